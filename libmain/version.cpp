@@ -1,0 +1,1 @@
+#include "libmain/version.h"
