@@ -1,0 +1,67 @@
+#include "platform/dialogs.h"
+
+#include <cstdio>
+
+namespace {
+
+class ConsoleDialogs final : public IDialogs {
+public:
+    int MessageDlg(const QString& text, TMsgDlgType, TMsgDlgButtons buttons, const QString& caption) override
+    {
+        std::fprintf(stderr, "%s%s\n", caption.isEmpty() ? "" : qPrintable(caption + QStringLiteral(": ")),
+                     qPrintable(text));
+        if (buttons & mbCancel)
+            return mrCancel;
+        if (buttons & mbNo)
+            return mrNo;
+        if (buttons & mbOK)
+            return mrOk;
+        return mrCancel;
+    }
+    bool InputQuery(const QString&, const QString&, QString&) override { return false; }
+    QString OpenFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString SaveFileName(const QString&, const QString&, const QString&) override { return {}; }
+    QString ChooseFolder(const QString&, const QString&) override { return {}; }
+};
+
+ConsoleDialogs g_console;
+IDialogs* g_current = &g_console;
+
+} // namespace
+
+IDialogs& Dialogs()
+{
+    return *g_current;
+}
+
+IDialogs* SetDialogs(IDialogs* d)
+{
+    IDialogs* previous = g_current;
+    g_current = d ? d : &g_console;
+    return previous;
+}
+
+void ShowMessage(const QString& text)
+{
+    Dialogs().MessageDlg(text, TMsgDlgType::Information, mbOK);
+}
+
+void ShowError(const QString& text)
+{
+    Dialogs().MessageDlg(text, TMsgDlgType::Error, mbOK);
+}
+
+void ShowWarning(const QString& text)
+{
+    Dialogs().MessageDlg(text, TMsgDlgType::Warning, mbOK);
+}
+
+bool Confirm(const QString& text)
+{
+    return Dialogs().MessageDlg(text, TMsgDlgType::Confirmation, mbYes | mbNo) == mrYes;
+}
+
+int ConfirmCancel(const QString& text)
+{
+    return Dialogs().MessageDlg(text, TMsgDlgType::Confirmation, mbYes | mbNo | mbCancel);
+}
