@@ -1,11 +1,6 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "libmain/forms/programstart.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Wagebook"));
-    window.show();
-    return app.exec();
+    return RunOnDefaultDatabase(argc, argv, QStringLiteral("wagebook"), QStringLiteral("Wagebook"));
 }

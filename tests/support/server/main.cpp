@@ -1,1 +1,90 @@
-int main() { return 0; }
+// Starts and stops the throwaway database server of a test run.
+//   lw_testserver start <info-file>   creates a server in a fresh temporary
+//                                     folder, builds the template database
+//                                     from the schema, writes <info-file>
+//   lw_testserver stop <info-file>    stops that server and removes its folder
+#include "libmain/db/schema.h"
+#include "platform/exception.h"
+#include "platform/localserver.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const char* const kTemplate = "lw_template";
+
+QString ReadFolder(const QString& info)
+{
+    QSettings s(info, QSettings::IniFormat);
+    return s.value(QStringLiteral("folder")).toString();
+}
+
+void StopAt(const QString& folder)
+{
+    if (folder.isEmpty() || !QFileInfo::exists(folder))
+        return;
+    LocalServer(folder).Stop();
+    QDir(folder).removeRecursively();
+}
+
+int Start(const QString& info)
+{
+    StopAt(ReadFolder(info)); // a server left over by an interrupted run
+    QByteArray tmpl = QDir::tempPath().toLocal8Bit() + "/lwtest-XXXXXX";
+    if (!mkdtemp(tmpl.data())) {
+        std::fprintf(stderr, "cannot create a temporary folder\n");
+        return 1;
+    }
+    QString folder = QString::fromLocal8Bit(tmpl);
+    LocalServer server(folder);
+    server.Ensure();
+    server.EnsureDatabase(QString::fromLatin1(kTemplate), [](PgConnection& db) { PrepareDatabase(db); });
+    QDir().mkpath(QFileInfo(info).absolutePath());
+    QSettings s(info, QSettings::IniFormat);
+    s.setValue(QStringLiteral("folder"), folder);
+    s.setValue(QStringLiteral("host"), server.SocketDir());
+    s.setValue(QStringLiteral("port"), LocalServer::kPort);
+    s.setValue(QStringLiteral("user"), server.SuperUser());
+    s.setValue(QStringLiteral("template"), QString::fromLatin1(kTemplate));
+    s.sync();
+    std::printf("test database server at %s\n", qPrintable(server.SocketDir()));
+    return 0;
+}
+
+int Stop(const QString& info)
+{
+    StopAt(ReadFolder(info));
+    QFile::remove(info);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: lw_testserver start|stop <info-file>\n");
+        return 2;
+    }
+    QString cmd = QString::fromLocal8Bit(argv[1]);
+    QString info = QString::fromLocal8Bit(argv[2]);
+    try {
+        if (cmd == QLatin1String("start"))
+            return Start(info);
+        if (cmd == QLatin1String("stop"))
+            return Stop(info);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
+        return 1;
+    }
+    std::fprintf(stderr, "unknown command %s\n", argv[1]);
+    return 2;
+}

@@ -1,0 +1,358 @@
+#include "platform/pg/pgconnection.h"
+
+#include "platform/currency.h"
+#include "platform/datetime.h"
+#include "platform/exception.h"
+#include "platform/pg/pgerror.h"
+#include "platform/variant.h"
+
+#include <libpq-fe.h>
+
+#include <memory>
+
+struct PgNoticeBridge {
+    static void Receive(void* arg, const PGresult* res)
+    {
+        auto* self = static_cast<PgConnection*>(arg);
+        PgNotice n;
+        n.severity = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_SEVERITY));
+        n.sqlState = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_SQLSTATE));
+        n.message = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY));
+        self->notices_.append(n);
+        if (self->noticeHandler_)
+            self->noticeHandler_(n);
+    }
+};
+
+namespace {
+
+QString Field(const PGresult* res, int code)
+{
+    const char* v = res ? PQresultErrorField(res, code) : nullptr;
+    return v ? QString::fromUtf8(v) : QString();
+}
+
+// Text form of a parameter; binary only for byte arrays.
+struct ParamText {
+    QByteArray data;
+    bool null = false;
+    bool binary = false;
+};
+
+ParamText ToParam(const QVariant& v)
+{
+    ParamText p;
+    if (VarIsEmptyOrNull(v)) {
+        p.null = true;
+        return p;
+    }
+    const QMetaType t = v.metaType();
+    if (t == QMetaType::fromType<TDateTime>()) {
+        TDateTime d = v.value<TDateTime>();
+        p.data = d.ToQDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+    } else if (t == QMetaType::fromType<Currency>()) {
+        p.data = v.value<Currency>().ToString().toLatin1();
+    } else if (t.id() == QMetaType::QByteArray) {
+        p.data = v.toByteArray();
+        p.binary = true;
+    } else if (t.id() == QMetaType::Bool) {
+        p.data = v.toBool() ? "t" : "f";
+    } else if (t.id() == QMetaType::Double || t.id() == QMetaType::Float) {
+        p.data = QByteArray::number(v.toDouble(), 'g', 17);
+    } else if (t.id() == QMetaType::QDate) {
+        p.data = v.toDate().toString(Qt::ISODate).toLatin1();
+    } else if (t.id() == QMetaType::QDateTime) {
+        p.data = v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1();
+    } else {
+        QString s = v.toString();
+        if (s.contains(QChar(0)))
+            throw Exception(QStringLiteral("Текст с нулевым символом нельзя передать серверу"));
+        p.data = s.toUtf8();
+    }
+    return p;
+}
+
+} // namespace
+
+PgConnection::PgConnection() = default;
+
+PgConnection::~PgConnection()
+{
+    Close();
+}
+
+void PgConnection::Open(const PgParams& params)
+{
+    Close();
+    params_ = params;
+    std::vector<QByteArray> keys;
+    std::vector<QByteArray> values;
+    for (auto it = params.begin(); it != params.end(); ++it) {
+        if (it.value().isEmpty())
+            continue;
+        keys.push_back(it.key().toUtf8());
+        values.push_back(it.value().toUtf8());
+    }
+    // Every session speaks UTF-8 and reads the month-first date literals the
+    // framework writes; set at start so that a reset keeps them.
+    keys.push_back("client_encoding");
+    values.push_back("UTF8");
+    keys.push_back("options");
+    values.push_back("-c DateStyle=ISO,MDY -c IntervalStyle=postgres");
+    std::vector<const char*> k;
+    std::vector<const char*> v;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        k.push_back(keys[i].constData());
+        v.push_back(values[i].constData());
+    }
+    k.push_back(nullptr);
+    v.push_back(nullptr);
+    conn_ = PQconnectdbParams(k.data(), v.data(), 0);
+    if (!conn_)
+        throw EPgError(QString::fromLatin1(kSqlStateClientLost), QStringLiteral("Недостаточно памяти для соединения"));
+    if (PQstatus(conn_) != CONNECTION_OK) {
+        QString msg = QString::fromUtf8(PQerrorMessage(conn_)).trimmed();
+        PQfinish(conn_);
+        conn_ = nullptr;
+        throw EPgError(QString::fromLatin1(kSqlStateClientLost),
+                       QStringLiteral("Не удалось соединиться с сервером базы данных"), msg);
+    }
+    AfterConnect();
+}
+
+void PgConnection::AfterConnect()
+{
+    PQsetNoticeReceiver(conn_, &PgNoticeBridge::Receive, this);
+    depth_ = 0;
+    rollbackOnly_ = false;
+}
+
+void PgConnection::Close()
+{
+    if (conn_) {
+        PQfinish(conn_);
+        conn_ = nullptr;
+    }
+    depth_ = 0;
+    rollbackOnly_ = false;
+}
+
+bool PgConnection::IsOpen() const
+{
+    return conn_ && PQstatus(conn_) == CONNECTION_OK;
+}
+
+bool PgConnection::IsBroken() const
+{
+    return conn_ && PQstatus(conn_) == CONNECTION_BAD;
+}
+
+bool PgConnection::Reset()
+{
+    if (!conn_) {
+        try {
+            Open(params_);
+        } catch (const EPgError&) {
+            return false;
+        }
+        return true;
+    }
+    PQreset(conn_);
+    if (PQstatus(conn_) != CONNECTION_OK)
+        return false;
+    AfterConnect();
+    return true;
+}
+
+QString PgConnection::Database() const
+{
+    return conn_ ? QString::fromUtf8(PQdb(conn_)) : params_.value(QStringLiteral("dbname"));
+}
+
+QString PgConnection::User() const
+{
+    return conn_ ? QString::fromUtf8(PQuser(conn_)) : params_.value(QStringLiteral("user"));
+}
+
+int PgConnection::BackendPid() const
+{
+    return conn_ ? PQbackendPID(conn_) : 0;
+}
+
+int PgConnection::ServerVersion() const
+{
+    return conn_ ? PQserverVersion(conn_) : 0;
+}
+
+void PgConnection::ThrowLastError(const QString& statement, PGresult* res)
+{
+    QString state = Field(res, PG_DIAG_SQLSTATE);
+    QString primary = Field(res, PG_DIAG_MESSAGE_PRIMARY);
+    if (primary.isEmpty())
+        primary = QString::fromUtf8(conn_ ? PQerrorMessage(conn_) : "").trimmed();
+    if (state.isEmpty() || (conn_ && PQstatus(conn_) == CONNECTION_BAD))
+        state = state.isEmpty() || !state.startsWith(QLatin1String("57P")) ? QString::fromLatin1(kSqlStateClientLost)
+                                                                           : state;
+    throw EPgError(state, primary, Field(res, PG_DIAG_MESSAGE_DETAIL), Field(res, PG_DIAG_MESSAGE_HINT), statement);
+}
+
+std::vector<PgResult> PgConnection::ExecBatch(const QString& sql)
+{
+    if (!conn_)
+        throw EPgError(QString::fromLatin1(kSqlStateClientLost), QStringLiteral("Нет соединения с сервером"), {}, {},
+                       sql);
+    if (sql.contains(QChar(0)))
+        throw Exception(QStringLiteral("Текст с нулевым символом нельзя передать серверу"));
+    std::vector<PgResult> results;
+    if (!PQsendQuery(conn_, sql.toUtf8().constData()))
+        ThrowLastError(sql, nullptr);
+    std::unique_ptr<PGresult, void (*)(PGresult*)> failed(nullptr, PQclear);
+    while (PGresult* r = PQgetResult(conn_)) {
+        ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_FATAL_ERROR || st == PGRES_BAD_RESPONSE || st == PGRES_NONFATAL_ERROR) {
+            // Keep the first failure; read on so the connection is ready again.
+            if (!failed)
+                failed.reset(r);
+            else
+                PQclear(r);
+            continue;
+        }
+        results.emplace_back(r);
+    }
+    if (failed)
+        ThrowLastError(sql, failed.get());
+    if (PQstatus(conn_) == CONNECTION_BAD)
+        ThrowLastError(sql, nullptr);
+    if (rollbackOnly_ == false && depth_ > 0 && PQtransactionStatus(conn_) == PQTRANS_IDLE)
+        depth_ = 0; // the text ended the transaction itself
+    return results;
+}
+
+PgResult PgConnection::Exec(const QString& sql)
+{
+    std::vector<PgResult> all = ExecBatch(sql);
+    return all.empty() ? PgResult() : all.back();
+}
+
+PgResult PgConnection::ExecParams(const QString& sql, const QVariantList& params)
+{
+    if (!conn_)
+        throw EPgError(QString::fromLatin1(kSqlStateClientLost), QStringLiteral("Нет соединения с сервером"), {}, {},
+                       sql);
+    std::vector<ParamText> texts;
+    texts.reserve(params.size());
+    for (const QVariant& v : params)
+        texts.push_back(ToParam(v));
+    std::vector<const char*> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    for (const ParamText& p : texts) {
+        values.push_back(p.null ? nullptr : p.data.constData());
+        lengths.push_back(static_cast<int>(p.data.size()));
+        formats.push_back(p.binary ? 1 : 0);
+    }
+    PGresult* r = PQexecParams(conn_, sql.toUtf8().constData(), static_cast<int>(texts.size()), nullptr,
+                               values.data(), lengths.data(), formats.data(), 0);
+    ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) {
+        std::unique_ptr<PGresult, void (*)(PGresult*)> guard(r, PQclear);
+        ThrowLastError(sql, r);
+    }
+    return PgResult(r);
+}
+
+void PgConnection::Begin()
+{
+    if (depth_ == 0) {
+        Exec(QStringLiteral("BEGIN"));
+        rollbackOnly_ = false;
+    }
+    ++depth_;
+}
+
+void PgConnection::Commit()
+{
+    if (depth_ <= 0)
+        throw Exception(QStringLiteral("Нет открытой транзакции"));
+    if (--depth_ > 0)
+        return;
+    if (rollbackOnly_) {
+        rollbackOnly_ = false;
+        Exec(QStringLiteral("ROLLBACK"));
+        throw Exception(QStringLiteral("Транзакция отменена: часть её работы не выполнена"));
+    }
+    Exec(QStringLiteral("COMMIT"));
+}
+
+void PgConnection::Rollback()
+{
+    if (depth_ <= 0)
+        return;
+    if (--depth_ > 0) {
+        rollbackOnly_ = true;
+        return;
+    }
+    rollbackOnly_ = false;
+    if (conn_ && PQstatus(conn_) == CONNECTION_OK)
+        Exec(QStringLiteral("ROLLBACK"));
+}
+
+bool PgConnection::InTransaction() const
+{
+    if (!conn_)
+        return false;
+    PGTransactionStatusType st = PQtransactionStatus(conn_);
+    return st == PQTRANS_INTRANS || st == PQTRANS_INERROR || st == PQTRANS_ACTIVE;
+}
+
+void PgConnection::SetNoticeHandler(std::function<void(const PgNotice&)> handler)
+{
+    noticeHandler_ = std::move(handler);
+}
+
+QList<PgNotice> PgConnection::TakeNotices()
+{
+    QList<PgNotice> out;
+    out.swap(notices_);
+    return out;
+}
+
+PgTransaction::PgTransaction(PgConnection& connection) : connection_(connection)
+{
+    connection_.Begin();
+}
+
+PgTransaction::~PgTransaction()
+{
+    if (done_)
+        return;
+    try {
+        connection_.Rollback();
+    } catch (...) {
+        // A rollback on a lost connection has nothing left to undo.
+    }
+}
+
+void PgTransaction::Commit()
+{
+    done_ = true;
+    connection_.Commit();
+}
+
+QString PgQuoteIdent(const QString& name)
+{
+    if (name.contains(QChar(0)))
+        throw Exception(QStringLiteral("Недопустимое имя: нулевой символ"));
+    QString s = name;
+    s.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + s + u'"';
+}
+
+QString PgQuoteLiteral(const QString& text)
+{
+    if (text.contains(QChar(0)))
+        throw Exception(QStringLiteral("Текст с нулевым символом нельзя передать серверу"));
+    QString s = text;
+    s.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + s + u'\'';
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "platform/pg/pgresult.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <vector>
+
+struct pg_conn;
+
+// A message the server sent beside a result (RAISE NOTICE, warnings).
+struct PgNotice {
+    QString severity;
+    QString sqlState;
+    QString message;
+};
+
+// Connection parameters as name=value pairs with libpq's names: host (a host
+// name, or the folder of a Unix socket), port, dbname, user, password,
+// connect_timeout, application_name. Values are passed as they stand, never
+// glued into a connection string.
+using PgParams = QMap<QString, QString>;
+
+// One connection to a PostgreSQL server. Not thread-safe: one thread at a time.
+// Every session starts with DateStyle 'ISO, MDY' and UTF-8 client encoding.
+// Failures throw EPgError (platform/pg/pgerror.h).
+class PgConnection {
+public:
+    PgConnection();
+    ~PgConnection();
+    PgConnection(const PgConnection&) = delete;
+    PgConnection& operator=(const PgConnection&) = delete;
+
+    void Open(const PgParams& params);
+    void Close();
+    bool IsOpen() const;
+    // True when the connection was open but the server is no longer reachable.
+    bool IsBroken() const;
+    // Reconnects with the same parameters; false when the server does not answer.
+    bool Reset();
+
+    const PgParams& Params() const { return params_; }
+    QString Database() const;
+    QString User() const;
+    int BackendPid() const;
+    int ServerVersion() const; // e.g. 150018
+
+    // Runs a text of one or more statements; returns the result of each
+    // statement in order. The first failing statement throws (the server runs
+    // no statement after it) with that statement's text attached.
+    std::vector<PgResult> ExecBatch(const QString& sql);
+    // Runs a text and returns the result of its last statement.
+    PgResult Exec(const QString& sql);
+    // Runs one statement with $1, $2 … bound to the values (see PgResult for
+    // the kinds; QByteArray goes as binary, VarNull()/empty as NULL).
+    PgResult ExecParams(const QString& sql, const QVariantList& params);
+
+    // Transactions. Begin nests: only the outermost Begin/Commit reach the
+    // server; a Rollback at any depth rolls the whole transaction back, and
+    // the outer Commit then fails instead of committing half of the work.
+    void Begin();
+    void Commit();
+    void Rollback();
+    int TransactionDepth() const { return depth_; }
+    bool InTransaction() const;
+
+    // Notices of the server: collected until taken, and passed to the handler.
+    void SetNoticeHandler(std::function<void(const PgNotice&)> handler);
+    QList<PgNotice> TakeNotices();
+
+    pg_conn* Handle() const { return conn_; }
+
+private:
+    friend struct PgNoticeBridge;
+    void ThrowLastError(const QString& statement, pg_result* res);
+    void AfterConnect();
+
+    pg_conn* conn_ = nullptr;
+    PgParams params_;
+    int depth_ = 0;
+    bool rollbackOnly_ = false;
+    QList<PgNotice> notices_;
+    std::function<void(const PgNotice&)> noticeHandler_;
+};
+
+// A transaction as a scope object: rolls back unless committed. Scopes nest
+// (see PgConnection::Begin): an inner scope joins the outer one.
+class PgTransaction {
+public:
+    explicit PgTransaction(PgConnection& connection);
+    ~PgTransaction();
+    PgTransaction(const PgTransaction&) = delete;
+    PgTransaction& operator=(const PgTransaction&) = delete;
+
+    void Commit();
+
+private:
+    PgConnection& connection_;
+    bool done_ = false;
+};
+
+// Identifier and literal quoting for statements built by the platform layer
+// itself; throws Exception for text that no literal can hold (NUL characters).
+QString PgQuoteIdent(const QString& name);
+QString PgQuoteLiteral(const QString& text);

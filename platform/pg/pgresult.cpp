@@ -1,0 +1,255 @@
+#include "platform/pg/pgresult.h"
+
+#include "platform/currency.h"
+#include "platform/datetime.h"
+#include "platform/exception.h"
+#include "platform/variant.h"
+
+#include <libpq-fe.h>
+
+namespace {
+
+TDateTime ParseDate(QByteArrayView s, bool& ok)
+{
+    // ISO output of DateStyle 'ISO, MDY': YYYY-MM-DD, possibly " BC".
+    ok = false;
+    if (s.size() < 10 || s[4] != '-' || s[7] != '-')
+        return TDateTime();
+    int y = s.sliced(0, 4).toInt(&ok);
+    if (!ok)
+        return TDateTime();
+    int m = s.sliced(5, 2).toInt(&ok);
+    if (!ok)
+        return TDateTime();
+    int d = s.sliced(8, 2).toInt(&ok);
+    if (!ok)
+        return TDateTime();
+    QDate date(y, m, d);
+    ok = date.isValid();
+    return TDateTime::FromQDate(date);
+}
+
+// "HH:MM:SS[.ffffff]" → fraction of a day.
+double ParseTime(QByteArrayView s, bool& ok)
+{
+    ok = false;
+    if (s.size() < 8 || s[2] != ':' || s[5] != ':')
+        return 0;
+    int h = s.sliced(0, 2).toInt(&ok);
+    if (!ok)
+        return 0;
+    int mi = s.sliced(3, 2).toInt(&ok);
+    if (!ok)
+        return 0;
+    int sec = s.sliced(6, 2).toInt(&ok);
+    if (!ok)
+        return 0;
+    double frac = 0;
+    if (s.size() > 9 && s[8] == '.') {
+        qsizetype end = 9;
+        while (end < s.size() && s[end] >= '0' && s[end] <= '9')
+            ++end;
+        frac = QByteArray("0.").append(s.sliced(9, end - 9)).toDouble();
+    }
+    // Milliseconds are the precision the system keeps.
+    double ms = std::round((h * 3600.0 + mi * 60.0 + sec + frac) * 1000.0);
+    return ms / 86400000.0;
+}
+
+QVariant ParseTimestamp(QByteArrayView s)
+{
+    bool ok = false;
+    TDateTime date = ParseDate(s, ok);
+    if (!ok)
+        return QString::fromUtf8(s);
+    if (s.size() > 11) {
+        double t = ParseTime(s.sliced(11), ok);
+        if (!ok)
+            return QString::fromUtf8(s);
+        return QVariant::fromValue(date.Value() < 0 ? date - t : date + t);
+    }
+    return QVariant::fromValue(date);
+}
+
+QByteArray ParseBytea(const QByteArray& text)
+{
+    if (text.startsWith("\\x"))
+        return QByteArray::fromHex(text.mid(2));
+    size_t len = 0;
+    unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(text.constData()), &len);
+    QByteArray out(reinterpret_cast<const char*>(raw), static_cast<qsizetype>(len));
+    PQfreemem(raw);
+    return out;
+}
+
+} // namespace
+
+QVariant PgTextToVariant(unsigned typeOid, const QByteArray& text)
+{
+    bool ok = false;
+    switch (typeOid) {
+    case PgOid::kBool:
+        return text == "t";
+    case PgOid::kInt2:
+    case PgOid::kInt4: {
+        int v = text.toInt(&ok);
+        return ok ? QVariant(v) : QVariant(QString::fromUtf8(text));
+    }
+    case PgOid::kInt8:
+    case PgOid::kOid: {
+        qlonglong v = text.toLongLong(&ok);
+        return ok ? QVariant(v) : QVariant(QString::fromUtf8(text));
+    }
+    case PgOid::kFloat4:
+    case PgOid::kFloat8: {
+        double v = text.toDouble(&ok);
+        return ok ? QVariant(v) : QVariant(QString::fromUtf8(text));
+    }
+    case PgOid::kNumeric: {
+        int dot = text.indexOf('.');
+        if (dot < 0 || text.size() - dot - 1 <= 4) {
+            Currency c;
+            if (Currency::TryParse(QString::fromLatin1(text), c))
+                return QVariant::fromValue(c);
+        }
+        double v = text.toDouble(&ok);
+        return ok ? QVariant(v) : QVariant(QString::fromUtf8(text));
+    }
+    case PgOid::kDate: {
+        TDateTime d = ParseDate(text, ok);
+        return ok ? QVariant::fromValue(d) : QVariant(QString::fromUtf8(text));
+    }
+    case PgOid::kTimestamp:
+    case PgOid::kTimestampTz:
+        return ParseTimestamp(text);
+    case PgOid::kTime: {
+        double t = ParseTime(text, ok);
+        return ok ? QVariant::fromValue(TDateTime(t)) : QVariant(QString::fromUtf8(text));
+    }
+    case PgOid::kBytea:
+        return ParseBytea(text);
+    default:
+        return QString::fromUtf8(text);
+    }
+}
+
+void PgResult::Clear::operator()(pg_result* r) const
+{
+    PQclear(r);
+}
+
+PgResult::PgResult(pg_result* result) : res_(result, Clear())
+{
+    auto index = std::make_shared<QHash<QString, int>>();
+    int n = PQnfields(result);
+    // The first of several columns with one name wins, as a lookup by name
+    // found the first one before.
+    for (int i = n - 1; i >= 0; --i)
+        index->insert(QString::fromUtf8(PQfname(result, i)).toLower(), i);
+    index_ = std::move(index);
+}
+
+int PgResult::RowCount() const
+{
+    return res_ ? PQntuples(res_.get()) : 0;
+}
+
+int PgResult::ColumnCount() const
+{
+    return res_ ? PQnfields(res_.get()) : 0;
+}
+
+qint64 PgResult::RowsAffected() const
+{
+    if (!res_)
+        return -1;
+    const char* n = PQcmdTuples(res_.get());
+    if (!n || !*n)
+        return -1;
+    return QByteArray(n).toLongLong();
+}
+
+QString PgResult::CommandTag() const
+{
+    return res_ ? QString::fromUtf8(PQcmdStatus(res_.get())) : QString();
+}
+
+QString PgResult::ColumnName(int column) const
+{
+    return QString::fromUtf8(PQfname(res_.get(), column));
+}
+
+int PgResult::ColumnIndex(const QString& name) const
+{
+    if (!index_)
+        return -1;
+    return index_->value(name.toLower(), -1);
+}
+
+unsigned PgResult::ColumnTypeOid(int column) const
+{
+    return PQftype(res_.get(), column);
+}
+
+int PgResult::ColumnWidth(int column) const
+{
+    unsigned t = ColumnTypeOid(column);
+    int mod = PQfmod(res_.get(), column);
+    if ((t == PgOid::kVarchar || t == PgOid::kBpchar) && mod >= 4)
+        return mod - 4;
+    return -1;
+}
+
+int PgResult::ColumnPrecision(int column) const
+{
+    int mod = PQfmod(res_.get(), column);
+    if (ColumnTypeOid(column) != PgOid::kNumeric || mod < 4)
+        return -1;
+    return ((mod - 4) >> 16) & 0xffff;
+}
+
+int PgResult::ColumnScale(int column) const
+{
+    int mod = PQfmod(res_.get(), column);
+    if (ColumnTypeOid(column) != PgOid::kNumeric || mod < 4)
+        return -1;
+    return (mod - 4) & 0xffff;
+}
+
+unsigned PgResult::ColumnTableOid(int column) const
+{
+    return PQftable(res_.get(), column);
+}
+
+int PgResult::ColumnTableColumn(int column) const
+{
+    return PQftablecol(res_.get(), column);
+}
+
+bool PgResult::IsNullAt(int row, int column) const
+{
+    return PQgetisnull(res_.get(), row, column) != 0;
+}
+
+QString PgResult::TextAt(int row, int column) const
+{
+    return QString::fromUtf8(PQgetvalue(res_.get(), row, column), PQgetlength(res_.get(), row, column));
+}
+
+QVariant PgResult::ValueAt(int row, int column) const
+{
+    if (!res_ || row < 0 || row >= RowCount() || column < 0 || column >= ColumnCount())
+        throw Exception(QStringLiteral("Нет значения в строке %1, столбце %2").arg(row).arg(column));
+    if (IsNullAt(row, column))
+        return VarNull();
+    QByteArray text(PQgetvalue(res_.get(), row, column), PQgetlength(res_.get(), row, column));
+    return PgTextToVariant(ColumnTypeOid(column), text);
+}
+
+QVariant PgResult::Value(int row, const QString& column) const
+{
+    int c = ColumnIndex(column);
+    if (c < 0)
+        throw Exception(QStringLiteral("Поле '%1' не найдено").arg(column));
+    return ValueAt(row, c);
+}

@@ -1,0 +1,215 @@
+#include "platform/currency.h"
+#include "platform/datetime.h"
+#include "platform/pg/pgconnection.h"
+#include "platform/pg/pgerror.h"
+#include "platform/variant.h"
+#include "tests/support/testdatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PgConnectionTest : public ::testing::Test {
+protected:
+    TestDatabase db;
+    PgConnection& c = db.Connection();
+};
+
+TEST_F(PgConnectionTest, returns_each_statement_result_of_a_batch)
+{
+    auto results = c.ExecBatch(QStringLiteral("CREATE TEMP TABLE t (a int); INSERT INTO t VALUES (1),(2); "
+                                              "SELECT a FROM t ORDER BY a; SELECT 'x' AS b"));
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[1].RowsAffected(), 2);
+    EXPECT_EQ(results[2].RowCount(), 2);
+    EXPECT_EQ(results[3].Value(0, QStringLiteral("B")).toString(), QStringLiteral("x"));
+}
+
+TEST_F(PgConnectionTest, converts_columns_to_their_kinds)
+{
+    PgResult r = c.Exec(QStringLiteral(
+        "SELECT 7::smallint AS s, 70000::int AS i, 9000000000::bigint AS l, 12.3456::numeric(19,4) AS m, "
+        "1.5::float8 AS f, 'абв'::varchar(10) AS v, true AS b, '03/25/2024'::date AS d, "
+        "'03/25/2024 14:05:30.250'::timestamp AS ts, '\\x01ab'::bytea AS y, NULL::int AS n, "
+        "1.123456789::numeric AS wide"));
+    EXPECT_EQ(r.Value(0, QStringLiteral("s")).toInt(), 7);
+    EXPECT_EQ(r.Value(0, QStringLiteral("i")).toInt(), 70000);
+    EXPECT_EQ(r.Value(0, QStringLiteral("l")).toLongLong(), 9000000000LL);
+    EXPECT_EQ(r.Value(0, QStringLiteral("m")).value<Currency>(), Currency::FromRaw(123456));
+    EXPECT_DOUBLE_EQ(r.Value(0, QStringLiteral("f")).toDouble(), 1.5);
+    EXPECT_EQ(r.Value(0, QStringLiteral("v")).toString(), QStringLiteral("абв"));
+    EXPECT_EQ(r.ColumnWidth(r.ColumnIndex(QStringLiteral("v"))), 10);
+    EXPECT_TRUE(r.Value(0, QStringLiteral("b")).toBool());
+    EXPECT_EQ(r.Value(0, QStringLiteral("d")).value<TDateTime>(), TDateTime::FromDate(2024, 3, 25));
+    TDateTime ts = r.Value(0, QStringLiteral("ts")).value<TDateTime>();
+    EXPECT_EQ(ts.ToQDateTime(), QDateTime(QDate(2024, 3, 25), QTime(14, 5, 30, 250)));
+    EXPECT_EQ(r.Value(0, QStringLiteral("y")).toByteArray(), QByteArray("\x01\xab", 2));
+    EXPECT_TRUE(VarIsNull(r.Value(0, QStringLiteral("n"))));
+    EXPECT_DOUBLE_EQ(r.Value(0, QStringLiteral("wide")).toDouble(), 1.123456789);
+}
+
+TEST_F(PgConnectionTest, finds_columns_without_regard_to_case)
+{
+    PgResult r = c.Exec(QStringLiteral("SELECT 1 AS \"CodeSpr\", 2 AS other"));
+    EXPECT_EQ(r.ColumnIndex(QStringLiteral("codespr")), 0);
+    EXPECT_EQ(r.ColumnIndex(QStringLiteral("OTHER")), 1);
+    EXPECT_EQ(r.ColumnIndex(QStringLiteral("missing")), -1);
+    EXPECT_THROW(r.Value(0, QStringLiteral("missing")), Exception);
+}
+
+TEST_F(PgConnectionTest, reports_a_statement_error_with_its_sqlstate_and_text)
+{
+    try {
+        c.ExecBatch(QStringLiteral("SELECT 1; SELECT * FROM no_such_table"));
+        FAIL() << "no error";
+    } catch (const EPgError& e) {
+        EXPECT_EQ(e.SqlState(), QStringLiteral("42P01"));
+        EXPECT_TRUE(e.Primary().contains(QStringLiteral("no_such_table")));
+        EXPECT_TRUE(e.Statement().contains(QStringLiteral("no_such_table")));
+        EXPECT_EQ(e.NativeCode(), NativeError::kUndefinedObject);
+        EXPECT_FALSE(e.IsConnectionLost());
+    }
+    // The connection stays usable after the failure.
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT 5")).ValueAt(0, 0).toInt(), 5);
+}
+
+TEST_F(PgConnectionTest, passes_hostile_text_through_parameters_unchanged)
+{
+    QString longText(100000, QChar(u'ж'));
+    const QStringList texts{QStringLiteral("it's \"quoted\""), QStringLiteral("back\\slash \\x00 \\'"),
+                            QStringLiteral("Ёлка № 5"), QStringLiteral("tab\tnew\nline\r\x01"), longText};
+    for (const QString& t : texts) {
+        PgResult r = c.ExecParams(QStringLiteral("SELECT $1::text"), {t});
+        EXPECT_EQ(r.ValueAt(0, 0).toString(), t);
+        PgResult q = c.Exec(QStringLiteral("SELECT ") + PgQuoteLiteral(t));
+        EXPECT_EQ(q.ValueAt(0, 0).toString(), t);
+    }
+    EXPECT_THROW(PgQuoteLiteral(QStringLiteral("a") + QChar(0)), Exception);
+}
+
+TEST_F(PgConnectionTest, binds_parameters_of_every_kind)
+{
+    PgResult r = c.ExecParams(QStringLiteral("SELECT $1::int, $2::numeric(19,4), $3::date, $4::bytea, $5::int IS NULL, $6::bool"),
+                              {42, QVariant::fromValue(Currency::Parse(QStringLiteral("-0.0001"))),
+                               QVariant::fromValue(TDateTime::FromDate(1999, 12, 31)), QByteArray("\0\xff", 2), VarNull(),
+                               true});
+    EXPECT_EQ(r.ValueAt(0, 0).toInt(), 42);
+    EXPECT_EQ(r.ValueAt(0, 1).value<Currency>(), Currency::FromRaw(-1));
+    EXPECT_EQ(r.ValueAt(0, 2).value<TDateTime>(), TDateTime::FromDate(1999, 12, 31));
+    EXPECT_EQ(r.ValueAt(0, 3).toByteArray(), QByteArray("\0\xff", 2));
+    EXPECT_TRUE(r.ValueAt(0, 4).toBool());
+    EXPECT_TRUE(r.ValueAt(0, 5).toBool());
+}
+
+TEST_F(PgConnectionTest, reads_month_first_date_literals)
+{
+    PgResult r = c.Exec(QStringLiteral("SELECT '01/02/2024'::date"));
+    EXPECT_EQ(r.ValueAt(0, 0).value<TDateTime>(), TDateTime::FromDate(2024, 1, 2));
+}
+
+TEST_F(PgConnectionTest, collects_server_notices)
+{
+    QList<PgNotice> seen;
+    c.SetNoticeHandler([&](const PgNotice& n) { seen << n; });
+    c.Exec(QStringLiteral("DO $$ BEGIN RAISE NOTICE 'внимание %', 1; END $$"));
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].message, QStringLiteral("внимание 1"));
+    EXPECT_EQ(c.TakeNotices().size(), 1);
+    EXPECT_TRUE(c.TakeNotices().isEmpty());
+}
+
+TEST_F(PgConnectionTest, rolls_back_a_scope_that_was_not_committed)
+{
+    c.Exec(QStringLiteral("CREATE TABLE t (a int)"));
+    {
+        PgTransaction tx(c);
+        c.Exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+    }
+    {
+        PgTransaction tx(c);
+        c.Exec(QStringLiteral("INSERT INTO t VALUES (2)"));
+        tx.Commit();
+    }
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT string_agg(a::text, ',') FROM t")).TextAt(0, 0), QStringLiteral("2"));
+}
+
+TEST_F(PgConnectionTest, inner_scope_joins_and_its_failure_dooms_the_outer_commit)
+{
+    c.Exec(QStringLiteral("CREATE TABLE t (a int)"));
+    {
+        PgTransaction outer(c);
+        c.Exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+        {
+            PgTransaction inner(c);
+            c.Exec(QStringLiteral("INSERT INTO t VALUES (2)"));
+            EXPECT_EQ(c.TransactionDepth(), 2);
+        }
+        EXPECT_THROW(outer.Commit(), Exception);
+    }
+    EXPECT_FALSE(c.InTransaction());
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT count(*) FROM t")).ValueAt(0, 0).toInt(), 0);
+}
+
+TEST_F(PgConnectionTest, detects_a_lost_connection_and_resets)
+{
+    int pid = c.BackendPid();
+    PgConnection killer;
+    killer.Open(db.Params());
+    killer.ExecParams(QStringLiteral("SELECT pg_terminate_backend($1)"), {pid});
+    try {
+        c.Exec(QStringLiteral("SELECT 1"));
+        FAIL() << "no error";
+    } catch (const EPgError& e) {
+        EXPECT_TRUE(e.IsConnectionLost()) << e.SqlState().toStdString();
+        EXPECT_EQ(e.NativeCode(), NativeError::kConnectionLost);
+    }
+    EXPECT_TRUE(c.IsBroken());
+    ASSERT_TRUE(c.Reset());
+    EXPECT_NE(c.BackendPid(), pid);
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT '12/31/2024'::date")).ValueAt(0, 0).value<TDateTime>(),
+              TDateTime::FromDate(2024, 12, 31));
+}
+
+TEST(PgConnectionOpen, fails_with_a_message_when_the_server_is_absent)
+{
+    PgConnection c;
+    PgParams p{{QStringLiteral("host"), QStringLiteral("/nonexistent-folder")},
+               {QStringLiteral("dbname"), QStringLiteral("x")},
+               {QStringLiteral("connect_timeout"), QStringLiteral("2")}};
+    try {
+        c.Open(p);
+        FAIL() << "opened";
+    } catch (const EPgError& e) {
+        EXPECT_TRUE(e.IsConnectionLost());
+        EXPECT_FALSE(e.Detail().isEmpty());
+    }
+    EXPECT_FALSE(c.IsOpen());
+}
+
+struct StateCase {
+    const char* state;
+    int native;
+};
+
+void PrintTo(const StateCase& c, std::ostream* os)
+{
+    *os << c.state << " -> " << c.native;
+}
+
+class NativeCodeTest : public ::testing::TestWithParam<StateCase> {};
+
+TEST_P(NativeCodeTest, maps_sqlstate_to_the_code_the_system_tests)
+{
+    EXPECT_EQ(NativeErrorCode(QString::fromLatin1(GetParam().state)), GetParam().native);
+}
+
+INSTANTIATE_TEST_SUITE_P(States, NativeCodeTest,
+                         ::testing::Values(StateCase{"08006", NativeError::kConnectionLost},
+                                           StateCase{"08001", NativeError::kConnectionLost},
+                                           StateCase{"57P01", NativeError::kConnectionLost},
+                                           StateCase{"40P01", NativeError::kDeadlock},
+                                           StateCase{"23505", NativeError::kDuplicateKey},
+                                           StateCase{"LW001", 60001}, StateCase{"LW250", 60250},
+                                           StateCase{"22012", NativeError::kGeneral}));
+
+} // namespace

@@ -1,0 +1,75 @@
+#include "tests/support/testdatabase.h"
+
+#include "platform/exception.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QSettings>
+
+namespace {
+
+QAtomicInt g_counter;
+
+QSettings& Info()
+{
+    static QSettings* info = [] {
+        QString path = QString::fromLocal8Bit(qgetenv("LW_TEST_SERVER_INFO"));
+        if (path.isEmpty())
+            path = QStringLiteral(LW_TEST_SERVER_INFO_FILE);
+        if (path.isEmpty() || !QFileInfo::exists(path))
+            throw Exception(QStringLiteral("The test database server is not running (LW_TEST_SERVER_INFO='%1'); "
+                                           "run the tests through ctest")
+                                .arg(path));
+        return new QSettings(path, QSettings::IniFormat);
+    }();
+    return *info;
+}
+
+} // namespace
+
+PgParams TestDatabase::ServerParams(const QString& database)
+{
+    QSettings& s = Info();
+    return PgParams{{QStringLiteral("host"), s.value(QStringLiteral("host")).toString()},
+                    {QStringLiteral("port"), s.value(QStringLiteral("port")).toString()},
+                    {QStringLiteral("user"), s.value(QStringLiteral("user")).toString()},
+                    {QStringLiteral("dbname"), database},
+                    {QStringLiteral("connect_timeout"), QStringLiteral("10")}};
+}
+
+TestDatabase::TestDatabase()
+{
+    name_ = QStringLiteral("lwt_%1_%2").arg(QCoreApplication::applicationPid()).arg(g_counter.fetchAndAddOrdered(1));
+    PgConnection admin;
+    admin.Open(ServerParams());
+    admin.Exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(PgQuoteIdent(name_)));
+    admin.Exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
+                   .arg(PgQuoteIdent(name_), PgQuoteIdent(Info().value(QStringLiteral("template")).toString())));
+}
+
+TestDatabase::~TestDatabase()
+{
+    connection_.reset();
+    try {
+        PgConnection admin;
+        admin.Open(ServerParams());
+        admin.Exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(PgQuoteIdent(name_)));
+    } catch (...) {
+        // The server is stopped after the run anyway, and its folder removed.
+    }
+}
+
+PgParams TestDatabase::Params() const
+{
+    return ServerParams(name_);
+}
+
+PgConnection& TestDatabase::Connection()
+{
+    if (!connection_) {
+        connection_ = std::make_unique<PgConnection>();
+        connection_->Open(Params());
+    }
+    return *connection_;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/pg/pgconnection.h"
+
+#include <QString>
+
+// A fresh database for one test, cloned from the template that the test run's
+// server built from the schema; dropped when the object goes. Throws
+// Exception when the test run started no server: database tests never skip.
+class TestDatabase {
+public:
+    TestDatabase();
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    const QString& Name() const { return name_; }
+    PgParams Params() const;
+    // A connection opened on the database, owned by this object.
+    PgConnection& Connection();
+
+    // Parameters of the test server's maintenance database.
+    static PgParams ServerParams(const QString& database = QStringLiteral("postgres"));
+
+private:
+    QString name_;
+    std::unique_ptr<PgConnection> connection_;
+};
