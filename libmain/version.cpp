@@ -1,1 +1,0 @@
-#include "libmain/version.h"
