@@ -254,3 +254,13 @@ TEST_F(IniFileTest, a_write_that_cannot_be_done_raises_and_changes_nothing)
     EXPECT_THROW(ini.WriteString("S", "k", "v"), EIniFileError);
     EXPECT_FALSE(QFile::exists(ini.FileName()));
 }
+
+TEST_F(IniFileTest, a_write_keeps_the_permissions_of_the_file)
+{
+    WriteLines({"[S]", "k=1"});
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    ASSERT_TRUE(QFile::setPermissions(Path(), ownerOnly));
+    IniFile(Path()).WriteString("S", "k", "2");
+    EXPECT_EQ(QFile::permissions(Path()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    EXPECT_EQ(IniFile(Path()).ReadString("S", "k", {}), "2");
+}
