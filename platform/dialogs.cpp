@@ -10,13 +10,7 @@ public:
     {
         std::fprintf(stderr, "%s%s\n", caption.isEmpty() ? "" : qPrintable(caption + QStringLiteral(": ")),
                      qPrintable(text));
-        if (buttons & mbCancel)
-            return mrCancel;
-        if (buttons & mbNo)
-            return mrNo;
-        if (buttons & mbOK)
-            return mrOk;
-        return mrCancel;
+        return CloseAnswer(buttons);
     }
     bool InputQuery(const QString&, const QString&, QString&) override { return false; }
     QString OpenFileName(const QString&, const QString&, const QString&) override { return {}; }
@@ -28,6 +22,35 @@ ConsoleDialogs g_console;
 IDialogs* g_current = &g_console;
 
 } // namespace
+
+int ModalResultOf(TMsgDlgBtn button)
+{
+    switch (button) {
+    case mbYes: return mrYes;
+    case mbNo: return mrNo;
+    case mbOK: return mrOk;
+    case mbCancel: return mrCancel;
+    case mbAbort: return mrAbort;
+    case mbRetry: return mrRetry;
+    case mbIgnore: return mrIgnore;
+    case mbAll: return mrAll;
+    case mbNoToAll: return mrNoToAll;
+    case mbYesToAll: return mrYesToAll;
+    case mbHelp: return mrNone;
+    }
+    return mrNone;
+}
+
+int CloseAnswer(TMsgDlgButtons buttons)
+{
+    if (buttons & mbCancel)
+        return mrCancel;
+    if (buttons & mbNo)
+        return mrNo;
+    if (buttons & mbOK)
+        return mrOk;
+    return mrCancel;
+}
 
 IDialogs& Dialogs()
 {

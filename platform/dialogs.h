@@ -41,6 +41,12 @@ enum TModalResult : int {
     mrYesToAll = 10,
 };
 
+// The answer a button gives (mrNone for mbHelp, which closes nothing).
+int ModalResultOf(TMsgDlgBtn button);
+// The answer of a message box closed without a choice (Escape, the window's
+// close box): Cancel when shown, else No, else OK, else mrCancel.
+int CloseAnswer(TMsgDlgButtons buttons);
+
 class IDialogs {
 public:
     virtual ~IDialogs() = default;
@@ -50,7 +56,8 @@ public:
                            const QString& caption = QString()) = 0;
     // Asks for one line of text; false when cancelled (value unchanged then).
     virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
-    // File and folder choices; an empty text means cancelled.
+    // File and folder choices; an empty text means cancelled. A filter lists
+    // "Описание (*.a *.b)" items separated by ";;".
     virtual QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
     virtual QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
     virtual QString ChooseFolder(const QString& caption, const QString& dir) = 0;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/dialogs.h"
+
+#include <memory>
+
+class QMessageBox;
+
+// The dialog seam shown as windows: message boxes with Russian button texts,
+// a line input question and the file and folder choices. Every window is
+// modal over the active window of the program.
+class QtDialogs final : public IDialogs {
+public:
+    int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                   const QString& caption = QString()) override;
+    bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
+    QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) override;
+    QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) override;
+    QString ChooseFolder(const QString& caption, const QString& dir) override;
+};
+
+// Builds, without showing it, the box that MessageDlg shows: the icon of the
+// type, the caption by type when none is given ("Предупреждение", "Ошибка",
+// "Информация", "Подтверждение"; the program's name for a custom box), the
+// buttons in Russian, OK (else Yes, else Retry) as the default button and the
+// button of CloseAnswer as the one Escape presses.
+std::unique_ptr<QMessageBox> CreateMessageDialog(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
+                                                 const QString& caption = QString());
+// The answer (TModalResult) of a box built by CreateMessageDialog once it has
+// closed: the result of the button pressed, CloseAnswer when none was.
+int MessageDialogResult(const QMessageBox& box);
+
+// Makes the window-backed seam the program's one; called at program start.
+void InstallQtDialogs();

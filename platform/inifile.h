@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/exception.h"
+
+#include <QString>
+#include <QStringList>
+
+// Raised when an ini file cannot be written; the file on disk is then unchanged.
+class EIniFileError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// An ini file with the semantics of the Windows private-profile functions,
+// which the settings of the system rely on:
+// - the file is in code page 1251 on disk; lines end in CR LF when written,
+//   LF or CR LF are accepted on read;
+// - "[name]" starts a section; "key=value" is an entry; a line whose first
+//   non-blank character is ';' is a comment; blanks around section names,
+//   keys and values are ignored;
+// - sections and keys are compared without regard to case (Unicode, so
+//   Cyrillic too); when a file holds a section or a key twice, the first one
+//   wins and the later one is never seen;
+// - a value enclosed in one pair of double or single quotes is read without
+//   them;
+// - lines that are none of the above (a key line without '=', an unclosed
+//   "[", text before the first section) are kept on every write and ignored
+//   otherwise.
+//
+// Every call reads the file anew, so changes by other programs are seen at
+// once; a missing or unreadable file reads as empty. Every write changes only
+// the lines it concerns (the rest stays byte for byte) and replaces the file
+// atomically, so a failed write never leaves a truncated file; it creates the
+// file when missing and raises EIniFileError when the file cannot be written.
+// Writes are serialised between processes by a lock file beside the ini file.
+//
+// Typed reads and writes go through ReadString and WriteString, so a derived
+// class that overrides those two (and DeleteKey, EraseSection) sees them all.
+class IniFile {
+public:
+    explicit IniFile(QString fileName);
+    virtual ~IniFile() = default;
+
+    const QString& FileName() const { return fileName_; }
+
+    // The value of the first matching key of the first matching section, or
+    // def when there is none. The whole value is returned, however long.
+    virtual QString ReadString(const QString& section, const QString& ident, const QString& def) const;
+    // Sets the value of the first matching key; a missing key is added after
+    // the last entry of its section, a missing section is added at the end of
+    // the file. Line breaks in the value (which would split the line and
+    // create other keys) are written as blanks.
+    virtual void WriteString(const QString& section, const QString& ident, const QString& value);
+    // Removes the key (every copy of it in the section that lookups see).
+    virtual void DeleteKey(const QString& section, const QString& ident);
+    // Removes the section with all its lines, and every later section of the
+    // same name, so no stale copy comes to light afterwards.
+    virtual void EraseSection(const QString& section);
+
+    // Names of all sections in file order, each once (the spelling of its
+    // first appearance).
+    virtual QStringList ReadSections() const;
+    // Keys of the section in file order, each once; comments are not keys.
+    virtual QStringList ReadSection(const QString& section) const;
+    // "key=value" for every key of ReadSection, the value as ReadString gives it.
+    QStringList ReadSectionValues(const QString& section) const;
+
+    // Decimal, or hexadecimal with a leading "$" or "0x"; def when the value
+    // is missing or is not a 32-bit integer.
+    int ReadInteger(const QString& section, const QString& ident, int def) const;
+    void WriteInteger(const QString& section, const QString& ident, int value);
+    // A number other than 0 is true; def when the value is not a number.
+    bool ReadBool(const QString& section, const QString& ident, bool def) const;
+    // Written as "1" or "0".
+    void WriteBool(const QString& section, const QString& ident, bool value);
+
+    // True when the section has at least one key.
+    bool SectionExists(const QString& section) const;
+    bool ValueExists(const QString& section, const QString& ident) const;
+
+private:
+    QString fileName_;
+};

@@ -1,0 +1,119 @@
+#include "platform/codepage.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+#include <functional>
+
+namespace {
+
+struct Page {
+    const char* name;
+    std::function<QByteArray(const QString&)> encode;
+    std::function<QString(const QByteArray&)> decode;
+    int undefinedByte; // -1 when every byte is defined
+};
+
+const Page kPages[] = {
+    {"cp1251", ToCp1251, FromCp1251, 0x98},
+    {"oem866", ToOem866, FromOem866, -1},
+};
+
+QString Chars(std::initializer_list<char32_t> codes)
+{
+    QString s;
+    for (char32_t c : codes)
+        s += QString::fromUcs4(&c, 1);
+    return s;
+}
+
+} // namespace
+
+TEST(CodePage, every_defined_byte_survives_a_round_trip_through_text)
+{
+    for (const Page& page : kPages) {
+        for (int b = 0; b < 256; ++b) {
+            if (b == page.undefinedByte)
+                continue;
+            const QByteArray byte(1, static_cast<char>(b));
+            const QString text = page.decode(byte);
+            ASSERT_EQ(text.size(), 1) << page.name << " byte " << b;
+            EXPECT_NE(text.at(0).unicode(), 0xFFFD) << page.name << " byte " << b;
+            EXPECT_EQ(page.encode(text), byte) << page.name << " byte " << b;
+        }
+    }
+}
+
+TEST(CodePage, distinct_bytes_decode_to_distinct_characters)
+{
+    for (const Page& page : kPages) {
+        QByteArray all;
+        for (int b = 0; b < 256; ++b)
+            all.append(static_cast<char>(b));
+        const QString text = page.decode(all);
+        QSet<QChar> seen(text.begin(), text.end());
+        EXPECT_EQ(seen.size(), 256) << page.name;
+    }
+}
+
+TEST(CodePage, undefined_byte_98_of_1251_decodes_to_the_replacement_character)
+{
+    EXPECT_EQ(FromCp1251(QByteArray("a\x98z")), Chars({'a', 0xFFFD, 'z'}));
+    EXPECT_EQ(ToCp1251(FromCp1251(QByteArray("\x98"))), QByteArray("?"));
+}
+
+TEST(CodePage, places_cyrillic_letters_and_number_sign_where_each_page_defines_them)
+{
+    struct Case {
+        char32_t ch;
+        unsigned char cp1251;
+        unsigned char oem866;
+    };
+    const Case cases[] = {
+        {U'А', 0xC0, 0x80}, {U'Я', 0xDF, 0x9F}, {U'а', 0xE0, 0xA0}, {U'п', 0xEF, 0xAF},
+        {U'р', 0xF0, 0xE0}, {U'я', 0xFF, 0xEF}, {U'Ё', 0xA8, 0xF0}, {U'ё', 0xB8, 0xF1},
+        {U'№', 0xB9, 0xFC}, {U'Ў', 0xA1, 0xF6}, {U'°', 0xB0, 0xF8}, {0x00A0, 0xA0, 0xFF},
+    };
+    for (const Case& c : cases) {
+        const QString text = Chars({c.ch});
+        EXPECT_EQ(ToCp1251(text), QByteArray(1, static_cast<char>(c.cp1251))) << uint(c.ch);
+        EXPECT_EQ(ToOem866(text), QByteArray(1, static_cast<char>(c.oem866))) << uint(c.ch);
+        EXPECT_EQ(FromCp1251(QByteArray(1, static_cast<char>(c.cp1251))), text);
+        EXPECT_EQ(FromOem866(QByteArray(1, static_cast<char>(c.oem866))), text);
+    }
+}
+
+TEST(CodePage, characters_a_page_cannot_hold_become_one_question_mark_each)
+{
+    const QString euro = Chars({0x20AC});
+    EXPECT_EQ(ToCp1251(euro), QByteArray("\x88"));
+    EXPECT_EQ(ToOem866(euro), QByteArray("?"));
+
+    const QString boxCorner = Chars({0x2554});
+    EXPECT_EQ(ToOem866(boxCorner), QByteArray("\xC9"));
+    EXPECT_EQ(ToCp1251(boxCorner), QByteArray("?"));
+
+    const QString chinese = Chars({U'Я', 0x4E2D, U'я'});
+    EXPECT_EQ(ToCp1251(chinese), QByteArray("\xDF?\xFF"));
+    EXPECT_EQ(ToOem866(chinese), QByteArray("\x9F?\xEF"));
+
+    const QString outsideBmp = Chars({'a', 0x20000, 'b'});
+    ASSERT_EQ(outsideBmp.size(), 4);
+    EXPECT_EQ(ToCp1251(outsideBmp), QByteArray("a?b"));
+    EXPECT_EQ(ToOem866(outsideBmp), QByteArray("a?b"));
+
+    const QString loneSurrogate = QString(QChar(0xD800)) + QLatin1Char('x');
+    EXPECT_EQ(ToCp1251(loneSurrogate), QByteArray("?x"));
+}
+
+TEST(CodePage, converts_mixed_text_between_the_pages_through_unicode)
+{
+    const QString text = QStringLiteral("Счёт №5: ИТОГО = 100 руб.");
+    const QByteArray oem = ToOem866(text);
+    EXPECT_EQ(oem.size(), text.size());
+    EXPECT_EQ(FromOem866(oem), text);
+    EXPECT_EQ(FromCp1251(ToCp1251(text)), text);
+    EXPECT_EQ(ToCp1251(QString()), QByteArray());
+    EXPECT_EQ(FromOem866(QByteArray()), QString());
+}

@@ -1,0 +1,266 @@
+#include "platform/inifile.h"
+
+#include "platform/codepage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class IniFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(dir_.isValid()); }
+
+    QString Path() const { return dir_.filePath(QStringLiteral("test.ini")); }
+
+    // Lines given as text, stored in code page 1251 with the given line end.
+    void WriteLines(const QStringList& lines, const char* eol = "\r\n")
+    {
+        QByteArray bytes;
+        for (const QString& line : lines)
+            bytes += ToCp1251(line) + eol;
+        WriteBytes(bytes);
+    }
+
+    void WriteBytes(const QByteArray& bytes)
+    {
+        QFile file(Path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QByteArray ReadBytes() const
+    {
+        QFile file(Path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    static QByteArray Crlf(const QStringList& lines)
+    {
+        QByteArray bytes;
+        for (const QString& line : lines)
+            bytes += ToCp1251(line) + "\r\n";
+        return bytes;
+    }
+
+    QTemporaryDir dir_;
+};
+
+} // namespace
+
+TEST_F(IniFileTest, reads_cyrillic_sections_and_keys_of_a_1251_file)
+{
+    WriteBytes("[\xcd\xe0\xf1\xf2\xf0\xee\xe9\xea\xe8]\r\n"   // [Настройки]
+               "\xcf\xf3\xf2\xfc = C:\\\xc7\xe0\xf0\xef\xeb\xe0\xf2\xe0 \r\n" // Путь = C:\Зарплата
+               "\xb9\xd1\xf7\xe5\xf2\xe0=\xb8\xeb\xea\xe0\n");               // №Счета=ёлка (LF only)
+    IniFile ini(Path());
+    EXPECT_EQ(ini.ReadSections(), QStringList{QStringLiteral("Настройки")});
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("Настройки")),
+              (QStringList{QStringLiteral("Путь"), QStringLiteral("№Счета")}));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Настройки"), QStringLiteral("Путь"), {}), QStringLiteral("C:\\Зарплата"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Настройки"), QStringLiteral("№Счета"), {}), QStringLiteral("ёлка"));
+}
+
+TEST_F(IniFileTest, finds_sections_and_keys_in_any_letter_case_cyrillic_included)
+{
+    WriteLines({QStringLiteral("[Общая Ёмкость]"), QStringLiteral("ПутьКБазе=1")});
+    IniFile ini(Path());
+    const QString sections[] = {QStringLiteral("Общая Ёмкость"), QStringLiteral("общая ёмкость"),
+                                QStringLiteral("ОБЩАЯ ЁМКОСТЬ"), QStringLiteral("  оБЩАЯ ёМКОСТЬ ")};
+    const QString keys[] = {QStringLiteral("путькбазе"), QStringLiteral("ПУТЬКБАЗЕ"), QStringLiteral(" ПутьКБазе ")};
+    for (const QString& section : sections) {
+        for (const QString& key : keys)
+            EXPECT_EQ(ini.ReadString(section, key, QStringLiteral("нет")), QStringLiteral("1")) << qPrintable(section);
+    }
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Общая Емкость"), QStringLiteral("ПутьКБазе"), QStringLiteral("нет")),
+              QStringLiteral("нет"));
+}
+
+TEST_F(IniFileTest, first_of_duplicate_keys_and_sections_wins)
+{
+    WriteLines({"[A]", "k=first", "K=second", "[B]", "x=1", "[a]", "k=third", "only=later"});
+    IniFile ini(Path());
+    EXPECT_EQ(ini.ReadString("A", "k", {}), "first");
+    EXPECT_EQ(ini.ReadString("A", "only", "def"), "def");
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"A", "B"}));
+    EXPECT_EQ(ini.ReadSection("a"), QStringList{"k"});
+    EXPECT_EQ(ini.ReadSectionValues("A"), QStringList{"k=first"});
+
+    ini.WriteString("a", "K", "new");
+    EXPECT_EQ(ReadBytes(), Crlf({"[A]", "k=new", "K=second", "[B]", "x=1", "[a]", "k=third", "only=later"}));
+}
+
+TEST_F(IniFileTest, deleting_a_duplicated_key_leaves_no_stale_copy_to_read)
+{
+    WriteLines({"[A]", "k=first", "other=1", "k=second"});
+    IniFile ini(Path());
+    ini.DeleteKey("A", "K");
+    EXPECT_EQ(ini.ReadString("A", "k", "def"), "def");
+    EXPECT_EQ(ReadBytes(), Crlf({"[A]", "other=1"}));
+}
+
+TEST_F(IniFileTest, erasing_a_section_removes_every_copy_and_keeps_the_rest)
+{
+    WriteLines({"; head", "[A]", "k=1", "", "[B]", "x=1", "[a]", "k=2", "[C]", "y=1"});
+    IniFile ini(Path());
+    ini.EraseSection("A");
+    EXPECT_EQ(ini.ReadString("A", "k", "def"), "def");
+    EXPECT_EQ(ReadBytes(), Crlf({"; head", "[B]", "x=1", "[C]", "y=1"}));
+}
+
+TEST_F(IniFileTest, writing_one_key_keeps_every_other_line_as_it_was)
+{
+    const QByteArray original = "; written by hand\n"
+                                "stray line before sections\n"
+                                "[First]\n"
+                                "  spaced key   =  spaced value  \n"
+                                ";commented=1\n"
+                                "line without equals\n"
+                                "[unclosed\n"
+                                "odd=\x98\xc0\n"
+                                "\n"
+                                "[Second]\n"
+                                "target=old\n"
+                                "after=\"quoted\"";
+    WriteBytes(original);
+    IniFile ini(Path());
+    ini.WriteString("second", "TARGET", QStringLiteral("новое"));
+
+    QByteArray expected = original;
+    expected.replace("target=old", "target=" + ToCp1251(QStringLiteral("новое")));
+    expected.replace("\n", "\r\n");
+    expected += "\r\n";
+    EXPECT_EQ(ReadBytes(), expected);
+}
+
+TEST_F(IniFileTest, comments_and_malformed_lines_are_neither_keys_nor_sections)
+{
+    WriteLines({"[S]", ";hidden=1", "  ; also=2", "bare", "[broken", "real=3"});
+    IniFile ini(Path());
+    EXPECT_EQ(ini.ReadSection("S"), QStringList{"real"});
+    EXPECT_EQ(ini.ReadString("S", ";hidden", "def"), "def");
+    EXPECT_EQ(ini.ReadString("S", "hidden", "def"), "def");
+    EXPECT_EQ(ini.ReadString("S", "real", "def"), "3");
+    EXPECT_EQ(ini.ReadSections(), QStringList{"S"});
+}
+
+TEST_F(IniFileTest, strips_blanks_and_one_pair_of_enclosing_quotes_from_values)
+{
+    struct Case {
+        const char* stored;
+        const char* read;
+    };
+    const Case cases[] = {
+        {"plain", "plain"},     {"  padded\t ", "padded"}, {"\" keep blanks \"", " keep blanks "},
+        {"'single'", "single"}, {"\"\"", ""},              {"\"a\" and \"b\"", "a\" and \"b"},
+        {"\"open", "\"open"},   {"'mixed\"", "'mixed\""}, {"\"", "\""},
+        {"a=b", "a=b"},         {"", ""},
+    };
+    for (const Case& c : cases) {
+        WriteLines({"[S]", QStringLiteral("k=") + c.stored});
+        EXPECT_EQ(IniFile(Path()).ReadString("S", "k", "def"), c.read) << c.stored;
+    }
+}
+
+TEST_F(IniFileTest, missing_file_reads_as_empty_and_a_write_creates_it)
+{
+    IniFile ini(Path());
+    EXPECT_TRUE(ini.ReadSections().isEmpty());
+    EXPECT_TRUE(ini.ReadSection("S").isEmpty());
+    EXPECT_EQ(ini.ReadString("S", "k", "def"), "def");
+    EXPECT_FALSE(ini.SectionExists("S"));
+
+    ini.DeleteKey("S", "k");
+    ini.EraseSection("S");
+    EXPECT_FALSE(QFile::exists(Path()));
+
+    ini.WriteString(QStringLiteral("Раздел"), QStringLiteral("Ключ"), QStringLiteral("Значение"));
+    EXPECT_EQ(ReadBytes(), Crlf({QStringLiteral("[Раздел]"), QStringLiteral("Ключ=Значение")}));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"test.ini"});
+}
+
+TEST_F(IniFileTest, new_keys_follow_the_last_key_of_their_section_and_new_sections_go_last)
+{
+    WriteLines({"[A]", "a1=1", "; note", "", "[B]", "b1=1"}, "\n");
+    IniFile ini(Path());
+    ini.WriteString("A", "a2", "2");
+    ini.WriteString("C", "c1", "3");
+    ini.WriteString("B", "b2", "4");
+    EXPECT_EQ(ReadBytes(), Crlf({"[A]", "a1=1", "a2=2", "; note", "", "[B]", "b1=1", "b2=4", "[C]", "c1=3"}));
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(ini.ReadSectionValues("A"), (QStringList{"a1=1", "a2=2"}));
+}
+
+TEST_F(IniFileTest, line_breaks_in_written_text_cannot_create_other_entries)
+{
+    IniFile ini(Path());
+    ini.WriteString("S", "k", "one\r\n[Evil]\nx=1");
+    EXPECT_EQ(ini.ReadSections(), QStringList{"S"});
+    EXPECT_EQ(ini.ReadString("S", "k", {}), "one  [Evil] x=1");
+}
+
+TEST_F(IniFileTest, characters_outside_1251_are_stored_as_question_marks)
+{
+    IniFile ini(Path());
+    ini.WriteString("S", "k", QStringLiteral("€ и 中"));
+    EXPECT_EQ(ini.ReadString("S", "k", {}), QStringLiteral("€ и ?"));
+}
+
+TEST_F(IniFileTest, reads_integers_and_booleans_as_the_windows_functions_do)
+{
+    struct Case {
+        const char* stored;
+        int asInt; // with default -1
+        bool asBool; // with default true
+    };
+    const Case cases[] = {
+        {"12", 12, true},           {"-5", -5, true},        {"0", 0, false},
+        {" 7 ", 7, true},           {"$1F", 31, true},       {"0x10", 16, true},
+        {"2147483647", 2147483647, true}, {"-2147483648", -2147483647 - 1, true},
+        {"2147483648", -1, true},   {"abc", -1, true},       {"", -1, true},
+        {"12abc", -1, true},        {"-", -1, true},         {"$", -1, true},
+    };
+    for (const Case& c : cases) {
+        WriteLines({"[S]", QStringLiteral("k=") + c.stored});
+        IniFile ini(Path());
+        EXPECT_EQ(ini.ReadInteger("S", "k", -1), c.asInt) << c.stored;
+        EXPECT_EQ(ini.ReadBool("S", "k", true), c.asBool) << c.stored;
+    }
+    IniFile ini(Path());
+    EXPECT_FALSE(ini.ReadBool("S", "missing", false));
+    ini.WriteBool("S", "b", true);
+    ini.WriteInteger("S", "i", -42);
+    EXPECT_EQ(ini.ReadString("S", "b", {}), "1");
+    EXPECT_EQ(ini.ReadInteger("S", "i", 0), -42);
+}
+
+TEST_F(IniFileTest, existence_checks_follow_the_keys_of_a_section)
+{
+    WriteLines({"[Empty]", "[Full]", QStringLiteral("Ключ=1")});
+    IniFile ini(Path());
+    EXPECT_FALSE(ini.SectionExists("Empty"));
+    EXPECT_TRUE(ini.SectionExists("full"));
+    EXPECT_TRUE(ini.ValueExists("Full", QStringLiteral("КЛЮЧ")));
+    EXPECT_FALSE(ini.ValueExists("Full", "other"));
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"Empty", "Full"}));
+}
+
+TEST_F(IniFileTest, a_write_that_cannot_be_done_raises_and_changes_nothing)
+{
+    IniFile ini(dir_.filePath(QStringLiteral("missing/dir/test.ini")));
+    EXPECT_THROW(ini.WriteString("S", "k", "v"), EIniFileError);
+    EXPECT_FALSE(QFile::exists(ini.FileName()));
+}
+
+TEST_F(IniFileTest, a_write_keeps_the_permissions_of_the_file)
+{
+    WriteLines({"[S]", "k=1"});
+    const QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    ASSERT_TRUE(QFile::setPermissions(Path(), ownerOnly));
+    IniFile(Path()).WriteString("S", "k", "2");
+    EXPECT_EQ(QFile::permissions(Path()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    EXPECT_EQ(IniFile(Path()).ReadString("S", "k", {}), "2");
+}
