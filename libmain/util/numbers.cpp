@@ -2,6 +2,7 @@
 
 #include "platform/exception.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -11,7 +12,8 @@ namespace {
 
 constexpr int kSignificant = 15;
 constexpr double kHalfEps = 1e-10;
-constexpr double kTruncateSlack = 0.0001;
+// Beyond this many decimals either way a double has nothing left to round.
+constexpr int kMaxDecimals = 340;
 
 // A magnitude as digits × 10^-decimals, with its sign apart.
 struct Decimal {
@@ -196,8 +198,10 @@ qint64 RoundHalfUp(double x)
 
 double RoundDigits(double x, int digits, bool truncate)
 {
-    if (!std::isfinite(x))
+    if (!std::isfinite(x) || digits > kMaxDecimals)
         return x;
+    if (digits < -kMaxDecimals)
+        return 0;
     return DecimalToDouble(RoundDecimal(x, digits, truncate));
 }
 
@@ -269,7 +273,7 @@ QString FloatToStrDot(double x, int n, bool zeroPad)
 {
     if (!std::isfinite(x))
         return QString();
-    n = std::max(n, 0);
+    n = std::clamp(n, 0, kMaxDecimals);
     Decimal d = RoundDecimal(x, n, false);
     std::string digits = d.digits;
     if (digits.size() <= static_cast<std::size_t>(n))

@@ -51,6 +51,14 @@ TEST(RoundHalfUp, rounds_halves_away_from_zero_unlike_the_processor)
     EXPECT_EQ(RoundToInt(3.5), 4.0);
 }
 
+TEST(RoundDigits, survives_extreme_digit_counts)
+{
+    EXPECT_EQ(RoundDigits(1.5, 1000, false), 1.5);
+    EXPECT_EQ(RoundDigits(1.5, -1000, false), 0.0);
+    EXPECT_EQ(RoundDigits(1e300, -299, false), 1e300);
+    EXPECT_EQ(RoundDigits(1e-300, 300, false), 1e-300);
+}
+
 TEST(RoundHalfUp, refuses_values_outside_the_64_bit_range)
 {
     EXPECT_THROW(RoundHalfUp(1e19), Exception);
