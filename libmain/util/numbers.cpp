@@ -1,0 +1,332 @@
+#include "libmain/util/numbers.h"
+
+#include "platform/exception.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
+namespace {
+
+constexpr int kSignificant = 15;
+constexpr double kHalfEps = 1e-10;
+// Beyond this many decimals either way a double has nothing left to round.
+constexpr int kMaxDecimals = 340;
+
+// A magnitude as digits × 10^-decimals, with its sign apart.
+struct Decimal {
+    bool negative = false;
+    std::string digits; // no leading zeros; "0" for zero
+    int decimals = 0;
+};
+
+quint64 Pow10(int k)
+{
+    quint64 p = 1;
+    while (k-- > 0)
+        p *= 10;
+    return p;
+}
+
+std::string StripLeadingZeros(std::string s)
+{
+    std::size_t i = s.find_first_not_of('0');
+    return i == std::string::npos ? std::string("0") : s.substr(i);
+}
+
+// mant × 10^-k reduced to an integer: rounded half away from zero, or
+// truncated after adding 0.0001 of a unit (the slack that keeps 1.29999999
+// from losing a unit). mant < 10^19.
+quint64 ReduceMagnitude(quint64 mant, int k, bool truncate)
+{
+    if (k <= 0)
+        return mant;
+    if (k > 19)
+        return 0;
+    const quint64 pow = Pow10(k);
+    quint64 q = mant / pow;
+    const unsigned __int128 r = mant % pow;
+    bool up = truncate ? r * 10000 + pow >= static_cast<unsigned __int128>(pow) * 10000
+                       : r * 2 >= pow;
+    return up ? q + 1 : q;
+}
+
+// |x| with 15 significant digits as mant × 10^exp; x must be finite.
+void ToDecimal15(double x, quint64& mant, int& exp)
+{
+    char buf[40];
+    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific,
+                             kSignificant - 1);
+    std::string s(buf, res.ptr);
+    std::size_t e = s.find('e');
+    std::string m = s.substr(0, e);
+    m.erase(m.find('.'), 1);
+    mant = std::stoull(m);
+    exp = std::stoi(s.substr(e + 1)) - (kSignificant - 1);
+}
+
+// x rounded to `decimals` decimals, see the header for the method.
+Decimal RoundDecimal(double x, int decimals, bool truncate)
+{
+    Decimal d;
+    d.negative = std::signbit(x);
+    d.decimals = decimals;
+    if (!truncate) {
+        double scaled = std::fabs(x) * std::pow(10.0, decimals);
+        if (scaled < 1e15) {
+            double whole = std::floor(scaled);
+            if (std::fabs(scaled - whole - 0.5) <= kHalfEps) {
+                d.digits = std::to_string(static_cast<quint64>(whole) + 1);
+                return d;
+            }
+        }
+    }
+    quint64 mant = 0;
+    int exp = 0;
+    ToDecimal15(x, mant, exp);
+    int k = -(exp + decimals);
+    if (k >= 0)
+        d.digits = std::to_string(ReduceMagnitude(mant, k, truncate));
+    else
+        d.digits = StripLeadingZeros(std::to_string(mant) + std::string(-k, '0'));
+    if (d.digits == "0")
+        d.negative = false;
+    return d;
+}
+
+double DecimalToDouble(const Decimal& d)
+{
+    std::string s = d.digits + "e" + std::to_string(-d.decimals);
+    double v = 0;
+    std::from_chars(s.data(), s.data() + s.size(), v);
+    return d.negative ? -v : v;
+}
+
+// The strict number syntax of StrToFloatSep; out gets the value.
+bool ParseStrict(const QString& text, QChar sep, double& out)
+{
+    const QString t = text.trimmed();
+    std::string s;
+    s.reserve(t.size());
+    int i = 0;
+    const int n = t.size();
+    if (i < n && (t[i] == u'+' || t[i] == u'-')) {
+        if (t[i] == u'-')
+            s += '-';
+        ++i;
+    }
+    int mantDigits = 0;
+    bool seenSep = false;
+    for (; i < n; ++i) {
+        QChar c = t[i];
+        if (c >= u'0' && c <= u'9') {
+            s += static_cast<char>(c.unicode());
+            ++mantDigits;
+        } else if (c == sep && !seenSep) {
+            s += '.';
+            seenSep = true;
+        } else {
+            break;
+        }
+    }
+    if (mantDigits == 0)
+        return false;
+    if (i < n && (t[i] == u'e' || t[i] == u'E')) {
+        s += 'e';
+        ++i;
+        if (i < n && (t[i] == u'+' || t[i] == u'-')) {
+            if (t[i] == u'-')
+                s += '-';
+            ++i;
+        }
+        int expDigits = 0;
+        for (; i < n && t[i] >= u'0' && t[i] <= u'9'; ++i, ++expDigits)
+            s += static_cast<char>(t[i].unicode());
+        if (expDigits == 0)
+            return false;
+    }
+    if (i != n)
+        return false;
+    auto res = std::from_chars(s.data(), s.data() + s.size(), out);
+    return res.ec == std::errc() && res.ptr == s.data() + s.size() && std::isfinite(out);
+}
+
+[[noreturn]] void NotANumber(const QString& text)
+{
+    throw Exception(QStringLiteral("'%1' не является правильным числом").arg(text));
+}
+
+// Money rounded to kopecks, split into its sign, roubles and kopecks.
+void SplitKopecks(Currency sum, bool& negative, quint64& roubles, int& kopecks)
+{
+    std::int64_t raw = RoundDigits(sum, 2, false).Raw();
+    negative = raw < 0;
+    quint64 mag = negative ? 0ULL - static_cast<quint64>(raw) : static_cast<quint64>(raw);
+    roubles = mag / Currency::kScale;
+    kopecks = static_cast<int>(mag % Currency::kScale / 100);
+}
+
+QString TwoDigits(int n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+const NumberFormat& SystemNumberFormat()
+{
+    static const NumberFormat format{QChar(u','), QChar(0x00A0), QStringLiteral("р."), 2};
+    return format;
+}
+
+double RoundToInt(double x)
+{
+    return std::nearbyint(x);
+}
+
+qint64 RoundHalfUp(double x)
+{
+    if (!std::isfinite(x))
+        throw Exception(QStringLiteral("Недопустимое число для округления"));
+    double r = DecimalToDouble(RoundDecimal(x, 0, false));
+    if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0))
+        throw Exception(QStringLiteral("Переполнение при округлении числа"));
+    return static_cast<qint64>(r);
+}
+
+double RoundDigits(double x, int digits, bool truncate)
+{
+    if (!std::isfinite(x) || digits > kMaxDecimals)
+        return x;
+    if (digits < -kMaxDecimals)
+        return 0;
+    return DecimalToDouble(RoundDecimal(x, digits, truncate));
+}
+
+Currency RoundDigits(Currency c, int digits, bool truncate)
+{
+    if (digits >= 4)
+        return c;
+    const std::int64_t raw = c.Raw();
+    const quint64 mag = raw < 0 ? 0ULL - static_cast<quint64>(raw) : static_cast<quint64>(raw);
+    const int k = 4 - digits;
+    const quint64 q = ReduceMagnitude(mag, k, truncate);
+    if (q != 0 && k > 18)
+        throw Exception(QStringLiteral("Переполнение денежной величины"));
+    Currency r = Currency::FromRaw(static_cast<std::int64_t>(q)).MulInt(static_cast<std::int64_t>(Pow10(k)));
+    return raw < 0 ? -r : r;
+}
+
+bool SameFloat(double a, double b, double eps)
+{
+    return std::fabs(a - b) <= eps;
+}
+
+bool SameRounded(int digits, double a, double b)
+{
+    return RoundDigits(a, digits, false) == RoundDigits(b, digits, false);
+}
+
+bool IsFloatText(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar sep = SystemNumberFormat().decimalSeparator;
+    for (QChar c : text) {
+        if (!(c >= u'0' && c <= u'9') && c != u'-' && c != sep)
+            return false;
+    }
+    double v = 0;
+    return ParseStrict(text.left(63), sep, v);
+}
+
+double StrToFloatSep(const QString& text, QChar sep)
+{
+    double v = 0;
+    if (!ParseStrict(text, sep.isNull() ? SystemNumberFormat().decimalSeparator : sep, v))
+        NotANumber(text);
+    return v;
+}
+
+double StrToFloatDot(const QString& text)
+{
+    double v = 0;
+    return ParseStrict(text, u'.', v) ? v : 0;
+}
+
+double ParseAmount(const QString& text)
+{
+    const NumberFormat& f = SystemNumberFormat();
+    QString t = text;
+    t.remove(u' ').remove(f.thousandSeparator).remove(QChar(0x00A0));
+    if (!f.currencyString.isEmpty())
+        t.remove(f.currencyString);
+    t = t.trimmed();
+    if (t.isEmpty())
+        return 0;
+    return StrToFloatSep(t, f.decimalSeparator);
+}
+
+QString FloatToStrDot(double x, int n, bool zeroPad)
+{
+    if (!std::isfinite(x))
+        return QString();
+    n = std::clamp(n, 0, kMaxDecimals);
+    Decimal d = RoundDecimal(x, n, false);
+    std::string digits = d.digits;
+    if (digits.size() <= static_cast<std::size_t>(n))
+        digits.insert(0, n + 1 - digits.size(), '0');
+    std::string whole = digits.substr(0, digits.size() - n);
+    std::string frac = digits.substr(digits.size() - n);
+    if (!zeroPad) {
+        std::size_t last = frac.find_last_not_of('0');
+        frac = last == std::string::npos ? std::string() : frac.substr(0, last + 1);
+    }
+    std::string s = d.negative ? "-" + whole : whole;
+    if (!frac.empty())
+        s += "." + frac;
+    return QString::fromLatin1(s);
+}
+
+QString FloatToStrDot3(double x)
+{
+    return FloatToStrDot(x, 3, false);
+}
+
+QString FormatMoneyDisplay()
+{
+    const NumberFormat& f = SystemNumberFormat();
+    QString s = QStringLiteral("#,##0");
+    if (f.currencyDecimals > 0)
+        s += u'.' + QString(f.currencyDecimals, u'0');
+    if (!f.currencyString.trimmed().isEmpty())
+        s += u'"' + f.currencyString + u'"';
+    return s + QStringLiteral(";; ");
+}
+
+QString FormatFloatDisplay()
+{
+    return QStringLiteral("#,##0.###;; ");
+}
+
+QString SumRubKop(Currency sum)
+{
+    bool negative = false;
+    quint64 roubles = 0;
+    int kopecks = 0;
+    SplitKopecks(sum, negative, roubles, kopecks);
+    return (negative ? QStringLiteral("-") : QString()) + QString::number(roubles)
+           + QStringLiteral(" руб. ") + TwoDigits(kopecks) + QStringLiteral(" коп. ");
+}
+
+QString SumToStrShort(QChar sep, const QString& suffix, Currency sum)
+{
+    bool negative = false;
+    quint64 roubles = 0;
+    int kopecks = 0;
+    SplitKopecks(sum, negative, roubles, kopecks);
+    QString s = (negative ? QStringLiteral("-") : QString()) + QString::number(roubles);
+    return kopecks == 0 ? s + suffix : s + sep + TwoDigits(kopecks);
+}

@@ -1,0 +1,174 @@
+#include "libmain/util/numbers.h"
+
+#include "platform/exception.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+struct RoundCase {
+    double x;
+    int digits;
+    bool truncate;
+    double expected;
+};
+
+class RoundDigitsTable : public ::testing::TestWithParam<RoundCase> {};
+
+TEST_P(RoundDigitsTable, rounds_as_the_decimal_was_written)
+{
+    const RoundCase& c = GetParam();
+    EXPECT_EQ(RoundDigits(c.x, c.digits, c.truncate), c.expected)
+        << c.x << " to " << c.digits << (c.truncate ? " truncated" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RoundDigits, RoundDigitsTable,
+    ::testing::Values(RoundCase{2.345, 2, false, 2.35}, RoundCase{-2.345, 2, false, -2.35},
+                      RoundCase{2.675, 2, false, 2.68}, RoundCase{1.005, 2, false, 1.01},
+                      RoundCase{1234567.675, 2, false, 1234567.68}, RoundCase{0.285, 2, false, 0.29},
+                      RoundCase{2.344, 2, false, 2.34}, RoundCase{0.1 * 3, 1, false, 0.3},
+                      RoundCase{1234.5, -1, false, 1230}, RoundCase{1235, -1, false, 1240},
+                      RoundCase{-1235, -1, false, -1240}, RoundCase{149.99, -2, false, 100},
+                      RoundCase{150, -2, false, 200}, RoundCase{2.5, 0, false, 3}, RoundCase{-2.5, 0, false, -3},
+                      RoundCase{1.239, 2, true, 1.23}, RoundCase{1.29999999, 2, true, 1.30},
+                      RoundCase{-1.29999999, 2, true, -1.30}, RoundCase{-1.239, 2, true, -1.23},
+                      RoundCase{1299, -2, true, 1200}, RoundCase{7.0, 2, false, 7.0},
+                      RoundCase{0.004, 2, false, 0.0}, RoundCase{0.005, 2, false, 0.01},
+                      RoundCase{99999999.995, 2, false, 100000000.0}));
+
+TEST(RoundHalfUp, rounds_halves_away_from_zero_unlike_the_processor)
+{
+    EXPECT_EQ(RoundHalfUp(2.5), 3);
+    EXPECT_EQ(RoundHalfUp(-2.5), -3);
+    EXPECT_EQ(RoundHalfUp(2.4999999999999), 3); // a half up to computation noise
+    EXPECT_EQ(RoundHalfUp(2.49), 2);
+    EXPECT_EQ(RoundHalfUp(-0.4), 0);
+    EXPECT_EQ(RoundToInt(2.5), 2.0);
+    EXPECT_EQ(RoundToInt(-2.5), -2.0);
+    EXPECT_EQ(RoundToInt(3.5), 4.0);
+}
+
+TEST(RoundDigits, survives_extreme_digit_counts)
+{
+    EXPECT_EQ(RoundDigits(1.5, 1000, false), 1.5);
+    EXPECT_EQ(RoundDigits(1.5, -1000, false), 0.0);
+    EXPECT_EQ(RoundDigits(1e300, -299, false), 1e300);
+    EXPECT_EQ(RoundDigits(1e-300, 300, false), 1e-300);
+}
+
+TEST(RoundHalfUp, refuses_values_outside_the_64_bit_range)
+{
+    EXPECT_THROW(RoundHalfUp(1e19), Exception);
+    EXPECT_THROW(RoundHalfUp(std::numeric_limits<double>::quiet_NaN()), Exception);
+}
+
+TEST(RoundDigits, rounds_money_exactly_with_halves_away_from_zero)
+{
+    EXPECT_EQ(RoundDigits(Currency::Parse("2.675"), 2, false), Currency::Parse("2.68"));
+    EXPECT_EQ(RoundDigits(Currency::Parse("-2.675"), 2, false), Currency::Parse("-2.68"));
+    EXPECT_EQ(RoundDigits(Currency::Parse("2.6749"), 2, false), Currency::Parse("2.67"));
+    EXPECT_EQ(RoundDigits(Currency::Parse("1234.5"), -1, false), Currency::Parse("1230"));
+    EXPECT_EQ(RoundDigits(Currency::Parse("1235"), -1, false), Currency::Parse("1240"));
+    EXPECT_EQ(RoundDigits(Currency::Parse("1.2399"), 2, true), Currency::Parse("1.23"));
+    EXPECT_EQ(RoundDigits(Currency::Parse("-1.2399"), 2, true), Currency::Parse("-1.23"));
+    EXPECT_EQ(RoundDigits(Currency::Parse("1.2345"), 4, false), Currency::Parse("1.2345"));
+    EXPECT_EQ(RoundDigits(Currency::Parse("900000000000000.5"), 0, false), Currency::Parse("900000000000001"));
+}
+
+TEST(RoundDigits, reports_money_that_overflows_when_rounded_up)
+{
+    const Currency max = Currency::FromRaw(std::numeric_limits<std::int64_t>::max());
+    EXPECT_THROW(RoundDigits(max, 0, false), Exception);
+    EXPECT_THROW(RoundDigits(max, -15, false), Exception);
+    EXPECT_EQ(RoundDigits(max, 0, true), Currency::Parse("922337203685477"));
+}
+
+TEST(SameRounded, compares_values_after_rounding)
+{
+    EXPECT_TRUE(SameRounded(2, 1.004, 0.996));
+    EXPECT_FALSE(SameRounded(2, 1.005, 1.004));
+    EXPECT_TRUE(SameFloat(0.1 + 0.2, 0.3));
+    EXPECT_FALSE(SameFloat(1.0, 1.001));
+    EXPECT_TRUE(SameFloat(1.0, 1.001, 0.01));
+}
+
+TEST(StrToFloatSep, converts_strictly_with_the_given_separator)
+{
+    EXPECT_DOUBLE_EQ(StrToFloatSep(QStringLiteral("12,5")), 12.5);
+    EXPECT_DOUBLE_EQ(StrToFloatSep(QStringLiteral("12.5"), u'.'), 12.5);
+    EXPECT_DOUBLE_EQ(StrToFloatSep(QStringLiteral(" -1,5E2 ")), -150.0);
+    EXPECT_THROW(StrToFloatSep(QStringLiteral("12.5")), Exception);
+    EXPECT_THROW(StrToFloatSep(QStringLiteral("")), Exception);
+    EXPECT_THROW(StrToFloatSep(QStringLiteral("1,2,3")), Exception);
+    EXPECT_THROW(StrToFloatSep(QStringLiteral("1 000")), Exception);
+    EXPECT_THROW(StrToFloatSep(QStringLiteral("abc")), Exception);
+}
+
+TEST(StrToFloatDot, reads_a_point_and_gives_zero_for_bad_text)
+{
+    EXPECT_DOUBLE_EQ(StrToFloatDot(QStringLiteral("3.25")), 3.25);
+    EXPECT_DOUBLE_EQ(StrToFloatDot(QStringLiteral("-0.5")), -0.5);
+    EXPECT_EQ(StrToFloatDot(QStringLiteral("3,25")), 0.0);
+    EXPECT_EQ(StrToFloatDot(QStringLiteral("")), 0.0);
+}
+
+TEST(IsFloatText, accepts_digits_minus_and_the_decimal_comma_only)
+{
+    EXPECT_TRUE(IsFloatText(QStringLiteral("12,5")));
+    EXPECT_TRUE(IsFloatText(QStringLiteral("-3")));
+    EXPECT_FALSE(IsFloatText(QStringLiteral("")));
+    EXPECT_FALSE(IsFloatText(QStringLiteral("12.5")));
+    EXPECT_FALSE(IsFloatText(QStringLiteral("1e5")));
+    EXPECT_FALSE(IsFloatText(QStringLiteral("1-2")));
+    EXPECT_FALSE(IsFloatText(QStringLiteral(" 1")));
+}
+
+TEST(ParseAmount, drops_blanks_group_separators_and_the_currency)
+{
+    EXPECT_DOUBLE_EQ(ParseAmount(QStringLiteral("1 234,56")), 1234.56);
+    EXPECT_DOUBLE_EQ(ParseAmount(QStringLiteral("1\u00A0234,56р.")), 1234.56);
+    EXPECT_DOUBLE_EQ(ParseAmount(QStringLiteral(" -12 р. ")), -12.0);
+    EXPECT_EQ(ParseAmount(QStringLiteral("  ")), 0.0);
+    EXPECT_EQ(ParseAmount(QStringLiteral("р.")), 0.0);
+    EXPECT_THROW(ParseAmount(QStringLiteral("12 руб")), Exception);
+}
+
+TEST(FloatToStrDot, formats_with_a_point_and_optional_zero_padding)
+{
+    EXPECT_EQ(FloatToStrDot(2.675, 2, false), QStringLiteral("2.68"));
+    EXPECT_EQ(FloatToStrDot(2.5, 3, false), QStringLiteral("2.5"));
+    EXPECT_EQ(FloatToStrDot(2.5, 3, true), QStringLiteral("2.500"));
+    EXPECT_EQ(FloatToStrDot(3.0, 2, false), QStringLiteral("3"));
+    EXPECT_EQ(FloatToStrDot(-0.001, 2, false), QStringLiteral("0"));
+    EXPECT_EQ(FloatToStrDot(-1234567.891, 2, true), QStringLiteral("-1234567.89"));
+    EXPECT_EQ(FloatToStrDot(0.05, 1, false), QStringLiteral("0.1"));
+    EXPECT_EQ(FloatToStrDot(1e20, 0, false), QStringLiteral("100000000000000000000"));
+    EXPECT_EQ(FloatToStrDot(std::numeric_limits<double>::infinity(), 2, false), QString());
+    EXPECT_EQ(FloatToStrDot3(1.23456), QStringLiteral("1.235"));
+}
+
+TEST(FormatMoneyDisplay, builds_the_money_column_pattern_from_the_system_currency)
+{
+    EXPECT_EQ(FormatMoneyDisplay(), QStringLiteral("#,##0.00\"р.\";; "));
+    EXPECT_EQ(FormatFloatDisplay(), QStringLiteral("#,##0.###;; "));
+}
+
+TEST(SumRubKop, writes_roubles_and_kopecks_in_digits)
+{
+    EXPECT_EQ(SumRubKop(Currency::Parse("1234.567")), QStringLiteral("1234 руб. 57 коп. "));
+    EXPECT_EQ(SumRubKop(Currency::Parse("0.05")), QStringLiteral("0 руб. 05 коп. "));
+    EXPECT_EQ(SumRubKop(Currency::Parse("-3.5")), QStringLiteral("-3 руб. 50 коп. "));
+    EXPECT_EQ(SumRubKop(Currency::Parse("-0.004")), QStringLiteral("0 руб. 00 коп. "));
+}
+
+TEST(SumToStrShort, replaces_zero_kopecks_by_the_suffix)
+{
+    EXPECT_EQ(SumToStrShort(u'-', QStringLiteral("="), Currency::Parse("12")), QStringLiteral("12="));
+    EXPECT_EQ(SumToStrShort(u'-', QStringLiteral("="), Currency::Parse("12.5")), QStringLiteral("12-50"));
+    EXPECT_EQ(SumToStrShort(u',', QString(), Currency::Parse("0.995")), QStringLiteral("1"));
+}
+
+} // namespace
