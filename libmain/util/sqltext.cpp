@@ -5,6 +5,7 @@
 #include "platform/exception.h"
 #include "platform/variant.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -32,7 +33,7 @@ double NumberOf(const QVariant& v)
     return v.toDouble();
 }
 
-qlonglong IntegerOf(const QVariant& v)
+bool IsSignedInteger(const QVariant& v)
 {
     switch (v.metaType().id()) {
     case QMetaType::Int:
@@ -41,17 +42,33 @@ qlonglong IntegerOf(const QVariant& v)
     case QMetaType::SChar:
     case QMetaType::Long:
     case QMetaType::LongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsUnsignedInteger(const QVariant& v)
+{
+    switch (v.metaType().id()) {
     case QMetaType::UChar:
     case QMetaType::UShort:
     case QMetaType::UInt:
     case QMetaType::ULong:
-    case QMetaType::Bool:
-        return v.toLongLong();
+    case QMetaType::ULongLong:
+        return true;
     default:
-        // A fraction rounds halves to even, as the system's variant
-        // conversion always did.
-        return static_cast<qlonglong>(std::nearbyint(NumberOf(v)));
+        return false;
     }
+}
+
+qlonglong IntegerOf(const QVariant& v)
+{
+    if (IsSignedInteger(v) || IsUnsignedInteger(v) || Holds<bool>(v))
+        return v.toLongLong();
+    // A fraction rounds halves to even, as the system's variant conversion
+    // always did.
+    return static_cast<qlonglong>(std::nearbyint(NumberOf(v)));
 }
 
 TDateTime DateOf(const QVariant& v)
@@ -221,20 +238,11 @@ QString SqlValue(const QVariant& v)
 {
     if (VarIsEmptyOrNull(v))
         return QStringLiteral("NULL");
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
+    if (IsSignedInteger(v))
         return QString::number(v.toLongLong());
-    case QMetaType::UChar:
-    case QMetaType::UShort:
-    case QMetaType::UInt:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
+    if (IsUnsignedInteger(v))
         return QString::number(v.toULongLong());
+    switch (v.metaType().id()) {
     case QMetaType::Float:
     case QMetaType::Double:
         return SqlFloat(v.toDouble());

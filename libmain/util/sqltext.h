@@ -70,6 +70,8 @@ QString SqlBinary(const QVariant& v);
 // float, double, Currency → SqlFloat; TDateTime, QDate, QDateTime →
 // SqlDateTime; QString → SqlQuoteStr; bool → SqlBool; QByteArray → SqlBinary.
 // Throws Exception "Значение типа <type> нельзя записать в SQL" otherwise.
+// A Currency keeps three decimals here, as callers of this form expect;
+// SqlCurr writes an amount exactly.
 QString SqlValue(const QVariant& v);
 // SqlValue, but NULL where it gives the empty text literal ''.
 QString SqlValueOrNull(const QVariant& v);
