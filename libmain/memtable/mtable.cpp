@@ -602,7 +602,7 @@ int CopyRows(TMTable& source, TMTable& destination, int maximum)
             try {
                 to->SetValue(from ? from->Value() : QVariant());
             } catch (const EMTableError&) {
-                to->Clear();
+                // The appended row starts empty, so a refused value leaves the field clear.
             }
         }
         destination.Post();

@@ -218,7 +218,19 @@ QVariant TMTableField::Coerce(const QVariant& value) const
 QString TMTableField::AsString() const
 {
     const QVariant v = dataSet_.GetFieldData(*this);
-    return v.isValid() ? ToText(v, DisplayName()) : QString();
+    if (!v.isValid())
+        return QString();
+    if (Holds<TDateTime>(v)) {
+        const TDateTime d = v.value<TDateTime>();
+        const QString date = d.ToQDate().toString(QStringLiteral("dd.MM.yyyy"));
+        const QString time = d.ToQTime().toString(QStringLiteral("HH:mm:ss"));
+        if (type_ == TFieldType::Date)
+            return date;
+        if (type_ == TFieldType::Time)
+            return time;
+        return date + u' ' + time;
+    }
+    return ToText(v, DisplayName());
 }
 
 qint64 TMTableField::AsInteger() const

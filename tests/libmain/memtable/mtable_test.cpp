@@ -415,6 +415,18 @@ TEST_F(MTableFixture, record_numbers_and_bookmarks)
     }
 }
 
+TEST_F(MTableFixture, dates_read_as_text_in_day_month_year_order)
+{
+    table.Append();
+    table.FieldByName("Born").SetValue(QDate(2024, 3, 5));
+    table.FieldByName("Qty").SetValue(QString(" 12 "));
+    EXPECT_EQ(table.FieldByName("Born").AsString(), "05.03.2024");
+    EXPECT_EQ(table.FieldByName("Born").AsDateTime(), TDateTime::FromDate(2024, 3, 5));
+    EXPECT_EQ(table.FieldByName("Qty").AsInteger(), 12);
+    EXPECT_THROW(table.FieldByName("Qty").SetValue(QString("12a")), EMTableError);
+    EXPECT_THROW(table.FieldByName("Qty").SetValue(1.5), EMTableError);
+}
+
 TEST(MTable, compares_bookmarks_by_number_with_missing_ones_last)
 {
     EXPECT_EQ(TMTable::CompareBookmarks(1, 256), -1);
