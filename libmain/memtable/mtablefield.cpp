@@ -1,0 +1,274 @@
+#include "libmain/memtable/mtablefield.h"
+
+#include "libmain/memtable/mtable.h"
+#include "platform/variant.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <limits>
+
+namespace {
+
+template <typename T>
+bool Holds(const QVariant& v)
+{
+    return v.metaType() == QMetaType::fromType<T>();
+}
+
+[[noreturn]] void Refuse(const QVariant& v, const QString& field)
+{
+    throw EMTableError(QStringLiteral("'%1' is not a valid value for field '%2'")
+                           .arg(Holds<Currency>(v) ? v.value<Currency>().ToString() : v.toString(), field));
+}
+
+QString ToText(const QVariant& v, const QString& field)
+{
+    if (Holds<Currency>(v))
+        return v.value<Currency>().ToString();
+    if (Holds<QByteArray>(v))
+        return QString::fromUtf8(v.toByteArray());
+    if (Holds<bool>(v))
+        return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    if (Holds<TDateTime>(v) || !v.canConvert<QString>())
+        Refuse(v, field);
+    return v.toString();
+}
+
+qint64 ToInteger(const QVariant& v, const QString& field)
+{
+    bool ok = false;
+    qint64 result = 0;
+    if (Holds<Currency>(v)) {
+        const Currency c = v.value<Currency>();
+        ok = c.Raw() % Currency::kScale == 0;
+        result = c.Raw() / Currency::kScale;
+    } else if (Holds<double>(v) || Holds<float>(v)) {
+        const double d = v.toDouble();
+        ok = d == static_cast<double>(static_cast<qint64>(d));
+        result = static_cast<qint64>(d);
+    } else if (Holds<QString>(v)) {
+        result = v.toString().trimmed().toLongLong(&ok);
+    } else if (!Holds<TDateTime>(v)) {
+        result = v.toLongLong(&ok);
+    }
+    if (!ok)
+        Refuse(v, field);
+    return result;
+}
+
+double ToFloat(const QVariant& v, const QString& field)
+{
+    bool ok = false;
+    double result = 0;
+    if (Holds<Currency>(v)) {
+        result = v.value<Currency>().ToDouble();
+        ok = true;
+    } else if (Holds<TDateTime>(v)) {
+        result = v.value<TDateTime>().Value();
+        ok = true;
+    } else if (Holds<QString>(v)) {
+        result = v.toString().trimmed().toDouble(&ok);
+    } else {
+        result = v.toDouble(&ok);
+    }
+    if (!ok)
+        Refuse(v, field);
+    return result;
+}
+
+Currency ToCurrency(const QVariant& v, const QString& field)
+{
+    if (Holds<Currency>(v))
+        return v.value<Currency>();
+    if (Holds<double>(v) || Holds<float>(v))
+        return Currency::FromDoubleRounded(v.toDouble());
+    if (Holds<QString>(v)) {
+        Currency c;
+        if (!Currency::TryParse(v.toString().trimmed(), c))
+            Refuse(v, field);
+        return c;
+    }
+    return Currency::FromInt(ToInteger(v, field));
+}
+
+TDateTime ToDateTime(const QVariant& v, const QString& field)
+{
+    if (Holds<TDateTime>(v))
+        return v.value<TDateTime>();
+    if (Holds<QDate>(v))
+        return TDateTime::FromQDate(v.toDate());
+    if (Holds<QDateTime>(v))
+        return TDateTime::FromQDateTime(v.toDateTime());
+    if (Holds<QString>(v))
+        Refuse(v, field);
+    return TDateTime(ToFloat(v, field));
+}
+
+int RangedInt(const QVariant& v, const QString& field, qint64 low, qint64 high)
+{
+    const qint64 n = ToInteger(v, field);
+    if (n < low || n > high)
+        Refuse(v, field);
+    return static_cast<int>(n);
+}
+
+} // namespace
+
+bool IsBlobType(TFieldType type)
+{
+    switch (type) {
+    case TFieldType::Memo:
+    case TFieldType::FmtMemo:
+    case TFieldType::Blob:
+    case TFieldType::Graphic:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool HasValueArea(TFieldType type)
+{
+    switch (type) {
+    case TFieldType::Unknown:
+    case TFieldType::WideString:
+    case TFieldType::LargeInt:
+    case TFieldType::Variant:
+        return false;
+    default:
+        return true;
+    }
+}
+
+TMTableField::TMTableField(TMTable& dataSet, const TFieldDef& def, TFieldKind kind, int index)
+    : dataSet_(dataSet), name_(def.name), type_(def.type), kind_(kind), size_(def.size), index_(index),
+      required_(def.required)
+{
+}
+
+QVariant TMTableField::Value() const
+{
+    const QVariant v = dataSet_.GetFieldData(*this);
+    return v.isValid() ? v : VarNull();
+}
+
+void TMTableField::SetValue(const QVariant& value)
+{
+    if (readOnly_)
+        throw EMTableError(QStringLiteral("Field '%1' cannot be modified").arg(DisplayName()));
+    dataSet_.SetFieldData(*this, Coerce(value));
+}
+
+void TMTableField::Clear()
+{
+    SetValue(QVariant());
+}
+
+bool TMTableField::IsNull() const
+{
+    return !dataSet_.GetFieldData(*this).isValid();
+}
+
+QVariant TMTableField::Coerce(const QVariant& value) const
+{
+    if (VarIsEmptyOrNull(value))
+        return QVariant();
+    const QString& n = DisplayName();
+    switch (type_) {
+    case TFieldType::String:
+    case TFieldType::FixedChar: {
+        const QString text = ToText(value, n);
+        return size_ > 0 ? text.left(size_) : text;
+    }
+    case TFieldType::Memo:
+    case TFieldType::FmtMemo:
+        return ToText(value, n);
+    case TFieldType::Smallint:
+        return RangedInt(value, n, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
+    case TFieldType::Word:
+        return RangedInt(value, n, 0, std::numeric_limits<quint16>::max());
+    case TFieldType::Integer:
+    case TFieldType::AutoInc:
+        return RangedInt(value, n, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+    case TFieldType::Boolean:
+        if (Holds<bool>(value))
+            return value.toBool();
+        return ToInteger(value, n) != 0;
+    case TFieldType::Float:
+        return ToFloat(value, n);
+    case TFieldType::Currency:
+    case TFieldType::BCD:
+        return QVariant::fromValue(ToCurrency(value, n));
+    case TFieldType::Date:
+    case TFieldType::Time:
+    case TFieldType::DateTime:
+        return QVariant::fromValue(ToDateTime(value, n));
+    case TFieldType::Blob:
+    case TFieldType::Graphic:
+        if (Holds<QString>(value))
+            return value.toString().toUtf8();
+        if (!Holds<QByteArray>(value))
+            Refuse(value, n);
+        return value.toByteArray();
+    default:
+        throw EMTableError(QStringLiteral("Field '%1' cannot hold a value").arg(n));
+    }
+}
+
+QString TMTableField::AsString() const
+{
+    const QVariant v = dataSet_.GetFieldData(*this);
+    if (!v.isValid())
+        return QString();
+    if (Holds<TDateTime>(v)) {
+        const TDateTime d = v.value<TDateTime>();
+        const QString date = d.ToQDate().toString(QStringLiteral("dd.MM.yyyy"));
+        const QString time = d.ToQTime().toString(QStringLiteral("HH:mm:ss"));
+        if (type_ == TFieldType::Date)
+            return date;
+        if (type_ == TFieldType::Time)
+            return time;
+        return date + u' ' + time;
+    }
+    return ToText(v, DisplayName());
+}
+
+qint64 TMTableField::AsInteger() const
+{
+    const QVariant v = dataSet_.GetFieldData(*this);
+    return v.isValid() ? ToInteger(v, DisplayName()) : 0;
+}
+
+double TMTableField::AsFloat() const
+{
+    const QVariant v = dataSet_.GetFieldData(*this);
+    return v.isValid() ? ToFloat(v, DisplayName()) : 0;
+}
+
+bool TMTableField::AsBoolean() const
+{
+    const QVariant v = dataSet_.GetFieldData(*this);
+    if (!v.isValid())
+        return false;
+    return Holds<bool>(v) ? v.toBool() : ToInteger(v, DisplayName()) != 0;
+}
+
+TDateTime TMTableField::AsDateTime() const
+{
+    const QVariant v = dataSet_.GetFieldData(*this);
+    return v.isValid() ? ToDateTime(v, DisplayName()) : TDateTime();
+}
+
+Currency TMTableField::AsCurrency() const
+{
+    const QVariant v = dataSet_.GetFieldData(*this);
+    return v.isValid() ? ToCurrency(v, DisplayName()) : Currency();
+}
+
+QByteArray TMTableField::AsBytes() const
+{
+    const QVariant v = dataSet_.GetFieldData(*this);
+    if (!v.isValid())
+        return {};
+    return Holds<QString>(v) ? v.toString().toUtf8() : v.toByteArray();
+}
