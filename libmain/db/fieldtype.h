@@ -27,6 +27,7 @@ enum TFieldType {
     ftGuid,
     ftTimeStamp,
     ftFMTBcd,
+    ftVariant,
 };
 
 // Classification that chooses NULL defaults and literal forms.

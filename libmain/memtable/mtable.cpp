@@ -51,8 +51,8 @@ bool SameValue(const QVariant& a, const QVariant& b)
 
 bool IsTextType(TFieldType type)
 {
-    return type == TFieldType::String || type == TFieldType::FixedChar || type == TFieldType::Memo ||
-           type == TFieldType::FmtMemo;
+    return type == ftString || type == ftFixedChar || type == ftMemo ||
+           type == ftFmtMemo;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "libmain/memtable/mtable.h"
 
+#include "platform/codepage.h"
+
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
@@ -7,60 +9,6 @@
 #include <cmath>
 
 namespace {
-
-// --- Code-page edge of the CSV files -----------------------------------------
-// The files are code page 1251 on disk. These two functions are the only
-// place where the text meets the bytes; they stand in for the shared
-// code-page conversion and cover ASCII, the Russian alphabet, "Ё", "ё", "№"
-// and the no-break space. Other characters are written as "?".
-QByteArray CsvTextToFile(const QString& text)
-{
-    QByteArray out;
-    out.reserve(text.size());
-    for (const QChar ch : text) {
-        const char16_t u = ch.unicode();
-        if (u < 0x80)
-            out.append(static_cast<char>(u));
-        else if (u >= 0x0410 && u <= 0x044F)
-            out.append(static_cast<char>(0xC0 + (u - 0x0410)));
-        else if (u == 0x0401)
-            out.append(static_cast<char>(0xA8));
-        else if (u == 0x0451)
-            out.append(static_cast<char>(0xB8));
-        else if (u == 0x2116)
-            out.append(static_cast<char>(0xB9));
-        else if (u == 0x00A0)
-            out.append(static_cast<char>(0xA0));
-        else
-            out.append('?');
-    }
-    return out;
-}
-
-QString CsvTextFromFile(const QByteArray& bytes)
-{
-    QString out;
-    out.reserve(bytes.size());
-    for (const char c : bytes) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        if (b < 0x80)
-            out.append(QChar(b));
-        else if (b >= 0xC0)
-            out.append(QChar(char16_t(0x0410 + (b - 0xC0))));
-        else if (b == 0xA8)
-            out.append(QChar(char16_t(0x0401)));
-        else if (b == 0xB8)
-            out.append(QChar(char16_t(0x0451)));
-        else if (b == 0xB9)
-            out.append(QChar(char16_t(0x2116)));
-        else if (b == 0xA0)
-            out.append(QChar(char16_t(0x00A0)));
-        else
-            out.append(QChar(u'?'));
-    }
-    return out;
-}
-// -----------------------------------------------------------------------------
 
 const QString kLineEnd = QStringLiteral("\r\n");
 
@@ -131,26 +79,26 @@ QString FieldToCsv(const TMTableField& f)
     if (f.IsNull())
         return QString();
     switch (f.DataType()) {
-    case TFieldType::String:
-    case TFieldType::FixedChar:
-    case TFieldType::Memo:
-    case TFieldType::FmtMemo:
+    case ftString:
+    case ftFixedChar:
+    case ftMemo:
+    case ftFmtMemo:
         return Quoted(JoinLines(f.AsString()));
-    case TFieldType::Smallint:
-    case TFieldType::Integer:
-    case TFieldType::Word:
-    case TFieldType::AutoInc:
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
         return QString::number(f.AsInteger());
-    case TFieldType::Boolean:
+    case ftBoolean:
         return f.AsBoolean() ? QStringLiteral("1") : QStringLiteral("0");
-    case TFieldType::Float:
+    case ftFloat:
         return FloatText(f.AsFloat(), f.Precision());
-    case TFieldType::Currency:
-    case TFieldType::BCD:
+    case ftCurrency:
+    case ftBCD:
         return CurrencyText(f.AsCurrency());
-    case TFieldType::Date:
-    case TFieldType::Time:
-    case TFieldType::DateTime:
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
         return DateTimeText(f.AsDateTime());
     default:
         return QString();
@@ -159,7 +107,7 @@ QString FieldToCsv(const TMTableField& f)
 
 bool IsWritten(const TMTableField& f, int options)
 {
-    if (f.IsBlob() && f.DataType() != TFieldType::Memo && f.DataType() != TFieldType::FmtMemo)
+    if (f.IsBlob() && f.DataType() != ftMemo && f.DataType() != ftFmtMemo)
         return false;
     if (!f.Visible() && !(options & csvInvisibleFields))
         return false;
@@ -213,36 +161,36 @@ QVariant CsvToValue(const TMTableField& f, const QString& text, int line)
     bool ok = true;
     QVariant value;
     switch (f.DataType()) {
-    case TFieldType::String:
-    case TFieldType::FixedChar:
-    case TFieldType::Memo:
-    case TFieldType::FmtMemo:
+    case ftString:
+    case ftFixedChar:
+    case ftMemo:
+    case ftFmtMemo:
         return text;
-    case TFieldType::Smallint:
-    case TFieldType::Integer:
-    case TFieldType::Word:
-    case TFieldType::AutoInc:
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
         value = text.toLongLong(&ok);
         break;
-    case TFieldType::Boolean:
+    case ftBoolean:
         value = text.toLongLong(&ok) != 0;
         break;
-    case TFieldType::Float: {
+    case ftFloat: {
         const double d = text.toDouble(&ok);
         ok = ok && std::isfinite(d);
         value = d;
         break;
     }
-    case TFieldType::Currency:
-    case TFieldType::BCD: {
+    case ftCurrency:
+    case ftBCD: {
         Currency c;
         ok = Currency::TryParse(text, c);
         value = QVariant::fromValue(c);
         break;
     }
-    case TFieldType::Date:
-    case TFieldType::Time:
-    case TFieldType::DateTime: {
+    case ftDate:
+    case ftTime:
+    case ftDateTime: {
         TDateTime d;
         ok = ParseDateTime(text, d);
         value = QVariant::fromValue(d);
@@ -353,7 +301,7 @@ bool TMTable::SaveToStream(QIODevice& stream, int options, int format)
         return false;
     QString text;
     WriteCsv(text, options);
-    const QByteArray bytes = CsvTextToFile(text);
+    const QByteArray bytes = ToCp1251(text);
     if (stream.write(bytes) != bytes.size())
         throw EMTableError(QStringLiteral("Stream write error"));
     return true;
@@ -377,7 +325,7 @@ bool TMTable::LoadFromStream(QIODevice& stream, int format)
 {
     if (format != 0)
         return false;
-    ReadCsv(CsvTextFromFile(stream.readAll()));
+    ReadCsv(FromCp1251(stream.readAll()));
     return true;
 }
 

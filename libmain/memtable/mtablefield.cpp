@@ -117,10 +117,10 @@ int RangedInt(const QVariant& v, const QString& field, qint64 low, qint64 high)
 bool IsBlobType(TFieldType type)
 {
     switch (type) {
-    case TFieldType::Memo:
-    case TFieldType::FmtMemo:
-    case TFieldType::Blob:
-    case TFieldType::Graphic:
+    case ftMemo:
+    case ftFmtMemo:
+    case ftBlob:
+    case ftGraphic:
         return true;
     default:
         return false;
@@ -130,10 +130,10 @@ bool IsBlobType(TFieldType type)
 bool HasValueArea(TFieldType type)
 {
     switch (type) {
-    case TFieldType::Unknown:
-    case TFieldType::WideString:
-    case TFieldType::LargeInt:
-    case TFieldType::Variant:
+    case ftUnknown:
+    case ftWideString:
+    case ftLargeint:
+    case ftVariant:
         return false;
     default:
         return true;
@@ -175,36 +175,36 @@ QVariant TMTableField::Coerce(const QVariant& value) const
         return QVariant();
     const QString& n = DisplayName();
     switch (type_) {
-    case TFieldType::String:
-    case TFieldType::FixedChar: {
+    case ftString:
+    case ftFixedChar: {
         const QString text = ToText(value, n);
         return size_ > 0 ? text.left(size_) : text;
     }
-    case TFieldType::Memo:
-    case TFieldType::FmtMemo:
+    case ftMemo:
+    case ftFmtMemo:
         return ToText(value, n);
-    case TFieldType::Smallint:
+    case ftSmallint:
         return RangedInt(value, n, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
-    case TFieldType::Word:
+    case ftWord:
         return RangedInt(value, n, 0, std::numeric_limits<quint16>::max());
-    case TFieldType::Integer:
-    case TFieldType::AutoInc:
+    case ftInteger:
+    case ftAutoInc:
         return RangedInt(value, n, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
-    case TFieldType::Boolean:
+    case ftBoolean:
         if (Holds<bool>(value))
             return value.toBool();
         return ToInteger(value, n) != 0;
-    case TFieldType::Float:
+    case ftFloat:
         return ToFloat(value, n);
-    case TFieldType::Currency:
-    case TFieldType::BCD:
+    case ftCurrency:
+    case ftBCD:
         return QVariant::fromValue(ToCurrency(value, n));
-    case TFieldType::Date:
-    case TFieldType::Time:
-    case TFieldType::DateTime:
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
         return QVariant::fromValue(ToDateTime(value, n));
-    case TFieldType::Blob:
-    case TFieldType::Graphic:
+    case ftBlob:
+    case ftGraphic:
         if (Holds<QString>(value))
             return value.toString().toUtf8();
         if (!Holds<QByteArray>(value))
@@ -224,9 +224,9 @@ QString TMTableField::AsString() const
         const TDateTime d = v.value<TDateTime>();
         const QString date = d.ToQDate().toString(QStringLiteral("dd.MM.yyyy"));
         const QString time = d.ToQTime().toString(QStringLiteral("HH:mm:ss"));
-        if (type_ == TFieldType::Date)
+        if (type_ == ftDate)
             return date;
-        if (type_ == TFieldType::Time)
+        if (type_ == ftTime)
             return time;
         return date + u' ' + time;
     }

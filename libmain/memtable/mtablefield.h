@@ -1,5 +1,6 @@
 #pragma once
 
+#include "libmain/db/fieldtype.h"
 #include "platform/currency.h"
 #include "platform/datetime.h"
 #include "platform/exception.h"
@@ -16,39 +17,15 @@ public:
     using Exception::Exception;
 };
 
-// Field types an in-memory dataset knows. Types without a value area
-// (WideString, LargeInt, Variant, Unknown) can be declared but hold no value:
-// they always read null.
-enum class TFieldType {
-    Unknown,
-    String,
-    FixedChar,
-    WideString,
-    Smallint,
-    Integer,
-    Word,
-    Boolean,
-    Float,
-    Currency,
-    BCD,
-    Date,
-    Time,
-    DateTime,
-    AutoInc,
-    LargeInt,
-    Memo,
-    FmtMemo,
-    Blob,
-    Graphic,
-    Variant,
-};
-
+// Field types an in-memory dataset knows (libmain/db/fieldtype.h). Types
+// without a value area (ftWideString, ftLargeint, ftVariant, ftUnknown) can be
+// declared but hold no value: they always read null.
 enum class TFieldKind { Data, Calculated, Lookup, InternalCalc };
 
 // What a field is made from; the structure that CopyStructure carries over.
 struct TFieldDef {
     QString name;
-    TFieldType type = TFieldType::Unknown;
+    TFieldType type = ftUnknown;
     int size = 0;
     bool required = false;
 };

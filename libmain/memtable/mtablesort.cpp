@@ -7,19 +7,19 @@ namespace {
 bool CanIndex(TFieldType type)
 {
     switch (type) {
-    case TFieldType::String:
-    case TFieldType::FixedChar:
-    case TFieldType::Integer:
-    case TFieldType::Smallint:
-    case TFieldType::Word:
-    case TFieldType::Boolean:
-    case TFieldType::Float:
-    case TFieldType::Currency:
-    case TFieldType::BCD:
-    case TFieldType::Date:
-    case TFieldType::Time:
-    case TFieldType::DateTime:
-    case TFieldType::AutoInc:
+    case ftString:
+    case ftFixedChar:
+    case ftInteger:
+    case ftSmallint:
+    case ftWord:
+    case ftBoolean:
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+    case ftAutoInc:
         return true;
     default:
         return false;
@@ -35,26 +35,26 @@ int Sign(const T& a, const T& b)
 int CompareValues(TFieldType type, const QVariant& a, const QVariant& b, bool caseInsensitive)
 {
     switch (type) {
-    case TFieldType::String:
-    case TFieldType::FixedChar:
+    case ftString:
+    case ftFixedChar:
         if (caseInsensitive)
             return Sign(QString::localeAwareCompare(a.toString().toCaseFolded(), b.toString().toCaseFolded()), 0);
         return Sign(QString::localeAwareCompare(a.toString(), b.toString()), 0);
-    case TFieldType::Integer:
-    case TFieldType::Smallint:
-    case TFieldType::Word:
-    case TFieldType::AutoInc:
+    case ftInteger:
+    case ftSmallint:
+    case ftWord:
+    case ftAutoInc:
         return Sign(a.toInt(), b.toInt());
-    case TFieldType::Boolean:
+    case ftBoolean:
         return Sign(a.toBool(), b.toBool());
-    case TFieldType::Float:
+    case ftFloat:
         return Sign(a.toDouble(), b.toDouble());
-    case TFieldType::Currency:
-    case TFieldType::BCD:
+    case ftCurrency:
+    case ftBCD:
         return Sign(a.value<Currency>(), b.value<Currency>());
-    case TFieldType::Date:
-    case TFieldType::Time:
-    case TFieldType::DateTime:
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
         return Sign(a.value<TDateTime>().Value(), b.value<TDateTime>().Value());
     default:
         return 0;

@@ -1,5 +1,7 @@
 #include "libmain/util/numwords.h"
 
+#include "libmain/util/personname.h"
+
 #include "libmain/util/numbers.h"
 #include "platform/exception.h"
 
@@ -34,18 +36,6 @@ QString ByCount(qint64 n, const char16_t* one, const char16_t* few, const char16
     default:
         return QString::fromUtf16(many);
     }
-}
-
-QString UpperFirst(const QString& s)
-{
-    QString t = s;
-    qsizetype i = 0;
-    while (i < t.size() && t[i] == u' ')
-        ++i;
-    t.remove(0, i);
-    if (!t.isEmpty())
-        t[0] = t[0].toUpper();
-    return t;
 }
 
 QString TrimRight(const QString& s)

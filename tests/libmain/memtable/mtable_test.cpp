@@ -20,14 +20,14 @@ protected:
 
     static void Define(TMTable& t)
     {
-        t.AddField("Name", TFieldType::String, 40);
-        t.AddField("Qty", TFieldType::Integer);
-        t.AddField("Price", TFieldType::Currency);
-        t.AddField("Born", TFieldType::Date);
-        t.AddField("Active", TFieldType::Boolean);
-        t.AddField("Rate", TFieldType::Float);
-        t.AddField("Note", TFieldType::Memo);
-        t.AddField("Pic", TFieldType::Blob);
+        t.AddField("Name", ftString, 40);
+        t.AddField("Qty", ftInteger);
+        t.AddField("Price", ftCurrency);
+        t.AddField("Born", ftDate);
+        t.AddField("Active", ftBoolean);
+        t.AddField("Rate", ftFloat);
+        t.AddField("Note", ftMemo);
+        t.AddField("Pic", ftBlob);
     }
 
     static void Add(TMTable& t, const QVariant& name, const QVariant& qty = QVariant())
@@ -167,9 +167,9 @@ TEST_F(MTableFixture, csv_text_has_the_fixed_formats_and_crlf_line_ends)
 TEST_F(MTableFixture, csv_options_choose_calculated_and_invisible_fields)
 {
     TMTable t;
-    t.AddField("Code", TFieldType::Integer);
-    t.AddField("Hidden", TFieldType::Integer)->SetVisible(false);
-    t.AddField("Twice", TFieldType::Integer, 0, TFieldKind::Calculated);
+    t.AddField("Code", ftInteger);
+    t.AddField("Hidden", ftInteger)->SetVisible(false);
+    t.AddField("Twice", ftInteger, 0, TFieldKind::Calculated);
     t.OnCalcFields = [](TMTable& m) { m.FieldByName("Twice").SetValue(m.FieldByName("Code").AsInteger() * 2); };
     t.Open();
     t.Append();
@@ -487,9 +487,9 @@ TEST_F(MTableFixture, copies_another_table_without_fields_that_hold_no_value)
 {
     TMTable source;
     Define(source);
-    source.AddField("Wide", TFieldType::WideString, 10);
-    source.AddField("Big", TFieldType::LargeInt);
-    source.AddField("Image", TFieldType::Graphic);
+    source.AddField("Wide", ftWideString, 10);
+    source.AddField("Big", ftLargeint);
+    source.AddField("Image", ftGraphic);
     source.Open();
     Add(source, "a", 1);
     Add(source, "b", 2);
@@ -514,8 +514,8 @@ TEST_F(MTableFixture, copy_rows_starts_at_the_current_row_and_stops_at_the_maxim
     for (const char* s : {"a", "b", "c", "d"})
         Add(table, s);
     TMTable dest;
-    dest.AddField("NAME", TFieldType::String, 1);
-    dest.AddField("Other", TFieldType::Integer);
+    dest.AddField("NAME", ftString, 1);
+    dest.AddField("Other", ftInteger);
     dest.Open();
     table.SetRecNo(2);
     EXPECT_EQ(CopyRows(table, dest, 2), 2);

@@ -1,0 +1,67 @@
+// The literal builders against the real server: what they write must read
+// back unchanged, and the patterns must match as users expect.
+#include "libmain/util/sqltext.h"
+#include "platform/currency.h"
+#include "platform/datetime.h"
+#include "platform/variant.h"
+#include "tests/support/testdatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SqlTextOnServer : public ::testing::Test {
+protected:
+    TestDatabase db;
+    PgConnection& c = db.Connection();
+
+    QVariant Select(const QString& literal) { return c.Exec(QStringLiteral("SELECT ") + literal).ValueAt(0, 0); }
+};
+
+TEST_F(SqlTextOnServer, quoted_text_reads_back_unchanged)
+{
+    QString control;
+    for (int i = 1; i < 32; ++i)
+        control += QChar(i);
+    const QStringList texts{QString(), QStringLiteral("it's ''twice'' \"quoted\""),
+                            QStringLiteral("C:\\Путь\\к\\файлу\\ \\' \\\\"), QStringLiteral("Ёлка № 5 — «ёж»"), control,
+                            QString(200000, QChar(u'щ'))};
+    for (const QString& t : texts)
+        EXPECT_EQ(Select(SqlQuoteStr(t)).toString(), t) << t.left(40).toStdString();
+}
+
+TEST_F(SqlTextOnServer, number_money_date_and_bytes_literals_read_back_unchanged)
+{
+    EXPECT_EQ(Select(SqlInt(-2147483647)).toInt(), -2147483647);
+    EXPECT_EQ(Select(SqlValue(QVariant(qlonglong(9007199254740993LL)))).toLongLong(), 9007199254740993LL);
+    EXPECT_EQ(Select(SqlCurr(Currency::Parse(QStringLiteral("-1234567.0001"))) + QStringLiteral("::numeric(19,4)"))
+                  .value<Currency>(),
+              Currency::Parse(QStringLiteral("-1234567.0001")));
+    TDateTime d = TDateTime::FromDate(2024, 1, 31) + TDateTime::FromTime(8, 30, 15, 250).Value();
+    EXPECT_EQ(Select(SqlDateTime(d) + QStringLiteral("::timestamp")).value<TDateTime>().ToQDateTime(),
+              d.ToQDateTime());
+    EXPECT_EQ(Select(SqlDate(TDateTime::FromDate(2024, 12, 1)) + QStringLiteral("::date")).value<TDateTime>(),
+              TDateTime::FromDate(2024, 12, 1));
+    EXPECT_EQ(Select(SqlBinary(QByteArray("\x00\x01\xab\xff", 4))).toByteArray(), QByteArray("\x00\x01\xab\xff", 4));
+    EXPECT_EQ(Select(SqlValue(VarNull())).isNull(), true);
+}
+
+TEST_F(SqlTextOnServer, masks_match_without_regard_to_case_and_treat_user_wildcards_literally)
+{
+    c.Exec(QStringLiteral("CREATE TABLE p (Name varchar(40) COLLATE ci, Path varchar(60) COLLATE ci)"));
+    c.Exec(QStringLiteral("INSERT INTO p VALUES ('Иванов', '\\A\\'), ('иВАНОВА', '\\A\\B\\'), ('100%', '\\C\\'), "
+                          "('1000', '\\C\\D\\'), ('a_b', '\\E\\'), ('axb', '\\E\\')"));
+    auto count = [&](const QString& cond) {
+        return c.Exec(QStringLiteral("SELECT count(*) FROM p WHERE ") + cond).ValueAt(0, 0).toInt();
+    };
+    EXPECT_EQ(count(SqlMaskCond(QStringLiteral("Name"), QStringLiteral("иванов*"), false)), 2);
+    EXPECT_EQ(count(SqlMaskCond(QStringLiteral("Name"), QStringLiteral("ИВАНОВ"), false)), 1);
+    EXPECT_EQ(count(SqlMaskCond(QStringLiteral("Name"), QStringLiteral("*ова"), true)), 1);
+    EXPECT_EQ(count(SqlMaskCond(QStringLiteral("Name"), QStringLiteral("100%*"), false)), 1);
+    EXPECT_EQ(count(SqlMaskCond(QStringLiteral("Name"), QStringLiteral("a_b*"), false)), 1);
+    EXPECT_EQ(count(SqlMaskListCond(QString(), QStringLiteral("Path"), QStringLiteral("\\a\\*"), QString(),
+                                    QStringLiteral("%"), QStringLiteral("%"), false, false, 0)),
+              2);
+}
+
+} // namespace
