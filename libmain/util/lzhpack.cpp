@@ -50,6 +50,8 @@ QByteArray ReadWhole(QIODevice& device, const char* errorMessage)
     if (!device.isSequential() && !device.seek(0))
         throw EPackExcept(QString::fromUtf8(errorMessage));
     QByteArray data;
+    if (!device.isSequential())
+        data.reserve(device.size());
     char chunk[LzPieceSize];
     for (;;) {
         const qint64 got = device.read(chunk, sizeof chunk);
@@ -60,6 +62,25 @@ QByteArray ReadWhole(QIODevice& device, const char* errorMessage)
         data.append(chunk, got);
     }
     return data;
+}
+
+// Room for the unpacked bytes of a packed value, so that they need one
+// allocation: a piece per block that the length words announce, up to the
+// first block too short to give a full piece (decoding stops there). Capped,
+// so that a damaged value cannot make it allocate much before it fails.
+qsizetype UnpackedSizeBound(const QByteArray& packed)
+{
+    constexpr int kShortestFullBlock = 35; // flag, a control word, eight longest runs
+    constexpr qsizetype kMaxReserve = qsizetype(64) << 20;
+    qsizetype bound = 0;
+    for (qsizetype at = kMagicSize; at + 2 <= packed.size() && bound < kMaxReserve;) {
+        const int len = uchar(packed[at]) | (uchar(packed[at + 1]) << 8);
+        at += 2 + len;
+        bound += LzPieceSize;
+        if (len < kShortestFullBlock || at > packed.size())
+            break;
+    }
+    return qMin(bound, kMaxReserve);
 }
 
 class BlockWriter {
@@ -298,6 +319,7 @@ qint64 UnpackStream(QIODevice& Source, QIODevice& Target)
     const auto* src = reinterpret_cast<const uchar*>(data.constData());
     const qsizetype size = data.size();
     QByteArray plain;
+    plain.reserve(UnpackedSizeBound(data));
     qsizetype at = kMagicSize;
     // A value whose length is a multiple of the piece size ends with a full
     // block and no marker after it: the end of the data ends it too.
