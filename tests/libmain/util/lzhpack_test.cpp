@@ -8,28 +8,35 @@
 
 namespace {
 
-QByteArray Pack(const QByteArray& data)
+std::unique_ptr<QBuffer> OpenBuffer(const QByteArray& data)
+{
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(data);
+    buffer->open(QIODevice::ReadWrite);
+    return buffer;
+}
+
+// Runs PackStream or UnpackStream from one buffer into another.
+QByteArray Through(qint64 (*code)(QIODevice&, QIODevice&), const QByteArray& data)
 {
     QBuffer source;
     source.setData(data);
     source.open(QIODevice::ReadOnly);
     QBuffer target;
     target.open(QIODevice::ReadWrite);
-    const qint64 len = PackStream(source, target);
+    const qint64 len = code(source, target);
     EXPECT_EQ(len, target.size());
     return target.data();
 }
 
+QByteArray Pack(const QByteArray& data)
+{
+    return Through(PackStream, data);
+}
+
 QByteArray Unpack(const QByteArray& packed)
 {
-    QBuffer source;
-    source.setData(packed);
-    source.open(QIODevice::ReadOnly);
-    QBuffer target;
-    target.open(QIODevice::ReadWrite);
-    const qint64 len = UnpackStream(source, target);
-    EXPECT_EQ(len, target.size());
-    return target.data();
+    return Through(UnpackStream, packed);
 }
 
 QByteArray Bytes(std::initializer_list<int> bytes)
@@ -177,25 +184,21 @@ TEST(LzhUnpack, returns_plain_data_unchanged)
 
 TEST(LzhUnpack, leaves_plain_data_alone_when_unpacking_in_place)
 {
-    QBuffer stream;
-    stream.setData("plain text");
-    stream.open(QIODevice::ReadWrite);
-    EXPECT_EQ(UnpackStream(stream, stream), 10);
-    EXPECT_EQ(stream.data(), QByteArray("plain text"));
-    EXPECT_EQ(stream.pos(), 0);
+    const auto stream = OpenBuffer("plain text");
+    EXPECT_EQ(UnpackStream(*stream, *stream), 10);
+    EXPECT_EQ(stream->data(), QByteArray("plain text"));
+    EXPECT_EQ(stream->pos(), 0);
 }
 
 TEST(LzhPack, packs_and_unpacks_in_place)
 {
     const QByteArray data = TextLike(50000);
-    QBuffer stream;
-    stream.setData(data);
-    stream.open(QIODevice::ReadWrite);
-    const qint64 packedLen = PackStream(stream, stream);
-    EXPECT_EQ(packedLen, stream.size());
+    const auto stream = OpenBuffer(data);
+    const qint64 packedLen = PackStream(*stream, *stream);
+    EXPECT_EQ(packedLen, stream->size());
     EXPECT_LT(packedLen, data.size());
-    EXPECT_EQ(UnpackStream(stream, stream), data.size());
-    EXPECT_EQ(stream.data(), data);
+    EXPECT_EQ(UnpackStream(*stream, *stream), data.size());
+    EXPECT_EQ(stream->data(), data);
 }
 
 TEST(LzhPack, replaces_a_longer_file_entirely)
@@ -322,15 +325,13 @@ TEST(LzhUnpack, random_damage_raises_only_the_pack_error)
 TEST(LoadBlobField, gives_the_unpacked_bytes_at_the_start)
 {
     const QByteArray data = TextLike(40000);
-    QBuffer stream;
-    stream.setData("old contents of the stream");
-    stream.open(QIODevice::ReadWrite);
-    LoadBlobField(Pack(data), stream, true);
-    EXPECT_EQ(stream.data(), data);
-    EXPECT_EQ(stream.pos(), 0);
+    const auto stream = OpenBuffer("old contents of the stream");
+    LoadBlobField(Pack(data), *stream, true);
+    EXPECT_EQ(stream->data(), data);
+    EXPECT_EQ(stream->pos(), 0);
 
-    LoadBlobField(Pack(data), stream, false);
-    EXPECT_EQ(stream.data(), Pack(data));
+    LoadBlobField(Pack(data), *stream, false);
+    EXPECT_EQ(stream->data(), Pack(data));
 }
 
 struct SaveCall {
@@ -363,48 +364,40 @@ TEST(SaveBlobField, sends_the_packed_bytes_and_gives_the_plain_ones_back)
 {
     const QByteArray data = TextLike(70000);
     SaveCall call;
-    QBuffer stream;
-    stream.setData(data);
-    stream.open(QIODevice::ReadWrite);
-    SaveBlobField(Recorder(call), "Makets", "Maket", false, true, &stream, "WHERE ID=5");
+    const auto stream = OpenBuffer(data);
+    SaveBlobField(Recorder(call), "Makets", "Maket", false, true, stream.get(), "WHERE ID=5");
     EXPECT_EQ(call.sql, QStringList({"UPDATE Makets SET", "Maket=:maket", "WHERE ID=5"}));
     ASSERT_TRUE(call.hasMaket);
     EXPECT_EQ(call.maket, Pack(data));
-    EXPECT_EQ(stream.data(), data);
+    EXPECT_EQ(stream->data(), data);
 }
 
 TEST(SaveBlobField, sends_plain_bytes_without_packing_and_may_discard_them)
 {
     SaveCall call;
-    QBuffer stream;
-    stream.setData("plain");
-    stream.open(QIODevice::ReadWrite);
-    SaveBlobField(Recorder(call), "T", "F", true, false, &stream, "WHERE K=1");
+    const auto stream = OpenBuffer("plain");
+    SaveBlobField(Recorder(call), "T", "F", true, false, stream.get(), "WHERE K=1");
     EXPECT_EQ(call.maket, QByteArray("plain"));
-    EXPECT_EQ(stream.size(), 0);
+    EXPECT_EQ(stream->size(), 0);
 }
 
 TEST(SaveBlobField, keeps_the_plain_data_when_the_statement_fails)
 {
     const QByteArray data = TextLike(5000);
-    QBuffer stream;
-    stream.setData(data);
-    stream.open(QIODevice::ReadWrite);
+    const auto stream = OpenBuffer(data);
     const TBlobQuery failing = [](const QStringList&, const QByteArray*) { throw Exception("нет связи"); };
-    EXPECT_THROW(SaveBlobField(failing, "T", "F", true, true, &stream, "WHERE K=1"), Exception);
-    EXPECT_EQ(stream.data(), data);
+    EXPECT_THROW(SaveBlobField(failing, "T", "F", true, true, stream.get(), "WHERE K=1"), Exception);
+    EXPECT_EQ(stream->data(), data);
 }
 
 TEST(SaveBlobField, does_nothing_without_a_query_or_a_stream)
 {
     SaveCall call;
     SaveBlobField(Recorder(call), "T", "F", false, true, nullptr, "WHERE K=1");
-    QBuffer stream;
-    stream.setData("data");
-    stream.open(QIODevice::ReadWrite);
-    SaveBlobField(TBlobQuery(), "T", "F", false, true, &stream, "WHERE K=1");
+    const auto stream = OpenBuffer("data");
+    SaveBlobField(TBlobQuery(), "T", "F", false, true, stream.get(), "WHERE K=1");
     EXPECT_TRUE(call.sql.isEmpty());
-    EXPECT_EQ(stream.data(), QByteArray("data"));
+    EXPECT_EQ(stream->data(), QByteArray("data"));
 }
 
 } // namespace
