@@ -3,6 +3,7 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
+#include "libmain/db/slowquerylog.h"
 #include "platform/dialogs.h"
 #include "platform/pg/pgerror.h"
 #include "tests/support/testdatabase.h"
@@ -398,6 +399,39 @@ TEST_F(WrapperTest, try_run_query_shows_the_error_and_answers_false)
     SetQueryErrorWindow(old);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0], NativeError::kGeneral);
+}
+
+TEST_F(WrapperTest, logs_a_slow_statement_and_a_failing_log_never_replaces_the_statements_error)
+{
+    struct LogOn {
+        LogOn()
+        {
+            ResetSlowQueryCache();
+            SetSlowQueryThresholdSource([](TLwVirtualDatabase&) { return 1; });
+            SetSlowQueryLogSwitch(true);
+        }
+        ~LogOn()
+        {
+            SetSlowQueryLogSwitch(false);
+            SetSlowQueryThresholdSource(nullptr);
+            ResetSlowQueryCache();
+        }
+    } on;
+    RunQueryLines(q.get(), false, {QStringLiteral("SELECT pg_sleep(1.2)")});
+    RunQueryLines(q.get(), false, {QStringLiteral("SELECT 1")});
+    PgResult logged = admin.Exec(QStringLiteral("SELECT SQL, EndDate - BegDate AS took FROM LwLogSql"));
+    ASSERT_EQ(logged.RowCount(), 1) << "only the slow statement is logged";
+    EXPECT_EQ(logged.ValueAt(0, 0).toString(), QStringLiteral("SELECT pg_sleep(1.2)"));
+
+    admin.Exec(QStringLiteral("ALTER TABLE LwLogSql ADD CONSTRAINT refuse_all CHECK (false) NOT VALID"));
+    q->SetSql({QStringLiteral("SELECT pg_sleep(1.2);"), QStringLiteral("SELECT 1/0")});
+    try {
+        RunQuery(q.get(), false);
+        FAIL() << "no error";
+    } catch (const EQueryException& e) {
+        EXPECT_EQ(e.SqlState(), QStringLiteral("22012")) << e.Message().toStdString();
+    }
+    EXPECT_TRUE(dialogs.questions.isEmpty());
 }
 
 } // namespace
