@@ -81,16 +81,17 @@ void TLwVirtualDatabase::SetAliasName(const QString& alias)
     connectionTimeout_ = connectTimeout;
     query_->CommandTimeout = commandTimeout;
     aliasName_ = alias;
-    params_ = params;
-    if (loginName_.isEmpty())
-        loginName_ = params_.value(QStringLiteral("user"));
-    if (password_.isEmpty())
-        password_ = params_.value(QStringLiteral("password"));
+    TakeParams(params);
 }
 
 void TLwVirtualDatabase::SetConnectParams(const PgParams& params)
 {
     CheckInactive();
+    TakeParams(params);
+}
+
+void TLwVirtualDatabase::TakeParams(const PgParams& params)
+{
     params_ = params;
     if (loginName_.isEmpty())
         loginName_ = params_.value(QStringLiteral("user"));

@@ -102,6 +102,8 @@ private:
     void AttachQuery(TLwQuery* q) { queries_.append(q); }
     void DetachQuery(TLwQuery* q) { queries_.removeAll(q); }
     PgParams EffectiveParams() const;
+    // Keeps the parameters; an empty login or password is taken from them.
+    void TakeParams(const PgParams& params);
 
     QString componentName_;
     QString databaseName_;
