@@ -76,7 +76,7 @@ TFormSQLcall::TFormSQLcall(QWidget* parent) : QDialog(parent)
 
     btnSave_ = Button("BtnSave", QStringLiteral("Сохранить"), QStringLiteral("Сохранить текст ошибки в файл"), this);
     btnMail_ = Button("BtnMail", QStringLiteral("Создать письмо"),
-                      QStringLiteral("Создать письмо с сообщением об ошибке"), this);
+                      QStringLiteral("Создать письмо с ссобщением об ошибке"), this);
     btnCancel_ = Button("btnCancel", QStringLiteral("Выход"), QString(), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
