@@ -33,29 +33,35 @@ bool CanFocus(const QWidget* w)
     return w && w->isVisible() && w->isEnabled();
 }
 
-} // namespace
-
-bool ValidateStrControl(QString& s, QWidget* control, bool required, int maxLen)
+// The string validators: the trimmed text goes back even on a refusal, so
+// the control shows what was checked.
+template <typename Check>
+bool ValidateTextControl(QString& s, QWidget* control, Check check)
 {
     if (!IsControlReachable(control))
         return true;
     s = GetControlText(control);
     QString msg;
-    const bool ok = CheckStrValue(s, msg, required, maxLen);
+    const bool ok = check(s, msg);
     WriteBack(control, s);
     return ok || Refuse(msg, control);
+}
+
+} // namespace
+
+bool ValidateStrControl(QString& s, QWidget* control, bool required, int maxLen)
+{
+    return ValidateTextControl(s, control, [&](QString& text, QString& msg) {
+        return CheckStrValue(text, msg, required, maxLen);
+    });
 }
 
 bool ValidateMaskControl(QString& s, QWidget* control, bool allowTrailingStar, int maxLen,
                          bool required)
 {
-    if (!IsControlReachable(control))
-        return true;
-    s = GetControlText(control);
-    QString msg;
-    const bool ok = CheckMaskValue(s, msg, allowTrailingStar, maxLen, required);
-    WriteBack(control, s);
-    return ok || Refuse(msg, control);
+    return ValidateTextControl(s, control, [&](QString& text, QString& msg) {
+        return CheckMaskValue(text, msg, allowTrailingStar, maxLen, required);
+    });
 }
 
 bool ValidateFloatControl(double& x, QWidget* control, int decimals, bool required)
