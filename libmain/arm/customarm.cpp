@@ -1,0 +1,300 @@
+#include "libmain/arm/customarm.h"
+
+#include "libmain/db/lwdatabase.h"
+#include "libmain/db/lwdatabaselist.h"
+#include "libmain/db/runquery.h"
+#include "libmain/print/reportsettings.h"
+#include "libmain/update/versioncheck.h"
+#include "libmain/update/versioninfo.h"
+#include "platform/dialogs.h"
+#include "platform/exception.h"
+
+#include <QFileInfo>
+
+namespace {
+
+// Makes a database the program's current one for a call and puts the
+// previous one back on every path.
+class CurrentDatabaseScope {
+public:
+    explicit CurrentDatabaseScope(TLwDatabase* db) : previous_(SetCurDatabase(db)) {}
+    ~CurrentDatabaseScope() { SetCurDatabase(previous_); }
+    CurrentDatabaseScope(const CurrentDatabaseScope&) = delete;
+    CurrentDatabaseScope& operator=(const CurrentDatabaseScope&) = delete;
+
+private:
+    TLwDatabase* previous_;
+};
+
+const QList<int> kDefaultReportActions{1, 2, 3, 4, 8, 14, 15};
+
+} // namespace
+
+TArmServices& ArmServices()
+{
+    static TArmServices services;
+    return services;
+}
+
+bool& ReportTemplatesEditable()
+{
+    static bool editable = false;
+    return editable;
+}
+
+QList<int>& ReportDefinitionActions()
+{
+    static QList<int> actions = kDefaultReportActions;
+    return actions;
+}
+
+TCustomArm* GetCustomArm()
+{
+    return dynamic_cast<TCustomArm*>(Arm());
+}
+
+TCustomArm::TCustomArm(const QStringList& arguments) : TVirtualArm(arguments)
+{
+    GetArmDatabase()->SetDatabaseName(QStringLiteral("Database"));
+    if (LoadVersionInfo()) {
+        ProductName = GetProductName();
+        VersionText = GetVersionText(true);
+        FileVersion = GetFileVersionText();
+        LegalCopyright = GetLegalCopyright();
+        Comments = GetComments();
+    }
+}
+
+TCustomArm::~TCustomArm() = default;
+
+TLwDatabase* TCustomArm::GetArmDatabase()
+{
+    return CurDatabase();
+}
+
+int TCustomArm::GetUsrCode()
+{
+    TLwDatabase* db = GetArmDatabase();
+    return db ? db->UserCode() : 0;
+}
+
+bool TCustomArm::Run()
+{
+    if (Started)
+        return true;
+    bool ok = false;
+    try {
+        ok = Start();
+    } catch (const EAbort&) {
+        ok = false;
+    } catch (const std::exception& e) {
+        HandleException(e);
+        ok = false;
+    }
+    if (!ok)
+        return false;
+    Started = true;
+    SetMainFormCaption(GetTitle());
+    return true;
+}
+
+void TCustomArm::HandleException(const std::exception& e)
+{
+    if (ArmServices().ShowError)
+        ArmServices().ShowError(e);
+    else
+        ShowQueryError(e);
+}
+
+bool TCustomArm::Start()
+{
+    if (ShowCmdHelp())
+        return false;
+    if (!Login())
+        return false;
+    if (!Connect())
+        return false;
+    TLwDatabase* db = GetArmDatabase();
+    if (!ProgramId().isEmpty() && db) {
+        if (VersionCheckOn() && !CheckProgramVersion(db->Query(), ProgramId()))
+            return false;
+        LogProgramStart(db->Query(), ProgramId());
+    }
+    if (!RegisterRights() || !SelectWorkGroup())
+        return false;
+    CreateSections();
+    if (!AfterConnect() || !PrepareSession() || !InitSections())
+        return false;
+    if (LoadSections())
+        return true;
+    if (!CanStop())
+        return false;
+    CloseSections();
+    return true;
+}
+
+bool TCustomArm::ShowCmdHelp()
+{
+    QStringList lines;
+    if (!GetCmdLineHelp(lines))
+        return false;
+    if (!HasSwitch(QStringLiteral("?")) && !HasSwitch(QStringLiteral("H")))
+        return false;
+    if (ArmServices().ShowCmdInfo)
+        ArmServices().ShowCmdInfo(*this, CmdInfoLines());
+    return true;
+}
+
+bool TCustomArm::GetCmdLineHelp(QStringList& lines)
+{
+    lines << QStringLiteral("Debug=Запуск в режиме отладки ошибок")
+          << QStringLiteral("DirectToPrinter=Разрешение печати прямо на принтер\r\n"
+                            "     Используется при ошибках предосмотра")
+          << QStringLiteral("Alias=Выбор алиаса");
+    return true;
+}
+
+QStringList TCustomArm::CmdInfoLines()
+{
+    QStringList help;
+    GetCmdLineHelp(help);
+    QString product = ProductName.isEmpty() ? GetMainFormCaption() : ProductName;
+    QString version = VersionText.isEmpty() ? QStringLiteral("Версия 1.0 (1.1)") : GetVersionText(false);
+    QStringList lines;
+    lines << GetArmLabel() + QStringLiteral(" - ") + product;
+    lines << version + QStringLiteral(" - ") + LegalCopyright;
+    lines << QString();
+    lines << QStringLiteral("Запуск: ") + GetArmLabel() + QStringLiteral(" [Параметры]");
+    lines << QStringLiteral("  Разделители / или -");
+    lines << QStringLiteral("  Допустимые параметры:");
+    lines << QString();
+    for (const QString& entry : help) {
+        int eq = entry.indexOf(u'=');
+        lines << QStringLiteral("  /") + entry.left(eq) + QStringLiteral(" - ") + entry.mid(eq + 1);
+    }
+    lines << QStringLiteral("  /? или /h - Это сообщение");
+    lines << QString();
+    lines << QStringLiteral("  Нажмите любую клавишу ...");
+    return lines;
+}
+
+bool TCustomArm::Login()
+{
+    if (ArmServices().ReadSettingsAndLogin)
+        return ArmServices().ReadSettingsAndLogin(*this);
+    return true;
+}
+
+bool TCustomArm::Connect()
+{
+    TLwDatabase* db = GetArmDatabase();
+    if (!db->Connected()) {
+        QString login = GetLoginName();
+        if (!login.isEmpty())
+            db->SetLoginName(login);
+        try {
+            db->Open();
+        } catch (const std::exception& e) {
+            QString text = e.what();
+            if (auto* ex = dynamic_cast<const Exception*>(&e))
+                text = ex->Message();
+            ShowMessage(QStringLiteral("Нет связи с базой ") + db->AliasName() + u'\r' + text);
+            return false;
+        }
+    }
+    if (ArmServices().ActivateProgramSettings)
+        ArmServices().ActivateProgramSettings(*db);
+    return true;
+}
+
+bool TCustomArm::RegisterRights()
+{
+    if (ArmServices().AddRightsNotify)
+        ArmServices().AddRightsNotify(*GetArmDatabase(), [this] { ReadRights(); });
+    return true;
+}
+
+void TCustomArm::ReadRights()
+{
+    if (!ArmServices().RightIsValue)
+        return;
+    bool hasValue = false;
+    if (!ArmServices().RightIsValue(*GetArmDatabase(), QStringLiteral("Справочники"),
+                                    QStringLiteral("Редакция шаблонов отчетов"), QStringLiteral("Да"), hasValue))
+        return;
+    ReportTemplatesEditable() = hasValue;
+    if (!hasValue)
+        ReportDefinitionActions().clear();
+}
+
+bool TCustomArm::LoadAwpSettings(const QString& codeName)
+{
+    if (!ArmServices().LoadAwpSettings)
+        return false;
+    return ArmServices().LoadAwpSettings(*GetArmDatabase(), codeName, WorkGroup);
+}
+
+bool TCustomArm::SelectWorkGroup()
+{
+    if (UseAwpSettings) {
+        QString group = WorkGroup;
+        if (!LoadAwpSettings(GetArmLabel()))
+            WorkGroup = group;
+    }
+    return true;
+}
+
+void TCustomArm::CreateSections()
+{
+    TLwDatabase* db = GetArmDatabase();
+    for (const TRegSection& entry : ArmSectionRegistry()) {
+        CurrentDatabaseScope scope(db);
+        TCustomArmSection* section = AddSection(entry.SectionClass, entry.Name);
+        section->SetDatabase(db);
+        if (!entry.Caption.isEmpty())
+            section->SetCaption(entry.Caption);
+    }
+}
+
+bool TCustomArm::InitSections()
+{
+    for (int i = 0; i < SectionCount(); ++i) {
+        TCustomArmSection* s = GetSection(i);
+        CurrentDatabaseScope scope(s->Database());
+        if (!s->Init())
+            return false;
+    }
+    return true;
+}
+
+bool TCustomArm::LoadSections()
+{
+    bool reports = LoadReportSettings(ReportSettingsList());
+    for (int i = 0; i < SectionCount(); ++i) {
+        TCustomArmSection* s = GetSection(i);
+        CurrentDatabaseScope scope(s->Database());
+        if (!s->LoadOrEdit())
+            return false;
+    }
+    return reports;
+}
+
+void TCustomArm::CloseSections()
+{
+    for (int i = 0; i < SectionCount(); ++i) {
+        TCustomArmSection* s = GetSection(i);
+        CurrentDatabaseScope scope(s->Database());
+        s->SaveIfModified();
+        s->Close();
+    }
+}
+
+void TCustomArm::Finish()
+{
+    CloseSections();
+    if (ArmServices().SaveRecentUsers)
+        ArmServices().SaveRecentUsers(*this);
+    if (ArmServices().SaveSessionSettings)
+        ArmServices().SaveSessionSettings(*this);
+    Started = false;
+}
