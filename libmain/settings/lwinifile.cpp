@@ -152,7 +152,12 @@ void IniWriteStringList(IniFile& file, const QString& section, const QString& id
     QStringList lines = normalised.split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    file.WriteString(section, ident, ToCommaText(lines));
+    QString value = ToCommaText(lines);
+    // The ini file drops one pair of quotes that encloses a whole value; a
+    // comma text that begins and ends with a quoted item would lose them.
+    if (value.size() >= 2 && value.front() == u'"' && value.back() == u'"')
+        value = u'"' + value + u'"';
+    file.WriteString(section, ident, value);
 }
 
 void IniReadStringList(const IniFile& file, const QString& section, const QString& ident, QStringList& result,
