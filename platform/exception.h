@@ -26,3 +26,10 @@ private:
     QString message_;
     QByteArray utf8_;
 };
+
+// A silent stop: the operation ends without a message (the user has already
+// decided, e.g. declined to reconnect). Handlers that show errors skip it.
+class EAbort : public Exception {
+public:
+    EAbort() : Exception(QStringLiteral("Операция прервана")) {}
+};

@@ -1,6 +1,7 @@
 #include "libmain/forms/programstart.h"
 
 #include "libmain/db/schema.h"
+#include "libmain/forms/formsqlcall.h"
 #include "platform/exception.h"
 #include "platform/pg/pgconnection.h"
 
@@ -14,6 +15,7 @@ int RunOnDefaultDatabase(int argc, char** argv, const QString& programName, cons
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(programName);
+    InstallSqlErrorWindow();
     PgConnection db;
     try {
         db.Open(EnsureDefaultDatabase());

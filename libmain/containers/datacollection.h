@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// An item of a keyed collection. Derived item classes read their fields in
+// ReadFields.
+class TDataItem {
+public:
+    virtual ~TDataItem() = default;
+
+    QString Key;
+
+    // Key as an integer; throws the conversion error (Exception) for a key
+    // that is not a number.
+    int GetKeyInt() const;
+    // Key := N with ten digits and leading zeros ("%.10d"), so that text order
+    // is number order for non-negative keys.
+    void SetKeyInt(int N);
+
+    // Fills the item from the current row: FieldList holds the values of the
+    // fields the collection's FieldNames name, in that order. Empty here.
+    virtual void ReadFields(const QVariantList& FieldList);
+};
+
+// A collection of keyed items, one per row of its source, found by key
+// without regard to case: binary search while Sorted (the rows must then come
+// in ascending key order), with the last hit tried first.
+//
+// The collection's own query (its Load and PrepareQuery) joins when the query
+// layer exists; until then whoever reads the rows sets FieldList to the
+// current row's values and calls AddItem.
+class TDataCollection {
+public:
+    using TItemClass = std::function<std::unique_ptr<TDataItem>()>;
+
+    explicit TDataCollection(TItemClass ItemClass);
+    TDataCollection(const TDataCollection&) = delete;
+    TDataCollection& operator=(const TDataCollection&) = delete;
+    virtual ~TDataCollection() = default;
+
+    bool Sorted = true;
+    // The field names (";"-separated) whose values make up FieldList.
+    QString FieldNames;
+    // The values of the named fields in the current row.
+    QVariantList FieldList;
+    // The index of the last item found; -1 after a load or Clear.
+    int LastIndex = -1;
+
+    int Count() const { return int(items_.size()); }
+    // Item Index; the list index error outside 0..Count-1.
+    TDataItem* GetItem(int Index) const;
+    void Clear();
+
+    // Adds an item that reads FieldList; returns it (owned by the collection).
+    virtual TDataItem* AddItem();
+    // True with Index of the item whose Key equals Key without regard to case;
+    // false with Index -1 when there is none.
+    virtual bool Find(const QString& Key, int& Index);
+    // Find with the key N formatted "%.10d".
+    virtual bool FindInt(int N, int& Index);
+
+private:
+    TItemClass itemClass_;
+    std::vector<std::unique_ptr<TDataItem>> items_;
+};

@@ -1,0 +1,437 @@
+#include "libmain/db/lwquery.h"
+
+#include "libmain/db/equeryexception.h"
+#include "libmain/db/lwdatabaselist.h"
+#include "libmain/db/lwvirtualdatabase.h"
+#include "libmain/sqlmon/sqlmonitor.h"
+#include "platform/exception.h"
+#include "platform/pg/pgerror.h"
+#include "platform/variant.h"
+
+#include <algorithm>
+
+namespace {
+
+QString TrimRight(const QString& s)
+{
+    qsizetype n = s.size();
+    while (n > 0 && s.at(n - 1) == u' ')
+        --n;
+    return n == s.size() ? s : s.left(n);
+}
+
+bool IsNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+// Length of a dollar-quote tag ($tag$ or $$) starting at i, 0 when none.
+qsizetype DollarTag(const QString& s, qsizetype i)
+{
+    qsizetype j = i + 1;
+    while (j < s.size() && IsNameChar(s.at(j)) && !s.at(j).isDigit())
+        ++j;
+    return j < s.size() && s.at(j) == u'$' ? j - i + 1 : 0;
+}
+
+} // namespace
+
+QString TLwField::FieldName() const
+{
+    return query_->FieldName(column_);
+}
+
+QVariant TLwField::Value() const
+{
+    return query_->ValueAt(column_);
+}
+
+bool TLwField::IsNull() const
+{
+    return VarIsEmptyOrNull(Value());
+}
+
+QString TLwField::AsString() const
+{
+    QVariant v = Value();
+    if (VarIsEmptyOrNull(v))
+        return QString();
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return v.value<Currency>().ToString();
+    if (v.metaType() == QMetaType::fromType<TDateTime>())
+        return query_->Result().TextAt(query_->RecNo() - 1, column_);
+    return v.toString();
+}
+
+int TLwField::AsInteger() const
+{
+    return static_cast<int>(AsLargeInt());
+}
+
+qint64 TLwField::AsLargeInt() const
+{
+    QVariant v = Value();
+    if (VarIsEmptyOrNull(v))
+        return 0;
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return v.value<Currency>().Raw() / 10000;
+    return v.toLongLong();
+}
+
+double TLwField::AsFloat() const
+{
+    QVariant v = Value();
+    if (VarIsEmptyOrNull(v))
+        return 0;
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return v.value<Currency>().ToDouble();
+    if (v.metaType() == QMetaType::fromType<TDateTime>())
+        return v.value<TDateTime>().Value();
+    return v.toDouble();
+}
+
+Currency TLwField::AsCurrency() const
+{
+    QVariant v = Value();
+    if (VarIsEmptyOrNull(v))
+        return Currency();
+    if (v.metaType() == QMetaType::fromType<Currency>())
+        return v.value<Currency>();
+    Currency c;
+    if (Currency::TryParse(query_->Result().TextAt(query_->RecNo() - 1, column_), c))
+        return c;
+    return Currency::FromDoubleRounded(v.toDouble());
+}
+
+TDateTime TLwField::AsDateTime() const
+{
+    QVariant v = Value();
+    if (v.metaType() == QMetaType::fromType<TDateTime>())
+        return v.value<TDateTime>();
+    return TDateTime();
+}
+
+bool TLwField::AsBoolean() const
+{
+    QVariant v = Value();
+    return !VarIsEmptyOrNull(v) && v.toBool();
+}
+
+int TLwField::Width() const
+{
+    return query_->Result().ColumnWidth(column_);
+}
+
+TLwQuery::TLwQuery() : TLwQuery(GetCurDatabaseName())
+{
+}
+
+TLwQuery::TLwQuery(const QString& databaseName)
+{
+    SetDatabase(FindDatabase(databaseName));
+}
+
+TLwQuery::TLwQuery(TLwVirtualDatabase* database)
+{
+    SetDatabase(database);
+}
+
+TLwQuery::~TLwQuery()
+{
+    SetDatabase(nullptr);
+}
+
+void TLwQuery::SetDatabase(TLwVirtualDatabase* database)
+{
+    if (database_ == database)
+        return;
+    if (database_)
+        database_->DetachQuery(this);
+    database_ = database;
+    if (database_) {
+        database_->AttachQuery(this);
+        CommandTimeout = database_->CommandTimeout();
+    }
+}
+
+QString TLwQuery::DatabaseName() const
+{
+    return database_ ? database_->DatabaseName() : QString();
+}
+
+void TLwQuery::SetDatabaseName(const QString& name)
+{
+    if (database_ && name.compare(DatabaseName(), Qt::CaseInsensitive) == 0)
+        return;
+    if (active_)
+        throw Exception(QStringLiteral("Нельзя выполнить операцию над открытым набором данных"));
+    SetDatabase(FindDatabase(name));
+}
+
+bool TLwQuery::IsConnectionBroken() const
+{
+    return database_ && database_->Lost;
+}
+
+void TLwQuery::SetSql(const QStringList& lines)
+{
+    Close();
+    sql_ = lines;
+}
+
+void TLwQuery::SetSqlText(const QString& text)
+{
+    SetSql(text.isEmpty() ? QStringList() : text.split(u'\n'));
+}
+
+void TLwQuery::AddSql(const QString& line)
+{
+    Close();
+    sql_.append(line);
+}
+
+void TLwQuery::ClearSql()
+{
+    SetSql(QStringList());
+}
+
+void TLwQuery::SetParam(const QString& name, const QVariant& value)
+{
+    for (TLwParam& p : params_) {
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0) {
+            p.value = value;
+            return;
+        }
+    }
+    params_.append({name, value});
+}
+
+void TLwQuery::SetActive(bool active)
+{
+    if (!active) {
+        Close();
+        return;
+    }
+    if (active_)
+        return;
+    AutoOpenSqlMonitor();
+    SqlMonBeforeQuery(this);
+    Run(true);
+    active_ = true;
+    row_ = 0;
+    if (OnAfterCreateFields)
+        OnAfterCreateFields(*this);
+    SqlMonAfterQuery(this);
+}
+
+void TLwQuery::Close()
+{
+    active_ = false;
+    result_ = PgResult();
+    row_ = 0;
+}
+
+void TLwQuery::ExecSQL()
+{
+    Close();
+    Run(false);
+    result_ = PgResult();
+}
+
+void TLwQuery::Run(bool open)
+{
+    if (!database_)
+        throw Exception(QStringLiteral("Запрос не связан с базой данных"));
+    // A connection the user gave up stays unusable until it is reopened:
+    // refuse at once rather than wait for the network.
+    if (database_->Lost)
+        throw EQueryException(QStringLiteral("Соединение с базой данных потеряно"), NativeError::kConnectionLost,
+                              DatabaseName(), sql_, QString::fromLatin1(kSqlStateClientLost));
+    QString text = StatementText();
+    QStringList names;
+    if (ParamCheck || !params_.isEmpty())
+        text = TranslateNamedParams(text, names);
+    PgResult result;
+    try {
+        PgConnection& c = database_->Connection();
+        if (!names.isEmpty()) {
+            QVariantList values;
+            for (const QString& n : names) {
+                auto it = std::find_if(params_.begin(), params_.end(), [&](const TLwParam& p) {
+                    return p.name.compare(n, Qt::CaseInsensitive) == 0;
+                });
+                if (it == params_.end())
+                    throw EQueryException(QStringLiteral("Параметр '%1' не задан").arg(n), 0, DatabaseName(), sql_);
+                values.append(it->value);
+            }
+            result = c.ExecParams(text, values);
+        } else {
+            std::vector<PgResult> all = c.ExecBatch(text);
+            // Rows come from the last statement that returns any; the count
+            // of changed rows from the last statement.
+            for (const PgResult& r : all)
+                if (r.ColumnCount() > 0 || !open)
+                    result = r;
+            if (result.IsNull() && !all.empty())
+                result = all.back();
+            if (!all.empty())
+                rowsAffected_ = all.back().RowsAffected();
+        }
+    } catch (const EPgError& e) {
+        throw EQueryException(&e, this);
+    }
+    if (!names.isEmpty())
+        rowsAffected_ = result.RowsAffected();
+    result_ = result;
+}
+
+int TLwQuery::RecordCount() const
+{
+    return active_ && !result_.IsNull() ? result_.RowCount() : 0;
+}
+
+bool TLwQuery::Eof() const
+{
+    return row_ >= RecordCount();
+}
+
+bool TLwQuery::Bof() const
+{
+    return row_ <= 0;
+}
+
+void TLwQuery::First()
+{
+    row_ = 0;
+}
+
+void TLwQuery::Last()
+{
+    row_ = std::max(0, RecordCount() - 1);
+}
+
+void TLwQuery::Next()
+{
+    if (row_ < RecordCount())
+        ++row_;
+}
+
+void TLwQuery::Prior()
+{
+    if (row_ > 0)
+        --row_;
+}
+
+void TLwQuery::MoveBy(int distance)
+{
+    row_ = std::clamp(row_ + distance, 0, RecordCount());
+}
+
+int TLwQuery::FieldCount() const
+{
+    return result_.IsNull() ? 0 : result_.ColumnCount();
+}
+
+QString TLwQuery::FieldName(int column) const
+{
+    return result_.ColumnName(column);
+}
+
+int TLwQuery::FindField(const QString& name) const
+{
+    return result_.IsNull() ? -1 : result_.ColumnIndex(name);
+}
+
+TLwField TLwQuery::FieldByName(const QString& name) const
+{
+    int i = FindField(name);
+    if (i < 0)
+        throw Exception(QStringLiteral("Поле '%1' не найдено").arg(name));
+    return TLwField(this, i);
+}
+
+QVariant TLwQuery::ValueAt(int column) const
+{
+    if (!active_ || row_ >= RecordCount() || column < 0 || column >= FieldCount())
+        return QVariant();
+    QVariant v = result_.ValueAt(row_, column);
+    if (v.metaType().id() == QMetaType::QString)
+        return TrimRight(v.toString());
+    return v;
+}
+
+QString TLwTable::StatementText() const
+{
+    QStringList parts;
+    for (const QString& p : TableName.split(u'.'))
+        parts.append(PgQuoteIdent(p.toLower()));
+    return QStringLiteral("SELECT * FROM ") + parts.join(u'.');
+}
+
+void SetParamValue(TLwQuery& query, const QString& name, const QVariant& value)
+{
+    QList<TLwParam>& params = query.Parameters();
+    for (qsizetype i = params.size() - 1; i >= 0; --i)
+        if (params[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            params[i].value = value;
+}
+
+QString TranslateNamedParams(const QString& sql, QStringList& names)
+{
+    names.clear();
+    QString out;
+    out.reserve(sql.size());
+    const qsizetype n = sql.size();
+    qsizetype i = 0;
+    auto copyUntil = [&](qsizetype end) {
+        end = std::min(end, n);
+        out += sql.mid(i, end - i);
+        i = end;
+    };
+    while (i < n) {
+        const QChar c = sql.at(i);
+        if (c == u'\'' || c == u'"') {
+            qsizetype j = i + 1;
+            while (j < n) {
+                if (sql.at(j) == c) {
+                    if (j + 1 < n && sql.at(j + 1) == c) {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            copyUntil(j + 1);
+        } else if (c == u'-' && i + 1 < n && sql.at(i + 1) == u'-') {
+            qsizetype j = sql.indexOf(u'\n', i);
+            copyUntil(j < 0 ? n : j);
+        } else if (c == u'/' && i + 1 < n && sql.at(i + 1) == u'*') {
+            qsizetype j = sql.indexOf(QStringLiteral("*/"), i + 2);
+            copyUntil(j < 0 ? n : j + 2);
+        } else if (c == u'$' && DollarTag(sql, i) > 0) {
+            const qsizetype len = DollarTag(sql, i);
+            const QString tag = sql.mid(i, len);
+            qsizetype j = sql.indexOf(tag, i + len);
+            copyUntil(j < 0 ? n : j + len);
+        } else if (c == u':' && i + 1 < n && sql.at(i + 1) == u':') {
+            copyUntil(i + 2);
+        } else if (c == u':' && i + 1 < n && (sql.at(i + 1).isLetter() || sql.at(i + 1) == u'_')) {
+            qsizetype j = i + 1;
+            while (j < n && IsNameChar(sql.at(j)))
+                ++j;
+            const QString name = sql.mid(i + 1, j - i - 1);
+            qsizetype k = 0;
+            while (k < names.size() && names[k].compare(name, Qt::CaseInsensitive) != 0)
+                ++k;
+            if (k == names.size())
+                names.append(name);
+            out += u'$' + QString::number(k + 1);
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}

@@ -1,0 +1,166 @@
+#pragma once
+
+#include "platform/currency.h"
+#include "platform/datetime.h"
+#include "platform/pg/pgresult.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+
+class TLwQuery;
+class TLwVirtualDatabase;
+
+// A named parameter of a query. In the SQL text it is written :Name; the
+// query sends it to the server as a bound value ($n), never as text.
+struct TLwParam {
+    QString name;
+    QVariant value; // platform/variant.h conventions; empty or VarNull() is NULL
+};
+
+// One column of the current row of an open query.
+class TLwField {
+public:
+    TLwField(const TLwQuery* query, int column) : query_(query), column_(column) {}
+
+    QString FieldName() const;
+    int Index() const { return column_; }
+    // The value; text without trailing blanks; VarNull() for NULL.
+    QVariant Value() const;
+    bool IsNull() const;
+    QString AsString() const;     // "" for NULL
+    int AsInteger() const;        // 0 for NULL
+    qint64 AsLargeInt() const;
+    double AsFloat() const;
+    Currency AsCurrency() const;
+    TDateTime AsDateTime() const; // 0 for NULL
+    bool AsBoolean() const;
+    // Declared width of a character column, else -1.
+    int Width() const;
+
+private:
+    const TLwQuery* query_;
+    int column_;
+};
+
+// The framework's query: SQL text, named parameters, and the rows of its last
+// result with navigation. It binds to its database by name (an empty name
+// means the current database); changing the SQL text closes it. Server errors
+// come out as EQueryException. Run statements through RunQuery
+// (libmain/db/runquery.h), which adds the lost-connection question.
+class TLwQuery {
+public:
+    // Bound to the current database.
+    TLwQuery();
+    explicit TLwQuery(const QString& databaseName);
+    // Bound to this database directly (the database's own query).
+    explicit TLwQuery(TLwVirtualDatabase* database);
+    virtual ~TLwQuery();
+    TLwQuery(const TLwQuery&) = delete;
+    TLwQuery& operator=(const TLwQuery&) = delete;
+
+    QString DatabaseName() const;
+    // Looks the database up in DatabaseList (case ignored; no match leaves
+    // the query without one). Throws Exception when the query is open.
+    void SetDatabaseName(const QString& name);
+    TLwVirtualDatabase* Database() const { return database_; }
+    // The database was declined a reconnect after a lost connection.
+    bool IsConnectionBroken() const;
+
+    const QStringList& Sql() const { return sql_; }
+    QString SqlText() const { return sql_.join(u'\n'); }
+    void SetSql(const QStringList& lines);
+    void SetSqlText(const QString& text); // split at line breaks
+    void AddSql(const QString& line);
+    void ClearSql();
+
+    // ":Name" markers in the SQL text are parameters when ParamCheck is on or
+    // when parameters were added. Names are compared without regard to case.
+    bool ParamCheck = false;
+    QList<TLwParam>& Parameters() { return params_; }
+    const QList<TLwParam>& Parameters() const { return params_; }
+    bool IsParametersStored() const { return !params_.isEmpty(); }
+    // Sets the value of the parameter; adds it when there is none of the name.
+    void SetParam(const QString& name, const QVariant& value);
+
+    bool ReadOnly = true;
+    int CommandTimeout = 0; // seconds; informational (the session's statement_timeout applies)
+    // Called by RunQuery when the SQL text is empty; expected to fill it.
+    std::function<void(TLwQuery&)> BeforeOpen;
+    // Called after an open delivered its columns.
+    std::function<void(TLwQuery&)> OnAfterCreateFields;
+
+    bool Active() const { return active_; }
+    void SetActive(bool active);
+    void Open() { SetActive(true); }
+    void Close();
+    // Runs the SQL text and keeps no rows. Throws EQueryException.
+    void ExecSQL();
+    // Rows changed by the last statement run, -1 when it reports none.
+    qint64 RowsAffected() const { return rowsAffected_; }
+
+    // Navigation over the rows of the open query.
+    int RecordCount() const;
+    bool IsEmpty() const { return RecordCount() == 0; }
+    bool Eof() const;
+    bool Bof() const;
+    int RecNo() const { return row_ + 1; } // 1-based; 0 when empty
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    void MoveBy(int distance);
+
+    int FieldCount() const;
+    QString FieldName(int column) const;
+    // Column index by name, case ignored; -1 when absent.
+    int FindField(const QString& name) const;
+    // Throws Exception "Поле '<name>' не найдено" for an unknown column.
+    TLwField FieldByName(const QString& name) const;
+    TLwField Field(int column) const { return TLwField(this, column); }
+    QVariant FieldValue(const QString& name) const { return FieldByName(name).Value(); }
+    // The value of a column in the current row (text without trailing blanks).
+    QVariant ValueAt(int column) const;
+
+    // The result behind the rows, with the columns' metadata (types, widths,
+    // source tables); null while closed.
+    const PgResult& Result() const { return result_; }
+
+protected:
+    // The text sent to the server and its bound values.
+    virtual QString StatementText() const { return SqlText(); }
+
+private:
+    void Run(bool open);
+    void SetDatabase(TLwVirtualDatabase* database);
+    friend class TLwVirtualDatabase;
+
+    TLwVirtualDatabase* database_ = nullptr;
+    QStringList sql_;
+    QList<TLwParam> params_;
+    PgResult result_;
+    bool active_ = false;
+    int row_ = 0;
+    qint64 rowsAffected_ = -1;
+};
+
+// A query over one table: opening it reads every row of TableName.
+class TLwTable : public TLwQuery {
+public:
+    using TLwQuery::TLwQuery;
+    QString TableName;
+
+protected:
+    QString StatementText() const override;
+};
+
+// Gives every parameter of the query named name (case ignored) the value.
+void SetParamValue(TLwQuery& query, const QString& name, const QVariant& value);
+
+// Rewrites ":Name" markers outside literals, quoted names and comments as
+// $1, $2 … (one number per distinct name, case ignored) and lists the names in
+// their order. "::" casts are left alone.
+QString TranslateNamedParams(const QString& sql, QStringList& names);

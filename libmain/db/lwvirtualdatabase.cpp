@@ -1,0 +1,208 @@
+#include "libmain/db/lwvirtualdatabase.h"
+
+#include "libmain/db/equeryexception.h"
+#include "libmain/db/lwdatabaselist.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/db/runquery.h"
+#include "libmain/db/schema.h"
+#include "platform/exception.h"
+#include "platform/pg/pgerror.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMutex>
+
+namespace {
+
+QMutex g_resolverLock;
+TAliasResolver g_resolver;
+
+PgParams DefaultResolver(const QString& alias, int& commandTimeout, int& connectTimeout)
+{
+    if (!alias.isEmpty() && alias.compare(QLatin1String("Default"), Qt::CaseInsensitive) != 0)
+        throw Exception(QStringLiteral("Алиас \"%1\" не найден").arg(alias));
+    commandTimeout = 300;
+    connectTimeout = 60;
+    return EnsureDefaultDatabase();
+}
+
+TAliasResolver CurrentResolver()
+{
+    QMutexLocker lock(&g_resolverLock);
+    return g_resolver ? g_resolver : TAliasResolver(&DefaultResolver);
+}
+
+struct FlagScope {
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    bool& flag_;
+};
+
+} // namespace
+
+TAliasResolver SetAliasResolver(TAliasResolver resolver)
+{
+    QMutexLocker lock(&g_resolverLock);
+    TAliasResolver old = std::move(g_resolver);
+    g_resolver = std::move(resolver);
+    return old;
+}
+
+TLwVirtualDatabase::TLwVirtualDatabase()
+{
+    DatabaseList().Add(this);
+    query_ = std::make_unique<TLwQuery>(this);
+}
+
+TLwVirtualDatabase::~TLwVirtualDatabase()
+{
+    query_.reset();
+    for (TLwQuery* q : queries_)
+        q->database_ = nullptr;
+    queries_.clear();
+    connection_.Close();
+    DatabaseList().Remove(this);
+    ForgetCurDatabase(this);
+}
+
+void TLwVirtualDatabase::CheckInactive() const
+{
+    if (Connected())
+        throw EQueryException(QStringLiteral("Невозможно сменить состояние при открытой базе"), 0, databaseName_);
+}
+
+void TLwVirtualDatabase::SetAliasName(const QString& alias)
+{
+    CheckInactive();
+    int commandTimeout = 300;
+    int connectTimeout = 60;
+    PgParams params = CurrentResolver()(alias, commandTimeout, connectTimeout);
+    commandTimeout_ = commandTimeout;
+    connectionTimeout_ = connectTimeout;
+    query_->CommandTimeout = commandTimeout;
+    aliasName_ = alias;
+    TakeParams(params);
+}
+
+void TLwVirtualDatabase::SetConnectParams(const PgParams& params)
+{
+    CheckInactive();
+    TakeParams(params);
+}
+
+void TLwVirtualDatabase::TakeParams(const PgParams& params)
+{
+    params_ = params;
+    if (loginName_.isEmpty())
+        loginName_ = params_.value(QStringLiteral("user"));
+    if (password_.isEmpty())
+        password_ = params_.value(QStringLiteral("password"));
+}
+
+void TLwVirtualDatabase::SetLoginName(const QString& login)
+{
+    CheckInactive();
+    loginName_ = login;
+}
+
+void TLwVirtualDatabase::SetPassword(const QString& password)
+{
+    CheckInactive();
+    password_ = password;
+}
+
+void TLwVirtualDatabase::SetWithRights(bool on)
+{
+    CheckInactive();
+    withRights_ = on;
+}
+
+bool TLwVirtualDatabase::IsIntegratedSecurity() const
+{
+    const QString host = params_.value(QStringLiteral("host"));
+    return password_.isEmpty() && (host.isEmpty() || host.startsWith(u'/'));
+}
+
+PgParams TLwVirtualDatabase::EffectiveParams() const
+{
+    PgParams p = params_;
+    if (!loginName_.isEmpty())
+        p[QStringLiteral("user")] = loginName_;
+    if (!password_.isEmpty())
+        p[QStringLiteral("password")] = password_;
+    if (connectionTimeout_ > 0)
+        p[QStringLiteral("connect_timeout")] = QString::number(connectionTimeout_);
+    if (p.value(QStringLiteral("application_name")).isEmpty()) {
+        QString app = QCoreApplication::applicationName();
+        if (app.isEmpty())
+            app = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+        p[QStringLiteral("application_name")] = app;
+    }
+    return p;
+}
+
+void TLwVirtualDatabase::Open()
+{
+    if (Connected())
+        return;
+    try {
+        connection_.Open(EffectiveParams());
+    } catch (const EPgError& e) {
+        throw EQueryException(e.Message(), e.NativeCode(), databaseName_, QStringList(), e.SqlState());
+    }
+    Lost = false;
+    try {
+        DoConnect();
+    } catch (...) {
+        connection_.Close();
+        throw;
+    }
+}
+
+void TLwVirtualDatabase::Close()
+{
+    if (!connection_.Handle())
+        return;
+    query_->Close();
+    DoDisconnect();
+}
+
+bool TLwVirtualDatabase::Connected() const
+{
+    return connection_.Handle() != nullptr;
+}
+
+void TLwVirtualDatabase::Reconnect()
+{
+    FlagScope reconnecting(Reconnecting);
+    query_->Close();
+    if (!connection_.Reset())
+        throw EQueryException(QStringLiteral("Не удалось соединиться с сервером базы данных"),
+                              NativeError::kConnectionLost, databaseName_, QStringList(),
+                              QString::fromLatin1(kSqlStateClientLost));
+    Lost = false;
+    DoConnect();
+}
+
+void TLwVirtualDatabase::DoConnect()
+{
+    RunSessionPrologue();
+}
+
+void TLwVirtualDatabase::DoDisconnect()
+{
+    connection_.Close();
+}
+
+void TLwVirtualDatabase::RunSessionPrologue()
+{
+    // Date literals are read month first by every session already (the
+    // connection sets DateStyle); the command time-out is the session's.
+    RunQueryLines(query_.get(), false,
+                  {QStringLiteral("SET statement_timeout = %1").arg(qint64(commandTimeout_) * 1000)});
+}
+
+int SqlServerGeneration(const TLwVirtualDatabase* database)
+{
+    return database && database->IsSqlOleDb() ? 3 : 0;
+}

@@ -1,0 +1,272 @@
+#include "libmain/forms/formsqlcall.h"
+
+#include "libmain/db/equeryexception.h"
+#include "libmain/db/lwdatabaselist.h"
+#include "libmain/db/lwvirtualdatabase.h"
+#include "libmain/db/runquery.h"
+#include "platform/dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kInfoLine = "/* ----------------------------- Информация о системе -------------------------------- */";
+const char* const kMessageLine = "/* ----------------------------- Сообщение об ошибке --------------------------------- */";
+const char* const kSqlLine = "/* -------------------------------- Текст запроса ------------------------------------ */";
+const char* const kEndLine = "/* ----------------------------------------------------------------------------------- */";
+
+QPushButton* Button(const char* name, const QString& text, const QString& hint, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setToolTip(hint);
+    b->setAutoDefault(false);
+    return b;
+}
+
+} // namespace
+
+TFormSQLcall::TFormSQLcall(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormSQLcall"));
+    setWindowTitle(QStringLiteral("Ошибка выполнения запроса"));
+    setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    resize(640, 480);
+
+    lCaption_ = new QLabel(this);
+    lCaption_->setObjectName(QStringLiteral("lCaption"));
+    lCaption_->setAlignment(Qt::AlignCenter);
+    lCaption_->setWordWrap(true);
+
+    auto* splitter = new QSplitter(Qt::Vertical, this);
+    mError_ = new QPlainTextEdit(splitter);
+    mError_->setObjectName(QStringLiteral("mError"));
+    mError_->setReadOnly(true);
+    auto* sqlPane = new QWidget(splitter);
+    auto* sqlLayout = new QVBoxLayout(sqlPane);
+    sqlLayout->setContentsMargins(0, 0, 0, 0);
+    auto* sqlLabel = new QLabel(QStringLiteral("при выполнении запроса :"), sqlPane);
+    sqlLabel->setAlignment(Qt::AlignCenter);
+    eSql_ = new QPlainTextEdit(sqlPane);
+    eSql_->setObjectName(QStringLiteral("eSql"));
+    eSql_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    eSql_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    eSql_->setContextMenuPolicy(Qt::CustomContextMenu);
+    lCoor_ = new QLabel(QStringLiteral("1:1"), sqlPane);
+    lCoor_->setObjectName(QStringLiteral("lCoor"));
+    sqlLayout->addWidget(sqlLabel);
+    sqlLayout->addWidget(eSql_);
+    sqlLayout->addWidget(lCoor_);
+
+    btnSave_ = Button("BtnSave", QStringLiteral("Сохранить"), QStringLiteral("Сохранить текст ошибки в файл"), this);
+    btnMail_ = Button("BtnMail", QStringLiteral("Создать письмо"),
+                      QStringLiteral("Создать письмо с ссобщением об ошибке"), this);
+    btnCancel_ = Button("btnCancel", QStringLiteral("Выход"), QString(), this);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnSave_);
+    buttons->addWidget(btnMail_);
+    buttons->addWidget(btnCancel_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lCaption_);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(buttons);
+
+    menu_ = new QMenu(this);
+    menu_->setObjectName(QStringLiteral("menu"));
+    QAction* find = menu_->addAction(QStringLiteral("Поиск ..."), this, &TFormSQLcall::nFindClick);
+    find->setObjectName(QStringLiteral("nFind"));
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    QAction* again = menu_->addAction(QStringLiteral("Повтор"), this, &TFormSQLcall::nFindAgainClick);
+    again->setObjectName(QStringLiteral("nFindAgain"));
+    again->setShortcut(QKeySequence(Qt::Key_F3));
+    addAction(find);
+    addAction(again);
+
+    connect(eSql_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { menu_->popup(eSql_->mapToGlobal(at)); });
+    connect(eSql_, &QPlainTextEdit::cursorPositionChanged, this, &TFormSQLcall::UpdateCoor);
+    connect(btnSave_, &QPushButton::clicked, this, &TFormSQLcall::BtnSaveClick);
+    connect(btnMail_, &QPushButton::clicked, this, &TFormSQLcall::BtnMailClick);
+    connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TFormSQLcall::Fill(const EQueryException& e, QWidget* focused)
+{
+    focused_ = focused;
+    database_ = FindDatabase(e.DatabaseName());
+    // With no session of that name the caption names no alias.
+    lCaption_->setText(QStringLiteral("Произошла ошибка при обращении к базе данных ") +
+                       (database_ ? database_->AliasName() : QString()));
+    mError_->setPlainText(e.Message());
+    eSql_->setPlainText(e.Sql().join(u'\n'));
+    eSql_->moveCursor(QTextCursor::Start);
+    UpdateCoor();
+}
+
+QString TFormSQLcall::GetProgramCaption()
+{
+    QString caption = QCoreApplication::applicationName();
+    if (caption.trimmed().isEmpty()) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<QMainWindow*>(w))
+                return w->windowTitle();
+    }
+    return caption;
+}
+
+QString TFormSQLcall::BuildReport() const
+{
+    QStringList lines;
+    lines << QString::fromUtf8(kInfoLine) << QString();
+    lines << QStringLiteral("Время: ") + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    lines << QStringLiteral("АРМ");
+    QString arm = QStringLiteral("  ") + GetProgramCaption();
+    const QString version = QCoreApplication::applicationVersion();
+    if (!version.isEmpty()) {
+        arm += QStringLiteral(" Версия ") + version;
+        const QFileInfo exe(QCoreApplication::applicationFilePath());
+        if (exe.exists())
+            arm += QStringLiteral(" от ") + exe.lastModified().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    }
+    lines << arm;
+    if (database_) {
+        lines << QStringLiteral("Сервер") << QStringLiteral("  Название ") + database_->ServerName
+              << QStringLiteral("  Версия ") + database_->ServerVersionText
+              << QStringLiteral("  Текущая база ") + database_->DbName;
+    }
+    lines << QString() << QString::fromUtf8(kMessageLine) << QString();
+    lines << mError_->toPlainText();
+    lines << QString() << QString::fromUtf8(kSqlLine) << QString();
+    lines << eSql_->toPlainText();
+    lines << QString() << QString::fromUtf8(kEndLine);
+    AddControlStack(lines);
+    return lines.join(u'\n');
+}
+
+void TFormSQLcall::AddControlStack(QStringList& lines) const
+{
+    if (!focused_)
+        return;
+    lines << QStringLiteral("Стек визуальных компонент:");
+    for (QWidget* w = focused_; w; w = w->parentWidget()) {
+        QString line = QStringLiteral("  ") + QString::fromLatin1(w->metaObject()->className());
+        if (!w->objectName().isEmpty())
+            line += u'.' + w->objectName();
+        const QVariant text = w->property("text");
+        if (text.isValid() && !text.toString().trimmed().isEmpty())
+            line += u'(' + text.toString().trimmed() + u')';
+        lines << line;
+    }
+}
+
+void TFormSQLcall::BtnSaveClick()
+{
+    QString name = Dialogs().SaveFileName(QStringLiteral("Сохранение сообщения об ошибке"), LastReportFileName(),
+                                          QStringLiteral("Текстовый файл (*.txt)"));
+    if (name.isEmpty())
+        return;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".txt");
+    LastReportFileName() = name;
+    QFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        ShowError(QStringLiteral("Не удалось записать файл %1: %2").arg(name, file.errorString()));
+        return;
+    }
+    file.write((BuildReport() + u'\n').toUtf8());
+}
+
+void TFormSQLcall::BtnMailClick()
+{
+    auto encode = [](const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); };
+    const QUrl url(QStringLiteral("mailto:%1?subject=%2&body=%3")
+                       .arg(SupportAddress(), encode(QStringLiteral("'%1' Сообщение об ошибке").arg(GetProgramCaption())),
+                            encode(BuildReport())));
+    const auto& opener = MailOpener();
+    if (!opener || !opener(url))
+        ShowError(QStringLiteral("Почтовая программа по умолчанию не найдена или письмо несоздано"));
+}
+
+void TFormSQLcall::nFindClick()
+{
+    QString text = eSql_->textCursor().selectedText();
+    if (text.isEmpty()) {
+        QTextCursor c = eSql_->textCursor();
+        c.select(QTextCursor::WordUnderCursor);
+        text = c.selectedText();
+    }
+    if (text.isEmpty())
+        text = searchText_;
+    if (!Dialogs().InputQuery(QStringLiteral("Поиск"), QStringLiteral("Искать:"), text) || text.isEmpty())
+        return;
+    searchText_ = text;
+    nFindAgainClick();
+}
+
+void TFormSQLcall::nFindAgainClick()
+{
+    if (searchText_.isEmpty())
+        return;
+    if (!eSql_->find(searchText_))
+        ShowMessage(QStringLiteral("Искомая строка '") + searchText_ + QStringLiteral("' не найдена"));
+    UpdateCoor();
+}
+
+void TFormSQLcall::UpdateCoor()
+{
+    const QTextCursor c = eSql_->textCursor();
+    lCoor_->setText(QStringLiteral("%1:%2")
+                        .arg(c.positionInBlock() + 1, 2, 10, QLatin1Char('0'))
+                        .arg(c.blockNumber() + 1, 2, 10, QLatin1Char('0')));
+}
+
+std::function<bool(const QUrl&)>& TFormSQLcall::MailOpener()
+{
+    static std::function<bool(const QUrl&)> opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    return opener;
+}
+
+QString TFormSQLcall::SupportAddress()
+{
+    return QStringLiteral("support@lwsuite.example");
+}
+
+QString& TFormSQLcall::LastReportFileName()
+{
+    static QString name;
+    return name;
+}
+
+void InstallSqlErrorWindow()
+{
+    SetQueryErrorWindow([](const EQueryException& e) {
+        QWidget* focused = QApplication::focusWidget();
+        TFormSQLcall form(QApplication::activeWindow());
+        form.Fill(e, focused);
+        form.exec();
+    });
+    SetSqlWaitCursor([](bool busy) {
+        if (busy)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    });
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Where the master copy of the program is refreshed from. Read only from the
+// local program settings file (section boot): it names the executable every
+// workstation runs, so no value that a database user can write may choose it.
+// Nothing is built in: without settings there is no download.
+struct TFtpUpdateSettings {
+    QString UpdateFromFile; // the master copy's path
+    QString FtpHost;
+    QString FtpUsername;
+    QString FtpPassword;
+    QString FtpDir;
+
+    // Both the master path and the host are set.
+    bool IsSet() const;
+};
+
+// Progress of a download: the size when the server told it (0 when not) and
+// the bytes fetched so far. The start-up shows it in the wait window.
+struct TFtpProgress {
+    std::function<void(qint64 total)> Begin;
+    std::function<void(qint64 done)> Step;
+    std::function<void()> End;
+};
+
+// Fetches the running executable's file (by its name, from the folder FtpDir
+// of the server) over FTP into "<master>.new", then moves the old master copy
+// to "<master>.old" and the new file to the master path. True when the master
+// copy was refreshed. Failures of files are messages through the dialog seam
+// and false; a failure of the connection itself throws Exception.
+bool UpdateExeFromFtp(const TFtpUpdateSettings& settings, const TFtpProgress& progress = {});
+
+// The same with the file name to fetch given (the running executable's name
+// without folder by default); used by tests.
+bool UpdateFileFromFtp(const TFtpUpdateSettings& settings, const QString& fileName, const TFtpProgress& progress);

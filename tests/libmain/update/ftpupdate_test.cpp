@@ -1,0 +1,129 @@
+#include "libmain/update/ftpupdate.h"
+#include "platform/exception.h"
+#include "tests/support/recordingdialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+// A small FTP server on the loopback address, serving one folder.
+class FtpServer {
+public:
+    explicit FtpServer(const QString& folder)
+    {
+        // A port per test process, so tests running side by side do not meet.
+        port = 21000 + static_cast<int>(getpid() % 20000);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        process.start(QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
+                       QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port), QStringLiteral("-d"),
+                       folder, QStringLiteral("-u"), QStringLiteral("upd"), QStringLiteral("-P"),
+                       QStringLiteral("secret")});
+        for (int i = 0; i < 100 && !output.contains("starting FTP server"); ++i) {
+            process.waitForReadyRead(100);
+            output += process.readAll();
+        }
+    }
+    ~FtpServer()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    bool Ready() const { return output.contains("starting FTP server"); }
+    QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(port); }
+
+    QProcess process;
+    QByteArray output;
+    int port = 0;
+};
+
+void Write(const QString& path, const QByteArray& data)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(data);
+}
+
+QByteArray Read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class FtpUpdateTest : public ::testing::Test {
+protected:
+    QTemporaryDir server;
+    QTemporaryDir local;
+    RecordingDialogs dialogs;
+    ScopedDialogs scope{dialogs};
+    TFtpUpdateSettings settings;
+
+    void SetUp() override
+    {
+        QDir().mkpath(server.filePath(QStringLiteral("home/exe")));
+        settings.UpdateFromFile = local.filePath(QStringLiteral("wagebook"));
+        settings.FtpUsername = QStringLiteral("upd");
+        settings.FtpPassword = QStringLiteral("secret");
+        settings.FtpDir = QStringLiteral("//home/exe/");
+    }
+};
+
+TEST_F(FtpUpdateTest, refreshes_the_master_copy_and_keeps_the_old_one)
+{
+    QByteArray body(300000, 'n');
+    Write(server.filePath(QStringLiteral("home/exe/wagebook")), body);
+    Write(settings.UpdateFromFile, "old master");
+    FtpServer ftp(server.path());
+    ASSERT_TRUE(ftp.Ready()) << ftp.output.constData();
+    settings.FtpHost = ftp.Host();
+    qint64 total = -1, last = 0;
+    TFtpProgress progress{[&](qint64 t) { total = t; }, [&](qint64 d) { last = d; }, nullptr};
+    EXPECT_TRUE(UpdateFileFromFtp(settings, QStringLiteral("wagebook"), progress));
+    EXPECT_EQ(Read(settings.UpdateFromFile), body);
+    EXPECT_EQ(Read(settings.UpdateFromFile + QStringLiteral(".old")), QByteArray("old master"));
+    EXPECT_FALSE(QFile::exists(settings.UpdateFromFile + QStringLiteral(".new")));
+    EXPECT_EQ(total, body.size());
+    EXPECT_EQ(last, body.size());
+    EXPECT_TRUE(dialogs.Calls().isEmpty());
+}
+
+TEST_F(FtpUpdateTest, reports_a_file_missing_on_the_server)
+{
+    FtpServer ftp(server.path());
+    ASSERT_TRUE(ftp.Ready()) << ftp.output.constData();
+    settings.FtpHost = ftp.Host();
+    Write(settings.UpdateFromFile, "old master");
+    EXPECT_FALSE(UpdateFileFromFtp(settings, QStringLiteral("wagebook"), {}));
+    ASSERT_EQ(dialogs.Calls().size(), 1);
+    EXPECT_EQ(dialogs.Calls()[0].text, QStringLiteral("На FTP нет файла: wagebook"));
+    EXPECT_EQ(Read(settings.UpdateFromFile), QByteArray("old master"));
+}
+
+TEST_F(FtpUpdateTest, a_server_that_does_not_answer_is_an_error)
+{
+    settings.FtpHost = QStringLiteral("127.0.0.1:1");
+    EXPECT_THROW(UpdateFileFromFtp(settings, QStringLiteral("wagebook"), {}), Exception);
+}
+
+TEST(FtpUpdateSettings, without_master_path_or_host_there_is_no_download)
+{
+    TFtpUpdateSettings s;
+    EXPECT_FALSE(s.IsSet());
+    s.UpdateFromFile = QStringLiteral("/x/wagebook");
+    EXPECT_FALSE(s.IsSet());
+    s.FtpHost = QStringLiteral("  ");
+    EXPECT_FALSE(s.IsSet());
+    s.FtpHost = QStringLiteral("ftp.example");
+    EXPECT_TRUE(s.IsSet());
+    EXPECT_FALSE(UpdateExeFromFtp(TFtpUpdateSettings{}));
+}
+
+} // namespace
