@@ -1,5 +1,6 @@
 #include "libmain/settings/aliasfile.h"
 
+#include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/schema.h"
 #include "libmain/util/strutils.h"
 
@@ -262,6 +263,11 @@ PgParams ResolveAlias(const QString& name, int& commandTimeout, int& connectionT
     commandTimeout = GetCommandTimeout(params);
     connectionTimeout = GetConnectionTimeout(params);
     return AliasPgParams(params);
+}
+
+void InstallAliasFileResolver()
+{
+    SetAliasResolver(&ResolveAlias);
 }
 
 QStringList FirstRunAliasParams()

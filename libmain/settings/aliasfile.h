@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/exception.h"
+#include "libmain/db/equeryexception.h"
 #include "platform/inifile.h"
 #include "platform/pg/pgconnection.h"
 
@@ -42,10 +42,11 @@
 //    written with the alias kFirstRunAlias naming the private local server,
 //    so a new user starts a program with no set-up.
 
-// Raised for a missing alias and an unusable alias folder.
-class EAliasError : public Exception {
+// Raised for a missing alias and an unusable alias folder: a database error,
+// since it stops a connection.
+class EAliasError : public EQueryException {
 public:
-    using Exception::Exception;
+    explicit EAliasError(const QString& message) : EQueryException(message, 0) {}
 };
 
 inline constexpr const char* kAliasFileName = "Aliases.ini";
@@ -105,6 +106,8 @@ void SetConnectionTimeout(int seconds, QStringList& params);
 PgParams AliasPgParams(const QStringList& params);
 // ReadAlias and AliasPgParams of a named alias, with its time-outs.
 PgParams ResolveAlias(const QString& name, int& commandTimeout, int& connectionTimeout);
+// Makes ResolveAlias the way connections find their alias (SetAliasResolver).
+void InstallAliasFileResolver();
 // The entries of the alias written on a first run.
 QStringList FirstRunAliasParams();
 // Where "Server=local" takes its parameters: EnsureDefaultDatabase() unless

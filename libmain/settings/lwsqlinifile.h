@@ -27,9 +27,12 @@ class TLwQuery;
 // from the local file.
 //
 // While active, a statement error raises EQueryException (the query
-// wrapper's error) and the local file is then not written for that call. A
-// value longer than the table's Value column is refused with EQueryException
-// before anything is changed.
+// wrapper's error) and the local file is then not written for that call.
+// The table keeps values whole (its Value column is text); a section or key
+// wider than its column is refused by the server, leaving the old row.
+//
+// The workstation key is sent as a text literal built on this computer
+// (PostgreSQL cannot tell the client's host name).
 class TLwSqlIniFile : public TLwIniFile {
 public:
     explicit TLwSqlIniFile(QString fileName);
@@ -57,6 +60,11 @@ public:
     // name and "_", the adapter address; a missing part is left out with its
     // separator.
     static QString WorkstationKey();
+    // The key this object uses: WorkstationKey() unless set (the
+    // administrator program edits other workstations' rows; tests act as two
+    // workstations).
+    const QString& StationKey() const { return stationKey_; }
+    void SetStationKey(const QString& key) { stationKey_ = key; }
     // Keys never taken from the table.
     static bool IsLocalOnly(const QString& section, const QString& ident);
 
@@ -64,10 +72,13 @@ private:
     bool IsCommon(const QString& section) const;
     int FileIdFor(const QString& section) const;
     void Activate();
-    void CheckValueWidth(const QString& value) const;
+    void LoadFromTable();
+    void CopyToTable();
+    void Run(const QStringList& lines, bool open) const;
 
     std::unique_ptr<TLwQuery> query_;
     QString databaseName_;
+    QString stationKey_;
     bool active_ = false;
     int fileId_ = 0;
 };
