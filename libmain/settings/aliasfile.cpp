@@ -2,6 +2,7 @@
 
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/schema.h"
+#include "libmain/settings/lwinifile.h"
 #include "libmain/util/strutils.h"
 
 #include <QCoreApplication>
@@ -22,18 +23,6 @@ TLocalServerSource localServerSource;
 bool SameName(const QString& a, const QString& b)
 {
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
-}
-
-QString EntryName(const QString& entry)
-{
-    const qsizetype eq = entry.indexOf(u'=');
-    return eq < 0 ? entry : entry.left(eq);
-}
-
-QString EntryValue(const QString& entry)
-{
-    const qsizetype eq = entry.indexOf(u'=');
-    return eq < 0 ? QString() : entry.mid(eq + 1);
 }
 
 // The index of the first entry of that name (without case), -1 when none.

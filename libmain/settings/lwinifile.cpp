@@ -85,6 +85,18 @@ TDateTime TLwIniFile::ReadDate(const QString& section, const QString& ident, TDa
     return date.isValid() ? TDateTime::FromQDate(date) : def;
 }
 
+QString EntryName(const QString& entry)
+{
+    const qsizetype eq = entry.indexOf(u'=');
+    return eq < 0 ? entry : entry.left(eq);
+}
+
+QString EntryValue(const QString& entry)
+{
+    const qsizetype eq = entry.indexOf(u'=');
+    return eq < 0 ? QString() : entry.mid(eq + 1);
+}
+
 QString DefaultIniIdent()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("dd'/'MM'/'yyyy hh:mm:ss"));

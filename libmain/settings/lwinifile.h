@@ -29,6 +29,11 @@ public:
     TDateTime ReadDate(const QString& section, const QString& ident, TDateTime def) const;
 };
 
+// The two halves of a "name=value" entry of a string list, split at the
+// first "=" (an entry without one is all name).
+QString EntryName(const QString& entry);
+QString EntryValue(const QString& entry);
+
 // The ident the writers use for a blank one: the current date and time as
 // "dd/mm/yyyy hh:mm:ss".
 QString DefaultIniIdent();

@@ -3,22 +3,11 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
+#include "libmain/settings/lwinifile.h"
 #include "libmain/util/sqltext.h"
 #include "platform/dialogs.h"
 
 namespace {
-
-QString NameOf(const QString& entry)
-{
-    const qsizetype eq = entry.indexOf(u'=');
-    return eq < 0 ? entry : entry.left(eq);
-}
-
-QString ValueOf(const QString& entry)
-{
-    const qsizetype eq = entry.indexOf(u'=');
-    return eq < 0 ? QString() : entry.mid(eq + 1);
-}
 
 QString Or(const QString& value, const char* def)
 {
@@ -58,13 +47,13 @@ void TSqlTStrings::Clear()
 
 QString TSqlTStrings::GetName(int index) const
 {
-    return NameOf(items_.value(index));
+    return EntryName(items_.value(index));
 }
 
 int TSqlTStrings::IndexOfName(const QString& name) const
 {
     for (int i = 0; i < items_.size(); ++i) {
-        if (QString::compare(NameOf(items_[i]), name, Qt::CaseInsensitive) == 0)
+        if (QString::compare(EntryName(items_[i]), name, Qt::CaseInsensitive) == 0)
             return i;
     }
     return -1;
@@ -73,7 +62,7 @@ int TSqlTStrings::IndexOfName(const QString& name) const
 QString TSqlTStrings::GetValue(const QString& name) const
 {
     const int i = IndexOfName(name);
-    return i < 0 ? QString() : ValueOf(items_[i]);
+    return i < 0 ? QString() : EntryValue(items_[i]);
 }
 
 void TSqlTStrings::SetValue(const QString& name, const QString& value)
@@ -106,8 +95,8 @@ void TSqlTStrings::AddObject(const QString& entry, int value)
 QString TSqlTStrings::FindValue(const QString& name, int value) const
 {
     for (int i = 0; i < items_.size(); ++i) {
-        if (ints_[i] == value && QString::compare(NameOf(items_[i]), name, Qt::CaseInsensitive) == 0)
-            return ValueOf(items_[i]);
+        if (ints_[i] == value && QString::compare(EntryName(items_[i]), name, Qt::CaseInsensitive) == 0)
+            return EntryValue(items_[i]);
     }
     return QString();
 }
@@ -166,9 +155,9 @@ bool TSqlTStrings::CheckWidths()
     if (ValueWidth <= 0)
         return true;
     for (const QString& entry : items_) {
-        if (ValueOf(entry).size() > ValueWidth) {
+        if (EntryValue(entry).size() > ValueWidth) {
             ShowError(QStringLiteral("Значение «%1» длиннее %2 символов и не может быть сохранено.")
-                          .arg(NameOf(entry))
+                          .arg(EntryName(entry))
                           .arg(ValueWidth));
             return false;
         }
@@ -200,8 +189,8 @@ bool TSqlTStrings::Save()
     for (const QString& entry : items_) {
         lines.append(QStringLiteral("INSERT INTO ") + Table() + QStringLiteral(" (") + SectionCol() + u','
                      + GetNameColumn() + u',' + GetValueColumn() + u')');
-        lines.append(QStringLiteral("VALUES (") + SqlStr(Section) + u',' + SqlStr(NameOf(entry)) + u','
-                     + SqlStr(ValueOf(entry)) + QStringLiteral(");"));
+        lines.append(QStringLiteral("VALUES (") + SqlStr(Section) + u',' + SqlStr(EntryName(entry)) + u','
+                     + SqlStr(EntryValue(entry)) + QStringLiteral(");"));
     }
     return SaveLines(lines);
 }
@@ -233,7 +222,7 @@ bool TSqlStrAndInt::Save()
     QStringList lines{QStringLiteral("DELETE FROM ") + Table(),
                       QStringLiteral("WHERE ") + SectionCol() + u'=' + SqlStr(Section) + u';'};
     for (int i = 0; i < items_.size(); ++i) {
-        const QString name = NameOf(items_[i]);
+        const QString name = EntryName(items_[i]);
         lines.append(QStringLiteral("INSERT INTO ") + Table() + QStringLiteral(" (") + SectionCol() + u','
                      + GetNameColumn() + u',' + GetValueColumn() + u',' + intColumn + u')');
         lines.append(QStringLiteral("VALUES (") + SqlStr(Section) + u',' + SqlStr(name) + u','
