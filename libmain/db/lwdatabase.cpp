@@ -3,6 +3,7 @@
 #include "libmain/db/equeryexception.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
+#include "libmain/settings/inidata.h"
 #include "platform/variant.h"
 
 #include <QCoreApplication>
@@ -35,7 +36,10 @@ TLwDatabase::TLwDatabase()
         ProgramDate = TDateTime::FromQDateTime(exe.lastModified());
 }
 
-TLwDatabase::~TLwDatabase() = default;
+TLwDatabase::~TLwDatabase()
+{
+    delete IniData;
+}
 
 void TLwDatabase::ClearIdentity()
 {

@@ -1,0 +1,95 @@
+#include "libmain/settings/gui/formsize.h"
+
+#include "libmain/settings/lwinifile.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QWidget>
+
+namespace {
+
+// The window whose frame the position belongs to: the form itself when it is
+// a top-level window, its sub-window inside an MDI area, else none.
+QWidget* FrameOf(QWidget* form)
+{
+    if (!form)
+        return nullptr;
+    if (form->isWindow())
+        return form;
+    return qobject_cast<QMdiSubWindow*>(form->parentWidget());
+}
+
+QString ClassNameOf(const QWidget* form)
+{
+    return QString::fromLatin1(form->metaObject()->className());
+}
+
+int StateOf(const QWidget* frame)
+{
+    if (frame->isMinimized())
+        return 1;
+    if (frame->isMaximized())
+        return 2;
+    return 0;
+}
+
+} // namespace
+
+void SaveFormSize(TLwIniFile& ini, QWidget* form, const QString& suffix, int version, int heightDelta,
+                  int widthDelta)
+{
+    QWidget* frame = FrameOf(form);
+    if (!frame)
+        return;
+    TFormSize size;
+    size.state = StateOf(frame);
+    // A maximised or minimised window keeps its normal rectangle apart; that
+    // one is restored next time.
+    size.bounds = size.state == 0 ? frame->geometry() : frame->normalGeometry();
+    if (!size.bounds.isValid())
+        size.bounds = frame->geometry();
+    size.version = version;
+    ini.WriteStringDef(QString::fromLatin1(kFormSizeSection), FormSizeKey(ClassNameOf(form), suffix), QString(),
+                       FormSizeText(size, heightDelta, widthDelta));
+}
+
+void LoadFormSize(TLwIniFile& ini, QWidget* form, const QString& suffix, int minVersion)
+{
+    QWidget* frame = FrameOf(form);
+    if (!frame)
+        return;
+    auto* sub = qobject_cast<QMdiSubWindow*>(frame);
+    TFormSize start;
+    start.bounds = frame->geometry();
+    if (sub)
+        start.bounds.moveTo(0, 0);
+    const QString text =
+        ini.ReadString(QString::fromLatin1(kFormSizeSection), FormSizeKey(ClassNameOf(form), suffix), QString());
+    TFormSize size = ParseFormSize(text, start, minVersion);
+    bool frameMaximises = false;
+    if (sub && sub->mdiArea()) {
+        QMdiSubWindow* active = sub->mdiArea()->activeSubWindow();
+        if (active && active != sub && active->isMaximized()) {
+            size.state = 2;
+            frameMaximises = true;
+        }
+    }
+    if (frame->windowState() != Qt::WindowNoState)
+        frame->setWindowState(Qt::WindowNoState);
+    if (frame->geometry() != size.bounds)
+        frame->setGeometry(size.bounds);
+    if (size.state == 2 && !frameMaximises)
+        frame->setWindowState(Qt::WindowMaximized);
+}
+
+void SaveFormSize(QWidget* form, const QString& suffix)
+{
+    if (TLwIniFile* ini = UserSettings())
+        SaveFormSize(*ini, form, suffix);
+}
+
+void LoadFormSize(QWidget* form, const QString& suffix, int minVersion)
+{
+    if (TLwIniFile* ini = UserSettings())
+        LoadFormSize(*ini, form, suffix, minVersion);
+}
