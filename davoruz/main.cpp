@@ -1,6 +1,15 @@
+#include "libmain/arm/customarm.h"
+#include "libmain/forms/custommainform.h"
 #include "libmain/forms/programstart.h"
 
 int main(int argc, char** argv)
 {
-    return RunOnDefaultDatabase(argc, argv, QStringLiteral("davoruz"), QStringLiteral("Davoruz"));
+    TProgramSetup setup;
+    setup.ApplicationName = QStringLiteral("davoruz");
+    setup.Caption = QStringLiteral("Davoruz");
+    setup.ProgramId = QStringLiteral("davoruz");
+    setup.VersionCheck = true;
+    setup.CreateArm = [](const QStringList& args) { return std::make_unique<TCustomArm>(args); };
+    setup.CreateMainForm = [] { return std::make_unique<TCustomMainForm>(); };
+    return RunProgram(argc, argv, setup);
 }

@@ -182,6 +182,10 @@ bool TCustomArm::Login()
 {
     if (ArmServices().ReadSettingsAndLogin)
         return ArmServices().ReadSettingsAndLogin(*this);
+    // Without a login routine the program works on the private local database.
+    TLwDatabase* db = GetArmDatabase();
+    if (db->Params().isEmpty())
+        db->SetAliasName(QString());
     return true;
 }
 

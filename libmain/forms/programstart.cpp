@@ -1,34 +1,38 @@
 #include "libmain/forms/programstart.h"
 
-#include "libmain/db/schema.h"
+#include "libmain/arm/customarm.h"
+#include "libmain/db/lwdatabaselist.h"
+#include "libmain/forms/custommainform.h"
 #include "libmain/forms/formsqlcall.h"
-#include "platform/exception.h"
-#include "platform/pg/pgconnection.h"
+#include "libmain/forms/lwapplication.h"
+#include "libmain/update/versioninfo.h"
+#include "platform/gui/qtdialogs.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
-#include <QMessageBox>
-#include <QStatusBar>
-
-int RunOnDefaultDatabase(int argc, char** argv, const QString& programName, const QString& caption)
+int RunProgram(int argc, char** argv, const TProgramSetup& setup)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(programName);
+    TLwApplication app(argc, argv);
+    TLwApplication::setApplicationName(setup.ApplicationName);
+    InstallQtDialogs();
     InstallSqlErrorWindow();
-    PgConnection db;
-    try {
-        db.Open(EnsureDefaultDatabase());
-    } catch (const Exception& e) {
-        QMessageBox::critical(nullptr, caption, e.Message());
-        return 1;
+    InstallArmWindows();
+    SetProductName(setup.Caption);
+    ProgramId() = setup.ProgramId;
+    VersionCheckOn() = setup.VersionCheck;
+    MainFormCaption() = setup.Caption;
+
+    int code = 0;
+    {
+        std::unique_ptr<TCustomArm> arm = setup.CreateArm(TLwApplication::arguments());
+        arm->SetCurrent();
+        if (arm->GetArmLabel().isEmpty())
+            arm->SetArmLabel(setup.ApplicationName);
+        std::unique_ptr<TCustomMainForm> window = setup.CreateMainForm();
+        window->setWindowTitle(setup.Caption);
+        window->show();
+        code = TLwApplication::exec();
+        window.reset();
+        arm.reset();
     }
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("MainForm"));
-    window.setWindowTitle(caption);
-    window.resize(900, 600);
-    window.statusBar()->addWidget(
-        new QLabel(QStringLiteral("База данных: %1 (локальный сервер)").arg(db.Database()), &window));
-    window.show();
-    return app.exec();
+    FreeCurDatabase();
+    return code;
 }

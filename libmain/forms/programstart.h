@@ -2,7 +2,25 @@
 
 #include <QString>
 
-// Starts a program of the suite on the private local database: makes sure the
-// server and the database exist, connects, and shows the main window until
-// the user closes it. Returns the program's exit code.
-int RunOnDefaultDatabase(int argc, char** argv, const QString& programName, const QString& caption);
+#include <functional>
+#include <memory>
+
+class TCustomArm;
+class TCustomMainForm;
+#include <QStringList>
+
+// What a program of the suite is: its names, its workstation and its main
+// window. The framework does the rest of the start.
+struct TProgramSetup {
+    QString ApplicationName; // the executable's name: "wagebook"
+    QString Caption;         // the main window's caption
+    QString ProgramId;       // version check and program log; empty: neither
+    bool VersionCheck = false;
+    std::function<std::unique_ptr<TCustomArm>(const QStringList& arguments)> CreateArm;
+    std::function<std::unique_ptr<TCustomMainForm>()> CreateMainForm;
+};
+
+// Creates the application, installs the framework's windows and services,
+// creates the workstation and the main window, and runs the program until
+// the main window closes. Returns the exit code.
+int RunProgram(int argc, char** argv, const TProgramSetup& setup);

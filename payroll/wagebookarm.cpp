@@ -1,0 +1,10 @@
+#include "payroll/wagebookarm.h"
+
+TWagebookArm::TWagebookArm(const QStringList& arguments) : TCustomArm(arguments) {}
+
+bool TWagebookArm::GetCmdLineHelp(QStringList& lines)
+{
+    TCustomArm::GetCmdLineHelp(lines);
+    lines << QStringLiteral("m=Многооконный режим");
+    return true;
+}
