@@ -29,3 +29,22 @@ inline bool VarIsEmptyOrNull(const QVariant& v)
 {
     return VarIsEmpty(v) || VarIsNull(v);
 }
+
+template <typename T>
+bool VarHolds(const QVariant& v)
+{
+    return v.metaType() == QMetaType::fromType<T>();
+}
+
+// 8, 16, 32 and 64-bit signed integers (char counts as signed).
+bool VarIsSignedInteger(const QVariant& v);
+// 8, 16, 32 and 64-bit unsigned integers.
+bool VarIsUnsignedInteger(const QVariant& v);
+bool VarIsInteger(const QVariant& v);
+// TDateTime, QDate or QDateTime.
+bool VarIsDate(const QVariant& v);
+// The date of a date variant, or the number of any other taken as a day count.
+class TDateTime;
+TDateTime VarToDateTime(const QVariant& v);
+// The number of a variant: money and dates as their double values.
+double VarToNumber(const QVariant& v);

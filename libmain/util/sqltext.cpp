@@ -18,68 +18,13 @@ namespace {
                         .arg(QString::fromLatin1(v.typeName() ? v.typeName() : "?")));
 }
 
-template <typename T>
-bool Holds(const QVariant& v)
-{
-    return v.metaType() == QMetaType::fromType<T>();
-}
-
-double NumberOf(const QVariant& v)
-{
-    if (Holds<Currency>(v))
-        return v.value<Currency>().ToDouble();
-    if (Holds<TDateTime>(v))
-        return v.value<TDateTime>().Value();
-    return v.toDouble();
-}
-
-bool IsSignedInteger(const QVariant& v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsUnsignedInteger(const QVariant& v)
-{
-    switch (v.metaType().id()) {
-    case QMetaType::UChar:
-    case QMetaType::UShort:
-    case QMetaType::UInt:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
-
 qlonglong IntegerOf(const QVariant& v)
 {
-    if (IsSignedInteger(v) || IsUnsignedInteger(v) || Holds<bool>(v))
+    if (VarIsSignedInteger(v) || VarIsUnsignedInteger(v) || VarHolds<bool>(v))
         return v.toLongLong();
     // A fraction rounds halves to even, as the system's variant conversion
     // always did.
-    return static_cast<qlonglong>(std::nearbyint(NumberOf(v)));
-}
-
-TDateTime DateOf(const QVariant& v)
-{
-    if (Holds<TDateTime>(v))
-        return v.value<TDateTime>();
-    if (Holds<QDate>(v))
-        return TDateTime::FromQDate(v.toDate());
-    if (Holds<QDateTime>(v))
-        return TDateTime::FromQDateTime(v.toDateTime());
-    return TDateTime(NumberOf(v));
+    return static_cast<qlonglong>(std::nearbyint(VarToNumber(v)));
 }
 
 } // namespace
@@ -229,7 +174,7 @@ QString SqlBinary(const QVariant& v)
 {
     if (VarIsEmptyOrNull(v))
         return QStringLiteral("NULL");
-    if (!Holds<QByteArray>(v))
+    if (!VarHolds<QByteArray>(v))
         NoLiteral(v);
     return QStringLiteral("'\\x") + QString::fromLatin1(v.toByteArray().toHex()) + QStringLiteral("'::bytea");
 }
@@ -238,9 +183,9 @@ QString SqlValue(const QVariant& v)
 {
     if (VarIsEmptyOrNull(v))
         return QStringLiteral("NULL");
-    if (IsSignedInteger(v))
+    if (VarIsSignedInteger(v))
         return QString::number(v.toLongLong());
-    if (IsUnsignedInteger(v))
+    if (VarIsUnsignedInteger(v))
         return QString::number(v.toULongLong());
     switch (v.metaType().id()) {
     case QMetaType::Float:
@@ -248,7 +193,7 @@ QString SqlValue(const QVariant& v)
         return SqlFloat(v.toDouble());
     case QMetaType::QDate:
     case QMetaType::QDateTime:
-        return SqlDateTime(DateOf(v));
+        return SqlDateTime(VarToDateTime(v));
     case QMetaType::QString:
         return SqlQuoteStr(v.toString());
     case QMetaType::Bool:
@@ -258,10 +203,10 @@ QString SqlValue(const QVariant& v)
     default:
         break;
     }
-    if (Holds<Currency>(v))
-        return SqlFloat(NumberOf(v));
-    if (Holds<TDateTime>(v))
-        return SqlDateTime(DateOf(v));
+    if (VarHolds<Currency>(v))
+        return SqlFloat(VarToNumber(v));
+    if (VarHolds<TDateTime>(v))
+        return SqlDateTime(VarToDateTime(v));
     NoLiteral(v);
 }
 
@@ -286,15 +231,15 @@ QString VarToSqlByKind(const QVariant& v, int kind)
     case 1:
         return QString::number(IntegerOf(v));
     case 2:
-        return SqlFloat(NumberOf(v));
+        return SqlFloat(VarToNumber(v));
     case 3:
-        return SqlDateTime(DateOf(v));
+        return SqlDateTime(VarToDateTime(v));
     case 4:
-        return SqlQuoteStr(Holds<Currency>(v) ? SqlCurr(v.value<Currency>()) : v.toString());
+        return SqlQuoteStr(VarHolds<Currency>(v) ? SqlCurr(v.value<Currency>()) : v.toString());
     case 5:
         return QStringLiteral("NULL");
     case 6:
-        return SqlInt(NumberOf(v) != 0 ? 1 : 0);
+        return SqlInt(VarToNumber(v) != 0 ? 1 : 0);
     default:
         return QString();
     }

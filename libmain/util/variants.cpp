@@ -20,46 +20,6 @@ bool IsCurrency(const QVariant& v)
     return v.metaType() == QMetaType::fromType<Currency>();
 }
 
-bool IsDate(const QVariant& v)
-{
-    return v.metaType() == QMetaType::fromType<TDateTime>() || TypeId(v) == QMetaType::QDate
-           || TypeId(v) == QMetaType::QDateTime;
-}
-
-bool IsSignedInt(const QVariant& v)
-{
-    switch (TypeId(v)) {
-    case QMetaType::Short:
-    case QMetaType::Int:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::SChar:
-    case QMetaType::Char:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsUnsignedInt(const QVariant& v)
-{
-    switch (TypeId(v)) {
-    case QMetaType::UChar:
-    case QMetaType::UShort:
-    case QMetaType::UInt:
-    case QMetaType::ULong:
-    case QMetaType::ULongLong:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool IsAnyInt(const QVariant& v)
-{
-    return IsSignedInt(v) || IsUnsignedInt(v);
-}
-
 bool IsFloatOrMoney(const QVariant& v)
 {
     return TypeId(v) == QMetaType::Float || TypeId(v) == QMetaType::Double || IsCurrency(v);
@@ -69,7 +29,7 @@ bool IsFloatOrMoney(const QVariant& v)
 // by value.
 __int128 IntValue(const QVariant& v)
 {
-    if (IsUnsignedInt(v))
+    if (VarIsUnsignedInteger(v))
         return static_cast<__int128>(v.toULongLong());
     return static_cast<__int128>(v.toLongLong());
 }
@@ -79,15 +39,6 @@ double FloatValue(const QVariant& v)
     if (IsCurrency(v))
         return v.value<Currency>().ToDouble();
     return v.toDouble();
-}
-
-double DateValue(const QVariant& v)
-{
-    if (v.metaType() == QMetaType::fromType<TDateTime>())
-        return v.value<TDateTime>().Value();
-    if (TypeId(v) == QMetaType::QDate)
-        return TDateTime::FromQDate(v.toDate()).Value();
-    return TDateTime::FromQDateTime(v.toDateTime()).Value();
 }
 
 bool SameValue(const QVariant& a, const QVariant& b)
@@ -101,18 +52,18 @@ bool SameValue(const QVariant& a, const QVariant& b)
 
 bool MatchesByKindOf(const QVariant& v, const QVariant& e)
 {
-    if (IsAnyInt(v))
-        return IsAnyInt(e) && IntValue(v) == IntValue(e);
+    if (VarIsInteger(v))
+        return VarIsInteger(e) && IntValue(v) == IntValue(e);
     if (IsFloatOrMoney(v))
         return IsFloatOrMoney(e) && std::fabs(FloatValue(v) - FloatValue(e)) <= kZeroEps;
     if (TypeId(v) == QMetaType::QString)
         return TypeId(e) == QMetaType::QString
                && QString::compare(v.toString(), e.toString(), Qt::CaseInsensitive) == 0;
-    if (IsDate(v)) {
-        if (IsDate(e))
-            return DateValue(v) == DateValue(e);
-        if (IsAnyInt(e) || IsFloatOrMoney(e))
-            return DateValue(v) == FloatValue(e);
+    if (VarIsDate(v)) {
+        if (VarIsDate(e))
+            return VarToDateTime(v).Value() == VarToDateTime(e).Value();
+        if (VarIsInteger(e) || IsFloatOrMoney(e))
+            return VarToDateTime(v).Value() == FloatValue(e);
         return false;
     }
     return SameValue(v, e);
@@ -126,7 +77,7 @@ int VarKind(const QVariant& v)
         return kVarNull;
     if (IsFloatOrMoney(v))
         return kVarFloat;
-    if (IsDate(v))
+    if (VarIsDate(v))
         return kVarDate;
     switch (TypeId(v)) {
     case QMetaType::Short:
@@ -162,14 +113,14 @@ bool VarIsBlank(const QVariant& v)
 {
     if (VarIsEmptyOrNull(v))
         return true;
-    if (IsAnyInt(v))
+    if (VarIsInteger(v))
         return IntValue(v) == 0;
     if (TypeId(v) == QMetaType::Float || TypeId(v) == QMetaType::Bool)
         return v.toDouble() == 0;
     if (IsFloatOrMoney(v))
         return std::fabs(FloatValue(v)) <= kZeroEps;
-    if (IsDate(v))
-        return std::fabs(DateValue(v)) <= kZeroEps;
+    if (VarIsDate(v))
+        return std::fabs(VarToDateTime(v).Value()) <= kZeroEps;
     if (TypeId(v) == QMetaType::QString)
         return v.toString().isEmpty();
     return false;
