@@ -3,6 +3,7 @@
 #include "libmain/db/fieldtype.h"
 #include "platform/currency.h"
 #include "platform/datetime.h"
+#include "platform/variant.h"
 
 #include <QString>
 #include <QVariant>

@@ -142,7 +142,7 @@ void TTableRec::DoClose()
     TLwVirtualDatabase* db = FindDatabase(databaseName_);
     TTableRecList* list = db ? db->TableRecList : nullptr;
     if (list && !template_ && !ReReading && list->KeepTemplates && !QCoreApplication::closingDown()
-        && list->CountByTable(TableName()) == 1 && list->items_.contains(this))
+        && list->CountByTable(TableName()) == 1 && list->Contains(this))
         MakeTemplate();
     if (list)
         list->Remove(this);

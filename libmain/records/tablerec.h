@@ -219,6 +219,7 @@ public:
     // Frees the templates and forgets every record.
     void Clear();
     int Count() const { return static_cast<int>(items_.size()); }
+    bool Contains(const TTableRec* rec) const { return items_.contains(const_cast<TTableRec*>(rec)); }
     TTableRec* Items(int index) const { return items_.at(index); }
     void Add(TTableRec* rec);
     void Remove(TTableRec* rec);

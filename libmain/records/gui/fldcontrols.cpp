@@ -13,7 +13,8 @@
 
 namespace {
 
-// "0.###" → 3 decimals, trailing zeros dropped; "0.00" → 2, kept.
+// "0.###" → 3 decimals, trailing zeros dropped; "0.00" → 2, kept. The
+// system's decimal separator, which the card validators read back.
 QString FormatFloat(const QString& format, double x)
 {
     const qsizetype point = format.indexOf(u'.');
@@ -30,7 +31,7 @@ QString FormatFloat(const QString& format, double x)
             break;
         }
     }
-    return FloatToStrDot(x, n, pad && n > 0);
+    return FloatToStrDot(x, n, pad && n > 0).replace(u'.', SystemNumberFormat().decimalSeparator);
 }
 
 void PutDate(const TFldRec& field, QWidget* control)

@@ -9,7 +9,8 @@ class TTableRec;
 // The exchange of field objects with controls, over plain Qt widgets and the
 // framework's field editors (libmain/forms/fieldeditors.h).
 
-// Shows the field's value: float kinds in the field's display format,
+// Shows the field's value: float kinds in the field's display format with
+// the system decimal separator,
 // integers as decimal text, Booleans as 1 or 0 (a check box is checked for
 // 1), text (a line edit is limited to the field's size when it has one);
 // dates go into a QDateEdit / QDateTimeEdit as a date, a zero date clears a

@@ -100,9 +100,11 @@ TEST_F(TableRecTest, every_column_kind_survives_store_and_reload)
     ASSERT_TRUE(back.Update());
     TTableRec nulls(QStringLiteral("RecDb"), QStringLiteral("AllKinds"), QStringLiteral("Id"));
     ASSERT_TRUE(nulls.ReadByKey(id));
-    for (TFldRec* f : nulls.Fields())
-        if (!f->ServerMaintained)
+    for (TFldRec* f : nulls.Fields()) {
+        if (!f->ServerMaintained) {
             EXPECT_TRUE(f->IsNull()) << f->FieldName().toStdString();
+        }
+    }
 }
 
 TEST_F(TableRecTest, generated_statements_of_a_small_table)
@@ -304,9 +306,10 @@ TEST_F(TableRecTest, double_key_record_copies_the_generated_key_into_its_primary
 
     TDblKeyRec two(QStringLiteral("RecDb"), QStringLiteral("Dbl"), QStringLiteral("Code,Name"));
     ASSERT_TRUE(two.Insert());
-    EXPECT_TRUE(Scalar(QStringLiteral("SELECT Code IS NULL FROM Dbl WHERE Id = %1")
-                           .arg(two.FieldByName(QStringLiteral("Id"))->GetAsInteger()))
-                    .toBool());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Code FROM Dbl WHERE Id = %1")
+                         .arg(two.FieldByName(QStringLiteral("Id"))->GetAsInteger()))
+                  .toInt(),
+              0);
 }
 
 TEST_F(TableRecTest, packed_blobs_round_trip_and_plain_values_read_as_they_are)

@@ -50,8 +50,8 @@ TEST(FldControls, values_go_to_controls_and_come_back_by_kind)
     money->SetAsFloat(12.5);
     QLineEdit sum;
     PutToControl(*money, &sum);
-    EXPECT_EQ(sum.text(), QStringLiteral("12.5"));
-    sum.setText(QStringLiteral("3.456"));
+    EXPECT_EQ(sum.text(), QStringLiteral("12,5"));
+    sum.setText(QStringLiteral("3,456"));
     ASSERT_TRUE(GetFromControl(*money, &sum, false));
     EXPECT_EQ(money->GetAsCurrency(), Currency::Parse(QStringLiteral("3.46")));
 
