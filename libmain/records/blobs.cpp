@@ -49,9 +49,7 @@ bool TTableRec::SaveBlob(const QString& fieldName, QIODevice& stream)
         const qint64 rows = query_->RowsAffected();
         query_->Parameters().clear();
         if (rows != 1)
-            throw EQueryException(QStringLiteral("Запись таблицы %1 не найдена: её удалил или изменил другой пользователь")
-                                      .arg(TableName()),
-                                  0, databaseName_, sql);
+            throw EQueryException(RowVanishedMessage(), 0, databaseName_, sql);
     };
     try {
         SaveBlobField(run, SqlName(TableName()), SqlName(blob->FieldName()), false, blob->Packed(), &stream,

@@ -449,6 +449,11 @@ void TTableRec::ReportFailure(const std::exception& e, const QStringList& sql)
     }
 }
 
+QString TTableRec::RowVanishedMessage() const
+{
+    return QStringLiteral("Запись таблицы %1 не найдена: её удалил или изменил другой пользователь").arg(TableName());
+}
+
 void TTableRec::TakeReturnedRow()
 {
     if (!query_->Active() || query_->IsEmpty())
@@ -516,8 +521,7 @@ bool TTableRec::RunSingleRowStatement(QStringList lines, int kind)
         if (rows != 1) {
             query_->Close();
             const QString msg =
-                rows == 0 ? QStringLiteral("Запись таблицы %1 не найдена: её удалил или изменил другой пользователь")
-                                .arg(TableName())
+                rows == 0 ? RowVanishedMessage()
                           : QStringLiteral("Условие ключа таблицы %1 выбрало %2 записей вместо одной; изменение отменено")
                                 .arg(TableName())
                                 .arg(rows);

@@ -179,6 +179,8 @@ protected:
     bool RunSingleRowStatement(QStringList lines, int kind);
     // Takes the returned row's columns into the same-named fields.
     void TakeReturnedRow();
+    // The report of a write whose key found no row.
+    QString RowVanishedMessage() const;
 
 private:
     void DoOpen();

@@ -10,9 +10,8 @@ class TTableRec;
 // framework's field editors (libmain/forms/fieldeditors.h).
 
 // Shows the field's value: float kinds in the field's display format with
-// the system decimal separator,
-// integers as decimal text, Booleans as 1 or 0 (a check box is checked for
-// 1), text (a line edit is limited to the field's size when it has one);
+// the system decimal separator, integers as decimal text, Booleans as 1 or 0
+// (a check box is checked for 1), text (a line edit is limited to the field's size when it has one);
 // dates go into a QDateEdit / QDateTimeEdit as a date, a zero date clears a
 // masked line edit, any other control gets "dd.mm.yy".
 void PutToControl(const TFldRec& field, QWidget* control);
