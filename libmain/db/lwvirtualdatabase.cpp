@@ -56,6 +56,9 @@ TLwVirtualDatabase::TLwVirtualDatabase()
 
 TLwVirtualDatabase::~TLwVirtualDatabase()
 {
+    if (TableRecList && FreeTableRecList)
+        FreeTableRecList(TableRecList);
+    TableRecList = nullptr;
     query_.reset();
     for (TLwQuery* q : queries_)
         q->database_ = nullptr;

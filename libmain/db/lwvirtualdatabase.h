@@ -90,6 +90,9 @@ public:
     TUsrRights* Rights = nullptr;
     TRefListClass* RefList = nullptr;
     TTableRecList* TableRecList = nullptr;
+    // Frees TableRecList when the connection object goes; installed by the
+    // record layer when it creates a list.
+    static inline void (*FreeTableRecList)(TTableRecList* list) = nullptr;
 
 protected:
     virtual void DoConnect();

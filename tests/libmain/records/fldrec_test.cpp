@@ -1,0 +1,193 @@
+#include "libmain/records/fldrec.h"
+#include "libmain/records/fldsrec.h"
+#include "platform/exception.h"
+#include "platform/inifile.h"
+#include "platform/variant.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+TEST(FldRec, empty_text_on_number_fields_stores_zero_not_null)
+{
+    TFldsRec rec;
+    for (TFieldType t : {ftInteger, ftSmallint, ftLargeint, ftFloat, ftDateTime}) {
+        TFldRec* f = CreateFldRec(&rec, t, QStringLiteral("F%1").arg(int(t)));
+        f->SetAsString(QString());
+        EXPECT_FALSE(f->IsNull()) << int(t);
+        EXPECT_EQ(f->GetAsInteger(), 0) << int(t);
+    }
+}
+
+TEST(FldRec, string_field_cuts_text_to_its_size)
+{
+    TFldsRec rec;
+    auto* f = static_cast<TFldString*>(CreateFldRec(&rec, ftString, QStringLiteral("Name")));
+    f->SetSize(5);
+    f->SetAsString(QStringLiteral("Абвгдеж"));
+    EXPECT_EQ(f->GetAsString(), QStringLiteral("Абвгд"));
+}
+
+TEST(FldRec, change_event_fires_only_when_value_or_variant_type_differs)
+{
+    TFldsRec rec;
+    TFldRec* f = CreateFldRec(&rec, ftSmallint, QStringLiteral("N"));
+    f->SetAsVariant(QVariant::fromValue<short>(5));
+    int changes = 0;
+    f->OnChange = [&](TFldRec*) { ++changes; };
+    rec.SetModified(false);
+    f->SetAsVariant(QVariant::fromValue<short>(5));
+    EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(rec.Modified());
+    TFldRec plain(nullptr, ftSmallint);
+    plain.SetAsVariant(QVariant::fromValue<short>(5));
+    int plainChanges = 0;
+    plain.OnChange = [&](TFldRec*) { ++plainChanges; };
+    plain.SetAsVariant(5);
+    EXPECT_EQ(plainChanges, 1);
+    f->SetAsInteger(6);
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(rec.Modified());
+}
+
+TEST(FldRec, calculated_field_change_leaves_record_unmodified)
+{
+    TFldsRec rec;
+    TFldRec* f = CreateFldRec(&rec, ftInteger, QStringLiteral("Calc"));
+    f->SetCalculated(true);
+    rec.SetModified(false);
+    f->SetAsInteger(3);
+    EXPECT_FALSE(rec.Modified());
+    EXPECT_TRUE(rec.HasCalculated());
+}
+
+TEST(FldRec, sql_literals_by_kind)
+{
+    TFldsRec rec;
+    struct Case {
+        TFieldType type;
+        QVariant value;
+        QString literal;
+    };
+    const Case cases[] = {
+        {ftString, QStringLiteral("O'Brien"), QStringLiteral("'O''Brien'")},
+        {ftInteger, 42, QStringLiteral("42")},
+        {ftLargeint, QVariant(qlonglong(9000000000LL)), QStringLiteral("9000000000")},
+        {ftFloat, 1.23456, QStringLiteral("1.235")},
+        {ftCurrency, 1.23456, QStringLiteral("1.2346")},
+        {ftCurrency, QVariant::fromValue(Currency::Parse(QStringLiteral("12345.6789"))), QStringLiteral("12345.6789")},
+        {ftBoolean, true, QStringLiteral("TRUE")},
+        {ftBoolean, 0, QStringLiteral("FALSE")},
+        {ftDateTime, QVariant::fromValue(TDateTime::FromDate(2024, 3, 5)), QStringLiteral("'03/05/2024'")},
+        {ftDateTime, VarNull(), QStringLiteral("NULL")},
+        {ftGuid, QString(), QStringLiteral("NULL")},
+        {ftBytes, QByteArray("\x01\xab", 2), QStringLiteral("'\\x01ab'::bytea")},
+    };
+    for (const Case& c : cases) {
+        TFldRec* f = CreateFldRec(&rec, c.type, QStringLiteral("F"));
+        f->SetAsVariant(c.value);
+        EXPECT_EQ(f->GetSqlValue(), c.literal) << int(c.type);
+        delete f;
+    }
+}
+
+TEST(FldRec, emptied_date_and_guid_fields_are_null)
+{
+    TFldsRec rec;
+    for (TFieldType t : {ftDateTime, ftGuid}) {
+        TFldRec* f = CreateFldRec(&rec, t, QStringLiteral("F%1").arg(int(t)));
+        f->SetAsString(t == ftGuid ? QStringLiteral("x") : QStringLiteral("01.02.2024"));
+        f->SetEmpty();
+        EXPECT_TRUE(f->IsNull());
+        EXPECT_EQ(f->GetSqlValue(), QStringLiteral("NULL"));
+    }
+}
+
+TEST(FldRec, kind_without_a_literal_raises_instead_of_writing_nothing)
+{
+    TFldRec f(nullptr, ftVariant);
+    f.SetFieldName(QStringLiteral("Odd"));
+    f.SetAsVariant(1);
+    try {
+        f.GetSqlValue();
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Недопустимый тип=%1 Name=Odd").arg(int(ftVariant)));
+    }
+}
+
+TEST(FldRec, currency_is_kept_to_four_decimals)
+{
+    TFldCurrency f(nullptr);
+    f.SetAsFloat(1.23456);
+    EXPECT_EQ(f.GetAsCurrency(), Currency::Parse(QStringLiteral("1.2346")));
+    EXPECT_DOUBLE_EQ(f.GetAsFloat(), 1.2346);
+}
+
+TEST(FldRec, display_texts_of_floats_dates_and_booleans)
+{
+    TFldFloat x(nullptr);
+    x.SetAsFloat(1234567.125);
+    EXPECT_EQ(x.GetAsText(), QStringLiteral("1 234 567.125"));
+    x.SetAsText(QStringLiteral("1 234.5"));
+    EXPECT_DOUBLE_EQ(x.GetAsFloat(), 1234.5);
+    EXPECT_EQ(x.GetDisplayFormat(), QStringLiteral("0.###"));
+    EXPECT_EQ(TFldCurrency(nullptr).GetDisplayFormat(), QStringLiteral("0.##"));
+    TFldDateTime d(nullptr);
+    d.SetAsText(QStringLiteral("05.03.2024"));
+    EXPECT_EQ(d.GetAsText(), QStringLiteral("05.03.2024"));
+    TFldBoolean b(nullptr);
+    b.SetAsText(QStringLiteral("7"));
+    EXPECT_EQ(b.GetAsText(), QStringLiteral("1"));
+    EXPECT_EQ(b.GetAsString(), QStringLiteral("Да"));
+    EXPECT_EQ(b.GetAsInteger(), -1);
+}
+
+TEST(FldRec, settings_round_trip_and_defaults_remove_the_key)
+{
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath(QStringLiteral("t.ini")));
+    TFldsRec rec;
+    rec.SetTableName(QStringLiteral("Opts"));
+    TFldRec* n = CreateFldRec(&rec, ftInteger, QStringLiteral("Count"));
+    TFldRec* s = CreateFldRec(&rec, ftString, QStringLiteral("Title"));
+    TFldRec* m = CreateFldRec(&rec, ftCurrency, QStringLiteral("Sum"));
+    TFldRec* x = CreateFldRec(&rec, ftFloat, QStringLiteral("Rate"));
+    TFldRec* b = CreateFldRec(&rec, ftBoolean, QStringLiteral("On"));
+    TFldRec* d = CreateFldRec(&rec, ftDate, QStringLiteral("Day"));
+    n->SetAsInteger(7);
+    s->SetAsString(QStringLiteral("Отчёт"));
+    m->SetAsCurrency(Currency::Parse(QStringLiteral("10.1234")));
+    x->SetAsFloat(2.5);
+    b->SetAsBoolean(true);
+    d->SetAsDateTime(TDateTime::FromDate(2024, 12, 31));
+    rec.SaveToIni(ini, QStringLiteral("Opts"));
+    TFldsRec back(rec);
+    back.Clear();
+    ASSERT_TRUE(back.LoadFromIni(ini, QStringLiteral("Opts")));
+    for (TFldRec* f : rec.Fields())
+        EXPECT_EQ(f->CompareWith(*back.FieldByName(f->FieldName())), 0) << f->FieldName().toStdString();
+
+    n->SetAsInteger(0);
+    rec.SaveToIni(ini, QStringLiteral("Opts"));
+    EXPECT_FALSE(ini.ValueExists(QStringLiteral("Opts"), QStringLiteral("Count")));
+
+    ini.WriteString(QStringLiteral("Opts"), QStringLiteral("Rate"), QStringLiteral("abc"));
+    x->SetAsFloat(4);
+    EXPECT_FALSE(x->LoadFromIni(ini, QStringLiteral("Opts")));
+    EXPECT_DOUBLE_EQ(x->GetAsFloat(), 4);
+}
+
+TEST(FldsRec, field_by_name_ignores_case_and_names_the_table_when_missing)
+{
+    TFldsRec rec;
+    rec.SetTableName(QStringLiteral("T"));
+    CreateFldRec(&rec, ftInteger, QStringLiteral("Code"));
+    EXPECT_NE(rec.FindField(QStringLiteral("CODE")), nullptr);
+    try {
+        rec.FieldByName(QStringLiteral("Name"));
+        FAIL();
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Нет поля \"Name\" в таблице \"T\"!"));
+    }
+}
