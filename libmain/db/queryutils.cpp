@@ -11,6 +11,8 @@
 #include "platform/pg/pgconnection.h"
 #include "platform/variant.h"
 
+#include <algorithm>
+
 namespace {
 
 // The name as PostgreSQL resolves it in to_regclass: a "#" table is looked
@@ -20,6 +22,16 @@ QString RegclassName(const QString& name)
     if (IsLocalTempName(name))
         return QStringLiteral("pg_temp.") + TempTableName(name);
     return TempTableName(name);
+}
+
+// A plain (possibly schema-qualified) name; to_regclass raises an error,
+// rather than answering NULL, for text that is no name at all.
+bool IsPlainName(const QString& name)
+{
+    if (name.isEmpty() || name.startsWith(u'.') || name.endsWith(u'.') || name.contains(QStringLiteral("..")))
+        return false;
+    return std::all_of(name.begin(), name.end(),
+                       [](QChar c) { return c.isLetterOrNumber() || c == u'_' || c == u'$' || c == u'.'; });
 }
 
 // The table's oid or NULL, as an expression.
@@ -127,7 +139,7 @@ bool CreateQuery(std::unique_ptr<TLwQuery>& query)
 
 bool TableExists(const QString& tableName, const QString& databaseName)
 {
-    if (TempTableName(tableName).isEmpty())
+    if (!IsPlainName(TempTableName(tableName)))
         return false;
     TLwVirtualDatabase* db = FindDatabase(databaseName);
     if (!db)
@@ -147,7 +159,7 @@ void TablesExist(const QStringList& names, QList<bool>& exist, const QString& da
 bool ColumnExists(const QString& databaseName, const QString& tableName, const QString& columnName)
 {
     TLwVirtualDatabase* db = FindDatabase(databaseName);
-    if (!db || TempTableName(tableName).isEmpty())
+    if (!db || !IsPlainName(TempTableName(tableName)))
         return false;
     TLwQuery q(db);
     QVariant v = OpenScalar(&q, {QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_attribute"),

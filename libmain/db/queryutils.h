@@ -46,7 +46,7 @@ bool DropTables(const QString& names, bool withTest);
 bool CreateQuery(std::unique_ptr<TLwQuery>& query);
 
 // Whether the table exists (its catalogue entry, temporary tables of this
-// session included); false for an empty name or an unknown database (empty:
+// session included); false for an empty name, a text that is no table name, or an unknown database (empty:
 // the current one). Statement errors leave as EQueryException.
 bool TableExists(const QString& tableName, const QString& databaseName = QString());
 // TableExists for each name into exist, which must have as many elements as
