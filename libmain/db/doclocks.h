@@ -52,7 +52,9 @@ enum TLockDocResult : int {
 // caller's own when nobody else holds it). With lock and ldNotLocked the pair
 // joins the program's lock list. A failing statement is shown in the error
 // window and answers ldLockFailed with lockDate 0: a failure is never taken
-// for a free document.
+// for a free document. A lock taken inside an open transaction is seen by
+// others only when it commits (until then their LockDoc for the same
+// document waits), so lock before a long transaction, not inside it.
 TLockDocResult LockDoc(TLwQuery* query, const QString& tableName, const QString& docId,
                        const QString& description, bool lock, QString& user, QString& workstation,
                        TDateTime& lockDate);
