@@ -1,0 +1,86 @@
+#include "libmain/db/doclocks.h"
+
+#include "libmain/db/lwquery.h"
+#include "libmain/db/runquery.h"
+#include "libmain/util/sqltext.h"
+
+int TLwLockList::IndexOf(const QString& tableName, const QString& docId) const
+{
+    for (int i = 0; i < items_.size(); ++i) {
+        const TLwLockItem& it = items_.at(i);
+        if (it.TableName.compare(tableName, Qt::CaseInsensitive) == 0
+            && it.DocId.compare(docId, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void TLwLockList::Add(const QString& tableName, const QString& docId)
+{
+    if (IndexOf(tableName, docId) < 0)
+        items_.append(TLwLockItem{tableName, docId});
+}
+
+void TLwLockList::Remove(const QString& tableName, const QString& docId)
+{
+    int i = IndexOf(tableName, docId);
+    if (i >= 0)
+        items_.removeAt(i);
+}
+
+TLwLockList& LockList()
+{
+    static TLwLockList list;
+    return list;
+}
+
+const TLwLockItem* FindLockItem(const QString& tableName, const QString& docId)
+{
+    int i = LockList().IndexOf(tableName, docId);
+    return i < 0 ? nullptr : &LockList().Items(i);
+}
+
+bool IsDocLockedHere(const QString& tableName, const QString& docId)
+{
+    return FindLockItem(tableName, docId) != nullptr;
+}
+
+TLockDocResult LockDoc(TLwQuery* query, const QString& tableName, const QString& docId,
+                       const QString& description, bool lock, QString& user, QString& workstation,
+                       TDateTime& lockDate)
+{
+    lockDate = TDateTime();
+    if (!query)
+        return ldLockFailed;
+    query->SetSql({QStringLiteral("SELECT IsLock, UsrID, ArmID, LockDate"),
+                   QStringLiteral("FROM LwLockDoc(%1,%2,%3)")
+                       .arg(SqlValueList({tableName, docId, description, lock ? 1 : 0}), SqlQuoteStr(user),
+                            SqlQuoteStr(workstation))});
+    if (!TryRunQuery(query, true))
+        return ldLockFailed;
+    if (query->RecordCount() != 1) {
+        query->Close();
+        return ldLockFailed;
+    }
+    bool byOther = query->FieldByName(QStringLiteral("IsLock")).AsInteger() != 0;
+    user = query->FieldByName(QStringLiteral("UsrID")).AsString();
+    workstation = query->FieldByName(QStringLiteral("ArmID")).AsString();
+    lockDate = query->FieldByName(QStringLiteral("LockDate")).AsDateTime();
+    query->Close();
+    if (byOther)
+        return ldLockedByOther;
+    if (lock)
+        LockList().Add(tableName, docId);
+    return ldNotLocked;
+}
+
+bool UnlockDoc(TLwQuery* query, const QString& tableName, const QString& docId)
+{
+    if (!query)
+        return false;
+    query->SetSql({QStringLiteral("SELECT LwUnlockDoc(%1)").arg(SqlValueList({tableName, docId}))});
+    if (!TryRunQuery(query, false))
+        return false;
+    LockList().Remove(tableName, docId);
+    return true;
+}

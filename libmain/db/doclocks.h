@@ -1,0 +1,64 @@
+#pragma once
+
+#include "platform/datetime.h"
+
+#include <QList>
+#include <QString>
+
+class TLwQuery;
+
+// One document this program has locked: a table name and a document id.
+struct TLwLockItem {
+    QString TableName;
+    QString DocId;
+};
+
+// The documents this program holds locked (program-wide, main thread only).
+// Table names and ids are compared without regard to case.
+class TLwLockList {
+public:
+    int Count() const { return items_.size(); }
+    const TLwLockItem& Items(int index) const { return items_.at(index); }
+    // -1 when the pair is not in the list.
+    int IndexOf(const QString& tableName, const QString& docId) const;
+    // Adds the pair unless it is there already.
+    void Add(const QString& tableName, const QString& docId);
+    void Remove(const QString& tableName, const QString& docId);
+    void Clear() { items_.clear(); }
+
+private:
+    QList<TLwLockItem> items_;
+};
+
+TLwLockList& LockList();
+
+// The program's entry for the pair; nullptr when it holds no such lock. The
+// pointer is valid until the list changes.
+const TLwLockItem* FindLockItem(const QString& tableName, const QString& docId);
+bool IsDocLockedHere(const QString& tableName, const QString& docId);
+
+// What LockDoc learned. Anything but ldNotLocked refuses the edit, so a test
+// "if (LockDoc(...))" stays on the safe side.
+enum TLockDocResult : int {
+    ldNotLocked = 0,     // nobody else holds the document (with lock: we hold it now)
+    ldLockedByOther = 1, // another live session holds it: user, workstation, date say who
+    ldLockFailed = 2,    // the statement failed; the error has been shown
+};
+
+// Locks (lock true) or only tests the document docId of tableName through the
+// server function LwLockDoc, on query (its text is replaced). user and
+// workstation go in as the caller's own login name and workstation label and
+// come back, with lockDate, as the holder's whenever the statement ran (the
+// caller's own when nobody else holds it). With lock and ldNotLocked the pair
+// joins the program's lock list. A failing statement is shown in the error
+// window and answers ldLockFailed with lockDate 0: a failure is never taken
+// for a free document. A lock taken inside an open transaction is seen by
+// others only when it commits (until then their LockDoc for the same
+// document waits), so lock before a long transaction, not inside it.
+TLockDocResult LockDoc(TLwQuery* query, const QString& tableName, const QString& docId,
+                       const QString& description, bool lock, QString& user, QString& workstation,
+                       TDateTime& lockDate);
+// Releases the document through LwUnlockDoc. The pair leaves the lock list
+// only when the server released it; on failure the error is shown, the pair
+// stays listed (the server may still hold the lock) and the answer is false.
+bool UnlockDoc(TLwQuery* query, const QString& tableName, const QString& docId);
