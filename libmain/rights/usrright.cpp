@@ -277,9 +277,9 @@ int TSetOfRight::GetOrdValue() const
 
 void TSetOfRight::SetAsString(const QString& text)
 {
+    const QString source = text; // text may be value_ itself, cleared next
     items_.Clear();
     value_.clear();
-    const QString source = text; // text may be value_ itself
     const auto take = [this](const QString& token) {
         if (token.isEmpty())
             return;
