@@ -2,11 +2,8 @@
 
 #include "libmain/db/lwdatabase.h"
 #include "libmain/sqlmon/sqlmonitor.h"
-#include "platform/pg/pgerror.h"
 #include "tests/support/testdatabase.h"
-
-#include <QAtomicInt>
-#include <QCoreApplication>
+#include "tests/support/testrole.h"
 
 #include <gtest/gtest.h>
 
@@ -14,33 +11,8 @@
 
 namespace {
 
-QAtomicInt g_roles;
-
 const QString kLevels = QStringLiteral("Нет;Просмотр;Добавление;Изменение;Удаление");
 const QString kOps = QStringLiteral("Просмотр;Добавление;Изменение;Удаление;Импорт;Экспорт;Печать");
-
-// A role of its own for one test (roles are server-wide), dropped afterwards.
-class TestRole {
-public:
-    TestRole(PgConnection& admin, const QString& options)
-        : admin_(admin),
-          name_(QStringLiteral("lwt_rights_%1_%2").arg(QCoreApplication::applicationPid()).arg(g_roles.fetchAndAddOrdered(1)))
-    {
-        admin_.Exec(QStringLiteral("CREATE ROLE %1 %2").arg(PgQuoteIdent(name_), options));
-    }
-    ~TestRole()
-    {
-        try {
-            admin_.Exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(PgQuoteIdent(name_)));
-        } catch (...) {
-        }
-    }
-    const QString& Name() const { return name_; }
-
-private:
-    PgConnection& admin_;
-    QString name_;
-};
 
 struct Reader {
     int calls = 0;
@@ -67,8 +39,8 @@ protected:
 
     TestDatabase db;
     PgConnection& admin = db.Connection();
-    TestRole group{admin, QStringLiteral("NOLOGIN")};
-    TestRole user{admin, QStringLiteral("LOGIN")};
+    TestRole group{admin, QStringLiteral("lwt_rgrp"), QStringLiteral("NOLOGIN")};
+    TestRole user{admin, QStringLiteral("lwt_rusr")};
 
     void SetUp() override
     {
@@ -103,7 +75,8 @@ protected:
                          {rkey, usr, value});
     }
 
-    std::unique_ptr<TLwDatabase> Connect()
+    // The user's connection, with rights, not yet open.
+    std::unique_ptr<TLwDatabase> Make()
     {
         auto d = std::make_unique<TLwDatabase>();
         d->SetDatabaseName(QStringLiteral("RightsDb"));
@@ -112,6 +85,11 @@ protected:
         PgParams p = db.Params();
         p[QStringLiteral("user")] = user.Name();
         d->SetConnectParams(p);
+        return d;
+    }
+    std::unique_ptr<TLwDatabase> Connect()
+    {
+        auto d = Make();
         d->Open();
         return d;
     }
@@ -267,14 +245,7 @@ TEST_F(RightsTest, handlers_run_on_load_at_registration_and_on_every_reload)
     Group({}, QStringLiteral("Справочники"));
     const int r = Def(QStringLiteral("Справочники"), QStringLiteral("Сотрудники"), 2, kLevels, QStringLiteral("Просмотр"));
 
-    auto d = std::make_unique<TLwDatabase>();
-    d->SetDatabaseName(QStringLiteral("RightsDb"));
-    d->UsrExist = true;
-    d->SetWithRights(true);
-    PgParams p = db.Params();
-    p[QStringLiteral("user")] = user.Name();
-    d->SetConnectParams(p);
-
+    auto d = Make();
     Reader failing, early, late;
     d->Rights->AddNotify(&Reader::Fail, &failing);
     d->Rights->AddNotify(&Reader::Read, &early);
