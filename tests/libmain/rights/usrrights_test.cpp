@@ -1,6 +1,7 @@
 #include "libmain/rights/usrrights.h"
 
 #include "libmain/db/lwdatabase.h"
+#include "libmain/db/lwdatabaselist.h"
 #include "libmain/sqlmon/sqlmonitor.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/testrole.h"
@@ -312,4 +313,20 @@ TEST_F(RightsTest, setters_refuse_while_loaded_and_a_failed_load_closes_the_conn
     EXPECT_THROW(d->Open(), Exception);
     EXPECT_FALSE(d->Connected());
     EXPECT_FALSE(d->Rights->Active());
+}
+
+TEST_F(RightsTest, rights_notify_of_the_current_database_reaches_its_tree)
+{
+    Group({}, QStringLiteral("Справочники"));
+    Def(QStringLiteral("Справочники"), QStringLiteral("Сотрудники"), 2, kLevels, QStringLiteral("Удаление"));
+    auto d = Connect();
+    TLwDatabase* old = SetCurDatabase(d.get());
+    Reader reader;
+    AddRightsNotify(&Reader::Read, &reader);
+    EXPECT_EQ(CurrentRights(), d->Rights.get());
+    EXPECT_EQ(reader.calls, 1);
+    EXPECT_EQ(reader.seen, QStringLiteral("Удаление"));
+    RemoveRightsNotify(&Reader::Read, &reader);
+    EXPECT_EQ(d->Rights->Notifiers().Count(), 0);
+    SetCurDatabase(old);
 }
