@@ -3,6 +3,7 @@
 #include "libmain/db/equeryexception.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
+#include "libmain/rights/usrrights.h"
 #include "libmain/settings/inidata.h"
 #include "platform/variant.h"
 
@@ -80,9 +81,9 @@ void TLwDatabase::DoConnect()
         Close();
         throw EQueryException(QStringLiteral("Пользователь %1 не зарегистрирован").arg(user), 0, DatabaseName());
     }
-    if (WithRights() && RightsExist && RightsLoader) {
+    if (WithRights() && RightsExist) {
         try {
-            RightsLoader(*this);
+            LoadRights();
         } catch (...) {
             Close();
             throw;
@@ -297,4 +298,15 @@ void TLwDatabase::ResolveUser()
                    {QStringLiteral("UsrComm"), UsrComm}};
     if (OnUserFacts)
         OnUserFacts(*this, q, facts);
+}
+
+void TLwDatabase::LoadRights()
+{
+    Rights->SetActive(false);
+    Rights->SetDatabaseName(DatabaseName());
+    Rights->SetUsrExist(UsrExist);
+    Rights->SetUsrCode(UserCode());
+    Rights->SetIsGrp(IsGrp);
+    Rights->SetGrpCode(GrpCode);
+    Rights->SetActive(true);
 }

@@ -49,10 +49,8 @@ public:
 
     TIniData* IniData = nullptr; // attached by the work-group settings
 
-    // Attached by the rights and work-group subsystems: load the rights tree
-    // after a connect (when WithRights and RightsExist; a failure closes the
-    // connection and passes on), and bind the workstation settings.
-    static inline std::function<void(TLwDatabase&)> RightsLoader;
+    // Attached by the work-group subsystem: binds the workstation settings
+    // after a connect.
     static inline std::function<void(TLwDatabase&)> IniDataBinder;
 
     // Called after each of the two fact readings with the facts read.
@@ -83,4 +81,6 @@ private:
     void RegisterSession();
     void ProbeEmpCodeType();
     void ResolveUser();
+    // Loads the rights tree for the user (when WithRights and RightsExist).
+    void LoadRights();
 };

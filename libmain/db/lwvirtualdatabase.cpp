@@ -5,6 +5,7 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/db/schema.h"
+#include "libmain/rights/usrrights.h"
 #include "platform/exception.h"
 #include "platform/pg/pgerror.h"
 
@@ -52,10 +53,13 @@ TLwVirtualDatabase::TLwVirtualDatabase()
 {
     DatabaseList().Add(this);
     query_ = std::make_unique<TLwQuery>(this);
+    Rights = std::make_unique<TUsrRights>(this);
 }
 
 TLwVirtualDatabase::~TLwVirtualDatabase()
 {
+    // The tree's query detaches from this connection, so it goes first.
+    Rights.reset();
     if (TableRecList && FreeTableRecList)
         FreeTableRecList(TableRecList);
     TableRecList = nullptr;
@@ -167,6 +171,7 @@ void TLwVirtualDatabase::Close()
     if (!connection_.Handle())
         return;
     query_->Close();
+    Rights->SetActive(false);
     DoDisconnect();
 }
 

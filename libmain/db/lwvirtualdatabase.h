@@ -9,8 +9,8 @@
 #include <memory>
 
 class TLwQuery;
+class TUsrRights;     // the user's rights tree (libmain/rights/usrrights.h)
 // Attached later by their own subsystems; until then the pointers stay null.
-class TUsrRights;     // the user's rights tree
 class TRefListClass;  // the connection's reference-book list
 class TTableRecList;  // the connection's table-record templates
 
@@ -87,7 +87,9 @@ public:
     QString ServerName;
     QString DbName;
 
-    TUsrRights* Rights = nullptr;
+    // The user's rights tree, owned; created with the connection, loaded by
+    // the connect step of TLwDatabase and emptied when the connection closes.
+    std::unique_ptr<TUsrRights> Rights;
     TRefListClass* RefList = nullptr;
     TTableRecList* TableRecList = nullptr;
     // Frees TableRecList when the connection object goes; installed by the

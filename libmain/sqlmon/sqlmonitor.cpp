@@ -7,6 +7,7 @@ namespace {
 // Recording is switched on only by the monitor window, which attaches itself
 // later; until then every hook returns at once.
 std::atomic<bool> g_recording{false};
+std::atomic<quint64> g_statements{0};
 
 } // namespace
 
@@ -16,6 +17,8 @@ void AutoOpenSqlMonitor()
 
 void SqlMonBeforeQuery(const TLwQuery* query)
 {
+    if (query)
+        g_statements.fetch_add(1, std::memory_order_relaxed);
     if (!g_recording || !query)
         return;
 }
@@ -35,4 +38,9 @@ void SqlMonAfterQuery(const TLwQuery* query)
 bool SqlMonRecording()
 {
     return g_recording;
+}
+
+quint64 SqlMonStatementCount()
+{
+    return g_statements.load(std::memory_order_relaxed);
 }

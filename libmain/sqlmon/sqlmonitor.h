@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 class TLwQuery;
 
@@ -21,3 +22,8 @@ void SqlMonAfterQuery(const TLwQuery* query);
 
 // True while statements are being recorded.
 bool SqlMonRecording();
+
+// Statements started through the hooks since the process began, on every
+// connection and thread, recorded or not (the cost of an operation in
+// statements is read as the difference of two counts).
+quint64 SqlMonStatementCount();

@@ -7,39 +7,13 @@
 #include "platform/dialogs.h"
 #include "platform/pg/pgerror.h"
 #include "tests/support/testdatabase.h"
+#include "tests/support/testrole.h"
 
-#include <QAtomicInt>
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-QAtomicInt g_roles;
-
-// A login role of its own for one test; roles are server-wide, so each gets a
-// unique name and is dropped afterwards.
-class TestRole {
-public:
-    TestRole(PgConnection& admin, const QString& prefix, const QString& options = QStringLiteral("LOGIN"))
-        : admin_(admin),
-          name_(QStringLiteral("%1_%2_%3").arg(prefix).arg(QCoreApplication::applicationPid()).arg(g_roles.fetchAndAddOrdered(1)))
-    {
-        admin_.Exec(QStringLiteral("CREATE ROLE %1 %2").arg(PgQuoteIdent(name_), options));
-    }
-    ~TestRole()
-    {
-        try {
-            admin_.Exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(PgQuoteIdent(name_)));
-        } catch (...) {
-        }
-    }
-    const QString& Name() const { return name_; }
-
-private:
-    PgConnection& admin_;
-    QString name_;
-};
 
 class DbCoreTest : public ::testing::Test {
 protected:
