@@ -251,12 +251,18 @@ qint64 TakeNextCode(TLwQuery* query, const QString& table, const QString& column
 {
     if (!query || !query->Database() || !query->Database()->Connection().InTransaction())
         throw Exception(QStringLiteral("Следующий код можно взять только внутри транзакции"));
-    // One lock per table (the name as the server folds it), held to the end of
-    // the transaction. The first key sets these locks apart from others.
-    RunQueryLines(query, false,
-                  {QStringLiteral("SELECT pg_advisory_xact_lock(%1, hashtext(lower(%2)))")
-                       .arg(SqlInt(0x4C57), SqlQuoteStr(TempTableName(table)))});
+    LockTableForNextCode(query, table);
     return GetMaxCode(query, table, column, orderColumn, cond, numericOnly, belowMaxInt);
+}
+
+void LockTableForNextCode(TLwQuery* query, const QString& table)
+{
+    // SHARE ROW EXCLUSIVE conflicts with itself and with every writer, so the
+    // MAX read after it stays the MAX until this transaction ends, whoever
+    // else inserts. The server refuses it outside a transaction block.
+    RunQueryLines(query, false,
+                  {QStringLiteral("LOCK TABLE ") + PgQuoteIdent(TempTableName(table).toLower())
+                   + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE")});
 }
 
 QString ShrNameCommExpr(const QString& prefix)

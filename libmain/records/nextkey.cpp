@@ -1,6 +1,7 @@
 #include "libmain/records/nextkey.h"
 
 #include "libmain/db/lwquery.h"
+#include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/records/tablerec.h"
 #include "platform/variant.h"
@@ -8,8 +9,7 @@
 qint64 ReadNextKey(TLwQuery& query, const QString& table, const QString& column, const QString& where, int step,
                    int minimum)
 {
-    RunQueryLines(&query, false,
-                  {QStringLiteral("LOCK TABLE ") + SqlName(table) + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE")});
+    LockTableForNextCode(&query, table);
     QStringList lines{QStringLiteral("SELECT MAX(") + SqlName(column) + QStringLiteral(") FROM ") + SqlName(table)};
     if (!where.isEmpty())
         lines.append(QStringLiteral("WHERE ") + where);
