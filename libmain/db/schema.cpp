@@ -18,6 +18,27 @@ PgParams EnsureDefaultDatabase()
     LocalServer server;
     server.Ensure();
     const QString name = QString::fromLatin1(kDefaultDatabaseName);
-    server.EnsureDatabase(name, [](PgConnection& db) { PrepareDatabase(db); });
+    server.EnsureDatabase(name, [&server](PgConnection& db) {
+        PrepareDatabase(db);
+        RegisterFirstUser(db, server.SuperUser());
+    });
     return server.Params(name);
+}
+
+bool RegisterFirstUser(PgConnection& db, const QString& login)
+{
+    PgTransaction transaction(db);
+    // Two programs starting at once on a fresh database must not add the
+    // login twice nor take one code twice.
+    db.Exec(QStringLiteral("LOCK TABLE UsrList IN SHARE ROW EXCLUSIVE MODE"));
+    PgResult added = db.ExecParams(
+        QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName, IsGrp, Del, Comm)"
+                       " SELECT CASE WHEN EXISTS (SELECT 1 FROM UsrList WHERE UsrCode = 1) THEN"
+                       "   (SELECT MAX(UsrCode) + 1 FROM UsrList) ELSE 1 END,"
+                       " $1::varchar, left($1::varchar, 8), 0, 0, 'Администратор'"
+                       " WHERE NOT EXISTS (SELECT 1 FROM UsrList WHERE UsrName = $1::varchar)"
+                       " RETURNING UsrCode"),
+        {login});
+    transaction.Commit();
+    return added.RowCount() > 0;
 }

@@ -15,3 +15,10 @@ inline constexpr const char* kDefaultDatabaseName = "lwsuite";
 // Makes sure the private local server runs and holds an up-to-date database;
 // returns the parameters to connect to it.
 PgParams EnsureDefaultDatabase();
+
+// On the private local server the user is the server's superuser, and nobody
+// else could register him: when UsrList has no row for the login (deleted or
+// not), it is added as an administrator with user code 1 (the next free code
+// when 1 is taken). Nothing else is seeded; the users of a central server are
+// set up by its administrator. True when a row was added.
+bool RegisterFirstUser(PgConnection& db, const QString& login);

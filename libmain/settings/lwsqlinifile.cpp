@@ -68,8 +68,21 @@ QString TLwSqlIniFile::WorkstationKey()
 
 bool TLwSqlIniFile::IsLocalOnly(const QString& section, const QString& ident)
 {
-    return SameName(section, QStringLiteral("Aliases"))
-        || (SameName(section, QStringLiteral("boot")) && SameName(ident, QStringLiteral("shuser")));
+    // The self-update keys name the executable every workstation runs (and
+    // the FTP password): a value from the table, which any database user can
+    // write, must never reach the local file, nor the local values the table.
+    static const QStringList bootLocal{QStringLiteral("shuser"),      QStringLiteral("UpdateFromFile"),
+                                       QStringLiteral("FtpHost"),     QStringLiteral("FtpUsername"),
+                                       QStringLiteral("FtpPassword"), QStringLiteral("FtpDir")};
+    if (SameName(section, QStringLiteral("Aliases")))
+        return true;
+    if (!SameName(section, QStringLiteral("boot")))
+        return false;
+    for (const QString& key : bootLocal) {
+        if (SameName(ident, key))
+            return true;
+    }
+    return false;
 }
 
 void TLwSqlIniFile::SetDatabaseName(const QString& name)
@@ -229,7 +242,7 @@ QString TLwSqlIniFile::ReadString(const QString& section, const QString& ident, 
 
 void TLwSqlIniFile::WriteString(const QString& section, const QString& ident, const QString& value)
 {
-    if (SqlReady()) {
+    if (SqlReady() && !IsLocalOnly(section, ident)) {
         const QString fileId = QString::number(FileIdFor(section));
         const QStringList del{QStringLiteral("DELETE FROM LwSqlIniFile"), QStringLiteral("WHERE Ident=") + SqlQuoteStr(ident),
                               QStringLiteral("AND Section=") + SqlQuoteStr(section), QStringLiteral("AND FileId=") + fileId,
@@ -248,7 +261,7 @@ void TLwSqlIniFile::WriteString(const QString& section, const QString& ident, co
 
 void TLwSqlIniFile::DeleteKey(const QString& section, const QString& ident)
 {
-    if (SqlReady()) {
+    if (SqlReady() && !IsLocalOnly(section, ident)) {
         Run({QStringLiteral("DELETE FROM LwSqlIniFile"), QStringLiteral("WHERE Ident=") + SqlQuoteStr(ident),
              QStringLiteral("AND Section=") + SqlQuoteStr(section),
              QStringLiteral("AND FileId=%1").arg(FileIdFor(section)), QStringLiteral("AND Kind=2")},

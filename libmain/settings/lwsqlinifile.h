@@ -23,8 +23,9 @@ class TLwQuery;
 // - writes, key deletions and section erasures go to the table and then to
 //   the local file. A write replaces the value row inside one transaction, so
 //   a failure leaves the old value in place.
-// Every key of section "Aliases" and the key "shuser" of "boot" always come
-// from the local file.
+// Every key of section "Aliases" and the keys "shuser", "UpdateFromFile",
+// "FtpHost", "FtpUsername", "FtpPassword" and "FtpDir" of "boot" always come
+// from the local file and are never copied into the table.
 //
 // While active, a statement error raises EQueryException (the query
 // wrapper's error) and the local file is then not written for that call.

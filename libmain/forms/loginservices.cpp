@@ -1,0 +1,40 @@
+#include "libmain/forms/loginservices.h"
+
+#include "libmain/arm/customarm.h"
+#include "libmain/db/lwdatabase.h"
+#include "libmain/forms/gridalias.h"
+#include "libmain/forms/passworddlg.h"
+#include "libmain/settings/aliasfile.h"
+#include "libmain/settings/inidata.h"
+#include "libmain/settings/lwsqlinifile.h"
+#include "libmain/settings/programsettings.h"
+#include "libmain/update/versioncheck.h"
+
+void InstallLoginServices()
+{
+    InstallAliasFileResolver();
+    InstallIniDataBinder();
+    SetFtpUpdateSettingsSource(ReadSelfUpdateSettings);
+
+    LoginWindows().ShowLoginDialog = ShowLoginDialog;
+    LoginWindows().SelectAlias = [](QString& alias, bool askWhenMissing, bool force) {
+        return SelectAlias(alias, askWhenMissing, force);
+    };
+
+    TArmServices& services = ArmServices();
+    services.ReadSettingsAndLogin = ReadSettingsAndLogin;
+    services.ActivateProgramSettings = [](TLwDatabase& db) {
+        if (TLwSqlIniFile* settings = ProgramSettings()) {
+            settings->SetDatabaseName(db.DatabaseName());
+            settings->SetActive(true);
+        }
+    };
+    services.LoadAwpSettings = [](TLwDatabase& db, const QString& codeName, QString& workGroup) {
+        if (!db.IniData || !db.IniData->Open(codeName))
+            return false;
+        workGroup = db.IniData->Group;
+        return true;
+    };
+    services.SaveRecentUsers = [](TCustomArm&) { SaveRecentUsers(); };
+    services.SaveSessionSettings = [](TCustomArm&) { SaveSessionSettings(); };
+}

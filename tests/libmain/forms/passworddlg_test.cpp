@@ -1,0 +1,351 @@
+#include "libmain/forms/passworddlg.h"
+
+#include "libmain/arm/customarm.h"
+#include "libmain/db/lwdatabase.h"
+#include "libmain/db/lwdatabaselist.h"
+#include "libmain/db/schema.h"
+#include "libmain/forms/loginservices.h"
+#include "libmain/settings/aliasfile.h"
+#include "libmain/settings/lwsqlinifile.h"
+#include "libmain/settings/programsettings.h"
+#include "libmain/update/versioncheck.h"
+#include "platform/inifile.h"
+#include "tests/support/recordingdialogs.h"
+#include "tests/support/testdatabase.h"
+
+#include <QAtomicInt>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QAtomicInt g_roles;
+
+// How the test answers the login dialog; the dialog is never run modally.
+struct DialogAnswer {
+    bool ok = true;
+    QString name;
+    QString password;
+    QString alias; // empty: keep the alias the dialog shows
+};
+
+class LoginTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        FreeProgramSettings();
+        UseProgramSettingsFile(dir_.filePath(QStringLiteral("wagebook.ini")));
+        UseAliasFile(dir_.filePath(QStringLiteral("Aliases.ini")));
+        InstallLoginServices();
+        previousSource_ = SetLocalServerSource([this] { return db_.Params(); });
+        SetSelfUpdater([this](const QString& master, const QString&) {
+            updates_ << master;
+            return updateAnswer_;
+        });
+        database_ = std::make_unique<TLwDatabase>();
+        database_->SetDatabaseName(QStringLiteral("Database"));
+        database_->UsrExist = true;
+        previousDb_ = SetCurDatabase(database_.get());
+        GlbOptions() = TGlbOptions();
+        SetPasswordDlgRunner([this](TPasswordDlg& dlg) {
+            shown_.append(DialogSeen{dlg.Name(), dlg.AliasVisible(), dlg.Alias(),
+                                     NameItems(dlg)});
+            if (answers_.isEmpty()) {
+                ADD_FAILURE() << "login dialog shown unexpectedly";
+                return int(QDialog::Rejected);
+            }
+            DialogAnswer a = answers_.takeFirst();
+            if (!a.ok)
+                return int(QDialog::Rejected);
+            dlg.SetName(a.name);
+            dlg.findChild<QLineEdit*>(QStringLiteral("EPassword"))->setText(a.password);
+            if (!a.alias.isEmpty())
+                dlg.SetAlias(a.alias);
+            dlg.OkClick();
+            return dlg.result();
+        });
+    }
+    void TearDown() override
+    {
+        SetPasswordDlgRunner(nullptr);
+        SetSelfUpdater(nullptr);
+        SetLocalServerSource(previousSource_);
+        if (database_->Connected())
+            database_->Close();
+        arm_.reset();
+        SetCurDatabase(previousDb_);
+        database_.reset();
+        FreeProgramSettings();
+        UseProgramSettingsFile(QString());
+        UseAliasFile(QString());
+        GlbOptions() = TGlbOptions();
+        ArmServices() = TArmServices();
+        LoginWindows() = TLoginWindows();
+        SetAliasResolver(nullptr);
+        TLwDatabase::IniDataBinder = nullptr;
+        SetFtpUpdateSettingsSource(nullptr);
+    }
+
+    static QStringList NameItems(TPasswordDlg& dlg)
+    {
+        auto* box = dlg.findChild<QComboBox*>(QStringLiteral("EName"));
+        QStringList items;
+        for (int i = 0; i < box->count(); ++i)
+            items << box->itemText(i);
+        return items;
+    }
+
+    TCustomArm& MakeArm(const QStringList& switches = {})
+    {
+        arm_.reset();
+        arm_ = std::make_unique<TCustomArm>(QStringList{QStringLiteral("wagebook")} + switches);
+        arm_->SetCurrent();
+        return *arm_;
+    }
+
+    // An alias of the test database over its socket (a trusted login).
+    void WriteTestAlias(const QString& name, const QStringList& extra = {})
+    {
+        PgParams p = db_.Params();
+        QStringList params{QStringLiteral("host=") + p.value(QStringLiteral("host")),
+                           QStringLiteral("port=") + p.value(QStringLiteral("port")),
+                           QStringLiteral("dbname=") + p.value(QStringLiteral("dbname"))};
+        WriteAlias(name, params + extra);
+    }
+
+    QString NewRole(const QString& options = QStringLiteral("LOGIN"))
+    {
+        const QString name = QStringLiteral("lwt_login_%1_%2").arg(QCoreApplication::applicationPid()).arg(g_roles.fetchAndAddOrdered(1));
+        db_.Connection().Exec(QStringLiteral("CREATE ROLE %1 %2").arg(PgQuoteIdent(name), options));
+        roles_ << name;
+        return name;
+    }
+    void Register(int code, const QString& name)
+    {
+        db_.Connection().ExecParams(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES ($1, $2)"), {code, name});
+    }
+
+    IniFile Settings() const { return IniFile(dir_.filePath(QStringLiteral("wagebook.ini"))); }
+
+    // Every file in the folder that holds text.
+    QStringList FilesContaining(const QString& text) const
+    {
+        QStringList found;
+        QDirIterator it(dir_.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            if (f.open(QIODevice::ReadOnly)) {
+                const QByteArray bytes = f.readAll();
+                if (bytes.contains(text.toUtf8()) || bytes.contains(text.toLatin1()))
+                    found << f.fileName();
+            }
+        }
+        return found;
+    }
+
+    struct DialogSeen {
+        QString name;
+        bool aliasVisible;
+        QString alias;
+        QStringList names;
+    };
+
+    QTemporaryDir dir_;
+    TestDatabase db_;
+    RecordingDialogs dialogs_;
+    ScopedDialogs scoped_{dialogs_};
+    std::unique_ptr<TLwDatabase> database_;
+    TLwDatabase* previousDb_ = nullptr;
+    std::unique_ptr<TCustomArm> arm_;
+    TLocalServerSource previousSource_;
+    QList<DialogAnswer> answers_;
+    QList<DialogSeen> shown_;
+    QStringList updates_;
+    bool updateAnswer_ = false;
+    QStringList roles_;
+
+public:
+    ~LoginTest() override
+    {
+        for (const QString& role : roles_) {
+            try {
+                PgConnection admin;
+                admin.Open(TestDatabase::ServerParams());
+                admin.Exec(QStringLiteral("DROP ROLE IF EXISTS %1").arg(PgQuoteIdent(role)));
+            } catch (...) {
+            }
+        }
+    }
+};
+
+TEST_F(LoginTest, the_private_server_alias_logs_in_silently_as_its_superuser_registered_as_user_one)
+{
+    // A first run: no settings file, the alias file with its first-run alias.
+    WriteAlias(QString::fromLatin1(kFirstRunAlias), FirstRunAliasParams());
+    ASSERT_TRUE(AliasExists(QString::fromLatin1(kFirstRunAlias)));
+    Settings().WriteString(QStringLiteral("Aliases"), QStringLiteral("MainDB"), QString::fromLatin1(kFirstRunAlias));
+    Settings().WriteString(QStringLiteral("boot"), QStringLiteral("shuser"), QStringLiteral("someone,else"));
+    db_.Connection().Exec(QStringLiteral("DELETE FROM UsrList"));
+    ASSERT_TRUE(RegisterFirstUser(db_.Connection(), TestDatabase::ServerParams().value(QStringLiteral("user"))));
+
+    TCustomArm& arm = MakeArm();
+    ASSERT_TRUE(arm.Login());
+    EXPECT_TRUE(shown_.isEmpty());
+    EXPECT_EQ(database_->LoginName(), TestDatabase::ServerParams().value(QStringLiteral("user")));
+    ASSERT_TRUE(arm.Connect()) << dialogs_.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(database_->UsrCode, 1);
+    EXPECT_TRUE(database_->IsAdmin);
+}
+
+TEST_F(LoginTest, dialog_with_alias_field_connects_a_registered_user_and_remembers_recent_users)
+{
+    const QString a = NewRole();
+    const QString b = NewRole();
+    Register(11, a);
+    Register(12, b);
+    WriteTestAlias(QStringLiteral("Бухгалтерия"));
+    IniFile ini = Settings();
+    ini.WriteString(QStringLiteral("Aliases"), QStringLiteral("GlbPasswordWithAlias"), QStringLiteral("1"));
+    ini.WriteString(QStringLiteral("Aliases"), QStringLiteral("GlbPasswordSelectUsers"), QStringLiteral("1"));
+    ini.WriteString(QStringLiteral("Aliases"), QStringLiteral("MainDB"), QStringLiteral("Бухгалтерия"));
+    ini.WriteString(QStringLiteral("boot"), QStringLiteral("shuser"), a + u',' + b);
+    const QString password = QStringLiteral("Секрет-пароль-42");
+    answers_ << DialogAnswer{true, b, password, {}};
+
+    TCustomArm& arm = MakeArm();
+    ASSERT_TRUE(arm.Login());
+    ASSERT_EQ(shown_.size(), 1);
+    EXPECT_EQ(shown_[0].name, a);
+    EXPECT_TRUE(shown_[0].aliasVisible);
+    EXPECT_EQ(shown_[0].alias, QStringLiteral("Бухгалтерия"));
+    EXPECT_EQ(shown_[0].names, (QStringList{a, b}));
+    EXPECT_EQ(database_->LoginName(), b);
+    EXPECT_EQ(database_->AliasName(), QStringLiteral("Бухгалтерия"));
+    ASSERT_TRUE(arm.Connect()) << dialogs_.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(database_->UsrCode, 12);
+    arm.Started = true;
+    arm.Finish();
+
+    EXPECT_EQ(ini.ReadString(QStringLiteral("boot"), QStringLiteral("shuser"), QString()), b + u',' + a);
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Aliases"), QStringLiteral("MainDB"), QString()),
+              QStringLiteral("Бухгалтерия"));
+    EXPECT_TRUE(FilesContaining(password).isEmpty()) << FilesContaining(password).join(u' ').toStdString();
+    // Nor in the settings table that mirrors the file.
+    EXPECT_EQ(db_.Connection()
+                  .ExecParams(QStringLiteral("SELECT count(*)::int FROM LwSqlIniFile WHERE Value COLLATE \"C.utf8\" LIKE $1"),
+                              {u'%' + password + u'%'})
+                  .ValueAt(0, 0)
+                  .toInt(),
+              0);
+
+    // The next run proposes the last user first.
+    database_->Close();
+    FreeProgramSettings();
+    answers_ << DialogAnswer{false, {}, {}, {}};
+    EXPECT_FALSE(MakeArm().Login());
+    ASSERT_EQ(shown_.size(), 2);
+    EXPECT_EQ(shown_[1].name, b);
+}
+
+TEST_F(LoginTest, cancelling_the_dialog_ends_the_login)
+{
+    WriteTestAlias(QStringLiteral("Pw"), {QStringLiteral("password=x")});
+    Settings().WriteString(QStringLiteral("Aliases"), QStringLiteral("MainDB"), QStringLiteral("Pw"));
+    answers_ << DialogAnswer{false, {}, {}, {}};
+    EXPECT_FALSE(MakeArm().Login());
+    EXPECT_EQ(shown_.size(), 1);
+    EXPECT_FALSE(shown_[0].aliasVisible);
+}
+
+TEST_F(LoginTest, an_alias_typed_in_the_dialog_must_exist)
+{
+    WriteTestAlias(QStringLiteral("Есть"));
+    MakeArm({QStringLiteral("/Alias")});
+    answers_ << DialogAnswer{true, QStringLiteral("x"), QString(), QStringLiteral("Нету")};
+    EXPECT_FALSE(arm_->Login());
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Нет алиаса: Нету")});
+}
+
+TEST_F(LoginTest, a_wrong_password_is_refused_by_the_server_and_ends_the_start)
+{
+    const QString role = NewRole(QStringLiteral("LOGIN PASSWORD 'right-one'"));
+    Register(21, role);
+    // This role alone must give its password on the test server.
+    PgConnection& admin = db_.Connection();
+    const QString hbaPath = admin.Exec(QStringLiteral("SELECT current_setting('hba_file')")).ValueAt(0, 0).toString();
+    QFile hba(hbaPath);
+    ASSERT_TRUE(hba.open(QIODevice::ReadOnly));
+    const QByteArray original = hba.readAll();
+    hba.close();
+    const QByteArray line = QStringLiteral("local all %1 scram-sha-256\n").arg(role).toUtf8();
+    auto writeHba = [&](const QByteArray& text) {
+        QFile f(hbaPath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.close();
+        admin.Exec(QStringLiteral("SELECT pg_reload_conf()"));
+    };
+    writeHba(line + original);
+
+    WriteTestAlias(QStringLiteral("Pw"), {QStringLiteral("password=placeholder")});
+    Settings().WriteString(QStringLiteral("Aliases"), QStringLiteral("MainDB"), QStringLiteral("Pw"));
+    answers_ << DialogAnswer{true, role, QStringLiteral("wrong"), {}};
+    EXPECT_FALSE(MakeArm().Run());
+    const QStringList messages = dialogs_.MessageTexts();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Нет связи с базой Pw"))) << messages[0].toStdString();
+    EXPECT_FALSE(database_->Connected());
+
+    database_->Close();
+    FreeProgramSettings();
+    answers_ << DialogAnswer{true, role, QStringLiteral("right-one"), {}};
+    TCustomArm& again = MakeArm();
+    EXPECT_TRUE(again.Login());
+    EXPECT_TRUE(again.Connect()) << dialogs_.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(database_->UsrCode, 21);
+    writeHba(original);
+}
+
+TEST_F(LoginTest, self_update_runs_from_the_local_key_unless_switched_off)
+{
+    WriteTestAlias(QStringLiteral("A"));
+    IniFile ini = Settings();
+    ini.WriteString(QStringLiteral("Aliases"), QStringLiteral("MainDB"), QStringLiteral("A"));
+    ini.WriteString(QStringLiteral("boot"), QStringLiteral("UpdateFromFile"), QStringLiteral("  /srv/master/wagebook "));
+
+    EXPECT_TRUE(MakeArm({QStringLiteral("/NotUpdate")}).Login());
+    EXPECT_TRUE(updates_.isEmpty());
+
+    FreeProgramSettings();
+    updateAnswer_ = true; // the new copy was started: this instance ends
+    EXPECT_FALSE(MakeArm().Login());
+    EXPECT_EQ(updates_, QStringList{QStringLiteral("/srv/master/wagebook")});
+}
+
+TEST_F(LoginTest, the_alias_field_toggles_with_alt_a_and_the_name_is_locked_for_programs_that_ask)
+{
+    TPasswordDlg::LockName = true;
+    TPasswordDlg dlg;
+    dlg.SetAliasVisible(false);
+    dlg.SetName(QStringLiteral("ivanov"));
+    dlg.show();
+    EXPECT_FALSE(dlg.findChild<QComboBox*>(QStringLiteral("EName"))->isEnabled());
+    EXPECT_TRUE(dlg.findChild<QToolButton*>(QStringLiteral("BtnEdit"))->isHidden());
+    QKeyEvent alt(QEvent::KeyPress, Qt::Key_A, Qt::AltModifier);
+    QCoreApplication::sendEvent(&dlg, &alt);
+    EXPECT_TRUE(dlg.AliasVisible());
+    EXPECT_FALSE(dlg.findChild<QToolButton*>(QStringLiteral("BtnEdit"))->isHidden());
+    TPasswordDlg::LockName = false;
+}
+
+} // namespace
