@@ -4,6 +4,8 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/runquery.h"
 #include "libmain/print/reportsettings.h"
+#include "libmain/rights/usrright.h"
+#include "libmain/rights/usrrights.h"
 #include "libmain/update/versioncheck.h"
 #include "libmain/update/versioninfo.h"
 #include "platform/dialogs.h"
@@ -65,7 +67,18 @@ TCustomArm::TCustomArm(const QStringList& arguments) : TVirtualArm(arguments)
     }
 }
 
-TCustomArm::~TCustomArm() = default;
+TCustomArm::~TCustomArm()
+{
+    // The database may outlive the workstation: take the handler back, when
+    // the database is still there.
+    TLwDatabaseList& list = DatabaseList();
+    for (int i = 0; rightsDatabase_ && i < list.Count(); ++i) {
+        if (list.Items(i) == rightsDatabase_ && rightsDatabase_->Rights) {
+            rightsDatabase_->Rights->RemoveNotify(&TCustomArm::RightsChanged, this);
+            break;
+        }
+    }
+}
 
 TLwDatabase* TCustomArm::GetArmDatabase()
 {
@@ -213,21 +226,29 @@ bool TCustomArm::Connect()
 
 bool TCustomArm::RegisterRights()
 {
-    if (ArmServices().AddRightsNotify)
-        ArmServices().AddRightsNotify(*GetArmDatabase(), [this] { ReadRights(); });
+    TLwDatabase* db = GetArmDatabase();
+    if (db->Rights) {
+        db->Rights->AddNotify(&TCustomArm::RightsChanged, this);
+        rightsDatabase_ = db;
+    }
     return true;
+}
+
+void TCustomArm::RightsChanged(TUsrRights&)
+{
+    ReadRights();
 }
 
 void TCustomArm::ReadRights()
 {
-    if (!ArmServices().RightIsValue)
+    TLwDatabase* db = GetArmDatabase();
+    if (!db->Rights)
         return;
-    bool hasValue = false;
-    if (!ArmServices().RightIsValue(*GetArmDatabase(), QStringLiteral("Справочники"),
-                                    QStringLiteral("Редакция шаблонов отчетов"), QStringLiteral("Да"), hasValue))
+    TUsrRight* right = db->Rights->FindRight(QStringLiteral("Справочники"), QStringLiteral("Редакция шаблонов отчетов"));
+    if (!right)
         return;
-    ReportTemplatesEditable() = hasValue;
-    if (!hasValue)
+    ReportTemplatesEditable() = right->IsValue(QStringLiteral("Да"));
+    if (!ReportTemplatesEditable())
         ReportDefinitionActions().clear();
 }
 

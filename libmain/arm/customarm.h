@@ -9,6 +9,7 @@
 
 class TLwDatabase;
 class TCustomArm;
+class TUsrRights;
 
 // What the start chain needs of modules that stand above the workstation
 // (the login dialog, the settings table, the work groups, the windows). Each
@@ -24,14 +25,6 @@ struct TArmServices {
     // Opens the workstation settings for a code name; answers the work group
     // in workGroup, false when there are none.
     std::function<bool(TLwDatabase&, const QString& codeName, QString& workGroup)> LoadAwpSettings;
-    // Registers the handler for rights changes on the database's rights tree
-    // (called at once when the rights are loaded).
-    std::function<void(TLwDatabase&, std::function<void()> handler)> AddRightsNotify;
-    // Finds a right by group and name: answers false when absent, else
-    // whether the right has the value in value.
-    std::function<bool(TLwDatabase&, const QString& group, const QString& name, const QString& value,
-                       bool& hasValue)>
-        RightIsValue;
     // The help window of the command line.
     std::function<void(TCustomArm&, const QStringList& lines)> ShowCmdInfo;
     // The step after Finish: recent users and the session's settings.
@@ -88,6 +81,7 @@ public:
     virtual bool Start();
 
     virtual bool CanStart() { return true; }
+    // The rights-changed handler of the workstation's database.
     virtual void ReadRights();
     virtual bool LoadAwpSettings(const QString& codeName);
     virtual bool GetCmdLineHelp(QStringList& lines);
@@ -95,6 +89,10 @@ public:
 
     // The lines of the help window (without showing it).
     QStringList CmdInfoLines();
+
+private:
+    void RightsChanged(TUsrRights& rights);
+    TLwDatabase* rightsDatabase_ = nullptr;
 };
 
 TCustomArm* GetCustomArm();

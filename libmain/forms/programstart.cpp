@@ -4,6 +4,7 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/forms/custommainform.h"
 #include "libmain/forms/formsqlcall.h"
+#include "libmain/forms/loginservices.h"
 #include "libmain/forms/lwapplication.h"
 #include "libmain/update/versioninfo.h"
 #include "platform/gui/qtdialogs.h"
@@ -15,6 +16,7 @@ int RunProgram(int argc, char** argv, const TProgramSetup& setup)
     InstallQtDialogs();
     InstallSqlErrorWindow();
     InstallArmWindows();
+    InstallLoginServices();
     SetProductName(setup.Caption);
     ProgramId() = setup.ProgramId;
     VersionCheckOn() = setup.VersionCheck;
