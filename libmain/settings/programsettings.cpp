@@ -98,6 +98,12 @@ bool SelfUpdate(const TCustomArm& arm)
 bool SettleAlias(TLwSqlIniFile& ini, TLwDatabase& db, bool withAlias, QString& alias)
 {
     alias = ini.ReadString(kAliases, kMainDb, QString());
+    // A new installation names no database yet: it starts on the alias that
+    // the first run wrote (the private local server), with no question asked.
+    if (alias.trimmed().isEmpty() && AliasExists(QString::fromLatin1(kFirstRunAlias))) {
+        alias = QString::fromLatin1(kFirstRunAlias);
+        ini.WriteString(kAliases, kMainDb, alias);
+    }
     if (withAlias) {
         if (!AliasExists(alias))
             alias.clear();
