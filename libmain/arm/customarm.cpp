@@ -3,6 +3,7 @@
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/runquery.h"
+#include "libmain/db/schema.h"
 #include "libmain/print/reportsettings.h"
 #include "libmain/rights/usrright.h"
 #include "libmain/rights/usrrights.h"
@@ -219,6 +220,8 @@ bool TCustomArm::Connect()
             return false;
         }
     }
+    if (!UpgradeDatabase(*db))
+        return false;
     if (ArmServices().ActivateProgramSettings)
         ArmServices().ActivateProgramSettings(*db);
     return true;

@@ -55,7 +55,7 @@ void TLwDatabase::ClearIdentity()
     IsGrp = false;
     GrpCode = 0;
     GrpName.clear();
-    RightsExist = EmpExist = EmpCodeExist = EmpCodeIsGuid = ShrNameExist = IsGrpExist = CommExist = false;
+    RightsExist = EmpExist = SessionsExist = EmpCodeExist = EmpCodeIsGuid = ShrNameExist = IsGrpExist = CommExist = false;
     EmpCode = QVariant();
     Spid = 0;
     LoginTime = TDateTime();
@@ -116,6 +116,7 @@ void TLwDatabase::ReadSessionFacts()
               QStringLiteral("  (to_regclass('defrights') IS NOT NULL AND to_regclass('usrrights') IS NOT NULL)::int"
                              " AS \"RightsExist\","),
               QStringLiteral("  (to_regclass('employee') IS NOT NULL)::int AS \"EmpExist\","),
+              QStringLiteral("  (to_regclass('lwprocinfo') IS NOT NULL)::int AS \"SessionsExist\","),
               QStringLiteral("  c.empcode AS \"EmpCodeExist\", c.shrname AS \"ShrNameExist\","),
               QStringLiteral("  c.isgrp AS \"IsGrpExist\", c.comm AS \"CommExist\","),
               QStringLiteral("  version() AS \"Version\""),
@@ -146,6 +147,7 @@ void TLwDatabase::ReadSessionFacts()
         UsrExist = FactOn(facts, "UsrExist");
     RightsExist = FactOn(facts, "RightsExist");
     EmpExist = FactOn(facts, "EmpExist");
+    SessionsExist = FactOn(facts, "SessionsExist");
     EmpCodeExist = FactOn(facts, "EmpCodeExist");
     ShrNameExist = FactOn(facts, "ShrNameExist");
     IsGrpExist = FactOn(facts, "IsGrpExist");
@@ -154,6 +156,10 @@ void TLwDatabase::ReadSessionFacts()
 
 void TLwDatabase::RegisterSession()
 {
+    // A database without the suite's schema (before its first upgrade) has
+    // no session list to join.
+    if (!SessionsExist)
+        return;
     TLwQuery& q = Query();
     q.SetSql({QStringLiteral("SELECT LwRegisterSession(:VerName, :ProgDate, :HostName)")});
     q.SetParam(QStringLiteral("VerName"), ProgramVersion.left(32));

@@ -38,6 +38,7 @@ public:
     int GrpCode = 0;
     QString GrpName;
     bool EmpExist = false;
+    bool SessionsExist = false; // the session list LwProcInfo exists
     bool EmpCodeExist = false;
     bool EmpCodeIsGuid = false;
     bool ShrNameExist = false;

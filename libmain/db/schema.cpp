@@ -1,5 +1,7 @@
 #include "libmain/db/schema.h"
 
+#include "libmain/db/lwdatabase.h"
+#include "platform/dialogs.h"
 #include "platform/localserver.h"
 #include "platform/schemaupdater.h"
 
@@ -41,4 +43,30 @@ bool RegisterFirstUser(PgConnection& db, const QString& login)
         {login});
     transaction.Commit();
     return added.RowCount() > 0;
+}
+
+bool UpgradeDatabase(TLwDatabase& db)
+{
+    SchemaUpdater updater(SchemaFolder());
+    const QStringList pending = updater.Pending(db.Connection());
+    if (pending.isEmpty())
+        return true;
+    if (!db.IsAdmin) {
+        ShowError(QStringLiteral("Структура базы данных %1 старее программы: не применено файлов схемы: %2.\n"
+                                 "Обновить базу может администратор.")
+                      .arg(db.DbName)
+                      .arg(pending.size()));
+        return false;
+    }
+    const bool fresh = updater.Version(db.Connection()).isEmpty();
+    updater.Apply(db.Connection());
+    if (fresh) {
+        RegisterFirstUser(db.Connection(), db.GetSqlUserName());
+        // The first connect found no user list and stopped looking users up;
+        // now there is one.
+        db.UsrExist = true;
+    }
+    db.Close();
+    db.Open();
+    return true;
 }

@@ -22,3 +22,12 @@ PgParams EnsureDefaultDatabase();
 // when 1 is taken). Nothing else is seeded; the users of a central server are
 // set up by its administrator. True when a row was added.
 bool RegisterFirstUser(PgConnection& db, const QString& login);
+
+class TLwDatabase;
+// Brings the connected database up to the program's schema. Nothing to do:
+// true. Files pending and the login an administrator: they are applied (on a
+// database that had no schema yet, the login becomes its first user) and the
+// connection is opened again, so that its identity and rights see the new
+// tables. Files pending for any other login: the message says so, false.
+// A failing file throws (EPgError).
+bool UpgradeDatabase(TLwDatabase& db);
