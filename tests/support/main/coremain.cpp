@@ -1,13 +1,12 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include "tests/support/main/isolation.h"
 
 int main(int argc, char** argv)
 {
-    // Dates and times are pinned to one zone, whatever the machine says.
-    qputenv("TZ", "Europe/Moscow");
-    tzset();
+    QTemporaryDir home;
+    IsolateTestProcess(home);
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,13 +1,12 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include "tests/support/main/isolation.h"
 
 int main(int argc, char** argv)
 {
-    // Dates and times are pinned to one zone, whatever the machine says.
-    qputenv("TZ", "Europe/Moscow");
-    tzset();
+    QTemporaryDir home;
+    IsolateTestProcess(home);
     // Windows are created and driven without a screen.
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
                                                                      : qgetenv("QT_QPA_PLATFORM"));
