@@ -226,6 +226,9 @@ protected:
 private:
     friend class TRefListClass;
     int FindTyped(const QString& text, bool byName, bool withDeleted);
+    // The search of FindByShifr and FindByName: the select columns, FROM and
+    // the WHERE of SearchCond for a list of values.
+    QStringList SearchSql(bool byShifr, const QString& text, bool withDeleted) const;
     bool ResolveSelection(QVariant& code, QString& shifrText, QString& nameText, QString& typed, bool byName,
                           bool required, bool withDeleted, TLwMultiSelect* selection, const QString& inShifr,
                           const QString& inName);

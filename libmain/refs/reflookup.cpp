@@ -87,6 +87,19 @@ bool TCustomRef::AddSelectColumns(QStringList& sql) const
     return added;
 }
 
+QStringList TCustomRef::SearchSql(bool byShifr, const QString& text, bool withDeleted) const
+{
+    QStringList sql;
+    AddSelectColumns(sql);
+    QString from, where;
+    GetFromClause(from);
+    sql.append(QStringLiteral("FROM ") + from);
+    SearchCond(byShifr, text, withDeleted, false, where);
+    if (!where.isEmpty())
+        sql.append(QStringLiteral("WHERE ") + where);
+    return sql;
+}
+
 int TCustomRef::FindByShifr(const QString& text, bool withDeleted)
 {
     if (!Rec)
@@ -95,15 +108,7 @@ int TCustomRef::FindByShifr(const QString& text, bool withDeleted)
     if (text.isEmpty())
         return 0;
     TLwQuery query(GetDatabaseName());
-    QStringList sql;
-    AddSelectColumns(sql);
-    QString from, where;
-    GetFromClause(from);
-    sql.append(QStringLiteral("FROM ") + from);
-    SearchCond(true, text, withDeleted, false, where);
-    if (!where.isEmpty())
-        sql.append(QStringLiteral("WHERE ") + where);
-    query.SetSql(sql);
+    query.SetSql(SearchSql(true, text, withDeleted));
     if (!TryRunQuery(&query, true))
         return 0;
     const int count = query.RecordCount();
@@ -125,14 +130,8 @@ int TCustomRef::FindByName(const QString& text, bool withDeleted)
         return 0;
     TLwQuery query(GetDatabaseName());
     QueryCloser closer{query};
-    QStringList sql;
-    AddSelectColumns(sql);
-    QString from, where, name;
-    GetFromClause(from);
-    sql.append(QStringLiteral("FROM ") + from);
-    SearchCond(false, text, withDeleted, false, where);
-    if (!where.isEmpty())
-        sql.append(QStringLiteral("WHERE ") + where);
+    QStringList sql = SearchSql(false, text, withDeleted);
+    QString name;
     QStringList order;
     // Null marks count as 0 (active), so they sort with the active rows.
     if (HasDelField())
