@@ -5,6 +5,7 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/db/schema.h"
+#include "libmain/refs/reflist.h"
 #include "libmain/rights/usrrights.h"
 #include "platform/exception.h"
 #include "platform/pg/pgerror.h"
@@ -54,11 +55,15 @@ TLwVirtualDatabase::TLwVirtualDatabase()
     DatabaseList().Add(this);
     query_ = std::make_unique<TLwQuery>(this);
     Rights = std::make_unique<TUsrRights>(this);
+    RefList = new TRefListClass(this);
 }
 
 TLwVirtualDatabase::~TLwVirtualDatabase()
 {
-    // The tree's query detaches from this connection, so it goes first.
+    // Books save their settings and leave the rights tree before it goes;
+    // the tree's query detaches from this connection, so it goes next.
+    delete RefList;
+    RefList = nullptr;
     Rights.reset();
     if (TableRecList && FreeTableRecList)
         FreeTableRecList(TableRecList);

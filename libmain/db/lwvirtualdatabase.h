@@ -10,8 +10,8 @@
 
 class TLwQuery;
 class TUsrRights;     // the user's rights tree (libmain/rights/usrrights.h)
-// Attached later by their own subsystems; until then the pointers stay null.
-class TRefListClass;  // the connection's reference-book list
+class TRefListClass;  // the connection's reference-book list (libmain/refs/reflist.h)
+// Attached later by its own subsystem; until then the pointer stays null.
 class TTableRecList;  // the connection's table-record templates
 
 // Finds the connection parameters and time-outs (seconds) of an alias.
@@ -90,6 +90,8 @@ public:
     // The user's rights tree, owned; created with the connection, loaded by
     // the connect step of TLwDatabase and emptied when the connection closes.
     std::unique_ptr<TUsrRights> Rights;
+    // The connection's reference books; created with the connection, owned
+    // and freed by it.
     TRefListClass* RefList = nullptr;
     TTableRecList* TableRecList = nullptr;
     // Frees TableRecList when the connection object goes; installed by the

@@ -1,0 +1,132 @@
+#include "libmain/refs/customref.h"
+
+#include "libmain/db/lwquery.h"
+#include "libmain/db/queryutils.h"
+#include "libmain/db/runquery.h"
+#include "libmain/records/fldrec.h"
+#include "libmain/records/tablerec.h"
+#include "libmain/util/sqltext.h"
+
+namespace {
+
+const QString kDependTable = QStringLiteral("#RefDepend");
+
+struct Dependency {
+    QString table;
+    QString column;
+    QString where; // the administrator's own SQL condition, used as written
+};
+
+// The server type of the key column for RefDepend.Id; empty for a key that
+// is neither integer nor uuid.
+QString KeyColumnType(const TFldRec* key)
+{
+    if (!key)
+        return QString();
+    if (key->DataType() == ftGuid)
+        return QStringLiteral("uuid");
+    if (key->DataType() == ftLargeint)
+        return QStringLiteral("bigint");
+    if (key->IsIntegerKind())
+        return QStringLiteral("integer");
+    return QString();
+}
+
+} // namespace
+
+bool TCustomRef::DependTableExists()
+{
+    if (!dependLooked_) {
+        dependExists_ = TableExists(QStringLiteral("LwDepend"), GetDatabaseName());
+        dependLooked_ = true;
+    }
+    return dependExists_;
+}
+
+bool TCustomRef::HasDependents()
+{
+    if (dependentsLooked_)
+        return dependentsExist_;
+    dependentsExist_ = false;
+    if (DependTableExists() && Rec) {
+        TLwQuery& query = Rec->Query();
+        RunQueryLines(&query, true,
+                      {QStringLiteral("SELECT"), QStringLiteral("*"), QStringLiteral("FROM LwDepend"),
+                       QStringLiteral("WHERE SrcTbl=") + SqlQuoteStr(GetTableName()), QStringLiteral("LIMIT 1")});
+        dependentsExist_ = !query.IsEmpty();
+        query.Close();
+    }
+    dependentsLooked_ = true;
+    return dependentsExist_;
+}
+
+bool TCustomRef::CreateDependTable()
+{
+    if (!HasDependents())
+        return false;
+    const QString type = KeyColumnType(Rec->FindField(Rec->PrimaryFields()));
+    if (type.isEmpty())
+        return false;
+    const QString table = TempTableName(kDependTable);
+    // A table left by a check that was cut short would make every later
+    // check of the session fail.
+    RunQueryLines(&Rec->Query(), false, {QStringLiteral("DROP TABLE IF EXISTS ") + table});
+    RunQueryLines(&Rec->Query(), false,
+                  {QStringLiteral("CREATE TEMP TABLE ") + table + u'(', QStringLiteral("Nn INTEGER NULL,"),
+                   QStringLiteral("Id ") + type + QStringLiteral(" NULL"), QStringLiteral(")")});
+    RunQueryLines(&Rec->Query(), false, {QStringLiteral("CREATE INDEX ById ON ") + table + QStringLiteral("(Id)")});
+    return true;
+}
+
+void TCustomRef::FillDependTable(bool usedOnly)
+{
+    const QString table = TempTableName(kDependTable);
+    const QString key = Rec->PrimaryFields();
+    QList<Dependency> dependencies;
+    {
+        TLwQuery list(GetDatabaseName());
+        RunQueryLines(&list, true,
+                      {QStringLiteral("SELECT"), QStringLiteral("DstTbl,DstCol,DstWhere"), QStringLiteral("FROM LwDepend"),
+                       QStringLiteral("WHERE SrcTbl=") + SqlQuoteStr(GetTableName()),
+                       QStringLiteral("AND SrcCol=") + SqlQuoteStr(key)});
+        for (list.First(); !list.Eof(); list.Next())
+            dependencies.append({list.ValueAt(0).toString().trimmed(), list.ValueAt(1).toString().trimmed(),
+                                 list.ValueAt(2).toString().trimmed()});
+        list.Close();
+    }
+    TLwQuery& query = Rec->Query();
+    // Every statement must succeed: skipping a dependency that cannot be read
+    // would report the keys it uses as free, and a list would delete rows
+    // that are still referenced.
+    for (int n = 0; n < dependencies.size(); ++n) {
+        const Dependency& dep = dependencies.at(n);
+        QStringList sql{QStringLiteral("INSERT INTO ") + table + u'(', QStringLiteral("Nn,Id"),
+                        QStringLiteral(") SELECT DISTINCT"), SqlInt(n) + u',' + dep.column,
+                        QStringLiteral("FROM ") + dep.table};
+        if (!dep.where.isEmpty())
+            sql.append(QStringLiteral("WHERE ") + dep.where);
+        RunQueryLines(&query, false, sql);
+        if (n > 0)
+            RunQueryLines(&query, false,
+                          {QStringLiteral("DELETE FROM ") + table + QStringLiteral(" Dst"),
+                           QStringLiteral("USING ") + table + QStringLiteral(" Src"),
+                           QStringLiteral("WHERE Dst.Id=Src.Id"), QStringLiteral("AND Src.Nn=") + SqlInt(n),
+                           QStringLiteral("AND Dst.Nn<>") + SqlInt(n)});
+    }
+    if (usedOnly)
+        return;
+    const QString m = SqlInt(int(dependencies.size()) + 1);
+    RunQueryLines(&query, false,
+                  {QStringLiteral("INSERT INTO ") + table + u'(', QStringLiteral("Nn,Id"),
+                   QStringLiteral(") SELECT DISTINCT"), m + QStringLiteral(",Src.") + key,
+                   QStringLiteral("FROM ") + GetTableName() + QStringLiteral(" Src"),
+                   QStringLiteral("LEFT OUTER JOIN ") + table + QStringLiteral(" Dst ON Dst.Id=Src.") + key,
+                   QStringLiteral("WHERE Dst.Id IS NULL")});
+    RunQueryLines(&query, false, {QStringLiteral("DELETE FROM ") + table, QStringLiteral("WHERE Nn<>") + m});
+}
+
+void TCustomRef::DropDependTable()
+{
+    if (Rec)
+        DropTable(&Rec->Query(), kDependTable);
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "libmain/records/fldrec.h"
+#include "libmain/records/tablerec.h"
+#include "libmain/refs/refclass.h"
+#include "libmain/refs/refrec.h"
+#include "tests/libmain/db/twoconnections.h"
+
+#include <QList>
+
+// A small book in the shared table, as the plain books of the system are.
+class TTestSprRef : public TRefClass {
+public:
+    using TRefClass::TRefClass;
+    TTableRec* CreateRec() override { return new TRefRec(GetDatabaseName()); }
+    void SetupColumns() override
+    {
+        for (const char* role : {"shifr", "name", "del", "type"})
+            MapColumn(QString::fromLatin1(role), QString::fromLatin1(role));
+        Alias = QStringLiteral("Ref");
+    }
+};
+
+// A book with groups in its own table: rows carry a group path such as
+// \A\B\ and groups are marked "*".
+class TTestGrpRef : public TRefClass {
+public:
+    using TRefClass::TRefClass;
+    TTableRec* CreateRec() override
+    {
+        return new TTableRec(GetDatabaseName(), QStringLiteral("grpbook"), QStringLiteral("code"),
+                             QStringLiteral("code"));
+    }
+    void SetupColumns() override
+    {
+        for (const char* role : {"shifr", "name", "del", "path", "flggrp"})
+            MapColumn(QString::fromLatin1(role), QString::fromLatin1(role));
+        Alias = QStringLiteral("G");
+    }
+    bool HasGroups() const override { return true; }
+    QString GetRootPath() const override { return QStringLiteral("\\"); }
+};
+
+// Two sessions with the choice window replaced by a recorder: each call is
+// kept, and the window answers from chooseCode (blank: closed without a choice).
+class RefsTest : public TwoConnections {
+protected:
+    struct WindowCall {
+        QVariant code;
+        QString shifrText;
+        QString nameText;
+        bool full = false;
+        bool selection = false;
+    };
+
+    void SetUp() override
+    {
+        TwoConnections::SetUp();
+        previousWindow = SetRefSelectWindow([this](TRefSelectRequest& r) {
+            windowCalls.append({r.code, r.shifrText, r.nameText, r.full, r.selection != nullptr});
+            if (!chooseCode.isValid())
+                return false;
+            r.code = chooseCode;
+            r.book.LocateCode(chooseCode);
+            r.shifrText = r.book.FieldByRole(QStringLiteral("shifr"))->GetAsString();
+            r.nameText = r.book.GetRecName();
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        SetRefSelectWindow(previousWindow);
+        TwoConnections::TearDown();
+    }
+
+    void AddRow(int code, const QString& type, const QString& shifr, const QString& name, int del = 0)
+    {
+        admin.ExecParams(QStringLiteral("INSERT INTO reference (code, type, shifr, name, del) VALUES ($1,$2,$3,$4,$5)"),
+                         {code, type, shifr, name, del});
+    }
+
+    QList<WindowCall> windowCalls;
+    QVariant chooseCode;
+
+private:
+    TRefSelectWindow previousWindow;
+};
