@@ -57,7 +57,7 @@ TEST_P(RefAccess, each_access_level_gives_its_modes_and_actions)
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, RefAccess,
-    ::testing::Values(AccessCase{0, Set({1, 2, 3, 5, 6, 8, 9, 10, 13, 14}), 0, 0, 0, 0},
+    ::testing::Values(AccessCase{0, Set({5, 6, 9, 10, 13, 14}), 0, 0, 0, 0},
                       AccessCase{1, Set({4, 5, 6, 9, 10, 13, 14}), 0, 4, 4, 0},
                       AccessCase{2, Set({1, 4, 5, 6, 8, 9, 10, 13, 14}), 1, 4, 4, 8},
                       AccessCase{3, Set({1, 2, 4, 5, 6, 8, 9, 10, 13, 14}), 1, 2, 4, 8},
