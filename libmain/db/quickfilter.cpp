@@ -80,12 +80,14 @@ void TLwFilterItems::SetFilter(const QString& text, const QString& fieldNames, T
     }
     item->FieldNames = fieldNames;
     item->FilterText = text.toUpper();
+    // A removed filter passes every row, the current one included.
+    const bool filtering = !text.isEmpty() && text != QStringLiteral(" ");
     const bool onRow = query->Active() && !query->Eof();
-    const bool matched = onRow && item->FilterRecord(*query);
+    const bool matched = onRow && (!filtering || item->FilterRecord(*query));
     const int recNo = query->RecNo();
 
     query->SetFiltered(false);
-    if (!text.isEmpty() && text != QStringLiteral(" ")) {
+    if (filtering) {
         query->OnFilterRecord = [item](const TLwQuery& q) { return item->FilterRecord(q); };
         item->installed_ = true;
         query->SetFiltered(true);
