@@ -36,6 +36,18 @@ qsizetype DollarTag(const QString& s, qsizetype i)
 
 } // namespace
 
+void TLwQueryObserver::QueryOpened(TLwQuery&)
+{
+}
+
+void TLwQueryObserver::QueryClosed(TLwQuery&)
+{
+}
+
+void TLwQueryObserver::QueryDestroyed(TLwQuery&)
+{
+}
+
 QString TLwField::FieldName() const
 {
     return query_->FieldName(column_);
@@ -122,6 +134,16 @@ int TLwField::Width() const
     return query_->Result().ColumnWidth(column_);
 }
 
+QString TLwField::DisplayText() const
+{
+    const TFieldGetTextEvent handler = query_->OnGetText(FieldName());
+    if (!handler)
+        return AsString();
+    QString text;
+    handler(*this, text, true);
+    return text;
+}
+
 TLwQuery::TLwQuery() : TLwQuery(GetCurDatabaseName())
 {
 }
@@ -138,6 +160,7 @@ TLwQuery::TLwQuery(TLwVirtualDatabase* database)
 
 TLwQuery::~TLwQuery()
 {
+    Notify(&TLwQueryObserver::QueryDestroyed);
     SetDatabase(nullptr);
 }
 
@@ -221,14 +244,63 @@ void TLwQuery::SetActive(bool active)
     row_ = 0;
     if (OnAfterCreateFields)
         OnAfterCreateFields(*this);
+    if (IsFiltering())
+        First();
     SqlMonAfterQuery(this);
+    Notify(&TLwQueryObserver::QueryOpened);
 }
 
 void TLwQuery::Close()
 {
+    const bool wasActive = active_;
     active_ = false;
     result_ = PgResult();
     row_ = 0;
+    if (wasActive)
+        Notify(&TLwQueryObserver::QueryClosed);
+}
+
+void TLwQuery::SetFiltered(bool on)
+{
+    if (filtered_ == on)
+        return;
+    filtered_ = on;
+    if (active_)
+        First();
+}
+
+void TLwQuery::SetOnGetText(const QString& fieldName, const TFieldGetTextEvent& handler)
+{
+    if (handler)
+        getText_.insert(fieldName.toUpper(), handler);
+    else
+        getText_.remove(fieldName.toUpper());
+}
+
+TFieldGetTextEvent TLwQuery::OnGetText(const QString& fieldName) const
+{
+    return getText_.value(fieldName.toUpper());
+}
+
+void TLwQuery::AttachObserver(TLwQueryObserver* observer)
+{
+    if (observer && !observers_.contains(observer))
+        observers_.append(observer);
+}
+
+void TLwQuery::DetachObserver(TLwQueryObserver* observer)
+{
+    observers_.removeAll(observer);
+}
+
+void TLwQuery::Notify(void (TLwQueryObserver::*event)(TLwQuery&))
+{
+    // A copy: an observer told may detach itself or others (a filter item
+    // frees itself with its query).
+    const QList<TLwQueryObserver*> observers = observers_;
+    for (TLwQueryObserver* o : observers)
+        if (observers_.contains(o))
+            (o->*event)(*this);
 }
 
 void TLwQuery::ExecSQL()
@@ -290,6 +362,36 @@ int TLwQuery::RecordCount() const
     return active_ && !result_.IsNull() ? result_.RowCount() : 0;
 }
 
+bool TLwQuery::IsFiltering() const
+{
+    return active_ && filtered_ && OnFilterRecord;
+}
+
+bool TLwQuery::Accepts(int row) const
+{
+    struct Restore {
+        int& row;
+        int saved;
+        ~Restore() { row = saved; }
+    } restore{row_, row_};
+    row_ = row;
+    return OnFilterRecord(*this);
+}
+
+int TLwQuery::FindAccepted(int row, int step) const
+{
+    const int count = RecordCount();
+    for (; row >= 0 && row < count; row += step)
+        if (Accepts(row))
+            return row;
+    return step > 0 ? count : -1;
+}
+
+bool TLwQuery::IsEmpty() const
+{
+    return RecordCount() == 0 || (IsFiltering() && FindAccepted(0, 1) >= RecordCount());
+}
+
 bool TLwQuery::Eof() const
 {
     return row_ >= RecordCount();
@@ -297,34 +399,60 @@ bool TLwQuery::Eof() const
 
 bool TLwQuery::Bof() const
 {
+    if (IsFiltering())
+        return FindAccepted(row_ - 1, -1) < 0;
     return row_ <= 0;
+}
+
+void TLwQuery::SetRecNo(int recNo)
+{
+    row_ = std::clamp(recNo - 1, 0, RecordCount());
 }
 
 void TLwQuery::First()
 {
-    row_ = 0;
+    row_ = IsFiltering() ? FindAccepted(0, 1) : 0;
 }
 
 void TLwQuery::Last()
 {
+    if (IsFiltering()) {
+        const int row = FindAccepted(RecordCount() - 1, -1);
+        row_ = row < 0 ? RecordCount() : row;
+        return;
+    }
     row_ = std::max(0, RecordCount() - 1);
 }
 
 void TLwQuery::Next()
 {
-    if (row_ < RecordCount())
-        ++row_;
+    if (row_ >= RecordCount())
+        return;
+    row_ = IsFiltering() ? FindAccepted(row_ + 1, 1) : row_ + 1;
 }
 
 void TLwQuery::Prior()
 {
+    if (IsFiltering()) {
+        const int row = FindAccepted(row_ - 1, -1);
+        if (row >= 0)
+            row_ = row;
+        return;
+    }
     if (row_ > 0)
         --row_;
 }
 
 void TLwQuery::MoveBy(int distance)
 {
-    row_ = std::clamp(row_ + distance, 0, RecordCount());
+    if (!IsFiltering()) {
+        row_ = std::clamp(row_ + distance, 0, RecordCount());
+        return;
+    }
+    for (; distance > 0 && !Eof(); --distance)
+        Next();
+    for (; distance < 0 && !Bof(); ++distance)
+        Prior();
 }
 
 int TLwQuery::FieldCount() const

@@ -9,10 +9,28 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <QHash>
+
 #include <functional>
 
+class TLwField;
 class TLwQuery;
 class TLwVirtualDatabase;
+
+// A display-text handler of a column: fills text for the field of the current
+// row (displayText: for showing rather than editing). Text comes in empty.
+using TFieldGetTextEvent = std::function<void(const TLwField& field, QString& text, bool displayText)>;
+
+// Hears of a query's life: after an open delivered its rows, after an open
+// query closed, and when the query is destroyed. Observers are not owned; an
+// observer may detach itself, or others, while it is told.
+class TLwQueryObserver {
+public:
+    virtual ~TLwQueryObserver() = default;
+    virtual void QueryOpened(TLwQuery& query);
+    virtual void QueryClosed(TLwQuery& query);
+    virtual void QueryDestroyed(TLwQuery& query);
+};
 
 // A named parameter of a query. In the SQL text it is written :Name; the
 // query sends it to the server as a bound value ($n), never as text.
@@ -28,6 +46,7 @@ public:
 
     QString FieldName() const;
     int Index() const { return column_; }
+    const TLwQuery& DataSet() const { return *query_; }
     // The value; text without trailing blanks; VarNull() for NULL.
     QVariant Value() const;
     bool IsNull() const;
@@ -40,6 +59,9 @@ public:
     bool AsBoolean() const;
     // Declared width of a character column, else -1.
     int Width() const;
+    // The text shown for the value: the column's display-text handler's text
+    // (TLwQuery::SetOnGetText) when it has one, else AsString().
+    QString DisplayText() const;
 
 private:
     const TLwQuery* query_;
@@ -93,6 +115,28 @@ public:
     // Called after an open delivered its columns.
     std::function<void(TLwQuery&)> OnAfterCreateFields;
 
+    // The client-side record filter. While Filtered is on and OnFilterRecord
+    // is set, navigation (First, Next, Prior, Last, MoveBy) visits only the
+    // rows the predicate accepts, Eof and Bof and IsEmpty count only those,
+    // and an open stands on the first accepted row. The predicate is called
+    // with the query standing on the row in question (read it with
+    // FieldByName, ValueAt); its exceptions leave through the navigation,
+    // with the position unchanged. RecordCount and RecNo stay the raw row
+    // count and row number. Switching Filtered moves to the first row that
+    // then counts; a predicate changed while Filtered is on applies from the
+    // next move.
+    std::function<bool(const TLwQuery&)> OnFilterRecord;
+    bool Filtered() const { return filtered_; }
+    void SetFiltered(bool on);
+
+    // Display-text handlers by column name (case ignored); they stay over
+    // closing and reopening. An empty handler removes the column's.
+    void SetOnGetText(const QString& fieldName, const TFieldGetTextEvent& handler);
+    TFieldGetTextEvent OnGetText(const QString& fieldName) const;
+
+    void AttachObserver(TLwQueryObserver* observer);
+    void DetachObserver(TLwQueryObserver* observer);
+
     bool Active() const { return active_; }
     void SetActive(bool active);
     void Open() { SetActive(true); }
@@ -104,10 +148,14 @@ public:
 
     // Navigation over the rows of the open query.
     int RecordCount() const;
-    bool IsEmpty() const { return RecordCount() == 0; }
+    // No row, or none that the record filter accepts.
+    bool IsEmpty() const;
     bool Eof() const;
     bool Bof() const;
     int RecNo() const { return row_ + 1; } // 1-based; 0 when empty
+    // Stands on the raw row recNo (clamped to the rows), filter or not: puts
+    // back a position taken with RecNo.
+    void SetRecNo(int recNo);
     void First();
     void Last();
     void Next();
@@ -136,6 +184,12 @@ protected:
 private:
     void Run(bool open);
     void SetDatabase(TLwVirtualDatabase* database);
+    bool IsFiltering() const;
+    bool Accepts(int row) const;
+    // The first accepted row from row on in the step's direction (+1 or -1);
+    // RecordCount() when there is none forward, -1 when none backward.
+    int FindAccepted(int row, int step) const;
+    void Notify(void (TLwQueryObserver::*event)(TLwQuery&));
     friend class TLwVirtualDatabase;
 
     TLwVirtualDatabase* database_ = nullptr;
@@ -143,7 +197,12 @@ private:
     QList<TLwParam> params_;
     PgResult result_;
     bool active_ = false;
-    int row_ = 0;
+    // Mutable so that the const tests of the record filter (Bof, IsEmpty)
+    // can stand the query on the row the predicate looks at, and put it back.
+    mutable int row_ = 0;
+    bool filtered_ = false;
+    QHash<QString, TFieldGetTextEvent> getText_; // by upper-case column name
+    QList<TLwQueryObserver*> observers_;
     qint64 rowsAffected_ = -1;
 };
 

@@ -4,6 +4,7 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
+#include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
 #include "libmain/util/strsearch.h"
 #include "platform/dialogs.h"
@@ -318,6 +319,38 @@ QVariant DataSetFieldValues(const TLwQuery& query, const QString& names, const Q
     return values;
 }
 
+bool IsCurrencyField(const TLwField& field)
+{
+    const PgResult& r = field.DataSet().Result();
+    return !r.IsNull() && r.ColumnTypeOid(field.Index()) == PgOid::kNumeric && r.ColumnScale(field.Index()) == 4;
+}
+
+bool IsFloatField(const TLwField& field)
+{
+    const PgResult& r = field.DataSet().Result();
+    if (r.IsNull())
+        return false;
+    const unsigned oid = r.ColumnTypeOid(field.Index());
+    return oid == PgOid::kFloat4 || oid == PgOid::kFloat8 || (oid == PgOid::kNumeric && !IsCurrencyField(field));
+}
+
+void SetCurrencyDisplayFormat(TLwQuery& query, const QString& format)
+{
+    if (!query.Active())
+        return;
+    const QString pattern = format.isEmpty() ? FormatMoneyDisplay() : format;
+    for (int i = 0; i < query.FieldCount(); ++i) {
+        if (!IsCurrencyField(query.Field(i)))
+            continue;
+        query.SetOnGetText(query.FieldName(i), [pattern](const TLwField& field, QString& text, bool displayText) {
+            if (!displayText)
+                text = field.AsString();
+            else
+                text = field.IsNull() ? QString() : FormatDisplayNumber(pattern, field.AsFloat());
+        });
+    }
+}
+
 QString& LastFindText()
 {
     static QString text;
@@ -335,7 +368,7 @@ bool LocateFieldText(const QString& text, const QString& fieldNames, TLwQuery& q
     auto matches = [&] {
         for (const QString& name : names) {
             int col = query.FindField(name.trimmed());
-            if (col >= 0 && TextMatches(LastFindText(), query.Field(col).AsString(), mode, caseSensitive)) {
+            if (col >= 0 && TextMatches(LastFindText(), query.Field(col).DisplayText(), mode, caseSensitive)) {
                 foundField = query.FieldName(col);
                 return true;
             }
@@ -361,6 +394,6 @@ bool LocateFieldText(const QString& text, const QString& fieldNames, TLwQuery& q
         if (matches())
             return true;
     }
-    query.MoveBy(start - query.RecNo());
+    query.SetRecNo(start);
     return false;
 }

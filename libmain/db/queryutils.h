@@ -124,9 +124,21 @@ QList<TLwField> FieldListByNames(const TLwQuery& query, const QString& names);
 // several a QVariantList of the values in the order of the names.
 QVariant DataSetFieldValues(const TLwQuery& query, const QString& names, const QString& sep);
 
+// A money column: numeric declared with four decimals (numeric(19,4)).
+bool IsCurrencyField(const TLwField& field);
+// A float or numeric column that is not a money column.
+bool IsFloatField(const TLwField& field);
+// Every money column of the open query shows its values laid out by format
+// (FormatDisplayNumber; FormatMoneyDisplay() when format is empty), NULL as
+// empty text, through its display-text handler, which replaces the column's
+// previous one. Edit text (displayText false) stays AsString(). Columns of
+// a later open of other SQL are not touched: call it again after opening.
+void SetCurrencyDisplayFormat(TLwQuery& query, const QString& format = QString());
+
 // The text of the last LocateFieldText.
 QString& LastFindText();
-// Searches the rows for text in the ";"-separated fields: mode 0 starts
+// Searches the rows for text in the display texts (TLwField::DisplayText)
+// of the ";"-separated fields: mode 0 starts
 // with, 1 contains, 2 equals, 3 ends with (TextMatches). Direction 1 tests
 // from the first row, 2 steps back before each test, any other steps forward
 // first. Found: the query stands on the row, foundField names the field and

@@ -3,6 +3,7 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
+#include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "platform/variant.h"
 
@@ -18,4 +19,14 @@ qint64 ReadNextKey(TLwQuery& query, const QString& table, const QString& column,
     query.Close();
     const qint64 next = (VarIsEmptyOrNull(max) ? 0 : max.toLongLong()) + step;
     return next < minimum ? minimum : next;
+}
+
+void SetNextCodeValue(TTableRec& rec, const QString& fieldName, const QString& cond, bool byOrder,
+                      bool belowMaxInt)
+{
+    TFldRec* field = rec.FieldByName(fieldName);
+    const qint64 code = TakeNextCode(&rec.Query(), rec.TableName(), field->FieldName(),
+                                     byOrder ? rec.PrimaryFields() : QString(), cond, field->IsStringKind(),
+                                     belowMaxInt);
+    field->SetAsString(QString::number(code));
 }

@@ -173,6 +173,102 @@ QString TwoDigits(int n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
+// One section of a display pattern.
+struct DisplaySection {
+    QString prefix;
+    QString suffix;
+    bool hasNumber = false;
+    bool grouping = false;
+    int minInt = 0;
+    int minDecimals = 0;
+    int maxDecimals = 0;
+    QString Literal() const { return prefix + suffix; }
+};
+
+QStringList SplitPatternSections(const QString& pattern)
+{
+    QStringList sections{QString()};
+    QChar quote;
+    for (QChar c : pattern) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u';') {
+            sections.append(QString());
+            continue;
+        }
+        sections.last() += c;
+    }
+    return sections;
+}
+
+DisplaySection ParseDisplaySection(const QString& section)
+{
+    DisplaySection d;
+    bool afterPoint = false;
+    for (qsizetype i = 0; i < section.size(); ++i) {
+        const QChar c = section.at(i);
+        QString& literal = d.hasNumber ? d.suffix : d.prefix;
+        if (c == u'"' || c == u'\'') {
+            qsizetype end = section.indexOf(c, i + 1);
+            if (end < 0)
+                end = section.size();
+            literal += section.mid(i + 1, end - i - 1);
+            i = end;
+        } else if (c == u'0' || c == u'#') {
+            if (!d.suffix.isEmpty()) { // digits after text: copied as text
+                d.suffix += c;
+                continue;
+            }
+            d.hasNumber = true;
+            if (afterPoint) {
+                ++d.maxDecimals;
+                if (c == u'0')
+                    d.minDecimals = d.maxDecimals;
+            } else if (c == u'0') {
+                ++d.minInt;
+            }
+        } else if (c == u',' && d.suffix.isEmpty()) {
+            d.grouping = true;
+        } else if (c == u'.' && d.suffix.isEmpty() && !afterPoint) {
+            afterPoint = true;
+            d.hasNumber = true;
+        } else {
+            literal += c;
+        }
+    }
+    return d;
+}
+
+// The magnitude laid out by the section, without its literals.
+QString LayOutNumber(const DisplaySection& d, double magnitude)
+{
+    if (!d.hasNumber)
+        return QString();
+    const NumberFormat& f = SystemNumberFormat();
+    const QString dot = FloatToStrDot(magnitude, d.maxDecimals, false);
+    const qsizetype point = dot.indexOf(u'.');
+    QString whole = point < 0 ? dot : dot.left(point);
+    QString frac = point < 0 ? QString() : dot.mid(point + 1);
+    if (frac.size() < d.minDecimals)
+        frac += QString(d.minDecimals - frac.size(), u'0');
+    if (whole == QStringLiteral("0") && d.minInt == 0)
+        whole.clear();
+    if (whole.size() < d.minInt)
+        whole.prepend(QString(d.minInt - whole.size(), u'0'));
+    if (d.grouping)
+        for (qsizetype i = whole.size() - 3; i > 0; i -= 3)
+            whole.insert(i, f.thousandSeparator);
+    return frac.isEmpty() ? whole : whole + f.decimalSeparator + frac;
+}
+
+bool IsZeroText(const QString& number)
+{
+    return std::all_of(number.begin(), number.end(), [](QChar c) { return !c.isDigit() || c == u'0'; });
+}
+
 } // namespace
 
 const NumberFormat& SystemNumberFormat()
@@ -309,6 +405,24 @@ QString FormatMoneyDisplay()
 QString FormatFloatDisplay()
 {
     return QStringLiteral("#,##0.###;; ");
+}
+
+QString FormatDisplayNumber(const QString& pattern, double x)
+{
+    if (!std::isfinite(x))
+        return QString();
+    const QStringList sections = SplitPatternSections(pattern);
+    DisplaySection positive = ParseDisplaySection(sections.value(0));
+    const QString number = LayOutNumber(positive, std::fabs(x));
+    if (sections.size() >= 3 && IsZeroText(number))
+        return ParseDisplaySection(sections.at(2)).Literal();
+    if (x >= 0 || IsZeroText(number))
+        return positive.prefix + number + positive.suffix;
+    if (sections.size() >= 2 && !sections.at(1).isEmpty()) {
+        DisplaySection negative = ParseDisplaySection(sections.at(1));
+        return negative.prefix + LayOutNumber(negative, std::fabs(x)) + negative.suffix;
+    }
+    return u'-' + positive.prefix + number + positive.suffix;
 }
 
 QString SumRubKop(Currency sum)

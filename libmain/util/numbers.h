@@ -81,6 +81,16 @@ QString FloatToStrDot3(double x);
 QString FormatMoneyDisplay();
 QString FormatFloatDisplay();
 
+// x laid out by a display pattern of that kind: up to three sections
+// "positive;negative;zero" (an empty or missing negative section takes the
+// positive one with a leading "-"; the zero section, when there is one, is
+// used when x rounds to zero); in a section "0" is a digit always shown, "#"
+// a digit shown when significant, "," asks for thousands separators, "." marks
+// the decimals, text in double or single quotes and other characters are
+// copied. Rounded decimal-correctly, halves away from zero; the system
+// decimal and thousands separators. Empty for a non-finite x.
+QString FormatDisplayNumber(const QString& pattern, double x);
+
 // "12 руб. 34 коп. " (with the trailing blank): sum rounded to kopecks,
 // halves away from zero; a negative sum starts with "-".
 QString SumRubKop(Currency sum);

@@ -172,3 +172,36 @@ TEST(SumToStrShort, replaces_zero_kopecks_by_the_suffix)
 }
 
 } // namespace
+
+namespace {
+
+struct DisplayCase {
+    const char* pattern;
+    double value;
+    const char* text;
+};
+
+class FormatDisplayNumberTable : public ::testing::TestWithParam<DisplayCase> {};
+
+TEST_P(FormatDisplayNumberTable, lays_the_number_out_by_the_pattern)
+{
+    const DisplayCase& c = GetParam();
+    EXPECT_EQ(FormatDisplayNumber(QString::fromUtf8(c.pattern), c.value), QString::fromUtf8(c.text)) << c.pattern;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, FormatDisplayNumberTable,
+    ::testing::Values(DisplayCase{"#,##0.00\"р.\";; ", 1234567.005, "1\u00a0234\u00a0567,01р."},
+                      DisplayCase{"#,##0.00\"р.\";; ", -1234.5, "-1\u00a0234,50р."},
+                      DisplayCase{"#,##0.00\"р.\";; ", 0.004, " "},  // rounds to zero: the zero section
+                      DisplayCase{"#,##0.###;; ", 2.5, "2,5"},
+                      DisplayCase{"#,##0.###;; ", 0.0004, " "},
+                      DisplayCase{"0.00", 0, "0,00"},
+                      DisplayCase{"0.00;(0.00)", -3.456, "(3,46)"},
+                      DisplayCase{"#.##", 0.5, ",5"},
+                      DisplayCase{"000", 7, "007"},
+                      DisplayCase{"'№ '0", 12, "№ 12"},
+                      DisplayCase{"0;;\"нет\"", 0, "нет"},
+                      DisplayCase{"0.0", -0.04, "0,0"}));  // no sign on a zero
+
+} // namespace
