@@ -1,5 +1,6 @@
 #pragma once
 
+#include "libmain/records/rechelpers.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/refs/refreglist.h"
 #include "libmain/rights/actionset.h"
@@ -45,6 +46,15 @@ public:
     virtual ~TCustomRef();
     TCustomRef(const TCustomRef&) = delete;
     TCustomRef& operator=(const TCustomRef&) = delete;
+
+    // An opened record of class T over a lookup table, keyed by keyColumns,
+    // with nameColumn as its key column (NewTableRec). The caller owns it.
+    template <class T>
+    static std::unique_ptr<T> AddLookupRec(const QString& databaseName, const QString& table,
+                                           const QString& keyColumns, const QString& nameColumn)
+    {
+        return NewTableRec<T>(databaseName, table, keyColumns, nameColumn);
+    }
 
     // The definition steps: LookupModeFromRef, RoleMap, Alias, Number,
     // AllowDuplicates and Filtered get their defaults; SetName; the record;
