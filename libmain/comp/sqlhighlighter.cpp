@@ -17,6 +17,14 @@ const char* const kAttributeNames[] = {"Comment", "Data Type", "Delimited Identi
 enum LineState { lsNormal = 0, lsComment = 1, lsString = 2, lsEscapeString = 3, lsQuotedName = 4, lsDollar = 5 };
 constexpr int kStateBits = 3;
 
+template <size_t N> QSet<QString> WordSet(const char* const (&list)[N])
+{
+    QSet<QString> words;
+    for (const char* w : list)
+        words.insert(QString::fromLatin1(w));
+    return words;
+}
+
 const QSet<QString>& ReservedWords()
 {
     static const QSet<QString> words = [] {
@@ -44,10 +52,7 @@ const QSet<QString>& ReservedWords()
             "trigger", "true", "truncate", "type", "unbounded", "union", "unique", "unlisten", "unlogged",
             "until", "update", "user", "using", "vacuum", "values", "variadic", "verbose", "view", "volatile",
             "when", "where", "while", "window", "with", "within", "without", "work"};
-        QSet<QString> s;
-        for (const char* w : list)
-            s.insert(QString::fromLatin1(w));
-        return s;
+        return WordSet(list);
     }();
     return words;
 }
@@ -61,10 +66,7 @@ const QSet<QString>& DataTypes()
             "int8", "integer", "interval", "json", "jsonb", "money", "name", "numeric", "oid", "precision",
             "real", "record", "regclass", "serial", "smallint", "smallserial", "text", "time", "timestamp",
             "timestamptz", "timetz", "uuid", "varbit", "varchar", "varying", "void", "xml", "zone"};
-        QSet<QString> s;
-        for (const char* w : list)
-            s.insert(QString::fromLatin1(w));
-        return s;
+        return WordSet(list);
     }();
     return words;
 }
@@ -83,10 +85,7 @@ const QSet<QString>& Functions()
             "rtrim", "set_config", "sign", "split_part", "sqrt", "string_agg", "strpos", "substr", "substring",
             "sum", "to_char", "to_date", "to_number", "to_timestamp", "translate", "trim", "trunc", "upper",
             "version"};
-        QSet<QString> s;
-        for (const char* w : list)
-            s.insert(QString::fromLatin1(w));
-        return s;
+        return WordSet(list);
     }();
     return words;
 }
