@@ -1,25 +1,31 @@
 #include "libmain/forms/formsqlcall.h"
 
+#include "libmain/arm/virtualarm.h"
+#include "libmain/comp/bracketmatcher.h"
+#include "libmain/comp/sqlhighlighter.h"
 #include "libmain/db/equeryexception.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
+#include "libmain/settings/gui/fontsettings.h"
+#include "libmain/settings/gui/formsize.h"
+#include "libmain/settings/lwinifile.h"
+#include "libmain/update/versioninfo.h"
 #include "platform/dialogs.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QSplitter>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -30,6 +36,16 @@ const char* const kInfoLine = "/* ----------------------------- Информац
 const char* const kMessageLine = "/* ----------------------------- Сообщение об ошибке --------------------------------- */";
 const char* const kSqlLine = "/* -------------------------------- Текст запроса ------------------------------------ */";
 const char* const kEndLine = "/* ----------------------------------------------------------------------------------- */";
+
+// The editor's font before the settings name another.
+TLwFont DefaultEditorFont()
+{
+    TLwFont font;
+    font.Name = QStringLiteral("Courier New");
+    font.Pitch = TFontPitch::fpFixed;
+    font.SetSize(10);
+    return font;
+}
 
 QPushButton* Button(const char* name, const QString& text, const QString& hint, QWidget* parent)
 {
@@ -65,7 +81,7 @@ TFormSQLcall::TFormSQLcall(QWidget* parent) : QDialog(parent)
     sqlLabel->setAlignment(Qt::AlignCenter);
     eSql_ = new QPlainTextEdit(sqlPane);
     eSql_->setObjectName(QStringLiteral("eSql"));
-    eSql_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    eSql_->setFont(DefaultEditorFont().ToQFont());
     eSql_->setLineWrapMode(QPlainTextEdit::NoWrap);
     eSql_->setContextMenuPolicy(Qt::CustomContextMenu);
     lCoor_ = new QLabel(QStringLiteral("1:1"), sqlPane);
@@ -73,6 +89,8 @@ TFormSQLcall::TFormSQLcall(QWidget* parent) : QDialog(parent)
     sqlLayout->addWidget(sqlLabel);
     sqlLayout->addWidget(eSql_);
     sqlLayout->addWidget(lCoor_);
+    highlighter_ = new TSqlHighlighter(eSql_->document());
+    brackets_ = new TBracketMatcher(eSql_, highlighter_);
 
     btnSave_ = Button("BtnSave", QStringLiteral("Сохранить"), QStringLiteral("Сохранить текст ошибки в файл"), this);
     btnMail_ = Button("BtnMail", QStringLiteral("Создать письмо"),
@@ -121,9 +139,43 @@ void TFormSQLcall::Fill(const EQueryException& e, QWidget* focused)
     UpdateCoor();
 }
 
+void TFormSQLcall::LoadEditorSettings()
+{
+    TLwIniFile* ini = UserSettings();
+    if (!ini)
+        return;
+    highlighter_->LoadSettings(*ini, QStringLiteral("SQLHLSets"));
+    TLwFont font = DefaultEditorFont();
+    IniReadFont(*ini, font, QStringLiteral("SQLEdit"), QStringLiteral("Font"));
+    eSql_->setFont(font.ToQFont());
+}
+
+void TFormSQLcall::showEvent(QShowEvent* event)
+{
+    if (!shown_ && !event->spontaneous()) {
+        shown_ = true;
+        LoadFormSize(this, QString());
+        LoadEditorSettings();
+    }
+    QDialog::showEvent(event);
+}
+
+void TFormSQLcall::done(int result)
+{
+    // The window's place is a convenience: a settings file that cannot be
+    // written must not keep the report window from closing.
+    try {
+        SaveFormSize(this, QString());
+    } catch (const std::exception&) {
+    }
+    QDialog::done(result);
+}
+
 QString TFormSQLcall::GetProgramCaption()
 {
-    QString caption = QCoreApplication::applicationName();
+    QString caption = GetProductName();
+    if (caption.trimmed().isEmpty() && Arm())
+        caption = Arm()->GetMainFormCaption();
     if (caption.trimmed().isEmpty()) {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (qobject_cast<QMainWindow*>(w))
@@ -139,13 +191,8 @@ QString TFormSQLcall::BuildReport() const
     lines << QStringLiteral("Время: ") + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     lines << QStringLiteral("АРМ");
     QString arm = QStringLiteral("  ") + GetProgramCaption();
-    const QString version = QCoreApplication::applicationVersion();
-    if (!version.isEmpty()) {
-        arm += QStringLiteral(" Версия ") + version;
-        const QFileInfo exe(QCoreApplication::applicationFilePath());
-        if (exe.exists())
-            arm += QStringLiteral(" от ") + exe.lastModified().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-    }
+    if (LoadVersionInfo())
+        arm += u' ' + GetVersionText(true);
     lines << arm;
     if (database_) {
         lines << QStringLiteral("Сервер") << QStringLiteral("  Название ") + database_->ServerName

@@ -14,6 +14,8 @@ class QMenu;
 class QAction;
 class EQueryException;
 class TLwVirtualDatabase;
+class TSqlHighlighter;
+class TBracketMatcher;
 
 // The SQL error window: the message of a database error, the statement, and a
 // report (system information, message, statement, the focused controls) that
@@ -38,6 +40,13 @@ public:
     void nFindAgainClick();
     // Shows the caret's column and line as "cc:ll".
     void UpdateCoor();
+    // Reads the editor's highlighting (section "SQLHLSets") and font (section
+    // "SQLEdit", prefix "Font") from the user's settings; the first showing
+    // does it. Nothing changes while the user settings are not installed.
+    void LoadEditorSettings();
+
+    TSqlHighlighter* Highlighter() const { return highlighter_; }
+    TBracketMatcher* BracketMatcher() const { return brackets_; }
 
     // Opens a mailto: link (QDesktopServices by default); tests replace it.
     static std::function<bool(const QUrl&)>& MailOpener();
@@ -45,6 +54,11 @@ public:
     static QString SupportAddress();
     // The file name last chosen in the save dialog, proposed again.
     static QString& LastReportFileName();
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void AddControlStack(QStringList& lines) const;
@@ -57,6 +71,9 @@ private:
     QPushButton* btnMail_;
     QPushButton* btnCancel_;
     QMenu* menu_;
+    TSqlHighlighter* highlighter_;
+    TBracketMatcher* brackets_;
+    bool shown_ = false;
     TLwVirtualDatabase* database_ = nullptr;
     QPointer<QWidget> focused_;
     QString searchText_;

@@ -1,13 +1,19 @@
 #include "libmain/db/equeryexception.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/forms/formsqlcall.h"
+#include "libmain/comp/sqlhighlighter.h"
+#include "libmain/settings/gui/fontsettings.h"
+#include "libmain/settings/lwinifile.h"
+#include "libmain/update/versioninfo.h"
 #include "platform/dialogs.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -81,6 +87,9 @@ TEST_F(FormSqlCallTest, builds_a_report_with_the_system_block_message_and_statem
     EXPECT_EQ(lines[0].size(), 89);
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Время: ")));
     EXPECT_EQ(lines[3], QStringLiteral("АРМ"));
+    EXPECT_EQ(lines[4], QStringLiteral("  ") + TFormSQLcall::GetProgramCaption() + u' ' + GetVersionText(true));
+    EXPECT_TRUE(lines[4].contains(QStringLiteral(" (Сборка ")));
+    EXPECT_TRUE(lines[4].contains(QStringLiteral(" от ")));
     EXPECT_EQ(lines[5], QStringLiteral("Сервер"));
     EXPECT_EQ(lines[6], QStringLiteral("  Название srv1"));
     EXPECT_EQ(lines[7], QStringLiteral("  Версия PostgreSQL 15"));
@@ -134,6 +143,76 @@ TEST_F(FormSqlCallTest, finds_text_in_the_statement_and_reports_a_miss)
     dialogs.inputAnswer = QStringLiteral("WHERE");
     form.nFindClick();
     EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Искомая строка 'WHERE' не найдена")});
+}
+
+TEST_F(FormSqlCallTest, the_program_caption_is_the_product_name_first)
+{
+    const QString saved = GetProductName();
+    SetProductName(QStringLiteral("Wagebook"));
+    EXPECT_EQ(TFormSQLcall::GetProgramCaption(), QStringLiteral("Wagebook"));
+    EXPECT_TRUE(form.BuildReport().split(u'\n')[4].startsWith(QStringLiteral("  Wagebook Версия ")));
+    SetProductName(saved);
+}
+
+TEST_F(FormSqlCallTest, the_statement_is_highlighted_as_sql)
+{
+    QCoreApplication::processEvents();
+    const QTextBlock first = Child<QPlainTextEdit>("eSql")->document()->firstBlock();
+    ASSERT_NE(form.Highlighter(), nullptr);
+    EXPECT_EQ(form.Highlighter()->TokenKindAt(first, 6), TSqlTokenKind::Number);
+    bool numberPainted = false;
+    for (const QTextLayout::FormatRange& r : first.layout()->formats())
+        numberPainted |= r.start == 6 && r.format.foreground().color() == QColor(0, 0, 0xFF);
+    EXPECT_TRUE(numberPainted);
+}
+
+class FormSqlCallSettingsTest : public FormSqlCallTest {
+protected:
+    void SetUp() override
+    {
+        FormSqlCallTest::SetUp();
+        SetUserSettings(&user);
+    }
+    void TearDown() override
+    {
+        SetUserSettings(nullptr);
+        FormSqlCallTest::TearDown();
+    }
+
+    QTemporaryDir dir;
+    TLwIniFile user{dir.filePath(QStringLiteral("wagebook.usr"))};
+};
+
+TEST_F(FormSqlCallSettingsTest, showing_reads_the_editor_settings_of_the_user)
+{
+    user.WriteString(QStringLiteral("SQLHLSets"), QStringLiteral("TableNamesList"), QStringLiteral("t;UsrList"));
+    user.WriteInteger(QStringLiteral("SQLHLSets"), QStringLiteral("Number_Foreground"), 0x0000FF00);
+    TLwFont font;
+    font.Name = QStringLiteral("DejaVu Sans Mono");
+    font.SetSize(13);
+    IniWriteFont(user, font, QStringLiteral("SQLEdit"), QStringLiteral("Font"));
+
+    form.show();
+    EXPECT_EQ(form.Highlighter()->TableNames(), (QStringList{QStringLiteral("t"), QStringLiteral("usrlist")}));
+    EXPECT_EQ(form.Highlighter()->Attribute(TSqlTokenKind::Number).Foreground, QColor(0, 0xFF, 0));
+    auto* eSql = Child<QPlainTextEdit>("eSql");
+    EXPECT_EQ(form.Highlighter()->TokenKindAt(eSql->document()->findBlockByNumber(1), 5), TSqlTokenKind::TableName);
+    EXPECT_EQ(eSql->font().family(), QStringLiteral("DejaVu Sans Mono"));
+    EXPECT_EQ(eSql->font().pointSize(), 13);
+    form.reject();
+}
+
+TEST_F(FormSqlCallSettingsTest, the_window_size_is_kept_between_reports)
+{
+    form.show();
+    form.resize(700, 530);
+    form.reject();
+    EXPECT_FALSE(user.ReadString(QStringLiteral("FormSize"), QStringLiteral("FormSQLcall_"), QString()).isEmpty());
+
+    TFormSQLcall next;
+    next.show();
+    EXPECT_EQ(next.size(), QSize(700, 530));
+    next.reject();
 }
 
 } // namespace
