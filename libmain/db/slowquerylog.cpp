@@ -110,8 +110,21 @@ void LogSlowQuery(const TLwQuery* query, const QDateTime& begin, qint64 elapsedM
         log.SetParam(QStringLiteral("EndDate"), begin.addMSecs(elapsedMs));
         log.SetParam(QStringLiteral("SQL"), query->SqlText().left(4095));
         // Straight to the server, not through the wrapper: a log that fails
-        // must not ask the user anything either.
-        log.ExecSQL();
+        // must not ask the user anything either. Inside the caller's
+        // transaction the row is written under a savepoint, so that a failing
+        // log cannot abort the caller's work.
+        PgConnection& c = db->Connection();
+        if (!c.InTransaction()) {
+            log.ExecSQL();
+            return;
+        }
+        c.Exec(QStringLiteral("SAVEPOINT lw_slow_query_log"));
+        try {
+            log.ExecSQL();
+            c.Exec(QStringLiteral("RELEASE SAVEPOINT lw_slow_query_log"));
+        } catch (...) {
+            c.Exec(QStringLiteral("ROLLBACK TO SAVEPOINT lw_slow_query_log"));
+        }
     } catch (...) {
         // The log is a diagnostic: its failure must not hide the statement's result.
     }

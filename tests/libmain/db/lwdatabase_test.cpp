@@ -408,4 +408,24 @@ TEST_F(WrapperTest, logs_a_slow_statement_and_a_failing_log_never_replaces_the_s
     EXPECT_TRUE(dialogs.questions.isEmpty());
 }
 
+TEST_F(WrapperTest, a_failing_slow_query_log_leaves_the_callers_transaction_usable)
+{
+    ResetSlowQueryCache();
+    SetSlowQueryThresholdSource([](TLwVirtualDatabase&) { return 1; });
+    SetSlowQueryLogSwitch(true);
+    admin.Exec(QStringLiteral("CREATE TABLE kept (a int); GRANT ALL ON kept TO PUBLIC;"
+                              "ALTER TABLE LwLogSql ADD CONSTRAINT refuse_all CHECK (false) NOT VALID"));
+    {
+        PgTransaction tx(conn->Connection());
+        RunQueryLines(q.get(), false, {QStringLiteral("SELECT pg_sleep(1.2)")});
+        RunQueryLines(q.get(), false, {QStringLiteral("INSERT INTO kept VALUES (1)")});
+        tx.Commit();
+    }
+    SetSlowQueryLogSwitch(false);
+    SetSlowQueryThresholdSource(nullptr);
+    ResetSlowQueryCache();
+    EXPECT_EQ(Count(QStringLiteral("kept")), 1);
+    EXPECT_EQ(Count(QStringLiteral("LwLogSql")), 0);
+}
+
 } // namespace
