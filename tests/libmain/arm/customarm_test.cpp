@@ -159,6 +159,28 @@ TEST_F(ArmChainTest, creates_registered_sections_in_order_and_closes_them_when_l
     EXPECT_THROW(arm.AddSection([] { return std::make_unique<CountingSection>(); }, QStringLiteral("b")), Exception);
 }
 
+TEST_F(ArmChainTest, a_duplicate_section_ends_the_start_through_the_handler)
+{
+    // A program's workstation adds its own section under a registered name.
+    class Duplicating : public StepArm {
+    public:
+        using StepArm::StepArm;
+        void CreateSections() override
+        {
+            AddSection([] { return std::make_unique<CountingSection>(); }, QStringLiteral("Pay"));
+            StepArm::CreateSections();
+        }
+    };
+    RegisterArmSection<CountingSection>(QStringLiteral("PAY"));
+    QStringList shown;
+    ArmServices().ShowError = [&](const std::exception& e) { shown << QString::fromUtf8(e.what()); };
+    Duplicating arm(Args({}));
+    arm.SetCurrent();
+    EXPECT_FALSE(arm.Run());
+    EXPECT_EQ(shown, QStringList{QStringLiteral("Секция PAY уже есть")});
+    EXPECT_FALSE(arm.steps.contains(QStringLiteral("AfterConnect")));
+}
+
 TEST_F(ArmChainTest, renaming_a_section_keeps_a_caption_of_its_own)
 {
     StepArm arm(Args({}));
