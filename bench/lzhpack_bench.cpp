@@ -12,8 +12,8 @@ namespace {
 QByteArray SampleMegabyte()
 {
     std::mt19937 gen(11);
-    const QByteArray words[] = {"<row r=\"", "\"><c s=\"1\" t=\"s\"><v>", "</v></c>", "</row>\r\n",
-                                "Начислено ", "Удержано ", "0000"};
+    const QByteArray words[] = {
+        "<row r=\"", "\"><c s=\"1\" t=\"s\"><v>", "</v></c>", "</row>\r\n", "Начислено ", "Удержано ", "0000"};
     QByteArray data;
     while (data.size() < (1 << 20)) {
         data += words[gen() % std::size(words)];

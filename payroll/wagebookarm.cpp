@@ -1,6 +1,7 @@
 #include "payroll/wagebookarm.h"
 
-TWagebookArm::TWagebookArm(const QStringList& arguments) : TCustomArm(arguments) {}
+TWagebookArm::TWagebookArm(const QStringList& arguments) : TCustomArm(arguments)
+{}
 
 bool TWagebookArm::GetCmdLineHelp(QStringList& lines)
 {

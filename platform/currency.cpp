@@ -98,10 +98,9 @@ Currency Currency::Parse(const QString& text)
 
 QString Currency::ToString() const
 {
-    unsigned long long mag = raw_ < 0 ? 0ULL - static_cast<unsigned long long>(raw_)
-                                      : static_cast<unsigned long long>(raw_);
-    QString s = QString::number(mag / kScale) + u'.'
-                + QStringLiteral("%1").arg(mag % kScale, 4, 10, QLatin1Char('0'));
+    unsigned long long mag =
+        raw_ < 0 ? 0ULL - static_cast<unsigned long long>(raw_) : static_cast<unsigned long long>(raw_);
+    QString s = QString::number(mag / kScale) + u'.' + QStringLiteral("%1").arg(mag % kScale, 4, 10, QLatin1Char('0'));
     return raw_ < 0 ? u'-' + s : s;
 }
 

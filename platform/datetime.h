@@ -26,9 +26,9 @@ public:
     TDateTime DatePart() const;
     TDateTime TimePart() const;
 
-    QDate ToQDate() const;          // the day of the value (the zero date is 30.12.1899)
-    QTime ToQTime() const;          // rounded to the millisecond
-    QDateTime ToQDateTime() const;  // wall time, no zone conversion
+    QDate ToQDate() const;         // the day of the value (the zero date is 30.12.1899)
+    QTime ToQTime() const;         // rounded to the millisecond
+    QDateTime ToQDateTime() const; // wall time, no zone conversion
 
     void Decode(int& year, int& month, int& day) const;
     void DecodeTime(int& hour, int& minute, int& second, int& msec) const;

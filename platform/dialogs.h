@@ -71,8 +71,8 @@ IDialogs& Dialogs();
 IDialogs* SetDialogs(IDialogs* d);
 
 // Shorthands used throughout the system.
-void ShowMessage(const QString& text);                  // information, OK
-void ShowError(const QString& text);                    // error, OK
-void ShowWarning(const QString& text);                  // warning, OK
-bool Confirm(const QString& text);                      // confirmation, Yes/No; true on Yes
-int ConfirmCancel(const QString& text);                 // Yes/No/Cancel; mrYes, mrNo or mrCancel
+void ShowMessage(const QString& text);  // information, OK
+void ShowError(const QString& text);    // error, OK
+void ShowWarning(const QString& text);  // warning, OK
+bool Confirm(const QString& text);      // confirmation, Yes/No; true on Yes
+int ConfirmCancel(const QString& text); // Yes/No/Cancel; mrYes, mrNo or mrCancel

@@ -18,8 +18,8 @@ enum class LineKind { Other, Section, Key };
 struct Line {
     QByteArray raw;
     LineKind kind = LineKind::Other;
-    QString name;     // section name or key, blanks trimmed
-    QString value;    // value of a key as written, blanks trimmed
+    QString name;      // section name or key, blanks trimmed
+    QString value;     // value of a key as written, blanks trimmed
     QByteArray keyRaw; // bytes of the key, blanks trimmed
 };
 
@@ -223,8 +223,8 @@ bool ParseInteger(const QString& text, int& out)
     const qulonglong magnitude = digits.toULongLong(&ok, base);
     if (!ok)
         return false;
-    const qulonglong limit = negative ? qulonglong(std::numeric_limits<int>::max()) + 1
-                                      : qulonglong(std::numeric_limits<int>::max());
+    const qulonglong limit =
+        negative ? qulonglong(std::numeric_limits<int>::max()) + 1 : qulonglong(std::numeric_limits<int>::max());
     if (magnitude > limit)
         return false;
     out = negative ? int(-qlonglong(magnitude)) : int(magnitude);
@@ -233,7 +233,8 @@ bool ParseInteger(const QString& text, int& out)
 
 } // namespace
 
-IniFile::IniFile(QString fileName) : fileName_(std::move(fileName)) {}
+IniFile::IniFile(QString fileName) : fileName_(std::move(fileName))
+{}
 
 QString IniFile::ReadString(const QString& section, const QString& ident, const QString& def) const
 {

@@ -40,8 +40,8 @@ RunResult RunTool(const QString& program, const QStringList& args, int timeoutMs
     // pg_ctl keeps the server's output on the log file; the child must not
     // hold our pipes open, or reading would wait for the server to end.
     if (IsRoot())
-        p.start(QStringLiteral("runuser"), QStringList{QStringLiteral("-u"), QStringLiteral("postgres"),
-                                                        QStringLiteral("--"), program} + args);
+        p.start(QStringLiteral("runuser"),
+                QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), program} + args);
     else
         p.start(program, args);
     RunResult r;
@@ -66,7 +66,8 @@ void GiveToPostgres(const QString& path)
         return;
     struct passwd* pw = getpwnam("postgres");
     if (!pw)
-        throw Exception(QStringLiteral("Нет учётной записи postgres: локальный сервер базы данных не может быть запущен от root"));
+        throw Exception(
+            QStringLiteral("Нет учётной записи postgres: локальный сервер базы данных не может быть запущен от root"));
     if (chown(QFile::encodeName(path).constData(), pw->pw_uid, pw->pw_gid) != 0)
         throw Exception(QStringLiteral("Не удалось передать папку %1 учётной записи postgres").arg(path));
 }
@@ -150,11 +151,12 @@ void LocalServer::InitCluster()
 {
     QString bin = BinFolder();
     if (bin.isEmpty())
-        throw Exception(QStringLiteral("Не найдены программы сервера PostgreSQL (initdb, pg_ctl). Установите пакет postgresql."));
-    RunResult r = RunTool(bin + QStringLiteral("/initdb"),
-                          {QStringLiteral("-D"), DataDir(), QStringLiteral("-E"), QStringLiteral("UTF8"),
-                           QStringLiteral("--locale=C.UTF-8"), QStringLiteral("-U"), SuperUser(),
-                           QStringLiteral("--auth=trust")});
+        throw Exception(
+            QStringLiteral("Не найдены программы сервера PostgreSQL (initdb, pg_ctl). Установите пакет postgresql."));
+    RunResult r =
+        RunTool(bin + QStringLiteral("/initdb"), {QStringLiteral("-D"), DataDir(), QStringLiteral("-E"),
+                                                  QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8"),
+                                                  QStringLiteral("-U"), SuperUser(), QStringLiteral("--auth=trust")});
     if (!r.started || r.timedOut || r.exitCode != 0) {
         QDir(DataDir()).removeRecursively();
         throw Exception(QStringLiteral("Не удалось создать локальный сервер базы данных (initdb) в папке %1:\n%2")
@@ -180,9 +182,9 @@ void LocalServer::Start()
                            QStringLiteral("-t"), QStringLiteral("60"), QStringLiteral("start")},
                           90000);
     if (!r.started || r.timedOut || r.exitCode != 0) {
-        throw Exception(QStringLiteral("Не удалось запустить локальный сервер базы данных (%1):\n%2\n%3")
-                            .arg(DataDir(), r.timedOut ? QStringLiteral("сервер не ответил вовремя") : r.output,
-                                 LogTail()));
+        throw Exception(
+            QStringLiteral("Не удалось запустить локальный сервер базы данных (%1):\n%2\n%3")
+                .arg(DataDir(), r.timedOut ? QStringLiteral("сервер не ответил вовремя") : r.output, LogTail()));
     }
     for (int i = 0; i < 100 && !IsRunning(); ++i)
         QThread::msleep(100);

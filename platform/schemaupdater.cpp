@@ -14,7 +14,8 @@ constexpr qint64 kUpgradeLockKey = 0x4c77536368656d61; // "LwSchema"
 
 } // namespace
 
-SchemaUpdater::SchemaUpdater(QString folder) : folder_(std::move(folder)) {}
+SchemaUpdater::SchemaUpdater(QString folder) : folder_(std::move(folder))
+{}
 
 QStringList SchemaUpdater::Files() const
 {

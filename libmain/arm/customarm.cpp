@@ -247,7 +247,8 @@ void TCustomArm::ReadRights()
     TLwDatabase* db = GetArmDatabase();
     if (!db->Rights)
         return;
-    TUsrRight* right = db->Rights->FindRight(QStringLiteral("Справочники"), QStringLiteral("Редакция шаблонов отчетов"));
+    TUsrRight* right =
+        db->Rights->FindRight(QStringLiteral("Справочники"), QStringLiteral("Редакция шаблонов отчетов"));
     if (!right)
         return;
     ReportTemplatesEditable() = right->IsValue(QStringLiteral("Да"));

@@ -147,9 +147,8 @@ void TRecArmSection::SaveToTable()
                     QStringLiteral("AND ") + KeyColumn + KeyCondition(names) + u';'};
     for (const QString& name : names) {
         sql << QStringLiteral("INSERT INTO ") + rec_->TableName() + u'('
-            << SectionColumn + u',' + KeyColumn + u',' + ValueColumnList().join(u',')
-            << QStringLiteral(") VALUES (") << section + u',' << SqlQuoteStr(name) + u','
-            << GetValueList(name) << QStringLiteral(");");
+            << SectionColumn + u',' + KeyColumn + u',' + ValueColumnList().join(u',') << QStringLiteral(") VALUES (")
+            << section + u',' << SqlQuoteStr(name) + u',' << GetValueList(name) << QStringLiteral(");");
     }
     TLwQuery q(rec_->DatabaseName());
     q.SetSql(sql);

@@ -28,9 +28,11 @@ void TDataItem::SetKeyInt(int N)
     Key = IntKey(N);
 }
 
-void TDataItem::ReadFields(const QVariantList&) {}
+void TDataItem::ReadFields(const QVariantList&)
+{}
 
-TDataCollection::TDataCollection(TItemClass ItemClass) : itemClass_(std::move(ItemClass)) {}
+TDataCollection::TDataCollection(TItemClass ItemClass) : itemClass_(std::move(ItemClass))
+{}
 
 TDataItem* TDataCollection::GetItem(int Index) const
 {

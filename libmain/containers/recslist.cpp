@@ -5,7 +5,8 @@
 
 #include <cstring>
 
-TRecsList::TRecsList(int RecSize) : recSize_(RecSize) {}
+TRecsList::TRecsList(int RecSize) : recSize_(RecSize)
+{}
 
 void TRecsList::Clear()
 {

@@ -45,9 +45,8 @@ bool IsDocLockedHere(const QString& tableName, const QString& docId)
     return FindLockItem(tableName, docId) != nullptr;
 }
 
-TLockDocResult LockDoc(TLwQuery* query, const QString& tableName, const QString& docId,
-                       const QString& description, bool lock, QString& user, QString& workstation,
-                       TDateTime& lockDate)
+TLockDocResult LockDoc(TLwQuery* query, const QString& tableName, const QString& docId, const QString& description,
+                       bool lock, QString& user, QString& workstation, TDateTime& lockDate)
 {
     lockDate = TDateTime();
     if (!query)

@@ -55,9 +55,8 @@ enum TLockDocResult : int {
 // for a free document. A lock taken inside an open transaction is seen by
 // others only when it commits (until then their LockDoc for the same
 // document waits), so lock before a long transaction, not inside it.
-TLockDocResult LockDoc(TLwQuery* query, const QString& tableName, const QString& docId,
-                       const QString& description, bool lock, QString& user, QString& workstation,
-                       TDateTime& lockDate);
+TLockDocResult LockDoc(TLwQuery* query, const QString& tableName, const QString& docId, const QString& description,
+                       bool lock, QString& user, QString& workstation, TDateTime& lockDate);
 // Releases the document through LwUnlockDoc. The pair leaves the lock list
 // only when the server released it; on failure the error is shown, the pair
 // stays listed (the server may still hold the lock) and the answer is false.

@@ -14,8 +14,7 @@ EQueryException::EQueryException(const std::exception* e, const TLwQuery* query)
 EQueryException::EQueryException(const QString& message, int nativeCode, const QString& databaseName,
                                  const QStringList& sql, const QString& sqlState)
     : Exception(message), nativeCode_(nativeCode), sqlState_(sqlState), databaseName_(databaseName), sql_(sql)
-{
-}
+{}
 
 void EQueryException::SetQuery(const TLwQuery* query)
 {

@@ -7,8 +7,7 @@ bool IsStringFieldType(TFieldType t)
 
 bool IsIntegerFieldType(TFieldType t)
 {
-    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftBoolean || t == ftAutoInc
-           || t == ftLargeint;
+    return t == ftSmallint || t == ftInteger || t == ftWord || t == ftBoolean || t == ftAutoInc || t == ftLargeint;
 }
 
 bool IsFloatFieldType(TFieldType t)

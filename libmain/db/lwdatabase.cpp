@@ -55,7 +55,8 @@ void TLwDatabase::ClearIdentity()
     IsGrp = false;
     GrpCode = 0;
     GrpName.clear();
-    RightsExist = EmpExist = SessionsExist = EmpCodeExist = EmpCodeIsGuid = ShrNameExist = IsGrpExist = CommExist = false;
+    RightsExist = EmpExist = SessionsExist = EmpCodeExist = EmpCodeIsGuid = ShrNameExist = IsGrpExist = CommExist =
+        false;
     EmpCode = QVariant();
     Spid = 0;
     LoginTime = TDateTime();
@@ -163,8 +164,7 @@ void TLwDatabase::RegisterSession()
     TLwQuery& q = Query();
     q.SetSql({QStringLiteral("SELECT LwRegisterSession(:VerName, :ProgDate, :HostName)")});
     q.SetParam(QStringLiteral("VerName"), ProgramVersion.left(32));
-    q.SetParam(QStringLiteral("ProgDate"),
-               ProgramDate.Value() == 0 ? VarNull() : QVariant::fromValue(ProgramDate));
+    q.SetParam(QStringLiteral("ProgDate"), ProgramDate.Value() == 0 ? VarNull() : QVariant::fromValue(ProgramDate));
     q.SetParam(QStringLiteral("HostName"), QSysInfo::machineHostName().left(128));
     RunQuery(&q, false);
     q.Parameters().clear();

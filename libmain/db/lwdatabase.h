@@ -22,17 +22,17 @@ public:
     TLwDatabase();
     ~TLwDatabase() override;
 
-    bool UsrExist = false;   // users are looked up in UsrList
-    bool ErrOnNoUsr = true;  // refuse a login without a user code
+    bool UsrExist = false;  // users are looked up in UsrList
+    bool ErrOnNoUsr = true; // refuse a login without a user code
     bool RightsExist = false;
 
     bool IsAdmin = false; // superuser, or member of the role lw_admins
     QString SqlUserName;
-    int SqlUserId = 0;    // the login role's oid
+    int SqlUserId = 0; // the login role's oid
     int UsrCode = 0;
     QString ShrName;
     QString UsrComm;
-    int GId = 0;          // the PostgreSQL role that is the login's group
+    int GId = 0; // the PostgreSQL role that is the login's group
     QString GName;
     bool IsGrp = false;
     int GrpCode = 0;
@@ -44,9 +44,9 @@ public:
     bool ShrNameExist = false;
     bool IsGrpExist = false;
     bool CommExist = false;
-    QVariant EmpCode;     // int, or the GUID text when EmpCodeIsGuid
-    int Spid = 0;         // the server process (backend pid)
-    TDateTime LoginTime;  // when the server process started
+    QVariant EmpCode;    // int, or the GUID text when EmpCodeIsGuid
+    int Spid = 0;        // the server process (backend pid)
+    TDateTime LoginTime; // when the server process started
 
     TIniData* IniData = nullptr; // attached by the work-group settings
 

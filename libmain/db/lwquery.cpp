@@ -37,16 +37,13 @@ qsizetype DollarTag(const QString& s, qsizetype i)
 } // namespace
 
 void TLwQueryObserver::QueryOpened(TLwQuery&)
-{
-}
+{}
 
 void TLwQueryObserver::QueryClosed(TLwQuery&)
-{
-}
+{}
 
 void TLwQueryObserver::QueryDestroyed(TLwQuery&)
-{
-}
+{}
 
 QString TLwField::FieldName() const
 {
@@ -145,8 +142,7 @@ QString TLwField::DisplayText() const
 }
 
 TLwQuery::TLwQuery() : TLwQuery(GetCurDatabaseName())
-{
-}
+{}
 
 TLwQuery::TLwQuery(const QString& databaseName)
 {
@@ -329,9 +325,8 @@ void TLwQuery::Run(bool open)
         if (!names.isEmpty()) {
             QVariantList values;
             for (const QString& n : names) {
-                auto it = std::find_if(params_.begin(), params_.end(), [&](const TLwParam& p) {
-                    return p.name.compare(n, Qt::CaseInsensitive) == 0;
-                });
+                auto it = std::find_if(params_.begin(), params_.end(),
+                                       [&](const TLwParam& p) { return p.name.compare(n, Qt::CaseInsensitive) == 0; });
                 if (it == params_.end())
                     throw EQueryException(QStringLiteral("Параметр '%1' не задан").arg(n), 0, DatabaseName(), sql_);
                 values.append(it->value);

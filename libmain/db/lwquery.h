@@ -50,8 +50,8 @@ public:
     // The value; text without trailing blanks; VarNull() for NULL.
     QVariant Value() const;
     bool IsNull() const;
-    QString AsString() const;     // "" for NULL
-    int AsInteger() const;        // 0 for NULL
+    QString AsString() const; // "" for NULL
+    int AsInteger() const;    // 0 for NULL
     qint64 AsLargeInt() const;
     double AsFloat() const;
     Currency AsCurrency() const;

@@ -9,10 +9,10 @@
 #include <memory>
 
 class TLwQuery;
-class TUsrRights;     // the user's rights tree (libmain/rights/usrrights.h)
-class TRefListClass;  // the connection's reference-book list (libmain/refs/reflist.h)
+class TUsrRights;    // the user's rights tree (libmain/rights/usrrights.h)
+class TRefListClass; // the connection's reference-book list (libmain/refs/reflist.h)
 // Attached later by its own subsystem; until then the pointer stays null.
-class TTableRecList;  // the connection's table-record templates
+class TTableRecList; // the connection's table-record templates
 
 // Finds the connection parameters and time-outs (seconds) of an alias.
 // Throws Exception when the alias is unknown.

@@ -163,10 +163,10 @@ bool ColumnExists(const QString& databaseName, const QString& tableName, const Q
     if (!db || !IsPlainName(TempTableName(tableName)))
         return false;
     TLwQuery q(db);
-    QVariant v = OpenScalar(&q, {QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_attribute"),
-                                 QStringLiteral("WHERE attrelid = %1 AND attnum > 0 AND NOT attisdropped")
-                                     .arg(RegclassExpr(tableName)),
-                                 QStringLiteral("AND upper(attname::text) = upper(%1))").arg(SqlQuoteStr(columnName))});
+    QVariant v = OpenScalar(
+        &q, {QStringLiteral("SELECT EXISTS (SELECT 1 FROM pg_attribute"),
+             QStringLiteral("WHERE attrelid = %1 AND attnum > 0 AND NOT attisdropped").arg(RegclassExpr(tableName)),
+             QStringLiteral("AND upper(attname::text) = upper(%1))").arg(SqlQuoteStr(columnName))});
     return v.toBool();
 }
 
@@ -210,8 +210,8 @@ void RegisterProcInfo(TLwQuery* query, const QString& tableName)
 {
     const QString columns = QStringLiteral("LoginTime,SpId,DbId,ProgID,loginame,HostName,ProgDate,VerName");
     RunQueryLines(query, false,
-                  {QStringLiteral("INSERT INTO %1(").arg(TempTableName(tableName)), columns,
-                   QStringLiteral(") SELECT"), columns, QStringLiteral("FROM LwProcInfoLive ORDER BY SpId")});
+                  {QStringLiteral("INSERT INTO %1(").arg(TempTableName(tableName)), columns, QStringLiteral(") SELECT"),
+                   columns, QStringLiteral("FROM LwProcInfoLive ORDER BY SpId")});
 }
 
 QString NumericCodeCond(const QString& column)
@@ -219,8 +219,8 @@ QString NumericCodeCond(const QString& column)
     return QStringLiteral("(btrim(%1) COLLATE \"C.utf8\" ~ '^[0-9]+$')").arg(column);
 }
 
-qint64 GetMaxCode(TLwQuery* query, const QString& table, const QString& column,
-                  const QString& orderColumn, const QString& cond, bool numericOnly, bool belowMaxInt)
+qint64 GetMaxCode(TLwQuery* query, const QString& table, const QString& column, const QString& orderColumn,
+                  const QString& cond, bool numericOnly, bool belowMaxInt)
 {
     if (!query)
         throw Exception(QStringLiteral("Переменная запроса=Nil!"));
@@ -247,8 +247,8 @@ qint64 GetMaxCode(TLwQuery* query, const QString& table, const QString& column,
     return VarIsEmptyOrNull(v) ? 1 : v.toLongLong() + 1;
 }
 
-qint64 TakeNextCode(TLwQuery* query, const QString& table, const QString& column,
-                    const QString& orderColumn, const QString& cond, bool numericOnly, bool belowMaxInt)
+qint64 TakeNextCode(TLwQuery* query, const QString& table, const QString& column, const QString& orderColumn,
+                    const QString& cond, bool numericOnly, bool belowMaxInt)
 {
     if (!query || !query->Database() || !query->Database()->Connection().InTransaction())
         throw Exception(QStringLiteral("Следующий код можно взять только внутри транзакции"));
@@ -357,8 +357,8 @@ QString& LastFindText()
     return text;
 }
 
-bool LocateFieldText(const QString& text, const QString& fieldNames, TLwQuery& query, int direction,
-                     int mode, bool caseSensitive, QString& foundField)
+bool LocateFieldText(const QString& text, const QString& fieldNames, TLwQuery& query, int direction, int mode,
+                     bool caseSensitive, QString& foundField)
 {
     foundField.clear();
     if (text.isEmpty() || !query.Active() || query.IsEmpty())

@@ -88,15 +88,15 @@ QString NumericCodeCond(const QString& column);
 //
 // A code read this way may be taken by another user before it is written;
 // an inserting caller uses TakeNextCode.
-qint64 GetMaxCode(TLwQuery* query, const QString& table, const QString& column,
-                  const QString& orderColumn, const QString& cond, bool numericOnly, bool belowMaxInt);
+qint64 GetMaxCode(TLwQuery* query, const QString& table, const QString& column, const QString& orderColumn,
+                  const QString& cond, bool numericOnly, bool belowMaxInt);
 // GetMaxCode under a lock of the table (LockTableForNextCode), so that two
 // sessions never get the same code. Must run inside the caller's
 // inserting transaction (the lock holds until it ends, the row written
 // meanwhile is seen by the next caller); throws Exception "Следующий код
 // можно взять только внутри транзакции" outside one.
-qint64 TakeNextCode(TLwQuery* query, const QString& table, const QString& column,
-                    const QString& orderColumn, const QString& cond, bool numericOnly, bool belowMaxInt);
+qint64 TakeNextCode(TLwQuery* query, const QString& table, const QString& column, const QString& orderColumn,
+                    const QString& cond, bool numericOnly, bool belowMaxInt);
 // Locks the table against every other writer until the caller's transaction
 // ends: the lock every taker of a next code of that table must hold before
 // it reads the MAX. Throws EQueryException outside a transaction.
@@ -143,5 +143,5 @@ QString& LastFindText();
 // from the first row, 2 steps back before each test, any other steps forward
 // first. Found: the query stands on the row, foundField names the field and
 // the answer is true; else the query returns to where it stood.
-bool LocateFieldText(const QString& text, const QString& fieldNames, TLwQuery& query, int direction,
-                     int mode, bool caseSensitive, QString& foundField);
+bool LocateFieldText(const QString& text, const QString& fieldNames, TLwQuery& query, int direction, int mode,
+                     bool caseSensitive, QString& foundField);

@@ -186,8 +186,7 @@ void TFieldGetText::HookField(const QString& fieldName)
 }
 
 void TFieldGetText::DoGetText(const TLwField&, QString&, bool)
-{
-}
+{}
 
 void TFieldGetText::DataSetOpened()
 {

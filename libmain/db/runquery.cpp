@@ -240,8 +240,8 @@ bool IsConnectionLost(const std::exception& e)
     for (const char* whole : {"Connection failure", "Ошибка подключения", "Ошибка соединения"})
         if (m.compare(QString::fromUtf8(whole), Qt::CaseInsensitive) == 0)
             return true;
-    return m.contains(QLatin1String("General network error"), Qt::CaseInsensitive) ||
-           m.contains(QStringLiteral("Общая ошибка сети"));
+    return m.contains(QLatin1String("General network error"), Qt::CaseInsensitive)
+           || m.contains(QStringLiteral("Общая ошибка сети"));
 }
 
 void ShowQueryError(const std::exception& e)

@@ -33,14 +33,14 @@ bool RegisterFirstUser(PgConnection& db, const QString& login)
     // Two programs starting at once on a fresh database must not add the
     // login twice nor take one code twice.
     db.Exec(QStringLiteral("LOCK TABLE UsrList IN SHARE ROW EXCLUSIVE MODE"));
-    PgResult added = db.ExecParams(
-        QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName, IsGrp, Del, Comm)"
-                       " SELECT CASE WHEN EXISTS (SELECT 1 FROM UsrList WHERE UsrCode = 1) THEN"
-                       "   (SELECT MAX(UsrCode) + 1 FROM UsrList) ELSE 1 END,"
-                       " $1::varchar, left($1::varchar, 8), 0, 0, 'Администратор'"
-                       " WHERE NOT EXISTS (SELECT 1 FROM UsrList WHERE UsrName = $1::varchar)"
-                       " RETURNING UsrCode"),
-        {login});
+    PgResult added =
+        db.ExecParams(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName, IsGrp, Del, Comm)"
+                                     " SELECT CASE WHEN EXISTS (SELECT 1 FROM UsrList WHERE UsrCode = 1) THEN"
+                                     "   (SELECT MAX(UsrCode) + 1 FROM UsrList) ELSE 1 END,"
+                                     " $1::varchar, left($1::varchar, 8), 0, 0, 'Администратор'"
+                                     " WHERE NOT EXISTS (SELECT 1 FROM UsrList WHERE UsrName = $1::varchar)"
+                                     " RETURNING UsrCode"),
+                      {login});
     transaction.Commit();
     return added.RowCount() > 0;
 }

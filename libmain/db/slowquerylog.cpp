@@ -13,7 +13,7 @@ namespace {
 
 QMutex g_lock;
 bool g_switch = false;
-bool g_busy = false; // the log runs its own statements: those are not timed
+bool g_busy = false;              // the log runs its own statements: those are not timed
 QHash<QString, int> g_thresholds; // database name (lower case) → seconds
 TSlowQueryThreshold g_source;
 

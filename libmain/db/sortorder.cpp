@@ -52,10 +52,8 @@ void TOrderItem::SetIndex(int newIndex)
         std::rotate(items.begin() + to, items.begin() + from, items.begin() + from + 1);
 }
 
-TSetOrder::TSetOrder(const QString& ownerClassName, const QString& name)
-    : ownerClassName_(ownerClassName), name_(name)
-{
-}
+TSetOrder::TSetOrder(const QString& ownerClassName, const QString& name) : ownerClassName_(ownerClassName), name_(name)
+{}
 
 TSetOrder::~TSetOrder() = default;
 

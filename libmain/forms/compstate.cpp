@@ -14,8 +14,7 @@ QList<QAction*> SubItems(const QObject* comp)
         const QMenu* menu = action->menu();
         return menu ? menu->actions() : QList<QAction*>();
     }
-    if (qobject_cast<const QMenu*>(comp) || qobject_cast<const QMenuBar*>(comp)
-        || qobject_cast<const QToolBar*>(comp))
+    if (qobject_cast<const QMenu*>(comp) || qobject_cast<const QMenuBar*>(comp) || qobject_cast<const QToolBar*>(comp))
         return static_cast<const QWidget*>(comp)->actions();
     return {};
 }

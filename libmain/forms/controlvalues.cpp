@@ -157,8 +157,7 @@ void SetControlMaxLength(QWidget* control, int n)
         if (combo->lineEdit())
             combo->lineEdit()->setMaxLength(lineLimit);
     } else if (QTextDocument* doc = MemoDocument(control)) {
-        auto* limit = control->findChild<MemoLengthLimit*>(QLatin1String(kMemoLimitName),
-                                                           Qt::FindDirectChildrenOnly);
+        auto* limit = control->findChild<MemoLengthLimit*>(QLatin1String(kMemoLimitName), Qt::FindDirectChildrenOnly);
         if (!limit)
             limit = new MemoLengthLimit(control, doc);
         limit->SetLimit(n);

@@ -58,9 +58,7 @@ void TCustomMainForm::closeEvent(QCloseEvent* event)
 
 void InstallArmWindows()
 {
-    ArmServices().ShowCmdInfo = [](TCustomArm& arm, const QStringList& lines) {
-        ShowCmdInfo(lines, arm.Arguments());
-    };
+    ArmServices().ShowCmdInfo = [](TCustomArm& arm, const QStringList& lines) { ShowCmdInfo(lines, arm.Arguments()); };
     SetMainCaptionHook([](const QString& caption) {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* main = qobject_cast<TCustomMainForm*>(w))

@@ -47,10 +47,10 @@ TFormAlias::TFormAlias(int mode, QWidget* parent) : QDialog(parent), mode_(mode)
     eConnectionString_->setObjectName(QStringLiteral("EConnectionString"));
     eConnectionString_->setPlaceholderText(QStringLiteral("host=…;port=5432;dbname=…;user=…  или  Server=local"));
     sourceLayout->addRow(eConnectionString_);
-    passwordWarning_ = new QLabel(
-        QStringLiteral("Пароль хранится в файле алиасов открытым текстом. Лучше задать его в файле "
-                       "паролей PostgreSQL (~/.pgpass) или входить без пароля (peer)."),
-        source);
+    passwordWarning_ =
+        new QLabel(QStringLiteral("Пароль хранится в файле алиасов открытым текстом. Лучше задать его в файле "
+                                  "паролей PostgreSQL (~/.pgpass) или входить без пароля (peer)."),
+                   source);
     passwordWarning_->setObjectName(QStringLiteral("PasswordWarning"));
     passwordWarning_->setWordWrap(true);
     passwordWarning_->setVisible(false);

@@ -32,10 +32,14 @@
 
 namespace {
 
-const char* const kInfoLine = "/* ----------------------------- Информация о системе -------------------------------- */";
-const char* const kMessageLine = "/* ----------------------------- Сообщение об ошибке --------------------------------- */";
-const char* const kSqlLine = "/* -------------------------------- Текст запроса ------------------------------------ */";
-const char* const kEndLine = "/* ----------------------------------------------------------------------------------- */";
+const char* const kInfoLine =
+    "/* ----------------------------- Информация о системе -------------------------------- */";
+const char* const kMessageLine =
+    "/* ----------------------------- Сообщение об ошибке --------------------------------- */";
+const char* const kSqlLine =
+    "/* -------------------------------- Текст запроса ------------------------------------ */";
+const char* const kEndLine =
+    "/* ----------------------------------------------------------------------------------- */";
 
 // The editor's font before the settings name another.
 TLwFont DefaultEditorFont()
@@ -131,8 +135,8 @@ void TFormSQLcall::Fill(const EQueryException& e, QWidget* focused)
     focused_ = focused;
     database_ = FindDatabase(e.DatabaseName());
     // With no session of that name the caption names no alias.
-    lCaption_->setText(QStringLiteral("Произошла ошибка при обращении к базе данных ") +
-                       (database_ ? database_->AliasName() : QString()));
+    lCaption_->setText(QStringLiteral("Произошла ошибка при обращении к базе данных ")
+                       + (database_ ? database_->AliasName() : QString()));
     mError_->setPlainText(e.Message());
     eSql_->setPlainText(e.Sql().join(u'\n'));
     eSql_->moveCursor(QTextCursor::Start);
@@ -245,7 +249,8 @@ void TFormSQLcall::BtnMailClick()
 {
     auto encode = [](const QString& s) { return QString::fromLatin1(QUrl::toPercentEncoding(s)); };
     const QUrl url(QStringLiteral("mailto:%1?subject=%2&body=%3")
-                       .arg(SupportAddress(), encode(QStringLiteral("'%1' Сообщение об ошибке").arg(GetProgramCaption())),
+                       .arg(SupportAddress(),
+                            encode(QStringLiteral("'%1' Сообщение об ошибке").arg(GetProgramCaption())),
                             encode(BuildReport())));
     const auto& opener = MailOpener();
     if (!opener || !opener(url))

@@ -24,8 +24,8 @@ struct OperationAction {
 };
 
 const OperationAction kOperations[] = {
-    {1, "ActAdd", "Добавить"},   {2, "ActChange", "Изменить"},   {3, "ActDelete", "Удалить"},
-    {4, "ActView", "Просмотр"},  {8, "ActCopy", "Копировать"},   {5, "ActSelect", "Выбрать"},
+    {1, "ActAdd", "Добавить"},  {2, "ActChange", "Изменить"}, {3, "ActDelete", "Удалить"},
+    {4, "ActView", "Просмотр"}, {8, "ActCopy", "Копировать"}, {5, "ActSelect", "Выбрать"},
 };
 
 QString ConnectionOf(const QString& alias)

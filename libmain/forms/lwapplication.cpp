@@ -10,7 +10,8 @@ TLwApplication::TExceptionHandler g_handler;
 
 } // namespace
 
-TLwApplication::TLwApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TLwApplication::TLwApplication(int& argc, char** argv) : QApplication(argc, argv)
+{}
 
 bool TLwApplication::notify(QObject* receiver, QEvent* event)
 {

@@ -216,8 +216,7 @@ TPasswordDlgRunner SetPasswordDlgRunner(TPasswordDlgRunner runner)
     return previous;
 }
 
-bool ShowLoginDialog(bool withAlias, QString& alias, const QString& caption, QString& password,
-                     QString& userNames)
+bool ShowLoginDialog(bool withAlias, QString& alias, const QString& caption, QString& password, QString& userNames)
 {
     TPasswordDlg dialog;
     if (!caption.isEmpty())

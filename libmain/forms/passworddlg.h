@@ -66,8 +66,7 @@ private:
 // The login dialog of the login step: caption (empty: "Вход в систему"),
 // userNames the comma list in (the first name proposed) and the chosen name
 // out. False when the dialog was not confirmed.
-bool ShowLoginDialog(bool withAlias, QString& alias, const QString& caption, QString& password,
-                     QString& userNames);
+bool ShowLoginDialog(bool withAlias, QString& alias, const QString& caption, QString& password, QString& userNames);
 
 // Runs the dialog modally; tests replace it to fill and confirm the dialog
 // without a modal wait. Answers the dialog's result. nullptr restores exec().

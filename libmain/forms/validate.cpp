@@ -51,13 +51,11 @@ bool ValidateTextControl(QString& s, QWidget* control, Check check)
 
 bool ValidateStrControl(QString& s, QWidget* control, bool required, int maxLen)
 {
-    return ValidateTextControl(s, control, [&](QString& text, QString& msg) {
-        return CheckStrValue(text, msg, required, maxLen);
-    });
+    return ValidateTextControl(s, control,
+                               [&](QString& text, QString& msg) { return CheckStrValue(text, msg, required, maxLen); });
 }
 
-bool ValidateMaskControl(QString& s, QWidget* control, bool allowTrailingStar, int maxLen,
-                         bool required)
+bool ValidateMaskControl(QString& s, QWidget* control, bool allowTrailingStar, int maxLen, bool required)
 {
     return ValidateTextControl(s, control, [&](QString& text, QString& msg) {
         return CheckMaskValue(text, msg, allowTrailingStar, maxLen, required);

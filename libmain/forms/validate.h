@@ -18,8 +18,7 @@ class QWidget;
 // text is written back to the control even on a refusal.
 bool ValidateStrControl(QString& s, QWidget* control, bool required, int maxLen);
 // The same with CheckMaskValue.
-bool ValidateMaskControl(QString& s, QWidget* control, bool allowTrailingStar, int maxLen,
-                         bool required);
+bool ValidateMaskControl(QString& s, QWidget* control, bool allowTrailingStar, int maxLen, bool required);
 
 // x := the control's text read as an amount (CheckFloatValue), rounded to
 // `decimals` decimals; the rounded text is written back to the control.

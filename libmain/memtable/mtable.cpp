@@ -51,8 +51,7 @@ bool SameValue(const QVariant& a, const QVariant& b)
 
 bool IsTextType(TFieldType type)
 {
-    return type == ftString || type == ftFixedChar || type == ftMemo ||
-           type == ftFmtMemo;
+    return type == ftString || type == ftFixedChar || type == ftMemo || type == ftFmtMemo;
 }
 
 } // namespace
@@ -66,8 +65,7 @@ TMTableField* TMTable::AddField(const QString& name, TFieldType type, int size, 
     CheckInactive();
     if (FindField(name))
         throw EMTableError(QStringLiteral("Duplicate field name '%1'").arg(name));
-    fields_.push_back(std::make_unique<TMTableField>(*this, TFieldDef{name, type, size, required}, kind,
-                                                     FieldCount()));
+    fields_.push_back(std::make_unique<TMTableField>(*this, TFieldDef{name, type, size, required}, kind, FieldCount()));
     return fields_.back().get();
 }
 
@@ -366,8 +364,8 @@ bool TMTable::Locate(const QString& keyFields, const QVariant& keyValues, TLocat
         const auto restore = qScopeGuard([&] { cur_ = savedCur; });
         for (int i = 0; i < keys.size(); ++i) {
             const QVariant v = keys[i]->Value();
-            if (caseInsensitive && IsTextType(keys[i]->DataType()) && !VarIsEmptyOrNull(v) &&
-                !VarIsEmptyOrNull(values[i])) {
+            if (caseInsensitive && IsTextType(keys[i]->DataType()) && !VarIsEmptyOrNull(v)
+                && !VarIsEmptyOrNull(values[i])) {
                 if (v.toString().compare(values[i].toString(), Qt::CaseInsensitive) != 0)
                     return false;
             } else if (!SameValue(v, values[i])) {

@@ -47,12 +47,12 @@ public:
     TMTable& operator=(const TMTable&) = delete;
 
     // Structure; only while closed (EMTableError otherwise). The table owns its fields.
-    TMTableField* AddField(const QString& name, TFieldType type, int size = 0,
-                           TFieldKind kind = TFieldKind::Data, bool required = false);
+    TMTableField* AddField(const QString& name, TFieldType type, int size = 0, TFieldKind kind = TFieldKind::Data,
+                           bool required = false);
     void ClearFields();
     int FieldCount() const { return static_cast<int>(fields_.size()); }
     TMTableField* Field(int index) const { return fields_.at(index).get(); }
-    TMTableField* FindField(const QString& name) const; // case-insensitive; nullptr when absent
+    TMTableField* FindField(const QString& name) const;   // case-insensitive; nullptr when absent
     TMTableField& FieldByName(const QString& name) const; // throws EMTableError when absent
     // The structure as it stands: one definition per field, calculated and lookup ones too.
     QList<TFieldDef> FieldDefs() const;

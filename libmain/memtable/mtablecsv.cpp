@@ -149,10 +149,11 @@ QString ReadCsvCell(const QString& line, int& pos)
 
 [[noreturn]] void ValueFormatError(const TMTableField& f, const QString& text, int line)
 {
-    throw EMTableError(QStringLiteral("Ошибка формата CSV.\nКолонка \"%1\", Строка № %2\nЗначение \"%3\" неверного формата")
-                           .arg(f.DisplayName())
-                           .arg(line)
-                           .arg(text));
+    throw EMTableError(
+        QStringLiteral("Ошибка формата CSV.\nКолонка \"%1\", Строка № %2\nЗначение \"%3\" неверного формата")
+            .arg(f.DisplayName())
+            .arg(line)
+            .arg(text));
 }
 
 // The cell's value for the field; an invalid QVariant leaves the field empty.

@@ -141,10 +141,14 @@ bool HasValueArea(TFieldType type)
 }
 
 TMTableField::TMTableField(TMTable& dataSet, const TFieldDef& def, TFieldKind kind, int index)
-    : dataSet_(dataSet), name_(def.name), type_(def.type), kind_(kind), size_(def.size), index_(index),
+    : dataSet_(dataSet),
+      name_(def.name),
+      type_(def.type),
+      kind_(kind),
+      size_(def.size),
+      index_(index),
       required_(def.required)
-{
-}
+{}
 
 QVariant TMTableField::Value() const
 {

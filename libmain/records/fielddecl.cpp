@@ -14,15 +14,24 @@ struct TypeName {
 };
 
 constexpr TypeName kTypes[] = {
-    {"CHAR", ftString, true, false},        {"VARCHAR", ftString, true, false},
-    {"BINARY", ftBytes, true, false},       {"VARBINARY", ftVarBytes, true, false},
-    {"DATETIME", ftDateTime, false, false}, {"SMALLDATETIME", ftDateTime, false, false},
-    {"INT", ftInteger, false, false},       {"INTEGER", ftInteger, false, false},
-    {"SMALLINT", ftSmallint, false, false}, {"TINYINT", ftSmallint, false, false},
-    {"FLOAT", ftFloat, true, true},         {"REAL", ftFloat, true, true},
-    {"MONEY", ftCurrency, false, false},    {"SMALLMONEY", ftCurrency, false, false},
-    {"DECIMAL", ftBCD, true, true},         {"NUMERIC", ftBCD, true, true},
-    {"BOOLEAN", ftBoolean, false, false},   {"BOOL", ftBoolean, false, false},
+    {"CHAR", ftString, true, false},
+    {"VARCHAR", ftString, true, false},
+    {"BINARY", ftBytes, true, false},
+    {"VARBINARY", ftVarBytes, true, false},
+    {"DATETIME", ftDateTime, false, false},
+    {"SMALLDATETIME", ftDateTime, false, false},
+    {"INT", ftInteger, false, false},
+    {"INTEGER", ftInteger, false, false},
+    {"SMALLINT", ftSmallint, false, false},
+    {"TINYINT", ftSmallint, false, false},
+    {"FLOAT", ftFloat, true, true},
+    {"REAL", ftFloat, true, true},
+    {"MONEY", ftCurrency, false, false},
+    {"SMALLMONEY", ftCurrency, false, false},
+    {"DECIMAL", ftBCD, true, true},
+    {"NUMERIC", ftBCD, true, true},
+    {"BOOLEAN", ftBoolean, false, false},
+    {"BOOL", ftBoolean, false, false},
     {"UNIQUEIDENTIFIER", ftGuid, false, false},
 };
 

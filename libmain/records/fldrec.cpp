@@ -15,8 +15,8 @@ namespace {
 bool IsIntegerMeta(int id)
 {
     return id == QMetaType::Int || id == QMetaType::LongLong || id == QMetaType::Short || id == QMetaType::Long
-           || id == QMetaType::UInt || id == QMetaType::ULongLong || id == QMetaType::UShort
-           || id == QMetaType::ULong || id == QMetaType::Char || id == QMetaType::SChar || id == QMetaType::UChar;
+           || id == QMetaType::UInt || id == QMetaType::ULongLong || id == QMetaType::UShort || id == QMetaType::ULong
+           || id == QMetaType::Char || id == QMetaType::SChar || id == QMetaType::UChar;
 }
 
 double VariantToDouble(const QVariant& v)
@@ -264,7 +264,8 @@ bool TFldRec::LoadFromIni(const IniFile&, const QString&)
     return true;
 }
 
-void TFldRec::SaveToIni(IniFile&, const QString&) const {}
+void TFldRec::SaveToIni(IniFile&, const QString&) const
+{}
 
 void TFldRec::ThrowBadType() const
 {
@@ -478,7 +479,8 @@ QString TFldString::GetSqlValue() const
     return IsNull() ? QStringLiteral("NULL") : SqlQuoteStr(GetAsString());
 }
 
-TFldGUID::TFldGUID(TFldsRec* owner) : TFldString(owner, ftGuid) {}
+TFldGUID::TFldGUID(TFldsRec* owner) : TFldString(owner, ftGuid)
+{}
 
 void TFldGUID::SetEmpty()
 {

@@ -150,9 +150,9 @@ class TFldString : public TFldRec {
 public:
     explicit TFldString(TFldsRec* owner, TFieldType dataType = ftString);
     int Size() const { return size_; }
-    void SetSize(int size); // negative gives 0 (no limit)
+    void SetSize(int size);                      // negative gives 0 (no limit)
     void SetAsString(const QString& s) override; // cut to Size when it is positive
-    void SetNull() override;                      // null with the empty text
+    void SetNull() override;                     // null with the empty text
     bool LoadFromIni(const IniFile& ini, const QString& section) override;
     void SaveToIni(IniFile& ini, const QString& section) const override;
     QString GetSqlValue() const override;
@@ -193,7 +193,7 @@ class TFldFloat : public TFldNumeric {
 public:
     explicit TFldFloat(TFldsRec* owner, TFieldType dataType = ftFloat);
     int Decimals() const { return decimals_; }
-    void SetDecimals(int n); // negative gives 0
+    void SetDecimals(int n);                       // negative gives 0
     void SetAsVariant(const QVariant& v) override; // stored as a double
     // Up to Decimals decimals, "." and a blank between thousands; empty → 0.
     QString GetAsText() const override;
@@ -213,7 +213,7 @@ class TFldCurrency : public TFldFloat {
 public:
     explicit TFldCurrency(TFldsRec* owner);
     double GetAsFloat() const override;
-    void SetAsFloat(double x) override;           // rounded to four decimals
+    void SetAsFloat(double x) override;            // rounded to four decimals
     void SetAsVariant(const QVariant& v) override; // stored as a Currency
     QVariant GetEmptyValue() const override;
     bool LoadFromIni(const IniFile& ini, const QString& section) override;

@@ -21,12 +21,11 @@ qint64 ReadNextKey(TLwQuery& query, const QString& table, const QString& column,
     return next < minimum ? minimum : next;
 }
 
-void SetNextCodeValue(TTableRec& rec, const QString& fieldName, const QString& cond, bool byOrder,
-                      bool belowMaxInt)
+void SetNextCodeValue(TTableRec& rec, const QString& fieldName, const QString& cond, bool byOrder, bool belowMaxInt)
 {
     TFldRec* field = rec.FieldByName(fieldName);
-    const qint64 code = TakeNextCode(&rec.Query(), rec.TableName(), field->FieldName(),
-                                     byOrder ? rec.PrimaryFields() : QString(), cond, field->IsStringKind(),
-                                     belowMaxInt);
+    const qint64 code =
+        TakeNextCode(&rec.Query(), rec.TableName(), field->FieldName(), byOrder ? rec.PrimaryFields() : QString(), cond,
+                     field->IsStringKind(), belowMaxInt);
     field->SetAsString(QString::number(code));
 }

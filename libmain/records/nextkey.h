@@ -29,5 +29,4 @@ qint64 ReadNextKey(TLwQuery& query, const QString& table, const QString& column,
 // code of the table waits until then and gets the next number. Throws
 // Exception outside a transaction and for a field the record lacks,
 // EQueryException for a statement error; the field is then left unchanged.
-void SetNextCodeValue(TTableRec& rec, const QString& fieldName, const QString& cond, bool byOrder,
-                      bool belowMaxInt);
+void SetNextCodeValue(TTableRec& rec, const QString& fieldName, const QString& cond, bool byOrder, bool belowMaxInt);

@@ -32,7 +32,8 @@ QString TypeText(const ColumnDecl& c)
     switch (c.type) {
     case ftString:
     case ftWideString:
-        return (c.size > 0 ? QStringLiteral("varchar") + sized : QStringLiteral("text")) + QStringLiteral(" COLLATE ci");
+        return (c.size > 0 ? QStringLiteral("varchar") + sized : QStringLiteral("text"))
+               + QStringLiteral(" COLLATE ci");
     case ftFixedChar:
         return QStringLiteral("char") + sized + QStringLiteral(" COLLATE ci");
     case ftGuid:
@@ -78,8 +79,7 @@ QList<ColumnDecl> ColumnsOf(const TFldsRec& rec)
     QList<ColumnDecl> out;
     for (TFldRec* f : rec.Fields()) {
         const auto* s = dynamic_cast<const TFldString*>(f);
-        out.append({f->FieldName(), f->DataType(), s ? s->Size() : 0, false,
-                    table && table->IdentityField() == f});
+        out.append({f->FieldName(), f->DataType(), s ? s->Size() : 0, false, table && table->IdentityField() == f});
     }
     return out;
 }

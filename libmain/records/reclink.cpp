@@ -37,9 +37,11 @@ void TRecLink::RecordChanged()
     FieldChanged(nullptr);
 }
 
-void TRecLink::FieldChanged(TFldRec*) {}
+void TRecLink::FieldChanged(TFldRec*)
+{}
 
-void TRecLink::FlushChanges() {}
+void TRecLink::FlushChanges()
+{}
 
 TFieldsRecLink::~TFieldsRecLink()
 {

@@ -51,7 +51,8 @@ QString SqlName(const QString& name)
     return parts.join(u'.');
 }
 
-TTableRec::TTableRec() : query_(std::make_unique<TLwQuery>(QString())) {}
+TTableRec::TTableRec() : query_(std::make_unique<TLwQuery>(QString()))
+{}
 
 TTableRec::TTableRec(const QString& databaseName, const QString& tableName, const QString& primaryFields,
                      const QString& keyColumn)
@@ -215,13 +216,14 @@ void TTableRec::ReadStructure()
 // serial one (a default taken from a sequence).
 void TTableRec::FindIdentityColumn(unsigned tableOid)
 {
-    RunQueryLines(query_.get(), true,
-                  {QStringLiteral("SELECT a.attname FROM pg_attribute a"),
-                   QStringLiteral("LEFT JOIN pg_attrdef d ON d.adrelid=a.attrelid AND d.adnum=a.attnum"),
-                   QStringLiteral("WHERE a.attrelid=") + SqlValue(QVariant(qlonglong(tableOid)))
-                       + QStringLiteral(" AND a.attnum>0 AND NOT a.attisdropped"),
-                   QStringLiteral("AND (a.attidentity<>'' OR pg_get_expr(d.adbin,d.adrelid) LIKE 'nextval(%' ESCAPE '!')"),
-                   QStringLiteral("ORDER BY a.attnum LIMIT 1")});
+    RunQueryLines(
+        query_.get(), true,
+        {QStringLiteral("SELECT a.attname FROM pg_attribute a"),
+         QStringLiteral("LEFT JOIN pg_attrdef d ON d.adrelid=a.attrelid AND d.adnum=a.attnum"),
+         QStringLiteral("WHERE a.attrelid=") + SqlValue(QVariant(qlonglong(tableOid)))
+             + QStringLiteral(" AND a.attnum>0 AND NOT a.attisdropped"),
+         QStringLiteral("AND (a.attidentity<>'' OR pg_get_expr(d.adbin,d.adrelid) LIKE 'nextval(%' ESCAPE '!')"),
+         QStringLiteral("ORDER BY a.attnum LIMIT 1")});
     QString name;
     if (!query_->IsEmpty())
         name = query_->ValueAt(0).toString();
@@ -382,7 +384,8 @@ void TTableRec::BuildSql(int kind, QStringList& lines)
     }
 }
 
-void TTableRec::AfterBuildSql(int, QStringList&) {}
+void TTableRec::AfterBuildSql(int, QStringList&)
+{}
 
 QString TTableRec::GetFieldSqlValue(const TFldRec& field)
 {
@@ -431,7 +434,8 @@ void TTableRec::AddKeyWhere(QStringList& lines)
         lines.append(QStringLiteral("WHERE ") + cond);
 }
 
-void TTableRec::AfterWrite() {}
+void TTableRec::AfterWrite()
+{}
 
 void TTableRec::ReportFailure(const std::exception& e, const QStringList& sql)
 {
@@ -521,10 +525,11 @@ bool TTableRec::RunSingleRowStatement(QStringList lines, int kind)
         if (rows != 1) {
             query_->Close();
             const QString msg =
-                rows == 0 ? RowVanishedMessage()
-                          : QStringLiteral("Условие ключа таблицы %1 выбрало %2 записей вместо одной; изменение отменено")
-                                .arg(TableName())
-                                .arg(rows);
+                rows == 0
+                    ? RowVanishedMessage()
+                    : QStringLiteral("Условие ключа таблицы %1 выбрало %2 записей вместо одной; изменение отменено")
+                          .arg(TableName())
+                          .arg(rows);
             ReportFailure(EQueryException(msg, 0, databaseName_, lines), lines);
             return false;
         }

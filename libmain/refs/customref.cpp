@@ -1,7 +1,7 @@
 #include "libmain/refs/customref.h"
 
-#include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
+#include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/rights/usrrights.h"
@@ -295,7 +295,8 @@ void TCustomRef::ReadRights(TUsrRights& rights)
     }
 }
 
-void TCustomRef::DefaultRights(TUsrRights&) {}
+void TCustomRef::DefaultRights(TUsrRights&)
+{}
 
 bool TCustomRef::AllowedMode(int& mode)
 {
@@ -388,8 +389,8 @@ void TCustomRef::GetBaseWhere(QString& text) const
     text = FixedWhere;
     if (!HidesPurged())
         return;
-    const QString cond =
-        QStringLiteral("COALESCE(") + AliasPrefix() + ColumnName(QStringLiteral("del")) + QStringLiteral(",0) IN (0,1)");
+    const QString cond = QStringLiteral("COALESCE(") + AliasPrefix() + ColumnName(QStringLiteral("del"))
+                         + QStringLiteral(",0) IN (0,1)");
     if (!text.contains(cond))
         AppendAnd(text, cond);
 }

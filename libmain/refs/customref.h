@@ -50,8 +50,8 @@ public:
     // An opened record of class T over a lookup table, keyed by keyColumns,
     // with nameColumn as its key column (NewTableRec). The caller owns it.
     template <class T>
-    static std::unique_ptr<T> AddLookupRec(const QString& databaseName, const QString& table,
-                                           const QString& keyColumns, const QString& nameColumn)
+    static std::unique_ptr<T> AddLookupRec(const QString& databaseName, const QString& table, const QString& keyColumns,
+                                           const QString& nameColumn)
     {
         return NewTableRec<T>(databaseName, table, keyColumns, nameColumn);
     }
@@ -208,8 +208,8 @@ public:
     // Lookups.
     bool FindByText(const QString& text, bool byName, bool withDeleted, bool singleValue);
     bool LocateShifr(const QString& text, bool withDeleted);
-    bool Lookup(bool byName, bool required, bool acceptAnyText, bool forceSelect, QVariant& code,
-                QString& shifrText, QString& nameText, const TRefFoundEvent& onFound = {});
+    bool Lookup(bool byName, bool required, bool acceptAnyText, bool forceSelect, QVariant& code, QString& shifrText,
+                QString& nameText, const TRefFoundEvent& onFound = {});
     bool PrepareSelection(TLwMultiSelect* dataset);
     void AddSelectedRow(TMTable& dataset);
     void SelectionToText(TMTable& dataset, bool byName, QString& nameText, QString& shifrText, QVariant& code);

@@ -38,8 +38,7 @@ struct QueryCloser {
 
 } // namespace
 
-void TCustomRef::SearchCond(bool byShifr, const QString& text, bool withDeleted, bool singleValue,
-                            QString& where) const
+void TCustomRef::SearchCond(bool byShifr, const QString& text, bool withDeleted, bool singleValue, QString& where) const
 {
     where.clear();
     const QString p = AliasPrefix();
@@ -51,11 +50,11 @@ void TCustomRef::SearchCond(bool byShifr, const QString& text, bool withDeleted,
         byShifr = false;
     const QString sep = singleValue ? kNoSeparator : QStringLiteral(",");
     if (!byShifr) {
-        AppendAnd(where, SqlMaskListCond(Alias, ColumnName(kName), text, sep, QStringLiteral("%"),
-                                         QStringLiteral("%"), false, false, 0));
+        AppendAnd(where, SqlMaskListCond(Alias, ColumnName(kName), text, sep, QStringLiteral("%"), QStringLiteral("%"),
+                                         false, false, 0));
     } else if (!IntShifr) {
-        AppendAnd(where, SqlMaskListCond(Alias, ColumnName(kShifr), text, sep, QStringLiteral("%"),
-                                         QStringLiteral("%"), false, false, 0));
+        AppendAnd(where, SqlMaskListCond(Alias, ColumnName(kShifr), text, sep, QStringLiteral("%"), QStringLiteral("%"),
+                                         false, false, 0));
     } else if (!text.isEmpty()) {
         bool ok = false;
         const qlonglong n = text.trimmed().toLongLong(&ok);
@@ -323,8 +322,7 @@ void TCustomRef::AddSelectedRow(TMTable& dataset)
     dataset.Post();
 }
 
-void TCustomRef::SelectionToText(TMTable& dataset, bool byName, QString& nameText, QString& shifrText,
-                                 QVariant& code)
+void TCustomRef::SelectionToText(TMTable& dataset, bool byName, QString& nameText, QString& shifrText, QVariant& code)
 {
     code = EmptyCode();
     nameText.clear();
@@ -371,9 +369,9 @@ int TCustomRef::FindTyped(const QString& text, bool byName, bool withDeleted)
     return byName ? FindByName(Contains(text), withDeleted) : FindByShifr(text, withDeleted);
 }
 
-bool TCustomRef::ResolveSelection(QVariant& code, QString& shifrText, QString& nameText, QString& typed,
-                                  bool byName, bool required, bool withDeleted, TLwMultiSelect* selection,
-                                  const QString& inShifr, const QString& inName)
+bool TCustomRef::ResolveSelection(QVariant& code, QString& shifrText, QString& nameText, QString& typed, bool byName,
+                                  bool required, bool withDeleted, TLwMultiSelect* selection, const QString& inShifr,
+                                  const QString& inName)
 {
     code = EmptyCode();
     (byName ? shifrText : nameText).clear();

@@ -2,5 +2,4 @@
 
 TRefRec::TRefRec(const QString& databaseName)
     : TTableRec(databaseName, QStringLiteral("reference"), QStringLiteral("code"), QStringLiteral("code"))
-{
-}
+{}

@@ -11,8 +11,7 @@ class TRefListClass;
 
 // The class that serves a registered number: makes a book of that class for
 // a session's list with the registered name and caption (see RefClassOf).
-using TRefClassFactory =
-    std::function<TCustomRef*(TRefListClass* list, const QString& name, const QString& caption)>;
+using TRefClassFactory = std::function<TCustomRef*(TRefListClass* list, const QString& name, const QString& caption)>;
 
 // One registered description of a reference book.
 class TRefRegItem {
@@ -39,7 +38,7 @@ public:
     // Throws Exception "Описание справочника с номером: N\r не найдено!" for
     // an unregistered number.
     void SetRefClass(const TRefClassFactory& refClass, int number);
-    TRefRegItem* FindByNumber(int number) const;     // nullptr when absent
+    TRefRegItem* FindByNumber(int number) const;        // nullptr when absent
     TRefRegItem* FindByName(const QString& name) const; // case ignored; nullptr when absent
     // Throws Exception "Справочник с номером N не зарегистрирован".
     TRefRegItem* ItemByNumber(int number) const;

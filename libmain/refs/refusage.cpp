@@ -86,8 +86,8 @@ void TCustomRef::FillDependTable(bool usedOnly)
     {
         TLwQuery list(GetDatabaseName());
         RunQueryLines(&list, true,
-                      {QStringLiteral("SELECT"), QStringLiteral("DstTbl,DstCol,DstWhere"), QStringLiteral("FROM LwDepend"),
-                       QStringLiteral("WHERE SrcTbl=") + SqlQuoteStr(GetTableName()),
+                      {QStringLiteral("SELECT"), QStringLiteral("DstTbl,DstCol,DstWhere"),
+                       QStringLiteral("FROM LwDepend"), QStringLiteral("WHERE SrcTbl=") + SqlQuoteStr(GetTableName()),
                        QStringLiteral("AND SrcCol=") + SqlQuoteStr(key)});
         for (list.First(); !list.Eof(); list.Next())
             dependencies.append({list.ValueAt(0).toString().trimmed(), list.ValueAt(1).toString().trimmed(),

@@ -50,13 +50,10 @@ TUsrRight* TUsrRightsList::FindByName(const QString& name) const
 }
 
 TUsrRight::TUsrRight(TUsrRightsList* collection) : TUsrRight(collection, 0)
-{
-}
+{}
 
-TUsrRight::TUsrRight(TUsrRightsList* collection, int kind)
-    : collection_(collection), kind_(kind), rights_(this)
-{
-}
+TUsrRight::TUsrRight(TUsrRightsList* collection, int kind) : collection_(collection), kind_(kind), rights_(this)
+{}
 
 TUsrRight::~TUsrRight() = default;
 
@@ -136,12 +133,10 @@ void TUsrRight::ChangeVarLst(const QStringList& list)
 }
 
 void TUsrRight::SetElement(const QString&, bool)
-{
-}
+{}
 
 void TUsrRight::SetOrdValue(int)
-{
-}
+{}
 
 void TUsrRight::SetVarLstText(const QString& text)
 {
@@ -214,13 +209,12 @@ void TBooleanRight::VarLstChanged()
 }
 
 TRGroupRight::TRGroupRight(TUsrRightsList* collection) : TUsrRight(collection, 2)
-{
-}
+{}
 
 bool TRGroupRight::IsValue(const QString& text) const
 {
     return ItemIndex >= 0 && ItemIndex < varLst_.size()
-        && varLst_.at(ItemIndex).compare(text, Qt::CaseInsensitive) == 0;
+           && varLst_.at(ItemIndex).compare(text, Qt::CaseInsensitive) == 0;
 }
 
 void TRGroupRight::SetAsString(const QString& text)
@@ -254,8 +248,7 @@ void TRGroupRight::VarLstChanged()
 }
 
 TSetOfRight::TSetOfRight(TUsrRightsList* collection) : TUsrRight(collection, 3)
-{
-}
+{}
 
 bool TSetOfRight::IsValue(const QString& text) const
 {
@@ -328,12 +321,10 @@ void TSetOfRight::SetOrdValue(int value)
 }
 
 TStringRight::TStringRight(TUsrRightsList* collection) : TStringRight(collection, 4)
-{
-}
+{}
 
 TStringRight::TStringRight(TUsrRightsList* collection, int kind) : TUsrRight(collection, kind)
-{
-}
+{}
 
 int TStringRight::GetAsInteger() const
 {
@@ -383,8 +374,7 @@ void TStringRight::SetElement(const QString& text, bool include)
 }
 
 TListRight::TListRight(TUsrRightsList* collection) : TStringRight(collection, 5)
-{
-}
+{}
 
 TUsrRight* AddRightOfKind(TUsrRightsList& list, int kind)
 {

@@ -61,10 +61,8 @@ void TURNotifyList::NotifyAll(TUsrRights& rights) const
     }
 }
 
-TUsrRights::TUsrRights(TLwVirtualDatabase* database)
-    : database_(database), query_(std::make_unique<TLwQuery>(database))
-{
-}
+TUsrRights::TUsrRights(TLwVirtualDatabase* database) : database_(database), query_(std::make_unique<TLwQuery>(database))
+{}
 
 TUsrRights::~TUsrRights()
 {
@@ -221,8 +219,7 @@ void TUsrRights::AddNotifyEntry(const QByteArray& method, const void* object, TR
     }
 }
 
-void AddNamedActions(const TUsrRight* right, TActionSet& actions, const QStringList& elements,
-                     const QList<int>& codes)
+void AddNamedActions(const TUsrRight* right, TActionSet& actions, const QStringList& elements, const QList<int>& codes)
 {
     const auto* set = dynamic_cast<const TSetOfRight*>(right);
     if (!set)

@@ -101,8 +101,8 @@ public:
 
     // Adds to actions the codes of those named elements that the right holds
     // (see AddNamedActions).
-    void GetNamedActions(TActionSet& actions, const QString& path, const QString& name,
-                         const QStringList& elements, const QList<int>& codes) const;
+    void GetNamedActions(TActionSet& actions, const QString& path, const QString& name, const QStringList& elements,
+                         const QList<int>& codes) const;
 
     // Registers object's method as a rights-changed handler; when the tree is
     // loaded it runs at once (its exception ignored). The object removes it
@@ -159,8 +159,7 @@ void RightToActions(const TUsrRight* right, TActionSet& actions);
 // For a set right: adds the code of each element name that the right holds
 // (elements[i] ↔ codes[i]); actions is not cleared. Any other right, or
 // nullptr, leaves actions unchanged.
-void AddNamedActions(const TUsrRight* right, TActionSet& actions, const QStringList& elements,
-                     const QList<int>& codes);
+void AddNamedActions(const TUsrRight* right, TActionSet& actions, const QStringList& elements, const QList<int>& codes);
 
 // The rights tree of the program's current database (the first connection
 // when none is current); nullptr when there is none. No database is created

@@ -61,7 +61,7 @@ int TimeoutOf(const QStringList& params, const char* key, int def)
 bool IsTimeout(const QString& name)
 {
     return SameName(name, QString::fromLatin1(kCommandTimeoutKey))
-        || SameName(name, QString::fromLatin1(kConnectionTimeoutKey));
+           || SameName(name, QString::fromLatin1(kConnectionTimeoutKey));
 }
 
 QString ConnectionText(const QStringList& params, bool maskPassword)
@@ -86,8 +86,14 @@ QString UserConfigFolder()
 
 } // namespace
 
-QString CustomerModes() { return customerModes; }
-void SetCustomerModes(const QString& modes) { customerModes = modes; }
+QString CustomerModes()
+{
+    return customerModes;
+}
+void SetCustomerModes(const QString& modes)
+{
+    customerModes = modes;
+}
 
 bool HasCustomerMode(const QString& mode)
 {
@@ -198,8 +204,14 @@ void DeleteAlias(const QString& name)
         GetAliasFile().EraseSection(name);
 }
 
-QString BuildConnectionString(const QStringList& params) { return ConnectionText(params, false); }
-QString ConnectionDisplayText(const QStringList& params) { return ConnectionText(params, true); }
+QString BuildConnectionString(const QStringList& params)
+{
+    return ConnectionText(params, false);
+}
+QString ConnectionDisplayText(const QStringList& params)
+{
+    return ConnectionText(params, true);
+}
 
 bool HasPassword(const QStringList& params)
 {

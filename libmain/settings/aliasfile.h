@@ -76,7 +76,7 @@ QString FindAliasFile(const QString& exeFolder, const QStringList& configFolders
 void UseAliasFile(const QString& fileName);
 
 void ReadAliasNames(QStringList& names);
-int AliasIndex(const QString& name); // position among ReadAliasNames, -1 when absent
+int AliasIndex(const QString& name);   // position among ReadAliasNames, -1 when absent
 bool AliasExists(const QString& name); // false for an empty name
 // Clears params; for a non-empty name fills it with the section's name=value
 // entries. Throws EAliasError "Алиас "<name>" не найден" when there is no

@@ -84,15 +84,16 @@ void TIniData::SetAwpName(const QString& codeName)
         return;
     }
     try {
-        query_->SetSql({QStringLiteral("SELECT COUNT(*) FROM DefCmp WHERE IsGrp='*' AND RTRIM(Name)=") + SqlQuoteStr(codeName)});
+        query_->SetSql(
+            {QStringLiteral("SELECT COUNT(*) FROM DefCmp WHERE IsGrp='*' AND RTRIM(Name)=") + SqlQuoteStr(codeName)});
         RunQuery(query_.get(), true);
         const int count = query_->Field(0).AsInteger();
         query_->Close();
         if (count > 0) {
             CodeName = codeName;
         } else {
-            Message(QStringLiteral("AWP: В системе общей настройки отсутствует описание исполняемого кода: '") + codeName
-                    + QStringLiteral("'.") + kAdminTail);
+            Message(QStringLiteral("AWP: В системе общей настройки отсутствует описание исполняемого кода: '")
+                    + codeName + QStringLiteral("'.") + kAdminTail);
             CodeName.clear();
         }
     } catch (const std::exception&) {
@@ -121,13 +122,14 @@ void TIniData::SetGroup(const QString& group)
     TLwDatabase* database = Database();
     const QString user = database ? database->GetShortUserName() : QString();
     try {
-        query_->SetSql({QStringLiteral("SELECT"),
-                        QStringLiteral("(SELECT Count(*) FROM DefCmp WHERE IsGrp<>'*' AND"),
+        query_->SetSql({QStringLiteral("SELECT"), QStringLiteral("(SELECT Count(*) FROM DefCmp WHERE IsGrp<>'*' AND"),
                         QStringLiteral("   RTRIM(Path)=") + CodePath(CodeName) + QStringLiteral(" AND"),
                         QStringLiteral("   RTRIM(Name)=") + SqlQuoteStr(group) + QStringLiteral("),"),
-                        QStringLiteral("(SELECT Count(*) FROM UsrSet WHERE SprCode=") + SqlInt(kWorkGroupSprCode) + QStringLiteral(" AND"),
+                        QStringLiteral("(SELECT Count(*) FROM UsrSet WHERE SprCode=") + SqlInt(kWorkGroupSprCode)
+                            + QStringLiteral(" AND"),
                         QStringLiteral("   UsrName=") + SqlQuoteStr(user) + QStringLiteral(" AND"),
-                        QStringLiteral("   AtrCode IN (SELECT CmpKey FROM DefCmp WHERE RTRIM(Name)=") + SqlQuoteStr(group) + QStringLiteral("))")});
+                        QStringLiteral("   AtrCode IN (SELECT CmpKey FROM DefCmp WHERE RTRIM(Name)=")
+                            + SqlQuoteStr(group) + QStringLiteral("))")});
         RunQuery(query_.get(), true);
         const int groups = query_->Field(0).AsInteger();
         const int memberships = query_->Field(1).AsInteger();
@@ -137,7 +139,8 @@ void TIniData::SetGroup(const QString& group)
             Load();
         } else if (groups > 0) {
             Message(QStringLiteral("AWP: Пользователь ") + (database ? database->GetSqlUserName() : QString())
-                    + QStringLiteral(" не является членом рабочей группы: '") + group + QStringLiteral("'.") + kAdminTail);
+                    + QStringLiteral(" не является членом рабочей группы: '") + group + QStringLiteral("'.")
+                    + kAdminTail);
         }
     } catch (const std::exception&) {
         query_->Close();
@@ -153,7 +156,8 @@ bool TIniData::ChooseWorkGroup()
     const QString user = database ? database->GetShortUserName() : QString();
     TLwQuery query(DatabaseName);
     query.SetSql({QStringLiteral("SELECT DISTINCT name, descr FROM DefCmp"),
-                  QStringLiteral("JOIN UsrSet ON (AtrCode=CmpKey AND SprCode=") + SqlInt(kWorkGroupSprCode) + QStringLiteral(" AND"),
+                  QStringLiteral("JOIN UsrSet ON (AtrCode=CmpKey AND SprCode=") + SqlInt(kWorkGroupSprCode)
+                      + QStringLiteral(" AND"),
                   QStringLiteral("                UsrName=") + SqlQuoteStr(user) + QStringLiteral(")"),
                   QStringLiteral("WHERE IsGrp<>'*' AND RTRIM(Path)=") + CodePath(CodeName),
                   QStringLiteral("ORDER BY Name")});
@@ -218,7 +222,8 @@ bool TIniData::Open(const QString& codeName)
         }
         const QString key = SettingsKey();
         TLwSqlIniFile* settings = ProgramSettings();
-        const QString stored = settings ? settings->ReadString(QStringLiteral("AWP"), key, kStandardGroup) : kStandardGroup;
+        const QString stored =
+            settings ? settings->ReadString(QStringLiteral("AWP"), key, kStandardGroup) : kStandardGroup;
         SetGroup(stored);
         if (!Group.isEmpty() && Loaded)
             return true;
@@ -237,25 +242,28 @@ bool TIniData::Open(const QString& codeName)
 
 QStringList TIniData::PrepareQuery() const
 {
-    return {QStringLiteral("WITH TmpIni AS ("),
-            QStringLiteral("SELECT RTRIM(SUBSTRING(Path,2,LENGTH(Path)-2)) AS Sect,RTRIM(Name) AS Name,RTRIM(DefVal) AS Value,"),
-            QStringLiteral("Descr,LongName"),
-            QStringLiteral("FROM DefIni"),
-            QStringLiteral("WHERE IsGrp<>'*' AND LENGTH(COALESCE(Path,''))>2"),
-            QStringLiteral("AND (RTRIM(Path) IN ("),
-            QStringLiteral("SELECT '\\'||RTRIM(SctName)||'\\'"),
-            QStringLiteral("FROM CmpIni"),
-            QStringLiteral("WHERE (FlgApp=1) AND (RTRIM(AwpName)=") + SqlQuoteStr(CodeName) + QStringLiteral(")))"),
-            QStringLiteral(")"),
-            QStringLiteral("SELECT"),
-            QStringLiteral("T.Sect,T.Name,CASE WHEN O.Found=1 THEN O.Value ELSE T.Value END AS Value,T.Descr,T.LongName,"),
-            QStringLiteral("(SELECT D.LongName FROM DefIni D WHERE D.IsGrp='*' AND COALESCE(D.Path,'')='\\'"),
-            QStringLiteral(" AND D.Name=T.Sect ORDER BY D.Id LIMIT 1) AS SectName"),
-            QStringLiteral("FROM TmpIni T"),
-            QStringLiteral("LEFT JOIN LATERAL (SELECT 1 AS Found,C.Value FROM CmpIni C"),
-            QStringLiteral(" WHERE C.FlgApp=2 AND T.Sect=RTRIM(C.SctName) AND T.Name=RTRIM(C.ValName)"),
-            QStringLiteral(" AND RTRIM(C.AwpName)=") + SqlQuoteStr(Group) + QStringLiteral(" ORDER BY C.Id LIMIT 1) O ON true"),
-            QStringLiteral("ORDER BY Sect,Name")};
+    return {
+        QStringLiteral("WITH TmpIni AS ("),
+        QStringLiteral(
+            "SELECT RTRIM(SUBSTRING(Path,2,LENGTH(Path)-2)) AS Sect,RTRIM(Name) AS Name,RTRIM(DefVal) AS Value,"),
+        QStringLiteral("Descr,LongName"),
+        QStringLiteral("FROM DefIni"),
+        QStringLiteral("WHERE IsGrp<>'*' AND LENGTH(COALESCE(Path,''))>2"),
+        QStringLiteral("AND (RTRIM(Path) IN ("),
+        QStringLiteral("SELECT '\\'||RTRIM(SctName)||'\\'"),
+        QStringLiteral("FROM CmpIni"),
+        QStringLiteral("WHERE (FlgApp=1) AND (RTRIM(AwpName)=") + SqlQuoteStr(CodeName) + QStringLiteral(")))"),
+        QStringLiteral(")"),
+        QStringLiteral("SELECT"),
+        QStringLiteral("T.Sect,T.Name,CASE WHEN O.Found=1 THEN O.Value ELSE T.Value END AS Value,T.Descr,T.LongName,"),
+        QStringLiteral("(SELECT D.LongName FROM DefIni D WHERE D.IsGrp='*' AND COALESCE(D.Path,'')='\\'"),
+        QStringLiteral(" AND D.Name=T.Sect ORDER BY D.Id LIMIT 1) AS SectName"),
+        QStringLiteral("FROM TmpIni T"),
+        QStringLiteral("LEFT JOIN LATERAL (SELECT 1 AS Found,C.Value FROM CmpIni C"),
+        QStringLiteral(" WHERE C.FlgApp=2 AND T.Sect=RTRIM(C.SctName) AND T.Name=RTRIM(C.ValName)"),
+        QStringLiteral(" AND RTRIM(C.AwpName)=") + SqlQuoteStr(Group)
+            + QStringLiteral(" ORDER BY C.Id LIMIT 1) O ON true"),
+        QStringLiteral("ORDER BY Sect,Name")};
 }
 
 bool TIniData::Load()

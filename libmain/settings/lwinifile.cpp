@@ -33,10 +33,10 @@ TLwIniFile* userSettings = nullptr;
 
 } // namespace
 
-TLwIniFile::TLwIniFile(QString fileName) : IniFile(std::move(fileName)) {}
+TLwIniFile::TLwIniFile(QString fileName) : IniFile(std::move(fileName))
+{}
 
-void TLwIniFile::WriteStringDef(const QString& section, const QString& ident, const QString& def,
-                                const QString& value)
+void TLwIniFile::WriteStringDef(const QString& section, const QString& ident, const QString& def, const QString& value)
 {
     const QString s = NormSection(section);
     const QString i = NormIdent(ident);
@@ -209,8 +209,8 @@ QString FormSizeText(const TFormSize& size, int heightDelta, int widthDelta)
 
 TFormSize ParseFormSize(const QString& text, const TFormSize& start, int minVersion)
 {
-    int values[6] = {start.bounds.left(), start.bounds.top(), start.bounds.width(),
-                     start.bounds.height(), start.state, start.version};
+    int values[6] = {start.bounds.left(),   start.bounds.top(), start.bounds.width(),
+                     start.bounds.height(), start.state,        start.version};
     const QStringList parts = text.split(u',');
     for (int i = 0; i < 6 && i < parts.size(); ++i) {
         bool ok = false;
@@ -232,10 +232,22 @@ TFormSize ParseFormSize(const QString& text, const TFormSize& start, int minVers
     return size;
 }
 
-TLwSqlIniFile* ProgramSettings() { return programSettings; }
-TLwIniFile* UserSettings() { return userSettings; }
-void SetProgramSettings(TLwSqlIniFile* settings) { programSettings = settings; }
-void SetUserSettings(TLwIniFile* settings) { userSettings = settings; }
+TLwSqlIniFile* ProgramSettings()
+{
+    return programSettings;
+}
+TLwIniFile* UserSettings()
+{
+    return userSettings;
+}
+void SetProgramSettings(TLwSqlIniFile* settings)
+{
+    programSettings = settings;
+}
+void SetUserSettings(TLwIniFile* settings)
+{
+    userSettings = settings;
+}
 
 void IniWriteIntegerDef(const QString& section, const QString& ident, int value, int def)
 {

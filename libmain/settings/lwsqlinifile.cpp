@@ -48,8 +48,7 @@ QString Statement(const QStringList& lines)
 
 TLwSqlIniFile::TLwSqlIniFile(QString fileName)
     : TLwIniFile(std::move(fileName)), query_(std::make_unique<TLwQuery>()), stationKey_(WorkstationKey())
-{
-}
+{}
 
 TLwSqlIniFile::~TLwSqlIniFile() = default;
 
@@ -209,14 +208,16 @@ void TLwSqlIniFile::CopyToTable()
             if (IsLocalOnly(section, ident))
                 continue;
             const QString values = QStringLiteral("SELECT 2,%1,").arg(fileId) + SqlQuoteStr(section) + u','
-                + SqlQuoteStr(ident) + u',' + SqlQuoteStr(IniFile::ReadString(section, ident, QString()));
+                                   + SqlQuoteStr(ident) + u','
+                                   + SqlQuoteStr(IniFile::ReadString(section, ident, QString()));
             // A common value another workstation already keeps stays as it is.
-            const QString unlessShared = fileId != 0
-                ? QString()
-                : QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM LwSqlIniFile WHERE Kind=2 AND FileId=0 AND Section=")
-                    + SqlQuoteStr(section) + QStringLiteral(" AND Ident=") + SqlQuoteStr(ident) + u')';
-            QStringList lines{QStringLiteral("INSERT INTO LwSqlIniFile("), QStringLiteral("Kind,FileId,Section,Ident,Value"),
-                              QStringLiteral(")"), values};
+            const QString unlessShared =
+                fileId != 0 ? QString()
+                            : QStringLiteral(
+                                  "WHERE NOT EXISTS (SELECT 1 FROM LwSqlIniFile WHERE Kind=2 AND FileId=0 AND Section=")
+                                  + SqlQuoteStr(section) + QStringLiteral(" AND Ident=") + SqlQuoteStr(ident) + u')';
+            QStringList lines{QStringLiteral("INSERT INTO LwSqlIniFile("),
+                              QStringLiteral("Kind,FileId,Section,Ident,Value"), QStringLiteral(")"), values};
             if (!unlessShared.isEmpty())
                 lines.append(unlessShared);
             AppendSqlToBatch(query_.get(), Statement(lines));
@@ -244,12 +245,19 @@ void TLwSqlIniFile::WriteString(const QString& section, const QString& ident, co
 {
     if (SqlReady() && !IsLocalOnly(section, ident)) {
         const QString fileId = QString::number(FileIdFor(section));
-        const QStringList del{QStringLiteral("DELETE FROM LwSqlIniFile"), QStringLiteral("WHERE Ident=") + SqlQuoteStr(ident),
-                              QStringLiteral("AND Section=") + SqlQuoteStr(section), QStringLiteral("AND FileId=") + fileId,
-                              QStringLiteral("AND Kind=2")};
-        const QStringList ins{QStringLiteral("INSERT INTO LwSqlIniFile("), QStringLiteral("Kind,FileId,Section,Ident,Value"),
-                              QStringLiteral(") VALUES ("), QStringLiteral("2,"), fileId + u',',
-                              SqlQuoteStr(section) + u',', SqlQuoteStr(ident) + u',', SqlQuoteStr(value), QStringLiteral(")")};
+        const QStringList del{QStringLiteral("DELETE FROM LwSqlIniFile"),
+                              QStringLiteral("WHERE Ident=") + SqlQuoteStr(ident),
+                              QStringLiteral("AND Section=") + SqlQuoteStr(section),
+                              QStringLiteral("AND FileId=") + fileId, QStringLiteral("AND Kind=2")};
+        const QStringList ins{QStringLiteral("INSERT INTO LwSqlIniFile("),
+                              QStringLiteral("Kind,FileId,Section,Ident,Value"),
+                              QStringLiteral(") VALUES ("),
+                              QStringLiteral("2,"),
+                              fileId + u',',
+                              SqlQuoteStr(section) + u',',
+                              SqlQuoteStr(ident) + u',',
+                              SqlQuoteStr(value),
+                              QStringLiteral(")")};
         // The delete and the insert stand or fall together, so a failing
         // insert leaves the old value in the table.
         PgTransaction transaction(query_->Database()->Connection());

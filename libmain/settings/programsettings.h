@@ -99,8 +99,7 @@ struct TLoginWindows {
     // The login dialog: answers the chosen name, password and alias; false
     // when cancelled. userNames: the recent users' comma list in, the name
     // out.
-    std::function<bool(bool withAlias, QString& alias, const QString& caption, QString& password,
-                        QString& userNames)>
+    std::function<bool(bool withAlias, QString& alias, const QString& caption, QString& password, QString& userNames)>
         ShowLoginDialog;
     // The alias list (SelectAlias of the alias windows).
     std::function<bool(QString& alias, bool askWhenMissing, bool force)> SelectAlias;

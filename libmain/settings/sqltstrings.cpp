@@ -18,20 +18,30 @@ QString Or(const QString& value, const char* def)
 
 TSqlTStrings::TSqlTStrings(const QString& tableName, const QString& databaseName, const QString& section)
     : TableName(tableName), Section(section), query_(std::make_unique<TLwQuery>(databaseName))
-{
-}
+{}
 
 TSqlTStrings::TSqlTStrings(const QString& tableName, const QString& section)
     : TSqlTStrings(tableName, QString(), section)
-{
-}
+{}
 
 TSqlTStrings::~TSqlTStrings() = default;
 
-QString TSqlTStrings::Table() const { return Or(TableName, "LwIniFile"); }
-QString TSqlTStrings::SectionCol() const { return Or(SectionColumn, "Section"); }
-QString TSqlTStrings::GetNameColumn() const { return Or(NameColumn, "Name"); }
-QString TSqlTStrings::GetValueColumn() const { return Or(ValueColumn, "Value"); }
+QString TSqlTStrings::Table() const
+{
+    return Or(TableName, "LwIniFile");
+}
+QString TSqlTStrings::SectionCol() const
+{
+    return Or(SectionColumn, "Section");
+}
+QString TSqlTStrings::GetNameColumn() const
+{
+    return Or(NameColumn, "Name");
+}
+QString TSqlTStrings::GetValueColumn() const
+{
+    return Or(ValueColumn, "Value");
+}
 
 void TSqlTStrings::Assign(const QStringList& items)
 {
@@ -136,7 +146,8 @@ bool TSqlTStrings::Load()
 {
     Clear();
     QStringList lines{QStringLiteral("SELECT"), GetNameColumn() + u',' + GetValueColumn(),
-                      QStringLiteral("FROM ") + Table(), QStringLiteral("WHERE ") + SectionCol() + u'=' + SqlStr(Section)};
+                      QStringLiteral("FROM ") + Table(),
+                      QStringLiteral("WHERE ") + SectionCol() + u'=' + SqlStr(Section)};
     if (!Condition.isEmpty())
         lines.append(QStringLiteral("AND ") + Condition);
     query_->SetSql(lines);
@@ -199,9 +210,10 @@ bool TSqlStrAndInt::Load()
 {
     Clear();
     const QString intColumn = IntColumn.isEmpty() ? QStringLiteral("IntVal") : IntColumn;
-    QStringList lines{QStringLiteral("SELECT ") + GetNameColumn() + u',' + GetValueColumn() + QStringLiteral(",COALESCE(")
-                          + intColumn + QStringLiteral(",0)"),
-                      QStringLiteral("FROM ") + Table(), QStringLiteral("WHERE ") + SectionCol() + u'=' + SqlStr(Section)};
+    QStringList lines{QStringLiteral("SELECT ") + GetNameColumn() + u',' + GetValueColumn()
+                          + QStringLiteral(",COALESCE(") + intColumn + QStringLiteral(",0)"),
+                      QStringLiteral("FROM ") + Table(),
+                      QStringLiteral("WHERE ") + SectionCol() + u'=' + SqlStr(Section)};
     if (SortByInt)
         lines.append(QStringLiteral("ORDER BY 3"));
     query_->SetSql(lines);

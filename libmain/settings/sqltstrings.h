@@ -31,7 +31,7 @@ public:
     QString NameColumn;    // empty: Name
     QString ValueColumn;   // empty: Value
     QString Section;
-    QString Condition;     // added to Load's WHERE with AND when not empty
+    QString Condition; // added to Load's WHERE with AND when not empty
     // The longest value Save takes: the width of the table's value column
     // (0: no limit, a text column), read by the first Load or Save; 255 until
     // then and when it cannot be read.

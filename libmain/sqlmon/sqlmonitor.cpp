@@ -12,8 +12,7 @@ std::atomic<quint64> g_statements{0};
 } // namespace
 
 void AutoOpenSqlMonitor()
-{
-}
+{}
 
 void SqlMonBeforeQuery(const TLwQuery* query)
 {

@@ -68,8 +68,7 @@ bool TCopyExe::Execute()
         Error(QStringLiteral("Нет файла: ") + Source);
         return false;
     }
-    if (QFileInfo::exists(Target) && CheckVersion
-        && VersionAtLeast(ReadExeVersion(Target), ReadExeVersion(Source))) {
+    if (QFileInfo::exists(Target) && CheckVersion && VersionAtLeast(ReadExeVersion(Target), ReadExeVersion(Source))) {
         Warning(QStringLiteral("Уже последняя версия"));
         return false;
     }

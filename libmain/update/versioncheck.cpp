@@ -46,8 +46,9 @@ bool Probe(TLwQuery& query, const char* what, const QString& sql)
 
 bool TableExists(TLwQuery& query, const char* table)
 {
-    return Probe(query, table,
-                 QStringLiteral("SELECT to_regclass(%1) IS NOT NULL").arg(SqlQuoteStr(QString::fromLatin1(table).toLower())));
+    return Probe(
+        query, table,
+        QStringLiteral("SELECT to_regclass(%1) IS NOT NULL").arg(SqlQuoteStr(QString::fromLatin1(table).toLower())));
 }
 
 bool ColumnExists(TLwQuery& query, const char* table, const char* column)

@@ -350,15 +350,14 @@ void LoadBlobField(const QByteArray& Field, QIODevice& Stream, bool Unpack)
         UnpackStream(Stream, Stream);
 }
 
-void SaveBlobField(const TBlobQuery& Query, const QString& Table, const QString& FieldName,
-                   bool DiscardAfter, bool Pack, QIODevice* Stream, const QString& WhereText)
+void SaveBlobField(const TBlobQuery& Query, const QString& Table, const QString& FieldName, bool DiscardAfter,
+                   bool Pack, QIODevice* Stream, const QString& WhereText)
 {
     if (!Query || !Stream)
         return;
     const bool empty = Stream->size() == 0;
     const QStringList sql{"UPDATE " + Table + " SET",
-                          FieldName + (empty ? QStringLiteral("=NULL") : QStringLiteral("=:maket")),
-                          WhereText};
+                          FieldName + (empty ? QStringLiteral("=NULL") : QStringLiteral("=:maket")), WhereText};
     if (empty) {
         Query(sql, nullptr);
         return;

@@ -85,5 +85,5 @@ using TBlobQuery = std::function<void(const QStringList& Sql, const QByteArray* 
 // is emptied when DiscardAfter is set, else unpacked in place, so the caller
 // holds its plain data again; after a failed statement it is always unpacked
 // back before the error passes on. Nothing happens without Query or Stream.
-void SaveBlobField(const TBlobQuery& Query, const QString& Table, const QString& FieldName,
-                   bool DiscardAfter, bool Pack, QIODevice* Stream, const QString& WhereText);
+void SaveBlobField(const TBlobQuery& Query, const QString& Table, const QString& FieldName, bool DiscardAfter,
+                   bool Pack, QIODevice* Stream, const QString& WhereText);

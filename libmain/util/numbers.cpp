@@ -48,8 +48,7 @@ quint64 ReduceMagnitude(quint64 mant, int k, bool truncate)
     const quint64 pow = Pow10(k);
     quint64 q = mant / pow;
     const unsigned __int128 r = mant % pow;
-    bool up = truncate ? r * 10000 + pow >= static_cast<unsigned __int128>(pow) * 10000
-                       : r * 2 >= pow;
+    bool up = truncate ? r * 10000 + pow >= static_cast<unsigned __int128>(pow) * 10000 : r * 2 >= pow;
     return up ? q + 1 : q;
 }
 
@@ -57,8 +56,7 @@ quint64 ReduceMagnitude(quint64 mant, int k, bool truncate)
 void ToDecimal15(double x, quint64& mant, int& exp)
 {
     char buf[40];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific,
-                             kSignificant - 1);
+    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(x), std::chars_format::scientific, kSignificant - 1);
     std::string s(buf, res.ptr);
     std::size_t e = s.find('e');
     std::string m = s.substr(0, e);
@@ -431,8 +429,8 @@ QString SumRubKop(Currency sum)
     quint64 roubles = 0;
     int kopecks = 0;
     SplitKopecks(sum, negative, roubles, kopecks);
-    return (negative ? QStringLiteral("-") : QString()) + QString::number(roubles)
-           + QStringLiteral(" руб. ") + TwoDigits(kopecks) + QStringLiteral(" коп. ");
+    return (negative ? QStringLiteral("-") : QString()) + QString::number(roubles) + QStringLiteral(" руб. ")
+           + TwoDigits(kopecks) + QStringLiteral(" коп. ");
 }
 
 QString SumToStrShort(QChar sep, const QString& suffix, Currency sum)

@@ -71,14 +71,38 @@ QString WholeInWords(quint64 w, int gender)
 
 QString HundredsInWords(int n, int gender)
 {
-    static const char16_t* const hundreds[] = {u"", u"сто", u"двести", u"триста", u"четыреста",
-        u"пятьсот", u"шестьсот", u"семьсот", u"восемьсот", u"девятьсот"};
-    static const char16_t* const tens[] = {u"", u"", u" двадцать", u" тридцать", u" сорок",
-        u" пятьдесят", u" шестьдесят", u" семьдесят", u" восемьдесят", u" девяносто"};
-    static const char16_t* const units[] = {u"", u"", u"", u" три", u" четыре", u" пять",
-        u" шесть", u" семь", u" восемь", u" девять", u" десять", u" одиннадцать",
-        u" двенадцать", u" тринадцать", u" четырнадцать", u" пятнадцать", u" шестнадцать",
-        u" семнадцать", u" восемнадцать", u" девятнадцать"};
+    static const char16_t* const hundreds[] = {u"",        u"сто",      u"двести",  u"триста",    u"четыреста",
+                                               u"пятьсот", u"шестьсот", u"семьсот", u"восемьсот", u"девятьсот"};
+    static const char16_t* const tens[] = {u"",
+                                           u"",
+                                           u" двадцать",
+                                           u" тридцать",
+                                           u" сорок",
+                                           u" пятьдесят",
+                                           u" шестьдесят",
+                                           u" семьдесят",
+                                           u" восемьдесят",
+                                           u" девяносто"};
+    static const char16_t* const units[] = {u"",
+                                            u"",
+                                            u"",
+                                            u" три",
+                                            u" четыре",
+                                            u" пять",
+                                            u" шесть",
+                                            u" семь",
+                                            u" восемь",
+                                            u" девять",
+                                            u" десять",
+                                            u" одиннадцать",
+                                            u" двенадцать",
+                                            u" тринадцать",
+                                            u" четырнадцать",
+                                            u" пятнадцать",
+                                            u" шестнадцать",
+                                            u" семнадцать",
+                                            u" восемнадцать",
+                                            u" девятнадцать"};
     if (n < 0 || n >= 1000)
         return QString();
     QString s = QString::fromUtf16(hundreds[n / 100]);
@@ -200,8 +224,7 @@ QString WeightInWords(const QString& zeroText, bool withKg, bool fullKgWord, dou
     if (tons > 0)
         parts << TrimRight(UpperFirst(WholeInWords(tons, kFeminine))) + u' ' + TonEnding(static_cast<qint64>(tons));
     if (withKg && kg != 0) {
-        QString unit = !fullKgWord ? QStringLiteral("кг")
-                                   : ByCount(kg, u"килограмм", u"килограмма", u"килограмм");
+        QString unit = !fullKgWord ? QStringLiteral("кг") : ByCount(kg, u"килограмм", u"килограмма", u"килограмм");
         parts << QString::number(kg) + u' ' + unit;
     }
     return parts.isEmpty() ? zeroText : parts.join(u' ');

@@ -68,29 +68,29 @@ QString YearStr(int year)
 
 QString MonthName(int month)
 {
-    static const char16_t* const names[] = {u"Январь", u"Февраль", u"Март", u"Апрель", u"Май",
-        u"Июнь", u"Июль", u"Август", u"Сентябрь", u"Октябрь", u"Ноябрь", u"Декабрь"};
+    static const char16_t* const names[] = {u"Январь", u"Февраль", u"Март",     u"Апрель",  u"Май",    u"Июнь",
+                                            u"Июль",   u"Август",  u"Сентябрь", u"Октябрь", u"Ноябрь", u"Декабрь"};
     return NameFrom(names, 12, month);
 }
 
 QString MonthNameGen(int month)
 {
-    static const char16_t* const names[] = {u"января", u"февраля", u"марта", u"апреля", u"мая",
-        u"июня", u"июля", u"августа", u"сентября", u"октября", u"ноября", u"декабря"};
+    static const char16_t* const names[] = {u"января", u"февраля", u"марта",    u"апреля",  u"мая",    u"июня",
+                                            u"июля",   u"августа", u"сентября", u"октября", u"ноября", u"декабря"};
     return NameFrom(names, 12, month);
 }
 
 QString MonthShortName(int month)
 {
-    static const char16_t* const names[] = {u"Янв.", u"Фев.", u"Март", u"Апр.", u"Май", u"Июнь",
-        u"Июль", u"Авг.", u"Сент.", u"Окт.", u"Нояб.", u"Дек."};
+    static const char16_t* const names[] = {u"Янв.", u"Фев.", u"Март",  u"Апр.", u"Май",   u"Июнь",
+                                            u"Июль", u"Авг.", u"Сент.", u"Окт.", u"Нояб.", u"Дек."};
     return NameFrom(names, 12, month);
 }
 
 QString WeekDayName(int day)
 {
-    static const char16_t* const names[] = {u"Понедельник", u"Вторник", u"Среда", u"Четверг",
-        u"Пятница", u"Суббота", u"Воскресенье"};
+    static const char16_t* const names[] = {u"Понедельник", u"Вторник", u"Среда",      u"Четверг",
+                                            u"Пятница",     u"Суббота", u"Воскресенье"};
     return NameFrom(names, 7, day);
 }
 
@@ -161,8 +161,7 @@ QString DateToLongStr(TDateTime d)
     if (!IsGiven(d))
         return QString();
     const QDate q = DayOf(d);
-    return DayTwoDigits(q.day()) + u' ' + MonthNameGen(q.month()) + u' ' + YearStr(q.year())
-           + QStringLiteral("г.");
+    return DayTwoDigits(q.day()) + u' ' + MonthNameGen(q.month()) + u' ' + YearStr(q.year()) + QStringLiteral("г.");
 }
 
 QString DateToQuotedStr(TDateTime d)
@@ -170,8 +169,8 @@ QString DateToQuotedStr(TDateTime d)
     if (!IsGiven(d))
         return QString();
     const QDate q = DayOf(d);
-    return u'"' + DayTwoDigits(q.day()) + QStringLiteral("\" ") + MonthNameGen(q.month()) + u' '
-           + YearStr(q.year()) + QStringLiteral("г.");
+    return u'"' + DayTwoDigits(q.day()) + QStringLiteral("\" ") + MonthNameGen(q.month()) + u' ' + YearStr(q.year())
+           + QStringLiteral("г.");
 }
 
 QString DateToQuotedStrOr(const QString& yearText, TDateTime d)
@@ -185,8 +184,7 @@ QString DateToDocStr(TDateTime d)
 {
     if (!IsGiven(d)) {
         const QString century = YearStr(DayOf(Today()).year()).left(2);
-        return QStringLiteral("«    »") + QString(12, u' ') + century + QString(4, u' ')
-               + QStringLiteral("г.");
+        return QStringLiteral("«    »") + QString(12, u' ') + century + QString(4, u' ') + QStringLiteral("г.");
     }
     const QDate q = DayOf(d);
     return QStringLiteral("« %1 » %2 %3 г.").arg(DayTwoDigits(q.day()), MonthNameGen(q.month()), YearStr(q.year()));
@@ -207,7 +205,8 @@ QString PeriodToStr(bool monthsOnly, TDateTime dateFrom, TDateTime dateTo)
     }
     if (!hasTo) {
         if (monthsOnly)
-            return QStringLiteral("с ") + MonthNameGen(from.month()) + u' ' + YearStr(from.year()) + QStringLiteral(" г.");
+            return QStringLiteral("с ") + MonthNameGen(from.month()) + u' ' + YearStr(from.year())
+                   + QStringLiteral(" г.");
         return QStringLiteral("с ") + DateToStrDMY(dateFrom);
     }
     if (!monthsOnly) {

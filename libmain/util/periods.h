@@ -9,12 +9,12 @@
 // date are empty unless a function says otherwise.
 
 // Names; empty for a number outside the range.
-QString MonthName(int month);       // 1..12: "Январь"
-QString MonthNameGen(int month);    // 1..12: "января"
-QString MonthShortName(int month);  // 1..12: "Янв.", "Март", "Сент."
-QString WeekDayName(int day);       // 1 = Monday .. 7: "Понедельник"
-QString WeekDayShortName(int day);  // 1 = Monday .. 7: "Пн"
-QString DayTwoDigits(int day);      // 1..31: "05"
+QString MonthName(int month);      // 1..12: "Январь"
+QString MonthNameGen(int month);   // 1..12: "января"
+QString MonthShortName(int month); // 1..12: "Янв.", "Март", "Сент."
+QString WeekDayName(int day);      // 1 = Monday .. 7: "Понедельник"
+QString WeekDayShortName(int day); // 1 = Monday .. 7: "Пн"
+QString DayTwoDigits(int day);     // 1..31: "05"
 
 // "05.03.2024"; empty for no date.
 QString DateToStrDMY(TDateTime d);

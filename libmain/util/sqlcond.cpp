@@ -30,8 +30,8 @@ QString LikeCond(const QString& left, const QString& pattern)
            + QStringLiteral(" ESCAPE '!')");
 }
 
-QString MaskValueCond(const QString& f, QString v, const QString& prefix, const QString& suffix,
-                      bool a, bool b, int cutLen)
+QString MaskValueCond(const QString& f, QString v, const QString& prefix, const QString& suffix, bool a, bool b,
+                      int cutLen)
 {
     if (v.startsWith(u'*')) {
         v.remove(0, 1);
@@ -101,9 +101,8 @@ QString SqlMaskCond(const QString& field, const QString& mask, bool upper)
     return LikeCond(left, (lead ? percent : QString()) + EscapeLike(core) + (trail ? percent : QString()));
 }
 
-QString SqlMaskListCond(const QString& alias, const QString& field, const QString& values,
-                        const QString& sep, const QString& prefix, const QString& suffix,
-                        bool usePrefix, bool useSuffix, int cutLen)
+QString SqlMaskListCond(const QString& alias, const QString& field, const QString& values, const QString& sep,
+                        const QString& prefix, const QString& suffix, bool usePrefix, bool useSuffix, int cutLen)
 {
     if (field.isEmpty())
         return QString();
@@ -153,15 +152,15 @@ QString SqlJoinAllRef(const QString& alias, const QString& refExpr, const QStrin
 {
     const QString table = QStringLiteral("AllRef");
     const QString p = alias.isEmpty() ? QString() : alias + u'.';
-    return SqlLeftJoin(alias.isEmpty() ? table : table + u' ' + alias,
-                       p + QStringLiteral("CodeSpr=") + refExpr + QStringLiteral(" AND ") + p
-                           + QStringLiteral("Code=") + codeExpr);
+    return SqlLeftJoin(alias.isEmpty() ? table : table + u' ' + alias, p + QStringLiteral("CodeSpr=") + refExpr
+                                                                           + QStringLiteral(" AND ") + p
+                                                                           + QStringLiteral("Code=") + codeExpr);
 }
 
 QString SqlRightAlign(const QString& expr, int n)
 {
-    return QStringLiteral("RIGHT(") + SqlQuoteStr(DupeStr(QStringLiteral(" "), n)) + QStringLiteral("||RTRIM(")
-           + expr + QStringLiteral("),") + QString::number(n) + u')';
+    return QStringLiteral("RIGHT(") + SqlQuoteStr(DupeStr(QStringLiteral(" "), n)) + QStringLiteral("||RTRIM(") + expr
+           + QStringLiteral("),") + QString::number(n) + u')';
 }
 
 QString SqlFullName(const QString& p)

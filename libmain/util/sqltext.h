@@ -102,9 +102,8 @@ QString SqlMaskCond(const QString& field, const QString& mask, bool upper);
 // values "12,*5", prefix and suffix "%":
 // (((Code='12')) OR ((Code COLLATE "C.utf8" ILIKE '%5' ESCAPE '!'))).
 // cutLen > 0 cuts each value to that many characters.
-QString SqlMaskListCond(const QString& alias, const QString& field, const QString& values,
-                        const QString& sep, const QString& prefix, const QString& suffix,
-                        bool usePrefix, bool useSuffix, int cutLen);
+QString SqlMaskListCond(const QString& alias, const QString& field, const QString& values, const QString& sep,
+                        const QString& prefix, const QString& suffix, bool usePrefix, bool useSuffix, int cutLen);
 // No items: empty; one: ='x'; several:  IN ('a','b'). Follows a field name.
 QString SqlInList(const QStringList& list);
 // COALESCE(expr,0) for numbers, COALESCE(expr,'') for text,

@@ -34,7 +34,8 @@ void InitWordChars()
     GlobalWordChars();
 }
 
-TLwStrSearch::TLwStrSearch() : wordChars_(GlobalWordChars()) {}
+TLwStrSearch::TLwStrSearch() : wordChars_(GlobalWordChars())
+{}
 
 void TLwStrSearch::AddWordChars(const QString& chars)
 {
@@ -53,8 +54,7 @@ bool TLwStrSearch::IsWord(const QString& text) const
     return true;
 }
 
-int TLwStrSearch::Find(const QString& text, const QString& pattern, bool wholeWord, bool caseSensitive,
-                       int from) const
+int TLwStrSearch::Find(const QString& text, const QString& pattern, bool wholeWord, bool caseSensitive, int from) const
 {
     if (text.isEmpty() || pattern.isEmpty() || from < 0 || from > text.size())
         return 0;
@@ -77,8 +77,8 @@ int TLwStrSearch::Find(const QString& text, const QString& pattern, bool wholeWo
     return static_cast<int>(p + start) + 1;
 }
 
-QString ReplaceSubstr(const QString& text, const QString& pattern, const QString& newText,
-                      bool wholeWord, bool caseSensitive, bool replaceAll)
+QString ReplaceSubstr(const QString& text, const QString& pattern, const QString& newText, bool wholeWord,
+                      bool caseSensitive, bool replaceAll)
 {
     TLwStrSearch search;
     if (wholeWord)

@@ -27,8 +27,7 @@ public:
     // characters around a match must not be word characters; a match that
     // fails is skipped and the search goes on after its end. 0 when text or
     // pattern is empty, from < 0 or from beyond the end.
-    int Find(const QString& text, const QString& pattern, bool wholeWord, bool caseSensitive,
-             int from = 0) const;
+    int Find(const QString& text, const QString& pattern, bool wholeWord, bool caseSensitive, int from = 0) const;
 
 private:
     std::bitset<0x10000> wordChars_;
@@ -37,11 +36,10 @@ private:
 // Replaces pattern by newText (the first match, or all with replaceAll). With
 // wholeWord the pattern's own characters count as word characters too. The
 // inserted text is never searched again; an empty pattern changes nothing.
-QString ReplaceSubstr(const QString& text, const QString& pattern, const QString& newText,
-                      bool wholeWord, bool caseSensitive, bool replaceAll);
+QString ReplaceSubstr(const QString& text, const QString& pattern, const QString& newText, bool wholeWord,
+                      bool caseSensitive, bool replaceAll);
 // TLwStrSearch::Find on a fresh search object.
-int FindSubstr(const QString& text, const QString& pattern, int from, bool caseSensitive,
-               bool wholeWord);
+int FindSubstr(const QString& text, const QString& pattern, int from, bool caseSensitive, bool wholeWord);
 
 // The grid search's match test: kind 1 s contains pattern, 2 equals it,
 // 3 ends with it, any other kind starts with it. An empty pattern never

@@ -17,8 +17,7 @@
 // Reads the token that starts at pos and moves pos past the separator that
 // ends it. With quoteAware a stretch opened by ' or " (closed by the same
 // quote) may hold separators; the quotes stay in the token.
-void NextToken(const QString& text, const QString& sep, int& pos, QString& token,
-               bool quoteAware = false);
+void NextToken(const QString& text, const QString& sep, int& pos, QString& token, bool quoteAware = false);
 // Tokens read from position 1 until the end: 0 for an empty text, a trailing
 // separator adds no empty token, a leading one gives an empty first token.
 int TokenCount(const QString& text, const QString& sep);
@@ -29,8 +28,7 @@ QString GetToken(const QString& text, const QString& sep, int index);
 int TokenIndex(const QString& text, const QString& sep, const QString& item);
 bool TokenInList(const QString& text, const QString& sep, const QString& item);
 // Appends every token to strings (not cleared first).
-void SplitToStrings(const QString& text, QStringList& strings, const QString& sep,
-                    bool quoteAware = false);
+void SplitToStrings(const QString& text, QStringList& strings, const QString& sep, bool quoteAware = false);
 // Clears strings when asked, then appends items in order.
 void AddStringArray(QStringList& strings, const QStringList& items, bool clear);
 
@@ -80,9 +78,18 @@ bool IsCyrillicLetter(QChar ch); // the 33 Russian letters, either case
 //
 // The Russian name of a list-window operation kind; empty for unknown kinds.
 QString AccessKindName(int kind);
-inline QString IfThenStr(bool condition, const QString& a, const QString& b) { return condition ? a : b; }
-inline int IfThenInt(bool condition, int a, int b) { return condition ? a : b; }
-inline double IfThenFloat(bool condition, double a, double b) { return condition ? a : b; }
+inline QString IfThenStr(bool condition, const QString& a, const QString& b)
+{
+    return condition ? a : b;
+}
+inline int IfThenInt(bool condition, int a, int b)
+{
+    return condition ? a : b;
+}
+inline double IfThenFloat(bool condition, double a, double b)
+{
+    return condition ? a : b;
+}
 
 // The code of the calculation place the workstation works for (process-wide).
 QString GetCurPlace();

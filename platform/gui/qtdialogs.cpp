@@ -39,11 +39,16 @@ const ButtonInfo kButtons[] = {
 QString TypeCaption(TMsgDlgType type)
 {
     switch (type) {
-    case TMsgDlgType::Warning: return QStringLiteral("Предупреждение");
-    case TMsgDlgType::Error: return QStringLiteral("Ошибка");
-    case TMsgDlgType::Information: return QStringLiteral("Информация");
-    case TMsgDlgType::Confirmation: return QStringLiteral("Подтверждение");
-    case TMsgDlgType::Custom: break;
+    case TMsgDlgType::Warning:
+        return QStringLiteral("Предупреждение");
+    case TMsgDlgType::Error:
+        return QStringLiteral("Ошибка");
+    case TMsgDlgType::Information:
+        return QStringLiteral("Информация");
+    case TMsgDlgType::Confirmation:
+        return QStringLiteral("Подтверждение");
+    case TMsgDlgType::Custom:
+        break;
     }
     return QGuiApplication::applicationDisplayName();
 }
@@ -51,11 +56,16 @@ QString TypeCaption(TMsgDlgType type)
 QMessageBox::Icon TypeIcon(TMsgDlgType type)
 {
     switch (type) {
-    case TMsgDlgType::Warning: return QMessageBox::Warning;
-    case TMsgDlgType::Error: return QMessageBox::Critical;
-    case TMsgDlgType::Information: return QMessageBox::Information;
-    case TMsgDlgType::Confirmation: return QMessageBox::Question;
-    case TMsgDlgType::Custom: break;
+    case TMsgDlgType::Warning:
+        return QMessageBox::Warning;
+    case TMsgDlgType::Error:
+        return QMessageBox::Critical;
+    case TMsgDlgType::Information:
+        return QMessageBox::Information;
+    case TMsgDlgType::Confirmation:
+        return QMessageBox::Question;
+    case TMsgDlgType::Custom:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -103,9 +113,8 @@ std::unique_ptr<QMessageBox> CreateMessageDialog(const QString& text, TMsgDlgTyp
         if (!(buttons & info.button))
             continue;
         const QString label = QString::fromUtf16(info.text);
-        QPushButton* button = info.standard != QMessageBox::NoButton
-                                  ? box->addButton(info.standard)
-                                  : box->addButton(label, QMessageBox::YesRole);
+        QPushButton* button = info.standard != QMessageBox::NoButton ? box->addButton(info.standard)
+                                                                     : box->addButton(label, QMessageBox::YesRole);
         button->setText(label);
         const int result = ModalResultOf(info.button);
         button->setProperty(kResultProperty, result);
@@ -147,8 +156,8 @@ bool QtDialogs::InputQuery(const QString& caption, const QString& prompt, QStrin
     dialog->setOkButtonText(QStringLiteral("OK"));
     dialog->setCancelButtonText(QStringLiteral("Отмена"));
     QString entered;
-    const int result = ExecOverActiveWindow<QInputDialog>(std::move(dialog),
-                                                          [&](QInputDialog& d) { entered = d.textValue(); });
+    const int result =
+        ExecOverActiveWindow<QInputDialog>(std::move(dialog), [&](QInputDialog& d) { entered = d.textValue(); });
     if (result != QDialog::Accepted)
         return false;
     value = entered;

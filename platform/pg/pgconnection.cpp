@@ -251,8 +251,8 @@ PgResult PgConnection::ExecParams(const QString& sql, const QVariantList& params
         lengths.push_back(static_cast<int>(p.data.size()));
         formats.push_back(p.binary ? 1 : 0);
     }
-    PGresult* r = PQexecParams(conn_, sql.toUtf8().constData(), static_cast<int>(texts.size()), nullptr,
-                               values.data(), lengths.data(), formats.data(), 0);
+    PGresult* r = PQexecParams(conn_, sql.toUtf8().constData(), static_cast<int>(texts.size()), nullptr, values.data(),
+                               lengths.data(), formats.data(), 0);
     ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) {
         std::unique_ptr<PGresult, void (*)(PGresult*)> guard(r, PQclear);

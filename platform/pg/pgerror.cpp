@@ -3,28 +3,20 @@
 namespace {
 
 struct StateMap {
-    const char* state;  // a full SQLSTATE, or a two-character class
+    const char* state; // a full SQLSTATE, or a two-character class
     int native;
 };
 
 // Exact states first, then classes; the first match wins.
 const StateMap kStates[] = {
-    {"40P01", NativeError::kDeadlock},
-    {"23505", NativeError::kDuplicateKey},
-    {"23503", NativeError::kForeignKey},
-    {"23502", NativeError::kNotNull},
-    {"22001", NativeError::kStringTruncated},
-    {"55P03", NativeError::kLockTimeout},
-    {"42P01", NativeError::kUndefinedObject},
-    {"42883", NativeError::kUndefinedObject},
-    {"42703", NativeError::kUndefinedColumn},
-    {"42601", NativeError::kSyntax},
-    {"42501", NativeError::kPermission},
-    {"57014", NativeError::kCancelled},
-    {"57P01", NativeError::kConnectionLost},
-    {"57P02", NativeError::kConnectionLost},
-    {"57P03", NativeError::kConnectionLost},
-    {"08", NativeError::kConnectionLost},
+    {"40P01", NativeError::kDeadlock},        {"23505", NativeError::kDuplicateKey},
+    {"23503", NativeError::kForeignKey},      {"23502", NativeError::kNotNull},
+    {"22001", NativeError::kStringTruncated}, {"55P03", NativeError::kLockTimeout},
+    {"42P01", NativeError::kUndefinedObject}, {"42883", NativeError::kUndefinedObject},
+    {"42703", NativeError::kUndefinedColumn}, {"42601", NativeError::kSyntax},
+    {"42501", NativeError::kPermission},      {"57014", NativeError::kCancelled},
+    {"57P01", NativeError::kConnectionLost},  {"57P02", NativeError::kConnectionLost},
+    {"57P03", NativeError::kConnectionLost},  {"08", NativeError::kConnectionLost},
 };
 
 } // namespace
@@ -57,8 +49,7 @@ EPgError::EPgError(QString sqlState, QString primary, QString detail, QString hi
       detail_(std::move(detail)),
       hint_(std::move(hint)),
       statement_(std::move(statement))
-{
-}
+{}
 
 bool EPgError::IsConnectionLost() const
 {

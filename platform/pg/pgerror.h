@@ -45,20 +45,20 @@ inline constexpr const char* kSqlStateClientLost = "08006";
 // "LWnnn" (class LW): their native code is 60000 + nnn, so they stay out of
 // the error window as the original's user-raised errors did.
 namespace NativeError {
-inline constexpr int kGeneral = 50000;        // any other server error
-inline constexpr int kConnectionLost = 11;    // network failure / session ended
+inline constexpr int kGeneral = 50000;     // any other server error
+inline constexpr int kConnectionLost = 11; // network failure / session ended
 inline constexpr int kDeadlock = 1205;
 inline constexpr int kDuplicateKey = 2627;
 inline constexpr int kForeignKey = 547;       // reference constraint violated
 inline constexpr int kNotNull = 515;          // NULL into a NOT NULL column
 inline constexpr int kStringTruncated = 8152; // value too long for its column
 inline constexpr int kLockTimeout = 1222;
-inline constexpr int kUndefinedObject = 208;  // table or view does not exist
+inline constexpr int kUndefinedObject = 208; // table or view does not exist
 inline constexpr int kUndefinedColumn = 207;
 inline constexpr int kSyntax = 102;
 inline constexpr int kPermission = 229;
-inline constexpr int kCancelled = 3617;       // statement cancelled / timed out
-inline constexpr int kUserBase = 60000;       // LWnnn → 60000 + nnn
+inline constexpr int kCancelled = 3617; // statement cancelled / timed out
+inline constexpr int kUserBase = 60000; // LWnnn → 60000 + nnn
 } // namespace NativeError
 
 int NativeErrorCode(const QString& sqlState);

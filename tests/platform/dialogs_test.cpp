@@ -22,9 +22,9 @@ TEST(DialogSeam, recorder_answers_scripted_answers_in_order_and_records_each_cal
     QString name = QStringLiteral("старое");
     EXPECT_TRUE(Dialogs().InputQuery(QStringLiteral("Поиск"), QStringLiteral("Фамилия"), name));
     EXPECT_EQ(name, QStringLiteral("Иванов"));
-    EXPECT_EQ(Dialogs().SaveFileName(QStringLiteral("Сохранить"), QStringLiteral("/tmp"),
-                                     QStringLiteral("Книги (*.xlsx)")),
-              QStringLiteral("/tmp/отчёт.xlsx"));
+    EXPECT_EQ(
+        Dialogs().SaveFileName(QStringLiteral("Сохранить"), QStringLiteral("/tmp"), QStringLiteral("Книги (*.xlsx)")),
+        QStringLiteral("/tmp/отчёт.xlsx"));
     EXPECT_EQ(Dialogs().MessageDlg(QStringLiteral("Ошибка связи"), TMsgDlgType::Error, mbAbort | mbRetry | mbIgnore),
               mrRetry);
     EXPECT_EQ(dialogs.PendingAnswers(), 0);
@@ -55,7 +55,10 @@ TEST(DialogSeam, recorder_without_scripted_answers_takes_the_cautious_choice)
         int answer;
     };
     const Case cases[] = {
-        {mbYes | mbNo | mbCancel, mrCancel}, {mbYes | mbNo, mrNo}, {mbOK, mrOk}, {mbAbort | mbRetry, mrCancel},
+        {mbYes | mbNo | mbCancel, mrCancel},
+        {mbYes | mbNo, mrNo},
+        {mbOK, mrOk},
+        {mbAbort | mbRetry, mrCancel},
     };
     for (const Case& c : cases)
         EXPECT_EQ(dialogs.MessageDlg(QStringLiteral("?"), TMsgDlgType::Confirmation, c.buttons), c.answer);

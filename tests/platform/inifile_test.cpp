@@ -53,9 +53,9 @@ protected:
 
 TEST_F(IniFileTest, reads_cyrillic_sections_and_keys_of_a_1251_file)
 {
-    WriteBytes("[\xcd\xe0\xf1\xf2\xf0\xee\xe9\xea\xe8]\r\n"   // [Настройки]
+    WriteBytes("[\xcd\xe0\xf1\xf2\xf0\xee\xe9\xea\xe8]\r\n"                   // [Настройки]
                "\xcf\xf3\xf2\xfc = C:\\\xc7\xe0\xf0\xef\xeb\xe0\xf2\xe0 \r\n" // Путь = C:\Зарплата
-               "\xb9\xd1\xf7\xe5\xf2\xe0=\xb8\xeb\xea\xe0\n");               // №Счета=ёлка (LF only)
+               "\xb9\xd1\xf7\xe5\xf2\xe0=\xb8\xeb\xea\xe0\n");                // №Счета=ёлка (LF only)
     IniFile ini(Path());
     EXPECT_EQ(ini.ReadSections(), QStringList{QStringLiteral("Настройки")});
     EXPECT_EQ(ini.ReadSection(QStringLiteral("Настройки")),
@@ -154,10 +154,17 @@ TEST_F(IniFileTest, strips_blanks_and_one_pair_of_enclosing_quotes_from_values)
         const char* read;
     };
     const Case cases[] = {
-        {"plain", "plain"},     {"  padded\t ", "padded"}, {"\" keep blanks \"", " keep blanks "},
-        {"'single'", "single"}, {"\"\"", ""},              {"\"a\" and \"b\"", "a\" and \"b"},
-        {"\"open", "\"open"},   {"'mixed\"", "'mixed\""}, {"\"", "\""},
-        {"a=b", "a=b"},         {"", ""},
+        {"plain", "plain"},
+        {"  padded\t ", "padded"},
+        {"\" keep blanks \"", " keep blanks "},
+        {"'single'", "single"},
+        {"\"\"", ""},
+        {"\"a\" and \"b\"", "a\" and \"b"},
+        {"\"open", "\"open"},
+        {"'mixed\"", "'mixed\""},
+        {"\"", "\""},
+        {"a=b", "a=b"},
+        {"", ""},
     };
     for (const Case& c : cases) {
         WriteLines({"[S]", QStringLiteral("k=") + c.stored});
@@ -213,15 +220,24 @@ TEST_F(IniFileTest, reads_integers_and_booleans_as_the_windows_functions_do)
 {
     struct Case {
         const char* stored;
-        int asInt; // with default -1
+        int asInt;   // with default -1
         bool asBool; // with default true
     };
     const Case cases[] = {
-        {"12", 12, true},           {"-5", -5, true},        {"0", 0, false},
-        {" 7 ", 7, true},           {"$1F", 31, true},       {"0x10", 16, true},
-        {"2147483647", 2147483647, true}, {"-2147483648", -2147483647 - 1, true},
-        {"2147483648", -1, true},   {"abc", -1, true},       {"", -1, true},
-        {"12abc", -1, true},        {"-", -1, true},         {"$", -1, true},
+        {"12", 12, true},
+        {"-5", -5, true},
+        {"0", 0, false},
+        {" 7 ", 7, true},
+        {"$1F", 31, true},
+        {"0x10", 16, true},
+        {"2147483647", 2147483647, true},
+        {"-2147483648", -2147483647 - 1, true},
+        {"2147483648", -1, true},
+        {"abc", -1, true},
+        {"", -1, true},
+        {"12abc", -1, true},
+        {"-", -1, true},
+        {"$", -1, true},
     };
     for (const Case& c : cases) {
         WriteLines({"[S]", QStringLiteral("k=") + c.stored});

@@ -71,15 +71,14 @@ bool RecordingDialogs::TakeAnswer(Answer::Kind kind, Answer& answer)
     return false;
 }
 
-int RecordingDialogs::MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
-                                 const QString& caption)
+int RecordingDialogs::MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption)
 {
     calls_.append({DialogCall::Kind::Message, text, type, buttons, caption, {}, {}});
     Answer answer;
     if (TakeAnswer(Answer::Kind::Message, answer)) {
         if (!ButtonShown(answer.result, buttons)) {
-            ADD_FAILURE() << "scripted answer " << answer.result << " is not a button of the message: "
-                          << qPrintable(text);
+            ADD_FAILURE() << "scripted answer " << answer.result
+                          << " is not a button of the message: " << qPrintable(text);
         }
         return answer.result;
     }

@@ -11,12 +11,12 @@ struct DialogCall {
     enum class Kind { Message, Input, OpenFile, SaveFile, Folder };
 
     Kind kind = Kind::Message;
-    QString text;     // the message, or the prompt of an input question
+    QString text;                           // the message, or the prompt of an input question
     TMsgDlgType type = TMsgDlgType::Custom; // messages only
     TMsgDlgButtons buttons = 0;             // messages only
     QString caption;
-    QString value;    // input: the value offered; file choices: the folder
-    QString filter;   // file choices
+    QString value;  // input: the value offered; file choices: the folder
+    QString filter; // file choices
 };
 
 // A dialog seam for tests: records every call and answers from a queue of

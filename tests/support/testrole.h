@@ -13,7 +13,10 @@ class TestRole {
 public:
     TestRole(PgConnection& admin, const QString& prefix, const QString& options = QStringLiteral("LOGIN"))
         : admin_(admin),
-          name_(QStringLiteral("%1_%2_%3").arg(prefix).arg(QCoreApplication::applicationPid()).arg(Counter().fetchAndAddOrdered(1)))
+          name_(QStringLiteral("%1_%2_%3")
+                    .arg(prefix)
+                    .arg(QCoreApplication::applicationPid())
+                    .arg(Counter().fetchAndAddOrdered(1)))
     {
         admin_.Exec(QStringLiteral("CREATE ROLE %1 %2").arg(PgQuoteIdent(name_), options));
     }

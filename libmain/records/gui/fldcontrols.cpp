@@ -125,8 +125,9 @@ bool GetFromControl(TFldRec& field, QWidget* control, bool required)
     } else if (field.IsDateKind()) {
         TDateTime d = field.GetAsDateTime();
         if (auto* e = qobject_cast<QDateTimeEdit*>(control)) {
-            d = qobject_cast<QDateEdit*>(control) || field.DataType() == ftDate ? TDateTime::FromQDate(e->date())
-                                                                                : TDateTime::FromQDateTime(e->dateTime());
+            d = qobject_cast<QDateEdit*>(control) || field.DataType() == ftDate
+                    ? TDateTime::FromQDate(e->date())
+                    : TDateTime::FromQDateTime(e->dateTime());
         } else if (!ValidateDateControl(d, control, required)) {
             return false;
         }

@@ -43,7 +43,8 @@ QString Key(const QString& prefix, const char* suffix)
     return prefix + QLatin1String(suffix);
 }
 
-const char* const kSuffixes[] = {".Name", ".Color", ".Height", ".Pitch", ".PixelsPerInch", ".Size", ".CharSet", ".Style"};
+const char* const kSuffixes[] = {".Name",          ".Color", ".Height",  ".Pitch",
+                                 ".PixelsPerInch", ".Size",  ".CharSet", ".Style"};
 
 } // namespace
 
@@ -78,7 +79,7 @@ void TLwFont::Assign(const QFont& font)
     if (font.pointSize() > 0)
         SetSize(font.pointSize());
     Style = (font.bold() ? fsBold : 0) | (font.italic() ? fsItalic : 0) | (font.underline() ? fsUnderline : 0)
-        | (font.strikeOut() ? fsStrikeOut : 0);
+            | (font.strikeOut() ? fsStrikeOut : 0);
     if (font.fixedPitch())
         Pitch = TFontPitch::fpFixed;
     else if (Pitch == TFontPitch::fpFixed)
@@ -156,9 +157,9 @@ QString FontToText(const TLwFont* font)
 
 bool SameFont(const TLwFont& a, const TLwFont& b)
 {
-    return QString::compare(a.Name, b.Name, Qt::CaseInsensitive) == 0 && a.Color == b.Color
-        && a.Height() == b.Height() && a.CharSet == b.CharSet && a.Pitch == b.Pitch
-        && a.PixelsPerInch == b.PixelsPerInch && a.Size() == b.Size() && a.Style == b.Style;
+    return QString::compare(a.Name, b.Name, Qt::CaseInsensitive) == 0 && a.Color == b.Color && a.Height() == b.Height()
+           && a.CharSet == b.CharSet && a.Pitch == b.Pitch && a.PixelsPerInch == b.PixelsPerInch && a.Size() == b.Size()
+           && a.Style == b.Style;
 }
 
 QString FontStyleToStr(TFontStyles style)

@@ -35,8 +35,7 @@ int StateOf(const QWidget* frame)
 
 } // namespace
 
-void SaveFormSize(TLwIniFile& ini, QWidget* form, const QString& suffix, int version, int heightDelta,
-                  int widthDelta)
+void SaveFormSize(TLwIniFile& ini, QWidget* form, const QString& suffix, int version, int heightDelta, int widthDelta)
 {
     QWidget* frame = FrameOf(form);
     if (!frame)

@@ -198,7 +198,8 @@ TEST_F(ArmChainTest, a_failed_connection_is_reported_and_ends_the_start)
 {
     TCustomArm arm(Args({}));
     arm.SetCurrent();
-    PgParams p{{QStringLiteral("host"), QStringLiteral("/nonexistent")}, {QStringLiteral("dbname"), QStringLiteral("x")}};
+    PgParams p{{QStringLiteral("host"), QStringLiteral("/nonexistent")},
+               {QStringLiteral("dbname"), QStringLiteral("x")}};
     arm.GetDatabase()->SetConnectParams(p);
     EXPECT_FALSE(arm.Run());
     ASSERT_EQ(dialogs.Calls().size(), 1);

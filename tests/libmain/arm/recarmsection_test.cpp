@@ -57,10 +57,10 @@ protected:
 
     void SetUp() override
     {
-        db.Connection().Exec(QStringLiteral(
-            "INSERT INTO UsrList (UsrCode, UsrName) VALUES (1, user_name());"
-            "CREATE TABLE ZpSettings (Section varchar(30) COLLATE ci, Ident varchar(30) COLLATE ci,"
-            " Value varchar(100) COLLATE ci, Extra varchar(30) COLLATE ci CHECK (Extra <> 'bad'))"));
+        db.Connection().Exec(
+            QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES (1, user_name());"
+                           "CREATE TABLE ZpSettings (Section varchar(30) COLLATE ci, Ident varchar(30) COLLATE ci,"
+                           " Value varchar(100) COLLATE ci, Extra varchar(30) COLLATE ci CHECK (Extra <> 'bad'))"));
         lw = std::make_unique<TLwDatabase>();
         lw->SetDatabaseName(QStringLiteral("SectionDb"));
         lw->UsrExist = true;
@@ -125,7 +125,8 @@ TEST_F(RecArmSectionTest, a_failed_table_write_keeps_the_old_rows)
 TEST(RecArmSectionKeys, one_name_is_an_equality_several_an_in_list)
 {
     EXPECT_EQ(TRecArmSection::KeyCondition({QStringLiteral("a'b")}), QStringLiteral("='a''b'"));
-    EXPECT_EQ(TRecArmSection::KeyCondition({QStringLiteral("a"), QStringLiteral("b")}), QStringLiteral(" IN ('a','b')"));
+    EXPECT_EQ(TRecArmSection::KeyCondition({QStringLiteral("a"), QStringLiteral("b")}),
+              QStringLiteral(" IN ('a','b')"));
 }
 
 TEST(RecArmSectionKeys, a_section_of_file_fields_never_touches_its_table)

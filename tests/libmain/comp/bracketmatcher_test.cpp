@@ -32,24 +32,21 @@ TEST_P(FindBracketMatchCases, picks_the_bracket_at_the_caret_and_its_partner)
     EXPECT_EQ(m.Partner, c.partner) << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Caret, FindBracketMatchCases,
-    ::testing::Values(BracketCase{"|(a)", 0, 2},          // right of the caret
-                      BracketCase{"(a)|", 2, 0},          // left of the caret
-                      BracketCase{"(|a)", 0, 2},          // left, the right one is no bracket
-                      BracketCase{"f(|)", 2, 1},          // both: the right one wins
-                      BracketCase{"|(a (b) [c])", 0, 10}, // nested
-                      BracketCase{"(a (b) [c]|)", 10, 0},
-                      BracketCase{"(a (b|) [c])", 5, 3},
-                      BracketCase{"|([)]", 0, 2}, // other pairs do not count
-                      BracketCase{"x |{ [ ] }", 2, 8},
-                      BracketCase{"|<a<b>>", 0, 5},
-                      BracketCase{"(\na\n|)", 4, 0}, // across lines
-                      BracketCase{"|((a)", 0, -1},   // unmatched
-                      BracketCase{"(a))|", 3, -1},
-                      BracketCase{"a|b", -1, -1},   // no bracket at the caret
-                      BracketCase{"(a\n|b)", -1, -1}, // the line break is no neighbour
-                      BracketCase{"|", -1, -1}));
+INSTANTIATE_TEST_SUITE_P(Caret, FindBracketMatchCases,
+                         ::testing::Values(BracketCase{"|(a)", 0, 2},          // right of the caret
+                                           BracketCase{"(a)|", 2, 0},          // left of the caret
+                                           BracketCase{"(|a)", 0, 2},          // left, the right one is no bracket
+                                           BracketCase{"f(|)", 2, 1},          // both: the right one wins
+                                           BracketCase{"|(a (b) [c])", 0, 10}, // nested
+                                           BracketCase{"(a (b) [c]|)", 10, 0}, BracketCase{"(a (b|) [c])", 5, 3},
+                                           BracketCase{"|([)]", 0, 2}, // other pairs do not count
+                                           BracketCase{"x |{ [ ] }", 2, 8}, BracketCase{"|<a<b>>", 0, 5},
+                                           BracketCase{"(\na\n|)", 4, 0}, // across lines
+                                           BracketCase{"|((a)", 0, -1},   // unmatched
+                                           BracketCase{"(a))|", 3, -1},
+                                           BracketCase{"a|b", -1, -1},     // no bracket at the caret
+                                           BracketCase{"(a\n|b)", -1, -1}, // the line break is no neighbour
+                                           BracketCase{"|", -1, -1}));
 
 class BracketMatcherTest : public ::testing::Test {
 protected:

@@ -80,15 +80,11 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"select a from UsrList where x = 1", 0, "1", K::Number},
         KindCase{"x::numeric(19,4)", 0, "numeric", K::DataType},
         KindCase{"select coalesce(a, 0)", 0, "coalesce", K::Function},
-        KindCase{"select 'it''s (' + b", 0, "s (", K::String},
-        KindCase{"select 'it''s (' + b", 0, "+", K::Symbol},
-        KindCase{"select E'a\\'b' qq", 0, "b'", K::String},
-        KindCase{"select E'a\\'b' qq", 0, "qq", K::Identifier},
+        KindCase{"select 'it''s (' + b", 0, "s (", K::String}, KindCase{"select 'it''s (' + b", 0, "+", K::Symbol},
+        KindCase{"select E'a\\'b' qq", 0, "b'", K::String}, KindCase{"select E'a\\'b' qq", 0, "qq", K::Identifier},
         KindCase{"select \"Odd \"\"name\"\"\" from t", 0, "name", K::DelimitedIdentifier},
-        KindCase{"select 1.5e-3, .7", 0, "e-3", K::Number},
-        KindCase{"select 1.5e-3, .7", 0, ".7", K::Number},
-        KindCase{"where id = $1", 0, "$1", K::Variable},
-        KindCase{"select 1 -- a (comment", 0, "(comment", K::Comment},
+        KindCase{"select 1.5e-3, .7", 0, "e-3", K::Number}, KindCase{"select 1.5e-3, .7", 0, ".7", K::Number},
+        KindCase{"where id = $1", 0, "$1", K::Variable}, KindCase{"select 1 -- a (comment", 0, "(comment", K::Comment},
         KindCase{"select 'a\nb' from t", 1, "b'", K::String},
         KindCase{"select 'a\nb' from t", 1, "from", K::ReservedWord},
         KindCase{"select 1 /* open\nstill (\nend */ 2", 1, "still", K::Comment},
@@ -199,7 +195,8 @@ TEST(SqlHighlighterSettings, keys_are_the_attribute_name_and_a_suffix)
     SaveHighlighterAttribute(ini, QStringLiteral("S"), DefaultHighlighterAttribute(QStringLiteral("Comment")));
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("S"), QStringLiteral("Comment_Foreground"), 0), 0x00800000);
     EXPECT_EQ(ini.ReadInteger(QStringLiteral("S"), QStringLiteral("Comment_Background"), 0), 0x1FFFFFFF);
-    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("Comment_Style"), QString()), QStringLiteral("FSITALIC"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("S"), QStringLiteral("Comment_Style"), QString()),
+              QStringLiteral("FSITALIC"));
 }
 
 } // namespace

@@ -18,10 +18,7 @@ public:
 
 class NamedCollection : public TDataCollection {
 public:
-    NamedCollection() : TDataCollection([] { return std::make_unique<NamedItem>(); })
-    {
-        FieldNames = "Code;Name";
-    }
+    NamedCollection() : TDataCollection([] { return std::make_unique<NamedItem>(); }) { FieldNames = "Code;Name"; }
     void AddRow(const QString& key, const QString& name)
     {
         FieldList = {key, name};

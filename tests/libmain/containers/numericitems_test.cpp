@@ -30,7 +30,6 @@ TEST(TNumericItems, are_found_by_name_without_case_and_by_component)
     EXPECT_EQ(bound->Value, 0);
 }
 
-
 TEST(TNumericItems, forget_a_destroyed_component)
 {
     TNumericItems items;

@@ -12,7 +12,6 @@ struct Counted {
     int& alive_;
 };
 
-
 TEST(TObjList, frees_its_objects_on_clear_delete_and_destruction)
 {
     int alive = 0;

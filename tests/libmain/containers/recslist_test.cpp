@@ -11,13 +11,11 @@ struct Pair {
     double b;
 };
 
-
 class PairList : public TRecsList {
 public:
     PairList() : TRecsList(sizeof(Pair)) {}
     Pair& Rec(int i) { return *static_cast<Pair*>(GetRec(i)); }
 };
-
 
 TEST(TRecsList, adds_copies_and_zeroed_records)
 {
@@ -34,7 +32,6 @@ TEST(TRecsList, adds_copies_and_zeroed_records)
     EXPECT_EQ(list.GetData(), list.GetRec(0));
 }
 
-
 TEST(TRecsList, index_outside_the_records_raises_a_plain_error)
 {
     PairList list;
@@ -50,7 +47,6 @@ TEST(TRecsList, index_outside_the_records_raises_a_plain_error)
         EXPECT_EQ(e.Message(), QString::fromUtf8("Ошибка индекса в EmpList"));
     }
 }
-
 
 TEST(TRecsList, grows_by_the_array_rule_and_clear_releases)
 {

@@ -86,12 +86,16 @@ TEST_F(DocLocks, the_lock_of_a_session_that_ended_is_void)
     a->Close();
     // the server notices the end of the process a moment later
     for (int i = 0; i < 100; ++i) {
-        if (admin.ExecParams(QStringLiteral("SELECT count(*)::int FROM pg_stat_activity WHERE pid = $1"), {pid}).ValueAt(0, 0).toInt() == 0)
+        if (admin.ExecParams(QStringLiteral("SELECT count(*)::int FROM pg_stat_activity WHERE pid = $1"), {pid})
+                .ValueAt(0, 0)
+                .toInt()
+            == 0)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(Lock(qb.get(), QStringLiteral("petrov"), QStringLiteral("WS2")), ldNotLocked);
-    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT min(UsrID) FROM LwDocLocks")).ValueAt(0, 0).toString(), QStringLiteral("petrov"));
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT min(UsrID) FROM LwDocLocks")).ValueAt(0, 0).toString(),
+              QStringLiteral("petrov"));
 }
 
 TEST_F(DocLocks, a_failing_lock_statement_refuses_the_edit_and_shows_the_error)

@@ -96,10 +96,11 @@ TEST_F(DbCoreTest, takes_the_group_from_the_role_that_usrlist_lists_as_a_group)
     auto d = Make(user.Name());
     d->Open();
     EXPECT_EQ(d->GName, group.Name());
-    EXPECT_EQ(d->GId, admin.Exec(QStringLiteral("SELECT oid::int FROM pg_roles WHERE rolname = %1")
-                                     .arg(PgQuoteLiteral(group.Name())))
-                          .ValueAt(0, 0)
-                          .toInt());
+    EXPECT_EQ(
+        d->GId,
+        admin.Exec(QStringLiteral("SELECT oid::int FROM pg_roles WHERE rolname = %1").arg(PgQuoteLiteral(group.Name())))
+            .ValueAt(0, 0)
+            .toInt());
     EXPECT_EQ(d->GrpCode, 21385);
     EXPECT_EQ(d->GrpName, group.Name());
     EXPECT_FALSE(d->IsGrp);
@@ -262,9 +263,14 @@ TEST_F(WrapperTest, marks_the_connection_lost_on_no_and_later_statements_refuse_
 
 TEST_F(WrapperTest, runs_go_batches_piece_by_piece_and_stops_at_the_first_failure)
 {
-    const QStringList script{QStringLiteral("CREATE TABLE b1 (a int)"), QStringLiteral("go  "), QString(),
-                             QStringLiteral("INSERT INTO b1 VALUES (1)"), QStringLiteral("GO"), QStringLiteral("GO"),
-                             QStringLiteral("  GO"), QStringLiteral("INSERT INTO b1 VALUES (2)")};
+    const QStringList script{QStringLiteral("CREATE TABLE b1 (a int)"),
+                             QStringLiteral("go  "),
+                             QString(),
+                             QStringLiteral("INSERT INTO b1 VALUES (1)"),
+                             QStringLiteral("GO"),
+                             QStringLiteral("GO"),
+                             QStringLiteral("  GO"),
+                             QStringLiteral("INSERT INTO b1 VALUES (2)")};
     // "  GO" is no separator: the last piece is "  GO" + the INSERT, a syntax error.
     q->SetSql(script);
     EXPECT_THROW(RunQueryBatch(q.get(), false), EQueryException);
@@ -281,7 +287,8 @@ TEST_F(WrapperTest, runs_go_batches_piece_by_piece_and_stops_at_the_first_failur
 
 TEST_F(WrapperTest, binds_named_parameters_and_reads_fields_by_name)
 {
-    RunQueryLines(q.get(), false, {QStringLiteral("CREATE TABLE p1 (code char(10) COLLATE ci, sum numeric(19,4), d date)")});
+    RunQueryLines(q.get(), false,
+                  {QStringLiteral("CREATE TABLE p1 (code char(10) COLLATE ci, sum numeric(19,4), d date)")});
     q->SetSql({QStringLiteral("INSERT INTO p1 VALUES (:Code, :Sum, :D), (:code || '::x', :sum, NULL)")});
     q->SetParam(QStringLiteral("Code"), QStringLiteral("ab"));
     q->SetParam(QStringLiteral("Sum"), QVariant::fromValue(Currency::FromRaw(12345)));

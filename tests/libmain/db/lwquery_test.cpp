@@ -132,7 +132,8 @@ TEST_F(QueryFilter, observers_hear_of_open_close_and_destruction)
     RunQueryLines(q.get(), true, {QStringLiteral("SELECT 1")});
     q->SetSqlText(QStringLiteral("SELECT 2")); // a new text closes it
     q.reset();
-    EXPECT_EQ(log.events, (QStringList{QStringLiteral("opened"), QStringLiteral("closed"), QStringLiteral("destroyed")}));
+    EXPECT_EQ(log.events,
+              (QStringList{QStringLiteral("opened"), QStringLiteral("closed"), QStringLiteral("destroyed")}));
 }
 
 } // namespace

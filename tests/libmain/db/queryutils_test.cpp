@@ -2,8 +2,8 @@
 
 #include "platform/variant.h"
 
-#include <QThread>
 #include "tests/libmain/db/twoconnections.h"
+#include <QThread>
 
 namespace {
 
@@ -82,7 +82,9 @@ TEST_F(QueryUtils, keeps_rows_of_a_global_temporary_table_per_live_session)
     qb.reset();
     const int pidB = b->Spid;
     b->Close();
-    for (int i = 0; i < 100 && Count(admin, QStringLiteral("SELECT count(*)::int FROM pg_stat_activity WHERE pid = %1").arg(pidB)); ++i)
+    for (int i = 0;
+         i < 100 && Count(admin, QStringLiteral("SELECT count(*)::int FROM pg_stat_activity WHERE pid = %1").arg(pidB));
+         ++i)
         QThread::msleep(20);
     CreateGlobalTempTable(qa.get(), QStringLiteral("##Shared"), cols);
     EXPECT_EQ(Count(admin, QStringLiteral("SELECT count(*)::int FROM Shared")), 1);
@@ -114,11 +116,12 @@ struct MaxCodeCase {
 
 TEST_F(QueryUtils, get_max_code_reads_the_next_code_of_a_column)
 {
-    admin.Exec(QStringLiteral("CREATE TABLE Codes (Id int, Shifr varchar(20) COLLATE ci, Grp int, Amount numeric(19,4));"
-                              "INSERT INTO Codes VALUES (1, '7', 1, 2.5), (2, '10', 1, 7.9), (3, 'A1', 2, NULL),"
-                              " (4, '-3', 2, NULL), (5, '1,5', 2, NULL), (6, '1.5', 2, NULL), (7, '2147483647', 2, NULL),"
-                              " (8, ' 12 ', 3, NULL), (9, '99', 3, NULL), (NULL, '5', 4, NULL);"
-                              "CREATE TABLE Empty (Id int)"));
+    admin.Exec(
+        QStringLiteral("CREATE TABLE Codes (Id int, Shifr varchar(20) COLLATE ci, Grp int, Amount numeric(19,4));"
+                       "INSERT INTO Codes VALUES (1, '7', 1, 2.5), (2, '10', 1, 7.9), (3, 'A1', 2, NULL),"
+                       " (4, '-3', 2, NULL), (5, '1,5', 2, NULL), (6, '1.5', 2, NULL), (7, '2147483647', 2, NULL),"
+                       " (8, ' 12 ', 3, NULL), (9, '99', 3, NULL), (NULL, '5', 4, NULL);"
+                       "CREATE TABLE Empty (Id int)"));
     const MaxCodeCase cases[] = {
         {"numeric text order, not text order", "Shifr", "", "Grp=1", true, true, 11},
         {"letters, signs, commas, points and big codes skipped", "Shifr", "", "Grp=2", true, true, 1},
@@ -141,14 +144,17 @@ TEST_F(QueryUtils, get_max_code_reads_the_next_code_of_a_column)
 TEST_F(QueryUtils, get_max_code_passes_an_error_on_instead_of_answering_one)
 {
     admin.Exec(QStringLiteral("CREATE TABLE Codes (Shifr varchar(20) COLLATE ci); INSERT INTO Codes VALUES ('A1')"));
-    EXPECT_THROW(GetMaxCode(qa.get(), QStringLiteral("Missing"), QStringLiteral("Id"), {}, {}, false, false), EQueryException);
-    EXPECT_THROW(GetMaxCode(qa.get(), QStringLiteral("Codes"), QStringLiteral("Shifr"), {}, {}, false, false), EQueryException);
+    EXPECT_THROW(GetMaxCode(qa.get(), QStringLiteral("Missing"), QStringLiteral("Id"), {}, {}, false, false),
+                 EQueryException);
+    EXPECT_THROW(GetMaxCode(qa.get(), QStringLiteral("Codes"), QStringLiteral("Shifr"), {}, {}, false, false),
+                 EQueryException);
 }
 
 TEST_F(QueryUtils, two_sessions_taking_next_codes_never_get_the_same)
 {
     admin.Exec(QStringLiteral("CREATE TABLE Docs (Code int PRIMARY KEY)"));
-    EXPECT_THROW(TakeNextCode(qa.get(), QStringLiteral("Docs"), QStringLiteral("Code"), {}, {}, false, false), Exception);
+    EXPECT_THROW(TakeNextCode(qa.get(), QStringLiteral("Docs"), QStringLiteral("Code"), {}, {}, false, false),
+                 Exception);
 
     PgTransaction ta(a->Connection());
     const qint64 first = TakeNextCode(qa.get(), QStringLiteral("Docs"), QStringLiteral("Code"), {}, {}, false, false);
@@ -182,12 +188,12 @@ TEST_F(QueryUtils, locates_field_text_forward_backward_and_from_the_first_row)
         const char* field;
     };
     const Case cases[] = {
-        {"иван", 1, 1, 0, true, 1, "family"},     // direction 1 tests the first row itself
-        {"иван", 1, 0, 0, true, 3, "family"},     // forward starts after the current row
-        {"иван", 3, 2, 0, true, 1, "family"},     // backward
-        {"ров", 1, 0, 3, true, 2, "family"},      // ends with
-        {"c", 1, 0, 2, true, 3, "note"},          // equals, on the second field
-        {"Сидоров", 2, 0, 1, false, 2, ""},       // not found: back where it stood
+        {"иван", 1, 1, 0, true, 1, "family"}, // direction 1 tests the first row itself
+        {"иван", 1, 0, 0, true, 3, "family"}, // forward starts after the current row
+        {"иван", 3, 2, 0, true, 1, "family"}, // backward
+        {"ров", 1, 0, 3, true, 2, "family"},  // ends with
+        {"c", 1, 0, 2, true, 3, "note"},      // equals, on the second field
+        {"Сидоров", 2, 0, 1, false, 2, ""},   // not found: back where it stood
         {"", 2, 1, 0, false, 2, ""},
     };
     for (const Case& c : cases) {
@@ -224,9 +230,11 @@ TEST_F(QueryUtils, reads_field_values_by_a_list_of_names)
 
 TEST(NextCodeTexts, write_the_numeric_condition_and_the_name_expression)
 {
-    EXPECT_EQ(NumericCodeCond(QStringLiteral("Shifr")), QStringLiteral("(btrim(Shifr) COLLATE \"C.utf8\" ~ '^[0-9]+$')"));
-    EXPECT_EQ(ShrNameCommExpr(QStringLiteral("U.")),
-              QStringLiteral("U.ShrName || CASE WHEN COALESCE(U.Comm,U.ShrName)=U.ShrName THEN '' ELSE ' '||U.Comm END"));
+    EXPECT_EQ(NumericCodeCond(QStringLiteral("Shifr")),
+              QStringLiteral("(btrim(Shifr) COLLATE \"C.utf8\" ~ '^[0-9]+$')"));
+    EXPECT_EQ(
+        ShrNameCommExpr(QStringLiteral("U.")),
+        QStringLiteral("U.ShrName || CASE WHEN COALESCE(U.Comm,U.ShrName)=U.ShrName THEN '' ELSE ' '||U.Comm END"));
     EXPECT_EQ(TempTableName(QStringLiteral("##G")), QStringLiteral("G"));
     EXPECT_EQ(TempTableName(QStringLiteral("#L")), QStringLiteral("L"));
 }

@@ -11,10 +11,11 @@ protected:
     void SetUp() override
     {
         TwoConnections::SetUp();
-        RunQueryLines(qa.get(), true,
-                      {QStringLiteral("SELECT * FROM (VALUES (1, 'Иванов', 'склад'), (2, 'Петров', 'бухгалтерия'),"
-                                      " (3, U&'\\00A0 иванова ', 'касса'), (4, 'Сидоров', 'Склад №2')) v(Id, Family, Dept)"
-                                      " ORDER BY Id")});
+        RunQueryLines(
+            qa.get(), true,
+            {QStringLiteral("SELECT * FROM (VALUES (1, 'Иванов', 'склад'), (2, 'Петров', 'бухгалтерия'),"
+                            " (3, U&'\\00A0 иванова ', 'касса'), (4, 'Сидоров', 'Склад №2')) v(Id, Family, Dept)"
+                            " ORDER BY Id")});
     }
     QList<int> Ids()
     {
@@ -33,14 +34,12 @@ TEST_F(QuickFilter, filters_rows_by_text_contained_in_one_of_the_fields)
         QList<int> ids;
     };
     const Case cases[] = {
-        {"иван", "Family", {1, 3}},          // upper-cased, non-breaking space and blanks trimmed, contains
-        {"ИВАНОВА", "Family", {3}},
-        {"склад", "Family;Dept", {1, 4}},    // any listed field
-        {"склад", "Dept;Missing", {1, 4}},   // a missing field among others is left out
-        {"склад", "Missing", {1, 2, 3, 4}},  // the only field listed and missing: every row
-        {"ров", " Family ; ", {2, 4}},
-        {"нет такого", "Family", {}},
-        {" ", "Family", {1, 2, 3, 4}},       // a single blank removes the filter
+        {"иван", "Family", {1, 3}}, // upper-cased, non-breaking space and blanks trimmed, contains
+        {"ИВАНОВА", "Family", {3}},         {"склад", "Family;Dept", {1, 4}}, // any listed field
+        {"склад", "Dept;Missing", {1, 4}},  // a missing field among others is left out
+        {"склад", "Missing", {1, 2, 3, 4}}, // the only field listed and missing: every row
+        {"ров", " Family ; ", {2, 4}},      {"нет такого", "Family", {}},
+        {" ", "Family", {1, 2, 3, 4}}, // a single blank removes the filter
         {"", "Family", {1, 2, 3, 4}},
     };
     for (const Case& c : cases) {
@@ -153,9 +152,10 @@ TEST_F(QuickFilter, field_get_text_rewrites_the_listed_fields_until_it_moves)
 
 TEST_F(QuickFilter, money_columns_show_the_display_format)
 {
-    RunQueryLines(qa.get(), true,
-                  {QStringLiteral("SELECT 1234.5::numeric(19,4) AS Sum, 0::numeric(19,4) AS Zero, NULL::numeric(19,4) AS Nul,"
-                                  " 2.5::numeric(10,2) AS Rate, 1.5::float8 AS F, 7 AS N")});
+    RunQueryLines(
+        qa.get(), true,
+        {QStringLiteral("SELECT 1234.5::numeric(19,4) AS Sum, 0::numeric(19,4) AS Zero, NULL::numeric(19,4) AS Nul,"
+                        " 2.5::numeric(10,2) AS Rate, 1.5::float8 AS F, 7 AS N")});
     const QStringList money{QStringLiteral("Sum"), QStringLiteral("Zero"), QStringLiteral("Nul")};
     for (int i = 0; i < qa->FieldCount(); ++i) {
         EXPECT_EQ(IsCurrencyField(qa->Field(i)), money.contains(qa->FieldName(i), Qt::CaseInsensitive)) << i;
@@ -163,7 +163,8 @@ TEST_F(QuickFilter, money_columns_show_the_display_format)
     }
     SetCurrencyDisplayFormat(*qa, QStringLiteral("0.00"));
     EXPECT_EQ(qa->FieldByName(QStringLiteral("Sum")).DisplayText(), QStringLiteral("1234,50"));
-    EXPECT_EQ(qa->FieldByName(QStringLiteral("Rate")).DisplayText(), qa->FieldByName(QStringLiteral("Rate")).AsString());
+    EXPECT_EQ(qa->FieldByName(QStringLiteral("Rate")).DisplayText(),
+              qa->FieldByName(QStringLiteral("Rate")).AsString());
     SetCurrencyDisplayFormat(*qa);
     EXPECT_EQ(qa->FieldByName(QStringLiteral("Sum")).DisplayText(), FormatDisplayNumber(FormatMoneyDisplay(), 1234.5));
     EXPECT_EQ(qa->FieldByName(QStringLiteral("Zero")).DisplayText(), QStringLiteral(" "));

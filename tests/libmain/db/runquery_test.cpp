@@ -129,7 +129,8 @@ TEST(TLwVirtualDatabase, refuses_changes_while_open_and_resolves_the_alias)
             throw Exception(QStringLiteral("Алиас \"%1\" не найден").arg(alias));
         cmd = 120;
         conn = 15;
-        return PgParams{{QStringLiteral("user"), QStringLiteral("clerk")}, {QStringLiteral("password"), QStringLiteral("pw")}};
+        return PgParams{{QStringLiteral("user"), QStringLiteral("clerk")},
+                        {QStringLiteral("password"), QStringLiteral("pw")}};
     });
     d.SetAliasName(QStringLiteral("Main"));
     EXPECT_EQ(d.AliasName(), QStringLiteral("Main"));

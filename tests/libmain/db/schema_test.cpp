@@ -28,7 +28,8 @@ TEST(RegisterFirstUser, takes_the_next_code_when_one_is_taken_and_respects_a_del
     c.Exec(QStringLiteral("DELETE FROM UsrList"));
     c.Exec(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES (1, 'ivanov'), (5, 'petrov')"));
     EXPECT_TRUE(RegisterFirstUser(c, QStringLiteral("postgres")));
-    EXPECT_EQ(c.Exec(QStringLiteral("SELECT UsrCode FROM UsrList WHERE UsrName = 'postgres'")).ValueAt(0, 0).toInt(), 6);
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT UsrCode FROM UsrList WHERE UsrName = 'postgres'")).ValueAt(0, 0).toInt(),
+              6);
 
     c.Exec(QStringLiteral("UPDATE UsrList SET Del = 1 WHERE UsrName = 'petrov'"));
     EXPECT_FALSE(RegisterFirstUser(c, QStringLiteral("petrov")));

@@ -32,16 +32,14 @@ TEST_P(SetOrderText, gives_the_order_by_list_from_the_names_and_flags_of_the_tex
     EXPECT_EQ(order.GetOrderBy(), QString::fromUtf8(GetParam().orderBy));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SetOrderText,
-    ::testing::Values(OrderCase{"TabNum;Family", ";", "TabNum,Family"},
-                      OrderCase{"TabNum DESC", ";", "TabNum DESC"},
-                      OrderCase{"tabnum desc,p.datein", ",", "TabNum DESC,P.DateIn"},
-                      OrderCase{"Nothing;Family", ";", "Family"},
-                      OrderCase{"", ";", ""},
-                      // only as many tokens as there are items are read
-                      OrderCase{"Nothing;Nowhere;None;Family", ";", ""},
-                      OrderCase{"Family;Family;TabNum", ";", "Family,TabNum"}));
+INSTANTIATE_TEST_SUITE_P(Cases, SetOrderText,
+                         ::testing::Values(OrderCase{"TabNum;Family", ";", "TabNum,Family"},
+                                           OrderCase{"TabNum DESC", ";", "TabNum DESC"},
+                                           OrderCase{"tabnum desc,p.datein", ",", "TabNum DESC,P.DateIn"},
+                                           OrderCase{"Nothing;Family", ";", "Family"}, OrderCase{"", ";", ""},
+                                           // only as many tokens as there are items are read
+                                           OrderCase{"Nothing;Nowhere;None;Family", ";", ""},
+                                           OrderCase{"Family;Family;TabNum", ";", "Family,TabNum"}));
 
 TEST(TSetOrder, reads_captions_names_and_default_descending_from_the_fields)
 {
@@ -112,7 +110,7 @@ TEST(SplitDesc, removes_a_trailing_desc_only_after_a_name)
         const char* out;
         bool desc;
     };
-    const Case cases[] = {{"Name DESC", "Name", true}, {"Name desc  ", "Name", true}, {" DESC", " DESC", false},
+    const Case cases[] = {{"Name DESC", "Name", true}, {"Name desc  ", "Name", true},   {" DESC", " DESC", false},
                           {"X  DESC", "X", true},      {"NameDESC", "NameDESC", false}, {"Name ", "Name", false}};
     for (const Case& c : cases) {
         QString s = QString::fromUtf8(c.in);
@@ -172,8 +170,9 @@ TEST_F(SortSettings, an_order_survives_a_restart_in_the_per_user_file)
         auto first = MakeOrder();
         first->SetIniText(QString::fromUtf8(text));
         first->SaveToIni(*ini);
-        EXPECT_EQ(ini->ReadString(QStringLiteral("Sort tables"), QStringLiteral("FormEmp.SetOrder1"), QStringLiteral("?")),
-                  QString::fromUtf8(text));
+        EXPECT_EQ(
+            ini->ReadString(QStringLiteral("Sort tables"), QStringLiteral("FormEmp.SetOrder1"), QStringLiteral("?")),
+            QString::fromUtf8(text));
         auto second = MakeOrder();
         EXPECT_EQ(second->GetIniText(), QString());
         second->GetOrderBy();
@@ -184,7 +183,8 @@ TEST_F(SortSettings, an_order_survives_a_restart_in_the_per_user_file)
 
 TEST_F(SortSettings, ignores_saved_names_the_order_does_not_have)
 {
-    ini->WriteString(QStringLiteral("Sort tables"), QStringLiteral("FormEmp.SetOrder1"), QStringLiteral("Gone;DateIn DESC"));
+    ini->WriteString(QStringLiteral("Sort tables"), QStringLiteral("FormEmp.SetOrder1"),
+                     QStringLiteral("Gone;DateIn DESC"));
     EXPECT_EQ(MakeOrder()->GetOrderBy(), QStringLiteral("DateIn DESC"));
 }
 

@@ -15,8 +15,7 @@ namespace {
 // central server; dropped afterwards.
 class EmptyDatabase {
 public:
-    EmptyDatabase()
-        : name_(QStringLiteral("lwempty_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter_++))
+    EmptyDatabase() : name_(QStringLiteral("lwempty_%1_%2").arg(QCoreApplication::applicationPid()).arg(counter_++))
     {
         admin_.Open(TestDatabase::ServerParams());
         admin_.Exec(QStringLiteral("CREATE DATABASE %1").arg(PgQuoteIdent(name_)));

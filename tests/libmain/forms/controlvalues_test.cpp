@@ -64,8 +64,8 @@ TEST(SetControlValue, checks_a_check_box_for_any_non_zero_integer)
         const char* text;
         bool checked;
     };
-    for (const Case& c : {Case{"2", true}, Case{"-1", true}, Case{"abc", false}, Case{"0", false},
-                          Case{"", false}, Case{" 1 ", true}}) {
+    for (const Case& c : {Case{"2", true}, Case{"-1", true}, Case{"abc", false}, Case{"0", false}, Case{"", false},
+                          Case{" 1 ", true}}) {
         QCheckBox box;
         box.setChecked(!c.checked);
         SetControlValue(&box, QString::fromUtf8(c.text));

@@ -44,7 +44,8 @@ TEST_F(MainFormTest, starts_the_workstation_once_and_finishes_it_on_close)
     EXPECT_TRUE(arm.Started);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Wagebook"));
     EXPECT_TRUE(form.StartArm()); // once only
-    EXPECT_EQ(db.Connection().Exec(QStringLiteral("SELECT count(*) FROM LwProgramLog WHERE ProgID = 'wgbk'"))
+    EXPECT_EQ(db.Connection()
+                  .Exec(QStringLiteral("SELECT count(*) FROM LwProgramLog WHERE ProgID = 'wgbk'"))
                   .ValueAt(0, 0)
                   .toInt(),
               1);
@@ -54,8 +55,8 @@ TEST_F(MainFormTest, starts_the_workstation_once_and_finishes_it_on_close)
 
 TEST_F(MainFormTest, a_program_below_the_mandatory_minimum_does_not_start)
 {
-    db.Connection().Exec(QStringLiteral(
-        "INSERT INTO LwVersionLog (ProgID, MajorVersion, MinorVersion, Release, Build, CheckP) VALUES ('wgbk', 99, 0, 0, 0, 1)"));
+    db.Connection().Exec(QStringLiteral("INSERT INTO LwVersionLog (ProgID, MajorVersion, MinorVersion, Release, Build, "
+                                        "CheckP) VALUES ('wgbk', 99, 0, 0, 0, 1)"));
     TCustomArm arm({QStringLiteral("wagebook")});
     arm.SetCurrent();
     arm.GetDatabase()->SetConnectParams(db.Params());

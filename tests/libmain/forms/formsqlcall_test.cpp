@@ -1,7 +1,7 @@
+#include "libmain/comp/sqlhighlighter.h"
 #include "libmain/db/equeryexception.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/forms/formsqlcall.h"
-#include "libmain/comp/sqlhighlighter.h"
 #include "libmain/settings/gui/fontsettings.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/update/versioninfo.h"
@@ -13,9 +13,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextBlock>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -55,12 +55,18 @@ protected:
     }
     void TearDown() override { SetDialogs(previous); }
 
-    template <typename T> T* Child(const char* name) { return form.findChild<T*>(QString::fromLatin1(name)); }
+    template <typename T>
+    T* Child(const char* name)
+    {
+        return form.findChild<T*>(QString::fromLatin1(name));
+    }
 
     SeamDialogs dialogs;
     IDialogs* previous = nullptr;
     TLwDatabase db;
-    EQueryException error{QStringLiteral("syntax error at or near \"SELEC\""), 102, QStringLiteral("errdb"),
+    EQueryException error{QStringLiteral("syntax error at or near \"SELEC\""),
+                          102,
+                          QStringLiteral("errdb"),
                           {QStringLiteral("SELEC 1"), QStringLiteral("FROM t")}};
     TFormSQLcall form;
 };
@@ -70,7 +76,8 @@ TEST_F(FormSqlCallTest, shows_the_message_and_the_statement)
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Ошибка выполнения запроса"));
     EXPECT_EQ(Child<QPlainTextEdit>("mError")->toPlainText(), error.Message());
     EXPECT_EQ(Child<QPlainTextEdit>("eSql")->toPlainText(), QStringLiteral("SELEC 1\nFROM t"));
-    EXPECT_TRUE(Child<QLabel>("lCaption")->text().startsWith(QStringLiteral("Произошла ошибка при обращении к базе данных")));
+    EXPECT_TRUE(
+        Child<QLabel>("lCaption")->text().startsWith(QStringLiteral("Произошла ошибка при обращении к базе данных")));
     EXPECT_EQ(Child<QLabel>("lCoor")->text(), QStringLiteral("01:01"));
     for (const char* name : {"BtnSave", "BtnMail", "btnCancel"})
         EXPECT_NE(Child<QPushButton>(name), nullptr) << name;
@@ -125,13 +132,15 @@ TEST_F(FormSqlCallTest, hands_the_report_over_as_a_mailto_link)
     EXPECT_EQ(opened.scheme(), QStringLiteral("mailto"));
     EXPECT_EQ(opened.path(), TFormSQLcall::SupportAddress());
     QUrlQuery q(opened);
-    EXPECT_TRUE(q.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded).endsWith(QStringLiteral("Сообщение об ошибке")));
+    EXPECT_TRUE(q.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded)
+                    .endsWith(QStringLiteral("Сообщение об ошибке")));
     EXPECT_TRUE(q.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded).contains(error.Message()));
     EXPECT_TRUE(dialogs.shown.isEmpty());
 
     TFormSQLcall::MailOpener() = [](const QUrl&) { return false; };
     QTest::mouseClick(Child<QPushButton>("BtnMail"), Qt::LeftButton);
-    EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Почтовая программа по умолчанию не найдена или письмо несоздано")});
+    EXPECT_EQ(dialogs.shown,
+              QStringList{QStringLiteral("Почтовая программа по умолчанию не найдена или письмо несоздано")});
     TFormSQLcall::MailOpener() = saved;
 }
 

@@ -96,13 +96,15 @@ TEST_F(AliasWindowsTest, the_card_checks_name_and_parameters_and_warns_of_a_pass
     TFormAlias card(1);
     card.SetParams({QStringLiteral("host=h")});
     EXPECT_FALSE(card.findChild<QLabel*>(QStringLiteral("PasswordWarning"))->isVisibleTo(&card));
-    card.findChild<QPlainTextEdit*>(QStringLiteral("EConnectionString"))->setPlainText(QStringLiteral("host=h;password=x"));
+    card.findChild<QPlainTextEdit*>(QStringLiteral("EConnectionString"))
+        ->setPlainText(QStringLiteral("host=h;password=x"));
     EXPECT_TRUE(card.findChild<QLabel*>(QStringLiteral("PasswordWarning"))->isVisibleTo(&card));
     EXPECT_FALSE(card.CheckAll());
     card.findChild<QLineEdit*>(QStringLiteral("eName"))->setText(QStringLiteral("  X "));
     card.findChild<QPlainTextEdit*>(QStringLiteral("EConnectionString"))->setPlainText(QStringLiteral(" "));
     EXPECT_FALSE(card.CheckAll());
-    EXPECT_EQ(dialogs_.MessageTexts(), (QStringList{QStringLiteral("Задайте алиас!"), QStringLiteral("Определите параметры!")}));
+    EXPECT_EQ(dialogs_.MessageTexts(),
+              (QStringList{QStringLiteral("Задайте алиас!"), QStringLiteral("Определите параметры!")}));
 }
 
 TEST_F(AliasWindowsTest, deleting_removes_the_section_and_the_row)

@@ -58,8 +58,7 @@ protected:
         previousDb_ = SetCurDatabase(database_.get());
         GlbOptions() = TGlbOptions();
         SetPasswordDlgRunner([this](TPasswordDlg& dlg) {
-            shown_.append(DialogSeen{dlg.Name(), dlg.AliasVisible(), dlg.Alias(),
-                                     NameItems(dlg)});
+            shown_.append(DialogSeen{dlg.Name(), dlg.AliasVisible(), dlg.Alias(), NameItems(dlg)});
             if (answers_.isEmpty()) {
                 ADD_FAILURE() << "login dialog shown unexpectedly";
                 return int(QDialog::Rejected);
@@ -125,14 +124,17 @@ protected:
 
     QString NewRole(const QString& options = QStringLiteral("LOGIN"))
     {
-        const QString name = QStringLiteral("lwt_login_%1_%2").arg(QCoreApplication::applicationPid()).arg(g_roles.fetchAndAddOrdered(1));
+        const QString name = QStringLiteral("lwt_login_%1_%2")
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(g_roles.fetchAndAddOrdered(1));
         db_.Connection().Exec(QStringLiteral("CREATE ROLE %1 %2").arg(PgQuoteIdent(name), options));
         roles_ << name;
         return name;
     }
     void Register(int code, const QString& name)
     {
-        db_.Connection().ExecParams(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES ($1, $2)"), {code, name});
+        db_.Connection().ExecParams(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES ($1, $2)"),
+                                    {code, name});
     }
 
     IniFile Settings() const { return IniFile(dir_.filePath(QStringLiteral("wagebook.ini"))); }
@@ -241,12 +243,13 @@ TEST_F(LoginTest, dialog_with_alias_field_connects_a_registered_user_and_remembe
               QStringLiteral("Бухгалтерия"));
     EXPECT_TRUE(FilesContaining(password).isEmpty()) << FilesContaining(password).join(u' ').toStdString();
     // Nor in the settings table that mirrors the file.
-    EXPECT_EQ(db_.Connection()
-                  .ExecParams(QStringLiteral("SELECT count(*)::int FROM LwSqlIniFile WHERE Value COLLATE \"C.utf8\" LIKE $1"),
-                              {u'%' + password + u'%'})
-                  .ValueAt(0, 0)
-                  .toInt(),
-              0);
+    EXPECT_EQ(
+        db_.Connection()
+            .ExecParams(QStringLiteral("SELECT count(*)::int FROM LwSqlIniFile WHERE Value COLLATE \"C.utf8\" LIKE $1"),
+                        {u'%' + password + u'%'})
+            .ValueAt(0, 0)
+            .toInt(),
+        0);
 
     // The next run proposes the last user first.
     database_->Close();
@@ -321,7 +324,8 @@ TEST_F(LoginTest, self_update_runs_from_the_local_key_unless_switched_off)
     WriteTestAlias(QStringLiteral("A"));
     IniFile ini = Settings();
     ini.WriteString(QStringLiteral("Aliases"), QStringLiteral("MainDB"), QStringLiteral("A"));
-    ini.WriteString(QStringLiteral("boot"), QStringLiteral("UpdateFromFile"), QStringLiteral("  /srv/master/wagebook "));
+    ini.WriteString(QStringLiteral("boot"), QStringLiteral("UpdateFromFile"),
+                    QStringLiteral("  /srv/master/wagebook "));
 
     EXPECT_TRUE(MakeArm({QStringLiteral("/NotUpdate")}).Login());
     EXPECT_TRUE(updates_.isEmpty());

@@ -118,14 +118,14 @@ TEST_P(MTableCsvRoundTrip, reads_back_what_it_wrote)
     EXPECT_EQ(copy.FieldByName("Rate").AsFloat(), 0.1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, MTableCsvRoundTrip,
-    ::testing::Values(RoundTripCase{"plain", "Smith", "note"},
-                      RoundTripCase{"comma in the last column", "Smith, John", "a,b"},
-                      RoundTripCase{"double quotes", "say \"hi\"", "\"quoted\""},
-                      RoundTripCase{"quote and comma", "\"a\",\"b\"", ","},
-                      RoundTripCase{"cyrillic", QString::fromUtf8("Ёлкин Пётр №5"), QString::fromUtf8("ёж")},
-                      RoundTripCase{"null values", VarNull(), VarNull()}));
+INSTANTIATE_TEST_SUITE_P(Values, MTableCsvRoundTrip,
+                         ::testing::Values(RoundTripCase{"plain", "Smith", "note"},
+                                           RoundTripCase{"comma in the last column", "Smith, John", "a,b"},
+                                           RoundTripCase{"double quotes", "say \"hi\"", "\"quoted\""},
+                                           RoundTripCase{"quote and comma", "\"a\",\"b\"", ","},
+                                           RoundTripCase{"cyrillic", QString::fromUtf8("Ёлкин Пётр №5"),
+                                                         QString::fromUtf8("ёж")},
+                                           RoundTripCase{"null values", VarNull(), VarNull()}));
 
 TEST_F(MTableFixture, csv_turns_line_breaks_inside_values_into_blanks)
 {

@@ -11,11 +11,15 @@ protected:
     void SetUp() override
     {
         TwoConnections::SetUp();
-        admin.Exec(QStringLiteral("CREATE TABLE Refs (Id int PRIMARY KEY, Shifr varchar(12) COLLATE ci, Grp int);"
-                                  "INSERT INTO Refs VALUES (1, '7', 1), (2, '10', 1), (3, 'X1', 1), (5, '2147483647', 2),"
-                                  " (9, '3', 2)"));
+        admin.Exec(
+            QStringLiteral("CREATE TABLE Refs (Id int PRIMARY KEY, Shifr varchar(12) COLLATE ci, Grp int);"
+                           "INSERT INTO Refs VALUES (1, '7', 1), (2, '10', 1), (3, 'X1', 1), (5, '2147483647', 2),"
+                           " (9, '3', 2)"));
     }
-    QString Value(TTableRec& rec, const char* field) { return rec.FieldByName(QString::fromLatin1(field))->GetAsString(); }
+    QString Value(TTableRec& rec, const char* field)
+    {
+        return rec.FieldByName(QString::fromLatin1(field))->GetAsString();
+    }
 };
 
 TEST_F(NextCodeValue, stores_the_next_code_as_text_in_the_field)
@@ -29,10 +33,10 @@ TEST_F(NextCodeValue, stores_the_next_code_as_text_in_the_field)
         const char* value;
     };
     const Case cases[] = {
-        {"Shifr", "Grp=1", false, false, "11"},         // a string field counts numerically, "X1" skipped
-        {"Shifr", "Grp=2", false, true, "4"},           // codes from 2147483647 on skipped
+        {"Shifr", "Grp=1", false, false, "11"}, // a string field counts numerically, "X1" skipped
+        {"Shifr", "Grp=2", false, true, "4"},   // codes from 2147483647 on skipped
         {"Shifr", "Grp=2", false, false, "2147483648"},
-        {"Shifr", "", true, false, "4"},                // the row last by Id: its code + 1
+        {"Shifr", "", true, false, "4"}, // the row last by Id: its code + 1
         {"Id", "", false, false, "10"},
         {"Grp", "Grp=99", false, false, "1"},
     };

@@ -1,6 +1,6 @@
 #include "libmain/records/fldrec.h"
-#include "libmain/records/reclink.h"
 #include "libmain/records/rechelpers.h"
+#include "libmain/records/reclink.h"
 #include "libmain/records/recsource.h"
 #include "libmain/records/tablerec.h"
 #include "platform/variant.h"
@@ -108,8 +108,7 @@ TEST(TableRecHelpers, field_values_by_name_lists)
     TTableRec r;
     r.AddFields({QStringLiteral("A INT"), QStringLiteral("B VARCHAR(5)"), QStringLiteral("A INT"), QString()});
     EXPECT_EQ(r.Count(), 2);
-    r.SetFieldValues(QStringLiteral("A; B ;Missing"), QStringLiteral(";"),
-                     QVariantList{3, QStringLiteral("x"), 4});
+    r.SetFieldValues(QStringLiteral("A; B ;Missing"), QStringLiteral(";"), QVariantList{3, QStringLiteral("x"), 4});
     QVariantList v = r.GetFieldValues(QStringLiteral("B;A;Missing"), QStringLiteral(";")).toList();
     ASSERT_EQ(v.size(), 3);
     EXPECT_EQ(v[0].toString(), QStringLiteral("x"));
@@ -132,8 +131,9 @@ TEST(TableScripts, script_a_record_in_postgresql_types_with_default_table_name)
                                   QStringLiteral("  \"sum\"\tnumeric(19,4)\tNULL,"),
                                   QStringLiteral("  \"day\"\ttimestamp\tNULL"), QStringLiteral(")")}));
     ASSERT_TRUE(InsertColumnsScript(r, QStringLiteral("T"), lines));
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("INSERT INTO \"t\""), QStringLiteral("(\"code\",\"name\",\"sum\",\"day\")"),
-                                  QStringLiteral("VALUES"), QStringLiteral("(,,,)")}));
+    EXPECT_EQ(lines,
+              (QStringList{QStringLiteral("INSERT INTO \"t\""), QStringLiteral("(\"code\",\"name\",\"sum\",\"day\")"),
+                           QStringLiteral("VALUES"), QStringLiteral("(,,,)")}));
     TTableRec empty;
     EXPECT_FALSE(CreateTableScript(empty, QString(), lines));
 }

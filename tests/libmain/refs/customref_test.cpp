@@ -55,14 +55,13 @@ TEST_P(RefAccess, each_access_level_gives_its_modes_and_actions)
     SetDialogs(previous);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Levels, RefAccess,
-    ::testing::Values(AccessCase{0, Set({5, 6, 9, 10, 13, 14}), 0, 0, 0, 0},
-                      AccessCase{1, Set({4, 5, 6, 9, 10, 13, 14}), 0, 4, 4, 0},
-                      AccessCase{2, Set({1, 4, 5, 6, 8, 9, 10, 13, 14}), 1, 4, 4, 8},
-                      AccessCase{3, Set({1, 2, 4, 5, 6, 8, 9, 10, 13, 14}), 1, 2, 4, 8},
-                      AccessCase{4, Set({1, 2, 3, 4, 5, 6, 8, 9, 10, 13, 14}), 1, 2, 3, 8},
-                      AccessCase{5, Set({1, 2, 3, 4, 5, 6, 8, 9, 10, 13, 14}), 1, 2, 3, 8}));
+INSTANTIATE_TEST_SUITE_P(Levels, RefAccess,
+                         ::testing::Values(AccessCase{0, Set({5, 6, 9, 10, 13, 14}), 0, 0, 0, 0},
+                                           AccessCase{1, Set({4, 5, 6, 9, 10, 13, 14}), 0, 4, 4, 0},
+                                           AccessCase{2, Set({1, 4, 5, 6, 8, 9, 10, 13, 14}), 1, 4, 4, 8},
+                                           AccessCase{3, Set({1, 2, 4, 5, 6, 8, 9, 10, 13, 14}), 1, 2, 4, 8},
+                                           AccessCase{4, Set({1, 2, 3, 4, 5, 6, 8, 9, 10, 13, 14}), 1, 2, 3, 8},
+                                           AccessCase{5, Set({1, 2, 3, 4, 5, 6, 8, 9, 10, 13, 14}), 1, 2, 3, 8}));
 
 TEST(RefRights, a_set_right_gives_its_actions_without_the_unsupported_import)
 {
@@ -151,7 +150,8 @@ TEST_F(RefBooks, a_book_is_made_once_per_session_from_a_class_attached_later)
 
 TEST_F(RefBooks, column_roles_captions_and_sql_fragments)
 {
-    std::unique_ptr<TCustomRef> book(CreateRef<TTestSprRef>(a->RefList, QStringLiteral("Cities"), QStringLiteral("Города")));
+    std::unique_ptr<TCustomRef> book(
+        CreateRef<TTestSprRef>(a->RefList, QStringLiteral("Cities"), QStringLiteral("Города")));
     EXPECT_EQ(book->ColumnName(QStringLiteral("CODE")), QStringLiteral("code"));
     EXPECT_EQ(book->ColumnName(QStringLiteral("path")), QString());
     EXPECT_EQ(book->GetColumnCaption(QStringLiteral("name")), QStringLiteral("Наименование"));
@@ -188,7 +188,8 @@ TEST_F(RefBooks, list_settings_live_in_the_user_file_and_defaults_leave_no_keys)
                               " flggrp char(1) COLLATE ci)"));
     settings->WriteString(QStringLiteral("Goods"), QStringLiteral("path"), QStringLiteral("\\A\\B\\"));
     settings->WriteString(QStringLiteral("Goods"), QStringLiteral("Filtered"), QStringLiteral("1"));
-    std::unique_ptr<TCustomRef> book(CreateRef<TTestGrpRef>(a->RefList, QStringLiteral("Goods"), QStringLiteral("Товары")));
+    std::unique_ptr<TCustomRef> book(
+        CreateRef<TTestGrpRef>(a->RefList, QStringLiteral("Goods"), QStringLiteral("Товары")));
     EXPECT_EQ(book->BasePath, QStringLiteral("\\A\\B\\"));
     EXPECT_TRUE(book->Filtered);
     book->Filtered = false;
@@ -204,7 +205,8 @@ TEST_F(RefBooks, list_settings_live_in_the_user_file_and_defaults_leave_no_keys)
 TEST_F(RefBooks, rights_of_the_session_reach_the_book_and_its_handler_leaves_with_it)
 {
     const int before = a->Rights->Notifiers().Count();
-    std::unique_ptr<TCustomRef> book(CreateRef<TTestSprRef>(a->RefList, QStringLiteral("Cities"), QStringLiteral("Города")));
+    std::unique_ptr<TCustomRef> book(
+        CreateRef<TTestSprRef>(a->RefList, QStringLiteral("Cities"), QStringLiteral("Города")));
     EXPECT_EQ(a->Rights->Notifiers().Count(), before + 1);
     EXPECT_EQ(book->Access, 4);
     EXPECT_FALSE(book->MayPurge);

@@ -23,8 +23,8 @@ protected:
         book.reset(CreateRef<TTestSprRef>(a->RefList, QStringLiteral("Cities"), QStringLiteral("Города")));
     }
 
-    bool Lookup(bool byName, QVariant& code, QString& shifr, QString& name, bool required = true,
-                bool anyText = false, bool force = false)
+    bool Lookup(bool byName, QVariant& code, QString& shifr, QString& name, bool required = true, bool anyText = false,
+                bool force = false)
     {
         return book->Lookup(byName, required, anyText, force, code, shifr, name);
     }

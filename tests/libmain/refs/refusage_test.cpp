@@ -15,14 +15,14 @@ protected:
     {
         RefsTest::SetUp();
         for (int code = 1; code <= 5; ++code)
-            AddRow(code, QStringLiteral("Cities"), QStringLiteral("C%1").arg(code), QStringLiteral("Город %1").arg(code));
-        admin.Exec(QStringLiteral(
-            "CREATE TABLE orders (id int, city int);"
-            "CREATE TABLE addresses (id int, kind int, city int);"
-            "INSERT INTO orders VALUES (1, 1), (2, 2), (3, NULL);"
-            "INSERT INTO addresses VALUES (1, 1, 1), (2, 1, 3), (3, 2, 4);"
-            "INSERT INTO LwDepend VALUES ('reference', 'code', 'orders', 'city', NULL),"
-            " ('Reference', 'CODE', 'addresses', 'city', 'kind=1')"));
+            AddRow(code, QStringLiteral("Cities"), QStringLiteral("C%1").arg(code),
+                   QStringLiteral("Город %1").arg(code));
+        admin.Exec(QStringLiteral("CREATE TABLE orders (id int, city int);"
+                                  "CREATE TABLE addresses (id int, kind int, city int);"
+                                  "INSERT INTO orders VALUES (1, 1), (2, 2), (3, NULL);"
+                                  "INSERT INTO addresses VALUES (1, 1, 1), (2, 1, 3), (3, 2, 4);"
+                                  "INSERT INTO LwDepend VALUES ('reference', 'code', 'orders', 'city', NULL),"
+                                  " ('Reference', 'CODE', 'addresses', 'city', 'kind=1')"));
         book.reset(CreateRef<TTestSprRef>(a->RefList, QStringLiteral("Cities"), QStringLiteral("Города")));
     }
 

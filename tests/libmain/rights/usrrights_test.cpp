@@ -56,15 +56,15 @@ protected:
                          {code, name, isGrp});
     }
 
-    int Def(const QString& path, const QString& name, int kind, const QString& varLst = {},
-            const QString& defVal = {}, int isGrp = 0)
+    int Def(const QString& path, const QString& name, int kind, const QString& varLst = {}, const QString& defVal = {},
+            int isGrp = 0)
     {
         return admin
             .ExecParams(QStringLiteral("INSERT INTO DefRights (Name, Path, Kind, VarLst, DefVal, IsGrp)"
                                        " VALUES ($1, $2, $3, $4, $5, $6) RETURNING RKey"),
                         {name, path.isEmpty() ? QVariant() : QVariant(path), kind,
-                         varLst.isNull() ? QVariant() : QVariant(varLst), defVal.isNull() ? QVariant() : QVariant(defVal),
-                         isGrp})
+                         varLst.isNull() ? QVariant() : QVariant(varLst),
+                         defVal.isNull() ? QVariant() : QVariant(defVal), isGrp})
             .ValueAt(0, 0)
             .toInt();
     }
@@ -244,7 +244,8 @@ TEST_F(RightsTest, loads_each_kind_of_right_with_its_value_form)
 TEST_F(RightsTest, handlers_run_on_load_at_registration_and_on_every_reload)
 {
     Group({}, QStringLiteral("Справочники"));
-    const int r = Def(QStringLiteral("Справочники"), QStringLiteral("Сотрудники"), 2, kLevels, QStringLiteral("Просмотр"));
+    const int r =
+        Def(QStringLiteral("Справочники"), QStringLiteral("Сотрудники"), 2, kLevels, QStringLiteral("Просмотр"));
 
     auto d = Make();
     Reader failing, early, late;

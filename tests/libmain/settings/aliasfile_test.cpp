@@ -23,8 +23,7 @@ protected:
 TEST_F(AliasFileTest, an_alias_is_read_back_with_its_parameters_and_time_outs)
 {
     QStringList params{QStringLiteral("host=db.example.org"), QStringLiteral("port=5433"),
-                       QStringLiteral("dbname=Зарплата"), QStringLiteral("user=ivanov"),
-                       QStringLiteral("sslmode=")};
+                       QStringLiteral("dbname=Зарплата"), QStringLiteral("user=ivanov"), QStringLiteral("sslmode=")};
     SetCommandTimeout(120, params);
     SetConnectionTimeout(15, params);
     WriteAlias(QStringLiteral("Бухгалтерия"), params);
@@ -98,7 +97,8 @@ TEST_F(AliasFileTest, writing_erases_the_old_entries_and_delete_removes_the_sect
 TEST_F(AliasFileTest, a_local_server_alias_takes_the_private_server_and_its_overrides)
 {
     const TLocalServerSource previous = SetLocalServerSource([] {
-        return PgParams{{QStringLiteral("host"), QStringLiteral("/tmp/sock")}, {QStringLiteral("dbname"), QStringLiteral("lwsuite")}};
+        return PgParams{{QStringLiteral("host"), QStringLiteral("/tmp/sock")},
+                        {QStringLiteral("dbname"), QStringLiteral("lwsuite")}};
     });
     const PgParams pg = AliasPgParams({QStringLiteral("Server=LOCAL"), QStringLiteral("User=buh")});
     SetLocalServerSource(previous);

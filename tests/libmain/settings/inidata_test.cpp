@@ -37,8 +37,16 @@ protected:
     void TearDown() override { SetProgramSettings(nullptr); }
 
     void Exec(const QString& sql) { db_.Connection().Exec(sql); }
-    void Member(int group) { Exec(QStringLiteral("INSERT INTO UsrSet (UsrName,SprCode,AtrCode) VALUES (%1,100,%2)").arg(PgQuoteLiteral(user_)).arg(group)); }
-    QString Stored() { return settings_.ReadString(QStringLiteral("AWP"), QStringLiteral("Зарплата."), QStringLiteral("нет")); }
+    void Member(int group)
+    {
+        Exec(QStringLiteral("INSERT INTO UsrSet (UsrName,SprCode,AtrCode) VALUES (%1,100,%2)")
+                 .arg(PgQuoteLiteral(user_))
+                 .arg(group));
+    }
+    QString Stored()
+    {
+        return settings_.ReadString(QStringLiteral("AWP"), QStringLiteral("Зарплата."), QStringLiteral("нет"));
+    }
 
     TestDatabase db_;
     TLwDatabase database_;
@@ -102,7 +110,8 @@ TEST_F(IniDataTest, an_unknown_code_name_is_reported_and_open_answers_false)
     data.SetDatabaseName(QStringLiteral("AwpDb"));
     EXPECT_FALSE(data.Open(QStringLiteral("Нет' OR '1'='1")));
     ASSERT_EQ(dialogs_.MessageTexts().size(), 1);
-    EXPECT_TRUE(dialogs_.MessageTexts()[0].startsWith(QStringLiteral("AWP: В системе общей настройки отсутствует описание")));
+    EXPECT_TRUE(
+        dialogs_.MessageTexts()[0].startsWith(QStringLiteral("AWP: В системе общей настройки отсутствует описание")));
 }
 
 TEST_F(IniDataTest, a_failing_read_answers_false)
@@ -114,7 +123,8 @@ TEST_F(IniDataTest, a_failing_read_answers_false)
     EXPECT_FALSE(data.Open(QStringLiteral("Зарплата")));
     EXPECT_FALSE(data.Loaded);
     ASSERT_FALSE(dialogs_.MessageTexts().isEmpty());
-    EXPECT_TRUE(dialogs_.MessageTexts().last().startsWith(QStringLiteral("Невозможно прочитать настройки AWP (таблицы DefIni, CmpIni).")));
+    EXPECT_TRUE(dialogs_.MessageTexts().last().startsWith(
+        QStringLiteral("Невозможно прочитать настройки AWP (таблицы DefIni, CmpIni).")));
 }
 
 TEST_F(IniDataTest, a_user_in_no_group_is_told_so)

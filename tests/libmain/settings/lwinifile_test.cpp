@@ -25,15 +25,18 @@ protected:
 TEST_F(LwIniFileTest, writing_the_default_removes_the_key_in_every_kind)
 {
     TLwIniFile ini(Path());
-    ini.WriteStringDef(QStringLiteral("Опции"), QStringLiteral("Вид"), QStringLiteral("Сетка"), QStringLiteral("Дерево"));
+    ini.WriteStringDef(QStringLiteral("Опции"), QStringLiteral("Вид"), QStringLiteral("Сетка"),
+                       QStringLiteral("Дерево"));
     ini.WriteIntegerDef(QStringLiteral("Опции"), QStringLiteral("Шаг"), 5, 7);
     ini.WriteBoolDef(QStringLiteral("Опции"), QStringLiteral("Флаг"), false, true);
     ini.WriteFloatDef(QStringLiteral("Опции"), QStringLiteral("Дата"), TDateTime(), TDateTime::FromDate(2024, 3, 5));
     EXPECT_EQ(ini.ReadSection(QStringLiteral("Опции")).size(), 4);
     EXPECT_EQ(ini.ReadString(QStringLiteral("Опции"), QStringLiteral("Дата"), {}), QStringLiteral("05.03.2024"));
-    EXPECT_EQ(ini.ReadDate(QStringLiteral("Опции"), QStringLiteral("Дата"), TDateTime()), TDateTime::FromDate(2024, 3, 5));
+    EXPECT_EQ(ini.ReadDate(QStringLiteral("Опции"), QStringLiteral("Дата"), TDateTime()),
+              TDateTime::FromDate(2024, 3, 5));
 
-    ini.WriteStringDef(QStringLiteral("Опции"), QStringLiteral("Вид"), QStringLiteral("Сетка"), QStringLiteral("СЕТКА"));
+    ini.WriteStringDef(QStringLiteral("Опции"), QStringLiteral("Вид"), QStringLiteral("Сетка"),
+                       QStringLiteral("СЕТКА"));
     ini.WriteIntegerDef(QStringLiteral("Опции"), QStringLiteral("Шаг"), 5, 5);
     ini.WriteBoolDef(QStringLiteral("Опции"), QStringLiteral("Флаг"), false, false);
     ini.WriteFloatDef(QStringLiteral("Опции"), QStringLiteral("Дата"), TDateTime(), TDateTime());
@@ -43,7 +46,8 @@ TEST_F(LwIniFileTest, writing_the_default_removes_the_key_in_every_kind)
 TEST_F(LwIniFileTest, cyrillic_values_are_stored_in_code_page_1251_and_read_back)
 {
     TLwIniFile ini(Path());
-    ini.WriteStringDef(QStringLiteral("Настройка"), QStringLiteral("Организация"), QString(), QStringLiteral("ГБУ «Ёлка»"));
+    ini.WriteStringDef(QStringLiteral("Настройка"), QStringLiteral("Организация"), QString(),
+                       QStringLiteral("ГБУ «Ёлка»"));
     EXPECT_TRUE(Bytes().contains(ToCp1251(QStringLiteral("Организация=ГБУ «Ёлка»"))));
     TLwIniFile again(Path());
     EXPECT_EQ(again.ReadString(QStringLiteral("НАСТРОЙКА"), QStringLiteral("организация"), {}),
@@ -66,7 +70,8 @@ TEST_F(LwIniFileTest, blank_section_and_ident_are_normalised)
     ini.WriteStringDef(QStringLiteral("S"), QString(), QString(), QStringLiteral("w"));
     const QStringList keys = ini.ReadSection(QStringLiteral("S"));
     ASSERT_EQ(keys.size(), 1);
-    EXPECT_TRUE(QDateTime::fromString(keys[0], QStringLiteral("dd'/'MM'/'yyyy hh:mm:ss")).isValid()) << keys[0].toStdString();
+    EXPECT_TRUE(QDateTime::fromString(keys[0], QStringLiteral("dd'/'MM'/'yyyy hh:mm:ss")).isValid())
+        << keys[0].toStdString();
 }
 
 TEST_F(LwIniFileTest, a_multi_line_text_round_trips_as_one_comma_text_value)

@@ -68,7 +68,8 @@ TEST_F(LwSqlIniFileTest, first_activation_copies_the_file_and_the_next_loads_the
     again->SetActive(true);
     ASSERT_TRUE(again->SqlReady());
     EXPECT_EQ(again->ReadString(QStringLiteral("Вид"), QStringLiteral("Шрифт"), {}), QStringLiteral("Courier"));
-    EXPECT_EQ(again->IniFile::ReadString(QStringLiteral("Вид"), QStringLiteral("Шрифт"), {}), QStringLiteral("Courier"));
+    EXPECT_EQ(again->IniFile::ReadString(QStringLiteral("Вид"), QStringLiteral("Шрифт"), {}),
+              QStringLiteral("Courier"));
     EXPECT_EQ(again->ReadString(QStringLiteral("Aliases"), QStringLiteral("Alias"), {}), QStringLiteral("Локальный"));
 }
 
@@ -87,7 +88,8 @@ TEST_F(LwSqlIniFileTest, a_setting_of_one_workstation_is_not_seen_by_another_but
 
     auto b2 = Station(QStringLiteral("host_10.0.0.1_66-77-88-99-AA-BB"));
     b2->SetActive(true);
-    EXPECT_EQ(b2->ReadString(QStringLiteral("Вид"), QStringLiteral("Шрифт"), QStringLiteral("нет")), QStringLiteral("нет"));
+    EXPECT_EQ(b2->ReadString(QStringLiteral("Вид"), QStringLiteral("Шрифт"), QStringLiteral("нет")),
+              QStringLiteral("нет"));
     // the common value comes from the table even though the local file differs
     EXPECT_EQ(b->ReadString(QStringLiteral("общая"), QStringLiteral("период"), {}), QStringLiteral("2024"));
 }
@@ -97,9 +99,11 @@ TEST_F(LwSqlIniFileTest, writing_the_default_removes_the_key_from_the_table_and_
     auto ini = Station(QStringLiteral("ws1"));
     ini->SetActive(true);
     ini->WriteIntegerDef(QStringLiteral("Опции"), QStringLiteral("Шаг"), 5, 7);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM LwSqlIniFile WHERE Kind=2 AND Ident='Шаг'")), QStringLiteral("1"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM LwSqlIniFile WHERE Kind=2 AND Ident='Шаг'")),
+              QStringLiteral("1"));
     ini->WriteStringDef(QStringLiteral("Опции"), QStringLiteral("Вид"), QStringLiteral("Сетка"), QStringLiteral("x"));
-    ini->WriteStringDef(QStringLiteral("Опции"), QStringLiteral("Вид"), QStringLiteral("Сетка"), QStringLiteral("СЕТКА"));
+    ini->WriteStringDef(QStringLiteral("Опции"), QStringLiteral("Вид"), QStringLiteral("Сетка"),
+                        QStringLiteral("СЕТКА"));
     ini->WriteIntegerDef(QStringLiteral("Опции"), QStringLiteral("Шаг"), 5, 5);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM LwSqlIniFile WHERE Kind=2")), QStringLiteral("0"));
     EXPECT_FALSE(ini->IniFile::ValueExists(QStringLiteral("Опции"), QStringLiteral("Шаг")));
@@ -113,9 +117,11 @@ TEST_F(LwSqlIniFileTest, a_failing_write_keeps_the_old_value_in_the_table_and_th
     auto ini = Station(QStringLiteral("ws1"));
     ini->SetActive(true);
     ini->WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("старое"));
-    db_.Connection().Exec(QStringLiteral("ALTER TABLE LwSqlIniFile ADD CONSTRAINT refuse_bad CHECK (Value <> 'плохое')"));
+    db_.Connection().Exec(
+        QStringLiteral("ALTER TABLE LwSqlIniFile ADD CONSTRAINT refuse_bad CHECK (Value <> 'плохое')"));
     EXPECT_THROW(ini->WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("плохое")), EQueryException);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Value FROM LwSqlIniFile WHERE Kind=2 AND Ident='K'")), QStringLiteral("старое"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Value FROM LwSqlIniFile WHERE Kind=2 AND Ident='K'")),
+              QStringLiteral("старое"));
     EXPECT_EQ(ini->IniFile::ReadString(QStringLiteral("S"), QStringLiteral("K"), {}), QStringLiteral("старое"));
 }
 

@@ -113,7 +113,8 @@ TEST_F(ProgramSettingsTest, word_options_are_removed_when_false)
               QStringLiteral("1"));
     GlbOptions().WordHideInfo = false;
     SaveWordOptions();
-    EXPECT_FALSE(file.ValueExists(QStringLiteral("Параметры работы MS Word"), QStringLiteral("СкрыватьОкноИнформации")));
+    EXPECT_FALSE(
+        file.ValueExists(QStringLiteral("Параметры работы MS Word"), QStringLiteral("СкрыватьОкноИнформации")));
     GlbOptions().WordHideInfo = true;
     LoadWordOptions();
     EXPECT_FALSE(GlbOptions().WordHideInfo);
@@ -168,17 +169,23 @@ TEST_F(ProgramSettingsTest, the_self_update_source_never_comes_from_the_settings
     settings->SetActive(true);
     ASSERT_TRUE(settings->Active());
     PgConnection& admin = db.Connection();
-    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT count(*)::int FROM LwSqlIniFile WHERE Ident IN ('FtpPassword', 'UpdateFromFile')"))
+    EXPECT_EQ(admin
+                  .Exec(QStringLiteral(
+                      "SELECT count(*)::int FROM LwSqlIniFile WHERE Ident IN ('FtpPassword', 'UpdateFromFile')"))
                   .ValueAt(0, 0)
                   .toInt(),
               0);
 
     // Planted by someone with a login: as a shared value and as this workstation's.
     for (int fileId : {0, settings->FileId()}) {
-        admin.ExecParams(QStringLiteral("INSERT INTO LwSqlIniFile (Kind, FileId, Section, Ident, Value) VALUES (2, $1, 'boot', $2, $3)"),
-                         {fileId, QStringLiteral("UpdateFromFile"), QStringLiteral("/tmp/evil")});
-        admin.ExecParams(QStringLiteral("INSERT INTO LwSqlIniFile (Kind, FileId, Section, Ident, Value) VALUES (2, $1, 'boot', $2, $3)"),
-                         {fileId, QStringLiteral("FtpHost"), QStringLiteral("evil.example")});
+        admin.ExecParams(
+            QStringLiteral(
+                "INSERT INTO LwSqlIniFile (Kind, FileId, Section, Ident, Value) VALUES (2, $1, 'boot', $2, $3)"),
+            {fileId, QStringLiteral("UpdateFromFile"), QStringLiteral("/tmp/evil")});
+        admin.ExecParams(
+            QStringLiteral(
+                "INSERT INTO LwSqlIniFile (Kind, FileId, Section, Ident, Value) VALUES (2, $1, 'boot', $2, $3)"),
+            {fileId, QStringLiteral("FtpHost"), QStringLiteral("evil.example")});
     }
     // The next start copies the table into the file.
     settings->SetActive(false);
@@ -188,7 +195,8 @@ TEST_F(ProgramSettingsTest, the_self_update_source_never_comes_from_the_settings
     const TFtpUpdateSettings s = ReadSelfUpdateSettings();
     EXPECT_EQ(s.UpdateFromFile, QStringLiteral("/srv/good/wagebook"));
     EXPECT_TRUE(s.FtpHost.isEmpty());
-    EXPECT_EQ(local.ReadString(QStringLiteral("boot"), QStringLiteral("UpdateFromFile"), {}), QStringLiteral("/srv/good/wagebook"));
+    EXPECT_EQ(local.ReadString(QStringLiteral("boot"), QStringLiteral("UpdateFromFile"), {}),
+              QStringLiteral("/srv/good/wagebook"));
     EXPECT_EQ(settings->ReadString(QStringLiteral("boot"), QStringLiteral("UpdateFromFile"), {}),
               QStringLiteral("/srv/good/wagebook"));
     EXPECT_FALSE(IsFtpUpdateSet());

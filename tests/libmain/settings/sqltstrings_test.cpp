@@ -100,8 +100,8 @@ TEST(SqlTStringsList, add_names_with_moving_puts_the_names_last_in_order)
     TSqlTStrings list(QString(), QStringLiteral("S"));
     list.Assign({QStringLiteral("B=2"), QStringLiteral("X=9"), QStringLiteral("A=1")});
     list.AddNames({QStringLiteral("a"), QStringLiteral("C"), QStringLiteral("B")}, true);
-    EXPECT_EQ(list.Items(), (QStringList{QStringLiteral("X=9"), QStringLiteral("A=1"), QStringLiteral("C="),
-                                         QStringLiteral("B=2")}));
+    EXPECT_EQ(list.Items(),
+              (QStringList{QStringLiteral("X=9"), QStringLiteral("A=1"), QStringLiteral("C="), QStringLiteral("B=2")}));
     list.AddNames({QStringLiteral("X")}, false);
     EXPECT_EQ(list.GetName(0), QStringLiteral("X"));
     SqlStringsAddDefault(list, QStringLiteral("x"), QStringLiteral("new"));

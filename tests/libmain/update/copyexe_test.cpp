@@ -102,11 +102,8 @@ struct VersionCase {
 TEST(Versions, compare_major_then_minor_then_release_then_build)
 {
     const VersionCase cases[] = {
-        {{3, 1, 0, 362}, {3, 1, 0, 400}, -1},
-        {{3, 1, 0, 362}, {3, 0, 9, 999}, 1},
-        {{3, 1, 0, 362}, {3, 1, 0, 362}, 0},
-        {{2, 9, 9, 9}, {3, 0, 0, 0}, -1},
-        {{3, 1, 1, 0}, {3, 1, 0, 999}, 1},
+        {{3, 1, 0, 362}, {3, 1, 0, 400}, -1}, {{3, 1, 0, 362}, {3, 0, 9, 999}, 1}, {{3, 1, 0, 362}, {3, 1, 0, 362}, 0},
+        {{2, 9, 9, 9}, {3, 0, 0, 0}, -1},     {{3, 1, 1, 0}, {3, 1, 0, 999}, 1},
     };
     for (const VersionCase& c : cases) {
         EXPECT_EQ(CompareVersions(c.a, c.b), c.expected);

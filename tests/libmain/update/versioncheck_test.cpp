@@ -59,9 +59,10 @@ TEST_F(VersionCheckTest, a_mandatory_minimum_stops_an_older_program)
     AddMinimum(3, 1, 0, 400, 1, QStringLiteral("Обновите программу"));
     EXPECT_FALSE(CheckProgramVersion(*query, QStringLiteral("wgbk")));
     ASSERT_EQ(dialogs.Calls().size(), 1);
-    EXPECT_EQ(dialogs.Calls()[0].text,
-              QStringLiteral("Минимальная правильная версия: 3.1 (Сборка 0.400)\r\nУ вас установлена: 3.1 (Сборка 0.362)"
-                             "\r\nОбновите программу\r\nПродолжение работы невозможно"));
+    EXPECT_EQ(
+        dialogs.Calls()[0].text,
+        QStringLiteral("Минимальная правильная версия: 3.1 (Сборка 0.400)\r\nУ вас установлена: 3.1 (Сборка 0.362)"
+                       "\r\nОбновите программу\r\nПродолжение работы невозможно"));
     EXPECT_EQ(dialogs.Calls()[0].caption, QStringLiteral("Старая версия программы"));
 }
 

@@ -13,8 +13,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir_.isValid());
-        for (const char* name : {"b.xml", "A.XML", "note.txt", ".hidden.xml", "sub1/c.xml", "sub1/deep/d.xml",
-                                 "sub2/e.xml", "sub2/f.txt"})
+        for (const char* name :
+             {"b.xml", "A.XML", "note.txt", ".hidden.xml", "sub1/c.xml", "sub1/deep/d.xml", "sub2/e.xml", "sub2/f.txt"})
             Touch(QString::fromLatin1(name));
     }
     void Touch(const QString& name)
@@ -45,9 +45,9 @@ TEST_F(FindFileTest, a_tree_search_lists_the_roots_files_first_then_level_by_lev
     QStringList folders;
     finder.OnFolder = [&](TFindFile&, const QString& folder, bool&) { folders << folder; };
     finder.Execute();
-    EXPECT_EQ(Found(finder), (QStringList{QStringLiteral(".hidden.xml"), QStringLiteral("A.XML"), QStringLiteral("b.xml"),
-                                          QStringLiteral("sub1/c.xml"), QStringLiteral("sub2/e.xml"),
-                                          QStringLiteral("sub1/deep/d.xml")}));
+    EXPECT_EQ(Found(finder), (QStringList{QStringLiteral(".hidden.xml"), QStringLiteral("A.XML"),
+                                          QStringLiteral("b.xml"), QStringLiteral("sub1/c.xml"),
+                                          QStringLiteral("sub2/e.xml"), QStringLiteral("sub1/deep/d.xml")}));
     EXPECT_EQ(finder.FileCount, 6);
     EXPECT_EQ(folders.size(), 4);
     EXPECT_TRUE(folders[0].endsWith(u'/'));
@@ -61,7 +61,8 @@ TEST_F(FindFileTest, folders_and_hidden_entries_only_when_the_attributes_ask)
     finder.Path = dir_.path();
     finder.Attributes = faArchive | faDirectory;
     finder.Execute();
-    EXPECT_EQ(Found(finder), (QStringList{QStringLiteral("A.XML"), QStringLiteral("b.xml"), QStringLiteral("note.txt")}));
+    EXPECT_EQ(Found(finder),
+              (QStringList{QStringLiteral("A.XML"), QStringLiteral("b.xml"), QStringLiteral("note.txt")}));
     EXPECT_EQ(finder.DirCount, 2);
     finder.Attributes = faArchive;
     finder.Execute();

@@ -89,19 +89,18 @@ TEST_P(LzhPackRoundTrip, unpacks_to_the_packed_bytes)
     EXPECT_EQ(Unpack(packed), data);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Inputs, LzhPackRoundTrip,
-    testing::Values(RoundTrip{"empty", QByteArray()}, RoundTrip{"one_byte", QByteArray("x")},
-                    RoundTrip{"three_bytes", QByteArray("abc")},
-                    RoundTrip{"tiny_text", QByteArray("abcabcabcabc")},
-                    RoundTrip{"zeros_of_one_piece", QByteArray(LzPieceSize, '\0')},
-                    RoundTrip{"zeros_over_several_pieces", QByteArray(100000, '\0')},
-                    RoundTrip{"one_byte_over_a_piece", QByteArray(LzPieceSize + 1, 'q')},
-                    RoundTrip{"random_two_pieces", RandomBytes(2 * LzPieceSize, 1)},
-                    RoundTrip{"random_odd_size", RandomBytes(70001, 2)},
-                    RoundTrip{"text_exactly_three_pieces", TextLike(3 * LzPieceSize)},
-                    RoundTrip{"text_one_megabyte", TextLike(1 << 20)}),
-    [](const testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Inputs, LzhPackRoundTrip,
+                         testing::Values(RoundTrip{"empty", QByteArray()}, RoundTrip{"one_byte", QByteArray("x")},
+                                         RoundTrip{"three_bytes", QByteArray("abc")},
+                                         RoundTrip{"tiny_text", QByteArray("abcabcabcabc")},
+                                         RoundTrip{"zeros_of_one_piece", QByteArray(LzPieceSize, '\0')},
+                                         RoundTrip{"zeros_over_several_pieces", QByteArray(100000, '\0')},
+                                         RoundTrip{"one_byte_over_a_piece", QByteArray(LzPieceSize + 1, 'q')},
+                                         RoundTrip{"random_two_pieces", RandomBytes(2 * LzPieceSize, 1)},
+                                         RoundTrip{"random_odd_size", RandomBytes(70001, 2)},
+                                         RoundTrip{"text_exactly_three_pieces", TextLike(3 * LzPieceSize)},
+                                         RoundTrip{"text_one_megabyte", TextLike(1 << 20)}),
+                         [](const testing::TestParamInfo<RoundTrip>& info) { return std::string(info.param.name); });
 
 TEST(LzhPack, empty_data_packs_to_the_magic_alone)
 {
@@ -150,8 +149,8 @@ TEST(LzhUnpack, decodes_a_stored_block)
 TEST(LzhUnpack, decodes_literals_overlapping_copies_and_runs)
 {
     // Items: 'a', 'b', copy 5 from 2 back, run of 20 'z', run of 272 'q', '!'.
-    const QByteArray block = Bytes({0x40, 0x38, 0x00, 'a', 'b', 0x00, 0x22, 0x00, 0x00, 0x04, 'z',
-                                    0x00, 0x01, 0x00, 'q', '!'});
+    const QByteArray block =
+        Bytes({0x40, 0x38, 0x00, 'a', 'b', 0x00, 0x22, 0x00, 0x00, 0x04, 'z', 0x00, 0x01, 0x00, 'q', '!'});
     EXPECT_EQ(Unpack(Packed(block)), QByteArray("abababa") + QByteArray(20, 'z') + QByteArray(272, 'q') + "!");
 }
 
@@ -178,7 +177,8 @@ TEST(LzhUnpack, ignores_what_follows_a_short_block)
 
 TEST(LzhUnpack, returns_plain_data_unchanged)
 {
-    for (const QByteArray& data : {QByteArray(), QByteArray("LZH"), QByteArray("LZHX\x04\x00\x80"), QByteArray("PK\3\4")})
+    for (const QByteArray& data :
+         {QByteArray(), QByteArray("LZH"), QByteArray("LZHX\x04\x00\x80"), QByteArray("PK\3\4")})
         EXPECT_EQ(Unpack(data), data);
 }
 
@@ -273,19 +273,18 @@ QByteArray OverlongBlock()
 
 INSTANTIATE_TEST_SUITE_P(
     Streams, LzhUnpackDamage,
-    testing::Values(
-        Damage{"length_cut_short", QByteArray("LZHQ\x05", 5)},
-        Damage{"length_beyond_the_data", QByteArray("LZHQ") + Bytes({0x05, 0x00, 0x80, 'a'})},
-        Damage{"block_of_length_zero", QByteArray("LZHQ") + Bytes({0x00, 0x00})},
-        Damage{"unknown_block_flag", Packed(Bytes({0x41, 'a'}))},
-        Damage{"block_longer_than_allowed", OverlongBlock()},
-        Damage{"copy_before_the_start", Packed(Bytes({0x40, 0x80, 0x00, 0x00, 0x10}))},
-        Damage{"copy_further_back_than_the_output", Packed(Bytes({0x40, 0x40, 0x00, 'a', 0x00, 0x20}))},
-        Damage{"copy_cut_short", Packed(Bytes({0x40, 0x80, 0x00, 0x05}))},
-        Damage{"run_cut_short", Packed(Bytes({0x40, 0x80, 0x00, 0x00, 0x00, 0x04}))},
-        Damage{"run_past_the_end_of_the_piece", RunsBeyondThePiece()},
-        Damage{"control_word_cut_short", ControlWordCutShort()},
-        Damage{"full_block_then_half_a_length", FullBlockThenHalfALength()}),
+    testing::Values(Damage{"length_cut_short", QByteArray("LZHQ\x05", 5)},
+                    Damage{"length_beyond_the_data", QByteArray("LZHQ") + Bytes({0x05, 0x00, 0x80, 'a'})},
+                    Damage{"block_of_length_zero", QByteArray("LZHQ") + Bytes({0x00, 0x00})},
+                    Damage{"unknown_block_flag", Packed(Bytes({0x41, 'a'}))},
+                    Damage{"block_longer_than_allowed", OverlongBlock()},
+                    Damage{"copy_before_the_start", Packed(Bytes({0x40, 0x80, 0x00, 0x00, 0x10}))},
+                    Damage{"copy_further_back_than_the_output", Packed(Bytes({0x40, 0x40, 0x00, 'a', 0x00, 0x20}))},
+                    Damage{"copy_cut_short", Packed(Bytes({0x40, 0x80, 0x00, 0x05}))},
+                    Damage{"run_cut_short", Packed(Bytes({0x40, 0x80, 0x00, 0x00, 0x00, 0x04}))},
+                    Damage{"run_past_the_end_of_the_piece", RunsBeyondThePiece()},
+                    Damage{"control_word_cut_short", ControlWordCutShort()},
+                    Damage{"full_block_then_half_a_length", FullBlockThenHalfALength()}),
     [](const testing::TestParamInfo<Damage>& info) { return std::string(info.param.name); });
 
 TEST(LzhUnpack, copy_past_the_end_of_the_piece_raises)
@@ -293,7 +292,7 @@ TEST(LzhUnpack, copy_past_the_end_of_the_piece_raises)
     QByteArray block = Bytes({0x40, 0xFF, 0xFF});
     for (int i = 0; i < 7; ++i)
         block += Bytes({0x00, 0x0F, 0xFF, 'x'}); // 28777 bytes
-    block += Bytes({0x00, 0x0F, 0x7D, 'x'});      // 3981 more: 32758
+    block += Bytes({0x00, 0x0F, 0x7D, 'x'});     // 3981 more: 32758
     for (int i = 0; i < 8; ++i)
         block += Bytes({0x00, 0x1F}); // copies of 18 from 1 back
     EXPECT_THROW(Unpack(Packed(block)), EPackExcept);

@@ -24,20 +24,20 @@ TEST_P(RoundDigitsTable, rounds_as_the_decimal_was_written)
         << c.x << " to " << c.digits << (c.truncate ? " truncated" : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RoundDigits, RoundDigitsTable,
-    ::testing::Values(RoundCase{2.345, 2, false, 2.35}, RoundCase{-2.345, 2, false, -2.35},
-                      RoundCase{2.675, 2, false, 2.68}, RoundCase{1.005, 2, false, 1.01},
-                      RoundCase{1234567.675, 2, false, 1234567.68}, RoundCase{0.285, 2, false, 0.29},
-                      RoundCase{2.344, 2, false, 2.34}, RoundCase{0.1 * 3, 1, false, 0.3},
-                      RoundCase{1234.5, -1, false, 1230}, RoundCase{1235, -1, false, 1240},
-                      RoundCase{-1235, -1, false, -1240}, RoundCase{149.99, -2, false, 100},
-                      RoundCase{150, -2, false, 200}, RoundCase{2.5, 0, false, 3}, RoundCase{-2.5, 0, false, -3},
-                      RoundCase{1.239, 2, true, 1.23}, RoundCase{1.29999999, 2, true, 1.30},
-                      RoundCase{-1.29999999, 2, true, -1.30}, RoundCase{-1.239, 2, true, -1.23},
-                      RoundCase{1299, -2, true, 1200}, RoundCase{7.0, 2, false, 7.0},
-                      RoundCase{0.004, 2, false, 0.0}, RoundCase{0.005, 2, false, 0.01},
-                      RoundCase{99999999.995, 2, false, 100000000.0}));
+INSTANTIATE_TEST_SUITE_P(RoundDigits, RoundDigitsTable,
+                         ::testing::Values(RoundCase{2.345, 2, false, 2.35}, RoundCase{-2.345, 2, false, -2.35},
+                                           RoundCase{2.675, 2, false, 2.68}, RoundCase{1.005, 2, false, 1.01},
+                                           RoundCase{1234567.675, 2, false, 1234567.68},
+                                           RoundCase{0.285, 2, false, 0.29}, RoundCase{2.344, 2, false, 2.34},
+                                           RoundCase{0.1 * 3, 1, false, 0.3}, RoundCase{1234.5, -1, false, 1230},
+                                           RoundCase{1235, -1, false, 1240}, RoundCase{-1235, -1, false, -1240},
+                                           RoundCase{149.99, -2, false, 100}, RoundCase{150, -2, false, 200},
+                                           RoundCase{2.5, 0, false, 3}, RoundCase{-2.5, 0, false, -3},
+                                           RoundCase{1.239, 2, true, 1.23}, RoundCase{1.29999999, 2, true, 1.30},
+                                           RoundCase{-1.29999999, 2, true, -1.30}, RoundCase{-1.239, 2, true, -1.23},
+                                           RoundCase{1299, -2, true, 1200}, RoundCase{7.0, 2, false, 7.0},
+                                           RoundCase{0.004, 2, false, 0.0}, RoundCase{0.005, 2, false, 0.01},
+                                           RoundCase{99999999.995, 2, false, 100000000.0}));
 
 TEST(RoundHalfUp, rounds_halves_away_from_zero_unlike_the_processor)
 {
@@ -193,15 +193,10 @@ INSTANTIATE_TEST_SUITE_P(
     Patterns, FormatDisplayNumberTable,
     ::testing::Values(DisplayCase{"#,##0.00\"р.\";; ", 1234567.005, "1\u00a0234\u00a0567,01р."},
                       DisplayCase{"#,##0.00\"р.\";; ", -1234.5, "-1\u00a0234,50р."},
-                      DisplayCase{"#,##0.00\"р.\";; ", 0.004, " "},  // rounds to zero: the zero section
-                      DisplayCase{"#,##0.###;; ", 2.5, "2,5"},
-                      DisplayCase{"#,##0.###;; ", 0.0004, " "},
-                      DisplayCase{"0.00", 0, "0,00"},
-                      DisplayCase{"0.00;(0.00)", -3.456, "(3,46)"},
-                      DisplayCase{"#.##", 0.5, ",5"},
-                      DisplayCase{"000", 7, "007"},
-                      DisplayCase{"'№ '0", 12, "№ 12"},
-                      DisplayCase{"0;;\"нет\"", 0, "нет"},
-                      DisplayCase{"0.0", -0.04, "0,0"}));  // no sign on a zero
+                      DisplayCase{"#,##0.00\"р.\";; ", 0.004, " "}, // rounds to zero: the zero section
+                      DisplayCase{"#,##0.###;; ", 2.5, "2,5"}, DisplayCase{"#,##0.###;; ", 0.0004, " "},
+                      DisplayCase{"0.00", 0, "0,00"}, DisplayCase{"0.00;(0.00)", -3.456, "(3,46)"},
+                      DisplayCase{"#.##", 0.5, ",5"}, DisplayCase{"000", 7, "007"}, DisplayCase{"'№ '0", 12, "№ 12"},
+                      DisplayCase{"0;;\"нет\"", 0, "нет"}, DisplayCase{"0.0", -0.04, "0,0"})); // no sign on a zero
 
 } // namespace

@@ -14,7 +14,10 @@ TDateTime D(int year, int month, int day)
 // Pins Today() for the texts that read the current year.
 class PinnedToday : public ::testing::Test {
 protected:
-    void SetUp() override { SetTodayClock([] { return TDateTime::FromDate(2024, 6, 10); }); }
+    void SetUp() override
+    {
+        SetTodayClock([] { return TDateTime::FromDate(2024, 6, 10); });
+    }
     void TearDown() override { SetTodayClock({}); }
 };
 
@@ -61,8 +64,7 @@ TEST_F(PinnedToday, date_texts_of_no_date_are_empty_or_a_form_to_fill_in)
     EXPECT_EQ(MonthYearStr(none), QString());
     EXPECT_EQ(DateToLongStr(none), QString());
     EXPECT_EQ(DateToQuotedStr(none), QString());
-    EXPECT_EQ(DateToQuotedStrOr(QStringLiteral("20__"), none),
-              QStringLiteral("\"    \"                  20__г."));
+    EXPECT_EQ(DateToQuotedStrOr(QStringLiteral("20__"), none), QStringLiteral("\"    \"                  20__г."));
     EXPECT_EQ(DateToDocStr(none), QStringLiteral("«    »            20    г."));
 }
 

@@ -28,15 +28,14 @@ TEST_P(SplitFullNameCases, splits_into_three_parts)
     EXPECT_EQ(patronymic, U(c.patronymic)) << c.full;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, SplitFullNameCases,
-    ::testing::Values(SplitCase{"Иванов Петр Сергеевич", "Иванов", "Петр", "Сергеевич"},
-                      SplitCase{"Иванов  Иван Третий", "Иванов", "Иван", "Третий"},
-                      SplitCase{"  Сидоров ", "Сидоров", "", ""},
-                      SplitCase{"Петров Пётр", "Петров", "Пётр", ""},
-                      SplitCase{"Римский-Корсаков Николай Андреевич Лишний", "Римский-Корсаков", "Николай",
-                                "Андреевич"},
-                      SplitCase{"", "", "", ""}));
+INSTANTIATE_TEST_SUITE_P(Names, SplitFullNameCases,
+                         ::testing::Values(SplitCase{"Иванов Петр Сергеевич", "Иванов", "Петр", "Сергеевич"},
+                                           SplitCase{"Иванов  Иван Третий", "Иванов", "Иван", "Третий"},
+                                           SplitCase{"  Сидоров ", "Сидоров", "", ""},
+                                           SplitCase{"Петров Пётр", "Петров", "Пётр", ""},
+                                           SplitCase{"Римский-Корсаков Николай Андреевич Лишний", "Римский-Корсаков",
+                                                     "Николай", "Андреевич"},
+                                           SplitCase{"", "", "", ""}));
 
 struct ShortCase {
     const char* full;
@@ -53,16 +52,15 @@ TEST_P(NameShortForms, give_initials)
     EXPECT_EQ(ShortFullName(U(c.full)), U(c.shortName)) << c.full;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, NameShortForms,
-    ::testing::Values(ShortCase{"Иванов Петр Сергеевич", "Иванов П. С.", "Иванов П. С."},
-                      ShortCase{"Петров Пётр", "Петров П.", "Петров П."},
-                      ShortCase{"Сидоров", "Сидоров", "Сидоров"},
-                      ShortCase{"Иванов И.И.", "Иванов И.", "Иванов И.И."},
-                      ShortCase{"Салтыков-Щедрин   Михаил  Евграфович", "Салтыков-Щедрин М. Е.",
-                                "Салтыков-Щедрин М. Е."},
-                      ShortCase{" Ёлкин ёж ", "Ёлкин ё.", "Ёлкин ё."},
-                      ShortCase{"Ли Цзы Вэй Четвёртый", "Ли Ц. В.", "Ли Ц. В."}));
+INSTANTIATE_TEST_SUITE_P(Names, NameShortForms,
+                         ::testing::Values(ShortCase{"Иванов Петр Сергеевич", "Иванов П. С.", "Иванов П. С."},
+                                           ShortCase{"Петров Пётр", "Петров П.", "Петров П."},
+                                           ShortCase{"Сидоров", "Сидоров", "Сидоров"},
+                                           ShortCase{"Иванов И.И.", "Иванов И.", "Иванов И.И."},
+                                           ShortCase{"Салтыков-Щедрин   Михаил  Евграфович", "Салтыков-Щедрин М. Е.",
+                                                     "Салтыков-Щедрин М. Е."},
+                                           ShortCase{" Ёлкин ёж ", "Ёлкин ё.", "Ёлкин ё."},
+                                           ShortCase{"Ли Цзы Вэй Четвёртый", "Ли Ц. В.", "Ли Ц. В."}));
 
 TEST(JoinFullName, trims_parts_and_skips_empty_ones)
 {

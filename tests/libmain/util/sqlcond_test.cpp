@@ -82,24 +82,21 @@ TEST(SqlCond, builds_list_conditions_with_prefix_and_suffix)
         QString text;
     };
     const Case cases[] = {
-        {"12,*5", ",", "%", "%", false, false, 0,
-         "(((Code='12')) OR ((Code" + kLike + "'%5' ESCAPE '!')))"},
+        {"12,*5", ",", "%", "%", false, false, 0, "(((Code='12')) OR ((Code" + kLike + "'%5' ESCAPE '!')))"},
         {"12", "", "%", "%", false, false, 0, "((Code='12'))"},
         {"12", "", "%", "%", true, true, 0, "((Code" + kLike + "'%12%' ESCAPE '!'))"},
         {"12*", ",", "%", "%", false, false, 0, "((Code" + kLike + "'12%' ESCAPE '!'))"},
-        {"12", ",", "\\", "", true, true, 0,
-         "((Code='12') OR (Code" + kLike + "'\\12' ESCAPE '!'))"},
+        {"12", ",", "\\", "", true, true, 0, "((Code='12') OR (Code" + kLike + "'\\12' ESCAPE '!'))"},
         {"12", ",", "A", "B", true, true, 0,
-         "((Code='12') OR (Code" + kLike + "'A12' ESCAPE '!') OR (Code" + kLike + "'12B' ESCAPE '!') OR (Code"
-             + kLike + "'A12B' ESCAPE '!'))"},
+         "((Code='12') OR (Code" + kLike + "'A12' ESCAPE '!') OR (Code" + kLike + "'12B' ESCAPE '!') OR (Code" + kLike
+             + "'A12B' ESCAPE '!'))"},
         {"12345", ",", "%", "%", false, false, 3, "((Code='123'))"},
         {"*,**,", ",", "%", "%", false, false, 0, ""},
         {"1_%", ",", "%", "%", false, true, 0, "((Code" + kLike + "'1!_!%%' ESCAPE '!'))"},
         {"o'k", ",", "%", "%", false, false, 0, "((Code='o''k'))"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(SqlMaskListCond("", "Code", c.values, c.sep, c.prefix, c.suffix, c.usePrefix, c.useSuffix,
-                                  c.cutLen),
+        EXPECT_EQ(SqlMaskListCond("", "Code", c.values, c.sep, c.prefix, c.suffix, c.usePrefix, c.useSuffix, c.cutLen),
                   c.text)
             << qPrintable(c.values);
 }
@@ -124,9 +121,14 @@ TEST(SqlCond, wraps_nullable_expressions_by_field_type)
         QString text;
     };
     const Case cases[] = {
-        {ftInteger, "COALESCE(X,0)"},     {ftCurrency, "COALESCE(X,0)"}, {ftBoolean, "COALESCE(X,0)"},
-        {ftString, "COALESCE(X,'')"},     {ftGuid, "COALESCE(X,'')"},    {ftDateTime, "COALESCE(X,'01/01/1900')"},
-        {ftBlob, "X"},                    {ftTimeStamp, "X"},
+        {ftInteger, "COALESCE(X,0)"},
+        {ftCurrency, "COALESCE(X,0)"},
+        {ftBoolean, "COALESCE(X,0)"},
+        {ftString, "COALESCE(X,'')"},
+        {ftGuid, "COALESCE(X,'')"},
+        {ftDateTime, "COALESCE(X,'01/01/1900')"},
+        {ftBlob, "X"},
+        {ftTimeStamp, "X"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SqlIsNullExpr(c.type, "X"), c.text) << c.type;
@@ -172,7 +174,7 @@ TEST(SqlCond, removes_repeated_items_of_comma_lists)
         {"a,,a,", "a"},
         {"", ""},
         {"x)),y,y", "x)),y"}, // the depth never falls below 0
-        {" a,a", " a,a"}, // items are not trimmed
+        {" a,a", " a,a"},     // items are not trimmed
     };
     for (const Case& c : cases)
         EXPECT_EQ(DistinctCommaList(c.list), c.text) << qPrintable(c.list);

@@ -23,8 +23,11 @@ TEST_F(SqlTextOnServer, quoted_text_reads_back_unchanged)
     QString control;
     for (int i = 1; i < 32; ++i)
         control += QChar(i);
-    const QStringList texts{QString(), QStringLiteral("it's ''twice'' \"quoted\""),
-                            QStringLiteral("C:\\Путь\\к\\файлу\\ \\' \\\\"), QStringLiteral("Ёлка № 5 — «ёж»"), control,
+    const QStringList texts{QString(),
+                            QStringLiteral("it's ''twice'' \"quoted\""),
+                            QStringLiteral("C:\\Путь\\к\\файлу\\ \\' \\\\"),
+                            QStringLiteral("Ёлка № 5 — «ёж»"),
+                            control,
                             QString(200000, QChar(u'щ'))};
     for (const QString& t : texts)
         EXPECT_EQ(Select(SqlQuoteStr(t)).toString(), t) << t.left(40).toStdString();
@@ -38,8 +41,7 @@ TEST_F(SqlTextOnServer, number_money_date_and_bytes_literals_read_back_unchanged
                   .value<Currency>(),
               Currency::Parse(QStringLiteral("-1234567.0001")));
     TDateTime d = TDateTime::FromDate(2024, 1, 31) + TDateTime::FromTime(8, 30, 15, 250).Value();
-    EXPECT_EQ(Select(SqlDateTime(d) + QStringLiteral("::timestamp")).value<TDateTime>().ToQDateTime(),
-              d.ToQDateTime());
+    EXPECT_EQ(Select(SqlDateTime(d) + QStringLiteral("::timestamp")).value<TDateTime>().ToQDateTime(), d.ToQDateTime());
     EXPECT_EQ(Select(SqlDate(TDateTime::FromDate(2024, 12, 1)) + QStringLiteral("::date")).value<TDateTime>(),
               TDateTime::FromDate(2024, 12, 1));
     EXPECT_EQ(Select(SqlBinary(QByteArray("\x00\x01\xab\xff", 4))).toByteArray(), QByteArray("\x00\x01\xab\xff", 4));

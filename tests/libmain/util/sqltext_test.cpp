@@ -72,7 +72,7 @@ TEST(SqlText, formats_floats_with_a_point_and_halves_away_from_zero)
     const Case cases[] = {
         {0, 3, "0"},
         {1.5, 3, "1.5"},
-        {2.675, 2, "2.68"},     // the decimal half, not the binary value below it
+        {2.675, 2, "2.68"}, // the decimal half, not the binary value below it
         {-2.675, 2, "-2.68"},
         {0.0005, 3, "0.001"},
         {-0.0004, 3, "0"},
@@ -102,8 +102,13 @@ TEST(SqlText, writes_amounts_exactly_with_all_four_decimals)
         QString amount, text;
     };
     const Case cases[] = {
-        {"12.3456", "12.3456"}, {"12.3450", "12.345"}, {"12.5", "12.5"}, {"12", "12"},
-        {"-0.0001", "-0.0001"}, {"0", "0"},             {"922337203685477.5807", "922337203685477.5807"},
+        {"12.3456", "12.3456"},
+        {"12.3450", "12.345"},
+        {"12.5", "12.5"},
+        {"12", "12"},
+        {"-0.0001", "-0.0001"},
+        {"0", "0"},
+        {"922337203685477.5807", "922337203685477.5807"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SqlCurr(Currency::Parse(c.amount)), c.text);

@@ -21,13 +21,8 @@ TEST(TokenList, counts_tokens_without_a_trailing_empty_one)
         int count;
     };
     const Case cases[] = {
-        {"a,b", ",", 2},
-        {"a,b,", ",", 2},
-        {",a", ",", 2},
-        {"", ",", 0},
-        {"a,,b", ",", 3},
-        {"a,b", "", 1},
-        {"a,b", ",,", 1}, // a longer separator never matches
+        {"a,b", ",", 2},  {"a,b,", ",", 2}, {",a", ",", 2},   {"", ",", 0},
+        {"a,,b", ",", 3}, {"a,b", "", 1},   {"a,b", ",,", 1}, // a longer separator never matches
         {",", ",", 1},
     };
     for (const Case& c : cases)
@@ -144,11 +139,8 @@ TEST(StrUtils, splits_and_joins_a_parenthesised_prefix)
         QString text, a, b;
     };
     const Case cases[] = {
-        {" ( 12 ) Иванов ", "12", "Иванов"},
-        {"(12", "12", ""},
-        {"( 12 ", "12", ""},
-        {"abc (1)", "abc (1)", ""},
-        {"", "", ""},
+        {" ( 12 ) Иванов ", "12", "Иванов"}, {"(12", "12", ""}, {"( 12 ", "12", ""},
+        {"abc (1)", "abc (1)", ""},          {"", "", ""},
     };
     for (const Case& c : cases) {
         QString a, b;
@@ -186,9 +178,8 @@ TEST(StrUtils, matches_code_templates)
         bool match;
     };
     const Case cases[] = {
-        {"12АБ", "NNRR", true},   {"12АБ", "NNLL", false}, {"", "", true},
-        {"aЁ", "SS", true},       {"1", "NN", false},      {"A-1", "L-N", true},
-        {"A+1", "L-N", false},    {"ё", "R", true},        {"Ї", "R", false},
+        {"12АБ", "NNRR", true}, {"12АБ", "NNLL", false}, {"", "", true},   {"aЁ", "SS", true}, {"1", "NN", false},
+        {"A-1", "L-N", true},   {"A+1", "L-N", false},   {"ё", "R", true}, {"Ї", "R", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(MatchPattern(c.text, c.templ), c.match) << qPrintable(c.text) << " " << qPrintable(c.templ);

@@ -27,14 +27,13 @@ TEST_P(CheckStrValueCases, trims_and_checks_required_and_length)
     EXPECT_EQ(msg, QString::fromUtf8(c.msg));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CheckStrValue, CheckStrValueCases,
-    ::testing::Values(StrCase{"   ", true, 0, false, "", "Обязательный ввод!"},
-                      StrCase{"   ", false, 0, true, "", ""},
-                      StrCase{"abcdef", false, 5, false, "abcdef", "Длина строки больше 5"},
-                      StrCase{"  abcde  ", true, 5, true, "abcde", ""},
-                      StrCase{"abcdef", true, 0, true, "abcdef", ""},
-                      StrCase{"\tИванов\r\n", true, 6, true, "Иванов", ""}));
+INSTANTIATE_TEST_SUITE_P(CheckStrValue, CheckStrValueCases,
+                         ::testing::Values(StrCase{"   ", true, 0, false, "", "Обязательный ввод!"},
+                                           StrCase{"   ", false, 0, true, "", ""},
+                                           StrCase{"abcdef", false, 5, false, "abcdef", "Длина строки больше 5"},
+                                           StrCase{"  abcde  ", true, 5, true, "abcde", ""},
+                                           StrCase{"abcdef", true, 0, true, "abcdef", ""},
+                                           StrCase{"\tИванов\r\n", true, 6, true, "Иванов", ""}));
 
 struct MaskCase {
     const char* input;
@@ -103,18 +102,17 @@ TEST_P(CheckFloatValueCases, rounds_to_the_decimals_and_writes_the_system_separa
     EXPECT_EQ(msg, QString::fromUtf8(c.msg)) << c.input;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CheckFloatValue, CheckFloatValueCases,
-    ::testing::Values(FloatCase{"1 234,567", 2, false, true, 1234.57, "1234,57", ""},
-                      FloatCase{"1\u00A0234,565", 2, true, true, 1234.57, "1234,57", ""},
-                      FloatCase{"-0,125", 2, false, true, -0.13, "-0,13", ""},
-                      FloatCase{"12,5", 0, false, true, 13, "13", ""},
-                      FloatCase{"2,0001", 3, false, true, 2, "2", ""},
-                      FloatCase{"", 2, false, true, 0, "0", ""},
-                      FloatCase{"", 2, true, false, 0, "0", "Обязательное значение"},
-                      FloatCase{"0,001", 2, true, false, 0, "0", "Обязательное значение"},
-                      FloatCase{"12.5", 2, false, false, -777, "12.5", "Недопустимое значение!"},
-                      FloatCase{"abc", 2, true, false, -777, "abc", "Недопустимое значение!"}));
+INSTANTIATE_TEST_SUITE_P(CheckFloatValue, CheckFloatValueCases,
+                         ::testing::Values(FloatCase{"1 234,567", 2, false, true, 1234.57, "1234,57", ""},
+                                           FloatCase{"1\u00A0234,565", 2, true, true, 1234.57, "1234,57", ""},
+                                           FloatCase{"-0,125", 2, false, true, -0.13, "-0,13", ""},
+                                           FloatCase{"12,5", 0, false, true, 13, "13", ""},
+                                           FloatCase{"2,0001", 3, false, true, 2, "2", ""},
+                                           FloatCase{"", 2, false, true, 0, "0", ""},
+                                           FloatCase{"", 2, true, false, 0, "0", "Обязательное значение"},
+                                           FloatCase{"0,001", 2, true, false, 0, "0", "Обязательное значение"},
+                                           FloatCase{"12.5", 2, false, false, -777, "12.5", "Недопустимое значение!"},
+                                           FloatCase{"abc", 2, true, false, -777, "abc", "Недопустимое значение!"}));
 
 struct IntCase {
     const char* input;
@@ -131,24 +129,21 @@ TEST_P(CheckIntValueCases, converts_strictly)
     const IntCase& c = GetParam();
     int n = -777;
     QString msg;
-    EXPECT_EQ(CheckIntValue(RemoveNumberBlanks(QString::fromUtf8(c.input)), n, msg, c.required), c.accepted)
-        << c.input;
+    EXPECT_EQ(CheckIntValue(RemoveNumberBlanks(QString::fromUtf8(c.input)), n, msg, c.required), c.accepted) << c.input;
     EXPECT_EQ(n, c.n) << c.input;
     EXPECT_EQ(msg, QString::fromUtf8(c.msg)) << c.input;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CheckIntValue, CheckIntValueCases,
-    ::testing::Values(IntCase{"1 234", true, true, 1234, ""},
-                      IntCase{"1\u00A0234", false, true, 1234, ""},
-                      IntCase{"-15", false, true, -15, ""},
-                      IntCase{"", false, true, 0, ""},
-                      IntCase{"   ", true, false, 0, "Обязательное значение"},
-                      IntCase{"0", true, false, 0, "Обязательное значение"},
-                      IntCase{"12,5", false, false, 0, "Недопустимое значение!"},
-                      IntCase{"12a", false, false, 0, "Недопустимое значение!"},
-                      IntCase{"\t12", false, false, 0, "Недопустимое значение!"},
-                      IntCase{"99999999999", false, false, 0, "Недопустимое значение!"}));
+INSTANTIATE_TEST_SUITE_P(CheckIntValue, CheckIntValueCases,
+                         ::testing::Values(IntCase{"1 234", true, true, 1234, ""},
+                                           IntCase{"1\u00A0234", false, true, 1234, ""},
+                                           IntCase{"-15", false, true, -15, ""}, IntCase{"", false, true, 0, ""},
+                                           IntCase{"   ", true, false, 0, "Обязательное значение"},
+                                           IntCase{"0", true, false, 0, "Обязательное значение"},
+                                           IntCase{"12,5", false, false, 0, "Недопустимое значение!"},
+                                           IntCase{"12a", false, false, 0, "Недопустимое значение!"},
+                                           IntCase{"\t12", false, false, 0, "Недопустимое значение!"},
+                                           IntCase{"99999999999", false, false, 0, "Недопустимое значение!"}));
 
 struct DateCase {
     const char* input;
@@ -178,12 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DateCase{"05.03.24", true, true, 2024, 3, 5, ""},
                       DateCase{"5.3.2024", true, true, 2024, 3, 5, ""},
                       DateCase{"05.03.2024  ", true, true, 2024, 3, 5, ""},
-                      DateCase{"05.03", false, true, 2024, 3, 5, ""},
-                      DateCase{"  .  .  ", false, true, 0, 0, 0, ""},
-                      DateCase{"  .  .    ", false, true, 0, 0, 0, ""},
-                      DateCase{"..", false, true, 0, 0, 0, ""},
-                      DateCase{"00.00.00", false, true, 0, 0, 0, ""},
-                      DateCase{"", false, true, 0, 0, 0, ""},
+                      DateCase{"05.03", false, true, 2024, 3, 5, ""}, DateCase{"  .  .  ", false, true, 0, 0, 0, ""},
+                      DateCase{"  .  .    ", false, true, 0, 0, 0, ""}, DateCase{"..", false, true, 0, 0, 0, ""},
+                      DateCase{"00.00.00", false, true, 0, 0, 0, ""}, DateCase{"", false, true, 0, 0, 0, ""},
                       DateCase{"  .  .  ", true, false, 0, 0, 0, "Обязательное значение"},
                       DateCase{"00.00.0000", true, false, 0, 0, 0, "Обязательное значение"},
                       DateCase{"31.02.24", false, false, 0, 0, 0, "Неправильная дата!"},

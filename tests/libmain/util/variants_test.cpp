@@ -98,7 +98,8 @@ TEST(VarEqual, needs_the_same_type_not_only_the_same_kind)
 TEST(VarEqual, compares_money_and_dates_by_value)
 {
     EXPECT_TRUE(VarEqual(QVariant::fromValue(Currency::FromRaw(12345)), QVariant::fromValue(Currency::FromRaw(12345))));
-    EXPECT_FALSE(VarEqual(QVariant::fromValue(Currency::FromRaw(12345)), QVariant::fromValue(Currency::FromRaw(12346))));
+    EXPECT_FALSE(
+        VarEqual(QVariant::fromValue(Currency::FromRaw(12345)), QVariant::fromValue(Currency::FromRaw(12346))));
     EXPECT_TRUE(VarEqual(QVariant::fromValue(TDateTime(45000)), QVariant::fromValue(TDateTime(45000))));
     EXPECT_FALSE(VarEqual(QVariant::fromValue(TDateTime(45000)), QVariant::fromValue(TDateTime(45001))));
 }

@@ -2,10 +2,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QElapsedTimer>
 #include <QTimer>
 
 #include <functional>
@@ -170,9 +170,7 @@ TEST(QtDialogs, input_query_changes_the_value_only_when_accepted)
     EXPECT_TRUE(dialogs.InputQuery(QStringLiteral("Заголовок"), QStringLiteral("Имя"), value));
     EXPECT_EQ(value, QStringLiteral("стало"));
 
-    WhenModalOpens([](QWidget* modal) {
-        qobject_cast<QDialog*>(modal)->reject();
-    });
+    WhenModalOpens([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
     EXPECT_FALSE(dialogs.InputQuery(QStringLiteral("Заголовок"), QStringLiteral("Имя"), value));
     EXPECT_EQ(value, QStringLiteral("стало"));
 }

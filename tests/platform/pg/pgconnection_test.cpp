@@ -89,10 +89,10 @@ TEST_F(PgConnectionTest, passes_hostile_text_through_parameters_unchanged)
 
 TEST_F(PgConnectionTest, binds_parameters_of_every_kind)
 {
-    PgResult r = c.ExecParams(QStringLiteral("SELECT $1::int, $2::numeric(19,4), $3::date, $4::bytea, $5::int IS NULL, $6::bool"),
-                              {42, QVariant::fromValue(Currency::Parse(QStringLiteral("-0.0001"))),
-                               QVariant::fromValue(TDateTime::FromDate(1999, 12, 31)), QByteArray("\0\xff", 2), VarNull(),
-                               true});
+    PgResult r = c.ExecParams(
+        QStringLiteral("SELECT $1::int, $2::numeric(19,4), $3::date, $4::bytea, $5::int IS NULL, $6::bool"),
+        {42, QVariant::fromValue(Currency::Parse(QStringLiteral("-0.0001"))),
+         QVariant::fromValue(TDateTime::FromDate(1999, 12, 31)), QByteArray("\0\xff", 2), VarNull(), true});
     EXPECT_EQ(r.ValueAt(0, 0).toInt(), 42);
     EXPECT_EQ(r.ValueAt(0, 1).value<Currency>(), Currency::FromRaw(-1));
     EXPECT_EQ(r.ValueAt(0, 2).value<TDateTime>(), TDateTime::FromDate(1999, 12, 31));
@@ -208,8 +208,7 @@ INSTANTIATE_TEST_SUITE_P(States, NativeCodeTest,
                                            StateCase{"08001", NativeError::kConnectionLost},
                                            StateCase{"57P01", NativeError::kConnectionLost},
                                            StateCase{"40P01", NativeError::kDeadlock},
-                                           StateCase{"23505", NativeError::kDuplicateKey},
-                                           StateCase{"LW001", 60001}, StateCase{"LW250", 60250},
-                                           StateCase{"22012", NativeError::kGeneral}));
+                                           StateCase{"23505", NativeError::kDuplicateKey}, StateCase{"LW001", 60001},
+                                           StateCase{"LW250", 60250}, StateCase{"22012", NativeError::kGeneral}));
 
 } // namespace

@@ -23,7 +23,8 @@ TEST_F(FontSettingsTest, a_written_font_reads_back_the_same)
     font.SetSize(11);
     font.Style = fsBold | fsStrikeOut;
     IniWriteFont(ini_, font, QStringLiteral("Fonts"), QStringLiteral("Grid"));
-    EXPECT_EQ(ini_.ReadString(QStringLiteral("Fonts"), QStringLiteral("Grid.Style"), {}), QStringLiteral("[fsBold,fsStrikeOut]"));
+    EXPECT_EQ(ini_.ReadString(QStringLiteral("Fonts"), QStringLiteral("Grid.Style"), {}),
+              QStringLiteral("[fsBold,fsStrikeOut]"));
     EXPECT_EQ(ini_.ReadString(QStringLiteral("Fonts"), QStringLiteral("Grid.Pitch"), {}), QStringLiteral("fpFixed"));
     EXPECT_EQ(ini_.ReadSection(QStringLiteral("Fonts")).size(), 8);
 
