@@ -2,6 +2,7 @@
 
 #include "libmain/arm/customarm.h"
 #include "libmain/db/lwdatabase.h"
+#include "libmain/db/sortorder.h"
 #include "libmain/forms/gridalias.h"
 #include "libmain/forms/passworddlg.h"
 #include "libmain/settings/aliasfile.h"
@@ -15,6 +16,8 @@ void InstallLoginServices()
     InstallAliasFileResolver();
     InstallIniDataBinder();
     SetFtpUpdateSettingsSource(ReadSelfUpdateSettings);
+    // Sort orders of the lists live in the per-user file.
+    TSetOrder::UserSettingsAccessor = []() -> IniFile* { return UserSettings(); };
 
     LoginWindows().ShowLoginDialog = ShowLoginDialog;
     LoginWindows().SelectAlias = [](QString& alias, bool askWhenMissing, bool force) {
