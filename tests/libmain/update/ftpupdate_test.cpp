@@ -19,15 +19,25 @@ class FtpServer {
 public:
     explicit FtpServer(const QString& folder)
     {
-        // A port per test process, so tests running side by side do not meet.
-        port = 21000 + static_cast<int>(getpid() % 20000);
+        // A port per test process, so tests running side by side do not
+        // meet; another one when that port is taken.
+        for (int attempt = 0; attempt < 5 && !Ready(); ++attempt) {
+            port = 21000 + static_cast<int>((getpid() * 7 + attempt * 997) % 20000);
+            Start(folder);
+        }
+    }
+    void Start(const QString& folder)
+    {
+        process.kill();
+        process.waitForFinished(2000);
+        output.clear();
         process.setProcessChannelMode(QProcess::MergedChannels);
         process.start(QStringLiteral("/usr/bin/python3"),
                       {QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
                        QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port), QStringLiteral("-d"),
                        folder, QStringLiteral("-u"), QStringLiteral("upd"), QStringLiteral("-P"),
                        QStringLiteral("secret")});
-        for (int i = 0; i < 100 && !output.contains("starting FTP server"); ++i) {
+        for (int i = 0; i < 100 && !Ready() && process.state() != QProcess::NotRunning; ++i) {
             process.waitForReadyRead(100);
             output += process.readAll();
         }
