@@ -234,6 +234,8 @@ protected:
     QString RoleText(const QString& role) const;
 
 private:
+    // Reads the first row of an open lookup into Rec; answers the row count.
+    int TakeFirstRow(TLwQuery& query);
     friend class TRefListClass;
     int FindTyped(const QString& text, bool byName, bool withDeleted);
     // The search of FindByShifr and FindByName: the select columns, FROM and

@@ -99,6 +99,17 @@ QStringList TCustomRef::SearchSql(bool byShifr, const QString& text, bool withDe
     return sql;
 }
 
+int TCustomRef::TakeFirstRow(TLwQuery& query)
+{
+    const int count = query.RecordCount();
+    if (count > 0) {
+        query.First();
+        Rec->SaveToDataSet(query);
+        Rec->SaveState();
+    }
+    return count;
+}
+
 int TCustomRef::FindByShifr(const QString& text, bool withDeleted)
 {
     if (!Rec)
@@ -110,12 +121,7 @@ int TCustomRef::FindByShifr(const QString& text, bool withDeleted)
     query.SetSql(SearchSql(true, text, withDeleted));
     if (!TryRunQuery(&query, true))
         return 0;
-    const int count = query.RecordCount();
-    if (count > 0) {
-        query.First();
-        Rec->SaveToDataSet(query);
-        Rec->SaveState();
-    }
+    const int count = TakeFirstRow(query);
     query.Close();
     return count;
 }
@@ -141,13 +147,7 @@ int TCustomRef::FindByName(const QString& text, bool withDeleted)
     if (!order.isEmpty())
         sql.append(QStringLiteral("ORDER BY ") + order.join(u','));
     RunQueryLines(&query, true, sql);
-    const int count = query.RecordCount();
-    if (count > 0) {
-        query.First();
-        Rec->SaveToDataSet(query);
-        Rec->SaveState();
-    }
-    return count;
+    return TakeFirstRow(query);
 }
 
 bool TCustomRef::FindByText(const QString& text, bool byName, bool withDeleted, bool singleValue)
