@@ -1,9 +1,13 @@
 #include "libmain/arm/customarm.h"
 #include "libmain/forms/custommainform.h"
 #include "libmain/forms/programstart.h"
+#include "libmain/settings/aliasfile.h"
 
 int main(int argc, char** argv)
 {
+    // The administrator keeps its own alias file beside its executable when
+    // there is one.
+    SetCustomerModes(QStringLiteral("LocalAliases"));
     TProgramSetup setup;
     setup.ApplicationName = QStringLiteral("gatehouse");
     setup.Caption = QStringLiteral("Gatehouse");
