@@ -104,6 +104,16 @@ QString Currency::ToString() const
     return raw_ < 0 ? u'-' + s : s;
 }
 
+QString Currency::ToShortString() const
+{
+    QString text = ToString();
+    while (text.endsWith(u'0'))
+        text.chop(1);
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
+
 Currency Currency::operator-() const
 {
     if (raw_ == std::numeric_limits<std::int64_t>::min())

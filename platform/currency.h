@@ -27,6 +27,8 @@ public:
     double ToDouble() const { return static_cast<double>(raw_) / kScale; }
     // Exact text with "." and all four decimals: "-12.3400".
     QString ToString() const;
+    // Exact text with trailing zero decimals dropped: "-12.34", "5".
+    QString ToShortString() const;
 
     Currency operator-() const;
     Currency& operator+=(Currency other);

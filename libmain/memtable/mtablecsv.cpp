@@ -34,16 +34,6 @@ QString FloatText(double value, int precision)
     return QString::number(value, 'g', precision > 0 ? precision : 15);
 }
 
-QString CurrencyText(const Currency& value)
-{
-    QString text = value.ToString();
-    while (text.endsWith(u'0'))
-        text.chop(1);
-    if (text.endsWith(u'.'))
-        text.chop(1);
-    return text;
-}
-
 QString DateTimeText(const TDateTime& value)
 {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
@@ -95,7 +85,7 @@ QString FieldToCsv(const TMTableField& f)
         return FloatText(f.AsFloat(), f.Precision());
     case ftCurrency:
     case ftBCD:
-        return CurrencyText(f.AsCurrency());
+        return f.AsCurrency().ToShortString();
     case ftDate:
     case ftTime:
     case ftDateTime:

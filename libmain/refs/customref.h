@@ -234,6 +234,8 @@ protected:
     QString RoleText(const QString& role) const;
 
 private:
+    // Clears Rec for a lookup of text; false when there is nothing to look up.
+    bool StartFind(const QString& text);
     // Reads the first row of an open lookup into Rec; answers the row count.
     int TakeFirstRow(TLwQuery& query);
     friend class TRefListClass;

@@ -99,6 +99,14 @@ QStringList TCustomRef::SearchSql(bool byShifr, const QString& text, bool withDe
     return sql;
 }
 
+bool TCustomRef::StartFind(const QString& text)
+{
+    if (!Rec)
+        return false;
+    Rec->Clear();
+    return !text.isEmpty();
+}
+
 int TCustomRef::TakeFirstRow(TLwQuery& query)
 {
     const int count = query.RecordCount();
@@ -112,10 +120,7 @@ int TCustomRef::TakeFirstRow(TLwQuery& query)
 
 int TCustomRef::FindByShifr(const QString& text, bool withDeleted)
 {
-    if (!Rec)
-        return 0;
-    Rec->Clear();
-    if (text.isEmpty())
+    if (!StartFind(text))
         return 0;
     TLwQuery query(GetDatabaseName());
     query.SetSql(SearchSql(true, text, withDeleted));
@@ -128,10 +133,7 @@ int TCustomRef::FindByShifr(const QString& text, bool withDeleted)
 
 int TCustomRef::FindByName(const QString& text, bool withDeleted)
 {
-    if (!Rec)
-        return 0;
-    Rec->Clear();
-    if (text.isEmpty())
+    if (!StartFind(text))
         return 0;
     TLwQuery query(GetDatabaseName());
     QueryCloser closer{query};

@@ -128,12 +128,7 @@ QString SqlFloat(double x)
 
 QString SqlCurr(Currency c)
 {
-    QString text = c.ToString();
-    while (text.endsWith(u'0'))
-        text.chop(1);
-    if (text.endsWith(u'.'))
-        text.chop(1);
-    return text;
+    return c.ToShortString();
 }
 
 QString SqlMoney(Currency c)
