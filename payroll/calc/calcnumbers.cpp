@@ -22,19 +22,17 @@ double RoundTo15DigitsSlow(double a)
 
 } // namespace
 
-double RoundTo15Digits(double x)
+double RoundFractionTo15Digits(double x)
 {
     uint64_t bits;
     std::memcpy(&bits, &x, sizeof bits);
     const int biased = int((bits >> 52) & 0x7ff);
-    // Zero, subnormals, infinities and NaN are left as they are or go the
-    // exact way; they do not occur in ordinary payroll values.
-    if (biased == 0 || biased == 0x7ff)
-        return x == 0 || biased == 0x7ff ? x : std::copysign(RoundTo15DigitsSlow(std::fabs(x)), x);
+    // Infinities and NaN, which only a faulty function could give, count as 0.
+    if (biased == 0x7ff)
+        return 0;
+    if (biased == 0)
+        return x == 0 ? x : std::copysign(RoundTo15DigitsSlow(std::fabs(x)), x);
     const double a = std::fabs(x);
-    // Whole numbers of up to 15 digits, the most common values, stay as they are.
-    if (a < 1e15 && double(int64_t(a)) == a)
-        return x;
     // floor(log10(2) * binary exponent): the decimal exponent or one less.
     const int e10 = ((biased - 1023) * 78913) >> 18;
     // Scale so that 15 digits stand before the point: y in [1e14, 1e15).
@@ -68,12 +66,6 @@ double RoundTo15Digits(double x)
     // gives the double nearest to the 15-digit decimal.
     const double result = k >= 0 ? r / kPow10[k] : r * kPow10[-k];
     return std::copysign(result, x);
-}
-
-double ExpressionValue(double x)
-{
-    const double r = RoundTo15Digits(x);
-    return std::fabs(r) < 0.000001 ? 0.0 : r;
 }
 
 bool ParseNumberLiteral(QStringView text, double& value)

@@ -1,45 +1,11 @@
 #include "payroll/calc/formulacompiler.h"
 
 #include "payroll/calc/calcnumbers.h"
-#include "payroll/calc/customscanner.h"
-#include "payroll/calc/parsedata.h"
-#include "payroll/calc/zpvariables.h"
-
-#include <exception>
+#include "payroll/calc/formulaast.h"
 
 using namespace ZpVm;
 
 namespace {
-
-// Operator codes of an expression's entries, by binding level.
-enum OpCode : int8_t {
-    kNot = 0,
-    kMul,
-    kDiv,
-    kPow,
-    kAnd, // level 2
-    kAdd,
-    kSub,
-    kOr, // level 3
-    kEq,
-    kNe,
-    kLt,
-    kGt,
-    kLe,
-    kGe, // level 4
-    kOperand = -1,
-};
-
-int Level(int8_t code)
-{
-    if (code == kNot)
-        return 1;
-    if (code <= kAnd)
-        return 2;
-    if (code <= kOr)
-        return 3;
-    return 4;
-}
 
 Op BinaryOp(int8_t code)
 {
@@ -49,733 +15,57 @@ Op BinaryOp(int8_t code)
 }
 
 // What ends an expression.
-enum Terminator : int { kSemicolon = 1, kThen = 2, kRParen = 4, kComma = 8 };
-
-const QString kMissingOperatorSemicolon = QStringLiteral("Пропущен оператор или \";\"");
-const QString kExpectOperand = QStringLiteral("Ожидается число,переменная или функция");
-
-struct Expr;
-
-struct Operand {
-    enum Kind { Const, Task, Local, Global, Code, Char, Func, Sub } kind = Const;
-    double k = 0;
-    int index = 0;
-    int name = -1;
-    bool quiet = false;
-    // Func: one expression per number or date argument (null for the others).
-    std::vector<std::unique_ptr<Expr>> args;
-    std::unique_ptr<Expr> sub;
-    bool incomplete = false;
-};
-
-struct Expr {
-    std::vector<std::unique_ptr<Operand>> operands;
-    std::vector<int8_t> entries;
-    // Where the reduction fails, when it does: an operator with nothing after
-    // it, or no operand at all.
-    int badReduction = -1;
-    bool incomplete = false;
-};
-
-struct PrintAst {
-    PrintItem::Kind kind = PrintItem::Value;
-    QString text;
-    std::unique_ptr<Operand> named;
-    std::unique_ptr<Expr> expr;
-};
-
-struct Stmt {
-    enum Kind { Block, Assign, If, Repeat, Print, Eval } kind = Block;
-    std::vector<std::unique_ptr<Stmt>> stmts;
-    bool global = false;
-    int var = 0;
-    std::unique_ptr<Expr> expr;
-    std::unique_ptr<Stmt> then, otherwise, body;
-    int loopError = 0;
-    std::vector<PrintAst> items;
-    bool incomplete = false;
-};
-
-struct Stop {};
-
-// Marks a node that a syntax error left unfinished.
-template <class T>
-class Building {
+class Generator {
 public:
-    explicit Building(T& node) : node_(node), exceptions_(std::uncaught_exceptions()) {}
-    ~Building()
-    {
-        if (std::uncaught_exceptions() > exceptions_)
-            node_.incomplete = true;
-    }
+    Generator(Program& program, bool checkOnly) : program_(program), checkOnly_(checkOnly) {}
+
+    void Generate(const FormulaAst& ast);
 
 private:
-    T& node_;
-    int exceptions_;
-};
-
-class Compiler {
-public:
-    Compiler(const QString& text, TParseData& data, TGlbVarList& globals, bool checkOnly)
-        : scanner_(text), data_(data), globals_(globals), checkOnly_(checkOnly), program_(new Program)
-    {
-        program_->errors.emplace_back(); // the syntax error, when there is one
-    }
-
-    std::unique_ptr<Program> Run();
-
-private:
-    // Reading
-    [[noreturn]] void Fail(const QString& text);
-    int ErrorHere(const QString& text);
-    int Next() { return scanner_.NextToken(); }
-    void ParseDeclarations();
-    void ParseBlock(Stmt& block);
-    void ParseStatement(Stmt& block, int token);
-    void ParseAssignment(Stmt& s);
-    void ParseIf(Stmt& s);
-    void ParseBranch(std::unique_ptr<Stmt>& slot);
-    void ParseRepeat(Stmt& s);
-    void ParsePrint(Stmt& s);
-    void ParseExpr(Expr& e, int terminators);
-    void ParseIdentifier(Operand& op, const QString& name);
-    bool ResolveValueName(Operand& op, const QString& name);
-    void ParseArguments(Operand& op, const QString& types, bool strict, std::vector<CallArg>* statics);
-    const TNuList* ParseCodeList();
-    double LiteralValue(QStringView text);
-    bool IsTerminator(int token, int terminators) const;
-    QString MissingOperator(int terminators) const;
-    int AddName(const QString& name);
-
-    // Writing
     int Emit(Op op, int a = 0, int b = 0, int c = 0, double k = 0);
-    int Here() const { return int(program_->code.size()); }
+    int Here() const { return int(program_.code.size()); }
     void Reg(int r)
     {
-        if (r + 1 > program_->registers)
-            program_->registers = r + 1;
+        if (r + 1 > program_.registers)
+            program_.registers = r + 1;
     }
     bool GenStmt(const Stmt& s, bool skip);
     bool GenExpr(const Expr& e, int base, bool skip);
     bool GenOperand(const Operand& op, int reg, bool skip);
-    bool GenReduction(const Expr& e, int base, std::vector<bool>& pending, std::vector<double>& constants);
+    // An operand whose reading is left to the operator that uses it.
+    struct Deferred {
+        enum Kind { None, Constant, Task } kind = None;
+        double k = 0;
+        int slot = 0;
+        // Known to be 0 or 1: no rounding needed.
+        bool whole = false;
+    };
+    bool GenReduction(const Expr& e, int base, std::vector<Deferred>& deferred);
+    void Materialize(std::vector<Deferred>& deferred, int base, int i);
     bool Raise(int error)
     {
         Emit(Op::Raise, 0, error);
         return true;
     }
 
-    TCustomScanner scanner_;
-    TParseData& data_;
-    TGlbVarList& globals_;
+    Program& program_;
     bool checkOnly_;
-    std::unique_ptr<Program> program_;
-    TLocVarList locals_;
-    Stmt root_;
 };
 
-std::unique_ptr<Program> Compiler::Run()
+void Generator::Generate(const FormulaAst& ast)
 {
-    bool failed = false;
-    try {
-        Building<Stmt> building(root_);
-        ParseDeclarations();
-        ParseBlock(root_);
-        if (Next() != ZpToken::End)
-            Fail(QStringLiteral("Ожидается конец формулы"));
-    } catch (const Stop&) {
-        failed = true;
-    }
-    for (int i = 0; i < locals_.Count(); ++i)
-        program_->locals.push_back(locals_.Items(i).Name);
     // An error after the final КОНЕЦ leaves the block whole: raise it after.
-    if (!GenStmt(root_, false) && failed)
+    if (!GenStmt(ast.root, false) && ast.failed)
         Raise(0);
     Emit(Op::End);
-    return std::move(program_);
-}
-
-int Compiler::ErrorHere(const QString& text)
-{
-    Error e;
-    e.Text = text;
-    e.Pos = scanner_.TokenStart();
-    e.Line = scanner_.Line() + 1;
-    e.Column = scanner_.Column() + 1;
-    program_->errors.push_back(e);
-    return int(program_->errors.size()) - 1;
-}
-
-void Compiler::Fail(const QString& text)
-{
-    Error& e = program_->errors[0];
-    e.Text = text;
-    e.Pos = scanner_.TokenStart();
-    e.Line = scanner_.Line() + 1;
-    e.Column = scanner_.Column() + 1;
-    throw Stop();
-}
-
-int Compiler::AddName(const QString& name)
-{
-    program_->names.push_back(name);
-    return int(program_->names.size()) - 1;
-}
-
-bool Compiler::IsTerminator(int token, int terminators) const
-{
-    switch (token) {
-    case ';':
-        return terminators & kSemicolon;
-    case ZpToken::Then:
-        return terminators & kThen;
-    case ')':
-        return terminators & kRParen;
-    case ',':
-        return terminators & kComma;
-    default:
-        return false;
+    // A jump to the end ends there.
+    for (Instr& i : program_.code) {
+        if (i.op == Op::Jmp && program_.code[size_t(i.b)].op == Op::End)
+            i.op = Op::End;
     }
 }
 
-QString Compiler::MissingOperator(int terminators) const
-{
-    QString text = QStringLiteral("Пропущен оператор или ");
-    if (terminators & kThen)
-        return text + QStringLiteral("\"то\"");
-    QStringList expected;
-    if (terminators & kSemicolon)
-        expected << QStringLiteral("\";\"");
-    if (terminators & kComma)
-        expected << QStringLiteral("\",\"");
-    if (terminators & kRParen)
-        expected << QStringLiteral("\")\"");
-    return text + expected.join(u',');
-}
-
-double Compiler::LiteralValue(QStringView text)
-{
-    double value = 0;
-    if (!ParseNumberLiteral(text, value))
-        Fail(QStringLiteral("Неверное число: \"%1\"").arg(text.toString()));
-    return value;
-}
-
-void Compiler::ParseDeclarations()
-{
-    int token = scanner_.Token();
-    int previous = -1;
-    for (;;) {
-        if (token == ZpToken::Identifier) {
-            if (previous != -1 && previous != ';')
-                Fail(QStringLiteral("Ожидается \";\" или \"начало\""));
-            const QString name = scanner_.Text();
-            if (locals_.IndexOf(name) >= 0 || globals_.IndexOf(name) >= 0)
-                Fail(QStringLiteral("Повторное описание переменной"));
-            const QString prefix = QStringLiteral("Название переменной не должно совпадать с обозначением ");
-            int code = 0;
-            if (name.startsWith(u'_') && ParseIntegerLiteral(QStringView(name).mid(1), code))
-                Fail(prefix + QStringLiteral("н/у"));
-            if (data_.FindCharacteristic(name))
-                Fail(prefix + QStringLiteral("внешнего параметра"));
-            if (DefFunctions().IndexOf(name) >= 0)
-                Fail(prefix + QStringLiteral("системной функции"));
-            if (data_.TaskParamNames.FindName(name) >= 0)
-                Fail(prefix + QStringLiteral("параметра н/у"));
-            locals_.Add(name);
-        } else if (token == ';') {
-            if (previous != ZpToken::Identifier)
-                Fail(kExpectOperand);
-        } else if (token == ZpToken::Begin && previous == -1) {
-            return;
-        } else {
-            Fail(QStringLiteral("Ожидается \"переменная\" или \"начало\""));
-        }
-        previous = token;
-        token = Next();
-        if (token == ZpToken::Begin)
-            return;
-    }
-}
-
-void Compiler::ParseBlock(Stmt& block)
-{
-    Building<Stmt> building(block);
-    block.kind = Stmt::Block;
-    for (;;) {
-        const int token = Next();
-        if (token == ZpToken::Finish)
-            return;
-        ParseStatement(block, token);
-    }
-}
-
-void Compiler::ParseStatement(Stmt& block, int token)
-{
-    switch (token) {
-    case ZpToken::End:
-        Fail(QStringLiteral("Не ожидаемый конец формулы"));
-    case ';':
-        return;
-    default:
-        break;
-    }
-    if (token != ZpToken::Identifier && token != ZpToken::Repeat && token != ZpToken::If && token != ZpToken::Begin)
-        Fail(QStringLiteral("Ожидается \"если..то..иначе\" или \"присваивание\" или \"начало\""));
-    block.stmts.push_back(std::make_unique<Stmt>());
-    Stmt& s = *block.stmts.back();
-    switch (token) {
-    case ZpToken::Identifier: {
-        const QStringView name = scanner_.TextView();
-        if (name.compare(u"Печать", Qt::CaseInsensitive) == 0) {
-            ParsePrint(s);
-        } else if (DefFunctions().IndexOf(name) >= 0) {
-            // A function called for its effect: an expression whose value is dropped.
-            s.kind = Stmt::Eval;
-            scanner_.StepBack();
-            Building<Stmt> building(s);
-            s.expr = std::make_unique<Expr>();
-            ParseExpr(*s.expr, kSemicolon);
-        } else {
-            ParseAssignment(s);
-        }
-        return;
-    }
-    case ZpToken::Repeat:
-        ParseRepeat(s);
-        return;
-    case ZpToken::If:
-        ParseIf(s);
-        return;
-    default:
-        ParseBlock(s);
-        return;
-    }
-}
-
-void Compiler::ParseAssignment(Stmt& s)
-{
-    Building<Stmt> building(s);
-    s.kind = Stmt::Assign;
-    const QStringView name = scanner_.TextView();
-    s.var = locals_.IndexOf(name);
-    if (s.var < 0) {
-        s.var = globals_.IndexOf(name);
-        s.global = true;
-    }
-    if (s.var < 0)
-        Fail(kExpectOperand);
-    if (Next() != '=')
-        Fail(QStringLiteral("Ожидается \"=\""));
-    s.expr = std::make_unique<Expr>();
-    ParseExpr(*s.expr, kSemicolon);
-}
-
-void Compiler::ParseIf(Stmt& s)
-{
-    Building<Stmt> building(s);
-    s.kind = Stmt::If;
-    s.expr = std::make_unique<Expr>();
-    ParseExpr(*s.expr, kThen);
-    ParseBranch(s.then);
-    const TCustomScanner::State before = scanner_.Save();
-    if (Next() == ZpToken::Else)
-        ParseBranch(s.otherwise);
-    else
-        scanner_.Restore(before);
-}
-
-void Compiler::ParseBranch(std::unique_ptr<Stmt>& slot)
-{
-    const int token = Next();
-    if (token == ZpToken::Begin) {
-        slot = std::make_unique<Stmt>();
-        ParseBlock(*slot);
-    } else if (token == ZpToken::Identifier) {
-        slot = std::make_unique<Stmt>();
-        ParseAssignment(*slot);
-    } else {
-        Fail(QStringLiteral("Ожидается \"начало\" или \"присваивание\""));
-    }
-}
-
-void Compiler::ParseRepeat(Stmt& s)
-{
-    Building<Stmt> building(s);
-    s.kind = Stmt::Repeat;
-    if (Next() != '(')
-        Fail(QStringLiteral("Пропущена \"(\"."));
-    s.expr = std::make_unique<Expr>();
-    ParseExpr(*s.expr, kRParen);
-    if (Next() != ZpToken::Begin)
-        Fail(QStringLiteral("Ожидается \"начало\"."));
-    s.loopError = ErrorHere(QString());
-    s.body = std::make_unique<Stmt>();
-    ParseBlock(*s.body);
-}
-
-void Compiler::ParsePrint(Stmt& s)
-{
-    Building<Stmt> building(s);
-    s.kind = Stmt::Print;
-    if (Next() != '(')
-        Fail(QStringLiteral("Недостаточно параметров при вызове функции"));
-    for (;;) {
-        const TCustomScanner::State before = scanner_.Save();
-        const int token = Next();
-        s.items.emplace_back();
-        PrintAst& item = s.items.back();
-        bool expression = false;
-        if (token == ZpToken::Identifier) {
-            const QString name = scanner_.Text();
-            if (DefFunctions().IndexOf(name) >= 0) {
-                item.kind = PrintItem::Named;
-                item.text = name;
-                expression = true;
-            } else {
-                const TCustomScanner::State identifier = scanner_.Save();
-                const int after = Next();
-                if (after == ',' || after == ')') {
-                    item.kind = PrintItem::Named;
-                    item.text = name;
-                    item.named = std::make_unique<Operand>();
-                    const TCustomScanner::State separator = scanner_.Save();
-                    scanner_.Restore(identifier);
-                    item.named->quiet = true;
-                    if (!ResolveValueName(*item.named, name))
-                        Fail(QStringLiteral("Неизвестный идентификатор: \"%1\"").arg(name));
-                    scanner_.Restore(separator);
-                } else {
-                    item.kind = PrintItem::Value;
-                    expression = true;
-                }
-            }
-        } else if (token == '(') {
-            item.kind = PrintItem::Value;
-            expression = true;
-        } else if (token == ZpToken::String) {
-            item.kind = PrintItem::Text;
-            item.text = scanner_.Text();
-            Next();
-        } else if (token == ZpToken::Integer || token == ZpToken::Real) {
-            item.kind = PrintItem::Literal;
-            item.text = scanner_.Text();
-            Next();
-        } else {
-            Fail(QString());
-        }
-        if (expression) {
-            scanner_.Restore(before);
-            item.expr = std::make_unique<Expr>();
-            ParseExpr(*item.expr, kComma | kRParen);
-        }
-        const int separator = scanner_.Token();
-        if (separator == ')')
-            return;
-        if (separator != ',')
-            Fail(QStringLiteral("Пропущена запятая"));
-    }
-}
-
-void Compiler::ParseExpr(Expr& e, int terminators)
-{
-    Building<Expr> building(e);
-    auto lastIsOperand = [&] { return !e.entries.empty() && e.entries.back() == kOperand; };
-    auto addOperand = [&]() -> Operand& {
-        e.operands.push_back(std::make_unique<Operand>());
-        e.entries.push_back(kOperand);
-        return *e.operands.back();
-    };
-    int token = Next();
-    while (!IsTerminator(token, terminators)) {
-        switch (token) {
-        case ZpToken::Identifier: {
-            if (lastIsOperand())
-                Fail(kMissingOperatorSemicolon);
-            const QString name = scanner_.Text();
-            ParseIdentifier(addOperand(), name);
-            break;
-        }
-        case ZpToken::Integer:
-        case ZpToken::Real: {
-            const QStringView text = scanner_.TextView();
-            if (!lastIsOperand()) {
-                const double value = LiteralValue(text);
-                Operand& op = addOperand();
-                op.k = value;
-            } else {
-                // A signed number right after an operand is an operator and a number: x-1.
-                if (text[0] != u'+' && text[0] != u'-')
-                    Fail(kMissingOperatorSemicolon);
-                const double value = LiteralValue(text.mid(1));
-                e.entries.push_back(text[0] == u'+' ? kAdd : kSub);
-                Operand& op = addOperand();
-                op.k = value;
-            }
-            break;
-        }
-        case '!':
-            if (lastIsOperand())
-                Fail(kMissingOperatorSemicolon);
-            e.entries.push_back(kNot);
-            break;
-        case '(': {
-            if (lastIsOperand())
-                Fail(kMissingOperatorSemicolon);
-            Operand& op = addOperand();
-            op.kind = Operand::Sub;
-            Building<Operand> building(op);
-            op.sub = std::make_unique<Expr>();
-            ParseExpr(*op.sub, kRParen);
-            break;
-        }
-        default: {
-            if (!e.entries.empty() && !lastIsOperand())
-                Fail(QStringLiteral("После оператора может быть число,переменная,функция или \"(\""));
-            if (e.entries.empty())
-                Fail(kExpectOperand);
-            int8_t code;
-            switch (token) {
-            case '*':
-                code = kMul;
-                break;
-            case '/':
-                code = kDiv;
-                break;
-            case '^':
-                code = kPow;
-                break;
-            case '&':
-                code = kAnd;
-                break;
-            case '+':
-                code = kAdd;
-                break;
-            case '-':
-                code = kSub;
-                break;
-            case '|':
-                code = kOr;
-                break;
-            case '=':
-                if (Next() != '=')
-                    Fail(QStringLiteral("Неверное присваивание"));
-                code = kEq;
-                break;
-            case '<': {
-                const int next = Next();
-                if (next == '=') {
-                    code = kLe;
-                } else if (next == '>') {
-                    code = kNe;
-                } else {
-                    scanner_.StepBack();
-                    code = kLt;
-                }
-                break;
-            }
-            case '>':
-                if (Next() == '=') {
-                    code = kGe;
-                } else {
-                    scanner_.StepBack();
-                    code = kGt;
-                }
-                break;
-            case ')':
-                Fail(QStringLiteral("Лишняя \")\""));
-            default:
-                Fail(MissingOperator(terminators));
-            }
-            e.entries.push_back(code);
-            break;
-        }
-        }
-        token = Next();
-    }
-    // Where the reduction would find an operator with nothing after it.
-    if (e.entries.empty() || e.entries.back() != kOperand)
-        e.badReduction = ErrorHere(kExpectOperand);
-}
-
-bool Compiler::ResolveValueName(Operand& op, const QString& name)
-{
-    const int slot = data_.TaskParamNames.FindName(name);
-    if (slot >= 0) {
-        op.kind = Operand::Task;
-        op.index = slot;
-        return true;
-    }
-    op.index = locals_.IndexOf(name);
-    if (op.index >= 0) {
-        op.kind = Operand::Local;
-        op.name = AddName(name);
-        return true;
-    }
-    op.index = globals_.IndexOf(name);
-    if (op.index >= 0) {
-        op.kind = Operand::Global;
-        op.name = AddName(name);
-        return true;
-    }
-    int code = 0;
-    if (name.startsWith(u'_') && ParseIntegerLiteral(QStringView(name).mid(1), code)) {
-        op.kind = Operand::Code;
-        op.index = code;
-        return true;
-    }
-    if (const TZpPrzItem* item = data_.FindCharacteristic(name)) {
-        Building<Operand> building(op);
-        op.kind = Operand::Char;
-        program_->chars.push_back({item, name});
-        op.index = int(program_->chars.size()) - 1;
-        // A text characteristic takes no dates: reading it is only reported.
-        if (item->Fmt != TZpPrzItem::kFmtString && !op.quiet)
-            ParseArguments(op, QStringLiteral("444"), false, nullptr);
-        return true;
-    }
-    return false;
-}
-
-void Compiler::ParseIdentifier(Operand& op, const QString& name)
-{
-    if (ResolveValueName(op, name))
-        return;
-    const int function = DefFunctions().IndexOf(name);
-    if (function < 0)
-        Fail(QStringLiteral("Неизвестный идентификатор: \"%1\"").arg(name));
-    Building<Operand> building(op);
-    op.kind = Operand::Func;
-    Call call;
-    call.function = function;
-    ParseArguments(op, DefFunctions().Items(function).ArgTypes, true, &call.args);
-    call.error = ErrorHere(QString());
-    program_->calls.push_back(std::move(call));
-    op.index = int(program_->calls.size()) - 1;
-}
-
-void Compiler::ParseArguments(Operand& op, const QString& types, bool strict, std::vector<CallArg>* statics)
-{
-    const int count = int(types.size());
-    if (strict && count == 0)
-        return;
-    const TCustomScanner::State before = scanner_.Save();
-    if (Next() != '(') {
-        if (strict)
-            Fail(QStringLiteral("Недостаточно параметров при вызове функции"));
-        scanner_.Restore(before);
-        return;
-    }
-    for (int i = 0; i < count; ++i) {
-        const bool last = i == count - 1;
-        const char type = char(types[i].unicode());
-        CallArg arg;
-        arg.type = type;
-        const TCustomScanner::State argStart = scanner_.Save();
-        const int token = Next();
-        int separator;
-        if (type == ZpArg::Number || type == ZpArg::Date) {
-            if (token != ZpToken::Identifier && token != ZpToken::Integer && token != ZpToken::Real && token != '(')
-                Fail(QStringLiteral("Неизвестный идентификатор"));
-            scanner_.Restore(argStart);
-            op.args.push_back(std::make_unique<Expr>());
-            ParseExpr(*op.args.back(), !strict ? (kComma | kRParen) : last ? kRParen : kComma);
-            separator = scanner_.Token();
-        } else {
-            op.args.push_back(nullptr);
-            if (type == ZpArg::String) {
-                arg.text = scanner_.Text();
-            } else if (type == ZpArg::GradeTable) {
-                if (token != ZpToken::Identifier)
-                    Fail(QStringLiteral("Ожидается идентификатор таблицы"));
-                arg.table = data_.FindGradeTable(scanner_.TextView());
-                if (!arg.table)
-                    Fail(QStringLiteral("Неверный идентификатор налоговой таблицы."));
-            } else if (type == ZpArg::CodeList) {
-                if (token == ZpToken::Identifier) {
-                    arg.list = data_.FindSumList(scanner_.TextView());
-                    if (!arg.list)
-                        Fail(QStringLiteral("Неверный идентификатор списка суммирования."));
-                    arg.listName = scanner_.Text();
-                } else if (token == '[') {
-                    arg.list = ParseCodeList();
-                } else {
-                    Fail(QStringLiteral("Ожидается \"список\""));
-                }
-            }
-            separator = Next();
-        }
-        if (statics)
-            statics->push_back(arg);
-        if (!last) {
-            if (separator != ',') {
-                if (strict)
-                    Fail(QStringLiteral("Недостаточно параметров (либо пропущена запятая)"));
-                if (separator == ')')
-                    return;
-                Fail(QStringLiteral("Неверное использование доп.характеристики"));
-            }
-        } else if (separator != ')') {
-            Fail(QStringLiteral("Лишний параметр или нет закрывающей скобки"));
-        }
-    }
-}
-
-const TNuList* Compiler::ParseCodeList()
-{
-    auto list = std::make_unique<TNuList>();
-    int previous = '[';
-    bool listMet = false;
-    for (;;) {
-        const int token = Next();
-        if (token == ']') {
-            if (previous != ZpToken::Identifier && previous != ZpToken::Integer)
-                Fail(QStringLiteral("Неожидаемый конец списка"));
-            break;
-        }
-        if (token == ZpToken::Identifier || token == ZpToken::Integer) {
-            if (previous != ',' && previous != '[')
-                Fail(QStringLiteral("Пропущена запятая"));
-            const QStringView text = scanner_.TextView();
-            int code = 0;
-            if (token == ZpToken::Identifier) {
-                if (const TNuList* named = data_.FindSumList(text)) {
-                    if (!listMet) {
-                        list->Codes.insert(list->Codes.end(), named->Codes.begin(), named->Codes.end());
-                        listMet = true;
-                    } else {
-                        std::vector<int> kept;
-                        for (int c : list->Codes) {
-                            if (std::find(named->Codes.begin(), named->Codes.end(), c) != named->Codes.end())
-                                kept.push_back(c);
-                        }
-                        list->Codes = std::move(kept);
-                    }
-                } else if (text.startsWith(u'_') && ParseIntegerLiteral(text.mid(1), code)) {
-                    list->Codes.push_back(code);
-                } else {
-                    Fail(QStringLiteral("Ожидается \"]\" или \"н/у\""));
-                }
-            } else {
-                if (!ParseIntegerLiteral(text, code))
-                    Fail(QStringLiteral("Неверное число: \"%1\"").arg(text.toString()));
-                list->Codes.push_back(code);
-            }
-        } else if (token == ',') {
-            if (previous != ZpToken::Identifier && previous != ZpToken::Integer)
-                Fail(QStringLiteral("Лишняя запятая"));
-        } else {
-            Fail(QStringLiteral("Неверное задание списка"));
-        }
-        previous = token;
-    }
-    if (list->Codes.empty())
-        Fail(QStringLiteral("Суммирование по пустому списку невозможно"));
-    program_->lists.push_back(std::move(list));
-    return program_->lists.back().get();
-}
-
-int Compiler::Emit(Op op, int a, int b, int c, double k)
+int Generator::Emit(Op op, int a, int b, int c, double k)
 {
     Instr i;
     i.op = op;
@@ -783,11 +73,11 @@ int Compiler::Emit(Op op, int a, int b, int c, double k)
     i.b = b;
     i.c = c;
     i.k = k;
-    program_->code.push_back(i);
+    program_.code.push_back(i);
     return Here() - 1;
 }
 
-bool Compiler::GenStmt(const Stmt& s, bool skip)
+bool Generator::GenStmt(const Stmt& s, bool skip)
 {
     switch (s.kind) {
     case Stmt::Block:
@@ -800,8 +90,16 @@ bool Compiler::GenStmt(const Stmt& s, bool skip)
         if (s.expr) {
             if (GenExpr(*s.expr, 0, skip))
                 return true;
-            if (!skip && !s.incomplete)
-                Emit(s.global ? Op::StoreGlobal : Op::StoreLocal, 0, s.var);
+            if (!skip && !s.incomplete) {
+                // The rounding that ends the expression and the store are one step.
+                Instr& last = program_.code.back();
+                if (!s.global && last.op == Op::Round && last.a == 0) {
+                    last.op = Op::RoundStoreLocal;
+                    last.b = s.var;
+                } else {
+                    Emit(s.global ? Op::StoreGlobal : Op::StoreLocal, 0, s.var);
+                }
+            }
         }
         break;
     case Stmt::Eval:
@@ -828,14 +126,14 @@ bool Compiler::GenStmt(const Stmt& s, bool skip)
         int jmp = -1;
         if (!taken)
             jmp = Emit(Op::Jmp);
-        program_->code[size_t(jz)].b = Here();
+        program_.code[size_t(jz)].b = Here();
         bool untaken = s.then && GenStmt(*s.then, true);
         if (!untaken && s.otherwise)
             untaken = GenStmt(*s.otherwise, false);
         if (!untaken && s.incomplete)
             untaken = Raise(0);
         if (jmp >= 0)
-            program_->code[size_t(jmp)].b = Here();
+            program_.code[size_t(jmp)].b = Here();
         return taken && untaken;
     }
     case Stmt::Repeat: {
@@ -845,7 +143,7 @@ bool Compiler::GenStmt(const Stmt& s, bool skip)
             break;
         if (skip || checkOnly_)
             return GenStmt(*s.body, true);
-        const int slot = program_->loops++;
+        const int slot = program_.loops++;
         const int repeat = Emit(Op::Repeat, 0, slot, s.loopError);
         const int bodyStart = Here();
         const bool stopped = GenStmt(*s.body, false);
@@ -854,10 +152,10 @@ bool Compiler::GenStmt(const Stmt& s, bool skip)
             Emit(Op::Next, 0, slot, bodyStart);
             jmp = Emit(Op::Jmp);
         }
-        program_->code[size_t(repeat)].k = Here();
+        program_.code[size_t(repeat)].k = Here();
         const bool skippedStops = GenStmt(*s.body, true);
         if (jmp >= 0)
-            program_->code[size_t(jmp)].b = Here();
+            program_.code[size_t(jmp)].b = Here();
         return stopped && skippedStops;
     }
     case Stmt::Print: {
@@ -881,8 +179,8 @@ bool Compiler::GenStmt(const Stmt& s, bool skip)
             line.push_back(out);
         }
         if (!s.incomplete && !skip && !checkOnly_) {
-            program_->prints.push_back(std::move(line));
-            Emit(Op::Print, 0, int(program_->prints.size()) - 1);
+            program_.prints.push_back(std::move(line));
+            Emit(Op::Print, 0, int(program_.prints.size()) - 1);
         }
         break;
     }
@@ -892,7 +190,7 @@ bool Compiler::GenStmt(const Stmt& s, bool skip)
     return false;
 }
 
-bool Compiler::GenOperand(const Operand& op, int reg, bool skip)
+bool Generator::GenOperand(const Operand& op, int reg, bool skip)
 {
     Reg(reg);
     switch (op.kind) {
@@ -944,18 +242,19 @@ bool Compiler::GenOperand(const Operand& op, int reg, bool skip)
     return false;
 }
 
-bool Compiler::GenExpr(const Expr& e, int base, bool skip)
+bool Generator::GenExpr(const Expr& e, int base, bool skip)
 {
     Reg(base);
-    std::vector<bool> pending(e.operands.size(), false);
-    std::vector<double> constants(e.operands.size(), 0);
+    std::vector<Deferred> deferred(e.operands.size());
     for (size_t i = 0; i < e.operands.size(); ++i) {
         const Operand& op = *e.operands[i];
-        // Constants have no effect: they are loaded where an operator needs them.
-        if (op.kind == Operand::Const && !op.incomplete) {
-            pending[i] = true;
-            constants[i] = op.k;
-            Reg(base + int(i));
+        Reg(base + int(i));
+        // Constants and task values have no effect when read: they are read
+        // where an operator needs them, often by the operator itself.
+        if (!op.incomplete && (op.kind == Operand::Const || op.kind == Operand::Task)) {
+            deferred[i].kind = op.kind == Operand::Const ? Deferred::Constant : Deferred::Task;
+            deferred[i].k = op.k;
+            deferred[i].slot = op.index;
             continue;
         }
         if (GenOperand(op, base + int(i), skip))
@@ -971,10 +270,20 @@ bool Compiler::GenExpr(const Expr& e, int base, bool skip)
             Emit(Op::LoadK, base);
         return false;
     }
-    return GenReduction(e, base, pending, constants);
+    return GenReduction(e, base, deferred);
 }
 
-bool Compiler::GenReduction(const Expr& e, int base, std::vector<bool>& pending, std::vector<double>& constants)
+void Generator::Materialize(std::vector<Deferred>& deferred, int base, int i)
+{
+    Deferred& d = deferred[size_t(i)];
+    if (d.kind == Deferred::Constant)
+        Emit(Op::LoadK, base + i, 0, 0, d.k);
+    else if (d.kind == Deferred::Task)
+        Emit(Op::LoadTask, base + i, d.slot);
+    d.kind = Deferred::None;
+}
+
+bool Generator::GenReduction(const Expr& e, int base, std::vector<Deferred>& deferred)
 {
     struct Entry {
         int8_t code;
@@ -984,12 +293,6 @@ bool Compiler::GenReduction(const Expr& e, int base, std::vector<bool>& pending,
     int operand = 0;
     for (int8_t code : e.entries)
         entries.push_back({code, code == kOperand ? operand++ : -1});
-    auto materialize = [&](int i) {
-        if (pending[size_t(i)]) {
-            Emit(Op::LoadK, base + i, 0, 0, constants[size_t(i)]);
-            pending[size_t(i)] = false;
-        }
-    };
     if (entries.empty())
         return Raise(e.badReduction);
     // `!` binds to the operand after it; a run of them applies from the right.
@@ -999,10 +302,14 @@ bool Compiler::GenReduction(const Expr& e, int base, std::vector<bool>& pending,
         if (i == int(entries.size()) - 1)
             return Raise(e.badReduction);
         const int target = entries[size_t(i) + 1].operand;
-        if (pending[size_t(target)])
-            constants[size_t(target)] = constants[size_t(target)] == 0 ? 1 : 0;
-        else
+        Deferred& d = deferred[size_t(target)];
+        if (d.kind == Deferred::Constant) {
+            d.k = d.k == 0 ? 1 : 0;
+        } else {
+            Materialize(deferred, base, target);
             Emit(Op::Not, base + target);
+        }
+        d.whole = true;
         entries.erase(entries.begin() + i);
     }
     for (int level = 2; level <= 4; ++level) {
@@ -1016,24 +323,36 @@ bool Compiler::GenReduction(const Expr& e, int base, std::vector<bool>& pending,
                 return Raise(e.badReduction);
             const int left = entries[i - 1].operand;
             const int right = entries[i + 1].operand;
-            materialize(left);
-            if (pending[size_t(right)] && (code == kMul || code == kDiv || code == kAdd || code == kSub)) {
-                static constexpr Op withConstant[] = {Op::End, Op::MulK, Op::DivK, Op::End,
-                                                      Op::End, Op::AddK, Op::SubK};
-                Emit(withConstant[code], base + left, 0, 0, constants[size_t(right)]);
+            Materialize(deferred, base, left);
+            const Deferred& r = deferred[size_t(right)];
+            // Operators that take their right operand straight from a constant
+            // or a task value, by operator code.
+            static constexpr Op withConstant[] = {Op::End, Op::MulK, Op::DivK, Op::End, Op::End, Op::AddK, Op::SubK,
+                                                  Op::End, Op::EqK,  Op::NeK,  Op::LtK, Op::GtK, Op::LeK,  Op::GeK};
+            static constexpr Op withTask[] = {Op::End, Op::MulT, Op::DivT, Op::End, Op::End, Op::AddT, Op::SubT,
+                                              Op::End, Op::End,  Op::End,  Op::End, Op::End, Op::End,  Op::End};
+            if (r.kind == Deferred::Constant && withConstant[code] != Op::End) {
+                Emit(withConstant[code], base + left, 0, 0, r.k);
+            } else if (r.kind == Deferred::Task && withTask[code] != Op::End) {
+                Emit(withTask[code], base + left, r.slot);
             } else {
-                materialize(right);
+                Materialize(deferred, base, right);
                 Emit(BinaryOp(code), base + left, base + right);
             }
+            // A comparison gives exactly 0 or 1, which rounding leaves alone.
+            deferred[size_t(left)].whole = level == 4;
             entries.erase(entries.begin() + long(i), entries.begin() + long(i) + 2);
         }
     }
     // The leftmost operand has taken every result.
-    if (pending[0]) {
-        Emit(Op::LoadK, base, 0, 0, ExpressionValue(constants[0]));
+    Deferred& result = deferred[0];
+    if (result.kind == Deferred::Constant) {
+        Emit(Op::LoadK, base, 0, 0, ExpressionValue(result.k));
         return false;
     }
-    Emit(Op::Round, base);
+    Materialize(deferred, base, 0);
+    if (!result.whole)
+        Emit(Op::Round, base);
     return false;
 }
 
@@ -1041,5 +360,9 @@ bool Compiler::GenReduction(const Expr& e, int base, std::vector<bool>& pending,
 
 std::unique_ptr<Program> CompileFormula(const QString& text, TParseData& data, TGlbVarList& globals, bool checkOnly)
 {
-    return Compiler(text, data, globals, checkOnly).Run();
+    auto program = std::make_unique<Program>();
+    FormulaAst ast;
+    ReadFormula(text, data, globals, *program, ast);
+    Generator(*program, checkOnly).Generate(ast);
+    return program;
 }

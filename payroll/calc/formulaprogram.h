@@ -20,44 +20,33 @@ struct TZpPrzItem;
 namespace ZpVm {
 
 enum class Op : uint8_t {
-    LoadK,      // r[a] = k
-    LoadTask,   // r[a] = task value b
-    LoadLocal,  // r[a] = local b; first read without value: message c
-    LoadGlobal, // r[a] = global b; first read without value: message c
+    // clang-format off
+    LoadK,           // r[a] = k
+    LoadTask,        // r[a] = task value b
+    LoadLocal,       // r[a] = local b; first read without value: message c
+    LoadGlobal,      // r[a] = global b; first read without value: message c
     LoadLocalQuiet,
     LoadGlobalQuiet,
-    LoadCode,    // r[a] = value of code b
-    Char,        // r[a] = characteristic b, dates in r[a..a+c)
-    CharSkipped, // characteristic b read with c zero dates, value dropped
-    Call,        // r[a] = call b, numbers in r[a..]
-    Not,         // r[a] = !r[a]
-    Mul,
-    Div,
-    Pow,
-    And,
-    Add,
-    Sub,
-    Or,
-    Eq,
-    Ne,
-    Lt,
-    Gt,
-    Le,
-    Ge, // r[a] = r[a] op r[b]
-    MulK,
-    DivK,
-    AddK,
-    SubK,        // r[a] = r[a] op k
-    Round,       // r[a] = expression value of r[a]
-    StoreLocal,  // local b = r[a]
-    StoreGlobal, // global b = r[a]
-    Jz,          // if r[a] == 0 goto b
-    Jmp,         // goto b
-    Repeat,      // counter b = trunc(r[a]); over the limit: error c; <= 0: goto k
-    Next,        // if --counter b > 0 goto c
-    Print,       // add print line b from r[0..]
-    Raise,       // stop with error b
+    LoadCode,        // r[a] = value of code b
+    Char,            // r[a] = characteristic b, dates in r[a..a+c)
+    CharSkipped,     // characteristic b read with c zero dates, value dropped
+    Call,            // r[a] = call b, numbers in r[a..]
+    Not,             // r[a] = !r[a]
+    Mul, Div, Pow, And, Add, Sub, Or, Eq, Ne, Lt, Gt, Le, Ge, // r[a] = r[a] op r[b]
+    MulK, DivK, AddK, SubK, EqK, NeK, LtK, GtK, LeK, GeK,     // r[a] = r[a] op k
+    MulT, DivT, AddT, SubT,                                   // r[a] = r[a] op task value b
+    Round,           // r[a] = expression value of r[a]
+    StoreLocal,      // local b = r[a]
+    RoundStoreLocal, // local b = expression value of r[a]
+    StoreGlobal,     // global b = r[a]
+    Jz,              // if r[a] == 0 goto b
+    Jmp,             // goto b
+    Repeat,          // counter b = trunc(r[a]); over the limit: error c; <= 0: goto k
+    Next,            // if --counter b > 0 goto c
+    Print,           // add print line b from r[0..]
+    Raise,           // stop with error b
     End,
+    // clang-format on
 };
 
 struct Instr {

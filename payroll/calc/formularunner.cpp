@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
+#include <memory>
 
 using namespace ZpVm;
 
@@ -26,25 +28,12 @@ constexpr double kInt64Limit = 9223372036854775807.0;
 constexpr int kInlineSlots = 64;
 constexpr int kMaxArgs = 16;
 
-template <class T>
-class Slots {
-public:
-    explicit Slots(int count)
-    {
-        if (count > kInlineSlots) {
-            heap_.assign(size_t(count), T());
-            data_ = heap_.data();
-        } else {
-            data_ = inline_.data();
-        }
-    }
-    T* data() { return data_; }
-
-private:
-    std::array<T, kInlineSlots> inline_;
-    std::vector<T> heap_;
-    T* data_;
-};
+// Computed values are always finite: a NaN marks a local that has no value yet.
+constexpr double kNoValue = std::numeric_limits<double>::quiet_NaN();
+inline bool IsNoValue(double v)
+{
+    return v != v;
+}
 
 QString ExceptionText(const std::exception& e)
 {
@@ -170,22 +159,36 @@ void TFormulaRunner::Print(int index, const double* registers)
     parser_.AddMessage(line);
 }
 
-bool TFormulaRunner::Run(double& value)
+// Each instruction ends in its own jump to the next; merging those jumps
+// into one would make every jump hard to predict.
+[[gnu::optimize("no-gcse", "no-crossjumping")]] bool TFormulaRunner::Run(double& value)
 {
     value = 0;
-    Slots<double> registerSlots(program_.registers);
-    double* r = registerSlots.data();
-    const int localCount = int(program_.locals.size());
-    Slots<double> localValues(localCount);
-    Slots<char> localSet(localCount);
-    double* lv = localValues.data();
-    char* lh = localSet.data();
-    for (int i = 0; i < localCount; ++i) {
-        lv[i] = 0;
-        lh[i] = 0;
+    // Registers, locals and loop counters of ordinary formulas live on the stack.
+    double inlineRegisters[kInlineSlots];
+    double inlineLocals[kInlineSlots];
+    int inlineLoops[kInlineSlots];
+    std::unique_ptr<double[]> heapRegisters, heapLocals;
+    std::unique_ptr<int[]> heapLoops;
+    double* r = inlineRegisters;
+    if (program_.registers > kInlineSlots) {
+        heapRegisters.reset(new double[size_t(program_.registers)]);
+        r = heapRegisters.get();
     }
-    Slots<int> counters(program_.loops);
-    int* loop = counters.data();
+    const int localCount = int(program_.locals.size());
+    double* lv = inlineLocals;
+    if (localCount > kInlineSlots) {
+        heapLocals.reset(new double[size_t(localCount)]);
+        lv = heapLocals.get();
+    }
+    // A local without value holds a marker that no computed value can be.
+    for (int n = 0; n < localCount; ++n)
+        lv[n] = kNoValue;
+    int* loop = inlineLoops;
+    if (program_.loops > kInlineSlots) {
+        heapLoops.reset(new int[size_t(program_.loops)]);
+        loop = heapLoops.get();
+    }
     TGlbVarList& globals = parser_.Globals();
     const double* task = data_.TaskValues;
     const Instr* code = program_.code.data();
@@ -194,44 +197,15 @@ bool TFormulaRunner::Run(double& value)
     // One indirect jump per instruction kind (threaded dispatch) lets the
     // processor predict the next instruction from the current one.
     static void* const kDispatch[] = {
-        &&LoadK,
-        &&LoadTask,
-        &&LoadLocal,
-        &&LoadGlobal,
-        &&LoadLocalQuiet,
-        &&LoadGlobalQuiet,
-        &&LoadCode,
-        &&Char,
-        &&CharSkipped,
-        &&Call,
-        &&Not,
-        &&Mul,
-        &&Div,
-        &&Pow,
-        &&And,
-        &&Add,
-        &&Sub,
-        &&Or,
-        &&Eq,
-        &&Ne,
-        &&Lt,
-        &&Gt,
-        &&Le,
-        &&Ge,
-        &&MulK,
-        &&DivK,
-        &&AddK,
-        &&SubK,
-        &&Round,
-        &&StoreLocal,
-        &&StoreGlobal,
-        &&Jz,
-        &&Jmp,
-        &&Repeat,
-        &&Next,
-        &&Print,
-        &&Raise,
-        &&End,
+        // clang-format off
+        &&LoadK, &&LoadTask, &&LoadLocal, &&LoadGlobal, &&LoadLocalQuiet, &&LoadGlobalQuiet,
+        &&LoadCode, &&Char, &&CharSkipped, &&Call, &&Not,
+        &&Mul, &&Div, &&Pow, &&And, &&Add, &&Sub, &&Or, &&Eq, &&Ne, &&Lt, &&Gt, &&Le, &&Ge,
+        &&MulK, &&DivK, &&AddK, &&SubK, &&EqK, &&NeK, &&LtK, &&GtK, &&LeK, &&GeK,
+        &&MulT, &&DivT, &&AddT, &&SubT,
+        &&Round, &&StoreLocal, &&RoundStoreLocal, &&StoreGlobal, &&Jz, &&Jmp, &&Repeat, &&Next, &&Print,
+        &&Raise, &&End,
+        // clang-format on
     };
     static_assert(std::size(kDispatch) == size_t(Op::End) + 1);
     const Instr* i = ip;
@@ -267,8 +241,8 @@ LoadTask:
     X = task[i->b];
     NEXT;
 LoadLocal:
-    if (!lh[i->b]) {
-        lh[i->b] = 1;
+    if (IsNoValue(lv[i->b])) [[unlikely]] {
+        lv[i->b] = 0;
         parser_.AddMessage(i->b == 0 ? QStringLiteral("Не определен результат (РЕЗ)")
                                      : QStringLiteral("Переменная %1 может не иметь значения (по умолч.=0).")
                                            .arg(program_.names[size_t(i->c)]));
@@ -355,6 +329,36 @@ Sub:
 SubK:
     CHECKED(X - i->k);
     NEXT;
+MulT:
+    CHECKED(X * task[i->b]);
+    NEXT;
+DivT:
+    DIVIDE(task[i->b]);
+    NEXT;
+AddT:
+    CHECKED(X + task[i->b]);
+    NEXT;
+SubT:
+    CHECKED(X - task[i->b]);
+    NEXT;
+EqK:
+    X = X == i->k ? 1 : 0;
+    NEXT;
+NeK:
+    X = X != i->k ? 1 : 0;
+    NEXT;
+LtK:
+    X = X < i->k ? 1 : 0;
+    NEXT;
+GtK:
+    X = X > i->k ? 1 : 0;
+    NEXT;
+LeK:
+    X = X <= i->k ? 1 : 0;
+    NEXT;
+GeK:
+    X = X >= i->k ? 1 : 0;
+    NEXT;
 Eq:
     X = X == r[i->b] ? 1 : 0;
     NEXT;
@@ -378,7 +382,9 @@ Round:
     NEXT;
 StoreLocal:
     lv[i->b] = X;
-    lh[i->b] = 1;
+    NEXT;
+RoundStoreLocal:
+    lv[i->b] = ExpressionValue(X);
     NEXT;
 StoreGlobal:
     globals.Items(i->b).Assign(X);
@@ -415,7 +421,7 @@ Raise:
     Stop(i->b);
     return false;
 End:
-    value = lv[0];
+    value = IsNoValue(lv[0]) ? 0 : lv[0];
     return true;
 #undef X
 #undef CHECKED

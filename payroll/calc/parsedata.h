@@ -96,7 +96,9 @@ public:
     void NamesChanged() { ++namesVersion_; }
 
     TTaskParamNames TaskParamNames;
-    // The current task's values; all 0 with no current task.
+    // The current task's values; all 0 with no current task. They stay as
+    // they are while a formula is evaluated: a function that evaluates
+    // another task puts them back before it returns.
     double TaskValues[kTaskValueCount] = {};
     int DataVersion = -1;
     QDateTime StartTime;

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <random>
 
 namespace {
@@ -33,7 +34,12 @@ TEST(FormulaNumbers, round_to_15_digits_as_writing_and_reading_back_would)
         const double half = (n + 0.5) * 1e-14 + 1;
         ASSERT_EQ(RoundTo15Digits(half), ThroughText(half)) << std::hexfloat << half;
     }
+    // Exact halves of the fifteenth digit, scaled up and down.
+    for (double tie : {12345678901234.25, 1234567890123455.0, 1234567890123465.0, -98765432109876.75}) {
+        EXPECT_EQ(RoundTo15Digits(tie), ThroughText(tie)) << std::hexfloat << tie;
+    }
     EXPECT_EQ(RoundTo15Digits(1e300 / 3), ThroughText(1e300 / 3));
+    EXPECT_EQ(RoundTo15Digits(std::numeric_limits<double>::infinity()), 0.0);
     EXPECT_EQ(RoundTo15Digits(0.0), 0.0);
 }
 
