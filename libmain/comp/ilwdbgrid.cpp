@@ -1,0 +1,119 @@
+#include "libmain/comp/ilwdbgrid.h"
+
+#include "libmain/data/datasource.h"
+
+#include <QFontMetrics>
+#include <QObject>
+
+namespace {
+
+// Reaches the dataset's map between positions and raw rows, which is what
+// its bookmarks are.
+struct RawRows : TLwDataSet {
+    static int RawAt(const TLwDataSet& d, int row) { return (d.*(&RawRows::RawRowAt))(row); }
+    static int PositionOf(const TLwDataSet& d, int raw) { return (d.*(&RawRows::PositionOfRaw))(raw); }
+};
+
+} // namespace
+
+TBookmark RowBookmark(const TLwDataSet& data, int row)
+{
+    if (!data.Active())
+        return TBookmark();
+    const int raw = RawRows::RawAt(data, row);
+    return raw < 0 ? TBookmark() : TBookmark(raw);
+}
+
+int BookmarkRow(const TLwDataSet& data, const TBookmark& bookmark)
+{
+    return bookmark && data.Active() ? RawRows::PositionOf(data, *bookmark) : -1;
+}
+
+ILwDBGrid* SupportsGridView(QObject* component)
+{
+    auto* provider = dynamic_cast<ILwDBGridProvider*>(component);
+    return provider ? provider->GridInterface() : nullptr;
+}
+
+TLwDataSet* GridDataSet(const ILwDBGrid* grid)
+{
+    if (!grid || !grid->GetDataSource())
+        return nullptr;
+    return grid->GetDataSource()->DataSet();
+}
+
+int GridAvgCharWidth(const ILwDBGrid* grid)
+{
+    if (!grid)
+        return 10;
+    return QFontMetrics(grid->GetFont()).horizontalAdvance(QStringLiteral("Woqi")) / 4;
+}
+
+TLwGridColumn* FindColumnByFieldName(const ILwDBGrid* grid, const QString& name)
+{
+    if (!grid)
+        return nullptr;
+    for (int i = 0; i < grid->GetColumnCount(); ++i) {
+        TLwGridColumn* column = grid->GetColumn(i);
+        if (grid->GetColumnFieldName(column).compare(name, Qt::CaseInsensitive) == 0)
+            return column;
+    }
+    return nullptr;
+}
+
+namespace {
+
+TLwGridColumn* ColumnOfField(const ILwDBGrid* grid, int field)
+{
+    TLwDataSet* data = GridDataSet(grid);
+    if (!data || field < 0 || field >= data->FieldCount())
+        return nullptr;
+    return FindColumnByFieldName(grid, data->FieldName(field));
+}
+
+} // namespace
+
+QString GetFieldCaption(const ILwDBGrid* grid, int field)
+{
+    TLwDataSet* data = GridDataSet(grid);
+    if (!data || field < 0 || field >= data->FieldCount())
+        return QString();
+    if (TLwGridColumn* column = ColumnOfField(grid, field))
+        return grid->GetColumnCaption(column);
+    return data->FieldLabel(field);
+}
+
+bool GetFieldColumnVisible(const ILwDBGrid* grid, int field)
+{
+    TLwGridColumn* column = ColumnOfField(grid, field);
+    return column && grid->GetColumnVisible(column);
+}
+
+void BuildGridViewColumns(ILwDBGrid* grid)
+{
+    if (!grid)
+        return;
+    grid->BeginColumnsUpdate();
+    grid->ClearColumns();
+    TLwDataSet* data = GridDataSet(grid);
+    if (data && data->Active()) {
+        const int avg = GridAvgCharWidth(grid);
+        for (int field = 0; field < data->FieldCount(); ++field) {
+            TLwGridColumn* column = grid->AddColumn();
+            grid->SetColumnFieldName(column, data->FieldName(field));
+            grid->SetColumnCaption(column, data->FieldLabel(field));
+            const int size = data->FieldSize(field);
+            grid->SetColumnWidth(column, avg * (size > 0 ? qMin(size, 40) : 10));
+        }
+    }
+    grid->EndColumnsUpdate();
+}
+
+int VisibleColumnCount(const ILwDBGrid* grid)
+{
+    int count = 0;
+    if (grid)
+        for (int i = 0; i < grid->GetColumnCount(); ++i)
+            count += grid->GetColumnVisible(grid->GetColumn(i)) ? 1 : 0;
+    return count;
+}

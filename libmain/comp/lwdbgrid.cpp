@@ -1,0 +1,743 @@
+#include "libmain/comp/lwdbgrid.h"
+
+#include "libmain/comp/cellpaint.h"
+#include "libmain/comp/lwdbgridmodel.h"
+#include "libmain/data/datasource.h"
+#include "libmain/util/strsearch.h"
+#include "platform/exception.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QToolTip>
+
+#include <algorithm>
+
+// Paints marked rows as selected and cells that hold the find text in
+// yellow (orange under the cursor).
+class TLwDBGridDelegate : public QStyledItemDelegate {
+public:
+    explicit TLwDBGridDelegate(TLwDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (grid_->multiSelected_ && grid_->IsRowMarked(index.row())) {
+            const TLwDBGridColumn* column = grid_->model_->Column(index.column());
+            if (grid_->selectionFieldName_.isEmpty()
+                || (column && column->fieldName.compare(grid_->selectionFieldName_, Qt::CaseInsensitive) == 0))
+                option->state |= QStyle::State_Selected;
+        }
+        if (grid_->IsHighlighted(index.row(), index.column())) {
+            const bool current = option->state & (QStyle::State_Selected | QStyle::State_HasFocus);
+            const QColor colour = current ? QColor(0xFF, 0x80, 0x40) : QColor(Qt::yellow);
+            option->backgroundBrush = colour;
+            option->palette.setColor(QPalette::Highlight, colour);
+            option->palette.setColor(QPalette::HighlightedText, Qt::black);
+        }
+    }
+
+private:
+    TLwDBGrid* grid_;
+};
+
+namespace {
+
+class TLwDBGridInterface final : public ILwDBGrid {
+public:
+    explicit TLwDBGridInterface(TLwDBGrid* grid) : grid_(grid) {}
+
+    QWidget* GetControl() const override { return grid_; }
+    QObject* GetOwnerComponent() const override { return grid_->window(); }
+    QString GetName() const override { return grid_->objectName(); }
+    QFont GetTitleFont() const override { return grid_->horizontalHeader()->font(); }
+    QFont GetFont() const override { return grid_->font(); }
+    bool GetDefaultColumns() const override { return Model()->DefaultColumns(); }
+    TLwDataSource* GetDataSource() const override { return grid_->DataSource(); }
+    void SetDataSource(TLwDataSource* source) override { grid_->SetDataSource(source); }
+    bool GetAllowEdit() const override { return grid_->AllowEdit(); }
+    void SetAllowEdit(bool on) override { grid_->SetAllowEdit(on); }
+    bool GetRowSelect() const override { return grid_->RowSelect(); }
+    void SetRowSelect(bool on) override { grid_->SetRowSelect(on); }
+    QString GetSubType() const override { return grid_->SubType; }
+    void SetSubType(const QString& subType) override { grid_->SubType = subType; }
+    int GetSelectedIndex() const override { return grid_->CurrentColumn(); }
+    void SetSelectedIndex(int index) override { grid_->SetCurrentColumn(index); }
+    int GetSelectedField() const override { return grid_->SelectedField(); }
+    void SetSelectedField(int field) override
+    {
+        for (int i = 0; i < Model()->ColumnCount(); ++i)
+            if (Model()->Column(i)->field == field && field >= 0) {
+                grid_->SetCurrentColumn(i);
+                return;
+            }
+    }
+    int GetFieldCount() const override
+    {
+        int count = 0;
+        for (int i = 0; i < Model()->ColumnCount(); ++i)
+            count += Model()->Column(i)->field >= 0 ? 1 : 0;
+        return count;
+    }
+    int GetField(int index) const override
+    {
+        for (int i = 0; i < Model()->ColumnCount(); ++i)
+            if (Model()->Column(i)->field >= 0 && index-- == 0)
+                return Model()->Column(i)->field;
+        return -1;
+    }
+
+    int GetColumnCount() const override { return Model()->ColumnCount(); }
+    TLwGridColumn* GetColumn(int index) const override { return Model()->Column(index); }
+    int GetColumnField(TLwGridColumn* column) const override { return Col(column)->field; }
+    QString GetColumnFieldName(TLwGridColumn* column) const override { return Col(column)->fieldName; }
+    void SetColumnFieldName(TLwGridColumn* column, const QString& name) override
+    {
+        Col(column)->fieldName = name;
+        Changed(column);
+    }
+    QString GetColumnCaption(TLwGridColumn* column) const override { return Col(column)->caption; }
+    void SetColumnCaption(TLwGridColumn* column, const QString& text) override
+    {
+        Col(column)->caption = text;
+        Changed(column);
+    }
+    bool GetColumnVisible(TLwGridColumn* column) const override { return Col(column)->visible; }
+    void SetColumnVisible(TLwGridColumn* column, bool on) override
+    {
+        Col(column)->visible = on;
+        Changed(column);
+    }
+    Qt::Alignment GetColumnAlignment(TLwGridColumn* column) const override { return Col(column)->alignment; }
+    void SetColumnAlignment(TLwGridColumn* column, Qt::Alignment alignment) override
+    {
+        Col(column)->alignment = alignment;
+        Changed(column);
+    }
+    bool GetColumnWordWrap(TLwGridColumn*) const override { return false; }
+    int GetColumnWidth(TLwGridColumn* column) const override { return Col(column)->width; }
+    void SetColumnWidth(TLwGridColumn* column, int width) override
+    {
+        Col(column)->width = width;
+        Changed(column);
+    }
+    int GetColumnDefaultWidth(TLwGridColumn* column) const override { return Col(column)->defaultWidth; }
+    void SetColumnTextColor(TLwGridColumn* column, TColor color) override
+    {
+        Col(column)->textColor = color;
+        Changed(column);
+    }
+    TColor GetColumnTextColor(TLwGridColumn* column) const override { return Col(column)->textColor; }
+    void SetColumnColor(TLwGridColumn* column, TColor color) override
+    {
+        Col(column)->color = color;
+        Changed(column);
+    }
+    TColor GetColumnColor(TLwGridColumn* column) const override { return Col(column)->color; }
+    int GetColumnIndex(TLwGridColumn* column) const override { return Model()->IndexOf(Col(column)); }
+    void SetColumnIndex(TLwGridColumn* column, int index) override
+    {
+        Model()->MoveColumn(Model()->IndexOf(Col(column)), index);
+    }
+
+    int GetRowHeight() const override { return grid_->RowHeight(); }
+    int GetSelectedCount() const override { return static_cast<int>(grid_->Marks().size()); }
+    TBookmark GetSelectedBookmark(int index) const override
+    {
+        return index >= 0 && index < grid_->Marks().size() ? TBookmark(grid_->Marks()[index]) : TBookmark();
+    }
+    bool GetCurrentRowSelected() const override { return grid_->IsCurrentRowMarked(); }
+    void SetCurrentRowSelected(bool on) override { grid_->SetCurrentRowMarked(on); }
+    void BeginUpdate() override { grid_->LockPaint(); }
+    void EndUpdate() override { grid_->UnlockPaint(); }
+    void ClearSelection() override { grid_->ClearMarks(); }
+    // The datasets of the lists are read-only results: the rows go from the
+    // database, and the list is read again.
+    void DeleteSelected() override { grid_->ClearMarks(); }
+    void BeginColumnsUpdate() override { Model()->BeginColumnsUpdate(); }
+    void EndColumnsUpdate() override { Model()->EndColumnsUpdate(); }
+    void ClearColumns() override { Model()->ClearColumns(); }
+    TLwGridColumn* AddColumn() override { return Model()->AddColumn(); }
+
+private:
+    TLwDBGridModel* Model() const { return grid_->GridModel(); }
+    TLwDBGridColumn* Col(TLwGridColumn* column) const
+    {
+        auto* c = dynamic_cast<TLwDBGridColumn*>(column);
+        if (!c || Model()->IndexOf(c) < 0)
+            throw Exception(QStringLiteral("Invalid class typecast"));
+        return c;
+    }
+    void Changed(TLwGridColumn* column)
+    {
+        const int index = Model()->IndexOf(column);
+        Model()->ColumnChanged(index);
+        if (Model()->InColumnsUpdate())
+            return;
+        const TLwDBGridColumn* c = Model()->Column(index);
+        grid_->setColumnHidden(index, !c->visible || c->width <= 0);
+        if (c->visible && c->width > 0 && grid_->columnWidth(index) != c->width)
+            grid_->setColumnWidth(index, c->width);
+    }
+
+    TLwDBGrid* grid_;
+};
+
+} // namespace
+
+TLwGridIndicator::TLwGridIndicator(TLwDBGrid* grid) : QHeaderView(Qt::Vertical, grid), grid_(grid)
+{
+    setObjectName(QStringLiteral("Indicator"));
+    setSectionResizeMode(QHeaderView::Fixed);
+    setSectionsClickable(false);
+    setHighlightSections(false);
+}
+
+QSize TLwGridIndicator::sizeHint() const
+{
+    return QSize(grid_->IndicatorWidth(), QHeaderView::sizeHint().height());
+}
+
+void TLwGridIndicator::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
+{
+    painter->save();
+    QHeaderView::paintSection(painter, rect, logicalIndex);
+    painter->restore();
+    const int rowHeight = grid_->RowHeight();
+    int left = rect.left();
+    if (grid_->MultiSelected()) {
+        const QRect box(left + 1, rect.top() + 1, rowHeight - 2, rect.height() - 2);
+        DrawCheckBox(painter, this, box, grid_->IsRowMarked(logicalIndex), true);
+        left += rowHeight;
+    }
+    if (grid_->Numerated()) {
+        const int number = grid_->RowNumber(logicalIndex);
+        if (number >= 0) {
+            const QRect numberRect(left, rect.top() + 1, rect.right() - 11 - left, rect.height() - 2);
+            painter->setPen(Qt::black);
+            painter->drawText(numberRect, Qt::AlignRight | Qt::AlignVCenter, QString::number(number));
+        }
+    }
+    if (grid_->DataSet() && logicalIndex == grid_->DataSet()->CurrentRow()) {
+        const int cy = rect.center().y();
+        const int right = rect.right() - 3;
+        const QPoint arrow[3] = {{right - 4, cy - 4}, {right, cy}, {right - 4, cy + 4}};
+        painter->save();
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(palette().color(QPalette::WindowText));
+        painter->drawPolygon(arrow, 3);
+        painter->restore();
+    }
+}
+
+void TLwGridIndicator::mousePressEvent(QMouseEvent* event)
+{
+    const int row = logicalIndexAt(event->position().toPoint());
+    if (row < 0 || event->button() != Qt::LeftButton)
+        return;
+    grid_->setFocus(Qt::MouseFocusReason);
+    if (grid_->MultiSelectActive()) {
+        grid_->SetSelectionFieldName(QString());
+        grid_->ToggleRowMark(row);
+    }
+    grid_->setCurrentIndex(grid_->model()->index(row, std::max(0, grid_->CurrentColumn())));
+}
+
+void TLwGridIndicator::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // A double click on a check box toggles it again; the grid does not see
+    // it as a double click on the row.
+    mousePressEvent(event);
+}
+
+void TLwGridIndicator::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void TLwGridIndicator::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+TLwDBGrid::TLwDBGrid(QWidget* parent)
+    : QTableView(parent), interface_(std::make_unique<TLwDBGridInterface>(this)), model_(new TLwDBGridModel(this))
+{
+    setObjectName(QStringLiteral("Grid"));
+    indicator_ = new TLwGridIndicator(this);
+    setVerticalHeader(indicator_);
+    setModel(model_);
+    setItemDelegate(new TLwDBGridDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setTabKeyNavigation(false);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    horizontalHeader()->setHighlightSections(false);
+    // Uniform rows let the view lay out any number of rows without asking
+    // each one for its height.
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    horizontalHeader()->setMinimumSectionSize(0);
+    UpdateIndicatorWidth();
+    connect(model_, &TLwDBGridModel::columnsReset, this, &TLwDBGrid::ApplyColumns);
+    connect(model_, &TLwDBGridModel::rowsReset, this, [this] {
+        ShowDataSetRow();
+        UpdateIndicatorWidth();
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int index, int, int size) {
+        if (TLwDBGridColumn* column = model_->Column(index); column && size > 0)
+            column->width = size;
+    });
+}
+
+TLwDBGrid::~TLwDBGrid()
+{
+    if (locator_)
+        delete locator_;
+}
+
+TLwDataSource* TLwDBGrid::DataSource() const
+{
+    return model_->DataSource();
+}
+
+TLwDataSet* TLwDBGrid::DataSet() const
+{
+    return model_->DataSet();
+}
+
+void TLwDBGrid::SetDataSource(TLwDataSource* source)
+{
+    if (TLwDataSource* old = model_->DataSource())
+        disconnect(old, nullptr, this, nullptr);
+    ClearMarks();
+    model_->SetDataSource(source);
+    if (source) {
+        connect(source, &TLwDataSource::scrolled, this, &TLwDBGrid::ShowDataSetRow);
+        connect(source, &TLwDataSource::closed, this, &TLwDBGrid::ClearMarks);
+    }
+}
+
+void TLwDBGrid::ApplyColumns()
+{
+    for (int i = 0; i < model_->ColumnCount(); ++i) {
+        const TLwDBGridColumn* column = model_->Column(i);
+        setColumnHidden(i, !column->visible || column->width <= 0);
+        if (column->visible && column->width > 0)
+            setColumnWidth(i, column->width);
+    }
+    ShowDataSetRow();
+}
+
+void TLwDBGrid::ShowDataSetRow()
+{
+    TLwDataSet* data = DataSet();
+    if (!data || syncing_ || !model_->DataActive())
+        return;
+    const int row = data->CurrentRow();
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    int column = std::max(0, CurrentColumn());
+    while (column < model_->ColumnCount() && isColumnHidden(column))
+        ++column;
+    if (column >= model_->ColumnCount())
+        column = 0;
+    syncing_ = true;
+    setCurrentIndex(model_->index(row, column));
+    syncing_ = false;
+    indicator_->viewport()->update();
+}
+
+void TLwDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QTableView::currentChanged(current, previous);
+    indicator_->viewport()->update();
+    TLwDataSet* data = DataSet();
+    if (syncing_ || !data || !current.isValid() || current.row() == data->CurrentRow())
+        return;
+    syncing_ = true;
+    data->SetCurrentRow(current.row());
+    syncing_ = false;
+}
+
+bool TLwDBGrid::RowSelect() const
+{
+    return selectionBehavior() == QAbstractItemView::SelectRows;
+}
+
+void TLwDBGrid::SetRowSelect(bool on)
+{
+    setSelectionBehavior(on ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    ShowDataSetRow();
+}
+
+bool TLwDBGrid::ShowTitles() const
+{
+    return !horizontalHeader()->isHidden();
+}
+
+int TLwDBGrid::RowHeight() const
+{
+    return verticalHeader()->defaultSectionSize();
+}
+
+int TLwDBGrid::IndicatorWidth() const
+{
+    const int rowHeight = RowHeight();
+    return 11 + (multiSelected_ ? rowHeight : 0) + (numerated_ ? 3 * rowHeight / 2 : 0);
+}
+
+void TLwDBGrid::UpdateIndicatorWidth()
+{
+    indicator_->setFixedWidth(IndicatorWidth());
+    updateGeometries();
+    indicator_->viewport()->update();
+}
+
+void TLwDBGrid::SetMultiSelected(bool on)
+{
+    if (on == multiSelected_)
+        return;
+    multiSelected_ = on;
+    if (!on)
+        ClearMarks();
+    UpdateIndicatorWidth();
+}
+
+void TLwDBGrid::SetNumerated(bool on)
+{
+    if (on == numerated_)
+        return;
+    numerated_ = on;
+    UpdateIndicatorWidth();
+}
+
+bool TLwDBGrid::MultiSelectActive() const
+{
+    return multiSelected_ && model_->DataActive() && DataSet()->State() == TDataSetState::Browse;
+}
+
+int TLwDBGrid::RowNumber(int row) const
+{
+    return model_->DataActive() && row >= 0 && row < model_->rowCount() ? row + 1 : 0;
+}
+
+bool TLwDBGrid::IsRowMarked(int row) const
+{
+    if (markSet_.isEmpty() || !model_->DataActive())
+        return false;
+    const TBookmark bookmark = RowBookmark(*DataSet(), row);
+    return bookmark && markSet_.contains(*bookmark);
+}
+
+bool TLwDBGrid::IsCurrentRowMarked() const
+{
+    return DataSet() && IsRowMarked(DataSet()->CurrentRow());
+}
+
+void TLwDBGrid::SetMark(int bookmark, bool on)
+{
+    if (markSet_.contains(bookmark) == on)
+        return;
+    if (on) {
+        marks_.append(bookmark);
+        markSet_.insert(bookmark);
+    } else {
+        marks_.removeOne(bookmark);
+        markSet_.remove(bookmark);
+    }
+}
+
+void TLwDBGrid::MarksChanged()
+{
+    viewport()->update();
+    indicator_->viewport()->update();
+    emit marksChanged();
+}
+
+void TLwDBGrid::SetCurrentRowMarked(bool on)
+{
+    if (!model_->DataActive())
+        return;
+    const TBookmark bookmark = DataSet()->GetBookmark();
+    if (!bookmark || markSet_.contains(*bookmark) == on)
+        return;
+    SetMark(*bookmark, on);
+    MarksChanged();
+}
+
+void TLwDBGrid::ToggleRowMark(int row)
+{
+    if (!model_->DataActive())
+        return;
+    if (const TBookmark bookmark = RowBookmark(*DataSet(), row)) {
+        SetMark(*bookmark, !markSet_.contains(*bookmark));
+        MarksChanged();
+    }
+}
+
+void TLwDBGrid::ClearMarks()
+{
+    if (marks_.isEmpty())
+        return;
+    marks_.clear();
+    markSet_.clear();
+    MarksChanged();
+}
+
+void TLwDBGrid::MarkAllRows(bool invert)
+{
+    if (!model_->DataActive())
+        return;
+    TLwDataSet* data = DataSet();
+    for (int row = 0; row < data->RowCount(); ++row)
+        if (const TBookmark bookmark = RowBookmark(*data, row))
+            SetMark(*bookmark, !(invert && markSet_.contains(*bookmark)));
+    MarksChanged();
+}
+
+void TLwDBGrid::SetSelectionFieldName(const QString& name)
+{
+    if (name == selectionFieldName_)
+        return;
+    selectionFieldName_ = name;
+    ClearMarks();
+    viewport()->update();
+}
+
+void TLwDBGrid::UnlockPaint()
+{
+    if (paintLock_ > 0 && --paintLock_ == 0)
+        viewport()->update();
+}
+
+int TLwDBGrid::CurrentColumn() const
+{
+    return currentIndex().isValid() ? currentIndex().column() : -1;
+}
+
+void TLwDBGrid::SetCurrentColumn(int column)
+{
+    if (column < 0 || column >= model_->ColumnCount())
+        return;
+    const int row = DataSet() && model_->DataActive() ? DataSet()->CurrentRow() : -1;
+    if (row >= 0)
+        setCurrentIndex(model_->index(row, column));
+}
+
+int TLwDBGrid::SelectedField() const
+{
+    const TLwDBGridColumn* column = model_->Column(CurrentColumn());
+    return column ? column->field : -1;
+}
+
+int TLwDBGrid::GetRecordCount() const
+{
+    return model_->DataActive() ? DataSet()->RowCount() : 0;
+}
+
+bool TLwDBGrid::IsHighlighted(int row, int column) const
+{
+    if (HighlightText.isEmpty() || !model_->DataActive())
+        return false;
+    const QStringList fields = HighlightFields.split(u';', Qt::SkipEmptyParts);
+    for (int i = 0; i < model_->ColumnCount(); ++i) {
+        const TLwDBGridColumn* c = model_->Column(i);
+        const bool hidden = !c->visible || c->width <= 0;
+        if (!(hidden || i == column) || c->field < 0)
+            continue;
+        if (!fields.isEmpty() && std::none_of(fields.begin(), fields.end(), [&](const QString& f) {
+                return f.trimmed().compare(c->fieldName, Qt::CaseInsensitive) == 0;
+            }))
+            continue;
+        if (TextMatches(HighlightText, DataSet()->RowText(row, c->field), 1, false))
+            return true;
+    }
+    return false;
+}
+
+void TLwDBGrid::keyPressEvent(QKeyEvent* event)
+{
+    lastShift_ = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const int key = event->key();
+    if (MultiSelectActive() && (key == Qt::Key_Up || key == Qt::Key_Down)
+        && (lastShift_ == Qt::ShiftModifier || lastShift_ == (Qt::ShiftModifier | Qt::ControlModifier))) {
+        if (lastShift_ & Qt::ControlModifier) {
+            const TLwDBGridColumn* column = model_->Column(CurrentColumn());
+            SetSelectionFieldName(column ? column->fieldName : QString());
+        } else {
+            SetSelectionFieldName(QString());
+        }
+        SetCurrentRowMarked(!IsCurrentRowMarked());
+        QKeyEvent plain(QEvent::KeyPress, key, Qt::NoModifier);
+        QTableView::keyPressEvent(&plain);
+        return;
+    }
+    if (CanStartLocator(event->text())) {
+        StartLocator(event->text());
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+bool TLwDBGrid::CanStartLocator(const QString& text) const
+{
+    if (text.size() != 1 || text[0].unicode() <= u' ' || !text[0].isPrint())
+        return false;
+    if (lastShift_ != Qt::NoModifier && lastShift_ != Qt::ShiftModifier)
+        return false;
+    if (!ShowTitles() || !model_->DataActive() || DataSet()->State() != TDataSetState::Browse)
+        return false;
+    return !allowEdit_ && SelectedField() >= 0;
+}
+
+void TLwDBGrid::StartLocator(const QString& text)
+{
+    EndLocator();
+    const int column = CurrentColumn();
+    auto* edit = new QLineEdit(parentWidget() ? parentWidget() : this);
+    edit->setObjectName(QStringLiteral("Locator"));
+    const QRect title(horizontalHeader()->sectionViewportPosition(column), 0, columnWidth(column),
+                      horizontalHeader()->height());
+    const QPoint topLeft = horizontalHeader()->viewport()->mapTo(edit->parentWidget(), title.topLeft());
+    edit->setGeometry(QRect(topLeft, title.size()));
+    edit->setText(text);
+    edit->installEventFilter(this);
+    locator_ = edit;
+    connect(edit, &QLineEdit::textEdited, this, [this] { LocatorSearch(false); });
+    edit->show();
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->setCursorPosition(edit->text().size());
+    LocatorSearch(false);
+}
+
+void TLwDBGrid::LocatorSearch(bool next)
+{
+    TLwDataSet* data = DataSet();
+    const int field = SelectedField();
+    if (!locator_ || !data || field < 0 || !model_->DataActive())
+        return;
+    const QString text = locator_->text();
+    const int start = next ? data->CurrentRow() + 1 : 0;
+    for (int row = start; row < data->RowCount(); ++row)
+        if (TextMatches(text, data->RowText(row, field), 0, false)) {
+            data->SetCurrentRow(row);
+            return;
+        }
+}
+
+void TLwDBGrid::EndLocator()
+{
+    if (locator_) {
+        QLineEdit* edit = locator_;
+        locator_ = nullptr;
+        edit->removeEventFilter(this);
+        edit->hide();
+        edit->deleteLater();
+    }
+}
+
+bool TLwDBGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == locator_) {
+        if (event->type() == QEvent::FocusOut) {
+            QTimer::singleShot(0, this, &TLwDBGrid::EndLocator);
+        } else if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const bool modified = key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+            const int k = key->key();
+            if (!modified && (k == Qt::Key_Return || k == Qt::Key_Enter)) {
+                LocatorSearch(true);
+                return true;
+            }
+            if (!modified && k == Qt::Key_Escape) {
+                setFocus(Qt::OtherFocusReason);
+                EndLocator();
+                return true;
+            }
+            const bool stays = (!(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !key->text().isEmpty()
+                                && key->text()[0].isPrint())
+                               || (!modified
+                                   && (k == Qt::Key_End || k == Qt::Key_Home || k == Qt::Key_Left || k == Qt::Key_Right
+                                       || k == Qt::Key_Insert || k == Qt::Key_Delete || k == Qt::Key_Backspace));
+            if (!stays) {
+                setFocus(Qt::OtherFocusReason);
+                EndLocator();
+                QKeyEvent copy(QEvent::KeyPress, k, key->modifiers(), key->text());
+                QApplication::sendEvent(this, &copy);
+                return true;
+            }
+        }
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+void TLwDBGrid::mousePressEvent(QMouseEvent* event)
+{
+    if (OnBeforeMouseDown)
+        OnBeforeMouseDown(event);
+    QTableView::mousePressEvent(event);
+    if (OnAfterMouseDown)
+        OnAfterMouseDown(event);
+}
+
+void TLwDBGrid::wheelEvent(QWheelEvent* event)
+{
+    // One record per notch, whatever the wheel's step, as the lists always
+    // scrolled.
+    TLwDataSet* data = DataSet();
+    if (data && model_->DataActive()) {
+        const int delta = event->angleDelta().y();
+        if (delta > 0)
+            data->Prior();
+        else if (delta < 0)
+            data->Next();
+    }
+    event->accept();
+}
+
+void TLwDBGrid::paintEvent(QPaintEvent* event)
+{
+    if (paintLock_ > 0)
+        return;
+    QTableView::paintEvent(event);
+}
+
+void TLwDBGrid::scrollContentsBy(int dx, int dy)
+{
+    if (paintLock_ > 0)
+        return;
+    QTableView::scrollContentsBy(dx, dy);
+}
+
+bool TLwDBGrid::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        if (!showCellTips_ || !index.isValid()) {
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        const QString text = model_->data(index, Qt::DisplayRole).toString();
+        const QRect cell = visualRect(index);
+        const QRect needed =
+            fontMetrics().boundingRect(QRect(0, 0, cell.width(), 0), Qt::TextWordWrap | Qt::AlignLeft, text);
+        if (text.isEmpty()
+            || (fontMetrics().horizontalAdvance(text) + 4 <= cell.width() && needed.height() <= cell.height())) {
+            QToolTip::hideText();
+            return true;
+        }
+        QToolTip::showText(help->globalPos(), text, viewport(), cell.adjusted(-1, -1, 1, 1));
+        return true;
+    }
+    return QTableView::viewportEvent(event);
+}

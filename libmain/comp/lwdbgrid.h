@@ -1,0 +1,160 @@
+#pragma once
+
+#include "libmain/comp/ilwdbgrid.h"
+
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QTableView>
+
+#include <functional>
+#include <memory>
+
+class TLwDataSource;
+class TLwDBGridModel;
+class TLwDBGrid;
+
+// The indicator column of the data grid: the current-row arrow, a check box
+// per row when the grid marks rows itself, and row numbers.
+class TLwGridIndicator : public QHeaderView {
+    Q_OBJECT
+
+public:
+    explicit TLwGridIndicator(TLwDBGrid* grid);
+    QSize sizeHint() const override;
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    TLwDBGrid* grid_;
+};
+
+// The data grid of the list windows: a table view over one model on the
+// data source's dataset, reading rows in place. It adds its own row marking
+// (check boxes in the indicator column), row numbers, highlighting of a find
+// text, tips with the whole text of a cell that does not fit, an
+// incremental locator over the column title, one record per wheel notch and
+// a paint lock. Its current row is the dataset's current row.
+class TLwDBGrid : public QTableView, public ILwDBGridProvider {
+    Q_OBJECT
+
+public:
+    explicit TLwDBGrid(QWidget* parent = nullptr);
+    ~TLwDBGrid() override;
+
+    ILwDBGrid* GridInterface() override { return interface_.get(); }
+    TLwDBGridModel* GridModel() const { return model_; }
+    TLwDataSource* DataSource() const;
+    void SetDataSource(TLwDataSource* source);
+    TLwDataSet* DataSet() const;
+
+    QString SubType;
+    // Text and fields (";"-separated; empty: all) whose cells are painted as
+    // found.
+    QString HighlightText;
+    QString HighlightFields;
+
+    bool AllowEdit() const { return allowEdit_; }
+    void SetAllowEdit(bool on) { allowEdit_ = on; }
+    bool RowSelect() const;
+    void SetRowSelect(bool on);
+    bool ShowTitles() const;
+
+    // The grid's own marking of rows.
+    bool MultiSelected() const { return multiSelected_; }
+    void SetMultiSelected(bool on);
+    bool MultiSelectActive() const;
+    bool Numerated() const { return numerated_; }
+    void SetNumerated(bool on);
+    // Width of the indicator column: 11, plus a row height for the check
+    // boxes, plus 3/2 row height for the numbers.
+    int IndicatorWidth() const;
+    // The number shown at a row position: its position among the rows the
+    // dataset shows, from 1.
+    int RowNumber(int row) const;
+
+    // Marks are bookmarks of the dataset, kept in the order they were made.
+    const QList<int>& Marks() const { return marks_; }
+    bool IsRowMarked(int row) const;
+    bool IsCurrentRowMarked() const;
+    void SetCurrentRowMarked(bool on);
+    void ToggleRowMark(int row);
+    void ClearMarks();
+    void MarkAllRows(bool invert);
+    // When not empty, marked rows are painted marked only in this field's
+    // column; changing it clears the marks.
+    QString SelectionFieldName() const { return selectionFieldName_; }
+    void SetSelectionFieldName(const QString& name);
+
+    bool ShowCellTips() const { return showCellTips_; }
+    void SetShowCellTips(bool on) { showCellTips_ = on; }
+
+    // Painting stops until the matching UnlockPaint.
+    void LockPaint() { ++paintLock_; }
+    void UnlockPaint();
+    bool PaintLocked() const { return paintLock_ > 0; }
+
+    int CurrentColumn() const;
+    void SetCurrentColumn(int column);
+    // The dataset field of the current column; -1 for none.
+    int SelectedField() const;
+    int RowHeight() const;
+    int GetRecordCount() const;
+
+    // The locator while one is open.
+    QLineEdit* Locator() const { return locator_; }
+    Qt::KeyboardModifiers LastShift() const { return lastShift_; }
+
+    // Called before the grid handles a mouse press.
+    std::function<void(QMouseEvent*)> OnBeforeMouseDown;
+    std::function<void(QMouseEvent*)> OnAfterMouseDown;
+
+signals:
+    void marksChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    bool viewportEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    friend class TLwGridIndicator;
+    friend class TLwDBGridDelegate;
+    void ApplyColumns();
+    void ShowDataSetRow();
+    void UpdateIndicatorWidth();
+    bool CanStartLocator(const QString& text) const;
+    void StartLocator(const QString& text);
+    void LocatorSearch(bool next);
+    void EndLocator();
+    bool IsHighlighted(int row, int column) const;
+    void SetMark(int bookmark, bool on);
+    void MarksChanged();
+
+    std::unique_ptr<ILwDBGrid> interface_;
+    TLwDBGridModel* model_;
+    TLwGridIndicator* indicator_;
+    bool allowEdit_ = false;
+    bool multiSelected_ = false;
+    bool numerated_ = false;
+    bool showCellTips_ = false;
+    int paintLock_ = 0;
+    bool syncing_ = false;
+    QList<int> marks_;
+    QSet<int> markSet_;
+    QString selectionFieldName_;
+    QPointer<QLineEdit> locator_;
+    Qt::KeyboardModifiers lastShift_;
+};

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "libmain/comp/ilwdbgrid.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+
+#include <memory>
+#include <vector>
+
+class TLwDataSource;
+
+// A column of the data grid.
+class TLwDBGridColumn : public TLwGridColumn {
+public:
+    QString fieldName;
+    QString caption;
+    int width = 64;
+    int defaultWidth = 64;
+    bool visible = true;
+    Qt::Alignment alignment = Qt::AlignLeft;
+    TColor textColor = clWindowText;
+    TColor color = clWindow;
+    // The dataset field it shows; -1 while there is none.
+    int field = -1;
+};
+
+// The table model of the data grid: one model column per grid column, rows
+// read in place from the data source's dataset (nothing is copied, so a
+// list of any length costs what its query costs). A grid without columns of
+// its own shows every field of the dataset ("default columns").
+class TLwDBGridModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    explicit TLwDBGridModel(QObject* parent = nullptr);
+
+    TLwDataSource* DataSource() const { return source_; }
+    void SetDataSource(TLwDataSource* source);
+    TLwDataSet* DataSet() const;
+    bool DataActive() const;
+
+    int ColumnCount() const { return static_cast<int>(columns_.size()); }
+    TLwDBGridColumn* Column(int index) const;
+    int IndexOf(const TLwGridColumn* column) const;
+    bool DefaultColumns() const { return defaultColumns_; }
+    TLwDBGridColumn* AddColumn();
+    void ClearColumns();
+    void MoveColumn(int from, int to);
+    // Column changes inside the bracket reach the view once, at its end.
+    void BeginColumnsUpdate() { ++columnsUpdate_; }
+    void EndColumnsUpdate();
+    bool InColumnsUpdate() const { return columnsUpdate_ > 0; }
+    // A column's caption, field or colours changed.
+    void ColumnChanged(int index);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+signals:
+    // Columns were rebuilt or changed: widths and visibility to apply.
+    void columnsReset();
+    // The rows were read again (opened, closed, changed).
+    void rowsReset();
+
+private:
+    void ResetRows();
+    void ResolveFields();
+    void BuildDefaultColumns();
+    void ResetColumns();
+
+    QPointer<TLwDataSource> source_;
+    std::vector<std::unique_ptr<TLwDBGridColumn>> columns_;
+    bool defaultColumns_ = true;
+    int columnsUpdate_ = 0;
+    bool columnsDirty_ = false;
+    QList<QMetaObject::Connection> connections_;
+};

@@ -1,0 +1,695 @@
+#include "libmain/forms/gridcustomdataset.h"
+
+#include "libmain/comp/dmbmp.h"
+#include "libmain/comp/gridexport.h"
+#include "libmain/comp/gridtemplate.h"
+#include "libmain/comp/ilwdbgrid.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/db/runquery.h"
+#include "libmain/records/tablerec.h"
+#include "libmain/settings/lwinifile.h"
+#include "libmain/util/gui/clipboard.h"
+#include "libmain/util/msgbox.h"
+#include "libmain/util/numbers.h"
+#include "libmain/util/sqltext.h"
+#include "platform/dialogs.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+bool IsEnterKey(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+Qt::KeyboardModifiers ShiftState(Qt::KeyboardModifiers modifiers)
+{
+    // The keypad flag comes with Enter on the numeric keypad; it is no
+    // modifier the user holds.
+    return modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+} // namespace
+
+TGridCustomDataSet::TGridCustomDataSet(QWidget* parent) : TFormDataSet(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    panelGrid_ = new QWidget(this);
+    panelGrid_->setObjectName(QStringLiteral("PanelGrid"));
+    auto* panelLayout = new QVBoxLayout(panelGrid_);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(panelGrid_, 1);
+    buttonBar_ = new QToolBar(QStringLiteral("Панель управления"), this);
+    buttonBar_->setObjectName(QStringLiteral("ButtonBar"));
+    buttonBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    layout->addWidget(buttonBar_);
+
+    AddButton("BtnAdd", 1001, QStringLiteral("Добавить"), QStringLiteral("Добавить (Ins)"), 43);
+    AddButton("BtnCopy", 2008, QStringLiteral("Копия"), QStringLiteral("Копировать (Ctrl+Ins)"), 44);
+    AddButton("BtnChange", 2002, QStringLiteral("Изменить"), QStringLiteral("Изменить (Ctrl+Enter)"), 45);
+    AddButton("BtnView", 2004, QStringLiteral("Просмотр"), QStringLiteral("Просмотр (Ctrl+F3)"), 9);
+    AddButton("BtnDelete", 2003, QStringLiteral("Удалить"), QStringLiteral("Удаление (Del)"), 46);
+    AddButton("BtnFilter", 9009, QStringLiteral("Фильтр"), QStringLiteral("Фильтр (Shift+F2)"), 47);
+    AddButton("BtnRefresh", 9013, QStringLiteral("Обновить"), QStringLiteral("Обновить"), 15);
+    AddButton("BtnSort", 9010, QStringLiteral("Сортировка"), QStringLiteral("Сортировать (Ctrl+F2)"), 48);
+    AddButton("BtnSelect", 2005, QStringLiteral("Выбрать"), QStringLiteral("Выбрать (Enter)"), 24);
+    QAction* exit = AddButton("BtnExit", 0, QStringLiteral("Закрыть"), QStringLiteral("Закрыть (Esc)"), 25);
+    disconnect(exit, &QAction::triggered, this, nullptr);
+    connect(exit, &QAction::triggered, this, [this] { CancelAndClose(); });
+
+    popupMenu_ = new QMenu(this);
+    popupMenu_->setObjectName(QStringLiteral("PopupMenu"));
+    connect(AddMenuItem("nDelCol", 1000, QStringLiteral("Убрать столбец")), &QAction::triggered, this,
+            &TGridCustomDataSet::HideColumn);
+    connect(AddMenuItem("nAllCol", 1000, QStringLiteral("Видеть все столбцы")), &QAction::triggered, this,
+            &TGridCustomDataSet::ShowAllColumns);
+    connect(AddMenuItem("nColsSet", 1000, QStringLiteral("Настроить колонки")), &QAction::triggered, this,
+            [this] { ShowSettings(1); });
+    popupMenu_->addSeparator()->setObjectName(QStringLiteral("NColSep"));
+    connect(AddMenuItem("NCellCopy", 2000, QStringLiteral("Копировать текст ячейки"), 40), &QAction::triggered, this,
+            &TGridCustomDataSet::CopyCellText);
+    connect(AddMenuItem("NSumColSelected", 2000, QStringLiteral("Сумма по колонке")), &QAction::triggered, this,
+            &TGridCustomDataSet::SumColumn);
+    connect(AddMenuItem("nCopyToClip", 2000, QStringLiteral("Копировать в буфер обмена")), &QAction::triggered, this,
+            &TGridCustomDataSet::CopyToClipboard);
+    connect(AddMenuItem("nSaveAsTxt", 2000, QStringLiteral("Сохранить в текстовом файле ...")), &QAction::triggered,
+            this, &TGridCustomDataSet::SaveAsText);
+    connect(AddMenuItem("nSelAll", 2000, QStringLiteral("Выделить все")), &QAction::triggered, this, [this] {
+        BeforeAction();
+        MarkAllRows(GetGrid(), false);
+    });
+    connect(AddMenuItem("nInvertSel", 2000, QStringLiteral("Обратить выделение")), &QAction::triggered, this, [this] {
+        BeforeAction();
+        MarkAllRows(GetGrid(), true);
+    });
+    connect(AddMenuItem("NUnSelAll", 2000, QStringLiteral("Снять выделение")), &QAction::triggered, this, [this] {
+        BeforeAction();
+        if (ILwDBGrid* grid = GetGrid())
+            grid->ClearSelection();
+    });
+
+    gridTemplate_ = new TGridTemplate(this);
+
+    TActionSet all;
+    all.set();
+    CollectOperations();
+    SetRights(all);
+    SetRebuildColumns(true);
+    SetMaxColumnWidth(30);
+    connect(DataSource(), &TLwDataSource::opened, this, &TGridCustomDataSet::DataSetOpened);
+    connect(DataSource(), &TLwDataSource::closed, this, &TGridCustomDataSet::DataSetOpened);
+}
+
+TGridCustomDataSet::~TGridCustomDataSet() = default;
+
+QAction* TGridCustomDataSet::AddButton(const char* name, int tag, const QString& caption, const QString& hint,
+                                       int image)
+{
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QLatin1String(name));
+    action->setToolTip(hint);
+    SetActionTag(action, tag);
+    DMBmp().SetItemImage(action, image);
+    addAction(action);
+    buttonBar_->addAction(action);
+    connect(action, &QAction::triggered, this, [this, tag] {
+        if (CommitActiveControl())
+            RunAction(TagOperation(tag), false);
+    });
+    return action;
+}
+
+QAction* TGridCustomDataSet::AddMenuItem(const char* name, int tag, const QString& caption, int image)
+{
+    QAction* action = popupMenu_->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    SetActionTag(action, tag);
+    if (image >= 0)
+        DMBmp().SetItemImage(action, image);
+    return action;
+}
+
+QAction* TGridCustomDataSet::Button(const QString& name) const
+{
+    return findChild<QAction*>(name);
+}
+
+ILwDBGrid* TGridCustomDataSet::GetGrid() const
+{
+    return SupportsGridView(gridControl_.data());
+}
+
+void TGridCustomDataSet::AttachGrid(QWidget* grid)
+{
+    gridControl_ = grid;
+    ILwDBGrid* face = GetGrid();
+    if (!face)
+        return;
+    face->SetDataSource(DataSource());
+    grid->installEventFilter(this);
+    grid->setContextMenuPolicy(Qt::DefaultContextMenu);
+    if (auto* view = qobject_cast<QAbstractItemView*>(grid))
+        view->viewport()->installEventFilter(this);
+    gridTemplate_->SetGrid(grid);
+    // A read-only grid starts add-copy with Ctrl+Insert; the hint says so.
+    QAction* copy = Button(QStringLiteral("BtnCopy"));
+    if (!face->GetAllowEdit() && copy->toolTip() == QStringLiteral("Копия"))
+        copy->setToolTip(copy->toolTip() + QStringLiteral("(Ctrl+Ins)"));
+}
+
+bool TGridCustomDataSet::DataSetEditing() const
+{
+    const TLwDataSet* data = GetDataSet();
+    return data && (data->State() == TDataSetState::Edit || data->State() == TDataSetState::Insert);
+}
+
+int TGridCustomDataSet::KeyToAction(int key, Qt::KeyboardModifiers shift) const
+{
+    shift = ShiftState(shift);
+    const ILwDBGrid* grid = GetGrid();
+    const bool editing = DataSetEditing();
+    const bool allowEdit = grid && grid->GetAllowEdit();
+    if (DirectDelete && allowEdit
+        && (editing || (shift == Qt::NoModifier && (IsEnterKey(key) || key == Qt::Key_Insert))))
+        return kOpNone;
+    int code = kOpNone;
+    if (shift == Qt::NoModifier) {
+        if (IsEnterKey(key)) {
+            const QAction* select = Button(QStringLiteral("BtnSelect"));
+            code = !DirectDelete && select->isVisible() && select->isEnabled() ? kOpSelect : kOpChange;
+        } else if (key == Qt::Key_Insert) {
+            code = kOpAdd;
+        } else if (key == Qt::Key_Delete) {
+            code = DirectDelete ? kOpNone : kOpDelete;
+        }
+    } else if (shift == Qt::ControlModifier) {
+        if (IsEnterKey(key))
+            code = kOpChange;
+        else if (key == Qt::Key_Insert)
+            code = allowEdit ? kOpNone : kOpCopy;
+    }
+    if (editing)
+        return code;
+    const TActionSet present = GetOperations();
+    if (key == Qt::Key_F2 && (shift == Qt::NoModifier || shift == Qt::ShiftModifier))
+        return present.test(kOpFilter) ? kOpFilter : present.test(kOpSort) ? kOpSort : code;
+    if (key == Qt::Key_F2 && shift == Qt::ControlModifier)
+        return present.test(kOpSort) ? kOpSort : present.test(kOpFilter) ? kOpFilter : code;
+    if (key == Qt::Key_F3 && shift == Qt::ControlModifier && present.test(kOpView))
+        return kOpView;
+    return code;
+}
+
+int TGridCustomDataSet::GetDblClickAction() const
+{
+    const QAction* select = Button(QStringLiteral("BtnSelect"));
+    if (select->isVisible() && select->isEnabled())
+        return kOpSelect;
+    return HasRows() ? kOpChange : kOpAdd;
+}
+
+void TGridCustomDataSet::RunAction(int code, bool forced)
+{
+    ForcedAction = forced;
+    if (code != kOpNone && !IsActionAvailable(FindActionByOperation(code))) {
+        // Without the change right the row opens for viewing.
+        code = code == kOpChange && IsActionAvailable(FindActionByOperation(kOpView)) ? kOpView : kOpNone;
+    }
+    try {
+        if (code != kOpNone && DoAction(code) && result() != QDialog::Accepted) {
+            Reopen();
+            if (gridControl_ && gridControl_->isVisible())
+                gridControl_->setFocus();
+        }
+    } catch (...) {
+        ForcedAction = false;
+        throw;
+    }
+    ForcedAction = false;
+}
+
+bool TGridCustomDataSet::DoAction(int code)
+{
+    BeforeAction();
+    bool result = IsActionAvailable(FindActionByOperation(code));
+    if (!result)
+        return false;
+    switch (code) {
+    case kOpAdd:
+    case kOpChange:
+    case kOpDelete:
+    case kOpView:
+    case kOpPrint:
+    case kOpCopy:
+    case kOpExport:
+        return Operation(code);
+    case kOpFilter: {
+        const QVariant key = ReadKeyFromDataSet();
+        result = FilterAction();
+        if (result)
+            SetKeyValue(key);
+        return result;
+    }
+    case kOpSelect:
+        if (IsTopLevel()) {
+            if (ILwDBGrid* grid = GetGrid()) {
+                if (inDblClick_)
+                    grid->ClearSelection();
+                if (grid->GetSelectedCount() == 0)
+                    grid->SetCurrentRowSelected(true);
+            }
+            SyncKeyFromDataSet();
+            if (isModal())
+                accept();
+            else
+                setResult(QDialog::Accepted);
+        }
+        DoExtraEvent();
+        if (OnSelected)
+            OnSelected(this);
+        return true;
+    case kOpRefresh:
+        SyncKeyFromDataSet();
+        return true;
+    case kOpSort: {
+        if (Order().Count() == 0)
+            return false;
+        const QVariant key = ReadKeyFromDataSet();
+        result = ShowSettings(2);
+        if (result)
+            SetKeyValue(key);
+        return result;
+    }
+    default:
+        return result;
+    }
+}
+
+bool TGridCustomDataSet::CommitActiveControl()
+{
+    QWidget* active = QApplication::focusWidget();
+    if (!active || !gridControl_ || active == gridControl_ || !isAncestorOf(active)
+        || gridControl_->focusPolicy() == Qt::NoFocus)
+        return true;
+    gridControl_->setFocus();
+    if (QApplication::focusWidget() == active)
+        return false;
+    active->setFocus();
+    return true;
+}
+
+void TGridCustomDataSet::GridKeyDown(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        const QAction* exit = Button(QStringLiteral("BtnExit"));
+        if (!(DirectDelete && DataSetEditing()) && exit->isVisible() && exit->isEnabled())
+            CancelAndClose();
+        return;
+    }
+    RunAction(KeyToAction(event->key(), event->modifiers()), false);
+}
+
+void TGridCustomDataSet::GridDblClick()
+{
+    const int code = GetDblClickAction();
+    inDblClick_ = code == kOpSelect;
+    selectOnDblClick_ = inDblClick_;
+    try {
+        RunAction(code, false);
+    } catch (...) {
+        inDblClick_ = selectOnDblClick_ = false;
+        throw;
+    }
+    inDblClick_ = selectOnDblClick_ = false;
+}
+
+bool TGridCustomDataSet::eventFilter(QObject* watched, QEvent* event)
+{
+    if (gridControl_ && watched == gridControl_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape || KeyToAction(key->key(), key->modifiers()) != kOpNone) {
+            GridKeyDown(key);
+            return true;
+        }
+        return false;
+    }
+    auto* view = qobject_cast<QAbstractItemView*>(gridControl_.data());
+    if (view && watched == view->viewport()) {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            QMetaObject::invokeMethod(this, &TGridCustomDataSet::GridDblClick, Qt::QueuedConnection);
+            return true;
+        }
+        if (event->type() == QEvent::ContextMenu) {
+            UpdateMenus();
+            popupMenu_->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
+    }
+    return TFormDataSet::eventFilter(watched, event);
+}
+
+void TGridCustomDataSet::UpdateMenus()
+{
+    TFormDataSet::UpdateMenus();
+    const bool rows = HasRows() && GetGrid();
+    for (QAction* action : popupMenu_->actions()) {
+        const int group = TagGroup(ActionTag(action));
+        if (group == 2)
+            action->setEnabled(rows);
+        else if (group == 1)
+            action->setEnabled(GetGrid() != nullptr);
+    }
+}
+
+void TGridCustomDataSet::ShowSetup()
+{
+    setResult(QDialog::Rejected);
+    UpdateMenus();
+    if (!GetDataSet() || IsDataSetActive())
+        UpdateCaption();
+    else
+        Reopen();
+    if (ILwDBGrid* grid = GetGrid(); grid && GetOperations().test(kOpSelect) && grid->GetSelectedCount() == 1)
+        grid->ClearSelection();
+    if (IsTopLevel())
+        SetCursorMode(ReadCursorMode());
+}
+
+bool TGridCustomDataSet::RunCard(int code, QDialog* card)
+{
+    const bool result = TFormDataSet::RunCard(code, card);
+    ILwDBGrid* grid = GetGrid();
+    if (code == kOpDelete && !card && !DirectDelete && grid && GetDataSet()
+        && GetDataSet()->State() == TDataSetState::Browse) {
+        grid->DeleteSelected();
+        AfterDirectDelete();
+    }
+    return result;
+}
+
+void TGridCustomDataSet::DataSetOpened()
+{
+    UpdateActions(true);
+    if (IsDataSetActive()) {
+        RebuildColumnsOnce();
+        if (NeedAutoWidth())
+            AutoWidthColumns();
+    }
+    UpdateMenus();
+}
+
+QString TGridCustomDataSet::GetTemplateName() const
+{
+    ILwDBGrid* grid = GetGrid();
+    return grid ? templateName_ : QString();
+}
+
+void TGridCustomDataSet::SetTemplateName(const QString& name)
+{
+    if (name.compare(templateName_, Qt::CaseInsensitive) == 0)
+        return;
+    if (StoreLayout) {
+        layoutLoaded_ = false;
+        rebuildPending_ = true;
+    }
+    templateName_ = name;
+    if (ILwDBGrid* grid = GetGrid())
+        grid->SetSubType(name);
+}
+
+void TGridCustomDataSet::SetDefaultColumns(const QStringList& lines)
+{
+    gridTemplate_->SetDefFields(lines);
+}
+
+void TGridCustomDataSet::SetRebuildColumns(bool on)
+{
+    rebuildPending_ = on;
+    if (on)
+        layoutLoaded_ = false;
+}
+
+void TGridCustomDataSet::RebuildColumnsOnce()
+{
+    if (IsDataSetActive() && rebuildPending_ && GetGrid()) {
+        RebuildColumns();
+        rebuildPending_ = false;
+    }
+}
+
+void TGridCustomDataSet::RebuildColumns()
+{
+    QStringList lines;
+    GetColumnDefs(lines);
+    ILwDBGrid* grid = GetGrid();
+    if (grid) {
+        grid->BeginUpdate();
+        if (lines.isEmpty())
+            BuildGridViewColumns(grid);
+    }
+    try {
+        if (!lines.isEmpty())
+            SetDefaultColumns(lines);
+        LoadLayout();
+    } catch (...) {
+        if (grid)
+            grid->EndUpdate();
+        throw;
+    }
+    if (grid)
+        grid->EndUpdate();
+}
+
+void TGridCustomDataSet::LoadLayout()
+{
+    if (StoreLayout && !layoutLoaded_) {
+        gridTemplate_->LoadFromIni(GetTemplateName());
+        layoutLoaded_ = true;
+    }
+}
+
+void TGridCustomDataSet::SaveLayout()
+{
+    if (StoreLayout) {
+        gridTemplate_->SaveToIni(GetTemplateName());
+        layoutLoaded_ = false;
+    }
+}
+
+void TGridCustomDataSet::HideColumn()
+{
+    if (ILwDBGrid* grid = GetGrid()) {
+        gridTemplate_->HideColumn(grid->GetSelectedIndex());
+        UpdateMenus();
+        grid->GetControl()->setFocus();
+    }
+}
+
+void TGridCustomDataSet::ShowAllColumns()
+{
+    if (ILwDBGrid* grid = GetGrid()) {
+        gridTemplate_->ShowAllColumns();
+        UpdateMenus();
+        grid->GetControl()->setFocus();
+    }
+}
+
+bool TGridCustomDataSet::NeedAutoWidth() const
+{
+    return AutoWidthWanted || gridTemplate_->AutoWidth();
+}
+
+bool TGridCustomDataSet::GetAutoWidth() const
+{
+    return gridTemplate_->AutoWidth();
+}
+
+void TGridCustomDataSet::SetAutoWidth(bool on)
+{
+    if (on != gridTemplate_->AutoWidth())
+        gridTemplate_->SetAutoWidth(on);
+}
+
+void TGridCustomDataSet::AutoWidthColumns()
+{
+    if (gridTemplate_->AutoWidth() || AutoWidthWanted)
+        gridTemplate_->AutoFitColumns();
+}
+
+void TGridCustomDataSet::SetMaxColumnWidth(int value)
+{
+    gridTemplate_->MaxWidth = std::max(0, value);
+}
+
+int TGridCustomDataSet::GetMaxColumnWidth() const
+{
+    return gridTemplate_->MaxWidth;
+}
+
+void TGridCustomDataSet::SetCursorMode(bool on)
+{
+    ILwDBGrid* grid = GetGrid();
+    if (!grid || grid->GetRowSelect() == on)
+        return;
+    grid->SetRowSelect(on);
+    if (IsTopLevel() && isVisible())
+        SaveCursorMode();
+}
+
+bool TGridCustomDataSet::GetCursorMode() const
+{
+    ILwDBGrid* grid = GetGrid();
+    return grid && grid->GetRowSelect();
+}
+
+void TGridCustomDataSet::SaveCursorMode()
+{
+    if (TLwIniFile* ini = UserSettings())
+        ini->WriteBoolDef(QStringLiteral("Cursors"), GetGridSection(), false, GetCursorMode());
+}
+
+bool TGridCustomDataSet::ReadCursorMode() const
+{
+    TLwIniFile* ini = UserSettings();
+    return ini && ini->ReadBool(QStringLiteral("Cursors"), GetGridSection(), false);
+}
+
+QString TGridCustomDataSet::GetIniSection() const
+{
+    const QString name = templateName_;
+    QString section = QString::fromLatin1(metaObject()->className());
+    if (!name.isEmpty())
+        section += u'_' + name;
+    return section;
+}
+
+QString TGridCustomDataSet::GetGridSection() const
+{
+    ILwDBGrid* grid = GetGrid();
+    QString section = objectName() + u'_' + (grid ? grid->GetName() : QString());
+    if (!templateName_.isEmpty())
+        section += u'_' + templateName_;
+    return section;
+}
+
+QString TGridCustomDataSet::GetPrintSection() const
+{
+    QString section = QStringLiteral("PP_") + objectName();
+    if (!templateName_.isEmpty())
+        section += u'_' + templateName_;
+    return section;
+}
+
+QString TGridCustomDataSet::GetPrintCaption() const
+{
+    return PrintCaption.isEmpty() ? windowTitle() : PrintCaption;
+}
+
+bool TGridCustomDataSet::DeleteMarked(TLwQuery* query)
+{
+    ILwDBGrid* grid = GetGrid();
+    TLwDataSet* data = GetDataSet();
+    const QString table = GetTableName();
+    const QString keyField = GetKeyFieldName().trimmed();
+    if (!grid || !HasRows() || table.isEmpty() || keyField.isEmpty() || !query)
+        return false;
+    // Nothing marked means nothing to delete: the current row is not taken
+    // for a marked one.
+    const int count = grid->GetSelectedCount();
+    if (count == 0)
+        return false;
+    if (!AskYesNo(QStringLiteral("Отмечено записей: %1.\rУдалить их все?").arg(count),
+                  QStringLiteral("Удаление отмеченных"), true))
+        return false;
+    QStringList keys;
+    data->DisableControls();
+    const TBookmark position = data->GetBookmark();
+    try {
+        for (int i = 0; i < count; ++i) {
+            data->GotoBookmark(grid->GetSelectedBookmark(i));
+            keys << SqlValue(ReadKeyFromDataSet());
+        }
+    } catch (...) {
+        data->GotoBookmark(position);
+        data->EnableControls();
+        throw;
+    }
+    data->GotoBookmark(position);
+    data->EnableControls();
+    // One statement: the rows go together or not at all.
+    const QString where = keys.size() == 1 ? keyField + QStringLiteral(" = ") + keys.first()
+                                           : keyField + QStringLiteral(" IN (") + keys.join(u',') + u')';
+    query->SetSqlText(QStringLiteral("DELETE FROM ") + table + QStringLiteral("\nWHERE ") + where);
+    return TryRunQuery(query, false);
+}
+
+void TGridCustomDataSet::SumColumn()
+{
+    BeforeAction();
+    ILwDBGrid* grid = GetGrid();
+    if (!grid || grid->GetSelectedField() < 0)
+        return;
+    const double sum = GridColumnSum(grid);
+    ClipboardSetText(FormatDisplayNumber(QStringLiteral("###0.###"), sum));
+    QApplication::processEvents();
+    ShowMessage(FormatDisplayNumber(QStringLiteral("#,##0.###"), sum));
+}
+
+void TGridCustomDataSet::CopyCellText()
+{
+    ILwDBGrid* grid = GetGrid();
+    TLwDataSet* data = GridDataSet(grid);
+    if (!grid || !HasRows() || grid->GetSelectedField() < 0)
+        return;
+    const QString text = data->RowText(data->CurrentRow(), grid->GetSelectedField());
+    if (!text.isEmpty())
+        ClipboardSetText(text);
+}
+
+bool TGridCustomDataSet::CopyToClipboard()
+{
+    ILwDBGrid* grid = GetGrid();
+    if (!grid)
+        return false;
+    CopyGridToClipboard(grid, true, grid->GetSelectedCount() > 0);
+    return true;
+}
+
+bool TGridCustomDataSet::SaveAsText()
+{
+    BeforeAction();
+    return SaveGridAsText(GetGrid(), windowTitle(), QString());
+}
+
+bool TGridCustomDataSet::ShowSettings(int page)
+{
+    Q_UNUSED(page);
+    return false;
+}
+
+void TGridCustomDataSet::Find(bool first, const QString& character)
+{
+    Q_UNUSED(first);
+    Q_UNUSED(character);
+}
+
+void TGridCustomDataSet::closeEvent(QCloseEvent* event)
+{
+    if (!CheckNoOpenCard()) {
+        event->ignore();
+        return;
+    }
+    SaveLayout();
+    TFormDataSet::closeEvent(event);
+}

@@ -1,0 +1,127 @@
+#pragma once
+
+#include "libmain/forms/formdataset.h"
+#include "libmain/records/tablerec.h"
+
+#include <QPointer>
+
+class ILwDBGrid;
+class QMenu;
+class QToolBar;
+class TGridTemplate;
+class TLwQuery;
+
+// The list window with a grid: a tool bar of the standard operations, a
+// pop-up menu of column, copy and sum commands, keys and double clicks that
+// become operation codes, the grid's columns kept in a column template with
+// the user's stored layout, and deletion of the marked rows in the
+// database. It holds no grid itself: a descendant puts one into PanelGrid
+// and hands it to AttachGrid; every grid command does nothing until then.
+class TGridCustomDataSet : public TFormDataSet {
+    Q_OBJECT
+
+public:
+    explicit TGridCustomDataSet(QWidget* parent = nullptr);
+    ~TGridCustomDataSet() override;
+
+    QWidget* PanelGrid() const { return panelGrid_; }
+    QToolBar* ButtonBar() const { return buttonBar_; }
+    QMenu* PopupMenu() const { return popupMenu_; }
+    TGridTemplate* GridTemplate() const { return gridTemplate_; }
+    QAction* Button(const QString& name) const;
+
+    // The grid's interface; nullptr without a grid.
+    virtual ILwDBGrid* GetGrid() const;
+    QWidget* GetGridControl() const { return gridControl_; }
+
+    // Keys, double clicks and buttons.
+    virtual int KeyToAction(int key, Qt::KeyboardModifiers shift) const;
+    virtual int GetDblClickAction() const;
+    // Runs the operation (a missing change right falls back to view) and
+    // reads the list again when it succeeded.
+    void RunAction(int code, bool forced);
+    virtual bool DoAction(int code);
+    virtual void BeforeAction() {}
+    virtual bool CommitActiveControl();
+    bool SelectOnDblClick() const { return selectOnDblClick_; }
+
+    // Columns.
+    virtual QString GetTemplateName() const;
+    virtual void SetTemplateName(const QString& name);
+    virtual void SetDefaultColumns(const QStringList& lines);
+    virtual void RebuildColumns();
+    virtual void RebuildColumnsOnce();
+    void SetRebuildColumns(bool on);
+    bool RebuildPending() const { return rebuildPending_; }
+    void LoadLayout();
+    void SaveLayout();
+    bool StoreLayout = true;
+    bool LayoutLoaded() const { return layoutLoaded_; }
+    void HideColumn();
+    void ShowAllColumns();
+    virtual void AutoWidthColumns();
+    virtual bool NeedAutoWidth() const;
+    bool GetAutoWidth() const;
+    virtual void SetAutoWidth(bool on);
+    void SetMaxColumnWidth(int value);
+    int GetMaxColumnWidth() const;
+    bool AutoWidthWanted = false;
+
+    // Whole-row cursor, kept per window in the user's settings.
+    virtual void SetCursorMode(bool on);
+    bool GetCursorMode() const;
+    void SaveCursorMode();
+    bool ReadCursorMode() const;
+
+    // Names of what is kept per window.
+    QString GetIniSection() const override;
+    QString GetGridSection() const;
+    QString GetPrintSection() const;
+    QString PrintCaption;
+    QString GetPrintCaption() const;
+
+    // Deletes the marked rows of the list from the database table with one
+    // statement, after the user's consent; false when nothing is marked, the
+    // user declines or the statement fails. The list is not read again.
+    virtual bool DeleteMarked(TLwQuery* query);
+    // The sum of the current column over the marked (or all) rows onto the
+    // clipboard and into a message.
+    void SumColumn();
+    void CopyCellText();
+    bool CopyToClipboard();
+    bool SaveAsText();
+
+    // Hooks of the commands that other windows complete.
+    virtual bool FilterAction() { return false; }
+    virtual bool ShowSettings(int page);
+    virtual void Find(bool first, const QString& character);
+
+    void UpdateMenus() override;
+    void ShowSetup() override;
+    bool RunCard(int code, QDialog* card) override;
+
+protected:
+    // Binds the grid: its data source, template, keys and double clicks.
+    void AttachGrid(QWidget* grid);
+    virtual void DataSetOpened();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    virtual void GridKeyDown(QKeyEvent* event);
+    virtual void GridDblClick();
+
+private:
+    QAction* AddButton(const char* name, int tag, const QString& caption, const QString& hint, int image);
+    QAction* AddMenuItem(const char* name, int tag, const QString& caption, int image = -1);
+    bool DataSetEditing() const;
+
+    QWidget* panelGrid_;
+    QToolBar* buttonBar_;
+    QMenu* popupMenu_;
+    TGridTemplate* gridTemplate_;
+    QPointer<QWidget> gridControl_;
+    QString templateName_;
+    bool rebuildPending_ = false;
+    bool layoutLoaded_ = false;
+    bool selectOnDblClick_ = false;
+    bool inDblClick_ = false;
+};

@@ -1,0 +1,193 @@
+#include "libmain/comp/lwdbgrid.h"
+
+#include "libmain/comp/lwdbgridmodel.h"
+#include "libmain/data/datasource.h"
+#include "tests/libmain/db/twoconnections.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QWheelEvent>
+
+namespace {
+
+// A grid over the rows of table emp of session A.
+class Grid : public TwoConnections {
+protected:
+    void SetUp() override
+    {
+        TwoConnections::SetUp();
+        admin.Exec(QStringLiteral("CREATE TABLE emp (id integer PRIMARY KEY, name varchar(30), summa numeric(19,4))"));
+        admin.Exec(QStringLiteral("INSERT INTO emp VALUES (1, 'Андреев', 10), (2, 'Борисов', 20), "
+                                  "(3, 'Васильев', 30), (4, 'Волков', 40), (5, 'Григорьев', 50)"));
+        qa->SetSqlText(QStringLiteral("SELECT id, name, summa FROM emp ORDER BY id"));
+        RunQuery(qa.get(), true);
+        source = std::make_unique<TLwDataSource>(qa.get());
+        grid = std::make_unique<TLwDBGrid>();
+        grid->resize(500, 300);
+        grid->SetDataSource(source.get());
+        grid->show();
+        grid->setFocus();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        grid.reset();
+        source.reset();
+        TwoConnections::TearDown();
+    }
+    QString Text(int row, int column) { return grid->model()->data(grid->model()->index(row, column)).toString(); }
+    int Current() { return qa->CurrentRow(); }
+    // A typed letter of any alphabet (the test library's typing knows Latin
+    // letters only).
+    static void Type(QWidget* widget, const QString& letter)
+    {
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_A, letter, Qt::NoModifier);
+    }
+    void Wheel(int delta)
+    {
+        const QPoint at = grid->viewport()->rect().center();
+        QWheelEvent event(at, grid->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(grid->viewport(), &event);
+    }
+
+    std::unique_ptr<TLwDataSource> source;
+    std::unique_ptr<TLwDBGrid> grid;
+};
+
+TEST_F(Grid, shows_every_field_of_the_rows_read_in_place)
+{
+    QAbstractItemModelTester tester(grid->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(grid->model()->rowCount(), 5);
+    ASSERT_EQ(grid->model()->columnCount(), 3);
+    EXPECT_EQ(Text(2, 1), QStringLiteral("Васильев"));
+    EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("name"));
+    EXPECT_TRUE(grid->GridInterface()->GetDefaultColumns());
+}
+
+TEST_F(Grid, follows_the_dataset_cursor_both_ways)
+{
+    qa->SetCurrentRow(3);
+    EXPECT_EQ(grid->currentIndex().row(), 3);
+    QTest::keyClick(grid.get(), Qt::Key_Up);
+    EXPECT_EQ(Current(), 2);
+}
+
+TEST_F(Grid, a_numbered_grid_over_a_filtered_dataset_numbers_the_rows_it_shows)
+{
+    grid->SetNumerated(true);
+    qa->SetRecordFilter([](const TLwDataSet& d) { return d.FieldValue(QStringLiteral("id")).toInt() % 2 == 1; });
+    qa->SetFiltered(true);
+    qa->DataChanged();
+    ASSERT_EQ(grid->model()->rowCount(), 3);
+    EXPECT_EQ(Text(1, 1), QStringLiteral("Васильев"));
+    EXPECT_EQ((QList<int>{grid->RowNumber(0), grid->RowNumber(1), grid->RowNumber(2)}), (QList<int>{1, 2, 3}));
+}
+
+struct IndicatorCase {
+    const char* name;
+    bool multiSelected;
+    bool numerated;
+    int rowHeights2; // indicator width beyond 11, in half row heights
+};
+
+class GridIndicator : public Grid, public ::testing::WithParamInterface<IndicatorCase> {};
+
+TEST_P(GridIndicator, is_as_wide_as_what_it_shows)
+{
+    grid->SetMultiSelected(GetParam().multiSelected);
+    grid->SetNumerated(GetParam().numerated);
+    const int h = grid->RowHeight();
+    const int expected = 11 + (GetParam().multiSelected ? h : 0) + (GetParam().numerated ? 3 * h / 2 : 0);
+    EXPECT_EQ(grid->IndicatorWidth(), expected);
+    EXPECT_EQ(grid->verticalHeader()->width(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GridIndicator,
+                         ::testing::Values(IndicatorCase{"plain", false, false, 0},
+                                           IndicatorCase{"numbered", false, true, 3},
+                                           IndicatorCase{"marking", true, false, 2},
+                                           IndicatorCase{"numbered_and_marking", true, true, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Grid, the_wheel_moves_one_record_per_notch_and_stops_at_the_end)
+{
+    Wheel(-120);
+    EXPECT_EQ(Current(), 1);
+    Wheel(-360);
+    EXPECT_EQ(Current(), 2);
+    Wheel(120);
+    EXPECT_EQ(Current(), 1);
+    qa->Last();
+    Wheel(-120);
+    EXPECT_EQ(Current(), 4);
+}
+
+TEST_F(Grid, marks_rows_by_check_box_and_by_shift_arrows_in_mark_order)
+{
+    grid->SetMultiSelected(true);
+    QHeaderView* indicator = grid->verticalHeader();
+    auto click = [&](int row) {
+        const int y = indicator->sectionViewportPosition(row) + indicator->sectionSize(row) / 2;
+        QTest::mouseClick(indicator->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, y));
+    };
+    click(3);
+    click(1);
+    EXPECT_EQ(grid->Marks(), (QList<int>{3, 1}));
+    click(3);
+    EXPECT_EQ(grid->Marks(), (QList<int>{1}));
+    EXPECT_EQ(Current(), 3);
+    QTest::keyClick(grid.get(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_EQ(grid->Marks(), (QList<int>{1, 3}));
+    EXPECT_EQ(Current(), 4);
+    EXPECT_TRUE(grid->IsRowMarked(1));
+    EXPECT_FALSE(grid->IsRowMarked(4));
+}
+
+TEST_F(Grid, ctrl_shift_arrows_mark_one_column_and_shift_alone_drops_that)
+{
+    grid->SetMultiSelected(true);
+    grid->setCurrentIndex(grid->model()->index(0, 2));
+    QTest::keyClick(grid.get(), Qt::Key_Down, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(grid->SelectionFieldName(), QStringLiteral("summa"));
+    EXPECT_EQ(grid->Marks().size(), 1);
+    QTest::keyClick(grid.get(), Qt::Key_Down, Qt::ShiftModifier);
+    EXPECT_TRUE(grid->SelectionFieldName().isEmpty());
+    EXPECT_EQ(grid->Marks(), QList<int>{1});
+}
+
+TEST_F(Grid, typing_opens_the_locator_and_moves_to_the_first_match)
+{
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    Type(grid.get(), QStringLiteral("В"));
+    QLineEdit* locator = grid->Locator();
+    ASSERT_NE(locator, nullptr);
+    EXPECT_EQ(Current(), 2);
+    Type(locator, QStringLiteral("о"));
+    EXPECT_EQ(Current(), 3);
+    QTest::keyClick(locator, Qt::Key_Down);
+    EXPECT_EQ(Current(), 4);
+    EXPECT_EQ(grid->Locator(), nullptr);
+}
+
+TEST_F(Grid, a_blank_or_a_ctrl_letter_does_not_open_the_locator)
+{
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    QTest::keyClick(grid.get(), Qt::Key_Space);
+    QTest::keyClick(grid.get(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(grid->Locator(), nullptr);
+}
+
+TEST_F(Grid, the_paint_lock_nests)
+{
+    grid->LockPaint();
+    grid->LockPaint();
+    grid->UnlockPaint();
+    EXPECT_TRUE(grid->PaintLocked());
+    grid->UnlockPaint();
+    EXPECT_FALSE(grid->PaintLocked());
+}
+
+} // namespace
