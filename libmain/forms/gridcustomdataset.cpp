@@ -392,8 +392,8 @@ bool TGridCustomDataSet::RunCard(int code, QDialog* card)
     ILwDBGrid* grid = GetGrid();
     if (code == kOpDelete && !card && !DirectDelete && grid && GetDataSet()
         && GetDataSet()->State() == TDataSetState::Browse) {
+        // The base took the row out; marks of rows that are gone mean nothing.
         grid->DeleteSelected();
-        AfterDirectDelete();
     }
     return result;
 }
