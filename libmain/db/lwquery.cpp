@@ -3,6 +3,7 @@
 #include "libmain/db/equeryexception.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwvirtualdatabase.h"
+#include "libmain/records/columntypes.h"
 #include "libmain/sqlmon/sqlmonitor.h"
 #include "platform/exception.h"
 #include "platform/pg/pgerror.h"
@@ -240,10 +241,12 @@ void TLwQuery::SetActive(bool active)
     row_ = 0;
     if (OnAfterCreateFields)
         OnAfterCreateFields(*this);
+    InvalidateRows();
     if (IsFiltering())
-        First();
+        row_ = FindAccepted(0, 1);
     SqlMonAfterQuery(this);
     Notify(&TLwQueryObserver::QueryOpened);
+    NotifyDataEvent(TDataEvent::Opened);
 }
 
 void TLwQuery::Close()
@@ -252,8 +255,11 @@ void TLwQuery::Close()
     active_ = false;
     result_ = PgResult();
     row_ = 0;
-    if (wasActive)
+    InvalidateRows();
+    if (wasActive) {
         Notify(&TLwQueryObserver::QueryClosed);
+        NotifyDataEvent(TDataEvent::Closed);
+    }
 }
 
 void TLwQuery::SetFiltered(bool on)
@@ -261,8 +267,11 @@ void TLwQuery::SetFiltered(bool on)
     if (filtered_ == on)
         return;
     filtered_ = on;
-    if (active_)
-        First();
+    InvalidateRows();
+    if (!active_)
+        return;
+    row_ = IsFiltering() ? FindAccepted(0, 1) : 0;
+    NotifyDataEvent(TDataEvent::DataChanged);
 }
 
 void TLwQuery::SetOnGetText(const QString& fieldName, const TFieldGetTextEvent& handler)
@@ -399,31 +408,39 @@ bool TLwQuery::Bof() const
     return row_ <= 0;
 }
 
+void TLwQuery::MoveTo(int raw)
+{
+    if (raw == row_)
+        return;
+    row_ = raw;
+    NotifyDataEvent(TDataEvent::Scrolled);
+}
+
 void TLwQuery::SetRecNo(int recNo)
 {
-    row_ = std::clamp(recNo - 1, 0, RecordCount());
+    MoveTo(std::clamp(recNo - 1, 0, RecordCount()));
 }
 
 void TLwQuery::First()
 {
-    row_ = IsFiltering() ? FindAccepted(0, 1) : 0;
+    MoveTo(IsFiltering() ? FindAccepted(0, 1) : 0);
 }
 
 void TLwQuery::Last()
 {
     if (IsFiltering()) {
         const int row = FindAccepted(RecordCount() - 1, -1);
-        row_ = row < 0 ? RecordCount() : row;
+        MoveTo(row < 0 ? RecordCount() : row);
         return;
     }
-    row_ = std::max(0, RecordCount() - 1);
+    MoveTo(std::max(0, RecordCount() - 1));
 }
 
 void TLwQuery::Next()
 {
     if (row_ >= RecordCount())
         return;
-    row_ = IsFiltering() ? FindAccepted(row_ + 1, 1) : row_ + 1;
+    MoveTo(IsFiltering() ? FindAccepted(row_ + 1, 1) : row_ + 1);
 }
 
 void TLwQuery::Prior()
@@ -431,17 +448,17 @@ void TLwQuery::Prior()
     if (IsFiltering()) {
         const int row = FindAccepted(row_ - 1, -1);
         if (row >= 0)
-            row_ = row;
+            MoveTo(row);
         return;
     }
     if (row_ > 0)
-        --row_;
+        MoveTo(row_ - 1);
 }
 
 void TLwQuery::MoveBy(int distance)
 {
     if (!IsFiltering()) {
-        row_ = std::clamp(row_ + distance, 0, RecordCount());
+        MoveTo(std::clamp(row_ + distance, 0, RecordCount()));
         return;
     }
     for (; distance > 0 && !Eof(); --distance)
@@ -475,12 +492,125 @@ TLwField TLwQuery::FieldByName(const QString& name) const
 
 QVariant TLwQuery::ValueAt(int column) const
 {
-    if (!active_ || row_ >= RecordCount() || column < 0 || column >= FieldCount())
+    return RawValue(row_, column);
+}
+
+QVariant TLwQuery::RawValue(int raw, int column) const
+{
+    if (!active_ || raw < 0 || raw >= RecordCount() || column < 0 || column >= FieldCount())
         return QVariant();
-    QVariant v = result_.ValueAt(row_, column);
+    QVariant v = result_.ValueAt(raw, column);
     if (v.metaType().id() == QMetaType::QString)
         return TrimRight(v.toString());
     return v;
+}
+
+TFieldType TLwQuery::FieldDataType(int column) const
+{
+    if (result_.IsNull() || column < 0 || column >= FieldCount())
+        return ftUnknown;
+    return ColumnFieldType(result_, column);
+}
+
+int TLwQuery::FieldSize(int column) const
+{
+    if (result_.IsNull() || column < 0 || column >= FieldCount())
+        return 0;
+    return std::max(0, result_.ColumnWidth(column));
+}
+
+int TLwQuery::RowCount() const
+{
+    return PositionCount();
+}
+
+QVariant TLwQuery::RowValue(int row, int column) const
+{
+    return RawValue(RawRowAt(row), column);
+}
+
+QString TLwQuery::RowText(int row, int column) const
+{
+    const int raw = RawRowAt(row);
+    if (raw < 0 || column < 0 || column >= FieldCount())
+        return QString();
+    if (!OnGetText(FieldName(column)))
+        return TLwDataSet::RowText(row, column);
+    // The handler reads the current row: stand on the row for the call.
+    struct Restore {
+        int& row;
+        int saved;
+        ~Restore() { row = saved; }
+    } restore{row_, row_};
+    row_ = raw;
+    return Field(column).DisplayText();
+}
+
+int TLwQuery::CurrentRow() const
+{
+    return active_ ? PositionOfRaw(row_) : -1;
+}
+
+void TLwQuery::SetCurrentRow(int row)
+{
+    const int count = RowCount();
+    if (!active_ || count == 0)
+        return;
+    MoveTo(RawRowAt(std::clamp(row, 0, count - 1)));
+}
+
+TBookmark TLwQuery::GetBookmark() const
+{
+    if (!active_ || row_ >= RecordCount())
+        return std::nullopt;
+    return row_;
+}
+
+void TLwQuery::GotoBookmark(const TBookmark& bookmark)
+{
+    if (!bookmark || RecordCount() == 0)
+        return;
+    if (*bookmark < 0 || *bookmark >= RecordCount())
+        throw Exception(QStringLiteral("Закладка %1 не найдена (записей %2)").arg(*bookmark).arg(RecordCount()));
+    MoveTo(*bookmark);
+}
+
+bool TLwQuery::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options)
+{
+    QList<int> columns;
+    for (const QString& name : keyFields.split(u';', Qt::SkipEmptyParts))
+        columns.append(FieldIndexOrThrow(name.trimmed()));
+    if (columns.isEmpty())
+        return false;
+    const QVariantList values = columns.size() == 1 ? QVariantList{keyValues} : keyValues.toList();
+    if (values.size() < columns.size())
+        throw Exception(QStringLiteral("Не хватает значений ключа для '%1'").arg(keyFields));
+    const bool caseInsensitive = options & loCaseInsensitive;
+    const int count = RowCount();
+    for (int row = 0; row < count; ++row) {
+        const int raw = RawRowAt(row);
+        bool match = true;
+        for (int i = 0; match && i < columns.size(); ++i)
+            match = KeyValuesMatch(RawValue(raw, columns[i]), values[i], caseInsensitive);
+        if (match) {
+            MoveTo(raw);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TLwQuery::SetRecordFilter(const TRecordFilter& filter)
+{
+    if (filter)
+        OnFilterRecord = [filter](const TLwQuery& query) { return filter(query); };
+    else
+        OnFilterRecord = nullptr;
+    InvalidateRows();
+    if (!filtered_ || !active_)
+        return;
+    row_ = IsFiltering() ? FindAccepted(0, 1) : 0;
+    NotifyDataEvent(TDataEvent::DataChanged);
 }
 
 QString TLwTable::StatementText() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "libmain/data/dataset.h"
 #include "platform/currency.h"
 #include "platform/datetime.h"
 #include "platform/pg/pgresult.h"
@@ -73,7 +74,11 @@ private:
 // means the current database); changing the SQL text closes it. Server errors
 // come out as EQueryException. Run statements through RunQuery
 // (libmain/db/runquery.h), which adds the lost-connection question.
-class TLwQuery {
+//
+// It is a dataset of the windows (libmain/data/dataset.h): the rows of the
+// result are read in place, the record filter below is its record filter,
+// and its column display-text handlers give RowText.
+class TLwQuery : public TLwDataSet {
 public:
     // Bound to the current database.
     TLwQuery();
@@ -177,11 +182,36 @@ public:
     // source tables); null while closed.
     const PgResult& Result() const { return result_; }
 
+    // The dataset face. Positions count the rows the record filter accepts;
+    // bookmarks are raw rows. A predicate assigned to OnFilterRecord while
+    // Filtered is on reaches the positions after SetRecordFilter,
+    // SetFiltered or DataChanged.
+    int FieldIndex(const QString& name) const override { return FindField(name); }
+    QVariant Value(int column) const override { return ValueAt(column); }
+    TFieldType FieldDataType(int column) const override;
+    int FieldSize(int column) const override;
+    int RowCount() const override;
+    QVariant RowValue(int row, int column) const override;
+    QString RowText(int row, int column) const override;
+    int CurrentRow() const override;
+    void SetCurrentRow(int row) override;
+    TBookmark GetBookmark() const override;
+    void GotoBookmark(const TBookmark& bookmark) override;
+    bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) override;
+    void SetRecordFilter(const TRecordFilter& filter) override;
+
 protected:
     // The text sent to the server and its bound values.
     virtual QString StatementText() const { return SqlText(); }
 
+protected:
+    bool IsRecordFiltering() const override { return IsFiltering(); }
+    int RawRowCount() const override { return RecordCount(); }
+    bool AcceptsRawRow(int raw) const override { return Accepts(raw); }
+
 private:
+    QVariant RawValue(int raw, int column) const;
+    void MoveTo(int raw);
     void Run(bool open);
     void SetDatabase(TLwVirtualDatabase* database);
     bool IsFiltering() const;

@@ -117,6 +117,20 @@ void TMTable::Fire(const TDataSetNotifyEvent& event)
 {
     if (event)
         event(*this);
+    // The owner's handler first, then the bound windows; which event it was
+    // is told by the member fired.
+    if (&event == &AfterScroll)
+        NotifyDataEvent(TDataEvent::Scrolled);
+    else if (&event == &AfterOpen) {
+        InvalidateRows();
+        NotifyDataEvent(TDataEvent::Opened);
+    } else if (&event == &AfterClose) {
+        InvalidateRows();
+        NotifyDataEvent(TDataEvent::Closed);
+    } else if (&event == &AfterPost || &event == &AfterDelete)
+        DataChanged();
+    else if (&event == &AfterEdit || &event == &AfterInsert || &event == &AfterCancel)
+        NotifyDataEvent(TDataEvent::RowChanged, CurrentRow());
 }
 
 void TMTable::CheckActive() const
@@ -238,9 +252,11 @@ void TMTable::First()
 {
     CheckBrowseMode();
     Fire(BeforeScroll);
-    SetCurrent(0);
+    const int row = FindVisible(0, 1);
+    if (row < RecordCount())
+        SetCurrent(row);
     bof_ = true;
-    eof_ = rows_.isEmpty();
+    eof_ = row >= RecordCount();
     Fire(AfterScroll);
 }
 
@@ -248,8 +264,10 @@ void TMTable::Last()
 {
     CheckBrowseMode();
     Fire(BeforeScroll);
-    SetCurrent(static_cast<int>(rows_.size()) - 1);
-    bof_ = rows_.isEmpty();
+    const int row = FindVisible(RecordCount() - 1, -1);
+    if (row >= 0)
+        SetCurrent(row);
+    bof_ = row < 0;
     eof_ = true;
     Fire(AfterScroll);
 }
@@ -260,8 +278,9 @@ void TMTable::Next()
     if (eof_)
         return;
     Fire(BeforeScroll);
-    if (cur_ + 1 < rows_.size()) {
-        SetCurrent(cur_ + 1);
+    const int row = FindVisible(cur_ + 1, 1);
+    if (row < RecordCount()) {
+        SetCurrent(row);
         bof_ = false;
     } else {
         eof_ = true;
@@ -275,8 +294,9 @@ void TMTable::Prior()
     if (bof_)
         return;
     Fire(BeforeScroll);
-    if (cur_ > 0) {
-        SetCurrent(cur_ - 1);
+    const int row = FindVisible(cur_ - 1, -1);
+    if (row >= 0) {
+        SetCurrent(row);
         eof_ = false;
     } else {
         bof_ = true;
@@ -375,7 +395,7 @@ bool TMTable::Locate(const QString& keyFields, const QVariant& keyValues, TLocat
         return true;
     };
     for (int row = 0; row < rows_.size(); ++row) {
-        if (matches(row)) {
+        if (matches(row) && AcceptsRow(row)) {
             SetCurrent(row);
             bof_ = eof_ = false;
             Fire(AfterScroll);
@@ -397,7 +417,7 @@ void TMTable::Edit()
     CheckActive();
     if (state_ == TDataSetState::Edit || state_ == TDataSetState::Insert)
         return;
-    if (rows_.isEmpty()) {
+    if (IsEmpty()) {
         Insert();
         return;
     }
@@ -514,6 +534,7 @@ void TMTable::DeleteAll()
     rows_.clear();
     SetCurrent(-1);
     bof_ = eof_ = true;
+    DataChanged();
 }
 
 bool TMTable::MoveRecord(int from, int to)
@@ -524,6 +545,7 @@ bool TMTable::MoveRecord(int from, int to)
         return false;
     rows_.move(from, to);
     SetCurrent(cur_);
+    DataChanged();
     return true;
 }
 
@@ -576,6 +598,7 @@ void TMTable::CopyFromTable(TMTable& source)
         source.EnableControls();
     });
     filtered_ = false;
+    InvalidateRows();
     if (!sourceWasActive)
         source.Open();
     CopyStructure(source);

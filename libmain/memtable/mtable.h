@@ -1,5 +1,6 @@
 #pragma once
 
+#include "libmain/data/dataset.h"
 #include "libmain/memtable/mtablefield.h"
 
 #include <QBuffer>
@@ -12,11 +13,6 @@
 #include <optional>
 #include <vector>
 
-enum class TDataSetState { Inactive, Browse, Edit, Insert, CalcFields };
-
-enum TLocateOption : unsigned { loCaseInsensitive = 1u << 0, loPartialKey = 1u << 1 };
-using TLocateOptions = unsigned;
-
 // CSV options (bit set).
 enum TMTableCsvOption : int {
     csvDataFields = 1,
@@ -24,9 +20,6 @@ enum TMTableCsvOption : int {
     csvLookupFields = 4,
     csvInvisibleFields = 8,
 };
-
-// A row position; no value means "no bookmark".
-using TBookmark = std::optional<int>;
 
 class TMTableBlobStream;
 
@@ -37,7 +30,13 @@ class TMTableBlobStream;
 //
 // The cursor: on a non-empty open table there is always a current row; Bof()
 // and Eof() tell whether a move ran past the first or the last row.
-class TMTable {
+//
+// It is a dataset of the windows (libmain/data/dataset.h): its events reach
+// the bound data sources (after open and close, after every move, after a
+// post, delete or cancel), and its record filter (SetRecordFilter while
+// Filtered) hides the rows it rejects from navigation, IsEmpty, Locate and
+// the positions; RecordCount stays the count of all rows.
+class TMTable : public TLwDataSet {
 public:
     using TDataSetNotifyEvent = std::function<void(TMTable&)>;
 
@@ -63,10 +62,11 @@ public:
     void Close() { SetActive(false); }
     TDataSetState State() const { return state_; }
 
-    // Filtering is not evaluated: Filter is always empty, Filtered only makes
-    // the table report that its record numbers are not a sequence.
+    // Filter text is not evaluated: Filter is always empty. Filtered switches
+    // the record filter and makes the table report that its record numbers
+    // are not a sequence.
     bool Filtered() const { return filtered_; }
-    void SetFiltered(bool value) { filtered_ = value; }
+    void SetFiltered(bool value);
     QString Filter() const { return QString(); }
     bool IsSequenced() const { return !filtered_; }
 
@@ -109,7 +109,7 @@ public:
     void Prior();
     bool Bof() const { return bof_; }
     bool Eof() const { return eof_; }
-    bool IsEmpty() const { return rows_.isEmpty(); }
+    bool IsEmpty() const;
     int RecordCount() const { return static_cast<int>(rows_.size()); }
     // The current row's number from 1; 0 on an empty table.
     int RecNo() const;
@@ -145,14 +145,6 @@ public:
     void Delete();
     void CheckBrowseMode();
 
-    void DisableControls() { ++disableCount_; }
-    void EnableControls()
-    {
-        if (disableCount_ > 0)
-            --disableCount_;
-    }
-    bool ControlsDisabled() const { return disableCount_ > 0; }
-
     // Replaces structure and rows by those of source; nothing when source is this table.
     void CopyFromTable(TMTable& source);
     // Takes the source's structure (every field becomes a data field); only
@@ -182,7 +174,24 @@ public:
     // is destroyed, which must happen while the table stays in the same state.
     std::unique_ptr<TMTableBlobStream> CreateBlobStream(TMTableField& field, QIODevice::OpenMode mode);
 
+    // The dataset face. A calculated or lookup field reads only on the
+    // current row; the current row being edited reads its edit values.
+    QString FieldName(int column) const override;
+    int FieldIndex(const QString& name) const override;
+    TFieldType FieldDataType(int column) const override;
+    int FieldSize(int column) const override;
+    QString FieldLabel(int column) const override;
+    int RowCount() const override;
+    QVariant RowValue(int row, int column) const override;
+    QVariant Value(int column) const override;
+    int CurrentRow() const override;
+    void SetCurrentRow(int row) override;
+    void SetRecordFilter(const TRecordFilter& filter) override;
+
 protected:
+    bool IsRecordFiltering() const override { return IsFiltering(); }
+    int RawRowCount() const override { return RecordCount(); }
+    bool AcceptsRawRow(int raw) const override { return AcceptsRow(raw); }
     virtual void DoBeforeCreateFields();
     // The application's handler for errors that cannot be raised (a blob
     // stream failing in its destructor).
@@ -215,6 +224,11 @@ private:
     void WriteCsv(QString& out, int options);
     void ReadCsv(const QString& text);
     void SaveFileAtomically(const QString& fileName, int options);
+    bool IsFiltering() const { return filtered_ && recordFilter_; }
+    bool AcceptsRow(int index) const;
+    // The first row from index on in the step's direction that the record
+    // filter accepts; RecordCount() when none forward, -1 when none backward.
+    int FindVisible(int index, int step) const;
 
     std::vector<std::unique_ptr<TMTableField>> fields_;
     QList<Row> rows_;
@@ -225,8 +239,8 @@ private:
     int cur_ = -1;
     bool bof_ = true;
     bool eof_ = true;
-    int disableCount_ = 0;
     bool filtered_ = false;
+    TRecordFilter recordFilter_;
     QString indexFields_;
     QList<const TMTableField*> indexList_;
     bool caseInsensitiveSort_ = false;

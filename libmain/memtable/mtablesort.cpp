@@ -104,4 +104,5 @@ void MTableSort(TMTable& table)
                      [&](const TMTable::Row& a, const TMTable::Row& b) { return compareRows(a, b) < 0; });
     // The cursor keeps its position: the same record number, now another row.
     table.SetCurrent(table.cur_);
+    table.DataChanged();
 }
