@@ -3,14 +3,19 @@
 #include "libmain/arm/customarm.h"
 #include "libmain/forms/formcmdinfo.h"
 #include "libmain/forms/lwapplication.h"
+#include "libmain/forms/lwformlist.h"
+#include "libmain/forms/windowmenu.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMenuBar>
 #include <QTimer>
 
 TCustomMainForm::TCustomMainForm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MainForm"));
+    if (!ApplicationMainForm())
+        SetApplicationMainForm(this);
 }
 
 TCustomMainForm::~TCustomMainForm() = default;
@@ -48,8 +53,28 @@ void TCustomMainForm::showEvent(QShowEvent* event)
         QTimer::singleShot(0, this, [this] { StartArm(); });
 }
 
+bool TCustomMainForm::FindOrCreateChild(const TLwFormClass& formClass, QWidget*& form, int key)
+{
+    TLwFormList* list = GetFormList();
+    return list && list->FindOrCreateForm(nullptr, formClass, key, this, NewInstance, form);
+}
+
+QMenu* TCustomMainForm::WindowMenu()
+{
+    if (!windowMenu_) {
+        windowMenu_ = menuBar()->addMenu(QStringLiteral("Окна"));
+        windowMenu_->setObjectName(QStringLiteral("NMNWindows"));
+        AttachWindowMenu(windowMenu_, this);
+    }
+    return windowMenu_;
+}
+
 void TCustomMainForm::closeEvent(QCloseEvent* event)
 {
+    if (TLwFormList* list = GetFormList(); list && !list->CloseOwnedForms(this)) {
+        event->ignore();
+        return;
+    }
     TCustomArm* arm = GetCustomArm();
     if (arm && arm->Started)
         arm->Finish();

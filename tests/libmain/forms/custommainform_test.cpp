@@ -3,8 +3,13 @@
 #include "libmain/arm/customarm.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
+#include "libmain/forms/lwformlist.h"
+#include "tests/libmain/forms/testwindows.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
+
+#include <QMenu>
+#include <QMenuBar>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +72,40 @@ TEST_F(MainFormTest, a_program_below_the_mandatory_minimum_does_not_start)
     EXPECT_TRUE(dialogs.Calls()[0].text.startsWith(QStringLiteral("Минимальная правильная версия: 99.0 (Сборка 0.0)")));
     EXPECT_TRUE(dialogs.Calls()[0].text.endsWith(QStringLiteral("Продолжение работы невозможно")));
     EXPECT_EQ(db.Connection().Exec(QStringLiteral("SELECT count(*) FROM LwProgramLog")).ValueAt(0, 0).toInt(), 0);
+}
+
+TEST(MainFormWindows, child_windows_are_found_again_listed_under_windows_and_closed_with_the_main_window)
+{
+    auto form = std::make_unique<TCustomMainForm>();
+    form->setWindowTitle(QStringLiteral("Главное окно"));
+    form->show();
+    EXPECT_EQ(ApplicationMainForm(), form.get());
+    QWidget* child = nullptr;
+    ASSERT_TRUE(form->FindOrCreateChild(FormClassOf<testwindows::TCardForm>(), child, 12));
+    std::unique_ptr<QWidget> owned(child);
+    QWidget* again = nullptr;
+    EXPECT_FALSE(form->FindOrCreateChild(FormClassOf<testwindows::TCardForm>(), again, 12));
+    EXPECT_EQ(again, child);
+    auto* card = static_cast<testwindows::TCardForm*>(child);
+    card->setWindowTitle(QStringLiteral("Карточка"));
+    card->show();
+
+    QMenu* menu = form->WindowMenu();
+    EXPECT_EQ(form->menuBar()->findChild<QMenu*>(QStringLiteral("NMNWindows")), menu);
+    menu->popup(QPoint(0, 0));
+    menu->hide();
+    EXPECT_EQ(menu->actions().last()->text(), QStringLiteral("&1 Карточка"));
+
+    card->Refuse = true;
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(card->isVisible());
+    card->Refuse = false;
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(card->isVisible());
+    owned.reset();
+    form.reset();
+    EXPECT_EQ(ApplicationMainForm(), nullptr);
 }
 
 } // namespace
