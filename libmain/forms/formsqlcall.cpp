@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -221,7 +222,10 @@ void TFormSQLcall::AddControlStack(QStringList& lines) const
         QString line = QStringLiteral("  ") + QString::fromLatin1(w->metaObject()->className());
         if (!w->objectName().isEmpty())
             line += u'.' + w->objectName();
-        const QVariant text = w->property("text");
+        // The report is saved and mailed: what a password field holds stays out.
+        const auto* edit = qobject_cast<const QLineEdit*>(w);
+        const bool secret = edit && edit->echoMode() != QLineEdit::Normal;
+        const QVariant text = secret ? QVariant() : w->property("text");
         if (text.isValid() && !text.toString().trimmed().isEmpty())
             line += u'(' + text.toString().trimmed() + u')';
         lines << line;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -33,6 +34,10 @@ struct TFtpProgress {
 // copy was refreshed. Failures of files are messages through the dialog seam
 // and false; a failure of the connection itself throws Exception.
 bool UpdateExeFromFtp(const TFtpUpdateSettings& settings, const TFtpProgress& progress = {});
+
+// The address of the file on the server: FtpDir with a leading "/" is a
+// folder from the server's root, without one a folder under the login folder.
+QByteArray FtpFileUrl(const TFtpUpdateSettings& settings, const QString& fileName);
 
 // The same with the file name to fetch given (the running executable's name
 // without folder by default); used by tests.

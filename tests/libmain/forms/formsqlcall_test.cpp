@@ -107,6 +107,22 @@ TEST_F(FormSqlCallTest, builds_a_report_with_the_system_block_message_and_statem
     EXPECT_EQ(lines.last(), QStringLiteral("  QLineEdit.eCode(42)"));
 }
 
+TEST_F(FormSqlCallTest, the_report_never_holds_what_a_password_field_holds)
+{
+    QWidget dialog;
+    dialog.setObjectName(QStringLiteral("PasswordDlg"));
+    QLineEdit password(&dialog);
+    password.setObjectName(QStringLiteral("ePassword"));
+    password.setText(QStringLiteral("Тайна-123"));
+    for (QLineEdit::EchoMode mode : {QLineEdit::Password, QLineEdit::PasswordEchoOnEdit, QLineEdit::NoEcho}) {
+        password.setEchoMode(mode);
+        form.Fill(error, &password);
+        const QString report = form.BuildReport();
+        EXPECT_FALSE(report.contains(QStringLiteral("Тайна"))) << int(mode);
+        EXPECT_TRUE(report.endsWith(QStringLiteral("  QLineEdit.ePassword\n  QWidget.PasswordDlg"))) << int(mode);
+    }
+}
+
 TEST_F(FormSqlCallTest, saves_the_report_as_text_through_the_dialog_seam)
 {
     QTemporaryDir dir;

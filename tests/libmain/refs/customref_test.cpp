@@ -177,7 +177,7 @@ TEST_F(RefBooks, column_roles_captions_and_sql_fragments)
     EXPECT_EQ(text, QStringLiteral("COALESCE(Ref.del,0)<>2"));
     book->SearchCond(true, QStringLiteral("A,*B"), false, false, text);
     EXPECT_EQ(text, QStringLiteral("COALESCE(Ref.del,0)=0 AND (Ref.type='Cities') AND (((Ref.shifr='A')) OR "
-                                   "((Ref.shifr COLLATE \"C.utf8\" ILIKE '%B' ESCAPE '!'))) AND Ref.code>0 AND "
+                                   "((Ref.shifr::text COLLATE \"C.utf8\" ILIKE '%B' ESCAPE '!'))) AND Ref.code>0 AND "
                                    "COALESCE(Ref.del,0) IN (0,1) AND COALESCE(Ref.del,0)<>2"));
 }
 

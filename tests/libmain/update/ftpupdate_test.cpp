@@ -137,3 +137,36 @@ TEST(FtpUpdateSettings, without_master_path_or_host_there_is_no_download)
 }
 
 } // namespace
+
+namespace {
+
+struct FtpUrlCase {
+    const char* name;
+    QString dir;
+    QByteArray url;
+};
+
+class FtpUrl : public ::testing::TestWithParam<FtpUrlCase> {};
+
+TEST_P(FtpUrl, a_leading_slash_starts_at_the_root_and_none_at_the_login_folder)
+{
+    TFtpUpdateSettings settings;
+    settings.FtpHost = QStringLiteral(" upd.example.org:2121 ");
+    settings.FtpDir = GetParam().dir;
+    EXPECT_EQ(FtpFileUrl(settings, QStringLiteral("wagebook")), GetParam().url);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, FtpUrl,
+    ::testing::Values(
+        FtpUrlCase{"double_slash_from_root", QStringLiteral("//home/RUZ/EXE/"),
+                   "ftp://upd.example.org:2121/%2Fhome/RUZ/EXE/wagebook"},
+        FtpUrlCase{"one_slash_from_root", QStringLiteral("/pub"), "ftp://upd.example.org:2121/%2Fpub/wagebook"},
+        FtpUrlCase{"root_itself", QStringLiteral("/"), "ftp://upd.example.org:2121/%2Fwagebook"},
+        FtpUrlCase{"under_the_login_folder", QStringLiteral("exe/new"), "ftp://upd.example.org:2121/exe/new/wagebook"},
+        FtpUrlCase{"login_folder_itself", QString(), "ftp://upd.example.org:2121/wagebook"},
+        FtpUrlCase{"blanks_and_cyrillic", QStringLiteral(" /Обмен/ "),
+                   "ftp://upd.example.org:2121/%2F%D0%9E%D0%B1%D0%BC%D0%B5%D0%BD/wagebook"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
