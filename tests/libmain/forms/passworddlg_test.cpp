@@ -403,6 +403,20 @@ TEST_F(LoginTest, the_dialog_proposes_the_aliases_own_user_when_nobody_logged_in
     EXPECT_EQ(shown_[0].name, QStringLiteral("lwadmin"));
 }
 
+TEST_F(LoginTest, the_fields_show_whole_names_and_a_name_without_a_list_has_no_empty_arrow)
+{
+    WriteTestAlias(QStringLiteral("Бухгалтерия"));
+    TPasswordDlg dlg;
+    dlg.SetAliasVisible(true);
+    dlg.SetAlias(QStringLiteral("Бухгалтерия"));
+    dlg.SetName(QStringLiteral("Иванова-Петрова"));
+    dlg.show();
+    QLineEdit* alias = dlg.findChild<QComboBox*>(QStringLiteral("EAlias"))->lineEdit();
+    EXPECT_GE(alias->width(), alias->fontMetrics().horizontalAdvance(QStringLiteral("Бухгалтерия")) + 8);
+    auto* name = dlg.findChild<QComboBox*>(QStringLiteral("EName"));
+    EXPECT_GE(name->lineEdit()->width(), name->width() - 8);
+}
+
 TEST_F(LoginTest, records_kept_in_the_settings_read_them_at_the_login)
 {
     auto* rec = new TFldsRec;

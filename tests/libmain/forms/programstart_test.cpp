@@ -38,7 +38,9 @@ TEST_P(HelpSwitchTest, shows_the_help_alone_and_ends_without_error)
 
 INSTANTIATE_TEST_SUITE_P(Switches, HelpSwitchTest, ::testing::Values("/?", "-h", "/H"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.index == 0 ? "question_mark" : info.index == 1 ? "dash_h" : "slash_H");
+                             return std::string(info.index == 0   ? "question_mark"
+                                                : info.index == 1 ? "dash_h"
+                                                                  : "slash_H");
                          });
 
 } // namespace
