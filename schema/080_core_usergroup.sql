@@ -23,6 +23,21 @@ GRANT SELECT, INSERT, DELETE ON LwProgramLog TO lw_users;
 -- The administrators are users too.
 GRANT lw_users TO lw_admins;
 
+-- The users a database had before keep their work: every login or group role
+-- that UsrList lists (and has not deleted) joins the users' role.
+DO $$
+DECLARE
+    r record;
+BEGIN
+    FOR r IN SELECT DISTINCT p.rolname::text AS name
+             FROM UsrList u JOIN pg_roles p ON p.rolname::text = u.UsrName::text COLLATE "C"
+             WHERE COALESCE(u.Del, 0) = 0 AND p.rolname::text NOT IN ('lw_users', 'lw_admins')
+    LOOP
+        EXECUTE format('GRANT lw_users TO %I', r.name);
+    END LOOP;
+END
+$$;
+
 -- Makes a login a user of the suite: creates the login when the server has
 -- none of that name (without a password: it logs in through the server's
 -- own authentication, or the administrator sets one), makes it a member of

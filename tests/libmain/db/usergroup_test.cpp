@@ -4,6 +4,8 @@
 #include "libmain/arm/customarm.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
+#include "libmain/db/schema.h"
+#include "platform/schemaupdater.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
 
@@ -117,6 +119,19 @@ TEST_F(UserGroupTest, a_login_of_the_server_that_is_no_user_of_the_suite_is_refu
     EXPECT_EQ(dialogs_.Calls()[0].type, TMsgDlgType::Error);
     EXPECT_FALSE(dialogs_.Calls()[0].detail.isEmpty());
     EXPECT_EQ(db_.Connection().Exec(QStringLiteral("SELECT count(*) FROM LwProgramLog")).ValueAt(0, 0).toInt(), 0);
+}
+
+TEST_F(UserGroupTest, the_users_a_database_had_before_the_group_role_keep_their_work)
+{
+    const QString login = NewLoginName();
+    PgConnection& admin = db_.Connection();
+    admin.Exec(QStringLiteral("CREATE ROLE %1 LOGIN").arg(PgQuoteIdent(login)));
+    admin.ExecParams(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES (78, $1)"), {login});
+    // The database as it was before: the file that brings the role not applied yet.
+    admin.Exec(QStringLiteral("DELETE FROM LwSchemaVersion WHERE FileName = '080_core_usergroup.sql'"));
+    EXPECT_EQ(SchemaUpdater(SchemaFolder()).Apply(admin), 1);
+    ASSERT_TRUE(StartAs(login)) << dialogs_.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(userCode_, 78);
 }
 
 } // namespace
