@@ -189,12 +189,16 @@ void TLwVirtualDatabase::Reconnect()
 {
     FlagScope reconnecting(Reconnecting);
     query_->Close();
-    if (!connection_.Reset())
+    // The new session is set up first; a transaction the caller had open
+    // stays lost (PgConnection::Reset), so none of its later statements
+    // runs autocommitted on the new session.
+    if (!connection_.Reset([this] {
+            Lost = false;
+            DoConnect();
+        }))
         throw EQueryException(QStringLiteral("Не удалось соединиться с сервером базы данных"),
                               NativeError::kConnectionLost, databaseName_, QStringList(),
                               QString::fromLatin1(kSqlStateClientLost));
-    Lost = false;
-    DoConnect();
 }
 
 void TLwVirtualDatabase::DoConnect()

@@ -1,5 +1,6 @@
 #include "libmain/db/queryutils.h"
 
+#include "libmain/db/equeryexception.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
@@ -15,6 +16,9 @@
 #include <algorithm>
 
 namespace {
+
+// The advisory lock every taker of a next code holds ("LWNC").
+constexpr qint64 kNextCodeLockKey = 0x4C574E43;
 
 // The name as PostgreSQL resolves it in to_regclass: a "#" table is looked
 // for among this session's temporary tables only.
@@ -252,18 +256,22 @@ qint64 TakeNextCode(TLwQuery* query, const QString& table, const QString& column
 {
     if (!query || !query->Database() || !query->Database()->Connection().InTransaction())
         throw Exception(QStringLiteral("Следующий код можно взять только внутри транзакции"));
-    LockTableForNextCode(query, table);
+    LockNextCodes(query);
     return GetMaxCode(query, table, column, orderColumn, cond, numericOnly, belowMaxInt);
 }
 
-void LockTableForNextCode(TLwQuery* query, const QString& table)
+void LockNextCodes(TLwQuery* query)
 {
-    // SHARE ROW EXCLUSIVE conflicts with itself and with every writer, so the
-    // MAX read after it stays the MAX until this transaction ends, whoever
-    // else inserts. The server refuses it outside a transaction block.
-    RunQueryLines(query, false,
-                  {QStringLiteral("LOCK TABLE ") + PgQuoteIdent(TempTableName(table).toLower())
-                   + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE")});
+    // One lock of the database for every next code, held until the taker's
+    // transaction ends: two takers wait for each other in turn, and the MAX
+    // read after it sees every code handed out before. A lock of the table
+    // itself would conflict with the row locks of a transaction that changed
+    // the table before taking its code (two such takers deadlock), and locks
+    // per table deadlock takers of two tables in opposite orders.
+    if (!query || !query->Database() || !query->Database()->Connection().InTransaction())
+        throw EQueryException(QStringLiteral("Следующий код можно взять только внутри транзакции"), 0,
+                              query ? query->DatabaseName() : QString());
+    RunQueryLines(query, false, {QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kNextCodeLockKey)});
 }
 
 QString ShrNameCommExpr(const QString& prefix)

@@ -90,17 +90,19 @@ QString NumericCodeCond(const QString& column);
 // an inserting caller uses TakeNextCode.
 qint64 GetMaxCode(TLwQuery* query, const QString& table, const QString& column, const QString& orderColumn,
                   const QString& cond, bool numericOnly, bool belowMaxInt);
-// GetMaxCode under a lock of the table (LockTableForNextCode), so that two
+// GetMaxCode under the next-code lock (LockNextCodes), so that two
 // sessions never get the same code. Must run inside the caller's
 // inserting transaction (the lock holds until it ends, the row written
 // meanwhile is seen by the next caller); throws Exception "Следующий код
 // можно взять только внутри транзакции" outside one.
 qint64 TakeNextCode(TLwQuery* query, const QString& table, const QString& column, const QString& orderColumn,
                     const QString& cond, bool numericOnly, bool belowMaxInt);
-// Locks the table against every other writer until the caller's transaction
-// ends: the lock every taker of a next code of that table must hold before
-// it reads the MAX. Throws EQueryException outside a transaction.
-void LockTableForNextCode(TLwQuery* query, const QString& table);
+// Takes the lock that every taker of a next code holds before it reads the
+// MAX, until the caller's transaction ends. It is one lock for all tables and
+// conflicts with nothing else, so no taker deadlocks on it whatever its
+// transaction did before; another taker waits until this transaction ends.
+// Throws EQueryException outside a transaction.
+void LockNextCodes(TLwQuery* query);
 
 // prefix + ShrName, followed by " " + prefix + Comm when Comm is set and
 // differs from ShrName.

@@ -2,6 +2,7 @@
 
 #include "libmain/arm/customarm.h"
 #include "libmain/db/lwdatabaselist.h"
+#include "libmain/filter/fltreglist.h"
 #include "libmain/forms/custommainform.h"
 #include "libmain/forms/formsqlcall.h"
 #include "libmain/forms/loginservices.h"
@@ -21,6 +22,7 @@ int RunProgram(int argc, char** argv, const TProgramSetup& setup)
     InstallSqlErrorWindow();
     InstallArmWindows();
     InstallLoginServices();
+    RegisterFltFields();
     SetProductName(setup.Caption);
     ProgramId() = setup.ProgramId;
     VersionCheckOn() = setup.VersionCheck;

@@ -26,6 +26,33 @@ struct PgNoticeBridge {
 
 namespace {
 
+// Settings that the framework's literal builders, date literals and result
+// readers rely on. They go in the startup packet, which outranks what a
+// database or role sets (ALTER DATABASE/ROLE … SET): with
+// standard_conforming_strings off, a backslash in a stored value would turn
+// a quoted literal into SQL. reported: the server tells the client of every
+// change, so a statement that changes one is noticed.
+struct PinnedSetting {
+    const char* name;
+    const char* option; // as written after -c (no blanks)
+    const char* shown;  // as the server reports it
+    bool reported;
+};
+const PinnedSetting kPinned[] = {
+    {"standard_conforming_strings", "on", "on", true},
+    {"DateStyle", "ISO,MDY", "ISO, MDY", true},
+    {"IntervalStyle", "postgres", "postgres", true},
+    {"extra_float_digits", "1", "1", false},
+    {"bytea_output", "hex", "hex", false},
+};
+
+const std::pair<const char*, const char*> kClientKeepalives[] = {
+    {"keepalives", "1"},       {"keepalives_idle", "20"},     {"keepalives_interval", "10"},
+    {"keepalives_count", "3"}, {"tcp_user_timeout", "50000"},
+};
+const char* const kServerKeepalives =
+    " -c tcp_keepalives_idle=20 -c tcp_keepalives_interval=10 -c tcp_keepalives_count=3 -c tcp_user_timeout=50000";
+
 QString Field(const PGresult* res, int code)
 {
     const char* v = res ? PQresultErrorField(res, code) : nullptr;
@@ -85,20 +112,28 @@ void PgConnection::Open(const PgParams& params)
 {
     Close();
     params_ = params;
+    PgParams effective = params;
+    // A workstation that disappears (cable, sleep, power) must not keep its
+    // server session, and with it its document locks, for the hours that the
+    // system's TCP defaults would take: both ends probe an idle connection
+    // and give up after 20 + 3 × 10 seconds. Unix-socket sessions ignore it.
+    for (const auto& [key, value] : kClientKeepalives)
+        if (effective.value(QString::fromLatin1(key)).isEmpty())
+            effective.insert(QString::fromLatin1(key), QString::fromLatin1(value));
+    QString options = effective.value(QStringLiteral("options")).trimmed();
+    for (const PinnedSetting& p : kPinned)
+        options += QStringLiteral(" -c %1=%2").arg(QLatin1String(p.name), QLatin1String(p.option));
+    options += QLatin1String(kServerKeepalives);
+    effective.insert(QStringLiteral("options"), options.trimmed());
+    effective.insert(QStringLiteral("client_encoding"), QStringLiteral("UTF8"));
     std::vector<QByteArray> keys;
     std::vector<QByteArray> values;
-    for (auto it = params.begin(); it != params.end(); ++it) {
+    for (auto it = effective.begin(); it != effective.end(); ++it) {
         if (it.value().isEmpty())
             continue;
         keys.push_back(it.key().toUtf8());
         values.push_back(it.value().toUtf8());
     }
-    // Every session speaks UTF-8 and reads the month-first date literals the
-    // framework writes; set at start so that a reset keeps them.
-    keys.push_back("client_encoding");
-    values.push_back("UTF8");
-    keys.push_back("options");
-    values.push_back("-c DateStyle=ISO,MDY -c IntervalStyle=postgres");
     std::vector<const char*> k;
     std::vector<const char*> v;
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -125,6 +160,7 @@ void PgConnection::AfterConnect()
     PQsetNoticeReceiver(conn_, &PgNoticeBridge::Receive, this);
     depth_ = 0;
     rollbackOnly_ = false;
+    transactionLost_ = false;
 }
 
 void PgConnection::Close()
@@ -135,6 +171,7 @@ void PgConnection::Close()
     }
     depth_ = 0;
     rollbackOnly_ = false;
+    transactionLost_ = false;
 }
 
 bool PgConnection::IsOpen() const
@@ -147,20 +184,38 @@ bool PgConnection::IsBroken() const
     return conn_ && PQstatus(conn_) == CONNECTION_BAD;
 }
 
-bool PgConnection::Reset()
+bool PgConnection::Reset(const std::function<void()>& setup)
 {
+    // The open scopes of the caller's transaction outlive the session they
+    // began on: they are put back, as lost, whatever happens below.
+    struct KeepScopes {
+        PgConnection& c;
+        int depth;
+        ~KeepScopes()
+        {
+            if (depth > 0) {
+                c.depth_ = depth;
+                c.transactionLost_ = true;
+            }
+        }
+    } keep{*this, depth_};
+    depth_ = 0;
+    rollbackOnly_ = false;
+    transactionLost_ = false;
     if (!conn_) {
         try {
             Open(params_);
         } catch (const EPgError&) {
             return false;
         }
-        return true;
+    } else {
+        PQreset(conn_);
+        if (PQstatus(conn_) != CONNECTION_OK)
+            return false;
+        AfterConnect();
     }
-    PQreset(conn_);
-    if (PQstatus(conn_) != CONNECTION_OK)
-        return false;
-    AfterConnect();
+    if (setup)
+        setup();
     return true;
 }
 
@@ -186,6 +241,9 @@ int PgConnection::ServerVersion() const
 
 void PgConnection::ThrowLastError(const QString& statement, PGresult* res)
 {
+    // The server's half of an open transaction is gone with the session.
+    if (depth_ > 0 && conn_ && PQstatus(conn_) == CONNECTION_BAD)
+        transactionLost_ = true;
     QString state = Field(res, PG_DIAG_SQLSTATE);
     QString primary = Field(res, PG_DIAG_MESSAGE_PRIMARY);
     if (primary.isEmpty())
@@ -196,11 +254,39 @@ void PgConnection::ThrowLastError(const QString& statement, PGresult* res)
     throw EPgError(state, primary, Field(res, PG_DIAG_MESSAGE_DETAIL), Field(res, PG_DIAG_MESSAGE_HINT), statement);
 }
 
-std::vector<PgResult> PgConnection::ExecBatch(const QString& sql)
+void PgConnection::CheckUsable(const QString& statement) const
 {
     if (!conn_)
         throw EPgError(QString::fromLatin1(kSqlStateClientLost), QStringLiteral("Нет соединения с сервером"), {}, {},
-                       sql);
+                       statement);
+    // Run on a new session, the statement would be committed at once while
+    // the caller believes it part of a transaction that no longer exists.
+    if (transactionLost_)
+        throw EPgError(QString::fromLatin1(kSqlStateTransactionFailed),
+                       QStringLiteral("Транзакция прервана: соединение с сервером было потеряно, её работа не "
+                                      "сохранена. Команды не выполняются до её завершения"),
+                       {}, {}, statement);
+}
+
+void PgConnection::KeepPinnedSettings()
+{
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK || PQtransactionStatus(conn_) == PQTRANS_INERROR)
+        return;
+    QStringList drifted;
+    for (const PinnedSetting& p : kPinned) {
+        const char* shown = p.reported ? PQparameterStatus(conn_, p.name) : nullptr;
+        if (shown && qstrcmp(shown, p.shown) != 0)
+            drifted << QStringLiteral("SET %1 = '%2'").arg(QLatin1String(p.name), QLatin1String(p.shown));
+    }
+    if (drifted.isEmpty())
+        return;
+    PGresult* r = PQexec(conn_, drifted.join(u';').toUtf8().constData());
+    PQclear(r);
+}
+
+std::vector<PgResult> PgConnection::ExecBatch(const QString& sql)
+{
+    CheckUsable(sql);
     if (sql.contains(QChar(0)))
         throw Exception(QStringLiteral("Текст с нулевым символом нельзя передать серверу"));
     std::vector<PgResult> results;
@@ -225,6 +311,7 @@ std::vector<PgResult> PgConnection::ExecBatch(const QString& sql)
         ThrowLastError(sql, nullptr);
     if (rollbackOnly_ == false && depth_ > 0 && PQtransactionStatus(conn_) == PQTRANS_IDLE)
         depth_ = 0; // the text ended the transaction itself
+    KeepPinnedSettings();
     return results;
 }
 
@@ -236,9 +323,7 @@ PgResult PgConnection::Exec(const QString& sql)
 
 PgResult PgConnection::ExecParams(const QString& sql, const QVariantList& params)
 {
-    if (!conn_)
-        throw EPgError(QString::fromLatin1(kSqlStateClientLost), QStringLiteral("Нет соединения с сервером"), {}, {},
-                       sql);
+    CheckUsable(sql);
     std::vector<ParamText> texts;
     texts.reserve(params.size());
     for (const QVariant& v : params)
@@ -274,6 +359,14 @@ void PgConnection::Commit()
 {
     if (depth_ <= 0)
         throw Exception(QStringLiteral("Нет открытой транзакции"));
+    if (transactionLost_) {
+        if (--depth_ == 0)
+            transactionLost_ = false;
+        throw EPgError(QString::fromLatin1(kSqlStateTransactionFailed),
+                       QStringLiteral("Транзакция прервана: соединение с сервером было потеряно, её работа не "
+                                      "сохранена"),
+                       {}, {}, QStringLiteral("COMMIT"));
+    }
     if (--depth_ > 0)
         return;
     if (rollbackOnly_) {
@@ -281,7 +374,14 @@ void PgConnection::Commit()
         Exec(QStringLiteral("ROLLBACK"));
         throw Exception(QStringLiteral("Транзакция отменена: часть её работы не выполнена"));
     }
-    Exec(QStringLiteral("COMMIT"));
+    // After an error inside the transaction (one the caller caught and let
+    // pass) the server ends the transaction with a rollback and says so in
+    // the command's tag, not as an error.
+    const QString tag = Exec(QStringLiteral("COMMIT")).CommandTag();
+    if (tag != QLatin1String("COMMIT"))
+        throw EPgError(QString::fromLatin1(kSqlStateTransactionFailed),
+                       QStringLiteral("Транзакция не сохранена: сервер отменил её после ошибки в ней"), {}, {},
+                       QStringLiteral("COMMIT"));
 }
 
 void PgConnection::Rollback()
@@ -293,6 +393,11 @@ void PgConnection::Rollback()
         return;
     }
     rollbackOnly_ = false;
+    if (transactionLost_) {
+        // The server rolled it back when the session ended.
+        transactionLost_ = false;
+        return;
+    }
     if (conn_ && PQstatus(conn_) == CONNECTION_OK)
         Exec(QStringLiteral("ROLLBACK"));
 }

@@ -26,7 +26,12 @@ struct PgNotice {
 using PgParams = QMap<QString, QString>;
 
 // One connection to a PostgreSQL server. Not thread-safe: one thread at a time.
-// Every session starts with DateStyle 'ISO, MDY' and UTF-8 client encoding.
+// Every session speaks UTF-8 and runs with the settings that the framework's
+// literals and readers rely on (standard string literals, month-first ISO
+// dates, round-trip float digits, hex bytea), whatever the database or role
+// says; a statement that changes one of the reported ones gets it put back.
+// Over TCP both ends probe an idle connection, so that the server ends the
+// session of a workstation that is gone (and voids its locks) within a minute.
 // Failures throw EPgError (platform/pg/pgerror.h).
 class PgConnection {
 public:
@@ -40,8 +45,12 @@ public:
     bool IsOpen() const;
     // True when the connection was open but the server is no longer reachable.
     bool IsBroken() const;
-    // Reconnects with the same parameters; false when the server does not answer.
-    bool Reset();
+    // Reconnects with the same parameters; false when the server does not
+    // answer. setup runs first on the new session, outside any transaction
+    // (the session's own statements). A transaction that was open is lost
+    // with the old session: it stays open here as a failed one, so that none
+    // of the caller's later statements runs outside it (see Begin).
+    bool Reset(const std::function<void()>& setup = {});
 
     const PgParams& Params() const { return params_; }
     QString Database() const;
@@ -62,11 +71,17 @@ public:
     // Transactions. Begin nests: only the outermost Begin/Commit reach the
     // server; a Rollback at any depth rolls the whole transaction back, and
     // the outer Commit then fails instead of committing half of the work.
+    // Commit throws whenever the server did not commit (it answers ROLLBACK
+    // to a COMMIT after an error in the transaction). A transaction whose
+    // connection was lost is over: every statement and every Commit throws
+    // (SQLSTATE 25P02) until its outermost scope ends.
     void Begin();
     void Commit();
     void Rollback();
     int TransactionDepth() const { return depth_; }
     bool InTransaction() const;
+    // True while a transaction lost with its connection still has open scopes.
+    bool TransactionLost() const { return transactionLost_; }
 
     // Notices of the server: collected until taken, and passed to the handler.
     void SetNoticeHandler(std::function<void(const PgNotice&)> handler);
@@ -78,11 +93,16 @@ private:
     friend struct PgNoticeBridge;
     void ThrowLastError(const QString& statement, pg_result* res);
     void AfterConnect();
+    // Throws when no statement may run now (no connection, lost transaction).
+    void CheckUsable(const QString& statement) const;
+    // Puts back a pinned setting that a statement changed.
+    void KeepPinnedSettings();
 
     pg_conn* conn_ = nullptr;
     PgParams params_;
     int depth_ = 0;
     bool rollbackOnly_ = false;
+    bool transactionLost_ = false;
     QList<PgNotice> notices_;
     std::function<void(const PgNotice&)> noticeHandler_;
 };

@@ -36,6 +36,9 @@ private:
 
 // SQLSTATE of failures found by the client library itself (no server answer).
 inline constexpr const char* kSqlStateClientLost = "08006";
+// SQLSTATE of statements refused in a transaction that has failed: the server's
+// own "current transaction is aborted", used also for one whose session was lost.
+inline constexpr const char* kSqlStateTransactionFailed = "25P02";
 
 // Native error codes that the system's logic tests, and how PostgreSQL's
 // SQLSTATE codes map onto them. The original server numbered its errors; the

@@ -244,6 +244,37 @@ TEST_F(WrapperTest, asks_to_reconnect_after_a_lost_connection_and_reconnects_on_
     EXPECT_EQ(LiveRows(admin, conn->Spid), 1) << "the new server process is registered";
 }
 
+TEST_F(WrapperTest, after_reconnecting_inside_a_transaction_runs_nothing_of_it_outside_and_does_not_commit)
+{
+    RunQueryLines(q.get(), false, {QStringLiteral("CREATE TABLE rows3 (a int)")});
+    dialogs.answer = mrYes;
+    auto insert = [this](int n) {
+        RunQueryLines(q.get(), false, {QStringLiteral("INSERT INTO rows3 VALUES (%1)").arg(n)});
+    };
+    conn->StartTransaction();
+    insert(1);
+    insert(2);
+    admin.ExecParams(QStringLiteral("SELECT pg_terminate_backend($1, 5000)"), {conn->Spid});
+    EXPECT_THROW(insert(3), EQueryException);
+    EXPECT_EQ(dialogs.questions.size(), 1);
+    EXPECT_TRUE(conn->Connected());
+    try {
+        insert(3);
+        FAIL() << "the statement ran autocommitted on the new session";
+    } catch (const EQueryException& e) {
+        EXPECT_NE(e.NativeCode(), NativeError::kConnectionLost);
+    }
+    EXPECT_EQ(dialogs.questions.size(), 1) << "a lost transaction is no lost connection";
+    EXPECT_THROW(conn->Commit(), Exception);
+    EXPECT_EQ(Count(QStringLiteral("rows3")), 0);
+
+    conn->StartTransaction();
+    insert(4);
+    conn->Commit();
+    EXPECT_EQ(Count(QStringLiteral("rows3")), 1);
+    EXPECT_EQ(LiveRows(admin, conn->Spid), 1) << "the new session registered itself";
+}
+
 TEST_F(WrapperTest, marks_the_connection_lost_on_no_and_later_statements_refuse_at_once)
 {
     admin.ExecParams(QStringLiteral("SELECT pg_terminate_backend($1, 5000)"), {conn->Spid});

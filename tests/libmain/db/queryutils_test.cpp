@@ -3,7 +3,11 @@
 #include "platform/variant.h"
 
 #include "tests/libmain/db/twoconnections.h"
+
 #include <QThread>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -172,6 +176,119 @@ TEST_F(QueryUtils, two_sessions_taking_next_codes_never_get_the_same)
     EXPECT_EQ(TakeNextCode(qb.get(), QStringLiteral("Docs"), QStringLiteral("Code"), {}, {}, false, false), 2);
     tb.Commit();
 }
+
+// Two users' transactions that each take next codes after doing something
+// else first. A step "code T" takes the next code of T and inserts a row
+// with it; any other step is a statement. A's first step runs, then B runs
+// all of its steps until it finishes or waits for a lock, then A goes on.
+struct CodeRace {
+    const char* name;
+    std::vector<const char*> a;
+    std::vector<const char*> b;
+};
+
+void PrintTo(const CodeRace& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NextCodeRace : public QueryUtils, public ::testing::WithParamInterface<CodeRace> {
+protected:
+    void SetUp() override
+    {
+        QueryUtils::SetUp();
+        admin.Exec(QStringLiteral("CREATE SCHEMA acc;"
+                                  "CREATE TABLE Docs (Code int PRIMARY KEY, Note text);"
+                                  "CREATE TABLE Other (Code int PRIMARY KEY, Note text);"
+                                  "CREATE TABLE acc.Ledger (Code int PRIMARY KEY, Note text);"
+                                  "INSERT INTO Docs VALUES (1), (2), (3);"
+                                  "INSERT INTO acc.Ledger VALUES (1), (2), (3)"));
+    }
+
+    // Runs the steps in a transaction of the query's connection; the first
+    // error ends it and is returned.
+    static QString Run(TLwQuery& q, const std::vector<const char*>& steps, size_t from, size_t to)
+    {
+        try {
+            for (size_t i = from; i < to; ++i) {
+                const QString step = QString::fromLatin1(steps[i]);
+                if (step.startsWith(QLatin1String("code "))) {
+                    const QString table = step.mid(5);
+                    const qint64 code = TakeNextCode(&q, table, QStringLiteral("Code"), {}, {}, false, false);
+                    RunQueryLines(&q, false,
+                                  {QStringLiteral("INSERT INTO %1 (Code) VALUES (%2)").arg(table).arg(code)});
+                } else {
+                    RunQueryLines(&q, false, {step});
+                }
+            }
+        } catch (const Exception& e) {
+            return e.Message();
+        }
+        return QString();
+    }
+};
+
+TEST_P(NextCodeRace, no_taker_deadlocks_whatever_its_transaction_did_before)
+{
+    const CodeRace& race = GetParam();
+    a->StartTransaction();
+    ASSERT_EQ(Run(*qa, race.a, 0, 1), QString());
+
+    QString errorB;
+    std::atomic<bool> doneB{false};
+    std::thread threadB([&] {
+        b->StartTransaction();
+        errorB = Run(*qb, race.b, 0, race.b.size());
+        try {
+            errorB.isEmpty() ? b->Commit() : b->Rollback();
+        } catch (const Exception& e) {
+            errorB = e.Message();
+        }
+        doneB = true;
+    });
+    // B is either through or waits for a lock that A holds.
+    const int pidB = b->Spid;
+    for (int i = 0; i < 1500 && !doneB; ++i) {
+        if (admin.ExecParams(QStringLiteral("SELECT wait_event_type FROM pg_stat_activity WHERE pid = $1"), {pidB})
+                .TextAt(0, 0)
+            == QLatin1String("Lock"))
+            break;
+        QThread::msleep(20);
+    }
+    QString errorA;
+    std::thread threadA([&] {
+        errorA = Run(*qa, race.a, 1, race.a.size());
+        try {
+            errorA.isEmpty() ? a->Commit() : a->Rollback();
+        } catch (const Exception& e) {
+            errorA = e.Message();
+        }
+    });
+    threadA.join();
+    threadB.join();
+    EXPECT_EQ(errorA, QString());
+    EXPECT_EQ(errorB, QString());
+    for (const char* table : {"Docs", "Other", "acc.Ledger"})
+        EXPECT_EQ(
+            Count(admin, QStringLiteral("SELECT count(*) - count(DISTINCT Code) FROM %1").arg(QLatin1String(table))),
+            0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transactions, NextCodeRace,
+                         ::testing::Values(CodeRace{"updated_a_row_of_the_table_first",
+                                                    {"UPDATE Docs SET Note = 'a' WHERE Code = 1", "code Docs"},
+                                                    {"UPDATE Docs SET Note = 'b' WHERE Code = 2", "code Docs"}},
+                                           CodeRace{"deleted_a_row_of_the_table_first",
+                                                    {"DELETE FROM Docs WHERE Code = 1", "code Docs"},
+                                                    {"DELETE FROM Docs WHERE Code = 2", "code Docs"}},
+                                           CodeRace{"took_codes_of_two_tables_in_opposite_orders",
+                                                    {"code Other", "code Docs"},
+                                                    {"code Docs", "code Other"}},
+                                           CodeRace{
+                                               "schema_qualified_table",
+                                               {"UPDATE acc.Ledger SET Note = 'a' WHERE Code = 1", "code acc.Ledger"},
+                                               {"UPDATE acc.Ledger SET Note = 'b' WHERE Code = 2", "code acc.Ledger"}}),
+                         [](const ::testing::TestParamInfo<CodeRace>& info) { return std::string(info.param.name); });
 
 TEST_F(QueryUtils, locates_field_text_forward_backward_and_from_the_first_row)
 {

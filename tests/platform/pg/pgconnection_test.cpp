@@ -5,6 +5,9 @@
 #include "platform/variant.h"
 #include "tests/support/casenames.h"
 #include "tests/support/testdatabase.h"
+#include "tests/support/testrole.h"
+
+#include <libpq-fe.h>
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -170,6 +173,191 @@ TEST_F(PgConnectionTest, detects_a_lost_connection_and_resets)
     EXPECT_NE(c.BackendPid(), pid);
     EXPECT_EQ(c.Exec(QStringLiteral("SELECT '12/31/2024'::date")).ValueAt(0, 0).value<TDateTime>(),
               TDateTime::FromDate(2024, 12, 31));
+}
+
+void Terminate(const PgParams& params, int pid)
+{
+    PgConnection killer;
+    killer.Open(params);
+    killer.ExecParams(QStringLiteral("SELECT pg_terminate_backend($1, 5000)"), {pid});
+}
+
+int Count(PgConnection& c, const QString& table)
+{
+    return c.Exec(QStringLiteral("SELECT count(*) FROM ") + table).ValueAt(0, 0).toInt();
+}
+
+TEST_F(PgConnectionTest, a_transaction_that_lost_its_connection_runs_nothing_more_and_never_commits)
+{
+    c.Exec(QStringLiteral("CREATE TABLE t (a int)"));
+    {
+        PgTransaction tx(c);
+        c.Exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+        c.Exec(QStringLiteral("INSERT INTO t VALUES (2)"));
+        Terminate(db.Params(), c.BackendPid());
+        EXPECT_THROW(c.Exec(QStringLiteral("INSERT INTO t VALUES (3)")), EPgError);
+        // The new session's own setup runs; the caller's statements do not.
+        bool setupRan = false;
+        ASSERT_TRUE(c.Reset([&] {
+            c.Exec(QStringLiteral("SET application_name = 'after reset'"));
+            setupRan = true;
+        }));
+        EXPECT_TRUE(setupRan);
+        EXPECT_TRUE(c.TransactionLost());
+        try {
+            c.Exec(QStringLiteral("INSERT INTO t VALUES (3)"));
+            FAIL() << "a statement ran outside the caller's transaction";
+        } catch (const EPgError& e) {
+            EXPECT_EQ(e.SqlState(), QStringLiteral("25P02"));
+            EXPECT_FALSE(e.IsConnectionLost());
+        }
+        {
+            PgTransaction inner(c); // joins the lost one
+            EXPECT_THROW(c.ExecParams(QStringLiteral("INSERT INTO t VALUES ($1)"), {4}), EPgError);
+            EXPECT_THROW(inner.Commit(), EPgError);
+        }
+        EXPECT_THROW(tx.Commit(), EPgError);
+    }
+    EXPECT_FALSE(c.TransactionLost());
+    EXPECT_EQ(Count(c, QStringLiteral("t")), 0);
+    EXPECT_EQ(c.Exec(QStringLiteral("SHOW application_name")).TextAt(0, 0), QStringLiteral("after reset"));
+
+    PgTransaction next(c);
+    c.Exec(QStringLiteral("INSERT INTO t VALUES (5)"));
+    next.Commit();
+    EXPECT_EQ(Count(c, QStringLiteral("t")), 1);
+}
+
+TEST_F(PgConnectionTest, a_scope_that_ends_without_commit_after_a_lost_connection_leaves_a_usable_session)
+{
+    c.Exec(QStringLiteral("CREATE TABLE t (a int)"));
+    {
+        PgTransaction tx(c);
+        c.Exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+        Terminate(db.Params(), c.BackendPid());
+        EXPECT_THROW(c.Exec(QStringLiteral("INSERT INTO t VALUES (2)")), EPgError);
+        ASSERT_TRUE(c.Reset());
+    }
+    EXPECT_EQ(c.TransactionDepth(), 0);
+    c.Exec(QStringLiteral("INSERT INTO t VALUES (3)"));
+    EXPECT_EQ(Count(c, QStringLiteral("t")), 1);
+}
+
+TEST_F(PgConnectionTest, commit_raises_when_the_server_rolled_the_transaction_back)
+{
+    c.Exec(QStringLiteral("CREATE TABLE t (a int)"));
+    {
+        PgTransaction tx(c);
+        c.Exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+        // The caller catches the error and goes on as if nothing happened.
+        EXPECT_THROW(c.Exec(QStringLiteral("INSERT INTO t VALUES ('x')")), EPgError);
+        try {
+            tx.Commit();
+            FAIL() << "a rolled-back transaction was reported as committed";
+        } catch (const EPgError& e) {
+            EXPECT_EQ(e.SqlState(), QStringLiteral("25P02"));
+        }
+    }
+    EXPECT_FALSE(c.InTransaction());
+    EXPECT_EQ(c.TransactionDepth(), 0);
+    EXPECT_EQ(Count(c, QStringLiteral("t")), 0);
+}
+
+// A setting that a database, a role or a statement of the session changes
+// away from what the framework's literals and readers rely on.
+struct PinnedCase {
+    const char* name;
+    const char* where; // "ROLE", "DATABASE" or "SESSION"
+    const char* setting;
+    const char* value;
+};
+
+void PrintTo(const PinnedCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PinnedSettingsTest : public ::testing::TestWithParam<PinnedCase> {
+protected:
+    TestDatabase db;
+    PgConnection& admin = db.Connection();
+};
+
+TEST_P(PinnedSettingsTest, hold_whatever_the_database_role_or_session_sets)
+{
+    const PinnedCase& p = GetParam();
+    TestRole role(admin, QStringLiteral("lwt_pin"));
+    const QString where = QString::fromLatin1(p.where);
+    const QString set = QStringLiteral("SET %1 = %2").arg(QLatin1String(p.setting), QLatin1String(p.value));
+    if (where == QLatin1String("ROLE"))
+        admin.Exec(QStringLiteral("ALTER ROLE %1 %2").arg(PgQuoteIdent(role.Name()), set));
+    else if (where == QLatin1String("DATABASE"))
+        admin.Exec(QStringLiteral("ALTER DATABASE %1 %2").arg(PgQuoteIdent(db.Name()), set));
+    PgParams params = db.Params();
+    params[QStringLiteral("user")] = role.Name();
+    PgConnection c;
+    c.Open(params);
+    if (where == QLatin1String("SESSION"))
+        c.Exec(set);
+
+    // A value typed by one user, quoted by the framework and run later by another.
+    const QString typed = QStringLiteral("\\'); DROP TABLE x; -- \\Группа\\");
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT ") + PgQuoteLiteral(typed)).TextAt(0, 0), typed);
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT '01/02/2024'::date")).ValueAt(0, 0).value<TDateTime>(),
+              TDateTime::FromDate(2024, 1, 2));
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT 0.1234567890123456789::float8")).ValueAt(0, 0).toDouble(),
+              0.1234567890123456789);
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT interval '1 day 02:00'")).TextAt(0, 0), QStringLiteral("1 day 02:00:00"));
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT '\\x00ff'::bytea::text")).TextAt(0, 0), QStringLiteral("\\x00ff"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, PinnedSettingsTest,
+    ::testing::Values(
+        PinnedCase{"standard_strings_off_for_the_role", "ROLE", "standard_conforming_strings", "off"},
+        PinnedCase{"standard_strings_off_for_the_database", "DATABASE", "standard_conforming_strings", "off"},
+        PinnedCase{"standard_strings_off_by_a_statement", "SESSION", "standard_conforming_strings", "off"},
+        PinnedCase{"day_first_dates_for_the_database", "DATABASE", "DateStyle", "'SQL, DMY'"},
+        PinnedCase{"day_first_dates_by_a_statement", "SESSION", "DateStyle", "'German'"},
+        PinnedCase{"short_floats_for_the_role", "ROLE", "extra_float_digits", "0"},
+        PinnedCase{"standard_intervals_for_the_role", "ROLE", "IntervalStyle", "sql_standard"},
+        PinnedCase{"escaped_bytea_for_the_role", "ROLE", "bytea_output", "escape"}),
+    [](const ::testing::TestParamInfo<PinnedCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PgConnectionTest, probes_idle_connections_so_that_a_vanished_workstation_loses_its_session_within_a_minute)
+{
+    // The client's side: libpq probes the server.
+    PQconninfoOption* options = PQconninfo(c.Handle());
+    ASSERT_NE(options, nullptr);
+    QMap<QString, QString> used;
+    for (PQconninfoOption* o = options; o->keyword; ++o)
+        if (o->val)
+            used.insert(QString::fromLatin1(o->keyword), QString::fromUtf8(o->val));
+    PQconninfoFree(options);
+    EXPECT_EQ(used.value(QStringLiteral("keepalives")), QStringLiteral("1"));
+    const int clientIdle = used.value(QStringLiteral("keepalives_idle")).toInt();
+    const int clientGiveUp = clientIdle
+                             + used.value(QStringLiteral("keepalives_interval")).toInt()
+                                   * used.value(QStringLiteral("keepalives_count")).toInt();
+    EXPECT_GT(clientIdle, 0);
+    EXPECT_LE(clientGiveUp, 60);
+
+    // The server's side, which voids the session's locks: the session asked
+    // for it (a Unix socket shows 0, the value asked for is the reset value).
+    PgResult r = c.Exec(QStringLiteral("SELECT name, reset_val::int, source FROM pg_settings WHERE name IN "
+                                       "('tcp_keepalives_idle', 'tcp_keepalives_interval', 'tcp_keepalives_count')"
+                                       " ORDER BY name"));
+    ASSERT_EQ(r.RowCount(), 3);
+    QMap<QString, int> server;
+    for (int i = 0; i < r.RowCount(); ++i) {
+        EXPECT_EQ(r.TextAt(i, 2), QStringLiteral("client")) << r.TextAt(i, 0).toStdString();
+        server.insert(r.TextAt(i, 0), r.ValueAt(i, 1).toInt());
+    }
+    EXPECT_GT(server.value(QStringLiteral("tcp_keepalives_idle")), 0);
+    EXPECT_LE(server.value(QStringLiteral("tcp_keepalives_idle"))
+                  + server.value(QStringLiteral("tcp_keepalives_interval"))
+                        * server.value(QStringLiteral("tcp_keepalives_count")),
+              60);
 }
 
 TEST(PgConnectionOpen, fails_with_a_message_when_the_server_is_absent)

@@ -3,6 +3,9 @@
 //                                     folder, builds the template database
 //                                     from the schema, writes <info-file>
 //   lw_testserver stop <info-file>    stops that server and removes its folder
+//   lw_testserver ensure <folder>     creates or starts a private server in
+//                                     folder, as a program does at its start
+//                                     (tests interrupt it there)
 #include "libmain/db/schema.h"
 #include "platform/exception.h"
 #include "platform/localserver.h"
@@ -71,7 +74,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: lw_testserver start|stop <info-file>\n");
+        std::fprintf(stderr, "usage: lw_testserver start|stop <info-file> | ensure <folder>\n");
         return 2;
     }
     QString cmd = QString::fromLocal8Bit(argv[1]);
@@ -81,6 +84,10 @@ int main(int argc, char** argv)
             return Start(info);
         if (cmd == QLatin1String("stop"))
             return Stop(info);
+        if (cmd == QLatin1String("ensure")) {
+            LocalServer(info).Ensure();
+            return 0;
+        }
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
         return 1;
