@@ -82,14 +82,14 @@ TFormSQLcall::TFormSQLcall(QWidget* parent) : QDialog(parent)
     auto* sqlPane = new QWidget(splitter);
     auto* sqlLayout = new QVBoxLayout(sqlPane);
     sqlLayout->setContentsMargins(0, 0, 0, 0);
-    auto* sqlLabel = new QLabel(QStringLiteral("при выполнении запроса :"), sqlPane);
+    auto* sqlLabel = new QLabel(QStringLiteral("при выполнении запроса:"), sqlPane);
     sqlLabel->setAlignment(Qt::AlignCenter);
     eSql_ = new QPlainTextEdit(sqlPane);
     eSql_->setObjectName(QStringLiteral("eSql"));
     eSql_->setFont(DefaultEditorFont().ToQFont());
     eSql_->setLineWrapMode(QPlainTextEdit::NoWrap);
     eSql_->setContextMenuPolicy(Qt::CustomContextMenu);
-    lCoor_ = new QLabel(QStringLiteral("1:1"), sqlPane);
+    lCoor_ = new QLabel(sqlPane);
     lCoor_->setObjectName(QStringLiteral("lCoor"));
     sqlLayout->addWidget(sqlLabel);
     sqlLayout->addWidget(eSql_);
@@ -99,7 +99,7 @@ TFormSQLcall::TFormSQLcall(QWidget* parent) : QDialog(parent)
 
     btnSave_ = Button("BtnSave", QStringLiteral("Сохранить"), QStringLiteral("Сохранить текст ошибки в файл"), this);
     btnMail_ = Button("BtnMail", QStringLiteral("Создать письмо"),
-                      QStringLiteral("Создать письмо с ссобщением об ошибке"), this);
+                      QStringLiteral("Создать письмо с сообщением об ошибке"), this);
     btnCancel_ = Button("btnCancel", QStringLiteral("Выход"), QString(), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -129,6 +129,7 @@ TFormSQLcall::TFormSQLcall(QWidget* parent) : QDialog(parent)
     connect(btnSave_, &QPushButton::clicked, this, &TFormSQLcall::BtnSaveClick);
     connect(btnMail_, &QPushButton::clicked, this, &TFormSQLcall::BtnMailClick);
     connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
+    UpdateCoor();
 }
 
 void TFormSQLcall::Fill(const EQueryException& e, QWidget* focused)
@@ -258,7 +259,7 @@ void TFormSQLcall::BtnMailClick()
                             encode(BuildReport())));
     const auto& opener = MailOpener();
     if (!opener || !opener(url))
-        ShowError(QStringLiteral("Почтовая программа по умолчанию не найдена или письмо несоздано"));
+        ShowError(QStringLiteral("Почтовая программа по умолчанию не найдена или письмо не создано"));
 }
 
 void TFormSQLcall::nFindClick()
@@ -289,9 +290,7 @@ void TFormSQLcall::nFindAgainClick()
 void TFormSQLcall::UpdateCoor()
 {
     const QTextCursor c = eSql_->textCursor();
-    lCoor_->setText(QStringLiteral("%1:%2")
-                        .arg(c.positionInBlock() + 1, 2, 10, QLatin1Char('0'))
-                        .arg(c.blockNumber() + 1, 2, 10, QLatin1Char('0')));
+    lCoor_->setText(QStringLiteral("Строка %1, столбец %2").arg(c.blockNumber() + 1).arg(c.positionInBlock() + 1));
 }
 
 std::function<bool(const QUrl&)>& TFormSQLcall::MailOpener()

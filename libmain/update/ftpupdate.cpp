@@ -1,5 +1,6 @@
 #include "libmain/update/ftpupdate.h"
 
+#include "libmain/util/waitmessage.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
 
@@ -135,6 +136,11 @@ bool UpdateFileFromFtp(const TFtpUpdateSettings& settings, const QString& fileNa
         if (IsConnectionFailure(rc))
             ThrowCurl(rc, settings.FtpHost);
         if (rc != CURLE_OK) {
+            // A file that is not there is no error of the server; anything
+            // else that went wrong while asking for it is told, and the file
+            // counts as absent.
+            if (rc != CURLE_REMOTE_FILE_NOT_FOUND && rc != CURLE_FTP_COULDNT_RETR_FILE)
+                ShowErrorDetail(QStringLiteral("Ошибка"), QString::fromUtf8(curl_easy_strerror(rc)));
             ShowMessage(QStringLiteral("На FTP нет файла: ") + fileName);
             return false;
         }
@@ -181,9 +187,22 @@ bool UpdateFileFromFtp(const TFtpUpdateSettings& settings, const QString& fileNa
     return true;
 }
 
+TFtpProgress WaitWindowProgress()
+{
+    TFtpProgress progress;
+    progress.Begin = [](qint64 total) {
+        ShowWaitMessage(total, QStringLiteral("Загружается новая версия программы…"));
+    };
+    progress.Step = [](qint64 done) { SetWaitPosition(done); };
+    progress.End = [] { HideWaitMessage(); };
+    return progress;
+}
+
 bool UpdateExeFromFtp(const TFtpUpdateSettings& settings, const TFtpProgress& progress)
 {
     if (!settings.IsSet())
         return false;
-    return UpdateFileFromFtp(settings, QFileInfo(QCoreApplication::applicationFilePath()).fileName(), progress);
+    const bool given = progress.Begin || progress.Step || progress.End;
+    return UpdateFileFromFtp(settings, QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
+                             given ? progress : WaitWindowProgress());
 }

@@ -28,11 +28,17 @@ struct TFtpProgress {
     std::function<void()> End;
 };
 
+// The progress shown in the wait window (ShowWaitMessage), which a download
+// without a progress of its own uses.
+TFtpProgress WaitWindowProgress();
+
 // Fetches the running executable's file (by its name, from the folder FtpDir
 // of the server) over FTP into "<master>.new", then moves the old master copy
 // to "<master>.old" and the new file to the master path. True when the master
 // copy was refreshed. Failures of files are messages through the dialog seam
-// and false; a failure of the connection itself throws Exception.
+// and false (a failure while asking for the file first says "Ошибка"); a
+// failure of the connection itself throws Exception. Without a progress of
+// its own the download shows the wait window.
 bool UpdateExeFromFtp(const TFtpUpdateSettings& settings, const TFtpProgress& progress = {});
 
 // The address of the file on the server: FtpDir with a leading "/" is a

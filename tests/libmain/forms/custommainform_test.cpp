@@ -4,14 +4,20 @@
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/forms/lwformlist.h"
+#include "libmain/settings/lwinifile.h"
 #include "tests/libmain/forms/testwindows.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
 
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -106,6 +112,47 @@ TEST(MainFormWindows, child_windows_are_found_again_listed_under_windows_and_clo
     owned.reset();
     form.reset();
     EXPECT_EQ(ApplicationMainForm(), nullptr);
+}
+
+TEST(MainFormSize, a_first_start_fits_the_screen_within_sensible_bounds)
+{
+    EXPECT_EQ(TCustomMainForm::DefaultSize(QRect(0, 0, 1920, 1040)), QSize(1000, 700));
+    EXPECT_EQ(TCustomMainForm::DefaultSize(QRect(0, 0, 800, 600)), QSize(720, 540));
+    EXPECT_EQ(TCustomMainForm::DefaultSize(QRect(0, 0, 600, 400)), QSize(640, 480));
+}
+
+TEST_F(MainFormTest, the_main_window_opens_centred_at_first_and_where_the_user_left_it_later)
+{
+    QTemporaryDir dir;
+    TLwIniFile user(dir.filePath(QStringLiteral("wagebook.usr")));
+    SetUserSettings(&user);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    // One run of the program: the window started, looked at, moved, closed.
+    auto run = [&](const std::function<void(TCustomMainForm&)>& act) {
+        TCustomArm arm({QStringLiteral("wagebook")});
+        arm.SetCurrent();
+        arm.GetDatabase()->SetConnectParams(db.Params());
+        TCustomMainForm form;
+        form.show();
+        ASSERT_TRUE(form.StartArm());
+        act(form);
+        form.close();
+        FreeCurDatabase();
+    };
+    QRect placed;
+    run([&](TCustomMainForm& form) {
+        EXPECT_EQ(form.size(), TCustomMainForm::DefaultSize(available));
+        EXPECT_EQ(form.geometry().center(), available.center());
+        form.setGeometry(available.x() + 40, available.y() + 30, 700, 500);
+        placed = form.geometry();
+    });
+    run([&](TCustomMainForm& form) {
+        EXPECT_EQ(form.geometry(), placed);
+        // A place shrunk to nothing is not taken back.
+        form.setGeometry(available.x(), available.y(), 200, 100);
+    });
+    run([&](TCustomMainForm& form) { EXPECT_EQ(form.size(), TCustomMainForm::DefaultSize(available)); });
+    SetUserSettings(nullptr);
 }
 
 } // namespace

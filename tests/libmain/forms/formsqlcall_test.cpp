@@ -78,7 +78,7 @@ TEST_F(FormSqlCallTest, shows_the_message_and_the_statement)
     EXPECT_EQ(Child<QPlainTextEdit>("eSql")->toPlainText(), QStringLiteral("SELEC 1\nFROM t"));
     EXPECT_TRUE(
         Child<QLabel>("lCaption")->text().startsWith(QStringLiteral("Произошла ошибка при обращении к базе данных")));
-    EXPECT_EQ(Child<QLabel>("lCoor")->text(), QStringLiteral("01:01"));
+    EXPECT_EQ(Child<QLabel>("lCoor")->text(), QStringLiteral("Строка 1, столбец 1"));
     for (const char* name : {"BtnSave", "BtnMail", "btnCancel"})
         EXPECT_NE(Child<QPushButton>(name), nullptr) << name;
 }
@@ -156,7 +156,7 @@ TEST_F(FormSqlCallTest, hands_the_report_over_as_a_mailto_link)
     TFormSQLcall::MailOpener() = [](const QUrl&) { return false; };
     QTest::mouseClick(Child<QPushButton>("BtnMail"), Qt::LeftButton);
     EXPECT_EQ(dialogs.shown,
-              QStringList{QStringLiteral("Почтовая программа по умолчанию не найдена или письмо несоздано")});
+              QStringList{QStringLiteral("Почтовая программа по умолчанию не найдена или письмо не создано")});
     TFormSQLcall::MailOpener() = saved;
 }
 
@@ -164,7 +164,7 @@ TEST_F(FormSqlCallTest, finds_text_in_the_statement_and_reports_a_miss)
 {
     dialogs.inputAnswer = QStringLiteral("FROM");
     form.nFindClick();
-    EXPECT_EQ(Child<QLabel>("lCoor")->text(), QStringLiteral("05:02"));
+    EXPECT_EQ(Child<QLabel>("lCoor")->text(), QStringLiteral("Строка 2, столбец 5"));
     dialogs.inputAnswer = QStringLiteral("WHERE");
     form.nFindClick();
     EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Искомая строка 'WHERE' не найдена")});

@@ -1,11 +1,13 @@
 #include "libmain/memtable/lwmultiselect.h"
 #include "libmain/memtable/mtable.h"
 #include "platform/variant.h"
+#include "tests/support/casenames.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -82,6 +84,12 @@ struct RoundTripCase {
     QVariant note;
 };
 
+// The case as CTest lists it.
+void PrintTo(const RoundTripCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class MTableCsvRoundTrip : public MTableFixture, public ::testing::WithParamInterface<RoundTripCase> {};
 
 TEST_P(MTableCsvRoundTrip, reads_back_what_it_wrote)
@@ -125,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Values, MTableCsvRoundTrip,
                                            RoundTripCase{"quote and comma", "\"a\",\"b\"", ","},
                                            RoundTripCase{"cyrillic", QString::fromUtf8("Ёлкин Пётр №5"),
                                                          QString::fromUtf8("ёж")},
-                                           RoundTripCase{"null values", VarNull(), VarNull()}));
+                                           RoundTripCase{"null values", VarNull(), VarNull()}),
+                         PrintedCaseName());
 
 TEST_F(MTableFixture, csv_turns_line_breaks_inside_values_into_blanks)
 {
@@ -272,6 +281,12 @@ struct CsvErrorCase {
     const char* message;
 };
 
+// The case as CTest lists it.
+void PrintTo(const CsvErrorCase& c, std::ostream* os)
+{
+    *os << c.message;
+}
+
 class MTableCsvErrors : public MTableFixture, public ::testing::WithParamInterface<CsvErrorCase> {};
 
 TEST_P(MTableCsvErrors, refuse_bad_text_with_the_message)
@@ -300,7 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "Ошибка формата CSV.\nКолонка \"Born\", Строка № 1\nЗначение \"31/02/2024 00:00:00\" неверного "
                      "формата"},
         CsvErrorCase{"Active\r\nyes\r\n",
-                     "Ошибка формата CSV.\nКолонка \"Active\", Строка № 1\nЗначение \"yes\" неверного формата"}));
+                     "Ошибка формата CSV.\nКолонка \"Active\", Строка № 1\nЗначение \"yes\" неверного формата"}),
+    PrintedCaseName());
 
 TEST_F(MTableFixture, csv_error_keeps_the_rows_read_before_it)
 {

@@ -1,4 +1,5 @@
 #include "libmain/update/ftpupdate.h"
+#include "libmain/util/waitmessage.h"
 #include "platform/exception.h"
 #include "tests/support/recordingdialogs.h"
 
@@ -115,6 +116,45 @@ TEST_F(FtpUpdateTest, reports_a_file_missing_on_the_server)
     ASSERT_EQ(dialogs.Calls().size(), 1);
     EXPECT_EQ(dialogs.Calls()[0].text, QStringLiteral("На FTP нет файла: wagebook"));
     EXPECT_EQ(Read(settings.UpdateFromFile), QByteArray("old master"));
+}
+
+TEST_F(FtpUpdateTest, the_wait_window_shows_the_download_from_its_size_to_the_end)
+{
+    QByteArray body(200000, 'w');
+    Write(server.filePath(QStringLiteral("home/exe/wagebook")), body);
+    FtpServer ftp(server.path());
+    ASSERT_TRUE(ftp.Ready()) << ftp.output.constData();
+    settings.FtpHost = ftp.Host();
+    QStringList seen;
+    qint64 maximum = 0, position = 0;
+    TWaitWindow window;
+    window.Show = [&](const QString& text, qint64 max) {
+        seen << text;
+        maximum = max;
+    };
+    window.SetPosition = [&](qint64 p) { position = p; };
+    window.Hide = [&] { seen << QStringLiteral("hidden"); };
+    const TWaitWindow previous = SetWaitWindow(window);
+    EXPECT_TRUE(UpdateFileFromFtp(settings, QStringLiteral("wagebook"), WaitWindowProgress()));
+    SetWaitWindow(previous);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Загружается новая версия программы…"), QStringLiteral("hidden")}));
+    EXPECT_EQ(maximum, body.size());
+    EXPECT_EQ(position, body.size());
+}
+
+TEST_F(FtpUpdateTest, a_failure_while_asking_for_the_file_says_error_and_counts_as_absent)
+{
+    Write(server.filePath(QStringLiteral("home/exe/wagebook")), "new");
+    FtpServer ftp(server.path());
+    ASSERT_TRUE(ftp.Ready()) << ftp.output.constData();
+    settings.FtpHost = ftp.Host();
+    settings.FtpDir = QStringLiteral("//home/nowhere/");
+    EXPECT_FALSE(UpdateFileFromFtp(settings, QStringLiteral("wagebook"), {}));
+    ASSERT_EQ(dialogs.Calls().size(), 2);
+    EXPECT_EQ(dialogs.Calls()[0].text, QStringLiteral("Ошибка"));
+    EXPECT_EQ(dialogs.Calls()[0].type, TMsgDlgType::Error);
+    EXPECT_FALSE(dialogs.Calls()[0].detail.isEmpty());
+    EXPECT_EQ(dialogs.Calls()[1].text, QStringLiteral("На FTP нет файла: wagebook"));
 }
 
 TEST_F(FtpUpdateTest, a_server_that_does_not_answer_is_an_error)
