@@ -7,9 +7,7 @@
 #include <QStatusBar>
 
 TWagebookMainForm::TWagebookMainForm(QWidget* parent) : TCustomMainForm(parent)
-{
-    resize(1000, 700);
-}
+{}
 
 void TWagebookMainForm::AfterStart()
 {

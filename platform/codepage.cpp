@@ -1,5 +1,7 @@
 #include "platform/codepage.h"
 
+#include <QStringDecoder>
+
 #include <array>
 
 namespace {
@@ -111,4 +113,66 @@ QByteArray ToOem866(const QString& text)
 QString FromOem866(const QByteArray& bytes)
 {
     return Decode(bytes, kOem866);
+}
+
+namespace {
+
+bool HasBom(const QByteArray& bytes)
+{
+    return bytes.startsWith(QByteArrayView(kUtf8Bom, 3));
+}
+
+bool IsValidUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The decoder works when its result becomes a string.
+    const QString text = decoder.decode(bytes);
+    Q_UNUSED(text);
+    return !decoder.hasError();
+}
+
+bool IsAscii(const QByteArray& bytes)
+{
+    for (char c : bytes) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TextEncoding DetectTextEncoding(const QByteArray& bytes)
+{
+    if (HasBom(bytes))
+        return TextEncoding::Utf8Bom;
+    if (!IsAscii(bytes) && IsValidUtf8(bytes))
+        return TextEncoding::Utf8;
+    return TextEncoding::Cp1251;
+}
+
+QString DecodeText(const QByteArray& bytes, TextEncoding encoding)
+{
+    switch (encoding) {
+    case TextEncoding::Utf8Bom:
+        return QString::fromUtf8(HasBom(bytes) ? QByteArrayView(bytes).sliced(3) : QByteArrayView(bytes));
+    case TextEncoding::Utf8:
+        return QString::fromUtf8(bytes);
+    case TextEncoding::Cp1251:
+        break;
+    }
+    return FromCp1251(bytes);
+}
+
+QByteArray EncodeText(const QString& text, TextEncoding encoding)
+{
+    return encoding == TextEncoding::Cp1251 ? ToCp1251(text) : text.toUtf8();
+}
+
+QString DecodeTextAuto(const QByteArray& bytes, TextEncoding* encoding)
+{
+    const TextEncoding found = DetectTextEncoding(bytes);
+    if (encoding)
+        *encoding = found;
+    return DecodeText(bytes, found);
 }

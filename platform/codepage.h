@@ -22,3 +22,22 @@ QString FromCp1251(const QByteArray& bytes);
 
 QByteArray ToOem866(const QString& text);
 QString FromOem866(const QByteArray& bytes);
+
+// Files that users edit by hand (ini, alias and CSV files) come in either of
+// two encodings: UTF-8, with or without a byte-order mark, as today's editors
+// write them, or code page 1251, as the system's programs write them.
+enum class TextEncoding { Cp1251, Utf8, Utf8Bom };
+
+inline constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+// The encoding of a file's bytes: a leading byte-order mark means UTF-8 with
+// it; bytes that are valid UTF-8 and not plain ASCII mean UTF-8; anything
+// else (plain ASCII included, which reads the same either way) code page 1251.
+TextEncoding DetectTextEncoding(const QByteArray& bytes);
+// Bytes of one encoding as text; a leading byte-order mark is not part of
+// the text.
+QString DecodeText(const QByteArray& bytes, TextEncoding encoding);
+// Text as bytes of the encoding, without a byte-order mark.
+QByteArray EncodeText(const QString& text, TextEncoding encoding);
+// DetectTextEncoding and DecodeText in one.
+QString DecodeTextAuto(const QByteArray& bytes, TextEncoding* encoding = nullptr);

@@ -63,6 +63,13 @@ int CloseAnswer(TMsgDlgButtons buttons)
     return mrCancel;
 }
 
+int IDialogs::MessageDlgDetailed(const QString& text, const QString& detail, TMsgDlgType type, TMsgDlgButtons buttons,
+                                 const QString& caption)
+{
+    const QString whole = detail.trimmed().isEmpty() ? text : text + QStringLiteral("\n\n") + detail.trimmed();
+    return MessageDlg(whole, type, buttons, caption);
+}
+
 IDialogs& Dialogs()
 {
     return *g_current;
@@ -83,6 +90,11 @@ void ShowMessage(const QString& text)
 void ShowError(const QString& text)
 {
     Dialogs().MessageDlg(text, TMsgDlgType::Error, mbOK);
+}
+
+void ShowErrorDetail(const QString& text, const QString& detail)
+{
+    Dialogs().MessageDlgDetailed(text, detail, TMsgDlgType::Error, mbOK);
 }
 
 void ShowWarning(const QString& text)

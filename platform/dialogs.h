@@ -54,6 +54,11 @@ public:
     // Shows text with the buttons; answers the button pressed (TModalResult).
     virtual int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
                            const QString& caption = QString()) = 0;
+    // The same with a second text that the user may unfold: the words of the
+    // server or the client library under the system's own message. Here both
+    // texts go to MessageDlg as one, the detail after an empty line.
+    virtual int MessageDlgDetailed(const QString& text, const QString& detail, TMsgDlgType type, TMsgDlgButtons buttons,
+                                   const QString& caption = QString());
     // Asks for one line of text; false when cancelled (value unchanged then).
     virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
     // File and folder choices; an empty text means cancelled. A filter lists
@@ -71,8 +76,10 @@ IDialogs& Dialogs();
 IDialogs* SetDialogs(IDialogs* d);
 
 // Shorthands used throughout the system.
-void ShowMessage(const QString& text);  // information, OK
-void ShowError(const QString& text);    // error, OK
+void ShowMessage(const QString& text); // information, OK
+void ShowError(const QString& text);   // error, OK
+// error, OK, with the detail (an empty one shows the text alone)
+void ShowErrorDetail(const QString& text, const QString& detail);
 void ShowWarning(const QString& text);  // warning, OK
 bool Confirm(const QString& text);      // confirmation, Yes/No; true on Yes
 int ConfirmCancel(const QString& text); // Yes/No/Cancel; mrYes, mrNo or mrCancel

@@ -2,9 +2,14 @@
 
 #include "platform/codepage.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QHash>
 #include <QLockFile>
+#include <QMutex>
 #include <QSaveFile>
+
+#include <sys/stat.h>
 
 #include <functional>
 #include <limits>
@@ -41,7 +46,7 @@ QByteArray TrimBlanks(QByteArrayView bytes)
 
 // The name of a section ends at the last ']' of the line, as the Windows
 // functions read it, so a name may itself hold ']'.
-Line ParseLine(QByteArray raw)
+Line ParseLine(QByteArray raw, TextEncoding encoding)
 {
     Line line;
     const QByteArray text = TrimBlanks(raw);
@@ -52,7 +57,7 @@ Line ParseLine(QByteArray raw)
         const qsizetype close = text.lastIndexOf(']');
         if (close > 0) {
             line.kind = LineKind::Section;
-            line.name = FromCp1251(TrimBlanks(QByteArrayView(text).sliced(1, close - 1)));
+            line.name = DecodeText(TrimBlanks(QByteArrayView(text).sliced(1, close - 1)), encoding);
         }
         return line;
     }
@@ -61,9 +66,15 @@ Line ParseLine(QByteArray raw)
         return line;
     line.kind = LineKind::Key;
     line.keyRaw = TrimBlanks(QByteArrayView(text).first(eq));
-    line.name = FromCp1251(line.keyRaw);
-    line.value = FromCp1251(TrimBlanks(QByteArrayView(text).sliced(eq + 1)));
+    line.name = DecodeText(line.keyRaw, encoding);
+    line.value = DecodeText(TrimBlanks(QByteArrayView(text).sliced(eq + 1)), encoding);
     return line;
+}
+
+// The form in which names are looked up: compared without regard to case.
+QString Folded(const QString& name)
+{
+    return name.trimmed().toCaseFolded();
 }
 
 bool SameName(const QString& a, const QString& b)
@@ -91,30 +102,42 @@ QString OneLine(QString text)
 
 class Document {
 public:
+    // A missing or unreadable file is an empty document, which a write
+    // creates in code page 1251 with CR LF.
     static Document Load(const QString& fileName)
     {
         Document doc;
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly))
             return doc;
-        const QByteArray bytes = file.readAll();
+        QByteArray bytes = file.readAll();
+        doc.encoding_ = DetectTextEncoding(bytes);
+        if (doc.encoding_ == TextEncoding::Utf8Bom)
+            bytes.remove(0, 3);
+        // A line ends at CR LF, LF or CR alone.
         qsizetype start = 0;
-        while (start < bytes.size()) {
-            qsizetype end = bytes.indexOf('\n', start);
-            const qsizetype next = end < 0 ? bytes.size() : end + 1;
-            if (end < 0)
-                end = bytes.size();
-            if (end > start && bytes[end - 1] == '\r')
-                --end;
-            doc.lines_.append(ParseLine(bytes.sliced(start, end - start)));
-            start = next;
+        const qsizetype n = bytes.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char c = bytes[i];
+            if (c != '\n' && c != '\r')
+                continue;
+            const bool crlf = c == '\r' && i + 1 < n && bytes[i + 1] == '\n';
+            doc.lines_.append(ParseLine(bytes.sliced(start, i - start), doc.encoding_));
+            if (crlf)
+                ++i;
+            start = i + 1;
         }
+        if (start < n)
+            doc.lines_.append(ParseLine(bytes.sliced(start), doc.encoding_));
+        doc.Reindex();
         return doc;
     }
 
     QByteArray Serialize() const
     {
         QByteArray bytes;
+        if (encoding_ == TextEncoding::Utf8Bom)
+            bytes += kUtf8Bom;
         for (const Line& line : lines_) {
             bytes += line.raw;
             bytes += "\r\n";
@@ -122,8 +145,55 @@ public:
         return bytes;
     }
 
+    QByteArray Encode(const QString& text) const { return EncodeText(OneLine(text), encoding_); }
+    Line Parse(QByteArray raw) const { return ParseLine(std::move(raw), encoding_); }
+
     QList<Line>& Lines() { return lines_; }
     const QList<Line>& Lines() const { return lines_; }
+
+    // The lookups of the reads: the first section of a name, and in it the
+    // first key of a name. Writes change lines and then call Reindex.
+    void Reindex()
+    {
+        sections_.clear();
+        sectionNames_.clear();
+        SectionIndex* current = nullptr;
+        for (qsizetype i = 0; i < lines_.size(); ++i) {
+            const Line& line = lines_[i];
+            if (line.kind == LineKind::Section) {
+                const QString folded = Folded(line.name);
+                if (sections_.contains(folded)) {
+                    current = nullptr;
+                } else {
+                    current = &sections_[folded];
+                    sectionNames_.append(line.name);
+                }
+            } else if (line.kind == LineKind::Key && current) {
+                const QString folded = Folded(line.name);
+                if (!current->keys.contains(folded)) {
+                    current->keys.insert(folded, i);
+                    current->names.append(line.name);
+                }
+            }
+        }
+    }
+
+    const Line* Find(const QString& section, const QString& ident) const
+    {
+        const auto s = sections_.constFind(Folded(section));
+        if (s == sections_.cend())
+            return nullptr;
+        const auto k = s->keys.constFind(Folded(ident));
+        return k == s->keys.cend() ? nullptr : &lines_[*k];
+    }
+
+    const QStringList& SectionNames() const { return sectionNames_; }
+
+    QStringList KeyNames(const QString& section) const
+    {
+        const auto s = sections_.constFind(Folded(section));
+        return s == sections_.cend() ? QStringList() : s->names;
+    }
 
     qsizetype FindSection(const QString& section, qsizetype from = 0) const
     {
@@ -155,51 +225,96 @@ public:
         return -1;
     }
 
-    const Line* Find(const QString& section, const QString& ident) const
+    // The header of the section, added at the end of the file when missing.
+    qsizetype EnsureSection(const QString& section)
     {
-        const qsizetype header = FindSection(section);
-        if (header < 0)
-            return nullptr;
+        qsizetype header = FindSection(section);
+        if (header < 0) {
+            lines_.append(Parse('[' + Encode(section.trimmed()) + ']'));
+            header = lines_.size() - 1;
+        }
+        return header;
+    }
+
+    // Sets the key's value in the section at header; a new key follows the
+    // last entry of the section. Answers whether a line changed.
+    bool SetValue(qsizetype header, const QString& ident, const QString& value)
+    {
+        const QByteArray valueRaw = Encode(value);
         const qsizetype key = FindKey(header, ident);
-        return key < 0 ? nullptr : &lines_[key];
+        if (key >= 0) {
+            const QByteArray raw = lines_[key].keyRaw + '=' + valueRaw;
+            if (raw == lines_[key].raw)
+                return false;
+            lines_[key] = Parse(raw);
+            return true;
+        }
+        qsizetype at = header + 1;
+        const qsizetype end = SectionEnd(header);
+        for (qsizetype i = header + 1; i < end; ++i) {
+            if (lines_[i].kind == LineKind::Key)
+                at = i + 1;
+        }
+        lines_.insert(at, Parse(Encode(ident.trimmed()) + '=' + valueRaw));
+        return true;
+    }
+
+    // Removes every copy of the key in the section at header.
+    bool RemoveKey(qsizetype header, const QString& ident)
+    {
+        bool changed = false;
+        for (qsizetype key = FindKey(header, ident); key >= 0; key = FindKey(header, ident, key)) {
+            lines_.removeAt(key);
+            changed = true;
+        }
+        return changed;
     }
 
 private:
+    struct SectionIndex {
+        QHash<QString, qsizetype> keys;
+        QStringList names;
+    };
+
     QList<Line> lines_;
+    TextEncoding encoding_ = TextEncoding::Cp1251;
+    QHash<QString, SectionIndex> sections_;
+    QStringList sectionNames_;
 };
 
-void AppendUnique(QStringList& names, const QString& name)
-{
-    for (const QString& known : names) {
-        if (SameName(known, name))
-            return;
-    }
-    names.append(name);
-}
+// What tells one state of the file from another without reading it.
+struct FileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    qint64 seconds = 0;
+    qint64 nanoseconds = 0;
 
-// Reads, changes and replaces the file under a lock, so two programs writing
-// the same file do not lose each other's keys. change answers whether it
-// changed anything; an unchanged file is not rewritten.
-void ModifyFile(const QString& fileName, const std::function<bool(Document&)>& change)
-{
-    QLockFile lock(fileName + QStringLiteral(".lock"));
-    // Without the lock (a folder we may not write, or a lock held too long)
-    // the write still goes ahead: the save below reports a real failure.
-    lock.tryLock(5000);
-
-    Document doc = Document::Load(fileName);
-    if (!change(doc))
-        return;
-
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw EIniFileError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, file.errorString()));
+    static FileStamp Of(const QString& fileName)
+    {
+        FileStamp stamp;
+        struct stat info {};
+        if (stat(QFile::encodeName(fileName).constData(), &info) != 0)
+            return stamp;
+        stamp.exists = true;
+        stamp.device = info.st_dev;
+        stamp.inode = info.st_ino;
+        stamp.size = info.st_size;
+        stamp.seconds = info.st_mtim.tv_sec;
+        stamp.nanoseconds = info.st_mtim.tv_nsec;
+        return stamp;
     }
-    const QByteArray bytes = doc.Serialize();
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        throw EIniFileError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, file.errorString()));
-    }
-}
+
+    qint64 Milliseconds() const { return seconds * 1000 + nanoseconds / 1000000; }
+
+    bool operator==(const FileStamp&) const = default;
+};
+
+// File times advance in ticks of the kernel's clock: a file written again
+// within one tick, in place and to the same size, keeps its stamp. A parse
+// done that soon after the file's last change is not trusted.
+constexpr qint64 kStampTickMs = 50;
 
 bool ParseInteger(const QString& text, int& out)
 {
@@ -233,62 +348,105 @@ bool ParseInteger(const QString& text, int& out)
 
 } // namespace
 
-IniFile::IniFile(QString fileName) : fileName_(std::move(fileName))
+// The parsed file and the state of the file it was parsed from. Reads take
+// a snapshot under the mutex and work on it without holding it.
+struct IniFileCache {
+    QMutex mutex;
+    FileStamp stamp;
+    std::shared_ptr<const Document> doc;
+    // The document is what this object wrote, or was parsed well after the
+    // file's last change: while the stamp stays, the file is the same.
+    bool settled = false;
+};
+
+namespace {
+
+std::shared_ptr<const Document> Snapshot(IniFileCache& cache, const QString& fileName)
+{
+    QMutexLocker lock(&cache.mutex);
+    const FileStamp stamp = FileStamp::Of(fileName);
+    if (!cache.doc || !(stamp == cache.stamp) || !cache.settled) {
+        const qint64 parsedAt = QDateTime::currentMSecsSinceEpoch();
+        cache.doc = std::make_shared<const Document>(Document::Load(fileName));
+        cache.stamp = stamp;
+        cache.settled = !stamp.exists || stamp.Milliseconds() + kStampTickMs < parsedAt;
+    }
+    return cache.doc;
+}
+
+// Reads, changes and replaces the file under a lock, so two programs writing
+// the same file do not lose each other's keys. change answers whether it
+// changed anything; an unchanged file is not rewritten. The written document
+// becomes the cache, so the next read parses nothing.
+void ModifyFile(IniFileCache& cache, const QString& fileName, const std::function<bool(Document&)>& change)
+{
+    QLockFile lock(fileName + QStringLiteral(".lock"));
+    // Without the lock (a folder we may not write, or a lock held too long)
+    // the write still goes ahead: the save below reports a real failure.
+    lock.tryLock(5000);
+
+    Document doc = *Snapshot(cache, fileName);
+    if (!change(doc))
+        return;
+    doc.Reindex();
+
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        throw EIniFileError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, file.errorString()));
+    }
+    const QByteArray bytes = doc.Serialize();
+    if (file.write(bytes) != bytes.size() || !file.commit()) {
+        throw EIniFileError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, file.errorString()));
+    }
+    QMutexLocker guard(&cache.mutex);
+    cache.doc = std::make_shared<const Document>(std::move(doc));
+    cache.stamp = FileStamp::Of(fileName);
+    cache.settled = true;
+}
+
+} // namespace
+
+IniFile::IniFile(QString fileName) : fileName_(std::move(fileName)), cache_(std::make_unique<IniFileCache>())
 {}
+
+IniFile::~IniFile() = default;
 
 QString IniFile::ReadString(const QString& section, const QString& ident, const QString& def) const
 {
-    const Document doc = Document::Load(fileName_);
-    const Line* line = doc.Find(section, ident);
+    const auto doc = Snapshot(*cache_, fileName_);
+    const Line* line = doc->Find(section, ident);
     return line ? Unquote(line->value) : def;
 }
 
 void IniFile::WriteString(const QString& section, const QString& ident, const QString& value)
 {
-    const QByteArray valueRaw = ToCp1251(OneLine(value));
-    ModifyFile(fileName_, [&](Document& doc) {
-        QList<Line>& lines = doc.Lines();
-        qsizetype header = doc.FindSection(section);
-        if (header < 0) {
-            lines.append(ParseLine('[' + ToCp1251(OneLine(section.trimmed())) + ']'));
-            header = lines.size() - 1;
-        }
-        const qsizetype key = doc.FindKey(header, ident);
-        if (key >= 0) {
-            const QByteArray raw = lines[key].keyRaw + '=' + valueRaw;
-            if (raw == lines[key].raw)
-                return false;
-            lines[key] = ParseLine(raw);
-            return true;
-        }
-        qsizetype at = header + 1;
-        for (qsizetype i = header + 1; i < doc.SectionEnd(header); ++i) {
-            if (lines[i].kind == LineKind::Key)
-                at = i + 1;
-        }
-        lines.insert(at, ParseLine(ToCp1251(OneLine(ident.trimmed())) + '=' + valueRaw));
-        return true;
+    ModifyFile(*cache_, fileName_,
+               [&](Document& doc) { return doc.SetValue(doc.EnsureSection(section), ident, value); });
+}
+
+void IniFile::WriteStrings(const QList<Entry>& entries)
+{
+    if (entries.isEmpty())
+        return;
+    ModifyFile(*cache_, fileName_, [&](Document& doc) {
+        bool changed = false;
+        for (const Entry& e : entries)
+            changed = doc.SetValue(doc.EnsureSection(e.section), e.ident, e.value) || changed;
+        return changed;
     });
 }
 
 void IniFile::DeleteKey(const QString& section, const QString& ident)
 {
-    ModifyFile(fileName_, [&](Document& doc) {
+    ModifyFile(*cache_, fileName_, [&](Document& doc) {
         const qsizetype header = doc.FindSection(section);
-        if (header < 0)
-            return false;
-        bool changed = false;
-        for (qsizetype key = doc.FindKey(header, ident); key >= 0; key = doc.FindKey(header, ident, key)) {
-            doc.Lines().removeAt(key);
-            changed = true;
-        }
-        return changed;
+        return header >= 0 && doc.RemoveKey(header, ident);
     });
 }
 
 void IniFile::EraseSection(const QString& section)
 {
-    ModifyFile(fileName_, [&](Document& doc) {
+    ModifyFile(*cache_, fileName_, [&](Document& doc) {
         bool changed = false;
         for (qsizetype header = doc.FindSection(section); header >= 0; header = doc.FindSection(section, header)) {
             doc.Lines().remove(header, doc.SectionEnd(header) - header);
@@ -300,28 +458,12 @@ void IniFile::EraseSection(const QString& section)
 
 QStringList IniFile::ReadSections() const
 {
-    const Document doc = Document::Load(fileName_);
-    QStringList names;
-    for (const Line& line : doc.Lines()) {
-        if (line.kind == LineKind::Section)
-            AppendUnique(names, line.name);
-    }
-    return names;
+    return Snapshot(*cache_, fileName_)->SectionNames();
 }
 
 QStringList IniFile::ReadSection(const QString& section) const
 {
-    const Document doc = Document::Load(fileName_);
-    QStringList keys;
-    const qsizetype header = doc.FindSection(section);
-    if (header < 0)
-        return keys;
-    const qsizetype end = doc.SectionEnd(header);
-    for (qsizetype i = header + 1; i < end; ++i) {
-        if (doc.Lines()[i].kind == LineKind::Key)
-            AppendUnique(keys, doc.Lines()[i].name);
-    }
-    return keys;
+    return Snapshot(*cache_, fileName_)->KeyNames(section);
 }
 
 QStringList IniFile::ReadSectionValues(const QString& section) const

@@ -2,8 +2,11 @@
 
 #include "platform/exception.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 // Raised when an ini file cannot be written; the file on disk is then unchanged.
 class EIniFileError : public Exception {
@@ -11,10 +14,15 @@ public:
     using Exception::Exception;
 };
 
+struct IniFileCache;
+
 // An ini file with the semantics of the Windows private-profile functions,
 // which the settings of the system rely on:
-// - the file is in code page 1251 on disk; lines end in CR LF when written,
-//   LF or CR LF are accepted on read;
+// - a file that is valid UTF-8 (with or without a byte-order mark) is read as
+//   UTF-8, any other as code page 1251, and written back in the encoding it
+//   came in, byte-order mark included; a new file is written in code page
+//   1251, as the system's other programs expect. Lines end in CR LF when
+//   written; CR LF, LF and CR alone are accepted on read;
 // - "[name]" starts a section; "key=value" is an entry; a line whose first
 //   non-blank character is ';' is a comment; blanks around section names,
 //   keys and values are ignored;
@@ -27,19 +35,24 @@ public:
 //   "[", text before the first section) are kept on every write and ignored
 //   otherwise.
 //
-// Every call reads the file anew, so changes by other programs are seen at
-// once; a missing or unreadable file reads as empty. Every write changes only
-// the lines it concerns (the rest stays byte for byte) and replaces the file
-// atomically, so a failed write never leaves a truncated file; it creates the
-// file when missing and raises EIniFileError when the file cannot be written.
-// Writes are serialised between processes by a lock file beside the ini file.
+// The file is parsed once and kept; a read looks at the file's identity,
+// size and modification time and parses it again only when another program
+// changed it, so changes by other programs are still seen at once. A missing
+// or unreadable file reads as empty. Every write goes straight to the file:
+// it changes only the lines it concerns (the rest stays byte for byte) and
+// replaces the file atomically, so a failed write never leaves a truncated
+// file; it creates the file when missing and raises EIniFileError when the
+// file cannot be written. Writes are serialised between processes by a lock
+// file beside the ini file.
 //
 // Typed reads and writes go through ReadString and WriteString, so a derived
 // class that overrides those two (and DeleteKey, EraseSection) sees them all.
 class IniFile {
 public:
     explicit IniFile(QString fileName);
-    virtual ~IniFile() = default;
+    virtual ~IniFile();
+    IniFile(const IniFile&) = delete;
+    IniFile& operator=(const IniFile&) = delete;
 
     const QString& FileName() const { return fileName_; }
 
@@ -56,6 +69,15 @@ public:
     // Removes the section with all its lines, and every later section of the
     // same name, so no stale copy comes to light afterwards.
     virtual void EraseSection(const QString& section);
+
+    // One entry of WriteStrings.
+    struct Entry {
+        QString section;
+        QString ident;
+        QString value;
+    };
+    // WriteString for every entry, in order, as one write of the file.
+    void WriteStrings(const QList<Entry>& entries);
 
     // Names of all sections in file order, each once (the spelling of its
     // first appearance).
@@ -80,4 +102,5 @@ public:
 
 private:
     QString fileName_;
+    std::unique_ptr<IniFileCache> cache_;
 };

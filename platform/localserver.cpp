@@ -297,24 +297,20 @@ bool LocalServer::IsRunning() const
 
 QString LocalServer::PrivacyFault() const
 {
-    try {
-        PgConnection c;
-        c.Open(Params(QStringLiteral("postgres")));
-        const QString listen = c.Exec(QStringLiteral("SHOW listen_addresses")).TextAt(0, 0).trimmed();
-        QString sockets = c.Exec(QStringLiteral("SHOW unix_socket_directories")).TextAt(0, 0).trimmed();
-        const QString mode = c.Exec(QStringLiteral("SHOW unix_socket_permissions")).TextAt(0, 0).trimmed();
-        if (sockets.size() > 1 && sockets.startsWith(u'"') && sockets.endsWith(u'"'))
-            sockets = sockets.mid(1, sockets.size() - 2);
-        if (!listen.isEmpty())
-            return QStringLiteral("сервер принимает соединения по сети (%1)").arg(listen);
-        if (QDir::cleanPath(sockets) != SocketDir())
-            return QStringLiteral("сервер открыт в общей папке сокетов (%1)").arg(sockets);
-        if (mode != QLatin1String("0700"))
-            return QStringLiteral("сокет сервера доступен другим пользователям (%1)").arg(mode);
-        return QString();
-    } catch (const Exception& e) {
-        return e.Message();
-    }
+    PgConnection c;
+    c.Open(Params(QStringLiteral("postgres")));
+    const QString listen = c.Exec(QStringLiteral("SHOW listen_addresses")).TextAt(0, 0).trimmed();
+    QString sockets = c.Exec(QStringLiteral("SHOW unix_socket_directories")).TextAt(0, 0).trimmed();
+    const QString mode = c.Exec(QStringLiteral("SHOW unix_socket_permissions")).TextAt(0, 0).trimmed();
+    if (sockets.size() > 1 && sockets.startsWith(u'"') && sockets.endsWith(u'"'))
+        sockets = sockets.mid(1, sockets.size() - 2);
+    if (!listen.isEmpty())
+        return QStringLiteral("сервер принимает соединения по сети (%1)").arg(listen);
+    if (QDir::cleanPath(sockets) != SocketDir())
+        return QStringLiteral("сервер открыт в общей папке сокетов (%1)").arg(sockets);
+    if (mode != QLatin1String("0700"))
+        return QStringLiteral("сокет сервера доступен другим пользователям (%1)").arg(mode);
+    return QString();
 }
 
 void LocalServer::CheckFolder() const
@@ -494,7 +490,12 @@ void LocalServer::Start(const QString& bin)
         QThread::msleep(100);
     if (!IsRunning())
         fail(QStringLiteral("сервер не отвечает"));
-    const QString fault = PrivacyFault();
+    QString fault;
+    try {
+        fault = PrivacyFault();
+    } catch (const Exception& e) {
+        fault = e.Message();
+    }
     if (!fault.isEmpty())
         fail(fault);
 }
@@ -521,8 +522,18 @@ void LocalServer::Ensure()
                                        "Проверьте, что у учётной записи %2 есть право записи в неё.")
                             .arg(folder_, CurrentUserName()));
     }
-    if (IsRunning() && PrivacyFault().isEmpty())
-        return;
+    if (IsRunning()) {
+        try {
+            if (PrivacyFault().isEmpty())
+                return;
+        } catch (const Exception&) {
+            // It answers on the private socket but takes no session now (all
+            // slots taken, say): it was started private, and stopping it
+            // would end the sessions of the user's other programs. The
+            // program's own connection reports what is wrong.
+            return;
+        }
+    }
     GiveToPostgres(folder_);
     if (!QDir().mkpath(SocketDir()))
         throw Exception(QStringLiteral("Не удалось создать папку %1").arg(SocketDir()));

@@ -81,7 +81,7 @@ private:
     void Start(const QString& bin);
     bool StopWith(const QString& bin, const QString& mode);
     // Empty when the running server is reachable only through its private
-    // socket; otherwise what is wrong.
+    // socket; otherwise what is wrong. Throws when it takes no session.
     QString PrivacyFault() const;
     QString LogTail() const;
 

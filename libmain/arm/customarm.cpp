@@ -210,14 +210,20 @@ bool TCustomArm::Connect()
         QString login = GetLoginName();
         if (!login.isEmpty())
             db->SetLoginName(login);
-        try {
-            db->Open();
-        } catch (const std::exception& e) {
-            QString text = e.what();
-            if (auto* ex = dynamic_cast<const Exception*>(&e))
-                text = ex->Message();
-            ShowMessage(QStringLiteral("Нет связи с базой ") + db->AliasName() + u'\r' + text);
-            return false;
+        for (;;) {
+            try {
+                db->Open();
+                break;
+            } catch (const std::exception& e) {
+                QString text = QString::fromUtf8(e.what());
+                if (auto* ex = dynamic_cast<const Exception*>(&e))
+                    text = ex->Message();
+                // The system's own words first; what the server or the
+                // client library said goes under them, for whoever helps.
+                ShowErrorDetail(QStringLiteral("Нет связи с базой ") + db->AliasName(), text);
+                if (!ArmServices().LoginAgain || !ArmServices().LoginAgain(*this))
+                    return false;
+            }
         }
     }
     if (!UpgradeDatabase(*db))

@@ -19,9 +19,13 @@ struct TArmServices {
     // The settings-and-login step; empty: the workstation's database keeps the
     // alias it has (the private local database by default) and the step passes.
     std::function<bool(TCustomArm&)> ReadSettingsAndLogin;
-    // After connecting: bind the program settings to the database and mirror
-    // the local file into the settings table.
+    // After connecting: keep the alias as the main database, bind the program
+    // settings to the database and mirror the local file into the settings
+    // table.
     std::function<void(TLwDatabase&)> ActivateProgramSettings;
+    // After a failed connection: the login again, with the choice of alias;
+    // true when the database has new parameters to try. Empty: the start ends.
+    std::function<bool(TCustomArm&)> LoginAgain;
     // Opens the workstation settings for a code name; answers the work group
     // in workGroup, false when there are none.
     std::function<bool(TLwDatabase&, const QString& codeName, QString& workGroup)> LoadAwpSettings;

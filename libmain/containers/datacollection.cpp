@@ -2,6 +2,9 @@
 
 #include "libmain/containers/intconv.h"
 #include "libmain/containers/objlist.h"
+#include "libmain/db/lwdatabaselist.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/db/runquery.h"
 
 namespace {
 
@@ -31,8 +34,36 @@ void TDataItem::SetKeyInt(int N)
 void TDataItem::ReadFields(const QVariantList&)
 {}
 
-TDataCollection::TDataCollection(TItemClass ItemClass) : itemClass_(std::move(ItemClass))
+TDataCollection::TDataCollection(TItemClass ItemClass)
+    : itemClass_(std::move(ItemClass)), query_(std::make_unique<TLwQuery>(GetCurDatabaseName()))
 {}
+
+TDataCollection::~TDataCollection() = default;
+
+bool TDataCollection::Load()
+{
+    TLwQuery& q = *query_;
+    q.Close();
+    struct CloseAtEnd {
+        TLwQuery& q;
+        ~CloseAtEnd() { q.Close(); }
+    } closeAtEnd{q};
+    PrepareQuery();
+    RunQuery(&q, true);
+    QList<int> columns;
+    for (const QString& name : FieldNames.split(u';', Qt::SkipEmptyParts)) {
+        if (!name.trimmed().isEmpty())
+            columns << q.FieldByName(name.trimmed()).Index();
+    }
+    Clear();
+    for (q.First(); !q.Eof(); q.Next()) {
+        FieldList.clear();
+        for (int column : columns)
+            FieldList << q.ValueAt(column);
+        AddItem();
+    }
+    return true;
+}
 
 TDataItem* TDataCollection::GetItem(int Index) const
 {

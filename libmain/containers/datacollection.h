@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+class TLwQuery;
+
 // An item of a keyed collection. Derived item classes read their fields in
 // ReadFields.
 class TDataItem {
@@ -27,21 +29,21 @@ public:
     virtual void ReadFields(const QVariantList& FieldList);
 };
 
-// A collection of keyed items, one per row of its source, found by key
-// without regard to case: binary search while Sorted (the rows must then come
-// in ascending key order), with the last hit tried first.
-//
-// The collection's own query (its Load and PrepareQuery) joins when the query
-// layer exists; until then whoever reads the rows sets FieldList to the
-// current row's values and calls AddItem.
+// A collection of keyed items, one per row of its own query, found by key
+// without regard to case: binary search while Sorted (the query must then
+// return its rows in ascending key order), with the last hit tried first.
+// Derived collections write their SELECT in PrepareQuery; Load reads it.
 class TDataCollection {
 public:
     using TItemClass = std::function<std::unique_ptr<TDataItem>()>;
 
+    // The query is bound to the program's current database of this moment.
     explicit TDataCollection(TItemClass ItemClass);
     TDataCollection(const TDataCollection&) = delete;
     TDataCollection& operator=(const TDataCollection&) = delete;
-    virtual ~TDataCollection() = default;
+    virtual ~TDataCollection();
+
+    TLwQuery& Query() const { return *query_; }
 
     bool Sorted = true;
     // The field names (";"-separated) whose values make up FieldList.
@@ -58,6 +60,13 @@ public:
 
     // Adds an item that reads FieldList; returns it (owned by the collection).
     virtual TDataItem* AddItem();
+    // Reads the collection anew: PrepareQuery, the query opened through the
+    // query wrapper, one item per row (FieldList holding the row's values of
+    // the fields FieldNames names; an unknown name throws), the query closed
+    // again on every path. Query errors pass on as EQueryException. True.
+    virtual bool Load();
+    // Sets the query's SQL before a load; nothing here.
+    virtual void PrepareQuery() {}
     // True with Index of the item whose Key equals Key without regard to case;
     // false with Index -1 when there is none.
     virtual bool Find(const QString& Key, int& Index);
@@ -66,5 +75,6 @@ public:
 
 private:
     TItemClass itemClass_;
+    std::unique_ptr<TLwQuery> query_;
     std::vector<std::unique_ptr<TDataItem>> items_;
 };

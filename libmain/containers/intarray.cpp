@@ -1,5 +1,10 @@
 #include "libmain/containers/intarray.h"
 
+#include "libmain/containers/bookmarkstr.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/records/columntypes.h"
+#include "platform/dialogs.h"
+
 #include "libmain/containers/intconv.h"
 
 #include <algorithm>
@@ -141,4 +146,43 @@ void TIntArray::Intersect(const TIntArray& Other)
 QList<int> TIntArray::Values() const
 {
     return QList<int>(items_.begin(), items_.begin() + count_);
+}
+
+void TIntArray::LoadFromDataSet(TLwQuery* DataSet, const QString& FieldName, const QStringList* Bookmarks)
+{
+    if (!DataSet || FieldName.isEmpty() || !DataSet->Active())
+        return;
+    const int column = DataSet->FindField(FieldName);
+    if (column < 0) {
+        ShowError(QStringLiteral("Несуществующее поле ") + FieldName);
+        return;
+    }
+    switch (ColumnFieldType(DataSet->Result(), column)) {
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    // The server gives bigint where the original gave int (counts, sums of
+    // integers); a value past 32 bits still fails the strict conversion.
+    case ftLargeint:
+        break;
+    default:
+        ShowError(QStringLiteral("Нецелый тип поля ") + FieldName);
+        return;
+    }
+    const QString kept = GetBookmarkStr(*DataSet);
+    QString text;
+    auto addRow = [&] { text += DataSet->Field(column).AsString() + u','; };
+    if (Bookmarks) {
+        for (const QString& bookmark : *Bookmarks) {
+            if (GotoBookmarkStr(*DataSet, bookmark))
+                addRow();
+        }
+    } else {
+        for (DataSet->First(); !DataSet->Eof(); DataSet->Next())
+            addRow();
+    }
+    GotoBookmarkStr(*DataSet, kept);
+    text.chop(1);
+    SetCommaText(text);
 }

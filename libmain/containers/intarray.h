@@ -5,6 +5,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+class TLwQuery;
 
 class EIntArrError : public Exception {
 public:
@@ -56,6 +59,14 @@ public:
     // Keeps those items of Other, in Other's order and with its repeats, that
     // this array contains. Clears Sorted.
     void Intersect(const TIntArray& Other);
+
+    // Replaces the items by the values of an integer column of an open query:
+    // of the rows at Bookmarks (text positions, in list order) when given,
+    // else of every row from the first. The query's position is kept. Nothing
+    // happens without a query, a field name or an open query; a missing field
+    // ("Несуществующее поле ") or one that is no integer ("Нецелый тип поля ")
+    // is told and changes nothing. A NULL value fails as SetCommaText does.
+    void LoadFromDataSet(TLwQuery* DataSet, const QString& FieldName, const QStringList* Bookmarks = nullptr);
 
 private:
     QList<int> Values() const;

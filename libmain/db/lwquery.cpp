@@ -500,7 +500,9 @@ QVariant TLwQuery::RawValue(int raw, int column) const
     if (!active_ || raw < 0 || raw >= RecordCount() || column < 0 || column >= FieldCount())
         return QVariant();
     QVariant v = result_.ValueAt(raw, column);
-    if (v.metaType().id() == QMetaType::QString)
+    // Only fixed-width text comes padded; other text is read as stored, so a
+    // key that ends in a blank still finds its row.
+    if (v.metaType().id() == QMetaType::QString && result_.ColumnTypeOid(column) == PgOid::kBpchar)
         return TrimRight(v.toString());
     return v;
 }

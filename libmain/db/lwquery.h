@@ -175,7 +175,8 @@ public:
     TLwField FieldByName(const QString& name) const;
     TLwField Field(int column) const { return TLwField(this, column); }
     QVariant FieldValue(const QString& name) const { return FieldByName(name).Value(); }
-    // The value of a column in the current row (text without trailing blanks).
+    // The value of a column in the current row (fixed-width text without its
+    // padding blanks, other text as stored).
     QVariant ValueAt(int column) const;
 
     // The result behind the rows, with the columns' metadata (types, widths,

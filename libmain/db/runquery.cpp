@@ -95,6 +95,15 @@ void OfferReconnect(TLwVirtualDatabase& db)
     db.Reconnect();
 }
 
+// A table component builds its statement from its table name and has no
+// SQL text of its own.
+bool HasStatement(const TLwQuery& query)
+{
+    if (const auto* table = dynamic_cast<const TLwTable*>(&query))
+        return !table->TableName.trimmed().isEmpty();
+    return !query.Sql().isEmpty();
+}
+
 void Execute(TLwQuery* query)
 {
     try {
@@ -120,13 +129,13 @@ void RunQuery(TLwQuery* query, bool open)
         return;
     }
     BeforeOpenScope handler(query);
-    if (query->Sql().isEmpty() && handler.Saved()) {
+    if (!HasStatement(*query) && handler.Saved()) {
         handler.Saved()(*query);
         // The open below must not call the handler a second time.
-        if (!query->Sql().isEmpty())
+        if (HasStatement(*query))
             query->BeforeOpen = nullptr;
     }
-    if (query->Sql().isEmpty())
+    if (!HasStatement(*query))
         return;
     WaitCursorScope cursor;
     SlowQueryScope timing(query);

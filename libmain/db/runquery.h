@@ -11,9 +11,10 @@ class EQueryException;
 
 // The one way every statement of the system runs.
 //
-// RunQuery runs the query's SQL text: opens it (open true) or executes it.
-// An empty text is first handed to the query's BeforeOpen handler; a text
-// still empty then is no error. Server errors leave as EQueryException. When
+// RunQuery runs the query's SQL text (a table component: the reading of its
+// table): opens it (open true) or executes it. An empty text (a table
+// component without a table name) is first handed to the query's BeforeOpen
+// handler; a text still empty then is no error. Server errors leave as EQueryException. When
 // an execution loses the connection, the user is asked "Соединимся снова?":
 // No marks the database Lost and throws EAbort (silent); Yes reopens the
 // connection in place and the statement's error still leaves the wrapper

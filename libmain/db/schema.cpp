@@ -1,9 +1,14 @@
 #include "libmain/db/schema.h"
 
 #include "libmain/db/lwdatabase.h"
+#include "libmain/util/waitmessage.h"
 #include "platform/dialogs.h"
 #include "platform/localserver.h"
 #include "platform/schemaupdater.h"
+
+#include <QFileInfo>
+
+#include <optional>
 
 QString SchemaFolder()
 {
@@ -18,6 +23,13 @@ int PrepareDatabase(PgConnection& db)
 PgParams EnsureDefaultDatabase()
 {
     LocalServer server;
+    // The first start of a user creates his server and database, which takes
+    // a while: the user is told what is happening.
+    std::optional<TWaitMessage> wait;
+    if (!QFileInfo::exists(server.DataDir() + QStringLiteral("/PG_VERSION")))
+        wait.emplace(QStringLiteral("Первый запуск: создаётся ваша база данных. Это займёт несколько секунд…"));
+    else if (!server.IsRunning())
+        wait.emplace(QStringLiteral("Запускается сервер базы данных…"));
     server.Ensure();
     const QString name = QString::fromLatin1(kDefaultDatabaseName);
     server.EnsureDatabase(name, [&server](PgConnection& db) {

@@ -91,6 +91,19 @@ TDBFlt::~TDBFlt()
     }
 }
 
+void TDBFlt::SetAutoRead(bool value)
+{
+    if (canSave_)
+        autoRead_ = value;
+}
+
+void TDBFlt::SetCanSave(bool value)
+{
+    canSave_ = value;
+    if (!value)
+        autoRead_ = false;
+}
+
 void TDBFlt::SetIdent(const QString& ident)
 {
     const QObject* owner = parent();

@@ -35,8 +35,13 @@ public:
     TDBFlt(const TDBFlt&) = delete;
     TDBFlt& operator=(const TDBFlt&) = delete;
 
-    bool AutoRead = true;
-    bool CanSave = true;
+    // Apply the saved configuration when the filter is set up; accepted
+    // only while CanSave is on.
+    bool AutoRead() const { return autoRead_; }
+    void SetAutoRead(bool value);
+    // Configurations may be saved; switching it off switches AutoRead off.
+    bool CanSave() const { return canSave_; }
+    void SetCanSave(bool value);
     TFltExpand AllExpand = fexAll;
     QString Title;
     bool ShowHint = false;
@@ -121,6 +126,8 @@ private:
     TFltField* FindDepthFirst(const std::function<bool(TFltField*)>& match) const;
 
     std::vector<TFltField*> fields_;
+    bool autoRead_ = true;
+    bool canSave_ = true;
     QString ident_;
     QString cachePrefix_;
     QString cacheName_;

@@ -186,8 +186,8 @@ bool TFltBits::LoadState(const QStringList& lines, bool& partial)
     } else {
         for (const QString& pair : values.split(u';', Qt::SkipEmptyParts)) {
             const qsizetype comma = pair.indexOf(u',');
-            // Saved by older programs with other codes: what does not read
-            // as a number counts as 0.
+            // Unlike the other keys these are read leniently: a code or flag
+            // that is no number counts as 0 and does not stop the load.
             const int code = pair.left(comma).trimmed().toInt();
             const int flag = comma < 0 ? 0 : pair.mid(comma + 1).trimmed().toInt();
             SetItemChecked(code, flag != 0);

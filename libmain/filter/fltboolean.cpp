@@ -56,10 +56,11 @@ void TFltBoolean::SetRowText(int row, const QString& text)
         // The text as typed: " нет" with a blank is not "нет".
         const bool no = text.compare(QStringLiteral("НЕТ"), Qt::CaseInsensitive) == 0
                         || text.compare(QStringLiteral("FALSE"), Qt::CaseInsensitive) == 0 || text == u"0";
+        // Only a changed value switches the field on: the grid posts the
+        // editor's text again when the user has just switched the row off.
+        const bool changed = value_ == no;
         value_ = !no;
-        // Choosing a value switches the field on even when it equals the
-        // value the field kept while off.
-        CheckRowIfChanged(true, 0);
+        CheckRowIfChanged(changed, 0);
     }
     Changed();
 }
@@ -112,8 +113,10 @@ void TFltExist::SetRowText(int row, const QString& text)
     if (text.trimmed().isEmpty()) {
         isOn_ = false;
     } else {
-        value_ = text.compare(YesText(), Qt::CaseInsensitive) == 0;
-        CheckRowIfChanged(true, 0);
+        const bool value = text.compare(YesText(), Qt::CaseInsensitive) == 0;
+        const bool changed = value != value_;
+        value_ = value;
+        CheckRowIfChanged(changed, 0);
     }
     Changed();
 }

@@ -168,6 +168,8 @@ public:
     QString GetSql();
     // GetCaptionText, which the filter's OnFieldSqlCaption may rewrite.
     QString GetSqlCaption();
+    // The caption report headings show; a date range gives its period.
+    virtual QString GetPeriodCaption() { return GetSqlCaption(); }
 
     int SubCount() const { return static_cast<int>(subs_.size()); }
     TFltField* SubFields(int index) const { return subs_.at(static_cast<size_t>(index)); }

@@ -145,8 +145,7 @@ void TFltSelectValue::SetRowText(int row, const QString& text)
     const bool changed = value.compare(ValueText(), Qt::CaseInsensitive) != 0;
     if (changed)
         value_ = value;
-    // Picking the value the field kept while off switches it on as well.
-    CheckRowIfChanged(true, 0);
+    CheckRowIfChanged(changed, 0);
     Changed();
 }
 

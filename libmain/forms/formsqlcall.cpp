@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -81,14 +82,14 @@ TFormSQLcall::TFormSQLcall(QWidget* parent) : QDialog(parent)
     auto* sqlPane = new QWidget(splitter);
     auto* sqlLayout = new QVBoxLayout(sqlPane);
     sqlLayout->setContentsMargins(0, 0, 0, 0);
-    auto* sqlLabel = new QLabel(QStringLiteral("при выполнении запроса :"), sqlPane);
+    auto* sqlLabel = new QLabel(QStringLiteral("при выполнении запроса:"), sqlPane);
     sqlLabel->setAlignment(Qt::AlignCenter);
     eSql_ = new QPlainTextEdit(sqlPane);
     eSql_->setObjectName(QStringLiteral("eSql"));
     eSql_->setFont(DefaultEditorFont().ToQFont());
     eSql_->setLineWrapMode(QPlainTextEdit::NoWrap);
     eSql_->setContextMenuPolicy(Qt::CustomContextMenu);
-    lCoor_ = new QLabel(QStringLiteral("1:1"), sqlPane);
+    lCoor_ = new QLabel(sqlPane);
     lCoor_->setObjectName(QStringLiteral("lCoor"));
     sqlLayout->addWidget(sqlLabel);
     sqlLayout->addWidget(eSql_);
@@ -98,7 +99,7 @@ TFormSQLcall::TFormSQLcall(QWidget* parent) : QDialog(parent)
 
     btnSave_ = Button("BtnSave", QStringLiteral("Сохранить"), QStringLiteral("Сохранить текст ошибки в файл"), this);
     btnMail_ = Button("BtnMail", QStringLiteral("Создать письмо"),
-                      QStringLiteral("Создать письмо с ссобщением об ошибке"), this);
+                      QStringLiteral("Создать письмо с сообщением об ошибке"), this);
     btnCancel_ = Button("btnCancel", QStringLiteral("Выход"), QString(), this);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -128,6 +129,7 @@ TFormSQLcall::TFormSQLcall(QWidget* parent) : QDialog(parent)
     connect(btnSave_, &QPushButton::clicked, this, &TFormSQLcall::BtnSaveClick);
     connect(btnMail_, &QPushButton::clicked, this, &TFormSQLcall::BtnMailClick);
     connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
+    UpdateCoor();
 }
 
 void TFormSQLcall::Fill(const EQueryException& e, QWidget* focused)
@@ -221,7 +223,10 @@ void TFormSQLcall::AddControlStack(QStringList& lines) const
         QString line = QStringLiteral("  ") + QString::fromLatin1(w->metaObject()->className());
         if (!w->objectName().isEmpty())
             line += u'.' + w->objectName();
-        const QVariant text = w->property("text");
+        // The report is saved and mailed: what a password field holds stays out.
+        const auto* edit = qobject_cast<const QLineEdit*>(w);
+        const bool secret = edit && edit->echoMode() != QLineEdit::Normal;
+        const QVariant text = secret ? QVariant() : w->property("text");
         if (text.isValid() && !text.toString().trimmed().isEmpty())
             line += u'(' + text.toString().trimmed() + u')';
         lines << line;
@@ -254,7 +259,7 @@ void TFormSQLcall::BtnMailClick()
                             encode(BuildReport())));
     const auto& opener = MailOpener();
     if (!opener || !opener(url))
-        ShowError(QStringLiteral("Почтовая программа по умолчанию не найдена или письмо несоздано"));
+        ShowError(QStringLiteral("Почтовая программа по умолчанию не найдена или письмо не создано"));
 }
 
 void TFormSQLcall::nFindClick()
@@ -285,9 +290,7 @@ void TFormSQLcall::nFindAgainClick()
 void TFormSQLcall::UpdateCoor()
 {
     const QTextCursor c = eSql_->textCursor();
-    lCoor_->setText(QStringLiteral("%1:%2")
-                        .arg(c.positionInBlock() + 1, 2, 10, QLatin1Char('0'))
-                        .arg(c.blockNumber() + 1, 2, 10, QLatin1Char('0')));
+    lCoor_->setText(QStringLiteral("Строка %1, столбец %2").arg(c.blockNumber() + 1).arg(c.positionInBlock() + 1));
 }
 
 std::function<bool(const QUrl&)>& TFormSQLcall::MailOpener()

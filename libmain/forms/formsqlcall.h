@@ -38,7 +38,7 @@ public:
     void BtnMailClick();
     void nFindClick();
     void nFindAgainClick();
-    // Shows the caret's column and line as "cc:ll".
+    // Shows the caret's place: "Строка 2, столбец 5".
     void UpdateCoor();
     // Reads the editor's highlighting (section "SQLHLSets") and font (section
     // "SQLEdit", prefix "Font") from the user's settings; the first showing

@@ -2,6 +2,7 @@
 
 #include "libmain/forms/formalias.h"
 #include "libmain/settings/aliasfile.h"
+#include "platform/dialogs.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -67,6 +68,10 @@ TGridAlias::TGridAlias(const QString& caption, bool withSelect, QWidget* parent)
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->horizontalHeader()->setStretchLastSection(true);
+    // The alias column is as wide as its heading or its longest name.
+    grid_->horizontalHeader()->setSectionResizeMode(ColAlias, QHeaderView::ResizeToContents);
+    grid_->verticalHeader()->setVisible(false);
+    resize(720, 360);
     layout->addWidget(grid_);
     connect(grid_, &QTableWidget::cellDoubleClicked, this, [this] {
         if (withSelect_)
@@ -147,6 +152,9 @@ bool TGridAlias::ExecuteOperation(int operation)
         return false;
 
     if (operation == 3) {
+        // The card shows what goes; the question makes sure it should.
+        if (!Confirm(QStringLiteral("Удалить алиас \"%1\"?").arg(current)))
+            return false;
         DeleteAlias(current);
         grid_->removeRow(row);
     } else if (operation != 4) {

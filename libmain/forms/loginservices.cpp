@@ -26,7 +26,9 @@ void InstallLoginServices()
 
     TArmServices& services = ArmServices();
     services.ReadSettingsAndLogin = ReadSettingsAndLogin;
+    services.LoginAgain = LoginAgain;
     services.ActivateProgramSettings = [](TLwDatabase& db) {
+        SaveMainDb(db.AliasName());
         if (TLwSqlIniFile* settings = ProgramSettings()) {
             settings->SetDatabaseName(db.DatabaseName());
             settings->SetActive(true);

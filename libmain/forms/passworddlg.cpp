@@ -13,7 +13,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -23,13 +25,74 @@ const QString kLoginCaption = QStringLiteral("Вход в систему");
 
 TPasswordDlgRunner g_runner;
 
-QComboBox* MakeLookup(const QString& name, QWidget* parent)
+// A lookup editor that can do without its list: without one it looks and
+// acts as a plain edit field (no empty arrow button, no list on Alt+Down).
+class TLookupBox : public QComboBox {
+public:
+    TLookupBox(const QString& name, QWidget* parent) : QComboBox(parent)
+    {
+        setObjectName(name);
+        setEditable(true);
+        setInsertPolicy(QComboBox::NoInsert);
+        // Names such as "Бухгалтерия" show whole.
+        setMinimumContentsLength(22);
+        setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    }
+
+    void SetDropDown(bool on)
+    {
+        dropDown_ = on;
+        FitEdit();
+        update();
+    }
+
+    void showPopup() override
+    {
+        if (dropDown_)
+            QComboBox::showPopup();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (dropDown_) {
+            QComboBox::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        QStyleOptionFrame frame;
+        frame.initFrom(this);
+        frame.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, this);
+        frame.state |= QStyle::State_Sunken;
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &frame, &painter, this);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QComboBox::resizeEvent(event);
+        FitEdit();
+    }
+    void showEvent(QShowEvent* event) override
+    {
+        QComboBox::showEvent(event);
+        FitEdit();
+    }
+
+private:
+    // The edit takes the place of the arrow too when there is no list.
+    void FitEdit()
+    {
+        if (dropDown_ || !lineEdit())
+            return;
+        const int frameWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+        lineEdit()->setGeometry(rect().adjusted(frameWidth, frameWidth, -frameWidth, -frameWidth));
+    }
+
+    bool dropDown_ = true;
+};
+
+TLookupBox* MakeLookup(const QString& name, QWidget* parent)
 {
-    auto* box = new QComboBox(parent);
-    box->setObjectName(name);
-    box->setEditable(true);
-    box->setInsertPolicy(QComboBox::NoInsert);
-    return box;
+    return new TLookupBox(name, parent);
 }
 
 } // namespace
@@ -96,8 +159,7 @@ TPasswordDlg::TPasswordDlg(QWidget* parent) : QDialog(parent)
 
     FillAliases();
     // Without the recent users the name is typed, and no list opens.
-    if (!GlbOptions().GlbPasswordSelectUsers)
-        eName_->setStyleSheet(QStringLiteral("QComboBox::drop-down { width: 0px; border: none; }"));
+    static_cast<TLookupBox*>(eName_)->SetDropDown(GlbOptions().GlbPasswordSelectUsers);
 }
 
 QString TPasswordDlg::Name() const

@@ -7,6 +7,7 @@
 #include "libmain/forms/formsqlcall.h"
 #include "libmain/forms/loginservices.h"
 #include "libmain/forms/lwapplication.h"
+#include "libmain/forms/messageform.h"
 #include "libmain/update/versioninfo.h"
 #include "platform/gui/qtdialogs.h"
 
@@ -14,7 +15,10 @@ int RunProgram(int argc, char** argv, const TProgramSetup& setup)
 {
     TLwApplication app(argc, argv);
     TLwApplication::setApplicationName(setup.ApplicationName);
+    // Standard buttons and dialogs speak the program's language.
+    LoadQtTranslations();
     InstallQtDialogs();
+    InstallWaitWindow();
     InstallSqlErrorWindow();
     InstallArmWindows();
     InstallLoginServices();
@@ -24,19 +28,26 @@ int RunProgram(int argc, char** argv, const TProgramSetup& setup)
     VersionCheckOn() = setup.VersionCheck;
     MainFormCaption() = setup.Caption;
 
-    int code = 0;
-    {
-        std::unique_ptr<TCustomArm> arm = setup.CreateArm(TLwApplication::arguments());
-        arm->SetCurrent();
-        if (arm->GetArmLabel().isEmpty())
-            arm->SetArmLabel(setup.ApplicationName);
-        std::unique_ptr<TCustomMainForm> window = setup.CreateMainForm();
-        window->setWindowTitle(setup.Caption);
-        window->show();
-        code = TLwApplication::exec();
-        window.reset();
-        arm.reset();
-    }
+    const int code = RunWorkstation(setup, TLwApplication::arguments());
     FreeCurDatabase();
+    return code;
+}
+
+int RunWorkstation(const TProgramSetup& setup, const QStringList& arguments)
+{
+    std::unique_ptr<TCustomArm> arm = setup.CreateArm(arguments);
+    arm->SetCurrent();
+    if (arm->GetArmLabel().isEmpty())
+        arm->SetArmLabel(setup.ApplicationName);
+    // Help asked for is an answer, not a failed start: no main window and
+    // no database behind it.
+    if (arm->ShowCmdHelp())
+        return 0;
+    std::unique_ptr<TCustomMainForm> window = setup.CreateMainForm();
+    window->setWindowTitle(setup.Caption);
+    window->show();
+    const int code = TLwApplication::exec();
+    window.reset();
+    arm.reset();
     return code;
 }

@@ -24,3 +24,8 @@ struct TProgramSetup {
 // creates the workstation and the main window, and runs the program until
 // the main window closes. Returns the exit code.
 int RunProgram(int argc, char** argv, const TProgramSetup& setup);
+
+// The part of RunProgram after the application exists: the workstation over
+// the command line, then the main window until it closes. With the help
+// switch ("/?" or "/h") only the help window shows, and the answer is 0.
+int RunWorkstation(const TProgramSetup& setup, const QStringList& arguments);

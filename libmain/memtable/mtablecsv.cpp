@@ -78,6 +78,7 @@ QString FieldToCsv(const TMTableField& f)
     case ftInteger:
     case ftWord:
     case ftAutoInc:
+    case ftLargeint:
         return QString::number(f.AsInteger());
     case ftBoolean:
         return f.AsBoolean() ? QStringLiteral("1") : QStringLiteral("0");
@@ -161,6 +162,7 @@ QVariant CsvToValue(const TMTableField& f, const QString& text, int line)
     case ftInteger:
     case ftWord:
     case ftAutoInc:
+    case ftLargeint:
         value = text.toLongLong(&ok);
         break;
     case ftBoolean:
@@ -231,12 +233,16 @@ void TMTable::WriteCsv(QString& out, int options)
 void TMTable::ReadCsv(const QString& text)
 {
     CheckBrowseMode();
-    QStringList lines = text.split(u'\n');
+    // Lines end in CR LF, LF or a CR alone; a byte-order mark is no part of
+    // the first column's name.
+    QString body = text;
+    if (body.startsWith(QChar(0xFEFF)))
+        body.remove(0, 1);
+    body.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    body.replace(u'\r', u'\n');
+    QStringList lines = body.split(u'\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    for (QString& line : lines)
-        if (line.endsWith(u'\r'))
-            line.chop(1);
 
     DisableControls();
     const TBookmark saved = GetBookmark();
@@ -316,7 +322,9 @@ bool TMTable::LoadFromStream(QIODevice& stream, int format)
 {
     if (format != 0)
         return false;
-    ReadCsv(FromCp1251(stream.readAll()));
+    // Written in code page 1251; a file saved by another program in UTF-8
+    // (with or without a byte-order mark) is read as such.
+    ReadCsv(DecodeTextAuto(stream.readAll()));
     return true;
 }
 

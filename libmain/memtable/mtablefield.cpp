@@ -5,6 +5,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -43,9 +44,11 @@ qint64 ToInteger(const QVariant& v, const QString& field)
         ok = c.Raw() % Currency::kScale == 0;
         result = c.Raw() / Currency::kScale;
     } else if (Holds<double>(v) || Holds<float>(v)) {
+        // Only a whole number within the 64-bit range converts; casting any
+        // other double to an integer is undefined.
         const double d = v.toDouble();
-        ok = d == static_cast<double>(static_cast<qint64>(d));
-        result = static_cast<qint64>(d);
+        ok = std::isfinite(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0 && d == std::trunc(d);
+        result = ok ? static_cast<qint64>(d) : 0;
     } else if (Holds<QString>(v)) {
         result = v.toString().trimmed().toLongLong(&ok);
     } else if (!Holds<TDateTime>(v)) {
@@ -132,7 +135,6 @@ bool HasValueArea(TFieldType type)
     switch (type) {
     case ftUnknown:
     case ftWideString:
-    case ftLargeint:
     case ftVariant:
         return false;
     default:
@@ -194,6 +196,8 @@ QVariant TMTableField::Coerce(const QVariant& value) const
     case ftInteger:
     case ftAutoInc:
         return RangedInt(value, n, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+    case ftLargeint:
+        return QVariant(qlonglong(ToInteger(value, n)));
     case ftBoolean:
         if (Holds<bool>(value))
             return value.toBool();

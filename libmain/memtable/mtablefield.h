@@ -18,8 +18,8 @@ public:
 };
 
 // Field types an in-memory dataset knows (libmain/db/fieldtype.h). Types
-// without a value area (ftWideString, ftLargeint, ftVariant, ftUnknown) can be
-// declared but hold no value: they always read null.
+// without a value area (ftWideString, ftVariant, ftUnknown) can be declared
+// but hold no value: they always read null.
 enum class TFieldKind { Data, Calculated, Lookup, InternalCalc };
 
 // What a field is made from; the structure that CopyStructure carries over.
@@ -36,8 +36,8 @@ bool HasValueArea(TFieldType type);
 
 // One field of a TMTable, owned by it. Values follow platform/variant.h:
 // null reads as VarNull(); dates are TDateTime, currency and BCD are Currency,
-// blobs and graphics QByteArray, memos QString, integers int, booleans bool,
-// floats double.
+// blobs and graphics QByteArray, memos QString, integers int (ftLargeint
+// qlonglong, all 64 bits), booleans bool, floats double.
 class TMTableField {
 public:
     TMTableField(TMTable& dataSet, const TFieldDef& def, TFieldKind kind, int index);

@@ -20,6 +20,7 @@ bool CanIndex(TFieldType type)
     case ftTime:
     case ftDateTime:
     case ftAutoInc:
+    case ftLargeint:
         return true;
     default:
         return false;
@@ -44,7 +45,8 @@ int CompareValues(TFieldType type, const QVariant& a, const QVariant& b, bool ca
     case ftSmallint:
     case ftWord:
     case ftAutoInc:
-        return Sign(a.toInt(), b.toInt());
+    case ftLargeint:
+        return Sign(a.toLongLong(), b.toLongLong());
     case ftBoolean:
         return Sign(a.toBool(), b.toBool());
     case ftFloat:

@@ -4,11 +4,13 @@
 #include "libmain/util/numbers.h"
 #include "libmain/util/periods.h"
 #include "libmain/util/sqltext.h"
+#include "libmain/util/strutils.h"
 #include "platform/exception.h"
 #include "platform/inifile.h"
 #include "platform/variant.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -66,6 +68,53 @@ QString DateTimeText(TDateTime d)
     if (d.TimePart().Value() != 0)
         s += u' ' + d.ToQTime().toString(QStringLiteral("hh:mm:ss"));
     return s;
+}
+
+// The values an integer field of the type can hold; a wider value is an
+// error, never a wrapped number.
+void CheckIntegerRange(TFieldType type, qint64 n, const QString& name)
+{
+    qint64 low = std::numeric_limits<qint64>::min();
+    qint64 high = std::numeric_limits<qint64>::max();
+    switch (type) {
+    case ftSmallint:
+        low = std::numeric_limits<qint16>::min();
+        high = std::numeric_limits<qint16>::max();
+        break;
+    case ftWord:
+        low = 0;
+        high = std::numeric_limits<quint16>::max();
+        break;
+    case ftInteger:
+    case ftAutoInc:
+        low = std::numeric_limits<qint32>::min();
+        high = std::numeric_limits<qint32>::max();
+        break;
+    default:
+        break;
+    }
+    if (n < low || n > high)
+        throw Exception(QStringLiteral("Значение %1 не помещается в поле \"%2\" (от %3 до %4)")
+                            .arg(n)
+                            .arg(name)
+                            .arg(low)
+                            .arg(high));
+}
+
+// A value given to an integer field as an integer: a fractional number is
+// rounded; one beyond the 64-bit range is refused.
+qint64 ToFieldInteger(const QVariant& v, const QString& name)
+{
+    const int id = v.metaType().id();
+    if (id == QMetaType::Double || id == QMetaType::Float) {
+        const double x = std::round(v.toDouble());
+        if (!std::isfinite(x) || x < -9223372036854775808.0 || x >= 9223372036854775808.0)
+            throw Exception(QStringLiteral("Значение %1 не помещается в поле \"%2\"").arg(v.toDouble()).arg(name));
+        return static_cast<qint64>(x);
+    }
+    if (id == QMetaType::ULongLong && v.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
+        throw Exception(QStringLiteral("Значение %1 не помещается в поле \"%2\"").arg(v.toULongLong()).arg(name));
+    return VariantToInt64(v);
 }
 
 qint64 ParseInteger(const QString& s)
@@ -200,11 +249,13 @@ void TFldRec::SetAsString(const QString& s)
             return;
         }
     }
-    if (dataType_ == ftLargeint)
+    if (dataType_ == ftLargeint) {
         SetAsVariant(QVariant(qlonglong(ParseInteger(s))));
-    else if (IsIntegerKind())
-        SetAsVariant(static_cast<int>(ParseInteger(s)));
-    else if (IsDateKind())
+    } else if (IsIntegerKind()) {
+        const qint64 n = ParseInteger(s);
+        CheckIntegerRange(dataType_, n, fieldName_);
+        SetAsVariant(static_cast<int>(n));
+    } else if (IsDateKind())
         SetAsVariant(QVariant::fromValue(ParseDate(s)));
     else if (dataType_ == ftCurrency)
         SetAsVariant(QVariant::fromValue(Currency::Parse(QString(s).remove(u' ').replace(u',', u'.'))));
@@ -476,7 +527,12 @@ void TFldString::SaveToIni(IniFile& ini, const QString& section) const
 
 QString TFldString::GetSqlValue() const
 {
-    return IsNull() ? QStringLiteral("NULL") : SqlQuoteStr(GetAsString());
+    return IsNull() ? QStringLiteral("NULL") : SqlQuoteStr(FitText(GetAsString()));
+}
+
+QString TFldString::FitText(const QString& text) const
+{
+    return CutToWidth(text, size_);
 }
 
 TFldGUID::TFldGUID(TFldsRec* owner) : TFldString(owner, ftGuid)
@@ -506,10 +562,12 @@ void TFldInteger::SetAsVariant(const QVariant& v)
         SetNull();
         return;
     }
+    const qint64 n = ToFieldInteger(v, FieldName());
+    CheckIntegerRange(DataType(), n, FieldName());
     if (DataType() == ftLargeint)
-        TFldRec::SetAsVariant(QVariant(qlonglong(VariantToInt64(v))));
+        TFldRec::SetAsVariant(QVariant(qlonglong(n)));
     else
-        TFldRec::SetAsVariant(static_cast<int>(VariantToInt64(v)));
+        TFldRec::SetAsVariant(static_cast<int>(n));
 }
 
 bool TFldInteger::LoadFromIni(const IniFile& ini, const QString& section)
@@ -520,10 +578,15 @@ bool TFldInteger::LoadFromIni(const IniFile& ini, const QString& section)
         return true;
     }
     bool ok = false;
-    qint64 n = s.trimmed().toLongLong(&ok);
+    const qint64 n = s.trimmed().toLongLong(&ok);
     if (!ok)
         return false;
-    SetAsLargeInt(n);
+    try {
+        SetAsLargeInt(n);
+    } catch (const Exception&) {
+        // Out of the field's range: the field keeps its value.
+        return false;
+    }
     return true;
 }
 
@@ -604,7 +667,13 @@ void TFldFloat::SaveToIni(IniFile& ini, const QString& section) const
 
 QString TFldFloat::GetSqlValue() const
 {
-    return IsNull() ? QStringLiteral("NULL") : SqlFloatDec(GetAsFloat(), decimals_);
+    if (IsNull())
+        return QStringLiteral("NULL");
+    // A double column keeps every digit the value has: Decimals is how the
+    // value is shown, and rounding to it would change the row on every write.
+    if (DataType() == ftFloat)
+        return SqlFloatExact(GetAsFloat());
+    return SqlFloatDec(GetAsFloat(), decimals_);
 }
 
 TFldCurrency::TFldCurrency(TFldsRec* owner) : TFldFloat(owner, ftCurrency)

@@ -155,7 +155,10 @@ public:
     void SetNull() override;                     // null with the empty text
     bool LoadFromIni(const IniFile& ini, const QString& section) override;
     void SaveToIni(IniFile& ini, const QString& section) const override;
+    // The text cut to Size (when positive), as it is written to the column.
     QString GetSqlValue() const override;
+    // The text as the column takes it: cut to Size when that is positive.
+    QString FitText(const QString& text) const;
 
 private:
     int size_ = 0;
@@ -179,7 +182,8 @@ public:
 };
 
 // 16-, 32- and 64-bit integer columns; the value is an int, or a qlonglong
-// for ftLargeint.
+// for ftLargeint. A value outside the type's range (smallint, word, integer,
+// bigint) is refused with an Exception, and LoadFromIni answers false for it.
 class TFldInteger : public TFldNumeric {
 public:
     explicit TFldInteger(TFldsRec* owner, TFieldType dataType = ftInteger);
@@ -202,7 +206,9 @@ public:
     QString GetDisplayFormat() const override;
     bool LoadFromIni(const IniFile& ini, const QString& section) override;
     void SaveToIni(IniFile& ini, const QString& section) const override;
-    QString GetSqlValue() const override; // up to Decimals decimals
+    // ftFloat (a double column): every digit of the value, so it reads back
+    // unchanged; other types up to Decimals decimals.
+    QString GetSqlValue() const override;
 
 protected:
     int decimals_ = 3;

@@ -45,8 +45,11 @@ QString TLogRecCustom::GetFieldSqlValue(const TFldRec& field)
             return QStringLiteral("LOCALTIMESTAMP(3)");
         if (Same(field.FieldName(), GetUserIdColumn()))
             return SqlInt(StampDatabase(*this)->UserCode());
-        if (Same(field.FieldName(), GetUserNameColumn()))
-            return SqlQuoteStr(StampDatabase(*this)->GetUserComm());
+        if (Same(field.FieldName(), GetUserNameColumn())) {
+            const QString name = StampDatabase(*this)->GetUserComm();
+            const auto* text = dynamic_cast<const TFldString*>(&field);
+            return SqlQuoteStr(text ? text->FitText(name) : name);
+        }
     }
     return TTableRec::GetFieldSqlValue(field);
 }

@@ -88,6 +88,18 @@ TTableRec::~TTableRec()
 
 void TTableRec::SetDatabaseName(const QString& name)
 {
+    if (active_) {
+        // An open record is listed by its connection, which forgets its
+        // records when it goes: the record moves to the list of the new
+        // connection, or closes when that one is not there to take it.
+        if (TLwVirtualDatabase* old = FindDatabase(databaseName_); old && old->TableRecList)
+            old->TableRecList->Remove(this);
+        TLwVirtualDatabase* next = FindDatabase(name);
+        if (next && next->Connected())
+            TableRecListOf(next)->Add(this);
+        else
+            active_ = false;
+    }
     databaseName_ = name;
     query_->Close();
     query_->SetDatabaseName(name);
@@ -171,6 +183,9 @@ void TTableRec::LoadStructure()
     const QString primary = primaryFields_;
     const QString keyColumn = keyColumn_;
     ClearFields();
+    // Links of bound editors hold the freed fields: they let go of them now
+    // and bind the new ones once the structure is read.
+    RebindSources();
     fldsSav_.ClearFields();
     primaryFields_.clear();
     identity_ = nullptr;
@@ -187,6 +202,14 @@ void TTableRec::LoadStructure()
         ReadStructure();
     }
     SetKeys(primary, keyColumn);
+    RebindSources();
+}
+
+void TTableRec::RebindSources()
+{
+    const QList<TRecSource*> sources = sources_;
+    for (TRecSource* s : sources)
+        s->NotifyLinks();
 }
 
 void TTableRec::ReadStructure()

@@ -49,6 +49,8 @@ public:
     ~TTableRec() override;
 
     const QString& DatabaseName() const { return databaseName_; }
+    // While open, the record moves to the new connection's list of records
+    // (it is closed when there is no such connection, or it is not connected).
     void SetDatabaseName(const QString& name);
     // The connection of DatabaseName. Throws Exception "Database is nil" when
     // there is none.
@@ -187,6 +189,8 @@ private:
     void DoClose();
     void LoadStructure();
     void ReadStructure();
+    // Every link of the record sources binds its fields anew.
+    void RebindSources();
     void FindIdentityColumn(unsigned tableOid);
     void MakeTemplate();
     bool RunOperation(int kind);

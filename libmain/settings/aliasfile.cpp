@@ -188,14 +188,16 @@ void WriteAlias(const QString& name, const QStringList& params)
 {
     if (name.isEmpty())
         return;
-    IniFile& file = GetAliasFile();
-    file.EraseSection(name);
+    QList<IniFile::Entry> entries;
     for (const QString& entry : params) {
         const QString key = EntryName(entry).trimmed();
         const QString value = EntryValue(entry).trimmed();
         if (!key.isEmpty() && !value.isEmpty())
-            file.WriteString(name, key, value);
+            entries.append({name, key, value});
     }
+    IniFile& file = GetAliasFile();
+    file.EraseSection(name);
+    file.WriteStrings(entries);
 }
 
 void DeleteAlias(const QString& name)

@@ -9,7 +9,9 @@
 
 #include <functional>
 
-// The alias file "Aliases.ini": a program never keeps connection parameters
+// The alias file "Aliases.ini" (read as UTF-8 when it is valid UTF-8, else as
+// code page 1251, and written back in the encoding it came in; see IniFile):
+// a program never keeps connection parameters
 // in its own settings, it names an alias, and this file maps the alias to the
 // parameters of a PostgreSQL connection.
 //
@@ -83,7 +85,7 @@ bool AliasExists(const QString& name); // false for an empty name
 // such section.
 void ReadAlias(const QString& name, QStringList& params);
 // For a non-empty name: erases the section and writes every entry of params
-// that has a value.
+// that has a value (the section then comes last in the file).
 void WriteAlias(const QString& name, const QStringList& params);
 void DeleteAlias(const QString& name);
 

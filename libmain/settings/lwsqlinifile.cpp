@@ -5,7 +5,10 @@
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
+#include "libmain/util/strutils.h"
 #include "libmain/util/sysidentity.h"
+
+#include <algorithm>
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -126,6 +129,16 @@ int TLwSqlIniFile::FileIdFor(const QString& section) const
     return IsCommon(section) ? 0 : fileId_;
 }
 
+QString TLwSqlIniFile::SectionLiteral(const QString& section) const
+{
+    return SqlQuoteStr(CutToWidth(section, sectionWidth_));
+}
+
+QString TLwSqlIniFile::IdentLiteral(const QString& ident) const
+{
+    return SqlQuoteStr(CutToWidth(ident, identWidth_));
+}
+
 void TLwSqlIniFile::Run(const QStringList& lines, bool open) const
 {
     RunQueryLines(query_.get(), open, lines);
@@ -148,9 +161,13 @@ void TLwSqlIniFile::Activate()
         query_->Close();
         if (!tableExists)
             return;
+        Run({QStringLiteral("SELECT Section,Ident FROM LwSqlIniFile WHERE 1=0")}, true);
+        sectionWidth_ = std::max(query_->Field(0).Width(), 0);
+        identWidth_ = std::max(query_->Field(1).Width(), 0);
+        query_->Close();
         Run({QStringLiteral("SELECT"), QStringLiteral("Id"), QStringLiteral("FROM LwSqlIniFile"),
-             QStringLiteral("WHERE Ident=") + SqlQuoteStr(FileName()),
-             QStringLiteral("AND Section=") + SqlQuoteStr(stationKey_), QStringLiteral("AND Kind=0")},
+             QStringLiteral("WHERE Ident=") + IdentLiteral(FileName()),
+             QStringLiteral("AND Section=") + SectionLiteral(stationKey_), QStringLiteral("AND Kind=0")},
             true);
         fileId_ = query_->IsEmpty() ? 0 : query_->Field(0).AsInteger();
         query_->Close();
@@ -186,17 +203,21 @@ void TLwSqlIniFile::LoadFromTable()
     for (query_->First(); !query_->Eof(); query_->Next())
         rows.append({query_->Field(0).AsString(), query_->Field(1).AsString(), query_->Field(2).AsString()});
     query_->Close();
+    // One write of the local file for all the rows.
+    QList<IniFile::Entry> entries;
     for (const Row& row : rows) {
         if (!IsLocalOnly(row.section, row.ident))
-            IniFile::WriteString(row.section, row.ident, row.value);
+            entries.append({row.section, row.ident, row.value});
     }
+    IniFile::WriteStrings(entries);
 }
 
 void TLwSqlIniFile::CopyToTable()
 {
     Run({QStringLiteral("INSERT INTO LwSqlIniFile("), QStringLiteral("Kind,Section,Ident"),
-         QStringLiteral(") VALUES ("), QStringLiteral("0,") + SqlQuoteStr(stationKey_) + u',' + SqlQuoteStr(FileName()),
-         QStringLiteral(")"), QStringLiteral("RETURNING Id")},
+         QStringLiteral(") VALUES ("),
+         QStringLiteral("0,") + SectionLiteral(stationKey_) + u',' + IdentLiteral(FileName()), QStringLiteral(")"),
+         QStringLiteral("RETURNING Id")},
         true);
     const int id = query_->Field(0).AsInteger();
     query_->Close();
@@ -207,15 +228,16 @@ void TLwSqlIniFile::CopyToTable()
         for (const QString& ident : IniFile::ReadSection(section)) {
             if (IsLocalOnly(section, ident))
                 continue;
-            const QString values = QStringLiteral("SELECT 2,%1,").arg(fileId) + SqlQuoteStr(section) + u','
-                                   + SqlQuoteStr(ident) + u','
+            const QString values = QStringLiteral("SELECT 2,%1,").arg(fileId) + SectionLiteral(section) + u','
+                                   + IdentLiteral(ident) + u','
                                    + SqlQuoteStr(IniFile::ReadString(section, ident, QString()));
             // A common value another workstation already keeps stays as it is.
             const QString unlessShared =
-                fileId != 0 ? QString()
-                            : QStringLiteral(
-                                  "WHERE NOT EXISTS (SELECT 1 FROM LwSqlIniFile WHERE Kind=2 AND FileId=0 AND Section=")
-                                  + SqlQuoteStr(section) + QStringLiteral(" AND Ident=") + SqlQuoteStr(ident) + u')';
+                fileId != 0
+                    ? QString()
+                    : QStringLiteral(
+                          "WHERE NOT EXISTS (SELECT 1 FROM LwSqlIniFile WHERE Kind=2 AND FileId=0 AND Section=")
+                          + SectionLiteral(section) + QStringLiteral(" AND Ident=") + IdentLiteral(ident) + u')';
             QStringList lines{QStringLiteral("INSERT INTO LwSqlIniFile("),
                               QStringLiteral("Kind,FileId,Section,Ident,Value"), QStringLiteral(")"), values};
             if (!unlessShared.isEmpty())
@@ -233,7 +255,7 @@ QString TLwSqlIniFile::ReadString(const QString& section, const QString& ident, 
     if (!SqlReady() || !IsCommon(section) || IsLocalOnly(section, ident))
         return IniFile::ReadString(section, ident, def);
     Run({QStringLiteral("SELECT"), QStringLiteral("Value"), QStringLiteral("FROM LwSqlIniFile"),
-         QStringLiteral("WHERE Ident=") + SqlQuoteStr(ident), QStringLiteral("AND Section=") + SqlQuoteStr(section),
+         QStringLiteral("WHERE Ident=") + IdentLiteral(ident), QStringLiteral("AND Section=") + SectionLiteral(section),
          QStringLiteral("AND FileId=0"), QStringLiteral("AND Kind=2"), QStringLiteral("ORDER BY Id")},
         true);
     const QString value = query_->IsEmpty() ? def : query_->Field(0).AsString();
@@ -246,16 +268,16 @@ void TLwSqlIniFile::WriteString(const QString& section, const QString& ident, co
     if (SqlReady() && !IsLocalOnly(section, ident)) {
         const QString fileId = QString::number(FileIdFor(section));
         const QStringList del{QStringLiteral("DELETE FROM LwSqlIniFile"),
-                              QStringLiteral("WHERE Ident=") + SqlQuoteStr(ident),
-                              QStringLiteral("AND Section=") + SqlQuoteStr(section),
+                              QStringLiteral("WHERE Ident=") + IdentLiteral(ident),
+                              QStringLiteral("AND Section=") + SectionLiteral(section),
                               QStringLiteral("AND FileId=") + fileId, QStringLiteral("AND Kind=2")};
         const QStringList ins{QStringLiteral("INSERT INTO LwSqlIniFile("),
                               QStringLiteral("Kind,FileId,Section,Ident,Value"),
                               QStringLiteral(") VALUES ("),
                               QStringLiteral("2,"),
                               fileId + u',',
-                              SqlQuoteStr(section) + u',',
-                              SqlQuoteStr(ident) + u',',
+                              SectionLiteral(section) + u',',
+                              IdentLiteral(ident) + u',',
                               SqlQuoteStr(value),
                               QStringLiteral(")")};
         // The delete and the insert stand or fall together, so a failing
@@ -270,8 +292,8 @@ void TLwSqlIniFile::WriteString(const QString& section, const QString& ident, co
 void TLwSqlIniFile::DeleteKey(const QString& section, const QString& ident)
 {
     if (SqlReady() && !IsLocalOnly(section, ident)) {
-        Run({QStringLiteral("DELETE FROM LwSqlIniFile"), QStringLiteral("WHERE Ident=") + SqlQuoteStr(ident),
-             QStringLiteral("AND Section=") + SqlQuoteStr(section),
+        Run({QStringLiteral("DELETE FROM LwSqlIniFile"), QStringLiteral("WHERE Ident=") + IdentLiteral(ident),
+             QStringLiteral("AND Section=") + SectionLiteral(section),
              QStringLiteral("AND FileId=%1").arg(FileIdFor(section)), QStringLiteral("AND Kind=2")},
             false);
     }
@@ -281,7 +303,7 @@ void TLwSqlIniFile::DeleteKey(const QString& section, const QString& ident)
 void TLwSqlIniFile::EraseSection(const QString& section)
 {
     if (SqlReady()) {
-        Run({QStringLiteral("DELETE FROM LwSqlIniFile"), QStringLiteral("WHERE Section=") + SqlQuoteStr(section),
+        Run({QStringLiteral("DELETE FROM LwSqlIniFile"), QStringLiteral("WHERE Section=") + SectionLiteral(section),
              QStringLiteral("AND FileId=%1").arg(FileIdFor(section)), QStringLiteral("AND Kind=2")},
             false);
     }

@@ -30,7 +30,7 @@ class TLwQuery;
 // While active, a statement error raises EQueryException (the query
 // wrapper's error) and the local file is then not written for that call.
 // The table keeps values whole (its Value column is text); a section or key
-// wider than its column is refused by the server, leaving the old row.
+// wider than its column is cut to the column's width in the table.
 //
 // The workstation key is sent as a text literal built on this computer
 // (PostgreSQL cannot tell the client's host name).
@@ -76,10 +76,15 @@ private:
     void LoadFromTable();
     void CopyToTable();
     void Run(const QStringList& lines, bool open) const;
+    // Quoted and cut to the widths of the table's columns.
+    QString SectionLiteral(const QString& section) const;
+    QString IdentLiteral(const QString& ident) const;
 
     std::unique_ptr<TLwQuery> query_;
     QString databaseName_;
     QString stationKey_;
     bool active_ = false;
     int fileId_ = 0;
+    int sectionWidth_ = 0;
+    int identWidth_ = 0;
 };

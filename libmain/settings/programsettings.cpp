@@ -3,6 +3,7 @@
 #include "libmain/arm/customarm.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
+#include "libmain/records/fielddecl.h"
 #include "libmain/settings/aliasfile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/update/copyexe.h"
@@ -11,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
@@ -31,17 +33,14 @@ std::unique_ptr<TLwSqlIniFile> g_programSettings;
 std::unique_ptr<TLwIniFile> g_userSettings;
 QString g_fileOverride;
 bool g_loggedIn = false;
+// The login went through the dialog: a name a person gave, worth proposing
+// again. A trusted login without the dialog is the server's own account.
+bool g_loginTyped = false;
 TSelfUpdater g_selfUpdater;
 
 bool SameText(const QString& a, const QString& b)
 {
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
-}
-
-bool FolderWritable(const QString& folder)
-{
-    QFileInfo info(folder);
-    return info.isDir() && info.isWritable();
 }
 
 QString ExeBaseName()
@@ -100,10 +99,8 @@ bool SettleAlias(TLwSqlIniFile& ini, TLwDatabase& db, bool withAlias, QString& a
     alias = ini.ReadString(kAliases, kMainDb, QString());
     // A new installation names no database yet: it starts on the alias that
     // the first run wrote (the private local server), with no question asked.
-    if (alias.trimmed().isEmpty() && AliasExists(QString::fromLatin1(kFirstRunAlias))) {
+    if (alias.trimmed().isEmpty() && AliasExists(QString::fromLatin1(kFirstRunAlias)))
         alias = QString::fromLatin1(kFirstRunAlias);
-        ini.WriteString(kAliases, kMainDb, alias);
-    }
     if (withAlias) {
         if (!AliasExists(alias))
             alias.clear();
@@ -115,7 +112,6 @@ bool SettleAlias(TLwSqlIniFile& ini, TLwDatabase& db, bool withAlias, QString& a
         QString chosen = alias;
         if (LoginWindows().SelectAlias(chosen, true, false) && !chosen.trimmed().isEmpty()) {
             alias = chosen.trimmed();
-            ini.WriteString(kAliases, kMainDb, alias);
         } else {
             alias.clear();
         }
@@ -134,15 +130,25 @@ bool SettleAlias(TLwSqlIniFile& ini, TLwDatabase& db, bool withAlias, QString& a
 
 QString ProgramSettingsPath(const QString& exePath, const QString& configFolder)
 {
-    QFileInfo exe(exePath);
-    const QString name = exe.completeBaseName() + QStringLiteral(".ini");
-    const QString local = exe.absolutePath() + u'/' + name;
-    QFileInfo localInfo(local);
-    if (localInfo.exists() ? localInfo.isWritable() : FolderWritable(exe.absolutePath()))
-        return local;
     const QString folder = configFolder + QStringLiteral("/lwsuite");
     QDir().mkpath(folder);
-    return folder + u'/' + name;
+    return folder + u'/' + QFileInfo(exePath).completeBaseName() + QStringLiteral(".ini");
+}
+
+QString InstallationSettingsPath(const QString& exePath)
+{
+    const QFileInfo exe(exePath);
+    return exe.absolutePath() + u'/' + exe.completeBaseName() + QStringLiteral(".ini");
+}
+
+bool SeedFromInstallation(const QString& userPath, const QString& installationPath)
+{
+    if (QFileInfo::exists(userPath) || !QFileInfo(installationPath).isFile())
+        return false;
+    if (QFileInfo(userPath).absoluteFilePath() == QFileInfo(installationPath).absoluteFilePath())
+        return false;
+    return QFile::copy(installationPath, userPath)
+           && QFile::setPermissions(userPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void UseProgramSettingsFile(const QString& fileName)
@@ -153,9 +159,13 @@ void UseProgramSettingsFile(const QString& fileName)
 bool FindIniFile()
 {
     QString path = g_fileOverride;
-    if (path.isEmpty())
-        path = ProgramSettingsPath(QCoreApplication::applicationFilePath(),
-                                   QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    if (path.isEmpty()) {
+        const QString exe = QCoreApplication::applicationFilePath();
+        path = ProgramSettingsPath(exe, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        const QString installation = InstallationSettingsPath(exe);
+        SeedFromInstallation(path, installation);
+        SeedFromInstallation(UserSettingsPath(path), UserSettingsPath(installation));
+    }
     SetProgramSettings(nullptr);
     g_programSettings = std::make_unique<TLwSqlIniFile>(path);
     try {
@@ -171,6 +181,8 @@ bool FindIniFile()
 
 void FreeProgramSettings()
 {
+    if (IniRecs().GetIniFile() == g_programSettings.get())
+        IniRecs().SetIniFile(nullptr);
     SetProgramSettings(nullptr);
     SetUserSettings(nullptr);
     g_programSettings.reset();
@@ -280,7 +292,7 @@ void SaveRecentUsers()
 {
     TLwSqlIniFile* ini = ProgramSettings();
     TLwDatabase* db = CurDatabase();
-    if (!ini || !db)
+    if (!ini || !db || !g_loginTyped)
         return;
     const bool select = GlbOptions().GlbPasswordSelectUsers;
     const QString old = select ? ini->ReadString(kBoot, kShUser, QString()) : QString();
@@ -291,6 +303,34 @@ void SaveSessionSettings()
 {
     SaveFindOptions();
     SaveMainFormCaption();
+}
+
+void SaveMainDb(const QString& alias)
+{
+    if (TLwSqlIniFile* ini = ProgramSettings(); ini && !alias.trimmed().isEmpty())
+        ini->WriteString(kAliases, kMainDb, alias);
+}
+
+bool LoginAgain(TCustomArm& arm)
+{
+    TLwDatabase* db = arm.GetArmDatabase();
+    if (!db || !LoginWindows().ShowLoginDialog)
+        return false;
+    QString alias = db->AliasName();
+    QString names = db->LoginName();
+    if (names.trimmed().isEmpty())
+        names = db->Params().value(QStringLiteral("user"));
+    QString password;
+    if (!LoginWindows().ShowLoginDialog(true, alias, QString(), password, names))
+        return false;
+    arm.Placeholder(password);
+    if (db->Connected())
+        db->Close();
+    db->SetLoginName(names);
+    db->SetPassword(password);
+    db->SetAliasName(alias);
+    g_loginTyped = true;
+    return true;
 }
 
 TFtpUpdateSettings ReadSelfUpdateSettings()
@@ -332,6 +372,8 @@ bool ReadSettingsAndLogin(TCustomArm& arm)
     TLwSqlIniFile& ini = *g_programSettings;
     if (SelfUpdate(arm))
         return false;
+    // Records that keep their values in the settings read them now.
+    IniRecs().SetIniFile(&ini);
     g_userSettings = std::make_unique<TLwIniFile>(UserSettingsPath(ini.FileName()));
     SetUserSettings(g_userSettings.get());
 
@@ -350,7 +392,11 @@ bool ReadSettingsAndLogin(TCustomArm& arm)
         return false;
 
     QString password;
-    if (withAlias || !db->IsIntegratedSecurity()) {
+    g_loginTyped = withAlias || !db->IsIntegratedSecurity();
+    if (g_loginTyped) {
+        // Nobody logged in here yet: the alias's own user is the best guess.
+        if (userNames.trimmed().isEmpty())
+            userNames = db->Params().value(QStringLiteral("user"));
         if (!LoginWindows().ShowLoginDialog
             || !LoginWindows().ShowLoginDialog(withAlias, alias, QString(), password, userNames))
             return false;
@@ -363,7 +409,8 @@ bool ReadSettingsAndLogin(TCustomArm& arm)
     db->SetLoginName(userNames);
     db->SetPassword(password);
     db->SetAliasName(alias);
-    ini.WriteString(kAliases, kMainDb, alias);
+    // MainDB changes only once the connection succeeded (SaveMainDb): an
+    // alias that cannot be reached must not become every later start's.
 
     SetCurPlace(ini.ReadString(kBoot, QStringLiteral("place"), QString()));
     QString caption = MainFormCaption();

@@ -13,17 +13,22 @@ class TLwDatabase;
 // The program settings file and the per-user file, the program-wide options
 // read from them, and the login step of the start chain.
 //
-// Where the files are (decided by ProgramSettingsPath):
-// 1. "<program>.ini" in the executable's folder when the folder holds that
-//    file and it can be written, or holds none and the folder can be written
-//    (a program installed in a folder of its own, as it always was);
-// 2. otherwise "lwsuite/<program>.ini" in the user's XDG configuration folder
-//    ($XDG_CONFIG_HOME, usually ~/.config), created with its parents (a
-//    program installed by the system in a folder its users cannot write).
-// The per-user file is the same path with the extension ".usr".
+// Where the files are: "lwsuite/<program>.ini" in the user's XDG
+// configuration folder ($XDG_CONFIG_HOME, usually ~/.config), created with its
+// parents, so that every user of one installation keeps his own settings and
+// his own last login. A "<program>.ini" beside the executable holds the
+// installation's defaults: it is only read, never written, and a user's file
+// that does not exist yet starts as a copy of it. The per-user file is the
+// same path with the extension ".usr", with the same rule.
 
-// The path of step 1 or 2 for an executable and a configuration folder.
+// The user's settings file of an executable in a configuration folder.
 QString ProgramSettingsPath(const QString& exePath, const QString& configFolder);
+// The installation's defaults beside the executable (it need not exist).
+QString InstallationSettingsPath(const QString& exePath);
+// Gives a user's file that does not exist yet the installation's defaults:
+// copies the installation's file byte for byte when there is one. Answers
+// whether it copied.
+bool SeedFromInstallation(const QString& userPath, const QString& installationPath);
 // Makes fileName the settings file of the run (tests); an empty name lets
 // FindIniFile decide again.
 void UseProgramSettingsFile(const QString& fileName);
@@ -84,8 +89,17 @@ void SaveCurPlace();
 // first seven of the old comma list that differ from it (without case); an
 // empty login keeps the old list. Without selectUsers just the login.
 QString RecentUsersAfterLogin(const QString& oldList, const QString& login, bool selectUsers);
-// Writes the recent users of the current database's login to boot/shuser.
+// Writes the recent users of the current database's login to boot/shuser;
+// only a login given in the login dialog counts (a trusted login without the
+// dialog names the server's own account, not a person).
 void SaveRecentUsers();
+// Keeps alias as the main database (Aliases/MainDB); the start calls it once
+// the connection has succeeded.
+void SaveMainDb(const QString& alias);
+// After a failed connection: the login dialog again, with the alias field,
+// proposing the alias and the name that failed. False when the user gives
+// up; otherwise the database has the new alias, name and password.
+bool LoginAgain(TCustomArm& arm);
 // Find options, caption and workstation label.
 void SaveSessionSettings();
 

@@ -5,7 +5,10 @@
 #include "libmain/db/runquery.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/util/sqltext.h"
+#include "libmain/util/strutils.h"
 #include "platform/dialogs.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -131,23 +134,54 @@ void TSqlTStrings::TakeValueWidth()
     widthKnown_ = true;
 }
 
-void TSqlTStrings::EnsureValueWidth()
+void TSqlTStrings::EnsureWidths()
 {
-    if (widthKnown_)
+    if (keyWidthsKnown_)
         return;
-    query_->SetSql({QStringLiteral("SELECT ") + GetNameColumn() + u',' + GetValueColumn(),
+    query_->SetSql({QStringLiteral("SELECT ") + SectionCol() + u',' + GetNameColumn() + u',' + GetValueColumn(),
                     QStringLiteral("FROM ") + Table(), QStringLiteral("WHERE 1=0")});
-    if (TryRunQuery(query_.get(), true))
-        TakeValueWidth();
+    if (TryRunQuery(query_.get(), true)) {
+        sectionWidth_ = std::max(query_->Field(0).Width(), 0);
+        nameWidth_ = std::max(query_->Field(1).Width(), 0);
+        if (!widthKnown_) {
+            ValueWidth = std::max(query_->Field(2).Width(), 0);
+            widthKnown_ = true;
+        }
+        keyWidthsKnown_ = true;
+    }
     query_->Close();
+}
+
+void TSqlTStrings::SettleSectionWidth()
+{
+    // A section that may be wider than its column was saved cut: look for
+    // it cut the same way.
+    if (Section.size() > kDefaultTextWidth)
+        EnsureWidths();
+}
+
+QString TSqlTStrings::SectionLiteral() const
+{
+    return SqlStr(CutToWidth(Section, sectionWidth_));
+}
+
+QString TSqlTStrings::NameLiteral(const QString& name) const
+{
+    return SqlStr(CutToWidth(name, nameWidth_));
+}
+
+QString TSqlTStrings::ValueLiteral(const QString& value) const
+{
+    return SqlStr(CutToWidth(value, ValueWidth));
 }
 
 bool TSqlTStrings::Load()
 {
     Clear();
+    SettleSectionWidth();
     QStringList lines{QStringLiteral("SELECT"), GetNameColumn() + u',' + GetValueColumn(),
                       QStringLiteral("FROM ") + Table(),
-                      QStringLiteral("WHERE ") + SectionCol() + u'=' + SqlStr(Section)};
+                      QStringLiteral("WHERE ") + SectionCol() + u'=' + SectionLiteral()};
     if (!Condition.isEmpty())
         lines.append(QStringLiteral("AND ") + Condition);
     query_->SetSql(lines);
@@ -157,22 +191,6 @@ bool TSqlTStrings::Load()
     for (query_->First(); !query_->Eof(); query_->Next())
         AddObject(query_->Field(0).AsString() + u'=' + query_->Field(1).AsString(), 0);
     query_->Close();
-    return true;
-}
-
-bool TSqlTStrings::CheckWidths()
-{
-    EnsureValueWidth();
-    if (ValueWidth <= 0)
-        return true;
-    for (const QString& entry : items_) {
-        if (EntryValue(entry).size() > ValueWidth) {
-            ShowError(QStringLiteral("Значение «%1» длиннее %2 символов и не может быть сохранено.")
-                          .arg(EntryName(entry))
-                          .arg(ValueWidth));
-            return false;
-        }
-    }
     return true;
 }
 
@@ -193,15 +211,14 @@ bool TSqlTStrings::SaveLines(const QStringList& lines)
 
 bool TSqlTStrings::Save()
 {
-    if (!CheckWidths())
-        return false;
+    EnsureWidths();
     QStringList lines{QStringLiteral("DELETE FROM ") + Table(),
-                      QStringLiteral("WHERE ") + SectionCol() + u'=' + SqlStr(Section) + u';'};
+                      QStringLiteral("WHERE ") + SectionCol() + u'=' + SectionLiteral() + u';'};
     for (const QString& entry : items_) {
         lines.append(QStringLiteral("INSERT INTO ") + Table() + QStringLiteral(" (") + SectionCol() + u','
                      + GetNameColumn() + u',' + GetValueColumn() + u')');
-        lines.append(QStringLiteral("VALUES (") + SqlStr(Section) + u',' + SqlStr(EntryName(entry)) + u','
-                     + SqlStr(EntryValue(entry)) + QStringLiteral(");"));
+        lines.append(QStringLiteral("VALUES (") + SectionLiteral() + u',' + NameLiteral(EntryName(entry)) + u','
+                     + ValueLiteral(EntryValue(entry)) + QStringLiteral(");"));
     }
     return SaveLines(lines);
 }
@@ -209,11 +226,12 @@ bool TSqlTStrings::Save()
 bool TSqlStrAndInt::Load()
 {
     Clear();
+    SettleSectionWidth();
     const QString intColumn = IntColumn.isEmpty() ? QStringLiteral("IntVal") : IntColumn;
     QStringList lines{QStringLiteral("SELECT ") + GetNameColumn() + u',' + GetValueColumn()
                           + QStringLiteral(",COALESCE(") + intColumn + QStringLiteral(",0)"),
                       QStringLiteral("FROM ") + Table(),
-                      QStringLiteral("WHERE ") + SectionCol() + u'=' + SqlStr(Section)};
+                      QStringLiteral("WHERE ") + SectionCol() + u'=' + SectionLiteral()};
     if (SortByInt)
         lines.append(QStringLiteral("ORDER BY 3"));
     query_->SetSql(lines);
@@ -228,17 +246,16 @@ bool TSqlStrAndInt::Load()
 
 bool TSqlStrAndInt::Save()
 {
-    if (!CheckWidths())
-        return false;
+    EnsureWidths();
     const QString intColumn = IntColumn.isEmpty() ? QStringLiteral("IntVal") : IntColumn;
     QStringList lines{QStringLiteral("DELETE FROM ") + Table(),
-                      QStringLiteral("WHERE ") + SectionCol() + u'=' + SqlStr(Section) + u';'};
+                      QStringLiteral("WHERE ") + SectionCol() + u'=' + SectionLiteral() + u';'};
     for (int i = 0; i < items_.size(); ++i) {
         const QString name = EntryName(items_[i]);
         lines.append(QStringLiteral("INSERT INTO ") + Table() + QStringLiteral(" (") + SectionCol() + u','
                      + GetNameColumn() + u',' + GetValueColumn() + u',' + intColumn + u')');
-        lines.append(QStringLiteral("VALUES (") + SqlStr(Section) + u',' + SqlStr(name) + u','
-                     + SqlStr(FindValue(name, ints_[i])) + u',' + SqlInt(ints_[i]) + QStringLiteral(");"));
+        lines.append(QStringLiteral("VALUES (") + SectionLiteral() + u',' + NameLiteral(name) + u','
+                     + ValueLiteral(FindValue(name, ints_[i])) + u',' + SqlInt(ints_[i]) + QStringLiteral(");"));
     }
     return SaveLines(lines);
 }

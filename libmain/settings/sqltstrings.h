@@ -15,8 +15,9 @@ class TLwQuery;
 // false (Load leaves the list empty).
 //
 // Save replaces the section inside one transaction, so a failing insert
-// leaves the rows as they were. A value longer than the table's value column
-// is never cut: Save refuses the whole list with a message naming the entry.
+// leaves the rows as they were. Section, names and values wider than their
+// columns are cut to the columns' widths, so one long entry never costs the
+// rest of the list.
 class TSqlTStrings {
 public:
     // On the database named databaseName (empty: the current database).
@@ -32,9 +33,9 @@ public:
     QString ValueColumn;   // empty: Value
     QString Section;
     QString Condition; // added to Load's WHERE with AND when not empty
-    // The longest value Save takes: the width of the table's value column
-    // (0: no limit, a text column), read by the first Load or Save; 255 until
-    // then and when it cannot be read.
+    // The longest value Save writes (longer ones are cut): the width of the
+    // table's value column (0: no limit, a text column), read by the first
+    // Load or Save; 255 until then and when it cannot be read.
     int ValueWidth = 255;
 
     const QStringList& Items() const { return items_; }
@@ -66,13 +67,23 @@ protected:
     virtual QString GetNameColumn() const;
     virtual QString GetValueColumn() const;
     int IndexOfName(const QString& name) const;
-    // False (with the message shown) when a value does not fit ValueWidth.
-    bool CheckWidths();
+    // The widths of the section and name columns and, unless a Load took it,
+    // of the value column (read once).
+    void EnsureWidths();
+    // EnsureWidths before a Load when the section may need cutting.
+    void SettleSectionWidth();
+    static constexpr int kDefaultTextWidth = 255;
+    // Quoted and cut to their columns' widths.
+    QString SectionLiteral() const;
+    QString NameLiteral(const QString& name) const;
+    QString ValueLiteral(const QString& value) const;
     // Runs the statements, the delete and the inserts, in one transaction.
     bool SaveLines(const QStringList& lines);
     void TakeValueWidth();
-    void EnsureValueWidth();
     bool widthKnown_ = false;
+    bool keyWidthsKnown_ = false;
+    int sectionWidth_ = kDefaultTextWidth;
+    int nameWidth_ = kDefaultTextWidth;
 
     std::unique_ptr<TLwQuery> query_;
     QStringList items_;

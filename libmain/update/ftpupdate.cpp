@@ -1,5 +1,6 @@
 #include "libmain/update/ftpupdate.h"
 
+#include "libmain/util/waitmessage.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
 
@@ -52,19 +53,6 @@ CurlHandle NewHandle(const TFtpUpdateSettings& s, const QByteArray& url)
     return h;
 }
 
-QByteArray FileUrl(const TFtpUpdateSettings& s, const QString& fileName)
-{
-    QString dir = s.FtpDir.trimmed();
-    while (dir.startsWith(u'/'))
-        dir.remove(0, 1);
-    if (!dir.isEmpty() && !dir.endsWith(u'/'))
-        dir += u'/';
-    // The host may carry a port: "host:2121".
-    QUrl url(QStringLiteral("ftp://") + s.FtpHost.trimmed());
-    url.setPath(u'/' + dir + fileName);
-    return url.toEncoded();
-}
-
 bool IsConnectionFailure(CURLcode code)
 {
     return code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_CONNECT || code == CURLE_OPERATION_TIMEDOUT
@@ -106,6 +94,28 @@ bool TFtpUpdateSettings::IsSet() const
     return !UpdateFromFile.trimmed().isEmpty() && !FtpHost.trimmed().isEmpty();
 }
 
+QByteArray FtpFileUrl(const TFtpUpdateSettings& s, const QString& fileName)
+{
+    QString dir = s.FtpDir.trimmed();
+    // A folder with a leading "/" starts at the server's root, one without
+    // at the login folder. In an FTP address the first "/" only ends the
+    // host; the root is written as "%2F".
+    const bool fromRoot = dir.startsWith(u'/');
+    while (dir.startsWith(u'/'))
+        dir.remove(0, 1);
+    if (!dir.isEmpty() && !dir.endsWith(u'/'))
+        dir += u'/';
+    // The host may carry a port: "host:2121".
+    QUrl url(QStringLiteral("ftp://") + s.FtpHost.trimmed());
+    url.setPath(u'/' + dir + fileName);
+    QByteArray encoded = url.toEncoded();
+    if (fromRoot) {
+        const qsizetype hostEnd = encoded.indexOf('/', qsizetype(6)); // after "ftp://"
+        encoded.insert(hostEnd + 1, "%2F");
+    }
+    return encoded;
+}
+
 bool UpdateFileFromFtp(const TFtpUpdateSettings& settings, const QString& fileName, const TFtpProgress& progress)
 {
     const QString master = settings.UpdateFromFile.trimmed();
@@ -115,7 +125,7 @@ bool UpdateFileFromFtp(const TFtpUpdateSettings& settings, const QString& fileNa
         ShowMessage(QStringLiteral("Не могу удалить: ") + newName);
         return false;
     }
-    const QByteArray url = FileUrl(settings, fileName);
+    const QByteArray url = FtpFileUrl(settings, fileName);
 
     // Is the file there, and how large is it?
     qint64 total = 0;
@@ -126,6 +136,11 @@ bool UpdateFileFromFtp(const TFtpUpdateSettings& settings, const QString& fileNa
         if (IsConnectionFailure(rc))
             ThrowCurl(rc, settings.FtpHost);
         if (rc != CURLE_OK) {
+            // A file that is not there is no error of the server; anything
+            // else that went wrong while asking for it is told, and the file
+            // counts as absent.
+            if (rc != CURLE_REMOTE_FILE_NOT_FOUND && rc != CURLE_FTP_COULDNT_RETR_FILE)
+                ShowErrorDetail(QStringLiteral("Ошибка"), QString::fromUtf8(curl_easy_strerror(rc)));
             ShowMessage(QStringLiteral("На FTP нет файла: ") + fileName);
             return false;
         }
@@ -172,9 +187,22 @@ bool UpdateFileFromFtp(const TFtpUpdateSettings& settings, const QString& fileNa
     return true;
 }
 
+TFtpProgress WaitWindowProgress()
+{
+    TFtpProgress progress;
+    progress.Begin = [](qint64 total) {
+        ShowWaitMessage(total, QStringLiteral("Загружается новая версия программы…"));
+    };
+    progress.Step = [](qint64 done) { SetWaitPosition(done); };
+    progress.End = [] { HideWaitMessage(); };
+    return progress;
+}
+
 bool UpdateExeFromFtp(const TFtpUpdateSettings& settings, const TFtpProgress& progress)
 {
     if (!settings.IsSet())
         return false;
-    return UpdateFileFromFtp(settings, QFileInfo(QCoreApplication::applicationFilePath()).fileName(), progress);
+    const bool given = progress.Begin || progress.Step || progress.End;
+    return UpdateFileFromFtp(settings, QFileInfo(QCoreApplication::applicationFilePath()).fileName(),
+                             given ? progress : WaitWindowProgress());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -27,12 +28,22 @@ struct TFtpProgress {
     std::function<void()> End;
 };
 
+// The progress shown in the wait window (ShowWaitMessage), which a download
+// without a progress of its own uses.
+TFtpProgress WaitWindowProgress();
+
 // Fetches the running executable's file (by its name, from the folder FtpDir
 // of the server) over FTP into "<master>.new", then moves the old master copy
 // to "<master>.old" and the new file to the master path. True when the master
 // copy was refreshed. Failures of files are messages through the dialog seam
-// and false; a failure of the connection itself throws Exception.
+// and false (a failure while asking for the file first says "Ошибка"); a
+// failure of the connection itself throws Exception. Without a progress of
+// its own the download shows the wait window.
 bool UpdateExeFromFtp(const TFtpUpdateSettings& settings, const TFtpProgress& progress = {});
+
+// The address of the file on the server: FtpDir with a leading "/" is a
+// folder from the server's root, without one a folder under the login folder.
+QByteArray FtpFileUrl(const TFtpUpdateSettings& settings, const QString& fileName);
 
 // The same with the file name to fetch given (the running executable's name
 // without folder by default); used by tests.

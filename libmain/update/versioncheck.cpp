@@ -4,6 +4,7 @@
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
+#include "libmain/util/strutils.h"
 #include "libmain/util/sysidentity.h"
 #include "platform/dialogs.h"
 
@@ -176,15 +177,17 @@ bool CheckProgramVersion(TLwQuery& query, const QString& programId)
     return Dialogs().MessageDlg(msg, TMsgDlgType::Confirmation, mbYes | mbNo, caption) != mrYes;
 }
 
-void LogProgramStart(TLwQuery& query, const QString& programId)
+void LogProgramStart(TLwQuery& query, const QString& programId, const QString& programPath)
 {
     if (!ProgramLogExists(query))
         return;
     const bool hasProgDate = ProgramLogHasProgDate(query);
-    const QString version = SqlQuoteStr(FormatVersion(ExeVersion()));
-    const QString exe = SqlQuoteStr(QCoreApplication::applicationFilePath());
-    const QString computer = SqlQuoteStr(GetComputerNameStr());
-    const QString id = SqlQuoteStr(programId);
+    // The widths of LwProgramLog's columns.
+    const QString version = SqlQuoteStr(CutToWidth(FormatVersion(ExeVersion()), 64));
+    const QString exe =
+        SqlQuoteStr(CutToWidth(programPath.isEmpty() ? QCoreApplication::applicationFilePath() : programPath, 255));
+    const QString computer = SqlQuoteStr(CutToWidth(GetComputerNameStr(), 128));
+    const QString id = SqlQuoteStr(CutToWidth(programId, 128));
     QStringList sql{QStringLiteral("DELETE FROM LwProgramLog"),
                     QStringLiteral("WHERE VerName=") + version,
                     QStringLiteral("AND ProgName=") + exe,

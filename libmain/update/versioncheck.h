@@ -32,9 +32,11 @@ TMinVersion ReadMinVersion(TLwQuery& query, const QString& programId);
 bool CheckProgramVersion(TLwQuery& query, const QString& programId);
 
 // Writes the start record: one row per program id, executable, version, user
-// and computer, with the server time of the last start. Throws
-// EQueryException when the statement fails. Nothing without LwProgramLog.
-void LogProgramStart(TLwQuery& query, const QString& programId);
+// and computer, with the server time of the last start. Texts wider than
+// their columns are cut to them (a program installed under a long path still
+// starts). Throws EQueryException when the statement fails. Nothing without
+// LwProgramLog. The executable is this program's unless given.
+void LogProgramStart(TLwQuery& query, const QString& programId, const QString& programPath = QString());
 
 // Where the download settings come from: the start-up wires the local
 // program settings file in (never the database's copy of it). Without a

@@ -22,11 +22,13 @@ QString EscapeLike(const QString& text)
 
 // Character columns carry a case-insensitive collation on which the server
 // refuses LIKE; the match runs under a deterministic collation with ILIKE,
-// which keeps the comparison case-insensitive. The escape is named because
-// the default one, the backslash, occurs in group paths.
+// which keeps the comparison case-insensitive. The value is read as text,
+// which drops the padding of a fixed-width column, so "*b" finds "ab" in a
+// char(n) column too. The escape is named because the default one, the
+// backslash, occurs in group paths.
 QString LikeCond(const QString& left, const QString& pattern)
 {
-    return u'(' + left + QStringLiteral(" COLLATE \"C.utf8\" ILIKE ") + SqlQuoteStr(pattern)
+    return u'(' + left + QStringLiteral("::text COLLATE \"C.utf8\" ILIKE ") + SqlQuoteStr(pattern)
            + QStringLiteral(" ESCAPE '!')");
 }
 

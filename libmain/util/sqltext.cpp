@@ -75,6 +75,16 @@ QString SqlBool(bool b)
     return b ? QStringLiteral("1") : QStringLiteral("0");
 }
 
+QString SqlFloatExact(double x)
+{
+    if (!std::isfinite(x))
+        throw Exception(QStringLiteral("Число %1 нельзя записать в SQL").arg(x));
+    char buf[32];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, x);
+    Q_UNUSED(ec);
+    return QString::fromLatin1(buf, end - buf);
+}
+
 QString SqlFloatDec(double x, int n)
 {
     if (!std::isfinite(x))

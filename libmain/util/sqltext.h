@@ -55,6 +55,10 @@ QString SqlBool(bool b);  // "1" / "0"
 // infinities, which have no literal.
 QString SqlFloatDec(double x, int n);
 QString SqlFloat(double x); // SqlFloatDec(x, 3)
+// The shortest text that reads back as the same double ("0.123456789",
+// "1e+300"): the literal of a double-precision column. Throws Exception for
+// NaN and infinities.
+QString SqlFloatExact(double x);
 // The exact amount with up to four decimals, trailing zeros dropped: "12.3456",
 // "12.5", "12".
 QString SqlCurr(Currency c);

@@ -266,6 +266,16 @@ QString TrimBlanks(const QString& text)
     return text.mid(begin, end - begin);
 }
 
+QString CutToWidth(const QString& text, int width)
+{
+    if (width <= 0 || text.size() <= width)
+        return text;
+    qsizetype end = 0;
+    for (int n = 0; n < width && end < text.size(); ++n)
+        end += text[end].isHighSurrogate() && end + 1 < text.size() && text[end + 1].isLowSurrogate() ? 2 : 1;
+    return text.first(end);
+}
+
 bool MatchPattern(const QString& text, const QString& templ)
 {
     if (text.size() != templ.size())

@@ -65,6 +65,11 @@ QString UpperChars(const QString& text);
 // Trims characters up to the blank (controls included), as the system's
 // Trim does; a non-breaking space is kept.
 QString TrimBlanks(const QString& text);
+// The text cut to at most width characters as the database counts them (a
+// character outside the Basic Multilingual Plane is one, never split);
+// width 0 or less: no limit. Text is cut this way before it is written to a
+// column narrower than it.
+QString CutToWidth(const QString& text, int width);
 
 // Templates and matches.
 //

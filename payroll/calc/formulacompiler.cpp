@@ -15,6 +15,27 @@ Op BinaryOp(int8_t code)
 }
 
 // What ends an expression.
+// The jump that a comparison with a constant becomes when only its truth is used.
+Op JumpUnless(Op comparison)
+{
+    switch (comparison) {
+    case Op::EqK:
+        return Op::JnEqK;
+    case Op::NeK:
+        return Op::JnNeK;
+    case Op::LtK:
+        return Op::JnLtK;
+    case Op::GtK:
+        return Op::JnGtK;
+    case Op::LeK:
+        return Op::JnLeK;
+    case Op::GeK:
+        return Op::JnGeK;
+    default:
+        return Op::End;
+    }
+}
+
 class Generator {
 public:
     Generator(Program& program, bool checkOnly) : program_(program), checkOnly_(checkOnly) {}
@@ -117,7 +138,16 @@ bool Generator::GenStmt(const Stmt& s, bool skip)
                 return true;
             break;
         }
-        const int jz = Emit(Op::Jz, 0);
+        // A condition that ends in a comparison with a constant tests and jumps in one step.
+        int jz;
+        Instr& last = program_.code.back();
+        const Op fused = JumpUnless(last.op);
+        if (fused != Op::End && last.a == 0) {
+            last.op = fused;
+            jz = Here() - 1;
+        } else {
+            jz = Emit(Op::Jz, 0);
+        }
         bool taken = s.then && GenStmt(*s.then, false);
         if (!taken && s.otherwise)
             taken = GenStmt(*s.otherwise, true);

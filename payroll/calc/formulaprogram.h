@@ -40,6 +40,7 @@ enum class Op : uint8_t {
     RoundStoreLocal, // local b = expression value of r[a]
     StoreGlobal,     // global b = r[a]
     Jz,              // if r[a] == 0 goto b
+    JnEqK, JnNeK, JnLtK, JnGtK, JnLeK, JnGeK, // unless r[a] op k goto b
     Jmp,             // goto b
     Repeat,          // counter b = trunc(r[a]); over the limit: error c; <= 0: goto k
     Next,            // if --counter b > 0 goto c

@@ -203,7 +203,8 @@ void TFormulaRunner::Print(int index, const double* registers)
         &&Mul, &&Div, &&Pow, &&And, &&Add, &&Sub, &&Or, &&Eq, &&Ne, &&Lt, &&Gt, &&Le, &&Ge,
         &&MulK, &&DivK, &&AddK, &&SubK, &&EqK, &&NeK, &&LtK, &&GtK, &&LeK, &&GeK,
         &&MulT, &&DivT, &&AddT, &&SubT,
-        &&Round, &&StoreLocal, &&RoundStoreLocal, &&StoreGlobal, &&Jz, &&Jmp, &&Repeat, &&Next, &&Print,
+        &&Round, &&StoreLocal, &&RoundStoreLocal, &&StoreGlobal, &&Jz,
+        &&JnEqK, &&JnNeK, &&JnLtK, &&JnGtK, &&JnLeK, &&JnGeK, &&Jmp, &&Repeat, &&Next, &&Print,
         &&Raise, &&End,
         // clang-format on
     };
@@ -391,6 +392,30 @@ StoreGlobal:
     NEXT;
 Jz:
     if (X == 0)
+        ip = code + i->b;
+    NEXT;
+JnEqK:
+    if (!(X == i->k))
+        ip = code + i->b;
+    NEXT;
+JnNeK:
+    if (!(X != i->k))
+        ip = code + i->b;
+    NEXT;
+JnLtK:
+    if (!(X < i->k))
+        ip = code + i->b;
+    NEXT;
+JnGtK:
+    if (!(X > i->k))
+        ip = code + i->b;
+    NEXT;
+JnLeK:
+    if (!(X <= i->k))
+        ip = code + i->b;
+    NEXT;
+JnGeK:
+    if (!(X >= i->k))
         ip = code + i->b;
     NEXT;
 Jmp:

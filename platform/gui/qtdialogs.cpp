@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTranslator>
 
 #include <functional>
 
@@ -99,12 +101,14 @@ int ExecOverActiveWindow(std::unique_ptr<Dialog> dialog, const std::function<voi
 } // namespace
 
 std::unique_ptr<QMessageBox> CreateMessageDialog(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
-                                                 const QString& caption)
+                                                 const QString& caption, const QString& detail)
 {
     auto box = std::make_unique<QMessageBox>();
     box->setIcon(TypeIcon(type));
     box->setWindowTitle(caption.isEmpty() ? TypeCaption(type) : caption);
     box->setText(text);
+    if (!detail.trimmed().isEmpty())
+        box->setDetailedText(detail.trimmed());
     box->setProperty(kButtonsProperty, buttons);
 
     const int closeAnswer = CloseAnswer(buttons);
@@ -141,8 +145,14 @@ int MessageDialogResult(const QMessageBox& box)
 
 int QtDialogs::MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons, const QString& caption)
 {
+    return MessageDlgDetailed(text, QString(), type, buttons, caption);
+}
+
+int QtDialogs::MessageDlgDetailed(const QString& text, const QString& detail, TMsgDlgType type, TMsgDlgButtons buttons,
+                                  const QString& caption)
+{
     int answer = CloseAnswer(buttons);
-    ExecOverActiveWindow<QMessageBox>(CreateMessageDialog(text, type, buttons, caption),
+    ExecOverActiveWindow<QMessageBox>(CreateMessageDialog(text, type, buttons, caption, detail),
                                       [&](QMessageBox& box) { answer = MessageDialogResult(box); });
     return answer;
 }
@@ -164,19 +174,58 @@ bool QtDialogs::InputQuery(const QString& caption, const QString& prompt, QStrin
     return true;
 }
 
+std::unique_ptr<QFileDialog> CreateFileDialog(bool save, const QString& caption, const QString& dir,
+                                              const QString& filter)
+{
+    auto dialog = std::make_unique<QFileDialog>(nullptr, caption, dir, filter);
+    dialog->setObjectName(QStringLiteral("FileDialog"));
+    dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    return dialog;
+}
+
+namespace {
+
+QString ChooseFile(bool save, const QString& caption, const QString& dir, const QString& filter)
+{
+    QString chosen;
+    const int result = ExecOverActiveWindow<QFileDialog>(CreateFileDialog(save, caption, dir, filter),
+                                                         [&](QFileDialog& d) { chosen = d.selectedFiles().value(0); });
+    return result == QDialog::Accepted ? chosen : QString();
+}
+
+} // namespace
+
 QString QtDialogs::OpenFileName(const QString& caption, const QString& dir, const QString& filter)
 {
-    return QFileDialog::getOpenFileName(ActiveWindow(), caption, dir, filter);
+    return ChooseFile(false, caption, dir, filter);
 }
 
 QString QtDialogs::SaveFileName(const QString& caption, const QString& dir, const QString& filter)
 {
-    return QFileDialog::getSaveFileName(ActiveWindow(), caption, dir, filter);
+    return ChooseFile(true, caption, dir, filter);
 }
 
 QString QtDialogs::ChooseFolder(const QString& caption, const QString& dir)
 {
     return QFileDialog::getExistingDirectory(ActiveWindow(), caption, dir);
+}
+
+bool LoadQtTranslations()
+{
+    // The application keeps the translator for the rest of the run.
+    static QPointer<QTranslator> loaded;
+    if (loaded)
+        return true;
+    auto* translator = new QTranslator(qApp);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (!translator->load(QStringLiteral("qtbase_ru"), folder)) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    loaded = translator;
+    return true;
 }
 
 void InstallQtDialogs()

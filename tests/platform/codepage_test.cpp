@@ -117,3 +117,43 @@ TEST(CodePage, converts_mixed_text_between_the_pages_through_unicode)
     EXPECT_EQ(ToCp1251(QString()), QByteArray());
     EXPECT_EQ(FromOem866(QByteArray()), QString());
 }
+
+namespace {
+
+struct DetectCase {
+    const char* name;
+    QByteArray bytes;
+    TextEncoding encoding;
+    QString text;
+};
+
+class TextEncodingTest : public ::testing::TestWithParam<DetectCase> {};
+
+} // namespace
+
+TEST_P(TextEncodingTest, tells_utf8_from_code_page_1251_and_decodes_accordingly)
+{
+    TextEncoding found = TextEncoding::Utf8;
+    EXPECT_EQ(DecodeTextAuto(GetParam().bytes, &found), GetParam().text);
+    EXPECT_EQ(found, GetParam().encoding);
+    QByteArray back = found == TextEncoding::Utf8Bom ? QByteArray(kUtf8Bom) : QByteArray();
+    back += EncodeText(GetParam().text, found);
+    EXPECT_EQ(back, GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TextEncodingTest,
+    ::testing::Values(DetectCase{"plain_ascii_counts_as_1251", "[A]\r\nk=1", TextEncoding::Cp1251,
+                                 QStringLiteral("[A]\r\nk=1")},
+                      DetectCase{"utf8_cyrillic", QStringLiteral("Путь=ёлка").toUtf8(), TextEncoding::Utf8,
+                                 QStringLiteral("Путь=ёлка")},
+                      DetectCase{"utf8_with_bom", "\xEF\xBB\xBF" + QStringLiteral("Кадры").toUtf8(),
+                                 TextEncoding::Utf8Bom, QStringLiteral("Кадры")},
+                      DetectCase{"bom_alone", "\xEF\xBB\xBF", TextEncoding::Utf8Bom, QString()},
+                      DetectCase{"cp1251_cyrillic", ToCp1251(QStringLiteral("Путь=ёлка")), TextEncoding::Cp1251,
+                                 QStringLiteral("Путь=ёлка")},
+                      // Valid UTF-8 up to one stray byte: the whole file is 1251.
+                      DetectCase{"utf8_with_one_1251_byte", QStringLiteral("Путь").toUtf8() + "\xb9",
+                                 TextEncoding::Cp1251, FromCp1251(QStringLiteral("Путь").toUtf8() + "\xb9")},
+                      DetectCase{"empty", QByteArray(), TextEncoding::Cp1251, QString()}),
+    [](const auto& info) { return std::string(info.param.name); });

@@ -280,3 +280,108 @@ TEST_F(IniFileTest, a_write_keeps_the_permissions_of_the_file)
     EXPECT_EQ(QFile::permissions(Path()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
     EXPECT_EQ(IniFile(Path()).ReadString("S", "k", {}), "2");
 }
+
+namespace {
+
+// A file in one of the encodings users and programs write ini files in.
+struct EncodingCase {
+    const char* name;
+    QByteArray prefix;
+    QByteArray (*encode)(const QString&);
+};
+
+QByteArray Utf8(const QString& text)
+{
+    return text.toUtf8();
+}
+
+class IniFileEncodingTest : public IniFileTest, public ::testing::WithParamInterface<EncodingCase> {
+protected:
+    QByteArray Encoded(const QStringList& lines) const
+    {
+        QByteArray bytes = GetParam().prefix;
+        for (const QString& line : lines)
+            bytes += GetParam().encode(line) + "\r\n";
+        return bytes;
+    }
+};
+
+} // namespace
+
+TEST_P(IniFileEncodingTest, reads_cyrillic_names_and_writes_back_in_the_same_encoding)
+{
+    const QStringList lines{QStringLiteral("[Бухгалтерия]"), QStringLiteral("host=сервер"),
+                            QStringLiteral("Пользователь=Иванов"), QStringLiteral("[Кадры]"),
+                            QStringLiteral("dbname=кадры")};
+    WriteBytes(Encoded(lines));
+    IniFile ini(Path());
+    EXPECT_EQ(ini.ReadSections(), (QStringList{QStringLiteral("Бухгалтерия"), QStringLiteral("Кадры")}));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("бухгалтерия"), QStringLiteral("пользователь"), {}),
+              QStringLiteral("Иванов"));
+
+    // Writing what is there changes nothing; a new value keeps the encoding
+    // (and the byte-order mark) of the file.
+    ini.WriteString(QStringLiteral("Кадры"), QStringLiteral("dbname"), QStringLiteral("кадры"));
+    EXPECT_EQ(ReadBytes(), Encoded(lines));
+    ini.WriteString(QStringLiteral("Кадры"), QStringLiteral("Примечание"), QStringLiteral("отдел №2"));
+    EXPECT_EQ(ReadBytes(), Encoded(lines + QStringList{QStringLiteral("Примечание=отдел №2")}));
+    EXPECT_EQ(IniFile(Path()).ReadString(QStringLiteral("Кадры"), QStringLiteral("Примечание"), {}),
+              QStringLiteral("отдел №2"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, IniFileEncodingTest,
+                         ::testing::Values(EncodingCase{"cp1251", QByteArray(), &ToCp1251},
+                                           EncodingCase{"utf8", QByteArray(), &Utf8},
+                                           EncodingCase{"utf8_with_bom", QByteArray("\xEF\xBB\xBF"), &Utf8}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(IniFileTest, a_byte_order_mark_hides_no_section_and_a_write_keeps_the_other_keys)
+{
+    WriteBytes("\xEF\xBB\xBF[Payroll]\r\nhost=db\r\nport=5432\r\n[Other]\r\nx=1\r\n");
+    IniFile ini(Path());
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"Payroll", "Other"}));
+    ini.WriteString("Payroll", "host", "db2");
+    EXPECT_EQ(ReadBytes(), QByteArray("\xEF\xBB\xBF[Payroll]\r\nhost=db2\r\nport=5432\r\n[Other]\r\nx=1\r\n"));
+}
+
+TEST_F(IniFileTest, a_file_with_cr_alone_as_line_end_has_its_sections)
+{
+    WriteBytes("[A]\ra=1\r[B]\rb=2\r\n[C]\nc=3");
+    IniFile ini(Path());
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(ini.ReadString("A", "a", {}), "1");
+    EXPECT_EQ(ini.ReadString("B", "b", {}), "2");
+    EXPECT_EQ(ini.ReadString("C", "c", {}), "3");
+}
+
+TEST_F(IniFileTest, a_new_file_with_cyrillic_text_is_written_in_code_page_1251)
+{
+    IniFile ini(Path());
+    ini.WriteString("S", "k", "v");
+    ini.WriteString(QStringLiteral("Раздел"), QStringLiteral("Ключ"), QStringLiteral("ёлка"));
+    EXPECT_EQ(ReadBytes(), Crlf({"[S]", "k=v", QStringLiteral("[Раздел]"), QStringLiteral("Ключ=ёлка")}));
+}
+
+TEST_F(IniFileTest, a_change_by_another_program_is_seen_by_the_next_read)
+{
+    WriteLines({"[S]", "k=1", "m=2"});
+    IniFile ini(Path());
+    ASSERT_EQ(ini.ReadString("S", "k", {}), "1");
+    // The same size, at once: only the file's identity or time tells.
+    WriteLines({"[S]", "k=7", "m=2"});
+    EXPECT_EQ(ini.ReadString("S", "k", {}), "7");
+    IniFile other(Path());
+    other.WriteString("S", "n", "3");
+    EXPECT_EQ(ini.ReadSection("S"), (QStringList{"k", "m", "n"}));
+    QFile::remove(Path());
+    EXPECT_EQ(ini.ReadString("S", "k", "none"), "none");
+}
+
+TEST_F(IniFileTest, many_values_go_in_one_write)
+{
+    WriteLines({"[A]", "a=1", "[B]", "x=1", "; note", "y=2", "z=3", "[C]", "c=1"});
+    IniFile ini(Path());
+    ini.WriteStrings({{"B", "y", "20"}, {"D", "d", "4"}, {"A", "a", "1"}, {"d", "e", "5"}});
+    EXPECT_EQ(ReadBytes(),
+              Crlf({"[A]", "a=1", "[B]", "x=1", "; note", "y=20", "z=3", "[C]", "c=1", "[D]", "d=4", "e=5"}));
+}

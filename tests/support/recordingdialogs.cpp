@@ -87,6 +87,14 @@ int RecordingDialogs::MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgB
     return CloseAnswer(buttons);
 }
 
+int RecordingDialogs::MessageDlgDetailed(const QString& text, const QString& detail, TMsgDlgType type,
+                                         TMsgDlgButtons buttons, const QString& caption)
+{
+    const int answer = MessageDlg(text, type, buttons, caption);
+    calls_.back().detail = detail;
+    return answer;
+}
+
 bool RecordingDialogs::InputQuery(const QString& caption, const QString& prompt, QString& value)
 {
     calls_.append({DialogCall::Kind::Input, prompt, TMsgDlgType::Custom, 0, caption, value, {}});

@@ -17,6 +17,7 @@ struct DialogCall {
     QString caption;
     QString value;  // input: the value offered; file choices: the folder
     QString filter; // file choices
+    QString detail; // messages with a detail (MessageDlgDetailed)
 };
 
 // A dialog seam for tests: records every call and answers from a queue of
@@ -47,6 +48,8 @@ public:
 
     int MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
                    const QString& caption = QString()) override;
+    int MessageDlgDetailed(const QString& text, const QString& detail, TMsgDlgType type, TMsgDlgButtons buttons,
+                           const QString& caption = QString()) override;
     bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
     QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) override;

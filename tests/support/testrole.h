@@ -19,6 +19,16 @@ public:
                     .arg(Counter().fetchAndAddOrdered(1)))
     {
         admin_.Exec(QStringLiteral("CREATE ROLE %1 %2").arg(PgQuoteIdent(name_), options));
+        if (options.contains(QStringLiteral("LOGIN")) && !options.contains(QStringLiteral("NOLOGIN")))
+            GrantSuiteUsers(admin_, name_);
+    }
+    // A login gets the tables through the suite's users' role, as LwAddUser
+    // gives it; on a server without the schema yet there is none to give.
+    static void GrantSuiteUsers(PgConnection& admin, const QString& role)
+    {
+        admin.Exec(QStringLiteral("DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'lw_users') THEN "
+                                  "EXECUTE format('GRANT lw_users TO %I', %1); END IF; END $$")
+                       .arg(PgQuoteLiteral(role)));
     }
     ~TestRole()
     {

@@ -202,9 +202,12 @@ TEST_F(ArmChainTest, a_failed_connection_is_reported_and_ends_the_start)
                {QStringLiteral("dbname"), QStringLiteral("x")}};
     arm.GetDatabase()->SetConnectParams(p);
     EXPECT_FALSE(arm.Run());
+    // The system's words as an error; the client library's under them.
     ASSERT_EQ(dialogs.Calls().size(), 1);
-    EXPECT_TRUE(dialogs.Calls()[0].text.startsWith(QStringLiteral("Нет связи с базой ")));
-    EXPECT_TRUE(dialogs.Calls()[0].text.contains(u'\r'));
+    EXPECT_EQ(dialogs.Calls()[0].text, QStringLiteral("Нет связи с базой "));
+    EXPECT_EQ(dialogs.Calls()[0].type, TMsgDlgType::Error);
+    EXPECT_TRUE(dialogs.Calls()[0].detail.contains(QStringLiteral("/nonexistent")))
+        << dialogs.Calls()[0].detail.toStdString();
 }
 
 TEST_F(ArmChainTest, records_the_start_and_checks_the_version_only_with_a_program_id)

@@ -1,11 +1,13 @@
 #include "libmain/comp/bracketmatcher.h"
 #include "libmain/comp/sqlhighlighter.h"
+#include "tests/support/casenames.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -16,6 +18,12 @@ struct BracketCase {
     int bracket;
     int partner;
 };
+
+// The case as CTest lists it.
+void PrintTo(const BracketCase& c, std::ostream* os)
+{
+    *os << CaseText(c.text);
+}
 
 class FindBracketMatchCases : public ::testing::TestWithParam<BracketCase> {};
 
@@ -46,7 +54,8 @@ INSTANTIATE_TEST_SUITE_P(Caret, FindBracketMatchCases,
                                            BracketCase{"(a))|", 3, -1},
                                            BracketCase{"a|b", -1, -1},     // no bracket at the caret
                                            BracketCase{"(a\n|b)", -1, -1}, // the line break is no neighbour
-                                           BracketCase{"|", -1, -1}));
+                                           BracketCase{"|", -1, -1}),
+                         PrintedCaseName());
 
 class BracketMatcherTest : public ::testing::Test {
 protected:

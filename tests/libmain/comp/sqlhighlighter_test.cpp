@@ -1,6 +1,7 @@
 #include "libmain/comp/sqlhighlighter.h"
 #include "libmain/settings/gui/fontsettings.h"
 #include "libmain/settings/lwinifile.h"
+#include "tests/support/casenames.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
@@ -10,6 +11,7 @@
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -55,6 +57,12 @@ struct KindCase {
     K kind;
 };
 
+// The case as CTest lists it.
+void PrintTo(const KindCase& c, std::ostream* os)
+{
+    *os << CaseText(c.at) << " in " << CaseText(c.text);
+}
+
 class SqlHighlighterKinds : public ::testing::TestWithParam<KindCase> {};
 
 TEST_P(SqlHighlighterKinds, paints_the_token_at_the_character)
@@ -96,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
         KindCase{"as $body$\nbegin return $$x$$; end\n$body$ language plpgsql", 1, "end", K::String},
         KindCase{"as $body$\nbegin return 'x'; end\n$body$ language plpgsql", 2, "$body$", K::String},
         KindCase{"as $body$\nbegin return 'x'; end\n$body$ language plpgsql", 2, "language", K::ReservedWord},
-        KindCase{"do $$ select 1 $$; select 2", 0, "2", K::Number}));
+        KindCase{"do $$ select 1 $$; select 2", 0, "2", K::Number}),
+    PrintedCaseName());
 
 TEST(SqlHighlighter, repaints_when_a_comment_is_closed_above)
 {

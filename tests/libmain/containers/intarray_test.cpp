@@ -1,6 +1,8 @@
 #include "libmain/containers/intarray.h"
+#include "tests/support/casenames.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -142,6 +144,12 @@ struct CommaCase {
     QList<int> items;
 };
 
+// The case as CTest lists it.
+void PrintTo(const CommaCase& c, std::ostream* os)
+{
+    *os << CaseText(c.text);
+}
+
 class TIntArrayCommaText : public testing::TestWithParam<CommaCase> {};
 
 TEST_P(TIntArrayCommaText, reads_trimmed_items)
@@ -154,7 +162,8 @@ TEST_P(TIntArrayCommaText, reads_trimmed_items)
 INSTANTIATE_TEST_SUITE_P(Texts, TIntArrayCommaText,
                          testing::Values(CommaCase{"", {}}, CommaCase{"7", {7}}, CommaCase{"1, 2 ,3", {1, 2, 3}},
                                          CommaCase{"1,2,", {1, 2}}, CommaCase{"-4,+5", {-4, 5}},
-                                         CommaCase{"2147483647,-2147483648", {INT_MAX, INT_MIN}}));
+                                         CommaCase{"2147483647,-2147483648", {INT_MAX, INT_MIN}}),
+                         PrintedCaseName());
 
 TEST(TIntArray, bad_comma_text_raises_and_leaves_the_array_empty)
 {

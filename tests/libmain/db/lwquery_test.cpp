@@ -137,3 +137,33 @@ TEST_F(QueryFilter, observers_hear_of_open_close_and_destruction)
 }
 
 } // namespace
+
+namespace {
+
+class TableComponent : public TwoConnections {};
+
+} // namespace
+
+TEST_F(TableComponent, runs_through_the_query_wrapper_by_its_table_name)
+{
+    admin.Exec(QStringLiteral("CREATE TABLE Towns (Code int, Name varchar(20))"));
+    admin.Exec(QStringLiteral("INSERT INTO Towns VALUES (1, 'Тула'), (2, 'Орёл')"));
+    TLwTable towns(QStringLiteral("A"));
+    towns.TableName = QStringLiteral("Towns");
+    RunQuery(&towns, true);
+    ASSERT_TRUE(towns.Active());
+    EXPECT_EQ(towns.RecordCount(), 2);
+    towns.Close();
+    EXPECT_TRUE(TryRunQuery(&towns, true));
+    EXPECT_EQ(towns.RecordCount(), 2);
+
+    TLwTable missing(QStringLiteral("A"));
+    missing.TableName = QStringLiteral("NoSuchTable");
+    EXPECT_FALSE(TryRunQuery(&missing, true));
+    EXPECT_EQ(errorWindow.size(), 1);
+
+    // Without a table there is nothing to run, which is no error.
+    TLwTable unnamed(QStringLiteral("A"));
+    EXPECT_TRUE(TryRunQuery(&unnamed, true));
+    EXPECT_FALSE(unnamed.Active());
+}

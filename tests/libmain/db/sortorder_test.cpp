@@ -1,9 +1,11 @@
 #include "libmain/db/sortorder.h"
 #include "platform/inifile.h"
+#include "tests/support/casenames.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -20,6 +22,12 @@ struct OrderCase {
     const char* sep;
     const char* orderBy;
 };
+
+// The case as CTest lists it.
+void PrintTo(const OrderCase& c, std::ostream* os)
+{
+    *os << CaseText(c.text) << " by " << CaseText(c.sep);
+}
 
 class SetOrderText : public ::testing::TestWithParam<OrderCase> {};
 
@@ -39,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SetOrderText,
                                            OrderCase{"Nothing;Family", ";", "Family"}, OrderCase{"", ";", ""},
                                            // only as many tokens as there are items are read
                                            OrderCase{"Nothing;Nowhere;None;Family", ";", ""},
-                                           OrderCase{"Family;Family;TabNum", ";", "Family,TabNum"}));
+                                           OrderCase{"Family;Family;TabNum", ";", "Family,TabNum"}),
+                         PrintedCaseName());
 
 TEST(TSetOrder, reads_captions_names_and_default_descending_from_the_fields)
 {

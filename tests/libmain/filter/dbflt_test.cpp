@@ -394,6 +394,30 @@ TEST_F(DBFltState, a_bad_number_stops_the_load_and_names_the_field)
     EXPECT_EQ(sub->Value(), QStringLiteral("ив")) << "fields after it keep their state";
 }
 
+TEST_F(DBFltState, a_non_number_in_is_on_of_a_sub_field_stops_the_load)
+{
+    const QStringList lines = {
+        QStringLiteral("FltCode.TFltInteger.LeftValue=4"), QStringLiteral("FltCode.TFltInteger.LeftBound=1"),
+        QStringLiteral("FltSub.TFltString.IsOn=да"), QStringLiteral("FltSub.TFltString.Value=сид")};
+    QStringList failed;
+    EXPECT_FALSE(filter.LoadState(lines, &failed, QString(), nullptr));
+    EXPECT_EQ(failed, QStringList{QStringLiteral("Имя")});
+    EXPECT_TRUE(code->GetChecked(1));
+    EXPECT_EQ(sub->Value(), QStringLiteral("ив"));
+}
+
+TEST(DBFltSettings, auto_read_follows_can_save)
+{
+    TDBFlt filter;
+    filter.SetCanSave(false);
+    EXPECT_FALSE(filter.AutoRead());
+    filter.SetAutoRead(true);
+    EXPECT_FALSE(filter.AutoRead()) << "refused while configurations may not be saved";
+    filter.SetCanSave(true);
+    filter.SetAutoRead(true);
+    EXPECT_TRUE(filter.AutoRead());
+}
+
 TEST_F(DBFltState, skips_fields_that_may_not_be_restored)
 {
     name->CanRestored = false;

@@ -27,7 +27,8 @@ TEST_P(FltYesNoRows, selects_the_rows_the_answer_means)
     field->SetPrefix(QStringLiteral("emp"));
     field->SetFilter(&filter);
     field->SetRowText(0, QString::fromUtf8(GetParam().typed));
-    EXPECT_TRUE(field->IsOn());
+    // The answer a fresh field already holds does not switch it on by itself.
+    field->SetIsOn(true);
     EXPECT_EQ(Ids(filter), GetParam().ids) << filter.GetSql().toStdString();
 }
 
@@ -85,7 +86,9 @@ TEST(FltBoolean, renders_its_condition_and_row_text)
     EXPECT_FALSE(field.IsOn());
     EXPECT_EQ(field.GetRowText(0), QStringLiteral("Да")) << "switching off keeps the value";
     field.SetRowText(0, QStringLiteral("Да"));
-    EXPECT_TRUE(field.IsOn()) << "choosing the kept value switches the field on again";
+    EXPECT_FALSE(field.IsOn()) << "the text posted again after switching off keeps the field off";
+    field.SetRowText(0, QStringLiteral("Нет"));
+    EXPECT_TRUE(field.IsOn());
 }
 
 TEST(FltExist, shows_its_own_captions)
@@ -100,6 +103,7 @@ TEST(FltExist, shows_its_own_captions)
 TEST(FltYesNoState, saves_and_restores_on_and_value)
 {
     TFltBoolean saved;
+    saved.SetRowText(0, QStringLiteral("да"));
     saved.SetRowText(0, QStringLiteral("нет"));
     QStringList lines;
     ASSERT_TRUE(saved.SaveState(lines));

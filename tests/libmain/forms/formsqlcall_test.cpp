@@ -78,7 +78,7 @@ TEST_F(FormSqlCallTest, shows_the_message_and_the_statement)
     EXPECT_EQ(Child<QPlainTextEdit>("eSql")->toPlainText(), QStringLiteral("SELEC 1\nFROM t"));
     EXPECT_TRUE(
         Child<QLabel>("lCaption")->text().startsWith(QStringLiteral("Произошла ошибка при обращении к базе данных")));
-    EXPECT_EQ(Child<QLabel>("lCoor")->text(), QStringLiteral("01:01"));
+    EXPECT_EQ(Child<QLabel>("lCoor")->text(), QStringLiteral("Строка 1, столбец 1"));
     for (const char* name : {"BtnSave", "BtnMail", "btnCancel"})
         EXPECT_NE(Child<QPushButton>(name), nullptr) << name;
 }
@@ -105,6 +105,22 @@ TEST_F(FormSqlCallTest, builds_a_report_with_the_system_block_message_and_statem
     EXPECT_TRUE(lines.contains(QStringLiteral("FROM t")));
     EXPECT_EQ(lines[lines.size() - 2], QStringLiteral("Стек визуальных компонент:"));
     EXPECT_EQ(lines.last(), QStringLiteral("  QLineEdit.eCode(42)"));
+}
+
+TEST_F(FormSqlCallTest, the_report_never_holds_what_a_password_field_holds)
+{
+    QWidget dialog;
+    dialog.setObjectName(QStringLiteral("PasswordDlg"));
+    QLineEdit password(&dialog);
+    password.setObjectName(QStringLiteral("ePassword"));
+    password.setText(QStringLiteral("Тайна-123"));
+    for (QLineEdit::EchoMode mode : {QLineEdit::Password, QLineEdit::PasswordEchoOnEdit, QLineEdit::NoEcho}) {
+        password.setEchoMode(mode);
+        form.Fill(error, &password);
+        const QString report = form.BuildReport();
+        EXPECT_FALSE(report.contains(QStringLiteral("Тайна"))) << int(mode);
+        EXPECT_TRUE(report.endsWith(QStringLiteral("  QLineEdit.ePassword\n  QWidget.PasswordDlg"))) << int(mode);
+    }
 }
 
 TEST_F(FormSqlCallTest, saves_the_report_as_text_through_the_dialog_seam)
@@ -140,7 +156,7 @@ TEST_F(FormSqlCallTest, hands_the_report_over_as_a_mailto_link)
     TFormSQLcall::MailOpener() = [](const QUrl&) { return false; };
     QTest::mouseClick(Child<QPushButton>("BtnMail"), Qt::LeftButton);
     EXPECT_EQ(dialogs.shown,
-              QStringList{QStringLiteral("Почтовая программа по умолчанию не найдена или письмо несоздано")});
+              QStringList{QStringLiteral("Почтовая программа по умолчанию не найдена или письмо не создано")});
     TFormSQLcall::MailOpener() = saved;
 }
 
@@ -148,7 +164,7 @@ TEST_F(FormSqlCallTest, finds_text_in_the_statement_and_reports_a_miss)
 {
     dialogs.inputAnswer = QStringLiteral("FROM");
     form.nFindClick();
-    EXPECT_EQ(Child<QLabel>("lCoor")->text(), QStringLiteral("05:02"));
+    EXPECT_EQ(Child<QLabel>("lCoor")->text(), QStringLiteral("Строка 2, столбец 5"));
     dialogs.inputAnswer = QStringLiteral("WHERE");
     form.nFindClick();
     EXPECT_EQ(dialogs.shown, QStringList{QStringLiteral("Искомая строка 'WHERE' не найдена")});

@@ -2,11 +2,14 @@
 #include "libmain/forms/gridalias.h"
 
 #include "libmain/settings/aliasfile.h"
+#include "platform/gui/qtdialogs.h"
 #include "tests/support/recordingdialogs.h"
+#include "tests/support/russianlocale.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -107,7 +110,7 @@ TEST_F(AliasWindowsTest, the_card_checks_name_and_parameters_and_warns_of_a_pass
               (QStringList{QStringLiteral("Задайте алиас!"), QStringLiteral("Определите параметры!")}));
 }
 
-TEST_F(AliasWindowsTest, deleting_removes_the_section_and_the_row)
+TEST_F(AliasWindowsTest, deleting_asks_first_and_removes_the_section_and_the_row_only_on_yes)
 {
     TGridAlias list;
     ASSERT_TRUE(list.LocateAlias(QStringLiteral("Архив")));
@@ -115,9 +118,35 @@ TEST_F(AliasWindowsTest, deleting_removes_the_section_and_the_row)
         card.OkClick();
         return card.result();
     });
+    dialogs_.AnswerMessage(mrNo);
+    list.ExecuteOperation(3);
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Удалить алиас \"Архив\"?")});
+    EXPECT_TRUE(AliasExists(QStringLiteral("Архив")));
+    EXPECT_EQ(list.Grid()->rowCount(), 2);
+
+    dialogs_.AnswerMessage(mrYes);
     list.ExecuteOperation(3);
     EXPECT_FALSE(AliasExists(QStringLiteral("Архив")));
     EXPECT_EQ(list.Grid()->rowCount(), 1);
+}
+
+TEST_F(AliasWindowsTest, under_the_russian_locale_the_alias_card_speaks_russian)
+{
+    ScopedRussianLocale russian;
+    ASSERT_TRUE(LoadQtTranslations());
+    TFormAlias card(2);
+    card.show();
+    EXPECT_EQ(card.findChild<QPushButton*>(QStringLiteral("BtnCancel"))->text().remove(u'&'), QStringLiteral("Отмена"));
+    EXPECT_EQ(card.findChild<QPushButton*>(QStringLiteral("BtnOk"))->text().remove(u'&'), QStringLiteral("OK"));
+}
+
+TEST_F(AliasWindowsTest, the_heading_of_the_alias_column_is_not_cut)
+{
+    TGridAlias list;
+    list.show();
+    QTableWidget* grid = list.Grid();
+    const QString heading = grid->horizontalHeaderItem(1)->text();
+    EXPECT_GE(grid->columnWidth(1), grid->fontMetrics().horizontalAdvance(heading));
 }
 
 TEST_F(AliasWindowsTest, select_alias_shows_the_list_only_when_needed)

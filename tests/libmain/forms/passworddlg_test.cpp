@@ -5,13 +5,18 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/schema.h"
 #include "libmain/forms/loginservices.h"
+#include "libmain/records/fielddecl.h"
+#include "libmain/records/fldrec.h"
+#include "libmain/records/fldsrec.h"
 #include "libmain/settings/aliasfile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/settings/programsettings.h"
 #include "libmain/update/versioncheck.h"
 #include "platform/inifile.h"
 #include "tests/support/recordingdialogs.h"
+#include "tests/support/russianlocale.h"
 #include "tests/support/testdatabase.h"
+#include "tests/support/testrole.h"
 
 #include <QAtomicInt>
 #include <QComboBox>
@@ -21,6 +26,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -128,6 +134,7 @@ protected:
                                  .arg(QCoreApplication::applicationPid())
                                  .arg(g_roles.fetchAndAddOrdered(1));
         db_.Connection().Exec(QStringLiteral("CREATE ROLE %1 %2").arg(PgQuoteIdent(name), options));
+        TestRole::GrantSuiteUsers(db_.Connection(), name);
         roles_ << name;
         return name;
     }
@@ -138,6 +145,16 @@ protected:
     }
 
     IniFile Settings() const { return IniFile(dir_.filePath(QStringLiteral("wagebook.ini"))); }
+
+    // The one message of a failed connection: the system's own words as an
+    // error, what the server or the client library said as its detail.
+    void ExpectNoConnectionMessage(const QString& alias)
+    {
+        ASSERT_EQ(dialogs_.Calls().size(), 1);
+        EXPECT_EQ(dialogs_.Calls()[0].text, QStringLiteral("Нет связи с базой ") + alias);
+        EXPECT_EQ(dialogs_.Calls()[0].type, TMsgDlgType::Error);
+        EXPECT_FALSE(dialogs_.Calls()[0].detail.isEmpty());
+    }
 
     // Every file in the folder that holds text.
     QStringList FilesContaining(const QString& text) const
@@ -302,21 +319,119 @@ TEST_F(LoginTest, a_wrong_password_is_refused_by_the_server_and_ends_the_start)
 
     WriteTestAlias(QStringLiteral("Pw"), {QStringLiteral("password=placeholder")});
     Settings().WriteString(QStringLiteral("Aliases"), QStringLiteral("MainDB"), QStringLiteral("Pw"));
-    answers_ << DialogAnswer{true, role, QStringLiteral("wrong"), {}};
-    EXPECT_FALSE(MakeArm().Run());
-    const QStringList messages = dialogs_.MessageTexts();
-    ASSERT_EQ(messages.size(), 1);
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Нет связи с базой Pw"))) << messages[0].toStdString();
-    EXPECT_FALSE(database_->Connected());
-
-    database_->Close();
-    FreeProgramSettings();
-    answers_ << DialogAnswer{true, role, QStringLiteral("right-one"), {}};
-    TCustomArm& again = MakeArm();
-    EXPECT_TRUE(again.Login());
-    EXPECT_TRUE(again.Connect()) << dialogs_.MessageTexts().join(u'\n').toStdString();
+    // The refusal is shown, then the login is offered again, with the alias.
+    answers_ << DialogAnswer{true, role, QStringLiteral("wrong"), {}}
+             << DialogAnswer{true, role, QStringLiteral("right-one"), {}};
+    EXPECT_TRUE(MakeArm().Run()) << dialogs_.MessageTexts().join(u'\n').toStdString();
+    ExpectNoConnectionMessage(QStringLiteral("Pw"));
+    ASSERT_EQ(shown_.size(), 2);
+    EXPECT_TRUE(shown_[1].aliasVisible);
+    EXPECT_EQ(shown_[1].name, role);
+    EXPECT_EQ(shown_[1].alias, QStringLiteral("Pw"));
+    EXPECT_TRUE(database_->Connected());
     EXPECT_EQ(database_->UsrCode, 21);
     writeHba(original);
+}
+
+// An alias whose server cannot be reached: a socket folder with no server.
+void WriteUnreachableAlias(const QString& name, const QString& folder)
+{
+    WriteAlias(name, {QStringLiteral("host=") + folder, QStringLiteral("port=1"), QStringLiteral("dbname=none"),
+                      QStringLiteral("connect_timeout=2")});
+}
+
+TEST_F(LoginTest, an_unreachable_alias_chosen_with_the_alias_switch_is_not_kept_and_the_login_is_offered_again)
+{
+    const QString role = NewRole();
+    Register(31, role);
+    WriteTestAlias(QStringLiteral("Бухгалтерия"));
+    WriteUnreachableAlias(QStringLiteral("Филиал"), dir_.path());
+    Settings().WriteString(QStringLiteral("Aliases"), QStringLiteral("MainDB"), QStringLiteral("Бухгалтерия"));
+    Settings().WriteString(QStringLiteral("boot"), QStringLiteral("shuser"), role);
+
+    // Gives up after the failure: the previous main database stays.
+    answers_ << DialogAnswer{true, role, QString(), QStringLiteral("Филиал")} << DialogAnswer{false, {}, {}, {}};
+    EXPECT_FALSE(MakeArm({QStringLiteral("/Alias")}).Run());
+    ExpectNoConnectionMessage(QStringLiteral("Филиал"));
+    ASSERT_EQ(shown_.size(), 2);
+    EXPECT_TRUE(shown_[1].aliasVisible);
+    EXPECT_EQ(shown_[1].alias, QStringLiteral("Филиал"));
+    EXPECT_EQ(Settings().ReadString(QStringLiteral("Aliases"), QStringLiteral("MainDB"), QString()),
+              QStringLiteral("Бухгалтерия"));
+
+    // Chooses a reachable alias in the second dialog: that one is kept.
+    database_->Close();
+    database_->SetLoginName(QString());
+    FreeProgramSettings();
+    dialogs_.Clear();
+    shown_.clear();
+    answers_ << DialogAnswer{true, role, QString(), QStringLiteral("Филиал")}
+             << DialogAnswer{true, role, QString(), QStringLiteral("Бухгалтерия")};
+    EXPECT_TRUE(MakeArm({QStringLiteral("/Alias")}).Run()) << dialogs_.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(shown_.size(), 2);
+    EXPECT_EQ(database_->UsrCode, 31);
+    EXPECT_EQ(Settings().ReadString(QStringLiteral("Aliases"), QStringLiteral("MainDB"), QString()),
+              QStringLiteral("Бухгалтерия"));
+}
+
+TEST_F(LoginTest, under_the_russian_locale_a_failed_connection_is_told_in_russian_down_to_its_detail)
+{
+    ScopedRussianLocale russian;
+    WriteUnreachableAlias(QStringLiteral("Филиал"), dir_.path());
+    Settings().WriteString(QStringLiteral("Aliases"), QStringLiteral("MainDB"), QStringLiteral("Филиал"));
+    Settings().WriteString(QStringLiteral("boot"), QStringLiteral("shuser"), QStringLiteral("ivanov"));
+    // The private-server-like alias logs in without the dialog; after the
+    // failure the dialog is offered, and the user gives up.
+    answers_ << DialogAnswer{false, {}, {}, {}};
+    EXPECT_FALSE(MakeArm().Run());
+    ASSERT_EQ(dialogs_.Calls().size(), 1);
+    const DialogCall& shown = dialogs_.Calls()[0];
+    EXPECT_EQ(shown.text, QStringLiteral("Нет связи с базой Филиал"));
+    EXPECT_EQ(shown.type, TMsgDlgType::Error);
+    // The client library's own words, in its Russian translation.
+    EXPECT_TRUE(shown.detail.contains(QRegularExpression(QStringLiteral("[а-яА-Я]{3,}"))))
+        << shown.detail.toStdString();
+}
+
+TEST_F(LoginTest, the_dialog_proposes_the_aliases_own_user_when_nobody_logged_in_before)
+{
+    WriteTestAlias(QStringLiteral("Central"), {QStringLiteral("user=lwadmin"), QStringLiteral("password=x")});
+    Settings().WriteString(QStringLiteral("Aliases"), QStringLiteral("MainDB"), QStringLiteral("Central"));
+    answers_ << DialogAnswer{false, {}, {}, {}};
+    EXPECT_FALSE(MakeArm().Login());
+    ASSERT_EQ(shown_.size(), 1);
+    EXPECT_EQ(shown_[0].name, QStringLiteral("lwadmin"));
+}
+
+TEST_F(LoginTest, the_fields_show_whole_names_and_a_name_without_a_list_has_no_empty_arrow)
+{
+    WriteTestAlias(QStringLiteral("Бухгалтерия"));
+    TPasswordDlg dlg;
+    dlg.SetAliasVisible(true);
+    dlg.SetAlias(QStringLiteral("Бухгалтерия"));
+    dlg.SetName(QStringLiteral("Иванова-Петрова"));
+    dlg.show();
+    QLineEdit* alias = dlg.findChild<QComboBox*>(QStringLiteral("EAlias"))->lineEdit();
+    EXPECT_GE(alias->width(), alias->fontMetrics().horizontalAdvance(QStringLiteral("Бухгалтерия")) + 8);
+    auto* name = dlg.findChild<QComboBox*>(QStringLiteral("EName"));
+    EXPECT_GE(name->lineEdit()->width(), name->width() - 8);
+}
+
+TEST_F(LoginTest, records_kept_in_the_settings_read_them_at_the_login)
+{
+    auto* rec = new TFldsRec;
+    rec->SetTableName(QStringLiteral("PayParams"));
+    TFldRec* months = CreateFldRec(rec, ftInteger, QStringLiteral("Months"));
+    IniRecs().Add(rec);
+    WriteTestAlias(QStringLiteral("A"));
+    Settings().WriteString(QStringLiteral("Aliases"), QStringLiteral("MainDB"), QStringLiteral("A"));
+    Settings().WriteString(QStringLiteral("PayParams"), QStringLiteral("Months"), QStringLiteral("7"));
+    EXPECT_EQ(months->GetAsInteger(), 0);
+    ASSERT_TRUE(MakeArm().Login());
+    EXPECT_EQ(months->GetAsInteger(), 7);
+    FreeProgramSettings();
+    EXPECT_EQ(IniRecs().GetIniFile(), nullptr);
+    IniRecs().Clear();
 }
 
 TEST_F(LoginTest, self_update_runs_from_the_local_key_unless_switched_off)

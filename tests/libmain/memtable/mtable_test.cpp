@@ -1,11 +1,13 @@
 #include "libmain/memtable/lwmultiselect.h"
 #include "libmain/memtable/mtable.h"
 #include "platform/variant.h"
+#include "tests/support/casenames.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -82,6 +84,12 @@ struct RoundTripCase {
     QVariant note;
 };
 
+// The case as CTest lists it.
+void PrintTo(const RoundTripCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
 class MTableCsvRoundTrip : public MTableFixture, public ::testing::WithParamInterface<RoundTripCase> {};
 
 TEST_P(MTableCsvRoundTrip, reads_back_what_it_wrote)
@@ -125,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(Values, MTableCsvRoundTrip,
                                            RoundTripCase{"quote and comma", "\"a\",\"b\"", ","},
                                            RoundTripCase{"cyrillic", QString::fromUtf8("Ёлкин Пётр №5"),
                                                          QString::fromUtf8("ёж")},
-                                           RoundTripCase{"null values", VarNull(), VarNull()}));
+                                           RoundTripCase{"null values", VarNull(), VarNull()}),
+                         PrintedCaseName());
 
 TEST_F(MTableFixture, csv_turns_line_breaks_inside_values_into_blanks)
 {
@@ -199,6 +208,64 @@ TEST_F(MTableFixture, csv_header_binds_columns_by_display_name_ignoring_case)
     EXPECT_EQ(Column("Qty"), QStringList({"5", "<null>"}));
 }
 
+struct CsvFileCase {
+    const char* name;
+    QByteArray bytes;
+};
+
+class MTableCsvFiles : public MTableFixture, public ::testing::WithParamInterface<CsvFileCase> {};
+
+TEST_P(MTableCsvFiles, load_every_row_and_column_whatever_the_editor_wrote)
+{
+    Load(GetParam().bytes);
+    ASSERT_EQ(table.RecordCount(), 2);
+    EXPECT_EQ(Column("Name"), QStringList({QString::fromUtf8("Ёлкин"), "Bob"}));
+    EXPECT_EQ(Column("Qty"), QStringList({"5", "7"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MTableCsvFiles,
+    ::testing::Values(CsvFileCase{"cp1251_crlf", "Name,Qty\r\n\xA8\xEB\xEA\xE8\xED,5\r\nBob,7\r\n"},
+                      CsvFileCase{"utf8_with_bom",
+                                  "\xEF\xBB\xBFName,Qty\r\n" + QString::fromUtf8("Ёлкин").toUtf8() + ",5\r\nBob,7\r\n"},
+                      CsvFileCase{"utf8_lf", "Name,Qty\n" + QString::fromUtf8("Ёлкин").toUtf8() + ",5\nBob,7\n"},
+                      CsvFileCase{"cr_alone", "Name,Qty\r\xA8\xEB\xEA\xE8\xED,5\rBob,7\r"},
+                      CsvFileCase{"bom_and_cr_alone",
+                                  "\xEF\xBB\xBFName,Qty\r" + QString::fromUtf8("Ёлкин").toUtf8() + ",5\rBob,7"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MTableLargeint, holds_all_64_bits_and_sorts_and_copies_them)
+{
+    TMTable t;
+    t.AddField("Code", ftLargeint);
+    t.AddField("Name", ftString, 20);
+    t.Open();
+    for (qlonglong code : {9007199254740993LL, -5LL, 3000000000LL}) {
+        t.Append();
+        t.FieldByName("Code").SetValue(QVariant(code));
+        t.FieldByName("Name").SetValue(QString::number(code));
+        t.Post();
+    }
+    t.First();
+    EXPECT_EQ(t.FieldByName("Code").AsInteger(), 9007199254740993LL);
+    EXPECT_EQ(t.FieldByName("Code").Value(), QVariant(qlonglong(9007199254740993LL)));
+    EXPECT_THROW(t.FieldByName("Code").Coerce(1e30), EMTableError);
+
+    t.SetIndexFields("Code");
+    MTableSort(t);
+    QStringList names;
+    for (t.First(); !t.Eof(); t.Next())
+        names.append(t.FieldByName("Name").AsString());
+    EXPECT_EQ(names, QStringList({"-5", "3000000000", "9007199254740993"}));
+
+    TLwMultiSelect selection;
+    selection.Assign(t);
+    QList<qint64> codes;
+    for (selection.First(); !selection.Eof(); selection.Next())
+        codes.append(selection.FieldByName("Code").AsInteger());
+    EXPECT_EQ(codes, (QList<qint64>{-5, 3000000000LL, 9007199254740993LL}));
+}
+
 TEST_F(MTableFixture, csv_reading_keeps_the_current_position)
 {
     Add(table, "first");
@@ -213,6 +280,12 @@ struct CsvErrorCase {
     const char* text;
     const char* message;
 };
+
+// The case as CTest lists it.
+void PrintTo(const CsvErrorCase& c, std::ostream* os)
+{
+    *os << c.message;
+}
 
 class MTableCsvErrors : public MTableFixture, public ::testing::WithParamInterface<CsvErrorCase> {};
 
@@ -242,7 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
                      "Ошибка формата CSV.\nКолонка \"Born\", Строка № 1\nЗначение \"31/02/2024 00:00:00\" неверного "
                      "формата"},
         CsvErrorCase{"Active\r\nyes\r\n",
-                     "Ошибка формата CSV.\nКолонка \"Active\", Строка № 1\nЗначение \"yes\" неверного формата"}));
+                     "Ошибка формата CSV.\nКолонка \"Active\", Строка № 1\nЗначение \"yes\" неверного формата"}),
+    PrintedCaseName());
 
 TEST_F(MTableFixture, csv_error_keeps_the_rows_read_before_it)
 {
@@ -488,7 +562,7 @@ TEST_F(MTableFixture, copies_another_table_without_fields_that_hold_no_value)
     TMTable source;
     Define(source);
     source.AddField("Wide", ftWideString, 10);
-    source.AddField("Big", ftLargeint);
+    source.AddField("Any", ftVariant);
     source.AddField("Image", ftGraphic);
     source.Open();
     Add(source, "a", 1);
@@ -498,7 +572,7 @@ TEST_F(MTableFixture, copies_another_table_without_fields_that_hold_no_value)
     copy.CopyFromTable(source);
     EXPECT_TRUE(source.Active());
     EXPECT_EQ(copy.FindField("Wide"), nullptr);
-    EXPECT_EQ(copy.FindField("Big"), nullptr);
+    EXPECT_EQ(copy.FindField("Any"), nullptr);
     EXPECT_NE(copy.FindField("Image"), nullptr);
     EXPECT_NE(copy.FindField("Pic"), nullptr);
     ASSERT_EQ(copy.RecordCount(), 2);

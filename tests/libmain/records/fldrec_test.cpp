@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(FldRec, empty_text_on_number_fields_stores_zero_not_null)
 {
     TFldsRec rec;
@@ -73,7 +75,9 @@ TEST(FldRec, sql_literals_by_kind)
         {ftString, QStringLiteral("O'Brien"), QStringLiteral("'O''Brien'")},
         {ftInteger, 42, QStringLiteral("42")},
         {ftLargeint, QVariant(qlonglong(9000000000LL)), QStringLiteral("9000000000")},
-        {ftFloat, 1.23456, QStringLiteral("1.235")},
+        {ftFloat, 0.123456789012345, QStringLiteral("0.123456789012345")},
+        {ftFloat, 1e300, QStringLiteral("1e+300")},
+        {ftBCD, 1.23456, QStringLiteral("1.235")},
         {ftCurrency, 1.23456, QStringLiteral("1.2346")},
         {ftCurrency, QVariant::fromValue(Currency::Parse(QStringLiteral("12345.6789"))), QStringLiteral("12345.6789")},
         {ftBoolean, true, QStringLiteral("TRUE")},
@@ -190,4 +194,83 @@ TEST(FldsRec, field_by_name_ignores_case_and_names_the_table_when_missing)
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), QStringLiteral("Нет поля \"Name\" в таблице \"T\"!"));
     }
+}
+
+namespace {
+
+struct RangeCase {
+    const char* name;
+    TFieldType type;
+    QString text;
+    bool fits;
+};
+
+class IntegerRange : public ::testing::TestWithParam<RangeCase> {};
+
+} // namespace
+
+TEST_P(IntegerRange, a_value_outside_the_type_is_refused_in_every_way_in)
+{
+    const RangeCase& c = GetParam();
+    TFldsRec rec;
+    TFldRec* f = CreateFldRec(&rec, c.type, QStringLiteral("N"));
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath(QStringLiteral("t.ini")));
+    ini.WriteString(QStringLiteral("S"), QStringLiteral("N"), c.text);
+    const qint64 n = c.text.toLongLong();
+    if (c.fits) {
+        f->SetAsString(c.text);
+        EXPECT_EQ(f->GetAsLargeInt(), n);
+        f->SetAsInteger(1);
+        f->SetAsVariant(QVariant(qlonglong(n)));
+        EXPECT_EQ(f->GetAsLargeInt(), n);
+        f->SetAsInteger(1);
+        EXPECT_TRUE(f->LoadFromIni(ini, QStringLiteral("S")));
+        EXPECT_EQ(f->GetAsLargeInt(), n);
+        return;
+    }
+    f->SetAsInteger(1);
+    EXPECT_THROW(f->SetAsString(c.text), Exception);
+    EXPECT_THROW(f->SetAsVariant(QVariant(qlonglong(n))), Exception);
+    EXPECT_THROW(f->SetAsVariant(QVariant(double(n))), Exception);
+    EXPECT_FALSE(f->LoadFromIni(ini, QStringLiteral("S")));
+    EXPECT_EQ(f->GetAsLargeInt(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, IntegerRange,
+    ::testing::Values(RangeCase{"integer_max", ftInteger, QStringLiteral("2147483647"), true},
+                      RangeCase{"integer_min", ftInteger, QStringLiteral("-2147483648"), true},
+                      RangeCase{"integer_three_billion", ftInteger, QStringLiteral("3000000000"), false},
+                      RangeCase{"integer_below_min", ftInteger, QStringLiteral("-2147483649"), false},
+                      RangeCase{"smallint_max", ftSmallint, QStringLiteral("32767"), true},
+                      RangeCase{"smallint_over", ftSmallint, QStringLiteral("32768"), false},
+                      RangeCase{"word_negative", ftWord, QStringLiteral("-1"), false},
+                      RangeCase{"word_max", ftWord, QStringLiteral("65535"), true},
+                      RangeCase{"bigint_three_billion", ftLargeint, QStringLiteral("3000000000"), true},
+                      RangeCase{"bigint_max", ftLargeint, QStringLiteral("9223372036854775807"), true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FldRec, a_double_beyond_every_integer_is_refused_by_an_integer_field)
+{
+    TFldsRec rec;
+    TFldRec* f = CreateFldRec(&rec, ftLargeint, QStringLiteral("N"));
+    EXPECT_THROW(f->SetAsVariant(1e30), Exception);
+    EXPECT_THROW(f->SetAsVariant(std::numeric_limits<double>::quiet_NaN()), Exception);
+    f->SetAsVariant(2.6);
+    EXPECT_EQ(f->GetAsLargeInt(), 3);
+}
+
+TEST(FldRec, text_is_written_cut_to_the_width_of_its_column)
+{
+    TFldsRec rec;
+    auto* f = static_cast<TFldString*>(CreateFldRec(&rec, ftString, QStringLiteral("S")));
+    f->SetSize(4);
+    f->SetAsVariant(QStringLiteral("Ёлка-палка"));
+    EXPECT_EQ(f->GetSqlValue(), QStringLiteral("'Ёлка'"));
+    // A character beyond the Basic Multilingual Plane is one character and is never split.
+    f->SetAsVariant(QStringLiteral("abc😀d"));
+    EXPECT_EQ(f->GetSqlValue(), QStringLiteral("'abc😀'"));
+    f->SetSize(0);
+    EXPECT_EQ(f->GetSqlValue(), QStringLiteral("'abc😀d'"));
 }

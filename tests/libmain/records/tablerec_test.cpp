@@ -3,6 +3,8 @@
 #include "libmain/records/doublekey.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/rechelpers.h"
+#include "libmain/records/reclink.h"
+#include "libmain/records/recsource.h"
 #include "libmain/records/stamprec.h"
 #include "libmain/records/tablerec.h"
 #include "platform/variant.h"
@@ -366,4 +368,113 @@ TEST_F(TableRecTest, created_table_script_runs_on_the_server)
     TTableRec copy(QStringLiteral("RecDb"), QStringLiteral("AllKinds2"), QStringLiteral("Id"));
     EXPECT_EQ(copy.Count(), rec.Count());
     EXPECT_NE(copy.IdentityField(), nullptr);
+}
+
+TEST_F(TableRecTest, an_open_record_moved_to_another_connection_leaves_the_first_ones_list)
+{
+    admin.Exec(QStringLiteral("CREATE TABLE Moved (Id int PRIMARY KEY, Name varchar(10) COLLATE ci)"));
+    std::unique_ptr<TLwDatabase> other = Connect(QStringLiteral("OtherDb"));
+    {
+        TTableRec rec(QStringLiteral("RecDb"), QStringLiteral("Moved"), QStringLiteral("Id"));
+        ASSERT_TRUE(conn->TableRecList->Contains(&rec));
+        rec.SetDatabaseName(QStringLiteral("OtherDb"));
+        EXPECT_TRUE(rec.Active());
+        EXPECT_FALSE(conn->TableRecList->Contains(&rec));
+        ASSERT_NE(other->TableRecList, nullptr);
+        EXPECT_TRUE(other->TableRecList->Contains(&rec));
+        rec.FieldByName(QStringLiteral("Id"))->SetAsInteger(1);
+        EXPECT_TRUE(rec.Insert());
+
+        // No connection of that name: the record closes and no list keeps it.
+        rec.SetDatabaseName(QStringLiteral("Nowhere"));
+        EXPECT_FALSE(rec.Active());
+        EXPECT_FALSE(other->TableRecList->Contains(&rec));
+    }
+    // The lists go with their connections and must not meet the freed record.
+    other.reset();
+    conn.reset();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM Moved")).toInt(), 1);
+}
+
+TEST_F(TableRecTest, a_reopened_record_rebinds_the_editors_linked_to_it)
+{
+    admin.Exec(QStringLiteral("CREATE TABLE Bound (Id int PRIMARY KEY, Name varchar(10) COLLATE ci)"));
+    admin.Exec(QStringLiteral("INSERT INTO Bound VALUES (1, 'Первый')"));
+    TTableRec rec(QStringLiteral("RecDb"), QStringLiteral("Bound"), QStringLiteral("Id"));
+    TRecSource source;
+    source.SetTableRec(&rec);
+    TFieldRecLink link;
+    QStringList seen;
+    link.OnDataChange = [&](TFieldsRecLink* l) {
+        // An editor reads its field whenever it hears of a change.
+        TFldRec* f = l->GetField(0);
+        seen.append(f ? f->GetAsString() : QStringLiteral("-"));
+    };
+    link.SetFieldName(QStringLiteral("Name"));
+    link.SetRecSource(&source);
+    ASSERT_TRUE(rec.ReadByKey(1));
+    ASSERT_EQ(link.Field(), rec.FindField(QStringLiteral("Name")));
+
+    for (bool reReading : {false, true}) {
+        rec.ReReading = reReading;
+        seen.clear();
+        rec.Reopen();
+        // The editor heard that its field was replaced.
+        ASSERT_FALSE(seen.isEmpty());
+        EXPECT_EQ(link.Field(), rec.FindField(QStringLiteral("Name")));
+        ASSERT_TRUE(rec.ReadByKey(1));
+        EXPECT_EQ(seen.last(), QStringLiteral("Первый"));
+    }
+}
+
+TEST_F(TableRecTest, a_key_ending_in_a_blank_is_read_updated_and_deleted_as_stored)
+{
+    admin.Exec(QStringLiteral("CREATE TABLE Blank (Code varchar(10) COLLATE ci PRIMARY KEY, Name text,"
+                              " Fix char(6) COLLATE ci)"));
+    admin.Exec(QStringLiteral("INSERT INTO Blank VALUES ('A ', 'с хвостом  ', 'AB'), ('A', 'без', 'CD')"));
+    TTableRec rec(QStringLiteral("RecDb"), QStringLiteral("Blank"), QStringLiteral("Code"));
+    ASSERT_TRUE(rec.ReadByKey(QStringLiteral("A ")));
+    EXPECT_EQ(rec.FieldByName(QStringLiteral("Code"))->GetAsString(), QStringLiteral("A "));
+    EXPECT_EQ(rec.FieldByName(QStringLiteral("Name"))->GetAsString(), QStringLiteral("с хвостом  "));
+    // Fixed-width text loses its padding, as before.
+    EXPECT_EQ(rec.FieldByName(QStringLiteral("Fix"))->GetAsString(), QStringLiteral("AB"));
+
+    rec.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("новое"));
+    ASSERT_TRUE(rec.Update()) << dialogs.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM Blank WHERE Code = 'A '")).toString(), QStringLiteral("новое"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM Blank WHERE Code = 'A'")).toString(), QStringLiteral("без"));
+    ASSERT_TRUE(rec.Delete());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Code, ',') FROM Blank")).toString(), QStringLiteral("A"));
+}
+
+TEST_F(TableRecTest, a_double_keeps_every_digit_when_another_column_is_written)
+{
+    admin.Exec(QStringLiteral("CREATE TABLE Dbl (Id int PRIMARY KEY, F8 double precision, F4 real,"
+                              " Name varchar(10) COLLATE ci)"));
+    admin.Exec(QStringLiteral("INSERT INTO Dbl VALUES (1, 0.123456789, 0.1, 'a'), (2, -1.5e-300, 3.25, 'b')"));
+    for (int id : {1, 2}) {
+        TTableRec rec(QStringLiteral("RecDb"), QStringLiteral("Dbl"), QStringLiteral("Id"));
+        ASSERT_TRUE(rec.ReadByKey(id));
+        rec.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("z"));
+        ASSERT_TRUE(rec.Update()) << dialogs.MessageTexts().join(u'\n').toStdString();
+    }
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(F8::text || '/' || F4::text, ',' ORDER BY Id) FROM Dbl")).toString(),
+        QStringLiteral("0.123456789/0.1,-1.5e-300/3.25"));
+}
+
+TEST_F(TableRecTest, text_wider_than_its_column_is_written_cut_to_the_column)
+{
+    admin.Exec(QStringLiteral("CREATE TABLE Narrow (Id int GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY,"
+                              " Name varchar(5) COLLATE ci, ChgDate timestamp, UserID int,"
+                              " UserName varchar(4) COLLATE ci)"));
+    conn->UsrExist = true;
+    conn->UsrComm = QStringLiteral("Иванова Мария Петровна");
+    TLogRecCustom rec(QStringLiteral("RecDb"), QStringLiteral("Narrow"), QStringLiteral("Id"));
+    rec.FieldByName(QStringLiteral("Name"))->SetAsVariant(QStringLiteral("Бухгалтерия"));
+    rec.Stamping = true;
+    ASSERT_TRUE(rec.Insert()) << dialogs.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Name || '|' || UserName FROM Narrow")).toString(),
+              QStringLiteral("Бухга|Иван"));
+    EXPECT_EQ(rec.FieldByName(QStringLiteral("UserName"))->GetAsString(), QStringLiteral("Иван"));
 }

@@ -4,8 +4,10 @@
 #include "libmain/rights/usrrights.h"
 #include "libmain/settings/lwinifile.h"
 #include "tests/libmain/refs/refsupport.h"
+#include "tests/support/casenames.h"
 
 #include <QTemporaryDir>
+#include <ostream>
 
 namespace {
 
@@ -23,6 +25,12 @@ struct AccessCase {
     TActionSet actions;
     int add, change, remove, copy; // the modes 1, 2, 3, 8 become
 };
+
+// The case as CTest lists it.
+void PrintTo(const AccessCase& c, std::ostream* os)
+{
+    *os << "access " << c.access;
+}
 
 class RefAccess : public ::testing::TestWithParam<AccessCase> {};
 
@@ -61,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, RefAccess,
                                            AccessCase{2, Set({1, 4, 5, 6, 8, 9, 10, 13, 14}), 1, 4, 4, 8},
                                            AccessCase{3, Set({1, 2, 4, 5, 6, 8, 9, 10, 13, 14}), 1, 2, 4, 8},
                                            AccessCase{4, Set({1, 2, 3, 4, 5, 6, 8, 9, 10, 13, 14}), 1, 2, 3, 8},
-                                           AccessCase{5, Set({1, 2, 3, 4, 5, 6, 8, 9, 10, 13, 14}), 1, 2, 3, 8}));
+                                           AccessCase{5, Set({1, 2, 3, 4, 5, 6, 8, 9, 10, 13, 14}), 1, 2, 3, 8}),
+                         PrintedCaseName());
 
 TEST(RefRights, a_set_right_gives_its_actions_without_the_unsupported_import)
 {
@@ -177,7 +186,7 @@ TEST_F(RefBooks, column_roles_captions_and_sql_fragments)
     EXPECT_EQ(text, QStringLiteral("COALESCE(Ref.del,0)<>2"));
     book->SearchCond(true, QStringLiteral("A,*B"), false, false, text);
     EXPECT_EQ(text, QStringLiteral("COALESCE(Ref.del,0)=0 AND (Ref.type='Cities') AND (((Ref.shifr='A')) OR "
-                                   "((Ref.shifr COLLATE \"C.utf8\" ILIKE '%B' ESCAPE '!'))) AND Ref.code>0 AND "
+                                   "((Ref.shifr::text COLLATE \"C.utf8\" ILIKE '%B' ESCAPE '!'))) AND Ref.code>0 AND "
                                    "COALESCE(Ref.del,0) IN (0,1) AND COALESCE(Ref.del,0)<>2"));
 }
 

@@ -1,8 +1,10 @@
 #include "libmain/rights/usrright.h"
 #include "libmain/rights/usrrights.h"
+#include "tests/support/casenames.h"
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <stdexcept>
 
 namespace {
@@ -43,6 +45,12 @@ struct LevelCase {
     QList<int> actions;
 };
 
+// The case as CTest lists it.
+void PrintTo(const LevelCase& c, std::ostream* os)
+{
+    *os << "level " << c.itemIndex;
+}
+
 class RightToActionsOfLevel : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(RightToActionsOfLevel, gives_the_operations_of_the_access_level)
@@ -58,7 +66,8 @@ TEST_P(RightToActionsOfLevel, gives_the_operations_of_the_access_level)
 INSTANTIATE_TEST_SUITE_P(UsrRights, RightToActionsOfLevel,
                          ::testing::Values(LevelCase{0, {}}, LevelCase{1, {4}}, LevelCase{2, {1, 4, 8}},
                                            LevelCase{3, {1, 2, 4, 8}}, LevelCase{4, {1, 2, 3, 4, 8}},
-                                           LevelCase{5, {1, 2, 3, 4, 8}}));
+                                           LevelCase{5, {1, 2, 3, 4, 8}}),
+                         PrintedCaseName());
 
 TEST(UsrRights, right_to_actions_reads_flags_texts_and_missing_rights)
 {

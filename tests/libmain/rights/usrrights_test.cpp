@@ -310,7 +310,7 @@ TEST_F(RightsTest, setters_refuse_while_loaded_and_a_failed_load_closes_the_conn
     d->Close();
 
     // A catalogue the login may not read: the connect fails and closes.
-    admin.Exec(QStringLiteral("REVOKE SELECT ON DefRights FROM PUBLIC"));
+    admin.Exec(QStringLiteral("REVOKE SELECT ON DefRights FROM PUBLIC, lw_users"));
     EXPECT_THROW(d->Open(), Exception);
     EXPECT_FALSE(d->Connected());
     EXPECT_FALSE(d->Rights->Active());

@@ -94,6 +94,64 @@ TEST_F(AliasFileTest, writing_erases_the_old_entries_and_delete_removes_the_sect
     EXPECT_EQ(names, QStringList{QStringLiteral("B")});
 }
 
+QByteArray ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+TEST_F(AliasFileTest, a_hand_written_utf8_file_shows_its_cyrillic_names_and_stays_utf8)
+{
+    for (const QByteArray bom : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+        const QString path = dir_.filePath(QStringLiteral("Aliases.ini"));
+        WriteFile(path, bom
+                            + QStringLiteral("[Default]\nServer=local\n\n[Бухгалтерия]\nhost=сервер-1\n"
+                                             "dbname=Зарплата\n")
+                                  .toUtf8());
+        UseAliasFile(path);
+        QStringList names;
+        ReadAliasNames(names);
+        EXPECT_EQ(names, (QStringList{QStringLiteral("Default"), QStringLiteral("Бухгалтерия")}));
+        QStringList params;
+        ReadAlias(QStringLiteral("бухгалтерия"), params);
+        EXPECT_EQ(params, (QStringList{QStringLiteral("host=сервер-1"), QStringLiteral("dbname=Зарплата")}));
+
+        WriteAlias(QStringLiteral("Кадры"), {QStringLiteral("host=кадры")});
+        const QByteArray bytes = ReadFile(path);
+        EXPECT_TRUE(bytes.startsWith(bom + "[Default]"));
+        EXPECT_TRUE(bytes.endsWith(QStringLiteral("[Кадры]\r\nhost=кадры\r\n").toUtf8()));
+        EXPECT_TRUE(bytes.contains(QStringLiteral("[Бухгалтерия]").toUtf8()));
+    }
+}
+
+TEST_F(AliasFileTest, a_file_written_by_the_programs_round_trips_byte_for_byte)
+{
+    const QString path = dir_.filePath(QStringLiteral("Aliases.ini"));
+    WriteAlias(QStringLiteral("Бухгалтерия"), {QStringLiteral("host=сервер"), QStringLiteral("user=Иванов")});
+    WriteAlias(QStringLiteral("Default"), FirstRunAliasParams());
+    WriteAlias(QStringLiteral("Кадры"), {QStringLiteral("dbname=кадры")});
+    const QByteArray written = ReadFile(path);
+    // The programs write code page 1251, as the system's other programs read it.
+    EXPECT_TRUE(written.startsWith("[" + QByteArray("\xc1\xf3\xf5\xe3\xe0\xeb\xf2\xe5\xf0\xe8\xff") + "]\r\n"));
+
+    UseAliasFile(path); // a fresh program reads every alias and saves it again
+    QStringList names;
+    ReadAliasNames(names);
+    for (const QString& name : names) {
+        QStringList params;
+        ReadAlias(name, params);
+        WriteAlias(name, params);
+    }
+    EXPECT_EQ(ReadFile(path), written);
+}
+
 TEST_F(AliasFileTest, a_local_server_alias_takes_the_private_server_and_its_overrides)
 {
     const TLocalServerSource previous = SetLocalServerSource([] {

@@ -134,6 +134,30 @@ TEST_F(LwSqlIniFileTest, long_values_are_kept_whole)
     EXPECT_EQ(ini->ReadString(QStringLiteral("Общая"), QStringLiteral("Длинное"), {}), value);
 }
 
+TEST_F(LwSqlIniFileTest, sections_and_keys_wider_than_their_columns_are_cut_in_the_table)
+{
+    const QString section = QString(300, u'С');
+    const QString ident = QString(1100, u'К');
+    {
+        auto ini = Station(QStringLiteral("ws1"));
+        // Already in the local file when the workstation first comes to the table.
+        ini->IniFile::WriteString(section, QStringLiteral("a"), QStringLiteral("1"));
+        ini->SetActive(true);
+        ASSERT_TRUE(ini->SqlReady());
+        ini->WriteString(QStringLiteral("S"), ident, QStringLiteral("2"));
+        ini->WriteString(QStringLiteral("S"), ident, QStringLiteral("3"));
+        EXPECT_EQ(ini->ReadString(QStringLiteral("S"), ident, {}), QStringLiteral("3"));
+    }
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(length(Section) || ':' || length(Ident) || '=' || Value, ','"
+                                    " ORDER BY Id) FROM LwSqlIniFile WHERE Kind=2")),
+              QStringLiteral("255:1=1,1:1024=3"));
+    auto ini = Station(QStringLiteral("ws1"));
+    ini->SetActive(true);
+    ini->DeleteKey(QStringLiteral("S"), ident);
+    ini->EraseSection(section);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM LwSqlIniFile WHERE Kind=2")), QStringLiteral("0"));
+}
+
 TEST_F(LwSqlIniFileTest, without_the_table_or_a_connection_it_stays_a_plain_file)
 {
     auto unbound = std::make_unique<TLwSqlIniFile>(dir_.filePath(QStringLiteral("x.ini")));

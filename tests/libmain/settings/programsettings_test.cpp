@@ -10,6 +10,7 @@
 #include "tests/support/testdatabase.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -44,24 +45,43 @@ TEST(RecentUsers, keep_the_last_user_first_and_at_most_eight_names)
     }
 }
 
-TEST(ProgramSettingsPath, uses_the_program_folder_when_writable_else_the_config_folder)
+TEST(ProgramSettingsPath, is_in_the_users_config_folder_even_when_the_program_folder_is_writable)
 {
     QTemporaryDir exeDir;
     QTemporaryDir config;
     const QString exe = exeDir.filePath(QStringLiteral("wagebook"));
-    EXPECT_EQ(ProgramSettingsPath(exe, config.path()), exeDir.filePath(QStringLiteral("wagebook.ini")));
+    EXPECT_EQ(ProgramSettingsPath(exe, config.path()), config.path() + QStringLiteral("/lwsuite/wagebook.ini"));
+    EXPECT_TRUE(QFileInfo(config.path() + QStringLiteral("/lwsuite")).isDir());
+    EXPECT_EQ(InstallationSettingsPath(exe), exeDir.filePath(QStringLiteral("wagebook.ini")));
+}
 
-    // A settings file there that cannot be written sends the program to the user's folder.
-    QFile ini(exeDir.filePath(QStringLiteral("wagebook.ini")));
-    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-    ini.close();
-    ASSERT_EQ(chmod(QFile::encodeName(ini.fileName()).constData(), 0444), 0);
-    if (!QFileInfo(ini.fileName()).isWritable()) {
-        const QString expected = config.path() + QStringLiteral("/lwsuite/wagebook.ini");
-        EXPECT_EQ(ProgramSettingsPath(exe, config.path()), expected);
-        EXPECT_TRUE(QFileInfo(config.path() + QStringLiteral("/lwsuite")).isDir());
+TEST(ProgramSettingsPath, a_new_users_file_starts_from_the_installation_defaults_which_stay_untouched)
+{
+    QTemporaryDir exeDir;
+    QTemporaryDir config;
+    const QString exe = exeDir.filePath(QStringLiteral("wagebook"));
+    const QString installation = InstallationSettingsPath(exe);
+    const QByteArray defaults = QByteArrayLiteral("[Aliases]\r\nMainDB=Central\r\n");
+    {
+        QFile f(installation);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(defaults);
     }
-    chmod(QFile::encodeName(ini.fileName()).constData(), 0644);
+    const QString user = ProgramSettingsPath(exe, config.path());
+    ASSERT_TRUE(SeedFromInstallation(user, installation));
+    {
+        TLwIniFile ini(user);
+        EXPECT_EQ(ini.ReadString(QStringLiteral("Aliases"), QStringLiteral("MainDB"), QString()),
+                  QStringLiteral("Central"));
+        ini.WriteString(QStringLiteral("boot"), QStringLiteral("shuser"), QStringLiteral("ivanov"));
+    }
+    // The user's own file is never replaced again, and the defaults keep their bytes.
+    EXPECT_FALSE(SeedFromInstallation(user, installation));
+    QFile f(installation);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), defaults);
+    EXPECT_EQ(TLwIniFile(user).ReadString(QStringLiteral("boot"), QStringLiteral("shuser"), QString()),
+              QStringLiteral("ivanov"));
 }
 
 class ProgramSettingsTest : public ::testing::Test {

@@ -50,16 +50,27 @@ TEST_F(SqlTStringsTest, a_section_is_saved_whole_and_loaded_back)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM LwIniFile")), QStringLiteral("1"));
 }
 
-TEST_F(SqlTStringsTest, a_value_wider_than_the_column_is_refused_and_nothing_is_lost)
+TEST_F(SqlTStringsTest, text_wider_than_its_column_is_cut_and_the_rest_of_the_list_saved)
 {
-    TSqlTStrings list(QString(), QStringLiteral("ListDb"), QStringLiteral("S"));
-    list.SetValue(QStringLiteral("A"), QStringLiteral("старое"));
+    const QString longSection = QString(300, u'Р');
+    TSqlTStrings list(QString(), QStringLiteral("ListDb"), longSection);
+    list.SetValue(QStringLiteral("A"), QStringLiteral("первое"));
+    list.SetValue(QString(260, u'К'), QStringLiteral("ключ длинный"));
+    list.SetValue(QStringLiteral("C"), QString(4001, u'x'));
     ASSERT_TRUE(list.Save());
-    list.SetValue(QStringLiteral("A"), QString(4001, u'x'));
-    EXPECT_FALSE(list.Save());
-    ASSERT_EQ(dialogs_.MessageTexts().size(), 1);
-    EXPECT_TRUE(dialogs_.MessageTexts()[0].contains(QStringLiteral("«A»")));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Value FROM LwIniFile WHERE Section='S'")), QStringLiteral("старое"));
+    EXPECT_TRUE(dialogs_.MessageTexts().isEmpty());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(length(Section) || ':' || length(Name) || ':' || length(Value),"
+                                    " ',' ORDER BY Id) FROM LwIniFile")),
+              QStringLiteral("255:1:6,255:255:12,255:1:4000"));
+
+    // The list of the long section is found again under its own name.
+    TSqlTStrings read(QString(), QStringLiteral("ListDb"), longSection);
+    ASSERT_TRUE(read.Load());
+    EXPECT_EQ(read.GetCount(), 3);
+    EXPECT_EQ(read.GetValue(QStringLiteral("A")), QStringLiteral("первое"));
+    // Saving the long section again replaces its rows rather than adding to them.
+    ASSERT_TRUE(list.Save());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM LwIniFile")), QStringLiteral("3"));
 }
 
 TEST_F(SqlTStringsTest, a_failing_insert_rolls_the_delete_back)

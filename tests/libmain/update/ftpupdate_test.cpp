@@ -1,4 +1,5 @@
 #include "libmain/update/ftpupdate.h"
+#include "libmain/util/waitmessage.h"
 #include "platform/exception.h"
 #include "tests/support/recordingdialogs.h"
 
@@ -117,6 +118,45 @@ TEST_F(FtpUpdateTest, reports_a_file_missing_on_the_server)
     EXPECT_EQ(Read(settings.UpdateFromFile), QByteArray("old master"));
 }
 
+TEST_F(FtpUpdateTest, the_wait_window_shows_the_download_from_its_size_to_the_end)
+{
+    QByteArray body(200000, 'w');
+    Write(server.filePath(QStringLiteral("home/exe/wagebook")), body);
+    FtpServer ftp(server.path());
+    ASSERT_TRUE(ftp.Ready()) << ftp.output.constData();
+    settings.FtpHost = ftp.Host();
+    QStringList seen;
+    qint64 maximum = 0, position = 0;
+    TWaitWindow window;
+    window.Show = [&](const QString& text, qint64 max) {
+        seen << text;
+        maximum = max;
+    };
+    window.SetPosition = [&](qint64 p) { position = p; };
+    window.Hide = [&] { seen << QStringLiteral("hidden"); };
+    const TWaitWindow previous = SetWaitWindow(window);
+    EXPECT_TRUE(UpdateFileFromFtp(settings, QStringLiteral("wagebook"), WaitWindowProgress()));
+    SetWaitWindow(previous);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Загружается новая версия программы…"), QStringLiteral("hidden")}));
+    EXPECT_EQ(maximum, body.size());
+    EXPECT_EQ(position, body.size());
+}
+
+TEST_F(FtpUpdateTest, a_failure_while_asking_for_the_file_says_error_and_counts_as_absent)
+{
+    Write(server.filePath(QStringLiteral("home/exe/wagebook")), "new");
+    FtpServer ftp(server.path());
+    ASSERT_TRUE(ftp.Ready()) << ftp.output.constData();
+    settings.FtpHost = ftp.Host();
+    settings.FtpDir = QStringLiteral("//home/nowhere/");
+    EXPECT_FALSE(UpdateFileFromFtp(settings, QStringLiteral("wagebook"), {}));
+    ASSERT_EQ(dialogs.Calls().size(), 2);
+    EXPECT_EQ(dialogs.Calls()[0].text, QStringLiteral("Ошибка"));
+    EXPECT_EQ(dialogs.Calls()[0].type, TMsgDlgType::Error);
+    EXPECT_FALSE(dialogs.Calls()[0].detail.isEmpty());
+    EXPECT_EQ(dialogs.Calls()[1].text, QStringLiteral("На FTP нет файла: wagebook"));
+}
+
 TEST_F(FtpUpdateTest, a_server_that_does_not_answer_is_an_error)
 {
     settings.FtpHost = QStringLiteral("127.0.0.1:1");
@@ -135,5 +175,38 @@ TEST(FtpUpdateSettings, without_master_path_or_host_there_is_no_download)
     EXPECT_TRUE(s.IsSet());
     EXPECT_FALSE(UpdateExeFromFtp(TFtpUpdateSettings{}));
 }
+
+} // namespace
+
+namespace {
+
+struct FtpUrlCase {
+    const char* name;
+    QString dir;
+    QByteArray url;
+};
+
+class FtpUrl : public ::testing::TestWithParam<FtpUrlCase> {};
+
+TEST_P(FtpUrl, a_leading_slash_starts_at_the_root_and_none_at_the_login_folder)
+{
+    TFtpUpdateSettings settings;
+    settings.FtpHost = QStringLiteral(" upd.example.org:2121 ");
+    settings.FtpDir = GetParam().dir;
+    EXPECT_EQ(FtpFileUrl(settings, QStringLiteral("wagebook")), GetParam().url);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, FtpUrl,
+    ::testing::Values(
+        FtpUrlCase{"double_slash_from_root", QStringLiteral("//home/RUZ/EXE/"),
+                   "ftp://upd.example.org:2121/%2Fhome/RUZ/EXE/wagebook"},
+        FtpUrlCase{"one_slash_from_root", QStringLiteral("/pub"), "ftp://upd.example.org:2121/%2Fpub/wagebook"},
+        FtpUrlCase{"root_itself", QStringLiteral("/"), "ftp://upd.example.org:2121/%2Fwagebook"},
+        FtpUrlCase{"under_the_login_folder", QStringLiteral("exe/new"), "ftp://upd.example.org:2121/exe/new/wagebook"},
+        FtpUrlCase{"login_folder_itself", QString(), "ftp://upd.example.org:2121/wagebook"},
+        FtpUrlCase{"blanks_and_cyrillic", QStringLiteral(" /Обмен/ "),
+                   "ftp://upd.example.org:2121/%2F%D0%9E%D0%B1%D0%BC%D0%B5%D0%BD/wagebook"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

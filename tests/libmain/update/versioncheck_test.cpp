@@ -120,4 +120,14 @@ TEST_F(VersionCheckTest, two_starts_leave_one_log_row_with_the_later_date)
     EXPECT_EQ(db.Connection().Exec(QStringLiteral("SELECT count(*) FROM LwProgramLog")).ValueAt(0, 0).toInt(), 2);
 }
 
+TEST_F(VersionCheckTest, a_program_under_a_long_path_records_its_start_with_the_path_cut_to_the_column)
+{
+    const QString path = QStringLiteral("/opt/") + QString(300, u'п') + QStringLiteral("/wagebook");
+    LogProgramStart(*query, QStringLiteral("wgbk"), path);
+    LogProgramStart(*query, QStringLiteral("wgbk"), path);
+    PgResult rows = db.Connection().Exec(QStringLiteral("SELECT ProgName FROM LwProgramLog"));
+    ASSERT_EQ(rows.RowCount(), 1);
+    EXPECT_EQ(rows.TextAt(0, 0), path.left(255));
+}
+
 } // namespace

@@ -1,9 +1,11 @@
 #include "libmain/util/lzhpack.h"
+#include "tests/support/casenames.h"
 
 #include <QBuffer>
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <random>
 
 namespace {
@@ -78,6 +80,12 @@ struct RoundTrip {
     const char* name;
     QByteArray data;
 };
+
+// The case as CTest lists it.
+void PrintTo(const RoundTrip& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LzhPackRoundTrip : public testing::TestWithParam<RoundTrip> {};
 
@@ -231,6 +239,12 @@ struct Damage {
     const char* name;
     QByteArray stream;
 };
+
+// The case as CTest lists it.
+void PrintTo(const Damage& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class LzhUnpackDamage : public testing::TestWithParam<Damage> {};
 

@@ -1,10 +1,12 @@
 #include "libmain/util/numbers.h"
 
 #include "platform/exception.h"
+#include "tests/support/casenames.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <ostream>
 
 namespace {
 
@@ -14,6 +16,12 @@ struct RoundCase {
     bool truncate;
     double expected;
 };
+
+// The case as CTest lists it.
+void PrintTo(const RoundCase& c, std::ostream* os)
+{
+    *os << c.x << " to " << c.digits << (c.truncate ? " truncated" : "");
+}
 
 class RoundDigitsTable : public ::testing::TestWithParam<RoundCase> {};
 
@@ -37,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(RoundDigits, RoundDigitsTable,
                                            RoundCase{-1.29999999, 2, true, -1.30}, RoundCase{-1.239, 2, true, -1.23},
                                            RoundCase{1299, -2, true, 1200}, RoundCase{7.0, 2, false, 7.0},
                                            RoundCase{0.004, 2, false, 0.0}, RoundCase{0.005, 2, false, 0.01},
-                                           RoundCase{99999999.995, 2, false, 100000000.0}));
+                                           RoundCase{99999999.995, 2, false, 100000000.0}),
+                         PrintedCaseName());
 
 TEST(RoundHalfUp, rounds_halves_away_from_zero_unlike_the_processor)
 {
@@ -181,6 +190,12 @@ struct DisplayCase {
     const char* text;
 };
 
+// The case as CTest lists it.
+void PrintTo(const DisplayCase& c, std::ostream* os)
+{
+    *os << CaseText(c.pattern) << " " << c.value;
+}
+
 class FormatDisplayNumberTable : public ::testing::TestWithParam<DisplayCase> {};
 
 TEST_P(FormatDisplayNumberTable, lays_the_number_out_by_the_pattern)
@@ -197,6 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DisplayCase{"#,##0.###;; ", 2.5, "2,5"}, DisplayCase{"#,##0.###;; ", 0.0004, " "},
                       DisplayCase{"0.00", 0, "0,00"}, DisplayCase{"0.00;(0.00)", -3.456, "(3,46)"},
                       DisplayCase{"#.##", 0.5, ",5"}, DisplayCase{"000", 7, "007"}, DisplayCase{"'№ '0", 12, "№ 12"},
-                      DisplayCase{"0;;\"нет\"", 0, "нет"}, DisplayCase{"0.0", -0.04, "0,0"})); // no sign on a zero
+                      DisplayCase{"0;;\"нет\"", 0, "нет"}, DisplayCase{"0.0", -0.04, "0,0"}),
+    PrintedCaseName()); // no sign on a zero
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "libmain/util/numwords.h"
 
 #include "platform/exception.h"
+#include "tests/support/casenames.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -10,6 +12,12 @@ struct WordsCase {
     const char* amount;
     const char* words;
 };
+
+// The case as CTest lists it.
+void PrintTo(const WordsCase& c, std::ostream* os)
+{
+    *os << c.amount;
+}
 
 class SumInWordsTable : public ::testing::TestWithParam<WordsCase> {};
 
@@ -45,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{"-1234.56", "Минус одна тысяча двести тридцать четыре рубля 56 копеек"},
         WordsCase{"-0.5", "Минус ноль рублей 50 копеек"}, WordsCase{"-0.004", "Ноль рублей 00 копеек"},
         WordsCase{"999999999.99", "Девятьсот девяносто девять миллионов девятьсот девяносто девять тысяч "
-                                  "девятьсот девяносто девять рублей 99 копеек"}));
+                                  "девятьсот девяносто девять рублей 99 копеек"}),
+    PrintedCaseName());
 
 TEST(SumInWords, variants_differ_in_kopecks_and_zero_text)
 {

@@ -1,6 +1,8 @@
 #include "libmain/util/personname.h"
+#include "tests/support/casenames.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -15,6 +17,12 @@ struct SplitCase {
     const char* name;
     const char* patronymic;
 };
+
+// The case as CTest lists it.
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << CaseText(c.full);
+}
 
 class SplitFullNameCases : public ::testing::TestWithParam<SplitCase> {};
 
@@ -35,13 +43,20 @@ INSTANTIATE_TEST_SUITE_P(Names, SplitFullNameCases,
                                            SplitCase{"Петров Пётр", "Петров", "Пётр", ""},
                                            SplitCase{"Римский-Корсаков Николай Андреевич Лишний", "Римский-Корсаков",
                                                      "Николай", "Андреевич"},
-                                           SplitCase{"", "", "", ""}));
+                                           SplitCase{"", "", "", ""}),
+                         PrintedCaseName());
 
 struct ShortCase {
     const char* full;
     const char* familyInitials;
     const char* shortName;
 };
+
+// The case as CTest lists it.
+void PrintTo(const ShortCase& c, std::ostream* os)
+{
+    *os << CaseText(c.full);
+}
 
 class NameShortForms : public ::testing::TestWithParam<ShortCase> {};
 
@@ -60,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Names, NameShortForms,
                                            ShortCase{"Салтыков-Щедрин   Михаил  Евграфович", "Салтыков-Щедрин М. Е.",
                                                      "Салтыков-Щедрин М. Е."},
                                            ShortCase{" Ёлкин ёж ", "Ёлкин ё.", "Ёлкин ё."},
-                                           ShortCase{"Ли Цзы Вэй Четвёртый", "Ли Ц. В.", "Ли Ц. В."}));
+                                           ShortCase{"Ли Цзы Вэй Четвёртый", "Ли Ц. В.", "Ли Ц. В."}),
+                         PrintedCaseName());
 
 TEST(JoinFullName, trims_parts_and_skips_empty_ones)
 {

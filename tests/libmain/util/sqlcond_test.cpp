@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString kLike = " COLLATE \"C.utf8\" ILIKE ";
+const QString kLike = "::text COLLATE \"C.utf8\" ILIKE ";
 
 } // namespace
 

@@ -66,4 +66,27 @@ TEST_F(SqlTextOnServer, masks_match_without_regard_to_case_and_treat_user_wildca
               2);
 }
 
+TEST_F(SqlTextOnServer, masks_find_fixed_width_codes_by_their_end_too)
+{
+    c.Exec(QStringLiteral("CREATE TABLE codes (Shifr char(8) COLLATE ci, Code varchar(8) COLLATE ci)"));
+    c.Exec(QStringLiteral("INSERT INTO codes VALUES ('ab', 'ab'), ('xab', 'xab'), ('abx', 'abx')"));
+    auto count = [&](const QString& field, const QString& mask) {
+        return c.Exec(QStringLiteral("SELECT count(*) FROM codes WHERE ") + SqlMaskCond(field, mask, false))
+            .ValueAt(0, 0)
+            .toInt();
+    };
+    for (const QString& field : {QStringLiteral("Shifr"), QStringLiteral("Code")}) {
+        EXPECT_EQ(count(field, QStringLiteral("*b")), 2) << qPrintable(field);
+        EXPECT_EQ(count(field, QStringLiteral("ab*")), 2) << qPrintable(field);
+        EXPECT_EQ(count(field, QStringLiteral("*a*")), 3) << qPrintable(field);
+        EXPECT_EQ(count(field, QStringLiteral("AB")), 1) << qPrintable(field);
+    }
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT count(*) FROM codes WHERE ")
+                     + SqlMaskListCond(QString(), QStringLiteral("Shifr"), QStringLiteral("*B"), QString(),
+                                       QStringLiteral("%"), QStringLiteral("%"), false, false, 0))
+                  .ValueAt(0, 0)
+                  .toInt(),
+              2);
+}
+
 } // namespace

@@ -1,8 +1,10 @@
 #include "libmain/util/valuechecks.h"
 
 #include "libmain/util/dates.h"
+#include "tests/support/casenames.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -14,6 +16,13 @@ struct StrCase {
     const char* result;
     const char* msg;
 };
+
+// The case as CTest lists it.
+void PrintTo(const StrCase& c, std::ostream* os)
+{
+    *os << CaseText(c.input) << (c.required ? " required" : "") << " max " << c.maxLen
+        << (c.accepted ? " accepted" : " refused");
+}
 
 class CheckStrValueCases : public ::testing::TestWithParam<StrCase> {};
 
@@ -33,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(CheckStrValue, CheckStrValueCases,
                                            StrCase{"abcdef", false, 5, false, "abcdef", "Длина строки больше 5"},
                                            StrCase{"  abcde  ", true, 5, true, "abcde", ""},
                                            StrCase{"abcdef", true, 0, true, "abcdef", ""},
-                                           StrCase{"\tИванов\r\n", true, 6, true, "Иванов", ""}));
+                                           StrCase{"\tИванов\r\n", true, 6, true, "Иванов", ""}),
+                         PrintedCaseName());
 
 struct MaskCase {
     const char* input;
@@ -43,6 +53,13 @@ struct MaskCase {
     bool accepted;
     const char* msg;
 };
+
+// The case as CTest lists it.
+void PrintTo(const MaskCase& c, std::ostream* os)
+{
+    *os << CaseText(c.input) << (c.allowTrailingStar ? " star" : "") << " max " << c.maxLen
+        << (c.accepted ? " accepted" : " refused");
+}
 
 class CheckMaskValueCases : public ::testing::TestWithParam<MaskCase> {};
 
@@ -68,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"ABC", false, 0, false, true, ""},
                       MaskCase{"ABCD*", true, 4, false, false, "Длина строки больше 4"},
                       MaskCase{"  ", true, 0, true, false, "Обязательный ввод!"},
-                      MaskCase{"  ", true, 0, false, true, ""}));
+                      MaskCase{"  ", true, 0, false, true, ""}),
+    PrintedCaseName());
 
 TEST(CheckMaskValue, returns_the_trimmed_mask)
 {
@@ -87,6 +105,12 @@ struct FloatCase {
     const char* shown;
     const char* msg;
 };
+
+// The case as CTest lists it.
+void PrintTo(const FloatCase& c, std::ostream* os)
+{
+    *os << CaseText(c.input) << " dec " << c.decimals << (c.accepted ? " accepted" : " refused");
+}
 
 class CheckFloatValueCases : public ::testing::TestWithParam<FloatCase> {};
 
@@ -112,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(CheckFloatValue, CheckFloatValueCases,
                                            FloatCase{"", 2, true, false, 0, "0", "Обязательное значение"},
                                            FloatCase{"0,001", 2, true, false, 0, "0", "Обязательное значение"},
                                            FloatCase{"12.5", 2, false, false, -777, "12.5", "Недопустимое значение!"},
-                                           FloatCase{"abc", 2, true, false, -777, "abc", "Недопустимое значение!"}));
+                                           FloatCase{"abc", 2, true, false, -777, "abc", "Недопустимое значение!"}),
+                         PrintedCaseName());
 
 struct IntCase {
     const char* input;
@@ -121,6 +146,12 @@ struct IntCase {
     int n;
     const char* msg;
 };
+
+// The case as CTest lists it.
+void PrintTo(const IntCase& c, std::ostream* os)
+{
+    *os << CaseText(c.input) << (c.required ? " required" : "") << (c.accepted ? " accepted" : " refused");
+}
 
 class CheckIntValueCases : public ::testing::TestWithParam<IntCase> {};
 
@@ -143,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(CheckIntValue, CheckIntValueCases,
                                            IntCase{"12,5", false, false, 0, "Недопустимое значение!"},
                                            IntCase{"12a", false, false, 0, "Недопустимое значение!"},
                                            IntCase{"\t12", false, false, 0, "Недопустимое значение!"},
-                                           IntCase{"99999999999", false, false, 0, "Недопустимое значение!"}));
+                                           IntCase{"99999999999", false, false, 0, "Недопустимое значение!"}),
+                         PrintedCaseName());
 
 struct DateCase {
     const char* input;
@@ -152,6 +184,12 @@ struct DateCase {
     int year, month, day; // 0: no date
     const char* msg;
 };
+
+// The case as CTest lists it.
+void PrintTo(const DateCase& c, std::ostream* os)
+{
+    *os << CaseText(c.input) << (c.required ? " required" : "") << (c.accepted ? " accepted" : " refused");
+}
 
 class CheckDateValueCases : public ::testing::TestWithParam<DateCase> {};
 
@@ -180,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DateCase{"00.00.0000", true, false, 0, 0, 0, "Обязательное значение"},
                       DateCase{"31.02.24", false, false, 0, 0, 0, "Неправильная дата!"},
                       DateCase{"12.  .  ", false, false, 0, 0, 0, "Неправильная дата!"},
-                      DateCase{"abc", true, false, 0, 0, 0, "Неправильная дата!"}));
+                      DateCase{"abc", true, false, 0, 0, 0, "Неправильная дата!"}),
+    PrintedCaseName());
 
 TEST(CheckDateRequiredValue, refuses_only_a_missing_required_date)
 {

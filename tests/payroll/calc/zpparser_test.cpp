@@ -395,3 +395,37 @@ TEST_F(FormulaTest, without_a_message_list_messages_are_dropped)
 }
 
 } // namespace
+
+namespace {
+
+struct ConditionCase {
+    const char* name;
+    const char16_t* condition;
+    bool holds;
+};
+
+class Conditions : public FormulaTest, public ::testing::WithParamInterface<ConditionCase> {};
+
+TEST_P(Conditions, choose_the_branch)
+{
+    data.TaskValues[0] = 15;
+    const QString formula =
+        QStringLiteral("НАЧАЛО ЕСЛИ %1 ТО РЕЗ = 1; ИНАЧЕ РЕЗ = 2; КОНЕЦ").arg(QString::fromUtf16(GetParam().condition));
+    EXPECT_EQ(Eval(formula), GetParam().holds ? 1 : 2);
+    EXPECT_TRUE(ok) << parser.ErrorText.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Formula, Conditions,
+                         ::testing::Values(ConditionCase{"equal", u"ПП == 15", true},
+                                           ConditionCase{"not_equal", u"ПП <> 15", false},
+                                           ConditionCase{"less", u"ПП < 15", false},
+                                           ConditionCase{"greater", u"ПП > 14", true},
+                                           ConditionCase{"less_or_equal", u"ПП <= 15", true},
+                                           ConditionCase{"greater_or_equal", u"ПП >= 16", false},
+                                           ConditionCase{"two_values", u"ПП >= ПК", true},
+                                           ConditionCase{"any_value_but_zero", u"ПП - 15.5", true},
+                                           ConditionCase{"a_product_of_comparisons", u"(ПП > 14) * (ПП < 15)", false},
+                                           ConditionCase{"a_tiny_value_is_zero", u"ПП / 100000000000", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

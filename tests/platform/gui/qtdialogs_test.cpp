@@ -1,11 +1,18 @@
 #include "platform/gui/qtdialogs.h"
 
+#include "tests/support/russianlocale.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <functional>
@@ -173,4 +180,55 @@ TEST(QtDialogs, input_query_changes_the_value_only_when_accepted)
     WhenModalOpens([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
     EXPECT_FALSE(dialogs.InputQuery(QStringLiteral("Заголовок"), QStringLiteral("Имя"), value));
     EXPECT_EQ(value, QStringLiteral("стало"));
+}
+
+namespace {
+
+bool HasLatinWord(const QString& text)
+{
+    return text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}")));
+}
+
+} // namespace
+
+TEST(QtDialogs, an_error_box_shows_the_servers_words_as_its_detail)
+{
+    auto box = CreateMessageDialog(QStringLiteral("Нет связи с базой Default"), TMsgDlgType::Error, mbOK, QString(),
+                                   QStringLiteral("connection refused\n"));
+    EXPECT_EQ(box->icon(), QMessageBox::Critical);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Ошибка"));
+    EXPECT_EQ(box->text(), QStringLiteral("Нет связи с базой Default"));
+    EXPECT_EQ(box->detailedText(), QStringLiteral("connection refused"));
+    EXPECT_TRUE(CreateMessageDialog(QStringLiteral("x"), TMsgDlgType::Error, mbOK)->detailedText().isEmpty());
+}
+
+TEST(QtDialogs, under_the_russian_locale_the_save_dialog_and_the_details_button_speak_russian)
+{
+    ScopedRussianLocale russian;
+    ASSERT_TRUE(LoadQtTranslations());
+    auto dialog = CreateFileDialog(true, QStringLiteral("Сохранение сообщения об ошибке"), QDir::tempPath(),
+                                   QStringLiteral("Текстовый файл (*.txt)"));
+    dialog->show();
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    ASSERT_NE(buttons, nullptr);
+    QStringList seen;
+    for (QAbstractButton* b : buttons->buttons())
+        seen << b->text().remove(u'&');
+    EXPECT_TRUE(seen.contains(QStringLiteral("Сохранить"))) << seen.join(u'|').toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("Отмена"))) << seen.join(u'|').toStdString();
+    for (QLabel* label : dialog->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(dialog.get())) {
+            EXPECT_FALSE(HasLatinWord(label->text())) << label->text().toStdString();
+        }
+    }
+
+    auto box = CreateMessageDialog(QStringLiteral("Нет связи с базой Default"), TMsgDlgType::Error, mbOK, QString(),
+                                   QStringLiteral("detail"));
+    box->show();
+    for (QAbstractButton* b : box->buttons()) {
+        if (b->text() != QStringLiteral("OK")) {
+            EXPECT_FALSE(HasLatinWord(b->text())) << b->text().toStdString();
+        }
+    }
 }

@@ -3,12 +3,14 @@
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgerror.h"
 #include "platform/variant.h"
+#include "tests/support/casenames.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/testrole.h"
 
 #include <libpq-fe.h>
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -397,6 +399,7 @@ INSTANTIATE_TEST_SUITE_P(States, NativeCodeTest,
                                            StateCase{"57P01", NativeError::kConnectionLost},
                                            StateCase{"40P01", NativeError::kDeadlock},
                                            StateCase{"23505", NativeError::kDuplicateKey}, StateCase{"LW001", 60001},
-                                           StateCase{"LW250", 60250}, StateCase{"22012", NativeError::kGeneral}));
+                                           StateCase{"LW250", 60250}, StateCase{"22012", NativeError::kGeneral}),
+                         PrintedCaseName());
 
 } // namespace
