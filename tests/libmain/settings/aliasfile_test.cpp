@@ -109,7 +109,7 @@ void WriteFile(const QString& path, const QByteArray& bytes)
 
 TEST_F(AliasFileTest, a_hand_written_utf8_file_shows_its_cyrillic_names_and_stays_utf8)
 {
-    for (const QByteArray bom : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+    for (const QByteArray& bom : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
         const QString path = dir_.filePath(QStringLiteral("Aliases.ini"));
         WriteFile(path, bom
                             + QStringLiteral("[Default]\nServer=local\n\n[Бухгалтерия]\nhost=сервер-1\n"
