@@ -41,8 +41,8 @@ TFormDataSet::TFormDataSet(QWidget* parent)
 {
     flt_->setObjectName(QStringLiteral("Flt"));
     flt_->Title = QStringLiteral("Фильтр");
-    flt_->AutoRead = false;
-    flt_->CanSave = false;
+    flt_->SetAutoRead(false);
+    flt_->SetCanSave(false);
     flt_->AllExpand = fexNone;
     setWindowTitle(QStringLiteral(" "));
     source_->SetDataSet(query_.get());
