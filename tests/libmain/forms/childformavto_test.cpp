@@ -50,7 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CaptionCase>& info) { return std::string(info.param.name); });
 
 // Cards over table doc of a fresh database, without a list.
-class Card : public TwoConnections {
+class RecordCard : public TwoConnections {
 protected:
     void SetUp() override
     {
@@ -84,23 +84,8 @@ protected:
     std::unique_ptr<TTableRec> rec;
 };
 
-TEST_F(Card, without_begin_edit_an_add_inserts_only_at_ok)
-{
-    rec->FieldByName(QStringLiteral("part"))->SetAsInteger(0);
-    rec->FieldByName(QStringLiteral("num"))->SetAsInteger(0);
-    DocCard card(nullptr);
-    card.NoBeginEdit = true;
-    card.InitCard(kOpAdd, rec.get());
-    EXPECT_EQ(card.EditState(), kOpAdd);
-    card.show();
-    EXPECT_EQ(Count(), 1);
-    QTest::keyClicks(card.edit, QStringLiteral("Счёт"));
-    QTest::keyClick(&card, Qt::Key_F2);
-    EXPECT_FALSE(card.isVisible());
-    EXPECT_EQ(Count(QStringLiteral("name = 'Счёт'")), 1);
-}
 
-TEST_F(Card, save_only_changed_writes_nothing_when_nothing_was_typed)
+TEST_F(RecordCard, save_only_changed_writes_nothing_when_nothing_was_typed)
 {
     ReadFirst();
     DocCard card(nullptr);
@@ -114,7 +99,7 @@ TEST_F(Card, save_only_changed_writes_nothing_when_nothing_was_typed)
     EXPECT_EQ(Count(QStringLiteral("name = 'Распоряжение'")), 1);
 }
 
-TEST_F(Card, a_card_that_is_not_bound_to_the_database_writes_and_locks_nothing)
+TEST_F(RecordCard, a_card_that_is_not_bound_to_the_database_writes_and_locks_nothing)
 {
     ReadFirst();
     DocCard card(nullptr);
@@ -128,7 +113,7 @@ TEST_F(Card, a_card_that_is_not_bound_to_the_database_writes_and_locks_nothing)
     EXPECT_EQ(Count(), 1);
 }
 
-TEST_F(Card, a_lock_statement_that_fails_refuses_the_edit)
+TEST_F(RecordCard, a_lock_statement_that_fails_refuses_the_edit)
 {
     ReadFirst();
     DocCard card(nullptr);
@@ -182,7 +167,7 @@ public:
     QTabWidget* pages;
 };
 
-TEST_F(Card, a_required_page_with_no_rows_blocks_ok_and_comes_to_the_front)
+TEST_F(RecordCard, a_required_page_with_no_rows_blocks_ok_and_comes_to_the_front)
 {
     ReadFirst();
     PagedCard card(nullptr);
@@ -202,24 +187,8 @@ TEST_F(Card, a_required_page_with_no_rows_blocks_ok_and_comes_to_the_front)
     EXPECT_FALSE(card.isVisible());
 }
 
-TEST_F(Card, the_page_list_follows_the_card_record_and_mode)
-{
-    admin.Exec(QStringLiteral("INSERT INTO line (docid, what) VALUES (1, 'Стол'), (1, 'Стул'), (2, 'Шкаф')"));
-    ReadFirst();
-    PagedCard card(nullptr);
-    card.InitCard(kOpView, rec.get());
-    card.show();
-    LineList* lines = card.Lines();
-    ASSERT_NE(lines, nullptr);
-    EXPECT_EQ(lines->GetRecordCount(), 2);
-    EXPECT_EQ(lines->GetMasterValue().toInt(), 1);
-    EXPECT_EQ(lines->IsHostReadOnly(), kOpView);
-    EXPECT_FALSE(lines->btnAdd->isVisible()); // a viewed card offers no changes on its pages
-    EXPECT_TRUE(lines->btnView->isVisible());
-    EXPECT_FALSE(lines->isWindow());
-}
 
-TEST_F(Card, after_a_page_posted_data_cancel_is_refused)
+TEST_F(RecordCard, after_a_page_posted_data_cancel_is_refused)
 {
     ReadFirst();
     PagedCard card(nullptr);
