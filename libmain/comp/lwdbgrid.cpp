@@ -181,9 +181,12 @@ private:
         if (Model()->InColumnsUpdate())
             return;
         const TLwDBGridColumn* c = Model()->Column(index);
-        grid_->setColumnHidden(index, !c->visible || c->width <= 0);
-        if (c->visible && c->width > 0 && grid_->columnWidth(index) != c->width)
-            grid_->setColumnWidth(index, c->width);
+        // Showing a section gives it back its old size and reports that as a
+        // resize, which would overwrite the column's own width: keep it.
+        const int width = c->width;
+        grid_->setColumnHidden(index, !c->visible || width <= 0);
+        if (c->visible && width > 0 && grid_->columnWidth(index) != width)
+            grid_->setColumnWidth(index, width);
     }
 
     TLwDBGrid* grid_;
@@ -329,9 +332,10 @@ void TLwDBGrid::ApplyColumns()
 {
     for (int i = 0; i < model_->ColumnCount(); ++i) {
         const TLwDBGridColumn* column = model_->Column(i);
-        setColumnHidden(i, !column->visible || column->width <= 0);
-        if (column->visible && column->width > 0)
-            setColumnWidth(i, column->width);
+        const int width = column->width;
+        setColumnHidden(i, !column->visible || width <= 0);
+        if (column->visible && width > 0)
+            setColumnWidth(i, width);
     }
     ShowDataSetRow();
 }
@@ -697,7 +701,9 @@ void TLwDBGrid::wheelEvent(QWheelEvent* event)
         const int delta = event->angleDelta().y();
         if (delta > 0)
             data->Prior();
-        else if (delta < 0)
+        else if (delta < 0 && data->CurrentRow() < data->RowCount() - 1)
+            // The query runs past its last row into end-of-rows, where no
+            // row is current: the wheel stops on the last one instead.
             data->Next();
     }
     event->accept();

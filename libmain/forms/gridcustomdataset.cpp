@@ -21,6 +21,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -347,6 +348,11 @@ bool TGridCustomDataSet::eventFilter(QObject* watched, QEvent* event)
     auto* view = qobject_cast<QAbstractItemView*>(gridControl_.data());
     if (view && watched == view->viewport()) {
         if (event->type() == QEvent::MouseButtonDblClick) {
+            // The action is for the row under the pointer, even when the
+            // double click arrives without a press that made it current.
+            const QModelIndex index = view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            if (index.isValid() && index != view->currentIndex())
+                view->setCurrentIndex(index);
             QMetaObject::invokeMethod(this, &TGridCustomDataSet::GridDblClick, Qt::QueuedConnection);
             return true;
         }

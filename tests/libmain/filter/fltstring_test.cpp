@@ -60,11 +60,11 @@ TEST(FltString, renders_the_pattern_conditions_of_each_piece)
     field.SetRowText(0, QStringLiteral("ив,,"));
     EXPECT_EQ(
         field.GetCondition(),
-        QStringLiteral("((((UPPER(emp.FIO) COLLATE \"C.utf8\" ILIKE 'ИВ%' ESCAPE '!'))) OR (UPPER(emp.FIO)=''))"));
+        QStringLiteral("((((UPPER(emp.FIO)::text COLLATE \"C.utf8\" ILIKE 'ИВ%' ESCAPE '!'))) OR (UPPER(emp.FIO)=''))"));
     field.WithSeparator = false;
     field.SetRowText(0, QStringLiteral("o'k, ив"));
     EXPECT_EQ(field.GetCondition(),
-              QStringLiteral("((UPPER(emp.FIO) COLLATE \"C.utf8\" ILIKE 'O''K, ИВ%' ESCAPE '!'))"));
+              QStringLiteral("((UPPER(emp.FIO)::text COLLATE \"C.utf8\" ILIKE 'O''K, ИВ%' ESCAPE '!'))"));
 }
 
 TEST(FltString, normalises_its_options)
