@@ -1,5 +1,7 @@
 #include "platform/codepage.h"
 
+#include "tests/support/casenames.h"
+
 #include <gtest/gtest.h>
 
 #include <QSet>
@@ -126,6 +128,12 @@ struct DetectCase {
     TextEncoding encoding;
     QString text;
 };
+
+// The case as CTest lists it.
+void PrintTo(const DetectCase& c, std::ostream* os)
+{
+    *os << CaseText(c.name);
+}
 
 class TextEncodingTest : public ::testing::TestWithParam<DetectCase> {};
 

@@ -1,6 +1,7 @@
 #include "platform/inifile.h"
 
 #include "platform/codepage.h"
+#include "tests/support/casenames.h"
 
 #include <QDir>
 #include <QFile>
@@ -289,6 +290,12 @@ struct EncodingCase {
     QByteArray prefix;
     QByteArray (*encode)(const QString&);
 };
+
+// The case as CTest lists it.
+void PrintTo(const EncodingCase& c, std::ostream* os)
+{
+    *os << CaseText(c.name);
+}
 
 QByteArray Utf8(const QString& text)
 {

@@ -5,6 +5,7 @@
 #include "libmain/data/datasource.h"
 #include "platform/codepage.h"
 #include "tests/libmain/db/twoconnections.h"
+#include "tests/support/casenames.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -100,6 +101,12 @@ struct SumCase {
     QList<int> marked;
     double sum;
 };
+
+// The case as CTest lists it.
+void PrintTo(const SumCase& c, std::ostream* os)
+{
+    *os << CaseText(c.name);
+}
 
 class GridColumnSumOf : public GridExport, public ::testing::WithParamInterface<SumCase> {};
 

@@ -4,6 +4,7 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/settings/lwinifile.h"
 #include "platform/exception.h"
+#include "tests/support/casenames.h"
 
 #include <QTemporaryDir>
 
@@ -24,6 +25,12 @@ struct ColumnStringCase {
     TColor textColor;
     TColor color;
 };
+
+// The case as CTest lists it.
+void PrintTo(const ColumnStringCase& c, std::ostream* os)
+{
+    *os << CaseText(c.name);
+}
 
 class ColumnString : public ::testing::TestWithParam<ColumnStringCase> {};
 

@@ -3,6 +3,7 @@
 #include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/data/datasource.h"
 #include "tests/libmain/db/twoconnections.h"
+#include "tests/support/casenames.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -92,6 +93,12 @@ struct IndicatorCase {
     bool numerated;
     int rowHeights2; // indicator width beyond 11, in half row heights
 };
+
+// The case as CTest lists it.
+void PrintTo(const IndicatorCase& c, std::ostream* os)
+{
+    *os << CaseText(c.name);
+}
 
 class GridIndicator : public Grid, public ::testing::WithParamInterface<IndicatorCase> {};
 

@@ -6,6 +6,7 @@
 #include "platform/datetime.h"
 #include "platform/variant.h"
 #include "tests/libmain/db/twoconnections.h"
+#include "tests/support/casenames.h"
 
 #include <memory>
 
@@ -14,6 +15,12 @@ namespace {
 // The same five people, once as rows of the server, once in memory, so that
 // each behaviour of the dataset face is checked on both implementations.
 enum class Kind { Query, MemTable };
+
+// The case as CTest lists it.
+void PrintTo(Kind kind, std::ostream* os)
+{
+    *os << (kind == Kind::Query ? "query" : "memtable");
+}
 
 struct Person {
     int id;
@@ -339,6 +346,12 @@ struct TextCase {
     TFieldType type;
     QString text;
 };
+
+// The case as CTest lists it.
+void PrintTo(const TextCase& c, std::ostream* os)
+{
+    *os << CaseText(c.name);
+}
 
 class DefaultText : public ::testing::TestWithParam<TextCase> {};
 

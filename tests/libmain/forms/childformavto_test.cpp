@@ -3,6 +3,7 @@
 #include "libmain/db/doclocks.h"
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/libmain/forms/listwindow.h"
+#include "tests/support/casenames.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -19,6 +20,12 @@ struct CaptionCase {
     QString ok;
     QString cancel;
 };
+
+// The case as CTest lists it.
+void PrintTo(const CaptionCase& c, std::ostream* os)
+{
+    *os << CaseText(c.name);
+}
 
 class CardCaption : public ::testing::TestWithParam<CaptionCase> {};
 

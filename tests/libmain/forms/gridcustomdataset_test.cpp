@@ -5,6 +5,7 @@
 #include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/settings/lwinifile.h"
 #include "tests/libmain/db/twoconnections.h"
+#include "tests/support/casenames.h"
 
 #include <QAction>
 #include <QApplication>
@@ -130,6 +131,12 @@ struct KeyCase {
     int expected; // 0: nothing runs
 };
 
+// The case as CTest lists it.
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << CaseText(c.name);
+}
+
 class GridListKeys : public GridListWindow, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(GridListKeys, a_key_on_the_grid_runs_its_operation)
@@ -240,6 +247,12 @@ struct DeleteCase {
     QStringList left;
     const char* count;
 };
+
+// The case as CTest lists it.
+void PrintTo(const DeleteCase& c, std::ostream* os)
+{
+    *os << CaseText(c.name);
+}
 
 class GridListDeleteMarked : public GridListWindow, public ::testing::WithParamInterface<DeleteCase> {};
 

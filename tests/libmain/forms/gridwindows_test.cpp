@@ -2,6 +2,7 @@
 
 #include "libmain/forms/lwformlist.h"
 #include "tests/libmain/forms/testwindows.h"
+#include "tests/support/casenames.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -129,6 +130,12 @@ struct StateCase {
     const char* button;
     Qt::WindowState state;
 };
+
+// The case as CTest lists it.
+void PrintTo(const StateCase& c, std::ostream* os)
+{
+    *os << CaseText(c.name);
+}
 
 class GridWindowsState : public GridWindows, public ::testing::WithParamInterface<StateCase> {};
 

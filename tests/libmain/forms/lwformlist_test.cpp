@@ -1,6 +1,7 @@
 #include "libmain/forms/lwformlist.h"
 
 #include "tests/libmain/forms/testwindows.h"
+#include "tests/support/casenames.h"
 
 #include <QVBoxLayout>
 
@@ -25,6 +26,12 @@ struct SecondRequest {
     int key;
     bool sameWindow;
 };
+
+// The case as CTest lists it.
+void PrintTo(const SecondRequest& c, std::ostream* os)
+{
+    *os << CaseText(c.name);
+}
 
 class WindowIdentity : public FormList, public ::testing::WithParamInterface<SecondRequest> {};
 
@@ -76,6 +83,12 @@ struct ForcedCase {
     bool hidden;
     bool reused;
 };
+
+// The case as CTest lists it.
+void PrintTo(const ForcedCase& c, std::ostream* os)
+{
+    *os << CaseText(c.name);
+}
 
 class ForcedNewInstance : public FormList, public ::testing::WithParamInterface<ForcedCase> {};
 
@@ -180,6 +193,12 @@ struct CloseCase {
     bool allClosed;
     int stillShown; // windows shown afterwards
 };
+
+// The case as CTest lists it.
+void PrintTo(const CloseCase& c, std::ostream* os)
+{
+    *os << CaseText(c.name);
+}
 
 class ClosingOwnedForms : public FormList, public ::testing::WithParamInterface<CloseCase> {};
 

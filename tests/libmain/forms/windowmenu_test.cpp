@@ -3,6 +3,7 @@
 #include "libmain/forms/gridwindows.h"
 #include "libmain/forms/lwformlist.h"
 #include "tests/libmain/forms/testwindows.h"
+#include "tests/support/casenames.h"
 
 #include <QMenu>
 #include <QTableView>
@@ -126,6 +127,12 @@ struct CommandCase {
     int tag;
     Qt::WindowState state;
 };
+
+// The case as CTest lists it.
+void PrintTo(const CommandCase& c, std::ostream* os)
+{
+    *os << CaseText(c.name);
+}
 
 class WindowMenuCommand : public WindowMenu, public ::testing::WithParamInterface<CommandCase> {};
 

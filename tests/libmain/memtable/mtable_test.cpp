@@ -213,6 +213,12 @@ struct CsvFileCase {
     QByteArray bytes;
 };
 
+// The case as CTest lists it.
+void PrintTo(const CsvFileCase& c, std::ostream* os)
+{
+    *os << CaseText(c.name);
+}
+
 class MTableCsvFiles : public MTableFixture, public ::testing::WithParamInterface<CsvFileCase> {};
 
 TEST_P(MTableCsvFiles, load_every_row_and_column_whatever_the_editor_wrote)

@@ -3,6 +3,7 @@
 #include "platform/exception.h"
 #include "platform/inifile.h"
 #include "platform/variant.h"
+#include "tests/support/casenames.h"
 
 #include <QTemporaryDir>
 
@@ -204,6 +205,12 @@ struct RangeCase {
     QString text;
     bool fits;
 };
+
+// The case as CTest lists it.
+void PrintTo(const RangeCase& c, std::ostream* os)
+{
+    *os << CaseText(c.name);
+}
 
 class IntegerRange : public ::testing::TestWithParam<RangeCase> {};
 

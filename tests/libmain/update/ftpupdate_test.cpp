@@ -1,6 +1,7 @@
 #include "libmain/update/ftpupdate.h"
 #include "libmain/util/waitmessage.h"
 #include "platform/exception.h"
+#include "tests/support/casenames.h"
 #include "tests/support/recordingdialogs.h"
 
 #include <QDir>
@@ -185,6 +186,12 @@ struct FtpUrlCase {
     QString dir;
     QByteArray url;
 };
+
+// The case as CTest lists it.
+void PrintTo(const FtpUrlCase& c, std::ostream* os)
+{
+    *os << CaseText(c.name);
+}
 
 class FtpUrl : public ::testing::TestWithParam<FtpUrlCase> {};
 

@@ -1,5 +1,7 @@
 #include "payroll/calc/calcnumbers.h"
 
+#include "tests/support/casenames.h"
+
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -59,6 +61,12 @@ struct LiteralCase {
     bool valid;
     double value;
 };
+
+// The case as CTest lists it.
+void PrintTo(const LiteralCase& c, std::ostream* os)
+{
+    *os << CaseText(c.name);
+}
 
 class NumberLiterals : public ::testing::TestWithParam<LiteralCase> {};
 

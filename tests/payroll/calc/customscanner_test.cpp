@@ -1,5 +1,7 @@
 #include "payroll/calc/customscanner.h"
 
+#include "tests/support/casenames.h"
+
 #include <gtest/gtest.h>
 
 #include <utility>
@@ -161,6 +163,12 @@ struct NumberTextCase {
     bool integer;
     bool real;
 };
+
+// The case as CTest lists it.
+void PrintTo(const NumberTextCase& c, std::ostream* os)
+{
+    *os << CaseText(c.name);
+}
 
 class NumberRules : public ::testing::TestWithParam<NumberTextCase> {};
 

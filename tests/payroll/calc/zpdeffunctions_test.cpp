@@ -1,6 +1,7 @@
 #include "payroll/calc/zpdeffunctions.h"
 
 #include "tests/payroll/calc/formulatestdata.h"
+#include "tests/support/casenames.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,12 @@ struct LookupCase {
     const char16_t* word;
     const char16_t* found;
 };
+
+// The case as CTest lists it.
+void PrintTo(const LookupCase& c, std::ostream* os)
+{
+    *os << CaseText(c.name);
+}
 
 class FunctionLookup : public ::testing::TestWithParam<LookupCase> {};
 

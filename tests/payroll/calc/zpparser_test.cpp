@@ -1,6 +1,7 @@
 #include "payroll/calc/zpparser.h"
 
 #include "tests/payroll/calc/formulatestdata.h"
+#include "tests/support/casenames.h"
 
 #include <gtest/gtest.h>
 
@@ -403,6 +404,12 @@ struct ConditionCase {
     const char16_t* condition;
     bool holds;
 };
+
+// The case as CTest lists it.
+void PrintTo(const ConditionCase& c, std::ostream* os)
+{
+    *os << CaseText(c.name);
+}
 
 class Conditions : public FormulaTest, public ::testing::WithParamInterface<ConditionCase> {};
 
