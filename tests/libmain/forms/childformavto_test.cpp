@@ -84,6 +84,21 @@ protected:
     std::unique_ptr<TTableRec> rec;
 };
 
+TEST_F(RecordCard, without_begin_edit_an_add_inserts_only_at_ok)
+{
+    rec->FieldByName(QStringLiteral("part"))->SetAsInteger(0);
+    rec->FieldByName(QStringLiteral("num"))->SetAsInteger(0);
+    DocCard card(nullptr);
+    card.NoBeginEdit = true;
+    card.InitCard(kOpAdd, rec.get());
+    EXPECT_EQ(card.EditState(), kOpAdd);
+    card.show();
+    EXPECT_EQ(Count(), 1);
+    TypeText(card.edit, QStringLiteral("Счёт"));
+    QTest::keyClick(&card, Qt::Key_F2);
+    EXPECT_FALSE(card.isVisible());
+    EXPECT_EQ(Count(QStringLiteral("name = 'Счёт'")), 1);
+}
 
 TEST_F(RecordCard, save_only_changed_writes_nothing_when_nothing_was_typed)
 {
@@ -186,7 +201,6 @@ TEST_F(RecordCard, a_required_page_with_no_rows_blocks_ok_and_comes_to_the_front
     QTest::keyClick(&card, Qt::Key_F2);
     EXPECT_FALSE(card.isVisible());
 }
-
 
 TEST_F(RecordCard, after_a_page_posted_data_cancel_is_refused)
 {

@@ -218,6 +218,24 @@ TEST_F(FreeCards, add_inserts_the_row_before_the_card_shows_and_cancel_removes_i
     EXPECT_EQ(Count(), 4);
 }
 
+TEST_F(FreeCards, add_then_ok_keeps_the_row_and_makes_it_current)
+{
+    DocList* list = OpenFreeList();
+    FillNewRows(list);
+    Click(list, list->btnAdd);
+    QPointer<DocCard> card = Card(list);
+    ASSERT_TRUE(card);
+    card->edit->setFocus();
+    TypeText(card->edit, QStringLiteral("Договор"));
+    QTest::keyClick(card, Qt::Key_Return, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(!card || !card->isVisible()); // a free card goes when it closes
+    EXPECT_EQ(Count(QStringLiteral("name = 'Договор'")), 1);
+    EXPECT_EQ(list->model->rowCount(), 5);
+    EXPECT_EQ(list->GetDataSet()->FieldValue(QStringLiteral("name")).toString(), QStringLiteral("Договор"));
+    EXPECT_EQ(LockList().Count(), 0);
+}
+
 TEST_F(FreeCards, add_copy_empties_the_key_and_the_new_row_becomes_current)
 {
     DocList* list = OpenFreeList();
@@ -272,6 +290,24 @@ TEST_F(FreeCards, a_row_another_program_locked_is_not_opened_on_no)
     dialogs.AnswerMessage(mrNo);
     EXPECT_THROW(list->Operation(kOpChange), EAbort);
     EXPECT_EQ(Card(list), nullptr);
+}
+
+TEST_F(FreeCards, change_saves_the_name_and_releases_the_lock)
+{
+    DocList* list = OpenFreeList();
+    SelectRow(list, 3);
+    Click(list, list->btnChange);
+    DocCard* card = Card(list);
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(LockedInTable(4));
+    card->edit->clear();
+    TypeText(card->edit, QStringLiteral("ТТН"));
+    QTest::keyClick(card, Qt::Key_F2);
+    QApplication::processEvents();
+    EXPECT_EQ(NameOf(4), QStringLiteral("ТТН"));
+    EXPECT_FALSE(LockedInTable(4));
+    EXPECT_EQ(list->CurrentId(), 4);
+    EXPECT_EQ(list->model->index(3, 3).data().toString(), QStringLiteral("ТТН"));
 }
 
 TEST_F(FreeCards, a_failed_save_keeps_the_card_open_with_its_lock)
