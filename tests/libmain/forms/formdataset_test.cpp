@@ -292,6 +292,27 @@ TEST_F(FreeCards, a_row_another_program_locked_is_not_opened_on_no)
     EXPECT_EQ(Card(list), nullptr);
 }
 
+TEST_F(FreeCards, the_same_document_twice_in_one_program_offers_the_open_card)
+{
+    DocList* first = OpenFreeList();
+    DocList* second = OpenFreeList();
+    SelectRow(first, 2);
+    Click(first, first->btnChange);
+    DocCard* card = Card(first);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->Mode(), kOpChange);
+    EXPECT_TRUE(card->LockHeld());
+
+    SelectRow(second, 2);
+    dialogs.AnswerMessage(mrYes);
+    EXPECT_THROW(second->Operation(kOpChange), EAbort);
+    ASSERT_EQ(dialogs.Calls().size(), 1);
+    EXPECT_EQ(dialogs.Calls().first().text, QStringLiteral("С этим документом вы уже работаете\r\nПерейти на него?"));
+    EXPECT_EQ(Card(second), nullptr);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_TRUE(card->LockHeld());
+}
+
 TEST_F(FreeCards, change_saves_the_name_and_releases_the_lock)
 {
     DocList* list = OpenFreeList();
@@ -421,6 +442,22 @@ TEST_F(ModalCards, a_row_another_program_locked_opens_for_viewing_after_the_lock
     EXPECT_TRUE(dialogs.MessageTexts().first().startsWith(QStringLiteral("Запись заблокирована ")));
     EXPECT_TRUE(dialogs.MessageTexts().first().endsWith(QStringLiteral("(petrov КАДР-2)")));
     EXPECT_TRUE(LockedInTable(3)); // nothing of ours to release
+}
+
+TEST_F(ModalCards, a_document_already_locked_here_says_so_and_opens_for_viewing)
+{
+    QString user;
+    QString station;
+    TDateTime date;
+    ASSERT_EQ(LockDoc(qa.get(), QStringLiteral("doc"), QStringLiteral("2"), QString(), true, user, station, date),
+              ldNotLocked);
+    DocList* list = OpenList([](DocList& l) { l.DocLocking = true; });
+    SelectRow(list, 1);
+    RunWithCard(list, list->btnChange, [&](DocCard* card) {
+        EXPECT_EQ(card->Mode(), kOpView);
+        QTest::keyClick(card, Qt::Key_F10);
+    });
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("С этим документом вы уже работаете")});
 }
 
 TEST_F(ModalCards, an_operation_the_before_event_cancels_runs_no_card)
