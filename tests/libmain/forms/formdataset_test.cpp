@@ -157,6 +157,27 @@ TEST_F(ListWindow, without_the_view_right_says_so_and_does_not_open)
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Нет прав на просмотр")});
 }
 
+TEST_F(ListWindow, hides_the_actions_whose_right_is_missing_and_keeps_the_free_ones)
+{
+    DocList* list = OpenList();
+    TActionSet rights;
+    rights.set(kOpView);
+    rights.set(kOpChange);
+    list->SetRights(rights);
+    EXPECT_TRUE(list->btnChange->isVisible());
+    EXPECT_FALSE(list->btnDelete->isVisible());
+    EXPECT_FALSE(list->btnAdd->isVisible());
+    EXPECT_TRUE(list->btnRefresh->isVisible()); // refresh needs no right
+    QApplication::processEvents(); // the tool bar lays its buttons out again
+    EXPECT_FALSE(list->bar->widgetForAction(list->btnDelete)->isVisible());
+
+    // an operation the window does not offer stays hidden whatever the rights
+    TActionSet ops = list->GetOperations();
+    ops.reset(kOpChange);
+    list->SetOperations(ops);
+    EXPECT_FALSE(list->btnChange->isVisible());
+}
+
 TEST_F(ListWindow, disables_the_row_actions_on_an_empty_list)
 {
     admin.Exec(QStringLiteral("DELETE FROM doc"));
