@@ -168,7 +168,7 @@ TEST_F(ListWindow, hides_the_actions_whose_right_is_missing_and_keeps_the_free_o
     EXPECT_FALSE(list->btnDelete->isVisible());
     EXPECT_FALSE(list->btnAdd->isVisible());
     EXPECT_TRUE(list->btnRefresh->isVisible()); // refresh needs no right
-    QApplication::processEvents(); // the tool bar lays its buttons out again
+    QApplication::processEvents();              // the tool bar lays its buttons out again
     EXPECT_FALSE(list->bar->widgetForAction(list->btnDelete)->isVisible());
 
     // an operation the window does not offer stays hidden whatever the rights
