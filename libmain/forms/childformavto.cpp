@@ -312,20 +312,10 @@ bool TChildFormAvto::LockRec(TTableRec* rec, bool& openForView)
     QString workstation;
     CurrentLockIdentity(rec, user, workstation);
     const QString key = DocKeyText(GetKeyValue());
-    TDateTime date;
-    const TLockDocResult result =
-        LockDoc(&rec->Query(), rec->TableName(), key, GetLockKind(rec), true, user, workstation, date);
-    if (result == ldNotLocked) {
-        lockHeld_ = true;
-        return true;
-    }
-    if (result == ldLockFailed) {
-        // The error has been shown; without a lock the record is only shown.
-        openForView = true;
-        return false;
-    }
     const TMsgDlgButtons yesNo = mbYes | mbNo;
     const QString title = QStringLiteral("Блокировка");
+    // The server takes a second lock of our own session as granted, so a
+    // document this program already holds is caught before it is asked.
     if (IsDocLockedHere(rec->TableName(), key)) {
         if (TChildFormAvto* other = FindOtherCardOnRecord()) {
             if (Dialogs().MessageDlg(QStringLiteral("С этим документом вы уже работаете\r\nПерейти на него?"),
@@ -342,6 +332,18 @@ bool TChildFormAvto::LockRec(TTableRec* rec, bool& openForView)
         openForView = Dialogs().MessageDlg(QStringLiteral("С этим документом вы уже работаете\r\nОткрыть на просмотр?"),
                                            TMsgDlgType::Confirmation, yesNo, title)
                       == mrYes;
+        return false;
+    }
+    TDateTime date;
+    const TLockDocResult result =
+        LockDoc(&rec->Query(), rec->TableName(), key, GetLockKind(rec), true, user, workstation, date);
+    if (result == ldNotLocked) {
+        lockHeld_ = true;
+        return true;
+    }
+    if (result == ldLockFailed) {
+        // The error has been shown; without a lock the record is only shown.
+        openForView = true;
         return false;
     }
     QStringList lines;

@@ -135,6 +135,10 @@ int TFormDataSet::Execute()
     if (!isWindow()) {
         BeforeDockShow();
         show();
+        // On a page that is not in front the list gets no show event yet,
+        // but the card counts and checks its rows now.
+        if (!isVisible())
+            ShowSetup();
         return 0;
     }
     if (isMinimized())

@@ -287,6 +287,12 @@ bool TFormDataSet::LockDocument()
     CurrentLockIdentity(dataRec_, user, workstation);
     const QString key = DocKeyText(GetRowRecordKey());
     const QString table = dataRec_->TableName();
+    // The server takes a second lock of our own session as granted, so a
+    // document this program already holds is caught before it is asked.
+    if (IsDocLockedHere(table, key)) {
+        ShowMessage(QStringLiteral("С этим документом вы уже работаете"));
+        return false;
+    }
     TDateTime date;
     const TLockDocResult result = LockDoc(&dataRec_->Query(), table, key, GetLockText(), true, user, workstation, date);
     if (result == ldNotLocked) {
@@ -296,10 +302,6 @@ bool TFormDataSet::LockDocument()
     // A failed lock statement has been shown; the record is only viewed.
     if (result == ldLockFailed)
         return false;
-    if (IsDocLockedHere(table, key)) {
-        ShowMessage(QStringLiteral("С этим документом вы уже работаете"));
-        return false;
-    }
     QString text;
     const QString lockText = GetLockText();
     if (!lockText.isEmpty())

@@ -91,6 +91,21 @@ protected:
     std::unique_ptr<TTableRec> rec;
 };
 
+TEST_F(RecordCard, without_begin_edit_an_add_inserts_only_at_ok)
+{
+    rec->FieldByName(QStringLiteral("part"))->SetAsInteger(0);
+    rec->FieldByName(QStringLiteral("num"))->SetAsInteger(0);
+    DocCard card(nullptr);
+    card.NoBeginEdit = true;
+    card.InitCard(kOpAdd, rec.get());
+    EXPECT_EQ(card.EditState(), kOpAdd);
+    card.show();
+    EXPECT_EQ(Count(), 1);
+    TypeText(card.edit, QStringLiteral("Счёт"));
+    QTest::keyClick(&card, Qt::Key_F2);
+    EXPECT_FALSE(card.isVisible());
+    EXPECT_EQ(Count(QStringLiteral("name = 'Счёт'")), 1);
+}
 
 TEST_F(RecordCard, save_only_changed_writes_nothing_when_nothing_was_typed)
 {
@@ -194,6 +209,22 @@ TEST_F(RecordCard, a_required_page_with_no_rows_blocks_ok_and_comes_to_the_front
     EXPECT_FALSE(card.isVisible());
 }
 
+TEST_F(RecordCard, the_page_list_follows_the_card_record_and_mode)
+{
+    admin.Exec(QStringLiteral("INSERT INTO line (docid, what) VALUES (1, 'Стол'), (1, 'Стул'), (2, 'Шкаф')"));
+    ReadFirst();
+    PagedCard card(nullptr);
+    card.InitCard(kOpView, rec.get());
+    card.show();
+    LineList* lines = card.Lines();
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(lines->GetRecordCount(), 2);
+    EXPECT_EQ(lines->GetMasterValue().toInt(), 1);
+    EXPECT_EQ(lines->IsHostReadOnly(), kOpView);
+    EXPECT_FALSE(lines->btnAdd->isVisible()); // a viewed card offers no changes on its pages
+    EXPECT_TRUE(lines->btnView->isVisible());
+    EXPECT_FALSE(lines->isWindow());
+}
 
 TEST_F(RecordCard, after_a_page_posted_data_cancel_is_refused)
 {

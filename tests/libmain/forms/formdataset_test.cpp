@@ -157,6 +157,27 @@ TEST_F(ListWindow, without_the_view_right_says_so_and_does_not_open)
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Нет прав на просмотр")});
 }
 
+TEST_F(ListWindow, hides_the_actions_whose_right_is_missing_and_keeps_the_free_ones)
+{
+    DocList* list = OpenList();
+    TActionSet rights;
+    rights.set(kOpView);
+    rights.set(kOpChange);
+    list->SetRights(rights);
+    EXPECT_TRUE(list->btnChange->isVisible());
+    EXPECT_FALSE(list->btnDelete->isVisible());
+    EXPECT_FALSE(list->btnAdd->isVisible());
+    EXPECT_TRUE(list->btnRefresh->isVisible()); // refresh needs no right
+    QApplication::processEvents();              // the tool bar lays its buttons out again
+    EXPECT_FALSE(list->bar->widgetForAction(list->btnDelete)->isVisible());
+
+    // an operation the window does not offer stays hidden whatever the rights
+    TActionSet ops = list->GetOperations();
+    ops.reset(kOpChange);
+    list->SetOperations(ops);
+    EXPECT_FALSE(list->btnChange->isVisible());
+}
+
 TEST_F(ListWindow, disables_the_row_actions_on_an_empty_list)
 {
     admin.Exec(QStringLiteral("DELETE FROM doc"));
@@ -218,6 +239,24 @@ TEST_F(FreeCards, add_inserts_the_row_before_the_card_shows_and_cancel_removes_i
     EXPECT_EQ(Count(), 4);
 }
 
+TEST_F(FreeCards, add_then_ok_keeps_the_row_and_makes_it_current)
+{
+    DocList* list = OpenFreeList();
+    FillNewRows(list);
+    Click(list, list->btnAdd);
+    QPointer<DocCard> card = Card(list);
+    ASSERT_TRUE(card);
+    card->edit->setFocus();
+    TypeText(card->edit, QStringLiteral("Договор"));
+    QTest::keyClick(card, Qt::Key_Return, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_TRUE(!card || !card->isVisible()); // a free card goes when it closes
+    EXPECT_EQ(Count(QStringLiteral("name = 'Договор'")), 1);
+    EXPECT_EQ(list->model->rowCount(), 5);
+    EXPECT_EQ(list->GetDataSet()->FieldValue(QStringLiteral("name")).toString(), QStringLiteral("Договор"));
+    EXPECT_EQ(LockList().Count(), 0);
+}
+
 TEST_F(FreeCards, add_copy_empties_the_key_and_the_new_row_becomes_current)
 {
     DocList* list = OpenFreeList();
@@ -272,6 +311,45 @@ TEST_F(FreeCards, a_row_another_program_locked_is_not_opened_on_no)
     dialogs.AnswerMessage(mrNo);
     EXPECT_THROW(list->Operation(kOpChange), EAbort);
     EXPECT_EQ(Card(list), nullptr);
+}
+
+TEST_F(FreeCards, the_same_document_twice_in_one_program_offers_the_open_card)
+{
+    DocList* first = OpenFreeList();
+    DocList* second = OpenFreeList();
+    SelectRow(first, 2);
+    Click(first, first->btnChange);
+    DocCard* card = Card(first);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->Mode(), kOpChange);
+    EXPECT_TRUE(card->LockHeld());
+
+    SelectRow(second, 2);
+    dialogs.AnswerMessage(mrYes);
+    EXPECT_THROW(second->Operation(kOpChange), EAbort);
+    ASSERT_EQ(dialogs.Calls().size(), 1);
+    EXPECT_EQ(dialogs.Calls().first().text, QStringLiteral("С этим документом вы уже работаете\r\nПерейти на него?"));
+    EXPECT_EQ(Card(second), nullptr);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_TRUE(card->LockHeld());
+}
+
+TEST_F(FreeCards, change_saves_the_name_and_releases_the_lock)
+{
+    DocList* list = OpenFreeList();
+    SelectRow(list, 3);
+    Click(list, list->btnChange);
+    DocCard* card = Card(list);
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(LockedInTable(4));
+    card->edit->clear();
+    TypeText(card->edit, QStringLiteral("ТТН"));
+    QTest::keyClick(card, Qt::Key_F2);
+    QApplication::processEvents();
+    EXPECT_EQ(NameOf(4), QStringLiteral("ТТН"));
+    EXPECT_FALSE(LockedInTable(4));
+    EXPECT_EQ(list->CurrentId(), 4);
+    EXPECT_EQ(list->model->index(3, 3).data().toString(), QStringLiteral("ТТН"));
 }
 
 TEST_F(FreeCards, a_failed_save_keeps_the_card_open_with_its_lock)
@@ -385,6 +463,22 @@ TEST_F(ModalCards, a_row_another_program_locked_opens_for_viewing_after_the_lock
     EXPECT_TRUE(dialogs.MessageTexts().first().startsWith(QStringLiteral("Запись заблокирована ")));
     EXPECT_TRUE(dialogs.MessageTexts().first().endsWith(QStringLiteral("(petrov КАДР-2)")));
     EXPECT_TRUE(LockedInTable(3)); // nothing of ours to release
+}
+
+TEST_F(ModalCards, a_document_already_locked_here_says_so_and_opens_for_viewing)
+{
+    QString user;
+    QString station;
+    TDateTime date;
+    ASSERT_EQ(LockDoc(qa.get(), QStringLiteral("doc"), QStringLiteral("2"), QString(), true, user, station, date),
+              ldNotLocked);
+    DocList* list = OpenList([](DocList& l) { l.DocLocking = true; });
+    SelectRow(list, 1);
+    RunWithCard(list, list->btnChange, [&](DocCard* card) {
+        EXPECT_EQ(card->Mode(), kOpView);
+        QTest::keyClick(card, Qt::Key_F10);
+    });
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("С этим документом вы уже работаете")});
 }
 
 TEST_F(ModalCards, an_operation_the_before_event_cancels_runs_no_card)
