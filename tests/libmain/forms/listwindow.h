@@ -79,6 +79,7 @@ private:
 };
 
 class DocCard : public TChildFormAvto {
+    Q_OBJECT
 public:
     explicit DocCard(QWidget* parent) : TChildFormAvto(parent)
     {
@@ -94,7 +95,10 @@ public:
 // A list of the rows of table doc (id, part, num, name) with a tool bar of
 // the standard operations and a grid, cards of class DocCard.
 class DocList : public TFormDataSet {
+    Q_OBJECT
 public:
+    // The window list makes windows with their owner alone.
+    explicit DocList(QWidget* parent) : DocList(QStringLiteral("A"), parent) {}
     explicit DocList(const QString& databaseName = QStringLiteral("A"), QWidget* parent = nullptr)
         : TFormDataSet(parent), databaseName_(databaseName)
     {
@@ -120,7 +124,7 @@ public:
         TActionSet all;
         all.set();
         SetRights(all);
-        CardClass = [](QWidget* owner) -> QDialog* { return new DocCard(owner); };
+        CardClass = CardClassOf<DocCard>();
         // The grid's current row is the dataset's.
         connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 [this](const QModelIndex& index) {
