@@ -437,7 +437,7 @@ bool TLwDBGrid::IsRowMarked(int row) const
 {
     if (markSet_.isEmpty() || !model_->DataActive())
         return false;
-    const TBookmark bookmark = RowBookmark(*DataSet(), row);
+    const TBookmark bookmark = DataSet()->RowBookmark(row);
     return bookmark && markSet_.contains(*bookmark);
 }
 
@@ -481,7 +481,7 @@ void TLwDBGrid::ToggleRowMark(int row)
 {
     if (!model_->DataActive())
         return;
-    if (const TBookmark bookmark = RowBookmark(*DataSet(), row)) {
+    if (const TBookmark bookmark = DataSet()->RowBookmark(row)) {
         SetMark(*bookmark, !markSet_.contains(*bookmark));
         MarksChanged();
     }
@@ -502,7 +502,7 @@ void TLwDBGrid::MarkAllRows(bool invert)
         return;
     TLwDataSet* data = DataSet();
     for (int row = 0; row < data->RowCount(); ++row)
-        if (const TBookmark bookmark = RowBookmark(*data, row))
+        if (const TBookmark bookmark = data->RowBookmark(row))
             SetMark(*bookmark, !(invert && markSet_.contains(*bookmark)));
     MarksChanged();
 }

@@ -120,6 +120,11 @@ public:
     // Nothing for no bookmark or an empty dataset; throws for a position
     // outside the rows.
     virtual void GotoBookmark(const TBookmark& bookmark) = 0;
+    // The bookmark of the row at a position, and the position of a
+    // bookmark (-1 out of range or where the record filter hides the row),
+    // without moving the cursor. Both datasets' bookmarks are their raw rows.
+    TBookmark RowBookmark(int row) const;
+    int BookmarkRow(const TBookmark& bookmark) const;
 
     // Key fields separated by ";" with one value, or a QVariantList of as
     // many values. Numbers compare by value whatever their type, two nulls
