@@ -187,3 +187,11 @@ int TLwDataSet::BookmarkRow(const TBookmark& bookmark) const
 {
     return bookmark && Active() ? PositionOfRaw(*bookmark) : -1;
 }
+
+void TLwDataSet::SetRowValue(int row, int field, const QVariant& value)
+{
+    Q_UNUSED(row);
+    Q_UNUSED(field);
+    Q_UNUSED(value);
+    throw Exception(QStringLiteral("Данные нельзя изменить"));
+}

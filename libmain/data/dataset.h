@@ -134,6 +134,15 @@ public:
     // field or too few values.
     virtual bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) = 0;
 
+    // In-place editing, for datasets that allow it (the in-memory table;
+    // query results are read-only).
+    virtual bool CanModify() const { return false; }
+    // Writes a value into one field of the row at a position: the row
+    // becomes current, is edited and posted (a row already being edited
+    // only takes the value). A value the field refuses throws, and the row
+    // keeps what it had.
+    virtual void SetRowValue(int row, int field, const QVariant& value);
+
     // The record filter: while Filtered is on and a filter is set, the rows
     // it rejects are neither visited nor counted in RowCount.
     virtual bool Filtered() const = 0;
