@@ -28,7 +28,7 @@ inline void TypeText(QWidget* widget, const QString& text)
 // shows (the framework's grid has its own).
 class RowsModel : public QAbstractTableModel {
 public:
-    explicit RowsModel(TLwDataSource* source) : source_(source)
+    explicit RowsModel(TLwDataSource* source, QObject* parent) : QAbstractTableModel(parent), source_(source)
     {
         for (auto signal : {&TLwDataSource::opened, &TLwDataSource::closed, &TLwDataSource::dataChanged,
                             &TLwDataSource::dataSetReplaced})
@@ -111,7 +111,7 @@ public:
         layout->addWidget(bar);
         grid = new QTableView(this);
         grid->setObjectName(QStringLiteral("Grid"));
-        model = new RowsModel(DataSource());
+        model = new RowsModel(DataSource(), this);
         grid->setModel(model);
         layout->addWidget(grid);
         btnAdd = Tool(QStringLiteral("BtnAdd"), QStringLiteral("Добавить"), 1001);
