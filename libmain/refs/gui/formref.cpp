@@ -9,6 +9,7 @@
 #include "libmain/refs/sprref.h"
 #include "platform/dialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFocusEvent>
@@ -244,9 +245,16 @@ bool TFormRef::CheckShifrChars()
     return false;
 }
 
+bool TFormRef::LeavingForButtons() const
+{
+    // OK checks everything anyway, and Cancel needs no checks.
+    const QWidget* next = QApplication::focusWidget();
+    return result() != 0 || (next && PanelBtn()->isAncestorOf(next));
+}
+
 void TFormRef::eShifrExit()
 {
-    if (!Book || !InModeSet(Mode(), TModeSet::Edit) || result() != 0)
+    if (!Book || !InModeSet(Mode(), TModeSet::Edit) || LeavingForButtons())
         return;
     if (!CheckShifrChars())
         return;
@@ -256,7 +264,7 @@ void TFormRef::eShifrExit()
 
 void TFormRef::eNameExit()
 {
-    if (!Book || Book->UsesShifr() || !InModeSet(Mode(), TModeSet::Edit) || result() != 0)
+    if (!Book || Book->UsesShifr() || !InModeSet(Mode(), TModeSet::Edit) || LeavingForButtons())
         return;
     if (eName_->Commit())
         CheckDuplicate();

@@ -84,6 +84,7 @@ public:
 
 private:
     bool IsGroupedBook() const;
+    bool LeavingForButtons() const;
     // A grouped book's shifr without "\"; false after the message.
     bool CheckShifrChars();
 

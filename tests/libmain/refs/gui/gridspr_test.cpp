@@ -1,0 +1,220 @@
+#include "libmain/refs/gui/gridspr.h"
+
+#include "libmain/filter/fltboolean.h"
+#include "libmain/util/variants.h"
+#include "tests/libmain/refs/gui/refwindowsupport.h"
+
+#include <QAction>
+#include <QToolButton>
+
+namespace {
+
+class PlainBookList : public RefWindows {
+protected:
+    void SetUp() override
+    {
+        RefWindows::SetUp();
+        AddRow(1, QStringLiteral("Tax"), QStringLiteral("A"), QStringLiteral("Первый"));
+        AddRow(2, QStringLiteral("Tax"), QStringLiteral("B"), QStringLiteral("Второй"), 1);
+        AddRow(3, QStringLiteral("Tax"), QStringLiteral("C"), QStringLiteral("Удален навсегда"), 2);
+        AddRow(4, QStringLiteral("Fee"), QStringLiteral("D"), QStringLiteral("Чужой"));
+        AddRow(5, QStringLiteral("Tax"), QStringLiteral("E"), QStringLiteral("Пятый"));
+        book = Book<TSprRef>(QStringLiteral("Tax"), QStringLiteral("Налоги"));
+    }
+    TCustomRef* book = nullptr;
+};
+
+// Groups: A (\) holds B and X2, B holds X1; C holds X3; X9 lies at the root.
+class GroupedBookList : public RefWindows {
+protected:
+    void SetUp() override
+    {
+        RefWindows::SetUp();
+        admin.Exec(GroupBookTable());
+        admin.Exec(QStringLiteral("INSERT INTO grpbook VALUES"
+                                  " (1,'A','Группа A',0,'\\','*'),"
+                                  " (2,'B','Группа B',0,'\\A\\','*'),"
+                                  " (3,'X1','Изделие один',0,'\\A\\B\\',' '),"
+                                  " (4,'X2','Изделие два',0,'\\A\\',' '),"
+                                  " (5,'C','Группа C',0,'\\','*'),"
+                                  " (6,'X3','Изделие три',0,'\\C\\',' '),"
+                                  " (7,'X9','Изделие девять',0,'\\',' ')"));
+    }
+    TCustomRef* Goods(bool zoomed)
+    {
+        TCustomRef* book = Book<TTestGroupBook>(QStringLiteral("Goods"), QStringLiteral("Товары"));
+        book->SetZoom(zoomed ? 1 : 0);
+        return book;
+    }
+};
+
+// A list that shows the current group's own row over its members, so the
+// user can step back up through it.
+class TGridWithGroupRow : public TGridSpr {
+public:
+    QString GetExtraWhere() override
+    {
+        return VarIsBlank(GroupCode) ? QString() : QStringLiteral("G.code=") + GroupCode.toString();
+    }
+};
+
+} // namespace
+
+TEST_F(PlainBookList, lists_only_its_own_type_and_never_rows_removed_for_good)
+{
+    TGridSpr* l = OpenList(book);
+    EXPECT_EQ(Shown(l), (QStringList{QStringLiteral("A"), QStringLiteral("E")}));
+    EXPECT_EQ(l->windowTitle(), QStringLiteral("Налоги"));
+    EXPECT_FALSE(l->GetFull());
+    // the list reads itself again after every change and offers no refresh
+    EXPECT_FALSE(l->GetOperations().test(kOpRefresh));
+    EXPECT_FALSE(l->Button(QStringLiteral("BtnRefresh"))->isVisible());
+}
+
+TEST_F(PlainBookList, the_full_view_adds_the_marked_rows_in_italics)
+{
+    TGridSpr* l = OpenList(book);
+    l->SetFull(true);
+    l->Reopen();
+    EXPECT_EQ(Shown(l), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("E")}));
+    QFont font;
+    l->Grid()->OnRowFont(RowOf(l, QStringLiteral("B")), font);
+    EXPECT_TRUE(font.italic());
+    QFont plain;
+    l->Grid()->OnRowFont(RowOf(l, QStringLiteral("A")), plain);
+    EXPECT_FALSE(plain.italic());
+    EXPECT_FALSE(plain.bold());
+}
+
+TEST_F(PlainBookList, choosing_opens_on_the_incoming_code_and_answers_the_chosen_row)
+{
+    ModalSteps user;
+    QString startedOn;
+    user.Then(QStringLiteral("GridSpr"), [&](QWidget* w) {
+        auto* l = static_cast<TGridSpr*>(w);
+        startedOn = CurrentShifr(l);
+        ClickRow(l, QStringLiteral("A"));
+        QTest::keyClick(l->Grid(), Qt::Key_Return);
+    });
+    user.Start();
+    QVariant code = 5;
+    QString shifr = QStringLiteral("E"), name;
+    ASSERT_TRUE(book->Select(code, shifr, nullptr, 0, false, true, name));
+    EXPECT_EQ(startedOn, QStringLiteral("E"));
+    EXPECT_EQ(code.toInt(), 1);
+    EXPECT_EQ(shifr, QStringLiteral("A"));
+    EXPECT_EQ(name, QStringLiteral("Первый"));
+}
+
+TEST_F(PlainBookList, a_choice_closed_with_escape_chooses_nothing)
+{
+    ModalSteps user;
+    user.Then(QStringLiteral("GridSpr"),
+              [](QWidget* w) { QTest::keyClick(static_cast<TGridSpr*>(w)->Grid(), Qt::Key_Escape); });
+    user.Start();
+    QVariant code = 1;
+    QString shifr = QStringLiteral("A"), name;
+    EXPECT_FALSE(book->Select(code, shifr, nullptr, 0, false, true, name));
+    EXPECT_EQ(user.Done(), 1);
+    EXPECT_EQ(code.toInt(), 1);
+}
+
+TEST_F(PlainBookList, a_row_added_in_the_list_gets_the_books_type_and_the_next_code)
+{
+    TGridSpr* l = OpenList(book);
+    ModalSteps user;
+    user.Then(QStringLiteral("FormRef"), [](QWidget* w) {
+        auto* card = static_cast<TFormRef*>(w);
+        EXPECT_EQ(card->windowTitle(), QStringLiteral("Налоги (Добавление)"));
+        Type(card->EShifr(), QStringLiteral("НДС"));
+        Type(card->EName(), QStringLiteral("Налог на добавленную стоимость"));
+        QTest::keyClick(card, Qt::Key_F2);
+    });
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Insert);
+    ASSERT_EQ(user.Done(), 1);
+    const PgResult r = admin.Exec(QStringLiteral("SELECT code, type, name, del FROM reference WHERE shifr='НДС'"));
+    ASSERT_EQ(r.RowCount(), 1);
+    EXPECT_EQ(r.ValueAt(0, 0).toInt(), 6);
+    EXPECT_EQ(r.ValueAt(0, 1).toString(), QStringLiteral("Tax"));
+    EXPECT_EQ(r.ValueAt(0, 2).toString(), QStringLiteral("Налог на добавленную стоимость"));
+    EXPECT_EQ(Shown(l), (QStringList{QStringLiteral("A"), QStringLiteral("E"), QStringLiteral("НДС")}));
+    EXPECT_EQ(CurrentShifr(l), QStringLiteral("НДС"));
+}
+
+TEST_F(GroupedBookList, opened_on_a_key_it_shows_the_level_of_that_rows_group)
+{
+    TGridSpr* l = OpenList(Goods(true), [](TGridSpr& s) { s.SetKeyValue(3); });
+    EXPECT_EQ(l->GroupPath(), QStringLiteral("\\A\\B\\"));
+    EXPECT_EQ(l->EGrpCaption()->text(), QStringLiteral("Группа B"));
+    EXPECT_EQ(Shown(l), QStringList{QStringLiteral("X1")});
+    EXPECT_TRUE(l->BtnZoomOut()->isEnabled());
+}
+
+TEST_F(GroupedBookList, opened_without_a_key_it_starts_at_the_root_showing_groups_in_bold)
+{
+    TGridSpr* l = OpenList(Goods(true));
+    EXPECT_EQ(l->GroupPath(), QStringLiteral("\\"));
+    EXPECT_EQ(l->EGrpCaption()->text(), QStringLiteral("Товары"));
+    EXPECT_EQ(Shown(l), (QStringList{QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("X9")}));
+    EXPECT_FALSE(l->BtnZoomOut()->isEnabled());
+    QFont font;
+    l->Grid()->OnRowFont(RowOf(l, QStringLiteral("A")), font);
+    EXPECT_TRUE(font.bold());
+}
+
+TEST_F(GroupedBookList, unzoomed_a_level_lists_its_whole_subtree)
+{
+    TGridSpr* l = OpenList(Goods(false), [](TGridSpr& s) { s.SetKeyValue(4); });
+    EXPECT_EQ(l->GroupPath(), QStringLiteral("\\A\\"));
+    EXPECT_EQ(Shown(l), (QStringList{QStringLiteral("B"), QStringLiteral("X1"), QStringLiteral("X2")}));
+}
+
+TEST_F(GroupedBookList, enter_on_a_group_row_goes_into_it_and_ctrl_page_up_comes_back)
+{
+    TGridSpr* l = OpenList(Goods(true));
+    ClickRow(l, QStringLiteral("A"));
+    QTest::keyClick(l->Grid(), Qt::Key_Return);
+    EXPECT_EQ(l->GroupPath(), QStringLiteral("\\A\\"));
+    EXPECT_EQ(l->EGrpCaption()->text(), QStringLiteral("Группа A"));
+    EXPECT_EQ(Shown(l), (QStringList{QStringLiteral("B"), QStringLiteral("X2")}));
+    ClickRow(l, QStringLiteral("B"));
+    QTest::keyClick(l->Grid(), Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(Shown(l), QStringList{QStringLiteral("X1")});
+    QTest::keyClick(l->Grid(), Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(l->GroupPath(), QStringLiteral("\\A\\"));
+    EXPECT_EQ(CurrentShifr(l), QStringLiteral("B")); // back on the group we came from
+    // Enter on an ordinary row is no group change
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList());
+}
+
+TEST_F(GroupedBookList, enter_on_the_row_of_the_current_group_goes_one_level_up)
+{
+    TGridSpr* l = OpenList(
+        Goods(true), [](TGridSpr& s) { s.SetKeyValue(4); }, std::make_unique<TGridWithGroupRow>());
+    ASSERT_EQ(l->GroupPath(), QStringLiteral("\\A\\"));
+    EXPECT_EQ(Shown(l), (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("X2")}));
+    ClickRow(l, QStringLiteral("A"));
+    QTest::keyClick(l->Grid(), Qt::Key_Return);
+    EXPECT_EQ(l->GroupPath(), QStringLiteral("\\"));
+    EXPECT_EQ(CurrentShifr(l), QStringLiteral("A"));
+}
+
+TEST_F(GroupedBookList, a_row_added_inside_a_group_lands_in_that_group)
+{
+    TGridSpr* l = OpenList(Goods(true), [](TGridSpr& s) { s.SetKeyValue(6); });
+    ASSERT_EQ(l->GroupPath(), QStringLiteral("\\C\\"));
+    ModalSteps user;
+    user.Then(QStringLiteral("FormRef"), [](QWidget* w) {
+        auto* card = static_cast<TFormRef*>(w);
+        Type(card->EShifr(), QStringLiteral("X4"));
+        Type(card->EName(), QStringLiteral("Изделие четыре"));
+        QTest::keyClick(card, Qt::Key_F2);
+    });
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Insert);
+    ASSERT_EQ(user.Done(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT path FROM grpbook WHERE shifr='X4'")).toString(), QStringLiteral("\\C\\"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT code FROM grpbook WHERE shifr='X4'")).toInt(), 8);
+    EXPECT_EQ(Shown(l), (QStringList{QStringLiteral("X3"), QStringLiteral("X4")}));
+}
