@@ -1,10 +1,13 @@
 #include "libmain/refs/gui/gridspr.h"
 
+#include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltboolean.h"
+#include "libmain/forms/lwformlist.h"
 #include "libmain/util/variants.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QToolButton>
 
 namespace {
@@ -217,4 +220,73 @@ TEST_F(GroupedBookList, a_row_added_inside_a_group_lands_in_that_group)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT path FROM grpbook WHERE shifr='X4'")).toString(), QStringLiteral("\\C\\"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT code FROM grpbook WHERE shifr='X4'")).toInt(), 8);
     EXPECT_EQ(Shown(l), (QStringList{QStringLiteral("X3"), QStringLiteral("X4")}));
+}
+
+TEST_F(PlainBookList, a_choice_for_a_filter_field_lists_only_what_was_typed)
+{
+    book->SingleMatch = true;
+    QStringList shown;
+    bool filterSaves = true;
+    ModalSteps user;
+    user.Then(QStringLiteral("GridSpr"), [&](QWidget* w) {
+        auto* l = static_cast<TGridSpr*>(w);
+        shown = Shown(l);
+        filterSaves = l->GetFilter()->CanSave();
+        QTest::keyClick(l->Grid(), Qt::Key_Return);
+    });
+    user.Start();
+    QVariant code;
+    QString shifr, name = QStringLiteral("пят");
+    ASSERT_TRUE(book->Select(code, shifr, nullptr, 0, false, true, name));
+    EXPECT_EQ(shown, QStringList{QStringLiteral("E")});
+    EXPECT_FALSE(filterSaves);
+    EXPECT_EQ(code.toInt(), 5);
+    EXPECT_TRUE(book->FltCanSave); // the book's own options come back
+}
+
+TEST_F(PlainBookList, browsing_from_a_main_window_opens_one_free_list_per_book)
+{
+    QWidget mainForm;
+    EXPECT_FALSE(book->EditCurrent(&mainForm, 0));
+    auto* first = GetFormList()->FindForm<TGridSpr>(&mainForm, book->Number);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_FALSE(first->isModal());
+    EXPECT_EQ(Shown(first), (QStringList{QStringLiteral("A"), QStringLiteral("E")}));
+    EXPECT_EQ(book->MainForm, nullptr);
+    book->EditCurrent(&mainForm, 0);
+    EXPECT_EQ(GetFormList()->FindForm<TGridSpr>(&mainForm, book->Number), first);
+    delete first;
+}
+
+TEST_F(GroupedBookList, the_saved_base_group_is_where_a_list_without_a_key_opens)
+{
+    TCustomRef* book = Goods(true);
+    TGridSpr* l = OpenList(book, [](TGridSpr& s) { s.SetKeyValue(6); });
+    ASSERT_EQ(l->GroupPath(), QStringLiteral("\\C\\"));
+    ASSERT_TRUE(l->NSavPath()->isVisible());
+    l->NSavPath()->trigger();
+    list.reset();
+    TGridSpr* again = OpenList(book);
+    EXPECT_EQ(again->GroupPath(), QStringLiteral("\\C\\"));
+    EXPECT_EQ(Shown(again), QStringList{QStringLiteral("X3")});
+}
+
+TEST_F(GroupedBookList, a_group_made_in_the_card_is_marked_as_a_group)
+{
+    TGridSpr* l = OpenList(Goods(true));
+    ModalSteps user;
+    user.Then(QStringLiteral("FormRef"), [](QWidget* w) {
+        auto* card = static_cast<TFormRef*>(w);
+        EXPECT_TRUE(card->EFlgGrp()->isVisible());
+        Type(card->EName(), QStringLiteral("Новая группа"));
+        Type(card->EShifr(), QStringLiteral("N"));
+        QTest::mouseClick(card->EFlgGrp(), Qt::LeftButton, Qt::NoModifier, QPoint(5, card->EFlgGrp()->height() / 2));
+        QTest::keyClick(card, Qt::Key_F2);
+    });
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Insert);
+    ASSERT_EQ(user.Done(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT flggrp FROM grpbook WHERE shifr='N'")).toString(), QStringLiteral("*"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT path FROM grpbook WHERE shifr='N'")).toString(), QStringLiteral("\\"));
 }
