@@ -11,6 +11,7 @@
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/gui/formref.h"
+#include "libmain/refs/gui/refgrouptree.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/refs/sprref.h"
 #include "libmain/util/sqltext.h"
@@ -18,10 +19,15 @@
 #include "platform/exception.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDrag>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSplitter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -80,9 +86,21 @@ TGridSpr::TGridSpr(QWidget* parent) : TGridCustomDataSet(parent)
     grid_ = new TLwDBGrid(PanelGrid());
     grid_->setObjectName(QStringLiteral("Grid"));
     grid_->OnRowFont = [this](int row, QFont& font) { font = GetRowFontStyle(row, font); };
-    auto* panel = static_cast<QVBoxLayout*>(PanelGrid()->layout());
-    panel->addWidget(pGridTop_);
-    panel->addWidget(grid_, 1);
+    // The group tree, when shown, stands left of the grid behind a splitter.
+    splitter_ = new QSplitter(Qt::Horizontal, PanelGrid());
+    splitter_->setObjectName(QStringLiteral("TreeSplitter"));
+    splitter_->setHandleWidth(3);
+    splitter_->setChildrenCollapsible(false);
+    auto* gridArea = new QWidget(splitter_);
+    auto* area = new QVBoxLayout(gridArea);
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setSpacing(0);
+    pGridTop_->setParent(gridArea);
+    grid_->setParent(gridArea);
+    area->addWidget(pGridTop_);
+    area->addWidget(grid_, 1);
+    splitter_->addWidget(gridArea);
+    PanelGrid()->layout()->addWidget(splitter_);
     AttachGrid(grid_);
 
     PopupMenu()->addSeparator()->setObjectName(QStringLiteral("N3"));
@@ -90,6 +108,18 @@ TGridSpr::TGridSpr(QWidget* parent) : TGridCustomDataSet(parent)
     nSavPath_->setObjectName(QStringLiteral("NSavPath"));
     nSavPath_->setVisible(false);
     connect(nSavPath_, &QAction::triggered, this, [this] { SavePath(); });
+    nRefShowTree_ = PopupMenu()->addAction(QStringLiteral("Показывать дерево"));
+    nRefShowTree_->setObjectName(QStringLiteral("NRefShowTree"));
+    nRefShowTree_->setCheckable(true);
+    nRefShowTree_->setVisible(false);
+    connect(nRefShowTree_, &QAction::triggered, this, [this](bool checked) {
+        if (book_)
+            book_->ShowTree = checked;
+        if (checked)
+            ShowGroupTree();
+        else
+            HideGroupTree();
+    });
 
     // The list reads itself after every change; a refresh command would
     // only repeat that.
@@ -486,6 +516,8 @@ void TGridSpr::SetGroupPath(const QString& path)
     GroupShifr = shifr;
     GroupCaption = name;
     eGrpCaption_->setText(GroupCaption);
+    if (groupTree_)
+        groupTree_->SetSelectedGroup(GroupCode);
     UpdateZoomButtons();
 }
 
@@ -582,10 +614,99 @@ void TGridSpr::SavePath()
         book_->BasePath = GroupPath();
 }
 
+void TGridSpr::FormShow()
+{
+    TGridCustomDataSet::FormShow();
+    const bool hasTree = book_ && !book_->TreeFormClass.isEmpty() && RefTreeClass(book_->TreeFormClass);
+    nRefShowTree_->setVisible(hasTree);
+    nRefShowTree_->setChecked(hasTree && book_->ShowTree);
+    if (nRefShowTree_->isChecked())
+        ShowGroupTree();
+}
+
+void TGridSpr::ShowGroupTree()
+{
+    const TRefTreeMaker maker = book_ ? RefTreeClass(book_->TreeFormClass) : nullptr;
+    if (!maker)
+        return;
+    if (!treePanel_) {
+        treePanel_ = new QWidget(splitter_);
+        treePanel_->setObjectName(QStringLiteral("TreePanel"));
+        auto* layout = new QVBoxLayout(treePanel_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        groupTree_ = maker(treePanel_);
+        layout->addWidget(groupTree_);
+        treePanel_->setMinimumWidth(100);
+        splitter_->insertWidget(0, treePanel_);
+        const int width = qMax(100, groupTree_->sizeHint().width());
+        splitter_->setSizes({width, qMax(100, splitter_->width() - width)});
+    }
+    groupTree_->SetOwnerList(this);
+    groupTree_->SetBook(book_);
+    groupTree_->SetSelectedGroup(GroupCode);
+    treePanel_->show();
+    groupTree_->show();
+    UpdateMenus();
+}
+
+void TGridSpr::HideGroupTree()
+{
+    delete treePanel_;
+    treePanel_ = nullptr;
+    groupTree_ = nullptr;
+    UpdateMenus();
+}
+
+void TGridSpr::RebuildTree()
+{
+    if (!groupTree_)
+        return;
+    groupTree_->SetSelectedGroup(GroupCode);
+    groupTree_->Rebuild();
+}
+
+void TGridSpr::AfterCard(bool result, int code)
+{
+    TGridCustomDataSet::AfterCard(result, code);
+    // A group added, renamed or deleted changes the tree.
+    if (!result || !groupTree_ || !book_ || !DataRec())
+        return;
+    const TFldRec* flag = DataRec()->FindField(book_->ColumnName(kFlgGrp));
+    if (flag && flag->GetAsString().trimmed() == QStringLiteral("*"))
+        RebuildTree();
+}
+
+bool TGridSpr::DoAction(int code)
+{
+    const bool result = TGridCustomDataSet::DoAction(code);
+    if (code == kOpSort && result)
+        RebuildTree();
+    return result;
+}
+
 bool TGridSpr::CanDragRows() const
 {
-    // Rows are dropped on the group tree; without one there is no target.
-    return false;
+    // The rows are dropped on the group tree.
+    return book_ && book_->HasFullAccess() && groupTree_;
+}
+
+bool TGridSpr::ShouldStartDrag(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& viewportPos) const
+{
+    return button == Qt::LeftButton && Held(modifiers) == Qt::NoModifier && HasRows() && CanDragRows()
+           && grid_->indexAt(viewportPos).isValid();
+}
+
+void TGridSpr::StartRowDrag()
+{
+    dragArmed_ = false;
+    QStringList keys;
+    const QVariant key = ReadKeyFromDataSet();
+    keys << key.toString();
+    auto* mime = new QMimeData;
+    mime->setData(RefRowsMimeType(), keys.join(u'\n').toUtf8());
+    auto* drag = new QDrag(grid_);
+    drag->setMimeData(mime);
+    drag->exec(Qt::MoveAction);
 }
 
 int TGridSpr::Execute()
@@ -647,6 +768,20 @@ void TGridSpr::UpdateCaption()
 
 bool TGridSpr::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == grid_->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            dragArmed_ = ShouldStartDrag(mouse->button(), mouse->modifiers(), mouse->position().toPoint());
+            dragStart_ = mouse->position().toPoint();
+        } else if (event->type() == QEvent::MouseMove && dragArmed_) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if ((mouse->buttons() & Qt::LeftButton)
+                && (mouse->position().toPoint() - dragStart_).manhattanLength() >= QApplication::startDragDistance())
+                StartRowDrag();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            dragArmed_ = false;
+        }
+    }
     if (watched == grid_ && event->type() == QEvent::KeyPress && book_) {
         auto* key = static_cast<QKeyEvent*>(event);
         const Qt::KeyboardModifiers held = Held(key->modifiers());

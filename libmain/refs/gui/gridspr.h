@@ -15,6 +15,8 @@ class TFltBoolean;
 class TFltField;
 class TFltString;
 class TLwDBGrid;
+class TRefGroupTree;
+class QSplitter;
 
 // The list window of a numbered reference book: the SELECT comes from the
 // book's column roles, the filter gets the standard fields (group path,
@@ -46,6 +48,10 @@ public:
     QToolButton* BtnZoomOut() const { return btnZoomOut_; }
     QLineEdit* EGrpCaption() const { return eGrpCaption_; }
     QAction* NSavPath() const { return nSavPath_; }
+    QAction* NRefShowTree() const { return nRefShowTree_; }
+    // The group tree beside the grid and its panel; nullptr while hidden.
+    TRefGroupTree* GroupTree() const { return groupTree_; }
+    QWidget* TreePanel() const { return treePanel_; }
 
     // The list keeps the user's sort order and runs the inherited query
     // preparation first.
@@ -84,7 +90,16 @@ public:
     virtual TFltField* CreateFilterField(const QString& column);
     virtual bool ShifrFilterAsText() const { return false; }
     void AddBookColumn(QStringList& columns, const QString& column, int width, bool plain, const QString& title);
+    virtual void ShowGroupTree();
+    virtual void HideGroupTree();
+    // The tree builds itself again, keeping the current group selected.
+    void RebuildTree();
+    // Rows are dragged to the tree (the book grants full access and the
+    // tree is shown).
     virtual bool CanDragRows() const;
+    // A press that may start dragging rows: the left button without
+    // modifier keys on a data row of a list with rows.
+    bool ShouldStartDrag(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& viewportPos) const;
     virtual QFont GetRowFontStyle(int row, const QFont& base) const;
     virtual void UpdateZoomButtons();
     virtual void ZoomIn();
@@ -109,8 +124,11 @@ public:
     void UpdateMenus() override;
     void UpdateCaption() override;
     TCardClass GetCardClass(int code) const override;
+    void AfterCard(bool result, int code) override;
+    bool DoAction(int code) override;
 
 protected:
+    void FormShow() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void GridDblClick() override;
 
@@ -119,6 +137,7 @@ private:
     QVariant CurrentRowValue(const QString& role) const;
     // Remembers the row to stand on, switches the level and reads again.
     void GoToGroup(const QString& path, const QVariant& key);
+    void StartRowDrag();
 
     TCustomRef* book_ = nullptr;
     std::unique_ptr<TTableRec> ownRec_;
@@ -128,6 +147,12 @@ private:
     QToolButton* btnZoomOut_;
     QLineEdit* eGrpCaption_;
     QAction* nSavPath_;
+    QAction* nRefShowTree_;
+    QSplitter* splitter_;
+    QWidget* treePanel_ = nullptr;
+    TRefGroupTree* groupTree_ = nullptr;
+    QPoint dragStart_;
+    bool dragArmed_ = false;
     TFltString* fltPath_ = nullptr;
     TFltField* fltShifr_ = nullptr;
     TFltString* fltName_ = nullptr;

@@ -3,8 +3,10 @@
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/forms/lwformlist.h"
+#include "libmain/refs/gui/refgrouptree.h"
 #include "libmain/util/variants.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/support/casenames.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -289,4 +291,119 @@ TEST_F(GroupedBookList, a_group_made_in_the_card_is_marked_as_a_group)
     ASSERT_EQ(user.Done(), 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT flggrp FROM grpbook WHERE shifr='N'")).toString(), QStringLiteral("*"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT path FROM grpbook WHERE shifr='N'")).toString(), QStringLiteral("\\"));
+}
+
+namespace {
+
+// A tree that only counts how often it is asked to build itself.
+class TCountingTree : public TRefGroupTree {
+public:
+    using TRefGroupTree::TRefGroupTree;
+    void Rebuild() override { ++rebuilds; }
+    QSize sizeHint() const override { return {60, 200}; }
+    int rebuilds = 0;
+};
+
+class GroupTreeList : public GroupedBookList {
+protected:
+    void SetUp() override
+    {
+        GroupedBookList::SetUp();
+        RegisterRefTreeClass(QStringLiteral("TCountingTree"),
+                             [](QWidget* owner) -> TRefGroupTree* { return new TCountingTree(owner); });
+        book = Goods(true);
+        book->TreeFormClass = QStringLiteral("TCountingTree");
+        book->ShowTree = true;
+        book->Access = TCustomRef::kAccessDelete + 1;
+    }
+    TCountingTree* Tree(TGridSpr* l) { return static_cast<TCountingTree*>(l->GroupTree()); }
+    TCustomRef* book = nullptr;
+};
+
+struct DragCase {
+    const char* what;
+    Qt::MouseButton button;
+    Qt::KeyboardModifiers modifiers;
+    bool starts;
+};
+
+void PrintTo(const DragCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class RowDrag : public GroupTreeList, public ::testing::WithParamInterface<DragCase> {};
+
+} // namespace
+
+TEST_F(GroupTreeList, the_tree_stands_beside_the_grid_on_the_current_group_and_can_be_switched_off)
+{
+    TGridSpr* l = OpenList(book, [](TGridSpr& s) { s.SetKeyValue(4); });
+    ASSERT_NE(l->GroupTree(), nullptr);
+    EXPECT_EQ(l->TreePanel()->objectName(), QStringLiteral("TreePanel"));
+    EXPECT_GE(l->TreePanel()->width(), 100);
+    EXPECT_EQ(l->GroupTree()->OwnerList(), l);
+    EXPECT_EQ(l->GroupTree()->Book(), book);
+    EXPECT_EQ(l->GroupTree()->SelectedGroup().toInt(), 1); // group A holds X2
+    EXPECT_TRUE(l->NRefShowTree()->isVisible());
+    EXPECT_TRUE(l->NRefShowTree()->isChecked());
+    ClickRow(l, QStringLiteral("B"));
+    QTest::keyClick(l->Grid(), Qt::Key_Return);
+    EXPECT_EQ(l->GroupTree()->SelectedGroup().toInt(), 2);
+
+    l->NRefShowTree()->trigger();
+    EXPECT_EQ(l->GroupTree(), nullptr);
+    EXPECT_EQ(l->findChild<QWidget*>(QStringLiteral("TreePanel")), nullptr);
+    EXPECT_FALSE(book->ShowTree);
+}
+
+TEST_F(GroupTreeList, a_group_changed_in_its_card_rebuilds_the_tree_and_an_ordinary_row_does_not)
+{
+    TGridSpr* l = OpenList(book, [](TGridSpr& s) { s.SetKeyValue(4); });
+    ASSERT_NE(Tree(l), nullptr);
+    auto rename = [&](const QString& shifr, const QString& name) {
+        ClickRow(l, shifr);
+        ModalSteps user;
+        user.Then(QStringLiteral("FormRef"), [name](QWidget* w) {
+            auto* card = static_cast<TFormRef*>(w);
+            Type(card->EName(), name);
+            QTest::keyClick(card, Qt::Key_F2);
+        });
+        user.Start();
+        QTest::keyClick(l->Grid(), Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(user.Done(), 1);
+    };
+    const int before = Tree(l)->rebuilds;
+    rename(QStringLiteral("X2"), QStringLiteral("Изделие 2"));
+    EXPECT_EQ(Tree(l)->rebuilds, before);
+    rename(QStringLiteral("B"), QStringLiteral("Группа Б"));
+    EXPECT_EQ(Tree(l)->rebuilds, before + 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT name FROM grpbook WHERE code=2")).toString(), QStringLiteral("Группа Б"));
+}
+
+TEST_P(RowDrag, a_press_on_a_row_starts_dragging_only_as_the_case_says)
+{
+    const DragCase& c = GetParam();
+    TGridSpr* l = OpenList(book);
+    const QRect cell = l->Grid()->visualRect(l->Grid()->model()->index(0, 1));
+    EXPECT_EQ(l->ShouldStartDrag(c.button, c.modifiers, cell.center()), c.starts);
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupTreeList, RowDrag,
+                         ::testing::Values(DragCase{"left button alone", Qt::LeftButton, Qt::NoModifier, true},
+                                           DragCase{"with Ctrl", Qt::LeftButton, Qt::ControlModifier, false},
+                                           DragCase{"with Shift", Qt::LeftButton, Qt::ShiftModifier, false},
+                                           DragCase{"right button", Qt::RightButton, Qt::NoModifier, false}),
+                         PrintedCaseName());
+
+TEST_F(GroupTreeList, rows_are_not_dragged_without_the_tree_or_without_full_access)
+{
+    book->ShowTree = false;
+    TGridSpr* l = OpenList(book);
+    EXPECT_EQ(l->GroupTree(), nullptr);
+    EXPECT_FALSE(l->CanDragRows());
+    l->ShowGroupTree();
+    EXPECT_TRUE(l->CanDragRows());
+    book->Access = TCustomRef::kAccessDelete;
+    EXPECT_FALSE(l->CanDragRows());
 }
