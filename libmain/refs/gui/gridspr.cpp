@@ -684,6 +684,19 @@ bool TGridSpr::DoAction(int code)
     return result;
 }
 
+bool TGridSpr::AskFilter()
+{
+    const bool delOn = fltDel_ && fltDel_->IsOn();
+    const bool delValue = fltDel_ && fltDel_->Value();
+    if (!TGridCustomDataSet::AskFilter())
+        return false;
+    if (fltZoomed_ && book_)
+        book_->SetZoom(fltZoomed_->IsOn() && fltZoomed_->Value() ? 1 : 0);
+    if (fltDel_ && (fltDel_->IsOn() != delOn || fltDel_->Value() != delValue))
+        RebuildTree();
+    return true;
+}
+
 bool TGridSpr::CanDragRows() const
 {
     // The rows are dropped on the group tree.

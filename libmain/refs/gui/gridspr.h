@@ -126,6 +126,9 @@ public:
     TCardClass GetCardClass(int code) const override;
     void AfterCard(bool result, int code) override;
     bool DoAction(int code) override;
+    // After the filter dialog: "Свернутый" becomes the book's zoom setting,
+    // and the tree is built again when the deletion mark changed.
+    bool AskFilter() override;
 
 protected:
     void FormShow() override;

@@ -407,3 +407,31 @@ TEST_F(GroupTreeList, rows_are_not_dragged_without_the_tree_or_without_full_acce
     book->Access = TCustomRef::kAccessDelete;
     EXPECT_FALSE(l->CanDragRows());
 }
+
+namespace {
+
+// A filter dialog answered at once: "Свернутый" off and deleted rows shown.
+class TUnzoomingList : public TGridSpr {
+public:
+    bool ShowSettings(int page) override
+    {
+        if (page != 3)
+            return TGridSpr::ShowSettings(page);
+        ZoomedField()->SetRowText(0, QStringLiteral("Нет"));
+        SetFull(true);
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(GroupTreeList, the_filter_dialog_keeps_the_zoom_for_the_book_and_rebuilds_the_tree_on_a_new_deletion_view)
+{
+    TGridSpr* l = OpenList(book, nullptr, std::make_unique<TUnzoomingList>());
+    const int before = Tree(l)->rebuilds;
+    ASSERT_TRUE(l->AskFilter());
+    EXPECT_EQ(book->FlgZoom, 0);
+    EXPECT_EQ(Tree(l)->rebuilds, before + 1);
+    l->Reopen();
+    EXPECT_EQ(Shown(l).size(), 7); // the whole tree below the root
+}
