@@ -435,3 +435,47 @@ TEST_F(GroupTreeList, the_filter_dialog_keeps_the_zoom_for_the_book_and_rebuilds
     l->Reopen();
     EXPECT_EQ(Shown(l).size(), 7); // the whole tree below the root
 }
+
+namespace {
+
+// A book whose shifr is its key: the codes are texts.
+class TCodeIsShifrBook : public TRefClass {
+public:
+    using TRefClass::TRefClass;
+    TTableRec* CreateRec() override
+    {
+        return new TTableRec(GetDatabaseName(), QStringLiteral("okdp"), QStringLiteral("code"));
+    }
+    void SetupColumns() override
+    {
+        MapColumn(QStringLiteral("shifr"), QStringLiteral("code"));
+        MapColumn(QStringLiteral("name"), QStringLiteral("name"));
+        Alias = QStringLiteral("K");
+    }
+};
+
+} // namespace
+
+TEST_F(RefWindows, a_book_keyed_by_its_shifr_opens_on_the_code_and_answers_the_chosen_text_key)
+{
+    admin.Exec(
+        QStringLiteral("CREATE TABLE okdp (code varchar(10) COLLATE ci PRIMARY KEY, name varchar(40) COLLATE ci)"));
+    admin.Exec(QStringLiteral("INSERT INTO okdp VALUES ('A1','Первый'), ('B2','Второй'), ('C3','Третий')"));
+    TCustomRef* book = Book<TCodeIsShifrBook>(QStringLiteral("Okdp"), QStringLiteral("ОКДП"));
+    QString startedOn;
+    ModalSteps user;
+    user.Then(QStringLiteral("GridSpr"), [&](QWidget* w) {
+        auto* l = static_cast<TGridSpr*>(w);
+        startedOn = CurrentShifr(l, QStringLiteral("code"));
+        ClickRow(l, QStringLiteral("C3"), QStringLiteral("code"));
+        QTest::keyClick(l->Grid(), Qt::Key_Return);
+    });
+    user.Start();
+    QVariant code = QStringLiteral("B2");
+    QString shifr = QStringLiteral("A1"), name;
+    ASSERT_TRUE(book->Select(code, shifr, nullptr, 0, false, true, name));
+    EXPECT_EQ(startedOn, QStringLiteral("B2"));
+    EXPECT_EQ(code.toString(), QStringLiteral("C3"));
+    EXPECT_EQ(shifr, QStringLiteral("C3"));
+    EXPECT_EQ(name, QStringLiteral("Третий"));
+}

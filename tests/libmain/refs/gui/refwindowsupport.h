@@ -114,23 +114,26 @@ protected:
             values << data->RowValue(row, index).toString().trimmed();
         return values;
     }
-    static int RowOf(TGridSpr* l, const QString& shifr) { return int(Shown(l).indexOf(shifr)); }
-    // Clicks the row showing the shifr.
-    static void ClickRow(TGridSpr* l, const QString& shifr)
+    static int RowOf(TGridSpr* l, const QString& shifr, const QString& column = QStringLiteral("shifr"))
     {
-        const int row = RowOf(l, shifr);
+        return int(Shown(l, column).indexOf(shifr));
+    }
+    // Clicks the row showing the shifr.
+    static void ClickRow(TGridSpr* l, const QString& shifr, const QString& column = QStringLiteral("shifr"))
+    {
+        const int row = RowOf(l, shifr, column);
         ASSERT_GE(row, 0) << shifr.toStdString();
-        int column = 0;
-        while (l->Grid()->isColumnHidden(column))
-            ++column;
-        const QRect cell = l->Grid()->visualRect(l->Grid()->model()->index(row, column));
+        int shown = 0;
+        while (l->Grid()->isColumnHidden(shown))
+            ++shown;
+        const QRect cell = l->Grid()->visualRect(l->Grid()->model()->index(row, shown));
         QTest::mouseClick(l->Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
         ASSERT_EQ(l->GetDataSet()->CurrentRow(), row);
     }
-    static QString CurrentShifr(TGridSpr* l)
+    static QString CurrentShifr(TGridSpr* l, const QString& column = QStringLiteral("shifr"))
     {
         TLwDataSet* data = l->GetDataSet();
-        return data->RowValue(data->CurrentRow(), data->FieldIndex(QStringLiteral("shifr"))).toString().trimmed();
+        return data->RowValue(data->CurrentRow(), data->FieldIndex(column)).toString().trimmed();
     }
     // Types into a card's editor, replacing its text.
     static void Type(QLineEdit* edit, const QString& text)
