@@ -376,8 +376,13 @@ TLwDBGrid::TLwDBGrid(QWidget* parent)
 
 TLwDBGrid::~TLwDBGrid()
 {
-    if (locator_)
-        delete locator_;
+    // The locator loses its focus as it goes: the grid must not hear that
+    // while it is being destroyed itself.
+    if (QLineEdit* edit = locator_) {
+        locator_ = nullptr;
+        edit->removeEventFilter(this);
+        delete edit;
+    }
 }
 
 TLwDataSource* TLwDBGrid::DataSource() const
@@ -745,7 +750,9 @@ void TLwDBGrid::EndLocator()
 
 bool TLwDBGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == locator_) {
+    // A locator that is being destroyed (by its parent) is no line edit any
+    // more and is not looked at.
+    if (auto* edit = qobject_cast<QLineEdit*>(watched); edit && edit == locator_) {
         if (event->type() == QEvent::FocusOut) {
             QTimer::singleShot(0, this, &TLwDBGrid::EndLocator);
         } else if (event->type() == QEvent::KeyPress) {
