@@ -210,6 +210,12 @@ void TFldComboBox::StoreValue()
         return;
     }
     const TFieldType t = f->DataType();
+    // A drop-down list without a choice shows a value that none of its lines
+    // stands for; the user has chosen nothing, so the value stays.
+    if (style_ == TComboBoxStyle::csDropDownList && currentIndex() < 0) {
+        Fire(OnUpdateRecord);
+        return;
+    }
     if (IsIntegerCodeType(t)) {
         const int code = GetCode();
         // A null field differs from every code but "none".

@@ -19,7 +19,9 @@ enum class TComboBoxStyle { csDropDown, csDropDownList };
 //
 // A drop-down-list box without an OnChange handler stores the user's choice
 // at once; leaving the box or a card's check runs Apply, which checks the
-// choice against the field and stores it.
+// choice against the field and stores it. Showing never changes the field: a
+// value that no line stands for shows no choice and stays as it is until the
+// user chooses a line, and a null field shows no choice either.
 class TFldComboBox : public QComboBox, public IRecBoundControl {
     Q_OBJECT
 public:

@@ -8,6 +8,8 @@
 
 TFldMemoEdit::TFldMemoEdit(QWidget* parent) : QPlainTextEdit(parent)
 {
+    // Tab moves on to the next control of the card, as in every editor.
+    setTabChangesFocus(true);
     link_.OnDataChange = [this](TFieldsRecLink*) {
         if (link_.GetTableRec())
             ShowValue();

@@ -145,6 +145,12 @@ void TLwFldLookupCustom::NotifyField()
         SetValueText(f->GetAsString());
 }
 
+void TLwFldLookupCustom::SetMaxLengthFromField()
+{
+    if (!isReadOnly())
+        TLwFldDropDownCustom::SetMaxLengthFromField();
+}
+
 void TLwFldLookupCustom::SelectForText()
 {
     const int row = ItemIndex();

@@ -68,6 +68,9 @@ public:
 
 protected:
     void NotifyField() override;
+    // A read-only lookup shows display texts, which the field's width does
+    // not limit.
+    void SetMaxLengthFromField() override;
 
 private:
     void RebuildList();
