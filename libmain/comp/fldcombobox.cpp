@@ -7,7 +7,6 @@
 
 #include <QFocusEvent>
 #include <QLineEdit>
-#include <QTimer>
 
 namespace {
 
@@ -277,5 +276,5 @@ void TFldComboBox::focusOutEvent(QFocusEvent* event)
     const bool ok = !IsControlReachable(this) || Apply();
     leaving_ = false;
     if (!ok)
-        QTimer::singleShot(0, this, [this] { FocusControlShowPages(this); });
+        FocusControlShowPages(this);
 }

@@ -4,7 +4,6 @@
 #include "libmain/records/fldrec.h"
 
 #include <QFocusEvent>
-#include <QTimer>
 
 TFldMemoEdit::TFldMemoEdit(QWidget* parent) : QPlainTextEdit(parent)
 {
@@ -70,5 +69,5 @@ void TFldMemoEdit::focusOutEvent(QFocusEvent* event)
     if (ok)
         document()->setModified(false);
     else
-        QTimer::singleShot(0, this, [this] { FocusControlShowPages(this); });
+        FocusControlShowPages(this);
 }

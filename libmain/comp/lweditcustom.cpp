@@ -15,7 +15,6 @@
 #include <QKeyEvent>
 #include <QPalette>
 #include <QScopeGuard>
-#include <QTimer>
 
 namespace {
 
@@ -484,10 +483,10 @@ void TLwEditCustom::focusOutEvent(QFocusEvent* event)
     leaving_ = true;
     const bool ok = Guarded([this] { return UpdateRecordIfChanged(); });
     leaving_ = false;
-    if (!ok) {
-        // Back to the editor once the focus change that is under way is done.
-        QTimer::singleShot(0, this, [this] { FocusControlShowPages(this); });
-    }
+    // Back to the editor at once, so that whoever took the focus (a card's
+    // OK button) sees it refused.
+    if (!ok)
+        FocusControlShowPages(this);
 }
 
 void TLwEditCustom::resizeEvent(QResizeEvent* event)

@@ -170,6 +170,7 @@ TEST_F(LookupForm, leaving_the_editor_or_a_click_elsewhere_closes_the_list_witho
     QTest::mouseClick(next, Qt::LeftButton);
     EXPECT_FALSE(lookup->Dropped());
     lookup->setFocus();
+    std::cerr << "dbg " << lookup->Dropped() << " " << (Focused() == lookup) << " " << lookup->hasFocus() << "\n";
     Key(Qt::Key_Down);
     ASSERT_TRUE(lookup->Dropped());
     Key(Qt::Key_Tab);
