@@ -12,6 +12,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QImage>
 
 namespace {
 
@@ -143,6 +144,31 @@ TEST_F(FldEditForm, pasting_lines_into_a_one_line_editor_runs_them_together)
     QGuiApplication::clipboard()->setText(QStringLiteral("Ан\r\nна\nМария"));
     Key(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(name->text(), QStringLiteral("АннаМария"));
+}
+
+TEST_F(FldEditForm, copy_takes_the_selection_or_the_whole_text_without_one)
+{
+    Build();
+    Key(Qt::Key_End);
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Иван"));
+    Key(Qt::Key_Home);
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    Key(Qt::Key_Right, Qt::ShiftModifier);
+    Key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Ив"));
+}
+
+TEST_F(FldEditForm, a_disabled_editor_is_drawn_in_its_disabled_colours)
+{
+    Build();
+    name->SetDisabledColor(QColor(Qt::yellow));
+    name->setEnabled(false);
+    const QImage picture = name->grab().toImage();
+    EXPECT_EQ(picture.pixel(picture.width() - 4, picture.height() / 2), QColor(Qt::yellow).rgb());
+    name->setEnabled(true);
+    const QImage enabled = name->grab().toImage();
+    EXPECT_NE(enabled.pixel(enabled.width() - 4, enabled.height() / 2), QColor(Qt::yellow).rgb());
 }
 
 TEST_F(FldEditForm, a_typed_amount_is_stored_in_the_database)
