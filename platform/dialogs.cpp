@@ -111,3 +111,8 @@ int ConfirmCancel(const QString& text)
 {
     return Dialogs().MessageDlg(text, TMsgDlgType::Confirmation, mbYes | mbNo | mbCancel);
 }
+
+void MessageBeep()
+{
+    Dialogs().Beep();
+}

@@ -66,6 +66,8 @@ public:
     virtual QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
     virtual QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) = 0;
     virtual QString ChooseFolder(const QString& caption, const QString& dir) = 0;
+    // The short warning sound of a refused key; nothing on the console.
+    virtual void Beep() {}
 };
 
 // The installed implementation. Until one is installed, a console one answers:
@@ -83,3 +85,4 @@ void ShowErrorDetail(const QString& text, const QString& detail);
 void ShowWarning(const QString& text);  // warning, OK
 bool Confirm(const QString& text);      // confirmation, Yes/No; true on Yes
 int ConfirmCancel(const QString& text); // Yes/No/Cancel; mrYes, mrNo or mrCancel
+void MessageBeep();                     // Dialogs().Beep()

@@ -211,6 +211,11 @@ QString QtDialogs::ChooseFolder(const QString& caption, const QString& dir)
     return QFileDialog::getExistingDirectory(ActiveWindow(), caption, dir);
 }
 
+void QtDialogs::Beep()
+{
+    QApplication::beep();
+}
+
 bool LoadQtTranslations()
 {
     // The application keeps the translator for the rest of the run.

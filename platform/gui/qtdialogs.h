@@ -21,6 +21,7 @@ public:
     QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString ChooseFolder(const QString& caption, const QString& dir) override;
+    void Beep() override;
 };
 
 // Builds, without showing it, the box that MessageDlg shows: the icon of the

@@ -54,6 +54,9 @@ public:
     QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString ChooseFolder(const QString& caption, const QString& dir) override;
+    // Beeps are counted, not recorded as calls.
+    void Beep() override { ++beeps_; }
+    int Beeps() const { return beeps_; }
 
 private:
     struct Answer {
@@ -69,6 +72,7 @@ private:
     QList<DialogCall> calls_;
     QList<Answer> answers_;
     int defaultMessageAnswer_ = mrNone;
+    int beeps_ = 0;
 };
 
 // Installs a dialog seam for the lifetime of the guard and puts the previous
