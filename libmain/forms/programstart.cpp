@@ -8,6 +8,7 @@
 #include "libmain/forms/loginservices.h"
 #include "libmain/forms/lwapplication.h"
 #include "libmain/forms/messageform.h"
+#include "libmain/sqlmon/gui/sqlmonform.h"
 #include "libmain/update/versioninfo.h"
 #include "platform/gui/qtdialogs.h"
 
@@ -22,6 +23,7 @@ int RunProgram(int argc, char** argv, const TProgramSetup& setup)
     InstallSqlErrorWindow();
     InstallArmWindows();
     InstallLoginServices();
+    InstallSqlMonitorWindow();
     RegisterFltFields();
     SetProductName(setup.Caption);
     ProgramId() = setup.ProgramId;

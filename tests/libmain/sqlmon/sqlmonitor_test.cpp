@@ -5,6 +5,7 @@
 #include "libmain/sqlmon/sqldata.h"
 #include "libmain/sqlmon/sqlmonitor.h"
 #include "tests/libmain/db/twoconnections.h"
+#include "tests/libmain/sqlmon/monitorstate.h"
 
 #include <QTemporaryDir>
 
@@ -19,26 +20,15 @@ protected:
     void SetUp() override
     {
         TwoConnections::SetUp();
-        Reset();
+        ResetSqlMonitor();
         settings = std::make_unique<TLwSqlIniFile>(dir.filePath(QStringLiteral("p.ini")));
         SetProgramSettings(settings.get());
     }
     void TearDown() override
     {
-        Reset();
+        ResetSqlMonitor();
         SetProgramSettings(nullptr);
         TwoConnections::TearDown();
-    }
-    static void Reset()
-    {
-        SqlMonState() = TSqlMonState();
-        SqlMonWindows() = TSqlMonWindows();
-        SqlData().Clear();
-        SqlData().Filter = TFltRec();
-        SqlData().InsertComm = true;
-        SqlData().ParseParams = false;
-        SqlData().SetMaxItems(TSqlData::kDefaultMaxItems);
-        QueryRec().Clear();
     }
     void Run(const QString& sql, bool open = false)
     {
