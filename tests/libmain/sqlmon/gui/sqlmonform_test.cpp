@@ -1,4 +1,5 @@
 #include "libmain/db/queryrec.h"
+#include "libmain/forms/lwformlist.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/sqlmon/gui/sqldialogrunner.h"
 #include "libmain/sqlmon/gui/sqledit.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QListView>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -284,6 +286,59 @@ TEST_F(SqlMonitorWindow, clear_all_empties_the_store_and_the_editors)
     EXPECT_EQ(SqlData().Count(), 0);
     EXPECT_TRUE(Editor("eSql")->toPlainText().isEmpty());
     EXPECT_EQ(window->PanelText(1), QStringLiteral("Запрос: 0"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(SqlMonitorToggle, shows_the_window_hides_it_when_active_and_recording_goes_on)
+{
+    ResetSqlMonitor();
+    InstallSqlMonitorWindow();
+    ToggleSqlMonitor();
+    QPointer<TSqlMonForm> window = SqlMonitorForm();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(SqlMonRecording());
+
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    ToggleSqlMonitor();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(SqlMonRecording());
+
+    ToggleSqlMonitor();
+    EXPECT_TRUE(window->isVisible());
+
+    // Shown behind another window: a fresh window takes its place.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ToggleSqlMonitor();
+    EXPECT_FALSE(window);
+    EXPECT_TRUE(SqlMonitorForm()->isVisible());
+    delete SqlMonitorForm();
+    ResetSqlMonitor();
+}
+
+TEST(SqlMonitorToggle, the_automatic_start_waits_for_the_main_window)
+{
+    ResetSqlMonitor();
+    InstallSqlMonitorWindow();
+    QWidget* previous = ApplicationMainForm();
+    SetApplicationMainForm(nullptr);
+    AutoOpenSqlMonitor();
+    EXPECT_FALSE(SqlMonState().AutoStartChecked);
+    QWidget main;
+    SetApplicationMainForm(&main);
+    // No settings at all count as asking for the monitor.
+    AutoOpenSqlMonitor();
+    EXPECT_TRUE(SqlMonState().AutoStarted);
+    EXPECT_TRUE(SqlMonRecording());
+    SetApplicationMainForm(previous);
+    ResetSqlMonitor();
 }
 
 } // namespace
