@@ -446,7 +446,8 @@ TSqlMonForm* SqlMonitorForm()
     if (!window) {
         window = new TSqlMonForm;
         // The application owns the window: it goes when the program ends.
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, window, &QObject::deleteLater);
+        // (No event loop runs after the quit to serve a deferred delete.)
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { delete Window().data(); });
     }
     return window;
 }

@@ -164,6 +164,25 @@ TEST_F(SqlMonitorWindow, delete_removes_only_the_entry_shown_and_the_filter_brin
     EXPECT_EQ(window->PanelText(3), QStringLiteral("Фильтр: Выключен"));
 }
 
+TEST_F(SqlMonitorWindow, cancelling_the_filter_keeps_it_but_rebuilds_the_list)
+{
+    Run(QStringLiteral("SELECT 1"));
+    Run(QStringLiteral("SELECT 2"));
+    ClickRow(1);
+    QTest::keyClick(List(), Qt::Key_Delete);
+    ASSERT_EQ(Captions().size(), 1);
+    EXPECT_TRUE(Editor("eSql")->toPlainText().endsWith(QStringLiteral("SELECT 1")));
+    drive = [](QDialog& d) {
+        QTest::keyClicks(d.findChild<QComboBox*>(QStringLiteral("eNum")), QStringLiteral("2"));
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("BtnCancel")), Qt::LeftButton);
+    };
+    window->nFilterOptClick();
+    EXPECT_TRUE(SqlData().Filter.Numbers.isEmpty());
+    EXPECT_EQ(Captions().size(), 2);
+    // The entry shown before stays selected.
+    EXPECT_EQ(window->Current(), SqlData().ItemOrNil(0));
+}
+
 TEST_F(SqlMonitorWindow, a_numbers_list_that_cannot_be_read_keeps_the_filter_dialog_open)
 {
     Run(QStringLiteral("SELECT 1"));
@@ -276,6 +295,34 @@ TEST_F(SqlMonitorWindow, find_reports_a_text_that_is_not_there)
     };
     MenuItem(QStringLiteral("Найти ..."))->trigger();
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Искомая строка 'xyz' не найдена")});
+}
+
+TEST_F(SqlMonitorWindow, parameter_values_are_shown_and_saved_but_never_a_password)
+{
+    MenuItem(QStringLiteral("Разбирать параметры"))->trigger();
+    qa->SetSqlText(QStringLiteral("SELECT :Id::int AS id, :IdX::text AS x, :Password::text AS p"));
+    qa->SetParam(QStringLiteral("Id"), 7);
+    qa->SetParam(QStringLiteral("IdX"), QStringLiteral("x"));
+    qa->SetParam(QStringLiteral("Password"), QStringLiteral("secret"));
+    RunQuery(qa.get(), true);
+    qa->Close();
+    ASSERT_EQ(Captions().size(), 1);
+    ClickRow(0);
+    EXPECT_TRUE(Editor("eSql")->toPlainText().endsWith(
+        QStringLiteral("SELECT 7::int AS id, 'x'::text AS x, '*****'::text AS p")));
+
+    const QString path = dir.filePath(QStringLiteral("one.sql"));
+    dialogs.AnswerFile(path);
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("BtnSave")), Qt::LeftButton);
+    EXPECT_EQ(dialogs.Calls().value(0).caption, QStringLiteral("Сохранение запроса"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString saved = FromCp1251(file.readAll());
+    EXPECT_TRUE(saved.contains(QStringLiteral("'*****'::text")));
+    EXPECT_FALSE(saved.contains(QStringLiteral("secret")));
+
+    window->close();
+    EXPECT_EQ(settings->ReadInteger(QStringLiteral("SqlMonitor"), QStringLiteral("Params"), 0), 1);
 }
 
 TEST_F(SqlMonitorWindow, clear_all_empties_the_store_and_the_editors)
