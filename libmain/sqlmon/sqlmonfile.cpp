@@ -31,6 +31,8 @@ void AddItem(QStringList& lines, const TSqlItem& item)
 
 QByteArray Encode(const QStringList& lines, bool dos)
 {
+    if (lines.isEmpty())
+        return QByteArray();
     const QString text = lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
     return dos ? ToOem866(text) : ToCp1251(text);
 }

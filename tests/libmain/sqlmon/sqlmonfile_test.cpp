@@ -36,6 +36,7 @@ TEST_F(SqlFiles, saving_all_with_go_writes_each_statement_after_an_empty_line)
                                                 "UPDATE Фирма SET x=1\r\n"
                                                 "GO\r\n"));
     EXPECT_FALSE(FromCp1251(SqlItemsFile({&ok}, false, false)).contains(QStringLiteral("GO")));
+    EXPECT_TRUE(SqlItemsFile({}, true, false).isEmpty());
 }
 
 TEST_F(SqlFiles, one_record_starts_with_its_error)
