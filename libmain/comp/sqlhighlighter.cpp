@@ -1,6 +1,7 @@
 #include "libmain/comp/sqlhighlighter.h"
 
 #include "libmain/settings/gui/fontsettings.h"
+#include "libmain/settings/lwinifile.h"
 #include "platform/inifile.h"
 
 #include <QTextBlock>
@@ -487,6 +488,17 @@ void SaveHighlighterAttribute(IniFile& ini, const QString& section, const TSqlHi
     ini.WriteInteger(section, attribute.Name + QStringLiteral("_Foreground"), ColorToNumber(attribute.Foreground));
     ini.WriteInteger(section, attribute.Name + QStringLiteral("_Background"), ColorToNumber(attribute.Background));
     ini.WriteString(section, attribute.Name + QStringLiteral("_Style"), FontStyleToStr(attribute.Style));
+}
+
+void SaveHighlighterAttributeDef(TLwIniFile& ini, const QString& section, const TSqlHighlighterAttribute& attribute)
+{
+    const TSqlHighlighterAttribute def = DefaultHighlighterAttribute(attribute.Name);
+    ini.WriteIntegerDef(section, attribute.Name + QStringLiteral("_Foreground"), ColorToNumber(def.Foreground),
+                        ColorToNumber(attribute.Foreground));
+    ini.WriteIntegerDef(section, attribute.Name + QStringLiteral("_Background"), ColorToNumber(def.Background),
+                        ColorToNumber(attribute.Background));
+    ini.WriteStringDef(section, attribute.Name + QStringLiteral("_Style"), FontStyleToStr(def.Style),
+                       FontStyleToStr(attribute.Style));
 }
 
 TSqlHighlighter::TSqlHighlighter(QTextDocument* document) : QSyntaxHighlighter(document)

@@ -9,6 +9,7 @@
 #include <QTextCharFormat>
 
 class IniFile;
+class TLwIniFile;
 class QTextBlock;
 
 // How one kind of token is painted. An invalid colour means "no colour": the
@@ -106,3 +107,5 @@ TSqlHighlighterAttribute DefaultHighlighterAttribute(const QString& name);
 // gives the default of DefaultHighlighterAttribute.
 void LoadHighlighterAttribute(const IniFile& ini, const QString& section, TSqlHighlighterAttribute& attribute);
 void SaveHighlighterAttribute(IniFile& ini, const QString& section, const TSqlHighlighterAttribute& attribute);
+// The same keys, each removed instead of written when it holds the default.
+void SaveHighlighterAttributeDef(TLwIniFile& ini, const QString& section, const TSqlHighlighterAttribute& attribute);

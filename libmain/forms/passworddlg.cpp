@@ -258,6 +258,7 @@ void TPasswordDlg::keyPressEvent(QKeyEvent* event)
     }
     if (alt && event->key() == Qt::Key_M) {
         AutoOpenSqlMonitor();
+        ToggleSqlMonitor();
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_F2) {

@@ -10,6 +10,7 @@
 #include "libmain/forms/messageform.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/refs/refnumbers.h"
+#include "libmain/sqlmon/gui/sqlmonform.h"
 #include "libmain/update/versioninfo.h"
 #include "platform/gui/qtdialogs.h"
 
@@ -24,6 +25,7 @@ int RunProgram(int argc, char** argv, const TProgramSetup& setup)
     InstallSqlErrorWindow();
     InstallArmWindows();
     InstallLoginServices();
+    InstallSqlMonitorWindow();
     RegisterFltFields();
     RegisterCommonRefs();
     InstallRefWindows();

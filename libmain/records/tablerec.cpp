@@ -4,12 +4,14 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
+#include "libmain/db/queryrec.h"
 #include "libmain/db/runquery.h"
 #include "libmain/records/columntypes.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/nextkey.h"
 #include "libmain/records/recsource.h"
 #include "libmain/util/sqltext.h"
+#include "libmain/util/strutils.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
 #include "platform/pg/pgconnection.h"
@@ -311,6 +313,8 @@ bool TTableRec::RunOperation(int kind)
     operation_ = kind;
     bool ok = false;
     {
+        // Tells the SQL monitor who runs the statement.
+        TQueryContext context(QStringLiteral("TableRec"), TableName(), AccessKindName(kind));
         TFldsRecUpdate update(*this);
         switch (kind) {
         case kRecRead:

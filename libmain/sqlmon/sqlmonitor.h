@@ -3,21 +3,27 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 class TLwQuery;
+class TSqlData;
 
 // The SQL monitor's hooks that the query wrapper and the query component call
-// around every statement. Until the monitor window records statements they do
-// nothing; none of them ever throws.
+// around every statement, and the monitor's program-wide state. The hooks
+// record only while the monitor is active and recording, and only statements
+// run in the program's main thread; none of them ever throws.
 
-// Switches recording on when the program settings ask for it (the monitor
-// window checks this at its first chance); does nothing while no monitor is
-// attached.
+// Decides once, as soon as the program's main window exists, whether the
+// monitor starts with the program: the database setting boot/Monitor (yes
+// when the program has no settings). Starting records in the background,
+// without showing the window.
 void AutoOpenSqlMonitor();
-// A statement is about to run.
+// A statement is about to run: registered (not listed yet), with the
+// caller's context of QueryRec, which is then cleared.
 void SqlMonBeforeQuery(const TLwQuery* query);
-// The statement failed with the message.
+// The statement failed with the message: listed whatever the filter says.
 void SqlMonQueryError(const TLwQuery* query, const QString& message);
-// The statement has run.
+// The statement has run: listed when it passes the filter.
 void SqlMonAfterQuery(const TLwQuery* query);
 
 // True while statements are being recorded.
@@ -27,3 +33,33 @@ bool SqlMonRecording();
 // connection and thread, recorded or not (the cost of an operation in
 // statements is read as the difference of two counts).
 quint64 SqlMonStatementCount();
+
+// The monitor's flags. Active: the hooks may record (set by the automatic
+// start and by showing the window; closing the window clears it when the
+// window's "stop on exit" option is on). Recording: the window's start/stop
+// switch.
+struct TSqlMonState {
+    bool Active = false;
+    bool Recording = false;
+    bool AutoStartChecked = false;
+    bool AutoStarted = false;
+};
+TSqlMonState& SqlMonState();
+
+// The store of the program, created on first use.
+TSqlData& SqlData();
+
+// What the monitor needs of the window layer, installed by it.
+struct TSqlMonWindows {
+    // Whether the program's main window exists.
+    std::function<bool()> MainWindowExists;
+    // Shows the monitor window, brings it forward or hides it.
+    std::function<void()> Toggle;
+};
+TSqlMonWindows& SqlMonWindows();
+
+// The toggle of the window layer; nothing without one.
+void ToggleSqlMonitor();
+
+// Reads the store's options (section SqlMonitor of the program settings).
+void LoadSqlMonitorOptions();

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QColor>
+#include <QList>
+
+#include <functional>
+
+class QDialog;
+
+// How the SQL tools run their modal dialogs (search, replace, the replace
+// question, the editor settings, the text list, the monitor's filter):
+// exec() unless replaced. Tests install a runner that drives the dialog as a
+// user would and answers its result, so none of them waits. nullptr restores
+// exec(); the previous runner is returned.
+using TSqlDialogRunner = std::function<int(QDialog& dialog)>;
+TSqlDialogRunner SetSqlDialogRunner(TSqlDialogRunner runner);
+int RunSqlDialog(QDialog& dialog);
+
+// The colour dialog (any colour, custom colours offered and kept): true when
+// a colour was chosen. Replaceable like the dialogs above.
+using TColorChooser = std::function<bool(const QColor& start, QColor& chosen)>;
+TColorChooser SetColorChooser(TColorChooser chooser);
+bool ChooseColor(const QColor& start, QColor& chosen);
