@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMainWindow>
@@ -354,6 +355,14 @@ bool TGridTools::eventFilter(QObject* watched, QEvent* event)
         const Qt::KeyboardModifiers held = Held(key->modifiers());
         if (key->key() == Qt::Key_F3 && (held == Qt::NoModifier || held == Qt::AltModifier)) {
             GridKeyDown(key);
+            return true;
+        }
+        // A grid with titles takes typed characters for its own locator;
+        // without titles typing opens the find dialog with the character.
+        const QString text = key->text();
+        if ((held & ~Qt::ShiftModifier) == Qt::NoModifier && text.size() == 1 && text[0] > u' ' && text[0].isPrint()
+            && !grid_->horizontalHeader()->isVisible() && !grid_->AllowEdit() && IsDataSetActive()) {
+            Find(true, text);
             return true;
         }
     }

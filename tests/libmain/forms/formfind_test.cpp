@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTest>
@@ -209,6 +210,23 @@ TEST_F(FindDialog, ctrl_enter_chooses_the_found_row_in_a_choice_list)
     list->FindFirst();
     EXPECT_EQ(list->result(), QDialog::Accepted);
     EXPECT_EQ(list->CurrentId(), 4);
+}
+
+TEST_F(FindDialog, typing_a_letter_in_a_list_without_titles_opens_the_dialog_with_it)
+{
+    Open();
+    list->Grid()->horizontalHeader()->hide();
+    list->Grid()->SetCurrentColumn(1);
+    QString seen;
+    script = [&](TFormFind& form) {
+        seen = form.EText()->currentText();
+        return QDialog::Rejected;
+    };
+    TypeText(list->Grid(), QStringLiteral("Н"));
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(seen, QStringLiteral("Н"));
+    EXPECT_EQ(list->CurrentId(), 4);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
 }
 
 TEST_F(FindDialog, a_grid_without_rows_opens_nothing)

@@ -1,6 +1,7 @@
 #include "libmain/forms/gridtools.h"
 
 #include "libmain/comp/gridtoolbarstyle.h"
+#include "libmain/comp/lwstyle.h"
 #include "libmain/util/strutils.h"
 #include "tests/libmain/forms/doctools.h"
 
@@ -143,6 +144,21 @@ TEST_F(StandardList, visible_field_names_skip_hidden_columns)
     list->Grid()->SetCurrentColumn(1);
     list->PopupMenu()->findChild<QAction*>(QStringLiteral("nDelCol"))->trigger();
     EXPECT_EQ(list->GetVisibleFieldNames(), QStringLiteral("id;summa"));
+}
+
+TEST_F(StandardList, the_common_grid_font_reaches_the_grid)
+{
+    const TLwFont saved = CommonStyle().GridFont()->Font();
+    TLwFont font = saved;
+    font.Name = QStringLiteral("Courier New");
+    font.SetSize(14);
+    CommonStyle().GridFont()->SetFont(font);
+    Open();
+    EXPECT_EQ(list->Grid()->font().pointSize(), 14);
+    font.SetSize(11);
+    CommonStyle().GridFont()->SetFont(font);
+    EXPECT_EQ(list->Grid()->font().pointSize(), 11);
+    CommonStyle().GridFont()->SetFont(saved);
 }
 
 } // namespace
