@@ -43,7 +43,7 @@ QList<int> GridRowsToWrite(const ILwDBGrid* grid, bool markedOnly, bool allWhenN
     const int count = data->RowCount();
     if (markedOnly && grid->GetSelectedCount() > 0) {
         for (int i = 0; i < grid->GetSelectedCount(); ++i)
-            if (const int row = BookmarkRow(*data, grid->GetSelectedBookmark(i)); row >= 0)
+            if (const int row = data->BookmarkRow(grid->GetSelectedBookmark(i)); row >= 0)
                 rows << row;
         return rows;
     }

@@ -5,30 +5,6 @@
 #include <QFontMetrics>
 #include <QObject>
 
-namespace {
-
-// Reaches the dataset's map between positions and raw rows, which is what
-// its bookmarks are.
-struct RawRows : TLwDataSet {
-    static int RawAt(const TLwDataSet& d, int row) { return (d.*(&RawRows::RawRowAt))(row); }
-    static int PositionOf(const TLwDataSet& d, int raw) { return (d.*(&RawRows::PositionOfRaw))(raw); }
-};
-
-} // namespace
-
-TBookmark RowBookmark(const TLwDataSet& data, int row)
-{
-    if (!data.Active())
-        return TBookmark();
-    const int raw = RawRows::RawAt(data, row);
-    return raw < 0 ? TBookmark() : TBookmark(raw);
-}
-
-int BookmarkRow(const TLwDataSet& data, const TBookmark& bookmark)
-{
-    return bookmark && data.Active() ? RawRows::PositionOf(data, *bookmark) : -1;
-}
-
 ILwDBGrid* SupportsGridView(QObject* component)
 {
     auto* provider = dynamic_cast<ILwDBGridProvider*>(component);

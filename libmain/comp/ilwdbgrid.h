@@ -121,11 +121,6 @@ bool GetFieldColumnVisible(const ILwDBGrid* grid, int field);
 // label, width its size in average characters.
 void BuildGridViewColumns(ILwDBGrid* grid);
 int VisibleColumnCount(const ILwDBGrid* grid);
-// The bookmark of the row at a position, and the position of a bookmark
-// (-1 out of range or where the record filter hides the row), without
-// moving the cursor. Bookmarks of the datasets are their raw rows.
-TBookmark RowBookmark(const TLwDataSet& data, int row);
-int BookmarkRow(const TLwDataSet& data, const TBookmark& bookmark);
 
 // The dataset of the grid's data source, or nullptr.
 TLwDataSet* GridDataSet(const ILwDBGrid* grid);

@@ -8,6 +8,7 @@
 #include "platform/exception.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -44,8 +45,79 @@ protected:
         }
     }
 
+public:
+    // A column edits through its pick list when it has one and its button
+    // style does not ask for something else.
+    static bool UsesPickList(const TLwDBGridColumn* column)
+    {
+        return column && !column->pickList.isEmpty() && column->buttonStyle == TColumnButtonStyle::Auto;
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const TLwDBGridColumn* column = grid_->model_->Column(index.column());
+        editingEllipsis_ = column && column->buttonStyle == TColumnButtonStyle::Ellipsis;
+        if (UsesPickList(column)) {
+            auto* box = new QComboBox(parent);
+            box->setObjectName(QStringLiteral("InplaceList"));
+            box->setEditable(true);
+            box->setInsertPolicy(QComboBox::NoInsert);
+            box->addItems(column->pickList);
+            return box;
+        }
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (!editor)
+            return nullptr;
+        editor->setObjectName(QStringLiteral("InplaceEdit"));
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line && editingEllipsis_) {
+            QAction* button =
+                line->addAction(QIcon::fromTheme(QStringLiteral("document-open")), QLineEdit::TrailingPosition);
+            button->setObjectName(QStringLiteral("EditButton"));
+            button->setText(QStringLiteral("..."));
+            connect(button, &QAction::triggered, grid_, &TLwDBGrid::editButtonClicked);
+        }
+        return editor;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* box = qobject_cast<QComboBox*>(editor)) {
+            // The item equal to the field's text; none for an empty field.
+            const QString text = index.data(Qt::EditRole).toString();
+            box->setCurrentIndex(text.isEmpty() ? -1 : box->findText(text));
+            box->setEditText(text);
+            return;
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
+    }
+
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* box = qobject_cast<QComboBox*>(editor)) {
+            model->setData(index, box->currentText(), Qt::EditRole);
+            return;
+        }
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        // Ctrl+Enter in the editor of an ellipsis column presses its button.
+        if (event->type() == QEvent::KeyPress && editingEllipsis_) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                && key->modifiers() == Qt::ControlModifier) {
+                emit grid_->editButtonClicked();
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
 private:
     TLwDBGrid* grid_;
+    mutable bool editingEllipsis_ = false;
 };
 
 namespace {
@@ -451,7 +523,7 @@ bool TLwDBGrid::IsRowMarked(int row) const
 {
     if (markSet_.isEmpty() || !model_->DataActive())
         return false;
-    const TBookmark bookmark = RowBookmark(*DataSet(), row);
+    const TBookmark bookmark = DataSet()->RowBookmark(row);
     return bookmark && markSet_.contains(*bookmark);
 }
 
@@ -495,7 +567,7 @@ void TLwDBGrid::ToggleRowMark(int row)
 {
     if (!model_->DataActive())
         return;
-    if (const TBookmark bookmark = RowBookmark(*DataSet(), row)) {
+    if (const TBookmark bookmark = DataSet()->RowBookmark(row)) {
         SetMark(*bookmark, !markSet_.contains(*bookmark));
         MarksChanged();
     }
@@ -516,7 +588,7 @@ void TLwDBGrid::MarkAllRows(bool invert)
         return;
     TLwDataSet* data = DataSet();
     for (int row = 0; row < data->RowCount(); ++row)
-        if (const TBookmark bookmark = RowBookmark(*data, row))
+        if (const TBookmark bookmark = data->RowBookmark(row))
             SetMark(*bookmark, !(invert && markSet_.contains(*bookmark)));
     MarksChanged();
 }
@@ -613,7 +685,28 @@ bool TLwDBGrid::CanStartLocator(const QString& text) const
         return false;
     if (!ShowTitles() || !model_->DataActive() || DataSet()->State() != TDataSetState::Browse)
         return false;
-    return !allowEdit_ && SelectedField() >= 0;
+    // Over an editable grid a typed character starts the in-place editor.
+    return !(allowEdit_ && DataSet()->CanModify()) && SelectedField() >= 0;
+}
+
+void TLwDBGrid::SetAllowEdit(bool on)
+{
+    allowEdit_ = on;
+    model_->SetEditable(on);
+    setEditTriggers(on ? QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed
+                       : QAbstractItemView::NoEditTriggers);
+}
+
+bool TLwDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    if (trigger != QAbstractItemView::NoEditTriggers && state() != QAbstractItemView::EditingState) {
+        bool enabled = model_->CanEditCell(index);
+        if (enabled && OnCanEditShow)
+            OnCanEditShow(enabled);
+        if (!enabled)
+            return false;
+    }
+    return QTableView::edit(index, trigger, event);
 }
 
 void TLwDBGrid::StartLocator(const QString& text)

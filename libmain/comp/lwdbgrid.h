@@ -63,7 +63,9 @@ public:
     QString HighlightFields;
 
     bool AllowEdit() const { return allowEdit_; }
-    void SetAllowEdit(bool on) { allowEdit_ = on; }
+    // Cells of an editable dataset are edited in place (a typed character or
+    // F2 opens the editor; a column's pick list becomes a drop-down list).
+    void SetAllowEdit(bool on);
     bool RowSelect() const;
     void SetRowSelect(bool on);
     bool ShowTitles() const;
@@ -117,8 +119,14 @@ public:
     std::function<void(QMouseEvent*)> OnBeforeMouseDown;
     std::function<void(QMouseEvent*)> OnAfterMouseDown;
 
+    // Asked before the in-place editor shows; may turn enabled off.
+    std::function<void(bool& enabled)> OnCanEditShow;
+
 signals:
     void marksChanged();
+    // The ellipsis button of an in-place editor was pressed (or Ctrl+Enter
+    // in it).
+    void editButtonClicked();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -129,6 +137,7 @@ protected:
     bool viewportEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     friend class TLwGridIndicator;

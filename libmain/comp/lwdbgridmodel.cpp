@@ -1,6 +1,8 @@
 #include "libmain/comp/lwdbgridmodel.h"
 
 #include "libmain/data/datasource.h"
+#include "platform/dialogs.h"
+#include "platform/exception.h"
 
 #include <QFontMetrics>
 
@@ -167,6 +169,7 @@ QVariant TLwDBGridModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
+    case Qt::EditRole: // the editor starts from the text the user sees
         return column->field >= 0 ? DataSet()->RowText(index.row(), column->field) : QString();
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(column->alignment | Qt::AlignVCenter);
@@ -192,4 +195,33 @@ QVariant TLwDBGridModel::headerData(int section, Qt::Orientation orientation, in
         return QVariant();
     }
     return QVariant();
+}
+
+bool TLwDBGridModel::CanEditCell(const QModelIndex& index) const
+{
+    const TLwDBGridColumn* column = Column(index.column());
+    return editable_ && column && !column->readOnly && column->field >= 0 && DataActive() && DataSet()->CanModify()
+           && index.row() >= 0 && index.row() < rowCount();
+}
+
+Qt::ItemFlags TLwDBGridModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags result = QAbstractTableModel::flags(index);
+    if (CanEditCell(index))
+        result |= Qt::ItemIsEditable;
+    return result;
+}
+
+bool TLwDBGridModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !CanEditCell(index))
+        return false;
+    try {
+        DataSet()->SetRowValue(index.row(), Column(index.column())->field, value);
+    } catch (const Exception& e) {
+        ShowError(e.Message());
+        return false;
+    }
+    emit dataChanged(index, index);
+    return true;
 }

@@ -4,11 +4,17 @@
 
 #include <QAbstractTableModel>
 #include <QPointer>
+#include <QStringList>
 
 #include <memory>
 #include <vector>
 
 class TLwDataSource;
+
+// How the in-place editor of a column offers choices: automatic (a list
+// when the column has a pick list), always an ellipsis button (the grid's
+// editButtonClicked), or a plain edit.
+enum class TColumnButtonStyle { Auto, Ellipsis, None };
 
 // A column of the data grid.
 class TLwDBGridColumn : public TLwGridColumn {
@@ -23,6 +29,11 @@ public:
     TColor color = clWindow;
     // The dataset field it shows; -1 while there is none.
     int field = -1;
+    // In-place editing: a column may be read-only in an editable grid, and
+    // offer the values of its pick list.
+    bool readOnly = false;
+    QStringList pickList;
+    TColumnButtonStyle buttonStyle = TColumnButtonStyle::Auto;
 };
 
 // The table model of the data grid: one model column per grid column, rows
@@ -54,7 +65,17 @@ public:
     // A column's caption, field or colours changed.
     void ColumnChanged(int index);
 
+    // Cells can be edited in place when this is on, the dataset allows it
+    // and the column is not read-only.
+    bool Editable() const { return editable_; }
+    void SetEditable(bool on) { editable_ = on; }
+    bool CanEditCell(const QModelIndex& index) const;
+
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Writes an edited cell into its row; a value the field refuses is
+    // shown to the user and nothing changes.
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
@@ -74,6 +95,7 @@ private:
     QPointer<TLwDataSource> source_;
     std::vector<std::unique_ptr<TLwDBGridColumn>> columns_;
     bool defaultColumns_ = true;
+    bool editable_ = false;
     int columnsUpdate_ = 0;
     bool columnsDirty_ = false;
     QList<QMetaObject::Connection> connections_;

@@ -174,3 +174,24 @@ bool TLwDataSet::KeyValuesMatch(const QVariant& a, const QVariant& b, bool caseI
         return a.toByteArray() == b.toByteArray();
     return a.toString().compare(b.toString(), caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
 }
+
+TBookmark TLwDataSet::RowBookmark(int row) const
+{
+    if (!Active())
+        return TBookmark();
+    const int raw = RawRowAt(row);
+    return raw < 0 ? TBookmark() : TBookmark(raw);
+}
+
+int TLwDataSet::BookmarkRow(const TBookmark& bookmark) const
+{
+    return bookmark && Active() ? PositionOfRaw(*bookmark) : -1;
+}
+
+void TLwDataSet::SetRowValue(int row, int field, const QVariant& value)
+{
+    Q_UNUSED(row);
+    Q_UNUSED(field);
+    Q_UNUSED(value);
+    throw Exception(QStringLiteral("Данные нельзя изменить"));
+}

@@ -120,6 +120,11 @@ public:
     // Nothing for no bookmark or an empty dataset; throws for a position
     // outside the rows.
     virtual void GotoBookmark(const TBookmark& bookmark) = 0;
+    // The bookmark of the row at a position, and the position of a
+    // bookmark (-1 out of range or where the record filter hides the row),
+    // without moving the cursor. Both datasets' bookmarks are their raw rows.
+    TBookmark RowBookmark(int row) const;
+    int BookmarkRow(const TBookmark& bookmark) const;
 
     // Key fields separated by ";" with one value, or a QVariantList of as
     // many values. Numbers compare by value whatever their type, two nulls
@@ -128,6 +133,15 @@ public:
     // becomes current; otherwise the cursor stays. Throws for an unknown
     // field or too few values.
     virtual bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) = 0;
+
+    // In-place editing, for datasets that allow it (the in-memory table;
+    // query results are read-only).
+    virtual bool CanModify() const { return false; }
+    // Writes a value into one field of the row at a position: the row
+    // becomes current, is edited and posted (a row already being edited
+    // only takes the value). A value the field refuses throws, and the row
+    // keeps what it had.
+    virtual void SetRowValue(int row, int field, const QVariant& value);
 
     // The record filter: while Filtered is on and a filter is set, the rows
     // it rejects are neither visited nor counted in RowCount.

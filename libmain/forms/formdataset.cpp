@@ -7,6 +7,7 @@
 #include "libmain/filter/dbflt.h"
 #include "libmain/forms/childformavto.h"
 #include "libmain/forms/lwformini.h"
+#include "libmain/forms/lwformlist.h"
 #include "libmain/forms/validate.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/gui/fldcontrols.h"
@@ -522,7 +523,8 @@ void TFormDataSet::ApplyRightsTo(QAction* action, const TActionSet& allowed)
 
 bool TFormDataSet::IsOnlyInstance() const
 {
-    return true;
+    const TLwFormList* formList = GetFormList();
+    return !formList || formList->IsOnlyInstance(this);
 }
 
 void TFormDataSet::EnableAction(QAction* action, bool shown)

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 class QAction;
 class QCloseEvent;
@@ -36,9 +37,31 @@ void CurrentLockIdentity(TTableRec* rec, QString& user, QString& workstation);
 // stays open.
 bool CloseChildWindows(QWidget* owner);
 
-// Makes the record card of an operation; the owner is the window the card
-// belongs to (nullptr: the application).
-using TCardClass = std::function<QDialog*(QWidget* owner)>;
+// The record card class of an operation: its maker (the owner is the window
+// the card belongs to; nullptr: the application) and its class name, by
+// which the window list finds an open card of the class again. A card class
+// made from a bare maker has no name: its free cards are registered with the
+// window list but never found again for reuse.
+struct TCardClass {
+    TCardClass() = default;
+    template <class F, class = std::enable_if_t<std::is_invocable_r_v<QDialog*, F, QWidget*>>>
+    TCardClass(F create) : Create(std::move(create))
+    {}
+    TCardClass(QByteArray name, std::function<QDialog*(QWidget* owner)> create)
+        : Name(std::move(name)), Create(std::move(create))
+    {}
+    explicit operator bool() const { return bool(Create); }
+    QDialog* operator()(QWidget* owner) const { return Create(owner); }
+
+    QByteArray Name;
+    std::function<QDialog*(QWidget* owner)> Create;
+};
+
+template <class T>
+TCardClass CardClassOf()
+{
+    return {QByteArray(T::staticMetaObject.className()), [](QWidget* owner) -> QDialog* { return new T(owner); }};
+}
 using TFormNotifyEvent = std::function<void(TFormDataSet* sender)>;
 // How Execute runs a list window modally; tests drive the window instead of
 // waiting on it. Answers the dialog's result. Returns the previous runner;

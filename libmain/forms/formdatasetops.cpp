@@ -3,6 +3,7 @@
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/forms/childformavto.h"
 #include "libmain/forms/formdataset.h"
+#include "libmain/forms/lwformlist.h"
 #include "libmain/memtable/mtable.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
@@ -107,9 +108,13 @@ bool TFormDataSet::DoOperation(int code, QVariant& key)
 {
     if (!PrepareOperation(code, key))
         return false;
-    // A free card closed earlier is only hidden: it goes before the next.
-    if (cardForm_ && !cardForm_->isVisible())
-        FreeCardForm();
+    // A free card closed earlier is only hidden. The window list gives it
+    // back when the next card is of its class; otherwise it goes now.
+    if (cardForm_ && !cardForm_->isVisible()) {
+        const QByteArray name = GetCardClass(code).Name;
+        if (name.isEmpty() || name.compare(cardForm_->metaObject()->className(), Qt::CaseInsensitive) != 0)
+            FreeCardForm();
+    }
     cardForm_ = CreateCardForm(code);
     bool result = false;
     try {
@@ -184,8 +189,25 @@ QDialog* TFormDataSet::CreateCardForm(int code)
     const TCardClass cardClass = GetCardClass(code);
     if (!cardClass)
         return nullptr;
-    // A free card belongs to the list; a modal one to the application.
-    return cardClass(CardsNonModal ? this : nullptr);
+    // A modal card belongs to the application and lives for one operation.
+    if (!CardsNonModal)
+        return cardClass(nullptr);
+    // A free card belongs to the list and comes from the window list, so
+    // that a card of its class still open for this list is used again and
+    // the card shows in the list's "Окна" menu.
+    TLwFormList* formList = GetFormList();
+    if (!formList)
+        return cardClass(this);
+    if (cardClass.Name.isEmpty()) {
+        QDialog* card = cardClass(this);
+        card->setWindowFlag(Qt::Window, true);
+        formList->AddItem(this, card);
+        return card;
+    }
+    const TLwFormClass formClass{cardClass.Name, [&cardClass](QWidget* owner) -> QWidget* { return cardClass(owner); }};
+    QWidget* card = nullptr;
+    formList->FindOrCreateForm(this, formClass, 0, this, false, card);
+    return qobject_cast<QDialog*>(card);
 }
 
 bool TFormDataSet::CheckOperationAllowed(int code)

@@ -127,7 +127,9 @@ void TMTable::Fire(const TDataSetNotifyEvent& event)
     } else if (&event == &AfterClose) {
         InvalidateRows();
         NotifyDataEvent(TDataEvent::Closed);
-    } else if (&event == &AfterPost || &event == &AfterDelete)
+    } else if (&event == &AfterPost && postedInPlace_)
+        NotifyDataEvent(TDataEvent::RowChanged, CurrentRow());
+    else if (&event == &AfterPost || &event == &AfterDelete)
         DataChanged();
     else if (&event == &AfterEdit || &event == &AfterInsert || &event == &AfterCancel)
         NotifyDataEvent(TDataEvent::RowChanged, CurrentRow());
@@ -466,6 +468,9 @@ void TMTable::Post()
         if (f->FieldKind() == TFieldKind::Data && f->Required() && !buffer_.values.at(f->Index()).isValid())
             throw EMTableError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayName()));
     Fire(BeforePost);
+    // An edited row stays where it was: bound grids repaint that row alone,
+    // unless a record filter may now hide it.
+    postedInPlace_ = state_ == TDataSetState::Edit && !IsFiltering();
     if (state_ == TDataSetState::Edit) {
         rows_[buffer_.recNo] = buffer_;
     } else {

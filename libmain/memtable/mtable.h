@@ -80,7 +80,8 @@ public:
     void SetDescendingSort(bool value) { descendingSort_ = value; }
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool value) { readOnly_ = value; }
-    bool CanModify() const { return !readOnly_; }
+    bool CanModify() const override { return !readOnly_; }
+    void SetRowValue(int row, int field, const QVariant& value) override;
 
     // With Persistent set and a file named, opening reads the rows from the
     // file (CSV) when it exists, and closing writes them back (data fields,
@@ -233,6 +234,7 @@ private:
     std::vector<std::unique_ptr<TMTableField>> fields_;
     QList<Row> rows_;
     Row buffer_;
+    bool postedInPlace_ = false;
     bool appending_ = false;
     QVariantList calc_;
     TDataSetState state_ = TDataSetState::Inactive;

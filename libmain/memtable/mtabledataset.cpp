@@ -135,3 +135,26 @@ void TMTable::SetCurrentRow(int row)
         return;
     SetRecNo(RawRowAt(std::clamp(row, 0, count - 1)) + 1);
 }
+
+void TMTable::SetRowValue(int row, int field, const QVariant& value)
+{
+    CheckCanModify();
+    if (field < 0 || field >= FieldCount())
+        throw EMTableError(QStringLiteral("Field index %1 out of range").arg(field));
+    const bool editing = state_ == TDataSetState::Edit || state_ == TDataSetState::Insert;
+    if (editing && CurrentRow() == row) {
+        Field(field)->SetValue(value);
+        return;
+    }
+    if (editing)
+        Post();
+    SetCurrentRow(row);
+    Edit();
+    try {
+        Field(field)->SetValue(value);
+        Post();
+    } catch (...) {
+        Cancel();
+        throw;
+    }
+}

@@ -2,11 +2,15 @@
 
 #include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/data/datasource.h"
+#include "libmain/memtable/mtable.h"
+#include "libmain/memtable/mtablefield.h"
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/support/casenames.h"
+#include "tests/support/recordingdialogs.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 #include <QWheelEvent>
@@ -195,6 +199,189 @@ TEST_F(Grid, the_paint_lock_nests)
     EXPECT_TRUE(grid->PaintLocked());
     grid->UnlockPaint();
     EXPECT_FALSE(grid->PaintLocked());
+}
+
+// A grid over an in-memory table that the user edits in place.
+class EditableGrid : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        table.AddField(QStringLiteral("id"), ftInteger);
+        table.AddField(QStringLiteral("name"), ftString, 20);
+        table.AddField(QStringLiteral("kind"), ftString, 10);
+        table.AddField(QStringLiteral("qty"), ftInteger);
+        table.Open();
+        const struct {
+            int id;
+            const char* name;
+            const char* kind;
+            int qty;
+        } rows[] = {{1, "Гвозди", "шт.", 100}, {2, "Доска", "м", 12}, {3, "Краска", "", 3}};
+        for (const auto& r : rows) {
+            table.Append();
+            table.FieldByName(QStringLiteral("id")).SetValue(r.id);
+            table.FieldByName(QStringLiteral("name")).SetValue(QString::fromUtf8(r.name));
+            table.FieldByName(QStringLiteral("kind")).SetValue(QString::fromUtf8(r.kind));
+            table.FieldByName(QStringLiteral("qty")).SetValue(r.qty);
+            table.Post();
+        }
+        table.First();
+        source = std::make_unique<TLwDataSource>(&table);
+        grid = std::make_unique<TLwDBGrid>();
+        grid->resize(500, 300);
+        grid->SetDataSource(source.get());
+        // columns of its own: the pick list belongs to the grid's column
+        TLwDBGridModel* model = grid->GridModel();
+        model->BeginColumnsUpdate();
+        for (const char* name : {"id", "name", "kind", "qty"}) {
+            TLwDBGridColumn* column = model->AddColumn();
+            column->fieldName = column->caption = QString::fromLatin1(name);
+        }
+        model->Column(2)->pickList = QStringList{QStringLiteral("шт."), QStringLiteral("м"), QStringLiteral("кг")};
+        model->EndColumnsUpdate();
+        grid->SetAllowEdit(true);
+        grid->show();
+        grid->setFocus();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        grid.reset();
+        source.reset();
+    }
+    void GoTo(int row, int column)
+    {
+        grid->setCurrentIndex(grid->model()->index(row, column));
+        QApplication::processEvents();
+    }
+    QWidget* Editor() const { return grid->findChild<QWidget*>(QStringLiteral("InplaceEdit")); }
+    QComboBox* List() const { return grid->findChild<QComboBox*>(QStringLiteral("InplaceList")); }
+    QString Shown(int row, int column) { return grid->model()->data(grid->model()->index(row, column)).toString(); }
+    QVariant Stored(int row, const char* field)
+    {
+        table.SetCurrentRow(row);
+        return table.FieldByName(QString::fromLatin1(field)).Value();
+    }
+
+    RecordingDialogs dialogs;
+    ScopedDialogs seam{dialogs};
+    TMTable table;
+    std::unique_ptr<TLwDataSource> source;
+    std::unique_ptr<TLwDBGrid> grid;
+};
+
+TEST_F(EditableGrid, a_typed_letter_opens_the_editor_and_enter_writes_the_row)
+{
+    GoTo(1, 1);
+    QTest::sendKeyEvent(QTest::Click, grid.get(), Qt::Key_B, QStringLiteral("Б"), Qt::NoModifier);
+    auto* edit = qobject_cast<QLineEdit*>(Editor());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(grid->Locator(), nullptr); // an editable grid has no locator
+    EXPECT_EQ(edit->text(), QStringLiteral("Б"));
+    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_A, QStringLiteral("рус"), Qt::NoModifier);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(Shown(1, 1), QStringLiteral("Брус"));
+    EXPECT_EQ(grid->currentIndex(), grid->model()->index(1, 1)); // the cursor stays on the cell
+    EXPECT_EQ(Stored(1, "name").toString(), QStringLiteral("Брус"));
+    EXPECT_EQ(table.State(), TDataSetState::Browse);
+    EXPECT_EQ(Stored(0, "name").toString(), QStringLiteral("Гвозди"));
+}
+
+TEST_F(EditableGrid, escape_leaves_the_row_as_it_was)
+{
+    GoTo(0, 3);
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    auto* edit = qobject_cast<QLineEdit*>(Editor());
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), QStringLiteral("100"));
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("7"));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(Stored(0, "qty").toInt(), 100);
+    EXPECT_EQ(Shown(0, 3), QStringLiteral("100"));
+}
+
+TEST_F(EditableGrid, a_value_the_field_refuses_is_told_and_the_row_keeps_its_value)
+{
+    GoTo(2, 3);
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    auto* edit = qobject_cast<QLineEdit*>(Editor());
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("abc"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    QApplication::processEvents();
+    ASSERT_EQ(dialogs.Calls().size(), 1);
+    EXPECT_EQ(dialogs.Calls()[0].type, TMsgDlgType::Error);
+    EXPECT_EQ(Stored(2, "qty").toInt(), 3);
+    EXPECT_EQ(table.State(), TDataSetState::Browse);
+}
+
+TEST_F(EditableGrid, a_pick_list_column_edits_through_its_list)
+{
+    GoTo(2, 2);
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    QComboBox* list = List();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), 3);
+    EXPECT_EQ(list->currentIndex(), -1); // an empty field selects no item
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentText(), QStringLiteral("м"));
+    QTest::keyClick(list, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(Stored(2, "kind").toString(), QStringLiteral("м"));
+
+    GoTo(0, 2);
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    ASSERT_NE(List(), nullptr);
+    EXPECT_EQ(List()->currentText(), QStringLiteral("шт.")); // the item equal to the field's text
+}
+
+TEST_F(EditableGrid, no_editor_over_a_read_only_column_a_read_only_table_or_a_veto)
+{
+    grid->GridModel()->Column(1)->readOnly = true;
+    GoTo(0, 1);
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    EXPECT_EQ(Editor(), nullptr);
+
+    GoTo(0, 3);
+    int asked = 0;
+    grid->OnCanEditShow = [&asked](bool& enabled) {
+        ++asked;
+        enabled = false;
+    };
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    EXPECT_EQ(Editor(), nullptr);
+    EXPECT_EQ(asked, 1);
+    grid->OnCanEditShow = nullptr;
+
+    table.SetReadOnly(true);
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    EXPECT_EQ(Editor(), nullptr);
+    // a letter over a read-only table opens the locator instead
+    QTest::sendKeyEvent(QTest::Click, grid.get(), Qt::Key_1, QStringLiteral("1"), Qt::NoModifier);
+    EXPECT_NE(grid->Locator(), nullptr);
+}
+
+TEST_F(EditableGrid, the_ellipsis_button_and_ctrl_enter_of_its_editor_call_the_grid)
+{
+    grid->GridModel()->Column(1)->buttonStyle = TColumnButtonStyle::Ellipsis;
+    int clicks = 0;
+    QObject::connect(grid.get(), &TLwDBGrid::editButtonClicked, [&clicks] { ++clicks; });
+    GoTo(0, 1);
+    QTest::keyClick(grid.get(), Qt::Key_F2);
+    auto* edit = qobject_cast<QLineEdit*>(Editor());
+    ASSERT_NE(edit, nullptr);
+    auto* button = edit->findChild<QAction*>(QStringLiteral("EditButton"));
+    ASSERT_NE(button, nullptr);
+    button->trigger();
+    EXPECT_EQ(clicks, 1);
+    QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(Stored(0, "name").toString(), QStringLiteral("Гвозди"));
 }
 
 } // namespace

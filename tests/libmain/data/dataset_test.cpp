@@ -285,6 +285,29 @@ TEST_P(DataSetFace, a_bookmark_brings_back_the_row)
     EXPECT_ANY_THROW(ds->GotoBookmark(TBookmark(17)));
 }
 
+TEST_P(DataSetFace, the_bookmark_of_a_row_is_read_in_place_and_survives_the_record_filter)
+{
+    Fill();
+    ds->SetCurrentRow(0);
+    const TBookmark fourth = ds->RowBookmark(3);
+    EXPECT_EQ(Id(), 1); // reading it did not move the cursor
+    KeepEvenIds();
+    // rows 2 and 4 are left: id 4 is now at position 1, id 3 is hidden
+    EXPECT_EQ(ds->BookmarkRow(fourth), 1);
+    EXPECT_EQ(ds->BookmarkRow(ds->RowBookmark(1)), 1);
+    ds->SetFiltered(false);
+    const TBookmark third = ds->RowBookmark(2);
+    KeepEvenIds();
+    EXPECT_EQ(ds->BookmarkRow(third), -1);
+    EXPECT_EQ(ds->RowBookmark(2), TBookmark());
+    EXPECT_EQ(ds->BookmarkRow(TBookmark()), -1);
+    ds->GotoBookmark(fourth);
+    EXPECT_EQ(Id(), 4);
+    ds->Close();
+    EXPECT_EQ(ds->RowBookmark(0), TBookmark());
+    EXPECT_EQ(ds->BookmarkRow(fourth), -1);
+}
+
 TEST_P(DataSetFace, the_record_filter_hides_rows_from_positions_moves_and_locate)
 {
     Fill();

@@ -1,6 +1,7 @@
 #include "libmain/forms/formdataset.h"
 
 #include "libmain/db/doclocks.h"
+#include "libmain/forms/lwformlist.h"
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/libmain/forms/listwindow.h"
 
@@ -382,6 +383,84 @@ TEST_F(FreeCards, a_second_operation_closes_the_open_card_first)
     EXPECT_FALSE(LockedInTable(1)); // the first card cancelled and unlocked
     ASSERT_NE(Card(list), nullptr);
     EXPECT_EQ(Card(list)->Mode(), kOpView);
+}
+
+TEST_F(FreeCards, a_card_closed_by_hiding_is_used_again_for_the_next_row)
+{
+    DocList* list = OpenList([](DocList& l) {
+        l.CardsNonModal = true;
+        l.DocLocking = true;
+        l.CardCloseAction = 1; // hide
+    });
+    Click(list, list->btnChange);
+    QPointer<DocCard> card = Card(list);
+    ASSERT_TRUE(card);
+    // the card is one of the list's windows
+    const TLwFormItem* item = GetFormList()->FindItemByForm(card);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->OwnerForm, list);
+    EXPECT_EQ(card->edit->text(), QStringLiteral("Приказ"));
+
+    QTest::keyClick(card, Qt::Key_Escape);
+    QApplication::processEvents();
+    ASSERT_TRUE(card);
+    EXPECT_FALSE(card->isVisible());
+    EXPECT_FALSE(LockedInTable(1));
+
+    SelectRow(list, 1);
+    Click(list, list->btnChange);
+    EXPECT_EQ(Card(list), card.data());
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(card->edit->text(), QStringLiteral("Счёт"));
+    EXPECT_EQ(card->windowTitle(), QStringLiteral("Документ (Изменение)"));
+    EXPECT_TRUE(LockedInTable(2));
+
+    card->edit->clear();
+    card->edit->setFocus();
+    TypeText(card->edit, QStringLiteral("Счёт-фактура"));
+    QTest::keyClick(card, Qt::Key_F2);
+    QApplication::processEvents();
+    EXPECT_EQ(NameOf(2), QStringLiteral("Счёт-фактура"));
+    EXPECT_EQ(NameOf(1), QStringLiteral("Приказ"));
+    EXPECT_FALSE(LockedInTable(2));
+}
+
+// A list window closed with the "free" action goes only while another
+// window of its class stands for the same owner and key: the last one stays,
+// hidden, for the next call.
+TEST_F(ListWindow, a_list_closed_to_be_freed_stays_hidden_while_it_is_the_only_instance)
+{
+    QWidget owner;
+    DocList* first = nullptr;
+    DocList* second = nullptr;
+    // a hidden only instance would be reused: the first is shown before the
+    // second is asked for
+    for (DocList** list : {&first, &second}) {
+        ASSERT_TRUE(GetFormList()->FindOrCreateForm(nullptr, 5, &owner, true, *list));
+        (*list)->IsChild = true;
+        (*list)->CloseAction = 2;
+        (*list)->Execute();
+        QApplication::processEvents();
+    }
+    ASSERT_NE(first, second);
+    QPointer<DocList> firstAlive = first;
+    QPointer<DocList> secondAlive = second;
+    EXPECT_FALSE(GetFormList()->IsOnlyInstance(first));
+
+    EXPECT_TRUE(first->close());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(firstAlive); // another instance is open: this one goes
+
+    ASSERT_TRUE(secondAlive);
+    EXPECT_TRUE(GetFormList()->IsOnlyInstance(second));
+    EXPECT_TRUE(second->close());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(secondAlive); // the last one is kept, hidden
+    EXPECT_FALSE(second->isVisible());
+    DocList* again = nullptr;
+    EXPECT_FALSE(GetFormList()->FindOrCreateForm(nullptr, 5, &owner, true, again));
+    EXPECT_EQ(again, second);
+    delete second;
 }
 
 TEST_F(FreeCards, a_card_whose_own_window_refuses_to_close_stays_open_with_its_lock)

@@ -28,7 +28,7 @@ inline void TypeText(QWidget* widget, const QString& text)
 // shows (the framework's grid has its own).
 class RowsModel : public QAbstractTableModel {
 public:
-    explicit RowsModel(TLwDataSource* source) : source_(source)
+    explicit RowsModel(TLwDataSource* source, QObject* parent) : QAbstractTableModel(parent), source_(source)
     {
         for (auto signal : {&TLwDataSource::opened, &TLwDataSource::closed, &TLwDataSource::dataChanged,
                             &TLwDataSource::dataSetReplaced})
@@ -79,6 +79,7 @@ private:
 };
 
 class DocCard : public TChildFormAvto {
+    Q_OBJECT
 public:
     explicit DocCard(QWidget* parent) : TChildFormAvto(parent)
     {
@@ -94,7 +95,10 @@ public:
 // A list of the rows of table doc (id, part, num, name) with a tool bar of
 // the standard operations and a grid, cards of class DocCard.
 class DocList : public TFormDataSet {
+    Q_OBJECT
 public:
+    // The window list makes windows with their owner alone.
+    explicit DocList(QWidget* parent) : DocList(QStringLiteral("A"), parent) {}
     explicit DocList(const QString& databaseName = QStringLiteral("A"), QWidget* parent = nullptr)
         : TFormDataSet(parent), databaseName_(databaseName)
     {
@@ -107,7 +111,7 @@ public:
         layout->addWidget(bar);
         grid = new QTableView(this);
         grid->setObjectName(QStringLiteral("Grid"));
-        model = new RowsModel(DataSource());
+        model = new RowsModel(DataSource(), this);
         grid->setModel(model);
         layout->addWidget(grid);
         btnAdd = Tool(QStringLiteral("BtnAdd"), QStringLiteral("Добавить"), 1001);
@@ -120,7 +124,7 @@ public:
         TActionSet all;
         all.set();
         SetRights(all);
-        CardClass = [](QWidget* owner) -> QDialog* { return new DocCard(owner); };
+        CardClass = CardClassOf<DocCard>();
         // The grid's current row is the dataset's.
         connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
                 [this](const QModelIndex& index) {
