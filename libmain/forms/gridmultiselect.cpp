@@ -60,7 +60,7 @@ bool TGridMultiSelect::DoOperation(int code, QVariant& key)
         // Rows go from the last position up, so the others keep theirs.
         QList<int> rows;
         for (int i = 0; i < grid->GetSelectedCount(); ++i) {
-            const int row = BookmarkRow(*selection_, grid->GetSelectedBookmark(i));
+            const int row = selection_->BookmarkRow(grid->GetSelectedBookmark(i));
             if (row >= 0)
                 rows << row;
         }

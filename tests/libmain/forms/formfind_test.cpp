@@ -2,6 +2,7 @@
 
 #include "libmain/comp/gridtemplate.h"
 #include "libmain/db/queryutils.h"
+#include "libmain/settings/aliasfile.h"
 #include "libmain/settings/programsettings.h"
 #include "tests/libmain/forms/doctools.h"
 #include "tests/libmain/forms/listwindow.h"
@@ -195,6 +196,19 @@ TEST_F(FindDialog, the_option_buttons_set_the_program_wide_options)
     EXPECT_EQ(FindOptions().TypeComp, 3);
     EXPECT_TRUE(FindOptions().CaseSens);
     EXPECT_FALSE(FindOptions().Auto);
+}
+
+TEST_F(FindDialog, in_the_customer_mode_zoz_the_options_are_fixed)
+{
+    const QString modes = CustomerModes();
+    SetCustomerModes(QStringLiteral("abc;zoz"));
+    FindOptions().TypeComp = 2;
+    TFormFind* form = FindForm();
+    SetCustomerModes(modes);
+    EXPECT_FALSE(form->Button(QStringLiteral("BtnBegin"))->isEnabled());
+    EXPECT_FALSE(form->Button(QStringLiteral("BtnAvto"))->isEnabled());
+    EXPECT_TRUE(form->Button(QStringLiteral("BtnEqual"))->isChecked());
+    EXPECT_TRUE(form->Button(QStringLiteral("BtnOk"))->isEnabled());
 }
 
 TEST_F(FindDialog, ctrl_enter_chooses_the_found_row_in_a_choice_list)

@@ -87,6 +87,17 @@ TEST_F(StandardList, a_window_follows_the_common_style_until_it_saves_its_own)
     EXPECT_LT(list->ButtonBar()->geometry().top(), list->PanelGrid()->geometry().top());
 }
 
+TEST_F(StandardList, a_new_common_style_reaches_the_open_windows_that_follow_it)
+{
+    Open();
+    list->show();
+    QApplication::processEvents();
+    CommonToolBarStyle().Align = TGridToolBarStyle::alRight;
+    RefreshAllToolbars();
+    EXPECT_EQ(list->ToolBarSide(), TGridToolBarStyle::alRight);
+    EXPECT_EQ(list->ButtonBar()->orientation(), Qt::Vertical);
+}
+
 TEST_F(StandardList, the_window_size_is_kept_between_openings)
 {
     Open();
