@@ -30,6 +30,8 @@ protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         QStyledItemDelegate::initStyleOption(option, index);
+        if (grid_->OnRowFont)
+            grid_->OnRowFont(index.row(), option->font);
         if (grid_->multiSelected_ && grid_->IsRowMarked(index.row())) {
             const TLwDBGridColumn* column = grid_->model_->Column(index.column());
             if (grid_->selectionFieldName_.isEmpty()

@@ -118,6 +118,9 @@ public:
     // Called before the grid handles a mouse press.
     std::function<void(QMouseEvent*)> OnBeforeMouseDown;
     std::function<void(QMouseEvent*)> OnAfterMouseDown;
+    // The font of a row's cells, from the grid's font (a list draws some
+    // rows in italics or bold).
+    std::function<void(int row, QFont& font)> OnRowFont;
 
     // Asked before the in-place editor shows; may turn enabled off.
     std::function<void(bool& enabled)> OnCanEditShow;

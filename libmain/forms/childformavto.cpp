@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -437,7 +438,15 @@ void TChildFormAvto::CancelRec(int state, TTableRec* rec)
 
 bool TChildFormAvto::ValidateRec()
 {
-    return true;
+    if (!masterRec_ || InModeSet(mode_, TModeSet::NoValidation))
+        return true;
+    return ValidateContainer(body_) && ValidateFieldControls(body_);
+}
+
+void TChildFormAvto::AttachMasterRec(TTableRec* rec)
+{
+    ::BindControls(body_, rec);
+    masterRec_ = rec;
 }
 
 bool TChildFormAvto::CheckAll()
@@ -497,7 +506,19 @@ void TChildFormAvto::SetPageControl(QTabWidget* pages)
     if (!pages)
         return;
     pageForms_.resize(pages->count());
-    connect(pages, &QTabWidget::currentChanged, this, [this](int index) { PageChange(index); });
+    currentPage_ = pages->currentIndex();
+    connect(pages, &QTabWidget::currentChanged, this, [this](int index) {
+        // Leaving a page asks its form first; a refusal keeps the page.
+        if (GetRec() && currentPage_ >= 0 && currentPage_ != index && currentPage_ < PageCount()) {
+            if (QWidget* form = ExistingPageForm(currentPage_); form && !ValidatePageForm(form)) {
+                const QSignalBlocker blocker(pageControl_);
+                pageControl_->setCurrentIndex(currentPage_);
+                return;
+            }
+        }
+        currentPage_ = index;
+        PageChange(index);
+    });
 }
 
 int TChildFormAvto::PageCount() const

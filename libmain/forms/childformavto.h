@@ -124,7 +124,14 @@ public:
     }
     virtual void AfterCloseQuery(bool& canClose) { Q_UNUSED(canClose); }
     virtual bool CheckAll();
+    // With a master record (a sub-card on a page of a host card) the
+    // card's editors are checked and written into it when the host checks
+    // its pages; without one there is nothing of its own to check here.
     virtual bool ValidateRec();
+    // Binds the card's editors to a record of another card and keeps it as
+    // the master record.
+    virtual void AttachMasterRec(TTableRec* rec);
+    TTableRec* MasterRec() const { return masterRec_; }
     virtual void SetCheckRequired(bool on) { Q_UNUSED(on); }
     virtual bool SaveNow();
     virtual bool DoCanEdit();
@@ -207,6 +214,9 @@ private:
     QVBoxLayout* layout_ = nullptr;
     TRecSource dataSrc_;
     TTableRec* rec_ = nullptr;
+    TTableRec* masterRec_ = nullptr;
+    // The page shown before the page control changed.
+    int currentPage_ = -1;
     TTableRec* editRec_ = nullptr;
     QTabWidget* pageControl_ = nullptr;
     QList<QPointer<QWidget>> pageForms_;

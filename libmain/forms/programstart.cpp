@@ -8,6 +8,8 @@
 #include "libmain/forms/loginservices.h"
 #include "libmain/forms/lwapplication.h"
 #include "libmain/forms/messageform.h"
+#include "libmain/refs/gui/refwindows.h"
+#include "libmain/refs/refnumbers.h"
 #include "libmain/update/versioninfo.h"
 #include "platform/gui/qtdialogs.h"
 
@@ -23,6 +25,8 @@ int RunProgram(int argc, char** argv, const TProgramSetup& setup)
     InstallArmWindows();
     InstallLoginServices();
     RegisterFltFields();
+    RegisterCommonRefs();
+    InstallRefWindows();
     SetProductName(setup.Caption);
     ProgramId() = setup.ProgramId;
     VersionCheckOn() = setup.VersionCheck;

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class TFormDataSet;
 class TRefClass;
 
 // What the list window gets when a book asks it to choose: the book, the
@@ -25,8 +26,8 @@ struct TRefSelectRequest {
 // Opens the book's list window (modal to choose, or a child window of the
 // main form for plain browsing); true when the user chose a row.
 using TRefSelectWindow = std::function<bool(TRefSelectRequest& request)>;
-// The window layer installs the list window; nullptr: none (Select answers
-// false). Returns the previous one.
+// The window layer installs the list window (InstallRefWindows); nullptr:
+// none (Select answers false). Returns the previous one.
 TRefSelectWindow SetRefSelectWindow(TRefSelectWindow window);
 
 // The book class the system's reference books derive from: the default list
@@ -40,4 +41,6 @@ public:
     // automatically meanwhile.
     bool Select(QVariant& code, QString& shifrText, TLwMultiSelect* selection, int option, bool full, bool choose,
                 QString& nameText) override;
+    // Called with the list window right before it runs for Select.
+    virtual void BeforeSelect(TFormDataSet* listForm) { Q_UNUSED(listForm); }
 };

@@ -1,3 +1,5 @@
+#include "libmain/refs/refusage.h"
+
 #include "libmain/refs/customref.h"
 
 #include "libmain/db/lwquery.h"
@@ -6,6 +8,7 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/sqltext.h"
+#include "platform/dialogs.h"
 
 namespace {
 
@@ -32,7 +35,83 @@ QString KeyColumnType(const TFldRec* key)
     return QString();
 }
 
+// The columns that LwDepend lists as holding keys of the table's column.
+QList<Dependency> ReadDependencies(const QString& databaseName, const QString& table, const QString& key)
+{
+    QList<Dependency> dependencies;
+    TLwQuery list(databaseName);
+    RunQueryLines(&list, true,
+                  {QStringLiteral("SELECT"), QStringLiteral("DstTbl,DstCol,DstWhere"), QStringLiteral("FROM LwDepend"),
+                   QStringLiteral("WHERE SrcTbl=") + SqlQuoteStr(table),
+                   QStringLiteral("AND SrcCol=") + SqlQuoteStr(key)});
+    for (list.First(); !list.Eof(); list.Next())
+        dependencies.append({list.ValueAt(0).toString().trimmed(), list.ValueAt(1).toString().trimmed(),
+                             list.ValueAt(2).toString().trimmed()});
+    list.Close();
+    return dependencies;
+}
+
+// One line per dependent row that holds the key: its non-empty values
+// joined by ", ".
+QStringList UsageRows(const QString& databaseName, const Dependency& dep, const QString& keyLiteral, bool onlyFirst)
+{
+    QStringList sql{QStringLiteral("SELECT"), QStringLiteral("*"), QStringLiteral("FROM ") + dep.table,
+                    QStringLiteral("WHERE ") + dep.column + u'=' + keyLiteral};
+    if (!dep.where.isEmpty())
+        sql.append(QStringLiteral("AND (") + dep.where + u')');
+    if (onlyFirst)
+        sql.append(QStringLiteral("LIMIT 1"));
+    TLwQuery query(databaseName);
+    RunQueryLines(&query, true, sql);
+    QStringList lines;
+    for (int row = 0; row < query.RowCount(); ++row) {
+        QStringList values;
+        for (int c = 0; c < query.FieldCount(); ++c) {
+            const QString text = query.RowText(row, c).trimmed();
+            if (!text.isEmpty())
+                values.append(query.FieldName(c) + u' ' + text);
+        }
+        if (!values.isEmpty())
+            lines.append(values.join(QStringLiteral(", ")));
+    }
+    query.Close();
+    return lines;
+}
+
 } // namespace
+
+bool ShowUsage(TCustomRef& book, TTableRec& rec, bool onlyFirst)
+{
+    if (!book.HasDependents()) {
+        // Nothing tells where the book's keys are used, so nothing may be
+        // taken for unused.
+        ShowMessage(QStringLiteral("Нет зависимостей справочника!"));
+        return true;
+    }
+    const QString key = rec.PrimaryFields();
+    const TFldRec* keyField = rec.FindField(key);
+    if (!keyField || keyField->IsNull())
+        return false;
+    const QString literal = keyField->GetSqlValue();
+    QStringList lines;
+    for (const Dependency& dep : ReadDependencies(book.GetDatabaseName(), book.GetTableName(), key)) {
+        QStringList rows;
+        try {
+            rows = UsageRows(book.GetDatabaseName(), dep, literal, onlyFirst);
+        } catch (const std::exception&) {
+            continue; // a dependency that cannot be read tells nothing
+        }
+        if (rows.isEmpty())
+            continue;
+        lines.append(QStringLiteral("***** ") + dep.table + u'.' + dep.column);
+        lines.append(rows);
+    }
+    if (lines.isEmpty())
+        return false;
+    Dialogs().MessageDlg(lines.join(QStringLiteral("\r\n")), TMsgDlgType::Information, mbOK,
+                         QStringLiteral("Запись используется"));
+    return true;
+}
 
 bool TCustomRef::DependTableExists()
 {
@@ -82,18 +161,7 @@ void TCustomRef::FillDependTable(bool usedOnly)
 {
     const QString table = TempTableName(kDependTable);
     const QString key = Rec->PrimaryFields();
-    QList<Dependency> dependencies;
-    {
-        TLwQuery list(GetDatabaseName());
-        RunQueryLines(&list, true,
-                      {QStringLiteral("SELECT"), QStringLiteral("DstTbl,DstCol,DstWhere"),
-                       QStringLiteral("FROM LwDepend"), QStringLiteral("WHERE SrcTbl=") + SqlQuoteStr(GetTableName()),
-                       QStringLiteral("AND SrcCol=") + SqlQuoteStr(key)});
-        for (list.First(); !list.Eof(); list.Next())
-            dependencies.append({list.ValueAt(0).toString().trimmed(), list.ValueAt(1).toString().trimmed(),
-                                 list.ValueAt(2).toString().trimmed()});
-        list.Close();
-    }
+    const QList<Dependency> dependencies = ReadDependencies(GetDatabaseName(), GetTableName(), key);
     TLwQuery& query = Rec->Query();
     // Every statement must succeed: skipping a dependency that cannot be read
     // would report the keys it uses as free, and a list would delete rows

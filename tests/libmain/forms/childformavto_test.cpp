@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -241,6 +242,112 @@ TEST_F(RecordCard, after_a_page_posted_data_cancel_is_refused)
     EXPECT_TRUE(card.isVisible());
     QTest::keyClick(&card, Qt::Key_F2);
     EXPECT_FALSE(card.isVisible());
+}
+
+// The number editor of a sub-card: shows the master record's "num" and
+// writes it back when checked.
+class NumEdit : public QLineEdit, public IRecBoundControl {
+public:
+    explicit NumEdit(QWidget* parent) : QLineEdit(parent) { setObjectName(QStringLiteral("EdNum")); }
+    void BindTableRec(TTableRec* rec) override
+    {
+        rec_ = rec;
+        if (rec_)
+            setText(rec_->FieldByName(QStringLiteral("num"))->GetAsString());
+    }
+    bool ValidateField() override
+    {
+        bool ok = false;
+        const int value = text().toInt(&ok);
+        if (!ok) {
+            ShowError(QStringLiteral("Неправильно введено число!"));
+            return false;
+        }
+        if (rec_)
+            rec_->FieldByName(QStringLiteral("num"))->SetAsInteger(value);
+        return true;
+    }
+
+private:
+    TTableRec* rec_ = nullptr;
+};
+
+class NumCard : public TChildFormAvto {
+public:
+    explicit NumCard(QWidget* parent) : TChildFormAvto(parent)
+    {
+        auto* layout = new QVBoxLayout(Body());
+        edit = new NumEdit(Body());
+        layout->addWidget(edit);
+    }
+    NumEdit* edit;
+};
+
+// A card whose second page is a sub-card editing the card's own record.
+class HostCard : public DocCard {
+public:
+    explicit HostCard(QWidget* parent, bool attach) : DocCard(parent), attach_(attach)
+    {
+        pages = new QTabWidget(Body());
+        pages->addTab(new QWidget, QStringLiteral("Общие"));
+        pages->addTab(new QWidget, QStringLiteral("Номер"));
+        Body()->layout()->addWidget(pages);
+        SetPageControl(pages);
+    }
+    TPageFormClass PageFormClass(int index) const override
+    {
+        if (index != 1)
+            return nullptr;
+        return [](QWidget* owner) -> QWidget* { return new NumCard(owner); };
+    }
+    void SetupPageCard(QWidget* form, int index) override
+    {
+        DocCard::SetupPageCard(form, index);
+        if (auto* card = dynamic_cast<NumCard*>(form); card && attach_) {
+            card->SetMode(Mode());
+            card->AttachMasterRec(GetRec());
+        }
+    }
+    NumCard* Sub() const { return dynamic_cast<NumCard*>(ExistingPageForm(1)); }
+    QTabWidget* pages;
+
+private:
+    bool attach_;
+};
+
+TEST_F(RecordCard, a_sub_card_on_the_master_record_is_checked_when_its_page_is_left)
+{
+    for (const bool attach : {true, false}) {
+        SCOPED_TRACE(attach ? "attached" : "not attached");
+        dialogs.Clear();
+        admin.Exec(QStringLiteral("UPDATE doc SET num = 1 WHERE id = 1"));
+        ReadFirst();
+        HostCard card(nullptr, attach);
+        card.InitCard(kOpChange, rec.get());
+        card.show();
+        card.pages->setCurrentIndex(1);
+        QApplication::processEvents();
+        ASSERT_NE(card.Sub(), nullptr);
+        EXPECT_EQ(card.Sub()->MasterRec(), attach ? rec.get() : nullptr);
+        QLineEdit* edit = card.Sub()->edit;
+        edit->setText(QStringLiteral("x"));
+        QTabBar* tabs = card.pages->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        if (!attach) {
+            EXPECT_EQ(card.pages->currentIndex(), 0); // nothing of its own to check
+            EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(card.pages->currentIndex(), 1);
+        EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Неправильно введено число!")});
+        edit->setText(QStringLiteral("42"));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        EXPECT_EQ(card.pages->currentIndex(), 0);
+        EXPECT_EQ(rec->FieldByName(QStringLiteral("num"))->GetAsInteger(), 42); // in the master record already
+        QTest::keyClick(&card, Qt::Key_F2);
+        EXPECT_FALSE(card.isVisible());
+        EXPECT_EQ(admin.Exec(QStringLiteral("SELECT num FROM doc WHERE id = 1")).ValueAt(0, 0).toInt(), 42);
+    }
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/refclass.h"
 #include "libmain/refs/refrec.h"
+#include "libmain/refs/sprref.h"
 #include "tests/libmain/db/twoconnections.h"
 
 #include <QList>
@@ -40,6 +41,33 @@ public:
     bool HasGroups() const override { return true; }
     QString GetRootPath() const override { return QStringLiteral("\\"); }
 };
+
+// A grouped book of the framework's group class over table grpbook
+// (code, shifr, name, del, path, flggrp).
+class TTestGroupBook : public TGrpRefClass {
+public:
+    using TGrpRefClass::TGrpRefClass;
+    TTableRec* CreateRec() override
+    {
+        return new TTableRec(GetDatabaseName(), QStringLiteral("grpbook"), QStringLiteral("code"),
+                             QStringLiteral("code"));
+    }
+    void SetupColumns() override
+    {
+        TGrpRefClass::SetupColumns();
+        for (const char* role : {"shifr", "name", "del"})
+            MapColumn(QString::fromLatin1(role), QString::fromLatin1(role));
+        Alias = QStringLiteral("G");
+    }
+};
+
+// The statement that makes table grpbook.
+inline QString GroupBookTable()
+{
+    return QStringLiteral("CREATE TABLE grpbook (code int PRIMARY KEY, shifr varchar(20) COLLATE ci,"
+                          " name varchar(60) COLLATE ci, del smallint, path varchar(100) COLLATE ci,"
+                          " flggrp char(1) COLLATE ci)");
+}
 
 // Two sessions with the choice window replaced by a recorder: each call is
 // kept, and the window answers from chooseCode (blank: closed without a choice).

@@ -1,0 +1,824 @@
+#include "libmain/refs/gui/gridspr.h"
+
+#include "libmain/comp/lwdbgrid.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/db/runquery.h"
+#include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltboolean.h"
+#include "libmain/filter/fltnumeric.h"
+#include "libmain/filter/fltstring.h"
+#include "libmain/records/fldrec.h"
+#include "libmain/records/tablerec.h"
+#include "libmain/refs/customref.h"
+#include "libmain/refs/gui/formref.h"
+#include "libmain/refs/gui/refgrouptree.h"
+#include "libmain/refs/gui/refwindows.h"
+#include "libmain/refs/sprref.h"
+#include "libmain/util/sqltext.h"
+#include "libmain/util/variants.h"
+#include "platform/exception.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDrag>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kSep = QStringLiteral("\\");
+const QString kPath = QStringLiteral("path");
+const QString kShifr = QStringLiteral("shifr");
+const QString kName = QStringLiteral("name");
+const QString kDel = QStringLiteral("del");
+const QString kFlgGrp = QStringLiteral("flggrp");
+const QString kType = QStringLiteral("type");
+const QString kCode = QStringLiteral("code");
+
+bool IsEnter(int key)
+{
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+Qt::KeyboardModifiers Held(Qt::KeyboardModifiers modifiers)
+{
+    return modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
+}
+
+} // namespace
+
+TGridSpr::TGridSpr(QWidget* parent) : TGridCustomDataSet(parent)
+{
+    setObjectName(QStringLiteral("GridSpr"));
+    setWindowTitle(QStringLiteral("GridSpr"));
+    resize(560, 420);
+
+    pGridTop_ = new QWidget(PanelGrid());
+    pGridTop_->setObjectName(QStringLiteral("PGridTop"));
+    auto* top = new QHBoxLayout(pGridTop_);
+    top->setContentsMargins(2, 2, 2, 2);
+    btnZoomIn_ = new QToolButton(pGridTop_);
+    btnZoomIn_->setObjectName(QStringLiteral("BtnZoomIn"));
+    btnZoomIn_->setText(QStringLiteral(">"));
+    btnZoomIn_->setToolTip(QStringLiteral("Раскрыть Ctrl-PgDn"));
+    btnZoomOut_ = new QToolButton(pGridTop_);
+    btnZoomOut_->setObjectName(QStringLiteral("BtnZoomOut"));
+    btnZoomOut_->setText(QStringLiteral("<"));
+    btnZoomOut_->setToolTip(QStringLiteral("Свернуть Ctrl-PgUp"));
+    eGrpCaption_ = new QLineEdit(pGridTop_);
+    eGrpCaption_->setObjectName(QStringLiteral("EGrpCaption"));
+    eGrpCaption_->setReadOnly(true);
+    eGrpCaption_->setFocusPolicy(Qt::NoFocus);
+    top->addWidget(btnZoomOut_);
+    top->addWidget(btnZoomIn_);
+    top->addWidget(eGrpCaption_, 1);
+    pGridTop_->setVisible(false);
+    connect(btnZoomIn_, &QToolButton::clicked, this, [this] { ZoomIn(); });
+    connect(btnZoomOut_, &QToolButton::clicked, this, [this] { ZoomOut(); });
+
+    grid_ = new TLwDBGrid(PanelGrid());
+    grid_->setObjectName(QStringLiteral("Grid"));
+    grid_->OnRowFont = [this](int row, QFont& font) { font = GetRowFontStyle(row, font); };
+    // The group tree, when shown, stands left of the grid behind a splitter.
+    splitter_ = new QSplitter(Qt::Horizontal, PanelGrid());
+    splitter_->setObjectName(QStringLiteral("TreeSplitter"));
+    splitter_->setHandleWidth(3);
+    splitter_->setChildrenCollapsible(false);
+    auto* gridArea = new QWidget(splitter_);
+    auto* area = new QVBoxLayout(gridArea);
+    area->setContentsMargins(0, 0, 0, 0);
+    area->setSpacing(0);
+    pGridTop_->setParent(gridArea);
+    grid_->setParent(gridArea);
+    area->addWidget(pGridTop_);
+    area->addWidget(grid_, 1);
+    splitter_->addWidget(gridArea);
+    PanelGrid()->layout()->addWidget(splitter_);
+    AttachGrid(grid_);
+
+    PopupMenu()->addSeparator()->setObjectName(QStringLiteral("N3"));
+    nSavPath_ = PopupMenu()->addAction(QStringLiteral("Запомнить базовую группу"));
+    nSavPath_->setObjectName(QStringLiteral("NSavPath"));
+    nSavPath_->setVisible(false);
+    connect(nSavPath_, &QAction::triggered, this, [this] { SavePath(); });
+    nRefShowTree_ = PopupMenu()->addAction(QStringLiteral("Показывать дерево"));
+    nRefShowTree_->setObjectName(QStringLiteral("NRefShowTree"));
+    nRefShowTree_->setCheckable(true);
+    nRefShowTree_->setVisible(false);
+    connect(nRefShowTree_, &QAction::triggered, this, [this](bool checked) {
+        if (book_)
+            book_->ShowTree = checked;
+        if (checked)
+            ShowGroupTree();
+        else
+            HideGroupTree();
+    });
+
+    // The list reads itself after every change; a refresh command would
+    // only repeat that.
+    TActionSet ops = GetOperations();
+    ops.reset(kOpRefresh);
+    SetOperations(ops);
+}
+
+TGridSpr::~TGridSpr()
+{
+    SetDataRecord(nullptr);
+}
+
+TCustomRef* TGridSpr::GetRef() const
+{
+    if (!book_)
+        throw Exception(QStringLiteral("Справочник не определен"));
+    return book_;
+}
+
+void TGridSpr::SetRef(TCustomRef* book)
+{
+    if (book == book_)
+        return;
+    SetDataRecord(nullptr);
+    ownRec_.reset();
+    book_ = book;
+    if (!book_)
+        return;
+    qSelect()->SetDatabaseName(book_->GetDatabaseName());
+    // The plain list window of many books keeps its settings per book.
+    if (metaObject() == &TGridSpr::staticMetaObject)
+        SetTemplateName(QString::number(book_->Number));
+    ApplyBookRights();
+    SetDataRecord(GetListRecord());
+    SetupKeyField();
+    SetupFindField();
+
+    if (!UseStandardOrder) {
+        QStringList items;
+        GetOrderItems(items);
+        Order().SetFields(items);
+        OrderItemsPending = false;
+    }
+    TActionSet ops = GetOperations();
+    if (Order().Count() == 0)
+        ops.reset(kOpSort);
+    else
+        Order().AutoSave = true;
+
+    TDBFlt* filter = GetFilter();
+    filter->Title = book_->GetCaption() + QStringLiteral(" (Фильтр)");
+    filter->SetCanSave(book_->FltCanSave);
+    filter->SetAutoRead(book_->FltAutoRead);
+    CheckEmptyFilter();
+    if (filter->Count() == 0)
+        ops.reset(kOpFilter);
+    SetOperations(ops);
+
+    nSavPath_->setVisible(book_->HasColumn(kPath));
+    pGridTop_->setVisible(book_->HasGroups());
+    StoreLayout = true;
+    UpdateCaption();
+}
+
+void TGridSpr::ApplyBookRights()
+{
+    TActionSet allowed;
+    book_->GetAllowedActions(allowed);
+    SetRights(allowed);
+}
+
+TTableRec* TGridSpr::GetListRecord()
+{
+    if (IsChild) {
+        ownRec_.reset(book_->CreateRec());
+        if (ownRec_)
+            return ownRec_.get();
+    }
+    return book_->Rec.get();
+}
+
+void TGridSpr::SetupKeyField()
+{
+    if (DataRec())
+        SetKeyFieldName(DataRec()->PrimaryFields());
+}
+
+void TGridSpr::SetupFindField()
+{
+    if (book_->HasGroups() && book_->HasColumn(kShifr))
+        FindFieldName = QStringLiteral("FullPath");
+    else if (book_->HasColumn(kShifr))
+        FindFieldName = book_->AliasPrefix() + book_->ColumnName(kShifr);
+    else if (book_->HasColumn(kName))
+        FindFieldName = book_->ColumnName(kName);
+    else
+        FindFieldName = book_->ColumnName(kCode);
+}
+
+QString TGridSpr::GetSelectSql()
+{
+    const QString p = book_->AliasPrefix();
+    QStringList items;
+    auto add = [&](const QString& role) {
+        const QString column = book_->ColumnName(role);
+        if (!column.isEmpty())
+            items.append(p + column);
+    };
+    const bool groups = book_->HasGroups();
+    if (groups && book_->HasColumn(kShifr))
+        items.append(p + book_->ColumnName(kPath) + QStringLiteral("||") + p + book_->ColumnName(kShifr)
+                     + QStringLiteral(" FullPath"));
+    if (groups) {
+        add(kPath);
+        add(kFlgGrp);
+    }
+    if (book_->ColumnName(kCode).compare(book_->ColumnName(kShifr), Qt::CaseInsensitive) != 0)
+        add(kCode);
+    add(kShifr);
+    const QString nameExpr = book_->GetNameExpr();
+    if (!nameExpr.isEmpty())
+        items.append(nameExpr);
+    add(kDel);
+    return items.join(u',');
+}
+
+QString TGridSpr::GetFromSql()
+{
+    return book_->GetTableName() + u' ' + book_->Alias;
+}
+
+QString TGridSpr::GetWhereSql()
+{
+    return GetWhere();
+}
+
+QString TGridSpr::GetWhere()
+{
+    QString where = TGridCustomDataSet::GetWhere();
+    if (!book_)
+        return where;
+    QString base;
+    book_->GetBaseWhere(base);
+    AppendAnd(where, base);
+    QString active;
+    book_->ActiveCond(active);
+    AppendAnd(where, active);
+    const QString extra = GetExtraWhere();
+    if (!extra.isEmpty())
+        // Bracketed as a whole, so that the type condition below holds for
+        // both alternatives.
+        where = where.isEmpty()
+                    ? extra
+                    : QStringLiteral("((") + where + QStringLiteral(") OR (") + extra + QStringLiteral("))");
+    if (book_->HasColumn(kType))
+        AppendAnd(where, book_->AliasPrefix() + book_->ColumnName(kType) + u'=' + SqlQuoteStr(book_->Name));
+    return where;
+}
+
+void TGridSpr::PrepareQuery()
+{
+    TGridCustomDataSet::PrepareQuery();
+    if (!book_)
+        return;
+    QStringList sql{QStringLiteral("SELECT"), GetSelectSql(), QStringLiteral("FROM ") + GetFromSql()};
+    DoSelectGroup(sql);
+    const QString where = GetWhereSql();
+    if (!where.isEmpty())
+        sql.append(QStringLiteral("WHERE ") + where);
+    const QString groupBy = GetGroupBySql();
+    if (!groupBy.isEmpty())
+        sql.append(QStringLiteral("GROUP BY ") + groupBy);
+    const QString order = GetOrderByClause();
+    if (!order.isEmpty())
+        sql.append(order);
+    qSelect()->SetSqlText(sql.join(u'\n'));
+}
+
+void TGridSpr::GetOrderItems(QStringList& items)
+{
+    if (!book_ || Order().Count() > 0)
+        return;
+    const QString p = book_->AliasPrefix();
+    if (book_->HasGroups() && book_->HasColumn(kShifr))
+        AddOrderItem(items, QStringLiteral("Группа"), QStringLiteral("FullPath"));
+    for (const QString& role : {kShifr, kName, kDel})
+        if (book_->HasColumn(role))
+            AddOrderItem(items, book_->GetColumnCaption(role), p + book_->ColumnName(role));
+}
+
+void TGridSpr::FillOrderFromColumns(QStringList& items)
+{
+    TGridCustomDataSet::FillOrderFromColumns(items);
+    if (!UseStandardOrder || !book_ || !book_->HasGroups() || !book_->HasColumn(kShifr))
+        return;
+    for (const QString& item : items)
+        if (item.section(u';', 1).trimmed().compare(QStringLiteral("FullPath"), Qt::CaseInsensitive) == 0)
+            return;
+    AddOrderItem(items, QStringLiteral("Группа"), QStringLiteral("FullPath"));
+}
+
+void TGridSpr::AddBookColumn(QStringList& columns, const QString& column, int width, bool plain, const QString& title)
+{
+    const TFldRec* field = book_->Rec ? book_->Rec->FindField(column) : nullptr;
+    if (!field)
+        return;
+    QString qualified;
+    book_->QualifyField(book_->Alias, column, qualified);
+    const QString expr = qualified == book_->AliasPrefix() + column ? qualified : column;
+    if (width <= 0) {
+        const auto* text = dynamic_cast<const TFldString*>(field);
+        width = text && text->Size() > 0 ? text->Size() : 10;
+    }
+    QString line = title + u';' + expr + u';' + QString::number(qMin(width, 30));
+    if (!plain)
+        line += QStringLiteral(";v");
+    columns.append(line);
+}
+
+void TGridSpr::GetColumnDefs(QStringList& lines)
+{
+    lines.clear();
+    if (!book_)
+        return;
+    if (book_->HasGroups())
+        AddBookColumn(lines, book_->ColumnName(kPath), 0, false, book_->GetColumnCaption(kPath));
+    if (book_->UsesShifr())
+        AddBookColumn(lines, book_->ColumnName(kShifr), 0, true, book_->GetColumnCaption(kShifr));
+    if (book_->HasColumn(kName))
+        AddBookColumn(lines, book_->ColumnName(kName), 0, true, book_->GetNameTitle());
+}
+
+TFltField* TGridSpr::CreateFilterField(const QString& column)
+{
+    const TFldRec* recField = book_->Rec ? book_->Rec->FindField(column) : nullptr;
+    const bool uuidKeys = !book_->Rec || !book_->Rec->GuidKeys().isEmpty();
+    TFltStrOptions textOptions = TFltStrOptions(fsoAstAsLike);
+    if (!uuidKeys)
+        textOptions |= fsoUpCase;
+    const QString qualified = book_->AliasPrefix() + column;
+    TFltField* field = nullptr;
+    if (column.compare(book_->ColumnName(kShifr), Qt::CaseInsensitive) == 0) {
+        if ((recField && recField->IsStringKind()) || ShifrFilterAsText()) {
+            auto* text = new TFltString(this);
+            text->SetOptions(textOptions | fsoSubLStr);
+            field = text;
+        } else {
+            field = new TFltInteger(this);
+        }
+        field->SetFieldName(qualified);
+    } else if (column.compare(book_->ColumnName(kPath), Qt::CaseInsensitive) == 0) {
+        auto* text = new TFltString(this);
+        text->SetOptions(textOptions | fsoSubLStr);
+        text->SetFieldName(qualified);
+        text->SetUsrEdit(false);
+        // The level's rows only with "Свернутый", else the whole subtree; the
+        // path is matched as it stands, wildcards and backslashes included.
+        text->OnSqlValue = [this](TFltField* f, const QString& name, QString& value, TReplaceSql& replace) {
+            Q_UNUSED(f);
+            const QString path = GroupPath();
+            if (fltZoomed_ && fltZoomed_->IsOn() && fltZoomed_->Value())
+                value = u'(' + name + u'=' + SqlQuoteStr(path) + u')';
+            else
+                value = GroupPathLikeCond(name, path);
+            replace = rsReplace;
+        };
+        field = text;
+    } else if (column.compare(book_->ColumnName(kName), Qt::CaseInsensitive) == 0) {
+        auto* text = new TFltString(this);
+        text->SetOptions(textOptions | fsoSubMStr);
+        QString name;
+        book_->QualifyField(book_->Alias, column, name);
+        text->SetFieldName(name);
+        field = text;
+    } else if (column.compare(book_->ColumnName(kDel), Qt::CaseInsensitive) == 0) {
+        auto* flag = new TFltBoolean(this);
+        flag->SetFieldName(qualified);
+        flag->CanRestored = false;
+        flag->SetRowText(0, QStringLiteral("Нет"));
+        field = flag;
+    }
+    if (!field)
+        return nullptr;
+    field->SetName(QStringLiteral("Flt") + column);
+    field->SetTitle(
+        book_->GetColumnCaption(column.compare(book_->ColumnName(kPath), Qt::CaseInsensitive) == 0 ? kPath : column));
+    field->SetFilter(GetFilter());
+    return field;
+}
+
+void TGridSpr::CheckEmptyFilter()
+{
+    if (GetFilter()->Count() > 0)
+        return;
+    auto roleField = [this](const QString& role) -> TFltField* {
+        const QString column = book_->ColumnName(role);
+        return column.isEmpty() ? nullptr : CreateFilterField(column);
+    };
+    if (book_->HasColumn(kPath)) {
+        fltPath_ = static_cast<TFltString*>(roleField(kPath));
+        fltPath_->SetRowText(0, QString());
+    }
+    if (book_->UsesShifr())
+        fltShifr_ = roleField(kShifr);
+    fltName_ = dynamic_cast<TFltString*>(roleField(kName));
+    fltDel_ = dynamic_cast<TFltBoolean*>(roleField(kDel));
+    if (fltDel_)
+        fltDel_->SetIsOn(true);
+    if (book_->HasGroups()) {
+        fltZoomed_ = new TFltBoolean(this);
+        fltZoomed_->SetName(QStringLiteral("FltZoomed"));
+        fltZoomed_->SetTitle(QStringLiteral("Свернутый"));
+        fltZoomed_->ToSQL = false;
+        fltZoomed_->SetRowText(0, book_->FlgZoom != 0 ? QStringLiteral("Да") : QStringLiteral("Нет"));
+        fltZoomed_->SetIsOn(true);
+        fltZoomed_->SetFilter(GetFilter());
+    }
+}
+
+bool TGridSpr::GetFull() const
+{
+    return !fltDel_ || !fltDel_->IsOn();
+}
+
+void TGridSpr::SetFull(bool value)
+{
+    if (!fltDel_)
+        return;
+    if (!value)
+        fltDel_->SetRowText(0, QStringLiteral("Нет"));
+    fltDel_->SetIsOn(!value);
+}
+
+QVariant TGridSpr::RowValue(int row, const QString& role) const
+{
+    const TLwDataSet* data = GetDataSet();
+    if (!book_ || !data || !data->Active() || row < 0 || row >= data->RowCount())
+        return QVariant();
+    const QString column = book_->ColumnName(role);
+    const int index = column.isEmpty() ? -1 : data->FieldIndex(column);
+    return index < 0 ? QVariant() : data->RowValue(row, index);
+}
+
+QVariant TGridSpr::CurrentRowValue(const QString& role) const
+{
+    const TLwDataSet* data = GetDataSet();
+    return data ? RowValue(data->CurrentRow(), role) : QVariant();
+}
+
+bool TGridSpr::IsDeletedRow(int row) const
+{
+    return RowValue(row, kDel).toInt() != 0;
+}
+
+bool TGridSpr::IsGroupRow(int row) const
+{
+    return RowValue(row, kFlgGrp).toString().trimmed() == QStringLiteral("*");
+}
+
+bool TGridSpr::IsGroupRecord() const
+{
+    return HasRows() && IsGroupRow(GetDataSet()->CurrentRow());
+}
+
+QFont TGridSpr::GetRowFontStyle(int row, const QFont& base) const
+{
+    QFont font = base;
+    if (IsDeletedRow(row))
+        font.setItalic(true);
+    if (IsGroupRow(row))
+        font.setBold(true);
+    return font;
+}
+
+QString TGridSpr::GroupPath() const
+{
+    return fltPath_ ? fltPath_->Value() : QString();
+}
+
+void TGridSpr::SetGroupPath(const QString& path)
+{
+    if (!fltPath_ || path == GroupPath())
+        return;
+    fltPath_->SetRowText(0, path);
+    fltPath_->SetIsOn(true);
+    QVariant code = GroupCode;
+    QString name = GroupCaption;
+    QString shifr = GroupShifr;
+    QString parent = ParentGroupPath;
+    ReadGroup(path, code, name, shifr, parent);
+    GroupCode = code;
+    ParentGroupPath = parent;
+    GroupShifr = shifr;
+    GroupCaption = name;
+    eGrpCaption_->setText(GroupCaption);
+    if (groupTree_)
+        groupTree_->SetSelectedGroup(GroupCode);
+    UpdateZoomButtons();
+}
+
+bool TGridSpr::ReadGroup(const QString& path, QVariant& code, QString& name, QString& shifr, QString& parentPath)
+{
+    if (path == kSep) {
+        code = book_->EmptyCode();
+        name = book_->GetListCaption();
+        shifr.clear();
+        parentPath = kSep;
+        return true;
+    }
+    QString parent;
+    QString last;
+    SplitGroupPath(path, kSep, parent, last);
+    const QString p = book_->AliasPrefix();
+    QStringList sql{QStringLiteral("SELECT"),
+                    p + book_->ColumnName(kCode) + u',',
+                    p + book_->ColumnName(kPath) + u',',
+                    p + book_->ColumnName(kShifr) + u',',
+                    p + book_->ColumnName(kName),
+                    QStringLiteral("FROM ") + GetFromSql(),
+                    QStringLiteral("WHERE ") + p + book_->ColumnName(kShifr) + u'=' + SqlQuoteStr(last),
+                    QStringLiteral("AND ") + p + book_->ColumnName(kFlgGrp) + QStringLiteral("='*'"),
+                    QStringLiteral("AND ") + p + book_->ColumnName(kPath) + u'=' + SqlQuoteStr(parent)};
+    QString active;
+    book_->ActiveCond(active);
+    if (!active.isEmpty())
+        sql.append(QStringLiteral("AND ") + active);
+    TLwQuery query(book_->GetDatabaseName());
+    RunQueryLines(&query, true, sql);
+    const bool found = !query.IsEmpty();
+    if (found) {
+        code = query.ValueAt(0);
+        parentPath = query.ValueAt(1).toString();
+        shifr = query.ValueAt(2).toString();
+        name = query.ValueAt(3).toString();
+    }
+    query.Close();
+    return found;
+}
+
+void TGridSpr::GoToGroup(const QString& path, const QVariant& key)
+{
+    SetKeyValue(key);
+    SetGroupPath(path);
+    Reopen();
+    UpdateMenus();
+}
+
+void TGridSpr::EnterGroup()
+{
+    if (!book_ || !book_->HasGroups() || !pGridTop_->isVisibleTo(this) || !IsGroupRecord())
+        return;
+    QString path = JoinGroupPath(kSep, CurrentRowValue(kPath).toString(), CurrentRowValue(kShifr).toString());
+    if (path == GroupPath()) {
+        if (path == book_->GetRootPath())
+            return;
+        path = ParentGroupPath;
+    }
+    GoToGroup(path, ReadKeyFromDataSet());
+}
+
+void TGridSpr::ZoomIn()
+{
+    if (!book_ || !book_->HasGroups() || !HasRows())
+        return;
+    QString path = CurrentRowValue(kPath).toString();
+    if (IsGroupRecord())
+        path = JoinGroupPath(kSep, path, CurrentRowValue(kShifr).toString());
+    if (path != GroupPath())
+        GoToGroup(path, ReadKeyFromDataSet());
+}
+
+void TGridSpr::ZoomOut()
+{
+    if (!book_ || !book_->HasGroups() || GroupPath() == book_->GetRootPath())
+        return;
+    const QVariant key = VarIsBlank(GroupCode) ? ReadKeyFromDataSet() : GroupCode;
+    QString parent;
+    QString last;
+    SplitGroupPath(GroupPath(), kSep, parent, last);
+    GoToGroup(parent, key);
+}
+
+void TGridSpr::UpdateZoomButtons()
+{
+    btnZoomOut_->setEnabled(book_ && GroupPath() != book_->GetRootPath());
+}
+
+void TGridSpr::SavePath()
+{
+    if (book_)
+        book_->BasePath = GroupPath();
+}
+
+void TGridSpr::FormShow()
+{
+    TGridCustomDataSet::FormShow();
+    const bool hasTree = book_ && !book_->TreeFormClass.isEmpty() && RefTreeClass(book_->TreeFormClass);
+    nRefShowTree_->setVisible(hasTree);
+    nRefShowTree_->setChecked(hasTree && book_->ShowTree);
+    if (nRefShowTree_->isChecked())
+        ShowGroupTree();
+}
+
+void TGridSpr::ShowGroupTree()
+{
+    const TRefTreeMaker maker = book_ ? RefTreeClass(book_->TreeFormClass) : nullptr;
+    if (!maker)
+        return;
+    if (!treePanel_) {
+        treePanel_ = new QWidget(splitter_);
+        treePanel_->setObjectName(QStringLiteral("TreePanel"));
+        auto* layout = new QVBoxLayout(treePanel_);
+        layout->setContentsMargins(0, 0, 0, 0);
+        groupTree_ = maker(treePanel_);
+        layout->addWidget(groupTree_);
+        treePanel_->setMinimumWidth(100);
+        splitter_->insertWidget(0, treePanel_);
+        const int width = qMax(100, groupTree_->sizeHint().width());
+        splitter_->setSizes({width, qMax(100, splitter_->width() - width)});
+    }
+    groupTree_->SetOwnerList(this);
+    groupTree_->SetBook(book_);
+    groupTree_->SetSelectedGroup(GroupCode);
+    treePanel_->show();
+    groupTree_->show();
+    UpdateMenus();
+}
+
+void TGridSpr::HideGroupTree()
+{
+    delete treePanel_;
+    treePanel_ = nullptr;
+    groupTree_ = nullptr;
+    UpdateMenus();
+}
+
+void TGridSpr::RebuildTree()
+{
+    if (!groupTree_)
+        return;
+    groupTree_->SetSelectedGroup(GroupCode);
+    groupTree_->Rebuild();
+}
+
+void TGridSpr::AfterCard(bool result, int code)
+{
+    TGridCustomDataSet::AfterCard(result, code);
+    // A group added, renamed or deleted changes the tree.
+    if (!result || !groupTree_ || !book_ || !DataRec())
+        return;
+    const TFldRec* flag = DataRec()->FindField(book_->ColumnName(kFlgGrp));
+    if (flag && flag->GetAsString().trimmed() == QStringLiteral("*"))
+        RebuildTree();
+}
+
+bool TGridSpr::DoAction(int code)
+{
+    const bool result = TGridCustomDataSet::DoAction(code);
+    if (code == kOpSort && result)
+        RebuildTree();
+    return result;
+}
+
+bool TGridSpr::AskFilter()
+{
+    const bool delOn = fltDel_ && fltDel_->IsOn();
+    const bool delValue = fltDel_ && fltDel_->Value();
+    if (!TGridCustomDataSet::AskFilter())
+        return false;
+    if (fltZoomed_ && book_)
+        book_->SetZoom(fltZoomed_->IsOn() && fltZoomed_->Value() ? 1 : 0);
+    if (fltDel_ && (fltDel_->IsOn() != delOn || fltDel_->Value() != delValue))
+        RebuildTree();
+    return true;
+}
+
+bool TGridSpr::CanDragRows() const
+{
+    // The rows are dropped on the group tree.
+    return book_ && book_->HasFullAccess() && groupTree_;
+}
+
+bool TGridSpr::ShouldStartDrag(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& viewportPos) const
+{
+    return button == Qt::LeftButton && Held(modifiers) == Qt::NoModifier && HasRows() && CanDragRows()
+           && grid_->indexAt(viewportPos).isValid();
+}
+
+void TGridSpr::StartRowDrag()
+{
+    dragArmed_ = false;
+    QStringList keys;
+    const QVariant key = ReadKeyFromDataSet();
+    keys << key.toString();
+    auto* mime = new QMimeData;
+    mime->setData(RefRowsMimeType(), keys.join(u'\n').toUtf8());
+    auto* drag = new QDrag(grid_);
+    drag->setMimeData(mime);
+    drag->exec(Qt::MoveAction);
+}
+
+int TGridSpr::Execute()
+{
+    if (book_ && book_->HasGroups() && !isVisible()) {
+        const QVariant key = GetKeyValue();
+        QString path;
+        if (!VarIsBlank(key) && book_->LocateCode(key))
+            path = book_->GetValue(kPath).toString();
+        if (path.isEmpty())
+            path = book_->BasePath.isEmpty() ? book_->GetRootPath() : book_->BasePath;
+        SetGroupPath(path);
+    }
+    return TGridCustomDataSet::Execute();
+}
+
+void TGridSpr::BeforeOperation(int& code, QVariant& key)
+{
+    TGridCustomDataSet::BeforeOperation(code, key);
+    if (code != kOpAdd || !book_ || !DataRec())
+        return;
+    if (book_->HasColumn(kPath))
+        if (TFldRec* path = DataRec()->FindField(book_->ColumnName(kPath)))
+            path->SetAsString(GroupPath());
+    if (book_->HasColumn(kType))
+        if (TFldRec* type = DataRec()->FindField(book_->ColumnName(kType)))
+            type->SetAsString(book_->Name);
+}
+
+void TGridSpr::InitCardForm(int code, QDialog* card)
+{
+    TGridCustomDataSet::InitCardForm(code, card);
+    if (auto* ref = qobject_cast<TFormRef*>(card))
+        ref->SetRef(book_);
+}
+
+TCardClass TGridSpr::GetCardClass(int code) const
+{
+    if (!book_)
+        return TGridCustomDataSet::GetCardClass(code);
+    const TRefCardMaker maker = RefCardClass(book_->GetCardFormClass());
+    if (!maker)
+        return TGridCustomDataSet::GetCardClass(code);
+    return [maker](QWidget* owner) -> QDialog* { return maker(owner); };
+}
+
+void TGridSpr::UpdateMenus()
+{
+    TGridCustomDataSet::UpdateMenus();
+    btnZoomIn_->setEnabled(HasRows());
+    UpdateZoomButtons();
+}
+
+void TGridSpr::UpdateCaption()
+{
+    if (book_)
+        setWindowTitle(book_->GetListCaption());
+}
+
+bool TGridSpr::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == grid_->viewport()) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            dragArmed_ = ShouldStartDrag(mouse->button(), mouse->modifiers(), mouse->position().toPoint());
+            dragStart_ = mouse->position().toPoint();
+        } else if (event->type() == QEvent::MouseMove && dragArmed_) {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            if ((mouse->buttons() & Qt::LeftButton)
+                && (mouse->position().toPoint() - dragStart_).manhattanLength() >= QApplication::startDragDistance())
+                StartRowDrag();
+        } else if (event->type() == QEvent::MouseButtonRelease) {
+            dragArmed_ = false;
+        }
+    }
+    if (watched == grid_ && event->type() == QEvent::KeyPress && book_) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers held = Held(key->modifiers());
+        if (book_->HasGroups() && held == Qt::ControlModifier
+            && (key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown)) {
+            if (key->key() == Qt::Key_PageUp)
+                ZoomOut();
+            else
+                ZoomIn();
+            return true;
+        }
+        if (held == Qt::NoModifier && IsEnter(key->key()) && IsGroupRecord() && pGridTop_->isVisibleTo(this)) {
+            EnterGroup();
+            return true;
+        }
+    }
+    return TGridCustomDataSet::eventFilter(watched, event);
+}
+
+void TGridSpr::GridDblClick()
+{
+    if (IsGroupRecord() && pGridTop_->isVisibleTo(this)) {
+        EnterGroup();
+        return;
+    }
+    TGridCustomDataSet::GridDblClick();
+}

@@ -1,0 +1,190 @@
+#include "libmain/refs/gui/refwindows.h"
+
+#include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltstring.h"
+#include "libmain/forms/lwformlist.h"
+#include "libmain/memtable/lwmultiselect.h"
+#include "libmain/records/fldrec.h"
+#include "libmain/records/tablerec.h"
+#include "libmain/refs/gui/formref.h"
+#include "libmain/refs/gui/gridspr.h"
+#include "libmain/refs/refclass.h"
+
+#include <QHash>
+
+#include <memory>
+
+namespace {
+
+QHash<QString, TRefListMaker>& ListClasses()
+{
+    static QHash<QString, TRefListMaker> classes;
+    return classes;
+}
+
+QHash<QString, TRefCardMaker>& CardClasses()
+{
+    static QHash<QString, TRefCardMaker> classes;
+    return classes;
+}
+
+// Puts the typed text into a text filter field of the list and switches it on.
+void PresetFilterField(TFltField* field, const QString& text)
+{
+    if (!field || text.isEmpty() || field->Kind() != fkString)
+        return;
+    field->SetRowText(0, text);
+    field->SetIsOn(true);
+}
+
+// The key the list stands on when it opens.
+QVariant StartKey(const TCustomRef& book, const TFormDataSet& window, const QVariant& code, const QString& shifr)
+{
+    const QString shifrColumn = book.ColumnName(QStringLiteral("shifr"));
+    if (shifrColumn.isEmpty())
+        return code;
+    if (shifrColumn.compare(book.ColumnName(QStringLiteral("code")), Qt::CaseInsensitive) == 0)
+        return code;
+    if (window.GetKeyFieldName().compare(shifrColumn, Qt::CaseInsensitive) == 0)
+        return shifr.section(u',', 0, 0).trimmed();
+    return code;
+}
+
+} // namespace
+
+void RegisterRefListClass(const QString& name, const TRefListMaker& maker)
+{
+    ListClasses().insert(name.toLower(), maker);
+}
+
+void RegisterRefCardClass(const QString& name, const TRefCardMaker& maker)
+{
+    CardClasses().insert(name.toLower(), maker);
+}
+
+TRefListMaker RefListClass(const QString& name)
+{
+    if (const auto it = ListClasses().constFind(name.toLower()); it != ListClasses().constEnd())
+        return *it;
+    if (name.compare(QStringLiteral("TGridSpr"), Qt::CaseInsensitive) == 0)
+        return [](QWidget* owner) -> TFormDataSet* { return new TGridSpr(owner); };
+    return nullptr;
+}
+
+TRefCardMaker RefCardClass(const QString& name)
+{
+    if (const auto it = CardClasses().constFind(name.toLower()); it != CardClasses().constEnd())
+        return *it;
+    if (name.compare(QStringLiteral("TFormRef"), Qt::CaseInsensitive) == 0)
+        return [](QWidget* owner) -> TFormRef* { return new TFormRef(owner); };
+    return nullptr;
+}
+
+void InstallRefWindows()
+{
+    SetRefSelectWindow(SelectInListWindow);
+}
+
+bool SelectInListWindow(TRefSelectRequest& request)
+{
+    TRefClass& book = request.book;
+    const QString className = book.GetListFormClass();
+    const TRefListMaker maker = RefListClass(className);
+    if (!maker)
+        return false;
+    auto* mainForm = static_cast<QWidget*>(book.MainForm);
+    const bool child = !request.choose && mainForm;
+    std::unique_ptr<TFormDataSet> owned;
+    TFormDataSet* window = nullptr;
+    if (child) {
+        QWidget* form = nullptr;
+        const TLwFormClass formClass{className.toLatin1(),
+                                     [maker](QWidget* owner) -> QWidget* { return maker(owner); }};
+        const bool created = GetFormList()->FindOrCreateForm(nullptr, formClass, book.Number, mainForm, false, form);
+        window = qobject_cast<TFormDataSet*>(form);
+        if (!window)
+            return false;
+        if (created) {
+            window->IsChild = true;
+            window->CloseAction = 2;
+        }
+    } else {
+        owned.reset(maker(nullptr));
+        window = owned.get();
+    }
+    auto* list = qobject_cast<TGridSpr*>(window);
+    if (list) {
+        list->SetRef(&book);
+        list->SetFull(request.full);
+        if (book.SingleMatch) {
+            list->GetFilter()->SetCanSave(false);
+            list->GetFilter()->SetAutoRead(false);
+            PresetFilterField(list->ShifrField(), request.shifrText);
+            PresetFilterField(list->NameField(), request.nameText);
+        }
+    }
+    TActionSet ops = window->GetOperations();
+    ops.set(kOpSelect, request.choose);
+    window->SetOperations(ops);
+    window->SetKeyValue(StartKey(book, *window, request.code, request.shifrText));
+    book.BeforeSelect(window);
+    const int chosen = window->Execute();
+    if (chosen == 0 || child)
+        return false;
+    request.shifrText.clear();
+    request.nameText.clear();
+    const QString codeColumn = book.ColumnName(QStringLiteral("code"));
+    if (!codeColumn.isEmpty()) {
+        request.code = window->NonIntegerKey() ? window->GetKeyValue() : QVariant(chosen);
+        if (book.LocateCode(request.code)) {
+            if (const TFldRec* shifr = book.FieldByRole(QStringLiteral("shifr")))
+                request.shifrText = shifr->GetAsString();
+            request.nameText = book.GetRecName();
+            if (request.selection && request.selection->Active())
+                book.AddSelectedRow(*request.selection);
+        }
+    } else {
+        request.code = book.EmptyCode();
+        request.shifrText = window->GetKeyValue().toString();
+        if (book.LocateShifr(request.shifrText, true))
+            request.nameText = book.GetRecName();
+    }
+    return true;
+}
+
+bool EditRefCard(TCustomRef& book, int mode, TTableRec* rec)
+{
+    try {
+        if (!book.AllowedMode(mode))
+            return false;
+        const TRefCardMaker maker = RefCardClass(book.GetCardFormClass());
+        if (!maker)
+            return false;
+        std::unique_ptr<TFormRef> card(maker(nullptr));
+        std::unique_ptr<TTableRec> own;
+        if (!rec) {
+            own.reset(book.CreateRec());
+            rec = own.get();
+            if (!rec)
+                return false;
+            if (book.Rec) {
+                rec->LoadFrom(*book.Rec);
+                rec->SaveState();
+            }
+        }
+        card->SetMode(mode);
+        card->SetRec(rec);
+        card->SetRef(&book);
+        card->PrepareRec();
+        if (card->exec() != QDialog::Accepted)
+            return false;
+        if (own && book.Rec) {
+            book.Rec->LoadFrom(*rec);
+            book.Rec->SaveState();
+        }
+        return true;
+    } catch (...) {
+        // A refused card ends silently; so does any other failure here.
+        return false;
+    }
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QList>
+
+// Registers the numbers, names and captions of the common reference books
+// in the program's registry, in a fixed order. The program start calls it
+// once; a second call fails on the first number, as any repeated number does.
+void RegisterCommonRefs();
+
+// The numbers RegisterCommonRefs registers, in its order.
+QList<int> CommonRefNumbers();
