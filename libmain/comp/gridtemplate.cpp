@@ -152,6 +152,12 @@ void TGridTemplate::LoadTemplates(const QStringList& lines, bool apply)
         ApplyToGrid();
 }
 
+void TGridTemplate::SortByIndex()
+{
+    std::stable_sort(templates_.begin(), templates_.end(),
+                     [](const TColTemplate& a, const TColTemplate& b) { return a.index < b.index; });
+}
+
 TColTemplate* TGridTemplate::FindTemplate(const QString& fieldName)
 {
     for (auto& t : templates_)

@@ -69,6 +69,12 @@ public:
     void SetAutoWidth(bool on);
 
     void ApplyToGrid();
+    // The templates without touching the grid (the column-set dialog
+    // rebuilds both side by side).
+    void ClearTemplates() { templates_.clear(); }
+    void AddColumnTemplate(const TColTemplate& column) { templates_.push_back(column); }
+    // Stable: equal indexes keep their order.
+    void SortByIndex();
     // Remembers the width of the column in its template and hides it; only
     // while the grid has more than one column.
     void HideColumn(int index);

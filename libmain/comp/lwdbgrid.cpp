@@ -2,6 +2,7 @@
 
 #include "libmain/comp/cellpaint.h"
 #include "libmain/comp/lwdbgridmodel.h"
+#include "libmain/comp/lwstyle.h"
 #include "libmain/data/datasource.h"
 #include "libmain/util/strsearch.h"
 #include "platform/exception.h"
@@ -372,6 +373,19 @@ TLwDBGrid::TLwDBGrid(QWidget* parent)
         if (TLwDBGridColumn* column = model_->Column(index); column && size > 0)
             column->width = size;
     });
+    fontLink_ = std::make_unique<TLwFontLink>([this](const TLwSharedFont&) { ApplyGridFont(); });
+    CommonStyle().GridFont()->AddLink(fontLink_.get());
+    ApplyGridFont();
+}
+
+void TLwDBGrid::ApplyGridFont()
+{
+    const TLwSharedFont* font = fontLink_->Font();
+    if (!font || !font->Assigned())
+        return;
+    setFont(font->ToQFont());
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    UpdateIndicatorWidth();
 }
 
 TLwDBGrid::~TLwDBGrid()

@@ -14,6 +14,7 @@
 
 class TLwDataSource;
 class TLwDBGridModel;
+class TLwFontLink;
 class TLwDBGrid;
 
 // The indicator column of the data grid: the current-row arrow, a check box
@@ -154,8 +155,11 @@ private:
     bool IsHighlighted(int row, int column) const;
     void SetMark(int bookmark, bool on);
     void MarksChanged();
+    // The common grid font, once the user has one.
+    void ApplyGridFont();
 
     std::unique_ptr<ILwDBGrid> interface_;
+    std::unique_ptr<TLwFontLink> fontLink_;
     TLwDBGridModel* model_;
     TLwGridIndicator* indicator_;
     bool allowEdit_ = false;

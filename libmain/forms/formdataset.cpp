@@ -6,6 +6,7 @@
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/forms/childformavto.h"
+#include "libmain/forms/lwformini.h"
 #include "libmain/forms/lwformlist.h"
 #include "libmain/forms/validate.h"
 #include "libmain/records/fldrec.h"
@@ -37,6 +38,7 @@ TFormDataSet::TFormDataSet(QWidget* parent)
     : QDialog(parent),
       query_(std::make_unique<TLwQuery>()),
       source_(new TLwDataSource(this)),
+      formIni_(new TLwFormIni(this, false)),
       order_(std::make_unique<TSetOrder>(QString::fromLatin1(metaObject()->className()), QStringLiteral("Order"))),
       flt_(new TDBFlt(this))
 {
@@ -53,6 +55,29 @@ TFormDataSet::TFormDataSet(QWidget* parent)
     connect(source_, &TLwDataSource::closed, this, [this] { UpdateActions(true); });
     connect(source_, &TLwDataSource::dataChanged, this, [this] { UpdateActions(true); });
     connect(source_, &TLwDataSource::dataSetReplaced, this, [this] { UpdateActions(true); });
+}
+
+namespace {
+
+TListRunner g_listRunner;
+
+} // namespace
+
+TListRunner SetListRunner(TListRunner runner)
+{
+    TListRunner previous = std::move(g_listRunner);
+    g_listRunner = std::move(runner);
+    return previous;
+}
+
+QString TFormDataSet::GetSubType() const
+{
+    return formIni_->SubType();
+}
+
+void TFormDataSet::SetSubType(const QString& subType)
+{
+    formIni_->SetSubType(subType);
 }
 
 TFormDataSet::~TFormDataSet()
@@ -150,7 +175,7 @@ int TFormDataSet::Execute()
         activateWindow();
         return 0;
     }
-    const int answer = exec();
+    const int answer = g_listRunner ? g_listRunner(*this) : exec();
     int result = 0;
     if (answer == QDialog::Accepted) {
         result = 1;
@@ -519,6 +544,12 @@ void TFormDataSet::UpdateActions(bool enabled)
         UpdateActionState(a, enabled);
 }
 
+void TFormDataSet::UpdateActionsFor(const QList<QAction*>& actions, bool enabled)
+{
+    for (QAction* a : actions)
+        UpdateActionState(a, enabled);
+}
+
 void TFormDataSet::UpdateActionState(QAction* action, bool enabled)
 {
     if (action->menu())
@@ -639,14 +670,17 @@ void TFormDataSet::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     case 3:
+        formIni_->SaveIfAutoSave();
         event->ignore();
         showMinimized();
         return;
     case 2:
+        formIni_->SaveIfAutoSave();
         event->accept();
         deleteLater();
         return;
     default:
+        formIni_->SaveIfAutoSave();
         QDialog::closeEvent(event);
     }
 }

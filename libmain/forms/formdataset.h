@@ -22,6 +22,7 @@ class QCloseEvent;
 class QShowEvent;
 class TChildFormAvto;
 class TDBFlt;
+class TLwFormIni;
 class TLwVirtualDatabase;
 
 class TFormDataSet;
@@ -62,6 +63,11 @@ TCardClass CardClassOf()
     return {QByteArray(T::staticMetaObject.className()), [](QWidget* owner) -> QDialog* { return new T(owner); }};
 }
 using TFormNotifyEvent = std::function<void(TFormDataSet* sender)>;
+// How Execute runs a list window modally; tests drive the window instead of
+// waiting on it. Answers the dialog's result. Returns the previous runner;
+// nullptr restores exec().
+using TListRunner = std::function<int(TFormDataSet& list)>;
+TListRunner SetListRunner(TListRunner runner);
 
 // The base of every window that shows a list of rows of the database: the
 // list query and its data source, the sort order, the key of "its" row, the
@@ -173,6 +179,12 @@ public:
     bool OrderItemsPending = false;
     virtual QString GetIniSection() const;
 
+    // The window's settings: size and state in the per-user settings under
+    // the sub-type, switched on when the window is first shown.
+    TLwFormIni* FormIni() const { return formIni_; }
+    QString GetSubType() const;
+    virtual void SetSubType(const QString& subType);
+
     // Keys. KeyValue is the key to locate after the next open, not a live
     // copy of the current row.
     virtual void SetKeyFieldName(const QString& names);
@@ -200,8 +212,10 @@ public:
     TActionSet GetOperations() const { return operations_; }
     virtual void SetOperations(const TActionSet& operations);
     virtual bool CanView() const { return rights_.test(kOpView); }
-    void CollectOperations();
-    void ApplyRights();
+    virtual void CollectOperations();
+    virtual void ApplyRights();
+    // The group rule of UpdateActions over other actions (menu bars).
+    void UpdateActionsFor(const QList<QAction*>& actions, bool enabled);
     virtual void UpdateActions(bool enabled);
     virtual void ActionStateChanging(QAction* action, bool& enabled)
     {
@@ -301,6 +315,7 @@ private:
 
     std::unique_ptr<TLwQuery> query_;
     TLwDataSource* source_;
+    TLwFormIni* formIni_;
     std::unique_ptr<TSetOrder> order_;
     TDBFlt* flt_;
     std::unique_ptr<TTableRec> ownedRec_;

@@ -3,9 +3,14 @@
 #include "libmain/comp/dmbmp.h"
 #include "libmain/comp/gridexport.h"
 #include "libmain/comp/gridtemplate.h"
+#include "libmain/comp/gridtoolbarstyle.h"
 #include "libmain/comp/ilwdbgrid.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
+#include "libmain/forms/formfind.h"
+#include "libmain/forms/gridcolsset.h"
+#include "libmain/forms/gridorderby.h"
+#include "libmain/forms/lwformini.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/util/gui/clipboard.h"
@@ -23,6 +28,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -43,7 +49,8 @@ Qt::KeyboardModifiers ShiftState(Qt::KeyboardModifiers modifiers)
 
 TGridCustomDataSet::TGridCustomDataSet(QWidget* parent) : TFormDataSet(parent)
 {
-    auto* layout = new QVBoxLayout(this);
+    layout_ = new QBoxLayout(QBoxLayout::TopToBottom, this);
+    auto* layout = layout_;
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     panelGrid_ = new QWidget(this);
@@ -54,7 +61,10 @@ TGridCustomDataSet::TGridCustomDataSet(QWidget* parent) : TFormDataSet(parent)
     buttonBar_ = new QToolBar(QStringLiteral("Панель управления"), this);
     buttonBar_->setObjectName(QStringLiteral("ButtonBar"));
     buttonBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    buttonBar_->setProperty(kUserStyleProperty, true);
     layout->addWidget(buttonBar_);
+    toolBarStyle_ = new TGridToolBarStyle(this);
+    toolBarStyle_->UseCommon();
 
     AddButton("BtnAdd", 1001, QStringLiteral("Добавить"), QStringLiteral("Добавить (Ins)"), 43);
     AddButton("BtnCopy", 2008, QStringLiteral("Копия"), QStringLiteral("Копировать (Ctrl+Ins)"), 44);
@@ -388,8 +398,125 @@ void TGridCustomDataSet::ShowSetup()
         Reopen();
     if (ILwDBGrid* grid = GetGrid(); grid && GetOperations().test(kOpSelect) && grid->GetSelectedCount() == 1)
         grid->ClearSelection();
+    try {
+        FormIni()->SetAutoSave(true);
+        toolBarStyle_->LoadFromIni(GetSubType());
+        if (!isWindow())
+            toolBarStyle_->SetDef(true);
+    } catch (...) {
+        if (buttonBar_->property(kUserStyleProperty).toBool())
+            ApplyToolBarStyle();
+        throw;
+    }
+    if (buttonBar_->property(kUserStyleProperty).toBool())
+        ApplyToolBarStyle();
     if (IsTopLevel())
         SetCursorMode(ReadCursorMode());
+}
+
+TToolItemGroup* TGridCustomDataSet::ActionGroup() const
+{
+    return actionGroup_;
+}
+
+void TGridCustomDataSet::SetSubType(const QString& subType)
+{
+    TFormDataSet::SetSubType(subType);
+    SetTemplateName(subType);
+}
+
+void TGridCustomDataSet::ApplyToolBarStyle()
+{
+    if (!buttonBar_->property(kUserStyleProperty).toBool())
+        return;
+    const bool visible = toolBarStyle_->GetVisible();
+    buttonBar_->setUpdatesEnabled(false);
+    if (!visible)
+        buttonBar_->hide();
+    DockToolBar(toolBarStyle_->GetDockSide());
+    if (visible)
+        MoveMenuItemsToToolbar(buttonBar_, popupMenu_, actionGroup_);
+    else
+        MoveToolbarItemsToMenu(buttonBar_, popupMenu_, actionGroup_);
+    const int display = toolBarStyle_->GetDisplayMode();
+    Qt::ToolButtonStyle mode = Qt::ToolButtonTextBesideIcon;
+    if (display == TGridToolBarStyle::dfCaptions)
+        mode = Qt::ToolButtonTextOnly;
+    else if (display == TGridToolBarStyle::dfImages)
+        mode = Qt::ToolButtonIconOnly;
+    SetItemsDisplay(mode, toolBarStyle_->GetFlat());
+    if (visible)
+        buttonBar_->show();
+    buttonBar_->setUpdatesEnabled(true);
+}
+
+void TGridCustomDataSet::SetItemsDisplay(Qt::ToolButtonStyle mode, bool flat)
+{
+    buttonBar_->setToolButtonStyle(mode);
+    for (QAction* action : buttonBar_->actions()) {
+        auto* button = qobject_cast<QToolButton*>(buttonBar_->widgetForAction(action));
+        if (!button)
+            continue;
+        button->setAutoRaise(flat);
+        // An item without an image shows its text whatever the mode.
+        if (action->icon().isNull() && mode == Qt::ToolButtonIconOnly)
+            button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
+}
+
+void TGridCustomDataSet::DockToolBar(int side)
+{
+    // A docked list cannot float its bar: the bar goes to the bottom.
+    if (side == TGridToolBarStyle::alFloat && !isWindow())
+        side = TGridToolBarStyle::alBottom;
+    const bool wasFloating = buttonBar_->isWindow();
+    if (side == TGridToolBarStyle::alFloat) {
+        if (!wasFloating) {
+            layout_->removeWidget(buttonBar_);
+            buttonBar_->setParent(this, Qt::Tool | Qt::FramelessWindowHint);
+            buttonBar_->setOrientation(Qt::Horizontal);
+        }
+        if (toolBarStyle_->FloatWidth > 0)
+            buttonBar_->resize(toolBarStyle_->FloatWidth, buttonBar_->sizeHint().height());
+        buttonBar_->move(toolBarStyle_->FloatLeft, toolBarStyle_->FloatTop);
+        toolBarSide_ = side;
+        return;
+    }
+    if (wasFloating) {
+        buttonBar_->setParent(this, Qt::Widget);
+        layout_->addWidget(buttonBar_);
+    }
+    // The bar is the layout's second item: the direction puts it on its side.
+    switch (side) {
+    case TGridToolBarStyle::alTop:
+        layout_->setDirection(QBoxLayout::BottomToTop);
+        break;
+    case TGridToolBarStyle::alLeft:
+        layout_->setDirection(QBoxLayout::RightToLeft);
+        break;
+    case TGridToolBarStyle::alRight:
+        layout_->setDirection(QBoxLayout::LeftToRight);
+        break;
+    default:
+        side = TGridToolBarStyle::alBottom;
+        layout_->setDirection(QBoxLayout::TopToBottom);
+    }
+    buttonBar_->setOrientation(
+        side == TGridToolBarStyle::alLeft || side == TGridToolBarStyle::alRight ? Qt::Vertical : Qt::Horizontal);
+    toolBarSide_ = side;
+}
+
+void TGridCustomDataSet::SaveToolBarStyle()
+{
+    if (isWindow())
+        toolBarStyle_->SetDef(false);
+    toolBarStyle_->Visible = actionGroup_.isNull();
+    toolBarStyle_->Align = toolBarSide_;
+    if (buttonBar_->isWindow()) {
+        toolBarStyle_->FloatLeft = buttonBar_->x();
+        toolBarStyle_->FloatTop = buttonBar_->y();
+        toolBarStyle_->FloatWidth = buttonBar_->width();
+    }
 }
 
 bool TGridCustomDataSet::RunCard(int code, QDialog* card)
@@ -680,14 +807,40 @@ bool TGridCustomDataSet::SaveAsText()
 
 bool TGridCustomDataSet::ShowSettings(int page)
 {
-    Q_UNUSED(page);
-    return false;
+    BeforeAction();
+    bool result = false;
+    if (page == 1 && IsDataSetActive() && GetGrid()) {
+        // The columns change while the dialog runs: there is nothing to read
+        // again afterwards.
+        TGridColsSet dialog(this);
+        dialog.SetListWindow(this);
+        dialog.Execute();
+        UpdateMenus();
+    } else if (page == 2 && GetOperations().test(kOpSort) && Order().Count() > 0) {
+        TGridOrderBy dialog(this);
+        dialog.SetOrder(&Order());
+        result = dialog.Execute() != 0;
+        if (TLwIniFile* ini = UserSettings(); result && Order().AutoSave && ini)
+            Order().SaveToIni(*ini);
+    }
+    if (ILwDBGrid* grid = GetGrid(); grid && (isActiveWindow() || !isWindow()))
+        grid->GetControl()->setFocus();
+    return result;
 }
 
 void TGridCustomDataSet::Find(bool first, const QString& character)
 {
-    Q_UNUSED(first);
-    Q_UNUSED(character);
+    ILwDBGrid* grid = GetGrid();
+    if (!grid)
+        return;
+    const QAction* select = Button(QStringLiteral("BtnSelect"));
+    const bool shown = select->isVisible();
+    const bool found = first ? ShowFindDialog(grid, shown, -1, character) : ShowFindNext(grid, shown, -1);
+    if (found && shown) {
+        grid->ClearSelection();
+        grid->SetCurrentRowSelected(true);
+        RunAction(kOpSelect, false);
+    }
 }
 
 void TGridCustomDataSet::closeEvent(QCloseEvent* event)
@@ -697,5 +850,7 @@ void TGridCustomDataSet::closeEvent(QCloseEvent* event)
         return;
     }
     SaveLayout();
+    if (buttonBar_->property(kUserStyleProperty).toBool())
+        toolBarStyle_->SaveToIni(GetSubType());
     TFormDataSet::closeEvent(event);
 }

@@ -6,7 +6,10 @@
 #include <QPointer>
 
 class ILwDBGrid;
+class QBoxLayout;
 class QMenu;
+class TGridToolBarStyle;
+class TToolItemGroup;
 class QToolBar;
 class TGridTemplate;
 class TLwQuery;
@@ -93,8 +96,27 @@ public:
 
     // Hooks of the commands that other windows complete.
     virtual bool FilterAction() { return false; }
-    virtual bool ShowSettings(int page);
+    // Pages 1 (columns) and 2 (sort order) run their dialog on this window;
+    // true when the user applied it.
+    bool ShowSettings(int page) override;
+    // first: the find dialog on the grid, with the character typed into it;
+    // else the last text again without the dialog (the dialog when there is
+    // none). A hit with the select button shown selects the row.
     virtual void Find(bool first, const QString& character);
+
+    // The tool bar's style: the common one until the window saves its own.
+    TGridToolBarStyle* ToolBarStyle() const { return toolBarStyle_; }
+    // Docks, shows or hides the tool bar as its style says; a hidden bar's
+    // items go to the top of the pop-up menu.
+    Q_INVOKABLE void ApplyToolBarStyle();
+    // 0 floating, 1 top, 2 bottom, 3 left, 4 right.
+    void DockToolBar(int side);
+    int ToolBarSide() const { return toolBarSide_; }
+    // The bar as it stands becomes the window's own style.
+    void SaveToolBarStyle();
+    // The group of tool-bar items moved into the pop-up menu, or nullptr.
+    TToolItemGroup* ActionGroup() const;
+    void SetSubType(const QString& subType) override;
 
     void UpdateMenus() override;
     void ShowSetup() override;
@@ -114,8 +136,14 @@ private:
     QAction* AddMenuItem(const char* name, int tag, const QString& caption, int image = -1);
     bool DataSetEditing() const;
 
+    void SetItemsDisplay(Qt::ToolButtonStyle mode, bool flat);
+
+    QBoxLayout* layout_;
     QWidget* panelGrid_;
     QToolBar* buttonBar_;
+    TGridToolBarStyle* toolBarStyle_;
+    QPointer<TToolItemGroup> actionGroup_;
+    int toolBarSide_ = 2;
     QMenu* popupMenu_;
     TGridTemplate* gridTemplate_;
     QPointer<QWidget> gridControl_;

@@ -1,6 +1,8 @@
 #include "libmain/forms/loginservices.h"
 
 #include "libmain/arm/customarm.h"
+#include "libmain/comp/gridtoolbarstyle.h"
+#include "libmain/comp/lwstyle.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/sortorder.h"
 #include "libmain/forms/gridalias.h"
@@ -25,7 +27,16 @@ void InstallLoginServices()
     };
 
     TArmServices& services = ArmServices();
-    services.ReadSettingsAndLogin = ReadSettingsAndLogin;
+    services.ReadSettingsAndLogin = [](TCustomArm& arm) {
+        const bool ok = ReadSettingsAndLogin(arm);
+        // The user's look of the program lives in the per-user file, which
+        // exists from here on.
+        if (UserSettings()) {
+            CommonStyle().Apply();
+            CommonToolBarStyle().LoadFromIni(QString());
+        }
+        return ok;
+    };
     services.LoginAgain = LoginAgain;
     services.ActivateProgramSettings = [](TLwDatabase& db) {
         SaveMainDb(db.AliasName());
@@ -41,5 +52,9 @@ void InstallLoginServices()
         return true;
     };
     services.SaveRecentUsers = [](TCustomArm&) { SaveRecentUsers(); };
-    services.SaveSessionSettings = [](TCustomArm&) { SaveSessionSettings(); };
+    services.SaveSessionSettings = [](TCustomArm&) {
+        SaveSessionSettings();
+        CommonStyle().Save();
+        CommonToolBarStyle().SaveToIni(QString());
+    };
 }

@@ -1,0 +1,114 @@
+#include "libmain/forms/gridorderby.h"
+
+#include "libmain/comp/gridtemplate.h"
+#include "libmain/db/sortorder.h"
+#include "libmain/memtable/mtable.h"
+
+#include <QAction>
+#include <QMenuBar>
+
+namespace {
+
+const QString kTicked = QStringLiteral("*");
+const QString kClear = QStringLiteral(" ");
+
+bool IsTicked(const QVariant& value)
+{
+    return value.toString().compare(kTicked, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+TGridOrderBy::TGridOrderBy(QWidget* parent) : TGridMTMark(parent)
+{
+    setObjectName(QStringLiteral("GridOrderBy"));
+    setWindowTitle(QStringLiteral("Сортировка"));
+    MenuBar()->hide();
+    GridTemplate()->Version = 1;
+    TMTable* table = MTable();
+    table->ClearFields();
+    table->AddField(QStringLiteral("Sid"), TFieldType::ftInteger)->SetVisible(false);
+    TMTableField* mark = table->AddField(QStringLiteral("Mark"), TFieldType::ftString, 1);
+    mark->SetDisplayLabel(QStringLiteral("Вкл"));
+    mark->SetDisplayWidth(3);
+    desc_ = table->AddField(QStringLiteral("Desc"), TFieldType::ftString, 1);
+    desc_->SetDisplayLabel(QStringLiteral("Обратная"));
+    desc_->SetDisplayWidth(3);
+    TMTableField* caption = table->AddField(QStringLiteral("Caption"), TFieldType::ftString, 255);
+    caption->SetDisplayLabel(QStringLiteral("Колонка"));
+    caption->SetDisplayWidth(20);
+    RebindFields();
+    Button(QStringLiteral("BtnMark"))->setText(QStringLiteral("Вкл/Выкл"));
+}
+
+void TGridOrderBy::SetOrder(TSetOrder* order)
+{
+    order_ = order;
+    ClearRows();
+}
+
+void TGridOrderBy::LoadRows()
+{
+    TMTable* table = MTable();
+    for (int i = 0; order_ && i < order_->Count(); ++i) {
+        const TOrderItem* item = order_->GetItem(i);
+        table->Append();
+        MTableSid()->SetValue(i);
+        MTableMark()->SetValue(item->Used ? kTicked : kClear);
+        desc_->SetValue(item->Desc ? kTicked : kClear);
+        MTableCaption()->SetValue(item->Caption);
+        table->Post();
+    }
+    SetAutoWidth(true);
+    SetAutoWidth(false);
+}
+
+bool TGridOrderBy::IsMarkField(int field) const
+{
+    return (desc_ && field == desc_->Index()) || TGridMTMark::IsMarkField(field);
+}
+
+void TGridOrderBy::ToggleMark(int field)
+{
+    if (desc_ && field == desc_->Index() && HasRows()) {
+        TMTable* table = MTable();
+        table->Edit();
+        try {
+            desc_->SetValue(IsTicked(desc_->Value()) ? kClear : kTicked);
+            table->Post();
+        } catch (...) {
+            table->Cancel();
+            throw;
+        }
+    }
+    TGridMTMark::ToggleMark(field);
+}
+
+void TGridOrderBy::AcceptMarks()
+{
+    if (!order_)
+        return;
+    TMTable* table = MTable();
+    struct Row {
+        TOrderItem* item;
+        bool ticked;
+    };
+    QList<Row> ticked;
+    QList<Row> others;
+    const int sidColumn = MTableSid()->Index();
+    for (int row = 0; row < table->RowCount(); ++row) {
+        const int sid = table->RowValue(row, sidColumn).toInt();
+        if (sid < 0 || sid >= order_->Count())
+            continue;
+        TOrderItem* item = order_->GetItem(sid);
+        item->Desc = IsTicked(table->RowValue(row, desc_->Index()));
+        const bool on = IsTicked(table->RowValue(row, MTableMark()->Index()));
+        (on ? ticked : others).append({item, on});
+    }
+    // The items are taken before any moves: moving changes the indexes.
+    const QList<Row> sequence = ticked + others;
+    for (int i = 0; i < sequence.size(); ++i) {
+        sequence[i].item->SetIndex(i);
+        sequence[i].item->Used = sequence[i].ticked;
+    }
+}
