@@ -13,7 +13,6 @@
 #include "platform/exception.h"
 
 #include <QAction>
-#include <QColorDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -21,8 +20,6 @@
 #include <QToolButton>
 
 namespace {
-
-TColorChooser g_chooser;
 
 const QString kTicked = QStringLiteral("*");
 
@@ -36,13 +33,6 @@ bool IsTicked(const QVariant& value)
 TColor FromQColor(const QColor& color)
 {
     return color.red() | (color.green() << 8) | (color.blue() << 16);
-}
-
-TColorChooser SetColorChooser(TColorChooser chooser)
-{
-    TColorChooser previous = std::move(g_chooser);
-    g_chooser = std::move(chooser);
-    return previous;
 }
 
 TGridColsSet::TGridColsSet(QWidget* parent) : TGridMTMark(parent)
@@ -405,14 +395,7 @@ void TGridColsSet::ChooseColor()
         start = Qt::white;
     }
     QColor chosen;
-    bool ok = false;
-    if (g_chooser) {
-        ok = g_chooser(start, chosen);
-    } else {
-        chosen = QColorDialog::getColor(start, this);
-        ok = chosen.isValid();
-    }
-    if (!ok)
+    if (!::ChooseColor(start, chosen, this))
         return;
     editor_->hide();
     try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "libmain/comp/colorchooser.h"
 #include "libmain/comp/lwcolor.h"
 #include "libmain/forms/gridmtmark.h"
 
@@ -79,10 +80,5 @@ private:
     bool applyPending_ = false;
 };
 
-// The colour dialog of the column-set window; tests answer it without a
-// modal wait. Answers the chosen colour, or false. nullptr restores the
-// dialog; the previous one is returned.
-using TColorChooser = std::function<bool(const QColor& start, QColor& chosen)>;
-TColorChooser SetColorChooser(TColorChooser chooser);
 // The colour number of a Qt colour (0x00BBGGRR).
 TColor FromQColor(const QColor& color);

@@ -1,5 +1,8 @@
 #pragma once
 
+// The colour dialog is the program's own (SetColorChooser, ChooseColor).
+#include "libmain/comp/colorchooser.h"
+
 #include <QColor>
 #include <QList>
 
@@ -15,9 +18,3 @@ class QDialog;
 using TSqlDialogRunner = std::function<int(QDialog& dialog)>;
 TSqlDialogRunner SetSqlDialogRunner(TSqlDialogRunner runner);
 int RunSqlDialog(QDialog& dialog);
-
-// The colour dialog (any colour, custom colours offered and kept): true when
-// a colour was chosen. Replaceable like the dialogs above.
-using TColorChooser = std::function<bool(const QColor& start, QColor& chosen)>;
-TColorChooser SetColorChooser(TColorChooser chooser);
-bool ChooseColor(const QColor& start, QColor& chosen);
