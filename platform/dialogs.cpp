@@ -70,6 +70,12 @@ int IDialogs::MessageDlgDetailed(const QString& text, const QString& detail, TMs
     return MessageDlg(whole, type, buttons, caption);
 }
 
+bool IDialogs::InputChoice(const QString& caption, const QString& prompt, const QStringList& choices, QString& value)
+{
+    Q_UNUSED(choices);
+    return InputQuery(caption, prompt, value);
+}
+
 IDialogs& Dialogs()
 {
     return *g_current;

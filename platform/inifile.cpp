@@ -456,6 +456,52 @@ void IniFile::EraseSection(const QString& section)
     });
 }
 
+void IniFile::ReplaceSection(const QString& section, const QStringList& lines)
+{
+    ModifyFile(*cache_, fileName_, [&](Document& doc) {
+        QList<Line> body;
+        for (const QString& line : lines) {
+            const qsizetype eq = line.indexOf(u'=');
+            const QString ident = eq < 0 ? line : line.left(eq);
+            const QString value = eq < 0 ? QString() : line.mid(eq + 1);
+            body.append(doc.Parse(doc.Encode(ident.trimmed()) + '=' + doc.Encode(value)));
+        }
+        const qsizetype header = doc.FindSection(section);
+        if (header < 0) {
+            if (body.isEmpty())
+                return false;
+            doc.Lines().append(doc.Parse('[' + doc.Encode(section.trimmed()) + ']'));
+            doc.Lines().append(body);
+            return true;
+        }
+        bool changed = false;
+        for (qsizetype later = doc.FindSection(section, header + 1); later >= 0;
+             later = doc.FindSection(section, later)) {
+            doc.Lines().remove(later, doc.SectionEnd(later) - later);
+            changed = true;
+        }
+        const qsizetype end = doc.SectionEnd(header);
+        if (body.isEmpty()) {
+            doc.Lines().remove(header, end - header);
+            return true;
+        }
+        qsizetype keysEnd = header + 1;
+        for (qsizetype i = header + 1; i < end; ++i) {
+            if (doc.Lines()[i].kind == LineKind::Key)
+                keysEnd = i + 1;
+        }
+        bool same = keysEnd - header - 1 == body.size();
+        for (qsizetype i = 0; same && i < body.size(); ++i)
+            same = doc.Lines()[header + 1 + i].raw == body[i].raw;
+        if (same)
+            return changed;
+        doc.Lines().remove(header + 1, keysEnd - header - 1);
+        for (qsizetype i = 0; i < body.size(); ++i)
+            doc.Lines().insert(header + 1 + i, body[i]);
+        return true;
+    });
+}
+
 QStringList IniFile::ReadSections() const
 {
     return Snapshot(*cache_, fileName_)->SectionNames();

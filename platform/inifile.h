@@ -79,6 +79,13 @@ public:
     // WriteString for every entry, in order, as one write of the file.
     void WriteStrings(const QList<Entry>& entries);
 
+    // Makes lines ("key=value", split at the first "=") the keys of the
+    // section, in their order, as one write. The section keeps its place in
+    // the file (a new one goes at the end), and blank lines and comments
+    // after its last key stay; later copies of the section are removed. No
+    // lines removes the section.
+    void ReplaceSection(const QString& section, const QStringList& lines);
+
     // Names of all sections in file order, each once (the spelling of its
     // first appearance).
     virtual QStringList ReadSections() const;

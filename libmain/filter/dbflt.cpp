@@ -1,6 +1,7 @@
 #include "libmain/filter/dbflt.h"
 
 #include "libmain/filter/fltfield.h"
+#include "libmain/filter/fltinilist.h"
 #include "libmain/settings/programsettings.h"
 #include "libmain/util/sqltext.h"
 #include "libmain/util/strutils.h"
@@ -82,6 +83,7 @@ TDBFlt::TDBFlt(QObject* owner) : QObject(owner), AutoSaveDefault(GlbOptions().Va
 
 TDBFlt::~TDBFlt()
 {
+    StoreFltCurrentConfig(this);
     cacheField_ = nullptr;
     std::vector<TFltField*> fields;
     fields.swap(fields_);
@@ -99,6 +101,8 @@ void TDBFlt::SetAutoRead(bool value)
 
 void TDBFlt::SetCanSave(bool value)
 {
+    if (!value)
+        StoreFltCurrentConfig(this);
     canSave_ = value;
     if (!value)
         autoRead_ = false;
@@ -115,6 +119,7 @@ void TDBFlt::SetIdent(const QString& ident)
     ident_ = ident;
     Configured = false;
     CurrentConfig = -1;
+    IniKey.clear();
 }
 
 void TDBFlt::SetName(const QString& name)

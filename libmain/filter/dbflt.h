@@ -39,7 +39,8 @@ public:
     // only while CanSave is on.
     bool AutoRead() const { return autoRead_; }
     void SetAutoRead(bool value);
-    // Configurations may be saved; switching it off switches AutoRead off.
+    // Configurations may be saved; switching it off remembers the current
+    // configuration for the next filter of the key and switches AutoRead off.
     bool CanSave() const { return canSave_; }
     void SetCanSave(bool value);
     TFltExpand AllExpand = fexAll;
@@ -50,6 +51,9 @@ public:
     // Kept for the filter files: the saved configuration in force (-1 none).
     bool Configured = false;
     int CurrentConfig = -1;
+    // The section key under which the filter was set up (LoadFltConfig); it
+    // stays known while the owner window is being destroyed.
+    QString IniKey;
 
     TFltOnSqlValue OnSqlValue;
     TOnSQLCaption OnFieldSqlCaption;
@@ -66,7 +70,8 @@ public:
 
     QString Ident() const { return ident_; }
     // Refused with a message while the filter is configured and its owner
-    // window is visible; otherwise also resets Configured and CurrentConfig.
+    // window is visible; otherwise also resets Configured, CurrentConfig and
+    // IniKey.
     virtual void SetIdent(const QString& ident);
     // Renames the fields that carry the old name at their start.
     void SetName(const QString& name);

@@ -5,6 +5,7 @@
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltinilist.h"
 #include "libmain/forms/childformavto.h"
 #include "libmain/forms/lwformini.h"
 #include "libmain/forms/lwformlist.h"
@@ -205,6 +206,11 @@ bool TFormDataSet::CheckCanOpen()
     }
     UpdateMenus();
     return true;
+}
+
+void TFormDataSet::InitFilter()
+{
+    LoadFltConfig(flt_);
 }
 
 bool TFormDataSet::AskFilter()

@@ -143,7 +143,8 @@ public:
     // Asks the filter's values before a filtered list opens: false when the
     // filter has no fields or the user cancels (ShowSettings(3)).
     virtual bool AskFilter();
-    virtual void InitFilter() {}
+    // Restores the filter's saved configuration (LoadFltConfig).
+    virtual void InitFilter();
     // Pages: 1 columns, 2 sort order, 3 filter, any other the style; the
     // grid windows have them.
     virtual bool ShowSettings(int page)

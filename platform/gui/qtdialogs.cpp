@@ -157,11 +157,18 @@ int QtDialogs::MessageDlgDetailed(const QString& text, const QString& detail, TM
     return answer;
 }
 
-bool QtDialogs::InputQuery(const QString& caption, const QString& prompt, QString& value)
+namespace {
+
+// A line question; choices, when given, are offered in an editable list.
+bool AskLine(const QString& caption, const QString& prompt, const QStringList* choices, QString& value)
 {
     auto dialog = std::make_unique<QInputDialog>();
     dialog->setWindowTitle(caption);
     dialog->setLabelText(prompt);
+    if (choices) {
+        dialog->setComboBoxItems(*choices);
+        dialog->setComboBoxEditable(true);
+    }
     dialog->setTextValue(value);
     dialog->setOkButtonText(QStringLiteral("OK"));
     dialog->setCancelButtonText(QStringLiteral("Отмена"));
@@ -172,6 +179,19 @@ bool QtDialogs::InputQuery(const QString& caption, const QString& prompt, QStrin
         return false;
     value = entered;
     return true;
+}
+
+} // namespace
+
+bool QtDialogs::InputQuery(const QString& caption, const QString& prompt, QString& value)
+{
+    return AskLine(caption, prompt, nullptr, value);
+}
+
+bool QtDialogs::InputChoice(const QString& caption, const QString& prompt, const QStringList& choices,
+                            QString& value)
+{
+    return AskLine(caption, prompt, &choices, value);
 }
 
 std::unique_ptr<QFileDialog> CreateFileDialog(bool save, const QString& caption, const QString& dir,

@@ -18,6 +18,9 @@ public:
     int MessageDlgDetailed(const QString& text, const QString& detail, TMsgDlgType type, TMsgDlgButtons buttons,
                            const QString& caption = QString()) override;
     bool InputQuery(const QString& caption, const QString& prompt, QString& value) override;
+    // An editable drop-down list of the choices.
+    bool InputChoice(const QString& caption, const QString& prompt, const QStringList& choices,
+                     QString& value) override;
     QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString SaveFileName(const QString& caption, const QString& dir, const QString& filter) override;
     QString ChooseFolder(const QString& caption, const QString& dir) override;

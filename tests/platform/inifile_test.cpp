@@ -392,3 +392,21 @@ TEST_F(IniFileTest, many_values_go_in_one_write)
     EXPECT_EQ(ReadBytes(),
               Crlf({"[A]", "a=1", "[B]", "x=1", "; note", "y=20", "z=3", "[C]", "c=1", "[D]", "d=4", "e=5"}));
 }
+
+TEST_F(IniFileTest, replacing_a_section_keeps_its_place_and_the_lines_after_its_keys)
+{
+    WriteLines({QStringLiteral("[Первая]"), QStringLiteral("a=1"), QStringLiteral("b=2"), QString(),
+                QStringLiteral("[Вторая]"), QStringLiteral("c=3"), QStringLiteral("[первая]"), QStringLiteral("z=9")});
+    IniFile ini(Path());
+    ini.ReplaceSection(QStringLiteral("ПЕРВАЯ"), {QStringLiteral("x=значение=с равенством"), QStringLiteral("a=1")});
+    EXPECT_EQ(ReadBytes(), Crlf({QStringLiteral("[Первая]"), QStringLiteral("x=значение=с равенством"),
+                                 QStringLiteral("a=1"), QString(), QStringLiteral("[Вторая]"), QStringLiteral("c=3")}));
+    const QByteArray before = ReadBytes();
+    ini.ReplaceSection(QStringLiteral("Первая"), {QStringLiteral("x=значение=с равенством"), QStringLiteral("a=1")});
+    EXPECT_EQ(ReadBytes(), before) << "the same keys change nothing";
+
+    ini.ReplaceSection(QStringLiteral("Третья"), {QStringLiteral("k=v")});
+    ini.ReplaceSection(QStringLiteral("Первая"), {});
+    EXPECT_EQ(ini.ReadSections(), (QStringList{QStringLiteral("Вторая"), QStringLiteral("Третья")}));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("Третья"), QStringLiteral("k"), QString()), QStringLiteral("v"));
+}
