@@ -439,6 +439,24 @@ TDateTime StateStrToDate(const QString& text)
     return TDateTime::FromQDate(date);
 }
 
+TDateTime StateStrToTime(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return TDateTime();
+    const QTime time = QTime::fromString(t, u"HH:mm:ss");
+    if (!time.isValid())
+        throw EFltError(QStringLiteral("\"%1\" не является временем").arg(text));
+    return TDateTime::FromTime(time.hour(), time.minute(), time.second());
+}
+
+QString StateTimeToStr(TDateTime value)
+{
+    if (value.IsZero())
+        return QString();
+    return value.ToQTime().toString(u"HH:mm:ss");
+}
+
 QString StateBool(bool value)
 {
     return value ? QStringLiteral("1") : QStringLiteral("0");

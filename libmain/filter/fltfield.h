@@ -237,5 +237,10 @@ int StateStrToInt(const QString& text);
 // A day written as "DD.MM.YYYY"; a blank text is the zero date. Throws
 // EFltError naming the text when it is not such a day.
 TDateTime StateStrToDate(const QString& text);
+// A time of day written as "HH:MM:SS"; a blank text is midnight (0). Throws
+// EFltError naming the text when it is not such a time.
+TDateTime StateStrToTime(const QString& text);
+// Hours, minutes and seconds as two digits each joined by ":"; empty for 0.
+QString StateTimeToStr(TDateTime value);
 // "0"/"1".
 QString StateBool(bool value);

@@ -72,8 +72,24 @@ QString TFltNumeric::GetRowTitle(int row) const
     if (row == 0)
         return Title();
     if (Visible())
-        return row == 1 ? QStringLiteral("Минимум ") : QStringLiteral("Максимум");
+        return BoundTitle(row);
     return row == 1 ? Title() : QString();
+}
+
+QString TFltNumeric::BoundTitle(int row) const
+{
+    return row == 1 ? QStringLiteral("Минимум ") : QStringLiteral("Максимум");
+}
+
+void TFltNumeric::RangeWords(bool inverted, QString& lower, QString& upper) const
+{
+    lower = inverted ? QStringLiteral("до ") : QStringLiteral("от ");
+    upper = inverted ? QStringLiteral(" и от ") : QStringLiteral(" до ");
+}
+
+QString TFltNumeric::ValueKey(int index) const
+{
+    return index == 0 ? QStringLiteral("LeftValue") : QStringLiteral("RightValue");
 }
 
 QString TFltNumeric::GetRowText(int row) const
@@ -82,12 +98,14 @@ QString TFltNumeric::GetRowText(int row) const
         return FormatValue(row - 1);
     if (simple_)
         return FormatValue(0);
-    const bool inverted = GetInverted();
+    QString lowerWord;
+    QString upperWord;
+    RangeWords(GetInverted(), lowerWord, upperWord);
     QString text;
     if (boundOn_[0])
-        text = (inverted ? QStringLiteral("до ") : QStringLiteral("от ")) + FormatValue(0);
+        text = lowerWord + FormatValue(0);
     if (boundOn_[1])
-        text += (inverted ? QStringLiteral(" и от ") : QStringLiteral(" до ")) + FormatValue(1);
+        text += upperWord + FormatValue(1);
     return text;
 }
 
@@ -192,17 +210,16 @@ bool TFltNumeric::SaveState(QStringList& lines)
     TFltField::SaveState(lines);
     lines << QStringLiteral("LeftBound=") + StateBool(boundOn_[0])
           << QStringLiteral("RightBound=") + StateBool(boundOn_[1])
-          << QStringLiteral("IncludeBound=") + StateBool(IncBounds) << QStringLiteral("LeftValue=") + StateValueText(0)
-          << QStringLiteral("RightValue=") + StateValueText(1);
+          << QStringLiteral("IncludeBound=") + StateBool(IncBounds) << ValueKey(0) + u'=' + StateValueText(0)
+          << ValueKey(1) + u'=' + StateValueText(1);
     return true;
 }
 
 bool TFltNumeric::LoadState(const QStringList& lines, bool& partial)
 {
     QString text;
-    const char* const valueKeys[] = {"LeftValue", "RightValue"};
     for (int i = 0; i < 2; ++i) {
-        if (FindStateValue(lines, QLatin1String(valueKeys[i]), text))
+        if (FindStateValue(lines, ValueKey(i), text))
             values_[i] = StateTextValue(text);
         else
             partial = true;

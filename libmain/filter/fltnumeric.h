@@ -51,6 +51,12 @@ protected:
     virtual QString CompareExpr() const { return GetQualifiedName(); }
     // The keyword of the lower bound in row 0.
     virtual QString FromWord() const { return QStringLiteral("от"); }
+    // The titles of the detail rows 1 and 2 while Visible is on.
+    virtual QString BoundTitle(int row) const;
+    // The words before the lower and the upper value in row 0 of a range.
+    virtual void RangeWords(bool inverted, QString& lower, QString& upper) const;
+    // The state keys of the lower (0) and the upper (1) value.
+    virtual QString ValueKey(int index) const;
     // The state form of a value, and back (throws EFltError).
     virtual QString StateValueText(int index) const = 0;
     virtual QVariant StateTextValue(const QString& text) const = 0;

@@ -3,9 +3,12 @@
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltbits.h"
 #include "libmain/filter/fltboolean.h"
+#include "libmain/filter/fltdate.h"
+#include "libmain/filter/fltdatelist.h"
 #include "libmain/filter/fltlook.h"
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/filter/fltselectvalue.h"
+#include "libmain/filter/flttime.h"
 #include "libmain/util/componentname.h"
 
 #include <algorithm>
@@ -61,6 +64,8 @@ TFltRegList& FltRegList()
 void RegisterFltFields()
 {
     TFltRegList& list = FltRegList();
+    list.Add(QStringLiteral("Дата (диапазон)"), QStringLiteral("TFltDate"), Factory<TFltDate>());
+    list.Add(QStringLiteral("Дата (простая)"), QStringLiteral("TFltDateSimple"), Factory<TFltDateSimple>());
     list.Add(QStringLiteral("Набор"), QStringLiteral("TFltBits"), Factory<TFltBits>());
     list.Add(QStringLiteral("Вещественное (диапазон)"), QStringLiteral("TFltReal"), Factory<TFltReal>());
     list.Add(QStringLiteral("Вещественное (простое)"), QStringLiteral("TFltRealSimple"), Factory<TFltRealSimple>());
@@ -70,8 +75,14 @@ void RegisterFltFields()
     list.Add(QStringLiteral("Логическое"), QStringLiteral("TFltBoolean"), Factory<TFltBoolean>());
     list.Add(QStringLiteral("Составное"), QStringLiteral("TFltLook"), Factory<TFltLook>());
     list.Add(QString(), QStringLiteral("TFltSelectValue"), Factory<TFltSelectValue>());
+    list.Add(QStringLiteral("Время (диапазон)"), QStringLiteral("TFltTime"), Factory<TFltTime>());
+    list.Add(QStringLiteral("Время (простое)"), QStringLiteral("TFltTimeSimple"), Factory<TFltTimeSimple>());
+    list.Add(QStringLiteral("Период (диапазон)"), QStringLiteral("TFltPeriod"), Factory<TFltPeriod>());
+    list.Add(QStringLiteral("Период (простой)"), QStringLiteral("TFltPeriodSimple"), Factory<TFltPeriodSimple>());
     list.Add(QStringLiteral("Проставленное значение"), QStringLiteral("TFltExist"), Factory<TFltExist>());
     list.Add(QString(), QStringLiteral("TFltLast"), Factory<TFltLast>());
+    list.Add(QString(), QStringLiteral("TFltDateList"), Factory<TFltDateList>());
+    list.Add(QString(), QStringLiteral("TFltDateListSimple"), Factory<TFltDateListSimple>());
 }
 
 TFltField* PlaceFltField(TFltField* field, TDBFlt* filter, TFltField* group, const QString& fieldName,
