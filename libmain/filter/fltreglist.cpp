@@ -7,7 +7,9 @@
 #include "libmain/filter/fltdatelist.h"
 #include "libmain/filter/fltlook.h"
 #include "libmain/filter/fltnumeric.h"
+#include "libmain/filter/fltselect.h"
 #include "libmain/filter/fltselectvalue.h"
+#include "libmain/filter/fltspr.h"
 #include "libmain/filter/flttime.h"
 #include "libmain/util/componentname.h"
 
@@ -73,6 +75,7 @@ void RegisterFltFields()
     list.Add(QStringLiteral("Целое (простое)"), QStringLiteral("TFltIntSimple"), Factory<TFltIntSimple>());
     list.Add(QStringLiteral("Строка"), QStringLiteral("TFltString"), Factory<TFltString>());
     list.Add(QStringLiteral("Логическое"), QStringLiteral("TFltBoolean"), Factory<TFltBoolean>());
+    list.Add(QStringLiteral("Ссылка"), QStringLiteral("TFltSelect"), Factory<TFltSelect>());
     list.Add(QStringLiteral("Составное"), QStringLiteral("TFltLook"), Factory<TFltLook>());
     list.Add(QString(), QStringLiteral("TFltSelectValue"), Factory<TFltSelectValue>());
     list.Add(QStringLiteral("Время (диапазон)"), QStringLiteral("TFltTime"), Factory<TFltTime>());
@@ -80,6 +83,7 @@ void RegisterFltFields()
     list.Add(QStringLiteral("Период (диапазон)"), QStringLiteral("TFltPeriod"), Factory<TFltPeriod>());
     list.Add(QStringLiteral("Период (простой)"), QStringLiteral("TFltPeriodSimple"), Factory<TFltPeriodSimple>());
     list.Add(QStringLiteral("Проставленное значение"), QStringLiteral("TFltExist"), Factory<TFltExist>());
+    list.Add(QStringLiteral("Справочник и наименование"), QStringLiteral("TFltSpr"), Factory<TFltSpr>());
     list.Add(QString(), QStringLiteral("TFltLast"), Factory<TFltLast>());
     list.Add(QString(), QStringLiteral("TFltDateList"), Factory<TFltDateList>());
     list.Add(QString(), QStringLiteral("TFltDateListSimple"), Factory<TFltDateListSimple>());
@@ -118,6 +122,23 @@ TFltString* AddFltString(TDBFlt* filter, TFltField* group, int position, TFltStr
     PlaceFltField(field, filter, group, fieldName, prefix, title, name, position);
     field->SetOptions(options | fsoAstAsLike);
     field->SetIsOn(false);
+    return field;
+}
+
+TFltSelect* AddFltSelect(TDBFlt* filter, TFltField* group, int position, const QString& className, bool multiSelect,
+                         int refNumber, const QString& fieldName, const QString& prefix, const QString& title,
+                         const QString& name)
+{
+    const QString caption = multiSelect ? title + QStringLiteral("...") : title;
+    TFltField* created = className.isEmpty() ? nullptr : FltRegList().Create(className, filter);
+    auto* field = dynamic_cast<TFltSelect*>(created);
+    if (!field) {
+        delete created;
+        field = new TFltSelect(filter);
+    }
+    PlaceFltField(field, filter, group, fieldName, prefix, caption, name, position);
+    field->SetMultiSelected(multiSelect);
+    field->SetSprNum(refNumber);
     return field;
 }
 

@@ -11,6 +11,7 @@
 class QObject;
 class TDBFlt;
 class TFltField;
+class TFltSelect;
 
 // Creates a field of one kind with the given owner.
 using TFltFieldFactory = std::function<TFltField*(QObject* owner)>;
@@ -60,5 +61,11 @@ TFltField* AddFltField(const QString& className, TDBFlt* filter, TFltField* grou
 // A text field with the given options (and fsoAstAsLike), switched off.
 TFltString* AddFltString(TDBFlt* filter, TFltField* group, int position, TFltStrOptions options,
                          const QString& fieldName, const QString& prefix, const QString& title, const QString& name);
+// A selection field over book refNumber (of className when given, a
+// TFltSelect otherwise), placed as PlaceFltField does; a multiple choice
+// gets "..." after its title.
+TFltSelect* AddFltSelect(TDBFlt* filter, TFltField* group, int position, const QString& className, bool multiSelect,
+                         int refNumber, const QString& fieldName, const QString& prefix, const QString& title,
+                         const QString& name);
 // The group's sub-field count with a group, else the filter's field count.
 int FltFieldCount(TDBFlt* filter, TFltField* group);

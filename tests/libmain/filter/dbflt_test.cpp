@@ -279,7 +279,9 @@ TEST(DBFltRegistry, lists_the_kinds_in_order_and_creates_them_by_class_name)
         captions << list.Items(i).Caption;
     EXPECT_EQ(captions.indexOf(QStringLiteral("Дата (диапазон)")), 0);
     EXPECT_EQ(captions.indexOf(QStringLiteral("Набор")), 2);
-    EXPECT_EQ(captions.indexOf(QStringLiteral("Время (диапазон)")), 11);
+    EXPECT_EQ(captions.indexOf(QStringLiteral("Ссылка")), 9);
+    EXPECT_EQ(captions.indexOf(QStringLiteral("Время (диапазон)")), 12);
+    EXPECT_EQ(captions.size(), 21);
     EXPECT_LT(captions.indexOf(QStringLiteral("Строка")), captions.indexOf(QStringLiteral("Логическое")));
     EXPECT_EQ(captions.count(QStringLiteral("Строка")), 1) << "registering twice adds nothing";
     EXPECT_TRUE(captions.contains(QStringLiteral("TFltSelectValue"))) << "an empty caption takes the class name";

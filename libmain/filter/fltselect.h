@@ -1,0 +1,148 @@
+#pragma once
+
+#include "libmain/filter/fltfield.h"
+
+#include <QVariant>
+
+#include <memory>
+
+class TCustomRef;
+class TLwMultiSelect;
+class TMTable;
+
+class TFltSelect;
+// Replaces the book's choosing (select: a dialog is asked) and resolving of
+// a typed text; true when code and name hold the value.
+using TFltSelectEvent = std::function<bool(TFltSelect* sender, bool select, QVariant& code, QString& name)>;
+// May rewrite the code and the display text after each change.
+using TFltDispEvent = std::function<void(TFltSelect* sender, QVariant& code, QString& name)>;
+
+// A field that restricts a code column to one or several records of a
+// reference book, found by its registry number (SprNum). The book resolves
+// typed text, opens its choice window and fills the selection table of a
+// multiple choice. With DefSpr the user first chooses the book among
+// several (for columns whose rows point into different books, told apart
+// by the column FldSprNum).
+//
+// A record shows as "(shifr)name" when the book has a shifr column and
+// ByName is off, else as its name.
+class TFltSelect : public TFltField {
+public:
+    explicit TFltSelect(QObject* owner = nullptr);
+    ~TFltSelect() override;
+    QString ClassName() const override { return QStringLiteral("TFltSelect"); }
+
+    // -1: no book chosen (with DefSpr); -2: the rows without a book.
+    int SprNum() const { return sprNum_; }
+    // Clears the chosen value; see the .cpp for the details.
+    void SetSprNum(int number);
+    TCustomRef* Ref() const { return ref_; }
+
+    // The column that holds the book number of each row (with DefSpr).
+    QString FldSprNum;
+    // The column of the book's table that the code column refers to; empty:
+    // the book's code column.
+    QString RefFieldName;
+    // Kept; the engine does not use it.
+    QString RefFldSprNum;
+
+    // The books the user may choose, lines "name;code". Throws EFltError
+    // for a line without ";" or a code that is not an integer.
+    const QStringList& DefSpr() const { return defSpr_; }
+    void SetDefSpr(const QStringList& lines);
+
+    bool MultiSelected() const { return multiSelected_; }
+    // Creates or frees the selection table; the title follows.
+    void SetMultiSelected(bool on);
+    // The user types shifr patterns, matched against the code column itself.
+    bool ByShifr = false;
+    // Display and lookup by name only.
+    bool ByName = false;
+    QString LeftAsterisk = QStringLiteral("%");
+    QString RightAsterisk = QStringLiteral("%");
+    bool LeftAsteriskAdd = false;
+    bool RightAsteriskAdd = true;
+    // Chosen groups take in their members (by the book's path column).
+    bool ByPath = false;
+    // The user may switch ByPath (it is then kept in the state).
+    bool UsrByPath = true;
+    // Comparisons with the empty code treat NULL as empty.
+    bool IsNull = true;
+    // When not 0, only that many leading characters of each typed shifr count.
+    int ShifrLength = 0;
+    TFltSelectEvent OnSelect;
+    TFltDispEvent OnDisplay;
+
+    QVariant SelectedCode() const { return selectedCode_; }
+    QString SelectedName() const { return selectedName_; }
+    bool CodeIsOn() const { return codeIsOn_; }
+    // The empty code of the book: '' for a text code, NULL for a GUID, else 0.
+    QVariant EmptyCode() const;
+    // The multiple choice; null unless MultiSelected.
+    TLwMultiSelect* Selection() const { return selection_.get(); }
+    // MultiSelected with a selection table that is open.
+    bool HasActiveSelection() const;
+    // The book shows shifrs: it has a shifr column and ByName is off.
+    bool ShowsShifr() const;
+    // The shifr part of SelectedName (empty when the field uses no shifrs).
+    QString GetDisplayText() const;
+
+    // Shows the record of the code (a multiple choice gets that one record).
+    void SetValue(const QVariant& code);
+    // A code with its display text.
+    void AddValue(const QVariant& code, const QString& text);
+    // The record whose shifr is text.
+    void SetValueByShifr(const QString& text);
+    // Code and text from a selection dataset (the field properties window).
+    void ApplySelection(TMTable& dataset);
+    // Every value change ends here: stores code and text, switches the field
+    // on (off for no value), runs OnDisplay and Changed.
+    void SetSelected(const QVariant& code, const QString& text);
+
+    // Chooses (dialog) or resolves text and applies the value.
+    virtual void Select(bool dialog, const QString& text, bool quiet);
+    // DoSelect with messages.
+    virtual bool Lookup(bool dialog, QVariant& code, QString& text);
+    // Resolves through the book; false without one.
+    virtual bool DoSelect(bool dialog, QVariant& code, bool quiet, QString& text);
+
+    void SetTitle(const QString& title) override;
+    int RowCount() const override { return defSpr_.isEmpty() ? 0 : 1; }
+    bool GetChecked(int row) const override;
+    QString GetRowTitle(int row) const override;
+    QString GetRowText(int row) const override;
+    bool HasPickList(int row) const override;
+    bool HasEditButton(int row) const override;
+    void SetChecked(int row, bool on) override;
+    void SetIsOn(bool on) override;
+    void SetRowText(int row, const QString& text) override;
+    QString GetCaptionText() override;
+    void EditButtonClick(int row, const QPoint& screenPoint, const QString& text) override;
+    QString GetCondition() override;
+    bool SaveState(QStringList& lines) override;
+    bool LoadState(const QStringList& lines, bool& partial) override;
+
+private:
+    // The shifr part of SelectedName for the patterns of ByShifr.
+    QString ShifrPart() const;
+    QString DisplayOf(const QString& shifr, const QString& name) const;
+    // The selection table may be used: MultiSelected, a book, and the book
+    // agrees to open it.
+    bool SelectionUsable();
+    void ClearValue();
+    QString ValuePart();
+    bool ByPathInForce() const;
+
+    int sprNum_ = 0;
+    TCustomRef* ref_ = nullptr;
+    QStringList defSpr_;
+    QList<int> defSprNumbers_;
+    int defSprIndex_ = 0;
+    bool multiSelected_ = false;
+    QVariant selectedCode_;
+    QString selectedName_;
+    bool codeIsOn_ = false;
+    bool typing_ = false;
+    bool loading_ = false;
+    std::unique_ptr<TLwMultiSelect> selection_;
+};

@@ -1,0 +1,230 @@
+#include "libmain/filter/fltselect.h"
+
+#include "libmain/arm/virtualarm.h"
+#include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltreglist.h"
+#include "libmain/filter/fltspr.h"
+#include "libmain/filter/fltstring.h"
+#include "libmain/memtable/lwmultiselect.h"
+#include "libmain/refs/refreglist.h"
+#include "tests/libmain/refs/refsupport.h"
+
+#include <memory>
+
+namespace {
+
+// A grouped book registered under a number, and employees pointing into it:
+//
+//  book (grpbook)                      emp
+//  code | shifr | path   | group       Id | Podr | Sh
+//   1   | A     | \      | *            1 | 2    | 12
+//   2   | A1    | \A\    |              2 | 4    | 125
+//   3   | B     | \A\    | *            3 | 5    | 15
+//   4   | B1    | \A\B\  |              4 | NULL | 16
+//   5   | C     | \      |              5 | 0    | NULL
+//                                       6 | 3    | 1
+class SelectFields : public RefsTest {
+protected:
+    static constexpr int kBook = 9201;
+
+    void SetUp() override
+    {
+        RefsTest::SetUp();
+        admin.Exec(GroupBookTable());
+        admin.Exec(QStringLiteral("INSERT INTO grpbook VALUES"
+                                  " (1, 'A', 'Группа А', 0, '\\', '*'), (2, 'A1', 'Первый', 0, '\\A\\', ' '),"
+                                  " (3, 'B', 'Группа Б', 0, '\\A\\', '*'), (4, 'B1', 'Второй', 0, '\\A\\B\\', ' '),"
+                                  " (5, 'C', 'Третий', 0, '\\', ' ')"));
+        admin.Exec(QStringLiteral("CREATE TABLE emp (Id int PRIMARY KEY, Podr int, Sh varchar(10) COLLATE ci)"));
+        admin.Exec(QStringLiteral("INSERT INTO emp VALUES (1, 2, '12'), (2, 4, '125'), (3, 5, '15'), (4, NULL, '16'),"
+                                  " (5, 0, NULL), (6, 3, '1')"));
+        RefRegList().Register(kBook, QStringLiteral("Goods"), QStringLiteral("Товары"));
+        RefRegList().SetRefClass(RefClassOf<TTestGroupBook>(), kBook);
+        arm.SetCurrent();
+    }
+    void TearDown() override
+    {
+        a->RefList->Clear();
+        RefRegList().Unregister(kBook);
+        RefsTest::TearDown();
+    }
+
+    TFltSelect* Field(const char* column, bool multi)
+    {
+        TFltSelect* field = AddFltSelect(&filter, nullptr, 0, QString(), multi, kBook, QString::fromLatin1(column),
+                                         QString(), QStringLiteral("Товар"), QString());
+        if (field->Ref())
+            field->Ref()->MultiSelect = true;
+        return field;
+    }
+    QList<int> Ids(TFltField* field)
+    {
+        RunQueryLines(qa.get(), true,
+                      {QStringLiteral("SELECT Id FROM emp WHERE ") + field->GetSql() + QStringLiteral(" ORDER BY Id")});
+        QList<int> ids;
+        for (qa->First(); !qa->Eof(); qa->Next())
+            ids << qa->FieldByName(QStringLiteral("Id")).AsInteger();
+        return ids;
+    }
+
+    TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
+    TDBFlt filter;
+};
+
+TEST_F(SelectFields, an_empty_multiple_choice_on_an_integer_code_selects_the_rows_without_a_code)
+{
+    TFltSelect* field = Field("Podr", true);
+    ASSERT_NE(field->Ref(), nullptr);
+    EXPECT_EQ(field->Title(), QStringLiteral("Товар..."));
+    field->SetIsOn(true);
+    EXPECT_EQ(field->GetCondition(), QStringLiteral("(COALESCE(Podr,0)=0)"));
+    EXPECT_EQ(Ids(field), (QList<int>{4, 5}));
+    field->IsNull = false;
+    EXPECT_EQ(Ids(field), (QList<int>{5}));
+}
+
+TEST_F(SelectFields, one_record_shows_with_its_shifr_and_selects_its_code)
+{
+    TFltSelect* field = Field("Podr", false);
+    field->SetValue(5);
+    EXPECT_TRUE(field->IsOn());
+    EXPECT_EQ(field->SelectedName(), QStringLiteral("(C)Третий"));
+    EXPECT_EQ(field->GetCondition(), QStringLiteral("(Podr=5)"));
+    EXPECT_EQ(Ids(field), (QList<int>{3}));
+    EXPECT_EQ(field->GetDisplayText(), QStringLiteral("C"));
+
+    field->SetRowText(0, QStringLiteral("A1"));
+    EXPECT_EQ(field->SelectedName(), QStringLiteral("(A1)Первый")) << "a typed shifr is resolved by the book";
+    EXPECT_EQ(Ids(field), (QList<int>{1}));
+
+    field->SetRowText(0, QString());
+    EXPECT_FALSE(field->IsOn());
+}
+
+TEST_F(SelectFields, typed_shifr_patterns_select_by_shifr)
+{
+    TFltSelect* field = Field("Sh", false);
+    field->ByShifr = true;
+    field->SetRowText(0, QStringLiteral("12*,15"));
+    EXPECT_TRUE(field->IsOn());
+    EXPECT_EQ(field->GetCondition(),
+              QStringLiteral("(((Sh::text COLLATE \"C.utf8\" ILIKE '12%' ESCAPE '!')) OR "
+                             "((Sh::text COLLATE \"C.utf8\" ILIKE '15%' ESCAPE '!')))"));
+    EXPECT_EQ(Ids(field), (QList<int>{1, 2, 3}));
+    field->SetInverted(true);
+    EXPECT_EQ(Ids(field), (QList<int>{4, 6})) << "NULL shifrs stay out either way";
+}
+
+TEST_F(SelectFields, chosen_groups_take_in_the_members_of_their_subtree_by_path)
+{
+    TFltSelect* field = Field("Podr", true);
+    field->ByPath = true;
+    field->SetValue(3);
+    ASSERT_EQ(field->Selection()->RecordCount(), 1);
+    const QString condition = field->GetCondition();
+    EXPECT_TRUE(condition.contains(QStringLiteral("ESCAPE"))) << condition.toStdString();
+    EXPECT_EQ(Ids(field), (QList<int>{2, 6})) << condition.toStdString();
+
+    field->SetValue(1);
+    EXPECT_EQ(Ids(field), (QList<int>{1, 2, 6}));
+    field->ByPath = false;
+    EXPECT_EQ(field->GetCondition(), QStringLiteral("Podr=1"));
+    EXPECT_EQ(Ids(field), QList<int>{});
+}
+
+TEST_F(SelectFields, a_multiple_choice_is_saved_with_its_records_and_restored)
+{
+    TFltSelect* field = Field("Podr", true);
+    field->SetRowText(0, QStringLiteral("A1,C"));
+    ASSERT_EQ(field->Selection()->RecordCount(), 2);
+    EXPECT_EQ(field->GetCondition(), QStringLiteral("Podr IN (2,5)"));
+    QStringList lines;
+    ASSERT_TRUE(field->SaveState(lines));
+    EXPECT_TRUE(lines.contains(QStringLiteral("RecordCount=2")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Record1_code=5")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("SprNum=9201")));
+
+    TFltSelect* restored = Field("Podr", true);
+    bool partial = false;
+    ASSERT_TRUE(restored->LoadState(lines, partial));
+    EXPECT_FALSE(partial);
+    EXPECT_TRUE(restored->IsOn());
+    EXPECT_EQ(restored->SelectedName(), field->SelectedName());
+    EXPECT_EQ(Ids(restored), (QList<int>{1, 3}));
+
+    TFltSelect* other = AddFltSelect(&filter, nullptr, 0, QString(), true, 4242, QStringLiteral("Podr"), QString(),
+                                     QStringLiteral("Другой"), QString());
+    EXPECT_FALSE(other->LoadState(lines, partial)) << "the state of another book fails the field";
+}
+
+TEST(FltSelect, chooses_among_several_books_through_the_book_number_column)
+{
+    TDBFlt filter;
+    auto* field = new TFltSelect(&filter);
+    field->SetFilter(&filter);
+    field->SetFieldName(QStringLiteral("Code"));
+    field->FldSprNum = QStringLiteral("CodeSpr");
+    field->SetDefSpr({QStringLiteral("Подразделения;5"), QStringLiteral("Сотрудники;7"), QStringLiteral("Без;-2")});
+    EXPECT_TRUE(field->CanZoom());
+    EXPECT_TRUE(field->HasPickList(0));
+    field->SetRowText(0, QStringLiteral("подразделения"));
+    EXPECT_EQ(field->SprNum(), 5);
+    field->AddValue(12, QStringLiteral("Бухгалтерия"));
+    EXPECT_TRUE(field->GetChecked(1));
+    EXPECT_EQ(field->GetCondition(), QStringLiteral("(COALESCE(CodeSpr,0)=5) AND (Code=12)"));
+    EXPECT_EQ(field->GetCaptionText(), QStringLiteral("Подразделения:Бухгалтерия"));
+
+    field->SetRowText(0, QStringLiteral("Без"));
+    EXPECT_EQ(field->SelectedName(), QString()) << "changing the book clears the value";
+    field->SetIsOn(true);
+    EXPECT_FALSE(field->GetChecked(1));
+    EXPECT_EQ(field->GetCondition(), QStringLiteral("(COALESCE(CodeSpr,0)=0)"));
+
+    EXPECT_THROW(field->SetDefSpr({QStringLiteral("Подразделения")}), EFltError);
+    try {
+        field->SetDefSpr({QStringLiteral("Подразделения;пять")});
+        FAIL();
+    } catch (const EFltError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Неверно задан код справочника"));
+    }
+    try {
+        field->SetDefSpr({QStringLiteral("Подразделения")});
+    } catch (const EFltError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Неверный формат строки. Должно быть:\"название;код\""));
+    }
+    EXPECT_EQ(field->DefSpr().size(), 3) << "a refused list leaves the field's list";
+}
+
+TEST(FltSelect, a_multiple_choice_ends_its_title_with_three_dots)
+{
+    TFltSelect field;
+    field.SetTitle(QStringLiteral("Подразделение."));
+    field.SetMultiSelected(true);
+    EXPECT_EQ(field.Title(), QStringLiteral("Подразделение..."));
+    field.SetMultiSelected(false);
+    EXPECT_EQ(field.Title(), QStringLiteral("Подразделение"));
+}
+
+TEST(FltSpr, names_its_sub_fields_after_the_group)
+{
+    RegisterFltFields();
+    TDBFlt filter;
+    auto* group = static_cast<TFltSpr*>(AddFltField(QStringLiteral("TFltSpr"), &filter, nullptr, QStringLiteral("Id"),
+                                                    QStringLiteral("emp"), QStringLiteral("Банк"),
+                                                    QStringLiteral("A"), 0));
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->SubCount(), 3);
+    group->SetName(QStringLiteral("B"));
+    EXPECT_EQ(group->SubFields(0)->Name(), QStringLiteral("B_Shifr"));
+    EXPECT_EQ(group->SubFields(1)->Name(), QStringLiteral("B_Name"));
+    EXPECT_EQ(group->SubFields(2)->Name(), QStringLiteral("B_Code"));
+    EXPECT_EQ(group->SubFields(1)->Title(), QStringLiteral("Наименование"));
+    EXPECT_FALSE(group->IsOn());
+    group->SetNameFieldName(QStringLiteral("Name"));
+    group->SetRelTab(QStringLiteral("bank"));
+    group->NameField()->SetRowText(0, QStringLiteral("Сбер"));
+    EXPECT_TRUE(group->IsOn());
+    EXPECT_TRUE(group->GetCondition().contains(QStringLiteral("bank.Name"))) << group->GetCondition().toStdString();
+}
+
+} // namespace
