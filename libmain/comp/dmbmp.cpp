@@ -18,10 +18,11 @@ constexpr ImageName kImages[] = {
     {9, "document-preview", "view"},     {15, "view-refresh", "refresh"},
     {23, "object-select", "check"},      {24, "dialog-ok", "check"},
     {25, "window-close", "close"},       {32, "go-down", "down"},
-    {40, "edit-copy", "copy"},           {43, "list-add", "add"},
-    {44, "edit-copy", "copy"},           {45, "document-edit", "edit"},
-    {46, "edit-delete", "delete"},       {47, "view-filter", "filter"},
-    {48, "view-sort-ascending", "sort"},
+    {35, "x-office-calendar", "calendar"}, {40, "edit-copy", "copy"},
+    {43, "list-add", "add"},             {44, "edit-copy", "copy"},
+    {45, "document-edit", "edit"},       {46, "edit-delete", "delete"},
+    {47, "view-filter", "filter"},       {48, "view-sort-ascending", "sort"},
+    {55, "edit-clear", "clear"},
 };
 
 } // namespace

@@ -815,12 +815,7 @@ void TChildFormAvto::keyPressEvent(QKeyEvent* event)
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
     if ((key == Qt::Key_F2 && mods == Qt::NoModifier) || (enter && mods == Qt::ControlModifier)) {
         event->accept();
-        if (IsControlReachable(btnOk_)) {
-            FocusControlShowPages(btnOk_);
-            // The editor that had the focus may refuse its value and keep it.
-            if (focusWidget() == btnOk_)
-                btnOk_->click();
-        }
+        PressWhenFocused(btnOk_);
         return;
     }
     if (IsCancelKey(key) && mods == Qt::NoModifier) {

@@ -4,6 +4,7 @@
 #include "libmain/forms/fieldeditors.h"
 #include "platform/dialogs.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -220,4 +221,13 @@ void FocusControlShowPages(QWidget* control)
     } catch (...) {
         // A page-change handler or the focusing failed; the message was shown.
     }
+}
+
+void PressWhenFocused(QAbstractButton* button)
+{
+    if (!IsControlReachable(button))
+        return;
+    FocusControlShowPages(button);
+    if (button->window()->focusWidget() == button)
+        button->click();
 }

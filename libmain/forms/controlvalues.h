@@ -2,6 +2,7 @@
 
 #include <QString>
 
+class QAbstractButton;
 class QWidget;
 
 // A control's value as text whatever its kind, written back the same way,
@@ -54,3 +55,8 @@ bool IsControlReachable(const QWidget* control);
 // made current, leaves the focus alone. Exceptions raised while switching the
 // page or focusing are swallowed.
 void FocusControlShowPages(QWidget* control);
+
+// The confirming key of a dialog (F2, Ctrl+Enter): a reachable button is
+// brought to the front and focused, and clicked when it got the focus (the
+// editor that had it may refuse its value and keep it).
+void PressWhenFocused(QAbstractButton* button);

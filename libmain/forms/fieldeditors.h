@@ -33,7 +33,7 @@ public:
     // The date shown; a zero TDateTime when the editor is empty.
     virtual TDateTime Date() const = 0;
     // Whether the card may not be saved without a date.
-    virtual bool Required() const = 0;
+    virtual bool IsDateRequired() const = 0;
 };
 
 // A select edit: an edit whose value is chosen from a list and checked by

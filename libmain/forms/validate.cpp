@@ -110,7 +110,7 @@ bool CheckDateRequired(QWidget* dateEdit)
     if (!edit || !CanFocus(dateEdit))
         return true;
     QString msg;
-    if (CheckDateRequiredValue(edit->Date(), edit->Required(), msg))
+    if (CheckDateRequiredValue(edit->Date(), edit->IsDateRequired(), msg))
         return true;
     ShowControlMessage(msg, dateEdit);
     FocusControlShowPages(dateEdit);

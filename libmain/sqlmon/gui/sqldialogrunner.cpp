@@ -1,21 +1,13 @@
 #include "libmain/sqlmon/gui/sqldialogrunner.h"
 
-#include <QDialog>
-
-namespace {
-
-TSqlDialogRunner g_runner;
-
-} // namespace
+#include "libmain/forms/modalrunner.h"
 
 TSqlDialogRunner SetSqlDialogRunner(TSqlDialogRunner runner)
 {
-    TSqlDialogRunner previous = std::move(g_runner);
-    g_runner = std::move(runner);
-    return previous;
+    return SetModalRunner(std::move(runner));
 }
 
 int RunSqlDialog(QDialog& dialog)
 {
-    return g_runner ? g_runner(dialog) : dialog.exec();
+    return RunModal(dialog);
 }

@@ -1,10 +1,10 @@
 #include "libmain/sqlmon/gui/sqlsetform.h"
 
 #include "libmain/comp/sqlhighlighter.h"
+#include "libmain/forms/editstrings.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/sqlmon/gui/dialogparts.h"
-#include "libmain/sqlmon/gui/editstrings.h"
 #include "libmain/sqlmon/gui/sqldialogrunner.h"
 #include "libmain/sqlmon/gui/sqledit.h"
 #include "libmain/sqlmon/gui/sqleditlook.h"
@@ -316,7 +316,7 @@ void TSqlSetForm::EditTableNames()
     if (!h)
         return;
     QStringList names = h->TableNames();
-    if (!EditStringListDialog(QStringLiteral("Table names words"), names, this))
+    if (!EditStringsDialog(QStringLiteral("Table names words"), names, true, this))
         return;
     const int row = eParams_->currentRow();
     h->SetTableNames(names);

@@ -29,7 +29,7 @@ public:
     using QLineEdit::QLineEdit;
     QWidget* LabelControl() const override { return label; }
     TDateTime Date() const override { return date; }
-    bool Required() const override { return required; }
+    bool IsDateRequired() const override { return required; }
     QLabel* label = nullptr;
     TDateTime date;
     bool required = false;

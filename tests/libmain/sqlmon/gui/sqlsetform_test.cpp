@@ -1,6 +1,6 @@
 #include "libmain/comp/sqlhighlighter.h"
+#include "libmain/forms/editstrings.h"
 #include "libmain/settings/lwsqlinifile.h"
-#include "libmain/sqlmon/gui/editstrings.h"
 #include "libmain/sqlmon/gui/sqldialogrunner.h"
 #include "libmain/sqlmon/gui/sqledit.h"
 #include "libmain/sqlmon/gui/sqleditlook.h"
@@ -206,7 +206,7 @@ TEST(EditStringList, blanks_only_give_an_empty_list)
         return d.result();
     });
     QStringList list{QStringLiteral("a")};
-    EXPECT_TRUE(EditStringListDialog(QStringLiteral("Table names words"), list));
+    EXPECT_TRUE(EditStringsDialog(QStringLiteral("Table names words"), list, true));
     EXPECT_TRUE(list.isEmpty());
     SetSqlDialogRunner(previous);
 }

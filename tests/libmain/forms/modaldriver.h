@@ -1,0 +1,63 @@
+#pragma once
+
+#include "libmain/forms/modalrunner.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+#include <QWidget>
+
+#include <functional>
+
+// Plays the user of the modal dialogs run while the guard lives: each
+// dialog is shown and made active, then drive(dialog) types and clicks; the
+// dialog's result comes back (0 when the driver left it open). A driver
+// that opens nothing can be left empty (the dialog is cancelled).
+class ModalDriver {
+public:
+    using Drive = std::function<void(QDialog& dialog)>;
+
+    explicit ModalDriver(Drive drive = nullptr) : drive_(std::move(drive))
+    {
+        previous_ = SetModalRunner([this](QDialog& dialog) {
+            ++runs_;
+            dialog.setResult(0);
+            dialog.show();
+            dialog.activateWindow();
+            (void)QTest::qWaitForWindowActive(&dialog);
+            if (drive_)
+                drive_(dialog);
+            else
+                dialog.reject();
+            QApplication::processEvents();
+            const int result = dialog.result();
+            dialog.hide();
+            return result;
+        });
+    }
+    ~ModalDriver() { SetModalRunner(std::move(previous_)); }
+    ModalDriver(const ModalDriver&) = delete;
+    ModalDriver& operator=(const ModalDriver&) = delete;
+
+    void SetDrive(Drive drive) { drive_ = std::move(drive); }
+    int Runs() const { return runs_; }
+
+    // Keys go where the focus is, as a user's would.
+    static void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QWidget* w = QApplication::focusWidget();
+        QTest::keyClick(w ? w : QApplication::activeWindow(), key, mods);
+    }
+    // Types text key by key into the focused widget (Cyrillic too).
+    static void Type(const QString& text)
+    {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(c.toUpper().unicode()), QString(c),
+                                Qt::NoModifier);
+    }
+
+private:
+    Drive drive_;
+    TModalRunner previous_;
+    int runs_ = 0;
+};
