@@ -3,6 +3,7 @@
 #include "libmain/arm/customarm.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/filter/fltreglist.h"
+#include "libmain/filter/gui/fltcalendar.h"
 #include "libmain/forms/custommainform.h"
 #include "libmain/forms/formsqlcall.h"
 #include "libmain/forms/loginservices.h"
@@ -27,6 +28,7 @@ int RunProgram(int argc, char** argv, const TProgramSetup& setup)
     InstallLoginServices();
     InstallSqlMonitorWindow();
     RegisterFltFields();
+    InstallFltCalendar();
     RegisterCommonRefs();
     InstallRefWindows();
     SetProductName(setup.Caption);
