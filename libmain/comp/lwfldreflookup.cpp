@@ -504,14 +504,7 @@ bool TLwFldRefLookupCustom::UpdateRecordIfChanged()
     }
     if (!found) {
         if (DownInsteadRef) {
-            // The list opens once the refusal has brought the focus back.
-            QMetaObject::invokeMethod(
-                this,
-                [this] {
-                    if (hasFocus() && !Dropped())
-                        DropDown();
-                },
-                Qt::QueuedConnection);
+            DropDown();
             return false;
         }
         if (GlbOptions().GlbControlRecNotFound && ref_)
