@@ -221,6 +221,9 @@ void TTableRec::LoadFieldsFrom(const TLwQuery& source, const QString& names, con
 
 void TTableRec::SaveToDataSet(const TLwQuery& dataset)
 {
+    // A row loaded as a whole: bound editors can tell it from a user's
+    // change of one field.
+    TFldsRecUpdate update(*this);
     for (int c = 0; c < dataset.FieldCount(); ++c)
         if (TFldRec* f = FindField(dataset.FieldName(c)))
             f->LoadFromField(dataset.FieldName(c), dataset.ValueAt(c));

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class QObject;
 class TFldRec;
 class TLwMultiSelect;
 class TLwQuery;
@@ -171,6 +172,13 @@ public:
     virtual void SetupDataSet(TMTable& dataset);
     virtual void BeforeWrite(TTableRec* /*rec*/, int /*mode*/) {}
     virtual void QualifyField(const QString& alias, const QString& column, QString& text) const;
+    // The behaviour object (an eventer of the field editors) that the book
+    // gives a lookup editor bound to it; nullptr: none. The editor owns it.
+    virtual QObject* CreateEventer(QObject* editor)
+    {
+        Q_UNUSED(editor);
+        return nullptr;
+    }
 
     // Non-virtual helpers.
     TRefListClass* List() const { return list_; }
@@ -255,6 +263,10 @@ private:
     bool dependentsExist_ = false;
     bool rightsHooked_ = false;
 };
+
+// A typed name part as the books search it: anywhere in the name ("*" put
+// at either end unless there is one).
+QString RefContainsMask(QString text);
 
 // Saves the book's settings and frees it.
 void FreeRef(TCustomRef* book);

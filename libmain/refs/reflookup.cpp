@@ -21,15 +21,6 @@ const QString kType = QStringLiteral("type");
 // cannot hold NUL, so neither can a typed value).
 const QString kNoSeparator = QString(QChar(0));
 
-QString Contains(QString text)
-{
-    if (!text.startsWith(u'*'))
-        text.prepend(u'*');
-    if (!text.endsWith(u'*'))
-        text.append(u'*');
-    return text;
-}
-
 // Closes the query when the scope ends, whatever happens.
 struct QueryCloser {
     TLwQuery& query;
@@ -37,6 +28,15 @@ struct QueryCloser {
 };
 
 } // namespace
+
+QString RefContainsMask(QString text)
+{
+    if (!text.startsWith(u'*'))
+        text.prepend(u'*');
+    if (!text.endsWith(u'*'))
+        text.append(u'*');
+    return text;
+}
 
 void TCustomRef::SearchCond(bool byShifr, const QString& text, bool withDeleted, bool singleValue, QString& where) const
 {
@@ -172,7 +172,7 @@ bool TCustomRef::FindByText(const QString& text, bool byName, bool withDeleted, 
     QString from, where;
     GetFromClause(from);
     sql.append(QStringLiteral("FROM ") + from);
-    const QString typed = byName && !singleValue ? Contains(text) : text;
+    const QString typed = byName && !singleValue ? RefContainsMask(text) : text;
     SearchCond(!byName, typed, withDeleted, singleValue, where);
     if (!where.isEmpty())
         sql.append(QStringLiteral("WHERE ") + where);
@@ -227,7 +227,7 @@ void TCustomRef::OpenDistinctQuery(TLwQuery& query, const QString& mask, bool wi
     QString from, where;
     GetFromClause(from);
     sql.append(QStringLiteral("FROM ") + from);
-    SearchCond(!byName, byName ? Contains(mask) : mask, withDeleted, false, where);
+    SearchCond(!byName, byName ? RefContainsMask(mask) : mask, withDeleted, false, where);
     if (!where.isEmpty())
         sql.append(QStringLiteral("WHERE ") + where);
     sql.append(QStringLiteral("ORDER BY 1"));
@@ -368,7 +368,7 @@ bool TCustomRef::Lookup(bool byName, bool required, bool acceptAnyText, bool for
 
 int TCustomRef::FindTyped(const QString& text, bool byName, bool withDeleted)
 {
-    return byName ? FindByName(Contains(text), withDeleted) : FindByShifr(text, withDeleted);
+    return byName ? FindByName(RefContainsMask(text), withDeleted) : FindByShifr(text, withDeleted);
 }
 
 bool TCustomRef::ResolveSelection(QVariant& code, QString& shifrText, QString& nameText, QString& typed, bool byName,

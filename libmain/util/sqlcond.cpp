@@ -6,30 +6,9 @@
 
 namespace {
 
-// The value's own characters that LIKE would read as wildcards, and the
-// escape character itself, are matched literally.
-QString EscapeLike(const QString& text)
-{
-    QString result;
-    result.reserve(text.size());
-    for (QChar ch : text) {
-        if (ch == u'!' || ch == u'%' || ch == u'_')
-            result += u'!';
-        result += ch;
-    }
-    return result;
-}
-
-// Character columns carry a case-insensitive collation on which the server
-// refuses LIKE; the match runs under a deterministic collation with ILIKE,
-// which keeps the comparison case-insensitive. The value is read as text,
-// which drops the padding of a fixed-width column, so "*b" finds "ab" in a
-// char(n) column too. The escape is named because the default one, the
-// backslash, occurs in group paths.
 QString LikeCond(const QString& left, const QString& pattern)
 {
-    return u'(' + left + QStringLiteral("::text COLLATE \"C.utf8\" ILIKE ") + SqlQuoteStr(pattern)
-           + QStringLiteral(" ESCAPE '!')");
+    return u'(' + left + SqlLikeTail(pattern) + u')';
 }
 
 QString MaskValueCond(const QString& f, QString v, const QString& prefix, const QString& suffix, bool a, bool b,
@@ -51,7 +30,7 @@ QString MaskValueCond(const QString& f, QString v, const QString& prefix, const 
     b = b && !suffix.isEmpty();
     const QString percent = QStringLiteral("%");
     const bool bothPercent = a && b && prefix == percent && suffix == percent;
-    const QString escaped = EscapeLike(v);
+    const QString escaped = SqlEscapeLike(v);
     QStringList pieces;
     if (!(a && prefix == percent) && !(b && suffix == percent))
         pieces.append(u'(' + f + u'=' + SqlQuoteStr(v) + u')');
@@ -65,6 +44,29 @@ QString MaskValueCond(const QString& f, QString v, const QString& prefix, const 
 }
 
 } // namespace
+
+QString SqlEscapeLike(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (QChar ch : text) {
+        if (ch == u'!' || ch == u'%' || ch == u'_')
+            result += u'!';
+        result += ch;
+    }
+    return result;
+}
+
+// Character columns carry a case-insensitive collation on which the server
+// refuses LIKE; the match runs under a deterministic collation with ILIKE,
+// which keeps the comparison case-insensitive. The value is read as text,
+// which drops the padding of a fixed-width column, so "*b" finds "ab" in a
+// char(n) column too. The escape is named because the default one, the
+// backslash, occurs in group paths.
+QString SqlLikeTail(const QString& pattern)
+{
+    return QStringLiteral("::text COLLATE \"C.utf8\" ILIKE ") + SqlQuoteStr(pattern) + QStringLiteral(" ESCAPE '!'");
+}
 
 void AppendAnd(QString& where, const QString& cond)
 {
@@ -100,7 +102,7 @@ QString SqlMaskCond(const QString& field, const QString& mask, bool upper)
         return u'(' + left + QStringLiteral(" = ") + SqlQuoteStr(m) + u')';
     const QString core = m.mid(lead ? 1 : 0, m.size() - (lead ? 1 : 0) - (trail ? 1 : 0));
     const QString percent = QStringLiteral("%");
-    return LikeCond(left, (lead ? percent : QString()) + EscapeLike(core) + (trail ? percent : QString()));
+    return LikeCond(left, (lead ? percent : QString()) + SqlEscapeLike(core) + (trail ? percent : QString()));
 }
 
 QString SqlMaskListCond(const QString& alias, const QString& field, const QString& values, const QString& sep,

@@ -108,6 +108,13 @@ QString SqlMaskCond(const QString& field, const QString& mask, bool upper);
 // cutLen > 0 cuts each value to that many characters.
 QString SqlMaskListCond(const QString& alias, const QString& field, const QString& values, const QString& sep,
                         const QString& prefix, const QString& suffix, bool usePrefix, bool useSuffix, int cutLen);
+// The text with "!", "%" and "_" escaped by "!", so that a pattern built
+// from it matches them as themselves.
+QString SqlEscapeLike(const QString& text);
+// What follows a column or expression to match it against a LIKE pattern
+// (its wildcards % and _, escape "!"), case ignored:
+// ::text COLLATE "C.utf8" ILIKE 'pattern' ESCAPE '!'
+QString SqlLikeTail(const QString& pattern);
 // No items: empty; one: ='x'; several:  IN ('a','b'). Follows a field name.
 QString SqlInList(const QStringList& list);
 // COALESCE(expr,0) for numbers, COALESCE(expr,'') for text,
