@@ -72,7 +72,10 @@ protected:
         option.initFrom(this);
         option.rect = rect();
         option.position = QStyleOptionHeader::OnlyOneSection;
+        // The header drawing leaves its own painter state behind.
+        painter.save();
         style()->drawControl(QStyle::CE_Header, &option, &painter, this);
+        painter.restore();
         if (!grid_->MultiSelected())
             return;
         DrawCheckBox(&painter, this, TLwDBGridView::SelectAllBox(size()), true, true);
