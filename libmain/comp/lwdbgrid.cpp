@@ -1,6 +1,7 @@
 #include "libmain/comp/lwdbgrid.h"
 
 #include "libmain/comp/cellpaint.h"
+#include "libmain/comp/lwdbgridinterface.h"
 #include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/comp/lwstyle.h"
 #include "libmain/data/datasource.h"
@@ -38,6 +39,8 @@ protected:
                 || (column && column->fieldName.compare(grid_->selectionFieldName_, Qt::CaseInsensitive) == 0))
                 option->state |= QStyle::State_Selected;
         }
+        if (const TLwDBGridColumn* column = grid_->model_->Column(index.column()); column && column->wordWrap)
+            option->features |= QStyleOptionViewItem::WrapText;
         if (grid_->IsHighlighted(index.row(), index.column())) {
             const bool current = option->state & (QStyle::State_Selected | QStyle::State_HasFocus);
             const QColor colour = current ? QColor(0xFF, 0x80, 0x40) : QColor(Qt::yellow);
@@ -122,152 +125,6 @@ private:
     mutable bool editingEllipsis_ = false;
 };
 
-namespace {
-
-class TLwDBGridInterface final : public ILwDBGrid {
-public:
-    explicit TLwDBGridInterface(TLwDBGrid* grid) : grid_(grid) {}
-
-    QWidget* GetControl() const override { return grid_; }
-    QObject* GetOwnerComponent() const override { return grid_->window(); }
-    QString GetName() const override { return grid_->objectName(); }
-    QFont GetTitleFont() const override { return grid_->horizontalHeader()->font(); }
-    QFont GetFont() const override { return grid_->font(); }
-    bool GetDefaultColumns() const override { return Model()->DefaultColumns(); }
-    TLwDataSource* GetDataSource() const override { return grid_->DataSource(); }
-    void SetDataSource(TLwDataSource* source) override { grid_->SetDataSource(source); }
-    bool GetAllowEdit() const override { return grid_->AllowEdit(); }
-    void SetAllowEdit(bool on) override { grid_->SetAllowEdit(on); }
-    bool GetRowSelect() const override { return grid_->RowSelect(); }
-    void SetRowSelect(bool on) override { grid_->SetRowSelect(on); }
-    QString GetSubType() const override { return grid_->SubType; }
-    void SetSubType(const QString& subType) override { grid_->SubType = subType; }
-    int GetSelectedIndex() const override { return grid_->CurrentColumn(); }
-    void SetSelectedIndex(int index) override { grid_->SetCurrentColumn(index); }
-    int GetSelectedField() const override { return grid_->SelectedField(); }
-    void SetSelectedField(int field) override
-    {
-        for (int i = 0; i < Model()->ColumnCount(); ++i)
-            if (Model()->Column(i)->field == field && field >= 0) {
-                grid_->SetCurrentColumn(i);
-                return;
-            }
-    }
-    int GetFieldCount() const override
-    {
-        int count = 0;
-        for (int i = 0; i < Model()->ColumnCount(); ++i)
-            count += Model()->Column(i)->field >= 0 ? 1 : 0;
-        return count;
-    }
-    int GetField(int index) const override
-    {
-        for (int i = 0; i < Model()->ColumnCount(); ++i)
-            if (Model()->Column(i)->field >= 0 && index-- == 0)
-                return Model()->Column(i)->field;
-        return -1;
-    }
-
-    int GetColumnCount() const override { return Model()->ColumnCount(); }
-    TLwGridColumn* GetColumn(int index) const override { return Model()->Column(index); }
-    int GetColumnField(TLwGridColumn* column) const override { return Col(column)->field; }
-    QString GetColumnFieldName(TLwGridColumn* column) const override { return Col(column)->fieldName; }
-    void SetColumnFieldName(TLwGridColumn* column, const QString& name) override
-    {
-        Col(column)->fieldName = name;
-        Changed(column);
-    }
-    QString GetColumnCaption(TLwGridColumn* column) const override { return Col(column)->caption; }
-    void SetColumnCaption(TLwGridColumn* column, const QString& text) override
-    {
-        Col(column)->caption = text;
-        Changed(column);
-    }
-    bool GetColumnVisible(TLwGridColumn* column) const override { return Col(column)->visible; }
-    void SetColumnVisible(TLwGridColumn* column, bool on) override
-    {
-        Col(column)->visible = on;
-        Changed(column);
-    }
-    Qt::Alignment GetColumnAlignment(TLwGridColumn* column) const override { return Col(column)->alignment; }
-    void SetColumnAlignment(TLwGridColumn* column, Qt::Alignment alignment) override
-    {
-        Col(column)->alignment = alignment;
-        Changed(column);
-    }
-    bool GetColumnWordWrap(TLwGridColumn*) const override { return false; }
-    int GetColumnWidth(TLwGridColumn* column) const override { return Col(column)->width; }
-    void SetColumnWidth(TLwGridColumn* column, int width) override
-    {
-        Col(column)->width = width;
-        Changed(column);
-    }
-    int GetColumnDefaultWidth(TLwGridColumn* column) const override { return Col(column)->defaultWidth; }
-    void SetColumnTextColor(TLwGridColumn* column, TColor color) override
-    {
-        Col(column)->textColor = color;
-        Changed(column);
-    }
-    TColor GetColumnTextColor(TLwGridColumn* column) const override { return Col(column)->textColor; }
-    void SetColumnColor(TLwGridColumn* column, TColor color) override
-    {
-        Col(column)->color = color;
-        Changed(column);
-    }
-    TColor GetColumnColor(TLwGridColumn* column) const override { return Col(column)->color; }
-    int GetColumnIndex(TLwGridColumn* column) const override { return Model()->IndexOf(Col(column)); }
-    void SetColumnIndex(TLwGridColumn* column, int index) override
-    {
-        Model()->MoveColumn(Model()->IndexOf(Col(column)), index);
-    }
-
-    int GetRowHeight() const override { return grid_->RowHeight(); }
-    int GetSelectedCount() const override { return static_cast<int>(grid_->Marks().size()); }
-    TBookmark GetSelectedBookmark(int index) const override
-    {
-        return index >= 0 && index < grid_->Marks().size() ? TBookmark(grid_->Marks()[index]) : TBookmark();
-    }
-    bool GetCurrentRowSelected() const override { return grid_->IsCurrentRowMarked(); }
-    void SetCurrentRowSelected(bool on) override { grid_->SetCurrentRowMarked(on); }
-    void BeginUpdate() override { grid_->LockPaint(); }
-    void EndUpdate() override { grid_->UnlockPaint(); }
-    void ClearSelection() override { grid_->ClearMarks(); }
-    // The datasets of the lists are read-only results: the rows go from the
-    // database, and the list is read again.
-    void DeleteSelected() override { grid_->ClearMarks(); }
-    void BeginColumnsUpdate() override { Model()->BeginColumnsUpdate(); }
-    void EndColumnsUpdate() override { Model()->EndColumnsUpdate(); }
-    void ClearColumns() override { Model()->ClearColumns(); }
-    TLwGridColumn* AddColumn() override { return Model()->AddColumn(); }
-
-private:
-    TLwDBGridModel* Model() const { return grid_->GridModel(); }
-    TLwDBGridColumn* Col(TLwGridColumn* column) const
-    {
-        auto* c = dynamic_cast<TLwDBGridColumn*>(column);
-        if (!c || Model()->IndexOf(c) < 0)
-            throw Exception(QStringLiteral("Invalid class typecast"));
-        return c;
-    }
-    void Changed(TLwGridColumn* column)
-    {
-        const int index = Model()->IndexOf(column);
-        Model()->ColumnChanged(index);
-        if (Model()->InColumnsUpdate())
-            return;
-        const TLwDBGridColumn* c = Model()->Column(index);
-        // Showing a section gives it back its old size and reports that as a
-        // resize, which would overwrite the column's own width: keep it.
-        const int width = c->width;
-        grid_->setColumnHidden(index, !c->visible || width <= 0);
-        if (c->visible && width > 0 && grid_->columnWidth(index) != width)
-            grid_->setColumnWidth(index, width);
-    }
-
-    TLwDBGrid* grid_;
-};
-
-} // namespace
 
 TLwGridIndicator::TLwGridIndicator(TLwDBGrid* grid) : QHeaderView(Qt::Vertical, grid), grid_(grid)
 {
@@ -287,44 +144,14 @@ void TLwGridIndicator::paintSection(QPainter* painter, const QRect& rect, int lo
     painter->save();
     QHeaderView::paintSection(painter, rect, logicalIndex);
     painter->restore();
-    const int rowHeight = grid_->RowHeight();
-    int left = rect.left();
-    if (grid_->MultiSelected()) {
-        const QRect box(left + 1, rect.top() + 1, rowHeight - 2, rect.height() - 2);
-        DrawCheckBox(painter, this, box, grid_->IsRowMarked(logicalIndex), true);
-        left += rowHeight;
-    }
-    if (grid_->Numerated()) {
-        const int number = grid_->RowNumber(logicalIndex);
-        if (number >= 0) {
-            const QRect numberRect(left, rect.top() + 1, rect.right() - 11 - left, rect.height() - 2);
-            painter->setPen(Qt::black);
-            painter->drawText(numberRect, Qt::AlignRight | Qt::AlignVCenter, QString::number(number));
-        }
-    }
-    if (grid_->DataSet() && logicalIndex == grid_->DataSet()->CurrentRow()) {
-        const int cy = rect.center().y();
-        const int right = rect.right() - 3;
-        const QPoint arrow[3] = {{right - 4, cy - 4}, {right, cy}, {right - 4, cy + 4}};
-        painter->save();
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(palette().color(QPalette::WindowText));
-        painter->drawPolygon(arrow, 3);
-        painter->restore();
-    }
+    grid_->PaintIndicatorCell(painter, this, rect, logicalIndex);
 }
 
 void TLwGridIndicator::mousePressEvent(QMouseEvent* event)
 {
     const int row = logicalIndexAt(event->position().toPoint());
-    if (row < 0 || event->button() != Qt::LeftButton)
-        return;
-    grid_->setFocus(Qt::MouseFocusReason);
-    if (grid_->MultiSelectActive()) {
-        grid_->SetSelectionFieldName(QString());
-        grid_->ToggleRowMark(row);
-    }
-    grid_->setCurrentIndex(grid_->model()->index(row, std::max(0, grid_->CurrentColumn())));
+    if (row >= 0)
+        grid_->IndicatorMousePress(event, row);
 }
 
 void TLwGridIndicator::mouseDoubleClickEvent(QMouseEvent* event)
@@ -342,6 +169,52 @@ void TLwGridIndicator::mouseMoveEvent(QMouseEvent* event)
 void TLwGridIndicator::mouseReleaseEvent(QMouseEvent* event)
 {
     event->accept();
+}
+
+void TLwDBGrid::PaintIndicatorCell(QPainter* painter, const QWidget* indicator, const QRect& rect, int row) const
+{
+    const int rowHeight = RowHeight();
+    int left = rect.left();
+    if (MultiSelected()) {
+        const QRect box(left + 1, rect.top() + 1, rowHeight - 2, rect.height() - 2);
+        DrawCheckBox(painter, indicator, box, IsRowMarked(row), true);
+        left += rowHeight;
+    }
+    if (Numerated()) {
+        const int number = RowNumber(row);
+        if (number >= 0) {
+            const QRect numberRect(left, rect.top() + 1, rect.right() - 11 - left, rect.height() - 2);
+            painter->setPen(Qt::black);
+            painter->drawText(numberRect, Qt::AlignRight | Qt::AlignVCenter, QString::number(number));
+        }
+    }
+    PaintCurrentRowArrow(painter, indicator, rect, row);
+}
+
+void TLwDBGrid::PaintCurrentRowArrow(QPainter* painter, const QWidget* indicator, const QRect& rect, int row) const
+{
+    if (!DataSet() || row != DataSet()->CurrentRow())
+        return;
+    const int cy = rect.center().y();
+    const int right = rect.right() - 3;
+    const QPoint arrow[3] = {{right - 4, cy - 4}, {right, cy}, {right - 4, cy + 4}};
+    painter->save();
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(indicator->palette().color(QPalette::WindowText));
+    painter->drawPolygon(arrow, 3);
+    painter->restore();
+}
+
+void TLwDBGrid::IndicatorMousePress(QMouseEvent* event, int row)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    setFocus(Qt::MouseFocusReason);
+    if (MultiSelectActive()) {
+        SetSelectionFieldName(QString());
+        ToggleRowMark(row);
+    }
+    setCurrentIndex(model()->index(row, std::max(0, CurrentColumn())));
 }
 
 TLwDBGrid::TLwDBGrid(QWidget* parent)
@@ -528,10 +401,10 @@ int TLwDBGrid::RowNumber(int row) const
 
 bool TLwDBGrid::IsRowMarked(int row) const
 {
-    if (markSet_.isEmpty() || !model_->DataActive())
+    if (Marks().isEmpty() || !model_->DataActive())
         return false;
     const TBookmark bookmark = DataSet()->RowBookmark(row);
-    return bookmark && markSet_.contains(*bookmark);
+    return bookmark && MarkStored(*bookmark);
 }
 
 bool TLwDBGrid::IsCurrentRowMarked() const
@@ -539,10 +412,15 @@ bool TLwDBGrid::IsCurrentRowMarked() const
     return DataSet() && IsRowMarked(DataSet()->CurrentRow());
 }
 
-void TLwDBGrid::SetMark(int bookmark, bool on)
+bool TLwDBGrid::MarkStored(int bookmark) const
+{
+    return markSet_.contains(bookmark);
+}
+
+bool TLwDBGrid::StoreMark(int bookmark, bool on)
 {
     if (markSet_.contains(bookmark) == on)
-        return;
+        return false;
     if (on) {
         marks_.append(bookmark);
         markSet_.insert(bookmark);
@@ -550,6 +428,16 @@ void TLwDBGrid::SetMark(int bookmark, bool on)
         marks_.removeOne(bookmark);
         markSet_.remove(bookmark);
     }
+    return true;
+}
+
+bool TLwDBGrid::ClearMarkStore()
+{
+    if (marks_.isEmpty())
+        return false;
+    marks_.clear();
+    markSet_.clear();
+    return true;
 }
 
 void TLwDBGrid::MarksChanged()
@@ -564,10 +452,8 @@ void TLwDBGrid::SetCurrentRowMarked(bool on)
     if (!model_->DataActive())
         return;
     const TBookmark bookmark = DataSet()->GetBookmark();
-    if (!bookmark || markSet_.contains(*bookmark) == on)
-        return;
-    SetMark(*bookmark, on);
-    MarksChanged();
+    if (bookmark && StoreMark(*bookmark, on))
+        MarksChanged();
 }
 
 void TLwDBGrid::ToggleRowMark(int row)
@@ -575,18 +461,15 @@ void TLwDBGrid::ToggleRowMark(int row)
     if (!model_->DataActive())
         return;
     if (const TBookmark bookmark = DataSet()->RowBookmark(row)) {
-        SetMark(*bookmark, !markSet_.contains(*bookmark));
+        StoreMark(*bookmark, !MarkStored(*bookmark));
         MarksChanged();
     }
 }
 
 void TLwDBGrid::ClearMarks()
 {
-    if (marks_.isEmpty())
-        return;
-    marks_.clear();
-    markSet_.clear();
-    MarksChanged();
+    if (ClearMarkStore())
+        MarksChanged();
 }
 
 void TLwDBGrid::MarkAllRows(bool invert)
@@ -596,7 +479,7 @@ void TLwDBGrid::MarkAllRows(bool invert)
     TLwDataSet* data = DataSet();
     for (int row = 0; row < data->RowCount(); ++row)
         if (const TBookmark bookmark = data->RowBookmark(row))
-            SetMark(*bookmark, !(invert && markSet_.contains(*bookmark)));
+            StoreMark(*bookmark, !(invert && MarkStored(*bookmark)));
     MarksChanged();
 }
 

@@ -53,7 +53,7 @@ public:
     ILwDBGrid* GridInterface() override { return interface_.get(); }
     TLwDBGridModel* GridModel() const { return model_; }
     TLwDataSource* DataSource() const;
-    void SetDataSource(TLwDataSource* source);
+    virtual void SetDataSource(TLwDataSource* source);
     TLwDataSet* DataSet() const;
 
     QString SubType;
@@ -78,13 +78,13 @@ public:
     void SetNumerated(bool on);
     // Width of the indicator column: 11, plus a row height for the check
     // boxes, plus 3/2 row height for the numbers.
-    int IndicatorWidth() const;
+    virtual int IndicatorWidth() const;
     // The number shown at a row position: its position among the rows the
     // dataset shows, from 1.
     int RowNumber(int row) const;
 
     // Marks are bookmarks of the dataset, kept in the order they were made.
-    const QList<int>& Marks() const { return marks_; }
+    virtual const QList<int>& Marks() const { return marks_; }
     bool IsRowMarked(int row) const;
     bool IsCurrentRowMarked() const;
     void SetCurrentRowMarked(bool on);
@@ -132,6 +132,27 @@ signals:
     void editButtonClicked();
 
 protected:
+    // The mark store: whether a bookmark is marked, marking or unmarking it
+    // (false when nothing changed) and emptying it (false when it was
+    // empty). Callers repaint through MarksChanged.
+    virtual bool MarkStored(int bookmark) const;
+    virtual bool StoreMark(int bookmark, bool on);
+    virtual bool ClearMarkStore();
+    void MarksChanged();
+    // The indicator cell of a row (check box, number, current-row arrow)
+    // and a press on it.
+    virtual void PaintIndicatorCell(QPainter* painter, const QWidget* indicator, const QRect& rect, int row) const;
+    virtual void IndicatorMousePress(QMouseEvent* event, int row);
+    // The arrow at the right edge of the current row's indicator cell.
+    void PaintCurrentRowArrow(QPainter* painter, const QWidget* indicator, const QRect& rect, int row) const;
+    virtual bool IsHighlighted(int row, int column) const;
+    virtual bool CanStartLocator(const QString& text) const;
+    // The common grid font, once the user has one.
+    virtual void ApplyGridFont();
+    void UpdateIndicatorWidth();
+    void SetGridInterface(std::unique_ptr<ILwDBGrid> face) { interface_ = std::move(face); }
+    TLwGridIndicator* IndicatorHeader() const { return indicator_; }
+
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -147,16 +168,9 @@ private:
     friend class TLwDBGridDelegate;
     void ApplyColumns();
     void ShowDataSetRow();
-    void UpdateIndicatorWidth();
-    bool CanStartLocator(const QString& text) const;
     void StartLocator(const QString& text);
     void LocatorSearch(bool next);
     void EndLocator();
-    bool IsHighlighted(int row, int column) const;
-    void SetMark(int bookmark, bool on);
-    void MarksChanged();
-    // The common grid font, once the user has one.
-    void ApplyGridFont();
 
     std::unique_ptr<ILwDBGrid> interface_;
     std::unique_ptr<TLwFontLink> fontLink_;

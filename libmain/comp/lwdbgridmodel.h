@@ -32,6 +32,9 @@ public:
     // In-place editing: a column may be read-only in an editable grid, and
     // offer the values of its pick list.
     bool readOnly = false;
+    // Long text wraps onto more lines within the row (the grid view's
+    // columns).
+    bool wordWrap = false;
     QStringList pickList;
     TColumnButtonStyle buttonStyle = TColumnButtonStyle::Auto;
 };

@@ -64,10 +64,15 @@ void SetGridOwnMarking(bool on)
     g_ownMarking = on;
 }
 
-TGridTools::TGridTools(QWidget* parent) : TGridCustomDataSet(parent)
+TGridTools::TGridTools(QWidget* parent)
+    : TGridTools(parent, [](QWidget* panel) { return new TLwDBGrid(panel); })
+{}
+
+TGridTools::TGridTools(QWidget* parent, const std::function<TLwDBGrid*(QWidget* panel)>& makeGrid)
+    : TGridCustomDataSet(parent)
 {
     setWindowTitle(QStringLiteral("GridTools"));
-    grid_ = new TLwDBGrid(PanelGrid());
+    grid_ = makeGrid(PanelGrid());
     grid_->setObjectName(QStringLiteral("Grid"));
     PanelGrid()->layout()->addWidget(grid_);
 

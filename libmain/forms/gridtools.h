@@ -2,6 +2,8 @@
 
 #include "libmain/forms/gridcustomdataset.h"
 
+#include <functional>
+
 class QMenu;
 class QMenuBar;
 class TLwDBGrid;
@@ -41,6 +43,9 @@ public:
     void FindNext();
 
 protected:
+    // A descendant shows another grid of the family: makeGrid makes it in
+    // the grid panel.
+    TGridTools(QWidget* parent, const std::function<TLwDBGrid*(QWidget* panel)>& makeGrid);
     void GridKeyDown(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

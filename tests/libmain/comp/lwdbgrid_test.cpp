@@ -4,7 +4,7 @@
 #include "libmain/data/datasource.h"
 #include "libmain/memtable/mtable.h"
 #include "libmain/memtable/mtablefield.h"
-#include "tests/libmain/db/twoconnections.h"
+#include "tests/libmain/comp/empgrid.h"
 #include "tests/support/casenames.h"
 #include "tests/support/recordingdialogs.h"
 
@@ -17,31 +17,9 @@
 
 namespace {
 
-// A grid over the rows of table emp of session A.
-class Grid : public TwoConnections {
+// The data grid over the rows of table emp of session A.
+class Grid : public EmpGrid<TLwDBGrid> {
 protected:
-    void SetUp() override
-    {
-        TwoConnections::SetUp();
-        admin.Exec(QStringLiteral("CREATE TABLE emp (id integer PRIMARY KEY, name varchar(30), summa numeric(19,4))"));
-        admin.Exec(QStringLiteral("INSERT INTO emp VALUES (1, 'Андреев', 10), (2, 'Борисов', 20), "
-                                  "(3, 'Васильев', 30), (4, 'Волков', 40), (5, 'Григорьев', 50)"));
-        qa->SetSqlText(QStringLiteral("SELECT id, name, summa FROM emp ORDER BY id"));
-        RunQuery(qa.get(), true);
-        source = std::make_unique<TLwDataSource>(qa.get());
-        grid = std::make_unique<TLwDBGrid>();
-        grid->resize(500, 300);
-        grid->SetDataSource(source.get());
-        grid->show();
-        grid->setFocus();
-        QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        grid.reset();
-        source.reset();
-        TwoConnections::TearDown();
-    }
     QString Text(int row, int column) { return grid->model()->data(grid->model()->index(row, column)).toString(); }
     int Current() { return qa->CurrentRow(); }
     // A typed letter of any alphabet (the test library's typing knows Latin
@@ -57,9 +35,6 @@ protected:
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(grid->viewport(), &event);
     }
-
-    std::unique_ptr<TLwDataSource> source;
-    std::unique_ptr<TLwDBGrid> grid;
 };
 
 TEST_F(Grid, shows_every_field_of_the_rows_read_in_place)
