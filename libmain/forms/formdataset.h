@@ -33,6 +33,10 @@ QString DocKeyText(const QVariant& key);
 // The login name and workstation label a lock is taken under: the
 // workstation's, else the record's connection's login and the program's label.
 void CurrentLockIdentity(TTableRec* rec, QString& user, QString& workstation);
+// The message about a document that another session holds: the lock text
+// (when there is one) on a line of its own, then "Запись заблокирована" with
+// the holder's lock date, user and workstation.
+QString LockedByText(const QString& lockText, const TDateTime& date, const QString& user, const QString& workstation);
 // Closes every visible window whose parent is owner; false when one of them
 // stays open.
 bool CloseChildWindows(QWidget* owner);

@@ -5,8 +5,10 @@
 #include "libmain/filter/fltreglist.h"
 #include "libmain/forms/custommainform.h"
 #include "libmain/forms/formsqlcall.h"
+#include "libmain/forms/frameworkspies.h"
 #include "libmain/forms/loginservices.h"
 #include "libmain/forms/lwapplication.h"
+#include "libmain/forms/lwspylist.h"
 #include "libmain/forms/messageform.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/refs/refnumbers.h"
@@ -29,6 +31,7 @@ int RunProgram(int argc, char** argv, const TProgramSetup& setup)
     RegisterFltFields();
     RegisterCommonRefs();
     InstallRefWindows();
+    InstallFrameworkSpies();
     SetProductName(setup.Caption);
     ProgramId() = setup.ProgramId;
     VersionCheckOn() = setup.VersionCheck;
@@ -51,6 +54,11 @@ int RunWorkstation(const TProgramSetup& setup, const QStringList& arguments)
         return 0;
     std::unique_ptr<TCustomMainForm> window = setup.CreateMainForm();
     window->setWindowTitle(setup.Caption);
+    // The diagnostic keys work from the end of a successful start.
+    QObject::connect(window.get(), &TCustomMainForm::startFinished, [](bool ok) {
+        if (ok)
+            SpyList().Install();
+    });
     window->show();
     const int code = TLwApplication::exec();
     window.reset();
