@@ -3,6 +3,7 @@
 #include "libmain/data/datasource.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/sortorder.h"
+#include "libmain/forms/formlegend.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/rights/actionset.h"
@@ -128,6 +129,11 @@ public:
     int CardCloseAction = 0;
     QString DefaultOrderBy;
     TCardClass CardClass;
+    // The meanings of the list's colours; the legend window shows them.
+    QList<TLegendRecord> Legend;
+    bool HasLegend() const { return !Legend.isEmpty(); }
+    // The legend window, when the list has a legend.
+    void ShowLegend();
 
     TFormNotifyEvent OnChange, OnActivity, OnShowAgain, OnSelected, OnAfterOpen;
     // Returns the result of the operation; clearing handled lets the normal

@@ -6,6 +6,7 @@
 #include "libmain/forms/custommainform.h"
 #include "libmain/forms/formsqlcall.h"
 #include "libmain/forms/frameworkspies.h"
+#include "libmain/forms/gridmessage.h"
 #include "libmain/forms/loginservices.h"
 #include "libmain/forms/lwapplication.h"
 #include "libmain/forms/lwspylist.h"
@@ -24,6 +25,7 @@ int RunProgram(int argc, char** argv, const TProgramSetup& setup)
     LoadQtTranslations();
     InstallQtDialogs();
     InstallWaitWindow();
+    InstallProgressWindow();
     InstallSqlErrorWindow();
     InstallArmWindows();
     InstallLoginServices();
