@@ -10,12 +10,14 @@
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/fldsrec.h"
+#include "libmain/records/rechelpers.h"
 #include "libmain/records/tablerec.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
 #include "platform/variant.h"
 
 #include <QMenu>
+#include <QMenuBar>
 #include <QRegularExpression>
 
 #include <cxxabi.h>
@@ -26,6 +28,8 @@
 #include <typeinfo>
 
 namespace {
+
+TSpyScriptViewer g_scriptViewer;
 
 const QString kYes = QStringLiteral("Да");
 const QString kNo = QStringLiteral("Нет");
@@ -232,6 +236,47 @@ TGridRecEdit::TGridRecEdit(QWidget* parent) : TGridMTable(parent), mtable_(std::
     };
     Grid()->SetAllowEdit(true);
     SetOperations(TActionSet().set(kOpSort));
+
+    utilsMenu_ = MenuBar()->addMenu(QStringLiteral("Утилиты"));
+    utilsMenu_->setObjectName(QStringLiteral("nUtilsMenu"));
+    QAction* create = utilsMenu_->addAction(QStringLiteral("Запрос создания таблицы"));
+    create->setObjectName(QStringLiteral("nCreateTableScript"));
+    connect(create, &QAction::triggered, this, [this] { ShowScript(1); });
+    QAction* insert = utilsMenu_->addAction(QStringLiteral("Запрос добавления записи"));
+    insert->setObjectName(QStringLiteral("nInsertScript"));
+    connect(insert, &QAction::triggered, this, [this] { ShowScript(2); });
+}
+
+bool TGridRecEdit::BuildScript(int kind, QStringList& lines) const
+{
+    lines.clear();
+    if (sourceRec_)
+        return kind == 1 ? CreateTableScript(*sourceRec_, QString(), lines)
+                         : InsertColumnsScript(*sourceRec_, QString(), lines);
+    if (const auto* query = dynamic_cast<const TLwQuery*>(sourceDataSet_))
+        return kind == 1 ? CreateTableScript(*query, QString(), lines) : InsertColumnsScript(*query, QString(), lines);
+    return false;
+}
+
+void TGridRecEdit::ShowScript(int kind)
+{
+    QStringList lines;
+    if (!BuildScript(kind, lines)) {
+        ShowMessage(QStringLiteral("Ошибка создания скрипта"));
+        return;
+    }
+    const QString caption = kind == 1 ? QStringLiteral("Запрос создания таблицы") : QStringLiteral("Запрос создания записи");
+    if (g_scriptViewer)
+        g_scriptViewer(caption, lines);
+    else
+        Dialogs().MessageDlg(lines.join(u'\n'), TMsgDlgType::Information, mbOK, caption);
+}
+
+TSpyScriptViewer SetSpyScriptViewer(TSpyScriptViewer viewer)
+{
+    TSpyScriptViewer previous = std::move(g_scriptViewer);
+    g_scriptViewer = std::move(viewer);
+    return previous;
 }
 
 TGridRecEdit::~TGridRecEdit()

@@ -5,7 +5,11 @@
 #include "libmain/rights/actionset.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <functional>
+
+class QMenu;
 class TFldRec;
 class TFldsRec;
 class TLwDataSet;
@@ -54,6 +58,14 @@ public:
     // The window's operations become the single code and the window closes.
     void CloseAndSetActions(int code);
 
+    // The menu "Утилиты": the CREATE TABLE ("Запрос создания таблицы") and
+    // INSERT ("Запрос создания записи") scripts of the source, shown in the
+    // script viewer; "Ошибка создания скрипта" when the source gives none.
+    QMenu* UtilsMenu() const { return utilsMenu_; }
+    // kind 1: CREATE TABLE, 2: INSERT; false when the source gives none.
+    bool BuildScript(int kind, QStringList& lines) const;
+    void ShowScript(int kind);
+
 private:
     void AfterFill();
 
@@ -61,7 +73,14 @@ private:
     TLwDataSet* sourceDataSet_ = nullptr;
     TFldsRec* sourceRec_ = nullptr;
     bool editable_ = false;
+    QMenu* utilsMenu_ = nullptr;
 };
+
+// Shows a script of the record spy (caption, lines); a message box until a
+// program installs a text window. Returns the previous viewer; nullptr
+// restores the message box.
+using TSpyScriptViewer = std::function<void(const QString& caption, const QStringList& lines)>;
+TSpyScriptViewer SetSpyScriptViewer(TSpyScriptViewer viewer);
 
 // The program runs in maintenance mode: the user of the current connection
 // is an administrator of the database and the program was started with the

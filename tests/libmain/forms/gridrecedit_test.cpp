@@ -308,6 +308,40 @@ TEST_F(RecordSpy, rows_cannot_be_added_or_deleted_in_the_window)
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
 }
 
+TEST_F(RecordSpy, the_create_table_script_of_a_record_is_accepted_by_the_server)
+{
+    QString caption;
+    QStringList script;
+    const TSpyScriptViewer previous = SetSpyScriptViewer([&](const QString& c, const QStringList& lines) {
+        caption = c;
+        script = lines;
+    });
+    auto rec = ReadRec(1);
+    inside = [&](TGridRecEdit& spy) {
+        QAction* item = spy.UtilsMenu()->findChild<QAction*>(QStringLiteral("nCreateTableScript"));
+        ASSERT_NE(item, nullptr);
+        item->trigger();
+    };
+    ShowRecordSpy(rec.get());
+    SetSpyScriptViewer(previous);
+    EXPECT_EQ(caption, QStringLiteral("Запрос создания таблицы"));
+    ASSERT_FALSE(script.isEmpty());
+    const QString sql = script.join(u'\n').replace(QStringLiteral("spydoc"), QStringLiteral("spycopy"));
+    admin.Exec(sql);
+    EXPECT_EQ(Db(QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE table_name = 'spycopy'")).toInt(),
+              6);
+}
+
+TEST_F(RecordSpy, a_dataset_without_a_script_builder_says_so)
+{
+    TMTable table;
+    table.AddField(QStringLiteral("n"), ftInteger);
+    table.Open();
+    inside = [&](TGridRecEdit& spy) { spy.ShowScript(1); };
+    ShowRecordSpy(&table);
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Ошибка создания скрипта")});
+}
+
 // The rows of a spy over record 1, for the write-back alone.
 class SpyRows : public RecordSpy {
 protected:
