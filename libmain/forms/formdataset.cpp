@@ -143,6 +143,12 @@ void TFormDataSet::FormShow()
     ShowSetup();
 }
 
+void TFormDataSet::ShowLegend()
+{
+    if (HasLegend())
+        ShowLegendWindow(Legend, 50);
+}
+
 int TFormDataSet::Execute()
 {
     if (isVisible()) {

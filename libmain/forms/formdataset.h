@@ -3,6 +3,7 @@
 #include "libmain/data/datasource.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/sortorder.h"
+#include "libmain/forms/formlegend.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/rights/actionset.h"
@@ -33,6 +34,10 @@ QString DocKeyText(const QVariant& key);
 // The login name and workstation label a lock is taken under: the
 // workstation's, else the record's connection's login and the program's label.
 void CurrentLockIdentity(TTableRec* rec, QString& user, QString& workstation);
+// The message about a document that another session holds: the lock text
+// (when there is one) on a line of its own, then "Запись заблокирована" with
+// the holder's lock date, user and workstation.
+QString LockedByText(const QString& lockText, const TDateTime& date, const QString& user, const QString& workstation);
 // Closes every visible window whose parent is owner; false when one of them
 // stays open.
 bool CloseChildWindows(QWidget* owner);
@@ -124,6 +129,11 @@ public:
     int CardCloseAction = 0;
     QString DefaultOrderBy;
     TCardClass CardClass;
+    // The meanings of the list's colours; the legend window shows them.
+    QList<TLegendRecord> Legend;
+    bool HasLegend() const { return !Legend.isEmpty(); }
+    // The legend window, when the list has a legend.
+    void ShowLegend();
 
     TFormNotifyEvent OnChange, OnActivity, OnShowAgain, OnSelected, OnAfterOpen;
     // Returns the result of the operation; clearing handled lets the normal

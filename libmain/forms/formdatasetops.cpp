@@ -46,6 +46,15 @@ void CurrentLockIdentity(TTableRec* rec, QString& user, QString& workstation)
     }
 }
 
+QString LockedByText(const QString& lockText, const TDateTime& date, const QString& user, const QString& workstation)
+{
+    QString text;
+    if (!lockText.isEmpty())
+        text = lockText + QStringLiteral("\r\n");
+    return text + QStringLiteral("Запись заблокирована ") + date.ToQDateTime().toString(QStringLiteral("dd.MM.yy hh:mm "))
+           + QStringLiteral("(%1 %2)").arg(user, workstation);
+}
+
 int TFormDataSet::IsHostReadOnly() const
 {
     if (auto* card = qobject_cast<TChildFormAvto*>(hostForm_.data()))
@@ -324,13 +333,7 @@ bool TFormDataSet::LockDocument()
     // A failed lock statement has been shown; the record is only viewed.
     if (result == ldLockFailed)
         return false;
-    QString text;
-    const QString lockText = GetLockText();
-    if (!lockText.isEmpty())
-        text = lockText + QStringLiteral("\r\n");
-    text += QStringLiteral("Запись заблокирована ") + date.ToQDateTime().toString(QStringLiteral("dd.MM.yy hh:mm "))
-            + QStringLiteral("(%1 %2)").arg(user, workstation);
-    ShowMessage(text);
+    ShowMessage(LockedByText(GetLockText(), date, user, workstation));
     return false;
 }
 

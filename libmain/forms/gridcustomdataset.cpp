@@ -8,6 +8,7 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/formfind.h"
+#include "libmain/forms/formlwstyle.h"
 #include "libmain/forms/gridcolsset.h"
 #include "libmain/forms/gridorderby.h"
 #include "libmain/forms/lwformini.h"
@@ -822,6 +823,21 @@ bool TGridCustomDataSet::ShowSettings(int page)
         result = dialog.Execute() != 0;
         if (TLwIniFile* ini = UserSettings(); result && Order().AutoSave && ini)
             Order().SaveToIni(*ini);
+    } else if (page != 1 && page != 2 && page != 3) {
+        TFormLwStyle dialog(this);
+        dialog.setWindowTitle(QStringLiteral("Настройка таблицы"));
+        dialog.SetToolBarStyle(toolBarStyle_);
+        dialog.SetListWindow(this);
+        dialog.SetOrder(&Order());
+        dialog.SetPageVisible(dialog.PgCols(), IsDataSetActive() && GetGrid());
+        dialog.SetPageVisible(dialog.PgSort(), GetOperations().test(kOpSort) && Order().Count() > 0);
+        dialog.InitCard(kOpChange, nullptr);
+        result = dialog.Execute();
+        if (result) {
+            ApplyToolBarStyle();
+            toolBarStyle_->SaveToIni(GetSubType());
+        }
+        UpdateMenus();
     }
     if (ILwDBGrid* grid = GetGrid(); grid && (isActiveWindow() || !isWindow()))
         grid->GetControl()->setFocus();

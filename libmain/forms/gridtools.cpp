@@ -147,7 +147,8 @@ TGridTools::TGridTools(QWidget* parent, const std::function<TLwDBGrid*(QWidget* 
     AddItem(prints, "nSetPP", 0, QStringLiteral("Параметры печати ..."), 10)->setVisible(false);
 
     QMenu* setup = AddMenu("nSetup", 0, QStringLiteral("Настройка"));
-    AddItem(setup, "nLwStyle", 0, QStringLiteral("Cтиль отображения ..."))->setVisible(false);
+    connect(AddItem(setup, "nLwStyle", 0, QStringLiteral("Cтиль отображения ...")), &QAction::triggered, this,
+            [this] { ShowSettings(0); });
     QAction* autoSize = AddItem(setup, "nAutoSize", 0, QStringLiteral("Авто-ширина"));
     autoSize->setCheckable(true);
     connect(autoSize, &QAction::triggered, this, &TGridTools::AutoSizeClick);

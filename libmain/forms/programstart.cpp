@@ -6,8 +6,11 @@
 #include "libmain/filter/gui/fltcalendar.h"
 #include "libmain/forms/custommainform.h"
 #include "libmain/forms/formsqlcall.h"
+#include "libmain/forms/frameworkspies.h"
+#include "libmain/forms/gridmessage.h"
 #include "libmain/forms/loginservices.h"
 #include "libmain/forms/lwapplication.h"
+#include "libmain/forms/lwspylist.h"
 #include "libmain/forms/messageform.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/refs/refnumbers.h"
@@ -23,6 +26,7 @@ int RunProgram(int argc, char** argv, const TProgramSetup& setup)
     LoadQtTranslations();
     InstallQtDialogs();
     InstallWaitWindow();
+    InstallProgressWindow();
     InstallSqlErrorWindow();
     InstallArmWindows();
     InstallLoginServices();
@@ -31,6 +35,7 @@ int RunProgram(int argc, char** argv, const TProgramSetup& setup)
     InstallFltCalendar();
     RegisterCommonRefs();
     InstallRefWindows();
+    InstallFrameworkSpies();
     SetProductName(setup.Caption);
     ProgramId() = setup.ProgramId;
     VersionCheckOn() = setup.VersionCheck;
@@ -53,6 +58,11 @@ int RunWorkstation(const TProgramSetup& setup, const QStringList& arguments)
         return 0;
     std::unique_ptr<TCustomMainForm> window = setup.CreateMainForm();
     window->setWindowTitle(setup.Caption);
+    // The diagnostic keys work from the end of a successful start.
+    QObject::connect(window.get(), &TCustomMainForm::startFinished, [](bool ok) {
+        if (ok)
+            SpyList().Install();
+    });
     window->show();
     const int code = TLwApplication::exec();
     window.reset();

@@ -116,6 +116,18 @@ QByteArray FtpFileUrl(const TFtpUpdateSettings& s, const QString& fileName)
     return encoded;
 }
 
+void TestFtpConnection(const TFtpUpdateSettings& settings)
+{
+    EnsureCurl();
+    // The folder's address ends in "/": the client logs in and changes
+    // into it, and with no body asked for it lists nothing.
+    CurlHandle h = NewHandle(settings, FtpFileUrl(settings, QString()));
+    curl_easy_setopt(h.get(), CURLOPT_NOBODY, 1L);
+    const CURLcode rc = curl_easy_perform(h.get());
+    if (rc != CURLE_OK)
+        ThrowCurl(rc, QStringLiteral("соединение"));
+}
+
 bool UpdateFileFromFtp(const TFtpUpdateSettings& settings, const QString& fileName, const TFtpProgress& progress)
 {
     const QString master = settings.UpdateFromFile.trimmed();

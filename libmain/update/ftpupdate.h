@@ -41,6 +41,11 @@ TFtpProgress WaitWindowProgress();
 // its own the download shows the wait window.
 bool UpdateExeFromFtp(const TFtpUpdateSettings& settings, const TFtpProgress& progress = {});
 
+// Connects to the server with the settings' host, user and password and,
+// when a folder is set, changes into it. Throws Exception with the client's
+// message when any of it fails.
+void TestFtpConnection(const TFtpUpdateSettings& settings);
+
 // The address of the file on the server: FtpDir with a leading "/" is a
 // folder from the server's root, without one a folder under the login folder.
 QByteArray FtpFileUrl(const TFtpUpdateSettings& settings, const QString& fileName);
