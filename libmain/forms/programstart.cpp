@@ -28,6 +28,7 @@ int RunProgram(int argc, char** argv, const TProgramSetup& setup)
     InstallSqlMonitorWindow();
     RegisterFltFields();
     RegisterCommonRefs();
+    AttachCommonRefClasses();
     InstallRefWindows();
     SetProductName(setup.Caption);
     ProgramId() = setup.ProgramId;
