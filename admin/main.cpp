@@ -1,5 +1,5 @@
 #include "libmain/arm/customarm.h"
-#include "libmain/forms/custommainform.h"
+#include "admin/mainform.h"
 #include "libmain/forms/programstart.h"
 #include "libmain/settings/aliasfile.h"
 
@@ -14,6 +14,6 @@ int main(int argc, char** argv)
     setup.ProgramId = QStringLiteral("Gatehouse");
     setup.VersionCheck = false; // it keeps the minimum versions of the others
     setup.CreateArm = [](const QStringList& args) { return std::make_unique<TCustomArm>(args); };
-    setup.CreateMainForm = [] { return std::make_unique<TCustomMainForm>(); };
+    setup.CreateMainForm = [] { return std::make_unique<TGatehouseMainForm>(); };
     return RunProgram(argc, argv, setup);
 }

@@ -1,5 +1,5 @@
 #include "libmain/arm/customarm.h"
-#include "libmain/forms/custommainform.h"
+#include "davoruz/mainform.h"
 #include "libmain/forms/programstart.h"
 
 int main(int argc, char** argv)
@@ -10,6 +10,6 @@ int main(int argc, char** argv)
     setup.ProgramId = QStringLiteral("davoruz");
     setup.VersionCheck = true;
     setup.CreateArm = [](const QStringList& args) { return std::make_unique<TCustomArm>(args); };
-    setup.CreateMainForm = [] { return std::make_unique<TCustomMainForm>(); };
+    setup.CreateMainForm = [] { return std::make_unique<TDavoruzMainForm>(); };
     return RunProgram(argc, argv, setup);
 }

@@ -8,6 +8,8 @@ class TWagebookMainForm : public TCustomMainForm {
 public:
     explicit TWagebookMainForm(QWidget* parent = nullptr);
 
+    void GetRefNumbers(QMenu* menu, QList<int>& numbers) override;
+
 protected:
     void AfterStart() override;
 };

@@ -1,11 +1,27 @@
 #include "libmain/forms/custommainform.h"
 
 #include "libmain/arm/customarm.h"
+#include "libmain/comp/dmbmp.h"
+#include "libmain/comp/lwtbitemref.h"
+#include "libmain/db/lwdatabaselist.h"
+#include "libmain/db/lwdatabase.h"
+#include "libmain/db/lwvirtualdatabase.h"
+#include "libmain/forms/aboutbox.h"
 #include "libmain/forms/formcmdinfo.h"
+#include "libmain/forms/formdataset.h"
 #include "libmain/forms/lwapplication.h"
 #include "libmain/forms/lwformlist.h"
 #include "libmain/forms/windowmenu.h"
+#include "libmain/refs/customref.h"
+#include "libmain/refs/reflist.h"
+#include "libmain/refs/refreglist.h"
+#include "libmain/rights/usrrights.h"
 #include "libmain/settings/gui/formsize.h"
+#include "libmain/settings/programsettings.h"
+#include "libmain/update/ftpupdate.h"
+#include "libmain/update/versioncheck.h"
+#include "libmain/util/msgbox.h"
+#include "platform/dialogs.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,6 +37,28 @@ TCustomMainForm::TCustomMainForm(QWidget* parent) : QMainWindow(parent)
     if (!ApplicationMainForm())
         SetApplicationMainForm(this);
     PlaceAtDefault();
+
+    menuBar()->setObjectName(QStringLiteral("MenuBar"));
+    nmfRef_ = menuBar()->addMenu(QStringLiteral("&Справочники"));
+    nmfRef_->setObjectName(QStringLiteral("NMFRef"));
+    WindowMenu();
+    nHelp_ = menuBar()->addMenu(QStringLiteral("&Помощь"));
+    nHelp_->setObjectName(QStringLiteral("nHelp"));
+    nAbout_ = nHelp_->addAction(QStringLiteral("О программе"));
+    nAbout_->setObjectName(QStringLiteral("nAbout"));
+    connect(nAbout_, &QAction::triggered, this, [this] { ShowAbout(); });
+    nFtpLoadExe_ = nHelp_->addAction(QStringLiteral("Обновить с FTP"));
+    nFtpLoadExe_->setObjectName(QStringLiteral("NFtpLoadExe"));
+    connect(nFtpLoadExe_, &QAction::triggered, this, [this] { LoadExeFromFtp(); });
+    // The download is offered only where the local settings name a source.
+    nFtpLoadExe_->setVisible(false);
+    connect(nHelp_, &QMenu::aboutToShow, this, [this] { nFtpLoadExe_->setVisible(IsFtpUpdateSet()); });
+    nmfExit_ = menuBar()->addAction(QStringLiteral("Выход"));
+    nmfExit_->setObjectName(QStringLiteral("NMFExit"));
+    nmfExit_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F10));
+    nmfExit_->setShortcutContext(Qt::ApplicationShortcut);
+    addAction(nmfExit_);
+    connect(nmfExit_, &QAction::triggered, this, [this] { close(); });
 }
 
 void TCustomMainForm::PlaceAtDefault()
@@ -64,9 +102,127 @@ bool TCustomMainForm::StartArm()
         LoadFormSize(this, QString());
         KeepOnScreen();
         AfterStart();
+        BuildRefMenu();
     }
     emit startFinished(started_);
     return started_;
+}
+
+void TCustomMainForm::AfterStart()
+{
+    // The database information window lists the reference books' rights.
+    if (TLwVirtualDatabase* db = CurDatabase(); db && db->Rights
+        && !db->Rights->Groups.contains(QStringLiteral("Справочники")))
+        db->Rights->Groups.append(QStringLiteral("Справочники"));
+}
+
+void TCustomMainForm::FinishArm()
+{
+    TCustomArm* arm = GetCustomArm();
+    if (arm && arm->Started && ApplicationMainForm() == this)
+        arm->Finish();
+}
+
+void TCustomMainForm::BuildRefMenu()
+{
+    QList<int> numbers;
+    GetRefNumbers(nmfRef_, numbers);
+    AddRefItems(nmfRef_, numbers);
+}
+
+void TCustomMainForm::AddRefItems(QMenu* menu, const QList<int>& numbers)
+{
+    for (int number : numbers) {
+        if (number == 0) {
+            menu->addSeparator();
+            continue;
+        }
+        QString name;
+        QString caption;
+        if (const TRefRegItem* item = RefRegList().FindByNumber(number))
+            caption = item->Caption;
+        else if (!GetRefNameCaption(CurRefList(), number, name, caption))
+            continue;
+        menu->addAction(CreateRefItem(caption, number));
+    }
+}
+
+TLwTBItemRef* TCustomMainForm::CreateRefItem(const QString& caption, int number)
+{
+    auto* item = new TLwTBItemRef(caption, number, this);
+    item->setObjectName(QStringLiteral("NRef%1").arg(number));
+    connect(item, &QAction::triggered, this, [this, item] { OpenRefItem(item); });
+    return item;
+}
+
+void TCustomMainForm::OpenRef(TCustomRef* book, int style)
+{
+    if (book)
+        book->EditCurrent(this, style);
+}
+
+void TCustomMainForm::OpenRefItem(QAction* item)
+{
+    if (!item || item->menu())
+        return;
+    const int number = item->data().toInt();
+    TCustomRef* book = RefByNumber(number);
+    if (!book) {
+        ShowMessage(QStringLiteral("Справочник с номером ") + QString::number(number) + QStringLiteral(" не найден!"));
+        item->setVisible(false);
+        return;
+    }
+    if (book->GetAccess() == TCustomRef::kAccessNone) {
+        ShowMessage(QStringLiteral("Нет доступа к справочнику \"") + book->GetCaption() + u'"');
+        item->setVisible(false);
+        return;
+    }
+    OpenRef(book, 0);
+}
+
+QAction* TCustomMainForm::FindRefItem(int number, QMenu* menu) const
+{
+    for (QAction* item : (menu ? menu : nmfRef_)->actions())
+        if (qobject_cast<TLwTBItemRef*>(item) && item->data().toInt() == number)
+            return item;
+    return nullptr;
+}
+
+void TCustomMainForm::SetRefItemImage(int number, int imageIndex)
+{
+    if (QAction* item = FindRefItem(number))
+        DMBmp().SetItemImage(item, imageIndex);
+}
+
+int TCustomMainForm::ShowChild(const TLwFormClass& formClass, int key)
+{
+    QWidget* form = nullptr;
+    FindOrCreateChild(formClass, form, key);
+    if (auto* list = qobject_cast<TFormDataSet*>(form))
+        return list->Execute();
+    if (auto* dialog = qobject_cast<QDialog*>(form))
+        return dialog->exec();
+    if (form)
+        form->show();
+    return 0;
+}
+
+void TCustomMainForm::ShowAbout()
+{
+    ShowAboutBox(this);
+}
+
+void TCustomMainForm::LoadExeFromFtp()
+{
+    try {
+        if (!UpdateExeFromFtp(ReadSelfUpdateSettings()))
+            return;
+    } catch (const std::exception& e) {
+        ShowMessage(QString::fromUtf8(e.what()));
+        return;
+    }
+    ShowMessage(QStringLiteral("Программа успешно скопировалась.\r\nНужно будет запусть ее по новой"));
+    close();
 }
 
 void TCustomMainForm::KeepOnScreen()
@@ -110,6 +266,13 @@ QMenu* TCustomMainForm::WindowMenu()
 
 void TCustomMainForm::closeEvent(QCloseEvent* event)
 {
+    if (GlbOptions().GlbMainAskOnExit
+        && Dialogs().MessageDlg(QStringLiteral("Вы хотите выйти из программы?"), TMsgDlgType::Confirmation,
+                                mbYes | mbNo, QStringLiteral("Выход"))
+               != mrYes) {
+        event->ignore();
+        return;
+    }
     if (TLwFormList* list = GetFormList(); list && !list->CloseOwnedForms(this)) {
         event->ignore();
         return;
@@ -122,7 +285,7 @@ void TCustomMainForm::closeEvent(QCloseEvent* event)
             SaveFormSize(this, QString());
         } catch (const std::exception&) {
         }
-        arm->Finish();
+        FinishArm();
     }
     event->accept();
 }

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 #include <QRect>
 #include <QSize>
 
+class QAction;
 class QMenu;
 class TCustomArm;
+class TCustomRef;
+class TLwTBItemRef;
 struct TLwFormClass;
 
 // The base of the programs' main windows: creates the program's workstation,
@@ -13,6 +17,11 @@ struct TLwFormClass;
 // window opens centred at a size fitted to the screen; once the start has
 // read the user's settings it takes the place where the user left it, and
 // keeps the new place when closed.
+//
+// Its menu bar holds "Справочники" (the books the program lists, each opened
+// after the user's access is checked), "Окна", "Помощь" (the about box, and
+// the update of the program when a download source is set) and "Выход".
+// Closing asks first when the settings say so (GlbMainAskOnExit).
 class TCustomMainForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -20,9 +29,40 @@ public:
     ~TCustomMainForm() override;
 
     // Runs the start chain of the current workstation once; false when the
-    // program must end (the application is then told to quit).
+    // program must end (the application is then told to quit). After a
+    // start the reference menu is built.
     bool StartArm();
     bool Started() const { return started_; }
+    // The workstation's finish, when this window started it.
+    virtual void FinishArm();
+
+    QMenu* RefMenu() const { return nmfRef_; }
+    QMenu* HelpMenu() const { return nHelp_; }
+    QAction* AboutItem() const { return nAbout_; }
+    QAction* FtpLoadItem() const { return nFtpLoadExe_; }
+    QAction* ExitItem() const { return nmfExit_; }
+
+    // The reference menu from GetRefNumbers.
+    virtual void BuildRefMenu();
+    // Descendants append the numbers of their books; 0 is a separator.
+    virtual void GetRefNumbers(QMenu* menu, QList<int>& numbers) { Q_UNUSED(menu); Q_UNUSED(numbers); }
+    // An item for each number that the registry or the current database's
+    // book list knows (under its caption); unknown numbers are skipped.
+    virtual void AddRefItems(QMenu* menu, const QList<int>& numbers);
+    virtual TLwTBItemRef* CreateRefItem(const QString& caption, int number);
+    // The book's list window, opened from this window.
+    virtual void OpenRef(TCustomRef* book, int style);
+    // What a click on a reference item does: the book is opened when the
+    // user has access to it; a book that is missing or closed to the user
+    // is refused with a message and its item hidden.
+    virtual void OpenRefItem(QAction* item);
+    // The direct item of the menu (the reference menu by default) with the
+    // number; nullptr when none.
+    QAction* FindRefItem(int number, QMenu* menu = nullptr) const;
+    void SetRefItemImage(int number, int imageIndex);
+    // The window of the class for the key: a list window is executed and
+    // its answer returned, any other window is shown modally.
+    int ShowChild(const TLwFormClass& formClass, int key = 0);
 
     // Finds the window of the class opened from the main window under key, or
     // creates it (owned by the application); true when it was created.
@@ -39,8 +79,13 @@ signals:
     void startFinished(bool ok);
 
 protected:
-    // Called after a successful start: descendants build their menus here.
-    virtual void AfterStart() {}
+    // Called after a successful start, before the reference menu is built:
+    // descendants build their menus here.
+    virtual void AfterStart();
+    virtual void ShowAbout();
+    // The download of the program into its master copy; the window closes
+    // when it succeeded.
+    virtual void LoadExeFromFtp();
     void showEvent(QShowEvent* event) override;
     // Closes the windows opened from the main window first; one that refuses
     // keeps the program running.
@@ -54,7 +99,13 @@ private:
 
     bool started_ = false;
     bool startTried_ = false;
+    bool finishing_ = false;
     QMenu* windowMenu_ = nullptr;
+    QMenu* nmfRef_ = nullptr;
+    QMenu* nHelp_ = nullptr;
+    QAction* nAbout_ = nullptr;
+    QAction* nFtpLoadExe_ = nullptr;
+    QAction* nmfExit_ = nullptr;
 };
 
 // Installs the framework's windows into the workstation's services (help

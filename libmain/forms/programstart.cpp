@@ -34,6 +34,7 @@ int RunProgram(int argc, char** argv, const TProgramSetup& setup)
     RegisterFltFields();
     InstallFltCalendar();
     RegisterCommonRefs();
+    AttachCommonRefClasses();
     InstallRefWindows();
     InstallFrameworkSpies();
     SetProductName(setup.Caption);

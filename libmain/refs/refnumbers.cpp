@@ -1,6 +1,7 @@
 #include "libmain/refs/refnumbers.h"
 
 #include "libmain/refs/refreglist.h"
+#include "libmain/refs/sprref.h"
 
 namespace {
 
@@ -61,4 +62,16 @@ QList<int> CommonRefNumbers()
     for (const CommonRef& ref : kCommonRefs)
         numbers.append(ref.number);
     return numbers;
+}
+
+QList<int> PlainCommonRefNumbers()
+{
+    return {103, 108, 109, 0, 105, 3203};
+}
+
+void AttachCommonRefClasses()
+{
+    for (int number : PlainCommonRefNumbers())
+        if (number != 0)
+            RefRegList().SetRefClass(RefClassOf<TSprRef>(), number);
 }

@@ -9,3 +9,10 @@ void RegisterCommonRefs();
 
 // The numbers RegisterCommonRefs registers, in its order.
 QList<int> CommonRefNumbers();
+
+// The common books kept in the shared table "reference" that the plain
+// book class serves (streets, cities, districts, attachments, precious
+// metals), in the order the main windows offer them; 0 separates groups.
+QList<int> PlainCommonRefNumbers();
+// Attaches the plain book class to those numbers; after RegisterCommonRefs.
+void AttachCommonRefClasses();

@@ -7,8 +7,12 @@
 #include "libmain/db/runquery.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
+#include "libmain/db/lwvirtualdatabase.h"
+#include "libmain/db/querycloser.h"
 #include "libmain/util/sqltext.h"
 #include "platform/dialogs.h"
+#include "platform/exception.h"
+#include "platform/pg/pgconnection.h"
 
 namespace {
 
@@ -111,6 +115,108 @@ bool ShowUsage(TCustomRef& book, TTableRec& rec, bool onlyFirst)
     Dialogs().MessageDlg(lines.join(QStringLiteral("\r\n")), TMsgDlgType::Information, mbOK,
                          QStringLiteral("Запись используется"));
     return true;
+}
+
+QList<QVariant> UnusedKeys(TCustomRef& book)
+{
+    QList<QVariant> keys;
+    if (!book.CreateDependTable())
+        return keys;
+    struct Dropper {
+        TCustomRef& book;
+        ~Dropper()
+        {
+            try {
+                book.DropDependTable();
+            } catch (...) {
+                // The session table goes with the session anyway.
+            }
+        }
+    } dropper{book};
+    book.FillDependTable(false);
+    TLwQuery query(book.GetDatabaseName());
+    TQueryCloser closer(query);
+    RunQueryLines(&query, true,
+                  {QStringLiteral("SELECT"), QStringLiteral("Id"),
+                   QStringLiteral("FROM ") + TempTableName(QStringLiteral("#RefDepend"))});
+    for (query.First(); !query.Eof(); query.Next())
+        if (!query.ValueAt(0).isNull())
+            keys.append(query.ValueAt(0));
+    return keys;
+}
+
+bool PurgeRecord(TCustomRef& book, TTableRec& rec)
+{
+    if (ShowUsage(book, rec, true))
+        return false;
+    TFldRec* del = rec.FindField(book.ColumnName(QStringLiteral("del")));
+    if (!del)
+        return false;
+    del->SetAsInteger(2);
+    book.BeforeWrite(&rec, 3);
+    return rec.Update();
+}
+
+namespace {
+
+// The SQL literal of the value as the record's key field writes it.
+QString KeyLiteral(TTableRec& rec, const QVariant& value)
+{
+    TFldRec* key = rec.FindField(rec.PrimaryFields());
+    if (!key)
+        throw Exception(QStringLiteral("Нет ключевого поля ") + rec.PrimaryFields());
+    // The field converts the value to the key's kind; its own value is put
+    // back exactly.
+    const QVariant own = key->GetValue();
+    key->SetAsVariant(value);
+    const QString literal = key->GetSqlValue();
+    key->SetAsVariant(own);
+    return literal;
+}
+
+} // namespace
+
+bool IsOwnKey(TTableRec& rec, const QVariant& key)
+{
+    const TFldRec* field = rec.FindField(rec.PrimaryFields());
+    return field && KeyLiteral(rec, key) == field->GetSqlValue();
+}
+
+void ReplaceInDependents(TCustomRef& book, TTableRec& rec, const QVariant& newKey)
+{
+    const QString keyName = rec.PrimaryFields();
+    const QString newLiteral = KeyLiteral(rec, newKey);
+    const QString oldLiteral = rec.FindField(keyName)->GetSqlValue();
+    if (oldLiteral == newLiteral)
+        throw Exception(QStringLiteral("Запись на саму себя не меняем"));
+    TFldRec* del = rec.FindField(book.ColumnName(QStringLiteral("del")));
+    const QVariant oldDel = del ? del->GetValue() : QVariant();
+    try {
+        // Every dependent table or none: a row left pointing at the removed
+        // entry would be lost to every list that joins the book.
+        PgTransaction transaction(book.GetDatabase()->Connection());
+        TLwQuery query(book.GetDatabaseName());
+        for (const Dependency& dep : ReadDependencies(book.GetDatabaseName(), book.GetTableName(), keyName)) {
+            QStringList sql{QStringLiteral("UPDATE ") + dep.table + QStringLiteral("  SET"),
+                            dep.column + QStringLiteral(" = ") + newLiteral,
+                            QStringLiteral("WHERE ") + dep.column + u'=' + oldLiteral};
+            if (!dep.where.isEmpty())
+                sql.append(QStringLiteral("AND (") + dep.where + u')');
+            RunQueryLines(&query, false, sql);
+        }
+        if (del) {
+            del->SetAsInteger(2);
+            if (!rec.Update())
+                throw EAbort(); // the record has shown why
+        }
+        transaction.Commit();
+    } catch (...) {
+        if (del) {
+            del->SetAsVariant(oldDel);
+            rec.SaveState();
+        }
+        throw;
+    }
 }
 
 bool TCustomRef::DependTableExists()

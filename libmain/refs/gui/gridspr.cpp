@@ -121,6 +121,8 @@ TGridSpr::TGridSpr(QWidget* parent) : TGridCustomDataSet(parent)
             HideGroupTree();
     });
 
+    CreateUsageItems();
+
     // The list reads itself after every change; a refresh command would
     // only repeat that.
     TActionSet ops = GetOperations();
@@ -180,6 +182,7 @@ void TGridSpr::SetRef(TCustomRef* book)
     SetOperations(ops);
 
     nSavPath_->setVisible(book_->HasColumn(kPath));
+    SetupUsageItems();
     pGridTop_->setVisible(book_->HasGroups());
     StoreLayout = true;
     UpdateCaption();
@@ -769,6 +772,7 @@ TCardClass TGridSpr::GetCardClass(int code) const
 void TGridSpr::UpdateMenus()
 {
     TGridCustomDataSet::UpdateMenus();
+    UpdateUsageItems();
     btnZoomIn_->setEnabled(HasRows());
     UpdateZoomButtons();
 }
@@ -804,6 +808,11 @@ bool TGridSpr::eventFilter(QObject* watched, QEvent* event)
                 ZoomOut();
             else
                 ZoomIn();
+            return true;
+        }
+        if (held == Qt::ControlModifier && key->key() == Qt::Key_1 && nUsageOne_->isVisible()) {
+            if (nUsageOne_->isEnabled())
+                nUsageOne_->trigger();
             return true;
         }
         if (held == Qt::NoModifier && IsEnter(key->key()) && IsGroupRecord() && pGridTop_->isVisibleTo(this)) {

@@ -106,6 +106,27 @@ public:
     virtual void ZoomOut();
     void SavePath();
 
+    // Usage of the rows in the tables that LwDepend lists: the items are
+    // offered when the book has a deletion mark, the user may purge, the
+    // list offers deletion and LwDepend lists the book's table.
+    QAction* NMarkUnused() const { return nMarkUnused_; }
+    QAction* NUsage() const { return nUsage_; }
+    QAction* NUsageOne() const { return nUsageOne_; }
+    QAction* NUsageAll() const { return nUsageAll_; }
+    QAction* NPurge() const { return nPurge_; }
+    QAction* NReplace() const { return nReplace_; }
+    virtual void SetupUsageItems();
+    // Marks the rows that nothing uses (a failing dependency marks none).
+    void MarkUnused();
+    // Where the current row is used; "Использование записи не найдено"
+    // when nowhere.
+    void ShowRowUsage(bool onlyFirst);
+    // Removes the marked rows (the current one when none is marked) for
+    // good, after the question; stops at the first row still used.
+    void PurgeRows();
+    // Replaces the current row by another in every dependent table.
+    void ReplaceRow();
+
     // The standard filter fields (nullptr when the book lacks the column).
     TFltString* PathField() const { return fltPath_; }
     TFltField* ShifrField() const { return fltShifr_; }
@@ -132,6 +153,7 @@ public:
 
 protected:
     void FormShow() override;
+    void DataSetOpened() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void GridDblClick() override;
 
@@ -141,6 +163,8 @@ private:
     // Remembers the row to stand on, switches the level and reads again.
     void GoToGroup(const QString& path, const QVariant& key);
     void StartRowDrag();
+    void CreateUsageItems();
+    void UpdateUsageItems();
 
     TCustomRef* book_ = nullptr;
     std::unique_ptr<TTableRec> ownRec_;
@@ -151,6 +175,13 @@ private:
     QLineEdit* eGrpCaption_;
     QAction* nSavPath_;
     QAction* nRefShowTree_;
+    QAction* nUsageSeparator_ = nullptr;
+    QAction* nMarkUnused_ = nullptr;
+    QAction* nUsage_ = nullptr;
+    QAction* nUsageOne_ = nullptr;
+    QAction* nUsageAll_ = nullptr;
+    QAction* nPurge_ = nullptr;
+    QAction* nReplace_ = nullptr;
     QSplitter* splitter_;
     QWidget* treePanel_ = nullptr;
     TRefGroupTree* groupTree_ = nullptr;

@@ -1,5 +1,7 @@
 #include "libmain/refs/gui/refgrouptree.h"
 
+#include "libmain/refs/gui/gridtreegrp.h"
+
 #include <QHash>
 
 namespace {
@@ -19,7 +21,13 @@ void RegisterRefTreeClass(const QString& name, const TRefTreeMaker& maker)
 
 TRefTreeMaker RefTreeClass(const QString& name)
 {
-    return TreeClasses().value(name.toLower());
+    if (const auto it = TreeClasses().constFind(name.toLower()); it != TreeClasses().constEnd())
+        return *it;
+    if (name.compare(QStringLiteral("TGridTreePath"), Qt::CaseInsensitive) == 0)
+        return [](QWidget* owner) -> TRefGroupTree* { return new TGridTreePath(owner); };
+    if (name.compare(QStringLiteral("TGridTreeGrp"), Qt::CaseInsensitive) == 0)
+        return [](QWidget* owner) -> TRefGroupTree* { return new TGridTreeGrp(owner); };
+    return nullptr;
 }
 
 QString RefRowsMimeType()

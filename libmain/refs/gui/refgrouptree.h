@@ -37,7 +37,8 @@ private:
 // The tree windows that books name (TreeFormClass), made with their owner.
 using TRefTreeMaker = std::function<TRefGroupTree*(QWidget* owner)>;
 void RegisterRefTreeClass(const QString& name, const TRefTreeMaker& maker);
-// Empty for a name that is not known (case ignored).
+// "TGridTreePath" and "TGridTreeGrp" are always known; empty for a name that
+// is not known (case ignored).
 TRefTreeMaker RefTreeClass(const QString& name);
 
 // The type of the data of rows dragged from a reference-book list: their

@@ -4,11 +4,21 @@
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/forms/lwformlist.h"
+#include "libmain/refs/customref.h"
+#include "libmain/refs/gui/gridspr.h"
+#include "libmain/refs/gui/refwindows.h"
+#include "libmain/refs/reflist.h"
+#include "libmain/refs/refreglist.h"
+#include "libmain/refs/sprref.h"
+#include "libmain/settings/programsettings.h"
+#include "libmain/update/ftpupdate.h"
+#include "libmain/update/versioncheck.h"
 #include "libmain/settings/lwinifile.h"
 #include "tests/libmain/forms/testwindows.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -153,6 +163,132 @@ TEST_F(MainFormTest, the_main_window_opens_centred_at_first_and_where_the_user_l
     });
     run([&](TCustomMainForm& form) { EXPECT_EQ(form.size(), TCustomMainForm::DefaultSize(available)); });
     SetUserSettings(nullptr);
+}
+
+// A main window that offers a book with its class, a registered book
+// without one, a separator and a number nobody knows.
+class TBooksMainForm : public TCustomMainForm {
+public:
+    void GetRefNumbers(QMenu* menu, QList<int>& numbers) override
+    {
+        TCustomMainForm::GetRefNumbers(menu, numbers);
+        numbers << 9901 << 0 << 9902 << 9903;
+    }
+};
+
+class MainFormBooks : public MainFormTest {
+protected:
+    void SetUp() override
+    {
+        MainFormTest::SetUp();
+        RefRegList().Register(9901, QStringLiteral("TstTax"), QStringLiteral("Тестовые налоги"));
+        RefRegList().SetRefClass(RefClassOf<TSprRef>(), 9901);
+        RefRegList().Register(9902, QStringLiteral("TstNone"), QStringLiteral("Без класса"));
+        db.Connection().Exec(QStringLiteral("INSERT INTO reference (code, type, shifr, name, del) VALUES"
+                                            " (1, 'TstTax', 'N1', 'Налог один', 0), (2, 'TstTax', 'N2', 'Налог два', 0)"));
+        InstallRefWindows();
+        arm = std::make_unique<TCustomArm>(QStringList{QStringLiteral("wagebook")});
+        arm->SetCurrent();
+        arm->GetDatabase()->SetConnectParams(db.Params());
+        form = std::make_unique<TBooksMainForm>();
+        form->show();
+        ASSERT_TRUE(form->StartArm());
+    }
+    void TearDown() override
+    {
+        GlbOptions().GlbMainAskOnExit = false;
+        if (form)
+            form->close();
+        form.reset();
+        arm.reset();
+        RefRegList().Unregister(9901);
+        RefRegList().Unregister(9902);
+        MainFormTest::TearDown();
+    }
+    QStringList MenuTexts()
+    {
+        QStringList texts;
+        for (QAction* a : form->RefMenu()->actions())
+            texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return texts;
+    }
+    TGridSpr* OpenList()
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* list = qobject_cast<TGridSpr*>(w); list && list->isVisible())
+                return list;
+        return nullptr;
+    }
+
+    std::unique_ptr<TCustomArm> arm;
+    std::unique_ptr<TBooksMainForm> form;
+};
+
+TEST_F(MainFormBooks, the_reference_menu_offers_the_known_books_and_opens_their_lists)
+{
+    EXPECT_EQ(MenuTexts(), (QStringList{QStringLiteral("Тестовые налоги"), QStringLiteral("-"),
+                                        QStringLiteral("Без класса")}));
+    form->FindRefItem(9901)->trigger();
+    TGridSpr* list = OpenList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("Тестовые налоги"));
+    EXPECT_EQ(list->GetDataSet()->RowCount(), 2);
+    // The same item comes back to the same window.
+    form->FindRefItem(9901)->trigger();
+    EXPECT_EQ(OpenList(), list);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+}
+
+TEST_F(MainFormBooks, a_book_without_class_or_access_is_refused_once_and_its_item_hidden)
+{
+    form->FindRefItem(9902)->trigger();
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Справочник с номером 9902 не найден!")});
+    EXPECT_FALSE(form->FindRefItem(9902)->isVisible());
+
+    RefByNumber(9901)->Access = TCustomRef::kAccessNone;
+    form->FindRefItem(9901)->trigger();
+    EXPECT_EQ(dialogs.MessageTexts().last(), QStringLiteral("Нет доступа к справочнику \"Тестовые налоги\""));
+    EXPECT_FALSE(form->FindRefItem(9901)->isVisible());
+    EXPECT_EQ(OpenList(), nullptr);
+}
+
+TEST_F(MainFormBooks, closing_asks_first_only_when_the_settings_say_so)
+{
+    GlbOptions().GlbMainAskOnExit = true;
+    dialogs.AnswerMessage(mrNo);
+    EXPECT_FALSE(form->close());
+    ASSERT_EQ(dialogs.Calls().size(), 1);
+    EXPECT_EQ(dialogs.Calls().at(0).text, QStringLiteral("Вы хотите выйти из программы?"));
+    EXPECT_EQ(dialogs.Calls().at(0).caption, QStringLiteral("Выход"));
+    EXPECT_TRUE(arm->Started);
+    dialogs.AnswerMessage(mrYes);
+    form->ExitItem()->trigger();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(arm->Started);
+
+}
+
+TEST_F(MainFormBooks, without_the_setting_the_program_closes_without_a_question)
+{
+    EXPECT_TRUE(form->close());
+    EXPECT_TRUE(dialogs.Calls().isEmpty());
+    EXPECT_FALSE(arm->Started);
+}
+
+TEST_F(MainFormBooks, the_update_item_shows_only_with_a_download_source)
+{
+    SetFtpUpdateSettingsSource([] { return TFtpUpdateSettings(); });
+    emit form->HelpMenu()->aboutToShow();
+    EXPECT_FALSE(form->FtpLoadItem()->isVisible());
+    SetFtpUpdateSettingsSource([] {
+        TFtpUpdateSettings s;
+        s.UpdateFromFile = QStringLiteral("/opt/lwsuite/wagebook");
+        s.FtpHost = QStringLiteral("ftp.example.org");
+        return s;
+    });
+    emit form->HelpMenu()->aboutToShow();
+    EXPECT_TRUE(form->FtpLoadItem()->isVisible());
+    SetFtpUpdateSettingsSource(nullptr);
 }
 
 } // namespace

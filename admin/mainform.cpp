@@ -1,0 +1,9 @@
+#include "admin/mainform.h"
+
+#include "libmain/refs/refnumbers.h"
+
+void TGatehouseMainForm::GetRefNumbers(QMenu* menu, QList<int>& numbers)
+{
+    TCustomMainForm::GetRefNumbers(menu, numbers);
+    numbers << PlainCommonRefNumbers();
+}
