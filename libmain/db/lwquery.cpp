@@ -254,6 +254,8 @@ void TLwQuery::Close()
     const bool wasActive = active_;
     active_ = false;
     result_ = PgResult();
+    resultSets_.clear();
+    resultSetIndex_ = -1;
     row_ = 0;
     InvalidateRows();
     if (wasActive) {
@@ -313,6 +315,23 @@ void TLwQuery::ExecSQL()
     Close();
     Run(false);
     result_ = PgResult();
+    resultSets_.clear();
+    resultSetIndex_ = -1;
+}
+
+void TLwQuery::SelectResultSet(int index)
+{
+    if (!active_ || index < 0 || index >= ResultSetCount())
+        throw Exception(QStringLiteral("Нет набора данных с номером %1").arg(index + 1));
+    if (index == resultSetIndex_)
+        return;
+    resultSetIndex_ = index;
+    result_ = resultSets_[index];
+    row_ = 0;
+    InvalidateRows();
+    if (IsFiltering())
+        row_ = FindAccepted(0, 1);
+    NotifyDataEvent(TDataEvent::DataChanged);
 }
 
 void TLwQuery::Run(bool open)
@@ -329,6 +348,8 @@ void TLwQuery::Run(bool open)
     if (ParamCheck || !params_.isEmpty())
         text = TranslateNamedParams(text, names);
     PgResult result;
+    resultSets_.clear();
+    resultSetIndex_ = -1;
     try {
         PgConnection& c = database_->Connection();
         if (!names.isEmpty()) {
@@ -352,12 +373,22 @@ void TLwQuery::Run(bool open)
                 result = all.back();
             if (!all.empty())
                 rowsAffected_ = all.back().RowsAffected();
+            if (open)
+                for (const PgResult& r : all)
+                    if (r.ColumnCount() > 0)
+                        resultSets_.push_back(r);
+            resultSetIndex_ = static_cast<int>(resultSets_.size()) - 1;
         }
     } catch (const EPgError& e) {
         throw EQueryException(&e, this);
     }
-    if (!names.isEmpty())
+    if (!names.isEmpty()) {
         rowsAffected_ = result.RowsAffected();
+        if (open && result.ColumnCount() > 0) {
+            resultSets_.push_back(result);
+            resultSetIndex_ = 0;
+        }
+    }
     result_ = result;
 }
 

@@ -13,6 +13,7 @@
 #include <QHash>
 
 #include <functional>
+#include <vector>
 
 class TLwField;
 class TLwQuery;
@@ -183,6 +184,16 @@ public:
     // source tables); null while closed.
     const PgResult& Result() const { return result_; }
 
+    // A text of several statements can return several sets of rows. The
+    // statements of the last open that returned columns, in order; the query
+    // shows one of them, the last unless another is chosen. None while closed.
+    int ResultSetCount() const { return static_cast<int>(resultSets_.size()); }
+    int ResultSetIndex() const { return resultSetIndex_; }
+    // Shows the set index (from 0) of the open query, standing on its first
+    // row; bound data sources hear of changed data. Throws Exception when the
+    // query is closed or there is no such set.
+    void SelectResultSet(int index);
+
     // The dataset face. Positions count the rows the record filter accepts;
     // bookmarks are raw rows. A predicate assigned to OnFilterRecord while
     // Filtered is on reaches the positions after SetRecordFilter,
@@ -227,6 +238,8 @@ private:
     QStringList sql_;
     QList<TLwParam> params_;
     PgResult result_;
+    std::vector<PgResult> resultSets_;
+    int resultSetIndex_ = -1;
     bool active_ = false;
     // Mutable so that the const tests of the record filter (Bof, IsEmpty)
     // can stand the query on the row the predicate looks at, and put it back.

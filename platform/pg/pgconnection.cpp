@@ -18,6 +18,10 @@ struct PgNoticeBridge {
         n.severity = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_SEVERITY));
         n.sqlState = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_SQLSTATE));
         n.message = QString::fromUtf8(PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY));
+        // Nobody may ever take them: a long run of a chatty server function
+        // must not grow the list without end.
+        if (self->notices_.size() >= PgConnection::kNoticeLimit)
+            self->notices_.removeFirst();
         self->notices_.append(n);
         if (self->noticeHandler_)
             self->noticeHandler_(n);
@@ -442,6 +446,12 @@ void PgTransaction::Commit()
 {
     done_ = true;
     connection_.Commit();
+}
+
+QString PgClientVersion()
+{
+    const int v = PQlibVersion();
+    return QStringLiteral("%1.%2").arg(v / 10000).arg(v % 10000);
 }
 
 QString PgQuoteIdent(const QString& name)

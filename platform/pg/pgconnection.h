@@ -83,7 +83,9 @@ public:
     // True while a transaction lost with its connection still has open scopes.
     bool TransactionLost() const { return transactionLost_; }
 
-    // Notices of the server: collected until taken, and passed to the handler.
+    // Notices of the server: collected until taken (the newest kNoticeLimit),
+    // and passed to the handler.
+    static constexpr qsizetype kNoticeLimit = 1000;
     void SetNoticeHandler(std::function<void(const PgNotice&)> handler);
     QList<PgNotice> TakeNotices();
 
@@ -122,6 +124,9 @@ private:
     PgConnection& connection_;
     bool done_ = false;
 };
+
+// The version of the client library, e.g. "15.10".
+QString PgClientVersion();
 
 // Identifier and literal quoting for statements built by the platform layer
 // itself; throws Exception for text that no literal can hold (NUL characters).

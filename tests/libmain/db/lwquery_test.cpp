@@ -167,3 +167,37 @@ TEST_F(TableComponent, runs_through_the_query_wrapper_by_its_table_name)
     EXPECT_TRUE(TryRunQuery(&unnamed, true));
     EXPECT_FALSE(unnamed.Active());
 }
+
+class QueryResultSets : public TwoConnections {};
+
+TEST_F(QueryResultSets, a_text_of_several_statements_offers_each_set_of_rows)
+{
+    qa->SetSqlText(QStringLiteral("SELECT 1 AS a; CREATE TEMP TABLE t (x int); SELECT 'b' AS b, 2 AS c UNION ALL "
+                                  "SELECT 'c', 3"));
+    RunQuery(qa.get(), true);
+    ASSERT_EQ(qa->ResultSetCount(), 2);
+    // The last set shows by default, as before.
+    EXPECT_EQ(qa->ResultSetIndex(), 1);
+    EXPECT_EQ(qa->FieldName(0), QStringLiteral("b"));
+    qa->SelectResultSet(0);
+    EXPECT_EQ(qa->FieldCount(), 1);
+    EXPECT_EQ(qa->RecordCount(), 1);
+    EXPECT_EQ(qa->FieldByName(QStringLiteral("a")).AsInteger(), 1);
+    qa->SelectResultSet(1);
+    EXPECT_EQ(qa->RecordCount(), 2);
+    EXPECT_EQ(qa->RecNo(), 1);
+    EXPECT_THROW(qa->SelectResultSet(2), Exception);
+    qa->Close();
+    EXPECT_EQ(qa->ResultSetCount(), 0);
+    EXPECT_THROW(qa->SelectResultSet(0), Exception);
+}
+
+TEST_F(QueryResultSets, a_statement_without_rows_opens_with_no_set)
+{
+    admin.Exec(QStringLiteral("CREATE TABLE t (x int)"));
+    qa->SetSqlText(QStringLiteral("UPDATE t SET x = 1"));
+    RunQuery(qa.get(), true);
+    EXPECT_TRUE(qa->Active());
+    EXPECT_EQ(qa->ResultSetCount(), 0);
+    EXPECT_EQ(qa->FieldCount(), 0);
+}

@@ -123,6 +123,16 @@ TEST_F(PgConnectionTest, collects_server_notices)
     EXPECT_TRUE(c.TakeNotices().isEmpty());
 }
 
+TEST_F(PgConnectionTest, keeps_only_the_newest_notices_nobody_takes)
+{
+    c.Exec(QStringLiteral("DO $$ BEGIN FOR i IN 1..%1 LOOP RAISE NOTICE 'n%', i; END LOOP; END $$")
+               .arg(PgConnection::kNoticeLimit + 5));
+    const QList<PgNotice> kept = c.TakeNotices();
+    ASSERT_EQ(kept.size(), PgConnection::kNoticeLimit);
+    EXPECT_EQ(kept.first().message, QStringLiteral("n6"));
+    EXPECT_EQ(kept.last().message, QStringLiteral("n%1").arg(PgConnection::kNoticeLimit + 5));
+}
+
 TEST_F(PgConnectionTest, rolls_back_a_scope_that_was_not_committed)
 {
     c.Exec(QStringLiteral("CREATE TABLE t (a int)"));
