@@ -7,6 +7,8 @@
 #include "libmain/comp/ilwdbgrid.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
+#include "libmain/filter/dbflt.h"
+#include "libmain/filter/gui/fltform.h"
 #include "libmain/forms/formfind.h"
 #include "libmain/forms/formlwstyle.h"
 #include "libmain/forms/gridcolsset.h"
@@ -823,7 +825,15 @@ bool TGridCustomDataSet::ShowSettings(int page)
         result = dialog.Execute() != 0;
         if (TLwIniFile* ini = UserSettings(); result && Order().AutoSave && ini)
             Order().SaveToIni(*ini);
-    } else if (page != 1 && page != 2 && page != 3) {
+    } else if (page == 3) {
+        // Without the filter operation or fields there is nothing to ask:
+        // the list opens as it is.
+        result = true;
+        if (GetOperations().test(kOpFilter) && GetFilter()->Count() > 0) {
+            bool changed = false;
+            result = ExecFltDialog(GetFilter(), changed);
+        }
+    } else if (page != 1 && page != 2) {
         TFormLwStyle dialog(this);
         dialog.setWindowTitle(QStringLiteral("Настройка таблицы"));
         dialog.SetToolBarStyle(toolBarStyle_);

@@ -95,7 +95,8 @@ public:
     bool SaveAsText();
 
     // Hooks of the commands that other windows complete.
-    virtual bool FilterAction() { return false; }
+    // Asks the filter (AskFilter); the caller locates the row again.
+    virtual bool FilterAction() { return AskFilter(); }
     // Pages 1 (columns) and 2 (sort order) run their dialog on this window;
     // true when the user applied it.
     bool ShowSettings(int page) override;
