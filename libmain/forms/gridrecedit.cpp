@@ -6,6 +6,7 @@
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/forms/editstrings.h"
 #include "libmain/forms/formdataset.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
@@ -268,8 +269,10 @@ void TGridRecEdit::ShowScript(int kind)
     const QString caption = kind == 1 ? QStringLiteral("Запрос создания таблицы") : QStringLiteral("Запрос создания записи");
     if (g_scriptViewer)
         g_scriptViewer(caption, lines);
-    else
-        Dialogs().MessageDlg(lines.join(u'\n'), TMsgDlgType::Information, mbOK, caption);
+    else {
+        QStringList text = lines;
+        EditStringsDialog(caption, text, false);
+    }
 }
 
 TSpyScriptViewer SetSpyScriptViewer(TSpyScriptViewer viewer)

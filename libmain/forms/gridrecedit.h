@@ -76,9 +76,9 @@ private:
     QMenu* utilsMenu_ = nullptr;
 };
 
-// Shows a script of the record spy (caption, lines); a message box until a
-// program installs a text window. Returns the previous viewer; nullptr
-// restores the message box.
+// Shows a script of the record spy (caption, lines); the read-only text
+// window unless another viewer is installed (tests install one). Returns the
+// previous viewer; nullptr restores the text window.
 using TSpyScriptViewer = std::function<void(const QString& caption, const QStringList& lines)>;
 TSpyScriptViewer SetSpyScriptViewer(TSpyScriptViewer viewer);
 
