@@ -3,72 +3,11 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/refs/refreglist.h"
 
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 
-namespace {
-
-constexpr qint64 kSearchPauseMs = 2000;
-constexpr int kSearchMax = 32;
-
-qint64 SteadyMs()
-{
-    static QElapsedTimer timer;
-    if (!timer.isValid())
-        timer.start();
-    return timer.elapsed();
-}
-
-// The first item from the top whose text starts with prefix, case ignored.
-int FindPrefix(const QListWidget& list, const QString& prefix)
-{
-    for (int i = 0; i < list.count(); ++i)
-        if (list.item(i)->text().startsWith(prefix, Qt::CaseInsensitive))
-            return i;
-    return -1;
-}
-
-} // namespace
-
-TDropDownList::TDropDownList(TLwFldLookupCustom* editor) : QListWidget(editor), Clock(SteadyMs), editor_(editor)
-{
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setFocusPolicy(Qt::NoFocus);
-    setFrameShape(QFrame::Box);
-    setUniformItemSizes(true);
-    hide();
-}
-
-void TDropDownList::ResetSearch()
-{
-    searchText_.clear();
-    lastKey_ = 0;
-}
-
-void TDropDownList::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Escape) {
-        searchText_.clear();
-        return;
-    }
-    const QString t = event->text();
-    if (t.size() == 1 && t.at(0).isPrint()) {
-        const qint64 now = Clock();
-        if (now - lastKey_ > kSearchPauseMs)
-            searchText_.clear();
-        lastKey_ = now;
-        if (searchText_.size() < kSearchMax)
-            searchText_ += t;
-        const int row = FindPrefix(*this, searchText_);
-        if (row >= 0)
-            setCurrentRow(row);
-        return;
-    }
-    QListWidget::keyPressEvent(event);
-}
+TDropDownList::TDropDownList(TLwFldLookupCustom* editor) : TTypeSearchList(editor), editor_(editor) {}
 
 void TDropDownList::mouseReleaseEvent(QMouseEvent* event)
 {
@@ -168,7 +107,7 @@ void TLwFldLookupCustom::SelectForText()
         found = IndexOfValue(t);
     }
     if (found < 0 && !t.isEmpty())
-        found = FindPrefix(*list_, t);
+        found = TTypeSearchList::FindPrefix(*list_, t);
     list_->setCurrentRow(found);
 }
 

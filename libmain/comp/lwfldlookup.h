@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libmain/comp/lwflddropdown.h"
+#include "libmain/comp/typesearchlist.h"
 
 #include <QListWidget>
 #include <QStringList>
@@ -9,29 +10,18 @@
 
 class TLwFldLookupCustom;
 
-// The pop-up list of the string lookups. It never takes the focus: the
-// editor hands it the keys. Typed characters search: the items starting
-// with the text typed so far are found from the top; a pause of more than
-// two seconds starts a new search, and the search text keeps at most 32
-// characters. A mouse release closes the list, accepting inside it.
-class TDropDownList : public QListWidget {
+// The pop-up list of the string lookups. A mouse release closes the list,
+// accepting inside it.
+class TDropDownList : public TTypeSearchList {
     Q_OBJECT
 public:
     explicit TDropDownList(TLwFldLookupCustom* editor);
 
-    const QString& SearchText() const { return searchText_; }
-    void ResetSearch();
-    // Milliseconds of a steady clock (tests set their own).
-    std::function<qint64()> Clock;
-
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     TLwFldLookupCustom* editor_;
-    QString searchText_;
-    qint64 lastKey_ = 0;
 };
 
 // A lookup over a fixed list of strings "display text;value": the text

@@ -10,24 +10,12 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 
 namespace {
-
-constexpr qint64 kSearchPauseMs = 2000;
-constexpr int kSearchMax = 32;
-
-qint64 SteadyMs()
-{
-    static QElapsedTimer timer;
-    if (!timer.isValid())
-        timer.start();
-    return timer.elapsed();
-}
 
 bool IsEnter(int key)
 {
@@ -36,42 +24,12 @@ bool IsEnter(int key)
 
 } // namespace
 
-TFltPopupListbox::TFltPopupListbox(TFltInplace* editor) : QListWidget(editor), Clock(SteadyMs), editor_(editor)
+TFltPopupListbox::TFltPopupListbox(TFltInplace* editor) : TTypeSearchList(editor), editor_(editor)
 {
     setObjectName(QStringLiteral("FltPopupListbox"));
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setFocusPolicy(Qt::NoFocus);
-    setFrameShape(QFrame::Box);
     setLineWidth(1);
-    setUniformItemSizes(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    hide();
-}
-
-void TFltPopupListbox::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Escape) {
-        searchText_.clear();
-        return;
-    }
-    const QString t = event->text();
-    if (t.size() == 1 && t.at(0).unicode() >= 32) {
-        const qint64 now = Clock();
-        if (now - lastKey_ > kSearchPauseMs)
-            searchText_.clear();
-        lastKey_ = now;
-        if (searchText_.size() < kSearchMax)
-            searchText_ += t;
-        for (int i = 0; i < count(); ++i)
-            if (item(i)->text().startsWith(searchText_, Qt::CaseInsensitive)) {
-                setCurrentRow(i);
-                break;
-            }
-        return;
-    }
-    QListWidget::keyPressEvent(event);
 }
 
 void TFltPopupListbox::mouseReleaseEvent(QMouseEvent* event)

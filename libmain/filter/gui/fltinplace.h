@@ -1,7 +1,8 @@
 #pragma once
 
+#include "libmain/comp/typesearchlist.h"
+
 #include <QLineEdit>
-#include <QListWidget>
 
 #include <functional>
 
@@ -9,29 +10,18 @@ class TFltGrid;
 class TFltGridRow;
 class TFltInplace;
 
-// The drop-down list of the value editor: a top-level pop-up that never
-// takes the focus (the editor keeps it and hands it the keys). Typing
-// searches it: each character is added to the search text, which starts
-// afresh after a pause of more than two seconds (at most 32 characters),
-// and the first item beginning with the text is selected.
-class TFltPopupListbox : public QListWidget {
+// The drop-down list of the value editor; a mouse release closes it,
+// accepting inside it.
+class TFltPopupListbox : public TTypeSearchList {
     Q_OBJECT
 public:
     explicit TFltPopupListbox(TFltInplace* editor);
-
-    const QString& SearchText() const { return searchText_; }
-    // Milliseconds of a steady clock (tests set their own).
-    std::function<qint64()> Clock;
-
-    void keyPressEvent(QKeyEvent* event) override;
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     TFltInplace* editor_;
-    QString searchText_;
-    qint64 lastKey_ = 0;
 };
 
 // The value editor of the filter grid, shown over the value cell of the

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QListWidget>
+#include <QString>
+
+#include <functional>
+
+// The pop-up list of the drop-down editors: a top-level window that never
+// takes the focus (its editor keeps it and hands it the keys), hidden until
+// dropped. Typed characters search it: each is added to the search text,
+// which starts afresh after a pause of more than two seconds and keeps at
+// most 32 characters, and the first item from the top beginning with the
+// text (case ignored) becomes current. Backspace and Escape forget the text.
+class TTypeSearchList : public QListWidget {
+    Q_OBJECT
+public:
+    explicit TTypeSearchList(QWidget* parent);
+
+    const QString& SearchText() const { return searchText_; }
+    void ResetSearch();
+    // Milliseconds of a steady clock (tests set their own).
+    std::function<qint64()> Clock;
+
+    void keyPressEvent(QKeyEvent* event) override;
+
+    // The first item from the top whose text starts with prefix, case
+    // ignored; -1 when none does.
+    static int FindPrefix(const QListWidget& list, const QString& prefix);
+
+private:
+    QString searchText_;
+    qint64 lastKey_ = 0;
+};
