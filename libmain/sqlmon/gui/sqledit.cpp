@@ -8,7 +8,10 @@
 
 class TSqlEditGutter : public QWidget {
 public:
-    explicit TSqlEditGutter(TSqlEdit* editor) : QWidget(editor), editor_(editor) {}
+    explicit TSqlEditGutter(TSqlEdit* editor) : QWidget(editor), editor_(editor)
+    {
+        setObjectName(QStringLiteral("Gutter"));
+    }
 
 protected:
     void paintEvent(QPaintEvent* event) override { editor_->PaintGutter(event); }

@@ -121,6 +121,7 @@ TEST_F(GridView, a_click_on_the_check_area_toggles_the_row_but_not_one_on_the_ar
     EXPECT_TRUE(grid->Marks().isEmpty());
 }
 
+// The indicator's title (TLwGridViewTitle) with its two boxes, clicked.
 TEST_F(GridView, the_title_boxes_select_every_row_and_clear_the_selection)
 {
     QWidget* title = grid->IndicatorTitle();

@@ -356,8 +356,8 @@ TEST_F(FltFile, a_filter_that_may_not_save_has_no_configurations)
     EXPECT_EQ(IniFltList().FindSection(QStringLiteral("_")), nullptr);
 }
 
-// Makes the file unwritable for this process; false when the system does
-// not let the test do it.
+// Makes the file unwritable for this process (as root through the immutable
+// attribute, which binds root too); false when that fails.
 bool MakeUnwritable(const QString& path, bool on)
 {
     if (geteuid() == 0)
@@ -378,8 +378,7 @@ TEST_F(FltFile, a_read_only_file_is_reported_once_and_left_untouched)
         ASSERT_TRUE(SaveAs(*f, QStringLiteral("Первая")));
     }
     const QByteArray before = Bytes();
-    if (!MakeUnwritable(Path(), true))
-        GTEST_SKIP() << "the file cannot be made read-only here";
+    ASSERT_TRUE(MakeUnwritable(Path(), true)) << "the test needs a file it can make read-only";
     Restart();
     dialogs.Clear();
     auto f = SetUpFilter();
