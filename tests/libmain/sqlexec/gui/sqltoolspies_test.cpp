@@ -1,0 +1,81 @@
+#include "libmain/sqlexec/gui/sqltoolspies.h"
+
+#include "libmain/forms/lwspylist.h"
+#include "libmain/sqlexec/gui/formdbspy.h"
+#include "libmain/sqlmon/gui/sqldialogrunner.h"
+#include "tests/libmain/db/twoconnections.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QWidget>
+
+namespace {
+
+// The SQL tools' entries in the spy list over sessions A and B, with a plain
+// window holding the focus.
+class SqlToolSpies : public TwoConnections {
+protected:
+    void SetUp() override
+    {
+        TwoConnections::SetUp();
+        InstallSqlToolSpies();
+        focus.show();
+        QApplication::processEvents();
+    }
+    QStringList Captions(int key)
+    {
+        SpyList().FillPopup(&focus, key);
+        QStringList captions;
+        for (QAction* a : SpyList().PopupMenu()->actions())
+            if (a->isVisible() && !a->isSeparator())
+                captions << a->text();
+        return captions;
+    }
+
+    QWidget focus;
+};
+
+} // namespace
+
+TEST_F(SqlToolSpies, alt_u_offers_one_connection_per_open_database)
+{
+    const QStringList captions = Captions(Qt::Key_U);
+    EXPECT_TRUE(captions.contains(QStringLiteral("Connection (A)")));
+    EXPECT_TRUE(captions.contains(QStringLiteral("Connection (B)")));
+}
+
+TEST_F(SqlToolSpies, alt_u_opens_database_info_for_the_chosen_database_and_offers_nothing_while_it_is_open)
+{
+    QString shown;
+    QStringList whileOpen;
+    const TSqlDialogRunner previous = SetSqlDialogRunner([&](QDialog& d) {
+        shown = d.findChild<QComboBox*>(QStringLiteral("EDatabase"))->currentText();
+        whileOpen = Captions(Qt::Key_U);
+        return 0;
+    });
+    SpyList().FillPopup(&focus, Qt::Key_U);
+    for (QAction* a : SpyList().PopupMenu()->actions())
+        if (a->text() == QStringLiteral("Connection (B)"))
+            SpyList().PopupItemClick(a);
+    SetSqlDialogRunner(previous);
+    EXPECT_EQ(shown, QStringLiteral("B"));
+    EXPECT_TRUE(whileOpen.isEmpty());
+}
+
+TEST_F(SqlToolSpies, alt_a_shows_the_memory_figures_of_the_program_and_the_computer)
+{
+    const QStringList captions = Captions(Qt::Key_A);
+    ASSERT_EQ(captions, QStringList{QStringLiteral("AllocMemSize")});
+    SpyList().PopupItemClick(SpyList().PopupMenu()->actions().value(0));
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+    const QRegularExpression figures(QStringLiteral("^AllocMemSize [1-9][0-9 ]*\r\nAvailablePhys [1-9][0-9 ]*$"));
+    EXPECT_TRUE(figures.match(dialogs.MessageTexts()[0]).hasMatch()) << dialogs.MessageTexts()[0].toStdString();
+}
+
+TEST_F(SqlToolSpies, alt_m_and_alt_e_offer_the_monitor_and_the_console)
+{
+    EXPECT_EQ(Captions(Qt::Key_M), QStringList{QStringLiteral("SqlMonitor")});
+    EXPECT_EQ(Captions(Qt::Key_E), QStringList{QStringLiteral("SqExec")});
+}
