@@ -73,7 +73,7 @@ void InstallSqlToolSpies()
             QWidget* from = spy.ActiveControl() ? spy.ActiveControl() : spy.ActiveForm();
             for (QWidget* w = from; w; w = w->parentWidget())
                 if (auto* card = qobject_cast<TChildFormAvto*>(w); card && card->GetRec())
-                    items.append({QStringLiteral("TableRec (") + card->GetRec()->GetTableName() + u')',
+                    items.append({QStringLiteral("TableRec (") + card->GetRec()->TableName() + u')',
                                   QVariant::fromValue(QPointer<QObject>(card))});
         },
         [](TLwSpy&, const QVariant& data) {

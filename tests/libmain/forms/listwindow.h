@@ -7,6 +7,7 @@
 #include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
 #include "platform/exception.h"
+#include "tests/support/typetext.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
@@ -16,13 +17,6 @@
 #include <QTest>
 #include <QToolBar>
 #include <QVBoxLayout>
-
-// Types text as a user would, key by key; QTest::keyClicks knows only ASCII.
-inline void TypeText(QWidget* widget, const QString& text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
-}
 
 // A plain table model over a dataset, enough for the tests to see what a list
 // shows (the framework's grid has its own).

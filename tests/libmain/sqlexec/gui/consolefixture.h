@@ -10,6 +10,7 @@
 #include "libmain/sqlmon/gui/sqldialogrunner.h"
 #include "libmain/sqlmon/gui/sqledit.h"
 #include "tests/libmain/db/twoconnections.h"
+#include "tests/support/typetext.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -107,10 +108,16 @@ protected:
         for (int i = 0; i < lines.size(); ++i) {
             if (i > 0)
                 QTest::keyClick(window->eSql(), Qt::Key_Return);
-            QTest::keyClicks(window->eSql(), lines[i]);
+            TypeText(window->eSql(), lines[i]);
         }
     }
-    void Execute() { QTest::keyClick(window->eSql(), Qt::Key_E, Qt::ControlModifier); }
+    // Back in the console (as after a click on it once a dialog has gone), Ctrl+E.
+    void Execute()
+    {
+        window->activateWindow();
+        QApplication::processEvents();
+        QTest::keyClick(window->eSql(), Qt::Key_E, Qt::ControlModifier);
+    }
     QAction* MenuItem(const char* name) const
     {
         auto* action = window->MainMenu()->findChild<QAction*>(QString::fromLatin1(name));

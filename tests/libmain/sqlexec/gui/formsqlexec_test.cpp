@@ -26,7 +26,7 @@ std::function<void(QDialog&)> ChooseInList(const QStringList& names)
         for (const QString& name : names) {
             QListWidgetItem* item = list->findItems(name, Qt::MatchFixedString).value(0);
             ASSERT_NE(item, nullptr) << name.toStdString();
-            if (item->flags() & Qt::ItemIsUserCheckable)
+            if (item->data(Qt::CheckStateRole).isValid())
                 item->setCheckState(Qt::Checked);
             else
                 list->setCurrentItem(item);

@@ -56,9 +56,13 @@ TEST_F(SqlToolSpies, alt_u_opens_database_info_for_the_chosen_database_and_offer
         return 0;
     });
     SpyList().FillPopup(&focus, Qt::Key_U);
+    // The entry refills the menu while its window is open: click outside the loop.
+    QAction* chosen = nullptr;
     for (QAction* a : SpyList().PopupMenu()->actions())
         if (a->text() == QStringLiteral("Connection (B)"))
-            SpyList().PopupItemClick(a);
+            chosen = a;
+    ASSERT_NE(chosen, nullptr);
+    SpyList().PopupItemClick(chosen);
     SetSqlDialogRunner(previous);
     EXPECT_EQ(shown, QStringLiteral("B"));
     EXPECT_TRUE(whileOpen.isEmpty());
