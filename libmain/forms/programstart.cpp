@@ -14,6 +14,7 @@
 #include "libmain/forms/messageform.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/refs/refnumbers.h"
+#include "libmain/sqlexec/gui/sqltoolspies.h"
 #include "libmain/sqlmon/gui/sqlmonform.h"
 #include "libmain/update/versioninfo.h"
 #include "platform/gui/qtdialogs.h"
@@ -37,6 +38,7 @@ int RunProgram(int argc, char** argv, const TProgramSetup& setup)
     AttachCommonRefClasses();
     InstallRefWindows();
     InstallFrameworkSpies();
+    InstallSqlToolSpies();
     SetProductName(setup.Caption);
     ProgramId() = setup.ProgramId;
     VersionCheckOn() = setup.VersionCheck;
