@@ -1,12 +1,18 @@
 #include "libmain/sqlexec/gui/sqltoolspies.h"
 
+#include "libmain/forms/childformavto.h"
+#include "libmain/forms/gridrecedit.h"
 #include "libmain/forms/lwspylist.h"
+#include "libmain/records/tablerec.h"
 #include "libmain/sqlexec/gui/formdbspy.h"
 #include "libmain/sqlmon/gui/sqldialogrunner.h"
 #include "tests/libmain/db/twoconnections.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QMenu>
 #include <QRegularExpression>
 #include <QWidget>
@@ -24,9 +30,9 @@ protected:
         focus.show();
         QApplication::processEvents();
     }
-    QStringList Captions(int key)
+    QStringList Captions(int key, QWidget* receiver = nullptr)
     {
-        SpyList().FillPopup(&focus, key);
+        SpyList().FillPopup(receiver ? receiver : &focus, key);
         QStringList captions;
         for (QAction* a : SpyList().PopupMenu()->actions())
             if (a->isVisible() && !a->isSeparator())
@@ -82,4 +88,52 @@ TEST_F(SqlToolSpies, alt_m_and_alt_e_offer_the_monitor_and_the_console)
 {
     EXPECT_EQ(Captions(Qt::Key_M), QStringList{QStringLiteral("SqlMonitor")});
     EXPECT_EQ(Captions(Qt::Key_E), QStringList{QStringLiteral("SqExec")});
+}
+
+namespace {
+
+// A card over a record of the table, holding an editor.
+struct RecordCardOf {
+    RecordCardOf(const QString& table, QWidget* parent)
+        : rec(QStringLiteral("A"), table, QStringLiteral("id")), card(parent)
+    {
+        card.DbBound = false;
+        card.InitCard(kOpView, &rec);
+        auto* layout = new QVBoxLayout(card.Body());
+        edit = new QLineEdit(card.Body());
+        layout->addWidget(edit);
+    }
+    TTableRec rec;
+    TChildFormAvto card;
+    QLineEdit* edit;
+};
+
+} // namespace
+
+TEST_F(SqlToolSpies, alt_i_in_a_card_nested_in_another_offers_both_records_and_shows_the_chosen_one)
+{
+    admin.Exec(QStringLiteral("CREATE TABLE doc (id int PRIMARY KEY, name varchar(20))"));
+    admin.Exec(QStringLiteral("CREATE TABLE line (id int PRIMARY KEY, what varchar(20))"));
+    RecordCardOf outer(QStringLiteral("doc"), nullptr);
+    RecordCardOf inner(QStringLiteral("line"), outer.card.Body());
+    outer.card.Body()->layout()->addWidget(&inner.card);
+    outer.card.show();
+    QApplication::processEvents();
+
+    EXPECT_EQ(Captions(Qt::Key_I, inner.edit),
+              (QStringList{QStringLiteral("TableRec (line)"), QStringLiteral("TableRec (doc)")}));
+    EXPECT_EQ(Captions(Qt::Key_I, outer.edit), QStringList{QStringLiteral("TableRec (doc)")});
+    // Outside a card the entry has nothing to offer.
+    EXPECT_FALSE(Captions(Qt::Key_I).contains(QStringLiteral("TableRec (doc)")));
+
+    const TFldsRec* shown = nullptr;
+    const TListRunner previous = SetListRunner([&](TFormDataSet& form) {
+        if (auto* spy = qobject_cast<TGridRecEdit*>(&form))
+            shown = spy->SourceRec();
+        return int(QDialog::Rejected);
+    });
+    SpyList().FillPopup(inner.edit, Qt::Key_I);
+    SpyList().PopupItemClick(SpyList().PopupMenu()->actions().value(0));
+    SetListRunner(previous);
+    EXPECT_EQ(shown, &inner.rec);
 }
