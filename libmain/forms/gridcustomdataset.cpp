@@ -825,29 +825,47 @@ bool TGridCustomDataSet::ShowSettings(int page)
         result = dialog.Execute() != 0;
         if (TLwIniFile* ini = UserSettings(); result && Order().AutoSave && ini)
             Order().SaveToIni(*ini);
-    } else if (page == 3) {
+    } else {
+        const bool filterPage = GetOperations().test(kOpFilter) && GetFilter()->Count() > 0;
         // Without the filter operation or fields there is nothing to ask:
         // the list opens as it is.
-        result = true;
-        if (GetOperations().test(kOpFilter) && GetFilter()->Count() > 0) {
-            bool changed = false;
-            result = ExecFltDialog(GetFilter(), changed);
-        }
-    } else if (page != 1 && page != 2) {
+        if (page == 3 && !filterPage)
+            return true;
+        const bool sortPage = GetOperations().test(kOpSort) && Order().Count() > 0;
         TFormLwStyle dialog(this);
-        dialog.setWindowTitle(QStringLiteral("Настройка таблицы"));
+        dialog.setWindowTitle(page == 3 ? GetFilter()->Title : QStringLiteral("Настройка таблицы"));
         dialog.SetToolBarStyle(toolBarStyle_);
         dialog.SetListWindow(this);
-        dialog.SetOrder(&Order());
         dialog.SetPageVisible(dialog.PgCols(), IsDataSetActive() && GetGrid());
-        dialog.SetPageVisible(dialog.PgSort(), GetOperations().test(kOpSort) && Order().Count() > 0);
+        dialog.SetPageVisible(dialog.PgSort(), sortPage);
+        dialog.SetPageVisible(dialog.PgFlt(), filterPage);
+        if (sortPage)
+            dialog.SetOrder(&Order());
+        dialog.SetFilter(GetFilter());
+        dialog.SetFilterCallEnabled(StoreFiltered);
+        dialog.SetFilterCall(Filtered);
+        if (page == 3)
+            dialog.PageControl1()->setCurrentWidget(dialog.PgFlt());
         dialog.InitCard(kOpChange, nullptr);
         result = dialog.Execute();
         if (result) {
             ApplyToolBarStyle();
             toolBarStyle_->SaveToIni(GetSubType());
+            if (StoreFiltered && dialog.GetFilterCall() != Filtered) {
+                Filtered = dialog.GetFilterCall();
+                if (TLwIniFile* ini = UserSettings())
+                    ini->WriteBool(QStringLiteral("Filtered"), GetIniSection(), Filtered);
+            }
+            // Only a new sort order or filter asks for the list to be read
+            // again: by the caller for the filter, here for the style.
+            result = sortPage || filterPage;
         }
-        UpdateMenus();
+        if (result && page != 3) {
+            SetKeyValue(ReadKeyFromDataSet());
+            Reopen();
+        } else {
+            UpdateMenus();
+        }
     }
     if (ILwDBGrid* grid = GetGrid(); grid && (isActiveWindow() || !isWindow()))
         grid->GetControl()->setFocus();
