@@ -808,6 +808,11 @@ bool TGridCustomDataSet::SaveAsText()
     return SaveGridAsText(GetGrid(), windowTitle(), QString());
 }
 
+bool TGridCustomDataSet::HasFilterPage() const
+{
+    return GetOperations().test(kOpFilter) && GetFilter()->Count() > 0;
+}
+
 bool TGridCustomDataSet::ShowSettings(int page)
 {
     BeforeAction();
@@ -825,27 +830,29 @@ bool TGridCustomDataSet::ShowSettings(int page)
         result = dialog.Execute() != 0;
         if (TLwIniFile* ini = UserSettings(); result && Order().AutoSave && ini)
             Order().SaveToIni(*ini);
-    } else {
-        const bool filterPage = GetOperations().test(kOpFilter) && GetFilter()->Count() > 0;
+    } else if (page == 3) {
         // Without the filter operation or fields there is nothing to ask:
-        // the list opens as it is.
-        if (page == 3 && !filterPage)
-            return true;
+        // the list opens as it is. The values are asked in the filter
+        // window alone, with its own apply and cancel keys.
+        result = true;
+        if (HasFilterPage()) {
+            bool changed = false;
+            result = ExecFltDialog(GetFilter(), changed);
+        }
+    } else if (page != 1 && page != 2) {
         const bool sortPage = GetOperations().test(kOpSort) && Order().Count() > 0;
+        const bool filterPage = HasFilterPage();
         TFormLwStyle dialog(this);
-        dialog.setWindowTitle(page == 3 ? GetFilter()->Title : QStringLiteral("Настройка таблицы"));
+        dialog.setWindowTitle(QStringLiteral("Настройка таблицы"));
         dialog.SetToolBarStyle(toolBarStyle_);
         dialog.SetListWindow(this);
+        dialog.SetOrder(&Order());
         dialog.SetPageVisible(dialog.PgCols(), IsDataSetActive() && GetGrid());
         dialog.SetPageVisible(dialog.PgSort(), sortPage);
         dialog.SetPageVisible(dialog.PgFlt(), filterPage);
-        if (sortPage)
-            dialog.SetOrder(&Order());
         dialog.SetFilter(GetFilter());
         dialog.SetFilterCallEnabled(StoreFiltered);
         dialog.SetFilterCall(Filtered);
-        if (page == 3)
-            dialog.PageControl1()->setCurrentWidget(dialog.PgFlt());
         dialog.InitCard(kOpChange, nullptr);
         result = dialog.Execute();
         if (result) {
@@ -856,11 +863,10 @@ bool TGridCustomDataSet::ShowSettings(int page)
                 if (TLwIniFile* ini = UserSettings())
                     ini->WriteBool(QStringLiteral("Filtered"), GetIniSection(), Filtered);
             }
-            // Only a new sort order or filter asks for the list to be read
-            // again: by the caller for the filter, here for the style.
-            result = sortPage || filterPage;
         }
-        if (result && page != 3) {
+        // A new sort order or filter is read at once, on the row that was
+        // current.
+        if (result && (sortPage || filterPage)) {
             SetKeyValue(ReadKeyFromDataSet());
             Reopen();
         } else {
