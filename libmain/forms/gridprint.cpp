@@ -124,6 +124,12 @@ void TGridPrint::SetSubType(const QString& subType)
     CreatePrintParms();
 }
 
+void TGridPrint::ShowSetup()
+{
+    TGridDBGridView::ShowSetup();
+    CreatePrintParms();
+}
+
 std::unique_ptr<TPrnGridStruct> TGridPrint::CreatePrintStruct()
 {
     if (!GetGrid() || !IsDataSetActive())

@@ -51,7 +51,9 @@ public:
     // screen pixels, so that labels are placed as they will print.
     void SizeReportPanels();
 
-    // The report's parameters, then the window's saved ones over them.
+    // The report's parameters, then the window's saved ones over them (read
+    // again when the window opens and when its sub-type changes, since the
+    // section is named after both).
     virtual void CreatePrintParms();
     // The print structure over the grid; nullptr when there is nothing to
     // print.
@@ -61,6 +63,7 @@ public:
 
     void ApplyRights() override;
     void SetSubType(const QString& subType) override;
+    void ShowSetup() override;
 
 private:
     QAction* AddPrintItem(QMenu* menu, const char* name, int tag, const QString& caption, int image);
