@@ -5,12 +5,9 @@
 #include "libmain/filter/fltreglist.h"
 #include "libmain/filter/fltstring.h"
 #include "libmain/filter/gui/fltform.h"
-#include "libmain/filter/gui/fltgrid.h"
-#include "libmain/filter/gui/fltgridrow.h"
-#include "libmain/filter/gui/fltinplace.h"
 #include "libmain/settings/aliasfile.h"
+#include "tests/libmain/filter/gui/flttyping.h"
 #include "tests/libmain/forms/doctools.h"
-#include "tests/libmain/forms/listwindow.h"
 #include "tests/support/casenames.h"
 
 #include <QCheckBox>
@@ -75,23 +72,6 @@ protected:
         });
         filtered->MenuItem(QStringLiteral("nLwStyle"))->trigger();
     }
-    // Types the text into the value of the filter line with the title.
-    static void TypeInto(TFltForm* form, const QString& title, const QString& text)
-    {
-        TFltGrid* grid = form->Grid();
-        for (int row = 0; row < grid->VisibleCount(); ++row)
-            if (grid->VisibleRow(row)->Title().trimmed() == title) {
-                grid->SetCurrentLine(row);
-                TFltInplace* editor = grid->Editor();
-                editor->setFocus();
-                editor->selectAll();
-                QTest::keyClick(editor, Qt::Key_Delete);
-                TypeText(editor, text);
-                QTest::keyClick(editor, Qt::Key_Return);
-                return;
-            }
-        ADD_FAILURE() << "no line " << title.toStdString();
-    }
     QStringList Shown() const
     {
         QStringList names;
@@ -131,7 +111,7 @@ TEST_F(StyleDialogFilterPage, the_filter_edited_on_its_page_reads_the_list_again
             EXPECT_TRUE(dialog.EFltCall()->isEnabled());
             EXPECT_FALSE(dialog.EFltCall()->isChecked());
             dialog.PageControl1()->setCurrentWidget(dialog.PgFlt());
-            TypeInto(dialog.FltForm(), QStringLiteral("Название"), QStringLiteral("п"));
+            TypeIntoFltLine(dialog.FltForm(), QStringLiteral("Название"), QStringLiteral("п"));
             QTest::mouseClick(dialog.EFltCall(), Qt::LeftButton);
         },
         true);
@@ -150,7 +130,7 @@ TEST_F(StyleDialogFilterPage, cancel_puts_the_filter_back_and_leaves_the_list_as
     Settings(
         [&](TFormLwStyle& dialog) {
             dialog.PageControl1()->setCurrentWidget(dialog.PgFlt());
-            TypeInto(dialog.FltForm(), QStringLiteral("Название"), QStringLiteral("п"));
+            TypeIntoFltLine(dialog.FltForm(), QStringLiteral("Название"), QStringLiteral("п"));
             EXPECT_TRUE(filtered->name->IsOn());
             QTest::mouseClick(dialog.EFltCall(), Qt::LeftButton);
         },
@@ -175,10 +155,10 @@ TEST_F(StyleDialogFilterPage, a_value_the_filter_refuses_keeps_the_dialog_open)
     Settings(
         [&](TFormLwStyle& dialog) {
             dialog.PageControl1()->setCurrentWidget(dialog.PgFlt());
-            TypeInto(dialog.FltForm(), QStringLiteral("Название"), QStringLiteral("п"));
+            TypeIntoFltLine(dialog.FltForm(), QStringLiteral("Название"), QStringLiteral("п"));
             dialog.BtnOk()->click();
             stayed = dialog.isVisible();
-            TypeInto(dialog.FltForm(), QStringLiteral("Название"), QStringLiteral("нак"));
+            TypeIntoFltLine(dialog.FltForm(), QStringLiteral("Название"), QStringLiteral("нак"));
         },
         true);
     EXPECT_TRUE(stayed);
