@@ -90,12 +90,12 @@ void CopyGridToClipboard(const ILwDBGrid* grid, bool withTitles, bool markedOnly
     ClipboardSetText(GridClipboardText(grid, withTitles, markedOnly));
 }
 
-QString GridAsText(const ILwDBGrid* grid, const QString& title)
+QString GridAsText(const ILwDBGrid* grid, const QString& title, TGridRows which)
 {
     if (!HasRows(grid))
         return QString();
     TLwDataSet* data = GridDataSet(grid);
-    const QList<int> rows = GridRowsToWrite(grid, true, true);
+    const QList<int> rows = GridRowsToWrite(grid, which != TGridRows::All, which == TGridRows::MarkedOrAll);
     const int columns = grid->GetColumnCount();
     std::vector<int> widths(columns, 1);
     std::vector<int> fields(columns, -1);
@@ -119,7 +119,7 @@ QString GridAsText(const ILwDBGrid* grid, const QString& title)
     return text;
 }
 
-bool SaveGridAsText(const ILwDBGrid* grid, const QString& title, const QString& folder)
+bool SaveGridAsText(const ILwDBGrid* grid, const QString& title, const QString& folder, TGridRows rows)
 {
     if (!HasRows(grid))
         return false;
@@ -130,7 +130,8 @@ bool SaveGridAsText(const ILwDBGrid* grid, const QString& title, const QString& 
         path += QStringLiteral(".txt");
     WaitCursor wait;
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(ToCp1251(GridAsText(grid, title))) < 0) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(ToCp1251(GridAsText(grid, title, rows))) < 0) {
         MsgBox(QStringLiteral("Не удалось записать файл ") + path, QStringLiteral("Ошибка"), 0x10);
         return false;
     }

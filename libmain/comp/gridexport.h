@@ -15,16 +15,21 @@ QString GridClipboardText(const ILwDBGrid* grid, bool withTitles, bool markedOnl
 // GridClipboardText onto the clipboard; nothing without rows.
 void CopyGridToClipboard(const ILwDBGrid* grid, bool withTitles, bool markedOnly);
 
+// Which rows an export writes: the marked ones in mark order when any are
+// marked, else all; all of them; only the marked ones.
+enum class TGridRows { MarkedOrAll, All, Marked };
+
 // The grid as a fixed-width text: the title formatted "%10s", a header line
-// and one line per row (the marked rows in mark order when any are marked,
-// else all rows), each column one blank and its text padded to the column's
-// width (the longest of title and texts written, at least 1), every column
-// hidden ones included; lines end with CR LF. Empty without rows.
-QString GridAsText(const ILwDBGrid* grid, const QString& title);
+// and one line per row written, each column one blank and its text padded
+// to the column's width (the longest of title and texts written, at least
+// 1), every column hidden ones included; lines end with CR LF. Empty
+// without rows.
+QString GridAsText(const ILwDBGrid* grid, const QString& title, TGridRows rows = TGridRows::MarkedOrAll);
 // Asks for a file (through the dialog seam) and writes GridAsText into it
 // in the system's code page; false when there are no rows, the choice is
 // cancelled or the file cannot be written (the error is shown).
-bool SaveGridAsText(const ILwDBGrid* grid, const QString& title, const QString& folder);
+bool SaveGridAsText(const ILwDBGrid* grid, const QString& title, const QString& folder,
+                    TGridRows rows = TGridRows::MarkedOrAll);
 
 // The sum of the current column over the marked rows, or over all rows when
 // none is marked: a numeric field adds its value; any other field adds every

@@ -207,7 +207,8 @@ bool TFormDataSet::CheckCanOpen()
         if (StoreFiltered)
             if (TLwIniFile* ini = UserSettings())
                 Filtered = ini->ReadBool(QStringLiteral("Filtered"), GetIniSection(), Filtered);
-        if (Filtered && !AskFilter())
+        // A filter without fields has nothing to ask: the list opens.
+        if (Filtered && flt_->Count() > 0 && !AskFilter())
             return false;
     }
     UpdateMenus();

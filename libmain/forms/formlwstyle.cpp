@@ -9,6 +9,7 @@
 #include "libmain/comp/lwstyle.h"
 #include "libmain/containers/intconv.h"
 #include "libmain/db/sortorder.h"
+#include "libmain/filter/gui/fltform.h"
 #include "libmain/forms/gridcolsset.h"
 #include "libmain/forms/gridcustomdataset.h"
 #include "libmain/forms/gridorderby.h"
@@ -29,8 +30,8 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -120,10 +121,10 @@ TFormLwStyle::TFormLwStyle(QWidget* parent) : TChildFormAvto(parent), mtable1_(s
     auto* fltLayout = new QVBoxLayout(pgFlt_);
     eFltCall_ = new QCheckBox(QStringLiteral("Вызывать фильтр перед показом таблицы"), pgFlt_);
     eFltCall_->setObjectName(QStringLiteral("EFltCall"));
-    auto* fltClient = new QWidget(pgFlt_);
-    fltClient->setObjectName(QStringLiteral("PFltClient"));
+    pFltClient_ = new QWidget(pgFlt_);
+    pFltClient_->setObjectName(QStringLiteral("PFltClient"));
     fltLayout->addWidget(eFltCall_);
-    fltLayout->addWidget(fltClient, 1);
+    fltLayout->addWidget(pFltClient_, 1);
     for (QWidget* p : {pgCols_, pgSort_, pgFlt_, pgGlbVar_})
         SetPageVisible(p, false);
 
@@ -286,6 +287,11 @@ TGridOrderBy* TFormLwStyle::OrderForm() const
     return orderForm_;
 }
 
+TFltForm* TFormLwStyle::FltForm() const
+{
+    return fltForm_;
+}
+
 void TFormLwStyle::SetListWindow(TGridCustomDataSet* window)
 {
     listWindow_ = window;
@@ -365,6 +371,11 @@ void TFormLwStyle::OpenPageForms()
         pgSort_->layout()->addWidget(orderForm_);
         orderForm_->SetOperations(TActionSet());
         orderForm_->Execute();
+    }
+    if (filter_ && PageVisible(pgFlt_) && !fltForm_) {
+        fltForm_ = new TFltForm();
+        fltForm_->SetFilter(filter_);
+        fltForm_->Embed(pFltClient_);
     }
 }
 
@@ -576,8 +587,15 @@ bool TFormLwStyle::ApplyRec(int state, TTableRec* rec)
     return true;
 }
 
+bool TFormLwStyle::CanSave()
+{
+    return TChildFormAvto::CanSave() && (!fltForm_ || fltForm_->CheckFields());
+}
+
 void TFormLwStyle::CancelRec(int state, TTableRec* rec)
 {
+    if (fltForm_)
+        fltForm_->RestoreSnapshot();
     if (pgSkin_ && PageVisible(pgSkin_) && skinLabel_->text() != skinAtShow_) {
         ShowSkinFolder(skinAtShow_);
         ApplySkin();
@@ -651,9 +669,8 @@ bool ShowCommonStyleDialog(TGridToolBarStyle& style)
 {
     TFormLwStyle dialog;
     dialog.SetToolBarStyle(&style);
-    const bool program = HasCustomerMode(QStringLiteral("ZOZ"))
-                             ? Arm() && Arm()->HasSwitch(QStringLiteral("Style"))
-                             : style.IsCommon();
+    const bool program =
+        HasCustomerMode(QStringLiteral("ZOZ")) ? Arm() && Arm()->HasSwitch(QStringLiteral("Style")) : style.IsCommon();
     dialog.SetPageVisible(dialog.PgGlbVar(), program);
     dialog.InitCard(kOpChange, nullptr);
     return dialog.Execute();

@@ -25,6 +25,8 @@ class QToolButton;
 class TGridColsSet;
 class TGridCustomDataSet;
 class TGridOrderBy;
+class TDBFlt;
+class TFltForm;
 class TGridToolBarStyle;
 class TLwDBGrid;
 class TMTable;
@@ -48,8 +50,9 @@ TStyleDialogFeatures& StyleDialogFeatures();
 //   (shown: "на правую кнопку мыши" puts the buttons into the grid's pop-up
 //   menu; dock side; button look; relief; "Параметры по умолчанию" makes a
 //   window follow the common style), and the window and grid fonts (menu);
-// - PgCols, PgSort, PgFlt: a list window's columns, sort order and filter
-//   call (shown by the caller);
+// - PgCols, PgSort, PgFlt: a list window's columns, sort order, and its
+//   filter in the filter window with the switch that asks it before the
+//   list opens (shown by the caller);
 // - PgGlbVar "Программа": program-wide options, written as 0/1 into the
 //   program settings, the self-update path and the FTP settings (written to
 //   the local settings file only; a stored password is never shown and is
@@ -97,15 +100,20 @@ public:
     QLineEdit* EFtpDir() const { return eFtpDir_; }
     QListWidget* SkinList() const { return skinList_; }
     QLabel* SkinLabel() const { return skinLabel_; }
-    // The column and sort pages' windows once they are open.
+    // The column, sort and filter pages' windows once they are open.
     TGridColsSet* ColsForm() const;
     TGridOrderBy* OrderForm() const;
+    TFltForm* FltForm() const;
+    QWidget* PFltClient() const { return pFltClient_; }
 
     // What the caller sets before the run.
     void SetToolBarStyle(TGridToolBarStyle* style) { style_ = style; }
     TGridToolBarStyle* ToolBarStyle() const { return style_; }
     void SetListWindow(TGridCustomDataSet* window);
     void SetOrder(TSetOrder* order) { order_ = order; }
+    // The list's filter, edited on PgFlt in the filter window; Cancel puts
+    // back the values it had when the page opened.
+    void SetFilter(TDBFlt* filter) { filter_ = filter; }
     void SetFilterCallEnabled(bool on);
     void SetFilterCall(bool on);
     bool GetFilterCall() const;
@@ -140,6 +148,8 @@ public:
     void ApplyModeToControls() override;
     bool ApplyRec(int state, TTableRec* rec) override;
     void CancelRec(int state, TTableRec* rec) override;
+    // The filter page's fields must pass their checks.
+    bool CanSave() override;
 
     // Runs the dialog modally (through the runner when one is set); true on
     // OK.
@@ -183,6 +193,7 @@ private:
     QToolBar* buttonBar_;
     QMenu* btnMenu_;
     QCheckBox* eFltCall_;
+    QWidget* pFltClient_;
     QList<OptionBox*> options_;
     QList<QGroupBox*> optionGroups_;
     QGroupBox* wordGroup_ = nullptr;
@@ -202,6 +213,8 @@ private:
     TSetOrder* order_ = nullptr;
     QPointer<TGridColsSet> colsForm_;
     QPointer<TGridOrderBy> orderForm_;
+    TDBFlt* filter_ = nullptr;
+    QPointer<TFltForm> fltForm_;
     bool barEventsAttached_ = false;
     int lastArea_ = -1;
 };

@@ -1,5 +1,6 @@
 #include "libmain/forms/formlwstyle.h"
 
+#include "libmain/forms/lwapplication.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/settings/programsettings.h"
@@ -224,7 +225,8 @@ void TFormLwStyle::BtnUpdFileClick()
 {
     const QString path = TrimmedText(eUpdateFile_);
     const QString dir = path.isEmpty() ? QDir::currentPath() : QFileInfo(path).absolutePath() + u'/';
-    const QString file = Dialogs().OpenFileName(QStringLiteral("Выбор программы"), dir, QStringLiteral("Программы (*)"));
+    const QString file =
+        Dialogs().OpenFileName(QStringLiteral("Выбор программы"), dir, QStringLiteral("Программы (*)"));
     if (!file.isEmpty())
         eUpdateFile_->setText(file);
 }
@@ -246,8 +248,14 @@ void TFormLwStyle::BtnFtpTestClick()
     settings.FtpPassword =
         eFtpPassword_->isModified() ? TrimmedText(eFtpPassword_) : ReadSelfUpdateSettings().FtpPassword;
     settings.FtpDir = TrimmedText(eFtpDir_);
-    // A failure reaches the program-wide handler with the client's message.
-    TestFtpConnection(settings);
+    try {
+        TestFtpConnection(settings);
+    } catch (const std::exception& e) {
+        // The client's message goes to the program-wide handler here: an
+        // exception must not cross Qt's event dispatch, which is built
+        // without unwinding.
+        TLwApplication::HandleException(e);
+        return;
+    }
     ShowMessage(QStringLiteral("Ok"));
 }
-

@@ -808,6 +808,11 @@ bool TGridCustomDataSet::SaveAsText()
     return SaveGridAsText(GetGrid(), windowTitle(), QString());
 }
 
+bool TGridCustomDataSet::HasFilterPage() const
+{
+    return GetOperations().test(kOpFilter) && GetFilter()->Count() > 0;
+}
+
 bool TGridCustomDataSet::ShowSettings(int page)
 {
     BeforeAction();
@@ -827,27 +832,46 @@ bool TGridCustomDataSet::ShowSettings(int page)
             Order().SaveToIni(*ini);
     } else if (page == 3) {
         // Without the filter operation or fields there is nothing to ask:
-        // the list opens as it is.
+        // the list opens as it is. The values are asked in the filter
+        // window alone, with its own apply and cancel keys.
         result = true;
-        if (GetOperations().test(kOpFilter) && GetFilter()->Count() > 0) {
+        if (HasFilterPage()) {
             bool changed = false;
             result = ExecFltDialog(GetFilter(), changed);
         }
     } else if (page != 1 && page != 2) {
+        const bool sortPage = GetOperations().test(kOpSort) && Order().Count() > 0;
+        const bool filterPage = HasFilterPage();
         TFormLwStyle dialog(this);
         dialog.setWindowTitle(QStringLiteral("Настройка таблицы"));
         dialog.SetToolBarStyle(toolBarStyle_);
         dialog.SetListWindow(this);
         dialog.SetOrder(&Order());
         dialog.SetPageVisible(dialog.PgCols(), IsDataSetActive() && GetGrid());
-        dialog.SetPageVisible(dialog.PgSort(), GetOperations().test(kOpSort) && Order().Count() > 0);
+        dialog.SetPageVisible(dialog.PgSort(), sortPage);
+        dialog.SetPageVisible(dialog.PgFlt(), filterPage);
+        dialog.SetFilter(GetFilter());
+        dialog.SetFilterCallEnabled(StoreFiltered);
+        dialog.SetFilterCall(Filtered);
         dialog.InitCard(kOpChange, nullptr);
         result = dialog.Execute();
         if (result) {
             ApplyToolBarStyle();
             toolBarStyle_->SaveToIni(GetSubType());
+            if (StoreFiltered && dialog.GetFilterCall() != Filtered) {
+                Filtered = dialog.GetFilterCall();
+                if (TLwIniFile* ini = UserSettings())
+                    ini->WriteBool(QStringLiteral("Filtered"), GetIniSection(), Filtered);
+            }
         }
-        UpdateMenus();
+        // A new sort order or filter is read at once, on the row that was
+        // current.
+        if (result && (sortPage || filterPage)) {
+            SetKeyValue(ReadKeyFromDataSet());
+            Reopen();
+        } else {
+            UpdateMenus();
+        }
     }
     if (ILwDBGrid* grid = GetGrid(); grid && (isActiveWindow() || !isWindow()))
         grid->GetControl()->setFocus();

@@ -100,6 +100,8 @@ public:
     // Pages 1 (columns) and 2 (sort order) run their dialog on this window;
     // true when the user applied it.
     bool ShowSettings(int page) override;
+    // The window offers the filter operation and its filter has fields.
+    bool HasFilterPage() const;
     // first: the find dialog on the grid, with the character typed into it;
     // else the last text again without the dialog (the dialog when there is
     // none). A hit with the select button shown selects the row.

@@ -8,6 +8,7 @@
 #include "libmain/filter/gui/formfltrow.h"
 #include "libmain/forms/controlvalues.h"
 #include "libmain/forms/lwformini.h"
+#include "libmain/forms/modalrunner.h"
 #include "libmain/settings/programsettings.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
@@ -571,7 +572,7 @@ bool ExecFltDialog(TDBFlt* filter, bool& changed)
 {
     TFltForm form;
     form.SetFilter(filter);
-    const bool ok = form.exec() == QDialog::Accepted;
+    const bool ok = RunModal(form) == QDialog::Accepted;
     changed = form.Changed();
     return ok;
 }

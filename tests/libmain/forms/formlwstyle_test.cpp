@@ -1,14 +1,20 @@
 #include "libmain/forms/formlwstyle.h"
 #include "libmain/forms/scalesizeform.h"
 
+#include "libmain/arm/virtualarm.h"
+
 #include "libmain/comp/gridtoolbarstyle.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwskin.h"
 #include "libmain/comp/lwstyle.h"
+#include "libmain/forms/lwapplication.h"
+#include "libmain/settings/aliasfile.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/settings/programsettings.h"
 #include "libmain/util/strutils.h"
+#include "tests/support/casenames.h"
+#include "tests/support/ftpserver.h"
 #include "tests/support/recordingdialogs.h"
 
 #include <QApplication>
@@ -17,6 +23,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -202,7 +209,8 @@ TEST_F(StyleDialog, a_stored_ftp_password_is_never_shown_and_stays_unless_one_is
 
 TEST_F(StyleDialog, no_password_is_written_when_none_is_stored_or_typed)
 {
-    EXPECT_TRUE(Run(CommonToolBarStyle(), [&](TFormLwStyle&) {}, true));
+    EXPECT_TRUE(Run(
+        CommonToolBarStyle(), [&](TFormLwStyle&) {}, true));
     EXPECT_EQ(Boot("FtpPassword"), QStringLiteral("<none>"));
 }
 
@@ -263,5 +271,135 @@ TEST_F(StyleDialog, a_scale_that_is_no_number_is_refused)
     ASSERT_EQ(dialogs.MessageTexts().size(), 1);
     EXPECT_TRUE(dialogs.MessageTexts().first().contains(QStringLiteral("abc")));
 }
+
+// "Тест соединения" against the FTP server on this machine: the host, user
+// and folder as the edits show them, the password as typed, else the one
+// stored.
+struct FtpTestCase {
+    const char* name;
+    const char* stored; // password in the settings file
+    const char* typed;  // password the user types ("" types nothing)
+    bool serverUp;      // else the host is a closed port
+    bool connects;
+};
+
+void PrintTo(const FtpTestCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StyleDialogFtpTest : public StyleDialog, public ::testing::WithParamInterface<FtpTestCase> {
+protected:
+    void TearDown() override
+    {
+        TLwApplication::SetExceptionHandler(nullptr);
+        StyleDialog::TearDown();
+    }
+};
+
+TEST_P(StyleDialogFtpTest, the_test_button_says_ok_only_for_a_server_that_lets_the_user_in)
+{
+    const FtpTestCase& c = GetParam();
+    QTemporaryDir served;
+    FtpServer server(served.path());
+    ASSERT_TRUE(server.Ready()) << server.output.toStdString();
+    if (*c.stored)
+        program->WriteString("boot", "FtpPassword", QString::fromUtf8(c.stored));
+    QStringList handled;
+    TLwApplication::SetExceptionHandler([&](const std::exception& e) { handled << QString::fromUtf8(e.what()); });
+    EXPECT_FALSE(Run(
+        CommonToolBarStyle(),
+        [&](TFormLwStyle& dialog) {
+            dialog.PageControl1()->setCurrentWidget(dialog.PgGlbVar());
+            QTest::keyClicks(dialog.EFtpHost(), c.serverUp ? server.Host() : QStringLiteral("127.0.0.1:1"));
+            QTest::keyClicks(dialog.EFtpUsername(), QStringLiteral(" upd "));
+            QTest::keyClicks(dialog.EFtpPassword(), QString::fromUtf8(c.typed));
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnFtpTest")), Qt::LeftButton);
+        },
+        false));
+    if (c.connects) {
+        EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Ok")});
+        EXPECT_TRUE(handled.isEmpty());
+    } else {
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << "a failure is never reported as Ok";
+        ASSERT_EQ(handled.size(), 1);
+        EXPECT_TRUE(handled.first().startsWith(QStringLiteral("Ошибка FTP"))) << handled.first().toStdString();
+    }
+    EXPECT_EQ(Boot("FtpHost"), QStringLiteral("<none>")) << "a test run writes no settings";
+}
+
+INSTANTIATE_TEST_SUITE_P(StyleDialog, StyleDialogFtpTest,
+                         ::testing::Values(FtpTestCase{"typed_password", "", "secret", true, true},
+                                           FtpTestCase{"stored_password", "secret", "", true, true},
+                                           FtpTestCase{"typed_wrong_password_over_the_stored_one", "secret", "wrong",
+                                                       true, false},
+                                           FtpTestCase{"no_password", "", "", true, false},
+                                           FtpTestCase{"nobody_listening", "secret", "", false, false}),
+                         PrintedCaseName());
+
+// Which pages the dialog shows, run from the main window over a style, in
+// the customer mode "ZOZ" or not, with the start switch "/Style" or not.
+struct ProgramPageCase {
+    const char* name;
+    bool zoz;
+    bool styleSwitch;
+    bool commonStyle;
+    bool programPage;
+};
+
+void PrintTo(const ProgramPageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StyleDialogPages : public StyleDialog, public ::testing::WithParamInterface<ProgramPageCase> {
+protected:
+    void SetUp() override
+    {
+        StyleDialog::SetUp();
+        modes = CustomerModes();
+    }
+    void TearDown() override
+    {
+        arm.reset();
+        SetCustomerModes(modes);
+        StyleDialog::TearDown();
+    }
+    QString modes;
+    std::unique_ptr<TVirtualArm> arm;
+};
+
+TEST_P(StyleDialogPages, the_program_page_needs_the_common_style_or_in_zoz_mode_the_style_switch)
+{
+    const ProgramPageCase& c = GetParam();
+    SetCustomerModes(c.zoz ? QStringLiteral("Demo;ZOZ") : QStringLiteral("Demo"));
+    QStringList arguments{QStringLiteral("wagebook")};
+    if (c.styleSwitch)
+        arguments << QStringLiteral("/Style");
+    arm = std::make_unique<TVirtualArm>(arguments);
+    arm->SetCurrent();
+    QObject owner;
+    TGridToolBarStyle own(&owner);
+    QStringList shown;
+    Run(
+        c.commonStyle ? CommonToolBarStyle() : own,
+        [&](TFormLwStyle& dialog) {
+            for (int i = 0; i < dialog.PageControl1()->count(); ++i)
+                if (dialog.PageControl1()->isTabVisible(i))
+                    shown << dialog.PageControl1()->widget(i)->objectName();
+            EXPECT_TRUE(dialog.MainMenu()->isVisibleTo(&dialog));
+        },
+        false);
+    EXPECT_EQ(shown, c.programPage ? (QStringList{QStringLiteral("PgGrid"), QStringLiteral("PgGlbVar")})
+                                   : QStringList{QStringLiteral("PgGrid")});
+}
+
+INSTANTIATE_TEST_SUITE_P(StyleDialog, StyleDialogPages,
+                         ::testing::Values(ProgramPageCase{"common_style", false, false, true, true},
+                                           ProgramPageCase{"window_style", false, true, false, false},
+                                           ProgramPageCase{"zoz_common_style_without_switch", true, false, true, false},
+                                           ProgramPageCase{"zoz_common_style_with_switch", true, true, true, true},
+                                           ProgramPageCase{"zoz_window_style_with_switch", true, true, false, true}),
+                         PrintedCaseName());
 
 } // namespace

@@ -2,60 +2,17 @@
 #include "libmain/util/waitmessage.h"
 #include "platform/exception.h"
 #include "tests/support/casenames.h"
+#include "tests/support/ftpserver.h"
 #include "tests/support/recordingdialogs.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 namespace {
-
-// A small FTP server on the loopback address, serving one folder.
-class FtpServer {
-public:
-    explicit FtpServer(const QString& folder)
-    {
-        // A port per test process, so tests running side by side do not
-        // meet; another one when that port is taken.
-        for (int attempt = 0; attempt < 5 && !Ready(); ++attempt) {
-            port = 21000 + static_cast<int>((getpid() * 7 + attempt * 997) % 20000);
-            Start(folder);
-        }
-    }
-    void Start(const QString& folder)
-    {
-        process.kill();
-        process.waitForFinished(2000);
-        output.clear();
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start(QStringLiteral("/usr/bin/python3"),
-                      {QStringLiteral("-m"), QStringLiteral("pyftpdlib"), QStringLiteral("-i"),
-                       QStringLiteral("127.0.0.1"), QStringLiteral("-p"), QString::number(port), QStringLiteral("-d"),
-                       folder, QStringLiteral("-u"), QStringLiteral("upd"), QStringLiteral("-P"),
-                       QStringLiteral("secret")});
-        for (int i = 0; i < 100 && !Ready() && process.state() != QProcess::NotRunning; ++i) {
-            process.waitForReadyRead(100);
-            output += process.readAll();
-        }
-    }
-    ~FtpServer()
-    {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    bool Ready() const { return output.contains("starting FTP server"); }
-    QString Host() const { return QStringLiteral("127.0.0.1:%1").arg(port); }
-
-    QProcess process;
-    QByteArray output;
-    int port = 0;
-};
 
 void Write(const QString& path, const QByteArray& data)
 {

@@ -4,6 +4,7 @@
 #include "libmain/filter/gui/formfltrow.h"
 #include "libmain/settings/lwinifile.h"
 #include "tests/libmain/filter/gui/fltgridfixture.h"
+#include "tests/libmain/filter/gui/flttyping.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 
 #include <QAction>
@@ -78,22 +79,7 @@ protected:
     QPushButton* Button(const char* name) { return form->findChild<QPushButton*>(QString::fromLatin1(name)); }
     // Types into the value of the line with the title.
     void TypeInto(const QString& title, const QString& text) { TypeInto(form.get(), title, text); }
-    static void TypeInto(TFltForm* f, const QString& title, const QString& text)
-    {
-        TFltGrid* g = f->Grid();
-        for (int row = 0; row < g->VisibleCount(); ++row)
-            if (g->VisibleRow(row)->Title().trimmed() == title) {
-                g->SetCurrentLine(row);
-                TFltInplace* editor = g->Editor();
-                editor->setFocus();
-                editor->selectAll();
-                QTest::keyClick(editor, Qt::Key_Delete);
-                TypeText(editor, text);
-                QTest::keyClick(editor, Qt::Key_Return);
-                return;
-            }
-        ADD_FAILURE() << "no line " << title.toStdString();
-    }
+    static void TypeInto(TFltForm* f, const QString& title, const QString& text) { TypeIntoFltLine(f, title, text); }
 
     QTemporaryDir dir;
     std::unique_ptr<TLwIniFile> settings;

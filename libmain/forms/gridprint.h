@@ -1,0 +1,77 @@
+#pragma once
+
+#include "libmain/forms/griddbgridview.h"
+#include "libmain/print/gridprintparms.h"
+
+#include <memory>
+
+class TPrintPanel;
+class TPrnGridStruct;
+
+// A report window: the grid-view list window whose tool bar prints the
+// grid (the whole table or the marked rows) with a title and a footer
+// panel, and exports it. Print ("Печать": "Вся таблица", "Выделенный
+// фрагмент", "Параметры") and export ("Excel": "Вся таблица", "Выделенный
+// фрагмент") stand first on the tool bar; a click on either button itself
+// does the whole table. The window offers only print, filter and export, and
+// asks its filter before it opens.
+//
+// Subclasses put labels on TitlePP (printed above the grid) and FooterPP
+// (below the last row), both in the hidden panel PReport, and fill them in
+// BeforePrint. The print parameters start as a report's (landscape, columns
+// cut at the page edge, lines between all cells, no totals) until the
+// window's saved ones are read over them.
+//
+// Component names: those of TGridDBGridView, BtnPrint, BtnPrintAll,
+// BtnPrintSel, BtnSetPP, BtnExcel, BtnExcelAll, BtnExcelSel, PReport,
+// TitlePP, FooterPP.
+class TGridPrint : public TGridDBGridView {
+    Q_OBJECT
+
+public:
+    explicit TGridPrint(QWidget* parent = nullptr);
+    ~TGridPrint() override;
+
+    QWidget* PReport() const { return pReport_; }
+    TPrintPanel* TitlePP() const { return titlePP_; }
+    TPrintPanel* FooterPP() const { return footerPP_; }
+    TGridPrintParms& PrintParms() { return printParms_; }
+
+    // Subclasses set it to print as every grid window prints, without the
+    // panels.
+    bool StandardPrint = false;
+
+    // 1 the table, 3 the marked rows (the current row when none is marked),
+    // 6 the print parameters.
+    void PrintGrid(int command);
+    // 1 the table, 3 the marked rows (the current row when none is marked),
+    // into a file the user chooses.
+    void ExportGrid(int command);
+    // The panels take the width of the printable page less the margins, in
+    // screen pixels, so that labels are placed as they will print.
+    void SizeReportPanels();
+
+    // The report's parameters, then the window's saved ones over them (read
+    // again when the window opens and when its sub-type changes, since the
+    // section is named after both).
+    virtual void CreatePrintParms();
+    // The print structure over the grid; nullptr when there is nothing to
+    // print.
+    virtual std::unique_ptr<TPrnGridStruct> CreatePrintStruct();
+    // Called before every print with the panels: fill their labels here.
+    virtual void BeforePrint() {}
+
+    void ApplyRights() override;
+    void SetSubType(const QString& subType) override;
+    void ShowSetup() override;
+
+private:
+    QAction* AddPrintItem(QMenu* menu, const char* name, int tag, const QString& caption, int image);
+    void MarkCurrentWhenNone();
+    void FocusGrid();
+
+    QWidget* pReport_;
+    TPrintPanel* titlePP_;
+    TPrintPanel* footerPP_;
+    TGridPrintParms printParms_;
+};

@@ -1,0 +1,291 @@
+#include "libmain/forms/gridprint.h"
+
+#include "libmain/comp/lwdbgridview.h"
+#include "libmain/print/gui/gridppform.h"
+#include "libmain/util/strutils.h"
+#include "platform/codepage.h"
+#include "tests/libmain/comp/actionnames.h"
+#include "tests/libmain/forms/docreport.h"
+#include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/print/gui/textrecorder.h"
+#include "tests/support/casenames.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QMenu>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+class GridPrintTest : public DocReportTest {
+protected:
+    void SetUp() override
+    {
+        DocReportTest::SetUp();
+        options = GridViewOptions();
+        canExport = GetGridCanExport();
+    }
+    void TearDown() override
+    {
+        DocReportTest::TearDown();
+        GridViewOptions() = options;
+        SetGridCanExport(canExport);
+    }
+    QAction* Button(const char* name) { return report->Button(QLatin1String(name)); }
+    QToolButton* ToolButton(const char* name)
+    {
+        return qobject_cast<QToolButton*>(report->ButtonBar()->widgetForAction(Button(name)));
+    }
+    void CtrlClick(int row)
+    {
+        TLwDBGridView* grid = report->Grid();
+        const QPoint at = grid->visualRect(grid->model()->index(row, 1)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    }
+    // The user of the print dialog: notes what is about to print, then
+    // sends it to a PDF file (or, without a file, cancels).
+    ModalDriver::Drive PrintTo(const QString& pdf)
+    {
+        return [this, pdf](QDialog& dialog) {
+            auto* print = qobject_cast<QPrintDialog*>(&dialog);
+            ASSERT_NE(print, nullptr);
+            ASSERT_NE(report->made, nullptr);
+            rows = report->made->RowTexts();
+            TextRecorder paper;
+            QPainter painter(&paper);
+            report->made->PaintPages(painter, paper.PageRect(), [&paper] { return paper.NewPage(); });
+            printed = paper.All();
+            if (pdf.isEmpty()) {
+                dialog.reject();
+                return;
+            }
+            print->printer()->setOutputFormat(QPrinter::PdfFormat);
+            print->printer()->setOutputFileName(pdf);
+            dialog.setResult(QDialog::Accepted);
+        };
+    }
+    static QByteArray ReadFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QStringList Names(const QList<QStringList>& texts) const
+    {
+        QStringList names;
+        for (const QStringList& row : texts)
+            names << row.value(1);
+        return names;
+    }
+
+    TGridViewOptions options;
+    bool canExport = true;
+    QList<QStringList> rows;
+    QStringList printed;
+};
+
+TEST_F(GridPrintTest, the_tool_bar_starts_with_print_and_export_and_offers_only_print_filter_and_export)
+{
+    OpenReport();
+    EXPECT_TRUE(report->Filtered) << "a report asks its filter before it opens";
+    EXPECT_EQ(report->Grid()->model()->rowCount(), 5) << "a filter without fields asks nothing";
+    const QStringList bar = ActionNames(report->ButtonBar()->actions());
+    EXPECT_EQ(bar.mid(0, 2), (QStringList{QStringLiteral("BtnPrint"), QStringLiteral("BtnExcel")}));
+    for (const char* hidden : {"BtnAdd", "BtnCopy", "BtnChange", "BtnView", "BtnDelete", "BtnSort", "BtnSelect"})
+        EXPECT_FALSE(Button(hidden)->isVisible()) << hidden;
+    EXPECT_TRUE(Button("BtnFilter")->isVisible());
+    EXPECT_TRUE(Button("BtnPrint")->isVisible());
+    EXPECT_TRUE(Button("BtnExcel")->isVisible());
+    EXPECT_TRUE(Button("BtnExcel")->isEnabled());
+    EXPECT_EQ(ActionNames(Button("BtnPrint")->menu()->actions()),
+              (QStringList{QStringLiteral("BtnPrintAll"), QStringLiteral("BtnPrintSel"), QStringLiteral("BtnSetPP")}));
+    EXPECT_EQ(Button("BtnPrintSel")->text(), QStringLiteral("Выделенный фрагмент"));
+    EXPECT_EQ(Button("BtnPrint")->menu()->defaultAction(), Button("BtnPrintAll"));
+    EXPECT_EQ(ActionNames(Button("BtnExcel")->menu()->actions()),
+              (QStringList{QStringLiteral("BtnExcelAll"), QStringLiteral("BtnExcelSel")}));
+    ASSERT_NE(ToolButton("BtnPrint"), nullptr);
+    EXPECT_EQ(ToolButton("BtnPrint")->popupMode(), QToolButton::MenuButtonPopup);
+    EXPECT_FALSE(report->PReport()->isVisible());
+}
+
+TEST_F(GridPrintTest, print_and_export_buttons_follow_the_rights_and_the_program_options)
+{
+    OpenReport();
+    TActionSet rights = report->Rights();
+    rights.reset(kOpPrint);
+    report->SetRights(rights);
+    EXPECT_FALSE(Button("BtnPrint")->isVisible());
+    EXPECT_TRUE(Button("BtnExcel")->isVisible());
+    report.reset();
+
+    GridViewOptions().Print = false;
+    SetGridCanExport(false);
+    OpenReport();
+    EXPECT_FALSE(Button("BtnPrint")->isVisible());
+    EXPECT_FALSE(Button("BtnExcel")->isVisible());
+}
+
+TEST_F(GridPrintTest, printing_the_table_writes_a_landscape_pdf_with_the_panels_and_every_row)
+{
+    OpenReport();
+    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+    ModalDriver user(PrintTo(pdf));
+    QTest::mouseClick(ToolButton("BtnPrint"), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
+    ASSERT_EQ(user.Runs(), 1);
+    EXPECT_EQ(Names(rows), (QStringList{QStringLiteral("Приказ"), QStringLiteral("Счёт"), QStringLiteral("Акт"),
+                                        QStringLiteral("Накладная"), QStringLiteral("Приход")}));
+    for (const char* text : {"Реестр документов", "Отчёт о документах", "Строк: 5", "Код", "Название", "Сумма",
+                             "Накладная", "Исполнитель: Петров"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(text))) << text;
+    EXPECT_GT(printed.indexOf(QStringLiteral("Исполнитель: Петров")), printed.indexOf(QStringLiteral("Приход")))
+        << "the footer follows the last row";
+
+    const QByteArray file = ReadFile(pdf);
+    ASSERT_TRUE(file.startsWith("%PDF")) << "nothing printed to " << pdf.toStdString();
+    const QRegularExpressionMatch box =
+        QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]")).match(QString::fromLatin1(file));
+    ASSERT_TRUE(box.hasMatch());
+    EXPECT_GT(box.captured(1).toDouble(), box.captured(2).toDouble()) << "a report prints landscape";
+    EXPECT_EQ(report->TitlePP()->width(), report->FooterPP()->width());
+    EXPECT_GT(report->TitlePP()->width(), report->TitlePP()->logicalDpiX() * 9)
+        << "the panels span a landscape page less its margins";
+    EXPECT_EQ(report->GetGrid()->GetSelectedCount(), 0) << "printing the table marks nothing";
+}
+
+struct MarkedPrintCase {
+    const char* name;
+    QList<int> clicked; // rows ctrl-clicked, in order
+    int current;        // the current row then
+    QStringList printed;
+};
+
+void PrintTo(const MarkedPrintCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GridPrintMarked : public GridPrintTest, public ::testing::WithParamInterface<MarkedPrintCase> {};
+
+TEST_P(GridPrintMarked, printing_the_marked_rows_prints_them_or_else_the_current_row)
+{
+    const MarkedPrintCase& c = GetParam();
+    OpenReport();
+    for (int row : c.clicked)
+        CtrlClick(row);
+    report->GetDataSet()->SetCurrentRow(c.current);
+    ModalDriver user(PrintTo(QString()));
+    Button("BtnPrintSel")->trigger();
+    ASSERT_EQ(user.Runs(), 1);
+    EXPECT_EQ(Names(rows), c.printed);
+    EXPECT_TRUE(printed.contains(c.printed.first()));
+    EXPECT_EQ(report->GetGrid()->GetSelectedCount(), c.printed.size());
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("report.pdf"))));
+}
+
+INSTANTIATE_TEST_SUITE_P(GridPrint, GridPrintMarked,
+                         ::testing::Values(MarkedPrintCase{"nothing_marked", {}, 2, {QStringLiteral("Акт")}},
+                                           MarkedPrintCase{"two_marked",
+                                                           {0, 3},
+                                                           2,
+                                                           {QStringLiteral("Приказ"), QStringLiteral("Накладная")}}),
+                         PrintedCaseName());
+
+TEST_F(GridPrintTest, the_print_parameters_are_edited_in_their_dialog_and_kept_for_the_window)
+{
+    OpenReport();
+    EXPECT_TRUE(report->PrintParms().Landscape);
+    EXPECT_TRUE(report->PrintParms().CutColumns);
+    EXPECT_FALSE(report->PrintParms().Totals);
+    bool seenLandscape = false;
+    ModalDriver user([&](QDialog& dialog) {
+        auto* form = qobject_cast<TGridPPForm*>(&dialog);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Параметры печати"));
+        auto* orientation = form->findChild<QComboBox*>(QStringLiteral("EOrientation"));
+        seenLandscape = orientation->currentText() == QStringLiteral("Альбомная");
+        orientation->setCurrentIndex(0);
+        auto* left = form->findChild<QSpinBox*>(QStringLiteral("ELeftMargin"));
+        left->setFocus();
+        left->selectAll();
+        QTest::keyClicks(left, QStringLiteral("25"));
+        QTest::mouseClick(form->findChild<QCheckBox*>(QStringLiteral("ETotals")), Qt::LeftButton);
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
+    });
+    Button("BtnSetPP")->trigger();
+    ASSERT_EQ(user.Runs(), 1);
+    EXPECT_TRUE(seenLandscape);
+    EXPECT_FALSE(report->PrintParms().Landscape);
+    EXPECT_EQ(report->PrintParms().LeftMargin, 25);
+    EXPECT_TRUE(report->PrintParms().Totals);
+    EXPECT_EQ(program->ReadString(QStringLiteral("PP_DocReport"), QStringLiteral("Landscape"), QString()),
+              QStringLiteral("0"));
+
+    // Cancel keeps them; another window of the kind reads them back.
+    user.SetDrive([](QDialog& dialog) {
+        dialog.findChild<QComboBox*>(QStringLiteral("EOrientation"))->setCurrentIndex(1);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnCancel")), Qt::LeftButton);
+    });
+    Button("BtnSetPP")->trigger();
+    EXPECT_FALSE(report->PrintParms().Landscape);
+    report.reset();
+    OpenReport();
+    EXPECT_FALSE(report->PrintParms().Landscape);
+    EXPECT_EQ(report->PrintParms().LeftMargin, 25);
+    EXPECT_TRUE(report->PrintParms().CutColumns);
+}
+
+struct ExportCase {
+    const char* name;
+    const char* button;
+    QList<int> clicked;
+    int current;
+    QStringList exported;
+};
+
+void PrintTo(const ExportCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class GridPrintExport : public GridPrintTest, public ::testing::WithParamInterface<ExportCase> {};
+
+TEST_P(GridPrintExport, export_writes_the_table_or_the_marked_rows_into_the_chosen_file)
+{
+    const ExportCase& c = GetParam();
+    OpenReport();
+    for (int row : c.clicked)
+        CtrlClick(row);
+    report->GetDataSet()->SetCurrentRow(c.current);
+    const QString path = dir.filePath(QStringLiteral("export.txt"));
+    dialogs.AnswerFile(path);
+    Button(c.button)->trigger();
+    const QStringList lines = FromCp1251(ReadFile(path)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines.first().trimmed(), QStringLiteral("Реестр документов"));
+    EXPECT_TRUE(lines.at(1).contains(QStringLiteral("Название")));
+    QStringList names;
+    for (const QString& line : lines.mid(2))
+        names << line.simplified().section(u' ', 1, 1);
+    EXPECT_EQ(names, c.exported);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GridPrint, GridPrintExport,
+    ::testing::Values(
+        ExportCase{"whole_table_despite_marks",
+                   "BtnExcelAll",
+                   {1, 3},
+                   0,
+                   {QStringLiteral("Приказ"), QStringLiteral("Счёт"), QStringLiteral("Акт"),
+                    QStringLiteral("Накладная"), QStringLiteral("Приход")}},
+        ExportCase{"marked_rows", "BtnExcelSel", {1, 3}, 0, {QStringLiteral("Счёт"), QStringLiteral("Накладная")}},
+        ExportCase{"current_row_when_none_is_marked", "BtnExcelSel", {}, 4, {QStringLiteral("Приход")}}),
+    PrintedCaseName());
+
+} // namespace
