@@ -5,6 +5,9 @@
 #include "libmain/filter/gui/formfltrow.h"
 #include "libmain/memtable/lwmultiselect.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+
 TGridFltRef_::TGridFltRef_(TFormFltRow* host) : TGridMultiSelect(host)
 {
     setObjectName(QStringLiteral("GridFltRef_"));
@@ -24,4 +27,13 @@ void TGridFltRef_::DoChange()
     field->ApplySelection(*SelectionSet());
     grid->RepaintLine(grid->CurrentLine());
     host->UpdateControls();
+}
+
+void TGridFltRef_::GridKeyDown(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && HostForm()) {
+        QApplication::sendEvent(HostForm(), event);
+        return;
+    }
+    TGridMultiSelect::GridKeyDown(event);
 }

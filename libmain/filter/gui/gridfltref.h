@@ -16,4 +16,8 @@ public:
     explicit TGridFltRef_(TFormFltRow* host);
 
     void DoChange() override;
+
+protected:
+    // Esc closes the properties window, not the list inside it.
+    void GridKeyDown(QKeyEvent* event) override;
 };
