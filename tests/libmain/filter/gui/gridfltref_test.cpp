@@ -1,6 +1,9 @@
 #include "libmain/filter/gui/gridfltref.h"
 
 #include "libmain/comp/lwdbgrid.h"
+
+#include <QAction>
+#include <QMenu>
 #include "tests/libmain/filter/gui/fltbookfixture.h"
 #include "tests/libmain/filter/gui/formfltrowdriver.h"
 
@@ -99,4 +102,34 @@ TEST_F(ChosenTaxes, escape_and_f10_in_the_list_close_the_properties_window)
         EXPECT_FALSE(list->isHidden()) << "the list stays in its window";
         EXPECT_EQ(FieldRecords(), 2);
     }
+}
+
+TEST_F(ChosenTaxes, the_lists_columns_are_kept_per_field)
+{
+    const auto visibleColumns = [](TGridFltRef_* list) {
+        QStringList names;
+        TLwDBGrid* view = list->Grid();
+        for (int column = 0; column < view->model()->columnCount(); ++column)
+            if (!view->isColumnHidden(column))
+                names << view->model()->headerData(column, Qt::Horizontal).toString();
+        return names;
+    };
+    TGridFltRef_* list = OpenList(QStringLiteral("A,C"));
+    ASSERT_NE(list, nullptr);
+    const QStringList before = visibleColumns(list);
+    ASSERT_GE(before.size(), 2);
+    const QModelIndex last = list->Grid()->model()->index(0, list->Grid()->model()->columnCount() - 1);
+    list->Grid()->setCurrentIndex(last);
+    list->PopupMenu()->findChild<QAction*>(QStringLiteral("nDelCol"))->trigger();
+    const QStringList narrowed = visibleColumns(list);
+    ASSERT_EQ(narrowed.size(), before.size() - 1);
+    QTest::keyClick(list->Grid(), Qt::Key_Escape);
+
+    EXPECT_EQ(visibleColumns(OpenList(QStringLiteral("A,C"))), narrowed);
+
+    goods->SetRowText(0, QStringLiteral("A1"));
+    GoTo(QStringLiteral("Товар..."));
+    OpenProperties(grid.get());
+    ASSERT_NE(form->GridRef(), nullptr);
+    EXPECT_TRUE(visibleColumns(form->GridRef()).contains(before.last())) << "another field keeps its own columns";
 }
