@@ -233,32 +233,31 @@ void TFormFltRow::BuildStrPanel()
 void TFormFltRow::BuildSelectPanels()
 {
     pAsterisk_ = AddPanel(QStringLiteral("PAsterisk"));
-    eRightAsteriskAdd_ =
-        AddCheck(pAsterisk_, QStringLiteral("ERightAsteriskAdd"), QStringLiteral("Добавлять правую звездочку (*)"));
-    connect(eRightAsteriskAdd_, &QCheckBox::toggled, this,
-            [this](bool on) { ChangeSelect([on](TFltSelect& field) { field.RightAsteriskAdd = on; }); });
-    eRightAsterisk_ =
-        AddLabeledEdit(pAsterisk_, QStringLiteral("ERightAsterisk"), QStringLiteral("Заменитель правой звездочки (*)"));
-    connect(eRightAsterisk_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        ChangeSelect([text](TFltSelect& field) { field.RightAsterisk = text; });
-    });
-    eLeftAsteriskAdd_ =
-        AddCheck(pAsterisk_, QStringLiteral("ELeftAsteriskAdd"), QStringLiteral("Добавлять левую звездочку (*)"));
-    connect(eLeftAsteriskAdd_, &QCheckBox::toggled, this,
-            [this](bool on) { ChangeSelect([on](TFltSelect& field) { field.LeftAsteriskAdd = on; }); });
-    eLeftAsterisk_ =
-        AddLabeledEdit(pAsterisk_, QStringLiteral("ELeftAsterisk"), QStringLiteral("Заменитель левой звездочки (*)"));
-    connect(eLeftAsterisk_, &QLineEdit::textEdited, this, [this](const QString& text) {
-        ChangeSelect([text](TFltSelect& field) { field.LeftAsterisk = text; });
-    });
+    eRightAsteriskAdd_ = AddSelectCheck(pAsterisk_, QStringLiteral("ERightAsteriskAdd"),
+                                        QStringLiteral("Добавлять правую звездочку (*)"), &TFltSelect::RightAsteriskAdd);
+    eRightAsterisk_ = AddSelectText(pAsterisk_, QStringLiteral("ERightAsterisk"),
+                                    QStringLiteral("Заменитель правой звездочки (*)"), &TFltSelect::RightAsterisk);
+    eLeftAsteriskAdd_ = AddSelectCheck(pAsterisk_, QStringLiteral("ELeftAsteriskAdd"),
+                                       QStringLiteral("Добавлять левую звездочку (*)"), &TFltSelect::LeftAsteriskAdd);
+    eLeftAsterisk_ = AddSelectText(pAsterisk_, QStringLiteral("ELeftAsterisk"),
+                                   QStringLiteral("Заменитель левой звездочки (*)"), &TFltSelect::LeftAsterisk);
 
     pByPath_ = AddPanel(QStringLiteral("PByPath"));
-    eByPath_ = AddCheck(pByPath_, QStringLiteral("EByPath"), QStringLiteral("Выбирать элементы группы"));
-    connect(eByPath_, &QCheckBox::toggled, this,
-            [this](bool on) { ChangeSelect([on](TFltSelect& field) { field.ByPath = on; }); });
+    eByPath_ = AddSelectCheck(pByPath_, QStringLiteral("EByPath"), QStringLiteral("Выбирать элементы группы"),
+                              &TFltSelect::ByPath);
 }
 
-QLineEdit* TFormFltRow::AddLabeledEdit(QWidget* panel, const QString& name, const QString& caption)
+QCheckBox* TFormFltRow::AddSelectCheck(QWidget* panel, const QString& name, const QString& caption,
+                                       bool TFltSelect::*option)
+{
+    QCheckBox* box = AddCheck(panel, name, caption);
+    connect(box, &QCheckBox::toggled, this,
+            [this, option](bool on) { ChangeSelect([on, option](TFltSelect& field) { field.*option = on; }); });
+    return box;
+}
+
+QLineEdit* TFormFltRow::AddSelectText(QWidget* panel, const QString& name, const QString& caption,
+                                      QString TFltSelect::*option)
 {
     auto* line = new QHBoxLayout;
     auto* label = new QLabel(caption, panel);
@@ -269,6 +268,9 @@ QLineEdit* TFormFltRow::AddLabeledEdit(QWidget* panel, const QString& name, cons
     line->addWidget(label);
     line->addWidget(edit);
     static_cast<QVBoxLayout*>(panel->layout())->addLayout(line);
+    connect(edit, &QLineEdit::textEdited, this, [this, option](const QString& text) {
+        ChangeSelect([&text, option](TFltSelect& field) { field.*option = text; });
+    });
     return edit;
 }
 

@@ -54,7 +54,9 @@ private:
     // repainted and the controls refreshed.
     void Change(const std::function<void(TFltField* field)>& change, bool commit = true);
     void ChangeSelect(const std::function<void(TFltSelect& field)>& change);
-    QLineEdit* AddLabeledEdit(QWidget* panel, const QString& name, const QString& caption);
+    // A check box or a labelled edit on an option of a reference selection.
+    QCheckBox* AddSelectCheck(QWidget* panel, const QString& name, const QString& caption, bool TFltSelect::*option);
+    QLineEdit* AddSelectText(QWidget* panel, const QString& name, const QString& caption, QString TFltSelect::*option);
     void BuildStrPanel();
     void BuildSelectPanels();
     // Shows the field's chosen records in the list (made on first need).

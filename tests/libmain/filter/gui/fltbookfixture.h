@@ -12,6 +12,7 @@
 #include "libmain/refs/refreglist.h"
 #include "libmain/refs/sprref.h"
 #include "libmain/util/dates.h"
+#include "tests/libmain/filter/gui/fltgridlines.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 
 #include <memory>
@@ -60,6 +61,13 @@ protected:
         RefRegList().SetRefClass(RefClassOf<TTestGroupBook>(), kGoods);
         arm.SetCurrent();
 
+        // A book's list window that a test did not expect closes at once
+        // instead of waiting for a user.
+        previousRunner = SetListRunner([](TFormDataSet& form) {
+            ADD_FAILURE() << "unexpected list window " << form.metaObject()->className();
+            return int(QDialog::Rejected);
+        });
+
         filter = std::make_unique<TDBFlt>();
         tax = Select(kTax, "Tax", true, QStringLiteral("Налог"), QStringLiteral("FltTax"));
         goods = Select(kGoods, "Podr", true, QStringLiteral("Товар"), QStringLiteral("FltGoods"));
@@ -100,21 +108,8 @@ protected:
         return field;
     }
 
-    QStringList Titles() const
-    {
-        QStringList titles;
-        for (int row = 0; row < grid->VisibleCount(); ++row)
-            titles << grid->VisibleRow(row)->Title().trimmed();
-        return titles;
-    }
-    // Moves to the line with the title.
-    void GoTo(const QString& title)
-    {
-        const int row = int(Titles().indexOf(title));
-        ASSERT_GE(row, 0) << title.toStdString();
-        grid->SetCurrentLine(row);
-        ASSERT_EQ(grid->CurrentLine(), row);
-    }
+    QStringList Titles() const { return GridTitles(*grid); }
+    void GoTo(const QString& title) { GoToTitle(*grid, title); }
     // The employees the server finds for the filter's condition.
     QList<int> Ids()
     {
@@ -131,8 +126,7 @@ protected:
     // presses Enter; an empty shifr closes it with Esc.
     void UserChooses(const QString& shifr)
     {
-        SetListRunner(previousRunner);
-        previousRunner = SetListRunner([this, shifr](TFormDataSet& form) {
+        SetListRunner([this, shifr](TFormDataSet& form) {
             auto* list = dynamic_cast<TGridSpr*>(&form);
             EXPECT_NE(list, nullptr);
             if (!list)

@@ -24,6 +24,13 @@ protected:
     }
     // The inside of a button (the style may round the corners).
     static QImage Inside(const QImage& button) { return button.copy(QRect(QPoint(), button.size()).adjusted(3, 3, -3, -3)); }
+    // The user opens the bounds of "Дата" (Shift+Down on its line).
+    void ExpandDate()
+    {
+        ASSERT_NO_FATAL_FAILURE(GoTo(QStringLiteral("Дата")));
+        QTest::keyClick(grid->Editor(), Qt::Key_Down, Qt::ShiftModifier);
+        ASSERT_TRUE(Titles().contains(QStringLiteral("Мин.дата")));
+    }
     QImage EditorButton() const
     {
         TFltInplace* editor = grid->Editor();
@@ -43,7 +50,7 @@ protected:
 
 TEST_F(ChooserLines, reference_and_date_lines_show_the_glyph_of_their_chooser)
 {
-    date->SetZoomed(true);
+    ExpandDate();
     struct Case {
         const char* what;
         QString title;
@@ -61,7 +68,7 @@ TEST_F(ChooserLines, reference_and_date_lines_show_the_glyph_of_their_chooser)
         SCOPED_TRACE(c.what);
         if (c.setup)
             c.setup();
-        GoTo(c.title);
+        ASSERT_NO_FATAL_FAILURE(GoTo(c.title));
         const TFltGridRow* line = grid->CurrentRow();
         ASSERT_EQ(line->EditStyle(), fesButton);
         EXPECT_EQ(line->ButtonImage(), c.image);
@@ -86,8 +93,8 @@ TEST_F(ChooserLines, the_button_of_a_date_bound_opens_the_calendar_and_the_chose
     InstallFltCalendar();
     date->SetIsOn(true);
     ASSERT_EQ(Ids(), (QList<int>{1, 5, 6}));
-    date->SetZoomed(true);
-    GoTo(QStringLiteral("Мин.дата"));
+    ExpandDate();
+    ASSERT_NO_FATAL_FAILURE(GoTo(QStringLiteral("Мин.дата")));
     ModalDriver user([](QDialog&) {
         ModalDriver::Key(Qt::Key_Right);
         ModalDriver::Key(Qt::Key_Return);
@@ -104,7 +111,7 @@ TEST_F(ChooserLines, the_button_of_a_date_bound_opens_the_calendar_and_the_chose
 
 TEST_F(ChooserLines, shift_enter_on_a_reference_line_opens_the_book_and_the_chosen_record_filters)
 {
-    GoTo(QStringLiteral("Налог..."));
+    ASSERT_NO_FATAL_FAILURE(GoTo(QStringLiteral("Налог...")));
     UserChooses(QStringLiteral("B"));
     QTest::keyClick(grid->Editor(), Qt::Key_Return, Qt::ShiftModifier);
     EXPECT_EQ(choices, 1);

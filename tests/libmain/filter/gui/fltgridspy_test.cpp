@@ -48,8 +48,9 @@ TEST_F(FilterSpy, without_a_condition_alt_i_offers_nothing_and_a_late_run_says_s
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
 
     tax->SetRowText(0, QStringLiteral("B"));
-    TLwSpy* spy = SpyList().FindSpy(QStringLiteral("FltGridSpy"));
+    auto* spy = qobject_cast<TFltGridSpy*>(SpyList().FindSpy(QStringLiteral("FltGridSpy")));
     ASSERT_NE(spy, nullptr);
+    EXPECT_EQ(TFltGridSpy::GridOf(grid->Editor()), grid.get());
     QList<TSpyItem> items;
     SpyList().FillPopup(grid->Editor(), Qt::Key_I);
     spy->GetItems(Qt::Key_I, items);
