@@ -77,14 +77,7 @@ protected:
         PlaceFltField(date, filter.get(), nullptr, QStringLiteral("D"), QString(), QStringLiteral("Дата"),
                       QStringLiteral("FltD"), 99);
 
-        grid = std::make_unique<TFltGrid>();
-        grid->resize(500, 300);
-        grid->SetFilter(filter.get());
-        grid->show();
-        grid->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(grid.get()));
-        grid->setFocus();
-        QApplication::processEvents();
+        grid = ShowFltGrid(filter.get(), QSize(500, 300));
     }
     void TearDown() override
     {

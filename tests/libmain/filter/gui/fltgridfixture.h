@@ -49,14 +49,7 @@ protected:
                             QStringLiteral("Город"), QStringLiteral("FltCity"));
         street = AddFltString(filter.get(), address, 99, fsoSubLStr, QStringLiteral("Street"), QString(),
                               QStringLiteral("Улица"), QStringLiteral("FltStreet"));
-        grid = std::make_unique<TFltGrid>();
-        grid->resize(500, 400);
-        grid->SetFilter(filter.get());
-        grid->show();
-        grid->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(grid.get()));
-        grid->setFocus();
-        QApplication::processEvents();
+        grid = ShowFltGrid(filter.get(), QSize(500, 400));
     }
     void TearDown() override
     {

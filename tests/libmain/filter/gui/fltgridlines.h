@@ -3,9 +3,27 @@
 #include "libmain/filter/gui/fltgrid.h"
 #include "libmain/filter/gui/fltinplace.h"
 
+#include <QApplication>
 #include <QStringList>
+#include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+
+// A grid on the filter, shown and active, with the focus.
+inline std::unique_ptr<TFltGrid> ShowFltGrid(TDBFlt* filter, const QSize& size)
+{
+    auto grid = std::make_unique<TFltGrid>();
+    grid->resize(size);
+    grid->SetFilter(filter);
+    grid->show();
+    grid->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(grid.get()));
+    grid->setFocus();
+    QApplication::processEvents();
+    return grid;
+}
 
 // The titles of the lines the grid shows, trimmed, in order.
 inline QStringList GridTitles(const TFltGrid& grid)
