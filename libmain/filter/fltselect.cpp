@@ -286,6 +286,16 @@ void TFltSelect::ApplySelection(TMTable& dataset)
     SetSelected(code, DisplayOf(shifr, name));
 }
 
+void TFltSelect::SelectInto(TLwMultiSelect& table)
+{
+    struct Lend {
+        TLwMultiSelect*& slot;
+        ~Lend() { slot = nullptr; }
+    } lend{borrowed_};
+    borrowed_ = &table;
+    Select(true, selectedName_, false);
+}
+
 void TFltSelect::SetSelected(const QVariant& code, const QString& text)
 {
     if (code == selectedCode_ && text == selectedName_ && !typing_)
@@ -360,8 +370,7 @@ bool TFltSelect::DoSelect(bool dialog, QVariant& code, bool quiet, QString& text
     const bool acceptAnyText = quiet || ByShifr;
     bool ok = false;
     if (multiSelected_) {
-        ok = ref_->ResolveValue(code, shifr, name, ByName, dialog, false, acceptAnyText, 0, selection_.get(), false,
-                                {});
+        ok = ref_->ResolveValue(code, shifr, name, ByName, dialog, false, acceptAnyText, 0, Selection(), false, {});
     } else {
         ok = ref_->Lookup(ByName, false, acceptAnyText, dialog, code, shifr, name);
     }

@@ -78,8 +78,9 @@ public:
     bool CodeIsOn() const { return codeIsOn_; }
     // The empty code of the book: '' for a text code, NULL for a GUID, else 0.
     QVariant EmptyCode() const;
-    // The multiple choice; null unless MultiSelected.
-    TLwMultiSelect* Selection() const { return selection_.get(); }
+    // The multiple choice; null unless MultiSelected. While SelectInto runs,
+    // the table it was given.
+    TLwMultiSelect* Selection() const { return borrowed_ ? borrowed_ : selection_.get(); }
     // MultiSelected with a selection table that is open.
     bool HasActiveSelection() const;
     // The book shows shifrs: it has a shifr column and ByName is off.
@@ -95,6 +96,12 @@ public:
     void SetValueByShifr(const QString& text);
     // Code and text from a selection dataset (the field properties window).
     void ApplySelection(TMTable& dataset);
+    // Runs the chooser of the chooser button (Select with a dialog) on table
+    // in place of the field's own selection table, so that the book adds the
+    // records chosen there; the field's own table is back and unchanged
+    // afterwards. The field's value follows Select; the caller makes it
+    // agree with table (ApplySelection).
+    void SelectInto(TLwMultiSelect& table);
     // Every value change ends here: stores code and text, switches the field
     // on (off for no value), runs OnDisplay and Changed.
     void SetSelected(const QVariant& code, const QString& text);
@@ -145,4 +152,5 @@ private:
     bool typing_ = false;
     bool loading_ = false;
     std::unique_ptr<TLwMultiSelect> selection_;
+    TLwMultiSelect* borrowed_ = nullptr;
 };

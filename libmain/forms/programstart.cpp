@@ -4,6 +4,7 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/filter/fltreglist.h"
 #include "libmain/filter/gui/fltcalendar.h"
+#include "libmain/filter/gui/fltgridspy.h"
 #include "libmain/forms/custommainform.h"
 #include "libmain/forms/formsqlcall.h"
 #include "libmain/forms/frameworkspies.h"
@@ -39,6 +40,7 @@ int RunProgram(int argc, char** argv, const TProgramSetup& setup)
     InstallRefWindows();
     InstallFrameworkSpies();
     InstallSqlToolSpies();
+    InstallFltGridSpy();
     SetProductName(setup.Caption);
     ProgramId() = setup.ProgramId;
     VersionCheckOn() = setup.VersionCheck;

@@ -1,10 +1,10 @@
 #include "libmain/filter/gui/fltgrid.h"
 
 #include "libmain/comp/cellpaint.h"
-#include "libmain/comp/dmbmp.h"
 #include "libmain/comp/lwstyle.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltfield.h"
+#include "libmain/filter/gui/fltglyphs.h"
 #include "libmain/filter/gui/fltinplace.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
@@ -120,23 +120,6 @@ void DrawCellEdge(QPainter* painter, const QRect& rect, bool raised, const QPale
 }
 
 } // namespace
-
-void DrawFltCellButton(QPainter* painter, const QWidget* widget, const QRect& rect, bool pressed, int imageNumber)
-{
-    QStyleOptionButton option;
-    option.rect = rect;
-    option.state = QStyle::State_Enabled | (pressed ? QStyle::State_Sunken : QStyle::State_Raised);
-    widget->style()->drawControl(QStyle::CE_PushButtonBevel, &option, painter, widget);
-    const QIcon icon = DMBmp().Icon(imageNumber);
-    const int side = std::min({12, rect.width() - 2, rect.height() - 2});
-    if (!icon.isNull() && side > 0) {
-        const QRect image(rect.left() + (rect.width() - side) / 2, rect.top() + (rect.height() - side) / 2, side, side);
-        icon.paint(painter, image.translated(pressed ? 1 : 0, pressed ? 1 : 0));
-    } else {
-        painter->setPen(widget->palette().color(QPalette::ButtonText));
-        painter->drawText(rect, Qt::AlignCenter, QStringLiteral("…"));
-    }
-}
 
 void PaintFltGridCell(const TFltGrid* grid, QPainter* painter, const QRect& rect, int row, int column)
 {

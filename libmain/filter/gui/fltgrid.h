@@ -138,7 +138,5 @@ private:
     std::unique_ptr<TLwFontLink> fontLink_;
 };
 
-// A cell button: the button face, raised or pressed, with a common image.
-void DrawFltCellButton(QPainter* painter, const QWidget* widget, const QRect& rect, bool pressed, int imageNumber);
 // Paints one cell of the grid (row: grid line, from 0).
 void PaintFltGridCell(const TFltGrid* grid, QPainter* painter, const QRect& rect, int row, int column);

@@ -2,7 +2,9 @@
 
 #include "libmain/filter/fltbits.h"
 #include "libmain/filter/fltboolean.h"
+#include "libmain/filter/fltdate.h"
 #include "libmain/filter/fltfield.h"
+#include "libmain/filter/fltselect.h"
 #include "libmain/filter/gui/fltgrid.h"
 #include "libmain/settings/programsettings.h"
 
@@ -66,6 +68,27 @@ public:
     bool TextReadOnly() const override { return Item() >= 1 || TFltGridRow::TextReadOnly(); }
     bool CheckValue() const override { return Checked(); }
     void ToggleCheck() override { SetChecked(!Checked()); }
+};
+
+// A reference selection: its button tells whether the book is searched by
+// name or by its codes.
+class TFltRowSelect : public TFltGridRow {
+public:
+    using TFltGridRow::TFltGridRow;
+    int ButtonImage() const override
+    {
+        const auto* select = static_cast<const TFltSelect*>(Field());
+        if (!select->Ref() || !HasEditButton())
+            return TFltGridRow::ButtonImage();
+        return select->ByName ? 33 : 34;
+    }
+};
+
+// Dates and periods are chosen in the calendar.
+class TFltRowCustomDate : public TFltGridRow {
+public:
+    using TFltGridRow::TFltGridRow;
+    int ButtonImage() const override { return 35; }
 };
 
 } // namespace
@@ -203,8 +226,12 @@ std::unique_ptr<TFltGridRow> CreateFltGridRow(TFltGrid* grid, TFltField* field, 
         return std::make_unique<TFltRowBoolean>(grid, field, item, level);
     if (dynamic_cast<TFltExist*>(field))
         return std::make_unique<TFltRowExist>(grid, field, item, level);
+    if (dynamic_cast<TFltSelect*>(field))
+        return std::make_unique<TFltRowSelect>(grid, field, item, level);
     if (dynamic_cast<TFltBits*>(field))
         return std::make_unique<TFltRowBits>(grid, field, item, level);
+    if (dynamic_cast<TCustomFltDate*>(field))
+        return std::make_unique<TFltRowCustomDate>(grid, field, item, level);
     return std::make_unique<TFltGridRow>(grid, field, item, level);
 }
 

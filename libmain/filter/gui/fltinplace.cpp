@@ -3,6 +3,7 @@
 #include "libmain/comp/cellpaint.h"
 #include "libmain/filter/fltfield.h"
 #include "libmain/filter/fltstring.h"
+#include "libmain/filter/gui/fltglyphs.h"
 #include "libmain/filter/gui/fltgrid.h"
 #include "libmain/filter/gui/fltgridrow.h"
 #include "platform/dialogs.h"

@@ -3,9 +3,14 @@
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltlook.h"
 #include "libmain/filter/fltnumeric.h"
+#include "libmain/filter/fltselect.h"
 #include "libmain/filter/fltstring.h"
 #include "libmain/filter/gui/fltgrid.h"
 #include "libmain/filter/gui/fltgridrow.h"
+#include "libmain/filter/gui/gridfltref.h"
+#include "libmain/forms/listoperations.h"
+#include "libmain/memtable/lwmultiselect.h"
+#include "libmain/refs/customref.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,6 +41,21 @@ bool HasBoundsOption(const TFltField* field)
 {
     const auto* numeric = dynamic_cast<const TFltNumeric*>(field);
     return numeric && !numeric->IsSimple() && !dynamic_cast<const TFltLast*>(field);
+}
+
+// The user may switch the selection of a group's members: a multiple
+// selection of a book with a path column, not by shifr.
+bool HasByPathOption(const TFltSelect* field)
+{
+    return field->UsrByPath && field->MultiSelected() && !field->ByShifr && field->Ref()
+           && field->Ref()->HasColumn(QStringLiteral("path"));
+}
+
+void SetTextIfOther(QLineEdit* edit, const QString& text)
+{
+    // Setting the same text would move the cursor of the user typing.
+    if (edit->text() != text)
+        edit->setText(text);
 }
 
 } // namespace
@@ -69,6 +89,74 @@ TFormFltRow::TFormFltRow(QWidget* parent) : QDialog(parent)
         });
     });
 
+    BuildStrPanel();
+    BuildSelectPanels();
+
+    pFltLook_ = AddPanel(QStringLiteral("PFltLook"));
+    auto* lookLayout = new QHBoxLayout;
+    auto* lookLabel = new QLabel(QStringLiteral("Логическая операция"), pFltLook_);
+    eWithOR_ = new QComboBox(pFltLook_);
+    eWithOR_->setObjectName(QStringLiteral("EWithOR"));
+    eWithOR_->addItems({QStringLiteral("И"), QStringLiteral("ИЛИ")});
+    lookLabel->setBuddy(eWithOR_);
+    lookLayout->addWidget(lookLabel);
+    lookLayout->addWidget(eWithOR_);
+    static_cast<QVBoxLayout*>(pFltLook_->layout())->addLayout(lookLayout);
+    connect(eWithOR_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        Change([index](TFltField* field) {
+            static_cast<TFltLook*>(field)->WithOR = index == 1;
+            field->Changed();
+        });
+    });
+
+    pGridRef_ = AddPanel(QStringLiteral("PGridRef"));
+    // Ten lines of check boxes high.
+    pGridRef_->setFixedHeight(10 * pIsOn_->sizeHint().height());
+
+    panelBtn_ = new QWidget(this);
+    panelBtn_->setObjectName(QStringLiteral("PanelBtn"));
+    auto* buttons = new QHBoxLayout(panelBtn_);
+    buttons->setContentsMargins(0, 4, 0, 0);
+    btnUsrVisible_ = new QPushButton(QStringLiteral("Скрыть"), panelBtn_);
+    btnUsrVisible_->setObjectName(QStringLiteral("BtnUsrVisible"));
+    btnShowAll_ = new QPushButton(QStringLiteral("Показать все"), panelBtn_);
+    btnShowAll_->setObjectName(QStringLiteral("BtnShowAll"));
+    btnCancel_ = new QPushButton(QStringLiteral("Закрыть"), panelBtn_);
+    btnCancel_->setObjectName(QStringLiteral("BtnCancel"));
+    btnCancel_->setToolTip(QStringLiteral("Esc,F10"));
+    for (QPushButton* b : {btnUsrVisible_, btnShowAll_, btnCancel_}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    layout->addWidget(panelBtn_);
+    connect(btnUsrVisible_, &QPushButton::clicked, this, &TFormFltRow::HideField);
+    connect(btnShowAll_, &QPushButton::clicked, this, &TFormFltRow::ShowAll);
+    connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TFormFltRow::~TFormFltRow() = default;
+
+QWidget* TFormFltRow::AddPanel(const QString& name)
+{
+    auto* panel = new QWidget(this);
+    panel->setObjectName(name);
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    static_cast<QVBoxLayout*>(this->layout())->addWidget(panel);
+    return panel;
+}
+
+QCheckBox* TFormFltRow::AddCheck(QWidget* panel, const QString& name, const QString& caption)
+{
+    auto* box = new QCheckBox(caption, panel);
+    box->setObjectName(name);
+    panel->layout()->addWidget(box);
+    return box;
+}
+
+void TFormFltRow::BuildStrPanel()
+{
     pStr_ = AddPanel(QStringLiteral("PStr"));
     auto* strLayout = static_cast<QVBoxLayout*>(pStr_->layout());
     eLike_ = new QComboBox(pStr_);
@@ -140,64 +228,50 @@ TFormFltRow::TFormFltRow(QWidget* parent) : QDialog(parent)
             field->SetRowText(0, eMemo_->toPlainText().split(u'\n').join(text->Separator()));
         });
     });
-
-    pFltLook_ = AddPanel(QStringLiteral("PFltLook"));
-    auto* lookLayout = new QHBoxLayout;
-    auto* lookLabel = new QLabel(QStringLiteral("Логическая операция"), pFltLook_);
-    eWithOR_ = new QComboBox(pFltLook_);
-    eWithOR_->setObjectName(QStringLiteral("EWithOR"));
-    eWithOR_->addItems({QStringLiteral("И"), QStringLiteral("ИЛИ")});
-    lookLabel->setBuddy(eWithOR_);
-    lookLayout->addWidget(lookLabel);
-    lookLayout->addWidget(eWithOR_);
-    static_cast<QVBoxLayout*>(pFltLook_->layout())->addLayout(lookLayout);
-    connect(eWithOR_, &QComboBox::currentIndexChanged, this, [this](int index) {
-        Change([index](TFltField* field) {
-            static_cast<TFltLook*>(field)->WithOR = index == 1;
-            field->Changed();
-        });
-    });
-
-    panelBtn_ = new QWidget(this);
-    panelBtn_->setObjectName(QStringLiteral("PanelBtn"));
-    auto* buttons = new QHBoxLayout(panelBtn_);
-    buttons->setContentsMargins(0, 4, 0, 0);
-    btnUsrVisible_ = new QPushButton(QStringLiteral("Скрыть"), panelBtn_);
-    btnUsrVisible_->setObjectName(QStringLiteral("BtnUsrVisible"));
-    btnShowAll_ = new QPushButton(QStringLiteral("Показать все"), panelBtn_);
-    btnShowAll_->setObjectName(QStringLiteral("BtnShowAll"));
-    btnCancel_ = new QPushButton(QStringLiteral("Закрыть"), panelBtn_);
-    btnCancel_->setObjectName(QStringLiteral("BtnCancel"));
-    btnCancel_->setToolTip(QStringLiteral("Esc,F10"));
-    for (QPushButton* b : {btnUsrVisible_, btnShowAll_, btnCancel_}) {
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-    }
-    layout->addWidget(panelBtn_);
-    connect(btnUsrVisible_, &QPushButton::clicked, this, &TFormFltRow::HideField);
-    connect(btnShowAll_, &QPushButton::clicked, this, &TFormFltRow::ShowAll);
-    connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TFormFltRow::~TFormFltRow() = default;
-
-QWidget* TFormFltRow::AddPanel(const QString& name)
+void TFormFltRow::BuildSelectPanels()
 {
-    auto* panel = new QWidget(this);
-    panel->setObjectName(name);
-    auto* layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    static_cast<QVBoxLayout*>(this->layout())->addWidget(panel);
-    return panel;
+    pAsterisk_ = AddPanel(QStringLiteral("PAsterisk"));
+    eRightAsteriskAdd_ = AddSelectCheck(pAsterisk_, QStringLiteral("ERightAsteriskAdd"),
+                                        QStringLiteral("Добавлять правую звездочку (*)"), &TFltSelect::RightAsteriskAdd);
+    eRightAsterisk_ = AddSelectText(pAsterisk_, QStringLiteral("ERightAsterisk"),
+                                    QStringLiteral("Заменитель правой звездочки (*)"), &TFltSelect::RightAsterisk);
+    eLeftAsteriskAdd_ = AddSelectCheck(pAsterisk_, QStringLiteral("ELeftAsteriskAdd"),
+                                       QStringLiteral("Добавлять левую звездочку (*)"), &TFltSelect::LeftAsteriskAdd);
+    eLeftAsterisk_ = AddSelectText(pAsterisk_, QStringLiteral("ELeftAsterisk"),
+                                   QStringLiteral("Заменитель левой звездочки (*)"), &TFltSelect::LeftAsterisk);
+
+    pByPath_ = AddPanel(QStringLiteral("PByPath"));
+    eByPath_ = AddSelectCheck(pByPath_, QStringLiteral("EByPath"), QStringLiteral("Выбирать элементы группы"),
+                              &TFltSelect::ByPath);
 }
 
-QCheckBox* TFormFltRow::AddCheck(QWidget* panel, const QString& name, const QString& caption)
+QCheckBox* TFormFltRow::AddSelectCheck(QWidget* panel, const QString& name, const QString& caption,
+                                       bool TFltSelect::*option)
 {
-    auto* box = new QCheckBox(caption, panel);
-    box->setObjectName(name);
-    panel->layout()->addWidget(box);
+    QCheckBox* box = AddCheck(panel, name, caption);
+    connect(box, &QCheckBox::toggled, this,
+            [this, option](bool on) { ChangeSelect([on, option](TFltSelect& field) { field.*option = on; }); });
     return box;
+}
+
+QLineEdit* TFormFltRow::AddSelectText(QWidget* panel, const QString& name, const QString& caption,
+                                      QString TFltSelect::*option)
+{
+    auto* line = new QHBoxLayout;
+    auto* label = new QLabel(caption, panel);
+    auto* edit = new QLineEdit(panel);
+    edit->setObjectName(name);
+    edit->setMaximumWidth(80);
+    label->setBuddy(edit);
+    line->addWidget(label);
+    line->addWidget(edit);
+    static_cast<QVBoxLayout*>(panel->layout())->addLayout(line);
+    connect(edit, &QLineEdit::textEdited, this, [this, option](const QString& text) {
+        ChangeSelect([&text, option](TFltSelect& field) { field.*option = text; });
+    });
+    return edit;
 }
 
 void TFormFltRow::SetGrid(TFltGrid* grid)
@@ -249,7 +323,86 @@ void TFormFltRow::UpdateControls()
     pIncBounds_->setVisible(HasBoundsOption(field));
     if (const auto* numeric = dynamic_cast<const TFltNumeric*>(field))
         eIncBounds_->setChecked(numeric->IncBounds);
+
+    auto* select = dynamic_cast<TFltSelect*>(field);
+    pAsterisk_->setVisible(select && select->ByShifr);
+    pByPath_->setVisible(select && HasByPathOption(select));
+    pGridRef_->setVisible(select && select->HasActiveSelection());
+    if (select) {
+        eLeftAsteriskAdd_->setChecked(select->LeftAsteriskAdd);
+        eRightAsteriskAdd_->setChecked(select->RightAsteriskAdd);
+        SetTextIfOther(eLeftAsterisk_, select->LeftAsterisk);
+        SetTextIfOther(eRightAsterisk_, select->RightAsterisk);
+        eByPath_->setChecked(select->ByPath);
+        if (select->HasActiveSelection())
+            ShowSelection(select);
+    }
     updating_ = false;
+}
+
+void TFormFltRow::ShowSelection(TFltSelect* field)
+{
+    if (!gridRef_) {
+        gridRef_ = new TGridFltRef_(this);
+        gridRef_->Dock(pGridRef_);
+        pGridRef_->layout()->addWidget(gridRef_);
+        gridRef_->OnOperation = [this](TFormDataSet*, int code, bool& handled) {
+            handled = code == kOpAdd;
+            if (handled)
+                AddToSelection();
+            // The list is in memory and shows its rows already; a re-read
+            // would close it.
+            return false;
+        };
+    }
+    // The list stays as the user left it while it shows the same field.
+    if (listField_ == field)
+        return;
+    listField_ = field;
+    gridRef_->SetSubType(field->Name());
+    gridRef_->SetSelection(*field->Selection());
+    if (gridRef_->isVisible())
+        gridRef_->ShowSetup();
+    else
+        gridRef_->Execute();
+}
+
+void TFormFltRow::AddToSelection()
+{
+    TFltGridRow* row = Row();
+    auto* field = row ? dynamic_cast<TFltSelect*>(row->Field()) : nullptr;
+    if (!field || !field->Ref())
+        return;
+    grid_->CommitEdit();
+    TLwMultiSelect& list = *gridRef_->SelectionSet();
+    field->SelectInto(list);
+    // A record chosen again is listed once; rows go from the last up, so
+    // the others keep their numbers.
+    const int code = list.FieldIndex(field->Ref()->ColumnName(QStringLiteral("code")));
+    if (code >= 0) {
+        QVariantList seen;
+        QList<int> again;
+        for (int row = 0; row < list.RowCount(); ++row) {
+            const QVariant value = list.RowValue(row, code);
+            if (seen.contains(value))
+                again.prepend(row);
+            else
+                seen.append(value);
+        }
+        for (int row : again) {
+            list.SetCurrentRow(row);
+            list.Delete();
+        }
+    }
+    gridRef_->DoChange();
+}
+
+void TFormFltRow::ChangeSelect(const std::function<void(TFltSelect& field)>& change)
+{
+    Change([&change](TFltField* field) {
+        change(*static_cast<TFltSelect*>(field));
+        field->Changed();
+    });
 }
 
 void TFormFltRow::Change(const std::function<void(TFltField* field)>& change, bool commit)
@@ -289,6 +442,13 @@ void TFormFltRow::ShowAll()
     grid_->CommitEdit();
     grid_->ShowAllFields();
     FieldsShownChanged();
+}
+
+void TFormFltRow::done(int result)
+{
+    if (gridRef_)
+        gridRef_->SaveLayout();
+    QDialog::done(result);
 }
 
 void TFormFltRow::keyPressEvent(QKeyEvent* event)

@@ -14,6 +14,8 @@ class QPushButton;
 class TFltField;
 class TFltGrid;
 class TFltGridRow;
+class TFltSelect;
+class TGridFltRef_;
 
 // The properties of the field of the filter grid's current line that the
 // grid itself does not offer: on/off and inversion, expansion, the matching
@@ -36,9 +38,13 @@ public:
     // The grid's current line.
     TFltGridRow* Row() const;
     virtual void UpdateControls();
+    // The list of the records chosen for a multiple reference selection;
+    // nullptr until such a field was shown.
+    TGridFltRef_* GridRef() const { return gridRef_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void done(int result) override;
 
 private:
     QWidget* AddPanel(const QString& name);
@@ -47,6 +53,17 @@ private:
     // the grid commits its editor first; afterwards the value cell is
     // repainted and the controls refreshed.
     void Change(const std::function<void(TFltField* field)>& change, bool commit = true);
+    void ChangeSelect(const std::function<void(TFltSelect& field)>& change);
+    // A check box or a labelled edit on an option of a reference selection.
+    QCheckBox* AddSelectCheck(QWidget* panel, const QString& name, const QString& caption, bool TFltSelect::*option);
+    QLineEdit* AddSelectText(QWidget* panel, const QString& name, const QString& caption, QString TFltSelect::*option);
+    void BuildStrPanel();
+    void BuildSelectPanels();
+    // Shows the field's chosen records in the list (made on first need).
+    void ShowSelection(TFltSelect* field);
+    // The list's add operation: the field's chooser adds records to the
+    // list, which then goes back to the field.
+    void AddToSelection();
     void HideField();
     void ShowAll();
     void FieldsShownChanged();
@@ -69,8 +86,19 @@ private:
     QCheckBox* eWithSeparator_;
     QLineEdit* eSeparator_;
     QPlainTextEdit* eMemo_;
+    QWidget* pAsterisk_;
+    QCheckBox* eRightAsteriskAdd_;
+    QLineEdit* eRightAsterisk_;
+    QCheckBox* eLeftAsteriskAdd_;
+    QLineEdit* eLeftAsterisk_;
+    QWidget* pByPath_;
+    QCheckBox* eByPath_;
     QWidget* pFltLook_;
     QComboBox* eWithOR_;
+    QWidget* pGridRef_;
+    TGridFltRef_* gridRef_ = nullptr;
+    // The field whose records the list shows.
+    QPointer<QObject> listField_;
     QWidget* panelBtn_;
     QPushButton* btnUsrVisible_;
     QPushButton* btnShowAll_;

@@ -10,6 +10,7 @@
 #include "libmain/filter/gui/fltgrid.h"
 #include "libmain/filter/gui/fltinplace.h"
 #include "libmain/settings/programsettings.h"
+#include "tests/libmain/filter/gui/fltgridlines.h"
 #include "tests/libmain/forms/listwindow.h"
 #include "tests/support/recordingdialogs.h"
 
@@ -48,14 +49,7 @@ protected:
                             QStringLiteral("Город"), QStringLiteral("FltCity"));
         street = AddFltString(filter.get(), address, 99, fsoSubLStr, QStringLiteral("Street"), QString(),
                               QStringLiteral("Улица"), QStringLiteral("FltStreet"));
-        grid = std::make_unique<TFltGrid>();
-        grid->resize(500, 400);
-        grid->SetFilter(filter.get());
-        grid->show();
-        grid->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(grid.get()));
-        grid->setFocus();
-        QApplication::processEvents();
+        grid = ShowFltGrid(filter.get(), QSize(500, 400));
     }
     void TearDown() override
     {
@@ -70,22 +64,8 @@ protected:
         return field;
     }
 
-    QStringList Titles() const
-    {
-        QStringList titles;
-        for (int row = 0; row < grid->VisibleCount(); ++row)
-            titles << grid->VisibleRow(row)->Title().trimmed();
-        return titles;
-    }
-    // Moves to the line with the title.
-    void GoTo(const QString& title)
-    {
-        const int row = int(Titles().indexOf(title));
-        ASSERT_GE(row, 0) << title.toStdString();
-        grid->SetCurrentLine(row);
-        ASSERT_EQ(grid->CurrentLine(), row);
-        ASSERT_TRUE(grid->Editor()->isVisible());
-    }
+    QStringList Titles() const { return GridTitles(*grid); }
+    void GoTo(const QString& title) { GoToTitle(*grid, title); }
     // Replaces the editor's text by typing.
     void Type(const QString& text)
     {

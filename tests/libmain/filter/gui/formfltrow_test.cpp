@@ -1,6 +1,7 @@
 #include "libmain/filter/gui/formfltrow.h"
 
 #include "tests/libmain/filter/gui/fltgridfixture.h"
+#include "tests/libmain/filter/gui/formfltrowdriver.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,33 +11,14 @@
 
 namespace {
 
-class FormFltRowTest : public FltGridTest {
+class FormFltRowTest : public FltGridTest, public FormFltRowDriver {
 protected:
     // The properties of the line with the title, shown.
     void Open(const QString& title)
     {
         GoTo(title);
-        form = std::make_unique<TFormFltRow>();
-        form->SetGrid(grid.get());
-        form->show();
+        OpenProperties(grid.get());
     }
-    template <class T>
-    T* Control(const char* name)
-    {
-        auto* control = form->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(control, nullptr) << name;
-        return control;
-    }
-    // Clicks the box of a check box (its label may end well before the
-    // middle of a wide control).
-    void Tick(const char* name)
-    {
-        auto* box = Control<QCheckBox>(name);
-        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(8, box->height() / 2));
-    }
-    bool Shown(const char* panel) { return !Control<QWidget>(panel)->isHidden(); }
-
-    std::unique_ptr<TFormFltRow> form;
 };
 
 } // namespace
@@ -45,23 +27,23 @@ TEST_F(FormFltRowTest, shows_the_panels_of_the_fields_kind)
 {
     Open(QStringLiteral("Фамилия"));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Фамилия"));
-    EXPECT_TRUE(Shown("PStr"));
-    EXPECT_FALSE(Shown("PIncBounds"));
-    EXPECT_FALSE(Shown("PExpanded"));
-    EXPECT_FALSE(Shown("PFltLook"));
+    EXPECT_TRUE(PanelShown("PStr"));
+    EXPECT_FALSE(PanelShown("PIncBounds"));
+    EXPECT_FALSE(PanelShown("PExpanded"));
+    EXPECT_FALSE(PanelShown("PFltLook"));
     EXPECT_EQ(Control<QComboBox>("ELike")->currentText(), QStringLiteral("Искать подстроку с начала"));
     EXPECT_TRUE(Control<QCheckBox>("ECaseSenstive")->isChecked()) << "no case folding asked";
     EXPECT_TRUE(Control<QCheckBox>("EAsterisk")->isChecked());
     EXPECT_EQ(Control<QLineEdit>("ESeparator")->text(), QStringLiteral(";"));
 
     Open(QStringLiteral("Сумма"));
-    EXPECT_FALSE(Shown("PStr"));
-    EXPECT_TRUE(Shown("PIncBounds"));
-    EXPECT_TRUE(Shown("PExpanded"));
+    EXPECT_FALSE(PanelShown("PStr"));
+    EXPECT_TRUE(PanelShown("PIncBounds"));
+    EXPECT_TRUE(PanelShown("PExpanded"));
     EXPECT_TRUE(Control<QCheckBox>("EIncBounds")->isChecked());
 
     Open(QStringLiteral("Адрес"));
-    EXPECT_TRUE(Shown("PFltLook"));
+    EXPECT_TRUE(PanelShown("PFltLook"));
     EXPECT_EQ(Control<QComboBox>("EWithOR")->currentText(), QStringLiteral("И"));
 }
 
