@@ -8,6 +8,7 @@
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
 
+#include "tests/support/typetext.h"
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -70,11 +71,7 @@ protected:
     static QWidget* Focused() { return QApplication::focusWidget(); }
     static void Key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(Focused(), key, mods); }
     // Types text key by key into the focused widget (Cyrillic too).
-    static void Type(const QString& text)
-    {
-        for (const QChar c : text)
-            QTest::sendKeyEvent(QTest::Click, Focused(), Qt::Key(c.toUpper().unicode()), QString(c), Qt::NoModifier);
-    }
+    static void Type(const QString& text) { TypeText(Focused(), text); }
     // Moves on with Tab and lets a focus that is given back arrive.
     static void Leave()
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libmain/forms/modalrunner.h"
+#include "tests/support/typetext.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -49,12 +50,7 @@ public:
         QTest::keyClick(w ? w : QApplication::activeWindow(), key, mods);
     }
     // Types text key by key into the focused widget (Cyrillic too).
-    static void Type(const QString& text)
-    {
-        for (const QChar c : text)
-            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key(c.toUpper().unicode()), QString(c),
-                                Qt::NoModifier);
-    }
+    static void Type(const QString& text) { TypeText(QApplication::focusWidget(), text); }
 
 private:
     Drive drive_;
