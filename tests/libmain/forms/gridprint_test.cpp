@@ -2,6 +2,7 @@
 
 #include "libmain/comp/lwdbgridview.h"
 #include "libmain/print/gui/gridppform.h"
+#include "libmain/print/gui/printpanel.h"
 #include "libmain/util/strutils.h"
 #include "platform/codepage.h"
 #include "tests/libmain/comp/actionnames.h"
@@ -152,8 +153,9 @@ TEST_F(GridPrintTest, printing_the_table_writes_a_landscape_pdf_with_the_panels_
         QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]")).match(QString::fromLatin1(file));
     ASSERT_TRUE(box.hasMatch());
     EXPECT_GT(box.captured(1).toDouble(), box.captured(2).toDouble()) << "a report prints landscape";
-    EXPECT_EQ(report->TitlePP()->width(), report->FooterPP()->width());
-    EXPECT_GT(report->TitlePP()->width(), report->TitlePP()->logicalDpiX() * 9)
+    const TPrintPanel* title = report->TitlePP();
+    EXPECT_EQ(title->width(), report->FooterPP()->width());
+    EXPECT_GT(title->width(), title->logicalDpiX() * 9)
         << "the panels span a landscape page less its margins";
     EXPECT_EQ(report->GetGrid()->GetSelectedCount(), 0) << "printing the table marks nothing";
 }

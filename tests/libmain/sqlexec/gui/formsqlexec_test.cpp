@@ -21,8 +21,9 @@ constexpr int kTextPage = 2;
 std::function<void(QDialog&)> ChooseInList(const QStringList& names)
 {
     return [names](QDialog& d) {
-        auto* list = d.findChild<QListWidget*>(QStringLiteral("List"));
-        ASSERT_NE(list, nullptr);
+        auto* chooser = qobject_cast<TTableChooser*>(&d);
+        ASSERT_NE(chooser, nullptr);
+        QListWidget* list = chooser->List();
         for (const QString& name : names) {
             QListWidgetItem* item = list->findItems(name, Qt::MatchFixedString).value(0);
             ASSERT_NE(item, nullptr) << name.toStdString();
@@ -44,8 +45,9 @@ TEST_F(SqlConsoleTest, ctrl_e_runs_the_batches_and_shows_each_set_of_rows_as_a_g
                         "'Касса' WHERE code = 10"));
     Execute();
     ASSERT_EQ(window->Grids().size(), 2);
-    EXPECT_EQ(window->Grids()[0]->Table().RecordCount(), 3);
-    EXPECT_EQ(window->Grids()[0]->Grid()->model()->rowCount(), 3);
+    TGridQuery* first = window->Grids()[0];
+    EXPECT_EQ(first->Table().RecordCount(), 3);
+    EXPECT_EQ(first->Grid()->model()->rowCount(), 3);
     EXPECT_EQ(window->Grids()[1]->Table().FieldByName(QStringLiteral("title")).Value().toString(),
               QStringLiteral("Бухгалтерия"));
     EXPECT_EQ(Page(), kGridPage);
