@@ -48,7 +48,7 @@ void TDateEdit::SetDate(TDateTime date)
     TFldRec* f = GetEditorField();
     if (!f)
         return;
-    const TDateTime stored = f->IsNull() ? TDateTime() : f->GetAsDateTime();
+    const TDateTime stored = f->GetAsDateTime();
     if (stored == date_)
         return;
     if (OnBeforeUpdateRecord)
@@ -78,7 +78,7 @@ void TDateEdit::NotifyField()
     if (f->IsNull() && loading_ && useCurrentDate_)
         SetDate(Today());
     else
-        SetDate(f->IsNull() ? TDateTime() : f->GetAsDateTime());
+        SetDate(f->GetAsDateTime());
 }
 
 bool TDateEdit::DoCheck(bool select)

@@ -61,7 +61,7 @@ void TDateTimeEdit::BindField()
             SetTimePart(CurrentTime());
         return;
     }
-    SetDateTime(field_->IsNull() ? TDateTime() : field_->GetAsDateTime());
+    SetDateTime(field_->GetAsDateTime());
 }
 
 bool TDateTimeEdit::ValidateAndStore()
@@ -88,7 +88,7 @@ void TDateTimeEdit::SetDateTime(TDateTime value)
     SetDatePart(value);
     SetTimePart(value);
     if (field_) {
-        const TDateTime stored = field_->IsNull() ? TDateTime() : field_->GetAsDateTime();
+        const TDateTime stored = field_->GetAsDateTime();
         if (stored != value)
             field_->SetAsDateTime(value);
     }

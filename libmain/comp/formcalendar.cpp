@@ -291,11 +291,12 @@ void FreeFormCalendar()
     g_calendar = nullptr;
 }
 
-bool ShowCalendarFor(QWidget* below, TDateTime& date, const std::function<void(TLwCalendar*)>& onChange)
+namespace {
+
+// Runs the shared calendar where it stands.
+bool RunCalendar(TDateTime& date, const std::function<void(TLwCalendar*)>& onChange)
 {
     TFormCalendar* form = FormCalendar();
-    if (below)
-        form->move(below->mapToGlobal(QPoint(0, below->height())));
     form->SetDate(date);
     form->OnDateChange = onChange;
     const auto unhook = qScopeGuard([form] { form->OnDateChange = nullptr; });
@@ -303,4 +304,19 @@ bool ShowCalendarFor(QWidget* below, TDateTime& date, const std::function<void(T
         return false;
     date = form->Date();
     return true;
+}
+
+} // namespace
+
+bool ShowCalendarFor(QWidget* below, TDateTime& date, const std::function<void(TLwCalendar*)>& onChange)
+{
+    if (below)
+        FormCalendar()->move(below->mapToGlobal(QPoint(0, below->height())));
+    return RunCalendar(date, onChange);
+}
+
+bool ShowCalendarAt(const QPoint& screenPoint, TDateTime& date, const std::function<void(TLwCalendar*)>& onChange)
+{
+    FormCalendar()->move(screenPoint);
+    return RunCalendar(date, onChange);
 }

@@ -91,3 +91,6 @@ void FreeFormCalendar();
 // widget when one is given; onChange follows the grid while it is open. True
 // with the chosen date (0 when cleared) after OK.
 bool ShowCalendarFor(QWidget* below, TDateTime& date, const std::function<void(TLwCalendar*)>& onChange = nullptr);
+// The same with the window's top left at a point of the screen.
+bool ShowCalendarAt(const QPoint& screenPoint, TDateTime& date,
+                    const std::function<void(TLwCalendar*)>& onChange = nullptr);

@@ -523,19 +523,24 @@ int TLwDBGrid::GetRecordCount() const
     return model_->DataActive() ? DataSet()->RowCount() : 0;
 }
 
+bool TLwDBGrid::HighlightsField(const QString& fieldName) const
+{
+    const QStringList fields = HighlightFields.split(u';', Qt::SkipEmptyParts);
+    return fields.isEmpty() || std::any_of(fields.begin(), fields.end(), [&](const QString& f) {
+               return f.trimmed().compare(fieldName, Qt::CaseInsensitive) == 0;
+           });
+}
+
 bool TLwDBGrid::IsHighlighted(int row, int column) const
 {
     if (HighlightText.isEmpty() || !model_->DataActive())
         return false;
-    const QStringList fields = HighlightFields.split(u';', Qt::SkipEmptyParts);
     for (int i = 0; i < model_->ColumnCount(); ++i) {
         const TLwDBGridColumn* c = model_->Column(i);
         const bool hidden = !c->visible || c->width <= 0;
         if (!(hidden || i == column) || c->field < 0)
             continue;
-        if (!fields.isEmpty() && std::none_of(fields.begin(), fields.end(), [&](const QString& f) {
-                return f.trimmed().compare(c->fieldName, Qt::CaseInsensitive) == 0;
-            }))
+        if (!HighlightsField(c->fieldName))
             continue;
         if (TextMatches(HighlightText, DataSet()->RowText(row, c->field), 1, false))
             return true;

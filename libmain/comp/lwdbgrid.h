@@ -146,6 +146,8 @@ protected:
     // The arrow at the right edge of the current row's indicator cell.
     void PaintCurrentRowArrow(QPainter* painter, const QWidget* indicator, const QRect& rect, int row) const;
     virtual bool IsHighlighted(int row, int column) const;
+    // HighlightFields lists the field (or lists none, so every field counts).
+    bool HighlightsField(const QString& fieldName) const;
     virtual bool CanStartLocator(const QString& text) const;
     // The common grid font, once the user has one.
     virtual void ApplyGridFont();

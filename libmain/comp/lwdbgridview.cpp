@@ -374,10 +374,7 @@ bool TLwDBGridView::IsHighlighted(int row, int column) const
     const TLwDBGridColumn* c = GridModel()->Column(column);
     if (HighlightText.isEmpty() || !c || c->field < 0 || !GridModel()->DataActive())
         return false;
-    const QStringList fields = HighlightFields.split(u';', Qt::SkipEmptyParts);
-    if (!fields.isEmpty() && std::none_of(fields.begin(), fields.end(), [&](const QString& f) {
-            return f.trimmed().compare(c->fieldName, Qt::CaseInsensitive) == 0;
-        }))
+    if (!HighlightsField(c->fieldName))
         return false;
     return TextMatches(HighlightText, DataSet()->RowText(row, c->field), 1, false);
 }

@@ -585,7 +585,7 @@ void TMonthYearEdit::BindDateField()
             SetYearSilently(year);
         return;
     }
-    ShowDate(dateField_->IsNull() ? TDateTime() : dateField_->GetAsDateTime());
+    ShowDate(dateField_->GetAsDateTime());
 }
 
 // --- checks and storing ---

@@ -1,6 +1,7 @@
 #include "libmain/data/dataset.h"
 
 #include "libmain/data/datasource.h"
+#include "libmain/util/typenames.h"
 #include "platform/currency.h"
 #include "platform/datetime.h"
 #include "platform/exception.h"
@@ -141,7 +142,7 @@ QString TLwDataSet::DefaultDisplayText(const QVariant& value, TFieldType type)
     if (VarHolds<Currency>(value))
         return value.value<Currency>().ToShortString();
     if (VarHolds<bool>(value))
-        return value.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет");
+        return YesNoText(value.toBool());
     if (VarHolds<double>(value) || VarHolds<float>(value))
         return QString::number(value.toDouble(), 'g', 15);
     return value.toString();

@@ -15,6 +15,7 @@
 #include "platform/dialogs.h"
 #include "platform/variant.h"
 
+#include <QScopedValueRollback>
 #include <QUuid>
 
 #include <algorithm>
@@ -98,31 +99,6 @@ QString StateTextOf(TFieldType type, const QVariant& value)
     return QString();
 }
 
-// The book's list condition, restored when the resolving ends.
-class ListCondition {
-public:
-    explicit ListCondition(TCustomRef& book) : book_(book), saved_(book.FixedWhere) {}
-    ~ListCondition() { book_.FixedWhere = saved_; }
-    ListCondition(const ListCondition&) = delete;
-    ListCondition& operator=(const ListCondition&) = delete;
-
-private:
-    TCustomRef& book_;
-    QString saved_;
-};
-
-class Flag {
-public:
-    explicit Flag(bool& flag) : flag_(flag), saved_(flag) { flag_ = true; }
-    ~Flag() { flag_ = saved_; }
-    Flag(const Flag&) = delete;
-    Flag& operator=(const Flag&) = delete;
-
-private:
-    bool& flag_;
-    bool saved_;
-};
-
 } // namespace
 
 TFltSelect::TFltSelect(QObject* owner) : TFltField(owner)
@@ -140,10 +116,7 @@ void TFltSelect::SetSprNum(int number)
         return;
     sprNum_ = number;
     ref_ = BookByNumber(number);
-    selectedCode_ = EmptyCode();
-    selectedName_.clear();
-    if (selection_)
-        selection_->Close();
+    ClearValue();
     if (!defSpr_.isEmpty())
         codeIsOn_ = false;
     if (number == -1)
@@ -288,11 +261,7 @@ void TFltSelect::ApplySelection(TMTable& dataset)
 
 void TFltSelect::SelectInto(TLwMultiSelect& table)
 {
-    struct Lend {
-        TLwMultiSelect*& slot;
-        ~Lend() { slot = nullptr; }
-    } lend{borrowed_};
-    borrowed_ = &table;
+    const QScopedValueRollback lend(borrowed_, &table);
     Select(true, selectedName_, false);
 }
 
@@ -339,7 +308,8 @@ bool TFltSelect::DoSelect(bool dialog, QVariant& code, bool quiet, QString& text
 {
     if (!ref_)
         return false;
-    ListCondition restore(*ref_);
+    // The book's list condition comes back when the resolving ends.
+    const QScopedValueRollback restore(ref_->FixedWhere);
     QString where;
     ref_->GetBaseWhere(where);
     AppendAnd(where, GetSelectWhere());
@@ -484,7 +454,7 @@ void TFltSelect::SetRowText(int row, const QString& text)
         Changed();
         return;
     }
-    Flag typing(typing_);
+    const QScopedValueRollback typing(typing_, true);
     Select(false, text, false);
 }
 
@@ -635,7 +605,7 @@ bool TFltSelect::LoadState(const QStringList& lines, bool& partial)
         if (number == 0 && !OnSelect)
             return false;
         if (!defSpr_.isEmpty() && defSprNumbers_.contains(number)) {
-            Flag loading(loading_);
+            const QScopedValueRollback loading(loading_, true);
             SetSprNum(number);
         }
         if (number != 0 && number != sprNum_ && !OnSelect)

@@ -99,7 +99,6 @@ private:
 
     bool started_ = false;
     bool startTried_ = false;
-    bool finishing_ = false;
     QMenu* windowMenu_ = nullptr;
     QMenu* nmfRef_ = nullptr;
     QMenu* nHelp_ = nullptr;

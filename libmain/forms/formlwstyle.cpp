@@ -139,6 +139,7 @@ TFormLwStyle::TFormLwStyle(QWidget* parent) : TChildFormAvto(parent), mtable1_(s
 TFormLwStyle::~TFormLwStyle()
 {
     grid_->SetDataSource(nullptr);
+    qDeleteAll(options_);
 }
 
 void TFormLwStyle::BuildGridPage()
@@ -458,7 +459,6 @@ void TFormLwStyle::SetSameWidth()
 {
     // Buttons of a bar docked at a side share one width.
     const bool side = eBarAlign_->currentIndex() == 2 || eBarAlign_->currentIndex() == 3;
-    buttonBar_->setToolButtonStyle(buttonBar_->toolButtonStyle());
     for (QAction* action : buttonBar_->actions())
         if (QWidget* button = buttonBar_->widgetForAction(action))
             button->setSizePolicy(side ? QSizePolicy::Expanding : QSizePolicy::Preferred, QSizePolicy::Preferred);

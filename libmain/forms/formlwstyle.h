@@ -160,7 +160,16 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct OptionBox;
+    // A check box of the "Программа" page and the setting it edits.
+    struct OptionBox {
+        QCheckBox* box;
+        QString section;
+        QString key;
+        bool* global;      // the program-wide option it mirrors
+        bool shown;        // the program offers it
+        bool word = false; // written by the Word options' own writer
+        bool excel = false;
+    };
     void BuildGridPage();
     void BuildProgramPage();
     void BuildSkinPage();
@@ -196,8 +205,6 @@ private:
     QWidget* pFltClient_;
     QList<OptionBox*> options_;
     QList<QGroupBox*> optionGroups_;
-    QGroupBox* wordGroup_ = nullptr;
-    QGroupBox* excelGroup_ = nullptr;
     QLineEdit* eUpdateFile_;
     QLineEdit* eFtpHost_;
     QLineEdit* eFtpUsername_;

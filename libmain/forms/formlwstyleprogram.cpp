@@ -36,16 +36,6 @@ QString TrimmedText(const QLineEdit* edit)
 
 } // namespace
 
-struct TFormLwStyle::OptionBox {
-    QCheckBox* box;
-    QString section;
-    QString key;
-    bool* global;      // the program-wide option it mirrors
-    bool shown;        // the program offers it
-    bool word = false; // written by the Word options' own writer
-    bool excel = false;
-};
-
 TStyleDialogFeatures& StyleDialogFeatures()
 {
     static TStyleDialogFeatures features;
@@ -101,15 +91,15 @@ void TFormLwStyle::BuildProgramPage()
            QStringLiteral("GlbPasswordWithAlias"), &o.GlbPasswordWithAlias, true);
     option(program, "EGlbPasswordSelectUsers", QStringLiteral("\"Вход в систему\" с выбором введенных пользователей"),
            kAliasesSection, QStringLiteral("GlbPasswordSelectUsers"), &o.GlbPasswordSelectUsers, true);
-    wordGroup_ = group(QStringLiteral(" Word "));
-    option(wordGroup_, "EGlbWordHideWork", QStringLiteral("Скрывать выполнение команд"), QString(), QString(),
+    QGroupBox* word = group(QStringLiteral(" Word "));
+    option(word, "EGlbWordHideWork", QStringLiteral("Скрывать выполнение команд"), QString(), QString(),
            &o.WordHideCommands, f.Word)
         ->word = true;
-    option(wordGroup_, "EGlbWordHideProgress", QStringLiteral("Скрывать окно информации"), QString(), QString(),
+    option(word, "EGlbWordHideProgress", QStringLiteral("Скрывать окно информации"), QString(), QString(),
            &o.WordHideInfo, f.Word)
         ->word = true;
-    excelGroup_ = group(QStringLiteral(" Excel "));
-    option(excelGroup_, "EGlbGridCanExport", QStringLiteral("Экспорт в Excel"), kGlbVar,
+    QGroupBox* excel = group(QStringLiteral(" Excel "));
+    option(excel, "EGlbGridCanExport", QStringLiteral("Экспорт в Excel"), kGlbVar,
            QStringLiteral("GlbGridCanExport"), nullptr, f.Excel)
         ->excel = true;
 

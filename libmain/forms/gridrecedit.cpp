@@ -13,6 +13,7 @@
 #include "libmain/records/fldsrec.h"
 #include "libmain/records/rechelpers.h"
 #include "libmain/records/tablerec.h"
+#include "libmain/util/typenames.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
 #include "platform/variant.h"
@@ -21,10 +22,7 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 
-#include <cxxabi.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <typeinfo>
 
@@ -32,21 +30,12 @@ namespace {
 
 TSpyScriptViewer g_scriptViewer;
 
-const QString kYes = QStringLiteral("Да");
-const QString kNo = QStringLiteral("Нет");
 constexpr int kValueSize = 100;
-
-QString YesNo(bool on)
-{
-    return on ? kYes : kNo;
-}
 
 // The class name of an object as its source spells it, without namespaces.
 QString ClassNameOf(const std::type_info& type)
 {
-    int status = 0;
-    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
-    QString text = status == 0 && name ? QString::fromLatin1(name.get()) : QString::fromLatin1(type.name());
+    const QString text = DemangledTypeName(type);
     const qsizetype colon = text.lastIndexOf(QStringLiteral("::"));
     return colon >= 0 ? text.mid(colon + 2) : text;
 }
@@ -358,9 +347,9 @@ bool TGridRecEdit::SetSource(TLwDataSet* dataSet)
         row.name = dataSet->FieldName(c);
         row.value = FormatSpyValue(*dataSet, c);
         row.label = dataSet->FieldLabel(c);
-        row.visible = YesNo(!memory || memory->Field(c)->Visible());
-        row.readOnly = YesNo(!dataSet->CanModify() || (memory && memory->Field(c)->ReadOnly()));
-        row.isNull = YesNo(current < 0 || VarIsEmptyOrNull(dataSet->RowValue(current, c)));
+        row.visible = YesNoText(!memory || memory->Field(c)->Visible());
+        row.readOnly = YesNoText(!dataSet->CanModify() || (memory && memory->Field(c)->ReadOnly()));
+        row.isNull = YesNoText(current < 0 || VarIsEmptyOrNull(dataSet->RowValue(current, c)));
         row.className = QString::fromLatin1(FieldTypeName(dataSet->FieldDataType(c)));
         row.size = FieldDataSize(*dataSet, c);
         rows << row;
@@ -389,8 +378,8 @@ bool TGridRecEdit::SetSource(TFldsRec* rec)
         row.name = field->FieldName();
         row.value = FormatSpyValue(*field);
         row.label = field->DisplayLabel;
-        row.readOnly = YesNo(field->ServerMaintained);
-        row.isNull = YesNo(field->IsNull());
+        row.readOnly = YesNoText(field->ServerMaintained);
+        row.isNull = YesNoText(field->IsNull());
         row.className = ClassNameOf(typeid(*field));
         row.size = RecordFieldSize(*field);
         rows << row;
@@ -590,7 +579,7 @@ bool WriteSpyRows(TTableRec& rec, TMTable& rows, const TActionSet& ops)
         const QString value = VarIsEmptyOrNull(cell) ? QString() : cell.toString();
         if (field->GetAsString() == value)
             continue;
-        const Change change{name, value, rows.RowValue(row, nullColumn).toString() == kNo};
+        const Change change{name, value, rows.RowValue(row, nullColumn).toString() == YesNoText(false)};
         try {
             ApplySpyValue(*field, change.value, change.emptyText);
         } catch (const Exception& e) {

@@ -221,18 +221,17 @@ bool TLwSpyList::AppMessage(QWidget* receiver, QKeyEvent* event)
     const int key = SpyKeyOf(*event);
     if (key < 0 || !Keys.test(static_cast<size_t>(key)))
         return false;
-    if (FillPopup(receiver, key) == 0)
+    const int visible = FillPopup(receiver, key);
+    if (visible == 0)
         return false;
     QMenu* menu = PopupMenu();
-    QAction* first = nullptr;
-    int visible = 0;
-    for (QAction* action : menu->actions())
-        if (action->isVisible() && !action->isSeparator()) {
-            ++visible;
-            if (!first)
-                first = action;
-        }
     if (visible == 1) {
+        QAction* first = nullptr;
+        for (QAction* action : menu->actions())
+            if (action->isVisible() && !action->isSeparator()) {
+                first = action;
+                break;
+            }
         auto* item = qobject_cast<TPopupItem_*>(first);
         // An item of the program's own OnPopup runs at once, as does the
         // single item of an AutoShow entry.

@@ -48,8 +48,3 @@ bool SelectFileDialog(QString& fileName, const QString& title, const QString& in
     fileName = chosen;
     return true;
 }
-
-QString ShortPathIfBlanks(const QString& path)
-{
-    return path;
-}

@@ -14,7 +14,3 @@ bool SelectFileDialog(QString& fileName, const QString& title, const QString& in
 
 // "Описание|*.a;*.b|Все|*.*" → "Описание (*.a *.b);;Все (*)".
 QString FileDialogFilter(const QString& filter);
-
-// The short form of a path with blanks. The file systems of this platform
-// have none, so the path comes back unchanged.
-QString ShortPathIfBlanks(const QString& path);

@@ -97,10 +97,6 @@ QAction* TSelLstForm::MenuItem(const QString& name) const
     for (QAction* action : findChildren<QAction*>())
         if (action->objectName() == name)
             return action;
-    if (name == QLatin1String("nFind"))
-        return nFind_->menuAction();
-    if (name == QLatin1String("nUtil"))
-        return nUtil_->menuAction();
     return nullptr;
 }
 

@@ -5,6 +5,7 @@
 #include "libmain/util/periods.h"
 #include "libmain/util/sqltext.h"
 #include "libmain/util/strutils.h"
+#include "libmain/util/typenames.h"
 #include "platform/exception.h"
 #include "platform/inifile.h"
 #include "platform/variant.h"
@@ -413,7 +414,7 @@ QString TFldRec::GetAsString() const
     if (isNull_)
         return QString();
     if (dataType_ == ftBoolean)
-        return GetAsBoolean() ? QStringLiteral("Да") : QStringLiteral("Нет");
+        return YesNoText(GetAsBoolean());
     if (IsIntegerKind())
         return QString::number(GetAsLargeInt());
     if (IsDateKind())

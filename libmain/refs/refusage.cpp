@@ -138,7 +138,7 @@ QList<QVariant> UnusedKeys(TCustomRef& book)
     TQueryCloser closer(query);
     RunQueryLines(&query, true,
                   {QStringLiteral("SELECT"), QStringLiteral("Id"),
-                   QStringLiteral("FROM ") + TempTableName(QStringLiteral("#RefDepend"))});
+                   QStringLiteral("FROM ") + TempTableName(kDependTable)});
     for (query.First(); !query.Eof(); query.Next())
         if (!query.ValueAt(0).isNull())
             keys.append(query.ValueAt(0));

@@ -5,6 +5,7 @@
 #include "libmain/db/runquery.h"
 #include "libmain/sqlexec/sqlbatches.h"
 #include "libmain/sqlexec/sqlresulttext.h"
+#include "libmain/util/sqltext.h"
 #include "platform/exception.h"
 
 void RunQueryOrShow(TLwQuery* query, bool open, const QStringList& lines)
@@ -26,8 +27,9 @@ void TSqlExecRunner::AddMessage(const QString& message)
 
 void TSqlExecRunner::AddMessage(const std::exception& e)
 {
-    const auto* own = dynamic_cast<const Exception*>(&e);
-    AddMessage(own ? own->Message() : QString::fromUtf8(e.what()));
+    QString message;
+    GetExceptionError(e, message);
+    AddMessage(message);
 }
 
 void TSqlExecRunner::TakeServerMessages()

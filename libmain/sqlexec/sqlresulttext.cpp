@@ -1,6 +1,7 @@
 #include "libmain/sqlexec/sqlresulttext.h"
 
 #include "libmain/data/dataset.h"
+#include "libmain/memtable/mtablefield.h"
 #include "platform/variant.h"
 
 #include <algorithm>
@@ -10,19 +11,10 @@ namespace {
 
 constexpr int kMarkWidth = 6; // "(null)", "(blob)", "(BLOB)"
 
-bool IsBlobType(TFieldType t)
+// Byte arrays print their marks as blobs do.
+bool PrintsAsBlob(TFieldType t)
 {
-    switch (t) {
-    case ftBytes:
-    case ftVarBytes:
-    case ftBlob:
-    case ftMemo:
-    case ftGraphic:
-    case ftFmtMemo:
-        return true;
-    default:
-        return false;
-    }
+    return IsBlobType(t) || t == ftBytes || t == ftVarBytes;
 }
 
 bool IsUnnamed(const QString& label)
@@ -53,7 +45,7 @@ QStringList FormatResultTable(const TLwDataSet& rows)
     std::vector<bool> blob(columns);
     std::vector<QString> label(columns);
     for (int c = 0; c < columns; ++c) {
-        blob[c] = IsBlobType(rows.FieldDataType(c));
+        blob[c] = PrintsAsBlob(rows.FieldDataType(c));
         const QString name = rows.FieldLabel(c);
         label[c] = IsUnnamed(name) ? QString() : name;
         width[c] = std::max<int>(1, static_cast<int>(label[c].size()));

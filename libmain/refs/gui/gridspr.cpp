@@ -15,6 +15,7 @@
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/refs/sprref.h"
 #include "libmain/util/sqltext.h"
+#include "libmain/util/typenames.h"
 #include "libmain/util/variants.h"
 #include "platform/exception.h"
 
@@ -437,7 +438,7 @@ void TGridSpr::CheckEmptyFilter()
         fltZoomed_->SetName(QStringLiteral("FltZoomed"));
         fltZoomed_->SetTitle(QStringLiteral("Свернутый"));
         fltZoomed_->ToSQL = false;
-        fltZoomed_->SetRowText(0, book_->FlgZoom != 0 ? QStringLiteral("Да") : QStringLiteral("Нет"));
+        fltZoomed_->SetRowText(0, YesNoText(book_->FlgZoom != 0));
         fltZoomed_->SetIsOn(true);
         fltZoomed_->SetFilter(GetFilter());
     }

@@ -8,6 +8,7 @@
 #include "libmain/refs/refreglist.h"
 #include "libmain/rights/usrrights.h"
 #include "libmain/sqlmon/gui/sqldialogrunner.h"
+#include "libmain/util/typenames.h"
 #include "platform/pg/pgconnection.h"
 
 #include <QAction>
@@ -23,10 +24,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include <cxxabi.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <typeinfo>
 
@@ -42,21 +40,6 @@ QPointer<TFormDbSpy>& OpenWindow()
 {
     static QPointer<TFormDbSpy> window;
     return window;
-}
-
-QString YesNo(bool on)
-{
-    return on ? QStringLiteral("Да") : QStringLiteral("Нет");
-}
-
-QString ClassNameOf(const TCustomRef& ref)
-{
-    const char* mangled = typeid(ref).name();
-    int status = 0;
-    char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
-    const QString name = QString::fromLatin1(status == 0 && plain ? plain : mangled);
-    std::free(plain);
-    return name;
 }
 
 QLabel* ValueField(const char* name, QWidget* parent)
@@ -240,9 +223,9 @@ void TFormDbSpy::Refresh()
         return;
     eAdoVersion_->setText(PgClientVersion());
     eProviderName_->setText(QStringLiteral("PostgreSQL (libpq)"));
-    eConnected_->setText(YesNo(database_->Connected()));
-    eKeepConnection_->setText(YesNo(true));
-    eMsSqlServer_->setText(YesNo(database_->IsSqlOleDb()));
+    eConnected_->setText(YesNoText(database_->Connected()));
+    eKeepConnection_->setText(YesNoText(true));
+    eMsSqlServer_->setText(YesNoText(database_->IsSqlOleDb()));
     eCommandTimeout_->setText(QString::number(database_->CommandTimeout()));
     eConnectionTimeout_->setText(QString::number(database_->ConnectionTimeout()));
     pages_->setTabVisible(kPageLwDatabase, true);
@@ -292,7 +275,7 @@ void TFormDbSpy::FillLwDatabase()
     AddFact(QStringLiteral("Пользователь"), {}, {});
     AddFact(QStringLiteral("  Вх.идентификатор"), QStringLiteral("LoginName"), database_->LoginName());
     AddFact(QStringLiteral("  Администратор"), QStringLiteral("IsAdmin"),
-            fact([](TLwDatabase& d) { return YesNo(d.IsAdmin); }));
+            fact([](TLwDatabase& d) { return YesNoText(d.IsAdmin); }));
     AddFact(QStringLiteral("  Код"), QStringLiteral("UsrCode"),
             fact([](TLwDatabase& d) { return QString::number(d.UserCode()); }));
     AddFact(QStringLiteral("  Короткое имя"), QStringLiteral("UsrName"),
@@ -310,9 +293,9 @@ void TFormDbSpy::FillLwDatabase()
             fact([](TLwDatabase& d) { return QString::number(d.GId); }));
     AddFact(QStringLiteral("Прочее"), {}, {});
     AddFact(QStringLiteral("  Расширенная регистрация пользователей"), QStringLiteral("UsrExist"),
-            fact([](TLwDatabase& d) { return YesNo(d.UsrExist); }));
+            fact([](TLwDatabase& d) { return YesNoText(d.UsrExist); }));
     AddFact(QStringLiteral("  Пользователь-группа"), QStringLiteral("IsGrp"),
-            fact([](TLwDatabase& d) { return YesNo(d.IsGrp); }));
+            fact([](TLwDatabase& d) { return YesNoText(d.IsGrp); }));
     mLwDatabase_.First();
 }
 
@@ -326,7 +309,7 @@ void TFormDbSpy::FillRef()
             mRef_.FieldByName(QStringLiteral("SysNo")).SetValue(ref->Number);
             mRef_.FieldByName(QStringLiteral("Caption")).SetValue(ref->GetCaption());
             mRef_.FieldByName(QStringLiteral("Id")).SetValue(ref->Name);
-            mRef_.FieldByName(QStringLiteral("Class")).SetValue(ClassNameOf(*ref));
+            mRef_.FieldByName(QStringLiteral("Class")).SetValue(DemangledTypeName(typeid(*ref)));
             mRef_.FieldByName(QStringLiteral("TableName")).SetValue(ref->GetTableName());
             mRef_.FieldByName(QStringLiteral("PrimaryFields")).SetValue(ref->ColumnName(QStringLiteral("code")));
             mRef_.Post();
@@ -354,7 +337,7 @@ void TFormDbSpy::FillRefReg(bool present, bool absent)
         if (item->RefClass) {
             TCustomRef* made = database_ && database_->RefList ? database_->RefList->FindByNumber(item->Number)
                                                                 : nullptr;
-            className = made ? ClassNameOf(*made) : QString();
+            className = made ? DemangledTypeName(typeid(*made)) : QString();
         }
         mRefReg_.FieldByName(QStringLiteral("Class")).SetValue(className);
         mRefReg_.Post();

@@ -490,8 +490,9 @@ void TformSqlExec::ConnectAlias(const QString& alias, bool secondAttempt)
     } catch (const std::exception& e) {
         pages_->setTabVisible(kGridPage, false);
         pages_->setCurrentIndex(kTextPage);
-        const auto* own = dynamic_cast<const Exception*>(&e);
-        eRes_->appendPlainText(own ? own->Message() : QString::fromUtf8(e.what()));
+        QString message;
+        GetExceptionError(e, message);
+        eRes_->appendPlainText(message);
         if (!secondAttempt && previous.compare(alias, Qt::CaseInsensitive) != 0) {
             ConnectAlias(previous, true);
             const QSignalBlocker block(eAliases_);
@@ -872,7 +873,7 @@ QStringList TformSqlExec::TableNames(bool sorted)
               QStringLiteral("JOIN pg_namespace n ON n.oid = c.relnamespace"),
               QStringLiteral("WHERE c.relkind IN ('r', 'p', 'v') AND pg_table_is_visible(c.oid)"),
               QStringLiteral("  AND n.nspname NOT IN ('pg_catalog', 'information_schema')"),
-              sorted ? QStringLiteral("ORDER BY 1") : QStringLiteral("ORDER BY c.oid")});
+              QStringLiteral("ORDER BY c.oid")});
     if (!TryRunQuery(&q, true))
         return names;
     for (q.First(); !q.Eof(); q.Next())

@@ -31,10 +31,7 @@ protected:
     {
         RefsTest::SetUp();
         admin.Exec(GroupBookTable());
-        admin.Exec(QStringLiteral("INSERT INTO grpbook VALUES"
-                                  " (1, 'A', 'Группа А', 0, '\\', '*'), (2, 'A1', 'Первый', 0, '\\A\\', ' '),"
-                                  " (3, 'B', 'Группа Б', 0, '\\A\\', '*'), (4, 'B1', 'Второй', 0, '\\A\\B\\', ' '),"
-                                  " (5, 'C', 'Третий', 0, '\\', ' ')"));
+        admin.Exec(GroupBookFilterRows());
         admin.Exec(QStringLiteral("CREATE TABLE emp (Id int PRIMARY KEY, Podr int, Sh varchar(10) COLLATE ci)"));
         admin.Exec(QStringLiteral("INSERT INTO emp VALUES (1, 2, '12'), (2, 4, '125'), (3, 5, '15'), (4, NULL, '16'),"
                                   " (5, 0, NULL), (6, 3, '1')"));

@@ -69,6 +69,30 @@ inline QString GroupBookTable()
                           " flggrp char(1) COLLATE ci)");
 }
 
+// Rows of grpbook in two levels of groups: A (\) holds B and X2, B holds X1;
+// C holds X3; X9 lies at the root.
+inline QString GroupBookRows()
+{
+    return QStringLiteral("INSERT INTO grpbook VALUES"
+                          " (1,'A','Группа A',0,'\\','*'),"
+                          " (2,'B','Группа B',0,'\\A\\','*'),"
+                          " (3,'X1','Изделие один',0,'\\A\\B\\',' '),"
+                          " (4,'X2','Изделие два',0,'\\A\\',' '),"
+                          " (5,'C','Группа C',0,'\\','*'),"
+                          " (6,'X3','Изделие три',0,'\\C\\',' '),"
+                          " (7,'X9','Изделие девять',0,'\\',' ')");
+}
+
+// Rows of grpbook for the selection filters: group A holds A1 and group B,
+// B holds B1; C lies at the root.
+inline QString GroupBookFilterRows()
+{
+    return QStringLiteral("INSERT INTO grpbook VALUES"
+                          " (1, 'A', 'Группа А', 0, '\\', '*'), (2, 'A1', 'Первый', 0, '\\A\\', ' '),"
+                          " (3, 'B', 'Группа Б', 0, '\\A\\', '*'), (4, 'B1', 'Второй', 0, '\\A\\B\\', ' '),"
+                          " (5, 'C', 'Третий', 0, '\\', ' ')");
+}
+
 // Two sessions with the choice window replaced by a recorder: each call is
 // kept, and the window answers from chooseCode (blank: closed without a choice).
 class RefsTest : public TwoConnections {

@@ -46,10 +46,7 @@ protected:
         AddRow(3, QStringLiteral("Tax"), QStringLiteral("C"), QStringLiteral("Пошлина"));
         AddRow(4, QStringLiteral("Fee"), QStringLiteral("D"), QStringLiteral("Чужой"));
         admin.Exec(GroupBookTable());
-        admin.Exec(QStringLiteral("INSERT INTO grpbook VALUES"
-                                  " (1, 'A', 'Группа А', 0, '\\', '*'), (2, 'A1', 'Первый', 0, '\\A\\', ' '),"
-                                  " (3, 'B', 'Группа Б', 0, '\\A\\', '*'), (4, 'B1', 'Второй', 0, '\\A\\B\\', ' '),"
-                                  " (5, 'C', 'Третий', 0, '\\', ' ')"));
+        admin.Exec(GroupBookFilterRows());
         admin.Exec(QStringLiteral("CREATE TABLE emp (Id int PRIMARY KEY, Tax int, Podr int, Sh varchar(10) COLLATE ci,"
                                   " D date)"));
         admin.Exec(QStringLiteral("INSERT INTO emp VALUES (1, 1, 2, '12', '2026-12-05'), (2, 2, 4, '125', '2026-11-20'),"

@@ -11,21 +11,14 @@
 
 namespace {
 
-// Groups: A (\) holds B and X2, B holds X1; C holds X3; X9 lies at the root.
+// The two-level groups of GroupBookRows.
 class GroupTree : public RefWindows {
 protected:
     void SetUp() override
     {
         RefWindows::SetUp();
         admin.Exec(GroupBookTable());
-        admin.Exec(QStringLiteral("INSERT INTO grpbook VALUES"
-                                  " (1,'A','Группа A',0,'\\','*'),"
-                                  " (2,'B','Группа B',0,'\\A\\','*'),"
-                                  " (3,'X1','Изделие один',0,'\\A\\B\\',' '),"
-                                  " (4,'X2','Изделие два',0,'\\A\\',' '),"
-                                  " (5,'C','Группа C',0,'\\','*'),"
-                                  " (6,'X3','Изделие три',0,'\\C\\',' '),"
-                                  " (7,'X9','Изделие девять',0,'\\',' ')"));
+        admin.Exec(GroupBookRows());
         book = Book<TTestGroupBook>(QStringLiteral("Goods"), QStringLiteral("Товары"));
         book->SetZoom(1);
         book->TreeFormClass = QStringLiteral("TGridTreePath");

@@ -2,6 +2,7 @@
 
 #include "libmain/settings/lwinifile.h"
 #include "libmain/sqlmon/sqlmonfilter.h"
+#include "tests/support/findchild.h"
 #include "tests/support/recordingdialogs.h"
 
 #include <QCheckBox>
@@ -18,14 +19,6 @@
 #include <memory>
 
 namespace {
-
-template <typename T>
-T* Find(QWidget& parent, const char* name)
-{
-    T* w = parent.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
 
 // TMonFltForm over a filter and the user's settings file, shown as the
 // monitor opens it.

@@ -1,5 +1,7 @@
 #include "libmain/sqlmon/gui/searchdialogs.h"
 
+#include "tests/support/findchild.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -10,14 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-template <typename T>
-T* Find(QWidget& parent, const char* name)
-{
-    T* w = parent.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-}
 
 // TTextSearchDialog shown with a history, as the editors open it.
 class SearchDialog : public ::testing::Test {
