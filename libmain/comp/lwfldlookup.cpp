@@ -4,15 +4,11 @@
 #include "libmain/refs/refreglist.h"
 
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QScreen>
 
-TDropDownList::TDropDownList(TLwFldLookupCustom* editor) : TTypeSearchList(editor), editor_(editor) {}
-
-void TDropDownList::mouseReleaseEvent(QMouseEvent* event)
+TDropDownList::TDropDownList(TLwFldLookupCustom* editor) : TTypeSearchList(editor)
 {
-    QListWidget::mouseReleaseEvent(event);
-    editor_->CloseUp(viewport()->rect().contains(event->position().toPoint()));
+    OnRelease = [editor](bool inside) { editor->CloseUp(inside); };
 }
 
 TLwFldLookupCustom::TLwFldLookupCustom(QWidget* parent) : TLwFldDropDownCustom(parent), list_(new TDropDownList(this))

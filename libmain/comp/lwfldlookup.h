@@ -16,12 +16,6 @@ class TDropDownList : public TTypeSearchList {
     Q_OBJECT
 public:
     explicit TDropDownList(TLwFldLookupCustom* editor);
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    TLwFldLookupCustom* editor_;
 };
 
 // A lookup over a fixed list of strings "display text;value": the text

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 namespace {
 
@@ -62,4 +63,11 @@ void TTypeSearchList::keyPressEvent(QKeyEvent* event)
         return;
     }
     QListWidget::keyPressEvent(event);
+}
+
+void TTypeSearchList::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListWidget::mouseReleaseEvent(event);
+    if (OnRelease)
+        OnRelease(viewport()->rect().contains(event->position().toPoint()));
 }

@@ -21,11 +21,18 @@ public:
     // Milliseconds of a steady clock (tests set their own).
     std::function<qint64()> Clock;
 
+    // A mouse release closes the list; inside tells whether it was over the
+    // items (a choice) or outside them.
+    std::function<void(bool inside)> OnRelease;
+
     void keyPressEvent(QKeyEvent* event) override;
 
     // The first item from the top whose text starts with prefix, case
     // ignored; -1 when none does.
     static int FindPrefix(const QListWidget& list, const QString& prefix);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     QString searchText_;

@@ -28,6 +28,12 @@ bool SameText(const QString& a, const QString& b)
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
 }
 
+// A filter key that may name a section: "_" stands for a filter without one.
+bool UsableKey(const QString& key)
+{
+    return !key.isEmpty() && key != QStringLiteral("_");
+}
+
 // The configuration a state line (or a key) belongs to: its text up to the
 // first ".".
 QString ConfigOfLine(const QString& line)
@@ -155,7 +161,7 @@ void TIniFltItem::SetCurrentIndex(int index)
 
 void TIniFltItem::SetSectionName(const QString& name)
 {
-    if (!name.isEmpty() && name != QStringLiteral("_"))
+    if (UsableKey(name))
         sectionName_ = name;
 }
 
@@ -394,7 +400,7 @@ TIniFltItem* TIniFltList::Add()
 
 TIniFltItem* TIniFltList::FindSection(const QString& key) const
 {
-    if (key.isEmpty() || key == QStringLiteral("_"))
+    if (!UsableKey(key))
         return nullptr;
     for (const auto& item : items_) {
         if (SameText(item->SectionName(), key))
@@ -405,7 +411,7 @@ TIniFltItem* TIniFltList::FindSection(const QString& key) const
 
 TIniFltItem* TIniFltList::FindOrAddSection(const QString& key)
 {
-    if (key.isEmpty() || key == QStringLiteral("_"))
+    if (!UsableKey(key))
         return nullptr;
     if (TIniFltItem* item = FindSection(key))
         return item;
@@ -625,7 +631,7 @@ bool SaveFltEmptyConfig(TDBFlt* filter, TIniFltList* list)
         return false;
     list = ListOf(list);
     const QString key = FltIniKey(filter);
-    if (!list->Writable() || key.isEmpty() || key == QStringLiteral("_"))
+    if (!list->Writable() || !UsableKey(key))
         return false;
     QStringList lines;
     if (!filter->SaveState(lines))

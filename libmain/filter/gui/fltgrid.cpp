@@ -380,7 +380,7 @@ void TFltGrid::Recount()
     previousRow_ = -1;
     const int row = RowOfLine(current);
     if (VisibleCount() > 0)
-        setCurrentIndex(model_->index(row >= 0 ? row : std::min(std::max(0, row), VisibleCount() - 1), 2));
+        setCurrentIndex(model_->index(std::max(row, 0), 2));
     PlaceEditor();
     viewport()->update();
 }

@@ -25,18 +25,13 @@ bool IsEnter(int key)
 
 } // namespace
 
-TFltPopupListbox::TFltPopupListbox(TFltInplace* editor) : TTypeSearchList(editor), editor_(editor)
+TFltPopupListbox::TFltPopupListbox(TFltInplace* editor) : TTypeSearchList(editor)
 {
+    OnRelease = [editor](bool inside) { editor->CloseUp(inside); };
     setObjectName(QStringLiteral("FltPopupListbox"));
     setLineWidth(1);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-}
-
-void TFltPopupListbox::mouseReleaseEvent(QMouseEvent* event)
-{
-    QListWidget::mouseReleaseEvent(event);
-    editor_->CloseUp(viewport()->rect().contains(event->position().toPoint()));
 }
 
 TFltInplace::TFltInplace(TFltGrid* grid) : QLineEdit(grid->viewport()), grid_(grid)

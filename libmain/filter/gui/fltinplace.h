@@ -16,12 +16,6 @@ class TFltPopupListbox : public TTypeSearchList {
     Q_OBJECT
 public:
     explicit TFltPopupListbox(TFltInplace* editor);
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    TFltInplace* editor_;
 };
 
 // The value editor of the filter grid, shown over the value cell of the

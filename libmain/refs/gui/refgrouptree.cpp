@@ -8,7 +8,11 @@ namespace {
 
 QHash<QString, TRefTreeMaker>& TreeClasses()
 {
-    static QHash<QString, TRefTreeMaker> classes;
+    // The framework's own trees; programs may register more or replace them.
+    static QHash<QString, TRefTreeMaker> classes{
+        {QStringLiteral("tgridtreepath"), [](QWidget* owner) -> TRefGroupTree* { return new TGridTreePath(owner); }},
+        {QStringLiteral("tgridtreegrp"), [](QWidget* owner) -> TRefGroupTree* { return new TGridTreeGrp(owner); }},
+    };
     return classes;
 }
 
@@ -21,13 +25,7 @@ void RegisterRefTreeClass(const QString& name, const TRefTreeMaker& maker)
 
 TRefTreeMaker RefTreeClass(const QString& name)
 {
-    if (const auto it = TreeClasses().constFind(name.toLower()); it != TreeClasses().constEnd())
-        return *it;
-    if (name.compare(QStringLiteral("TGridTreePath"), Qt::CaseInsensitive) == 0)
-        return [](QWidget* owner) -> TRefGroupTree* { return new TGridTreePath(owner); };
-    if (name.compare(QStringLiteral("TGridTreeGrp"), Qt::CaseInsensitive) == 0)
-        return [](QWidget* owner) -> TRefGroupTree* { return new TGridTreeGrp(owner); };
-    return nullptr;
+    return TreeClasses().value(name.toLower());
 }
 
 QString RefRowsMimeType()
