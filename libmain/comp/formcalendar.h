@@ -34,7 +34,6 @@ public:
     void SetDate(TDateTime date);
     // The result after OK: the chosen date, 0 when the user cleared it.
     TDateTime Date() const { return date_; }
-    TDateTime DateAtShow() const { return dateAtShow_; }
 
     // Called with the grid at every change of its date (an editor may
     // follow the grid while the user moves in it).

@@ -172,7 +172,6 @@ bool TLwCalendar::IsLeapYear(int year) const
 
 void TLwCalendar::UpdateCalendar()
 {
-    updating_ = true;
     // The week day of the first, 1 = Sunday ... 7 = Saturday.
     const int firstWeekDay = FirstDayOfMonth(date_).ToQDate().dayOfWeek() % 7 + 1;
     const int a = (firstWeekDay - startOfWeek_ + 7) % 7;
@@ -189,7 +188,6 @@ void TLwCalendar::UpdateCalendar()
         }
     setCurrentCell(CurrentRow() - 1, CurrentColumn());
     viewport()->update();
-    updating_ = false;
 }
 
 int TLwCalendar::CurrentColumn() const

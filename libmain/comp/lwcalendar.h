@@ -95,5 +95,4 @@ private:
     int startOfWeek_ = 0;
     bool readOnly_ = false;
     bool useCurrentDate_ = true;
-    bool updating_ = false;
 };

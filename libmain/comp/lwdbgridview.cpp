@@ -176,13 +176,11 @@ TLwDBGridView::~TLwDBGridView() = default;
 
 void TLwDBGridView::SetDataSource(TLwDataSource* source)
 {
-    for (const auto& c : sourceConnections_)
-        disconnect(c);
-    sourceConnections_.clear();
+    // The base drops every connection of the old source to this grid.
     TLwDBGrid::SetDataSource(source);
     if (source)
         for (auto signal : {&TLwDataSource::opened, &TLwDataSource::closed, &TLwDataSource::dataSetReplaced})
-            sourceConnections_ << connect(source, signal, this, &TLwDBGridView::UpdateLinkActive);
+            connect(source, signal, this, &TLwDBGridView::UpdateLinkActive);
     UpdateLinkActive();
 }
 

@@ -119,5 +119,4 @@ private:
     TExBookmarkList bookmarks_;
     bool userStyle_ = true;
     QWidget* indicatorTitle_ = nullptr;
-    QList<QMetaObject::Connection> sourceConnections_;
 };

@@ -53,15 +53,6 @@ void TProgressLog::Add(const QString& text, qint64 now)
     lines_.push_back(text);
 }
 
-QStringList TProgressLog::NewestFirst() const
-{
-    QStringList lines;
-    lines.reserve(static_cast<qsizetype>(lines_.size()));
-    for (auto it = lines_.rbegin(); it != lines_.rend(); ++it)
-        lines << *it;
-    return lines;
-}
-
 QString TProgressLog::DurationText(qint64 msecs)
 {
     const qint64 seconds = std::max<qint64>(msecs, 0) / 1000;

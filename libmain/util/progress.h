@@ -23,7 +23,6 @@ public:
     // Prefixes the previous line with its time and adds text as the newest.
     void Add(const QString& text, qint64 now);
     const std::vector<QString>& Lines() const { return lines_; }
-    QStringList NewestFirst() const;
     // Lines added or changed since the last MarkShown: the window shows
     // Lines()[ShownCount() - 1 ..] anew (the line that was newest may have
     // got its time since).
