@@ -22,11 +22,12 @@ CREATE TABLE IF NOT EXISTS BuhSrcFin (
     del   smallint NULL DEFAULT 0
 );
 
--- The number of levels of a group path "\A\B\": 2.
+-- The number of levels of a group path "\A\B\": 2. Paths are case-blind
+-- text, on which the server refuses substring search: count in plain text.
 CREATE OR REPLACE FUNCTION LwPathLevel(p varchar) RETURNS integer
 LANGUAGE sql IMMUTABLE AS $$
     SELECT CASE WHEN p IS NULL OR p = '' THEN 0
-                ELSE greatest(length(p) - length(replace(p, '\', '')) - 1, 0) END;
+                ELSE greatest(length(p) - length(replace(p::text COLLATE "C", '\', '')) - 1, 0) END;
 $$;
 
 DROP TRIGGER IF EXISTS subdivision_Changed ON subdivision;

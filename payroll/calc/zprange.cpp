@@ -2,6 +2,7 @@
 
 #include "libmain/db/lwquery.h"
 #include "payroll/calc/zpsysdata.h"
+#include "libmain/db/runquery.h"
 #include "platform/dialogs.h"
 #include "platform/variant.h"
 
@@ -122,7 +123,8 @@ bool TZpRngFrms::Load()
     bool ranged = false;
     try {
         ranged = Range.Load();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
         ranged = false;
     }
     if (!ranged) {
