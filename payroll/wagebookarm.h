@@ -7,4 +7,10 @@ class TWagebookArm : public TCustomArm {
 public:
     explicit TWagebookArm(const QStringList& arguments);
     bool GetCmdLineHelp(QStringList& lines) override;
+
+protected:
+    // The payroll rights follow the user's rights from now on.
+    bool RegisterRights() override;
+    // The calculator's dictionaries, the totals and the task-parameter catalogue.
+    bool PrepareSession() override;
 };
