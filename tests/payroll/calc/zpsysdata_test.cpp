@@ -204,3 +204,23 @@ TEST_F(ZpSysDataTest, names_are_checked_against_the_rules_and_the_other_books)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ZpNuList, codes_added_in_memory_in_any_order_are_found_by_bisection)
+{
+    TZpNuList codes;
+    for (int code : {900, 5, 301, 12})
+        codes.AddCode(code, code == 301 ? 2 : 1, code == 12 ? 1024 : 0);
+    codes.AddCode(5, 3);
+    EXPECT_EQ(codes.Count(), 4);
+    EXPECT_EQ(codes.Items(0)->Code, 5);
+    EXPECT_EQ(codes.CodeType(5), 2);
+    EXPECT_EQ(codes.CodeType(301), 1);
+    EXPECT_EQ(codes.CodeType(301), 1);
+    EXPECT_EQ(codes.CodeType(302), 0);
+    EXPECT_TRUE(codes.HasFlag(12, 1024 | 1));
+    EXPECT_EQ(codes.CodesOfType(0), (std::vector<int>{12, 900}));
+}
+
+} // namespace
