@@ -73,7 +73,15 @@ bool TNuParamList::IsUnchanged()
 
 bool TNuParamList::Refresh()
 {
-    return IsUnchanged() ? true : Load();
+    if (IsUnchanged())
+        return true;
+    try {
+        return Load();
+    } catch (...) {
+        // Not read: the next refresh must try again.
+        ChangeMark = -1;
+        throw;
+    }
 }
 
 void TNuParamList::ResetChangeMark(bool read)

@@ -113,6 +113,19 @@ TEST_F(ZpSysDataTest, a_changed_characteristic_reloads_everything_but_the_codes)
     ASSERT_NE(sys.SumLists().FindCodes(u"НОВ"), nullptr);
 }
 
+TEST_F(ZpSysDataTest, a_refresh_that_failed_half_way_reads_again_next_time)
+{
+    TZpSysData& sys = EnsureZpSysData();
+    ASSERT_TRUE(sys.Refresh());
+    Exec(QStringLiteral("INSERT INTO ZpSLst(Shifr,Name,Codes) VALUES ('НОВ','Новый','801');"
+                        "ALTER TABLE subdivision RENAME TO subdivision_away"));
+    EXPECT_ANY_THROW(sys.Refresh());
+    Exec(QStringLiteral("ALTER TABLE subdivision_away RENAME TO subdivision"));
+    ASSERT_TRUE(sys.Refresh());
+    EXPECT_NE(sys.SumLists().FindCodes(u"НОВ"), nullptr);
+    EXPECT_EQ(sys.EmpAttr().Subdivisions.Count(), 2);
+}
+
 TEST_F(ZpSysDataTest, grade_tables_take_the_version_and_band_of_the_date)
 {
     TZpSysData& sys = EnsureZpSysData();
