@@ -11,7 +11,6 @@
 
 TWagebookArm::TWagebookArm(const QStringList& arguments) : TCustomArm(arguments)
 {
-    RegisterZpSections();
     RegisterNuRef();
 }
 
@@ -20,6 +19,12 @@ bool TWagebookArm::GetCmdLineHelp(QStringList& lines)
     TCustomArm::GetCmdLineHelp(lines);
     lines << QStringLiteral("m=Многооконный режим");
     return true;
+}
+
+void TWagebookArm::CreateSections()
+{
+    RegisterZpSections();
+    TCustomArm::CreateSections();
 }
 
 bool TWagebookArm::RegisterRights()

@@ -7,6 +7,8 @@ class TWagebookArm : public TCustomArm {
 public:
     explicit TWagebookArm(const QStringList& arguments);
     bool GetCmdLineHelp(QStringList& lines) override;
+    // The payroll's sections join the registered ones.
+    void CreateSections() override;
 
 protected:
     // The payroll rights follow the user's rights from now on.
