@@ -40,6 +40,12 @@ TEST_F(ZpSysDataTest, a_refresh_reads_every_dictionary)
     EXPECT_FALSE(sys.Codes().HasFlag(1, 1024));
     EXPECT_FALSE(sys.Codes().HasFlag(7777, -1));
     EXPECT_EQ(sys.Codes().CodesOfType(0), (std::vector<int>{1, 2}));
+    // Code 1's format 0x211 names "%", "дни" and "оклад" of the default catalogue.
+    QString n1, n2, n3;
+    sys.Codes().GetParamNames(1, false, true, n1, n2, n3);
+    EXPECT_EQ(QStringList({n1, n2, n3}), QStringList({"%", "дни", "оклад"}));
+    sys.Codes().GetParamNames(801, true, true, n1, n2, n3);
+    EXPECT_EQ(QStringList({n1, n2, n3}), QStringList({"%", "-", "сумма"}));
 
     ASSERT_NE(sys.Characteristics().FindByShifr(u"стаж"), nullptr);
     EXPECT_EQ(sys.Characteristics().FindByShifr(u"стаж")->Fmt, 4);
