@@ -8,6 +8,7 @@
 #include "payroll/defs/zpnurec.h"
 #include "payroll/defs/zprights.h"
 #include "payroll/defs/zpsections.h"
+#include "payroll/refs/cousection.h"
 
 TWagebookArm::TWagebookArm(const QStringList& arguments) : TCustomArm(arguments)
 {
@@ -23,6 +24,7 @@ bool TWagebookArm::GetCmdLineHelp(QStringList& lines)
 
 void TWagebookArm::CreateSections()
 {
+    RegisterCouSection();
     RegisterZpSections();
     TCustomArm::CreateSections();
 }
