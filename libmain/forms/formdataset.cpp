@@ -40,7 +40,7 @@ TFormDataSet::TFormDataSet(QWidget* parent)
       query_(std::make_unique<TLwQuery>()),
       source_(new TLwDataSource(this)),
       formIni_(new TLwFormIni(this, false)),
-      order_(std::make_unique<TSetOrder>(QString::fromLatin1(metaObject()->className()), QStringLiteral("Order"))),
+      order_(std::make_unique<TSetOrder>(static_cast<const QObject*>(this), QStringLiteral("Order"))),
       flt_(new TDBFlt(this))
 {
     flt_->setObjectName(QStringLiteral("Flt"));
@@ -79,6 +79,7 @@ QString TFormDataSet::GetSubType() const
 void TFormDataSet::SetSubType(const QString& subType)
 {
     formIni_->SetSubType(subType);
+    order_->SetSubType(subType);
 }
 
 TFormDataSet::~TFormDataSet()

@@ -562,6 +562,8 @@ void TGridCustomDataSet::SetTemplateName(const QString& name)
     templateName_ = name;
     if (ILwDBGrid* grid = GetGrid())
         grid->SetSubType(name);
+    // One window class serving several uses keeps a saved filter per use.
+    GetFilter()->SetIdent(name);
 }
 
 void TGridCustomDataSet::SetDefaultColumns(const QStringList& lines)
