@@ -29,20 +29,38 @@ bool TLwToolBar::Wraps() const
     return orientation() == Qt::Horizontal && !isWindow();
 }
 
+void TLwToolBar::LayOutRowsLater()
+{
+    if (pending_)
+        return;
+    pending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        pending_ = false;
+        LayOutRows();
+    });
+}
+
 bool TLwToolBar::eventFilter(QObject* watched, QEvent* event)
 {
+    // The base layout shows its extension button when it has laid the bar
+    // out its own way (on showing, for one): the rows are laid out again.
+    if (watched != this && event->type() == QEvent::Show && Wraps()) {
+        LayOutRowsLater();
+        return false;
+    }
     if (watched != this || !Wraps())
         return QToolBar::eventFilter(watched, event);
     switch (event->type()) {
     case QEvent::Resize:
     case QEvent::LayoutRequest:
+        // The base layout would take back what does not fit in one row: it
+        // never sees these.
         LayOutRows();
-        // The base layout would take back what does not fit in one row.
-        return event->type() == QEvent::LayoutRequest;
+        return true;
     case QEvent::Show:
         // Showing lays the bar out the base way first: lay it out again
         // once that is done.
-        QTimer::singleShot(0, this, [this] { LayOutRows(); });
+        LayOutRowsLater();
         LayOutRows();
         return false;
     default:
@@ -96,8 +114,13 @@ void TLwToolBar::LayOutRows()
     if (layingOut_ || !Wraps())
         return;
     layingOut_ = true;
-    if (auto* extension = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+    if (auto* extension = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        if (!extension->property("lwWatched").toBool()) {
+            extension->setProperty("lwWatched", true);
+            extension->installEventFilter(this);
+        }
         extension->hide();
+    }
     const int height = Flow(width(), true);
     if (minimumHeight() != height)
         setMinimumHeight(height);

@@ -26,5 +26,8 @@ private:
     // the height they need.
     int Flow(int width, bool place) const;
 
+    void LayOutRowsLater();
+
     bool layingOut_ = false;
+    bool pending_ = false;
 };

@@ -411,7 +411,8 @@ TEST_F(StandardList, a_long_list_of_amounts_and_dates_shows_whole)
     admin.Exec(QStringLiteral("INSERT INTO doc SELECT i, 'Документ ' || i, i * 1234.5 + 0.25, "
                               "DATE '2024-01-01' + i % 366 FROM generate_series(1, 5000) AS i"));
     Open([](TDocTools& l) {
-        l.ColumnDefs << QStringLiteral("Дата;dt;10");
+        l.ColumnDefs = QStringList{QStringLiteral("Код;id;6"), QStringLiteral("Название;name;20"),
+                                   QStringLiteral("Сумма;summa;16"), QStringLiteral("Дата;dt;12")};
         l.Grid()->SetNumerated(true);
     });
     list->show();
