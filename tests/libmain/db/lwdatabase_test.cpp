@@ -342,6 +342,19 @@ TEST_F(WrapperTest, binds_named_parameters_and_reads_fields_by_name)
     EXPECT_THROW(r.FieldByName(QStringLiteral("nope")), Exception);
 }
 
+TEST_F(WrapperTest, delivers_character_values_without_trailing_blanks_and_keeps_the_stored_value_at_hand)
+{
+    TLwQuery r(QStringLiteral("WORK"));
+    RunQueryLines(&r, true,
+                  {QStringLiteral("SELECT 'ab  '::varchar(10) AS v, 'ab  '::char(6) AS c, 'ab  '::text AS t, "
+                                  "'  '::varchar(4) AS blank")});
+    EXPECT_EQ(r.FieldByName(QStringLiteral("v")).AsString(), QStringLiteral("ab"));
+    EXPECT_EQ(r.FieldByName(QStringLiteral("c")).AsString(), QStringLiteral("ab"));
+    EXPECT_EQ(r.FieldByName(QStringLiteral("t")).AsString(), QStringLiteral("ab  ")) << "long text as stored";
+    EXPECT_EQ(r.FieldByName(QStringLiteral("blank")).AsString(), QString());
+    EXPECT_EQ(r.StoredValue(r.FindField(QStringLiteral("v"))).toString(), QStringLiteral("ab  "));
+}
+
 TEST(TranslateNamedParams, numbers_names_outside_literals_comments_and_casts)
 {
     struct Case {
