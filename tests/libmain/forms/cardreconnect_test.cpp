@@ -43,6 +43,14 @@ protected:
         const PgResult r = admin.Exec(QStringLiteral("SELECT SpId FROM LwDocLocks WHERE TableName = 'doc' AND DocId = '1'"));
         return r.RowCount() == 1 ? r.ValueAt(0, 0).toInt() : 0;
     }
+    // B asks for the document's lock.
+    TLockDocResult LockAsB(const QString& name)
+    {
+        QString user = name;
+        QString workstation = QStringLiteral("Зарплата");
+        TDateTime date;
+        return LockDoc(qb.get(), QStringLiteral("doc"), QStringLiteral("1"), QString(), true, user, workstation, date);
+    }
     void TypeName(const QString& name)
     {
         card->edit->clear();
@@ -92,11 +100,7 @@ TEST_F(CardAfterLostSession, saves_on_ok_after_the_user_agrees_to_reconnect_and_
 TEST_F(CardAfterLostSession, refuses_to_save_over_the_document_that_another_user_locked_meanwhile)
 {
     // B takes the document while A's session is gone (its lock died with it)
-    QString user = QStringLiteral("Петров");
-    QString workstation = QStringLiteral("Зарплата");
-    TDateTime date;
-    ASSERT_EQ(LockDoc(qb.get(), QStringLiteral("doc"), QStringLiteral("1"), QString(), true, user, workstation, date),
-              ldNotLocked);
+    ASSERT_EQ(LockAsB(QStringLiteral("Петров")), ldNotLocked);
     admin.Exec(QStringLiteral("UPDATE doc SET name = 'Петрова' WHERE id = 1"));
 
     QList<QStringList> failedSql;
