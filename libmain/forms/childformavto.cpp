@@ -409,9 +409,21 @@ bool TChildFormAvto::DeleteRec(TTableRec* rec)
     return !rec || rec->Delete();
 }
 
+bool TChildFormAvto::LockStillHeld(TTableRec* rec) const
+{
+    // A lock lost with a session and taken by another user meanwhile: the
+    // other user's work must not be overwritten unseen.
+    if (!lockHeld_ || !rec || IsDocLockedHere(rec->TableName(), DocKeyText(GetKeyValue())))
+        return true;
+    ShowMessage(QStringLiteral("Документ заблокирован другим пользователем: изменения не сохранены"));
+    return false;
+}
+
 bool TChildFormAvto::ApplyRec(int state, TTableRec* rec)
 {
     bool written = true;
+    if (DbBound && !LockStillHeld(rec))
+        return false;
     if (DbBound) {
         if (InModeSet(state, TModeSet::Add)) {
             written = InsertRec(rec);
@@ -485,6 +497,8 @@ bool TChildFormAvto::SaveNow()
         return false;
     if (!DbBound)
         return true;
+    if (!LockStillHeld(rec))
+        return false;
     bool written = false;
     if (InModeSet(editState_, TModeSet::Add)) {
         written = InsertRec(rec);

@@ -239,6 +239,8 @@ private:
     QString baseCaption_;
     int mode_ = 0;
     int editState_ = 0;
+    // False (and said) when the lock this card held went to another user.
+    bool LockStillHeld(TTableRec* rec) const;
     bool lockHeld_ = false;
     bool posted_ = false;
     bool modifiedAtShow_ = false;
