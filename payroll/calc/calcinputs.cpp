@@ -96,24 +96,37 @@ QString TCalcInputReader::OldVirtualTaskCond() const
            QStringLiteral("))");
 }
 
-std::vector<int> TCalcInputReader::SelectEmployees(TLwQuery& query, const std::vector<int>& keys) const
+std::vector<int> TCalcInputReader::SelectEmployees(TLwQuery& query, const std::vector<int>& keys)
 {
     std::vector<int> kept;
     if (keys.empty())
         return kept;
     const QString month = SqlDate(Params.CalcMonth);
     const QString clc = SqlInt(Params.ClcID);
+    const QString list = KeyList(keys);
     RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT DISTINCT z.EmpCode"), QStringLiteral("FROM ZpZdn z"),
-                   QStringLiteral("WHERE z.EmpCode IN (") + KeyList(keys) + u')',
+                  {QStringLiteral("SELECT DISTINCT z.EmpCode,"),
+                   QStringLiteral("  (SELECT MIN(COALESCE(t.RepMY,") + month +
+                       QStringLiteral(")) FROM ZpZdn t WHERE t.EmpCode IN (") + list +
+                       QStringLiteral(") AND t.CalcMY=") + month + QStringLiteral(" AND t.ClcID IN (0,") + clc +
+                       QStringLiteral(")) AS Earliest"),
+                   QStringLiteral("FROM ZpZdn z"),
+                   QStringLiteral("WHERE z.EmpCode IN (") + list + u')',
                    QStringLiteral("  AND z.CalcMY=") + month + QStringLiteral(" AND z.ClcID=") + clc,
                    QStringLiteral("  AND NOT EXISTS (SELECT 1 FROM ZpClcEmp c WHERE c.EmpCode=z.EmpCode"),
                    QStringLiteral("    AND c.CalcMY=") + month + QStringLiteral(" AND c.ClcID=") + clc +
                        QStringLiteral(" AND COALESCE(c.VedCode,0)<>0)"),
                    QStringLiteral("ORDER BY z.EmpCode")});
-    for (query.First(); !query.Eof(); query.Next())
+    EarliestTaskMonth = Params.CalcMonth;
+    for (query.First(); !query.Eof(); query.Next()) {
         kept.push_back(query.Field(0).AsInteger());
+        const TDateTime earliest = query.Field(1).AsDateTime();
+        if (!earliest.IsZero() && earliest < EarliestTaskMonth)
+            EarliestTaskMonth = earliest;
+    }
     query.Close();
+    if (Reach)
+        Params.HistoryFrom = Reach->HistoryFrom(EarliestTaskMonth);
     return kept;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "payroll/calc/historyreach.h"
 #include "payroll/calc/periodsums.h"
 #include "payroll/calc/unworkdays.h"
 #include "payroll/calc/valprzlist.h"
@@ -57,10 +58,16 @@ public:
     TCalcRunParams Params;
     // Employees per block.
     int BlockSize = 250;
+    // How far back the run's formulas read; when set, choosing the
+    // employees sets Params.HistoryFrom from it. Not owned.
+    const THistoryReach* Reach = nullptr;
+    // The earliest reference month of the chosen employees' tasks (a task
+    // without one counts as the calculation month); set by SelectEmployees.
+    TDateTime EarliestTaskMonth;
 
     // The keys among keys that have a task of the run's own calculation in
     // the month and whose calculation of the month is not closed; ascending.
-    std::vector<int> SelectEmployees(TLwQuery& query, const std::vector<int>& keys) const;
+    std::vector<int> SelectEmployees(TLwQuery& query, const std::vector<int>& keys);
     // The inputs of the keys (ascending), one entry per key in that order.
     void ReadBlock(TLwQuery& query, const std::vector<int>& keys, std::vector<TEmpInputs>& out) const;
     // The text ReadBlock sends.

@@ -1,6 +1,7 @@
 #include "payroll/calc/calcinputs.h"
 
 #include "tests/payroll/calc/calcdatafixture.h"
+#include "tests/payroll/calc/formulatestdata.h"
 
 #include <gtest/gtest.h>
 
@@ -145,4 +146,24 @@ TEST_F(CalcInputs, reading_history_from_the_reach_of_the_sums_keeps_their_values
     const auto bounded = sums(D(2023, 1, 1));
     EXPECT_EQ(bounded.first, all.first);
     EXPECT_LT(bounded.second, all.second);
+}
+
+TEST_F(CalcInputs, the_history_read_reaches_back_from_the_earliest_task_month_by_what_the_formulas_ask)
+{
+    AddEmployee(1);
+    AddEmployee(2);
+    AddTask({.emp = 1, .code = 100});
+    AddTask({.emp = 2, .code = 100, .rep = D(2023, 11, 1)}); // a correction of November
+    TestParseData data;
+    TZpParser parser;
+    parser.SetParseData(&data);
+    THistoryReach reach;
+    reach.AddProgram(*parser.Compile(QStringLiteral("НАЧАЛО РЕЗ = СумПр(3, НАЧИСЛЕНИЯ); КОНЕЦ")));
+    reader.Reach = &reach;
+    reader.SelectEmployees(*qa, {1, 2});
+    EXPECT_EQ(reader.EarliestTaskMonth, D(2023, 11, 1));
+    EXPECT_EQ(reader.Params.HistoryFrom, D(2022, 1, 1)); // the year before November's year
+    reach.AddProgram(*parser.Compile(QStringLiteral("НАЧАЛО РЕЗ = СумПр(36, НАЧИСЛЕНИЯ); КОНЕЦ")));
+    reader.SelectEmployees(*qa, {1, 2});
+    EXPECT_EQ(reader.Params.HistoryFrom, D(2020, 11, 1));
 }
