@@ -48,13 +48,11 @@ const QHash<QString, SumReach>& Sums()
     return sums;
 }
 
-bool WritesRegister(ZpVm::Op op)
+// Where an instruction may jump to, -1 when it never jumps.
+int JumpTarget(const ZpVm::Instr& i)
 {
     using ZpVm::Op;
-    switch (op) {
-    case Op::StoreLocal:
-    case Op::RoundStoreLocal:
-    case Op::StoreGlobal:
+    switch (i.op) {
     case Op::Jz:
     case Op::JnEqK:
     case Op::JnNeK:
@@ -63,8 +61,25 @@ bool WritesRegister(ZpVm::Op op)
     case Op::JnLeK:
     case Op::JnGeK:
     case Op::Jmp:
+        return i.b;
     case Op::Repeat:
+        return static_cast<int>(i.k);
     case Op::Next:
+        return i.c;
+    default:
+        return -1;
+    }
+}
+
+bool WritesRegister(const ZpVm::Instr& i)
+{
+    using ZpVm::Op;
+    if (JumpTarget(i) >= 0)
+        return false;
+    switch (i.op) {
+    case Op::StoreLocal:
+    case Op::RoundStoreLocal:
+    case Op::StoreGlobal:
     case Op::Print:
     case Op::Raise:
     case Op::End:
@@ -97,31 +112,10 @@ void THistoryReach::AddProgram(const ZpVm::Program& program)
     using ZpVm::Op;
     // Where a jump lands, no register is known to hold a constant.
     std::vector<bool> target(program.code.size() + 1, false);
-    auto mark = [&](int at) {
-        if (at >= 0 && at < static_cast<int>(target.size()))
-            target[static_cast<size_t>(at)] = true;
-    };
     for (const ZpVm::Instr& i : program.code) {
-        switch (i.op) {
-        case Op::Jz:
-        case Op::JnEqK:
-        case Op::JnNeK:
-        case Op::JnLtK:
-        case Op::JnGtK:
-        case Op::JnLeK:
-        case Op::JnGeK:
-        case Op::Jmp:
-            mark(i.b);
-            break;
-        case Op::Repeat:
-            mark(static_cast<int>(i.k));
-            break;
-        case Op::Next:
-            mark(i.c);
-            break;
-        default:
-            break;
-        }
+        const int to = JumpTarget(i);
+        if (to >= 0 && to < static_cast<int>(target.size()))
+            target[static_cast<size_t>(to)] = true;
     }
     std::vector<std::optional<double>> known(static_cast<size_t>(std::max(program.registers, 1)) + 64);
     auto at = [&](int reg) -> std::optional<double>& {
@@ -187,7 +181,7 @@ void THistoryReach::AddProgram(const ZpVm::Program& program)
         else if (i.op == Op::Call)
             for (size_t k = 0; k < DefFunctions().Items(program.calls[size_t(i.b)].function).ArgTypes.size() + 1; ++k)
                 at(i.a + static_cast<int>(k)).reset();
-        else if (WritesRegister(i.op))
+        else if (WritesRegister(i))
             at(i.a).reset();
     }
 }
