@@ -1,5 +1,7 @@
 #include "payroll/wagebookarm.h"
 
+#include "payroll/refs/cousection.h"
+
 TWagebookArm::TWagebookArm(const QStringList& arguments) : TCustomArm(arguments)
 {}
 
@@ -8,4 +10,10 @@ bool TWagebookArm::GetCmdLineHelp(QStringList& lines)
     TCustomArm::GetCmdLineHelp(lines);
     lines << QStringLiteral("m=Многооконный режим");
     return true;
+}
+
+void TWagebookArm::CreateSections()
+{
+    RegisterCouSection();
+    TCustomArm::CreateSections();
 }

@@ -7,4 +7,7 @@ class TWagebookArm : public TCustomArm {
 public:
     explicit TWagebookArm(const QStringList& arguments);
     bool GetCmdLineHelp(QStringList& lines) override;
+    // The payroll's sections join the registered ones: the branch section
+    // finds the user's current branch, and the start stops without one.
+    void CreateSections() override;
 };
