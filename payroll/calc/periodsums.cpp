@@ -45,22 +45,6 @@ bool TChildCalcData::IsChild(int clcID) const
     return std::binary_search(ids_.begin(), ids_.end(), clcID);
 }
 
-void GetCalcRelations(TLwQuery& query, int clcID, int& child, int& parent)
-{
-    const QString calcs = SqlStr(QStringLiteral("ZpCalcs"));
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT"),
-                   QStringLiteral("  (SELECT MAX(DstID) FROM TblToTbl WHERE SrcTbl=") + calcs +
-                       QStringLiteral(" AND SrcID=") + SqlInt(clcID) + QStringLiteral(" AND DstTbl=") + calcs +
-                       QStringLiteral(") AS Child,"),
-                   QStringLiteral("  (SELECT MAX(SrcID) FROM TblToTbl WHERE DstTbl=") + calcs +
-                       QStringLiteral(" AND DstID=") + SqlInt(clcID) + QStringLiteral(" AND SrcTbl=") + calcs +
-                       QStringLiteral(") AS Parent")});
-    child = query.Field(0).AsInteger();
-    parent = query.Field(1).AsInteger();
-    query.Close();
-}
-
 void TPeriodSums::Add(int key1, int key2, double sum, int key3, TDateTime month)
 {
     for (Entry& e : entries_)

@@ -40,9 +40,6 @@ private:
     std::vector<int> ids_;
 };
 
-// The child and the parent of a calculation (0: none), one statement.
-void GetCalcRelations(TLwQuery& query, int clcID, int& child, int& parent);
-
 // Sums by month and three keys, in the order first added.
 class TPeriodSums {
 public:

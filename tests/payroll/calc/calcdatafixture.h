@@ -8,22 +8,12 @@
 #include <QString>
 
 // Two sessions on a fresh database holding the calculation's tables, with
-// helpers that write employees, tasks and closed results. Tables of the
-// definitions and reference books that other parts of the payroll own get a
-// minimal copy when the schema lacks them.
+// helpers that write employees, tasks and closed results.
 class CalcDataFixture : public TwoConnections {
 protected:
     void SetUp() override
     {
         TwoConnections::SetUp();
-        admin.ExecBatch(QStringLiteral(
-            "CREATE TABLE IF NOT EXISTS ZpDefPrz (ID int PRIMARY KEY, Shifr varchar(20), Name varchar(80),"
-            " Fmt int, Spr int, SysNo int, Prz int, Del smallint);"
-            "CREATE TABLE IF NOT EXISTS RefWithC (Code int PRIMARY KEY, UsrCode int, Name varchar(80),"
-            " Shifr varchar(20), Path varchar(200), Type varchar(30));"
-            "CREATE TABLE IF NOT EXISTS ZpPlace (KeyPlc int PRIMARY KEY, Shifr varchar(20), Name varchar(80),"
-            " Reg int, CalcMY date);"
-            "CREATE TABLE IF NOT EXISTS TblToTbl (SrcTbl varchar(30), SrcID int, DstTbl varchar(30), DstID int);"));
         reader.Params.CalcMonth = March;
         reader.Params.ClcID = 1;
     }

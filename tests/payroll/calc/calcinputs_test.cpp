@@ -76,7 +76,7 @@ TEST_F(CalcInputs, a_block_gives_each_employee_its_own_inputs_and_those_of_its_o
     admin.ExecBatch(QStringLiteral(
         "INSERT INTO ZpPlace(KeyPlc,CalcMY) VALUES(1,'2024-04-01');"
         "INSERT INTO ZpDefPrz(ID,Shifr,Fmt,Spr,Prz) VALUES(1,'Разряд',5,3,0);"
-        "INSERT INTO RefWithC(Code,UsrCode) VALUES(40,4);"
+        "INSERT INTO RefWithC(Code,UsrCode,Type) VALUES(40,4,'Ранги');"
         "INSERT INTO ZpValPrz(DefCode,RecCode,Spr,BegDate,IntVal) VALUES(1,1,3,'2024-01-01',40);"
         "INSERT INTO ZpEmpMove(KeyEmp,DateMove,Bud) VALUES(1,'2023-06-01',5),(1,'2022-01-01',4)"));
     AddTask({.emp = 1, .code = 100, .pSum = 1});

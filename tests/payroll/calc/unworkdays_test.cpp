@@ -1,5 +1,8 @@
 #include "payroll/calc/unworkdays.h"
 
+#include "payroll/calc/clndrdays.h"
+#include "payroll/refs/zpclndr.h"
+
 #include "tests/payroll/calc/calcdatafixture.h"
 
 #include <gtest/gtest.h>
@@ -184,4 +187,20 @@ TEST_F(UnWorkDaysDb, loading_reads_closed_tasks_and_open_ones_of_this_calculatio
     const quint64 before = SqlMonStatementCount();
     days.Load(*qa, 1, 0, D(2024, 1, 1), D(2024, 12, 31));
     EXPECT_EQ(SqlMonStatementCount(), before); // the same load again reads nothing
+}
+
+TEST(TClndrDays, hired_on_a_sunday_the_working_days_before_count_as_unworked)
+{
+    TZpClndr calendar; // five days of 8:12 a week, no holidays
+    TClndrDays days(calendar);
+    TEmpUnWorkDays list;
+    TCalcEmp emp;
+    emp.BegDate = D(2024, 3, 10); // a Sunday
+    list.Setup(emp, &days, {});
+    list.Build({}, 1, 0, D(2024, 3, 1), D(2024, 3, 31));
+    // 1 and 4 to 8 March; the Sunday itself has no norm and is not counted.
+    EXPECT_EQ(list.CountDays(nullptr, 1, 0, D(2024, 3, 1), D(2024, 3, 31), false, false), 6);
+    emp.BegDate = D(2024, 3, 11); // a Monday
+    list.Setup(emp, &days, {});
+    EXPECT_EQ(list.CountDays(nullptr, 1, 0, D(2024, 3, 1), D(2024, 3, 31), false, false), 6);
 }
