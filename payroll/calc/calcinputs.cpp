@@ -261,3 +261,37 @@ void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, 
     });
     query.Close();
 }
+
+void TEmpPeriodData::SetCodeLists(const QString& unworked, const QString& cancelling, const QString& vacation,
+                                  const QString& sick)
+{
+    FixedDays.SetCodeLists(unworked, cancelling, vacation, sick);
+    FreeDays.SetCodeLists(unworked, cancelling, vacation, sick);
+    FixedDays.SetFixed(true);
+}
+
+void TEmpPeriodData::Prepare(const TEmpInputs& in, int clcID, const TDayCalendar* calendar)
+{
+    const int key = in.Emp.KeyEmp;
+    Results.Clear();
+    Results.SetEmployee(key, clcID);
+    Results.AddResults(in.Closed);
+    OtherResults.Clear();
+    OtherResults.SetEmployee(key, 0);
+    OtherResults.AddResults(in.OtherClosed);
+    FixedDays.Setup(in.Emp, calendar, in.Moves);
+    FixedDays.Build(in.Absences, clcID, 0, TDateTime::FromDate(1900, 1, 1), TDateTime::FromDate(2079, 1, 1));
+    FreeDays.Setup(in.Emp, calendar, in.Moves);
+    Values.Assign(in.Values, key);
+    OtherSums.Assign(in.OtherSums, in.OtherCards);
+}
+
+void TEmpPeriodData::Clear()
+{
+    Results.Clear();
+    OtherResults.Clear();
+    FixedDays.Clear();
+    FreeDays.Clear();
+    Values.Assign({}, 0);
+    OtherSums.Clear();
+}

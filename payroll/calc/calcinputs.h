@@ -77,5 +77,27 @@ public:
     QString OldVirtualTaskCond() const;
 };
 
+// The period data of the employee being calculated, filled from what a
+// block read for it: its results store with the closed history, the store
+// of its other cards, the unworked days (the fixed list, built once, and a
+// free one for the built-in functions), its characteristic values and the
+// accumulator sums of its other cards.
+class TEmpPeriodData {
+public:
+    TZpAllRes Results;
+    TZpAllRes OtherResults;
+    TEmpUnWorkDays FixedDays;
+    TEmpUnWorkDays FreeDays;
+    TValPrzList Values{3};
+    TPSumList OtherSums;
+
+    // The code lists of both day lists.
+    void SetCodeLists(const QString& unworked, const QString& cancelling, const QString& vacation,
+                      const QString& sick);
+    // Replaces everything by the employee's inputs; the calendar is not owned.
+    void Prepare(const TEmpInputs& in, int clcID, const TDayCalendar* calendar);
+    void Clear();
+};
+
 // The keys as a comma list.
 QString KeyList(const std::vector<int>& keys);

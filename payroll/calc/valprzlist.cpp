@@ -10,9 +10,12 @@
 
 void TValPrzList::Assign(std::vector<TValPrzItem> items, int recCode)
 {
-    for (TValPrzItem& v : items)
+    for (TValPrzItem& v : items) {
         if (v.Prz & 1)
             v.BegDate = FirstDayOfMonth(v.BegDate);
+        if (spr_ == 2 && Depth)
+            v.Depth = Depth(v.RecCode);
+    }
     std::stable_sort(items.begin(), items.end(), [](const TValPrzItem& a, const TValPrzItem& b) {
         if (a.DefCode != b.DefCode)
             return a.DefCode < b.DefCode;

@@ -38,6 +38,9 @@ public:
 
     // Whether a subdivision lies under another (or is it); for kind 2.
     std::function<bool(int podr, int ancestor)> IsUnder;
+    // The depth of a subdivision in its tree; for kind 2, where among
+    // values of one date the deepest subdivision's comes first.
+    std::function<int(int podr)> Depth;
 
     // Replaces the values by those given (in any order) and binds the owner.
     void Assign(std::vector<TValPrzItem> items, int recCode);

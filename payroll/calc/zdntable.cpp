@@ -4,6 +4,7 @@
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/calc/calcinputs.h"
+#include "payroll/calc/zprange.h"
 
 #include <QStringList>
 
@@ -169,7 +170,12 @@ const TEmpInputs& TZdnTable::Inputs() const
     return block_.at(static_cast<size_t>(index_ - blockStart_));
 }
 
-bool TZdnTable::Select(const TZdnStep& step)
+bool TZdnTable::Select(const TZpRangeItem& step)
+{
+    return Select(step.RzCode, step.ZdCodes, step.Prz);
+}
+
+bool TZdnTable::Select(int rzCode, const std::vector<int>& zdCodes, int prz)
 {
     std::vector<int> temporary;
     for (int i : selected_)
@@ -191,18 +197,18 @@ bool TZdnTable::Select(const TZdnStep& step)
             }
         }
     };
-    take(step.RzCode);
-    for (int code : step.ZdCodes)
+    take(rzCode);
+    for (int code : zdCodes)
         take(code);
 
-    if (step.ZdCodes.empty()) {
+    if (zdCodes.empty()) {
         const TDateTime month = reader_.Params.CalcMonth;
         const bool ofMonth = std::any_of(selected_.begin(), selected_.end(),
                                          [&](int i) { return tasks_.At(i).RepMY == month; });
         if (!ofMonth) {
             const TCalcEmp& emp = Inputs().Emp;
             TZdnMemItem implicit;
-            implicit.NuCode = step.RzCode;
+            implicit.NuCode = rzCode;
             implicit.RepMY = month;
             implicit.Podr = emp.Podr;
             implicit.Kat = emp.Kat;
@@ -210,8 +216,8 @@ bool TZdnTable::Select(const TZdnStep& step)
             implicit.VidOpl = emp.VidOpl;
             implicit.Bud = emp.Bud;
             implicit.ClcID = reader_.Params.ClcID;
-            implicit.NotTransfer = !reader_.Params.NuType || reader_.Params.NuType(step.RzCode) != 3;
-            implicit.Temporary = (step.Prz & 4) == 0;
+            implicit.NotTransfer = !reader_.Params.NuType || reader_.Params.NuType(rzCode) != 3;
+            implicit.Temporary = (prz & 4) == 0;
             implicit.Taken = true;
             selected_.push_back(AddCalculatorTask(implicit));
         }

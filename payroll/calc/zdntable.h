@@ -11,6 +11,7 @@
 class TLwQuery;
 struct TEmpInputs;
 class TCalcInputReader;
+class TZpRangeItem;
 
 // One task of the employee being calculated.
 struct TZdnMemItem {
@@ -116,7 +117,9 @@ public:
     // selected. A step without task codes whose code has no task of the
     // calculation month gets an implicit task of that month (kept for later
     // steps when the code is an accumulator).
-    bool Select(const TZdnStep& step);
+    bool Select(int rzCode, const std::vector<int>& zdCodes, int prz);
+    bool Select(const TZdnStep& step) { return Select(step.RzCode, step.ZdCodes, step.Prz); }
+    bool Select(const TZpRangeItem& step);
     // Moves to the next selected task, skipping a computed task that follows
     // a hand-entered one of the same code, order and month.
     bool Next();

@@ -167,3 +167,27 @@ TEST_F(CalcInputs, the_history_read_reaches_back_from_the_earliest_task_month_by
     reader.SelectEmployees(*qa, {1, 2});
     EXPECT_EQ(reader.Params.HistoryFrom, D(2020, 11, 1));
 }
+
+TEST_F(CalcInputs, the_period_data_of_an_employee_is_prepared_from_its_block)
+{
+    AddEmployee(1, QString(), 0, 0, D(2020, 1, 1));
+    AddTask({.emp = 1, .code = 100});
+    AddTask({.emp = 1, .code = 500, .beg = D(2024, 3, 4), .end = D(2024, 3, 6)});
+    AddClosedResult(1, 100, D(2024, 2, 1), D(2024, 2, 1), 10);
+    reader.Params.UnworkedCodes = QStringLiteral("500");
+    std::vector<TEmpInputs> in;
+    reader.ReadBlock(*qa, {1}, in);
+    TEmpPeriodData data;
+    data.SetCodeLists(QStringLiteral("500"), QString(), QStringLiteral("500"), QString());
+    data.Results.AddResult(TZpResult{.NuCode = 100, .CalcMY = March, .RepMY = March, .Rez = 99}); // a previous employee's
+    data.Prepare(in[0], 1, nullptr);
+    data.Results.SetMonth(March);
+    EXPECT_EQ(data.Results.PrevMonthsSum(1, {100}), 10);
+    EXPECT_EQ(data.Results.CalculatedSum({100}, false), 0);
+    EXPECT_EQ(data.FixedDays.FindDay(D(2024, 3, 5))->Kind, 2);
+    EXPECT_TRUE(data.FixedDays.Fixed());
+    // The fixed list is never read again by a count.
+    const quint64 before = SqlMonStatementCount();
+    EXPECT_EQ(data.FixedDays.CountDays(qa.get(), 1, 0, D(2024, 3, 1), D(2024, 3, 31), true, true), 3);
+    EXPECT_EQ(SqlMonStatementCount(), before);
+}

@@ -74,12 +74,11 @@ TEST(TValPrzList, a_subdivision_value_fits_its_subdivisions_below_the_deepest_fi
     list.IsUnder = [](int podr, int ancestor) { return ancestor == 1 || podr == ancestor; };
     TValPrzItem root = V(1, 5, D(2024, 1, 1), 10);
     root.RecCode = 1;
+    list.Depth = [](int podr) { return podr == 1 ? 0 : 1; };
     TValPrzItem child = V(2, 5, D(2024, 1, 1), 20);
     child.RecCode = 2;
-    child.Depth = 1;
     TValPrzItem other = V(3, 5, D(2024, 1, 1), 30);
     other.RecCode = 3;
-    other.Depth = 1;
     list.Assign({root, child, other}, 0);
     list.SetRecord(2);
     EXPECT_EQ(list.ValueAt(5, {}, D(2024, 3, 1)), 20);
