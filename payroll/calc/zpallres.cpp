@@ -8,7 +8,6 @@
 #include "platform/currency.h"
 
 #include <algorithm>
-#include <unordered_set>
 
 namespace {
 
@@ -32,18 +31,9 @@ bool MatchesMonth(TDateTime filter, TDateTime value)
 
 TCodeList DistinctCodes(const TCodeList& codes)
 {
-    TCodeList out;
-    out.reserve(codes.size());
-    if (codes.size() <= 8) {
-        for (int c : codes)
-            if (!Contains(out, c))
-                out.push_back(c);
-        return out;
-    }
-    std::unordered_set<int> seen;
-    for (int c : codes)
-        if (seen.insert(c).second)
-            out.push_back(c);
+    TCodeList out(codes);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
 
@@ -65,8 +55,13 @@ double TZpResTab::CodeSum(int code) const
 
 double TZpResTab::ListSum(const TCodeList& codes) const
 {
+    return DistinctListSum(DistinctCodes(codes));
+}
+
+double TZpResTab::DistinctListSum(const TCodeList& distinctCodes) const
+{
     double sum = 0;
-    for (int code : DistinctCodes(codes))
+    for (int code : distinctCodes)
         sum += CodeSum(code);
     return sum;
 }
@@ -234,8 +229,10 @@ int TZpAllRes::MonthKey(TDateTime d)
 
 void TZpAllRes::SetEmployee(int empKey, int clcID)
 {
-    if (empKey != empKey_)
+    if (empKey != empKey_) {
         months_.clear();
+        last_ = nullptr;
+    }
     empKey_ = empKey;
     clcID_ = clcID;
 }
@@ -243,17 +240,22 @@ void TZpAllRes::SetEmployee(int empKey, int clcID)
 void TZpAllRes::Clear()
 {
     months_.clear();
+    last_ = nullptr;
     empKey_ = 0;
 }
 
 TZpResMon& TZpAllRes::GetMonth(TDateTime d)
 {
     const int key = MonthKey(d);
+    if (last_ && key == lastKey_)
+        return *last_;
     auto it = months_.find(key);
     if (it == months_.end()) {
         it = months_.emplace(key, TZpResMon()).first;
         it->second.Month = FirstDayOfMonth(d);
     }
+    lastKey_ = key;
+    last_ = &it->second;
     return it->second;
 }
 
@@ -351,10 +353,11 @@ double TZpAllRes::PrevMonthsSum(int n, const TCodeList& codes) const
     if (n == 0)
         return ListSum(codes);
     const bool filtered = !kats_.empty() || grp_ != 0;
+    const TCodeList distinct = DistinctCodes(codes);
     double sum = 0;
     ForPrevMonths(n, [&](const TZpResMon& m) {
         const TZpResTab& view = SumView(m);
-        sum += filtered ? view.CatGroupSum(codes, kats_, grp_) : view.ListSum(codes);
+        sum += filtered ? view.CatGroupSum(distinct, kats_, grp_) : view.DistinctListSum(distinct);
     });
     return sum;
 }
@@ -363,8 +366,9 @@ double TZpAllRes::PrevMonthsCalculatedSum(int n, const TCodeList& codes) const
 {
     if (n == 0)
         return CalculatedSum(codes, false);
+    const TCodeList distinct = DistinctCodes(codes);
     double sum = 0;
-    ForPrevMonths(n, [&](const TZpResMon& m) { sum += m.Calculated.ListSum(codes); });
+    ForPrevMonths(n, [&](const TZpResMon& m) { sum += m.Calculated.DistinctListSum(distinct); });
     return sum;
 }
 
@@ -439,9 +443,10 @@ double TZpAllRes::YearToDateSum(const TCodeList& codes, int year) const
         return 0;
     const int current = MonthKey(month_);
     const int first = year * 12;
+    const TCodeList distinct = DistinctCodes(codes);
     double sum = 0;
     for (auto it = months_.lower_bound(first); it != months_.end() && it->first <= current; ++it)
-        sum += it->second.Reference.ListSum(codes);
+        sum += it->second.Reference.DistinctListSum(distinct);
     return sum;
 }
 

@@ -44,6 +44,9 @@ public:
     double CodeSum(int code) const;
     // Sum over the codes (a code listed twice counts once).
     double ListSum(const TCodeList& codes) const;
+    // The same for a list known to hold each code once (DistinctCodes):
+    // sums over many months dedupe the list once.
+    double DistinctListSum(const TCodeList& distinctCodes) const;
     // Sum of the results of the codes whose ClcID is clcID.
     double Sum(const TCodeList& codes, int clcID) const;
     // The earliest RepMY among the codes' results, 0 when none.
@@ -172,6 +175,9 @@ private:
     double GroupMax(int n, int g, const TCodeList& codes, bool calculated) const;
 
     std::map<int, TZpResMon> months_; // by MonthKey
+    // The month found last: results come grouped by month.
+    int lastKey_ = -1;
+    TZpResMon* last_ = nullptr;
     TZpResMon empty_;
     int empKey_ = 0;
     int clcID_ = 0;
@@ -181,7 +187,7 @@ private:
     int grp_ = 0;
 };
 
-// The codes without repeats, in their order.
+// The codes without repeats, ascending.
 TCodeList DistinctCodes(const TCodeList& codes);
 
 template <typename F>
