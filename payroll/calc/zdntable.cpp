@@ -4,6 +4,9 @@
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/calc/calcinputs.h"
+#include "payroll/calc/parsedata.h"
+#include "payroll/calc/zpparser.h"
+#include "payroll/calc/zpvariables.h"
 #include "payroll/calc/zprange.h"
 
 #include <QStringList>
@@ -247,6 +250,18 @@ TZdnMemItem* TZdnTable::Current()
     if (cursor_ < 0 || cursor_ >= static_cast<int>(selected_.size()))
         return nullptr;
     return &tasks_.At(selected_[cursor_]);
+}
+
+bool TZdnTable::PublishValues(TParseData& data)
+{
+    const TZdnMemItem* task = Current();
+    for (int i = 0; i < kTaskValueCount; ++i)
+        data.TaskValues[i] = task ? task->Value(i) : 0;
+    TGlbVariable* kind = data.Parser() ? data.Parser()->Globals().Find(u"ТипОтпуска") : nullptr;
+    if (!kind)
+        return false;
+    kind->Assign(task && (task->ZdPrz & 4) ? 0 : 1);
+    return true;
 }
 
 int TZdnTable::AddCalculatorTask(const TZdnMemItem& task)

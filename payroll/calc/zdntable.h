@@ -12,6 +12,7 @@ class TLwQuery;
 struct TEmpInputs;
 class TCalcInputReader;
 class TZpRangeItem;
+class TParseData;
 
 // One task of the employee being calculated.
 struct TZdnMemItem {
@@ -126,6 +127,11 @@ public:
     // The task at the cursor, or null before the first.
     TZdnMemItem* Current();
     TZdnMemTab& Tasks() { return tasks_; }
+    // Gives the formulas the current task's values (all 0 without one) and
+    // sets the system variable ТипОтпуска: 1 for a task counted in calendar
+    // days, 0 for one in working days (flag 4). False when the parser has
+    // no such variable; the values are given all the same.
+    bool PublishValues(TParseData& data);
 
     // A task made by the calculator for the current employee (an implicit
     // task): added with the table budget. Answers its index.

@@ -1,6 +1,7 @@
 #include "payroll/calc/zdntable.h"
 
 #include "tests/payroll/calc/calcdatafixture.h"
+#include "tests/payroll/calc/formulatestdata.h"
 
 #include <atomic>
 #include <thread>
@@ -257,4 +258,30 @@ TEST_F(TZdnTableTest, two_users_writing_one_employee_at_once_leave_one_whole_set
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE EmpCode=1")), 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE EmpCode=1 AND Rez=222")), 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpClcEmp WHERE EmpCode=1")), 1);
+}
+
+TEST_F(TZdnTableTest, the_current_tasks_values_and_its_vacation_kind_reach_the_formulas)
+{
+    AddEmployee(1);
+    const int key = AddTask({.emp = 1, .code = 100, .calced = 1, .cSum = 7, .pSum = 300, .end = D(2024, 3, 20),
+                             .zdPrz = 4 | 1});
+    TZdnTable table(reader);
+    table.Load(*qa, {1});
+    ASSERT_TRUE(table.NextEmployee(*qa));
+    TestParseData data;
+    TZpParser parser;
+    parser.SetParseData(&data);
+    ASSERT_TRUE(table.Select(TZdnStep{100, {}, 0}));
+    ASSERT_TRUE(table.Next());
+    EXPECT_EQ(table.Current()->KeyZdn, key);
+    EXPECT_TRUE(table.PublishValues(data));
+    EXPECT_EQ(data.TaskValues[2], 300);
+    EXPECT_EQ(data.TaskValues[4], D(2024, 3, 20).Value());
+    EXPECT_EQ(data.TaskValues[5], 1);
+    EXPECT_EQ(data.TaskValues[6], 1);
+    EXPECT_EQ(data.TaskValues[7], 7);
+    EXPECT_EQ(parser.Globals().Find(u"ТипОтпуска")->Value, 0); // working days
+    double value = 0;
+    EXPECT_TRUE(parser.Execute(QStringLiteral("НАЧАЛО РЕЗ = ТипОтпуска; КОНЕЦ"), value));
+    EXPECT_EQ(value, 0);
 }
