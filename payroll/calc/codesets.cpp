@@ -5,6 +5,7 @@
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
+#include "payroll/refs/zpallclndr.h"
 #include "platform/exception.h"
 
 #include <QStringList>
@@ -58,4 +59,12 @@ bool GetOtpCalendar(TLwQuery* query, int code, int& clnd, bool& includeHolidays)
     }
     q.Close();
     return clnd > 0;
+}
+
+TZpClndr* GetOtpCalendar(TLwQuery* query, int code, int& clnd, bool& includeHolidays, TZpAllClndr& calendars)
+{
+    if (!GetOtpCalendar(query, code, clnd, includeHolidays))
+        return nullptr;
+    calendars.Refresh();
+    return &calendars.FindByCode(clnd);
 }

@@ -3,6 +3,8 @@
 #include <QString>
 
 class TLwQuery;
+class TZpAllClndr;
+class TZpClndr;
 
 // Which accrual codes are sick-leave pay and which vacation pay: the codes of
 // the settings tables ZpBolSet and ZpOtpSet. Each runs one statement on the
@@ -20,3 +22,7 @@ QString GetOtpCodes(TLwQuery* query = nullptr);
 // one). True when the code names a calendar (clnd > 0); the caller finds it
 // among the work calendars, which refuse an unknown code.
 bool GetOtpCalendar(TLwQuery* query, int code, int& clnd, bool& includeHolidays);
+// The same, with the calendar itself: refreshed among the work calendars
+// and found by its code (EZpClndrExcept "Не найден календарь с кодом …" when
+// there is none); null when the code names no calendar.
+TZpClndr* GetOtpCalendar(TLwQuery* query, int code, int& clnd, bool& includeHolidays, TZpAllClndr& calendars);

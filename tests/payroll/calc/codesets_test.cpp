@@ -1,5 +1,7 @@
 #include "payroll/calc/codesets.h"
 
+#include "payroll/refs/zpallclndr.h"
+#include "payroll/refs/zpclndr.h"
 #include "tests/payroll/calc/calcdatafixture.h"
 
 #include <QSet>
@@ -48,5 +50,24 @@ TEST_F(CodeSets, a_vacation_code_names_its_calendar_only_when_the_calendar_code_
         EXPECT_EQ(GetOtpCalendar(qa.get(), c.code, clnd, holidays), c.named) << c.code;
         EXPECT_EQ(clnd, c.clnd) << c.code;
         EXPECT_EQ(holidays, c.holidays) << c.code;
+    }
+}
+
+TEST_F(CodeSets, the_calendar_of_a_vacation_code_is_found_among_the_work_calendars)
+{
+    admin.ExecBatch(QStringLiteral("INSERT INTO ZpHClnd(ID,Shifr,Name) VALUES(2,'П','Пятидневка');"
+                                   "INSERT INTO ZpOtpSet(NuCode,Clnd,IncHoliday) VALUES(500,2,1),(501,0,0),(502,9,0)"));
+    TZpAllClndr calendars(QStringLiteral("A"));
+    int clnd = 0;
+    bool holidays = false;
+    TZpClndr* found = GetOtpCalendar(qa.get(), 500, clnd, holidays, calendars);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->ID, 2);
+    EXPECT_EQ(GetOtpCalendar(qa.get(), 501, clnd, holidays, calendars), nullptr);
+    try {
+        GetOtpCalendar(qa.get(), 502, clnd, holidays, calendars);
+        FAIL() << "no error";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Не найден календарь с кодом 9"));
     }
 }
