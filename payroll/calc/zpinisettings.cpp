@@ -1,10 +1,14 @@
 #include "payroll/calc/zpinisettings.h"
 
+#include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
 #include "libmain/settings/sqltstrings.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/calc/zpsysdata.h"
+#include "platform/dialogs.h"
+#include "platform/pg/pgconnection.h"
 #include "platform/variant.h"
 
 namespace {
@@ -63,7 +67,28 @@ bool SaveGlobalVariables(const TGlbVarList& variables)
         if (!v.IsSystem)
             defs.append({v.Name, v.Description});
     }
-    return SaveGlobalVariables(defs);
+    TLwVirtualDatabase* database = FindDatabase(QString());
+    if (!database || variables.ChangeId() == 0)
+        return SaveGlobalVariables(defs);
+    // The section is written whole: two users saving at once are served one
+    // after the other, and one whose variables were read before the other's
+    // save is refused instead of undoing it unseen.
+    PgTransaction transaction(database->Connection());
+    TLwQuery query;
+    query.SetSql({QStringLiteral("LOCK TABLE ZpIniFile IN SHARE ROW EXCLUSIVE MODE;"),
+                  QStringLiteral("SELECT COALESCE(MAX(ID),0) FROM ZpSetChg WHERE Tbl = 'GlbVars'")});
+    if (!TryRunQuery(&query, true))
+        return false;
+    const qint64 mark = query.ValueAt(0).toLongLong();
+    query.Close();
+    if (mark + 1 != variables.ChangeId()) {
+        ShowMessage(QStringLiteral("Глобальные переменные уже изменены другим пользователем; изменения не сохранены."));
+        return false;
+    }
+    if (!SaveGlobalVariables(defs))
+        return false;
+    transaction.Commit();
+    return true;
 }
 
 int ReadMainCalculation(TLwQuery& query)

@@ -36,7 +36,9 @@ private:
 };
 
 // Replaces the section by these variables in one transaction; system
-// variables are left out. False when the database refused (shown).
+// variables are left out. False when the database refused (shown), or when
+// the variables were read from the database and another user saved the
+// section since (said in a message box; nothing written).
 bool SaveGlobalVariables(const TGlbVarList& variables);
 bool SaveGlobalVariables(const QList<TGlbVarDef>& variables);
 

@@ -40,6 +40,7 @@ void TZpNuList::PrepareQuery()
 bool TZpNuList::Load()
 {
     index_.clear();
+    codes_.clear();
     last_ = -1;
     const bool ok = TDataCollection::Load();
     index_.reserve(size_t(Count()));
@@ -47,19 +48,36 @@ bool TZpNuList::Load()
         index_.push_back(static_cast<TZpNuItem*>(GetItem(i)));
     // The server orders by its own rules; the bisection needs number order.
     std::sort(index_.begin(), index_.end(), [](const TZpNuItem* a, const TZpNuItem* b) { return a->Code < b->Code; });
+    codes_.reserve(index_.size());
+    for (const TZpNuItem* item : index_)
+        codes_.push_back(item->Code);
     return ok;
+}
+
+TZpNuItem* TZpNuList::AddCode(int code, int nuType, int prz, int zdFmt, int cRound, int brkOkr)
+{
+    FieldList = {code, nuType, zdFmt, prz, cRound, brkOkr};
+    if (TZpNuItem* existing = FindByCode(code)) {
+        existing->ReadFields(FieldList);
+        return existing;
+    }
+    auto* item = static_cast<TZpNuItem*>(AddItem());
+    auto at = std::lower_bound(codes_.begin(), codes_.end(), code);
+    index_.insert(index_.begin() + (at - codes_.begin()), item);
+    codes_.insert(at, code);
+    last_ = -1;
+    return item;
 }
 
 int TZpNuList::IndexOf(int code) const
 {
     const int last = last_;
-    if (last >= 0 && last < int(index_.size()) && index_[size_t(last)]->Code == code)
+    if (last >= 0 && last < int(codes_.size()) && codes_[size_t(last)] == code)
         return last;
-    auto it = std::lower_bound(index_.begin(), index_.end(), code,
-                               [](const TZpNuItem* item, int c) { return item->Code < c; });
-    if (it == index_.end() || (*it)->Code != code)
+    auto it = std::lower_bound(codes_.begin(), codes_.end(), code);
+    if (it == codes_.end() || *it != code)
         return -1;
-    last_ = int(it - index_.begin());
+    last_ = int(it - codes_.begin());
     return last_;
 }
 

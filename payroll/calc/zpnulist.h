@@ -33,6 +33,9 @@ public:
     bool Load() override;
 
     TZpNuItem* Items(int index) const { return index_[size_t(index)]; }
+    // Adds a code held in memory only (a calculation without a database, a
+    // benchmark); a code already there is replaced.
+    TZpNuItem* AddCode(int code, int nuType, int prz = 0, int zdFmt = 0, int cRound = 2, int brkOkr = 0);
     // The item of the code, or null.
     TZpNuItem* FindByCode(int code) const;
     // NuType - 1 (0 accrual, 1 deduction, 2 transfer ...); 0 for an unknown code.
@@ -52,5 +55,7 @@ public:
 private:
     int IndexOf(int code) const;
     std::vector<TZpNuItem*> index_;
+    // The codes of index_, side by side: the bisection touches no item.
+    std::vector<int> codes_;
     mutable int last_ = -1;
 };

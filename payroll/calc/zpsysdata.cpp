@@ -58,15 +58,26 @@ TZpSysData::~TZpSysData() = default;
 
 bool TZpSysData::Refresh()
 {
-    if (IsMarkerCurrent(*query_, QString(), marker_))
+    qint64 marker = marker_;
+    if (IsMarkerCurrent(*query_, QString(), marker))
         return true;
     ++generation_;
+    // The markers are kept only once everything was read: a failure half
+    // way (its error passes on) leaves them old, so the next refresh reads
+    // again instead of trusting half-read dictionaries.
     characteristics_.Load();
-    if (!IsMarkerCurrent(*query_, QStringLiteral("ZpNu"), codes_.Marker))
+    qint64 codesMarker = codes_.Marker;
+    if (!IsMarkerCurrent(*query_, QStringLiteral("ZpNu"), codesMarker)) {
+        codes_.Marker = -1;
         codes_.Load();
-    gradeTables_.Load();
-    empAttr_.Load();
-    return sumLists_.LoadWith(codes_);
+    }
+    codes_.Marker = codesMarker;
+    const bool tables = gradeTables_.Load();
+    const bool trees = empAttr_.Load();
+    const bool lists = sumLists_.LoadWith(codes_);
+    if (tables && trees && lists)
+        marker_ = marker;
+    return lists;
 }
 
 QString TZpSysData::NameRefusal(int ownId, const QString& name, int kind)

@@ -5,6 +5,7 @@
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
 #include "platform/pg/pgconnection.h"
+#include "platform/dialogs.h"
 #include "platform/variant.h"
 
 #include <algorithm>
@@ -73,7 +74,15 @@ bool TNuParamList::IsUnchanged()
 
 bool TNuParamList::Refresh()
 {
-    return IsUnchanged() ? true : Load();
+    if (IsUnchanged())
+        return true;
+    try {
+        return Load();
+    } catch (...) {
+        // Not read: the next refresh must try again.
+        ChangeMark = -1;
+        throw;
+    }
 }
 
 void TNuParamList::ResetChangeMark(bool read)
@@ -136,10 +145,24 @@ bool TNuParamList::Save()
     TLwVirtualDatabase* database = query_->Database();
     if (!database) {
         query_->SetSql(sql);
-        if (!TryRunQuery(query_.get(), false))
-            return false;
-    } else {
+        return TryRunQuery(query_.get(), false);
+    }
+    {
         PgTransaction transaction(database->Connection());
+        // The catalogue is written whole: two users saving at once are
+        // served one after the other, and one whose catalogue was read
+        // before the other's save is refused instead of undoing it unseen.
+        query_->SetSql({QStringLiteral("LOCK TABLE ZpNuPars IN SHARE ROW EXCLUSIVE MODE;"),
+                        QStringLiteral("SELECT COALESCE(MAX(ID),0) FROM ZpSetChg WHERE Tbl = 'NuParams'")});
+        if (!TryRunQuery(query_.get(), true))
+            return false;
+        const qint64 mark = query_->ValueAt(0).toLongLong();
+        query_->Close();
+        if (ChangeMark >= 0 && mark != ChangeMark) {
+            ShowMessage(QStringLiteral("Параметры заданий уже изменены другим пользователем; "
+                                       "изменения не сохранены."));
+            return false;
+        }
         query_->SetSql(sql);
         if (!TryRunQuery(query_.get(), false))
             return false;
@@ -147,6 +170,7 @@ bool TNuParamList::Save()
     }
     if (restoreDefaults)
         FillDefaults();
+    IsUnchanged();
     Reloaded = true;
     return true;
 }

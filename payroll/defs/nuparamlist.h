@@ -61,7 +61,8 @@ public:
     bool Load();
     void FillDefaults();
     // Replaces the table by the catalogue in one transaction; false (shown)
-    // on failure, the catalogue in memory unchanged. Saving exactly the three
+    // on failure, the catalogue in memory unchanged. A catalogue read before
+    // another user's save is refused (said in a message box). Saving exactly the three
     // "none" entries leaves the table with them, and the catalogue in memory
     // is then what the table gives back: the defaults.
     bool Save();

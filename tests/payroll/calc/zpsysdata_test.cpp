@@ -40,6 +40,12 @@ TEST_F(ZpSysDataTest, a_refresh_reads_every_dictionary)
     EXPECT_FALSE(sys.Codes().HasFlag(1, 1024));
     EXPECT_FALSE(sys.Codes().HasFlag(7777, -1));
     EXPECT_EQ(sys.Codes().CodesOfType(0), (std::vector<int>{1, 2}));
+    // Code 1's format 0x211 names "%", "дни" and "оклад" of the default catalogue.
+    QString n1, n2, n3;
+    sys.Codes().GetParamNames(1, false, true, n1, n2, n3);
+    EXPECT_EQ(QStringList({n1, n2, n3}), QStringList({"%", "дни", "оклад"}));
+    sys.Codes().GetParamNames(801, true, true, n1, n2, n3);
+    EXPECT_EQ(QStringList({n1, n2, n3}), QStringList({"%", "-", "сумма"}));
 
     ASSERT_NE(sys.Characteristics().FindByShifr(u"стаж"), nullptr);
     EXPECT_EQ(sys.Characteristics().FindByShifr(u"стаж")->Fmt, 4);
@@ -111,6 +117,19 @@ TEST_F(ZpSysDataTest, a_changed_characteristic_reloads_everything_but_the_codes)
     EXPECT_EQ(sys.Codes().FindByCode(540), code) << "the codes were read again";
     EXPECT_EQ(sys.Characteristics().FindByShifr(u"Стаж")->Name, QStringLiteral("Выслуга"));
     ASSERT_NE(sys.SumLists().FindCodes(u"НОВ"), nullptr);
+}
+
+TEST_F(ZpSysDataTest, a_refresh_that_failed_half_way_reads_again_next_time)
+{
+    TZpSysData& sys = EnsureZpSysData();
+    ASSERT_TRUE(sys.Refresh());
+    Exec(QStringLiteral("INSERT INTO ZpSLst(Shifr,Name,Codes) VALUES ('НОВ','Новый','801');"
+                        "ALTER TABLE subdivision RENAME TO subdivision_away"));
+    EXPECT_ANY_THROW(sys.Refresh());
+    Exec(QStringLiteral("ALTER TABLE subdivision_away RENAME TO subdivision"));
+    ASSERT_TRUE(sys.Refresh());
+    EXPECT_NE(sys.SumLists().FindCodes(u"НОВ"), nullptr);
+    EXPECT_EQ(sys.EmpAttr().Subdivisions.Count(), 2);
 }
 
 TEST_F(ZpSysDataTest, grade_tables_take_the_version_and_band_of_the_date)
@@ -201,6 +220,26 @@ TEST_F(ZpSysDataTest, names_are_checked_against_the_rules_and_the_other_books)
     EXPECT_FALSE(sys.CheckName(0, QStringLiteral("2НДФЛ"), 0));
     EXPECT_EQ(dialogs_.MessageTexts(),
               QStringList{QStringLiteral("Шифр не может начинаться с цифры и символа \"_\"")});
+}
+
+} // namespace
+
+namespace {
+
+TEST(ZpNuList, codes_added_in_memory_in_any_order_are_found_by_bisection)
+{
+    TZpNuList codes;
+    for (int code : {900, 5, 301, 12})
+        codes.AddCode(code, code == 301 ? 2 : 1, code == 12 ? 1024 : 0);
+    codes.AddCode(5, 3);
+    EXPECT_EQ(codes.Count(), 4);
+    EXPECT_EQ(codes.Items(0)->Code, 5);
+    EXPECT_EQ(codes.CodeType(5), 2);
+    EXPECT_EQ(codes.CodeType(301), 1);
+    EXPECT_EQ(codes.CodeType(301), 1);
+    EXPECT_EQ(codes.CodeType(302), 0);
+    EXPECT_TRUE(codes.HasFlag(12, 1024 | 1));
+    EXPECT_EQ(codes.CodesOfType(0), (std::vector<int>{12, 900}));
 }
 
 } // namespace

@@ -75,6 +75,28 @@ TEST_F(ZpSysParseDataTest, saving_global_variables_keeps_only_the_users_own)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpIniFile WHERE Section='Другая'")), QStringLiteral("1"));
 }
 
+TEST_F(ZpSysParseDataTest, two_users_saving_global_variables_never_undo_each_other_unseen)
+{
+    TZpGlbVarSource source;
+    TGlbVarList mine, theirs;
+    mine.Load(&source);
+    theirs.Load(&source);
+    theirs.AddIfAbsent(QStringLiteral("Их"));
+    ASSERT_TRUE(SaveGlobalVariables(theirs));
+    mine.AddIfAbsent(QStringLiteral("Мой"));
+    EXPECT_FALSE(SaveGlobalVariables(mine));
+    EXPECT_EQ(dialogs_.MessageTexts(),
+              QStringList{QStringLiteral("Глобальные переменные уже изменены другим пользователем; изменения не сохранены.")});
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Name, ',' ORDER BY Id) FROM ZpIniFile"
+                                    " WHERE Section='Глобальные переменные'")),
+              QStringLiteral("Бонус,Их"));
+    // Read again, the variables carry the other user's and save on top of them.
+    mine.Load(&source);
+    ASSERT_NE(mine.Find(u"Их"), nullptr);
+    mine.AddIfAbsent(QStringLiteral("Мой"));
+    EXPECT_TRUE(SaveGlobalVariables(mine));
+}
+
 TEST_F(ZpSysParseDataTest, the_main_calculation_is_0_until_a_row_names_it)
 {
     TLwQuery query;

@@ -141,3 +141,49 @@ TEST(NuSystemNames, are_the_eight_fixed_slots)
 }
 
 } // namespace
+
+namespace {
+
+// Two users edit the catalogue at once: the one who read it before the
+// other's save is refused and the first save stays.
+TEST_F(NuParamListTest, two_users_saving_the_catalogue_never_undo_each_other_unseen)
+{
+    TLwDatabase second;
+    second.SetDatabaseName(QStringLiteral("SecondUser"));
+    second.UsrExist = false;
+    second.ErrOnNoUsr = false;
+    second.SetConnectParams(db_.Params());
+    second.Open();
+
+    TNuParamList first;
+    ASSERT_TRUE(first.Refresh());
+    std::unique_ptr<TNuParamList> other;
+    {
+        TLwDatabase* before = SetCurDatabase(&second);
+        other = std::make_unique<TNuParamList>();
+        SetCurDatabase(before);
+    }
+    ASSERT_TRUE(other->Refresh());
+
+    ASSERT_NE(first.AddValue(2, QStringLiteral("аванс"), QStringLiteral("ав"), QString(), QStringLiteral("ПА")),
+              nullptr);
+    ASSERT_TRUE(first.Save());
+    ASSERT_NE(other->AddValue(1, QStringLiteral("смены"), QStringLiteral("см"), QString(), QString()), nullptr);
+    EXPECT_FALSE(other->Save());
+    EXPECT_EQ(dialogs_.MessageTexts(),
+              QStringList{QStringLiteral("Параметры заданий уже изменены другим пользователем; изменения не сохранены.")});
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Title, ',' ORDER BY ParNum, ParIndex) FROM ZpNuPars"
+                                    " WHERE ParIndex > 4")),
+              QStringLiteral("аванс"));
+
+    // Read again, the other user sees the first one's entry and saves on top of it.
+    ASSERT_TRUE(other->Refresh());
+    ASSERT_NE(other->Find(2, 5), nullptr);
+    ASSERT_NE(other->AddValue(1, QStringLiteral("смены"), QStringLiteral("см"), QString(), QString()), nullptr);
+    EXPECT_TRUE(other->Save());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpNuPars")), QStringLiteral("15"));
+    // Its own save does not count as another user's.
+    EXPECT_TRUE(other->Save());
+}
+
+} // namespace
