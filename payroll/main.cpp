@@ -1,9 +1,11 @@
 #include "libmain/forms/programstart.h"
 #include "payroll/mainform.h"
+#include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/wagebookarm.h"
 
 int main(int argc, char** argv)
 {
+    RegisterPayrollRefWindows();
     TProgramSetup setup;
     setup.ApplicationName = QStringLiteral("wagebook");
     setup.Caption = QStringLiteral("Wagebook");
