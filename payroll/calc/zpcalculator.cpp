@@ -268,8 +268,22 @@ void TZpCalculator::RunWorkers(const std::vector<int>& keys, int count, const TH
     }
 }
 
+void TZpCalculator::ShowEmployee(const QString& text)
+{
+    std::lock_guard<std::mutex> g(employeeLock_);
+    employee_ = text;
+}
+
 void TZpCalculator::ReportStep()
 {
+    if (Sink.Employee) {
+        QString text;
+        {
+            std::lock_guard<std::mutex> g(employeeLock_);
+            text = employee_;
+        }
+        Sink.Employee(text);
+    }
     if (Sink.Progress)
         Sink.Progress(processed_, total_);
     if (Sink.Written)

@@ -107,9 +107,13 @@ private:
     void RunWorkers(const std::vector<int>& keys, int count, const class THistoryReach& reach);
     void FinishRun();
     void ReportStep();
+    void ShowEmployee(const QString& text);
 
     std::unique_ptr<class TZpParser> parser_;
     std::mutex namesLock_;
+    // The employee a worker started last, for the employee label.
+    std::mutex employeeLock_;
+    QString employee_;
     TZpRngFrms rngFrms_;
     std::vector<TCalcCodeInfo> codeInfo_; // by code, 0..32767
     std::vector<int> childCalcs_;

@@ -140,6 +140,7 @@ void TZpCalcWorker::CalcOne()
     const TEmpInputs& in = table_->Inputs();
     ++owner_.processed_;
     context_->CurTabNum = in.Emp.TabNum;
+    owner_.ShowEmployee(in.Emp.TabNum + QStringLiteral("  ") + in.Emp.Fio);
     context_->CurNuCode.clear();
     accrued_ = deducted_ = 0;
     TmpValues.Clear();

@@ -151,6 +151,7 @@ void TFormCalc::StartRun()
     timer_->stop();
     ShowTime();
     running_ = false;
+    ++runsFinished_;
     btnCancel_->setText(kClose);
     rList_->setPlainText(ListingText());
     btnSave_->setVisible(calculator_->Messages.Count() > 0);

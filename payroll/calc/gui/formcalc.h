@@ -33,6 +33,8 @@ public:
     // The run the next showing starts.
     void SetRun(Mode mode, const std::vector<int>& keys, int clcID);
     bool Running() const { return running_; }
+    // Runs finished since the window was made.
+    int RunsFinished() const { return runsFinished_; }
     int Result() const { return result_; }
     // The run's messages as saved: one message per line.
     QString ListingText() const;
@@ -68,6 +70,7 @@ private:
     int total_ = 1;
     int result_ = 0;
     bool running_ = false;
+    int runsFinished_ = 0;
     bool started_ = false;
     QDateTime startTime_;
 };

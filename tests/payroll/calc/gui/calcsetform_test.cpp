@@ -5,6 +5,8 @@
 #include "payroll/defs/nuparamlist.h"
 #include "tests/payroll/paydatabase.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -73,7 +75,9 @@ TEST_F(CalcSetFormTest, saving_writes_the_user_variables_only)
     dialogs_.AnswerInput(QStringLiteral("Остаток"));
     Click(form, "BtnAddVar");
     auto* info = form.findChild<QPlainTextEdit*>(QStringLiteral("eInfoVar"));
-    QTest::keyClicks(info, QStringLiteral("долг"));
+    // Typed as the keyboard sends Cyrillic: a key event with its text.
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("долг"));
+    QApplication::sendEvent(info, &typed);
     const int system = Row(vars, QStringLiteral("ТипОтпуска"));
     ASSERT_GE(system, 0) << "system variables are listed";
     vars->setCurrentRow(system);

@@ -34,9 +34,9 @@ protected:
     {
         TFormCalc& form = EnsureCalcForm();
         form.SetRun(TFormCalc::KeyList, keys, 1);
+        const int before = form.RunsFinished();
         form.show();
-        QTest::qWaitFor([&] { return form.Running(); }, 2000);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !form.Running(); }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.RunsFinished() > before; }, 60000));
         return form;
     }
     template <typename T>
