@@ -165,9 +165,13 @@ void Floor(benchmark::State& state)
     TCalcInputReader reader;
     reader.Params.CalcMonth = TDateTime::FromDate(2024, 3, 1);
     reader.Params.ClcID = 1;
+    // The history the calculator reads for these formulas: none is summed,
+    // so the year before the month and this year.
+    reader.Params.HistoryFrom = TDateTime::FromDate(2023, 1, 1);
     const std::vector<int> keys = AllKeys();
     PgConnection& c = TheServer().database->Connection();
-    c.Exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS FloorRez (LIKE ZpRez)"));
+    c.Exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS FloorRez AS SELECT NuCode,EmpCode,CalcMY,RepMY,ClcID,Rez"
+                          " FROM ZpRez WHERE false"));
     const int rowsPerEmp =
         TheServer().db.Connection().Exec(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE CalcMY='2024-03-01'"))
             .ValueAt(0, 0)
@@ -211,8 +215,8 @@ int main(int argc, char** argv)
             rest.push_back(argv[i]);
     }
     std::printf("employees %d, years of history %d, workers %d (0: cores)\n", employees, years, workers);
-    benchmark::RegisterBenchmark("MonthCalculation", MonthCalculation)->Unit(benchmark::kMillisecond)->Iterations(1);
-    benchmark::RegisterBenchmark("Floor", Floor)->Unit(benchmark::kMillisecond)->Iterations(1);
+    benchmark::RegisterBenchmark("MonthCalculation", MonthCalculation)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+    benchmark::RegisterBenchmark("Floor", Floor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
     int n = int(rest.size());
     benchmark::Initialize(&n, rest.data());
     benchmark::RunSpecifiedBenchmarks();

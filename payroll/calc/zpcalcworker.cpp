@@ -27,6 +27,9 @@ double ElapsedMs(const QElapsedTimer& t)
 
 std::atomic<int> workerSerial{0};
 
+// Employees per commit; divides the block of inputs read at once.
+constexpr int kEmployeesPerCommit = 50;
+
 } // namespace
 
 void TTmpValues::MarkTask(int zdCode)
@@ -114,6 +117,10 @@ void TZpCalcWorker::Run(const std::vector<int>& keys)
         employees_ = int(table_->Load(*query_, keys).size());
         ++Statements;
         while (!owner_.Interrupted) {
+            // A block of inputs is read outside the write transaction, so
+            // that a failing read cannot take written employees with it.
+            if ((table_->EmployeeIndex() + 1) % reader_.BlockSize == 0)
+                CommitWritten();
             t.restart();
             const bool more = table_->NextEmployee(
                 *query_, [this](const QString& text) { parser_->AddMessage(text); });
@@ -125,9 +132,14 @@ void TZpCalcWorker::Run(const std::vector<int>& keys)
                 break;
         }
         Statements += (employees_ + reader_.BlockSize - 1) / reader_.BlockSize;
+        CommitWritten();
     } catch (...) {
         Error = std::current_exception();
         Stopped = true;
+        try {
+            CommitWritten();
+        } catch (...) {
+        }
     }
     table_->Close();
     Period.Clear();
@@ -344,6 +356,16 @@ double TZpCalcWorker::CharacteristicValue(const TZpPrzItem& item, const double* 
     return value ? TValPrzList::ItemValue(*value) : 0;
 }
 
+void TZpCalcWorker::CommitWritten()
+{
+    if (!txOpen_)
+        return;
+    txOpen_ = false;
+    inTx_ = 0;
+    db_->Connection().Commit();
+    ++Statements;
+}
+
 void TZpCalcWorker::Write()
 {
     const int key = table_->Inputs().Emp.KeyEmp;
@@ -361,15 +383,22 @@ void TZpCalcWorker::Write()
             sql << values;
     }
     PgConnection& connection = db_->Connection();
-    connection.Begin();
+    if (!txOpen_) {
+        connection.Begin();
+        txOpen_ = true;
+    }
     try {
         query_->Close();
-        query_->SetSqlText(sql.join(QStringLiteral(";\n")));
+        query_->SetSqlText(QStringLiteral("SAVEPOINT CalcEmp;\n") + sql.join(QStringLiteral(";\n")) +
+                           QStringLiteral(";\nRELEASE SAVEPOINT CalcEmp"));
         query_->ExecSQL();
-        connection.Commit();
     } catch (...) {
-        connection.Rollback();
+        // This employee is undone; those written before it stay.
+        connection.Exec(QStringLiteral("ROLLBACK TO SAVEPOINT CalcEmp"));
+        CommitWritten();
         throw;
     }
+    if (++inTx_ >= kEmployeesPerCommit)
+        CommitWritten();
     ++Statements;
 }

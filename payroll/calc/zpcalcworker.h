@@ -78,6 +78,8 @@ private:
     void EvaluateTask(const TZpRangeItem& item, struct TZdnMemItem& task);
     void ReportMissingFormula(const struct TZdnMemItem& task);
     void Write();
+    // Ends the open transaction of written employees.
+    void CommitWritten();
     void AddResult(int code, const struct TZdnMemItem& task, double value, TDateTime repMY, bool calced);
 
     TZpCalculator& owner_;
@@ -92,6 +94,11 @@ private:
     std::unique_ptr<class TZdnTable> table_;
     TCalcMessageContext* context_ = nullptr;
     bool empError_ = false;
+    // Employees are written in one transaction per group, each in a
+    // savepoint of its own: a commit per employee would cost more than the
+    // employee.
+    bool txOpen_ = false;
+    int inTx_ = 0;
     bool noVacationKind_ = false;
     bool allCards_ = false;
     double accrued_ = 0, deducted_ = 0;
