@@ -23,6 +23,23 @@ void TKatRefClass::ActiveCond(QString& text) const
         AppendAnd(text, QStringLiteral("COALESCE(") + AliasPrefix() + QStringLiteral("FlgGrp,'')<>'*'"));
 }
 
+void TKatRefClass::GetAllowedActions(TActionSet& actions) const
+{
+    TRefUserCode::GetAllowedActions(actions);
+    // Categories are kept in the book of category groups; here they are only seen.
+    for (int op : {1, 2, 3, 8})
+        actions.reset(op);
+}
+
+bool TKatRefClass::AllowedMode(int& mode)
+{
+    if (mode == 2 || mode == 3)
+        mode = 4;
+    else if (mode == 1 || mode == 8)
+        mode = 0;
+    return TRefUserCode::AllowedMode(mode);
+}
+
 TFltSelect* AddKatFilter(TDBFlt& filter, TFltField* parent, const QString& column)
 {
     const TCustomRef* book = RefByNumber(kKatRefNumber);

@@ -32,6 +32,10 @@ public:
     explicit TKatRefClass(TRefListClass* list);
     void ActiveCond(QString& text) const override;
     int GetAccess() const override { return kAccessView; }
+    int GetDefaultAccess() const override { return kAccessView; }
+    // Whatever the rights, a category card opens for viewing.
+    bool AllowedMode(int& mode) override;
+    void GetAllowedActions(TActionSet& actions) const override;
 };
 
 // Adds the choice "Категория" (named "FltKat", book 212) on the column as

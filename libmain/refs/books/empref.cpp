@@ -75,7 +75,7 @@ void TEmpRefClass::SetupColumns()
 
 QString TEmpRefClass::GetRecName() const
 {
-    if (HasFIO || RoleText(QStringLiteral("code")).trimmed().isEmpty())
+    if (HasFIO)
         return TGrpRefClass::GetRecName();
     QStringList parts;
     for (const QString& text : {RoleText(QStringLiteral("name")), FieldText(Rec.get(), QStringLiteral("Name")),
@@ -132,6 +132,19 @@ void TEmpRefClass::QualifyField(const QString& alias, const QString& column, QSt
 QObject* TEmpRefClass::CreateEventer(QObject* editor)
 {
     return empEventerMaker ? empEventerMaker(editor) : nullptr;
+}
+
+void TEmpRefClass::SearchCond(bool byShifr, const QString& text, bool withDeleted, bool singleValue,
+                              QString& where) const
+{
+    if (HasFIO || (byShifr && HasColumn(QStringLiteral("shifr")))) {
+        TGrpRefClass::SearchCond(byShifr, text, withDeleted, singleValue, where);
+        return;
+    }
+    TGrpRefClass::SearchCond(false, QString(), withDeleted, singleValue, where);
+    const QString sep = singleValue ? QString(QChar(0)) : QStringLiteral(",");
+    AppendAnd(where, SqlMaskListCond(QString(), SqlFullName(AliasPrefix()), text, sep, QStringLiteral("%"),
+                                     QStringLiteral("%"), false, false, 0));
 }
 
 void SetEmpEventerMaker(TEmpEventerMaker maker)

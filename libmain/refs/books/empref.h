@@ -42,6 +42,9 @@ public:
     void GetDisplayText(const QString& prefix, const QString& aliasPrefix, QString& text) const override;
     void QualifyField(const QString& alias, const QString& column, QString& text) const override;
     QObject* CreateEventer(QObject* editor) override;
+    // A typed name is matched against the composed name.
+    void SearchCond(bool byShifr, const QString& text, bool withDeleted, bool singleValue,
+                    QString& where) const override;
 };
 
 // The materially responsible persons (book 23): the employees flagged
