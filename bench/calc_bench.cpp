@@ -109,8 +109,28 @@ void MuParserExpression(benchmark::State& state)
     benchmark::DoNotOptimize(total);
 }
 
+// Reading a formula of nested calls written on one line, each read anew:
+// the time grows with the depth, not with its square.
+void DeeplyNestedFormulaRead(benchmark::State& state)
+{
+    const int depth = int(state.range(0));
+    const QString formula = QStringLiteral("НАЧАЛО РЕЗ = ") + QStringLiteral("Макс((").repeated(depth)
+                            + QStringLiteral("1") + QStringLiteral("), 1)").repeated(depth) + QStringLiteral("; КОНЕЦ");
+    TParseData data;
+    TZpParser parser;
+    parser.SetParseData(&data);
+    parser.CheckOnly = true;
+    for (auto _ : state) {
+        data.NamesChanged();
+        double value = 0;
+        benchmark::DoNotOptimize(parser.ExecuteText(formula, value));
+    }
+    state.SetComplexityN(depth);
+}
+
 } // namespace
 
+BENCHMARK(DeeplyNestedFormulaRead)->RangeMultiplier(2)->Range(8, (TZpParser::kMaxNesting - 2) / 2)->Complexity();
 BENCHMARK(CompiledFormula)->Iterations(kEvaluations);
 BENCHMARK(MuParserExpression)->Iterations(kEvaluations);
 BENCHMARK(FormulaByText)->Iterations(kEvaluations);

@@ -322,6 +322,7 @@ void LocalServer::CheckFolder() const
                             .arg(folder_, user));
     if (access(QFile::encodeName(folder_).constData(), W_OK | X_OK) != 0)
         throw Exception(QStringLiteral("Нет права записи в папку локального сервера базы данных: %1 (%2). "
+                                       "Сервер в ней не запущен, а запустить его без этого права нельзя. "
                                        "Дайте учётной записи %3 право записи в эту папку.")
                             .arg(folder_, QString::fromLocal8Bit(strerror(errno)), user));
 }
@@ -398,15 +399,20 @@ QString LocalServer::ServerBin() const
 {
     const int version = ClusterVersion();
     const QString bin = BinFolder(version);
-    if (!bin.isEmpty())
+    // A folder named by LW_PG_BINDIR is taken as it is written: a wrong one
+    // must say what is missing rather than fail to start a program there.
+    if (!bin.isEmpty() && QFileInfo::exists(bin + QStringLiteral("/pg_ctl")))
         return bin;
+    const QString where = bin.isEmpty() ? QString() : QStringLiteral(" в папке ") + bin;
     if (version <= 0)
-        throw Exception(
-            QStringLiteral("Не найдены программы сервера PostgreSQL (initdb, pg_ctl). Установите пакет postgresql."));
+        throw Exception(QStringLiteral("Не найдены программы сервера PostgreSQL (initdb, pg_ctl)%1. Установите пакет "
+                                       "postgresql.")
+                            .arg(where));
     throw Exception(QStringLiteral("Локальный сервер базы данных в папке %1 создан PostgreSQL %2, а программы этой "
-                                   "версии не установлены. Установите пакет postgresql-%2.")
+                                   "версии не найдены%3. Установите пакет postgresql-%2.")
                         .arg(DataDir())
-                        .arg(version));
+                        .arg(version)
+                        .arg(where));
 }
 
 bool LocalServer::StopWith(const QString& bin, const QString& mode)
@@ -500,8 +506,27 @@ void LocalServer::Start(const QString& bin)
         fail(fault);
 }
 
+bool LocalServer::RunsPrivately() const
+{
+    if (!IsRunning())
+        return false;
+    try {
+        return PrivacyFault().isEmpty();
+    } catch (const Exception&) {
+        // It answers on the private socket but takes no session now (all
+        // slots taken, say): it was started private, and stopping it
+        // would end the sessions of the user's other programs. The
+        // program's own connection reports what is wrong.
+        return true;
+    }
+}
+
 void LocalServer::Ensure()
 {
+    // A server that already runs needs nothing written in its folder: it
+    // serves even when the folder has become read-only since it started.
+    if (access(QFile::encodeName(folder_).constData(), W_OK | X_OK) != 0 && RunsPrivately())
+        return;
     CheckFolder();
     // Two programs starting at once must not both create or start the server.
     QLockFile lock(folder_ + QStringLiteral("/.lock"));
@@ -522,18 +547,8 @@ void LocalServer::Ensure()
                                        "Проверьте, что у учётной записи %2 есть право записи в неё.")
                             .arg(folder_, CurrentUserName()));
     }
-    if (IsRunning()) {
-        try {
-            if (PrivacyFault().isEmpty())
-                return;
-        } catch (const Exception&) {
-            // It answers on the private socket but takes no session now (all
-            // slots taken, say): it was started private, and stopping it
-            // would end the sessions of the user's other programs. The
-            // program's own connection reports what is wrong.
-            return;
-        }
-    }
+    if (RunsPrivately())
+        return;
     GiveToPostgres(folder_);
     if (!QDir().mkpath(SocketDir()))
         throw Exception(QStringLiteral("Не удалось создать папку %1").arg(SocketDir()));
@@ -566,23 +581,29 @@ PgParams LocalServer::Params(const QString& database) const
 
 void LocalServer::EnsureDatabase(const QString& database, const std::function<void(PgConnection&)>& prepare)
 {
-    {
-        PgConnection admin;
-        admin.Open(Params(QStringLiteral("postgres")));
-        PgResult found = admin.ExecParams(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = $1"), {database});
-        if (found.RowCount() == 0) {
-            try {
-                admin.Exec(QStringLiteral("CREATE DATABASE %1").arg(PgQuoteIdent(database)));
-            } catch (const EPgError& e) {
-                // Another program created it at the same moment.
-                if (e.SqlState() != QLatin1String("42P04"))
-                    throw;
+    // Every start passes here: the database's own session answers whether
+    // it exists, and the maintenance session is opened only to create it.
+    PgConnection db;
+    try {
+        db.Open(Params(database));
+    } catch (const EPgError&) {
+        {
+            PgConnection admin;
+            admin.Open(Params(QStringLiteral("postgres")));
+            PgResult found =
+                admin.ExecParams(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = $1"), {database});
+            if (found.RowCount() == 0) {
+                try {
+                    admin.Exec(QStringLiteral("CREATE DATABASE %1").arg(PgQuoteIdent(database)));
+                } catch (const EPgError& e) {
+                    // Another program created it at the same moment.
+                    if (e.SqlState() != QLatin1String("42P04"))
+                        throw;
+                }
             }
         }
-    }
-    if (prepare) {
-        PgConnection db;
         db.Open(Params(database));
-        prepare(db);
     }
+    if (prepare)
+        prepare(db);
 }

@@ -4,6 +4,8 @@
 #include "libmain/filter/fltlook.h"
 #include "libmain/util/componentname.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cmath>
 
@@ -455,6 +457,16 @@ QString StateTimeToStr(TDateTime value)
     if (value.IsZero())
         return QString();
     return value.ToQTime().toString(u"HH:mm:ss");
+}
+
+QString StateFloatToStr(double value)
+{
+    // Fixed notation for the values filters hold; the shortest form that
+    // reads back unchanged otherwise.
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (text.size() > 40)
+        text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    return text == u"-0" ? QStringLiteral("0") : text;
 }
 
 QString StateBool(bool value)

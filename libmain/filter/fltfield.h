@@ -242,5 +242,8 @@ TDateTime StateStrToDate(const QString& text);
 TDateTime StateStrToTime(const QString& text);
 // Hours, minutes and seconds as two digits each joined by ":"; empty for 0.
 QString StateTimeToStr(TDateTime value);
+// A real with "." as decimal separator and as many digits as it takes to
+// read back exactly the same value.
+QString StateFloatToStr(double value);
 // "0"/"1".
 QString StateBool(bool value);

@@ -1,6 +1,7 @@
 #include "libmain/filter/fltinilist.h"
 
 #include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltfield.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/settings/programsettings.h"
@@ -48,8 +49,8 @@ QString ConfigOfLine(const QString& line)
 // such a value is written in quotes, so that it comes back as it was.
 QString ProtectedValue(const QString& value)
 {
-    const bool quoted = value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'')
-                        && value.back() == value.front();
+    const bool quoted =
+        value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front();
     if (quoted || value != value.trimmed())
         return u'"' + value + u'"';
     return value;
@@ -140,6 +141,66 @@ bool ApplyItemConfig(TDBFlt* filter, TIniFltItem* item)
     if (index < 0)
         return true;
     return item->LoadConfig(filter, index);
+}
+
+// Tells the user which fields of a stored state could not be restored (in
+// full), naming the file and the section they come from.
+void ReportRestoreProblems(const QString& fileName, const QString& section, const QStringList& failed,
+                           const QStringList& partial)
+{
+    if (failed.isEmpty() && partial.isEmpty())
+        return;
+    QStringList message;
+    message << QStringLiteral("Конфигурационный файл: ") + QFileInfo(fileName).absoluteFilePath()
+            << QStringLiteral("Секция: ") + section << QString();
+    if (!failed.isEmpty())
+        message << QStringLiteral("Поля дающие ошибку при восстановлении: ") << failed;
+    if (!partial.isEmpty())
+        message << QStringLiteral("Поля восстановленные частично: ") << partial;
+    message << (failed.isEmpty() ? QStringLiteral("Желательно перезаписать данную конфигурацию")
+                                 : QStringLiteral("Необходимо пересоздать данную конфигурацию"));
+    ShowMessage(message.join(QStringLiteral("\r\n")));
+}
+
+const TFltField* FieldNamed(const TFltField* field, const QString& name)
+{
+    if (field->Name().compare(name, Qt::CaseInsensitive) == 0)
+        return field;
+    for (int i = 0; i < field->SubCount(); ++i) {
+        if (const TFltField* found = FieldNamed(field->SubFields(i), name))
+            return found;
+    }
+    return nullptr;
+}
+
+// The field a state line's first part names, among all fields and sub-fields.
+const TFltField* FieldNamed(const TDBFlt* filter, const QString& name)
+{
+    for (int i = 0; i < filter->Count(); ++i) {
+        if (const TFltField* found = FieldNamed(filter->Fields(i), name))
+            return found;
+    }
+    return nullptr;
+}
+
+// The file holds code page 1251: a value with other characters would come
+// back as "?" and select nothing. Such a state is refused, naming the field.
+bool StateFitsFile(TDBFlt* filter, const QStringList& lines)
+{
+    for (const QString& line : lines) {
+        const qsizetype eq = line.indexOf(u'=');
+        const QString value = eq < 0 ? QString() : line.mid(eq + 1);
+        if (FromCp1251(ToCp1251(value)) == value)
+            continue;
+        const QString name = line.section(u'.', 0, 0);
+        const TFltField* field = FieldNamed(filter, name);
+        const QString title = field && !field->Title().isEmpty() ? field->Title() : name;
+        ShowError(QStringLiteral("Значение поля \"%1\" содержит символы, которые нельзя сохранить в файле "
+                                 "конфигураций фильтров")
+                      .arg(title));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -324,18 +385,7 @@ bool TIniFltItem::LoadConfig(TDBFlt* filter, int index)
     QStringList partial;
     const bool ok = filter->LoadState(ConfigLines(index), &failed, Version, &partial);
     SetConfigFailed(index, !ok);
-    if (!failed.isEmpty() || !partial.isEmpty()) {
-        QStringList message;
-        message << QStringLiteral("Конфигурационный файл: ") + QFileInfo(list_->File().FileName()).absoluteFilePath()
-                << QStringLiteral("Секция: ") + sectionName_ << QString();
-        if (!failed.isEmpty())
-            message << QStringLiteral("Поля дающие ошибку при восстановлении: ") << failed;
-        if (!partial.isEmpty())
-            message << QStringLiteral("Поля восстановленные частично: ") << partial;
-        message << (failed.isEmpty() ? QStringLiteral("Желательно перезаписать данную конфигурацию")
-                                     : QStringLiteral("Необходимо пересоздать данную конфигурацию"));
-        ShowMessage(message.join(QStringLiteral("\r\n")));
-    }
+    ReportRestoreProblems(list_->File().FileName(), sectionName_, failed, partial);
     return ok;
 }
 
@@ -345,7 +395,7 @@ bool TIniFltItem::SaveConfig(TDBFlt* filter, int index)
     if (!ValidIndex(index) || !filter)
         return false;
     QStringList lines;
-    if (!filter->SaveState(lines))
+    if (!filter->SaveState(lines) || !StateFitsFile(filter, lines))
         return false;
     const QString name = ConfigName(index);
     RemoveConfigLines(name);
@@ -523,9 +573,15 @@ bool LoadFltConfig(TDBFlt* filter, TIniFltList* list)
     // The file is opened only when there is something to read from it.
     if (FltAutoSave(filter)) {
         list = ListOf(list);
-        const QStringList lines = list->File().ReadSectionValues(QStringLiteral("Empty_") + key);
-        if (!lines.isEmpty())
-            filter->LoadState(lines, nullptr, QString(), nullptr);
+        const QString section = QStringLiteral("Empty_") + key;
+        const QStringList lines = list->File().ReadSectionValues(section);
+        if (!lines.isEmpty()) {
+            QStringList failed;
+            QStringList partial;
+            filter->LoadState(lines, &failed, QString(), &partial);
+            // Only failures: an older state lacking a key is no news here.
+            ReportRestoreProblems(list->File().FileName(), section, failed, QStringList());
+        }
     }
     if (!filter->CanSave())
         return false;
@@ -582,10 +638,18 @@ bool SaveFltConfigAs(TDBFlt* filter, TIniFltList* list)
         if (answer != mrNo)
             return false;
     }
-    if (index < 0)
+    const bool added = index < 0;
+    if (added)
         index = item->AddConfig(name);
+    const int previous = filter->CurrentConfig;
     filter->CurrentConfig = index;
-    return list->SaveConfig(filter, item, index);
+    if (list->SaveConfig(filter, item, index))
+        return true;
+    // A state the file refused leaves no empty configuration behind.
+    filter->CurrentConfig = previous;
+    if (added)
+        item->DeleteConfig(index);
+    return false;
 }
 
 bool ApplyFltConfig(TDBFlt* filter, int index, TIniFltList* list)
@@ -634,7 +698,7 @@ bool SaveFltEmptyConfig(TDBFlt* filter, TIniFltList* list)
     if (!list->Writable() || !UsableKey(key))
         return false;
     QStringList lines;
-    if (!filter->SaveState(lines))
+    if (!filter->SaveState(lines) || !StateFitsFile(filter, lines))
         return false;
     for (QString& line : lines)
         line = ProtectedLine(line);

@@ -131,8 +131,9 @@ void TFltNumeric::SetRowText(int row, const QString& text)
         if (!value.isValid())
             return;
         const int index = row > 0 ? row - 1 : 0;
-        const bool changed = !values_[index].isValid() || values_[index] != value;
-        CheckRowIfChanged(changed, row);
+        // A typed value switches its row on, also one equal to the value
+        // the field started with: "от 0" must not let negatives in.
+        CheckRowIfChanged(true, row);
         values_[index] = value;
         if (row == 0)
             values_[1] = value;
@@ -341,7 +342,7 @@ QString TCustomFltReal::CompareExpr() const
 
 QString TCustomFltReal::StateValueText(int index) const
 {
-    return FloatToStrDot3(BoundValue(index).toDouble());
+    return StateFloatToStr(BoundValue(index).toDouble());
 }
 
 QVariant TCustomFltReal::StateTextValue(const QString& text) const

@@ -15,7 +15,9 @@
 #include "platform/dialogs.h"
 #include "platform/variant.h"
 
+#include <QHash>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QUuid>
 
 #include <algorithm>
@@ -80,8 +82,8 @@ QVariant StateValueOf(TFieldType type, const QString& text)
     return text;
 }
 
-// Text as it is, integers in decimal, floats with "." and up to three
-// decimals, dates "dd.mm.yyyy", times "hh:mm:ss"; other kinds are empty.
+// Text as it is, integers in decimal, floats with "." and every digit they
+// need, dates "dd.mm.yyyy", times "hh:mm:ss"; other kinds are empty.
 QString StateTextOf(TFieldType type, const QVariant& value)
 {
     if (VarIsEmptyOrNull(value))
@@ -89,7 +91,7 @@ QString StateTextOf(TFieldType type, const QVariant& value)
     if (IsIntegerFieldType(type))
         return QString::number(value.toLongLong());
     if (IsFloatFieldType(type))
-        return FloatToStrDot3(value.toDouble());
+        return StateFloatToStr(value.toDouble());
     if (type == ftTime)
         return StateTimeToStr(VarToDateTime(value));
     if (IsDateFieldType(type))
@@ -495,10 +497,13 @@ QString TFltSelect::ValuePart()
     const bool empty = multiSelected_ ? !selection_ || !selection_->Active() || selection_->RecordCount() == 0
                                       : VarIsBlank(selectedCode_);
     if (empty) {
+        // A typed mask that matched no record selects nothing, not the rows
+        // that have no code.
+        if (multiSelected_ && ShifrPart().contains(u'*'))
+            return QStringLiteral("1=0");
         if (multiSelected_ && r.isEmpty()) {
-            if (ShifrPart().contains(u'*'))
-                return QStringLiteral("1=0");
-            return IsNull ? QStringLiteral("(COALESCE(") + e + QStringLiteral(",0)=0)") : u'(' + e + QStringLiteral("=0)");
+            return IsNull ? QStringLiteral("(COALESCE(") + e + QStringLiteral(",0)=0)")
+                          : u'(' + e + QStringLiteral("=0)");
         }
         const QVariant emptyCode = EmptyCode();
         if (!emptyCode.isValid())
@@ -524,7 +529,8 @@ QString TFltSelect::ValuePart()
     for (selection_->First(); !selection_->Eof(); selection_->Next()) {
         literals.append(SqlValue(codeField->Value()));
         if (pathField && flagField && flagField->AsString().trimmed() == QStringLiteral("*")) {
-            const QString full = GroupFullPath(*ref_, pathField->AsString(), shifrField ? shifrField->AsString() : QString());
+            const QString full =
+                GroupFullPath(*ref_, pathField->AsString(), shifrField ? shifrField->AsString() : QString());
             groups.append(GroupPathLikeCond(table + u'.' + ref_->ColumnName(kPath), full));
         }
     }
@@ -552,7 +558,8 @@ QString TFltSelect::GetCondition()
             return SqlMaskListCond(QString(), e, shifr, QStringLiteral(","), LeftAsterisk, RightAsterisk,
                                    LeftAsteriskAdd, RightAsteriskAdd, ShifrLength);
         }
-        return IsNull ? QStringLiteral("(COALESCE(") + e + QStringLiteral(",'')='')") : u'(' + e + QStringLiteral("='')");
+        return IsNull ? QStringLiteral("(COALESCE(") + e + QStringLiteral(",'')='')")
+                      : u'(' + e + QStringLiteral("='')");
     }
     QString condition;
     if (!FldSprNum.isEmpty()) {
@@ -649,18 +656,39 @@ bool TFltSelect::LoadState(const QStringList& lines, bool& partial)
             partial = true;
     }
     if (SelectionUsable()) {
-        selection_->DeleteAll();
         int count = 0;
         if (FindStateValue(lines, QStringLiteral("RecordCount"), text))
             count = StateStrToInt(text);
         else
             partial = true;
+        // The records' values by key; the file can ask for no more records
+        // than it holds, and never for more than a selection may have.
+        QHash<QString, QString> values;
+        QSet<int> held;
+        for (const QString& line : lines) {
+            const qsizetype eq = line.indexOf(u'=');
+            const qsizetype underscore = line.indexOf(u'_');
+            if (eq <= 0 || underscore < 0 || underscore > eq
+                || !line.startsWith(QStringLiteral("Record"), Qt::CaseInsensitive))
+                continue;
+            bool number = false;
+            const int k = QStringView(line).mid(6, underscore - 6).toInt(&number);
+            if (!number)
+                continue;
+            held.insert(k);
+            values.insert(line.left(eq).toLower(), line.mid(eq + 1));
+        }
+        if (count < 0 || count > kMaxStateRecords || count > held.size())
+            RaiseError(QStringLiteral("Неверное число записей выбора: %1").arg(count));
+        selection_->DeleteAll();
         for (int k = 0; k < count; ++k) {
             selection_->Append();
             for (int i = 0; i < selection_->FieldCount(); ++i) {
                 TMTableField* field = selection_->Field(i);
-                if (FindStateValue(lines, QStringLiteral("Record%1_%2").arg(k).arg(field->FieldName()), text))
-                    field->SetValue(StateValueOf(field->DataType(), text));
+                const auto found =
+                    values.constFind(QStringLiteral("record%1_%2").arg(k).arg(field->FieldName().toLower()));
+                if (found != values.constEnd())
+                    field->SetValue(StateValueOf(field->DataType(), *found));
                 else
                     partial = true;
             }

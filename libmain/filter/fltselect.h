@@ -28,6 +28,10 @@ using TFltDispEvent = std::function<void(TFltSelect* sender, QVariant& code, QSt
 // ByName is off, else as its name.
 class TFltSelect : public TFltField {
 public:
+    // A multiple choice restored from a saved state holds at most this many
+    // records: more is refused as a damaged state.
+    static constexpr int kMaxStateRecords = 100000;
+
     explicit TFltSelect(QObject* owner = nullptr);
     ~TFltSelect() override;
     QString ClassName() const override { return QStringLiteral("TFltSelect"); }

@@ -96,7 +96,7 @@ QString TFltSelectValue::ValueText() const
     case vtpInteger:
         return QString::number(value_.toLongLong());
     case vtpFloat:
-        return FloatToStrDot3(value_.toDouble());
+        return StateFloatToStr(value_.toDouble());
     case vtpDate:
         return value_.value<TDateTime>().IsZero() ? QString()
                                                   : value_.value<TDateTime>().ToQDate().toString(u"dd.MM.yyyy");

@@ -11,12 +11,13 @@ TFltSpr::TFltSpr(QObject* owner) : TFltLook(owner)
         auto* field = new TFltString(this);
         field->SetTitle(title);
         field->SetOptions(TFltStrOptions(fsoSubMStr) | fsoAstAsLike);
-        field->SetUsrEdit(false);
         field->SetParentField(this);
         field->SetIsOn(false);
         return field;
     };
+    // The shifr is chosen through the book; the name is the user's to type.
     shifr_ = text(QStringLiteral("Шифр"));
+    shifr_->SetUsrEdit(false);
     name_ = text(QStringLiteral("Наименование"));
     code_ = new TFltSelect(this);
     code_->SetTitle(QStringLiteral("Из справочника"));

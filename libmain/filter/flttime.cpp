@@ -79,8 +79,7 @@ QString TCustomFltTime::GetTimeBoundSql(int row)
     // The time of day to the second, compared as a time: text would put
     // '08:30:00' before the literal '08:30:00.000' and lose the row at the
     // lower bound.
-    const QString t =
-        QStringLiteral("CAST(date_trunc('second', CAST(%1 AS time)) AS time)").arg(GetQualifiedName());
+    const QString t = QStringLiteral("CAST(date_trunc('second', CAST(%1 AS time)) AS time)").arg(GetQualifiedName());
     const QString lowerOp = IncBounds ? QStringLiteral(">=") : QStringLiteral(">");
     const QString upperOp = IncBounds ? QStringLiteral("<=") : QStringLiteral("<");
     const QString lower = FormatSqlTime(TimeValue(0));
@@ -93,9 +92,11 @@ QString TCustomFltTime::GetTimeBoundSql(int row)
     case 2:
         return t + upperOp + upper;
     default:
-        return QStringLiteral("((") + t + lowerOp + QStringLiteral("'00:00:00'") + QStringLiteral(" AND ") + t
-               + upperOp + upper + QStringLiteral(") OR (") + t + lowerOp + lower + QStringLiteral(" AND ") + t
-               + upperOp + QStringLiteral("'23:59:59'))");
+        // Across midnight: from the lower bound up to the day's end, or from
+        // its start up to the upper bound. The day's own ends belong to the
+        // range whatever the bounds do.
+        return QStringLiteral("(") + t + lowerOp + lower + QStringLiteral(" OR ") + t + upperOp + upper
+               + QStringLiteral(")");
     }
 }
 

@@ -39,7 +39,6 @@ TGridColsSet::TGridColsSet(QWidget* parent) : TGridMTMark(parent)
 {
     setObjectName(QStringLiteral("GridColsSet"));
     setWindowTitle(QStringLiteral("Настройка колонок"));
-    ButtonBar()->setProperty(kUserStyleProperty, false);
     auto* all = new QAction(QStringLiteral("Показать все"), this);
     all->setObjectName(QStringLiteral("BtnAll"));
     all->setToolTip(QStringLiteral("Показать все"));
@@ -93,6 +92,9 @@ TGridColsSet::TGridColsSet(QWidget* parent) : TGridMTMark(parent)
 TGridColsSet::~TGridColsSet()
 {
     DetachEvents();
+    // The base part still changes the source while it goes.
+    disconnect(DataSource(), &TLwDataSource::scrolled, this, &TGridColsSet::UpdateMarkButton);
+    disconnect(DataSource(), &TLwDataSource::dataChanged, this, &TGridColsSet::UpdateMarkButton);
 }
 
 void TGridColsSet::SetListWindow(TGridCustomDataSet* window)

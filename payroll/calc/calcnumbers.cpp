@@ -1,5 +1,6 @@
 #include "payroll/calc/calcnumbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -114,7 +115,18 @@ bool ParseNumberLiteral(QStringView text, double& value)
     if (res.ec == std::errc::result_out_of_range) {
         // Too small reads as 0; too large is no number the language can hold.
         const qsizetype e = latin.indexOf('e') >= 0 ? latin.indexOf('e') : latin.indexOf('E');
-        const int exponent = e >= 0 ? QByteArray(latin.mid(e + 1)).toInt() : 0;
+        // The exponent saturates far beyond any magnitude a double holds.
+        long long exponent = 0;
+        if (e >= 0) {
+            qsizetype k = e + 1;
+            const bool negative = k < latin.size() && latin[k] == '-';
+            if (k < latin.size() && (latin[k] == '-' || latin[k] == '+'))
+                ++k;
+            for (; k < latin.size(); ++k)
+                exponent = std::min(exponent * 10 + (latin[k] - '0'), 1000000000LL);
+            if (negative)
+                exponent = -exponent;
+        }
         const qsizetype point = latin.indexOf('.');
         QByteArray whole = latin.left(point >= 0 ? point : (e >= 0 ? e : latin.size()));
         while (!whole.isEmpty() && (whole[0] == '0' || whole[0] == '-'))

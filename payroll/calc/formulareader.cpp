@@ -3,6 +3,7 @@
 #include "payroll/calc/calcnumbers.h"
 #include "payroll/calc/customscanner.h"
 #include "payroll/calc/parsedata.h"
+#include "payroll/calc/zpparser.h"
 #include "payroll/calc/zpvariables.h"
 
 #include <algorithm>
@@ -18,6 +19,8 @@ const QString kMissingOperatorSemicolon = QStringLiteral("Пропущен оп�
 const QString kExpectOperand = QStringLiteral("Ожидается число,переменная или функция");
 
 struct Stop {};
+
+const QString kTooDeep = QStringLiteral("Слишком глубокая вложенность (допускается не более %1 уровней)");
 
 // Marks a node that a syntax error left unfinished.
 template <class T>
@@ -64,12 +67,35 @@ private:
     bool IsTerminator(int token, int terminators) const;
     QString MissingOperator(int terminators) const;
     int AddName(const QString& name);
+    // The current token's 0-based column; each line's start is sought once.
+    int Column();
+
+    // One more level of brackets, arguments or blocks while it lives; the
+    // level past the limit is a syntax error at the token that opens it.
+    class Nested {
+    public:
+        explicit Nested(Reader& reader) : depth_(reader.depth_)
+        {
+            if (depth_ >= TZpParser::kMaxNesting)
+                reader.Fail(kTooDeep.arg(TZpParser::kMaxNesting));
+            ++depth_;
+        }
+        ~Nested() { --depth_; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+
+    private:
+        int& depth_;
+    };
 
     TCustomScanner scanner_;
     TParseData& data_;
     TGlbVarList& globals_;
     Program& program_;
     TLocVarList locals_;
+    int depth_ = 0;
+    int columnLine_ = -1;
+    int columnLineStart_ = 0;
 };
 
 void Reader::Read(FormulaAst& ast)
@@ -88,13 +114,23 @@ void Reader::Read(FormulaAst& ast)
         program_.locals.push_back(locals_.Items(i).Name);
 }
 
+int Reader::Column()
+{
+    const int start = scanner_.TokenStart();
+    if (scanner_.Line() != columnLine_ || start < columnLineStart_) {
+        columnLine_ = scanner_.Line();
+        columnLineStart_ = start == 0 ? 0 : int(scanner_.Source().lastIndexOf(u'\n', start - 1)) + 1;
+    }
+    return start - columnLineStart_;
+}
+
 int Reader::ErrorHere(const QString& text)
 {
     Error e;
     e.Text = text;
     e.Pos = scanner_.TokenStart();
     e.Line = scanner_.Line() + 1;
-    e.Column = scanner_.Column() + 1;
+    e.Column = Column() + 1;
     program_.errors.push_back(e);
     return int(program_.errors.size()) - 1;
 }
@@ -105,7 +141,7 @@ void Reader::Fail(const QString& text)
     e.Text = text;
     e.Pos = scanner_.TokenStart();
     e.Line = scanner_.Line() + 1;
-    e.Column = scanner_.Column() + 1;
+    e.Column = Column() + 1;
     throw Stop();
 }
 
@@ -194,6 +230,7 @@ void Reader::ParseDeclarations()
 void Reader::ParseBlock(Stmt& block)
 {
     Building<Stmt> building(block);
+    const Nested nested(*this);
     block.kind = Stmt::Block;
     for (;;) {
         const int token = Next();
@@ -373,6 +410,7 @@ void Reader::ParsePrint(Stmt& s)
 void Reader::ParseExpr(Expr& e, int terminators)
 {
     Building<Expr> building(e);
+    const Nested nested(*this);
     auto lastIsOperand = [&] { return !e.entries.empty() && e.entries.back() == kOperand; };
     auto addOperand = [&]() -> Operand& {
         e.operands.push_back(std::make_unique<Operand>());

@@ -120,6 +120,8 @@ double TFormulaRunner::CallFunction(const Call& call, const double* numbers, boo
         Stop(call.error, e.Message());
         stopped = true;
         return 0;
+    } catch (const EZpCancelled&) {
+        throw;
     } catch (const std::exception& e) {
         result = 0;
         QString text = QStringLiteral("Ошибка при вызове системной функции %1 : ").arg(f.ShortName);
@@ -134,6 +136,12 @@ double TFormulaRunner::CallFunction(const Call& call, const double* numbers, boo
             QStringLiteral("END %1, T: %2, Всего: %3").arg(f.ShortName, TraceTime(timer.elapsed()), TraceTime(total)));
     }
     return result;
+}
+
+void TFormulaRunner::CheckCancel()
+{
+    if (parser_.CancelRequested && parser_.CancelRequested())
+        throw EZpCancelled();
 }
 
 void TFormulaRunner::Print(int index, const double* registers)
@@ -210,6 +218,7 @@ void TFormulaRunner::Print(int index, const double* registers)
     };
     static_assert(std::size(kDispatch) == size_t(Op::End) + 1);
     const Instr* i = ip;
+    int untilCancelCheck = TZpParser::kCancelCheckInterval;
 #define NEXT                                                                                                           \
     do {                                                                                                               \
         i = ip++;                                                                                                      \
@@ -260,9 +269,12 @@ LoadGlobal : {
     X = v.Value;
     NEXT;
 }
-LoadLocalQuiet:
-    X = lv[i->b];
+LoadLocalQuiet : {
+    // Printing a variable that has no value yet shows 0 and says nothing.
+    const double v = lv[i->b];
+    X = IsNoValue(v) ? 0 : v;
     NEXT;
+}
 LoadGlobalQuiet:
     X = globals.Items(i->b).Value;
     NEXT;
@@ -423,19 +435,31 @@ Jmp:
     NEXT;
 Repeat : {
     const double n = std::trunc(X);
+    if (n <= 0) {
+        ip = code + int(i->k);
+        NEXT;
+    }
     if (n > TZpParser::kMaxRepeatCount) {
         Stop(i->c, QStringLiteral("Слишком много повторений: %1 (допускается не более %2)")
-                       .arg(QString::number(n, 'f', 0))
+                       .arg(QString::number(n, 'g', 15))
                        .arg(TZpParser::kMaxRepeatCount));
         return false;
     }
-    if (n <= 0)
-        ip = code + int(i->k);
-    else
-        loop[i->b] = int(n);
+    // Nested loops multiply their counts: the limit holds for the whole evaluation.
+    parser_.iterations_ += qint64(n);
+    if (parser_.iterations_ > TZpParser::kMaxRepeatCount) {
+        Stop(i->c, QStringLiteral("Слишком много повторений: всего более %1 за расчет формулы")
+                       .arg(TZpParser::kMaxRepeatCount));
+        return false;
+    }
+    loop[i->b] = int(n);
     NEXT;
 }
 Next:
+    if (--untilCancelCheck == 0) [[unlikely]] {
+        untilCancelCheck = TZpParser::kCancelCheckInterval;
+        CheckCancel();
+    }
     if (--loop[i->b] > 0)
         ip = code + i->c;
     NEXT;

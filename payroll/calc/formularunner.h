@@ -21,6 +21,8 @@ private:
     [[gnu::noinline]] void MathError(double& target, const char16_t* text);
     double CallFunction(const ZpVm::Call& call, const double* numbers, bool& stopped);
     double ReadCharacteristic(int index, const double* dates, int count);
+    // Throws EZpCancelled when the parser's cancel hook asks for it.
+    void CheckCancel();
     void Print(int index, const double* registers);
     void Stop(int error, const QString& text = QString());
 

@@ -33,6 +33,7 @@ TTaskParamNames::TTaskParamNames()
 void TTaskParamNames::SetCatalogue(const std::vector<Entry>& names)
 {
     names_.clear();
+    ++version_;
     for (const NameSlot& n : kSystemNames)
         names_.push_back({QString::fromUtf16(n.name), n.slot});
     for (const Entry& e : names) {

@@ -39,6 +39,8 @@ public:
 
     // Catalogue names with the parameter number (0..2) each reads.
     void SetCatalogue(const std::vector<Entry>& names);
+    // Grows with every SetCatalogue.
+    int Version() const { return version_; }
     // The slot of the task value array that Name reads, in any letter case;
     // the system names come first. -1 when Name is none.
     int FindName(QStringView name) const;
@@ -46,6 +48,7 @@ public:
 
 private:
     std::vector<Entry> names_;
+    int version_ = 0;
 };
 
 // The task values a formula reads by parameter name: 0 percent, 1 days,
@@ -91,8 +94,13 @@ public:
     // read again when the definitions changed (or were never read).
     void Refresh();
 
-    // Grows whenever names that formulas resolve may have changed.
-    int NamesVersion() const { return namesVersion_; }
+    // Grows whenever names that formulas resolve may have changed: with
+    // NamesChanged and with a new task-parameter catalogue. Compiled formulas
+    // point at the characteristics, summation lists and grade tables they
+    // name and copy the codes of the lists written in them, so a derived
+    // class calls NamesChanged whenever it adds, removes, replaces or changes
+    // any of those; every compiled formula is then read again.
+    int NamesVersion() const { return namesVersion_ + TaskParamNames.Version(); }
     void NamesChanged() { ++namesVersion_; }
 
     TTaskParamNames TaskParamNames;

@@ -71,6 +71,15 @@ bool TZpParser::ExecuteText(const QString& text, double& value)
 bool TZpParser::Run(const TCompiledFormula& formula, double& value)
 {
     TParseData& data = parseData_ ? *parseData_ : *ownData_;
+    if (runDepth_ == 0)
+        iterations_ = 0;
+    if (CancelRequested && CancelRequested())
+        throw EZpCancelled();
+    ++runDepth_;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{runDepth_};
     return TFormulaRunner(*this, data, formula).Run(value);
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class TParseData;
@@ -23,6 +24,14 @@ public:
     using Exception::Exception;
 };
 
+// The calculation was cancelled while a formula ran: it passes out of
+// Execute to whoever started the calculation; no function call turns it
+// into a message.
+class EZpCancelled : public Exception {
+public:
+    EZpCancelled() : Exception(QStringLiteral("Расчет прерван")) {}
+};
+
 // Reads and evaluates payroll formulas. A formula is read once into a
 // compiled form, kept by its text, and evaluated from it; the values,
 // messages and errors are those of reading the text statement by statement
@@ -34,8 +43,15 @@ public:
 // an error while computing gives 0 and a message, and the formula goes on.
 class TZpParser {
 public:
-    // A loop count above this stops the formula instead of hanging the calculation.
+    // The loop runs one evaluation may make in all (nested loops and the
+    // formulas functions evaluate on the way included); beyond it the
+    // formula stops instead of hanging the calculation.
     static constexpr int kMaxRepeatCount = 1000000;
+    // Brackets, calls and blocks may nest this deep; one level more is a
+    // syntax error where it opens.
+    static constexpr int kMaxNesting = 256;
+    // A cancel hook is asked after this many loop runs.
+    static constexpr int kCancelCheckInterval = 4096;
 
     TZpParser();
     ~TZpParser();
@@ -75,6 +91,10 @@ public:
     int ErrorColumn = 0;
     // A detail that a built-in function leaves for its error message.
     QString CallDetail;
+    // Asked now and then while loops run (and before every evaluation): true
+    // stops the evaluation with EZpCancelled. The calculator sets it so that
+    // the user's cancel is heard inside long formulas.
+    std::function<bool()> CancelRequested;
     // Every message added while this parser worked.
     QStringList Messages;
 
@@ -88,6 +108,10 @@ private:
     TGlbVarList globals_;
     QHash<QString, std::shared_ptr<const TCompiledFormula>> compiled_[2];
     int compiledNames_ = -1;
+    // Evaluations running now (a function may evaluate a formula) and the
+    // loop runs the outermost one has made.
+    int runDepth_ = 0;
+    qint64 iterations_ = 0;
     int compiledGlobals_ = -1;
     const TParseData* compiledData_ = nullptr;
 };

@@ -165,6 +165,21 @@ TEST_F(EventTable, a_time_range_runs_across_midnight_and_takes_in_its_bounds)
     EXPECT_EQ(EventIds(single), (QList<int>{4}));
 }
 
+TEST_F(EventTable, an_exclusive_time_range_across_midnight_keeps_the_first_and_last_second_of_the_day)
+{
+    auto* stamp = Field<TFltTime>(filter, "Ts");
+    stamp->IncBounds = false;
+    stamp->SetRowText(0, QStringLiteral("с 22:00 до 06:00"));
+    EXPECT_EQ(EventIds(stamp), (QList<int>{1, 2, 4, 5, 7})) << stamp->GetSql().toStdString();
+    stamp->IncBounds = true;
+    EXPECT_EQ(EventIds(stamp), (QList<int>{1, 2, 4, 5, 7}));
+
+    auto* time = Field<TFltTime>(filter, "Tm");
+    time->IncBounds = false;
+    time->SetRowText(0, QStringLiteral("с 22:00 до 06:00"));
+    EXPECT_EQ(EventIds(time), (QList<int>{3, 4, 5})) << "the bounds themselves stay out";
+}
+
 TEST(FltTime, writes_midnight_bare_and_other_times_with_milliseconds)
 {
     TDBFlt filter;

@@ -195,6 +195,46 @@ TEST_F(FltFile, a_name_that_could_not_be_read_back_is_refused_and_asked_again)
     EXPECT_EQ(item->ConfigName(0), QStringLiteral("Годовая"));
 }
 
+TEST_F(FltFile, a_value_that_could_not_be_read_back_is_refused_naming_the_field)
+{
+    auto f = SetUpFilter();
+    f->Set(QStringLiteral("漢字"), 1, 2);
+    dialogs.Clear();
+    dialogs.AnswerInput(QStringLiteral("Годовая"));
+    dialogs.AnswerMessage(mrOk);
+    EXPECT_FALSE(SaveFltConfigAs(&f->filter));
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Значение поля \"ФИО\" содержит символы, которые нельзя сохранить в файле "
+                                         "конфигураций фильтров")});
+    EXPECT_EQ(IniFltList().FindSection(QStringLiteral("Emp"))->ConfigCount(), 0) << "no empty configuration is left";
+    EXPECT_EQ(f->filter.CurrentConfig, -1);
+
+    dialogs.AnswerMessage(mrOk);
+    EXPECT_FALSE(SaveFltEmptyConfig(&f->filter));
+    EXPECT_FALSE(FromCp1251(Bytes()).contains(QStringLiteral("Empty_Emp")));
+
+    f->Set(QStringLiteral("Ёлкин"), 1, 2);
+    dialogs.AnswerInput(QStringLiteral("Годовая"));
+    EXPECT_TRUE(SaveFltConfigAs(&f->filter)) << "Ё is in the code page";
+}
+
+TEST_F(FltFile, a_damaged_unnamed_state_names_the_file_section_and_field)
+{
+    QFile file(Path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(ToCp1251(QStringLiteral("[Empty_Emp]\r\nFltCode.TFltInteger.LeftValue=x\r\n")));
+    file.close();
+    user.WriteBoolDef(QStringLiteral("Emp"), QStringLiteral("AutoSaveConfig"), false, true);
+    dialogs.AnswerMessage(mrOk);
+    SetUpFilter();
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+    EXPECT_EQ(dialogs.MessageTexts()[0], QStringLiteral("Конфигурационный файл: ")
+                                             + QFileInfo(Path()).absoluteFilePath()
+                                             + QStringLiteral("\r\nСекция: Empty_Emp\r\n\r\nПоля дающие ошибку при "
+                                                              "восстановлении: \r\nКод\r\nНеобходимо пересоздать "
+                                                              "данную конфигурацию"));
+}
+
 TEST_F(FltFile, a_filter_that_does_not_read_automatically_keeps_the_stored_configurations)
 {
     {
@@ -311,9 +351,10 @@ TEST_F(FltFile, a_configuration_restored_in_part_names_the_file_section_and_fiel
 
     ASSERT_TRUE(ApplyFltConfig(&f->filter, 0));
     ASSERT_EQ(dialogs.MessageTexts().size(), 1);
-    EXPECT_EQ(dialogs.MessageTexts()[0], QStringLiteral("Конфигурационный файл: ") + QFileInfo(Path()).absoluteFilePath()
-                                             + QStringLiteral("\r\nСекция: Emp\r\n\r\nПоля восстановленные частично: "
-                                                              "\r\nФИО\r\nЖелательно перезаписать данную конфигурацию"));
+    EXPECT_EQ(dialogs.MessageTexts()[0],
+              QStringLiteral("Конфигурационный файл: ") + QFileInfo(Path()).absoluteFilePath()
+                  + QStringLiteral("\r\nСекция: Emp\r\n\r\nПоля восстановленные частично: "
+                                   "\r\nФИО\r\nЖелательно перезаписать данную конфигурацию"));
     EXPECT_FALSE(IniFltList().FindSection(QStringLiteral("Emp"))->ConfigFailed(0));
 
     dialogs.Clear();
@@ -338,7 +379,8 @@ TEST_F(FltFile, the_unnamed_state_is_auto_saved_and_restored_when_the_user_keeps
 
     EXPECT_EQ(SetUpFilter()->name->Value(), QStringLiteral("Иванов"));
     SetFltAutoSave(&f->filter, false);
-    EXPECT_FALSE(user.ValueExists(QStringLiteral("Emp"), QStringLiteral("AutoSaveConfig"))) << "the default is not kept";
+    EXPECT_FALSE(user.ValueExists(QStringLiteral("Emp"), QStringLiteral("AutoSaveConfig")))
+        << "the default is not kept";
     EXPECT_EQ(SetUpFilter()->name->Value(), QString());
 }
 
@@ -365,9 +407,9 @@ bool MakeUnwritable(const QString& path, bool on)
                == 0;
     const QString folder = QFileInfo(path).absolutePath();
     return QFile::setPermissions(path, on ? QFileDevice::ReadOwner : QFileDevice::ReadOwner | QFileDevice::WriteOwner)
-           && QFile::setPermissions(folder, on ? QFileDevice::ReadOwner | QFileDevice::ExeOwner
-                                               : QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                     | QFileDevice::ExeOwner);
+           && QFile::setPermissions(folder,
+                                    on ? QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                       : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 TEST_F(FltFile, a_read_only_file_is_reported_once_and_left_untouched)

@@ -117,6 +117,26 @@ TEST(FltNumeric, reads_from_and_to_typed_into_the_first_row)
     EXPECT_TRUE(field.GetChecked(1)) << "clearing the upper row keeps the lower bound";
 }
 
+TEST(FltNumeric, a_typed_value_switches_its_row_on_also_when_it_equals_the_starting_value)
+{
+    TDBFlt filter;
+    auto* range = Range<TFltInteger>(filter, "n", 0, 0);
+    range->SetChecked(0, false);
+    range->SetRowText(0, QStringLiteral("от 0 до 5"));
+    EXPECT_EQ(range->GetCondition(), QStringLiteral("(n>=0 AND n<=5)"));
+
+    auto* upper = Range<TFltInteger>(filter, "n", 0, 0);
+    upper->SetChecked(0, false);
+    upper->SetRowText(0, QStringLiteral("до 0"));
+    EXPECT_EQ(upper->GetCondition(), QStringLiteral("(n<=0)"));
+
+    auto* row = Range<TFltReal>(filter, "s", 1.5, 2.0);
+    row->SetChecked(0, false);
+    row->SetRowText(2, QStringLiteral("2"));
+    EXPECT_TRUE(row->GetByIndex(1));
+    EXPECT_FALSE(row->GetByIndex(0));
+}
+
 TEST(FltNumeric, refuses_a_bad_number_and_keeps_the_value)
 {
     RecordingDialogs dialogs;
@@ -172,6 +192,24 @@ TEST(FltNumeric, saves_and_restores_bounds_and_values)
     EXPECT_EQ(restored.GetCondition(), saved.GetCondition());
     TFltInteger integer;
     EXPECT_THROW(integer.LoadState({QStringLiteral("LeftValue=1.5")}, partial), EFltError);
+}
+
+TEST(FltNumeric, saves_real_values_at_full_precision)
+{
+    TDBFlt filter;
+    auto* saved = Range<TFltReal>(filter, "s", 3.14159, 0.1 + 0.2);
+    saved->Round = 4;
+    QStringList lines;
+    saved->SaveState(lines);
+    EXPECT_TRUE(lines.contains(QStringLiteral("LeftValue=3.14159"))) << lines.join(u' ').toStdString();
+    TFltReal restored;
+    bool partial = false;
+    restored.LoadState(lines, partial);
+    EXPECT_EQ(restored.BoundValue(0).toDouble(), 3.14159);
+    EXPECT_EQ(restored.BoundValue(1).toDouble(), 0.1 + 0.2);
+    restored.SetFieldName(QStringLiteral("s"));
+    restored.Round = 4;
+    EXPECT_EQ(restored.GetCondition(), saved->GetCondition());
 }
 
 class FltLastRows : public FilterTable {};

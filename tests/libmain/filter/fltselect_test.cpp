@@ -9,6 +9,8 @@
 #include "libmain/refs/refreglist.h"
 #include "tests/libmain/refs/refsupport.h"
 
+#include <QRegularExpression>
+
 #include <memory>
 
 namespace {
@@ -104,9 +106,8 @@ TEST_F(SelectFields, typed_shifr_patterns_select_by_shifr)
     field->ByShifr = true;
     field->SetRowText(0, QStringLiteral("12*,15"));
     EXPECT_TRUE(field->IsOn());
-    EXPECT_EQ(field->GetCondition(),
-              QStringLiteral("(((Sh::text COLLATE \"C.utf8\" ILIKE '12%' ESCAPE '!')) OR "
-                             "((Sh::text COLLATE \"C.utf8\" ILIKE '15%' ESCAPE '!')))"));
+    EXPECT_EQ(field->GetCondition(), QStringLiteral("(((Sh::text COLLATE \"C.utf8\" ILIKE '12%' ESCAPE '!')) OR "
+                                                    "((Sh::text COLLATE \"C.utf8\" ILIKE '15%' ESCAPE '!')))"));
     EXPECT_EQ(Ids(field), (QList<int>{1, 2, 3}));
     field->SetInverted(true);
     EXPECT_EQ(Ids(field), (QList<int>{4, 6})) << "NULL shifrs stay out either way";
@@ -152,6 +153,44 @@ TEST_F(SelectFields, a_multiple_choice_is_saved_with_its_records_and_restored)
     TFltSelect* other = AddFltSelect(&filter, nullptr, 0, QString(), true, 4242, QStringLiteral("Podr"), QString(),
                                      QStringLiteral("Другой"), QString());
     EXPECT_FALSE(other->LoadState(lines, partial)) << "the state of another book fails the field";
+}
+
+TEST_F(SelectFields, a_typed_mask_that_matches_no_record_selects_no_row)
+{
+    TFltSelect* field = Field("Podr", true);
+    field->SetRowText(0, QStringLiteral("Z*"));
+    field->SetIsOn(true);
+    ASSERT_EQ(field->Selection()->RecordCount(), 0);
+    EXPECT_EQ(Ids(field), QList<int>{}) << field->GetCondition().toStdString();
+    field->SetRowText(0, QStringLiteral("B*"));
+    EXPECT_EQ(Ids(field), (QList<int>{2, 6})) << field->GetCondition().toStdString();
+}
+
+TEST_F(SelectFields, a_state_that_asks_for_more_records_than_it_holds_is_refused)
+{
+    TFltSelect* field = Field("Podr", true);
+    field->SetRowText(0, QStringLiteral("A1,C"));
+    QStringList lines;
+    ASSERT_TRUE(field->SaveState(lines));
+
+    struct Case {
+        const char* count;
+        bool refused;
+    };
+    for (const Case& c : {Case{"2", false}, Case{"3", true}, Case{"2000000", true}, Case{"-1", true}}) {
+        QStringList forged = lines;
+        forged.replaceInStrings(QRegularExpression(QStringLiteral("^RecordCount=.*$")),
+                                QStringLiteral("RecordCount=") + QLatin1String(c.count));
+        TFltSelect* restored = Field("Podr", true);
+        bool partial = false;
+        if (c.refused) {
+            EXPECT_THROW(restored->LoadState(forged, partial), EFltError) << c.count;
+            EXPECT_EQ(restored->Selection()->RecordCount(), 0) << c.count;
+        } else {
+            EXPECT_TRUE(restored->LoadState(forged, partial)) << c.count;
+            EXPECT_EQ(Ids(restored), (QList<int>{1, 3}));
+        }
+    }
 }
 
 TEST(FltSelect, chooses_among_several_books_through_the_book_number_column)
@@ -202,13 +241,21 @@ TEST(FltSelect, a_multiple_choice_ends_its_title_with_three_dots)
     EXPECT_EQ(field.Title(), QStringLiteral("Подразделение"));
 }
 
-TEST(FltSpr, names_its_sub_fields_after_the_group)
+TFltSpr* AddBankGroup(TDBFlt& filter)
 {
     RegisterFltFields();
+    auto* group =
+        static_cast<TFltSpr*>(AddFltField(QStringLiteral("TFltSpr"), &filter, nullptr, QStringLiteral("Id"),
+                                          QStringLiteral("emp"), QStringLiteral("Банк"), QStringLiteral("A"), 0));
+    if (group)
+        group->SetNameFieldName(QStringLiteral("Name"));
+    return group;
+}
+
+TEST(FltSpr, names_its_sub_fields_after_the_group)
+{
     TDBFlt filter;
-    auto* group = static_cast<TFltSpr*>(AddFltField(QStringLiteral("TFltSpr"), &filter, nullptr, QStringLiteral("Id"),
-                                                    QStringLiteral("emp"), QStringLiteral("Банк"),
-                                                    QStringLiteral("A"), 0));
+    auto* group = AddBankGroup(filter);
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->SubCount(), 3);
     group->SetName(QStringLiteral("B"));
@@ -217,11 +264,33 @@ TEST(FltSpr, names_its_sub_fields_after_the_group)
     EXPECT_EQ(group->SubFields(2)->Name(), QStringLiteral("B_Code"));
     EXPECT_EQ(group->SubFields(1)->Title(), QStringLiteral("Наименование"));
     EXPECT_FALSE(group->IsOn());
-    group->SetNameFieldName(QStringLiteral("Name"));
     group->SetRelTab(QStringLiteral("bank"));
     group->NameField()->SetRowText(0, QStringLiteral("Сбер"));
     EXPECT_TRUE(group->IsOn());
     EXPECT_TRUE(group->GetCondition().contains(QStringLiteral("bank.Name"))) << group->GetCondition().toStdString();
+}
+
+TEST(FltSpr, the_user_types_the_name_and_a_saved_name_comes_back)
+{
+    TDBFlt filter;
+    auto* group = AddBankGroup(filter);
+    ASSERT_NE(group, nullptr);
+    EXPECT_FALSE(group->ShifrField()->UsrEdit());
+    EXPECT_TRUE(group->NameField()->UsrEdit());
+    group->NameField()->SetRowText(0, QStringLiteral("Сбер"));
+    QStringList lines;
+    ASSERT_TRUE(filter.SaveState(lines));
+    // The code sub-field needs a registered book: only the texts are restored here.
+    lines.removeIf([](const QString& line) { return line.startsWith(QStringLiteral("A_Code.")); });
+
+    TDBFlt other;
+    auto* restored = AddBankGroup(other);
+    ASSERT_NE(restored, nullptr);
+    QStringList failed;
+    ASSERT_TRUE(other.LoadState(lines, &failed, QString(), nullptr));
+    EXPECT_TRUE(failed.isEmpty());
+    EXPECT_EQ(restored->NameField()->GetRowText(0), QStringLiteral("Сбер"));
+    EXPECT_TRUE(restored->NameField()->IsOn());
 }
 
 } // namespace

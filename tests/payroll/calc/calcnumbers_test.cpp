@@ -90,7 +90,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LiteralCase{"exponent_without_point", "1e5", true, 1e5}, LiteralCase{"lone_point", ".", false, 0},
                       LiteralCase{"empty_exponent", "1e", false, 0}, LiteralCase{"two_signs", "+-5", false, 0},
                       LiteralCase{"hexadecimal", "$1F", false, 0}, LiteralCase{"too_large", "1e999", false, 0},
-                      LiteralCase{"empty", "", false, 0}, LiteralCase{"too_small", "1e-999", true, 0}),
+                      LiteralCase{"empty", "", false, 0}, LiteralCase{"too_small", "1e-999", true, 0},
+                      LiteralCase{"an_exponent_beyond_32_bits_too_small", "1e-99999999999", true, 0},
+                      LiteralCase{"an_exponent_beyond_32_bits_too_large", "1e99999999999", false, 0},
+                      LiteralCase{"a_fraction_with_a_huge_negative_exponent", "-0.5e-4294967296", true, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FormulaNumbers, code_literals_take_hexadecimals_and_one_sign)

@@ -93,6 +93,10 @@ INSTANTIATE_TEST_SUITE_P(
                   2.5,
                   {QStringLiteral(": Итог РЕЗ=2,50,5,00,7,1,00 ПП=15,00")}},
         ValueCase{"print_a_value_first", u"НАЧАЛО Печать(ПП + 1, 'р.') КОНЕЦ", 0, {QStringLiteral(":16,00, р.")}},
+        ValueCase{"print_of_variables_without_value_shows_0",
+                  u"X НАЧАЛО Печать(X, РЕЗ) КОНЕЦ",
+                  0,
+                  {QStringLiteral(" X=0,00 РЕЗ=0,00")}},
         ValueCase{"print_in_an_untaken_branch_says_nothing", u"НАЧАЛО ЕСЛИ 0 ТО НАЧАЛО Печать('x') КОНЕЦ КОНЕЦ", 0, {}},
         ValueCase{"characteristic_with_dates", u"НАЧАЛО РЕЗ = Стаж(1, 2) + Стаж; КОНЕЦ", 15, {}},
         ValueCase{"a_text_characteristic_gives_0_and_a_message",
@@ -288,6 +292,129 @@ TEST_F(FormulaTest, stops_a_loop_counted_beyond_the_limit)
               TZpParser::kMaxRepeatCount);
 }
 
+TEST_F(FormulaTest, a_huge_loop_count_is_refused_with_a_short_message)
+{
+    Eval(QStringLiteral("НАЧАЛО РЕЗ = 0; ПОВТОРИТЬ (1e300) НАЧАЛО РЕЗ = РЕЗ + 1; КОНЕЦ КОНЕЦ"));
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(
+        parser.ErrorText,
+        QStringLiteral("Слишком много повторений: 1e+300 (допускается не более %1)").arg(TZpParser::kMaxRepeatCount));
+}
+
+TEST_F(FormulaTest, the_loop_limit_counts_every_run_of_one_evaluation)
+{
+    const QString nested = QStringLiteral("НАЧАЛО РЕЗ = 0; ПОВТОРИТЬ (%1) НАЧАЛО ПОВТОРИТЬ (1000) НАЧАЛО "
+                                          "РЕЗ = РЕЗ + 1; КОНЕЦ КОНЕЦ КОНЕЦ");
+    // 999 outer runs and 999 000 inner ones stay within the limit, again and again.
+    for (int n = 0; n < 2; ++n) {
+        EXPECT_EQ(Eval(nested.arg(999)), 999000);
+        EXPECT_TRUE(ok) << parser.ErrorText.toStdString();
+    }
+    // One outer run more passes it, though each loop alone stays below.
+    const QString formula = nested.arg(1000);
+    Eval(formula);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(
+        parser.ErrorText,
+        QStringLiteral("Слишком много повторений: всего более %1 за расчет формулы").arg(TZpParser::kMaxRepeatCount));
+    EXPECT_EQ(parser.ErrorPos, formula.lastIndexOf(QStringLiteral("НАЧАЛО РЕЗ = РЕЗ")));
+
+    // A formula a function evaluates shares the limit of the formula that calls it.
+    DefFunctions().FindFunction(u"РасчКод")->OnCall = [this](const TZpCallArgs&, double& result) {
+        return parser.ExecuteText(
+            QStringLiteral("НАЧАЛО РЕЗ = 0; ПОВТОРИТЬ (600000) НАЧАЛО РЕЗ = РЕЗ + 1; КОНЕЦ КОНЕЦ"), result);
+    };
+    EXPECT_EQ(Eval(QStringLiteral("НАЧАЛО РЕЗ = РасчКод(1, 0, 0, 0) + РасчКод(1, 0, 0, 0); КОНЕЦ")), 600000);
+    EXPECT_TRUE(ok);
+}
+
+TEST_F(FormulaTest, a_cancel_is_heard_inside_a_long_loop_and_passes_out_of_every_evaluation)
+{
+    int asked = 0;
+    parser.CancelRequested = [&] { return ++asked > 3; };
+    const QString loop = QStringLiteral("НАЧАЛО РЕЗ = 0; ПОВТОРИТЬ (1000000) НАЧАЛО РЕЗ = РЕЗ + 1; КОНЕЦ КОНЕЦ");
+    EXPECT_THROW(Eval(loop), EZpCancelled);
+    EXPECT_EQ(asked, 4);
+
+    // Not turned into a message by the function whose formula was cancelled.
+    asked = 0;
+    DefFunctions().FindFunction(u"РасчКод")->OnCall = [this, &loop](const TZpCallArgs&, double& result) {
+        return parser.ExecuteText(loop, result);
+    };
+    EXPECT_THROW(Eval(QStringLiteral("НАЧАЛО РЕЗ = РасчКод(1, 0, 0, 0); КОНЕЦ")), EZpCancelled);
+    EXPECT_TRUE(messages.Items().isEmpty());
+
+    // Without a cancel the same loop runs to its end.
+    parser.CancelRequested = [] { return false; };
+    EXPECT_EQ(Eval(loop), 1000000);
+}
+
+struct NestingCase {
+    const char* name;
+    // The formula is prefix + N × open + inner + N × close + suffix.
+    const char16_t* prefix;
+    const char16_t* open;
+    const char16_t* inner;
+    const char16_t* close;
+    const char16_t* suffix;
+    // The opener that passes the limit: this occurrence of this text,
+    // counted from 1 and as far past the limit as the formula nests before.
+    const char16_t* failing;
+    int occurrenceBeyondLimit;
+};
+
+void PrintTo(const NestingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+QString NestedFormula(const NestingCase& c, int depth)
+{
+    return QString::fromUtf16(c.prefix) + QString::fromUtf16(c.open).repeated(depth) + QString::fromUtf16(c.inner)
+           + QString::fromUtf16(c.close).repeated(depth) + QString::fromUtf16(c.suffix);
+}
+
+class DeepNesting : public FormulaTest, public ::testing::WithParamInterface<NestingCase> {};
+
+TEST_P(DeepNesting, is_read_up_to_the_limit_and_refused_where_it_passes_it)
+{
+    const NestingCase& c = GetParam();
+    // The root block and the assignment take two levels.
+    Eval(NestedFormula(c, TZpParser::kMaxNesting - 3));
+    EXPECT_TRUE(ok) << parser.ErrorText.toStdString();
+
+    const QString formula = NestedFormula(c, 100000);
+    EXPECT_EQ(Eval(formula), 0);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(
+        parser.ErrorText,
+        QStringLiteral("Слишком глубокая вложенность (допускается не более %1 уровней)").arg(TZpParser::kMaxNesting));
+    const QString failing = QString::fromUtf16(c.failing);
+    qsizetype pos = -1;
+    for (int n = 0; n < TZpParser::kMaxNesting + c.occurrenceBeyondLimit; ++n)
+        pos = formula.indexOf(failing, pos + 1);
+    EXPECT_EQ(parser.ErrorPos, pos);
+
+    // The check of a saved formula refuses it the same way.
+    parser.CheckOnly = true;
+    Eval(formula);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(parser.ErrorPos, pos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formula, DeepNesting,
+    ::testing::Values(
+        // Levels: the root block, the assignment, then one per bracket.
+        NestingCase{"brackets", u"НАЧАЛО РЕЗ = ", u"(", u"1", u")", u"; КОНЕЦ", u"(", -1},
+        // Levels: one per block, the root included.
+        NestingCase{"blocks", u"НАЧАЛО ", u"НАЧАЛО ", u"РЕЗ = 1;", u" КОНЕЦ", u" КОНЕЦ", u"НАЧАЛО", 1},
+        // A condition is a level inside its block.
+        NestingCase{"conditions", u"НАЧАЛО ", u"ЕСЛИ 1 ТО НАЧАЛО ", u"РЕЗ = 1;", u" КОНЕЦ", u" КОНЕЦ", u"ЕСЛИ", 0},
+        // Every argument of a call is a level.
+        NestingCase{"calls", u"НАЧАЛО РЕЗ = ", u"Макс(", u"1", u", 1)", u"; КОНЕЦ", u"(", -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FormulaTest, check_only_reads_everything_once_and_calls_nothing)
 {
     Record(QStringLiteral("Мин"));
@@ -361,6 +488,35 @@ TEST_F(FormulaTest, reads_a_formula_again_when_the_names_change)
     data.NamesChanged();
     EXPECT_EQ(Eval(QStringLiteral("НАЧАЛО РЕЗ = Разряд; КОНЕЦ")), 7.5);
     EXPECT_TRUE(ok);
+}
+
+TEST_F(FormulaTest, reads_a_formula_again_when_the_task_parameter_names_change)
+{
+    data.TaskValues[0] = 15;
+    data.TaskValues[2] = 30000;
+    const QString sum = QStringLiteral("НАЧАЛО РЕЗ = Оклад; КОНЕЦ");
+    const QString percent = QStringLiteral("НАЧАЛО РЕЗ = ПП; КОНЕЦ");
+    EXPECT_EQ(Eval(percent), 15);
+    Eval(sum);
+    EXPECT_FALSE(ok);
+
+    data.TaskParamNames.SetCatalogue({{QStringLiteral("Оклад"), 2}});
+    EXPECT_EQ(Eval(sum), 30000);
+    EXPECT_TRUE(ok) << parser.ErrorText.toStdString();
+    Eval(percent);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(parser.ErrorText, QStringLiteral("Неизвестный идентификатор: \"ПП\""));
+}
+
+TEST_F(FormulaTest, reads_a_formula_again_when_its_lists_change)
+{
+    Record(QStringLiteral("СумТек"));
+    const QString formula = QStringLiteral("НАЧАЛО РЕЗ = СумТек([УДЕРЖАНИЯ, 7]); КОНЕЦ");
+    Eval(formula);
+    data.lists["УДЕРЖАНИЯ"].Codes = {60};
+    data.NamesChanged();
+    Eval(formula);
+    EXPECT_EQ(calls, QStringList({"СумТек([2,50,51,7])", "СумТек([60,7])"}));
 }
 
 TEST_F(FormulaTest, a_function_may_evaluate_another_formula)

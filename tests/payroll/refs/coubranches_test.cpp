@@ -126,6 +126,9 @@ TEST_F(CurrentCou, the_branch_comes_from_the_rights_or_the_one_region_row)
 
 TEST_F(CurrentCou, the_section_stops_the_start_without_a_branch_and_follows_reloaded_rights)
 {
+    // A database of several branches: the one-row region table of a new
+    // database is emptied, so only the rights can name the branch.
+    admin.Exec(QStringLiteral("DELETE FROM RkcRegion"));
     auto d = UserConnection();
     {
         TCouSection section;
