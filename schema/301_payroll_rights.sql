@@ -7,7 +7,7 @@ INSERT INTO DefRights (Name, Path, Kind, IsGrp)
     WHERE NOT EXISTS (SELECT 1 FROM DefRights WHERE Name = 'Вагебук' AND Path IS NULL AND IsGrp = 1);
 
 INSERT INTO DefRights (Name, Path, Kind, VarLst, DefVal, IsGrp)
-    SELECT r.Name, 'Вагебук', 1, 'Нет,Да', r.DefVal, 0
+    SELECT r.Name, 'Вагебук', 1, 'Нет;Да', r.DefVal, 0
     FROM (VALUES ('Общий доступ', 'Да'), ('Настройка расчетов', 'Нет'), ('Списки/Разрядные таблицы', 'Нет'),
                  ('Настройка ведомостей', 'Нет'), ('Общая настройка', 'Нет'), ('Изменение календаря', 'Нет'),
                  ('Изменение задания', 'Нет'), ('Добавление результата', 'Нет'), ('Запуск расчета', 'Нет'),

@@ -100,11 +100,7 @@ TEST_F(WgbkStartTest, the_dialog_opens_at_start_by_the_users_wish_or_for_a_place
         EXPECT_EQ(dialogRuns_, c.dialogs);
         EXPECT_EQ(GetUserDefaults().FieldByName(QStringLiteral("Place"))->GetAsText().toInt(), c.placeAfter);
         EXPECT_EQ(ZpCurrent().CurPlaceCode, c.placeAfter);
-        arm_->FinishSession();
-        arm_->Finish();
-        arm_.reset();
-        FreeCurDatabase();
-        ZpCurrent() = TZpCurrentState();
+        EndStart();
     }
 }
 
@@ -148,8 +144,7 @@ TEST_F(WgbkStartTest, the_sessions_task_table_has_the_columns_of_the_task_table_
     ASSERT_FALSE(columns.isEmpty());
     EXPECT_EQ(ColumnsOf(QStringLiteral("TmpZdnTable")), columns);
     // The other user's connection has no such table.
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename='tmpzdntable'")),
-              QStringLiteral("0"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT to_regclass('tmpzdntable') IS NULL")), QStringLiteral("t"));
     // A second one of the name is an error that reaches the caller.
     EXPECT_THROW(arm_->CreateTempTableLike(QStringLiteral("ZpZdn"), kTmpZdnTable), std::exception);
     arm_->FinishSession();

@@ -54,6 +54,18 @@ protected:
     }
     void TearDown() override
     {
+        EndStart();
+        ZpSelectDefaultAll() = true;
+        SelectCurrentValuesHook() = nullptr;
+        SetProgramSettings(nullptr);
+        SetUserSettings(nullptr);
+        ProgramId() = previousId_;
+    }
+
+    // Ends the program's run as its finish does, and forgets what the run
+    // read, so that a next start reads it anew.
+    void EndStart()
+    {
         if (arm_) {
             if (arm_->Started) {
                 arm_->FinishSession();
@@ -61,20 +73,18 @@ protected:
             }
             arm_.reset();
         }
+        // The current values as a new program has them, while the
+        // database is still there to look them up.
         for (const char* f : {"Place", "ClcID", "Podr"})
             GetUserDefaults().FieldByName(QString::fromLatin1(f))->SetAsText(QStringLiteral("0"));
-        ZpCurrent() = TZpCurrentState();
         ZpRights() = TZpRights();
-        ZpSelectDefaultAll() = true;
-        SelectCurrentValuesHook() = nullptr;
         SetCurCou(0);
         ResetCouNames();
+        ResetCouRights();
         FreeZpSysData();
         FreeNuParamList();
-        SetProgramSettings(nullptr);
-        SetUserSettings(nullptr);
-        ProgramId() = previousId_;
         FreeCurDatabase();
+        ZpCurrent() = TZpCurrentState();
     }
 
     // The start chain with the switches; true when the main window may open.

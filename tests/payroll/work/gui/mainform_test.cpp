@@ -21,11 +21,16 @@ class MainFormTest : public WgbkStartTest {
 protected:
     void TearDown() override
     {
+        CloseForm();
+        WgbkStartTest::TearDown();
+    }
+    void CloseForm()
+    {
         if (form_) {
             form_->FinishArm();
             form_.reset();
         }
-        WgbkStartTest::TearDown();
+        EndStart();
     }
     // The main window over a workstation started by it, as the program does.
     TMainForm& Open(QStringList switches = {})
@@ -138,11 +143,7 @@ TEST_F(MainFormTest, the_period_close_and_the_branch_imports_follow_the_branch_a
         for (qsizetype i = import + 1; i < items.size() && items[i]->text() != QStringLiteral("Настройка Excel отчетов"); ++i)
             added << items[i]->text();
         EXPECT_EQ(added, c.added);
-        form_->FinishArm();
-        form_.reset();
-        arm_.reset();
-        FreeCurDatabase();
-        ZpRights() = TZpRights();
+        CloseForm();
     }
 }
 
@@ -150,7 +151,7 @@ TEST_F(MainFormTest, items_behind_rights_show_only_with_them)
 {
     db_.Connection().Exec(QStringLiteral(
         "INSERT INTO DefRights (Name, Path, Kind, VarLst, DefVal, IsGrp) VALUES ('Перевод на пласт. карточки',"
-        " 'Вагебук', 2, 'Нет доступа,Просмотр,Добавление,Изменение,Удаление', 'Нет доступа', 0)"));
+        " 'Вагебук', 2, 'Нет доступа;Просмотр;Добавление;Изменение;Удаление', 'Нет доступа', 0)"));
     Open();
     EXPECT_FALSE(Shown("nBankExport"));
     EXPECT_FALSE(Shown("nSaveSets"));
@@ -158,10 +159,7 @@ TEST_F(MainFormTest, items_behind_rights_show_only_with_them)
     EXPECT_FALSE(Shown("nRestoreSets"));
     EXPECT_FALSE(Shown("NImport"));
     EXPECT_FALSE(Shown("BtnChgCOU"));
-    form_->FinishArm();
-    form_.reset();
-    arm_.reset();
-    FreeCurDatabase();
+    CloseForm();
 
     db_.Connection().Exec(QStringLiteral("UPDATE DefRights SET DefVal='Просмотр' WHERE Name='Перевод на пласт. карточки'"));
     Grant("Сохранение системных настроек");
@@ -204,9 +202,9 @@ TEST_F(MainFormTest, a_window_registered_for_an_item_opens_from_it)
         ++runs;
     });
     TMainForm& form = Open();
-    UnregisterPayrollCommand(QStringLiteral("nCalcSet"));
-    ASSERT_TRUE(form.Item(QStringLiteral("nCalcSet"))->isEnabled());
+    EXPECT_TRUE(form.Item(QStringLiteral("nCalcSet"))->isEnabled());
     form.Item(QStringLiteral("nCalcSet"))->trigger();
+    UnregisterPayrollCommand(QStringLiteral("nCalcSet"));
     EXPECT_EQ(runs, 1);
 }
 
@@ -233,19 +231,13 @@ TEST_F(MainFormTest, the_close_of_a_period_stores_the_month_the_user_picks)
 
 TEST_F(MainFormTest, switch_m_opens_windows_as_children_of_the_main_window)
 {
-    const TLwFormClass childClass{QByteArrayLiteral("TTestChild"), [](QWidget* owner) {
-                                      auto* w = new QWidget(owner);
-                                      w->setObjectName(QStringLiteral("TestChild"));
-                                      return w;
-                                  }};
+    // Any window class the form list knows will do.
+    const TLwFormClass childClass = FormClassOf<QLabel>();
     {
         TMainForm& form = Open();
         EXPECT_FALSE(form.IsMultiWindow());
         EXPECT_TRUE(form.findChild<QToolBar*>(QStringLiteral("MDIBar"))->isHidden());
-        form_->FinishArm();
-        form_.reset();
-        arm_.reset();
-        FreeCurDatabase();
+        CloseForm();
     }
     TMainForm& form = Open({QStringLiteral("/m")});
     ASSERT_TRUE(form.IsMultiWindow());
