@@ -13,6 +13,7 @@ int main(int argc, char** argv)
     setup.Caption = QStringLiteral("Gatehouse");
     setup.ProgramId = QStringLiteral("Gatehouse");
     setup.VersionCheck = false; // it keeps the minimum versions of the others
+    setup.SkinsEnabled = true;
     setup.CreateArm = [](const QStringList& args) { return std::make_unique<TCustomArm>(args); };
     setup.CreateMainForm = [] { return std::make_unique<TGatehouseMainForm>(); };
     return RunProgram(argc, argv, setup);

@@ -1,5 +1,5 @@
 // Opening a list window over 100 000 rows of the database server: the time
-// to the first painted screen beside the time of the bare query.
+// to the first painted screen beside the time of the bare query it runs.
 
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwdbgridmodel.h"
@@ -11,6 +11,7 @@
 #include "tests/support/testdatabase.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLayout>
 
 #include <benchmark/benchmark.h>
@@ -75,35 +76,62 @@ Server& TheServer()
     return server;
 }
 
-void BareQuery(benchmark::State& state)
+double QueryMs()
 {
-    TheServer();
     TLwQuery query(QStringLiteral("A"));
     query.SetSqlText(kSelect);
-    for (auto _ : state) {
-        RunQuery(&query, true);
-        benchmark::DoNotOptimize(query.RowCount());
-        CloseQuery(&query);
-    }
+    QElapsedTimer timer;
+    timer.start();
+    RunQuery(&query, true);
+    benchmark::DoNotOptimize(query.RowCount());
+    const double ms = timer.nsecsElapsed() / 1e6;
+    CloseQuery(&query);
+    return ms;
 }
-BENCHMARK(BareQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void GridWindowFirstPaint(benchmark::State& state)
+// The window measured fairly against its own query: the query runs as an
+// anchor just before and just after every window, on the same warm heap and
+// server cache (a window opened and a query run first, the table vacuumed),
+// so that neither pays page faults or cold caches the other does not. The
+// time is the window's; the counters give the anchor and the ratio.
+void GridWindowBesideItsQuery(benchmark::State& state)
 {
-    TheServer();
+    Server& server = TheServer();
+    server.db.Connection().Exec(QStringLiteral("VACUUM ANALYZE bench_rows"));
+    {
+        QueryMs();
+        BenchList warm;
+        warm.Execute();
+        benchmark::DoNotOptimize(warm.grab());
+        warm.close();
+    }
+    double queryTotal = 0;
+    double windowTotal = 0;
     for (auto _ : state) {
-        BenchList list;
-        list.Execute();
-        // grab() paints the window as the screen would show it.
-        benchmark::DoNotOptimize(list.grab());
-        if (list.grid->GridModel()->rowCount() != kRows)
-            state.SkipWithError("the grid does not show every row");
-        state.PauseTiming();
-        list.close();
-        state.ResumeTiming();
+        const double before = QueryMs();
+        QElapsedTimer timer;
+        timer.start();
+        {
+            BenchList list;
+            list.Execute();
+            // grab() paints the window as the screen would show it.
+            benchmark::DoNotOptimize(list.grab());
+            if (list.grid->GridModel()->rowCount() != kRows)
+                state.SkipWithError("the grid does not show every row");
+            const double window = timer.nsecsElapsed() / 1e6;
+            state.SetIterationTime(window / 1000);
+            windowTotal += window;
+            list.close();
+        }
+        const double after = QueryMs();
+        queryTotal += (before + after) / 2;
+    }
+    if (state.iterations() > 0) {
+        state.counters["query_ms"] = queryTotal / double(state.iterations());
+        state.counters["window_per_query"] = queryTotal > 0 ? windowTotal / queryTotal : 0;
     }
 }
-BENCHMARK(GridWindowFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GridWindowBesideItsQuery)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace
 

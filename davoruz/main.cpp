@@ -9,6 +9,8 @@ int main(int argc, char** argv)
     setup.Caption = QStringLiteral("Davoruz");
     setup.ProgramId = QStringLiteral("davoruz");
     setup.VersionCheck = true;
+    setup.GridCellTips = false; // the income program's lists show no cell tips
+    setup.SkinsEnabled = true;
     setup.CreateArm = [](const QStringList& args) { return std::make_unique<TCustomArm>(args); };
     setup.CreateMainForm = [] { return std::make_unique<TDavoruzMainForm>(); };
     return RunProgram(argc, argv, setup);

@@ -100,6 +100,22 @@ QByteArray ToCp1251(const QString& text)
     return Encode(text, kCp1251);
 }
 
+QString Cp1251Losses(const QString& text)
+{
+    QString lost;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = text.at(i);
+        const bool pair = ch.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate();
+        const QString one = pair ? text.mid(i, 2) : QString(ch);
+        if (pair)
+            ++i;
+        if ((pair || EncodeChar(ch.unicode(), kCp1251) == '?') && ch != u'?' && !lost.contains(one))
+            lost += one;
+    }
+    return lost;
+}
+
 QString FromCp1251(const QByteArray& bytes)
 {
     return Decode(bytes, kCp1251);

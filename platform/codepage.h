@@ -20,6 +20,10 @@
 QByteArray ToCp1251(const QString& text);
 QString FromCp1251(const QByteArray& bytes);
 
+// The characters of text that code page 1251 cannot hold (each once, in the
+// order they first appear); empty when the whole text fits.
+QString Cp1251Losses(const QString& text);
+
 QByteArray ToOem866(const QString& text);
 QString FromOem866(const QByteArray& bytes);
 

@@ -357,6 +357,7 @@ struct IniFileCache {
     // The document is what this object wrote, or was parsed well after the
     // file's last change: while the stamp stays, the file is the same.
     bool settled = false;
+    bool ownerOnly = false; // see IniFile::SetOwnerOnly
 };
 
 namespace {
@@ -381,11 +382,21 @@ std::shared_ptr<const Document> Snapshot(IniFileCache& cache, const QString& fil
 void ModifyFile(IniFileCache& cache, const QString& fileName, const std::function<bool(Document&)>& change)
 {
     QLockFile lock(fileName + QStringLiteral(".lock"));
-    // Without the lock (a folder we may not write, or a lock held too long)
-    // the write still goes ahead: the save below reports a real failure.
-    lock.tryLock(5000);
+    // A write without the lock would replace the file with a copy that lacks
+    // what another program wrote meanwhile: wait for it, or give up loudly.
+    // A lock whose program died is taken over at once.
+    if (!lock.tryLock(IniFile::LockWaitMs)) {
+        if (lock.error() == QLockFile::LockFailedError)
+            throw EIniFileError(QStringLiteral("Файл %1 занят другой программой дольше %2 с: изменение не записано")
+                                    .arg(fileName)
+                                    .arg(IniFile::LockWaitMs / 1000));
+        throw EIniFileError(QStringLiteral("Не удалось записать файл %1: нет доступа к его папке").arg(fileName));
+    }
 
-    Document doc = *Snapshot(cache, fileName);
+    // Read afresh under the lock: a cached copy could look current (a file
+    // replaced twice within one clock tick may even get its old inode back)
+    // and lack another program's keys.
+    Document doc = Document::Load(fileName);
     if (!change(doc))
         return;
     doc.Reindex();
@@ -394,6 +405,10 @@ void ModifyFile(IniFileCache& cache, const QString& fileName, const std::functio
     if (!file.open(QIODevice::WriteOnly)) {
         throw EIniFileError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, file.errorString()));
     }
+    // Set on the new copy before it holds anything: a password in it is
+    // never readable by others, not even for a moment.
+    if (cache.ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        throw EIniFileError(QStringLiteral("Не удалось закрыть доступ других пользователей к файлу %1").arg(fileName));
     const QByteArray bytes = doc.Serialize();
     if (file.write(bytes) != bytes.size() || !file.commit()) {
         throw EIniFileError(QStringLiteral("Не удалось записать файл %1: %2").arg(fileName, file.errorString()));
@@ -410,6 +425,11 @@ IniFile::IniFile(QString fileName) : fileName_(std::move(fileName)), cache_(std:
 {}
 
 IniFile::~IniFile() = default;
+
+void IniFile::SetOwnerOnly(bool on)
+{
+    cache_->ownerOnly = on;
+}
 
 QString IniFile::ReadString(const QString& section, const QString& ident, const QString& def) const
 {

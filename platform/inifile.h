@@ -43,7 +43,8 @@ struct IniFileCache;
 // replaces the file atomically, so a failed write never leaves a truncated
 // file; it creates the file when missing and raises EIniFileError when the
 // file cannot be written. Writes are serialised between processes by a lock
-// file beside the ini file.
+// file beside the ini file: a write waits for it up to LockWaitMs and then
+// raises EIniFileError; it never writes without it.
 //
 // Typed reads and writes go through ReadString and WriteString, so a derived
 // class that overrides those two (and DeleteKey, EraseSection) sees them all.
@@ -55,6 +56,13 @@ public:
     IniFile& operator=(const IniFile&) = delete;
 
     const QString& FileName() const { return fileName_; }
+
+    // Every write leaves the file readable and writable by its owner alone
+    // (for files that hold passwords).
+    void SetOwnerOnly(bool on);
+
+    // How long a write waits for another program's lock on the file.
+    static inline int LockWaitMs = 30000;
 
     // The value of the first matching key of the first matching section, or
     // def when there is none. The whole value is returned, however long.

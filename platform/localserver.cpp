@@ -398,15 +398,20 @@ QString LocalServer::ServerBin() const
 {
     const int version = ClusterVersion();
     const QString bin = BinFolder(version);
-    if (!bin.isEmpty())
+    // A folder named by LW_PG_BINDIR is taken as it is written: a wrong one
+    // must say what is missing rather than fail to start a program there.
+    if (!bin.isEmpty() && QFileInfo::exists(bin + QStringLiteral("/pg_ctl")))
         return bin;
+    const QString where = bin.isEmpty() ? QString() : QStringLiteral(" в папке ") + bin;
     if (version <= 0)
-        throw Exception(
-            QStringLiteral("Не найдены программы сервера PostgreSQL (initdb, pg_ctl). Установите пакет postgresql."));
+        throw Exception(QStringLiteral("Не найдены программы сервера PostgreSQL (initdb, pg_ctl)%1. Установите пакет "
+                                       "postgresql.")
+                            .arg(where));
     throw Exception(QStringLiteral("Локальный сервер базы данных в папке %1 создан PostgreSQL %2, а программы этой "
-                                   "версии не установлены. Установите пакет postgresql-%2.")
+                                   "версии не найдены%3. Установите пакет postgresql-%2.")
                         .arg(DataDir())
-                        .arg(version));
+                        .arg(version)
+                        .arg(where));
 }
 
 bool LocalServer::StopWith(const QString& bin, const QString& mode)
@@ -566,23 +571,29 @@ PgParams LocalServer::Params(const QString& database) const
 
 void LocalServer::EnsureDatabase(const QString& database, const std::function<void(PgConnection&)>& prepare)
 {
-    {
-        PgConnection admin;
-        admin.Open(Params(QStringLiteral("postgres")));
-        PgResult found = admin.ExecParams(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = $1"), {database});
-        if (found.RowCount() == 0) {
-            try {
-                admin.Exec(QStringLiteral("CREATE DATABASE %1").arg(PgQuoteIdent(database)));
-            } catch (const EPgError& e) {
-                // Another program created it at the same moment.
-                if (e.SqlState() != QLatin1String("42P04"))
-                    throw;
+    // Every start passes here: the database's own session answers whether
+    // it exists, and the maintenance session is opened only to create it.
+    PgConnection db;
+    try {
+        db.Open(Params(database));
+    } catch (const EPgError&) {
+        {
+            PgConnection admin;
+            admin.Open(Params(QStringLiteral("postgres")));
+            PgResult found =
+                admin.ExecParams(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = $1"), {database});
+            if (found.RowCount() == 0) {
+                try {
+                    admin.Exec(QStringLiteral("CREATE DATABASE %1").arg(PgQuoteIdent(database)));
+                } catch (const EPgError& e) {
+                    // Another program created it at the same moment.
+                    if (e.SqlState() != QLatin1String("42P04"))
+                        throw;
+                }
             }
         }
-    }
-    if (prepare) {
-        PgConnection db;
         db.Open(Params(database));
-        prepare(db);
     }
+    if (prepare)
+        prepare(db);
 }

@@ -97,8 +97,13 @@ void TCustomDateEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // Enter with a modifier (Ctrl+Enter: save) belongs to the window.
+        if (mods != Qt::NoModifier) {
+            event->ignore();
+            return;
+        }
         event->accept();
-        if (mods == Qt::NoModifier && Validate())
+        if (Validate())
             PressTabKey();
         return;
     }

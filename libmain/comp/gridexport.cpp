@@ -4,6 +4,7 @@
 #include "libmain/data/datasource.h"
 #include "libmain/db/fieldtype.h"
 #include "libmain/util/gui/clipboard.h"
+#include "libmain/util/gui/codepagecheck.h"
 #include "libmain/util/msgbox.h"
 #include "libmain/util/numbers.h"
 #include "platform/codepage.h"
@@ -128,10 +129,12 @@ bool SaveGridAsText(const ILwDBGrid* grid, const QString& title, const QString& 
         return false;
     if (!path.contains(u'.'))
         path += QStringLiteral(".txt");
+    const QString text = GridAsText(grid, title, rows);
+    if (!ConfirmCp1251Losses(text))
+        return false;
     WaitCursor wait;
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(ToCp1251(GridAsText(grid, title, rows))) < 0) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(ToCp1251(text)) < 0) {
         MsgBox(QStringLiteral("Не удалось записать файл ") + path, QStringLiteral("Ошибка"), 0x10);
         return false;
     }

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kDayRows = 6;
@@ -92,7 +94,10 @@ void TLwCalendar::SetDateValue(int year, int month, int day)
 
 void TLwCalendar::SetCalendarDate(TDateTime date)
 {
-    date_ = date.DatePart();
+    // Keys and steps stop at the first and the last day a date can hold.
+    static const double first = TDateTime::FromDate(1, 1, 1).Value();
+    static const double last = TDateTime::FromDate(9999, 12, 31).Value();
+    date_ = TDateTime(std::clamp(date.DatePart().Value(), first, last));
     UpdateCalendar();
     Change();
 }

@@ -33,7 +33,7 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         if (grid_->OnRowFont)
             grid_->OnRowFont(index.row(), option->font);
-        if (grid_->multiSelected_ && grid_->IsRowMarked(index.row())) {
+        if (grid_->MarksRows() && grid_->IsRowMarked(index.row())) {
             const TLwDBGridColumn* column = grid_->model_->Column(index.column());
             if (grid_->selectionFieldName_.isEmpty()
                 || (column && column->fieldName.compare(grid_->selectionFieldName_, Qt::CaseInsensitive) == 0))
@@ -361,7 +361,14 @@ int TLwDBGrid::RowHeight() const
 int TLwDBGrid::IndicatorWidth() const
 {
     const int rowHeight = RowHeight();
-    return 11 + (multiSelected_ ? rowHeight : 0) + (numerated_ ? 3 * rowHeight / 2 : 0);
+    return 11 + (multiSelected_ ? rowHeight : 0) + (numerated_ ? NumberWidth(3 * rowHeight / 2) : 0);
+}
+
+int TLwDBGrid::NumberWidth(int least) const
+{
+    // The widest number the list shows fits whole.
+    const int widest = std::max(1, GetRecordCount());
+    return std::max(least, indicator_->fontMetrics().horizontalAdvance(QString::number(widest)) + 4);
 }
 
 void TLwDBGrid::UpdateIndicatorWidth()
@@ -376,9 +383,17 @@ void TLwDBGrid::SetMultiSelected(bool on)
     if (on == multiSelected_)
         return;
     multiSelected_ = on;
-    if (!on)
+    if (!MarksRows())
         ClearMarks();
     UpdateIndicatorWidth();
+}
+
+void TLwDBGrid::SetRowMarking(bool on)
+{
+    rowMarking_ = on;
+    if (!MarksRows())
+        ClearMarks();
+    viewport()->update();
 }
 
 void TLwDBGrid::SetNumerated(bool on)
@@ -391,7 +406,7 @@ void TLwDBGrid::SetNumerated(bool on)
 
 bool TLwDBGrid::MultiSelectActive() const
 {
-    return multiSelected_ && model_->DataActive() && DataSet()->State() == TDataSetState::Browse;
+    return MarksRows() && model_->DataActive() && DataSet()->State() == TDataSetState::Browse;
 }
 
 int TLwDBGrid::RowNumber(int row) const
@@ -565,6 +580,11 @@ void TLwDBGrid::keyPressEvent(QKeyEvent* event)
         QTableView::keyPressEvent(&plain);
         return;
     }
+    if (MultiSelectActive() && key == Qt::Key_Space && lastShift_ == Qt::NoModifier) {
+        SetSelectionFieldName(QString());
+        SetCurrentRowMarked(!IsCurrentRowMarked());
+        return;
+    }
     if (CanStartLocator(event->text())) {
         StartLocator(event->text());
         return;
@@ -691,6 +711,18 @@ void TLwDBGrid::mousePressEvent(QMouseEvent* event)
 {
     if (OnBeforeMouseDown)
         OnBeforeMouseDown(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    if (MultiSelectActive() && event->button() == Qt::LeftButton && index.isValid()
+        && (event->modifiers() & Qt::ControlModifier)) {
+        // Ctrl+click marks the row and makes it current.
+        setFocus(Qt::MouseFocusReason);
+        SetSelectionFieldName(QString());
+        ToggleRowMark(index.row());
+        setCurrentIndex(index);
+        if (OnAfterMouseDown)
+            OnAfterMouseDown(event);
+        return;
+    }
     QTableView::mousePressEvent(event);
     if (OnAfterMouseDown)
         OnAfterMouseDown(event);

@@ -70,15 +70,25 @@ public:
     void SetRowSelect(bool on);
     bool ShowTitles() const;
 
-    // The grid's own marking of rows.
+    // The grid's own marking of rows, with check boxes in the indicator.
     bool MultiSelected() const { return multiSelected_; }
     void SetMultiSelected(bool on);
+    // The plain multi-row selection of grids that show no check boxes. Both
+    // kinds keep one list of marks: Shift+Up/Down, Space, Ctrl+click and
+    // the marking commands set the same marks, and marked rows are painted
+    // as selected.
+    bool RowMarking() const { return rowMarking_; }
+    void SetRowMarking(bool on);
+    bool MarksRows() const { return multiSelected_ || rowMarking_; }
     bool MultiSelectActive() const;
     bool Numerated() const { return numerated_; }
     void SetNumerated(bool on);
     // Width of the indicator column: 11, plus a row height for the check
     // boxes, plus 3/2 row height for the numbers.
     virtual int IndicatorWidth() const;
+    // The width of the row numbers: least, or what the largest number
+    // needs.
+    int NumberWidth(int least) const;
     // The number shown at a row position: its position among the rows the
     // dataset shows, from 1.
     int RowNumber(int row) const;
@@ -180,6 +190,7 @@ private:
     TLwGridIndicator* indicator_;
     bool allowEdit_ = false;
     bool multiSelected_ = false;
+    bool rowMarking_ = false;
     bool numerated_ = false;
     bool showCellTips_ = false;
     int paintLock_ = 0;

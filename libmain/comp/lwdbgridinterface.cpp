@@ -165,7 +165,7 @@ void TLwDBGridInterface::SetColumnVisible(TLwGridColumn* column, bool on)
 
 Qt::Alignment TLwDBGridInterface::GetColumnAlignment(TLwGridColumn* column) const
 {
-    return Col(column)->alignment;
+    return grid_->GridModel()->ColumnAlignment(*Col(column));
 }
 
 void TLwDBGridInterface::SetColumnAlignment(TLwGridColumn* column, Qt::Alignment alignment)

@@ -68,11 +68,16 @@ void TLwDBGridModel::BuildDefaultColumns()
         auto column = std::make_unique<TLwDBGridColumn>();
         column->fieldName = data->FieldName(field);
         column->caption = data->FieldLabel(field);
-        const TFieldType type = data->FieldDataType(field);
-        if (IsNumericFieldType(type))
-            column->alignment = Qt::AlignRight;
         columns_.push_back(std::move(column));
     }
+}
+
+Qt::Alignment TLwDBGridModel::ColumnAlignment(const TLwDBGridColumn& column) const
+{
+    if (column.alignment & Qt::AlignHorizontal_Mask)
+        return column.alignment;
+    const bool number = column.field >= 0 && DataActive() && IsNumericFieldType(DataSet()->FieldDataType(column.field));
+    return number ? Qt::AlignRight : Qt::AlignLeft;
 }
 
 TLwDBGridColumn* TLwDBGridModel::Column(int index) const
@@ -172,7 +177,7 @@ QVariant TLwDBGridModel::data(const QModelIndex& index, int role) const
     case Qt::EditRole: // the editor starts from the text the user sees
         return column->field >= 0 ? DataSet()->RowText(index.row(), column->field) : QString();
     case Qt::TextAlignmentRole:
-        return QVariant::fromValue(column->alignment | Qt::AlignVCenter);
+        return QVariant::fromValue(ColumnAlignment(*column) | Qt::AlignVCenter);
     case Qt::ForegroundRole:
         return column->textColor == clWindowText ? QVariant() : QVariant(ToQColor(column->textColor));
     case Qt::BackgroundRole:

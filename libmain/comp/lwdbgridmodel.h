@@ -24,7 +24,8 @@ public:
     int width = 64;
     int defaultWidth = 64;
     bool visible = true;
-    Qt::Alignment alignment = Qt::AlignLeft;
+    // None: as the field's kind (numbers to the right).
+    Qt::Alignment alignment;
     TColor textColor = clWindowText;
     TColor color = clWindow;
     // The dataset field it shows; -1 while there is none.
@@ -56,6 +57,8 @@ public:
 
     int ColumnCount() const { return static_cast<int>(columns_.size()); }
     TLwDBGridColumn* Column(int index) const;
+    // The alignment a column shows: its own, else as its field's kind.
+    Qt::Alignment ColumnAlignment(const TLwDBGridColumn& column) const;
     int IndexOf(const TLwGridColumn* column) const;
     bool DefaultColumns() const { return defaultColumns_; }
     TLwDBGridColumn* AddColumn();

@@ -196,7 +196,7 @@ int TLwDBGridView::IndicatorWidthFor(bool multiSelect, bool numerated)
 
 int TLwDBGridView::IndicatorWidth() const
 {
-    return IndicatorWidthFor(MultiSelected(), Numerated());
+    return IndicatorWidthFor(MultiSelected(), false) + NumberAreaWidth();
 }
 
 bool TLwDBGridView::MarkStored(int bookmark) const

@@ -77,7 +77,7 @@ public:
     int IndicatorWidth() const override;
     static int IndicatorWidthFor(bool multiSelect, bool numerated);
     // Width of the row numbers in the indicator: 25, or 0 without numbers.
-    int NumberAreaWidth() const { return Numerated() ? 25 : 0; }
+    int NumberAreaWidth() const { return Numerated() ? NumberWidth(25) : 0; }
 
     bool UserStyle() const { return userStyle_; }
     void SetUserStyle(bool on);

@@ -11,6 +11,7 @@
 #include "platform/exception.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QPalette>
@@ -44,6 +45,7 @@ TLwEditCustom::TLwEditCustom(QWidget* parent) : QLineEdit(parent), buttonWidth_(
     disabledColor_ = palette().color(QPalette::Active, QPalette::Button);
     link_.OnDataChange = [this](TFieldsRecLink*) { DataChanged(); };
     SetDisabledColor(disabledColor_);
+    connect(this, &QLineEdit::textEdited, this, &TLwEditCustom::JoinEditedLines);
 }
 
 TLwEditCustom::~TLwEditCustom()
@@ -449,6 +451,35 @@ void TLwEditCustom::TypeCharacter(QKeyEvent* event)
     }
     QKeyEvent changed(event->type(), event->key(), event->modifiers(), QString(c), event->isAutoRepeat());
     QLineEdit::keyPressEvent(&changed);
+}
+
+void TLwEditCustom::contextMenuEvent(QContextMenuEvent* event)
+{
+    // A masked editor offers no menu.
+    if (!inputMask().isEmpty()) {
+        event->accept();
+        return;
+    }
+    QLineEdit::contextMenuEvent(event);
+}
+
+void TLwEditCustom::JoinEditedLines()
+{
+    // Whatever way text came in (the menu's paste, a drop), a one-line
+    // editor holds one line: the lines are joined.
+    const QString t = text();
+    if (WordWrap && WantReturns)
+        return;
+    if (!t.contains(u'\n') && !t.contains(u'\r'))
+        return;
+    const int before = cursorPosition();
+    const int removed = int(t.left(before).count(u'\n') + t.left(before).count(u'\r'));
+    QString joined = t;
+    joined.remove(u'\r');
+    joined.remove(u'\n');
+    setText(joined);
+    setModified(true);
+    setCursorPosition(before - removed);
 }
 
 void TLwEditCustom::PasteJoined()

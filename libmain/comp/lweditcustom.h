@@ -166,6 +166,7 @@ protected:
     TLwSpeedButton* CreateButton();
 
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -176,6 +177,7 @@ protected:
 private:
     void TypeCharacter(QKeyEvent* event);
     void PasteJoined();
+    void JoinEditedLines();
     void ApplyFieldFormat();
 
     TLwButtonEditStyle buttonStyle_ = TLwButtonEditStyle::LwBESNone;

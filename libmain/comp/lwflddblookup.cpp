@@ -33,7 +33,7 @@ QStringList SplitNames(const QString& names)
 // --- TPopupDataList_ ---
 
 TPopupDataList_::TPopupDataList_(TLwFldDBLookupCustom* editor)
-    : QTableView(editor), editor_(editor), model_(new TLwDBGridModel(this))
+    : QTableView(editor), Clock(SteadyClockMs), editor_(editor), model_(new TLwDBGridModel(this))
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -97,19 +97,19 @@ void TPopupDataList_::keyPressEvent(QKeyEvent* event)
     if (t.size() == 1 && t.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         // The rows are searched by the start of the searched column's text,
         // from the top, with what was typed since the list opened.
-        searchText_ += t;
+        const QString& wanted = search_.Type(t, Clock());
         for (int row = 0; row < model_->rowCount(); ++row) {
             const QString text = model_->index(row, SearchColumn).data().toString();
-            if (text.startsWith(searchText_, Qt::CaseInsensitive)) {
+            if (text.startsWith(wanted, Qt::CaseInsensitive)) {
                 ShowRow(row);
                 return;
             }
         }
-        searchText_.chop(1);
+        search_.Back();
         return;
     }
     if (event->key() == Qt::Key_Backspace) {
-        searchText_.chop(1);
+        search_.Back();
         return;
     }
     QTableView::keyPressEvent(event);
@@ -119,7 +119,7 @@ void TPopupDataList_::mouseReleaseEvent(QMouseEvent* event)
 {
     QTableView::mouseReleaseEvent(event);
     const bool inside = viewport()->rect().contains(event->position().toPoint());
-    searchText_.clear();
+    search_.Reset();
     editor_->CloseUp(inside);
 }
 
@@ -425,6 +425,7 @@ void TLwFldDBLookupCustom::DropDown()
     const QString fields = dropDownFieldNames_.isEmpty() ? EditFieldName : dropDownFieldNames_;
     list_->SetListFields(fields, displayWidths_);
     list_->SearchColumn = qMax(0, int(SplitNames(fields).indexOf(EditFieldName)));
+    list_->ResetSearch();
     listSource_->SetDataSet(dataSet_);
     list_->SetListSource(listSource_);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libmain/comp/lwflddropdown.h"
+#include "libmain/comp/typesearchlist.h"
 
 #include <QHash>
 #include <QTableView>
@@ -34,8 +35,12 @@ public:
     void SetListSource(TLwDataSource* source);
     // Highlights the row of the dataset's current row (-1: none).
     void ShowRow(int row);
-    // The column searched by typed characters.
+    // The column searched by typed characters; each opening starts a new
+    // search.
     int SearchColumn = 0;
+    void ResetSearch() { search_.Reset(); }
+    // Milliseconds of a steady clock (tests set their own).
+    std::function<qint64()> Clock;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -45,7 +50,7 @@ protected:
 private:
     TLwFldDBLookupCustom* editor_;
     TLwDBGridModel* model_;
-    QString searchText_;
+    TTypedSearch search_;
 };
 
 // A lookup over the rows of any dataset (DropDownDataSet): the list under the

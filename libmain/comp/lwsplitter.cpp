@@ -26,7 +26,9 @@ public:
     TLwSplitterHandle(Qt::Orientation orientation, TLwSplitter* parent)
         : QSplitterHandle(orientation, parent), owner_(parent)
     {
-        setFocusPolicy(Qt::ClickFocus);
+        // The user's field keeps the focus: the handle holds the keyboard
+        // only while it is dragged, for Escape.
+        setFocusPolicy(Qt::NoFocus);
     }
 
     void Refresh() { setCursor(owner_->SplitCursor()); }
@@ -40,7 +42,7 @@ protected:
         saved_ = owner_->sizes();
         pressOffset_ = Along(event->position().toPoint());
         lastPos_ = Along(pos());
-        setFocus(Qt::MouseFocusReason);
+        grabKeyboard();
     }
     void mouseMoveEvent(QMouseEvent* event) override
     {
@@ -67,6 +69,7 @@ protected:
         if (!dragging_)
             return;
         dragging_ = false;
+        releaseKeyboard();
         const QPoint at = owner_->mapFromGlobal(event->globalPosition().toPoint());
         bool allow = true;
         if (owner_->OnPosChanging)
@@ -84,6 +87,7 @@ protected:
     {
         if (dragging_ && event->key() == Qt::Key_Escape) {
             dragging_ = false;
+            releaseKeyboard();
             owner_->setSizes(saved_);
             Refresh();
             return;

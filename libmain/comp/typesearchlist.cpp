@@ -9,7 +9,9 @@ namespace {
 constexpr qint64 kSearchPauseMs = 2000;
 constexpr int kSearchMax = 32;
 
-qint64 SteadyMs()
+} // namespace
+
+qint64 SteadyClockMs()
 {
     static QElapsedTimer timer;
     if (!timer.isValid())
@@ -17,9 +19,23 @@ qint64 SteadyMs()
     return timer.elapsed();
 }
 
-} // namespace
+const QString& TTypedSearch::Type(const QString& character, qint64 now)
+{
+    if (now - lastKey_ > kSearchPauseMs)
+        text_.clear();
+    lastKey_ = now;
+    if (text_.size() < kSearchMax)
+        text_ += character;
+    return text_;
+}
 
-TTypeSearchList::TTypeSearchList(QWidget* parent) : QListWidget(parent), Clock(SteadyMs)
+void TTypedSearch::Reset()
+{
+    text_.clear();
+    lastKey_ = 0;
+}
+
+TTypeSearchList::TTypeSearchList(QWidget* parent) : QListWidget(parent), Clock(SteadyClockMs)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus);
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -27,12 +43,6 @@ TTypeSearchList::TTypeSearchList(QWidget* parent) : QListWidget(parent), Clock(S
     setFrameShape(QFrame::Box);
     setUniformItemSizes(true);
     hide();
-}
-
-void TTypeSearchList::ResetSearch()
-{
-    searchText_.clear();
-    lastKey_ = 0;
 }
 
 int TTypeSearchList::FindPrefix(const QListWidget& list, const QString& prefix)
@@ -46,18 +56,12 @@ int TTypeSearchList::FindPrefix(const QListWidget& list, const QString& prefix)
 void TTypeSearchList::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Escape) {
-        searchText_.clear();
+        search_.Reset();
         return;
     }
     const QString t = event->text();
     if (t.size() == 1 && t.at(0).isPrint()) {
-        const qint64 now = Clock();
-        if (now - lastKey_ > kSearchPauseMs)
-            searchText_.clear();
-        lastKey_ = now;
-        if (searchText_.size() < kSearchMax)
-            searchText_ += t;
-        const int row = FindPrefix(*this, searchText_);
+        const int row = FindPrefix(*this, search_.Type(t, Clock()));
         if (row >= 0)
             setCurrentRow(row);
         return;

@@ -5,6 +5,27 @@
 
 #include <functional>
 
+// The text typed into a pop-up list to search it: each character is added,
+// the text starts afresh after a pause of more than two seconds and keeps at
+// most 32 characters.
+class TTypedSearch {
+public:
+    const QString& Text() const { return text_; }
+    // Adds a character typed at now (milliseconds of a steady clock) and
+    // answers the text to search.
+    const QString& Type(const QString& character, qint64 now);
+    // Takes the last character back (a search that found nothing).
+    void Back() { text_.chop(1); }
+    void Reset();
+
+private:
+    QString text_;
+    qint64 lastKey_ = 0;
+};
+
+// Milliseconds since the first call, on a steady clock.
+qint64 SteadyClockMs();
+
 // The pop-up list of the drop-down editors: a top-level window that never
 // takes the focus (its editor keeps it and hands it the keys), hidden until
 // dropped. Typed characters search it: each is added to the search text,
@@ -16,8 +37,8 @@ class TTypeSearchList : public QListWidget {
 public:
     explicit TTypeSearchList(QWidget* parent);
 
-    const QString& SearchText() const { return searchText_; }
-    void ResetSearch();
+    const QString& SearchText() const { return search_.Text(); }
+    void ResetSearch() { search_.Reset(); }
     // Milliseconds of a steady clock (tests set their own).
     std::function<qint64()> Clock;
 
@@ -35,6 +56,5 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QString searchText_;
-    qint64 lastKey_ = 0;
+    TTypedSearch search_;
 };

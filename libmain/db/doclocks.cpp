@@ -1,6 +1,7 @@
 #include "libmain/db/doclocks.h"
 
 #include "libmain/db/lwquery.h"
+#include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
 
@@ -15,10 +16,10 @@ int TLwLockList::IndexOf(const QString& tableName, const QString& docId) const
     return -1;
 }
 
-void TLwLockList::Add(const QString& tableName, const QString& docId)
+void TLwLockList::Add(const TLwLockItem& item)
 {
-    if (IndexOf(tableName, docId) < 0)
-        items_.append(TLwLockItem{tableName, docId});
+    if (IndexOf(item.TableName, item.DocId) < 0)
+        items_.append(item);
 }
 
 void TLwLockList::Remove(const QString& tableName, const QString& docId)
@@ -68,8 +69,9 @@ TLockDocResult LockDoc(TLwQuery* query, const QString& tableName, const QString&
     query->Close();
     if (byOther)
         return ldLockedByOther;
-    if (lock)
-        LockList().Add(tableName, docId);
+    if (lock) {
+        LockList().Add(TLwLockItem{tableName, docId, query->DatabaseName(), description, user, workstation});
+    }
     return ldNotLocked;
 }
 
@@ -82,4 +84,26 @@ bool UnlockDoc(TLwQuery* query, const QString& tableName, const QString& docId)
         return false;
     LockList().Remove(tableName, docId);
     return true;
+}
+
+QStringList RetakeDocLocks(TLwVirtualDatabase& database)
+{
+    QStringList taken;
+    QList<TLwLockItem> mine;
+    for (int i = 0; i < LockList().Count(); ++i)
+        if (LockList().Items(i).DatabaseName.compare(database.DatabaseName(), Qt::CaseInsensitive) == 0)
+            mine.append(LockList().Items(i));
+    TLwQuery query(&database);
+    for (const TLwLockItem& item : mine) {
+        QString user = item.User;
+        QString workstation = item.Workstation;
+        TDateTime date;
+        if (LockDoc(&query, item.TableName, item.DocId, item.Description, true, user, workstation, date)
+            == ldLockedByOther) {
+            LockList().Remove(item.TableName, item.DocId);
+            const QString what = item.Description.isEmpty() ? item.TableName : item.Description;
+            taken << QStringLiteral("%1 %2: %3").arg(what, item.DocId, user);
+        }
+    }
+    return taken;
 }

@@ -4,13 +4,21 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TLwQuery;
+class TLwVirtualDatabase;
 
-// One document this program has locked: a table name and a document id.
+// One document this program has locked: a table name and a document id,
+// with what the lock was taken on and with, so that it can be taken again
+// on a new session after a reconnect.
 struct TLwLockItem {
     QString TableName;
     QString DocId;
+    QString DatabaseName;
+    QString Description;
+    QString User;
+    QString Workstation;
 };
 
 // The documents this program holds locked (program-wide, main thread only).
@@ -21,8 +29,8 @@ public:
     const TLwLockItem& Items(int index) const { return items_.at(index); }
     // -1 when the pair is not in the list.
     int IndexOf(const QString& tableName, const QString& docId) const;
-    // Adds the pair unless it is there already.
-    void Add(const QString& tableName, const QString& docId);
+    // Adds the item unless its pair is there already.
+    void Add(const TLwLockItem& item);
     void Remove(const QString& tableName, const QString& docId);
     void Clear() { items_.clear(); }
 
@@ -61,3 +69,7 @@ TLockDocResult LockDoc(TLwQuery* query, const QString& tableName, const QString&
 // only when the server released it; on failure the error is shown, the pair
 // stays listed (the server may still hold the lock) and the answer is false.
 bool UnlockDoc(TLwQuery* query, const QString& tableName, const QString& docId);
+// Takes again, on the (new) session of database, every lock the list holds
+// for it. A document that another user locked meanwhile leaves the list;
+// the answer names each such document and its holder, one line each.
+QStringList RetakeDocLocks(TLwVirtualDatabase& database);

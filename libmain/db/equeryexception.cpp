@@ -35,6 +35,10 @@ void EQueryException::ReadErrors(const std::exception* e)
         nativeCode_ = pg->NativeCode();
         sqlState_ = pg->SqlState();
         SetMessage(pg->Message());
+        // The statement that failed, which need not be the query's own text
+        // (a transaction's BEGIN or COMMIT fails on the query's connection).
+        if (!pg->Statement().isEmpty())
+            sql_ = pg->Statement().split(u'\n');
     } else if (const auto* ex = dynamic_cast<const Exception*>(e)) {
         SetMessage(ex->Message());
     } else {

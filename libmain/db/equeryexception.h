@@ -21,7 +21,8 @@ public:
     // Wraps e (may be null) raised on query (may be null). With e the message
     // is e's; the native code is e's when e is an EQueryException or a server
     // error (EPgError), else 0. Without e the message is empty and the code 0.
-    // The database name and SQL lines are copied from the query.
+    // The database name and SQL lines are copied from the query; a server
+    // error's own statement, when it names one, replaces the lines.
     EQueryException(const std::exception* e, const TLwQuery* query);
     EQueryException(const QString& message, int nativeCode, const QString& databaseName = QString(),
                     const QStringList& sql = QStringList(), const QString& sqlState = QString());

@@ -352,7 +352,7 @@ void TLwQuery::Run(bool open)
     resultSetIndex_ = -1;
     try {
         PgConnection& c = database_->Connection();
-        if (!names.isEmpty()) {
+        if (!names.isEmpty() || SingleStatement) {
             QVariantList values;
             for (const QString& n : names) {
                 auto it = std::find_if(params_.begin(), params_.end(),
@@ -380,9 +380,13 @@ void TLwQuery::Run(bool open)
             resultSetIndex_ = static_cast<int>(resultSets_.size()) - 1;
         }
     } catch (const EPgError& e) {
-        throw EQueryException(&e, this);
+        EQueryException wrapped(&e, this);
+        // The text as written, named parameters and all.
+        if (!sql_.isEmpty())
+            wrapped.SetSql(sql_);
+        throw wrapped;
     }
-    if (!names.isEmpty()) {
+    if (!names.isEmpty() || SingleStatement) {
         rowsAffected_ = result.RowsAffected();
         if (open && result.ColumnCount() > 0) {
             resultSets_.push_back(result);
@@ -531,11 +535,21 @@ QVariant TLwQuery::RawValue(int raw, int column) const
     if (!active_ || raw < 0 || raw >= RecordCount() || column < 0 || column >= FieldCount())
         return QVariant();
     QVariant v = result_.ValueAt(raw, column);
-    // Only fixed-width text comes padded; other text is read as stored, so a
-    // key that ends in a blank still finds its row.
-    if (v.metaType().id() == QMetaType::QString && result_.ColumnTypeOid(column) == PgOid::kBpchar)
+    // Character fields are delivered without trailing blanks, as the
+    // programs always read them; long text (memo) keeps them. Keys are
+    // written back by StoredValue, so a key that ends in a blank still
+    // finds its row.
+    const int type = result_.ColumnTypeOid(column);
+    if (v.metaType().id() == QMetaType::QString && (type == PgOid::kBpchar || type == PgOid::kVarchar))
         return TrimRight(v.toString());
     return v;
+}
+
+QVariant TLwQuery::StoredValue(int column) const
+{
+    if (!active_ || row_ < 0 || row_ >= RecordCount() || column < 0 || column >= FieldCount())
+        return QVariant();
+    return result_.ValueAt(row_, column);
 }
 
 TFieldType TLwQuery::FieldDataType(int column) const

@@ -176,9 +176,16 @@ public:
     TLwField FieldByName(const QString& name) const;
     TLwField Field(int column) const { return TLwField(this, column); }
     QVariant FieldValue(const QString& name) const { return FieldByName(name).Value(); }
-    // The value of a column in the current row (fixed-width text without its
-    // padding blanks, other text as stored).
+    // Runs the text as exactly one statement (the extended protocol): the
+    // server refuses a text of several, so none can slip in behind another.
+    bool SingleStatement = false;
+
+    // The value of a column in the current row; text of char and varchar
+    // columns without its trailing blanks (text columns as stored).
     QVariant ValueAt(int column) const;
+    // The value as the server holds it, trailing blanks and all: what a key
+    // is compared by when the row is written back or found again.
+    QVariant StoredValue(int column) const;
 
     // The result behind the rows, with the columns' metadata (types, widths,
     // source tables); null while closed.

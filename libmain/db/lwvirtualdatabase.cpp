@@ -1,5 +1,6 @@
 #include "libmain/db/lwvirtualdatabase.h"
 
+#include "libmain/db/doclocks.h"
 #include "libmain/db/equeryexception.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
@@ -7,12 +8,14 @@
 #include "libmain/db/schema.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/rights/usrrights.h"
+#include "platform/dialogs.h"
 #include "platform/exception.h"
 #include "platform/pg/pgerror.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMutex>
+#include <QThread>
 
 namespace {
 
@@ -56,6 +59,18 @@ TLwVirtualDatabase::TLwVirtualDatabase()
     query_ = std::make_unique<TLwQuery>(this);
     Rights = std::make_unique<TUsrRights>(this);
     RefList = new TRefListClass(this);
+    // Every statement of the session, BEGIN included, meets a lost
+    // connection on this one road.
+    connection_.SetLostHandler([this] {
+        // Only the main thread may ask the user.
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (Reconnecting || Lost || (app && QThread::currentThread() != app->thread()))
+            return false;
+        OfferReconnect(*this);
+        // A statement may run again only where every document lock of the
+        // old session came back: otherwise someone else may be editing.
+        return !locksTakenByOthers_;
+    });
 }
 
 TLwVirtualDatabase::~TLwVirtualDatabase()
@@ -195,6 +210,13 @@ void TLwVirtualDatabase::Reconnect()
     if (!connection_.Reset([this] {
             Lost = false;
             DoConnect();
+            // The old session's document locks ended with it.
+            const QStringList taken = RetakeDocLocks(*this);
+            locksTakenByOthers_ = !taken.isEmpty();
+            if (locksTakenByOthers_)
+                ShowMessage(QStringLiteral("Пока соединение было потеряно, другие пользователи заблокировали "
+                                           "документы:\n%1\nИзменения этих документов не будут сохранены")
+                                .arg(taken.join(u'\n')));
         }))
         throw EQueryException(QStringLiteral("Не удалось соединиться с сервером базы данных"),
                               NativeError::kConnectionLost, databaseName_, QStringList(),

@@ -64,7 +64,8 @@ public:
     bool Connected() const;
     void SetConnected(bool on) { on ? Open() : Close(); }
     // Reopens a lost connection in place: only the session prologue runs and
-    // the session is registered again. Throws EQueryException when the server
+    // the session is registered again and the document locks this program
+    // held on it are taken again. Throws EQueryException when the server
     // does not answer. Reconnecting is set meanwhile.
     void Reconnect();
 
@@ -124,6 +125,7 @@ private:
     PgConnection connection_;
     QList<TLwQuery*> queries_;
     std::unique_ptr<TLwQuery> query_;
+    bool locksTakenByOthers_ = false; // at the last reconnect
 };
 
 // The server generation of the connection: 0 without a server connection,

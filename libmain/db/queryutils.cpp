@@ -342,13 +342,16 @@ bool IsFloatField(const TLwField& field)
     return oid == PgOid::kFloat4 || oid == PgOid::kFloat8 || (oid == PgOid::kNumeric && !IsCurrencyField(field));
 }
 
-void SetCurrencyDisplayFormat(TLwQuery& query, const QString& format)
+namespace {
+
+// Every field of the open query that passes the test shows its value in the
+// display pattern; NULL shows empty and the edit text stays the plain value.
+void SetNumberDisplayFormat(TLwQuery& query, bool (*takes)(const TLwField&), const QString& pattern)
 {
     if (!query.Active())
         return;
-    const QString pattern = format.isEmpty() ? FormatMoneyDisplay() : format;
     for (int i = 0; i < query.FieldCount(); ++i) {
-        if (!IsCurrencyField(query.Field(i)))
+        if (!takes(query.Field(i)))
             continue;
         query.SetOnGetText(query.FieldName(i), [pattern](const TLwField& field, QString& text, bool displayText) {
             if (!displayText)
@@ -357,6 +360,18 @@ void SetCurrencyDisplayFormat(TLwQuery& query, const QString& format)
                 text = field.IsNull() ? QString() : FormatDisplayNumber(pattern, field.AsFloat());
         });
     }
+}
+
+} // namespace
+
+void SetCurrencyDisplayFormat(TLwQuery& query, const QString& format)
+{
+    SetNumberDisplayFormat(query, IsCurrencyField, format.isEmpty() ? FormatMoneyDisplay() : format);
+}
+
+void SetFloatDisplayFormat(TLwQuery& query, const QString& format)
+{
+    SetNumberDisplayFormat(query, IsFloatField, format);
 }
 
 QString& LastFindText()

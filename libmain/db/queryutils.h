@@ -136,6 +136,9 @@ bool IsFloatField(const TLwField& field);
 // previous one. Edit text (displayText false) stays AsString(). Columns of
 // a later open of other SQL are not touched: call it again after opening.
 void SetCurrencyDisplayFormat(TLwQuery& query, const QString& format = QString());
+// The same for the other number columns (IsFloatField), with the format
+// given.
+void SetFloatDisplayFormat(TLwQuery& query, const QString& format);
 
 // The text of the last LocateFieldText.
 QString& LastFindText();

@@ -83,18 +83,6 @@ QString MessageOf(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
-// After a lost connection: ask, then reconnect or give the connection up.
-void OfferReconnect(TLwVirtualDatabase& db)
-{
-    int answer = Dialogs().MessageDlg(QStringLiteral("Соединимся снова?"), TMsgDlgType::Confirmation, mbYes | mbNo,
-                                      QStringLiteral("Ошибка подключения"));
-    if (answer != mrYes) {
-        db.Lost = true;
-        throw EAbort();
-    }
-    db.Reconnect();
-}
-
 // A table component builds its statement from its table name and has no
 // SQL text of its own.
 bool HasStatement(const TLwQuery& query)
@@ -112,8 +100,8 @@ void Execute(TLwQuery* query)
         query->ExecSQL();
         SqlMonAfterQuery(query);
     } catch (const std::exception& e) {
-        if (IsConnectionLost(e) && query->Database())
-            OfferReconnect(*query->Database());
+        // A lost connection has been offered to reopen already, by the
+        // connection itself (see TLwVirtualDatabase), for every statement.
         if (IsDriverError(e))
             throw EQueryException(&e, query);
         throw;
@@ -237,6 +225,17 @@ void CloseQuery(TLwQuery* query)
 {
     if (query)
         query->Close();
+}
+
+void OfferReconnect(TLwVirtualDatabase& db)
+{
+    int answer = Dialogs().MessageDlg(QStringLiteral("Соединимся снова?"), TMsgDlgType::Confirmation, mbYes | mbNo,
+                                      QStringLiteral("Ошибка подключения"));
+    if (answer != mrYes) {
+        db.Lost = true;
+        throw EAbort();
+    }
+    db.Reconnect();
 }
 
 bool IsConnectionLost(const std::exception& e)

@@ -7,6 +7,7 @@
 #include <functional>
 
 class TLwQuery;
+class TLwVirtualDatabase;
 class EQueryException;
 
 // The one way every statement of the system runs.
@@ -14,11 +15,10 @@ class EQueryException;
 // RunQuery runs the query's SQL text (a table component: the reading of its
 // table): opens it (open true) or executes it. An empty text (a table
 // component without a table name) is first handed to the query's BeforeOpen
-// handler; a text still empty then is no error. Server errors leave as EQueryException. When
-// an execution loses the connection, the user is asked "Соединимся снова?":
-// No marks the database Lost and throws EAbort (silent); Yes reopens the
-// connection in place and the statement's error still leaves the wrapper
-// (the statement is not run again). A null query shows "Переменная
+// handler; a text still empty then is no error. Server errors leave as
+// EQueryException. A lost connection is offered to reopen (OfferReconnect)
+// by the connection itself, for every statement of it, opens and the
+// transaction statements included. A null query shows "Переменная
 // запроса=Nil!" and returns.
 void RunQuery(TLwQuery* query, bool open);
 // RunQueryBatch (asBatch) or RunQuery; false on failure, never throws: an
@@ -37,6 +37,11 @@ void AppendSqlToBatch(TLwQuery* query, const QString& statement);
 inline constexpr int kSqlBatchLimit = 35000;
 void CloseQuery(TLwQuery* query);
 
+// After a lost connection the user is asked "Соединимся снова?": No marks
+// the database Lost and throws EAbort (silent); Yes reopens the connection
+// in place (the statement's error still leaves, the statement is not run
+// again); a reopening that fails throws its EQueryException.
+void OfferReconnect(TLwVirtualDatabase& db);
 // True when the error means a lost connection to the server.
 bool IsConnectionLost(const std::exception& e);
 

@@ -3,6 +3,8 @@
 #include "libmain/util/strutils.h"
 #include "platform/inifile.h"
 
+#include <QObject>
+
 #include <algorithm>
 
 namespace {
@@ -55,7 +57,14 @@ void TOrderItem::SetIndex(int newIndex)
 TSetOrder::TSetOrder(const QString& ownerClassName, const QString& name) : ownerClassName_(ownerClassName), name_(name)
 {}
 
+TSetOrder::TSetOrder(const QObject* owner, const QString& name) : owner_(owner), name_(name) {}
+
 TSetOrder::~TSetOrder() = default;
+
+QString TSetOrder::OwnerClassName() const
+{
+    return owner_ ? QString::fromLatin1(owner_->metaObject()->className()) : ownerClassName_;
+}
 
 void TSetOrder::SetFields(const QStringList& lines)
 {
@@ -152,8 +161,9 @@ QString TSetOrder::GetOrderBy()
 
 QString TSetOrder::GetIniKey() const
 {
-    QString owner = ownerClassName_.isEmpty() ? QStringLiteral("NoOwner") : ownerClassName_;
-    if (!ownerClassName_.isEmpty() && owner.startsWith(u'T'))
+    const QString ownerClass = OwnerClassName();
+    QString owner = ownerClass.isEmpty() ? QStringLiteral("NoOwner") : ownerClass;
+    if (!ownerClass.isEmpty() && owner.startsWith(u'T'))
         owner.remove(0, 1);
     QString key = owner + u'.' + name_;
     if (!subType_.isEmpty())

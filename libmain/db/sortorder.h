@@ -10,6 +10,7 @@
 #include <vector>
 
 class IniFile;
+class QObject;
 class TSetOrder;
 
 // A malformed line of a sort order's Fields.
@@ -52,13 +53,17 @@ public:
     // ownerClassName: the class of the window the order sits on ("TFormEmp"),
     // empty for none; name: the component's name.
     explicit TSetOrder(const QString& ownerClassName = QString(), const QString& name = QString());
+    // The owner's class is read when the key is needed: an order made in a
+    // base class's constructor still keys on the class the owner ends up
+    // being. The owner outlives the order.
+    TSetOrder(const QObject* owner, const QString& name);
     TSetOrder(const TSetOrder&) = delete;
     TSetOrder& operator=(const TSetOrder&) = delete;
     ~TSetOrder();
 
     static inline std::function<IniFile*()> UserSettingsAccessor;
 
-    const QString& OwnerClassName() const { return ownerClassName_; }
+    QString OwnerClassName() const;
     const QString& Name() const { return name_; }
 
     // One line per choice, "Caption;FieldName[;Other]"; a field name ending in
@@ -112,6 +117,7 @@ public:
 private:
     friend class TOrderItem;
     QString ownerClassName_;
+    const QObject* owner_ = nullptr;
     QString name_;
     QStringList fields_;
     std::vector<std::unique_ptr<TOrderItem>> items_;

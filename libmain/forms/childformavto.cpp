@@ -1,21 +1,27 @@
 #include "libmain/forms/childformavto.h"
 
+#include "libmain/comp/lwstyle.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/doclocks.h"
 #include "libmain/forms/controlvalues.h"
 #include "libmain/forms/formdataset.h"
+#include "libmain/forms/lwformini.h"
 #include "libmain/forms/validate.h"
 #include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -40,6 +46,7 @@ TChildFormAvto::TChildFormAvto(QWidget* parent) : QDialog(parent)
     setObjectName(QStringLiteral("ChildFormAvto"));
     setWindowTitle(QStringLiteral(" "));
     resize(435, 300);
+    formIni_ = new TLwFormIni(this, false);
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     body_ = new QWidget(this);
@@ -402,9 +409,21 @@ bool TChildFormAvto::DeleteRec(TTableRec* rec)
     return !rec || rec->Delete();
 }
 
+bool TChildFormAvto::LockStillHeld(TTableRec* rec) const
+{
+    // A lock lost with a session and taken by another user meanwhile: the
+    // other user's work must not be overwritten unseen.
+    if (!lockHeld_ || !rec || IsDocLockedHere(rec->TableName(), DocKeyText(GetKeyValue())))
+        return true;
+    ShowMessage(QStringLiteral("Документ заблокирован другим пользователем: изменения не сохранены"));
+    return false;
+}
+
 bool TChildFormAvto::ApplyRec(int state, TTableRec* rec)
 {
     bool written = true;
+    if (DbBound && !LockStillHeld(rec))
+        return false;
     if (DbBound) {
         if (InModeSet(state, TModeSet::Add)) {
             written = InsertRec(rec);
@@ -478,6 +497,8 @@ bool TChildFormAvto::SaveNow()
         return false;
     if (!DbBound)
         return true;
+    if (!LockStillHeld(rec))
+        return false;
     bool written = false;
     if (InModeSet(editState_, TModeSet::Add)) {
         written = InsertRec(rec);
@@ -705,6 +726,66 @@ void TChildFormAvto::FormShow()
         modifiedAtShow_ = rec->Modified();
         rec->SetModified(false);
     }
+    ScaleOnce();
+    // A card on a page of another window keeps no size of its own.
+    if (isWindow())
+        formIni_->SetAutoSave(autoSaveAllowed_);
+    FocusFirstField();
+}
+
+void TChildFormAvto::ScaleOnce()
+{
+    // Where the program scales its cards, a card grows or shrinks by the
+    // common style's scale, its text with it, once.
+    if (scaled_ || !ScaleEnabled())
+        return;
+    scaled_ = true;
+    const int n = CommonStyle().NewScaleSize;
+    const int d = CommonStyle().OldScaleSize;
+    if (n == d || n <= 0 || d <= 0)
+        return;
+    QFont f = font();
+    if (f.pointSizeF() > 0) {
+        f.setPointSizeF(f.pointSizeF() * n / d);
+        setFont(f);
+    }
+    formIni_->ScaleBy(n, d);
+}
+
+void TChildFormAvto::SetAutoSaveAllowed(bool on)
+{
+    autoSaveAllowed_ = on;
+    if (!on)
+        formIni_->SetAutoSave(false);
+}
+
+QString TChildFormAvto::GetIniSubType() const
+{
+    return formIni_->SubType();
+}
+
+void TChildFormAvto::SetIniSubType(const QString& subType)
+{
+    formIni_->SetSubType(subType);
+}
+
+void TChildFormAvto::FocusFirstField()
+{
+    // The buttons come first in the card's tab order; what the user types
+    // belongs in the first field he can edit.
+    QWidget* current = focusWidget();
+    if (current && current != this && !qobject_cast<QAbstractButton*>(current))
+        return;
+    for (QWidget* w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
+        if (!isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(this))
+            continue;
+        if (qobject_cast<QAbstractButton*>(w) && !qobject_cast<QCheckBox*>(w) && !qobject_cast<QRadioButton*>(w))
+            continue;
+        if (auto* line = qobject_cast<QLineEdit*>(w); line && line->isReadOnly())
+            continue;
+        w->setFocus(Qt::TabFocusReason);
+        return;
+    }
 }
 
 bool TChildFormAvto::CloseOwnedWindows()
@@ -783,6 +864,12 @@ void TChildFormAvto::closeEvent(QCloseEvent* event)
     // Hides the card and ends a modal run with the card's answer.
     QDialog::done(result());
     event->accept();
+    // The window the card was opened from comes back to the front, not
+    // whichever window the desktop picks.
+    if (QWidget* opener = OwnerForm ? OwnerForm->window() : nullptr; opener && opener->isVisible()) {
+        opener->raise();
+        opener->activateWindow();
+    }
     if (action == 2)
         deleteLater();
     else if (action == 3)

@@ -15,6 +15,7 @@
 class QCloseEvent;
 class QKeyEvent;
 class QPushButton;
+class TLwFormIni;
 class QShowEvent;
 class QTabWidget;
 class QVBoxLayout;
@@ -54,6 +55,14 @@ public:
     QWidget* PanelBtn() const { return panelBtn_; }
     QPushButton* BtnOk() const { return btnOk_; }
     QPushButton* BtnCancel() const { return btnCancel_; }
+
+    // The card keeps its size in the user's settings while saving is
+    // allowed; forbidding it stops saving at once.
+    bool AutoSaveAllowed() const { return autoSaveAllowed_; }
+    void SetAutoSaveAllowed(bool on);
+    QString GetIniSubType() const;
+    void SetIniSubType(const QString& subType);
+    TLwFormIni* FormIni() const { return formIni_; }
     TRecSource& DataSrc() { return dataSrc_; }
 
     // What the owning list (or a descendant) sets.
@@ -197,6 +206,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     virtual void FormShow();
+    // Puts the focus in the first field the user can edit, unless a field
+    // already has it.
+    void FocusFirstField();
+    void ScaleOnce();
     virtual void FormClose(int& action);
     // Closes the windows opened from the card; false when one stays open.
     virtual bool CloseOwnedWindows();
@@ -211,6 +224,9 @@ private:
     QWidget* panelBtn_ = nullptr;
     QPushButton* btnOk_ = nullptr;
     QPushButton* btnCancel_ = nullptr;
+    TLwFormIni* formIni_ = nullptr;
+    bool autoSaveAllowed_ = true;
+    bool scaled_ = false;
     QVBoxLayout* layout_ = nullptr;
     TRecSource dataSrc_;
     TTableRec* rec_ = nullptr;
@@ -223,6 +239,8 @@ private:
     QString baseCaption_;
     int mode_ = 0;
     int editState_ = 0;
+    // False (and said) when the lock this card held went to another user.
+    bool LockStillHeld(TTableRec* rec) const;
     bool lockHeld_ = false;
     bool posted_ = false;
     bool modifiedAtShow_ = false;

@@ -2,6 +2,8 @@
 
 #include "libmain/arm/customarm.h"
 #include "libmain/comp/dmbmp.h"
+#include "libmain/comp/gridtoolbarstyle.h"
+#include "libmain/comp/lwskin.h"
 #include "libmain/comp/lwtbitemref.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwdatabase.h"
@@ -9,6 +11,7 @@
 #include "libmain/forms/aboutbox.h"
 #include "libmain/forms/formcmdinfo.h"
 #include "libmain/forms/formdataset.h"
+#include "libmain/forms/formlwstyle.h"
 #include "libmain/forms/lwapplication.h"
 #include "libmain/forms/lwformlist.h"
 #include "libmain/forms/windowmenu.h"
@@ -41,6 +44,12 @@ TCustomMainForm::TCustomMainForm(QWidget* parent) : QMainWindow(parent)
     menuBar()->setObjectName(QStringLiteral("MenuBar"));
     nmfRef_ = menuBar()->addMenu(QStringLiteral("&Справочники"));
     nmfRef_->setObjectName(QStringLiteral("NMFRef"));
+    QMenu* config = menuBar()->addMenu(QStringLiteral("Конфигурация"));
+    config->setObjectName(QStringLiteral("NMFConfig"));
+    config->menuAction()->setObjectName(QStringLiteral("NMFConfig"));
+    QAction* style = config->addAction(QStringLiteral("Общий стиль..."));
+    style->setObjectName(QStringLiteral("NMFFontPrnChg"));
+    connect(style, &QAction::triggered, this, [] { ShowCommonStyleDialog(CommonToolBarStyle()); });
     WindowMenu();
     nHelp_ = menuBar()->addMenu(QStringLiteral("&Помощь"));
     nHelp_->setObjectName(QStringLiteral("nHelp"));
@@ -101,6 +110,11 @@ bool TCustomMainForm::StartArm()
         // The user's settings exist only after the login.
         LoadFormSize(this, QString());
         KeepOnScreen();
+        // The user's skin, where the program uses skins.
+        if (SkinsEnabled() && !skin_) {
+            skin_ = new TLwSkin(this);
+            skin_->LoadSkin();
+        }
         AfterStart();
         BuildRefMenu();
     }

@@ -7,6 +7,7 @@
 
 class QAction;
 class QMenu;
+class TLwSkin;
 class TCustomArm;
 class TCustomRef;
 class TLwTBItemRef;
@@ -100,6 +101,7 @@ private:
     bool started_ = false;
     bool startTried_ = false;
     QMenu* windowMenu_ = nullptr;
+    TLwSkin* skin_ = nullptr;
     QMenu* nmfRef_ = nullptr;
     QMenu* nHelp_ = nullptr;
     QAction* nAbout_ = nullptr;

@@ -3,6 +3,7 @@
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwvirtualdatabase.h"
+#include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltinilist.h"
@@ -14,6 +15,7 @@
 #include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/settings/lwinifile.h"
+#include "libmain/util/numbers.h"
 #include "libmain/util/variants.h"
 #include "platform/dialogs.h"
 #include "platform/variant.h"
@@ -21,6 +23,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QShowEvent>
 
@@ -40,7 +43,7 @@ TFormDataSet::TFormDataSet(QWidget* parent)
       query_(std::make_unique<TLwQuery>()),
       source_(new TLwDataSource(this)),
       formIni_(new TLwFormIni(this, false)),
-      order_(std::make_unique<TSetOrder>(QString::fromLatin1(metaObject()->className()), QStringLiteral("Order"))),
+      order_(std::make_unique<TSetOrder>(static_cast<const QObject*>(this), QStringLiteral("Order"))),
       flt_(new TDBFlt(this))
 {
     flt_->setObjectName(QStringLiteral("Flt"));
@@ -79,6 +82,7 @@ QString TFormDataSet::GetSubType() const
 void TFormDataSet::SetSubType(const QString& subType)
 {
     formIni_->SetSubType(subType);
+    order_->SetSubType(subType);
 }
 
 TFormDataSet::~TFormDataSet()
@@ -344,8 +348,9 @@ void TFormDataSet::FillOrderFromColumns(QStringList& items)
     GetColumnDefs(columns);
     for (const QString& line : columns) {
         const QStringList parts = line.split(u';');
+        // A sort item is "title;field", as the sort order reads it.
         if (parts.size() > 1 && !parts[1].trimmed().isEmpty())
-            AddOrderItem(items, parts[1], parts[0]);
+            AddOrderItem(items, parts[0].trimmed(), parts[1].trimmed());
     }
 }
 
@@ -457,6 +462,31 @@ QVariant TFormDataSet::GetNeighbourKey()
     else if (row > 0)
         ds->SetCurrentRow(row - 1);
     return ReadKeyFromDataSet();
+}
+
+void TFormDataSet::SetFieldFormats(TLwDataSet* dataSet)
+{
+    if (auto* query = dynamic_cast<TLwQuery*>(dataSet)) {
+        SetCurrencyDisplayFormat(*query, GetMoneyFormat());
+        SetFloatDisplayFormat(*query, QStringLiteral("0.##########"));
+    }
+}
+
+QString TFormDataSet::GetMoneyFormat() const
+{
+    return FormatMoneyDisplay();
+}
+
+QVariant TFormDataSet::PeekNeighbourKey()
+{
+    if (!IsDataSetActive())
+        return GetNeighbourKey();
+    TLwDataSet* ds = GetDataSet();
+    const int row = ds->CurrentRow();
+    const QVariant key = GetNeighbourKey();
+    if (ds->CurrentRow() != row)
+        ds->SetCurrentRow(row);
+    return key;
 }
 
 bool TFormDataSet::SyncKeyFromDataSet()
@@ -663,6 +693,8 @@ void TFormDataSet::Dock(QWidget* parent)
         return;
     // A page of a card is neither chosen from nor closed on its own.
     EnableAction(FindActionByOperation(kOpSelect), false);
+    if (auto* exit = findChild<QAction*>(QStringLiteral("BtnExit")))
+        exit->setVisible(false);
     setGeometry(parent->contentsRect());
 }
 
@@ -694,12 +726,46 @@ void TFormDataSet::closeEvent(QCloseEvent* event)
         return;
     default:
         formIni_->SaveIfAutoSave();
-        QDialog::closeEvent(event);
+        if (ending_) {
+            event->accept(); // done() ends the run with its own answer
+        } else {
+            // The dialog's close ends a modal run through done().
+            ending_ = true;
+            QDialog::closeEvent(event);
+            ending_ = false;
+        }
     }
+}
+
+void TFormDataSet::keyPressEvent(QKeyEvent* event)
+{
+    if (!isWindow() && event->key() == Qt::Key_Escape) {
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFormDataSet::done(int result)
+{
+    if (ending_ || !isVisible()) {
+        QDialog::done(result);
+        return;
+    }
+    ending_ = true;
+    QCloseEvent event;
+    closeEvent(&event);
+    ending_ = false;
+    if (event.isAccepted())
+        QDialog::done(result);
 }
 
 bool CloseChildWindows(QWidget* owner)
 {
+    // Windows the window list opened for this one first, then its own child
+    // windows.
+    if (TLwFormList* forms = GetFormList(); forms && !forms->CloseOwnedForms(owner))
+        return false;
     const QList<QPointer<QWidget>> windows = [owner] {
         QList<QPointer<QWidget>> list;
         for (QWidget* w : owner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))

@@ -195,6 +195,10 @@ public:
     TLwFormIni* FormIni() const { return formIni_; }
     QString GetSubType() const;
     virtual void SetSubType(const QString& subType);
+    // Display formats of the open list's number columns: money in the money
+    // format, other numbers with the decimal comma.
+    virtual void SetFieldFormats(TLwDataSet* dataSet);
+    virtual QString GetMoneyFormat() const;
 
     // Keys. KeyValue is the key to locate after the next open, not a live
     // copy of the current row.
@@ -212,6 +216,8 @@ public:
     virtual QVariant GetRowRecordKey() const;
     virtual QVariant GetRecordKey() const;
     virtual QVariant GetNeighbourKey();
+    // The neighbour's key, leaving the current row where it is.
+    QVariant PeekNeighbourKey();
     bool SyncKeyFromDataSet();
     virtual bool RereadRecord();
 
@@ -310,6 +316,11 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Enter and Esc end a modal run without a close event: the window goes
+    // through its close steps all the same, so what it keeps is kept.
+    void done(int result) override;
+    // A list docked in a page leaves Esc to the window around it.
+    void keyPressEvent(QKeyEvent* event) override;
     // The close steps; action: as CloseAction, to be applied by closeEvent.
     virtual void FormClose(int& action);
     virtual void FormShow();
@@ -342,6 +353,8 @@ private:
     TActionSet operations_;
     int openCount_ = 0;
     bool docLocked_ = false;
+    bool ending_ = false;
+    QString lockedKey_;
     bool everShown_ = false;
     QPointer<QDialog> cardForm_;
     QPointer<QWidget> hostForm_;

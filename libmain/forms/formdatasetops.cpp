@@ -87,9 +87,12 @@ bool TFormDataSet::Operation(int code)
     DoBeforeOperation(code);
     if (code == kOpNone)
         return false;
+    // The neighbour is taken before the card runs: a card that re-reads the
+    // list on closing has already moved it past the deleted row.
+    const QVariant neighbour = code == kOpDelete ? PeekNeighbourKey() : QVariant();
     const bool result = ExecuteOperation(code);
     if (result && code == kOpDelete)
-        SetKeyValue(GetNeighbourKey());
+        SetKeyValue(neighbour);
     if (result) {
         DoAfterOperation(code);
         DoChange();
@@ -328,6 +331,7 @@ bool TFormDataSet::LockDocument()
     const TLockDocResult result = LockDoc(&dataRec_->Query(), table, key, GetLockText(), true, user, workstation, date);
     if (result == ldNotLocked) {
         docLocked_ = true;
+        lockedKey_ = key;
         return true;
     }
     // A failed lock statement has been shown; the record is only viewed.
@@ -341,8 +345,10 @@ void TFormDataSet::UnlockDocument()
 {
     if (!dataRec_ || !docLocked_)
         return;
-    UnlockDoc(&dataRec_->Query(), dataRec_->TableName(), DocKeyText(GetRowRecordKey()));
+    // The key that was locked: the list may stand on another row by now.
+    UnlockDoc(&dataRec_->Query(), dataRec_->TableName(), lockedKey_);
     docLocked_ = false;
+    lockedKey_.clear();
 }
 
 bool TFormDataSet::CheckNoOpenCard()

@@ -40,6 +40,9 @@ TFormDate::TFormDate(QWidget* parent) : QDialog(parent)
     // is told once, by the check of the click.
     btnOk_->setFocusPolicy(Qt::TabFocus);
     connect(btnOk_, &QPushButton::clicked, this, &TFormDate::BtnOkClick);
+    // The dialog's keys come before the editor's (Ctrl+Enter chooses, the
+    // editor would take it as Tab).
+    eDate_->installEventFilter(this);
     connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(sizeHint().expandedTo(QSize(220, 0)));
 }
@@ -73,6 +76,19 @@ void TFormDate::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool TFormDate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == eDate_ && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::ControlModifier) {
+            keyPressEvent(key);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool InputDateDialog(const QString& caption, TDateTime& date, bool required)

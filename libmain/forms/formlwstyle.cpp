@@ -174,7 +174,10 @@ void TFormLwStyle::BuildGridPage()
     layout->addWidget(pDef_);
 
     // The sample: a grid in a frame with four docks for the tool bar.
-    docks_ = new QMainWindow(pgGrid_, Qt::Widget);
+    docks_ = new QMainWindow(pgGrid_);
+    // A main window is always made a window of its own: it is set back to a
+    // plain widget so that it shows inside the page.
+    docks_->setWindowFlags(Qt::Widget);
     docks_->setObjectName(QStringLiteral("Docks"));
     mtable1_->AddField(QStringLiteral("Name"), ftString, 20)->SetDisplayLabel(QStringLiteral("Название"));
     mtable1_->Open();

@@ -39,7 +39,6 @@ TGridColsSet::TGridColsSet(QWidget* parent) : TGridMTMark(parent)
 {
     setObjectName(QStringLiteral("GridColsSet"));
     setWindowTitle(QStringLiteral("Настройка колонок"));
-    ButtonBar()->setProperty(kUserStyleProperty, false);
     auto* all = new QAction(QStringLiteral("Показать все"), this);
     all->setObjectName(QStringLiteral("BtnAll"));
     all->setToolTip(QStringLiteral("Показать все"));

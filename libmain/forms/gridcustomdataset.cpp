@@ -5,6 +5,7 @@
 #include "libmain/comp/gridtemplate.h"
 #include "libmain/comp/gridtoolbarstyle.h"
 #include "libmain/comp/ilwdbgrid.h"
+#include "libmain/comp/lwtoolbar.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
@@ -13,6 +14,7 @@
 #include "libmain/forms/formlwstyle.h"
 #include "libmain/forms/gridcolsset.h"
 #include "libmain/forms/gridorderby.h"
+#include "libmain/forms/lwapplication.h"
 #include "libmain/forms/lwformini.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/settings/lwinifile.h"
@@ -21,6 +23,7 @@
 #include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
 #include "platform/dialogs.h"
+#include "platform/exception.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -61,13 +64,15 @@ TGridCustomDataSet::TGridCustomDataSet(QWidget* parent) : TFormDataSet(parent)
     auto* panelLayout = new QVBoxLayout(panelGrid_);
     panelLayout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(panelGrid_, 1);
-    buttonBar_ = new QToolBar(QStringLiteral("Панель управления"), this);
+    buttonBar_ = new TLwToolBar(QStringLiteral("Панель управления"), this);
     buttonBar_->setObjectName(QStringLiteral("ButtonBar"));
     buttonBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     buttonBar_->setProperty(kUserStyleProperty, true);
     layout->addWidget(buttonBar_);
     toolBarStyle_ = new TGridToolBarStyle(this);
     toolBarStyle_->UseCommon();
+    // Without sort items of its own the list sorts by its columns.
+    OrderItemsPending = Order().Count() == 0;
 
     AddButton("BtnAdd", 1001, QStringLiteral("Добавить"), QStringLiteral("Добавить (Ins)"), 43);
     AddButton("BtnCopy", 2008, QStringLiteral("Копия"), QStringLiteral("Копировать (Ctrl+Ins)"), 44);
@@ -240,15 +245,18 @@ void TGridCustomDataSet::RunAction(int code, bool forced)
         // Without the change right the row opens for viewing.
         code = code == kOpChange && IsActionAvailable(FindActionByOperation(kOpView)) ? kOpView : kOpNone;
     }
+    // Actions start from keys, clicks and menus: what they throw ends here,
+    // not in the event dispatch. A refusal (EAbort) has said its word.
     try {
         if (code != kOpNone && DoAction(code) && result() != QDialog::Accepted) {
             Reopen();
             if (gridControl_ && gridControl_->isVisible())
                 gridControl_->setFocus();
         }
-    } catch (...) {
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
         ForcedAction = false;
-        throw;
+        TLwApplication::HandleException(e);
     }
     ForcedAction = false;
 }
@@ -290,8 +298,6 @@ bool TGridCustomDataSet::DoAction(int code)
                 setResult(QDialog::Accepted);
         }
         DoExtraEvent();
-        if (OnSelected)
-            OnSelected(this);
         return true;
     case kOpRefresh:
         SyncKeyFromDataSet();
@@ -352,6 +358,9 @@ bool TGridCustomDataSet::eventFilter(QObject* watched, QEvent* event)
 {
     if (gridControl_ && watched == gridControl_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
+        // A docked list leaves Esc to the window it is docked in.
+        if (key->key() == Qt::Key_Escape && !IsTopLevel())
+            return false;
         if (key->key() == Qt::Key_Escape || KeyToAction(key->key(), key->modifiers()) != kOpNone) {
             GridKeyDown(key);
             return true;
@@ -538,6 +547,7 @@ void TGridCustomDataSet::DataSetOpened()
 {
     UpdateActions(true);
     if (IsDataSetActive()) {
+        SetFieldFormats(GetDataSet());
         RebuildColumnsOnce();
         if (NeedAutoWidth())
             AutoWidthColumns();
@@ -562,6 +572,8 @@ void TGridCustomDataSet::SetTemplateName(const QString& name)
     templateName_ = name;
     if (ILwDBGrid* grid = GetGrid())
         grid->SetSubType(name);
+    // One window class serving several uses keeps a saved filter per use.
+    GetFilter()->SetIdent(name);
 }
 
 void TGridCustomDataSet::SetDefaultColumns(const QStringList& lines)

@@ -1,5 +1,7 @@
 #include "libmain/forms/gridmtmark.h"
 
+#include "libmain/comp/gridtoolbarstyle.h"
+
 #include "libmain/comp/cellpaint.h"
 #include "libmain/comp/dmbmp.h"
 #include "libmain/comp/lwdbgrid.h"
@@ -84,7 +86,7 @@ TGridMTMark::TGridMTMark(QWidget* parent) : TGridTools(parent), mtable_(std::mak
     SetNonIntegerKey(true);
 
     Grid()->SetMultiSelected(false);
-    Grid()->setSelectionMode(QAbstractItemView::SingleSelection);
+    Grid()->SetRowMarking(false);
     Grid()->setItemDelegate(new TMarkCellDelegate(this, Grid()));
     Grid()->OnAfterMouseDown = [this](QMouseEvent* event) { GridAfterMouseDown(event); };
 
@@ -109,6 +111,8 @@ TGridMTMark::TGridMTMark(QWidget* parent) : TGridTools(parent), mtable_(std::mak
     QAction* select = Button(QStringLiteral("BtnSelect"));
     select->setText(QStringLiteral("Применить"));
     select->setToolTip(QStringLiteral("Применить"));
+    // The dialog's bar stands at its right whatever the common style says.
+    ButtonBar()->setProperty(kUserStyleProperty, false);
     DockToolBar(4);
     TActionSet operations;
     operations.set(kOpSelect);

@@ -169,8 +169,7 @@ TGridTools::TGridTools(QWidget* parent, const std::function<TLwDBGrid*(QWidget* 
 
     grid_->SetShowCellTips(GridCellTips());
     grid_->SetMultiSelected(GridOwnMarking());
-    if (!GridOwnMarking())
-        grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid_->SetRowMarking(!GridOwnMarking());
     AttachGrid(grid_);
     CollectOperations();
 }

@@ -46,6 +46,10 @@ TGridWindows::TGridWindows(QWidget* parent) : QDialog(parent)
     grid_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid_->verticalHeader()->hide();
     grid_->horizontalHeader()->setStretchLastSection(true);
+    // The number is the window list's own index: the user sees the captions
+    // alone, and a list of one column needs no heading.
+    grid_->setColumnHidden(0, true);
+    grid_->horizontalHeader()->hide();
     // Enter and a double click choose the row, as in every list window.
     connect(grid_, &QAbstractItemView::activated, this, &QDialog::accept);
 
@@ -129,7 +133,7 @@ void TGridWindows::RefreshTable()
     rowForms_.clear();
     FillTable();
     if (table_->rowCount() > 0)
-        grid_->setCurrentIndex(table_->index(0, colSid));
+        grid_->setCurrentIndex(table_->index(0, colCaption));
     UpdateToolBar();
 }
 
@@ -178,7 +182,7 @@ QWidget* TGridWindows::FormOfRow(int row) const
 QList<QWidget*> TGridWindows::GetMarkedForms() const
 {
     QList<int> rows;
-    for (const QModelIndex& index : grid_->selectionModel()->selectedRows())
+    for (const QModelIndex& index : grid_->selectionModel()->selectedRows(colCaption))
         rows << index.row();
     if (rows.isEmpty() && grid_->currentIndex().isValid())
         rows << grid_->currentIndex().row();

@@ -1,11 +1,20 @@
 #include "libmain/forms/listviewtext.h"
 
+#include "libmain/comp/lwdbgrid.h"
+#include "libmain/data/datasource.h"
 #include "libmain/forms/selectfile.h"
+#include "libmain/memtable/mtable.h"
+#include "libmain/print/gridprintparms.h"
+#include "libmain/print/gui/prngridstruct.h"
+#include "libmain/util/gui/codepagecheck.h"
 #include "libmain/util/msgbox.h"
 #include "platform/codepage.h"
 
 #include <QFile>
+#include <QHeaderView>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -41,11 +50,55 @@ bool SaveListViewToText(const QTreeWidget* view, bool withChecks, const QString&
     if (!SelectFileDialog(path, QString(), folder, false, QStringLiteral("Текстовые файлы|*.txt"),
                           QStringLiteral("txt")))
         return false;
+    const QString lines = ListViewTextLines(view, withChecks, title).join(QStringLiteral("\r\n")) + "\r\n";
+    if (!ConfirmCp1251Losses(lines))
+        return false;
     QFile file(path);
-    const QByteArray text = ToCp1251(ListViewTextLines(view, withChecks, title).join(QStringLiteral("\r\n")) + "\r\n");
+    const QByteArray text = ToCp1251(lines);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) < 0) {
         MsgBox(QStringLiteral("Не удалось записать файл ") + path, QStringLiteral("Ошибка"), MB_ICONERROR);
         return false;
     }
     return true;
+}
+
+bool PrintListView(const QTreeWidget* view, bool checkedOnly, const QString& caption, const TGridPrintParms& parms,
+                   QWidget* owner)
+{
+    if (!view || view->topLevelItemCount() == 0 || view->columnCount() == 0)
+        return false;
+    TMTable table;
+    const QTreeWidgetItem* header = view->headerItem();
+    for (int c = 0; c < view->columnCount(); ++c)
+        table.AddField(QStringLiteral("f%1").arg(c), TFieldType::ftString, 255)->SetDisplayLabel(header->text(c));
+    table.Open();
+    for (int i = 0; i < view->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* item = view->topLevelItem(i);
+        if (checkedOnly && item->checkState(0) != Qt::Checked)
+            continue;
+        table.Append();
+        for (int c = 0; c < view->columnCount(); ++c)
+            table.FieldByName(QStringLiteral("f%1").arg(c)).SetValue(item->text(c));
+        table.Post();
+    }
+    if (table.IsEmpty())
+        return false;
+    table.First();
+    // The grid is never shown: it gives the printing its columns and rows
+    // in the list's own font.
+    TLwDBGrid grid(owner);
+    grid.setObjectName(QStringLiteral("PrintGrid"));
+    grid.hide();
+    grid.setFont(view->font());
+    grid.horizontalHeader()->setFont(view->font());
+    grid.SetDataSource(new TLwDataSource(&table, &grid));
+    for (int c = 0; c < view->columnCount(); ++c)
+        grid.setColumnWidth(c, std::max(view->columnWidth(c), 40));
+    TPrnGridStruct print(owner);
+    TGridPrintParms own = parms;
+    if (own.Caption.isEmpty())
+        own.Caption = caption;
+    print.SetPrintParms(own);
+    print.SetGrid(grid.GridInterface());
+    return print.Print();
 }

@@ -4,11 +4,14 @@
 #include "libmain/settings/gui/formsize.h"
 #include "libmain/settings/lwinifile.h"
 
+#include <QEvent>
 #include <QWidget>
 
 TLwFormIni::TLwFormIni(QWidget* form, bool autoSave) : QObject(form), form_(form), autoSave_(autoSave)
 {
     setObjectName(QStringLiteral("LwFormIni1"));
+    if (form_)
+        form_->installEventFilter(this);
     fontLink_ = std::make_unique<TLwFontLink>([this](const TLwSharedFont&) { ApplyFont(); });
     CommonStyle().FormFont()->AddLink(fontLink_.get());
     ApplyFont();
@@ -27,7 +30,11 @@ void TLwFormIni::SetForm(QWidget* form)
         return;
     if (form_ && autoSave_)
         Save();
+    if (form_)
+        form_->removeEventFilter(this);
     form_ = form;
+    if (form_)
+        form_->installEventFilter(this);
     ApplyFont();
 }
 
@@ -87,6 +94,13 @@ void TLwFormIni::Save()
         return;
     if (TLwIniFile* ini = UserSettings())
         SaveFormSize(*ini, form_, subType_, Version, SkinHeightDelta, SkinWidthDelta);
+}
+
+bool TLwFormIni::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == form_ && event->type() == QEvent::Hide && !event->spontaneous() && form_->isWindow())
+        SaveIfAutoSave();
+    return QObject::eventFilter(watched, event);
 }
 
 void TLwFormIni::SaveIfAutoSave()

@@ -65,6 +65,11 @@ public:
     // The settings component of a form, or nullptr.
     static TLwFormIni* Of(const QWidget* form);
 
+protected:
+    // A window that hides (closed, accepted or rejected) saves its size
+    // when AutoSave is on.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QPointer<QWidget> form_;
     std::unique_ptr<TLwFontLink> fontLink_;

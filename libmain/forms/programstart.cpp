@@ -1,6 +1,8 @@
 #include "libmain/forms/programstart.h"
 
 #include "libmain/arm/customarm.h"
+#include "libmain/comp/lwskin.h"
+#include "libmain/comp/lwstyle.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/filter/fltreglist.h"
 #include "libmain/filter/gui/fltcalendar.h"
@@ -9,6 +11,7 @@
 #include "libmain/forms/formsqlcall.h"
 #include "libmain/forms/frameworkspies.h"
 #include "libmain/forms/gridmessage.h"
+#include "libmain/forms/gridtools.h"
 #include "libmain/forms/loginservices.h"
 #include "libmain/forms/lwapplication.h"
 #include "libmain/forms/lwspylist.h"
@@ -45,10 +48,19 @@ int RunProgram(int argc, char** argv, const TProgramSetup& setup)
     ProgramId() = setup.ProgramId;
     VersionCheckOn() = setup.VersionCheck;
     MainFormCaption() = setup.Caption;
+    ApplyProgramSwitches(setup);
 
     const int code = RunWorkstation(setup, TLwApplication::arguments());
     FreeCurDatabase();
     return code;
+}
+
+void ApplyProgramSwitches(const TProgramSetup& setup)
+{
+    SetGridOwnMarking(setup.GridOwnMarking);
+    SetGridCellTips(setup.GridCellTips);
+    SetSkinsEnabled(setup.SkinsEnabled);
+    SetScaleEnabled(setup.ScaleEnabled);
 }
 
 int RunWorkstation(const TProgramSetup& setup, const QStringList& arguments)

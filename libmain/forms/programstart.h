@@ -16,6 +16,14 @@ struct TProgramSetup {
     QString Caption;         // the main window's caption
     QString ProgramId;       // version check and program log; empty: neither
     bool VersionCheck = false;
+    // Program-wide switches of the windows: grids mark rows with their own
+    // check boxes, and show tips with the whole text of a cell.
+    bool GridOwnMarking = true;
+    bool GridCellTips = true;
+    // Window skins from the user's style sheet, and the scaling of cards by
+    // the common style's scale.
+    bool SkinsEnabled = false;
+    bool ScaleEnabled = false;
     std::function<std::unique_ptr<TCustomArm>(const QStringList& arguments)> CreateArm;
     std::function<std::unique_ptr<TCustomMainForm>()> CreateMainForm;
 };
@@ -24,6 +32,9 @@ struct TProgramSetup {
 // creates the workstation and the main window, and runs the program until
 // the main window closes. Returns the exit code.
 int RunProgram(int argc, char** argv, const TProgramSetup& setup);
+
+// Sets the program-wide switches of the windows from the setup.
+void ApplyProgramSwitches(const TProgramSetup& setup);
 
 // The part of RunProgram after the application exists: the workstation over
 // the command line, then the main window until it closes. With the help

@@ -7,6 +7,7 @@
 #include "libmain/forms/listviewtext.h"
 #include "libmain/forms/lwformini.h"
 #include "libmain/forms/modalrunner.h"
+#include "libmain/print/gui/gridppform.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/util/strsearch.h"
 #include "platform/dialogs.h"
@@ -37,6 +38,21 @@ TSelLstForm::TSelLstForm(QWidget* parent) : TEditForm(parent), query_(std::make_
     findOne->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F3));
     QAction* again = AddItem(nFind_, "nAgain", QStringLiteral("Повтор"));
     again->setShortcut(QKeySequence(Qt::Key_F3));
+    nPrint_ = menu_->addMenu(QStringLiteral("Печать"));
+    nPrint_->menuAction()->setObjectName(QStringLiteral("nAVKPrint"));
+    QAction* printAll = AddItem(nPrint_, "nPrintAll", QStringLiteral("Печать таблицы"));
+    QAction* printChecked = AddItem(nPrint_, "nPrintSelected", QStringLiteral("Печать выделенного фрагмента"));
+    nPrint_->addSeparator();
+    QAction* printParams = AddItem(nPrint_, "nPrintParams", QStringLiteral("Параметры печати..."));
+    nPrint_->menuAction()->setEnabled(false);
+    connect(printAll, &QAction::triggered, this,
+            [this] { PrintListView(lView_, false, GetPrintCaption(), printParms_, this); });
+    connect(printChecked, &QAction::triggered, this,
+            [this] { PrintListView(lView_, true, GetPrintCaption(), printParms_, this); });
+    connect(printParams, &QAction::triggered, this, [this] {
+        if (ShowPrintParamsDialog(printParms_, this))
+            printParms_.SaveToSettings(QStringLiteral("PP_") + objectName());
+    });
     nUtil_ = menu_->addMenu(QStringLiteral("Утилиты"));
     nUtil_->menuAction()->setObjectName(QStringLiteral("nUtil"));
     QAction* reset = AddItem(nUtil_, "nReset", QStringLiteral("Все сбросить"));
@@ -76,6 +92,7 @@ TSelLstForm::TSelLstForm(QWidget* parent) : TEditForm(parent), query_(std::make_
     BtnOk()->setDefault(true);
     setFocusProxy(lView_);
     resize(420, 400);
+    printParms_.LoadFromSettings(QStringLiteral("PP_") + objectName());
 }
 
 TSelLstForm::~TSelLstForm()
@@ -152,6 +169,7 @@ void TSelLstForm::FillList(bool initial)
         const bool rows = HasRecords(query_.get());
         nFind_->menuAction()->setEnabled(rows);
         nUtil_->menuAction()->setEnabled(rows);
+        nPrint_->menuAction()->setEnabled(rows);
     } else {
         lWarn_->hide();
         nFind_->menuAction()->setEnabled(false);

@@ -2,6 +2,7 @@
 
 #include "libmain/containers/intarray.h"
 #include "libmain/forms/editform.h"
+#include "libmain/print/gridprintparms.h"
 
 #include <QStringList>
 
@@ -93,6 +94,8 @@ private:
     QMenuBar* menu_;
     QMenu* nFind_;
     QMenu* nUtil_;
+    QMenu* nPrint_;
+    TGridPrintParms printParms_;
     QAction* nHide_;
     QLabel* lWarn_;
     QTreeWidget* lView_;

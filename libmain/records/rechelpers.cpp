@@ -193,7 +193,7 @@ void TTableRec::LoadFrom(const TLwQuery& source)
     for (TFldRec* f : Fields()) {
         const int c = source.FindField(f->FieldName());
         if (c >= 0)
-            f->SetAsVariant(source.ValueAt(c));
+            f->SetAsVariant(ValueFrom(source, c, f));
     }
 }
 
@@ -215,7 +215,7 @@ void TTableRec::LoadFieldsFrom(const TLwQuery& source, const QString& names, con
         TFldRec* f = FindField(ownPrefix + n);
         const int c = source.FindField(sourcePrefix + n);
         if (f && c >= 0)
-            f->SetAsVariant(source.ValueAt(c));
+            f->SetAsVariant(ValueFrom(source, c, f));
     }
 }
 
@@ -226,7 +226,7 @@ void TTableRec::SaveToDataSet(const TLwQuery& dataset)
     TFldsRecUpdate update(*this);
     for (int c = 0; c < dataset.FieldCount(); ++c)
         if (TFldRec* f = FindField(dataset.FieldName(c)))
-            f->LoadFromField(dataset.FieldName(c), dataset.ValueAt(c));
+            f->LoadFromField(dataset.FieldName(c), ValueFrom(dataset, c, f));
 }
 
 void TTableRec::AddFields(const QStringList& declarations)

@@ -466,13 +466,19 @@ void TTableRec::AfterWrite()
 
 void TTableRec::ReportFailure(const std::exception& e, const QStringList& sql)
 {
+    // The user declined to reconnect: nothing more to say.
+    if (dynamic_cast<const EAbort*>(&e))
+        return;
     try {
         if (dynamic_cast<const EQueryException*>(&e)) {
             ShowQueryError(e);
             return;
         }
         EQueryException wrapped(&e, query_.get());
-        if (!sql.isEmpty())
+        // The query's text may be an earlier statement: the lines being
+        // written stand in unless the error names the statement that failed.
+        const auto* pg = dynamic_cast<const EPgError*>(&e);
+        if (!pg || pg->Statement().isEmpty())
             wrapped.SetSql(sql);
         ShowQueryError(wrapped);
     } catch (...) {
@@ -491,7 +497,12 @@ void TTableRec::TakeReturnedRow()
         return;
     for (int c = 0; c < query_->FieldCount(); ++c)
         if (TFldRec* f = FindField(query_->FieldName(c)))
-            f->SetAsVariant(query_->ValueAt(c));
+            f->SetAsVariant(ValueFrom(*query_, c, f));
+}
+
+QVariant TTableRec::ValueFrom(const TLwQuery& source, int column, const TFldRec* field) const
+{
+    return fldsSav_.FindField(field->FieldName()) ? source.StoredValue(column) : source.ValueAt(column);
 }
 
 bool TTableRec::TakeKeyByMax()

@@ -181,6 +181,9 @@ protected:
     bool RunSingleRowStatement(QStringList lines, int kind);
     // Takes the returned row's columns into the same-named fields.
     void TakeReturnedRow();
+    // A column of the row for the field: a key field takes the value as
+    // stored, so that writing the row back finds it.
+    QVariant ValueFrom(const TLwQuery& source, int column, const TFldRec* field) const;
     // The report of a write whose key found no row.
     QString RowVanishedMessage() const;
 

@@ -1,6 +1,7 @@
 #include "libmain/refs/refusage.h"
 
 #include "libmain/refs/customref.h"
+#include "libmain/refs/sprref.h"
 
 #include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"
@@ -82,6 +83,183 @@ QStringList UsageRows(const QString& databaseName, const Dependency& dep, const 
     return lines;
 }
 
+// Why an entry may not be removed or replaced; the text is shown to the
+// user once the transaction is over, so that no row stays locked while a
+// message waits.
+class ERefRefused : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The SQL literal of the record's key; refused for a record without one.
+QString OwnKeyLiteral(TTableRec& rec)
+{
+    const TFldRec* key = rec.FindField(rec.PrimaryFields());
+    if (!key || key->IsNull())
+        throw ERefRefused(QStringLiteral("Ключ записи не определен"));
+    return key->GetSqlValue();
+}
+
+// The heading and rows of every dependent table that holds the key. A
+// dependency whose statement fails (a condition that no longer runs, a
+// column of another type, a table the user may not read) is a refusal: the
+// rows it would have shown may exist.
+QStringList UsageLines(TCustomRef& book, const QString& keyName, const QString& keyLiteral, bool onlyFirst)
+{
+    QStringList lines;
+    for (const Dependency& dep : ReadDependencies(book.GetDatabaseName(), book.GetTableName(), keyName)) {
+        QStringList rows;
+        try {
+            rows = UsageRows(book.GetDatabaseName(), dep, keyLiteral, onlyFirst);
+        } catch (const std::exception& e) {
+            throw ERefRefused(QStringLiteral("Нельзя проверить использование записи в ") + dep.table + u'.'
+                              + dep.column + QStringLiteral(":\r\n") + QString::fromUtf8(e.what()));
+        }
+        if (rows.isEmpty())
+            continue;
+        lines.append(QStringLiteral("***** ") + dep.table + u'.' + dep.column);
+        lines.append(rows);
+    }
+    return lines;
+}
+
+void ShowUsageLines(const QStringList& lines)
+{
+    Dialogs().MessageDlg(lines.join(QStringLiteral("\r\n")), TMsgDlgType::Information, mbOK,
+                         QStringLiteral("Запись используется"));
+}
+
+// A book row as it stands on the server, locked for the caller's
+// transaction.
+struct LockedEntry {
+    QString keyLiteral;
+    bool found = false;
+    int del = 0;
+    bool group = false;
+    QString fullPath; // the path of a group's members
+    QString name;
+};
+
+// The SQL literal of the value as the record's key field writes it.
+QString KeyLiteral(TTableRec& rec, const QVariant& value)
+{
+    TFldRec* key = rec.FindField(rec.PrimaryFields());
+    if (!key)
+        throw Exception(QStringLiteral("Нет ключевого поля ") + rec.PrimaryFields());
+    // The field converts the value to the key's kind; its own value is put
+    // back exactly.
+    const QVariant own = key->GetValue();
+    key->SetAsVariant(value);
+    const QString literal = key->GetSqlValue();
+    key->SetAsVariant(own);
+    return literal;
+}
+
+// Locks the rows of the keys (in key order, so that two users locking the
+// same pair wait for each other instead of deadlocking) and reads their
+// state; the answer follows the order of the literals given.
+QList<LockedEntry> LockEntries(TCustomRef& book, TTableRec& rec, const QStringList& literals)
+{
+    const QString key = rec.PrimaryFields();
+    const QString del = book.ColumnName(QStringLiteral("del"));
+    const QString path = book.ColumnName(QStringLiteral("path"));
+    const QString shifr = book.ColumnName(QStringLiteral("shifr"));
+    const QString flggrp = book.ColumnName(QStringLiteral("flggrp"));
+    const QString name = book.ColumnName(QStringLiteral("name"));
+    const auto column = [](const QString& c) { return c.isEmpty() ? QStringLiteral("NULL") : c; };
+    TLwQuery query(book.GetDatabaseName());
+    TQueryCloser closer(query);
+    RunQueryLines(&query, true,
+                  {QStringLiteral("SELECT"),
+                   key + QStringLiteral(",COALESCE(") + column(del) + QStringLiteral(",0),") + column(path) + u','
+                       + column(shifr) + u',' + column(flggrp) + u',' + column(name),
+                   QStringLiteral("FROM ") + rec.TableName(),
+                   QStringLiteral("WHERE ") + key + QStringLiteral(" IN (") + literals.join(u',') + u')',
+                   QStringLiteral("ORDER BY ") + key, QStringLiteral("FOR UPDATE")});
+    QList<LockedEntry> entries;
+    for (const QString& literal : literals)
+        entries.append({literal});
+    for (query.First(); !query.Eof(); query.Next()) {
+        const QString literal = KeyLiteral(rec, query.ValueAt(0));
+        for (LockedEntry& entry : entries) {
+            if (entry.keyLiteral != literal)
+                continue;
+            entry.found = true;
+            entry.del = query.ValueAt(1).toInt();
+            entry.group = !flggrp.isEmpty() && !path.isEmpty() && query.ValueAt(4).toString().trimmed() == u'*';
+            entry.fullPath = GroupFullPath(book, query.ValueAt(2).toString(), query.ValueAt(3).toString().trimmed());
+            entry.name = query.ValueAt(5).toString().trimmed();
+        }
+    }
+    return entries;
+}
+
+// A group keeps its members' path: removing it for good would leave them
+// under a path no group has.
+void RefuseGroupWithMembers(TCustomRef& book, const LockedEntry& entry, const QString& what)
+{
+    if (!entry.group)
+        return;
+    const int members = CountInGroup(book, entry.fullPath);
+    if (members > 0)
+        throw ERefRefused(QStringLiteral("Группа \"") + entry.name + QStringLiteral("\" содержит записей: ")
+                          + QString::number(members) + QStringLiteral(". ") + what
+                          + QStringLiteral(" можно только пустую группу."));
+}
+
+enum class PurgeStep { Check, Write };
+
+// Ends the purge's transaction before the usage is shown.
+struct ERefUsed {};
+
+// The purge of the read record in one transaction: its row locked, still
+// there, no members when it is a group, no use in any dependent table. A
+// refusal is shown after the transaction ended.
+bool PurgeLocked(TCustomRef& book, TTableRec& rec, PurgeStep step)
+{
+    QStringList usage;
+    try {
+        TFldRec* del = rec.FindField(book.ColumnName(QStringLiteral("del")));
+        if (!del)
+            throw ERefRefused(QStringLiteral("Справочник не отмечает удаленные записи"));
+        // Nothing tells where the book's keys are used, so nothing may be
+        // taken for unused.
+        if (!book.HasDependents())
+            throw ERefRefused(QStringLiteral("Нет зависимостей справочника!"));
+        const QString literal = OwnKeyLiteral(rec);
+        PgTransaction transaction(book.GetDatabase()->Connection());
+        const LockedEntry entry = LockEntries(book, rec, {literal}).first();
+        if (!entry.found)
+            throw ERefRefused(QStringLiteral("Запись не найдена"));
+        if (entry.del == 2)
+            return true; // another user removed it first
+        RefuseGroupWithMembers(book, entry, QStringLiteral("Навсегда удалить"));
+        usage = UsageLines(book, rec.PrimaryFields(), literal, true);
+        if (!usage.isEmpty())
+            throw ERefUsed();
+        if (step == PurgeStep::Check)
+            return true;
+        const QVariant oldDel = del->GetValue();
+        del->SetAsInteger(2);
+        book.BeforeWrite(&rec, 3);
+        if (!rec.Update()) {
+            del->SetAsVariant(oldDel);
+            return false; // the record has shown why
+        }
+        transaction.Commit();
+        return true;
+    } catch (const ERefUsed&) {
+        ShowUsageLines(usage);
+        return false;
+    } catch (const ERefRefused& e) {
+        ShowMessage(e.Message());
+        return false;
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+        return false;
+    }
+}
+
 } // namespace
 
 bool ShowUsage(TCustomRef& book, TTableRec& rec, bool onlyFirst)
@@ -92,28 +270,17 @@ bool ShowUsage(TCustomRef& book, TTableRec& rec, bool onlyFirst)
         ShowMessage(QStringLiteral("Нет зависимостей справочника!"));
         return true;
     }
-    const QString key = rec.PrimaryFields();
-    const TFldRec* keyField = rec.FindField(key);
-    if (!keyField || keyField->IsNull())
-        return false;
-    const QString literal = keyField->GetSqlValue();
     QStringList lines;
-    for (const Dependency& dep : ReadDependencies(book.GetDatabaseName(), book.GetTableName(), key)) {
-        QStringList rows;
-        try {
-            rows = UsageRows(book.GetDatabaseName(), dep, literal, onlyFirst);
-        } catch (const std::exception&) {
-            continue; // a dependency that cannot be read tells nothing
-        }
-        if (rows.isEmpty())
-            continue;
-        lines.append(QStringLiteral("***** ") + dep.table + u'.' + dep.column);
-        lines.append(rows);
+    try {
+        lines = UsageLines(book, rec.PrimaryFields(), OwnKeyLiteral(rec), onlyFirst);
+    } catch (const ERefRefused& e) {
+        // What cannot be checked may be used.
+        ShowMessage(e.Message());
+        return true;
     }
     if (lines.isEmpty())
         return false;
-    Dialogs().MessageDlg(lines.join(QStringLiteral("\r\n")), TMsgDlgType::Information, mbOK,
-                         QStringLiteral("Запись используется"));
+    ShowUsageLines(lines);
     return true;
 }
 
@@ -145,36 +312,15 @@ QList<QVariant> UnusedKeys(TCustomRef& book)
     return keys;
 }
 
+bool CanPurge(TCustomRef& book, TTableRec& rec)
+{
+    return PurgeLocked(book, rec, PurgeStep::Check);
+}
+
 bool PurgeRecord(TCustomRef& book, TTableRec& rec)
 {
-    if (ShowUsage(book, rec, true))
-        return false;
-    TFldRec* del = rec.FindField(book.ColumnName(QStringLiteral("del")));
-    if (!del)
-        return false;
-    del->SetAsInteger(2);
-    book.BeforeWrite(&rec, 3);
-    return rec.Update();
+    return PurgeLocked(book, rec, PurgeStep::Write);
 }
-
-namespace {
-
-// The SQL literal of the value as the record's key field writes it.
-QString KeyLiteral(TTableRec& rec, const QVariant& value)
-{
-    TFldRec* key = rec.FindField(rec.PrimaryFields());
-    if (!key)
-        throw Exception(QStringLiteral("Нет ключевого поля ") + rec.PrimaryFields());
-    // The field converts the value to the key's kind; its own value is put
-    // back exactly.
-    const QVariant own = key->GetValue();
-    key->SetAsVariant(value);
-    const QString literal = key->GetSqlValue();
-    key->SetAsVariant(own);
-    return literal;
-}
-
-} // namespace
 
 bool IsOwnKey(TTableRec& rec, const QVariant& key)
 {
@@ -186,7 +332,7 @@ void ReplaceInDependents(TCustomRef& book, TTableRec& rec, const QVariant& newKe
 {
     const QString keyName = rec.PrimaryFields();
     const QString newLiteral = KeyLiteral(rec, newKey);
-    const QString oldLiteral = rec.FindField(keyName)->GetSqlValue();
+    const QString oldLiteral = OwnKeyLiteral(rec);
     if (oldLiteral == newLiteral)
         throw Exception(QStringLiteral("Запись на саму себя не меняем"));
     TFldRec* del = rec.FindField(book.ColumnName(QStringLiteral("del")));
@@ -195,6 +341,16 @@ void ReplaceInDependents(TCustomRef& book, TTableRec& rec, const QVariant& newKe
         // Every dependent table or none: a row left pointing at the removed
         // entry would be lost to every list that joins the book.
         PgTransaction transaction(book.GetDatabase()->Connection());
+        // What the user saw may be stale: another user may have removed
+        // either entry, or be replacing them crosswise right now.
+        const QList<LockedEntry> entries = LockEntries(book, rec, {oldLiteral, newLiteral});
+        if (!entries[0].found || entries[0].del == 2)
+            throw Exception(QStringLiteral("Заменяемая запись уже удалена"));
+        if (!entries[1].found)
+            throw Exception(QStringLiteral("Запись, на которую заменяют, не найдена"));
+        if (entries[1].del != 0)
+            throw Exception(QStringLiteral("Запись, на которую заменяют, удалена"));
+        RefuseGroupWithMembers(book, entries[0], QStringLiteral("Заменить"));
         TLwQuery query(book.GetDatabaseName());
         for (const Dependency& dep : ReadDependencies(book.GetDatabaseName(), book.GetTableName(), keyName)) {
             QStringList sql{QStringLiteral("UPDATE ") + dep.table + QStringLiteral("  SET"),

@@ -136,6 +136,8 @@ IniFile& GetAliasFile()
         fileName = QDir(folder).filePath(QString::fromLatin1(kAliasFileName));
     }
     auto file = std::make_unique<IniFile>(fileName);
+    // Aliases may hold passwords.
+    file->SetOwnerOnly(true);
     if (firstRun && !QFileInfo::exists(fileName)) {
         for (const QString& entry : FirstRunAliasParams())
             file->WriteString(QString::fromLatin1(kFirstRunAlias), EntryName(entry), EntryValue(entry));
@@ -148,8 +150,10 @@ void UseAliasFile(const QString& fileName)
 {
     if (fileName.isEmpty())
         aliasFile.reset();
-    else
+    else {
         aliasFile = std::make_unique<IniFile>(fileName);
+        aliasFile->SetOwnerOnly(true);
+    }
 }
 
 void ReadAliasNames(QStringList& names)

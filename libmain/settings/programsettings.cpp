@@ -408,7 +408,13 @@ bool ReadSettingsAndLogin(TCustomArm& arm)
     arm.Placeholder(password);
     db->SetLoginName(userNames);
     db->SetPassword(password);
-    db->SetAliasName(alias);
+    // The alias was resolved when it was settled (for the private server
+    // that means starting it and checking its database): only one the
+    // dialog changed is resolved again.
+    if (!alias.isEmpty() && alias == db->AliasName())
+        db->SetConnectParams(db->Params());
+    else
+        db->SetAliasName(alias);
     // MainDB changes only once the connection succeeded (SaveMainDb): an
     // alias that cannot be reached must not become every later start's.
 

@@ -12,3 +12,13 @@ QStringList SplitSqlLines(const QString& text);
 // part of the batch) ends the batch before it. Trailing empty lines of a
 // batch are dropped, and batches left empty are dropped.
 QList<QStringList> SplitSqlBatches(const QStringList& lines);
+
+// The statements of a batch, cut at the semicolons that stand outside
+// quoted text ('…', E'…', "…"), dollar-quoted bodies ($tag$…$tag$) and
+// comments (-- to the line end, /* … */ nested). Each piece keeps its text
+// without the semicolon; pieces of blanks alone are dropped.
+QStringList SplitSqlStatements(const QString& text);
+// True when the statement begins a transaction or ends one (BEGIN, START,
+// COMMIT, END, ROLLBACK, ABORT, SAVEPOINT, RELEASE, PREPARE TRANSACTION),
+// leading comments and blanks aside.
+bool IsTransactionStatement(const QString& statement);

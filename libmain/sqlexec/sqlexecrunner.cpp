@@ -1,5 +1,6 @@
 #include "libmain/sqlexec/sqlexecrunner.h"
 
+#include "libmain/db/equeryexception.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
@@ -7,6 +8,8 @@
 #include "libmain/sqlexec/sqlresulttext.h"
 #include "libmain/util/sqltext.h"
 #include "platform/exception.h"
+
+#include <algorithm>
 
 void RunQueryOrShow(TLwQuery* query, bool open, const QStringList& lines)
 {
@@ -29,6 +32,12 @@ void TSqlExecRunner::AddMessage(const std::exception& e)
 {
     QString message;
     GetExceptionError(e, message);
+    // Text columns compare without regard to case, and the server refuses
+    // LIKE on them: the user is told the form that works.
+    const auto* q = dynamic_cast<const EQueryException*>(&e);
+    if (q && q->SqlState() == QLatin1String("0A000") && message.contains(QLatin1String("LIKE"), Qt::CaseInsensitive))
+        message += QStringLiteral("\nПодсказка: текстовые столбцы сравниваются без учёта регистра, и LIKE к ним не "
+                                  "применяется. Пишите: столбец COLLATE \"C.utf8\" ILIKE 'образец' ESCAPE '!'");
     AddMessage(message);
 }
 
@@ -70,6 +79,10 @@ void TSqlExecRunner::RunBatch(bool last)
     // Messages of earlier work on the connection are not this batch's.
     if (TLwVirtualDatabase* database = query_.Database())
         database->Connection().TakeNotices();
+    if (ReadOnly) {
+        RunReadOnlyBatch(last);
+        return;
+    }
     try {
         query_.Open();
     } catch (const EAbort&) {
@@ -77,6 +90,7 @@ void TSqlExecRunner::RunBatch(bool last)
     } catch (const std::exception& e) {
         TakeServerMessages();
         AddMessage(e);
+        ReportRollback(SplitSqlStatements(query_.Sql().join(u'\n')));
         if (StopOnError)
             throw EAbort();
         return;
@@ -84,6 +98,11 @@ void TSqlExecRunner::RunBatch(bool last)
     // The rows are shown although the server also sent messages: only the
     // messages are the error line.
     TakeServerMessages();
+    ShowResults(last);
+}
+
+void TSqlExecRunner::ShowResults(bool last)
+{
     if (query_.ResultSetCount() == 0) {
         if (last)
             WriteResultText(false);
@@ -94,6 +113,79 @@ void TSqlExecRunner::RunBatch(bool last)
         AddResultGrids();
     else
         WriteResultText(true);
+}
+
+void TSqlExecRunner::ReportRollback(const QStringList& statements)
+{
+    TLwVirtualDatabase* database = query_.Database();
+    if (!database || !database->Connected() || database->Connection().IsBroken())
+        return;
+    if (database->Connection().InTransaction()) {
+        TLwQuery rollback(database);
+        try {
+            RunQueryLines(&rollback, false, {QStringLiteral("ROLLBACK")});
+        } catch (const std::exception& e) {
+            AddMessage(e);
+            return;
+        }
+        AddMessage(QStringLiteral("Транзакция отменена: изменения, сделанные в ней до ошибки, не сохранены"));
+        return;
+    }
+    if (statements.size() > 1 && std::none_of(statements.begin(), statements.end(), IsTransactionStatement))
+        AddMessage(QStringLiteral("Пакет отменён целиком: изменения его операторов, выполненных до ошибки, не "
+                                  "сохранены"));
+}
+
+void TSqlExecRunner::RunReadOnlyBatch(bool last)
+{
+    TLwVirtualDatabase* database = query_.Database();
+    if (!database)
+        return;
+    const QStringList statements = SplitSqlStatements(query_.Sql().join(u'\n'));
+    TLwQuery control(database);
+    // The snapshot taken at once forbids a later SET TRANSACTION READ WRITE.
+    auto beginReadOnly = [&] {
+        RunQueryLines(&control, false, {QStringLiteral("BEGIN TRANSACTION READ ONLY;"), QStringLiteral("SELECT 1")});
+    };
+    struct RollBack {
+        TLwQuery& control;
+        TLwVirtualDatabase& database;
+        ~RollBack()
+        {
+            if (database.Connected() && database.Connection().InTransaction())
+                (void)TryRunQuery(&control, false);
+        }
+    } rollBack{control, *database};
+    bool shown = false;
+    for (qsizetype i = 0; i < statements.size(); ++i) {
+        try {
+            if (!database->Connection().InTransaction())
+                beginReadOnly();
+            control.SetSql({QStringLiteral("ROLLBACK")}); // for the end of the batch
+            query_.Close();
+            query_.SetSql(SplitSqlLines(statements.at(i)));
+            query_.SingleStatement = true;
+            query_.Open();
+            query_.SingleStatement = false;
+        } catch (const EAbort&) {
+            query_.SingleStatement = false;
+            throw;
+        } catch (const std::exception& e) {
+            query_.SingleStatement = false;
+            TakeServerMessages();
+            AddMessage(e);
+            if (StopOnError)
+                throw EAbort();
+            return;
+        }
+        TakeServerMessages();
+        if (query_.ResultSetCount() > 0) {
+            shown = true;
+            ShowResults(last);
+        }
+    }
+    if (!shown && last)
+        WriteResultText(false);
 }
 
 void TSqlExecRunner::WriteResultText(bool hasData)

@@ -23,7 +23,17 @@ void RunQueryOrShow(TLwQuery* query, bool open, const QStringList& lines);
 // returns no rows writes "This command did not return data, ..." when it is
 // the last one, nothing otherwise. A failing batch writes the error's
 // message and the run goes on with the next batch, unless StopOnError is
-// set: then the run ends with EAbort.
+// set: then the run ends with EAbort. The server runs the statements of a
+// batch as one transaction (unless the batch says otherwise): when one of
+// several fails, the result says that the batch was rolled back; a
+// transaction of the user's that the failure broke is rolled back and
+// said so too, so that the console's session is usable again.
+//
+// ReadOnly: the session must refuse writes whatever is typed. Each
+// statement then runs alone (a text of several is refused by the server)
+// inside a read-only transaction that the runner opens again whenever a
+// statement ended it and rolls back at the end of the batch; a statement
+// cannot turn such a transaction into a writing one.
 class TSqlExecRunner {
 public:
     explicit TSqlExecRunner(TLwQuery& query) : query_(query) {}
@@ -32,6 +42,7 @@ public:
 
     bool ResultAsGrid = false;
     bool StopOnError = false;
+    bool ReadOnly = false;
     // Of the current run: some batch returned a set with columns, some
     // batch reported an error (or a server message).
     bool HasResultSet = false;
@@ -63,6 +74,12 @@ public:
     void EndRun();
 
 private:
+    // RunBatch of a read-only session.
+    void RunReadOnlyBatch(bool last);
+    // Shows the sets of rows of the open query.
+    void ShowResults(bool last);
+    // After a failed batch: says what the server undid.
+    void ReportRollback(const QStringList& statements);
     void Text(const QStringList& lines);
     // The server's messages since the last call, as one message line.
     void TakeServerMessages();

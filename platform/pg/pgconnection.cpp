@@ -9,6 +9,7 @@
 #include <libpq-fe.h>
 
 #include <memory>
+#include <optional>
 
 struct PgNoticeBridge {
     static void Receive(void* arg, const PGresult* res)
@@ -61,6 +62,11 @@ QString Field(const PGresult* res, int code)
 {
     const char* v = res ? PQresultErrorField(res, code) : nullptr;
     return v ? QString::fromUtf8(v) : QString();
+}
+
+bool IsCopy(ExecStatusType st)
+{
+    return st == PGRES_COPY_OUT || st == PGRES_COPY_IN || st == PGRES_COPY_BOTH;
 }
 
 // Text form of a parameter; binary only for byte arrays.
@@ -162,6 +168,7 @@ void PgConnection::Open(const PgParams& params)
 void PgConnection::AfterConnect()
 {
     PQsetNoticeReceiver(conn_, &PgNoticeBridge::Receive, this);
+    ++sessions_;
     depth_ = 0;
     rollbackOnly_ = false;
     transactionLost_ = false;
@@ -245,20 +252,40 @@ int PgConnection::ServerVersion() const
 
 void PgConnection::ThrowLastError(const QString& statement, PGresult* res)
 {
-    // The server's half of an open transaction is gone with the session.
-    if (depth_ > 0 && conn_ && PQstatus(conn_) == CONNECTION_BAD)
-        transactionLost_ = true;
+    const bool lost = conn_ && PQstatus(conn_) == CONNECTION_BAD;
     QString state = Field(res, PG_DIAG_SQLSTATE);
     QString primary = Field(res, PG_DIAG_MESSAGE_PRIMARY);
     if (primary.isEmpty())
         primary = QString::fromUtf8(conn_ ? PQerrorMessage(conn_) : "").trimmed();
-    if (state.isEmpty() || (conn_ && PQstatus(conn_) == CONNECTION_BAD))
+    if (state.isEmpty() || lost)
         state = state.isEmpty() || !state.startsWith(QLatin1String("57P")) ? QString::fromLatin1(kSqlStateClientLost)
                                                                            : state;
-    throw EPgError(state, primary, Field(res, PG_DIAG_MESSAGE_DETAIL), Field(res, PG_DIAG_MESSAGE_HINT), statement);
+    if (lost || IsConnectionLostState(state))
+        // The client library and the server's farewell speak their own
+        // language: the user reads ours, theirs follows as the detail.
+        Fail(EPgError(state, QStringLiteral("Соединение с сервером базы данных потеряно"), primary, {}, statement));
+    Fail(EPgError(state, primary, Field(res, PG_DIAG_MESSAGE_DETAIL), Field(res, PG_DIAG_MESSAGE_HINT), statement));
 }
 
-void PgConnection::CheckUsable(const QString& statement) const
+void PgConnection::Fail(const EPgError& e)
+{
+    if (e.IsConnectionLost()) {
+        // The server's half of an open transaction is gone with the session.
+        if (depth_ > 0)
+            transactionLost_ = true;
+        if (lostHandler_ && !inLostHandler_) {
+            struct Flag {
+                bool& on;
+                ~Flag() { on = false; }
+            } flag{inLostHandler_ = true};
+            mayRunAgain_ = false;
+            mayRunAgain_ = lostHandler_();
+        }
+    }
+    throw e;
+}
+
+void PgConnection::CheckUsable(const QString& statement)
 {
     if (!conn_)
         throw EPgError(QString::fromLatin1(kSqlStateClientLost), QStringLiteral("Нет соединения с сервером"), {}, {},
@@ -270,6 +297,27 @@ void PgConnection::CheckUsable(const QString& statement) const
                        QStringLiteral("Транзакция прервана: соединение с сервером было потеряно, её работа не "
                                       "сохранена. Команды не выполняются до её завершения"),
                        {}, {}, statement);
+    if (PQstatus(conn_) == CONNECTION_BAD)
+        ThrowLastError(statement, nullptr);
+}
+
+EPgError PgConnection::EndCopy(int status, const QString& statement)
+{
+    // Rows of COPY go over the connection as a stream of their own, which
+    // no caller here reads or writes: the copy is ended at once, so that
+    // the connection is usable again, and the statement counts as failed.
+    const QString message = QStringLiteral("Команда COPY с обменом данными через соединение (STDIN, STDOUT) здесь "
+                                           "не выполняется: читайте строки запросом SELECT");
+    if (status == PGRES_COPY_OUT) {
+        char* buffer = nullptr;
+        while (PQgetCopyData(conn_, &buffer, 0) > 0) {
+            PQfreemem(buffer);
+            buffer = nullptr;
+        }
+    } else {
+        PQputCopyEnd(conn_, message.toUtf8().constData());
+    }
+    return EPgError(QStringLiteral("0A000"), message, {}, {}, statement);
 }
 
 void PgConnection::KeepPinnedSettings()
@@ -297,8 +345,15 @@ std::vector<PgResult> PgConnection::ExecBatch(const QString& sql)
     if (!PQsendQuery(conn_, sql.toUtf8().constData()))
         ThrowLastError(sql, nullptr);
     std::unique_ptr<PGresult, void (*)(PGresult*)> failed(nullptr, PQclear);
+    std::optional<EPgError> copyRefused;
     while (PGresult* r = PQgetResult(conn_)) {
         ExecStatusType st = PQresultStatus(r);
+        if (IsCopy(st)) {
+            PQclear(r);
+            if (!copyRefused)
+                copyRefused = EndCopy(st, sql);
+            continue;
+        }
         if (st == PGRES_FATAL_ERROR || st == PGRES_BAD_RESPONSE || st == PGRES_NONFATAL_ERROR) {
             // Keep the first failure; read on so the connection is ready again.
             if (!failed)
@@ -309,10 +364,14 @@ std::vector<PgResult> PgConnection::ExecBatch(const QString& sql)
         }
         results.emplace_back(r);
     }
+    if (PQstatus(conn_) == CONNECTION_BAD)
+        ThrowLastError(sql, failed.get());
+    // A refused copy is the batch's first trouble: a COPY FROM STDIN that
+    // was ended fails on the server with it, a COPY TO STDOUT is told here.
+    if (copyRefused)
+        Fail(*copyRefused);
     if (failed)
         ThrowLastError(sql, failed.get());
-    if (PQstatus(conn_) == CONNECTION_BAD)
-        ThrowLastError(sql, nullptr);
     if (rollbackOnly_ == false && depth_ > 0 && PQtransactionStatus(conn_) == PQTRANS_IDLE)
         depth_ = 0; // the text ended the transaction itself
     KeepPinnedSettings();
@@ -343,6 +402,16 @@ PgResult PgConnection::ExecParams(const QString& sql, const QVariantList& params
     PGresult* r = PQexecParams(conn_, sql.toUtf8().constData(), static_cast<int>(texts.size()), nullptr, values.data(),
                                lengths.data(), formats.data(), 0);
     ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (IsCopy(st)) {
+        PQclear(r);
+        const EPgError refused = EndCopy(st, sql);
+        // The copy's own end and whatever follows it.
+        while (PGresult* rest = PQgetResult(conn_))
+            PQclear(rest);
+        if (PQstatus(conn_) == CONNECTION_BAD)
+            ThrowLastError(sql, nullptr);
+        Fail(refused);
+    }
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) {
         std::unique_ptr<PGresult, void (*)(PGresult*)> guard(r, PQclear);
         ThrowLastError(sql, r);
@@ -353,7 +422,14 @@ PgResult PgConnection::ExecParams(const QString& sql, const QVariantList& params
 void PgConnection::Begin()
 {
     if (depth_ == 0) {
-        Exec(QStringLiteral("BEGIN"));
+        const int session = sessions_;
+        try {
+            Exec(QStringLiteral("BEGIN"));
+        } catch (const EPgError& e) {
+            if (!e.IsConnectionLost() || sessions_ == session || !IsOpen() || !mayRunAgain_)
+                throw;
+            Exec(QStringLiteral("BEGIN"));
+        }
         rollbackOnly_ = false;
     }
     ++depth_;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/pg/pgerror.h"
 #include "platform/pg/pgresult.h"
 
 #include <QList>
@@ -51,6 +52,12 @@ public:
     // with the old session: it stays open here as a failed one, so that none
     // of the caller's later statements runs outside it (see Begin).
     bool Reset(const std::function<void()>& setup = {});
+    // Called when a statement finds the connection lost, before its error
+    // leaves (not again while a call of it runs). It may reopen the session
+    // (Reset) or throw to end the statement otherwise. The statement is not
+    // run again, with one exception: an outermost BEGIN, which lost no work,
+    // runs again on a session that the handler reopened when it answers true.
+    void SetLostHandler(std::function<bool()> handler) { lostHandler_ = std::move(handler); }
 
     const PgParams& Params() const { return params_; }
     QString Database() const;
@@ -93,10 +100,15 @@ public:
 
 private:
     friend struct PgNoticeBridge;
-    void ThrowLastError(const QString& statement, pg_result* res);
+    [[noreturn]] void ThrowLastError(const QString& statement, pg_result* res);
+    // Throws e, after telling the lost handler when e means a lost connection.
+    [[noreturn]] void Fail(const EPgError& e);
     void AfterConnect();
     // Throws when no statement may run now (no connection, lost transaction).
-    void CheckUsable(const QString& statement) const;
+    void CheckUsable(const QString& statement);
+    // Ends a COPY that would exchange rows over the connection; the answer
+    // is the statement's failure.
+    EPgError EndCopy(int status, const QString& statement);
     // Puts back a pinned setting that a statement changed.
     void KeepPinnedSettings();
 
@@ -107,6 +119,10 @@ private:
     bool transactionLost_ = false;
     QList<PgNotice> notices_;
     std::function<void(const PgNotice&)> noticeHandler_;
+    std::function<bool()> lostHandler_;
+    bool mayRunAgain_ = false; // the last lost handler's answer
+    bool inLostHandler_ = false;
+    int sessions_ = 0; // sessions opened so far, so that a caller sees a reconnect
 };
 
 // A transaction as a scope object: rolls back unless committed. Scopes nest

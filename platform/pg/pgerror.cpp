@@ -16,7 +16,10 @@ const StateMap kStates[] = {
     {"42703", NativeError::kUndefinedColumn}, {"42601", NativeError::kSyntax},
     {"42501", NativeError::kPermission},      {"57014", NativeError::kCancelled},
     {"57P01", NativeError::kConnectionLost},  {"57P02", NativeError::kConnectionLost},
-    {"57P03", NativeError::kConnectionLost},  {"08", NativeError::kConnectionLost},
+    {"57P03", NativeError::kConnectionLost},
+    // A message the server could not take (parameters of a statement that
+    // has none) leaves the session as it was.
+    {"08P01", NativeError::kGeneral},         {"08", NativeError::kConnectionLost},
 };
 
 } // namespace

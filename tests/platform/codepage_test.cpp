@@ -165,3 +165,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  TextEncoding::Cp1251, FromCp1251(QStringLiteral("Путь").toUtf8() + "\xb9")},
                       DetectCase{"empty", QByteArray(), TextEncoding::Cp1251, QString()}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CodePage, the_characters_1251_cannot_hold_are_named_once_each)
+{
+    EXPECT_EQ(Cp1251Losses(QStringLiteral("Счёт № 5 — €10")), QString());
+    EXPECT_EQ(Cp1251Losses(QStringLiteral("Әлі → Ә ? 中")), QStringLiteral("Ә→中"));
+    EXPECT_EQ(Cp1251Losses(QStringLiteral("a") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("b")),
+              QString::fromUcs4(U"\U0001F600"));
+}

@@ -4,10 +4,17 @@
 #include "tests/support/casenames.h"
 
 #include <QDir>
+#include <QLockFile>
+#include <QThread>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -270,6 +277,88 @@ TEST_F(IniFileTest, a_write_that_cannot_be_done_raises_and_changes_nothing)
     IniFile ini(dir_.filePath(QStringLiteral("missing/dir/test.ini")));
     EXPECT_THROW(ini.WriteString("S", "k", "v"), EIniFileError);
     EXPECT_FALSE(QFile::exists(ini.FileName()));
+}
+
+// Runs body in a child process; the answer is the child's pid.
+template <typename Body>
+pid_t InChild(Body body)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int code = 0;
+        try {
+            body();
+        } catch (...) {
+            code = 1;
+        }
+        _exit(code);
+    }
+    return pid;
+}
+
+int ExitCode(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(IniFileTest, writers_in_several_processes_keep_every_key_of_each_other)
+{
+    constexpr int kProcesses = 3;
+    constexpr int kKeys = 150;
+    const QString path = Path();
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p)
+        children.push_back(InChild([&] {
+            IniFile ini(path);
+            for (int k = 0; k < kKeys; ++k)
+                ini.WriteString(QStringLiteral("S"), QStringLiteral("p%1k%2").arg(p).arg(k), QString::number(k));
+        }));
+    for (pid_t c : children)
+        EXPECT_EQ(ExitCode(c), 0);
+    IniFile ini(path);
+    int missing = 0;
+    for (int p = 0; p < kProcesses; ++p)
+        for (int k = 0; k < kKeys; ++k)
+            missing += ini.ReadString(QStringLiteral("S"), QStringLiteral("p%1k%2").arg(p).arg(k), {}).isEmpty();
+    EXPECT_EQ(missing, 0);
+}
+
+TEST_F(IniFileTest, a_write_waits_for_the_lock_of_another_program_and_never_writes_without_it)
+{
+    WriteLines({"[S]", "k=1"});
+    const QString lockName = Path() + QStringLiteral(".lock");
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t holder = InChild([&] {
+        QLockFile lock(lockName);
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock(0))
+            throw 1;
+        char c = 1;
+        (void)!write(ready[1], &c, 1);
+        QThread::msleep(1500); // and dies holding it
+        _exit(0);
+    });
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    close(ready[0]);
+    close(ready[1]);
+    const int saved = IniFile::LockWaitMs;
+    IniFile::LockWaitMs = 300;
+    try {
+        IniFile(Path()).WriteString("S", "k", "2");
+        ADD_FAILURE() << "wrote without the lock";
+    } catch (const EIniFileError& e) {
+        EXPECT_TRUE(e.Message().contains(Path())) << e.Message().toStdString();
+    }
+    EXPECT_EQ(IniFile(Path()).ReadString("S", "k", {}), "1");
+    ExitCode(holder);
+    // The lock of a program that is gone is taken over at once.
+    IniFile(Path()).WriteString("S", "k", "3");
+    IniFile::LockWaitMs = saved;
+    EXPECT_EQ(IniFile(Path()).ReadString("S", "k", {}), "3");
 }
 
 TEST_F(IniFileTest, a_write_keeps_the_permissions_of_the_file)

@@ -134,6 +134,24 @@ TEST_F(LocalServerTest, reports_a_missing_server_program_in_russian)
     }
 }
 
+TEST_F(LocalServerTest, a_missing_program_folder_for_an_existing_server_names_the_package_to_install)
+{
+    LocalServer made(folder);
+    made.Ensure();
+    ASSERT_TRUE(made.Stop());
+    const QString nowhere = folder + QStringLiteral("/nowhere");
+    qputenv("LW_PG_BINDIR", QFile::encodeName(nowhere));
+    QString message;
+    try {
+        LocalServer(folder).Ensure();
+    } catch (const Exception& e) {
+        message = e.Message();
+    }
+    qunsetenv("LW_PG_BINDIR");
+    EXPECT_TRUE(message.contains(QStringLiteral("Установите пакет postgresql-"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(nowhere)) << message.toStdString();
+}
+
 TEST_F(LocalServerTest, reports_a_server_that_fails_to_start_with_its_log)
 {
     LocalServer server(folder);

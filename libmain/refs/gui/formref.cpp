@@ -79,8 +79,8 @@ TFormRef::TFormRef(QWidget* parent) : TChildFormAvto(parent)
     setObjectName(QStringLiteral("FormRef"));
     setWindowTitle(QStringLiteral("FormRef"));
     resize(338, 129);
-    // The row is written only at OK, so nothing is inserted or locked
-    // before the user confirms.
+    // The row is written only at OK, so nothing is inserted before the user
+    // confirms (see BeginEdit).
     NoBeginEdit = true;
 
     auto* layout = new QVBoxLayout(Body());
@@ -302,7 +302,7 @@ bool TFormRef::CanSave()
                               {QStringLiteral("Восстановить"), QStringLiteral("Окончательно удалить")}, false, index))
         return false;
     if (index == 1) {
-        if (ShowUsage(*Book, *rec, true))
+        if (!CanPurge(*Book, *rec))
             return false;
         DelValue = 2;
     }
@@ -329,6 +329,12 @@ bool TFormRef::ApplyRec(int state, TTableRec* rec)
         del->SetAsInteger(Book->HidesPurged() ? DelValue : 0);
     Book->BeforeWrite(rec, Mode());
     return UpdateRec(rec);
+}
+
+int TFormRef::BeginEdit(int mode, TTableRec* rec)
+{
+    NoBeginEdit = InModeSet(mode, TModeSet::Add);
+    return TChildFormAvto::BeginEdit(mode, rec);
 }
 
 bool ChooseFromListDialog(const QString& caption, const QString& labelText, const QStringList& items, bool noCancel,

@@ -77,6 +77,11 @@ public:
 
     bool CanSave() override;
     bool ApplyRec(int state, TTableRec* rec) override;
+    // An entry is written only at OK, so an add neither inserts nor locks
+    // in advance; a change or a delete holds the document lock (when the
+    // list or the caller enables it) while the card is open, so that a
+    // second user is refused instead of overwriting unseen.
+    int BeginEdit(int mode, TTableRec* rec) override;
 
     void eShifrExit();
     void eFlgGrpExit();

@@ -5,6 +5,7 @@
 #include "libmain/util/variants.h"
 #include "platform/dialogs.h"
 
+#include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,8 +66,20 @@ TFormReplaceSpr::TFormReplaceSpr(QWidget* parent) : TChildFormAvto(parent)
         newName_->clear();
     });
     connect(eNewCode_, &QLineEdit::editingFinished, this, [this] {
-        if (!eNewCode_->text().trimmed().isEmpty() && eNewCode_->text() != resolvedText_)
-            ResolveNewCode();
+        // Esc hides the window before the editor loses the focus, and a
+        // click on a button takes the focus first: neither is a choice (OK
+        // resolves the text itself), so the check waits until the window
+        // has settled.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                const QWidget* next = QApplication::focusWidget();
+                if (!isVisible() || (next && PanelBtn()->isAncestorOf(next)))
+                    return;
+                if (!eNewCode_->text().trimmed().isEmpty() && eNewCode_->text() != resolvedText_)
+                    ResolveNewCode();
+            },
+            Qt::QueuedConnection);
     });
 }
 

@@ -55,7 +55,7 @@ Qt::KeyboardModifiers Held(Qt::KeyboardModifiers modifiers)
 
 } // namespace
 
-TGridSpr::TGridSpr(QWidget* parent) : TGridCustomDataSet(parent)
+TGridSpr::TGridSpr(QWidget* parent) : TGridTools(parent)
 {
     setObjectName(QStringLiteral("GridSpr"));
     setWindowTitle(QStringLiteral("GridSpr"));
@@ -84,8 +84,7 @@ TGridSpr::TGridSpr(QWidget* parent) : TGridCustomDataSet(parent)
     connect(btnZoomIn_, &QToolButton::clicked, this, [this] { ZoomIn(); });
     connect(btnZoomOut_, &QToolButton::clicked, this, [this] { ZoomOut(); });
 
-    grid_ = new TLwDBGrid(PanelGrid());
-    grid_->setObjectName(QStringLiteral("Grid"));
+    grid_ = TGridTools::Grid();
     grid_->OnRowFont = [this](int row, QFont& font) { font = GetRowFontStyle(row, font); };
     // The group tree, when shown, stands left of the grid behind a splitter.
     splitter_ = new QSplitter(Qt::Horizontal, PanelGrid());
@@ -102,14 +101,14 @@ TGridSpr::TGridSpr(QWidget* parent) : TGridCustomDataSet(parent)
     area->addWidget(grid_, 1);
     splitter_->addWidget(gridArea);
     PanelGrid()->layout()->addWidget(splitter_);
-    AttachGrid(grid_);
 
-    PopupMenu()->addSeparator()->setObjectName(QStringLiteral("N3"));
-    nSavPath_ = PopupMenu()->addAction(QStringLiteral("Запомнить базовую группу"));
+    QMenu* setup = MenuItem(QStringLiteral("nSetup"))->menu();
+    setup->addSeparator()->setObjectName(QStringLiteral("N3"));
+    nSavPath_ = setup->addAction(QStringLiteral("Запомнить базовую группу"));
     nSavPath_->setObjectName(QStringLiteral("NSavPath"));
     nSavPath_->setVisible(false);
     connect(nSavPath_, &QAction::triggered, this, [this] { SavePath(); });
-    nRefShowTree_ = PopupMenu()->addAction(QStringLiteral("Показывать дерево"));
+    nRefShowTree_ = setup->addAction(QStringLiteral("Показывать дерево"));
     nRefShowTree_->setObjectName(QStringLiteral("NRefShowTree"));
     nRefShowTree_->setCheckable(true);
     nRefShowTree_->setVisible(false);
@@ -123,6 +122,10 @@ TGridSpr::TGridSpr(QWidget* parent) : TGridCustomDataSet(parent)
     });
 
     CreateUsageItems();
+
+    // Two users on one entry: the second is refused with the holder's name
+    // instead of overwriting the first unseen.
+    DocLocking = true;
 
     // The list reads itself after every change; a refresh command would
     // only repeat that.
@@ -153,9 +156,10 @@ void TGridSpr::SetRef(TCustomRef* book)
     if (!book_)
         return;
     qSelect()->SetDatabaseName(book_->GetDatabaseName());
-    // The plain list window of many books keeps its settings per book.
+    // The plain list window of many books keeps its settings per book:
+    // size and place, sort order, saved filters and columns.
     if (metaObject() == &TGridSpr::staticMetaObject)
-        SetTemplateName(QString::number(book_->Number));
+        SetSubType(QString::number(book_->Number));
     ApplyBookRights();
     SetDataRecord(GetListRecord());
     SetupKeyField();
@@ -263,7 +267,7 @@ QString TGridSpr::GetWhereSql()
 
 QString TGridSpr::GetWhere()
 {
-    QString where = TGridCustomDataSet::GetWhere();
+    QString where = TGridTools::GetWhere();
     if (!book_)
         return where;
     QString base;
@@ -286,7 +290,7 @@ QString TGridSpr::GetWhere()
 
 void TGridSpr::PrepareQuery()
 {
-    TGridCustomDataSet::PrepareQuery();
+    TGridTools::PrepareQuery();
     if (!book_)
         return;
     QStringList sql{QStringLiteral("SELECT"), GetSelectSql(), QStringLiteral("FROM ") + GetFromSql()};
@@ -317,7 +321,7 @@ void TGridSpr::GetOrderItems(QStringList& items)
 
 void TGridSpr::FillOrderFromColumns(QStringList& items)
 {
-    TGridCustomDataSet::FillOrderFromColumns(items);
+    TGridTools::FillOrderFromColumns(items);
     if (!UseStandardOrder || !book_ || !book_->HasGroups() || !book_->HasColumn(kShifr))
         return;
     for (const QString& item : items)
@@ -620,7 +624,7 @@ void TGridSpr::SavePath()
 
 void TGridSpr::FormShow()
 {
-    TGridCustomDataSet::FormShow();
+    TGridTools::FormShow();
     const bool hasTree = book_ && !book_->TreeFormClass.isEmpty() && RefTreeClass(book_->TreeFormClass);
     nRefShowTree_->setVisible(hasTree);
     nRefShowTree_->setChecked(hasTree && book_->ShowTree);
@@ -671,7 +675,7 @@ void TGridSpr::RebuildTree()
 
 void TGridSpr::AfterCard(bool result, int code)
 {
-    TGridCustomDataSet::AfterCard(result, code);
+    TGridTools::AfterCard(result, code);
     // A group added, renamed or deleted changes the tree.
     if (!result || !groupTree_ || !book_ || !DataRec())
         return;
@@ -682,7 +686,7 @@ void TGridSpr::AfterCard(bool result, int code)
 
 bool TGridSpr::DoAction(int code)
 {
-    const bool result = TGridCustomDataSet::DoAction(code);
+    const bool result = TGridTools::DoAction(code);
     if (code == kOpSort && result)
         RebuildTree();
     return result;
@@ -692,7 +696,7 @@ bool TGridSpr::AskFilter()
 {
     const bool delOn = fltDel_ && fltDel_->IsOn();
     const bool delValue = fltDel_ && fltDel_->Value();
-    if (!TGridCustomDataSet::AskFilter())
+    if (!TGridTools::AskFilter())
         return false;
     if (fltZoomed_ && book_)
         book_->SetZoom(fltZoomed_->IsOn() && fltZoomed_->Value() ? 1 : 0);
@@ -737,12 +741,12 @@ int TGridSpr::Execute()
             path = book_->BasePath.isEmpty() ? book_->GetRootPath() : book_->BasePath;
         SetGroupPath(path);
     }
-    return TGridCustomDataSet::Execute();
+    return TGridTools::Execute();
 }
 
 void TGridSpr::BeforeOperation(int& code, QVariant& key)
 {
-    TGridCustomDataSet::BeforeOperation(code, key);
+    TGridTools::BeforeOperation(code, key);
     if (code != kOpAdd || !book_ || !DataRec())
         return;
     if (book_->HasColumn(kPath))
@@ -755,7 +759,7 @@ void TGridSpr::BeforeOperation(int& code, QVariant& key)
 
 void TGridSpr::InitCardForm(int code, QDialog* card)
 {
-    TGridCustomDataSet::InitCardForm(code, card);
+    TGridTools::InitCardForm(code, card);
     if (auto* ref = qobject_cast<TFormRef*>(card))
         ref->SetRef(book_);
 }
@@ -763,16 +767,16 @@ void TGridSpr::InitCardForm(int code, QDialog* card)
 TCardClass TGridSpr::GetCardClass(int code) const
 {
     if (!book_)
-        return TGridCustomDataSet::GetCardClass(code);
+        return TGridTools::GetCardClass(code);
     const TRefCardMaker maker = RefCardClass(book_->GetCardFormClass());
     if (!maker)
-        return TGridCustomDataSet::GetCardClass(code);
+        return TGridTools::GetCardClass(code);
     return [maker](QWidget* owner) -> QDialog* { return maker(owner); };
 }
 
 void TGridSpr::UpdateMenus()
 {
-    TGridCustomDataSet::UpdateMenus();
+    TGridTools::UpdateMenus();
     UpdateUsageItems();
     btnZoomIn_->setEnabled(HasRows());
     UpdateZoomButtons();
@@ -821,7 +825,7 @@ bool TGridSpr::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    return TGridCustomDataSet::eventFilter(watched, event);
+    return TGridTools::eventFilter(watched, event);
 }
 
 void TGridSpr::GridDblClick()
@@ -830,5 +834,5 @@ void TGridSpr::GridDblClick()
         EnterGroup();
         return;
     }
-    TGridCustomDataSet::GridDblClick();
+    TGridTools::GridDblClick();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libmain/forms/gridcustomdataset.h"
+#include "libmain/forms/gridtools.h"
 
 #include <QFont>
 #include <QVariant>
@@ -23,9 +23,12 @@ class QSplitter;
 // shifr, name, deletion mark, "Свернутый"), a grouped book is walked level
 // by level (Enter or a double click on a group row, Ctrl+PgDn, Ctrl+PgUp),
 // marked-deleted rows are drawn in italics and groups in bold, and the
-// book's card is opened for the list operations. It is also the choice
-// window of the book's Select.
-class TGridSpr : public TGridCustomDataSet {
+// book's card is opened for the list operations. It is the standard list
+// window with its menu bar: the usage items go into "Выделение", the base
+// group and the tree into "Настройка". It is also the choice window of the
+// book's Select. The plain class keeps its settings per book (the book's
+// number is its sub-type); the book's cards hold the document lock.
+class TGridSpr : public TGridTools {
     Q_OBJECT
     Q_PROPERTY(bool Full READ GetFull WRITE SetFull)
 

@@ -32,7 +32,7 @@ QString KeyText(const QVariant& key)
 
 void TGridSpr::CreateUsageItems()
 {
-    QMenu* menu = PopupMenu();
+    QMenu* menu = MenuItem(QStringLiteral("nSelect"))->menu();
     nUsageSeparator_ = menu->addSeparator();
     nMarkUnused_ = menu->addAction(QStringLiteral("Отмечать неиспользуемые"));
     nMarkUnused_->setObjectName(QStringLiteral("NMarkUnused"));
@@ -109,7 +109,7 @@ void TGridSpr::UpdateUsageItems()
 
 void TGridSpr::DataSetOpened()
 {
-    TGridCustomDataSet::DataSetOpened();
+    TGridTools::DataSetOpened();
     // While the item is checked every reading marks again.
     if (nMarkUnused_ && nMarkUnused_->isChecked() && nMarkUnused_->isVisible())
         MarkUnused();

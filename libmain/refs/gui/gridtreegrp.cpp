@@ -594,19 +594,56 @@ bool TGridTreePath::MoveToGroup(QTreeWidgetItem* target)
     if (book->HasColumn(QStringLiteral("type")))
         ownRows = QStringLiteral("AND ") + book->ColumnName(QStringLiteral("type")) + u'=' + SqlQuoteStr(book->Name);
     TLwQuery& query = book->Rec->Query();
-    QList<QStringList> statements;
-    statements.append({QStringLiteral("UPDATE ") + table + QStringLiteral(" SET"),
-                       pathColumn + u'=' + SqlQuoteStr(t), QStringLiteral("WHERE ") + codeColumn + u'=' + k});
-    if (list->IsGroupRecord()) {
+    const bool isGroup = list->IsGroupRecord();
+    const QString c = p + s + kSep;
+    if (isGroup) {
         // The group dropped on its own node is told so, before the path
         // comparison that would call it the same group.
         if (SameId(NodeId(target), key))
             throw Exception(QStringLiteral("Нельзя переместить группу в себя!"));
-        const QString c = p + s + kSep;
         if (c.compare(t, Qt::CaseInsensitive) == 0)
             throw Exception(QStringLiteral("Та же группа"));
         if (t.startsWith(c, Qt::CaseInsensitive))
             throw Exception(QStringLiteral("Нельзя переместить группу в свою подгруппу!"));
+    }
+    PgTransaction transaction(book->GetDatabase()->Connection());
+    // The list shows the rows as they were read: another user may have
+    // moved the row or the target group since, and paths taken from the
+    // list would then put the members under a path no group has.
+    {
+        TQueryCloser closer(query);
+        QStringList reread{QStringLiteral("SELECT"), pathColumn + u',' + shifrColumn + u',' + flgGrpColumn,
+                           QStringLiteral("FROM ") + table, QStringLiteral("WHERE ") + codeColumn + u'=' + k};
+        if (!ownRows.isEmpty())
+            reread.append(ownRows);
+        reread.append(QStringLiteral("FOR UPDATE"));
+        RunQueryLines(&query, true, reread);
+        if (query.IsEmpty() || query.ValueAt(0).toString().compare(p, Qt::CaseInsensitive) != 0
+            || query.ValueAt(1).toString().trimmed().compare(s, Qt::CaseInsensitive) != 0
+            || (query.ValueAt(2).toString().trimmed() == u'*') != isGroup)
+            throw Exception(QStringLiteral("Запись изменена другим пользователем. Обновите список."));
+    }
+    const QVariant targetId = NodeId(target);
+    if (!VarIsBlank(targetId) && !SameId(targetId, book->EmptyCode())) {
+        TQueryCloser closer(query);
+        QStringList reread{QStringLiteral("SELECT"), pathColumn + u',' + shifrColumn,
+                           QStringLiteral("FROM ") + table,
+                           QStringLiteral("WHERE ") + codeColumn + u'=' + SqlValueOrNull(targetId),
+                           QStringLiteral("AND ") + flgGrpColumn + QStringLiteral("='*'")};
+        if (!ownRows.isEmpty())
+            reread.append(ownRows);
+        reread.append(QStringLiteral("FOR SHARE"));
+        RunQueryLines(&query, true, reread);
+        if (query.IsEmpty()
+            || (query.ValueAt(0).toString() + query.ValueAt(1).toString().trimmed() + kSep)
+                       .compare(t, Qt::CaseInsensitive)
+                   != 0)
+            throw Exception(QStringLiteral("Группа изменена другим пользователем. Обновите список."));
+    }
+    QList<QStringList> statements;
+    statements.append({QStringLiteral("UPDATE ") + table + QStringLiteral(" SET"),
+                       pathColumn + u'=' + SqlQuoteStr(t), QStringLiteral("WHERE ") + codeColumn + u'=' + k});
+    if (isGroup) {
         {
             TQueryCloser closer(query);
             QStringList check{QStringLiteral("SELECT"), pathColumn, QStringLiteral("FROM ") + table,
@@ -631,7 +668,6 @@ bool TGridTreePath::MoveToGroup(QTreeWidgetItem* target)
             below.append(ownRows);
         statements.append(below);
     }
-    PgTransaction transaction(book->GetDatabase()->Connection());
     for (const QStringList& statement : statements)
         RunQueryLines(&query, false, statement);
     transaction.Commit();

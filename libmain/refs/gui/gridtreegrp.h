@@ -112,7 +112,10 @@ public:
     void NodeClicked() override;
     // Refusals: "Уже в группе", "Та же группа", "Нельзя переместить группу в
     // себя!", "Нельзя переместить группу в свою подгруппу!", "Есть подгруппа
-    // с шифром: S!". A group takes every path below it along, in one
-    // transaction.
+    // с шифром: S!", and, when another user changed the row or the target
+    // group since the list read them, "Запись изменена другим пользователем.
+    // Обновите список." or "Группа изменена другим пользователем. Обновите
+    // список.". A group takes every path below it along, in one transaction
+    // that holds the row and the target.
     bool MoveToGroup(QTreeWidgetItem* target) override;
 };

@@ -1,5 +1,7 @@
 #include "libmain/refs/gui/refwindows.h"
 
+#include "libmain/comp/ilwdbgrid.h"
+#include "libmain/comp/lwdbgrid.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltstring.h"
 #include "libmain/forms/lwformlist.h"
@@ -48,6 +50,33 @@ QVariant StartKey(const TCustomRef& book, const TFormDataSet& window, const QVar
     if (window.GetKeyFieldName().compare(shifrColumn, Qt::CaseInsensitive) == 0)
         return shifr.section(u',', 0, 0).trimmed();
     return code;
+}
+
+// The keys of the rows the user marked in the list, in the order marked.
+QList<QVariant> MarkedKeys(TFormDataSet& window)
+{
+    QList<QVariant> keys;
+    auto* grid = qobject_cast<TGridCustomDataSet*>(&window);
+    ILwDBGrid* marks = grid ? grid->GetGrid() : nullptr;
+    TLwDataSet* data = window.GetDataSet();
+    if (!marks || !data || !data->Active())
+        return keys;
+    const int column = data->FieldIndex(window.GetKeyFieldName());
+    for (int i = 0; column >= 0 && i < marks->GetSelectedCount(); ++i) {
+        const int row = data->BookmarkRow(marks->GetSelectedBookmark(i));
+        if (row >= 0)
+            keys.append(data->RowValue(row, column));
+    }
+    return keys;
+}
+
+// Adds the book's current record to the selection unless a row of its code
+// is there already.
+void AddToSelection(TRefClass& book, TLwMultiSelect& selection, const QString& codeColumn, const QVariant& code)
+{
+    if (!selection.IsEmpty() && selection.Locate(codeColumn, code, 0))
+        return;
+    book.AddSelectedRow(selection);
 }
 
 } // namespace
@@ -127,21 +156,34 @@ bool SelectInListWindow(TRefSelectRequest& request)
     ops.set(kOpSelect, request.choose);
     window->SetOperations(ops);
     window->SetKeyValue(StartKey(book, *window, request.code, request.shifrText));
+    // A choice of several rows: the rows the user marks go into the
+    // selection, so the list stays open until they are read.
+    const bool many = !child && request.choose && request.selection && request.selection->Active();
+    if (many) {
+        window->KeepOpen = true;
+        if (list)
+            list->Grid()->SetMultiSelected(true);
+    }
     book.BeforeSelect(window);
     const int chosen = window->Execute();
     if (chosen == 0 || child)
         return false;
+    const QList<QVariant> marked = many ? MarkedKeys(*window) : QList<QVariant>();
     request.shifrText.clear();
     request.nameText.clear();
     const QString codeColumn = book.ColumnName(QStringLiteral("code"));
     if (!codeColumn.isEmpty()) {
         request.code = window->NonIntegerKey() ? window->GetKeyValue() : QVariant(chosen);
+        for (const QVariant& key : marked)
+            if (book.LocateCode(key))
+                AddToSelection(book, *request.selection, codeColumn, key);
         if (book.LocateCode(request.code)) {
             if (const TFldRec* shifr = book.FieldByRole(QStringLiteral("shifr")))
                 request.shifrText = shifr->GetAsString();
             request.nameText = book.GetRecName();
-            if (request.selection && request.selection->Active())
-                book.AddSelectedRow(*request.selection);
+            // Without marks the row chosen is the selection.
+            if (request.selection && request.selection->Active() && marked.isEmpty())
+                AddToSelection(book, *request.selection, codeColumn, request.code);
         }
     } else {
         request.code = book.EmptyCode();
@@ -173,6 +215,7 @@ bool EditRefCard(TCustomRef& book, int mode, TTableRec* rec)
             }
         }
         card->SetMode(mode);
+        card->LockEnabled = true;
         card->SetRec(rec);
         card->SetRef(&book);
         card->PrepareRec();

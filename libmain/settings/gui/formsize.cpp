@@ -2,9 +2,13 @@
 
 #include "libmain/settings/lwinifile.h"
 
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +35,22 @@ int StateOf(const QWidget* frame)
     if (frame->isMaximized())
         return 2;
     return 0;
+}
+
+// A window's place kept on the screen: one saved on a screen that is gone,
+// or larger than this one, would open partly out of the user's reach.
+QRect FitOnScreen(const QRect& bounds)
+{
+    const QScreen* screen = QGuiApplication::screenAt(bounds.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return bounds;
+    const QRect available = screen->availableGeometry();
+    QRect fitted(bounds.topLeft(), bounds.size().boundedTo(available.size()));
+    fitted.moveLeft(std::clamp(fitted.left(), available.left(), available.right() - fitted.width() + 1));
+    fitted.moveTop(std::clamp(fitted.top(), available.top(), available.bottom() - fitted.height() + 1));
+    return fitted;
 }
 
 } // namespace
@@ -73,6 +93,8 @@ void LoadFormSize(TLwIniFile& ini, QWidget* form, const QString& suffix, int min
             frameMaximises = true;
         }
     }
+    if (!sub)
+        size.bounds = FitOnScreen(size.bounds);
     if (frame->windowState() != Qt::WindowNoState)
         frame->setWindowState(Qt::WindowNoState);
     if (frame->geometry() != size.bounds)

@@ -121,13 +121,13 @@ TFormDbSpy::TFormDbSpy(QWidget* parent) : TChildFormAvto(parent)
     eProviderName_ = ValueField("EProviderName", top);
     eConnected_ = ValueField("EConnected", top);
     eKeepConnection_ = ValueField("EKeepConnection", top);
-    eMsSqlServer_ = ValueField("EMSSQLServer", top);
+    eServer_ = ValueField("EServer", top);
     eConnectionTimeout_ = ValueField("EConnectionTimeout", top);
     eCommandTimeout_ = ValueField("ECommandTimeout", top);
     const QList<QPair<QString, QWidget*>> fields{
         {QStringLiteral("DatabaseName"), eDatabase_},     {QStringLiteral("ADO Version"), eAdoVersion_},
         {QStringLiteral("ProviderName"), eProviderName_}, {QStringLiteral("Connected"), eConnected_},
-        {QStringLiteral("KeepConnection"), eKeepConnection_}, {QStringLiteral("MSSQL Server"), eMsSqlServer_},
+        {QStringLiteral("KeepConnection"), eKeepConnection_}, {QStringLiteral("Сервер"), eServer_},
         {QStringLiteral("ConnectionTimeout"), eConnectionTimeout_}, {QStringLiteral("CommandTimeout"), eCommandTimeout_}};
     for (int i = 0; i < fields.size(); ++i) {
         grid->addWidget(new QLabel(fields[i].first, top), i / 2, (i % 2) * 2);
@@ -225,7 +225,9 @@ void TFormDbSpy::Refresh()
     eProviderName_->setText(QStringLiteral("PostgreSQL (libpq)"));
     eConnected_->setText(YesNoText(database_->Connected()));
     eKeepConnection_->setText(YesNoText(true));
-    eMsSqlServer_->setText(YesNoText(database_->IsSqlOleDb()));
+    // What the server is, in its own words ("PostgreSQL 15.10"), without
+    // the build details that follow.
+    eServer_->setText(database_->ServerVersionText.section(u' ', 0, 1));
     eCommandTimeout_->setText(QString::number(database_->CommandTimeout()));
     eConnectionTimeout_->setText(QString::number(database_->ConnectionTimeout()));
     pages_->setTabVisible(kPageLwDatabase, true);

@@ -78,7 +78,7 @@ private:
     QLabel* eProviderName_;
     QLabel* eConnected_;
     QLabel* eKeepConnection_;
-    QLabel* eMsSqlServer_;
+    QLabel* eServer_;
     QLabel* eConnectionTimeout_;
     QLabel* eCommandTimeout_;
     QTabWidget* pages_;

@@ -373,9 +373,45 @@ void TformSqlExec::SetAliasChoice(bool on)
 
 TLwVirtualDatabase* TformSqlExec::WorkDatabase() const
 {
-    if (aliasChoice_)
-        return SqlExecDatabase();
-    return FindDatabase(databaseName_);
+    // Never the program's own session: a transaction, an error or a SET
+    // typed here must not stay in force for the rest of the program.
+    return SqlExecDatabase();
+}
+
+void TformSqlExec::ConnectToDatabase(TLwVirtualDatabase* database)
+{
+    TLwDatabase* console = SqlExecDatabase();
+    if (!database || database == console)
+        return;
+    TConsoleConnection& c = Console();
+    try {
+        console->Close();
+        console->SetLoginName(QString());
+        console->SetPassword(QString());
+        console->SetConnectParams(database->Params());
+        console->SetLoginName(database->LoginName());
+        console->SetPassword(database->Password());
+        console->SetConnectionTimeout(database->ConnectionTimeout());
+        console->SetCommandTimeout(database->CommandTimeout());
+        TWaitCursor wait;
+        console->Open();
+        c.login = console->LoginName();
+        c.password = console->Password();
+        query_->CommandTimeout = database->CommandTimeout();
+    } catch (const std::exception& e) {
+        QString message;
+        GetExceptionError(e, message);
+        eRes_->appendPlainText(message);
+    }
+}
+
+void TformSqlExec::UpdateReadOnly()
+{
+    TLwDatabase* console = SqlExecDatabase();
+    readOnly_ = !(console->Connected() && console->IsAdmin);
+    runner_->ReadOnly = readOnly_;
+    setWindowTitle(readOnly_ ? QStringLiteral("Выполнение запросов (только чтение)")
+                             : QStringLiteral("Выполнение запросов"));
 }
 
 void TformSqlExec::SetDatabase(const QString& databaseName)
@@ -385,11 +421,14 @@ void TformSqlExec::SetDatabase(const QString& databaseName)
     databaseName_ = database ? database->DatabaseName() : QString();
     const QString alias = database && database->Connected() ? database->AliasName() : GetCurAliasName();
     query_->Close();
+    if (!aliasChoice_)
+        ConnectToDatabase(database);
     if (TLwVirtualDatabase* work = WorkDatabase()) {
         query_->SetDatabaseName(work->DatabaseName());
         query_->CommandTimeout = work->CommandTimeout();
     }
     SelectAlias(alias);
+    UpdateReadOnly();
     BtnNewClick(false);
 }
 
@@ -500,6 +539,7 @@ void TformSqlExec::ConnectAlias(const QString& alias, bool secondAttempt)
             eAliases_->setCurrentIndex(index > 0 ? index : 0);
         }
     }
+    UpdateReadOnly();
 }
 
 // The query list -----------------------------------------------------------
@@ -687,6 +727,17 @@ void TformSqlExec::PagesChange()
     panels_[3]->setText(GetFileName());
 }
 
+void TformSqlExec::keyPressEvent(QKeyEvent* event)
+{
+    // Esc would close the console and lose the typed scripts and the query
+    // list: the console closes by its own command only.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 bool TformSqlExec::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && (watched == eSql_ || watched == eRes_)) {
@@ -831,6 +882,9 @@ void TformSqlExec::AddGrid(TLwDataSet& rows)
     grid->LoadRows(rows);
     grids_.append(grid);
     grid->Execute();
+    // Sized once the rows are there: sized by the titles alone, the
+    // columns would cut every longer value.
+    grid->AutoWidthColumns();
 }
 
 void TformSqlExec::SizeGrids()

@@ -14,6 +14,7 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QKeySequence;
 class QLabel;
 class QMenu;
@@ -76,9 +77,13 @@ public:
     bool OnlyNonEmpty() const { return onlyNonEmpty_; }
     QString LastTable;
 
-    // The console connection with the alias choice, else the database of
-    // SetDatabase (the program's current database when it names none).
+    // The console connection, always: with the alias choice opened on the
+    // chosen alias, else on the database of SetDatabase (the program's
+    // current database when it names none) under its login.
     TLwVirtualDatabase* WorkDatabase() const;
+    // A user without the administrator's right works read-only: the
+    // session refuses writes, and the title says so.
+    bool ReadOnly() const { return readOnly_; }
     // Takes the alias of the open database of that name (the current
     // database for an empty name; the program's alias when there is none),
     // binds the query to the work database, selects the alias and starts a
@@ -121,9 +126,12 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     virtual void FormShow();
 
 private:
+    void ConnectToDatabase(TLwVirtualDatabase* database);
+    void UpdateReadOnly();
     void BuildMenu();
     QAction* AddItem(QMenu* menu, const char* name, const QString& caption, const QKeySequence& key);
     void UpdateStatus();
@@ -151,6 +159,7 @@ private:
     bool resultAsGrid_ = true;
     bool onlyNonEmpty_ = false;
     bool firstShow_ = true;
+    bool readOnly_ = true;
 
     QMenuBar* menu_;
     QToolButton* btnExec_;

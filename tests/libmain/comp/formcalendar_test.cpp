@@ -198,3 +198,16 @@ TEST_F(CalendarWindow, the_change_callback_follows_the_grid_and_is_removed_after
     EXPECT_EQ(seen, QList<TDateTime>{D(2024, 4, 11)});
     EXPECT_FALSE(FormCalendar()->OnDateChange);
 }
+
+TEST_F(CalendarWindow, keys_stop_at_the_last_day_a_date_can_hold)
+{
+    TDateTime date = D(9999, 12, 25);
+    TDateTime chosen;
+    EXPECT_TRUE(Run(date, [](QDialog&) {
+        for (Qt::Key key : {Qt::Key_Right, Qt::Key_Down, Qt::Key_Down})
+            ModalDriver::Key(key);
+        ModalDriver::Key(Qt::Key_Up, Qt::ControlModifier);
+        ModalDriver::Key(Qt::Key_Return);
+    }));
+    EXPECT_EQ(date, D(9999, 12, 31));
+}

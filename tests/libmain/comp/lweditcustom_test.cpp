@@ -11,8 +11,11 @@
 #include "tests/support/casenames.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMenu>
+#include <QTimer>
 
 namespace {
 
@@ -68,7 +71,9 @@ TEST_F(FldEditForm, typed_text_reaches_the_record_only_when_the_editor_writes_it
     ClearText();
     Type(QStringLiteral("Сидоров"));
     EXPECT_EQ(Field(QStringLiteral("name"))->GetAsString(), QStringLiteral("Иван"));
+    EXPECT_EQ(QApplication::focusWidget(), name);
     Leave();
+    EXPECT_EQ(QApplication::focusWidget(), count);
     EXPECT_TRUE(count->hasFocus());
     EXPECT_EQ(Field(QStringLiteral("name"))->GetAsString(), QStringLiteral("Сидоров"));
     ASSERT_TRUE(rec->Update());
@@ -144,6 +149,36 @@ TEST_F(FldEditForm, pasting_lines_into_a_one_line_editor_runs_them_together)
     QGuiApplication::clipboard()->setText(QStringLiteral("Ан\r\nна\nМария"));
     Key(Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(name->text(), QStringLiteral("АннаМария"));
+}
+
+TEST_F(FldEditForm, paste_from_the_context_menu_joins_the_lines_on_the_way_to_the_database)
+{
+    Build();
+    ClearText();
+    QGuiApplication::clipboard()->setText(QStringLiteral("Ан\r\nна\nМария"));
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5), name->mapToGlobal(QPoint(5, 5)));
+    // The menu runs modally: it is driven once it is up.
+    bool pasted = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction* action : menu->actions()) {
+            const QString text = action->text().remove(u'&').section(u'\t', 0, 0);
+            if (text == QStringLiteral("Paste") || text == QStringLiteral("Вставить")) {
+                action->trigger();
+                pasted = true;
+            }
+        }
+        menu->close();
+    });
+    QApplication::sendEvent(name, &request);
+    QApplication::processEvents();
+    ASSERT_TRUE(pasted);
+    EXPECT_EQ(name->text(), QStringLiteral("АннаМария"));
+    EXPECT_TRUE(name->ValidateField()) << "the card's check takes what the editor shows";
+    ASSERT_TRUE(rec->Update());
+    EXPECT_EQ(Stored(QStringLiteral("name")).toString(), QStringLiteral("АннаМария"));
 }
 
 TEST_F(FldEditForm, copy_takes_the_selection_or_the_whole_text_without_one)

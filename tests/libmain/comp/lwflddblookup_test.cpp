@@ -110,3 +110,31 @@ TEST_F(DBLookupForm, the_list_grows_for_wide_fields_to_twice_the_editor_at_most)
     Key(Qt::Key_Down);
     EXPECT_EQ(lookup->PopupList()->width(), 150);
 }
+
+TEST_F(DBLookupForm, each_opening_of_the_list_starts_a_new_search)
+{
+    Build();
+    Key(Qt::Key_Down);
+    Type(QStringLiteral("си"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(lookup->text(), QStringLiteral("Сидоров"));
+    Key(Qt::Key_Down);
+    Type(QStringLiteral("ив"));
+    Key(Qt::Key_Return);
+    EXPECT_EQ(lookup->text(), QStringLiteral("Иванов"));
+    EXPECT_EQ(Field(QStringLiteral("cnt"))->GetAsInteger(), 7);
+}
+
+TEST_F(DBLookupForm, a_pause_of_more_than_two_seconds_starts_the_search_afresh)
+{
+    Build();
+    qint64 now = 1000;
+    lookup->PopupList()->Clock = [&now] { return now; };
+    Key(Qt::Key_Down);
+    Type(QStringLiteral("с"));
+    EXPECT_EQ(lookup->PopupList()->currentIndex().row(), 2) << "Сидоров";
+    now += 2001;
+    Type(QStringLiteral("и"));
+    EXPECT_EQ(lookup->PopupList()->currentIndex().row(), 1) << "Иванов, not a search for \"си\"";
+    Key(Qt::Key_Escape);
+}

@@ -1,6 +1,7 @@
 #include "libmain/comp/lwsplitter.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -73,8 +74,9 @@ protected:
         const QPoint target = handle->mapToGlobal(start + QPoint(dx, 0));
         QTest::mousePress(handle, Qt::LeftButton, {}, start);
         QTest::mouseMove(handle, handle->mapFromGlobal(target));
-        if (escape)
-            QTest::keyClick(handle, Qt::Key_Escape);
+        if (escape) // the key goes where the user's keys go
+            QTest::keyClick(QWidget::keyboardGrabber() ? QWidget::keyboardGrabber() : QApplication::focusWidget(),
+                            Qt::Key_Escape);
         QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFromGlobal(target));
     }
 
@@ -107,6 +109,22 @@ TEST_F(SplitterDrag, escape_during_a_drag_leaves_the_sizes_and_tells_nothing)
     Drag(80, true);
     EXPECT_EQ(left->width(), 100);
     EXPECT_EQ(changed, 0);
+}
+
+TEST_F(SplitterDrag, the_users_field_keeps_the_focus_through_a_drag)
+{
+    auto* field = new QLineEdit(client);
+    field->setObjectName(QStringLiteral("Field"));
+    field->show();
+    window.activateWindow();
+    field->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(field->hasFocus());
+    Drag(50);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_EQ(QWidget::keyboardGrabber(), nullptr);
+    QTest::keyClick(field, Qt::Key_A);
+    EXPECT_EQ(field->text(), QStringLiteral("a"));
 }
 
 TEST_F(SplitterDrag, a_refused_position_does_not_move_the_bar)

@@ -275,6 +275,33 @@ TEST_F(WrapperTest, after_reconnecting_inside_a_transaction_runs_nothing_of_it_o
     EXPECT_EQ(LiveRows(admin, conn->Spid), 1) << "the new session registered itself";
 }
 
+TEST_F(WrapperTest, an_open_and_a_begin_on_a_lost_connection_ask_to_reconnect_too_in_russian)
+{
+    RunQueryLines(q.get(), false, {QStringLiteral("CREATE TABLE t9 (a int)")});
+    dialogs.answer = mrYes;
+    admin.ExecParams(QStringLiteral("SELECT pg_terminate_backend($1, 5000)"), {conn->Spid});
+    q->SetSql({QStringLiteral("SELECT count(*) AS n FROM t9")});
+    try {
+        RunQuery(q.get(), true);
+        FAIL() << "the open ran on a lost session";
+    } catch (const EQueryException& e) {
+        EXPECT_EQ(e.NativeCode(), NativeError::kConnectionLost);
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Соединение с сервером базы данных потеряно")))
+            << e.Message().toStdString();
+    }
+    EXPECT_EQ(dialogs.questions.size(), 1);
+    RunQuery(q.get(), true);
+    EXPECT_EQ(q->FieldByName(QStringLiteral("n")).AsInteger(), 0);
+
+    // A transaction begun on a lost session begins on the new one: no work was lost yet.
+    admin.ExecParams(QStringLiteral("SELECT pg_terminate_backend($1, 5000)"), {conn->Spid});
+    conn->StartTransaction();
+    RunQueryLines(q.get(), false, {QStringLiteral("INSERT INTO t9 VALUES (1)")});
+    conn->Commit();
+    EXPECT_EQ(dialogs.questions.size(), 2);
+    EXPECT_EQ(Count(QStringLiteral("t9")), 1);
+}
+
 TEST_F(WrapperTest, marks_the_connection_lost_on_no_and_later_statements_refuse_at_once)
 {
     admin.ExecParams(QStringLiteral("SELECT pg_terminate_backend($1, 5000)"), {conn->Spid});
@@ -340,6 +367,19 @@ TEST_F(WrapperTest, binds_named_parameters_and_reads_fields_by_name)
     r.Next();
     EXPECT_TRUE(r.Eof());
     EXPECT_THROW(r.FieldByName(QStringLiteral("nope")), Exception);
+}
+
+TEST_F(WrapperTest, delivers_character_values_without_trailing_blanks_and_keeps_the_stored_value_at_hand)
+{
+    TLwQuery r(QStringLiteral("WORK"));
+    RunQueryLines(&r, true,
+                  {QStringLiteral("SELECT 'ab  '::varchar(10) AS v, 'ab  '::char(6) AS c, 'ab  '::text AS t, "
+                                  "'  '::varchar(4) AS blank")});
+    EXPECT_EQ(r.FieldByName(QStringLiteral("v")).AsString(), QStringLiteral("ab"));
+    EXPECT_EQ(r.FieldByName(QStringLiteral("c")).AsString(), QStringLiteral("ab"));
+    EXPECT_EQ(r.FieldByName(QStringLiteral("t")).AsString(), QStringLiteral("ab  ")) << "long text as stored";
+    EXPECT_EQ(r.FieldByName(QStringLiteral("blank")).AsString(), QString());
+    EXPECT_EQ(r.StoredValue(r.FindField(QStringLiteral("v"))).toString(), QStringLiteral("ab  "));
 }
 
 TEST(TranslateNamedParams, numbers_names_outside_literals_comments_and_casts)

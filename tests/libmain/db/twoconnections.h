@@ -35,12 +35,17 @@ protected:
         SetDialogs(previousDialogs);
     }
 
-    std::unique_ptr<TLwDatabase> Open(const QString& name)
+    // A session on the test database; user: a login of its own instead of
+    // the administrator.
+    std::unique_ptr<TLwDatabase> Open(const QString& name, const QString& user = QString())
     {
         auto d = std::make_unique<TLwDatabase>();
         d->SetDatabaseName(name);
         d->ErrOnNoUsr = false;
-        d->SetConnectParams(db.Params());
+        PgParams params = db.Params();
+        if (!user.isEmpty())
+            params[QStringLiteral("user")] = user;
+        d->SetConnectParams(params);
         d->Open();
         return d;
     }

@@ -1,5 +1,6 @@
 #include "libmain/forms/childformavto.h"
 
+#include "libmain/comp/lwstyle.h"
 #include "libmain/db/doclocks.h"
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/libmain/forms/listwindow.h"
@@ -351,3 +352,25 @@ TEST_F(RecordCard, a_sub_card_on_the_master_record_is_checked_when_its_page_is_l
 }
 
 } // namespace
+
+TEST(CardScale, a_program_that_scales_its_cards_grows_them_by_the_common_scale)
+{
+    const bool enabled = ScaleEnabled();
+    const int oldSize = CommonStyle().OldScaleSize;
+    const int newSize = CommonStyle().NewScaleSize;
+    CommonStyle().OldScaleSize = 8;
+    CommonStyle().NewScaleSize = 10;
+    TChildFormAvto plain;
+    plain.show();
+    QApplication::processEvents();
+    SetScaleEnabled(true);
+    TChildFormAvto scaled;
+    scaled.show();
+    QApplication::processEvents();
+    SetScaleEnabled(enabled);
+    CommonStyle().OldScaleSize = oldSize;
+    CommonStyle().NewScaleSize = newSize;
+    EXPECT_NEAR(scaled.width(), plain.width() * 10 / 8, 2);
+    EXPECT_NEAR(scaled.height(), plain.height() * 10 / 8, 2);
+    EXPECT_NEAR(scaled.font().pointSizeF(), plain.font().pointSizeF() * 10 / 8, 0.01);
+}

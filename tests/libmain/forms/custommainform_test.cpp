@@ -1,6 +1,7 @@
 #include "libmain/forms/custommainform.h"
 
 #include "libmain/arm/customarm.h"
+#include "libmain/comp/lwskin.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/forms/lwformlist.h"
@@ -19,6 +20,7 @@
 #include "tests/support/testdatabase.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -72,6 +74,35 @@ TEST_F(MainFormTest, starts_the_workstation_once_and_finishes_it_on_close)
               1);
     form.close();
     EXPECT_FALSE(arm.Started);
+}
+
+TEST_F(MainFormTest, a_program_with_skins_puts_on_the_users_skin_when_it_starts)
+{
+    QTemporaryDir dir;
+    const QString sheet = QStringLiteral("QMainWindow { background: rgb(1, 2, 3); }");
+    QFile qss(dir.filePath(QStringLiteral("blue.qss")));
+    ASSERT_TRUE(qss.open(QIODevice::WriteOnly));
+    qss.write(sheet.toUtf8());
+    qss.close();
+    TLwIniFile user(dir.filePath(QStringLiteral("prog.usr")));
+    user.WriteString(QStringLiteral("Skin"), QStringLiteral("FileName"), qss.fileName());
+    SetUserSettings(&user);
+    const QString before = qApp->styleSheet();
+    SetSkinsEnabled(true);
+    {
+        TCustomArm arm({QStringLiteral("wagebook")});
+        arm.SetCurrent();
+        arm.GetDatabase()->SetConnectParams(db.Params());
+        TCustomMainForm form;
+        form.show();
+        const bool started = form.StartArm();
+        EXPECT_TRUE(started);
+        EXPECT_EQ(qApp->styleSheet(), sheet);
+        form.close();
+    }
+    SetSkinsEnabled(false);
+    SetUserSettings(nullptr);
+    EXPECT_EQ(qApp->styleSheet(), before) << "the skin goes with the main window";
 }
 
 TEST_F(MainFormTest, a_program_below_the_mandatory_minimum_does_not_start)

@@ -30,10 +30,9 @@ public:
         qSelect()->SetSqlText(QStringLiteral("SELECT * FROM doc ORDER BY id"));
         TGridTools::PrepareQuery();
     }
-    void GetColumnDefs(QStringList& lines) override
-    {
-        lines = {QStringLiteral("Код;id;6"), QStringLiteral("Название;name;20"), QStringLiteral("Сумма;summa;10")};
-    }
+    void GetColumnDefs(QStringList& lines) override { lines = ColumnDefs; }
+    QStringList ColumnDefs{QStringLiteral("Код;id;6"), QStringLiteral("Название;name;20"),
+                           QStringLiteral("Сумма;summa;10")};
     int CurrentId() const { return HasRows() ? GetDataSet()->FieldValue(QStringLiteral("id")).toInt() : 0; }
 };
 

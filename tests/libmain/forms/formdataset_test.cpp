@@ -2,11 +2,13 @@
 
 #include "libmain/db/doclocks.h"
 #include "libmain/forms/lwformlist.h"
+#include "libmain/settings/lwinifile.h"
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/libmain/forms/listwindow.h"
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -527,6 +529,74 @@ TEST_F(ModalCards, delete_of_the_last_row_positions_on_the_previous_one)
     EXPECT_EQ(list->CurrentId(), 3);
     EXPECT_FALSE(list->DocLocked());
     EXPECT_FALSE(LockedInTable(4));
+}
+
+TEST_F(ModalCards, a_card_opens_with_its_first_field_in_focus_and_typing_reaches_the_database)
+{
+    DocList* list = OpenList();
+    SelectRow(list, 1);
+    RunWithCard(list, list->btnChange, [&](DocCard* card) {
+        EXPECT_EQ(card->focusWidget(), card->edit);
+        QTest::keyClick(card->focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        TypeText(card->focusWidget(), QStringLiteral("Счёт-фактура"));
+        QTest::keyClick(card->focusWidget(), Qt::Key_F2);
+    });
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT name FROM doc WHERE id = 2")).ValueAt(0, 0).toString(),
+              QStringLiteral("Счёт-фактура"));
+}
+
+TEST_F(ModalCards, a_card_keeps_its_size_between_openings)
+{
+    QTemporaryDir dir;
+    TLwIniFile settings(dir.filePath(QStringLiteral("user.usr")));
+    SetUserSettings(&settings);
+    DocList* list = OpenList();
+    RunWithCard(list, list->btnView, [&](DocCard* card) {
+        card->resize(520, 360);
+        QTest::keyClick(card, Qt::Key_Escape);
+    });
+    QSize reopened;
+    RunWithCard(list, list->btnView, [&](DocCard* card) {
+        reopened = card->size();
+        QTest::keyClick(card, Qt::Key_Escape);
+    });
+    SetUserSettings(nullptr);
+    EXPECT_EQ(reopened, QSize(520, 360));
+}
+
+TEST_F(ModalCards, the_list_comes_back_to_the_front_when_its_card_closes)
+{
+    DocList* list = OpenList();
+    QWidget other;
+    other.setObjectName(QStringLiteral("OtherWindow"));
+    other.show();
+    RunWithCard(list, list->btnView, [&](DocCard* card) {
+        other.activateWindow();
+        QApplication::processEvents();
+        QTest::keyClick(card, Qt::Key_Escape);
+    });
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), list);
+}
+
+TEST_F(ModalCards, a_delete_whose_card_reopens_the_list_unlocks_the_deleted_row_and_moves_on_once)
+{
+    DocList* list = OpenList([](DocList& l) {
+        l.DocLocking = true;
+        l.CardCloseAction = 1;
+    });
+    SelectRow(list, 1);
+    ASSERT_EQ(list->CurrentId(), 2);
+    RunWithCard(list, list->btnDelete, [&](DocCard* card) {
+        EXPECT_TRUE(LockedInTable(2));
+        QTest::keyClick(card, Qt::Key_F2);
+    });
+    EXPECT_EQ(Count(), 3);
+    EXPECT_EQ(list->CurrentId(), 3) << "the row after the deleted one, not the one after that";
+    EXPECT_FALSE(list->DocLocked());
+    EXPECT_FALSE(LockedInTable(2));
+    EXPECT_FALSE(IsDocLockedHere(QStringLiteral("doc"), QStringLiteral("2")));
+    EXPECT_FALSE(LockedInTable(3));
 }
 
 TEST_F(ModalCards, a_row_another_program_locked_opens_for_viewing_after_the_lock_message)

@@ -79,3 +79,14 @@ TEST_F(DateDialog, an_optional_date_may_be_left_empty)
     EXPECT_TRUE(InputDateDialog(QStringLiteral("Дата"), date, false));
     EXPECT_TRUE(date.IsZero());
 }
+
+TEST_F(DateDialog, ctrl_enter_in_the_date_answers_the_typed_one)
+{
+    driver.SetDrive([](QDialog& d) {
+        Retype(Form(d).EDate(), QStringLiteral("15032024"));
+        ModalDriver::Key(Qt::Key_Return, Qt::ControlModifier);
+    });
+    TDateTime date = D(2024, 1, 31);
+    EXPECT_TRUE(InputDateDialog(QStringLiteral("Дата отчета"), date, true));
+    EXPECT_EQ(date, D(2024, 3, 15));
+}

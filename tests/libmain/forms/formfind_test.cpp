@@ -181,6 +181,44 @@ TEST_F(FindDialog, closing_the_dialog_adds_its_text_to_the_history)
     EXPECT_EQ(FindForm()->History(), QStringList{QStringLiteral("Акт")});
 }
 
+TEST_F(FindDialog, every_button_shows_its_picture)
+{
+    Open();
+    QStringList bare;
+    script = [&](TFormFind& form) {
+        for (const char* name : {"BtnDown", "BtnLocator", "BtnUp", "BtnBegin", "BtnMiddle", "BtnEqual", "BtnEnd",
+                                 "BtnCompare", "BtnAvto", "BtnCentered", "BtnAll", "BtnOk", "BtnCancel"}) {
+            QAction* button = form.Button(QString::fromLatin1(name));
+            if (!button || button->icon().isNull() || button->icon().pixmap(16, 16).isNull())
+                bare << QString::fromLatin1(name);
+        }
+        return QDialog::Rejected;
+    };
+    list->FindFirst();
+    EXPECT_TRUE(bare.isEmpty()) << bare.join(u' ').toStdString();
+}
+
+TEST_F(FindDialog, the_dialog_keeps_the_size_it_was_given)
+{
+    Open();
+    QRect given;
+    script = [&](TFormFind& form) {
+        form.resize(form.width() + 120, form.height());
+        given = form.geometry();
+        QTest::keyClick(form.EText(), Qt::Key_Escape);
+        return QDialog::Rejected;
+    };
+    list->FindFirst();
+    FreeFindForm();
+    QRect restored;
+    script = [&](TFormFind& form) {
+        restored = form.geometry();
+        return QDialog::Rejected;
+    };
+    list->FindFirst();
+    EXPECT_EQ(restored.width(), given.width());
+}
+
 TEST_F(FindDialog, the_option_buttons_set_the_program_wide_options)
 {
     Open();

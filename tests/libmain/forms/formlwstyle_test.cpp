@@ -1,4 +1,5 @@
 #include "libmain/forms/formlwstyle.h"
+
 #include "libmain/forms/scalesizeform.h"
 
 #include "libmain/arm/virtualarm.h"
@@ -7,6 +8,7 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwskin.h"
 #include "libmain/comp/lwstyle.h"
+#include "libmain/forms/custommainform.h"
 #include "libmain/forms/lwapplication.h"
 #include "libmain/settings/aliasfile.h"
 #include "libmain/settings/lwinifile.h"
@@ -23,6 +25,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -117,6 +120,31 @@ TEST_F(StyleDialog, program_options_are_written_as_0_and_1_and_reach_the_program
     EXPECT_FALSE(wordShown) << "the payroll program offers no Word output";
     EXPECT_EQ(program->ReadString("Параметры работы MS Word", "СкрыватьВыполнениеКоманд", "<none>"),
               QStringLiteral("<none>"));
+}
+
+TEST_F(StyleDialog, the_main_window_opens_it_from_its_configuration_menu_with_the_sample_inside)
+{
+    TCustomMainForm main;
+    auto* config = main.findChild<QMenu*>(QStringLiteral("NMFConfig"));
+    ASSERT_TRUE(config);
+    EXPECT_EQ(config->title(), QStringLiteral("Конфигурация"));
+    auto* item = main.findChild<QAction*>(QStringLiteral("NMFFontPrnChg"));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text(), QStringLiteral("Общий стиль..."));
+    bool shown = false;
+    SetFormLwStyleRunner([&](TFormLwStyle& dialog) {
+        dialog.show();
+        QApplication::processEvents();
+        shown = true;
+        for (const char* name : {"Grid", "ButtonBar"}) {
+            auto* sample = dialog.findChild<QWidget*>(QString::fromLatin1(name));
+            EXPECT_TRUE(sample && sample->window() == &dialog) << name << ": inside the dialog";
+        }
+        dialog.BtnCancel()->click();
+        return dialog.result();
+    });
+    item->trigger();
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(StyleDialog, a_window_style_shows_no_program_page_and_cancel_keeps_the_style)

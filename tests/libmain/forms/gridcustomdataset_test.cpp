@@ -3,7 +3,9 @@
 #include "libmain/comp/gridtemplate.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwdbgridmodel.h"
+#include "libmain/forms/lwapplication.h"
 #include "libmain/settings/lwinifile.h"
+#include "platform/exception.h"
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/support/casenames.h"
 
@@ -14,6 +16,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 
 #include <functional>
 
@@ -51,6 +54,8 @@ public:
     bool DoAction(int code) override
     {
         actions << code;
+        if (refuse)
+            refuse();
         if (code == kOpSelect || code == kOpRefresh)
             return TGridCustomDataSet::DoAction(code);
         return false;
@@ -58,6 +63,8 @@ public:
 
     TLwDBGrid* grid;
     QList<int> actions;
+    // Thrown by an action, as a card that refuses to open does.
+    std::function<void()> refuse;
 
 private:
     QString table_;
@@ -219,6 +226,37 @@ TEST_F(GridListWindow, double_click_in_a_choice_list_chooses_only_the_clicked_ro
     ASSERT_EQ(list->grid->Marks().size(), 1);
     EXPECT_EQ(list->GetKeyValue().toInt(), 4);
     EXPECT_EQ(list->result(), QDialog::Accepted);
+}
+
+TEST_F(GridListWindow, a_refusal_thrown_by_an_action_ends_where_the_key_started_it)
+{
+    Open();
+    list->refuse = [] { throw EAbort(); };
+    QStringList handled;
+    TLwApplication::SetExceptionHandler([&](const std::exception& e) { handled << QString::fromUtf8(e.what()); });
+    EXPECT_NO_THROW(QTest::keyClick(list->grid, Qt::Key_Return, Qt::ControlModifier));
+    EXPECT_TRUE(handled.isEmpty()) << "a refusal has already said its word";
+    list->refuse = [] { throw Exception(QStringLiteral("Карточка не открыта")); };
+    EXPECT_NO_THROW(QTest::keyClick(list->grid, Qt::Key_Return, Qt::ControlModifier));
+    TLwApplication::SetExceptionHandler(nullptr);
+    EXPECT_EQ(handled, QStringList{QStringLiteral("Карточка не открыта")});
+    EXPECT_TRUE(list->isVisible());
+}
+
+TEST_F(GridListWindow, the_select_button_tells_the_caller_once)
+{
+    Open();
+    int told = 0;
+    list->OnSelected = [&told](TFormDataSet*) { ++told; };
+    list->GetDataSet()->SetCurrentRow(2);
+    QAction* select = list->Button(QStringLiteral("BtnSelect"));
+    ASSERT_TRUE(select);
+    QWidget* button = list->ButtonBar()->widgetForAction(select);
+    ASSERT_TRUE(button && button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(list->GetKeyValue().toInt(), 3);
 }
 
 TEST_F(GridListWindow, shows_the_columns_of_its_strings_and_keeps_a_hidden_one)

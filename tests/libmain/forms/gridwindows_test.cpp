@@ -87,6 +87,8 @@ TEST_F(GridWindows, lists_the_shown_windows_of_the_group_it_was_opened_from)
         EXPECT_EQ(w.Table()->headerData(TGridWindows::colSid, Qt::Horizontal).toString(),
                   QStringLiteral("Системный номер"));
         EXPECT_EQ(w.Grid()->currentIndex().row(), 0);
+        EXPECT_TRUE(w.Grid()->isColumnHidden(TGridWindows::colSid)) << "the clerk sees captions, not indexes";
+        EXPECT_FALSE(w.Grid()->horizontalHeader()->isVisible());
         rows = Rows(w);
         QTest::keyClick(w.Grid(), Qt::Key_Escape);
     });

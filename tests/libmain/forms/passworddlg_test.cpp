@@ -226,6 +226,25 @@ TEST_F(LoginTest, the_private_server_alias_logs_in_silently_as_its_superuser_reg
     EXPECT_TRUE(database_->IsAdmin);
 }
 
+TEST_F(LoginTest, a_start_on_the_private_server_resolves_its_alias_once)
+{
+    WriteAlias(QString::fromLatin1(kFirstRunAlias), FirstRunAliasParams());
+    Settings().WriteString(QStringLiteral("Aliases"), QStringLiteral("MainDB"), QString::fromLatin1(kFirstRunAlias));
+    db_.Connection().Exec(QStringLiteral("DELETE FROM UsrList"));
+    ASSERT_TRUE(RegisterFirstUser(db_.Connection(), TestDatabase::ServerParams().value(QStringLiteral("user"))));
+    int resolved = 0;
+    SetLocalServerSource([this, &resolved] {
+        ++resolved;
+        return db_.Params();
+    });
+
+    TCustomArm& arm = MakeArm();
+    ASSERT_TRUE(arm.Login());
+    ASSERT_TRUE(arm.Connect()) << dialogs_.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(resolved, 1);
+    EXPECT_EQ(database_->UsrCode, 1);
+}
+
 TEST_F(LoginTest, dialog_with_alias_field_connects_a_registered_user_and_remembers_recent_users)
 {
     const QString a = NewRole();

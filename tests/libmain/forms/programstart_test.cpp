@@ -3,6 +3,7 @@
 #include "libmain/arm/customarm.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/forms/custommainform.h"
+#include "libmain/forms/gridtools.h"
 
 #include <gtest/gtest.h>
 
@@ -42,5 +43,17 @@ INSTANTIATE_TEST_SUITE_P(Switches, HelpSwitchTest, ::testing::Values("/?", "-h",
                                                 : info.index == 1 ? "dash_h"
                                                                   : "slash_H");
                          });
+
+TEST(ProgramSwitches, the_programs_switch_the_grids_own_marking_on)
+{
+    const bool marking = GridOwnMarking();
+    const bool tips = GridCellTips();
+    SetGridOwnMarking(false);
+    ApplyProgramSwitches(TProgramSetup());
+    EXPECT_TRUE(GridOwnMarking());
+    EXPECT_TRUE(GridCellTips());
+    SetGridOwnMarking(marking);
+    SetGridCellTips(tips);
+}
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "libmain/forms/sellstform.h"
 
+#include "libmain/comp/lwdbgrid.h"
+
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
@@ -13,6 +15,8 @@
 #include <QAction>
 #include <QFile>
 #include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -252,6 +256,34 @@ TEST_F(CheckList, saving_to_a_file_marks_the_chosen_names)
     EXPECT_EQ(lines[2], QStringLiteral("Выбран Название"));
     EXPECT_EQ(lines[4], QStringLiteral("           Оклад"));
     EXPECT_EQ(lines[5], QStringLiteral("      да   Премия"));
+}
+
+TEST_F(CheckList, printing_the_checked_items_prints_them_alone)
+{
+    const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
+    QStringList printed;
+    bool enabled = false;
+    QString codes = QStringLiteral("2,4");
+    Choose(codes, [&](QDialog& d) {
+        if (auto* print = qobject_cast<QPrintDialog*>(&d)) {
+            auto* grid = d.parentWidget() ? d.parentWidget()->findChild<TLwDBGrid*>(QStringLiteral("PrintGrid")) : nullptr;
+            ASSERT_TRUE(grid);
+            for (int row = 0; row < grid->model()->rowCount(); ++row)
+                printed << grid->model()->index(row, 0).data().toString();
+            print->printer()->setOutputFormat(QPrinter::PdfFormat);
+            print->printer()->setOutputFileName(pdf);
+            d.setResult(QDialog::Accepted);
+            return;
+        }
+        enabled = Form(d).MenuItem(QStringLiteral("nAVKPrint"))->isEnabled();
+        Form(d).MenuItem(QStringLiteral("nPrintSelected"))->trigger();
+        d.reject();
+    });
+    EXPECT_TRUE(enabled);
+    EXPECT_EQ(printed, (QStringList{QStringLiteral("Премия"), QStringLiteral("Больничный")}));
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("%PDF"));
 }
 
 TEST(ListViewText, pads_a_short_title_and_writes_names_without_marks)

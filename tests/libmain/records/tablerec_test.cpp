@@ -430,14 +430,17 @@ TEST_F(TableRecTest, a_reopened_record_rebinds_the_editors_linked_to_it)
 TEST_F(TableRecTest, a_key_ending_in_a_blank_is_read_updated_and_deleted_as_stored)
 {
     admin.Exec(QStringLiteral("CREATE TABLE Blank (Code varchar(10) COLLATE ci PRIMARY KEY, Name text,"
-                              " Fix char(6) COLLATE ci)"));
-    admin.Exec(QStringLiteral("INSERT INTO Blank VALUES ('A ', 'с хвостом  ', 'AB'), ('A', 'без', 'CD')"));
+                              " Fix char(6) COLLATE ci, Var varchar(10) COLLATE ci)"));
+    admin.Exec(QStringLiteral("INSERT INTO Blank VALUES ('A ', 'с хвостом  ', 'AB', 'хвост  '), "
+                              "('A', 'без', 'CD', NULL)"));
     TTableRec rec(QStringLiteral("RecDb"), QStringLiteral("Blank"), QStringLiteral("Code"));
     ASSERT_TRUE(rec.ReadByKey(QStringLiteral("A ")));
+    // The key as stored; other character fields lose their trailing blanks,
+    // long text keeps them.
     EXPECT_EQ(rec.FieldByName(QStringLiteral("Code"))->GetAsString(), QStringLiteral("A "));
     EXPECT_EQ(rec.FieldByName(QStringLiteral("Name"))->GetAsString(), QStringLiteral("с хвостом  "));
-    // Fixed-width text loses its padding, as before.
     EXPECT_EQ(rec.FieldByName(QStringLiteral("Fix"))->GetAsString(), QStringLiteral("AB"));
+    EXPECT_EQ(rec.FieldByName(QStringLiteral("Var"))->GetAsString(), QStringLiteral("хвост"));
 
     rec.FieldByName(QStringLiteral("Name"))->SetAsString(QStringLiteral("новое"));
     ASSERT_TRUE(rec.Update()) << dialogs.MessageTexts().join(u'\n').toStdString();

@@ -6,6 +6,7 @@
 #include "libmain/refs/refrec.h"
 #include "libmain/refs/sprref.h"
 #include "tests/libmain/db/twoconnections.h"
+#include "tests/support/testrole.h"
 
 #include <QList>
 
@@ -123,7 +124,36 @@ protected:
     {
         SetRefSelectWindow(previousWindow);
         TwoConnections::TearDown();
+        // The logins go after their sessions.
+        if (clerkA) {
+            a.reset();
+            b.reset();
+            clerkB.reset();
+            clerkA.reset();
+        }
     }
+
+    // Sessions A and B as two ordinary users of the suite (logins of their
+    // own in the users' group role) in place of the administrator; the
+    // test's own tables are given to that role as the schema gives its own.
+    void ReopenAsClerks(const QStringList& tables)
+    {
+        for (const QString& table : tables)
+            admin.Exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON %1 TO lw_users").arg(table));
+        clerkA = std::make_unique<TestRole>(admin, QStringLiteral("clerka"));
+        clerkB = std::make_unique<TestRole>(admin, QStringLiteral("clerkb"));
+        qa.reset();
+        qb.reset();
+        a.reset();
+        b.reset();
+        a = Open(QStringLiteral("A"), clerkA->Name());
+        b = Open(QStringLiteral("B"), clerkB->Name());
+        SetCurDatabase(a.get());
+        qa = std::make_unique<TLwQuery>(QStringLiteral("A"));
+        qb = std::make_unique<TLwQuery>(QStringLiteral("B"));
+    }
+    std::unique_ptr<TestRole> clerkA;
+    std::unique_ptr<TestRole> clerkB;
 
     void AddRow(int code, const QString& type, const QString& shifr, const QString& name, int del = 0)
     {

@@ -2,6 +2,7 @@
 #include "libmain/refs/refusage.h"
 
 #include "tests/libmain/refs/refsupport.h"
+#include "tests/support/casenames.h"
 
 #include <QSet>
 
@@ -194,4 +195,195 @@ TEST_F(RefReplace, unused_keys_are_not_given_when_a_dependency_cannot_be_read)
     // The session table went with the failure: the next check works.
     admin.Exec(QStringLiteral("DELETE FROM LwDepend WHERE DstTbl='nosuchtable'"));
     EXPECT_EQ(UnusedKeys(*book).size(), 2);
+}
+
+namespace {
+
+// The cities above, purged and replaced by two ordinary users; the
+// administrator's connection only prepares and reads.
+class ClerkRefs : public RefReplace {
+protected:
+    void SetUp() override
+    {
+        RefReplace::SetUp();
+        book.reset();
+        ReopenAsClerks({QStringLiteral("orders"), QStringLiteral("addresses")});
+        book.reset(CreateRef<TTestSprRef>(a->RefList, QStringLiteral("Cities"), QStringLiteral("Города")));
+        bookB.reset(CreateRef<TTestSprRef>(b->RefList, QStringLiteral("Cities"), QStringLiteral("Города")));
+    }
+    void TearDown() override
+    {
+        bookB.reset();
+        book.reset();
+        RefReplace::TearDown();
+    }
+    TTableRec& ReadB(int code)
+    {
+        EXPECT_TRUE(bookB->LocateCode(code));
+        return *bookB->Rec;
+    }
+    // Rows of the dependent tables that point at an entry removed for good.
+    int LostReferences()
+    {
+        return admin
+            .Exec(QStringLiteral("SELECT count(*) FROM (SELECT city FROM orders UNION ALL"
+                                 " SELECT city FROM addresses WHERE kind=1) d JOIN reference r ON r.code=d.city"
+                                 " WHERE r.del=2"))
+            .ValueAt(0, 0)
+            .toInt();
+    }
+    std::unique_ptr<TCustomRef> bookB;
+};
+
+struct UncheckableCase {
+    const char* name;
+    const char* dependency; // statements run by the administrator
+};
+
+void PrintTo(const UncheckableCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class UncheckableDependency : public ClerkRefs, public ::testing::WithParamInterface<UncheckableCase> {};
+
+} // namespace
+
+TEST_P(UncheckableDependency, counts_as_a_use_so_the_unused_looking_entry_is_not_purged)
+{
+    admin.Exec(QString::fromUtf8(GetParam().dependency));
+    EXPECT_FALSE(PurgeRecord(*book, Read(5)));
+    EXPECT_EQ(Del(5), 0);
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+    EXPECT_TRUE(dialogs.MessageTexts().first().startsWith(QStringLiteral("Нельзя проверить использование записи в ")))
+        << dialogs.MessageTexts().first().toStdString();
+    // The card's question and the usage window say the same.
+    EXPECT_FALSE(CanPurge(*book, Read(5)));
+    EXPECT_TRUE(ShowUsage(*book, Read(5), false));
+    EXPECT_EQ(Del(5), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ClerkRefs, UncheckableDependency,
+    ::testing::Values(
+        UncheckableCase{"a_condition_that_no_longer_runs",
+                        "INSERT INTO LwDepend VALUES ('reference', 'code', 'orders', 'city', 'nosuchcolumn=1')"},
+        UncheckableCase{"a_dependent_column_of_another_type",
+                        "CREATE TABLE notes (id int, city varchar(10)); GRANT SELECT, UPDATE ON notes TO lw_users;"
+                        " INSERT INTO notes VALUES (1, '5');"
+                        " INSERT INTO LwDepend VALUES ('reference', 'code', 'notes', 'city', NULL)"},
+        UncheckableCase{"a_dependent_table_the_user_may_not_read",
+                        "CREATE TABLE payslips (id int, city int); INSERT INTO payslips VALUES (1, 5);"
+                        " INSERT INTO LwDepend VALUES ('reference', 'code', 'payslips', 'city', NULL)"}),
+    PrintedCaseName());
+
+TEST_F(ClerkRefs, a_record_without_a_key_or_with_a_key_no_row_has_is_not_purged)
+{
+    TTableRec& rec = Read(5);
+    rec.FindField(QStringLiteral("code"))->SetAsInteger(99);
+    EXPECT_FALSE(PurgeRecord(*book, rec));
+    EXPECT_EQ(dialogs.MessageTexts().last(), QStringLiteral("Запись не найдена"));
+    rec.FindField(QStringLiteral("code"))->SetNull();
+    EXPECT_FALSE(PurgeRecord(*book, rec));
+    EXPECT_EQ(dialogs.MessageTexts().last(), QStringLiteral("Ключ записи не определен"));
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT count(*) FROM reference WHERE del=2")).ValueAt(0, 0).toInt(), 0);
+}
+
+TEST_F(ClerkRefs, crosswise_replacements_leave_one_entry_and_every_reference_on_it)
+{
+    // Both users read their entry and chose the other one while both were
+    // active; the second to act learns the other entry is gone.
+    TTableRec& first = Read(1);
+    TTableRec& second = ReadB(2);
+    ReplaceInDependents(*book, first, 2);
+    try {
+        ReplaceInDependents(*bookB, second, 1);
+        FAIL() << "replaced into a removed entry";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Запись, на которую заменяют, удалена"));
+    }
+    EXPECT_EQ(Del(1), 2);
+    EXPECT_EQ(Del(2), 0);
+    EXPECT_EQ(second.FindField(QStringLiteral("del"))->GetAsInteger(), 0);
+    EXPECT_EQ(Cities(), QStringLiteral("2,2,-,2,3,4"));
+    EXPECT_EQ(LostReferences(), 0);
+}
+
+TEST_F(ClerkRefs, an_entry_is_not_replaced_into_one_removed_or_marked_meanwhile_nor_replaced_twice)
+{
+    TTableRec& rec = Read(1);
+    admin.Exec(QStringLiteral("UPDATE reference SET del=2 WHERE code=5; UPDATE reference SET del=1 WHERE code=4"));
+    EXPECT_THROW(ReplaceInDependents(*book, rec, 5), Exception);
+    EXPECT_THROW(ReplaceInDependents(*book, rec, 4), Exception);
+    EXPECT_EQ(Cities(), QStringLiteral("1,2,-,1,3,4"));
+    EXPECT_EQ(Del(1), 0);
+    // The other user replaced it first: there is nothing left to replace.
+    TTableRec& late = ReadB(1);
+    ReplaceInDependents(*book, rec, 3);
+    try {
+        ReplaceInDependents(*bookB, late, 2);
+        FAIL() << "replaced a removed entry";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Заменяемая запись уже удалена"));
+    }
+    EXPECT_EQ(Cities(), QStringLiteral("3,2,-,3,3,4"));
+    EXPECT_EQ(LostReferences(), 0);
+}
+
+namespace {
+
+// The groups of GroupBookRows in a book whose rows an order table uses.
+class ClerkGroups : public RefsTest {
+protected:
+    void SetUp() override
+    {
+        RefsTest::SetUp();
+        admin.Exec(GroupBookTable());
+        admin.Exec(GroupBookRows());
+        admin.Exec(QStringLiteral("INSERT INTO grpbook VALUES (8,'E','Пустая',0,'\\','*');"
+                                  "CREATE TABLE goodsorders (id int, goods int); INSERT INTO goodsorders VALUES (1, 7);"
+                                  "INSERT INTO LwDepend VALUES ('grpbook', 'code', 'goodsorders', 'goods', NULL)"));
+        ReopenAsClerks({QStringLiteral("grpbook"), QStringLiteral("goodsorders")});
+        book.reset(CreateRef<TTestGroupBook>(a->RefList, QStringLiteral("Goods"), QStringLiteral("Товары")));
+    }
+    void TearDown() override
+    {
+        book.reset();
+        RefsTest::TearDown();
+    }
+    TTableRec& Read(int code)
+    {
+        EXPECT_TRUE(book->LocateCode(code));
+        return *book->Rec;
+    }
+    int Del(int code)
+    {
+        return admin.Exec(QStringLiteral("SELECT del FROM grpbook WHERE code=%1").arg(code)).ValueAt(0, 0).toInt();
+    }
+    std::unique_ptr<TCustomRef> book;
+};
+
+} // namespace
+
+TEST_F(ClerkGroups, a_group_with_members_is_neither_purged_nor_replaced_and_says_how_many)
+{
+    EXPECT_FALSE(PurgeRecord(*book, Read(1)));
+    EXPECT_EQ(dialogs.MessageTexts().last(),
+              QStringLiteral("Группа \"Группа A\" содержит записей: 3. Навсегда удалить можно только пустую группу."));
+    try {
+        ReplaceInDependents(*book, Read(5), 8);
+        FAIL() << "replaced a group with members";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("Группа \"Группа C\" содержит записей: 1. Заменить можно только пустую группу."));
+    }
+    EXPECT_EQ(Del(1), 0);
+    EXPECT_EQ(Del(5), 0);
+    // An empty group goes; a member removed for good no longer holds its
+    // group.
+    EXPECT_TRUE(PurgeRecord(*book, Read(8)));
+    EXPECT_EQ(Del(8), 2);
+    EXPECT_TRUE(PurgeRecord(*book, Read(6)));
+    EXPECT_TRUE(PurgeRecord(*book, Read(5)));
+    EXPECT_EQ(Del(5), 2);
 }

@@ -44,6 +44,19 @@ TEST_F(AliasFileTest, an_alias_is_read_back_with_its_parameters_and_time_outs)
     EXPECT_EQ(read.size(), 6); // the empty sslmode was not written
 }
 
+TEST_F(AliasFileTest, an_alias_file_is_readable_by_its_owner_alone_whether_new_or_older)
+{
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
+                                            | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    const QString name = dir_.filePath(QStringLiteral("Aliases.ini"));
+    WriteAlias(QStringLiteral("Main"), {QStringLiteral("host=db"), QStringLiteral("password=секрет")});
+    EXPECT_EQ(QFile::permissions(name) & others, 0);
+    // a file that a careless copy left readable is closed at the next write
+    ASSERT_TRUE(QFile::setPermissions(name, QFile::permissions(name) | QFileDevice::ReadOther));
+    WriteAlias(QStringLiteral("Second"), {QStringLiteral("host=db2")});
+    EXPECT_EQ(QFile::permissions(name) & others, 0);
+}
+
 TEST_F(AliasFileTest, a_missing_alias_raises_its_message)
 {
     QStringList params;
@@ -196,6 +209,7 @@ TEST(AliasFileSearch, a_first_run_writes_an_alias_of_the_private_server)
     IniFile& file = GetAliasFile();
     EXPECT_EQ(file.FileName(), home.filePath(QStringLiteral("lwsuite/Aliases.ini")));
     EXPECT_TRUE(QFile::exists(file.FileName()));
+    EXPECT_EQ(QFile::permissions(file.FileName()) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
     QStringList params;
     ReadAlias(QString::fromLatin1(kFirstRunAlias), params);
     EXPECT_EQ(params, FirstRunAliasParams());

@@ -35,3 +35,35 @@ TEST(SqlBatches, lines_split_at_every_kind_of_line_end)
               (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")}));
     EXPECT_TRUE(SplitSqlLines(QString()).isEmpty());
 }
+
+TEST(SqlStatements, split_at_semicolons_outside_quotes_dollar_bodies_and_comments)
+{
+    struct Case {
+        QString text;
+        QStringList statements;
+    };
+    const Case cases[] = {
+        {QStringLiteral("SELECT 1; SELECT 2;"), {QStringLiteral("SELECT 1"), QStringLiteral(" SELECT 2")}},
+        {QStringLiteral("SELECT 'a;b'';c'; X"), {QStringLiteral("SELECT 'a;b'';c'"), QStringLiteral(" X")}},
+        {QStringLiteral("SELECT E'a\\';b'; X"), {QStringLiteral("SELECT E'a\\';b'"), QStringLiteral(" X")}},
+        {QStringLiteral("SELECT \"a;\"\"b\"; X"), {QStringLiteral("SELECT \"a;\"\"b\""), QStringLiteral(" X")}},
+        {QStringLiteral("DO $f$ BEGIN; END $f$; X"), {QStringLiteral("DO $f$ BEGIN; END $f$"), QStringLiteral(" X")}},
+        {QStringLiteral("SELECT $$;$$;X"), {QStringLiteral("SELECT $$;$$"), QStringLiteral("X")}},
+        {QStringLiteral("SELECT $1;X"), {QStringLiteral("SELECT $1"), QStringLiteral("X")}},
+        {QStringLiteral("A -- ; c\n;B"), {QStringLiteral("A -- ; c\n"), QStringLiteral("B")}},
+        {QStringLiteral("A /* x /* ; */ ; */;B"), {QStringLiteral("A /* x /* ; */ ; */"), QStringLiteral("B")}},
+        {QStringLiteral(" ; ;\n"), {}},
+        {QStringLiteral("SELECT 'open;"), {QStringLiteral("SELECT 'open;")}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(SplitSqlStatements(c.text), c.statements) << c.text.toStdString();
+}
+
+TEST(SqlStatements, transaction_statements_are_told_by_their_first_word)
+{
+    for (const char* yes : {"BEGIN", " commit", "/* x */ ROLLBACK TO s", "-- c\nEnd", "savepoint a", "release a",
+                            "PREPARE TRANSACTION 'x'", "START TRANSACTION", "abort"})
+        EXPECT_TRUE(IsTransactionStatement(QString::fromUtf8(yes))) << yes;
+    for (const char* no : {"SELECT 1", "PREPARE q AS SELECT 1", "BEGINNING", "'BEGIN'", "UPDATE t SET begin = 1"})
+        EXPECT_FALSE(IsTransactionStatement(QString::fromUtf8(no))) << no;
+}

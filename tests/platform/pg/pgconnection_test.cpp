@@ -10,6 +10,7 @@
 #include <libpq-fe.h>
 
 #include <gtest/gtest.h>
+#include <functional>
 #include <ostream>
 
 namespace {
@@ -253,6 +254,86 @@ TEST_F(PgConnectionTest, a_scope_that_ends_without_commit_after_a_lost_connectio
     EXPECT_EQ(Count(c, QStringLiteral("t")), 1);
 }
 
+bool HasLatin(const QString& text)
+{
+    for (QChar ch : text)
+        if ((ch >= u'a' && ch <= u'z') || (ch >= u'A' && ch <= u'Z'))
+            return true;
+    return false;
+}
+
+TEST_F(PgConnectionTest, a_begin_on_a_lost_connection_reaches_the_lost_handler_and_runs_again_on_its_new_session)
+{
+    c.Exec(QStringLiteral("CREATE TABLE t (a int)"));
+    int calls = 0;
+    c.SetLostHandler([&] {
+        ++calls;
+        EXPECT_TRUE(c.Reset());
+        return true;
+    });
+    const int old = c.BackendPid();
+    Terminate(db.Params(), old);
+    {
+        PgTransaction tx(c); // the BEGIN meets the lost session
+        c.Exec(QStringLiteral("INSERT INTO t VALUES (1)"));
+        tx.Commit();
+    }
+    EXPECT_EQ(calls, 1);
+    EXPECT_NE(c.BackendPid(), old);
+    EXPECT_EQ(Count(c, QStringLiteral("t")), 1);
+}
+
+TEST_F(PgConnectionTest, every_statement_on_a_lost_connection_reaches_the_handler_and_says_so_in_russian)
+{
+    QStringList seen;
+    c.SetLostHandler([&] {
+        seen << QStringLiteral("lost");
+        return true;
+    });
+    Terminate(db.Params(), c.BackendPid());
+    // Nobody reopens it: each later statement, whatever its road, tells again.
+    const std::function<void()> statements[] = {
+        [&] { c.Exec(QStringLiteral("SELECT 1")); },
+        [&] { c.ExecParams(QStringLiteral("SELECT $1::int"), {1}); },
+        [&] { c.Begin(); },
+        [&] { c.Exec(QStringLiteral("SELECT 2")); },
+    };
+    for (const auto& run : statements) {
+        try {
+            run();
+            FAIL() << "a statement ran on a lost connection";
+        } catch (const EPgError& e) {
+            EXPECT_TRUE(e.IsConnectionLost()) << e.SqlState().toStdString();
+            EXPECT_FALSE(HasLatin(e.Primary())) << e.Primary().toStdString();
+            EXPECT_FALSE(e.Statement().isEmpty());
+        }
+    }
+    EXPECT_EQ(seen.size(), 4);
+    EXPECT_EQ(c.TransactionDepth(), 0) << "a BEGIN that failed opened no scope";
+}
+
+TEST_F(PgConnectionTest, a_copy_over_the_connection_is_refused_and_leaves_it_usable)
+{
+    c.Exec(QStringLiteral("CREATE TABLE t (a int)"));
+    c.Exec(QStringLiteral("INSERT INTO t SELECT generate_series(1, 1000)"));
+    const std::function<void()> copies[] = {
+        [&] { c.Exec(QStringLiteral("COPY t TO STDOUT")); },
+        [&] { c.Exec(QStringLiteral("SELECT 1; COPY t FROM STDIN; INSERT INTO t VALUES (0)")); },
+        [&] { c.ExecParams(QStringLiteral("COPY (SELECT 5) TO STDOUT"), {}); },
+        [&] { c.ExecParams(QStringLiteral("COPY t FROM STDIN"), {}); },
+    };
+    for (const auto& copy : copies) {
+        try {
+            copy();
+            ADD_FAILURE() << "a copy went through";
+        } catch (const EPgError& e) {
+            EXPECT_TRUE(e.Primary().contains(QLatin1String("COPY"))) << e.Primary().toStdString();
+            EXPECT_FALSE(e.IsConnectionLost());
+        }
+        EXPECT_EQ(c.Exec(QStringLiteral("SELECT count(*) FROM t")).ValueAt(0, 0).toInt(), 1000);
+    }
+}
+
 TEST_F(PgConnectionTest, commit_raises_when_the_server_rolled_the_transaction_back)
 {
     c.Exec(QStringLiteral("CREATE TABLE t (a int)"));
@@ -406,6 +487,7 @@ TEST_P(NativeCodeTest, maps_sqlstate_to_the_code_the_system_tests)
 INSTANTIATE_TEST_SUITE_P(States, NativeCodeTest,
                          ::testing::Values(StateCase{"08006", NativeError::kConnectionLost},
                                            StateCase{"08001", NativeError::kConnectionLost},
+                                           StateCase{"08P01", NativeError::kGeneral},
                                            StateCase{"57P01", NativeError::kConnectionLost},
                                            StateCase{"40P01", NativeError::kDeadlock},
                                            StateCase{"23505", NativeError::kDuplicateKey}, StateCase{"LW001", 60001},

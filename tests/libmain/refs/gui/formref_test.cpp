@@ -55,7 +55,100 @@ protected:
     TCustomRef* book = nullptr;
 };
 
+// Two programs of two ordinary users on the taxes: the window program runs
+// on session A; the other program (session B's user on a connection of its
+// own) locks, writes and unlocks as its cards do.
+class TwoUsersOnACard : public RefWindows {
+protected:
+    void SetUp() override
+    {
+        RefWindows::SetUp();
+        AddRow(1, QStringLiteral("Tax"), QStringLiteral("A"), QStringLiteral("Первый"));
+        AddRow(2, QStringLiteral("Tax"), QStringLiteral("B"), QStringLiteral("Второй"));
+        ReopenAsClerks({});
+        book = Book<TSprRef>(QStringLiteral("Tax"), QStringLiteral("Налоги"));
+        PgParams params = db.Params();
+        params[QStringLiteral("user")] = clerkB->Name();
+        other.Open(params);
+    }
+    void TearDown() override
+    {
+        other.Close();
+        RefWindows::TearDown();
+    }
+    // The other program asks for the entry's lock: the holder's name when
+    // it is refused, empty when it got it.
+    QString OtherLocks()
+    {
+        const PgResult r = other.ExecParams(
+            QStringLiteral("SELECT IsLock, UsrID FROM LwLockDoc('reference'::varchar, '1'::varchar, ''::varchar, 1,"
+                           " $1::varchar, 'Другая программа'::varchar)"),
+            {clerkB->Name()});
+        return r.ValueAt(0, 0).toInt() ? r.ValueAt(0, 1).toString() : QString();
+    }
+    QString Name(int code)
+    {
+        return Scalar(QStringLiteral("SELECT name FROM reference WHERE code=%1").arg(code)).toString();
+    }
+    int Locks() { return Scalar(QStringLiteral("SELECT count(*) FROM LwDocLocks")).toInt(); }
+
+    TCustomRef* book = nullptr;
+    PgConnection other;
+};
+
 } // namespace
+
+TEST_F(TwoUsersOnACard, the_second_is_refused_with_the_holders_name_and_may_change_the_entry_once_the_first_closes)
+{
+    TGridSpr* l = OpenList(book);
+    ClickRow(l, QStringLiteral("A"));
+
+    // The other program holds the entry: this user may only look at it.
+    ASSERT_EQ(OtherLocks(), QString());
+    int refusedMode = -1;
+    bool refusedCanSave = true;
+    ModalSteps viewer;
+    viewer.Then(QStringLiteral("FormRef"), [&](QWidget* w) {
+        auto* card = static_cast<TFormRef*>(w);
+        refusedMode = card->Mode();
+        refusedCanSave = card->BtnOk()->isVisible();
+        QTest::keyClick(card, Qt::Key_F10);
+    });
+    viewer.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(viewer.Done(), 1);
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+    EXPECT_TRUE(dialogs.MessageTexts().first().contains(QStringLiteral("Запись заблокирована")));
+    EXPECT_TRUE(dialogs.MessageTexts().first().contains(clerkB->Name()))
+        << dialogs.MessageTexts().first().toStdString();
+    EXPECT_EQ(refusedMode, kOpView);
+    EXPECT_FALSE(refusedCanSave);
+
+    // The other program saves and lets go; now this user changes the entry
+    // and holds it while the card is open.
+    other.Exec(QStringLiteral("UPDATE reference SET name='Правка другого' WHERE code=1;"
+                              "SELECT LwUnlockDoc('reference', '1')"));
+    QString shownName;
+    QString otherWhileOpen;
+    ModalSteps editor;
+    editor.Then(QStringLiteral("FormRef"), [&](QWidget* w) {
+        auto* card = static_cast<TFormRef*>(w);
+        shownName = card->EName()->text();
+        otherWhileOpen = OtherLocks();
+        Type(card->EName(), QStringLiteral("Правка этого"));
+        PressOk(card);
+    });
+    editor.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(editor.Done(), 1);
+    EXPECT_EQ(shownName, QStringLiteral("Правка другого"));
+    EXPECT_EQ(otherWhileOpen, clerkA->Name());
+    EXPECT_EQ(Name(1), QStringLiteral("Правка этого"));
+    EXPECT_EQ(dialogs.MessageTexts().size(), 1);
+    // The card closed: its lock went, and the other program gets the entry.
+    EXPECT_EQ(Locks(), 0);
+    EXPECT_EQ(OtherLocks(), QString());
+}
 
 TEST_F(RefCard, deleting_an_active_entry_only_marks_it)
 {

@@ -1,8 +1,11 @@
 #include "libmain/refs/gui/gridspr.h"
 
 #include "libmain/filter/dbflt.h"
+#include "libmain/db/sortorder.h"
 #include "libmain/filter/fltboolean.h"
+#include "libmain/filter/fltinilist.h"
 #include "libmain/forms/lwformlist.h"
+#include "libmain/memtable/lwmultiselect.h"
 #include "libmain/refs/gui/refgrouptree.h"
 #include "libmain/util/variants.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
@@ -10,6 +13,8 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QToolButton>
 
 namespace {
@@ -471,4 +476,99 @@ TEST_F(RefWindows, a_book_keyed_by_its_shifr_opens_on_the_code_and_answers_the_c
     EXPECT_EQ(code.toString(), QStringLiteral("C3"));
     EXPECT_EQ(shifr, QStringLiteral("C3"));
     EXPECT_EQ(name, QStringLiteral("Третий"));
+}
+
+TEST_F(PlainBookList, the_list_has_the_standard_menu_bar_with_the_books_own_items_in_it)
+{
+    admin.Exec(QStringLiteral("CREATE TABLE taxdoc (id int, taxcode int);"
+                              "INSERT INTO LwDepend VALUES ('reference', 'code', 'taxdoc', 'taxcode', NULL)"));
+    book->MayPurge = true;
+    TGridSpr* l = OpenList(book);
+    QStringList menus;
+    for (QAction* item : l->MenuBar()->actions())
+        if (item->menu() && item->isVisible())
+            menus << item->text();
+    EXPECT_EQ(menus, (QStringList{QStringLiteral("Файл"), QStringLiteral("Поиск"), QStringLiteral("Выделение"),
+                                  QStringLiteral("Окна"), QStringLiteral("Печать"), QStringLiteral("Настройка")}));
+    QMenu* select = l->MenuItem(QStringLiteral("nSelect"))->menu();
+    for (QAction* item : {l->NMarkUnused(), l->NUsage(), l->NPurge(), l->NReplace()})
+        EXPECT_TRUE(select->actions().contains(item)) << item->text().toStdString();
+    QMenu* setup = l->MenuItem(QStringLiteral("nSetup"))->menu();
+    EXPECT_TRUE(setup->actions().contains(l->NSavPath()));
+    EXPECT_TRUE(setup->actions().contains(l->NRefShowTree()));
+
+    // The user opens "Настройка" on the bar and picks the whole-row cursor.
+    QMenuBar* bar = l->MenuBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                      bar->actionGeometry(l->MenuItem(QStringLiteral("nSetup"))).center());
+    ASSERT_TRUE(setup->isVisible());
+    QAction* wide = l->MenuItem(QStringLiteral("nWideCursor"));
+    QTest::mouseClick(setup, Qt::LeftButton, Qt::NoModifier, setup->actionGeometry(wide).center());
+    EXPECT_TRUE(l->GetCursorMode());
+    EXPECT_TRUE(wide->isChecked());
+    EXPECT_EQ(l->Grid()->selectionBehavior(), QAbstractItemView::SelectRows);
+}
+
+TEST_F(PlainBookList, several_rows_marked_in_the_choice_window_all_come_back_in_the_selection)
+{
+    TLwMultiSelect selection;
+    ModalSteps user;
+    user.Then(QStringLiteral("GridSpr"), [](QWidget* w) {
+        auto* l = static_cast<TGridSpr*>(w);
+        ClickRow(l, QStringLiteral("A"));
+        // Shift+Down marks the row and moves on: A, then E.
+        QTest::keyClick(l->Grid(), Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(l->Grid(), Qt::Key_Down, Qt::ShiftModifier);
+        QTest::keyClick(l->Grid(), Qt::Key_Return);
+    });
+    user.Start();
+    QVariant code = 1;
+    QString shifr, name;
+    ASSERT_TRUE(book->Select(code, shifr, &selection, 0, false, true, name));
+    EXPECT_EQ(user.Done(), 1);
+    QStringList chosen;
+    const int shifrField = selection.FieldIndex(QStringLiteral("shifr"));
+    for (selection.First(); !selection.Eof(); selection.Next())
+        chosen << selection.Value(shifrField).toString().trimmed();
+    EXPECT_EQ(chosen, (QStringList{QStringLiteral("A"), QStringLiteral("E")}));
+}
+
+TEST_F(PlainBookList, each_book_keeps_its_own_window_size_sort_order_and_saved_filters)
+{
+    // The orders read the user's settings as the program's start wires them.
+    TSetOrder::UserSettingsAccessor = [this]() -> IniFile* { return settings.get(); };
+    struct Unwire {
+        ~Unwire() { TSetOrder::UserSettingsAccessor = nullptr; }
+    } unwire;
+    book->Number = 6;
+    AddRow(6, QStringLiteral("Fee"), QStringLiteral("Z"), QStringLiteral("Яблоко"));
+    TCustomRef* fees = Book<TSprRef>(QStringLiteral("Fee"), QStringLiteral("Начисления"));
+    fees->Number = 7;
+
+    // The user sorts the taxes by name, descending, and makes the window
+    // larger; the order is kept as the sort dialog keeps it.
+    TGridSpr* taxes = OpenList(book);
+    const QString taxFilter = FltIniKey(taxes->GetFilter());
+    TSetOrder& order = taxes->Order();
+    for (int i = 0; i < order.Count(); ++i) {
+        order.GetItem(i)->Used = order.GetItem(i)->Caption == book->GetColumnCaption(QStringLiteral("name"));
+        order.GetItem(i)->Desc = true;
+    }
+    order.SaveToIni(*settings);
+    taxes->resize(700, 500);
+    taxes->close();
+    list.reset();
+
+    TGridSpr* f = OpenList(fees);
+    // Unsorted, as read; the taxes' order would put Z first.
+    EXPECT_EQ(Shown(f), (QStringList{QStringLiteral("D"), QStringLiteral("Z")}));
+    EXPECT_NE(f->size(), QSize(700, 500));
+    EXPECT_NE(FltIniKey(f->GetFilter()), taxFilter);
+    f->close();
+    list.reset();
+
+    TGridSpr* again = OpenList(book);
+    EXPECT_EQ(Shown(again), (QStringList{QStringLiteral("E"), QStringLiteral("A")}));
+    EXPECT_EQ(again->size(), QSize(700, 500));
+    EXPECT_EQ(FltIniKey(again->GetFilter()), taxFilter);
 }

@@ -203,3 +203,32 @@ TEST_F(RefUsageList, a_failing_dependent_table_leaves_every_table_and_the_old_ro
     EXPECT_EQ(Del(1), 0);
     EXPECT_EQ(Shown(list.get()).first(), QStringLiteral("A"));
 }
+
+TEST_F(RefUsageList, esc_after_typing_a_code_the_book_lacks_cancels_without_opening_the_choice)
+{
+    Open();
+    ClickRow(list.get(), QStringLiteral("A"));
+    int choiceWindows = 0;
+    const TListRunner previous = SetListRunner([&](TFormDataSet&) {
+        ++choiceWindows;
+        return int(QDialog::Rejected);
+    });
+    bool closed = false;
+    ModalSteps user;
+    user.Then(QStringLiteral("FormReplaceSpr"), [&](QWidget* w) {
+        auto* dialog = static_cast<TFormReplaceSpr*>(w);
+        Type(dialog->ENewCode(), QStringLiteral("ZZ"));
+        QTest::keyClick(dialog->ENewCode(), Qt::Key_Escape);
+        closed = !dialog->isVisible();
+    });
+    user.Start();
+    list->NReplace()->trigger();
+    QApplication::processEvents();
+    SetListRunner(previous);
+    ASSERT_EQ(user.Done(), 1);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(choiceWindows, 0);
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+    EXPECT_EQ(TaxCodes(), (QList<int>{1, 1, 3}));
+    EXPECT_EQ(Del(1), 0);
+}

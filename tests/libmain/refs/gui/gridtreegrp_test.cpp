@@ -303,3 +303,90 @@ TEST_F(GroupTree, a_row_dropped_on_another_group_moves_there_and_the_list_stands
     EXPECT_EQ(Shown(list.get()), QStringList{QStringLiteral("B")});
     EXPECT_EQ(CurrentShifr(list.get()), QStringLiteral("B"));
 }
+
+namespace {
+
+// The groups of GroupBookRows and a group X at the root, moved by an
+// ordinary user while the administrator's session stands for another
+// user who moved rows after the list was read.
+struct StaleMoveCase {
+    const char* name;
+    const char* otherMove; // what the other user did after the list was read
+    const char* message;
+};
+
+class StaleMove : public RefWindows {
+protected:
+    void SetUp() override
+    {
+        RefWindows::SetUp();
+        admin.Exec(GroupBookTable());
+        admin.Exec(GroupBookRows());
+        admin.Exec(QStringLiteral("INSERT INTO grpbook VALUES (20,'X','Группа X',0,'\\','*')"));
+        ReopenAsClerks({QStringLiteral("grpbook")});
+        book = Book<TTestGroupBook>(QStringLiteral("Goods"), QStringLiteral("Товары"));
+        book->SetZoom(1);
+        book->TreeFormClass = QStringLiteral("TGridTreePath");
+        book->ShowTree = true;
+    }
+    TGridTreePath* Tree() { return qobject_cast<TGridTreePath*>(list->GroupTree()); }
+    QTreeWidgetItem* Node(const QString& path)
+    {
+        for (QTreeWidgetItemIterator it(Tree()->Grid()); *it; ++it)
+            if (TGridTreeGrp::NodePath(*it) == path)
+                return *it;
+        return nullptr;
+    }
+    // Rows whose path no active group has (the root excepted).
+    int Orphans()
+    {
+        return Scalar(QStringLiteral("SELECT count(*) FROM grpbook r WHERE r.path<>'\\' AND NOT EXISTS"
+                                     " (SELECT 1 FROM grpbook g WHERE g.flggrp='*' AND g.del=0"
+                                     " AND g.path || trim(g.shifr) || '\\'=r.path)"))
+            .toInt();
+    }
+    TCustomRef* book = nullptr;
+};
+
+class StaleGroupMove : public StaleMove, public ::testing::WithParamInterface<StaleMoveCase> {};
+
+void PrintTo(const StaleMoveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+} // namespace
+
+TEST_P(StaleGroupMove, is_refused_when_another_user_moved_the_row_or_the_target_first)
+{
+    // Group B (in A, holding X1) is dragged onto X.
+    OpenList(book, [](TGridSpr& l) { l.SetKeyValue(2); });
+    ASSERT_EQ(list->ReadKeyFromDataSet().toInt(), 2);
+    QTreeWidgetItem* target = Node(QStringLiteral("\\X\\"));
+    ASSERT_NE(target, nullptr);
+    admin.Exec(QString::fromUtf8(GetParam().otherMove));
+    const QString before = Scalar(QStringLiteral("SELECT string_agg(shifr || '=' || path, ',' ORDER BY code)"
+                                                 " FROM grpbook"))
+                               .toString();
+    try {
+        Tree()->MoveToGroup(target);
+        FAIL() << "moved on stale paths";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QString::fromUtf8(GetParam().message));
+    }
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(shifr || '=' || path, ',' ORDER BY code) FROM grpbook"))
+                  .toString(),
+              before);
+    EXPECT_EQ(Orphans(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    GroupTree, StaleGroupMove,
+    ::testing::Values(
+        StaleMoveCase{"the_group_moved_elsewhere",
+                        "UPDATE grpbook SET path='\\C\\' WHERE code=2;"
+                        " UPDATE grpbook SET path='\\C\\B\\' WHERE path='\\A\\B\\'",
+                        "Запись изменена другим пользователем. Обновите список."},
+        StaleMoveCase{"the_target_moved_elsewhere", "UPDATE grpbook SET path='\\C\\' WHERE code=20",
+                        "Группа изменена другим пользователем. Обновите список."}),
+    PrintedCaseName());

@@ -79,6 +79,9 @@ TEST_F(DbSpyWindow, shows_the_connection_facts_and_the_session_rows)
     EXPECT_EQ(window->BtnCancel()->text(), QStringLiteral("Выход"));
     EXPECT_EQ(window->findChild<QComboBox*>(QStringLiteral("EDatabase"))->currentText(), QStringLiteral("A"));
     EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("EConnected"))->text(), QStringLiteral("Да"));
+    const QString server = window->findChild<QLabel*>(QStringLiteral("EServer"))->text();
+    EXPECT_TRUE(server.startsWith(QStringLiteral("PostgreSQL 1"))) << server.toStdString();
+    EXPECT_FALSE(server.contains(QStringLiteral(" on "))) << server.toStdString();
     TMTable& facts = window->MLwDatabase();
     ASSERT_GE(facts.RowCount(), 20);
     EXPECT_EQ(facts.RowValue(0, 2).toString(), QStringLiteral("Алиас"));

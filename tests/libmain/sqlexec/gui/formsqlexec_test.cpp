@@ -154,11 +154,12 @@ TEST_F(SqlConsoleTest, without_the_alias_choice_the_aliases_are_disabled_and_the
 {
     Open(false);
     EXPECT_FALSE(window->eAliases()->isEnabled());
-    EXPECT_EQ(window->WorkDatabase(), a.get());
-    Type(QStringLiteral("SELECT pg_backend_pid() AS pid"));
+    EXPECT_EQ(window->WorkDatabase(), SqlExecDatabase());
+    Type(QStringLiteral("SELECT current_database() AS d, pg_backend_pid() AS pid"));
     window->nResultAsGridClick();
     Execute();
-    EXPECT_TRUE(Result().contains(QString::number(a->Connection().BackendPid())));
+    EXPECT_TRUE(Result().contains(db.Name())) << Result().toStdString();
+    EXPECT_TRUE(Result().contains(QString::number(SqlExecDatabase()->Connection().BackendPid())));
 }
 
 TEST_F(SqlConsoleTest, a_failed_alias_connection_writes_the_error_and_falls_back_to_the_program_alias)

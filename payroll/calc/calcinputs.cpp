@@ -1,0 +1,297 @@
+#include "payroll/calc/calcinputs.h"
+
+#include "libmain/db/lwquery.h"
+#include "libmain/db/runquery.h"
+#include "libmain/util/sqltext.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+// The result sets of a block, in the order of BlockSql.
+enum BlockSet { kEmployees, kTasks, kClosed, kOtherCards, kOtherClosed, kValues, kAbsences, kMoves, kOtherSums };
+
+const char* const kResultColumns = "r.NuCode,r.Podr,r.Kat,r.GrpCode,r.VidOpl,r.ZdCode,r.ClcID,r.Bud,r.CalcMY,"
+                                   "r.RepMY,r.Calced,r.Rez";
+
+// Reads the result columns of kResultColumns from column first on.
+TZpResult ReadResult(const TLwQuery& q, int first)
+{
+    TZpResult r;
+    r.NuCode = q.Field(first).AsInteger();
+    r.Podr = q.Field(first + 1).AsInteger();
+    r.Kat = q.Field(first + 2).AsInteger();
+    r.GrpCode = q.Field(first + 3).AsInteger();
+    r.VidOpl = q.Field(first + 4).AsInteger();
+    r.ZdCode = q.Field(first + 5).AsInteger();
+    r.ClcID = q.Field(first + 6).AsInteger();
+    r.TaskCode = r.NuCode;
+    r.Bud = q.Field(first + 7).AsInteger();
+    r.CalcMY = q.Field(first + 8).AsDateTime();
+    r.RepMY = q.Field(first + 9).AsDateTime();
+    r.Calced = q.Field(first + 10).AsInteger() != 0;
+    r.Rez = q.Field(first + 11).AsFloat();
+    return r;
+}
+
+TZdnMemItem ReadTask(const TLwQuery& q, const std::function<int(int)>& nuType)
+{
+    TZdnMemItem t;
+    t.KeyZdn = q.Field(1).AsInteger();
+    t.NuCode = q.Field(2).AsInteger();
+    t.GrpZdn = q.Field(3).AsInteger();
+    t.RepMY = q.Field(4).AsDateTime();
+    t.Podr = q.Field(5).AsInteger();
+    t.Kat = q.Field(6).AsInteger();
+    t.GrpCode = q.Field(7).AsInteger();
+    t.VidOpl = q.Field(8).AsInteger();
+    t.MonthCnt = q.Field(9).AsInteger();
+    t.OrdCode = q.Field(10).AsInteger();
+    t.cSum = q.Field(11).AsFloat();
+    t.Calced = q.Field(12).AsInteger();
+    t.ZdPrz = q.Field(13).AsInteger();
+    t.BegDate = q.Field(14).AsDateTime();
+    t.EndDate = q.Field(15).AsDateTime();
+    t.pSum = q.Field(16).AsFloat();
+    t.pPrc = q.Field(17).AsFloat();
+    t.pDays = q.Field(18).AsFloat();
+    t.PrcPost = q.Field(19).AsFloat();
+    t.FixSum = q.Field(20).AsFloat();
+    t.Bud = q.Field(21).AsInteger();
+    t.ClcID = q.Field(22).AsInteger();
+    t.NotTransfer = !nuType || nuType(t.NuCode) != 3;
+    return t;
+}
+
+} // namespace
+
+QString KeyList(const std::vector<int>& keys)
+{
+    QStringList parts;
+    parts.reserve(static_cast<qsizetype>(keys.size()));
+    for (int k : keys)
+        parts << QString::number(k);
+    return parts.join(u',');
+}
+
+std::vector<int> TCalcRunParams::VirtualTaskCalcs() const
+{
+    const bool hasChild = ChildClcID != 0;
+    const bool hasParent = ParentClcID != 0;
+    if (hasParent && !hasChild)
+        return {};
+    if (hasChild && !hasParent)
+        return {ClcID, ChildClcID};
+    return {ClcID};
+}
+
+QString TCalcInputReader::OldVirtualTaskCond() const
+{
+    const std::vector<int> calcs = Params.VirtualTaskCalcs();
+    if (calcs.empty())
+        return QString();
+    return QStringLiteral("NOT ((COALESCE(Zdn.ZdPrz,0) & 8)<>0 AND Zdn.ClcID IN (") + KeyList(calcs) +
+           QStringLiteral("))");
+}
+
+std::vector<int> TCalcInputReader::SelectEmployees(TLwQuery& query, const std::vector<int>& keys)
+{
+    std::vector<int> kept;
+    if (keys.empty())
+        return kept;
+    const QString month = SqlDate(Params.CalcMonth);
+    const QString clc = SqlInt(Params.ClcID);
+    const QString list = KeyList(keys);
+    RunQueryLines(&query, true,
+                  {QStringLiteral("SELECT DISTINCT z.EmpCode,"),
+                   QStringLiteral("  (SELECT MIN(COALESCE(t.RepMY,") + month +
+                       QStringLiteral(")) FROM ZpZdn t WHERE t.EmpCode IN (") + list +
+                       QStringLiteral(") AND t.CalcMY=") + month + QStringLiteral(" AND t.ClcID IN (0,") + clc +
+                       QStringLiteral(")) AS Earliest"),
+                   QStringLiteral("FROM ZpZdn z"),
+                   QStringLiteral("WHERE z.EmpCode IN (") + list + u')',
+                   QStringLiteral("  AND z.CalcMY=") + month + QStringLiteral(" AND z.ClcID=") + clc,
+                   QStringLiteral("  AND NOT EXISTS (SELECT 1 FROM ZpClcEmp c WHERE c.EmpCode=z.EmpCode"),
+                   QStringLiteral("    AND c.CalcMY=") + month + QStringLiteral(" AND c.ClcID=") + clc +
+                       QStringLiteral(" AND COALESCE(c.VedCode,0)<>0)"),
+                   QStringLiteral("ORDER BY z.EmpCode")});
+    EarliestTaskMonth = Params.CalcMonth;
+    for (query.First(); !query.Eof(); query.Next()) {
+        kept.push_back(query.Field(0).AsInteger());
+        const TDateTime earliest = query.Field(1).AsDateTime();
+        if (!earliest.IsZero() && earliest < EarliestTaskMonth)
+            EarliestTaskMonth = earliest;
+    }
+    query.Close();
+    if (Reach)
+        Params.HistoryFrom = Reach->HistoryFrom(EarliestTaskMonth);
+    return kept;
+}
+
+QString TCalcInputReader::BlockSql(const std::vector<int>& keys) const
+{
+    const QString list = KeyList(keys);
+    const QString month = SqlDate(Params.CalcMonth);
+    const QString clc = SqlInt(Params.ClcID);
+    QString history;
+    if (!Params.HistoryFrom.IsZero()) {
+        const QString from = SqlDate(Params.HistoryFrom);
+        history = QStringLiteral(" AND (r.CalcMY>=") + from + QStringLiteral(" OR r.RepMY>=") + from + u')';
+    }
+    QString virtualCond = OldVirtualTaskCond();
+    if (!virtualCond.isEmpty())
+        virtualCond = QStringLiteral(" AND ") + virtualCond;
+    const QString closedJoin = QStringLiteral(
+        "JOIN ZpClcEmp c ON c.EmpCode=r.EmpCode AND c.CalcMY=r.CalcMY AND c.ClcID=r.ClcID AND COALESCE(c.VedCode,0)<>0\n");
+    const QString otherCards = QStringLiteral(
+        "FROM ZpEmp e\n"
+        "JOIN ZpEmp o ON o.MainCode=e.MainCode AND o.MainSpr=e.MainSpr AND o.KeyEmp<>e.KeyEmp\n");
+
+    QStringList parts;
+    parts << QStringLiteral("SELECT KeyEmp,TabNum,Fio,MainSpr,MainCode,Clndr,Kat,Podr,GrpCode,VidOpl,Bud,Place,"
+                            "BegDate,EndDate\nFROM ZpEmp\nWHERE KeyEmp IN (") +
+                 list + QStringLiteral(")\nORDER BY KeyEmp");
+    parts << QStringLiteral("SELECT Zdn.EmpCode,Zdn.KeyZdn,Zdn.NuCode,Zdn.GrpZdn,Zdn.RepMY,Zdn.Podr,Zdn.Kat,"
+                            "Zdn.GrpCode,Zdn.VidOpl,Zdn.MonthCnt,Zdn.OrdCode,Zdn.cSum,Zdn.Calced,Zdn.ZdPrz,"
+                            "Zdn.BegDate,Zdn.EndDate,Zdn.pSum,Zdn.pPrc,Zdn.pDays,Zdn.PrcPost,Zdn.FixSum,Zdn.Bud,"
+                            "Zdn.ClcID\nFROM ZpZdn Zdn\nWHERE Zdn.EmpCode IN (") +
+                 list + QStringLiteral(") AND Zdn.CalcMY=") + month + QStringLiteral(" AND Zdn.ClcID IN (0,") + clc +
+                 u')' + virtualCond +
+                 QStringLiteral("\nORDER BY Zdn.EmpCode,Zdn.NuCode,Zdn.OrdCode,COALESCE(Zdn.Calced,0) DESC,"
+                                "Zdn.RepMY NULLS FIRST,Zdn.KeyZdn");
+    parts << QStringLiteral("SELECT r.EmpCode,") + QLatin1String(kResultColumns) +
+                 QStringLiteral("\nFROM ZpRez r\n") + closedJoin + QStringLiteral("WHERE r.EmpCode IN (") + list +
+                 QStringLiteral(") AND r.CalcMY<=") + month + history +
+                 QStringLiteral("\nORDER BY r.EmpCode, r.CalcMY DESC, r.KeyRez");
+    parts << QStringLiteral("SELECT e.KeyEmp,o.KeyEmp\n") + otherCards + QStringLiteral("WHERE e.KeyEmp IN (") +
+                 list + QStringLiteral(")\nORDER BY e.KeyEmp,o.KeyEmp");
+    parts << QStringLiteral("SELECT e.KeyEmp,") + QLatin1String(kResultColumns) + u'\n' + otherCards +
+                 QStringLiteral("JOIN ZpRez r ON r.EmpCode=o.KeyEmp\n") + closedJoin +
+                 QStringLiteral("WHERE e.KeyEmp IN (") + list + QStringLiteral(") AND r.CalcMY<=") + month +
+                 history + QStringLiteral("\nORDER BY e.KeyEmp, r.CalcMY DESC, r.KeyRez");
+    parts << TValPrzList::SelectSql(3, list);
+    TEmpUnWorkDays codes;
+    codes.SetCodeLists(Params.UnworkedCodes, Params.CancelCodes, QString(), QString());
+    parts << QStringLiteral("SELECT Zdn.EmpCode,Zdn.KeyZdn,Zdn.NuCode,Zdn.BegDate,Zdn.EndDate,Zdn.Bud\n"
+                            "FROM ZpZdn Zdn\n"
+                            "LEFT OUTER JOIN ZpClcEmp Clc ON Clc.EmpCode=Zdn.EmpCode AND Clc.CalcMY=Zdn.CalcMY AND "
+                            "Clc.ClcID=Zdn.ClcID\nWHERE Zdn.EmpCode IN (") +
+                 list + QStringLiteral(") AND ") + codes.TaskCondition(Params.ClcID, 0, QString()) + virtualCond +
+                 QStringLiteral("\nORDER BY Zdn.EmpCode, Zdn.BegDate NULLS FIRST, Zdn.EndDate NULLS FIRST, "
+                                "Zdn.KeyZdn");
+    parts << QStringLiteral("SELECT KeyEmp,DateMove,Bud\nFROM ZpEmpMove\nWHERE KeyEmp IN (") + list +
+                 QStringLiteral(")\nORDER BY KeyEmp,DateMove,ID");
+    if (!Params.AccumulatorCodes.empty())
+        // Per accumulator code, the other cards' tasks in their place's
+        // current month, but never later than the calculation month.
+        parts << QStringLiteral("SELECT e.KeyEmp,z.NuCode,MAX(z.CalcMY) CalcMY,SUM(z.pSum) Val\n") + otherCards +
+                     QStringLiteral("JOIN ZpZdn z ON z.EmpCode=o.KeyEmp\n"
+                                    "JOIN ZpPlace p ON p.KeyPlc=z.Place\n"
+                                    "WHERE e.KeyEmp IN (") +
+                     list + QStringLiteral(") AND z.NuCode IN (") + KeyList(Params.AccumulatorCodes) +
+                     QStringLiteral(")\n  AND z.CalcMY=CASE WHEN p.CalcMY>") + month + QStringLiteral(" THEN ") +
+                     month +
+                     QStringLiteral(" ELSE p.CalcMY END\n"
+                                    "  AND EXISTS (SELECT 1 FROM ZpEmp o2 WHERE o2.MainCode=e.MainCode AND "
+                                    "o2.MainSpr=e.MainSpr AND o2.KeyEmp<>e.KeyEmp AND o2.Place=z.Place)\n"
+                                    "GROUP BY e.KeyEmp,z.NuCode\nORDER BY e.KeyEmp,z.NuCode");
+    return parts.join(QStringLiteral(";\n"));
+}
+
+void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, std::vector<TEmpInputs>& out) const
+{
+    out.clear();
+    out.resize(keys.size());
+    if (keys.empty())
+        return;
+    for (size_t i = 0; i < keys.size(); ++i)
+        out[i].Emp.KeyEmp = keys[i];
+    query.Close();
+    query.SetSqlText(BlockSql(keys));
+    RunQuery(&query, true);
+
+    auto entry = [&](int key) -> TEmpInputs* {
+        const auto it = std::lower_bound(keys.begin(), keys.end(), key);
+        return it != keys.end() && *it == key ? &out[it - keys.begin()] : nullptr;
+    };
+    auto forRows = [&](int set, const std::function<void(TEmpInputs&)>& read) {
+        if (set >= query.ResultSetCount())
+            return;
+        query.SelectResultSet(set);
+        for (query.First(); !query.Eof(); query.Next())
+            if (TEmpInputs* in = entry(query.Field(0).AsInteger()))
+                read(*in);
+    };
+
+    forRows(kEmployees, [&](TEmpInputs& in) {
+        TCalcEmp& e = in.Emp;
+        e.TabNum = query.Field(1).AsString();
+        e.Fio = query.Field(2).AsString();
+        e.MainSpr = query.Field(3).AsInteger();
+        e.MainCode = query.Field(4).AsInteger();
+        e.Clndr = query.Field(5).AsInteger();
+        e.Kat = query.Field(6).AsInteger();
+        e.Podr = query.Field(7).AsInteger();
+        e.GrpCode = query.Field(8).AsInteger();
+        e.VidOpl = query.Field(9).AsInteger();
+        e.Bud = query.Field(10).AsInteger();
+        e.Place = query.Field(11).AsInteger();
+        e.BegDate = query.Field(12).AsDateTime();
+        e.EndDate = query.Field(13).AsDateTime();
+        in.Found = true;
+    });
+    forRows(kTasks, [&](TEmpInputs& in) { in.Tasks.push_back(ReadTask(query, Params.NuType)); });
+    forRows(kClosed, [&](TEmpInputs& in) { in.Closed.push_back(ReadResult(query, 1)); });
+    forRows(kOtherCards, [&](TEmpInputs& in) { in.OtherCards.push_back(query.Field(1).AsInteger()); });
+    forRows(kOtherClosed, [&](TEmpInputs& in) { in.OtherClosed.push_back(ReadResult(query, 1)); });
+    forRows(kValues, [&](TEmpInputs& in) { in.Values.push_back(TValPrzList::ReadRow(query)); });
+    forRows(kAbsences, [&](TEmpInputs& in) {
+        in.Absences.push_back(TAbsenceTask{query.Field(1).AsInteger(), query.Field(2).AsInteger(),
+                                           query.Field(3).AsDateTime(), query.Field(4).AsDateTime(),
+                                           query.Field(5).AsInteger()});
+    });
+    forRows(kMoves, [&](TEmpInputs& in) {
+        in.Moves.push_back(TEmpMove{query.Field(1).AsDateTime(), query.Field(2).AsInteger()});
+    });
+    forRows(kOtherSums, [&](TEmpInputs& in) {
+        in.OtherSums.push_back(
+            TPSumItem{query.Field(1).AsInteger(), query.Field(2).AsDateTime(), query.Field(3).AsFloat()});
+    });
+    query.Close();
+}
+
+void TEmpPeriodData::SetCodeLists(const QString& unworked, const QString& cancelling, const QString& vacation,
+                                  const QString& sick)
+{
+    FixedDays.SetCodeLists(unworked, cancelling, vacation, sick);
+    FreeDays.SetCodeLists(unworked, cancelling, vacation, sick);
+    FixedDays.SetFixed(true);
+}
+
+void TEmpPeriodData::Prepare(const TEmpInputs& in, int clcID, const TDayCalendar* calendar)
+{
+    const int key = in.Emp.KeyEmp;
+    Results.Clear();
+    Results.SetEmployee(key, clcID);
+    Results.AddResults(in.Closed);
+    OtherResults.Clear();
+    OtherResults.SetEmployee(key, 0);
+    OtherResults.AddResults(in.OtherClosed);
+    FixedDays.Setup(in.Emp, calendar, in.Moves);
+    FixedDays.Build(in.Absences, clcID, 0, TDateTime::FromDate(1900, 1, 1), TDateTime::FromDate(2079, 1, 1));
+    FreeDays.Setup(in.Emp, calendar, in.Moves);
+    Values.Assign(in.Values, key);
+    OtherSums.Assign(in.OtherSums, in.OtherCards);
+}
+
+void TEmpPeriodData::Clear()
+{
+    Results.Clear();
+    OtherResults.Clear();
+    FixedDays.Clear();
+    FreeDays.Clear();
+    Values.Assign({}, 0);
+    OtherSums.Clear();
+}

@@ -1,0 +1,340 @@
+#include "payroll/calc/zdntable.h"
+
+#include "libmain/db/lwquery.h"
+#include "libmain/db/runquery.h"
+#include "libmain/util/sqltext.h"
+#include "payroll/calc/calcinputs.h"
+#include "payroll/calc/parsedata.h"
+#include "payroll/calc/zpparser.h"
+#include "payroll/calc/zpvariables.h"
+#include "payroll/calc/zprange.h"
+
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+// The advisory-lock class of an employee's calculation: two sessions writing
+// the same employee's results take turns.
+constexpr int kCalcLockClass = 0x5A43;
+
+} // namespace
+
+double TZdnMemItem::Value(int index) const
+{
+    switch (index) {
+    case 0:
+        return pPrc;
+    case 1:
+        return pDays;
+    case 2:
+        return pSum;
+    case 3:
+        return PrcPost;
+    case 4:
+        return EndDate.Value();
+    case 5:
+        return (ZdPrz & 1) ? 1 : 0;
+    case 6:
+        return Calced;
+    case 7:
+        return cSum;
+    case 8:
+        return FixSum;
+    default:
+        return 0;
+    }
+}
+
+// --- TZdnMemTab --------------------------------------------------------------
+
+int TZdnMemTab::Add(const TZdnMemItem& task, bool fromCalculator)
+{
+    TZdnMemItem item = task;
+    if (fromCalculator) {
+        if (budget_ != 0)
+            item.Bud = budget_;
+    } else if (item.ClcID > 0) {
+        if (budget_ == 0) {
+            budget_ = item.Bud;
+            for (TZdnMemItem& other : items_)
+                other.Bud = budget_;
+        } else if (item.Bud != budget_) {
+            throw EZdnBudgetError();
+        }
+    }
+    items_.push_back(item);
+    return static_cast<int>(items_.size()) - 1;
+}
+
+void TZdnMemTab::Delete(int index)
+{
+    items_.erase(items_.begin() + index);
+}
+
+void TZdnMemTab::Clear()
+{
+    items_.clear();
+    budget_ = 0;
+}
+
+int TZdnMemTab::FindByCode(int code, int& start) const
+{
+    for (int i = std::max(start, 0); i < Count(); ++i)
+        if (items_[i].NuCode == code) {
+            start = i;
+            return i;
+        }
+    return -1;
+}
+
+int TZdnMemTab::FindByCodeAndMonth(int code, int& start, TDateTime month) const
+{
+    for (int i = std::max(start, 0); i < Count(); ++i)
+        if (items_[i].NuCode == code && items_[i].RepMY == month) {
+            start = i;
+            return i;
+        }
+    return -1;
+}
+
+int TZdnMemTab::CountNonZero(const std::vector<int>& codes, int index) const
+{
+    int n = 0;
+    for (const TZdnMemItem& t : items_)
+        if (std::find(codes.begin(), codes.end(), t.NuCode) != codes.end() && t.Value(index) != 0)
+            ++n;
+    return n;
+}
+
+double TZdnMemTab::SumValues(const std::vector<int>& codes, int index) const
+{
+    double sum = 0;
+    for (const TZdnMemItem& t : items_)
+        if (std::find(codes.begin(), codes.end(), t.NuCode) != codes.end())
+            sum += t.Value(index);
+    return sum;
+}
+
+// --- TZdnTable ---------------------------------------------------------------
+
+TZdnTable::TZdnTable(TCalcInputReader& reader) : reader_(reader) {}
+
+TZdnTable::~TZdnTable() = default;
+
+const std::vector<int>& TZdnTable::Load(TLwQuery& query, const std::vector<int>& keys)
+{
+    Close();
+    keys_ = reader_.SelectEmployees(query, keys);
+    return keys_;
+}
+
+bool TZdnTable::ReadBlock(TLwQuery& query)
+{
+    blockStart_ = index_;
+    const int size = std::max(reader_.BlockSize, 1);
+    const auto from = keys_.begin() + index_;
+    const auto to = keys_.begin() + std::min<size_t>(keys_.size(), static_cast<size_t>(index_ + size));
+    reader_.ReadBlock(query, std::vector<int>(from, to), block_);
+    return !block_.empty();
+}
+
+bool TZdnTable::NextEmployee(TLwQuery& query, const std::function<void(const QString&)>& onSkip)
+{
+    tasks_.Clear();
+    selected_.clear();
+    cursor_ = -1;
+    newVirtualKeys_.clear();
+    for (;;) {
+        ++index_;
+        if (index_ >= static_cast<int>(keys_.size()))
+            return false;
+        if (index_ >= blockStart_ + static_cast<int>(block_.size()) || index_ < blockStart_)
+            ReadBlock(query);
+        const TEmpInputs& in = block_[index_ - blockStart_];
+        if (!in.Found || in.Tasks.empty())
+            continue;
+        try {
+            for (const TZdnMemItem& t : in.Tasks)
+                tasks_.Add(t);
+        } catch (const EZdnBudgetError& e) {
+            tasks_.Clear();
+            if (onSkip)
+                onSkip(in.Emp.Fio + QStringLiteral(" - ") + e.Message());
+            continue;
+        }
+        return true;
+    }
+}
+
+const TEmpInputs& TZdnTable::Inputs() const
+{
+    return block_.at(static_cast<size_t>(index_ - blockStart_));
+}
+
+bool TZdnTable::Select(const TZpRangeItem& step)
+{
+    return Select(step.RzCode, step.ZdCodes, step.Prz);
+}
+
+bool TZdnTable::Select(int rzCode, const std::vector<int>& zdCodes, int prz)
+{
+    std::vector<int> temporary;
+    for (int i : selected_)
+        if (tasks_.At(i).Temporary)
+            temporary.push_back(i);
+    std::sort(temporary.rbegin(), temporary.rend());
+    for (int i : temporary)
+        tasks_.Delete(i);
+    for (int i = 0; i < tasks_.Count(); ++i)
+        tasks_.At(i).Taken = false;
+    selected_.clear();
+
+    auto take = [this](int code) {
+        for (int i = 0; i < tasks_.Count(); ++i) {
+            TZdnMemItem& t = tasks_.At(i);
+            if (t.NuCode == code && !t.Taken && !t.Temporary) {
+                t.Taken = true;
+                selected_.push_back(i);
+            }
+        }
+    };
+    take(rzCode);
+    for (int code : zdCodes)
+        take(code);
+
+    if (zdCodes.empty()) {
+        const TDateTime month = reader_.Params.CalcMonth;
+        const bool ofMonth = std::any_of(selected_.begin(), selected_.end(),
+                                         [&](int i) { return tasks_.At(i).RepMY == month; });
+        if (!ofMonth) {
+            const TCalcEmp& emp = Inputs().Emp;
+            TZdnMemItem implicit;
+            implicit.NuCode = rzCode;
+            implicit.RepMY = month;
+            implicit.Podr = emp.Podr;
+            implicit.Kat = emp.Kat;
+            implicit.GrpCode = emp.GrpCode;
+            implicit.VidOpl = emp.VidOpl;
+            implicit.Bud = emp.Bud;
+            implicit.ClcID = reader_.Params.ClcID;
+            implicit.NotTransfer = !reader_.Params.NuType || reader_.Params.NuType(rzCode) != 3;
+            implicit.Temporary = (prz & 4) == 0;
+            implicit.Taken = true;
+            selected_.push_back(AddCalculatorTask(implicit));
+        }
+    }
+    cursor_ = -1;
+    return !selected_.empty();
+}
+
+bool TZdnTable::Next()
+{
+    ++cursor_;
+    const int n = static_cast<int>(selected_.size());
+    if (cursor_ >= n)
+        return false;
+    if (cursor_ > 0) {
+        const TZdnMemItem& prev = tasks_.At(selected_[cursor_ - 1]);
+        const TZdnMemItem& cur = tasks_.At(selected_[cursor_]);
+        if (prev.NuCode == cur.NuCode && prev.OrdCode == cur.OrdCode && prev.RepMY == cur.RepMY &&
+            prev.Calced != 0 && cur.Calced == 0)
+            ++cursor_;
+    }
+    return cursor_ < n;
+}
+
+TZdnMemItem* TZdnTable::Current()
+{
+    if (cursor_ < 0 || cursor_ >= static_cast<int>(selected_.size()))
+        return nullptr;
+    return &tasks_.At(selected_[cursor_]);
+}
+
+bool TZdnTable::PublishValues(TParseData& data)
+{
+    const TZdnMemItem* task = Current();
+    for (int i = 0; i < kTaskValueCount; ++i)
+        data.TaskValues[i] = task ? task->Value(i) : 0;
+    TGlbVariable* kind = data.Parser() ? data.Parser()->Globals().Find(u"ТипОтпуска") : nullptr;
+    if (!kind)
+        return false;
+    kind->Assign(task && (task->ZdPrz & 4) ? 0 : 1);
+    return true;
+}
+
+int TZdnTable::AddCalculatorTask(const TZdnMemItem& task)
+{
+    return tasks_.Add(task, true);
+}
+
+int TZdnTable::CreateVirtualTask(TLwQuery& query, TZdnMemItem task, int place, int userCode)
+{
+    const TCalcRunParams& p = reader_.Params;
+    if (p.NuType && p.NuType(task.NuCode) == 0)
+        throw Exception(QStringLiteral("Задан несуществующий код НУ"));
+    const TCalcEmp& emp = Inputs().Emp;
+    task.ZdPrz = 8;
+    task.Podr = emp.Podr;
+    task.Kat = emp.Kat;
+    task.GrpCode = emp.GrpCode;
+    task.VidOpl = emp.VidOpl;
+    task.Bud = tasks_.Budget() != 0 ? tasks_.Budget() : emp.Bud;
+    task.Temporary = false;
+    auto date = [](TDateTime d) { return d.IsZero() ? QStringLiteral("NULL") : SqlDate(d); };
+    RunQueryLines(&query, true,
+                  {QStringLiteral("INSERT INTO ZpZdn(ZdPrz,CalcMY,RepMY,BegDate,EndDate,NuCode,ClcID,EmpCode,Podr,Kat,"
+                                  "GrpCode,VidOpl,Bud,Place,UsrCode,pPrc,pDays,pSum,PrcPost,ChgDate)"),
+                   QStringLiteral("VALUES(8,%1,%2,%3,%4,%5,%6,%7,%8,%9,")
+                       .arg(SqlDate(p.CalcMonth), SqlDate(task.RepMY), date(task.BegDate), date(task.EndDate),
+                            SqlInt(task.NuCode), SqlInt(task.ClcID), SqlInt(emp.KeyEmp), SqlInt(task.Podr),
+                            SqlInt(task.Kat)) +
+                       QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,LOCALTIMESTAMP)")
+                           .arg(SqlInt(task.GrpCode), SqlInt(task.VidOpl), SqlInt(task.Bud), SqlInt(place),
+                                SqlInt(userCode), SqlFloatExact(task.pPrc), SqlFloatExact(task.pDays),
+                                SqlFloatExact(task.pSum), SqlFloatExact(task.PrcPost)),
+                   QStringLiteral("RETURNING KeyZdn")});
+    task.KeyZdn = query.Field(0).AsInteger();
+    query.Close();
+    newVirtualKeys_.push_back(task.KeyZdn);
+    return tasks_.Add(task, true);
+}
+
+QString TZdnTable::OldResultsSql(int empKey) const
+{
+    const TCalcRunParams& p = reader_.Params;
+    const QString emp = SqlInt(empKey);
+    const QString which = QStringLiteral(" WHERE EmpCode=") + emp + QStringLiteral(" AND CalcMY=") +
+                          SqlDate(p.CalcMonth) + QStringLiteral(" AND ClcID=") + SqlInt(p.ClcID);
+    QStringList sql;
+    sql << QStringLiteral("SELECT pg_advisory_xact_lock(%1,%2)").arg(kCalcLockClass).arg(empKey);
+    sql << QStringLiteral("DELETE FROM ZpClcEmp") + which + QStringLiteral(" AND COALESCE(VedCode,0)=0");
+    // A calculation closed since the run chose the employee keeps its results;
+    // the new mark then collides with the closed one and the write fails whole.
+    sql << QStringLiteral("DELETE FROM ZpRez") + which +
+               QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ZpClcEmp c WHERE c.EmpCode=ZpRez.EmpCode AND "
+                              "c.CalcMY=ZpRez.CalcMY AND c.ClcID=ZpRez.ClcID AND COALESCE(c.VedCode,0)<>0)");
+    const std::vector<int> calcs = p.VirtualTaskCalcs();
+    if (!calcs.empty()) {
+        QString del = QStringLiteral("DELETE FROM ZpZdn WHERE EmpCode=") + emp + QStringLiteral(" AND CalcMY=") +
+                      SqlDate(p.CalcMonth) + QStringLiteral(" AND (COALESCE(ZdPrz,0) & 8)<>0 AND ClcID IN (") +
+                      KeyList(calcs) + u')';
+        if (!newVirtualKeys_.empty())
+            del += QStringLiteral(" AND KeyZdn NOT IN (") + KeyList(newVirtualKeys_) + u')';
+        sql << del;
+    }
+    return sql.join(QStringLiteral(";\n"));
+}
+
+void TZdnTable::Close()
+{
+    keys_.clear();
+    block_.clear();
+    blockStart_ = 0;
+    index_ = -1;
+    tasks_.Clear();
+    selected_.clear();
+    cursor_ = -1;
+    newVirtualKeys_.clear();
+}

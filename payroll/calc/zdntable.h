@@ -1,0 +1,165 @@
+#pragma once
+
+#include "platform/datetime.h"
+#include "platform/exception.h"
+
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class TLwQuery;
+struct TEmpInputs;
+class TCalcInputReader;
+class TZpRangeItem;
+class TParseData;
+
+// One task of the employee being calculated.
+struct TZdnMemItem {
+    int KeyZdn = 0; // 0 for an implicit task
+    int NuCode = 0;
+    int GrpZdn = 0;
+    int Bud = 0;
+    int Podr = 0;
+    int Kat = 0;
+    int GrpCode = 0;
+    int OrdCode = 0;
+    int Calced = 0; // not 0: the sum was entered by hand (cSum)
+    int ZdPrz = 0;  // 1 postal fee, 4 vacation in working days, 8 virtual task
+    int VidOpl = 0;
+    int MonthCnt = 0;
+    int ClcID = 0;
+    bool Temporary = false; // an implicit task dropped after its order step
+    bool Taken = false;     // selected for the current order step
+    bool NotTransfer = true;
+    double cSum = 0, pSum = 0, pPrc = 0, pDays = 0, PrcPost = 0, FixSum = 0;
+    TDateTime RepMY; // 0: none
+    TDateTime BegDate;
+    TDateTime EndDate;
+
+    // The formulas' task values: 0 pPrc, 1 pDays, 2 pSum, 3 PrcPost,
+    // 4 EndDate, 5 postal-fee flag (0/1), 6 Calced, 7 cSum, 8 FixSum; any
+    // other index 0.
+    double Value(int index) const;
+};
+
+// The tasks of one employee differ in budget.
+class EZdnBudgetError : public Exception {
+public:
+    EZdnBudgetError() : Exception(QStringLiteral("Имеются задания с разными бюджетами!!")) {}
+};
+
+// The current employee's tasks in the order they were read, and the budget
+// they share.
+class TZdnMemTab {
+public:
+    // Adds a task read from the table (fromCalculator false) or made by the
+    // calculator (true: it takes the table budget when one is set). A task of
+    // a real calculation (ClcID > 0) sets the table budget when none is set,
+    // and every task already in the table takes it; one of another budget
+    // throws EZdnBudgetError. Answers the new index.
+    int Add(const TZdnMemItem& task, bool fromCalculator = false);
+    void Delete(int index);
+    void Clear();
+    int Count() const { return static_cast<int>(items_.size()); }
+    TZdnMemItem& At(int i) { return items_[i]; }
+    const TZdnMemItem& At(int i) const { return items_[i]; }
+    int Budget() const { return budget_; }
+
+    // The first task with the code from start on (start moves to it), -1 when none.
+    int FindByCode(int code, int& start) const;
+    int FindByCodeAndMonth(int code, int& start, TDateTime month) const;
+    // Tasks whose code is in codes and whose value index is not 0.
+    int CountNonZero(const std::vector<int>& codes, int index) const;
+    double SumValues(const std::vector<int>& codes, int index) const;
+
+private:
+    std::vector<TZdnMemItem> items_;
+    int budget_ = 0;
+};
+
+// What task selection needs of one step of the calculation order.
+struct TZdnStep {
+    int RzCode = 0;
+    std::vector<int> ZdCodes; // task codes feeding the step, in order
+    int Prz = 0;              // the code's flag bits; 4: accumulator
+};
+
+// The run's view of the tasks: which employees are calculated, their tasks
+// employee by employee, the tasks of each order step, and the old results
+// each calculated employee replaces.
+//
+// The inputs come from a TCalcInputReader for blocks of employees, so a run
+// sends one statement to choose its employees and one per block, whatever
+// the number of employees. Nothing is deleted while the run is prepared:
+// the old results, marks and virtual tasks of an employee are deleted by
+// OldResultsSql inside that employee's own transaction, so an employee the
+// run never writes keeps what it had.
+class TZdnTable {
+public:
+    explicit TZdnTable(TCalcInputReader& reader);
+    ~TZdnTable();
+
+    // Chooses the employees of the run among keys (Load of the reader) and
+    // positions before the first. Answers the keys kept, ascending.
+    const std::vector<int>& Load(TLwQuery& query, const std::vector<int>& keys);
+    const std::vector<int>& EmpKeys() const { return keys_; }
+
+    // Moves to the next employee and reads its tasks (a block of employees at
+    // a time). An employee whose tasks differ in budget is skipped: onSkip
+    // gets the message "<FIO> - Имеются задания с разными бюджетами!!".
+    // False when there is none left.
+    bool NextEmployee(TLwQuery& query, const std::function<void(const QString&)>& onSkip = {});
+    // The inputs of the current employee; valid until the next NextEmployee.
+    const TEmpInputs& Inputs() const;
+    int EmployeeIndex() const { return index_; }
+
+    // Selects the tasks of an order step; true when at least one is
+    // selected. A step without task codes whose code has no task of the
+    // calculation month gets an implicit task of that month (kept for later
+    // steps when the code is an accumulator).
+    bool Select(int rzCode, const std::vector<int>& zdCodes, int prz);
+    bool Select(const TZdnStep& step) { return Select(step.RzCode, step.ZdCodes, step.Prz); }
+    bool Select(const TZpRangeItem& step);
+    // Moves to the next selected task, skipping a computed task that follows
+    // a hand-entered one of the same code, order and month.
+    bool Next();
+    // The task at the cursor, or null before the first.
+    TZdnMemItem* Current();
+    TZdnMemTab& Tasks() { return tasks_; }
+    // Gives the formulas the current task's values (all 0 without one) and
+    // sets the system variable ТипОтпуска: 1 for a task counted in calendar
+    // days, 0 for one in working days (flag 4). False when the parser has
+    // no such variable; the values are given all the same.
+    bool PublishValues(TParseData& data);
+
+    // A task made by the calculator for the current employee (an implicit
+    // task): added with the table budget. Answers its index.
+    int AddCalculatorTask(const TZdnMemItem& task);
+    // Stores a virtual task (ZdPrz 8) of the current employee: one INSERT on
+    // the query, the new key into the task; then adds it to the tasks. The
+    // caller runs it inside the employee's transaction.
+    int CreateVirtualTask(TLwQuery& query, TZdnMemItem task, int place, int userCode);
+
+    // Deletes the employee's old calculation mark and results of the run's
+    // month and calculation and the virtual tasks of the calculation (and of
+    // its child, when it has only a child; none when it has a parent only),
+    // except those the run has made for the employee since. To be run in the
+    // employee's transaction, before its new results are written.
+    QString OldResultsSql(int empKey) const;
+
+    void Close();
+
+private:
+    bool ReadBlock(TLwQuery& query);
+
+    TCalcInputReader& reader_;
+    std::vector<int> keys_;
+    std::vector<TEmpInputs> block_;
+    int blockStart_ = 0;
+    int index_ = -1;
+    TZdnMemTab tasks_;
+    std::vector<int> selected_;
+    int cursor_ = -1;
+    std::vector<int> newVirtualKeys_;
+};

@@ -1,0 +1,497 @@
+#include "payroll/calc/zpallres.h"
+
+#include "libmain/db/lwquery.h"
+#include "libmain/db/runquery.h"
+#include "libmain/util/dates.h"
+#include "libmain/util/numbers.h"
+#include "libmain/util/sqltext.h"
+#include "platform/currency.h"
+
+#include <algorithm>
+
+namespace {
+
+bool Contains(const std::vector<int>& list, int value)
+{
+    return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+// A filter value of 0 matches everything.
+bool Matches(int filter, int value)
+{
+    return filter == 0 || filter == value;
+}
+
+bool MatchesMonth(TDateTime filter, TDateTime value)
+{
+    return filter.IsZero() || filter == value;
+}
+
+} // namespace
+
+TCodeList DistinctCodes(const TCodeList& codes)
+{
+    TCodeList out(codes);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+// --- TZpResTab ---------------------------------------------------------------
+
+void TZpResTab::Add(const TZpResult& r)
+{
+    auto& index = byCode_[r.NuCode];
+    index.Total += r.Rez;
+    index.Rows.push_back(static_cast<int>(rows_.size()));
+    rows_.push_back(r);
+}
+
+double TZpResTab::CodeSum(int code) const
+{
+    const auto it = byCode_.find(code);
+    return it == byCode_.end() ? 0 : it->second.Total;
+}
+
+double TZpResTab::ListSum(const TCodeList& codes) const
+{
+    return DistinctListSum(DistinctCodes(codes));
+}
+
+double TZpResTab::DistinctListSum(const TCodeList& distinctCodes) const
+{
+    double sum = 0;
+    for (int code : distinctCodes)
+        sum += CodeSum(code);
+    return sum;
+}
+
+double TZpResTab::Sum(const TCodeList& codes, int clcID) const
+{
+    double sum = 0;
+    ForCodes(codes, [&](const TZpResult& r) {
+        if (r.ClcID == clcID)
+            sum += r.Rez;
+    });
+    return sum;
+}
+
+TDateTime TZpResTab::FirstRefMonth(const TCodeList& codes) const
+{
+    TDateTime first;
+    ForCodes(codes, [&](const TZpResult& r) {
+        if (first.IsZero() || r.RepMY < first)
+            first = r.RepMY;
+    });
+    return first;
+}
+
+TDateTime TZpResTab::LastRefMonthBefore(const TCodeList& codes, TDateTime x) const
+{
+    TDateTime last;
+    ForCodes(codes, [&](const TZpResult& r) {
+        if ((x.IsZero() || r.RepMY < x) && r.RepMY > last)
+            last = r.RepMY;
+    });
+    return last;
+}
+
+int TZpResTab::CountBelow(const TCodeList& codes, int clcID, double x, bool useLimit) const
+{
+    int n = 0;
+    ForCodes(codes, [&](const TZpResult& r) {
+        if (Matches(clcID, r.ClcID) && (!useLimit || r.Rez < x))
+            ++n;
+    });
+    return n;
+}
+
+double TZpResTab::SumBelow(const TCodeList& codes, int clcID, double x) const
+{
+    double sum = 0;
+    ForCodes(codes, [&](const TZpResult& r) {
+        if (r.ClcID == clcID && r.Rez < x)
+            sum += r.Rez;
+    });
+    return sum;
+}
+
+double TZpResTab::MaxPerCode(const TCodeList& codes, std::vector<double>& maxima) const
+{
+    if (maxima.size() < codes.size())
+        maxima.resize(codes.size(), 0);
+    for (size_t i = 0; i < codes.size(); ++i) {
+        const auto it = byCode_.find(codes[i]);
+        if (it == byCode_.end())
+            continue;
+        for (int row : it->second.Rows)
+            maxima[i] = std::max(maxima[i], rows_[row].Rez);
+    }
+    double sum = 0;
+    for (size_t i = 0; i < codes.size(); ++i)
+        sum += maxima[i];
+    return sum;
+}
+
+double TZpResTab::FilteredSum(const TCodeList& codes, int kat, int clcID, int grpCode, TDateTime repMY) const
+{
+    double sum = 0;
+    ForCodes(codes, [&](const TZpResult& r) {
+        if (MatchesMonth(repMY, r.RepMY) && Matches(kat, r.Kat) && Matches(clcID, r.ClcID) &&
+            Matches(grpCode, r.GrpCode))
+            sum += r.Rez;
+    });
+    return sum;
+}
+
+double TZpResTab::ChildFilteredSum(const TCodeList& codes, int kat, bool child, const std::vector<int>& childCalcs,
+                                   int grpCode, TDateTime repMY) const
+{
+    double sum = 0;
+    ForCodes(codes, [&](const TZpResult& r) {
+        if (MatchesMonth(repMY, r.RepMY) && Matches(kat, r.Kat) && Matches(grpCode, r.GrpCode) &&
+            Contains(childCalcs, r.ClcID) == child)
+            sum += r.Rez;
+    });
+    return sum;
+}
+
+double TZpResTab::CatGroupSum(const TCodeList& codes, const std::vector<int>& kats, int grpCode) const
+{
+    double sum = 0;
+    ForCodes(codes, [&](const TZpResult& r) {
+        if ((kats.empty() || Contains(kats, r.Kat)) && Matches(grpCode, r.GrpCode))
+            sum += r.Rez;
+    });
+    return sum;
+}
+
+double TZpResTab::CatGroupChildSum(const TCodeList& codes, const std::vector<int>& kats, bool child,
+                                   const std::vector<int>& childCalcs, int grpCode) const
+{
+    double sum = 0;
+    ForCodes(codes, [&](const TZpResult& r) {
+        if ((kats.empty() || Contains(kats, r.Kat)) && Matches(grpCode, r.GrpCode) &&
+            Contains(childCalcs, r.ClcID) == child)
+            sum += r.Rez;
+    });
+    return sum;
+}
+
+double TZpResTab::TaskSum(const TCodeList& codes, int zdCode) const
+{
+    double sum = 0;
+    ForCodes(codes, [&](const TZpResult& r) {
+        if (r.ZdCode == zdCode)
+            sum += r.Rez;
+    });
+    return sum;
+}
+
+double TZpResTab::RangeSum(const TCodeList& codes, int mode, const std::vector<int>& childCalcs, TDateTime to,
+                           TDateTime from) const
+{
+    double sum = 0;
+    ForCodes(codes, [&](const TZpResult& r) {
+        if (r.CalcMY < from || r.CalcMY > to)
+            return;
+        if (mode == 1 && !Contains(childCalcs, r.ClcID))
+            return;
+        if (mode == 2 && Contains(childCalcs, r.ClcID))
+            return;
+        sum += r.Rez;
+    });
+    return sum;
+}
+
+double TZpResTab::DetailSum(const TCodeList& codes, int kat, int zdCode, int clcID, int grpCode,
+                            TDateTime repMY) const
+{
+    double sum = 0;
+    ForCodes(codes, [&](const TZpResult& r) {
+        if (MatchesMonth(repMY, r.RepMY) && Matches(kat, r.Kat) && Matches(zdCode, r.ZdCode) &&
+            Matches(clcID, r.ClcID) && Matches(grpCode, r.GrpCode))
+            sum += r.Rez;
+    });
+    return sum;
+}
+
+// --- TZpAllRes ---------------------------------------------------------------
+
+TZpAllRes::TZpAllRes() = default;
+
+int TZpAllRes::MonthKey(TDateTime d)
+{
+    int y = 0, m = 0, day = 0;
+    d.Decode(y, m, day);
+    return y * 12 + (m - 1);
+}
+
+void TZpAllRes::SetEmployee(int empKey, int clcID)
+{
+    if (empKey != empKey_) {
+        months_.clear();
+        last_ = nullptr;
+    }
+    empKey_ = empKey;
+    clcID_ = clcID;
+}
+
+void TZpAllRes::Clear()
+{
+    months_.clear();
+    last_ = nullptr;
+    empKey_ = 0;
+}
+
+TZpResMon& TZpAllRes::GetMonth(TDateTime d)
+{
+    const int key = MonthKey(d);
+    if (last_ && key == lastKey_)
+        return *last_;
+    auto it = months_.find(key);
+    if (it == months_.end()) {
+        it = months_.emplace(key, TZpResMon()).first;
+        it->second.Month = FirstDayOfMonth(d);
+    }
+    lastKey_ = key;
+    last_ = &it->second;
+    return it->second;
+}
+
+void TZpAllRes::AddResult(const TZpResult& r)
+{
+    GetMonth(r.CalcMY).Calculated.Add(r);
+    TZpResMon& ref = GetMonth(r.RepMY);
+    ref.Reference.Add(r);
+    if (MonthKey(r.CalcMY) == MonthKey(r.RepMY))
+        ref.Current.Add(r);
+}
+
+void TZpAllRes::AddResults(const std::vector<TZpResult>& results)
+{
+    for (const TZpResult& r : results)
+        AddResult(r);
+}
+
+void TZpAllRes::SetMonth(TDateTime date)
+{
+    month_ = FirstDayOfMonth(date);
+}
+
+void TZpAllRes::SetYearMonth(int year, int month)
+{
+    month_ = TDateTime::FromDate(year, month, 1);
+}
+
+const TZpResMon& TZpAllRes::MonthOrEmpty(TDateTime date) const
+{
+    if (date.IsZero())
+        return empty_;
+    const auto it = months_.find(MonthKey(date));
+    return it == months_.end() ? empty_ : it->second;
+}
+
+const TZpResTab& TZpAllRes::SumView(const TZpResMon& m) const
+{
+    return monthOnly_ ? m.Current : m.Reference;
+}
+
+int TZpAllRes::CountCalculated() const
+{
+    return MonthOrEmpty(month_).Calculated.Count();
+}
+
+double TZpAllRes::CodeSum(int code) const
+{
+    return SumView(MonthOrEmpty(month_)).CodeSum(code);
+}
+
+double TZpAllRes::ListSum(const TCodeList& codes) const
+{
+    return SumView(MonthOrEmpty(month_)).ListSum(codes);
+}
+
+double TZpAllRes::CalculatedSum(const TCodeList& codes, bool thisCalcOnly) const
+{
+    const TZpResTab& view = MonthOrEmpty(month_).Calculated;
+    return thisCalcOnly ? view.Sum(codes, clcID_) : view.ListSum(codes);
+}
+
+double TZpAllRes::MonthSum(const TCodeList& codes, int kat, int clcID, int grpCode, TDateTime repMY,
+                           TDateTime month) const
+{
+    return MonthOrEmpty(month).Calculated.FilteredSum(codes, kat, clcID, grpCode, repMY);
+}
+
+double TZpAllRes::MonthSumChild(const TCodeList& codes, int kat, bool child, const std::vector<int>& childCalcs,
+                                int grpCode, TDateTime repMY, TDateTime month) const
+{
+    return MonthOrEmpty(month).Calculated.ChildFilteredSum(codes, kat, child, childCalcs, grpCode, repMY);
+}
+
+template <typename F>
+void TZpAllRes::ForPrevMonths(int n, F&& f) const
+{
+    if (n <= 0 || month_.IsZero())
+        return;
+    const int current = MonthKey(month_);
+    const int oldest = current - n;
+    // Months are keyed in ascending order: walk back from the one before the
+    // current month down to the oldest asked, skipping absent months.
+    auto it = months_.lower_bound(current);
+    while (it != months_.begin()) {
+        --it;
+        if (it->first < oldest)
+            break;
+        f(it->second);
+    }
+}
+
+double TZpAllRes::PrevMonthsSum(int n, const TCodeList& codes) const
+{
+    if (n == 0)
+        return ListSum(codes);
+    const bool filtered = !kats_.empty() || grp_ != 0;
+    const TCodeList distinct = DistinctCodes(codes);
+    double sum = 0;
+    ForPrevMonths(n, [&](const TZpResMon& m) {
+        const TZpResTab& view = SumView(m);
+        sum += filtered ? view.CatGroupSum(distinct, kats_, grp_) : view.DistinctListSum(distinct);
+    });
+    return sum;
+}
+
+double TZpAllRes::PrevMonthsCalculatedSum(int n, const TCodeList& codes) const
+{
+    if (n == 0)
+        return CalculatedSum(codes, false);
+    const TCodeList distinct = DistinctCodes(codes);
+    double sum = 0;
+    ForPrevMonths(n, [&](const TZpResMon& m) { sum += m.Calculated.DistinctListSum(distinct); });
+    return sum;
+}
+
+double TZpAllRes::MaxSum(int n, const TCodeList& codes, bool calculated) const
+{
+    auto view = [calculated](const TZpResMon& m) -> const TZpResTab& {
+        return calculated ? m.Calculated : m.Reference;
+    };
+    if (n == 0) {
+        std::vector<double> maxima;
+        return view(MonthOrEmpty(month_)).MaxPerCode(codes, maxima);
+    }
+    double sum = 0;
+    ForPrevMonths(n, [&](const TZpResMon& m) {
+        std::vector<double> maxima;
+        sum += view(m).MaxPerCode(codes, maxima);
+    });
+    return sum;
+}
+
+double TZpAllRes::PrevMonthsMaxSum(int n, const TCodeList& codes) const
+{
+    return MaxSum(n, codes, false);
+}
+
+double TZpAllRes::PrevMonthsMaxCalculatedSum(int n, const TCodeList& codes) const
+{
+    return MaxSum(n, codes, true);
+}
+
+double TZpAllRes::GroupMax(int n, int g, const TCodeList& codes, bool calculated) const
+{
+    if (n == 0 || g <= 0)
+        return MaxSum(0, codes, calculated);
+    int y = 0, m = 0, d = 0;
+    month_.Decode(y, m, d);
+    int counter = m % g;
+    if (counter == 0)
+        counter = g;
+    double sum = 0;
+    std::vector<double> maxima;
+    // Every one of the n months counts in the grouping, present in the store
+    // or not: an absent month adds nothing to its group's maxima.
+    for (int i = 1; i <= n; ++i) {
+        const TZpResMon& mon = MonthOrEmpty(IncMonthEx(-i, month_));
+        const TZpResTab& view = calculated ? mon.Calculated : mon.Reference;
+        view.MaxPerCode(codes, maxima);
+        if (counter == g || i == n) {
+            for (double v : maxima)
+                sum += v;
+            maxima.assign(maxima.size(), 0);
+            counter = 0;
+        }
+        ++counter;
+    }
+    return sum;
+}
+
+double TZpAllRes::GroupMaxSum(int n, int g, const TCodeList& codes) const
+{
+    return GroupMax(n, g, codes, false);
+}
+
+double TZpAllRes::GroupMaxCalculatedSum(int n, int g, const TCodeList& codes) const
+{
+    return GroupMax(n, g, codes, true);
+}
+
+double TZpAllRes::YearToDateSum(const TCodeList& codes, int year) const
+{
+    if (month_.IsZero())
+        return 0;
+    const int current = MonthKey(month_);
+    const int first = year * 12;
+    const TCodeList distinct = DistinctCodes(codes);
+    double sum = 0;
+    for (auto it = months_.lower_bound(first); it != months_.end() && it->first <= current; ++it)
+        sum += it->second.Reference.DistinctListSum(distinct);
+    return sum;
+}
+
+TDateTime TZpAllRes::YearLastRefMonth(const TCodeList& codes, TDateTime date) const
+{
+    int y = 0, m = 0, d = 0;
+    date.Decode(y, m, d);
+    const TDateTime nextYear = TDateTime::FromDate(y + 1, 1, 1);
+    TDateTime last;
+    for (auto it = months_.lower_bound(y * 12); it != months_.end() && it->first < (y + 1) * 12; ++it) {
+        const TDateTime found = it->second.Calculated.LastRefMonthBefore(codes, nextYear);
+        if (found > last)
+            last = found;
+    }
+    return last;
+}
+
+QString TZpAllRes::InsertSql(TDateTime calcMonth, int place, int userCode) const
+{
+    const TZpResTab& view = MonthOrEmpty(calcMonth).Calculated;
+    QStringList rows;
+    for (int i = 0; i < view.Count(); ++i) {
+        const TZpResult& r = view.At(i);
+        if (r.ClcID != clcID_)
+            continue;
+        const Currency amount = RoundDigits(Currency::FromDoubleRounded(r.Rez), 2, false);
+        rows << QStringLiteral("(%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,%12,%13,%14,%15,LOCALTIMESTAMP)")
+                    .arg(SqlInt(r.NuCode), SqlInt(empKey_), SqlDate(r.CalcMY), SqlDate(r.RepMY), SqlInt(r.ClcID),
+                         SqlInt(r.Podr), SqlInt(r.Kat), SqlInt(r.GrpCode), SqlInt(r.VidOpl))
+                    .arg(SqlInt(r.Bud), SqlInt(r.Calced ? 1 : 0), SqlCurr(amount), SqlInt(r.ZdCode), SqlInt(place),
+                         SqlInt(userCode));
+    }
+    if (rows.isEmpty())
+        return QString();
+    return QStringLiteral("INSERT INTO ZpRez(NuCode,EmpCode,CalcMY,RepMY,ClcID,Podr,Kat,GrpCode,VidOpl,Bud,"
+                          "Calced,Rez,ZdCode,Place,UsrCode,ChgDate) VALUES\n") +
+           rows.join(QStringLiteral(",\n"));
+}
+
+void TZpAllRes::Write(TLwQuery& query, TDateTime calcMonth, int place, int userCode) const
+{
+    const QString sql = InsertSql(calcMonth, place, userCode);
+    if (sql.isEmpty())
+        return;
+    query.Close();
+    query.SetSqlText(sql);
+    RunQuery(&query, false);
+}

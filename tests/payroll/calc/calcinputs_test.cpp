@@ -1,0 +1,193 @@
+#include "payroll/calc/calcinputs.h"
+
+#include "tests/payroll/calc/calcdatafixture.h"
+#include "tests/payroll/calc/formulatestdata.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CalcInputs : public CalcDataFixture {
+protected:
+    // n employees from key 1 with a task, a closed result, a characteristic
+    // value, an absence and a transfer each, written set-based.
+    void AddEmployees(int n)
+    {
+        admin.ExecBatch(QStringLiteral(
+            "INSERT INTO ZpDefPrz(ID,Shifr,Fmt,Spr,Prz) VALUES(1,'Разряд',0,3,0) ON CONFLICT DO NOTHING;"
+            "INSERT INTO ZpEmp(KeyEmp,MainSpr,MainCode,TabNum,Fio,Place,Bud,Clndr,BegDate)"
+            " SELECT g,3,g,g::text,'Работник '||g,1,0,1,'2020-01-01' FROM generate_series(1,%1) g;"
+            "INSERT INTO ZpZdn(EmpCode,NuCode,CalcMY,RepMY,ClcID,pSum) SELECT g,100,'2024-03-01','2024-03-01',1,g"
+            " FROM generate_series(1,%1) g;"
+            "INSERT INTO ZpZdn(EmpCode,NuCode,CalcMY,RepMY,ClcID,BegDate,EndDate) SELECT g,500,'2024-03-01',"
+            "'2024-03-01',1,'2024-03-04','2024-03-06' FROM generate_series(1,%1) g;"
+            "INSERT INTO ZpRez(NuCode,EmpCode,CalcMY,RepMY,ClcID,Rez) SELECT 100,g,'2024-02-01','2024-02-01',1,g"
+            " FROM generate_series(1,%1) g;"
+            "INSERT INTO ZpClcEmp(EmpCode,CalcMY,ClcID,VedCode) SELECT g,'2024-02-01',1,5 FROM generate_series(1,%1) g;"
+            "INSERT INTO ZpValPrz(DefCode,RecCode,Spr,BegDate,NumVal) SELECT 1,g,3,'2024-01-01',g"
+            " FROM generate_series(1,%1) g;"
+            "INSERT INTO ZpEmpMove(KeyEmp,DateMove,Bud) SELECT g,'2023-01-01',0 FROM generate_series(1,%1) g")
+                            .arg(n));
+        reader.Params.UnworkedCodes = QStringLiteral("500");
+    }
+
+    // Statements sent to choose the employees and read all their inputs.
+    quint64 StatementsToRead(int n, int blockSize)
+    {
+        std::vector<int> keys;
+        for (int k = 1; k <= n; ++k)
+            keys.push_back(k);
+        reader.BlockSize = blockSize;
+        TZdnTable table(reader);
+        const quint64 before = SqlMonStatementCount();
+        table.Load(*qa, keys);
+        int seen = 0;
+        while (table.NextEmployee(*qa)) {
+            const TEmpInputs& in = table.Inputs();
+            EXPECT_EQ(in.Closed.size(), 1u);
+            EXPECT_EQ(in.Values.size(), 1u);
+            EXPECT_EQ(in.Absences.size(), 1u);
+            EXPECT_EQ(in.Moves.size(), 1u);
+            ++seen;
+        }
+        EXPECT_EQ(seen, n);
+        return SqlMonStatementCount() - before;
+    }
+};
+
+} // namespace
+
+TEST_F(CalcInputs, reading_the_inputs_takes_as_many_statements_for_200_employees_as_for_10)
+{
+    AddEmployees(200);
+    const quint64 ten = StatementsToRead(10, 250);
+    const quint64 twoHundred = StatementsToRead(200, 250);
+    EXPECT_EQ(ten, twoHundred);
+    EXPECT_EQ(twoHundred, 2u); // the choice of employees and one block
+    // Smaller blocks: one more statement per block, never per employee.
+    EXPECT_EQ(StatementsToRead(200, 50), 1u + 4u);
+}
+
+TEST_F(CalcInputs, a_block_gives_each_employee_its_own_inputs_and_those_of_its_other_cards)
+{
+    AddEmployee(1, QStringLiteral("Петров"), 0, 100, D(2020, 1, 1));
+    AddEmployee(2, QStringLiteral("Петров"), 0, 100, D(2021, 1, 1)); // the same person's other card
+    AddEmployee(3, QStringLiteral("Сидоров"));
+    admin.ExecBatch(QStringLiteral(
+        "INSERT INTO ZpPlace(KeyPlc,CalcMY) VALUES(1,'2024-04-01');"
+        "INSERT INTO ZpDefPrz(ID,Shifr,Fmt,Spr,Prz) VALUES(1,'Разряд',5,3,0);"
+        "INSERT INTO RefWithC(Code,UsrCode,Type) VALUES(40,4,'Ранги');"
+        "INSERT INTO ZpValPrz(DefCode,RecCode,Spr,BegDate,IntVal) VALUES(1,1,3,'2024-01-01',40);"
+        "INSERT INTO ZpEmpMove(KeyEmp,DateMove,Bud) VALUES(1,'2023-06-01',5),(1,'2022-01-01',4)"));
+    AddTask({.emp = 1, .code = 100, .pSum = 1});
+    AddTask({.emp = 3, .code = 100});
+    AddTask({.emp = 2, .code = 700, .clc = 1, .pSum = 15});          // accumulator of the other card
+    AddTask({.emp = 2, .code = 700, .clc = 1, .pSum = 99, .calcMonth = D(2024, 2, 1)});
+    AddClosedResult(1, 100, D(2024, 2, 1), D(2024, 2, 1), 10);
+    AddClosedResult(2, 100, D(2024, 2, 1), D(2024, 2, 1), 20);
+    AddClosedResult(1, 100, D(2024, 4, 1), D(2024, 4, 1), 30); // after the calculation month
+    admin.Exec(QStringLiteral("INSERT INTO ZpRez(NuCode,EmpCode,CalcMY,RepMY,ClcID,Rez) VALUES"
+                              "(100,1,'2024-01-01','2024-01-01',3,40)")); // not closed
+    reader.Params.AccumulatorCodes = {700};
+    std::vector<TEmpInputs> in;
+    reader.ReadBlock(*qa, {1, 2, 3}, in);
+    ASSERT_EQ(in.size(), 3u);
+    EXPECT_EQ(in[0].Emp.Fio, QStringLiteral("Петров"));
+    EXPECT_EQ(in[0].Tasks.size(), 1u);
+    ASSERT_EQ(in[0].Closed.size(), 1u);
+    EXPECT_EQ(in[0].Closed[0].Rez, 10);
+    EXPECT_EQ(in[0].OtherCards, (std::vector<int>{2}));
+    ASSERT_EQ(in[0].OtherClosed.size(), 1u);
+    EXPECT_EQ(in[0].OtherClosed[0].Rez, 20);
+    ASSERT_EQ(in[0].OtherSums.size(), 1u);
+    EXPECT_EQ(in[0].OtherSums[0].Val, 15); // the place is ahead: the calculation month counts
+    ASSERT_EQ(in[0].Values.size(), 1u);
+    EXPECT_EQ(in[0].Values[0].RefVal, 4);
+    ASSERT_EQ(in[0].Moves.size(), 2u);
+    EXPECT_EQ(in[0].Moves[0].Bud, 4);
+    EXPECT_EQ(in[1].OtherCards, (std::vector<int>{1}));
+    EXPECT_TRUE(in[2].OtherCards.empty());
+    EXPECT_TRUE(in[2].Closed.empty());
+    EXPECT_TRUE(in[2].Values.empty());
+}
+
+TEST_F(CalcInputs, reading_history_from_the_reach_of_the_sums_keeps_their_values)
+{
+    AddEmployee(1);
+    AddTask({.emp = 1, .code = 100});
+    // Five years of closed history, and a correction made in January for
+    // the December before.
+    for (int y = 2019; y <= 2024; ++y)
+        for (int m = 1; m <= 12 && !(y == 2024 && m > 2); ++m)
+            AddClosedResult(1, 100, D(y, m, 1), D(y, m, 1), y * 100 + m);
+    AddClosedResult(1, 100, D(2024, 1, 1), D(2023, 12, 1), 7);
+    auto sums = [&](TDateTime from) {
+        reader.Params.HistoryFrom = from;
+        std::vector<TEmpInputs> in;
+        reader.ReadBlock(*qa, {1}, in);
+        TZpAllRes store;
+        store.SetEmployee(1, 1);
+        store.AddResults(in[0].Closed);
+        store.SetMonth(March);
+        std::vector<double> values;
+        for (bool monthOnly : {true, false}) {
+            store.SetMonthOnly(monthOnly);
+            values.push_back(store.PrevMonthsSum(12, {100}));
+            values.push_back(store.PrevMonthsSum(3, {100}));
+        }
+        values.push_back(store.PrevMonthsCalculatedSum(12, {100}));
+        values.push_back(store.PrevMonthsMaxSum(12, {100}));
+        values.push_back(store.GroupMaxSum(12, 3, {100}));
+        values.push_back(store.YearToDateSum({100}, 2023));
+        return std::make_pair(values, in[0].Closed.size());
+    };
+    const auto all = sums(TDateTime());
+    // Twelve months back, and the year before for year sums.
+    const auto bounded = sums(D(2023, 1, 1));
+    EXPECT_EQ(bounded.first, all.first);
+    EXPECT_LT(bounded.second, all.second);
+}
+
+TEST_F(CalcInputs, the_history_read_reaches_back_from_the_earliest_task_month_by_what_the_formulas_ask)
+{
+    AddEmployee(1);
+    AddEmployee(2);
+    AddTask({.emp = 1, .code = 100});
+    AddTask({.emp = 2, .code = 100, .rep = D(2023, 11, 1)}); // a correction of November
+    TestParseData data;
+    TZpParser parser;
+    parser.SetParseData(&data);
+    THistoryReach reach;
+    reach.AddProgram(*parser.Compile(QStringLiteral("НАЧАЛО РЕЗ = СумПр(3, НАЧИСЛЕНИЯ); КОНЕЦ")));
+    reader.Reach = &reach;
+    reader.SelectEmployees(*qa, {1, 2});
+    EXPECT_EQ(reader.EarliestTaskMonth, D(2023, 11, 1));
+    EXPECT_EQ(reader.Params.HistoryFrom, D(2022, 1, 1)); // the year before November's year
+    reach.AddProgram(*parser.Compile(QStringLiteral("НАЧАЛО РЕЗ = СумПр(36, НАЧИСЛЕНИЯ); КОНЕЦ")));
+    reader.SelectEmployees(*qa, {1, 2});
+    EXPECT_EQ(reader.Params.HistoryFrom, D(2020, 11, 1));
+}
+
+TEST_F(CalcInputs, the_period_data_of_an_employee_is_prepared_from_its_block)
+{
+    AddEmployee(1, QString(), 0, 0, D(2020, 1, 1));
+    AddTask({.emp = 1, .code = 100});
+    AddTask({.emp = 1, .code = 500, .beg = D(2024, 3, 4), .end = D(2024, 3, 6)});
+    AddClosedResult(1, 100, D(2024, 2, 1), D(2024, 2, 1), 10);
+    reader.Params.UnworkedCodes = QStringLiteral("500");
+    std::vector<TEmpInputs> in;
+    reader.ReadBlock(*qa, {1}, in);
+    TEmpPeriodData data;
+    data.SetCodeLists(QStringLiteral("500"), QString(), QStringLiteral("500"), QString());
+    data.Results.AddResult(TZpResult{.NuCode = 100, .CalcMY = March, .RepMY = March, .Rez = 99}); // a previous employee's
+    data.Prepare(in[0], 1, nullptr);
+    data.Results.SetMonth(March);
+    EXPECT_EQ(data.Results.PrevMonthsSum(1, {100}), 10);
+    EXPECT_EQ(data.Results.CalculatedSum({100}, false), 0);
+    EXPECT_EQ(data.FixedDays.FindDay(D(2024, 3, 5))->Kind, 2);
+    EXPECT_TRUE(data.FixedDays.Fixed());
+    // The fixed list is never read again by a count.
+    const quint64 before = SqlMonStatementCount();
+    EXPECT_EQ(data.FixedDays.CountDays(qa.get(), 1, 0, D(2024, 3, 1), D(2024, 3, 31), true, true), 3);
+    EXPECT_EQ(SqlMonStatementCount(), before);
+}

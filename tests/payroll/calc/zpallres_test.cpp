@@ -1,0 +1,202 @@
+#include "payroll/calc/zpallres.h"
+
+#include "tests/payroll/calc/calcdatafixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TDateTime M(int y, int m)
+{
+    return TDateTime::FromDate(y, m, 1);
+}
+
+TZpResult R(int code, TDateTime calc, TDateTime rep, double rez, int clc = 1)
+{
+    TZpResult r;
+    r.NuCode = code;
+    r.CalcMY = calc;
+    r.RepMY = rep;
+    r.Rez = rez;
+    r.ClcID = clc;
+    return r;
+}
+
+} // namespace
+
+TEST(TZpAllRes, a_correction_sits_in_the_calculated_view_of_its_month_and_the_reference_view_of_its_reference_month_only)
+{
+    TZpAllRes store;
+    store.SetEmployee(7, 1);
+    store.AddResult(R(100, M(2024, 3), M(2024, 1), 50));
+    const TZpResMon& march = store.MonthOrEmpty(M(2024, 3));
+    const TZpResMon& january = store.MonthOrEmpty(M(2024, 1));
+    EXPECT_EQ(march.Calculated.CodeSum(100), 50);
+    EXPECT_EQ(march.Reference.CodeSum(100), 0);
+    EXPECT_EQ(march.Current.CodeSum(100), 0);
+    EXPECT_EQ(january.Reference.CodeSum(100), 50);
+    EXPECT_EQ(january.Calculated.CodeSum(100), 0);
+    EXPECT_EQ(january.Current.CodeSum(100), 0);
+}
+
+TEST(TZpAllRes, the_month_only_switch_chooses_between_the_current_and_the_reference_view)
+{
+    TZpAllRes store;
+    store.SetEmployee(7, 1);
+    store.AddResult(R(100, M(2024, 1), M(2024, 1), 10));
+    store.AddResult(R(100, M(2024, 3), M(2024, 1), 5));
+    store.SetMonth(M(2024, 1));
+    store.SetMonthOnly(true);
+    EXPECT_EQ(store.CodeSum(100), 10);
+    store.SetMonthOnly(false);
+    EXPECT_EQ(store.CodeSum(100), 15);
+}
+
+TEST(TZpAllRes, prev_months_sum_of_zero_months_is_the_list_sum)
+{
+    TZpAllRes store;
+    store.SetEmployee(7, 1);
+    store.AddResult(R(100, M(2024, 3), M(2024, 3), 10));
+    store.AddResult(R(200, M(2024, 3), M(2024, 3), 7));
+    store.AddResult(R(100, M(2024, 2), M(2024, 2), 1000));
+    store.SetMonth(M(2024, 3));
+    for (bool monthOnly : {true, false}) {
+        store.SetMonthOnly(monthOnly);
+        EXPECT_EQ(store.PrevMonthsSum(0, {100, 200}), store.ListSum({100, 200}));
+        EXPECT_EQ(store.PrevMonthsSum(0, {100, 200}), 17);
+    }
+}
+
+TEST(TZpAllRes, a_closed_result_of_another_calculation_counts_only_when_every_calculation_is_asked)
+{
+    TZpAllRes store;
+    store.SetEmployee(7, 1);
+    store.AddResult(R(100, M(2024, 3), M(2024, 3), 300, 2)); // closed, calculation 2
+    store.AddResult(R(100, M(2024, 3), M(2024, 3), 40, 1));  // this run
+    store.SetMonth(M(2024, 3));
+    EXPECT_EQ(store.CalculatedSum({100}, false), 340);
+    EXPECT_EQ(store.CalculatedSum({100}, true), 40);
+}
+
+TEST(TZpAllRes, sums_over_earlier_months_skip_the_current_month_and_absent_months)
+{
+    TZpAllRes store;
+    store.SetEmployee(7, 1);
+    for (int m = 1; m <= 12; ++m)
+        store.AddResult(R(100, M(2023, m), M(2023, m), m));
+    store.AddResult(R(100, M(2024, 1), M(2024, 1), 1000)); // the current month
+    store.SetMonth(M(2024, 1));
+    store.SetMonthOnly(true);
+    EXPECT_EQ(store.PrevMonthsSum(1, {100}), 12);
+    EXPECT_EQ(store.PrevMonthsSum(3, {100}), 12 + 11 + 10);
+    EXPECT_EQ(store.PrevMonthsSum(12, {100}), 78);
+    EXPECT_EQ(store.PrevMonthsSum(60, {100}), 78);
+    EXPECT_EQ(store.PrevMonthsCalculatedSum(2, {100}), 23);
+    EXPECT_EQ(store.YearToDateSum({100}, 2023), 1078);
+    EXPECT_EQ(store.MonthOrEmpty(M(2020, 5)).Calculated.ListSum({100}), 0);
+}
+
+TEST(TZpAllRes, a_code_listed_twice_is_summed_once)
+{
+    TZpAllRes store;
+    store.SetEmployee(7, 1);
+    store.AddResult(R(100, M(2024, 3), M(2024, 3), 10));
+    store.SetMonth(M(2024, 3));
+    store.SetMonthOnly(true);
+    EXPECT_EQ(store.ListSum({100, 100}), 10);
+    EXPECT_EQ(store.PrevMonthsSum(0, {100, 100}), 10);
+}
+
+TEST(TZpAllRes, the_category_and_group_filters_limit_earlier_months)
+{
+    TZpAllRes store;
+    store.SetEmployee(7, 1);
+    TZpResult a = R(100, M(2024, 2), M(2024, 2), 10);
+    a.Kat = 5;
+    a.GrpCode = 1;
+    TZpResult b = R(100, M(2024, 2), M(2024, 2), 20);
+    b.Kat = 6;
+    b.GrpCode = 1;
+    TZpResult c = R(100, M(2024, 2), M(2024, 2), 40);
+    c.Kat = 9;
+    c.GrpCode = 2;
+    store.AddResults({a, b, c});
+    store.SetMonth(M(2024, 3));
+    EXPECT_EQ(store.PrevMonthsSum(1, {100}), 70);
+    store.SetCategoryFilter({5, 6}); // category 5 and the one below it
+    EXPECT_EQ(store.PrevMonthsSum(1, {100}), 30);
+    store.SetGroupFilter(2);
+    EXPECT_EQ(store.PrevMonthsSum(1, {100}), 0);
+    store.SetCategoryFilter({});
+    EXPECT_EQ(store.PrevMonthsSum(1, {100}), 40);
+}
+
+TEST(TZpAllRes, maxima_are_taken_per_code_and_per_group_of_months)
+{
+    TZpAllRes store;
+    store.SetEmployee(7, 1);
+    // Two results of code 100 in each month: only the larger counts.
+    const double big[] = {0, 10, 20, 30, 40, 50, 60};
+    for (int m = 1; m <= 6; ++m) {
+        store.AddResult(R(100, M(2024, m), M(2024, m), big[m]));
+        store.AddResult(R(100, M(2024, m), M(2024, m), 1));
+    }
+    store.SetMonth(M(2024, 7));
+    EXPECT_EQ(store.PrevMonthsMaxSum(2, {100}), 60 + 50);
+    // July with groups of three months falls on quarters: June to April
+    // (max 60), then March to January (max 30).
+    EXPECT_EQ(store.GroupMaxSum(6, 3, {100}), 60 + 30);
+    // From August the groups are July-June, May-March, February-January.
+    store.SetMonth(M(2024, 8));
+    store.AddResult(R(100, M(2024, 7), M(2024, 7), 5));
+    EXPECT_EQ(store.GroupMaxSum(7, 3, {100}), 60 + 50 + 20);
+}
+
+TEST(TZpAllRes, insert_writes_only_the_runs_results_rounded_to_kopecks_in_one_statement)
+{
+    TZpAllRes store;
+    store.SetEmployee(7, 1);
+    store.AddResult(R(100, M(2024, 3), M(2024, 3), 1234.5678, 1));
+    store.AddResult(R(200, M(2024, 3), M(2024, 3), 100, 1));
+    store.AddResult(R(300, M(2024, 3), M(2024, 3), 99, 2));  // closed, another calculation
+    store.AddResult(R(300, M(2024, 2), M(2024, 2), 77, 1));  // closed, an earlier month
+    const QString sql = store.InsertSql(M(2024, 3), 1, 5);
+    EXPECT_EQ(sql.count(QStringLiteral("INSERT")), 1);
+    EXPECT_TRUE(sql.contains(QStringLiteral(",1234.57,")));
+    EXPECT_TRUE(sql.contains(QStringLiteral(",100,")));
+    EXPECT_FALSE(sql.contains(QStringLiteral(",99,")));
+    EXPECT_FALSE(sql.contains(QStringLiteral(",77,")));
+    TZpAllRes none;
+    none.SetEmployee(8, 1);
+    EXPECT_TRUE(none.InsertSql(M(2024, 3), 1, 5).isEmpty());
+}
+
+class TZpAllResDb : public CalcDataFixture {};
+
+TEST_F(TZpAllResDb, written_results_read_back_with_two_decimals_and_every_column)
+{
+    TZpAllRes store;
+    store.SetEmployee(7, 1);
+    TZpResult r = R(100, March, D(2024, 1, 1), 1234.5678, 1);
+    r.Podr = 10;
+    r.Kat = 20;
+    r.GrpCode = 30;
+    r.VidOpl = 40;
+    r.Bud = 2;
+    r.ZdCode = 55;
+    r.Calced = true;
+    store.AddResult(r);
+    store.AddResult(R(200, March, March, 100, 1));
+    a->StartTransaction();
+    store.Write(*qa, March, 1, 5);
+    a->Commit();
+    const PgResult rows = admin.Exec(QStringLiteral(
+        "SELECT NuCode,EmpCode,CalcMY::text,RepMY::text,ClcID,Podr,Kat,GrpCode,VidOpl,Bud,Calced,Rez::text,ZdCode,"
+        "Place,UsrCode,ChgDate IS NOT NULL FROM ZpRez ORDER BY NuCode"));
+    ASSERT_EQ(rows.RowCount(), 2);
+    const QStringList expected = {"100", "7", "2024-03-01", "2024-01-01", "1", "10", "20", "30", "40", "2",
+                                  "1",   "1234.5700", "55", "1", "5", "true"};
+    for (int c = 0; c < expected.size(); ++c)
+        EXPECT_EQ(rows.ValueAt(0, c).toString(), expected[c]) << "column " << c;
+    EXPECT_EQ(rows.ValueAt(1, 11).toString(), QStringLiteral("100.0000"));
+}
