@@ -231,7 +231,20 @@ void TMainForm::BuildOrdersMenus()
 
 void TMainForm::BuildSettingsMenu()
 {
-    QMenu* s = AddMenu(nullptr, QStringLiteral("NSettings"), QStringLiteral("Настройка"));
+    // The framework's configuration menu is the payroll's "Настройка": its
+    // own items (the common style and the like) follow the payroll's.
+    QMenu* s = findChild<QMenu*>(QStringLiteral("NMFConfig"));
+    QList<QAction*> frameworkItems;
+    if (s) {
+        s->setTitle(QStringLiteral("Настройка"));
+        frameworkItems = s->actions();
+        for (QAction* item : std::as_const(frameworkItems))
+            s->removeAction(item);
+        menus_.insert(QStringLiteral("NSettings"), s);
+        items_.insert(QStringLiteral("NSettings"), s->menuAction());
+    } else {
+        s = AddMenu(nullptr, QStringLiteral("NSettings"), QStringLiteral("Настройка"));
+    }
     AddItem(s, QStringLiteral("nSelCurClc"), QStringLiteral("Текущие значения"));
     AddItem(s, QStringLiteral("nNewPeriod"), QStringLiteral("Переход к новому периоду"));
     AddItem(s, QStringLiteral("nOldPeriod"), QStringLiteral("Вернуть предыдущий период"));
@@ -273,6 +286,10 @@ void TMainForm::BuildSettingsMenu()
     AddItem(s, QStringLiteral("NImport"), QStringLiteral("Импорт данных"));
     AddItem(s, QStringLiteral("TBItem1"), QStringLiteral("Настройка Excel отчетов"));
     AddItem(s, QStringLiteral("BtnChgCOU"), QStringLiteral("Доступы к RUZ"));
+    if (!frameworkItems.isEmpty()) {
+        s->addSeparator();
+        s->addActions(frameworkItems);
+    }
 }
 
 void TMainForm::BindCommands()
