@@ -322,6 +322,7 @@ void LocalServer::CheckFolder() const
                             .arg(folder_, user));
     if (access(QFile::encodeName(folder_).constData(), W_OK | X_OK) != 0)
         throw Exception(QStringLiteral("Нет права записи в папку локального сервера базы данных: %1 (%2). "
+                                       "Сервер в ней не запущен, а запустить его без этого права нельзя. "
                                        "Дайте учётной записи %3 право записи в эту папку.")
                             .arg(folder_, QString::fromLocal8Bit(strerror(errno)), user));
 }
@@ -505,8 +506,27 @@ void LocalServer::Start(const QString& bin)
         fail(fault);
 }
 
+bool LocalServer::RunsPrivately() const
+{
+    if (!IsRunning())
+        return false;
+    try {
+        return PrivacyFault().isEmpty();
+    } catch (const Exception&) {
+        // It answers on the private socket but takes no session now (all
+        // slots taken, say): it was started private, and stopping it
+        // would end the sessions of the user's other programs. The
+        // program's own connection reports what is wrong.
+        return true;
+    }
+}
+
 void LocalServer::Ensure()
 {
+    // A server that already runs needs nothing written in its folder: it
+    // serves even when the folder has become read-only since it started.
+    if (access(QFile::encodeName(folder_).constData(), W_OK | X_OK) != 0 && RunsPrivately())
+        return;
     CheckFolder();
     // Two programs starting at once must not both create or start the server.
     QLockFile lock(folder_ + QStringLiteral("/.lock"));
@@ -527,18 +547,8 @@ void LocalServer::Ensure()
                                        "Проверьте, что у учётной записи %2 есть право записи в неё.")
                             .arg(folder_, CurrentUserName()));
     }
-    if (IsRunning()) {
-        try {
-            if (PrivacyFault().isEmpty())
-                return;
-        } catch (const Exception&) {
-            // It answers on the private socket but takes no session now (all
-            // slots taken, say): it was started private, and stopping it
-            // would end the sessions of the user's other programs. The
-            // program's own connection reports what is wrong.
-            return;
-        }
-    }
+    if (RunsPrivately())
+        return;
     GiveToPostgres(folder_);
     if (!QDir().mkpath(SocketDir()))
         throw Exception(QStringLiteral("Не удалось создать папку %1").arg(SocketDir()));

@@ -83,6 +83,8 @@ private:
     // Empty when the running server is reachable only through its private
     // socket; otherwise what is wrong. Throws when it takes no session.
     QString PrivacyFault() const;
+    // True when a server runs here that may be used as it is.
+    bool RunsPrivately() const;
     QString LogTail() const;
 
     QString folder_;

@@ -92,6 +92,9 @@ TGridColsSet::TGridColsSet(QWidget* parent) : TGridMTMark(parent)
 TGridColsSet::~TGridColsSet()
 {
     DetachEvents();
+    // The base part still changes the source while it goes.
+    disconnect(DataSource(), &TLwDataSource::scrolled, this, &TGridColsSet::UpdateMarkButton);
+    disconnect(DataSource(), &TLwDataSource::dataChanged, this, &TGridColsSet::UpdateMarkButton);
 }
 
 void TGridColsSet::SetListWindow(TGridCustomDataSet* window)

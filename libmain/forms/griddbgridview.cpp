@@ -79,7 +79,13 @@ TGridDBGridView::TGridDBGridView(QWidget* parent)
     CollectOperations();
 }
 
-TGridDBGridView::~TGridDBGridView() = default;
+TGridDBGridView::~TGridDBGridView()
+{
+    // The base part outlives this one and still changes its actions while it
+    // goes (detaching the data set updates them): the panel must not hear it.
+    for (const char* source : {"BtnSelect", "BtnExit"})
+        disconnect(Button(QLatin1String(source)), &QAction::changed, this, nullptr);
+}
 
 TLwDBGridView* TGridDBGridView::Grid() const
 {

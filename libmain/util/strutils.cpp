@@ -196,11 +196,11 @@ QString JoinLines(const QString& text)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar ch = text[i];
         if (ch == u'\r') {
+            // A CR and the character after it, whatever that is, make one
+            // blank: texts written here always follow a CR with an LF, and
+            // stored texts were joined so.
             result += u' ';
-            // Only the LF of a CR LF pair goes with the CR: a lone CR must not
-            // swallow the character of text after it.
-            if (i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
+            ++i;
         } else if (ch != u'\n') {
             result += ch;
         }

@@ -10,6 +10,7 @@ bool TCalcMessageList::Add(const QString& text)
 
 TCalcMessageContext& CalcMessageContext()
 {
-    static TCalcMessageContext context;
+    // Each calculation thread evaluates its own employees with its own list.
+    thread_local TCalcMessageContext context;
     return context;
 }

@@ -31,4 +31,5 @@ struct TCalcMessageContext {
     bool Trace = false;
 };
 
+// One per thread: calculation workers keep their messages apart.
 TCalcMessageContext& CalcMessageContext();

@@ -67,8 +67,13 @@ bool SaveGlobalVariables(const TGlbVarList& variables)
         if (!v.IsSystem)
             defs.append({v.Name, v.Description});
     }
+    return SaveGlobalVariables(defs, variables.ChangeId());
+}
+
+bool SaveGlobalVariables(const QList<TGlbVarDef>& defs, int readChangeId)
+{
     TLwVirtualDatabase* database = FindDatabase(QString());
-    if (!database || variables.ChangeId() == 0)
+    if (!database || readChangeId == 0)
         return SaveGlobalVariables(defs);
     // The section is written whole: two users saving at once are served one
     // after the other, and one whose variables were read before the other's
@@ -81,7 +86,7 @@ bool SaveGlobalVariables(const TGlbVarList& variables)
         return false;
     const qint64 mark = query.ValueAt(0).toLongLong();
     query.Close();
-    if (mark + 1 != variables.ChangeId()) {
+    if (mark + 1 != readChangeId) {
         ShowMessage(QStringLiteral("Глобальные переменные уже изменены другим пользователем; изменения не сохранены."));
         return false;
     }

@@ -41,6 +41,9 @@ private:
 // section since (said in a message box; nothing written).
 bool SaveGlobalVariables(const TGlbVarList& variables);
 bool SaveGlobalVariables(const QList<TGlbVarDef>& variables);
+// The same for variables read at the change number readChangeId (0: unknown,
+// no check).
+bool SaveGlobalVariables(const QList<TGlbVarDef>& variables, int readChangeId);
 
 // The main calculation (a ZpCalcs key) of section "НастройкаКалькулятора";
 // 0 when the row is missing.

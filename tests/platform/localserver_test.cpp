@@ -1,6 +1,7 @@
 #include "platform/exception.h"
 #include "platform/localserver.h"
 #include "platform/pg/pgerror.h"
+#include "tests/support/testpaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -180,7 +181,7 @@ TEST_F(LocalServerTest, is_stopped_by_the_scripts_stop_command_and_started_again
         env.insert(QStringLiteral("LW_LOCAL_SERVER_DIR"), folder);
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QDir::cleanPath(QStringLiteral(LW_TEST_DATA_DIR "/../../scripts/stop-server")), {});
+        p.start(QStringLiteral(LW_SOURCE_DIR "/scripts/stop-server"), {});
         EXPECT_TRUE(p.waitForFinished(120000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
     };
@@ -215,6 +216,55 @@ TEST_F(LocalServerTest, names_a_folder_it_cannot_write_instead_of_calling_it_bus
     EXPECT_TRUE(message.contains(QStringLiteral("Нет права записи"))) << message.toStdString();
     EXPECT_TRUE(message.contains(folder)) << message.toStdString();
     EXPECT_FALSE(message.contains(QStringLiteral("занят"))) << message.toStdString();
+}
+
+// Takes the right to write in a folder from everyone, root too, while it lives.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& folder) : folder_(folder)
+    {
+        if (IsRoot())
+            done_ = QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), folder_}) == 0;
+        else
+            done_ = QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    }
+    ~ReadOnlyFolder()
+    {
+        if (IsRoot())
+            QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), folder_});
+        else
+            QFile::setPermissions(folder_, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    bool Done() const { return done_; }
+
+private:
+    QString folder_;
+    bool done_ = false;
+};
+
+TEST_F(LocalServerTest, a_running_server_serves_from_a_folder_made_read_only_since)
+{
+    LocalServer server(folder);
+    server.Ensure();
+    {
+        ReadOnlyFolder readOnly(folder);
+        ASSERT_TRUE(readOnly.Done());
+        ASSERT_NE(access(QFile::encodeName(folder).constData(), W_OK), 0);
+        LocalServer again(folder);
+        EXPECT_NO_THROW(again.Ensure());
+        PgConnection c;
+        c.Open(again.Params(QStringLiteral("postgres")));
+        EXPECT_EQ(c.Exec(QStringLiteral("SELECT 1")).ValueAt(0, 0).toInt(), 1);
+    }
+    ASSERT_TRUE(server.Stop());
+    ReadOnlyFolder readOnly(folder);
+    try {
+        LocalServer(folder).Ensure();
+        ADD_FAILURE() << "a stopped server started in a read-only folder";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Нет права записи"))) << e.Message().toStdString();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("не запущен"))) << e.Message().toStdString();
+    }
 }
 
 TEST_F(LocalServerTest, starts_when_the_lock_file_names_a_live_process_of_another_program)

@@ -1,6 +1,7 @@
 #include "platform/pg/pgerror.h"
 #include "platform/schemaupdater.h"
 #include "tests/support/testdatabase.h"
+#include "tests/support/testpaths.h"
 
 #include <QFile>
 #include <QTemporaryDir>

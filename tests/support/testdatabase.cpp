@@ -1,4 +1,5 @@
 #include "tests/support/testdatabase.h"
+#include "tests/support/testpaths.h"
 
 #include "platform/exception.h"
 

@@ -266,7 +266,9 @@ TEST_F(StyleDialog, cancel_puts_back_the_skin_that_was_active_at_the_start)
         false));
     EXPECT_TRUE(qApp->styleSheet().contains(QStringLiteral("red")));
     EXPECT_EQ(user->ReadString("Skin", "FileName", ""), first);
-    qApp->setStyleSheet(QString());
+    // The program's skin stays after the dialog; the process gets its own back.
+    ASSERT_NE(ActiveSkinData(), nullptr);
+    ActiveSkinData()->ClearSkin();
 }
 
 TEST_F(StyleDialog, a_zero_scale_is_saved_but_keeps_the_window_open)

@@ -124,13 +124,15 @@ TEST(StrUtils, joins_paths_and_frames_values)
     EXPECT_EQ(Slashed(""), "");
 }
 
-TEST(StrUtils, joins_lines_into_one_without_losing_characters)
+TEST(StrUtils, joins_lines_with_a_cr_and_its_next_character_as_one_blank)
 {
     EXPECT_EQ(JoinLines("a\r\nb"), "a b");
+    EXPECT_EQ(JoinLines("a\r\nb\r\nc"), "a b c");
     EXPECT_EQ(JoinLines("a\nb"), "ab");
-    EXPECT_EQ(JoinLines("a\rb"), "a b"); // a lone CR keeps the next character
+    EXPECT_EQ(JoinLines("a\rb"), "a "); // a lone CR takes the next character with it
     EXPECT_EQ(JoinLines("a\r\n"), "a ");
     EXPECT_EQ(JoinLines("a\r"), "a ");
+    EXPECT_EQ(JoinLines("\r\r\nb"), " b"); // the second CR went with the first; the LF alone is dropped
 }
 
 TEST(StrUtils, splits_and_joins_a_parenthesised_prefix)

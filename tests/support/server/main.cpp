@@ -9,6 +9,7 @@
 #include "libmain/db/schema.h"
 #include "platform/exception.h"
 #include "platform/localserver.h"
+#include "platform/pg/pgconnection.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -37,6 +38,19 @@ void StopAt(const QString& folder)
     QDir(folder).removeRecursively();
 }
 
+// The server lives for one test run and its folder goes after it: nothing it
+// writes need survive a crash of the machine. Without waiting for the disk,
+// creating and dropping a database per test costs a fraction of what it did
+// (dropping one forces a checkpoint).
+void MakeThrowaway(LocalServer& server)
+{
+    PgConnection admin;
+    admin.Open(server.Params(QStringLiteral("postgres")));
+    for (const char* setting : {"fsync = off", "full_page_writes = off", "synchronous_commit = off"})
+        admin.Exec(QStringLiteral("ALTER SYSTEM SET %1").arg(QLatin1String(setting)));
+    admin.Exec(QStringLiteral("SELECT pg_reload_conf()"));
+}
+
 int Start(const QString& info)
 {
     StopAt(ReadFolder(info)); // a server left over by an interrupted run
@@ -48,6 +62,7 @@ int Start(const QString& info)
     QString folder = QString::fromLocal8Bit(tmpl);
     LocalServer server(folder);
     server.Ensure();
+    MakeThrowaway(server);
     server.EnsureDatabase(QString::fromLatin1(kTemplate), [](PgConnection& db) { PrepareDatabase(db); });
     QDir().mkpath(QFileInfo(info).absolutePath());
     QSettings s(info, QSettings::IniFormat);

@@ -231,20 +231,20 @@ TEST_F(RefCard, a_shifr_already_used_in_the_book_is_refused_and_nothing_is_writt
     book->SetAllowDuplicates(false);
     TGridSpr* l = OpenList(book);
     ModalSteps user;
-    user.Then(QStringLiteral("FormRef"),
-              [](QWidget* w) {
-                  auto* card = static_cast<TFormRef*>(w);
-                  Type(card->EName(), QStringLiteral("Повтор"));
-                  Type(card->EShifr(), QStringLiteral("a"));
-                  PressOk(card);
-              })
-        .Then(QStringLiteral("FormRef"), [](QWidget*) {});
-    user.Start();
-    QTimer::singleShot(3000, [] {
-        if (auto* card = qobject_cast<TFormRef*>(QApplication::activeModalWidget()))
-            QTest::keyClick(card, Qt::Key_F10);
+    bool stayedOpen = false;
+    user.Then(QStringLiteral("FormRef"), [&stayedOpen](QWidget* w) {
+        auto* card = static_cast<TFormRef*>(w);
+        Type(card->EName(), QStringLiteral("Повтор"));
+        Type(card->EShifr(), QStringLiteral("a"));
+        PressOk(card);
+        // Refused, the card stays for the user to mend the shifr; the user
+        // gives up instead.
+        stayedOpen = QApplication::activeModalWidget() == card;
+        QTest::keyClick(card, Qt::Key_F10);
     });
+    user.Start();
     QTest::keyClick(l->Grid(), Qt::Key_Insert);
+    EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Дублирование поля \"Шифр\"!")});
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM reference WHERE name='Повтор'")).toInt(), 0);
 }
@@ -301,7 +301,7 @@ TEST_F(GroupCard, a_backslash_in_a_grouped_shifr_is_refused)
         Type(card->EName(), QStringLiteral("С обратной чертой"));
         Type(card->EShifr(), QStringLiteral("A\\B"));
         PressOk(card);
-        QTimer::singleShot(200, card, [card] { QTest::keyClick(card, Qt::Key_F10); });
+        QTest::keyClick(card, Qt::Key_F10);
     });
     user.Start();
     QTest::keyClick(l->Grid(), Qt::Key_Insert);

@@ -1,0 +1,303 @@
+#include "payroll/calc/zpcalculator.h"
+
+#include "libmain/db/lwdatabase.h"
+#include "libmain/db/lwdatabaselist.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/db/runquery.h"
+#include "libmain/util/sqltext.h"
+#include "payroll/calc/codesets.h"
+#include "payroll/calc/historyreach.h"
+#include "payroll/calc/periodsums.h"
+#include "payroll/calc/zdntable.h"
+#include "payroll/calc/zpcalcworker.h"
+#include "payroll/calc/zpparser.h"
+#include "payroll/calc/zpsysdata.h"
+#include "payroll/defs/zpcurrent.h"
+#include "payroll/defs/zpnutypes.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <condition_variable>
+#include <thread>
+
+namespace {
+
+constexpr int kMaxCode = 32767;
+
+const TCalcCodeInfo kUnknownCode{0, 0, 0, 0};
+
+} // namespace
+
+TZpCalculator::TZpCalculator() : parser_(std::make_unique<TZpParser>())
+{
+    parser_->SetParseData(this);
+}
+
+TZpCalculator::~TZpCalculator()
+{
+    parser_->SetParseData(nullptr);
+}
+
+QString TZpCalculator::StatusText() const
+{
+    return QStringLiteral("Расчитано: %1").arg(written_.load());
+}
+
+const TCalcCodeInfo& TZpCalculator::CodeInfo(int code) const
+{
+    if (code < 0 || code >= int(codeInfo_.size()))
+        return kUnknownCode;
+    return codeInfo_[size_t(code)];
+}
+
+void TZpCalculator::AttributeNames(const TZdnMemItem& task, QString& kat, QString& podr, QString& grp, QString& vid,
+                                   bool& hasVid)
+{
+    std::lock_guard<std::mutex> lock(namesLock_);
+    TZpEmpAttr& attr = SysData().EmpAttr();
+    auto name = [](const TZpRefTbl& table, int code) {
+        const TRefTblItem* item = table.FindItem(code);
+        return item ? item->Name : QString();
+    };
+    kat = name(attr.Categories, task.Kat);
+    podr = name(attr.Subdivisions, task.Podr);
+    grp = name(attr.Groups, task.GrpCode);
+    const TRefTblItem* v = attr.PaymentSystems.FindItem(task.VidOpl);
+    hasVid = v != nullptr;
+    vid = v ? v->Name : QString();
+}
+
+bool TZpCalculator::PrepareRun(int clcID)
+{
+    QElapsedTimer t;
+    t.start();
+    ListDate = calcMonth_;
+    Refresh();
+    if (!rngFrms_.Refresh()) {
+        // A run over a half-read order would write every employee with
+        // wrong or missing results: nothing is calculated.
+        parser_->AddMessage(QStringLiteral("Порядок расчетов или формулы не прочитаны. Расчет не выполнен."));
+        return false;
+    }
+    stats_.DictionariesMs += double(t.nsecsElapsed()) / 1e6;
+    t.restart();
+
+    codeInfo_.assign(kMaxCode + 1, TCalcCodeInfo{});
+    accumulatorCodes_.clear();
+    TZpNuList& codes = SysData().Codes();
+    for (int i = 0; i < codes.Count(); ++i) {
+        const TZpNuItem* c = codes.Items(i);
+        if (c->Code < 0 || c->Code > kMaxCode)
+            continue;
+        codeInfo_[size_t(c->Code)] = TCalcCodeInfo{c->NuType, c->Prz, c->cRound, c->BrkOkr};
+        if (c->Prz & NuFlag::Accumulator)
+            accumulatorCodes_.push_back(c->Code);
+    }
+
+    TLwQuery query;
+    childClcID_ = parentClcID_ = 0;
+    RunQueryLines(&query, true,
+                  {QStringLiteral("SELECT SrcID, DstID FROM TblToTbl"),
+                   QStringLiteral("WHERE SrcTbl='ZpCalcs' AND DstTbl='ZpCalcs' AND (SrcID=%1 OR DstID=%1)")
+                       .arg(clcID)});
+    for (query.First(); !query.Eof(); query.Next()) {
+        if (query.Field(0).AsInteger() == clcID)
+            childClcID_ = query.Field(1).AsInteger();
+        else
+            parentClcID_ = query.Field(0).AsInteger();
+    }
+    query.Close();
+    TChildCalcData children;
+    children.Load(query);
+    childCalcs_ = children.Ids();
+
+    vacationCodes_ = GetOtpCodes(&query);
+    sickCodes_ = GetBolCodes(&query);
+    QStringList unworked;
+    for (const QString& list : {vacationCodes_, sickCodes_})
+        if (!list.isEmpty())
+            unworked << list;
+    unworkedCodes_ = unworked.join(u',');
+    cancelCodes_.clear();
+    stats_.PrepareMs += double(t.nsecsElapsed()) / 1e6;
+    return true;
+}
+
+int TZpCalculator::CalcEmployees(const std::vector<int>& keys, int clcID)
+{
+    Interrupted = false;
+    written_ = 0;
+    processed_ = 0;
+    total_ = int(keys.size());
+    stats_ = TCalcRunStats{};
+    clcID_ = clcID;
+    calcMonth_ = CalcMonth.IsZero() ? ZpCurrent().CurCalcMY : CalcMonth;
+    place_ = Place ? Place : ZpCurrent().CurPlaceCode;
+    TLwDatabase* db = CurDatabase();
+    userCode_ = db ? db->UserCode() : 0;
+
+    TCalcMessageContext& context = CalcMessageContext();
+    const TCalcMessageContext saved = context;
+    context = TCalcMessageContext{&Messages, QString(), QString(), Trace};
+    struct Restore {
+        TCalcMessageContext& context;
+        const TCalcMessageContext saved;
+        ~Restore() { context = saved; }
+    } restore{context, saved};
+
+    if (Sink.Stage)
+        Sink.Stage(QStringLiteral("Чтение задания"));
+    if (Sink.Progress)
+        Sink.Progress(0, 100);
+    if (Sink.Written)
+        Sink.Written(0);
+    if (!PrepareRun(clcID)) {
+        FinishRun();
+        return 0;
+    }
+
+    QElapsedTimer t;
+    t.start();
+    // The formulas of the run tell how far back the history is read.
+    THistoryReach reach;
+    for (int i = 0; i < rngFrms_.Formulas.Count(); ++i) {
+        try {
+            if (auto program = parser_->Compile(rngFrms_.Formulas.Items(i).Body))
+                reach.AddProgram(*program);
+        } catch (const Exception&) {
+            // A formula that does not read gets its message when a task runs it.
+        }
+    }
+    TCalcInputReader selector;
+    selector.Params.CalcMonth = calcMonth_;
+    selector.Params.ClcID = clcID;
+    TLwQuery query;
+    const std::vector<int> chosen = selector.SelectEmployees(query, keys);
+    stats_.PrepareMs += double(t.nsecsElapsed()) / 1e6;
+    if (chosen.empty()) {
+        parser_->AddMessage(QStringLiteral("У всех работников из списка расчет закрыт либо отсутствуют задания"));
+        FinishRun();
+        return 0;
+    }
+    total_ = int(chosen.size());
+    if (Sink.Progress)
+        Sink.Progress(0, total_);
+    if (Sink.Stage)
+        Sink.Stage(QStringLiteral("Вычисления"));
+
+    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
+    const int count = std::clamp(Workers > 0 ? Workers : cores, 1, total_);
+    std::exception_ptr error;
+    try {
+        RunWorkers(chosen, count, reach);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (Interrupted)
+        parser_->AddMessage(QStringLiteral("Расчет прерван"));
+    FinishRun();
+    if (error)
+        std::rethrow_exception(error);
+    return processed_;
+}
+
+void TZpCalculator::RunWorkers(const std::vector<int>& keys, int count, const THistoryReach& reach)
+{
+    std::vector<std::unique_ptr<TZpCalcWorker>> workers;
+    std::vector<std::vector<int>> shares(static_cast<size_t>(count));
+    // Contiguous shares: the messages come out in the order of the keys.
+    for (int w = 0; w < count; ++w) {
+        const size_t from = keys.size() * size_t(w) / size_t(count);
+        const size_t to = keys.size() * size_t(w + 1) / size_t(count);
+        shares[size_t(w)].assign(keys.begin() + long(from), keys.begin() + long(to));
+    }
+    QElapsedTimer t;
+    t.start();
+    for (int w = 0; w < count; ++w) {
+        workers.push_back(std::make_unique<TZpCalcWorker>(*this, w));
+        workers.back()->Prepare(&reach);
+    }
+    stats_.PrepareMs += double(t.nsecsElapsed()) / 1e6;
+
+    std::mutex lock;
+    std::condition_variable done;
+    int finished = 0;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < count; ++w)
+        threads.emplace_back([&, w] {
+            workers[size_t(w)]->Run(shares[size_t(w)]);
+            // A failing worker stops the others at their next employee.
+            if (workers[size_t(w)]->Error)
+                Interrupted = true;
+            std::lock_guard<std::mutex> g(lock);
+            ++finished;
+            done.notify_all();
+        });
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> g(lock);
+            done.wait_for(g, std::chrono::milliseconds(40), [&] { return finished == count; });
+            if (finished == count)
+                break;
+        }
+        ReportStep();
+        if (Sink.ProcessEvents)
+            Sink.ProcessEvents();
+    }
+    for (std::thread& th : threads)
+        th.join();
+    ReportStep();
+
+    std::exception_ptr error;
+    for (auto& w : workers) {
+        for (const QString& m : w->Messages.Items())
+            if (!Messages.Add(m))
+                break;
+        stats_.ReadMs += w->ReadMs;
+        stats_.EvaluateMs += w->EvaluateMs;
+        stats_.WriteMs += w->WriteMs;
+        stats_.Statements += w->Statements;
+        if (w->Error && !error)
+            error = w->Error;
+    }
+    if (error) {
+        // The interruption was the run's failure, not the user's.
+        Interrupted = false;
+        std::rethrow_exception(error);
+    }
+}
+
+void TZpCalculator::ShowEmployee(const QString& text)
+{
+    std::lock_guard<std::mutex> g(employeeLock_);
+    employee_ = text;
+}
+
+void TZpCalculator::ReportStep()
+{
+    if (Sink.Employee) {
+        QString text;
+        {
+            std::lock_guard<std::mutex> g(employeeLock_);
+            text = employee_;
+        }
+        Sink.Employee(text);
+    }
+    if (Sink.Progress)
+        Sink.Progress(processed_, total_);
+    if (Sink.Written)
+        Sink.Written(written_);
+}
+
+void TZpCalculator::FinishRun()
+{
+    if (Sink.Progress)
+        Sink.Progress(total_, total_);
+    if (Sink.Written)
+        Sink.Written(written_);
+    if (Sink.Employee && total_ > 1)
+        Sink.Employee(StatusText());
+    if (Sink.Stage)
+        Sink.Stage(QStringLiteral("Расчет завершен"));
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+#include "payroll/calc/calcmessages.h"
+#include "payroll/calc/zprange.h"
+#include "payroll/calc/zpsysparsedata.h"
+#include "platform/datetime.h"
+
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// What a run shows while it goes. Every call comes on the thread that
+// started the run; ProcessEvents is called often so that a window's cancel
+// button and timer are served.
+struct TCalcProgressSink {
+    std::function<void(const QString& stage)> Stage;
+    std::function<void(const QString& employee)> Employee;
+    std::function<void(int position, int maximum)> Progress;
+    std::function<void(int written)> Written;
+    std::function<void()> ProcessEvents;
+};
+
+// A code's properties as the run needs them, copied once per run so that
+// the workers read them without sharing a lookup cache.
+struct TCalcCodeInfo {
+    int NuType = 0; // 1 accrual, 2 deduction, 3 transfer ...
+    int Prz = 0;
+    int cRound = 2;
+    int BrkOkr = 0;
+};
+
+// Time spent in each phase of the last run (milliseconds, summed over
+// workers), and its round trips.
+struct TCalcRunStats {
+    double DictionariesMs = 0;
+    double PrepareMs = 0;
+    double ReadMs = 0;
+    double EvaluateMs = 0;
+    double WriteMs = 0;
+    int Statements = 0;
+};
+
+class TZpCalcWorker;
+
+// Calculates employees for the current calculation month of the current
+// place and one calculation: for every employee every step of the
+// calculation order with the best fitting formula of each task, its results
+// written with the calculation mark in one transaction of the employee.
+//
+// Employees are calculated by workers on threads of their own, each with
+// its own connection and its own parser over the run's shared, read-only
+// order and formulas. The results do not depend on the number of workers:
+// every employee is calculated alone, and the messages come out in the
+// order of the employees.
+class TZpCalculator : public TZpSysParseData {
+public:
+    TZpCalculator();
+    ~TZpCalculator() override;
+
+    // Calculates those of the keys that have tasks of the calculation in the
+    // month and are not closed. Answers the number of employees started; 0
+    // when none (or when the order or the formulas cannot be read: then
+    // nothing is written). A database error while writing ends the run and
+    // passes on; employees written before stay.
+    int CalcEmployees(const std::vector<int>& keys, int clcID);
+    int CalcEmployee(int empKey, int clcID) { return CalcEmployees({empKey}, clcID); }
+
+    // Asks a running calculation to stop: the employee being calculated is
+    // not written, those finished stay.
+    void Interrupt() { Interrupted = true; }
+    std::atomic<bool> Interrupted{false};
+
+    // The calculation messages: the listing of the runs since it was cleared.
+    TCalcMessageList Messages;
+    TCalcProgressSink Sink;
+    // Workers of a run; 0: the machine's cores.
+    int Workers = 0;
+    // "t": trace lines with the start and end of every code.
+    bool Trace = false;
+    // The month and place calculated; 0: the current place's values.
+    TDateTime CalcMonth;
+    int Place = 0;
+
+    int WrittenCount() const { return written_; }
+    // "Расчитано: N" after a run.
+    QString StatusText() const;
+    const TCalcRunStats& Stats() const { return stats_; }
+
+    // The order and formulas of the last run.
+    TZpRngFrms& RangeFormulas() { return rngFrms_; }
+
+    // The code's properties in the last run (an unknown code: all 0).
+    const TCalcCodeInfo& CodeInfo(int code) const;
+    // The names of a task's category, subdivision, group and payment system
+    // (empty for a code not in its dictionary); hasVid when the payment
+    // system is in its dictionary.
+    void AttributeNames(const struct TZdnMemItem& task, QString& kat, QString& podr, QString& grp, QString& vid,
+                        bool& hasVid);
+
+private:
+    friend class TZpCalcWorker;
+    bool PrepareRun(int clcID);
+    void RunWorkers(const std::vector<int>& keys, int count, const class THistoryReach& reach);
+    void FinishRun();
+    void ReportStep();
+    void ShowEmployee(const QString& text);
+
+    std::unique_ptr<class TZpParser> parser_;
+    std::mutex namesLock_;
+    // The employee a worker started last, for the employee label.
+    std::mutex employeeLock_;
+    QString employee_;
+    TZpRngFrms rngFrms_;
+    std::vector<TCalcCodeInfo> codeInfo_; // by code, 0..32767
+    std::vector<int> childCalcs_;
+    int clcID_ = 0;
+    int childClcID_ = 0;
+    int parentClcID_ = 0;
+    QString unworkedCodes_;
+    QString cancelCodes_;
+    QString vacationCodes_;
+    QString sickCodes_;
+    std::vector<int> accumulatorCodes_;
+    TDateTime calcMonth_;
+    int place_ = 0;
+    int userCode_ = 0;
+    std::atomic<int> written_{0};
+    std::atomic<int> processed_{0};
+    int total_ = 0;
+    TCalcRunStats stats_;
+};

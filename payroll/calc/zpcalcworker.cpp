@@ -1,0 +1,404 @@
+#include "payroll/calc/zpcalcworker.h"
+
+#include "libmain/db/lwdatabaselist.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/db/lwvirtualdatabase.h"
+#include "libmain/util/numbers.h"
+#include "libmain/util/sqltext.h"
+#include "payroll/calc/clndrdays.h"
+#include "payroll/calc/zdntable.h"
+#include "payroll/calc/zpcalculator.h"
+#include "payroll/calc/zpparser.h"
+#include "payroll/calc/zpsysdata.h"
+#include "payroll/defs/zpnutypes.h"
+#include "payroll/refs/zpallclndr.h"
+
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+double ElapsedMs(const QElapsedTimer& t)
+{
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+std::atomic<int> workerSerial{0};
+
+// Employees per commit; divides the block of inputs read at once.
+constexpr int kEmployeesPerCommit = 50;
+
+} // namespace
+
+void TTmpValues::MarkTask(int zdCode)
+{
+    if (std::find(marked_.begin(), marked_.end(), zdCode) == marked_.end())
+        marked_.push_back(zdCode);
+}
+
+void TTmpValues::Clear()
+{
+    marked_.clear();
+    values_.clear();
+}
+
+QString TTmpValues::Sql() const
+{
+    QStringList sql;
+    if (!marked_.empty())
+        sql << QStringLiteral("DELETE FROM ZpClcVals WHERE ZdCode IN (") + KeyList(marked_) + u')';
+    if (!values_.empty()) {
+        QStringList rows;
+        for (const Value& v : values_)
+            rows << QStringLiteral("(%1,%2,%3,%4,%5,%6,%7,%8)")
+                        .arg(SqlInt(v.ZdCode), SqlInt(v.RowID), SqlInt(v.ColID), SqlInt(v.Fmt), SqlInt(v.IntVal),
+                             SqlFloat(v.NumVal), SqlStr(v.StrVal),
+                             v.DateVal.IsZero() ? QStringLiteral("NULL") : SqlDate(v.DateVal));
+        sql << QStringLiteral("INSERT INTO ZpClcVals(ZdCode,RowID,ColID,Fmt,IntVal,NumVal,StrVal,DateVal) VALUES\n") +
+                   rows.join(QStringLiteral(",\n"));
+    }
+    return sql.join(QStringLiteral(";\n"));
+}
+
+TZpCalcWorker::TZpCalcWorker(TZpCalculator& owner, int index)
+    : owner_(owner), index_(index), parser_(std::make_unique<TZpParser>())
+{
+    parser_->SetParseData(this);
+    parser_->CancelRequested = [this] { return owner_.Interrupted.load(); };
+    dbName_ = QStringLiteral("ZpCalcWorker%1").arg(++workerSerial);
+}
+
+TZpCalcWorker::~TZpCalcWorker()
+{
+    table_.reset();
+    query_.reset();
+    calendars_.reset();
+    if (db_)
+        db_->Close();
+    parser_->SetParseData(nullptr);
+}
+
+void TZpCalcWorker::Prepare(const THistoryReach* reach)
+{
+    TLwVirtualDatabase* main = FindDatabase(QString());
+    db_ = std::make_unique<TLwVirtualDatabase>();
+    db_->SetDatabaseName(dbName_);
+    db_->SetConnectParams(main->Params());
+    db_->Open();
+    query_ = std::make_unique<TLwQuery>(db_.get());
+    calendars_ = std::make_unique<TZpAllClndr>(dbName_);
+    calendars_->Refresh();
+    ListDate = owner_.calcMonth_;
+    Refresh();
+    reader_.Params.CalcMonth = owner_.calcMonth_;
+    reader_.Params.ClcID = owner_.clcID_;
+    reader_.Params.ChildClcID = owner_.childClcID_;
+    reader_.Params.ParentClcID = owner_.parentClcID_;
+    reader_.Params.UnworkedCodes = owner_.unworkedCodes_;
+    reader_.Params.CancelCodes = owner_.cancelCodes_;
+    reader_.Params.AccumulatorCodes = owner_.accumulatorCodes_;
+    reader_.Params.NuType = [this](int code) { return owner_.CodeInfo(code).NuType; };
+    reader_.Reach = reach;
+    Period.SetCodeLists(owner_.unworkedCodes_, owner_.cancelCodes_, owner_.vacationCodes_, owner_.sickCodes_);
+    table_ = std::make_unique<TZdnTable>(reader_);
+}
+
+void TZpCalcWorker::Run(const std::vector<int>& keys)
+{
+    TCalcMessageContext& context = CalcMessageContext();
+    const TCalcMessageContext saved = context;
+    context = TCalcMessageContext{&Messages, QString(), QString(), owner_.Trace};
+    context_ = &context;
+    try {
+        QElapsedTimer t;
+        t.start();
+        employees_ = int(table_->Load(*query_, keys).size());
+        ++Statements;
+        while (!owner_.Interrupted) {
+            // A block of inputs is read outside the write transaction, so
+            // that a failing read cannot take written employees with it.
+            if ((table_->EmployeeIndex() + 1) % reader_.BlockSize == 0)
+                CommitWritten();
+            t.restart();
+            const bool more = table_->NextEmployee(
+                *query_, [this](const QString& text) { parser_->AddMessage(text); });
+            ReadMs += ElapsedMs(t);
+            if (!more)
+                break;
+            CalcOne();
+            if (Stopped)
+                break;
+        }
+        Statements += (employees_ + reader_.BlockSize - 1) / reader_.BlockSize;
+        CommitWritten();
+    } catch (...) {
+        Error = std::current_exception();
+        Stopped = true;
+        try {
+            CommitWritten();
+        } catch (...) {
+        }
+    }
+    table_->Close();
+    Period.Clear();
+    context = saved;
+    context_ = nullptr;
+}
+
+void TZpCalcWorker::CalcOne()
+{
+    const TEmpInputs& in = table_->Inputs();
+    ++owner_.processed_;
+    context_->CurTabNum = in.Emp.TabNum;
+    owner_.ShowEmployee(in.Emp.TabNum + QStringLiteral("  ") + in.Emp.Fio);
+    context_->CurNuCode.clear();
+    accrued_ = deducted_ = 0;
+    TmpValues.Clear();
+    empError_ = false;
+    noVacationKind_ = false;
+    TZpClndr* calendar = nullptr;
+    try {
+        calendar = &calendars_->FindByCode(in.Emp.Clndr);
+    } catch (const Exception&) {
+        parser_->AddMessage(QStringLiteral("Указан несуществующий календарь."));
+        empError_ = true;
+    }
+    std::unique_ptr<TClndrDays> days;
+    if (calendar)
+        days = std::make_unique<TClndrDays>(*calendar);
+    Period.Prepare(in, owner_.clcID_, days.get());
+
+    QElapsedTimer t;
+    t.start();
+    bool interrupted = false;
+    if (!empError_) {
+        try {
+            interrupted = !EvaluateOrder();
+        } catch (const EZpCancelled&) {
+            interrupted = true;
+        }
+    }
+    context_->CurNuCode.clear();
+    task_ = nullptr;
+    item_ = nullptr;
+    EvaluateMs += ElapsedMs(t);
+    if (interrupted) {
+        // What was computed for this employee is dropped: its old results
+        // stay as they were.
+        parser_->AddMessage(QStringLiteral("Таб.№ %1: расчет не завершен, результаты не записаны").arg(in.Emp.TabNum));
+        Stopped = true;
+        return;
+    }
+    if (Period.Results.MonthOrEmpty(owner_.calcMonth_).Calculated.IsEmpty())
+        parser_->AddMessage(QStringLiteral("Нет результатов."));
+    t.restart();
+    Write();
+    WriteMs += ElapsedMs(t);
+    ++owner_.written_;
+}
+
+bool TZpCalcWorker::EvaluateOrder()
+{
+    TZpRange& range = owner_.rngFrms_.Range;
+    for (int i = 0; i < range.Count(); ++i) {
+        const TZpRangeItem& item = *range.Items(i);
+        if (!table_->Select(item))
+            continue;
+        item_ = &item;
+        while (table_->Next()) {
+            TZdnMemItem& task = *table_->Current();
+            if (task.KeyZdn && !task.Calced && task.NuCode == item.RzCode)
+                TmpValues.MarkTask(task.KeyZdn);
+            EvaluateTask(item, task);
+        }
+        context_->CurNuCode.clear();
+        if (owner_.Interrupted)
+            return false;
+    }
+    return true;
+}
+
+void TZpCalcWorker::EvaluateTask(const TZpRangeItem& item, TZdnMemItem& task)
+{
+    task_ = &task;
+    const int code = item.RzCode;
+    if (owner_.Trace)
+        parser_->AddMessage(QStringLiteral("Начало расчета: Код: %1").arg(task.NuCode));
+    QElapsedTimer started;
+    started.start();
+    if (task.RepMY.IsZero())
+        task.RepMY = owner_.calcMonth_;
+    context_->CurNuCode = QString::number(code);
+    const bool ownCode = task.NuCode == code;
+    const bool hand = task.Calced != 0 && ownCode;
+    double v = 0;
+    if ((hand || (item.Prz & NuFlag::NoFormulas)) && ownCode) {
+        v = hand ? task.cSum : (item.NuType == 2 ? task.pPrc : task.pSum);
+    } else {
+        const QString formula = item.FindFormula({owner_.clcID_, task.Kat, task.Podr, task.GrpCode, task.VidOpl,
+                                                  task.RepMY});
+        if (formula.isEmpty()) {
+            ReportMissingFormula(task);
+            return;
+        }
+        if (!table_->PublishValues(*this) && !noVacationKind_) {
+            noVacationKind_ = true;
+            parser_->AddMessage(QStringLiteral("Не определена системная глобальная переменная: ТипОтпуска"));
+        }
+        allCards_ = (item.Prz & NuFlag::AllCards) != 0;
+        for (TZpAllRes* store : {&Period.Results, &Period.OtherResults}) {
+            store->SetMonth(task.RepMY);
+            store->SetMonthOnly(true);
+        }
+        bool ok = false;
+        QString error;
+        try {
+            ok = parser_->Execute(formula, v);
+            error = parser_->ErrorText;
+        } catch (const EZpCancelled&) {
+            throw;
+        } catch (const Exception& e) {
+            // A formula the reader let through but could not turn into a
+            // program is that formula's error, not the run's.
+            ok = false;
+            error = e.Message();
+        }
+        if (!ok) {
+            parser_->AddMessage(QStringLiteral("Ошибка в формуле НУ %1:\r\n%2").arg(code).arg(error));
+            return;
+        }
+    }
+    v = RoundDigits(v, item.cRound, item.BrkOkr != 0);
+    if (!hand && (item.Prz & NuFlag::CountCurrentMonth)) {
+        const TDateTime month = Period.Results.Month();
+        v = RoundDigits(v - Period.Results.MonthOrEmpty(month).Calculated.CodeSum(code), item.cRound,
+                        item.BrkOkr != 0);
+        if (allCards_)
+            v = RoundDigits(v - Period.OtherResults.MonthOrEmpty(month).Calculated.CodeSum(code), item.cRound,
+                            item.BrkOkr != 0);
+    }
+    if ((item.Prz & NuFlag::NegativeToZero) && v < 0)
+        v = 0;
+    if (v == 0)
+        return;
+    AddResult(code, task, v, task.RepMY, hand);
+    if (owner_.Trace)
+        parser_->AddMessage(QStringLiteral("Окончание расчета: Код %1, Время: %2")
+                                .arg(task.NuCode)
+                                .arg(started.elapsed() % 1000));
+}
+
+void TZpCalcWorker::AddResult(int code, const TZdnMemItem& task, double value, TDateTime repMY, bool calced)
+{
+    const int type = owner_.CodeInfo(code).NuType;
+    if (type == 1)
+        accrued_ += value;
+    else if (type == 2 || type == 3)
+        deducted_ += value;
+    TZpResult r;
+    r.NuCode = code;
+    r.Podr = task.Podr;
+    r.Kat = task.Kat;
+    r.GrpCode = task.GrpCode;
+    r.VidOpl = task.VidOpl;
+    r.Bud = task.Bud;
+    r.ZdCode = task.KeyZdn;
+    r.ClcID = owner_.clcID_;
+    r.TaskCode = task.NuCode;
+    r.CalcMY = owner_.calcMonth_;
+    r.RepMY = repMY;
+    r.Calced = calced;
+    r.Rez = value;
+    Period.Results.AddResult(r);
+}
+
+void TZpCalcWorker::AddCodeResult(int code, double value, TDateTime repMY)
+{
+    if (value == 0 || !task_)
+        return;
+    const TCalcCodeInfo& info = owner_.CodeInfo(code);
+    if ((info.Prz & NuFlag::NegativeToZero) && value < 0)
+        return;
+    value = RoundDigits(value, info.cRound, info.BrkOkr != 0);
+    if (value == 0)
+        return;
+    int y = 0, m = 0, d = 0;
+    repMY.Decode(y, m, d);
+    AddResult(code, *task_, value, TDateTime::FromDate(y, m, 1), false);
+}
+
+void TZpCalcWorker::ReportMissingFormula(const TZdnMemItem& task)
+{
+    const QString q = QStringLiteral("\"");
+    QString kat, podr, grp, vid;
+    bool hasVid = false;
+    owner_.AttributeNames(task, kat, podr, grp, vid, hasVid);
+    QString text = QStringLiteral("Не найдена формула для категории ") + q + kat + q + QStringLiteral(",подразделения ") +
+                   q + podr + q + QStringLiteral(",группы ") + q + grp + q;
+    if (hasVid)
+        text += QStringLiteral(",системы оплат ") + q + vid + q;
+    parser_->AddMessage(text);
+}
+
+double TZpCalcWorker::CodeValue(int code)
+{
+    return Period.Results.CodeSum(code);
+}
+
+double TZpCalcWorker::CharacteristicValue(const TZpPrzItem& item, const double* dates, int count)
+{
+    if (item.Spr != 3)
+        return 0;
+    const TDateTime date = count > 0 ? TDateTime(dates[0]) : Period.Results.Month();
+    const TValPrzItem* value = Period.Values.FindValue(item.ID, true, date);
+    return value ? TValPrzList::ItemValue(*value) : 0;
+}
+
+void TZpCalcWorker::CommitWritten()
+{
+    if (!txOpen_)
+        return;
+    txOpen_ = false;
+    inTx_ = 0;
+    db_->Connection().Commit();
+    ++Statements;
+}
+
+void TZpCalcWorker::Write()
+{
+    const int key = table_->Inputs().Emp.KeyEmp;
+    QStringList sql;
+    sql << table_->OldResultsSql(key);
+    const QString results = Period.Results.InsertSql(owner_.calcMonth_, owner_.place_, owner_.userCode_);
+    if (!results.isEmpty())
+        sql << results;
+    if (!empError_ && !noVacationKind_) {
+        sql << QStringLiteral("INSERT INTO ZpClcEmp(EmpCode,CalcMY,ClcID,VedCode,UsrCode,ChgDate) VALUES (%1,%2,%3,0,%4,"
+                              "LOCALTIMESTAMP)")
+                   .arg(SqlInt(key), SqlDate(owner_.calcMonth_), SqlInt(owner_.clcID_), SqlInt(owner_.userCode_));
+        const QString values = TmpValues.Sql();
+        if (!values.isEmpty())
+            sql << values;
+    }
+    PgConnection& connection = db_->Connection();
+    if (!txOpen_) {
+        connection.Begin();
+        txOpen_ = true;
+    }
+    try {
+        query_->Close();
+        query_->SetSqlText(QStringLiteral("SAVEPOINT CalcEmp;\n") + sql.join(QStringLiteral(";\n")) +
+                           QStringLiteral(";\nRELEASE SAVEPOINT CalcEmp"));
+        query_->ExecSQL();
+    } catch (...) {
+        // This employee is undone; those written before it stay.
+        connection.Exec(QStringLiteral("ROLLBACK TO SAVEPOINT CalcEmp"));
+        CommitWritten();
+        throw;
+    }
+    if (++inTx_ >= kEmployeesPerCommit)
+        CommitWritten();
+    ++Statements;
+}

@@ -1,0 +1,124 @@
+#include "payroll/calc/gui/formcalc.h"
+
+#include "tests/payroll/calc/calculatorfixture.h"
+
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+class FormCalcTest : public CalculatorFixture {
+protected:
+    void SetUp() override
+    {
+        CalculatorFixture::SetUp();
+        TZpCalculator& calc = GetCalculator();
+        calc.CalcMonth = March;
+        calc.Place = 1;
+        calc.Workers = 1;
+    }
+    void TearDown() override
+    {
+        FreeCalcForm();
+        CalculatorFixture::TearDown();
+    }
+
+    // Shows the window for a run of the keys as the program does, without
+    // waiting on it modally, and lets the run finish.
+    TFormCalc& ShowRun(const std::vector<int>& keys)
+    {
+        TFormCalc& form = EnsureCalcForm();
+        form.SetRun(TFormCalc::KeyList, keys, 1);
+        const int before = form.RunsFinished();
+        form.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.RunsFinished() > before; }, 60000));
+        return form;
+    }
+    template <typename T>
+    T* Find(TFormCalc& form, const char* name)
+    {
+        return form.findChild<T*>(QString::fromLatin1(name));
+    }
+};
+
+} // namespace
+
+TEST_F(FormCalcTest, a_run_without_messages_closes_its_window)
+{
+    AddEmployee(7);
+    AddTask({.emp = 7, .code = 100, .pSum = 10000.55});
+    EXPECT_EQ(RunCalcForKeys({7}, 1), 1);
+    EXPECT_FALSE(EnsureCalcForm().isVisible());
+    EXPECT_EQ(Results(7), (QStringList{"100=10000.55", "200=1300.00", "300=8700.55"}));
+}
+
+TEST_F(FormCalcTest, a_run_with_messages_stays_open_to_be_read_and_saved)
+{
+    Formula(200, QStringLiteral("НАЧАЛО РЕЗ = ; КОНЕЦ"));
+    AddEmployee(7);
+    AddTask({.emp = 7, .code = 100, .pSum = 100});
+    TFormCalc& form = ShowRun({7});
+    QTest::qWait(50);
+    EXPECT_TRUE(form.isVisible());
+    auto* cancel = Find<QPushButton>(form, "BtnCancel");
+    auto* save = Find<QToolButton>(form, "BtnSave");
+    EXPECT_EQ(cancel->text(), QStringLiteral("Закрыть"));
+    EXPECT_TRUE(save->isVisible());
+    EXPECT_TRUE(Find<QPlainTextEdit>(form, "RList")->toPlainText().startsWith(
+        QStringLiteral("Таб.№ 7, код=200: Ошибка в формуле НУ 200:")));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("listing.txt"));
+    dialogs.AnswerFile(path);
+    QTest::mouseClick(save, Qt::LeftButton);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2) << "a formula error spans two lines";
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("Ошибка в формуле НУ 200:")));
+
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(FormCalcTest, interrupting_a_run_of_three_keeps_the_third_employees_old_results)
+{
+    ThreeEmployeesTheLastSlow();
+    TFormCalc& form = EnsureCalcForm();
+    auto* cancel = Find<QPushButton>(form, "BtnCancel");
+    QTimer watch;
+    bool clicked = false;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!clicked && form.Calculator().WrittenCount() == 2 && form.Running()) {
+            clicked = true;
+            EXPECT_EQ(cancel->text(), QStringLiteral("Прервать"));
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+    });
+    watch.start(5);
+    ShowRun({7, 8, 9});
+    watch.stop();
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(cancel->text(), QStringLiteral("Закрыть"));
+    EXPECT_TRUE(Find<QPlainTextEdit>(form, "RList")->toPlainText().endsWith(QStringLiteral("Расчет прерван")));
+    EXPECT_EQ(Results(8), (QStringList{"100=100.00", "200=13.00", "300=87.00"}));
+    EXPECT_EQ(Results(9), QStringList{QStringLiteral("100=77.00")});
+    EXPECT_EQ(Marks(9), 1);
+    form.close();
+}
+
+TEST_F(FormCalcTest, a_selection_already_calculated_opens_no_window)
+{
+    AddEmployee(7);
+    AddTask({.emp = 7, .code = 100, .pSum = 100});
+    EXPECT_EQ(RunCalcForKeys({7}, 1), 1);
+    EXPECT_TRUE(RunCalcForSelection(1, QStringLiteral("10"), false, false, false));
+    EXPECT_FALSE(EnsureCalcForm().isVisible());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpClcEmp WHERE EmpCode=7")), 1);
+}

@@ -1,0 +1,248 @@
+#include "payroll/calc/zpcalculator.h"
+
+#include "tests/payroll/calc/calculatorfixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ZpCalculatorTest : public CalculatorFixture {
+protected:
+    void SetUp() override
+    {
+        CalculatorFixture::SetUp();
+        calc = std::make_unique<TZpCalculator>();
+        calc->CalcMonth = March;
+        calc->Place = 1;
+    }
+    void TearDown() override
+    {
+        calc.reset();
+        CalculatorFixture::TearDown();
+    }
+    QString Listing() const { return calc->Messages.Items().join(u'\n'); }
+
+    std::unique_ptr<TZpCalculator> calc;
+};
+
+} // namespace
+
+TEST_F(ZpCalculatorTest, a_month_of_salary_tax_and_pay_is_calculated_and_written_with_its_mark)
+{
+    AddEmployee(7);
+    AddEmployee(8);
+    AddTask({.emp = 7, .code = 100, .pSum = 10000.55});
+    EXPECT_EQ(calc->CalcEmployees({7, 8}, 1), 1);
+    EXPECT_EQ(Results(7), (QStringList{"100=10000.55", "200=1300.00", "300=8700.55"}));
+    EXPECT_EQ(Marks(7), 1);
+    EXPECT_TRUE(Results(8).isEmpty());
+    EXPECT_EQ(Marks(8), 0);
+    EXPECT_EQ(calc->StatusText(), QStringLiteral("Расчитано: 1"));
+    EXPECT_TRUE(calc->Messages.Items().isEmpty()) << Listing().toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE EmpCode=7 AND Place=1 AND CalcMY='2024-03-01'"
+                                   " AND RepMY='2024-03-01'")),
+              3);
+}
+
+TEST_F(ZpCalculatorTest, a_second_run_replaces_the_results_of_the_first)
+{
+    AddEmployee(7);
+    const int task = AddTask({.emp = 7, .code = 100, .pSum = 1000});
+    calc->CalcEmployees({7}, 1);
+    admin.Exec(QStringLiteral("UPDATE ZpZdn SET pSum=2000 WHERE KeyZdn=%1").arg(task));
+    calc->CalcEmployees({7}, 1);
+    EXPECT_EQ(Results(7), (QStringList{"100=2000.00", "200=260.00", "300=1740.00"}));
+    EXPECT_EQ(Marks(7), 1);
+}
+
+TEST_F(ZpCalculatorTest, rules_of_a_tasks_value)
+{
+    struct Case {
+        const char* name;
+        int prz;         // flags of code 100
+        QString formula; // of code 100
+        std::vector<Task> tasks;
+        QStringList expected; // results of code 100
+    };
+    const Case cases[] = {
+        {"a hand-entered sum is taken without running the formula", 0, "НАЧАЛО РЕЗ = 1 / 0; КОНЕЦ",
+         {{.emp = 7, .code = 100, .calced = 1, .cSum = 500}}, {"100=500.00"}},
+        {"a negative value of a code that zeroes negatives gives no row", 1024, "НАЧАЛО РЕЗ = -5; КОНЕЦ",
+         {{.emp = 7, .code = 100}}, {}},
+        {"a negative value of another code is kept", 0, "НАЧАЛО РЕЗ = -5; КОНЕЦ", {{.emp = 7, .code = 100}},
+         {"100=-5.00"}},
+        {"counting the current month takes off what the month already has", 16, "НАЧАЛО РЕЗ = ПС; КОНЕЦ",
+         {{.emp = 7, .code = 100, .pSum = 300}, {.emp = 7, .code = 100, .pSum = 1000, .ord = 4}},
+         {"100=300.00", "100=700.00"}},
+        {"counting the current month does not touch a hand-entered sum", 16, "НАЧАЛО РЕЗ = ПС; КОНЕЦ",
+         {{.emp = 7, .code = 100, .pSum = 300}, {.emp = 7, .code = 100, .calced = 1, .cSum = 1000, .ord = 4}},
+         {"100=300.00", "100=1000.00"}},
+        {"a code without formulas takes the task's sum", 2048, "НАЧАЛО РЕЗ = 1 / 0; КОНЕЦ",
+         {{.emp = 7, .code = 100, .pSum = 42}}, {"100=42.00"}},
+        {"a zero value is not stored", 0, "НАЧАЛО РЕЗ = 0; КОНЕЦ", {{.emp = 7, .code = 100}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.ExecBatch(QStringLiteral("DELETE FROM ZpZdn; DELETE FROM ZpRez; DELETE FROM ZpClcEmp; DELETE FROM ZpEmp;"
+                                       "UPDATE ZpNu SET Prz=%1 WHERE Code=100;")
+                            .arg(c.prz));
+        Formula(100, c.formula);
+        AddEmployee(7);
+        for (const Task& t : c.tasks)
+            AddTask(t);
+        calc->CalcEmployees({7}, 1);
+        QStringList own;
+        for (const QString& r : Results(7))
+            if (r.startsWith(u"100="))
+                own << r;
+        EXPECT_EQ(own, c.expected) << Listing().toStdString();
+    }
+}
+
+TEST_F(ZpCalculatorTest, a_hand_entered_result_is_marked_as_such)
+{
+    AddEmployee(7);
+    AddTask({.emp = 7, .code = 100, .calced = 1, .cSum = 500});
+    calc->CalcEmployees({7}, 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT Calced FROM ZpRez WHERE EmpCode=7 AND NuCode=100")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT Calced FROM ZpRez WHERE EmpCode=7 AND NuCode=200")), 0);
+}
+
+TEST_F(ZpCalculatorTest, a_task_without_reference_month_counts_as_the_calculation_month)
+{
+    AddEmployee(7);
+    const int task = AddTask({.emp = 7, .code = 100, .pSum = 100});
+    admin.Exec(QStringLiteral("UPDATE ZpZdn SET RepMY=NULL WHERE KeyZdn=%1").arg(task));
+    calc->CalcEmployees({7}, 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE EmpCode=7 AND NuCode=100 AND RepMY='2024-03-01'")),
+              1);
+    EXPECT_EQ(Results(7), (QStringList{"100=100.00", "200=13.00", "300=87.00"}));
+}
+
+TEST_F(ZpCalculatorTest, a_missing_formula_is_reported_and_the_code_gets_no_result)
+{
+    admin.ExecBatch(QStringLiteral("DELETE FROM ZpFrms WHERE NuCode=200;"
+                                   "INSERT INTO ZpFrms(NuCode,Kat,Body) VALUES(200,99,'НАЧАЛО РЕЗ = 1; КОНЕЦ');"));
+    AddEmployee(7);
+    AddTask({.emp = 7, .code = 100, .pSum = 100});
+    calc->CalcEmployees({7}, 1);
+    EXPECT_TRUE(calc->Messages.Items().contains(
+        QStringLiteral("Таб.№ 7, код=200: Не найдена формула для категории \"\",подразделения \"\",группы \"\"")))
+        << Listing().toStdString();
+    EXPECT_EQ(Results(7), (QStringList{"100=100.00", "300=100.00"}));
+    EXPECT_EQ(Marks(7), 1);
+}
+
+TEST_F(ZpCalculatorTest, formula_errors_cost_only_their_code)
+{
+    struct Case {
+        const char* name;
+        QString formula;
+        QString message; // the start of the message
+    };
+    const Case cases[] = {
+        {"a syntax error", "НАЧАЛО РЕЗ = ; КОНЕЦ", "Таб.№ 7, код=200: Ошибка в формуле НУ 200:\r\n"},
+        {"a loop beyond the limit", "НАЧАЛО РЕЗ = 0; ПОВТОРИТЬ (1000000000000) НАЧАЛО РЕЗ = РЕЗ + 1; КОНЕЦ КОНЕЦ",
+         "Таб.№ 7, код=200: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.ExecBatch(QStringLiteral("DELETE FROM ZpZdn; DELETE FROM ZpRez; DELETE FROM ZpClcEmp; DELETE FROM ZpEmp;"));
+        calc->Messages.Clear();
+        Formula(200, c.formula);
+        AddEmployee(7);
+        AddTask({.emp = 7, .code = 100, .pSum = 100});
+        EXPECT_EQ(calc->CalcEmployees({7}, 1), 1);
+        ASSERT_FALSE(calc->Messages.Items().isEmpty());
+        EXPECT_TRUE(calc->Messages.Items().first().startsWith(c.message)) << Listing().toStdString();
+        EXPECT_FALSE(Results(7).join(u' ').contains(u"200=")) << Results(7).join(u' ').toStdString();
+        EXPECT_TRUE(Results(7).contains(QStringLiteral("100=100.00")));
+    }
+}
+
+TEST_F(ZpCalculatorTest, an_employee_without_results_is_still_marked_as_calculated)
+{
+    Formula(100, QStringLiteral("НАЧАЛО РЕЗ = 0; КОНЕЦ"));
+    AddEmployee(7);
+    AddTask({.emp = 7, .code = 100});
+    EXPECT_EQ(calc->CalcEmployees({7}, 1), 1);
+    EXPECT_EQ(calc->Messages.Items(), QStringList{QStringLiteral("Нет результатов.")});
+    EXPECT_EQ(Marks(7), 1);
+}
+
+TEST_F(ZpCalculatorTest, a_closed_employee_keeps_its_results_untouched)
+{
+    AddEmployee(7);
+    AddTask({.emp = 7, .code = 100, .pSum = 100});
+    AddClosedResult(7, 100, March, March, 55);
+    EXPECT_EQ(calc->CalcEmployees({7}, 1), 0);
+    EXPECT_EQ(calc->Messages.Items(),
+              QStringList{QStringLiteral("У всех работников из списка расчет закрыт либо отсутствуют задания")});
+    EXPECT_EQ(Results(7), QStringList{QStringLiteral("100=55.00")});
+    EXPECT_EQ(Count(QStringLiteral("SELECT VedCode FROM ZpClcEmp WHERE EmpCode=7")), 9);
+}
+
+TEST_F(ZpCalculatorTest, an_order_that_cannot_be_read_stops_the_run_before_anything_is_written)
+{
+    AddEmployee(7);
+    AddTask({.emp = 7, .code = 100, .pSum = 100});
+    admin.ExecBatch(QStringLiteral("INSERT INTO ZpRez(NuCode,EmpCode,CalcMY,RepMY,ClcID,Rez) VALUES"
+                                   " (100,7,'2024-03-01','2024-03-01',1,77);"
+                                   "INSERT INTO ZpClcEmp(EmpCode,CalcMY,ClcID,VedCode) VALUES (7,'2024-03-01',1,0);"
+                                   "ALTER TABLE ZpRange RENAME TO ZpRangeGone;"));
+    EXPECT_EQ(calc->CalcEmployees({7}, 1), 0);
+    EXPECT_EQ(Results(7), QStringList{QStringLiteral("100=77.00")});
+    EXPECT_EQ(Marks(7), 1);
+    EXPECT_FALSE(calc->Messages.Items().isEmpty());
+    EXPECT_TRUE(dialogs.MessageTexts().join(u' ').contains(QStringLiteral("Ошибка чтения порядка расчетов")));
+}
+
+TEST_F(ZpCalculatorTest, an_interrupted_run_keeps_the_finished_employees_and_the_old_results_of_the_current_one)
+{
+    ThreeEmployeesTheLastSlow();
+    calc->Workers = 1;
+    calc->Sink.ProcessEvents = [this] {
+        if (calc->WrittenCount() == 2)
+            calc->Interrupt();
+    };
+    EXPECT_EQ(calc->CalcEmployees({7, 8, 9}, 1), 3);
+    EXPECT_EQ(Results(7), (QStringList{"100=100.00", "200=13.00", "300=87.00"}));
+    EXPECT_EQ(Results(8), (QStringList{"100=100.00", "200=13.00", "300=87.00"}));
+    EXPECT_EQ(Results(9), QStringList{QStringLiteral("100=77.00")});
+    EXPECT_EQ(Marks(9), 1);
+    EXPECT_EQ(calc->Messages.Items().last(), QStringLiteral("Расчет прерван"));
+    EXPECT_TRUE(Listing().contains(QStringLiteral("Таб.№ 9")));
+    EXPECT_EQ(calc->StatusText(), QStringLiteral("Расчитано: 2"));
+}
+
+TEST_F(ZpCalculatorTest, one_worker_and_four_workers_write_the_same_rows)
+{
+    admin.ExecBatch(QStringLiteral("UPDATE ZpNu SET Prz=16 WHERE Code=100;"));
+    for (int emp = 1; emp <= 23; ++emp) {
+        AddEmployee(emp);
+        AddTask({.emp = emp, .code = 100, .pSum = 1000.0 + emp * 37.31});
+        if (emp % 3 == 0)
+            AddTask({.emp = emp, .code = 100, .pSum = 50.0 * emp, .ord = 2});
+        if (emp % 5 == 0)
+            AddTask({.emp = emp, .code = 100, .calced = 1, .cSum = 12.5, .ord = 3});
+        if (emp % 4 == 0)
+            AddClosedResult(emp, 100, D(2024, 2, 1), D(2024, 2, 1), 10.0 * emp);
+    }
+    std::vector<int> keys;
+    for (int emp = 23; emp >= 1; --emp)
+        keys.push_back(emp);
+    const QString dump = QStringLiteral(
+        "SELECT string_agg(concat_ws('/',NuCode,EmpCode,CalcMY,RepMY,ClcID,Podr,Kat,GrpCode,VidOpl,Bud,Calced,Rez,"
+        "ZdCode,Place), ';' ORDER BY EmpCode,NuCode,ZdCode,Rez) FROM ZpRez WHERE CalcMY='2024-03-01'");
+    calc->Workers = 1;
+    EXPECT_EQ(calc->CalcEmployees(keys, 1), 23);
+    const QString one = admin.Exec(dump).TextAt(0, 0);
+    const QString listingOne = Listing();
+    admin.Exec(QStringLiteral("DELETE FROM ZpRez WHERE CalcMY='2024-03-01'"));
+    calc->Messages.Clear();
+    calc->Workers = 4;
+    EXPECT_EQ(calc->CalcEmployees(keys, 1), 23);
+    EXPECT_EQ(admin.Exec(dump).TextAt(0, 0), one);
+    EXPECT_EQ(Listing(), listingOne);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpClcEmp WHERE CalcMY='2024-03-01'")), 23);
+}
