@@ -1,6 +1,8 @@
 #include "libmain/forms/programstart.h"
 #include "libmain/settings/programsettings.h"
+#include "payroll/calc/gui/calcsetform.h"
 #include "payroll/refs/gui/formrefusercode.h"
+#include "payroll/work/gui/payrollcommands.h"
 #include "payroll/work/gui/formseldefault.h"
 #include "payroll/work/gui/mainform.h"
 #include "payroll/work/wgbkarm.h"
@@ -9,6 +11,7 @@ int main(int argc, char** argv)
 {
     RegisterPayrollRefWindows();
     InstallCurrentValuesDialog();
+    RegisterPayrollCommand(QStringLiteral("nCalcSet"), [](QWidget*) { ShowCalcSettings(); });
     // The program's defaults, which the settings may still override: Enter
     // moves on, a click selects the text, filter periods move on their own.
     GlbOptions().GlbControlEnterAsTab = true;
