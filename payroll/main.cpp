@@ -2,13 +2,15 @@
 #include "libmain/settings/programsettings.h"
 #include "payroll/calc/gui/calcsetform.h"
 #include "payroll/refs/gui/formrefusercode.h"
-#include "payroll/work/gui/payrollcommands.h"
+#include "payroll/refs/payrollrefs.h"
 #include "payroll/work/gui/formseldefault.h"
 #include "payroll/work/gui/mainform.h"
+#include "payroll/work/gui/payrollcommands.h"
 #include "payroll/work/wgbkarm.h"
 
 int main(int argc, char** argv)
 {
+    RegisterPayrollRefs();
     RegisterPayrollRefWindows();
     InstallCurrentValuesDialog();
     RegisterPayrollCommand(QStringLiteral("nCalcSet"), [](QWidget*) { ShowCalcSettings(); });
