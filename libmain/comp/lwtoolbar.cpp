@@ -1,5 +1,6 @@
 #include "libmain/comp/lwtoolbar.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QLayout>
 #include <QStyle>
@@ -13,15 +14,20 @@ TLwToolBar::TLwToolBar(const QString& title, QWidget* parent) : QToolBar(title, 
     // button; the filter keeps it from laying the items out while the bar
     // wraps, and lays them out in rows instead.
     installEventFilter(this);
-    connect(this, &QToolBar::orientationChanged, this, [this] {
-        if (!Wraps()) {
-            setMinimumHeight(0);
-            layout()->invalidate();
-        } else {
-            LayOutRows();
-        }
-    });
-    connect(this, &QToolBar::topLevelChanged, this, [this] { layout()->invalidate(); });
+    connect(this, &QToolBar::orientationChanged, this, [this] { FollowPlacement(); });
+    connect(this, &QToolBar::topLevelChanged, this, [this] { FollowPlacement(); });
+}
+
+void TLwToolBar::FollowPlacement()
+{
+    if (Wraps()) {
+        LayOutRows();
+        return;
+    }
+    setMinimumHeight(0);
+    layout()->setEnabled(true);
+    layout()->invalidate();
+    QCoreApplication::postEvent(this, new QEvent(QEvent::LayoutRequest));
 }
 
 bool TLwToolBar::Wraps() const
@@ -51,6 +57,12 @@ bool TLwToolBar::eventFilter(QObject* watched, QEvent* event)
     if (watched != this || !Wraps())
         return QToolBar::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::ActionAdded:
+    case QEvent::ActionChanged:
+    case QEvent::ActionRemoved:
+        // The base layout, switched off, no longer follows the actions.
+        LayOutRowsLater();
+        return QToolBar::eventFilter(watched, event);
     case QEvent::Resize:
     case QEvent::LayoutRequest:
         // The base layout would take back what does not fit in one row: it
@@ -85,8 +97,13 @@ int TLwToolBar::Flow(int width, bool place) const
     int rowHeight = 0;
     for (QAction* action : actions()) {
         QWidget* w = widgetForAction(action);
-        if (!w || !action->isVisible())
+        if (!w)
             continue;
+        if (!action->isVisible()) {
+            if (place && !w->isHidden())
+                w->hide();
+            continue;
+        }
         const QSize size = w->sizeHint();
         if (x > left && x + size.width() > right) {
             x = left;
@@ -114,6 +131,11 @@ void TLwToolBar::LayOutRows()
     if (layingOut_ || !Wraps())
         return;
     layingOut_ = true;
+    // The base layout keeps to one row and hides what does not fit; it
+    // runs whenever a button is shown, so left on it would hide again what
+    // the rows show, for ever. While the bar wraps, the rows alone place
+    // the buttons.
+    layout()->setEnabled(false);
     if (auto* extension = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
         if (!extension->property("lwWatched").toBool()) {
             extension->setProperty("lwWatched", true);

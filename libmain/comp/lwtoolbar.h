@@ -19,6 +19,9 @@ protected:
 
 private:
     bool Wraps() const;
+    // Wraps the items or hands them back to the base layout, as the bar's
+    // orientation and docking now ask.
+    void FollowPlacement();
     // Lays the items out in rows over the whole bar; the bar asks its
     // window for the height that needs.
     void LayOutRows();

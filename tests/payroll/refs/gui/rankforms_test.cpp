@@ -74,19 +74,18 @@ TEST_F(RankCards, a_category_linked_on_the_rank_card_is_listed_on_the_category_c
                   auto* page = card->findChild<TGridTTTRef*>();
                   ASSERT_NE(page, nullptr);
                   page->Grid()->setFocus();
+                  // Insert opens the category list to choose from; once the
+                  // choice is made the card is saved.
                   QTest::keyClick(page->Grid(), Qt::Key_Insert);
+                  PressOk(card);
               })
-        .Then(QStringLiteral("GridSpr"),
+        .Then(QStringLiteral("GridRefUserCode"),
               [](QWidget* w) {
                   auto* kl = static_cast<TGridSpr*>(w);
                   ClickRow(kl, QStringLiteral("Т"));
                   QTest::keyClick(kl->Grid(), Qt::Key_Return);
               });
     user.Start();
-    QTimer::singleShot(4000, [] {
-        if (auto* card = qobject_cast<TFormRank*>(QApplication::activeModalWidget()))
-            PressOk(card);
-    });
     QTest::keyClick(l->Grid(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(user.Done(), 2);
     EXPECT_EQ(pageCaption, QStringLiteral("Категории"));
