@@ -45,6 +45,9 @@ protected:
 
     void SetUp() override
     {
+        // The catalogue of these tests is only what they define; the
+        // programs' own groups that a new database brings stay out.
+        admin.Exec(QStringLiteral("DELETE FROM DefRights"));
         admin.Exec(QStringLiteral("GRANT %1 TO %2").arg(PgQuoteIdent(group.Name()), PgQuoteIdent(user.Name())));
         AddUsr(kUser, user.Name(), 0);
         AddUsr(kGroup, group.Name(), 1);

@@ -1,0 +1,462 @@
+#include "payroll/work/gui/mainform.h"
+
+#include "libmain/db/lwdatabase.h"
+#include "libmain/db/lwdatabaselist.h"
+#include "libmain/db/queryutils.h"
+#include "libmain/forms/lwformlist.h"
+#include "libmain/forms/formdataset.h"
+#include "libmain/records/recsource.h"
+#include "libmain/rights/usrrights.h"
+#include "libmain/util/periods.h"
+#include "payroll/defs/zpcurrent.h"
+#include "payroll/defs/zprights.h"
+#include "payroll/refs/coubranches.h"
+#include "payroll/work/currentvalues.h"
+#include "payroll/work/gui/monthpicker.h"
+#include "payroll/work/gui/payrollcommands.h"
+#include "payroll/work/wgbkarm.h"
+
+#include <QDate>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolBar>
+
+namespace {
+
+// Items that are there for the organisations that use them and hidden
+// everywhere else.
+const char* const kHiddenAtStart[] = {"nBuh",   "nRepNad",  "NZpSvod",  "nCfgProvVd", "nStaffs",
+                                      "nStaffLst", "nDocsStaffLst", "NHelpProg", "prPL2012", "NListCnt",
+                                      "nDocPostOff", "nRPlatVed", "NIncByAge", "NVznosNaPensStrah",
+                                      "NGridLsVedNachDenDov", "nCloseCalcMY"};
+
+TWgbkArm* PayrollArm()
+{
+    return dynamic_cast<TWgbkArm*>(GetCustomArm());
+}
+
+} // namespace
+
+std::function<bool(TDateTime&)>& AskCloseMonthHook()
+{
+    static std::function<bool(TDateTime&)> hook = [](TDateTime& month) {
+        return AskMonth(QStringLiteral("Закрыть период"), month);
+    };
+    return hook;
+}
+
+TMainForm::TMainForm(QWidget* parent) : TCustomMainForm(parent)
+{
+    BuildMenus();
+    for (const char* name : kHiddenAtStart)
+        if (QAction* item = Item(QString::fromLatin1(name)))
+            item->setVisible(false);
+
+    buttonBar_ = new QToolBar(this);
+    buttonBar_->setObjectName(QStringLiteral("ButtonBar"));
+    buttonBar_->setMovable(false);
+    addToolBar(Qt::BottomToolBarArea, buttonBar_);
+    const auto addStatus = [this](const char* name) {
+        auto* label = new QLabel(buttonBar_);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setContentsMargins(6, 0, 12, 0);
+        buttonBar_->addWidget(label);
+        return label;
+    };
+    eCurClc_ = addStatus("ECurClc");
+    ePodr_ = addStatus("ePodr");
+    eCalcMY_ = addStatus("ECalcMY");
+    eShuser_ = addStatus("EShuser");
+    ePlace_ = addStatus("EPlace");
+    pMess_ = new QLabel(this);
+    pMess_->setObjectName(QStringLiteral("PMess"));
+    pMess_->setStyleSheet(QStringLiteral("color: navy"));
+    statusBar()->addWidget(pMess_, 1);
+
+    mdiBar_ = new QToolBar(QStringLiteral("Главное меню"), this);
+    mdiBar_->setObjectName(QStringLiteral("MDIBar"));
+    addToolBar(Qt::TopToolBarArea, mdiBar_);
+    TWgbkArm* arm = PayrollArm();
+    if (arm && arm->IsMultiWindow()) {
+        mdiArea_ = new QMdiArea(this);
+        mdiArea_->setObjectName(QStringLiteral("MDIArea"));
+        setCentralWidget(mdiArea_);
+        // The bar lists the open child windows.
+        mdiBar_->addAction(QStringLiteral("Каскад"), mdiArea_, &QMdiArea::cascadeSubWindows);
+        mdiBar_->addAction(QStringLiteral("Мозаика"), mdiArea_, &QMdiArea::tileSubWindows);
+    } else {
+        mdiBar_->setVisible(false);
+    }
+}
+
+TMainForm::~TMainForm()
+{
+    if (boundToCurrent_)
+        ZpCfgRecSource().OnRecordChanged = chainedHandler_;
+}
+
+QMenu* TMainForm::AddMenu(QMenu* parent, const QString& name, const QString& caption)
+{
+    QMenu* menu = parent ? parent->addMenu(caption) : new QMenu(caption, this);
+    menu->setObjectName(name);
+    menu->menuAction()->setObjectName(name);
+    menus_.insert(name, menu);
+    items_.insert(name, menu->menuAction());
+    return menu;
+}
+
+QAction* TMainForm::AddItem(QMenu* menu, const QString& name, const QString& caption)
+{
+    QAction* item = menu->addAction(caption);
+    item->setObjectName(name);
+    items_.insert(name, item);
+    connect(item, &QAction::triggered, this, [this, item] { RunItem(item); });
+    return item;
+}
+
+QAction* TMainForm::AddRefItem(QMenu* menu, const QString& name, const QString& caption, int number)
+{
+    QAction* item = menu->addAction(caption);
+    item->setObjectName(name);
+    item->setData(number);
+    item->setProperty("refNumber", number);
+    items_.insert(name, item);
+    connect(item, &QAction::triggered, this, [this, item] { OpenRefItem(item); });
+    return item;
+}
+
+QAction* TMainForm::Item(const QString& name) const
+{
+    return items_.value(name);
+}
+
+QMenu* TMainForm::Menu(const QString& name) const
+{
+    return menus_.value(name);
+}
+
+void TMainForm::BuildMenus()
+{
+    // The payroll's menus stand before the books and the windows.
+    QAction* before = RefMenu()->menuAction();
+    QAction* cards = new QAction(QStringLiteral("Картотека"), this);
+    cards->setObjectName(QStringLiteral("nZpEmp"));
+    items_.insert(cards->objectName(), cards);
+    connect(cards, &QAction::triggered, this, [this, cards] { RunItem(cards); });
+    menuBar()->insertAction(before, cards);
+    BuildOrdersMenus();
+    for (const char* name : {"NDocs", "NZdn", "NVed", "NRez", "nBuh", "NReports"})
+        menuBar()->insertAction(before, Menu(QString::fromLatin1(name))->menuAction());
+    BuildSettingsMenu();
+    menuBar()->insertAction(WindowMenu()->menuAction(), Menu(QStringLiteral("NSettings"))->menuAction());
+    QAction* help = AddItem(HelpMenu(), QStringLiteral("NHelpProg"), QStringLiteral("Справка по программе"));
+    HelpMenu()->insertAction(AboutItem(), help);
+    BindCommands();
+}
+
+void TMainForm::BuildOrdersMenus()
+{
+    QMenu* docs = AddMenu(nullptr, QStringLiteral("NDocs"), QStringLiteral("Приказы"));
+    AddItem(docs, QStringLiteral("nDocAdmittance"), QStringLiteral("Прием на работу"))->setProperty("orderKind", 1);
+    AddItem(docs, QStringLiteral("nDocPostOff"), QStringLiteral("Снятие с должности"));
+    AddItem(docs, QStringLiteral("nDocMove"), QStringLiteral("Перевод"))->setProperty("orderKind", 5);
+    AddItem(docs, QStringLiteral("nDocChar"), QStringLiteral("Изменение характеристик"))->setProperty("orderKind", 6);
+    AddItem(docs, QStringLiteral("nDocDismissal"), QStringLiteral("Увольнение"))->setProperty("orderKind", 4);
+    AddItem(docs, QStringLiteral("nDocsStaffLst"), QStringLiteral("Назначения на должность"));
+
+    QMenu* tasks = AddMenu(nullptr, QStringLiteral("NZdn"), QStringLiteral("Задания"));
+    AddItem(tasks, QStringLiteral("nAllZdn"), QStringLiteral("Список заданий"));
+    AddItem(tasks, QStringLiteral("nGrpEmpZdn"), QStringLiteral("Ввод по группе работников"));
+    AddItem(tasks, QStringLiteral("nOrdInp"), QStringLiteral("Ввод заданий"))->setProperty("orderKind", 21);
+    AddItem(tasks, QStringLiteral("nPackZdn"), QStringLiteral("Ввод пачкой"));
+    tasks->addSeparator();
+    AddItem(tasks, QStringLiteral("nBol"), QStringLiteral("Больничные"));
+    AddItem(tasks, QStringLiteral("nOtp"), QStringLiteral("Отпускные"));
+    AddItem(tasks, QStringLiteral("nReeFss"), QStringLiteral("Реестры ФСС"));
+    tasks->addSeparator();
+    AddItem(tasks, QStringLiteral("nEmplPrz"), QStringLiteral("Доп. характеристики работников"))->setProperty("orderKind", 3);
+    AddItem(tasks, QStringLiteral("nSbdPrz"), QStringLiteral("Доп. характеристики подразделений"))->setProperty("orderKind", 2);
+    AddItem(tasks, QStringLiteral("nPlantPrz"), QStringLiteral("Доп. характеристики предприятия"))->setProperty("orderKind", 1);
+
+    QMenu* sheets = AddMenu(nullptr, QStringLiteral("NVed"), QStringLiteral("Ведомости"));
+    AddRefItem(sheets, QStringLiteral("nLSHdr"), QStringLiteral("Платежные ведомости"), 261);
+    AddItem(sheets, QStringLiteral("nLSLst"), QStringLiteral("Суммы платежных ведомостей"));
+    AddItem(sheets, QStringLiteral("nRPlatVed"), QStringLiteral("Расчетно-платежная ведомость"));
+    AddItem(sheets, QStringLiteral("nDepByDoc"), QStringLiteral("Депонент по документам"));
+    AddItem(sheets, QStringLiteral("nDepByEmp"), QStringLiteral("Депонент по сотрудникам"));
+    AddItem(sheets, QStringLiteral("nBankExport"), QStringLiteral("Экспорт в банк"));
+
+    QMenu* results = AddMenu(nullptr, QStringLiteral("NRez"), QStringLiteral("Результаты"));
+    AddItem(results, QStringLiteral("nAllRez"), QStringLiteral("Список результатов"));
+    AddItem(results, QStringLiteral("NPrintRLst"), QStringLiteral("Печать расчетных листков"));
+    AddItem(results, QStringLiteral("prPL2012"), QStringLiteral("Печать расчетных листков 2012"));
+    AddItem(results, QStringLiteral("NDenAtt"), QStringLiteral("Денежные аттестаты"));
+
+    QMenu* buh = AddMenu(nullptr, QStringLiteral("nBuh"), QStringLiteral("Бухгалтерия"));
+    AddItem(buh, QStringLiteral("nProv"), QStringLiteral("Проводки"));
+    AddItem(buh, QStringLiteral("nKassOrders"), QStringLiteral("Кассовые ордера"));
+    AddItem(buh, QStringLiteral("nDocs"), QStringLiteral("Документы"));
+    AddItem(buh, QStringLiteral("nCfgProv"), QStringLiteral("Настройка проводок"));
+    AddItem(buh, QStringLiteral("nCfgProvVd"), QStringLiteral("Настройка проводок на выдачу"));
+
+    QMenu* reports = AddMenu(nullptr, QStringLiteral("NReports"), QStringLiteral("Отчеты"));
+    AddItem(reports, QStringLiteral("NBolReestr"), QStringLiteral("Реестр больничных"));
+    AddItem(reports, QStringLiteral("NOtpReestr"), QStringLiteral("Реестр отпускных"));
+    QMenu* alimony = AddMenu(reports, QStringLiteral("NAlim"), QStringLiteral("Алименты"));
+    AddItem(alimony, QStringLiteral("nLstAlimToPost"), QStringLiteral("Список по алиментам, перечисляемых на почту"));
+    AddItem(alimony, QStringLiteral("nLstAlimToBank"),
+            QStringLiteral("Список по перечислениям и алиментам, перечисляемых в банк"));
+    AddItem(alimony, QStringLiteral("NLstAlimToKas"), QStringLiteral("Список по алиментам, получаемым в кассе"));
+    AddItem(reports, QStringLiteral("nStaffs"), QStringLiteral("Штатное расписание"));
+    AddItem(reports, QStringLiteral("nStaffLst"), QStringLiteral("По штатному расписанию"));
+    AddItem(reports, QStringLiteral("NListCnt"), QStringLiteral("Списочная численность за квартал"));
+    AddItem(reports, QStringLiteral("nSrSpis"), QStringLiteral("Средне-списочная численность"));
+    AddItem(reports, QStringLiteral("NZpSvod"), QStringLiteral("Свод"));
+    AddItem(reports, QStringLiteral("nRepNad"), QStringLiteral("Надбавки к заработной плате"));
+    AddItem(reports, QStringLiteral("NGridLsVedNachDenDov"), QStringLiteral("Ведомость начисления денежного довольствия"));
+    AddItem(reports, QStringLiteral("NIncByAge"), QStringLiteral("Доходы по возрастным категориям"));
+    AddItem(reports, QStringLiteral("NVznosNaPensStrah"), QStringLiteral("Взносы на обязательное пенсионное страхование"));
+    AddItem(reports, QStringLiteral("NSvVedByEmp"), QStringLiteral("Сводная ведомость по работникам"));
+    AddItem(reports, QStringLiteral("NOborByEmpOneNu"), QStringLiteral("Оборотная ведомость по жилью, вещевке и пр."));
+    AddItem(reports, QStringLiteral("NGStatRep1"), QStringLiteral("Статистический отчет №1"));
+    AddItem(reports, QStringLiteral("nZam"), QStringLiteral("Список заметок"));
+    AddMenu(reports, QStringLiteral("nSvod"), QStringLiteral("Сводные ведомости"));
+    // The sheet of monetary allowance is never offered from this menu.
+    connect(reports, &QMenu::aboutToShow, this,
+            [this] { Item(QStringLiteral("NGridLsVedNachDenDov"))->setVisible(false); });
+}
+
+void TMainForm::BuildSettingsMenu()
+{
+    // The framework's configuration menu is the payroll's "Настройка": its
+    // own items (the common style and the like) follow the payroll's.
+    QMenu* s = findChild<QMenu*>(QStringLiteral("NMFConfig"));
+    QList<QAction*> frameworkItems;
+    if (s) {
+        s->setTitle(QStringLiteral("Настройка"));
+        frameworkItems = s->actions();
+        for (QAction* item : std::as_const(frameworkItems))
+            s->removeAction(item);
+        menus_.insert(QStringLiteral("NSettings"), s);
+        items_.insert(QStringLiteral("NSettings"), s->menuAction());
+    } else {
+        s = AddMenu(nullptr, QStringLiteral("NSettings"), QStringLiteral("Настройка"));
+    }
+    AddItem(s, QStringLiteral("nSelCurClc"), QStringLiteral("Текущие значения"));
+    AddItem(s, QStringLiteral("nNewPeriod"), QStringLiteral("Переход к новому периоду"));
+    AddItem(s, QStringLiteral("nOldPeriod"), QStringLiteral("Вернуть предыдущий период"));
+    AddItem(s, QStringLiteral("nCloseCalcMY"), QStringLiteral("Закрытие периода "));
+    s->addSeparator();
+    AddItem(s, QStringLiteral("nBolSet"), QStringLiteral("Настройка больничных"));
+    AddItem(s, QStringLiteral("nOtpSet"), QStringLiteral("Настройка отпускных"));
+    AddRefItem(s, QStringLiteral("nInpTemplate"), QStringLiteral("Шаблоны ввода"), 243);
+    AddItem(s, QStringLiteral("nGlbSets"), QStringLiteral("Параметры предприятия"));
+    AddItem(s, QStringLiteral("NFirmCode"), QStringLiteral("Текущие реквизиты"));
+    QMenu* sheets = AddMenu(s, QStringLiteral("NVedSet"), QStringLiteral("Настройка ведомостей"));
+    AddItem(sheets, QStringLiteral("nPlatSet"), QStringLiteral("Платежная ведомость"));
+    AddItem(sheets, QStringLiteral("nLSSvodSet"), QStringLiteral("Свод по категориям"));
+    AddRefItem(sheets, QStringLiteral("nSvodSet"), QStringLiteral("Сводные ведомости"), 244);
+    AddItem(sheets, QStringLiteral("NRlCfg"), QStringLiteral("Расчетные листки"));
+    QMenu* calcs = AddMenu(s, QStringLiteral("NCalcs"), QStringLiteral("Расчеты"));
+    AddRefItem(calcs, QStringLiteral("nLstNu"), QStringLiteral("Начисления/удержания"), 210);
+    AddItem(calcs, QStringLiteral("nRange"), QStringLiteral("Порядок вычислений"));
+    AddItem(calcs, QStringLiteral("nSLst"), QStringLiteral("Списки суммирования"));
+    AddRefItem(calcs, QStringLiteral("nHTab"), QStringLiteral("Разрядные таблицы"), 238);
+    AddItem(calcs, QStringLiteral("nCalcSet"), QStringLiteral("Настройка калькулятора"));
+    AddItem(calcs, QStringLiteral("NPrzSet"), QStringLiteral("Соответствия кодов дополнительных признаков"));
+    AddItem(calcs, QStringLiteral("NNUSet"), QStringLiteral("Соответствия кодов Н/У"));
+    AddItem(calcs, QStringLiteral("NHTabSet"), QStringLiteral("Соответствие разрядных таблиц"));
+    AddItem(calcs, QStringLiteral("NZpDef"), QStringLiteral("Значения по умолчанию"));
+    QMenu* templates = AddMenu(calcs, QStringLiteral("NTemplDocs"), QStringLiteral("Шаблоны по приказам"));
+    AddItem(templates, QStringLiteral("nTemplAdmitt"), QStringLiteral("Прием на работу"))->setProperty("orderKind", 1);
+    AddItem(templates, QStringLiteral("nTemplDismis"), QStringLiteral("Увольнение"))->setProperty("orderKind", 4);
+    AddItem(templates, QStringLiteral("nTemplChar"), QStringLiteral("Изменение характеристик"))->setProperty("orderKind", 6);
+    AddItem(templates, QStringLiteral("nTemplMove"), QStringLiteral("Перевод"))->setProperty("orderKind", 5);
+    QMenu* utils = AddMenu(s, QStringLiteral("NUtils"), QStringLiteral("Утилиты"));
+    AddItem(utils, QStringLiteral("NRecalcOsnDox"), QStringLiteral("Пересчет основного дохода"));
+    AddItem(utils, QStringLiteral("NRecalcEsn"), QStringLiteral("Пересчет ЕСН"));
+    AddItem(utils, QStringLiteral("nChkClc"), QStringLiteral("Проверка незакрытых расчетов"));
+    s->addSeparator();
+    AddItem(s, QStringLiteral("nSaveSets"), QStringLiteral("Сохранить настройку"));
+    AddItem(s, QStringLiteral("nRestoreSets"), QStringLiteral("Восстановить настройку"));
+    AddItem(s, QStringLiteral("NExportDate"), QStringLiteral("Экспорт данных за период"));
+    AddItem(s, QStringLiteral("NImport"), QStringLiteral("Импорт данных"));
+    AddItem(s, QStringLiteral("TBItem1"), QStringLiteral("Настройка Excel отчетов"));
+    AddItem(s, QStringLiteral("BtnChgCOU"), QStringLiteral("Доступы к RUZ"));
+    if (!frameworkItems.isEmpty()) {
+        s->addSeparator();
+        s->addActions(frameworkItems);
+    }
+}
+
+void TMainForm::BindCommands()
+{
+    // An item without a window of its own yet stays in its place, disabled;
+    // the books' items are checked when clicked.
+    for (QAction* item : std::as_const(items_))
+        if (!item->menu() && !item->property("refNumber").isValid())
+            item->setEnabled(FindPayrollCommand(item->objectName()) != nullptr);
+    Item(QStringLiteral("nSelCurClc"))->setEnabled(true);
+    Item(QStringLiteral("nCloseCalcMY"))->setEnabled(true);
+}
+
+void TMainForm::RunItem(QAction* item)
+{
+    const QString name = item->objectName();
+    if (name == QLatin1String("nSelCurClc")) {
+        if (SelectCurrentValues())
+            RefreshStatus();
+    } else if (name == QLatin1String("nCloseCalcMY")) {
+        ClosePeriodCommand();
+    } else if (const TPayrollCommand* command = FindPayrollCommand(name)) {
+        (*command)(this);
+    }
+}
+
+void TMainForm::AddBranchImportItems()
+{
+    QMenu* s = Menu(QStringLiteral("NSettings"));
+    const int cou = CurCou();
+    const bool mayImport = ZpRights().Value(TZpRights::BranchImport);
+    QAction* after = Item(QStringLiteral("NImport"));
+    const QList<QAction*> actions = s->actions();
+    QAction* next = actions.value(actions.indexOf(after) + 1);
+    const auto insert = [&](const QString& name, const QString& caption) {
+        QAction* item = new QAction(caption, this);
+        item->setObjectName(name);
+        items_.insert(name, item);
+        connect(item, &QAction::triggered, this, [this, item] { RunItem(item); });
+        item->setEnabled(FindPayrollCommand(name) != nullptr);
+        s->insertAction(next, item);
+    };
+    if (cou == kRegionHeadCou && mayImport)
+        insert(QStringLiteral("NLoadUvoExcel"), QStringLiteral("Загрузка УВО из EXCEL"));
+    if ((cou == kCityHeadCou || cou == kRegionHeadCou) && mayImport)
+        insert(QStringLiteral("NImportRuz"), QStringLiteral("Импорт данных из RUZ"));
+}
+
+const QList<int>& TMainForm::RefMenuNumbers()
+{
+    static const QList<int> numbers{10, 257, 254, 236, 212, 211, 224, 0,   242, 230,  256,  260,  234,  0,   31,  225, 0,
+                                    24, 25,  26,  27,  28,  29,  0,   248, 0,   1,    2,    3,    3017, 3019, 3018, 3020};
+    return numbers;
+}
+
+void TMainForm::GetRefNumbers(QMenu* menu, QList<int>& numbers)
+{
+    TCustomMainForm::GetRefNumbers(menu, numbers);
+    numbers << RefMenuNumbers();
+}
+
+void TMainForm::AfterStart()
+{
+    TCustomMainForm::AfterStart();
+    // The rights window of the connection lists the payroll's group too.
+    if (TLwDatabase* db = CurDatabase(); db && db->Rights && !db->Rights->Groups.contains(QStringLiteral("Вагебук")))
+        db->Rights->Groups.append(QStringLiteral("Вагебук"));
+}
+
+void TMainForm::BuildRefMenu()
+{
+    TCustomMainForm::BuildRefMenu();
+    AddBranchImportItems();
+    Item(QStringLiteral("nCloseCalcMY"))->setVisible(CurCou() == GetHeadCouCode());
+    if (!boundToCurrent_) {
+        GetUserDefaults();
+        TRecSource& source = ZpCfgRecSource();
+        chainedHandler_ = source.OnRecordChanged;
+        source.OnRecordChanged = [this](TRecSource* sender, TFldRec* field) {
+            if (chainedHandler_)
+                chainedHandler_(sender, field);
+            RefreshStatus();
+        };
+        boundToCurrent_ = true;
+    }
+    RefreshStatus();
+}
+
+void TMainForm::ApplyRightsVisibility()
+{
+    const TZpRights& rights = ZpRights();
+    const bool save = rights.Value(TZpRights::SettingsSave);
+    const bool restore = rights.CanRestoreSettings();
+    Item(QStringLiteral("nSaveSets"))->setVisible(save);
+    Item(QStringLiteral("NExportDate"))->setVisible(save);
+    Item(QStringLiteral("nRestoreSets"))->setVisible(restore);
+    Item(QStringLiteral("NImport"))->setVisible(restore);
+    // The card transfers are looked at with the right's view action.
+    Item(QStringLiteral("nBankExport"))->setVisible(rights.CardTransferActions.test(4));
+    Item(QStringLiteral("BtnChgCOU"))->setVisible(rights.Value(TZpRights::BranchAccessChange));
+    // The defaults of tasks exist where tasks keep their count of months.
+    if (hasZdnMonthCnt_ < 0)
+        hasZdnMonthCnt_ = ColumnExists(QString(), QStringLiteral("ZpZdn"), QStringLiteral("MonthCnt")) ? 1 : 0;
+    Item(QStringLiteral("NZpDef"))->setVisible(hasZdnMonthCnt_ == 1);
+}
+
+void TMainForm::RefreshStatus()
+{
+    const TZpCurrentState& current = ZpCurrent();
+    eCurClc_->setText(QStringLiteral("Расчет: ") +
+                      (GetCurrentClcID() == 0 || current.CurClcName.isEmpty() ? QStringLiteral("Не определен")
+                                                                              : current.CurClcName));
+    ePodr_->setText(QStringLiteral("Подр.: ") + (GetCurrentPodr() == 0 || current.CurPodrName.isEmpty()
+                                                     ? QStringLiteral("Не определено")
+                                                     : current.CurPodrName));
+    int year = 0, month = 0, day = 0;
+    current.CurCalcMY.Decode(year, month, day);
+    eCalcMY_->setText(QStringLiteral("Период: ") +
+                      (current.CurCalcMY.Value() == 0 ? QString() : MonthName(month) + u' ' + QString::number(year)));
+    TLwDatabase* db = CurDatabase();
+    eShuser_->setText(QStringLiteral("Пользователь: ") + (db ? db->GetShortUserName() : QString()));
+    ePlace_->setText(QStringLiteral("Место: ") + current.CurPlaceName);
+    pMess_->setText(GetPlaceCouCaption(current.CurPlaceCode));
+    ApplyRightsVisibility();
+    buttonBar_->setEnabled(false);
+}
+
+void TMainForm::ClosePeriodCommand()
+{
+    TDateTime month = PeriodCloseStart(TDateTime::FromQDate(QDate::currentDate()));
+    if (!AskCloseMonthHook()(month))
+        return;
+    ClosePeriod(month);
+}
+
+QWidget* TMainForm::OpenChild(const TLwFormClass& formClass, int key)
+{
+    QWidget* form = nullptr;
+    const bool created = FindOrCreateChild(formClass, form, key);
+    if (!form)
+        return nullptr;
+    QMdiSubWindow* frame = nullptr;
+    if (created && mdiArea_) {
+        // A child window lives in the area and goes when its frame closes.
+        if (auto* list = qobject_cast<TFormDataSet*>(form))
+            list->CloseAction = 2;
+        frame = mdiArea_->addSubWindow(form);
+    } else if (mdiArea_) {
+        for (QMdiSubWindow* sub : mdiArea_->subWindowList())
+            if (sub->widget() == form)
+                frame = sub;
+    }
+    if (auto* list = qobject_cast<TFormDataSet*>(form))
+        list->Execute();
+    else
+        form->show();
+    if (frame) {
+        frame->show();
+        mdiArea_->setActiveSubWindow(frame);
+    }
+    return form;
+}
+
+void TMainForm::FinishArm()
+{
+    if (Started())
+        if (TWgbkArm* arm = PayrollArm())
+            arm->FinishSession();
+    TCustomMainForm::FinishArm();
+}

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "libmain/forms/custommainform.h"
+
+#include <QHash>
+
+#include <functional>
+
+class QLabel;
+class QMdiArea;
+class QToolBar;
+class TRecSource;
+class TFldRec;
+struct TLwFormClass;
+class TDateTime;
+
+// The payroll program's main window: the menu of every payroll window with
+// the conditions under which its items show, the books of "Справочники", the
+// status bar of the user's current values, and the close of a period.
+// With the switch "m" the lists it opens are child windows of its area.
+class TMainForm : public TCustomMainForm {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    void GetRefNumbers(QMenu* menu, QList<int>& numbers) override;
+    void BuildRefMenu() override;
+    void FinishArm() override;
+
+    // The item of that name (menus too: their menu action); nullptr when none.
+    QAction* Item(const QString& name) const;
+    QMenu* Menu(const QString& name) const;
+    // The status bar from the current values, and the items that follow
+    // the user's rights.
+    void RefreshStatus();
+    // The period close: asks for the month (AskCloseMonthHook) and keeps it.
+    void ClosePeriodCommand();
+    // Opens a window from the menu: found again or created, in the child
+    // area with the switch "m".
+    QWidget* OpenChild(const TLwFormClass& formClass, int key = 0);
+
+    bool IsMultiWindow() const { return mdiArea_ != nullptr; }
+    QMdiArea* MdiArea() const { return mdiArea_; }
+
+    // The books of the reference menu, in order (0 a separator).
+    static const QList<int>& RefMenuNumbers();
+
+protected:
+    void AfterStart() override;
+
+private:
+    QMenu* AddMenu(QMenu* parent, const QString& name, const QString& caption);
+    QAction* AddItem(QMenu* menu, const QString& name, const QString& caption);
+    QAction* AddRefItem(QMenu* menu, const QString& name, const QString& caption, int number);
+    void BuildMenus();
+    void BuildOrdersMenus();
+    void BuildSettingsMenu();
+    void AddBranchImportItems();
+    void BindCommands();
+    void RunItem(QAction* item);
+    void ApplyRightsVisibility();
+
+    QHash<QString, QAction*> items_;
+    QHash<QString, QMenu*> menus_;
+    QToolBar* buttonBar_ = nullptr;
+    QToolBar* mdiBar_ = nullptr;
+    QMdiArea* mdiArea_ = nullptr;
+    QLabel* ePlace_ = nullptr;
+    QLabel* eCalcMY_ = nullptr;
+    QLabel* eCurClc_ = nullptr;
+    QLabel* ePodr_ = nullptr;
+    QLabel* eShuser_ = nullptr;
+    QLabel* pMess_ = nullptr;
+    std::function<void(TRecSource*, TFldRec*)> chainedHandler_;
+    bool boundToCurrent_ = false;
+    int hasZdnMonthCnt_ = -1; // not probed yet
+};
+
+// The month the period is closed to; the windows layer's month picker by
+// default (captioned "Закрыть период"). False when the user cancels.
+std::function<bool(TDateTime& month)>& AskCloseMonthHook();

@@ -1,0 +1,29 @@
+#include "payroll/work/gui/payrollcommands.h"
+
+#include <QHash>
+
+namespace {
+
+QHash<QString, TPayrollCommand>& Commands()
+{
+    static QHash<QString, TPayrollCommand> commands;
+    return commands;
+}
+
+} // namespace
+
+void RegisterPayrollCommand(const QString& itemName, TPayrollCommand command)
+{
+    Commands().insert(itemName, std::move(command));
+}
+
+const TPayrollCommand* FindPayrollCommand(const QString& itemName)
+{
+    auto it = Commands().constFind(itemName);
+    return it == Commands().constEnd() ? nullptr : &it.value();
+}
+
+void UnregisterPayrollCommand(const QString& itemName)
+{
+    Commands().remove(itemName);
+}
