@@ -32,6 +32,22 @@ const TCalcCodeInfo kUnknownCode{0, 0, 0, 0};
 TZpCalculator::TZpCalculator() : parser_(std::make_unique<TZpParser>())
 {
     parser_->SetParseData(this);
+    BindFunctions();
+}
+
+void TZpCalculator::BindFunctions()
+{
+    DefFunctions().Bind([](const QString& name) -> TZpFunctionHandler {
+        if (TResultSumHandler sum = FindResultSum(name))
+            return [sum](const TZpCallArgs& args, double& result) {
+                auto* worker = dynamic_cast<TZpCalcWorker*>(CallingParseData());
+                if (!worker)
+                    return false;
+                worker->CallResultSum(sum, args, result);
+                return true;
+            };
+        return nullptr;
+    });
 }
 
 TZpCalculator::~TZpCalculator()

@@ -2,6 +2,7 @@
 
 #include "payroll/calc/calcinputs.h"
 #include "payroll/calc/calcmessages.h"
+#include "payroll/calc/resultsums.h"
 #include "payroll/calc/zpsysparsedata.h"
 
 #include <QString>
@@ -59,6 +60,9 @@ public:
 
     double CodeValue(int code) override;
     double CharacteristicValue(const TZpPrzItem& item, const double* dates, int count) override;
+
+    // Calls a result sum on the employee being calculated.
+    void CallResultSum(TResultSumHandler handler, const TZpCallArgs& args, double& result);
 
     // Adds a result of another code for the current task (built-in functions).
     void AddCodeResult(int code, double value, TDateTime repMY);

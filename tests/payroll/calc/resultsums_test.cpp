@@ -1,0 +1,160 @@
+#include "payroll/calc/resultsums.h"
+
+#include "payroll/calc/zpcalculator.h"
+#include "payroll/calc/zpparser.h"
+#include "tests/payroll/calc/calculatorfixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Employee 7 got 1000 of code 100 in January 2024 and 2000 in February; in
+// March two tasks of code 100 give 100 and 50. Code 500 evaluates the sum
+// under test plus 1000, so that a sum of 0 still leaves a result.
+class ResultSumsTest : public CalculatorFixture {
+protected:
+    void SetUp() override
+    {
+        CalculatorFixture::SetUp();
+        admin.ExecBatch(QStringLiteral("INSERT INTO ZpNu(Code,NuType,Name,cRound) VALUES(500,4,'Проба',2);"
+                                       "INSERT INTO ZpRange(Num,RzCode,ZdCodes) VALUES(4,500,'');"
+                                       "INSERT INTO ZpFrms(NuCode,Body) VALUES(500,'НАЧАЛО РЕЗ = 0; КОНЕЦ');"));
+        calc = std::make_unique<TZpCalculator>();
+        calc->CalcMonth = March;
+        calc->Place = 1;
+    }
+    void TearDown() override
+    {
+        calc.reset();
+        CalculatorFixture::TearDown();
+    }
+    void JanuaryAndFebruary(int emp, double january, double february)
+    {
+        AddEmployee(emp);
+        AddClosedResult(emp, 100, D(2024, 1, 1), D(2024, 1, 1), january);
+        AddClosedResult(emp, 100, D(2024, 2, 1), D(2024, 2, 1), february);
+    }
+    // The value of code 500 less 1000 after a run of the employee.
+    double Evaluate(const QString& sum, int emp = 7)
+    {
+        Formula(500, QStringLiteral("НАЧАЛО РЕЗ = 1000 + (%1); КОНЕЦ").arg(sum));
+        calc->Messages.Clear();
+        calc->CalcEmployees({emp}, 1);
+        return admin.Exec(QStringLiteral("SELECT COALESCE(SUM(Rez),0) FROM ZpRez WHERE EmpCode=%1 AND NuCode=500"
+                                         " AND CalcMY='2024-03-01'")
+                              .arg(emp))
+                   .TextAt(0, 0)
+                   .toDouble() -
+               1000;
+    }
+    QString Listing() const { return calc->Messages.Items().join(u'\n'); }
+    static QString Day(TDateTime d) { return QString::number(d.Value(), 'f', 0); }
+
+    std::unique_ptr<TZpCalculator> calc;
+};
+
+} // namespace
+
+TEST_F(ResultSumsTest, sums_over_the_history_and_the_run_give_what_the_accountant_expects)
+{
+    JanuaryAndFebruary(7, 1000, 2000);
+    AddTask({.emp = 7, .code = 100, .pSum = 100});
+    AddTask({.emp = 7, .code = 100, .pSum = 50, .ord = 1});
+    struct Case {
+        QString sum;
+        double expected;
+    };
+    const Case cases[] = {
+        {"СумГ(1,0,НАЧИСЛЕНИЯ)", 0},
+        {"СумГ(3,0,[100])", 3000},
+        {"СумГ(2,0,[100])", 1000},
+        {"СумГ(3,-1,[100])", 0},
+        {"СумМес(1,[100])", 2000},
+        {"СумМес(1,[100]) - СумПр(1,[100])", 0},
+        {"СумМес(2,[100])", 1000},
+        {"ПСумМес(2,[100])", 1000},
+        {"СумПр(2,[100])", 3000},
+        {"ПСумПр(2,[100])", 3000},
+        {"СумРасПр(2,[100])", 3000},
+        {"СумРасМес(2,[100])", 1000},
+        {"СумПрМ(1,[100],1)", 1000},
+        {"СумМакс(2,[100],0)", 3000},
+        {"СумЗаГод(2024,[100])", 3150},
+        {"СумТек([100])", 150},
+        {"ПСумТек([100])", 150},
+        {"СумРас([100])", 150},
+        {"РСумРас([100])", 150},
+        {"КРСумРас([100])", 150},
+        {"СумНач", 150},
+        {"КолРез(НАЧИСЛЕНИЯ)", 2},
+        {"РКолРез([100])", 2},
+        {"РКолРезПоЗнач([100], 60)", 1},
+        {"РСумПоЗнач([100], 60)", 50},
+        {"КодВСписке(100,[100,200])", 1},
+        {"КодВСписке(300,[100,200])", 0},
+        {"ПСумРас([100]," + Day(D(2024, 1, 1)) + ")", 1000},
+        {"ПСумРас([100]," + Day(D(2024, 1, 15)) + ")", 0},
+        {"СумРасЗаМес([100]," + Day(D(2024, 2, 1)) + "," + Day(D(2024, 2, 1)) + ")", 2000},
+        {"РСумРасЗаМес([100]," + Day(D(2024, 3, 1)) + ")", 150},
+        {"МинДатаРас([100]) - " + Day(March), 0},
+        {"СумТек([999])", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sum.toStdString());
+        EXPECT_DOUBLE_EQ(Evaluate(c.sum), c.expected) << Listing().toStdString();
+        EXPECT_TRUE(calc->Messages.Items().isEmpty()) << Listing().toStdString();
+    }
+}
+
+TEST_F(ResultSumsTest, a_shifted_sum_puts_the_month_back_for_the_rest_of_the_formula)
+{
+    JanuaryAndFebruary(7, 1000, 2000);
+    AddTask({.emp = 7, .code = 100, .pSum = 100});
+    EXPECT_DOUBLE_EQ(Evaluate("СумМес(2,[100]) + СумТек([100]) + СумГ(3,0,[100]) + СумТек([100])"),
+                     1000 + 100 + 3000 + 100);
+}
+
+TEST_F(ResultSumsTest, the_parent_calculation_sum_is_refused_in_a_main_calculation)
+{
+    JanuaryAndFebruary(7, 1000, 2000);
+    AddTask({.emp = 7, .code = 100, .pSum = 100});
+    EXPECT_DOUBLE_EQ(Evaluate("СумРасРод([100])"), 0);
+    EXPECT_TRUE(calc->Messages.Items().contains(
+        QStringLiteral("Таб.№ 7, код=500: Функцию СумРасРод можно вызывать только из дочернего расчета")))
+        << Listing().toStdString();
+    EXPECT_DOUBLE_EQ(Evaluate("СумРасРодПериод([100], 0)"), 0);
+    EXPECT_TRUE(calc->Messages.Items().contains(
+        QStringLiteral("Таб.№ 7, код=500: Функцию СумРасРодПериод можно вызывать только из дочернего расчета")))
+        << Listing().toStdString();
+}
+
+TEST_F(ResultSumsTest, each_worker_sums_the_history_of_its_own_employee)
+{
+    JanuaryAndFebruary(7, 1000, 2000);
+    JanuaryAndFebruary(8, 10, 20);
+    for (int emp : {7, 8})
+        AddTask({.emp = emp, .code = 100, .pSum = 100});
+    Formula(500, QStringLiteral("НАЧАЛО РЕЗ = 1000 + СумПр(2,[100]) + СумТек([100]); КОНЕЦ"));
+    calc->Workers = 2;
+    EXPECT_EQ(calc->CalcEmployees({7, 8}, 1), 2);
+    EXPECT_TRUE(Results(7).contains(QStringLiteral("500=4100.00"))) << Results(7).join(u' ').toStdString();
+    EXPECT_TRUE(Results(8).contains(QStringLiteral("500=1130.00"))) << Results(8).join(u' ').toStdString();
+}
+
+TEST_F(ResultSumsTest, outside_a_run_a_result_sum_gives_0)
+{
+    TZpParser parser;
+    double value = -1;
+    ASSERT_TRUE(parser.Execute(QStringLiteral("НАЧАЛО РЕЗ = СумТек([100]) + СумПр(2,[100]); КОНЕЦ"), value));
+    EXPECT_EQ(value, 0);
+}
+
+TEST(ResultSums, every_result_sum_of_the_function_table_has_a_handler)
+{
+    int found = 0;
+    for (int i = 0; i < DefFunctions().Count(); ++i)
+        if (FindResultSum(DefFunctions().Items(i).ShortName))
+            ++found;
+    EXPECT_EQ(found, 52);
+    EXPECT_EQ(FindResultSum(QStringLiteral("Мин")), nullptr);
+}
