@@ -158,3 +158,73 @@ TEST(ResultSums, every_result_sum_of_the_function_table_has_a_handler)
     EXPECT_EQ(found, 52);
     EXPECT_EQ(FindResultSum(QStringLiteral("Мин")), nullptr);
 }
+
+TEST_F(ResultSumsTest, the_current_category_narrows_the_sums_to_its_subtree)
+{
+    // Category 20 (user code 2) holds category 21 (user code 3); 99 is apart.
+    admin.ExecBatch(QStringLiteral(
+        "INSERT INTO RefWithC(Code,Shifr,Name,Type,UsrCode,Path) VALUES"
+        " (20,'A','Основные','KATEG',2,''),(21,'B','Вложенная','KATEG',3,'A\\'),(99,'C','Прочие','KATEG',4,'');"));
+    JanuaryAndFebruary(7, 1000, 2000);
+    admin.Exec(QStringLiteral("INSERT INTO ZpRez(NuCode,EmpCode,CalcMY,RepMY,ClcID,Rez,Calced,ZdCode,Kat,GrpCode)"
+                              " VALUES(100,7,'2024-02-01','2024-02-01',1,5,0,0,21,30),"
+                              " (100,7,'2024-02-01','2024-02-01',1,7,0,0,99,30)"));
+    const int task = AddTask({.emp = 7, .code = 100, .pSum = 100});
+    admin.Exec(QStringLiteral("UPDATE ZpZdn SET Kat=21 WHERE KeyZdn=%1").arg(task));
+    struct Case {
+        QString formula;
+        double expected;
+    };
+    const Case cases[] = {
+        {"ТекКат = 0; РЕЗ = 1000 + СумПр(1,[100])", 2012},
+        {"ТекКат = 2; РЕЗ = 1000 + СумПр(1,[100])", 2005},
+        {"ТекКат = 3; РЕЗ = 1000 + СумПр(1,[100])", 5},
+        {"ТекКат = 4; РЕЗ = 1000 + СумПр(1,[100]) + СумТек([100])", 7},
+        {"ТекКат = 3; РЕЗ = 1000 + СумТек([100])", 100},
+        {"ТекКат = 0; РЕЗ = 1000 + СумРасПоКат([100], 4)", 0},
+        {"ТекКат = 0; РЕЗ = 1000 + СумРасПоКат([100], 2)", 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula.toStdString());
+        Formula(500, QStringLiteral("НАЧАЛО ") + c.formula + QStringLiteral("; ТекКат = 0; КОНЕЦ"));
+        calc->Messages.Clear();
+        calc->CalcEmployees({7}, 1);
+        EXPECT_TRUE(Results(7).contains(QStringLiteral("500=%1").arg(1000 + c.expected, 0, 'f', 2)))
+            << Results(7).join(u' ').toStdString() << Listing().toStdString();
+    }
+}
+
+TEST_F(ResultSumsTest, a_child_calculation_sums_what_its_parent_calculated_this_month)
+{
+    admin.ExecBatch(QStringLiteral("INSERT INTO ZpCalcs(ID,Name) VALUES(1,'Основной'),(2,'Дочерний')"
+                                   " ON CONFLICT DO NOTHING;"
+                                   "INSERT INTO TblToTbl(SrcTbl,SrcID,DstTbl,DstID) VALUES('ZpCalcs',1,'ZpCalcs',2);"));
+    AddEmployee(7);
+    AddClosedResult(7, 100, March, March, 300, 1);
+    AddClosedResult(7, 100, March, D(2024, 2, 1), 40, 1);
+    AddClosedResult(7, 100, D(2024, 2, 1), D(2024, 2, 1), 5000, 1);
+    AddTask({.emp = 7, .code = 100, .clc = 2, .pSum = 1});
+    struct Case {
+        QString sum;
+        double expected;
+    };
+    const Case cases[] = {
+        {"СумРасРод([100])", 340},
+        {"СумРасРод([200])", 0},
+        {"СумРасРодПериод([100]," + Day(D(2024, 2, 1)) + ")", 40},
+        {"СумРасРодПериод([100], 0)", 340},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sum.toStdString());
+        Formula(500, QStringLiteral("НАЧАЛО РЕЗ = 1000 + (%1); КОНЕЦ").arg(c.sum));
+        calc->Messages.Clear();
+        calc->CalcEmployees({7}, 2);
+        EXPECT_TRUE(Results(7, 2).contains(QStringLiteral("500=%1").arg(1000 + c.expected, 0, 'f', 2)))
+            << Results(7, 2).join(u' ').toStdString() << Listing().toStdString();
+    }
+    Formula(500, QStringLiteral("НАЧАЛО РЕЗ = 1000 + СумРасДоч([100]); КОНЕЦ"));
+    calc->CalcEmployees({7}, 2);
+    EXPECT_TRUE(calc->Messages.Items().join(u'\n').contains(
+        QStringLiteral("Функцию СумРасДоч можно вызывать только из основного расчета")))
+        << Listing().toStdString();
+}
