@@ -367,6 +367,11 @@ void TZpCalcWorker::CallResultSum(TResultSumHandler handler, const TZpCallArgs& 
     handler(scope, args, result);
 }
 
+void TZpCalcWorker::CallDateFunction(TDateFunctionHandler handler, const TZpCallArgs& args, double& result)
+{
+    handler(TDateFunctionScope{.CalcMonth = owner_.calcMonth_, .Parser = *parser_}, args, result);
+}
+
 void TZpCalcWorker::ReportMissingFormula(const TZdnMemItem& task)
 {
     const QString q = QStringLiteral("\"");

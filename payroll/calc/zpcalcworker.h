@@ -2,6 +2,7 @@
 
 #include "payroll/calc/calcinputs.h"
 #include "payroll/calc/calcmessages.h"
+#include "payroll/calc/datefunctions.h"
 #include "payroll/calc/resultsums.h"
 #include "payroll/calc/zpsysparsedata.h"
 
@@ -63,6 +64,7 @@ public:
 
     // Calls a result sum on the employee being calculated.
     void CallResultSum(TResultSumHandler handler, const TZpCallArgs& args, double& result);
+    void CallDateFunction(TDateFunctionHandler handler, const TZpCallArgs& args, double& result);
 
     // Adds a result of another code for the current task (built-in functions).
     void AddCodeResult(int code, double value, TDateTime repMY);

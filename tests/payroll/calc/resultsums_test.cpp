@@ -1,62 +1,28 @@
 #include "payroll/calc/resultsums.h"
 
-#include "payroll/calc/zpcalculator.h"
 #include "payroll/calc/zpparser.h"
-#include "tests/payroll/calc/calculatorfixture.h"
+#include "tests/payroll/calc/calcprobefixture.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Employee 7 got 1000 of code 100 in January 2024 and 2000 in February; in
-// March two tasks of code 100 give 100 and 50. Code 500 evaluates the sum
-// under test plus 1000, so that a sum of 0 still leaves a result.
-class ResultSumsTest : public CalculatorFixture {
+// Employee 7 got 1000 of code 100 in January 2024 and 2000 in February.
+class ResultSumsTest : public CalcProbeFixture {
 protected:
-    void SetUp() override
-    {
-        CalculatorFixture::SetUp();
-        admin.ExecBatch(QStringLiteral("INSERT INTO ZpNu(Code,NuType,Name,cRound) VALUES(500,4,'Проба',2);"
-                                       "INSERT INTO ZpRange(Num,RzCode,ZdCodes) VALUES(4,500,'');"
-                                       "INSERT INTO ZpFrms(NuCode,Body) VALUES(500,'НАЧАЛО РЕЗ = 0; КОНЕЦ');"));
-        calc = std::make_unique<TZpCalculator>();
-        calc->CalcMonth = March;
-        calc->Place = 1;
-    }
-    void TearDown() override
-    {
-        calc.reset();
-        CalculatorFixture::TearDown();
-    }
     void JanuaryAndFebruary(int emp, double january, double february)
     {
         AddEmployee(emp);
         AddClosedResult(emp, 100, D(2024, 1, 1), D(2024, 1, 1), january);
         AddClosedResult(emp, 100, D(2024, 2, 1), D(2024, 2, 1), february);
     }
-    // The value of code 500 less 1000 after a run of the employee.
-    double Evaluate(const QString& sum, int emp = 7)
-    {
-        Formula(500, QStringLiteral("НАЧАЛО РЕЗ = 1000 + (%1); КОНЕЦ").arg(sum));
-        calc->Messages.Clear();
-        calc->CalcEmployees({emp}, 1);
-        return admin.Exec(QStringLiteral("SELECT COALESCE(SUM(Rez),0) FROM ZpRez WHERE EmpCode=%1 AND NuCode=500"
-                                         " AND CalcMY='2024-03-01'")
-                              .arg(emp))
-                   .TextAt(0, 0)
-                   .toDouble() -
-               1000;
-    }
-    QString Listing() const { return calc->Messages.Items().join(u'\n'); }
-    static QString Day(TDateTime d) { return QString::number(d.Value(), 'f', 0); }
-
-    std::unique_ptr<TZpCalculator> calc;
 };
 
 } // namespace
 
 TEST_F(ResultSumsTest, sums_over_the_history_and_the_run_give_what_the_accountant_expects)
 {
+    // In March two tasks of code 100 give 100 and 50.
     JanuaryAndFebruary(7, 1000, 2000);
     AddTask({.emp = 7, .code = 100, .pSum = 100});
     AddTask({.emp = 7, .code = 100, .pSum = 50, .ord = 1});
