@@ -115,6 +115,7 @@ double TFormulaRunner::CallFunction(const Call& call, const double* numbers, boo
     }
     data_.CurrentFunction = &f;
     try {
+        const TCallingParseData calling(data_);
         f.OnCall(TZpCallArgs{args.data(), count}, result);
     } catch (const EZpSyntaxError& e) {
         Stop(call.error, e.Message());

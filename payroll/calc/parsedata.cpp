@@ -100,3 +100,22 @@ void TParseData::Refresh()
     }
     DataVersion = number;
 }
+
+namespace {
+thread_local TParseData* callingParseData = nullptr;
+}
+
+TParseData* CallingParseData()
+{
+    return callingParseData;
+}
+
+TCallingParseData::TCallingParseData(TParseData& data) : saved_(callingParseData)
+{
+    callingParseData = &data;
+}
+
+TCallingParseData::~TCallingParseData()
+{
+    callingParseData = saved_;
+}

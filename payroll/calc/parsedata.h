@@ -121,3 +121,21 @@ private:
     int namesVersion_ = 0;
     TNuList accruals_, deductions_, transfers_;
 };
+
+// The parse data whose formula is calling a built-in function on this
+// thread, null outside a call. The handlers sit in the one table of the
+// program while every worker of a run has its own parse data: a handler
+// finds the one it serves through this.
+TParseData* CallingParseData();
+
+// Makes data the calling parse data while it lives (calls nest).
+class TCallingParseData {
+public:
+    explicit TCallingParseData(TParseData& data);
+    ~TCallingParseData();
+    TCallingParseData(const TCallingParseData&) = delete;
+    TCallingParseData& operator=(const TCallingParseData&) = delete;
+
+private:
+    TParseData* saved_;
+};

@@ -6,6 +6,7 @@
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/calc/codesets.h"
+#include "payroll/calc/datefunctions.h"
 #include "payroll/calc/historyreach.h"
 #include "payroll/calc/periodsums.h"
 #include "payroll/calc/zdntable.h"
@@ -32,6 +33,36 @@ const TCalcCodeInfo kUnknownCode{0, 0, 0, 0};
 TZpCalculator::TZpCalculator() : parser_(std::make_unique<TZpParser>())
 {
     parser_->SetParseData(this);
+    BindFunctions();
+}
+
+namespace {
+
+// Passes a call to the worker whose formula makes it; outside a run there
+// is none and the call gives 0.
+template <typename Handler, void (TZpCalcWorker::*Call)(Handler, const TZpCallArgs&, double&)>
+TZpFunctionHandler OnWorker(Handler handler)
+{
+    return [handler](const TZpCallArgs& args, double& result) {
+        auto* worker = dynamic_cast<TZpCalcWorker*>(CallingParseData());
+        if (!worker)
+            return false;
+        (worker->*Call)(handler, args, result);
+        return true;
+    };
+}
+
+} // namespace
+
+void TZpCalculator::BindFunctions()
+{
+    DefFunctions().Bind([](const QString& name) -> TZpFunctionHandler {
+        if (TResultSumHandler sum = FindResultSum(name))
+            return OnWorker<TResultSumHandler, &TZpCalcWorker::CallResultSum>(sum);
+        if (TDateFunctionHandler date = FindDateFunction(name))
+            return OnWorker<TDateFunctionHandler, &TZpCalcWorker::CallDateFunction>(date);
+        return nullptr;
+    });
 }
 
 TZpCalculator::~TZpCalculator()

@@ -61,6 +61,10 @@ public:
     TZpCalculator();
     ~TZpCalculator() override;
 
+    // Binds the built-in functions it serves: a call goes to the worker
+    // whose formula makes it, and gives 0 outside a run.
+    void BindFunctions() override;
+
     // Calculates those of the keys that have tasks of the calculation in the
     // month and are not closed. Answers the number of employees started; 0
     // when none (or when the order or the formulas cannot be read: then

@@ -9,6 +9,7 @@
 #include "payroll/calc/zdntable.h"
 #include "payroll/calc/zpcalculator.h"
 #include "payroll/calc/zpparser.h"
+#include "payroll/calc/zpreftbl.h"
 #include "payroll/calc/zpsysdata.h"
 #include "payroll/defs/zpnutypes.h"
 #include "payroll/refs/zpallclndr.h"
@@ -327,6 +328,48 @@ void TZpCalcWorker::AddCodeResult(int code, double value, TDateTime repMY)
     int y = 0, m = 0, d = 0;
     repMY.Decode(y, m, d);
     AddResult(code, *task_, value, TDateTime::FromDate(y, m, 1), false);
+}
+
+void TZpCalcWorker::CallResultSum(TResultSumHandler handler, const TZpCallArgs& args, double& result)
+{
+    // ТекКат and ТекГрп hold user codes; the results carry dictionary codes.
+    auto usrCode = [this](QStringView name) {
+        const TGlbVariable* v = parser_->Globals().Find(name);
+        return v ? int(v->Value) : 0;
+    };
+    const TZpEmpAttr& attr = SysData().EmpAttr();
+    const int kat = attr.Categories.CodeByUsrCode(usrCode(u"ТекКат"));
+    const int grp = attr.Groups.CodeByUsrCode(usrCode(u"ТекГрп"));
+    std::vector<int> kats;
+    attr.Categories.DescendantsOf(kat, kats);
+    for (TZpAllRes* store : {&Period.Results, &Period.OtherResults}) {
+        store->SetCategoryFilter(kats);
+        store->SetGroupFilter(grp);
+    }
+    const TResultSumScope scope{.Results = Period.Results,
+                                .OtherResults = Period.OtherResults,
+                                .AllCards = allCards_,
+                                .CalcMonth = owner_.calcMonth_,
+                                .EmpKey = table_->Inputs().Emp.KeyEmp,
+                                .ClcID = owner_.clcID_,
+                                .ParentClcID = owner_.parentClcID_,
+                                .ChildClcID = owner_.childClcID_,
+                                .ChildCalcs = owner_.childCalcs_,
+                                .TaskKey = task_ ? task_->KeyZdn : 0,
+                                .Accrued = accrued_,
+                                .Deducted = deducted_,
+                                .Query = *query_,
+                                .Parser = *parser_,
+                                .Categories = attr.Categories,
+                                .Kats = kats,
+                                .Kat = kat,
+                                .Grp = grp};
+    handler(scope, args, result);
+}
+
+void TZpCalcWorker::CallDateFunction(TDateFunctionHandler handler, const TZpCallArgs& args, double& result)
+{
+    handler(TDateFunctionScope{.CalcMonth = owner_.calcMonth_, .Parser = *parser_}, args, result);
 }
 
 void TZpCalcWorker::ReportMissingFormula(const TZdnMemItem& task)

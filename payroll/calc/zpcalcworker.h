@@ -2,6 +2,8 @@
 
 #include "payroll/calc/calcinputs.h"
 #include "payroll/calc/calcmessages.h"
+#include "payroll/calc/datefunctions.h"
+#include "payroll/calc/resultsums.h"
 #include "payroll/calc/zpsysparsedata.h"
 
 #include <QString>
@@ -59,6 +61,10 @@ public:
 
     double CodeValue(int code) override;
     double CharacteristicValue(const TZpPrzItem& item, const double* dates, int count) override;
+
+    // Calls a result sum on the employee being calculated.
+    void CallResultSum(TResultSumHandler handler, const TZpCallArgs& args, double& result);
+    void CallDateFunction(TDateFunctionHandler handler, const TZpCallArgs& args, double& result);
 
     // Adds a result of another code for the current task (built-in functions).
     void AddCodeResult(int code, double value, TDateTime repMY);
