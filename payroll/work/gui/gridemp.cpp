@@ -6,13 +6,12 @@
 #include "libmain/filter/fltdate.h"
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/forms/listoperations.h"
+#include "libmain/util/dates.h"
 #include "payroll/defs/zpcurrent.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/fltcou.h"
 #include "payroll/work/empdubl.h"
-#include "platform/datetime.h"
 
-#include <QDate>
 
 namespace {
 
@@ -43,7 +42,7 @@ void TGridEmp::AddFilterFields()
     auto* date = AddField<TFltDateBounds>(this, "FltBegDate", QStringLiteral("Дата"), QStringLiteral("BegDate"));
     date->SetPrefix(QStringLiteral("Emp"));
     date->EndFieldName = QStringLiteral("EndDate");
-    date->SetDateValue(0, TDateTime::FromQDate(QDate::currentDate()));
+    date->SetDateValue(0, Today());
     date->SetIsOn(true);
     fltBegDate_ = date;
 
