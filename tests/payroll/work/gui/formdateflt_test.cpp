@@ -20,14 +20,7 @@ TDateTime D(int y, int m, int d)
 class PeriodDialog : public ::testing::Test {
 protected:
     static TFormDateFlt& Form(QDialog& d) { return static_cast<TFormDateFlt&>(d); }
-    static void Retype(TDateEdit* edit, const QString& digits)
-    {
-        edit->setFocus();
-        edit->selectAll();
-        ModalDriver::Key(Qt::Key_Delete);
-        edit->setCursorPosition(0);
-        ModalDriver::Type(digits);
-    }
+    static void Retype(TDateEdit* edit, const QString& digits) { ModalDriver::Retype(edit, digits); }
 
     RecordingDialogs dialogs;
     ScopedDialogs scoped{dialogs};
