@@ -23,14 +23,7 @@ protected:
     void TearDown() override { SetTodayClock(nullptr); }
 
     static TFormDate& Form(QDialog& d) { return static_cast<TFormDate&>(d); }
-    static void Retype(TDateEdit* edit, const QString& digits)
-    {
-        edit->setFocus();
-        edit->selectAll();
-        ModalDriver::Key(Qt::Key_Delete);
-        edit->setCursorPosition(0);
-        ModalDriver::Type(digits);
-    }
+    static void Retype(TDateEdit* edit, const QString& digits) { ModalDriver::Retype(edit, digits); }
 
     RecordingDialogs dialogs;
     ScopedDialogs scoped{dialogs};

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QTest>
 #include <QWidget>
 
@@ -51,6 +52,15 @@ public:
     }
     // Types text key by key into the focused widget (Cyrillic too).
     static void Type(const QString& text) { TypeText(QApplication::focusWidget(), text); }
+    // Clears the editor as a user would and types the text from its start.
+    static void Retype(QLineEdit* edit, const QString& text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        Key(Qt::Key_Delete);
+        edit->setCursorPosition(0);
+        Type(text);
+    }
 
 private:
     Drive drive_;

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "libmain/forms/gridtools.h"
+
+class TCustomFltDate;
+class TFltBoolean;
+class TFltCou;
+class TFltExist;
+class TFltField;
+
+// The payroll's card index: the employee cards (ZpEmp) of the current
+// place. Its filter starts on the cards that work today: no dismissal date,
+// not an empty card, a period that covers the day. "Дублирующиеся карточки"
+// narrows it to the persons who have another card within the same
+// restrictions (or, set to "Нет", to those who have none).
+class TGridEmp : public TGridTools {
+    Q_OBJECT
+
+public:
+    explicit TGridEmp(QWidget* parent = nullptr);
+
+    TCustomFltDate* FltBegDate() const { return fltBegDate_; }
+    TFltExist* FltDismissed() const { return fltDismissed_; }
+    TFltBoolean* FltEmpty() const { return fltEmpty_; }
+    TFltField* FltPlace() const { return fltPlace_; }
+    TFltCou* FltCou() const { return fltCou_; }
+    TFltBoolean* FltDubl() const { return fltDubl_; }
+
+    // The current place becomes the place filter and the caption's branch.
+    void SyncPlace();
+
+    int Execute() override;
+    void PrepareQuery() override;
+    void GetColumnDefs(QStringList& lines) override;
+    QString GetWhere() override;
+    void UpdateCaption() override;
+
+protected:
+    // The list's own filter fields, added once at creation.
+    virtual void AddFilterFields();
+
+private:
+    TCustomFltDate* fltBegDate_ = nullptr;
+    TFltExist* fltDismissed_ = nullptr;
+    TFltBoolean* fltEmpty_ = nullptr;
+    TFltField* fltPlace_ = nullptr;
+    TFltCou* fltCou_ = nullptr;
+    TFltBoolean* fltDubl_ = nullptr;
+    int syncedPlace_ = -1;
+    QString captionSuffix_;
+};

@@ -1,0 +1,119 @@
+#include "payroll/work/gui/gridemp.h"
+
+#include "libmain/comp/lwdbgrid.h"
+#include "libmain/filter/fltboolean.h"
+#include "libmain/filter/fltdate.h"
+#include "libmain/settings/lwinifile.h"
+#include "payroll/defs/zpcurrent.h"
+#include "payroll/refs/coubranches.h"
+#include "tests/payroll/work/empcards.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// The employee list of a clerk of branch 5 whose current place is place 1.
+class GridEmpTest : public PayrollDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        PayrollDatabaseTest::SetUp();
+        InsertEmpCards([this](const QString& sql) { Exec(sql); });
+        ASSERT_TRUE(dir.isValid());
+        settings = std::make_unique<TLwIniFile>(dir.filePath(QStringLiteral("user.usr")));
+        SetUserSettings(settings.get());
+        savedPlace = ZpCurrent().CurPlaceCode;
+        savedCou = CurCou();
+        ZpCurrent().CurPlaceCode = 1;
+        SetCurCou(5);
+    }
+    void TearDown() override
+    {
+        list.reset();
+        ZpCurrent().CurPlaceCode = savedPlace;
+        SetCurCou(savedCou);
+        SetUserSettings(nullptr);
+        settings.reset();
+        PayrollDatabaseTest::TearDown();
+    }
+    TGridEmp* Open()
+    {
+        list = std::make_unique<TGridEmp>();
+        list->IsChild = true;
+        list->Execute();
+        list->show();
+        QApplication::processEvents();
+        return list.get();
+    }
+    // The personnel numbers the grid shows, top to bottom.
+    QStringList Shown()
+    {
+        QStringList out;
+        QAbstractItemModel* model = list->Grid()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            out.append(model->data(model->index(row, 0)).toString().trimmed());
+        out.sort();
+        return out;
+    }
+    void SetDubl(const QString& answer)
+    {
+        list->FltDubl()->SetRowText(0, answer);
+        list->FltDubl()->SetIsOn(true);
+        list->Reopen();
+        QApplication::processEvents();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TLwIniFile> settings;
+    std::unique_ptr<TGridEmp> list;
+    int savedPlace = 0;
+    int savedCou = 0;
+};
+
+} // namespace
+
+TEST_F(GridEmpTest, opens_on_the_cards_of_the_place_that_work_today)
+{
+    Open();
+    // Not the dismissed card 21, the empty card 22, the card 31 hired next
+    // month, the card 42 of the other place or the dismissed card 52.
+    EXPECT_EQ(Shown(), (QStringList{"11", "12", "41", "51"}));
+    EXPECT_TRUE(list->windowTitle().startsWith(QStringLiteral("Список работников. ")));
+}
+
+TEST_F(GridEmpTest, the_period_field_alone_lets_dismissed_and_empty_cards_through_when_switched_off)
+{
+    Open();
+    list->FltDismissed()->SetIsOn(false);
+    list->FltEmpty()->SetIsOn(false);
+    list->Reopen();
+    QApplication::processEvents();
+    // Card 21 was dismissed before today, so the period still hides it.
+    EXPECT_EQ(Shown(), (QStringList{"11", "12", "22", "41", "51"}));
+    list->FltBegDate()->SetIsOn(false);
+    list->Reopen();
+    QApplication::processEvents();
+    EXPECT_EQ(Shown(), (QStringList{"11", "12", "21", "22", "31", "41", "51", "52"}));
+}
+
+TEST_F(GridEmpTest, duplicate_cards_are_those_of_persons_with_another_working_card_of_the_place)
+{
+    Open();
+    SetDubl(QStringLiteral("Да"));
+    // Person 400's other card is of another place, person 500's is dismissed.
+    EXPECT_EQ(Shown(), (QStringList{"11", "12"}));
+    SetDubl(QStringLiteral("Нет"));
+    EXPECT_EQ(Shown(), (QStringList{"41", "51"}));
+}
+
+TEST_F(GridEmpTest, only_a_user_of_the_head_branch_may_change_the_place_filter)
+{
+    Open();
+    EXPECT_TRUE(list->FltPlace()->UsrReadOnly);
+    EXPECT_EQ(list->FltCou(), nullptr);
+    SetCurCou(kCityHeadCou);
+    TGridEmp head;
+    EXPECT_FALSE(head.FltPlace()->UsrReadOnly);
+}
