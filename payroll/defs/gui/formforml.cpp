@@ -5,11 +5,13 @@
 #include "payroll/defs/zpfrmsrec.h"
 #include "platform/dialogs.h"
 
+#include <QAction>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -100,6 +102,13 @@ TFormForml::TFormForml(QWidget* parent) : TChildFormAvto(parent)
     }
     pages_->addTab(selectorPage_, QStringLiteral("Характеристики"));
 
+    actSave_ = new QAction(QStringLiteral("Сохранение"), this);
+    actSave_->setObjectName(QStringLiteral("ActSave"));
+    actSave_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    actSave_->setShortcutContext(Qt::WindowShortcut);
+    addAction(actSave_);
+    connect(actSave_, &QAction::triggered, this, &TFormForml::SaveText);
+
     connect(editor_, &QPlainTextEdit::textChanged, this, &TFormForml::UpdateStatus);
     connect(editor_, &QPlainTextEdit::cursorPositionChanged, this, &TFormForml::UpdateStatus);
 }
@@ -167,6 +176,7 @@ void TFormForml::ApplyModeToControls()
         edit->setReadOnly(!editing);
     begDate_->setReadOnly(!editing);
     endDate_->setReadOnly(!editing);
+    actSave_->setEnabled(editing);
     if (editing)
         editor_->setFocus();
 }
@@ -231,6 +241,15 @@ bool TFormForml::CanSave()
         return false;
     }
     rec->FieldByName(QStringLiteral("Body"))->SetAsString(QString(text).replace(u'\n', QStringLiteral("\r\n")));
+    return true;
+}
+
+bool TFormForml::SaveText()
+{
+    if (!InModeSet(Mode(), TModeSet::Edit) || !SaveNow())
+        return false;
+    editor_->document()->setModified(false);
+    UpdateStatus();
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QList>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -36,6 +37,9 @@ public:
     bool ApplyRec(int state, TTableRec* rec) override;
 
     void UpdateStatus();
+    // Checks and writes the formula, keeping the card open (Ctrl+S).
+    bool SaveText();
+    QAction* ActSave() const { return actSave_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,4 +58,5 @@ private:
     QLineEdit* endDate_;
     QLabel* lastChange_;
     QList<QLineEdit*> selectors_;
+    QAction* actSave_;
 };

@@ -119,6 +119,32 @@ TEST_F(FormulaCard, a_formula_that_does_not_read_is_refused_with_the_caret_at_th
               QStringLiteral("НАЧАЛО РЕЗ = 1; КОНЕЦ"));
 }
 
+TEST_F(FormulaCard, ctrl_s_writes_the_formula_and_keeps_the_card_open)
+{
+    TFormForml& c = Open(kOpAdd, 400);
+    // Shortcuts reach the active window only.
+    c.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&c));
+    TypeFormula(QStringLiteral("НАЧАЛО РЕЗ = 1; КОНЕЦ"));
+    QTest::keyClick(c.Editor(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(c.isVisible());
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(c.StatusPanel(1)->text(), QString());
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT Body FROM ZpFrms WHERE NuCode=400")).TextAt(0, 0),
+              QStringLiteral("НАЧАЛО РЕЗ = 1; КОНЕЦ"));
+
+    // Saved again, and then closed, the same row takes the text.
+    TypeFormula(QStringLiteral("НАЧАЛО РЕЗ = 2; КОНЕЦ"));
+    QTest::keyClick(c.Editor(), Qt::Key_S, Qt::ControlModifier);
+    TypeFormula(QStringLiteral("НАЧАЛО РЕЗ = 3; КОНЕЦ"));
+    Save();
+    EXPECT_FALSE(c.isVisible());
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(Formulas(400), 1);
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT Body FROM ZpFrms WHERE NuCode=400")).TextAt(0, 0),
+              QStringLiteral("НАЧАЛО РЕЗ = 3; КОНЕЦ"));
+}
+
 TEST_F(FormulaCard, a_second_formula_for_the_same_selectors_is_refused_even_with_other_dates)
 {
     admin.Exec(QStringLiteral("UPDATE ZpFrms SET BegDate='2024-01-01', EndDate='2024-02-29' WHERE NuCode=200"));
