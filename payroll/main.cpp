@@ -1,10 +1,12 @@
 #include "libmain/forms/programstart.h"
 #include "payroll/mainform.h"
 #include "payroll/refs/gui/formrefusercode.h"
+#include "payroll/refs/payrollrefs.h"
 #include "payroll/wagebookarm.h"
 
 int main(int argc, char** argv)
 {
+    RegisterPayrollRefs();
     RegisterPayrollRefWindows();
     TProgramSetup setup;
     setup.ApplicationName = QStringLiteral("wagebook");

@@ -17,6 +17,8 @@
 #include "libmain/forms/lwspylist.h"
 #include "libmain/forms/messageform.h"
 #include "libmain/refs/gui/refwindows.h"
+#include "libmain/refs/books/commonbooks.h"
+#include "libmain/refs/books/gui/sbdwindows.h"
 #include "libmain/refs/refnumbers.h"
 #include "libmain/sqlexec/gui/sqltoolspies.h"
 #include "libmain/sqlmon/gui/sqlmonform.h"
@@ -40,7 +42,9 @@ int RunProgram(int argc, char** argv, const TProgramSetup& setup)
     InstallFltCalendar();
     RegisterCommonRefs();
     AttachCommonRefClasses();
+    RegisterCommonBooks();
     InstallRefWindows();
+    RegisterCommonBookWindows();
     InstallFrameworkSpies();
     InstallSqlToolSpies();
     InstallFltGridSpy();

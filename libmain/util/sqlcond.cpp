@@ -169,7 +169,10 @@ QString SqlRightAlign(const QString& expr, int n)
 
 QString SqlFullName(const QString& p)
 {
-    return QStringLiteral("RTRIM(%1Family)||' '||RTRIM(COALESCE(%1Name,''))||' '||RTRIM(COALESCE(%1Patronymic,''))")
+    // A missing part is left out: a person without a patronymic keeps his
+    // name, with no trailing blank to spoil comparisons and sorting.
+    return QStringLiteral("CONCAT_WS(' ',NULLIF(RTRIM(%1Family),''),NULLIF(RTRIM(%1Name),''),"
+                          "NULLIF(RTRIM(%1Patronymic),''))")
         .arg(p);
 }
 

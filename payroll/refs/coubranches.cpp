@@ -23,6 +23,7 @@ struct CouState {
     bool namesLoaded = false;
     QMap<int, CouName> names;
     int curCou = 0;
+    bool allVisible = false;
     bool rightsLoaded = false;
     int rightsKind = 0;
     TIntArray rightsList;
@@ -106,6 +107,16 @@ int CurCou()
 void SetCurCou(int code)
 {
     State().curCou = code;
+}
+
+bool AllCouVisible()
+{
+    return State().allVisible;
+}
+
+void SetAllCouVisible(bool on)
+{
+    State().allVisible = on;
 }
 
 int GetHeadCouCode()

@@ -32,6 +32,10 @@ void ResetCouNames();
 // The current branch of the user: 0 until found.
 int CurCou();
 void SetCurCou(int code);
+// While on (off at start) place look-ups and branch filter fields let the
+// user reach other branches than his own.
+bool AllCouVisible();
+void SetAllCouVisible(bool on);
 // 20 when the current branch is below 100, else 100.
 int GetHeadCouCode();
 

@@ -6,6 +6,10 @@
 #include "libmain/refs/gui/refwindows.h"
 #include "payroll/refs/checkuniq.h"
 #include "payroll/refs/gui/gridrefusercode.h"
+#include "payroll/refs/gui/rankforms.h"
+#include "payroll/refs/gui/zpplaceeventer.h"
+#include "payroll/refs/gui/zpplacewindows.h"
+#include "payroll/refs/zpplace.h"
 #include "platform/dialogs.h"
 
 #include <QBoxLayout>
@@ -61,6 +65,21 @@ bool TFormRefUserCode::CanSave()
 
 void RegisterPayrollRefWindows()
 {
+    RegisterRefListClass(QStringLiteral("TZpPlaceGrid"),
+                         [](QWidget* owner) -> TFormDataSet* { return new TZpPlaceGrid(owner); });
+    RegisterRefListClass(QStringLiteral("TZpPlaceSelGrid"),
+                         [](QWidget* owner) -> TFormDataSet* { return new TZpPlaceSelGrid(owner); });
+    RegisterRefListClass(QStringLiteral("TCommonPlaceGrid"),
+                         [](QWidget* owner) -> TFormDataSet* { return new TCommonPlaceGrid(owner); });
+    RegisterRefCardClass(QStringLiteral("TZpPlaceForm"),
+                         [](QWidget* owner) -> TFormRef* { return new TZpPlaceForm(owner); });
+    RegisterRefCardClass(QStringLiteral("TFormRank"), [](QWidget* owner) -> TFormRef* { return new TFormRank(owner); });
+    RegisterRefCardClass(QStringLiteral("TFormKat"), [](QWidget* owner) -> TFormRef* { return new TFormKat(owner); });
+    SetPlaceEventerMaker([](QObject* editor, const QString& aliasPrefix) -> QObject* {
+        auto* eventer = new TZpPlaceEventer(editor);
+        eventer->AliasPrefix = aliasPrefix;
+        return eventer;
+    });
     RegisterRefListClass(QStringLiteral("TGridRefUserCode"),
                          [](QWidget* owner) -> TFormDataSet* { return new TGridRefUserCode(owner); });
     RegisterRefCardClass(QStringLiteral("TFormRefUserCode"),

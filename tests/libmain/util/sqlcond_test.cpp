@@ -141,9 +141,10 @@ TEST(SqlCond, writes_joins_and_name_expressions)
               "LEFT OUTER JOIN AllRef Ref ON Ref.CodeSpr=Src.KorrType AND Ref.Code=Src.KorrCode");
     EXPECT_EQ(SqlJoinAllRef("", "5", "Code"), "LEFT OUTER JOIN AllRef ON CodeSpr=5 AND Code=Code");
     EXPECT_EQ(SqlRightAlign("Code", 3), "RIGHT('   '||RTRIM(Code),3)");
-    EXPECT_EQ(SqlFullName("P."),
-              "RTRIM(P.Family)||' '||RTRIM(COALESCE(P.Name,''))||' '||RTRIM(COALESCE(P.Patronymic,''))");
-    EXPECT_EQ(SqlFullName(""), "RTRIM(Family)||' '||RTRIM(COALESCE(Name,''))||' '||RTRIM(COALESCE(Patronymic,''))");
+    EXPECT_EQ(SqlFullName("P."), "CONCAT_WS(' ',NULLIF(RTRIM(P.Family),''),NULLIF(RTRIM(P.Name),''),"
+                                 "NULLIF(RTRIM(P.Patronymic),''))");
+    EXPECT_EQ(SqlFullName(""), "CONCAT_WS(' ',NULLIF(RTRIM(Family),''),NULLIF(RTRIM(Name),''),"
+                               "NULLIF(RTRIM(Patronymic),''))");
 }
 
 TEST(SqlCond, quotes_identifiers_with_double_quotes_in_every_style)

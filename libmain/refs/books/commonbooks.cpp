@@ -1,0 +1,10 @@
+#include "libmain/refs/books/commonbooks.h"
+
+#include "libmain/refs/books/empref.h"
+#include "libmain/refs/books/sbdref.h"
+
+void RegisterCommonBooks()
+{
+    RegisterSbdRef();
+    RegisterEmpRefs();
+}

@@ -1,0 +1,244 @@
+#include "libmain/refs/books/gui/empwindows.h"
+
+#include "libmain/comp/lwfldreflookup.h"
+#include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltboolean.h"
+#include "libmain/filter/fltreglist.h"
+#include "libmain/forms/listoperations.h"
+#include "libmain/records/fldrec.h"
+#include "libmain/records/tablerec.h"
+#include "libmain/refs/books/empref.h"
+#include "libmain/refs/books/sbdref.h"
+#include "libmain/refs/gui/refwindows.h"
+#include "libmain/util/sqltext.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace {
+
+TEmpRefClass* EmpBook(TCustomRef* book)
+{
+    return dynamic_cast<TEmpRefClass*>(book);
+}
+
+bool Has(TCustomRef* book, const QString& column)
+{
+    return book && book->Rec && book->Rec->FindField(column);
+}
+
+} // namespace
+
+// --- the list ---
+
+TGridEmpRef::TGridEmpRef(QWidget* parent) : TGridSpr(parent)
+{
+    setObjectName(QStringLiteral("GridEmpRef"));
+}
+
+bool TGridEmpRef::IsMolBook() const
+{
+    const TEmpRefClass* emp = EmpBook(Book());
+    return emp && emp->IsMOL;
+}
+
+void TGridEmpRef::SetRef(TCustomRef* book)
+{
+    HasSbdCode = Has(book, QStringLiteral("SbdCode"));
+    HasSubDiv = Has(book, QStringLiteral("SubDiv"));
+    TGridSpr::SetRef(book);
+}
+
+void TGridEmpRef::GetColumnDefs(QStringList& lines)
+{
+    TGridSpr::GetColumnDefs(lines);
+    AddBookColumn(lines, QStringLiteral("Address"), 0, true, QStringLiteral("Адрес"));
+    AddBookColumn(lines, QStringLiteral("Passport"), 0, true, QStringLiteral("Документ"));
+    if (HasSbdCode)
+        lines.append(QStringLiteral("Подразделение;SbdName;15"));
+    else if (HasSubDiv)
+        AddBookColumn(lines, QStringLiteral("SubDiv"), 0, true, QStringLiteral("Подразделение"));
+    AddBookColumn(lines, QStringLiteral("Phone"), 0, true, QStringLiteral("Телефон"));
+    lines.append(QStringLiteral("Код;") + GetRef()->AliasPrefix() + GetRef()->ColumnName(QStringLiteral("code"))
+                 + QStringLiteral(";6;v"));
+}
+
+QString TGridEmpRef::GetSelectSql()
+{
+    QString select = TGridSpr::GetSelectSql();
+    const QString p = GetRef()->AliasPrefix();
+    for (const char* column : {"Address", "Passport", "Phone"})
+        if (Has(GetRef(), QLatin1String(column)))
+            select += u',' + p + QLatin1String(column);
+    if (HasSbdCode)
+        select += QStringLiteral(",Sbd.name SbdName");
+    else if (HasSubDiv)
+        select += u',' + p + QStringLiteral("SubDiv");
+    if (EmpBook(GetRef()) && EmpBook(GetRef())->HasWhoseType)
+        select += u',' + p + QStringLiteral("WhoseType");
+    return select;
+}
+
+void TGridEmpRef::DoSelectGroup(QStringList& sql)
+{
+    TGridSpr::DoSelectGroup(sql);
+    if (HasSbdCode)
+        sql.append(QStringLiteral("LEFT OUTER JOIN subdivision Sbd ON Sbd.keysbd=") + GetRef()->AliasPrefix()
+                   + QStringLiteral("SbdCode"));
+}
+
+void TGridEmpRef::CheckEmptyFilter()
+{
+    const bool empty = GetFilter()->Count() == 0;
+    TGridSpr::CheckEmptyFilter();
+    if (!empty)
+        return;
+    TDBFlt* filter = GetFilter();
+    const QString p = GetRef()->AliasPrefix();
+    auto text = [&](const char* column, const QString& title, const char* ident) {
+        if (Has(GetRef(), QLatin1String(column)))
+            AddFltString(filter, nullptr, filter->Count(), TFltStrOptions(fsoUpCase | fsoSubMStr),
+                         p + QLatin1String(column), QString(), title, QLatin1String(ident));
+    };
+    text("Address", QStringLiteral("Адрес"), "FltAddress");
+    text("Passport", QStringLiteral("Документ"), "FltPassport");
+    if (HasSbdCode)
+        AddFltSbd(*filter, nullptr, filter->Count(), p + QStringLiteral("SbdCode"), QStringLiteral("FltSbdCode"));
+    else if (HasSubDiv)
+        text("SubDiv", QStringLiteral("Подразделение"), "FltSubDiv");
+    text("Phone", QStringLiteral("Телефон"), "FltPhone");
+    if (EmpBook(GetRef()) && EmpBook(GetRef())->HasFlgRsp) {
+        fltFlgRsp_ = new TFltBoolean(filter);
+        PlaceFltField(fltFlgRsp_, filter, nullptr, p + QStringLiteral("FlgRsp"), QString(),
+                      QStringLiteral("Мат.-отв.лицо"), QStringLiteral("FltFlgRsp"), filter->Count());
+        if (IsMolBook()) {
+            fltFlgRsp_->SetRowText(0, QStringLiteral("Да"));
+            fltFlgRsp_->SetIsOn(true);
+        }
+    }
+}
+
+void TGridEmpRef::BeforeOperation(int& code, QVariant& key)
+{
+    TGridSpr::BeforeOperation(code, key);
+    TTableRec* rec = DataRec();
+    if (code != kOpAdd || !rec)
+        return;
+    const TEmpRefClass* emp = EmpBook(GetRef());
+    if (!emp)
+        return;
+    if (emp->IsMOL && emp->HasFlgRsp)
+        rec->FieldByName(QStringLiteral("FlgRsp"))->SetAsInteger(1);
+    if (emp->HasWhoseType)
+        rec->FieldByName(QStringLiteral("WhoseType"))->SetAsInteger(0);
+}
+
+// --- the card ---
+
+TRefFieldEdit* TFormEmp::AddEdit(QWidget* parent, const char* name, const QString& caption, const QString& field)
+{
+    auto* label = new QLabel(caption, parent);
+    auto* edit = new TRefFieldEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->FieldName = field;
+    edit->Required = false;
+    label->setBuddy(edit);
+    parent->layout()->addWidget(label);
+    parent->layout()->addWidget(edit);
+    return edit;
+}
+
+TFormEmp::TFormEmp(QWidget* parent) : TFormRef(parent)
+{
+    setObjectName(QStringLiteral("FormEmp"));
+    auto* body = qobject_cast<QBoxLayout*>(Body()->layout());
+    // The first name and patronymic beside the family name.
+    eName1_ = AddEdit(PName(), "eName1", QStringLiteral("Имя"), QStringLiteral("name"));
+    eName2_ = AddEdit(PName(), "eName2", QStringLiteral("Отчество"), QStringLiteral("patronymic"));
+
+    pAddress_ = new QWidget(Body());
+    pAddress_->setObjectName(QStringLiteral("PAddress"));
+    new QHBoxLayout(pAddress_);
+    pAddress_->layout()->setContentsMargins(0, 0, 0, 0);
+    eAddress_ = AddEdit(pAddress_, "EAddress", QStringLiteral("Адрес"), QStringLiteral("Address"));
+
+    auto* other = new QWidget(Body());
+    other->setObjectName(QStringLiteral("pOther"));
+    new QHBoxLayout(other);
+    other->layout()->setContentsMargins(0, 0, 0, 0);
+    ePassport_ = AddEdit(other, "ePassport", QStringLiteral("Документ"), QStringLiteral("Passport"));
+    ePhone_ = AddEdit(other, "ePhone", QStringLiteral("Телефон"), QStringLiteral("Phone"));
+    eFlgRsp_ = new QCheckBox(QStringLiteral("Материально ответственное лицо"), other);
+    eFlgRsp_->setObjectName(QStringLiteral("EFlgRsp"));
+    other->layout()->addWidget(eFlgRsp_);
+    if (body) {
+        body->addWidget(pAddress_);
+        body->addWidget(other);
+    }
+}
+
+void TFormEmp::SetupControls()
+{
+    TFormRef::SetupControls();
+    TTableRec* rec = GetRec();
+    const auto* emp = EmpBook(Book);
+    const bool threeNames = emp && !emp->HasFIO;
+    // With one name column the one editor holds the whole name.
+    eName1_->setVisible(threeNames);
+    eName2_->setVisible(threeNames);
+    for (QLabel* label : PName()->findChildren<QLabel*>())
+        if (label->buddy() == eName1_ || label->buddy() == eName2_)
+            label->setVisible(threeNames);
+    if (emp && emp->HasFIO)
+        LName()->setText(QStringLiteral("Ф.И.О."));
+    for (TRefFieldEdit* edit : {eName1_, eName2_, eAddress_, ePassport_, ePhone_}) {
+        const bool has = rec && rec->FindField(edit->FieldName);
+        edit->BindTableRec(has && (edit != eName1_ || threeNames) && (edit != eName2_ || threeNames) ? rec : nullptr);
+        if (!has)
+            edit->FieldName.clear();
+    }
+    pAddress_->setVisible(rec && rec->FindField(QStringLiteral("Address")));
+    const TFldRec* flag = rec ? rec->FindField(QStringLiteral("FlgRsp")) : nullptr;
+    eFlgRsp_->setVisible(flag);
+    eFlgRsp_->setChecked(flag && flag->GetAsInteger() == 1);
+}
+
+bool TFormEmp::CanSave()
+{
+    if (!TFormRef::CanSave())
+        return false;
+    if (TTableRec* rec = GetRec())
+        if (TFldRec* flag = rec->FindField(QStringLiteral("FlgRsp")); flag && InModeSet(Mode(), TModeSet::Edit))
+            flag->SetAsInteger(eFlgRsp_->isChecked() ? 1 : 0);
+    return true;
+}
+
+// --- look-ups ---
+
+TLwFldEmpEventer::TLwFldEmpEventer(QObject* owner) : TLwFldRefEventer(owner)
+{
+    HookSql = true;
+}
+
+void TLwFldEmpEventer::Sql(const QString& part, QString& text)
+{
+    TLwFldRefEventer::Sql(part, text);
+    if (part.compare(QStringLiteral("WHERE"), Qt::CaseInsensitive) != 0)
+        return;
+    auto* lookup = qobject_cast<TLwFldRefLookupCustom*>(Control());
+    if (!lookup || !lookup->Ref())
+        return;
+    const QString cond = EmpLookupCond(*lookup->Ref());
+    if (!cond.isEmpty())
+        AppendAnd(text, cond);
+}
+
+void RegisterEmpWindows()
+{
+    RegisterRefListClass(QStringLiteral("TGridEmpRef"),
+                         [](QWidget* owner) -> TFormDataSet* { return new TGridEmpRef(owner); });
+    RegisterRefCardClass(QStringLiteral("TFormEmp"), [](QWidget* owner) -> TFormRef* { return new TFormEmp(owner); });
+    SetEmpEventerMaker([](QObject* editor) -> QObject* { return new TLwFldEmpEventer(editor); });
+}

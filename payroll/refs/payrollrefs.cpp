@@ -1,0 +1,10 @@
+#include "payroll/refs/payrollrefs.h"
+
+#include "payroll/refs/rankrefs.h"
+#include "payroll/refs/zpplace.h"
+
+void RegisterPayrollRefs()
+{
+    RegisterPlaceRefs();
+    RegisterRankRefs();
+}

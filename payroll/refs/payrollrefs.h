@@ -1,0 +1,6 @@
+#pragma once
+
+// Registers the payroll's own reference books (numbers, names, captions and
+// classes): calculation places, ranks, services and employee categories.
+// Once per program, before any session.
+void RegisterPayrollRefs();
