@@ -1,0 +1,205 @@
+#include "libmain/db/runquery.h"
+#include "libmain/records/fldrec.h"
+#include "payroll/calc/gui/formcalc.h"
+#include "payroll/defs/gui/formforml.h"
+#include "payroll/defs/zpfrmsrec.h"
+#include "tests/payroll/calc/calculatorfixture.h"
+#include "tests/support/typetext.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTest>
+#include <QTextCursor>
+
+namespace {
+
+// The card of the calculator's formulas (codes 100, 200, 300 with one
+// formula each), as the accountant opens it on user A's connection.
+class FormulaCard : public CalculatorFixture {
+protected:
+    void TearDown() override
+    {
+        card.reset();
+        rec.reset();
+        FreeCalcForm();
+        CalculatorFixture::TearDown();
+    }
+
+    TFormForml& Open(int mode, int code, int id = 0)
+    {
+        rec = std::make_unique<TFrmsRec>(QStringLiteral("A"));
+        if (id) {
+            rec->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+            EXPECT_TRUE(rec->Read());
+        } else {
+            rec->FieldByName(QStringLiteral("NuCode"))->SetAsInteger(code);
+            rec->FieldByName(QStringLiteral("cType"))->SetAsInteger(0);
+        }
+        card = std::make_unique<TFormForml>();
+        card->InitCard(mode, rec.get());
+        card->show();
+        return *card;
+    }
+    int FormulaId(int code)
+    {
+        return Count(QStringLiteral("SELECT MIN(ID) FROM ZpFrms WHERE NuCode=%1").arg(code));
+    }
+    void TypeFormula(const QString& text)
+    {
+        card->Editor()->selectAll();
+        QTest::keyClick(card->Editor(), Qt::Key_Delete);
+        TypeText(card->Editor(), text);
+    }
+    void Save() { QTest::keyClick(card.get(), Qt::Key_F2); }
+    int Formulas(int code) { return Count(QStringLiteral("SELECT COUNT(*) FROM ZpFrms WHERE NuCode=%1").arg(code)); }
+
+    std::unique_ptr<TFrmsRec> rec;
+    std::unique_ptr<TFormForml> card;
+};
+
+} // namespace
+
+TEST_F(FormulaCard, a_new_formula_opens_with_the_template_and_is_saved_once_completed)
+{
+    TFormForml& c = Open(kOpAdd, 400);
+    EXPECT_EQ(c.Editor()->toPlainText(), QStringLiteral("{\nРез=;\n}"));
+    EXPECT_EQ(c.StatusPanel(1)->text(), QString());
+    EXPECT_EQ(c.StatusPanel(2)->text(), QStringLiteral("Вставка"));
+    EXPECT_EQ(c.CaptionLine()->text(),
+              QStringLiteral("Подр.: ВСЕ Группа кат.: ВСЕ Груп.: ВСЕРасч.: ВСЕ, Опл.: ВСЕ"));
+    EXPECT_EQ(Formulas(400), 0) << "nothing reaches the table before the card is saved";
+    Save();
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Ошибка в строке 2: Ожидается число,переменная или функция.")});
+    EXPECT_EQ(Formulas(400), 0);
+    dialogs.Clear();
+    // The accountant writes the expression where the template leaves it.
+    QTextCursor cursor = c.Editor()->textCursor();
+    cursor.setPosition(QStringLiteral("{\nРез=").size());
+    c.Editor()->setTextCursor(cursor);
+    TypeText(c.Editor(), QStringLiteral("1"));
+    Save();
+    EXPECT_FALSE(c.isVisible());
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT Body, Podr, Kat, ClcID, GrpCode, VidOpl FROM ZpFrms WHERE NuCode=400"))
+                  .RowCount(),
+              1);
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT Body FROM ZpFrms WHERE NuCode=400")).TextAt(0, 0),
+              QStringLiteral("{\r\nРез=1;\r\n}"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpFrms WHERE NuCode=400 AND Podr=0 AND Kat=0 AND ClcID=0"
+                                   " AND GrpCode=0 AND VidOpl=0")),
+              1);
+}
+
+TEST_F(FormulaCard, a_formula_that_does_not_read_is_refused_with_the_caret_at_the_error)
+{
+    TFormForml& c = Open(kOpChange, 0, FormulaId(200));
+    TypeFormula(QStringLiteral("НАЧАЛО РЕЗ = 1 КОНЕЦ"));
+    EXPECT_EQ(c.StatusPanel(1)->text(), QStringLiteral("Изменено"));
+    Save();
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Ошибка в строке 1: Пропущен оператор или \";\".")});
+    EXPECT_TRUE(c.isVisible());
+    EXPECT_TRUE(c.StatusPanel(3)->text().startsWith(QStringLiteral("Строка 1: Пропущен оператор")))
+        << c.StatusPanel(3)->text().toStdString();
+    EXPECT_EQ(c.Pages()->currentIndex(), 0);
+    // The parser stops at the word after the missing ";".
+    EXPECT_EQ(c.Editor()->textCursor().position(), QStringLiteral("НАЧАЛО РЕЗ = 1 К").size());
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT Body FROM ZpFrms WHERE NuCode=200")).TextAt(0, 0),
+              QStringLiteral("НАЧАЛО РЕЗ = _100 * 0.13; КОНЕЦ"));
+
+    // Mended, the same card saves.
+    QTest::keyClick(c.Editor(), Qt::Key_Left);
+    QTest::keyClick(c.Editor(), Qt::Key_Left);
+    TypeText(c.Editor(), QStringLiteral(";"));
+    Save();
+    EXPECT_FALSE(c.isVisible());
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT Body FROM ZpFrms WHERE NuCode=200")).TextAt(0, 0),
+              QStringLiteral("НАЧАЛО РЕЗ = 1; КОНЕЦ"));
+}
+
+TEST_F(FormulaCard, ctrl_s_writes_the_formula_and_keeps_the_card_open)
+{
+    TFormForml& c = Open(kOpAdd, 400);
+    // Shortcuts reach the active window only.
+    c.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&c));
+    TypeFormula(QStringLiteral("НАЧАЛО РЕЗ = 1; КОНЕЦ"));
+    QTest::keyClick(c.Editor(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(c.isVisible());
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(c.StatusPanel(1)->text(), QString());
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT Body FROM ZpFrms WHERE NuCode=400")).TextAt(0, 0),
+              QStringLiteral("НАЧАЛО РЕЗ = 1; КОНЕЦ"));
+
+    // Saved again, and then closed, the same row takes the text.
+    TypeFormula(QStringLiteral("НАЧАЛО РЕЗ = 2; КОНЕЦ"));
+    QTest::keyClick(c.Editor(), Qt::Key_S, Qt::ControlModifier);
+    TypeFormula(QStringLiteral("НАЧАЛО РЕЗ = 3; КОНЕЦ"));
+    Save();
+    EXPECT_FALSE(c.isVisible());
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(Formulas(400), 1);
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT Body FROM ZpFrms WHERE NuCode=400")).TextAt(0, 0),
+              QStringLiteral("НАЧАЛО РЕЗ = 3; КОНЕЦ"));
+}
+
+TEST_F(FormulaCard, a_second_formula_for_the_same_selectors_is_refused_even_with_other_dates)
+{
+    admin.Exec(QStringLiteral("UPDATE ZpFrms SET BegDate='2024-01-01', EndDate='2024-02-29' WHERE NuCode=200"));
+    TFormForml& c = Open(kOpAdd, 200);
+    TypeFormula(QStringLiteral("НАЧАЛО РЕЗ = 2; КОНЕЦ"));
+    TypeText(c.BegDateEdit(), QStringLiteral("01.03.2024"));
+    Save();
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{DuplicateFormulaMessage()});
+    EXPECT_EQ(DuplicateFormulaMessage(), QStringLiteral("Уже есть формула для такой комбинации признаков\r\n"
+                                                        "(подразделение,категория,расчет,группа)."));
+    EXPECT_TRUE(c.isVisible());
+    EXPECT_EQ(c.Pages()->currentIndex(), 1);
+    EXPECT_EQ(Formulas(200), 1);
+
+    // Another subdivision is another combination.
+    TypeText(c.SelectorEdit(QStringLiteral("Podr")), QStringLiteral("10"));
+    Save();
+    EXPECT_FALSE(c.isVisible());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpFrms WHERE NuCode=200 AND Podr=10"
+                                   " AND BegDate='2024-03-01' AND EndDate IS NULL")),
+              1);
+}
+
+TEST_F(FormulaCard, a_combination_another_user_saved_meanwhile_is_refused)
+{
+    TFormForml& c = Open(kOpAdd, 200);
+    TypeText(c.SelectorEdit(QStringLiteral("Kat")), QStringLiteral("20"));
+    TypeFormula(QStringLiteral("НАЧАЛО РЕЗ = 2; КОНЕЦ"));
+    // User B saves a formula of code 200 for category 20 while A types.
+    RunQueryLines(qb.get(), false,
+                  {QStringLiteral("INSERT INTO ZpFrms(NuCode,cType,Kat,Body) VALUES(200,0,20,'НАЧАЛО РЕЗ = 3; КОНЕЦ')")});
+    Save();
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{DuplicateFormulaMessage()});
+    EXPECT_TRUE(c.isVisible());
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT Body FROM ZpFrms WHERE NuCode=200 AND Kat=20")).TextAt(0, 0),
+              QStringLiteral("НАЧАЛО РЕЗ = 3; КОНЕЦ"));
+    EXPECT_EQ(Formulas(200), 2);
+}
+
+TEST_F(FormulaCard, the_next_calculation_uses_the_formula_saved_in_the_card)
+{
+    TZpCalculator& calc = GetCalculator();
+    calc.CalcMonth = March;
+    calc.Place = 1;
+    calc.Workers = 1;
+    AddEmployee(7);
+    AddTask({.emp = 7, .code = 100, .pSum = 1000});
+    EXPECT_EQ(RunCalcForKeys({7}, 1), 1);
+    EXPECT_EQ(Results(7), (QStringList{"100=1000.00", "200=130.00", "300=870.00"}));
+
+    Open(kOpChange, 0, FormulaId(200));
+    TypeFormula(QStringLiteral("НАЧАЛО РЕЗ = _100 * 0.5; КОНЕЦ"));
+    Save();
+    ASSERT_FALSE(card->isVisible()) << dialogs.MessageTexts().join(u'|').toStdString();
+
+    EXPECT_EQ(RunCalcForKeys({7}, 1), 1);
+    EXPECT_EQ(Results(7), (QStringList{"100=1000.00", "200=500.00", "300=500.00"}));
+}
