@@ -119,9 +119,8 @@ void MonthsWorked(W& w, const Args& a, double& r)
 const TValPrzItem* ValueOf(W& w, const TCallArg& name, bool latest, TDateTime date)
 {
     const TZpPrzItem* item = w.FindCharacteristic(name.Text);
-    if (!item || item->Spr != 3)
-        return nullptr;
-    return w.Period.Values.FindValue(item->ID, latest, date);
+    const TValPrzList* values = item ? w.ValuesOf(*item) : nullptr;
+    return values ? values->FindValue(item->ID, latest, date) : nullptr;
 }
 
 TDateTime TaskMonthEnd(W& w)

@@ -95,6 +95,14 @@ void TZpCalcWorker::Prepare(const THistoryReach* reach)
     calendars_->Refresh();
     ListDate = owner_.calcMonth_;
     Refresh();
+    const TZpRefTbl& subdivisions = SysData().EmpAttr().Subdivisions;
+    podrValues_.IsUnder = [&subdivisions](int podr, int ancestor) { return subdivisions.IsUnder(podr, ancestor); };
+    podrValues_.Depth = [&subdivisions](int podr) {
+        const TRefTblItem* item = subdivisions.FindItem(podr);
+        return item ? int(item->Path.count(u'\\')) : 0;
+    };
+    orgValues_.Load(*query_);
+    podrValues_.Load(*query_);
     reader_.Params.CalcMonth = owner_.calcMonth_;
     reader_.Params.ClcID = owner_.clcID_;
     reader_.Params.ChildClcID = owner_.childClcID_;
@@ -416,10 +424,11 @@ double TZpCalcWorker::CodeValue(int code)
 
 double TZpCalcWorker::CharacteristicValue(const TZpPrzItem& item, const double* dates, int count)
 {
-    if (item.Spr != 3)
+    const TValPrzList* values = ValuesOf(item);
+    if (!values)
         return 0;
     const TDateTime date = count > 0 ? TDateTime(dates[0]) : Period.Results.Month();
-    const TValPrzItem* value = Period.Values.FindValue(item.ID, true, date);
+    const TValPrzItem* value = values->FindValue(item.ID, true, date);
     return value ? TValPrzList::ItemValue(*value) : 0;
 }
 
@@ -565,6 +574,21 @@ double TZpCalcWorker::EvaluateCode(const TZdnMemItem& task, bool setCode)
     if ((step->Prz & NuFlag::NegativeToZero) && v < 0)
         v = 0;
     return v;
+}
+
+const TValPrzList* TZpCalcWorker::ValuesOf(const TZpPrzItem& item)
+{
+    switch (item.Spr) {
+    case 1:
+        return &orgValues_;
+    case 2:
+        podrValues_.SetRecord(task_ ? task_->Podr : inputs_ ? inputs_->Emp.Podr : 0);
+        return &podrValues_;
+    case 3:
+        return &Period.Values;
+    default:
+        return nullptr;
+    }
 }
 
 void TZpCalcWorker::CreateTask(const TZdnMemItem& task)

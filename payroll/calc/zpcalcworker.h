@@ -111,6 +111,10 @@ public:
     double EvaluateCode(const TZdnMemItem& task, bool setCode);
     // Makes a virtual task of the employee (stored with the employee).
     void CreateTask(const TZdnMemItem& task);
+    // The values of the characteristic's owner kind: the employee's, the
+    // organisation's, or the subdivisions' bound to the current task's
+    // subdivision; null for another kind.
+    const TValPrzList* ValuesOf(const TZpPrzItem& item);
 
     TCalcMessageList Messages{TCalcMessageList::kDefaultCapacity};
     std::exception_ptr Error;
@@ -173,4 +177,7 @@ private:
     // outermost returns.
     bool codeOverflow_ = false;
     std::unique_ptr<class TClndrDays> days_;
+    // The values of the organisation and of the subdivisions, read once a run.
+    TValPrzList orgValues_{1};
+    TValPrzList podrValues_{2};
 };

@@ -132,3 +132,22 @@ TEST_F(EmployeeFunctionsTest, the_attributes_come_from_the_task_except_for_a_cod
     EXPECT_TRUE(Results(7).contains(QStringLiteral("100=4.00"))) << Listing().toStdString();
     EXPECT_TRUE(Results(7).contains(QStringLiteral("300=3.00"))) << Listing().toStdString();
 }
+
+TEST_F(EmployeeFunctionsTest, characteristics_of_the_organisation_and_of_the_tasks_subdivision_are_read_too)
+{
+    admin.ExecBatch(QStringLiteral(
+        "INSERT INTO ZpDefPrz(ID,Shifr,Name,Spr,Fmt) VALUES(4,'Коэф','',1,0),(5,'Надбавка','',2,0);"
+        "INSERT INTO ZpValPrz(DefCode,RecCode,Spr,BegDate,NumVal) VALUES"
+        " (4,1,1,'2024-01-01',2),(4,1,1,'2024-03-10',3),(5,10,2,'2024-02-01',15),(5,11,2,'2024-02-01',99);"
+        "UPDATE ZpZdn SET Podr=10 WHERE EmpCode=7;"));
+    ExpectValues({
+        {"Коэф", 2},
+        {"Коэф(" + Day(D(2024, 3, 15)) + ")", 3},
+        {"ДатаИзмПрз('Коэф') - " + Day(D(2024, 3, 10)), 0},
+        {"ДатаНачПрз('Коэф') - " + Day(D(2024, 1, 1)), 0},
+        {"ДатаИзмПрз('Надбавка') - " + Day(D(2024, 2, 1)), 0},
+    });
+    Formula(100, QStringLiteral("НАЧАЛО РЕЗ = Надбавка; КОНЕЦ"));
+    Evaluate("0");
+    EXPECT_TRUE(Results(7).contains(QStringLiteral("100=15.00"))) << Listing().toStdString();
+}

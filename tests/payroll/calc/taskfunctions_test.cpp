@@ -77,6 +77,19 @@ TEST_F(TaskFunctionsTest, task_values_dates_and_calculations_give_what_the_formu
     });
 }
 
+TEST_F(TaskFunctionsTest, a_code_without_a_formula_is_reported_unless_it_needs_none)
+{
+    AddTask({.emp = 7, .code = 100, .pSum = 100});
+    admin.ExecBatch(QStringLiteral("INSERT INTO ZpNu(Code,NuType,Name,Prz) VALUES(610,4,'Без формулы',0),"
+                                   " (620,4,'Без формул',2048);"
+                                   "INSERT INTO ZpRange(Num,RzCode,ZdCodes) VALUES(8,610,'610'),(9,620,'620');"));
+    EXPECT_EQ(Evaluate("РасчКод(610, 1, 2, 3)"), 0);
+    EXPECT_EQ(calc->Messages.Items(),
+              QStringList{QStringLiteral("Таб.№ 7, код=500: Нет формулы для кат=20,расч=1,подр=10,грп.=30,опл.=40")});
+    EXPECT_EQ(Evaluate("РасчКод(620, 1, 2, 3)"), 0);
+    EXPECT_TRUE(calc->Messages.Items().isEmpty()) << Listing().toStdString();
+}
+
 TEST_F(TaskFunctionsTest, the_main_calculation_and_its_closing_are_read_from_the_database)
 {
     AddTask({.emp = 7, .code = 100, .pSum = 100});

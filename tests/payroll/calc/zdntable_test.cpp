@@ -285,3 +285,50 @@ TEST_F(TZdnTableTest, the_current_tasks_values_and_its_vacation_kind_reach_the_f
     EXPECT_TRUE(parser.Execute(QStringLiteral("НАЧАЛО РЕЗ = ТипОтпуска; КОНЕЦ"), value));
     EXPECT_EQ(value, 0);
 }
+
+TEST_F(TZdnTableTest, two_users_calculating_one_employee_at_once_leave_the_virtual_tasks_of_one_of_them)
+{
+    AddEmployee(1);
+    AddTask({.emp = 1, .code = 100});
+    TZdnTable first(reader), second(reader);
+    first.Load(*qa, {1});
+    ASSERT_TRUE(first.NextEmployee(*qa));
+    second.Load(*qb, {1});
+    ASSERT_TRUE(second.NextEmployee(*qb));
+    TZdnMemItem made;
+    made.NuCode = 160;
+    made.ClcID = 1;
+    made.RepMY = March;
+    made.pSum = 1;
+    first.CreateVirtualTask(*qa, made, 1, 5);
+    made.pSum = 2;
+    second.CreateVirtualTask(*qb, made, 1, 6);
+    // Nothing is stored before the employee is written.
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpZdn WHERE ZdPrz=8")), 0);
+
+    const QString secondSql = second.OldResultsSql(1);
+    a->StartTransaction();
+    qa->SetSqlText(first.OldResultsSql(1));
+    RunQuery(qa.get(), false);
+    std::atomic<bool> secondDone{false};
+    QString secondError;
+    std::thread other([&] {
+        try {
+            PgConnection connection;
+            connection.Open(db.Params());
+            PgTransaction tx(connection);
+            connection.ExecBatch(secondSql);
+            tx.Commit();
+        } catch (const std::exception& e) {
+            secondError = QString::fromUtf8(e.what());
+        }
+        secondDone = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(secondDone.load()); // it waits for the first
+    a->Commit();
+    other.join();
+    EXPECT_TRUE(secondError.isEmpty()) << secondError.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpZdn WHERE EmpCode=1 AND ZdPrz=8")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpZdn WHERE EmpCode=1 AND ZdPrz=8 AND pSum=2")), 1);
+}
