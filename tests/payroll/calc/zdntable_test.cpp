@@ -30,6 +30,35 @@ protected:
         }
         return out;
     }
+
+    // The first user writes firstSql and holds its transaction open while a
+    // second user writes secondSql on a connection of its own: the second
+    // must wait for the first. Answers the second's error (empty: none).
+    QString SecondWritesWhileFirstHolds(const QString& firstSql, const QString& secondSql)
+    {
+        a->StartTransaction();
+        qa->SetSqlText(firstSql);
+        RunQuery(qa.get(), false);
+        std::atomic<bool> secondDone{false};
+        QString secondError;
+        std::thread second([&] {
+            try {
+                PgConnection other;
+                other.Open(db.Params());
+                PgTransaction tx(other);
+                other.ExecBatch(secondSql);
+                tx.Commit();
+            } catch (const std::exception& e) {
+                secondError = QString::fromUtf8(e.what());
+            }
+            secondDone = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(secondDone.load()); // it waits for the first
+        a->Commit();
+        second.join();
+        return secondError;
+    }
 };
 
 } // namespace
@@ -231,29 +260,7 @@ TEST_F(TZdnTableTest, two_users_writing_one_employee_at_once_leave_one_whole_set
         return replace + QStringLiteral(";\n") + store.InsertSql(March, 1, 5) +
                QStringLiteral(";\nINSERT INTO ZpClcEmp(EmpCode,CalcMY,ClcID,VedCode) VALUES(1,'2024-03-01',1,0)");
     };
-    // The first user holds its transaction open after writing; the second
-    // writes meanwhile on its own connection.
-    a->StartTransaction();
-    qa->SetSqlText(write(111));
-    RunQuery(qa.get(), false);
-    std::atomic<bool> secondDone{false};
-    QString secondError;
-    std::thread second([&] {
-        try {
-            PgConnection other;
-            other.Open(db.Params());
-            PgTransaction tx(other);
-            other.ExecBatch(write(222));
-            tx.Commit();
-        } catch (const std::exception& e) {
-            secondError = QString::fromUtf8(e.what());
-        }
-        secondDone = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(secondDone.load()); // it waits for the first
-    a->Commit();
-    second.join();
+    const QString secondError = SecondWritesWhileFirstHolds(write(111), write(222));
     EXPECT_TRUE(secondError.isEmpty()) << secondError.toStdString();
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE EmpCode=1")), 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE EmpCode=1 AND Rez=222")), 1);
@@ -306,28 +313,7 @@ TEST_F(TZdnTableTest, two_users_calculating_one_employee_at_once_leave_the_virtu
     // Nothing is stored before the employee is written.
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpZdn WHERE ZdPrz=8")), 0);
 
-    const QString secondSql = second.OldResultsSql(1);
-    a->StartTransaction();
-    qa->SetSqlText(first.OldResultsSql(1));
-    RunQuery(qa.get(), false);
-    std::atomic<bool> secondDone{false};
-    QString secondError;
-    std::thread other([&] {
-        try {
-            PgConnection connection;
-            connection.Open(db.Params());
-            PgTransaction tx(connection);
-            connection.ExecBatch(secondSql);
-            tx.Commit();
-        } catch (const std::exception& e) {
-            secondError = QString::fromUtf8(e.what());
-        }
-        secondDone = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(secondDone.load()); // it waits for the first
-    a->Commit();
-    other.join();
+    const QString secondError = SecondWritesWhileFirstHolds(first.OldResultsSql(1), second.OldResultsSql(1));
     EXPECT_TRUE(secondError.isEmpty()) << secondError.toStdString();
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpZdn WHERE EmpCode=1 AND ZdPrz=8")), 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpZdn WHERE EmpCode=1 AND ZdPrz=8 AND pSum=2")), 1);
