@@ -672,6 +672,9 @@ bool TZpCalcWorker::EvaluateBatch(const std::vector<int>& keys, const TZpFrmsLis
             }
             values[i] = v;
             ++owner_.written_;
+            // The batch runs on the window's thread: its cancel button is
+            // served between employees.
+            owner_.ReportStep();
             if (owner_.Sink.ProcessEvents)
                 owner_.Sink.ProcessEvents();
         }

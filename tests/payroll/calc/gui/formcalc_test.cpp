@@ -191,3 +191,29 @@ TEST_F(FormCalcBatchTest, a_formula_that_does_not_read_fails_the_batch)
     EXPECT_TRUE(Find<QPlainTextEdit>(form, "RList")->toPlainText().contains(QStringLiteral("Ошибка в формуле :")));
     form.close();
 }
+
+TEST_F(FormCalcBatchTest, interrupting_a_batch_keeps_the_values_already_evaluated)
+{
+    admin.Exec(QStringLiteral("UPDATE ZpFrms SET Body='НАЧАЛО РЕЗ = СумПр(1,[100]); ПОВТОРИТЬ (900000) НАЧАЛО "
+                              "РЕЗ = РЕЗ + 0; КОНЕЦ КОНЕЦ' WHERE cType=11"));
+    admin.Exec(QStringLiteral("UPDATE ZpEmp SET Kat=20"));
+    TFormCalc& form = EnsureCalcForm();
+    auto* cancel = Find<QPushButton>(form, "BtnCancel");
+    QTimer watch;
+    bool clicked = false;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!clicked && form.Calculator().WrittenCount() == 1 && form.Running()) {
+            clicked = true;
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+    });
+    watch.start(1);
+    std::vector<double> values;
+    ShowBatch({7, 8, 9}, values);
+    watch.stop();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(values, (std::vector<double>{100, 0, 0}));
+    EXPECT_EQ(cancel->text(), QStringLiteral("Закрыть"));
+    EXPECT_TRUE(Find<QPlainTextEdit>(form, "RList")->toPlainText().endsWith(QStringLiteral("Расчет прерван")));
+    form.close();
+}
