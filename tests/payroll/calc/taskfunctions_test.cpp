@@ -90,6 +90,23 @@ TEST_F(TaskFunctionsTest, a_code_without_a_formula_is_reported_unless_it_needs_n
     EXPECT_TRUE(calc->Messages.Items().isEmpty()) << Listing().toStdString();
 }
 
+TEST_F(TaskFunctionsTest, a_code_counting_all_cards_adds_what_the_other_card_accumulated_and_was_paid_since)
+{
+    // Card 17 is the same person's; its place is still in January, where it
+    // accumulated 15 of code 410, and 7 of 410 were calculated for it in February.
+    admin.ExecBatch(QStringLiteral("UPDATE ZpEmp SET MainCode=70 WHERE KeyEmp=7;"
+                                   "INSERT INTO ZpPlace(KeyPlc,CalcMY) VALUES(1,'2024-01-01');"
+                                   "INSERT INTO ZpNu(Code,NuType,Name,Prz) VALUES(410,1,'Накопитель',4);"));
+    AddEmployee(17, QString(), 0, 70);
+    AddTask({.emp = 7, .code = 100, .pSum = 1});
+    AddTask({.emp = 7, .code = 410, .pSum = 100});
+    AddTask({.emp = 17, .code = 410, .pSum = 15, .calcMonth = D(2024, 1, 1)});
+    AddClosedResult(17, 410, D(2024, 2, 1), D(2024, 2, 1), 7);
+    EXPECT_EQ(Evaluate("ПарЗдн(410, 'ПС')"), 100);
+    admin.Exec(QStringLiteral("UPDATE ZpNu SET Prz=8 WHERE Code=500"));
+    EXPECT_EQ(Evaluate("ПарЗдн(410, 'ПС')"), 100 + 15 + 7) << Listing().toStdString();
+}
+
 TEST_F(TaskFunctionsTest, the_main_calculation_and_its_closing_are_read_from_the_database)
 {
     AddTask({.emp = 7, .code = 100, .pSum = 100});
