@@ -50,13 +50,22 @@ void WorkDays(W& w, const Args& a, double& r)
     r = calendar.CountWorkDays(from, to);
 }
 
-void DayNorm(W& w, const Args&, double& r) { r = MonthNorm(w.Calendar(), w.TaskMonth(), false); }
-void HourNorm(W& w, const Args&, double& r) { r = MonthNorm(w.Calendar(), w.TaskMonth(), true); }
+void DayNorm(W& w, const Args&, double& r)
+{
+    r = MonthNorm(w.Calendar(), w.TaskMonth(), false);
+}
+void HourNorm(W& w, const Args&, double& r)
+{
+    r = MonthNorm(w.Calendar(), w.TaskMonth(), true);
+}
 void DayNormOfMonth(W& w, const Args& a, double& r)
 {
     r = MonthNorm(IntArg(a[1]) != 0 ? w.CodeCalendar() : w.Calendar(), DateArg(a[0]), false);
 }
-void HourNormOfMonth(W& w, const Args& a, double& r) { r = MonthNorm(w.Calendar(), DateArg(a[0]), true); }
+void HourNormOfMonth(W& w, const Args& a, double& r)
+{
+    r = MonthNorm(w.Calendar(), DateArg(a[0]), true);
+}
 
 // The day norms of the n months before the task month.
 void DayNormSum(W& w, const Args& a, double& r)
@@ -85,7 +94,10 @@ void UnworkedDays(W& w, const TCallArg& from, const TCallArg& to, const QString&
     r = w.Period.FreeDays.CountDays(&w.Query(), w.Owner().RunCalculation(), 0, DateArg(from), DateArg(to),
                                     IntArg(calendarDays) != 0, IntArg(holidays) != 0, codes);
 }
-void Unworked(W& w, const Args& a, double& r) { UnworkedDays(w, a[0], a[1], QString(), a[2], a[3], r); }
+void Unworked(W& w, const Args& a, double& r)
+{
+    UnworkedDays(w, a[0], a[1], QString(), a[2], a[3], r);
+}
 void UnworkedOfList(W& w, const Args& a, double& r)
 {
     QString codes;
@@ -100,22 +112,37 @@ double MinimumWage(W& w, TDateTime date)
     date.Decode(y, m, d);
     return double(w.Calendar().YearOf(y).GetMinZp(m)) / 10000.0;
 }
-void MinWage(W& w, const Args&, double& r) { r = MinimumWage(w, w.TaskMonth()); }
-void MinWageOfMonth(W& w, const Args& a, double& r) { r = MinimumWage(w, DateArg(a[0])); }
+void MinWage(W& w, const Args&, double& r)
+{
+    r = MinimumWage(w, w.TaskMonth());
+}
+void MinWageOfMonth(W& w, const Args& a, double& r)
+{
+    r = MinimumWage(w, DateArg(a[0]));
+}
 
-void MonthCount(W& w, const Args&, double& r) { r = w.Task() ? w.Task()->MonthCnt : 0; }
+void MonthCount(W& w, const Args&, double& r)
+{
+    r = w.Task() ? w.Task()->MonthCnt : 0;
+}
 
 } // namespace
 
 const TWorkerFunctionTable& CalendarFunctions()
 {
     static const TWorkerFunctionTable table{
-        {u"КалендДней", CalendarDays},   {u"РабДн", WorkDays},
-        {u"НРД", DayNorm},               {u"НРЧ", HourNorm},
-        {u"НРДМ", DayNormOfMonth},       {u"НРЧМ", HourNormOfMonth},
-        {u"СНРД", DayNormSum},           {u"НеотрабДней", Unworked},
-        {u"НеотрабДнейПоСписку", UnworkedOfList}, {u"МинЗрп", MinWage},
-        {u"МинЗрпМ", MinWageOfMonth},    {u"КМ", MonthCount},
+        {u"КалендДней", CalendarDays},
+        {u"РабДн", WorkDays},
+        {u"НРД", DayNorm},
+        {u"НРЧ", HourNorm},
+        {u"НРДМ", DayNormOfMonth},
+        {u"НРЧМ", HourNormOfMonth},
+        {u"СНРД", DayNormSum},
+        {u"НеотрабДней", Unworked},
+        {u"НеотрабДнейПоСписку", UnworkedOfList},
+        {u"МинЗрп", MinWage},
+        {u"МинЗрпМ", MinWageOfMonth},
+        {u"КМ", MonthCount},
     };
     return table;
 }

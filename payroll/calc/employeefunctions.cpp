@@ -67,11 +67,26 @@ void Budget(W& w, const Args&, double& r)
     r = ok ? shifr : 0;
 }
 
-void HireDate(W& w, const Args&, double& r) { r = w.Inputs().Emp.BegDate.Value(); }
-void DismissalDate(W& w, const Args&, double& r) { r = w.Inputs().Emp.EndDate.Value(); }
-void BirthDate(W& w, const Args&, double& r) { r = w.Inputs().Emp.BirthDay.Value(); }
-void MainCard(W& w, const Args&, double& r) { r = w.Inputs().Emp.FlgMain; }
-void PostalSum(W& w, const Args&, double& r) { r = w.Inputs().Emp.SumPP; }
+void HireDate(W& w, const Args&, double& r)
+{
+    r = w.Inputs().Emp.BegDate.Value();
+}
+void DismissalDate(W& w, const Args&, double& r)
+{
+    r = w.Inputs().Emp.EndDate.Value();
+}
+void BirthDate(W& w, const Args&, double& r)
+{
+    r = w.Inputs().Emp.BirthDay.Value();
+}
+void MainCard(W& w, const Args&, double& r)
+{
+    r = w.Inputs().Emp.FlgMain;
+}
+void PostalSum(W& w, const Args&, double& r)
+{
+    r = w.Inputs().Emp.SumPP;
+}
 
 void Male(W& w, const Args&, double& r)
 {
@@ -107,7 +122,7 @@ void MonthsWorked(W& w, const Args& a, double& r)
             return;
         if (emp.EndDate < end)
             end = emp.EndDate == LastDayOfMonth(emp.EndDate) ? emp.EndDate
-                                                              : TDateTime(FirstDayOfMonth(emp.EndDate).Value() - 1);
+                                                             : TDateTime(FirstDayOfMonth(emp.EndDate).Value() - 1);
     }
     r = end < start ? 0 : MonthIndex(end) - MonthIndex(start) + 1;
 }
@@ -200,8 +215,14 @@ double GradeValue(W& w, const TCallArg& sum, const TCallArg& table, TDateTime da
     return value.ToDouble();
 }
 
-void GradeTableValue(W& w, const Args& a, double& r) { r = GradeValue(w, a[0], a[1], w.TaskMonth()); }
-void GradeTableValueAt(W& w, const Args& a, double& r) { r = GradeValue(w, a[0], a[1], DateArg(a[2])); }
+void GradeTableValue(W& w, const Args& a, double& r)
+{
+    r = GradeValue(w, a[0], a[1], w.TaskMonth());
+}
+void GradeTableValueAt(W& w, const Args& a, double& r)
+{
+    r = GradeValue(w, a[0], a[1], DateArg(a[2]));
+}
 
 } // namespace
 

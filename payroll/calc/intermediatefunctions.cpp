@@ -68,7 +68,10 @@ void KeepPeriod(W& w, const Args& a, double&)
     Keep(w, a, v);
 }
 
-void ResetGlobals(W& w, const Args&, double&) { w.Parser().Globals().ResetValues(); }
+void ResetGlobals(W& w, const Args&, double&)
+{
+    w.Parser().Globals().ResetValues();
+}
 
 } // namespace
 

@@ -135,33 +135,61 @@ double StoredTaskSum(W& w, const Args& a, int mode)
                       QStringLiteral("  SUM(") + QLatin1String(kColumns[slot]) + u')',
                       QStringLiteral("FROM ZpZdn"),
                       QStringLiteral("WHERE"),
-                      QStringLiteral("  RepMY=") + SqlDate(DateArg(a[2])) + QStringLiteral(" AND EmpCode=") +
-                          SqlInt(w.Inputs().Emp.KeyEmp) + QStringLiteral(" AND"),
+                      QStringLiteral("  RepMY=") + SqlDate(DateArg(a[2])) + QStringLiteral(" AND EmpCode=")
+                          + SqlInt(w.Inputs().Emp.KeyEmp) + QStringLiteral(" AND"),
                       QStringLiteral("  NuCode IN (") + KeyList(codes) + u')'};
     if (mode != 0 && !children.empty())
-        lines << QStringLiteral("  ") + (mode == 1 ? QStringLiteral("AND ClcID NOT IN (") : QStringLiteral("AND ClcID IN (")) +
-                     KeyList(children) + u')';
+        lines << QStringLiteral("  ")
+                     + (mode == 1 ? QStringLiteral("AND ClcID NOT IN (") : QStringLiteral("AND ClcID IN ("))
+                     + KeyList(children) + u')';
     TLwQuery& q = w.Query();
     RunQueryLines(&q, true, lines);
     const double sum = q.Field(0).AsFloat();
     q.Close();
     return sum;
 }
-void StoredParamSum(W& w, const Args& a, double& r) { r = StoredTaskSum(w, a, 0); }
-void StoredParamSumMain(W& w, const Args& a, double& r) { r = StoredTaskSum(w, a, 1); }
-void StoredParamSumChild(W& w, const Args& a, double& r) { r = StoredTaskSum(w, a, 2); }
+void StoredParamSum(W& w, const Args& a, double& r)
+{
+    r = StoredTaskSum(w, a, 0);
+}
+void StoredParamSumMain(W& w, const Args& a, double& r)
+{
+    r = StoredTaskSum(w, a, 1);
+}
+void StoredParamSumChild(W& w, const Args& a, double& r)
+{
+    r = StoredTaskSum(w, a, 2);
+}
 
-void TaskMonth(W& w, const Args&, double& r) { r = w.TaskMonth().Value(); }
-void TaskBegin(W& w, const Args&, double& r) { r = w.Task() ? w.Task()->BegDate.Value() : 0; }
-void TaskEnd(W& w, const Args&, double& r) { r = w.Task() ? w.Task()->EndDate.Value() : 0; }
+void TaskMonth(W& w, const Args&, double& r)
+{
+    r = w.TaskMonth().Value();
+}
+void TaskBegin(W& w, const Args&, double& r)
+{
+    r = w.Task() ? w.Task()->BegDate.Value() : 0;
+}
+void TaskEnd(W& w, const Args&, double& r)
+{
+    r = w.Task() ? w.Task()->EndDate.Value() : 0;
+}
 void TaskPeriodBegin(W& w, const Args&, double& r)
 {
     const TDateTime month = w.TaskMonth();
     r = w.Task() && month < w.Task()->BegDate ? w.Task()->BegDate.Value() : month.Value();
 }
-void TaskPeriodEnd(W& w, const Args&, double& r) { r = w.TaskPeriodEnd().Value(); }
-void TaskCode(W& w, const Args&, double& r) { r = w.Task() ? w.Task()->NuCode : 0; }
-void NewTask(W& w, const Args&, double& r) { r = w.Task() && w.Task()->GrpZdn == 0 ? 1 : 0; }
+void TaskPeriodEnd(W& w, const Args&, double& r)
+{
+    r = w.TaskPeriodEnd().Value();
+}
+void TaskCode(W& w, const Args&, double& r)
+{
+    r = w.Task() ? w.Task()->NuCode : 0;
+}
+void NewTask(W& w, const Args&, double& r)
+{
+    r = w.Task() && w.Task()->GrpZdn == 0 ? 1 : 0;
+}
 
 // Evaluating other codes -----------------------------------------------------
 
@@ -227,7 +255,10 @@ void EvaluateSum(W& w, const Args& a, double& r)
     r = sum;
 }
 
-void AddResult(W& w, const Args& a, double&) { w.AddCodeResult(IntArg(a[0]), a[2].Number, DateArg(a[1])); }
+void AddResult(W& w, const Args& a, double&)
+{
+    w.AddCodeResult(IntArg(a[0]), a[2].Number, DateArg(a[1]));
+}
 
 // Adds, per reference month, subdivision and category (and group), a result
 // of resultCode with the sum × factor of the run's results of the codes
@@ -261,7 +292,10 @@ int SpreadSums(W& w, const std::vector<int>& codes, int resultCode, const std::v
     return sums.Count();
 }
 
-void SpreadByMonth(W& w, const Args& a, double& r) { r = SpreadSums(w, Codes(a[0]), IntArg(a[1]), nullptr, false, 1, nullptr); }
+void SpreadByMonth(W& w, const Args& a, double& r)
+{
+    r = SpreadSums(w, Codes(a[0]), IntArg(a[1]), nullptr, false, 1, nullptr);
+}
 
 std::vector<int> CategoriesUnder(W& w, const TCallArg& usrCode)
 {
@@ -306,7 +340,10 @@ void MakeTask(W& w, const Args& a, int clcID)
     w.CreateTask(task);
 }
 
-void AddTask(W& w, const Args& a, double&) { MakeTask(w, a, w.Owner().RunCalculation()); }
+void AddTask(W& w, const Args& a, double&)
+{
+    MakeTask(w, a, w.Owner().RunCalculation());
+}
 
 void AddChildTask(W& w, const Args& a, double&)
 {
@@ -361,8 +398,8 @@ void IsMainCalculationClosed(W& w, const Args&, double& r)
     TLwQuery& q = w.Query();
     RunQueryLines(&q, true,
                   {QStringLiteral("SELECT COUNT(*)"), QStringLiteral("FROM ZpClcEmp"),
-                   QStringLiteral("WHERE CalcMY=") + SqlDate(w.Owner().RunMonth()) + QStringLiteral(" AND EmpCode=") +
-                       SqlInt(w.Inputs().Emp.KeyEmp),
+                   QStringLiteral("WHERE CalcMY=") + SqlDate(w.Owner().RunMonth()) + QStringLiteral(" AND EmpCode=")
+                       + SqlInt(w.Inputs().Emp.KeyEmp),
                    QStringLiteral("  AND VedCode<>0")});
     r = q.Field(0).AsInteger() > 0 ? 1 : 0;
     q.Close();

@@ -15,11 +15,11 @@ protected:
     void SetUp() override
     {
         CalcProbeFixture::SetUp();
-        admin.ExecBatch(QStringLiteral(
-            "INSERT INTO ZpNu(Code,NuType,Name) VALUES(160,1,'Виртуальный');"
-            "INSERT INTO ZpDefPrz(ID,Shifr,Name,Spr,Fmt) VALUES(2,'Разряд','',3,3);"
-            "INSERT INTO ZPHTab(ID,Shifr,Name,InpDate) VALUES(1,'ШКАЛА','Шкала','2024-01-01');"
-            "INSERT INTO ZPLTab(HdrCode,MinSum,MaxSum,Prc,FixSum) VALUES(1,0,1000,10,0);"));
+        admin.ExecBatch(
+            QStringLiteral("INSERT INTO ZpNu(Code,NuType,Name) VALUES(160,1,'Виртуальный');"
+                           "INSERT INTO ZpDefPrz(ID,Shifr,Name,Spr,Fmt) VALUES(2,'Разряд','',3,3);"
+                           "INSERT INTO ZPHTab(ID,Shifr,Name,InpDate) VALUES(1,'ШКАЛА','Шкала','2024-01-01');"
+                           "INSERT INTO ZPLTab(HdrCode,MinSum,MaxSum,Prc,FixSum) VALUES(1,0,1000,10,0);"));
         AddEmployee(7);
         AddClosedResult(7, 100, D(2024, 2, 1), D(2024, 2, 1), 1000);
         AddTask({.emp = 7, .code = 100, .pSum = 100});
@@ -43,7 +43,7 @@ protected:
                 break;
             case ZpArg::Number:
                 args << (args.isEmpty() && f.ShortName.startsWith(QStringLiteral("ДобЗдн")) ? QStringLiteral("160")
-                                                                                           : QStringLiteral("1"));
+                                                                                            : QStringLiteral("1"));
                 break;
             case ZpArg::Date:
                 args << QStringLiteral("Дата");

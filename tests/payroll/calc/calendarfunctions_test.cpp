@@ -13,14 +13,14 @@ protected:
     void SetUp() override
     {
         CalcProbeFixture::SetUp();
-        admin.ExecBatch(QStringLiteral(
-            "INSERT INTO ZpHClnd(ID,Shifr,Name,Mask) VALUES(2,'Ш','Шестидневка','8;8;8;8;8;5;0');"
-            "INSERT INTO ZpHoliday(cYear,days,minzp3) VALUES(2024,'',19242);"
-            "INSERT INTO ZpNu(Code,NuType,Name,cRound) VALUES(150,1,'Отпуск',2);"
-            "INSERT INTO ZpRange(Num,RzCode,ZdCodes) VALUES(0,150,'150');"
-            "INSERT INTO ZpFrms(NuCode,Body) VALUES(150,'НАЧАЛО РЕЗ = 1000 + РабДн(СозДату(1,3,2024), "
-            "СозДату(10,3,2024), 1); КОНЕЦ');"
-            "INSERT INTO ZpOtpSet(NuCode,Clnd,IncHoliday) VALUES(150,2,0);"));
+        admin.ExecBatch(
+            QStringLiteral("INSERT INTO ZpHClnd(ID,Shifr,Name,Mask) VALUES(2,'Ш','Шестидневка','8;8;8;8;8;5;0');"
+                           "INSERT INTO ZpHoliday(cYear,days,minzp3) VALUES(2024,'',19242);"
+                           "INSERT INTO ZpNu(Code,NuType,Name,cRound) VALUES(150,1,'Отпуск',2);"
+                           "INSERT INTO ZpRange(Num,RzCode,ZdCodes) VALUES(0,150,'150');"
+                           "INSERT INTO ZpFrms(NuCode,Body) VALUES(150,'НАЧАЛО РЕЗ = 1000 + РабДн(СозДату(1,3,2024), "
+                           "СозДату(10,3,2024), 1); КОНЕЦ');"
+                           "INSERT INTO ZpOtpSet(NuCode,Clnd,IncHoliday) VALUES(150,2,0);"));
         AddEmployee(7);
         AddTask({.emp = 7, .code = 100, .pSum = 100});
         AddTask({.emp = 7, .code = 150, .beg = D(2024, 3, 4), .end = D(2024, 3, 6)});
@@ -77,7 +77,7 @@ TEST_F(CalendarFunctionsTest, an_unknown_calendar_of_a_code_gives_0_and_says_whi
     admin.Exec(QStringLiteral("UPDATE ZpOtpSet SET Clnd=77"));
     Evaluate("0");
     EXPECT_EQ(Results(7).filter(QStringLiteral("150=")), QStringList{"150=1000.00"});
-    EXPECT_TRUE(Listing().contains(QStringLiteral("Ошибка при вызове системной функции РабДн")) &&
-                Listing().contains(QStringLiteral("Не найден календарь с кодом 77")))
+    EXPECT_TRUE(Listing().contains(QStringLiteral("Ошибка при вызове системной функции РабДн"))
+                && Listing().contains(QStringLiteral("Не найден календарь с кодом 77")))
         << Listing().toStdString();
 }

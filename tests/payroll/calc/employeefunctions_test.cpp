@@ -26,8 +26,8 @@ protected:
             "INSERT INTO ZPHTab(ID,Shifr,Name,InpDate) VALUES(1,'ШКАЛА','Шкала','2024-01-01');"
             "INSERT INTO ZPLTab(HdrCode,MinSum,MaxSum,Prc,FixSum) VALUES(1,0,1000,10,0),(1,1000,999999,20,100);"));
         AddEmployee(7, QString(), 6, 0, D(2024, 3, 15));
-        admin.Exec(QStringLiteral(
-            "UPDATE ZpEmp SET Sex='м', BirthDay='1980-05-06', FlgMain=1, SumPP=123.45 WHERE KeyEmp=7"));
+        admin.Exec(
+            QStringLiteral("UPDATE ZpEmp SET Sex='м', BirthDay='1980-05-06', FlgMain=1, SumPP=123.45 WHERE KeyEmp=7"));
         AddTask({.emp = 7, .code = 100, .pSum = 100});
     }
     void Card(const QString& assignments)
@@ -107,15 +107,15 @@ TEST_F(EmployeeFunctionsTest, full_months_worked_in_a_year_follow_hire_and_dismi
         double expected;
     };
     const Case cases[] = {
-        {"2024-03-15", nullptr, 9},     {"2024-03-01", nullptr, 10},     {"2024-12-15", nullptr, 0},
+        {"2024-03-15", nullptr, 9},      {"2024-03-01", nullptr, 10},     {"2024-12-15", nullptr, 0},
         {"2020-01-01", "2024-01-15", 0}, {"2020-01-01", "2024-05-31", 5}, {"2020-01-01", "2024-05-30", 4},
         {"2020-01-01", nullptr, 12},     {"2024-02-01", "2024-02-29", 1}, {"2023-01-01", "2023-12-31", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.beg) + " " + (c.end ? c.end : "-"));
         Card(QStringLiteral("BegDate='%1', EndDate=%2")
-                 .arg(QLatin1String(c.beg), c.end ? QStringLiteral("'%1'").arg(QLatin1String(c.end))
-                                                  : QStringLiteral("NULL")));
+                 .arg(QLatin1String(c.beg),
+                      c.end ? QStringLiteral("'%1'").arg(QLatin1String(c.end)) : QStringLiteral("NULL")));
         EXPECT_DOUBLE_EQ(Evaluate("МесяцевРаботы(СозДату(1,1,2024))"), c.expected) << Listing().toStdString();
     }
 }

@@ -45,9 +45,9 @@ TEST_F(IntermediateValuesTest, the_code_being_calculated_keeps_its_values_with_i
                                 " ЗапПромСтроку(3, 1, 'итог'); ЗапПромДату(4, 1, Дата); ЗапПромПериод(5, 1, Дата);"
                                 " ЗапПромПериод(6, 1, 0); РЕЗ = ПС + РасчКод(600, 0, 0, 0); КОНЕЦ"));
     Evaluate("0");
-    EXPECT_EQ(Values(task), (QStringList{"1,1 0 0 100  -", "1,1 0 0 200  -", "2,1 6 3 0  -", "3,1 3 0 0 итог -",
-                                         "4,1 1 0 0  2024-03-01", "5,1 3 0 0 " + MonthYearStr(March) + " -",
-                                         "6,1 3 0 0  -"}))
+    EXPECT_EQ(Values(task),
+              (QStringList{"1,1 0 0 100  -", "1,1 0 0 200  -", "2,1 6 3 0  -", "3,1 3 0 0 итог -",
+                           "4,1 1 0 0  2024-03-01", "5,1 3 0 0 " + MonthYearStr(March) + " -", "6,1 3 0 0  -"}))
         << Listing().toStdString();
     EXPECT_TRUE(Results(7).contains(QStringLiteral("100=101.00")));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpClcVals WHERE ColID=9")), 0);

@@ -110,9 +110,9 @@ TEST_F(TaskFunctionsTest, a_code_counting_all_cards_adds_what_the_other_card_acc
 TEST_F(TaskFunctionsTest, the_main_calculation_and_its_closing_are_read_from_the_database)
 {
     AddTask({.emp = 7, .code = 100, .pSum = 100});
-    admin.ExecBatch(QStringLiteral(
-        "INSERT INTO ZpIniFile(Section,Name,IntVal) VALUES('НастройкаКалькулятора','ОсновнойРасчет',1);"
-        "INSERT INTO ZpClcEmp(EmpCode,CalcMY,ClcID,VedCode) VALUES(7,'2024-03-01',2,4);"));
+    admin.ExecBatch(
+        QStringLiteral("INSERT INTO ZpIniFile(Section,Name,IntVal) VALUES('НастройкаКалькулятора','ОсновнойРасчет',1);"
+                       "INSERT INTO ZpClcEmp(EmpCode,CalcMY,ClcID,VedCode) VALUES(7,'2024-03-01',2,4);"));
     EXPECT_EQ(Evaluate("ОсновнойРасчет"), 1);
     EXPECT_EQ(Evaluate("ОсновнойРасчетЗакрыт"), 1);
 }
@@ -169,7 +169,8 @@ TEST_F(TaskFunctionsTest, results_are_added_and_spread_by_month_subdivision_and_
     }
     // The spread results carry the month of the results they sum.
     Evaluate("СумРасПоМес([100], 310)");
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE NuCode=310 AND RepMY='2024-02-01' AND Rez=40")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE NuCode=310 AND RepMY='2024-02-01' AND Rez=40")),
+              1);
 }
 
 TEST_F(TaskFunctionsTest, virtual_tasks_are_made_for_every_month_of_the_task_and_replaced_by_the_next_run)
