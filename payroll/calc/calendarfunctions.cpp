@@ -44,10 +44,9 @@ void CalendarDays(W& w, const Args& a, double& r)
 void WorkDays(W& w, const Args& a, double& r)
 {
     const TDateTime from = DateArg(a[0]), to = DateArg(a[1]);
-    TZpClndr& calendar = IntArg(a[2]) != 0 ? w.CodeCalendar() : w.Calendar();
-    if (to < from)
-        return;
-    r = calendar.CountWorkDays(from, to);
+    const bool ofCode = IntArg(a[2]) != 0;
+    if (!(to < from))
+        r = (ofCode ? w.CodeCalendar() : w.Calendar()).CountWorkDays(from, to);
 }
 
 void DayNorm(W& w, const Args&, double& r)
