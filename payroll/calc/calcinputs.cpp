@@ -151,7 +151,7 @@ QString TCalcInputReader::BlockSql(const std::vector<int>& keys) const
 
     QStringList parts;
     parts << QStringLiteral("SELECT KeyEmp,TabNum,Fio,MainSpr,MainCode,Clndr,Kat,Podr,GrpCode,VidOpl,Bud,Place,"
-                            "BegDate,EndDate\nFROM ZpEmp\nWHERE KeyEmp IN (") +
+                            "BegDate,EndDate,BirthDay,Sex,FlgMain,SumPP\nFROM ZpEmp\nWHERE KeyEmp IN (") +
                  list + QStringLiteral(")\nORDER BY KeyEmp");
     parts << QStringLiteral("SELECT Zdn.EmpCode,Zdn.KeyZdn,Zdn.NuCode,Zdn.GrpZdn,Zdn.RepMY,Zdn.Podr,Zdn.Kat,"
                             "Zdn.GrpCode,Zdn.VidOpl,Zdn.MonthCnt,Zdn.OrdCode,Zdn.cSum,Zdn.Calced,Zdn.ZdPrz,"
@@ -240,6 +240,10 @@ void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, 
         e.Place = query.Field(11).AsInteger();
         e.BegDate = query.Field(12).AsDateTime();
         e.EndDate = query.Field(13).AsDateTime();
+        e.BirthDay = query.Field(14).AsDateTime();
+        e.Sex = query.Field(15).AsString();
+        e.FlgMain = query.Field(16).AsInteger();
+        e.SumPP = query.Field(17).AsFloat();
         in.Found = true;
     });
     forRows(kTasks, [&](TEmpInputs& in) { in.Tasks.push_back(ReadTask(query, Params.NuType)); });

@@ -33,3 +33,23 @@ struct TCalcMessageContext {
 
 // One per thread: calculation workers keep their messages apart.
 TCalcMessageContext& CalcMessageContext();
+
+// Sends this thread's calculation messages to a list while it lives; the
+// context before is put back after.
+class TCalcMessageScope {
+public:
+    TCalcMessageScope(TCalcMessageList* list, bool trace)
+        : context_(CalcMessageContext()), saved_(context_)
+    {
+        context_ = TCalcMessageContext{list, QString(), QString(), trace};
+    }
+    ~TCalcMessageScope() { context_ = saved_; }
+    TCalcMessageScope(const TCalcMessageScope&) = delete;
+    TCalcMessageScope& operator=(const TCalcMessageScope&) = delete;
+
+    TCalcMessageContext& Context() { return context_; }
+
+private:
+    TCalcMessageContext& context_;
+    const TCalcMessageContext saved_;
+};

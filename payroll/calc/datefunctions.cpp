@@ -2,6 +2,7 @@
 
 #include "libmain/util/dates.h"
 #include "libmain/util/numbers.h"
+#include "payroll/calc/workerfunctions.h"
 #include "payroll/calc/zpparser.h"
 #include "platform/exception.h"
 
@@ -16,13 +17,9 @@ namespace {
 using Scope = TDateFunctionScope;
 using Args = TZpCallArgs;
 
-// A day, month, count or flag: the nearest integer, halves to the even one.
 int Int(const TCallArg& arg)
 {
-    const double v = std::nearbyint(arg.Number);
-    if (!(v >= double(std::numeric_limits<int>::min()) && v <= double(std::numeric_limits<int>::max())))
-        throw Exception(QStringLiteral("Число %1 вне диапазона целых чисел").arg(arg.Number));
-    return int(v);
+    return IntArg(arg);
 }
 
 struct Ymd {

@@ -41,6 +41,10 @@ struct TCalcEmp {
     int Place = 0;
     TDateTime BegDate;
     TDateTime EndDate; // 0 while the employee works
+    TDateTime BirthDay;
+    QString Sex;    // "М" or "Ж"; anything else: not given
+    int FlgMain = 0; // 1: the person's main card
+    double SumPP = 0; // the postal transfer sum
 };
 
 // A task that may make days unworked (an absence) or working again (a

@@ -146,6 +146,7 @@ bool TZdnTable::NextEmployee(TLwQuery& query, const std::function<void(const QSt
     selected_.clear();
     cursor_ = -1;
     newVirtualKeys_.clear();
+    newVirtualSql_.clear();
     for (;;) {
         ++index_;
         if (index_ >= static_cast<int>(keys_.size()))
@@ -283,20 +284,20 @@ int TZdnTable::CreateVirtualTask(TLwQuery& query, TZdnMemItem task, int place, i
     task.Bud = tasks_.Budget() != 0 ? tasks_.Budget() : emp.Bud;
     task.Temporary = false;
     auto date = [](TDateTime d) { return d.IsZero() ? QStringLiteral("NULL") : SqlDate(d); };
-    RunQueryLines(&query, true,
-                  {QStringLiteral("INSERT INTO ZpZdn(ZdPrz,CalcMY,RepMY,BegDate,EndDate,NuCode,ClcID,EmpCode,Podr,Kat,"
-                                  "GrpCode,VidOpl,Bud,Place,UsrCode,pPrc,pDays,pSum,PrcPost,ChgDate)"),
-                   QStringLiteral("VALUES(8,%1,%2,%3,%4,%5,%6,%7,%8,%9,")
-                       .arg(SqlDate(p.CalcMonth), SqlDate(task.RepMY), date(task.BegDate), date(task.EndDate),
-                            SqlInt(task.NuCode), SqlInt(task.ClcID), SqlInt(emp.KeyEmp), SqlInt(task.Podr),
-                            SqlInt(task.Kat)) +
-                       QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,LOCALTIMESTAMP)")
-                           .arg(SqlInt(task.GrpCode), SqlInt(task.VidOpl), SqlInt(task.Bud), SqlInt(place),
-                                SqlInt(userCode), SqlFloatExact(task.pPrc), SqlFloatExact(task.pDays),
-                                SqlFloatExact(task.pSum), SqlFloatExact(task.PrcPost)),
-                   QStringLiteral("RETURNING KeyZdn")});
+    RunQueryLines(&query, true, {QStringLiteral("SELECT nextval(pg_get_serial_sequence('zpzdn','keyzdn'))")});
     task.KeyZdn = query.Field(0).AsInteger();
     query.Close();
+    newVirtualSql_ << QStringLiteral("INSERT INTO ZpZdn(KeyZdn,ZdPrz,CalcMY,RepMY,BegDate,EndDate,NuCode,ClcID,EmpCode,"
+                                     "Podr,Kat,GrpCode,VidOpl,Bud,Place,UsrCode,pPrc,pDays,pSum,PrcPost,ChgDate)\n") +
+                          QStringLiteral("VALUES(%1,8,%2,%3,%4,%5,%6,%7,%8,%9,")
+                              .arg(SqlInt(task.KeyZdn), SqlDate(p.CalcMonth), SqlDate(task.RepMY), date(task.BegDate),
+                                   date(task.EndDate), SqlInt(task.NuCode), SqlInt(task.ClcID), SqlInt(emp.KeyEmp),
+                                   SqlInt(task.Podr)) +
+                          QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,LOCALTIMESTAMP)")
+                              .arg(SqlInt(task.Kat), SqlInt(task.GrpCode), SqlInt(task.VidOpl), SqlInt(task.Bud),
+                                   SqlInt(place), SqlInt(userCode), SqlFloatExact(task.pPrc),
+                                   SqlFloatExact(task.pDays), SqlFloatExact(task.pSum))
+                              .arg(SqlFloatExact(task.PrcPost));
     newVirtualKeys_.push_back(task.KeyZdn);
     return tasks_.Add(task, true);
 }
@@ -324,6 +325,9 @@ QString TZdnTable::OldResultsSql(int empKey) const
             del += QStringLiteral(" AND KeyZdn NOT IN (") + KeyList(newVirtualKeys_) + u')';
         sql << del;
     }
+    // The tasks made belong to the current employee.
+    if (!newVirtualSql_.isEmpty() && Inputs().Emp.KeyEmp == empKey)
+        sql << newVirtualSql_;
     return sql.join(QStringLiteral(";\n"));
 }
 
@@ -337,4 +341,5 @@ void TZdnTable::Close()
     selected_.clear();
     cursor_ = -1;
     newVirtualKeys_.clear();
+    newVirtualSql_.clear();
 }

@@ -4,7 +4,9 @@
 #include "platform/exception.h"
 
 #include <QString>
+#include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -50,7 +52,8 @@ public:
 };
 
 // The current employee's tasks in the order they were read, and the budget
-// they share.
+// they share. Adding a task leaves references to the others valid: a
+// formula may make tasks while the task it runs for is held.
 class TZdnMemTab {
 public:
     // Adds a task read from the table (fromCalculator false) or made by the
@@ -74,7 +77,7 @@ public:
     double SumValues(const std::vector<int>& codes, int index) const;
 
 private:
-    std::vector<TZdnMemItem> items_;
+    std::deque<TZdnMemItem> items_;
     int budget_ = 0;
 };
 
@@ -136,16 +139,18 @@ public:
     // A task made by the calculator for the current employee (an implicit
     // task): added with the table budget. Answers its index.
     int AddCalculatorTask(const TZdnMemItem& task);
-    // Stores a virtual task (ZdPrz 8) of the current employee: one INSERT on
-    // the query, the new key into the task; then adds it to the tasks. The
-    // caller runs it inside the employee's transaction.
+    // Makes a virtual task (ZdPrz 8) of the current employee: its key is
+    // taken from the table's sequence on the query, the task is added to the
+    // tasks at once and stored by OldResultsSql, with the employee, so that
+    // an employee that is not written keeps no task of the run. Throws
+    // "Задан несуществующий код НУ" for a code the codes do not know.
     int CreateVirtualTask(TLwQuery& query, TZdnMemItem task, int place, int userCode);
 
     // Deletes the employee's old calculation mark and results of the run's
     // month and calculation and the virtual tasks of the calculation (and of
     // its child, when it has only a child; none when it has a parent only),
-    // except those the run has made for the employee since. To be run in the
-    // employee's transaction, before its new results are written.
+    // then stores the virtual tasks the run has made for the employee. To be
+    // run in the employee's transaction, before its new results are written.
     QString OldResultsSql(int empKey) const;
 
     void Close();
@@ -162,4 +167,5 @@ private:
     std::vector<int> selected_;
     int cursor_ = -1;
     std::vector<int> newVirtualKeys_;
+    QStringList newVirtualSql_;
 };

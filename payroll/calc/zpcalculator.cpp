@@ -10,8 +10,10 @@
 #include "payroll/calc/historyreach.h"
 #include "payroll/calc/periodsums.h"
 #include "payroll/calc/zdntable.h"
+#include "payroll/calc/zpformulas.h"
 #include "payroll/calc/zpcalcworker.h"
 #include "payroll/calc/zpparser.h"
+#include "payroll/calc/zpinisettings.h"
 #include "payroll/calc/zpsysdata.h"
 #include "payroll/defs/zpcurrent.h"
 #include "payroll/defs/zpnutypes.h"
@@ -19,6 +21,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <climits>
 #include <condition_variable>
 #include <thread>
 
@@ -61,6 +64,8 @@ void TZpCalculator::BindFunctions()
             return OnWorker<TResultSumHandler, &TZpCalcWorker::CallResultSum>(sum);
         if (TDateFunctionHandler date = FindDateFunction(name))
             return OnWorker<TDateFunctionHandler, &TZpCalcWorker::CallDateFunction>(date);
+        if (TWorkerFunction f = FindWorkerFunction(name))
+            return OnWorker<TWorkerFunction, &TZpCalcWorker::CallWorkerFunction>(f);
         return nullptr;
     });
 }
@@ -139,6 +144,15 @@ bool TZpCalculator::PrepareRun(int clcID)
             parentClcID_ = query.Field(0).AsInteger();
     }
     query.Close();
+    mainClcID_ = ReadMainCalculation(query);
+    codeCalendars_.clear();
+    RunQueryLines(&query, true,
+                  {QStringLiteral("SELECT NuCode, COALESCE(Clnd,0) FROM ZpBolSet"), QStringLiteral("UNION"),
+                   QStringLiteral("SELECT NuCode, COALESCE(Clnd,0) FROM ZpOtpSet"), QStringLiteral("ORDER BY 1")});
+    for (query.First(); !query.Eof(); query.Next())
+        if (codeCalendars_.empty() || codeCalendars_.back().first != query.Field(0).AsInteger())
+            codeCalendars_.emplace_back(query.Field(0).AsInteger(), query.Field(1).AsInteger());
+    query.Close();
     TChildCalcData children;
     children.Load(query);
     childCalcs_ = children.Ids();
@@ -155,27 +169,41 @@ bool TZpCalculator::PrepareRun(int clcID)
     return true;
 }
 
-int TZpCalculator::CalcEmployees(const std::vector<int>& keys, int clcID)
+int TZpCalculator::CodeCalendarOf(int code) const
+{
+    const auto it = std::lower_bound(codeCalendars_.begin(), codeCalendars_.end(), std::make_pair(code, INT_MIN));
+    return it != codeCalendars_.end() && it->first == code ? it->second : 0;
+}
+
+void TZpCalculator::StartRun(int clcID, int count)
 {
     Interrupted = false;
     written_ = 0;
     processed_ = 0;
-    total_ = int(keys.size());
+    total_ = count;
     stats_ = TCalcRunStats{};
     clcID_ = clcID;
     calcMonth_ = CalcMonth.IsZero() ? ZpCurrent().CurCalcMY : CalcMonth;
     place_ = Place ? Place : ZpCurrent().CurPlaceCode;
     TLwDatabase* db = CurDatabase();
     userCode_ = db ? db->UserCode() : 0;
+}
 
-    TCalcMessageContext& context = CalcMessageContext();
-    const TCalcMessageContext saved = context;
-    context = TCalcMessageContext{&Messages, QString(), QString(), Trace};
-    struct Restore {
-        TCalcMessageContext& context;
-        const TCalcMessageContext saved;
-        ~Restore() { context = saved; }
-    } restore{context, saved};
+int TZpCalculator::CalcEmployees(const std::vector<int>& keys, int clcID)
+{
+    const int started = Calculate(keys, clcID);
+    // A main calculation's formulas may make tasks for its child: the child
+    // is calculated next for the same employees, and its count answers.
+    if (childClcID_ != 0 && parentClcID_ == 0 && !Interrupted)
+        return Calculate(keys, childClcID_);
+    return started;
+}
+
+int TZpCalculator::Calculate(const std::vector<int>& keys, int clcID)
+{
+    StartRun(clcID, int(keys.size()));
+
+    TCalcMessageScope messages(&Messages, Trace);
 
     if (Sink.Stage)
         Sink.Stage(QStringLiteral("Чтение задания"));
@@ -231,6 +259,46 @@ int TZpCalculator::CalcEmployees(const std::vector<int>& keys, int clcID)
     if (error)
         std::rethrow_exception(error);
     return processed_;
+}
+
+bool TZpCalculator::BatchEvaluate(const std::vector<int>& keys, int cType, std::vector<double>& values, int clcID,
+                                  int nuCode)
+{
+    values.assign(keys.size(), 0.0);
+    if (keys.empty()) {
+        Messages.Add(QStringLiteral("Список сотрудников для расчётов пуст."));
+        return true;
+    }
+    StartRun(clcID, int(keys.size()));
+    TCalcMessageScope messages(&Messages, Trace);
+    if (Sink.Stage)
+        Sink.Stage(QStringLiteral("Чтение справочников"));
+    if (Sink.Progress)
+        Sink.Progress(0, total_);
+    bool ok = true;
+    std::exception_ptr error;
+    try {
+        if (PrepareRun(clcID)) {
+            TZpFrmsList formulas(cType, nuCode);
+            formulas.Categories = &SysData().EmpAttr().Categories;
+            formulas.Subdivisions = &SysData().EmpAttr().Subdivisions;
+            formulas.Load();
+            TZpCalcWorker worker(*this, 0);
+            worker.Prepare(nullptr);
+            ok = worker.EvaluateBatch(keys, formulas, nuCode, values);
+            for (const QString& m : worker.Messages.Items())
+                if (!Messages.Add(m))
+                    break;
+        }
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (Interrupted)
+        Messages.Add(QStringLiteral("Расчет прерван"));
+    FinishRun();
+    if (error)
+        std::rethrow_exception(error);
+    return ok;
 }
 
 void TZpCalculator::RunWorkers(const std::vector<int>& keys, int count, const THistoryReach& reach)

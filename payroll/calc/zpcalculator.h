@@ -69,7 +69,9 @@ public:
     // month and are not closed. Answers the number of employees started; 0
     // when none (or when the order or the formulas cannot be read: then
     // nothing is written). A database error while writing ends the run and
-    // passes on; employees written before stay.
+    // passes on; employees written before stay. A calculation that has a
+    // child and no parent is followed by a run of the child for the same
+    // keys (unless interrupted), whose number answers.
     int CalcEmployees(const std::vector<int>& keys, int clcID);
     int CalcEmployee(int empKey, int clcID) { return CalcEmployees({empKey}, clcID); }
 
@@ -97,6 +99,27 @@ public:
     // The order and formulas of the last run.
     TZpRngFrms& RangeFormulas() { return rngFrms_; }
 
+    // Evaluates the formula of type cType for the code nuCode of the
+    // calculation clcID once per employee of keys, without writing anything:
+    // values gets one value per key (0 where the employee has no fitting
+    // formula or the run was interrupted first). False when a formula does
+    // not read: the evaluation stops there and the messages tell why.
+    bool BatchEvaluate(const std::vector<int>& keys, int cType, std::vector<double>& values, int clcID, int nuCode);
+
+    // What the run is, for the built-in functions.
+    TDateTime RunMonth() const { return calcMonth_; }
+    int RunCalculation() const { return clcID_; }
+    int ChildCalculation() const { return childClcID_; }
+    int ParentCalculation() const { return parentClcID_; }
+    // The main calculation of the calculator settings (0: none).
+    int MainCalculation() const { return mainClcID_; }
+    // Every calculation that is some calculation's child.
+    const std::vector<int>& ChildCalculations() const { return childCalcs_; }
+    int RunPlace() const { return place_; }
+    int RunUser() const { return userCode_; }
+    // The work calendar a sick-leave or vacation code counts on; 0: none.
+    int CodeCalendarOf(int code) const;
+
     // The code's properties in the last run (an unknown code: all 0).
     const TCalcCodeInfo& CodeInfo(int code) const;
     // The names of a task's category, subdivision, group and payment system
@@ -108,6 +131,10 @@ public:
 private:
     friend class TZpCalcWorker;
     bool PrepareRun(int clcID);
+    // One run of the calculation (without its child).
+    int Calculate(const std::vector<int>& keys, int clcID);
+    // Sets the month, place and user of a run and clears its counters.
+    void StartRun(int clcID, int count);
     void RunWorkers(const std::vector<int>& keys, int count, const class THistoryReach& reach);
     void FinishRun();
     void ReportStep();
@@ -124,6 +151,8 @@ private:
     int clcID_ = 0;
     int childClcID_ = 0;
     int parentClcID_ = 0;
+    int mainClcID_ = 0;
+    std::vector<std::pair<int, int>> codeCalendars_; // (code, calendar), ascending
     QString unworkedCodes_;
     QString cancelCodes_;
     QString vacationCodes_;

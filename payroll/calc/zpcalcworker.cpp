@@ -3,10 +3,12 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
+#include "libmain/util/dates.h"
 #include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/calc/clndrdays.h"
 #include "payroll/calc/zdntable.h"
+#include "payroll/calc/zpformulas.h"
 #include "payroll/calc/zpcalculator.h"
 #include "payroll/calc/zpparser.h"
 #include "payroll/calc/zpreftbl.h"
@@ -93,6 +95,14 @@ void TZpCalcWorker::Prepare(const THistoryReach* reach)
     calendars_->Refresh();
     ListDate = owner_.calcMonth_;
     Refresh();
+    const TZpRefTbl& subdivisions = SysData().EmpAttr().Subdivisions;
+    podrValues_.IsUnder = [&subdivisions](int podr, int ancestor) { return subdivisions.IsUnder(podr, ancestor); };
+    podrValues_.Depth = [&subdivisions](int podr) {
+        const TRefTblItem* item = subdivisions.FindItem(podr);
+        return item ? int(item->Path.count(u'\\')) : 0;
+    };
+    orgValues_.Load(*query_);
+    podrValues_.Load(*query_);
     reader_.Params.CalcMonth = owner_.calcMonth_;
     reader_.Params.ClcID = owner_.clcID_;
     reader_.Params.ChildClcID = owner_.childClcID_;
@@ -108,10 +118,8 @@ void TZpCalcWorker::Prepare(const THistoryReach* reach)
 
 void TZpCalcWorker::Run(const std::vector<int>& keys)
 {
-    TCalcMessageContext& context = CalcMessageContext();
-    const TCalcMessageContext saved = context;
-    context = TCalcMessageContext{&Messages, QString(), QString(), owner_.Trace};
-    context_ = &context;
+    TCalcMessageScope messages(&Messages, owner_.Trace);
+    context_ = &messages.Context();
     try {
         QElapsedTimer t;
         t.start();
@@ -128,6 +136,7 @@ void TZpCalcWorker::Run(const std::vector<int>& keys)
             ReadMs += ElapsedMs(t);
             if (!more)
                 break;
+            inputs_ = &table_->Inputs();
             CalcOne();
             if (Stopped)
                 break;
@@ -144,32 +153,38 @@ void TZpCalcWorker::Run(const std::vector<int>& keys)
     }
     table_->Close();
     Period.Clear();
-    context = saved;
     context_ = nullptr;
 }
 
-void TZpCalcWorker::CalcOne()
+bool TZpCalcWorker::PrepareEmployee(const TEmpInputs& in)
 {
-    const TEmpInputs& in = table_->Inputs();
+    inputs_ = &in;
     ++owner_.processed_;
     context_->CurTabNum = in.Emp.TabNum;
     owner_.ShowEmployee(in.Emp.TabNum + QStringLiteral("  ") + in.Emp.Fio);
     context_->CurNuCode.clear();
     accrued_ = deducted_ = 0;
     TmpValues.Clear();
-    empError_ = false;
-    noVacationKind_ = false;
-    TZpClndr* calendar = nullptr;
+    codeChain_.clear();
+    codeOverflow_ = false;
+    calendar_ = nullptr;
+    days_.reset();
     try {
-        calendar = &calendars_->FindByCode(in.Emp.Clndr);
+        calendar_ = &calendars_->FindByCode(in.Emp.Clndr);
     } catch (const Exception&) {
         parser_->AddMessage(QStringLiteral("Указан несуществующий календарь."));
-        empError_ = true;
     }
-    std::unique_ptr<TClndrDays> days;
-    if (calendar)
-        days = std::make_unique<TClndrDays>(*calendar);
-    Period.Prepare(in, owner_.clcID_, days.get());
+    if (calendar_)
+        days_ = std::make_unique<TClndrDays>(*calendar_);
+    Period.Prepare(in, owner_.clcID_, days_.get());
+    return calendar_ != nullptr;
+}
+
+void TZpCalcWorker::CalcOne()
+{
+    const TEmpInputs& in = table_->Inputs();
+    noVacationKind_ = false;
+    empError_ = !PrepareEmployee(in);
 
     QElapsedTimer t;
     t.start();
@@ -253,19 +268,8 @@ void TZpCalcWorker::EvaluateTask(const TZpRangeItem& item, TZdnMemItem& task)
             store->SetMonth(task.RepMY);
             store->SetMonthOnly(true);
         }
-        bool ok = false;
         QString error;
-        try {
-            ok = parser_->Execute(formula, v);
-            error = parser_->ErrorText;
-        } catch (const EZpCancelled&) {
-            throw;
-        } catch (const Exception& e) {
-            // A formula the reader let through but could not turn into a
-            // program is that formula's error, not the run's.
-            ok = false;
-            error = e.Message();
-        }
+        const bool ok = RunFormula(formula, v, error);
         if (!ok) {
             parser_->AddMessage(QStringLiteral("Ошибка в формуле НУ %1:\r\n%2").arg(code).arg(error));
             return;
@@ -289,6 +293,23 @@ void TZpCalcWorker::EvaluateTask(const TZpRangeItem& item, TZdnMemItem& task)
         parser_->AddMessage(QStringLiteral("Окончание расчета: Код %1, Время: %2")
                                 .arg(task.NuCode)
                                 .arg(started.elapsed() % 1000));
+}
+
+bool TZpCalcWorker::RunFormula(const QString& formula, double& value, QString& error)
+{
+    try {
+        if (parser_->Execute(formula, value))
+            return true;
+        error = parser_->ErrorText;
+    } catch (const EZpCancelled&) {
+        throw;
+    } catch (const Exception& e) {
+        // A formula the reader let through but could not turn into a
+        // program is that formula's error, not the run's.
+        error = e.Message();
+    }
+    value = 0;
+    return false;
 }
 
 void TZpCalcWorker::AddResult(int code, const TZdnMemItem& task, double value, TDateTime repMY, bool calced)
@@ -317,7 +338,13 @@ void TZpCalcWorker::AddResult(int code, const TZdnMemItem& task, double value, T
 
 void TZpCalcWorker::AddCodeResult(int code, double value, TDateTime repMY)
 {
-    if (value == 0 || !task_)
+    if (task_)
+        AddCodeResult(code, value, repMY, *task_);
+}
+
+void TZpCalcWorker::AddCodeResult(int code, double value, TDateTime repMY, const TZdnMemItem& task)
+{
+    if (value == 0)
         return;
     const TCalcCodeInfo& info = owner_.CodeInfo(code);
     if ((info.Prz & NuFlag::NegativeToZero) && value < 0)
@@ -327,7 +354,7 @@ void TZpCalcWorker::AddCodeResult(int code, double value, TDateTime repMY)
         return;
     int y = 0, m = 0, d = 0;
     repMY.Decode(y, m, d);
-    AddResult(code, *task_, value, TDateTime::FromDate(y, m, 1), false);
+    AddResult(code, task, value, TDateTime::FromDate(y, m, 1), false);
 }
 
 void TZpCalcWorker::CallResultSum(TResultSumHandler handler, const TZpCallArgs& args, double& result)
@@ -350,7 +377,7 @@ void TZpCalcWorker::CallResultSum(TResultSumHandler handler, const TZpCallArgs& 
                                 .OtherResults = Period.OtherResults,
                                 .AllCards = allCards_,
                                 .CalcMonth = owner_.calcMonth_,
-                                .EmpKey = table_->Inputs().Emp.KeyEmp,
+                                .EmpKey = inputs_->Emp.KeyEmp,
                                 .ClcID = owner_.clcID_,
                                 .ParentClcID = owner_.parentClcID_,
                                 .ChildClcID = owner_.childClcID_,
@@ -370,6 +397,11 @@ void TZpCalcWorker::CallResultSum(TResultSumHandler handler, const TZpCallArgs& 
 void TZpCalcWorker::CallDateFunction(TDateFunctionHandler handler, const TZpCallArgs& args, double& result)
 {
     handler(TDateFunctionScope{.CalcMonth = owner_.calcMonth_, .Parser = *parser_}, args, result);
+}
+
+void TZpCalcWorker::CallWorkerFunction(TWorkerFunction handler, const TZpCallArgs& args, double& result)
+{
+    handler(*this, args, result);
 }
 
 void TZpCalcWorker::ReportMissingFormula(const TZdnMemItem& task)
@@ -392,10 +424,11 @@ double TZpCalcWorker::CodeValue(int code)
 
 double TZpCalcWorker::CharacteristicValue(const TZpPrzItem& item, const double* dates, int count)
 {
-    if (item.Spr != 3)
+    const TValPrzList* values = ValuesOf(item);
+    if (!values)
         return 0;
     const TDateTime date = count > 0 ? TDateTime(dates[0]) : Period.Results.Month();
-    const TValPrzItem* value = Period.Values.FindValue(item.ID, true, date);
+    const TValPrzItem* value = values->FindValue(item.ID, true, date);
     return value ? TValPrzList::ItemValue(*value) : 0;
 }
 
@@ -444,4 +477,207 @@ void TZpCalcWorker::Write()
     if (++inTx_ >= kEmployeesPerCommit)
         CommitWritten();
     ++Statements;
+}
+
+// --- What the built-in functions read and change ----------------------------
+
+TZdnMemTab& TZpCalcWorker::Tasks() const
+{
+    return table_->Tasks();
+}
+
+TZpClndr& TZpCalcWorker::Calendar() const
+{
+    if (!calendar_)
+        throw Exception(QStringLiteral("Указан несуществующий календарь."));
+    return *calendar_;
+}
+
+TZpClndr& TZpCalcWorker::CodeCalendar() const
+{
+    const int clnd = task_ ? owner_.CodeCalendarOf(task_->NuCode) : 0;
+    return clnd > 0 ? calendars_->FindByCode(clnd) : Calendar();
+}
+
+TDateTime TZpCalcWorker::TaskMonth() const
+{
+    return Period.Results.Month();
+}
+
+TDateTime TZpCalcWorker::TaskPeriodEnd() const
+{
+    const TDateTime end = LastDayOfMonth(TaskMonth());
+    if (task_ && !task_->EndDate.IsZero() && task_->EndDate < end)
+        return task_->EndDate;
+    return end;
+}
+
+double TZpCalcWorker::EvaluateCode(const TZdnMemItem& task, bool setCode)
+{
+    if (codeOverflow_)
+        return 0;
+    const TZpRangeItem* step = owner_.rngFrms_.Range.FindByCode(task.NuCode);
+    if (!step)
+        return 0;
+    if (int(codeChain_.size()) >= kMaxCodeNesting) {
+        // Formulas that call each other would go on until the stack gives
+        // out: the chain is cut here and every call above it gives 0.
+        QStringList chain;
+        for (int code : codeChain_)
+            chain << QString::number(code);
+        chain << QString::number(task.NuCode);
+        parser_->AddMessage(QStringLiteral("Коды вызывают друг друга глубже %1 уровней: %2")
+                                .arg(kMaxCodeNesting)
+                                .arg(chain.join(QStringLiteral(" -> "))));
+        codeOverflow_ = true;
+        return 0;
+    }
+    const QString formula =
+        step->FindFormula({owner_.clcID_, task.Kat, task.Podr, task.GrpCode, task.VidOpl, task.RepMY});
+    if (formula.isEmpty()) {
+        if (!(step->Prz & NuFlag::NoFormulas))
+            parser_->AddMessage(QStringLiteral("Нет формулы для кат=%1,расч=%2,подр=%3,грп.=%4,опл.=%5")
+                                    .arg(task.Kat)
+                                    .arg(owner_.clcID_)
+                                    .arg(task.Podr)
+                                    .arg(task.GrpCode)
+                                    .arg(task.VidOpl));
+        return 0;
+    }
+    struct Restore {
+        TZpCalcWorker& w;
+        bool only, otherOnly;
+        int code;
+        ~Restore()
+        {
+            w.Period.Results.SetMonthOnly(only);
+            w.Period.OtherResults.SetMonthOnly(otherOnly);
+            if (w.task_)
+                w.task_->NuCode = code;
+            w.codeChain_.pop_back();
+            if (w.codeChain_.empty())
+                w.codeOverflow_ = false;
+        }
+    } restore{*this, Period.Results.MonthOnly(), Period.OtherResults.MonthOnly(), task_ ? task_->NuCode : 0};
+    codeChain_.push_back(task.NuCode);
+    Period.Results.SetMonthOnly(true);
+    Period.OtherResults.SetMonthOnly(true);
+    if (task_ && setCode)
+        task_->NuCode = task.NuCode;
+    double v = 0;
+    QString error;
+    if (!RunFormula(formula, v, error)) {
+        parser_->AddMessage(QStringLiteral("Ошибка в формуле н/у %1 :\r\n%2").arg(task.NuCode).arg(error));
+        return 0;
+    }
+    v = RoundDigits(v, step->cRound, step->BrkOkr != 0);
+    if ((step->Prz & NuFlag::NegativeToZero) && v < 0)
+        v = 0;
+    return v;
+}
+
+const TValPrzList* TZpCalcWorker::ValuesOf(const TZpPrzItem& item)
+{
+    switch (item.Spr) {
+    case 1:
+        return &orgValues_;
+    case 2:
+        podrValues_.SetRecord(task_ ? task_->Podr : inputs_ ? inputs_->Emp.Podr : 0);
+        return &podrValues_;
+    case 3:
+        return &Period.Values;
+    default:
+        return nullptr;
+    }
+}
+
+void TZpCalcWorker::CreateTask(const TZdnMemItem& task)
+{
+    // A batch evaluation writes nothing.
+    if (!item_)
+        return;
+    table_->CreateVirtualTask(*query_, task, owner_.place_, owner_.userCode_);
+}
+
+bool TZpCalcWorker::EvaluateBatch(const std::vector<int>& keys, const TZpFrmsList& formulas, int nuCode,
+                                  std::vector<double>& values)
+{
+    TCalcMessageScope messages(&Messages, owner_.Trace);
+    context_ = &messages.Context();
+    struct Restore {
+        TZpCalcWorker& w;
+        ~Restore()
+        {
+            w.context_ = nullptr;
+            w.inputs_ = nullptr;
+            w.Period.Clear();
+        }
+    } restore{*this};
+
+    values.assign(keys.size(), 0.0);
+    const size_t block = size_t(std::max(reader_.BlockSize, 1));
+    std::vector<TEmpInputs> inputs;
+    for (size_t from = 0; from < keys.size(); from += block) {
+        const size_t to = std::min(keys.size(), from + block);
+        std::vector<int> sorted(keys.begin() + long(from), keys.begin() + long(to));
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        reader_.ReadBlock(*query_, sorted, inputs);
+        for (size_t i = from; i < to; ++i) {
+            if (owner_.Interrupted)
+                return true;
+            const size_t at = size_t(std::lower_bound(sorted.begin(), sorted.end(), keys[i]) - sorted.begin());
+            const TEmpInputs& in = inputs[at];
+            if (!in.Found)
+                continue;
+            if (owner_.Sink.Stage)
+                owner_.Sink.Stage(QStringLiteral("Чтение признаков"));
+            PrepareEmployee(in);
+            // The messages name the employee and the code evaluated for it.
+            context_->CurNuCode = QString::number(nuCode);
+            task_ = nullptr;
+            item_ = nullptr;
+            for (double& value : TaskValues)
+                value = 0;
+            for (TZpAllRes* store : {&Period.Results, &Period.OtherResults}) {
+                store->SetMonth(owner_.calcMonth_);
+                store->SetMonthOnly(true);
+            }
+            const TCalcEmp& emp = in.Emp;
+            const QString formula = formulas.FindFormula(
+                formulas.FirstOf(nuCode), nuCode,
+                {owner_.clcID_, emp.Kat, emp.Podr, emp.GrpCode, emp.VidOpl, Period.Results.Month()});
+            if (formula.isEmpty()) {
+                TZdnMemItem attributes;
+                attributes.Kat = emp.Kat;
+                attributes.Podr = emp.Podr;
+                attributes.GrpCode = emp.GrpCode;
+                attributes.VidOpl = emp.VidOpl;
+                ReportMissingFormula(attributes);
+                continue;
+            }
+            if (owner_.Sink.Stage)
+                owner_.Sink.Stage(QStringLiteral("Вычисление формулы"));
+            double v = 0;
+            QString error;
+            bool ok = false;
+            try {
+                ok = RunFormula(formula, v, error);
+            } catch (const EZpCancelled&) {
+                return true;
+            }
+            if (!ok) {
+                parser_->AddMessage(QStringLiteral("Ошибка в формуле :\r\n%1").arg(error));
+                return false;
+            }
+            values[i] = v;
+            ++owner_.written_;
+            // The batch runs on the window's thread: its cancel button is
+            // served between employees.
+            owner_.ReportStep();
+            if (owner_.Sink.ProcessEvents)
+                owner_.Sink.ProcessEvents();
+        }
+    }
+    return true;
 }

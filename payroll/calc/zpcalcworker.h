@@ -4,6 +4,7 @@
 #include "payroll/calc/calcmessages.h"
 #include "payroll/calc/datefunctions.h"
 #include "payroll/calc/resultsums.h"
+#include "payroll/calc/workerfunctions.h"
 #include "payroll/calc/zpsysparsedata.h"
 
 #include <QString>
@@ -15,6 +16,9 @@
 class TZpCalculator;
 class TZpRangeItem;
 class TZpAllClndr;
+class TZpClndr;
+class TZdnMemTab;
+struct TZdnMemItem;
 class TLwVirtualDatabase;
 class TLwQuery;
 class TZpParser;
@@ -65,9 +69,52 @@ public:
     // Calls a result sum on the employee being calculated.
     void CallResultSum(TResultSumHandler handler, const TZpCallArgs& args, double& result);
     void CallDateFunction(TDateFunctionHandler handler, const TZpCallArgs& args, double& result);
+    void CallWorkerFunction(TWorkerFunction handler, const TZpCallArgs& args, double& result);
 
     // Adds a result of another code for the current task (built-in functions).
     void AddCodeResult(int code, double value, TDateTime repMY);
+    // The same for the task given: its attributes, key and code go with the result.
+    void AddCodeResult(int code, double value, TDateTime repMY, const TZdnMemItem& task);
+
+    // What the built-in functions read and change ----------------------------
+
+    // Codes evaluated by РасчКод and РасчСум may call others this deep; the
+    // call one level deeper gives 0 with a message naming the codes.
+    static constexpr int kMaxCodeNesting = 32;
+
+    TZpCalculator& Owner() const { return owner_; }
+    TZpParser& Parser() const { return *parser_; }
+    TLwQuery& Query() const { return *query_; }
+    // The employee being calculated.
+    const TEmpInputs& Inputs() const { return *inputs_; }
+    // The task being evaluated; null outside a task.
+    TZdnMemItem* Task() const { return task_; }
+    // The order step being evaluated; null outside one (batch evaluation).
+    const TZpRangeItem* Step() const { return item_; }
+    TZdnMemTab& Tasks() const;
+    // The code evaluated counts the results of all the employee's cards.
+    bool AllCards() const { return allCards_; }
+    // Codes being evaluated by РасчКод and РасчСум now (0: the order's own).
+    int CodeNesting() const { return int(codeChain_.size()); }
+    // The employee's work calendar; throws when the employee has none.
+    TZpClndr& Calendar() const;
+    // The calendar of the current task's code (its sick-leave or vacation
+    // setting), else the employee's.
+    TZpClndr& CodeCalendar() const;
+    TZpAllClndr& Calendars() const { return *calendars_; }
+    // The reference month of the current task: the results store's month.
+    TDateTime TaskMonth() const;
+    // The earlier of the task's end date (when set) and the last day of the task month.
+    TDateTime TaskPeriodEnd() const;
+    // Evaluates the formula of the task's code for the task, rounded as the
+    // code says; setCode gives the current task that code meanwhile.
+    double EvaluateCode(const TZdnMemItem& task, bool setCode);
+    // Makes a virtual task of the employee (stored with the employee).
+    void CreateTask(const TZdnMemItem& task);
+    // The values of the characteristic's owner kind: the employee's, the
+    // organisation's, or the subdivisions' bound to the current task's
+    // subdivision; null for another kind.
+    const TValPrzList* ValuesOf(const TZpPrzItem& item);
 
     TCalcMessageList Messages{TCalcMessageList::kDefaultCapacity};
     std::exception_ptr Error;
@@ -77,12 +124,24 @@ public:
     double ReadMs = 0, EvaluateMs = 0, WriteMs = 0;
     int Statements = 0;
 
+    // Evaluates the formula for each key in turn (batch evaluation): values
+    // gets РЕЗ per key; nothing is written. False at a formula that does not
+    // read (the evaluation stops there).
+    bool EvaluateBatch(const std::vector<int>& keys, const class TZpFrmsList& formulas, int nuCode,
+                       std::vector<double>& values);
+
 private:
+    // Sets up the employee's period data and calendar; false (with the
+    // message) when the employee's calendar does not exist.
+    bool PrepareEmployee(const TEmpInputs& in);
     void CalcOne();
     // False when the run was interrupted inside the employee.
     bool EvaluateOrder();
     void EvaluateTask(const TZpRangeItem& item, struct TZdnMemItem& task);
     void ReportMissingFormula(const struct TZdnMemItem& task);
+    // Runs a formula on the parser: true with its value; false with its
+    // error text and the value 0. A cancel passes on.
+    bool RunFormula(const QString& formula, double& value, QString& error);
     void Write();
     // Ends the open transaction of written employees.
     void CommitWritten();
@@ -108,6 +167,17 @@ private:
     bool noVacationKind_ = false;
     bool allCards_ = false;
     double accrued_ = 0, deducted_ = 0;
-    const TZdnMemItem* task_ = nullptr;
+    TZdnMemItem* task_ = nullptr;
     const TZpRangeItem* item_ = nullptr;
+    const TEmpInputs* inputs_ = nullptr;
+    TZpClndr* calendar_ = nullptr;
+    // The codes РасчКод and РасчСум are evaluating, outermost first.
+    std::vector<int> codeChain_;
+    // The nesting limit was reached: every code call gives 0 until the
+    // outermost returns.
+    bool codeOverflow_ = false;
+    std::unique_ptr<class TClndrDays> days_;
+    // The values of the organisation and of the subdivisions, read once a run.
+    TValPrzList orgValues_{1};
+    TValPrzList podrValues_{2};
 };

@@ -122,6 +122,14 @@ void TFormCalc::SetRun(Mode mode, const std::vector<int>& keys, int clcID)
     started_ = false;
 }
 
+void TFormCalc::SetBatch(const std::vector<int>& keys, int cType, std::vector<double>& values, int clcID, int nuCode)
+{
+    SetRun(BatchEvaluation, keys, clcID);
+    cType_ = cType;
+    nuCode_ = nuCode;
+    values_ = &values;
+}
+
 void TFormCalc::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
@@ -143,6 +151,8 @@ void TFormCalc::StartRun()
     try {
         if (mode_ == OneEmployee || mode_ == KeyList)
             result_ = calculator_->CalcEmployees(keys_, clcID_);
+        else if (mode_ == BatchEvaluation && values_)
+            result_ = calculator_->BatchEvaluate(keys_, cType_, *values_, clcID_, nuCode_) ? 1 : 0;
     } catch (const std::exception& e) {
         result_ = 0;
         calculator_->Messages.Add(QString::fromUtf8(e.what()));
@@ -150,6 +160,7 @@ void TFormCalc::StartRun()
     }
     timer_->stop();
     ShowTime();
+    values_ = nullptr;
     running_ = false;
     ++runsFinished_;
     btnCancel_->setText(kClose);
@@ -262,6 +273,14 @@ int RunCalcForEmp(int empKey, int clcID)
 int RunCalcForKeys(const std::vector<int>& keys, int clcID)
 {
     return RunModal(TFormCalc::KeyList, keys, clcID);
+}
+
+bool RunBatchEvaluation(const std::vector<int>& keys, int cType, std::vector<double>& values, int clcID, int nuCode)
+{
+    TFormCalc& form = EnsureCalcForm();
+    form.SetBatch(keys, cType, values, clcID, nuCode);
+    form.exec();
+    return form.Result() != 0;
 }
 
 bool RunCalcForSelection(int clcID, const QString& list, bool onlyClosed, bool showWhenEmpty, bool listIsKeys)

@@ -32,6 +32,9 @@ public:
     void Reset();
     // The run the next showing starts.
     void SetRun(Mode mode, const std::vector<int>& keys, int clcID);
+    // The batch evaluation the next showing starts: the formula of type
+    // cType for code nuCode per key, its values into values (kept by the caller).
+    void SetBatch(const std::vector<int>& keys, int cType, std::vector<double>& values, int clcID, int nuCode);
     bool Running() const { return running_; }
     // Runs finished since the window was made.
     int RunsFinished() const { return runsFinished_; }
@@ -67,6 +70,9 @@ private:
     Mode mode_ = KeyList;
     std::vector<int> keys_;
     int clcID_ = 0;
+    int cType_ = 0;
+    int nuCode_ = 0;
+    std::vector<double>* values_ = nullptr;
     int total_ = 1;
     int result_ = 0;
     bool running_ = false;
@@ -91,3 +97,7 @@ int RunCalcForKeys(const std::vector<int>& keys, int clcID);
 // No one left and not showWhenEmpty: true without a window. Else the run;
 // true unless it was interrupted.
 bool RunCalcForSelection(int clcID, const QString& list, bool onlyClosed, bool showWhenEmpty, bool listIsKeys);
+// Evaluates the formula of type cType for code nuCode once per employee of
+// keys in the run window, shown modally: values gets one value per key.
+// False when the evaluation failed (a formula that does not read, an error).
+bool RunBatchEvaluation(const std::vector<int>& keys, int cType, std::vector<double>& values, int clcID, int nuCode);

@@ -3,7 +3,10 @@
 #include "payroll/calc/zpcalculator.h"
 #include "tests/payroll/calc/calculatorfixture.h"
 
+#include <gtest/gtest.h>
+
 #include <memory>
+#include <vector>
 
 // A calculator over the fixture's codes with a code 500 last in the order
 // whose formula a test sets: Evaluate runs it with the value under test
@@ -39,6 +42,20 @@ protected:
                1000;
     }
     QString Listing() const { return calc->Messages.Items().join(u'\n'); }
+
+    struct ValueCase {
+        QString value;
+        double expected;
+    };
+    // Each value gives the number expected, without a message.
+    void ExpectValues(const std::vector<ValueCase>& cases)
+    {
+        for (const ValueCase& c : cases) {
+            SCOPED_TRACE(c.value.toStdString());
+            EXPECT_NEAR(Evaluate(c.value), c.expected, 1e-9) << Listing().toStdString();
+            EXPECT_TRUE(calc->Messages.Items().isEmpty()) << Listing().toStdString();
+        }
+    }
     static QString Day(TDateTime d) { return QString::number(d.Value(), 'f', 0); }
 
     std::unique_ptr<TZpCalculator> calc;

@@ -46,6 +46,20 @@ protected:
     {
         admin.Exec(QStringLiteral("UPDATE ZpFrms SET Body=%1 WHERE NuCode=%2").arg(SqlStr(body)).arg(code));
     }
+    // Employees 7, 8 and 9 got 100, 200 and 300 of code 100 in February; the
+    // batch formula (type 11) of code 100, РЕЗ = the sum of the month before
+    // plus extra, is written for category 20 only, and employee 8 is of
+    // category 21.
+    void ThreeEmployeesForABatch(const QString& extra = QString())
+    {
+        for (int emp : {7, 8, 9}) {
+            AddEmployee(emp);
+            AddClosedResult(emp, 100, D(2024, 2, 1), D(2024, 2, 1), 100 * (emp - 6));
+        }
+        admin.Exec(QStringLiteral("UPDATE ZpEmp SET Kat=21 WHERE KeyEmp=8"));
+        admin.Exec(QStringLiteral("INSERT INTO ZpFrms(NuCode,cType,Kat,Body) VALUES(100,11,20,%1)")
+                       .arg(SqlStr(QStringLiteral("НАЧАЛО РЕЗ = СумПр(1,[100])%1; КОНЕЦ").arg(extra))));
+    }
     // Employees 7, 8 and 9 with a salary of 100; employee 9 has long
     // formulas and results of an earlier run (77 of code 100).
     void ThreeEmployeesTheLastSlow()

@@ -30,6 +30,35 @@ protected:
         }
         return out;
     }
+
+    // The first user writes firstSql and holds its transaction open while a
+    // second user writes secondSql on a connection of its own: the second
+    // must wait for the first. Answers the second's error (empty: none).
+    QString SecondWritesWhileFirstHolds(const QString& firstSql, const QString& secondSql)
+    {
+        a->StartTransaction();
+        qa->SetSqlText(firstSql);
+        RunQuery(qa.get(), false);
+        std::atomic<bool> secondDone{false};
+        QString secondError;
+        std::thread second([&] {
+            try {
+                PgConnection other;
+                other.Open(db.Params());
+                PgTransaction tx(other);
+                other.ExecBatch(secondSql);
+                tx.Commit();
+            } catch (const std::exception& e) {
+                secondError = QString::fromUtf8(e.what());
+            }
+            secondDone = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_FALSE(secondDone.load()); // it waits for the first
+        a->Commit();
+        second.join();
+        return secondError;
+    }
 };
 
 } // namespace
@@ -231,29 +260,7 @@ TEST_F(TZdnTableTest, two_users_writing_one_employee_at_once_leave_one_whole_set
         return replace + QStringLiteral(";\n") + store.InsertSql(March, 1, 5) +
                QStringLiteral(";\nINSERT INTO ZpClcEmp(EmpCode,CalcMY,ClcID,VedCode) VALUES(1,'2024-03-01',1,0)");
     };
-    // The first user holds its transaction open after writing; the second
-    // writes meanwhile on its own connection.
-    a->StartTransaction();
-    qa->SetSqlText(write(111));
-    RunQuery(qa.get(), false);
-    std::atomic<bool> secondDone{false};
-    QString secondError;
-    std::thread second([&] {
-        try {
-            PgConnection other;
-            other.Open(db.Params());
-            PgTransaction tx(other);
-            other.ExecBatch(write(222));
-            tx.Commit();
-        } catch (const std::exception& e) {
-            secondError = QString::fromUtf8(e.what());
-        }
-        secondDone = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(secondDone.load()); // it waits for the first
-    a->Commit();
-    second.join();
+    const QString secondError = SecondWritesWhileFirstHolds(write(111), write(222));
     EXPECT_TRUE(secondError.isEmpty()) << secondError.toStdString();
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE EmpCode=1")), 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE EmpCode=1 AND Rez=222")), 1);
@@ -284,4 +291,30 @@ TEST_F(TZdnTableTest, the_current_tasks_values_and_its_vacation_kind_reach_the_f
     double value = 0;
     EXPECT_TRUE(parser.Execute(QStringLiteral("НАЧАЛО РЕЗ = ТипОтпуска; КОНЕЦ"), value));
     EXPECT_EQ(value, 0);
+}
+
+TEST_F(TZdnTableTest, two_users_calculating_one_employee_at_once_leave_the_virtual_tasks_of_one_of_them)
+{
+    AddEmployee(1);
+    AddTask({.emp = 1, .code = 100});
+    TZdnTable first(reader), second(reader);
+    first.Load(*qa, {1});
+    ASSERT_TRUE(first.NextEmployee(*qa));
+    second.Load(*qb, {1});
+    ASSERT_TRUE(second.NextEmployee(*qb));
+    TZdnMemItem made;
+    made.NuCode = 160;
+    made.ClcID = 1;
+    made.RepMY = March;
+    made.pSum = 1;
+    first.CreateVirtualTask(*qa, made, 1, 5);
+    made.pSum = 2;
+    second.CreateVirtualTask(*qb, made, 1, 6);
+    // Nothing is stored before the employee is written.
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpZdn WHERE ZdPrz=8")), 0);
+
+    const QString secondError = SecondWritesWhileFirstHolds(first.OldResultsSql(1), second.OldResultsSql(1));
+    EXPECT_TRUE(secondError.isEmpty()) << secondError.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpZdn WHERE EmpCode=1 AND ZdPrz=8")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpZdn WHERE EmpCode=1 AND ZdPrz=8 AND pSum=2")), 1);
 }

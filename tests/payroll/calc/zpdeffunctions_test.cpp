@@ -43,6 +43,26 @@ void PrintTo(const LookupCase& c, std::ostream* os)
 
 class FunctionLookup : public ::testing::TestWithParam<LookupCase> {};
 
+TEST(FunctionTable, every_function_tells_the_editor_what_it_gives)
+{
+    const TZpDefFunctions& table = DefFunctions();
+    for (int i = 0; i < table.Count(); ++i)
+        EXPECT_FALSE(table.Items(i).Description.isEmpty()) << table.Items(i).ShortName.toStdString();
+    struct Case {
+        const char16_t* name;
+        const char16_t* description;
+    };
+    const Case cases[] = {
+        {u"СумТек", u"Сумма по списку кодов за месяц задания в месяце задания"},
+        {u"ЗначПоТаб", u"Значение от суммы по заданной разрядной таблице \"(Сумма-МинРТ)*ПроцРТ+ФиксРТ\""},
+        {u"ДобЗднПоМес", u"Добавляет виртуальные задания задания за все периоды текущего задания"},
+        {u"ОбнулГлоб", u"(Без параметров)"},
+        {u"МужскойПол", u"Пол работника: мужской/женский = 1/0"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(table.Items(table.IndexOf(QString::fromUtf16(c.name))).Description, QString::fromUtf16(c.description));
+}
+
 TEST_P(FunctionLookup, finds_the_first_function_by_either_name)
 {
     const TZpDefFunction* f = DefFunctions().FindFunction(GetParam().word);

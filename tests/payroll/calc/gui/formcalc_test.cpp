@@ -122,3 +122,98 @@ TEST_F(FormCalcTest, a_selection_already_calculated_opens_no_window)
     EXPECT_FALSE(EnsureCalcForm().isVisible());
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpClcEmp WHERE EmpCode=7")), 1);
 }
+
+namespace {
+
+// The batch of the calculator fixture.
+class FormCalcBatchTest : public FormCalcTest {
+protected:
+    void SetUp() override
+    {
+        FormCalcTest::SetUp();
+        ThreeEmployeesForABatch();
+    }
+    TFormCalc& ShowBatch(const std::vector<int>& keys, std::vector<double>& values)
+    {
+        TFormCalc& form = EnsureCalcForm();
+        form.SetBatch(keys, 11, values, 1, 100);
+        const int before = form.RunsFinished();
+        form.show();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.RunsFinished() > before; }, 60000));
+        return form;
+    }
+};
+
+} // namespace
+
+TEST_F(FormCalcBatchTest, a_batch_shows_who_has_no_formula_and_gives_the_others_their_values)
+{
+    std::vector<double> values;
+    TFormCalc& form = ShowBatch({7, 8, 9}, values);
+    QTest::qWait(50);
+    EXPECT_EQ(values, (std::vector<double>{100, 0, 300}));
+    EXPECT_EQ(form.Result(), 1);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(Find<QPlainTextEdit>(form, "RList")->toPlainText().startsWith(
+        QStringLiteral("Таб.№ 8, код=100: Не найдена формула для категории")));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE CalcMY='2024-03-01'")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpClcEmp WHERE CalcMY='2024-03-01'")), 0);
+    auto* cancel = Find<QPushButton>(form, "BtnCancel");
+    EXPECT_EQ(cancel->text(), QStringLiteral("Закрыть"));
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(FormCalcBatchTest, an_empty_batch_says_so)
+{
+    std::vector<double> values{1};
+    TFormCalc& form = ShowBatch({}, values);
+    QTest::qWait(50);
+    EXPECT_TRUE(values.empty());
+    EXPECT_EQ(Find<QPlainTextEdit>(form, "RList")->toPlainText(), QStringLiteral("Список сотрудников для расчётов пуст."));
+    form.close();
+}
+
+TEST_F(FormCalcBatchTest, a_batch_without_messages_closes_its_window_and_answers_true)
+{
+    std::vector<double> values;
+    EXPECT_TRUE(RunBatchEvaluation({9, 7}, 11, values, 1, 100));
+    EXPECT_EQ(values, (std::vector<double>{300, 100}));
+    EXPECT_FALSE(EnsureCalcForm().isVisible());
+}
+
+TEST_F(FormCalcBatchTest, a_formula_that_does_not_read_fails_the_batch)
+{
+    admin.Exec(QStringLiteral("UPDATE ZpFrms SET Body='НАЧАЛО РЕЗ = ; КОНЕЦ' WHERE cType=11"));
+    std::vector<double> values;
+    TFormCalc& form = ShowBatch({7}, values);
+    EXPECT_EQ(form.Result(), 0);
+    EXPECT_TRUE(Find<QPlainTextEdit>(form, "RList")->toPlainText().contains(QStringLiteral("Ошибка в формуле :")));
+    form.close();
+}
+
+TEST_F(FormCalcBatchTest, interrupting_a_batch_keeps_the_values_already_evaluated)
+{
+    admin.Exec(QStringLiteral("UPDATE ZpFrms SET Body='НАЧАЛО РЕЗ = СумПр(1,[100]); ПОВТОРИТЬ (900000) НАЧАЛО "
+                              "РЕЗ = РЕЗ + 0; КОНЕЦ КОНЕЦ' WHERE cType=11"));
+    admin.Exec(QStringLiteral("UPDATE ZpEmp SET Kat=20"));
+    TFormCalc& form = EnsureCalcForm();
+    auto* cancel = Find<QPushButton>(form, "BtnCancel");
+    QTimer watch;
+    bool clicked = false;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!clicked && form.Calculator().WrittenCount() == 1 && form.Running()) {
+            clicked = true;
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+    });
+    watch.start(1);
+    std::vector<double> values;
+    ShowBatch({7, 8, 9}, values);
+    watch.stop();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(values, (std::vector<double>{100, 0, 0}));
+    EXPECT_EQ(cancel->text(), QStringLiteral("Закрыть"));
+    EXPECT_TRUE(Find<QPlainTextEdit>(form, "RList")->toPlainText().endsWith(QStringLiteral("Расчет прерван")));
+    form.close();
+}

@@ -1,0 +1,29 @@
+#include "payroll/calc/workerfunctions.h"
+
+#include "platform/exception.h"
+
+#include <cmath>
+#include <limits>
+
+TWorkerFunctionTable::TWorkerFunctionTable(std::initializer_list<Row> rows)
+{
+    for (const Row& row : rows)
+        handlers_.insert(QString::fromUtf16(row.Name).toUpper(), row.Handler);
+}
+
+TWorkerFunction FindWorkerFunction(const QString& shortName)
+{
+    for (const TWorkerFunctionTable* table :
+         {&CalendarFunctions(), &TaskFunctions(), &EmployeeFunctions(), &IntermediateFunctions()})
+        if (TWorkerFunction f = table->Find(shortName))
+            return f;
+    return nullptr;
+}
+
+int IntArg(const TCallArg& arg)
+{
+    const double v = std::nearbyint(arg.Number);
+    if (!(v >= double(std::numeric_limits<int>::min()) && v <= double(std::numeric_limits<int>::max())))
+        throw Exception(QStringLiteral("Число %1 вне диапазона целых чисел").arg(arg.Number));
+    return int(v);
+}
