@@ -64,7 +64,8 @@ int GetCalcYear()
 }
 
 TFormZpClnd::TFormZpClnd(TZpAllClndr* registry, QWidget* parent)
-    : TChildFormAvto(parent), registry_(registry ? registry : ZpAllClndr()),
+    : TChildFormAvto(parent),
+      registry_(registry ? registry : ZpAllClndr()),
       calendar_(registry_, registry_ ? registry_->DatabaseName() : QString())
 {
     setObjectName(QStringLiteral("FormZpClnd"));
@@ -91,8 +92,8 @@ TFormZpClnd::TFormZpClnd(TZpAllClndr* registry, QWidget* parent)
     eMask_ = AddField(tools, pTools_, "eMask", QStringLiteral("Шаблон...:"), QStringLiteral("mask"));
     eMask_->setReadOnly(true);
     eMask_->Required = false;
-    QPushButton* maskOffs =
-        AddTool(tools, pTools_, "BtnMaskOffs", QStringLiteral("..."), QStringLiteral("Задать день, соответствующий 1-му янв."));
+    QPushButton* maskOffs = AddTool(tools, pTools_, "BtnMaskOffs", QStringLiteral("..."),
+                                    QStringLiteral("Задать день, соответствующий 1-му янв."));
     btnShType_ = AddTool(tools, pTools_, "BtnShType", QString(), QStringLiteral("Сменить вид вывода"));
     QPushButton* praz = AddTool(tools, pTools_, "BtnPraz", QStringLiteral("Список праздников"));
     eCurYear_ = new QSpinBox(pTools_);
@@ -233,7 +234,8 @@ void TFormZpClnd::FillGrid()
     grid_->setVerticalHeaderLabels(rows);
     const QFontMetrics metrics(grid_->font());
     grid_->verticalHeader()->setDefaultSectionSize(metrics.height() + 1 + 3);
-    grid_->horizontalHeader()->setDefaultSectionSize(metrics.horizontalAdvance(QStringLiteral("сентябрь")) + 1 + 3 + 24);
+    grid_->horizontalHeader()->setDefaultSectionSize(metrics.horizontalAdvance(QStringLiteral("сентябрь")) + 1 + 3
+                                                     + 24);
     if (row >= 0 && column >= 0 && grid_->CellDay(row, column) != 0)
         grid_->setCurrentCell(row, column);
 }
@@ -242,7 +244,9 @@ void TFormZpClnd::ShowMonthNorm(int month)
 {
     double hours = 0;
     const int days = calendar_.GetMonthNorm(eCurYear_->value(), month, hours);
-    ShowMessage(QStringLiteral("Норма дней: %1\r\nНорма часов: %2").arg(days).arg(FormatDisplayNumber(QStringLiteral("0.00"), hours)));
+    ShowMessage(QStringLiteral("Норма дней: %1\r\nНорма часов: %2")
+                    .arg(days)
+                    .arg(FormatDisplayNumber(QStringLiteral("0.00"), hours)));
 }
 
 void TFormZpClnd::BtnViewClick()

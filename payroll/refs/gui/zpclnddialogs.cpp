@@ -129,8 +129,7 @@ bool AskTemplateStart(int mode, TZpClndr& calendar, int& position, QWidget* pare
 
 // --- the holiday list ---
 
-TGridHolidays::TGridHolidays(int year, const TIntArray& list, int mode, QWidget* parent)
-    : QDialog(parent), year_(year)
+TGridHolidays::TGridHolidays(int year, const TIntArray& list, int mode, QWidget* parent) : QDialog(parent), year_(year)
 {
     setObjectName(QStringLiteral("GridHolidays"));
     setWindowTitle(QStringLiteral("Праздничные дни"));

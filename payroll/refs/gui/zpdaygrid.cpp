@@ -180,8 +180,8 @@ void TZpDayGrid::RefreshCell(int row, int column)
         return;
     TZpDay value;
     year_->Month(CellMonth(row, column)).GetDay(day, value);
-    const QString prefix = TPrefix(cell->data(kPrefixRole).toInt()) == TPrefix::WeekDay ? DayLetters(value.WeekDay)
-                                                                                         : TwoDigits(day);
+    const QString prefix =
+        TPrefix(cell->data(kPrefixRole).toInt()) == TPrefix::WeekDay ? DayLetters(value.WeekDay) : TwoDigits(day);
     cell->setText(QStringLiteral("%1| %2:%3").arg(prefix, TwoDigits(value.Hours), TwoDigits(value.Mins)));
     if (value.Holiday || value.WeekDay == 7) {
         cell->setBackground(QColor(Qt::red));

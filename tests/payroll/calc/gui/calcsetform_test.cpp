@@ -7,10 +7,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 
@@ -60,7 +60,8 @@ protected:
                 return;
             poll->stop();
             poll->deleteLater();
-            QMetaObject::invokeMethod(w, [w, action] { action(w); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                w, [w, action] { action(w); }, Qt::QueuedConnection);
         });
         poll->start();
     }
@@ -73,8 +74,9 @@ protected:
     }
     QString Pars()
     {
-        return Scalar(QStringLiteral("SELECT COALESCE(string_agg(ParNum || ':' || ParIndex || ':' || Title || ':' || Suff"
-                                     " || ':' || COALESCE(Comm,''), ';' ORDER BY ParNum, ParIndex), '') FROM ZpNuPars"));
+        return Scalar(
+            QStringLiteral("SELECT COALESCE(string_agg(ParNum || ':' || ParIndex || ':' || Title || ':' || Suff"
+                           " || ':' || COALESCE(Comm,''), ';' ORDER BY ParNum, ParIndex), '') FROM ZpNuPars"));
     }
 
     std::unique_ptr<TZpCalculator> calc;

@@ -32,12 +32,14 @@ protected:
         TwoConnections::SetUp();
         savedCalcMY = ZpCurrent().CurCalcMY;
         ZpCurrent().CurCalcMY = TDateTime::FromDate(2007, 3, 1);
-        id = admin.Exec(QStringLiteral("INSERT INTO ZpHClnd (Shifr, Name, Mask) VALUES"
-                                       " ('ПЯТИД', 'Пятидневка', '8:12;8:12;8:12;8:12;8:12;0;0') RETURNING ID"))
+        id = admin
+                 .Exec(QStringLiteral("INSERT INTO ZpHClnd (Shifr, Name, Mask) VALUES"
+                                      " ('ПЯТИД', 'Пятидневка', '8:12;8:12;8:12;8:12;8:12;0;0') RETURNING ID"))
                  .ValueAt(0, 0)
                  .toInt();
-        other = admin.Exec(QStringLiteral("INSERT INTO ZpHClnd (Shifr, Name, Mask) VALUES"
-                                          " ('СУТКИ', 'Сутки', '24;0;0') RETURNING ID"))
+        other = admin
+                    .Exec(QStringLiteral("INSERT INTO ZpHClnd (Shifr, Name, Mask) VALUES"
+                                         " ('СУТКИ', 'Сутки', '24;0;0') RETURNING ID"))
                     .ValueAt(0, 0)
                     .toInt();
         admin.Exec(QStringLiteral("INSERT INTO ZpHoliday (cYear, days, minzp1) VALUES (2007, '65537,131095', 4330)"));
@@ -210,6 +212,25 @@ TEST_F(CalendarCard, a_typed_day_norm_is_kept_a_letter_is_refused_and_the_year_i
     EXPECT_EQ(StoredDay(id, 2007, 1, 9), QStringLiteral("9:30"));
     EXPECT_EQ(StoredDay(id, 2007, 1, 10), QStringLiteral("8:12"));
     EXPECT_EQ(Stored(QStringLiteral("SELECT count(*) FROM ZpLClnd WHERE HdrCode=%1").arg(id)), QStringLiteral("12"));
+}
+
+TEST_F(CalendarCard, a_new_calendar_is_saved_with_its_upper_case_code_and_the_shown_year)
+{
+    TFormZpClnd* card = Open(0, kOpAdd);
+    ASSERT_NE(card, nullptr);
+    auto* shifr = card->findChild<QLineEdit*>(QStringLiteral("eShifr"));
+    Retype(shifr, QStringLiteral("декада"));
+    EXPECT_EQ(shifr->text(), QStringLiteral("ДЕКАДА"));
+    Retype(card->findChild<QLineEdit*>(QStringLiteral("eName")), QStringLiteral("Десять дней"));
+    EXPECT_EQ(card->findChild<QLineEdit*>(QStringLiteral("eMask"))->text(),
+              QStringLiteral("8:12;8:12;8:12;8:12;8:12;0;0"));
+    TypeInCell(card->Grid(), 1, 0, QStringLiteral("7:00"));
+    PressOk(card);
+    EXPECT_FALSE(card->isVisible());
+    const QString added = Stored(QStringLiteral("SELECT ID FROM ZpHClnd WHERE Shifr='ДЕКАДА' AND Name='Десять дней'"));
+    ASSERT_FALSE(added.isEmpty());
+    EXPECT_EQ(StoredDay(added.toInt(), 2007, 1, 2), QStringLiteral("7:0"));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT count(*) FROM ZpLClnd WHERE HdrCode=%1").arg(added)), QStringLiteral("12"));
 }
 
 TEST_F(CalendarCard, the_template_dialog_refuses_empty_and_unreadable_texts_and_refills_the_year)
@@ -507,9 +528,9 @@ TEST(ZpDayEntry, reads_hours_and_minutes_as_typed)
         int mins;
         bool ok;
     } cases[] = {
-        {u"9:30", 9, 30, true},   {u" 09 : 05", 9, 5, true}, {u"7:", 7, 12, true}, {u"45", 8, 45, true},
-        {u"30", 8, 30, true},     {u"6:15;99", 6, 15, true}, {u"", 8, 12, true},   {u"а", 8, 12, false},
-        {u"24:00", 24, 0, true},  {u"12:60", 8, 12, false},  {u"8,5", 8, 12, false},
+        {u"9:30", 9, 30, true},  {u" 09 : 05", 9, 5, true}, {u"7:", 7, 12, true},   {u"45", 8, 45, true},
+        {u"30", 8, 30, true},    {u"6:15;99", 6, 15, true}, {u"", 8, 12, true},     {u"а", 8, 12, false},
+        {u"24:00", 24, 0, true}, {u"12:60", 8, 12, false},  {u"8,5", 8, 12, false},
     };
     for (const Case& c : cases) {
         int hours = 8;
