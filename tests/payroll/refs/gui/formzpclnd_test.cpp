@@ -305,6 +305,19 @@ TEST_F(CalendarCard, a_holiday_added_through_the_list_is_shown_and_saved_and_a_c
                       TypeText(day, QStringLiteral("12"));
                       Click(w, "ButOk");
                   })
+            .Then(QStringLiteral("GridHolidays"), [](QWidget* w) { Click(w, "BtnAdd"); })
+            .Then(QStringLiteral("FormHoliday"),
+                  [](QWidget* w) {
+                      // A day already listed changes nothing.
+                      auto* month = w->findChild<QComboBox*>(QStringLiteral("CBMon"));
+                      month->setFocus();
+                      QTest::keyClick(month, Qt::Key_Down);
+                      auto* day = w->findChild<QSpinBox*>(QStringLiteral("eDay"));
+                      day->setFocus();
+                      day->selectAll();
+                      TypeText(day, QStringLiteral("23"));
+                      Click(w, "ButOk");
+                  })
             .Then(QStringLiteral("GridHolidays"), [&](QWidget* w) {
                 auto* list = w->findChild<QListWidget*>(QStringLiteral("LBDays"));
                 for (int i = 0; i < list->count(); ++i)
@@ -314,7 +327,7 @@ TEST_F(CalendarCard, a_holiday_added_through_the_list_is_shown_and_saved_and_a_c
             });
         user.Start();
         Click(card, "BtnPraz");
-        ASSERT_EQ(user.Done(), 3);
+        ASSERT_EQ(user.Done(), 5);
         EXPECT_EQ(beeps, 1);
         EXPECT_EQ(lines, (QStringList{QStringLiteral("01 января"), QStringLiteral("12 февраля"),
                                       QStringLiteral("23 февраля")}));
