@@ -50,6 +50,10 @@ protected:
     }
     void TearDown() override
     {
+        // A card left open is cancelled, so its lock goes with it.
+        for (const auto& card : cards)
+            if (card->isVisible())
+                QTest::keyClick(card.get(), Qt::Key_F10);
         cards.clear();
         records.clear();
         registryA.reset();
