@@ -2,6 +2,7 @@
 
 #include "libmain/containers/intarray.h"
 #include "libmain/forms/listoperations.h"
+#include "libmain/forms/modalrunner.h"
 #include "libmain/util/numbers.h"
 #include "libmain/util/periods.h"
 #include "payroll/refs/gui/zpdaygrid.h"
@@ -121,7 +122,7 @@ void TFormAskFDay::done(int result)
 bool AskTemplateStart(int mode, TZpClndr& calendar, int& position, QWidget* parent)
 {
     TFormAskFDay dialog(mode, calendar, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (RunModal(dialog) != QDialog::Accepted)
         return false;
     position = dialog.Position();
     return true;
@@ -197,7 +198,7 @@ void TGridHolidays::DeleteDay()
 bool EditHolidays(int year, TIntArray& list, int mode, QWidget* parent)
 {
     TGridHolidays dialog(year, list, mode, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    if (RunModal(dialog) != QDialog::Accepted)
         return false;
     list.Clear();
     list.AddValues(dialog.Days());
@@ -248,7 +249,7 @@ void TFormHoliday::done(int result)
 int AskHoliday(int year, QWidget* parent)
 {
     TFormHoliday dialog(year, parent);
-    return dialog.exec() == QDialog::Accepted ? dialog.Code() : 0;
+    return RunModal(dialog) == QDialog::Accepted ? dialog.Code() : 0;
 }
 
 // --- minimum wages ---
@@ -331,7 +332,7 @@ void TFormMinZp::done(int result)
 bool EditMinZp(TZpYear& year, int mode, QWidget* parent)
 {
     TFormMinZp dialog(year, mode, parent);
-    return dialog.exec() == QDialog::Accepted;
+    return RunModal(dialog) == QDialog::Accepted;
 }
 
 // --- the month window ---
@@ -395,5 +396,5 @@ void TFormMonth::ShowNorms()
 void ShowCalendarMonth(TZpYear& year, int month, int mode, QWidget* parent)
 {
     TFormMonth dialog(year, month, mode, parent);
-    dialog.exec();
+    RunModal(dialog);
 }
