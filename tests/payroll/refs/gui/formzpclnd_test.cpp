@@ -194,6 +194,10 @@ TEST_F(CalendarCard, february_2008_has_29_days_and_the_weekday_layout_of_2007_ha
     EXPECT_TRUE(Cell(card, 5, 6).isEmpty());
     // 1 January 2007 is a Monday: the first row is selected.
     EXPECT_EQ(card->Grid()->currentRow(), 0);
+    // Typed behind the day number as behind the weekday letters.
+    TypeInCell(card->Grid(), 1, 0, QStringLiteral("6:45"));
+    EXPECT_EQ(Cell(card, 1, 0), QStringLiteral("02| 06:45"));
+    EXPECT_EQ(card->ShownYear()->Norm(2).Mins, 45);
 }
 
 TEST_F(CalendarCard, a_typed_day_norm_is_kept_a_letter_is_refused_and_the_year_is_saved)
