@@ -107,6 +107,23 @@ bool TCustomRef::StartFind(const QString& text)
     return !text.isEmpty();
 }
 
+namespace {
+
+bool HasKeyValues(const TTableRec& rec)
+{
+    const QStringList keys = rec.PrimaryFields().split(u',', Qt::SkipEmptyParts);
+    if (keys.isEmpty())
+        return false;
+    for (const QString& key : keys) {
+        const TFldRec* field = rec.FindField(key.trimmed());
+        if (!field || field->IsNull())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 int TCustomRef::TakeFirstRow(TLwQuery& query)
 {
     const int count = query.RecordCount();
@@ -114,6 +131,13 @@ int TCustomRef::TakeFirstRow(TLwQuery& query)
         query.First();
         Rec->SaveToDataSet(query);
         Rec->SaveState();
+        // The search reads only the role columns; the whole row is read by
+        // its key, so that what the book says of the row (a name composed of
+        // several columns) holds after a find as after a locate.
+        if (HasKeyValues(*Rec) && !Rec->Read()) {
+            Rec->SaveToDataSet(query);
+            Rec->SaveState();
+        }
     }
     return count;
 }

@@ -3,6 +3,7 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/refs/refreglist.h"
+#include "libmain/rights/usrrights.h"
 #include "libmain/util/sqltext.h"
 
 namespace {
@@ -43,6 +44,15 @@ TEmpRefClass::TEmpRefClass(TRefListClass* list) : TGrpRefClass(list)
     CardFormClass = QStringLiteral("TFormEmp");
     ListFormClass = QStringLiteral("TGridEmpRef");
     MultiSelect = true;
+}
+
+void TEmpRefClass::ReadRights(TUsrRights& rights)
+{
+    TGrpRefClass::ReadRights(rights);
+    OutsideActions.reset();
+    if (const TUsrRight* right =
+            rights.FindRight(QStringLiteral("Справочники"), QStringLiteral("Сторонние сотрудники")))
+        OutsideActions = RightToActions(right);
 }
 
 TTableRec* TEmpRefClass::CreateRec()

@@ -31,7 +31,11 @@ public:
     bool HasFlgRsp = false;
     bool HasWhoseType = false;
     int IsMOL = 0;
+    // What the user may do with outside persons (WhoseType 1): the right
+    // "Справочники" / "Сторонние сотрудники" where the rights have it.
+    TActionSet OutsideActions;
 
+    void ReadRights(TUsrRights& rights) override;
     TTableRec* CreateRec() override;
     void SetupColumns() override;
     QString GetRecName() const override;

@@ -10,8 +10,10 @@
 #include "libmain/refs/books/empref.h"
 #include "libmain/refs/books/sbdref.h"
 #include "libmain/refs/gui/refwindows.h"
+#include "libmain/settings/lwsqlinifile.h"
 #include "libmain/util/sqltext.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -28,6 +30,9 @@ bool Has(TCustomRef* book, const QString& column)
 {
     return book && book->Rec && book->Rec->FindField(column);
 }
+
+// The responsible-person filter of the МОЛ list as the user last confirmed it.
+const QString kFltFlgRspSection = QStringLiteral("FltFlgRsp");
 
 } // namespace
 
@@ -114,25 +119,92 @@ void TGridEmpRef::CheckEmptyFilter()
         PlaceFltField(fltFlgRsp_, filter, nullptr, p + QStringLiteral("FlgRsp"), QString(),
                       QStringLiteral("Мат.-отв.лицо"), QStringLiteral("FltFlgRsp"), filter->Count());
         if (IsMolBook()) {
-            fltFlgRsp_->SetRowText(0, QStringLiteral("Да"));
-            fltFlgRsp_->SetIsOn(true);
+            const TLwSqlIniFile* ini = ProgramSettings();
+            const bool value = !ini || ini->ReadBool(kFltFlgRspSection, QStringLiteral("Value"), true);
+            const bool on = !ini || ini->ReadBool(kFltFlgRspSection, QStringLiteral("IsOn"), true);
+            fltFlgRsp_->SetRowText(0, value ? QStringLiteral("Да") : QStringLiteral("Нет"));
+            fltFlgRsp_->SetIsOn(on);
+            // Deleted persons are the user's choice in the МОЛ list.
+            if (TFltBoolean* del = DelField()) {
+                del->SetRowText(0, QStringLiteral("Нет"));
+                del->SetIsOn(false);
+            }
         }
     }
+}
+
+bool TGridEmpRef::ShowSettings(int page)
+{
+    const bool accepted = TGridSpr::ShowSettings(page);
+    if (accepted && IsMolBook() && fltFlgRsp_)
+        if (TLwSqlIniFile* ini = ProgramSettings()) {
+            ini->WriteBool(kFltFlgRspSection, QStringLiteral("IsOn"), fltFlgRsp_->IsOn());
+            ini->WriteBool(kFltFlgRspSection, QStringLiteral("Value"), fltFlgRsp_->Value());
+        }
+    return accepted;
+}
+
+TActionSet TGridEmpRef::OwnActions() const
+{
+    TActionSet actions;
+    if (GetRef())
+        GetRef()->GetAllowedActions(actions);
+    return actions;
+}
+
+TActionSet TGridEmpRef::RowActions() const
+{
+    const TEmpRefClass* emp = EmpBook(GetRef());
+    if (!emp || !emp->HasWhoseType || !HasRows())
+        return OwnActions();
+    const TLwDataSet* data = GetDataSet();
+    const int column = data->FieldIndex(QStringLiteral("WhoseType"));
+    const bool outside = column >= 0 && data->RowValue(data->CurrentRow(), column).toInt() == 1;
+    return outside ? emp->OutsideActions : OwnActions();
+}
+
+void TGridEmpRef::ApplyBookRights()
+{
+    const TEmpRefClass* emp = EmpBook(GetRef());
+    if (!emp || !emp->HasWhoseType) {
+        TGridSpr::ApplyBookRights();
+        return;
+    }
+    SetRights(OwnActions() | emp->OutsideActions);
+}
+
+void TGridEmpRef::ActionStateChanging(QAction* action, bool& enabled)
+{
+    TGridSpr::ActionStateChanging(action, enabled);
+    const TEmpRefClass* emp = EmpBook(GetRef());
+    if (!enabled || !emp || !emp->HasWhoseType || !HasRows())
+        return;
+    const int code = TagOperation(ActionTag(action));
+    if (code == kOpChange || code == kOpDelete)
+        enabled = RowActions().test(size_t(code));
 }
 
 void TGridEmpRef::BeforeOperation(int& code, QVariant& key)
 {
     TGridSpr::BeforeOperation(code, key);
     TTableRec* rec = DataRec();
-    if (code != kOpAdd || !rec)
+    if ((code != kOpAdd && code != kOpCopy) || !rec)
         return;
     const TEmpRefClass* emp = EmpBook(GetRef());
     if (!emp)
         return;
-    if (emp->IsMOL && emp->HasFlgRsp)
+    if (code == kOpAdd && emp->IsMOL && emp->HasFlgRsp)
         rec->FieldByName(QStringLiteral("FlgRsp"))->SetAsInteger(1);
-    if (emp->HasWhoseType)
-        rec->FieldByName(QStringLiteral("WhoseType"))->SetAsInteger(0);
+    if (!emp->HasWhoseType)
+        return;
+    TFldRec* kind = rec->FieldByName(QStringLiteral("WhoseType"));
+    if (code == kOpAdd)
+        kind->SetAsInteger(0);
+    // A new person is of a kind the user may add.
+    if (kind->GetAsInteger() == 1 && !emp->OutsideActions.test(kOpAdd))
+        kind->SetAsInteger(0);
+    else if (kind->GetAsInteger() != 1 && !OwnActions().test(kOpAdd))
+        kind->SetAsInteger(1);
 }
 
 // --- the card ---

@@ -8,8 +8,10 @@ class TFltBoolean;
 
 // The employees' list: besides the name and table number the address,
 // document, subdivision and phone where the table keeps them. In the list
-// of materially responsible persons the flag field starts on, and a person
-// added there is flagged.
+// of materially responsible persons the flag field starts as the user last
+// confirmed it in the filter window, and a person added there is flagged.
+// Where the table tells own employees from outside persons, each row may be
+// changed or deleted by the rights of its kind.
 class TGridEmpRef : public TGridSpr {
     Q_OBJECT
 
@@ -26,9 +28,17 @@ public:
     void DoSelectGroup(QStringList& sql) override;
     void CheckEmptyFilter() override;
     void BeforeOperation(int& code, QVariant& key) override;
+    void ApplyBookRights() override;
+    bool ShowSettings(int page) override;
+
+protected:
+    void ActionStateChanging(QAction* action, bool& enabled) override;
 
 private:
     bool IsMolBook() const;
+    // The rights on own employees, and on the kind of the current row.
+    TActionSet OwnActions() const;
+    TActionSet RowActions() const;
     TFltBoolean* fltFlgRsp_ = nullptr;
 };
 

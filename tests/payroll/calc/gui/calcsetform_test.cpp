@@ -7,10 +7,14 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -42,6 +46,37 @@ protected:
             if (list->item(i)->text().compare(text, Qt::CaseInsensitive) == 0)
                 return i;
         return -1;
+    }
+
+    // Runs what the user does in the element editor once it comes up as
+    // the modal window; the poll is queued, so the test never blocks on it.
+    void WhenElementEditorOpens(std::function<void(QWidget*)> action)
+    {
+        auto* poll = new QTimer(qApp);
+        poll->setInterval(10);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll, action] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w || w->objectName() != QStringLiteral("SetParNUForm"))
+                return;
+            poll->stop();
+            poll->deleteLater();
+            QMetaObject::invokeMethod(
+                w, [w, action] { action(w); }, Qt::QueuedConnection);
+        });
+        poll->start();
+    }
+    // Typed as the keyboard sends Cyrillic: a key event with its text.
+    static void Type(QWidget* w, const QString& text)
+    {
+        w->setFocus();
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QApplication::sendEvent(w, &typed);
+    }
+    QString Pars()
+    {
+        return Scalar(
+            QStringLiteral("SELECT COALESCE(string_agg(ParNum || ':' || ParIndex || ':' || Title || ':' || Suff"
+                           " || ':' || COALESCE(Comm,''), ';' ORDER BY ParNum, ParIndex), '') FROM ZpNuPars"));
     }
 
     std::unique_ptr<TZpCalculator> calc;
@@ -105,4 +140,43 @@ TEST_F(CalcSetFormTest, an_element_a_code_uses_cannot_be_deleted)
     EXPECT_EQ(dialogs_.MessageTexts().last(), QStringLiteral("Параметр 'сумма' задействован в кодах:\r\n100"));
     EXPECT_GE(Row(third, QStringLiteral("сумма")), 0);
     form.reject();
+}
+
+TEST_F(CalcSetFormTest, a_typed_parameter_element_is_saved_with_the_settings_and_escape_changes_nothing)
+{
+    for (const bool confirm : {false, true}) {
+        SCOPED_TRACE(confirm ? "saved" : "escaped");
+        const QString before = Pars();
+        TCalcSetForm form(*calc, true, true);
+        form.show();
+        QListWidget* first = List(form, "eListP1");
+        const int rows = first->count();
+        WhenElementEditorOpens([confirm](QWidget* editor) {
+            Type(editor->findChild<QLineEdit*>(QStringLiteral("eTitle")), QStringLiteral("Вахта"));
+            Type(editor->findChild<QLineEdit*>(QStringLiteral("eSuff")), QStringLiteral("вхт"));
+            Type(editor->findChild<QPlainTextEdit*>(QStringLiteral("eInfo")), QStringLiteral("работа вахтой"));
+            if (confirm)
+                QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
+            else
+                QTest::keyClick(editor, Qt::Key_Escape);
+        });
+        Click(form, "BtnAddPar");
+        if (!confirm) {
+            EXPECT_EQ(first->count(), rows);
+            Click(form, "BtnOk");
+            EXPECT_EQ(Pars(), before);
+            EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpNuPars WHERE Title='Вахта'")).toInt(), 0);
+            continue;
+        }
+        ASSERT_EQ(first->count(), rows + 1);
+        EXPECT_EQ(first->currentItem()->text(), QStringLiteral("Вахта"));
+        const int index = first->currentItem()->data(Qt::UserRole).toInt();
+        EXPECT_EQ(Pars(), before) << "nothing reaches the server before the settings are saved";
+        Click(form, "BtnOk");
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT Title || ':' || Suff || ':' || Comm FROM ZpNuPars"
+                                        " WHERE ParNum=0 AND ParIndex=%1")
+                             .arg(index)),
+                  QStringLiteral("Вахта:вхт:работа вахтой"));
+    }
 }

@@ -105,3 +105,53 @@ TEST_F(RankCards, a_category_linked_on_the_rank_card_is_listed_on_the_category_c
     EXPECT_EQ(viewer.Done(), 1);
     EXPECT_EQ(listed, (QStringList{QStringLiteral("Капитан"), QStringLiteral("Лейтенант")}));
 }
+
+TEST_F(RankCards, the_rank_card_lists_its_categories_by_user_code_and_deletes_a_link)
+{
+    ASSERT_NE(ranks, nullptr);
+    // Т before О by user code, the other way round by name and code.
+    admin.Exec(QStringLiteral("UPDATE RefWithC SET UsrCode=3 WHERE Code=21;"
+                              "INSERT INTO TblToTbl (SrcTbl, SrcId, DstTbl, DstId) VALUES"
+                              " ('RefWithC', 11, 'RefWithC', 21), ('RefWithC', 11, 'RefWithC', 22),"
+                              " ('RefWithC', 12, 'RefWithC', 22)"));
+    TGridSpr* l = OpenList(ranks, nullptr, std::make_unique<TGridRefUserCode>());
+    ClickRow(l, QStringLiteral("Л"));
+    QStringList shifrs;
+    QStringList names;
+    QStringList after;
+    int gridRows = -1;
+    ModalSteps user;
+    user.Then(QStringLiteral("FormRank"), [&](QWidget* card) {
+        auto* page = card->findChild<TGridTTTUsrCode*>();
+        ASSERT_NE(page, nullptr);
+        TLwDataSet* data = page->GetDataSet();
+        const int column = data->FieldIndex(QStringLiteral("PrpShifr"));
+        for (int row = 0; row < data->RowCount(); ++row)
+            shifrs << data->RowValue(row, column).toString().trimmed();
+        names = PageNames(card);
+        gridRows = page->Grid()->model()->rowCount();
+        const int row = int(shifrs.indexOf(QStringLiteral("Т")));
+        ASSERT_GE(row, 0);
+        int shown = 0;
+        while (page->Grid()->isColumnHidden(shown))
+            ++shown;
+        const QRect cell = page->Grid()->visualRect(page->Grid()->model()->index(row, shown));
+        QTest::mouseClick(page->Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        ASSERT_EQ(data->CurrentRow(), row);
+        dialogs.AnswerMessage(mrYes);
+        QTest::keyClick(page->Grid(), Qt::Key_Delete);
+        after = PageNames(card);
+        PressOk(card);
+    });
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(user.Done(), 1);
+    EXPECT_EQ(shifrs, (QStringList{QStringLiteral("Т"), QStringLiteral("О")}));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Тыловой"), QStringLiteral("Оперативный")}));
+    EXPECT_EQ(gridRows, 2);
+    EXPECT_EQ(after, QStringList{QStringLiteral("Оперативный")});
+    EXPECT_EQ(Links(QStringLiteral("SrcId=11 AND DstId=22")), 0);
+    EXPECT_EQ(Links(QStringLiteral("SrcId=11 AND DstId=21")), 1);
+    // The other rank's link to the same category stays.
+    EXPECT_EQ(Links(QStringLiteral("SrcId=12 AND DstId=22")), 1);
+}

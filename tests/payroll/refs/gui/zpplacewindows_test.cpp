@@ -184,3 +184,40 @@ TEST_F(PlaceWindows, deleting_a_place_removes_its_users)
     EXPECT_EQ(Grants(1), QString());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Del FROM ZpPlace WHERE KeyPlc=1")).toInt(), 1);
 }
+
+TEST_F(PlaceWindows, a_place_another_program_holds_is_refused_with_the_holders_name_from_the_list_and_the_book)
+{
+    admin.Exec(QStringLiteral("SELECT * FROM LwLockDoc('ZpPlace', '1', '', 1, 'petrov', 'Другая программа')"));
+    for (const bool fromList : {true, false}) {
+        SCOPED_TRACE(fromList ? "list" : "book");
+        dialogs.Clear();
+        int mode = -1;
+        ModalSteps user;
+        user.Then(QStringLiteral("ZpPlaceForm"), [&mode](QWidget* w) {
+            auto* card = static_cast<TZpPlaceForm*>(w);
+            mode = card->Mode();
+            Type(card->EName(), QStringLiteral("Чужая правка"));
+            PressOk(card);
+            if (card->isVisible())
+                QTest::keyClick(card, Qt::Key_F10);
+        });
+        user.Start();
+        TZpPlaceRef* book = PlaceBook();
+        if (fromList) {
+            TGridSpr* l = Places(book, std::make_unique<TZpPlaceGrid>());
+            ClickRow(l, QStringLiteral("01"));
+            QTest::keyClick(l->Grid(), Qt::Key_Return, Qt::ControlModifier);
+        } else {
+            // The answer to "Открыть на просмотр?".
+            dialogs.AnswerMessage(mrYes);
+            ASSERT_TRUE(book->LocateCode(1));
+            EditRefCard(*book, kOpChange, nullptr);
+        }
+        EXPECT_EQ(user.Done(), 1);
+        ASSERT_FALSE(dialogs.MessageTexts().isEmpty());
+        EXPECT_TRUE(dialogs.MessageTexts().first().contains(QStringLiteral("petrov")))
+            << dialogs.MessageTexts().join(u'|').toStdString();
+        EXPECT_EQ(mode, kOpView);
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM ZpPlace WHERE KeyPlc=1")).toString(), QStringLiteral("Первое"));
+    }
+}

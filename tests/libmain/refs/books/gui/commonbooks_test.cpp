@@ -1,11 +1,20 @@
 #include "libmain/comp/lwfldreflookup.h"
+#include "libmain/filter/fltboolean.h"
+#include "libmain/filter/gui/fltform.h"
+#include "libmain/filter/gui/fltgrid.h"
+#include "libmain/filter/gui/fltinplace.h"
 #include "libmain/refs/books/empref.h"
 #include "libmain/refs/books/gui/empwindows.h"
 #include "libmain/refs/books/gui/sbdwindows.h"
 #include "libmain/refs/books/sbdref.h"
+#include "libmain/rights/usrrights.h"
+#include "libmain/settings/lwsqlinifile.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 
+#include <QAction>
 #include <QCheckBox>
+#include <QPushButton>
+#include <QScopeGuard>
 
 namespace {
 
@@ -195,4 +204,109 @@ TEST_F(Employees, a_responsible_person_lookup_asks_only_for_flagged_rows)
     const QString rows =
         Scalar(QStringLiteral("SELECT string_agg(tabnum, ',' ORDER BY tabnum) FROM Employee emp WHERE ") + where).toString();
     EXPECT_EQ(rows, QStringLiteral("30,40"));
+}
+
+TEST_F(Employees, a_person_found_by_name_or_table_number_is_named_in_full)
+{
+    auto* book = EmpBook<TEmpRefClass>();
+    struct Case {
+        bool byName;
+        QString text;
+        QString name;
+        QString patronymic;
+        QString full;
+    } cases[] = {
+        {true, QStringLiteral("Петров Пётр"), QStringLiteral("Пётр"), QString(), QStringLiteral("Петров Пётр")},
+        {true, QStringLiteral("Иванов Иван Иванович"), QStringLiteral("Иван"), QStringLiteral("Иванович"),
+         QStringLiteral("Иванов Иван Иванович")},
+        {false, QStringLiteral("30"), QStringLiteral("Сидор"), QStringLiteral("Сидорович"),
+         QStringLiteral("Сидоров Сидор Сидорович")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const int found = c.byName ? book->FindByName(c.text, false) : book->FindByShifr(c.text, false);
+        ASSERT_EQ(found, 1);
+        EXPECT_EQ(book->Rec->FieldByName(QStringLiteral("Name"))->GetAsString().trimmed(), c.name);
+        EXPECT_EQ(book->Rec->FieldByName(QStringLiteral("Patronymic"))->GetAsString().trimmed(), c.patronymic);
+        EXPECT_EQ(book->GetRecName(), c.full);
+    }
+}
+
+TEST_F(Employees, the_responsible_persons_filter_starts_as_the_user_last_confirmed_it)
+{
+    QTemporaryDir folder;
+    TLwSqlIniFile program(folder.filePath(QStringLiteral("program.ini")));
+    SetProgramSettings(&program);
+    const auto restore = qScopeGuard([] { SetProgramSettings(nullptr); });
+    program.WriteBool(QStringLiteral("FltFlgRsp"), QStringLiteral("IsOn"), false);
+
+    auto* mol = EmpBook<TMOLRefClass>(QStringLiteral("MOL"));
+    auto* l = static_cast<TGridEmpRef*>(OpenList(mol, nullptr, std::make_unique<TGridEmpRef>()));
+    EXPECT_EQ(Shown(l, QStringLiteral("tabnum")),
+              (QStringList{QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("30")}));
+    EXPECT_FALSE(l->DelField()->IsOn());
+
+    // The user switches the flag on in the filter window (F3) and confirms.
+    ModalSteps user;
+    user.Then(QStringLiteral("FltForm"), [](QWidget* w) {
+        auto* form = static_cast<TFltForm*>(w);
+        TFltGrid* grid = form->Grid();
+        for (int row = 0; row < grid->VisibleCount(); ++row)
+            if (grid->VisibleRow(row)->Field()->Name() == QStringLiteral("FltFlgRsp"))
+                grid->SetCurrentLine(row);
+        QTest::keyClick(grid->Editor(), Qt::Key_F3);
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+    });
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_F2, Qt::ShiftModifier);
+    ASSERT_TRUE(user.Finished());
+    EXPECT_EQ(Shown(l, QStringLiteral("tabnum")), QStringList{QStringLiteral("30")});
+    EXPECT_TRUE(program.ReadBool(QStringLiteral("FltFlgRsp"), QStringLiteral("IsOn"), false));
+    EXPECT_TRUE(program.ReadBool(QStringLiteral("FltFlgRsp"), QStringLiteral("Value"), false));
+
+    // The next list starts so.
+    auto* again = static_cast<TGridEmpRef*>(OpenList(mol, nullptr, std::make_unique<TGridEmpRef>()));
+    EXPECT_TRUE(again->FlgRspField()->IsOn());
+    EXPECT_EQ(Shown(again, QStringLiteral("tabnum")), QStringList{QStringLiteral("30")});
+}
+
+TEST_F(Employees, a_user_with_the_outside_persons_right_only_adds_outside_persons_and_changes_no_own_employee)
+{
+    TUsrRights rights;
+    TUsrRight* group = rights.AddRight();
+    group->IsGrp = true;
+    group->Name = QStringLiteral("Справочники");
+    const QStringList elements = QStringLiteral("Просмотр;Добавление;Изменение;Удаление").split(u';');
+    TUsrRight* own = AddRightOfKind(group->Rights(), 3);
+    own->Name = QStringLiteral("Сотрудники");
+    own->SetVarLst(elements);
+    own->SetAsString(QStringLiteral("Просмотр"));
+    TUsrRight* outside = AddRightOfKind(group->Rights(), 3);
+    outside->Name = QStringLiteral("Сторонние сотрудники");
+    outside->SetVarLst(elements);
+    outside->SetAsString(QStringLiteral("Просмотр;Добавление;Изменение"));
+
+    auto* book = EmpBook<TEmpRefClass>();
+    book->ReadRights(rights);
+    EXPECT_TRUE(book->OutsideActions.test(kOpChange));
+    TGridSpr* l = OpenList(book, nullptr, std::make_unique<TGridEmpRef>());
+    ClickRow(l, QStringLiteral("20"), QStringLiteral("tabnum"));
+    QAction* change = l->FindActionByOperation(kOpChange);
+    QAction* add = l->FindActionByOperation(kOpAdd);
+    ASSERT_NE(change, nullptr);
+    ASSERT_NE(add, nullptr);
+    EXPECT_FALSE(change->isEnabled());
+    EXPECT_TRUE(add->isEnabled());
+
+    ModalSteps user;
+    user.Then(QStringLiteral("FormEmp"), [](QWidget* w) {
+        auto* card = static_cast<TFormEmp*>(w);
+        Type(card->EShifr(), QStringLiteral("60"));
+        Type(card->EName(), QStringLiteral("Приезжий"));
+        PressOk(card);
+    });
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Insert);
+    EXPECT_EQ(user.Done(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT WhoseType FROM Employee WHERE tabnum='60'")).toInt(), 1);
 }
