@@ -220,11 +220,16 @@ void TGridZdnCustom::ActionStateChanging(QAction* action, bool& enabled)
     const int tag = ActionTag(action);
     const int op = TagOperation(tag);
     if (action == nDelSel_ || action == btnChDate_) {
-        enabled = HasRows() && CanEditRow(CurrentRowState(), EditContext());
+        enabled = !ReadOnly && HasRows() && CanEditRow(CurrentRowState(), EditContext());
         return;
     }
     if (op != kOpAdd && op != kOpChange && op != kOpCopy && op != kOpDelete)
         return;
+    // A page of a card that only shows its record changes nothing either.
+    if (ReadOnly) {
+        enabled = false;
+        return;
+    }
     const TZdnButtonStates states = ZdnButtonStates(HasRows(), CurrentRowState(), EditContext(), clcFilter_ <= 0);
     switch (op) {
     case kOpAdd:
@@ -398,6 +403,11 @@ void TGridEmpZdn::GetColumnDefs(QStringList& lines)
 void TGridEmpZdn::UpdateCaption()
 {
     setWindowTitle(QStringLiteral("Задания"));
+}
+
+TPageFormClass EmpZdnPageClass()
+{
+    return [](QWidget* owner) -> QWidget* { return new TGridEmpZdn(owner); };
 }
 
 void ShowTaskList(QWidget* mainForm)

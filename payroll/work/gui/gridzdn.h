@@ -1,5 +1,6 @@
 #pragma once
 
+#include "libmain/forms/childformavto.h"
 #include "libmain/forms/gridtools.h"
 #include "payroll/work/zdnrules.h"
 
@@ -103,6 +104,10 @@ protected:
     QString OwnWhere() override;
     void PresetNewTask(TTableRec& task) override;
 };
+
+// The employee card's task page: a TGridEmpZdn whose master is the card's
+// employee record (key field KeyEmp).
+TPageFormClass EmpZdnPageClass();
 
 // Opens "Задания" of the current place as a free window.
 void ShowTaskList(QWidget* mainForm);

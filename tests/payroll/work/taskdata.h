@@ -6,8 +6,8 @@
 
 // The tasks of March 2024 at place 1 of branch 5, with the employee cards of
 // empcards.h (employees 1, 6 and 8 work at place 1, employee 7 at place 2):
-//   codes 101 "Оклад" (parameters "Оклад"/"Дни"), 102 "Премия" (calculation
-//   optional), 103 "Запрещенный" (takes no tasks), 300 "Алименты" (a
+//   codes 101 "Оклад" (parameters "%" and "дни" of the default catalogue),
+//   102 "Премия" (parameter "сумма", calculation optional), 103 "Запрещенный" (takes no tasks), 300 "Алименты" (a
 //   transfer), 500 "Отпуск" (a vacation code counted on the five-day
 //   calendar 2), 900 a system code;
 //   calculations 1 "Основной", 2 "Аванс" and 3 "Доплата", a child of 1;
@@ -23,8 +23,6 @@ protected:
         InsertEmpCards([this](const QString& sql) { Exec(sql); });
         Exec(QStringLiteral(
             "UPDATE ZpEmp SET Podr=11, Kat=12, GrpCode=13, VidOpl=14, Bud=15, Clndr=2;"
-            "INSERT INTO ZpNuPars(ParNum, ParIndex, Title, Suff) VALUES (0,0,'-','-'),(1,0,'-','-'),(2,0,'-','-'),"
-            " (0,1,'Оклад','окл'),(1,1,'Дни','дн'),(2,1,'Сумма','сум');"
             "INSERT INTO ZpNu(Code, NuType, Name, Prz, ZdFmt) VALUES"
             " (101, 1, 'Оклад', 0, 17), (102, 1, 'Премия', 64, 256), (103, 1, 'Запрещенный', 2, 0),"
             " (300, 3, 'Алименты', 64, 0), (500, 1, 'Отпуск', 0, 16), (900, 5, 'Итого', 0, 0);"

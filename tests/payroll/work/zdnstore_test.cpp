@@ -179,9 +179,11 @@ TEST_F(TaskStore, grids_title_a_transfer_by_its_own_words_and_cards_by_the_forma
 {
     QString titles[3];
     TaskParamTitles(1, 0x011, true, titles);
-    EXPECT_EQ(titles[0], QStringLiteral("Оклад"));
-    EXPECT_EQ(titles[1], QStringLiteral("Дни"));
+    EXPECT_EQ(titles[0], QStringLiteral("%"));
+    EXPECT_EQ(titles[1], QStringLiteral("дни"));
     EXPECT_EQ(titles[2], QStringLiteral("-"));
+    TaskParamTitles(1, 0x011, false, titles);
+    EXPECT_EQ(titles[1], QStringLiteral("дн"));
     TaskParamTitles(3, 0, false, titles);
     EXPECT_EQ(titles[0], QStringLiteral("%"));
     EXPECT_EQ(titles[1], QStringLiteral("-"));

@@ -141,7 +141,7 @@ TEST_F(TaskCards, the_card_titles_the_parameters_by_the_code_and_shuts_those_it_
         sumEnabled = Child<QLineEdit>(card, "ePSum")->isEnabled();
         card.reject();
     });
-    EXPECT_EQ(titles, (QStringList{"Оклад", "Дни", "-"}));
+    EXPECT_EQ(titles, (QStringList{"%", "дни", "-"}));
     EXPECT_FALSE(sumEnabled);
 }
 
