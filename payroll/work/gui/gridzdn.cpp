@@ -3,6 +3,7 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/data/datasource.h"
+#include "libmain/db/doclocks.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/filter/dbflt.h"
@@ -10,10 +11,15 @@
 #include "libmain/db/runquery.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/modalrunner.h"
+#include "libmain/memtable/mtable.h"
+#include "libmain/sqlexec/resultcopy.h"
+#include "platform/dialogs.h"
+#include "platform/variant.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/defs/zpcurrent.h"
+#include "payroll/defs/zpnutypes.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/formchgzdndate.h"
@@ -28,6 +34,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QToolBar>
@@ -95,6 +102,135 @@ TGridZdnCustom::TGridZdnCustom(QWidget* parent) : TGridTools(parent)
             Reopen();
     });
     SetPeriodDate(periodDate_);
+}
+
+TGridZdnCustom::~TGridZdnCustom()
+{
+    // The grid lets go of the rows before they go.
+    if (rows_)
+        SetDataSet(qSelect());
+}
+
+void TGridZdnCustom::EnableInGridEdit()
+{
+    rows_ = std::make_unique<TMTable>();
+    SetDataSet(rows_.get());
+    Grid()->SetAllowEdit(true);
+    Grid()->OnCanEditShow = [this](bool& enabled) { enabled = enabled && CanEditCell(); };
+    // A cell the user changed is written at once.
+    connect(Grid()->model(), &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last) {
+                if (!saving_ && first == last && first.isValid())
+                    SaveRow(first.row());
+            });
+}
+
+void TGridZdnCustom::SetDataSetActive(bool active)
+{
+    if (!rows_) {
+        TGridTools::SetDataSetActive(active);
+        return;
+    }
+    if (!active) {
+        rows_->Close();
+        return;
+    }
+    if (rows_->Active())
+        return;
+    RunQuery(qSelect(), true);
+    CopyRowsToMTable(*qSelect(), *rows_);
+    rows_->SetReadOnly(false);
+    CloseQuery(qSelect());
+    UpdateActions(true);
+}
+
+bool TGridZdnCustom::CanEditCell() const
+{
+    if (!rows_ || ReadOnly || !HasRows() || !CanEditRow(CurrentRowState(), EditContext()))
+        return false;
+    const int field = Grid()->SelectedField();
+    if (field < 0)
+        return false;
+    const QString name = GetDataSet()->FieldName(field).toLower();
+    const int nuType = GetDataSet()->FieldValue(QStringLiteral("NuType")).toInt();
+    const int zdFmt = GetDataSet()->FieldValue(QStringLiteral("ZdFmt")).toInt();
+    if (name == QStringLiteral("csum"))
+        return GetDataSet()->FieldValue(QStringLiteral("Calced")).toInt() == 1;
+    const int param = name == QStringLiteral("pprc") ? 0 : name == QStringLiteral("pdays") ? 1 : name == QStringLiteral("psum") ? 2 : -1;
+    if (param < 0)
+        return false;
+    // A transfer takes its percentage and its fixed sum here.
+    if (nuType == 3)
+        return param != 1;
+    return ZdFmtIndex(zdFmt, param) != 0;
+}
+
+bool TGridZdnCustom::ToggleManualSum()
+{
+    if (!rows_ || ReadOnly || !HasRows() || !CanEditRow(CurrentRowState(), EditContext()))
+        return false;
+    const int row = rows_->CurrentRow();
+    const int calced = rows_->FieldIndex(QStringLiteral("Calced"));
+    const int mark = rows_->FieldIndex(QStringLiteral("ClcName"));
+    const bool on = rows_->RowValue(row, calced).toInt() != 1;
+    saving_ = true;
+    rows_->SetRowValue(row, calced, on ? 1 : 0);
+    rows_->SetRowValue(row, mark, on ? QStringLiteral("*") : QStringLiteral(" "));
+    saving_ = false;
+    return SaveRow(row);
+}
+
+bool TGridZdnCustom::eventFilter(QObject* watched, QEvent* event)
+{
+    if (rows_ && watched == Grid() && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const int field = Grid()->SelectedField();
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && field >= 0
+            && GetDataSet()->FieldName(field).compare(QStringLiteral("ClcName"), Qt::CaseInsensitive) == 0) {
+            ToggleManualSum();
+            return true;
+        }
+    }
+    return TGridTools::eventFilter(watched, event);
+}
+
+bool TGridZdnCustom::SaveRow(int row)
+{
+    const TZdnRowState state = RowStateAt(row);
+    TLwDataSet* rows = GetDataSet();
+    const auto value = [rows, row](const char* name) {
+        return rows->RowValue(row, rows->FieldIndex(QString::fromLatin1(name)));
+    };
+    bool saved = false;
+    TZpZdnRec task(qSelect()->DatabaseName());
+    if (EffectiveTaskOperation(kOpChange, state) == kOpChange && CanEditRow(state, EditContext())
+        && task.ReadByKey(state.KeyZdn)) {
+        SetKeyValue(state.KeyZdn);
+        // Another user's card on the task keeps it; the lock of an edit in
+        // progress here is ours already.
+        const bool ours = IsDocLockedHere(GetTableName(), QString::number(state.KeyZdn));
+        if (ours || LockDocument()) {
+            task.FieldByName(QStringLiteral("pPrc"))->SetAsVariant(value("pPrc"));
+            task.FieldByName(QStringLiteral("pDays"))->SetAsVariant(value("pDays"));
+            task.FieldByName(value("NuType").toInt() == 3 ? QStringLiteral("FixSum") : QStringLiteral("pSum"))
+                ->SetAsVariant(value("pSum"));
+            const bool manual = value("Calced").toInt() == 1;
+            task.FieldByName(QStringLiteral("Calced"))->SetAsInteger(manual ? 1 : 0);
+            if (manual)
+                task.FieldByName(QStringLiteral("cSum"))->SetAsVariant(value("cSum"));
+            else
+                task.FieldByName(QStringLiteral("cSum"))->SetAsFloat(0);
+            task.Stamping = true;
+            saved = task.Update();
+            if (!ours)
+                UnlockDocument();
+        }
+    }
+    if (saved)
+        DoChange();
+    // The list shows what the table now holds, the refused edit undone.
+    QMetaObject::invokeMethod(this, [this] { Reopen(); }, Qt::QueuedConnection);
+    return saved;
 }
 
 void TGridZdnCustom::SetPeriodDate(TDateTime month)
@@ -322,10 +458,7 @@ bool TGridZdnCustom::ChangeDates()
                              + rows->DisplayText(QStringLiteral("Fio")));
     dialog.Label2()->setText(rows->DisplayText(QStringLiteral("NuCode")) + QStringLiteral("  ")
                              + rows->DisplayText(QStringLiteral("ZdName")));
-    const auto date = [rows](const QString& name) {
-        const QVariant v = rows->FieldValue(name);
-        return v.isNull() ? TDateTime() : TDateTime::FromQDate(v.toDate());
-    };
+    const auto date = [rows](const QString& name) { return VarToDateTime(rows->FieldValue(name)); };
     dialog.SetDates(date(QStringLiteral("BegDate")), date(QStringLiteral("EndDate")));
     SetKeyValue(row.KeyZdn);
     return RunModal(dialog) == QDialog::Accepted;
@@ -336,6 +469,7 @@ TGridZdn::TGridZdn(QWidget* parent) : TGridZdnCustom(parent)
     setObjectName(QStringLiteral("GridZdn"));
     GetFilter()->Title = QStringLiteral("Фильтр списка заданий");
     Grid()->SetMultiSelected(true);
+    EnableInGridEdit();
 }
 
 QString TGridZdn::OwnWhere()

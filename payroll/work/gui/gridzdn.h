@@ -7,6 +7,7 @@
 #include <QList>
 
 class QCheckBox;
+class TMTable;
 class QComboBox;
 class QLabel;
 
@@ -20,6 +21,7 @@ class TGridZdnCustom : public TGridTools {
 
 public:
     explicit TGridZdnCustom(QWidget* parent = nullptr);
+    ~TGridZdnCustom() override;
 
     QComboBox* EClc() const { return eClc_; }
     QCheckBox* EVirtual() const { return eVirtual_; }
@@ -36,6 +38,7 @@ public:
 
     std::unique_ptr<TTableRec> CreateDataRecord() override;
     void PrepareQuery() override;
+    void SetDataSetActive(bool active) override;
     QString GetWhere() override;
     void DoAfterOpen() override;
     void ActionStateChanging(QAction* action, bool& enabled) override;
@@ -51,6 +54,13 @@ public:
     void RowParamTitles(QString titles[3]) const;
     // Changes the current task's dates through "Изменение даты задания".
     bool ChangeDates();
+    // Whether the current cell may be edited in place.
+    bool CanEditCell() const;
+    // Writes the in-place edit of the row into its task (stamped); false
+    // (the list read again) when the task may not or could not be changed.
+    bool SaveRow(int row);
+    // The manual-sum mark of the current row, switched in place.
+    bool ToggleManualSum();
 
 protected:
     // The list's own conditions besides month, calculation and virtual tasks.
@@ -59,12 +69,20 @@ protected:
     virtual bool ChecksPlace() const { return false; }
     // Fills the new task's fields that the list knows.
     virtual void PresetNewTask(TTableRec& task);
+    // The rows are held in memory and their parameters and manual sums
+    // edited in place.
+    void EnableInGridEdit();
+    // Space on the manual-sum column switches the mark instead of marking
+    // the row.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FillCalcChoice();
     void CalcChoiceChanged(int index);
     TZdnRowState RowStateAt(int row) const;
 
+    std::unique_ptr<TMTable> rows_;
+    bool saving_ = false;
     QComboBox* eClc_ = nullptr;
     QCheckBox* eVirtual_ = nullptr;
     QLabel* lPeriod_ = nullptr;

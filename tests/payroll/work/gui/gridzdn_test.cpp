@@ -213,3 +213,92 @@ TEST_F(TaskLists, the_main_menu_item_opens_the_task_list_of_the_place)
     grid->close();
     UnregisterPayrollCommand(QStringLiteral("nAllZdn"));
 }
+
+namespace {
+
+// The task list of the place, edited in place as a clerk does.
+class TaskGridEdit : public TaskWindowsTest {
+protected:
+    void SetUp() override
+    {
+        TaskWindowsTest::SetUp();
+        Exec(QStringLiteral("INSERT INTO ZpZdn(KeyZdn, EmpCode, NuCode, CalcMY, RepMY, ClcID, Place, ZdPrz, Calced, cSum,"
+                            " FixSum, pSum) VALUES (8, 6, 300, DATE '2024-03-01', DATE '2024-03-01', 1, 1, 0, 0, 0, 500, 70)"));
+        Open<TGridZdn>();
+    }
+    int ColumnOf(const char* field)
+    {
+        const int index = list->GetDataSet()->FieldIndex(QString::fromLatin1(field));
+        TLwDBGridModel* model = list->Grid()->GridModel();
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->Column(c)->field == index)
+                return c;
+        ADD_FAILURE() << field;
+        return 0;
+    }
+    // Clicks the cell and types the text, Enter ending it.
+    void TypeInto(int key, const char* field, const QString& text)
+    {
+        ClickRow(key);
+        TLwDBGrid* grid = list->Grid();
+        const QModelIndex index = grid->model()->index(RowOf(key), ColumnOf(field));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(index).center());
+        // The first character typed opens the cell's editor with it.
+        TypeText(grid, text.left(1));
+        QWidget* editor = QApplication::focusWidget();
+        if (editor && editor != grid) {
+            TypeText(editor, text.mid(1));
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST_F(TaskGridEdit, a_parameter_typed_in_the_grid_is_saved_and_stamped)
+{
+    TypeInto(1, "pprc", QStringLiteral("1250"));
+    EXPECT_EQ(Row(QStringLiteral("pPrc, ChgDate IS NOT NULL"), 1), QStringLiteral("1250|t"));
+}
+
+TEST_F(TaskGridEdit, the_sum_of_a_transfer_row_goes_into_its_fixed_sum)
+{
+    TypeInto(8, "psum", QStringLiteral("650"));
+    EXPECT_EQ(Row(QStringLiteral("FixSum, pSum"), 8), QStringLiteral("650|70"));
+}
+
+TEST_F(TaskGridEdit, a_row_that_may_not_change_takes_no_typing)
+{
+    list->EVirtual()->setChecked(false);
+    QApplication::processEvents();
+    struct Case {
+        int key;
+        const char* field;
+    };
+    // The closed calculation, the child's virtual task, a parameter the code
+    // does not take.
+    for (const Case& c : {Case{2, "pprc"}, Case{3, "pprc"}, Case{1, "psum"}}) {
+        const QString before = Row(QStringLiteral("pPrc, pSum, ChgDate IS NULL"), c.key);
+        TypeInto(c.key, c.field, QStringLiteral("999"));
+        EXPECT_EQ(Row(QStringLiteral("pPrc, pSum, ChgDate IS NULL"), c.key), before) << c.key;
+    }
+}
+
+TEST_F(TaskGridEdit, space_on_the_manual_column_switches_the_mark_and_clears_the_sum)
+{
+    Exec(QStringLiteral("UPDATE ZpZdn SET cSum=300 WHERE KeyZdn=1"));
+    list->Reopen();
+    QApplication::processEvents();
+    ClickRow(1);
+    TLwDBGrid* grid = list->Grid();
+    const QModelIndex index = grid->model()->index(RowOf(1), ColumnOf("ClcName"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(index).center());
+    QTest::keyClick(grid, Qt::Key_Space);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(Row(QStringLiteral("Calced, cSum, ChgDate IS NOT NULL"), 1), QStringLiteral("0|0|t"));
+    EXPECT_EQ(list->GetDataSet()->RowText(RowOf(1), list->GetDataSet()->FieldIndex(QStringLiteral("ClcName"))).trimmed(),
+              QString());
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/data/dataset.h"
 #include "libmain/settings/lwinifile.h"
 #include "payroll/work/gui/gridzdn.h"
