@@ -50,7 +50,8 @@ protected:
     void TearDown() override
     {
         // The page belongs to the card.
-        (void)list.release();
+        if (list && list.get() == page_)
+            (void)list.release();
         card.reset();
         emp.reset();
         FreeCalcForm();
@@ -65,8 +66,9 @@ protected:
         card->SetupPageForm(form, 0, emp.get(), mode);
         QApplication::processEvents();
         auto* page = qobject_cast<TGridEmpZdn*>(form);
-        list.release();
+        (void)list.release();
         list.reset(page);
+        page_ = page;
         return page;
     }
     void AddTask(const QString& code, std::function<void(QDialog&)> fill)
@@ -93,6 +95,7 @@ protected:
 
     std::unique_ptr<TZpEmpRec> emp;
     std::unique_ptr<EmpHostCard> card;
+    TGridEmpZdn* page_ = nullptr;
 };
 
 } // namespace
@@ -133,15 +136,14 @@ TEST_F(EmpTaskPage, a_clerk_enters_three_tasks_changes_one_and_calculates_the_em
                                     " FROM ZpZdn WHERE EmpCode=6 AND CalcMY=DATE '2024-03-01'")),
               QStringLiteral("101:0:1,102:0:0,500:5:1"));
 
-    // The salary goes up from 150 to 200 percent.
+    // The salary goes up from 150 to 200 percent in the place's task list.
     const int salary = Scalar(QStringLiteral("SELECT KeyZdn FROM ZpZdn WHERE EmpCode=6 AND NuCode=101"
                                                " AND CalcMY=DATE '2024-03-01'")).toInt();
-    ClickRow(salary);
-    Step(QStringLiteral("FormZdn"), [](QDialog& card) {
-        Fill(card, "ePPrc", QStringLiteral("200"));
-        Ok(card);
-    });
-    Press("BtnChange");
+    (void)list.release();
+    Open<TGridZdn>();
+    TypeInto(salary, "pprc", QStringLiteral("200"));
+    EXPECT_EQ(Row(QStringLiteral("pPrc"), salary), QStringLiteral("200"));
+    list.reset();
 
     TZpCalculator& calc = GetCalculator();
     calc.CalcMonth = TDateTime::FromDate(2024, 3, 1);

@@ -92,6 +92,33 @@ protected:
         ClickRow(key);
         list->Grid()->SetCurrentRowMarked(true);
     }
+    int ColumnOf(const char* field)
+    {
+        const int index = list->GetDataSet()->FieldIndex(QString::fromLatin1(field));
+        TLwDBGridModel* model = list->Grid()->GridModel();
+        for (int c = 0; c < model->columnCount(); ++c)
+            if (model->Column(c)->field == index)
+                return c;
+        ADD_FAILURE() << field;
+        return 0;
+    }
+    // Clicks the cell and types the text, Enter ending it.
+    void TypeInto(int key, const char* field, const QString& text)
+    {
+        ClickRow(key);
+        TLwDBGrid* grid = list->Grid();
+        const QModelIndex index = grid->model()->index(RowOf(key), ColumnOf(field));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(index).center());
+        // The first character typed opens the cell's editor with it.
+        TypeText(grid, text.left(1));
+        QWidget* editor = QApplication::focusWidget();
+        if (editor && editor != grid) {
+            TypeText(editor, text.mid(1));
+            QTest::keyClick(editor, Qt::Key_Return);
+        }
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
     bool Enabled(const char* button) { return list->Button(QString::fromLatin1(button))->isEnabled(); }
     void Press(const char* button)
     {
