@@ -63,6 +63,7 @@ TGridZdnCustom::TGridZdnCustom(QWidget* parent) : TGridTools(parent)
     periodDate_ = ZpCurrent().CurCalcMY;
 
     auto* panel = new QWidget(this);
+    pClc_ = panel;
     panel->setObjectName(QStringLiteral("pClc"));
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(2, 2, 2, 2);
@@ -501,6 +502,28 @@ void TGridZdn::GetColumnDefs(QStringList& lines)
 void TGridZdn::UpdateCaption()
 {
     setWindowTitle(QStringLiteral("Задания. ") + GetPlaceCouCaption(ZpCurrent().CurPlaceCode));
+}
+
+TGridZdnByOrd::TGridZdnByOrd(QWidget* parent) : TGridZdn(parent)
+{
+    setObjectName(QStringLiteral("GridZdnByOrd"));
+    PClc()->hide();
+}
+
+QString TGridZdnByOrd::GetWhere()
+{
+    return QStringLiteral("Zdn.OrdCode=") + SqlInt(NewOrdCode);
+}
+
+void TGridZdnByOrd::DoChange()
+{
+    TGridZdn::DoChange();
+    // The document card knows that its pages changed.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        if (auto* card = qobject_cast<TChildFormAvto*>(w)) {
+            card->SetPosted(true);
+            break;
+        }
 }
 
 TGridEmpZdn::TGridEmpZdn(QWidget* parent) : TGridZdnCustom(parent)

@@ -26,6 +26,7 @@ public:
     QComboBox* EClc() const { return eClc_; }
     QCheckBox* EVirtual() const { return eVirtual_; }
     QLabel* LPeriod() const { return lPeriod_; }
+    QWidget* PClc() const { return pClc_; }
     QAction* NDelSel() const { return nDelSel_; }
     QAction* BtnChDate() const { return btnChDate_; }
 
@@ -83,6 +84,7 @@ private:
 
     std::unique_ptr<TMTable> rows_;
     bool saving_ = false;
+    QWidget* pClc_ = nullptr;
     QComboBox* eClc_ = nullptr;
     QCheckBox* eVirtual_ = nullptr;
     QLabel* lPeriod_ = nullptr;
@@ -106,6 +108,18 @@ public:
 protected:
     QString OwnWhere() override;
     bool ChecksPlace() const override { return true; }
+};
+
+// The tasks of one order or input document (NewOrdCode), in every month
+// and place: the task page of the document cards, which learn of every
+// change.
+class TGridZdnByOrd : public TGridZdn {
+    Q_OBJECT
+
+public:
+    explicit TGridZdnByOrd(QWidget* parent = nullptr);
+    QString GetWhere() override;
+    void DoChange() override;
 };
 
 // "Задания" of one employee (the master value): the task page of the

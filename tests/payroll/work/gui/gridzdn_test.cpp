@@ -275,3 +275,24 @@ TEST_F(TaskGridEdit, space_on_the_manual_column_switches_the_mark_and_clears_the
     EXPECT_EQ(list->GetDataSet()->RowText(RowOf(1), list->GetDataSet()->FieldIndex(QStringLiteral("ClcName"))).trimmed(),
               QString());
 }
+
+TEST_F(TaskLists, the_document_list_shows_the_tasks_of_its_document_in_every_month_and_place)
+{
+    Exec(QStringLiteral("UPDATE ZpZdn SET OrdCode=40 WHERE KeyZdn IN (4, 5)"));
+    auto* grid = new TGridZdnByOrd();
+    grid->NewOrdCode = 40;
+    list.reset(grid);
+    list->IsChild = true;
+    list->Execute();
+    list->show();
+    QApplication::processEvents();
+    EXPECT_EQ(Shown().size(), 2);
+    EXPECT_TRUE(Shown().contains(4) && Shown().contains(5));
+    EXPECT_FALSE(grid->PClc()->isVisible());
+
+    Step(QStringLiteral("FormSel"), [](QDialog& dialog) { ChooseTask(dialog, QStringLiteral("41"), 102); });
+    Step(QStringLiteral("FormZdn"), [](QDialog& card) { PressOk(card); });
+    Press("BtnAdd");
+    EXPECT_EQ(Row(QStringLiteral("OrdCode, EmpCode"), 101), QStringLiteral("40|6"));
+    EXPECT_EQ(Shown().size(), 3);
+}
