@@ -286,10 +286,14 @@ void TGridZdnCustom::FillCalcChoice()
     eClc_->addItem(QStringLiteral("(Вычисляется всегда)"), 0);
     TLwQuery query(qSelect()->DatabaseName());
     query.SetSql({QStringLiteral("SELECT ID, Name FROM ZpCalcs WHERE COALESCE(Del,0)=0 ORDER BY Name")});
+    const QList<int> closed = ClosedChoiceCalcs();
     if (TryRunQuery(&query, true))
-        for (query.First(); !query.Eof(); query.Next())
-            eClc_->addItem(query.FieldByName(QStringLiteral("Name")).AsString(),
-                           query.FieldByName(QStringLiteral("ID")).AsInteger());
+        for (query.First(); !query.Eof(); query.Next()) {
+            const int id = query.FieldByName(QStringLiteral("ID")).AsInteger();
+            eClc_->addItem((closed.contains(id) ? QStringLiteral("*  ") : QString())
+                               + query.FieldByName(QStringLiteral("Name")).AsString(),
+                           id);
+        }
     const int index = eClc_->findData(clcFilter_);
     eClc_->setCurrentIndex(index < 0 ? 0 : index);
     if (index < 0)
@@ -541,6 +545,11 @@ void TGridEmpZdn::PresetNewTask(TTableRec& task)
 {
     TGridZdnCustom::PresetNewTask(task);
     task.FieldByName(QStringLiteral("EmpCode"))->SetAsInteger(GetMasterValue().toInt());
+}
+
+QList<int> TGridEmpZdn::ClosedChoiceCalcs() const
+{
+    return ClosedCalcs(GetMasterValue().toInt(), PeriodDate());
 }
 
 void TGridEmpZdn::GetColumnDefs(QStringList& lines)

@@ -68,6 +68,9 @@ protected:
     virtual QString OwnWhere() = 0;
     // Whether a row of another place may be changed from the list.
     virtual bool ChecksPlace() const { return false; }
+    // The calculations of the choice closed for the list's employee, shown
+    // with "*  " in front; none in the base.
+    virtual QList<int> ClosedChoiceCalcs() const { return {}; }
     // Fills the new task's fields that the list knows.
     virtual void PresetNewTask(TTableRec& task);
     // The rows are held in memory and their parameters and manual sums
@@ -135,6 +138,7 @@ public:
 protected:
     QString OwnWhere() override;
     void PresetNewTask(TTableRec& task) override;
+    QList<int> ClosedChoiceCalcs() const override;
 };
 
 // The employee card's task page: a TGridEmpZdn whose master is the card's

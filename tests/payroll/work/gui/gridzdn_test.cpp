@@ -39,8 +39,13 @@ TEST_F(TaskLists, the_employee_list_shows_his_tasks_of_the_month_without_virtual
     QTest::mouseClick(list->EVirtual(), Qt::LeftButton, Qt::NoModifier, QPoint(6, list->EVirtual()->height() / 2));
     QApplication::processEvents();
     EXPECT_EQ(Shown().size(), 3);
+    QStringList offered;
+    for (int i = 0; i < list->EClc()->count(); ++i)
+        offered.append(list->EClc()->itemText(i));
+    // The advance is closed for the employee in March.
+    EXPECT_EQ(offered, (QStringList{"[Все расчеты]", "(Вычисляется всегда)", "*  Аванс", "Доплата", "Основной"}));
     // Picking one calculation narrows the rows to it.
-    list->EClc()->setCurrentIndex(list->EClc()->findText(QStringLiteral("Аванс")));
+    list->EClc()->setCurrentIndex(list->EClc()->findText(QStringLiteral("*  Аванс")));
     QApplication::processEvents();
     EXPECT_EQ(Shown(), (QList<int>{2}));
 }
