@@ -1,0 +1,303 @@
+#include "tests/payroll/work/gui/zdnwindows.h"
+
+#include "libmain/forms/childformavto.h"
+#include "payroll/work/gui/formchgzdndate.h"
+#include "payroll/work/gui/formsel.h"
+#include "payroll/work/gui/formzdn.h"
+#include "payroll/work/gui/payrollcommands.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+class TaskLists : public TaskWindowsTest {
+protected:
+    static void PressOk(QDialog& dialog)
+    {
+        QTest::mouseClick(static_cast<TChildFormAvto&>(dialog).BtnOk(), Qt::LeftButton);
+    }
+    // "Добавление задания": the personnel number typed, the code picked.
+    static void ChooseTask(QDialog& dialog, const QString& tabNum, int code)
+    {
+        if (!tabNum.isEmpty())
+            ModalDriver::Retype(Child<QLineEdit>(dialog, "EmpCode"), tabNum);
+        auto* codes = Child<QComboBox>(dialog, "NUCode");
+        codes->setFocus();
+        codes->setCurrentIndex(codes->findData(code));
+        PressOk(dialog);
+    }
+};
+
+} // namespace
+
+TEST_F(TaskLists, the_employee_list_shows_his_tasks_of_the_month_without_virtual_ones)
+{
+    Open<TGridEmpZdn>(1);
+    EXPECT_EQ(Shown(), (QList<int>{2, 1}));
+    QTest::mouseClick(list->EVirtual(), Qt::LeftButton, Qt::NoModifier, QPoint(6, list->EVirtual()->height() / 2));
+    QApplication::processEvents();
+    EXPECT_EQ(Shown().size(), 3);
+    QStringList offered;
+    for (int i = 0; i < list->EClc()->count(); ++i)
+        offered.append(list->EClc()->itemText(i));
+    // The advance is closed for the employee in March.
+    EXPECT_EQ(offered, (QStringList{"[Все расчеты]", "(Вычисляется всегда)", "*  Аванс", "Доплата", "Основной"}));
+    // Picking one calculation narrows the rows to it.
+    list->EClc()->setCurrentIndex(list->EClc()->findText(QStringLiteral("*  Аванс")));
+    QApplication::processEvents();
+    EXPECT_EQ(Shown(), (QList<int>{2}));
+}
+
+TEST_F(TaskLists, the_buttons_follow_the_row_the_month_and_the_place)
+{
+    struct Case {
+        const char* what;
+        bool placeList;
+        int month;
+        int key;
+        bool add, change, copy, del;
+    };
+    const Case cases[] = {
+        {"an open task of the month", false, 3, 1, true, true, true, true},
+        {"a task of a closed calculation", false, 3, 2, true, false, false, false},
+        {"a virtual task of a child calculation", false, 3, 3, true, false, false, false},
+        {"an open task of the place in the place list", true, 3, 1, true, true, true, true},
+        {"a task of another place in the place list", true, 3, 4, true, false, false, false},
+        {"a month other than the calculation month", false, 2, 5, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        // The place list of a clerk of the head branch shows every place.
+        SetCurCou(c.placeList ? kCityHeadCou : 5);
+        Exec(QStringLiteral("UPDATE ZpPlace SET Reg=%1").arg(c.placeList ? kCityHeadCou : 5));
+        TGridZdnCustom* grid = c.placeList ? static_cast<TGridZdnCustom*>(new TGridZdn()) : new TGridEmpZdn();
+        list.reset(grid);
+        list->IsChild = true;
+        list->SetMasterValue(c.key == 5 ? 6 : 1);
+        grid->SetPeriodDate(TDateTime::FromDate(2024, c.month, 1));
+        list->Execute();
+        list->show();
+        QApplication::processEvents();
+        grid->EVirtual()->setChecked(false);
+        QApplication::processEvents();
+        ClickRow(c.key);
+        EXPECT_EQ(Enabled("BtnAdd"), c.add) << c.what;
+        EXPECT_EQ(Enabled("BtnChange"), c.change) << c.what;
+        EXPECT_EQ(Enabled("BtnCopy"), c.copy) << c.what;
+        EXPECT_EQ(Enabled("BtnDelete"), c.del) << c.what;
+    }
+}
+
+TEST_F(TaskLists, a_virtual_task_of_a_child_calculation_opens_for_viewing)
+{
+    Open<TGridEmpZdn>(1);
+    list->EVirtual()->setChecked(false);
+    QApplication::processEvents();
+    ClickRow(3);
+    int mode = 0;
+    Step(QStringLiteral("FormZdn"), [&](QDialog& card) {
+        mode = static_cast<TChildFormAvto&>(card).Mode();
+        card.reject();
+    });
+    QTest::keyClick(list->Grid(), Qt::Key_Return, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("FormZdn")});
+    EXPECT_EQ(mode, kOpView);
+}
+
+TEST_F(TaskLists, deleting_the_marked_tasks_asks_counts_and_removes_only_those_that_may_go)
+{
+    Exec(QStringLiteral("INSERT INTO ZpZdn(KeyZdn, EmpCode, NuCode, CalcMY, RepMY, ClcID, Place) VALUES"
+                        " (6, 1, 500, DATE '2024-03-01', DATE '2024-03-01', 1, 1)"));
+    Open<TGridEmpZdn>(1);
+    MarkRow(1);
+    MarkRow(6);
+    MarkRow(2);
+    dialogs_.AnswerMessage(mrYes);
+    list->NDelSel()->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs_.MessageTexts(),
+              (QStringList{QStringLiteral("Отмечено записей: 3.\nУдалить их?"), QStringLiteral("Удалено заданий: 2")}));
+    EXPECT_EQ(Shown(), (QList<int>{2}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpZdn WHERE KeyZdn IN (1,6)")), 0);
+}
+
+TEST_F(TaskLists, only_a_closed_task_marked_is_said_to_leave_nothing_to_delete)
+{
+    Open<TGridEmpZdn>(1);
+    MarkRow(2);
+    ClickRow(1);
+    dialogs_.AnswerMessage(mrYes);
+    list->NDelSel()->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs_.MessageTexts().last(), QStringLiteral("Нет заданий доступных для удаления"));
+    EXPECT_EQ(Shown(), (QList<int>{2, 1}));
+}
+
+TEST_F(TaskLists, the_dates_dialog_refuses_a_reversed_period_then_writes_and_stamps)
+{
+    Open<TGridEmpZdn>(1);
+    ClickRow(1);
+    QStringList labels;
+    Step(QStringLiteral("FormChgZdnDAte"), [&](QDialog& dialog) {
+        labels << Child<QLabel>(dialog, "Label1")->text() << Child<QLabel>(dialog, "Label2")->text();
+        ModalDriver::Retype(Child<QLineEdit>(dialog, "eBegDAte"), QStringLiteral("10032024"));
+        ModalDriver::Retype(Child<QLineEdit>(dialog, "eEndDAte"), QStringLiteral("01032024"));
+        PressOk(dialog);
+        EXPECT_TRUE(dialog.isVisible());
+        ModalDriver::Retype(Child<QLineEdit>(dialog, "eEndDAte"), QStringLiteral("20032024"));
+        PressOk(dialog);
+    });
+    QTest::mouseClick(list->ButtonBar()->widgetForAction(list->BtnChDate()), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("11  Иванов Иван Иванович"), QStringLiteral("101  Оклад")}));
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Дата окончания раньше даты начала")});
+    EXPECT_EQ(Row(QStringLiteral("BegDate, EndDate, ChgDate IS NOT NULL"), 1),
+              QStringLiteral("2024-03-10|2024-03-20|t"));
+}
+
+TEST_F(TaskLists, the_add_task_dialog_offers_task_codes_and_proposes_the_previous_choice)
+{
+    Open<TGridZdn>();
+    QStringList offered;
+    Step(QStringLiteral("FormSel"), [&](QDialog& dialog) {
+        auto* codes = Child<QComboBox>(dialog, "NUCode");
+        for (int i = 0; i < codes->count(); ++i)
+            offered.append(codes->itemData(i).toString());
+        ChooseTask(dialog, QStringLiteral("41"), 102);
+    });
+    Step(QStringLiteral("FormZdn"), [](QDialog& card) { card.reject(); });
+    Press("BtnAdd");
+    EXPECT_EQ(offered, (QStringList{"101", "102", "300", "500"}));
+    EXPECT_EQ(opened, (QStringList{"FormSel", "FormZdn"}));
+
+    QString proposedEmp;
+    int proposedCode = 0;
+    Step(QStringLiteral("FormSel"), [&](QDialog& dialog) {
+        proposedEmp = Child<QLineEdit>(dialog, "EmpCode")->text() + QStringLiteral(" ")
+                      + Child<QLabel>(dialog, "lFio")->text();
+        proposedCode = Child<QComboBox>(dialog, "NUCode")->currentData().toInt();
+        ChooseTask(dialog, QString(), 300);
+    });
+    Step(QStringLiteral("FormZdnSend"), [](QDialog& card) { card.reject(); });
+    Press("BtnAdd");
+    EXPECT_EQ(proposedEmp, QStringLiteral("41 Кузнецова Мария Ильинична"));
+    EXPECT_EQ(proposedCode, 102);
+    // A transfer code calls for the transfer card.
+    EXPECT_EQ(opened.last(), QStringLiteral("FormZdnSend"));
+}
+
+TEST_F(TaskLists, a_new_task_carries_the_employee_attributes_and_the_list_presets)
+{
+    Open<TGridZdn>();
+    Step(QStringLiteral("FormSel"), [](QDialog& dialog) { ChooseTask(dialog, QStringLiteral("41"), 102); });
+    Step(QStringLiteral("FormZdn"), [](QDialog& card) {
+        ModalDriver::Retype(Child<QLineEdit>(card, "ePSum"), QStringLiteral("5000"));
+        PressOk(card);
+    });
+    Press("BtnAdd");
+    EXPECT_EQ(Row(QStringLiteral("EmpCode, NuCode, CalcMY, RepMY, ClcID, pSum, Podr, Kat, GrpCode, VidOpl, Bud, Place,"
+                                 " OrdCode, UsrCode IS NOT NULL, ChgDate IS NOT NULL"),
+                  101),
+              QStringLiteral("6|102|2024-03-01|2024-03-01|0|5000|11|12|13|14|15|1|0|t|t"));
+    EXPECT_TRUE(Shown().contains(101));
+}
+
+TEST_F(TaskLists, the_main_menu_item_opens_the_task_list_of_the_place)
+{
+    RegisterTaskCommands();
+    const TPayrollCommand* command = FindPayrollCommand(QStringLiteral("nAllZdn"));
+    ASSERT_NE(command, nullptr);
+    QWidget main;
+    (*command)(&main);
+    QApplication::processEvents();
+    auto* grid = main.findChild<TGridZdn*>();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(grid->isVisible());
+    grid->close();
+    UnregisterPayrollCommand(QStringLiteral("nAllZdn"));
+}
+
+namespace {
+
+// The task list of the place, edited in place as a clerk does.
+class TaskGridEdit : public TaskWindowsTest {
+protected:
+    void SetUp() override
+    {
+        TaskWindowsTest::SetUp();
+        Exec(QStringLiteral("INSERT INTO ZpZdn(KeyZdn, EmpCode, NuCode, CalcMY, RepMY, ClcID, Place, ZdPrz, Calced, cSum,"
+                            " FixSum, pSum) VALUES (8, 6, 300, DATE '2024-03-01', DATE '2024-03-01', 1, 1, 0, 0, 0, 500, 70)"));
+        Open<TGridZdn>();
+    }
+};
+
+} // namespace
+
+TEST_F(TaskGridEdit, a_parameter_typed_in_the_grid_is_saved_and_stamped)
+{
+    TypeInto(1, "pprc", QStringLiteral("1250"));
+    EXPECT_EQ(Row(QStringLiteral("pPrc, ChgDate IS NOT NULL"), 1), QStringLiteral("1250|t"));
+}
+
+TEST_F(TaskGridEdit, the_sum_of_a_transfer_row_goes_into_its_fixed_sum)
+{
+    TypeInto(8, "psum", QStringLiteral("650"));
+    EXPECT_EQ(Row(QStringLiteral("FixSum, pSum"), 8), QStringLiteral("650|70"));
+}
+
+TEST_F(TaskGridEdit, a_row_that_may_not_change_takes_no_typing)
+{
+    list->EVirtual()->setChecked(false);
+    QApplication::processEvents();
+    struct Case {
+        int key;
+        const char* field;
+    };
+    // The closed calculation, the child's virtual task, a parameter the code
+    // does not take.
+    for (const Case& c : {Case{2, "pprc"}, Case{3, "pprc"}, Case{1, "psum"}}) {
+        const QString before = Row(QStringLiteral("pPrc, pSum, ChgDate IS NULL"), c.key);
+        TypeInto(c.key, c.field, QStringLiteral("999"));
+        EXPECT_EQ(Row(QStringLiteral("pPrc, pSum, ChgDate IS NULL"), c.key), before) << c.key;
+    }
+}
+
+TEST_F(TaskGridEdit, space_on_the_manual_column_switches_the_mark_and_clears_the_sum)
+{
+    Exec(QStringLiteral("UPDATE ZpZdn SET cSum=300 WHERE KeyZdn=1"));
+    list->Reopen();
+    QApplication::processEvents();
+    ClickRow(1);
+    TLwDBGrid* grid = list->Grid();
+    const QModelIndex index = grid->model()->index(RowOf(1), ColumnOf("ClcName"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(index).center());
+    QTest::keyClick(grid, Qt::Key_Space);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(Row(QStringLiteral("Calced, cSum, ChgDate IS NOT NULL"), 1), QStringLiteral("0|0|t"));
+    EXPECT_EQ(list->GetDataSet()->RowText(RowOf(1), list->GetDataSet()->FieldIndex(QStringLiteral("ClcName"))).trimmed(),
+              QString());
+}
+
+TEST_F(TaskLists, the_document_list_shows_the_tasks_of_its_document_in_every_month_and_place)
+{
+    Exec(QStringLiteral("UPDATE ZpZdn SET OrdCode=40 WHERE KeyZdn IN (4, 5)"));
+    auto* grid = new TGridZdnByOrd();
+    grid->NewOrdCode = 40;
+    list.reset(grid);
+    list->IsChild = true;
+    list->Execute();
+    list->show();
+    QApplication::processEvents();
+    EXPECT_EQ(Shown().size(), 2);
+    EXPECT_TRUE(Shown().contains(4) && Shown().contains(5));
+    EXPECT_FALSE(grid->PClc()->isVisible());
+
+    Step(QStringLiteral("FormSel"), [](QDialog& dialog) { ChooseTask(dialog, QStringLiteral("41"), 102); });
+    Step(QStringLiteral("FormZdn"), [](QDialog& card) { PressOk(card); });
+    Press("BtnAdd");
+    EXPECT_EQ(Row(QStringLiteral("OrdCode, EmpCode"), 101), QStringLiteral("40|6"));
+    EXPECT_EQ(Shown().size(), 3);
+}
