@@ -3,6 +3,7 @@
 #include "payroll/calc/gui/calcsetform.h"
 #include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/refs/payrollrefs.h"
+#include "payroll/work/gui/formpac.h"
 #include "payroll/work/gui/formseldefault.h"
 #include "payroll/work/gui/mainform.h"
 #include "payroll/work/gui/payrollcommands.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
 {
     RegisterPayrollRefs();
     RegisterPayrollRefWindows();
+    RegisterFormPac();
     InstallCurrentValuesDialog();
     RegisterPayrollCommand(QStringLiteral("nCalcSet"), [](QWidget*) { ShowCalcSettings(); });
     // The program's defaults, which the settings may still override: Enter
