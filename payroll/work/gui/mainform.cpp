@@ -1,24 +1,29 @@
 #include "payroll/work/gui/mainform.h"
 
 #include "libmain/arm/messection.h"
+#include "libmain/db/doclocks.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
+#include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"
-#include "libmain/forms/lwformlist.h"
 #include "libmain/forms/formdataset.h"
+#include "libmain/forms/lwformlist.h"
 #include "libmain/records/recsource.h"
+#include "libmain/refs/customref.h"
 #include "libmain/rights/usrrights.h"
+#include "libmain/settings/gui/sqlstreditform.h"
 #include "libmain/util/periods.h"
+#include "payroll/calc/gui/formcalc.h"
 #include "payroll/defs/zpcurrent.h"
+#include "payroll/defs/zpmainlists.h"
 #include "payroll/defs/zprights.h"
 #include "payroll/refs/coubranches.h"
+#include "payroll/refs/cousqltstrings.h"
 #include "payroll/work/currentvalues.h"
 #include "payroll/work/gui/monthpicker.h"
 #include "payroll/work/gui/payrollcommands.h"
 #include "payroll/work/svodsheets.h"
 #include "payroll/work/wgbkarm.h"
-#include "payroll/calc/gui/formcalc.h"
-#include "libmain/refs/customref.h"
 #include "platform/dialogs.h"
 
 #include <QDate>
@@ -26,6 +31,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -309,6 +315,7 @@ void TMainForm::BindCommands()
     Item(QStringLiteral("nSelCurClc"))->setEnabled(true);
     Item(QStringLiteral("nCloseCalcMY"))->setEnabled(true);
     Item(QStringLiteral("nCalcPlace"))->setEnabled(true);
+    Item(QStringLiteral("nGlbSets"))->setEnabled(true);
 }
 
 void TMainForm::RunItem(QAction* item)
@@ -321,6 +328,8 @@ void TMainForm::RunItem(QAction* item)
         ClosePeriodCommand();
     } else if (name == QLatin1String("nCalcPlace")) {
         CalcPlaceCommand();
+    } else if (name == QLatin1String("nGlbSets")) {
+        EditOrganisationSettings();
     } else if (const TPayrollCommand* command = FindPayrollCommand(name)) {
         (*command)(this);
     }
@@ -394,6 +403,44 @@ void TMainForm::OpenRef(TCustomRef* book, int style)
     TCustomMainForm::OpenRef(book, style);
     if (book && book->Number == TSvodRef::kNumber)
         FillSvodMenu();
+}
+
+void TMainForm::EditOrganisationSettings()
+{
+    if (!ZpMainParsList())
+        LoadZpMainSettings();
+    TCouSqlTStrings* list = ZpMainParsList();
+    // The branch's list as the database holds it now, for the current place.
+    ReloadZpMainSettings();
+    bool editable = ZpRights().Value(TZpRights::GeneralSettings);
+    // The list is saved whole: while one user edits a branch's parameters,
+    // another only reads them, so that neither overwrites the other unseen.
+    const QString lockTable = QStringLiteral("ZpIniFile");
+    const QString lockId = QStringLiteral("ZpMainPars:") + QString::number(list->Cou);
+    bool locked = false;
+    TLwQuery lockQuery;
+    if (editable) {
+        QString user, workstation;
+        CurrentLockIdentity(nullptr, user, workstation);
+        TDateTime date;
+        const TLockDocResult lock = LockDoc(&lockQuery, lockTable, lockId, QStringLiteral("Параметры предприятия"),
+                                            true, user, workstation, date);
+        locked = lock == ldNotLocked;
+        if (lock == ldLockedByOther) {
+            const QString text = LockedByText(QStringLiteral("Параметры предприятия"), date, user, workstation) +
+                                 QStringLiteral("\r\nОткрыть на просмотр?");
+            if (Dialogs().MessageDlg(text, TMsgDlgType::Confirmation, mbYes | mbNo, QStringLiteral("Блокировка")) !=
+                mrYes)
+                return;
+        }
+        editable = locked;
+    }
+    const auto unlock = qScopeGuard([&] {
+        if (locked)
+            UnlockDoc(&lockQuery, lockTable, lockId);
+    });
+    if (EditSqlStrings(*list, QStringLiteral("Параметры предприятия"), editable, QStringLiteral("ZpMainPars"), this))
+        ReloadZpMainSettings();
 }
 
 void TMainForm::CalcPlaceCommand()

@@ -44,6 +44,9 @@ public:
     // Calculates the employees of the current place in the current
     // calculation, all but those whose calculation is closed.
     void CalcPlaceCommand();
+    // The organisation's parameters of the current place's branch, editable
+    // with the right "Общая настройка"; the program takes them at once.
+    void EditOrganisationSettings();
     // Opens a window from the menu: found again or created, in the child
     // area with the switch "m".
     QWidget* OpenChild(const TLwFormClass& formClass, int key = 0);

@@ -106,3 +106,42 @@ TEST_F(FormPacCards, the_formulas_button_works_only_while_the_batch_is_edited)
     EXPECT_EQ(requests[0].OwnerKey, 5);
     EXPECT_EQ(requests[0].CaptionSuffix, QStringLiteral(": П5 Отпуск"));
 }
+
+TEST_F(FormPacCards, a_batch_held_by_another_user_opens_for_viewing_without_its_formulas)
+{
+    admin.Exec(QStringLiteral("INSERT INTO reference (code, type, shifr, name, del) VALUES (5, 'ZpPac', 'П5', 'Отпуск', 0)"));
+    ReopenAsClerks({});
+    batches = a->RefList->RefByNumber(TPackRef::kNumber);
+    PgParams params = db.Params();
+    params[QStringLiteral("user")] = clerkB->Name();
+    PgConnection other;
+    other.Open(params);
+    // The other user's card holds the batch.
+    const PgResult held = other.ExecParams(
+        QStringLiteral("SELECT IsLock FROM LwLockDoc('reference'::varchar, '5'::varchar, ''::varchar, 1,"
+                       " $1::varchar, 'Другая программа'::varchar)"),
+        {clerkB->Name()});
+    ASSERT_EQ(held.ValueAt(0, 0).toInt(), 0);
+
+    TGridSpr* l = OpenList(batches);
+    ClickRow(l, QStringLiteral("П5"));
+    int mode = -1;
+    bool formulas = true;
+    ModalSteps user;
+    user.Then(QStringLiteral("FormPac"), [&](QWidget* w) {
+        auto* card = static_cast<TFormPac*>(w);
+        mode = card->Mode();
+        formulas = card->BtnFrml()->isEnabled();
+        QTest::mouseClick(card->BtnFrml(), Qt::LeftButton);
+        QTest::keyClick(card, Qt::Key_F10);
+    });
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(user.Done(), 1);
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+    EXPECT_TRUE(dialogs.MessageTexts().first().contains(clerkB->Name())) << dialogs.MessageTexts().first().toStdString();
+    EXPECT_EQ(mode, kOpView);
+    EXPECT_FALSE(formulas);
+    EXPECT_TRUE(requests.empty());
+    other.Close();
+}

@@ -4,6 +4,9 @@
 #include "payroll/work/gui/formseldefault.h"
 #include "payroll/work/gui/payrollcommands.h"
 #include "payroll/calc/gui/formcalc.h"
+#include "libmain/settings/gui/sqlstreditform.h"
+#include "payroll/defs/zpmainlists.h"
+#include "tests/libmain/forms/modaldriver.h"
 #include "payroll/work/svodsheets.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/refs/customref.h"
@@ -379,8 +382,104 @@ TEST_F(MainFormTest, the_calculation_item_calculates_the_places_employees_in_the
 
 TEST_F(MainFormTest, the_calculation_item_needs_the_right_to_run_calculations)
 {
-    TMainForm& form = Open();
+    Open();
     EXPECT_FALSE(Shown("nCalcPlace"));
+}
+
+TEST_F(MainFormTest, the_organisation_parameters_are_edited_for_the_places_branch_with_the_right_and_taken_at_once)
+{
+    db_.Connection().Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value, IntVal) VALUES"
+                                         " ('ZpMainPars', 'ИНН', '5401', 1), ('ZpMainPars', 'ИНН', '7700', 5)"));
+    Grant("Общая настройка");
+    Remember(1);
+    TMainForm& form = Open();
+    ASSERT_EQ(ZpMainSettings().Value(QStringLiteral("ИНН")), QStringLiteral("5401"));
+    QString title;
+    bool okShown = false;
+    ModalDriver user([&](QDialog& dialog) {
+        auto& editor = static_cast<TSqlStrEditForm&>(dialog);
+        title = editor.windowTitle();
+        okShown = editor.BtnOk()->isVisible();
+        TSqlStrEditGrid* grid = editor.Grid();
+        int row = 0;
+        while (row < grid->rowCount() && !grid->item(row, 0)->text().startsWith(QStringLiteral("ИНН")))
+            ++row;
+        ASSERT_LT(row, grid->rowCount());
+        const QPoint cell = grid->visualRect(grid->model()->index(row, 1)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QApplication::processEvents();
+        auto* edit = grid->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        TypeText(edit, QStringLiteral("5402"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(&editor, Qt::Key_F2);
+    });
+    QAction* item = form.Item(QStringLiteral("nGlbSets"));
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_EQ(user.Runs(), 1);
+    EXPECT_EQ(title, QStringLiteral("Параметры предприятия"));
+    EXPECT_TRUE(okShown);
+    EXPECT_EQ(ZpMainSettings().Value(QStringLiteral("ИНН")), QStringLiteral("5402"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(IntVal || ':' || Value, ',' ORDER BY IntVal) FROM ZpIniFile"
+                                    " WHERE Section='ZpMainPars' AND Name='ИНН'")),
+              QStringLiteral("1:5402,5:7700"));
+    // The edit let go of the branch's parameters.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LwDocLocks")), QStringLiteral("0"));
+}
+
+TEST_F(MainFormTest, the_organisation_parameters_are_only_read_without_the_right_or_while_another_user_edits_them)
+{
+    db_.Connection().Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value, IntVal) VALUES"
+                                         " ('ZpMainPars', 'ИНН', '5401', 1)"));
+    struct Case {
+        bool right;
+        bool otherHolds;
+        int answer; // to "Открыть на просмотр?"
+        int runs;
+    };
+    const Case cases[] = {{false, false, mrNone, 1}, {true, true, mrYes, 1}, {true, true, mrNo, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.right);
+        SCOPED_TRACE(c.answer);
+        db_.Connection().Exec(QStringLiteral("DELETE FROM UsrRights; DELETE FROM LwDocLocks"));
+        if (c.right)
+            Grant("Общая настройка");
+        Remember(1);
+        TMainForm& form = Open();
+        PgConnection other;
+        if (c.otherHolds) {
+            other.Open(db_.Params());
+            const PgResult held = other.Exec(QStringLiteral(
+                "SELECT IsLock FROM LwLockDoc('ZpIniFile'::varchar, 'ZpMainPars:1'::varchar, ''::varchar, 1,"
+                " 'buhgalter'::varchar, 'Другая программа'::varchar)"));
+            ASSERT_EQ(held.ValueAt(0, 0).toInt(), 0);
+            dialogs_.AnswerMessage(c.answer);
+        }
+        const qsizetype before = dialogs_.Calls().size();
+        bool okShown = true;
+        ModalDriver user([&](QDialog& dialog) {
+            auto& editor = static_cast<TSqlStrEditForm&>(dialog);
+            okShown = editor.BtnOk()->isVisible();
+            QTest::keyClick(&editor, Qt::Key_F2);
+        });
+        form.Item(QStringLiteral("nGlbSets"))->trigger();
+        EXPECT_EQ(user.Runs(), c.runs);
+        if (c.runs)
+            EXPECT_FALSE(okShown);
+        if (c.otherHolds) {
+            ASSERT_EQ(dialogs_.Calls().size(), before + 1);
+            EXPECT_TRUE(dialogs_.Calls().last().text.contains(QStringLiteral("buhgalter")))
+                << dialogs_.Calls().last().text.toStdString();
+            EXPECT_TRUE(dialogs_.Calls().last().text.contains(QStringLiteral("Открыть на просмотр?")));
+            other.Close();
+        }
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT Value FROM ZpIniFile WHERE Section='ZpMainPars' AND Name='ИНН'")),
+                  QStringLiteral("5401"));
+        CloseForm();
+    }
 }
 
 } // namespace
