@@ -69,8 +69,12 @@ void RegisterCartotekaPoint()
         QStringLiteral("Cartoteka_Point"), QStringLiteral("Картотека(только для расчетных листков)"), 1, {0, 0},
         {QStringLiteral("Период"), QStringLiteral("Нормы")});
     point.Comment.clear();
-    point.FindParam(QStringLiteral("Период"))->Caption = QStringLiteral("Строка с периодом");
-    point.FindParam(QStringLiteral("Нормы"))->Caption = QStringLiteral("Строка с нормативами");
+    const auto caption = [&point](const QString& name, const QString& text) {
+        if (TXLPointParam* param = point.FindParam(name))
+            param->Caption = text;
+    };
+    caption(QStringLiteral("Период"), QStringLiteral("Строка с периодом"));
+    caption(QStringLiteral("Нормы"), QStringLiteral("Строка с нормативами"));
 }
 
 bool& SvBExpLstVedExists()
