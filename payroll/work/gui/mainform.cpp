@@ -490,6 +490,9 @@ void TMainForm::BuildRefMenu()
         source.OnRecordChanged = [this](TRecSource* sender, TFldRec* field) {
             if (chainedHandler_)
                 chainedHandler_(sender, field);
+            // The organisation's parameters are those of the place's branch.
+            if (const TCouSqlTStrings* pars = ZpMainParsList(); pars && pars->Cou != ZpCurrent().CurPlaceReg)
+                ReloadZpMainSettings();
             RefreshStatus();
         };
         boundToCurrent_ = true;

@@ -485,4 +485,19 @@ TEST_F(MainFormTest, the_organisation_parameters_are_only_read_without_the_right
     }
 }
 
+TEST_F(MainFormTest, a_place_of_another_branch_brings_that_branchs_organisation_parameters)
+{
+    db_.Connection().Exec(QStringLiteral(
+        "INSERT INTO ZpIniFile (Section, Name, Value, IntVal) VALUES"
+        " ('ZpMainPars', 'ИНН', '5401', 1), ('ZpMainPars', 'ИНН', '7700', 5);"
+        "INSERT INTO UsrSet (SprCode, AtrCode, UsrName) VALUES (229, 2, 'kassir')"));
+    Remember(1);
+    Open();
+    ASSERT_EQ(ZpMainSettings().Value(QStringLiteral("ИНН")), QStringLiteral("5401"));
+    GetUserDefaults().FieldByName(QStringLiteral("Place"))->SetAsText(QStringLiteral("2"));
+    ASSERT_EQ(ZpCurrent().CurPlaceReg, 5);
+    EXPECT_EQ(ZpMainSettings().Value(QStringLiteral("ИНН")), QStringLiteral("7700"));
+    EXPECT_EQ(Text("EPlace"), QStringLiteral("Место: Филиал"));
+}
+
 } // namespace
