@@ -9,11 +9,11 @@
 
 namespace {
 
-constexpr int kShownValueWidth = 255;
-
-const TSqlStrAndInt* WithInts(const TSqlTStrings& list)
+// The list when its integers are yes/no marks.
+const TSqlStrAndInt* WithMarks(const TSqlTStrings& list)
 {
-    return dynamic_cast<const TSqlStrAndInt*>(&list);
+    const auto* ints = dynamic_cast<const TSqlStrAndInt*>(&list);
+    return ints && ints->IntsAreMarks() ? ints : nullptr;
 }
 
 QTableWidgetItem* FixedItem(const QString& text)
@@ -40,7 +40,7 @@ TSqlStrEditGrid::TSqlStrEditGrid(QWidget* parent) : QTableWidget(parent)
 
 void TSqlStrEditGrid::LoadFrom(const TSqlTStrings& list)
 {
-    const TSqlStrAndInt* ints = WithInts(list);
+    const TSqlStrAndInt* ints = WithMarks(list);
     clearContents();
     setRowCount(std::max(list.GetCount(), 1));
     empty_ = list.GetCount() == 0;
@@ -59,7 +59,6 @@ void TSqlStrEditGrid::LoadFrom(const TSqlTStrings& list)
                 shownName += QStringLiteral(" (Нет)");
             else if (flag == 1)
                 shownName += QStringLiteral(" (Да)");
-            value = value.left(kShownValueWidth);
         }
         setItem(i, 0, FixedItem(shownName));
         setItem(i, 1, new QTableWidgetItem(value));

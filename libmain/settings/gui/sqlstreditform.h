@@ -7,8 +7,8 @@
 class TSqlTStrings;
 
 // A settings list as two columns, the names fixed and the values
-// editable: row i + 1 shows entry i. A list with an integer per line shows
-// the integer 0 as " (Нет)" and 1 as " (Да)" after the name.
+// editable: row i + 1 shows entry i. A list whose integers are yes/no marks
+// shows the integer 0 as " (Нет)" and 1 as " (Да)" after the name.
 class TSqlStrEditGrid : public QTableWidget {
     Q_OBJECT
 

@@ -87,7 +87,7 @@ TEST_F(SqlStrEditor, a_read_only_list_has_no_ok_and_is_never_written)
     EXPECT_EQ(Rows(QStringLiteral("Орг")), QStringLiteral("ИНН=7700"));
 }
 
-TEST_F(SqlStrEditor, the_grid_shows_flags_of_integer_lists_keeps_them_and_cuts_long_values)
+TEST_F(SqlStrEditor, the_grid_shows_the_marks_of_integer_lists_keeps_them_and_long_values_whole)
 {
     TSqlStrAndInt list(QString(), QStringLiteral("ListDb"), QStringLiteral("Флаги"));
     list.AddObject(QStringLiteral("Печать=") + QString(300, u'я'), 1);
@@ -99,14 +99,24 @@ TEST_F(SqlStrEditor, the_grid_shows_flags_of_integer_lists_keeps_them_and_cuts_l
     EXPECT_EQ(Cell(&grid, 0, 0), QStringLiteral("Печать (Да)"));
     EXPECT_EQ(Cell(&grid, 1, 0), QStringLiteral("Итоги (Нет)"));
     EXPECT_EQ(Cell(&grid, 2, 0), QStringLiteral("Филиал"));
-    EXPECT_EQ(Cell(&grid, 0, 1).size(), 255);
+    // Editing one value never cuts another.
+    EXPECT_EQ(Cell(&grid, 0, 1).size(), 300);
     grid.item(1, 1)->setText(QStringLiteral("да"));
     grid.WriteTo(list);
-    EXPECT_EQ(list.Items(), (QStringList{QStringLiteral("Печать=") + QString(255, u'я'), QStringLiteral("Итоги=да"),
+    EXPECT_EQ(list.Items(), (QStringList{QStringLiteral("Печать=") + QString(300, u'я'), QStringLiteral("Итоги=да"),
                                          QStringLiteral("Филиал=5")}));
     EXPECT_EQ(list.GetObject(0), 1);
     EXPECT_EQ(list.GetObject(1), 0);
     EXPECT_EQ(list.GetObject(2), 7);
+
+    // A list whose integer is no mark shows the names alone.
+    struct BranchList : TSqlStrAndInt {
+        using TSqlStrAndInt::TSqlStrAndInt;
+        bool IntsAreMarks() const override { return false; }
+    } branch(QString(), QStringLiteral("ListDb"), QStringLiteral("Филиал"));
+    branch.AddObject(QStringLiteral("ИНН=5401"), 1);
+    grid.LoadFrom(branch);
+    EXPECT_EQ(Cell(&grid, 0, 0), QStringLiteral("ИНН"));
 
     // An empty list: one empty row, nothing to edit.
     TSqlTStrings empty(QString(), QStringLiteral("ListDb"), QStringLiteral("Пусто"));

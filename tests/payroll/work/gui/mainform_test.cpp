@@ -404,8 +404,9 @@ TEST_F(MainFormTest, the_organisation_parameters_are_edited_for_the_places_branc
         title = editor.windowTitle();
         okShown = editor.BtnOk()->isVisible();
         TSqlStrEditGrid* grid = editor.Grid();
+        // The branch is no yes/no mark: the names stand alone.
         int row = 0;
-        while (row < grid->rowCount() && !grid->item(row, 0)->text().startsWith(QStringLiteral("ИНН")))
+        while (row < grid->rowCount() && grid->item(row, 0)->text() != QStringLiteral("ИНН"))
             ++row;
         ASSERT_LT(row, grid->rowCount());
         const QPoint cell = grid->visualRect(grid->model()->index(row, 1)).center();
