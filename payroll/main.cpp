@@ -3,6 +3,7 @@
 #include "payroll/calc/gui/calcsetform.h"
 #include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/refs/payrollrefs.h"
+#include "payroll/work/gui/formpac.h"
 #include "payroll/work/gui/formseldefault.h"
 #include "payroll/work/gui/mainform.h"
 #include "payroll/work/gui/gridzdn.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
 {
     RegisterPayrollRefs();
     RegisterPayrollRefWindows();
+    RegisterFormPac();
     InstallCurrentValuesDialog();
     RegisterPayrollCommand(QStringLiteral("nCalcSet"), [](QWidget*) { ShowCalcSettings(); });
     RegisterTaskCommands();

@@ -98,6 +98,9 @@ public:
 
     QString IntColumn; // empty: IntVal
     bool SortByInt = false;
+    // Whether the integers are yes/no marks (0, 1) the editor shows beside
+    // the names; a list whose integer says something else answers false.
+    virtual bool IntsAreMarks() const { return true; }
 
     bool Load() override;
     bool Save() override;

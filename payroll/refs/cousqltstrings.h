@@ -13,6 +13,9 @@ public:
 
     int Cou = 0;
 
+    // The integer is the branch.
+    bool IntsAreMarks() const override { return false; }
+
     // The branch's rows of the section in name order; false (shown by the
     // query wrapper) when the statement fails, the list then empty.
     bool Load() override;

@@ -1,10 +1,12 @@
 #include "payroll/work/wgbkarm.h"
 
 #include "libmain/arm/armsection.h"
+#include "libmain/arm/messection.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
+#include "libmain/print/xlreportpoints.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/rights/usrrights.h"
@@ -14,12 +16,15 @@
 #include "payroll/calc/zpsysdata.h"
 #include "payroll/defs/nuref.h"
 #include "payroll/defs/zpcurrent.h"
+#include "payroll/defs/zpmainlists.h"
 #include "payroll/defs/zpnurec.h"
 #include "payroll/defs/zprights.h"
 #include "payroll/defs/zpsections.h"
 #include "payroll/refs/cousection.h"
+#include "payroll/refs/zpallclndr.h"
 #include "payroll/work/currentvalues.h"
 #include "payroll/work/smallrefs.h"
+#include "payroll/work/svodsheets.h"
 #include "platform/dialogs.h"
 
 #include <stdexcept>
@@ -58,6 +63,20 @@ void WriteSlipOption(const char* key, bool on)
 
 } // namespace
 
+void RegisterCartotekaPoint()
+{
+    TXLReportPointItem& point = GetXLReportPoints().RegisterPoint(
+        QStringLiteral("Cartoteka_Point"), QStringLiteral("Картотека(только для расчетных листков)"), 1, {0, 0},
+        {QStringLiteral("Период"), QStringLiteral("Нормы")});
+    point.Comment.clear();
+    const auto caption = [&point](const QString& name, const QString& text) {
+        if (TXLPointParam* param = point.FindParam(name))
+            param->Caption = text;
+    };
+    caption(QStringLiteral("Период"), QStringLiteral("Строка с периодом"));
+    caption(QStringLiteral("Нормы"), QStringLiteral("Строка с нормативами"));
+}
+
 bool& SvBExpLstVedExists()
 {
     static bool exists = false;
@@ -83,6 +102,7 @@ TWgbkArm::TWgbkArm(const QStringList& arguments) : TCustomArm(arguments)
     SetArmLabel(QStringLiteral("wgbk"));
     RegisterNuRef();
     RegisterSmallPayrollRefs();
+    RegisterSvodRef();
     RegisterWgbkSection();
 }
 
@@ -109,6 +129,8 @@ void TWgbkArm::CreateSections()
 {
     RegisterCouSection();
     RegisterZpSections();
+    RegisterMesSection();
+    RegisterSvSection();
     TCustomArm::CreateSections();
 }
 
@@ -160,6 +182,7 @@ bool TWgbkArm::AfterConnect()
     }
     if ((ReadZpSelectDefaultAll() || otherBranch) && !SelectCurrentValues())
         return false;
+    CreateAllCalendars().Refresh();
     return true;
 }
 
@@ -170,12 +193,16 @@ bool TWgbkArm::PrepareSession()
     EnsureZpSysData();
     TLwQuery query;
     LoadNuDefaults(query);
+    LoadZpMainSettings();
+    RegisterCartotekaPoint();
     CreateTempTableLike(QStringLiteral("ZpZdn"), kTmpZdnTable);
     return true;
 }
 
 void TWgbkArm::FinishSession()
 {
+    FreeZpMainSettings();
+    FreeAllCalendars();
     DropTables(kTmpZdnTable, true);
 }
 

@@ -76,6 +76,10 @@ private:
 // The program's workstation; throws when the current one is of another class.
 TWgbkArm* GetWgbkArm();
 
+// The spreadsheet reports' entry point of the employee list (pay slips):
+// its period and norms lines; registering it again keeps the one there.
+void RegisterCartotekaPoint();
+
 // Program-wide flags set during the start.
 bool& SvBExpLstVedExists();
 bool& CurPodrFromFltEmp();

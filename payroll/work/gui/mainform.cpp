@@ -1,26 +1,37 @@
 #include "payroll/work/gui/mainform.h"
 
+#include "libmain/arm/messection.h"
+#include "libmain/db/doclocks.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
+#include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"
-#include "libmain/forms/lwformlist.h"
 #include "libmain/forms/formdataset.h"
+#include "libmain/forms/lwformlist.h"
 #include "libmain/records/recsource.h"
+#include "libmain/refs/customref.h"
 #include "libmain/rights/usrrights.h"
+#include "libmain/settings/gui/sqlstreditform.h"
 #include "libmain/util/periods.h"
+#include "payroll/calc/gui/formcalc.h"
 #include "payroll/defs/zpcurrent.h"
+#include "payroll/defs/zpmainlists.h"
 #include "payroll/defs/zprights.h"
 #include "payroll/refs/coubranches.h"
+#include "payroll/refs/cousqltstrings.h"
 #include "payroll/work/currentvalues.h"
 #include "payroll/work/gui/monthpicker.h"
 #include "payroll/work/gui/payrollcommands.h"
+#include "payroll/work/svodsheets.h"
 #include "payroll/work/wgbkarm.h"
+#include "platform/dialogs.h"
 
 #include <QDate>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -190,6 +201,8 @@ void TMainForm::BuildOrdersMenus()
     AddItem(sheets, QStringLiteral("nBankExport"), QStringLiteral("Экспорт в банк"));
 
     QMenu* results = AddMenu(nullptr, QStringLiteral("NRez"), QStringLiteral("Результаты"));
+    AddItem(results, QStringLiteral("nCalcPlace"), QStringLiteral("Рассчитать работников"));
+    results->addSeparator();
     AddItem(results, QStringLiteral("nAllRez"), QStringLiteral("Список результатов"));
     AddItem(results, QStringLiteral("NPrintRLst"), QStringLiteral("Печать расчетных листков"));
     AddItem(results, QStringLiteral("prPL2012"), QStringLiteral("Печать расчетных листков 2012"));
@@ -301,6 +314,8 @@ void TMainForm::BindCommands()
             item->setEnabled(FindPayrollCommand(item->objectName()) != nullptr);
     Item(QStringLiteral("nSelCurClc"))->setEnabled(true);
     Item(QStringLiteral("nCloseCalcMY"))->setEnabled(true);
+    Item(QStringLiteral("nCalcPlace"))->setEnabled(true);
+    Item(QStringLiteral("nGlbSets"))->setEnabled(true);
 }
 
 void TMainForm::RunItem(QAction* item)
@@ -311,6 +326,10 @@ void TMainForm::RunItem(QAction* item)
             RefreshStatus();
     } else if (name == QLatin1String("nCloseCalcMY")) {
         ClosePeriodCommand();
+    } else if (name == QLatin1String("nCalcPlace")) {
+        CalcPlaceCommand();
+    } else if (name == QLatin1String("nGlbSets")) {
+        EditOrganisationSettings();
     } else if (const TPayrollCommand* command = FindPayrollCommand(name)) {
         (*command)(this);
     }
@@ -324,18 +343,116 @@ void TMainForm::AddBranchImportItems()
     QAction* after = Item(QStringLiteral("NImport"));
     const QList<QAction*> actions = s->actions();
     QAction* next = actions.value(actions.indexOf(after) + 1);
-    const auto insert = [&](const QString& name, const QString& caption) {
-        QAction* item = new QAction(caption, this);
-        item->setObjectName(name);
-        items_.insert(name, item);
-        connect(item, &QAction::triggered, this, [this, item] { RunItem(item); });
-        item->setEnabled(FindPayrollCommand(name) != nullptr);
-        s->insertAction(next, item);
-    };
     if (cou == kRegionHeadCou && mayImport)
-        insert(QStringLiteral("NLoadUvoExcel"), QStringLiteral("Загрузка УВО из EXCEL"));
+        InsertItem(s, next, QStringLiteral("NLoadUvoExcel"), QStringLiteral("Загрузка УВО из EXCEL"));
     if ((cou == kCityHeadCou || cou == kRegionHeadCou) && mayImport)
-        insert(QStringLiteral("NImportRuz"), QStringLiteral("Импорт данных из RUZ"));
+        InsertItem(s, next, QStringLiteral("NImportRuz"), QStringLiteral("Импорт данных из RUZ"));
+}
+
+QAction* TMainForm::InsertItem(QMenu* menu, QAction* before, const QString& name, const QString& caption)
+{
+    QAction* item = new QAction(caption, this);
+    item->setObjectName(name);
+    items_.insert(name, item);
+    connect(item, &QAction::triggered, this, [this, item] { RunItem(item); });
+    item->setEnabled(FindPayrollCommand(name) != nullptr);
+    menu->insertAction(before, item);
+    return item;
+}
+
+void TMainForm::AddMessageItems()
+{
+    const TMesSection* messages = GetMesSection();
+    if (!messages || Item(QStringLiteral("NMessages")) || Item(QStringLiteral("NMesSystem")))
+        return;
+    const bool mail = messages->MailAvailable;
+    const bool system = messages->ListenerAvailable && messages->CanSendSystem;
+    if (!messages->ListenerAvailable && !mail)
+        return;
+    // The messages close the settings menu, after the framework's own items.
+    QMenu* s = Menu(QStringLiteral("NSettings"));
+    s->addSeparator();
+    if (mail)
+        InsertItem(s, nullptr, QStringLiteral("NMessages"), QStringLiteral("Сообщения"));
+    if (system)
+        InsertItem(s, nullptr, QStringLiteral("NMesSystem"), QStringLiteral("Системные сообщения"));
+}
+
+void TMainForm::FillSvodMenu()
+{
+    QMenu* menu = Menu(QStringLiteral("nSvod"));
+    menu->clear();
+    const TSvSection* section = GetSvSection();
+    const QList<QPair<int, QString>> sheets = section ? section->ReadSheets() : QList<QPair<int, QString>>();
+    for (const auto& [id, name] : sheets) {
+        QAction* sheet = menu->addAction(name);
+        sheet->setObjectName(QStringLiteral("nSvod_") + QString::number(id));
+        sheet->setData(id);
+        // The sheet's run window comes with the summary reports.
+        sheet->setEnabled(bool(OpenSvodSheetHook()));
+        connect(sheet, &QAction::triggered, this, [id] {
+            if (OpenSvodSheetHook())
+                OpenSvodSheetHook()(id);
+        });
+    }
+    menu->menuAction()->setVisible(!sheets.isEmpty());
+}
+
+void TMainForm::OpenRef(TCustomRef* book, int style)
+{
+    TCustomMainForm::OpenRef(book, style);
+    if (book && book->Number == TSvodRef::kNumber)
+        FillSvodMenu();
+}
+
+void TMainForm::EditOrganisationSettings()
+{
+    if (!ZpMainParsList())
+        LoadZpMainSettings();
+    TCouSqlTStrings* list = ZpMainParsList();
+    // The branch's list as the database holds it now, for the current place.
+    ReloadZpMainSettings();
+    bool editable = ZpRights().Value(TZpRights::GeneralSettings);
+    // The list is saved whole: while one user edits a branch's parameters,
+    // another only reads them, so that neither overwrites the other unseen.
+    const QString lockTable = QStringLiteral("ZpIniFile");
+    const QString lockId = QStringLiteral("ZpMainPars:") + QString::number(list->Cou);
+    bool locked = false;
+    TLwQuery lockQuery;
+    if (editable) {
+        QString user, workstation;
+        CurrentLockIdentity(nullptr, user, workstation);
+        TDateTime date;
+        const TLockDocResult lock = LockDoc(&lockQuery, lockTable, lockId, QStringLiteral("Параметры предприятия"),
+                                            true, user, workstation, date);
+        locked = lock == ldNotLocked;
+        if (lock == ldLockedByOther) {
+            const QString text = LockedByText(QStringLiteral("Параметры предприятия"), date, user, workstation) +
+                                 QStringLiteral("\r\nОткрыть на просмотр?");
+            if (Dialogs().MessageDlg(text, TMsgDlgType::Confirmation, mbYes | mbNo, QStringLiteral("Блокировка")) !=
+                mrYes)
+                return;
+        }
+        editable = locked;
+    }
+    const auto unlock = qScopeGuard([&] {
+        if (locked)
+            UnlockDoc(&lockQuery, lockTable, lockId);
+    });
+    if (EditSqlStrings(*list, QStringLiteral("Параметры предприятия"), editable, QStringLiteral("ZpMainPars"), this))
+        ReloadZpMainSettings();
+}
+
+void TMainForm::CalcPlaceCommand()
+{
+    const int clcID = GetCurrentClcID();
+    if (clcID == 0) {
+        ShowMessage(QStringLiteral("Расчет: Не определен. Выберите его в \"Текущие значения\"."));
+        return;
+    }
+    // Closed calculations are history; every other employee of the place is
+    // calculated again.
+    RunCalcForSelection(clcID, QString(), true, true, false);
 }
 
 const QList<int>& TMainForm::RefMenuNumbers()
@@ -363,6 +480,8 @@ void TMainForm::BuildRefMenu()
 {
     TCustomMainForm::BuildRefMenu();
     AddBranchImportItems();
+    FillSvodMenu();
+    AddMessageItems();
     Item(QStringLiteral("nCloseCalcMY"))->setVisible(CurCou() == GetHeadCouCode());
     if (!boundToCurrent_) {
         GetUserDefaults();
@@ -371,6 +490,9 @@ void TMainForm::BuildRefMenu()
         source.OnRecordChanged = [this](TRecSource* sender, TFldRec* field) {
             if (chainedHandler_)
                 chainedHandler_(sender, field);
+            // The organisation's parameters are those of the place's branch.
+            if (const TCouSqlTStrings* pars = ZpMainParsList(); pars && pars->Cou != ZpCurrent().CurPlaceReg)
+                ReloadZpMainSettings();
             RefreshStatus();
         };
         boundToCurrent_ = true;
@@ -390,6 +512,7 @@ void TMainForm::ApplyRightsVisibility()
     // The card transfers are looked at with the right's view action.
     Item(QStringLiteral("nBankExport"))->setVisible(rights.CardTransferActions.test(4));
     Item(QStringLiteral("BtnChgCOU"))->setVisible(rights.Value(TZpRights::BranchAccessChange));
+    Item(QStringLiteral("nCalcPlace"))->setVisible(rights.Value(TZpRights::CalcRun));
     // The defaults of tasks exist where tasks keep their count of months.
     if (hasZdnMonthCnt_ < 0)
         hasZdnMonthCnt_ = ColumnExists(QString(), QStringLiteral("ZpZdn"), QStringLiteral("MonthCnt")) ? 1 : 0;

@@ -13,6 +13,7 @@ class TRecSource;
 class TFldRec;
 struct TLwFormClass;
 class TDateTime;
+class TCustomRef;
 
 // The payroll program's main window: the menu of every payroll window with
 // the conditions under which its items show, the books of "Справочники", the
@@ -25,6 +26,8 @@ public:
     ~TMainForm() override;
 
     void GetRefNumbers(QMenu* menu, QList<int>& numbers) override;
+    // Opening the summary sheets' book fills their menu again afterwards.
+    void OpenRef(TCustomRef* book, int style) override;
     void BuildRefMenu() override;
     void FinishArm() override;
 
@@ -36,6 +39,14 @@ public:
     void RefreshStatus();
     // The period close: asks for the month (AskCloseMonthHook) and keeps it.
     void ClosePeriodCommand();
+    // The summary sheets of the reports menu, read again.
+    void FillSvodMenu();
+    // Calculates the employees of the current place in the current
+    // calculation, all but those whose calculation is closed.
+    void CalcPlaceCommand();
+    // The organisation's parameters of the current place's branch, editable
+    // with the right "Общая настройка"; the program takes them at once.
+    void EditOrganisationSettings();
     // Opens a window from the menu: found again or created, in the child
     // area with the switch "m".
     QWidget* OpenChild(const TLwFormClass& formClass, int key = 0);
@@ -57,6 +68,8 @@ private:
     void BuildOrdersMenus();
     void BuildSettingsMenu();
     void AddBranchImportItems();
+    void AddMessageItems();
+    QAction* InsertItem(QMenu* menu, QAction* before, const QString& name, const QString& caption);
     void BindCommands();
     void RunItem(QAction* item);
     void ApplyRightsVisibility();

@@ -1,31 +1,12 @@
 #include "libmain/settings/sqltstrings.h"
 
-#include "libmain/db/lwdatabase.h"
-#include "tests/support/recordingdialogs.h"
-#include "tests/support/testdatabase.h"
+#include "tests/libmain/settings/listdatabase.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class SqlTStringsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        database_.SetDatabaseName(QStringLiteral("ListDb"));
-        database_.UsrExist = false;
-        database_.ErrOnNoUsr = false;
-        database_.SetConnectParams(db_.Params());
-        database_.Open();
-    }
-
-    QString Scalar(const QString& sql) { return db_.Connection().Exec(sql).TextAt(0, 0); }
-
-    TestDatabase db_;
-    TLwDatabase database_;
-    RecordingDialogs dialogs_;
-    ScopedDialogs scoped_{dialogs_};
-};
+using SqlTStringsTest = ListDbTest;
 
 TEST_F(SqlTStringsTest, a_section_is_saved_whole_and_loaded_back)
 {

@@ -2,6 +2,10 @@
 
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
+#include "libmain/print/xlreportpoints.h"
+#include "payroll/defs/zpmainlists.h"
+#include "payroll/refs/cousqltstrings.h"
+#include "payroll/refs/zpallclndr.h"
 #include "tests/payroll/work/wgbkstart.h"
 
 namespace {
@@ -220,3 +224,59 @@ TEST_F(WgbkStartTest, closing_a_period_keeps_the_month_for_every_workstation)
 }
 
 } // namespace
+
+TEST_F(WgbkStartTest, the_start_reads_the_branchs_organisation_settings_cash_codes_and_calendars_and_the_finish_frees_them)
+{
+    db_.Connection().Exec(QStringLiteral(
+        "INSERT INTO ZpIniFile (Section, Name, Value, IntVal) VALUES"
+        " ('ZpMainPars', 'ИНН', '5401000000', 1), ('ZpMainPars', 'ИНН', '7700000000', 5),"
+        " ('ZpMainPars', 'Руководитель', 'Петров П.П.', 1),"
+        " ('Бухгалтерия', 'InKasCode', '12', NULL), ('Бухгалтерия', 'OutKasCode', 'нет', NULL);"
+        "INSERT INTO ZpHClnd (ID, Shifr, Name, Mask) VALUES (7, '5д', 'Пятидневка', '8;8;8;8;8;0;0')"));
+    Remember(1);
+    ASSERT_TRUE(Start());
+    // Place 1 is of branch 1: its texts, not those of branch 5.
+    EXPECT_EQ(ZpMainSettings().Value(QStringLiteral("ИНН")), QStringLiteral("5401000000"));
+    EXPECT_EQ(ZpMainSettings().Value(QStringLiteral("Руководитель")), QStringLiteral("Петров П.П."));
+    ASSERT_NE(ZpMainParsList(), nullptr);
+    // Every name of the organisation record is in the branch's list.
+    EXPECT_EQ(ZpMainParsList()->GetCount(), 27);
+    EXPECT_EQ(ZpMainSettings().InKasCode, 12);
+    EXPECT_EQ(ZpMainSettings().OutKasCode, 0);
+    for (TSqlTStrings* list : {ZpAccountingList(), ZpTransferPrintList(), ZpAllowanceReportList(), ZpAgeReportList()})
+        EXPECT_NE(list, nullptr);
+    ASSERT_NE(ZpAllClndr(), nullptr);
+    EXPECT_EQ(ZpAllClndr()->FindByCode(7).Name, QStringLiteral("Пятидневка"));
+
+    EndStart();
+    EXPECT_EQ(ZpMainParsList(), nullptr);
+    EXPECT_EQ(ZpAccountingList(), nullptr);
+    EXPECT_EQ(ZpAllClndr(), nullptr);
+}
+
+TEST_F(WgbkStartTest, the_start_registers_the_card_index_report_point_once_with_its_two_lines)
+{
+    const bool hadPoints = GetXLReportPoints().Count() > 0;
+    Remember(1);
+    ASSERT_TRUE(Start());
+    EndStart();
+    ASSERT_TRUE(Start());
+    int found = 0;
+    for (int i = 0; i < GetXLReportPoints().Count(); ++i)
+        found += GetXLReportPoints().GetItem(i).PointID == QLatin1String("Cartoteka_Point");
+    EXPECT_EQ(found, 1);
+    TXLReportPointItem* point = GetXLReportPoints().FindPoint(QStringLiteral("cartoteka_point"));
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->Caption, QStringLiteral("Картотека(только для расчетных листков)"));
+    EXPECT_EQ(point->Kind, 1);
+    EXPECT_TRUE(point->Comment.isEmpty());
+    ASSERT_EQ(point->Params.size(), 2);
+    EXPECT_EQ(point->Params[0].Name, QStringLiteral("Период"));
+    EXPECT_EQ(point->Params[0].Caption, QStringLiteral("Строка с периодом"));
+    EXPECT_EQ(point->Params[1].Name, QStringLiteral("Нормы"));
+    EXPECT_EQ(point->Params[1].Caption, QStringLiteral("Строка с нормативами"));
+    EXPECT_EQ(point->Params[0].Kind, 0);
+    EXPECT_EQ(point->Params[1].Kind, 0);
+    if (!hadPoints)
+        GetXLReportPoints().Clear();
+}

@@ -16,6 +16,7 @@
 #include "payroll/refs/coubranches.h"
 #include "payroll/work/currentvalues.h"
 #include "payroll/work/wgbkarm.h"
+#include "tests/payroll/work/wgbkforget.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
 
@@ -73,18 +74,7 @@ protected:
             }
             arm_.reset();
         }
-        // The current values as a new program has them, while the
-        // database is still there to look them up.
-        for (const char* f : {"Place", "ClcID", "Podr"})
-            GetUserDefaults().FieldByName(QString::fromLatin1(f))->SetAsText(QStringLiteral("0"));
-        ZpRights() = TZpRights();
-        SetCurCou(0);
-        ResetCouNames();
-        ResetCouRights();
-        FreeZpSysData();
-        FreeNuParamList();
-        FreeCurDatabase();
-        ZpCurrent() = TZpCurrentState();
+        ForgetWgbkRun();
     }
 
     // The start chain with the switches; true when the main window may open.

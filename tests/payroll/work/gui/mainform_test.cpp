@@ -3,6 +3,13 @@
 #include "libmain/forms/lwformlist.h"
 #include "payroll/work/gui/formseldefault.h"
 #include "payroll/work/gui/payrollcommands.h"
+#include "payroll/calc/gui/formcalc.h"
+#include "libmain/settings/gui/sqlstreditform.h"
+#include "payroll/defs/zpmainlists.h"
+#include "tests/libmain/forms/modaldriver.h"
+#include "payroll/work/svodsheets.h"
+#include "libmain/refs/reflist.h"
+#include "libmain/refs/customref.h"
 #include "tests/payroll/work/wgbkstart.h"
 
 #include <QCheckBox>
@@ -13,6 +20,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 namespace {
@@ -256,6 +264,241 @@ TEST_F(MainFormTest, switch_m_opens_windows_as_children_of_the_main_window)
     EXPECT_EQ(form.OpenChild(childClass), child);
     EXPECT_EQ(form.MdiArea()->subWindowList().size(), 1);
     GetFormList()->CloseOwnedForms(&form);
+}
+
+TEST_F(MainFormTest, the_message_items_follow_the_messaging_objects_of_the_database_and_the_right)
+{
+    struct Case {
+        const char* objects; // created before the start
+        bool mail;
+        bool system;
+    };
+    const Case cases[] = {
+        {"", false, false},
+        // The listener alone, without the user's right: no item.
+        {"CREATE TABLE LwMessageWait (ID uuid, SPID int, UserID int);"
+         "CREATE FUNCTION LwReadMessage(n int) RETURNS int LANGUAGE sql AS 'SELECT 0'",
+         false, false},
+        {"CREATE TABLE PlMessages (ID uuid, Status int, DstUsrCode int);"
+         "CREATE TABLE PlMessagesLog (ID int, MessageID uuid, UsrCode int, CompName varchar(30))",
+         true, false},
+        {"INSERT INTO DefRights (Name, Path, Kind, IsGrp) VALUES ('Сообщения', NULL, 0, 1);"
+         "INSERT INTO DefRights (Name, Path, Kind, VarLst, DefVal, IsGrp)"
+         " VALUES ('Отправлять системные сообщения', 'Сообщения', 1, 'Нет;Да', 'Да', 0)",
+         true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.objects);
+        if (*c.objects)
+            db_.Connection().Exec(QString::fromUtf8(c.objects));
+        TMainForm& form = Open();
+        QMenu* settings = form.Menu(QStringLiteral("NSettings"));
+        const QList<QAction*> items = settings->actions();
+        QAction* mail = form.Item(QStringLiteral("NMessages"));
+        QAction* system = form.Item(QStringLiteral("NMesSystem"));
+        EXPECT_EQ(mail != nullptr, c.mail);
+        EXPECT_EQ(system != nullptr, c.system);
+        if (mail) {
+            EXPECT_EQ(mail->text(), QStringLiteral("Сообщения"));
+            // The messages close the menu, after a separator; their windows
+            // come later, so they wait disabled.
+            EXPECT_TRUE(items.at(items.indexOf(mail) - 1)->isSeparator());
+            EXPECT_FALSE(mail->isEnabled());
+        }
+        if (system) {
+            EXPECT_EQ(system->text(), QStringLiteral("Системные сообщения"));
+            EXPECT_EQ(items.last(), system);
+        }
+        CloseForm();
+    }
+}
+
+TEST_F(MainFormTest, the_summary_sheets_menu_lists_the_sheets_not_deleted_and_reads_them_again_after_their_book)
+{
+    TMainForm& form = Open();
+    QMenu* svod = form.Menu(QStringLiteral("nSvod"));
+    ASSERT_NE(svod, nullptr);
+    EXPECT_FALSE(svod->menuAction()->isVisible());
+    db_.Connection().Exec(QStringLiteral("INSERT INTO ZpHSvod (ID, Name, Del) VALUES"
+                                         " (3, 'По кодам', 0), (1, 'По подразделениям', NULL), (2, 'Старая', 1)"));
+    // Opening the sheets' book from its item: the user closes its list.
+    QTimer closer;
+    closer.setInterval(20);
+    int closed = 0;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            ++closed;
+            w->close();
+        }
+    });
+    closer.start();
+    TCustomRef* book = RefByNumber(TSvodRef::kNumber);
+    ASSERT_NE(book, nullptr);
+    EXPECT_EQ(book->GetCaption(), QStringLiteral("Сводные ведомости"));
+    form.OpenRef(book, 0);
+    closer.stop();
+    QStringList listed;
+    for (QAction* sheet : svod->actions()) {
+        listed << sheet->text();
+        EXPECT_FALSE(sheet->isEnabled());
+    }
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("По подразделениям"), QStringLiteral("По кодам")}));
+    EXPECT_TRUE(svod->menuAction()->isVisible());
+    EXPECT_EQ(svod->title(), QStringLiteral("Сводные ведомости"));
+}
+
+TEST_F(MainFormTest, the_calculation_item_calculates_the_places_employees_in_the_current_calculation)
+{
+    db_.Connection().Exec(QStringLiteral(
+        "INSERT INTO ZpHClnd (ID, Shifr, Name) VALUES (1, 'П', 'Пятидневка');"
+        "INSERT INTO ZpNu (Code, NuType, Name, cRound) VALUES (100, 1, 'Оклад', 2);"
+        "INSERT INTO ZpRange (Num, RzCode, ZdCodes) VALUES (1, 100, '');"
+        "INSERT INTO ZpFrms (NuCode, Body) VALUES (100, 'НАЧАЛО РЕЗ = ПС; КОНЕЦ');"
+        "INSERT INTO ZpEmp (KeyEmp, MainSpr, MainCode, TabNum, Fio, Place, Podr, Clndr) VALUES"
+        " (7, 3, 7, '7', 'Иванов', 1, 100, 1), (8, 3, 8, '8', 'Петров', 2, 100, 1);"
+        "INSERT INTO ZpZdn (EmpCode, NuCode, CalcMY, RepMY, ClcID, pSum, Place) VALUES"
+        " (7, 100, '2024-03-01', '2024-03-01', 1, 500, 1), (8, 100, '2024-03-01', '2024-03-01', 1, 900, 2)"));
+    Grant("Запуск расчета");
+    Remember(1);
+    {
+        TMainForm& form = Open();
+        QAction* calc = form.Item(QStringLiteral("nCalcPlace"));
+        ASSERT_NE(calc, nullptr);
+        EXPECT_TRUE(calc->isVisible());
+        EXPECT_EQ(calc->text(), QStringLiteral("Рассчитать работников"));
+        // No current calculation: the user is told, nothing is calculated.
+        calc->trigger();
+        ASSERT_EQ(dialogs_.Calls().size(), 1u);
+        EXPECT_TRUE(dialogs_.Calls()[0].text.contains(QStringLiteral("Текущие значения")));
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpRez")), QStringLiteral("0"));
+        CloseForm();
+    }
+    Remember(1, 1);
+    TMainForm& form = Open();
+    form.Item(QStringLiteral("nCalcPlace"))->trigger();
+    FreeCalcForm();
+    // Employee 8 works at another place.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(EmpCode || '=' || Rez::numeric(12,2), ',') FROM ZpRez")),
+              QStringLiteral("7=500.00"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpClcEmp WHERE EmpCode=7 AND ClcID=1")), QStringLiteral("1"));
+}
+
+TEST_F(MainFormTest, the_calculation_item_needs_the_right_to_run_calculations)
+{
+    Open();
+    EXPECT_FALSE(Shown("nCalcPlace"));
+}
+
+TEST_F(MainFormTest, the_organisation_parameters_are_edited_for_the_places_branch_with_the_right_and_taken_at_once)
+{
+    db_.Connection().Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value, IntVal) VALUES"
+                                         " ('ZpMainPars', 'ИНН', '5401', 1), ('ZpMainPars', 'ИНН', '7700', 5)"));
+    Grant("Общая настройка");
+    Remember(1);
+    TMainForm& form = Open();
+    ASSERT_EQ(ZpMainSettings().Value(QStringLiteral("ИНН")), QStringLiteral("5401"));
+    QString title;
+    bool okShown = false;
+    ModalDriver user([&](QDialog& dialog) {
+        auto& editor = static_cast<TSqlStrEditForm&>(dialog);
+        title = editor.windowTitle();
+        okShown = editor.BtnOk()->isVisible();
+        TSqlStrEditGrid* grid = editor.Grid();
+        // The branch is no yes/no mark: the names stand alone.
+        int row = 0;
+        while (row < grid->rowCount() && grid->item(row, 0)->text() != QStringLiteral("ИНН"))
+            ++row;
+        ASSERT_LT(row, grid->rowCount());
+        const QPoint cell = grid->visualRect(grid->model()->index(row, 1)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QApplication::processEvents();
+        auto* edit = grid->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        TypeText(edit, QStringLiteral("5402"));
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(&editor, Qt::Key_F2);
+    });
+    QAction* item = form.Item(QStringLiteral("nGlbSets"));
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_EQ(user.Runs(), 1);
+    EXPECT_EQ(title, QStringLiteral("Параметры предприятия"));
+    EXPECT_TRUE(okShown);
+    EXPECT_EQ(ZpMainSettings().Value(QStringLiteral("ИНН")), QStringLiteral("5402"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(IntVal || ':' || Value, ',' ORDER BY IntVal) FROM ZpIniFile"
+                                    " WHERE Section='ZpMainPars' AND Name='ИНН'")),
+              QStringLiteral("1:5402,5:7700"));
+    // The edit let go of the branch's parameters.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LwDocLocks")), QStringLiteral("0"));
+}
+
+TEST_F(MainFormTest, the_organisation_parameters_are_only_read_without_the_right_or_while_another_user_edits_them)
+{
+    db_.Connection().Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value, IntVal) VALUES"
+                                         " ('ZpMainPars', 'ИНН', '5401', 1)"));
+    struct Case {
+        bool right;
+        bool otherHolds;
+        int answer; // to "Открыть на просмотр?"
+        int runs;
+    };
+    const Case cases[] = {{false, false, mrNone, 1}, {true, true, mrYes, 1}, {true, true, mrNo, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.right);
+        SCOPED_TRACE(c.answer);
+        db_.Connection().Exec(QStringLiteral("DELETE FROM UsrRights; DELETE FROM LwDocLocks"));
+        if (c.right)
+            Grant("Общая настройка");
+        Remember(1);
+        TMainForm& form = Open();
+        PgConnection other;
+        if (c.otherHolds) {
+            other.Open(db_.Params());
+            const PgResult held = other.Exec(QStringLiteral(
+                "SELECT IsLock FROM LwLockDoc('ZpIniFile'::varchar, 'ZpMainPars:1'::varchar, ''::varchar, 1,"
+                " 'buhgalter'::varchar, 'Другая программа'::varchar)"));
+            ASSERT_EQ(held.ValueAt(0, 0).toInt(), 0);
+            dialogs_.AnswerMessage(c.answer);
+        }
+        const qsizetype before = dialogs_.Calls().size();
+        bool okShown = true;
+        ModalDriver user([&](QDialog& dialog) {
+            auto& editor = static_cast<TSqlStrEditForm&>(dialog);
+            okShown = editor.BtnOk()->isVisible();
+            QTest::keyClick(&editor, Qt::Key_F2);
+        });
+        form.Item(QStringLiteral("nGlbSets"))->trigger();
+        EXPECT_EQ(user.Runs(), c.runs);
+        if (c.runs)
+            EXPECT_FALSE(okShown);
+        if (c.otherHolds) {
+            ASSERT_EQ(dialogs_.Calls().size(), before + 1);
+            EXPECT_TRUE(dialogs_.Calls().last().text.contains(QStringLiteral("buhgalter")))
+                << dialogs_.Calls().last().text.toStdString();
+            EXPECT_TRUE(dialogs_.Calls().last().text.contains(QStringLiteral("Открыть на просмотр?")));
+            other.Close();
+        }
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT Value FROM ZpIniFile WHERE Section='ZpMainPars' AND Name='ИНН'")),
+                  QStringLiteral("5401"));
+        CloseForm();
+    }
+}
+
+TEST_F(MainFormTest, a_place_of_another_branch_brings_that_branchs_organisation_parameters)
+{
+    db_.Connection().Exec(QStringLiteral(
+        "INSERT INTO ZpIniFile (Section, Name, Value, IntVal) VALUES"
+        " ('ZpMainPars', 'ИНН', '5401', 1), ('ZpMainPars', 'ИНН', '7700', 5);"
+        "INSERT INTO UsrSet (SprCode, AtrCode, UsrName) VALUES (229, 2, 'kassir')"));
+    Remember(1);
+    Open();
+    ASSERT_EQ(ZpMainSettings().Value(QStringLiteral("ИНН")), QStringLiteral("5401"));
+    GetUserDefaults().FieldByName(QStringLiteral("Place"))->SetAsText(QStringLiteral("2"));
+    ASSERT_EQ(ZpCurrent().CurPlaceReg, 5);
+    EXPECT_EQ(ZpMainSettings().Value(QStringLiteral("ИНН")), QStringLiteral("7700"));
+    EXPECT_EQ(Text("EPlace"), QStringLiteral("Место: Филиал"));
 }
 
 } // namespace

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "libmain/forms/childformavto.h"
+
+#include <QTableWidget>
+
+class TSqlTStrings;
+
+// A settings list as two columns, the names fixed and the values
+// editable: row i + 1 shows entry i. A list whose integers are yes/no marks
+// shows the integer 0 as " (Нет)" and 1 as " (Да)" after the name.
+class TSqlStrEditGrid : public QTableWidget {
+    Q_OBJECT
+
+public:
+    explicit TSqlStrEditGrid(QWidget* parent = nullptr);
+
+    void LoadFrom(const TSqlTStrings& list);
+    // Every entry of the list gets the value of its row; the integers stay.
+    void WriteTo(TSqlTStrings& list) const;
+    void SetEditable(bool on);
+    bool Editable() const { return editable_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void ApplyEditable();
+
+    bool editable_ = false;
+    bool empty_ = true;
+};
+
+// The window of the editor: the grid over the card's button panel.
+class TSqlStrEditForm : public TChildFormAvto {
+    Q_OBJECT
+
+public:
+    explicit TSqlStrEditForm(QWidget* parent = nullptr);
+    TSqlStrEditGrid* Grid() const { return grid_; }
+
+private:
+    TSqlStrEditGrid* grid_;
+};
+
+// Shows the list under the caption (the list's section when empty), its
+// size kept under the settings sub-key; OK only when editable. On OK the
+// values are written back and the list saves itself; true then.
+bool EditSqlStrings(TSqlTStrings& list, const QString& caption, bool editable, const QString& subKey,
+                    QWidget* parent = nullptr);
