@@ -1,11 +1,23 @@
 #include "payroll/defs/gui/formforml.h"
 
+#include "libmain/comp/bracketmatcher.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
+#include "libmain/settings/lwinifile.h"
+#include "libmain/settings/lwsqlinifile.h"
+#include "payroll/calc/zpsysdata.h"
+#include "payroll/calc/zpsysparsedata.h"
 #include "payroll/defs/zpfrmsrec.h"
 #include "platform/dialogs.h"
 
 #include <QAction>
+#include <QCompleter>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTimer>
+#include <QTreeView>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QFormLayout>
@@ -16,6 +28,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QVBoxLayout>
 
@@ -33,6 +46,52 @@ const SelectorDef kSelectors[] = {
     {"GrpCode", "Группа", " Груп.: "},    {"ClcID", "Расчет", "Расч.: "},
     {"VidOpl", "Система оплат", ", Опл.: "},
 };
+
+// The formula text: while the completion list is open, the keys that pick
+// from it or close it are the list's, not the text's.
+class TFormulaEdit : public QPlainTextEdit {
+public:
+    using QPlainTextEdit::QPlainTextEdit;
+    QCompleter* Completer = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (Completer && Completer->popup()->isVisible()) {
+            switch (event->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+            case Qt::Key_Escape:
+            case Qt::Key_Tab:
+            case Qt::Key_Backtab:
+                event->ignore();
+                return;
+            default:
+                break;
+            }
+        }
+        QPlainTextEdit::keyPressEvent(event);
+    }
+};
+
+// A small framed label over the text, hidden until a hint is shown in it.
+QLabel* NewHintLabel(QWidget* parent, const QString& name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setFrameShape(QFrame::Box);
+    label->setAutoFillBackground(true);
+    label->hide();
+    return label;
+}
+
+QTimer* NewSingleShot(QObject* parent, int msec)
+{
+    auto* timer = new QTimer(parent);
+    timer->setSingleShot(true);
+    timer->setInterval(msec);
+    return timer;
+}
 
 QLineEdit* NewEdit(QWidget* parent, const QString& name)
 {
@@ -62,7 +121,8 @@ TFormForml::TFormForml(QWidget* parent) : TChildFormAvto(parent)
     captionLine_ = new QLabel(textPage_);
     captionLine_->setObjectName(QStringLiteral("lCaption"));
     text->addWidget(captionLine_);
-    editor_ = new QPlainTextEdit(textPage_);
+    auto* editor = new TFormulaEdit(textPage_);
+    editor_ = editor;
     editor_->setObjectName(QStringLiteral("mBody"));
     editor_->setLineWrapMode(QPlainTextEdit::NoWrap);
     editor_->installEventFilter(this);
@@ -111,6 +171,165 @@ TFormForml::TFormForml(QWidget* parent) : TChildFormAvto(parent)
 
     connect(editor_, &QPlainTextEdit::textChanged, this, &TFormForml::UpdateStatus);
     connect(editor_, &QPlainTextEdit::cursorPositionChanged, this, &TFormForml::UpdateStatus);
+
+    highlighter_ = new TSynWgbkSyn(editor_->document());
+    // A bracket counts where the language reads it: not in strings or
+    // comments.
+    brackets_ = new TBracketMatcher(editor_, [this](const QTextDocument& document, int position) {
+        const QChar c = document.characterAt(position);
+        if (!QStringLiteral("()[]{}").contains(c))
+            return false;
+        const QTextBlock block = document.findBlock(position);
+        const int column = position - block.position();
+        for (const TWgbkToken& t : highlighter_->Keywords().Tokenize(block.text()))
+            if (column >= t.Start && column < t.Start + t.Length)
+                return t.Kind == TWgbkTokenKind::Keyword || t.Kind == TWgbkTokenKind::Symbol;
+        return false;
+    });
+    settings_.Font = DefaultWgbkFont();
+    editor_->setFont(settings_.Font);
+
+    completionModel_ = new QStandardItemModel(this);
+    completer_ = new QCompleter(completionModel_, this);
+    completer_->setObjectName(QStringLiteral("Completer"));
+    completer_->setWidget(editor_);
+    completer_->setCompletionColumn(1);
+    completer_->setCaseSensitivity(Qt::CaseInsensitive);
+    completer_->setCompletionMode(QCompleter::PopupCompletion);
+    auto* popup = new QTreeView();
+    popup->setObjectName(QStringLiteral("CompletionList"));
+    popup->setRootIsDecorated(false);
+    popup->header()->hide();
+    popup->setSelectionBehavior(QAbstractItemView::SelectRows);
+    completer_->setPopup(popup);
+    static_cast<TFormulaEdit*>(editor_)->Completer = completer_;
+    connect(completer_, qOverload<const QModelIndex&>(&QCompleter::activated), this,
+            [this](const QModelIndex& index) { InsertCompletion(index.siblingAtColumn(1).data(Qt::UserRole).toString()); });
+
+    argHint_ = NewHintLabel(editor_->viewport(), QStringLiteral("ArgHint"));
+    argTimer_ = NewSingleShot(this, 600);
+    connect(argTimer_, &QTimer::timeout, this, &TFormForml::ShowArgumentHint);
+    connect(editor_, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        if (argHint_->isVisible())
+            ShowArgumentHint();
+    });
+
+    wordHint_ = NewHintLabel(editor_->viewport(), QStringLiteral("WordHint"));
+    wordHintTimer_ = NewSingleShot(this, 500);
+    connect(wordHintTimer_, &QTimer::timeout, this, [this] { wordHintExpired_ = true; });
+    editor_->viewport()->setMouseTracking(true);
+    editor_->viewport()->installEventFilter(this);
+}
+
+void TFormForml::FormShow()
+{
+    TChildFormAvto::FormShow();
+    BuildVocabulary();
+}
+
+void TFormForml::BuildVocabulary()
+{
+    TZpSysParseData data;
+    data.DictionaryChangeNumber();
+    TZpHintData& hints = GetHintData();
+    hints.BeginRebuild();
+    vocabulary_ = BuildFormulaVocabulary(data, hints);
+    hints.FinishRebuild();
+    highlighter_->SetProcWords(vocabulary_.ProcWords);
+    highlighter_->SetVarWords(vocabulary_.VarWords);
+    highlighter_->SetExtWords(vocabulary_.ExtWords);
+    if (TLwSqlIniFile* ini = ProgramSettings())
+        LoadWgbkSettings(*ini, *highlighter_, settings_);
+    editor_->setFont(settings_.Font);
+}
+
+void TFormForml::ShowCompletion()
+{
+    completionModel_->clear();
+    const auto addRow = [this](const QString& category, const QString& word, const QString& description,
+                               const QString& insert) {
+        auto* wordItem = new QStandardItem(word);
+        wordItem->setData(insert, Qt::UserRole);
+        QFont bold = wordItem->font();
+        bold.setBold(true);
+        wordItem->setFont(bold);
+        completionModel_->appendRow({new QStandardItem(category), wordItem, new QStandardItem(description)});
+    };
+    for (const QString& local : FormulaLocalVariables(editor_->toPlainText()))
+        addRow(QStringLiteral("Локальная переменная"), local, QString(), local);
+    for (const TCompletionItem& item : vocabulary_.Items)
+        addRow(item.Category, item.Word, item.Description, item.Insert);
+    QTextCursor cursor = editor_->textCursor();
+    const QString line = cursor.block().text();
+    int start = cursor.positionInBlock();
+    while (start > 0 && IsFormulaIdentChar(line[start - 1]))
+        --start;
+    completer_->setCompletionPrefix(line.mid(start, cursor.positionInBlock() - start));
+    auto* view = static_cast<QTreeView*>(completer_->popup());
+    for (int column = 0; column < 3; ++column)
+        view->resizeColumnToContents(column);
+    QRect rect = editor_->cursorRect();
+    rect.setWidth(view->header()->length() + view->verticalScrollBar()->sizeHint().width());
+    completer_->complete(rect);
+    if (completer_->completionCount() > 0)
+        view->setCurrentIndex(completer_->completionModel()->index(0, 0));
+}
+
+void TFormForml::InsertCompletion(const QString& insert)
+{
+    QTextCursor cursor = editor_->textCursor();
+    const QString line = cursor.block().text();
+    int start = cursor.positionInBlock();
+    while (start > 0 && IsFormulaIdentChar(line[start - 1]))
+        --start;
+    cursor.setPosition(cursor.block().position() + start, QTextCursor::KeepAnchor);
+    cursor.insertText(insert);
+    editor_->setTextCursor(cursor);
+}
+
+void TFormForml::ShowPopupLabel(QLabel* label, const QString& html)
+{
+    label->setText(html);
+    const QRect caret = editor_->cursorRect();
+    const QFontMetrics metrics(label->font());
+    label->resize(metrics.horizontalAdvance(label->text().remove(QRegularExpression(QStringLiteral("<[^>]*>")))) + 8,
+                  metrics.height() + 2);
+    label->move(caret.left(), caret.bottom() + 1);
+    label->raise();
+    label->show();
+}
+
+void TFormForml::ShowArgumentHint()
+{
+    const auto isCharacteristic = [](const QString& name) {
+        TZpSysData* sys = ZpSysData();
+        return sys && sys->Characteristics().FindByShifr(name) != nullptr;
+    };
+    const TArgumentHint hint =
+        FindArgumentHint(editor_->toPlainText(), editor_->textCursor().position(), vocabulary_, isCharacteristic);
+    if (!hint.Found) {
+        argHint_->hide();
+        return;
+    }
+    QStringList args;
+    for (int i = 0; i < hint.Args.size(); ++i)
+        args << (i == hint.Current ? QStringLiteral("<b>") + hint.Args[i].toHtmlEscaped() + QStringLiteral("</b>")
+                                   : hint.Args[i].toHtmlEscaped());
+    ShowPopupLabel(argHint_, args.join(u','));
+}
+
+void TFormForml::ShowWordHint()
+{
+    if (!settings_.Hint || !GetHintData().Ready())
+        return;
+    const QTextCursor cursor = editor_->textCursor();
+    const QString word = FormulaWordAt(cursor.block().text(), cursor.positionInBlock());
+    const QString hint = word.isEmpty() ? QString() : GetHintData().FindHint(word);
+    if (hint.isEmpty())
+        return;
+    ShowPopupLabel(wordHint_, hint.toHtmlEscaped());
+    wordHintExpired_ = false;
+    wordHintTimer_->start();
 }
 
 QLineEdit* TFormForml::SelectorEdit(const QString& field) const
@@ -200,6 +419,26 @@ bool TFormForml::eventFilter(QObject* watched, QEvent* event)
             UpdateStatus();
             return true;
         }
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::ControlModifier) {
+            ShowCompletion();
+            return true;
+        }
+        if (key->key() == Qt::Key_Space && key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier)) {
+            ShowArgumentHint();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape && argHint_->isVisible()) {
+            argHint_->hide();
+            return true;
+        }
+        if (key->text() == u"(")
+            argTimer_->start();
+    }
+    if (watched == editor_->viewport()) {
+        if (event->type() == QEvent::MouseButtonRelease)
+            QTimer::singleShot(0, this, &TFormForml::ShowWordHint);
+        else if (event->type() == QEvent::MouseMove && wordHintExpired_ && wordHint_->isVisible())
+            wordHint_->hide();
     }
     return TChildFormAvto::eventFilter(watched, event);
 }

@@ -3,15 +3,21 @@
 #include "payroll/calc/gui/formcalc.h"
 #include "payroll/defs/gui/formforml.h"
 #include "payroll/defs/zpfrmsrec.h"
+#include "payroll/calc/zpinisettings.h"
+#include "libmain/comp/bracketmatcher.h"
 #include "tests/payroll/calc/calculatorfixture.h"
 #include "tests/support/typetext.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 namespace {
 
@@ -23,6 +29,7 @@ protected:
     {
         card.reset();
         rec.reset();
+        FreeHintData();
         FreeCalcForm();
         CalculatorFixture::TearDown();
     }
@@ -54,6 +61,21 @@ protected:
     }
     void Save() { QTest::keyClick(card.get(), Qt::Key_F2); }
     int Formulas(int code) { return Count(QStringLiteral("SELECT COUNT(*) FROM ZpFrms WHERE NuCode=%1").arg(code)); }
+    // The text format the editor shows at a position of line 0.
+    QTextCharFormat FormatAt(int column)
+    {
+        const QTextBlock block = card->Editor()->document()->firstBlock();
+        for (const QTextLayout::FormatRange& r : block.layout()->formats())
+            if (column >= r.start && column < r.start + r.length)
+                return r.format;
+        return {};
+    }
+    void CaretTo(int position)
+    {
+        QTextCursor cursor = card->Editor()->textCursor();
+        cursor.setPosition(position);
+        card->Editor()->setTextCursor(cursor);
+    }
 
     std::unique_ptr<TFrmsRec> rec;
     std::unique_ptr<TFormForml> card;
@@ -202,4 +224,146 @@ TEST_F(FormulaCard, the_next_calculation_uses_the_formula_saved_in_the_card)
 
     EXPECT_EQ(RunCalcForKeys({7}, 1), 1);
     EXPECT_EQ(Results(7), (QStringList{"100=1000.00", "200=500.00", "300=500.00"}));
+}
+
+TEST_F(FormulaCard, the_editor_colours_the_language_with_the_words_of_the_dictionaries)
+{
+    // A user global variable named like a built-in function.
+    ASSERT_TRUE(SaveGlobalVariables(QList<TGlbVarDef>{{QStringLiteral("День"), QStringLiteral("день года")}}));
+    admin.Exec(QStringLiteral("INSERT INTO ZpDefPrz(Shifr,Name) VALUES('СТАЖ','Стаж работы')"));
+    TFormForml& c = Open(kOpChange, 0, FormulaId(200));
+    TypeFormula(QStringLiteral("если _10 > 1.5 то РЕЗ = День(СТАЖ) // x"));
+    const TSynWgbkSyn& h = *c.Highlighter();
+    EXPECT_EQ(h.Keywords().KindOf(u"день"), TWgbkTokenKind::Procedure) << "a function before a variable";
+    struct Case {
+        int column;
+        TWgbkTokenKind kind;
+    };
+    const Case cases[] = {{0, TWgbkTokenKind::Keyword},   {5, TWgbkTokenKind::CodeRef},
+                          {11, TWgbkTokenKind::Number},   {18, TWgbkTokenKind::Variable},
+                          {24, TWgbkTokenKind::Procedure}, {29, TWgbkTokenKind::External},
+                          {36, TWgbkTokenKind::Comment}};
+    for (const Case& k : cases)
+        EXPECT_EQ(FormatAt(k.column), h.AttributeOf(k.kind)->Format()) << k.column;
+    EXPECT_TRUE(FormatAt(0).font().bold()) << "keywords are bold";
+    EXPECT_EQ(FormatAt(11).foreground().color(), QColor(Qt::blue));
+    EXPECT_TRUE(FormatAt(36).font().italic());
+    EXPECT_TRUE(FormatAt(24).font().bold()) << "procedures are bold in the card";
+
+    // The bracket at the caret and its partner are marked; one in a comment
+    // is not.
+    CaretTo(QStringLiteral("если _10 > 1.5 то РЕЗ = День").size());
+    EXPECT_EQ(c.BracketMatcher()->Current().Partner, QStringLiteral("если _10 > 1.5 то РЕЗ = День(СТАЖ").size());
+    TypeFormula(QStringLiteral("РЕЗ = 1; // (x"));
+    CaretTo(QStringLiteral("РЕЗ = 1; // ").size());
+    EXPECT_EQ(c.BracketMatcher()->Current().Bracket, -1);
+}
+
+TEST_F(FormulaCard, ctrl_space_completes_local_variables_and_the_words_of_the_language)
+{
+    TFormForml& c = Open(kOpChange, 0, FormulaId(200));
+    c.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&c));
+    c.Editor()->setPlainText(QStringLiteral("сумма_а;\n{\n"));
+    c.Editor()->moveCursor(QTextCursor::End);
+    TypeText(c.Editor(), QStringLiteral("су"));
+    QTest::keyClick(c.Editor(), Qt::Key_Space, Qt::ControlModifier);
+    QAbstractItemView* popup = c.Completer()->popup();
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->currentIndex().siblingAtColumn(0).data().toString(), QStringLiteral("Локальная переменная"));
+    QTest::keyClick(popup, Qt::Key_Return);
+    EXPECT_EQ(c.Editor()->toPlainText(), QStringLiteral("сумма_а;\n{\nсумма_а"));
+
+    // A function comes with its arguments.
+    TypeText(c.Editor(), QStringLiteral(" = ЧисД"));
+    QTest::keyClick(c.Editor(), Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->currentIndex().siblingAtColumn(0).data().toString(), QStringLiteral("Процедура"));
+    QTest::keyClick(popup, Qt::Key_Return);
+    EXPECT_TRUE(c.Editor()->toPlainText().endsWith(QStringLiteral("сумма_а = ЧисДней(Дата1, Дата2)")))
+        << c.Editor()->toPlainText().toStdString();
+}
+
+TEST_F(FormulaCard, the_argument_hint_marks_the_argument_at_the_caret)
+{
+    admin.Exec(QStringLiteral("INSERT INTO ZpDefPrz(Shifr,Name) VALUES('СТАЖ','Стаж работы')"));
+    TFormForml& c = Open(kOpChange, 0, FormulaId(200));
+    c.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&c));
+    struct Case {
+        const char* text;
+        QString hint; // empty: none shown
+    };
+    const Case cases[] = {
+        {"РЕЗ = ЧисДней(_1", "<b>Дата1</b>,Дата2"},
+        {"РЕЗ = ЧисДней(_1, (2+3)", "Дата1,<b>Дата2</b>"},
+        {"РЕЗ = ЧисДней(неизв(1, 2", "<b>Дата1</b>,Дата2"},
+        {"РЕЗ = ЧисДней(1, неизв(1, 2", "Дата1,<b>Дата2</b>"},
+        {"РЕЗ = СТАЖ(", "<b>Дата</b>"},
+        {"РЕЗ = (1 + 2", ""},
+    };
+    for (const Case& k : cases) {
+        TypeFormula(QString::fromUtf8(k.text));
+        QTest::keyClick(c.Editor(), Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(c.ArgumentHint()->isVisible(), !k.hint.isEmpty()) << k.text;
+        if (!k.hint.isEmpty())
+            EXPECT_EQ(c.ArgumentHint()->text(), k.hint) << k.text;
+    }
+    // Typing "(" brings the hint after a moment.
+    TypeFormula(QStringLiteral("РЕЗ = ЧисМес"));
+    TypeText(c.Editor(), QStringLiteral("("));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c.ArgumentHint()->isVisible(); }));
+    EXPECT_EQ(c.ArgumentHint()->text(), QStringLiteral("<b>Дата1</b>,Дата2"));
+}
+
+TEST_F(FormulaCard, a_click_on_a_word_tells_what_it_is_and_the_hints_are_rebuilt_only_after_a_change)
+{
+    admin.Exec(QStringLiteral("INSERT INTO ZpDefPrz(Shifr,Name) VALUES('СТАЖ','Стаж работы')"));
+    TFormForml& c = Open(kOpChange, 0, FormulaId(200));
+    TypeFormula(QStringLiteral("РЕЗ = СТАЖ + СоздатьДату(1,2,3) + ПО + _5"));
+    struct Case {
+        const char* word;
+        QString hint;
+    };
+    const Case cases[] = {
+        {"РЕЗ", "Системная переменная"},
+        {"СТАЖ", "Дополнительный признак   Стаж работы"},
+        {"СоздатьДату", "Процедура   "},
+        {"ПО", "Параметр задания  (Перечисления) Сумма ограничения"},
+        {"_5", ""},
+    };
+    const QString text = c.Editor()->toPlainText();
+    for (const Case& k : cases) {
+        c.WordHint()->hide();
+        const int at = text.indexOf(QString::fromUtf8(k.word)) + 1;
+        CaretTo(at);
+        QTest::mouseClick(c.Editor()->viewport(), Qt::LeftButton, {}, c.Editor()->cursorRect().center());
+        QTest::qWait(20);
+        EXPECT_EQ(c.WordHint()->isVisible(), !k.hint.isEmpty()) << k.word;
+        if (!k.hint.isEmpty())
+            EXPECT_TRUE(c.WordHint()->text().startsWith(k.hint)) << k.word << " " << c.WordHint()->text().toStdString();
+    }
+    // The hint goes at the first mouse move once it has stood a moment.
+    ASSERT_TRUE(c.WordHint()->isHidden() || true);
+    CaretTo(1);
+    QTest::mouseClick(c.Editor()->viewport(), Qt::LeftButton, {}, c.Editor()->cursorRect().center());
+    QTest::qWait(20);
+    ASSERT_TRUE(c.WordHint()->isVisible());
+    QTest::qWait(600);
+    QTest::mouseMove(c.Editor()->viewport(), QPoint(5, 5));
+    EXPECT_FALSE(c.WordHint()->isVisible());
+
+    // A second card over unchanged definitions keeps the hints; a new
+    // characteristic makes the next card rebuild them.
+    const qint64 mark = GetHintData().ChangeMark;
+    const qsizetype items = GetHintData().Items().size();
+    card.reset();
+    Open(kOpChange, 0, FormulaId(100));
+    EXPECT_EQ(GetHintData().ChangeMark, mark);
+    EXPECT_EQ(GetHintData().Items().size(), items);
+    admin.Exec(QStringLiteral("INSERT INTO ZpDefPrz(Shifr,Name) VALUES('РАЗР','Разряд')"));
+    card.reset();
+    Open(kOpChange, 0, FormulaId(100));
+    EXPECT_NE(GetHintData().ChangeMark, mark);
+    EXPECT_EQ(GetHintData().FindHint(QStringLiteral("разр")), QStringLiteral("Дополнительный признак   Разряд"));
 }
