@@ -4,6 +4,7 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
+#include "libmain/sqlexec/sqlfiles.h"
 #include "payroll/defs/formulasql.h"
 #include "payroll/defs/nuparamlist.h"
 #include "payroll/defs/zpnutypes.h"
@@ -11,8 +12,6 @@
 #include "platform/pg/pgconnection.h"
 #include "platform/variant.h"
 
-#include <QFile>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <set>
@@ -330,17 +329,10 @@ bool TCalcOrder::Listing(bool withFormulas, QStringList& lines) const
     }
 }
 
-bool WriteListingFile(const QString& fileName, const QStringList& lines)
+bool WriteTextLines(const QString& fileName, const QStringList& lines)
 {
-    QSaveFile file(fileName);
-    if (file.open(QIODevice::WriteOnly)) {
-        QString text;
-        for (const QString& line : lines)
-            text += line + QStringLiteral("\r\n");
-        file.write(text.toUtf8());
-        if (file.commit())
-            return true;
-    }
-    ShowError(QStringLiteral("Не удалось записать файл ") + fileName + QStringLiteral(": ") + file.errorString());
+    if (WriteSqlFile(fileName, lines.join(u'\n') + u'\n', false))
+        return true;
+    ShowError(QStringLiteral("Не удалось записать файл ") + fileName);
     return false;
 }

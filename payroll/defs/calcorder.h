@@ -91,6 +91,6 @@ private:
     qint64 mark_ = -1;
 };
 
-// Writes the listing to the file whole, lines ended by "\r\n"; false (shown)
-// when the file cannot be written, in which case an earlier file is kept.
-bool WriteListingFile(const QString& fileName, const QStringList& lines);
+// Writes lines to a text file whole (UTF-8); false (shown) when the file
+// cannot be written, in which case an earlier file is kept.
+bool WriteTextLines(const QString& fileName, const QStringList& lines);

@@ -355,7 +355,7 @@ void TGridRange::Print(bool withFormulas)
     }
     QStringList lines;
     if (order_.Listing(withFormulas, lines))
-        WriteListingFile(path, lines);
+        WriteTextLines(path, lines);
 }
 
 void TGridRange::accept()

@@ -263,7 +263,7 @@ TEST_F(OrderEditor, the_printed_listing_lays_out_the_steps_and_their_formulas)
     EXPECT_EQ(dialogs.Calls()[0].caption, QStringLiteral("Задайте файл для печати"));
     QFile out(file);
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(out.readAll()).split(QStringLiteral("\r\n"));
+    const QStringList lines = QString::fromUtf8(out.readAll()).split(u'\n');
     // Code 100 has two formulas; the formats of a transfer are fixed.
     const QString salary = QStringLiteral(" 100  Оклад                 Нач   +  ") + QString().leftJustified(15, u' ', false) +
                            QStringLiteral("     с    +    2    2");
