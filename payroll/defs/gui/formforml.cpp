@@ -7,13 +7,21 @@
 #include "libmain/settings/lwsqlinifile.h"
 #include "payroll/calc/zpsysdata.h"
 #include "payroll/calc/zpsysparsedata.h"
+#include "payroll/calc/gui/calcsetform.h"
+#include "payroll/calc/gui/formcalc.h"
+#include "payroll/defs/gui/formwgbkset.h"
+#include "payroll/defs/gui/gridrange.h"
 #include "payroll/defs/zpfrmsrec.h"
+#include "libmain/sqlmon/gui/synsearch.h"
 #include "platform/dialogs.h"
 
 #include <QAction>
 #include <QCompleter>
 #include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTimer>
@@ -148,6 +156,13 @@ TFormForml::TFormForml(QWidget* parent) : TChildFormAvto(parent)
     lastChange_ = new QLabel(textPage_);
     lastChange_->setObjectName(QStringLiteral("lLastChange"));
     dates->addWidget(lastChange_, 1);
+    btnRange_ = new QPushButton(QStringLiteral("Порядок вычислений"), textPage_);
+    btnRange_->setObjectName(QStringLiteral("BtnRange"));
+    dates->addWidget(btnRange_);
+    connect(btnRange_, &QPushButton::clicked, this, [this] {
+        if (TTableRec* rec = GetRec())
+            ShowCalcOrder(rec->FieldByName(QStringLiteral("NuCode"))->GetAsInteger(), this);
+    });
     text->addLayout(dates);
     pages_->addTab(textPage_, QStringLiteral("Текст"));
 
@@ -162,12 +177,40 @@ TFormForml::TFormForml(QWidget* parent) : TChildFormAvto(parent)
     }
     pages_->addTab(selectorPage_, QStringLiteral("Характеристики"));
 
-    actSave_ = new QAction(QStringLiteral("Сохранение"), this);
-    actSave_->setObjectName(QStringLiteral("ActSave"));
-    actSave_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    actSave_->setShortcutContext(Qt::WindowShortcut);
-    addAction(actSave_);
+    auto* menuBar = new QMenuBar(Body());
+    menuBar->setObjectName(QStringLiteral("MainMenu"));
+    layout->setMenuBar(menuBar);
+    QMenu* textMenu = menuBar->addMenu(QStringLiteral("Текст"));
+    const auto addItem = [this](QMenu* menu, const char* name, const QString& text, const QKeySequence& key) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        return action;
+    };
+    connect(addItem(textMenu, "nFind", QStringLiteral("Поиск ..."), QKeySequence(Qt::ALT | Qt::Key_F3)),
+            &QAction::triggered, this, [this] {
+                SynSearchOptions().TakeFromEditor = true;
+                SynShowSearchDialog(editor_, false);
+            });
+    connect(addItem(textMenu, "nReplace", QStringLiteral("Замена ..."), QKeySequence(Qt::CTRL | Qt::Key_R)),
+            &QAction::triggered, this, [this] {
+                SynSearchOptions().TakeFromEditor = true;
+                SynShowSearchDialog(editor_, true);
+            });
+    connect(addItem(textMenu, "nFindNext", QStringLiteral("Повтор"), QKeySequence(Qt::Key_F3)), &QAction::triggered,
+            this, [this] { SynSearchNext(editor_, false, SynSearchOptions().Backward); });
+    actSave_ = addItem(textMenu, "ActSave", QStringLiteral("Сохранение"), QKeySequence(Qt::CTRL | Qt::Key_S));
     connect(actSave_, &QAction::triggered, this, &TFormForml::SaveText);
+    QMenu* setupMenu = menuBar->addMenu(QStringLiteral("Настройка"));
+    connect(addItem(setupMenu, "nEditorSettings", QStringLiteral("Редактора"), QKeySequence()), &QAction::triggered,
+            this, &TFormForml::EditSettings);
+    actGlobals_ = addItem(setupMenu, "nGlobals", QStringLiteral("Глобальных переменных"), QKeySequence());
+    connect(actGlobals_, &QAction::triggered, this, [this] {
+        if (OpenCalcSettings(GetCalculator(), false))
+            BuildVocabulary();
+    });
 
     connect(editor_, &QPlainTextEdit::textChanged, this, &TFormForml::UpdateStatus);
     connect(editor_, &QPlainTextEdit::cursorPositionChanged, this, &TFormForml::UpdateStatus);
@@ -219,6 +262,17 @@ TFormForml::TFormForml(QWidget* parent) : TChildFormAvto(parent)
     connect(wordHintTimer_, &QTimer::timeout, this, [this] { wordHintExpired_ = true; });
     editor_->viewport()->setMouseTracking(true);
     editor_->viewport()->installEventFilter(this);
+}
+
+QAction* TFormForml::MenuAction(const QString& name) const
+{
+    return findChild<QAction*>(name);
+}
+
+void TFormForml::EditSettings()
+{
+    if (EditEditorSettings(*highlighter_, settings_, GetHintData().Ready(), this))
+        editor_->setFont(settings_.Font);
 }
 
 void TFormForml::FormShow()
@@ -396,6 +450,8 @@ void TFormForml::ApplyModeToControls()
     begDate_->setReadOnly(!editing);
     endDate_->setReadOnly(!editing);
     actSave_->setEnabled(editing);
+    actGlobals_->setEnabled(editing);
+    btnRange_->setEnabled(Mode() == kOpChange);
     if (editing)
         editor_->setFocus();
 }

@@ -9,6 +9,7 @@
 class QAction;
 class QCompleter;
 class QLabel;
+class QPushButton;
 class QStandardItemModel;
 class QTimer;
 class TBracketMatcher;
@@ -46,6 +47,12 @@ public:
     // Checks and writes the formula, keeping the card open (Ctrl+S).
     bool SaveText();
     QAction* ActSave() const { return actSave_; }
+    // The menu items and the button by object name (nFind, nReplace,
+    // nFindNext, nEditorSettings, nGlobals; BtnRange).
+    QAction* MenuAction(const QString& name) const;
+    QPushButton* BtnRange() const { return btnRange_; }
+    // "Настройка" / "Редактора": the look of the editor.
+    void EditSettings();
 
     TSynWgbkSyn* Highlighter() const { return highlighter_; }
     const TFormulaVocabulary& Vocabulary() const { return vocabulary_; }
@@ -87,6 +94,8 @@ private:
     QLabel* lastChange_;
     QList<QLineEdit*> selectors_;
     QAction* actSave_;
+    QAction* actGlobals_;
+    QPushButton* btnRange_;
     TSynWgbkSyn* highlighter_;
     TBracketMatcher* brackets_;
     TFormulaVocabulary vocabulary_;

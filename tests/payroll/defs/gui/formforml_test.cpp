@@ -5,6 +5,11 @@
 #include "payroll/defs/zpfrmsrec.h"
 #include "payroll/calc/zpinisettings.h"
 #include "libmain/comp/bracketmatcher.h"
+#include "libmain/settings/gui/fontsettings.h"
+#include "libmain/sqlmon/gui/synsearch.h"
+#include "payroll/defs/gui/formwgbkset.h"
+#include "payroll/defs/gui/gridrange.h"
+#include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/calc/calculatorfixture.h"
 #include "tests/support/typetext.h"
 
@@ -12,6 +17,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QAbstractItemView>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
 #include <QCompleter>
 #include <QTabWidget>
 #include <QTest>
@@ -366,4 +375,69 @@ TEST_F(FormulaCard, a_click_on_a_word_tells_what_it_is_and_the_hints_are_rebuilt
     Open(kOpChange, 0, FormulaId(100));
     EXPECT_NE(GetHintData().ChangeMark, mark);
     EXPECT_EQ(GetHintData().FindHint(QStringLiteral("разр")), QStringLiteral("Дополнительный признак   Разряд"));
+}
+
+TEST_F(FormulaCard, the_editor_settings_apply_to_the_card_on_apply_only)
+{
+    TFormForml& c = Open(kOpChange, 0, FormulaId(200));
+    const auto boldNumbers = [](QDialog& d) {
+        auto& form = static_cast<TFormWgbkSet&>(d);
+        EXPECT_EQ(form.Sample()->toPlainText(), TFormWgbkSet::SampleText());
+        auto* params = form.findChild<QListWidget*>(QStringLiteral("eParams"));
+        const QList<QListWidgetItem*> found = params->findItems(QStringLiteral("Числа"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        QTest::mouseClick(params->viewport(), Qt::LeftButton, {}, params->visualItemRect(found[0]).center());
+        QTest::mouseClick(form.findChild<QCheckBox*>(QStringLiteral("cbBold")), Qt::LeftButton);
+        EXPECT_EQ(form.SampleHighlighter()->AttributeOf(TWgbkTokenKind::Number)->Style, fsBold)
+            << "the sample shows the change at once";
+        EXPECT_TRUE(form.findChild<QCheckBox*>(QStringLiteral("cbHint"))->isEnabled());
+    };
+    {
+        ModalDriver driver([&](QDialog& d) {
+            boldNumbers(d);
+            QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("BtnCancel")), Qt::LeftButton);
+        });
+        c.MenuAction(QStringLiteral("nEditorSettings"))->trigger();
+        EXPECT_EQ(driver.Runs(), 1);
+        EXPECT_EQ(c.Highlighter()->AttributeOf(TWgbkTokenKind::Number)->Style, 0) << "Отказ changes nothing";
+    }
+    ModalDriver driver([&](QDialog& d) {
+        boldNumbers(d);
+        QTest::mouseClick(d.findChild<QCheckBox*>(QStringLiteral("cbHint")), Qt::LeftButton);
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
+    });
+    c.MenuAction(QStringLiteral("nEditorSettings"))->trigger();
+    EXPECT_EQ(c.Highlighter()->AttributeOf(TWgbkTokenKind::Number)->Style, fsBold);
+    EXPECT_FALSE(c.EditorSettings().Hint);
+}
+
+TEST_F(FormulaCard, the_calculation_order_opens_on_the_formulas_code_from_a_saved_formula_only)
+{
+    TFormForml& added = Open(kOpAdd, 200);
+    EXPECT_FALSE(added.BtnRange()->isEnabled());
+    card.reset();
+    TFormForml& c = Open(kOpChange, 0, FormulaId(200));
+    ASSERT_TRUE(c.BtnRange()->isEnabled());
+    int currentCode = 0;
+    ModalDriver driver([&](QDialog& d) {
+        auto& order = static_cast<TGridRange&>(d);
+        currentCode = order.Grid()->item(order.Grid()->currentRow(), 1)->text().toInt();
+        d.reject();
+    });
+    QTest::mouseClick(c.BtnRange(), Qt::LeftButton);
+    EXPECT_EQ(driver.Runs(), 1);
+    EXPECT_EQ(currentCode, 200);
+}
+
+TEST_F(FormulaCard, f3_repeats_the_last_search_in_the_text)
+{
+    const TSynSearchOptions saved = SynSearchOptions();
+    TFormForml& c = Open(kOpChange, 0, FormulaId(200));
+    c.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&c));
+    SynSearchOptions() = TSynSearchOptions();
+    SynSearchOptions().SearchText = QStringLiteral("_100");
+    QTest::keyClick(c.Editor(), Qt::Key_F3);
+    EXPECT_EQ(c.Editor()->textCursor().selectedText(), QStringLiteral("_100"));
+    SynSearchOptions() = saved;
 }
