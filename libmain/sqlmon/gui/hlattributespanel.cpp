@@ -4,6 +4,7 @@
 #include "libmain/settings/gui/fontsettings.h"
 
 #include <QCheckBox>
+#include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -138,4 +139,16 @@ void THlAttributesPanel::ChooseAttributeColor(bool foreground)
     (foreground ? fore_ : back_) = chosen;
     Paint(foreground ? sForeColor_ : sBackColor_, chosen);
     ApplyStyle();
+}
+
+void AddApplyCancelButtons(QDialog* dialog, QBoxLayout* layout)
+{
+    auto* buttons = new QHBoxLayout;
+    QPushButton* ok = NamedButton("BtnOk", QStringLiteral("Применить"), dialog);
+    QPushButton* cancel = NamedButton("BtnCancel", QStringLiteral("Отказ"), dialog);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    QObject::connect(ok, &QPushButton::clicked, dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
 }

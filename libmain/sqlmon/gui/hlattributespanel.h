@@ -5,7 +5,9 @@
 #include <QGroupBox>
 #include <QList>
 
+class QBoxLayout;
 class QCheckBox;
+class QDialog;
 class QLabel;
 class QListWidget;
 class QVBoxLayout;
@@ -53,3 +55,7 @@ private:
     QColor fore_;
     QColor back_;
 };
+
+// The buttons of the editor settings dialogs: BtnOk "Применить" accepts,
+// BtnCancel "Отказ" rejects; put in a row at the end of layout.
+void AddApplyCancelButtons(QDialog* dialog, QBoxLayout* layout);

@@ -103,12 +103,7 @@ TSqlSetForm::TSqlSetForm(QWidget* parent) : QDialog(parent)
     params_->Layout()->addWidget(tables);
     side->addWidget(params_);
 
-    auto* buttons = new QHBoxLayout;
-    QPushButton* ok = NamedButton("BtnOk", QStringLiteral("Применить"), this);
-    QPushButton* cancel = NamedButton("BtnCancel", QStringLiteral("Отказ"), this);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    side->addLayout(buttons);
+    AddApplyCancelButtons(this, side);
     layout->addLayout(side);
 
     eSql_ = new TSqlEdit(this);
@@ -116,8 +111,6 @@ TSqlSetForm::TSqlSetForm(QWidget* parent) : QDialog(parent)
     eSql_->setMinimumSize(420, 360);
     layout->addWidget(eSql_, 1);
 
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(params_, &THlAttributesPanel::Changed, this, [this] {
         if (eSql_->Highlighter())
             eSql_->Highlighter()->rehighlight();

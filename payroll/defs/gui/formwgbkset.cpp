@@ -44,12 +44,7 @@ TFormWgbkSet::TFormWgbkSet(QWidget* parent) : QDialog(parent)
     cbHint_->setObjectName(QStringLiteral("cbHint"));
     side->addWidget(cbHint_);
 
-    auto* buttons = new QHBoxLayout;
-    QPushButton* ok = NamedButton("BtnOk", QStringLiteral("Применить"), this);
-    QPushButton* cancel = NamedButton("BtnCancel", QStringLiteral("Отказ"), this);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    side->addLayout(buttons);
+    AddApplyCancelButtons(this, side);
     layout->addLayout(side);
 
     sample_ = new QPlainTextEdit(this);
@@ -60,8 +55,6 @@ TFormWgbkSet::TFormWgbkSet(QWidget* parent) : QDialog(parent)
     sample_->setPlainText(SampleText());
     layout->addWidget(sample_, 1);
 
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(params_, &THlAttributesPanel::Changed, sampleSyn_, &TSynWgbkSyn::rehighlight);
     connect(font, &QPushButton::clicked, this, &TFormWgbkSet::ChooseEditorFont);
     if (const IniFile* ini = ProgramSettings())
