@@ -1,6 +1,7 @@
 #include "payroll/defs/gui/formforml.h"
 
 #include "libmain/comp/bracketmatcher.h"
+#include "libmain/forms/formdataset.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/settings/lwinifile.h"
@@ -397,7 +398,13 @@ QLineEdit* TFormForml::SelectorEdit(const QString& field) const
 QString TFormForml::GetBaseCaption() const
 {
     TTableRec* rec = GetRec();
-    return QStringLiteral("Формула : ") + (rec ? rec->FieldByName(QStringLiteral("NuCode"))->GetAsString() : QString());
+    QString owner;
+    // A list on a code's card names the code as well.
+    if (auto* list = qobject_cast<TFormDataSet*>(OwnerForm.data()); list && list->MasterRec())
+        if (TFldRec* name = list->MasterRec()->FindField(QStringLiteral("Name")))
+            owner = name->GetAsString() + u' ';
+    return QStringLiteral("Формула : ") + owner +
+           (rec ? rec->FieldByName(QStringLiteral("NuCode"))->GetAsString() : QString());
 }
 
 void TFormForml::BindControls()

@@ -1,6 +1,8 @@
 #include "payroll/calc/gui/formcalc.h"
 #include "payroll/defs/gui/formforml.h"
 #include "payroll/defs/gui/gridformuls.h"
+#include "payroll/defs/zpnurec.h"
+#include "libmain/records/fldrec.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/calc/calculatorfixture.h"
 
@@ -117,4 +119,29 @@ TEST_F(FormulaList, enter_opens_the_formula_of_the_row_and_the_change_reaches_th
     EXPECT_EQ(driver.Runs(), 1);
     EXPECT_EQ(admin.Exec(QStringLiteral("SELECT Body FROM ZpFrms WHERE NuCode=200")).TextAt(0, 0),
               QStringLiteral("НАЧАЛО РЕЗ = _100 * 0.2; КОНЕЦ"));
+}
+
+TEST_F(FormulaList, on_a_code_card_the_list_follows_the_cards_code_and_the_card_names_it)
+{
+    TZpNuRec code(QStringLiteral("A"));
+    code.FieldByName(QStringLiteral("Code"))->SetAsInteger(200);
+    ASSERT_TRUE(code.Read());
+    list = std::make_unique<TGridFormuls>();
+    list->SetMasterRecord(&code);
+    list->SetMasterFieldName(QStringLiteral("Code"));
+    list->IsChild = true;
+    TActionSet all;
+    all.set();
+    list->SetRights(all);
+    list->Execute();
+    QApplication::processEvents();
+    ASSERT_EQ(Rows().size(), 1);
+    QString caption;
+    ModalDriver driver([&](QDialog& d) {
+        caption = d.windowTitle();
+        d.reject();
+    });
+    GridKey(Qt::Key_Return);
+    EXPECT_EQ(driver.Runs(), 1);
+    EXPECT_TRUE(caption.startsWith(QStringLiteral("Формула : Налог 200"))) << caption.toStdString();
 }
