@@ -36,11 +36,16 @@ protected:
         FreeCalcForm();
         CalculatorFixture::TearDown();
     }
-    TGridFormuls& Open(int owner, int kind)
+    // On a code's card when master is given: the list follows its code.
+    TGridFormuls& Open(int owner, int kind, TTableRec* master = nullptr)
     {
         list = std::make_unique<TGridFormuls>();
         list->OwnerKey = owner;
         list->Kind = kind;
+        if (master) {
+            list->SetMasterRecord(master);
+            list->SetMasterFieldName(QStringLiteral("Code"));
+        }
         list->IsChild = true;
         TActionSet all;
         all.set();
@@ -126,15 +131,7 @@ TEST_F(FormulaList, on_a_code_card_the_list_follows_the_cards_code_and_the_card_
     TZpNuRec code(QStringLiteral("A"));
     code.FieldByName(QStringLiteral("Code"))->SetAsInteger(200);
     ASSERT_TRUE(code.Read());
-    list = std::make_unique<TGridFormuls>();
-    list->SetMasterRecord(&code);
-    list->SetMasterFieldName(QStringLiteral("Code"));
-    list->IsChild = true;
-    TActionSet all;
-    all.set();
-    list->SetRights(all);
-    list->Execute();
-    QApplication::processEvents();
+    Open(0, 0, &code);
     ASSERT_EQ(Rows().size(), 1);
     QString caption;
     ModalDriver driver([&](QDialog& d) {
