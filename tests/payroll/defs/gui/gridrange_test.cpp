@@ -1,4 +1,6 @@
 #include "payroll/defs/gui/gridrange.h"
+#include "payroll/defs/zprights.h"
+#include "libmain/rights/usrrights.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/calc/calculatorfixture.h"
 
@@ -31,6 +33,7 @@ protected:
     void TearDown() override
     {
         editor.reset();
+        ZpRights() = TZpRights();
         CalculatorFixture::TearDown();
     }
 
@@ -75,6 +78,24 @@ protected:
         };
     }
     void Save() { editor->Action(QStringLiteral("BtnSave"))->trigger(); }
+    // The program's user gets the payroll right to set up calculations from
+    // the rights catalogue, as at the start of the program.
+    void GrantCalcSettings()
+    {
+        admin.ExecBatch(QStringLiteral(
+            "INSERT INTO UsrList (UsrCode, UsrName) VALUES (1, user_name());"
+            "DELETE FROM DefRights WHERE Path='Вагебук' OR (Name='Вагебук' AND Path IS NULL);"
+            "INSERT INTO DefRights (Name, Path, Kind, IsGrp) VALUES ('Вагебук', NULL, 0, 1);"
+            "INSERT INTO DefRights (Name, Path, Kind, DefVal, IsGrp) VALUES"
+            " ('Настройка расчетов', 'Вагебук', 1, 'Да', 0);"));
+        TLwDatabase withRights;
+        withRights.SetDatabaseName(QStringLiteral("RightsDb"));
+        withRights.UsrExist = true;
+        withRights.SetWithRights(true);
+        withRights.SetConnectParams(db.Params());
+        withRights.Open();
+        ZpRights().LoadFromRights(*withRights.Rights);
+    }
 
     std::unique_ptr<TGridRange> editor;
 };
@@ -284,4 +305,44 @@ TEST_F(OrderEditor, the_printed_listing_lays_out_the_steps_and_their_formulas)
     EXPECT_TRUE(tax.endsWith(QStringLiteral("     ч         0    1"))) << tax.toStdString();
     const QString transfer = lines.filter(QStringLiteral(" 160  ")).value(0);
     EXPECT_TRUE(transfer.contains(QStringLiteral("  %..-..сумма       "))) << transfer.toStdString();
+}
+
+TEST_F(OrderEditor, adding_a_code_to_the_order_starts_with_its_step_and_saves_it)
+{
+    editor.reset();
+    GrantCalcSettings();
+    ASSERT_TRUE(TGridRange::CanEditCalcOrder());
+    QStringList shown;
+    ModalDriver driver([&](QDialog& d) {
+        if (auto* step = qobject_cast<TFormRngIt*>(&d)) {
+            shown << step->RzCodeEdit()->text() << step->ZdCodesEdit()->text() << step->NameLabel()->text();
+            QApplication::setActiveWindow(step);
+            QTest::mouseClick(step->findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
+            return;
+        }
+        auto& order = static_cast<TGridRange&>(d);
+        for (int row = 0; row < order.Grid()->rowCount(); ++row)
+            shown << order.Grid()->item(row, 1)->text();
+        order.Action(QStringLiteral("BtnSave"))->trigger();
+    });
+    EXPECT_TRUE(AddToCalcOrder(150, QStringLiteral("Премия")));
+    EXPECT_EQ(driver.Runs(), 2);
+    EXPECT_EQ(shown, (QStringList{"150", "150", "Премия", "150", "100", "200", "300"}));
+    EXPECT_EQ(Stored(), (QStringList{"1:150:150", "2:100:", "3:200:", "4:300:"}));
+}
+
+TEST_F(OrderEditor, printing_an_edited_order_saves_it_first)
+{
+    Row(2);
+    GridKey(Qt::Key_U, Qt::ControlModifier);
+    QTemporaryDir dir;
+    dialogs.AnswerFile(dir.filePath(QStringLiteral("order")));
+    editor->findChild<QAction*>(QStringLiteral("nPrintPlain"))->trigger();
+    EXPECT_EQ(Stored(), (QStringList{"1:100:", "2:300:", "3:200:"}));
+    QFile out(dir.filePath(QStringLiteral("order.txt")));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(out.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral(" 300  К выдаче"))) << lines[3].toStdString();
+    EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("-- Формулы"))) << "without formulas";
 }
