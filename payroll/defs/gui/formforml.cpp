@@ -198,7 +198,8 @@ TFormForml::TFormForml(QWidget* parent) : TChildFormAvto(parent)
     connect(addItem(textMenu, "nReplace", QStringLiteral("Замена ..."), QKeySequence(Qt::CTRL | Qt::Key_R)),
             &QAction::triggered, this, [this] {
                 SynSearchOptions().TakeFromEditor = true;
-                SynShowSearchDialog(editor_, true);
+                // A hit that already reads as the replacement is not asked about.
+                SynShowSearchDialog(editor_, true, true);
             });
     connect(addItem(textMenu, "nFindNext", QStringLiteral("Повтор"), QKeySequence(Qt::Key_F3)), &QAction::triggered,
             this, [this] { SynSearchNext(editor_, false, SynSearchOptions().Backward); });

@@ -6,6 +6,7 @@
 #include "payroll/calc/zpinisettings.h"
 #include "libmain/comp/bracketmatcher.h"
 #include "libmain/settings/gui/fontsettings.h"
+#include "libmain/sqlmon/gui/searchdialogs.h"
 #include "libmain/sqlmon/gui/synsearch.h"
 #include "payroll/defs/gui/formwgbkset.h"
 #include "payroll/defs/gui/gridrange.h"
@@ -439,5 +440,28 @@ TEST_F(FormulaCard, f3_repeats_the_last_search_in_the_text)
     SynSearchOptions().SearchText = QStringLiteral("_100");
     QTest::keyClick(c.Editor(), Qt::Key_F3);
     EXPECT_EQ(c.Editor()->textCursor().selectedText(), QStringLiteral("_100"));
+    SynSearchOptions() = saved;
+}
+
+TEST_F(FormulaCard, replacing_asks_only_about_hits_that_differ_from_the_replacement)
+{
+    const TSynSearchOptions saved = SynSearchOptions();
+    SynSearchOptions() = TSynSearchOptions();
+    TFormForml& c = Open(kOpChange, 0, FormulaId(200));
+    TypeFormula(QStringLiteral("РЕЗ = рез + РЕЗ;"));
+    QStringList asked;
+    ModalDriver driver([&](QDialog& d) {
+        if (auto* replace = qobject_cast<TTextReplaceDialog*>(&d)) {
+            replace->SetSearchText(QStringLiteral("рез"));
+            replace->SetReplaceText(QStringLiteral("РЕЗ"));
+            replace->accept();
+            return;
+        }
+        asked << c.Editor()->textCursor().selectedText();
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("btnReplace")), Qt::LeftButton);
+    });
+    c.MenuAction(QStringLiteral("nReplace"))->trigger();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("рез")});
+    EXPECT_EQ(c.Editor()->toPlainText(), QStringLiteral("РЕЗ = РЕЗ + РЕЗ;"));
     SynSearchOptions() = saved;
 }
