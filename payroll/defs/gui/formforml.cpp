@@ -434,8 +434,17 @@ void TFormForml::BindControls()
     // the workstations, with "\r\n".
     editor_->setPlainText(QString(body).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     editor_->document()->setModified(false);
+    loaded_ = StampedValues(*rec);
     UpdateCaptionLine();
     UpdateStatus();
+}
+
+QStringList TFormForml::StampedValues(TTableRec& rec) const
+{
+    QStringList values;
+    for (const char* field : {"BegDate", "EndDate", "Kat", "ClcID", "Podr", "GrpCode", "VidOpl"})
+        values << rec.FieldByName(QLatin1String(field))->GetAsString();
+    return values;
 }
 
 void TFormForml::UpdateCaptionLine()
@@ -558,8 +567,11 @@ bool TFormForml::SaveText()
 
 bool TFormForml::ApplyRec(int state, TTableRec* rec)
 {
+    if (auto* frms = dynamic_cast<TLogRecCustom*>(rec))
+        frms->Stamping = state != kOpChange || editor_->document()->isModified() || StampedValues(*rec) != loaded_;
     if (!TChildFormAvto::ApplyRec(state, rec))
         return false;
+    loaded_ = StampedValues(*rec);
     editor_->document()->setModified(false);
     UpdateStatus();
     return true;

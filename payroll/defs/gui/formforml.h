@@ -80,6 +80,7 @@ protected:
 private:
     void WriteControls(TTableRec& rec) const;
     void UpdateCaptionLine();
+    QStringList StampedValues(TTableRec& rec) const;
     void InsertCompletion(const QString& insert);
     void ShowPopupLabel(QLabel* label, const QString& html);
 
@@ -93,6 +94,9 @@ private:
     QLineEdit* endDate_;
     QLabel* lastChange_;
     QList<QLineEdit*> selectors_;
+    // The selectors and dates as the record was bound: a change to them
+    // or to the text stamps the write.
+    QStringList loaded_;
     QAction* actSave_;
     QAction* actGlobals_;
     QPushButton* btnRange_;

@@ -465,3 +465,37 @@ TEST_F(FormulaCard, replacing_asks_only_about_hits_that_differ_from_the_replacem
     EXPECT_EQ(c.Editor()->toPlainText(), QStringLiteral("РЕЗ = РЕЗ + РЕЗ;"));
     SynSearchOptions() = saved;
 }
+
+TEST_F(FormulaCard, a_write_is_stamped_when_the_text_selectors_or_dates_changed)
+{
+    const auto stamped = [this](int code) {
+        return !admin.Exec(QStringLiteral("SELECT ChgDate FROM ZpFrms WHERE NuCode=%1").arg(code)).TextAt(0, 0).isEmpty();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(TFormForml&)> edit;
+        bool stamped;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](TFormForml&) {}, false},
+        {"only the group", [](TFormForml& c) { TypeText(c.SelectorEdit(QStringLiteral("GrpCode")), QStringLiteral("30")); }, true},
+        {"only the payment system",
+         [](TFormForml& c) { TypeText(c.SelectorEdit(QStringLiteral("VidOpl")), QStringLiteral("40")); }, true},
+        {"only the end date", [](TFormForml& c) { TypeText(c.EndDateEdit(), QStringLiteral("31.12.2024")); }, true},
+        {"only the text", [](TFormForml& c) { TypeText(c.Editor(), QStringLiteral(" ")); }, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        admin.Exec(QStringLiteral("UPDATE ZpFrms SET ChgDate=NULL, GrpCode=0, VidOpl=0, EndDate=NULL WHERE NuCode=200"));
+        TFormForml& c = Open(kOpChange, 0, FormulaId(200));
+        k.edit(c);
+        Save();
+        ASSERT_FALSE(c.isVisible()) << dialogs.MessageTexts().join(u'|').toStdString();
+        EXPECT_EQ(stamped(200), k.stamped);
+        card.reset();
+    }
+    Open(kOpAdd, 400);
+    TypeFormula(QStringLiteral("НАЧАЛО РЕЗ = 1; КОНЕЦ"));
+    Save();
+    EXPECT_TRUE(stamped(400)) << "a new formula is always stamped";
+}
