@@ -15,7 +15,7 @@ int main(int argc, char** argv)
     RegisterPayrollRefWindows();
     InstallCurrentValuesDialog();
     RegisterPayrollCommand(QStringLiteral("nCalcSet"), [](QWidget*) { ShowCalcSettings(); });
-    RegisterPayrollCommand(QStringLiteral("nRange"), [](QWidget* main) { ShowCalcOrder(0, main); });
+    RegisterCalcOrderCommand();
     // The program's defaults, which the settings may still override: Enter
     // moves on, a click selects the text, filter periods move on their own.
     GlbOptions().GlbControlEnterAsTab = true;

@@ -2,6 +2,7 @@
 
 #include "libmain/forms/modalrunner.h"
 #include "payroll/defs/zprights.h"
+#include "payroll/work/gui/payrollcommands.h"
 #include "platform/dialogs.h"
 
 #include <QAbstractButton>
@@ -410,4 +411,9 @@ bool ShowCalcOrder(int code, QWidget* parent)
 bool AddToCalcOrder(int code, const QString& name, QWidget* parent)
 {
     return RunCalcOrder(code, name, true, parent);
+}
+
+void RegisterCalcOrderCommand()
+{
+    RegisterPayrollCommand(QStringLiteral("nRange"), [](QWidget* main) { ShowCalcOrder(0, main); });
 }

@@ -99,3 +99,5 @@ private:
 bool ShowCalcOrder(int code, QWidget* parent = nullptr);
 // The same, starting by adding a step for the code.
 bool AddToCalcOrder(int code, const QString& name, QWidget* parent = nullptr);
+// Makes the main menu's "Порядок вычислений" (nRange) open the editor.
+void RegisterCalcOrderCommand();

@@ -1,5 +1,6 @@
 #include "payroll/defs/gui/gridrange.h"
 #include "payroll/defs/zprights.h"
+#include "payroll/work/gui/payrollcommands.h"
 #include "libmain/rights/usrrights.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/calc/calculatorfixture.h"
@@ -345,4 +346,22 @@ TEST_F(OrderEditor, printing_an_edited_order_saves_it_first)
     ASSERT_EQ(lines.size(), 5);
     EXPECT_TRUE(lines[3].startsWith(QStringLiteral(" 300  К выдаче"))) << lines[3].toStdString();
     EXPECT_FALSE(lines.join(u'\n').contains(QStringLiteral("-- Формулы"))) << "without formulas";
+}
+
+TEST_F(OrderEditor, the_main_menu_item_opens_the_order_on_its_first_step)
+{
+    editor.reset();
+    RegisterCalcOrderCommand();
+    const TPayrollCommand* command = FindPayrollCommand(QStringLiteral("nRange"));
+    ASSERT_NE(command, nullptr);
+    QStringList shown;
+    ModalDriver driver([&](QDialog& d) {
+        auto& order = static_cast<TGridRange&>(d);
+        shown << order.windowTitle() << QString::number(order.Grid()->currentRow());
+        d.reject();
+    });
+    QWidget main;
+    (*command)(&main);
+    UnregisterPayrollCommand(QStringLiteral("nRange"));
+    EXPECT_EQ(shown, (QStringList{"Порядок вычислений", "0"}));
 }
