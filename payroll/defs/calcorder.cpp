@@ -5,6 +5,7 @@
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
 #include "libmain/sqlexec/sqlfiles.h"
+#include "libmain/util/sqltext.h"
 #include "payroll/defs/formulasql.h"
 #include "payroll/defs/nuparamlist.h"
 #include "payroll/defs/zpnutypes.h"
@@ -215,15 +216,15 @@ QStringList TCalcOrder::SaveStatements() const
         const TRangeItem& item = items_[i];
         const QString codes = TaskCodesText(item.ZdCodes);
         if (!item.ID)
-            sql << QStringLiteral("INSERT INTO ZpRange (Num,RzCode,ZdCodes) VALUES(%1,%2,'%3');")
+            sql << QStringLiteral("INSERT INTO ZpRange (Num,RzCode,ZdCodes) VALUES(%1,%2,%3);")
                        .arg(i + 1)
                        .arg(item.RzCode)
-                       .arg(codes);
+                       .arg(SqlQuoteStr(codes));
         else if (item.Changed || item.LoadPos != i)
-            sql << QStringLiteral("UPDATE ZpRange SET Num=%1,RzCode=%2,ZdCodes='%3' WHERE ID=%4;")
+            sql << QStringLiteral("UPDATE ZpRange SET Num=%1,RzCode=%2,ZdCodes=%3 WHERE ID=%4;")
                        .arg(i + 1)
                        .arg(item.RzCode)
-                       .arg(codes)
+                       .arg(SqlQuoteStr(codes))
                        .arg(item.ID);
     }
     return sql;

@@ -18,35 +18,26 @@ namespace {
 const QString kImport = QStringLiteral("ZpFrmsImp");
 const QString kColumns = QStringLiteral("  NuCode,cType,Kat,Podr,GrpCode,VidOpl,ClcID,BegDate,EndDate,Body");
 
-// A text literal on one line: the formula's line breaks are written as
-// escapes, so that no line of a formula can read as a batch separator.
-QString OneLineLiteral(const QString& text)
+// The text as an expression on one line: each of its lines a literal of
+// its own, joined by the line break, so that no line of a formula can read
+// as a batch separator.
+QString OneLineText(const QString& text)
 {
-    QString out = QStringLiteral("E'");
+    QStringList parts;
+    QString line;
     for (QChar c : text) {
-        switch (c.unicode()) {
-        case 0:
-            break;
-        case '\\':
-            out += QStringLiteral("\\\\");
-            break;
-        case '\'':
-            out += QStringLiteral("\\'");
-            break;
-        case '\r':
-            out += QStringLiteral("\\r");
-            break;
-        case '\n':
-            out += QStringLiteral("\\n");
-            break;
-        case '\t':
-            out += QStringLiteral("\\t");
-            break;
-        default:
-            out += c;
+        if (c != u'\r' && c != u'\n') {
+            line += c;
+            continue;
         }
+        if (!line.isEmpty())
+            parts << SqlQuoteStr(line);
+        line.clear();
+        parts << (c == u'\r' ? QStringLiteral("chr(13)") : QStringLiteral("chr(10)"));
     }
-    return out + u'\'';
+    if (!line.isEmpty() || parts.isEmpty())
+        parts << SqlQuoteStr(line);
+    return parts.join(QStringLiteral("||"));
 }
 
 // A name inside the script's comment block: on one line, never closing it.
@@ -60,7 +51,7 @@ QString CommentText(const QString& text)
 QString DateLiteral(const QVariant& value)
 {
     const QString text = VarIsEmptyOrNull(value) ? QString() : value.toString();
-    return text.isEmpty() ? QStringLiteral("NULL") : u'\'' + text + u'\'';
+    return text.isEmpty() ? QStringLiteral("NULL") : SqlQuoteStr(text);
 }
 
 int IntOf(const QVariant& v)
@@ -173,7 +164,7 @@ bool BuildFormulaExport(const std::vector<int>& codes, QStringList& lines, const
                   << QStringLiteral(") VALUES (") << QStringLiteral("  ") + values.join(u',') + u','
                   << QStringLiteral("  ") + DateLiteral(query.ValueAt(14)) + u',' + DateLiteral(query.ValueAt(15)) +
                          u','
-                  << QStringLiteral("  ") + OneLineLiteral(query.ValueAt(2).toString()) << QStringLiteral(")")
+                  << QStringLiteral("  ") + OneLineText(query.ValueAt(2).toString()) << QStringLiteral(")")
                   << QStringLiteral("GO");
         }
     }
