@@ -13,7 +13,6 @@
 #include "platform/pg/pgconnection.h"
 #include "platform/variant.h"
 
-
 #include <algorithm>
 #include <set>
 
@@ -76,8 +75,7 @@ bool ParseTaskCodes(const QString& text, std::vector<int>& codes)
 
 TCalcOrder::TCalcOrder(const QString& databaseName)
     : query_(std::make_unique<TLwQuery>(databaseName.isEmpty() ? GetCurDatabaseName() : databaseName))
-{
-}
+{}
 
 TCalcOrder::~TCalcOrder() = default;
 
@@ -275,7 +273,8 @@ bool TCalcOrder::Listing(bool withFormulas, QStringList& lines) const
     std::vector<Step> steps;
     try {
         NuParamList().Refresh();
-        query_->SetSql({QStringLiteral("SELECT"), QStringLiteral("n.code,n.Name,n.NuType,n.ZdFmt,n.Prz,n.cRound,n.BrkOkr,"),
+        query_->SetSql({QStringLiteral("SELECT"),
+                        QStringLiteral("n.code,n.Name,n.NuType,n.ZdFmt,n.Prz,n.cRound,n.BrkOkr,"),
                         QStringLiteral("(SELECT Count(*) FROM ZpFrms f WHERE f.NuCode=r.RzCode AND f.cType=0) fCnt"),
                         QStringLiteral("FROM ZpRange r"), QStringLiteral("LEFT OUTER JOIN ZpNu n on n.Code=r.RzCode"),
                         QStringLiteral("ORDER BY r.Num")});
@@ -287,16 +286,14 @@ bool TCalcOrder::Listing(bool withFormulas, QStringList& lines) const
             QString t1, t2, t3;
             NuParamList().GetNuParamTitles(IntOf(query_->ValueAt(3)), nuType == NuType::Transfer, true, t1, t2, t3);
             const int formulas = IntOf(query_->ValueAt(7));
-            const QString line = QStringLiteral("%1  %2  %3  %4  %5   %6  %7  %8  %9")
-                                     .arg(Right(QString::number(code), 4),
-                                          Left(query_->ValueAt(1).toString().left(20), 20),
-                                          Left(NuTypeShortName(nuType), 4),
-                                          Right((prz & NuFlag::LongTerm) ? QStringLiteral("+") : QString(), 1),
-                                          Left(QStringList{t1, t2, t3}.join(QStringLiteral("..")), 15),
-                                          Right(SlipMark(prz), 3),
-                                          Right((prz & NuFlag::CountCurrentMonth) ? QStringLiteral("+") : QString(), 3),
-                                          Right(QString::number(IntOf(query_->ValueAt(5))), 3),
-                                          Right(QString::number(formulas), 3));
+            const QString line =
+                QStringLiteral("%1  %2  %3  %4  %5   %6  %7  %8  %9")
+                    .arg(Right(QString::number(code), 4), Left(query_->ValueAt(1).toString().left(20), 20),
+                         Left(NuTypeShortName(nuType), 4),
+                         Right((prz & NuFlag::LongTerm) ? QStringLiteral("+") : QString(), 1),
+                         Left(QStringList{t1, t2, t3}.join(QStringLiteral("..")), 15), Right(SlipMark(prz), 3),
+                         Right((prz & NuFlag::CountCurrentMonth) ? QStringLiteral("+") : QString(), 3),
+                         Right(QString::number(IntOf(query_->ValueAt(5))), 3), Right(QString::number(formulas), 3));
             steps.push_back({code, line, formulas});
         }
         query_->Close();

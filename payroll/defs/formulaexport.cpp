@@ -11,7 +11,6 @@
 #include "platform/dialogs.h"
 #include "platform/variant.h"
 
-
 namespace {
 
 // The working table of the script, private to the session that runs it.
@@ -74,16 +73,15 @@ QStringList Tail()
     // One batch: the receiving table changes all at once or not at all.
     lines << QStringLiteral("--Ищем существующие: те же признаки и даты, затем те же признаки")
           << QStringLiteral("UPDATE %1 Dst SET").arg(kImport)
-          << QStringLiteral("  Id=(SELECT MIN(Src.ID) FROM ZpFrms Src WHERE ") + SameSelectors(QStringLiteral("Dst"),
-                                                                                              QStringLiteral("Src"))
+          << QStringLiteral("  Id=(SELECT MIN(Src.ID) FROM ZpFrms Src WHERE ")
+                 + SameSelectors(QStringLiteral("Dst"), QStringLiteral("Src"))
           << QStringLiteral("AND Src.BegDate IS NOT DISTINCT FROM Dst.BegDate")
           << QStringLiteral("AND Src.EndDate IS NOT DISTINCT FROM Dst.EndDate);")
           << QStringLiteral("UPDATE %1 Dst SET").arg(kImport)
-          << QStringLiteral("  Id=(SELECT MIN(Src.ID) FROM ZpFrms Src WHERE ") + SameSelectors(QStringLiteral("Dst"),
-                                                                                              QStringLiteral("Src"))
+          << QStringLiteral("  Id=(SELECT MIN(Src.ID) FROM ZpFrms Src WHERE ")
+                 + SameSelectors(QStringLiteral("Dst"), QStringLiteral("Src"))
           << QStringLiteral("AND NOT EXISTS (SELECT 1 FROM %1 Oth WHERE Oth.Id=Src.ID))").arg(kImport)
-          << QStringLiteral("WHERE Dst.Id IS NULL;")
-          << QStringLiteral("--Изменяем существующие")
+          << QStringLiteral("WHERE Dst.Id IS NULL;") << QStringLiteral("--Изменяем существующие")
           << QStringLiteral("UPDATE ZpFrms Dst SET")
           << QStringLiteral("  Body=Src.Body,BegDate=Src.BegDate,EndDate=Src.EndDate,ChgDate=now(),")
           << QStringLiteral("  UsrCode=(SELECT Usl.UsrCode FROM UsrList Usl WHERE Usl.UsrName=user_name() LIMIT 1)")
@@ -113,8 +111,8 @@ bool BuildFormulaExport(const std::vector<int>& codes, QStringList& lines, const
     lines.clear();
     lines << SqlSessionPrologue() << QStringLiteral("GO")
           << QStringLiteral("DROP TABLE IF EXISTS pg_temp.%1").arg(kImport) << QStringLiteral("GO")
-          << QStringLiteral("CREATE TEMP TABLE %1(").arg(kImport)
-          << QStringLiteral("  Ord           SERIAL,") << QStringLiteral("  ID            INT             NULL,")
+          << QStringLiteral("CREATE TEMP TABLE %1(").arg(kImport) << QStringLiteral("  Ord           SERIAL,")
+          << QStringLiteral("  ID            INT             NULL,")
           << QStringLiteral("  NuCode        INT             NULL,")
           << QStringLiteral("  cType         SMALLINT        NULL,")
           << QStringLiteral("  Kat           INT             NULL,")
@@ -123,8 +121,8 @@ bool BuildFormulaExport(const std::vector<int>& codes, QStringList& lines, const
           << QStringLiteral("  VidOpl        INT             NULL,")
           << QStringLiteral("  ClcID         INT             NULL,")
           << QStringLiteral("  BegDate       DATE            NULL,")
-          << QStringLiteral("  EndDate       DATE            NULL,") << QStringLiteral("  Body          TEXT            NULL")
-          << QStringLiteral(")") << QStringLiteral("GO");
+          << QStringLiteral("  EndDate       DATE            NULL,")
+          << QStringLiteral("  Body          TEXT            NULL") << QStringLiteral(")") << QStringLiteral("GO");
     if (!codes.empty()) {
         QStringList list;
         for (int code : codes)
@@ -145,7 +143,9 @@ bool BuildFormulaExport(const std::vector<int>& codes, QStringList& lines, const
             return false;
         for (; !query.Eof(); query.Next()) {
             lines << QStringLiteral("/*")
-                  << QStringLiteral("  Н/У: %1, %2").arg(IntOf(query.ValueAt(0))).arg(CommentText(query.ValueAt(1).toString()));
+                  << QStringLiteral("  Н/У: %1, %2")
+                         .arg(IntOf(query.ValueAt(0)))
+                         .arg(CommentText(query.ValueAt(1).toString()));
             const struct {
                 int column;
                 const char16_t* title;
@@ -162,8 +162,8 @@ bool BuildFormulaExport(const std::vector<int>& codes, QStringList& lines, const
                 values << QString::number(IntOf(query.ValueAt(column)));
             lines << QStringLiteral("*/") << QStringLiteral("INSERT INTO %1(").arg(kImport) << kColumns
                   << QStringLiteral(") VALUES (") << QStringLiteral("  ") + values.join(u',') + u','
-                  << QStringLiteral("  ") + DateLiteral(query.ValueAt(14)) + u',' + DateLiteral(query.ValueAt(15)) +
-                         u','
+                  << QStringLiteral("  ") + DateLiteral(query.ValueAt(14)) + u',' + DateLiteral(query.ValueAt(15))
+                         + u','
                   << QStringLiteral("  ") + OneLineText(query.ValueAt(2).toString()) << QStringLiteral(")")
                   << QStringLiteral("GO");
         }
@@ -186,8 +186,8 @@ bool ExportFormulasAsk(const std::vector<int>& codes)
     const QString key = QStringLiteral("FileName");
     TLwSqlIniFile* ini = ProgramSettings();
     const QString last = ini ? ini->ReadString(section, key, QString()) : QString();
-    QString fileName = Dialogs().SaveFileName(QStringLiteral("Сохранить формулы"), last,
-                                              QStringLiteral("SQL файлы (*.sql)"));
+    QString fileName =
+        Dialogs().SaveFileName(QStringLiteral("Сохранить формулы"), last, QStringLiteral("SQL файлы (*.sql)"));
     if (fileName.isEmpty())
         return false;
     if (!fileName.contains(u'.'))

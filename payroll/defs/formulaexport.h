@@ -19,8 +19,7 @@ bool BuildFormulaExport(const std::vector<int>& codes, QStringList& lines, const
 
 // Builds the script and writes it to the file whole: an error leaves an
 // earlier file as it was. False (shown) on failure.
-bool ExportFormulas(const std::vector<int>& codes, const QString& fileName,
-                    const QString& databaseName = QString());
+bool ExportFormulas(const std::vector<int>& codes, const QString& fileName, const QString& databaseName = QString());
 
 // Asks where to save the script (the last name offered again, kept in the
 // settings section "FormuleExport", key "FileName") and exports; false when

@@ -148,8 +148,8 @@ QList<TWgbkToken> TWgbkKeywords::Tokenize(const QString& line) const
         } else if (c == u'{' || c == u'}' || c == u'#' || c == u'?' || c == u'@') {
             ++i;
             kind = TWgbkTokenKind::Keyword;
-        } else if (c == u':' || c == u'\\' || c == u'`' || c == u'~' || (c.unicode() >= 127 && c.unicode() <= 191) ||
-                   c.unicode() > 255) {
+        } else if (c == u':' || c == u'\\' || c == u'`' || c == u'~' || (c.unicode() >= 127 && c.unicode() <= 191)
+                   || c.unicode() > 255) {
             ++i;
             kind = TWgbkTokenKind::Other;
         } else {

@@ -135,9 +135,9 @@ QString TZpHintData::FindHint(const QString& word) const
             continue;
         if (item.Kind != HintKind::Procedure)
             return item.Text;
-        return QStringLiteral("Процедура ") +
-               (byName && !item.LongName.isEmpty() ? QStringLiteral(" (") + item.LongName + u')' : QString()) +
-               QStringLiteral("  ") + item.Text;
+        return QStringLiteral("Процедура ")
+               + (byName && !item.LongName.isEmpty() ? QStringLiteral(" (") + item.LongName + u')' : QString())
+               + QStringLiteral("  ") + item.Text;
     }
     return QString();
 }

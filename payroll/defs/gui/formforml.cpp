@@ -6,39 +6,39 @@
 #include "libmain/records/tablerec.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
-#include "payroll/calc/zpsysdata.h"
-#include "payroll/calc/zpsysparsedata.h"
+#include "libmain/sqlmon/gui/synsearch.h"
 #include "payroll/calc/gui/calcsetform.h"
 #include "payroll/calc/gui/formcalc.h"
+#include "payroll/calc/zpsysdata.h"
+#include "payroll/calc/zpsysparsedata.h"
 #include "payroll/defs/gui/formwgbkset.h"
 #include "payroll/defs/gui/gridrange.h"
 #include "payroll/defs/zpfrmsrec.h"
-#include "libmain/sqlmon/gui/synsearch.h"
 #include "platform/dialogs.h"
 
 #include <QAction>
 #include <QCompleter>
-#include <QHeaderView>
-#include <QMenu>
-#include <QMenuBar>
-#include <QMouseEvent>
-#include <QPushButton>
-#include <QScrollBar>
-#include <QStandardItemModel>
-#include <QTimer>
-#include <QTreeView>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
-#include <QTabWidget>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTabWidget>
 #include <QTextBlock>
+#include <QTimer>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace {
@@ -51,9 +51,8 @@ struct SelectorDef {
 
 // In the order of the "Характеристики" page.
 const SelectorDef kSelectors[] = {
-    {"Podr", "Подразделение", "Подр.: "}, {"Kat", "Группа кат.", " Группа кат.: "},
-    {"GrpCode", "Группа", " Груп.: "},    {"ClcID", "Расчет", "Расч.: "},
-    {"VidOpl", "Система оплат", ", Опл.: "},
+    {"Podr", "Подразделение", "Подр.: "}, {"Kat", "Группа кат.", " Группа кат.: "}, {"GrpCode", "Группа", " Груп.: "},
+    {"ClcID", "Расчет", "Расч.: "},       {"VidOpl", "Система оплат", ", Опл.: "},
 };
 
 // The formula text: while the completion list is open, the keys that pick
@@ -248,8 +247,9 @@ TFormForml::TFormForml(QWidget* parent) : TChildFormAvto(parent)
     popup->setSelectionBehavior(QAbstractItemView::SelectRows);
     completer_->setPopup(popup);
     static_cast<TFormulaEdit*>(editor_)->Completer = completer_;
-    connect(completer_, qOverload<const QModelIndex&>(&QCompleter::activated), this,
-            [this](const QModelIndex& index) { InsertCompletion(index.siblingAtColumn(1).data(Qt::UserRole).toString()); });
+    connect(completer_, qOverload<const QModelIndex&>(&QCompleter::activated), this, [this](const QModelIndex& index) {
+        InsertCompletion(index.siblingAtColumn(1).data(Qt::UserRole).toString());
+    });
 
     argHint_ = NewHintLabel(editor_->viewport(), QStringLiteral("ArgHint"));
     argTimer_ = NewSingleShot(this, 600);
@@ -404,8 +404,8 @@ QString TFormForml::GetBaseCaption() const
     if (auto* list = qobject_cast<TFormDataSet*>(OwnerForm.data()); list && list->MasterRec())
         if (TFldRec* name = list->MasterRec()->FindField(QStringLiteral("Name")))
             owner = name->GetAsString() + u' ';
-    return QStringLiteral("Формула : ") + owner +
-           (rec ? rec->FieldByName(QStringLiteral("NuCode"))->GetAsString() : QString());
+    return QStringLiteral("Формула : ") + owner
+           + (rec ? rec->FieldByName(QStringLiteral("NuCode"))->GetAsString() : QString());
 }
 
 void TFormForml::BindControls()

@@ -47,9 +47,12 @@ void TGridFormuls::PrepareQuery()
 
 void TGridFormuls::GetColumnDefs(QStringList& lines)
 {
-    lines = QStringList{QStringLiteral("Категория;nKat;15"),          QStringLiteral("Расчет;nClc;15"),
-                        QStringLiteral("Подразделение;nPodr;15"),     QStringLiteral("Группа;nGrp;15"),
-                        QStringLiteral("Система оплат;nVidOpl;15"),   QStringLiteral("Начало действия;BegDate;25"),
+    lines = QStringList{QStringLiteral("Категория;nKat;15"),
+                        QStringLiteral("Расчет;nClc;15"),
+                        QStringLiteral("Подразделение;nPodr;15"),
+                        QStringLiteral("Группа;nGrp;15"),
+                        QStringLiteral("Система оплат;nVidOpl;15"),
+                        QStringLiteral("Начало действия;BegDate;25"),
                         QStringLiteral("Окончание действия;EndDate;25")};
 }
 

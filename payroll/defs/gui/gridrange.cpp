@@ -106,7 +106,8 @@ void TFormRngIt::accept()
     const int code = eRzCode_->text().toInt();
     QString name;
     if (code == 0 || !order_.FindCode(code, name)) {
-        ShowMessage(code == 0 ? QStringLiteral("Не задан код результата.") : QString::fromUtf16(kRangeUnknownCodeMessage));
+        ShowMessage(code == 0 ? QStringLiteral("Не задан код результата.")
+                              : QString::fromUtf16(kRangeUnknownCodeMessage));
         eRzCode_->setFocus();
         return;
     }
@@ -162,7 +163,8 @@ TGridRange::TGridRange(QWidget* parent, bool canEdit) : QDialog(parent), canEdit
 
     QAction* add = AddAction("BtnAdd", QStringLiteral("Добавить"), QString(), QKeySequence(Qt::Key_Insert));
     QAction* change = AddAction("BtnEdit", QStringLiteral("Изменить"), QString(), QKeySequence(Qt::Key_Return));
-    QAction* del = AddAction("BtnDel", QStringLiteral("Удалить"), QStringLiteral("Удаление"), QKeySequence(Qt::Key_Delete));
+    QAction* del =
+        AddAction("BtnDel", QStringLiteral("Удалить"), QStringLiteral("Удаление"), QKeySequence(Qt::Key_Delete));
     QAction* up = AddAction("BtnUp", QStringLiteral("Вверх"), QStringLiteral("Переместить вверх на 1 строку"),
                             QKeySequence(Qt::CTRL | Qt::Key_U));
     QAction* down = AddAction("BtnDown", QStringLiteral("Вниз"), QStringLiteral("Переместить вниз на 1 строку"),
@@ -258,10 +260,9 @@ void TGridRange::Refill(int current)
     grid_->setRowCount(std::max<int>(1, int(items.size())));
     for (int row = 0; row < grid_->rowCount(); ++row) {
         const bool filled = row < int(items.size());
-        const QStringList cells =
-            filled ? QStringList{QString::number(row + 1), QString::number(items[row].RzCode), items[row].Name,
-                                 TaskCodesDisplay(items[row].ZdCodes)}
-                   : QStringList{QString(), QString(), QString(), QString()};
+        const QStringList cells = filled ? QStringList{QString::number(row + 1), QString::number(items[row].RzCode),
+                                                       items[row].Name, TaskCodesDisplay(items[row].ZdCodes)}
+                                         : QStringList{QString(), QString(), QString(), QString()};
         for (int column = 0; column < 4; ++column)
             grid_->setItem(row, column, new QTableWidgetItem(cells[column]));
     }
@@ -338,10 +339,9 @@ void TGridRange::MoveStep(int delta)
 
 void TGridRange::Print(bool withFormulas)
 {
-    const QString fileName = Dialogs().OpenFileName(
-        QStringLiteral("Задайте файл для печати"),
-        QDir(LastListingFolder()).filePath(QStringLiteral("zpnu.txt")),
-        QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*.*)"));
+    const QString fileName = Dialogs().OpenFileName(QStringLiteral("Задайте файл для печати"),
+                                                    QDir(LastListingFolder()).filePath(QStringLiteral("zpnu.txt")),
+                                                    QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*.*)"));
     if (fileName.isEmpty())
         return;
     QString path = fileName;

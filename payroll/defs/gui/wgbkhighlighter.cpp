@@ -5,10 +5,17 @@
 
 namespace {
 
-const char16_t* const kAttributeNames[] = {
-    u"Пробелы",          u"Комментарии", u"Идентификаторы", u"Ключевые слова",
-    u"Процедуры",        u"Переменные и параметры задания", u"Внешние параметры",
-    u"Коды начислений",  u"Числа",       u"Строки",         u"Символы"};
+const char16_t* const kAttributeNames[] = {u"Пробелы",
+                                           u"Комментарии",
+                                           u"Идентификаторы",
+                                           u"Ключевые слова",
+                                           u"Процедуры",
+                                           u"Переменные и параметры задания",
+                                           u"Внешние параметры",
+                                           u"Коды начислений",
+                                           u"Числа",
+                                           u"Строки",
+                                           u"Символы"};
 
 // The index in the attribute list of each token kind, in the kinds' order.
 int AttributeIndex(TWgbkTokenKind kind)

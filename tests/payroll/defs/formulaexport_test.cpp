@@ -36,7 +36,8 @@ protected:
         const PgResult r = targetDb.Connection().Exec(
             QStringLiteral("SELECT NuCode, COALESCE(Kat,0), BegDate, EndDate, Body FROM ZpFrms ORDER BY NuCode, Kat"));
         for (int i = 0; i < r.RowCount(); ++i)
-            out << QStringList{r.TextAt(i, 0), r.TextAt(i, 1), r.TextAt(i, 2), r.TextAt(i, 3), r.TextAt(i, 4)}.join(u':');
+            out << QStringList{r.TextAt(i, 0), r.TextAt(i, 1), r.TextAt(i, 2), r.TextAt(i, 3), r.TextAt(i, 4)}.join(
+                u':');
         return out;
     }
     int Events()
@@ -90,15 +91,15 @@ TEST_F(FormulaExport, brings_the_formulas_with_their_dates_into_an_empty_databas
     };
     EXPECT_EQ(Received(), expected);
     EXPECT_EQ(Events(), 3);
-    EXPECT_EQ(targetDb.Connection()
-                  .Exec(QStringLiteral("SELECT Comm FROM LwEventLog ORDER BY ID LIMIT 1"))
-                  .TextAt(0, 0),
-              QStringLiteral("Обновление формулы для кода 100, Тип=0, Категория=0, Подразделение=0, Расчет=0, "
-                             "Группа=0, Система оплаты=0"));
+    EXPECT_EQ(
+        targetDb.Connection().Exec(QStringLiteral("SELECT Comm FROM LwEventLog ORDER BY ID LIMIT 1")).TextAt(0, 0),
+        QStringLiteral("Обновление формулы для кода 100, Тип=0, Категория=0, Подразделение=0, Расчет=0, "
+                       "Группа=0, Система оплаты=0"));
 
     // The receiving side changed a text and holds an empty selector where
     // the source has 0: the next run updates, it does not duplicate.
-    targetDb.Connection().Exec(QStringLiteral("UPDATE ZpFrms SET Body='РЕЗ=0;', Podr=NULL, VidOpl=NULL WHERE NuCode=200"));
+    targetDb.Connection().Exec(
+        QStringLiteral("UPDATE ZpFrms SET Body='РЕЗ=0;', Podr=NULL, VidOpl=NULL WHERE NuCode=200"));
     ASSERT_TRUE(RunOnTarget(script)) << errorWindow.join(u'|').toStdString();
     EXPECT_EQ(Received(), expected);
     EXPECT_EQ(Events(), 6);

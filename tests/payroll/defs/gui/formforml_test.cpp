@@ -1,29 +1,29 @@
+#include "libmain/comp/bracketmatcher.h"
 #include "libmain/db/runquery.h"
 #include "libmain/records/fldrec.h"
-#include "payroll/calc/gui/formcalc.h"
-#include "payroll/defs/gui/formforml.h"
-#include "payroll/defs/zpfrmsrec.h"
-#include "payroll/calc/zpinisettings.h"
-#include "libmain/comp/bracketmatcher.h"
 #include "libmain/settings/gui/fontsettings.h"
 #include "libmain/sqlmon/gui/searchdialogs.h"
 #include "libmain/sqlmon/gui/synsearch.h"
+#include "payroll/calc/gui/formcalc.h"
+#include "payroll/calc/zpinisettings.h"
+#include "payroll/defs/gui/formforml.h"
 #include "payroll/defs/gui/formwgbkset.h"
 #include "payroll/defs/gui/gridrange.h"
+#include "payroll/defs/zpfrmsrec.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/calc/calculatorfixture.h"
 #include "tests/support/typetext.h"
 
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QAbstractItemView>
 #include <QCheckBox>
-#include <QListWidget>
-#include <QPushButton>
-#include <QTableWidget>
 #include <QCompleter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -59,10 +59,7 @@ protected:
         card->show();
         return *card;
     }
-    int FormulaId(int code)
-    {
-        return Count(QStringLiteral("SELECT MIN(ID) FROM ZpFrms WHERE NuCode=%1").arg(code));
-    }
+    int FormulaId(int code) { return Count(QStringLiteral("SELECT MIN(ID) FROM ZpFrms WHERE NuCode=%1").arg(code)); }
     void TypeFormula(const QString& text)
     {
         card->Editor()->selectAll();
@@ -99,8 +96,7 @@ TEST_F(FormulaCard, a_new_formula_opens_with_the_template_and_is_saved_once_comp
     EXPECT_EQ(c.Editor()->toPlainText(), QStringLiteral("{\nРез=;\n}"));
     EXPECT_EQ(c.StatusPanel(1)->text(), QString());
     EXPECT_EQ(c.StatusPanel(2)->text(), QStringLiteral("Вставка"));
-    EXPECT_EQ(c.CaptionLine()->text(),
-              QStringLiteral("Подр.: ВСЕ Группа кат.: ВСЕ Груп.: ВСЕРасч.: ВСЕ, Опл.: ВСЕ"));
+    EXPECT_EQ(c.CaptionLine()->text(), QStringLiteral("Подр.: ВСЕ Группа кат.: ВСЕ Груп.: ВСЕРасч.: ВСЕ, Опл.: ВСЕ"));
     EXPECT_EQ(Formulas(400), 0) << "nothing reaches the table before the card is saved";
     Save();
     EXPECT_EQ(dialogs.MessageTexts(),
@@ -206,8 +202,9 @@ TEST_F(FormulaCard, a_combination_another_user_saved_meanwhile_is_refused)
     TypeText(c.SelectorEdit(QStringLiteral("Kat")), QStringLiteral("20"));
     TypeFormula(QStringLiteral("НАЧАЛО РЕЗ = 2; КОНЕЦ"));
     // User B saves a formula of code 200 for category 20 while A types.
-    RunQueryLines(qb.get(), false,
-                  {QStringLiteral("INSERT INTO ZpFrms(NuCode,cType,Kat,Body) VALUES(200,0,20,'НАЧАЛО РЕЗ = 3; КОНЕЦ')")});
+    RunQueryLines(
+        qb.get(), false,
+        {QStringLiteral("INSERT INTO ZpFrms(NuCode,cType,Kat,Body) VALUES(200,0,20,'НАЧАЛО РЕЗ = 3; КОНЕЦ')")});
     Save();
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{DuplicateFormulaMessage()});
     EXPECT_TRUE(c.isVisible());
@@ -249,8 +246,8 @@ TEST_F(FormulaCard, the_editor_colours_the_language_with_the_words_of_the_dictio
         int column;
         TWgbkTokenKind kind;
     };
-    const Case cases[] = {{0, TWgbkTokenKind::Keyword},   {5, TWgbkTokenKind::CodeRef},
-                          {11, TWgbkTokenKind::Number},   {18, TWgbkTokenKind::Variable},
+    const Case cases[] = {{0, TWgbkTokenKind::Keyword},    {5, TWgbkTokenKind::CodeRef},
+                          {11, TWgbkTokenKind::Number},    {18, TWgbkTokenKind::Variable},
                           {24, TWgbkTokenKind::Procedure}, {29, TWgbkTokenKind::External},
                           {36, TWgbkTokenKind::Comment}};
     for (const Case& k : cases)
@@ -469,7 +466,9 @@ TEST_F(FormulaCard, replacing_asks_only_about_hits_that_differ_from_the_replacem
 TEST_F(FormulaCard, a_write_is_stamped_when_the_text_selectors_or_dates_changed)
 {
     const auto stamped = [this](int code) {
-        return !admin.Exec(QStringLiteral("SELECT ChgDate FROM ZpFrms WHERE NuCode=%1").arg(code)).TextAt(0, 0).isEmpty();
+        return !admin.Exec(QStringLiteral("SELECT ChgDate FROM ZpFrms WHERE NuCode=%1").arg(code))
+                    .TextAt(0, 0)
+                    .isEmpty();
     };
     struct Case {
         const char* what;
@@ -478,7 +477,8 @@ TEST_F(FormulaCard, a_write_is_stamped_when_the_text_selectors_or_dates_changed)
     };
     const Case cases[] = {
         {"nothing changed", [](TFormForml&) {}, false},
-        {"only the group", [](TFormForml& c) { TypeText(c.SelectorEdit(QStringLiteral("GrpCode")), QStringLiteral("30")); }, true},
+        {"only the group",
+         [](TFormForml& c) { TypeText(c.SelectorEdit(QStringLiteral("GrpCode")), QStringLiteral("30")); }, true},
         {"only the payment system",
          [](TFormForml& c) { TypeText(c.SelectorEdit(QStringLiteral("VidOpl")), QStringLiteral("40")); }, true},
         {"only the end date", [](TFormForml& c) { TypeText(c.EndDateEdit(), QStringLiteral("31.12.2024")); }, true},
@@ -486,7 +486,8 @@ TEST_F(FormulaCard, a_write_is_stamped_when_the_text_selectors_or_dates_changed)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
-        admin.Exec(QStringLiteral("UPDATE ZpFrms SET ChgDate=NULL, GrpCode=0, VidOpl=0, EndDate=NULL WHERE NuCode=200"));
+        admin.Exec(
+            QStringLiteral("UPDATE ZpFrms SET ChgDate=NULL, GrpCode=0, VidOpl=0, EndDate=NULL WHERE NuCode=200"));
         TFormForml& c = Open(kOpChange, 0, FormulaId(200));
         k.edit(c);
         Save();

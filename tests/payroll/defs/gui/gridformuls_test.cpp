@@ -1,8 +1,8 @@
+#include "libmain/records/fldrec.h"
 #include "payroll/calc/gui/formcalc.h"
 #include "payroll/defs/gui/formforml.h"
 #include "payroll/defs/gui/gridformuls.h"
 #include "payroll/defs/zpnurec.h"
-#include "libmain/records/fldrec.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/calc/calculatorfixture.h"
 

@@ -1,7 +1,7 @@
+#include "libmain/rights/usrrights.h"
 #include "payroll/defs/gui/gridrange.h"
 #include "payroll/defs/zprights.h"
 #include "payroll/work/gui/payrollcommands.h"
-#include "libmain/rights/usrrights.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/calc/calculatorfixture.h"
 
@@ -83,12 +83,12 @@ protected:
     // the rights catalogue, as at the start of the program.
     void GrantCalcSettings()
     {
-        admin.ExecBatch(QStringLiteral(
-            "INSERT INTO UsrList (UsrCode, UsrName) VALUES (1, user_name());"
-            "DELETE FROM DefRights WHERE Path='Вагебук' OR (Name='Вагебук' AND Path IS NULL);"
-            "INSERT INTO DefRights (Name, Path, Kind, IsGrp) VALUES ('Вагебук', NULL, 0, 1);"
-            "INSERT INTO DefRights (Name, Path, Kind, DefVal, IsGrp) VALUES"
-            " ('Настройка расчетов', 'Вагебук', 1, 'Да', 0);"));
+        admin.ExecBatch(
+            QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES (1, user_name());"
+                           "DELETE FROM DefRights WHERE Path='Вагебук' OR (Name='Вагебук' AND Path IS NULL);"
+                           "INSERT INTO DefRights (Name, Path, Kind, IsGrp) VALUES ('Вагебук', NULL, 0, 1);"
+                           "INSERT INTO DefRights (Name, Path, Kind, DefVal, IsGrp) VALUES"
+                           " ('Настройка расчетов', 'Вагебук', 1, 'Да', 0);"));
         TLwDatabase withRights;
         withRights.SetDatabaseName(QStringLiteral("RightsDb"));
         withRights.UsrExist = true;
@@ -271,12 +271,11 @@ TEST_F(OrderEditor, without_the_right_the_order_is_only_viewed)
 
 TEST_F(OrderEditor, the_printed_listing_lays_out_the_steps_and_their_formulas)
 {
-    admin.ExecBatch(QStringLiteral(
-        "UPDATE ZpNu SET Prz=1|16|256 WHERE Code=100;"
-        "UPDATE ZpNu SET Prz=256|128 WHERE Code=200;"
-        "INSERT INTO RefWithC(Code,Name,Type) VALUES(20,'Рабочие','Kat');"
-        "INSERT INTO ZpFrms(NuCode,Kat,Body) VALUES(100,20,'{\r\nРез=ПС*2;\r\n}');"
-        "INSERT INTO ZpRange(Num,RzCode,ZdCodes) VALUES(4,160,'');"));
+    admin.ExecBatch(QStringLiteral("UPDATE ZpNu SET Prz=1|16|256 WHERE Code=100;"
+                                   "UPDATE ZpNu SET Prz=256|128 WHERE Code=200;"
+                                   "INSERT INTO RefWithC(Code,Name,Type) VALUES(20,'Рабочие','Kat');"
+                                   "INSERT INTO ZpFrms(NuCode,Kat,Body) VALUES(100,20,'{\r\nРез=ПС*2;\r\n}');"
+                                   "INSERT INTO ZpRange(Num,RzCode,ZdCodes) VALUES(4,160,'');"));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("order.txt"));
     dialogs.AnswerFile(file);
@@ -287,10 +286,11 @@ TEST_F(OrderEditor, the_printed_listing_lays_out_the_steps_and_their_formulas)
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(out.readAll()).split(u'\n');
     // Code 100 has two formulas; the formats of a transfer are fixed.
-    const QString salary = QStringLiteral(" 100  Оклад                 Нач   +  ") + QString().leftJustified(15, u' ', false) +
-                           QStringLiteral("     с    +    2    2");
+    const QString salary = QStringLiteral(" 100  Оклад                 Нач   +  ")
+                           + QString().leftJustified(15, u' ', false) + QStringLiteral("     с    +    2    2");
     ASSERT_GE(lines.size(), 14) << lines.join(u'\n').toStdString();
-    EXPECT_EQ(lines[0], QStringLiteral(" Код  Наименование          Тип   Д  Формат            Р/Л  Мес  Окр  К.форм."));
+    EXPECT_EQ(lines[0],
+              QStringLiteral(" Код  Наименование          Тип   Д  Формат            Р/Л  Мес  Окр  К.форм."));
     EXPECT_EQ(lines[1], QString(lines[0].size(), u'-'));
     EXPECT_EQ(lines[2].left(28), salary.left(28));
     EXPECT_EQ(lines[2].right(21), salary.right(21));
