@@ -6,6 +6,7 @@
 #include "libmain/records/tablerec.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
+#include "libmain/sqlmon/gui/sqledit.h"
 #include "libmain/sqlmon/gui/synsearch.h"
 #include "payroll/calc/gui/calcsetform.h"
 #include "payroll/calc/gui/formcalc.h"
@@ -57,10 +58,20 @@ const SelectorDef kSelectors[] = {
 
 // The formula text: while the completion list is open, the keys that pick
 // from it or close it are the list's, not the text's.
-class TFormulaEdit : public QPlainTextEdit {
+class TFormulaEdit : public TSqlEdit {
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    explicit TFormulaEdit(QWidget* parent) : TSqlEdit(parent, false) { SetRightEdge(0); }
     QCompleter* Completer = nullptr;
+
+    // The font of the settings, with a gutter wide enough for three digits
+    // of line numbers.
+    void ShowFont(const QFont& font)
+    {
+        TLwFont lwFont = EditorFont();
+        lwFont.Assign(font);
+        SetEditorFont(lwFont);
+        SetGutterWidth(QFontMetrics(font).horizontalAdvance(QStringLiteral("999")) + 8);
+    }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override
@@ -78,7 +89,7 @@ protected:
                 break;
             }
         }
-        QPlainTextEdit::keyPressEvent(event);
+        TSqlEdit::keyPressEvent(event);
     }
 };
 
@@ -231,7 +242,7 @@ TFormForml::TFormForml(QWidget* parent) : TChildFormAvto(parent)
         return false;
     });
     settings_.Font = DefaultWgbkFont();
-    editor_->setFont(settings_.Font);
+    static_cast<TFormulaEdit*>(editor_)->ShowFont(settings_.Font);
 
     completionModel_ = new QStandardItemModel(this);
     completer_ = new QCompleter(completionModel_, this);
@@ -274,7 +285,7 @@ QAction* TFormForml::MenuAction(const QString& name) const
 void TFormForml::EditSettings()
 {
     if (EditEditorSettings(*highlighter_, settings_, GetHintData().Ready(), this))
-        editor_->setFont(settings_.Font);
+        static_cast<TFormulaEdit*>(editor_)->ShowFont(settings_.Font);
 }
 
 void TFormForml::FormShow()
@@ -296,7 +307,7 @@ void TFormForml::BuildVocabulary()
     highlighter_->SetExtWords(vocabulary_.ExtWords);
     if (TLwSqlIniFile* ini = ProgramSettings())
         LoadWgbkSettings(*ini, *highlighter_, settings_);
-    editor_->setFont(settings_.Font);
+    static_cast<TFormulaEdit*>(editor_)->ShowFont(settings_.Font);
 }
 
 void TFormForml::ShowCompletion()

@@ -256,6 +256,11 @@ TEST_F(FormulaCard, the_editor_colours_the_language_with_the_words_of_the_dictio
     EXPECT_EQ(FormatAt(11).foreground().color(), QColor(Qt::blue));
     EXPECT_TRUE(FormatAt(36).font().italic());
     EXPECT_TRUE(FormatAt(24).font().bold()) << "procedures are bold in the card";
+    // Line numbers of three digits stand left of the text.
+    const QWidget* gutter = c.Editor()->findChild<QWidget*>(QStringLiteral("Gutter"));
+    ASSERT_NE(gutter, nullptr);
+    EXPECT_TRUE(gutter->isVisible());
+    EXPECT_GE(gutter->width(), QFontMetrics(c.Editor()->font()).horizontalAdvance(QStringLiteral("999")));
 
     // The bracket at the caret and its partner are marked; one in a comment
     // is not.
