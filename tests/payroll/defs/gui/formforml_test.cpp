@@ -412,6 +412,11 @@ TEST_F(FormulaCard, the_editor_settings_apply_to_the_card_on_apply_only)
     c.MenuAction(QStringLiteral("nEditorSettings"))->trigger();
     EXPECT_EQ(c.Highlighter()->AttributeOf(TWgbkTokenKind::Number)->Style, fsBold);
     EXPECT_FALSE(c.EditorSettings().Hint);
+    // With the hint on click off, a click on a known word shows nothing.
+    CaretTo(QStringLiteral("НАЧАЛО Р").size());
+    QTest::mouseClick(c.Editor()->viewport(), Qt::LeftButton, {}, c.Editor()->cursorRect().center());
+    QTest::qWait(20);
+    EXPECT_FALSE(c.WordHint()->isVisible());
 }
 
 TEST_F(FormulaCard, the_calculation_order_opens_on_the_formulas_code_from_a_saved_formula_only)
