@@ -142,3 +142,20 @@ TEST_F(FormulaList, on_a_code_card_the_list_follows_the_cards_code_and_the_card_
     EXPECT_EQ(driver.Runs(), 1);
     EXPECT_TRUE(caption.startsWith(QStringLiteral("Формула : Налог 200"))) << caption.toStdString();
 }
+
+TEST_F(FormulaList, delete_removes_the_formula_of_the_row_through_its_card)
+{
+    admin.Exec(QStringLiteral("UPDATE ZpFrms SET Body='НАЧАЛО РЕЗ = ; КОНЕЦ' WHERE NuCode=200"));
+    Open(200, 0);
+    ASSERT_EQ(Rows().size(), 1);
+    dialogs.SetDefaultMessageAnswer(mrYes);
+    ModalDriver driver([](QDialog& d) {
+        QApplication::setActiveWindow(&d);
+        QTest::keyClick(&d, Qt::Key_F2);
+    });
+    GridKey(Qt::Key_Delete);
+    EXPECT_EQ(driver.Runs(), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpFrms WHERE NuCode=200")), 0)
+        << "a text that does not read is no reason to keep it";
+    EXPECT_TRUE(Rows().isEmpty());
+}
