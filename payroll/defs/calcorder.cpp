@@ -230,6 +230,9 @@ QStringList TCalcOrder::SaveStatements() const
 
 bool TCalcOrder::Save()
 {
+    // Nothing to write: another user's save meanwhile is no conflict.
+    if (!HasChanges())
+        return true;
     TLwVirtualDatabase* database = query_->Database();
     try {
         PgTransaction transaction(database->Connection());

@@ -250,6 +250,13 @@ TEST_F(OrderEditor, a_second_user_saving_an_order_read_before_the_first_users_sa
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Порядок вычислений уже изменен другим "
                                                                  "пользователем; изменения не сохранены.")});
     EXPECT_EQ(Stored(), (QStringList{"1:100:", "2:300:", "3:200:"})) << "the first user's order stands";
+    EXPECT_TRUE(other.HasChanges()) << "the refused edit is kept to be done again";
+    // A save with nothing to write is no conflict, whatever others saved.
+    ASSERT_TRUE(other.Load());
+    admin.Exec(QStringLiteral("UPDATE ZpRange SET ZdCodes='' WHERE RzCode=100"));
+    dialogs.Clear();
+    EXPECT_TRUE(other.Save());
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
     // Read again, the second user's edit goes through.
     ASSERT_TRUE(other.Load());
     ASSERT_TRUE(other.Move(0, 2));
