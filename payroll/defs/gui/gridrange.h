@@ -5,6 +5,8 @@
 #include <QDialog>
 
 class QAction;
+class QContextMenuEvent;
+class QKeySequence;
 class QLabel;
 class QLineEdit;
 class QMenu;
