@@ -1,6 +1,7 @@
 #include "libmain/forms/programstart.h"
 #include "libmain/settings/programsettings.h"
 #include "payroll/calc/gui/calcsetform.h"
+#include "payroll/defs/gui/gridrange.h"
 #include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/refs/payrollrefs.h"
 #include "payroll/work/gui/formpac.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
     InstallCurrentValuesDialog();
     RegisterPayrollCommand(QStringLiteral("nCalcSet"), [](QWidget*) { ShowCalcSettings(); });
     RegisterTaskCommands();
+    RegisterCalcOrderCommand();
     // The program's defaults, which the settings may still override: Enter
     // moves on, a click selects the text, filter periods move on their own.
     GlbOptions().GlbControlEnterAsTab = true;

@@ -75,6 +75,12 @@ TBracketMatcher::TBracketMatcher(QPlainTextEdit* editor, TSqlHighlighter* highli
     connect(editor_, &QPlainTextEdit::textChanged, this, &TBracketMatcher::Update);
 }
 
+TBracketMatcher::TBracketMatcher(QPlainTextEdit* editor, TCounts counts)
+    : TBracketMatcher(editor, static_cast<TSqlHighlighter*>(nullptr))
+{
+    counts_ = std::move(counts);
+}
+
 void TBracketMatcher::Update()
 {
     const QTextDocument& document = *editor_->document();
@@ -93,6 +99,8 @@ void TBracketMatcher::Update()
             }
             return TokenKindIn(tokens, position - block.position()) == TSqlTokenKind::Symbol;
         };
+    } else if (counts_) {
+        counts = [&](int position) { return counts_(document, position); };
     }
     current_ = FindBracketMatch(document, editor_->textCursor().position(), counts);
 

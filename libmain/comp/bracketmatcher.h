@@ -33,6 +33,10 @@ class TBracketMatcher : public QObject {
     Q_OBJECT
 public:
     explicit TBracketMatcher(QPlainTextEdit* editor, TSqlHighlighter* highlighter = nullptr);
+    // For another language: counts(document, position) tells whether the
+    // bracket character there is one.
+    using TCounts = std::function<bool(const QTextDocument& document, int position)>;
+    TBracketMatcher(QPlainTextEdit* editor, TCounts counts);
 
     // The match shown now.
     TBracketMatch Current() const { return current_; }
@@ -41,5 +45,6 @@ public:
 private:
     QPlainTextEdit* editor_;
     TSqlHighlighter* highlighter_;
+    TCounts counts_;
     TBracketMatch current_;
 };

@@ -455,16 +455,19 @@ TSqlHighlighterAttribute DefaultHighlighterAttribute(const QString& name)
 {
     TSqlHighlighterAttribute a;
     a.Name = name;
-    if (name == QLatin1String("Comment"))
+    // The formula editor's attributes carry Russian names.
+    if (name == QLatin1String("Comment") || name == u"Комментарии")
         a.Foreground = QColor(0, 0, 0x80);
-    else if (name == QLatin1String("Number"))
+    else if (name == QLatin1String("Number") || name == u"Числа")
         a.Foreground = QColor(0, 0, 0xFF);
-    else if (name == QLatin1String("String"))
+    else if (name == QLatin1String("String") || name == u"Строки")
         a.Foreground = QColor(0xFF, 0, 0);
-    static const QStringList italic = {QStringLiteral("Comment"), QStringLiteral("Exception")};
+    static const QStringList italic = {QStringLiteral("Comment"), QStringLiteral("Exception"),
+                                       QStringLiteral("Комментарии")};
     static const QStringList bold = {
         QStringLiteral("Data Type"),     QStringLiteral("Default Packages"),     QStringLiteral("Function"),
-        QStringLiteral("Reserved Word"), QStringLiteral("PL/SQL Reserved Word"), QStringLiteral("SQL*Plus Command")};
+        QStringLiteral("Reserved Word"), QStringLiteral("PL/SQL Reserved Word"), QStringLiteral("SQL*Plus Command"),
+        QStringLiteral("Ключевые слова"), QStringLiteral("Внешние параметры"),   QStringLiteral("Процедуры")};
     if (italic.contains(name))
         a.Style = fsItalic;
     else if (bold.contains(name))

@@ -98,7 +98,8 @@ TSqlTokenKind TokenKindIn(const QList<TSqlToken>& tokens, int position);
 
 // The attribute of that name as it is before any settings: "Comment" navy and
 // italic, "Number" blue, "String" red, "Data Type", "Function" and "Reserved
-// Word" bold (and the other bold and italic names of the settings scheme).
+// Word" bold (and the other bold and italic names of the settings scheme,
+// the formula editor's Russian ones among them).
 TSqlHighlighterAttribute DefaultHighlighterAttribute(const QString& name);
 
 // The keys Name + "_Foreground" and Name + "_Background" (colour numbers

@@ -7,9 +7,11 @@
 #include "payroll/refs/checkuniq.h"
 
 TFrmsRec::TFrmsRec(const QString& databaseName)
-    : TTableRec(databaseName.isEmpty() ? GetCurDatabaseName() : databaseName, QStringLiteral("ZpFrms"),
-                QStringLiteral("ID"))
+    : TLogRecCustom(databaseName.isEmpty() ? GetCurDatabaseName() : databaseName, QStringLiteral("ZpFrms"),
+                    QStringLiteral("ID"))
 {
+    UserIdColumn = QStringLiteral("UsrCode");
+    DateColumn = QStringLiteral("ChgDate");
 }
 
 QString NewFormulaBody()

@@ -1,12 +1,13 @@
 #pragma once
 
-#include "libmain/records/tablerec.h"
+#include "libmain/records/stamprec.h"
 
 #include <QString>
 
 // The record of table ZpFrms, keyed by ID, on the given connection (empty:
-// the current database).
-class TFrmsRec : public TTableRec {
+// the current database). With Stamping on, a write stamps ChgDate and
+// UsrCode.
+class TFrmsRec : public TLogRecCustom {
 public:
     explicit TFrmsRec(const QString& databaseName = QString());
 };

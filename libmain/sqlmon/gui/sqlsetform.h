@@ -4,10 +4,12 @@
 
 #include <QDialog>
 
+class IniFile;
 class QCheckBox;
 class QLabel;
 class QListWidget;
 class QSpinBox;
+class THlAttributesPanel;
 class TSqlEdit;
 struct TSqlHighlighterAttribute;
 
@@ -30,32 +32,24 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    TSqlHighlighterAttribute* Selected() const;
-    void ShowSelected();
-    void ApplyStyle();
-    void ChooseAttributeColor(bool foreground);
     void ChooseGutterColor();
     void ChooseEditorFont();
     void EditTableNames();
     void BuildSample();
-    static void Paint(QLabel* shape, const QColor& color);
 
     QSpinBox* eGutter_;
     QSpinBox* eEdge_;
     QLabel* sGuteColor_;
-    QListWidget* eParams_;
-    QLabel* sForeColor_;
-    QLabel* sBackColor_;
-    QCheckBox* cbBold_;
-    QCheckBox* cbItalic_;
-    QCheckBox* cbUnder_;
-    QCheckBox* cbStrike_;
+    THlAttributesPanel* params_;
     TSqlEdit* eSql_;
-    QColor fore_;
-    QColor back_;
 };
 
 // "Настройка редактора ..." for an editor with the SQL highlighter (nothing
 // for any other): on "Применить" the editor takes the new look and the
 // program's settings keep it, with the colour dialog's custom colours.
 void EditSqlEditorSettings(TSqlEdit* editor);
+
+// The colour dialog's custom colours, kept in a section of their own (one
+// "ColorA" ... key each; white ones are not written).
+void LoadCustomColors(const IniFile& ini, const QString& section);
+void SaveCustomColors(IniFile& ini, const QString& section);

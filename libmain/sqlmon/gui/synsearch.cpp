@@ -84,7 +84,7 @@ QString EditorSearchText(const QPlainTextEdit& editor)
     return c.selectedText();
 }
 
-bool SynShowSearchDialog(QPlainTextEdit* editor, bool replace)
+bool SynShowSearchDialog(QPlainTextEdit* editor, bool replace, bool skipSame)
 {
     if (!editor)
         return false;
@@ -119,13 +119,13 @@ bool SynShowSearchDialog(QPlainTextEdit* editor, bool replace)
     }
     o.ContinueFromCaret = o.FromCaret;
     if (!o.SearchText.isEmpty()) {
-        SynSearchNext(editor, replace, o.Backward);
+        SynSearchNext(editor, replace, o.Backward, skipSame);
         o.ContinueFromCaret = true;
     }
     return true;
 }
 
-int SynSearchNext(QPlainTextEdit* editor, bool replace, bool backward)
+int SynSearchNext(QPlainTextEdit* editor, bool replace, bool backward, bool skipSame)
 {
     if (!editor)
         return 0;
@@ -154,6 +154,10 @@ int SynSearchNext(QPlainTextEdit* editor, bool replace, bool backward)
         editor->setTextCursor(match);
         if (!replace)
             break;
+        if (skipSame && match.selectedText() == o.ReplaceText) {
+            position = backward ? match.selectionStart() : match.selectionEnd();
+            continue;
+        }
         int answer = replaceAll ? mrYesToAll : AskReplace(editor, match);
         if (answer == mrCancel)
             break;

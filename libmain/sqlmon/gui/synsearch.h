@@ -31,12 +31,14 @@ TSynSearchOptions& SynSearchOptions();
 QString EditorSearchText(const QPlainTextEdit& editor);
 
 // The search (or replace) dialog, then a search with what it gave; false
-// when it was cancelled.
-bool SynShowSearchDialog(QPlainTextEdit* editor, bool replace);
+// when it was cancelled. skipSame: see SynSearchNext.
+bool SynShowSearchDialog(QPlainTextEdit* editor, bool replace, bool skipSame = false);
 // One search with the stored options, from the caret when ContinueFromCaret
 // is on, else from the start (the end, backward) of the text or of the
 // selection with SelectedOnly. A match is selected. With replace every
 // match is replaced after the question of TConfirmReplaceDialog. Nothing
 // found: a beep and "Искомая строка '<text>' не найдена", and the selection
 // collapses to its end (its start, backward). Answers the matches found.
-int SynSearchNext(QPlainTextEdit* editor, bool replace, bool backward);
+// With skipSame a match that already reads as the replacement is passed
+// over without the question.
+int SynSearchNext(QPlainTextEdit* editor, bool replace, bool backward, bool skipSame = false);

@@ -1,11 +1,18 @@
 #pragma once
 
 #include "libmain/forms/childformavto.h"
+#include "payroll/defs/formulavocabulary.h"
+#include "payroll/defs/gui/wgbkhighlighter.h"
 
 #include <QList>
 
 class QAction;
+class QCompleter;
 class QLabel;
+class QPushButton;
+class QStandardItemModel;
+class QTimer;
+class TBracketMatcher;
 class QLineEdit;
 class QPlainTextEdit;
 class QTabWidget;
@@ -40,13 +47,42 @@ public:
     // Checks and writes the formula, keeping the card open (Ctrl+S).
     bool SaveText();
     QAction* ActSave() const { return actSave_; }
+    // The menu items and the button by object name (nFind, nReplace,
+    // nFindNext, nEditorSettings, nGlobals; BtnRange).
+    QAction* MenuAction(const QString& name) const;
+    QPushButton* BtnRange() const { return btnRange_; }
+    // "Настройка" / "Редактора": the look of the editor.
+    void EditSettings();
+
+    TSynWgbkSyn* Highlighter() const { return highlighter_; }
+    const TFormulaVocabulary& Vocabulary() const { return vocabulary_; }
+    const TWgbkEditorSettings& EditorSettings() const { return settings_; }
+    TBracketMatcher* BracketMatcher() const { return brackets_; }
+    // Rebuilds the word lists, the completion and the hints from the
+    // dictionaries, then reads the editor settings.
+    void BuildVocabulary();
+    // Ctrl+Space: the local variables and the language's words that begin
+    // with the word at the caret.
+    void ShowCompletion();
+    QCompleter* Completer() const { return completer_; }
+    // Ctrl+Shift+Space, and 600 ms after "(": the arguments of the call the
+    // caret stands in, the current one bold.
+    void ShowArgumentHint();
+    QLabel* ArgumentHint() const { return argHint_; }
+    // A click: what the word under the caret is, while hints are on.
+    void ShowWordHint();
+    QLabel* WordHint() const { return wordHint_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void FormShow() override;
 
 private:
     void WriteControls(TTableRec& rec) const;
     void UpdateCaptionLine();
+    QStringList StampedValues(TTableRec& rec) const;
+    void InsertCompletion(const QString& insert);
+    void ShowPopupLabel(QLabel* label, const QString& html);
 
     QTabWidget* pages_;
     QWidget* textPage_;
@@ -58,5 +94,21 @@ private:
     QLineEdit* endDate_;
     QLabel* lastChange_;
     QList<QLineEdit*> selectors_;
+    // The selectors and dates as the record was bound: a change to them
+    // or to the text stamps the write.
+    QStringList loaded_;
     QAction* actSave_;
+    QAction* actGlobals_;
+    QPushButton* btnRange_;
+    TSynWgbkSyn* highlighter_;
+    TBracketMatcher* brackets_;
+    TFormulaVocabulary vocabulary_;
+    TWgbkEditorSettings settings_;
+    QCompleter* completer_;
+    QStandardItemModel* completionModel_;
+    QLabel* argHint_;
+    QTimer* argTimer_;
+    QLabel* wordHint_;
+    QTimer* wordHintTimer_;
+    bool wordHintExpired_ = false;
 };

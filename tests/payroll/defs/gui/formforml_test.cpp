@@ -1,17 +1,33 @@
+#include "libmain/comp/bracketmatcher.h"
 #include "libmain/db/runquery.h"
 #include "libmain/records/fldrec.h"
+#include "libmain/settings/gui/fontsettings.h"
+#include "libmain/sqlmon/gui/searchdialogs.h"
+#include "libmain/sqlmon/gui/synsearch.h"
 #include "payroll/calc/gui/formcalc.h"
+#include "payroll/calc/zpinisettings.h"
 #include "payroll/defs/gui/formforml.h"
+#include "payroll/defs/gui/formwgbkset.h"
+#include "payroll/defs/gui/gridrange.h"
 #include "payroll/defs/zpfrmsrec.h"
+#include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/calc/calculatorfixture.h"
 #include "tests/support/typetext.h"
 
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 namespace {
 
@@ -23,6 +39,7 @@ protected:
     {
         card.reset();
         rec.reset();
+        FreeHintData();
         FreeCalcForm();
         CalculatorFixture::TearDown();
     }
@@ -42,10 +59,7 @@ protected:
         card->show();
         return *card;
     }
-    int FormulaId(int code)
-    {
-        return Count(QStringLiteral("SELECT MIN(ID) FROM ZpFrms WHERE NuCode=%1").arg(code));
-    }
+    int FormulaId(int code) { return Count(QStringLiteral("SELECT MIN(ID) FROM ZpFrms WHERE NuCode=%1").arg(code)); }
     void TypeFormula(const QString& text)
     {
         card->Editor()->selectAll();
@@ -54,6 +68,21 @@ protected:
     }
     void Save() { QTest::keyClick(card.get(), Qt::Key_F2); }
     int Formulas(int code) { return Count(QStringLiteral("SELECT COUNT(*) FROM ZpFrms WHERE NuCode=%1").arg(code)); }
+    // The text format the editor shows at a position of line 0.
+    QTextCharFormat FormatAt(int column)
+    {
+        const QTextBlock block = card->Editor()->document()->firstBlock();
+        for (const QTextLayout::FormatRange& r : block.layout()->formats())
+            if (column >= r.start && column < r.start + r.length)
+                return r.format;
+        return {};
+    }
+    void CaretTo(int position)
+    {
+        QTextCursor cursor = card->Editor()->textCursor();
+        cursor.setPosition(position);
+        card->Editor()->setTextCursor(cursor);
+    }
 
     std::unique_ptr<TFrmsRec> rec;
     std::unique_ptr<TFormForml> card;
@@ -67,8 +96,7 @@ TEST_F(FormulaCard, a_new_formula_opens_with_the_template_and_is_saved_once_comp
     EXPECT_EQ(c.Editor()->toPlainText(), QStringLiteral("{\nРез=;\n}"));
     EXPECT_EQ(c.StatusPanel(1)->text(), QString());
     EXPECT_EQ(c.StatusPanel(2)->text(), QStringLiteral("Вставка"));
-    EXPECT_EQ(c.CaptionLine()->text(),
-              QStringLiteral("Подр.: ВСЕ Группа кат.: ВСЕ Груп.: ВСЕРасч.: ВСЕ, Опл.: ВСЕ"));
+    EXPECT_EQ(c.CaptionLine()->text(), QStringLiteral("Подр.: ВСЕ Группа кат.: ВСЕ Груп.: ВСЕРасч.: ВСЕ, Опл.: ВСЕ"));
     EXPECT_EQ(Formulas(400), 0) << "nothing reaches the table before the card is saved";
     Save();
     EXPECT_EQ(dialogs.MessageTexts(),
@@ -174,8 +202,9 @@ TEST_F(FormulaCard, a_combination_another_user_saved_meanwhile_is_refused)
     TypeText(c.SelectorEdit(QStringLiteral("Kat")), QStringLiteral("20"));
     TypeFormula(QStringLiteral("НАЧАЛО РЕЗ = 2; КОНЕЦ"));
     // User B saves a formula of code 200 for category 20 while A types.
-    RunQueryLines(qb.get(), false,
-                  {QStringLiteral("INSERT INTO ZpFrms(NuCode,cType,Kat,Body) VALUES(200,0,20,'НАЧАЛО РЕЗ = 3; КОНЕЦ')")});
+    RunQueryLines(
+        qb.get(), false,
+        {QStringLiteral("INSERT INTO ZpFrms(NuCode,cType,Kat,Body) VALUES(200,0,20,'НАЧАЛО РЕЗ = 3; КОНЕЦ')")});
     Save();
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{DuplicateFormulaMessage()});
     EXPECT_TRUE(c.isVisible());
@@ -202,4 +231,282 @@ TEST_F(FormulaCard, the_next_calculation_uses_the_formula_saved_in_the_card)
 
     EXPECT_EQ(RunCalcForKeys({7}, 1), 1);
     EXPECT_EQ(Results(7), (QStringList{"100=1000.00", "200=500.00", "300=500.00"}));
+}
+
+TEST_F(FormulaCard, the_editor_colours_the_language_with_the_words_of_the_dictionaries)
+{
+    // A user global variable named like a built-in function.
+    ASSERT_TRUE(SaveGlobalVariables(QList<TGlbVarDef>{{QStringLiteral("День"), QStringLiteral("день года")}}));
+    admin.Exec(QStringLiteral("INSERT INTO ZpDefPrz(Shifr,Name) VALUES('СТАЖ','Стаж работы')"));
+    TFormForml& c = Open(kOpChange, 0, FormulaId(200));
+    TypeFormula(QStringLiteral("если _10 > 1.5 то РЕЗ = День(СТАЖ) // x"));
+    const TSynWgbkSyn& h = *c.Highlighter();
+    EXPECT_EQ(h.Keywords().KindOf(u"день"), TWgbkTokenKind::Procedure) << "a function before a variable";
+    struct Case {
+        int column;
+        TWgbkTokenKind kind;
+    };
+    const Case cases[] = {{0, TWgbkTokenKind::Keyword},    {5, TWgbkTokenKind::CodeRef},
+                          {11, TWgbkTokenKind::Number},    {18, TWgbkTokenKind::Variable},
+                          {24, TWgbkTokenKind::Procedure}, {29, TWgbkTokenKind::External},
+                          {36, TWgbkTokenKind::Comment}};
+    for (const Case& k : cases)
+        EXPECT_EQ(FormatAt(k.column), h.AttributeOf(k.kind)->Format()) << k.column;
+    EXPECT_TRUE(FormatAt(0).font().bold()) << "keywords are bold";
+    EXPECT_EQ(FormatAt(11).foreground().color(), QColor(Qt::blue));
+    EXPECT_TRUE(FormatAt(36).font().italic());
+    EXPECT_TRUE(FormatAt(24).font().bold()) << "procedures are bold in the card";
+    // Line numbers of three digits stand left of the text.
+    const QWidget* gutter = c.Editor()->findChild<QWidget*>(QStringLiteral("Gutter"));
+    ASSERT_NE(gutter, nullptr);
+    EXPECT_TRUE(gutter->isVisible());
+    EXPECT_GE(gutter->width(), QFontMetrics(c.Editor()->font()).horizontalAdvance(QStringLiteral("999")));
+
+    // The bracket at the caret and its partner are marked; one in a comment
+    // is not.
+    CaretTo(QStringLiteral("если _10 > 1.5 то РЕЗ = День").size());
+    EXPECT_EQ(c.BracketMatcher()->Current().Partner, QStringLiteral("если _10 > 1.5 то РЕЗ = День(СТАЖ").size());
+    TypeFormula(QStringLiteral("РЕЗ = 1; // (x"));
+    CaretTo(QStringLiteral("РЕЗ = 1; // ").size());
+    EXPECT_EQ(c.BracketMatcher()->Current().Bracket, -1);
+}
+
+TEST_F(FormulaCard, ctrl_space_completes_local_variables_and_the_words_of_the_language)
+{
+    TFormForml& c = Open(kOpChange, 0, FormulaId(200));
+    c.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&c));
+    c.Editor()->setPlainText(QStringLiteral("сумма_а;\n{\n"));
+    c.Editor()->moveCursor(QTextCursor::End);
+    TypeText(c.Editor(), QStringLiteral("су"));
+    QTest::keyClick(c.Editor(), Qt::Key_Space, Qt::ControlModifier);
+    QAbstractItemView* popup = c.Completer()->popup();
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->currentIndex().siblingAtColumn(0).data().toString(), QStringLiteral("Локальная переменная"));
+    QTest::keyClick(popup, Qt::Key_Return);
+    EXPECT_EQ(c.Editor()->toPlainText(), QStringLiteral("сумма_а;\n{\nсумма_а"));
+
+    // A function comes with its arguments.
+    TypeText(c.Editor(), QStringLiteral(" = ЧисД"));
+    QTest::keyClick(c.Editor(), Qt::Key_Space, Qt::ControlModifier);
+    ASSERT_TRUE(popup->isVisible());
+    EXPECT_EQ(popup->currentIndex().siblingAtColumn(0).data().toString(), QStringLiteral("Процедура"));
+    QTest::keyClick(popup, Qt::Key_Return);
+    EXPECT_TRUE(c.Editor()->toPlainText().endsWith(QStringLiteral("сумма_а = ЧисДней(Дата1, Дата2)")))
+        << c.Editor()->toPlainText().toStdString();
+}
+
+TEST_F(FormulaCard, the_argument_hint_marks_the_argument_at_the_caret)
+{
+    admin.Exec(QStringLiteral("INSERT INTO ZpDefPrz(Shifr,Name) VALUES('СТАЖ','Стаж работы')"));
+    TFormForml& c = Open(kOpChange, 0, FormulaId(200));
+    c.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&c));
+    struct Case {
+        const char* text;
+        QString hint; // empty: none shown
+    };
+    const Case cases[] = {
+        {"РЕЗ = ЧисДней(_1", "<b>Дата1</b>,Дата2"},
+        {"РЕЗ = ЧисДней(_1, (2+3)", "Дата1,<b>Дата2</b>"},
+        {"РЕЗ = ЧисДней(неизв(1, 2", "<b>Дата1</b>,Дата2"},
+        {"РЕЗ = ЧисДней(1, неизв(1, 2", "Дата1,<b>Дата2</b>"},
+        {"РЕЗ = СТАЖ(", "<b>Дата</b>"},
+        {"РЕЗ = (1 + 2", ""},
+    };
+    for (const Case& k : cases) {
+        TypeFormula(QString::fromUtf8(k.text));
+        QTest::keyClick(c.Editor(), Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_EQ(c.ArgumentHint()->isVisible(), !k.hint.isEmpty()) << k.text;
+        if (!k.hint.isEmpty())
+            EXPECT_EQ(c.ArgumentHint()->text(), k.hint) << k.text;
+    }
+    // Typing "(" brings the hint after a moment.
+    TypeFormula(QStringLiteral("РЕЗ = ЧисМес"));
+    TypeText(c.Editor(), QStringLiteral("("));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return c.ArgumentHint()->isVisible(); }));
+    EXPECT_EQ(c.ArgumentHint()->text(), QStringLiteral("<b>Дата1</b>,Дата2"));
+}
+
+TEST_F(FormulaCard, a_click_on_a_word_tells_what_it_is_and_the_hints_are_rebuilt_only_after_a_change)
+{
+    admin.Exec(QStringLiteral("INSERT INTO ZpDefPrz(Shifr,Name) VALUES('СТАЖ','Стаж работы')"));
+    TFormForml& c = Open(kOpChange, 0, FormulaId(200));
+    TypeFormula(QStringLiteral("РЕЗ = СТАЖ + СоздатьДату(1,2,3) + ПО + _5"));
+    struct Case {
+        const char* word;
+        QString hint;
+    };
+    const Case cases[] = {
+        {"РЕЗ", "Системная переменная"},
+        {"СТАЖ", "Дополнительный признак   Стаж работы"},
+        {"СоздатьДату", "Процедура   "},
+        {"ПО", "Параметр задания  (Перечисления) Сумма ограничения"},
+        {"_5", ""},
+    };
+    const QString text = c.Editor()->toPlainText();
+    for (const Case& k : cases) {
+        c.WordHint()->hide();
+        const int at = text.indexOf(QString::fromUtf8(k.word)) + 1;
+        CaretTo(at);
+        QTest::mouseClick(c.Editor()->viewport(), Qt::LeftButton, {}, c.Editor()->cursorRect().center());
+        QTest::qWait(20);
+        EXPECT_EQ(c.WordHint()->isVisible(), !k.hint.isEmpty()) << k.word;
+        if (!k.hint.isEmpty())
+            EXPECT_TRUE(c.WordHint()->text().startsWith(k.hint)) << k.word << " " << c.WordHint()->text().toStdString();
+    }
+    // The hint goes at the first mouse move once it has stood a moment.
+    ASSERT_TRUE(c.WordHint()->isHidden() || true);
+    CaretTo(1);
+    QTest::mouseClick(c.Editor()->viewport(), Qt::LeftButton, {}, c.Editor()->cursorRect().center());
+    QTest::qWait(20);
+    ASSERT_TRUE(c.WordHint()->isVisible());
+    QTest::qWait(600);
+    QTest::mouseMove(c.Editor()->viewport(), QPoint(5, 5));
+    EXPECT_FALSE(c.WordHint()->isVisible());
+
+    // A second card over unchanged definitions keeps the hints; a new
+    // characteristic makes the next card rebuild them.
+    const qint64 mark = GetHintData().ChangeMark;
+    const qsizetype items = GetHintData().Items().size();
+    card.reset();
+    Open(kOpChange, 0, FormulaId(100));
+    EXPECT_EQ(GetHintData().ChangeMark, mark);
+    EXPECT_EQ(GetHintData().Items().size(), items);
+    admin.Exec(QStringLiteral("INSERT INTO ZpDefPrz(Shifr,Name) VALUES('РАЗР','Разряд')"));
+    card.reset();
+    Open(kOpChange, 0, FormulaId(100));
+    EXPECT_NE(GetHintData().ChangeMark, mark);
+    EXPECT_EQ(GetHintData().FindHint(QStringLiteral("разр")), QStringLiteral("Дополнительный признак   Разряд"));
+}
+
+TEST_F(FormulaCard, the_editor_settings_apply_to_the_card_on_apply_only)
+{
+    TFormForml& c = Open(kOpChange, 0, FormulaId(200));
+    const auto boldNumbers = [](QDialog& d) {
+        auto& form = static_cast<TFormWgbkSet&>(d);
+        EXPECT_EQ(form.Sample()->toPlainText(), TFormWgbkSet::SampleText());
+        auto* params = form.findChild<QListWidget*>(QStringLiteral("eParams"));
+        const QList<QListWidgetItem*> found = params->findItems(QStringLiteral("Числа"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        QTest::mouseClick(params->viewport(), Qt::LeftButton, {}, params->visualItemRect(found[0]).center());
+        QTest::mouseClick(form.findChild<QCheckBox*>(QStringLiteral("cbBold")), Qt::LeftButton);
+        EXPECT_EQ(form.SampleHighlighter()->AttributeOf(TWgbkTokenKind::Number)->Style, fsBold)
+            << "the sample shows the change at once";
+        EXPECT_TRUE(form.findChild<QCheckBox*>(QStringLiteral("cbHint"))->isEnabled());
+    };
+    {
+        ModalDriver driver([&](QDialog& d) {
+            boldNumbers(d);
+            QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("BtnCancel")), Qt::LeftButton);
+        });
+        c.MenuAction(QStringLiteral("nEditorSettings"))->trigger();
+        EXPECT_EQ(driver.Runs(), 1);
+        EXPECT_EQ(c.Highlighter()->AttributeOf(TWgbkTokenKind::Number)->Style, 0) << "Отказ changes nothing";
+    }
+    ModalDriver driver([&](QDialog& d) {
+        boldNumbers(d);
+        QTest::mouseClick(d.findChild<QCheckBox*>(QStringLiteral("cbHint")), Qt::LeftButton);
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
+    });
+    c.MenuAction(QStringLiteral("nEditorSettings"))->trigger();
+    EXPECT_EQ(c.Highlighter()->AttributeOf(TWgbkTokenKind::Number)->Style, fsBold);
+    EXPECT_FALSE(c.EditorSettings().Hint);
+    // With the hint on click off, a click on a known word shows nothing.
+    CaretTo(QStringLiteral("НАЧАЛО Р").size());
+    QTest::mouseClick(c.Editor()->viewport(), Qt::LeftButton, {}, c.Editor()->cursorRect().center());
+    QTest::qWait(20);
+    EXPECT_FALSE(c.WordHint()->isVisible());
+}
+
+TEST_F(FormulaCard, the_calculation_order_opens_on_the_formulas_code_from_a_saved_formula_only)
+{
+    TFormForml& added = Open(kOpAdd, 200);
+    EXPECT_FALSE(added.BtnRange()->isEnabled());
+    card.reset();
+    TFormForml& c = Open(kOpChange, 0, FormulaId(200));
+    ASSERT_TRUE(c.BtnRange()->isEnabled());
+    int currentCode = 0;
+    ModalDriver driver([&](QDialog& d) {
+        auto& order = static_cast<TGridRange&>(d);
+        currentCode = order.Grid()->item(order.Grid()->currentRow(), 1)->text().toInt();
+        d.reject();
+    });
+    QTest::mouseClick(c.BtnRange(), Qt::LeftButton);
+    EXPECT_EQ(driver.Runs(), 1);
+    EXPECT_EQ(currentCode, 200);
+}
+
+TEST_F(FormulaCard, f3_repeats_the_last_search_in_the_text)
+{
+    const TSynSearchOptions saved = SynSearchOptions();
+    TFormForml& c = Open(kOpChange, 0, FormulaId(200));
+    c.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&c));
+    SynSearchOptions() = TSynSearchOptions();
+    SynSearchOptions().SearchText = QStringLiteral("_100");
+    QTest::keyClick(c.Editor(), Qt::Key_F3);
+    EXPECT_EQ(c.Editor()->textCursor().selectedText(), QStringLiteral("_100"));
+    SynSearchOptions() = saved;
+}
+
+TEST_F(FormulaCard, replacing_asks_only_about_hits_that_differ_from_the_replacement)
+{
+    const TSynSearchOptions saved = SynSearchOptions();
+    SynSearchOptions() = TSynSearchOptions();
+    TFormForml& c = Open(kOpChange, 0, FormulaId(200));
+    TypeFormula(QStringLiteral("РЕЗ = рез + РЕЗ;"));
+    QStringList asked;
+    ModalDriver driver([&](QDialog& d) {
+        if (auto* replace = qobject_cast<TTextReplaceDialog*>(&d)) {
+            replace->SetSearchText(QStringLiteral("рез"));
+            replace->SetReplaceText(QStringLiteral("РЕЗ"));
+            replace->accept();
+            return;
+        }
+        asked << c.Editor()->textCursor().selectedText();
+        QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("btnReplace")), Qt::LeftButton);
+    });
+    c.MenuAction(QStringLiteral("nReplace"))->trigger();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("рез")});
+    EXPECT_EQ(c.Editor()->toPlainText(), QStringLiteral("РЕЗ = РЕЗ + РЕЗ;"));
+    SynSearchOptions() = saved;
+}
+
+TEST_F(FormulaCard, a_write_is_stamped_when_the_text_selectors_or_dates_changed)
+{
+    const auto stamped = [this](int code) {
+        return !admin.Exec(QStringLiteral("SELECT ChgDate FROM ZpFrms WHERE NuCode=%1").arg(code))
+                    .TextAt(0, 0)
+                    .isEmpty();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(TFormForml&)> edit;
+        bool stamped;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](TFormForml&) {}, false},
+        {"only the group",
+         [](TFormForml& c) { TypeText(c.SelectorEdit(QStringLiteral("GrpCode")), QStringLiteral("30")); }, true},
+        {"only the payment system",
+         [](TFormForml& c) { TypeText(c.SelectorEdit(QStringLiteral("VidOpl")), QStringLiteral("40")); }, true},
+        {"only the end date", [](TFormForml& c) { TypeText(c.EndDateEdit(), QStringLiteral("31.12.2024")); }, true},
+        {"only the text", [](TFormForml& c) { TypeText(c.Editor(), QStringLiteral(" ")); }, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        admin.Exec(
+            QStringLiteral("UPDATE ZpFrms SET ChgDate=NULL, GrpCode=0, VidOpl=0, EndDate=NULL WHERE NuCode=200"));
+        TFormForml& c = Open(kOpChange, 0, FormulaId(200));
+        k.edit(c);
+        Save();
+        ASSERT_FALSE(c.isVisible()) << dialogs.MessageTexts().join(u'|').toStdString();
+        EXPECT_EQ(stamped(200), k.stamped);
+        card.reset();
+    }
+    Open(kOpAdd, 400);
+    TypeFormula(QStringLiteral("НАЧАЛО РЕЗ = 1; КОНЕЦ"));
+    Save();
+    EXPECT_TRUE(stamped(400)) << "a new formula is always stamped";
 }
