@@ -4,6 +4,7 @@
 #include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/refs/payrollrefs.h"
 #include "payroll/work/gui/formseldefault.h"
+#include "payroll/work/gui/gridempcard.h"
 #include "payroll/work/gui/mainform.h"
 #include "payroll/work/gui/payrollcommands.h"
 #include "payroll/work/wgbkarm.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     RegisterPayrollRefWindows();
     InstallCurrentValuesDialog();
     RegisterPayrollCommand(QStringLiteral("nCalcSet"), [](QWidget*) { ShowCalcSettings(); });
+    RegisterEmpListCommands();
     // The program's defaults, which the settings may still override: Enter
     // moves on, a click selects the text, filter periods move on their own.
     GlbOptions().GlbControlEnterAsTab = true;

@@ -135,12 +135,7 @@ void TGridEmp::PrepareQuery()
         QStringLiteral("LEFT OUTER JOIN RefWithC Vo ON Vo.Code=Emp.VidOpl"),
         QStringLiteral("LEFT OUTER JOIN RefWithC Post ON Post.Code=Emp.PostCode"),
     };
-    const QString where = GetWhereClause();
-    if (!where.isEmpty())
-        lines.append(where);
-    const QString order = GetOrderByClause();
-    if (!order.isEmpty())
-        lines.append(order);
+    AppendWhereAndOrder(lines);
     qSelect()->SetSql(lines);
 }
 

@@ -1,0 +1,196 @@
+#include "payroll/work/gui/gridempcard.h"
+
+#include "libmain/comp/dateedit.h"
+#include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/lweditcustom.h"
+#include "libmain/comp/lwfldreflookup.h"
+#include "libmain/db/doclocks.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/forms/modalrunner.h"
+#include "payroll/work/gui/empform.h"
+#include "payroll/work/gui/formchgemp.h"
+#include "payroll/work/gui/mainform.h"
+#include "payroll/work/gui/payrollcommands.h"
+#include "tests/payroll/work/wgbkstart.h"
+#include "tests/support/typetext.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QLabel>
+
+namespace {
+
+// A clerk of branch 1 at place 1 (March 2024), with the right to change
+// tasks, in the payroll's implementation stage; another program (user
+// petrov) works on the same database.
+class EmpListClerk : public WgbkStartTest {
+protected:
+    void SetUp() override
+    {
+        WgbkStartTest::SetUp();
+        db_.Connection().Exec(QStringLiteral(
+            "INSERT INTO RefWithC (Code, Name, Shifr, Type) VALUES (212001, 'Врачи', 'ВР', 'kateg')"
+            " ON CONFLICT DO NOTHING;"
+            "INSERT INTO ZpEmp (KeyEmp, MainSpr, MainCode, TabNum, Fio, Place, BegDate, IsEmpty) VALUES"
+            " (500, 3, 50, '001', 'Орлов Пётр Андреевич', 1, DATE '2018-01-01', 0),"
+            " (501, 3, 51, '002', 'Белова Ольга Юрьевна', 1, DATE '2018-01-01', 0);"
+            "SELECT setval(pg_get_serial_sequence('zpemp', 'keyemp'), 600)"));
+        Remember(1);
+        Grant("Изменение задания");
+        RegisterEmpListCommands();
+    }
+    void TearDown() override
+    {
+        SetModalRunner(nullptr);
+        UnregisterPayrollCommand(QStringLiteral("nZpEmp"));
+        if (form_) {
+            form_->FinishArm();
+            form_.reset();
+        }
+        EndStart();
+        WgbkStartTest::TearDown();
+    }
+    TGridEmpCard* OpenList()
+    {
+        PrepareArm({QStringLiteral("f")});
+        form_ = std::make_unique<TMainForm>();
+        EXPECT_TRUE(form_->StartArm());
+        form_->Item(QStringLiteral("nZpEmp"))->trigger();
+        QApplication::processEvents();
+        return form_->findChild<TGridEmpCard*>();
+    }
+    void Click(TGridEmpCard* list, const char* name)
+    {
+        auto* action = list->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        QWidget* button = list->ButtonBar()->widgetForAction(action);
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << name;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    QStringList Shown(TGridEmpCard* list)
+    {
+        QStringList out;
+        QAbstractItemModel* model = list->Grid()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            out << model->data(model->index(row, 0)).toString().trimmed() + u' '
+                       + model->data(model->index(row, 1)).toString().trimmed();
+        return out;
+    }
+    void SelectRow(TGridEmpCard* list, const QString& tabNum)
+    {
+        QAbstractItemModel* model = list->Grid()->model();
+        list->Grid()->setFocus();
+        list->Grid()->setCurrentIndex(model->index(0, 0));
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->data(model->index(row, 0)).toString().trimmed() == tabNum)
+                return;
+            QTest::keyClick(list->Grid(), Qt::Key_Down);
+        }
+        FAIL() << "no row " << tabNum.toStdString();
+    }
+    static void TypeInto(QWidget* edit, const QString& text)
+    {
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        TypeText(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+    }
+    QString Value(const QString& sql) { return Scalar(sql); }
+    // The other program: the test's own session locks as that program's
+    // framework does; true when it got the lock, else holder names who has it.
+    bool OtherLocks(const QString& key, QString& holder)
+    {
+        const PgResult r = db_.Connection().Exec(
+            QStringLiteral("SELECT UsrID, IsLock FROM LwLockDoc('ZpEmp', '%1', '', 1, 'petrov', 'КАДР-2')").arg(key));
+        holder = r.TextAt(0, 0);
+        return r.TextAt(0, 1).toInt() == 0;
+    }
+    void OtherUnlocks(const QString& key)
+    {
+        db_.Connection().Exec(QStringLiteral("SELECT LwUnlockDoc('ZpEmp', '%1')").arg(key));
+    }
+
+    std::unique_ptr<TMainForm> form_;
+};
+
+} // namespace
+
+TEST_F(EmpListClerk, adds_finds_changes_and_deletes_an_employee_while_another_program_is_refused)
+{
+    TGridEmpCard* list = OpenList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(Shown(list), (QStringList{QStringLiteral("002 Белова Ольга Юрьевна"),
+                                        QStringLiteral("001 Орлов Пётр Андреевич")}));
+
+    // Add: the name and number through the person's dialog, then the card.
+    SetModalRunner([](QDialog& dialog) {
+        auto& chg = dynamic_cast<TFormChgEmp&>(dialog);
+        TypeInto(chg.EFio(), QStringLiteral("Сидорова Мария Павловна"));
+        TypeInto(chg.ETabNum(), QStringLiteral("077"));
+        QTest::mouseClick(chg.BtnOk(), Qt::LeftButton);
+        return chg.result();
+    });
+    Click(list, "BtnAdd");
+    auto* card = qobject_cast<TEmpForm*>(list->CardForm());
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(card->isVisible());
+    QTest::mouseClick(card->BtnFio(), Qt::LeftButton);
+    EXPECT_TRUE(card->FioLine()->text().startsWith(QStringLiteral("Таб.№: 077    Сидорова Мария Павловна")));
+    TypeInto(card->findChild<TDateEdit*>(QStringLiteral("eBegDate")), QStringLiteral("01.03.2024"));
+    TypeInto(card->findChild<QWidget*>(QStringLiteral("ePodr")), QStringLiteral("100"));
+    TypeInto(card->findChild<QWidget*>(QStringLiteral("eKat")), QStringLiteral("212001"));
+    QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(dialogs_.Calls().isEmpty()) << dialogs_.Calls().value(0).text.toStdString();
+    EXPECT_EQ(Value(QStringLiteral("SELECT TabNum || '/' || Fio || '/' || Place || '/' || Podr || '/' || Kat || '/'"
+                                   " || BegDate FROM ZpEmp WHERE KeyEmp>600")),
+              QStringLiteral("077/Сидорова Мария Павловна/1/100/212001/2024-03-01"));
+    const QString key = Value(QStringLiteral("SELECT KeyEmp FROM ZpEmp WHERE TabNum='077'"));
+
+    // Find: the list shows the new card among those working today.
+    EXPECT_TRUE(Shown(list).contains(QStringLiteral("077 Сидорова Мария Павловна")));
+
+    // Another program holds the card: the clerk is told who, and stays out.
+    QString holder;
+    ASSERT_TRUE(OtherLocks(key, holder));
+    SelectRow(list, QStringLiteral("077"));
+    dialogs_.AnswerMessage(mrNo);
+    Click(list, "BtnChange");
+    EXPECT_TRUE(!list->CardForm() || !list->CardForm()->isVisible());
+    ASSERT_FALSE(dialogs_.Calls().isEmpty());
+    EXPECT_TRUE(dialogs_.Calls().last().text.contains(QStringLiteral("Пользователь: petrov")))
+        << dialogs_.Calls().last().text.toStdString();
+    OtherUnlocks(key);
+
+    // The clerk changes it; meanwhile the other program is refused.
+    Click(list, "BtnChange");
+    card = qobject_cast<TEmpForm*>(list->CardForm());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->Mode(), kOpChange);
+    ASSERT_FALSE(OtherLocks(key, holder));
+    // The program's login holds it.
+    EXPECT_EQ(holder, Value(QStringLiteral("SELECT session_user")));
+    TypeInto(card->findChild<QWidget*>(QStringLiteral("ePersNum")), QStringLiteral("12345"));
+    QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(Value(QStringLiteral("SELECT PersNum FROM ZpEmp WHERE TabNum='077'")), QStringLiteral("12345"));
+
+    // And deletes it.
+    SelectRow(list, QStringLiteral("077"));
+    Click(list, "BtnDelete");
+    card = qobject_cast<TEmpForm*>(list->CardForm());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->Mode(), kOpDelete);
+    QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(Value(QStringLiteral("SELECT count(*) FROM ZpEmp WHERE TabNum='077'")), QStringLiteral("0"));
+    EXPECT_FALSE(Shown(list).contains(QStringLiteral("077 Сидорова Мария Павловна")));
+}
