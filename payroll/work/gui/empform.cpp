@@ -13,6 +13,7 @@
 #include "libmain/forms/formdataset.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/modalrunner.h"
+#include "libmain/forms/validate.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/rechelpers.h"
 #include "libmain/records/tablerec.h"
@@ -380,6 +381,9 @@ bool TEmpForm::CheckAll()
             if (auto* list = qobject_cast<TGridEmpRec*>(page))
                 list->BuildProperties();
     if (!TChildFormAvto::CheckAll())
+        return false;
+    // An untouched empty start date is refused as well as a cleared one.
+    if (InModeSet(Mode(), TModeSet::Edit) && !CheckDateRequired(eBegDate_))
         return false;
     // The place is required of the record: its editor may show no name
     // where the places book is not at hand.

@@ -47,6 +47,10 @@ TGridEmpAdd::TGridEmpAdd(QWidget* parent) : TGridTools(parent)
     setObjectName(QStringLiteral("GridEmpAdd"));
     SetKeyFieldName(QStringLiteral("ID"));
     CardClass = CardClassOf<TFormEmpAdd>();
+    // The note card opens beside the employee card and the page shows what
+    // it saved.
+    CardsNonModal = true;
+    CardCloseAction = 1;
     DefaultOrderBy = QStringLiteral("a.RegDate,ID");
 }
 

@@ -1,6 +1,7 @@
 #include "payroll/work/gui/empform.h"
 
 #include "libmain/comp/dateedit.h"
+#include "libmain/comp/fldmemoedit.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/forms/modalrunner.h"
@@ -12,12 +13,15 @@
 #include "payroll/defs/zprights.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/zptablerecs.h"
+#include "payroll/work/gui/empnotes.h"
 #include "payroll/work/gui/formchgemp.h"
 #include "payroll/work/gui/gridemprec.h"
 #include "tests/payroll/calc/calculatorfixture.h"
 #include "tests/support/typetext.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QToolBar>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -291,4 +295,27 @@ TEST_F(EmpFormTest, a_card_open_for_change_refuses_a_second_program_with_its_hol
     EXPECT_EQ(otherLocks(), a->LoginName() + QStringLiteral("/1"));
     ClickOk();
     EXPECT_EQ(otherLocks(), QStringLiteral("petrov/0"));
+}
+
+TEST_F(EmpFormTest, a_note_added_on_the_card_belongs_to_the_employee_and_is_dated_today)
+{
+    TEmpForm* form = Open(kOpChange);
+    form->PageControl()->setCurrentIndex(TEmpForm::PageAdd);
+    QApplication::processEvents();
+    auto* notes = card->findChild<TGridEmpAdd*>();
+    ASSERT_NE(notes, nullptr);
+    QWidget* add = notes->ButtonBar()->widgetForAction(notes->findChild<QAction*>(QStringLiteral("BtnAdd")));
+    ASSERT_TRUE(add && add->isEnabled());
+    QTest::mouseClick(add, Qt::LeftButton);
+    QApplication::processEvents();
+    auto* note = qobject_cast<TFormEmpAdd*>(notes->CardForm());
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->ERegDate()->Date(), Today());
+    note->EComm()->setFocus();
+    TypeText(note->EComm(), QStringLiteral("Справка о доходах выдана"));
+    QTest::keyClick(note, Qt::Key_F2);
+    QApplication::processEvents();
+    EXPECT_EQ(Value(QStringLiteral("SELECT EmpCode || '/' || (RegDate = CURRENT_DATE) || '/' || Comm FROM ZpEmpAdd")),
+              QStringLiteral("1/true/Справка о доходах выдана"));
+    EXPECT_EQ(notes->Grid()->model()->rowCount(), 1);
 }

@@ -144,6 +144,19 @@ TEST_F(EmpListClerk, adds_finds_changes_and_deletes_an_employee_while_another_pr
     ASSERT_TRUE(card->isVisible());
     QTest::mouseClick(card->BtnFio(), Qt::LeftButton);
     EXPECT_TRUE(card->FioLine()->text().startsWith(QStringLiteral("Таб.№: 077    Сидорова Мария Павловна")));
+    // OK with the mouse while the start date is empty, untouched or left
+    // by the user: said once each time, the card stays.
+    QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(dialogs_.Calls().size(), 1);
+    dialogs_.Clear();
+    card->findChild<TDateEdit*>(QStringLiteral("eBegDate"))->setFocus();
+    QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_EQ(dialogs_.Calls().size(), 1);
+    EXPECT_EQ(dialogs_.Calls().first().text, QStringLiteral("Обязательная дата!\r\nДата приема"));
+    EXPECT_TRUE(card->isVisible());
+    dialogs_.Clear();
     TypeInto(card->findChild<TDateEdit*>(QStringLiteral("eBegDate")), QStringLiteral("01.03.2024"));
     TypeInto(card->findChild<QWidget*>(QStringLiteral("ePodr")), QStringLiteral("100"));
     TypeInto(card->findChild<QWidget*>(QStringLiteral("eKat")), QStringLiteral("212001"));
