@@ -166,6 +166,14 @@ void TGridEmpCard::ActionStateChanging(QAction* action, bool& enabled)
         enabled = CanEditRow();
 }
 
+bool TGridEmpCard::DoAction(int code)
+{
+    // Transfers and returns open the card as the other operations do.
+    if (code == kOpTransfer || code == kOpReturn)
+        return IsActionAvailable(FindActionByOperation(code)) && Operation(code);
+    return TGridEmp::DoAction(code);
+}
+
 // --- the transfer list ---
 
 TGridEmpMove::TGridEmpMove(QWidget* parent, int historyKey) : TGridEmpCard(parent), historyKey_(historyKey)
@@ -176,6 +184,17 @@ TGridEmpMove::TGridEmpMove(QWidget* parent, int historyKey) : TGridEmpCard(paren
     SetKeyFieldName(QStringLiteral("ID"));
     if (QAction* utils = MenuItem(QStringLiteral("nUtils")))
         utils->setVisible(false);
+    // The delete button takes a transfer back instead.
+    if (auto* back = findChild<QAction*>(QStringLiteral("BtnDelete"))) {
+        back->setText(QStringLiteral("Вернуть"));
+        back->setToolTip(QStringLiteral("Вернуть"));
+        SetActionTag(back, 2000 + kOpReturn);
+        disconnect(back, &QAction::triggered, this, nullptr);
+        connect(back, &QAction::triggered, this, [this] {
+            if (CommitActiveControl())
+                RunAction(kOpReturn, false);
+        });
+    }
     if (historyKey_ != 0) {
         SetSubType(QStringLiteral("History"));
         // The whole history of the card, dismissed or not.

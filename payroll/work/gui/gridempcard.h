@@ -19,6 +19,7 @@ public:
     void BeforeOperation(int& code, QVariant& key) override;
     void InitCardForm(int code, QDialog* card) override;
     void ActionStateChanging(QAction* action, bool& enabled) override;
+    bool DoAction(int code) override;
 
 protected:
     virtual TActionSet ListOperations() const;

@@ -207,3 +207,47 @@ TEST_F(EmpListClerk, adds_finds_changes_and_deletes_an_employee_while_another_pr
     EXPECT_EQ(Value(QStringLiteral("SELECT count(*) FROM ZpEmp WHERE TabNum='077'")), QStringLiteral("0"));
     EXPECT_FALSE(Shown(list).contains(QStringLiteral("077 Сидорова Мария Павловна")));
 }
+
+TEST_F(EmpListClerk, only_the_latest_transfer_is_returned_and_the_card_gets_its_values_back)
+{
+    Grant("Изменение карточки работника");
+    db_.Connection().Exec(QStringLiteral(
+        "UPDATE ZpEmp SET Podr=30 WHERE KeyEmp=500;"
+        "INSERT INTO ZpDocs (ID) VALUES (9);"
+        "INSERT INTO ZpEmpMove (ID, KeyEmp, DateMove, OrdCode, TabNum, Fio, Place, Podr, BegDate) VALUES"
+        " (1, 500, DATE '2024-01-10', 0, '001', 'Орлов Пётр Андреевич', 1, 10, DATE '2018-01-01'),"
+        " (2, 500, DATE '2024-03-05', 9, '001', 'Орлов Пётр Андреевич', 1, 20, DATE '2018-01-01')"));
+    TGridEmpCard* list = OpenList();
+    ASSERT_NE(list, nullptr);
+    list->MenuItem(QStringLiteral("nMoveList"))->trigger();
+    QApplication::processEvents();
+    auto* moved = list->findChild<TGridEmpMove*>();
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->windowTitle(), QStringLiteral("Список переведенных работников"));
+    auto* back = moved->findChild<QAction*>(QStringLiteral("BtnDelete"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->text(), QStringLiteral("Вернуть"));
+    QAbstractItemModel* model = moved->Grid()->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    // The rows go by date: the earlier transfer cannot be taken back.
+    moved->Grid()->setFocus();
+    moved->Grid()->setCurrentIndex(model->index(0, 0));
+    QApplication::processEvents();
+    EXPECT_FALSE(back->isEnabled());
+    QTest::keyClick(moved->Grid(), Qt::Key_Down);
+    QApplication::processEvents();
+    ASSERT_TRUE(back->isEnabled());
+    QTest::mouseClick(moved->ButtonBar()->widgetForAction(back), Qt::LeftButton);
+    QApplication::processEvents();
+    auto* card = qobject_cast<TEmpForm*>(moved->CardForm());
+    ASSERT_NE(card, nullptr) << (dialogs_.Calls().isEmpty() ? std::string("-") : dialogs_.Calls().last().text.toStdString());
+    EXPECT_EQ(card->Mode(), kOpReturn);
+    EXPECT_EQ(card->BtnOk()->text(), QStringLiteral("Возвратить"));
+    QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(dialogs_.Calls().isEmpty()) << dialogs_.Calls().value(0).text.toStdString();
+    EXPECT_EQ(Value(QStringLiteral("SELECT Podr FROM ZpEmp WHERE KeyEmp=500")), QStringLiteral("20"));
+    EXPECT_EQ(Value(QStringLiteral("SELECT string_agg(ID::text, ',') FROM ZpEmpMove")), QStringLiteral("1"));
+    EXPECT_EQ(Value(QStringLiteral("SELECT count(*) FROM ZpDocs")), QStringLiteral("0"));
+    moved->close();
+}
