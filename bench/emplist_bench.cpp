@@ -2,18 +2,17 @@
 // server: the time to the first painted screen beside the time of the bare
 // query the list runs. The list should take no more than 1.5 times its query.
 
+#include "bench/windowbesidequery.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
-#include "libmain/db/runquery.h"
 #include "payroll/defs/zpcurrent.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/work/gui/gridempcard.h"
 #include "tests/support/testdatabase.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -57,61 +56,33 @@ Server& TheServer()
     return server;
 }
 
-double QueryMs(const QString& sql)
+// A window of the list as the main window opens it.
+struct EmployeeList : TGridEmpCard {
+    EmployeeList()
+    {
+        IsChild = true;
+        resize(1000, 700);
+    }
+};
+
+int OpenList(EmployeeList& list)
 {
-    TLwQuery query(QStringLiteral("A"));
-    query.SetSqlText(sql);
-    QElapsedTimer timer;
-    timer.start();
-    RunQuery(&query, true);
-    benchmark::DoNotOptimize(query.RowCount());
-    const double ms = timer.nsecsElapsed() / 1e6;
-    CloseQuery(&query);
-    return ms;
+    list.Execute();
+    return list.Grid()->model()->rowCount();
 }
 
-// As the grid benchmark: the bare query runs just before and just after
-// every window, on the same warm caches; the time is the window's.
 void EmployeeListBesideItsQuery(benchmark::State& state)
 {
     TheServer();
+    // The list's own query, as it runs it.
     QString sql;
     {
-        TGridEmpCard warm;
-        warm.IsChild = true;
-        warm.resize(1000, 700);
-        warm.Execute();
-        benchmark::DoNotOptimize(warm.grab());
-        sql = warm.qSelect()->SqlText();
-        warm.close();
-        QueryMs(sql);
+        EmployeeList probe;
+        OpenList(probe);
+        sql = probe.qSelect()->SqlText();
+        probe.close();
     }
-    double queryTotal = 0;
-    double windowTotal = 0;
-    for (auto _ : state) {
-        const double before = QueryMs(sql);
-        QElapsedTimer timer;
-        timer.start();
-        {
-            TGridEmpCard list;
-            list.IsChild = true;
-            list.resize(1000, 700);
-            list.Execute();
-            benchmark::DoNotOptimize(list.grab());
-            if (list.Grid()->model()->rowCount() != kEmployees)
-                state.SkipWithError("the list does not show every card");
-            const double window = timer.nsecsElapsed() / 1e6;
-            state.SetIterationTime(window / 1000);
-            windowTotal += window;
-            list.close();
-        }
-        const double after = QueryMs(sql);
-        queryTotal += (before + after) / 2;
-    }
-    if (state.iterations() > 0) {
-        state.counters["query_ms"] = queryTotal / double(state.iterations());
-        state.counters["window_per_query"] = queryTotal > 0 ? windowTotal / queryTotal : 0;
-    }
+    MeasureWindowBesideQuery<EmployeeList>(state, sql, kEmployees, OpenList);
 }
 BENCHMARK(EmployeeListBesideItsQuery)->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -15,6 +15,7 @@
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/empform.h"
+#include "payroll/work/gui/empnotes.h"
 #include "payroll/work/gui/gridemprec.h"
 #include "payroll/work/gui/payrollcommands.h"
 #include "payroll/work/wgbkarm.h"
@@ -290,6 +291,13 @@ void OpenEmpList(QWidget* mainForm)
 void RegisterEmpListCommands()
 {
     RegisterPayrollCommand(QStringLiteral("nZpEmp"), [](QWidget* main) { OpenEmpList(main); });
+    RegisterPayrollCommand(QStringLiteral("nZam"), [](QWidget* main) {
+        auto* notes = new TGridZam(main);
+        notes->setAttribute(Qt::WA_DeleteOnClose);
+        notes->setWindowFlag(Qt::Window, true);
+        notes->IsChild = true;
+        notes->Execute();
+    });
     TGridEmpRec::HistoryHandler() = [](int keyEmp) {
         auto* history = new TGridEmpMove(nullptr, keyEmp);
         history->setAttribute(Qt::WA_DeleteOnClose);

@@ -57,5 +57,6 @@ private:
 
 // Opens the program's employee list (one per main window).
 void OpenEmpList(QWidget* mainForm);
-// The main menu's "Картотека" and the card's "История карточки".
+// The main menu's "Картотека" and "Список заметок", the card's "История
+// карточки".
 void RegisterEmpListCommands();

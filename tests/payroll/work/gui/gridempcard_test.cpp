@@ -8,6 +8,7 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/forms/modalrunner.h"
 #include "payroll/work/gui/empform.h"
+#include "payroll/work/gui/empnotes.h"
 #include "payroll/work/gui/formchgemp.h"
 #include "payroll/work/gui/mainform.h"
 #include "payroll/work/gui/payrollcommands.h"
@@ -47,6 +48,7 @@ protected:
     {
         SetModalRunner(nullptr);
         UnregisterPayrollCommand(QStringLiteral("nZpEmp"));
+        UnregisterPayrollCommand(QStringLiteral("nZam"));
         if (form_) {
             form_->FinishArm();
             form_.reset();
@@ -250,4 +252,54 @@ TEST_F(EmpListClerk, only_the_latest_transfer_is_returned_and_the_card_gets_its_
     EXPECT_EQ(Value(QStringLiteral("SELECT string_agg(ID::text, ',') FROM ZpEmpMove")), QStringLiteral("1"));
     EXPECT_EQ(Value(QStringLiteral("SELECT count(*) FROM ZpDocs")), QStringLiteral("0"));
     moved->close();
+}
+
+TEST_F(EmpListClerk, next_card_saves_this_one_and_opens_the_following_row)
+{
+    TGridEmpCard* list = OpenList();
+    ASSERT_NE(list, nullptr);
+    SelectRow(list, QStringLiteral("002"));
+    Click(list, "BtnChange");
+    auto* card = qobject_cast<TEmpForm*>(list->CardForm());
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->FioLine()->text().contains(QStringLiteral("Белова")));
+    TypeInto(card->findChild<QWidget*>(QStringLiteral("ePersNum")), QStringLiteral("777"));
+    auto* next = card->findChild<QToolButton*>(QStringLiteral("BtnNext"));
+    ASSERT_TRUE(next && next->isVisible());
+    QTest::mouseClick(next, Qt::LeftButton);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(Value(QStringLiteral("SELECT PersNum FROM ZpEmp WHERE KeyEmp=501")), QStringLiteral("777"));
+    card = qobject_cast<TEmpForm*>(list->CardForm());
+    ASSERT_NE(card, nullptr);
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_TRUE(card->FioLine()->text().contains(QStringLiteral("Орлов"))) << card->FioLine()->text().toStdString();
+    // The last row has no next one: the walk ends there.
+    QTest::mouseClick(card->findChild<QToolButton*>(QStringLiteral("BtnNext")), Qt::LeftButton);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_TRUE(!list->CardForm() || !list->CardForm()->isVisible());
+}
+
+TEST_F(EmpListClerk, the_notes_list_shows_the_notes_of_the_place_to_filter_and_sort_only)
+{
+    db_.Connection().Exec(QStringLiteral(
+        "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Place) VALUES (502, '003', 'Чужой Работник', 2);"
+        "INSERT INTO ZpEmpAdd (EmpCode, RegDate, Comm) VALUES (500, CURRENT_DATE, 'Отпуск перенесен'),"
+        " (502, CURRENT_DATE, 'Другое место')"));
+    OpenList();
+    form_->Item(QStringLiteral("nZam"))->trigger();
+    QApplication::processEvents();
+    auto* notes = form_->findChild<TGridZam*>();
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(notes->windowTitle(), QStringLiteral("Список заметок"));
+    QAbstractItemModel* model = notes->Grid()->model();
+    ASSERT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->data(model->index(0, 3)).toString(), QStringLiteral("Отпуск перенесен"));
+    for (const char* name : {"BtnAdd", "BtnChange", "BtnDelete"}) {
+        auto* action = notes->findChild<QAction*>(QString::fromLatin1(name));
+        EXPECT_TRUE(!action || !action->isVisible() || !action->isEnabled()) << name;
+    }
+    EXPECT_TRUE(notes->findChild<QAction*>(QStringLiteral("BtnFilter"))->isVisible());
+    notes->close();
 }
