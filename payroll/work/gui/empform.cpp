@@ -25,6 +25,7 @@
 #include "payroll/work/empcardops.h"
 #include "payroll/work/gui/empnotes.h"
 #include "payroll/work/gui/formchgemp.h"
+#include "payroll/work/gui/gridempbase.h"
 #include "payroll/work/gui/gridemprec.h"
 #include "payroll/work/wgbkarm.h"
 #include "platform/dialogs.h"
@@ -215,7 +216,51 @@ TEmpForm::TEmpForm(QWidget* parent) : TChildFormAvto(parent)
     SetPageControl(pages);
 }
 
-TEmpForm::~TEmpForm() = default;
+TEmpForm::~TEmpForm()
+{
+    LastPage() = PageControl()->currentIndex();
+}
+
+bool& TEmpForm::RememberedCheck(Page page)
+{
+    static std::array<bool, PageTotal> checks = [] {
+        std::array<bool, PageTotal> all{};
+        all.fill(true);
+        return all;
+    }();
+    return checks[page];
+}
+
+int& TEmpForm::LastPage()
+{
+    static int page = -1;
+    return page;
+}
+
+void TEmpForm::SetupPageForm(QWidget* form, int index, TTableRec* rec, int mode)
+{
+    // The period pages (characteristics, tasks, results) show the card's
+    // month and tell the card when the user moves it.
+    if (auto* period = qobject_cast<TGridEmpBase*>(form)) {
+        if (!CardPeriod.IsZero())
+            period->SetPeriodDate(CardPeriod);
+        if (index >= 0 && index < PageTotal)
+            period->SetCheckFlag(RememberedCheck(Page(index)));
+        period->OnPeriodChange = [this](QObject* sender, bool checked, TDateTime date) {
+            PagePeriodChanged(sender, checked, date);
+        };
+    }
+    TChildFormAvto::SetupPageForm(form, index, rec, mode);
+}
+
+void TEmpForm::PagePeriodChanged(QObject* sender, bool checked, TDateTime period)
+{
+    Q_UNUSED(sender);
+    const int page = PageControl()->currentIndex();
+    if (page == PagePrz || page == PageZdn || page == PageRes)
+        RememberedCheck(Page(page)) = checked;
+    CardPeriod = period;
+}
 
 QWidget* TEmpForm::AddDefRow(const QString& caption, QWidget* editor, const char* rowName)
 {
@@ -319,6 +364,10 @@ void TEmpForm::ApplyModeToControls()
     pages->setTabVisible(PageAdd, mode != kOpTransfer);
     if (stage || mode == kOpTransfer)
         pages->setCurrentIndex(PageDef);
+    else if (LastPage() >= 0 && LastPage() < PageTotal && LastPage() != PageDef && pages->isTabVisible(LastPage()))
+        pages->setCurrentIndex(LastPage());
+    else
+        pages->setCurrentIndex(PageRec);
     const bool defEditable =
         (mode == kOpAdd || mode == kOpChange || mode == kOpCopy || mode == kOpTransfer) && !FromMoveList;
     defPage_->setEnabled(defEditable || mode == kOpReturn);

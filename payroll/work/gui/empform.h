@@ -78,7 +78,15 @@ public:
     TPageFormClass PageFormClass(int index) const override;
     QString PageKeyField(int index) const override;
     bool GetPageActions(QWidget* form, int index, TActionSet& ops, TTableRec* rec, int mode) override;
+    void SetupPageForm(QWidget* form, int index, TTableRec* rec, int mode) override;
     bool FormCloseQuery() override;
+
+    // A period page changed its month: the card shows that month from now
+    // on, and the page's check box is remembered for every card.
+    void PagePeriodChanged(QObject* sender, bool checked, TDateTime period);
+    // The pages' check boxes and the page last shown, for every card.
+    static bool& RememberedCheck(Page page);
+    static int& LastPage();
 
     // "Рассчитать": the drop-down's calculations, the button and an item.
     void BuildCalcMenu();

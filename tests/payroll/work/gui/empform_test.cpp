@@ -4,10 +4,12 @@
 #include "libmain/comp/fldmemoedit.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lweditcustom.h"
+#include "libmain/comp/monthyearedit.h"
 #include "libmain/forms/modalrunner.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/util/dates.h"
+#include "libmain/util/sqltext.h"
 #include "payroll/calc/gui/formcalc.h"
 #include "payroll/defs/zpcurrent.h"
 #include "payroll/defs/zprights.h"
@@ -15,6 +17,7 @@
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/empnotes.h"
 #include "payroll/work/gui/formchgemp.h"
+#include "payroll/work/gui/gridempbase.h"
 #include "payroll/work/gui/gridemprec.h"
 #include "tests/payroll/calc/calculatorfixture.h"
 #include "tests/support/typetext.h"
@@ -70,6 +73,7 @@ protected:
         SetModalRunner(nullptr);
         FreeCalcForm();
         ZpRights() = TZpRights();
+        TEmpForm::LastPage() = -1;
         ZpCurrent() = saved;
         SetCurCou(savedCou);
         SetUserSettings(nullptr);
@@ -318,4 +322,43 @@ TEST_F(EmpFormTest, a_note_added_on_the_card_belongs_to_the_employee_and_is_date
     EXPECT_EQ(Value(QStringLiteral("SELECT EmpCode || '/' || (RegDate = CURRENT_DATE) || '/' || Comm FROM ZpEmpAdd")),
               QStringLiteral("1/true/Справка о доходах выдана"));
     EXPECT_EQ(notes->Grid()->model()->rowCount(), 1);
+}
+
+namespace {
+
+// A page of one employee's month, as the task page is.
+class MonthPage : public TGridEmpBase {
+public:
+    explicit MonthPage(QWidget* parent) : TGridEmpBase(parent) { SetKeyFieldName(QStringLiteral("KeyZdn")); }
+    void PrepareQuery() override
+    {
+        TGridEmpBase::PrepareQuery();
+        qSelect()->SetSql({QStringLiteral("SELECT KeyZdn, NuCode FROM ZpZdn WHERE EmpCode=")
+                           + GetMasterValue().toString() + QStringLiteral(" AND CalcMY=") + SqlDate(GetPeriodDate())});
+    }
+    void GetColumnDefs(QStringList& lines) override { lines = {QStringLiteral("Код;NuCode;6")}; }
+};
+
+} // namespace
+
+TEST_F(EmpFormTest, a_period_page_shows_the_cards_month_and_moves_it)
+{
+    TEmpForm::RegisterPage(TEmpForm::PageZdn, [](QWidget* owner) -> QWidget* { return new MonthPage(owner); });
+    AddTask({.emp = 1, .code = 100, .pSum = 100, .calcMonth = D(2024, 2, 1)});
+    TEmpForm* form = Open(kOpChange);
+    form->CardPeriod = D(2024, 2, 1);
+    ASSERT_TRUE(form->PageControl()->isTabVisible(TEmpForm::PageZdn));
+    form->PageControl()->setCurrentIndex(TEmpForm::PageZdn);
+    QApplication::processEvents();
+    auto* page = card->findChild<MonthPage*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->GetPeriodDate(), D(2024, 2, 1));
+    EXPECT_EQ(page->Grid()->model()->rowCount(), 1);
+    EXPECT_FALSE(page->findChild<QAction*>(QStringLiteral("BtnAdd"))->isEnabled());
+    // The user moves the page to March: the card keeps March.
+    page->PeriodEdit()->MonthEdit()->setCurrentIndex(page->PeriodEdit()->MonthEdit()->currentIndex() + 1);
+    QApplication::processEvents();
+    EXPECT_EQ(form->CardPeriod, D(2024, 3, 1));
+    EXPECT_EQ(page->Grid()->model()->rowCount(), 0);
+    TEmpForm::RegisterPage(TEmpForm::PageZdn, nullptr);
 }

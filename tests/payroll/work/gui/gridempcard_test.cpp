@@ -47,6 +47,7 @@ protected:
     void TearDown() override
     {
         SetModalRunner(nullptr);
+        TEmpForm::LastPage() = -1;
         UnregisterPayrollCommand(QStringLiteral("nZpEmp"));
         UnregisterPayrollCommand(QStringLiteral("nZam"));
         if (form_) {
