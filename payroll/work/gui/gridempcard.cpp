@@ -182,6 +182,7 @@ TGridEmpMove::TGridEmpMove(QWidget* parent, int historyKey) : TGridEmpCard(paren
     setObjectName(QStringLiteral("GridEmpMove"));
     IsMoveList = true;
     GetFilter()->Title = QStringLiteral("Фильтр переведенных работников");
+    DefaultOrderBy = QStringLiteral("Emp.Fio,Emp.DateMove,Emp.ID");
     SetKeyFieldName(QStringLiteral("ID"));
     if (QAction* utils = MenuItem(QStringLiteral("nUtils")))
         utils->setVisible(false);
@@ -232,41 +233,35 @@ bool TGridEmpMove::CanEditRow() const
 QString TGridEmpMove::GetWhere()
 {
     QString where = TGridEmpCard::GetWhere();
+    // The empty-card condition speaks of the card, which the history rows
+    // do not carry.
+    where.replace(QStringLiteral("Emp.IsEmpty"), QStringLiteral("Cur.IsEmpty"));
     if (historyKey_ != 0)
         AppendAnd(where, QStringLiteral("Emp.KeyEmp=") + SqlInt(historyKey_));
     return where;
 }
 
-void TGridEmpMove::PrepareQuery()
+QString TGridEmpMove::SourceTable() const
 {
-    TGridTools::PrepareQuery();
-    QStringList lines{
-        QStringLiteral("SELECT Emp.ID, Emp.KeyEmp, Emp.DateMove, Emp.TabNum, Emp.Fio, Emp.Podr, Emp.Kat, Emp.GrpCode,"),
-        QStringLiteral(" Emp.VidOpl, Emp.Bud, Emp.Clndr, Emp.Place, Emp.PostCode, Emp.BegDate, Emp.EndDate,"),
-        QStringLiteral(" Emp.BirthDay, Emp.Sex, Emp.OrdCode, Kat.Shifr SKat, Grp.Shifr SGrp, Vo.Shifr SVidOpl,"),
-        QStringLiteral(" Plc.Name PlcName, Plc.Reg,"),
-        QStringLiteral(" (SELECT MAX(m.ID) FROM ZpEmpMove m WHERE m.KeyEmp=Emp.KeyEmp AND m.DateMove="),
-        QStringLiteral("   (SELECT MAX(d.DateMove) FROM ZpEmpMove d WHERE d.KeyEmp=Emp.KeyEmp)) AS LastID"),
-        QStringLiteral("FROM ZpEmpMove Emp"),
-        QStringLiteral("LEFT OUTER JOIN ZpEmp Cur ON Cur.KeyEmp=Emp.KeyEmp"),
-        QStringLiteral("LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc=Emp.Place"),
-        QStringLiteral("LEFT OUTER JOIN RefWithC Kat ON Kat.Code=Emp.Kat"),
-        QStringLiteral("LEFT OUTER JOIN RefWithC Grp ON Grp.Code=Emp.GrpCode"),
-        QStringLiteral("LEFT OUTER JOIN RefWithC Vo ON Vo.Code=Emp.VidOpl"),
-    };
-    QString where = GetWhere();
-    // The dismissal, empty-card and duplicate conditions speak of the card.
-    where.replace(QStringLiteral("Emp.IsEmpty"), QStringLiteral("Cur.IsEmpty"));
-    if (!where.isEmpty())
-        lines.append(QStringLiteral("WHERE ") + where);
-    lines.append(QStringLiteral("ORDER BY Emp.Fio, Emp.DateMove, Emp.ID"));
-    qSelect()->SetSql(lines);
+    return QStringLiteral("ZpEmpMove");
+}
+
+QString TGridEmpMove::ExtraColumns() const
+{
+    // Only the latest transfer of an employee may be taken back.
+    return QStringLiteral(", (SELECT MAX(m.ID) FROM ZpEmpMove m WHERE m.KeyEmp=Emp.KeyEmp AND m.DateMove="
+                          "(SELECT MAX(d.DateMove) FROM ZpEmpMove d WHERE d.KeyEmp=Emp.KeyEmp)) AS LastID");
+}
+
+QStringList TGridEmpMove::ExtraJoins() const
+{
+    return {QStringLiteral("LEFT OUTER JOIN ZpEmp Cur ON Cur.KeyEmp=Emp.KeyEmp")};
 }
 
 void TGridEmpMove::GetColumnDefs(QStringList& lines)
 {
     TGridEmpCard::GetColumnDefs(lines);
-    lines.insert(lines.size() - 1, QStringLiteral("Дата перев.;DateMove;10"));
+    lines.insert(lines.indexOf(QStringLiteral("Пол;Sex;2")) + 1, QStringLiteral("Дата перев.;DateMove;10"));
 }
 
 void TGridEmpMove::UpdateCaption()

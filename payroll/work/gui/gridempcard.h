@@ -43,11 +43,13 @@ public:
 
     std::unique_ptr<TTableRec> CreateDataRecord() override;
     QString GetWhere() override;
-    void PrepareQuery() override;
     void GetColumnDefs(QStringList& lines) override;
     void UpdateCaption() override;
 
 protected:
+    QString SourceTable() const override;
+    QString ExtraColumns() const override;
+    QStringList ExtraJoins() const override;
     TActionSet ListOperations() const override;
     bool CanEditRow() const override;
 
