@@ -117,12 +117,11 @@ void TGridEmpCard::InitCardForm(int code, QDialog* card)
         form->OnClosing = [this, code](TChildFormAvto* closing) {
             CardClosing(qobject_cast<TEmpForm*>(closing), code);
         };
+        // Transfers and returns change the row as a change does: the card
+        // locks it before it opens.
+        form->LockEnabled = DocLocking && (code == kOpTransfer || code == kOpReturn);
     }
     TGridEmp::InitCardForm(code, card);
-    // Transfers and returns change the row as a change does.
-    if (auto* form = qobject_cast<TChildFormAvto*>(card))
-        if (DocLocking && (code == kOpTransfer || code == kOpReturn))
-            form->LockEnabled = true;
 }
 
 void TGridEmpCard::CardClosing(TEmpForm* card, int code)

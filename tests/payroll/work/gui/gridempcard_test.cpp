@@ -311,3 +311,30 @@ TEST_F(EmpListClerk, the_notes_list_shows_the_notes_of_the_place_to_filter_and_s
     EXPECT_TRUE(notes->findChild<QAction*>(QStringLiteral("BtnFilter"))->isVisible());
     notes->close();
 }
+
+TEST_F(EmpListClerk, a_transfer_from_the_list_keeps_the_old_values_in_the_history)
+{
+    Grant("Изменение карточки работника");
+    TGridEmpCard* list = OpenList();
+    ASSERT_NE(list, nullptr);
+    SelectRow(list, QStringLiteral("001"));
+    list->MenuItem(QStringLiteral("nTransfer"))->trigger();
+    QApplication::processEvents();
+    auto* card = qobject_cast<TEmpForm*>(list->CardForm());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->Mode(), kOpTransfer);
+    EXPECT_EQ(card->windowTitle(), QStringLiteral("Карточка работника (Перевод)"));
+    // Another program cannot take the card meanwhile.
+    QString holder;
+    EXPECT_FALSE(OtherLocks(QStringLiteral("500"), holder));
+    TypeInto(card->findChild<QWidget*>(QStringLiteral("ePodr")), QStringLiteral("100"));
+    TypeInto(card->EDateMove(), QStringLiteral("05.03.2024"));
+    QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(dialogs_.Calls().isEmpty()) << dialogs_.Calls().value(0).text.toStdString();
+    EXPECT_EQ(Value(QStringLiteral("SELECT Podr FROM ZpEmp WHERE KeyEmp=500")), QStringLiteral("100"));
+    EXPECT_EQ(Value(QStringLiteral("SELECT count(*) || '/' || COALESCE(max(Podr), 0) || '/' || max(DateMove)"
+                                   " FROM ZpEmpMove WHERE KeyEmp=500")),
+              QStringLiteral("1/0/2024-03-05"));
+    EXPECT_TRUE(OtherLocks(QStringLiteral("500"), holder));
+}
