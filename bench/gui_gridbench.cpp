@@ -1,6 +1,7 @@
 // Opening a list window over 100 000 rows of the database server: the time
 // to the first painted screen beside the time of the bare query it runs.
 
+#include "bench/windowbesidequery.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/db/lwdatabase.h"
@@ -76,60 +77,14 @@ Server& TheServer()
     return server;
 }
 
-double QueryMs()
-{
-    TLwQuery query(QStringLiteral("A"));
-    query.SetSqlText(kSelect);
-    QElapsedTimer timer;
-    timer.start();
-    RunQuery(&query, true);
-    benchmark::DoNotOptimize(query.RowCount());
-    const double ms = timer.nsecsElapsed() / 1e6;
-    CloseQuery(&query);
-    return ms;
-}
-
-// The window measured fairly against its own query: the query runs as an
-// anchor just before and just after every window, on the same warm heap and
-// server cache (a window opened and a query run first, the table vacuumed),
-// so that neither pays page faults or cold caches the other does not. The
-// time is the window's; the counters give the anchor and the ratio.
 void GridWindowBesideItsQuery(benchmark::State& state)
 {
     Server& server = TheServer();
     server.db.Connection().Exec(QStringLiteral("VACUUM ANALYZE bench_rows"));
-    {
-        QueryMs();
-        BenchList warm;
-        warm.Execute();
-        benchmark::DoNotOptimize(warm.grab());
-        warm.close();
-    }
-    double queryTotal = 0;
-    double windowTotal = 0;
-    for (auto _ : state) {
-        const double before = QueryMs();
-        QElapsedTimer timer;
-        timer.start();
-        {
-            BenchList list;
-            list.Execute();
-            // grab() paints the window as the screen would show it.
-            benchmark::DoNotOptimize(list.grab());
-            if (list.grid->GridModel()->rowCount() != kRows)
-                state.SkipWithError("the grid does not show every row");
-            const double window = timer.nsecsElapsed() / 1e6;
-            state.SetIterationTime(window / 1000);
-            windowTotal += window;
-            list.close();
-        }
-        const double after = QueryMs();
-        queryTotal += (before + after) / 2;
-    }
-    if (state.iterations() > 0) {
-        state.counters["query_ms"] = queryTotal / double(state.iterations());
-        state.counters["window_per_query"] = queryTotal > 0 ? windowTotal / queryTotal : 0;
-    }
+    MeasureWindowBesideQuery<BenchList>(state, kSelect, kRows, [](BenchList& list) {
+        list.Execute();
+        return list.grid->GridModel()->rowCount();
+    });
 }
 BENCHMARK(GridWindowBesideItsQuery)->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -6,6 +6,7 @@
 #include "payroll/refs/payrollrefs.h"
 #include "payroll/work/gui/formpac.h"
 #include "payroll/work/gui/formseldefault.h"
+#include "payroll/work/gui/gridempcard.h"
 #include "payroll/work/gui/mainform.h"
 #include "payroll/work/gui/gridzdn.h"
 #include "payroll/work/gui/payrollcommands.h"
@@ -20,6 +21,7 @@ int main(int argc, char** argv)
     RegisterPayrollCommand(QStringLiteral("nCalcSet"), [](QWidget*) { ShowCalcSettings(); });
     RegisterTaskCommands();
     RegisterCalcOrderCommand();
+    RegisterEmpListCommands();
     // The program's defaults, which the settings may still override: Enter
     // moves on, a click selects the text, filter periods move on their own.
     GlbOptions().GlbControlEnterAsTab = true;

@@ -331,6 +331,16 @@ QString TFormDataSet::GetWhereClause()
     return where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where;
 }
 
+void TFormDataSet::AppendWhereAndOrder(QStringList& lines)
+{
+    const QString where = GetWhereClause();
+    if (!where.isEmpty())
+        lines.append(where);
+    const QString order = GetOrderByClause();
+    if (!order.isEmpty())
+        lines.append(order);
+}
+
 QString TFormDataSet::GetOrderByClause()
 {
     const QString order = GetOrderBy();

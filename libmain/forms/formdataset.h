@@ -182,6 +182,8 @@ public:
     virtual QString GetOrderBy();
     QString GetWhereClause();
     QString GetOrderByClause();
+    // Appends the WHERE and ORDER BY clauses that are not empty.
+    void AppendWhereAndOrder(QStringList& lines);
     virtual void GetOrderItems(QStringList& items) { Q_UNUSED(items); }
     virtual void GetColumnDefs(QStringList& lines) { lines.clear(); }
     virtual void FillOrderFromColumns(QStringList& items);

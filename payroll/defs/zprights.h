@@ -38,6 +38,8 @@ public:
     TZpRights();
 
     bool Value(Index index) const { return values_[index]; }
+    // One right set directly, without the rights tree.
+    void SetValue(Index index, bool on) { values_[index] = on; }
     bool GetCalcSettings() const { return values_[CalcSettings]; }
     // The restore right, or the command-line switch "r".
     bool CanRestoreSettings() const;

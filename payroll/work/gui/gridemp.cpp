@@ -119,28 +119,31 @@ QString TGridEmp::GetWhere()
     return parts.join(QStringLiteral(" AND "));
 }
 
+QString TGridEmp::SourceTable() const
+{
+    return QStringLiteral("ZpEmp");
+}
+
 void TGridEmp::PrepareQuery()
 {
     TGridTools::PrepareQuery();
     QStringList lines{
-        QStringLiteral("SELECT Emp.KeyEmp, Emp.MainSpr, Emp.MainCode, Emp.TabNum, Emp.Fio, Emp.Podr, Emp.Kat,"),
-        QStringLiteral(" Emp.GrpCode, Emp.VidOpl, Emp.Bud, Emp.Clndr, Emp.Place, Emp.PostCode, Emp.BegDate,"),
-        QStringLiteral(" Emp.EndDate, Emp.BirthDay, Emp.Sex, Emp.IsEmpty,"),
+        QStringLiteral("SELECT Emp.*,"),
         QStringLiteral(" Kat.Shifr SKat, Grp.Shifr SGrp, Vo.Shifr SVidOpl, Post.Shifr ShPost, Post.Name PostName,"),
-        QStringLiteral(" Plc.Name PlcName, Plc.Reg"),
-        QStringLiteral("FROM ZpEmp Emp"),
+        QStringLiteral(" (SELECT s.shifr FROM subdivision s WHERE s.keysbd=Emp.Podr LIMIT 1) ShPodr,"),
+        QStringLiteral(" Cl.Shifr SClnd, Bud.name BudName, Plc.Name PlcName, Plc.Reg, Reg.Name RegName") + ExtraColumns(),
+        QStringLiteral("FROM ") + SourceTable() + QStringLiteral(" Emp"),
         QStringLiteral("LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc=Emp.Place"),
+        QStringLiteral("LEFT OUTER JOIN LwReg Reg ON Reg.Id=Plc.Reg"),
         QStringLiteral("LEFT OUTER JOIN RefWithC Kat ON Kat.Code=Emp.Kat"),
         QStringLiteral("LEFT OUTER JOIN RefWithC Grp ON Grp.Code=Emp.GrpCode"),
         QStringLiteral("LEFT OUTER JOIN RefWithC Vo ON Vo.Code=Emp.VidOpl"),
         QStringLiteral("LEFT OUTER JOIN RefWithC Post ON Post.Code=Emp.PostCode"),
+        QStringLiteral("LEFT OUTER JOIN ZpHClnd Cl ON Cl.ID=Emp.Clndr"),
+        QStringLiteral("LEFT OUTER JOIN BuhSrcFin Bud ON Bud.Id=Emp.Bud"),
     };
-    const QString where = GetWhereClause();
-    if (!where.isEmpty())
-        lines.append(where);
-    const QString order = GetOrderByClause();
-    if (!order.isEmpty())
-        lines.append(order);
+    lines.append(ExtraJoins());
+    AppendWhereAndOrder(lines);
     qSelect()->SetSql(lines);
 }
 
@@ -148,10 +151,12 @@ void TGridEmp::GetColumnDefs(QStringList& lines)
 {
     lines = QStringList{
         QStringLiteral("Таб.№;TabNum;8"),       QStringLiteral("ФИО;Fio;30"),
-        QStringLiteral("Катег.;SKat;18"),       QStringLiteral("Группа;SGrp;18"),
-        QStringLiteral("Система оплат;SVidOpl;15"), QStringLiteral("Должность;PostName;18"),
+        QStringLiteral("Подр.;ShPodr;18"),      QStringLiteral("Катег.;SKat;18"),
+        QStringLiteral("Группа;SGrp;18"),       QStringLiteral("Система оплат;SVidOpl;15"),
+        QStringLiteral("Должность;PostName;18"), QStringLiteral("Календ.;SClnd;18"),
         QStringLiteral("Принят;BegDate;10"),    QStringLiteral("Уволен;EndDate;10"),
         QStringLiteral("ДатаРожд;BirthDay;10"), QStringLiteral("Пол;Sex;2"),
-        QStringLiteral("Место;PlcName;20"),
+        QStringLiteral("Бюджет;BudName;10"),    QStringLiteral("Место;PlcName;20"),
+        QStringLiteral("RUZ;RegName;15"),
     };
 }

@@ -38,6 +38,11 @@ public:
 protected:
     // The list's own filter fields, added once at creation.
     virtual void AddFilterFields();
+    // The rows the list shows (alias Emp) and what a descendant selects and
+    // joins besides.
+    virtual QString SourceTable() const;
+    virtual QString ExtraColumns() const { return QString(); }
+    virtual QStringList ExtraJoins() const { return QStringList(); }
 
 private:
     TCustomFltDate* fltBegDate_ = nullptr;

@@ -1,0 +1,72 @@
+#pragma once
+
+// A list window measured fairly against its own query: the query runs as an
+// anchor just before and just after every window, on the same warm heap and
+// server cache (a window opened and a query run first), so that neither pays
+// page faults or cold caches the other does not. The time is the window's;
+// the counters give the anchor and the ratio.
+
+#include "libmain/db/lwquery.h"
+#include "libmain/db/runquery.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <functional>
+#include <memory>
+
+// The milliseconds of the bare query on the database "A".
+inline double BareQueryMs(const QString& sql)
+{
+    TLwQuery query(QStringLiteral("A"));
+    query.SetSqlText(sql);
+    QElapsedTimer timer;
+    timer.start();
+    RunQuery(&query, true);
+    benchmark::DoNotOptimize(query.RowCount());
+    const double ms = timer.nsecsElapsed() / 1e6;
+    CloseQuery(&query);
+    return ms;
+}
+
+// openWindow makes the window, opens it and answers the rows it shows; the
+// window is painted as the screen would show it (grab) and closed.
+template <class Window>
+void MeasureWindowBesideQuery(benchmark::State& state, const QString& sql, int rows,
+                              const std::function<int(Window&)>& openWindow)
+{
+    {
+        BareQueryMs(sql);
+        Window warm;
+        openWindow(warm);
+        benchmark::DoNotOptimize(warm.grab());
+        warm.close();
+    }
+    double queryTotal = 0;
+    double windowTotal = 0;
+    for (auto _ : state) {
+        const double before = BareQueryMs(sql);
+        QElapsedTimer timer;
+        timer.start();
+        {
+            Window window;
+            const int shown = openWindow(window);
+            benchmark::DoNotOptimize(window.grab());
+            if (shown != rows)
+                state.SkipWithError("the window does not show every row");
+            const double ms = timer.nsecsElapsed() / 1e6;
+            state.SetIterationTime(ms / 1000);
+            windowTotal += ms;
+            window.close();
+        }
+        const double after = BareQueryMs(sql);
+        queryTotal += (before + after) / 2;
+    }
+    if (state.iterations() > 0) {
+        state.counters["query_ms"] = queryTotal / double(state.iterations());
+        state.counters["window_per_query"] = queryTotal > 0 ? windowTotal / queryTotal : 0;
+    }
+}

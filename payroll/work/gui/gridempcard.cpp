@@ -1,0 +1,300 @@
+#include "payroll/work/gui/gridempcard.h"
+
+#include "libmain/arm/customarm.h"
+#include "libmain/db/lwdatabaselist.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltdate.h"
+#include "libmain/forms/listoperations.h"
+#include "libmain/forms/lwformlist.h"
+#include "libmain/records/fldrec.h"
+#include "libmain/records/tablerec.h"
+#include "libmain/util/sqltext.h"
+#include "payroll/defs/zpcurrent.h"
+#include "payroll/defs/zprights.h"
+#include "payroll/refs/coubranches.h"
+#include "payroll/refs/zptablerecs.h"
+#include "payroll/work/gui/empform.h"
+#include "payroll/work/gui/empnotes.h"
+#include "payroll/work/gui/gridemprec.h"
+#include "payroll/work/gui/payrollcommands.h"
+#include "payroll/work/wgbkarm.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+bool ImplementationStage()
+{
+    auto* arm = dynamic_cast<TWgbkArm*>(GetCustomArm());
+    return arm && arm->IsImplementationStage();
+}
+
+QVariant CurrentValue(TLwDataSet* data, const char* field)
+{
+    if (!data || data->CurrentRow() < 0)
+        return QVariant();
+    const int column = data->FieldIndex(QString::fromLatin1(field));
+    return column < 0 ? QVariant() : data->RowValue(data->CurrentRow(), column);
+}
+
+} // namespace
+
+TGridEmpCard::TGridEmpCard(QWidget* parent) : TGridEmp(parent)
+{
+    setObjectName(QStringLiteral("GridEmpCard"));
+    GetFilter()->Title = QStringLiteral("Фильтр работников");
+    CardClass = CardClassOf<TEmpForm>();
+    CardsNonModal = true;
+    DocLocking = true;
+    // A closed card is hidden and the list shows what it saved.
+    CardCloseAction = 1;
+    auto* utils = MenuBar()->addMenu(QStringLiteral("Утилиты"));
+    utils->setObjectName(QStringLiteral("nUtils"));
+    QAction* transfer = utils->addAction(QStringLiteral("Перевод работника"));
+    transfer->setObjectName(QStringLiteral("nTransfer"));
+    connect(transfer, &QAction::triggered, this, [this] { Operation(kOpTransfer); });
+    QAction* moved = utils->addAction(QStringLiteral("Список переведенных"));
+    moved->setObjectName(QStringLiteral("nMoveList"));
+    connect(moved, &QAction::triggered, this, [this] {
+        auto* list = new TGridEmpMove(this);
+        list->setAttribute(Qt::WA_DeleteOnClose);
+        list->setWindowFlag(Qt::Window, true);
+        list->IsChild = true;
+        list->Execute();
+    });
+    connect(DataSource(), &TLwDataSource::scrolled, this, [this] { UpdateActions(true); });
+}
+
+std::unique_ptr<TTableRec> TGridEmpCard::CreateDataRecord()
+{
+    return std::make_unique<TZpEmpRec>(GetCurDatabaseName());
+}
+
+TActionSet TGridEmpCard::ListOperations() const
+{
+    TActionSet ops;
+    for (int op : {kOpView, kOpFilter, kOpSort})
+        ops.set(op);
+    if (ZpRights().Value(TZpRights::TaskChange)) {
+        ops.set(kOpChange);
+        ops.set(kOpTransfer);
+        // Cards come from the admittance order; only while the payroll is
+        // being set up are they added and removed by hand.
+        if (ImplementationStage()) {
+            ops.set(kOpAdd);
+            ops.set(kOpDelete);
+        }
+    }
+    return ops;
+}
+
+int TGridEmpCard::Execute()
+{
+    SyncPlace();
+    SetOperations(ListOperations());
+    return TGridTools::Execute();
+}
+
+void TGridEmpCard::BeforeOperation(int& code, QVariant& key)
+{
+    TGridEmp::BeforeOperation(code, key);
+    if (code == kOpAdd && DataRec())
+        DataRec()->FieldByName(QStringLiteral("Place"))->SetAsInteger(ZpCurrent().CurPlaceCode);
+}
+
+void TGridEmpCard::InitCardForm(int code, QDialog* card)
+{
+    if (auto* form = qobject_cast<TEmpForm*>(card)) {
+        form->FromMoveList = IsMoveList;
+        form->ShowNeighbourButtons = !IsMoveList;
+        form->ListCalcMY = ZpCurrent().CurCalcMY;
+        form->NeighbourStep = 0;
+        form->OnClosing = [this, code](TChildFormAvto* closing) {
+            CardClosing(qobject_cast<TEmpForm*>(closing), code);
+        };
+        // Transfers and returns change the row as a change does: the card
+        // locks it before it opens.
+        form->LockEnabled = DocLocking && (code == kOpTransfer || code == kOpReturn);
+    }
+    TGridEmp::InitCardForm(code, card);
+}
+
+void TGridEmpCard::CardClosing(TEmpForm* card, int code)
+{
+    if (!card || card->NeighbourStep == 0)
+        return;
+    const int step = card->NeighbourStep;
+    card->NeighbourStep = 0;
+    QPointer<TGridEmpCard> self(this);
+    // The neighbour opens once this card has gone.
+    QTimer::singleShot(0, this, [self, step, code] {
+        if (!self)
+            return;
+        TLwDataSet* data = self->GetDataSet();
+        if (!data)
+            return;
+        const int row = data->CurrentRow() + step;
+        if (row < 0 || row >= data->RowCount())
+            return;
+        data->SetCurrentRow(row);
+        self->Operation(code == kOpView ? kOpView : kOpChange);
+    });
+}
+
+bool TGridEmpCard::CanEditRow() const
+{
+    TLwDataSet* data = GetDataSet();
+    const QVariant place = CurrentValue(data, "Place");
+    if (place.isValid() && place.toInt() != ZpCurrent().CurPlaceCode)
+        return false;
+    return HasCouRight(CurrentValue(data, "Reg").toInt());
+}
+
+void TGridEmpCard::ActionStateChanging(QAction* action, bool& enabled)
+{
+    TGridEmp::ActionStateChanging(action, enabled);
+    if (!enabled || !HasRows())
+        return;
+    const QString name = action->objectName();
+    if (name == QStringLiteral("BtnChange") || name == QStringLiteral("BtnDelete")
+        || name == QStringLiteral("nTransfer"))
+        enabled = CanEditRow();
+}
+
+bool TGridEmpCard::DoAction(int code)
+{
+    // Transfers and returns open the card as the other operations do.
+    if (code == kOpTransfer || code == kOpReturn)
+        return IsActionAvailable(FindActionByOperation(code)) && Operation(code);
+    return TGridEmp::DoAction(code);
+}
+
+// --- the transfer list ---
+
+TGridEmpMove::TGridEmpMove(QWidget* parent, int historyKey) : TGridEmpCard(parent), historyKey_(historyKey)
+{
+    setObjectName(QStringLiteral("GridEmpMove"));
+    IsMoveList = true;
+    GetFilter()->Title = QStringLiteral("Фильтр переведенных работников");
+    DefaultOrderBy = QStringLiteral("Emp.Fio,Emp.DateMove,Emp.ID");
+    SetKeyFieldName(QStringLiteral("ID"));
+    if (QAction* utils = MenuItem(QStringLiteral("nUtils")))
+        utils->setVisible(false);
+    // The delete button takes a transfer back instead.
+    if (auto* back = findChild<QAction*>(QStringLiteral("BtnDelete"))) {
+        back->setText(QStringLiteral("Вернуть"));
+        back->setToolTip(QStringLiteral("Вернуть"));
+        SetActionTag(back, 2000 + kOpReturn);
+        disconnect(back, &QAction::triggered, this, nullptr);
+        connect(back, &QAction::triggered, this, [this] {
+            if (CommitActiveControl())
+                RunAction(kOpReturn, false);
+        });
+    }
+    if (historyKey_ != 0) {
+        SetSubType(QStringLiteral("History"));
+        // The whole history of the card, dismissed or not.
+        FltBegDate()->SetIsOn(false);
+    }
+}
+
+std::unique_ptr<TTableRec> TGridEmpMove::CreateDataRecord()
+{
+    return std::make_unique<TZpEmpMoveRec>(GetCurDatabaseName());
+}
+
+TActionSet TGridEmpMove::ListOperations() const
+{
+    TActionSet ops;
+    for (int op : {kOpView, kOpSort})
+        ops.set(op);
+    if (historyKey_ == 0) {
+        ops.set(kOpFilter);
+        if (ZpRights().Value(TZpRights::TaskChange))
+            ops.set(kOpReturn);
+    }
+    return ops;
+}
+
+bool TGridEmpMove::CanEditRow() const
+{
+    if (!ZpRights().Value(TZpRights::EmployeeCardChange) || !TGridEmpCard::CanEditRow())
+        return false;
+    TLwDataSet* data = GetDataSet();
+    return CurrentValue(data, "ID").toInt() == CurrentValue(data, "LastID").toInt();
+}
+
+QString TGridEmpMove::GetWhere()
+{
+    QString where = TGridEmpCard::GetWhere();
+    // The empty-card condition speaks of the card, which the history rows
+    // do not carry.
+    where.replace(QStringLiteral("Emp.IsEmpty"), QStringLiteral("Cur.IsEmpty"));
+    if (historyKey_ != 0)
+        AppendAnd(where, QStringLiteral("Emp.KeyEmp=") + SqlInt(historyKey_));
+    return where;
+}
+
+QString TGridEmpMove::SourceTable() const
+{
+    return QStringLiteral("ZpEmpMove");
+}
+
+QString TGridEmpMove::ExtraColumns() const
+{
+    // Only the latest transfer of an employee may be taken back.
+    return QStringLiteral(", (SELECT MAX(m.ID) FROM ZpEmpMove m WHERE m.KeyEmp=Emp.KeyEmp AND m.DateMove="
+                          "(SELECT MAX(d.DateMove) FROM ZpEmpMove d WHERE d.KeyEmp=Emp.KeyEmp)) AS LastID");
+}
+
+QStringList TGridEmpMove::ExtraJoins() const
+{
+    return {QStringLiteral("LEFT OUTER JOIN ZpEmp Cur ON Cur.KeyEmp=Emp.KeyEmp")};
+}
+
+void TGridEmpMove::GetColumnDefs(QStringList& lines)
+{
+    TGridEmpCard::GetColumnDefs(lines);
+    lines.insert(lines.indexOf(QStringLiteral("Пол;Sex;2")) + 1, QStringLiteral("Дата перев.;DateMove;10"));
+}
+
+void TGridEmpMove::UpdateCaption()
+{
+    setWindowTitle(QStringLiteral("Список переведенных работников"));
+}
+
+void OpenEmpList(QWidget* mainForm)
+{
+    TGridEmpCard* list = nullptr;
+    if (TLwFormList* forms = GetFormList())
+        forms->FindOrCreateForm(mainForm, 0, mainForm, false, list);
+    if (!list) {
+        list = new TGridEmpCard(mainForm);
+        list->setWindowFlag(Qt::Window, true);
+    }
+    // The card index stays open beside the main window.
+    list->IsChild = true;
+    list->Execute();
+}
+
+void RegisterEmpListCommands()
+{
+    RegisterPayrollCommand(QStringLiteral("nZpEmp"), [](QWidget* main) { OpenEmpList(main); });
+    RegisterPayrollCommand(QStringLiteral("nZam"), [](QWidget* main) {
+        auto* notes = new TGridZam(main);
+        notes->setAttribute(Qt::WA_DeleteOnClose);
+        notes->setWindowFlag(Qt::Window, true);
+        notes->IsChild = true;
+        notes->Execute();
+    });
+    TGridEmpRec::HistoryHandler() = [](int keyEmp) {
+        auto* history = new TGridEmpMove(nullptr, keyEmp);
+        history->setAttribute(Qt::WA_DeleteOnClose);
+        history->Execute();
+    };
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "payroll/work/gui/gridemp.h"
+
+class TEmpForm;
+
+// "Список работников": the card index proper. Its rows open the employee
+// card for viewing, change, transfer (71); in the implementation stage
+// cards are also added and deleted here. A card is locked for its user
+// while it is open for a change.
+class TGridEmpCard : public TGridEmp {
+    Q_OBJECT
+
+public:
+    explicit TGridEmpCard(QWidget* parent = nullptr);
+
+    std::unique_ptr<TTableRec> CreateDataRecord() override;
+    int Execute() override;
+    void BeforeOperation(int& code, QVariant& key) override;
+    void InitCardForm(int code, QDialog* card) override;
+    void ActionStateChanging(QAction* action, bool& enabled) override;
+    bool DoAction(int code) override;
+
+protected:
+    virtual TActionSet ListOperations() const;
+    // The row may be changed: of the current place and of a branch the
+    // user may change.
+    virtual bool CanEditRow() const;
+    bool IsMoveList = false;
+
+private:
+    void CardClosing(TEmpForm* card, int code);
+};
+
+// "Список переведенных работников": the transfer history rows (ZpEmpMove);
+// "Вернуть" takes back an employee's latest transfer. In its history mode
+// it shows one employee's rows.
+class TGridEmpMove : public TGridEmpCard {
+    Q_OBJECT
+
+public:
+    explicit TGridEmpMove(QWidget* parent = nullptr, int historyKey = 0);
+
+    std::unique_ptr<TTableRec> CreateDataRecord() override;
+    QString GetWhere() override;
+    void GetColumnDefs(QStringList& lines) override;
+    void UpdateCaption() override;
+
+protected:
+    QString SourceTable() const override;
+    QString ExtraColumns() const override;
+    QStringList ExtraJoins() const override;
+    TActionSet ListOperations() const override;
+    bool CanEditRow() const override;
+
+private:
+    int historyKey_ = 0;
+};
+
+// Opens the program's employee list (one per main window).
+void OpenEmpList(QWidget* mainForm);
+// The main menu's "Картотека" and "Список заметок", the card's "История
+// карточки".
+void RegisterEmpListCommands();
