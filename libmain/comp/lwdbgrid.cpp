@@ -33,6 +33,12 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         if (grid_->OnRowFont)
             grid_->OnRowFont(index.row(), option->font);
+        if (grid_->OnRowTextColor) {
+            QColor color;
+            grid_->OnRowTextColor(index.row(), color);
+            if (color.isValid())
+                option->palette.setColor(QPalette::Text, color);
+        }
         if (grid_->MarksRows() && grid_->IsRowMarked(index.row())) {
             const TLwDBGridColumn* column = grid_->model_->Column(index.column());
             if (grid_->selectionFieldName_.isEmpty()

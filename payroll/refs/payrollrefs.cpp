@@ -1,10 +1,12 @@
 #include "payroll/refs/payrollrefs.h"
 
 #include "payroll/refs/rankrefs.h"
+#include "payroll/refs/zpcalcsref.h"
 #include "payroll/refs/zpplace.h"
 
 void RegisterPayrollRefs()
 {
     RegisterPlaceRefs();
     RegisterRankRefs();
+    RegisterZpCalcsRef();
 }

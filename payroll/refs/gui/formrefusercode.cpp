@@ -7,6 +7,7 @@
 #include "payroll/refs/checkuniq.h"
 #include "payroll/refs/gui/gridrefusercode.h"
 #include "payroll/refs/gui/rankforms.h"
+#include "payroll/refs/gui/zpcalcwindows.h"
 #include "payroll/refs/gui/zpplaceeventer.h"
 #include "payroll/refs/gui/zpplacewindows.h"
 #include "payroll/refs/zpplace.h"
@@ -84,4 +85,5 @@ void RegisterPayrollRefWindows()
                          [](QWidget* owner) -> TFormDataSet* { return new TGridRefUserCode(owner); });
     RegisterRefCardClass(QStringLiteral("TFormRefUserCode"),
                          [](QWidget* owner) -> TFormRef* { return new TFormRefUserCode(owner); });
+    RegisterZpCalcWindows();
 }
