@@ -1,6 +1,7 @@
 #include "libmain/forms/programstart.h"
 #include "libmain/settings/programsettings.h"
 #include "payroll/calc/gui/calcsetform.h"
+#include "payroll/defs/gui/gridformuls.h"
 #include "payroll/defs/gui/gridrange.h"
 #include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/refs/payrollrefs.h"
@@ -17,6 +18,13 @@ int main(int argc, char** argv)
     RegisterPayrollRefs();
     RegisterPayrollRefWindows();
     RegisterFormPac();
+    // A batch's formulas open in the formula list, captioned after the batch.
+    FormulaListOpener() = [](QWidget* parent, const TFormulaListRequest& request) {
+        QString caption = request.CaptionSuffix;
+        if (caption.startsWith(QStringLiteral(": ")))
+            caption.remove(0, 2);
+        ShowFormulas(request.OwnerKey, request.Kind, caption, parent);
+    };
     InstallCurrentValuesDialog();
     RegisterPayrollCommand(QStringLiteral("nCalcSet"), [](QWidget*) { ShowCalcSettings(); });
     RegisterTaskCommands();

@@ -13,6 +13,7 @@
 #include "libmain/forms/modalrunner.h"
 #include "libmain/memtable/mtable.h"
 #include "libmain/sqlexec/resultcopy.h"
+#include "payroll/work/gui/empform.h"
 #include "platform/dialogs.h"
 #include "platform/variant.h"
 #include "libmain/records/fldrec.h"
@@ -587,4 +588,5 @@ void ShowTaskList(QWidget* mainForm)
 void RegisterTaskCommands()
 {
     RegisterPayrollCommand(QStringLiteral("nAllZdn"), [](QWidget* main) { ShowTaskList(main); });
+    TEmpForm::RegisterPage(TEmpForm::PageZdn, EmpZdnPageClass());
 }
