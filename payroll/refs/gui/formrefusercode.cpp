@@ -6,6 +6,8 @@
 #include "libmain/refs/gui/refwindows.h"
 #include "payroll/refs/checkuniq.h"
 #include "payroll/refs/gui/gridrefusercode.h"
+#include "payroll/refs/gui/kladrwindows.h"
+#include "payroll/refs/gui/przwindows.h"
 #include "payroll/refs/gui/rankforms.h"
 #include "payroll/refs/gui/zpplaceeventer.h"
 #include "payroll/refs/gui/zpplacewindows.h"
@@ -84,4 +86,6 @@ void RegisterPayrollRefWindows()
                          [](QWidget* owner) -> TFormDataSet* { return new TGridRefUserCode(owner); });
     RegisterRefCardClass(QStringLiteral("TFormRefUserCode"),
                          [](QWidget* owner) -> TFormRef* { return new TFormRefUserCode(owner); });
+    RegisterPrzWindows();
+    RegisterKlAdrWindows();
 }
