@@ -29,14 +29,6 @@ const PrzBook kPrzBooks[] = {
     {kEmpPrzRefNumber, u"EmpPrz", u"Доп.характеристики работников", 3},
 };
 
-int KindOfNumber(int number)
-{
-    for (const PrzBook& b : kPrzBooks)
-        if (b.number == number)
-            return b.kind;
-    return 0;
-}
-
 TPrzRef* BookOf(int number, int kind)
 {
     TRefListClass* list = CurRefList();
@@ -85,10 +77,14 @@ void TPrzRef::SetupColumns()
     Alias = QStringLiteral("Prz");
 }
 
-void TPrzRef::AfterInit()
+void TPrzRef::SetName(const QString& name)
 {
-    TRefClass::AfterInit();
-    Kind = KindOfNumber(Number);
+    TRefClass::SetName(name);
+    // The number comes only after the book is made: its registered name
+    // tells the kind.
+    for (const PrzBook& b : kPrzBooks)
+        if (name.compare(QString::fromUtf16(b.name), Qt::CaseInsensitive) == 0)
+            Kind = b.kind;
 }
 
 void TPrzRef::ActiveCond(QString& text) const

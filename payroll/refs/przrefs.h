@@ -30,7 +30,7 @@ public:
 
     TTableRec* CreateRec() override;
     void SetupColumns() override;
-    void AfterInit() override;
+    void SetName(const QString& name) override;
     void ActiveCond(QString& text) const override;
     // The calculator's check of a characteristic code, then the task
     // parameters' names: true (and the refusal shown) when the code may not

@@ -259,6 +259,9 @@ void TFormKlAdr::SetRef(TCustomRef* book)
 {
     for (int i = 0; i < 4; ++i) {
         TCustomRef* parent = LevelBookOf(book, i + 1);
+        // A lookup bound while its book changes would empty the record's
+        // code: it is bound again once the card knows its level.
+        lookups_[size_t(i)]->BindTableRec(nullptr);
         lookups_[size_t(i)]->SetRef(parent);
         if (parent)
             lookups_[size_t(i)]->setMinimumWidth(BtnOk()->sizeHint().width());
@@ -270,8 +273,10 @@ void TFormKlAdr::SetupControls()
 {
     TFormRef::SetupControls();
     ePostIndex_->BindTableRec(GetRec());
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         panels_[size_t(i)]->setVisible(Shown(i));
+        lookups_[size_t(i)]->BindTableRec(Shown(i) ? GetRec() : nullptr);
+    }
 }
 
 void TFormKlAdr::BindControls()

@@ -117,12 +117,11 @@ void TGridPrzRef::GetColumnDefs(QStringList& lines)
 void TGridPrzRef::BeforeOperation(int& code, QVariant& key)
 {
     TGridSpr::BeforeOperation(code, key);
-    const int kind = Kind();
-    if (kind == 0 || (code != kOpAdd && code != kOpCopy))
+    TTableRec* rec = DataRec();
+    if (!rec || code != kOpAdd)
         return;
-    if (TTableRec* rec = DataRec())
-        if (TFldRec* spr = rec->FindField(QStringLiteral("Spr")))
-            spr->SetAsInteger(kind);
+    if (TFldRec* spr = rec->FindField(QStringLiteral("Spr")); spr && Kind() != 0)
+        spr->SetAsInteger(Kind());
 }
 
 void TGridPrzRef::CheckEmptyFilter()
@@ -227,6 +226,7 @@ void TPrzForm::SetupControls()
     if (rec && Kind() != 0 && InModeSet(Mode(), TModeSet::Edit))
         if (TFldRec* spr = rec->FindField(QStringLiteral("Spr")); spr && spr->GetAsInteger() != Kind())
             spr->SetAsInteger(Kind());
+    FillNewDefaults();
     const TFldRec* prz = rec ? rec->FindField(QStringLiteral("Prz")) : nullptr;
     const int bits = prz ? prz->GetAsInteger() : 0;
     for (QCheckBox* box : {eAllMonth_, eOnlyYear_})
@@ -259,8 +259,28 @@ void TPrzForm::FormatChanged()
     ApplyModeToControls();
 }
 
+void TPrzForm::FillNewDefaults()
+{
+    // A new definition is a number that holds from its date on, until the
+    // user says otherwise.
+    TTableRec* rec = GetRec();
+    if (!rec || (Mode() != kOpAdd && Mode() != kOpCopy))
+        return;
+    for (const char* column : {"Fmt", "Prz"})
+        if (TFldRec* field = rec->FindField(QLatin1String(column)); field && field->IsNull())
+            field->SetAsInteger(0);
+    eFormat_->ShowValue();
+}
+
+void TPrzForm::AfterRecAssigned()
+{
+    TFormRef::AfterRecAssigned();
+    FillNewDefaults();
+}
+
 bool TPrzForm::CheckAll()
 {
+    FillNewDefaults();
     if (!TFormRef::CheckAll())
         return false;
     TFldRec* prz = GetRec() ? GetRec()->FindField(QStringLiteral("Prz")) : nullptr;

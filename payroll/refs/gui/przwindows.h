@@ -55,6 +55,7 @@ public:
     void SetupControls() override;
     void ApplyModeToControls() override;
     bool CheckAll() override;
+    void AfterRecAssigned() override;
     // The books a reference-typed value may come from: the users' own books
     // (numbered 2050 + their user code) and the ranks.
     void FillRefTable();
@@ -63,6 +64,8 @@ private:
     int Kind() const;
     int CurrentFmt() const;
     void FormatChanged();
+    // Type number and no flags for a new definition not given them yet.
+    void FillNewDefaults();
 
     QWidget* pSpr_;
     TFldComboBox* eSpr_;

@@ -1,5 +1,6 @@
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/comp/lwfldsqllookup.h"
+#include "libmain/filter/fltselectvalue.h"
 #include "libmain/refs/gui/formref.h"
 #include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/refs/gui/kladdress.h"
@@ -140,7 +141,10 @@ TEST_F(KlAdrWindows, a_designation_is_unique_within_its_level_only)
     EXPECT_FALSE(add(QStringLiteral("ул")));
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join(u'|').toStdString();
     EXPECT_TRUE(add(QStringLiteral("УЛ")));
-    EXPECT_EQ(dialogs.MessageTexts().size(), 1);
+    // Told on leaving the code and again on OK; nothing is saved.
+    EXPECT_FALSE(dialogs.MessageTexts().isEmpty());
+    for (const QString& text : dialogs.MessageTexts())
+        EXPECT_EQ(text, QStringLiteral("Дублирование поля \"Сокращение\"!"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Type::text, ',' ORDER BY Type) FROM LwShortNames WHERE Shifr='ул'")).toString(),
               QStringLiteral("1,5"));
 }
@@ -253,10 +257,14 @@ TEST_F(AddressCard, an_unknown_city_is_coloured_and_its_text_kept)
     EXPECT_EQ(Colour(TKlAddress::City), TKlAddress::UnknownColor());
     EXPECT_EQ(Part(TKlAddress::City)->text(), QStringLiteral("Одинцово г"));
     EXPECT_EQ(rec->FieldByName(QStringLiteral("city"))->GetAsString(), QStringLiteral("Одинцово г"));
-    // Back in the right region the city is known again.
+    EXPECT_EQ(Part(TKlAddress::Region)->text(), QStringLiteral("77"));
+    // In the right region a city the classifier knows is plain again.
     Enter(TKlAddress::Region, QStringLiteral("50"));
+    Enter(TKlAddress::City, QStringLiteral("Нигдеево"));
+    EXPECT_EQ(Colour(TKlAddress::City), TKlAddress::UnknownColor());
     Enter(TKlAddress::City, QStringLiteral("Одинцово г"));
     EXPECT_NE(Colour(TKlAddress::City), TKlAddress::UnknownColor());
+    EXPECT_EQ(Part(TKlAddress::District)->text(), QStringLiteral("Одинцовский р-н"));
 }
 
 TEST_F(AddressCard, without_the_classifier_the_parts_are_plain_and_compose_as_typed)

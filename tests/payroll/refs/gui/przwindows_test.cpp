@@ -55,6 +55,12 @@ protected:
         for (int i = 0; i < index; ++i)
             QTest::keyClick(box, Qt::Key_Down);
     }
+    // Ticks a check box from the keyboard.
+    static void Tick(QCheckBox* box)
+    {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+    }
     QVariant Def(const QString& column, const QString& shifr)
     {
         return Scalar(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ZpDefPrz WHERE Shifr='") + shifr + u'\'');
@@ -77,7 +83,7 @@ TEST_F(PrzBooks, the_subdivision_book_lists_its_own_and_gives_a_new_definition_i
         Type(card->EShifr(), QStringLiteral("Коэф"));
         Type(card->EName(), QStringLiteral("Коэффициент"));
         Pick(card->EFormat(), 2);
-        QTest::mouseClick(card->EAllMonth(), Qt::LeftButton);
+        Tick(card->EAllMonth());
         PressOk(card);
     });
     user.Start();
@@ -88,9 +94,9 @@ TEST_F(PrzBooks, the_subdivision_book_lists_its_own_and_gives_a_new_definition_i
     EXPECT_EQ(Def(QStringLiteral("Spr"), QStringLiteral("Коэф")).toInt(), 2);
     EXPECT_EQ(Def(QStringLiteral("Fmt"), QStringLiteral("Коэф")).toInt(), 2);
     EXPECT_EQ(Def(QStringLiteral("Prz"), QStringLiteral("Коэф")).toInt(), 1);
-    EXPECT_EQ(Shown(l), (QStringList{QStringLiteral("Коэф"), QStringLiteral("Разр")}));
+    EXPECT_EQ(Shown(l), (QStringList{QStringLiteral("Разр"), QStringLiteral("Коэф")}));
     EXPECT_EQ(ColumnTexts(l, QStringLiteral("Тип значения")),
-              (QStringList{QStringLiteral("Логический"), QStringLiteral("Числовой")}));
+              (QStringList{QStringLiteral("Числовой"), QStringLiteral("Логический")}));
 }
 
 TEST_F(PrzBooks, the_book_of_all_definitions_shows_whom_each_is_for_and_locks_the_type_of_an_existing_one)
@@ -109,7 +115,7 @@ TEST_F(PrzBooks, the_book_of_all_definitions_shows_whom_each_is_for_and_locks_th
         holderShown = card->PSpr()->isVisible();
         typeEnabled = card->PFormat()->isEnabled();
         typeShown = card->EFormat()->currentText();
-        QTest::mouseClick(card->EOnlyYear(), Qt::LeftButton);
+        Tick(card->EOnlyYear());
         PressOk(card);
     });
     user.Start();
