@@ -1,5 +1,7 @@
 #include "payroll/refs/payrollrefs.h"
 
+#include "payroll/refs/kladrrefs.h"
+#include "payroll/refs/przrefs.h"
 #include "payroll/refs/rankrefs.h"
 #include "payroll/refs/zpcalcsref.h"
 #include "payroll/refs/zpplace.h"
@@ -9,4 +11,6 @@ void RegisterPayrollRefs()
     RegisterPlaceRefs();
     RegisterRankRefs();
     RegisterZpCalcsRef();
+    RegisterPrzRefs();
+    RegisterKlAdrRefs();
 }

@@ -6,6 +6,8 @@
 #include "libmain/refs/gui/refwindows.h"
 #include "payroll/refs/checkuniq.h"
 #include "payroll/refs/gui/gridrefusercode.h"
+#include "payroll/refs/gui/kladrwindows.h"
+#include "payroll/refs/gui/przwindows.h"
 #include "payroll/refs/gui/rankforms.h"
 #include "payroll/refs/gui/zpcalcwindows.h"
 #include "payroll/refs/gui/zpplaceeventer.h"
@@ -86,4 +88,6 @@ void RegisterPayrollRefWindows()
     RegisterRefCardClass(QStringLiteral("TFormRefUserCode"),
                          [](QWidget* owner) -> TFormRef* { return new TFormRefUserCode(owner); });
     RegisterZpCalcWindows();
+    RegisterPrzWindows();
+    RegisterKlAdrWindows();
 }
