@@ -13,6 +13,7 @@
 #include "payroll/refs/coubranches.h"
 #include "payroll/work/currentvalues.h"
 #include "payroll/work/gui/monthpicker.h"
+#include "payroll/work/monthtransition.h"
 #include "payroll/work/gui/payrollcommands.h"
 #include "payroll/work/wgbkarm.h"
 
@@ -301,6 +302,8 @@ void TMainForm::BindCommands()
             item->setEnabled(FindPayrollCommand(item->objectName()) != nullptr);
     Item(QStringLiteral("nSelCurClc"))->setEnabled(true);
     Item(QStringLiteral("nCloseCalcMY"))->setEnabled(true);
+    Item(QStringLiteral("nNewPeriod"))->setEnabled(true);
+    Item(QStringLiteral("nOldPeriod"))->setEnabled(true);
 }
 
 void TMainForm::RunItem(QAction* item)
@@ -311,6 +314,9 @@ void TMainForm::RunItem(QAction* item)
             RefreshStatus();
     } else if (name == QLatin1String("nCloseCalcMY")) {
         ClosePeriodCommand();
+    } else if (name == QLatin1String("nNewPeriod") || name == QLatin1String("nOldPeriod")) {
+        if (name == QLatin1String("nNewPeriod") ? NextPeriod(0) : PriorPeriod(0))
+            RefreshStatus();
     } else if (const TPayrollCommand* command = FindPayrollCommand(name)) {
         (*command)(this);
     }
