@@ -21,6 +21,7 @@
 #include "payroll/refs/cousqltstrings.h"
 #include "payroll/work/currentvalues.h"
 #include "payroll/work/gui/monthpicker.h"
+#include "payroll/work/monthtransition.h"
 #include "payroll/work/gui/payrollcommands.h"
 #include "payroll/work/svodsheets.h"
 #include "payroll/work/wgbkarm.h"
@@ -316,6 +317,8 @@ void TMainForm::BindCommands()
     Item(QStringLiteral("nCloseCalcMY"))->setEnabled(true);
     Item(QStringLiteral("nCalcPlace"))->setEnabled(true);
     Item(QStringLiteral("nGlbSets"))->setEnabled(true);
+    Item(QStringLiteral("nNewPeriod"))->setEnabled(true);
+    Item(QStringLiteral("nOldPeriod"))->setEnabled(true);
 }
 
 void TMainForm::RunItem(QAction* item)
@@ -330,6 +333,9 @@ void TMainForm::RunItem(QAction* item)
         CalcPlaceCommand();
     } else if (name == QLatin1String("nGlbSets")) {
         EditOrganisationSettings();
+    } else if (name == QLatin1String("nNewPeriod") || name == QLatin1String("nOldPeriod")) {
+        if (name == QLatin1String("nNewPeriod") ? NextPeriod(0) : PriorPeriod(0))
+            RefreshStatus();
     } else if (const TPayrollCommand* command = FindPayrollCommand(name)) {
         (*command)(this);
     }

@@ -1,0 +1,58 @@
+#include "payroll/work/esnrecalc.h"
+
+#include "libmain/util/sqltext.h"
+#include "platform/pg/pgconnection.h"
+#include "platform/pg/pgresult.h"
+
+QString EsnRecalcRefusal(const TEsnRecalcRange& range, int closedYear, const QString& body)
+{
+    if (closedYear <= 1900)
+        return QStringLiteral("Не задан последний закрытый год");
+    if (range.MinMY.Value() <= TDateTime::FromDate(closedYear, 12, 31).Value())
+        return QString::number(closedYear) + QStringLiteral(" год уже закрыт");
+    if (body.trimmed().isEmpty())
+        return QStringLiteral("Нет запроса");
+    return QString();
+}
+
+TStoredSqlParams EsnRecalcParams(const TEsnRecalcRange& range)
+{
+    QString maxMY = SqlDate(range.MaxMY);
+    if (range.ByPlace)
+        maxMY += QStringLiteral(" AND Emp.Place=") + SqlInt(range.PlaceCode);
+    return {{QStringLiteral("cou"), SqlInt(range.Cou)},
+            {QStringLiteral("minmy"), SqlDate(range.MinMY)},
+            {QStringLiteral("maxmy"), maxMY},
+            {QStringLiteral("empwhere"),
+             range.EmpKey > 0 ? QStringLiteral("AND Emp.KeyEmp=") + SqlInt(range.EmpKey) : QString()}};
+}
+
+bool RunEsnRecalc(PgConnection& connection, const TEsnRecalcRange& range, const QString& body,
+                  const TMonthCarryCodes& codes, int userCode, const std::function<bool()>& cancelled)
+{
+    if (range.MaxMY.Value() >= range.MinMY.Value()) {
+        QString sql = QStringLiteral("SELECT DISTINCT Rez.EmpCode FROM ZpRez Rez"
+                                     " JOIN ZpEmp Emp ON Emp.KeyEmp=Rez.EmpCode"
+                                     " LEFT JOIN ZpPlace Plc ON Plc.KeyPlc=Emp.Place"
+                                     " WHERE Rez.CalcMY BETWEEN ") +
+                      SqlDate(range.MinMY) + QStringLiteral(" AND ") + SqlDate(range.MaxMY) +
+                      QStringLiteral(" AND Rez.NuCode=") + SqlInt(kEsnNuCode);
+        if (range.Cou > 0)
+            sql += QStringLiteral(" AND Plc.Reg=") + SqlInt(range.Cou);
+        if (range.ByPlace)
+            sql += QStringLiteral(" AND Emp.Place=") + SqlInt(range.PlaceCode);
+        if (range.EmpKey > 0)
+            sql += QStringLiteral(" AND Rez.EmpCode=") + SqlInt(range.EmpKey);
+        const PgResult r = connection.Exec(sql + QStringLiteral(" ORDER BY 1"));
+        QList<int> employees;
+        for (int i = 0; i < r.RowCount(); ++i)
+            employees << r.TextAt(i, 0).toInt();
+        for (TDateTime m = range.MinMY; m.Value() <= range.MaxMY.Value(); m = NextMonthStart(m)) {
+            if (cancelled && cancelled())
+                return false;
+            RecalcAccumulators(connection, employees, m, range.PlaceCode, codes, userCode);
+        }
+    }
+    RunStoredSql(connection, body, EsnRecalcParams(range));
+    return true;
+}

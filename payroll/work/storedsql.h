@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/datetime.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class PgConnection;
+class PgResult;
+
+// SQL texts that administrators keep in the formulas table under reserved
+// negative codes, run after their "<#Name>" parameters are expanded.
+constexpr int kEsnRecalcSqlCode = -1;
+constexpr int kRecalcOsnDoxSqlCode = -2;
+constexpr int kCheckCalcsSqlCode = -3;
+
+// The text the check of unclosed calculations starts from: per calculation
+// of the place's month, whether every employee's run is closed.
+QString CheckCalcsDefaultSql();
+
+// The stored text of the code; exists tells whether the row is there. With a
+// default text a missing row is first stored from it.
+QString LoadStoredSql(PgConnection& connection, int code, bool* exists = nullptr,
+                      const QString& defaultText = QString(), int userCode = 0);
+void SaveStoredSql(PgConnection& connection, int code, const QString& body, int userCode);
+
+// The parameters of a stored text: names (any case) and the SQL literals
+// that replace them; other names expand to nothing.
+using TStoredSqlParams = QHash<QString, QString>;
+QString ExpandStoredSql(const QString& body, const TStoredSqlParams& params);
+
+// Expands the text and runs it, batch by batch at its "GO" lines, in one
+// transaction: all of it or nothing. Answers the last result that has
+// columns. An empty text is refused with "Нет запроса".
+PgResult RunStoredSql(PgConnection& connection, const QString& body, const TStoredSqlParams& params);
+
+// The parameters of the two utilities, as literals.
+TStoredSqlParams RecalcOsnDoxParams(TDateTime minMonth, TDateTime maxMonth);
+TStoredSqlParams CheckCalcsParams(TDateTime month, int placeCode);
