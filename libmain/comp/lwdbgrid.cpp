@@ -33,6 +33,12 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         if (grid_->OnRowFont)
             grid_->OnRowFont(index.row(), option->font);
+        if (grid_->OnRowColor && !(option->state & (QStyle::State_Selected | QStyle::State_HasFocus))) {
+            QColor colour;
+            grid_->OnRowColor(index.row(), colour);
+            if (colour.isValid())
+                option->palette.setColor(QPalette::Text, colour);
+        }
         if (grid_->MarksRows() && grid_->IsRowMarked(index.row())) {
             const TLwDBGridColumn* column = grid_->model_->Column(index.column());
             if (grid_->selectionFieldName_.isEmpty()

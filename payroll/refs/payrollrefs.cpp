@@ -1,5 +1,6 @@
 #include "payroll/refs/payrollrefs.h"
 
+#include "payroll/refs/couref.h"
 #include "payroll/refs/rankrefs.h"
 #include "payroll/refs/zpplace.h"
 
@@ -7,4 +8,5 @@ void RegisterPayrollRefs()
 {
     RegisterPlaceRefs();
     RegisterRankRefs();
+    RegisterCouRef();
 }
