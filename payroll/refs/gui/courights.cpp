@@ -23,6 +23,7 @@
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QTabWidget>
 
@@ -232,14 +233,33 @@ bool TGridCouLstRights::ToggleCurrent()
     return true;
 }
 
-void TGridCouLstRights::GridKeyDown(QKeyEvent* event)
+bool TGridCouLstRights::OnChangeColumn(int column) const
 {
-    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
-        ToggleCurrent();
-        event->accept();
-        return;
+    TLwDataSet* data = GetDataSet();
+    return data && column >= 0 && Grid()->model()->headerData(column, Qt::Horizontal).toString() == QStringLiteral("Изменение");
+}
+
+bool TGridCouLstRights::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Grid() && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier
+            && OnChangeColumn(Grid()->currentIndex().column())) {
+            ToggleCurrent();
+            return true; // the key is consumed, changed or not
+        }
     }
-    TGridTools::GridKeyDown(event);
+    if (watched == Grid()->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QModelIndex index = Grid()->indexAt(mouse->position().toPoint());
+        if (mouse->button() == Qt::LeftButton && index.isValid() && OnChangeColumn(index.column())) {
+            Grid()->setCurrentIndex(index);
+            GetDataSet()->SetCurrentRow(index.row());
+            ToggleCurrent();
+            return true;
+        }
+    }
+    return TGridTools::eventFilter(watched, event);
 }
 
 void ShowCouRights(QWidget* mainForm)

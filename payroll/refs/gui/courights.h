@@ -61,7 +61,10 @@ public:
     bool ToggleCurrent();
 
 protected:
-    void GridKeyDown(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool OnChangeColumn(int column) const;
 };
 
 // Opens the rights list (the main window's "Доступы к RUZ").

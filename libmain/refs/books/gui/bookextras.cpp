@@ -133,11 +133,15 @@ void TFormBookExtras::SetupControls()
     TFormRef::SetupControls();
     TTableRec* rec = GetRec();
     for (const Control& c : controls_) {
-        const bool has = rec && rec->FindField(c.field);
-        c.row->setVisible(has);
-        if (auto* lookup = qobject_cast<TLwFldRefLookup*>(c.editor))
-            if (TCustomRef* book = Book && Book->List() ? Book->List()->RefByNumber(c.bookNumber) : nullptr)
+        bool has = rec && rec->FindField(c.field);
+        // A look-up into a book this program does not know is left out.
+        if (auto* lookup = qobject_cast<TLwFldRefLookup*>(c.editor)) {
+            TCustomRef* book = Book && Book->List() ? Book->List()->RefByNumber(c.bookNumber) : nullptr;
+            if (book)
                 lookup->SetRef(book);
+            has = has && book;
+        }
+        c.row->setVisible(has);
         if (auto* bound = dynamic_cast<IRecBoundControl*>(c.editor))
             bound->BindTableRec(has ? rec : nullptr);
     }

@@ -138,6 +138,8 @@ TEST_F(CouRights, a_viewed_card_changes_no_branch)
 
 TEST_F(CouRights, a_new_right_names_its_user_and_kind)
 {
+    admin.Exec(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName, Comm, Del) VALUES"
+                              " (903, 'sidorov', 'sidorov', 'Сидоров', 0)"));
     TGridCouHdrRights* l = OpenRights();
     ModalSteps user;
     QStringList kinds;
@@ -145,17 +147,21 @@ TEST_F(CouRights, a_new_right_names_its_user_and_kind)
         auto* card = static_cast<TFormCouHdrRights*>(w);
         for (int i = 0; i < card->EKind()->count(); ++i)
             kinds << card->EKind()->itemText(i);
-        Type(card->EUsrCode(), QStringLiteral("petrov"));
+        Type(card->EUsrCode(), QStringLiteral("sidorov"));
         QTest::keyClick(card->EUsrCode(), Qt::Key_Tab);
         card->EKind()->setFocus();
         QTest::keyClick(card->EKind(), Qt::Key_Down);
         QTest::keyClick(card->EKind(), Qt::Key_Down);
         QTest::keyClick(card->EKind(), Qt::Key_Down);
         QTest::keyClick(w, Qt::Key_F2);
+        if (w->isVisible()) {
+            ADD_FAILURE() << "the card stays open: " << dialogs.MessageTexts().join(u'|').toStdString();
+            QTest::keyClick(w, Qt::Key_F10);
+        }
     });
     user.Start();
     QTest::keyClick(l->Grid(), Qt::Key_Insert);
     EXPECT_EQ(user.Done(), 1);
     EXPECT_EQ(kinds, (QStringList{QStringLiteral("к своему"), QStringLiteral("по списку"), QStringLiteral("ко всем")}));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Kind FROM CouHdrRights WHERE UsrCode=902")).toInt(), 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Kind FROM CouHdrRights WHERE UsrCode=903")).toInt(), 2);
 }

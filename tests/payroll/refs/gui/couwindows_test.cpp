@@ -1,5 +1,6 @@
 #include "libmain/comp/fldcheckbox.h"
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/records/fldrec.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/couref.h"
 #include "payroll/refs/gui/couwindows.h"
@@ -40,10 +41,15 @@ TEST_F(CouBook, without_the_branch_table_lists_the_36_built_in_branches)
     TGridSpr* l = OpenCou(book);
     EXPECT_EQ(l->objectName(), QStringLiteral("GridSpr")) << "the default list";
     EXPECT_EQ(l->GetDataSet()->RowCount(), 36);
-    const QStringList shifrs = Shown(l, QStringLiteral("Shifr"));
-    EXPECT_TRUE(shifrs.contains(QStringLiteral("001")));
-    EXPECT_TRUE(shifrs.contains(QStringLiteral("123")));
-    EXPECT_TRUE(shifrs.contains(QStringLiteral("020")));
+    const QStringList codes = Shown(l, QStringLiteral("Id"));
+    EXPECT_EQ(codes.first(), QStringLiteral("1"));
+    EXPECT_EQ(codes.last(), QStringLiteral("123"));
+    // Each code also as its three-digit text.
+    for (int code : {1, 20, 123}) {
+        ASSERT_TRUE(book->Rec->ReadByKey(code));
+        EXPECT_EQ(book->Rec->FieldByName(QStringLiteral("Shifr"))->GetAsString().trimmed(),
+                  QStringLiteral("%1").arg(code, 3, 10, QLatin1Char('0')));
+    }
     EXPECT_EQ(book->FindByName(QStringLiteral("Чулымский"), false), 1);
     EXPECT_EQ(book->GetValue(QStringLiteral("code")).toInt(), 123);
 }
@@ -88,18 +94,26 @@ TEST_F(CouBook, region_and_city_mark_their_codes)
 TEST_F(CouBook, a_branch_changed_on_its_card_keeps_what_another_user_changed_since_the_start)
 {
     TCouRef* book = CouRefBook();
+    // The administrator's rights on the book (the book starts view-only).
+    book->Access = TCustomRef::kAccessChange;
     TGridSpr* l = OpenCou(book);
     // Another user gives branch 5 its organisation after this program started.
-    qb->SetSql({QStringLiteral("UPDATE LwReg SET FirmCode=2 WHERE Id=5")});
-    RunQuery(qb.get(), false);
+    admin.Exec(QStringLiteral("UPDATE LwReg SET FirmCode=2 WHERE Id=5"));
     ClickRow(l, QStringLiteral("5"), QStringLiteral("Id"));
     ModalSteps user;
-    user.Then(QStringLiteral("FormCouRef"), [](QWidget* w) {
+    user.Then(QStringLiteral("FormCouRef"), [this](QWidget* w) {
         auto* card = static_cast<TFormCouRef*>(w);
         EXPECT_FALSE(card->EShifr()->isEnabled());
         Type(card->EName(), QStringLiteral("Дзержинский район"));
-        QTest::mouseClick(card->EIsClose(), Qt::LeftButton);
+        card->EIsClose()->setFocus();
+        QTest::keyClick(card->EIsClose(), Qt::Key_Space);
+        EXPECT_TRUE(card->EIsClose()->isChecked());
         PressOk(card);
+        if (card->isVisible()) {
+            ADD_FAILURE() << "the card stays open: " << dialogs.MessageTexts().join(u'|').toStdString()
+                          << errorWindow.join(u'|').toStdString();
+            QTest::keyClick(card, Qt::Key_F10);
+        }
     });
     user.Start();
     QTest::keyClick(l->Grid(), Qt::Key_Return, Qt::ControlModifier);
