@@ -100,6 +100,12 @@ QString OneLine(QString text)
     return text;
 }
 
+// Raised inside a change when the file's code page cannot hold a text: the
+// change is then dropped whole and the caller told which characters.
+struct UnfitText {
+    QString chars;
+};
+
 class Document {
 public:
     // A missing or unreadable file is an empty document, which a write
@@ -145,7 +151,17 @@ public:
         return bytes;
     }
 
-    QByteArray Encode(const QString& text) const { return EncodeText(OneLine(text), encoding_); }
+    // A file in code page 1251 would turn what it cannot hold into "?" and
+    // give back another value than was written: such a write is refused.
+    QByteArray Encode(const QString& text) const
+    {
+        if (encoding_ == TextEncoding::Cp1251) {
+            const QString lost = Cp1251Losses(text);
+            if (!lost.isEmpty())
+                throw UnfitText{lost};
+        }
+        return EncodeText(OneLine(text), encoding_);
+    }
     Line Parse(QByteArray raw) const { return ParseLine(std::move(raw), encoding_); }
 
     QList<Line>& Lines() { return lines_; }
@@ -397,8 +413,14 @@ void ModifyFile(IniFileCache& cache, const QString& fileName, const std::functio
     // replaced twice within one clock tick may even get its old inode back)
     // and lack another program's keys.
     Document doc = Document::Load(fileName);
-    if (!change(doc))
-        return;
+    try {
+        if (!change(doc))
+            return;
+    } catch (const UnfitText& unfit) {
+        throw EIniFileError(QStringLiteral("Файл %1 хранит текст в кодировке 1251, в которой нет символов \"%2\": "
+                                           "изменение не записано")
+                                .arg(fileName, unfit.chars));
+    }
     doc.Reindex();
 
     QSaveFile file(fileName);

@@ -15,6 +15,7 @@
 #include "libmain/forms/lwapplication.h"
 #include "libmain/forms/lwformlist.h"
 #include "libmain/forms/windowmenu.h"
+#include "libmain/print/gui/gridppform.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/refs/refreglist.h"
@@ -50,6 +51,9 @@ TCustomMainForm::TCustomMainForm(QWidget* parent) : QMainWindow(parent)
     QAction* style = config->addAction(QStringLiteral("Общий стиль..."));
     style->setObjectName(QStringLiteral("NMFFontPrnChg"));
     connect(style, &QAction::triggered, this, [] { ShowCommonStyleDialog(CommonToolBarStyle()); });
+    QAction* gridPrint = config->addAction(QStringLiteral("Параметры печати таблиц"));
+    gridPrint->setObjectName(QStringLiteral("NMFGridPP"));
+    connect(gridPrint, &QAction::triggered, this, [this] { EditDefaultGridPrintParms(this); });
     WindowMenu();
     nHelp_ = menuBar()->addMenu(QStringLiteral("&Помощь"));
     nHelp_->setObjectName(QStringLiteral("nHelp"));

@@ -5,7 +5,14 @@
 #include "libmain/memtable/mtable.h"
 
 #include <QAction>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QMenuBar>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
+#include <QTimer>
 
 namespace {
 
@@ -38,6 +45,8 @@ TGridOrderBy::TGridOrderBy(QWidget* parent) : TGridMTMark(parent)
     caption->SetDisplayLabel(QStringLiteral("Колонка"));
     caption->SetDisplayWidth(20);
     RebindFields();
+    // Captions are read whole, however long.
+    SetMaxColumnWidth(0);
     Button(QStringLiteral("BtnMark"))->setText(QStringLiteral("Вкл/Выкл"));
 }
 
@@ -61,6 +70,45 @@ void TGridOrderBy::LoadRows()
     }
     SetAutoWidth(true);
     SetAutoWidth(false);
+    // The window gets its size when it is shown: widened only after that.
+    if (isVisible())
+        WidenToColumns();
+    else
+        QTimer::singleShot(0, this, [this] { WidenToColumns(); });
+}
+
+void TGridOrderBy::WidenToColumns()
+{
+    auto* view = findChild<QTableView*>();
+    if (!view || !order_ || !isVisible())
+        return;
+    // The caption column is the last one and stretches over what is left:
+    // it needs its longest caption, the others what they have.
+    const QHeaderView* header = view->horizontalHeader();
+    int others = 0;
+    int last = -1;
+    for (int i = 0; i < header->count(); ++i) {
+        if (header->isSectionHidden(i))
+            continue;
+        if (last >= 0)
+            others += header->sectionSize(last);
+        last = i;
+    }
+    const QFontMetrics metrics = view->fontMetrics();
+    int caption = header->fontMetrics().horizontalAdvance(QStringLiteral("Колонка"));
+    for (int i = 0; i < order_->Count(); ++i)
+        caption = std::max(caption, metrics.horizontalAdvance(order_->GetItem(i)->Caption));
+    // The cell's text margins and grid line.
+    caption += 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 2;
+    const int scrollBar = view->verticalScrollBar()->isVisible() ? view->verticalScrollBar()->width() : 0;
+    const int needed = view->verticalHeader()->width() + others + caption + 2 * view->frameWidth() + scrollBar;
+    const int missing = needed - view->viewport()->width() - view->verticalHeader()->width() - 2 * view->frameWidth()
+                        - scrollBar;
+    if (missing <= 0)
+        return;
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int most = screen ? screen->availableGeometry().width() * 9 / 10 : width() + missing;
+    resize(std::min(width() + missing, std::max(width(), most)), height());
 }
 
 bool TGridOrderBy::IsMarkField(int field) const

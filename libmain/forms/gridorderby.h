@@ -24,6 +24,10 @@ public:
     bool IsMarkField(int field) const override;
 
 private:
+    // Every item's caption whole: the window widens to its columns, never
+    // past the screen.
+    void WidenToColumns();
+
     TSetOrder* order_ = nullptr;
     TMTableField* desc_ = nullptr;
 };

@@ -110,11 +110,8 @@ QAction* TGridPrint::AddPrintItem(QMenu* menu, const char* name, int tag, const 
 
 void TGridPrint::CreatePrintParms()
 {
-    printParms_ = TGridPrintParms();
-    printParms_.CutColumns = true;
-    printParms_.DrawType = 3;
-    printParms_.Totals = false;
-    printParms_.Landscape = true;
+    printParms_ = TGridPrintParms::ForTables();
+    printParms_.LoadDefaults();
     printParms_.LoadFromSettings(GetPrintSection());
 }
 

@@ -92,6 +92,7 @@ TSelLstForm::TSelLstForm(QWidget* parent) : TEditForm(parent), query_(std::make_
     BtnOk()->setDefault(true);
     setFocusProxy(lView_);
     resize(420, 400);
+    printParms_.LoadDefaults();
     printParms_.LoadFromSettings(QStringLiteral("PP_") + objectName());
 }
 

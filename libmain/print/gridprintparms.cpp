@@ -3,6 +3,30 @@
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 
+namespace {
+const QString kDefaultSection = QStringLiteral("prngridDefault");
+}
+
+TGridPrintParms TGridPrintParms::ForTables()
+{
+    TGridPrintParms parms;
+    parms.CutColumns = true;
+    parms.DrawType = 3;
+    parms.Totals = false;
+    parms.Landscape = true;
+    return parms;
+}
+
+void TGridPrintParms::LoadDefaults()
+{
+    LoadFromSettings(kDefaultSection);
+}
+
+void TGridPrintParms::SaveAsDefaults() const
+{
+    SaveToSettings(kDefaultSection);
+}
+
 void TGridPrintParms::LoadFromSettings(const QString& section)
 {
     const TLwSqlIniFile* ini = ProgramSettings();

@@ -26,4 +26,12 @@ struct TGridPrintParms {
     // into the database); nothing happens while there are none.
     void LoadFromSettings(const QString& section);
     void SaveToSettings(const QString& section) const;
+
+    // What a table window prints with before its own settings are read:
+    // landscape, columns cut at the edge, lines both ways, no totals.
+    static TGridPrintParms ForTables();
+    // The user's own defaults for every table ("Параметры печати таблиц"):
+    // read over what the parameters hold, and written whole.
+    void LoadDefaults();
+    void SaveAsDefaults() const;
 };

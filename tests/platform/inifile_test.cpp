@@ -217,11 +217,33 @@ TEST_F(IniFileTest, line_breaks_in_written_text_cannot_create_other_entries)
     EXPECT_EQ(ini.ReadString("S", "k", {}), "one  [Evil] x=1");
 }
 
-TEST_F(IniFileTest, characters_outside_1251_are_stored_as_question_marks)
+TEST_F(IniFileTest, a_text_code_page_1251_cannot_hold_is_refused_naming_its_characters_and_nothing_changes)
 {
+    WriteLines({"[S]", "k=old"});
     IniFile ini(Path());
-    ini.WriteString("S", "k", QStringLiteral("€ и 中"));
-    EXPECT_EQ(ini.ReadString("S", "k", {}), QStringLiteral("€ и ?"));
+    const QByteArray before = ReadBytes();
+    try {
+        ini.WriteStrings({{"S", "k", QStringLiteral("новое")}, {"S", "m", QStringLiteral("€ и 中 → 中")}});
+        FAIL() << "the write was accepted";
+    } catch (const EIniFileError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("\"中→\"")));
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("изменение не записано")));
+    }
+    EXPECT_EQ(ReadBytes(), before) << "no part of the refused change is written";
+    EXPECT_EQ(ini.ReadString("S", "k", {}), QStringLiteral("old"));
+    EXPECT_THROW(ini.WriteString(QStringLiteral("中"), "k", "v"), EIniFileError);
+
+    // What the page holds (the euro sign and "№" among it) is written as before.
+    ini.WriteString("S", "k", QStringLiteral("€ и №"));
+    EXPECT_EQ(IniFile(Path()).ReadString("S", "k", {}), QStringLiteral("€ и №"));
+}
+
+TEST_F(IniFileTest, a_utf8_file_takes_any_character)
+{
+    WriteBytes("\xEF\xBB\xBF[S]\r\nk=\xD0\xB4\r\n");
+    IniFile ini(Path());
+    ini.WriteString("S", "m", QStringLiteral("中 →"));
+    EXPECT_EQ(IniFile(Path()).ReadString("S", "m", {}), QStringLiteral("中 →"));
 }
 
 TEST_F(IniFileTest, reads_integers_and_booleans_as_the_windows_functions_do)

@@ -87,3 +87,13 @@ bool ShowPrintParamsDialog(TGridPrintParms& parms, QWidget* parent)
     form.StoreParms(parms);
     return true;
 }
+
+bool EditDefaultGridPrintParms(QWidget* parent)
+{
+    TGridPrintParms parms = TGridPrintParms::ForTables();
+    parms.LoadDefaults();
+    if (!ShowPrintParamsDialog(parms, parent))
+        return false;
+    parms.SaveAsDefaults();
+    return true;
+}

@@ -40,3 +40,7 @@ private:
 // Edits the parameters in the dialog (run through the modal seam); true on
 // OK, the parameters then hold the changes.
 bool ShowPrintParamsDialog(TGridPrintParms& parms, QWidget* parent);
+
+// "Параметры печати таблиц": edits the defaults every table starts from and
+// saves them on OK.
+bool EditDefaultGridPrintParms(QWidget* parent);

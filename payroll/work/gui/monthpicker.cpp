@@ -1,5 +1,6 @@
 #include "payroll/work/gui/monthpicker.h"
 
+#include "libmain/forms/modalrunner.h"
 #include "libmain/util/periods.h"
 
 #include <QComboBox>
@@ -45,7 +46,7 @@ TDateTime TFormMonthPicker::Month() const
 bool AskMonth(const QString& caption, TDateTime& month)
 {
     TFormMonthPicker dialog(caption, month);
-    if (dialog.exec() != QDialog::Accepted)
+    if (RunModal(dialog) != QDialog::Accepted)
         return false;
     month = dialog.Month();
     return true;

@@ -7,6 +7,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -93,3 +96,28 @@ TEST_F(SortDialog, without_apply_the_order_stays)
 }
 
 } // namespace
+
+TEST_F(SortDialog, a_long_caption_is_shown_whole_and_the_window_widens_to_it_within_the_screen)
+{
+    const QString longCaption = QStringLiteral("Табельный номер работника в подразделении");
+    order.SetFields({QStringLiteral("Наименование;name"), longCaption + QStringLiteral(";tn"), QStringLiteral("Код;id")});
+    dialog = std::make_unique<TGridOrderBy>();
+    dialog->IsChild = true;
+    dialog->SetOrder(&order);
+    dialog->Execute();
+    QApplication::processEvents();
+    auto* view = dialog->findChild<QTableView*>();
+    ASSERT_TRUE(view);
+    const int column = ColumnOf(dialog->MTableCaption());
+    ASSERT_GE(column, 0);
+    const int textWidth = view->fontMetrics().horizontalAdvance(longCaption);
+    const auto right = [&] {
+        return view->horizontalHeader()->sectionViewportPosition(column) + view->columnWidth(column);
+    };
+    // A window manager applies the new size a moment later.
+    QTest::qWaitFor([&] { return right() <= view->viewport()->width() + 1; }, 2000);
+    EXPECT_GT(view->columnWidth(column), textWidth) << "the caption would be cut with an ellipsis";
+    EXPECT_LE(right(), view->viewport()->width() + 1)
+        << "the caption column runs past the window's edge";
+    EXPECT_LE(dialog->width(), dialog->screen()->availableGeometry().width());
+}

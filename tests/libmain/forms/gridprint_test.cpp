@@ -1,6 +1,7 @@
 #include "libmain/forms/gridprint.h"
 
 #include "libmain/comp/lwdbgridview.h"
+#include "libmain/forms/custommainform.h"
 #include "libmain/print/gui/gridppform.h"
 #include "libmain/print/gui/printpanel.h"
 #include "libmain/util/strutils.h"
@@ -13,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAction>
 #include <QFile>
 #include <QMenu>
 #include <QPrintDialog>
@@ -240,6 +242,57 @@ TEST_F(GridPrintTest, the_print_parameters_are_edited_in_their_dialog_and_kept_f
     EXPECT_FALSE(report->PrintParms().Landscape);
     EXPECT_EQ(report->PrintParms().LeftMargin, 25);
     EXPECT_TRUE(report->PrintParms().CutColumns);
+}
+
+TEST_F(GridPrintTest, the_table_defaults_from_the_main_window_are_where_every_table_window_starts)
+{
+    TCustomMainForm main;
+    auto* item = main.findChild<QAction*>(QStringLiteral("NMFGridPP"));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text(), QStringLiteral("Параметры печати таблиц"));
+    EXPECT_EQ(item->parent(), main.findChild<QMenu*>(QStringLiteral("NMFConfig")));
+
+    bool seenLandscape = false;
+    ModalDriver user([&](QDialog& dialog) {
+        auto* orientation = dialog.findChild<QComboBox*>(QStringLiteral("EOrientation"));
+        seenLandscape = orientation->currentText() == QStringLiteral("Альбомная");
+        orientation->setCurrentIndex(0);
+        auto* top = dialog.findChild<QSpinBox*>(QStringLiteral("ETopMargin"));
+        top->setFocus();
+        top->selectAll();
+        QTest::keyClicks(top, QStringLiteral("33"));
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
+    });
+    item->trigger();
+    ASSERT_EQ(user.Runs(), 1);
+    EXPECT_TRUE(seenLandscape) << "the dialog starts from what tables print with";
+    EXPECT_EQ(program->ReadString(QStringLiteral("prngridDefault"), QStringLiteral("TopMargin"), QString()),
+              QStringLiteral("33"));
+
+    OpenReport();
+    EXPECT_FALSE(report->PrintParms().Landscape);
+    EXPECT_EQ(report->PrintParms().TopMargin, 33);
+    EXPECT_TRUE(report->PrintParms().CutColumns);
+
+    // A window's own parameters still win over the defaults.
+    user.SetDrive([](QDialog& dialog) {
+        dialog.findChild<QComboBox*>(QStringLiteral("EOrientation"))->setCurrentIndex(1);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
+    });
+    Button("BtnSetPP")->trigger();
+    report.reset();
+    OpenReport();
+    EXPECT_TRUE(report->PrintParms().Landscape);
+
+    // Cancel in the main window's dialog writes nothing.
+    user.SetDrive([](QDialog& dialog) {
+        auto* top = dialog.findChild<QSpinBox*>(QStringLiteral("ETopMargin"));
+        top->setValue(5);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnCancel")), Qt::LeftButton);
+    });
+    item->trigger();
+    EXPECT_EQ(program->ReadString(QStringLiteral("prngridDefault"), QStringLiteral("TopMargin"), QString()),
+              QStringLiteral("33"));
 }
 
 struct ExportCase {

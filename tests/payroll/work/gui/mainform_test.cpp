@@ -185,7 +185,10 @@ TEST_F(MainFormTest, the_menu_bar_holds_the_payroll_menus_and_items_without_a_wi
                                           QStringLiteral("Справочники"), QStringLiteral("Настройка")}));
     // The framework's configuration items close the payroll's settings menu.
     EXPECT_FALSE(bar.contains(QStringLiteral("Конфигурация")));
-    EXPECT_EQ(form.Menu(QStringLiteral("NSettings"))->actions().constLast()->text(), QStringLiteral("Общий стиль..."));
+    const QList<QAction*> settings = form.Menu(QStringLiteral("NSettings"))->actions();
+    ASSERT_GE(settings.size(), 2);
+    EXPECT_EQ(settings[settings.size() - 2]->text(), QStringLiteral("Общий стиль..."));
+    EXPECT_EQ(settings.constLast()->text(), QStringLiteral("Параметры печати таблиц"));
     EXPECT_FALSE(form.Item(QStringLiteral("nAllZdn"))->isEnabled());
     EXPECT_EQ(form.Item(QStringLiteral("nAllZdn"))->text(), QStringLiteral("Список заданий"));
     EXPECT_TRUE(form.Item(QStringLiteral("nSelCurClc"))->isEnabled());
