@@ -27,6 +27,11 @@ struct KeyCase {
     std::function<std::unique_ptr<TTableRec>(const QString& database)> make;
 };
 
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 class TwoUsersAdding : public CommonBookRecs, public ::testing::WithParamInterface<KeyCase> {};
 
 const KeyCase kKeyCases[] = {

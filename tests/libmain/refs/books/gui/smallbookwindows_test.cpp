@@ -23,6 +23,11 @@ struct BookCase {
     const char* extraColumn;
 };
 
+void PrintTo(const BookCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
 const BookCase kBooks[] = {
     {"banks", 14, "FormBank", "LwBank", "Name", "Del", "eMFO", "MFO"},
     {"countries", 301, "FormCountry", "RefCountry", "Name", "del", "ECode", "Code"},
@@ -160,6 +165,11 @@ struct AppendCase {
     const char* before;
     const char* after;
 };
+
+void PrintTo(const AppendCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 const AppendCase kAppends[] = {
     {"empty", "", "Ленина"},
