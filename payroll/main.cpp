@@ -3,6 +3,7 @@
 #include "payroll/calc/gui/calcsetform.h"
 #include "payroll/defs/gui/gridformuls.h"
 #include "payroll/defs/gui/gridrange.h"
+#include "payroll/refs/gui/courights.h"
 #include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/refs/payrollrefs.h"
 #include "payroll/work/gui/formpac.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     RegisterTaskCommands();
     RegisterCalcOrderCommand();
     RegisterEmpListCommands();
+    RegisterPayrollCommand(QStringLiteral("BtnChgCOU"), [](QWidget* main) { ShowCouRights(main); });
     // The program's defaults, which the settings may still override: Enter
     // moves on, a click selects the text, filter periods move on their own.
     GlbOptions().GlbControlEnterAsTab = true;

@@ -52,6 +52,11 @@ public:
     QString GetDatabaseName();
     void SetDatabaseName(const QString& name);
 
+    // The organisation's head and chief accountant, as reports sign them;
+    // the current firm fills them where it names them.
+    QString HeadName;
+    QString ChiefAccountantName;
+
 protected:
     QString label_;
 

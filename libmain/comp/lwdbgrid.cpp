@@ -33,11 +33,11 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         if (grid_->OnRowFont)
             grid_->OnRowFont(index.row(), option->font);
-        if (grid_->OnRowTextColor) {
-            QColor color;
-            grid_->OnRowTextColor(index.row(), color);
-            if (color.isValid())
-                option->palette.setColor(QPalette::Text, color);
+        if (grid_->OnRowColor && !(option->state & (QStyle::State_Selected | QStyle::State_HasFocus))) {
+            QColor colour;
+            grid_->OnRowColor(index.row(), colour);
+            if (colour.isValid())
+                option->palette.setColor(QPalette::Text, colour);
         }
         if (grid_->MarksRows() && grid_->IsRowMarked(index.row())) {
             const TLwDBGridColumn* column = grid_->model_->Column(index.column());

@@ -133,8 +133,8 @@ public:
     // The font of a row's cells, from the grid's font (a list draws some
     // rows in italics or bold).
     std::function<void(int row, QFont& font)> OnRowFont;
-    // The text colour of a row's cells; left invalid, the grid's own.
-    std::function<void(int row, QColor& color)> OnRowTextColor;
+    // The text colour of a row that is not selected (invalid: the grid's).
+    std::function<void(int row, QColor& colour)> OnRowColor;
 
     // Asked before the in-place editor shows; may turn enabled off.
     std::function<void(bool& enabled)> OnCanEditShow;

@@ -112,6 +112,12 @@ void CachedRef(TRefListClass* list, TCustomRef*& book, int number)
         book = list->RefByNumber(number);
 }
 
+TCustomRef* CurRefOf(int number)
+{
+    TRefListClass* list = CurRefList();
+    return list ? list->RefByNumber(number) : nullptr;
+}
+
 bool GetRefNameCaption(TRefListClass* list, int number, QString& name, QString& caption)
 {
     if (const TRefRegItem* item = RefRegList().FindByNumber(number)) {

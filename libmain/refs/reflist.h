@@ -55,6 +55,10 @@ void CheckCachedRef(TRefListClass* list, TCustomRef*& book);
 // Keeps a caller's book variable valid: CheckCachedRef, then an empty
 // variable is filled by list->RefByNumber(number).
 void CachedRef(TRefListClass* list, TCustomRef*& book, int number);
+// The book of the number in the current database's list, made on first
+// use; nullptr without a current database or such a book. Nothing is kept
+// between calls, so a book of a closed session is never handed out.
+TCustomRef* CurRefOf(int number);
 // Name and caption from the registry, else from a book already in the list;
 // false when neither knows the number.
 bool GetRefNameCaption(TRefListClass* list, int number, QString& name, QString& caption);

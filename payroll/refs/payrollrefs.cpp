@@ -1,5 +1,6 @@
 #include "payroll/refs/payrollrefs.h"
 
+#include "payroll/refs/couref.h"
 #include "payroll/refs/kladrrefs.h"
 #include "payroll/refs/przrefs.h"
 #include "payroll/refs/rankrefs.h"
@@ -13,4 +14,5 @@ void RegisterPayrollRefs()
     RegisterZpCalcsRef();
     RegisterPrzRefs();
     RegisterKlAdrRefs();
+    RegisterCouRef();
 }

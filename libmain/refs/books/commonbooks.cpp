@@ -1,10 +1,16 @@
 #include "libmain/refs/books/commonbooks.h"
 
+#include "libmain/refs/books/addressrefs.h"
 #include "libmain/refs/books/empref.h"
+#include "libmain/refs/books/firmref.h"
 #include "libmain/refs/books/sbdref.h"
+#include "libmain/refs/books/usrref.h"
 
 void RegisterCommonBooks()
 {
     RegisterSbdRef();
     RegisterEmpRefs();
+    RegisterAddressRefs();
+    RegisterFirmRefs();
+    RegisterUsrRef();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 // Registers the common books that every program shares (subdivisions,
-// employees, materially responsible persons) with their classes. Once per
+// employees, materially responsible persons, address books, legal
+// entities, banks, countries, treasury bodies, budget recipients, railways,
+// users) with their classes. Once per
 // program, before any session.
 void RegisterCommonBooks();

@@ -1,4 +1,5 @@
 #include "payroll/refs/gui/formrefusercode.h"
+#include "payroll/refs/gui/couwindows.h"
 
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
@@ -68,6 +69,7 @@ bool TFormRefUserCode::CanSave()
 
 void RegisterPayrollRefWindows()
 {
+    RegisterCouWindows();
     RegisterRefListClass(QStringLiteral("TZpPlaceGrid"),
                          [](QWidget* owner) -> TFormDataSet* { return new TZpPlaceGrid(owner); });
     RegisterRefListClass(QStringLiteral("TZpPlaceSelGrid"),

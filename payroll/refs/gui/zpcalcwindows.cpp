@@ -63,7 +63,7 @@ void Fill(QComboBox* box, TLwQuery& query, const QStringList& lines, int current
 TGridCalc::TGridCalc(QWidget* parent) : TGridSpr(parent)
 {
     setObjectName(QStringLiteral("GridCalc"));
-    Grid()->OnRowTextColor = [this](int row, QColor& color) {
+    Grid()->OnRowColor = [this](int row, QColor& color) {
         if (IsClosedRow(row))
             color = Qt::red;
     };

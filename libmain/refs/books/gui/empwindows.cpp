@@ -8,6 +8,7 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/books/empref.h"
+#include "libmain/refs/books/gui/refpopup.h"
 #include "libmain/refs/books/sbdref.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/settings/lwsqlinifile.h"
@@ -272,6 +273,9 @@ void TFormEmp::SetupControls()
             edit->FieldName.clear();
     }
     pAddress_->setVisible(rec && rec->FindField(QStringLiteral("Address")));
+    // Streets, districts and settlements are offered on the address's menu.
+    if (pAddress_->isVisibleTo(this) && !RefPopupOf(eAddress_) && !eAddress_->isReadOnly())
+        AttachAddressPopup(eAddress_);
     const TFldRec* flag = rec ? rec->FindField(QStringLiteral("FlgRsp")) : nullptr;
     eFlgRsp_->setVisible(flag);
     eFlgRsp_->setChecked(flag && flag->GetAsInteger() == 1);

@@ -2,6 +2,8 @@
 
 #include "libmain/records/fldrec.h"
 #include "libmain/refs/books/gui/empwindows.h"
+#include "libmain/refs/books/gui/firmwindows.h"
+#include "libmain/refs/books/gui/smallbookwindows.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/gui/refwindows.h"
@@ -76,4 +78,6 @@ void RegisterCommonBookWindows()
     RegisterRefListClass(QStringLiteral("TGridSbd"), [](QWidget* owner) -> TFormDataSet* { return new TGridSbd(owner); });
     RegisterRefCardClass(QStringLiteral("TFormSbd"), [](QWidget* owner) -> TFormRef* { return new TFormSbd(owner); });
     RegisterEmpWindows();
+    RegisterFirmWindows();
+    RegisterSmallBookWindows();
 }

@@ -71,14 +71,14 @@ TEST_F(ConsoleSession, a_copy_over_the_connection_is_refused_with_a_line_and_the
 
 TEST_F(ConsoleSession, a_plain_like_on_a_text_column_gets_a_russian_hint_naming_the_form_that_works)
 {
-    admin.Exec(QStringLiteral("CREATE TABLE firm (name varchar(40) COLLATE ci)"));
-    admin.Exec(QStringLiteral("INSERT INTO firm VALUES ('Бухгалтерия')"));
+    admin.Exec(QStringLiteral("CREATE TABLE office (name varchar(40) COLLATE ci)"));
+    admin.Exec(QStringLiteral("INSERT INTO office VALUES ('Бухгалтерия')"));
     Open(false);
-    Run(QStringLiteral("SELECT * FROM firm WHERE name LIKE 'Бух%'"));
+    Run(QStringLiteral("SELECT * FROM office WHERE name LIKE 'Бух%'"));
     EXPECT_TRUE(Result().contains(QStringLiteral("Подсказка"))) << Result().toStdString();
     EXPECT_TRUE(Result().contains(QStringLiteral("COLLATE \"C.utf8\" ILIKE"))) << Result().toStdString();
     // the form it names works
-    Run(QStringLiteral("SELECT * FROM firm WHERE name COLLATE \"C.utf8\" ILIKE 'Бух%' ESCAPE '!'"));
+    Run(QStringLiteral("SELECT * FROM office WHERE name COLLATE \"C.utf8\" ILIKE 'Бух%' ESCAPE '!'"));
     EXPECT_FALSE(Result().contains(QStringLiteral("Подсказка"))) << Result().toStdString();
 }
 

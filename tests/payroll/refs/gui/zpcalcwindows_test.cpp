@@ -115,9 +115,9 @@ TEST_F(CalcWindows, a_closed_calculation_is_red_and_bold_and_cannot_be_chosen)
         QFont font;
         l->Grid()->OnRowFont(RowOf(l, QStringLiteral("01")), font);
         bold = font.bold();
-        l->Grid()->OnRowTextColor(RowOf(l, QStringLiteral("01")), closedColor);
+        l->Grid()->OnRowColor(RowOf(l, QStringLiteral("01")), closedColor);
         ClickRow(l, QStringLiteral("03"));
-        l->Grid()->OnRowTextColor(RowOf(l, QStringLiteral("03")), openColor);
+        l->Grid()->OnRowColor(RowOf(l, QStringLiteral("03")), openColor);
         openChoosable = select->isEnabled();
         QTest::keyClick(l->Grid(), Qt::Key_Return);
     });

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "libmain/refs/gui/formref.h"
+#include "libmain/refs/gui/gridspr.h"
+
+#include <QList>
+
+class QMenu;
+class QTabWidget;
+class TFldComboBox;
+class TFltSelect;
+class TLwFldRefLookup;
+
+// The legal entities' list: the requisites the table keeps as columns and
+// filters, the district joined by code, the "Утилиты" menu; imported rows
+// (OldCode not 0) are drawn green; a new row or a copy starts unregistered
+// and not imported.
+class TGridFirm : public TGridSpr {
+    Q_OBJECT
+
+public:
+    explicit TGridFirm(QWidget* parent = nullptr);
+
+    QMenu* NUtils() const { return nUtils_; }
+    bool HasRgnCode = false;
+    bool HasOldCode = false;
+
+    void SetRef(TCustomRef* book) override;
+    TTableRec* GetListRecord() override;
+    void GetColumnDefs(QStringList& lines) override;
+    QString GetSelectSql() override;
+    void DoSelectGroup(QStringList& sql) override;
+    void CheckEmptyFilter() override;
+    QString GetWhere() override;
+    void BeforeOperation(int& code, QVariant& key) override;
+    void AfterCard(bool result, int code) override;
+    // Green for an imported row; invalid otherwise.
+    QColor RowTextColor(int row) const;
+
+private:
+    bool Has(const QString& column) const;
+    QMenu* nUtils_;
+    std::unique_ptr<TTableRec> listRec_;
+    TFltSelect* fltBank_ = nullptr;
+};
+
+// The card of a legal entity. Only the controls of the columns the table
+// has are shown; a private person (kind 2) has no taxpayer numbers and no
+// bank requisites; the BIK finds the bank in the bank book and offers its
+// name and correspondent account; the address takes names from the address
+// books by the right mouse button.
+class TFormFrm : public TFormRef {
+    Q_OBJECT
+
+public:
+    explicit TFormFrm(QWidget* parent = nullptr);
+
+    QTabWidget* Pages() const { return pages_; }
+    TFldComboBox* EKind() const { return eKind_; }
+    QWidget* PRecv() const { return pRecv_; }
+
+    void SetupControls() override;
+    void BindControls() override;
+    bool InsertRec(TTableRec* rec) override;
+    // Shows or hides the taxpayer numbers and the bank panel by the kind.
+    void UpdateKindControls();
+    // The bank of the BIK typed: its name and correspondent account replace
+    // the firm's after the user agrees where the firm has its own.
+    void FindBankByMfo();
+    // The bank chosen in the bank book gives name, BIK and correspondent
+    // account.
+    void ChooseBank();
+
+private:
+    struct Control {
+        QWidget* label;
+        QWidget* editor;
+        QString column;
+    };
+    TRefFieldEdit* AddEdit(QWidget* parent, int row, int column, const char* name, const QString& caption,
+                           const QString& field);
+    TLwFldRefLookup* AddLookup(QWidget* parent, int row, const char* name, const QString& caption,
+                               const QString& field);
+    void BindLookups();
+    bool HasColumn(const QString& column) const;
+
+    QList<Control> controls_;
+    QList<TLwFldRefLookup*> lookups_;
+    QTabWidget* pages_;
+    QWidget* pCor_;
+    QWidget* pRecv_;
+    TFldComboBox* eKind_;
+    QWidget* lKind_;
+    TRefFieldEdit* eAddress_;
+    TRefFieldEdit* eMFO_;
+    TRefFieldEdit* eNameBank_;
+    QString shownMfo_;
+};
+
+void RegisterFirmWindows();
