@@ -104,7 +104,8 @@ void TZpPlaceGrid::CheckEmptyFilter()
     const bool empty = GetFilter()->Count() == 0;
     TGridSpr::CheckEmptyFilter();
     if (empty)
-        fltCou_ = AddCouBitsFilter(*GetFilter(), GetRef()->AliasPrefix() + QStringLiteral("Reg"));
+        fltCou_ = AddCouFilter(*GetFilter(), GetRef()->AliasPrefix() + QStringLiteral("Reg"), nullptr,
+                               QStringLiteral("FltCou"));
 }
 
 void TZpPlaceGrid::BeforeOperation(int& code, QVariant& key)
