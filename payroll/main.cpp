@@ -1,6 +1,7 @@
 #include "libmain/forms/programstart.h"
 #include "libmain/settings/programsettings.h"
 #include "payroll/calc/gui/calcsetform.h"
+#include "payroll/defs/gui/defscommands.h"
 #include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/refs/payrollrefs.h"
 #include "payroll/work/gui/formseldefault.h"
@@ -14,6 +15,7 @@ int main(int argc, char** argv)
     RegisterPayrollRefWindows();
     InstallCurrentValuesDialog();
     RegisterPayrollCommand(QStringLiteral("nCalcSet"), [](QWidget*) { ShowCalcSettings(); });
+    RegisterDefinitionCommands();
     // The program's defaults, which the settings may still override: Enter
     // moves on, a click selects the text, filter periods move on their own.
     GlbOptions().GlbControlEnterAsTab = true;

@@ -91,18 +91,19 @@ void TGridSums::InitCardForm(int code, QDialog* card)
 
 int ShowSummationLists(bool select)
 {
-    static QPointer<TGridSums> open;
-    if (open && open->isVisible()) {
-        if (!select) {
-            open->BringToFront();
-            return 0;
+    // The free window exists once and comes to the front when asked again;
+    // a choice runs in a window of its own, modally.
+    static QPointer<TGridSums> free;
+    if (!select) {
+        if (!free) {
+            free = new TGridSums();
+            free->setAttribute(Qt::WA_DeleteOnClose);
+            free->IsChild = true;
         }
-        open->close();
+        free->Execute();
+        return 0;
     }
     TGridSums list;
-    open = &list;
-    list.SelectMode = select;
-    list.IsChild = false;
-    const int result = list.Execute();
-    return select ? result : 0;
+    list.SelectMode = true;
+    return list.Execute();
 }

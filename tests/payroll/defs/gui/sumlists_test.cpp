@@ -1,15 +1,18 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
+#include "payroll/defs/gui/defscommands.h"
 #include "payroll/defs/gui/formnuinslst.h"
 #include "payroll/defs/gui/formzpslst.h"
 #include "payroll/defs/gui/gridsums.h"
 #include "payroll/defs/gui/selectnucodes.h"
 #include "payroll/defs/zpslstrec.h"
+#include "payroll/work/gui/payrollcommands.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/paydatabase.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -278,4 +281,28 @@ TEST_F(SumListWindows, the_list_window_shows_every_version_and_opens_the_card_of
     EXPECT_EQ(opened->EShifr()->text(), QStringLiteral("БОЛ"));
     opened->close();
     QApplication::processEvents();
+}
+
+TEST_F(SumListWindows, the_menu_item_opens_one_list_window_and_brings_it_back)
+{
+    RegisterDefinitionCommands();
+    const TPayrollCommand* command = FindPayrollCommand(QStringLiteral("nSLst"));
+    ASSERT_NE(command, nullptr);
+    EXPECT_NE(FindPayrollCommand(QStringLiteral("NPrzSet")), nullptr);
+    EXPECT_NE(FindPayrollCommand(QStringLiteral("NNUSet")), nullptr);
+    (*command)(nullptr);
+    (*command)(nullptr);
+    QApplication::processEvents();
+    QList<TGridSums*> open;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* list = qobject_cast<TGridSums*>(w); list && list->isVisible())
+            open << list;
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_EQ(open.first()->Grid()->model()->rowCount(), 3);
+    QPointer<TGridSums> window = open.first();
+    window->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete window.data();
+    for (const char* item : {"nSLst", "NPrzSet", "NNUSet"})
+        UnregisterPayrollCommand(QString::fromLatin1(item));
 }

@@ -1,0 +1,12 @@
+#include "payroll/defs/gui/defscommands.h"
+
+#include "payroll/defs/gui/formroleset.h"
+#include "payroll/defs/gui/gridsums.h"
+#include "payroll/work/gui/payrollcommands.h"
+
+void RegisterDefinitionCommands()
+{
+    RegisterPayrollCommand(QStringLiteral("nSLst"), [](QWidget*) { ShowSummationLists(false); });
+    RegisterPayrollCommand(QStringLiteral("NPrzSet"), [](QWidget*) { EditPrzRoles(); });
+    RegisterPayrollCommand(QStringLiteral("NNUSet"), [](QWidget*) { EditNuRoles(); });
+}
