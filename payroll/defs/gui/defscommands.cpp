@@ -1,5 +1,7 @@
 #include "payroll/defs/gui/defscommands.h"
 
+#include "libmain/refs/gui/refwindows.h"
+#include "payroll/defs/gui/formnu.h"
 #include "payroll/defs/gui/formroleset.h"
 #include "payroll/defs/gui/gridsums.h"
 #include "payroll/work/gui/payrollcommands.h"
@@ -9,4 +11,5 @@ void RegisterDefinitionCommands()
     RegisterPayrollCommand(QStringLiteral("nSLst"), [](QWidget*) { ShowSummationLists(false); });
     RegisterPayrollCommand(QStringLiteral("NPrzSet"), [](QWidget*) { EditPrzRoles(); });
     RegisterPayrollCommand(QStringLiteral("NNUSet"), [](QWidget*) { EditNuRoles(); });
+    RegisterRefCardClass(QStringLiteral("TFormNU"), [](QWidget* owner) -> TFormRef* { return new TFormNU(owner); });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
 // Hooks the definition windows into the main menu: "Списки суммирования",
-// "Соответствия кодов дополнительных признаков", "Соответствия кодов Н/У".
+// "Соответствия кодов дополнительных признаков", "Соответствия кодов Н/У";
+// and makes the card of the codes book known by name.
 void RegisterDefinitionCommands();
