@@ -58,13 +58,6 @@ protected:
         QApplication::processEvents();
         return *card;
     }
-    void Retype(QLineEdit* edit, const QString& text)
-    {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        TypeText(edit, text);
-    }
     // Picks the item of a drop-down list with the keyboard.
     static void Pick(QComboBox* box, const QString& text)
     {
@@ -102,7 +95,7 @@ TEST_F(CodeCard, a_code_that_is_no_integer_from_1_to_32767_is_refused_on_leaving
     };
     for (const Case& k : {Case{"0", "0"}, Case{"-0", "0"}, Case{"32768", "32768"}, Case{"abc", ""}}) {
         dialogs_.Clear();
-        Retype(c.EShifr(), QString::fromLatin1(k.typed));
+        ModalDriver::Retype(c.EShifr(), QString::fromLatin1(k.typed));
         EXPECT_EQ(c.EShifr()->text(), QString::fromLatin1(k.shown));
         c.EName()->setFocus();
         QApplication::processEvents();
@@ -118,7 +111,7 @@ TEST_F(CodeCard, a_code_that_is_no_integer_from_1_to_32767_is_refused_on_leaving
     QApplication::processEvents();
     EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Код должен быть целым и меньше 32768")});
     dialogs_.Clear();
-    Retype(c.EShifr(), QStringLiteral("32767"));
+    ModalDriver::Retype(c.EShifr(), QStringLiteral("32767"));
     c.EName()->setFocus();
     QApplication::processEvents();
     EXPECT_TRUE(dialogs_.MessageTexts().isEmpty());
@@ -128,8 +121,8 @@ TEST_F(CodeCard, a_code_that_is_no_integer_from_1_to_32767_is_refused_on_leaving
 TEST_F(CodeCard, a_new_code_needs_its_three_parameters_and_a_code_no_other_type_holds)
 {
     TFormNU& c = Open(kOpAdd, 0, NuType::Deduction);
-    Retype(c.EShifr(), QStringLiteral("100"));
-    Retype(c.EName(), QStringLiteral("Налог"));
+    ModalDriver::Retype(c.EShifr(), QStringLiteral("100"));
+    ModalDriver::Retype(c.EName(), QStringLiteral("Налог"));
     Save();
     EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Необходимо задать параметры (формат задания)")});
     EXPECT_EQ(QApplication::focusWidget(), c.CbPar(0));
@@ -141,7 +134,7 @@ TEST_F(CodeCard, a_new_code_needs_its_three_parameters_and_a_code_no_other_type_
     Save();
     EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Уже есть Удержание с таким кодом.")});
     EXPECT_TRUE(c.isVisible());
-    Retype(c.EShifr(), QStringLiteral("540"));
+    ModalDriver::Retype(c.EShifr(), QStringLiteral("540"));
     // Rounded to the second digit before the point.
     c.ERound()->setValue(2);
     Pick(c.CbRoundDir(), QStringLiteral("перед"));
@@ -184,8 +177,8 @@ TEST_F(CodeCard, a_new_transfer_starts_with_its_flags_and_the_accumulator_rules_
 TEST_F(CodeCard, the_inclusion_button_writes_a_new_code_first_and_opens_its_table)
 {
     TFormNU& c = Open(kOpAdd, 0);
-    Retype(c.EShifr(), QStringLiteral("150"));
-    Retype(c.EName(), QStringLiteral("Премия"));
+    ModalDriver::Retype(c.EShifr(), QStringLiteral("150"));
+    ModalDriver::Retype(c.EName(), QStringLiteral("Премия"));
     Pick(c.CbPar(0), QStringLiteral("%"));
     Pick(c.CbPar(1), QStringLiteral("-"));
     Pick(c.CbPar(2), QStringLiteral("сумма"));

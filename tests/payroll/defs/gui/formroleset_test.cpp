@@ -33,13 +33,6 @@ protected:
         GetZpRepSection()->GetBudgetSettings().Save();
     }
     QString Stored() { return Scalar(QStringLiteral("SELECT string_agg(Section||'.'||Name||'='||COALESCE(IntVal::text,'')||'/'||COALESCE(Value,''), ' ' ORDER BY Section, Name) FROM ZpIniFile")); }
-    static void Retype(QLineEdit* edit, const QString& text)
-    {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        TypeText(edit, text);
-    }
 
     TVirtualArm arm_{QStringList{QStringLiteral("/opt/wagebook")}};
 };
@@ -54,15 +47,15 @@ TEST_F(RoleDialogs, cancelling_leaves_both_sections_and_the_federal_budget_uncha
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->Editor(QStringLiteral("KatOklad"))->text(), QStringLiteral("43"));
         EXPECT_EQ(form->Editor(QStringLiteral("Federal"))->text(), QStringLiteral("1"));
-        Retype(form->Editor(QStringLiteral("KatOklad")), QStringLiteral("44"));
-        Retype(form->Editor(QStringLiteral("Federal")), QStringLiteral("2"));
+        ModalDriver::Retype(form->Editor(QStringLiteral("KatOklad")), QStringLiteral("44"));
+        ModalDriver::Retype(form->Editor(QStringLiteral("Federal")), QStringLiteral("2"));
         QTest::keyClick(&dialog, Qt::Key_F10);
     });
     EXPECT_FALSE(EditPrzRoles());
     driver.SetDrive([](QDialog& dialog) {
         auto* form = qobject_cast<TFormNUSet*>(&dialog);
         ASSERT_NE(form, nullptr);
-        Retype(form->Editor(QStringLiteral("Avans")), QStringLiteral("554"));
+        ModalDriver::Retype(form->Editor(QStringLiteral("Avans")), QStringLiteral("554"));
         QTest::keyClick(&dialog, Qt::Key_F10);
     });
     EXPECT_FALSE(EditNuRoles());
@@ -80,8 +73,8 @@ TEST_F(RoleDialogs, accepting_stores_the_roles_the_federal_budget_and_the_chosen
         ++runs;
         auto* form = qobject_cast<TPrzSetForm*>(&dialog);
         ASSERT_NE(form, nullptr);
-        Retype(form->Editor(QStringLiteral("KatOklad")), QStringLiteral("44"));
-        Retype(form->Editor(QStringLiteral("Federal")), QStringLiteral("2"));
+        ModalDriver::Retype(form->Editor(QStringLiteral("KatOklad")), QStringLiteral("44"));
+        ModalDriver::Retype(form->Editor(QStringLiteral("Federal")), QStringLiteral("2"));
         QTest::mouseClick(form->Button(QStringLiteral("SListBol")), Qt::LeftButton);
         EXPECT_EQ(form->Editor(QStringLiteral("SListBol"))->text(), QStringLiteral("БОЛ"));
         QTest::keyClick(&dialog, Qt::Key_F2);
@@ -116,7 +109,7 @@ TEST_F(RoleDialogs, temporary_disability_codes_accept_only_accruals)
         }
         auto* form = qobject_cast<TFormNUSet*>(&dialog);
         ASSERT_NE(form, nullptr);
-        Retype(form->Editor(QStringLiteral("VremNetr")), QStringLiteral("11,300,6001"));
+        ModalDriver::Retype(form->Editor(QStringLiteral("VremNetr")), QStringLiteral("11,300,6001"));
         form->Editor(QStringLiteral("Avans"))->setFocus();
         QApplication::processEvents();
         EXPECT_EQ(form->Editor(QStringLiteral("VremNetr"))->text(), QStringLiteral("11"));

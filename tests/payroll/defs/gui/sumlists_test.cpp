@@ -58,13 +58,6 @@ protected:
         QApplication::processEvents();
         return *card;
     }
-    void Retype(QLineEdit* edit, const QString& text)
-    {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        TypeText(edit, text);
-    }
     void Save() { QTest::keyClick(card.get(), Qt::Key_F2); }
     QString Lists() { return Scalar(QStringLiteral("SELECT string_agg(ID||':'||Shifr||'='||COALESCE(Codes,''), ' ' ORDER BY ID) FROM ZpSLst")); }
 
@@ -93,11 +86,11 @@ QStringList Rows(QTreeWidget* view)
 TEST_F(SumListWindows, a_new_list_is_refused_for_a_taken_shifr_or_a_parameter_name_and_saved_once_mended)
 {
     TFormZpSLst& c = OpenCard(kOpAdd, 0);
-    Retype(c.EShifr(), QStringLiteral("отп"));
+    ModalDriver::Retype(c.EShifr(), QStringLiteral("отп"));
     EXPECT_EQ(c.EShifr()->text(), QStringLiteral("ОТП"));
-    Retype(c.EName(), QStringLiteral("Новый"));
-    Retype(c.ECodes(), QStringLiteral("150"));
-    Retype(c.EInpDate(), QStringLiteral("01.03.2026"));
+    ModalDriver::Retype(c.EName(), QStringLiteral("Новый"));
+    ModalDriver::Retype(c.ECodes(), QStringLiteral("150"));
+    ModalDriver::Retype(c.EInpDate(), QStringLiteral("01.03.2026"));
     struct Case {
         const char* shifr;
         const char* message;
@@ -108,7 +101,7 @@ TEST_F(SumListWindows, a_new_list_is_refused_for_a_taken_shifr_or_a_parameter_na
         {"1СП", "Шифр не может начинаться с цифры и символа \"_\""},
     };
     for (const Case& k : cases) {
-        Retype(c.EShifr(), QString::fromUtf8(k.shifr));
+        ModalDriver::Retype(c.EShifr(), QString::fromUtf8(k.shifr));
         dialogs_.Clear();
         Save();
         EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QString::fromUtf8(k.message)}) << k.shifr;
@@ -116,7 +109,7 @@ TEST_F(SumListWindows, a_new_list_is_refused_for_a_taken_shifr_or_a_parameter_na
         EXPECT_EQ(QApplication::focusWidget(), c.EShifr());
     }
     EXPECT_EQ(Lists(), QStringLiteral("1:ОТП=100 2:ОТП=200,100 3:БОЛ=100,300"));
-    Retype(c.EShifr(), QStringLiteral("ПРЕМ"));
+    ModalDriver::Retype(c.EShifr(), QStringLiteral("ПРЕМ"));
     dialogs_.Clear();
     Save();
     EXPECT_TRUE(dialogs_.MessageTexts().isEmpty()) << dialogs_.MessageTexts().join(u'|').toStdString();
@@ -130,8 +123,8 @@ TEST_F(SumListWindows, a_copy_that_keeps_the_shifr_is_a_new_version_the_calculat
 {
     TFormZpSLst& c = OpenCard(kOpCopy, 2);
     EXPECT_EQ(c.EShifr()->text(), QStringLiteral("ОТП"));
-    Retype(c.ECodes(), QStringLiteral("100,150"));
-    Retype(c.EInpDate(), QStringLiteral("01.07.2026"));
+    ModalDriver::Retype(c.ECodes(), QStringLiteral("100,150"));
+    ModalDriver::Retype(c.EInpDate(), QStringLiteral("01.07.2026"));
     Save();
     EXPECT_TRUE(dialogs_.MessageTexts().isEmpty()) << dialogs_.MessageTexts().join(u'|').toStdString();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpSLst WHERE Shifr='ОТП'")), QStringLiteral("3"));
@@ -153,7 +146,7 @@ TEST_F(SumListWindows, typed_codes_of_other_types_open_the_chooser_without_them)
         if (dialog.result() == 0)
             dialog.accept();
     });
-    Retype(c.ECodes(), QStringLiteral("500,300,100"));
+    ModalDriver::Retype(c.ECodes(), QStringLiteral("500,300,100"));
     c.EName()->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(driver.Runs(), 1);
