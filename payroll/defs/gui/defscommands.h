@@ -2,5 +2,5 @@
 
 // Hooks the definition windows into the main menu: "Списки суммирования",
 // "Соответствия кодов дополнительных признаков", "Соответствия кодов Н/У";
-// and makes the card of the codes book known by name.
+// and makes the list and card of the codes book known by name.
 void RegisterDefinitionCommands();

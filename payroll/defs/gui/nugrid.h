@@ -1,0 +1,44 @@
+#pragma once
+
+#include "libmain/refs/gui/gridspr.h"
+#include "payroll/defs/zpnutypes.h"
+
+#include <QList>
+
+class QAction;
+class TFltBits;
+class TFltString;
+
+// "Список кодов Н/У": the codes book's list with a toggle per code type,
+// and a filter by flags, by the codes that trigger a code in the
+// calculation order and by fragments of its formulas. Opened for a choice,
+// only the types the book offers may be toggled.
+class TNUGrid : public TGridSpr {
+    Q_OBJECT
+
+public:
+    explicit TNUGrid(QWidget* parent = nullptr);
+
+    TNuTypeSet ShownTypes() const { return shownTypes_; }
+    QAction* TypeToggle(int nuType) const { return toggles_.at(nuType - 1); }
+    TFltBits* FlagsField() const { return fltFlags_; }
+    TFltString* TriggerField() const { return fltTrigger_; }
+    TFltString* FragmentField() const { return fltFragment_; }
+
+    bool CheckCanOpen() override;
+    QString GetSelectSql() override;
+    QString GetWhere() override;
+    void GetColumnDefs(QStringList& lines) override;
+
+private:
+    void TypeToggled(int nuType, bool on);
+    // The filter's conditions that the fields do not write themselves;
+    // false when the triggering codes are no comma list.
+    bool OwnConditions(QString& where, QString& message) const;
+
+    TNuTypeSet shownTypes_ = AllNuTypes;
+    QList<QAction*> toggles_;
+    TFltBits* fltFlags_;
+    TFltString* fltTrigger_;
+    TFltString* fltFragment_;
+};
