@@ -12,6 +12,11 @@ void RegisterDefinitionCommands()
     RegisterPayrollCommand(QStringLiteral("nSLst"), [](QWidget*) { ShowSummationLists(false); });
     RegisterPayrollCommand(QStringLiteral("NPrzSet"), [](QWidget*) { EditPrzRoles(); });
     RegisterPayrollCommand(QStringLiteral("NNUSet"), [](QWidget*) { EditNuRoles(); });
+    RegisterDefinitionWindows();
+}
+
+void RegisterDefinitionWindows()
+{
     RegisterRefListClass(QStringLiteral("TNUGrid"), [](QWidget* owner) -> TFormDataSet* { return new TNUGrid(owner); });
     RegisterRefCardClass(QStringLiteral("TFormNU"), [](QWidget* owner) -> TFormRef* { return new TFormNU(owner); });
 }

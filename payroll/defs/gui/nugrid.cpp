@@ -4,6 +4,8 @@
 #include "libmain/filter/fltbits.h"
 #include "libmain/filter/fltstring.h"
 #include "libmain/forms/listoperations.h"
+#include "libmain/records/fldrec.h"
+#include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/defs/nulistfilter.h"
@@ -11,7 +13,16 @@
 #include "platform/dialogs.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+// Adding a code of type n runs as operation 60 + n.
+constexpr int kOpAddFirstType = 61;
+
+} // namespace
 
 TNUGrid::TNUGrid(QWidget* parent) : TGridSpr(parent)
 {
@@ -28,6 +39,20 @@ TNUGrid::TNUGrid(QWidget* parent) : TGridSpr(parent)
         ButtonBar()->addAction(toggle);
         toggles_ << toggle;
     }
+    // A code is added as one of the types; the plain add stays hidden.
+    btnAdd_ = new QToolButton(this);
+    btnAdd_->setObjectName(QStringLiteral("btnAddType"));
+    btnAdd_->setText(QStringLiteral("Добавить"));
+    btnAdd_->setPopupMode(QToolButton::InstantPopup);
+    auto* addMenu = new QMenu(btnAdd_);
+    for (int type = 1; type <= NuType::kCount; ++type) {
+        QAction* item = addMenu->addAction(NuTypeName(type));
+        item->setObjectName(QStringLiteral("nAdd%1").arg(type));
+        connect(item, &QAction::triggered, this, [this, type] { Operation(kOpAddFirstType + type - 1); });
+        addItems_ << item;
+    }
+    btnAdd_->setMenu(addMenu);
+    ButtonBar()->insertWidget(ButtonBar()->actions().value(0), btnAdd_);
     fltFlags_ = new TFltBits(this);
     fltFlags_->SetName(QStringLiteral("FltPrz"));
     fltFlags_->SetTitle(QStringLiteral("Признаки"));
@@ -71,6 +96,7 @@ bool TNUGrid::CheckCanOpen()
             enabled = book->PresetTypes;
     }
     shownTypes_ = enabled;
+    btnAdd_->setEnabled(GetOperations().test(kOpAdd));
     for (int type = 1; type <= NuType::kCount; ++type) {
         QAction* toggle = toggles_.at(type - 1);
         const QSignalBlocker block(toggle);
@@ -79,6 +105,34 @@ bool TNUGrid::CheckCanOpen()
         toggle->setChecked(on);
     }
     return true;
+}
+
+void TNUGrid::DoBeforeOperation(int& code)
+{
+    if (code >= kOpAddFirstType && code < kOpAddFirstType + NuType::kCount) {
+        addType_ = code - kOpAddFirstType + 1;
+        code = kOpAdd;
+    } else if (code == kOpAdd) {
+        addType_ = NuType::Accrual;
+    }
+    TGridSpr::DoBeforeOperation(code);
+}
+
+void TNUGrid::InitCardForm(int code, QDialog* card)
+{
+    if (code == kOpAdd && DataRec()) {
+        DataRec()->FieldByName(QStringLiteral("NuType"))->SetAsInteger(addType_);
+        DataRec()->FieldByName(QStringLiteral("cRound"))->SetAsInteger(kNewCodeRound);
+    }
+    TGridSpr::InitCardForm(code, card);
+}
+
+void TNUGrid::UpdateMenus()
+{
+    TGridSpr::UpdateMenus();
+    for (QAction* action : GetActions())
+        if (TagOperation(ActionTag(action)) == kOpAdd)
+            action->setVisible(false);
 }
 
 void TNUGrid::TypeToggled(int nuType, bool on)

@@ -6,6 +6,7 @@
 #include <QList>
 
 class QAction;
+class QToolButton;
 class TFltBits;
 class TFltString;
 
@@ -25,7 +26,13 @@ public:
     TFltString* TriggerField() const { return fltTrigger_; }
     TFltString* FragmentField() const { return fltFragment_; }
 
+    // The add item of a type (1..5).
+    QAction* AddItem(int nuType) const { return addItems_.at(nuType - 1); }
+
     bool CheckCanOpen() override;
+    void DoBeforeOperation(int& code) override;
+    void InitCardForm(int code, QDialog* card) override;
+    void UpdateMenus() override;
     QString GetSelectSql() override;
     QString GetWhere() override;
     void GetColumnDefs(QStringList& lines) override;
@@ -38,6 +45,9 @@ private:
 
     TNuTypeSet shownTypes_ = AllNuTypes;
     QList<QAction*> toggles_;
+    QList<QAction*> addItems_;
+    QToolButton* btnAdd_;
+    int addType_ = NuType::Accrual;
     TFltBits* fltFlags_;
     TFltString* fltTrigger_;
     TFltString* fltFragment_;

@@ -3,11 +3,14 @@
 #include "libmain/filter/fltstring.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/refs/reflist.h"
+#include "payroll/defs/gui/formnu.h"
 #include "payroll/defs/gui/nugrid.h"
+#include "payroll/defs/gui/defscommands.h"
 #include "payroll/defs/nuref.h"
 #include "tests/payroll/paydatabase.h"
 
 #include <QAction>
+#include <QSpinBox>
 #include <QApplication>
 #include <QToolBar>
 #include <QToolButton>
@@ -129,4 +132,27 @@ TEST_F(CodeList, the_filter_selects_by_flags_triggering_codes_and_formula_fragme
     g.FragmentField()->SetRowText(0, QStringLiteral("Т('А')"));
     g.FragmentField()->SetIsOn(true);
     EXPECT_EQ(Shown(), (QList<int>{2}));
+}
+
+TEST_F(CodeList, adding_through_a_type_item_opens_a_card_of_that_type)
+{
+    RegisterDefinitionWindows();
+    TNUGrid& g = Open();
+    g.CardsNonModal = true;
+    TActionSet ops;
+    ops.set(kOpView);
+    ops.set(kOpAdd);
+    TActionSet all;
+    all.set();
+    g.SetRights(all);
+    g.SetOperations(ops);
+    g.AddItem(NuType::Transfer)->trigger();
+    QApplication::processEvents();
+    auto* card = qobject_cast<TFormNU*>(g.CardForm());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->TypeIndex(), NuType::Transfer - 1);
+    EXPECT_EQ(card->Flags(), 1345);
+    EXPECT_EQ(card->ERound()->value(), 2);
+    card->close();
+    QApplication::processEvents();
 }
