@@ -33,6 +33,11 @@ protected:
     }
     void TearDown() override
     {
+        // Closed as the user would, so that the card lets go of its lock.
+        if (card && card->isVisible()) {
+            QTest::keyClick(card.get(), Qt::Key_F10);
+            QApplication::processEvents();
+        }
         card.reset();
         rec.reset();
         delete ref_;
