@@ -8,7 +8,10 @@
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"
 #include "libmain/util/sqltext.h"
+#include "libmain/data/dataset.h"
+#include "payroll/defs/gui/formnuinslst.h"
 #include "payroll/defs/nulistfilter.h"
+#include "payroll/defs/zprights.h"
 #include "payroll/defs/nuref.h"
 #include "platform/dialogs.h"
 
@@ -53,6 +56,13 @@ TNUGrid::TNUGrid(QWidget* parent) : TGridSpr(parent)
     }
     btnAdd_->setMenu(addMenu);
     ButtonBar()->insertWidget(ButtonBar()->actions().value(0), btnAdd_);
+    RightCalcSettings = ZpRights().GetCalcSettings();
+    RightLists = ZpRights().Value(TZpRights::ListsAndGradeTables);
+    btnInSLst_ = new QAction(QStringLiteral("Тв"), this);
+    btnInSLst_->setObjectName(QStringLiteral("btnInSLst"));
+    btnInSLst_->setToolTip(QStringLiteral("Таблица входимости"));
+    connect(btnInSLst_, &QAction::triggered, this, &TNUGrid::ShowInclusion);
+    ButtonBar()->addAction(btnInSLst_);
     fltFlags_ = new TFltBits(this);
     fltFlags_->SetName(QStringLiteral("FltPrz"));
     fltFlags_->SetTitle(QStringLiteral("Признаки"));
@@ -97,6 +107,7 @@ bool TNUGrid::CheckCanOpen()
     }
     shownTypes_ = enabled;
     btnAdd_->setEnabled(GetOperations().test(kOpAdd));
+    btnInSLst_->setEnabled(RightCalcSettings);
     for (int type = 1; type <= NuType::kCount; ++type) {
         QAction* toggle = toggles_.at(type - 1);
         const QSignalBlocker block(toggle);
@@ -133,6 +144,16 @@ void TNUGrid::UpdateMenus()
     for (QAction* action : GetActions())
         if (TagOperation(ActionTag(action)) == kOpAdd)
             action->setVisible(false);
+}
+
+void TNUGrid::ShowInclusion()
+{
+    TLwDataSet* rows = GetDataSet();
+    if (!btnInSLst_->isEnabled() || !rows || !HasRows())
+        return;
+    const int code = rows->FieldValue(QStringLiteral("Code")).toInt();
+    const bool change = GetOperations().test(kOpChange) && RightLists;
+    ShowCodeInclusion(change ? kOpChange : kOpView, code, rows->FieldValue(QStringLiteral("Name")).toString());
 }
 
 void TNUGrid::TypeToggled(int nuType, bool on)

@@ -26,6 +26,13 @@ public:
     TFltString* TriggerField() const { return fltTrigger_; }
     TFltString* FragmentField() const { return fltFragment_; }
 
+    // The rights the window follows; taken from the user's payroll rights.
+    bool RightCalcSettings = false;
+    bool RightLists = false;
+    // "Тв": the inclusion table of the current code.
+    QAction* BtnInSLst() const { return btnInSLst_; }
+    void ShowInclusion();
+
     // The add item of a type (1..5).
     QAction* AddItem(int nuType) const { return addItems_.at(nuType - 1); }
 
@@ -47,6 +54,7 @@ private:
     QList<QAction*> toggles_;
     QList<QAction*> addItems_;
     QToolButton* btnAdd_;
+    QAction* btnInSLst_;
     int addType_ = NuType::Accrual;
     TFltBits* fltFlags_;
     TFltString* fltTrigger_;

@@ -4,12 +4,15 @@
 #include "libmain/forms/listoperations.h"
 #include "libmain/refs/reflist.h"
 #include "payroll/defs/gui/formnu.h"
+#include "payroll/defs/gui/formnuinslst.h"
+#include "tests/libmain/forms/modaldriver.h"
 #include "payroll/defs/gui/nugrid.h"
 #include "payroll/defs/gui/defscommands.h"
 #include "payroll/defs/nuref.h"
 #include "tests/payroll/paydatabase.h"
 
 #include <QAction>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QApplication>
 #include <QToolBar>
@@ -155,4 +158,37 @@ TEST_F(CodeList, adding_through_a_type_item_opens_a_card_of_that_type)
     EXPECT_EQ(card->ERound()->value(), 2);
     card->close();
     QApplication::processEvents();
+}
+
+TEST_F(CodeList, the_inclusion_button_opens_the_table_of_the_current_code_for_changing_only_with_the_right)
+{
+    Exec(QStringLiteral("INSERT INTO ZpSLst(Shifr,Name,Codes) VALUES ('ОТП','Отпускные','1')"));
+    TNUGrid& g = Open();
+    g.RightCalcSettings = true;
+    g.RightLists = false;
+    g.CheckCanOpen();
+    ASSERT_TRUE(g.BtnInSLst()->isEnabled());
+    bool saveShown = true;
+    QString title;
+    ModalDriver driver([&](QDialog& dialog) {
+        auto* table = qobject_cast<TFormNuInSLst*>(&dialog);
+        ASSERT_NE(table, nullptr);
+        title = dialog.windowTitle();
+        saveShown = table->BtnSave()->isVisible();
+        dialog.reject();
+    });
+    g.Grid()->setFocus();
+    QTest::keyClick(g.Grid(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::mouseClick(g.ButtonBar()->widgetForAction(g.BtnInSLst()), Qt::LeftButton);
+    EXPECT_EQ(driver.Runs(), 1);
+    EXPECT_EQ(title, QStringLiteral("Таблица входимости кода 1 (Оклад)"));
+    EXPECT_FALSE(saveShown);
+
+    g.RightLists = true;
+    g.BtnInSLst()->trigger();
+    EXPECT_TRUE(saveShown);
+
+    g.RightCalcSettings = false;
+    g.CheckCanOpen();
+    EXPECT_FALSE(g.BtnInSLst()->isEnabled());
 }
