@@ -1,6 +1,7 @@
 #include "libmain/forms/programstart.h"
 #include "libmain/settings/programsettings.h"
 #include "payroll/calc/gui/calcsetform.h"
+#include "payroll/defs/gui/defscommands.h"
 #include "payroll/defs/gui/gridformuls.h"
 #include "payroll/defs/gui/gridrange.h"
 #include "payroll/refs/gui/courights.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     RegisterCalcOrderCommand();
     RegisterEmpListCommands();
     RegisterPayrollCommand(QStringLiteral("BtnChgCOU"), [](QWidget* main) { ShowCouRights(main); });
+    RegisterDefinitionCommands();
     // The program's defaults, which the settings may still override: Enter
     // moves on, a click selects the text, filter periods move on their own.
     GlbOptions().GlbControlEnterAsTab = true;

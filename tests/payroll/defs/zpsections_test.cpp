@@ -5,6 +5,7 @@
 #include "libmain/settings/sqltstrings.h"
 #include "payroll/defs/zpcurrent.h"
 #include "platform/exception.h"
+#include "tests/payroll/defs/zpsectionsstart.h"
 #include "tests/payroll/paydatabase.h"
 
 namespace {
@@ -20,16 +21,7 @@ protected:
     // The sections as a workstation makes them: created, initialised, loaded.
     void Start()
     {
-        for (const auto& [name, factory] :
-             std::initializer_list<std::pair<const char*, TArmSectionFactory>>{
-                 {"ZpRep", [] { return std::unique_ptr<TCustomArmSection>(new TZpRepSection()); }},
-                 {"Prz", [] { return std::unique_ptr<TCustomArmSection>(new TPrzSection()); }},
-                 {"NU", [] { return std::unique_ptr<TCustomArmSection>(new TNUSection()); }}}) {
-            TCustomArmSection* s = arm_.AddSection(factory, QString::fromLatin1(name));
-            s->SetDatabase(&database_);
-            ASSERT_TRUE(s->Init());
-            ASSERT_TRUE(s->LoadUnmodified());
-        }
+        StartZpSections(arm_, database_);
     }
 
     TVirtualArm arm_{QStringList{QStringLiteral("/opt/wagebook")}};

@@ -1,0 +1,231 @@
+#include "payroll/defs/gui/nugrid.h"
+
+#include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltbits.h"
+#include "libmain/filter/fltstring.h"
+#include "libmain/forms/listoperations.h"
+#include "libmain/records/fldrec.h"
+#include "libmain/records/tablerec.h"
+#include "libmain/refs/customref.h"
+#include "libmain/util/sqltext.h"
+#include "libmain/data/dataset.h"
+#include "payroll/defs/gui/formnuinslst.h"
+#include "payroll/defs/nulistfilter.h"
+#include "payroll/defs/zprights.h"
+#include "payroll/defs/nuref.h"
+#include "platform/dialogs.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+// Adding a code of type n runs as operation 60 + n.
+constexpr int kOpAddFirstType = 61;
+
+} // namespace
+
+TNUGrid::TNUGrid(QWidget* parent) : TGridSpr(parent)
+{
+    setObjectName(QStringLiteral("NUGrid"));
+    SetBaseCaption(QStringLiteral("Список кодов Н/У"));
+    GetFilter()->Title = QStringLiteral("Фильтр списка кодов Н/У");
+    for (int type = 1; type <= NuType::kCount; ++type) {
+        auto* toggle = new QAction(NuTypeToggleCaption(type), this);
+        toggle->setObjectName(QStringLiteral("btnType%1").arg(type));
+        toggle->setToolTip(NuTypeToggleHint(type));
+        toggle->setCheckable(true);
+        toggle->setChecked(true);
+        connect(toggle, &QAction::toggled, this, [this, type](bool on) { TypeToggled(type, on); });
+        ButtonBar()->addAction(toggle);
+        toggles_ << toggle;
+    }
+    // A code is added as one of the types; the plain add stays hidden.
+    btnAdd_ = new QToolButton(this);
+    btnAdd_->setObjectName(QStringLiteral("btnAddType"));
+    btnAdd_->setText(QStringLiteral("Добавить"));
+    btnAdd_->setPopupMode(QToolButton::InstantPopup);
+    auto* addMenu = new QMenu(btnAdd_);
+    for (int type = 1; type <= NuType::kCount; ++type) {
+        QAction* item = addMenu->addAction(NuTypeName(type));
+        item->setObjectName(QStringLiteral("nAdd%1").arg(type));
+        connect(item, &QAction::triggered, this, [this, type] { Operation(kOpAddFirstType + type - 1); });
+        addItems_ << item;
+    }
+    btnAdd_->setMenu(addMenu);
+    ButtonBar()->insertWidget(ButtonBar()->actions().value(0), btnAdd_);
+    RightCalcSettings = ZpRights().GetCalcSettings();
+    RightLists = ZpRights().Value(TZpRights::ListsAndGradeTables);
+    btnInSLst_ = new QAction(QStringLiteral("Тв"), this);
+    btnInSLst_->setObjectName(QStringLiteral("btnInSLst"));
+    btnInSLst_->setToolTip(QStringLiteral("Таблица входимости"));
+    connect(btnInSLst_, &QAction::triggered, this, &TNUGrid::ShowInclusion);
+    ButtonBar()->addAction(btnInSLst_);
+    fltFlags_ = new TFltBits(this);
+    fltFlags_->SetName(QStringLiteral("FltPrz"));
+    fltFlags_->SetTitle(QStringLiteral("Признаки"));
+    QStringList choices;
+    GetNuFlagChoices(choices);
+    fltFlags_->SetChoiceList(choices);
+    fltFlags_->ToSQL = false;
+    fltFlags_->SetFilter(GetFilter());
+    fltTrigger_ = new TFltString(this);
+    fltTrigger_->SetName(QStringLiteral("FltZdCodes"));
+    fltTrigger_->SetTitle(QStringLiteral("Считаются от кода"));
+    fltTrigger_->ToSQL = false;
+    fltTrigger_->SetFilter(GetFilter());
+    fltFragment_ = new TFltString(this);
+    fltFragment_->SetName(QStringLiteral("FltBody"));
+    fltFragment_->SetTitle(QStringLiteral("Фрагмент формулы"));
+    fltFragment_->SetOptions(fsoSubMStr);
+    fltFragment_->ToSQL = false;
+    fltFragment_->SetFilter(GetFilter());
+    GetFilter()->OnCheckField = [this](TDBFlt*, TFltField* field, bool& checked, QString& message) {
+        if (field != fltTrigger_ || !fltTrigger_->IsOn())
+            return;
+        QString cond;
+        if (!NuTriggerCodesCond(fltTrigger_->Value(), cond)) {
+            checked = false;
+            message = BadTriggerCodesMessage();
+        }
+    };
+}
+
+bool TNUGrid::CheckCanOpen()
+{
+    if (!TGridSpr::CheckCanOpen())
+        return false;
+    TNuTypeSet enabled = AllNuTypes;
+    if (GetOperations().test(kOpSelect)) {
+        TActionSet ops;
+        ops.set(kOpSelect);
+        SetOperations(ops);
+        if (auto* book = dynamic_cast<TNURef*>(Book()); book && book->PresetTypes)
+            enabled = book->PresetTypes;
+    }
+    shownTypes_ = enabled;
+    btnAdd_->setEnabled(GetOperations().test(kOpAdd));
+    btnInSLst_->setEnabled(RightCalcSettings);
+    for (int type = 1; type <= NuType::kCount; ++type) {
+        QAction* toggle = toggles_.at(type - 1);
+        const QSignalBlocker block(toggle);
+        const bool on = enabled & NuTypeBit(type);
+        toggle->setEnabled(on);
+        toggle->setChecked(on);
+    }
+    return true;
+}
+
+void TNUGrid::DoBeforeOperation(int& code)
+{
+    if (code >= kOpAddFirstType && code < kOpAddFirstType + NuType::kCount) {
+        addType_ = code - kOpAddFirstType + 1;
+        code = kOpAdd;
+    } else if (code == kOpAdd) {
+        addType_ = NuType::Accrual;
+    }
+    TGridSpr::DoBeforeOperation(code);
+}
+
+void TNUGrid::InitCardForm(int code, QDialog* card)
+{
+    if (code == kOpAdd && DataRec()) {
+        DataRec()->FieldByName(QStringLiteral("NuType"))->SetAsInteger(addType_);
+        DataRec()->FieldByName(QStringLiteral("cRound"))->SetAsInteger(kNewCodeRound);
+    }
+    TGridSpr::InitCardForm(code, card);
+}
+
+void TNUGrid::UpdateMenus()
+{
+    TGridSpr::UpdateMenus();
+    for (QAction* action : GetActions())
+        if (TagOperation(ActionTag(action)) == kOpAdd)
+            action->setVisible(false);
+}
+
+void TNUGrid::ShowInclusion()
+{
+    TLwDataSet* rows = GetDataSet();
+    if (!btnInSLst_->isEnabled() || !rows || !HasRows())
+        return;
+    const int code = rows->FieldValue(QStringLiteral("Code")).toInt();
+    const bool change = GetOperations().test(kOpChange) && RightLists;
+    ShowCodeInclusion(change ? kOpChange : kOpView, code, rows->FieldValue(QStringLiteral("Name")).toString());
+}
+
+void TNUGrid::TypeToggled(int nuType, bool on)
+{
+    shownTypes_ = on ? (shownTypes_ | NuTypeBit(nuType)) : (shownTypes_ & ~NuTypeBit(nuType));
+    if (IsDataSetActive())
+        Reopen();
+}
+
+QString TNUGrid::GetSelectSql()
+{
+    QString sql = QStringLiteral("nu.Code, nu.Name, nu.NuType, nu.Del, CASE nu.NuType");
+    for (int type = 1; type <= NuType::kCount; ++type)
+        sql += QStringLiteral(" WHEN %1 THEN %2").arg(type).arg(SqlQuoteStr(NuTypeName(type)));
+    return sql + QStringLiteral(" END NuTypeName");
+}
+
+bool TNUGrid::OwnConditions(QString& where, QString& message) const
+{
+    if (!shownTypes_) {
+        AppendAnd(where, QStringLiteral("1=0"));
+    } else if (shownTypes_ != AllNuTypes) {
+        AppendAnd(where, QStringLiteral("nu.NuType ") + MakeNuTypeCond(shownTypes_));
+    }
+    if (fltFlags_->IsOn()) {
+        int flags = 0;
+        for (int i = 0; i < fltFlags_->ItemCount(); ++i)
+            if (fltFlags_->GetItem(i).checked)
+                flags |= fltFlags_->GetItem(i).code;
+        if (flags)
+            AppendAnd(where, NuFlagsCond(flags, fltFlags_->GetInverted()));
+    }
+    if (fltTrigger_->IsOn()) {
+        QString cond;
+        if (!NuTriggerCodesCond(fltTrigger_->Value(), cond)) {
+            message = BadTriggerCodesMessage();
+            return false;
+        }
+        if (!cond.isEmpty())
+            AppendAnd(where, QStringLiteral("EXISTS (SELECT 1 FROM ZpRange rg WHERE rg.RzCode = nu.Code AND ") + cond
+                                 + u')');
+    }
+    if (fltFragment_->IsOn() && !fltFragment_->Value().isEmpty()) {
+        const TFltStrOptions options = fltFragment_->Options();
+        const TFragmentMatch match = options.testFlag(fsoSubLStr)   ? TFragmentMatch::BeginsWith
+                                     : options.testFlag(fsoSubRStr) ? TFragmentMatch::EndsWith
+                                                                    : TFragmentMatch::Anywhere;
+        // A code qualifies through any one of its formulas, as a join of
+        // the formulas grouped by code would have it.
+        AppendAnd(where, QStringLiteral("EXISTS (SELECT 1 FROM ZpFrms fr WHERE fr.NuCode=nu.Code"
+                                        " AND COALESCE(fr.cType,0)=0 AND ")
+                             + NuFormulaFragmentCond(fltFragment_->Value(), match, fltFragment_->GetInverted()) + u')');
+    }
+    return true;
+}
+
+QString TNUGrid::GetWhere()
+{
+    QString where = TGridSpr::GetWhere();
+    QString message;
+    if (!OwnConditions(where, message)) {
+        // A bad list that got past the filter window is dropped, not sent.
+        fltTrigger_->SetIsOn(false);
+        ShowMessage(message);
+        where = TGridSpr::GetWhere();
+        OwnConditions(where, message);
+    }
+    return where;
+}
+
+void TNUGrid::GetColumnDefs(QStringList& lines)
+{
+    lines = QStringList{QStringLiteral("Код;Code;6"), QStringLiteral("Наименование;Name;40"),
+                        QStringLiteral("Тип;NuTypeName;20")};
+}

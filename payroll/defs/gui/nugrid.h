@@ -1,0 +1,62 @@
+#pragma once
+
+#include "libmain/refs/gui/gridspr.h"
+#include "payroll/defs/zpnutypes.h"
+
+#include <QList>
+
+class QAction;
+class QToolButton;
+class TFltBits;
+class TFltString;
+
+// "Список кодов Н/У": the codes book's list with a toggle per code type,
+// and a filter by flags, by the codes that trigger a code in the
+// calculation order and by fragments of its formulas. Opened for a choice,
+// only the types the book offers may be toggled.
+class TNUGrid : public TGridSpr {
+    Q_OBJECT
+
+public:
+    explicit TNUGrid(QWidget* parent = nullptr);
+
+    TNuTypeSet ShownTypes() const { return shownTypes_; }
+    QAction* TypeToggle(int nuType) const { return toggles_.at(nuType - 1); }
+    TFltBits* FlagsField() const { return fltFlags_; }
+    TFltString* TriggerField() const { return fltTrigger_; }
+    TFltString* FragmentField() const { return fltFragment_; }
+
+    // The rights the window follows; taken from the user's payroll rights.
+    bool RightCalcSettings = false;
+    bool RightLists = false;
+    // "Тв": the inclusion table of the current code.
+    QAction* BtnInSLst() const { return btnInSLst_; }
+    void ShowInclusion();
+
+    // The add item of a type (1..5).
+    QAction* AddItem(int nuType) const { return addItems_.at(nuType - 1); }
+
+    bool CheckCanOpen() override;
+    void DoBeforeOperation(int& code) override;
+    void InitCardForm(int code, QDialog* card) override;
+    void UpdateMenus() override;
+    QString GetSelectSql() override;
+    QString GetWhere() override;
+    void GetColumnDefs(QStringList& lines) override;
+
+private:
+    void TypeToggled(int nuType, bool on);
+    // The filter's conditions that the fields do not write themselves;
+    // false when the triggering codes are no comma list.
+    bool OwnConditions(QString& where, QString& message) const;
+
+    TNuTypeSet shownTypes_ = AllNuTypes;
+    QList<QAction*> toggles_;
+    QList<QAction*> addItems_;
+    QToolButton* btnAdd_;
+    QAction* btnInSLst_;
+    int addType_ = NuType::Accrual;
+    TFltBits* fltFlags_;
+    TFltString* fltTrigger_;
+    TFltString* fltFragment_;
+};

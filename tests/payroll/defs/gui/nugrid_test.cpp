@@ -1,0 +1,194 @@
+#include "libmain/comp/lwdbgrid.h"
+#include "libmain/filter/fltbits.h"
+#include "libmain/filter/fltstring.h"
+#include "libmain/forms/listoperations.h"
+#include "libmain/refs/reflist.h"
+#include "payroll/defs/gui/formnu.h"
+#include "payroll/defs/gui/formnuinslst.h"
+#include "tests/libmain/forms/modaldriver.h"
+#include "payroll/defs/gui/nugrid.h"
+#include "payroll/defs/gui/defscommands.h"
+#include "payroll/defs/nuref.h"
+#include "tests/payroll/paydatabase.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QApplication>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTest>
+
+namespace {
+
+// Codes of every type with flags, formulas and a calculation order.
+class CodeList : public PayrollDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        PayrollDatabaseTest::SetUp();
+        Exec(QStringLiteral(
+            "INSERT INTO ZpNu(Code,NuType,Name,Prz) VALUES (1,1,'Оклад',5),(2,1,'Премия',1),(3,2,'Налог',4),"
+            "(4,2,'Взнос',13),(5,3,'Банк',0),(6,4,'Прочее',0),(7,5,'Итог',0);"
+            "INSERT INTO ZpFrms(NuCode,cType,Body) VALUES (1,0,'Р := ОКЛАД;'),(2,0,'Р := Т(''А'') * 0.5;'),"
+            "(4,11,'Р := Т(''А'');');"
+            "INSERT INTO ZpRange(Num,RzCode,ZdCodes) VALUES (1,3,'1'),(2,4,'12,2')"));
+        list_ = std::make_unique<TRefListClass>(&database_);
+        ref_ = CreateRef<TNURef>(list_.get(), QStringLiteral("zpnu"), QStringLiteral("Виды начислений/удержаний"));
+    }
+    void TearDown() override
+    {
+        grid.reset();
+        delete ref_;
+        list_.reset();
+        PayrollDatabaseTest::TearDown();
+    }
+    TNUGrid& Open(bool select = false)
+    {
+        grid = std::make_unique<TNUGrid>();
+        grid->SetRef(ref_);
+        TActionSet ops;
+        ops.set(kOpView);
+        ops.set(kOpFilter);
+        if (select)
+            ops.set(kOpSelect);
+        else
+            ops.set(kOpChange);
+        grid->SetOperations(ops);
+        grid->IsChild = true;
+        grid->Execute();
+        grid->show();
+        QApplication::processEvents();
+        return *grid;
+    }
+    QList<int> Shown()
+    {
+        grid->Reopen();
+        QApplication::processEvents();
+        QList<int> codes;
+        QAbstractItemModel* model = grid->Grid()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            codes << model->data(model->index(row, 0)).toString().trimmed().toInt();
+        std::sort(codes.begin(), codes.end());
+        return codes;
+    }
+    void ClickToggle(int nuType)
+    {
+        QToolBar* bar = grid->ButtonBar();
+        QTest::mouseClick(bar->widgetForAction(grid->TypeToggle(nuType)), Qt::LeftButton);
+        QApplication::processEvents();
+    }
+
+    std::unique_ptr<TRefListClass> list_;
+    TNURef* ref_ = nullptr;
+    std::unique_ptr<TNUGrid> grid;
+};
+
+} // namespace
+
+TEST_F(CodeList, the_type_toggles_show_and_hide_the_codes_of_their_type)
+{
+    TNUGrid& g = Open();
+    EXPECT_EQ(Shown(), (QList<int>{1, 2, 3, 4, 5, 6, 7}));
+    ClickToggle(NuType::Accrual);
+    ClickToggle(NuType::System);
+    EXPECT_EQ(Shown(), (QList<int>{3, 4, 5, 6}));
+    ClickToggle(NuType::Accrual);
+    EXPECT_EQ(Shown(), (QList<int>{1, 2, 3, 4, 5, 6}));
+    QAbstractItemModel* model = g.Grid()->model();
+    QStringList types;
+    for (int row = 0; row < model->rowCount(); ++row)
+        types << model->data(model->index(row, 2)).toString().trimmed();
+    EXPECT_TRUE(types.contains(QStringLiteral("Начисление")));
+    EXPECT_TRUE(types.contains(QStringLiteral("Удержание")));
+}
+
+TEST_F(CodeList, opened_for_a_choice_of_accruals_and_deductions_only_those_toggles_are_enabled)
+{
+    ref_->PresetTypes = NuTypeBit(NuType::Accrual) | NuTypeBit(NuType::Deduction);
+    TNUGrid& g = Open(true);
+    for (int type = 1; type <= NuType::kCount; ++type)
+        EXPECT_EQ(g.TypeToggle(type)->isEnabled(), type <= 2) << type;
+    EXPECT_EQ(Shown(), (QList<int>{1, 2, 3, 4}));
+    ref_->ClearSelection();
+}
+
+TEST_F(CodeList, the_filter_selects_by_flags_triggering_codes_and_formula_fragments)
+{
+    TNUGrid& g = Open();
+    g.FlagsField()->SetItemChecked(1, true);
+    g.FlagsField()->SetItemChecked(4, true);
+    EXPECT_EQ(Shown(), (QList<int>{1, 4}));
+    g.FlagsField()->SetIsOn(false);
+
+    g.TriggerField()->SetRowText(0, QStringLiteral("2"));
+    g.TriggerField()->SetIsOn(true);
+    EXPECT_EQ(Shown(), (QList<int>{4}));
+    g.TriggerField()->SetRowText(0, QStringLiteral("1;2"));
+    EXPECT_EQ(Shown(), (QList<int>{1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(dialogs_.MessageTexts(),
+              QStringList{QStringLiteral("\"Считаются от кода\": Перечисление кодов должно быть через запятую!")});
+    EXPECT_FALSE(g.TriggerField()->IsOn());
+
+    // A fragment with a quote finds the formulas that hold it, and only
+    // calculation formulas count.
+    g.FragmentField()->SetRowText(0, QStringLiteral("Т('А')"));
+    g.FragmentField()->SetIsOn(true);
+    EXPECT_EQ(Shown(), (QList<int>{2}));
+}
+
+TEST_F(CodeList, adding_through_a_type_item_opens_a_card_of_that_type)
+{
+    RegisterDefinitionWindows();
+    TNUGrid& g = Open();
+    g.CardsNonModal = true;
+    TActionSet ops;
+    ops.set(kOpView);
+    ops.set(kOpAdd);
+    TActionSet all;
+    all.set();
+    g.SetRights(all);
+    g.SetOperations(ops);
+    g.AddItem(NuType::Transfer)->trigger();
+    QApplication::processEvents();
+    auto* card = qobject_cast<TFormNU*>(g.CardForm());
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->TypeIndex(), NuType::Transfer - 1);
+    EXPECT_EQ(card->Flags(), 1345);
+    EXPECT_EQ(card->ERound()->value(), 2);
+    card->close();
+    QApplication::processEvents();
+}
+
+TEST_F(CodeList, the_inclusion_button_opens_the_table_of_the_current_code_for_changing_only_with_the_right)
+{
+    Exec(QStringLiteral("INSERT INTO ZpSLst(Shifr,Name,Codes) VALUES ('ОТП','Отпускные','1')"));
+    TNUGrid& g = Open();
+    g.RightCalcSettings = true;
+    g.RightLists = false;
+    g.CheckCanOpen();
+    ASSERT_TRUE(g.BtnInSLst()->isEnabled());
+    bool saveShown = true;
+    QString title;
+    ModalDriver driver([&](QDialog& dialog) {
+        auto* table = qobject_cast<TFormNuInSLst*>(&dialog);
+        ASSERT_NE(table, nullptr);
+        title = dialog.windowTitle();
+        saveShown = table->BtnSave()->isVisible();
+        dialog.reject();
+    });
+    g.Grid()->setFocus();
+    QTest::keyClick(g.Grid(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::mouseClick(g.ButtonBar()->widgetForAction(g.BtnInSLst()), Qt::LeftButton);
+    EXPECT_EQ(driver.Runs(), 1);
+    EXPECT_EQ(title, QStringLiteral("Таблица входимости кода 1 (Оклад)"));
+    EXPECT_FALSE(saveShown);
+
+    g.RightLists = true;
+    g.BtnInSLst()->trigger();
+    EXPECT_TRUE(saveShown);
+
+    g.RightCalcSettings = false;
+    g.CheckCanOpen();
+    EXPECT_FALSE(g.BtnInSLst()->isEnabled());
+}
