@@ -191,16 +191,6 @@ void TZpCalculator::StartRun(int clcID, int count)
 
 int TZpCalculator::CalcEmployees(const std::vector<int>& keys, int clcID)
 {
-    const int started = Calculate(keys, clcID);
-    // A main calculation's formulas may make tasks for its child: the child
-    // is calculated next for the same employees, and its count answers.
-    if (childClcID_ != 0 && parentClcID_ == 0 && !Interrupted)
-        return Calculate(keys, childClcID_);
-    return started;
-}
-
-int TZpCalculator::Calculate(const std::vector<int>& keys, int clcID)
-{
     StartRun(clcID, int(keys.size()));
 
     TCalcMessageScope messages(&Messages, Trace);

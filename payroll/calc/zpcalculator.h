@@ -69,9 +69,7 @@ public:
     // month and are not closed. Answers the number of employees started; 0
     // when none (or when the order or the formulas cannot be read: then
     // nothing is written). A database error while writing ends the run and
-    // passes on; employees written before stay. A calculation that has a
-    // child and no parent is followed by a run of the child for the same
-    // keys (unless interrupted), whose number answers.
+    // passes on; employees written before stay.
     int CalcEmployees(const std::vector<int>& keys, int clcID);
     int CalcEmployee(int empKey, int clcID) { return CalcEmployees({empKey}, clcID); }
 
@@ -131,8 +129,6 @@ public:
 private:
     friend class TZpCalcWorker;
     bool PrepareRun(int clcID);
-    // One run of the calculation (without its child).
-    int Calculate(const std::vector<int>& keys, int clcID);
     // Sets the month, place and user of a run and clears its counters.
     void StartRun(int clcID, int count);
     void RunWorkers(const std::vector<int>& keys, int count, const class THistoryReach& reach);
