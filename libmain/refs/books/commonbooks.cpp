@@ -1,5 +1,7 @@
 #include "libmain/refs/books/commonbooks.h"
 
+#include "libmain/refs/books/budgetref.h"
+#include "libmain/refs/books/cbcref.h"
 #include "libmain/refs/books/empref.h"
 #include "libmain/refs/books/sbdref.h"
 
@@ -7,4 +9,6 @@ void RegisterCommonBooks()
 {
     RegisterSbdRef();
     RegisterEmpRefs();
+    RegisterBudgetRef();
+    RegisterCbcRefs();
 }

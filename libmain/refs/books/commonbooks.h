@@ -1,6 +1,6 @@
 #pragma once
 
 // Registers the common books that every program shares (subdivisions,
-// employees, materially responsible persons) with their classes. Once per
-// program, before any session.
+// employees, materially responsible persons, budgets, budget classification
+// codes) with their classes. Once per program, before any session.
 void RegisterCommonBooks();
