@@ -131,6 +131,9 @@ public:
     // The font of a row's cells, from the grid's font (a list draws some
     // rows in italics or bold).
     std::function<void(int row, QFont& font)> OnRowFont;
+    // The font and text colour of one cell, after OnRowFont; current: the
+    // cell under the cursor, marked: the row is one of the marked rows.
+    std::function<void(int row, int column, bool current, bool marked, QFont& font, QColor& textColor)> OnCellStyle;
 
     // Asked before the in-place editor shows; may turn enabled off.
     std::function<void(bool& enabled)> OnCanEditShow;
