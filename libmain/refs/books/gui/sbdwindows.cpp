@@ -1,6 +1,7 @@
 #include "libmain/refs/books/gui/sbdwindows.h"
 
 #include "libmain/records/fldrec.h"
+#include "libmain/refs/books/gui/cbcwindows.h"
 #include "libmain/refs/books/gui/empwindows.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"
@@ -76,4 +77,5 @@ void RegisterCommonBookWindows()
     RegisterRefListClass(QStringLiteral("TGridSbd"), [](QWidget* owner) -> TFormDataSet* { return new TGridSbd(owner); });
     RegisterRefCardClass(QStringLiteral("TFormSbd"), [](QWidget* owner) -> TFormRef* { return new TFormSbd(owner); });
     RegisterEmpWindows();
+    RegisterCbcWindows();
 }
