@@ -39,11 +39,17 @@ protected:
             if (colour.isValid())
                 option->palette.setColor(QPalette::Text, colour);
         }
-        if (grid_->MarksRows() && grid_->IsRowMarked(index.row())) {
+        const bool marked = grid_->MarksRows() && grid_->IsRowMarked(index.row());
+        if (marked) {
             const TLwDBGridColumn* column = grid_->model_->Column(index.column());
             if (grid_->selectionFieldName_.isEmpty()
                 || (column && column->fieldName.compare(grid_->selectionFieldName_, Qt::CaseInsensitive) == 0))
                 option->state |= QStyle::State_Selected;
+        }
+        if (grid_->OnCellStyle) {
+            QColor text = option->palette.color(QPalette::Text);
+            grid_->OnCellStyle(index.row(), index.column(), grid_->currentIndex() == index, marked, option->font, text);
+            option->palette.setColor(QPalette::Text, text);
         }
         if (const TLwDBGridColumn* column = grid_->model_->Column(index.column()); column && column->wordWrap)
             option->features |= QStyleOptionViewItem::WrapText;

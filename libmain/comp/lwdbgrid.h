@@ -135,6 +135,9 @@ public:
     std::function<void(int row, QFont& font)> OnRowFont;
     // The text colour of a row that is not selected (invalid: the grid's).
     std::function<void(int row, QColor& colour)> OnRowColor;
+    // The font and text colour of one cell, after OnRowFont; current: the
+    // cell under the cursor, marked: the row is one of the marked rows.
+    std::function<void(int row, int column, bool current, bool marked, QFont& font, QColor& textColor)> OnCellStyle;
 
     // Asked before the in-place editor shows; may turn enabled off.
     std::function<void(bool& enabled)> OnCanEditShow;

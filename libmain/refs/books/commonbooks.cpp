@@ -1,6 +1,8 @@
 #include "libmain/refs/books/commonbooks.h"
 
 #include "libmain/refs/books/addressrefs.h"
+#include "libmain/refs/books/budgetref.h"
+#include "libmain/refs/books/cbcref.h"
 #include "libmain/refs/books/empref.h"
 #include "libmain/refs/books/firmref.h"
 #include "libmain/refs/books/sbdref.h"
@@ -13,4 +15,6 @@ void RegisterCommonBooks()
     RegisterAddressRefs();
     RegisterFirmRefs();
     RegisterUsrRef();
+    RegisterBudgetRef();
+    RegisterCbcRefs();
 }

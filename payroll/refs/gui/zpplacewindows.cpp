@@ -5,6 +5,7 @@
 #include "libmain/db/querycloser.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltselect.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"

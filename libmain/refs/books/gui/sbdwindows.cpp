@@ -1,6 +1,7 @@
 #include "libmain/refs/books/gui/sbdwindows.h"
 
 #include "libmain/records/fldrec.h"
+#include "libmain/refs/books/gui/cbcwindows.h"
 #include "libmain/refs/books/gui/empwindows.h"
 #include "libmain/refs/books/gui/firmwindows.h"
 #include "libmain/refs/books/gui/smallbookwindows.h"
@@ -80,4 +81,5 @@ void RegisterCommonBookWindows()
     RegisterEmpWindows();
     RegisterFirmWindows();
     RegisterSmallBookWindows();
+    RegisterCbcWindows();
 }

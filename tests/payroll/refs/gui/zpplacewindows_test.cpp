@@ -1,3 +1,4 @@
+#include "libmain/filter/fltfield.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/refs/gui/zpplacewindows.h"

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "libmain/refs/refclass.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+class TFldRec;
+class TRecSource;
+class TTableRec;
+
+// Budgets (financing sources) the organisation keeps its money in. A table
+// may carry the date a budget was closed (DateClose); the list and the card
+// show it only then.
+inline constexpr int kBudgetRefNumber = 31;
+
+class TBudgetRef : public TRefClass {
+public:
+    explicit TBudgetRef(TRefListClass* list);
+    TTableRec* CreateRec() override;
+    void SetupColumns() override;
+    bool HasDateClose() const;
+};
+
+// Book 31 of the current database, fetched once and kept.
+TCustomRef* BudgetRef();
+
+// The kinds of financing source other tables keep as a number: 1 "Бюджет",
+// 2 "ПД", 3 "ЦС и БП"; any other number has no name. Each kind has a bit
+// (1, 2, 4) where a column holds several kinds as a mask.
+QString SrcFinName(int kind);
+// "<name>;<kind>", as choice lists of the filters take it.
+QString SrcFinItem(int kind);
+// The items of kinds 0..3 (the first with an empty name).
+void FillSrcFinList(QStringList& list);
+int SrcFinBit(int kind);
+// The kinds 1..3 whose bits are set in the mask.
+QSet<int> SrcFinBitsToSet(int bits);
+// The condition selecting the kinds 1..3 of the set on the column: empty for
+// none, "<column>=<n>" for one, "<column> IN (<n>,...)" for several.
+QString SrcFinSql(const QSet<int>& kinds, const QString& column);
+
+// The budget the user works in: a record of the program (field BudCode)
+// behind a record source; a change of the code looks the budget up in
+// book 31 for its shifr and name (both empty for 0 or an unknown code) and
+// writes the code to the settings ("Type budget", "Code"; 0 is not kept).
+TTableRec& CurBudgetRec();
+TRecSource& BudRecSource();
+int CurBudCode();
+void SetCurBudCode(int code);
+QString CurBudShifr();
+QString CurBudName();
+
+void RegisterBudgetRef();

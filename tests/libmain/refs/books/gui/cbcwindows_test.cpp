@@ -1,0 +1,126 @@
+#include "libmain/refs/books/gui/cbcwindows.h"
+
+#include "libmain/filter/fltboolean.h"
+#include "libmain/refs/books/cbcref.h"
+#include "tests/libmain/refs/gui/refwindowsupport.h"
+
+namespace {
+
+QString Code(int length, char digit)
+{
+    return QString(length, QChar::fromLatin1(digit));
+}
+
+// Codes 1..4: 1, 2 and 4 in force, 3 expired; 2 marked deleted.
+class CbcList : public RefWindows {
+protected:
+    void SetUp() override
+    {
+        RefWindows::SetUp();
+        RegisterCbcWindows();
+        admin.ExecParams(QStringLiteral("INSERT INTO CBCRef (Id, Shifr, Name, Del, UsrName, EndDate) VALUES"
+                                        " (1, $1, 'Первый', 0, 'п1', NULL), (2, $2, 'Второй', 1, 'п2', NULL),"
+                                        " (3, $3, 'Третий', 0, 'п3', '2001-01-01'), (4, $4, 'Четвертый', 0, 'п4', NULL)"),
+                         {Code(20, '1'), Code(20, '2'), Code(23, '3'), Code(23, '4')});
+        admin.Exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('cbcref', 'id'), 4)"));
+        book = Book<TCBCRef>(QStringLiteral("CBC"), QStringLiteral("Коды бюджетной классификации"));
+    }
+    TGridCbcRef* Open()
+    {
+        return static_cast<TGridCbcRef*>(
+            OpenList(book, [](TGridSpr& g) { g.SetFull(true); }, std::make_unique<TGridCbcRef>()));
+    }
+    QString Dels() { return Scalar(QStringLiteral("SELECT string_agg(Del::text, ',' ORDER BY Id) FROM CBCRef")).toString(); }
+    static void CtrlClick(TGridSpr* l, const QString& shifr)
+    {
+        const QRect cell = l->Grid()->visualRect(l->Grid()->model()->index(RowOf(l, shifr), 1));
+        QTest::mouseClick(l->Grid()->viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
+    }
+    TCustomRef* book = nullptr;
+};
+
+} // namespace
+
+TEST_F(CbcList, shows_codes_in_force_with_their_short_names_and_actual_off_only_expired_ones)
+{
+    TGridCbcRef* l = Open();
+    EXPECT_EQ(Shown(l), (QStringList{Code(20, '1'), Code(20, '2'), Code(23, '4')}));
+    EXPECT_EQ(Shown(l, QStringLiteral("UsrName")), (QStringList{QStringLiteral("п1"), QStringLiteral("п2"), QStringLiteral("п4")}));
+    l->ActualField()->SetRowText(0, QStringLiteral("Нет"));
+    l->Reopen();
+    EXPECT_EQ(Shown(l), QStringList{Code(23, '3')});
+}
+
+TEST_F(CbcList, deleting_three_marked_rows_asks_once_and_turns_their_marks_over)
+{
+    TGridCbcRef* l = Open();
+    ClickRow(l, Code(20, '1'));
+    CtrlClick(l, Code(20, '1'));
+    CtrlClick(l, Code(20, '2'));
+    CtrlClick(l, Code(23, '4'));
+    ASSERT_EQ(l->GetGrid()->GetSelectedCount(), 3);
+    dialogs.AnswerMessage(mrYes);
+    QTest::keyClick(l->Grid(), Qt::Key_Delete);
+    ASSERT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Удалить 3 запись(и,ей)?")});
+    EXPECT_EQ(dialogs.Calls().front().caption, QStringLiteral("Удаление списком"));
+    EXPECT_EQ(Dels(), QStringLiteral("1,0,0,1"));
+    // No is no.
+    dialogs.Clear();
+    CtrlClick(l, Code(20, '1'));
+    CtrlClick(l, Code(20, '2'));
+    dialogs.AnswerMessage(mrNo);
+    QTest::keyClick(l->Grid(), Qt::Key_Delete);
+    EXPECT_EQ(dialogs.MessageTexts().size(), 1);
+    EXPECT_EQ(Dels(), QStringLiteral("1,0,0,1"));
+}
+
+TEST_F(CbcList, a_nineteen_character_shifr_is_refused_in_the_card_and_twenty_is_saved)
+{
+    TGridCbcRef* l = Open();
+    ModalSteps user;
+    bool stayedOpen = false;
+    user.Then(QStringLiteral("FormCbcRef"), [&](QWidget* w) {
+        auto* card = static_cast<TFormRef*>(w);
+        Type(card->EName(), QStringLiteral("Новый"));
+        Type(card->EShifr(), Code(19, '7'));
+        PressOk(card);
+        stayedOpen = QApplication::activeModalWidget() == card;
+        Type(card->EShifr(), Code(20, '7'));
+        EXPECT_EQ(card->EShifr()->text(), Code(20, '7'));
+        Type(card->findChild<QLineEdit*>(QStringLiteral("EUsrNAme")), QStringLiteral("кор"));
+        PressOk(card);
+        // A card still open fails the test below instead of waiting.
+        if (QApplication::activeModalWidget() == card)
+            QTest::keyClick(card, Qt::Key_F10);
+    });
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Insert);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Длина шифра должна быть не менее 20 символов!")});
+    EXPECT_EQ(errorWindow, QStringList());
+    ASSERT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM CBCRef WHERE Name='Новый'")).toInt(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Shifr || ' ' || UsrName FROM CBCRef WHERE Name='Новый'")).toString(),
+              Code(20, '7') + QStringLiteral(" кор"));
+}
+
+TEST_F(CbcList, a_second_user_sees_the_toggled_marks_and_toggles_them_back_not_over_them)
+{
+    TGridCbcRef* l = Open();
+    ClickRow(l, Code(20, '1'));
+    CtrlClick(l, Code(20, '1'));
+    CtrlClick(l, Code(23, '4'));
+    dialogs.AnswerMessage(mrYes);
+    QTest::keyClick(l->Grid(), Qt::Key_Delete);
+    ASSERT_EQ(Dels(), QStringLiteral("1,1,0,1"));
+    // The other user's toggle of the same rows works on what is stored now.
+    ToggleDelMarks(*qb, QStringLiteral("CBCRef"), QStringLiteral("Id"), {1, 2});
+    EXPECT_EQ(Dels(), QStringLiteral("0,0,0,1"));
+    l->Reopen();
+    const QStringList shifrs = Shown(l);
+    const QStringList dels = Shown(l, QStringLiteral("Del"));
+    QStringList seen;
+    for (int i = 0; i < shifrs.size(); ++i)
+        seen << shifrs[i].left(1) + u'=' + dels.value(i);
+    seen.sort();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("1=0"), QStringLiteral("2=0"), QStringLiteral("4=1")}));
+}
