@@ -3,10 +3,12 @@
 #include "payroll/refs/rankrefs.h"
 #include "payroll/refs/zpcalcsref.h"
 #include "payroll/refs/zpplace.h"
+#include "payroll/refs/zptabref.h"
 
 void RegisterPayrollRefs()
 {
     RegisterPlaceRefs();
     RegisterRankRefs();
     RegisterZpCalcsRef();
+    RegisterTabRef();
 }

@@ -8,6 +8,7 @@
 #include "payroll/refs/gui/gridrefusercode.h"
 #include "payroll/refs/gui/rankforms.h"
 #include "payroll/refs/gui/zpcalcwindows.h"
+#include "payroll/refs/gui/zptabwindows.h"
 #include "payroll/refs/gui/zpplaceeventer.h"
 #include "payroll/refs/gui/zpplacewindows.h"
 #include "payroll/refs/zpplace.h"
@@ -86,4 +87,5 @@ void RegisterPayrollRefWindows()
     RegisterRefCardClass(QStringLiteral("TFormRefUserCode"),
                          [](QWidget* owner) -> TFormRef* { return new TFormRefUserCode(owner); });
     RegisterZpCalcWindows();
+    RegisterTabWindows();
 }
