@@ -22,14 +22,25 @@ Currency MoneyOf(const QVariant& v)
     return Currency::Parse(v.toString());
 }
 
-// Half to even at four decimals: bands are computed as the tables were
-// always computed.
-Currency RoundToCurrency(double value)
+} // namespace
+
+// Half to even: bands are computed as the tables were always computed.
+Currency PercentOfAmount(Currency part, std::int64_t prcMicro)
 {
-    return Currency::FromRaw(std::int64_t(std::nearbyint(value * 10000.0)));
+    constexpr __int128 kDivisor = __int128(100) * 1000000;
+    const __int128 product = __int128(part.Raw()) * prcMicro;
+    __int128 quotient = product / kDivisor;
+    const __int128 rest = product % kDivisor;
+    const __int128 twice = (rest < 0 ? -rest : rest) * 2;
+    if (twice > kDivisor || (twice == kDivisor && quotient % 2 != 0))
+        quotient += product < 0 ? -1 : 1;
+    return Currency::FromRaw(std::int64_t(quotient));
 }
 
-} // namespace
+std::int64_t PercentMicro(double percent)
+{
+    return std::llround(percent * 1000000.0);
+}
 
 void TZpTabTbl::ReadFields(const QVariantList& FieldList)
 {
@@ -52,10 +63,10 @@ Currency TZpTabTbl::Calc(Currency base) const
         }
     }
     const TZpTabLine& line = Lines[used];
-    double part = base.ToDouble();
+    Currency part = base;
     if (used > 0 && !NotMin)
-        part = (base - Lines[used - 1].MaxSum).ToDouble();
-    return RoundToCurrency(part * line.Prc + line.FixSum.ToDouble());
+        part = base - Lines[used - 1].MaxSum;
+    return PercentOfAmount(part, line.PrcMicro) + line.FixSum;
 }
 
 const TZpTabTbl* TGradeTable::VersionAt(TDateTime date) const
@@ -123,7 +134,7 @@ bool TZpTabList::DoLoad()
         TZpTabLine line;
         line.MinSum = MoneyOf(q.FieldValue(QStringLiteral("MinSum")));
         line.MaxSum = MoneyOf(q.FieldValue(QStringLiteral("MaxSum")));
-        line.Prc = VarToNumber(q.FieldValue(QStringLiteral("Prc"))) / 100.0;
+        line.PrcMicro = PercentMicro(VarToNumber(q.FieldValue(QStringLiteral("Prc"))));
         line.FixSum = MoneyOf(q.FieldValue(QStringLiteral("FixSum")));
         current->Lines.push_back(line);
     }

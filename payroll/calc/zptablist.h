@@ -7,15 +7,24 @@
 #include <QHash>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
+
+// percent % of amount, rounded half to even at the currency's four decimals
+// with no binary fractions on the way; percentMicro counts millionths of a
+// per cent.
+Currency PercentOfAmount(Currency amount, std::int64_t percentMicro);
+// A stored percentage (at most six decimals) as millionths of a per cent.
+std::int64_t PercentMicro(double percent);
 
 // One band of a grade table.
 struct TZpTabLine {
     Currency MinSum;
     Currency MaxSum;
-    // The percentage as a fraction (12.5 % is 0.125).
-    double Prc = 0;
+    // The percentage in millionths of a per cent (12.5 % is 12 500 000), so
+    // that a band's value is money arithmetic with no binary fractions.
+    std::int64_t PrcMicro = 0;
     Currency FixSum;
 };
 

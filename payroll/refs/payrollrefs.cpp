@@ -6,6 +6,7 @@
 #include "payroll/refs/rankrefs.h"
 #include "payroll/refs/zpcalcsref.h"
 #include "payroll/refs/zpplace.h"
+#include "payroll/refs/zptabref.h"
 
 void RegisterPayrollRefs()
 {
@@ -15,4 +16,5 @@ void RegisterPayrollRefs()
     RegisterPrzRefs();
     RegisterKlAdrRefs();
     RegisterCouRef();
+    RegisterTabRef();
 }

@@ -106,7 +106,9 @@ TZpDenAttAlimRec::TZpDenAttAlimRec(const QString& databaseName)
 
 TZpHTabRec::TZpHTabRec()
     : TLogRecCustom(GetCurDatabaseName(), QStringLiteral("ZPHTab"), QStringLiteral("ID"))
-{}
+{
+    StampUserCode(*this);
+}
 
 TZpBTabRec::TZpBTabRec()
     : TTableRec(GetCurDatabaseName(), QStringLiteral("ZPLTab"), QStringLiteral("ID"))

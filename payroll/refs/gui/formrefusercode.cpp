@@ -11,6 +11,7 @@
 #include "payroll/refs/gui/przwindows.h"
 #include "payroll/refs/gui/rankforms.h"
 #include "payroll/refs/gui/zpcalcwindows.h"
+#include "payroll/refs/gui/zptabwindows.h"
 #include "payroll/refs/gui/zpplaceeventer.h"
 #include "payroll/refs/gui/zpplacewindows.h"
 #include "payroll/refs/zpplace.h"
@@ -92,4 +93,5 @@ void RegisterPayrollRefWindows()
     RegisterZpCalcWindows();
     RegisterPrzWindows();
     RegisterKlAdrWindows();
+    RegisterTabWindows();
 }
