@@ -7,6 +7,7 @@
 #include "payroll/refs/payrollrefs.h"
 #include "payroll/work/gui/formpac.h"
 #include "payroll/work/gui/formseldefault.h"
+#include "payroll/work/gui/griddocs.h"
 #include "payroll/work/gui/gridempcard.h"
 #include "payroll/work/gui/mainform.h"
 #include "payroll/work/gui/gridzdn.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     InstallCurrentValuesDialog();
     RegisterPayrollCommand(QStringLiteral("nCalcSet"), [](QWidget*) { ShowCalcSettings(); });
     RegisterTaskCommands();
+    RegisterDocCommands();
     RegisterCalcOrderCommand();
     RegisterEmpListCommands();
     // The program's defaults, which the settings may still override: Enter
