@@ -104,6 +104,9 @@ void TGridDocs::SetKind(int kind)
 
 void TGridDocs::UpdateStepButton()
 {
+    // The rights are applied while the list is being built, before the button.
+    if (!btnStep_)
+        return;
     const QAction* add = FindActionByOperation(kOpAdd);
     btnStep_->setVisible(add && add->isVisible() && IsActionAvailable(const_cast<QAction*>(add))
                          && StepKind(kind_));
@@ -134,7 +137,7 @@ void TGridDocs::PrepareQuery()
         lines << QStringLiteral("WHERE ") + where;
     const QString order = GetOrderBy();
     if (!order.isEmpty())
-        lines << order;
+        lines << QStringLiteral("ORDER BY ") + order;
     qSelect()->SetSql(lines);
 }
 
