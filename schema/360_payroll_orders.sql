@@ -11,6 +11,7 @@ CREATE TABLE IF NOT EXISTS ZpITLst (
     MDiff int NOT NULL DEFAULT 0
 );
 CREATE INDEX IF NOT EXISTS ZpITLst_HdrCode ON ZpITLst (HdrCode, Num);
+CREATE UNIQUE INDEX IF NOT EXISTS ZpITLst_Param ON ZpITLst (HdrCode, NuCode, ParIndex);
 
 -- Automatic document numbers are looked up per place and kind or template.
 CREATE INDEX IF NOT EXISTS ZpDocs_PlaceKind ON ZpDocs (Place, Kind);

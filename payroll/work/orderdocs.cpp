@@ -13,6 +13,8 @@
 #include "payroll/work/zdnrules.h"
 #include "platform/pg/pgconnection.h"
 
+#include <QDate>
+#include <QScopeGuard>
 #include <QStringList>
 
 bool DocNumberedAutomatically(int kind)
@@ -97,4 +99,27 @@ QString DocChangeRefusal(int kind, TDateTime docCalcMY, TDateTime currentCalcMY)
     if (kind == kDocInputByTemplate && MonthOf(docCalcMY) != MonthOf(currentCalcMY))
         return QStringLiteral("Изменение невозможно.\r\nДругой расч.период");
     return {};
+}
+
+void DocDisplayTexts(TLwQuery& query, int key, QString& code, QString& name)
+{
+    code.clear();
+    name.clear();
+    if (key == 0)
+        return;
+    query.SetSql({QStringLiteral("SELECT"), QStringLiteral("  ID,RegNum,RegDate,Comm"), QStringLiteral("FROM ZpDocs"),
+                  QStringLiteral("WHERE ID=") + SqlInt(key)});
+    const auto close = qScopeGuard([&query] { query.Close(); });
+    RunQuery(&query, true);
+    if (query.IsEmpty())
+        return;
+    code = query.FieldValue(QStringLiteral("RegNum")).toString();
+    QStringList parts;
+    const QDate date = query.FieldByName(QStringLiteral("RegDate")).AsDateTime().ToQDate();
+    if (date.isValid() && date.year() > 1900)
+        parts << QStringLiteral("от ") + date.toString(QStringLiteral("dd.MM.yyyy"));
+    const QString comment = query.FieldValue(QStringLiteral("Comm")).toString();
+    if (!comment.isEmpty())
+        parts << comment;
+    name = parts.join(u' ');
 }

@@ -44,3 +44,8 @@ QString DocDeleteRefusal(TLwQuery& query, int kind, int id);
 // The message refusing a change, empty when it may be changed: a document
 // by template belongs to the calculation month it was made in.
 QString DocChangeRefusal(int kind, TDateTime docCalcMY, TDateTime currentCalcMY);
+
+// How an order key shows in an order field: the number as code text, and
+// "от dd.mm.yyyy" and the comment, blank-separated, as name text (either
+// part left out when empty). Both are empty for key 0 or a missing row.
+void DocDisplayTexts(TLwQuery& query, int key, QString& code, QString& name);

@@ -175,8 +175,9 @@ void TGridDocs::SetFieldFormats(TLwDataSet* dataSet)
     if (!query)
         return;
     query->SetOnGetText(QStringLiteral("CalcMY"), [](const TLwField& field, QString& text, bool displayText) {
-        const QDate date = field.Value().toDate();
-        if (displayText && date.isValid())
+        const TDateTime month = field.AsDateTime();
+        const QDate date = month.ToQDate();
+        if (displayText && !month.IsZero() && date.isValid())
             text = date.toString(QStringLiteral("MM.yyyy"));
     });
 }

@@ -133,6 +133,41 @@ TEST_F(OrderDocsTest, a_document_with_a_task_of_a_closed_calculation_may_not_be_
     EXPECT_EQ(DocDeleteRefusal(query, 4, 50), QString());
 }
 
+TEST_F(OrderDocsTest, an_order_field_shows_the_number_and_the_date_with_the_comment)
+{
+    Exec(QStringLiteral("INSERT INTO ZpDocs (ID, Kind, RegNum, RegDate, Comm) VALUES"
+                        " (60, 4, '5-к', DATE '2024-03-15', 'Приказ'), (61, 4, '6', NULL, 'Без даты'),"
+                        " (62, 4, '7', DATE '2024-03-16', NULL)"));
+    struct Case {
+        int key;
+        const char* code;
+        const char* name;
+    };
+    const Case cases[] = {
+        {60, "5-к", "от 15.03.2024 Приказ"},
+        {61, "6", "Без даты"},
+        {62, "7", "от 16.03.2024"},
+        {0, "", ""},
+        {999, "", ""},
+    };
+    TLwQuery query(QStringLiteral("PayDb"));
+    for (const Case& c : cases) {
+        QString code = QStringLiteral("old"), name = QStringLiteral("old");
+        DocDisplayTexts(query, c.key, code, name);
+        EXPECT_EQ(code, QString::fromUtf8(c.code)) << c.key;
+        EXPECT_EQ(name, QString::fromUtf8(c.name)) << c.key;
+        EXPECT_FALSE(query.Active());
+    }
+}
+
+TEST_F(OrderDocsTest, a_template_takes_one_line_per_code_and_parameter)
+{
+    Exec(QStringLiteral("INSERT INTO ZpInpTempl (ID, Shifr, Name) VALUES (5, 'П', 'Премия');"
+                        "INSERT INTO ZpITLst (HdrCode, Num, NuCode, ParIndex) VALUES (5, 1, 100, 0), (5, 2, 100, 1)"));
+    EXPECT_ANY_THROW(Exec(QStringLiteral("INSERT INTO ZpITLst (HdrCode, Num, NuCode, ParIndex) VALUES (5, 3, 100, 1)")));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpITLst")), QStringLiteral("2"));
+}
+
 TEST(OrderDocs, a_template_document_of_another_month_may_not_be_changed)
 {
     const TDateTime march = TDateTime::FromDate(2024, 3, 1);
