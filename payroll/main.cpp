@@ -9,6 +9,7 @@
 #include "payroll/refs/payrollrefs.h"
 #include "payroll/work/gui/formpac.h"
 #include "payroll/work/gui/formseldefault.h"
+#include "payroll/work/gui/griddocs.h"
 #include "payroll/work/gui/gridempcard.h"
 #include "payroll/work/gui/mainform.h"
 #include "payroll/work/gui/gridzdn.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     InstallCurrentValuesDialog();
     RegisterPayrollCommand(QStringLiteral("nCalcSet"), [](QWidget*) { ShowCalcSettings(); });
     RegisterTaskCommands();
+    RegisterDocCommands();
     RegisterCalcOrderCommand();
     RegisterEmpListCommands();
     RegisterPayrollCommand(QStringLiteral("BtnChgCOU"), [](QWidget* main) { ShowCouRights(main); });

@@ -11,22 +11,7 @@
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/fltcou.h"
 #include "payroll/work/empdubl.h"
-
-
-namespace {
-
-template <class T>
-T* AddField(TGridEmp* owner, const char* name, const QString& title, const QString& column)
-{
-    auto* field = new T(owner);
-    field->SetName(QString::fromLatin1(name));
-    field->SetTitle(title);
-    field->SetFieldName(column);
-    field->SetFilter(owner->GetFilter());
-    return field;
-}
-
-} // namespace
+#include "payroll/work/gui/listfilterfields.h"
 
 TGridEmp::TGridEmp(QWidget* parent) : TGridTools(parent)
 {
@@ -39,7 +24,7 @@ TGridEmp::TGridEmp(QWidget* parent) : TGridTools(parent)
 
 void TGridEmp::AddFilterFields()
 {
-    auto* date = AddField<TFltDateBounds>(this, "FltBegDate", QStringLiteral("Дата"), QStringLiteral("BegDate"));
+    auto* date = AddListFilterField<TFltDateBounds>(this, "FltBegDate", QStringLiteral("Дата"), QStringLiteral("BegDate"));
     date->SetPrefix(QStringLiteral("Emp"));
     date->EndFieldName = QStringLiteral("EndDate");
     date->SetDateValue(0, Today());
@@ -47,16 +32,16 @@ void TGridEmp::AddFilterFields()
     fltBegDate_ = date;
 
     // Only the cards that carry no dismissal date.
-    fltDismissed_ = AddField<TFltExist>(this, "FltDismissed", QStringLiteral("Уволенные"), QStringLiteral("Emp.EndDate"));
+    fltDismissed_ = AddListFilterField<TFltExist>(this, "FltDismissed", QStringLiteral("Уволенные"), QStringLiteral("Emp.EndDate"));
     fltDismissed_->ByNull = true;
     fltDismissed_->SetRowText(0, QStringLiteral("Нет"));
     fltDismissed_->SetIsOn(true);
 
-    fltEmpty_ = AddField<TFltBoolean>(this, "FltEmpty", QStringLiteral("Пустые карточки"), QStringLiteral("Emp.IsEmpty"));
+    fltEmpty_ = AddListFilterField<TFltBoolean>(this, "FltEmpty", QStringLiteral("Пустые карточки"), QStringLiteral("Emp.IsEmpty"));
     fltEmpty_->SetRowText(0, QStringLiteral("Нет"));
     fltEmpty_->SetIsOn(true);
 
-    fltPlace_ = AddField<TFltIntSimple>(this, "FltPlace", QStringLiteral("Место расчета"), QStringLiteral("Emp.Place"));
+    fltPlace_ = AddListFilterField<TFltIntSimple>(this, "FltPlace", QStringLiteral("Место расчета"), QStringLiteral("Emp.Place"));
     // Only the head branch picks the places of other branches.
     fltPlace_->UsrReadOnly = CurCou() != GetHeadCouCode();
 
@@ -66,7 +51,7 @@ void TGridEmp::AddFilterFields()
     if (fltCou_)
         fltCou_->ToSQL = false;
 
-    fltDubl_ = AddField<TFltBoolean>(this, "FltDubl", QStringLiteral("Дублирующиеся карточки"), QString());
+    fltDubl_ = AddListFilterField<TFltBoolean>(this, "FltDubl", QStringLiteral("Дублирующиеся карточки"), QString());
     fltDubl_->ToSQL = false;
 }
 

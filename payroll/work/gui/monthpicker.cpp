@@ -4,6 +4,8 @@
 #include "libmain/util/periods.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDate>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -50,4 +52,20 @@ bool AskMonth(const QString& caption, TDateTime& month)
         return false;
     month = dialog.Month();
     return true;
+}
+
+bool ChooseMonthYear(const QString& caption, TDateTime& date, bool required)
+{
+    Q_UNUSED(required);
+    const QDate today = QDate::currentDate();
+    const TDateTime start = date.IsZero() ? TDateTime::FromDate(today.year(), today.month(), 1) : date;
+    TFormMonthPicker dialog(caption.isEmpty() ? QStringLiteral("Выбор месяца") : caption, start);
+    dialog.findChild<QPushButton*>(QStringLiteral("BtnOk"))->setText(QStringLiteral("Выбрать"));
+    if (auto* cancel = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel))
+        cancel->setText(QStringLiteral("Отказ"));
+    const bool chosen = RunModal(dialog) == QDialog::Accepted;
+    if (chosen)
+        date = dialog.Month();
+    QCoreApplication::processEvents();
+    return chosen;
 }

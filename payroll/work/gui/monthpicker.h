@@ -22,3 +22,9 @@ private:
 // Asks for a month starting at month; on OK month is the first day of the
 // chosen one.
 bool AskMonth(const QString& caption, TDateTime& month);
+
+// Asks for a month under the caption (a default one when empty), starting
+// at date or, for no date, at the current month: "Выбрать" stores the
+// first day of the chosen month in date, "Отказ" or Esc leave it as it was.
+// The picker always holds a month, so a required answer is always given.
+bool ChooseMonthYear(const QString& caption, TDateTime& date, bool required);

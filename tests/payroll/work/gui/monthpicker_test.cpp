@@ -107,3 +107,28 @@ TEST_F(MonthPicker, escape_cancels_too)
     EXPECT_FALSE(AskMonth(QStringLiteral("Месяц"), month));
     EXPECT_EQ(month, D(2024, 3, 1));
 }
+
+TEST_F(MonthPicker, choosing_without_a_date_opens_on_the_current_month_and_refusing_keeps_the_date)
+{
+    const QDate today = QDate::currentDate();
+    driver.SetDrive([&today](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Введите начальный период"));
+        EXPECT_EQ(MonthBox(d)->currentIndex() + 1, today.month());
+        EXPECT_EQ(YearBox(d)->value(), today.year());
+        EXPECT_EQ(Ok(d)->text(), QStringLiteral("Выбрать"));
+        QTest::mouseClick(Ok(d), Qt::LeftButton);
+    });
+    TDateTime date;
+    ASSERT_TRUE(ChooseMonthYear(QStringLiteral("Введите начальный период"), date, true));
+    EXPECT_EQ(date, D(today.year(), today.month(), 1));
+
+    driver.SetDrive([](QDialog& d) {
+        EXPECT_EQ(MonthBox(d)->currentText(), QStringLiteral("Февраль"));
+        MonthBox(d)->setFocus();
+        ModalDriver::Key(Qt::Key_Down);
+        ModalDriver::Key(Qt::Key_Escape);
+    });
+    date = D(2024, 2, 10);
+    EXPECT_FALSE(ChooseMonthYear(QString(), date, true));
+    EXPECT_EQ(date, D(2024, 2, 10));
+}
