@@ -5,7 +5,6 @@
 #include "libmain/db/querycloser.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
-#include "libmain/filter/fltselect.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
@@ -105,8 +104,7 @@ void TZpPlaceGrid::CheckEmptyFilter()
     const bool empty = GetFilter()->Count() == 0;
     TGridSpr::CheckEmptyFilter();
     if (empty)
-        fltCou_ = AddCouFilter(*GetFilter(), GetRef()->AliasPrefix() + QStringLiteral("Reg"), nullptr,
-                               QStringLiteral("FltCou"));
+        fltCou_ = AddCouBitsFilter(*GetFilter(), GetRef()->AliasPrefix() + QStringLiteral("Reg"));
 }
 
 void TZpPlaceGrid::BeforeOperation(int& code, QVariant& key)

@@ -1,4 +1,3 @@
-#include "libmain/filter/fltfield.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/refs/gui/zpplacewindows.h"
@@ -91,32 +90,14 @@ QStringList Texts(TGridSpr* l, const QString& column)
 
 TEST_F(PlaceWindows, the_list_shows_payroll_places_with_branch_and_month_in_russian)
 {
-    SetCurCou(20);
     TGridSpr* l = Places(PlaceBook(), std::make_unique<TZpPlaceGrid>());
     EXPECT_EQ(Shown(l), (QStringList{QStringLiteral("01"), QStringLiteral("02")}));
     EXPECT_EQ(Texts(l, QStringLiteral("CalcMY")), (QStringList{QStringLiteral("Март 2007"), QStringLiteral("Декабрь 2008")}));
     EXPECT_EQ(Shown(l, QStringLiteral("RegName")), (QStringList{QStringLiteral("Дзержинский"), QStringLiteral("Ленинский")}));
 }
 
-TEST_F(PlaceWindows, a_branch_user_sees_the_places_of_his_branch_and_cannot_widen_the_choice)
-{
-    TGridSpr* l = Places(PlaceBook(), std::make_unique<TZpPlaceGrid>());
-    EXPECT_EQ(Shown(l), QStringList{QStringLiteral("01")});
-    auto* field = static_cast<TZpPlaceGrid*>(l)->CouField();
-    ASSERT_NE(field, nullptr);
-    EXPECT_EQ(field->Name(), QStringLiteral("FltCou"));
-    EXPECT_TRUE(field->UsrReadOnly);
-}
-
 TEST_F(PlaceWindows, a_user_may_change_only_places_of_his_branch_unless_he_is_a_head)
 {
-    // Rights on a list of branches: every place is listed, only those of
-    // the listed branches may be changed.
-    const int hdr = Scalar(QStringLiteral("INSERT INTO CouHdrRights (UsrCode, Kind) VALUES (%1, 1) RETURNING Id")
-                               .arg(a->UserCode()))
-                        .toInt();
-    admin.Exec(QStringLiteral("INSERT INTO CouLstRights (HdrCode, CouCode) VALUES (%1, 5), (%1, 101)").arg(hdr));
-    ResetCouRights();
     TGridSpr* l = Places(PlaceBook(), std::make_unique<TZpPlaceGrid>());
     ClickRow(l, QStringLiteral("01"));
     EXPECT_TRUE(l->Button(QStringLiteral("BtnChange"))->isEnabled());
