@@ -138,21 +138,6 @@ struct LockedEntry {
     QString name;
 };
 
-// The SQL literal of the value as the record's key field writes it.
-QString KeyLiteral(TTableRec& rec, const QVariant& value)
-{
-    TFldRec* key = rec.FindField(rec.PrimaryFields());
-    if (!key)
-        throw Exception(QStringLiteral("Нет ключевого поля ") + rec.PrimaryFields());
-    // The field converts the value to the key's kind; its own value is put
-    // back exactly.
-    const QVariant own = key->GetValue();
-    key->SetAsVariant(value);
-    const QString literal = key->GetSqlValue();
-    key->SetAsVariant(own);
-    return literal;
-}
-
 // Locks the rows of the keys (in key order, so that two users locking the
 // same pair wait for each other instead of deadlocking) and reads their
 // state; the answer follows the order of the literals given.
@@ -178,7 +163,7 @@ QList<LockedEntry> LockEntries(TCustomRef& book, TTableRec& rec, const QStringLi
     for (const QString& literal : literals)
         entries.append({literal});
     for (query.First(); !query.Eof(); query.Next()) {
-        const QString literal = KeyLiteral(rec, query.ValueAt(0));
+        const QString literal = RefKeyLiteral(rec, query.ValueAt(0));
         for (LockedEntry& entry : entries) {
             if (entry.keyLiteral != literal)
                 continue;
@@ -260,6 +245,20 @@ bool PurgeLocked(TCustomRef& book, TTableRec& rec, PurgeStep step)
 
 } // namespace
 
+QString RefKeyLiteral(TTableRec& rec, const QVariant& value)
+{
+    TFldRec* key = rec.FindField(rec.PrimaryFields());
+    if (!key)
+        throw Exception(QStringLiteral("Нет ключевого поля ") + rec.PrimaryFields());
+    // The field converts the value to the key's kind; its own value is put
+    // back exactly.
+    const QVariant own = key->GetValue();
+    key->SetAsVariant(value);
+    const QString literal = key->GetSqlValue();
+    key->SetAsVariant(own);
+    return literal;
+}
+
 bool ShowUsage(TCustomRef& book, TTableRec& rec, bool onlyFirst)
 {
     if (!book.HasDependents()) {
@@ -323,13 +322,13 @@ bool PurgeRecord(TCustomRef& book, TTableRec& rec)
 bool IsOwnKey(TTableRec& rec, const QVariant& key)
 {
     const TFldRec* field = rec.FindField(rec.PrimaryFields());
-    return field && KeyLiteral(rec, key) == field->GetSqlValue();
+    return field && RefKeyLiteral(rec, key) == field->GetSqlValue();
 }
 
 void ReplaceInDependents(TCustomRef& book, TTableRec& rec, const QVariant& newKey)
 {
     const QString keyName = rec.PrimaryFields();
-    const QString newLiteral = KeyLiteral(rec, newKey);
+    const QString newLiteral = RefKeyLiteral(rec, newKey);
     const QString oldLiteral = OwnKeyLiteral(rec);
     if (oldLiteral == newLiteral)
         throw Exception(QStringLiteral("Запись на саму себя не меняем"));
@@ -419,13 +418,13 @@ void MergeRefFields(TCustomRef& book, const QVariant& receiverKey, const QList<T
     TTableRec& rec = *book.Rec;
     const QString key = rec.PrimaryFields();
     const QString table = rec.TableName();
-    const QString receiver = KeyLiteral(rec, receiverKey);
+    const QString receiver = RefKeyLiteral(rec, receiverKey);
     QStringList sources;
     for (const TMergeChoice& choice : choices) {
         // Only the record's own columns: the name goes into the statement.
         if (!rec.FindField(choice.FieldName))
             throw Exception(QStringLiteral("Нет поля ") + choice.FieldName);
-        sources.append(KeyLiteral(rec, choice.SourceKey));
+        sources.append(RefKeyLiteral(rec, choice.SourceKey));
     }
     // The receiver takes every chosen value or none.
     PgTransaction transaction(book.GetDatabase()->Connection());
@@ -450,10 +449,10 @@ bool ConsolidateRefs(TCustomRef& book, const QVariant& receiverKey, const QVaria
     const QString key = rec.PrimaryFields();
     const QString table = rec.TableName();
     const QString del = book.ColumnName(QStringLiteral("del"));
-    const QString receiver = KeyLiteral(rec, receiverKey);
+    const QString receiver = RefKeyLiteral(rec, receiverKey);
     QStringList literals;
     for (const TRefDuplicate& duplicate : duplicates) {
-        literals.append(KeyLiteral(rec, duplicate.Key));
+        literals.append(RefKeyLiteral(rec, duplicate.Key));
         if (literals.last() == receiver)
             throw Exception(QStringLiteral("Запись на саму себя не меняем"));
     }

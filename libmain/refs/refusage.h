@@ -31,6 +31,9 @@ bool PurgeRecord(TCustomRef& book, TTableRec& rec);
 // The checks of PurgeRecord without the write.
 bool CanPurge(TCustomRef& book, TTableRec& rec);
 
+// The SQL literal of the value as the record's key field writes it.
+QString RefKeyLiteral(TTableRec& rec, const QVariant& value);
+
 // True when the value written as the record's key gives the key the record
 // has (the same SQL literal).
 bool IsOwnKey(TTableRec& rec, const QVariant& key);
