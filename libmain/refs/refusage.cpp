@@ -8,7 +8,9 @@
 #include "libmain/db/runquery.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
+#include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwvirtualdatabase.h"
+#include "libmain/update/versioninfo.h"
 #include "libmain/db/querycloser.h"
 #include "libmain/util/sqltext.h"
 #include "platform/dialogs.h"
@@ -19,11 +21,7 @@ namespace {
 
 const QString kDependTable = QStringLiteral("#RefDepend");
 
-struct Dependency {
-    QString table;
-    QString column;
-    QString where; // the administrator's own SQL condition, used as written
-};
+using Dependency = TDependItem;
 
 // The server type of the key column for RefDepend.Id; empty for a key that
 // is neither integer nor uuid.
@@ -48,7 +46,7 @@ QList<Dependency> ReadDependencies(const QString& databaseName, const QString& t
     RunQueryLines(&list, true,
                   {QStringLiteral("SELECT"), QStringLiteral("DstTbl,DstCol,DstWhere"), QStringLiteral("FROM LwDepend"),
                    QStringLiteral("WHERE SrcTbl=") + SqlQuoteStr(table),
-                   QStringLiteral("AND SrcCol=") + SqlQuoteStr(key)});
+                   QStringLiteral("AND SrcCol=") + SqlQuoteStr(key), QStringLiteral("ORDER BY DstTbl, DstCol")});
     for (list.First(); !list.Eof(); list.Next())
         dependencies.append({list.ValueAt(0).toString().trimmed(), list.ValueAt(1).toString().trimmed(),
                              list.ValueAt(2).toString().trimmed()});
@@ -60,10 +58,10 @@ QList<Dependency> ReadDependencies(const QString& databaseName, const QString& t
 // joined by ", ".
 QStringList UsageRows(const QString& databaseName, const Dependency& dep, const QString& keyLiteral, bool onlyFirst)
 {
-    QStringList sql{QStringLiteral("SELECT"), QStringLiteral("*"), QStringLiteral("FROM ") + dep.table,
-                    QStringLiteral("WHERE ") + dep.column + u'=' + keyLiteral};
-    if (!dep.where.isEmpty())
-        sql.append(QStringLiteral("AND (") + dep.where + u')');
+    QStringList sql{QStringLiteral("SELECT"), QStringLiteral("*"), QStringLiteral("FROM ") + dep.DstTbl,
+                    QStringLiteral("WHERE ") + dep.DstCol + u'=' + keyLiteral};
+    if (!dep.DstWhere.isEmpty())
+        sql.append(QStringLiteral("AND (") + dep.DstWhere + u')');
     if (onlyFirst)
         sql.append(QStringLiteral("LIMIT 1"));
     TLwQuery query(databaseName);
@@ -112,12 +110,12 @@ QStringList UsageLines(TCustomRef& book, const QString& keyName, const QString& 
         try {
             rows = UsageRows(book.GetDatabaseName(), dep, keyLiteral, onlyFirst);
         } catch (const std::exception& e) {
-            throw ERefRefused(QStringLiteral("Нельзя проверить использование записи в ") + dep.table + u'.'
-                              + dep.column + QStringLiteral(":\r\n") + QString::fromUtf8(e.what()));
+            throw ERefRefused(QStringLiteral("Нельзя проверить использование записи в ") + dep.DstTbl + u'.'
+                              + dep.DstCol + QStringLiteral(":\r\n") + QString::fromUtf8(e.what()));
         }
         if (rows.isEmpty())
             continue;
-        lines.append(QStringLiteral("***** ") + dep.table + u'.' + dep.column);
+        lines.append(QStringLiteral("***** ") + dep.DstTbl + u'.' + dep.DstCol);
         lines.append(rows);
     }
     return lines;
@@ -139,21 +137,6 @@ struct LockedEntry {
     QString fullPath; // the path of a group's members
     QString name;
 };
-
-// The SQL literal of the value as the record's key field writes it.
-QString KeyLiteral(TTableRec& rec, const QVariant& value)
-{
-    TFldRec* key = rec.FindField(rec.PrimaryFields());
-    if (!key)
-        throw Exception(QStringLiteral("Нет ключевого поля ") + rec.PrimaryFields());
-    // The field converts the value to the key's kind; its own value is put
-    // back exactly.
-    const QVariant own = key->GetValue();
-    key->SetAsVariant(value);
-    const QString literal = key->GetSqlValue();
-    key->SetAsVariant(own);
-    return literal;
-}
 
 // Locks the rows of the keys (in key order, so that two users locking the
 // same pair wait for each other instead of deadlocking) and reads their
@@ -180,7 +163,7 @@ QList<LockedEntry> LockEntries(TCustomRef& book, TTableRec& rec, const QStringLi
     for (const QString& literal : literals)
         entries.append({literal});
     for (query.First(); !query.Eof(); query.Next()) {
-        const QString literal = KeyLiteral(rec, query.ValueAt(0));
+        const QString literal = RefKeyLiteral(rec, query.ValueAt(0));
         for (LockedEntry& entry : entries) {
             if (entry.keyLiteral != literal)
                 continue;
@@ -262,6 +245,20 @@ bool PurgeLocked(TCustomRef& book, TTableRec& rec, PurgeStep step)
 
 } // namespace
 
+QString RefKeyLiteral(TTableRec& rec, const QVariant& value)
+{
+    TFldRec* key = rec.FindField(rec.PrimaryFields());
+    if (!key)
+        throw Exception(QStringLiteral("Нет ключевого поля ") + rec.PrimaryFields());
+    // The field converts the value to the key's kind; its own value is put
+    // back exactly.
+    const QVariant own = key->GetValue();
+    key->SetAsVariant(value);
+    const QString literal = key->GetSqlValue();
+    key->SetAsVariant(own);
+    return literal;
+}
+
 bool ShowUsage(TCustomRef& book, TTableRec& rec, bool onlyFirst)
 {
     if (!book.HasDependents()) {
@@ -325,13 +322,13 @@ bool PurgeRecord(TCustomRef& book, TTableRec& rec)
 bool IsOwnKey(TTableRec& rec, const QVariant& key)
 {
     const TFldRec* field = rec.FindField(rec.PrimaryFields());
-    return field && KeyLiteral(rec, key) == field->GetSqlValue();
+    return field && RefKeyLiteral(rec, key) == field->GetSqlValue();
 }
 
 void ReplaceInDependents(TCustomRef& book, TTableRec& rec, const QVariant& newKey)
 {
     const QString keyName = rec.PrimaryFields();
-    const QString newLiteral = KeyLiteral(rec, newKey);
+    const QString newLiteral = RefKeyLiteral(rec, newKey);
     const QString oldLiteral = OwnKeyLiteral(rec);
     if (oldLiteral == newLiteral)
         throw Exception(QStringLiteral("Запись на саму себя не меняем"));
@@ -353,11 +350,11 @@ void ReplaceInDependents(TCustomRef& book, TTableRec& rec, const QVariant& newKe
         RefuseGroupWithMembers(book, entries[0], QStringLiteral("Заменить"));
         TLwQuery query(book.GetDatabaseName());
         for (const Dependency& dep : ReadDependencies(book.GetDatabaseName(), book.GetTableName(), keyName)) {
-            QStringList sql{QStringLiteral("UPDATE ") + dep.table + QStringLiteral("  SET"),
-                            dep.column + QStringLiteral(" = ") + newLiteral,
-                            QStringLiteral("WHERE ") + dep.column + u'=' + oldLiteral};
-            if (!dep.where.isEmpty())
-                sql.append(QStringLiteral("AND (") + dep.where + u')');
+            QStringList sql{QStringLiteral("UPDATE ") + dep.DstTbl + QStringLiteral("  SET"),
+                            dep.DstCol + QStringLiteral(" = ") + newLiteral,
+                            QStringLiteral("WHERE ") + dep.DstCol + u'=' + oldLiteral};
+            if (!dep.DstWhere.isEmpty())
+                sql.append(QStringLiteral("AND (") + dep.DstWhere + u')');
             RunQueryLines(&query, false, sql);
         }
         if (del) {
@@ -373,6 +370,138 @@ void ReplaceInDependents(TCustomRef& book, TTableRec& rec, const QVariant& newKe
         }
         throw;
     }
+}
+
+QList<TDependItem> ExistingDependencies(TCustomRef& book)
+{
+    QList<TDependItem> existing;
+    if (!book.DependTableExists() || !book.Rec)
+        return existing;
+    const QString databaseName = book.GetDatabaseName();
+    for (const Dependency& dep : ReadDependencies(databaseName, book.GetTableName(), book.Rec->PrimaryFields()))
+        if (ColumnExists(databaseName, dep.DstTbl, dep.DstCol))
+            existing.append(dep);
+    return existing;
+}
+
+namespace {
+
+// The SQL literal of a guid, NULL when there is none.
+QString GuidLiteral(const QVariant& guid)
+{
+    const QString text = guid.isNull() ? QString() : guid.toString().trimmed();
+    return text.isEmpty() ? QStringLiteral("NULL") : SqlQuoteStr(text);
+}
+
+// Locks the receiver and the other rows (in key order, see LockEntries)
+// and refuses unless the receiver is there and active and every other row
+// is there and not removed for good.
+void LockForFold(TCustomRef& book, const QString& receiver, const QStringList& others)
+{
+    const QList<LockedEntry> entries = LockEntries(book, *book.Rec, QStringList{receiver} + others);
+    if (!entries[0].found)
+        throw ERefRefused(QStringLiteral("Приемник не найден"));
+    if (entries[0].del != 0)
+        throw ERefRefused(QStringLiteral("Приемник удален"));
+    for (qsizetype i = 1; i < entries.size(); ++i)
+        if (!entries[i].found || entries[i].del == 2)
+            throw ERefRefused(QStringLiteral("Запись (Код: ") + entries[i].keyLiteral
+                              + QStringLiteral(") уже удалена"));
+}
+
+} // namespace
+
+void MergeRefFields(TCustomRef& book, const QVariant& receiverKey, const QList<TMergeChoice>& choices)
+{
+    if (choices.isEmpty())
+        return;
+    TTableRec& rec = *book.Rec;
+    const QString key = rec.PrimaryFields();
+    const QString table = rec.TableName();
+    const QString receiver = RefKeyLiteral(rec, receiverKey);
+    QStringList sources;
+    for (const TMergeChoice& choice : choices) {
+        // Only the record's own columns: the name goes into the statement.
+        if (!rec.FindField(choice.FieldName))
+            throw Exception(QStringLiteral("Нет поля ") + choice.FieldName);
+        sources.append(RefKeyLiteral(rec, choice.SourceKey));
+    }
+    // The receiver takes every chosen value or none.
+    PgTransaction transaction(book.GetDatabase()->Connection());
+    LockForFold(book, receiver, sources);
+    TLwQuery query(book.GetDatabaseName());
+    for (qsizetype i = 0; i < choices.size(); ++i) {
+        const QString field = choices[i].FieldName;
+        RunQueryLines(&query, false,
+                      {QStringLiteral("UPDATE ") + table + QStringLiteral(" Dst SET"),
+                       QStringLiteral("  ") + field + QStringLiteral(" = Src.") + field,
+                       QStringLiteral("FROM ") + table + QStringLiteral(" Src"),
+                       QStringLiteral("WHERE Dst.") + key + u'=' + receiver + QStringLiteral(" AND"),
+                       QStringLiteral("      Src.") + key + u'=' + sources[i]});
+    }
+    transaction.Commit();
+}
+
+bool ConsolidateRefs(TCustomRef& book, const QVariant& receiverKey, const QVariant& receiverGuid,
+                     const QList<TRefDuplicate>& duplicates, const TConsolidateProgress& progress)
+{
+    TTableRec& rec = *book.Rec;
+    const QString key = rec.PrimaryFields();
+    const QString table = rec.TableName();
+    const QString del = book.ColumnName(QStringLiteral("del"));
+    const QString receiver = RefKeyLiteral(rec, receiverKey);
+    QStringList literals;
+    for (const TRefDuplicate& duplicate : duplicates) {
+        literals.append(RefKeyLiteral(rec, duplicate.Key));
+        if (literals.last() == receiver)
+            throw Exception(QStringLiteral("Запись на саму себя не меняем"));
+    }
+    const QList<TDependItem> dependencies = ExistingDependencies(book);
+    const auto* database = dynamic_cast<const TLwDatabase*>(book.GetDatabase());
+    const QString user = database ? SqlInt(database->UserCode()) : QStringLiteral("NULL");
+    // Every duplicate or none: a consolidation cut short would leave
+    // references split between a duplicate and the receiver.
+    PgTransaction transaction(book.GetDatabase()->Connection());
+    try {
+        LockForFold(book, receiver, literals);
+    } catch (const ERefRefused& e) {
+        throw Exception(e.Message());
+    }
+    TLwQuery query(book.GetDatabaseName());
+    for (qsizetype i = 0; i < duplicates.size(); ++i) {
+        const QString duplicate = literals[i];
+        if (progress
+            && !progress(QStringLiteral("(Код: ") + duplicates[i].Key.toString() + QStringLiteral(") ")
+                         + duplicates[i].Name))
+            return false;
+        for (const TDependItem& dep : dependencies) {
+            QStringList sql{QStringLiteral("UPDATE ") + dep.DstTbl + QStringLiteral(" SET"),
+                            dep.DstCol + QStringLiteral(" = ") + receiver,
+                            QStringLiteral("WHERE ") + dep.DstCol + QStringLiteral(" = ") + duplicate};
+            if (!dep.DstWhere.isEmpty())
+                sql.append(QStringLiteral("AND (") + dep.DstWhere + u')');
+            RunQueryLines(&query, false, sql);
+        }
+        if (!del.isEmpty())
+            RunQueryLines(&query, false,
+                          {QStringLiteral("UPDATE ") + table + QStringLiteral(" SET"), del + QStringLiteral("=2"),
+                           QStringLiteral("WHERE ") + key + QStringLiteral(" = ") + duplicate});
+        else
+            RunQueryLines(&query, false,
+                          {QStringLiteral("DELETE FROM ") + table,
+                           QStringLiteral("WHERE ") + key + QStringLiteral(" = ") + duplicate});
+        RunQueryLines(&query, false,
+                      {QStringLiteral("INSERT INTO LwTablesLink("),
+                       QStringLiteral("Arm, SrcTBL, SrcCode, SrcID, DstTBL, DstCode, DstID, UserID, RegDate"),
+                       QStringLiteral(") VALUES ("),
+                       SqlQuoteStr(GetProductName()) + u',' + SqlQuoteStr(table) + u',',
+                       SqlQuoteStr(duplicates[i].Key.toString()) + u',' + GuidLiteral(duplicates[i].Guid) + u','
+                           + SqlQuoteStr(table) + u',',
+                       SqlQuoteStr(receiverKey.toString()) + u',' + GuidLiteral(receiverGuid) + u',',
+                       user + QStringLiteral(", now())")});
+    }
+    transaction.Commit();
+    return true;
 }
 
 bool TCustomRef::DependTableExists()
@@ -431,10 +560,10 @@ void TCustomRef::FillDependTable(bool usedOnly)
     for (int n = 0; n < dependencies.size(); ++n) {
         const Dependency& dep = dependencies.at(n);
         QStringList sql{QStringLiteral("INSERT INTO ") + table + u'(', QStringLiteral("Nn,Id"),
-                        QStringLiteral(") SELECT DISTINCT"), SqlInt(n) + u',' + dep.column,
-                        QStringLiteral("FROM ") + dep.table};
-        if (!dep.where.isEmpty())
-            sql.append(QStringLiteral("WHERE ") + dep.where);
+                        QStringLiteral(") SELECT DISTINCT"), SqlInt(n) + u',' + dep.DstCol,
+                        QStringLiteral("FROM ") + dep.DstTbl};
+        if (!dep.DstWhere.isEmpty())
+            sql.append(QStringLiteral("WHERE ") + dep.DstWhere);
         RunQueryLines(&query, false, sql);
         if (n > 0)
             RunQueryLines(&query, false,

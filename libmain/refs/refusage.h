@@ -3,6 +3,8 @@
 #include <QList>
 #include <QVariant>
 
+#include <functional>
+
 class TCustomRef;
 class TTableRec;
 
@@ -29,6 +31,9 @@ bool PurgeRecord(TCustomRef& book, TTableRec& rec);
 // The checks of PurgeRecord without the write.
 bool CanPurge(TCustomRef& book, TTableRec& rec);
 
+// The SQL literal of the value as the record's key field writes it.
+QString RefKeyLiteral(TTableRec& rec, const QVariant& value);
+
 // True when the value written as the record's key gives the key the record
 // has (the same SQL literal).
 bool IsOwnKey(TTableRec& rec, const QVariant& key);
@@ -41,3 +46,45 @@ bool IsOwnKey(TTableRec& rec, const QVariant& key);
 // failing statement throws its error and leaves the database and the record
 // as they were.
 void ReplaceInDependents(TCustomRef& book, TTableRec& rec, const QVariant& newKey);
+
+// A column that refers to a book's keys, as LwDepend lists it and as it
+// stands in this database.
+struct TDependItem {
+    QString DstTbl;
+    QString DstCol;
+    QString DstWhere; // the administrator's own SQL condition, used as written
+};
+
+// The book's dependencies whose table and column exist in this database, in
+// table and column order; the others are left out, as they hold nothing.
+QList<TDependItem> ExistingDependencies(TCustomRef& book);
+
+// One field of the receiver that takes the value of a duplicate.
+struct TMergeChoice {
+    QString FieldName;
+    QVariant SourceKey;
+};
+
+// Copies each chosen field of its duplicate into the receiver, all in one
+// transaction (every field or none). Throws the statement's error.
+void MergeRefFields(TCustomRef& book, const QVariant& receiverKey, const QList<TMergeChoice>& choices);
+
+struct TRefDuplicate {
+    QVariant Key;
+    QString Name;
+    QVariant Guid; // null when the book has no guid
+};
+
+// Told "(Код: <key>) <name>" before each duplicate; false stops the
+// consolidation, which then changes nothing.
+using TConsolidateProgress = std::function<bool(const QString& line)>;
+
+// Folds the duplicates into the receiver in one transaction that first
+// locks every row involved: each dependency's rows holding a duplicate's key
+// are made to hold the receiver's, the duplicate is marked removed (del 2)
+// or deleted when the book has no del column, and one LwTablesLink row per
+// duplicate records the fold. Answers true once committed; false when the
+// progress stopped it (nothing changed). Throws when a row is gone or
+// removed, or when a statement fails; nothing is changed then either.
+bool ConsolidateRefs(TCustomRef& book, const QVariant& receiverKey, const QVariant& receiverGuid,
+                     const QList<TRefDuplicate>& duplicates, const TConsolidateProgress& progress);

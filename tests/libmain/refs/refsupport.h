@@ -161,6 +161,14 @@ protected:
                          {code, type, shifr, name, del});
     }
 
+    // Cities 1..count of book "Cities": shifr C<n>, name "Город <n>".
+    void AddCities(int count)
+    {
+        for (int code = 1; code <= count; ++code)
+            AddRow(code, QStringLiteral("Cities"), QStringLiteral("C%1").arg(code),
+                   QStringLiteral("Город %1").arg(code));
+    }
+
     QList<WindowCall> windowCalls;
     QVariant chooseCode;
 

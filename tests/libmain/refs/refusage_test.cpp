@@ -16,9 +16,7 @@ protected:
     void SetUp() override
     {
         RefsTest::SetUp();
-        for (int code = 1; code <= 5; ++code)
-            AddRow(code, QStringLiteral("Cities"), QStringLiteral("C%1").arg(code),
-                   QStringLiteral("Город %1").arg(code));
+        AddCities(5);
         admin.Exec(QStringLiteral("CREATE TABLE orders (id int, city int);"
                                   "CREATE TABLE addresses (id int, kind int, city int);"
                                   "INSERT INTO orders VALUES (1, 1), (2, 2), (3, NULL);"
