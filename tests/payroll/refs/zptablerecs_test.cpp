@@ -91,7 +91,7 @@ TEST_F(ZpTableRecs, every_record_opens_its_table_with_its_key_and_generates_none
 
 TEST_F(ZpTableRecs, a_missing_table_fails_the_opening)
 {
-    admin.Exec(QStringLiteral("DROP TABLE ZpInpTempl"));
+    admin.Exec(QStringLiteral("DROP TABLE ZpInpTempl CASCADE"));
     EXPECT_THROW(TZpInpTemplRec(QStringLiteral("A")), std::exception);
 }
 
