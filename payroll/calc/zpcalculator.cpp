@@ -194,8 +194,13 @@ int TZpCalculator::CalcEmployees(const std::vector<int>& keys, int clcID)
     const int started = Calculate(keys, clcID);
     // A main calculation's formulas may make tasks for its child: the child
     // is calculated next for the same employees, and its count answers.
-    if (childClcID_ != 0 && parentClcID_ == 0 && !Interrupted)
-        return Calculate(keys, childClcID_);
+    if (childClcID_ != 0 && parentClcID_ == 0 && !Interrupted) {
+        // The run's figures cover both calculations.
+        const TCalcRunStats main = stats_;
+        const int children = Calculate(keys, childClcID_);
+        stats_.Add(main);
+        return children;
+    }
     return started;
 }
 
