@@ -15,6 +15,7 @@
 #include "payroll/calc/zpcalculator.h"
 #include "payroll/calc/zpsysdata.h"
 #include "payroll/defs/nuparamlist.h"
+#include "platform/pg/pgconnection.h"
 #include "tests/support/testdatabase.h"
 
 #include <QCoreApplication>
@@ -40,11 +41,17 @@ constexpr int kAlwaysSteps = 100;
 constexpr int kFirstCode = 1000;
 
 // Codes kFirstCode.. in order; every third step of the task-driven ones has
-// tasks; the always-steps add up earlier codes. One step repeats 12 times.
+// tasks; the always-steps add up earlier codes. A task-driven formula adds a
+// sum of 1 to 12 closed months of one history code; a tenth of the codes
+// read the child calculation's results from the server; one step repeats 12
+// times. Calculation 1 has a child, 2, in which a tenth of the employees
+// have tasks.
 void Generate(PgConnection& c)
 {
     QStringList sql;
     sql << QStringLiteral("INSERT INTO ZpHClnd(ID,Shifr,Name) VALUES(1,'П','Пятидневка')");
+    sql << QStringLiteral("INSERT INTO ZpCalcs(ID,Name) VALUES(1,'Основной'),(2,'Дочерний')");
+    sql << QStringLiteral("INSERT INTO TblToTbl(SrcTbl,SrcID,DstTbl,DstID) VALUES('ZpCalcs',1,'ZpCalcs',2)");
     QStringList codes, range, formulas;
     for (int i = 0; i < kSteps; ++i) {
         const int code = kFirstCode + i;
@@ -52,14 +59,20 @@ void Generate(PgConnection& c)
         codes << QStringLiteral("(%1,%2,'Код %1',2)").arg(code).arg(i % 7 == 0 ? 2 : 1);
         range << QStringLiteral("(%1,%2,%3)").arg(i + 1).arg(code).arg(always ? QStringLiteral("''")
                                                                                : QStringLiteral("'%1'").arg(code));
+        const int historyCode = kFirstCode + 3 * (1 + i % 20);
         QString body;
         if (i == 150)
             body = QStringLiteral("НАЧАЛО РЕЗ = 0; ПОВТОРИТЬ (12) НАЧАЛО РЕЗ = РЕЗ + _%1 / 12; КОНЕЦ КОНЕЦ")
                        .arg(kFirstCode);
         else if (always)
             body = QStringLiteral("НАЧАЛО РЕЗ = _%1 * 0.1 + _%2 * 0.05; КОНЕЦ").arg(code - 1).arg(code - 2);
+        else if (i % 30 < 9 && i % 3 == 0)
+            body = QStringLiteral("НАЧАЛО РЕЗ = ПС * 1.5 + СумРасДоч([%1]); КОНЕЦ").arg(historyCode);
         else
-            body = QStringLiteral("НАЧАЛО РЕЗ = ПС * 1.5 + _%1 * 0.01; КОНЕЦ").arg(i > 0 ? code - 1 : code);
+            body = QStringLiteral("НАЧАЛО РЕЗ = ПС * 1.5 + _%1 * 0.01 + СумПр(%2, [%3]); КОНЕЦ")
+                       .arg(i > 0 ? code - 1 : code)
+                       .arg(1 + i % 12)
+                       .arg(historyCode);
         formulas << QStringLiteral("(%1,'%2')").arg(code).arg(body);
     }
     sql << QStringLiteral("INSERT INTO ZpNu(Code,NuType,Name,cRound) VALUES ") + codes.join(u',');
@@ -75,6 +88,14 @@ void Generate(PgConnection& c)
                           "Place) SELECT e, %1 + ((e * 7 + k * 29) % 200 / 3) * 3, '2024-03-01', '2024-03-01', 1, 0, 0,"
                           " 1000 + (e * 13 + k * 7) % 5000, k, 0, 0, 1"
                           " FROM generate_series(1,%2) e, generate_series(1,10) k")
+               .arg(kFirstCode)
+               .arg(employees);
+    // Tasks of the child calculation: two for every tenth employee, on codes
+    // that read nothing of a child.
+    sql << QStringLiteral("INSERT INTO ZpZdn(EmpCode,NuCode,CalcMY,RepMY,ClcID,Calced,cSum,pSum,OrdCode,Bud,ZdPrz,"
+                          "Place) SELECT e, %1 + 9 + 30 * ((e + k) % 6), '2024-03-01', '2024-03-01', 2, 0, 0,"
+                          " 500 + e % 700, k, 0, 0, 1"
+                          " FROM generate_series(3,%2,10) e, generate_series(1,2) k")
                .arg(kFirstCode)
                .arg(employees);
     // Closed history: H years of months, twenty results a month, closed.
@@ -140,18 +161,27 @@ void MonthCalculation(benchmark::State& state)
     calc.Place = 1;
     calc.Workers = workers;
     const std::vector<int> keys = AllKeys();
-    int done = 0;
+    int children = 0;
+    const qint64 tripsBefore = PgConnection::RoundTrips();
     for (auto _ : state)
-        done = calc.CalcEmployees(keys, 1);
+        children = calc.CalcEmployees(keys, 1);
+    const qint64 trips = PgConnection::RoundTrips() - tripsBefore;
+    // Every employee has tasks of the main calculation; the run answers the
+    // count of its child.
+    const int done = int(keys.size());
     const TCalcRunStats& s = calc.Stats();
     state.counters["employees"] = done;
+    state.counters["child_employees"] = children;
     state.counters["emp_per_s"] = benchmark::Counter(double(done), benchmark::Counter::kIsRate);
     state.counters["dict_ms"] = s.DictionariesMs;
     state.counters["prepare_ms"] = s.PrepareMs;
     state.counters["read_ms"] = s.ReadMs;
     state.counters["eval_ms"] = s.EvaluateMs;
     state.counters["write_ms"] = s.WriteMs;
-    state.counters["trips_per_emp"] = done ? double(s.Statements) / done : 0;
+    // Every text sent to the server, the built-ins' own reads among them;
+    // beside it the reads and writes the calculator plans itself.
+    state.counters["trips_per_emp"] = done ? double(trips) / done : 0;
+    state.counters["planned_per_emp"] = done ? double(s.Statements) / done : 0;
     state.counters["peak_kb"] = double(PeakMemoryKb());
     state.counters["messages"] = calc.Messages.Count();
 }
@@ -165,8 +195,8 @@ void Floor(benchmark::State& state)
     TCalcInputReader reader;
     reader.Params.CalcMonth = TDateTime::FromDate(2024, 3, 1);
     reader.Params.ClcID = 1;
-    // The history the calculator reads for these formulas: none is summed,
-    // so the year before the month and this year.
+    // The history the calculator reads for these formulas: sums reach twelve
+    // months back, and the year before the month is kept whole.
     reader.Params.HistoryFrom = TDateTime::FromDate(2023, 1, 1);
     const std::vector<int> keys = AllKeys();
     PgConnection& c = TheServer().database->Connection();

@@ -42,6 +42,16 @@ struct TCalcRunStats {
     double EvaluateMs = 0;
     double WriteMs = 0;
     int Statements = 0;
+
+    void Add(const TCalcRunStats& o)
+    {
+        DictionariesMs += o.DictionariesMs;
+        PrepareMs += o.PrepareMs;
+        ReadMs += o.ReadMs;
+        EvaluateMs += o.EvaluateMs;
+        WriteMs += o.WriteMs;
+        Statements += o.Statements;
+    }
 };
 
 class TZpCalcWorker;

@@ -8,6 +8,7 @@
 
 #include <libpq-fe.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -63,6 +64,8 @@ QString Field(const PGresult* res, int code)
     const char* v = res ? PQresultErrorField(res, code) : nullptr;
     return v ? QString::fromUtf8(v) : QString();
 }
+
+std::atomic<qint64> roundTrips{0};
 
 bool IsCopy(ExecStatusType st)
 {
@@ -332,6 +335,7 @@ void PgConnection::KeepPinnedSettings()
     }
     if (drifted.isEmpty())
         return;
+    ++roundTrips;
     PGresult* r = PQexec(conn_, drifted.join(u';').toUtf8().constData());
     PQclear(r);
 }
@@ -342,6 +346,7 @@ std::vector<PgResult> PgConnection::ExecBatch(const QString& sql)
     if (sql.contains(QChar(0)))
         throw Exception(QStringLiteral("Текст с нулевым символом нельзя передать серверу"));
     std::vector<PgResult> results;
+    ++roundTrips;
     if (!PQsendQuery(conn_, sql.toUtf8().constData()))
         ThrowLastError(sql, nullptr);
     std::unique_ptr<PGresult, void (*)(PGresult*)> failed(nullptr, PQclear);
@@ -378,6 +383,8 @@ std::vector<PgResult> PgConnection::ExecBatch(const QString& sql)
     return results;
 }
 
+qint64 PgConnection::RoundTrips() { return roundTrips.load(std::memory_order_relaxed); }
+
 PgResult PgConnection::Exec(const QString& sql)
 {
     std::vector<PgResult> all = ExecBatch(sql);
@@ -399,6 +406,7 @@ PgResult PgConnection::ExecParams(const QString& sql, const QVariantList& params
         lengths.push_back(static_cast<int>(p.data.size()));
         formats.push_back(p.binary ? 1 : 0);
     }
+    ++roundTrips;
     PGresult* r = PQexecParams(conn_, sql.toUtf8().constData(), static_cast<int>(texts.size()), nullptr, values.data(),
                                lengths.data(), formats.data(), 0);
     ExecStatusType st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;

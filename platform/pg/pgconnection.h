@@ -74,6 +74,9 @@ public:
     // Runs one statement with $1, $2 … bound to the values (see PgResult for
     // the kinds; QByteArray goes as binary, VarNull()/empty as NULL).
     PgResult ExecParams(const QString& sql, const QVariantList& params);
+    // Texts sent to the server so far by every connection of the process:
+    // what a measurement counts as round trips.
+    static qint64 RoundTrips();
 
     // Transactions. Begin nests: only the outermost Begin/Commit reach the
     // server; a Rollback at any depth rolls the whole transaction back, and

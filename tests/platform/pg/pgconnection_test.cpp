@@ -31,6 +31,16 @@ TEST_F(PgConnectionTest, returns_each_statement_result_of_a_batch)
     EXPECT_EQ(results[3].Value(0, QStringLiteral("B")).toString(), QStringLiteral("x"));
 }
 
+TEST_F(PgConnectionTest, counts_one_round_trip_per_text_sent_whatever_it_holds_or_how_it_ends)
+{
+    const qint64 before = PgConnection::RoundTrips();
+    c.ExecBatch(QStringLiteral("SELECT 1; SELECT 2; SELECT 3"));
+    c.Exec(QStringLiteral("SELECT 4"));
+    c.ExecParams(QStringLiteral("SELECT $1::int"), {5});
+    EXPECT_THROW(c.Exec(QStringLiteral("SELECT * FROM no_such_table")), EPgError);
+    EXPECT_EQ(PgConnection::RoundTrips() - before, 4);
+}
+
 TEST_F(PgConnectionTest, converts_columns_to_their_kinds)
 {
     PgResult r = c.Exec(QStringLiteral(
