@@ -548,6 +548,23 @@ bool TTableRec::DoInsert()
     return ok;
 }
 
+bool TTableRec::DeleteAfter(const QStringList& lines)
+{
+    try {
+        PgTransaction tx(GetDatabase()->Connection());
+        RunQueryLines(query_.get(), false, lines);
+        query_->Close();
+        if (!TTableRec::DoDelete())
+            return false;
+        tx.Commit();
+        return true;
+    } catch (const std::exception& e) {
+        query_->Close();
+        ReportFailure(e, lines);
+        return false;
+    }
+}
+
 bool TTableRec::RunSingleRowStatement(QStringList lines, int kind)
 {
     try {

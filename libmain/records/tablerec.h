@@ -175,6 +175,9 @@ protected:
     virtual bool DoDelete();
     // Shows a failure of a generated statement (never throws).
     void ReportFailure(const std::exception& e, const QStringList& sql);
+    // Runs the lines (what refers to the row) and then the row's delete in
+    // one transaction; false (shown) when either fails, nothing changed then.
+    bool DeleteAfter(const QStringList& lines);
     // Runs an update or delete that must touch exactly one row, inside a
     // transaction; fields of the returned row are taken. False (shown) on
     // error or when another number of rows was touched.

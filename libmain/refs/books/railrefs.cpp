@@ -36,19 +36,7 @@ bool TRefRWSTable::DoDelete()
     QStringList lines{QStringLiteral("DELETE FROM RefFirmRWS"), QStringLiteral("WHERE RWSCode=") + id + u';',
                       QStringLiteral("UPDATE Firm SET"), QStringLiteral("DefRWS=0"),
                       QStringLiteral("WHERE DefRWS=") + id};
-    try {
-        PgTransaction tx(GetDatabase()->Connection());
-        RunQueryLines(&Query(), false, lines);
-        Query().Close();
-        if (!TTableRec::DoDelete())
-            return false;
-        tx.Commit();
-        return true;
-    } catch (const std::exception& e) {
-        Query().Close();
-        ReportFailure(e, lines);
-        return false;
-    }
+    return DeleteAfter(lines);
 }
 
 TRefRWay::TRefRWay(TRefListClass* list) : TRefClass(list)

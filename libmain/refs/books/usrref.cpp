@@ -46,19 +46,7 @@ bool TUslRec::DoDelete()
         return TTableRec::DoDelete();
     const QStringList lines{QStringLiteral("DELETE FROM UsrRights"),
                             QStringLiteral("WHERE Usr=") + SqlInt(code->GetAsInteger())};
-    try {
-        PgTransaction tx(GetDatabase()->Connection());
-        RunQueryLines(&Query(), false, lines);
-        Query().Close();
-        if (!TTableRec::DoDelete())
-            return false;
-        tx.Commit();
-        return true;
-    } catch (const std::exception& e) {
-        Query().Close();
-        ReportFailure(e, lines);
-        return false;
-    }
+    return DeleteAfter(lines);
 }
 
 TUslRef::TUslRef(TRefListClass* list) : TRefClass(list)
