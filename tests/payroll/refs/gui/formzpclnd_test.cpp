@@ -115,6 +115,19 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
     }
     static void PressOk(QWidget* card) { QTest::keyClick(card, Qt::Key_F2); }
+    // The dialog the user got, as its own class; a dialog of another class
+    // fails the test and is closed so that nothing waits on it.
+    template <class Dialog>
+    static Dialog* As(QWidget* w)
+    {
+        auto* dialog = qobject_cast<Dialog*>(w);
+        if (!dialog) {
+            ADD_FAILURE() << "unexpected dialog class: " << w->metaObject()->className();
+            if (auto* modal = qobject_cast<QDialog*>(w))
+                modal->reject();
+        }
+        return dialog;
+    }
     static void Retype(QLineEdit* edit, const QString& text)
     {
         edit->setFocus();
@@ -247,8 +260,12 @@ TEST_F(CalendarCard, the_template_dialog_refuses_empty_and_unreadable_texts_and_
     ASSERT_NE(card, nullptr);
     QStringList afterRefusals;
     bool stayedOpen = false;
+    int position = 0;
     ModalSteps user;
     user.Then(QStringLiteral("FormAskFDay"), [&](QWidget* w) {
+        auto* dialog = As<TFormAskFDay>(w);
+        if (!dialog)
+            return;
         auto* mask = w->findChild<QLineEdit*>(QStringLiteral("eMask"));
         Retype(mask, QString());
         Click(w, "BtnOk");
@@ -261,6 +278,7 @@ TEST_F(CalendarCard, the_template_dialog_refuses_empty_and_unreadable_texts_and_
         auto* start = w->findChild<QComboBox*>(QStringLiteral("CbNum"));
         start->setFocus();
         QTest::keyClick(start, Qt::Key_Down);
+        position = dialog->Position();
         Click(w, "BtnOk");
     });
     user.Start();
@@ -272,6 +290,7 @@ TEST_F(CalendarCard, the_template_dialog_refuses_empty_and_unreadable_texts_and_
     EXPECT_EQ(afterRefusals, (QStringList{QStringLiteral("8:12;8:12;8:12;8:12;8:12;0;0"),
                                           QStringLiteral("8:12;8:12;8:12;8:12;8:12;0;0")}));
     EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(position, 2);
     EXPECT_EQ(card->findChild<QLineEdit*>(QStringLiteral("eMask"))->text(), QStringLiteral("7;7;7;7;7;0;0"));
     // 1 January stands on the second template day: the 6th is the first day off.
     EXPECT_EQ(Cell(card, 1, 0), QStringLiteral("вт| 07:00"));
@@ -294,11 +313,20 @@ TEST_F(CalendarCard, a_holiday_added_through_the_list_is_shown_and_saved_and_a_c
         QStringList lines;
         QString selected;
         int beeps = -1;
+        int code = 0;
+        QList<int> days;
         const int beepsBefore = dialogs.Beeps();
         ModalSteps user;
-        user.Then(QStringLiteral("GridHolidays"), [](QWidget* w) { Click(w, "BtnAdd"); })
+        user.Then(QStringLiteral("GridHolidays"),
+                  [](QWidget* w) {
+                      if (As<TGridHolidays>(w))
+                          Click(w, "BtnAdd");
+                  })
             .Then(QStringLiteral("FormHoliday"),
                   [&](QWidget* w) {
+                      auto* dialog = As<TFormHoliday>(w);
+                      if (!dialog)
+                          return;
                       auto* month = w->findChild<QComboBox*>(QStringLiteral("CBMon"));
                       month->setFocus();
                       QTest::keyClick(month, Qt::Key_Down);
@@ -311,6 +339,7 @@ TEST_F(CalendarCard, a_holiday_added_through_the_list_is_shown_and_saved_and_a_c
                       EXPECT_TRUE(w->isVisible());
                       day->selectAll();
                       TypeText(day, QStringLiteral("12"));
+                      code = dialog->Code();
                       Click(w, "ButOk");
                   })
             .Then(QStringLiteral("GridHolidays"), [](QWidget* w) { Click(w, "BtnAdd"); })
@@ -331,12 +360,16 @@ TEST_F(CalendarCard, a_holiday_added_through_the_list_is_shown_and_saved_and_a_c
                 for (int i = 0; i < list->count(); ++i)
                     lines << list->item(i)->text();
                 selected = list->currentItem()->text();
+                if (auto* grid = As<TGridHolidays>(w))
+                    days = grid->Days();
                 Click(w, "BtnOk");
             });
         user.Start();
         Click(card, "BtnPraz");
         ASSERT_EQ(user.Done(), 5);
         EXPECT_EQ(beeps, 1);
+        EXPECT_EQ(code, 2 * 65536 + 12);
+        EXPECT_EQ(days, (QList<int>{65537, 131084, 131095}));
         EXPECT_EQ(lines, (QStringList{QStringLiteral("01 января"), QStringLiteral("12 февраля"),
                                       QStringLiteral("23 февраля")}));
         EXPECT_EQ(selected, QStringLiteral("12 февраля"));
@@ -383,12 +416,16 @@ TEST_F(CalendarCard, a_minimum_wage_shows_with_a_grouping_space_and_is_copied_an
     QString december;
     ModalSteps user;
     user.Then(QStringLiteral("FormMinZp"), [&](QWidget* w) {
+        auto* dialog = As<TFormMinZp>(w);
+        if (!dialog)
+            return;
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Минимальная оплата (2007г.)"));
-        january = w->findChild<QLineEdit*>(QStringLiteral("F1"))->text();
+        january = dialog->Edit(1)->text();
         auto* march = w->findChild<QLineEdit*>(QStringLiteral("F3"));
+        EXPECT_EQ(march, dialog->Edit(3));
         Retype(march, QStringLiteral("5000"));
         Click(w, "BtnDn");
-        december = w->findChild<QLineEdit*>(QStringLiteral("F12"))->text();
+        december = dialog->Edit(12)->text();
         Click(w, "ButOk");
     });
     user.Start();
