@@ -2,6 +2,7 @@
 // server: the time to the first painted screen beside the time of the bare
 // query the list runs. The list should take no more than 1.5 times its query.
 
+#include "bench/benchdatabase.h"
 #include "bench/windowbesidequery.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/db/lwdatabase.h"
@@ -37,12 +38,7 @@ struct Server {
             " CASE WHEN g % 2 = 0 THEN 'Ж' ELSE 'М' END, 0 FROM generate_series(1, %1) g")
                                  .arg(kEmployees));
         db.Connection().Exec(QStringLiteral("VACUUM ANALYZE ZpEmp"));
-        database = std::make_unique<TLwDatabase>();
-        database->SetDatabaseName(QStringLiteral("A"));
-        database->ErrOnNoUsr = false;
-        database->SetConnectParams(db.Params());
-        database->Open();
-        SetCurDatabase(database.get());
+        database = OpenBenchDatabase(db, QStringLiteral("A"));
         ZpCurrent().CurPlaceCode = 1;
         SetCurCou(5);
     }

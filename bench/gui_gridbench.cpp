@@ -1,6 +1,7 @@
 // Opening a list window over 100 000 rows of the database server: the time
 // to the first painted screen beside the time of the bare query it runs.
 
+#include "bench/benchdatabase.h"
 #include "bench/windowbesidequery.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwdbgridmodel.h"
@@ -60,12 +61,7 @@ struct Server {
                                             "(g * 1.37)::numeric(19,4) AS summa, date '2020-01-01' + g % 3000 AS d "
                                             "FROM generate_series(1, %1) g")
                                  .arg(kRows));
-        database = std::make_unique<TLwDatabase>();
-        database->SetDatabaseName(QStringLiteral("A"));
-        database->ErrOnNoUsr = false;
-        database->SetConnectParams(db.Params());
-        database->Open();
-        SetCurDatabase(database.get());
+        database = OpenBenchDatabase(db, QStringLiteral("A"));
     }
     TestDatabase db;
     std::unique_ptr<TLwDatabase> database;

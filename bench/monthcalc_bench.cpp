@@ -7,6 +7,7 @@
 //
 // The generator is deterministic: the same flags give the same data.
 
+#include "bench/benchdatabase.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
@@ -121,12 +122,7 @@ struct Server {
     Server()
     {
         Generate(db.Connection());
-        database = std::make_unique<TLwDatabase>();
-        database->SetDatabaseName(QStringLiteral("Bench"));
-        database->ErrOnNoUsr = false;
-        database->SetConnectParams(db.Params());
-        database->Open();
-        SetCurDatabase(database.get());
+        database = OpenBenchDatabase(db, QStringLiteral("Bench"));
     }
     TestDatabase db;
     std::unique_ptr<TLwDatabase> database;
