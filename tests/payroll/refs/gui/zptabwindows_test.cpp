@@ -172,10 +172,12 @@ TEST_F(GradeTableWindows, a_new_band_starts_at_the_top_of_the_last_and_saving_st
             QTest::keyClick(line, Qt::Key_F2);
         });
         band.Start();
-        card->Lines()->Grid()->setFocus();
-        QTest::keyClick(card->Lines()->Grid(), Qt::Key_Insert);
+        TGridBTab* lines = card->Lines();
+        ASSERT_EQ(card->findChild<TGridBTab*>(), lines);
+        lines->Grid()->setFocus();
+        QTest::keyClick(lines->Grid(), Qt::Key_Insert);
         EXPECT_EQ(band.Done(), 1);
-        EXPECT_EQ(card->Lines()->GetDataSet()->RowCount(), 3);
+        EXPECT_EQ(lines->GetDataSet()->RowCount(), 3);
         PressOk(card);
     });
     EXPECT_EQ(Currency::Parse(min).ToString(), Currency::Parse(QStringLiteral("5000")).ToString());

@@ -1,5 +1,6 @@
 #include "libmain/comp/fldcheckbox.h"
 #include "libmain/comp/lwfldreflookup.h"
+#include "libmain/refs/books/gui/bookextras.h"
 #include "libmain/refs/books/gui/refpopup.h"
 #include "libmain/refs/books/gui/smallbookwindows.h"
 #include "libmain/refs/books/usrref.h"
@@ -75,6 +76,18 @@ TEST_P(SmallBook, a_row_is_added_changed_and_deleted_through_its_card)
 
     const QString nameField = book->ColumnName(QStringLiteral("name"));
     ClickRow(l, QStringLiteral("Первый"), nameField);
+    // Books with cards of their own list through the extras list, which shows
+    // the card's extra column beside the name.
+    auto* extras = qobject_cast<TGridBookExtras*>(l);
+    EXPECT_EQ(extras != nullptr, QLatin1String(c.card) != QLatin1String("FormRef"));
+    if (extras && c.extraColumn) {
+        const QAbstractItemModel* model = extras->Grid()->model();
+        const int row = extras->Grid()->currentIndex().row();
+        QStringList shown;
+        for (int col = 0; col < model->columnCount(); ++col)
+            shown << model->index(row, col).data().toString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("044"))) << shown.join(QLatin1Char('|')).toStdString();
+    }
     WithCard(l, Qt::Key_Return, Qt::ControlModifier, QLatin1String(c.card), [](QWidget* w) {
         Type(static_cast<TFormRef*>(w)->EName(), QStringLiteral("Второй"));
         PressOk(w);
@@ -271,6 +284,7 @@ TEST_F(Users, the_list_only_views_and_chooses)
 {
     TCustomRef* book = BookNo(98);
     TGridSpr* l = OpenList(book, nullptr, ListOf(book));
+    ASSERT_NE(qobject_cast<TGridUsl*>(l), nullptr);
     for (int op : {kOpAdd, kOpChange, kOpDelete, kOpCopy})
         EXPECT_FALSE(l->GetOperations().test(op)) << op;
     EXPECT_TRUE(l->GetOperations().test(kOpView));
