@@ -154,7 +154,10 @@ TEST_F(DocListTest, a_task_document_added_through_the_card_takes_the_next_number
     Open(21);
     bool numberEditable = true;
     cardStep = [&](QDialog& card) {
+        auto* form = qobject_cast<TFormDocs*>(&card);
+        ASSERT_NE(form, nullptr);
         auto* number = card.findChild<TLwEditCustom*>(QStringLiteral("eRegNum"));
+        EXPECT_EQ(form->ERegNum(), number);
         numberEditable = number->isEnabled();
         Retype(card, "eComm", QStringLiteral("Доплаты O'Брайену"));
         Save(card);

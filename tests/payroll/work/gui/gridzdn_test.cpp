@@ -141,7 +141,11 @@ TEST_F(TaskLists, the_dates_dialog_refuses_a_reversed_period_then_writes_and_sta
     ClickRow(1);
     QStringList labels;
     Step(QStringLiteral("FormChgZdnDAte"), [&](QDialog& dialog) {
-        labels << Child<QLabel>(dialog, "Label1")->text() << Child<QLabel>(dialog, "Label2")->text();
+        auto* form = qobject_cast<TFormChgZdnDate*>(&dialog);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->EBegDate(), Child<QLineEdit>(dialog, "eBegDAte"));
+        EXPECT_EQ(form->EEndDate(), Child<QLineEdit>(dialog, "eEndDAte"));
+        labels << form->Label1()->text() << form->Label2()->text();
         ModalDriver::Retype(Child<QLineEdit>(dialog, "eBegDAte"), QStringLiteral("10032024"));
         ModalDriver::Retype(Child<QLineEdit>(dialog, "eEndDAte"), QStringLiteral("01032024"));
         PressOk(dialog);
@@ -162,12 +166,23 @@ TEST_F(TaskLists, the_add_task_dialog_offers_task_codes_and_proposes_the_previou
     Open<TGridZdn>();
     QStringList offered;
     Step(QStringLiteral("FormSel"), [&](QDialog& dialog) {
+        auto* form = qobject_cast<TFormSel*>(&dialog);
+        ASSERT_NE(form, nullptr);
         auto* codes = Child<QComboBox>(dialog, "NUCode");
+        EXPECT_EQ(form->ENuCode(), codes);
         for (int i = 0; i < codes->count(); ++i)
             offered.append(codes->itemData(i).toString());
         ChooseTask(dialog, QStringLiteral("41"), 102);
+        EXPECT_NE(form->ResultKind(), 2);
     });
-    Step(QStringLiteral("FormZdn"), [](QDialog& card) { card.reject(); });
+    Step(QStringLiteral("FormZdn"), [](QDialog& card) {
+        // Every task card shares the one base of the task rules.
+        auto* base = qobject_cast<TFormZdnBase*>(&card);
+        ASSERT_NE(base, nullptr);
+        EXPECT_EQ(base->EEmpCode()->text(), QStringLiteral("41"));
+        EXPECT_EQ(base->ENuCode()->text(), QStringLiteral("102"));
+        card.reject();
+    });
     Press("BtnAdd");
     EXPECT_EQ(offered, (QStringList{"101", "102", "300", "500"}));
     EXPECT_EQ(opened, (QStringList{"FormSel", "FormZdn"}));
@@ -179,6 +194,7 @@ TEST_F(TaskLists, the_add_task_dialog_offers_task_codes_and_proposes_the_previou
                       + Child<QLabel>(dialog, "lFio")->text();
         proposedCode = Child<QComboBox>(dialog, "NUCode")->currentData().toInt();
         ChooseTask(dialog, QString(), 300);
+        EXPECT_EQ(qobject_cast<TFormSel*>(&dialog)->ResultKind(), 2);
     });
     Step(QStringLiteral("FormZdnSend"), [](QDialog& card) { card.reject(); });
     Press("BtnAdd");

@@ -42,6 +42,8 @@ TEST_F(MonthPicker, shows_the_given_month_and_ok_answers_the_first_day_of_the_ch
 {
     driver.SetDrive([](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Закрыть период"));
+        auto* picker = qobject_cast<TFormMonthPicker*>(&d);
+        ASSERT_NE(picker, nullptr);
         ASSERT_NE(MonthBox(d), nullptr);
         ASSERT_NE(YearBox(d), nullptr);
         ASSERT_NE(Ok(d), nullptr);
@@ -55,6 +57,7 @@ TEST_F(MonthPicker, shows_the_given_month_and_ok_answers_the_first_day_of_the_ch
         YearBox(d)->setFocus();
         ModalDriver::Key(Qt::Key_Down);
         EXPECT_EQ(YearBox(d)->value(), 2023);
+        EXPECT_EQ(picker->Month(), D(2023, 5, 1));
         QTest::mouseClick(Ok(d), Qt::LeftButton);
     });
     // A mid-month date stands for its month.
