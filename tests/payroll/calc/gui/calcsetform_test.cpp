@@ -152,6 +152,8 @@ TEST_F(CalcSetFormTest, a_typed_parameter_element_is_saved_with_the_settings_and
         QListWidget* first = List(form, "eListP1");
         const int rows = first->count();
         WhenElementEditorOpens([confirm](QWidget* editor) {
+            EXPECT_NE(dynamic_cast<TSetParNUForm*>(editor), nullptr);
+            EXPECT_EQ(editor->windowTitle(), QStringLiteral("Параметр задания кодов Н/У"));
             Type(editor->findChild<QLineEdit*>(QStringLiteral("eTitle")), QStringLiteral("Вахта"));
             Type(editor->findChild<QLineEdit*>(QStringLiteral("eSuff")), QStringLiteral("вхт"));
             Type(editor->findChild<QPlainTextEdit*>(QStringLiteral("eInfo")), QStringLiteral("работа вахтой"));

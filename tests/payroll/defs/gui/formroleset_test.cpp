@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -45,6 +46,12 @@ TEST_F(RoleDialogs, cancelling_leaves_both_sections_and_the_federal_budget_uncha
     ModalDriver driver([](QDialog& dialog) {
         auto* form = qobject_cast<TPrzSetForm*>(&dialog);
         ASSERT_NE(form, nullptr);
+        // The role editors are the working copy of the base dialog; it opens on its first page.
+        auto* roles = qobject_cast<TFormRoleSet*>(&dialog);
+        ASSERT_NE(roles, nullptr);
+        EXPECT_TRUE(roles->GetBaseCaption().startsWith(QStringLiteral("Соответствия кодов дополнительных признаков")));
+        ASSERT_GT(roles->Pages()->count(), 0);
+        EXPECT_EQ(roles->Pages()->currentIndex(), 0);
         EXPECT_EQ(form->Editor(QStringLiteral("KatOklad"))->text(), QStringLiteral("43"));
         EXPECT_EQ(form->Editor(QStringLiteral("Federal"))->text(), QStringLiteral("1"));
         ModalDriver::Retype(form->Editor(QStringLiteral("KatOklad")), QStringLiteral("44"));

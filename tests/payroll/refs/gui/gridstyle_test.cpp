@@ -71,8 +71,12 @@ protected:
     static void RedAndBold(QDialog& d)
     {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Выделение"));
-        QWidget* frame = Frame(d, 0);
+        auto* form = qobject_cast<TDistTypeCfgForm*>(&d);
+        ASSERT_NE(form, nullptr);
+        auto* frame = qobject_cast<TGridStyleFrame*>(Frame(d, 0));
         ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(form->Frame(0), frame);
+        EXPECT_EQ(frame->Kind(), int(THighlightKind::None));
         EXPECT_EQ(In<QLabel>(frame, "lblCaption")->text(), QStringLiteral("Помеченные"));
         QComboBox* type = In<QComboBox>(frame, "cbType");
         type->setFocus();
@@ -83,6 +87,11 @@ protected:
         // The preview shows the highlight at once.
         EXPECT_TRUE(In<QLabel>(frame, "lblCaption")->font().bold());
         EXPECT_EQ(In<QLabel>(frame, "lblCaption")->palette().color(QPalette::WindowText), QColor(Qt::red));
+        // The frame holds what the user chose, ready to go back into the style.
+        EXPECT_EQ(frame->Kind(), int(THighlightKind::ColorAndStyle));
+        EXPECT_EQ(frame->Color(), clRed);
+        EXPECT_EQ(frame->StyleBits(), 1);
+        EXPECT_EQ(frame->Preview(), In<QLabel>(frame, "lblCaption"));
         QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
     }
     // Whether text of the row is painted red somewhere in its cells.
