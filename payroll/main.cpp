@@ -6,6 +6,7 @@
 #include "payroll/defs/gui/gridrange.h"
 #include "payroll/refs/gui/courights.h"
 #include "payroll/refs/gui/formrefusercode.h"
+#include "payroll/refs/empcouref.h"
 #include "payroll/refs/payrollrefs.h"
 #include "payroll/work/gui/formpac.h"
 #include "payroll/work/gui/formseldefault.h"
@@ -48,5 +49,7 @@ int main(int argc, char** argv)
     setup.VersionCheck = true;
     setup.CreateArm = [](const QStringList& args) { return std::make_unique<TWgbkArm>(args); };
     setup.CreateMainForm = [] { return std::make_unique<TMainForm>(); };
+    // The employee books know each person's branch here.
+    setup.RegisterOwnBooks = [] { RegisterEmpCouRefs(); };
     return RunProgram(argc, argv, setup);
 }

@@ -45,6 +45,8 @@ int RunProgram(int argc, char** argv, const TProgramSetup& setup)
     RegisterCommonBooks();
     InstallRefWindows();
     RegisterCommonBookWindows();
+    if (setup.RegisterOwnBooks)
+        setup.RegisterOwnBooks();
     InstallFrameworkSpies();
     InstallSqlToolSpies();
     InstallFltGridSpy();

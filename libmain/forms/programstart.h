@@ -26,6 +26,9 @@ struct TProgramSetup {
     bool ScaleEnabled = false;
     std::function<std::unique_ptr<TCustomArm>(const QStringList& arguments)> CreateArm;
     std::function<std::unique_ptr<TCustomMainForm>()> CreateMainForm;
+    // Run once the framework's common books are registered: a program's own
+    // classes may take the place of common ones.
+    std::function<void()> RegisterOwnBooks;
 };
 
 // Creates the application, installs the framework's windows and services,

@@ -6,6 +6,7 @@
 #include "libmain/refs/customref.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "payroll/refs/checkuniq.h"
+#include "payroll/refs/gui/empcouwindows.h"
 #include "payroll/refs/gui/gridrefusercode.h"
 #include "payroll/refs/gui/kladrwindows.h"
 #include "payroll/refs/gui/przwindows.h"
@@ -71,6 +72,7 @@ bool TFormRefUserCode::CanSave()
 void RegisterPayrollRefWindows()
 {
     RegisterCouWindows();
+    RegisterEmpCouWindows();
     RegisterRefListClass(QStringLiteral("TZpPlaceGrid"),
                          [](QWidget* owner) -> TFormDataSet* { return new TZpPlaceGrid(owner); });
     RegisterRefListClass(QStringLiteral("TZpPlaceSelGrid"),

@@ -6,6 +6,7 @@
 #include "libmain/refs/refreglist.h"
 #include "payroll/refs/couref.h"
 #include "payroll/work/gui/mainform.h"
+#include "tests/libmain/refs/refregsnapshot.h"
 #include "tests/payroll/work/wgbkstart.h"
 
 #include <QMenu>
@@ -21,6 +22,7 @@ protected:
         WgbkStartTest::SetUp();
         for (int number : kBooks)
             ASSERT_EQ(RefRegList().FindByNumber(number), nullptr) << number;
+        registered = std::make_unique<TRefRegSnapshot>();
         RegisterCommonRefs();
         AttachCommonRefClasses();
         RegisterCommonBooks();
@@ -35,17 +37,13 @@ protected:
             form_.reset();
         }
         EndStart();
-        for (int number : CommonRefNumbers())
-            RefRegList().Unregister(number);
-        for (int number : kBooks)
-            RefRegList().Unregister(number);
-        RefRegList().Unregister(3);
-        RefRegList().Unregister(10);
-        RefRegList().Unregister(23);
+        if (registered)
+            registered->Restore();
         WgbkStartTest::TearDown();
     }
     static constexpr int kBooks[] = {1, 14, 301, 39, 40, 304, 305, 303, 103, 108, 109, 98, 799};
     std::unique_ptr<TMainForm> form_;
+    std::unique_ptr<TRefRegSnapshot> registered;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "libmain/refs/refnumbers.h"
 #include "libmain/refs/refreglist.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/libmain/refs/refregsnapshot.h"
 
 #include <QMenu>
 
@@ -20,6 +21,7 @@ protected:
         arm->SetCurrent();
         for (int number : CommonRefNumbers())
             ASSERT_EQ(RefRegList().FindByNumber(number), nullptr) << number;
+        registered = std::make_unique<TRefRegSnapshot>();
         RegisterCommonRefs();
         AttachCommonRefClasses();
         RegisterCommonBooks();
@@ -29,14 +31,13 @@ protected:
     {
         list.reset();
         a->RefList->Clear();
-        for (int number : CommonRefNumbers())
-            RefRegList().Unregister(number);
-        for (int number : {1, 3, 10, 14, 23, 39, 40, 98, 301, 303, 304, 305})
-            RefRegList().Unregister(number);
+        if (registered)
+            registered->Restore();
         arm.reset();
         RefWindows::TearDown();
     }
     std::unique_ptr<TVirtualArm> arm;
+    std::unique_ptr<TRefRegSnapshot> registered;
     TCustomRef* BookNo(int number) { return a->RefList->RefByNumber(number); }
     // The book's own list window, as the book names it.
     static std::unique_ptr<TGridSpr> ListOf(TCustomRef* book)
