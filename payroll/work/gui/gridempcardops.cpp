@@ -3,9 +3,12 @@
 #include "payroll/work/gui/gridempcard.h"
 
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/db/doclocks.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
+#include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
+#include "libmain/forms/formdataset.h"
 #include "libmain/forms/modalrunner.h"
 #include "payroll/defs/zpcurrent.h"
 #include "payroll/defs/zprights.h"
@@ -148,13 +151,29 @@ void TGridEmpCard::MoveSel()
     // not change stay as they are (the place is checked as they are written).
     TLwDataSet* data = GetDataSet();
     const int regColumn = data->FieldIndex(QStringLiteral("Reg"));
+    const int fioColumn = data->FieldIndex(QStringLiteral("Fio"));
+    // A card open for a change elsewhere is left to its user (his save would
+    // undo this change unseen); the others stay locked while they change.
+    TLwQuery lockQuery;
+    QString user, workstation;
+    CurrentLockIdentity(DataRec(), user, workstation);
     std::vector<int> keys;
+    QStringList refused;
     for (int row = 0; row < data->RowCount(); ++row) {
         if (!Grid()->IsRowMarked(row) && row != data->CurrentRow())
             continue;
         if (regColumn >= 0 && !HasCouRight(data->RowValue(row, regColumn).toInt()))
             continue;
-        keys.push_back(KeyAt(data, row));
+        const int key = KeyAt(data, row);
+        QString holder = user, station = workstation;
+        TDateTime date;
+        const TLockDocResult lock = LockDoc(&lockQuery, QStringLiteral("ZpEmp"), QString::number(key), QString(),
+                                            true, holder, station, date);
+        if (lock == ldNotLocked)
+            keys.push_back(key);
+        else if (lock == ldLockedByOther)
+            refused << LockedByText(fioColumn >= 0 ? data->RowValue(row, fioColumn).toString().trimmed() : QString(),
+                                    date, holder, station);
     }
     try {
         ApplyEmpMassChange(CurDatabase()->Connection(), keys, dialog.Change(), ZpCurrent().CurPlaceCode,
@@ -162,6 +181,10 @@ void TGridEmpCard::MoveSel()
     } catch (const std::exception& e) {
         ShowQueryError(e);
     }
+    for (int key : keys)
+        UnlockDoc(&lockQuery, QStringLiteral("ZpEmp"), QString::number(key));
+    if (!refused.isEmpty())
+        ShowMessage(refused.join(QStringLiteral("\r\n")));
     Grid()->ClearMarks();
     ReopenAtCurrent();
 }

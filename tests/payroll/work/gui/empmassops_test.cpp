@@ -249,3 +249,125 @@ TEST_F(EmpMassOps, calculating_only_the_uncalculated_when_everyone_is_calculated
     watch.stop();
     EXPECT_EQ(listing, QStringLiteral("У всех работников из списка расчет закрыт либо отсутствуют задания"));
 }
+
+TEST_F(EmpMassOps, the_mass_change_asks_for_a_change_and_keeps_the_values_before_a_transfer)
+{
+    TGridEmpCard* list = OpenList();
+    ASSERT_NE(list, nullptr);
+    MarkRows(list, {QStringLiteral("001"), QStringLiteral("002")});
+    Drive([&](QDialog& dialog) {
+        auto* form = qobject_cast<TFormMoveSel*>(&dialog);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Изменение выделенных работников"));
+        PressOk(dialog);
+        EXPECT_EQ(dialogs_.MessageTexts().value(0), QStringLiteral("Нет отмеченных"));
+        EXPECT_TRUE(dialog.isVisible());
+        Tick(form->Check("cbGrp"));
+        Choose(form->Editor("EGrpCode"), 213001);
+        Tick(form->Check("cbClnd"));
+        Choose(form->Editor("eClnd"), 2);
+        // A transfer needs its date.
+        PressOk(dialog);
+        EXPECT_TRUE(dialog.isVisible());
+        Retype(form->EMoveDate(), QStringLiteral("15032024"));
+        PressOk(dialog);
+    });
+    list->MenuItem(QStringLiteral("nMoveSel"))->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(concat_ws(':', KeyEmp, DateMove, GrpCode, Clndr, Fio), ','"
+                                    " ORDER BY KeyEmp) FROM ZpEmpMove")),
+              QStringLiteral("500:2024-03-15:0:1:Орлов Пётр Андреевич,501:2024-03-15:0:1:Белова Ольга Юрьевна"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(KeyEmp || '=' || GrpCode || '/' || Clndr, ',' ORDER BY KeyEmp)"
+                                    " FROM ZpEmp")),
+              QStringLiteral("500=213001/2,501=213001/2,502=0/1"));
+}
+
+TEST_F(EmpMassOps, a_budget_without_a_place_to_change_writes_nothing)
+{
+    db_.Connection().Exec(QStringLiteral("INSERT INTO ZpZdn (EmpCode, NuCode, CalcMY, RepMY, ClcID, Bud) VALUES"
+                                         " (500, 100, '2024-03-01', '2024-03-01', 1, 1)"));
+    TGridEmpCard* list = OpenList();
+    ASSERT_NE(list, nullptr);
+    Drive([&](QDialog& dialog) {
+        auto* form = qobject_cast<TFormMoveSel*>(&dialog);
+        ASSERT_NE(form, nullptr);
+        Tick(form->Check("cbBud"));
+        Choose(form->Editor("EBud"), 2);
+        Retype(form->EMoveDate(), QStringLiteral("15032024"));
+        PressOk(dialog);
+    });
+    list->MenuItem(QStringLiteral("nMoveSel"))->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Bud::text, ',' ORDER BY KeyEmp) FROM ZpEmp")),
+              QStringLiteral("1,1,1"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpEmpMove")), QStringLiteral("0"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Bud FROM ZpZdn")), QStringLiteral("1"));
+}
+
+TEST_F(EmpMassOps, a_card_another_program_holds_open_is_left_to_it_and_its_holder_is_named)
+{
+    // Another program (user petrov) has card 501 open for a change.
+    const PgResult held = db_.Connection().Exec(
+        QStringLiteral("SELECT IsLock FROM LwLockDoc('ZpEmp', '501', '', 1, 'petrov', 'КАДР-2')"));
+    ASSERT_EQ(held.TextAt(0, 0).toInt(), 0);
+    TGridEmpCard* list = OpenList();
+    ASSERT_NE(list, nullptr);
+    MarkRows(list, {QStringLiteral("001"), QStringLiteral("002")});
+    Drive([&](QDialog& dialog) {
+        auto* form = qobject_cast<TFormMoveSel*>(&dialog);
+        ASSERT_NE(form, nullptr);
+        Tick(form->Check("cbBud"));
+        Choose(form->Editor("EBud"), 2);
+        Tick(form->Check("cbBudCards"));
+        PressOk(dialog);
+    });
+    list->MenuItem(QStringLiteral("nMoveSel"))->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(KeyEmp || '=' || Bud, ',' ORDER BY KeyEmp) FROM ZpEmp")),
+              QStringLiteral("500=2,501=1,502=1"));
+    ASSERT_EQ(dialogs_.MessageTexts().size(), 1);
+    const QString said = dialogs_.MessageTexts().first();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Белова Ольга Юрьевна\r\nЗапись заблокирована "))) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(QStringLiteral("(petrov КАДР-2)"))) << said.toStdString();
+    // The change took no lock of its own for longer than it ran.
+    const PgResult free = db_.Connection().Exec(
+        QStringLiteral("SELECT IsLock FROM LwLockDoc('ZpEmp', '500', '', 1, 'petrov', 'КАДР-2')"));
+    EXPECT_EQ(free.TextAt(0, 0).toInt(), 0);
+}
+
+TEST_F(EmpMassOps, recalculating_accumulators_from_after_the_calculation_month_is_refused)
+{
+    db_.Connection().Exec(QStringLiteral(
+        "INSERT INTO ZpNu (Code, NuType, Prz, Name) VALUES (102, 1, 4, 'Накопитель');"
+        "INSERT INTO ZpZdn (EmpCode, NuCode, CalcMY, RepMY, pSum, ClcID, GrpZdn) VALUES"
+        " (500, 102, '2024-02-01', '2024-02-01', 10, 0, 1), (500, 102, '2024-03-01', '2024-03-01', 0, 0, 1);"
+        "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID) VALUES"
+        " (500, 102, '2024-02-01', '2024-02-01', 5, 1)"));
+    TGridEmpCard* list = OpenList();
+    ASSERT_NE(list, nullptr);
+    QAction* recalc = list->MenuItem(QStringLiteral("nRecalcNakop"));
+    ASSERT_NE(recalc, nullptr);
+    EXPECT_TRUE(recalc->isVisible());
+    int month = 4;
+    QStringList captions;
+    Drive([&](QDialog& dialog) {
+        captions << dialog.windowTitle();
+        auto* months = dialog.findChild<QComboBox*>();
+        ASSERT_NE(months, nullptr);
+        Choose(months, month);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
+    });
+    recalc->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(captions, QStringList{QStringLiteral("Введите начальный период")});
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Начальный период больше текущего")});
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT pSum FROM ZpZdn WHERE CalcMY='2024-03-01'")), QStringLiteral("0"));
+    // From February the current employee's March accumulator is recarried.
+    month = 2;
+    MarkRows(list, {QStringLiteral("001")});
+    recalc->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs_.MessageTexts().size(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT pSum FROM ZpZdn WHERE EmpCode=500 AND CalcMY='2024-03-01'")),
+              QStringLiteral("15"));
+}
