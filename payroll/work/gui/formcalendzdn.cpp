@@ -8,6 +8,7 @@
 #include "libmain/forms/modalrunner.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
+#include "libmain/util/dates.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/calc/clndrdays.h"
 #include "payroll/calc/codesets.h"
@@ -16,6 +17,7 @@
 #include "payroll/defs/zpsections.h"
 #include "payroll/refs/zpallclndr.h"
 #include "payroll/refs/zpclndr.h"
+#include "payroll/work/gui/gridzdn.h"
 #include "platform/dialogs.h"
 
 #include <QComboBox>
@@ -164,6 +166,12 @@ TFormCalendZdn::TFormCalendZdn(QWidget* parent) : TChildFormAvto(parent), days_(
     eYear_->OnChange = [this](QObject*) { Rebuild(); };
     connect(eBudCode_, &QComboBox::currentIndexChanged, this, [this] { Rebuild(); });
     connect(btnMonth_, &QPushButton::clicked, this, [this] { BtnMonthClick(); });
+    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+        if (column < 1 || row < 0 || row >= 31)
+            return;
+        const TYearCell& cell = year_[size_t(row)][size_t((column - 1) / 2)];
+        OpenDayTasks(cell.Date, cell.State, LastDayOfMonth(cell.Date));
+    });
     // The card shows the page again after its other pages may have written.
     OnReopen = [this](TChildFormAvto*) { Rebuild(); };
 }
@@ -277,6 +285,25 @@ void TFormCalendZdn::BtnMonthClick()
     RunModal(view);
 }
 
+void TFormCalendZdn::OpenDayTasks(TDateTime date, int state, TDateTime period) const
+{
+    if (state != kCalUnworked)
+        return;
+    const std::optional<TEmpUnWorkDay> day = days_->FindDay(date);
+    if (!day || day->State == kCalOutside || day->TaskKeys.isEmpty())
+        return;
+    TGridEmpZdn tasks(const_cast<TFormCalendZdn*>(this));
+    tasks.setWindowFlag(Qt::Window, true);
+    tasks.SetPeriodDate(period);
+    tasks.KeyList = day->TaskKeys;
+    TActionSet ops;
+    ops.set(kOpView);
+    tasks.SetOperations(ops);
+    tasks.SetMasterFieldName(QStringLiteral("KeyEmp"));
+    tasks.SetMasterRecord(GetRec());
+    tasks.Execute();
+}
+
 TFormMonthZdn::TFormMonthZdn(const TFormCalendZdn& yearPage, int month, QWidget* parent)
     : TChildFormAvto(parent), yearPage_(yearPage)
 {
@@ -300,6 +327,13 @@ TFormMonthZdn::TFormMonthZdn(const TFormCalendZdn& yearPage, int month, QWidget*
     grid_->setColumnCount(7);
     grid_->setHorizontalHeaderLabels(kWeekDays);
     layout->addWidget(grid_, 1);
+    connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+        if (row < 0 || row >= int(weeks_.size()) || column < 0 || column > 6)
+            return;
+        const TMonthCell& cell = weeks_[size_t(row)][size_t(column)];
+        yearPage_.OpenDayTasks(cell.Date, cell.State, TDateTime::FromDate(yearPage_.EYear()->GetYear(),
+                                                                           eMonth_->GetMonth(), 1));
+    });
     eMonth_->OnUpdateRecord = [this](QObject*) { Rebuild(); };
     eMonth_->OnChange = [this](QObject*) { Rebuild(); };
     BtnOk()->setVisible(false);

@@ -37,6 +37,9 @@ public:
     void Rebuild();
     // "Месяц": the month of the current cell in its own view.
     void BtnMonthClick();
+    // The tasks behind an unworked day of a cell in state state, in the
+    // employee's task list for viewing; nothing for any other cell.
+    void OpenDayTasks(TDateTime date, int state, TDateTime period) const;
 
 private:
     void Paint();
