@@ -197,8 +197,8 @@ void TFormCalendZdn::BindControls()
     eBudCode_->setCurrentIndex(index < 0 ? 0 : index);
     calendar_ = nullptr;
     const int clndr = IntOf(rec, "Clndr");
-    if (clndr != 0) {
-        TZpAllClndr* all = ZpAllClndr() ? ZpAllClndr() : &CreateAllCalendars(GetCurDatabaseName());
+    // The program's calendars (the workstation holds them while it runs).
+    if (TZpAllClndr* all = clndr != 0 ? ZpAllClndr() : nullptr) {
         all->Refresh();
         try {
             calendar_ = &all->FindByCode(clndr);

@@ -73,7 +73,7 @@ void TGridEmpCard::AddMassItems()
     });
 
     // The pay slip in the workbook waits for the workbook reports.
-    if (auto* prints = MenuBar()->findChild<QMenu*>(QStringLiteral("nPrints"))) {
+    if (auto* prints = MenuBar()->findChild<QMenu*>(QStringLiteral("nPrintsMenu"))) {
         QAction* excel = prints->addAction(QStringLiteral("Расчетный листок в Excel"));
         excel->setObjectName(QStringLiteral("nRaschListokXL"));
         excel->setEnabled(false);

@@ -20,6 +20,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -131,6 +132,21 @@ protected:
                 list->Grid()->SetCurrentRowMarked(true);
             }
     }
+    // Once a run ends in the run window, its listing is read and the window
+    // closed, as the clerk does.
+    static void ReadRunWindow(QTimer& watch, QString& listing)
+    {
+        QObject::connect(&watch, &QTimer::timeout, [&listing] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* run = dynamic_cast<TFormCalc*>(top);
+                if (!run || !run->isVisible() || run->RunsFinished() == 0 || run->Running())
+                    continue;
+                listing = run->findChild<QPlainTextEdit*>(QStringLiteral("RList"))->toPlainText();
+                QTest::mouseClick(run->findChild<QPushButton*>(QStringLiteral("BtnCancel")), Qt::LeftButton);
+            }
+        });
+        watch.start(10);
+    }
     QString Tasks()
     {
         return Scalar(QStringLiteral("SELECT string_agg(concat_ws(':', EmpCode, NuCode, Pac_ID, Place, Calced, cSum),"
@@ -149,6 +165,17 @@ TEST_F(EmpMassOps, a_batch_of_typed_tasks_reaches_every_open_employee_of_the_lis
     ASSERT_NE(list, nullptr);
     auto* pacSel = list->MenuItem(QStringLiteral("nAddPacSel"));
     ASSERT_NE(pacSel, nullptr);
+    // "Для выделенных" waits for marked rows.
+    auto* utils = list->MenuBar()->findChild<QMenu*>(QStringLiteral("nUtils"));
+    ASSERT_NE(utils, nullptr);
+    emit utils->aboutToShow();
+    EXPECT_FALSE(pacSel->isEnabled());
+    MarkRows(list, {QStringLiteral("002")});
+    emit utils->aboutToShow();
+    EXPECT_TRUE(pacSel->isEnabled());
+    QAction* excel = list->MenuItem(QStringLiteral("nRaschListokXL"));
+    ASSERT_NE(excel, nullptr);
+    EXPECT_FALSE(excel->isEnabled());
     QStringList captions;
     Drive([&](QDialog& dialog) {
         auto* form = qobject_cast<TAddPacForm*>(&dialog);
@@ -234,16 +261,7 @@ TEST_F(EmpMassOps, calculating_only_the_uncalculated_when_everyone_is_calculated
     // closes it.
     QString listing;
     QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        for (QWidget* top : QApplication::topLevelWidgets()) {
-            auto* run = dynamic_cast<TFormCalc*>(top);
-            if (!run || !run->isVisible() || run->RunsFinished() == 0 || run->Running())
-                continue;
-            listing = run->findChild<QPlainTextEdit*>(QStringLiteral("RList"))->toPlainText();
-            QTest::mouseClick(run->findChild<QPushButton*>(QStringLiteral("BtnCancel")), Qt::LeftButton);
-        }
-    });
-    watch.start(10);
+    ReadRunWindow(watch, listing);
     QTest::mouseClick(button, Qt::LeftButton);
     QApplication::processEvents();
     watch.stop();
@@ -370,4 +388,33 @@ TEST_F(EmpMassOps, recalculating_accumulators_from_after_the_calculation_month_i
     EXPECT_EQ(dialogs_.MessageTexts().size(), 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT pSum FROM ZpZdn WHERE EmpCode=500 AND CalcMY='2024-03-01'")),
               QStringLiteral("15"));
+}
+
+TEST_F(EmpMassOps, a_batch_formula_that_fails_adds_nothing_and_says_so)
+{
+    db_.Connection().Exec(QStringLiteral("UPDATE ZpFrms SET Body='НАЧАЛО РЕЗ = ; КОНЕЦ' WHERE cType=11"));
+    TGridEmpCard* list = OpenList();
+    ASSERT_NE(list, nullptr);
+    Drive([&](QDialog& dialog) {
+        auto* form = qobject_cast<TAddPacForm*>(&dialog);
+        ASSERT_NE(form, nullptr);
+        Choose(form->ENU(), 100);
+        Choose(form->EPac(), 3);
+        Tick(form->CbFormul());
+        Choose(form->EPar(), int(TBatchFill::ManualSum));
+        PressOk(dialog);
+        // The entry stays open for another try.
+        EXPECT_TRUE(dialog.isVisible());
+        QTest::mouseClick(form->BtnCancel(), Qt::LeftButton);
+    });
+    // The run window keeps the formula's error for the clerk to read.
+    QString listing;
+    QTimer watch;
+    ReadRunWindow(watch, listing);
+    list->MenuItem(QStringLiteral("nAddPacAll"))->trigger();
+    QApplication::processEvents();
+    watch.stop();
+    EXPECT_TRUE(listing.contains(QStringLiteral("Ошибка в формуле"))) << listing.toStdString();
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Ошибка в одном из работников!")});
+    EXPECT_EQ(Tasks(), QString());
 }
