@@ -418,3 +418,23 @@ TEST_F(EmpMassOps, a_batch_formula_that_fails_adds_nothing_and_says_so)
     EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Ошибка в одном из работников!")});
     EXPECT_EQ(Tasks(), QString());
 }
+
+TEST_F(EmpMassOps, marking_a_card_empty_needs_no_transfer_date_and_keeps_no_history)
+{
+    TGridEmpCard* list = OpenList();
+    ASSERT_NE(list, nullptr);
+    MarkRows(list, {QStringLiteral("002")});
+    Drive([&](QDialog& dialog) {
+        auto* form = qobject_cast<TFormMoveSel*>(&dialog);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->Editor("eIsEmpty")->currentText(), QStringLiteral("Да"));
+        Tick(form->Check("cbIsEmpty"));
+        PressOk(dialog);
+    });
+    list->MenuItem(QStringLiteral("nMoveSel"))->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(dialogs_.MessageTexts().isEmpty()) << dialogs_.MessageTexts().value(0).toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(KeyEmp || '=' || IsEmpty, ',' ORDER BY KeyEmp) FROM ZpEmp")),
+              QStringLiteral("500=0,501=1,502=0"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpEmpMove")), QStringLiteral("0"));
+}
