@@ -20,7 +20,6 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -256,8 +255,9 @@ bool TAddPacForm::Require(QComboBox* box, const QString& caption)
     return false;
 }
 
-bool TAddPacForm::TypedValues(TBatchTaskValues& values)
+TBatchTaskValues TAddPacForm::TypedValues() const
 {
+    TBatchTaskValues values;
     const auto number = [](QLineEdit* edit) {
         return edit->isEnabled() ? edit->text().trimmed().toDouble() : 0.0;
     };
@@ -266,7 +266,7 @@ bool TAddPacForm::TypedValues(TBatchTaskValues& values)
     values.pSum = number(eParams_[2]);
     values.Manual = cbCalc_->isChecked();
     values.cSum = values.Manual ? eCSum_->text().trimmed().toDouble() : 0.0;
-    return true;
+    return values;
 }
 
 bool TAddPacForm::CheckAll()
@@ -306,7 +306,7 @@ bool TAddPacForm::CheckAll()
             return false;
         }
     } else {
-        TypedValues(spec.Typed);
+        spec.Typed = TypedValues();
     }
     try {
         result_ = AddBatchTasks(CurDatabase()->Connection(), spec, keys_, formula ? &values : nullptr);

@@ -48,7 +48,8 @@ private:
     void BatchChanged();
     void UpdatePanels();
     bool Require(QComboBox* box, const QString& caption);
-    bool TypedValues(TBatchTaskValues& values);
+    // The values typed for every employee (disabled editors count as 0).
+    TBatchTaskValues TypedValues() const;
 
     std::vector<int> keys_;
     QComboBox* eNU_;
