@@ -1,8 +1,11 @@
 #include "payroll/work/batchtasks.h"
 
+#include "tests/payroll/lockwait.h"
 #include "tests/payroll/paydatabase.h"
 
 #include <QStringList>
+
+#include <thread>
 
 namespace {
 
@@ -94,6 +97,24 @@ TEST_F(BatchTasksTest, a_failed_entry_writes_no_task_and_keeps_every_mark)
     EXPECT_ANY_THROW(AddBatchTasks(database_.Connection(), spec, {7, 8, 9}));
     EXPECT_TRUE(Tasks().isEmpty());
     EXPECT_EQ(Marks(), QStringLiteral("7:1:0,7:2:0,9:1:5"));
+}
+
+TEST_F(BatchTasksTest, an_employee_whose_calculation_another_user_closes_meanwhile_gets_no_task_and_keeps_it)
+{
+    // Another user closes employee 7's calculation by a payment sheet.
+    PgConnection& other = db_.Connection();
+    other.Begin();
+    other.Exec(QStringLiteral("UPDATE ZpClcEmp SET VedCode=6 WHERE EmpCode=7 AND ClcID=1"));
+    TBatchTaskSpec spec = Spec();
+    spec.Typed.pSum = 100;
+    TBatchTaskResult result;
+    std::thread clerk([&] { result = AddBatchTasks(database_.Connection(), spec, {7, 8, 9}); });
+    WaitUntilBlocked(other, database_.Spid);
+    other.Commit();
+    clerk.join();
+    EXPECT_EQ(result.Added, 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(EmpCode::text, ',') FROM ZpZdn")), QStringLiteral("8"));
+    EXPECT_EQ(Marks(), QStringLiteral("7:1:6,7:2:0,9:1:5"));
 }
 
 TEST(BatchTaskValues, a_formula_value_fills_the_chosen_value_rounded_by_the_code)
