@@ -99,6 +99,9 @@ int TGridEmpCard::Execute()
 {
     SyncPlace();
     SetOperations(ListOperations());
+    // The utilities are the task clerk's.
+    if (auto* utils = MenuBar()->findChild<QMenu*>(QStringLiteral("nUtils")))
+        utils->menuAction()->setVisible(!IsMoveList && ZpRights().Value(TZpRights::TaskChange));
     if (QAction* recalc = MenuItem(QStringLiteral("nRecalcNakop")))
         recalc->setVisible(!IsMoveList && ZpRights().Value(TZpRights::CalcRun));
     if (auto* calc = findChild<QAction*>(QStringLiteral("BtnCalcEmp")))

@@ -438,3 +438,15 @@ TEST_F(EmpMassOps, marking_a_card_empty_needs_no_transfer_date_and_keeps_no_hist
               QStringLiteral("500=0,501=1,502=0"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpEmpMove")), QStringLiteral("0"));
 }
+
+TEST_F(EmpMassOps, without_the_rights_the_utilities_and_the_calculation_are_not_offered)
+{
+    db_.Connection().Exec(QStringLiteral("DELETE FROM UsrRights WHERE Usr=1"));
+    TGridEmpCard* list = OpenList();
+    ASSERT_NE(list, nullptr);
+    auto* utils = list->MenuBar()->findChild<QMenu*>(QStringLiteral("nUtils"));
+    ASSERT_NE(utils, nullptr);
+    EXPECT_FALSE(utils->menuAction()->isVisible());
+    EXPECT_FALSE(list->MenuItem(QStringLiteral("nRecalcNakop"))->isVisible());
+    EXPECT_FALSE(list->findChild<QAction*>(QStringLiteral("BtnCalcEmp"))->isVisible());
+}
