@@ -27,13 +27,13 @@ QString ValuesRow(int key, int order, const TBatchTaskValues& v)
 
 } // namespace
 
-std::optional<TBatchTaskValues> FormulaTaskValues(double value, const TBatchTaskSpec& spec)
+std::optional<TBatchTaskValues> FormulaTaskValues(double value, const TBatchTaskEntry& entry)
 {
-    const double rounded = RoundDigits(value, spec.cRound, spec.BrkOkr);
-    if (rounded == 0 && !spec.AddZero)
+    const double rounded = RoundDigits(value, entry.cRound, entry.BrkOkr);
+    if (rounded == 0 && !entry.AddZero)
         return std::nullopt;
     TBatchTaskValues v;
-    switch (spec.Fill) {
+    switch (entry.Fill) {
     case TBatchFill::Param1:
         v.pPrc = rounded;
         break;
@@ -53,7 +53,7 @@ std::optional<TBatchTaskValues> FormulaTaskValues(double value, const TBatchTask
     return v;
 }
 
-TBatchTaskResult AddBatchTasks(PgConnection& connection, const TBatchTaskSpec& spec, const std::vector<int>& keys,
+TBatchTaskResult AddBatchTasks(PgConnection& connection, const TBatchTaskEntry& entry, const std::vector<int>& keys,
                                const std::vector<double>* values)
 {
     TBatchTaskResult result;
@@ -64,14 +64,14 @@ TBatchTaskResult AddBatchTasks(PgConnection& connection, const TBatchTaskSpec& s
         if (values) {
             if (i >= values->size())
                 break;
-            if (const auto v = FormulaTaskValues((*values)[i], spec))
+            if (const auto v = FormulaTaskValues((*values)[i], entry))
                 rows << ValuesRow(keys[i], int(i), *v);
         } else {
-            rows << ValuesRow(keys[i], int(i), spec.Typed);
+            rows << ValuesRow(keys[i], int(i), entry.Typed);
         }
     }
-    const QString month = SqlDate(spec.CalcMY);
-    const QString clc = SqlInt(spec.ClcID);
+    const QString month = SqlDate(entry.CalcMY);
+    const QString clc = SqlInt(entry.ClcID);
     const QString emps = KeyList(keys);
 
     PgTransaction transaction(connection);
@@ -92,11 +92,11 @@ TBatchTaskResult AddBatchTasks(PgConnection& connection, const TBatchTaskSpec& s
                 " GrpZdn, ZdPrz, Bud, Podr, Kat, GrpCode, VidOpl, Calced, cSum, pPrc, pDays, pSum, PrcPost, FixSum,"
                 " UsrCode, UserID, UserName, ChgDate)"
                 " SELECT ") +
-            month + u',' + SqlDate(spec.RepMY) + u',' + SqlInt(spec.NuCode) + u',' + clc +
-            QStringLiteral(", e.KeyEmp, e.Place, ") + SqlInt(spec.PacCode) +
+            month + u',' + SqlDate(entry.RepMY) + u',' + SqlInt(entry.NuCode) + u',' + clc +
+            QStringLiteral(", e.KeyEmp, e.Place, ") + SqlInt(entry.PacCode) +
             QStringLiteral(", 0, 0, 0, 0, 0, e.Bud, e.Podr, e.Kat, e.GrpCode, e.VidOpl, v.Calced, v.cSum, v.pPrc,"
                            " v.pDays, v.pSum, 0, 0, ") +
-            SqlInt(spec.UserCode) + u',' + SqlInt(spec.UserCode) + u',' + SqlStr(spec.UserName.left(100)) +
+            SqlInt(entry.UserCode) + u',' + SqlInt(entry.UserCode) + u',' + SqlStr(entry.UserName.left(100)) +
             QStringLiteral(", LOCALTIMESTAMP(0)"
                            " FROM (VALUES ") +
             rows.join(u',') +

@@ -26,7 +26,7 @@ enum class TBatchFill { None = -1, Param1 = 0, Param2 = 1, Param3 = 2, ManualSum
 
 // One code's task for many employees at once, as a batch of the
 // calculation month.
-struct TBatchTaskSpec {
+struct TBatchTaskEntry {
     int NuCode = 0;
     int PacCode = 0;
     int ClcID = 0;
@@ -46,7 +46,7 @@ struct TBatchTaskSpec {
 
 // The task values of one employee from the batch formula's value, rounded
 // by the code; nothing when the rounded value is 0 and zeros are not added.
-std::optional<TBatchTaskValues> FormulaTaskValues(double value, const TBatchTaskSpec& spec);
+std::optional<TBatchTaskValues> FormulaTaskValues(double value, const TBatchTaskEntry& entry);
 
 // What a batch entry did.
 struct TBatchTaskResult {
@@ -62,5 +62,5 @@ struct TBatchTaskResult {
 // values (when given) holds the formula value of each key, in key order;
 // else the typed values apply. Throws on a server error: then nothing is
 // written and no mark is lost.
-TBatchTaskResult AddBatchTasks(PgConnection& connection, const TBatchTaskSpec& spec, const std::vector<int>& keys,
+TBatchTaskResult AddBatchTasks(PgConnection& connection, const TBatchTaskEntry& entry, const std::vector<int>& keys,
                                const std::vector<double>* values = nullptr);

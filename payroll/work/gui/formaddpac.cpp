@@ -280,36 +280,36 @@ bool TAddPacForm::CheckAll()
         ePar_->setFocus();
         return false;
     }
-    TBatchTaskSpec spec;
-    spec.NuCode = eNU_->currentData().toInt();
-    spec.PacCode = ePac_->currentData().toInt();
-    spec.ClcID = eCalc_->currentData().toInt();
-    spec.CalcMY = ZpCurrent().CurCalcMY;
-    spec.RepMY = eMY_->GetDate().IsZero() ? spec.CalcMY : eMY_->GetDate();
-    spec.cRound = cRound_;
-    spec.BrkOkr = brkOkr_;
-    spec.AddZero = chkAddZero_->isChecked();
+    TBatchTaskEntry entry;
+    entry.NuCode = eNU_->currentData().toInt();
+    entry.PacCode = ePac_->currentData().toInt();
+    entry.ClcID = eCalc_->currentData().toInt();
+    entry.CalcMY = ZpCurrent().CurCalcMY;
+    entry.RepMY = eMY_->GetDate().IsZero() ? entry.CalcMY : eMY_->GetDate();
+    entry.cRound = cRound_;
+    entry.BrkOkr = brkOkr_;
+    entry.AddZero = chkAddZero_->isChecked();
     if (TLwDatabase* db = CurDatabase()) {
-        spec.UserCode = db->UserCode();
-        spec.UserName = db->GetShortUserName();
+        entry.UserCode = db->UserCode();
+        entry.UserName = db->GetShortUserName();
     }
     std::vector<double> values;
     if (formula) {
-        spec.Fill = TBatchFill(ePar_->currentData().toInt());
+        entry.Fill = TBatchFill(ePar_->currentData().toInt());
         bool evaluated = false;
         {
-            TCalcMonthScope month(GetCalculator(), spec.RepMY);
-            evaluated = RunBatchEvaluation(keys_, kBatchFormulaKind, values, spec.ClcID, spec.PacCode);
+            TCalcMonthScope month(GetCalculator(), entry.RepMY);
+            evaluated = RunBatchEvaluation(keys_, kBatchFormulaKind, values, entry.ClcID, entry.PacCode);
         }
         if (!evaluated) {
             ShowMessage(QStringLiteral("Ошибка в одном из работников!"));
             return false;
         }
     } else {
-        spec.Typed = TypedValues();
+        entry.Typed = TypedValues();
     }
     try {
-        result_ = AddBatchTasks(CurDatabase()->Connection(), spec, keys_, formula ? &values : nullptr);
+        result_ = AddBatchTasks(CurDatabase()->Connection(), entry, keys_, formula ? &values : nullptr);
     } catch (const std::exception& e) {
         ShowQueryError(e);
         return false;

@@ -30,17 +30,17 @@ protected:
             "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode) VALUES"
             " (7, '2024-03-01', 1, 0), (9, '2024-03-01', 1, 5), (7, '2024-03-01', 2, 0)"));
     }
-    TBatchTaskSpec Spec()
+    TBatchTaskEntry Entry()
     {
-        TBatchTaskSpec spec;
-        spec.NuCode = 100;
-        spec.PacCode = 3;
-        spec.ClcID = 1;
-        spec.CalcMY = March();
-        spec.RepMY = TDateTime::FromDate(2024, 2, 1);
-        spec.UserCode = 12;
-        spec.UserName = QStringLiteral("Кассир");
-        return spec;
+        TBatchTaskEntry entry;
+        entry.NuCode = 100;
+        entry.PacCode = 3;
+        entry.ClcID = 1;
+        entry.CalcMY = March();
+        entry.RepMY = TDateTime::FromDate(2024, 2, 1);
+        entry.UserCode = 12;
+        entry.UserName = QStringLiteral("Кассир");
+        return entry;
     }
     QStringList Tasks()
     {
@@ -64,9 +64,9 @@ protected:
 
 TEST_F(BatchTasksTest, typed_values_go_to_every_open_employee_at_his_own_place_and_clear_his_open_mark)
 {
-    TBatchTaskSpec spec = Spec();
-    spec.Typed = TBatchTaskValues{true, 15.5, 10, 2, 300};
-    const TBatchTaskResult result = AddBatchTasks(database_.Connection(), spec, {7, 8, 9});
+    TBatchTaskEntry entry = Entry();
+    entry.Typed = TBatchTaskValues{true, 15.5, 10, 2, 300};
+    const TBatchTaskResult result = AddBatchTasks(database_.Connection(), entry, {7, 8, 9});
     EXPECT_EQ(result.Added, 2);
     EXPECT_EQ(result.Closed, QList<int>{9});
     EXPECT_EQ(Tasks(), (QStringList{QStringLiteral("7|1|3|0|1|2024-02|10|20|30|40|1|1|15.5|10|2|300|12"),
@@ -77,24 +77,24 @@ TEST_F(BatchTasksTest, typed_values_go_to_every_open_employee_at_his_own_place_a
 
 TEST_F(BatchTasksTest, formula_values_skip_zeros_unless_asked_and_skip_closed_employees)
 {
-    TBatchTaskSpec spec = Spec();
-    spec.Fill = TBatchFill::Param3;
+    TBatchTaskEntry entry = Entry();
+    entry.Fill = TBatchFill::Param3;
     const std::vector<double> values{123.456, 0, 300};
-    EXPECT_EQ(AddBatchTasks(database_.Connection(), spec, {7, 8, 9}, &values).Added, 1);
+    EXPECT_EQ(AddBatchTasks(database_.Connection(), entry, {7, 8, 9}, &values).Added, 1);
     EXPECT_EQ(Tasks(), QStringList{QStringLiteral("7|1|3|0|1|2024-02|10|20|30|40|1|0|0|0|0|123.46|12")});
 
     Exec(QStringLiteral("DELETE FROM ZpZdn"));
-    spec.AddZero = true;
-    EXPECT_EQ(AddBatchTasks(database_.Connection(), spec, {7, 8, 9}, &values).Added, 2);
+    entry.AddZero = true;
+    EXPECT_EQ(AddBatchTasks(database_.Connection(), entry, {7, 8, 9}, &values).Added, 2);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(EmpCode || '=' || pSum, ',' ORDER BY EmpCode) FROM ZpZdn")),
               QStringLiteral("7=123.46,8=0"));
 }
 
 TEST_F(BatchTasksTest, a_failed_entry_writes_no_task_and_keeps_every_mark)
 {
-    TBatchTaskSpec spec = Spec();
-    spec.NuCode = 70000; // beyond the code column
-    EXPECT_ANY_THROW(AddBatchTasks(database_.Connection(), spec, {7, 8, 9}));
+    TBatchTaskEntry entry = Entry();
+    entry.NuCode = 70000; // beyond the code column
+    EXPECT_ANY_THROW(AddBatchTasks(database_.Connection(), entry, {7, 8, 9}));
     EXPECT_TRUE(Tasks().isEmpty());
     EXPECT_EQ(Marks(), QStringLiteral("7:1:0,7:2:0,9:1:5"));
 }
@@ -105,10 +105,10 @@ TEST_F(BatchTasksTest, an_employee_whose_calculation_another_user_closes_meanwhi
     PgConnection& other = db_.Connection();
     other.Begin();
     other.Exec(QStringLiteral("UPDATE ZpClcEmp SET VedCode=6 WHERE EmpCode=7 AND ClcID=1"));
-    TBatchTaskSpec spec = Spec();
-    spec.Typed.pSum = 100;
+    TBatchTaskEntry entry = Entry();
+    entry.Typed.pSum = 100;
     TBatchTaskResult result;
-    std::thread clerk([&] { result = AddBatchTasks(database_.Connection(), spec, {7, 8, 9}); });
+    std::thread clerk([&] { result = AddBatchTasks(database_.Connection(), entry, {7, 8, 9}); });
     WaitUntilBlocked(other, database_.Spid);
     other.Commit();
     clerk.join();
@@ -137,11 +137,11 @@ TEST(BatchTaskValues, a_formula_value_fills_the_chosen_value_rounded_by_the_code
         {-0.5, TBatchFill::Param1, 0, false, false, TBatchTaskValues{false, 0, -1, 0, 0}},
     };
     for (const Case& c : cases) {
-        TBatchTaskSpec spec;
-        spec.Fill = c.fill;
-        spec.cRound = c.round;
-        spec.BrkOkr = c.truncate;
-        spec.AddZero = c.addZero;
-        EXPECT_EQ(FormulaTaskValues(c.value, spec), c.expected) << c.value;
+        TBatchTaskEntry entry;
+        entry.Fill = c.fill;
+        entry.cRound = c.round;
+        entry.BrkOkr = c.truncate;
+        entry.AddZero = c.addZero;
+        EXPECT_EQ(FormulaTaskValues(c.value, entry), c.expected) << c.value;
     }
 }
