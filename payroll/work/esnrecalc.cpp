@@ -1,6 +1,7 @@
 #include "payroll/work/esnrecalc.h"
 
 #include "libmain/util/sqltext.h"
+#include "payroll/work/accumrecalc.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
 
@@ -47,11 +48,9 @@ bool RunEsnRecalc(PgConnection& connection, const TEsnRecalcRange& range, const 
         QList<int> employees;
         for (int i = 0; i < r.RowCount(); ++i)
             employees << r.TextAt(i, 0).toInt();
-        for (TDateTime m = range.MinMY; m.Value() <= range.MaxMY.Value(); m = NextMonthStart(m)) {
-            if (cancelled && cancelled())
-                return false;
-            RecalcAccumulators(connection, employees, m, range.PlaceCode, codes, userCode);
-        }
+        if (!RecalcAccumulatorsOver(connection, employees, range.MinMY, range.MaxMY, range.PlaceCode, codes, userCode,
+                                    QString(), cancelled))
+            return false;
     }
     RunStoredSql(connection, body, EsnRecalcParams(range));
     return true;

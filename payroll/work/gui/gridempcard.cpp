@@ -16,6 +16,7 @@
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/empform.h"
 #include "payroll/work/gui/empnotes.h"
+#include "payroll/work/gui/formcalendzdn.h"
 #include "payroll/work/gui/gridemprec.h"
 #include "payroll/work/gui/payrollcommands.h"
 #include "payroll/work/wgbkarm.h"
@@ -67,6 +68,7 @@ TGridEmpCard::TGridEmpCard(QWidget* parent) : TGridEmp(parent)
         list->IsChild = true;
         list->Execute();
     });
+    AddMassItems();
     connect(DataSource(), &TLwDataSource::scrolled, this, [this] { UpdateActions(true); });
 }
 
@@ -97,6 +99,13 @@ int TGridEmpCard::Execute()
 {
     SyncPlace();
     SetOperations(ListOperations());
+    // The utilities are the task clerk's.
+    if (auto* utils = MenuBar()->findChild<QMenu*>(QStringLiteral("nUtils")))
+        utils->menuAction()->setVisible(!IsMoveList && ZpRights().Value(TZpRights::TaskChange));
+    if (QAction* recalc = MenuItem(QStringLiteral("nRecalcNakop")))
+        recalc->setVisible(!IsMoveList && ZpRights().Value(TZpRights::CalcRun));
+    if (auto* calc = findChild<QAction*>(QStringLiteral("BtnCalcEmp")))
+        calc->setVisible(!IsMoveList && ZpRights().Value(TZpRights::CalcRun));
     return TGridTools::Execute();
 }
 
@@ -162,7 +171,8 @@ void TGridEmpCard::ActionStateChanging(QAction* action, bool& enabled)
         return;
     const QString name = action->objectName();
     if (name == QStringLiteral("BtnChange") || name == QStringLiteral("BtnDelete")
-        || name == QStringLiteral("nTransfer"))
+        || name == QStringLiteral("nTransfer") || name == QStringLiteral("nMoveSel")
+        || name == QStringLiteral("nAddPacAll"))
         enabled = CanEditRow();
 }
 
@@ -292,6 +302,7 @@ void RegisterEmpListCommands()
         notes->IsChild = true;
         notes->Execute();
     });
+    TEmpForm::RegisterPage(TEmpForm::PageClnd, CalendZdnPageClass());
     TGridEmpRec::HistoryHandler() = [](int keyEmp) {
         auto* history = new TGridEmpMove(nullptr, keyEmp);
         history->setAttribute(Qt::WA_DeleteOnClose);

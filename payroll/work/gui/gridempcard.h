@@ -2,7 +2,10 @@
 
 #include "payroll/work/gui/gridemp.h"
 
+#include <vector>
+
 class TEmpForm;
+struct TCalcSelection;
 
 // "Список работников": the card index proper. Its rows open the employee
 // card for viewing, change, transfer (71); in the implementation stage
@@ -21,6 +24,23 @@ public:
     void ActionStateChanging(QAction* action, bool& enabled) override;
     bool DoAction(int code) override;
 
+    // The keys of the marked rows, of every row (list order) and of the
+    // current row (0 without rows).
+    std::vector<int> MarkedKeys() const;
+    std::vector<int> AllKeys() const;
+    int CurrentKey() const;
+    TCalcSelection CalcRows() const;
+    // "Добавление заданий пачкой" for the marked rows or for every row.
+    void AddPac(bool marked);
+    // "Изменение выделенных": the marked cards (and the current one) of the
+    // current place that the user may change.
+    void MoveSel();
+    // "Расчет": the calculation dialog over the list.
+    void CalcEmployees();
+    // "Пересчет накопителей по выделенным": from a month asked for through
+    // the calculation month.
+    void RecalcNakop();
+
 protected:
     virtual TActionSet ListOperations() const;
     // The row may be changed: of the current place and of a branch the
@@ -30,6 +50,8 @@ protected:
 
 private:
     void CardClosing(TEmpForm* card, int code);
+    void AddMassItems();
+    void ReopenAtCurrent();
 };
 
 // "Список переведенных работников": the transfer history rows (ZpEmpMove);

@@ -570,6 +570,16 @@ QString TGridEmpZdn::OwnWhere()
     return QStringLiteral("Zdn.EmpCode=") + SqlInt(GetMasterValue().toInt());
 }
 
+QString TGridEmpZdn::GetWhere()
+{
+    if (KeyList.isEmpty())
+        return TGridZdnCustom::GetWhere();
+    QStringList keys;
+    for (const QString& part : KeyList.split(u',', Qt::SkipEmptyParts))
+        keys << SqlInt(part.trimmed().toInt());
+    return OwnWhere() + QStringLiteral(" AND Zdn.KeyZdn IN (") + keys.join(u',') + u')';
+}
+
 void TGridEmpZdn::PresetNewTask(TTableRec& task)
 {
     TGridZdnCustom::PresetNewTask(task);

@@ -135,6 +135,9 @@ public:
     explicit TGridEmpZdn(QWidget* parent = nullptr);
     void GetColumnDefs(QStringList& lines) override;
     void UpdateCaption() override;
+    // Only the tasks of these keys (a comma list), of whatever month.
+    QString KeyList;
+    QString GetWhere() override;
 
 protected:
     QString OwnWhere() override;

@@ -6,6 +6,7 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"
+#include "libmain/db/runquery.h"
 #include "libmain/forms/formdataset.h"
 #include "libmain/forms/lwformlist.h"
 #include "libmain/records/recsource.h"
@@ -13,6 +14,7 @@
 #include "libmain/rights/usrrights.h"
 #include "libmain/settings/gui/sqlstreditform.h"
 #include "libmain/util/periods.h"
+#include "libmain/util/sqltext.h"
 #include "payroll/calc/gui/formcalc.h"
 #include "payroll/defs/zpcurrent.h"
 #include "payroll/defs/zpmainlists.h"
@@ -20,6 +22,7 @@
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/cousqltstrings.h"
 #include "payroll/work/currentvalues.h"
+#include "payroll/work/gui/formclcflt.h"
 #include "payroll/work/gui/monthpicker.h"
 #include "payroll/work/monthtransition.h"
 #include "payroll/work/gui/payrollcommands.h"
@@ -451,14 +454,18 @@ void TMainForm::EditOrganisationSettings()
 
 void TMainForm::CalcPlaceCommand()
 {
-    const int clcID = GetCurrentClcID();
-    if (clcID == 0) {
-        ShowMessage(QStringLiteral("Расчет: Не определен. Выберите его в \"Текущие значения\"."));
+    // The place's employees; the calculator leaves out those without tasks
+    // and those whose calculation is closed.
+    TCalcSelection rows;
+    TLwQuery query;
+    query.SetSql({QStringLiteral("SELECT KeyEmp FROM ZpEmp WHERE Place=") + SqlInt(ZpCurrent().CurPlaceCode) +
+                  QStringLiteral(" ORDER BY KeyEmp")});
+    if (!TryRunQuery(&query, true))
         return;
-    }
-    // Closed calculations are history; every other employee of the place is
-    // calculated again.
-    RunCalcForSelection(clcID, QString(), true, true, false);
+    for (query.First(); !query.Eof(); query.Next())
+        rows.All.push_back(query.Field(0).AsInteger());
+    query.Close();
+    SelectAndCalc(this, rows);
 }
 
 const QList<int>& TMainForm::RefMenuNumbers()

@@ -2,6 +2,7 @@
 
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgerror.h"
+#include "tests/payroll/lockwait.h"
 #include "tests/payroll/paydatabase.h"
 
 #include <QThread>
@@ -93,17 +94,6 @@ protected:
     QString PlaceMonth(int place = 1)
     {
         return Scalar(QStringLiteral("SELECT to_char(CalcMY, 'YYYY-MM') FROM ZpPlace WHERE KeyPlc=%1").arg(place));
-    }
-
-    // Waits (ten seconds at most, so that a move that never waits fails the
-    // test instead of hanging it) until the server process waits for a lock.
-    static void WaitUntilBlocked(PgConnection& watcher, int pid)
-    {
-        for (int i = 0; i < 1000 && watcher.Exec(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted"
-                                                                " AND pid=%1").arg(pid))
-                                              .TextAt(0, 0) == QStringLiteral("0");
-             ++i)
-            QThread::msleep(10);
     }
 
     TMonthCarryCodes codes_;

@@ -1,5 +1,6 @@
 #include "payroll/work/gui/mainform.h"
 
+#include "libmain/forms/childformavto.h"
 #include "libmain/forms/lwformlist.h"
 #include "payroll/work/gui/formseldefault.h"
 #include "payroll/work/gui/payrollcommands.h"
@@ -19,6 +20,7 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -347,7 +349,7 @@ TEST_F(MainFormTest, the_summary_sheets_menu_lists_the_sheets_not_deleted_and_re
     EXPECT_EQ(svod->title(), QStringLiteral("Сводные ведомости"));
 }
 
-TEST_F(MainFormTest, the_calculation_item_calculates_the_places_employees_in_the_current_calculation)
+TEST_F(MainFormTest, the_calculation_item_calculates_the_places_employees_in_the_chosen_calculation)
 {
     db_.Connection().Exec(QStringLiteral(
         "INSERT INTO ZpHClnd (ID, Shifr, Name) VALUES (1, 'П', 'Пятидневка');"
@@ -366,15 +368,32 @@ TEST_F(MainFormTest, the_calculation_item_calculates_the_places_employees_in_the
         ASSERT_NE(calc, nullptr);
         EXPECT_TRUE(calc->isVisible());
         EXPECT_EQ(calc->text(), QStringLiteral("Рассчитать работников"));
-        // No current calculation: the user is told, nothing is calculated.
+        // No current calculation: the dialog asks for one; without it
+        // nothing is calculated.
+        ModalDriver driver([&](QDialog& dialog) {
+            auto* card = qobject_cast<TChildFormAvto*>(&dialog);
+            ASSERT_NE(card, nullptr);
+            EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Рассчитать работников"));
+            QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
+            EXPECT_TRUE(dialog.isVisible());
+            QTest::mouseClick(card->BtnCancel(), Qt::LeftButton);
+        });
         calc->trigger();
         ASSERT_EQ(dialogs_.Calls().size(), 1u);
-        EXPECT_TRUE(dialogs_.Calls()[0].text.contains(QStringLiteral("Текущие значения")));
+        EXPECT_EQ(dialogs_.Calls()[0].text, QStringLiteral("Не заполнено поле \"Расчет\""));
         EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpRez")), QStringLiteral("0"));
         CloseForm();
     }
     Remember(1, 1);
     TMainForm& form = Open();
+    ModalDriver driver([&](QDialog& dialog) {
+        auto* card = qobject_cast<TChildFormAvto*>(&dialog);
+        ASSERT_NE(card, nullptr);
+        auto* all = dialog.findChild<QRadioButton*>(QStringLiteral("rbRange3"));
+        ASSERT_NE(all, nullptr);
+        QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(4, 4));
+        QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
+    });
     form.Item(QStringLiteral("nCalcPlace"))->trigger();
     FreeCalcForm();
     // Employee 8 works at another place.

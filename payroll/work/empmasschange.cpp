@@ -1,0 +1,92 @@
+#include "payroll/work/empmasschange.h"
+
+#include "libmain/util/sqltext.h"
+#include "platform/pg/pgconnection.h"
+#include "platform/pg/pgresult.h"
+
+#include <QStringList>
+
+namespace {
+
+void AddSet(QStringList& sets, const char* column, const std::optional<int>& value)
+{
+    if (value)
+        sets << QString::fromLatin1(column) + u'=' + SqlInt(*value);
+}
+
+// Rows of month whose calculation is not closed for their employee; a task
+// for every calculation (ClcID 0) is kept when any calculation is closed.
+QString NotClosed(const QString& alias)
+{
+    return QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ZpClcEmp c WHERE c.EmpCode=") + alias +
+           QStringLiteral(".EmpCode AND c.CalcMY=") + alias + QStringLiteral(".CalcMY AND (c.ClcID=") + alias +
+           QStringLiteral(".ClcID OR COALESCE(") + alias + QStringLiteral(".ClcID,0)=0) AND COALESCE(c.VedCode,0)<>0)");
+}
+
+const char* const kHistoryColumns = "TabNum, Fio, Podr, Kat, GrpCode, VidOpl, Bud, Clndr, BegDate, EndDate, BirthDay,"
+                                    " Sex, Place, PostCode, MainCode, Account";
+
+} // namespace
+
+bool TEmpMassChange::IsEmptyChange() const
+{
+    const bool cards = GrpCode || VidOpl || Clndr || Place || Kat || IsEmpty || FlgMain || (Bud && BudInCards);
+    return !cards && !(Bud && (BudInTasks || BudInResults));
+}
+
+TEmpMassChangeResult ApplyEmpMassChange(PgConnection& connection, const std::vector<int>& keys,
+                                        const TEmpMassChange& change, int place, TDateTime month)
+{
+    TEmpMassChangeResult result;
+    if (keys.empty() || change.IsEmptyChange())
+        return result;
+    QStringList sets;
+    AddSet(sets, "GrpCode", change.GrpCode);
+    AddSet(sets, "VidOpl", change.VidOpl);
+    AddSet(sets, "Clndr", change.Clndr);
+    AddSet(sets, "Place", change.Place);
+    AddSet(sets, "Kat", change.Kat);
+    AddSet(sets, "IsEmpty", change.IsEmpty);
+    AddSet(sets, "FlgMain", change.FlgMain);
+    if (change.BudInCards)
+        AddSet(sets, "Bud", change.Bud);
+
+    QStringList asked;
+    for (int key : keys)
+        asked << QString::number(key);
+
+    PgTransaction transaction(connection);
+    const PgResult locked =
+        connection.Exec(QStringLiteral("SELECT KeyEmp FROM ZpEmp WHERE KeyEmp IN (") + asked.join(u',') +
+                        QStringLiteral(") AND Place=") + SqlInt(place) + QStringLiteral(" ORDER BY KeyEmp FOR UPDATE"));
+    QStringList mine;
+    for (int i = 0; i < locked.RowCount(); ++i)
+        mine << locked.TextAt(i, 0);
+    for (int key : keys)
+        if (!mine.contains(QString::number(key)))
+            result.Skipped << key;
+    if (mine.isEmpty())
+        return result;
+    const QString emps = mine.join(u',');
+    QString batch;
+    if (change.DateMove.Value() > 0)
+        batch += QStringLiteral("INSERT INTO ZpEmpMove (KeyEmp, DateMove, OrdCode, ") + kHistoryColumns +
+                 QStringLiteral(") SELECT KeyEmp, ") + SqlDate(change.DateMove) + QStringLiteral(", 0, ") +
+                 kHistoryColumns + QStringLiteral(" FROM ZpEmp WHERE KeyEmp IN (") + emps +
+                 QStringLiteral(") ORDER BY KeyEmp;");
+    if (!sets.isEmpty())
+        batch += QStringLiteral("UPDATE ZpEmp SET ") + sets.join(u',') + QStringLiteral(" WHERE KeyEmp IN (") + emps +
+                 QStringLiteral(");");
+    if (change.Bud && change.BudInTasks)
+        batch += QStringLiteral("UPDATE ZpZdn z SET Bud=") + SqlInt(*change.Bud) +
+                 QStringLiteral(" WHERE z.CalcMY=") + SqlDate(month) + QStringLiteral(" AND z.EmpCode IN (") + emps +
+                 u')' + NotClosed(QStringLiteral("z")) + u';';
+    if (change.Bud && change.BudInResults)
+        batch += QStringLiteral("UPDATE ZpRez r SET Bud=") + SqlInt(*change.Bud) +
+                 QStringLiteral(" WHERE r.CalcMY=") + SqlDate(month) + QStringLiteral(" AND r.EmpCode IN (") + emps +
+                 u')' + NotClosed(QStringLiteral("r")) + u';';
+    connection.Exec(batch);
+    transaction.Commit();
+    result.Changed = int(mine.size());
+    return result;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "platform/datetime.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class PgConnection;
+
+// The attributes a mass change gives the chosen employee cards: each one
+// that holds a value is changed. The budget goes where its targets say: the
+// cards, the tasks of the calculation month, the results of that month.
+struct TEmpMassChange {
+    std::optional<int> GrpCode;
+    std::optional<int> VidOpl;
+    std::optional<int> Clndr;
+    std::optional<int> Place;
+    std::optional<int> Kat;
+    std::optional<int> IsEmpty;
+    std::optional<int> FlgMain;
+    std::optional<int> Bud;
+    bool BudInCards = false;
+    bool BudInTasks = false;
+    bool BudInResults = false;
+    // Above 0: a transfer history row keeps each card's values before the
+    // change, dated so.
+    TDateTime DateMove;
+
+    // Nothing would be written: no attribute, or a budget without a target.
+    bool IsEmptyChange() const;
+};
+
+struct TEmpMassChangeResult {
+    int Changed = 0;
+    QList<int> Skipped; // cards of another place (or gone) left as they were
+};
+
+// Changes the cards of keys that belong to place, in one transaction: the
+// cards are locked first, so a card another user is changing at the same
+// moment is changed after him, and its history row holds what he left. The
+// tasks and results of month whose calculation is closed by a payment sheet
+// keep their budget. Throws on a server error: then nothing is written.
+TEmpMassChangeResult ApplyEmpMassChange(PgConnection& connection, const std::vector<int>& keys,
+                                        const TEmpMassChange& change, int place, TDateTime month);

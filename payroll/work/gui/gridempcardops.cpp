@@ -1,0 +1,232 @@
+// The employee list's commands over many employees at once: batch tasks,
+// the mass change, the calculation and the recalculation of accumulators.
+#include "payroll/work/gui/gridempcard.h"
+
+#include "libmain/comp/lwdbgrid.h"
+#include "libmain/db/doclocks.h"
+#include "libmain/db/lwdatabase.h"
+#include "libmain/db/lwdatabaselist.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/db/runquery.h"
+#include "libmain/forms/formdataset.h"
+#include "libmain/forms/modalrunner.h"
+#include "payroll/defs/zpcurrent.h"
+#include "payroll/defs/zprights.h"
+#include "payroll/defs/zpsections.h"
+#include "payroll/refs/coubranches.h"
+#include "payroll/work/accumrecalc.h"
+#include "payroll/work/empmasschange.h"
+#include "payroll/work/gui/formaddpac.h"
+#include "payroll/work/gui/formclcflt.h"
+#include "payroll/work/gui/formmovesel.h"
+#include "payroll/work/gui/monthpicker.h"
+#include "platform/dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+namespace {
+
+// The month the recalculation of accumulators started from last.
+TDateTime& NakopStart()
+{
+    static TDateTime start;
+    return start;
+}
+
+int KeyAt(TLwDataSet* data, int row)
+{
+    const int column = data->FieldIndex(QStringLiteral("KeyEmp"));
+    return column < 0 ? 0 : data->RowValue(row, column).toInt();
+}
+
+} // namespace
+
+void TGridEmpCard::AddMassItems()
+{
+    auto* utils = MenuBar()->findChild<QMenu*>(QStringLiteral("nUtils"));
+    QAction* first = utils->actions().value(0);
+    QMenu* pac = new QMenu(QStringLiteral("Добавление заданий пачкой"), utils);
+    pac->setObjectName(QStringLiteral("nAddPac"));
+    utils->insertMenu(first, pac);
+    QAction* pacSel = pac->addAction(QStringLiteral("Для выделенных"));
+    pacSel->setObjectName(QStringLiteral("nAddPacSel"));
+    connect(pacSel, &QAction::triggered, this, [this] { AddPac(true); });
+    QAction* pacAll = pac->addAction(QStringLiteral("По всем"));
+    pacAll->setObjectName(QStringLiteral("nAddPacAll"));
+    connect(pacAll, &QAction::triggered, this, [this] { AddPac(false); });
+    QAction* moveSel = new QAction(QStringLiteral("Изменение выделенных"), utils);
+    moveSel->setObjectName(QStringLiteral("nMoveSel"));
+    utils->insertAction(first, moveSel);
+    connect(moveSel, &QAction::triggered, this, [this] { MoveSel(); });
+    utils->insertSeparator(first);
+    utils->addSeparator();
+    QAction* recalc = utils->addAction(QStringLiteral("Пересчет накопителей по выделенным"));
+    recalc->setObjectName(QStringLiteral("nRecalcNakop"));
+    connect(recalc, &QAction::triggered, this, [this] { RecalcNakop(); });
+    // Batch tasks for the marked rows only while some are marked.
+    connect(utils, &QMenu::aboutToShow, this, [this, pacSel, pacAll] {
+        pacSel->setEnabled(pacAll->isEnabled() && !MarkedKeys().empty());
+    });
+
+    // The pay slip in the workbook waits for the workbook reports.
+    if (auto* prints = MenuBar()->findChild<QMenu*>(QStringLiteral("nPrintsMenu"))) {
+        QAction* excel = prints->addAction(QStringLiteral("Расчетный листок в Excel"));
+        excel->setObjectName(QStringLiteral("nRaschListokXL"));
+        excel->setEnabled(false);
+    }
+
+    QAction* calc = new QAction(QStringLiteral("Расчет"), this);
+    calc->setObjectName(QStringLiteral("BtnCalcEmp"));
+    calc->setToolTip(QStringLiteral("Расчет з/п за текущий период"));
+    calc->setVisible(false);
+    const QList<QAction*> bar = ButtonBar()->actions();
+    QAction* filter = FindActionByOperation(kOpFilter);
+    const int at = filter ? int(bar.indexOf(filter)) : -1;
+    ButtonBar()->insertAction(at >= 0 ? bar.value(at + 1) : nullptr, calc);
+    connect(calc, &QAction::triggered, this, [this] { CalcEmployees(); });
+}
+
+std::vector<int> TGridEmpCard::MarkedKeys() const
+{
+    std::vector<int> keys;
+    TLwDataSet* data = GetDataSet();
+    if (!data || !HasRows())
+        return keys;
+    for (int row = 0; row < data->RowCount(); ++row)
+        if (Grid()->IsRowMarked(row))
+            keys.push_back(KeyAt(data, row));
+    return keys;
+}
+
+std::vector<int> TGridEmpCard::AllKeys() const
+{
+    std::vector<int> keys;
+    TLwDataSet* data = GetDataSet();
+    if (!data || !HasRows())
+        return keys;
+    for (int row = 0; row < data->RowCount(); ++row)
+        keys.push_back(KeyAt(data, row));
+    return keys;
+}
+
+int TGridEmpCard::CurrentKey() const
+{
+    TLwDataSet* data = GetDataSet();
+    if (!data || !HasRows() || data->CurrentRow() < 0)
+        return 0;
+    return KeyAt(data, data->CurrentRow());
+}
+
+TCalcSelection TGridEmpCard::CalcRows() const
+{
+    return TCalcSelection{CurrentKey(), MarkedKeys(), AllKeys()};
+}
+
+void TGridEmpCard::ReopenAtCurrent()
+{
+    if (const int key = CurrentKey())
+        SetKeyValue(key);
+    Reopen();
+}
+
+void TGridEmpCard::AddPac(bool marked)
+{
+    const std::vector<int> keys = marked ? MarkedKeys() : AllKeys();
+    if (ShowAddPac(this, keys))
+        ReopenAtCurrent();
+}
+
+void TGridEmpCard::MoveSel()
+{
+    if (!HasRows())
+        return;
+    TFormMoveSel dialog(this);
+    if (RunModal(dialog) != QDialog::Accepted || dialog.Change().IsEmptyChange())
+        return;
+    // The marked rows and the current one; rows of a branch the user may
+    // not change stay as they are (the place is checked as they are written).
+    TLwDataSet* data = GetDataSet();
+    const int regColumn = data->FieldIndex(QStringLiteral("Reg"));
+    const int fioColumn = data->FieldIndex(QStringLiteral("Fio"));
+    // A card open for a change elsewhere is left to its user (his save would
+    // undo this change unseen); the others stay locked while they change.
+    TLwQuery lockQuery;
+    QString user, workstation;
+    CurrentLockIdentity(DataRec(), user, workstation);
+    std::vector<int> keys;
+    QStringList refused;
+    for (int row = 0; row < data->RowCount(); ++row) {
+        if (!Grid()->IsRowMarked(row) && row != data->CurrentRow())
+            continue;
+        if (regColumn >= 0 && !HasCouRight(data->RowValue(row, regColumn).toInt()))
+            continue;
+        const int key = KeyAt(data, row);
+        QString holder = user, station = workstation;
+        TDateTime date;
+        const TLockDocResult lock = LockDoc(&lockQuery, QStringLiteral("ZpEmp"), QString::number(key), QString(),
+                                            true, holder, station, date);
+        if (lock == ldNotLocked)
+            keys.push_back(key);
+        else if (lock == ldLockedByOther)
+            refused << LockedByText(fioColumn >= 0 ? data->RowValue(row, fioColumn).toString().trimmed() : QString(),
+                                    date, holder, station);
+    }
+    try {
+        ApplyEmpMassChange(CurDatabase()->Connection(), keys, dialog.Change(), ZpCurrent().CurPlaceCode,
+                           ZpCurrent().CurCalcMY);
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+    }
+    for (int key : keys)
+        UnlockDoc(&lockQuery, QStringLiteral("ZpEmp"), QString::number(key));
+    if (!refused.isEmpty())
+        ShowMessage(refused.join(QStringLiteral("\r\n")));
+    Grid()->ClearMarks();
+    ReopenAtCurrent();
+}
+
+void TGridEmpCard::CalcEmployees()
+{
+    if (SelectAndCalc(this, CalcRows()))
+        ReopenAtCurrent();
+}
+
+void TGridEmpCard::RecalcNakop()
+{
+    if (!HasRows())
+        return;
+    const TDateTime calcMonth = ZpCurrent().CurCalcMY;
+    TDateTime start = NakopStart().IsZero() ? calcMonth : NakopStart();
+    if (!AskMonth(QStringLiteral("Введите начальный период"), start))
+        return;
+    NakopStart() = start;
+    const QString refusal = AccumRecalcRefusal(start, calcMonth);
+    if (!refusal.isEmpty()) {
+        ShowMessage(refusal);
+        return;
+    }
+    std::vector<int> keys = MarkedKeys();
+    if (keys.empty())
+        keys.push_back(CurrentKey());
+    QList<int> employees(keys.begin(), keys.end());
+    TNUSection* nu = GetNUSection();
+    const TMonthCarryCodes codes{nu ? nu->Codes(QStringLiteral("NextPeriodPSum")) : QList<int>(),
+                                 nu ? nu->Codes(QStringLiteral("NextPeriodPDays")) : QList<int>()};
+    TLwDatabase* db = CurDatabase();
+    setEnabled(false);
+    try {
+        RecalcAccumulatorsOver(db->Connection(), employees, start, calcMonth, ZpCurrent().CurPlaceCode, codes,
+                               db->UserCode(), db->GetShortUserName(), [] {
+                                   QApplication::processEvents();
+                                   return false;
+                               });
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+    }
+    setEnabled(true);
+    ReopenAtCurrent();
+}
