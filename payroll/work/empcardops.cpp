@@ -249,8 +249,12 @@ QStringList ChgEmpStatements(const TFldsRec& before, const TFldsRec& after)
         out << QStringLiteral("UPDATE Employee SET ") + person.join(u',') + QStringLiteral(" WHERE KeyEmp=")
                    + SqlInt(mainCode);
     } else if (TableExists(QStringLiteral("Flat"))) {
-        if (fioChanged)
+        // The persons book keeps the name in one column or in three.
+        if (fioChanged && ColumnExists(QString(), QStringLiteral("Flat"), QStringLiteral("FIO")))
             person << QStringLiteral("FIO=") + SqlStr(fio);
+        else if (fioChanged)
+            person << QStringLiteral("Family=") + SqlStr(family) << QStringLiteral("Name=") + SqlStr(name)
+                   << QStringLiteral("Patronymic=") + SqlStr(patronymic);
         if (tabChanged)
             person << QStringLiteral("NumCnt=") + SqlStr(tabNum);
         if (!person.isEmpty())

@@ -5,6 +5,7 @@
 #include "libmain/refs/books/cbcref.h"
 #include "libmain/refs/books/empref.h"
 #include "libmain/refs/books/firmref.h"
+#include "libmain/refs/books/flatref.h"
 #include "libmain/refs/books/sbdref.h"
 #include "libmain/refs/books/usrref.h"
 
@@ -12,6 +13,7 @@ void RegisterCommonBooks()
 {
     RegisterSbdRef();
     RegisterEmpRefs();
+    RegisterFlatRef();
     RegisterAddressRefs();
     RegisterFirmRefs();
     RegisterUsrRef();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "libmain/records/tablerec.h"
-#include "libmain/refs/sprref.h"
+#include "libmain/refs/books/personref.h"
 
 #include <functional>
 
@@ -19,15 +19,10 @@ public:
 // between databases: one name column FIO or the three family, Name and
 // Patronymic; a table number or none; the responsible-person flag; the
 // kind (own employee or outside person). The book adapts to what it finds.
-//
-// With three name columns a person's name is composed of the parts he has:
-// a missing patronymic (or first name) is left out, never making the whole
-// name empty; lists, look-ups, filters and sorting use the same text.
-class TEmpRefClass : public TGrpRefClass {
+class TEmpRefClass : public TPersonRefClass {
 public:
     explicit TEmpRefClass(TRefListClass* list);
 
-    bool HasFIO = false;
     bool HasFlgRsp = false;
     bool HasWhoseType = false;
     int IsMOL = 0;
@@ -38,17 +33,9 @@ public:
     void ReadRights(TUsrRights& rights) override;
     TTableRec* CreateRec() override;
     void SetupColumns() override;
-    QString GetRecName() const override;
-    QString GetNameExpr() const override;
-    QString GetNameTitle() const override;
     void ActiveCond(QString& text) const override;
     bool LookupByShifr() const override;
-    void GetDisplayText(const QString& prefix, const QString& aliasPrefix, QString& text) const override;
-    void QualifyField(const QString& alias, const QString& column, QString& text) const override;
     QObject* CreateEventer(QObject* editor) override;
-    // A typed name is matched against the composed name.
-    void SearchCond(bool byShifr, const QString& text, bool withDeleted, bool singleValue,
-                    QString& where) const override;
 };
 
 // The materially responsible persons (book 23): the employees flagged

@@ -189,11 +189,18 @@ void TLwFldMolCouEventer::SetControl(QObject* control)
 {
     TLwFldEmpCouEventer::SetControl(control);
     auto* widget = qobject_cast<QWidget*>(control);
-    if (!widget || !widget->parentWidget())
+    if (!widget)
         return;
-    for (QLabel* label : widget->parentWidget()->findChildren<QLabel*>())
-        if (label->buddy() == widget)
-            label->setText(QStringLiteral("Мат.-отв.лицо"));
+    // The label the look-up names as its own, else the one that is its buddy.
+    auto* own = qobject_cast<TLwFldRefLookupCustom*>(widget);
+    if (auto* label = qobject_cast<QLabel*>(own ? own->LabelControl() : nullptr)) {
+        label->setText(QStringLiteral("Мат.-отв.лицо"));
+        return;
+    }
+    if (widget->parentWidget())
+        for (QLabel* label : widget->parentWidget()->findChildren<QLabel*>())
+            if (label->buddy() == widget)
+                label->setText(QStringLiteral("Мат.-отв.лицо"));
 }
 
 void RegisterEmpCouWindows()

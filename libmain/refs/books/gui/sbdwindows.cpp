@@ -3,6 +3,7 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/refs/books/gui/cbcwindows.h"
 #include "libmain/refs/books/gui/empwindows.h"
+#include "libmain/refs/books/gui/flatwindows.h"
 #include "libmain/refs/books/gui/firmwindows.h"
 #include "libmain/refs/books/gui/smallbookwindows.h"
 #include "libmain/records/tablerec.h"
@@ -79,6 +80,7 @@ void RegisterCommonBookWindows()
     RegisterRefListClass(QStringLiteral("TGridSbd"), [](QWidget* owner) -> TFormDataSet* { return new TGridSbd(owner); });
     RegisterRefCardClass(QStringLiteral("TFormSbd"), [](QWidget* owner) -> TFormRef* { return new TFormSbd(owner); });
     RegisterEmpWindows();
+    RegisterFlatWindows();
     RegisterFirmWindows();
     RegisterSmallBookWindows();
     RegisterCbcWindows();
