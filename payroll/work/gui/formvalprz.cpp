@@ -8,6 +8,7 @@
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/gui/fldcontrols.h"
+#include "libmain/records/stamprec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/util/dates.h"
@@ -20,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QVBoxLayout>
 
@@ -66,6 +68,8 @@ QString CaptionOf(const QString& name)
 TFormValPrz::TFormValPrz(QWidget* parent) : TChildFormAvto(parent)
 {
     setObjectName(QStringLiteral("FormValPrz"));
+    // A value being changed is held for its clerk.
+    LockEnabled = true;
     resize(width(), 200);
     auto* layout = new QVBoxLayout(Body());
     eDefCode_ = Bound<TLwFldRefLookup>("eDefCode", "DefCode");
@@ -134,6 +138,20 @@ void TFormValPrz::SetRec(TTableRec* rec)
         lOwner_->setText(GetPrzSprCaption(kind));
     }
     TChildFormAvto::SetRec(rec);
+}
+
+int TFormValPrz::BeginEdit(int mode, TTableRec* rec)
+{
+    // A new value is written only when the clerk saves it.
+    NoBeginEdit = InModeSet(mode, TModeSet::Add);
+    return TChildFormAvto::BeginEdit(mode, rec);
+}
+
+bool TFormValPrz::ApplyRec(int state, TTableRec* rec)
+{
+    if (auto* logged = dynamic_cast<TLogRecCustom*>(rec))
+        logged->Stamping = true;
+    return TChildFormAvto::ApplyRec(state, rec);
 }
 
 QString TFormValPrz::GetBaseCaption() const
@@ -253,19 +271,28 @@ bool TFormValPrz::CheckAll()
         TFldRec* dateVal = rec->FieldByName(QStringLiteral("DateVal"));
         TFldRec* ymd = rec->FieldByName(QStringLiteral("YMDDate"));
         TDateTime asOf;
-        if (ReadMaskedDate(eYMDDate_->text(), asOf)) {
+        bool asOfChanged = false;
+        if (ReadMaskedDate(eYMDDate_->text(), asOf) && asOf != ymd->GetAsDateTime()) {
+            asOfChanged = true;
             if (asOf.IsZero())
                 ymd->SetNull();
             else
                 ymd->SetAsDateTime(asOf);
         }
+        // The shown text keeps each number in its place ("05л __м __д").
+        const QString typed = eService_->displayText();
+        QString digits = typed;
+        digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
         if (eStopped_->isChecked()) {
             dateVal->SetNull();
             ymd->SetNull();
-        } else {
+        } else if (digits.isEmpty() && ymd->GetAsDateTime().IsZero()) {
+            // Nothing typed and no date: the date's own check says so.
+            dateVal->SetNull();
+        } else if (eService_->isModified() || asOfChanged || dateVal->GetAsDateTime().IsZero()) {
+            // An untouched length keeps the start date it was stored with.
             try {
-                const TDateTime start = ServiceStartDate(eService_->text(), false, ymd->GetAsDateTime());
-                dateVal->SetAsDateTime(start);
+                dateVal->SetAsDateTime(ServiceStartDate(typed, false, ymd->GetAsDateTime()));
             } catch (const std::exception& e) {
                 eService_->setFocus();
                 ShowError(QString::fromUtf8(e.what()));

@@ -34,6 +34,8 @@ public:
     QString GetBaseCaption() const override;
     void BindControls() override;
     void ApplyModeToControls() override;
+    int BeginEdit(int mode, TTableRec* rec) override;
+    bool ApplyRec(int state, TTableRec* rec) override;
     bool CheckAll() override;
     bool CanSave() override;
 
