@@ -47,16 +47,7 @@ protected:
         (void)QTest::qWaitForWindowActive(card.get());
         return *card;
     }
-    void Type(const char* name, const QString& text)
-    {
-        auto* edit = card->findChild<QLineEdit*>(QString::fromLatin1(name));
-        ASSERT_TRUE(edit) << name;
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        edit->setCursorPosition(0);
-        QTest::keyClicks(edit, text);
-    }
+    void Type(const char* name, const QString& text) { TypeLine(*card, name, text); }
     // OK; true when the card closed.
     bool Save()
     {

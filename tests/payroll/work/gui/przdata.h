@@ -39,6 +39,17 @@ protected:
             " (60, 6, '5-к', DATE '2024-03-10', DATE '2024-03-15', 1, DATE '2024-03-01');"
             "SELECT setval(pg_get_serial_sequence('zpdocs', 'id'), 100);"));
     }
+    // Clears a line of a window and types into it key by key.
+    static void TypeLine(QWidget& window, const char* name, const QString& text)
+    {
+        auto* edit = window.findChild<QLineEdit*>(QString::fromLatin1(name));
+        ASSERT_TRUE(edit) << name;
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        edit->setCursorPosition(0);
+        QTest::keyClicks(edit, text);
+    }
     // The values of a characteristic of an owner as "date=value" by ID.
     QString Values(int def, int rec)
     {

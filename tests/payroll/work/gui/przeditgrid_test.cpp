@@ -79,18 +79,6 @@ protected:
         return Count(QStringLiteral("SELECT COUNT(*) FROM ZpValPrz WHERE OrdCode=60"));
     }
 
-    // Clears a line of the card and types into it key by key.
-    static void TypeOnCard(QDialog& card, const char* name, const QString& text)
-    {
-        auto* edit = card.findChild<QLineEdit*>(QString::fromLatin1(name));
-        ASSERT_TRUE(edit) << name;
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        edit->setCursorPosition(0);
-        QTest::keyClicks(edit, text);
-    }
-
     std::unique_ptr<QTableView> view;
     std::unique_ptr<TPrzEditGrid> grid;
 };
@@ -210,8 +198,8 @@ TEST_F(PrzEditGridTest, a_length_of_service_is_typed_on_the_value_card_and_writt
 {
     Load(1, 6);
     steps[QStringLiteral("FormValPrz")] = [](QDialog& card) {
-        TypeOnCard(card, "eService", QStringLiteral("050300"));
-        TypeOnCard(card, "eYMDDate", QStringLiteral("15032024"));
+        TypeLine(card, "eService", QStringLiteral("050300"));
+        TypeLine(card, "eYMDDate", QStringLiteral("15032024"));
         QTest::mouseClick(card.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
     };
     QWidget* editor = EditCell(QStringLiteral("Стаж"), 2);
