@@ -1,0 +1,385 @@
+#include "payroll/work/gui/gridvalprz.h"
+
+#include "libmain/comp/ilwdbgrid.h"
+#include "libmain/comp/lwdbgrid.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/db/runquery.h"
+#include "libmain/forms/formdate.h"
+#include "libmain/forms/formstring.h"
+#include "libmain/forms/listoperations.h"
+#include "libmain/forms/modalrunner.h"
+#include "libmain/records/fldrec.h"
+#include "libmain/records/tablerec.h"
+#include "libmain/util/dates.h"
+#include "libmain/util/numbers.h"
+#include "libmain/util/sqltext.h"
+#include "payroll/refs/gui/przwindows.h"
+#include "payroll/refs/przqueries.h"
+#include "payroll/work/gui/empform.h"
+#include "payroll/work/gui/formdocs.h"
+#include "payroll/work/gui/formvalprz.h"
+#include "payroll/work/gui/gridinpprzbyprz.h"
+#include "platform/dialogs.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMenu>
+#include <QScopeGuard>
+#include <QToolBar>
+
+namespace {
+
+// The session table of the values in force of an employee's month.
+const QString kMonthValues = QStringLiteral("TmpValPrzMonth");
+
+constexpr int kByDocTag = 1000;
+
+} // namespace
+
+TGridValPrz::TGridValPrz(QWidget* parent) : TGridEmpBase(parent)
+{
+    setObjectName(QStringLiteral("GridValPrz"));
+    SetKeyFieldName(QStringLiteral("ID"));
+    TableName = QStringLiteral("ZpValPrz");
+    DocLocking = true;
+    DefaultOrderBy = QStringLiteral("Def.Name,Def.Fmt,Val.BegDate");
+    TActionSet ops;
+    for (int op : {kOpAdd, kOpChange, kOpDelete, kOpView, kOpCopy, kOpFilter, kOpSort})
+        ops.set(op);
+    SetOperations(ops);
+    SetRights(ops);
+    CheckBox()->hide();
+    fmtText_.SetFieldNames(QStringLiteral("Fmt"));
+    fmtText_.SetDataSet(qSelect());
+    valText_.SetFieldNames(QStringLiteral("Val"));
+    valText_.SetDataSet(qSelect());
+    ownerText_.SetFieldNames(QStringLiteral("RecCode"));
+    ownerText_.SetDataSet(qSelect());
+    if (QAction* history = Button(QStringLiteral("BtnHistory"))) {
+        history->disconnect(this);
+        connect(history, &QAction::triggered, this, [this] {
+            if (!HasRows())
+                return;
+            TLwDataSet* rows = GetDataSet();
+            ShowPrzHistory(rows->FieldValue(QStringLiteral("DefCode")).toInt(),
+                           rows->FieldValue(QStringLiteral("RecCode")).toInt(),
+                           rows->FieldValue(QStringLiteral("Spr")).toInt(),
+                           rows->FieldValue(QStringLiteral("Name")).toString().trimmed());
+        });
+    }
+}
+
+TGridValPrz::~TGridValPrz()
+{
+    fmtText_.SetDataSet(nullptr);
+    valText_.SetDataSet(nullptr);
+    ownerText_.SetDataSet(nullptr);
+}
+
+void TGridValPrz::SetMode(int mode)
+{
+    if (mode == mode_)
+        return;
+    mode_ = mode;
+    SetSubType(QString::number(mode));
+    PeriodFrame()->setVisible(mode == 1);
+    // The owner's name is shown where rows of several owners are listed.
+    ownerText_.SetDataSet(mode == 1 ? nullptr : qSelect());
+}
+
+int TGridValPrz::Execute()
+{
+    int mode = 0;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (qobject_cast<TEmpForm*>(w)) {
+            mode = 1;
+            break;
+        }
+        if (qobject_cast<TFormDocs*>(w)) {
+            mode = 2;
+            break;
+        }
+    }
+    SetMode(mode);
+    return TGridEmpBase::Execute();
+}
+
+void TGridValPrz::UpdateCaption()
+{
+    setWindowTitle(QStringLiteral("Характеристики"));
+}
+
+std::unique_ptr<TTableRec> TGridValPrz::CreateDataRecord()
+{
+    return std::make_unique<TValPrzRec>(qSelect()->DatabaseName());
+}
+
+QDialog* TGridValPrz::CreateCardForm(int code)
+{
+    auto* card = new TFormValPrz(this);
+    card->FromValueList = code == kOpAdd || code == kOpCopy;
+    return card;
+}
+
+bool TGridValPrz::RunCard(int code, QDialog* card)
+{
+    Q_UNUSED(code);
+    return card && RunModal(*card) == QDialog::Accepted;
+}
+
+void TGridValPrz::GetColumnDefs(QStringList& lines)
+{
+    lines = QStringList{QStringLiteral("Название;Def.Name;30"), QStringLiteral("С даты;Val.BegDate;10"),
+                        QStringLiteral("Тип;Def.Fmt;20"), QStringLiteral("Значение;Val;20")};
+    if (mode_ != 1)
+        lines << QStringLiteral("Принадлежность;Val.RecCode;20");
+}
+
+QString TGridValPrz::GetWhere()
+{
+    QStringList parts;
+    if (mode_ == 1)
+        parts << QStringLiteral("Val.RecCode=") + SqlInt(GetMasterValue().toInt()) << QStringLiteral("Def.Spr=3");
+    else if (mode_ == 2)
+        parts << QStringLiteral("Val.OrdCode=") + SqlInt(GetMasterValue().toInt());
+    if (mode_ != 1) {
+        const QString own = TGridEmpBase::GetWhere();
+        if (!own.isEmpty())
+            parts << own;
+    }
+    return parts.join(QStringLiteral(" AND "));
+}
+
+void TGridValPrz::PrepareQuery()
+{
+    TGridEmpBase::PrepareQuery();
+    QStringList lines{QStringLiteral("SELECT"), QStringLiteral("Def.Fmt,Def.Name,"),
+                      QStringLiteral("Val.ID,Val.DefCode,Val.IntVal,Val.NumVal,Val.StrVal,Val.DateVal,Val.YMDDate,"),
+                      QStringLiteral("Val.Spr,Val.RecCode,Val.OrdCode,"),
+                      QStringLiteral("Val.BegDate,Ref.Name RefName,Ref.UsrCode,'' Val")};
+    if (mode_ != 1)
+        lines << QStringLiteral(",Sbd.Name SbdName,Emp.Fio EmpName");
+    lines << QStringLiteral("FROM ZpValPrz Val");
+    if (mode_ == 1)
+        lines << QStringLiteral("JOIN ") + kMonthValues + QStringLiteral(" tmp ON tmp.ID=Val.ID");
+    else
+        lines << QStringLiteral("LEFT OUTER JOIN subdivision Sbd ON Sbd.KeySbd=Val.RecCode AND Val.Spr=2")
+              << QStringLiteral("LEFT OUTER JOIN ZpEmp Emp ON Emp.KeyEmp=Val.RecCode AND Val.Spr=3");
+    lines << QStringLiteral("JOIN ZpDefPrz Def ON Val.DefCode=Def.ID")
+          << QStringLiteral("LEFT OUTER JOIN RefWithC Ref ON Def.Fmt=5 AND Ref.Code=Val.IntVal");
+    const QString where = GetWhere();
+    if (mode_ != 1 && !where.isEmpty())
+        lines << QStringLiteral("WHERE ") + where;
+    const QString order = GetOrderBy();
+    lines << QStringLiteral("ORDER BY ") + (order.isEmpty() ? DefaultOrderBy : order);
+    qSelect()->SetSql(lines);
+}
+
+void TGridValPrz::SetDataSetActive(bool active)
+{
+    if (!active || mode_ != 1) {
+        TGridEmpBase::SetDataSetActive(active);
+        return;
+    }
+    // The values in force in the month are gathered in a session table for
+    // the list's statement, and the table goes afterwards in any case.
+    TLwQuery work(qSelect()->DatabaseName());
+    RunQueryLines(&work, false, {QStringLiteral("DROP TABLE IF EXISTS ") + kMonthValues});
+    CreatePrzTempTable(work, kMonthValues);
+    const auto drop = qScopeGuard(
+        [&work] { RunQueryLines(&work, false, {QStringLiteral("DROP TABLE IF EXISTS ") + kMonthValues}); });
+    const TDateTime month = GetPeriodDate();
+    FillPrzTempTable(work, kMonthValues, GetWhere(), month, month);
+    TGridEmpBase::SetDataSetActive(true);
+}
+
+void TGridValPrz::BeforeOperation(int& code, QVariant& key)
+{
+    TGridEmpBase::BeforeOperation(code, key);
+    if (code != kOpAdd)
+        return;
+    TTableRec* rec = DataRec();
+    if (!rec)
+        return;
+    const auto set = [rec](const char* name, int value) {
+        if (TFldRec* field = rec->FindField(QString::fromLatin1(name)))
+            field->SetAsInteger(value);
+    };
+    if (mode_ == 1) {
+        set("Spr", 3);
+        set("RecCode", GetMasterValue().toInt());
+    } else if (mode_ == 2) {
+        set("OrdCode", GetMasterValue().toInt());
+        // A value of an order holds from the order's start.
+        if (TTableRec* order = MasterRec())
+            if (TFldRec* beg = order->FindField(QStringLiteral("BegDate")); beg && !beg->IsNull())
+                rec->FieldByName(QStringLiteral("BegDate"))->SetAsDateTime(beg->GetAsDateTime());
+    }
+    if (TFldRec* spr = rec->FindField(QStringLiteral("Spr")); spr && spr->GetAsInteger() == 0)
+        spr->SetAsInteger(3);
+    // A new value starts as another value of the characteristic under the cursor.
+    if (HasRows())
+        set("DefCode", GetDataSet()->FieldValue(QStringLiteral("DefCode")).toInt());
+}
+
+QList<QPair<int, int>> TGridValPrz::MarkedKeysWithFmt()
+{
+    QList<QPair<int, int>> keys;
+    ILwDBGrid* grid = GetGrid();
+    TLwDataSet* data = GetDataSet();
+    if (!grid || !HasRows())
+        return keys;
+    if (grid->GetSelectedCount() == 0)
+        Grid()->SetCurrentRowMarked(true);
+    const TBookmark position = data->GetBookmark();
+    data->DisableControls();
+    const auto restore = qScopeGuard([&] {
+        data->GotoBookmark(position);
+        data->EnableControls();
+    });
+    for (int i = 0; i < grid->GetSelectedCount(); ++i) {
+        data->GotoBookmark(grid->GetSelectedBookmark(i));
+        keys.append({data->FieldValue(QStringLiteral("ID")).toInt(), data->FieldValue(QStringLiteral("Fmt")).toInt()});
+    }
+    return keys;
+}
+
+void TGridValPrz::ReopenKeepingRow()
+{
+    if (HasRows())
+        SetKeyValue(ReadKeyFromDataSet());
+    Reopen();
+}
+
+// --- the order's values ---
+
+TGridValPrzByDoc::TGridValPrzByDoc(QWidget* parent) : TGridValPrz(parent)
+{
+    setObjectName(QStringLiteral("GridValPrzByDoc"));
+    Grid()->SetMultiSelected(true);
+    btnAddList_ = new QAction(QStringLiteral("Добавить списком"), this);
+    btnAddList_->setObjectName(QStringLiteral("BtnAddList"));
+    btnAddList_->setData(kByDocTag);
+    const QList<QAction*> bar = ButtonBar()->actions();
+    ButtonBar()->insertAction(bar.size() > 1 ? bar.at(1) : nullptr, btnAddList_);
+    connect(btnAddList_, &QAction::triggered, this, &TGridValPrzByDoc::AddByList);
+    const auto item = [this](const char* name, const QString& caption) {
+        auto* action = new QAction(caption, this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setData(kByDocTag);
+        PopupMenu()->addAction(action);
+        if (QAction* select = MenuItem(QStringLiteral("nSelect")); select && select->menu())
+            select->menu()->addAction(action);
+        return action;
+    };
+    if (QAction* select = MenuItem(QStringLiteral("nSelect")); select && select->menu())
+        select->menu()->addSeparator();
+    nChgDate_ = item("nChgDate", QStringLiteral("Изменить дату отмеченным"));
+    nChgVal_ = item("nChgVal", QStringLiteral("Изменить значение отмеченным"));
+    nDelSel_ = item("nDelSel", QStringLiteral("Удалить отмеченные"));
+    connect(nChgDate_, &QAction::triggered, this, &TGridValPrzByDoc::ChangeMarkedDates);
+    connect(nChgVal_, &QAction::triggered, this, &TGridValPrzByDoc::ChangeMarkedValues);
+    connect(nDelSel_, &QAction::triggered, this, &TGridValPrzByDoc::DeleteMarkedValues);
+}
+
+TGridValPrzByDoc::~TGridValPrzByDoc() = default;
+
+void TGridValPrzByDoc::ActionStateChanging(QAction* action, bool& enabled)
+{
+    TGridValPrz::ActionStateChanging(action, enabled);
+    const auto allowed = [this](int op) { return GetOperations().test(op) && !ReadOnly; };
+    if (action == btnAddList_ || action == nChgDate_ || action == nChgVal_)
+        enabled = allowed(kOpChange);
+    else if (action == nDelSel_)
+        enabled = allowed(kOpDelete);
+    if (action == btnAddList_ || action == nChgDate_ || action == nChgVal_ || action == nDelSel_)
+        action->setVisible(enabled);
+}
+
+void TGridValPrzByDoc::Changed()
+{
+    DoChange();
+}
+
+void TGridValPrzByDoc::AddByList()
+{
+    if (!HostCanSave())
+        return;
+    if (!input_) {
+        input_ = new TGridInpPrzByPrz(parentWidget());
+        input_->setWindowFlag(Qt::Window, true);
+        input_->IsChild = true;
+    }
+    input_->SetMasterFieldName(QStringLiteral("ID"));
+    input_->SetMasterRecord(MasterRec());
+    input_->OnValueWritten = [this] { Changed(); };
+    input_->Execute();
+    ReopenKeepingRow();
+}
+
+bool TGridValPrzByDoc::ChangeMarkedDates()
+{
+    if (!HasRows())
+        return false;
+    TDateTime date;
+    if (TTableRec* order = MasterRec())
+        if (TFldRec* beg = order->FindField(QStringLiteral("BegDate")))
+            date = beg->GetAsDateTime();
+    if (!InputDateDialog(QStringLiteral("Изменение начала действия"), date, true))
+        return false;
+    return UpdateMarked(QStringLiteral("BegDate=") + SqlDate(date), false);
+}
+
+bool TGridValPrzByDoc::UpdateMarked(const QString& assignment, bool numbersOnly)
+{
+    QStringList keys;
+    for (const auto& [key, fmt] : MarkedKeysWithFmt())
+        if (!numbersOnly || fmt == 0)
+            keys << QString::number(key);
+    if (keys.isEmpty())
+        return false;
+    TLwQuery query(qSelect()->DatabaseName());
+    query.SetSql({QStringLiteral("UPDATE ZpValPrz SET"), assignment,
+                  QStringLiteral("WHERE ID IN (") + keys.join(u',') + u')'});
+    if (!TryRunQuery(&query, false))
+        return false;
+    Changed();
+    ReopenKeepingRow();
+    return true;
+}
+
+bool TGridValPrzByDoc::ChangeMarkedValues()
+{
+    if (!HasRows())
+        return false;
+    static QString lastText;
+    QString text = lastText;
+    if (!EditStringDialog(QStringLiteral("Введите значение"), QStringLiteral("Значение"), nullptr, text, false, 0))
+        return false;
+    lastText = text;
+    double number = 0;
+    try {
+        number = ParseAmount(text);
+    } catch (const std::exception&) {
+        ShowError(QStringLiteral("Недопустимое значение: ") + text);
+        return false;
+    }
+    // The number keeps every decimal given.
+    return UpdateMarked(QStringLiteral("NumVal=") + SqlFloatExact(number), true);
+}
+
+bool TGridValPrzByDoc::DeleteMarkedValues()
+{
+    if (HasRows() && GetGrid() && GetGrid()->GetSelectedCount() == 0)
+        Grid()->SetCurrentRowMarked(true);
+    if (!DeleteMarked(qSelect()))
+        return false;
+    Changed();
+    ReopenKeepingRow();
+    return true;
+}
+
+void RegisterValPrzPages()
+{
+    TEmpForm::RegisterPage(TEmpForm::PagePrz, [](QWidget* owner) -> QWidget* { return new TGridValPrz(owner); });
+}
