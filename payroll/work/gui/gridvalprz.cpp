@@ -284,16 +284,16 @@ TGridValPrzByDoc::TGridValPrzByDoc(QWidget* parent) : TGridValPrz(parent)
 
 TGridValPrzByDoc::~TGridValPrzByDoc() = default;
 
-void TGridValPrzByDoc::ActionStateChanging(QAction* action, bool& enabled)
+void TGridValPrzByDoc::UpdateActions(bool enabled)
 {
-    TGridValPrz::ActionStateChanging(action, enabled);
+    TGridValPrz::UpdateActions(enabled);
+    if (!nDelSel_)
+        return;
+    // The bulk commands follow the rights of a change or a delete.
     const auto allowed = [this](int op) { return GetOperations().test(op) && !ReadOnly; };
-    if (action == btnAddList_ || action == nChgDate_ || action == nChgVal_)
-        enabled = allowed(kOpChange);
-    else if (action == nDelSel_)
-        enabled = allowed(kOpDelete);
-    if (action == btnAddList_ || action == nChgDate_ || action == nChgVal_ || action == nDelSel_)
-        action->setVisible(enabled);
+    for (QAction* action : {btnAddList_, nChgDate_, nChgVal_})
+        action->setVisible(allowed(kOpChange));
+    nDelSel_->setVisible(allowed(kOpDelete));
 }
 
 void TGridValPrzByDoc::Changed()

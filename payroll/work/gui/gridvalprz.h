@@ -58,7 +58,7 @@ public:
     explicit TGridValPrzByDoc(QWidget* parent = nullptr);
     ~TGridValPrzByDoc() override;
 
-    void ActionStateChanging(QAction* action, bool& enabled) override;
+    void UpdateActions(bool enabled) override;
 
     void AddByList();
     // The date asked ("Изменение начала действия") for the marked values.
@@ -75,10 +75,10 @@ private:
     // Sets the marked values (numeric ones only, when asked) and reopens.
     bool UpdateMarked(const QString& assignment, bool numbersOnly);
 
-    QAction* btnAddList_;
-    QAction* nChgDate_;
-    QAction* nChgVal_;
-    QAction* nDelSel_;
+    QAction* btnAddList_ = nullptr;
+    QAction* nChgDate_ = nullptr;
+    QAction* nChgVal_ = nullptr;
+    QAction* nDelSel_ = nullptr;
     TGridInpPrzByPrz* input_ = nullptr;
 };
 
