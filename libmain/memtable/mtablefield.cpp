@@ -1,6 +1,7 @@
 #include "libmain/memtable/mtablefield.h"
 
 #include "libmain/memtable/mtable.h"
+#include "libmain/util/numbers.h"
 #include "platform/variant.h"
 
 #include <QDate>
@@ -70,7 +71,13 @@ double ToFloat(const QVariant& v, const QString& field)
         result = v.value<TDateTime>().Value();
         ok = true;
     } else if (Holds<QString>(v)) {
-        result = v.toString().trimmed().toDouble(&ok);
+        // A number typed by the user has the system decimal separator.
+        const QString text = v.toString().trimmed();
+        result = text.toDouble(&ok);
+        if (!ok && IsFloatText(text)) {
+            result = StrToFloatSep(text);
+            ok = true;
+        }
     } else {
         result = v.toDouble(&ok);
     }
@@ -178,6 +185,12 @@ bool TMTableField::IsNull() const
 QVariant TMTableField::Coerce(const QVariant& value) const
 {
     if (VarIsEmptyOrNull(value))
+        return QVariant();
+    // A number or date cleared in a cell holds no value.
+    const bool numberOrDate = type_ == ftSmallint || type_ == ftWord || type_ == ftInteger || type_ == ftLargeint ||
+                              type_ == ftFloat || type_ == ftCurrency || type_ == ftBCD || type_ == ftDate ||
+                              type_ == ftTime || type_ == ftDateTime;
+    if (numberOrDate && Holds<QString>(value) && value.toString().trimmed().isEmpty())
         return QVariant();
     const QString& n = DisplayName();
     switch (type_) {

@@ -107,7 +107,9 @@ TGridInpPrzByPrz::TGridInpPrzByPrz(QWidget* parent) : TGridTools(parent), rows_(
     TActionSet ops;
     for (int op : {kOpFilter, kOpSort, kOpPrint})
         ops.set(op);
+    // No card is ever opened here: rows are typed in the grid.
     SetOperations(ops);
+    ops.set(kOpView);
     SetRights(ops);
     Filtered = true;
     DefaultOrderBy = QStringLiteral("Emp.Fio");
@@ -138,8 +140,11 @@ TGridInpPrzByPrz::TGridInpPrzByPrz(QWidget* parent) : TGridTools(parent), rows_(
     // A number typed is written at once.
     connect(Grid()->model(), &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& first, const QModelIndex& last) {
-                if (!saving_ && first.row() == last.row() && first.isValid())
-                    SaveRow(first.row());
+                // Only the cell the clerk changed: the table's own
+                // notifications come for whole rows.
+                if (saving_ || first != last || !first.isValid())
+                    return;
+                SaveRow(first.row());
             });
 
     const auto item = [this](const char* name, const QString& caption, std::function<void()> run) {
@@ -196,6 +201,8 @@ bool TGridInpPrzByPrz::AskFilter()
 void TGridInpPrzByPrz::UpdateCaption()
 {
     setWindowTitle(BaseCaption());
+    if (!fltPrz_ || !title_)
+        return;
     TLwQuery query(qSelect()->DatabaseName());
     query.SetSql({QStringLiteral("SELECT Name FROM ZpDefPrz WHERE ID=") + SqlInt(PrzCode())});
     QString name;
@@ -265,6 +272,11 @@ bool TGridInpPrzByPrz::SaveRow(int row)
 {
     if (!rows_->Active() || row < 0 || row >= rows_->RecordCount() || PrzCode() == 0)
         return false;
+    if (rows_->State() != TDataSetState::Browse) {
+        saving_ = true;
+        rows_->Post();
+        saving_ = false;
+    }
     const auto value = [this, row](const char* name) {
         return rows_->RowValue(row, rows_->FieldIndex(QString::fromLatin1(name)));
     };

@@ -79,9 +79,9 @@ private:
     void SetRowValues(int row, const QVariant& id, const QVariant& number);
 
     std::unique_ptr<TMTable> rows_;
-    TFltIntSimple* fltPrz_;
-    TFltIntSimple* fltPodr_;
-    QLabel* title_;
+    TFltIntSimple* fltPrz_ = nullptr;
+    TFltIntSimple* fltPodr_ = nullptr;
+    QLabel* title_ = nullptr;
     bool saving_ = false;
 };
 
