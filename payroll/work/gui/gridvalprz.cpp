@@ -4,6 +4,10 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
+#include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltdate.h"
+#include "libmain/filter/fltnumeric.h"
+#include "libmain/filter/fltstring.h"
 #include "libmain/forms/formdate.h"
 #include "libmain/forms/formstring.h"
 #include "libmain/forms/listoperations.h"
@@ -13,12 +17,16 @@
 #include "libmain/util/dates.h"
 #include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
+#include "payroll/defs/zpcurrent.h"
+#include "payroll/refs/coubranches.h"
 #include "payroll/refs/gui/przwindows.h"
 #include "payroll/refs/przqueries.h"
 #include "payroll/work/gui/empform.h"
 #include "payroll/work/gui/formdocs.h"
 #include "payroll/work/gui/formvalprz.h"
 #include "payroll/work/gui/gridinpprzbyprz.h"
+#include "payroll/work/gui/listfilterfields.h"
+#include "payroll/work/gui/payrollcommands.h"
 #include "platform/dialogs.h"
 
 #include <QAction>
@@ -84,7 +92,7 @@ void TGridValPrz::SetMode(int mode)
     SetSubType(QString::number(mode));
     PeriodFrame()->setVisible(mode == 1);
     // The owner's name is shown where rows of several owners are listed.
-    ownerText_.SetDataSet(mode == 1 ? nullptr : qSelect());
+    ownerText_.SetDataSet(ShowsOwners() ? qSelect() : nullptr);
 }
 
 int TGridValPrz::Execute()
@@ -157,18 +165,19 @@ void TGridValPrz::PrepareQuery()
                       QStringLiteral("Val.ID,Val.DefCode,Val.IntVal,Val.NumVal,Val.StrVal,Val.DateVal,Val.YMDDate,"),
                       QStringLiteral("Val.Spr,Val.RecCode,Val.OrdCode,"),
                       QStringLiteral("Val.BegDate,Ref.Name RefName,Ref.UsrCode,'' Val")};
-    if (mode_ != 1)
+    lines << QStringLiteral(",Def.Shifr");
+    if (ShowsOwners())
         lines << QStringLiteral(",Sbd.Name SbdName,Emp.Fio EmpName");
     lines << QStringLiteral("FROM ZpValPrz Val");
-    if (mode_ == 1)
+    if (MonthValues())
         lines << QStringLiteral("JOIN ") + kMonthValues + QStringLiteral(" tmp ON tmp.ID=Val.ID");
-    else
+    if (ShowsOwners())
         lines << QStringLiteral("LEFT OUTER JOIN subdivision Sbd ON Sbd.KeySbd=Val.RecCode AND Val.Spr=2")
               << QStringLiteral("LEFT OUTER JOIN ZpEmp Emp ON Emp.KeyEmp=Val.RecCode AND Val.Spr=3");
     lines << QStringLiteral("JOIN ZpDefPrz Def ON Val.DefCode=Def.ID")
           << QStringLiteral("LEFT OUTER JOIN RefWithC Ref ON Def.Fmt=5 AND Ref.Code=Val.IntVal");
     const QString where = GetWhere();
-    if (mode_ != 1 && !where.isEmpty())
+    if (!MonthValues() && !where.isEmpty())
         lines << QStringLiteral("WHERE ") + where;
     const QString order = GetOrderBy();
     lines << QStringLiteral("ORDER BY ") + (order.isEmpty() ? DefaultOrderBy : order);
@@ -177,7 +186,7 @@ void TGridValPrz::PrepareQuery()
 
 void TGridValPrz::SetDataSetActive(bool active)
 {
-    if (!active || mode_ != 1) {
+    if (!active || !MonthValues()) {
         TGridEmpBase::SetDataSetActive(active);
         return;
     }
@@ -379,7 +388,119 @@ bool TGridValPrzByDoc::DeleteMarkedValues()
     return true;
 }
 
+// --- the characteristics of the organisation, subdivisions, employees ---
+
+TGridInpPrz::TGridInpPrz(QWidget* parent) : TGridValPrz(parent)
+{
+    setObjectName(QStringLiteral("GridInpPrz"));
+    DefaultOrderBy = QStringLiteral("Def.Shifr, Val.BegDate");
+    GetFilter()->Title = QStringLiteral("Характеристики");
+}
+
+void TGridInpPrz::SetOwnerKind(int kind)
+{
+    kind_ = kind;
+    SetSubType(QString::number(kind));
+    UpdateCaption();
+    fltDefCode_ = AddListFilterField<TFltIntSimple>(this, "FltDefCode", QStringLiteral("Из справочника"),
+                                                    QStringLiteral("Val.DefCode"));
+    AddListFilterField<TFltString>(this, "FltDefName", QStringLiteral("Наименование"), QStringLiteral("Def.Name"));
+    AddListFilterField<TFltDate>(this, "FltPrzBegDate", QStringLiteral("Дата ввода в действие"),
+                                 QStringLiteral("Val.BegDate"));
+    if (kind == 2)
+        fltKeySbd_ = AddListFilterField<TFltIntSimple>(this, "FltKeySbd", QStringLiteral("Подразделение"),
+                                                       QStringLiteral("Val.RecCode"));
+    if (kind == 3) {
+        // The place chooses employees: the condition is written by GetWhere
+        // on the values' owners.
+        fltPlace_ = AddListFilterField<TFltIntSimple>(this, "FltPlace", QStringLiteral("Место расчета"),
+                                                      QStringLiteral("Emp.Place"));
+        fltPlace_->ToSQL = false;
+        if (ZpCurrent().CurPlaceCode != 0) {
+            fltPlace_->SetRowText(0, QString::number(ZpCurrent().CurPlaceCode));
+            fltPlace_->SetIsOn(true);
+        }
+    }
+    // Outside the head branch the organisation's and subdivisions' values
+    // are only read.
+    if ((kind == 1 || kind == 2) && CurCou() != GetHeadCouCode()) {
+        TActionSet ops = GetOperations();
+        for (int op : {kOpAdd, kOpChange, kOpDelete, kOpCopy})
+            ops.reset(op);
+        SetOperations(ops);
+    }
+}
+
+int TGridInpPrz::Execute()
+{
+    // The mode of a host does not apply: the list stands alone.
+    return TGridEmpBase::Execute();
+}
+
+void TGridInpPrz::UpdateCaption()
+{
+    setWindowTitle(QStringLiteral("Дополнительные характеристики ") + GetPrzScopeCaption(kind_, false));
+}
+
+void TGridInpPrz::GetColumnDefs(QStringList& lines)
+{
+    lines = QStringList{QStringLiteral("Шифр;Def.Shifr;10"), QStringLiteral("Наименование;Def.Name;20"),
+                        QStringLiteral("С даты;Val.BegDate;10"), QStringLiteral("Значение;Val;20")};
+    if (kind_ == 2)
+        lines << QStringLiteral("Подразделение;SbdName;20");
+    else if (kind_ == 3)
+        lines << QStringLiteral("Работник;EmpName;40");
+}
+
+QString TGridInpPrz::GetWhere()
+{
+    QStringList parts{QStringLiteral("Def.Spr=") + SqlInt(kind_)};
+    int place = CurCou() != GetHeadCouCode() ? ZpCurrent().CurPlaceCode : 0;
+    if (fltPlace_ && fltPlace_->IsOn())
+        place = fltPlace_->GetRowText(0).trimmed().toInt();
+    if (kind_ == 3 && place != 0)
+        parts << QStringLiteral("Val.RecCode IN (SELECT Emp.KeyEmp FROM ZpEmp Emp WHERE Emp.Place=") + SqlInt(place) +
+                     u')';
+    const QString own = TGridEmpBase::GetWhere();
+    if (!own.isEmpty())
+        parts << own;
+    return parts.join(QStringLiteral(" AND "));
+}
+
+void TGridInpPrz::BeforeOperation(int& code, QVariant& key)
+{
+    TGridEmpBase::BeforeOperation(code, key);
+    TTableRec* rec = DataRec();
+    if (code != kOpAdd || !rec)
+        return;
+    int defCode = fltDefCode_ && fltDefCode_->IsOn() ? fltDefCode_->GetRowText(0).trimmed().toInt() : 0;
+    if (defCode == 0) {
+        // The characteristic is chosen from the book of the kind first.
+        QVariant chosen;
+        TPrzRef* book = GetPrzRefBySpr(kind_);
+        if (!book || !book->SelectCode(chosen) || chosen.toInt() == 0) {
+            code = kOpNone;
+            return;
+        }
+        defCode = chosen.toInt();
+    }
+    rec->FieldByName(QStringLiteral("DefCode"))->SetAsInteger(defCode);
+    rec->FieldByName(QStringLiteral("Spr"))->SetAsInteger(kind_);
+    if (fltKeySbd_ && fltKeySbd_->IsOn())
+        rec->FieldByName(QStringLiteral("RecCode"))->SetAsInteger(fltKeySbd_->GetRowText(0).trimmed().toInt());
+    rec->FieldByName(QStringLiteral("BegDate"))->SetAsDateTime(GetPeriodDate());
+}
+
 void RegisterValPrzPages()
 {
     TEmpForm::RegisterPage(TEmpForm::PagePrz, [](QWidget* owner) -> QWidget* { return new TGridValPrz(owner); });
+    const std::pair<const char*, int> items[] = {{"nPlantPrz", 1}, {"nSbdPrz", 2}, {"nEmplPrz", 3}};
+    for (const auto& [item, kind] : items)
+        RegisterPayrollCommand(QString::fromLatin1(item), [kind](QWidget* main) {
+            auto* list = new TGridInpPrz(main);
+            list->IsChild = true;
+            list->setAttribute(Qt::WA_DeleteOnClose);
+            list->SetOwnerKind(kind);
+            list->Execute();
+        });
 }

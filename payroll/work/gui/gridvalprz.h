@@ -3,6 +3,7 @@
 #include "payroll/refs/przrefs.h"
 #include "payroll/work/gui/gridempbase.h"
 
+class TFltIntSimple;
 class TGridInpPrzByPrz;
 
 // "Характеристики": rows of ZpValPrz with their characteristic, date, type
@@ -34,6 +35,10 @@ public:
     void UpdateCaption() override;
 
 protected:
+    // The values in force in the period's month, rather than all of them.
+    virtual bool MonthValues() const { return mode_ == 1; }
+    // The owners' names are listed.
+    virtual bool ShowsOwners() const { return mode_ != 1; }
     // The keys of the marked rows (the current row marked when none is),
     // with the format of each.
     QList<QPair<int, int>> MarkedKeysWithFmt();
@@ -82,5 +87,36 @@ private:
     TGridInpPrzByPrz* input_ = nullptr;
 };
 
-// Registers the characteristics page of the employee card.
+// "Дополнительные характеристики": the values of the organisation (1), the
+// subdivisions (2) or the employees (3) in force in a month, entered,
+// changed and deleted one by one on the value card; the organisation's and
+// subdivisions' are read-only outside the head branch.
+class TGridInpPrz : public TGridValPrz {
+    Q_OBJECT
+
+public:
+    explicit TGridInpPrz(QWidget* parent = nullptr);
+
+    int OwnerKind() const { return kind_; }
+    void SetOwnerKind(int kind);
+
+    int Execute() override;
+    void GetColumnDefs(QStringList& lines) override;
+    QString GetWhere() override;
+    void BeforeOperation(int& code, QVariant& key) override;
+    void UpdateCaption() override;
+
+protected:
+    bool MonthValues() const override { return true; }
+    bool ShowsOwners() const override { return kind_ != 1; }
+
+private:
+    int kind_ = 0;
+    TFltIntSimple* fltDefCode_ = nullptr;
+    TFltIntSimple* fltKeySbd_ = nullptr;
+    TFltIntSimple* fltPlace_ = nullptr;
+};
+
+// Registers the characteristics page of the employee card and the main
+// menu's characteristics of the organisation, subdivisions and employees.
 void RegisterValPrzPages();
