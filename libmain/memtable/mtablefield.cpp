@@ -1,7 +1,6 @@
 #include "libmain/memtable/mtablefield.h"
 
 #include "libmain/memtable/mtable.h"
-#include "libmain/util/numbers.h"
 #include "platform/variant.h"
 
 #include <QDate>
@@ -71,13 +70,11 @@ double ToFloat(const QVariant& v, const QString& field)
         result = v.value<TDateTime>().Value();
         ok = true;
     } else if (Holds<QString>(v)) {
-        // A number typed by the user has the system decimal separator.
-        const QString text = v.toString().trimmed();
+        // Russian users write the decimal comma: "1234,5" is 1234.5.
+        QString text = v.toString().trimmed();
+        if (!text.contains(u'.'))
+            text.replace(u',', u'.');
         result = text.toDouble(&ok);
-        if (!ok && IsFloatText(text)) {
-            result = StrToFloatSep(text);
-            ok = true;
-        }
     } else {
         result = v.toDouble(&ok);
     }
