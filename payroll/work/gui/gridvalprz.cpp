@@ -321,7 +321,11 @@ void TGridValPrzByDoc::AddByList()
     }
     input_->SetMasterFieldName(QStringLiteral("ID"));
     input_->SetMasterRecord(MasterRec());
-    input_->OnValueWritten = [this] { Changed(); };
+    // Each value written there shows here and locks the order's date.
+    input_->OnValueWritten = [this] {
+        Changed();
+        ReopenKeepingRow();
+    };
     input_->Execute();
     ReopenKeepingRow();
 }
@@ -429,6 +433,15 @@ void TGridInpPrz::SetOwnerKind(int kind)
             ops.reset(op);
         SetOperations(ops);
     }
+}
+
+QDialog* TGridInpPrz::CreateCardForm(int code)
+{
+    // The characteristic was chosen before the card opens; only the
+    // organisation's may be changed there.
+    auto* card = static_cast<TFormValPrz*>(TGridValPrz::CreateCardForm(code));
+    card->FromValueList = false;
+    return card;
 }
 
 int TGridInpPrz::Execute()

@@ -101,6 +101,7 @@ public:
     void SetOwnerKind(int kind);
 
     int Execute() override;
+    QDialog* CreateCardForm(int code) override;
     void GetColumnDefs(QStringList& lines) override;
     QString GetWhere() override;
     void BeforeOperation(int& code, QVariant& key) override;

@@ -93,6 +93,8 @@ TEST_F(OwnerValuesTest, a_value_added_for_the_characteristic_of_the_filter_is_th
     SetCurCou(GetHeadCouCode());
     Open(1, 8);
     Step(QStringLiteral("FormValPrz"), [](QDialog& dialog) {
+        // The organisation's characteristic may still be changed on the card.
+        EXPECT_TRUE(dialog.findChild<QWidget*>(QStringLiteral("eDefCode"))->isEnabled());
         TypeLine(dialog, "eNumVal", QStringLiteral("1,75"));
         QTest::mouseClick(static_cast<TChildFormAvto&>(dialog).BtnOk(), Qt::LeftButton);
     });
@@ -104,4 +106,21 @@ TEST_F(OwnerValuesTest, a_value_added_for_the_characteristic_of_the_filter_is_th
     EXPECT_EQ(Values(8, 0), QStringLiteral("01.01.2024=1.50;10.03.2024=1.70;01.03.2024=1.75"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', Spr, Fmt, 'x') FROM ZpValPrz WHERE NumVal=1.75")),
               QStringLiteral("1|0|x"));
+}
+
+TEST_F(OwnerValuesTest, an_employee_value_added_here_keeps_the_characteristic_chosen_before_the_card)
+{
+    Open(3, 1);
+    const int before = Count(QStringLiteral("SELECT COUNT(*) FROM ZpValPrz"));
+    bool chosenElsewhere = false;
+    Step(QStringLiteral("FormValPrz"), [&chosenElsewhere](QDialog& dialog) {
+        chosenElsewhere = !dialog.findChild<QWidget*>(QStringLiteral("eDefCode"))->isEnabled();
+        dialog.reject();
+    });
+    values->Button(QStringLiteral("BtnAdd"))->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(opened.contains(QStringLiteral("FormValPrz")));
+    EXPECT_TRUE(chosenElsewhere);
+    // Cancelled, the new value is not written.
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpValPrz")), before);
 }
