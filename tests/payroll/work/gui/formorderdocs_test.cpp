@@ -2,7 +2,10 @@
 
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/lwdbgridmodel.h"
+#include "libmain/filter/fltnumeric.h"
 #include "libmain/forms/listoperations.h"
+#include "libmain/memtable/mtable.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/gridinpprzbyprz.h"
 #include "payroll/work/gui/gridvalprz.h"
@@ -121,4 +124,38 @@ TEST_F(OrderValuesPageTest, an_admittance_order_shows_its_values_read_only)
         EXPECT_FALSE(item->isVisible() && item->isEnabled()) << action;
     }
     EXPECT_FALSE(page->Button(QStringLiteral("BtnAdd"))->isVisible() && page->Button(QStringLiteral("BtnAdd"))->isEnabled());
+}
+
+TEST_F(OrderValuesPageTest, values_added_by_list_show_on_the_page_and_keep_the_order_date)
+{
+    Exec(QStringLiteral("DELETE FROM ZpValPrz WHERE OrdCode=60"));
+    ASSERT_TRUE(Open(60));
+    EXPECT_FALSE(DateLocked());
+    // The clerk leaves the filter at first: nothing opens.
+    Run("BtnAddList");
+    TGridInpPrzByPrz* input = page->InputWindow();
+    ASSERT_TRUE(input);
+    EXPECT_FALSE(input->isVisible());
+    input->FltPrz()->SetRowText(0, QStringLiteral("1"));
+    input->FltPrz()->SetIsOn(true);
+    Step(QStringLiteral("FltForm"), [](QDialog& dialog) { dialog.accept(); });
+    Run("BtnAddList");
+    ASSERT_TRUE(input->isVisible());
+    TMTable* rows = input->Rows();
+    const int key = rows->FieldIndex(QStringLiteral("KeyEmp"));
+    int row = 0;
+    while (row < rows->RecordCount() && rows->RowValue(row, key).toInt() != 6)
+        ++row;
+    ASSERT_LT(row, rows->RecordCount());
+    // The number goes in as the cell's editor hands it over.
+    TLwDBGridModel* model = input->Grid()->GridModel();
+    int column = 0;
+    while (column < model->columnCount() && model->Column(column)->field != rows->FieldIndex(QStringLiteral("NumVal")))
+        ++column;
+    ASSERT_TRUE(model->setData(model->index(row, column), QStringLiteral("1500"), Qt::EditRole));
+    QApplication::processEvents();
+    EXPECT_EQ(Values(1, 6), QStringLiteral("15.03.2024=1500.00"));
+    EXPECT_EQ(page->GetDataSet()->RowCount(), 1);
+    EXPECT_TRUE(DateLocked());
+    input->close();
 }
