@@ -8,6 +8,7 @@
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/gui/fldcontrols.h"
+#include "libmain/records/recsource.h"
 #include "libmain/records/stamprec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/reflist.h"
@@ -74,7 +75,11 @@ TFormValPrz::TFormValPrz(QWidget* parent) : TChildFormAvto(parent)
     auto* layout = new QVBoxLayout(Body());
     eDefCode_ = Bound<TLwFldRefLookup>("eDefCode", "DefCode");
     Row(Body(), layout, "pDefCode", QStringLiteral("Наименование"), eDefCode_);
-    eDefCode_->OnAfterButtonClick = [this](QObject*) { DefCodeChanged(); };
+    // Another characteristic brings its format and book with it.
+    DataSrc().OnRecordChanged = [this](TRecSource*, TFldRec* field) {
+        if (field && field->FieldName().compare(QStringLiteral("DefCode"), Qt::CaseInsensitive) == 0)
+            DefCodeChanged();
+    };
     eRecCode_ = Bound<TLwFldRefLookup>("eRecCode", "RecCode");
     pOwner_ = Row(Body(), layout, "pOwner", QStringLiteral("Принадлежность"), eRecCode_, &lOwner_);
     lOrder_ = new QLabel;

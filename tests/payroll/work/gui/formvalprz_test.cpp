@@ -182,3 +182,16 @@ TEST_F(FormValPrzTest, a_value_one_clerk_changes_is_refused_to_the_other_with_th
         QStringLiteral("SELECT UsrID, IsLock FROM LwLockDoc('ZpValPrz', '2', '', 1, 'petrov', 'КАДР-2')"));
     EXPECT_EQ(free.TextAt(0, 1).toInt(), 0);
 }
+
+TEST_F(FormValPrzTest, another_characteristic_of_another_format_clears_the_value_entered)
+{
+    Add(1);
+    rec->FieldByName(QStringLiteral("NumVal"))->SetAsFloat(500);
+    // The clerk picks the date characteristic instead.
+    rec->FieldByName(QStringLiteral("DefCode"))->SetAsInteger(2);
+    QApplication::processEvents();
+    EXPECT_TRUE(card->Panel(1)->isVisible());
+    EXPECT_FALSE(card->Panel(0)->isVisible());
+    EXPECT_EQ(rec->FieldByName(QStringLiteral("NumVal"))->GetAsFloat(), 0);
+    EXPECT_EQ(rec->FieldByName(QStringLiteral("Fmt"))->GetAsInteger(), 1);
+}
