@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableWidget>
 
 namespace {
 
@@ -103,4 +104,21 @@ TEST_F(EmpPrzPageTest, a_value_added_on_the_page_is_the_employees_and_of_the_cha
     EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', Spr, Fmt) FROM ZpValPrz WHERE NumVal=13000.5")),
               QStringLiteral("3|0"));
     EXPECT_TRUE(Rows().contains(QStringLiteral("Оклад 25.03.2024 13000,50"))) << Rows().join(u'/').toStdString();
+}
+
+TEST_F(EmpPrzPageTest, the_history_lists_every_value_of_the_characteristic_under_the_cursor)
+{
+    ASSERT_TRUE(OpenPage());
+    QStringList shown;
+    QString title;
+    Step(QStringLiteral("FormPrzHistory"), [&](QDialog& dialog) {
+        title = dialog.windowTitle();
+        auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("Rows"));
+        for (int row = 0; table && row < table->rowCount(); ++row)
+            shown << table->item(row, 0)->text() + u' ' + table->item(row, 1)->text();
+        dialog.reject();
+    });
+    PressPage("BtnHistory");
+    EXPECT_EQ(title, QStringLiteral("История характеристики \"Оклад\""));
+    EXPECT_EQ(shown, (QStringList{"с 01.01.2024 10000.00", "с 20.03.2024 12000.00"}));
 }
