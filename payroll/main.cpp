@@ -13,6 +13,7 @@
 #include "payroll/work/gui/griddocs.h"
 #include "payroll/work/gui/gridempcard.h"
 #include "payroll/work/gui/mainform.h"
+#include "payroll/work/gui/gridvalprz.h"
 #include "payroll/work/gui/gridzdn.h"
 #include "payroll/work/gui/payrollcommands.h"
 #include "payroll/work/wgbkarm.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     InstallCurrentValuesDialog();
     RegisterPayrollCommand(QStringLiteral("nCalcSet"), [](QWidget*) { ShowCalcSettings(); });
     RegisterTaskCommands();
+    RegisterValPrzPages();
     RegisterDocCommands();
     RegisterCalcOrderCommand();
     RegisterEmpListCommands();

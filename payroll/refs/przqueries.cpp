@@ -68,6 +68,9 @@ void ReadPrzValue(TLwQuery& query, int defCode, int recCode, const QString& cond
         << QStringLiteral("AND Val.BegDate>=") + SqlDate(FirstDayOfMonth(date))
         << QStringLiteral("AND Val.BegDate<=") + SqlDate(LastDayOfMonth(date)) << QStringLiteral(")")
         << QStringLiteral(")");
+    // A value that ends with its year does not hold in a later one.
+    sql << QStringLiteral("AND (COALESCE(Def.Prz,0)&2=0 OR Val.BegDate>=") + SqlDate(FirstDayOfYear(date)) +
+               QStringLiteral(")");
     if (!condition.isEmpty())
         sql << QStringLiteral("AND ") + condition;
     // A value without a begin date is the oldest, as it would sort below

@@ -20,7 +20,8 @@ QString GetPrzScopeCaption(int scope, bool singular);
 // Opens the query on the value of the definition for the record in force on
 // the date: the newest value begun by then, or, for a definition that holds
 // for whole months, the newest value of the date's month; among values of
-// one date the highest ID. The condition and the join are added when given;
+// one date the highest ID; a definition that ends with its year takes no
+// value of an earlier year. The condition and the join are added when given;
 // columns defaults to "Val.*". The query stays open (empty when none holds).
 void ReadPrzValue(TLwQuery& query, int defCode, int recCode, const QString& condition, const QString& join,
                   const QString& columns, TDateTime date);

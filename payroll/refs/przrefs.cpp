@@ -123,7 +123,11 @@ bool TPrzRef::ValueExists(TTableRec* rec)
 
 TValPrzRec::TValPrzRec(const QString& databaseName)
     : TLogRecCustom(databaseName, QStringLiteral("ZpValPrz"), QStringLiteral("ID"))
-{}
+{
+    // A coefficient or a rate keeps every decimal the clerk typed.
+    if (auto* number = dynamic_cast<TFldFloat*>(FindField(QStringLiteral("NumVal"))))
+        number->SetDecimals(15);
+}
 
 QString PrzValueText(const TPrzValue& v)
 {

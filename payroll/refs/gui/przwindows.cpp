@@ -7,6 +7,7 @@
 #include "libmain/filter/fltreglist.h"
 #include "libmain/filter/fltselectvalue.h"
 #include "libmain/forms/listoperations.h"
+#include "libmain/forms/modalrunner.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/gui/refwindows.h"
@@ -326,7 +327,7 @@ void ShowPrzHistory(int defCode, int recCode, int spr, const QString& name)
     query.Close();
     layout->addWidget(table);
     window.resize(420, 300);
-    window.exec();
+    RunModal(window);
 }
 
 void RegisterPrzWindows()

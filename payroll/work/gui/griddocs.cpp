@@ -17,6 +17,7 @@
 #include "payroll/refs/payrollsql.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/formdocs.h"
+#include "payroll/work/gui/formorderdocs.h"
 #include "payroll/work/gui/listfilterfields.h"
 #include "payroll/work/gui/payrollcommands.h"
 #include "payroll/work/orderdocs.h"
@@ -197,6 +198,7 @@ QDialog* TGridDocs::CreateCardForm(int code)
     case kDocDismissal:
     case kDocTransfer:
     case kDocChangeChar:
+        return new TFormOrderDocs();
     case kDocInputByTemplate:
     case kDocTaskInput:
         return new TFormDocs();

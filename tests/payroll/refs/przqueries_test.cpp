@@ -245,3 +245,33 @@ TEST_F(PrzValues, a_code_the_formulas_cannot_use_is_refused_with_its_reason)
     // A definition keeps its own code.
     EXPECT_EQ(TPrzRef::CodeRefusal(1, QStringLiteral("Окл")), QString());
 }
+
+TEST_F(PrzValues, a_value_without_a_value_ends_it_and_a_yearly_one_stays_in_its_year)
+{
+    Value(10, 1, 7, "2024-01-01", 100);
+    Value(11, 1, 7, "2024-05-01"); // the stop an order writes: no value
+    Value(12, 3, 7, "2023-06-01", 70);
+    Exec(QStringLiteral("INSERT INTO ZpValPrz (ID, DefCode, RecCode, Spr, BegDate, DateVal, YMDDate) VALUES"
+                        " (13, 4, 7, 3, DATE '2024-01-01', DATE '2010-01-01', DATE '2024-01-01'),"
+                        " (14, 4, 7, 3, DATE '2024-04-01', NULL, NULL)"));
+    struct Case {
+        int def;
+        TDateTime date;
+        int id;
+        const char* shown;
+    } cases[] = {
+        {1, D(2024, 3, 15), 10, "100.00"},
+        {1, D(2024, 5, 15), 11, ""},
+        {3, D(2023, 12, 31), 12, "70.00"},
+        {3, D(2024, 1, 15), 0, nullptr},
+        {4, D(2024, 3, 1), 13, "14л 00м 00д на 01.01.2024"},
+        {4, D(2024, 4, 1), 14, "снята"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.def).arg(DateToStrDMY(c.date)).toStdString());
+        EXPECT_EQ(ReadId(c.def, 7, c.date), c.id);
+        EXPECT_EQ(ServerId(c.def, 7, c.date), c.id);
+        if (c.shown)
+            EXPECT_EQ(Scalar(QStringLiteral("SELECT ZpValPrzStr(%1)").arg(c.id)), QString::fromUtf8(c.shown));
+    }
+}
