@@ -1,0 +1,334 @@
+#include "payroll/work/admittance.h"
+
+#include "libmain/db/lwdatabase.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/db/queryutils.h"
+#include "libmain/db/runquery.h"
+#include "libmain/records/fldrec.h"
+#include "libmain/records/nextkey.h"
+#include "libmain/records/stamprec.h"
+#include "libmain/records/tablerec.h"
+#include "libmain/util/personname.h"
+#include "libmain/util/sqltext.h"
+#include "payroll/refs/przqueries.h"
+#include "payroll/refs/zptablerecs.h"
+#include "payroll/work/zdnrules.h"
+#include "platform/exception.h"
+#include "platform/pg/pgconnection.h"
+#include "platform/variant.h"
+
+#include <QDate>
+#include <QRegularExpression>
+#include <QScopeGuard>
+
+#include <cmath>
+
+namespace {
+
+TFldRec* Field(TTableRec& rec, const char* name)
+{
+    return rec.FieldByName(QString::fromLatin1(name));
+}
+
+int IntOf(TTableRec& rec, const char* name)
+{
+    const TFldRec* field = rec.FindField(QString::fromLatin1(name));
+    return field ? field->GetAsInteger() : 0;
+}
+
+// A typed number; what does not read as one counts as 0.
+double NumberOf(const QString& text)
+{
+    bool ok = false;
+    const double value = QString(text).replace(u',', u'.').trimmed().toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0;
+}
+
+// The tax cards keep the sex as a number: 1 a man, 2 a woman.
+int CardSex(const QString& sex)
+{
+    if (sex.trimmed().isEmpty())
+        return 0;
+    return sex.trimmed().compare(QStringLiteral("Ж"), Qt::CaseInsensitive) == 0 ? 2 : 1;
+}
+
+void Require(bool written)
+{
+    // The record has shown why it could not be written.
+    if (!written)
+        throw EAbort();
+}
+
+QString Plain(const QString& expr)
+{
+    return expr.isEmpty() ? QStringLiteral("NULL") : expr;
+}
+
+} // namespace
+
+bool TPrzLine::HasValue() const
+{
+    switch (Fmt) {
+    case 0:
+        return std::fabs(NumVal) > 1e-10;
+    case 1:
+    case 4:
+        return !DateVal.IsZero();
+    case 3:
+        return !StrVal.trimmed().isEmpty();
+    case 5:
+        return IntVal != 0;
+    default:
+        return true;
+    }
+}
+
+QString TPrzLine::Text() const
+{
+    switch (Fmt) {
+    case 0:
+        return std::fabs(NumVal) > 1e-10 ? QString::number(NumVal, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")))
+                                         : QString();
+    case 1:
+        return DateVal.IsZero() ? QString() : DateVal.ToQDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case 2:
+        return IntVal != 0 ? QStringLiteral("Да") : QStringLiteral("Нет");
+    case 3:
+        return StrVal;
+    case 4:
+        return DateVal.IsZero() ? QString() : FormatServiceLength(DateVal, YMDDate);
+    case 5:
+        if (IntVal == 0)
+            return QString();
+        return RefUsrCode != 0 ? RefName + QStringLiteral(" (") + QString::number(RefUsrCode) + u')' : RefName;
+    default:
+        return QString();
+    }
+}
+
+QList<TPrzLine> LoadTemplatePrzLines(TLwQuery& query, int templateId, TDateTime orderBegin)
+{
+    QList<TPrzLine> rows;
+    if (templateId == 0)
+        return rows;
+    query.SetSql({QStringLiteral("SELECT Hdr.ID, Hdr.Spr, Hdr.Fmt, COALESCE(Hdr.SysNo,0) SysNo, Hdr.Name,"),
+                  QStringLiteral("  COALESCE(Prz.IntVal,0) IntVal, COALESCE(Prz.NumVal,0) NumVal, Prz.StrVal,"),
+                  QStringLiteral("  CASE Hdr.Fmt WHEN 4 THEN NULL ELSE Prz.DateVal END DateVal,"),
+                  QStringLiteral("  Ref.Name RefName, COALESCE(Ref.UsrCode,0) RefUsrCode"),
+                  QStringLiteral("FROM ZpDocsTemplateLst Prz"),
+                  QStringLiteral("JOIN ZpDefPrz Hdr ON Hdr.ID=Prz.PrzCode"),
+                  QStringLiteral("LEFT OUTER JOIN RefWithC Ref ON COALESCE(Hdr.Fmt,0)=5 AND Ref.Code=Prz.IntVal"),
+                  QStringLiteral("WHERE Prz.HdrCode=") + SqlInt(templateId) + QStringLiteral(" AND Prz.Kind=0"),
+                  QStringLiteral("ORDER BY Hdr.Name, Prz.ID")});
+    const auto close = qScopeGuard([&query] { query.Close(); });
+    RunQuery(&query, true);
+    for (query.First(); !query.Eof(); query.Next()) {
+        TPrzLine line;
+        line.HdrID = query.FieldByName(QStringLiteral("ID")).AsInteger();
+        line.Spr = query.FieldByName(QStringLiteral("Spr")).AsInteger();
+        line.Fmt = query.FieldByName(QStringLiteral("Fmt")).AsInteger();
+        line.SysNo = query.FieldByName(QStringLiteral("SysNo")).AsInteger();
+        line.Name = query.FieldByName(QStringLiteral("Name")).AsString();
+        line.IntVal = query.FieldByName(QStringLiteral("IntVal")).AsInteger();
+        line.NumVal = query.FieldByName(QStringLiteral("NumVal")).AsFloat();
+        line.StrVal = query.FieldByName(QStringLiteral("StrVal")).AsString();
+        const TDateTime date = query.FieldByName(QStringLiteral("DateVal")).AsDateTime();
+        // A date the server keeps for "none" is no date.
+        if (!date.IsZero() && date.ToQDate().year() > 1900)
+            line.DateVal = date;
+        line.RefName = query.FieldByName(QStringLiteral("RefName")).AsString();
+        line.RefUsrCode = query.FieldByName(QStringLiteral("RefUsrCode")).AsInteger();
+        line.BegDate = orderBegin;
+        rows << line;
+    }
+    return rows;
+}
+
+void AddValueInserts(QStringList& lines, const QList<TPrzLine>& rows, const QString& empKey, const QString& ordKey,
+                     int userCode)
+{
+    for (const TPrzLine& row : rows) {
+        if (!row.HasValue())
+            continue;
+        lines << QStringLiteral("INSERT INTO ZpValPrz(")
+              << QStringLiteral("  DefCode,Spr,Fmt,SysNo,RecCode,IntVal,NumVal,StrVal,DateVal,OrdCode,")
+              << QStringLiteral("  BegDate,YMDDate,UsrCode,ChgDate)") << QStringLiteral("VALUES (")
+              << QStringLiteral("  ") + SqlInt(row.HdrID) + u',' + SqlInt(row.Spr) + u','
+              << QStringLiteral("  ") + SqlInt(row.Fmt) + u',' + SqlInt(row.SysNo) + u','
+              << QStringLiteral("  ") + empKey + u',' + SqlInt(row.IntVal) + u','
+              << QStringLiteral("  ") + SqlFloat(row.NumVal) + u',' + SqlStr(row.StrVal) + u','
+              << QStringLiteral("  ") + SqlDate(row.DateVal) + u',' + ordKey + u','
+              << QStringLiteral("  ") + SqlDate(row.BegDate) + QStringLiteral(",  ") + SqlDate(row.YMDDate) + u','
+                     + SqlInt(userCode) + QStringLiteral(",LOCALTIMESTAMP(0));");
+    }
+}
+
+int NextTaxCardNumber(TLwQuery& query, int year)
+{
+    return int(ReadNextKey(query, QStringLiteral("IncCards"), QStringLiteral("CardNum"),
+                           QStringLiteral("iYear=") + SqlInt(year), 1, 1));
+}
+
+TAdmittance::TAdmittance(TTableRec& order, TTableRec& emp, TTableRec& card) : order_(order), emp_(emp), card_(card)
+{
+}
+
+void TAdmittance::Start(int lastCalendar, int lastGroup, const QString& defaultCountry)
+{
+    emp_.Clear();
+    Field(emp_, "Clndr")->SetAsInteger(lastCalendar);
+    Field(emp_, "GrpCode")->SetAsInteger(lastGroup);
+    Field(emp_, "MainSpr")->SetAsInteger(kAdmPersons);
+    Field(emp_, "FlgMain")->SetAsInteger(1);
+    Field(emp_, "IsEmpty")->SetAsInteger(0);
+    Field(emp_, "Sex")->SetAsString(QStringLiteral("М"));
+    card_.Clear();
+    Field(card_, "Place")->SetAsInteger(Place);
+    Field(card_, "iYear")->SetAsInteger(CalcMonth.ToQDate().year());
+    Field(card_, "MainSpr")->SetAsInteger(kAdmPersons);
+    Field(card_, "Sex")->SetAsInteger(1);
+    Field(card_, "Status")->SetAsInteger(1);
+    Field(card_, "CountryCode")->SetAsString(defaultCountry);
+    bool numeric = false;
+    const int country = defaultCountry.toInt(&numeric);
+    if (numeric)
+        Field(card_, "CntrCode")->SetAsInteger(country);
+    Source = kAdmPersons;
+}
+
+bool TAdmittance::ChoosePerson(TLwQuery& query, int code)
+{
+    if (Source == kAdmEmployees) {
+        query.SetSql({QStringLiteral("SELECT MainSpr, MainCode, Sex, BirthDay, TabNum, Fio FROM ZpEmp"),
+                      QStringLiteral("WHERE KeyEmp=") + SqlInt(code) + QStringLiteral(" AND COALESCE(Place,0)<>0")});
+    } else {
+        query.SetSql({QStringLiteral("SELECT keyemp Code, tabnum TabNum,"),
+                      QStringLiteral("  concat_ws(' ', NULLIF(family,''), NULLIF(Name,''), NULLIF(Patronymic,'')) Fio"),
+                      QStringLiteral("FROM Employee"), QStringLiteral("WHERE keyemp=") + SqlInt(code),
+                      QStringLiteral("  AND keyemp NOT IN (SELECT DISTINCT MainCode FROM ZpEmp WHERE MainSpr=")
+                          + SqlInt(Source) + QStringLiteral(" AND MainCode IS NOT NULL)")});
+    }
+    const auto close = qScopeGuard([&query] { query.Close(); });
+    RunQuery(&query, true);
+    if (query.IsEmpty())
+        return false;
+    if (Source == kAdmEmployees) {
+        Field(emp_, "MainSpr")->SetAsInteger(query.FieldByName(QStringLiteral("MainSpr")).AsInteger());
+        Field(emp_, "MainCode")->SetAsInteger(query.FieldByName(QStringLiteral("MainCode")).AsInteger());
+        Field(emp_, "Sex")->SetAsString(query.FieldByName(QStringLiteral("Sex")).AsString());
+        Field(emp_, "BirthDay")->SetAsDateTime(query.FieldByName(QStringLiteral("BirthDay")).AsDateTime());
+    } else {
+        Field(emp_, "MainSpr")->SetAsInteger(Source);
+        Field(emp_, "MainCode")->SetAsInteger(code);
+    }
+    const QString tabNum = query.FieldByName(QStringLiteral("TabNum")).AsString();
+    Field(emp_, "TabNum")->SetAsString(tabNum.isEmpty() ? QString::number(code) : tabNum);
+    const QString fio = query.FieldByName(QStringLiteral("Fio")).AsString();
+    Field(emp_, "Fio")->SetAsString(fio);
+    QString family, name, patronymic;
+    SplitFullName(fio, family, name, patronymic);
+    Field(card_, "iFamily")->SetAsString(family);
+    Field(card_, "iName")->SetAsString(name);
+    Field(card_, "iPatronymic")->SetAsString(patronymic);
+    Field(card_, "TabNum")->SetAsString(Field(emp_, "TabNum")->GetAsString());
+    Field(card_, "MainSpr")->SetAsInteger(IntOf(emp_, "MainSpr"));
+    Field(card_, "MainCode")->SetAsInteger(IntOf(emp_, "MainCode"));
+    return true;
+}
+
+void TAdmittance::CopyToCard()
+{
+    Field(card_, "BegDate")->SetAsDateTime(Field(emp_, "BegDate")->GetAsDateTime());
+    Field(card_, "BirthDay")->SetAsDateTime(Field(emp_, "BirthDay")->GetAsDateTime());
+    Field(card_, "Sex")->SetAsInteger(CardSex(Field(emp_, "Sex")->GetAsString()));
+}
+
+int TAdmittance::RankCategory(TLwQuery& query, int rank)
+{
+    if (rank == 0)
+        return 0;
+    query.SetSql({QStringLiteral("SELECT Ref.Code"), QStringLiteral("FROM RefWithC Ref"),
+                  QStringLiteral("JOIN TblToTbl Tbl ON Tbl.DstID=Ref.Code"),
+                  QStringLiteral("WHERE Tbl.DstTbl='RefWithC' AND Tbl.SrcID=") + SqlInt(rank)
+                      + QStringLiteral(" AND Tbl.SrcTbl='RefWithC'"),
+                  QStringLiteral("ORDER BY Ref.UsrCode"), QStringLiteral("LIMIT 1")});
+    const auto close = qScopeGuard([&query] { query.Close(); });
+    RunQuery(&query, true);
+    return query.IsEmpty() ? 0 : query.ValueAt(0).toInt();
+}
+
+void TAdmittance::AddRoleInserts(QStringList& lines, const QString& empKey, const QString& ordKey) const
+{
+    const QString begin = SqlDate(Field(emp_, "BegDate")->GetAsDateTime());
+    const auto insert = [&](int def, const QString& values) {
+        lines << QStringLiteral("INSERT INTO ZpValPrz(")
+              << QStringLiteral("  DefCode,Spr,Fmt,SysNo,RecCode,IntVal,NumVal,StrVal,DateVal,YMDDate,")
+              << QStringLiteral("  OrdCode,BegDate,UsrCode,ChgDate)")
+              << QStringLiteral("SELECT ID,Spr,Fmt,SysNo,") + empKey + u',' + values + u',' + ordKey + u',' + begin + u','
+                     + SqlInt(UserCode) + QStringLiteral(",LOCALTIMESTAMP(0)")
+              << QStringLiteral("FROM ZpDefPrz WHERE ID=") + SqlInt(def) + u';';
+    };
+    if (EmpType == 0 && Rank != 0 && Roles.Rank != 0)
+        insert(Roles.Rank, SqlInt(Rank) + QStringLiteral(",0,'',NULL,NULL"));
+    if (Roles.YMD != 0 && !ServiceStart.IsZero() && !ServiceAt.IsZero())
+        insert(Roles.YMD, QStringLiteral("0,0,'',") + SqlDate(ServiceStart) + u',' + SqlDate(ServiceAt));
+    const double salary = NumberOf(Salary);
+    if (Roles.OKL != 0 && salary != 0)
+        insert(Roles.OKL, QStringLiteral("0,") + SqlFloat(salary) + QStringLiteral(",'',NULL,NULL"));
+    const double grade = NumberOf(Grade);
+    if (Roles.Razr != 0 && grade != 0)
+        insert(Roles.Razr, QStringLiteral("0,") + SqlFloat(grade) + QStringLiteral(",'',NULL,NULL"));
+}
+
+void TAdmittance::Write(TLwQuery& query)
+{
+    const QVariant orderKey = Field(order_, "ID")->GetValue();
+    const QVariant empKey = Field(emp_, "KeyEmp")->GetValue();
+    const QVariant cardKey = Field(card_, "CardKey")->GetValue();
+    const QVariant cardNum = Field(card_, "CardNum")->GetValue();
+    bool committed = false;
+    const auto restore = qScopeGuard([&] {
+        if (committed)
+            return;
+        Field(order_, "ID")->SetAsVariant(orderKey);
+        Field(emp_, "KeyEmp")->SetAsVariant(empKey);
+        Field(card_, "CardKey")->SetAsVariant(cardKey);
+        Field(card_, "CardNum")->SetAsVariant(cardNum);
+    });
+    PgTransaction transaction(order_.GetDatabase()->Connection());
+    if (auto* logged = dynamic_cast<TLogRecCustom*>(&order_))
+        logged->Stamping = true;
+    Require(order_.Insert());
+    const int ord = IntOf(order_, "ID");
+    Field(emp_, "Place")->SetAsInteger(Place);
+    Field(emp_, "IsEmpty")->SetAsInteger(0);
+    Require(emp_.Insert());
+    const int key = IntOf(emp_, "KeyEmp");
+    // A person taken from the payroll's cards has a tax card already.
+    if (Source != kAdmEmployees) {
+        CopyToCard();
+        Field(card_, "EmpCode")->SetAsInteger(key);
+        Field(card_, "TabNum")->SetAsString(Field(emp_, "TabNum")->GetAsString());
+        Field(card_, "MainSpr")->SetAsInteger(IntOf(emp_, "MainSpr"));
+        Field(card_, "MainCode")->SetAsInteger(IntOf(emp_, "MainCode"));
+        Field(card_, "Place")->SetAsInteger(Place);
+        Field(card_, "CardNum")->SetAsInteger(NextTaxCardNumber(query, IntOf(card_, "iYear")));
+        Require(card_.Insert());
+    }
+    const QString tmp = TempTableName(QStringLiteral("#TmpZdnTable"));
+    TZpZdnRec tasks(query.DatabaseName());
+    const QString columns = tasks.GetFieldListExcept(QStringLiteral("KeyZdn"), QString());
+    QStringList lines{
+        QStringLiteral("UPDATE ") + tmp + QStringLiteral(" SET EmpCode=") + SqlInt(key) + QStringLiteral(", OrdCode=")
+            + SqlInt(ord) + QStringLiteral(", Place=") + SqlInt(Place) + QStringLiteral(" WHERE COALESCE(EmpCode,0)=0;"),
+        QStringLiteral("INSERT INTO ZpZdn(") + columns + QStringLiteral(") SELECT ") + columns + QStringLiteral(" FROM ")
+            + tmp + QStringLiteral(" WHERE EmpCode=") + SqlInt(key) + u';',
+        QStringLiteral("DELETE FROM ") + tmp + QStringLiteral(" WHERE EmpCode=") + SqlInt(key) + u';'};
+    AddValueInserts(lines, Characteristics, SqlInt(key), SqlInt(ord), UserCode);
+    AddRoleInserts(lines, SqlInt(key), SqlInt(ord));
+    PrepareTmpZdnTable(query);
+    query.SetSql(lines);
+    RunQuery(&query, false);
+    transaction.Commit();
+    committed = true;
+}

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "payroll/work/ordertemplates.h"
+#include "platform/datetime.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TLwQuery;
+class TTableRec;
+
+// One characteristic an order gives the employee: the characteristic with
+// its owner kind, format and book, the value in the column of its format,
+// and the day it holds from.
+struct TPrzLine {
+    int HdrID = 0;
+    int Spr = 3;
+    int Fmt = 0;
+    int SysNo = 0;
+    QString Name;
+    int IntVal = 0;
+    double NumVal = 0;
+    QString StrVal;
+    TDateTime DateVal;
+    TDateTime YMDDate;
+    QString RefName;
+    int RefUsrCode = 0;
+    TDateTime BegDate;
+
+    // Whether the line holds a value worth writing: a non-zero number, a
+    // date, a text, a book entry; yes/no lines always count.
+    bool HasValue() const;
+    // The value as the user reads it.
+    QString Text() const;
+};
+
+// The characteristic lines of the template (none for 0) as a new
+// employee's values from the order's first day; a length of service starts
+// empty, to be stated by the clerk.
+QList<TPrzLine> LoadTemplatePrzLines(TLwQuery& query, int templateId, TDateTime orderBegin);
+
+// Appends one INSERT into ZpValPrz per line that holds a value, for the
+// employee and order given as SQL expressions, by the user.
+void AddValueInserts(QStringList& lines, const QList<TPrzLine>& rows, const QString& empKey, const QString& ordKey,
+                     int userCode);
+
+// The sources a new employee is taken from.
+enum TAdmSource : int { kAdmPersons = 3, kAdmEmployees = 226 };
+
+// Everything a hiring writes, gathered in memory while the clerk goes
+// through the wizard: the order, the employee card, the person's tax card
+// of the year, the characteristics and the tasks gathered in the session's
+// task table. Nothing reaches the database before Write.
+class TAdmittance {
+public:
+    // order: the new order's record (kind 1); emp and card: records of
+    // ZpEmp and IncCards (not owned), cleared and preset here.
+    TAdmittance(TTableRec& order, TTableRec& emp, TTableRec& card);
+
+    TTableRec& Order() const { return order_; }
+    TTableRec& Emp() const { return emp_; }
+    TTableRec& Card() const { return card_; }
+
+    int Source = kAdmPersons;
+    // 0 "Аттестованные" (with a rank), 1 "Вольнонаемные".
+    int EmpType = 0;
+    int Rank = 0;
+    // The texts of "Оклад" and "Разряд"; what is not a number counts as 0.
+    QString Salary;
+    QString Grade;
+    TDateTime ServiceStart;
+    TDateTime ServiceAt;
+    TPrzRoles Roles;
+    QList<TPrzLine> Characteristics;
+    TDateTime CalcMonth;
+    int Place = 0;
+    int UserCode = 0;
+
+    // The presets of a new hiring: the year's tax card of the current
+    // place, a resident of the default country, a main card by person.
+    void Start(int lastCalendar, int lastGroup, const QString& defaultCountry);
+    // The person chosen in "Таб.№" of the source, found by its code; false
+    // when the source has no such row.
+    bool ChoosePerson(TLwQuery& query, int code);
+    // Copies the card's dates, birthday and sex to the tax card.
+    void CopyToCard();
+    // The category linked to the rank, 0 when none.
+    static int RankCategory(TLwQuery& query, int rank);
+
+    // Writes the order, the employee with its place, the tax card (a new
+    // number of the year taken under the next-code lock), the gathered
+    // tasks and the characteristics with the role values, all with the
+    // order's key, in one transaction. On failure nothing stays written,
+    // the records lose the keys given them, and the error passes on.
+    void Write(TLwQuery& query);
+
+private:
+    void AddRoleInserts(QStringList& lines, const QString& empKey, const QString& ordKey) const;
+
+    TTableRec& order_;
+    TTableRec& emp_;
+    TTableRec& card_;
+};
+
+// The number a new tax card of the year gets: one more than the year's
+// highest, 1 for the first. Must run inside the inserting transaction.
+int NextTaxCardNumber(TLwQuery& query, int year);
