@@ -22,6 +22,7 @@
 #include <QScopeGuard>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -59,9 +60,18 @@ void Require(bool written)
         throw EAbort();
 }
 
-QString Plain(const QString& expr)
+// A key field's value, none while the field is null.
+std::optional<QVariant> Saved(TFldRec& field)
 {
-    return expr.isEmpty() ? QStringLiteral("NULL") : expr;
+    return field.IsNull() ? std::nullopt : std::optional<QVariant>(field.GetValue());
+}
+
+void PutBack(TFldRec& field, const std::optional<QVariant>& value)
+{
+    if (value)
+        field.SetAsVariant(*value);
+    else
+        field.SetNull();
 }
 
 } // namespace
@@ -282,18 +292,18 @@ void TAdmittance::AddRoleInserts(QStringList& lines, const QString& empKey, cons
 
 void TAdmittance::Write(TLwQuery& query)
 {
-    const QVariant orderKey = Field(order_, "ID")->GetValue();
-    const QVariant empKey = Field(emp_, "KeyEmp")->GetValue();
-    const QVariant cardKey = Field(card_, "CardKey")->GetValue();
-    const QVariant cardNum = Field(card_, "CardNum")->GetValue();
+    const auto orderKey = Saved(*Field(order_, "ID"));
+    const auto empKey = Saved(*Field(emp_, "KeyEmp"));
+    const auto cardKey = Saved(*Field(card_, "CardKey"));
+    const auto cardNum = Saved(*Field(card_, "CardNum"));
     bool committed = false;
     const auto restore = qScopeGuard([&] {
         if (committed)
             return;
-        Field(order_, "ID")->SetAsVariant(orderKey);
-        Field(emp_, "KeyEmp")->SetAsVariant(empKey);
-        Field(card_, "CardKey")->SetAsVariant(cardKey);
-        Field(card_, "CardNum")->SetAsVariant(cardNum);
+        PutBack(*Field(order_, "ID"), orderKey);
+        PutBack(*Field(emp_, "KeyEmp"), empKey);
+        PutBack(*Field(card_, "CardKey"), cardKey);
+        PutBack(*Field(card_, "CardNum"), cardNum);
     });
     PgTransaction transaction(order_.GetDatabase()->Connection());
     if (auto* logged = dynamic_cast<TLogRecCustom*>(&order_))
