@@ -206,18 +206,42 @@ void TAdmittance::Start(int lastCalendar, int lastGroup, const QString& defaultC
     Source = kAdmPersons;
 }
 
+namespace {
+
+// The rows of the source with the columns Code, TabNum, Fio and, for payroll
+// cards, what the new card takes over.
+QStringList SourceRowsSql(int source, const QString& cond)
+{
+    if (source == kAdmEmployees)
+        return {QStringLiteral("SELECT KeyEmp Code, TabNum, Fio, MainSpr, MainCode, Sex, BirthDay FROM ZpEmp"),
+                QStringLiteral("WHERE COALESCE(Place,0)<>0") + cond, QStringLiteral("ORDER BY Fio, TabNum")};
+    return {QStringLiteral("SELECT keyemp Code, tabnum TabNum,"),
+            QStringLiteral("  concat_ws(' ', NULLIF(family,''), NULLIF(Name,''), NULLIF(Patronymic,'')) Fio"),
+            QStringLiteral("FROM Employee"),
+            QStringLiteral("WHERE keyemp NOT IN (SELECT DISTINCT MainCode FROM ZpEmp WHERE MainSpr=") + SqlInt(source)
+                + QStringLiteral(" AND MainCode IS NOT NULL)") + cond,
+            QStringLiteral("ORDER BY 3, 2")};
+}
+
+} // namespace
+
+QList<TPersonChoice> TAdmittance::PersonChoices(TLwQuery& query) const
+{
+    query.SetSql(SourceRowsSql(Source, QString()));
+    const auto close = qScopeGuard([&query] { query.Close(); });
+    RunQuery(&query, true);
+    QList<TPersonChoice> rows;
+    for (query.First(); !query.Eof(); query.Next())
+        rows << TPersonChoice{query.FieldByName(QStringLiteral("Code")).AsInteger(),
+                              query.FieldByName(QStringLiteral("TabNum")).AsString(),
+                              query.FieldByName(QStringLiteral("Fio")).AsString()};
+    return rows;
+}
+
 bool TAdmittance::ChoosePerson(TLwQuery& query, int code)
 {
-    if (Source == kAdmEmployees) {
-        query.SetSql({QStringLiteral("SELECT MainSpr, MainCode, Sex, BirthDay, TabNum, Fio FROM ZpEmp"),
-                      QStringLiteral("WHERE KeyEmp=") + SqlInt(code) + QStringLiteral(" AND COALESCE(Place,0)<>0")});
-    } else {
-        query.SetSql({QStringLiteral("SELECT keyemp Code, tabnum TabNum,"),
-                      QStringLiteral("  concat_ws(' ', NULLIF(family,''), NULLIF(Name,''), NULLIF(Patronymic,'')) Fio"),
-                      QStringLiteral("FROM Employee"), QStringLiteral("WHERE keyemp=") + SqlInt(code),
-                      QStringLiteral("  AND keyemp NOT IN (SELECT DISTINCT MainCode FROM ZpEmp WHERE MainSpr=")
-                          + SqlInt(Source) + QStringLiteral(" AND MainCode IS NOT NULL)")});
-    }
+    const QString key = Source == kAdmEmployees ? QStringLiteral("KeyEmp") : QStringLiteral("keyemp");
+    query.SetSql(SourceRowsSql(Source, QStringLiteral(" AND ") + key + u'=' + SqlInt(code)));
     const auto close = qScopeGuard([&query] { query.Close(); });
     RunQuery(&query, true);
     if (query.IsEmpty())

@@ -50,6 +50,13 @@ void AddValueInserts(QStringList& lines, const QList<TPrzLine>& rows, const QStr
 // The sources a new employee is taken from.
 enum TAdmSource : int { kAdmPersons = 3, kAdmEmployees = 226 };
 
+// A row the clerk may choose in "Таб.№".
+struct TPersonChoice {
+    int Code = 0;
+    QString TabNum;
+    QString Fio;
+};
+
 // Everything a hiring writes, gathered in memory while the clerk goes
 // through the wizard: the order, the employee card, the person's tax card
 // of the year, the characteristics and the tasks gathered in the session's
@@ -82,6 +89,9 @@ public:
     // The presets of a new hiring: the year's tax card of the current
     // place, a resident of the default country, a main card by person.
     void Start(int lastCalendar, int lastGroup, const QString& defaultCountry);
+    // The rows of the source that may be hired: persons of the staff book
+    // without a payroll card, or payroll cards that have a place; by name.
+    QList<TPersonChoice> PersonChoices(TLwQuery& query) const;
     // The person chosen in "Таб.№" of the source, found by its code; false
     // when the source has no such row.
     bool ChoosePerson(TLwQuery& query, int code);

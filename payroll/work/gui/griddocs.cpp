@@ -17,6 +17,7 @@
 #include "payroll/refs/payrollsql.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/formdocs.h"
+#include "payroll/work/gui/formwizadmittance.h"
 #include "payroll/work/gui/listfilterfields.h"
 #include "payroll/work/gui/payrollcommands.h"
 #include "payroll/work/orderdocs.h"
@@ -189,9 +190,10 @@ std::unique_ptr<TTableRec> TGridDocs::CreateDataRecord()
 
 QDialog* TGridDocs::CreateCardForm(int code)
 {
-    // The step-by-step wizards are not part of this list yet: the order is
-    // then entered in the plain card.
-    Q_UNUSED(code);
+    // "Пошаговый ввод" of an admittance hires through its wizard; the other
+    // kinds' orders are entered in the plain card.
+    if (code == kOpAdd && stepByStep_ && kind_ == kDocAdmittance && DataRec())
+        return new TFormWizAdmittance(*DataRec());
     switch (kind_) {
     case kDocAdmittance:
     case kDocDismissal:

@@ -243,8 +243,17 @@ void TGridZdnCustom::SetPeriodDate(TDateTime month)
                                                  + periodDate_.ToQDate().toString(QStringLiteral("MM.yyyy")));
 }
 
+void TGridZdnCustom::UseSessionTasks()
+{
+    sessionTasks_ = true;
+    DocLocking = false;
+    TableName = QStringLiteral("TmpZdnTable");
+}
+
 std::unique_ptr<TTableRec> TGridZdnCustom::CreateDataRecord()
 {
+    if (sessionTasks_)
+        return std::make_unique<TTmpZdnRec>(qSelect()->DatabaseName());
     return std::make_unique<TZpZdnRec>(qSelect()->DatabaseName());
 }
 
@@ -268,7 +277,8 @@ QString TGridZdnCustom::GetWhere()
 void TGridZdnCustom::PrepareQuery()
 {
     TGridTools::PrepareQuery();
-    qSelect()->SetSql(ZdnRowsSql(GetWhere(), GetOrderBy()));
+    qSelect()->SetSql(sessionTasks_ ? ZdnRowsSql(GetWhere(), GetOrderBy(), TableName)
+                                    : ZdnRowsSql(GetWhere(), GetOrderBy()));
 }
 
 void TGridZdnCustom::DoAfterOpen()
