@@ -10,15 +10,14 @@
 #include "libmain/records/tablerec.h"
 #include "libmain/util/personname.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/refs/przqueries.h"
 #include "payroll/refs/zptablerecs.h"
+#include "payroll/work/przeditrows.h"
 #include "payroll/work/zdnrules.h"
 #include "platform/exception.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/variant.h"
 
 #include <QDate>
-#include <QRegularExpression>
 #include <QScopeGuard>
 
 #include <cmath>
@@ -75,103 +74,6 @@ void PutBack(TFldRec& field, const std::optional<QVariant>& value)
 }
 
 } // namespace
-
-bool TPrzLine::HasValue() const
-{
-    switch (Fmt) {
-    case 0:
-        return std::fabs(NumVal) > 1e-10;
-    case 1:
-    case 4:
-        return !DateVal.IsZero();
-    case 3:
-        return !StrVal.trimmed().isEmpty();
-    case 5:
-        return IntVal != 0;
-    default:
-        return true;
-    }
-}
-
-QString TPrzLine::Text() const
-{
-    switch (Fmt) {
-    case 0:
-        return std::fabs(NumVal) > 1e-10 ? QString::number(NumVal, 'f', 2).remove(QRegularExpression(QStringLiteral("\\.?0+$")))
-                                         : QString();
-    case 1:
-        return DateVal.IsZero() ? QString() : DateVal.ToQDate().toString(QStringLiteral("dd.MM.yyyy"));
-    case 2:
-        return IntVal != 0 ? QStringLiteral("Да") : QStringLiteral("Нет");
-    case 3:
-        return StrVal;
-    case 4:
-        return DateVal.IsZero() ? QString() : FormatServiceLength(DateVal, YMDDate);
-    case 5:
-        if (IntVal == 0)
-            return QString();
-        return RefUsrCode != 0 ? RefName + QStringLiteral(" (") + QString::number(RefUsrCode) + u')' : RefName;
-    default:
-        return QString();
-    }
-}
-
-QList<TPrzLine> LoadTemplatePrzLines(TLwQuery& query, int templateId, TDateTime orderBegin)
-{
-    QList<TPrzLine> rows;
-    if (templateId == 0)
-        return rows;
-    query.SetSql({QStringLiteral("SELECT Hdr.ID, Hdr.Spr, Hdr.Fmt, COALESCE(Hdr.SysNo,0) SysNo, Hdr.Name,"),
-                  QStringLiteral("  COALESCE(Prz.IntVal,0) IntVal, COALESCE(Prz.NumVal,0) NumVal, Prz.StrVal,"),
-                  QStringLiteral("  CASE Hdr.Fmt WHEN 4 THEN NULL ELSE Prz.DateVal END DateVal,"),
-                  QStringLiteral("  Ref.Name RefName, COALESCE(Ref.UsrCode,0) RefUsrCode"),
-                  QStringLiteral("FROM ZpDocsTemplateLst Prz"),
-                  QStringLiteral("JOIN ZpDefPrz Hdr ON Hdr.ID=Prz.PrzCode"),
-                  QStringLiteral("LEFT OUTER JOIN RefWithC Ref ON COALESCE(Hdr.Fmt,0)=5 AND Ref.Code=Prz.IntVal"),
-                  QStringLiteral("WHERE Prz.HdrCode=") + SqlInt(templateId) + QStringLiteral(" AND Prz.Kind=0"),
-                  QStringLiteral("ORDER BY Hdr.Name, Prz.ID")});
-    const auto close = qScopeGuard([&query] { query.Close(); });
-    RunQuery(&query, true);
-    for (query.First(); !query.Eof(); query.Next()) {
-        TPrzLine line;
-        line.HdrID = query.FieldByName(QStringLiteral("ID")).AsInteger();
-        line.Spr = query.FieldByName(QStringLiteral("Spr")).AsInteger();
-        line.Fmt = query.FieldByName(QStringLiteral("Fmt")).AsInteger();
-        line.SysNo = query.FieldByName(QStringLiteral("SysNo")).AsInteger();
-        line.Name = query.FieldByName(QStringLiteral("Name")).AsString();
-        line.IntVal = query.FieldByName(QStringLiteral("IntVal")).AsInteger();
-        line.NumVal = query.FieldByName(QStringLiteral("NumVal")).AsFloat();
-        line.StrVal = query.FieldByName(QStringLiteral("StrVal")).AsString();
-        const TDateTime date = query.FieldByName(QStringLiteral("DateVal")).AsDateTime();
-        // A date the server keeps for "none" is no date.
-        if (!date.IsZero() && date.ToQDate().year() > 1900)
-            line.DateVal = date;
-        line.RefName = query.FieldByName(QStringLiteral("RefName")).AsString();
-        line.RefUsrCode = query.FieldByName(QStringLiteral("RefUsrCode")).AsInteger();
-        line.BegDate = orderBegin;
-        rows << line;
-    }
-    return rows;
-}
-
-void AddValueInserts(QStringList& lines, const QList<TPrzLine>& rows, const QString& empKey, const QString& ordKey,
-                     int userCode)
-{
-    for (const TPrzLine& row : rows) {
-        if (!row.HasValue())
-            continue;
-        lines << QStringLiteral("INSERT INTO ZpValPrz(")
-              << QStringLiteral("  DefCode,Spr,Fmt,SysNo,RecCode,IntVal,NumVal,StrVal,DateVal,OrdCode,")
-              << QStringLiteral("  BegDate,YMDDate,UsrCode,ChgDate)") << QStringLiteral("VALUES (")
-              << QStringLiteral("  ") + SqlInt(row.HdrID) + u',' + SqlInt(row.Spr) + u','
-              << QStringLiteral("  ") + SqlInt(row.Fmt) + u',' + SqlInt(row.SysNo) + u','
-              << QStringLiteral("  ") + empKey + u',' + SqlInt(row.IntVal) + u','
-              << QStringLiteral("  ") + SqlFloat(row.NumVal) + u',' + SqlStr(row.StrVal) + u','
-              << QStringLiteral("  ") + SqlDate(row.DateVal) + u',' + ordKey + u','
-              << QStringLiteral("  ") + SqlDate(row.BegDate) + QStringLiteral(",  ") + SqlDate(row.YMDDate) + u','
-                     + SqlInt(userCode) + QStringLiteral(",LOCALTIMESTAMP(0));");
-    }
-}
 
 int NextTaxCardNumber(TLwQuery& query, int year)
 {
@@ -358,7 +260,12 @@ void TAdmittance::Write(TLwQuery& query)
         QStringLiteral("INSERT INTO ZpZdn(") + columns + QStringLiteral(") SELECT ") + columns + QStringLiteral(" FROM ")
             + tmp + QStringLiteral(" WHERE EmpCode=") + SqlInt(key) + u';',
         QStringLiteral("DELETE FROM ") + tmp + QStringLiteral(" WHERE EmpCode=") + SqlInt(key) + u';'};
-    AddValueInserts(lines, Characteristics, SqlInt(key), SqlInt(ord), UserCode);
+    if (Characteristics) {
+        // The lines were read before the card had a key.
+        Characteristics->AddValueInserts(lines, ord);
+        lines << QStringLiteral("UPDATE ZpValPrz SET RecCode=") + SqlInt(key) + QStringLiteral(" WHERE OrdCode=")
+                     + SqlInt(ord) + QStringLiteral(" AND COALESCE(RecCode,0)=0;");
+    }
     AddRoleInserts(lines, SqlInt(key), SqlInt(ord));
     PrepareTmpZdnTable(query);
     query.SetSql(lines);

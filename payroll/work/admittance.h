@@ -10,42 +10,8 @@
 #include <memory>
 
 class TLwQuery;
+class TPrzEditRows;
 class TTableRec;
-
-// One characteristic an order gives the employee: the characteristic with
-// its owner kind, format and book, the value in the column of its format,
-// and the day it holds from.
-struct TPrzLine {
-    int HdrID = 0;
-    int Spr = 3;
-    int Fmt = 0;
-    int SysNo = 0;
-    QString Name;
-    int IntVal = 0;
-    double NumVal = 0;
-    QString StrVal;
-    TDateTime DateVal;
-    TDateTime YMDDate;
-    QString RefName;
-    int RefUsrCode = 0;
-    TDateTime BegDate;
-
-    // Whether the line holds a value worth writing: a non-zero number, a
-    // date, a text, a book entry; yes/no lines always count.
-    bool HasValue() const;
-    // The value as the user reads it.
-    QString Text() const;
-};
-
-// The characteristic lines of the template (none for 0) as a new
-// employee's values from the order's first day; a length of service starts
-// empty, to be stated by the clerk.
-QList<TPrzLine> LoadTemplatePrzLines(TLwQuery& query, int templateId, TDateTime orderBegin);
-
-// Appends one INSERT into ZpValPrz per line that holds a value, for the
-// employee and order given as SQL expressions, by the user.
-void AddValueInserts(QStringList& lines, const QList<TPrzLine>& rows, const QString& empKey, const QString& ordKey,
-                     int userCode);
 
 // The sources a new employee is taken from.
 enum TAdmSource : int { kAdmPersons = 3, kAdmEmployees = 226 };
@@ -81,7 +47,9 @@ public:
     TDateTime ServiceStart;
     TDateTime ServiceAt;
     TPrzRoles Roles;
-    QList<TPrzLine> Characteristics;
+    // The characteristic lines the clerk confirmed (not owned; none: no
+    // lines). They are written for the new card's key.
+    const TPrzEditRows* Characteristics = nullptr;
     TDateTime CalcMonth;
     int Place = 0;
     int UserCode = 0;

@@ -19,7 +19,7 @@
 #include "payroll/defs/zpcurrent.h"
 #include "payroll/refs/przqueries.h"
 #include "payroll/refs/zptablerecs.h"
-#include "payroll/work/gui/admprzgrid.h"
+#include "payroll/work/gui/przeditgrid.h"
 #include "payroll/work/gui/gridzdn.h"
 #include "payroll/work/gui/wizardsteps.h"
 #include "payroll/work/orderdocs.h"
@@ -37,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QVBoxLayout>
 #include <QWizardPage>
 
@@ -323,9 +324,13 @@ QWizardPage* TFormWizAdmittance::BuildPrzPage()
 {
     QWizardPage* page = NewPage(QStringLiteral("Дополнительные характеристики"), "TabPrz");
     auto* layout = new QVBoxLayout(page);
-    przGrid_ = new TAdmPrzGrid(page);
-    przGrid_->SetLines(&hiring_->Characteristics);
-    layout->addWidget(przGrid_);
+    przView_ = new QTableView(page);
+    przView_->setObjectName(QStringLiteral("GridPrz"));
+    layout->addWidget(przView_);
+    // Only the characteristics a new employee does not have yet: all of them.
+    przGrid_ = std::make_unique<TPrzEditGrid>(TPrzEditRows::kInsert, this);
+    przGrid_->Attach(przView_);
+    hiring_->Characteristics = przGrid_.get();
     return page;
 }
 
@@ -364,8 +369,6 @@ void TFormWizAdmittance::initializePage(int id)
             tasks_->Reopen();
             tasksStale_ = false;
         }
-    } else if (id == StepPrz) {
-        przGrid_->SetLines(&hiring_->Characteristics);
     }
 }
 
@@ -452,8 +455,7 @@ bool TFormWizAdmittance::LeaveCard()
         templateId_ = FindOrderTemplate(*query_, kDocAdmittance, IntOf(*emp_, "Podr"), IntOf(*emp_, "Kat"),
                                         IntOf(*emp_, "VidOpl"), IntOf(*emp_, "GrpCode"));
         if (templateId_ != 0) {
-            hiring_->Characteristics = LoadTemplatePrzLines(
-                *query_, templateId_, emp_->FieldByName(QStringLiteral("BegDate"))->GetAsDateTime());
+            przGrid_->LoadTemplateLines(templateId_, *emp_, order_);
             FillTemplateTasks(*query_, templateId_, *emp_, true, order_, hiring_->CalcMonth, hiring_->Place);
         }
     } catch (const std::exception& e) {

@@ -10,7 +10,8 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QWizardPage;
-class TAdmPrzGrid;
+class QTableView;
+class TPrzEditGrid;
 class TDateEdit;
 class TFldsRec;
 class TGridEmpZdn;
@@ -39,7 +40,7 @@ public:
     TTableRec& Emp() const { return *emp_; }
     TTableRec& Card() const { return *card_; }
     TGridEmpZdn* Tasks() const { return tasks_; }
-    TAdmPrzGrid* PrzGrid() const { return przGrid_; }
+    TPrzEditGrid* PrzGrid() const { return przGrid_.get(); }
     // The template the card's attributes found, 0 for none.
     int TemplateId() const { return templateId_; }
 
@@ -93,6 +94,7 @@ private:
     TDateEdit* eBirthDay_ = nullptr;
     QWidget* eFlgMain_ = nullptr;
     TLwEditCustom* eStNom_ = nullptr;
-    TAdmPrzGrid* przGrid_ = nullptr;
+    QTableView* przView_ = nullptr;
+    std::unique_ptr<TPrzEditGrid> przGrid_;
     TGridEmpZdn* tasks_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "libmain/records/fldrec.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/orderdocs.h"
+#include "payroll/work/przeditrows.h"
 #include "platform/pg/pgconnection.h"
 #include "tests/payroll/work/hiringdata.h"
 
@@ -31,6 +32,7 @@ protected:
     void TearDown() override
     {
         hiring.reset();
+        lines.reset();
         card.reset();
         emp.reset();
         order.reset();
@@ -59,7 +61,9 @@ protected:
         set("Bud", 15);
         set("VidOpl", 14);
         emp->FieldByName(QStringLiteral("BegDate"))->SetAsDateTime(TDateTime::FromDate(2024, 3, 1));
-        hiring->Characteristics = LoadTemplatePrzLines(*query, 3, TDateTime::FromDate(2024, 3, 1));
+        lines = std::make_unique<TPrzEditRows>(TPrzEditRows::kInsert);
+        lines->LoadTemplateLines(3, *emp, *order);
+        hiring->Characteristics = lines.get();
         FillTemplateTasks(*query, 3, *emp, true, *order, hiring->CalcMonth, 1);
     }
     int Rows(const char* table) { return Scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QString::fromLatin1(table))).toInt(); }
@@ -68,6 +72,7 @@ protected:
     std::unique_ptr<TZpDocsRec> order;
     std::unique_ptr<TZpEmpRec> emp;
     std::unique_ptr<TIncCardsRec> card;
+    std::unique_ptr<TPrzEditRows> lines;
     std::unique_ptr<TAdmittance> hiring;
 };
 
@@ -134,11 +139,8 @@ TEST_F(AdmittanceTest, a_person_from_the_payroll_cards_keeps_his_tax_card_and_ge
 TEST_F(AdmittanceTest, a_failure_in_the_last_statement_leaves_nothing_written_and_the_records_without_keys_and_numbers)
 {
     Prepare();
-    TPrzLine broken;
-    broken.HdrID = 5;
-    broken.Fmt = 3;
-    broken.StrVal = QString(300, u'x');
-    hiring->Characteristics << broken;
+    // The tasks are copied after order, card and tax card are written.
+    Exec(QStringLiteral("ALTER TABLE ZpZdn ADD CONSTRAINT NoBonus CHECK (NuCode<>102) NOT VALID"));
     EXPECT_ANY_THROW(hiring->Write(*query));
     EXPECT_EQ(Rows("ZpDocs"), 0);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpEmp WHERE MainCode=700")), QStringLiteral("0"));
@@ -150,7 +152,7 @@ TEST_F(AdmittanceTest, a_failure_in_the_last_statement_leaves_nothing_written_an
     EXPECT_EQ(card->FieldByName(QStringLiteral("CardNum"))->GetAsInteger(), 0);
 
     // Mended, the same hiring goes through.
-    hiring->Characteristics.removeLast();
+    Exec(QStringLiteral("ALTER TABLE ZpZdn DROP CONSTRAINT NoBonus"));
     hiring->Write(*query);
     EXPECT_EQ(Rows("ZpDocs"), 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpZdn WHERE KeyZdn>100")), QStringLiteral("2"));

@@ -7,7 +7,7 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/settings/lwinifile.h"
-#include "payroll/work/gui/admprzgrid.h"
+#include "payroll/work/gui/przeditgrid.h"
 #include "payroll/work/gui/griddocs.h"
 #include "payroll/work/gui/gridemp.h"
 #include "payroll/work/gui/gridzdn.h"
@@ -189,7 +189,7 @@ TEST_F(WizAdmittanceTest, a_clerk_hires_step_by_step_and_all_is_written_only_whe
         ASSERT_TRUE(FillAndNext());
         ASSERT_TRUE(FillAndNext());
         EXPECT_EQ(wizard->TemplateId(), 3);
-        przRows = wizard->PrzGrid()->rowCount();
+        przRows = wizard->PrzGrid()->RowCount();
         ASSERT_TRUE(FillAndNext());
         TLwDataSet* rows = wizard->Tasks()->GetDataSet();
         for (int r = 0; r < rows->RowCount(); ++r)
