@@ -10,6 +10,7 @@
 #include "payroll/work/gui/formpac.h"
 #include "payroll/work/gui/formseldefault.h"
 #include "payroll/work/gui/griddocs.h"
+#include "payroll/work/gui/gridtempldocs.h"
 #include "payroll/work/gui/gridempcard.h"
 #include "payroll/work/gui/mainform.h"
 #include "payroll/work/gui/gridzdn.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     RegisterPayrollCommand(QStringLiteral("nCalcSet"), [](QWidget*) { ShowCalcSettings(); });
     RegisterTaskCommands();
     RegisterDocCommands();
+    RegisterTemplDocCommands();
     RegisterCalcOrderCommand();
     RegisterEmpListCommands();
     RegisterPayrollCommand(QStringLiteral("BtnChgCOU"), [](QWidget* main) { ShowCouRights(main); });

@@ -15,3 +15,7 @@ CREATE INDEX IF NOT EXISTS ZpValPrz_Ord ON ZpValPrz (OrdCode);
 
 -- Templates are looked up by kind; their lines by template and kind.
 CREATE INDEX IF NOT EXISTS ZpDocsTemplateHdr_Kind ON ZpDocsTemplateHdr (Kind, Podr, Kat);
+
+-- A template's card writes its row before the clerk names it, so that its
+-- lines can refer to it; the card itself requires the name.
+ALTER TABLE ZpDocsTemplateHdr ALTER COLUMN Name DROP NOT NULL;

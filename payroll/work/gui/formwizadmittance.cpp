@@ -20,6 +20,7 @@
 #include "payroll/refs/przqueries.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/przeditgrid.h"
+#include "payroll/work/gui/bookfield.h"
 #include "payroll/work/gui/gridzdn.h"
 #include "payroll/work/gui/wizardsteps.h"
 #include "payroll/work/orderdocs.h"
@@ -55,17 +56,6 @@ T* Bound(QWidget* parent, const char* name, const char* field)
     return edit;
 }
 
-// A field that refers to a numbered book: its look-up where the
-// workstation has the book, the code typed otherwise.
-TLwEditCustom* BookField(QWidget* parent, const char* name, const char* field, int book)
-{
-    if (Arm() && Arm()->RefByNumber(book)) {
-        auto* lookup = Bound<TLwFldRefLookup>(parent, name, field);
-        lookup->SetSysNo(book);
-        return lookup;
-    }
-    return Bound<TFldEdit>(parent, name, field);
-}
 
 TFldComboBox* Choice(QWidget* parent, const char* name, const char* field, const QStringList& items)
 {
@@ -216,7 +206,7 @@ QWizardPage* TFormWizAdmittance::BuildEmployeePage()
     eGrade_ = new QLineEdit(page);
     eGrade_->setObjectName(QStringLiteral("eRazr"));
     form->addRow(QStringLiteral("Разряд"), eGrade_);
-    auto* kat = BookField(page, "eKat", "Kat", 212);
+    auto* kat = NewBookField(page, "eKat", "Kat", 212);
     kat->Required = true;
     form->addRow(QStringLiteral("Категория"), kat);
     auto* service = new QWidget(page);
@@ -274,7 +264,7 @@ QWizardPage* TFormWizAdmittance::BuildTaxCardPage()
     doc->addRow(QStringLiteral("Серия, номер"), Bound<TFldEdit>(page, "eDocNum", "DocNum"));
     doc->addRow(QStringLiteral("Дата выдачи"), Bound<TDateEdit>(page, "eDocDate", "DocDate"));
     doc->addRow(QStringLiteral("Кем выдан"), Bound<TFldEdit>(page, "eDocDistr", "DocDistr"));
-    doc->addRow(QStringLiteral("Вид документа"), BookField(page, "eRefCode", "RefCode", 235));
+    doc->addRow(QStringLiteral("Вид документа"), NewBookField(page, "eRefCode", "RefCode", 235));
     QFormLayout* address = group(QStringLiteral("Адрес"), "GrAddress");
     const struct {
         const char* caption;
@@ -310,7 +300,7 @@ QWizardPage* TFormWizAdmittance::BuildCardPage()
                  {"Бюджет", "eBud", "Bud", 31, true},               {"Календарь", "eClndr", "Clndr", 242, true},
                  {"Должность", "ePostCode", "PostCode", 236, false}, {"Система оплаты", "eVidOpl", "VidOpl", 211, false}};
     for (const auto& line : lines) {
-        TLwEditCustom* edit = BookField(page, line.name, line.field, line.book);
+        TLwEditCustom* edit = NewBookField(page, line.name, line.field, line.book);
         edit->Required = line.required;
         form->addRow(QString::fromUtf8(line.caption), edit);
     }

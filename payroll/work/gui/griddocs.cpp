@@ -271,30 +271,16 @@ void TGridDocs::ActionStateChanging(QAction* action, bool& enabled)
 
 void ShowDocList(QWidget* mainForm, int kind)
 {
-    for (TGridDocs* open : mainForm->findChildren<TGridDocs*>())
-        if (open->Kind() == kind && open->ItemCode == 0 && open->IsChild) {
-            open->BringToFront();
-            return;
-        }
-    auto* list = new TGridDocs(mainForm);
-    list->IsChild = true;
-    list->setAttribute(Qt::WA_DeleteOnClose);
-    list->SetKind(kind);
-    list->Execute();
+    ShowKindList<TGridDocs>(mainForm, kind,
+                            [kind](TGridDocs* open) { return open->Kind() == kind && open->ItemCode == 0; });
 }
 
 void RegisterDocCommands()
 {
-    const struct {
-        const char* item;
-        int kind;
-    } items[] = {{"nDocAdmittance", kDocAdmittance},
-                 {"nDocMove", kDocTransfer},
-                 {"nDocChar", kDocChangeChar},
-                 {"nDocDismissal", kDocDismissal},
-                 {"nOrdInp", kDocTaskInput}};
-    for (const auto& item : items) {
-        const int kind = item.kind;
-        RegisterPayrollCommand(QString::fromLatin1(item.item), [kind](QWidget* main) { ShowDocList(main, kind); });
-    }
+    RegisterKindCommands({{"nDocAdmittance", kDocAdmittance},
+                          {"nDocMove", kDocTransfer},
+                          {"nDocChar", kDocChangeChar},
+                          {"nDocDismissal", kDocDismissal},
+                          {"nOrdInp", kDocTaskInput}},
+                         ShowDocList);
 }
