@@ -239,8 +239,16 @@ TEST_F(WizAdmittanceTest, a_clerk_hires_step_by_step_and_all_is_written_only_whe
     // The leftover task of the earlier order went nowhere.
     EXPECT_EQ(Count("ZpZdn", "NuCode=900"), 0);
     EXPECT_EQ(settings->ReadInteger(QStringLiteral("FormWizAdmittance"), QStringLiteral("LastGroup"), 0), 14);
-    // The list shows the new order.
+    // The list shows the new order, and the employee list the new card.
     EXPECT_EQ(list->GetDataSet()->RowCount(), 1);
+    TGridEmp employees;
+    employees.IsChild = true;
+    employees.Execute();
+    QStringList numbers;
+    QAbstractItemModel* model = employees.Grid()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        numbers << model->data(model->index(row, 0)).toString().trimmed();
+    EXPECT_TRUE(numbers.contains(QStringLiteral("7001"))) << numbers.join(u',').toStdString();
 }
 
 TEST_F(WizAdmittanceTest, cancelling_at_any_step_leaves_no_order_employee_tax_card_task_or_value)
