@@ -77,6 +77,26 @@ int IntOf(TTableRec& rec, const char* name)
     return rec.FieldByName(QString::fromLatin1(name))->GetAsInteger();
 }
 
+// The hiring's tasks: a new one takes the card's accounting attributes and
+// starts on the day the employee is hired.
+class TAdmZdnGrid : public TGridEmpZdn {
+public:
+    TAdmZdnGrid(TTableRec& emp, QWidget* parent) : TGridEmpZdn(parent), emp_(emp) {}
+
+protected:
+    void PresetNewTask(TTableRec& task) override
+    {
+        TGridEmpZdn::PresetNewTask(task);
+        for (const char* name : {"Podr", "Kat", "GrpCode", "VidOpl", "Bud"})
+            task.FieldByName(QString::fromLatin1(name))->SetAsInteger(IntOf(emp_, name));
+        task.FieldByName(QStringLiteral("BegDate"))
+            ->SetAsDateTime(emp_.FieldByName(QStringLiteral("BegDate"))->GetAsDateTime());
+    }
+
+private:
+    TTableRec& emp_;
+};
+
 TWgbkArm* WgbkArmOrNull()
 {
     return dynamic_cast<TWgbkArm*>(GetCustomArm());
@@ -328,9 +348,10 @@ QWizardPage* TFormWizAdmittance::BuildTasksPage()
 {
     QWizardPage* page = NewPage(QStringLiteral("Задания"), "TabZdn");
     auto* layout = new QVBoxLayout(page);
-    tasks_ = new TGridEmpZdn(page);
+    tasks_ = new TAdmZdnGrid(*emp_, page);
     tasks_->setWindowFlags(Qt::Widget);
     tasks_->UseSessionTasks();
+    tasks_->NewEmployee = true;
     // The employee has no key until the hiring is written: the gathered
     // tasks wait under key 0.
     tasks_->SetMasterValue(0);

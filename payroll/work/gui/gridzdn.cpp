@@ -424,6 +424,7 @@ QDialog* TGridZdnCustom::CreateCardForm(int code)
 {
     if (code == kOpAdd) {
         TFormSel sel;
+        sel.NewEmployee = NewEmployee;
         sel.OwnerForm = this;
         sel.SetMode(kOpAdd);
         sel.SetRec(DataRec());
@@ -434,9 +435,9 @@ QDialog* TGridZdnCustom::CreateCardForm(int code)
     } else {
         cardKind_ = HasRows() ? GetDataSet()->FieldValue(QStringLiteral("NuType")).toInt() - 1 : 0;
     }
-    if (cardKind_ == 2)
-        return new TFormZdnSend();
-    return new TFormZdn();
+    TFormZdnBase* card = cardKind_ == 2 ? static_cast<TFormZdnBase*>(new TFormZdnSend()) : new TFormZdn();
+    card->NewEmployee = NewEmployee;
+    return card;
 }
 
 bool TGridZdnCustom::RunCard(int code, QDialog* card)

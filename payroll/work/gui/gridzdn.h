@@ -40,6 +40,9 @@ public:
     // table until the order is saved; nobody else sees them, so they are
     // not locked.
     void UseSessionTasks();
+    // The tasks are of an employee whose card is not written yet: a new
+    // task asks no employee.
+    bool NewEmployee = false;
     bool SessionTasks() const { return sessionTasks_; }
 
     std::unique_ptr<TTableRec> CreateDataRecord() override;

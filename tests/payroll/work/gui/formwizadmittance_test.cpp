@@ -18,6 +18,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -41,15 +43,18 @@ protected:
                             "INSERT INTO TblToTbl (SrcTbl, SrcId, DstTbl, DstId) VALUES ('RefWithC', 40, 'RefWithC', 21)"));
         driver = std::make_unique<ModalDriver>([this](QDialog& dialog) {
             opened.append(dialog.objectName());
-            wizard = qobject_cast<TFormWizAdmittance*>(&dialog);
-            if (wizard) {
+            if (auto* step = qobject_cast<TFormWizAdmittance*>(&dialog)) {
+                wizard = step;
                 wizard->Hiring().Roles = roles;
                 if (play)
                     play();
+            } else if (auto inner = nested.take(dialog.objectName())) {
+                inner(dialog);
             }
             if (dialog.isVisible() && dialog.result() == 0)
                 dialog.reject();
-            wizard = nullptr;
+            if (&dialog == wizard)
+                wizard = nullptr;
         });
     }
     void TearDown() override
@@ -154,6 +159,8 @@ protected:
     std::unique_ptr<TGridDocs> list;
     TFormWizAdmittance* wizard = nullptr;
     std::function<void()> play;
+    // Dialogs opened from the wizard, by name.
+    QHash<QString, std::function<void(QDialog&)>> nested;
     QStringList opened;
     QString person = QStringLiteral("7001");
     QString snils = QStringLiteral("112-233-445 95");
@@ -313,4 +320,51 @@ TEST_F(WizAdmittanceTest, an_employee_without_a_rank_needs_a_birthday_and_a_wron
     OpenList();
     StepByStep();
     EXPECT_EQ(Count("ZpDocs"), 0);
+}
+
+TEST_F(WizAdmittanceTest, a_task_the_clerk_adds_on_the_tasks_step_is_written_with_the_order)
+{
+    nested[QStringLiteral("FormSel")] = [](QDialog& dialog) {
+        auto* codes = dialog.findChild<QComboBox*>(QStringLiteral("NUCode"));
+        ASSERT_NE(codes, nullptr);
+        codes->setCurrentIndex(codes->findData(500));
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
+    };
+    nested[QStringLiteral("FormZdn")] = [](QDialog& card) {
+        // The vacation starts on the day of hiring unless the clerk says otherwise.
+        auto* begin = card.findChild<QLineEdit*>(QStringLiteral("eBegDate"));
+        ASSERT_NE(begin, nullptr);
+        EXPECT_EQ(begin->text(), QStringLiteral("01.03.2024"));
+        auto* clc = card.findChild<QComboBox*>(QStringLiteral("eClc"));
+        clc->setCurrentIndex(clc->findText(QStringLiteral("Основной")));
+        auto* end = card.findChild<QLineEdit*>(QStringLiteral("eEndDate"));
+        ModalDriver::Retype(end, QStringLiteral("05032024"));
+        ModalDriver::Key(Qt::Key_Tab);
+        QTest::mouseClick(card.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
+    };
+    int shown = 0;
+    play = [&] {
+        while (Step() < TFormWizAdmittance::StepTasks)
+            ASSERT_TRUE(FillAndNext());
+        TGridEmpZdn* tasks = wizard->Tasks();
+        QWidget* add = tasks->ButtonBar()->widgetForAction(tasks->Button(QStringLiteral("BtnAdd")));
+        ASSERT_TRUE(add && add->isEnabled());
+        QTest::mouseClick(add, Qt::LeftButton);
+        QApplication::processEvents();
+        shown = tasks->GetDataSet()->RowCount();
+        // Nothing reaches the task table before the clerk confirms.
+        EXPECT_EQ(Count("ZpZdn", "KeyZdn>100"), 0);
+        ASSERT_TRUE(FillAndNext());
+        dialogs_.AnswerMessage(mrYes);
+        Press(QWizard::FinishButton);
+    };
+    OpenList();
+    StepByStep();
+    EXPECT_EQ(shown, 3) << opened.join(u',').toStdString() << " / " << dialogs_.MessageTexts().join(u'|').toStdString();
+    const QString key = Row(QStringLiteral("SELECT KeyEmp FROM ZpEmp WHERE MainCode=700"));
+    EXPECT_EQ(Row(QStringLiteral("SELECT string_agg(NuCode || ':' || (OrdCode=(SELECT ID FROM ZpDocs))::text, ','"
+                                 " ORDER BY NuCode) FROM ZpZdn WHERE EmpCode=") + key),
+              QStringLiteral("101:true,102:true,500:true"));
+    EXPECT_EQ(Row(QStringLiteral("SELECT concat_ws('|', BegDate, EndDate, Podr, Bud) FROM ZpZdn WHERE NuCode=500")),
+              QStringLiteral("2024-03-01|2024-03-05|11|15"));
 }
