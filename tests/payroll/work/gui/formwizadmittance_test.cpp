@@ -368,3 +368,66 @@ TEST_F(WizAdmittanceTest, a_task_the_clerk_adds_on_the_tasks_step_is_written_wit
     EXPECT_EQ(Row(QStringLiteral("SELECT concat_ws('|', BegDate, EndDate, Podr, Bud) FROM ZpZdn WHERE NuCode=500")),
               QStringLiteral("2024-03-01|2024-03-05|11|15"));
 }
+
+TEST_F(WizAdmittanceTest, a_second_card_of_an_employee_takes_no_insurance_check_and_no_new_tax_card)
+{
+    person = QStringLiteral("41");
+    snils = QStringLiteral("000-000-000 01");
+    bool mainCardChoosable = false;
+    bool numberEditable = true;
+    play = [&] {
+        ASSERT_TRUE(FillAndNext());
+        auto* source = Find<QComboBox>("eSource");
+        source->setCurrentIndex(source->findData(226));
+        emit source->activated(source->currentIndex());
+        mainCardChoosable = Find<QWidget>("eFlgMain")->isEnabled();
+        numberEditable = Find<QWidget>("eStNom")->isEnabled();
+        while (Step() < TFormWizAdmittance::StepFinish)
+            ASSERT_TRUE(FillAndNext());
+        dialogs_.AnswerMessage(mrYes);
+        Press(QWizard::FinishButton);
+    };
+    OpenList();
+    StepByStep();
+    EXPECT_TRUE(mainCardChoosable);
+    EXPECT_FALSE(numberEditable);
+    EXPECT_FALSE(dialogs_.MessageTexts().contains(
+        QStringLiteral("Контрольное число Страхового номера не совпадает с расчитанным. Желаете исправить?")));
+    // Person 400 now has three cards, the new one not the main one, and
+    // still no tax card of his own from the hiring.
+    EXPECT_EQ(Row(QStringLiteral("SELECT concat_ws('|', count(*), sum(CASE WHEN KeyEmp>100 THEN COALESCE(FlgMain,0) END))"
+                                 " FROM ZpEmp WHERE MainSpr=3 AND MainCode=400")),
+              QStringLiteral("3|0"));
+    EXPECT_EQ(Count("IncCards", "MainCode=400"), 1);
+}
+
+TEST_F(WizAdmittanceTest, changing_only_the_post_on_the_card_step_keeps_what_the_template_gave)
+{
+    QString kept;
+    int lookups = 0;
+    play = [&] {
+        while (Step() < TFormWizAdmittance::StepPrz)
+            ASSERT_TRUE(FillAndNext());
+        TPrzEditGrid* grid = wizard->PrzGrid();
+        int row = 0;
+        while (row < grid->RowCount() && grid->CellText(row, 0) != QStringLiteral("Надбавка"))
+            ++row;
+        ASSERT_LT(row, grid->RowCount());
+        ASSERT_TRUE(grid->SetCellText(row, 2, QStringLiteral("25")));
+        Press(QWizard::BackButton);
+        ASSERT_EQ(Step(), TFormWizAdmittance::StepCard);
+        Type("ePostCode", QStringLiteral("7"));
+        Press(QWizard::NextButton);
+        kept = grid->CellText(row, 2);
+        lookups = wizard->TemplateId();
+        // Another subdivision looks the template up again.
+        Press(QWizard::BackButton);
+        Type("ePodr", QStringLiteral("12"));
+        Press(QWizard::NextButton);
+        EXPECT_EQ(wizard->TemplateId(), 1);
+    };
+    OpenList();
+    StepByStep();
+    EXPECT_EQ(kept, QStringLiteral("25"));
+    EXPECT_EQ(lookups, 3);
+}
