@@ -146,6 +146,14 @@ protected:
         Press(QWizard::NextButton);
         return Step() != step;
     }
+    // Fills the steps left and answers "Да" on the last one.
+    void FillToTheEndAndConfirm()
+    {
+        while (Step() < TFormWizAdmittance::StepFinish)
+            ASSERT_TRUE(FillAndNext());
+        dialogs_.AnswerMessage(mrYes);
+        Press(QWizard::FinishButton);
+    }
     QString Row(const QString& sql) { return Scalar(sql); }
     int Count(const char* table, const char* where = "TRUE")
     {
@@ -289,10 +297,7 @@ TEST_F(WizAdmittanceTest, the_first_tax_card_of_a_year_gets_number_1)
     Exec(QStringLiteral("DELETE FROM IncCards WHERE iYear=2024"));
     play = [&] {
         EXPECT_EQ(wizard->Card().FieldByName(QStringLiteral("CardNum"))->GetAsInteger(), 1);
-        while (Step() < TFormWizAdmittance::StepFinish)
-            ASSERT_TRUE(FillAndNext());
-        dialogs_.AnswerMessage(mrYes);
-        Press(QWizard::FinishButton);
+        FillToTheEndAndConfirm();
     };
     OpenList();
     StepByStep();
@@ -382,10 +387,7 @@ TEST_F(WizAdmittanceTest, a_second_card_of_an_employee_takes_no_insurance_check_
         emit source->activated(source->currentIndex());
         mainCardChoosable = Find<QWidget>("eFlgMain")->isEnabled();
         numberEditable = Find<QWidget>("eStNom")->isEnabled();
-        while (Step() < TFormWizAdmittance::StepFinish)
-            ASSERT_TRUE(FillAndNext());
-        dialogs_.AnswerMessage(mrYes);
-        Press(QWizard::FinishButton);
+        FillToTheEndAndConfirm();
     };
     OpenList();
     StepByStep();
