@@ -6,6 +6,7 @@
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldreflookup.h"
+#include "libmain/comp/lwfldsqllookup.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
@@ -17,6 +18,7 @@
 #include "libmain/settings/lwinifile.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/defs/zpcurrent.h"
+#include "payroll/refs/gui/kladdress.h"
 #include "payroll/refs/przqueries.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/przeditgrid.h"
@@ -154,6 +156,7 @@ TFormWizAdmittance::TFormWizAdmittance(TTableRec& order, QWidget* parent)
     setStartId(StepOrder);
     for (int id : pageIds())
         BindControls(page(id), id == StepOrder ? &order_ : id == StepTaxCard ? card_.get() : emp_.get());
+    address_->SetEnabled(true);
     SourceChanged();
     ShowCardNumber();
     NumberWizardSteps(*this);
@@ -286,18 +289,36 @@ QWizardPage* TFormWizAdmittance::BuildTaxCardPage()
     doc->addRow(QStringLiteral("Кем выдан"), Bound<TFldEdit>(page, "eDocDistr", "DocDistr"));
     doc->addRow(QStringLiteral("Вид документа"), NewBookField(page, "eRefCode", "RefCode", 235));
     QFormLayout* address = group(QStringLiteral("Адрес"), "GrAddress");
+    // The region, district, city, settlement and street are looked up in the
+    // address classifier, each limited by the parts above it; the postal
+    // address is composed of the parts.
     const struct {
         const char* caption;
         const char* name;
         const char* field;
-    } lines[] = {{"Код страны", "eCntrCode", "CntrCode"}, {"Индекс", "eInd", "Ind"},
-                 {"Код региона", "eRegCode", "RegCode"},   {"Район", "eRajon", "Rajon"},
-                 {"Город", "eCity", "City"},               {"Нас. пункт", "eNasPunkt", "NasPunkt"},
-                 {"Улица", "eStreet", "Street"},           {"Дом", "eBldNum", "BldNum"},
-                 {"Корпус", "eKorpNum", "KorpNum"},        {"Квартира", "eAprNum", "AprNum"},
-                 {"Почтовый адрес", "ePostAddress", "PostAddress"}, {"Телефон", "ePhone", "Phone"}};
-    for (const auto& line : lines)
-        address->addRow(QString::fromUtf8(line.caption), Bound<TFldEdit>(page, line.name, line.field));
+        TKlAddress::Part part;
+    } lines[] = {{"Код страны", "eCntrCode", "CntrCode", TKlAddress::Country},
+                 {"Индекс", "eInd", "Ind", TKlAddress::PostIndex},
+                 {"Код региона", "eRegCode", "RegCode", TKlAddress::Region},
+                 {"Район", "eRajon", "Rajon", TKlAddress::District},
+                 {"Город", "eCity", "City", TKlAddress::City},
+                 {"Нас. пункт", "eNasPunkt", "NasPunkt", TKlAddress::Settlement},
+                 {"Улица", "eStreet", "Street", TKlAddress::Street},
+                 {"Дом", "eBldNum", "BldNum", TKlAddress::House},
+                 {"Корпус", "eKorpNum", "KorpNum", TKlAddress::Building},
+                 {"Квартира", "eAprNum", "AprNum", TKlAddress::Flat}};
+    address_ = std::make_unique<TKlAddress>();
+    for (const auto& line : lines) {
+        const bool lookup = line.part >= TKlAddress::Region && line.part <= TKlAddress::Street;
+        TLwEditCustom* editor = lookup ? Bound<TLwFldSqlLookup>(page, line.name, line.field)
+                                       : static_cast<TLwEditCustom*>(Bound<TFldEdit>(page, line.name, line.field));
+        address_->SetEditor(line.part, editor);
+        address->addRow(QString::fromUtf8(line.caption), editor);
+    }
+    auto* postAddress = Bound<TFldEdit>(page, "ePostAddress", "PostAddress");
+    address_->SetComposedEdit(postAddress);
+    address->addRow(QStringLiteral("Почтовый адрес"), postAddress);
+    address->addRow(QStringLiteral("Телефон"), Bound<TFldEdit>(page, "ePhone", "Phone"));
     QFormLayout* status = group(QStringLiteral("Статус"), "GrStatus");
     status->addRow(QStringLiteral("Гражданство (код страны)"), Bound<TFldEdit>(page, "eCountryCode", "CountryCode"));
     status->addRow(QStringLiteral("Статус"),

@@ -15,6 +15,7 @@ class TPrzEditGrid;
 class TDateEdit;
 class TFldsRec;
 class TGridEmpZdn;
+class TKlAddress;
 class TLwEditCustom;
 class TTableRec;
 
@@ -78,6 +79,7 @@ private:
     std::unique_ptr<TFldsRec> saved_;
     std::unique_ptr<TLwQuery> query_;
     std::unique_ptr<TAdmittance> hiring_;
+    std::unique_ptr<TKlAddress> address_;
     int templateId_ = 0;
     bool tasksStale_ = true;
 

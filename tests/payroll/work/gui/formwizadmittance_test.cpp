@@ -133,6 +133,9 @@ protected:
         case TFormWizAdmittance::StepTaxCard:
             Type("eStNom", snils);
             Type("eDocNum", QStringLiteral("45 02 123456"));
+            Type("eCity", QStringLiteral("Тверь"));
+            Type("eStreet", QStringLiteral("Ленина"));
+            Type("eBldNum", QStringLiteral("5"));
             break;
         case TFormWizAdmittance::StepCard:
             Type("ePodr", QStringLiteral("11"));
@@ -243,6 +246,9 @@ TEST_F(WizAdmittanceTest, a_clerk_hires_step_by_step_and_all_is_written_only_whe
               QStringLiteral("7001|Смирнов Павел Олегович|1|11|21|14|15|2|2024-03-01"));
     EXPECT_EQ(Row(QStringLiteral("SELECT concat_ws('|', CardNum, StNom, DocNum, EmpCode) FROM IncCards WHERE MainCode=700")),
               QStringLiteral("58|112-233-445 95|45 02 123456|") + key);
+    EXPECT_EQ(Row(QStringLiteral("SELECT concat_ws('|', City, Street, BldNum, PostAddress COLLATE \"C.utf8\" LIKE '%Тверь%Ленина%5%')"
+                                 " FROM IncCards WHERE MainCode=700")),
+              QStringLiteral("Тверь|Ленина|5|t"));
     EXPECT_EQ(Row(QStringLiteral("SELECT string_agg(DefCode || ':' || (OrdCode=%1)::text, ',' ORDER BY DefCode)"
                                  " FROM ZpValPrz WHERE RecCode=%2")
                       .arg(ord, key)),
