@@ -504,6 +504,9 @@ void TFormWizAdmittance::SourceChanged()
     hiring_->Source = eSource_->currentData().toInt();
     emp_->FieldByName(QStringLiteral("MainSpr"))->SetAsInteger(0);
     emp_->FieldByName(QStringLiteral("MainCode"))->SetAsInteger(0);
+    // The person of the other source is no longer chosen.
+    emp_->FieldByName(QStringLiteral("Fio"))->SetAsString(QString());
+    emp_->FieldByName(QStringLiteral("TabNum"))->SetAsString(QString());
     emp_->FieldByName(QStringLiteral("FlgMain"))->SetAsInteger(hiring_->Source == kAdmEmployees ? 0 : 1);
     eFlgMain_->setEnabled(hiring_->Source == kAdmEmployees);
     eStNom_->setEnabled(hiring_->Source != kAdmEmployees);
