@@ -7,10 +7,11 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/settings/lwinifile.h"
-#include "payroll/work/gui/przeditgrid.h"
 #include "payroll/work/gui/griddocs.h"
 #include "payroll/work/gui/gridemp.h"
 #include "payroll/work/gui/gridzdn.h"
+#include "payroll/work/gui/przeditgrid.h"
+#include "platform/pg/pgconnection.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/work/hiringdata.h"
 #include "tests/support/typetext.h"
@@ -24,6 +25,10 @@
 #include <QTest>
 #include <QToolBar>
 #include <QWizardPage>
+
+#include <chrono>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -438,4 +443,41 @@ TEST_F(WizAdmittanceTest, changing_only_the_post_on_the_card_step_keeps_what_the
     StepByStep();
     EXPECT_EQ(kept, QStringLiteral("25"));
     EXPECT_EQ(lookups, 3);
+}
+
+TEST_F(WizAdmittanceTest, two_clerks_finishing_at_once_get_tax_cards_58_and_59)
+{
+    TLwDatabase second;
+    second.SetDatabaseName(QStringLiteral("PayDb2"));
+    second.UsrExist = false;
+    second.ErrOnNoUsr = false;
+    second.SetConnectParams(db_.Params());
+    second.Open();
+    int otherNumber = 0;
+    play = [&] {
+        while (Step() < TFormWizAdmittance::StepFinish)
+            ASSERT_TRUE(FillAndNext());
+        // The other clerk has taken his number and not yet committed when
+        // this one confirms: this one waits for him instead of reading the
+        // same highest number.
+        TLwQuery other(QStringLiteral("PayDb2"));
+        std::optional<PgTransaction> open(std::in_place, second.Connection());
+        otherNumber = NextTaxCardNumber(other, 2024);
+        RunQueryLines(&other, false,
+                      {QStringLiteral("INSERT INTO IncCards (iYear, CardNum, MainSpr, MainCode) VALUES (2024, %1, 3, 701)")
+                           .arg(otherNumber)});
+        std::thread commit([&open] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            open->Commit();
+        });
+        dialogs_.AnswerMessage(mrYes);
+        Press(QWizard::FinishButton);
+        commit.join();
+    };
+    OpenList();
+    StepByStep();
+    EXPECT_EQ(otherNumber, 58);
+    EXPECT_EQ(Row(QStringLiteral("SELECT string_agg(MainCode || ':' || CardNum, ',' ORDER BY CardNum) FROM IncCards"
+                                 " WHERE iYear=2024 AND CardNum>57")),
+              QStringLiteral("701:58,700:59"));
 }
