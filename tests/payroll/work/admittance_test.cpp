@@ -6,12 +6,7 @@
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/orderdocs.h"
 #include "payroll/work/przeditrows.h"
-#include "platform/pg/pgconnection.h"
 #include "tests/payroll/work/hiringdata.h"
-
-#include <chrono>
-#include <optional>
-#include <thread>
 
 namespace {
 
@@ -160,28 +155,12 @@ TEST_F(AdmittanceTest, a_failure_in_the_last_statement_leaves_nothing_written_an
 
 TEST_F(AdmittanceTest, two_clerks_hiring_at_once_get_tax_cards_58_and_59)
 {
-    TLwDatabase second;
-    second.SetDatabaseName(QStringLiteral("PayDb2"));
-    second.UsrExist = false;
-    second.ErrOnNoUsr = false;
-    second.SetConnectParams(db_.Params());
-    second.Open();
     Prepare();
     // The other clerk has taken his number and not yet committed when this
     // clerk finishes: this one waits instead of reading the same MAX.
-    TLwQuery other(QStringLiteral("PayDb2"));
-    std::optional<PgTransaction> open(std::in_place, second.Connection());
-    const int otherNumber = NextTaxCardNumber(other, 2024);
-    RunQueryLines(&other, false,
-                  {QStringLiteral("INSERT INTO IncCards (iYear, CardNum, MainSpr, MainCode) VALUES (2024, %1, 3, 701)")
-                       .arg(otherNumber)});
-    std::thread commit([&open] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        open->Commit();
-    });
+    const int otherNumber = OtherClerkHoldsTheNextCard();
     hiring->Write(*query);
-    commit.join();
-    open.reset();
+    otherCommit.join();
     EXPECT_EQ(otherNumber, 58);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT CardNum FROM IncCards WHERE MainCode=700")), QStringLiteral("59"));
 }

@@ -1,7 +1,17 @@
 #pragma once
 
+#include "libmain/db/lwdatabase.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/db/runquery.h"
+#include "payroll/work/admittance.h"
 #include "payroll/work/ordertemplates.h"
+#include "platform/pg/pgconnection.h"
 #include "tests/payroll/work/taskdata.h"
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <thread>
 
 // Hiring at place 1 in March 2024, over the tasks of taskdata.h:
 //   subdivisions: group 120 "Управление" at the top, group 110 "Отдел"
@@ -58,5 +68,41 @@ protected:
         roles.Razr = 4;
     }
 
+    // Another clerk, on a session of his own, hires person 701 and has taken
+    // the next tax card number of 2024 (answered) without committing yet;
+    // he commits 300 ms after the call. The caller joins otherCommit after
+    // its own hiring.
+    int OtherClerkHoldsTheNextCard()
+    {
+        otherClerk = std::make_unique<TLwDatabase>();
+        otherClerk->SetDatabaseName(QStringLiteral("PayDb2"));
+        otherClerk->UsrExist = false;
+        otherClerk->ErrOnNoUsr = false;
+        otherClerk->SetConnectParams(db_.Params());
+        otherClerk->Open();
+        otherOpen.emplace(otherClerk->Connection());
+        TLwQuery other(QStringLiteral("PayDb2"));
+        const int number = NextTaxCardNumber(other, 2024);
+        RunQueryLines(&other, false,
+                      {QStringLiteral("INSERT INTO IncCards (iYear, CardNum, MainSpr, MainCode) VALUES (2024, %1, 3, 701)")
+                           .arg(number)});
+        otherCommit = std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            otherOpen->Commit();
+        });
+        return number;
+    }
+    void TearDown() override
+    {
+        if (otherCommit.joinable())
+            otherCommit.join();
+        otherOpen.reset();
+        otherClerk.reset();
+        TaskDataTest::TearDown();
+    }
+
     TPrzRoles roles;
+    std::unique_ptr<TLwDatabase> otherClerk;
+    std::optional<PgTransaction> otherOpen;
+    std::thread otherCommit;
 };

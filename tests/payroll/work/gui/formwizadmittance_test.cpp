@@ -11,7 +11,6 @@
 #include "payroll/work/gui/gridemp.h"
 #include "payroll/work/gui/gridzdn.h"
 #include "payroll/work/gui/przeditgrid.h"
-#include "platform/pg/pgconnection.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/work/hiringdata.h"
 #include "tests/support/typetext.h"
@@ -25,10 +24,6 @@
 #include <QTest>
 #include <QToolBar>
 #include <QWizardPage>
-
-#include <chrono>
-#include <optional>
-#include <thread>
 
 namespace {
 
@@ -447,12 +442,6 @@ TEST_F(WizAdmittanceTest, changing_only_the_post_on_the_card_step_keeps_what_the
 
 TEST_F(WizAdmittanceTest, two_clerks_finishing_at_once_get_tax_cards_58_and_59)
 {
-    TLwDatabase second;
-    second.SetDatabaseName(QStringLiteral("PayDb2"));
-    second.UsrExist = false;
-    second.ErrOnNoUsr = false;
-    second.SetConnectParams(db_.Params());
-    second.Open();
     int otherNumber = 0;
     play = [&] {
         while (Step() < TFormWizAdmittance::StepFinish)
@@ -460,19 +449,10 @@ TEST_F(WizAdmittanceTest, two_clerks_finishing_at_once_get_tax_cards_58_and_59)
         // The other clerk has taken his number and not yet committed when
         // this one confirms: this one waits for him instead of reading the
         // same highest number.
-        TLwQuery other(QStringLiteral("PayDb2"));
-        std::optional<PgTransaction> open(std::in_place, second.Connection());
-        otherNumber = NextTaxCardNumber(other, 2024);
-        RunQueryLines(&other, false,
-                      {QStringLiteral("INSERT INTO IncCards (iYear, CardNum, MainSpr, MainCode) VALUES (2024, %1, 3, 701)")
-                           .arg(otherNumber)});
-        std::thread commit([&open] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            open->Commit();
-        });
+        otherNumber = OtherClerkHoldsTheNextCard();
         dialogs_.AnswerMessage(mrYes);
         Press(QWizard::FinishButton);
-        commit.join();
+        otherCommit.join();
     };
     OpenList();
     StepByStep();
