@@ -217,6 +217,8 @@ bool TGridDocs::Refuse(const QString& message, int& code)
 {
     if (message.isEmpty())
         return false;
+    // The list locked the order for the change or deletion it now refuses.
+    UnlockDocument();
     ShowMessage(message);
     code = kOpNone;
     return true;
