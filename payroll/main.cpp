@@ -11,6 +11,7 @@
 #include "payroll/work/gui/formpac.h"
 #include "payroll/work/gui/formseldefault.h"
 #include "payroll/work/gui/griddocs.h"
+#include "payroll/work/gui/gridtempldocs.h"
 #include "payroll/work/gui/gridempcard.h"
 #include "payroll/work/gui/mainform.h"
 #include "payroll/work/gui/gridvalprz.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv)
     RegisterTaskCommands();
     RegisterValPrzPages();
     RegisterDocCommands();
+    RegisterTemplDocCommands();
     RegisterCalcOrderCommand();
     RegisterEmpListCommands();
     RegisterPayrollCommand(QStringLiteral("BtnChgCOU"), [](QWidget* main) { ShowCouRights(main); });

@@ -40,7 +40,7 @@ void SetDateOrNull(TFldRec& field, TDateTime date)
         field.SetAsDateTime(date);
 }
 
-QStringList ZdnRowsSql(const QString& where, const QString& orderBy)
+QStringList ZdnRowsSql(const QString& where, const QString& orderBy, const QString& table)
 {
     QStringList lines{
         QStringLiteral("SELECT Zdn.KeyZdn, Zdn.EmpCode, Zdn.NuCode, Zdn.CalcMY, Zdn.RepMY, Zdn.ClcID,"),
@@ -57,7 +57,7 @@ QStringList ZdnRowsSql(const QString& where, const QString& orderBy)
         QStringLiteral("   AND t.DstId=Zdn.ClcID),0) ParentCalc,"),
         QStringLiteral(" COALESCE((SELECT MIN(t.DstId) FROM TblToTbl t WHERE t.SrcTbl='ZpCalcs' AND t.DstTbl='ZpCalcs'"),
         QStringLiteral("   AND t.SrcId=Zdn.ClcID),0) ChildClc"),
-        QStringLiteral("FROM ZpZdn Zdn"),
+        QStringLiteral("FROM ") + table + QStringLiteral(" Zdn"),
         QStringLiteral("LEFT OUTER JOIN ZpNu NU ON NU.Code=Zdn.NuCode"),
         QStringLiteral("LEFT OUTER JOIN ZpCalcs Clc ON Clc.ID=Zdn.ClcID"),
         QStringLiteral("LEFT OUTER JOIN ZpEmp Emp ON Emp.KeyEmp=Zdn.EmpCode"),

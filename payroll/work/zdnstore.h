@@ -19,7 +19,9 @@ void SetDateOrNull(TFldRec& field, TDateTime date);
 // sheet that closed the employee's calculation (VedCode), the parent and the
 // child calculation, the place with its branch. where and orderBy are the
 // list's conditions on the aliases Zdn, NU, Emp, Clc, Plc (either may be empty).
-QStringList ZdnRowsSql(const QString& where, const QString& orderBy);
+// table: where the rows are read (an order's gathered tasks live in a table
+// of the session).
+QStringList ZdnRowsSql(const QString& where, const QString& orderBy, const QString& table = QStringLiteral("ZpZdn"));
 // The state of the query's current row.
 TZdnRowState ZdnRowStateOf(const TLwQuery& rows);
 

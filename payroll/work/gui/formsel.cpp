@@ -51,7 +51,7 @@ void TFormSel::SetRec(TTableRec* rec)
         // The previous add is proposed where the list gave nothing.
         if (rec->FieldByName(QStringLiteral("NuCode"))->GetAsInteger() == 0)
             rec->FieldByName(QStringLiteral("NuCode"))->SetAsInteger(LastTaskChoice().NuCode);
-        if (rec->FieldByName(QStringLiteral("EmpCode"))->GetAsInteger() == 0)
+        if (!NewEmployee && rec->FieldByName(QStringLiteral("EmpCode"))->GetAsInteger() == 0)
             rec->FieldByName(QStringLiteral("EmpCode"))->SetAsInteger(LastTaskChoice().EmpCode);
     }
     TChildFormAvto::SetRec(rec);
@@ -86,7 +86,10 @@ void TFormSel::BindControls()
     if (empKey_ == 0)
         eEmpCode_->clear();
     ShowEmp();
-    LastTaskChoice().EmpCode = empKey_;
+    eEmpCode_->setVisible(!NewEmployee);
+    lFio_->setVisible(!NewEmployee);
+    if (!NewEmployee)
+        LastTaskChoice().EmpCode = empKey_;
     LastTaskChoice().NuCode = rec->FieldByName(QStringLiteral("NuCode"))->GetAsInteger();
 }
 
@@ -99,9 +102,11 @@ void TFormSel::ApplyModeToControls()
 
 bool TFormSel::CheckAll()
 {
-    empKey_ = FindEmpByTabNum(eEmpCode_->text(), 0);
-    ShowEmp();
-    if (empKey_ == 0) {
+    if (!NewEmployee) {
+        empKey_ = FindEmpByTabNum(eEmpCode_->text(), 0);
+        ShowEmp();
+    }
+    if (empKey_ == 0 && !NewEmployee) {
         Dialogs().MessageDlg(eEmpCode_->text().trimmed().isEmpty()
                                  ? QStringLiteral("Не заполнено поле \"Таб.№\"")
                                  : QStringLiteral("Работник с табельным номером \"%1\" не найден")
@@ -126,11 +131,14 @@ bool TFormSel::ApplyRec(int state, TTableRec* rec)
     resultKind_ = FindTaskCode(code, nuType, name) ? nuType - 1 : 0;
     if (rec) {
         rec->FieldByName(QStringLiteral("NuCode"))->SetAsInteger(code);
-        rec->FieldByName(QStringLiteral("EmpCode"))->SetAsInteger(empKey_);
-        TakeEmpAttributes(*rec, empKey_);
+        if (!NewEmployee) {
+            rec->FieldByName(QStringLiteral("EmpCode"))->SetAsInteger(empKey_);
+            TakeEmpAttributes(*rec, empKey_);
+        }
     }
     const bool result = TChildFormAvto::ApplyRec(state, rec);
-    LastTaskChoice().EmpCode = empKey_;
+    if (!NewEmployee)
+        LastTaskChoice().EmpCode = empKey_;
     LastTaskChoice().NuCode = code;
     return result;
 }

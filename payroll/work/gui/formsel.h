@@ -20,6 +20,10 @@ public:
     QLineEdit* EEmpCode() const { return eEmpCode_; }
     QLabel* LFio() const { return lFio_; }
     QComboBox* ENuCode() const { return eNuCode_; }
+    // The task is for an employee whose card is not written yet (an order
+    // being entered): no employee is asked, and the task keeps the employee
+    // attributes the list gave it.
+    bool NewEmployee = false;
     // The chosen code's type minus 1 (2: a transfer); 0 when not found.
     int ResultKind() const { return resultKind_; }
 

@@ -325,7 +325,7 @@ void TFormZdnBase::ApplyModeToControls()
         eVirtual_->setEnabled(false);
     // What identifies a task is chosen once, when it is added.
     EnableIfEdit(eNuCode_, Rec().FieldByName(QStringLiteral("NuCode"))->GetAsInteger() == 0);
-    EnableIfEdit(eEmpCode_, Rec().FieldByName(QStringLiteral("EmpCode"))->GetAsInteger() == 0);
+    EnableIfEdit(eEmpCode_, !NewEmployee && Rec().FieldByName(QStringLiteral("EmpCode"))->GetAsInteger() == 0);
     for (QLineEdit* edit : fieldEdits_) {
         const QString field = edit->property(kFieldProperty).toString();
         if (field.compare(QStringLiteral("Place"), Qt::CaseInsensitive) == 0)
@@ -370,7 +370,7 @@ bool TFormZdnBase::ReadControls()
     }
     if (rec.FieldByName(QStringLiteral("NuCode"))->GetAsInteger() == 0)
         return Refuse(eNuCode_, QStringLiteral("Не заполнено поле \"Код Н/У\""));
-    if (rec.FieldByName(QStringLiteral("EmpCode"))->GetAsInteger() == 0)
+    if (!NewEmployee && rec.FieldByName(QStringLiteral("EmpCode"))->GetAsInteger() == 0)
         return Refuse(eEmpCode_, QStringLiteral("Не заполнено поле \"Работник\""));
     const int clc = eClc_->currentData().toInt();
     if (clc == 0 && CalcRequired())

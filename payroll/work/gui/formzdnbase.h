@@ -49,6 +49,9 @@ public:
     QLineEdit* ECSum() const { return eCSum_; }
     QCheckBox* EVirtual() const { return eVirtual_; }
     QTabWidget* Pages() const { return pages_; }
+    // The task is of an employee whose card is not written yet (an order
+    // being entered): no employee is asked or checked.
+    bool NewEmployee = false;
 
     void SetRec(TTableRec* rec) override;
     void BindControls() override;

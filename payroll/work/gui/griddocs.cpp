@@ -18,6 +18,7 @@
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/formdocs.h"
 #include "payroll/work/gui/formorderdocs.h"
+#include "payroll/work/gui/formwizadmittance.h"
 #include "payroll/work/gui/listfilterfields.h"
 #include "payroll/work/gui/payrollcommands.h"
 #include "payroll/work/orderdocs.h"
@@ -190,9 +191,10 @@ std::unique_ptr<TTableRec> TGridDocs::CreateDataRecord()
 
 QDialog* TGridDocs::CreateCardForm(int code)
 {
-    // The step-by-step wizards are not part of this list yet: the order is
-    // then entered in the plain card.
-    Q_UNUSED(code);
+    // "Пошаговый ввод" of an admittance hires through its wizard; the other
+    // kinds' orders are entered in the plain card.
+    if (code == kOpAdd && stepByStep_ && kind_ == kDocAdmittance && DataRec())
+        return new TFormWizAdmittance(*DataRec());
     switch (kind_) {
     case kDocAdmittance:
     case kDocDismissal:
@@ -217,6 +219,8 @@ bool TGridDocs::Refuse(const QString& message, int& code)
 {
     if (message.isEmpty())
         return false;
+    // The list locked the order for the change or deletion it now refuses.
+    UnlockDocument();
     ShowMessage(message);
     code = kOpNone;
     return true;
@@ -271,30 +275,16 @@ void TGridDocs::ActionStateChanging(QAction* action, bool& enabled)
 
 void ShowDocList(QWidget* mainForm, int kind)
 {
-    for (TGridDocs* open : mainForm->findChildren<TGridDocs*>())
-        if (open->Kind() == kind && open->ItemCode == 0 && open->IsChild) {
-            open->BringToFront();
-            return;
-        }
-    auto* list = new TGridDocs(mainForm);
-    list->IsChild = true;
-    list->setAttribute(Qt::WA_DeleteOnClose);
-    list->SetKind(kind);
-    list->Execute();
+    ShowKindList<TGridDocs>(mainForm, kind,
+                            [kind](TGridDocs* open) { return open->Kind() == kind && open->ItemCode == 0; });
 }
 
 void RegisterDocCommands()
 {
-    const struct {
-        const char* item;
-        int kind;
-    } items[] = {{"nDocAdmittance", kDocAdmittance},
-                 {"nDocMove", kDocTransfer},
-                 {"nDocChar", kDocChangeChar},
-                 {"nDocDismissal", kDocDismissal},
-                 {"nOrdInp", kDocTaskInput}};
-    for (const auto& item : items) {
-        const int kind = item.kind;
-        RegisterPayrollCommand(QString::fromLatin1(item.item), [kind](QWidget* main) { ShowDocList(main, kind); });
-    }
+    RegisterKindCommands({{"nDocAdmittance", kDocAdmittance},
+                          {"nDocMove", kDocTransfer},
+                          {"nDocChar", kDocChangeChar},
+                          {"nDocDismissal", kDocDismissal},
+                          {"nOrdInp", kDocTaskInput}},
+                         ShowDocList);
 }

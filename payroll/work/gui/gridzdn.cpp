@@ -246,8 +246,17 @@ void TGridZdnCustom::SetPeriodDate(TDateTime month)
                                                  + periodDate_.ToQDate().toString(QStringLiteral("MM.yyyy")));
 }
 
+void TGridZdnCustom::UseSessionTasks()
+{
+    sessionTasks_ = true;
+    DocLocking = false;
+    TableName = QStringLiteral("TmpZdnTable");
+}
+
 std::unique_ptr<TTableRec> TGridZdnCustom::CreateDataRecord()
 {
+    if (sessionTasks_)
+        return std::make_unique<TTmpZdnRec>(qSelect()->DatabaseName());
     return std::make_unique<TZpZdnRec>(qSelect()->DatabaseName());
 }
 
@@ -271,7 +280,8 @@ QString TGridZdnCustom::GetWhere()
 void TGridZdnCustom::PrepareQuery()
 {
     TGridTools::PrepareQuery();
-    qSelect()->SetSql(ZdnRowsSql(GetWhere(), GetOrderBy()));
+    qSelect()->SetSql(sessionTasks_ ? ZdnRowsSql(GetWhere(), GetOrderBy(), TableName)
+                                    : ZdnRowsSql(GetWhere(), GetOrderBy()));
 }
 
 void TGridZdnCustom::SetFieldFormats(TLwDataSet* dataSet)
@@ -442,6 +452,7 @@ QDialog* TGridZdnCustom::CreateCardForm(int code)
 {
     if (code == kOpAdd) {
         TFormSel sel;
+        sel.NewEmployee = NewEmployee;
         sel.OwnerForm = this;
         sel.SetMode(kOpAdd);
         sel.SetRec(DataRec());
@@ -452,9 +463,9 @@ QDialog* TGridZdnCustom::CreateCardForm(int code)
     } else {
         cardKind_ = HasRows() ? GetDataSet()->FieldValue(QStringLiteral("NuType")).toInt() - 1 : 0;
     }
-    if (cardKind_ == 2)
-        return new TFormZdnSend();
-    return new TFormZdn();
+    TFormZdnBase* card = cardKind_ == 2 ? static_cast<TFormZdnBase*>(new TFormZdnSend()) : new TFormZdn();
+    card->NewEmployee = NewEmployee;
+    return card;
 }
 
 bool TGridZdnCustom::RunCard(int code, QDialog* card)

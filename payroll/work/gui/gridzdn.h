@@ -36,6 +36,14 @@ public:
     int ClcFilter() const { return clcFilter_; }
     // The order or document of the tasks added from the list.
     int NewOrdCode = 0;
+    // The list shows and edits the tasks an order gathers in the session's
+    // table until the order is saved; nobody else sees them, so they are
+    // not locked.
+    void UseSessionTasks();
+    // The tasks are of an employee whose card is not written yet: a new
+    // task asks no employee.
+    bool NewEmployee = false;
+    bool SessionTasks() const { return sessionTasks_; }
 
     std::unique_ptr<TTableRec> CreateDataRecord() override;
     void PrepareQuery() override;
@@ -88,6 +96,7 @@ private:
 
     std::unique_ptr<TMTable> rows_;
     bool saving_ = false;
+    bool sessionTasks_ = false;
     QWidget* pClc_ = nullptr;
     QComboBox* eClc_ = nullptr;
     QCheckBox* eVirtual_ = nullptr;

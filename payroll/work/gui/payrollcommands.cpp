@@ -27,3 +27,11 @@ void UnregisterPayrollCommand(const QString& itemName)
 {
     Commands().remove(itemName);
 }
+
+void RegisterKindCommands(std::initializer_list<TKindCommand> items, std::function<void(QWidget* mainForm, int kind)> open)
+{
+    for (const TKindCommand& item : items) {
+        const int kind = item.kind;
+        RegisterPayrollCommand(QString::fromLatin1(item.item), [kind, open](QWidget* main) { open(main, kind); });
+    }
+}

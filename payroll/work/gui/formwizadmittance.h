@@ -1,0 +1,102 @@
+#pragma once
+
+#include "payroll/work/admittance.h"
+
+#include <QWizard>
+
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QWizardPage;
+class QTableView;
+class TPrzEditGrid;
+class TDateEdit;
+class TFldsRec;
+class TGridEmpZdn;
+class TKlAddress;
+class TLwEditCustom;
+class TTableRec;
+
+// "Приказ о приеме на работу": hires one person step by step — the order,
+// the person and his card, the tax card, the card's accounting attributes,
+// the characteristics and the tasks the order template gives, and a last
+// look — and writes it all only when the clerk confirms on the last step,
+// in one transaction. Cancelling at any step writes nothing. The session's
+// task table is emptied when the wizard opens, so no task of an earlier
+// order is taken over.
+class TFormWizAdmittance : public QWizard {
+    Q_OBJECT
+
+public:
+    enum Step { StepOrder, StepEmployee, StepTaxCard, StepCard, StepPrz, StepTasks, StepFinish };
+
+    // order: the new order's record as the order list prepared it (kind 1,
+    // place, calculation month, user); not owned.
+    explicit TFormWizAdmittance(TTableRec& order, QWidget* parent = nullptr);
+    ~TFormWizAdmittance() override;
+
+    TAdmittance& Hiring() { return *hiring_; }
+    TTableRec& Emp() const { return *emp_; }
+    TTableRec& Card() const { return *card_; }
+    TGridEmpZdn* Tasks() const { return tasks_; }
+    TPrzEditGrid* PrzGrid() const { return przGrid_.get(); }
+    // The template the card's attributes found, 0 for none.
+    int TemplateId() const { return templateId_; }
+
+    bool validateCurrentPage() override;
+    void accept() override;
+
+protected:
+    void initializePage(int id) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QWizardPage* BuildOrderPage();
+    QWizardPage* BuildEmployeePage();
+    QWizardPage* BuildTaxCardPage();
+    QWizardPage* BuildCardPage();
+    QWizardPage* BuildPrzPage();
+    QWizardPage* BuildTasksPage();
+    QWizardPage* BuildFinishPage();
+    bool LeaveOrder();
+    bool LeaveEmployee();
+    bool LeaveTaxCard();
+    bool LeaveCard();
+    void SourceChanged();
+    void FillPersonChoice();
+    void PersonChosen();
+    void TypeChanged();
+    void RankChanged();
+    void ShowCardNumber();
+    QString SettingsSection() const;
+
+    TTableRec& order_;
+    std::unique_ptr<TTableRec> emp_;
+    std::unique_ptr<TTableRec> card_;
+    // The card's attributes when a template was last looked up.
+    std::unique_ptr<TFldsRec> saved_;
+    std::unique_ptr<TLwQuery> query_;
+    std::unique_ptr<TAdmittance> hiring_;
+    std::unique_ptr<TKlAddress> address_;
+    int templateId_ = 0;
+    bool tasksStale_ = true;
+
+    QComboBox* eSource_ = nullptr;
+    QComboBox* eTabNum_ = nullptr;
+    QComboBox* eType_ = nullptr;
+    QLineEdit* eRank_ = nullptr;
+    QLabel* lRank_ = nullptr;
+    QWidget* pRank_ = nullptr;
+    QLineEdit* eSalary_ = nullptr;
+    QLineEdit* eGrade_ = nullptr;
+    QLineEdit* eService_ = nullptr;
+    TDateEdit* eServiceDate_ = nullptr;
+    TDateEdit* eBirthDay_ = nullptr;
+    QWidget* eFlgMain_ = nullptr;
+    TLwEditCustom* eStNom_ = nullptr;
+    QTableView* przView_ = nullptr;
+    std::unique_ptr<TPrzEditGrid> przGrid_;
+    TGridEmpZdn* tasks_ = nullptr;
+};
