@@ -10,6 +10,8 @@
 #include "payroll/work/gui/formpac.h"
 #include "payroll/work/gui/formseldefault.h"
 #include "payroll/work/gui/griddocs.h"
+#include "payroll/work/gui/inptemplwindows.h"
+#include "payroll/work/gui/prordwindows.h"
 #include "payroll/work/gui/gridempcard.h"
 #include "payroll/work/gui/mainform.h"
 #include "payroll/work/gui/gridzdn.h"
@@ -21,6 +23,8 @@ int main(int argc, char** argv)
     RegisterPayrollRefs();
     RegisterPayrollRefWindows();
     RegisterFormPac();
+    RegisterPrOrdWindows();
+    RegisterInpTemplWindows();
     // A batch's formulas open in the formula list, captioned after the batch.
     FormulaListOpener() = [](QWidget* parent, const TFormulaListRequest& request) {
         QString caption = request.CaptionSuffix;

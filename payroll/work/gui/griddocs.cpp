@@ -17,6 +17,8 @@
 #include "payroll/refs/payrollsql.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/formdocs.h"
+#include "payroll/work/gui/formdocsinput.h"
+#include "payroll/work/gui/formdocszdn.h"
 #include "payroll/work/gui/listfilterfields.h"
 #include "payroll/work/gui/payrollcommands.h"
 #include "payroll/work/orderdocs.h"
@@ -197,9 +199,14 @@ QDialog* TGridDocs::CreateCardForm(int code)
     case kDocDismissal:
     case kDocTransfer:
     case kDocChangeChar:
-    case kDocInputByTemplate:
-    case kDocTaskInput:
         return new TFormDocs();
+    case kDocInputByTemplate: {
+        auto* card = new TFormDocsInput();
+        card->HostWhere = HostWhere;
+        return card;
+    }
+    case kDocTaskInput:
+        return new TFormDocsZdn();
     default:
         return nullptr;
     }
