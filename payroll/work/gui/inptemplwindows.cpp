@@ -5,6 +5,7 @@
 #include "libmain/db/querycloser.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/listoperations.h"
+#include "libmain/forms/modalrunner.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/gui/refwindows.h"
@@ -88,6 +89,12 @@ void TGridInpTempl::BeforeOperation(int& code, QVariant& key)
                   {QStringLiteral("SELECT MAX(Num) FROM ZpITLst WHERE HdrCode=") + SqlInt(header)});
     TQueryCloser closer(query);
     rec->FieldByName(QStringLiteral("Num"))->SetAsInteger(1 + query.Field(0).AsInteger());
+}
+
+bool TGridInpTempl::RunCard(int code, QDialog* card)
+{
+    Q_UNUSED(code);
+    return card && RunModal(*card) == QDialog::Accepted;
 }
 
 // --- the column card ---

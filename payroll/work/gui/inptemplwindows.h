@@ -28,6 +28,7 @@ public:
     void PrepareQuery() override;
     void GetColumnDefs(QStringList& lines) override;
     void BeforeOperation(int& code, QVariant& key) override;
+    bool RunCard(int code, QDialog* card) override;
 };
 
 // "Колонка": one column of a template: the code, the parameter it fills,

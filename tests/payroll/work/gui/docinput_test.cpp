@@ -200,3 +200,27 @@ TEST_F(DocInputTest, a_document_another_user_holds_is_refused_and_a_calculation_
               QStringList{QStringLiteral("У данного работника расчет закрыт. Изменение невозможно.")});
     EXPECT_EQ(Tasks(QStringLiteral("pSum"), QStringLiteral("KeyZdn=71")), QStringLiteral("500"));
 }
+
+TEST_F(DocInputTest, a_typed_name_with_a_quote_finds_its_employee_and_namesakes_are_told_apart_by_number)
+{
+    Exec(QStringLiteral("INSERT INTO ZpEmp (KeyEmp, MainSpr, MainCode, TabNum, Fio, Place, BegDate, Podr, Kat, GrpCode)"
+                        " VALUES (10, 3, 600, '61', 'Д''Артаньян Шарль', 1, DATE '2020-01-01', 11, 12, 13)"));
+    Open(20, 5);
+    QStringList shown;
+    cardStep = [&](QDialog& card) {
+        QTableWidget* table = Table(card);
+        TypeInto(table, 0, 0, QStringLiteral("д'арт"), Qt::Key_Return);
+        Keys(QStringLiteral("100"), Qt::Key_Return);
+        Keys(QString(), Qt::Key_Tab);
+        // Employees 1 and 2 share a name; the choice names each with his
+        // number.
+        Keys(QStringLiteral("Иванов Иван Иванович (12)"), Qt::Key_Return);
+        Keys(QStringLiteral("200"), Qt::Key_Return);
+        shown = ShownCells(table);
+        Save(card);
+    };
+    Press("BtnAdd");
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Д'Артаньян Шарль|100|"), QStringLiteral("Иванов Иван Иванович|200|")}));
+    EXPECT_EQ(Tasks(QStringLiteral("EmpCode, NuCode, pSum"), QStringLiteral("OrdCode>100")),
+              QStringLiteral("2|102|200;10|102|100"));
+}

@@ -360,3 +360,24 @@ TEST_F(TaskOrderField, the_button_chooses_among_the_task_input_documents_filtere
     EXPECT_EQ(chosen, QStringLiteral("9|от 15.03.2024 Приказ"));
     EXPECT_EQ(Row(QStringLiteral("OrdCode"), 1), QStringLiteral("51"));
 }
+
+TEST_F(TaskOrderField, a_transfer_takes_its_document_among_the_transfer_documents_only)
+{
+    Exec(QStringLiteral("INSERT INTO ZpDocs (ID, Kind, RegNum, RegDate, Comm) VALUES"
+                        " (60, 10, 'П-1', DATE '2024-03-20', 'Перечисление в банк')"));
+    QString name;
+    WithCard(8, "BtnChange", QStringLiteral("FormZdnSend"), [&](QDialog& card) {
+        ShowCharsPage(card);
+        // "9" is a task input document, not a transfer document.
+        ModalDriver::Retype(OrderField(card), QStringLiteral("9"));
+        PressOk(card);
+        ModalDriver::Retype(OrderField(card), QStringLiteral("п-1"));
+        ModalDriver::Key(Qt::Key_Tab);
+        name = OrderName(card);
+        PressOk(card);
+    });
+    ASSERT_FALSE(dialogs_.MessageTexts().isEmpty());
+    EXPECT_TRUE(dialogs_.MessageTexts().first().startsWith(QStringLiteral("Значение \"9\" - не найдено")));
+    EXPECT_EQ(name, QStringLiteral("от 20.03.2024 Перечисление в банк"));
+    EXPECT_EQ(Row(QStringLiteral("OrdCode"), 8), QStringLiteral("60"));
+}
