@@ -30,7 +30,8 @@ QString ValueText(const QVariant& value)
     QString text = QString::number(value.toDouble(), 'f', 3);
     while (text.contains(u'.') && (text.endsWith(u'0') || text.endsWith(u'.')))
         text.chop(1);
-    return text;
+    // Amounts show with the decimal comma, as in the other lists.
+    return text.replace(u'.', u',');
 }
 
 // A typed number ("1500,5" as well as "1500.5"); null for an empty text.

@@ -106,7 +106,7 @@ TEST_F(DocInputTest, a_clerk_types_employees_and_sums_row_by_row_and_each_filled
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Фамилия, Имя, Отчество"), QStringLiteral("Премия"),
                                    QStringLiteral("Вручную")}));
     EXPECT_EQ(calc, QStringLiteral("Основной")) << "a new document takes the template's calculation";
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("Кузнецова Мария Ильинична|1500.5|0"),
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Кузнецова Мария Ильинична|1500,5|0"),
                                   QStringLiteral("Орлов Пётр Андреевич|0|")}));
     const QString doc = Scalar(QStringLiteral("SELECT ID FROM ZpDocs WHERE ID>100"));
     ASSERT_FALSE(doc.isEmpty());
