@@ -12,6 +12,8 @@
 #include "payroll/work/gui/formseldefault.h"
 #include "payroll/work/gui/griddocs.h"
 #include "payroll/work/gui/gridtempldocs.h"
+#include "payroll/work/gui/inptemplwindows.h"
+#include "payroll/work/gui/prordwindows.h"
 #include "payroll/work/gui/gridempcard.h"
 #include "payroll/work/gui/mainform.h"
 #include "payroll/work/gui/gridvalprz.h"
@@ -24,6 +26,8 @@ int main(int argc, char** argv)
     RegisterPayrollRefs();
     RegisterPayrollRefWindows();
     RegisterFormPac();
+    RegisterPrOrdWindows();
+    RegisterInpTemplWindows();
     // A batch's formulas open in the formula list, captioned after the batch.
     FormulaListOpener() = [](QWidget* parent, const TFormulaListRequest& request) {
         QString caption = request.CaptionSuffix;

@@ -287,9 +287,10 @@ void TLwFldDBLookupCustom::SetKeyValue(const QVariant& key)
             shown = key.toString();
         }
     }
+    SetEditorText(shown);
+    // The handler shows the key its own way, so it comes last.
     if (changed && OnDisplayValue)
         OnDisplayValue(this);
-    SetEditorText(shown);
 }
 
 void TLwFldDBLookupCustom::ClearKey()

@@ -100,7 +100,7 @@ public:
     // Stores the key and shows it: a blank key (VarIsBlank) clears the text;
     // with TextToField a read-only lookup shows the EditFieldName text of the
     // key's row (empty when there is none), an editable one the key itself.
-    // OnDisplayValue fires when the key changed.
+    // OnDisplayValue fires when the key changed, after the text is shown.
     virtual void SetKeyValue(const QVariant& key);
     // SetKeyValue with the empty value of the key's kind.
     void ClearKey();

@@ -23,6 +23,8 @@
 #include "payroll/refs/cousection.h"
 #include "payroll/refs/zpallclndr.h"
 #include "payroll/work/currentvalues.h"
+#include "payroll/work/inputtempl.h"
+#include "payroll/work/prordref.h"
 #include "payroll/work/smallrefs.h"
 #include "payroll/work/svodsheets.h"
 #include "platform/dialogs.h"
@@ -102,6 +104,8 @@ TWgbkArm::TWgbkArm(const QStringList& arguments) : TCustomArm(arguments)
     SetArmLabel(QStringLiteral("wgbk"));
     RegisterNuRef();
     RegisterSmallPayrollRefs();
+    RegisterPrOrdRef();
+    RegisterInpTemplRef();
     RegisterSvodRef();
     RegisterWgbkSection();
 }

@@ -1,11 +1,17 @@
 #include "payroll/work/gui/formzdn.h"
 
+#include "libmain/comp/lwfldsqllookup.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/db/runquery.h"
 #include "libmain/forms/listoperations.h"
+#include "libmain/util/sqltext.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "payroll/calc/codesets.h"
 #include "payroll/defs/zpnutypes.h"
 #include "payroll/refs/zpallclndr.h"
+#include "payroll/work/gui/docseventer.h"
+#include "payroll/work/orderdocs.h"
 #include "payroll/work/zdnrules.h"
 #include "payroll/work/zdnstore.h"
 
@@ -47,10 +53,11 @@ TFormZdn::TFormZdn(QWidget* parent) : TFormZdnBase(parent)
                            {u"Категория", "eKat", "Kat"},
                            {u"Группа", "eGrpCode", "GrpCode"},
                            {u"Система оплат", "eVidOpl", "VidOpl"},
-                           {u"Расч. место", "ePlace", "Place"},
-                           {u"Приказ", "eOrdCode", "OrdCode"},
-                           {u"Бюджет", "eBud", "Bud"},
-                           {u"Источник", "ePac_id", "Pac_ID"}});
+                           {u"Расч. место", "ePlace", "Place"}});
+    // "Приказ": a task input document, typed by its number or chosen from
+    // their list.
+    AddDocField(QStringLiteral("Приказ"), new TDocsOrdInputEventer());
+    AddEdits(CharsForm(), {{u"Бюджет", "eBud", "Bud"}, {u"Источник", "ePac_id", "Pac_ID"}});
 
     connect(eBegDate_, &QLineEdit::editingFinished, this, &TFormZdn::BegDateChanged);
     connect(eEndDate_, &QLineEdit::editingFinished, this, &TFormZdn::RecalcDays);
@@ -105,6 +112,18 @@ void TFormZdn::ApplyModeToControls()
     if (!GetRec())
         return;
     UpdateParamEdits();
+    // A task moves only between task input documents: one made by another
+    // order stays with it.
+    const int order = Rec().FieldByName(QStringLiteral("OrdCode"))->GetAsInteger();
+    bool movable = true;
+    if (order != 0) {
+        TLwQuery query(Rec().DatabaseName());
+        query.SetSql({QStringLiteral("SELECT Kind FROM ZpDocs WHERE ID=") + SqlInt(order)});
+        movable = TryRunQuery(&query, true) && !query.IsEmpty()
+                  && query.FieldByName(QStringLiteral("Kind")).AsInteger() == kDocTaskInput;
+        query.Close();
+    }
+    EOrdCode()->setEnabled(InEditMode() && movable);
 }
 
 void TFormZdn::FormShow()

@@ -25,7 +25,6 @@ public:
     QLineEdit* EBegDate() const { return eBegDate_; }
     QLineEdit* EEndDate() const { return eEndDate_; }
     QDateEdit* ERepMY() const { return eRepMY_; }
-
     void BindControls() override;
     void ApplyModeToControls() override;
 

@@ -1,6 +1,7 @@
 #include "payroll/work/gui/formzdnbase.h"
 
 #include "libmain/comp/dateedit.h"
+#include "libmain/comp/lwfldsqllookup.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
@@ -11,6 +12,7 @@
 #include "libmain/records/tablerec.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/refs/zptablerecs.h"
+#include "payroll/work/gui/docseventer.h"
 #include "payroll/work/zdnrules.h"
 #include "payroll/work/zdnstore.h"
 #include "platform/dialogs.h"
@@ -172,6 +174,21 @@ void TFormZdnBase::AddManualSum(const QString& markCaption, const QString& sumCa
     });
 }
 
+void TFormZdnBase::AddDocField(const QString& caption, TDocsEventer* eventer)
+{
+    QWidget* page = charsForm_->parentWidget();
+    auto* row = new QHBoxLayout();
+    eOrdCode_ = new TLwFldSqlLookup(page);
+    eOrdCode_->setObjectName(QStringLiteral("eOrdCode"));
+    eOrdCode_->SetFieldName(QStringLiteral("OrdCode"));
+    lOrdName_ = NameLabel(page, "lOrdName");
+    eOrdCode_->SetDisplayControl(lOrdName_);
+    SetupDocLookup(eOrdCode_, eventer);
+    row->addWidget(eOrdCode_);
+    row->addWidget(lOrdName_, 1);
+    charsForm_->addRow(caption, row);
+}
+
 void TFormZdnBase::AddVirtualBox()
 {
     eVirtual_ = AddCheck(QStringLiteral("Виртуальное"), "eVirtual");
@@ -213,6 +230,10 @@ double TFormZdnBase::EditFloat(QLineEdit* edit) const
 
 void TFormZdnBase::SetRec(TTableRec* rec)
 {
+    // The document field shows its document only while there is a task.
+    if (eOrdCode_)
+        if (auto* eventer = qobject_cast<TLwFldEditEventer*>(eOrdCode_->Eventer()))
+            eventer->SetActive(rec != nullptr);
     // The task as received decides whether a change is stamped.
     received_ = rec ? std::make_unique<TTableRec>(static_cast<const TFldsRec&>(*rec)) : nullptr;
     TChildFormAvto::SetRec(rec);
@@ -323,6 +344,8 @@ void TFormZdnBase::ApplyModeToControls()
     }
     if (eVirtual_)
         eVirtual_->setEnabled(false);
+    if (eOrdCode_)
+        EnableIfEdit(eOrdCode_);
     // What identifies a task is chosen once, when it is added.
     EnableIfEdit(eNuCode_, Rec().FieldByName(QStringLiteral("NuCode"))->GetAsInteger() == 0);
     EnableIfEdit(eEmpCode_, !NewEmployee && Rec().FieldByName(QStringLiteral("EmpCode"))->GetAsInteger() == 0);
@@ -333,9 +356,6 @@ void TFormZdnBase::ApplyModeToControls()
         if (field.compare(QStringLiteral("Pac_ID"), Qt::CaseInsensitive) == 0)
             EnableIfEdit(edit, Rec().FieldByName(field)->GetAsInteger() >= 0
                                    && Rec().FieldByName(QStringLiteral("PacItem"))->GetAsInteger() == 0);
-        if (field.compare(QStringLiteral("OrdCode"), Qt::CaseInsensitive) == 0)
-            // The documents lookup is not there yet: the field only shows.
-            edit->setEnabled(false);
     }
 }
 
@@ -347,8 +367,15 @@ bool TFormZdnBase::Refuse(QWidget* control, const QString& message)
     return false;
 }
 
+bool TFormZdnBase::ReadDocField()
+{
+    return !eOrdCode_ || !eOrdCode_->isEnabled() || eOrdCode_->ValidateField();
+}
+
 bool TFormZdnBase::ReadControls()
 {
+    if (!ReadDocField())
+        return false;
     TTableRec& rec = Rec();
     if (eNuCode_->isEnabled()) {
         int nuType = 0;

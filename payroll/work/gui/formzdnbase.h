@@ -14,6 +14,8 @@ class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
+class TDocsEventer;
+class TLwFldSqlLookup;
 class TTableRec;
 
 // Shows the employee's personnel number in the edit and the name in the
@@ -52,6 +54,10 @@ public:
     // The task is of an employee whose card is not written yet (an order
     // being entered): no employee is asked or checked.
     bool NewEmployee = false;
+    // The document field of the card (on the characteristics page) and the
+    // label showing the document's date and comment.
+    TLwFldSqlLookup* EOrdCode() const { return eOrdCode_; }
+    QLabel* LOrdName() const { return lOrdName_; }
 
     void SetRec(TTableRec* rec) override;
     void BindControls() override;
@@ -73,6 +79,12 @@ protected:
     // "Виртуальное": shows ZdPrz bit 8, never changed by the user.
     void AddVirtualBox();
     QCheckBox* AddCheck(const QString& caption, const char* name);
+    // The document field on the characteristics page, bound to OrdCode and
+    // served by the eventer (which it owns).
+    void AddDocField(const QString& caption, TDocsEventer* eventer);
+    // A number typed into the document field becomes its document; false
+    // after the refusal of a number that names none.
+    bool ReadDocField();
     // The code's type, name, format and flags as the codes table gives them.
     int NuType() const { return nuType_; }
     int NuFlags() const { return nuFlags_; }
@@ -106,6 +118,8 @@ private:
     QCheckBox* eCalced_ = nullptr;
     QLineEdit* eCSum_ = nullptr;
     QCheckBox* eVirtual_ = nullptr;
+    TLwFldSqlLookup* eOrdCode_ = nullptr;
+    QLabel* lOrdName_ = nullptr;
     // Editors bound to a field by name, read by ReadControls.
     QList<QLineEdit*> fieldEdits_;
     QDateEdit* eRepMY_ = nullptr;

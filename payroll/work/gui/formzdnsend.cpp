@@ -1,8 +1,11 @@
 #include "payroll/work/gui/formzdnsend.h"
 
+#include "libmain/comp/lwfldsqllookup.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
+#include "payroll/work/gui/docseventer.h"
+#include "payroll/work/orderdocs.h"
 #include "payroll/work/zdnrules.h"
 
 #include <QCheckBox>
@@ -32,12 +35,12 @@ TFormZdnSend::TFormZdnSend(QWidget* parent) : TFormZdnBase(parent)
     AddEdits(CharsForm(), {{u"Подразделение", "ePodr", "Podr"},
                            {u"Категория", "eKat", "Kat"},
                            {u"Группа", "eGrpCode", "GrpCode"},
-                           {u"Расчетное место", "ePlace", "Place"},
-                           {u"Документ", "eOrdCode", "OrdCode"},
-                           {u"Бюджет", "eBud", "Bud"},
+                           {u"Расчетное место", "ePlace", "Place"}});
+    // "Документ": a transfer document of their book.
+    AddDocField(QStringLiteral("Документ"), new TDocsEventer(kDocTransferBook));
+    AddEdits(CharsForm(), {{u"Бюджет", "eBud", "Bud"},
                            {u"Источник", "ePac_id", "Pac_ID"},
                            {u"Система оплат", "eVidOpl", "VidOpl"}});
-    eOrdCode_ = findChild<QLineEdit*>(QStringLiteral("eOrdCode"));
 
     connect(ePrzPost_, &QCheckBox::toggled, this, [this](bool on) { ePrcPost_->setEnabled(InEditMode() && on); });
 }
@@ -77,13 +80,13 @@ bool TFormZdnSend::CalcRequired() const
 
 bool TFormZdnSend::ReadControls()
 {
-    // The documents lookup is not there yet, so a document can only come with
-    // the task; a transfer without one is refused all the same.
+    if (!ReadDocField())
+        return false;
     if (ePayRec_->text().trimmed().toInt() == 0)
         return Refuse(ePayRec_, QStringLiteral("Не заполнено поле \"Получатель\""));
     if (Rec().FieldByName(QStringLiteral("OrdCode"))->GetAsInteger() == 0) {
         Pages()->setCurrentIndex(1);
-        return Refuse(eOrdCode_, QStringLiteral("Не заполнено поле \"Документ\""));
+        return Refuse(EOrdCode(), QStringLiteral("Не заполнено поле \"Документ\""));
     }
     if (!TFormZdnBase::ReadControls())
         return false;

@@ -18,7 +18,6 @@ public:
     QCheckBox* EPrzPost() const { return ePrzPost_; }
     QLineEdit* EPrcPost() const { return ePrcPost_; }
     QLineEdit* EPayRec() const { return ePayRec_; }
-    QLineEdit* EOrdCode() const { return eOrdCode_; }
 
     void BindControls() override;
     void ApplyModeToControls() override;
@@ -32,6 +31,5 @@ private:
     QCheckBox* ePrzPost_ = nullptr;
     QLineEdit* ePrcPost_ = nullptr;
     QLineEdit* ePayRec_ = nullptr;
-    QLineEdit* eOrdCode_ = nullptr;
     QLineEdit* firstFocus_[3] = {};
 };

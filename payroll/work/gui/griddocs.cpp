@@ -17,6 +17,8 @@
 #include "payroll/refs/payrollsql.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/formdocs.h"
+#include "payroll/work/gui/formdocsinput.h"
+#include "payroll/work/gui/formdocszdn.h"
 #include "payroll/work/gui/formorderdocs.h"
 #include "payroll/work/gui/formwizadmittance.h"
 #include "payroll/work/gui/listfilterfields.h"
@@ -201,9 +203,13 @@ QDialog* TGridDocs::CreateCardForm(int code)
     case kDocTransfer:
     case kDocChangeChar:
         return new TFormOrderDocs();
-    case kDocInputByTemplate:
+    case kDocInputByTemplate: {
+        auto* card = new TFormDocsInput();
+        card->HostWhere = HostWhere;
+        return card;
+    }
     case kDocTaskInput:
-        return new TFormDocs();
+        return new TFormDocsZdn();
     default:
         return nullptr;
     }

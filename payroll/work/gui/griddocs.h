@@ -20,6 +20,9 @@ public:
     void SetKind(int kind);
     // The input template of the listed documents (documents by template only).
     int ItemCode = 0;
+    // The employee list's filter (a condition on "Emp") that limits the
+    // employees of the documents by template opened from it.
+    QString HostWhere;
     // Set only while "Пошаговый ввод" adds an order.
     bool StepByStep() const { return stepByStep_; }
     QAction* BtnStep() const { return btnStep_; }

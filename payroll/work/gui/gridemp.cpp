@@ -117,6 +117,15 @@ void TGridEmp::PrepareQuery()
         QStringLiteral(" Kat.Shifr SKat, Grp.Shifr SGrp, Vo.Shifr SVidOpl, Post.Shifr ShPost, Post.Name PostName,"),
         QStringLiteral(" (SELECT s.shifr FROM subdivision s WHERE s.keysbd=Emp.Podr LIMIT 1) ShPodr,"),
         QStringLiteral(" Cl.Shifr SClnd, Bud.name BudName, Plc.Name PlcName, Plc.Reg, Reg.Name RegName") + ExtraColumns(),
+    };
+    lines.append(FromLines());
+    AppendWhereAndOrder(lines);
+    qSelect()->SetSql(lines);
+}
+
+QStringList TGridEmp::FromLines() const
+{
+    QStringList lines{
         QStringLiteral("FROM ") + SourceTable() + QStringLiteral(" Emp"),
         QStringLiteral("LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc=Emp.Place"),
         QStringLiteral("LEFT OUTER JOIN LwReg Reg ON Reg.Id=Plc.Reg"),
@@ -128,8 +137,14 @@ void TGridEmp::PrepareQuery()
         QStringLiteral("LEFT OUTER JOIN BuhSrcFin Bud ON Bud.Id=Emp.Bud"),
     };
     lines.append(ExtraJoins());
-    AppendWhereAndOrder(lines);
-    qSelect()->SetSql(lines);
+    return lines;
+}
+
+QString TGridEmp::FilteredKeysCondition()
+{
+    const QString where = GetWhere();
+    return QStringLiteral("Emp.KeyEmp IN (SELECT Emp.KeyEmp ") + FromLines().join(u' ')
+           + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) + u')';
 }
 
 void TGridEmp::GetColumnDefs(QStringList& lines)

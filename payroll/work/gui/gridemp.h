@@ -34,6 +34,9 @@ public:
     void GetColumnDefs(QStringList& lines) override;
     QString GetWhere() override;
     void UpdateCaption() override;
+    // The employees the list's filter lets through, as a condition on
+    // "Emp" that stands in any statement.
+    QString FilteredKeysCondition();
 
 protected:
     // The list's own filter fields, added once at creation.
@@ -43,6 +46,8 @@ protected:
     virtual QString SourceTable() const;
     virtual QString ExtraColumns() const { return QString(); }
     virtual QStringList ExtraJoins() const { return QStringList(); }
+    // The FROM line and the joins of the list's statement.
+    QStringList FromLines() const;
 
 private:
     TCustomFltDate* fltBegDate_ = nullptr;

@@ -3,6 +3,8 @@
 #include "libmain/arm/customarm.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/querycloser.h"
+#include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltdate.h"
 #include "libmain/forms/listoperations.h"
@@ -13,12 +15,15 @@
 #include "payroll/defs/zpcurrent.h"
 #include "payroll/defs/zprights.h"
 #include "payroll/refs/coubranches.h"
+#include "payroll/refs/payrollsql.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/empform.h"
 #include "payroll/work/gui/empnotes.h"
 #include "payroll/work/gui/formcalendzdn.h"
+#include "payroll/work/gui/griddocs.h"
 #include "payroll/work/gui/gridemprec.h"
 #include "payroll/work/gui/payrollcommands.h"
+#include "payroll/work/orderdocs.h"
 #include "payroll/work/wgbkarm.h"
 
 #include <QAction>
@@ -69,7 +74,54 @@ TGridEmpCard::TGridEmpCard(QWidget* parent) : TGridEmp(parent)
         list->Execute();
     });
     AddMassItems();
+    AddInputMenu();
     connect(DataSource(), &TLwDataSource::scrolled, this, [this] { UpdateActions(true); });
+}
+
+void TGridEmpCard::AddInputMenu()
+{
+    QMenu* input = MenuBar()->addMenu(QStringLiteral("Ввод"));
+    input->setObjectName(QStringLiteral("nInput"));
+    for (const int kind : {kDocTaskInput, kDocChangeChar}) {
+        QAction* item = input->addAction(GetDocKindCaption(kind, false));
+        item->setObjectName(QStringLiteral("nInputKind%1").arg(kind));
+        connect(item, &QAction::triggered, this, [this, kind] { OpenDocList(kind, 0, QString()); });
+    }
+    // The templates are read each time the menu opens: one item each.
+    connect(input, &QMenu::aboutToShow, this, [this, input] {
+        for (QAction* old : input->actions())
+            if (old->property("templateId").toInt() > 0)
+                delete old;
+        TLwQuery query(GetCurDatabaseName());
+        RunQueryLines(&query, true, {QStringLiteral("SELECT ID, Name FROM ZpInpTempl"),
+                                     QStringLiteral("WHERE COALESCE(Del,0)=0 ORDER BY ID")});
+        TQueryCloser closer(query);
+        for (query.First(); !query.Eof(); query.Next()) {
+            const int id = query.Field(0).AsInteger();
+            const QString caption = query.Field(1).AsString().trimmed();
+            QAction* item = input->addAction(caption);
+            item->setObjectName(QStringLiteral("nInpTempl%1").arg(id));
+            item->setProperty("templateId", id);
+            connect(item, &QAction::triggered, this,
+                    [this, id, caption] { OpenDocList(kDocInputByTemplate, id, caption); });
+        }
+    });
+}
+
+void TGridEmpCard::OpenDocList(int kind, int itemCode, const QString& caption)
+{
+    TGridDocs list(this);
+    list.setWindowFlag(Qt::Window, true);
+    list.ItemCode = itemCode;
+    list.SetKind(kind);
+    if (!caption.isEmpty()) {
+        list.SetBaseCaption(caption);
+        list.setWindowTitle(caption);
+    }
+    // A document by template takes its employees from those the list shows.
+    if (kind == kDocInputByTemplate)
+        list.HostWhere = FilteredKeysCondition();
+    list.Execute();
 }
 
 std::unique_ptr<TTableRec> TGridEmpCard::CreateDataRecord()
@@ -193,8 +245,9 @@ TGridEmpMove::TGridEmpMove(QWidget* parent, int historyKey) : TGridEmpCard(paren
     GetFilter()->Title = QStringLiteral("Фильтр переведенных работников");
     DefaultOrderBy = QStringLiteral("Emp.Fio,Emp.DateMove,Emp.ID");
     SetKeyFieldName(QStringLiteral("ID"));
-    if (QAction* utils = MenuItem(QStringLiteral("nUtils")))
-        utils->setVisible(false);
+    for (const char* menu : {"nUtils", "nInput"})
+        if (QAction* item = MenuItem(QString::fromLatin1(menu)))
+            item->setVisible(false);
     // The delete button takes a transfer back instead.
     if (auto* back = findChild<QAction*>(QStringLiteral("BtnDelete"))) {
         back->setText(QStringLiteral("Вернуть"));

@@ -52,6 +52,10 @@ private:
     void CardClosing(TEmpForm* card, int code);
     void AddMassItems();
     void ReopenAtCurrent();
+    // "Ввод": the task input documents, the orders changing characteristics
+    // and, per input template, its documents, each list opened modally.
+    void AddInputMenu();
+    void OpenDocList(int kind, int itemCode, const QString& caption);
 };
 
 // "Список переведенных работников": the transfer history rows (ZpEmpMove);

@@ -1,10 +1,15 @@
 #include "tests/payroll/work/gui/zdnwindows.h"
 
+#include "libmain/comp/lwfldsqllookup.h"
+#include "libmain/comp/lwspeedbutton.h"
 #include "libmain/forms/childformavto.h"
+#include "libmain/forms/formdataset.h"
 #include "payroll/work/gui/formzdn.h"
 #include "payroll/work/gui/formzdnsend.h"
 
 #include <QDateEdit>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -230,3 +235,149 @@ TEST_F(TaskCards, while_the_card_is_open_another_user_is_refused_the_task)
               QStringLiteral("0"));
 }
 
+
+namespace {
+
+// Task input documents 50 "17" and 51 "9" of place 1, one of place 2 with
+// "9" too, and a dismissal order 55; task 1 belongs to document 50.
+class TaskOrderField : public TaskCards {
+protected:
+    void SetUp() override
+    {
+        TaskCards::SetUp();
+        Exec(QStringLiteral(
+            "INSERT INTO ZpDocs (ID, Kind, RegNum, RegDate, Place, Comm) VALUES"
+            " (50, 21, '17', DATE '2024-03-05', 1, 'Премии'), (51, 21, '9', DATE '2024-03-15', 1, 'Приказ'),"
+            " (52, 21, '9', DATE '2024-03-15', 2, 'Чужое место'), (55, 4, '12-к', NULL, 1, 'Увольнение');"
+            "UPDATE ZpZdn SET OrdCode=50 WHERE KeyZdn=1"));
+    }
+    void TearDown() override
+    {
+        SetListRunner(nullptr);
+        TaskCards::TearDown();
+    }
+    static TLwFldSqlLookup* OrderField(QDialog& card) { return Child<TLwFldSqlLookup>(card, "eOrdCode"); }
+    static QString OrderName(QDialog& card) { return Child<QLabel>(card, "lOrdName")->text(); }
+    // The clerk turns to the page "Характеристики", where the order is.
+    static void ShowCharsPage(QDialog& card)
+    {
+        QTabBar* tabs = Child<QTabWidget>(card, "PageControl")->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+        QApplication::processEvents();
+    }
+};
+
+} // namespace
+
+TEST_F(TaskOrderField, the_order_shows_its_number_date_and_comment_and_a_typed_number_of_the_place_moves_the_task)
+{
+    QString number, name, movedName;
+    WithCard(1, "BtnChange", QStringLiteral("FormZdn"), [&](QDialog& card) {
+        number = OrderField(card)->text();
+        name = OrderName(card);
+        ShowCharsPage(card);
+        ModalDriver::Retype(OrderField(card), QStringLiteral("9"));
+        ModalDriver::Key(Qt::Key_Tab);
+        movedName = OrderName(card);
+        PressOk(card);
+    });
+    EXPECT_EQ(number, QStringLiteral("17"));
+    EXPECT_EQ(name, QStringLiteral("от 05.03.2024 Премии"));
+    EXPECT_EQ(movedName, QStringLiteral("от 15.03.2024 Приказ"));
+    EXPECT_EQ(Row(QStringLiteral("OrdCode"), 1), QStringLiteral("51")) << "document 52 of place 2 is not offered";
+}
+
+TEST_F(TaskOrderField, a_number_no_task_input_document_has_is_refused_and_the_task_keeps_its_order)
+{
+    bool stayedOpen = false;
+    WithCard(1, "BtnChange", QStringLiteral("FormZdn"), [&](QDialog& card) {
+        ShowCharsPage(card);
+        ModalDriver::Retype(OrderField(card), QStringLiteral("12-к"));
+        PressOk(card);
+        stayedOpen = card.isVisible();
+        card.reject();
+    });
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_FALSE(dialogs_.MessageTexts().isEmpty());
+    EXPECT_TRUE(dialogs_.MessageTexts().first().startsWith(QStringLiteral("Значение \"12-к\" - не найдено")))
+        << dialogs_.MessageTexts().first().toStdString();
+    EXPECT_EQ(Row(QStringLiteral("OrdCode"), 1), QStringLiteral("50"));
+}
+
+TEST_F(TaskOrderField, a_task_made_by_another_order_keeps_it_and_an_order_without_a_date_shows_its_comment)
+{
+    Exec(QStringLiteral("UPDATE ZpZdn SET OrdCode=55 WHERE KeyZdn=1"));
+    bool enabled = true;
+    QString name;
+    WithCard(1, "BtnChange", QStringLiteral("FormZdn"), [&](QDialog& card) {
+        enabled = OrderField(card)->isEnabled();
+        name = OrderName(card);
+        card.reject();
+    });
+    EXPECT_FALSE(enabled);
+    EXPECT_EQ(name, QStringLiteral("Увольнение"));
+}
+
+TEST_F(TaskOrderField, the_button_chooses_among_the_task_input_documents_filtered_by_the_typed_number)
+{
+    QStringList titles;
+    QList<int> standing;
+    QList<QList<int>> offered;
+    SetListRunner([&](TFormDataSet& list) {
+        list.show();
+        QApplication::processEvents();
+        titles << list.windowTitle();
+        TLwDataSet* rows = list.GetDataSet();
+        const int id = rows->FieldIndex(QStringLiteral("ID"));
+        standing << (rows->RowCount() ? rows->RowValue(rows->CurrentRow(), id).toInt() : 0);
+        QList<int> keys;
+        for (int row = 0; row < rows->RowCount(); ++row)
+            keys << rows->RowValue(row, id).toInt();
+        offered << keys;
+        // The first time the clerk leaves the list, the second he takes "9".
+        const bool choose = offered.size() == 2 && keys.contains(51);
+        if (choose)
+            rows->SetCurrentRow(int(keys.indexOf(51)));
+        list.hide();
+        return int(choose ? QDialog::Accepted : QDialog::Rejected);
+    });
+    QString chosen;
+    WithCard(1, "BtnChange", QStringLiteral("FormZdn"), [&](QDialog& card) {
+        ShowCharsPage(card);
+        QTest::mouseClick(OrderField(card)->Button(), Qt::LeftButton);
+        QApplication::processEvents();
+        (void)QTest::qWaitForWindowActive(&card);
+        ModalDriver::Retype(OrderField(card), QString());
+        QTest::mouseClick(OrderField(card)->Button(), Qt::LeftButton);
+        QApplication::processEvents();
+        chosen = OrderField(card)->text() + u'|' + OrderName(card);
+        (void)QTest::qWaitForWindowActive(&card);
+        PressOk(card);
+    });
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Документы на ввод заданий"), QStringLiteral("Документы на ввод заданий")}));
+    EXPECT_EQ(offered, (QList<QList<int>>{{50}, {51, 50}})) << "the number in the field filters the list";
+    EXPECT_EQ(standing, (QList<int>{50, 50}));
+    EXPECT_EQ(chosen, QStringLiteral("9|от 15.03.2024 Приказ"));
+    EXPECT_EQ(Row(QStringLiteral("OrdCode"), 1), QStringLiteral("51"));
+}
+
+TEST_F(TaskOrderField, a_transfer_takes_its_document_among_the_transfer_documents_only)
+{
+    Exec(QStringLiteral("INSERT INTO ZpDocs (ID, Kind, RegNum, RegDate, Comm) VALUES"
+                        " (60, 10, 'П-1', DATE '2024-03-20', 'Перечисление в банк')"));
+    QString name;
+    WithCard(8, "BtnChange", QStringLiteral("FormZdnSend"), [&](QDialog& card) {
+        ShowCharsPage(card);
+        // "9" is a task input document, not a transfer document.
+        ModalDriver::Retype(OrderField(card), QStringLiteral("9"));
+        PressOk(card);
+        ModalDriver::Retype(OrderField(card), QStringLiteral("п-1"));
+        ModalDriver::Key(Qt::Key_Tab);
+        name = OrderName(card);
+        PressOk(card);
+    });
+    ASSERT_FALSE(dialogs_.MessageTexts().isEmpty());
+    EXPECT_TRUE(dialogs_.MessageTexts().first().startsWith(QStringLiteral("Значение \"9\" - не найдено")));
+    EXPECT_EQ(name, QStringLiteral("от 20.03.2024 Перечисление в банк"));
+    EXPECT_EQ(Row(QStringLiteral("OrdCode"), 8), QStringLiteral("60"));
+}

@@ -1,20 +1,12 @@
-#include "payroll/work/gui/griddocs.h"
+#include "tests/payroll/work/gui/docwindows.h"
 
 #include "libmain/comp/lweditcustom.h"
-#include "libmain/comp/lwdbgrid.h"
-#include "libmain/data/dataset.h"
-#include "libmain/settings/lwinifile.h"
 #include "payroll/work/gui/formdocs.h"
+#include "payroll/work/gui/formdocszdn.h"
+#include "payroll/work/gui/gridzdn.h"
 #include "payroll/work/gui/payrollcommands.h"
-#include "tests/libmain/forms/modaldriver.h"
-#include "tests/payroll/work/taskdata.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QPushButton>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QToolBar>
+#include <QPlainTextEdit>
 
 namespace {
 
@@ -22,16 +14,13 @@ namespace {
 // documents 50 "17" (holding task 2 of the closed "Аванс") and 51 "9"
 // (holding the open task 1), one of place 2; a document by template 5 made
 // in February; dismissal order 55 "12-к".
-class DocListTest : public TaskDataTest {
+class DocListTest : public DocWindowsTest {
 protected:
     void SetUp() override
     {
-        TaskDataTest::SetUp();
-        ASSERT_TRUE(dir.isValid());
-        settings = std::make_unique<TLwIniFile>(dir.filePath(QStringLiteral("user.usr")));
-        SetUserSettings(settings.get());
+        DocWindowsTest::SetUp();
         Exec(QStringLiteral(
-            "INSERT INTO ZpInpTempl (ID, Shifr, Name) VALUES (5, 'П', 'Премия');"
+            "INSERT INTO ZpInpTempl (ID, Shifr, Name, ClcID) VALUES (5, 'П', 'Премия', 1);"
             "INSERT INTO ZpITLst (HdrCode, Num, NuCode, ParIndex, Title, MDiff) VALUES"
             " (5, 1, 101, 0, '%', 0), (5, 2, 101, 1, 'дни', 0), (5, 3, 102, 2, 'сумма', -1);"
             "INSERT INTO ZpDocs (ID, Kind, RegNum, RegDate, Place, ItemCode, CalcMY, Comm) VALUES"
@@ -42,85 +31,7 @@ protected:
             " (55, 4, '12-к', DATE '2024-03-02', 1, 0, DATE '2024-03-01', 'Увольнение Петрова');"
             "UPDATE ZpZdn SET OrdCode=50 WHERE KeyZdn=2; UPDATE ZpZdn SET OrdCode=51 WHERE KeyZdn=1;"
             "SELECT setval(pg_get_serial_sequence('zpdocs', 'id'), 100);"));
-        driver = std::make_unique<ModalDriver>([this](QDialog& dialog) {
-            opened.append(dialog.objectName());
-            if (cardStep)
-                cardStep(dialog);
-            else
-                dialog.reject();
-        });
     }
-    void TearDown() override
-    {
-        list.reset();
-        driver.reset();
-        SetUserSettings(nullptr);
-        settings.reset();
-        TaskDataTest::TearDown();
-    }
-    TGridDocs* Open(int kind, int itemCode = 0)
-    {
-        list = std::make_unique<TGridDocs>();
-        list->IsChild = true;
-        list->ItemCode = itemCode;
-        list->SetKind(kind);
-        list->Execute();
-        list->show();
-        QApplication::processEvents();
-        return list.get();
-    }
-    QList<int> Shown()
-    {
-        QList<int> keys;
-        TLwDataSet* rows = list->GetDataSet();
-        const int column = rows->FieldIndex(QStringLiteral("ID"));
-        for (int row = 0; row < rows->RowCount(); ++row)
-            keys.append(rows->RowValue(row, column).toInt());
-        return keys;
-    }
-    void ClickRow(int key)
-    {
-        const int row = Shown().indexOf(key);
-        ASSERT_GE(row, 0) << key;
-        TLwDBGrid* grid = list->Grid();
-        const QModelIndex index = grid->model()->index(row, 1);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(index).center());
-        QApplication::processEvents();
-    }
-    bool Shows(const char* button)
-    {
-        QWidget* tool = list->ButtonBar()->widgetForAction(list->Button(QString::fromLatin1(button)));
-        return tool && tool->isVisible();
-    }
-    bool Enabled(const char* button) { return list->Button(QString::fromLatin1(button))->isEnabled(); }
-    void Press(const char* button)
-    {
-        QAction* action = list->Button(QString::fromLatin1(button));
-        QWidget* tool = list->ButtonBar()->widgetForAction(action);
-        ASSERT_TRUE(tool && tool->isVisible()) << button;
-        QTest::mouseClick(tool, Qt::LeftButton);
-        QApplication::processEvents();
-    }
-    static void Retype(QDialog& card, const char* editor, const QString& text)
-    {
-        ModalDriver::Retype(card.findChild<QLineEdit*>(QString::fromLatin1(editor)), text);
-    }
-    static void Save(QDialog& card)
-    {
-        QTest::mouseClick(card.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
-        QApplication::processEvents();
-    }
-    QString Doc(const QString& columns, const QString& where)
-    {
-        return Scalar(QStringLiteral("SELECT concat_ws('|', %1) FROM ZpDocs WHERE %2").arg(columns, where));
-    }
-
-    QTemporaryDir dir;
-    std::unique_ptr<TLwIniFile> settings;
-    std::unique_ptr<ModalDriver> driver;
-    std::unique_ptr<TGridDocs> list;
-    std::function<void(QDialog&)> cardStep;
-    QStringList opened;
 };
 
 } // namespace
@@ -154,7 +65,7 @@ TEST_F(DocListTest, a_task_document_added_through_the_card_takes_the_next_number
     Open(21);
     bool numberEditable = true;
     cardStep = [&](QDialog& card) {
-        auto* form = qobject_cast<TFormDocs*>(&card);
+        auto* form = qobject_cast<TFormCustomDocs*>(&card);
         ASSERT_NE(form, nullptr);
         auto* number = card.findChild<TLwEditCustom*>(QStringLiteral("eRegNum"));
         EXPECT_EQ(form->ERegNum(), number);
@@ -163,7 +74,7 @@ TEST_F(DocListTest, a_task_document_added_through_the_card_takes_the_next_number
         Save(card);
     };
     Press("BtnAdd");
-    EXPECT_EQ(opened, QStringList{QStringLiteral("FormDocs")});
+    EXPECT_EQ(opened, QStringList{QStringLiteral("FormDocsZdn")});
     EXPECT_FALSE(numberEditable);
     EXPECT_EQ(Doc(QStringLiteral("RegNum, Kind, Place, ItemCode, CalcMY, Comm, ChgDate IS NOT NULL"),
                   QStringLiteral("ID>100")),
@@ -181,11 +92,26 @@ TEST_F(DocListTest, a_document_with_a_task_of_a_closed_calculation_stays_and_one
               QStringLiteral("Удаление невозможно.\r\nПо данному документу есть задания по закрытым расчетам"));
     EXPECT_EQ(Doc(QStringLiteral("count(*)"), QStringLiteral("ID=50")), QStringLiteral("1"));
 
-    cardStep = [](QDialog& card) { Save(card); };
+    QString employees;
+    QList<int> tasks;
+    cardStep = [&](QDialog& card) {
+        auto* form = qobject_cast<TFormDocsZdn*>(&card);
+        ASSERT_NE(form, nullptr);
+        employees = card.findChild<QPlainTextEdit*>(QStringLiteral("mEmps"))->toPlainText();
+        ASSERT_NE(form->Tasks(), nullptr);
+        TLwDataSet* rows = form->Tasks()->GetDataSet();
+        for (int row = 0; row < rows->RowCount(); ++row)
+            tasks << rows->RowValue(row, rows->FieldIndex(QStringLiteral("KeyZdn"))).toInt();
+        Save(card);
+    };
     ClickRow(51);
     Press("BtnDelete");
-    EXPECT_EQ(opened, QStringList{QStringLiteral("FormDocs")});
+    EXPECT_EQ(opened, QStringList{QStringLiteral("FormDocsZdn")});
+    EXPECT_EQ(employees, QStringLiteral("(11) Иванов Иван Иванович"));
+    EXPECT_EQ(tasks, QList<int>{1});
     EXPECT_EQ(Doc(QStringLiteral("count(*)"), QStringLiteral("ID=51")), QStringLiteral("0"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpZdn WHERE KeyZdn=1")), QStringLiteral("0"))
+        << "the document's task of the month goes with it";
     EXPECT_EQ(Shown(), QList<int>{50});
 }
 

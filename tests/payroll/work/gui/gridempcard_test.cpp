@@ -6,12 +6,15 @@
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/db/doclocks.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/forms/formdataset.h"
 #include "libmain/forms/modalrunner.h"
 #include "payroll/work/gui/empform.h"
 #include "payroll/work/gui/empnotes.h"
 #include "payroll/work/gui/formchgemp.h"
+#include "payroll/work/gui/griddocs.h"
 #include "payroll/work/gui/mainform.h"
 #include "payroll/work/gui/payrollcommands.h"
+#include "payroll/work/inputdocs.h"
 #include "tests/payroll/work/wgbkstart.h"
 #include "tests/support/typetext.h"
 
@@ -22,6 +25,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QLabel>
+#include <QMenu>
+
+#include <algorithm>
 
 namespace {
 
@@ -337,4 +343,49 @@ TEST_F(EmpListClerk, a_transfer_from_the_list_keeps_the_old_values_in_the_histor
                                    " FROM ZpEmpMove WHERE KeyEmp=500")),
               QStringLiteral("1/0/2024-03-05"));
     EXPECT_TRUE(OtherLocks(QStringLiteral("500"), holder));
+}
+
+TEST_F(EmpListClerk, the_input_menu_opens_the_documents_of_each_template_for_the_employees_the_list_shows)
+{
+    db_.Connection().Exec(QStringLiteral("INSERT INTO ZpInpTempl (ID, Shifr, Name, Del) VALUES (5, 'П', 'Премия', 0),"
+                        " (6, 'У', 'Удаленный', 1), (7, 'Д', 'Доплаты', NULL)"));
+    TGridEmpCard* list = OpenList();
+    ASSERT_NE(list, nullptr);
+    auto* menu = list->findChild<QMenu*>(QStringLiteral("nInput"));
+    ASSERT_NE(menu, nullptr);
+    menu->popup(list->mapToGlobal(QPoint(10, 10)));
+    QApplication::processEvents();
+    QStringList items;
+    for (QAction* action : menu->actions())
+        items << action->text();
+    menu->hide();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Документы на ввод заданий"),
+                                  QStringLiteral("Приказы об изменении характеристик"), QStringLiteral("Премия"),
+                                  QStringLiteral("Доплаты")}));
+
+    QString title, host;
+    int kind = 0, item = 0;
+    SetListRunner([&](TFormDataSet& opened) {
+        auto* docs = qobject_cast<TGridDocs*>(&opened);
+        if (docs) {
+            title = docs->windowTitle();
+            kind = docs->Kind();
+            item = docs->ItemCode;
+            host = docs->HostWhere;
+        }
+        return int(QDialog::Rejected);
+    });
+    list->findChild<QAction*>(QStringLiteral("nInpTempl5"))->trigger();
+    SetListRunner(nullptr);
+    EXPECT_EQ(title, QStringLiteral("Премия"));
+    EXPECT_EQ(kind, 20);
+    EXPECT_EQ(item, 5);
+    TLwQuery query(GetCurDatabaseName());
+    QStringList offered;
+    for (const TInpEmployee& e : LoadInpEmployees(query, 1, ZpCurrent().CurCalcMY, 0, host))
+        offered << e.TabNum + u' ' + e.Fio;
+    QStringList shown = Shown(list);
+    std::sort(shown.begin(), shown.end());
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ(offered, shown) << "the document offers the employees the list shows";
 }
