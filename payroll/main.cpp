@@ -12,6 +12,7 @@
 #include "payroll/work/gui/griddocs.h"
 #include "payroll/work/gui/gridempcard.h"
 #include "payroll/work/gui/mainform.h"
+#include "payroll/work/gui/gridres.h"
 #include "payroll/work/gui/gridzdn.h"
 #include "payroll/work/gui/payrollcommands.h"
 #include "payroll/work/wgbkarm.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv)
     InstallCurrentValuesDialog();
     RegisterPayrollCommand(QStringLiteral("nCalcSet"), [](QWidget*) { ShowCalcSettings(); });
     RegisterTaskCommands();
+    RegisterResultCommands();
     RegisterDocCommands();
     RegisterCalcOrderCommand();
     RegisterEmpListCommands();

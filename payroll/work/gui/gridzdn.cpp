@@ -24,6 +24,7 @@
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/empform.h"
 #include "payroll/work/gui/formchgzdndate.h"
+#include "payroll/work/gui/formfillzdn.h"
 #include "payroll/work/gui/formsel.h"
 #include "payroll/work/gui/formzdn.h"
 #include "payroll/work/gui/formzdnsend.h"
@@ -95,6 +96,22 @@ TGridZdnCustom::TGridZdnCustom(QWidget* parent) : TGridTools(parent)
         BeforeAction();
         if (DeleteMarked(qSelect()))
             Reopen();
+    });
+    nFillZdn_ = new QAction(QStringLiteral("Заполнение отмеченных"), this);
+    nFillZdn_->setObjectName(QStringLiteral("nFillZdn"));
+    if (QAction* select = MenuItem(QStringLiteral("nSelect")); select && select->menu())
+        select->menu()->addAction(nFillZdn_);
+    PopupMenu()->addAction(nFillZdn_);
+    connect(nFillZdn_, &QAction::triggered, this, [this] {
+        BeforeAction();
+        TFillCaller caller;
+        caller.Place = ZpCurrent().CurPlaceCode;
+        caller.CalcMY = MonthOf(ZpCurrent().CurCalcMY);
+        caller.UsrCode = CurDatabase()->UserCode();
+        if (FillMarkedTasks(this, caller)) {
+            DoChange();
+            Reopen();
+        }
     });
     btnChDate_ = new QAction(QStringLiteral("Даты"), this);
     btnChDate_->setObjectName(QStringLiteral("BtnChDAte"));
@@ -361,7 +378,7 @@ void TGridZdnCustom::ActionStateChanging(QAction* action, bool& enabled)
         return;
     const int tag = ActionTag(action);
     const int op = TagOperation(tag);
-    if (action == nDelSel_ || action == btnChDate_) {
+    if (action == nDelSel_ || action == nFillZdn_ || action == btnChDate_) {
         enabled = !ReadOnly && HasRows() && CanEditRow(CurrentRowState(), EditContext());
         return;
     }

@@ -28,6 +28,7 @@ public:
     QLabel* LPeriod() const { return lPeriod_; }
     QWidget* PClc() const { return pClc_; }
     QAction* NDelSel() const { return nDelSel_; }
+    QAction* NFillZdn() const { return nFillZdn_; }
     QAction* BtnChDate() const { return btnChDate_; }
 
     TDateTime PeriodDate() const { return periodDate_; }
@@ -92,6 +93,7 @@ private:
     QCheckBox* eVirtual_ = nullptr;
     QLabel* lPeriod_ = nullptr;
     QAction* nDelSel_ = nullptr;
+    QAction* nFillZdn_ = nullptr;
     QAction* btnChDate_ = nullptr;
     TDateTime periodDate_;
     int clcFilter_ = -1;
