@@ -12,6 +12,7 @@
 #include "payroll/work/gui/griddocs.h"
 #include "payroll/work/gui/gridempcard.h"
 #include "payroll/work/gui/mainform.h"
+#include "payroll/work/gui/gridinpemp.h"
 #include "payroll/work/gui/gridres.h"
 #include "payroll/work/gui/gridzdn.h"
 #include "payroll/work/gui/payrollcommands.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     RegisterPayrollCommand(QStringLiteral("nCalcSet"), [](QWidget*) { ShowCalcSettings(); });
     RegisterTaskCommands();
     RegisterResultCommands();
+    RegisterGroupInputCommands();
     RegisterDocCommands();
     RegisterCalcOrderCommand();
     RegisterEmpListCommands();

@@ -54,6 +54,8 @@ TGridRes::TGridRes(QWidget* parent) : TGridTools(parent)
     GetFilter()->Title = QStringLiteral("Фильтр результатов");
     SetKeyFieldName(QStringLiteral("KeyRez"));
     TableName = QStringLiteral("ZpRez");
+    // A result changed or deleted in its card is locked for the others.
+    DocLocking = true;
     DefaultOrderBy = QStringLiteral("RIGHT('          '||RTRIM(TabNum),10),NuCode,CalcMY,RepMY");
     Grid()->SetMultiSelected(true);
 
