@@ -57,6 +57,9 @@ TGridInpEmp::TGridInpEmp(QWidget* parent) : TGridTools(parent)
     TableName = QStringLiteral("ZpZdn");
     // A task typed here waits for another user's card on it.
     DocLocking = true;
+    // The filter names the code, calculation and month: it is always asked.
+    Filtered = true;
+    StoreFiltered = false;
     TActionSet ops;
     for (int op : {kOpAdd, kOpChange, kOpDelete, kOpView, kOpFilter, kOpSort})
         ops.set(op);
@@ -586,11 +589,10 @@ void ShowGroupInput(QWidget* mainForm)
     auto* list = new TGridInpEmp(mainForm);
     list->IsChild = true;
     list->setAttribute(Qt::WA_DeleteOnClose);
-    if (!list->AskFilter()) {
-        delete list;
-        return;
-    }
     list->Execute();
+    // Refused at its filter, the window never showed.
+    if (!list->isVisible())
+        list->deleteLater();
 }
 
 void RegisterGroupInputCommands()

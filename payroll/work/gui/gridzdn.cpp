@@ -25,6 +25,7 @@
 #include "payroll/work/gui/empform.h"
 #include "payroll/work/gui/formchgzdndate.h"
 #include "payroll/work/gui/formfillzdn.h"
+#include "payroll/work/gui/gridinpemp.h"
 #include "payroll/work/gui/formsel.h"
 #include "payroll/work/gui/formzdn.h"
 #include "payroll/work/gui/formzdnsend.h"
@@ -530,6 +531,29 @@ TGridZdnByOrd::TGridZdnByOrd(QWidget* parent) : TGridZdn(parent)
 {
     setObjectName(QStringLiteral("GridZdnByOrd"));
     PClc()->hide();
+    nAddByGrp_ = new QAction(QStringLiteral("Добавить списком"), this);
+    nAddByGrp_->setObjectName(QStringLiteral("nAddByGrp"));
+    ButtonBar()->insertAction(ButtonBar()->actions().value(1), nAddByGrp_);
+    connect(nAddByGrp_, &QAction::triggered, this, [this] { AddByGroup(); });
+}
+
+void TGridZdnByOrd::ActionStateChanging(QAction* action, bool& enabled)
+{
+    TGridZdn::ActionStateChanging(action, enabled);
+    if (action == nAddByGrp_)
+        enabled = !ReadOnly && GetOperations().test(kOpAdd);
+}
+
+void TGridZdnByOrd::AddByGroup()
+{
+    TGridInpEmp input(this);
+    input.NewOrdCode = NewOrdCode;
+    input.SetMasterRecord(MasterRec());
+    // What is typed there belongs to the document as well.
+    input.OnChange = [this](TFormDataSet*) { TGridZdnByOrd::DoChange(); };
+    input.Execute();
+    input.SetMasterRecord(nullptr);
+    Reopen();
 }
 
 QString TGridZdnByOrd::GetWhere()

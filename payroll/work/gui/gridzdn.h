@@ -123,8 +123,15 @@ class TGridZdnByOrd : public TGridZdn {
 
 public:
     explicit TGridZdnByOrd(QWidget* parent = nullptr);
+    QAction* NAddByGrp() const { return nAddByGrp_; }
+    // "Добавить списком": group input of the document's tasks.
+    void AddByGroup();
     QString GetWhere() override;
     void DoChange() override;
+    void ActionStateChanging(QAction* action, bool& enabled) override;
+
+private:
+    QAction* nAddByGrp_ = nullptr;
 };
 
 // "Задания" of one employee (the master value): the task page of the

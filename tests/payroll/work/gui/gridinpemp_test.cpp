@@ -1,5 +1,10 @@
 #include "libmain/filter/fltdate.h"
 #include "libmain/filter/fltfield.h"
+#include "libmain/filter/gui/fltform.h"
+#include "libmain/filter/gui/fltgrid.h"
+#include "libmain/filter/gui/fltinplace.h"
+#include "libmain/forms/formdataset.h"
+#include "payroll/work/gui/gridzdn.h"
 #include "libmain/records/fldrec.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/gridinpemp.h"
@@ -24,7 +29,10 @@ protected:
         list->IsChild = true;
         Give(list->FltNuCode(), code);
         Give(list->FltClcID(), clc);
-        list->ApplyFilterCaption();
+        // The filter opens first; the user confirms it.
+        Step(QStringLiteral("FltForm"), [](QDialog& dialog) {
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+        });
         list->Execute();
         list->show();
         QApplication::processEvents();
@@ -208,4 +216,63 @@ TEST_F(GroupInput, filling_the_marked_rows_adds_tasks_to_empty_rows_and_fills_th
                                     " AND Place=1 AND ClcID=1")),
               QStringLiteral("1:12:101:1,6:12:101:1,8:12:101:1"));
     EXPECT_TRUE(list->Grid()->Marks().isEmpty());
+}
+
+namespace {
+
+// Types the value into the filter window's line of the field.
+void TypeFilterValue(TFltForm& form, const QString& field, const QString& value)
+{
+    TFltGrid* grid = form.Grid();
+    for (int row = 0; row < grid->VisibleCount(); ++row)
+        if (grid->VisibleRow(row)->Field()->Name() == field)
+            grid->SetCurrentLine(row);
+    QTest::keyClicks(grid->Editor(), value);
+    QTest::keyClick(grid->Editor(), Qt::Key_Return);
+}
+
+} // namespace
+
+TEST_F(GroupInput, added_by_list_from_a_document_the_tasks_belong_to_it_and_name_it)
+{
+    Exec(QStringLiteral("INSERT INTO ZpDocs(ID, Kind, Place) VALUES (40, 21, 1)"));
+    TZpDocsRec order(CurDatabase()->DatabaseName());
+    ASSERT_TRUE(order.ReadByKey(40));
+    auto tasks = std::make_unique<TGridZdnByOrd>();
+    tasks->IsChild = true;
+    tasks->NewOrdCode = 40;
+    tasks->SetMasterRecord(&order);
+    tasks->Execute();
+    tasks->show();
+    QApplication::processEvents();
+    Step(QStringLiteral("FltForm"), [](QDialog& dialog) {
+        auto& form = static_cast<TFltForm&>(dialog);
+        TypeFilterValue(form, QStringLiteral("FltNuCode"), QStringLiteral("101"));
+        TypeFilterValue(form, QStringLiteral("FltClcID"), QStringLiteral("1"));
+        QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+    });
+    bool ran = false;
+    const TListRunner previous = SetListRunner([this, &ran](TFormDataSet& window) {
+        auto& input = static_cast<TGridInpEmp&>(window);
+        list.reset(&input);
+        window.show();
+        QApplication::processEvents();
+        TypeAt(RowOfEmp(8), "pPrc", QStringLiteral("9"));
+        (void)list.release();
+        ran = true;
+        return int(QDialog::Rejected);
+    });
+    tasks->NAddByGrp()->trigger();
+    SetListRunner(previous);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', NuCode, pPrc, OrdCode) FROM ZpZdn WHERE EmpCode=8")),
+              QStringLiteral("101|9|40"));
+    EXPECT_EQ(order.FieldByName(QStringLiteral("Comm"))->GetAsString(), QStringLiteral("Оклад за Март 2024."));
+    const int key = Scalar(QStringLiteral("SELECT KeyZdn FROM ZpZdn WHERE EmpCode=8")).toInt();
+    TLwDataSet* rows = tasks->GetDataSet();
+    QList<int> shown;
+    for (int row = 0; row < rows->RowCount(); ++row)
+        shown << rows->RowValue(row, rows->FieldIndex(QStringLiteral("KeyZdn"))).toInt();
+    EXPECT_EQ(shown, QList<int>{key});
+    tasks->SetMasterRecord(nullptr);
 }
