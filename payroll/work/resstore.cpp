@@ -200,6 +200,11 @@ TMoveResults MoveResults(const QList<int>& keys, int newEmp)
                           .arg(closed.TextAt(0, 1).trimmed(), closed.TextAt(0, 0).trimmed());
         return out;
     }
+    // The calculations the results leave, read before they move.
+    const PgResult left = connection.Exec(QStringLiteral("SELECT * FROM ") + moved + QStringLiteral(" r"));
+    QStringList triples;
+    for (int i = 0; i < left.RowCount(); ++i)
+        triples << QStringLiteral("(%1,DATE '%2',%3)").arg(left.TextAt(i, 0), left.TextAt(i, 1), left.TextAt(i, 2));
     // The marks of the moved calculations go with the results.
     connection.Exec(QStringLiteral("INSERT INTO ZpClcEmp(EmpCode,CalcMY,ClcID,VedCode,UsrCode,ChgDate)"
                                    " SELECT DISTINCT ")
@@ -216,11 +221,14 @@ TMoveResults MoveResults(const QList<int>& keys, int newEmp)
         out.Refusal = QStringLiteral("Работник не найден");
         return out;
     }
-    connection.Exec(QStringLiteral("DELETE FROM ZpClcEmp m WHERE m.EmpCode IN (") + KeyList(QList<int>(employees.begin(), employees.end()))
-                    + QStringLiteral(") AND m.EmpCode<>") + emp
-                    + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ZpRez r WHERE r.EmpCode=m.EmpCode AND"
-                                     " r.CalcMY=m.CalcMY AND r.ClcID=m.ClcID)"
-                                     " AND COALESCE(m.VedCode,0)=0"));
+    // A calculation left without results loses its mark; other marks of
+    // the employees stay.
+    connection.Exec(QStringLiteral("DELETE FROM ZpClcEmp m USING (VALUES ") + triples.join(u',')
+                    + QStringLiteral(") AS t(EmpCode, CalcMY, ClcID) WHERE m.EmpCode=t.EmpCode AND m.CalcMY=t.CalcMY"
+                                     " AND m.ClcID=t.ClcID AND m.EmpCode<>")
+                    + emp
+                    + QStringLiteral(" AND COALESCE(m.VedCode,0)=0 AND NOT EXISTS (SELECT 1 FROM ZpRez r WHERE"
+                                     " r.EmpCode=m.EmpCode AND r.CalcMY=m.CalcMY AND r.ClcID=m.ClcID)"));
     transaction.Commit();
     out.Moved = keys.size();
     return out;

@@ -52,12 +52,6 @@ TDateTime MonthOfEdit(const QDateEdit* edit)
     return TDateTime::FromQDate(QDate(edit->date().year(), edit->date().month(), 1));
 }
 
-QString Amount(double x)
-{
-    QString text = QString::number(x, 'f', 2);
-    return text;
-}
-
 // The accounting attributes the result carries: caption, object name, field.
 struct TAttrDef {
     const char16_t* Caption;
@@ -258,7 +252,7 @@ void TFormRes::BindControls()
     eCalcMY_->setDate(month("CalcMY"));
     eRepMY_->setDate(month("RepMY"));
     const TFldRec* rez = rec.FieldByName(QStringLiteral("Rez"));
-    eRez_->setText(rez->IsNull() ? QString() : Amount(rez->GetAsFloat()));
+    eRez_->setText(rez->IsNull() ? QString() : QString::number(rez->GetAsFloat(), 'f', 2));
     const bool calced = rec.FieldByName(QStringLiteral("Calced"))->GetAsInteger() != 0;
     eCalced_->setChecked(calced);
     QFont font = eCalced_->font();
@@ -296,8 +290,6 @@ bool TFormRes::CheckAll()
     if (!GetRec() || !AddMode())
         return TChildFormAvto::CheckAll();
     TTableRec& rec = *GetRec();
-    int nuType = 0;
-    QString name;
     const int code = eNuCode_->text().toInt();
     if (code == 0)
         return Refuse(eNuCode_, QStringLiteral("Не заполнено поле \"Код Н/У\""));
@@ -306,10 +298,7 @@ bool TFormRes::CheckAll()
         query.SetSql({QStringLiteral("SELECT NuType FROM ZpNu WHERE Code=") + SqlInt(code)});
         if (!TryRunQuery(&query, true) || query.IsEmpty())
             return Refuse(eNuCode_, QStringLiteral("Код %1 не найден").arg(code));
-        nuType = query.FieldByName(QStringLiteral("NuType")).AsInteger();
     }
-    Q_UNUSED(nuType);
-    Q_UNUSED(name);
     rec.FieldByName(QStringLiteral("NuCode"))->SetAsInteger(code);
     const int emp = FindEmpByTabNum(eEmpCode_->text(), 0);
     if (emp == 0)

@@ -8,7 +8,10 @@
 #include "libmain/forms/modalrunner.h"
 #include "libmain/util/periods.h"
 #include "libmain/util/sqltext.h"
+#include "payroll/defs/gui/formnu.h"
+#include "payroll/defs/zpnurec.h"
 #include "payroll/refs/zptablerecs.h"
+#include "libmain/records/fldrec.h"
 #include "payroll/work/gui/formres.h"
 #include "payroll/work/resstore.h"
 #include "platform/dialogs.h"
@@ -16,6 +19,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QMenu>
 #include <QMouseEvent>
 
 TGridEmpRes::TGridEmpRes(QWidget* parent) : TGridEmpBase(parent)
@@ -35,6 +39,12 @@ TGridEmpRes::TGridEmpRes(QWidget* parent) : TGridEmpBase(parent)
     if (auto* row = qobject_cast<QBoxLayout*>(PeriodFrame()->layout()))
         row->insertWidget(row->count() - 1, eClc_, 1);
     connect(eClc_, &QComboBox::currentIndexChanged, this, &TGridEmpRes::CalcChoiceChanged);
+    nForml_ = PopupMenu()->addAction(QStringLiteral("Посмотреть формулу"));
+    nForml_->setObjectName(QStringLiteral("nForml"));
+    connect(nForml_, &QAction::triggered, this, [this] {
+        if (HasRows())
+            ShowNuCardView(GetDataSet()->FieldValue(QStringLiteral("NuCode")).toInt(), this);
+    });
     // The hidden switch listens on the period panel and its parts.
     PeriodFrame()->installEventFilter(this);
     for (QWidget* child : PeriodFrame()->findChildren<QWidget*>())
@@ -190,6 +200,20 @@ bool TGridEmpRes::ToggleClosed()
     }
     ShowMessage(closed ? QStringLiteral("Расчет закрыт") : QStringLiteral("Расчет открыт"));
     Reopen();
+    return true;
+}
+
+bool ShowNuCardView(int code, QWidget* parent)
+{
+    TZpNuRec rec;
+    rec.FieldByName(QStringLiteral("Code"))->SetAsInteger(code);
+    if (code == 0 || !rec.Read())
+        return false;
+    TFormNU card(parent);
+    card.SetMode(kOpView);
+    card.SetRec(&rec);
+    card.PrepareRec();
+    RunModal(card);
     return true;
 }
 

@@ -17,6 +17,7 @@ public:
     explicit TGridEmpRes(QWidget* parent = nullptr);
 
     QComboBox* EClc() const { return eClc_; }
+    QAction* NForml() const { return nForml_; }
     // -1 every calculation, else the calculation shown.
     int ChosenCalc() const { return chosen_; }
 
@@ -42,9 +43,14 @@ private:
     void CalcChoiceChanged(int index);
 
     QComboBox* eClc_;
+    QAction* nForml_;
     int chosen_ = -1;
     bool filling_ = false;
 };
 
 // The employee card's result page.
 TPageFormClass EmpResPageClass();
+
+// "Посмотреть формулу": the card of the code, only to look at; false when
+// the code is not there.
+bool ShowNuCardView(int code, QWidget* parent);

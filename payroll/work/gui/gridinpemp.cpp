@@ -29,6 +29,7 @@
 #include "payroll/work/gui/formfillzdn.h"
 #include "payroll/work/gui/formzdn.h"
 #include "payroll/work/gui/formzdnsend.h"
+#include "payroll/work/gui/gridempres.h"
 #include "payroll/work/gui/listfilterfields.h"
 #include "payroll/work/gui/payrollcommands.h"
 #include "payroll/work/zdnrules.h"
@@ -137,6 +138,9 @@ TGridInpEmp::TGridInpEmp(QWidget* parent) : TGridTools(parent)
             select->menu()->addAction(action);
         PopupMenu()->addAction(action);
     }
+    nForml_ = PopupMenu()->addAction(QStringLiteral("Посмотреть формулу"));
+    nForml_->setObjectName(QStringLiteral("nForml"));
+    connect(nForml_, &QAction::triggered, this, [this] { ShowNuCardView(NuCode(), this); });
     connect(nSelExists_, &QAction::triggered, this, [this] { MarkExisting(); });
     connect(nFillZdn_, &QAction::triggered, this, [this] { FillMarked(); });
     connect(nDelSel_, &QAction::triggered, this, [this] {

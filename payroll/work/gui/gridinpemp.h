@@ -29,6 +29,7 @@ public:
     QAction* NSelExists() const { return nSelExists_; }
     QAction* NFillZdn() const { return nFillZdn_; }
     QAction* NDelSel() const { return nDelSel_; }
+    QAction* NForml() const { return nForml_; }
     TFltField* FltNuCode() const { return fltNuCode_; }
     TFltField* FltClcID() const { return fltClcID_; }
     TCustomFltDate* FltRepMY() const { return fltRepMY_; }
@@ -83,6 +84,7 @@ private:
     QAction* nSelExists_ = nullptr;
     QAction* nFillZdn_ = nullptr;
     QAction* nDelSel_ = nullptr;
+    QAction* nForml_ = nullptr;
     TFltField* fltNuCode_ = nullptr;
     TFltField* fltClcID_ = nullptr;
     TFltField* fltBud_ = nullptr;

@@ -98,3 +98,21 @@ TEST_F(EmpResultPage, the_employee_card_shows_the_page)
     TEmpForm card;
     EXPECT_TRUE(bool(card.PageFormClass(TEmpForm::PageRes)));
 }
+
+TEST_F(EmpResultPage, the_code_card_of_a_result_opens_only_to_be_looked_at)
+{
+    Open(1);
+    list->CheckBox()->setChecked(false);
+    ClickKey(1);
+    bool editable = true;
+    QString name;
+    Step(QStringLiteral("FormNU"), [&](QDialog& dialog) {
+        auto& card = static_cast<TChildFormAvto&>(dialog);
+        editable = card.Mode() != kOpView;
+        name = dialog.windowTitle();
+        dialog.reject();
+    });
+    list->NForml()->trigger();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("FormNU")});
+    EXPECT_FALSE(editable);
+}

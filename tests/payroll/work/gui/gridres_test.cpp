@@ -205,7 +205,8 @@ void MoveTo(GridResTest& test, const QString& tabNum)
 
 TEST_F(GridResTest, moving_results_carries_them_whole_with_their_calculation_mark)
 {
-    Exec(QStringLiteral("UPDATE ZpEmp SET Podr=21, Kat=22 WHERE KeyEmp=8"));
+    Exec(QStringLiteral("UPDATE ZpEmp SET Podr=21, Kat=22 WHERE KeyEmp=8;"
+                        "INSERT INTO ZpClcEmp(EmpCode, CalcMY, ClcID, VedCode) VALUES (1, DATE '2024-02-01', 1, 0)"));
     Open();
     ClickKey(1);
     list->Grid()->SetCurrentRowMarked(true);
@@ -219,6 +220,8 @@ TEST_F(GridResTest, moving_results_carries_them_whole_with_their_calculation_mar
     // The calculation of employee 1 has no result left: its mark moved.
     EXPECT_EQ(Mark(1, 1), QStringLiteral("none"));
     EXPECT_EQ(Mark(8, 1), QStringLiteral("0"));
+    // A calculation of another month that moved nothing keeps its mark.
+    EXPECT_EQ(Mark(1, 1, "2024-02-01"), QStringLiteral("0"));
     EXPECT_EQ(Column("TabNum"), (QStringList{"41", "51", "51"}));
 }
 
