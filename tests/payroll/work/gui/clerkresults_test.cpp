@@ -4,6 +4,7 @@
 #include "payroll/calc/gui/formcalc.h"
 #include "payroll/defs/zpcurrent.h"
 #include "payroll/defs/zprights.h"
+#include "payroll/work/gui/empform.h"
 #include "payroll/work/gui/formres.h"
 #include "payroll/work/gui/gridres.h"
 #include "payroll/work/gui/payrollcommands.h"
@@ -47,6 +48,7 @@ protected:
     {
         delete window.data();
         UnregisterPayrollCommand(QStringLiteral("nAllRez"));
+        TEmpForm::RegisterPage(TEmpForm::PageRes, nullptr);
         FreeCalcForm();
         ZpRights() = savedRights;
         ZpCurrent() = saved;

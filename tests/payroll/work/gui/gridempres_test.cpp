@@ -1,5 +1,6 @@
 #include "payroll/work/gui/empform.h"
 #include "payroll/work/gui/gridempres.h"
+#include "payroll/work/gui/payrollcommands.h"
 #include "tests/payroll/work/gui/reswindows.h"
 
 #include <QCheckBox>
@@ -95,8 +96,12 @@ TEST_F(EmpResultPage, the_hidden_switch_needs_the_right_to_run_calculations)
 TEST_F(EmpResultPage, the_employee_card_shows_the_page)
 {
     RegisterResultCommands();
-    TEmpForm card;
-    EXPECT_TRUE(bool(card.PageFormClass(TEmpForm::PageRes)));
+    {
+        TEmpForm card;
+        EXPECT_TRUE(bool(card.PageFormClass(TEmpForm::PageRes)));
+    }
+    TEmpForm::RegisterPage(TEmpForm::PageRes, nullptr);
+    UnregisterPayrollCommand(QStringLiteral("nAllRez"));
 }
 
 TEST_F(EmpResultPage, the_code_card_of_a_result_opens_only_to_be_looked_at)
