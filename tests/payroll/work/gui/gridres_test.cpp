@@ -267,3 +267,23 @@ TEST_F(GridResTest, moving_is_refused_with_the_holders_name_while_another_user_e
     EXPECT_TRUE(Messages().last().contains(QStringLiteral("petrov"))) << Messages().last().toStdString();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT EmpCode FROM ZpRez WHERE KeyRez=3")), QStringLiteral("6"));
 }
+
+TEST_F(GridResTest, a_result_another_user_has_open_is_not_deleted_and_the_holder_is_named)
+{
+    dialogs_.SetDefaultMessageAnswer(mrYes);
+    Exec(QStringLiteral("SELECT * FROM LwLockDoc('ZpRez', '2', '', 1, 'petrov', 'КАДР-2')"));
+    Open();
+    ClickKey(2);
+    int mode = -1;
+    Step(QStringLiteral("FormRes"), [&mode](QDialog& dialog) {
+        auto& card = static_cast<TFormRes&>(dialog);
+        mode = card.Mode();
+        QTest::mouseClick(card.BtnOk(), Qt::LeftButton);
+    });
+    Press("BtnDelete");
+    ASSERT_FALSE(Messages().isEmpty());
+    EXPECT_TRUE(Messages().first().contains(QStringLiteral("petrov"))) << Messages().first().toStdString();
+    EXPECT_NE(mode, kOpDelete);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE KeyRez=2")), 1);
+    EXPECT_EQ(Mark(1, 1), QStringLiteral("0"));
+}
