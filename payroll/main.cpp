@@ -16,6 +16,8 @@
 #include "payroll/work/gui/prordwindows.h"
 #include "payroll/work/gui/gridempcard.h"
 #include "payroll/work/gui/mainform.h"
+#include "payroll/work/gui/gridinpemp.h"
+#include "payroll/work/gui/gridres.h"
 #include "payroll/work/gui/gridvalprz.h"
 #include "payroll/work/gui/gridzdn.h"
 #include "payroll/work/gui/payrollcommands.h"
@@ -39,6 +41,8 @@ int main(int argc, char** argv)
     RegisterPayrollCommand(QStringLiteral("nCalcSet"), [](QWidget*) { ShowCalcSettings(); });
     RegisterTaskCommands();
     RegisterValPrzPages();
+    RegisterResultCommands();
+    RegisterGroupInputCommands();
     RegisterDocCommands();
     RegisterTemplDocCommands();
     RegisterCalcOrderCommand();

@@ -13,14 +13,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The advisory-lock class of an employee's calculation: two sessions writing
-// the same employee's results take turns.
-constexpr int kCalcLockClass = 0x5A43;
-
-} // namespace
-
 double TZdnMemItem::Value(int index) const
 {
     switch (index) {

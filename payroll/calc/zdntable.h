@@ -10,6 +10,10 @@
 #include <functional>
 #include <vector>
 
+// The advisory-lock class of an employee's calculation: two sessions writing
+// the same employee's results take turns (the key is the employee).
+inline constexpr int kCalcLockClass = 0x5A43;
+
 class TLwQuery;
 struct TEmpInputs;
 class TCalcInputReader;

@@ -58,7 +58,10 @@ TZpDocsTemplLstRec::TZpDocsTemplLstRec(const QString& databaseName)
 
 TZpRezRec::TZpRezRec(const QString& databaseName)
     : TLogRecCustom(databaseName, QStringLiteral("ZpRez"), QStringLiteral("KeyRez"))
-{}
+{
+    // A result says who changed it by the user's code.
+    UserIdColumn = QStringLiteral("UsrCode");
+}
 
 TOtpRec::TOtpRec(const QString& databaseName)
     : TTableRec(databaseName, QStringLiteral("ZpOtpSet"), QStringLiteral("NuCode"))

@@ -27,6 +27,8 @@
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/empform.h"
 #include "payroll/work/gui/formchgzdndate.h"
+#include "payroll/work/gui/formfillzdn.h"
+#include "payroll/work/gui/gridinpemp.h"
 #include "payroll/work/gui/formsel.h"
 #include "payroll/work/gui/formzdn.h"
 #include "payroll/work/gui/formzdnsend.h"
@@ -98,6 +100,22 @@ TGridZdnCustom::TGridZdnCustom(QWidget* parent) : TGridTools(parent)
         BeforeAction();
         if (DeleteMarked(qSelect()))
             Reopen();
+    });
+    nFillZdn_ = new QAction(QStringLiteral("Заполнение отмеченных"), this);
+    nFillZdn_->setObjectName(QStringLiteral("nFillZdn"));
+    if (QAction* select = MenuItem(QStringLiteral("nSelect")); select && select->menu())
+        select->menu()->addAction(nFillZdn_);
+    PopupMenu()->addAction(nFillZdn_);
+    connect(nFillZdn_, &QAction::triggered, this, [this] {
+        BeforeAction();
+        TFillCaller caller;
+        caller.Place = ZpCurrent().CurPlaceCode;
+        caller.CalcMY = MonthOf(ZpCurrent().CurCalcMY);
+        caller.UsrCode = CurDatabase()->UserCode();
+        if (FillMarkedTasks(this, caller)) {
+            DoChange();
+            Reopen();
+        }
     });
     btnChDate_ = new QAction(QStringLiteral("Даты"), this);
     btnChDate_->setObjectName(QStringLiteral("BtnChDAte"));
@@ -399,7 +417,7 @@ void TGridZdnCustom::ActionStateChanging(QAction* action, bool& enabled)
         return;
     const int tag = ActionTag(action);
     const int op = TagOperation(tag);
-    if (action == nDelSel_ || action == btnChDate_) {
+    if (action == nDelSel_ || action == nFillZdn_ || action == btnChDate_) {
         enabled = !ReadOnly && HasRows() && CanEditRow(CurrentRowState(), EditContext());
         return;
     }
@@ -552,6 +570,29 @@ TGridZdnByOrd::TGridZdnByOrd(QWidget* parent) : TGridZdn(parent)
 {
     setObjectName(QStringLiteral("GridZdnByOrd"));
     PClc()->hide();
+    nAddByGrp_ = new QAction(QStringLiteral("Добавить списком"), this);
+    nAddByGrp_->setObjectName(QStringLiteral("nAddByGrp"));
+    ButtonBar()->insertAction(ButtonBar()->actions().value(1), nAddByGrp_);
+    connect(nAddByGrp_, &QAction::triggered, this, [this] { AddByGroup(); });
+}
+
+void TGridZdnByOrd::ActionStateChanging(QAction* action, bool& enabled)
+{
+    TGridZdn::ActionStateChanging(action, enabled);
+    if (action == nAddByGrp_)
+        enabled = !ReadOnly && GetOperations().test(kOpAdd);
+}
+
+void TGridZdnByOrd::AddByGroup()
+{
+    TGridInpEmp input(this);
+    input.NewOrdCode = NewOrdCode;
+    input.SetMasterRecord(MasterRec());
+    // What is typed there belongs to the document as well.
+    input.OnChange = [this](TFormDataSet*) { TGridZdnByOrd::DoChange(); };
+    input.Execute();
+    input.SetMasterRecord(nullptr);
+    Reopen();
 }
 
 QString TGridZdnByOrd::GetWhere()

@@ -28,6 +28,7 @@ public:
     QLabel* LPeriod() const { return lPeriod_; }
     QWidget* PClc() const { return pClc_; }
     QAction* NDelSel() const { return nDelSel_; }
+    QAction* NFillZdn() const { return nFillZdn_; }
     QAction* BtnChDate() const { return btnChDate_; }
 
     TDateTime PeriodDate() const { return periodDate_; }
@@ -102,6 +103,7 @@ private:
     QCheckBox* eVirtual_ = nullptr;
     QLabel* lPeriod_ = nullptr;
     QAction* nDelSel_ = nullptr;
+    QAction* nFillZdn_ = nullptr;
     QAction* btnChDate_ = nullptr;
     TDateTime periodDate_;
     int clcFilter_ = -1;
@@ -131,8 +133,15 @@ class TGridZdnByOrd : public TGridZdn {
 
 public:
     explicit TGridZdnByOrd(QWidget* parent = nullptr);
+    QAction* NAddByGrp() const { return nAddByGrp_; }
+    // "Добавить списком": group input of the document's tasks.
+    void AddByGroup();
     QString GetWhere() override;
     void DoChange() override;
+    void ActionStateChanging(QAction* action, bool& enabled) override;
+
+private:
+    QAction* nAddByGrp_ = nullptr;
 };
 
 // "Задания" of one employee (the master value): the task page of the
