@@ -9,7 +9,10 @@
 #include "libmain/refs/customref.h"
 #include "libmain/util/sqltext.h"
 #include "libmain/data/dataset.h"
+#include "libmain/comp/ilwdbgrid.h"
+#include "payroll/defs/formulaexport.h"
 #include "payroll/defs/gui/formnuinslst.h"
+#include "payroll/defs/gui/gridrange.h"
 #include "payroll/defs/nulistfilter.h"
 #include "payroll/defs/zprights.h"
 #include "payroll/defs/nuref.h"
@@ -17,8 +20,11 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -63,6 +69,16 @@ TNUGrid::TNUGrid(QWidget* parent) : TGridSpr(parent)
     btnInSLst_->setToolTip(QStringLiteral("Таблица входимости"));
     connect(btnInSLst_, &QAction::triggered, this, &TNUGrid::ShowInclusion);
     ButtonBar()->addAction(btnInSLst_);
+    btnRange_ = new QAction(QStringLiteral("№"), this);
+    btnRange_->setObjectName(QStringLiteral("btnRange"));
+    btnRange_->setToolTip(QStringLiteral("Порядок вычисления"));
+    connect(btnRange_, &QAction::triggered, this, &TNUGrid::ShowRange);
+    ButtonBar()->insertAction(btnInSLst_, btnRange_);
+    QMenu* utils = MenuBar()->addMenu(QStringLiteral("Утилиты"));
+    utils->setObjectName(QStringLiteral("nUtils"));
+    saveFormulas_ = utils->addAction(QStringLiteral("Сохранить формулы по выделенным..."));
+    saveFormulas_->setObjectName(QStringLiteral("nSaveFormulas"));
+    connect(saveFormulas_, &QAction::triggered, this, &TNUGrid::SaveFormulas);
     fltFlags_ = new TFltBits(this);
     fltFlags_->SetName(QStringLiteral("FltPrz"));
     fltFlags_->SetTitle(QStringLiteral("Признаки"));
@@ -108,6 +124,7 @@ bool TNUGrid::CheckCanOpen()
     shownTypes_ = enabled;
     btnAdd_->setEnabled(GetOperations().test(kOpAdd));
     btnInSLst_->setEnabled(RightCalcSettings);
+    btnRange_->setEnabled(RightCalcSettings);
     for (int type = 1; type <= NuType::kCount; ++type) {
         QAction* toggle = toggles_.at(type - 1);
         const QSignalBlocker block(toggle);
@@ -154,6 +171,45 @@ void TNUGrid::ShowInclusion()
     const int code = rows->FieldValue(QStringLiteral("Code")).toInt();
     const bool change = GetOperations().test(kOpChange) && RightLists;
     ShowCodeInclusion(change ? kOpChange : kOpView, code, rows->FieldValue(QStringLiteral("Name")).toString());
+}
+
+void TNUGrid::ShowRange()
+{
+    TLwDataSet* rows = GetDataSet();
+    if (!btnRange_->isEnabled() || !rows || !HasRows() || !GetOperations().test(kOpChange))
+        return;
+    const int code = rows->FieldValue(QStringLiteral("Code")).toInt();
+    if (code != 0)
+        ShowCalcOrder(code, this);
+}
+
+std::vector<int> TNUGrid::SelectedCodes()
+{
+    std::vector<int> codes;
+    TLwDataSet* rows = GetDataSet();
+    if (!rows || !HasRows())
+        return codes;
+    ILwDBGrid* grid = GetGrid();
+    const int count = grid ? grid->GetSelectedCount() : 0;
+    if (count == 0) {
+        codes.push_back(rows->FieldValue(QStringLiteral("Code")).toInt());
+        return codes;
+    }
+    const TBookmark position = rows->GetBookmark();
+    for (int i = 0; i < count; ++i) {
+        rows->GotoBookmark(grid->GetSelectedBookmark(i));
+        codes.push_back(rows->FieldValue(QStringLiteral("Code")).toInt());
+    }
+    rows->GotoBookmark(position);
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
+
+void TNUGrid::SaveFormulas()
+{
+    const std::vector<int> codes = SelectedCodes();
+    if (!codes.empty())
+        ExportFormulasAsk(codes);
 }
 
 void TNUGrid::TypeToggled(int nuType, bool on)

@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <vector>
+
 class QAction;
 class QToolButton;
 class TFltBits;
@@ -32,6 +34,14 @@ public:
     // "Тв": the inclusion table of the current code.
     QAction* BtnInSLst() const { return btnInSLst_; }
     void ShowInclusion();
+    // "№": the calculation order on the current code.
+    QAction* BtnRange() const { return btnRange_; }
+    void ShowRange();
+    // "Утилиты" / "Сохранить формулы по выделенным...": the formulas of the
+    // marked codes (the current one when none is marked) as a script.
+    QAction* SaveFormulasItem() const { return saveFormulas_; }
+    void SaveFormulas();
+    std::vector<int> SelectedCodes();
 
     // The add item of a type (1..5).
     QAction* AddItem(int nuType) const { return addItems_.at(nuType - 1); }
@@ -55,6 +65,8 @@ private:
     QList<QAction*> addItems_;
     QToolButton* btnAdd_;
     QAction* btnInSLst_;
+    QAction* btnRange_;
+    QAction* saveFormulas_;
     int addType_ = NuType::Accrual;
     TFltBits* fltFlags_;
     TFltString* fltTrigger_;

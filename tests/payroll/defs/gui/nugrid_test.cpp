@@ -4,7 +4,9 @@
 #include "libmain/forms/listoperations.h"
 #include "libmain/refs/reflist.h"
 #include "payroll/defs/gui/formnu.h"
+#include "payroll/defs/formulaexport.h"
 #include "payroll/defs/gui/formnuinslst.h"
+#include "payroll/defs/gui/gridrange.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "payroll/defs/gui/nugrid.h"
 #include "payroll/defs/gui/defscommands.h"
@@ -17,6 +19,8 @@
 #include <QApplication>
 #include <QToolBar>
 #include <QToolButton>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -191,4 +195,82 @@ TEST_F(CodeList, the_inclusion_button_opens_the_table_of_the_current_code_for_ch
     g.RightCalcSettings = false;
     g.CheckCanOpen();
     EXPECT_FALSE(g.BtnInSLst()->isEnabled());
+}
+
+namespace {
+
+// Puts the list on the row of the code, with the keyboard.
+void GoToCode(TNUGrid& g, int code)
+{
+    g.Grid()->setFocus();
+    QTest::keyClick(g.Grid(), Qt::Key_Home, Qt::ControlModifier);
+    QAbstractItemModel* model = g.Grid()->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (g.GetDataSet()->FieldValue(QStringLiteral("Code")).toInt() == code)
+            return;
+        QTest::keyClick(g.Grid(), Qt::Key_Down);
+    }
+    ADD_FAILURE() << "no row of code " << code;
+}
+
+QByteArray FileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(CodeList, the_order_button_opens_the_calculation_order_on_the_current_code_with_the_right_only)
+{
+    TNUGrid& g = Open();
+    g.RightCalcSettings = true;
+    g.CheckCanOpen();
+    ASSERT_TRUE(g.BtnRange()->isEnabled());
+    EXPECT_EQ(g.BtnRange()->toolTip(), QStringLiteral("Порядок вычисления"));
+    int current = 0;
+    ModalDriver driver([&](QDialog& dialog) {
+        auto* order = qobject_cast<TGridRange*>(&dialog);
+        ASSERT_NE(order, nullptr);
+        current = order->Order().Items().at(order->CurrentIndex()).RzCode;
+        dialog.reject();
+    });
+    GoToCode(g, 4);
+    QTest::mouseClick(g.ButtonBar()->widgetForAction(g.BtnRange()), Qt::LeftButton);
+    EXPECT_EQ(driver.Runs(), 1);
+    EXPECT_EQ(current, 4);
+
+    g.RightCalcSettings = false;
+    g.CheckCanOpen();
+    EXPECT_FALSE(g.BtnRange()->isEnabled());
+}
+
+TEST_F(CodeList, the_formulas_of_the_marked_codes_or_else_of_the_current_one_are_saved_as_a_script)
+{
+    TNUGrid& g = Open();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("formulas.sql"));
+    const QString expected = dir.filePath(QStringLiteral("expected.sql"));
+    ASSERT_TRUE(g.SaveFormulasItem()->isEnabled());
+    EXPECT_EQ(g.SaveFormulasItem()->text(), QStringLiteral("Сохранить формулы по выделенным..."));
+
+    GoToCode(g, 2);
+    dialogs_.AnswerFile(path);
+    g.SaveFormulasItem()->trigger();
+    ASSERT_TRUE(ExportFormulas({2}, expected));
+    EXPECT_EQ(FileText(path), FileText(expected));
+    EXPECT_EQ(dialogs_.Calls().last().caption, QStringLiteral("Сохранить формулы"));
+
+    // Two rows marked with the keyboard: both codes, whatever the current row.
+    GoToCode(g, 1);
+    const int first = g.GetDataSet()->FieldValue(QStringLiteral("Code")).toInt();
+    QTest::keyClick(g.Grid(), Qt::Key_Down, Qt::ShiftModifier);
+    const int second = g.GetDataSet()->FieldValue(QStringLiteral("Code")).toInt();
+    QTest::keyClick(g.Grid(), Qt::Key_Down, Qt::ShiftModifier);
+    ASSERT_EQ(g.SelectedCodes().size(), 2u);
+    dialogs_.AnswerFile(path);
+    g.SaveFormulasItem()->trigger();
+    ASSERT_TRUE(ExportFormulas({std::min(first, second), std::max(first, second)}, expected));
+    EXPECT_EQ(FileText(path), FileText(expected));
+    EXPECT_FALSE(FileText(path).isEmpty());
 }
