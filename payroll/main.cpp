@@ -14,6 +14,7 @@
 #include "payroll/work/gui/mainform.h"
 #include "payroll/work/gui/gridzdn.h"
 #include "payroll/work/gui/payrollcommands.h"
+#include "payroll/work/gui/utilitycommands.h"
 #include "payroll/work/wgbkarm.h"
 
 int main(int argc, char** argv)
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
     RegisterEmpListCommands();
     RegisterPayrollCommand(QStringLiteral("BtnChgCOU"), [](QWidget* main) { ShowCouRights(main); });
     RegisterDefinitionCommands();
+    RegisterUtilityCommands();
     // The program's defaults, which the settings may still override: Enter
     // moves on, a click selects the text, filter periods move on their own.
     GlbOptions().GlbControlEnterAsTab = true;
