@@ -1,7 +1,10 @@
 #include "payroll/defs/gui/nugrid.h"
 
+#include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltbits.h"
+#include "libmain/filter/fltlook.h"
+#include "libmain/filter/fltselectvalue.h"
 #include "libmain/filter/fltstring.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
@@ -14,6 +17,7 @@
 #include "payroll/defs/gui/formnuinslst.h"
 #include "payroll/defs/gui/gridrange.h"
 #include "payroll/defs/nulistfilter.h"
+#include "payroll/defs/nuparamlist.h"
 #include "payroll/defs/zprights.h"
 #include "payroll/defs/nuref.h"
 #include "platform/dialogs.h"
@@ -87,6 +91,20 @@ TNUGrid::TNUGrid(QWidget* parent) : TGridSpr(parent)
     fltFlags_->SetChoiceList(choices);
     fltFlags_->ToSQL = false;
     fltFlags_->SetFilter(GetFilter());
+    fltFormat_ = new TFltLook(this);
+    fltFormat_->SetName(QStringLiteral("FltZdFmt"));
+    fltFormat_->SetTitle(QStringLiteral("Формат задания"));
+    fltFormat_->ToSQL = false;
+    fltFormat_->SetFilter(GetFilter());
+    for (int parNum = 0; parNum < 3; ++parNum) {
+        auto* param = new TFltSelectValue(this);
+        param->SetName(QStringLiteral("FltPar%1").arg(parNum + 1));
+        param->SetTitle(QStringLiteral("Параметр №%1").arg(parNum + 1));
+        param->ToSQL = false;
+        param->SetFilter(GetFilter());
+        param->SetParentField(fltFormat_);
+        fltParams_[parNum] = param;
+    }
     fltTrigger_ = new TFltString(this);
     fltTrigger_->SetName(QStringLiteral("FltZdCodes"));
     fltTrigger_->SetTitle(QStringLiteral("Считаются от кода"));
@@ -122,6 +140,7 @@ bool TNUGrid::CheckCanOpen()
             enabled = book->PresetTypes;
     }
     shownTypes_ = enabled;
+    FillParamChoices();
     btnAdd_->setEnabled(GetOperations().test(kOpAdd));
     btnInSLst_->setEnabled(RightCalcSettings);
     btnRange_->setEnabled(RightCalcSettings);
@@ -171,6 +190,24 @@ void TNUGrid::ShowInclusion()
     const int code = rows->FieldValue(QStringLiteral("Code")).toInt();
     const bool change = GetOperations().test(kOpChange) && RightLists;
     ShowCodeInclusion(change ? kOpChange : kOpView, code, rows->FieldValue(QStringLiteral("Name")).toString());
+}
+
+void TNUGrid::FillParamChoices()
+{
+    TNuParamList& params = NuParamList();
+    try {
+        params.Refresh();
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+    }
+    for (int parNum = 0; parNum < 3; ++parNum) {
+        QStringList lines;
+        for (int i = 0; i < params.Count(); ++i)
+            if (params.Items(i).ParNum == parNum)
+                lines << params.Items(i).Title + u'=' + QString::number(params.Items(i).ParIndex);
+        if (lines != fltParams_[parNum]->Strings())
+            fltParams_[parNum]->SetStrings(lines);
+    }
 }
 
 void TNUGrid::ShowRange()
@@ -242,6 +279,13 @@ bool TNUGrid::OwnConditions(QString& where, QString& message) const
         if (flags)
             AppendAnd(where, NuFlagsCond(flags, fltFlags_->GetInverted()));
     }
+    int params[3] = {-1, -1, -1};
+    for (int parNum = 0; parNum < 3; ++parNum)
+        if (fltFormat_->IsOn() && fltParams_[parNum]->IsOn() && fltParams_[parNum]->Value().isValid())
+            params[parNum] = fltParams_[parNum]->Value().toInt();
+    const QString format = NuZdFmtCond(params[0], params[1], params[2]);
+    if (!format.isEmpty())
+        AppendAnd(where, format);
     if (fltTrigger_->IsOn()) {
         QString cond;
         if (!NuTriggerCodesCond(fltTrigger_->Value(), cond)) {

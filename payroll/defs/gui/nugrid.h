@@ -10,6 +10,8 @@
 class QAction;
 class QToolButton;
 class TFltBits;
+class TFltLook;
+class TFltSelectValue;
 class TFltString;
 
 // "Список кодов Н/У": the codes book's list with a toggle per code type,
@@ -27,6 +29,9 @@ public:
     TFltBits* FlagsField() const { return fltFlags_; }
     TFltString* TriggerField() const { return fltTrigger_; }
     TFltString* FragmentField() const { return fltFragment_; }
+    // "Формат задания": the task parameters 1..3 ("Параметр №1" ...).
+    TFltLook* FormatField() const { return fltFormat_; }
+    TFltSelectValue* ParamField(int parNum) const { return fltParams_[parNum]; }
 
     // The rights the window follows; taken from the user's payroll rights.
     bool RightCalcSettings = false;
@@ -56,6 +61,8 @@ public:
 
 private:
     void TypeToggled(int nuType, bool on);
+    // The parameters' choices, from the task-parameter catalogue as it is now.
+    void FillParamChoices();
     // The filter's conditions that the fields do not write themselves;
     // false when the triggering codes are no comma list.
     bool OwnConditions(QString& where, QString& message) const;
@@ -71,4 +78,6 @@ private:
     TFltBits* fltFlags_;
     TFltString* fltTrigger_;
     TFltString* fltFragment_;
+    TFltLook* fltFormat_;
+    TFltSelectValue* fltParams_[3];
 };

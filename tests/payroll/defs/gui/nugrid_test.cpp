@@ -1,5 +1,7 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/filter/fltbits.h"
+#include "libmain/filter/fltlook.h"
+#include "libmain/filter/fltselectvalue.h"
 #include "libmain/filter/fltstring.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/refs/reflist.h"
@@ -273,4 +275,33 @@ TEST_F(CodeList, the_formulas_of_the_marked_codes_or_else_of_the_current_one_are
     ASSERT_TRUE(ExportFormulas({std::min(first, second), std::max(first, second)}, expected));
     EXPECT_EQ(FileText(path), FileText(expected));
     EXPECT_FALSE(FileText(path).isEmpty());
+}
+
+TEST_F(CodeList, the_task_format_filter_selects_by_each_chosen_parameter_or_by_the_whole_format)
+{
+    Exec(QStringLiteral("UPDATE ZpNu SET ZdFmt=%1 WHERE Code=1; UPDATE ZpNu SET ZdFmt=%2 WHERE Code=2;"
+                        "UPDATE ZpNu SET ZdFmt=%3 WHERE Code=3")
+             .arg(MakeZdFmt(1, 1, 1))
+             .arg(MakeZdFmt(1, 0, 1))
+             .arg(MakeZdFmt(0, 0, 1)));
+    TNUGrid& g = Open();
+    EXPECT_EQ(g.FormatField()->Title(), QStringLiteral("Формат задания"));
+    EXPECT_EQ(g.ParamField(0)->Title(), QStringLiteral("Параметр №1"));
+    const auto choose = [&g](int parNum, const QString& caption) {
+        g.ParamField(parNum)->SetRowText(0, caption);
+        g.ParamField(parNum)->SetIsOn(true);
+    };
+    g.FormatField()->SetIsOn(true);
+    choose(0, QStringLiteral("%"));
+    EXPECT_EQ(Shown(), (QList<int>{1, 2}));
+    choose(1, QStringLiteral("-"));
+    EXPECT_EQ(Shown(), (QList<int>{2}));
+    g.ParamField(0)->SetIsOn(false);
+    EXPECT_EQ(Shown(), (QList<int>{2, 3, 4, 5, 6, 7}));
+    // All three chosen: the whole format.
+    choose(0, QStringLiteral("%"));
+    choose(2, QStringLiteral("сумма"));
+    EXPECT_EQ(Shown(), (QList<int>{2}));
+    g.FormatField()->SetIsOn(false);
+    EXPECT_EQ(Shown(), (QList<int>{1, 2, 3, 4, 5, 6, 7}));
 }
