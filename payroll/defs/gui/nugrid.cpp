@@ -16,6 +16,8 @@
 #include "payroll/defs/formulaexport.h"
 #include "payroll/defs/gui/formnuinslst.h"
 #include "payroll/defs/gui/gridrange.h"
+#include "payroll/defs/gui/nustyles.h"
+#include "libmain/comp/lwdbgrid.h"
 #include "payroll/defs/nulistfilter.h"
 #include "payroll/defs/nuparamlist.h"
 #include "payroll/defs/zprights.h"
@@ -83,6 +85,17 @@ TNUGrid::TNUGrid(QWidget* parent) : TGridSpr(parent)
     saveFormulas_ = utils->addAction(QStringLiteral("Сохранить формулы по выделенным..."));
     saveFormulas_->setObjectName(QStringLiteral("nSaveFormulas"));
     connect(saveFormulas_, &QAction::triggered, this, &TNUGrid::SaveFormulas);
+    defaultStyles_ = std::make_unique<TDefNUStyleData>();
+    styles_ = std::make_unique<TNUStyleData>(*defaultStyles_);
+    styles_->Attach(Grid());
+    defaultStyle_ = MenuBar()->addAction(QStringLiteral("Внешний вид по умолчанию"));
+    defaultStyle_->setObjectName(QStringLiteral("nDefStyle"));
+    connect(defaultStyle_, &QAction::triggered, this, &TNUGrid::EditDefaultStyle);
+    codeStyle_ = new QAction(QStringLiteral("Изменить внешний вид кода"), this);
+    codeStyle_->setObjectName(QStringLiteral("nCodeStyle"));
+    connect(codeStyle_, &QAction::triggered, this, &TNUGrid::EditCodeStyle);
+    if (PopupMenu())
+        PopupMenu()->addAction(codeStyle_);
     fltFlags_ = new TFltBits(this);
     fltFlags_->SetName(QStringLiteral("FltPrz"));
     fltFlags_->SetTitle(QStringLiteral("Признаки"));
@@ -127,6 +140,12 @@ TNUGrid::TNUGrid(QWidget* parent) : TGridSpr(parent)
     };
 }
 
+TNUGrid::~TNUGrid()
+{
+    // The grid stops drawing with the styles before they go.
+    Grid()->OnCellStyle = nullptr;
+}
+
 bool TNUGrid::CheckCanOpen()
 {
     if (!TGridSpr::CheckCanOpen())
@@ -141,6 +160,9 @@ bool TNUGrid::CheckCanOpen()
     }
     shownTypes_ = enabled;
     FillParamChoices();
+    // Codes added since the last opening get their look.
+    styles_->Reload();
+    codeStyle_->setEnabled(GetOperations().test(kOpView));
     btnAdd_->setEnabled(GetOperations().test(kOpAdd));
     btnInSLst_->setEnabled(RightCalcSettings);
     btnRange_->setEnabled(RightCalcSettings);
@@ -208,6 +230,23 @@ void TNUGrid::FillParamChoices()
         if (lines != fltParams_[parNum]->Strings())
             fltParams_[parNum]->SetStrings(lines);
     }
+}
+
+void TNUGrid::EditDefaultStyle()
+{
+    if (styles_->EditDefaults())
+        Grid()->viewport()->update();
+}
+
+void TNUGrid::EditCodeStyle()
+{
+    TLwDataSet* rows = GetDataSet();
+    if (!codeStyle_->isEnabled() || !rows || !HasRows())
+        return;
+    if (styles_->EditCodeStyle(rows->FieldValue(QStringLiteral("Code")).toInt(),
+                               rows->FieldValue(QStringLiteral("NuType")).toInt(),
+                               rows->FieldValue(QStringLiteral("Name")).toString().trimmed()))
+        Grid()->viewport()->update();
 }
 
 void TNUGrid::ShowRange()

@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <memory>
+
 #include <vector>
 
 class QAction;
@@ -13,6 +15,8 @@ class TFltBits;
 class TFltLook;
 class TFltSelectValue;
 class TFltString;
+class TDefNUStyleData;
+class TNUStyleData;
 
 // "Список кодов Н/У": the codes book's list with a toggle per code type,
 // and a filter by flags, by the codes that trigger a code in the
@@ -23,6 +27,7 @@ class TNUGrid : public TGridSpr {
 
 public:
     explicit TNUGrid(QWidget* parent = nullptr);
+    ~TNUGrid() override;
 
     TNuTypeSet ShownTypes() const { return shownTypes_; }
     QAction* TypeToggle(int nuType) const { return toggles_.at(nuType - 1); }
@@ -47,6 +52,13 @@ public:
     QAction* SaveFormulasItem() const { return saveFormulas_; }
     void SaveFormulas();
     std::vector<int> SelectedCodes();
+    // The rows' look: "Внешний вид по умолчанию" in the menu and "Изменить
+    // внешний вид кода" in the context menu.
+    TNUStyleData& Styles() const { return *styles_; }
+    QAction* DefaultStyleItem() const { return defaultStyle_; }
+    QAction* CodeStyleItem() const { return codeStyle_; }
+    void EditDefaultStyle();
+    void EditCodeStyle();
 
     // The add item of a type (1..5).
     QAction* AddItem(int nuType) const { return addItems_.at(nuType - 1); }
@@ -74,6 +86,10 @@ private:
     QAction* btnInSLst_;
     QAction* btnRange_;
     QAction* saveFormulas_;
+    QAction* defaultStyle_;
+    QAction* codeStyle_;
+    std::unique_ptr<TDefNUStyleData> defaultStyles_;
+    std::unique_ptr<TNUStyleData> styles_;
     int addType_ = NuType::Accrual;
     TFltBits* fltFlags_;
     TFltString* fltTrigger_;

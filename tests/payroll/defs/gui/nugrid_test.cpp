@@ -6,7 +6,11 @@
 #include "libmain/forms/listoperations.h"
 #include "libmain/refs/reflist.h"
 #include "payroll/defs/gui/formnu.h"
+#include "libmain/comp/colorchooser.h"
+#include "libmain/settings/lwinifile.h"
 #include "payroll/defs/formulaexport.h"
+#include "payroll/defs/gui/nustyles.h"
+#include "payroll/refs/gui/gridstyleform.h"
 #include "payroll/defs/gui/formnuinslst.h"
 #include "payroll/defs/gui/gridrange.h"
 #include "tests/libmain/forms/modaldriver.h"
@@ -16,12 +20,17 @@
 #include "tests/payroll/paydatabase.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QApplication>
 #include <QToolBar>
 #include <QToolButton>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -304,4 +313,90 @@ TEST_F(CodeList, the_task_format_filter_selects_by_each_chosen_parameter_or_by_t
     EXPECT_EQ(Shown(), (QList<int>{2}));
     g.FormatField()->SetIsOn(false);
     EXPECT_EQ(Shown(), (QList<int>{1, 2, 3, 4, 5, 6, 7}));
+}
+
+namespace {
+
+// The text colour and boldness a row of the code is drawn with.
+QString Look(TNUGrid& g, int code)
+{
+    QAbstractItemModel* model = g.Grid()->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->data(model->index(row, 0)).toString().trimmed().toInt() != code)
+            continue;
+        QFont font;
+        QColor color(Qt::black);
+        g.Styles().ApplyRowStyle(*g.Grid(), row, false, false, font, color);
+        return color.name() + (font.bold() ? QStringLiteral(" bold") : QString());
+    }
+    return QStringLiteral("no row");
+}
+
+// In "Выделение": the first kind is given a colour of the chooser, bold
+// when asked, and the dialog is closed with OK.
+void Restyle(QDialog& d, bool bold, QString* caption)
+{
+    auto* form = qobject_cast<TDistTypeCfgForm*>(&d);
+    ASSERT_NE(form, nullptr);
+    TGridStyleFrame* frame = form->Frame(0);
+    *caption = frame->findChild<QLabel*>(QStringLiteral("lblCaption"))->text();
+    auto* type = frame->findChild<QComboBox*>(QStringLiteral("cbType"));
+    type->setFocus();
+    ModalDriver::Key(Qt::Key_End);
+    QTest::mouseClick(frame->findChild<QPushButton*>(QStringLiteral("btnColor")), Qt::LeftButton);
+    if (bold)
+        QTest::mouseClick(frame->findChild<QCheckBox*>(QStringLiteral("cbBold")), Qt::LeftButton);
+    QTest::mouseClick(d.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
+}
+
+} // namespace
+
+TEST_F(CodeList, rows_take_their_types_look_a_code_may_have_its_own_and_the_defaults_carry_the_rest)
+{
+    QTemporaryDir dir;
+    TLwIniFile settings(dir.filePath(QStringLiteral("wagebook.usr")));
+    TLwIniFile* previousSettings = UserSettings();
+    SetUserSettings(&settings);
+    QColor chosen(Qt::blue);
+    const TColorChooser previous = SetColorChooser([&chosen](const QColor&, QColor& out) {
+        out = chosen;
+        return true;
+    });
+    const auto restore = qScopeGuard([&] {
+        grid.reset();
+        SetColorChooser(previous);
+        SetUserSettings(previousSettings);
+    });
+    {
+        TNUGrid& g = Open();
+        // Accruals black, deductions and transfers red, others navy.
+        EXPECT_EQ(Look(g, 1), QStringLiteral("#000000"));
+        EXPECT_EQ(Look(g, 3), QStringLiteral("#ff0000"));
+        EXPECT_EQ(Look(g, 5), QStringLiteral("#ff0000"));
+        EXPECT_EQ(Look(g, 6), QStringLiteral("#000080"));
+
+        // Code 2 gets a look of its own.
+        QString caption;
+        ModalDriver driver([&](QDialog& d) { Restyle(d, true, &caption); });
+        GoToCode(g, 2);
+        ASSERT_TRUE(g.CodeStyleItem()->isEnabled());
+        g.CodeStyleItem()->trigger();
+        EXPECT_EQ(caption, QStringLiteral("Премия"));
+        EXPECT_EQ(Look(g, 2), QStringLiteral("#0000ff bold"));
+        EXPECT_EQ(Look(g, 1), QStringLiteral("#000000"));
+
+        // Accruals turn green by default: code 1 follows, code 2 keeps its own.
+        chosen = QColor(Qt::green);
+        driver.SetDrive([&](QDialog& d) { Restyle(d, false, &caption); });
+        g.DefaultStyleItem()->trigger();
+        EXPECT_EQ(caption, QStringLiteral("Начисление"));
+        EXPECT_EQ(Look(g, 1), QStringLiteral("#00ff00"));
+        EXPECT_EQ(Look(g, 2), QStringLiteral("#0000ff bold"));
+        EXPECT_EQ(Look(g, 3), QStringLiteral("#ff0000"));
+        grid.reset();
+    }
+    // The next opening shows what was chosen.
+    TNUGrid& again = Open();
+    EXPECT_EQ(Look(again, 1), QStringLiteral("#00ff00"));
+    EXPECT_EQ(Look(again, 2), QStringLiteral("#0000ff bold"));
 }
