@@ -146,6 +146,31 @@ TNUGrid::~TNUGrid()
     Grid()->OnCellStyle = nullptr;
 }
 
+void TNUGrid::CheckEmptyFilter()
+{
+    TCustomRef* book = Book();
+    if (!book || findChild<TFltField*>(QStringLiteral("FltDel")))
+        return;
+    const struct {
+        const char* role;
+        const char* name;
+        const char16_t* title;
+    } fields[] = {{"name", "FltName", u"Название"}, {"shifr", "FltCode", u"Код"}, {"del", "FltDel", u"Удаленные"}};
+    int position = 0;
+    for (const auto& f : fields) {
+        const QString column = book->ColumnName(QLatin1String(f.role));
+        if (column.isEmpty())
+            continue;
+        if (TFltField* field = CreateFilterField(column)) {
+            field->SetName(QLatin1String(f.name));
+            field->SetTitle(QString::fromUtf16(f.title));
+            field->SetIndex(position++);
+            if (QLatin1String(f.role) == QLatin1String("del"))
+                field->SetIsOn(true);
+        }
+    }
+}
+
 bool TNUGrid::CheckCanOpen()
 {
     if (!TGridSpr::CheckCanOpen())

@@ -64,6 +64,9 @@ public:
     QAction* AddItem(int nuType) const { return addItems_.at(nuType - 1); }
 
     bool CheckCanOpen() override;
+    // Besides the list's own fields: "Название", "Код" and "Удаленные", the
+    // last switched on so that the list first shows the codes in use.
+    void CheckEmptyFilter() override;
     void DoBeforeOperation(int& code) override;
     void InitCardForm(int code, QDialog* card) override;
     void UpdateMenus() override;

@@ -400,3 +400,22 @@ TEST_F(CodeList, rows_take_their_types_look_a_code_may_have_its_own_and_the_defa
     EXPECT_EQ(Look(again, 1), QStringLiteral("#00ff00"));
     EXPECT_EQ(Look(again, 2), QStringLiteral("#0000ff bold"));
 }
+
+TEST_F(CodeList, the_list_first_hides_deleted_codes_and_filters_by_the_code_itself)
+{
+    Exec(QStringLiteral("UPDATE ZpNu SET Del=1 WHERE Code=7"));
+    TNUGrid& g = Open();
+    EXPECT_EQ(Shown(), (QList<int>{1, 2, 3, 4, 5, 6}));
+    auto* deleted = g.findChild<TFltField*>(QStringLiteral("FltDel"));
+    ASSERT_NE(deleted, nullptr);
+    EXPECT_EQ(deleted->Title(), QStringLiteral("Удаленные"));
+    deleted->SetIsOn(false);
+    EXPECT_EQ(Shown(), (QList<int>{1, 2, 3, 4, 5, 6, 7}));
+
+    auto* code = g.findChild<TFltField*>(QStringLiteral("FltCode"));
+    ASSERT_NE(code, nullptr);
+    EXPECT_EQ(code->Title(), QStringLiteral("Код"));
+    code->SetRowText(0, QStringLiteral("4"));
+    code->SetIsOn(true);
+    EXPECT_EQ(Shown(), (QList<int>{4}));
+}
