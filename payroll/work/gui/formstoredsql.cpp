@@ -11,6 +11,7 @@
 #include "libmain/util/sqltext.h"
 #include "payroll/defs/zpcurrent.h"
 #include "platform/dialogs.h"
+#include "platform/exception.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
 
@@ -169,7 +170,12 @@ bool TFormStoredSql::CheckAll()
 void TFormStoredSql::EditSql()
 {
     TFormStoredSqlConsole console(body_, paramsHint_, caption_, [this](const QString& text) {
-        SaveStoredSql(Connection(), sqlCode_, text, UserCode());
+        // Another administrator's text is not overwritten unseen: the save
+        // is refused once, and the next one replaces the text now seen.
+        if (!SaveStoredSql(Connection(), sqlCode_, text, UserCode(), &body_)) {
+            body_ = LoadStoredSql(Connection(), sqlCode_);
+            throw Exception(QStringLiteral("Текст запроса изменен другим пользователем. Изменения не сохранены."));
+        }
         body_ = text;
     });
     console.setWindowState(Qt::WindowMaximized);

@@ -403,3 +403,34 @@ TEST_F(UtilityWindows, the_default_months_of_two_users_do_not_overwrite_each_oth
                                     " WHERE Section='CalcOtherCfg'")),
               QStringLiteral("BolMonthCnt=3,OtpMonthCnt=10"));
 }
+
+TEST_F(UtilityWindows, an_administrators_text_saved_meanwhile_by_another_is_not_overwritten_unseen)
+{
+    StoreSql(-2, QStringLiteral("SELECT 1"));
+    ModalDriver driver([&](QDialog& d) {
+        if (auto* console = qobject_cast<TFormStoredSqlConsole*>(&d)) {
+            // Another administrator stores his text while this one edits.
+            db_.Connection().Exec(QStringLiteral("UPDATE ZpFrms SET Body='SELECT 2' WHERE NuCode=-2"));
+            console->eSql()->setFocus();
+            QTest::keyClick(console->eSql(), Qt::Key_End, Qt::ControlModifier);
+            ModalDriver::Type(QStringLiteral(" + 1"));
+            dialogs_.Clear();
+            dialogs_.AnswerMessage(mrYes);
+            console->close();
+            EXPECT_TRUE(console->isVisible());
+            EXPECT_EQ(dialogs_.MessageTexts().value(1),
+                      QStringLiteral("Текст запроса изменен другим пользователем. Изменения не сохранены."));
+            EXPECT_EQ(Scalar(QStringLiteral("SELECT Body FROM ZpFrms WHERE NuCode=-2")), QStringLiteral("SELECT 2"));
+            // Seen, the user may still replace it.
+            dialogs_.AnswerMessage(mrYes);
+            console->close();
+            EXPECT_FALSE(console->isVisible());
+            return;
+        }
+        auto& f = dynamic_cast<TFormRecalcOsnDox&>(d);
+        f.EditSqlItem()->trigger();
+        QTest::mouseClick(f.BtnCancel(), Qt::LeftButton);
+    });
+    form_->Item(QStringLiteral("NRecalcOsnDox"))->trigger();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Body FROM ZpFrms WHERE NuCode=-2")), QStringLiteral("SELECT 1 + 1"));
+}
