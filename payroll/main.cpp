@@ -21,6 +21,7 @@
 #include "payroll/work/gui/gridvalprz.h"
 #include "payroll/work/gui/gridzdn.h"
 #include "payroll/work/gui/payrollcommands.h"
+#include "payroll/work/gui/utilitycommands.h"
 #include "payroll/work/wgbkarm.h"
 
 int main(int argc, char** argv)
@@ -49,6 +50,7 @@ int main(int argc, char** argv)
     RegisterEmpListCommands();
     RegisterPayrollCommand(QStringLiteral("BtnChgCOU"), [](QWidget* main) { ShowCouRights(main); });
     RegisterDefinitionCommands();
+    RegisterUtilityCommands();
     // The program's defaults, which the settings may still override: Enter
     // moves on, a click selects the text, filter periods move on their own.
     GlbOptions().GlbControlEnterAsTab = true;

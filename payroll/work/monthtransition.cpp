@@ -320,6 +320,10 @@ void RecalcAccumulators(PgConnection& connection, const QList<int>& employees, T
     if (employees.isEmpty())
         return;
     PgTransaction transaction(connection);
+    // Two users recarrying the same employees at once: the second waits and
+    // then replaces the first's accumulators instead of adding to them.
+    connection.Exec(QStringLiteral("SELECT KeyEmp FROM ZpEmp WHERE KeyEmp IN (") + IntList(employees) +
+                    QStringLiteral(") ORDER BY KeyEmp FOR UPDATE"));
     FillEmployees(connection, QStringLiteral("KeyEmp IN (") + IntList(employees) + u')');
     const TDateTime n = NextMonthStart(month);
     CarryAccumulators(connection, n, month, codes);

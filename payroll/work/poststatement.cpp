@@ -15,7 +15,7 @@ void PostStatement(PgConnection& connection, int vedKey, const QString& vedNum, 
         QStringLiteral(
             "CREATE TEMP TABLE psZpRez ON COMMIT DROP AS"
             " SELECT NULL::int AS CfgCode, COALESCE(Lst.NuCode,0) AS NuCode, COALESCE(Lst.Podr,0) AS Podr,"
-            " COALESCE(Lst.Kat,0) AS Kat, COALESCE(Lst.Bud,0) AS Bud, COALESCE(Lst.GrpCode,0) AS GrpCode,"
+            " COALESCE(Lst.Kat,0) AS Kat, NULL::int AS KatRoot, COALESCE(Lst.Bud,0) AS Bud, COALESCE(Lst.GrpCode,0) AS GrpCode,"
             " COALESCE(Lst.ClcID,0) AS ClcID, SUM(Lst.Rez) AS ResSum"
             " FROM LSHPVed Ved JOIN ZpRez Lst ON Lst.CalcMY=Ved.VedPer AND Lst.ClcID=Ved.ClcID"
             " JOIN ZpNu N ON N.Code=Lst.NuCode AND N.NuType IN (1,2,3)"
@@ -23,10 +23,15 @@ void PostStatement(PgConnection& connection, int vedKey, const QString& vedNum, 
         key +
         QStringLiteral(" AND Lst.EmpCode IN (SELECT LV.EmpCode FROM LSLPVed LV WHERE LV.VedCode=") + key +
         QStringLiteral(")"
-                       " GROUP BY 2, 3, 4, 5, 6, 7;"
+                       " GROUP BY 2, 3, 4, 6, 7, 8;"
+                       // The group of the category: a row for the group
+                       // posts every category below it.
+                       "UPDATE psZpRez Dst SET KatRoot=(SELECT MAX(Pat.Code) FROM RefWithC Cod, RefWithC Pat"
+                       " WHERE Cod.Code=Dst.Kat AND Cod.Type='kateg' AND Pat.Type='kateg' AND Pat.FlgGrp='*'"
+                       " AND Cod.Path=Pat.Path || Pat.Shifr || '\\') WHERE Dst.Kat<>0;"
                        "UPDATE psZpRez Dst SET CfgCode=(SELECT Cfg.Id FROM ZpCfgProv Cfg"
                        " WHERE COALESCE(Cfg.NuCode,0) IN (0,Dst.NuCode) AND COALESCE(Cfg.Podr,0) IN (0,Dst.Podr)"
-                       " AND COALESCE(Cfg.Kat,0) IN (0,Dst.Kat) AND COALESCE(Cfg.Bud,0) IN (0,Dst.Bud)"
+                       " AND COALESCE(Cfg.Kat,0) IN (0,Dst.Kat,Dst.KatRoot) AND COALESCE(Cfg.Bud,0) IN (0,Dst.Bud)"
                        " AND COALESCE(Cfg.GrpCode,0) IN (0,Dst.GrpCode) AND COALESCE(Cfg.ClcID,0) IN (0,Dst.ClcID)"
                        " ORDER BY COALESCE(Cfg.NuCode,0) DESC, COALESCE(Cfg.Kat,0) DESC, COALESCE(Cfg.Podr,0) DESC,"
                        " COALESCE(Cfg.Bud,0) DESC, COALESCE(Cfg.GrpCode,0) DESC, COALESCE(Cfg.ClcID,0) DESC,"

@@ -49,12 +49,18 @@ QString LoadStoredSql(PgConnection& connection, int code, bool* exists, const QS
     return defaultText;
 }
 
-void SaveStoredSql(PgConnection& connection, int code, const QString& body, int userCode)
+bool SaveStoredSql(PgConnection& connection, int code, const QString& body, int userCode, const QString* expected)
 {
     // Two administrators saving at once leave one row: the code's row is
     // written under a lock of the code.
     PgTransaction transaction(connection);
     connection.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZpFrms'), ") + SqlInt(code) + u')');
+    if (expected) {
+        const PgResult stored = connection.Exec(QStringLiteral("SELECT COALESCE(Body,'') FROM ZpFrms WHERE NuCode=") +
+                                                SqlInt(code) + QStringLiteral(" ORDER BY ID LIMIT 1"));
+        if ((stored.RowCount() > 0 ? stored.TextAt(0, 0) : QString()) != *expected)
+            return false;
+    }
     const QString stamp = QStringLiteral(", ChgDate=now(), UsrCode=") + SqlInt(userCode);
     const PgResult updated = connection.Exec(QStringLiteral("UPDATE ZpFrms SET Body=") + SqlStr(body) + stamp +
                                              QStringLiteral(" WHERE NuCode=") + SqlInt(code));
@@ -63,6 +69,7 @@ void SaveStoredSql(PgConnection& connection, int code, const QString& body, int 
                         SqlInt(code) + QStringLiteral(", 0, ") + SqlStr(body) + QStringLiteral(", now(), ") +
                         SqlInt(userCode) + u')');
     transaction.Commit();
+    return true;
 }
 
 QString ExpandStoredSql(const QString& body, const TStoredSqlParams& params)

@@ -24,7 +24,11 @@ QString CheckCalcsDefaultSql();
 // default text a missing row is first stored from it.
 QString LoadStoredSql(PgConnection& connection, int code, bool* exists = nullptr,
                       const QString& defaultText = QString(), int userCode = 0);
-void SaveStoredSql(PgConnection& connection, int code, const QString& body, int userCode);
+// Stores the text of the code. With expected, only while the stored text
+// (empty for none) is still the expected one: false, and nothing written,
+// when another user stored a different text meanwhile.
+bool SaveStoredSql(PgConnection& connection, int code, const QString& body, int userCode,
+                   const QString* expected = nullptr);
 
 // The parameters of a stored text: names (any case) and the SQL literals
 // that replace them; other names expand to nothing.

@@ -989,6 +989,11 @@ void ShowSqlConsole(const QString& databaseName, const QString& fileName, bool a
     console->setWindowState(Qt::WindowMaximized);
     RunSqlDialog(*console);
     console.reset();
+    ReleaseSqlConsoleConnection();
+}
+
+void ReleaseSqlConsoleConnection()
+{
     // A console opened from another one shares the connection: it closes
     // with the last console only.
     if (OpenConsoles() == 0 && Console().database && Console().database->Connected())

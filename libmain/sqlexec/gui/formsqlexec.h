@@ -193,3 +193,6 @@ private:
 // closed afterwards.
 void ShowSqlConsole(const QString& databaseName = QString(), const QString& fileName = QString(),
                     bool aliasChoice = false, const QStringList& lines = QStringList());
+// Closes the console connection once no console window is left; a window
+// that runs its own console calls it after the console closed.
+void ReleaseSqlConsoleConnection();

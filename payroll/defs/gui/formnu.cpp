@@ -6,6 +6,8 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "payroll/defs/gui/formnuinslst.h"
+#include "payroll/defs/gui/gridformuls.h"
+#include "payroll/defs/gui/gridrange.h"
 #include "payroll/defs/nuparamlist.h"
 #include "payroll/defs/zpnutypes.h"
 #include "payroll/defs/zprights.h"
@@ -19,6 +21,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -137,11 +141,26 @@ TFormNU::TFormNU(QWidget* parent) : TFormRef(parent)
     btnInSLst_ = new QPushButton(QStringLiteral("Табл.входимости"), Body());
     btnInSLst_->setObjectName(QStringLiteral("btnInSLst"));
     connect(btnInSLst_, &QPushButton::clicked, this, &TFormNU::ShowInclusion);
+    btnRange_ = new QPushButton(QStringLiteral("Порядок вычислений"), Body());
+    btnRange_->setObjectName(QStringLiteral("btnRange"));
+    connect(btnRange_, &QPushButton::clicked, this, &TFormNU::ShowRange);
     auto* buttons = new QHBoxLayout();
     buttons->addWidget(btnInSLst_);
+    buttons->addWidget(btnRange_);
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    layout->addStretch(1);
+    pages_ = new QTabWidget(Body());
+    pages_->setObjectName(QStringLiteral("Pages"));
+    auto* formulas = new QWidget(pages_);
+    formulas->setObjectName(QStringLiteral("PageFormuls"));
+    pages_->addTab(formulas, QStringLiteral("Формулы"));
+    layout->addWidget(pages_, 1);
+    SetPageControl(pages_);
+    // The one page is taken into use by a click on its tab.
+    connect(pages_->tabBar(), &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index == 0)
+            OpenFormulas();
+    });
 
     EShifr()->OnExit = [this] { CodeExit(); };
 }
@@ -346,15 +365,76 @@ bool TFormNU::CanSave()
     return false;
 }
 
+bool TFormNU::Unwritten() const
+{
+    return (Mode() == kOpAdd || Mode() == kOpCopy) && !Posted();
+}
+
+bool TFormNU::WriteEarly()
+{
+    if (!Unwritten())
+        return true;
+    if (!SaveNow())
+        return false;
+    SetMode(kOpChange);
+    EShifr()->setEnabled(false);
+    return true;
+}
+
+TPageFormClass TFormNU::PageFormClass(int index) const
+{
+    if (index != 0)
+        return nullptr;
+    return [](QWidget* owner) {
+        auto* list = new TGridFormuls(owner);
+        list->Kind = 0;
+        return list;
+    };
+}
+
+void TFormNU::RefreshPage(int index)
+{
+    // Formulas name their code: a code not yet written has none to show.
+    if (index == 0 && Unwritten())
+        return;
+    TFormRef::RefreshPage(index);
+}
+
+void TFormNU::OpenFormulas()
+{
+    if (!Unwritten())
+        return;
+    if (WriteEarly())
+        RefreshPage(0);
+}
+
+void TFormNU::FormShow()
+{
+    TFormRef::FormShow();
+    if (Unwritten())
+        return;
+    if (QWidget* list = ExistingPageForm(0))
+        list->setFocus();
+}
+
+void TFormNU::ShowRange()
+{
+    if (!WriteEarly())
+        return;
+    const int code = EShifr()->text().trimmed().toInt();
+    const bool done = InModeSet(Mode(), TModeSet::Edit) ? AddToCalcOrder(code, EName()->text().trimmed(), this)
+                                                        : ShowCalcOrder(code, this);
+    if (done && InModeSet(Mode(), TModeSet::Edit)) {
+        SetPosted(true);
+        EShifr()->setEnabled(false);
+    }
+}
+
 void TFormNU::ShowInclusion()
 {
     // The lists name the code, so a new one is written first.
-    if ((Mode() == kOpAdd || Mode() == kOpCopy) && !Posted()) {
-        if (!SaveNow())
-            return;
-        SetMode(kOpChange);
-        EShifr()->setEnabled(false);
-    }
+    if (!WriteEarly())
+        return;
     const bool change = InModeSet(Mode(), TModeSet::Edit) && RightLists;
     ShowCodeInclusion(change ? kOpChange : kOpView, EShifr()->text().trimmed().toInt(), EName()->text().trimmed());
 }

@@ -10,6 +10,7 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class QTabWidget;
 
 // The card of an accrual or deduction code: its number, name, flags, task
 // format and rounding. The code is an integer from 1 to 32767, unique over
@@ -33,6 +34,8 @@ public:
     QComboBox* CbRoundDir() const { return cbRoundDir_; }
     QComboBox* CbBrkOkr() const { return cbBrkOkr_; }
     QPushButton* BtnInSLst() const { return btnInSLst_; }
+    QPushButton* BtnRange() const { return btnRange_; }
+    QTabWidget* Pages() const { return pages_; }
 
     // The type index (NuType - 1) and flag bits the card edits.
     int TypeIndex() const { return typeIndex_; }
@@ -45,10 +48,27 @@ public:
     bool IsDuplicate() override { return false; }
     bool CanSave() override;
 
+    // The formulas of the code (kind 0) on the first page.
+    TPageFormClass PageFormClass(int index) const override;
+    void RefreshPage(int index) override;
+
     // The inclusion table of the code; a new code is written first.
     void ShowInclusion();
+    // "Порядок вычислений": adds the code to the calculation order when the
+    // card is editable, else shows the order on it; a new code is written
+    // first.
+    void ShowRange();
+    // The formulas page taken into use: a new code is written first.
+    void OpenFormulas();
+
+protected:
+    void FormShow() override;
 
 private:
+    // A new code is written before its formulas, lists or order can name
+    // it; false when the card refused to save.
+    bool WriteEarly();
+    bool Unwritten() const;
     void FillParams();
     void BindFlags();
     void FlagToggled(QCheckBox* box, bool on);
@@ -69,6 +89,8 @@ private:
     QComboBox* cbBrkOkr_;
     QGroupBox* extra_;
     QPushButton* btnInSLst_;
+    QPushButton* btnRange_;
+    QTabWidget* pages_;
 };
 
 // "Код должен быть целым и меньше 32768"

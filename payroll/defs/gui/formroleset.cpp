@@ -2,6 +2,7 @@
 
 #include "libmain/arm/recarmsection.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/modalrunner.h"
@@ -10,7 +11,10 @@
 #include "payroll/defs/gui/gridsums.h"
 #include "payroll/defs/gui/selectnucodes.h"
 #include "payroll/defs/zpsections.h"
+#include "libmain/util/sqltext.h"
+#include "platform/dialogs.h"
 #include "platform/exception.h"
+#include "platform/pg/pgconnection.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -149,20 +153,43 @@ QLineEdit* TFormRoleSet::AddExtraKey(int page, const QString& key, const QString
     return edit;
 }
 
+QString TFormRoleSet::StoredText(const TRoleDef& role) const
+{
+    const TFldRec* field = section_.FieldByName(QLatin1String(role.key));
+    QString text = field ? field->GetAsText().trimmed() : QString();
+    if (role.kind != TRoleKind::CodeList && text.isEmpty())
+        text = QStringLiteral("0");
+    return text;
+}
+
+QString TFormRoleSet::TypedText(const TRoleDef& role) const
+{
+    const QString key = QLatin1String(role.key);
+    if (role.kind == TRoleKind::SumList)
+        return QString::number(listIds_.value(key));
+    const QString text = editors_.value(key)->text().trimmed();
+    return role.kind == TRoleKind::Key && text.isEmpty() ? QStringLiteral("0") : text;
+}
+
+void TFormRoleSet::ShowRole(const TRoleDef& role, const QString& text)
+{
+    const QString key = QLatin1String(role.key);
+    if (role.kind == TRoleKind::SumList) {
+        listIds_.insert(key, text.toInt());
+        ShowSumListShifr(key);
+    } else {
+        editors_.value(key)->setText(role.kind == TRoleKind::Key && text == u"0" ? QString() : text);
+    }
+    checked_.insert(key, editors_.value(key)->text());
+}
+
 void TFormRoleSet::BindControls()
 {
     TChildFormAvto::BindControls();
     for (const TRoleDef& role : roles_) {
-        const QString key = QLatin1String(role.key);
-        const TFldRec* field = section_.FieldByName(key);
-        const QString text = field ? field->GetAsText() : QString();
-        if (role.kind == TRoleKind::SumList) {
-            listIds_.insert(key, text.toInt());
-            ShowSumListShifr(key);
-        } else {
-            editors_.value(key)->setText(role.kind == TRoleKind::Key && text == u"0" ? QString() : text);
-        }
-        checked_.insert(key, editors_.value(key)->text());
+        const QString text = StoredText(role);
+        shown_.insert(QLatin1String(role.key), text);
+        ShowRole(role, text);
     }
     BindExtra();
     pages_->setCurrentIndex(0);
@@ -220,20 +247,68 @@ bool TFormRoleSet::ApplyRec(int state, TTableRec* rec)
 {
     if (!TChildFormAvto::ApplyRec(state, rec))
         return false;
-    for (const TRoleDef& role : roles_) {
-        const QString key = QLatin1String(role.key);
-        TFldRec* field = section_.FieldByName(key);
-        if (!field)
-            continue;
-        QString text = editors_.value(key)->text().trimmed();
-        if (role.kind == TRoleKind::SumList)
-            text = QString::number(listIds_.value(key));
-        else if (role.kind == TRoleKind::Key && text.isEmpty())
-            text = QStringLiteral("0");
-        field->SetAsText(text);
+    QHash<QString, QString> typed;
+    for (const TRoleDef& role : roles_)
+        typed.insert(QLatin1String(role.key), TypedText(role));
+    TLwQuery query(section_.Rec().DatabaseName());
+    TLwVirtualDatabase* db = query.Database();
+    if (!db || !section_.HasTable()) {
+        for (const TRoleDef& role : roles_)
+            if (TFldRec* field = section_.FieldByName(QLatin1String(role.key)))
+                field->SetAsText(typed.value(QLatin1String(role.key)));
+        ApplyExtra();
+        section_.SetModified(true);
+        return true;
     }
+    const TRoleDef* conflict = nullptr;
+    try {
+        // Under a lock of the section: what others saved meanwhile is read
+        // in, and the whole section is written back with this user's changes.
+        PgTransaction transaction(db->Connection());
+        db->Connection().Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZpIniFile'), hashtext(") +
+                              SqlQuoteStr(section_.Name()) + QStringLiteral("))"));
+        if (!section_.LoadFromTable())
+            return false;
+        for (const TRoleDef& role : roles_) {
+            const QString key = QLatin1String(role.key);
+            if (typed.value(key) != shown_.value(key) && StoredText(role) != shown_.value(key)) {
+                conflict = &role;
+                break;
+            }
+        }
+        if (!conflict) {
+            for (const TRoleDef& role : roles_) {
+                const QString key = QLatin1String(role.key);
+                if (typed.value(key) != shown_.value(key))
+                    if (TFldRec* field = section_.FieldByName(key))
+                        field->SetAsText(typed.value(key));
+            }
+            section_.SaveToTable();
+            transaction.Commit();
+        }
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+        return false;
+    }
+    if (conflict) {
+        // The other user's value is shown; the rest of the typing stays.
+        const QString now = StoredText(*conflict);
+        shown_.insert(QLatin1String(conflict->key), now);
+        ShowRole(*conflict, now);
+        QLineEdit* edit = editors_.value(QLatin1String(conflict->key));
+        for (int i = 0; i < pages_->count(); ++i)
+            if (pages_->widget(i)->isAncestorOf(edit))
+                pages_->setCurrentIndex(i);
+        edit->setFocus();
+        ShowMessage(QStringLiteral("\"") + QString::fromUtf16(conflict->caption).trimmed() +
+                    QStringLiteral("\" изменено другим пользователем: ") + edit->text() +
+                    QStringLiteral(". Изменения не сохранены."));
+        return false;
+    }
+    for (const TRoleDef& role : roles_)
+        shown_.insert(QLatin1String(role.key), StoredText(role));
     ApplyExtra();
-    section_.SetModified(true);
+    section_.SetModified(false);
     return true;
 }
 

@@ -38,7 +38,9 @@ struct TRolePage {
 
 // The dialog over the roles of a settings section: each role an editor on
 // its page. The editors are the working copy: the section changes only when
-// the dialog is accepted, and is then marked modified.
+// the dialog is accepted, and is then written. The roles another user saved
+// meanwhile are taken over; a role changed here and there refuses the save,
+// showing the other user's value.
 class TFormRoleSet : public TChildFormAvto {
     Q_OBJECT
 
@@ -69,6 +71,10 @@ protected:
 
 private:
     void ShowSumListShifr(const QString& key);
+    // A role's value as the section stores it ("0" for no key, a list's ID).
+    QString StoredText(const TRoleDef& role) const;
+    QString TypedText(const TRoleDef& role) const;
+    void ShowRole(const TRoleDef& role, const QString& text);
 
     TRecArmSection& section_;
     QList<TRoleDef> roles_;
@@ -78,6 +84,9 @@ private:
     QHash<QString, QString> checked_;
     // The IDs behind the summation-list editors, which show shifrs.
     QHash<QString, int> listIds_;
+    // What each role held when the dialog showed it: a role another user
+    // changed meanwhile is not overwritten unseen.
+    QHash<QString, QString> shown_;
 };
 
 // "Соответствия кодов дополнительных признаков" over section "Prz", with the

@@ -1,7 +1,10 @@
 #include "payroll/defs/gui/nugrid.h"
 
+#include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltbits.h"
+#include "libmain/filter/fltlook.h"
+#include "libmain/filter/fltselectvalue.h"
 #include "libmain/filter/fltstring.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
@@ -9,16 +12,25 @@
 #include "libmain/refs/customref.h"
 #include "libmain/util/sqltext.h"
 #include "libmain/data/dataset.h"
+#include "libmain/comp/ilwdbgrid.h"
+#include "payroll/defs/formulaexport.h"
 #include "payroll/defs/gui/formnuinslst.h"
+#include "payroll/defs/gui/gridrange.h"
+#include "payroll/defs/gui/nustyles.h"
+#include "libmain/comp/lwdbgrid.h"
 #include "payroll/defs/nulistfilter.h"
+#include "payroll/defs/nuparamlist.h"
 #include "payroll/defs/zprights.h"
 #include "payroll/defs/nuref.h"
 #include "platform/dialogs.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QMenuBar>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -63,6 +75,27 @@ TNUGrid::TNUGrid(QWidget* parent) : TGridSpr(parent)
     btnInSLst_->setToolTip(QStringLiteral("Таблица входимости"));
     connect(btnInSLst_, &QAction::triggered, this, &TNUGrid::ShowInclusion);
     ButtonBar()->addAction(btnInSLst_);
+    btnRange_ = new QAction(QStringLiteral("№"), this);
+    btnRange_->setObjectName(QStringLiteral("btnRange"));
+    btnRange_->setToolTip(QStringLiteral("Порядок вычисления"));
+    connect(btnRange_, &QAction::triggered, this, &TNUGrid::ShowRange);
+    ButtonBar()->insertAction(btnInSLst_, btnRange_);
+    QMenu* utils = MenuBar()->addMenu(QStringLiteral("Утилиты"));
+    utils->setObjectName(QStringLiteral("nUtils"));
+    saveFormulas_ = utils->addAction(QStringLiteral("Сохранить формулы по выделенным..."));
+    saveFormulas_->setObjectName(QStringLiteral("nSaveFormulas"));
+    connect(saveFormulas_, &QAction::triggered, this, &TNUGrid::SaveFormulas);
+    defaultStyles_ = std::make_unique<TDefNUStyleData>();
+    styles_ = std::make_unique<TNUStyleData>(*defaultStyles_);
+    styles_->Attach(Grid());
+    defaultStyle_ = MenuBar()->addAction(QStringLiteral("Внешний вид по умолчанию"));
+    defaultStyle_->setObjectName(QStringLiteral("nDefStyle"));
+    connect(defaultStyle_, &QAction::triggered, this, &TNUGrid::EditDefaultStyle);
+    codeStyle_ = new QAction(QStringLiteral("Изменить внешний вид кода"), this);
+    codeStyle_->setObjectName(QStringLiteral("nCodeStyle"));
+    connect(codeStyle_, &QAction::triggered, this, &TNUGrid::EditCodeStyle);
+    if (PopupMenu())
+        PopupMenu()->addAction(codeStyle_);
     fltFlags_ = new TFltBits(this);
     fltFlags_->SetName(QStringLiteral("FltPrz"));
     fltFlags_->SetTitle(QStringLiteral("Признаки"));
@@ -71,6 +104,20 @@ TNUGrid::TNUGrid(QWidget* parent) : TGridSpr(parent)
     fltFlags_->SetChoiceList(choices);
     fltFlags_->ToSQL = false;
     fltFlags_->SetFilter(GetFilter());
+    fltFormat_ = new TFltLook(this);
+    fltFormat_->SetName(QStringLiteral("FltZdFmt"));
+    fltFormat_->SetTitle(QStringLiteral("Формат задания"));
+    fltFormat_->ToSQL = false;
+    fltFormat_->SetFilter(GetFilter());
+    for (int parNum = 0; parNum < 3; ++parNum) {
+        auto* param = new TFltSelectValue(this);
+        param->SetName(QStringLiteral("FltPar%1").arg(parNum + 1));
+        param->SetTitle(QStringLiteral("Параметр №%1").arg(parNum + 1));
+        param->ToSQL = false;
+        param->SetFilter(GetFilter());
+        param->SetParentField(fltFormat_);
+        fltParams_[parNum] = param;
+    }
     fltTrigger_ = new TFltString(this);
     fltTrigger_->SetName(QStringLiteral("FltZdCodes"));
     fltTrigger_->SetTitle(QStringLiteral("Считаются от кода"));
@@ -93,6 +140,37 @@ TNUGrid::TNUGrid(QWidget* parent) : TGridSpr(parent)
     };
 }
 
+TNUGrid::~TNUGrid()
+{
+    // The grid stops drawing with the styles before they go.
+    Grid()->OnCellStyle = nullptr;
+}
+
+void TNUGrid::CheckEmptyFilter()
+{
+    TCustomRef* book = Book();
+    if (!book || findChild<TFltField*>(QStringLiteral("FltDel")))
+        return;
+    const struct {
+        const char* role;
+        const char* name;
+        const char16_t* title;
+    } fields[] = {{"name", "FltName", u"Название"}, {"shifr", "FltCode", u"Код"}, {"del", "FltDel", u"Удаленные"}};
+    int position = 0;
+    for (const auto& f : fields) {
+        const QString column = book->ColumnName(QLatin1String(f.role));
+        if (column.isEmpty())
+            continue;
+        if (TFltField* field = CreateFilterField(column)) {
+            field->SetName(QLatin1String(f.name));
+            field->SetTitle(QString::fromUtf16(f.title));
+            field->SetIndex(position++);
+            if (QLatin1String(f.role) == QLatin1String("del"))
+                field->SetIsOn(true);
+        }
+    }
+}
+
 bool TNUGrid::CheckCanOpen()
 {
     if (!TGridSpr::CheckCanOpen())
@@ -106,8 +184,13 @@ bool TNUGrid::CheckCanOpen()
             enabled = book->PresetTypes;
     }
     shownTypes_ = enabled;
+    FillParamChoices();
+    // Codes added since the last opening get their look.
+    styles_->Reload();
+    codeStyle_->setEnabled(GetOperations().test(kOpView));
     btnAdd_->setEnabled(GetOperations().test(kOpAdd));
     btnInSLst_->setEnabled(RightCalcSettings);
+    btnRange_->setEnabled(RightCalcSettings);
     for (int type = 1; type <= NuType::kCount; ++type) {
         QAction* toggle = toggles_.at(type - 1);
         const QSignalBlocker block(toggle);
@@ -156,6 +239,80 @@ void TNUGrid::ShowInclusion()
     ShowCodeInclusion(change ? kOpChange : kOpView, code, rows->FieldValue(QStringLiteral("Name")).toString());
 }
 
+void TNUGrid::FillParamChoices()
+{
+    TNuParamList& params = NuParamList();
+    try {
+        params.Refresh();
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+    }
+    for (int parNum = 0; parNum < 3; ++parNum) {
+        QStringList lines;
+        for (int i = 0; i < params.Count(); ++i)
+            if (params.Items(i).ParNum == parNum)
+                lines << params.Items(i).Title + u'=' + QString::number(params.Items(i).ParIndex);
+        if (lines != fltParams_[parNum]->Strings())
+            fltParams_[parNum]->SetStrings(lines);
+    }
+}
+
+void TNUGrid::EditDefaultStyle()
+{
+    if (styles_->EditDefaults())
+        Grid()->viewport()->update();
+}
+
+void TNUGrid::EditCodeStyle()
+{
+    TLwDataSet* rows = GetDataSet();
+    if (!codeStyle_->isEnabled() || !rows || !HasRows())
+        return;
+    if (styles_->EditCodeStyle(rows->FieldValue(QStringLiteral("Code")).toInt(),
+                               rows->FieldValue(QStringLiteral("NuType")).toInt(),
+                               rows->FieldValue(QStringLiteral("Name")).toString().trimmed()))
+        Grid()->viewport()->update();
+}
+
+void TNUGrid::ShowRange()
+{
+    TLwDataSet* rows = GetDataSet();
+    if (!btnRange_->isEnabled() || !rows || !HasRows() || !GetOperations().test(kOpChange))
+        return;
+    const int code = rows->FieldValue(QStringLiteral("Code")).toInt();
+    if (code != 0)
+        ShowCalcOrder(code, this);
+}
+
+std::vector<int> TNUGrid::SelectedCodes()
+{
+    std::vector<int> codes;
+    TLwDataSet* rows = GetDataSet();
+    if (!rows || !HasRows())
+        return codes;
+    ILwDBGrid* grid = GetGrid();
+    const int count = grid ? grid->GetSelectedCount() : 0;
+    if (count == 0) {
+        codes.push_back(rows->FieldValue(QStringLiteral("Code")).toInt());
+        return codes;
+    }
+    const TBookmark position = rows->GetBookmark();
+    for (int i = 0; i < count; ++i) {
+        rows->GotoBookmark(grid->GetSelectedBookmark(i));
+        codes.push_back(rows->FieldValue(QStringLiteral("Code")).toInt());
+    }
+    rows->GotoBookmark(position);
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
+
+void TNUGrid::SaveFormulas()
+{
+    const std::vector<int> codes = SelectedCodes();
+    if (!codes.empty())
+        ExportFormulasAsk(codes);
+}
+
 void TNUGrid::TypeToggled(int nuType, bool on)
 {
     shownTypes_ = on ? (shownTypes_ | NuTypeBit(nuType)) : (shownTypes_ & ~NuTypeBit(nuType));
@@ -186,6 +343,13 @@ bool TNUGrid::OwnConditions(QString& where, QString& message) const
         if (flags)
             AppendAnd(where, NuFlagsCond(flags, fltFlags_->GetInverted()));
     }
+    int params[3] = {-1, -1, -1};
+    for (int parNum = 0; parNum < 3; ++parNum)
+        if (fltFormat_->IsOn() && fltParams_[parNum]->IsOn() && fltParams_[parNum]->Value().isValid())
+            params[parNum] = fltParams_[parNum]->Value().toInt();
+    const QString format = NuZdFmtCond(params[0], params[1], params[2]);
+    if (!format.isEmpty())
+        AppendAnd(where, format);
     if (fltTrigger_->IsOn()) {
         QString cond;
         if (!NuTriggerCodesCond(fltTrigger_->Value(), cond)) {

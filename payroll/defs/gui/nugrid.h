@@ -5,10 +5,18 @@
 
 #include <QList>
 
+#include <memory>
+
+#include <vector>
+
 class QAction;
 class QToolButton;
 class TFltBits;
+class TFltLook;
+class TFltSelectValue;
 class TFltString;
+class TDefNUStyleData;
+class TNUStyleData;
 
 // "Список кодов Н/У": the codes book's list with a toggle per code type,
 // and a filter by flags, by the codes that trigger a code in the
@@ -19,12 +27,16 @@ class TNUGrid : public TGridSpr {
 
 public:
     explicit TNUGrid(QWidget* parent = nullptr);
+    ~TNUGrid() override;
 
     TNuTypeSet ShownTypes() const { return shownTypes_; }
     QAction* TypeToggle(int nuType) const { return toggles_.at(nuType - 1); }
     TFltBits* FlagsField() const { return fltFlags_; }
     TFltString* TriggerField() const { return fltTrigger_; }
     TFltString* FragmentField() const { return fltFragment_; }
+    // "Формат задания": the task parameters 1..3 ("Параметр №1" ...).
+    TFltLook* FormatField() const { return fltFormat_; }
+    TFltSelectValue* ParamField(int parNum) const { return fltParams_[parNum]; }
 
     // The rights the window follows; taken from the user's payroll rights.
     bool RightCalcSettings = false;
@@ -32,11 +44,29 @@ public:
     // "Тв": the inclusion table of the current code.
     QAction* BtnInSLst() const { return btnInSLst_; }
     void ShowInclusion();
+    // "№": the calculation order on the current code.
+    QAction* BtnRange() const { return btnRange_; }
+    void ShowRange();
+    // "Утилиты" / "Сохранить формулы по выделенным...": the formulas of the
+    // marked codes (the current one when none is marked) as a script.
+    QAction* SaveFormulasItem() const { return saveFormulas_; }
+    void SaveFormulas();
+    std::vector<int> SelectedCodes();
+    // The rows' look: "Внешний вид по умолчанию" in the menu and "Изменить
+    // внешний вид кода" in the context menu.
+    TNUStyleData& Styles() const { return *styles_; }
+    QAction* DefaultStyleItem() const { return defaultStyle_; }
+    QAction* CodeStyleItem() const { return codeStyle_; }
+    void EditDefaultStyle();
+    void EditCodeStyle();
 
     // The add item of a type (1..5).
     QAction* AddItem(int nuType) const { return addItems_.at(nuType - 1); }
 
     bool CheckCanOpen() override;
+    // Besides the list's own fields: "Название", "Код" and "Удаленные", the
+    // last switched on so that the list first shows the codes in use.
+    void CheckEmptyFilter() override;
     void DoBeforeOperation(int& code) override;
     void InitCardForm(int code, QDialog* card) override;
     void UpdateMenus() override;
@@ -46,6 +76,8 @@ public:
 
 private:
     void TypeToggled(int nuType, bool on);
+    // The parameters' choices, from the task-parameter catalogue as it is now.
+    void FillParamChoices();
     // The filter's conditions that the fields do not write themselves;
     // false when the triggering codes are no comma list.
     bool OwnConditions(QString& where, QString& message) const;
@@ -55,8 +87,16 @@ private:
     QList<QAction*> addItems_;
     QToolButton* btnAdd_;
     QAction* btnInSLst_;
+    QAction* btnRange_;
+    QAction* saveFormulas_;
+    QAction* defaultStyle_;
+    QAction* codeStyle_;
+    std::unique_ptr<TDefNUStyleData> defaultStyles_;
+    std::unique_ptr<TNUStyleData> styles_;
     int addType_ = NuType::Accrual;
     TFltBits* fltFlags_;
     TFltString* fltTrigger_;
     TFltString* fltFragment_;
+    TFltLook* fltFormat_;
+    TFltSelectValue* fltParams_[3];
 };

@@ -68,17 +68,22 @@ void TCustomGridStyle::Load()
 {
     if (loaded_)
         return;
-    if (const TLwIniFile* ini = UserSettings()) {
-        const QString section = GetSectionName();
-        for (TStyleItem& item : items_) {
-            const int kind = ini->ReadInteger(section, item.Caption, int(item.DefKind));
-            item.Kind = kind >= 0 && kind <= 3 ? THighlightKind(kind) : item.DefKind;
-            item.Color = ini->ReadInteger(section, item.Caption + kColorSuffix, item.DefColor);
-            item.Style = StrToFontStyle(
-                ini->ReadString(section, item.Caption + kStyleSuffix, FontStyleToStr(item.DefStyle)).toUpper());
-        }
-    }
+    for (TStyleItem& item : items_)
+        ReadItem(item);
     loaded_ = true;
+}
+
+void TCustomGridStyle::ReadItem(TStyleItem& item) const
+{
+    const TLwIniFile* ini = UserSettings();
+    if (!ini)
+        return;
+    const QString section = GetSectionName();
+    const int kind = ini->ReadInteger(section, item.Caption, int(item.DefKind));
+    item.Kind = kind >= 0 && kind <= 3 ? THighlightKind(kind) : item.DefKind;
+    item.Color = ini->ReadInteger(section, item.Caption + kColorSuffix, item.DefColor);
+    item.Style =
+        StrToFontStyle(ini->ReadString(section, item.Caption + kStyleSuffix, FontStyleToStr(item.DefStyle)).toUpper());
 }
 
 void TCustomGridStyle::Save()

@@ -76,6 +76,15 @@ public:
     // Colour and font style may both be chosen.
     int Options = 3;
 
+protected:
+    // Styles whose kinds come from data build their items themselves.
+    void ClearItems() { items_.clear(); }
+    void AddItem(const TStyleItem& item) { items_.append(item); }
+    // The next Load reads the settings again.
+    void SetLoaded(bool on) { loaded_ = on; }
+    // The item's kind, colour and style as the settings keep them.
+    void ReadItem(TStyleItem& item) const;
+
 private:
     QString className_;
     QList<TStyleItem> items_;

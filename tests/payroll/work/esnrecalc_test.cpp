@@ -3,6 +3,10 @@
 #include "platform/pg/pgconnection.h"
 #include "tests/payroll/paydatabase.h"
 
+#include <QThread>
+
+#include <thread>
+
 namespace {
 
 TDateTime Month(int year, int month)
@@ -106,4 +110,21 @@ TEST_F(EsnRecalcTest, a_stop_leaves_the_text_unrun)
                               QStringLiteral("INSERT INTO EsnLog VALUES ('ran')"), codes_, 0, [] { return true; }));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM EsnLog")), QStringLiteral("0"));
     EXPECT_EQ(Carried(), QString());
+}
+
+TEST_F(EsnRecalcTest, two_users_recarrying_the_same_employees_leave_one_accumulator_each)
+{
+    // The other user recarries January and has not committed yet.
+    PgConnection& other = db_.Connection();
+    other.Begin();
+    RecalcAccumulators(other, {1, 2}, Month(2011, 1), 1, codes_);
+    std::thread user([&] { RecalcAccumulators(database_.Connection(), {1, 2}, Month(2011, 1), 1, codes_); });
+    for (int i = 0; i < 1000 && other.Exec(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted AND pid=%1")
+                                                  .arg(database_.Spid))
+                                        .TextAt(0, 0) == QStringLiteral("0");
+         ++i)
+        QThread::msleep(10);
+    other.Commit();
+    user.join();
+    EXPECT_EQ(Carried(), QStringLiteral("1:10,2:10"));
 }

@@ -60,6 +60,27 @@ TEST_F(PostStatementTest, each_result_of_the_sheet_is_posted_once_under_its_most
               QStringLiteral("11kassir72024-04-052024-03-011LSHPVed"));
 }
 
+TEST_F(PostStatementTest, a_row_for_a_category_group_posts_its_categories_unless_a_larger_category_row_names_one)
+{
+    // Group G (50) holds categories 51 and 52; 60 stands outside any group.
+    // Employee 1 is of 51, employee 2 of 52, which has a row of its own.
+    Exec(QStringLiteral(
+        "INSERT INTO RefWithC (Code, Type, Shifr, Name, FlgGrp, Path) VALUES"
+        " (50, 'kateg', 'G', 'Группа', '*', '\\'), (51, 'kateg', 'A', 'Рядовые', NULL, '\\G\\'),"
+        " (52, 'kateg', 'B', 'Сержанты', NULL, '\\G\\'), (60, 'kateg', 'X', 'Вне групп', NULL, '\\'),"
+        " (70, 'Rank', 'G', 'Не категория', '*', '\\');"
+        "UPDATE ZpRez SET Kat=51 WHERE EmpCode=1; UPDATE ZpRez SET Kat=52 WHERE EmpCode=2;"
+        "INSERT INTO ZpCfgProv (NuCode, Kat, Podr, ClcID, Deb, Cre, Oper) VALUES"
+        " (0, 50, 0, 0, '69', '70', 4), (0, 52, 0, 0, '73', '70', 5)"));
+    Post();
+    EXPECT_EQ(Documents(), QStringLiteral("1:26/70/2=150.00 2:69/70/4=30.00 2:73/70/5=4.00"));
+
+    // A category outside the group goes by the other rows.
+    Exec(QStringLiteral("UPDATE ZpRez SET Kat=60 WHERE EmpCode=1"));
+    Post();
+    EXPECT_EQ(Documents(), QStringLiteral("2:20/70/1=30.00 1:26/70/2=150.00 2:73/70/5=4.00"));
+}
+
 TEST_F(PostStatementTest, posting_again_leaves_only_the_new_documents)
 {
     Post();

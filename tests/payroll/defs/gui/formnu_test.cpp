@@ -1,8 +1,12 @@
+#include "libmain/comp/lwdbgrid.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/refs/reflist.h"
 #include "payroll/defs/gui/formnu.h"
+#include "payroll/defs/gui/formforml.h"
 #include "payroll/defs/gui/formnuinslst.h"
+#include "payroll/defs/gui/gridformuls.h"
+#include "payroll/defs/gui/gridrange.h"
 #include "payroll/defs/nuref.h"
 #include "payroll/defs/zpnurec.h"
 #include "tests/libmain/forms/modaldriver.h"
@@ -13,8 +17,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 namespace {
@@ -204,3 +211,79 @@ TEST_F(CodeCard, the_inclusion_button_writes_a_new_code_first_and_opens_its_tabl
     EXPECT_FALSE(c.isVisible());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpNu WHERE Code=150")), QStringLiteral("1"));
 }
+
+namespace {
+
+// The formulas the page of the card lists, one count per row.
+int PageRows(TFormNU& card)
+{
+    auto* list = qobject_cast<TGridFormuls*>(card.ExistingPageForm(0));
+    return list ? list->Grid()->model()->rowCount() : -1;
+}
+
+void ClickFormulasTab(TFormNU& card)
+{
+    QTabBar* tabs = card.Pages()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+    QApplication::processEvents();
+}
+
+} // namespace
+
+TEST_F(CodeCard, the_formulas_page_lists_the_codes_calculation_formulas_and_opens_them)
+{
+    Exec(QStringLiteral("INSERT INTO ZpFrms(NuCode,cType,Body) VALUES (100,0,'Р := 1;'),(100,11,'Р := 2;'),"
+                        "(200,0,'Р := 3;')"));
+    TFormNU& c = Open(kOpChange, 100);
+    EXPECT_EQ(c.Pages()->tabText(0), QStringLiteral("Формулы"));
+    // Only the code's own calculation formulas, and the list has the focus.
+    EXPECT_EQ(PageRows(c), 1);
+    EXPECT_TRUE(c.ExistingPageForm(0)->isAncestorOf(QApplication::focusWidget()));
+    QString opened;
+    ModalDriver driver([&](QDialog& d) {
+        auto* card = qobject_cast<TFormForml*>(&d);
+        ASSERT_NE(card, nullptr);
+        opened = card->Editor()->toPlainText();
+        d.reject();
+    });
+    auto* list = qobject_cast<TGridFormuls*>(c.ExistingPageForm(0));
+    list->Grid()->setFocus();
+    QTest::keyClick(list->Grid(), Qt::Key_Return);
+    EXPECT_EQ(driver.Runs(), 1);
+    EXPECT_EQ(opened, QStringLiteral("Р := 1;"));
+}
+
+TEST_F(CodeCard, a_new_code_is_written_before_its_formulas_page_or_its_place_in_the_order_is_used)
+{
+    TFormNU& c = Open(kOpAdd, 0);
+    // Nothing to list for a code that is not there yet.
+    EXPECT_EQ(c.ExistingPageForm(0), nullptr);
+    ModalDriver::Retype(c.EShifr(), QStringLiteral("160"));
+    ModalDriver::Retype(c.EName(), QStringLiteral("Доплата"));
+    ClickFormulasTab(c);
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Необходимо задать параметры (формат задания)")});
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpNu WHERE Code=160")), QStringLiteral("0"));
+    EXPECT_EQ(c.ExistingPageForm(0), nullptr);
+
+    Pick(c.CbPar(0), QStringLiteral("%"));
+    Pick(c.CbPar(1), QStringLiteral("-"));
+    Pick(c.CbPar(2), QStringLiteral("сумма"));
+    ClickFormulasTab(c);
+    EXPECT_EQ(Row(160), QStringLiteral("1|Доплата|0|%1|2|0").arg(MakeZdFmt(1, 0, 1)));
+    EXPECT_FALSE(c.EShifr()->isEnabled());
+    EXPECT_EQ(PageRows(c), 0);
+
+    // The calculation order opens on the written code (the user here may
+    // not change the order, so no step editor comes first).
+    QStringList shown;
+    ModalDriver driver([&](QDialog& d) {
+        shown << QString::fromLatin1(d.metaObject()->className());
+        d.reject();
+    });
+    QTest::mouseClick(c.BtnRange(), Qt::LeftButton);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("TGridRange")});
+    Save();
+    EXPECT_FALSE(c.isVisible());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpNu WHERE Code=160")), QStringLiteral("1"));
+}
+

@@ -127,3 +127,51 @@ TEST_F(RoleDialogs, temporary_disability_codes_accept_only_accruals)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Value FROM ZpIniFile WHERE Section='NU' AND Name='VremNetr'")),
               QStringLiteral("11"));
 }
+
+TEST_F(RoleDialogs, a_second_user_s_roles_are_kept_and_a_role_both_changed_is_refused_with_the_new_value)
+{
+    // Another user saves his roles while this user has the dialog open.
+    const auto otherSaves = [this](const char* name, int value) {
+        Exec(QStringLiteral("DELETE FROM ZpIniFile WHERE Section='NU' AND Name='%1';"
+                            "INSERT INTO ZpIniFile (Section, Name, IntVal) VALUES ('NU', '%1', %2)")
+                 .arg(QLatin1String(name))
+                 .arg(value));
+    };
+    ModalDriver driver([&](QDialog& dialog) {
+        auto* form = qobject_cast<TFormNUSet*>(&dialog);
+        ASSERT_NE(form, nullptr);
+        otherSaves("Avans", 600);
+        ModalDriver::Retype(form->Editor(QStringLiteral("Oklad")), QStringLiteral("101"));
+        QTest::keyClick(&dialog, Qt::Key_F2);
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    EXPECT_TRUE(EditNuRoles());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Name || '=' || IntVal, ',' ORDER BY Name) FROM ZpIniFile"
+                                    " WHERE Section='NU' AND Name IN ('Oklad', 'Avans')")),
+              QStringLiteral("Avans=600,Oklad=101"));
+    EXPECT_EQ(GetNUSection()->FieldByName(QStringLiteral("Avans"))->GetAsText(), QStringLiteral("600"));
+
+    driver.SetDrive([&](QDialog& dialog) {
+        auto* form = qobject_cast<TFormNUSet*>(&dialog);
+        ASSERT_NE(form, nullptr);
+        EXPECT_EQ(form->Editor(QStringLiteral("Avans"))->text(), QStringLiteral("600"));
+        otherSaves("Oklad", 102);
+        ModalDriver::Retype(form->Editor(QStringLiteral("Oklad")), QStringLiteral("103"));
+        ModalDriver::Retype(form->Editor(QStringLiteral("AllNach")), QStringLiteral("700"));
+        dialogs_.Clear();
+        QTest::keyClick(&dialog, Qt::Key_F2);
+        EXPECT_EQ(dialogs_.MessageTexts(),
+                  QStringList{QStringLiteral("\"Должностной оклад\" изменено другим пользователем: 102."
+                                             " Изменения не сохранены.")});
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(form->Editor(QStringLiteral("Oklad"))->text(), QStringLiteral("102"));
+        EXPECT_EQ(form->Editor(QStringLiteral("AllNach"))->text(), QStringLiteral("700"));
+        // Seen, the rest is saved.
+        QTest::keyClick(&dialog, Qt::Key_F2);
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    EXPECT_TRUE(EditNuRoles());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Name || '=' || IntVal, ',' ORDER BY Name) FROM ZpIniFile"
+                                    " WHERE Section='NU' AND Name IN ('Oklad', 'Avans', 'AllNach')")),
+              QStringLiteral("AllNach=700,Avans=600,Oklad=102"));
+}
