@@ -21,6 +21,7 @@
 #include "payroll/defs/zprights.h"
 #include "payroll/defs/zpsections.h"
 #include "payroll/refs/cousection.h"
+#include "payroll/refs/simplebooks.h"
 #include "payroll/refs/zpallclndr.h"
 #include "payroll/work/currentvalues.h"
 #include "payroll/work/smallrefs.h"
@@ -102,6 +103,7 @@ TWgbkArm::TWgbkArm(const QStringList& arguments) : TCustomArm(arguments)
     SetArmLabel(QStringLiteral("wgbk"));
     RegisterNuRef();
     RegisterSmallPayrollRefs();
+    RegisterSimpleBooks();
     RegisterSvodRef();
     RegisterWgbkSection();
 }

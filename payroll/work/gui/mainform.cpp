@@ -19,6 +19,7 @@
 #include "payroll/defs/zprights.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/cousqltstrings.h"
+#include "payroll/refs/gui/userrefwindows.h"
 #include "payroll/work/currentvalues.h"
 #include "payroll/work/gui/monthpicker.h"
 #include "payroll/work/monthtransition.h"
@@ -486,6 +487,7 @@ void TMainForm::AfterStart()
 void TMainForm::BuildRefMenu()
 {
     TCustomMainForm::BuildRefMenu();
+    GetUserRefList().BuildMenu(RefMenu(), [this](QAction* item) { OpenRefItem(item); });
     AddBranchImportItems();
     FillSvodMenu();
     AddMessageItems();
