@@ -176,7 +176,10 @@ void TZpLpuClass::SetupColumns()
 }
 
 TDoctorFioClass::TDoctorFioClass(TRefListClass* list) : TRefClass(list)
-{}
+{
+    ListFormClass = QStringLiteral("TGridDoctorFio");
+    CardFormClass = QStringLiteral("TFormDoctorFio");
+}
 
 TTableRec* TDoctorFioClass::CreateRec()
 {
@@ -196,7 +199,9 @@ void TDoctorFioClass::SetupColumns()
 // --- banks and expense items ---
 
 TZpBankRef::TZpBankRef(TRefListClass* list) : TRefClass(list)
-{}
+{
+    CardFormClass = QStringLiteral("TFormZpBankRef");
+}
 
 TTableRec* TZpBankRef::CreateRec()
 {

@@ -11,6 +11,7 @@
 #include "payroll/defs/zpcurrent.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/fltcou.h"
+#include "payroll/refs/gui/medbookwindows.h"
 #include "payroll/refs/simplebooks.h"
 #include "payroll/refs/zpfilters.h"
 
@@ -199,6 +200,7 @@ bool TIncEmpDocForm::CanSave()
 
 void RegisterSimpleBookWindows()
 {
+    RegisterMedBookWindows();
     RegisterRefListClass(QStringLiteral("TSmpEmpGrid_"),
                          [](QWidget* owner) -> TFormDataSet* { return new TSmpEmpGrid_(owner); });
     RegisterRefListClass(QStringLiteral("TGridEmpDocForm"),

@@ -1,7 +1,11 @@
+#include "libmain/arm/virtualarm.h"
+#include "libmain/comp/fldcheckbox.h"
+#include "libmain/comp/lwfldreflookup.h"
 #include "libmain/refs/refreglist.h"
 #include "payroll/defs/zpcurrent.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/gui/formrefusercode.h"
+#include "payroll/refs/gui/medbookwindows.h"
 #include "payroll/refs/gui/simplebookwindows.h"
 #include "payroll/refs/simplebooks.h"
 #include "payroll/refs/zpfilters.h"
@@ -21,6 +25,7 @@ protected:
         RefWindows::SetUp();
         RegisterPayrollRefWindows();
         RegisterSimpleBooks();
+        arm.SetCurrent();
         SetCurCou(5);
         ZpCurrent().CurPlaceCode = 1;
         admin.Exec(QStringLiteral(
@@ -35,6 +40,8 @@ protected:
     }
     void TearDown() override
     {
+        list.reset();
+        a->RefList->Clear();
         RefWindows::TearDown();
         SetCurCou(0);
         ZpCurrent().CurPlaceCode = 0;
@@ -46,6 +53,17 @@ protected:
         book->AllPlaces = allPlaces;
         return OpenList(book, nullptr, std::make_unique<TSmpEmpGrid_>());
     }
+    // Types into a look-up of the card and leaves it, as the user does.
+    static void Choose(QWidget* card, const char* name, const QString& text)
+    {
+        auto* edit = card->findChild<TLwFldRefLookup*>(QLatin1String(name));
+        ASSERT_NE(edit, nullptr) << name;
+        Type(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+
+    TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
 };
 
 } // namespace
@@ -147,4 +165,39 @@ TEST_F(SimpleBooks, the_document_kinds_list_and_add_only_their_kind)
     EXPECT_EQ(r.ValueAt(0, 2).toString(), QStringLiteral("RR NNNNNNN"));
     EXPECT_EQ(r.ValueAt(0, 3).toString(), QStringLiteral("для мужчин"));
     EXPECT_EQ(Shown(l, QStringLiteral("Shifr")), (QStringList{QStringLiteral("21"), QStringLiteral("03"), QStringLiteral("07")}));
+}
+
+TEST_F(SimpleBooks, a_doctor_is_added_with_institution_and_post_chosen_from_their_books)
+{
+    admin.Exec(QStringLiteral("INSERT INTO ZpLpu (Lpu_OGRN, Lpu_Name) VALUES ('1027700000001', 'Городская больница');"
+                              "INSERT INTO RefWithC (Shifr, Name, Del, Type, UsrCode) VALUES ('1', 'Терапевт', 0, 'Doctor', 1)"));
+    TGridSpr* l = OpenList(a->RefList->RefByNumber(kDoctorFioRefNumber), nullptr, std::make_unique<TGridDoctorFio>());
+    ModalSteps user;
+    user.Then(QStringLiteral("FormDoctorFio"), [](QWidget* w) {
+        auto* card = static_cast<TFormDoctorFio*>(w);
+        Type(card->EName(), QStringLiteral("Смирнова А.А."));
+        // Both books are looked up by their codes: the OGRN and the post's code.
+        Choose(card, "ELpu_Id", QStringLiteral("1027700000001"));
+        Choose(card, "EDoctor_Id", QStringLiteral("1"));
+        Type(card->findChild<TRefFieldEdit*>(QStringLiteral("EDoc_Id")), QStringLiteral("77-15"));
+        card->EIS_VK()->setFocus();
+        QTest::keyClick(card->EIS_VK(), Qt::Key_Space);
+        PressOk(card);
+        if (card->isVisible())
+            QTest::keyClick(card, Qt::Key_F10);
+    });
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Insert);
+    ASSERT_EQ(user.Done(), 1);
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{});
+    const PgResult r = admin.Exec(QStringLiteral(
+        "SELECT Lpu.Lpu_Name, Doc.Name, f.Doc_Id, f.IS_VK FROM ZpLpuDoctorFio f JOIN ZpLpu Lpu ON Lpu.Id=f.Lpu_Id"
+        " JOIN RefWithC Doc ON Doc.Code=f.Doctor_Id WHERE f.Doctor_Fio='Смирнова А.А.'"));
+    ASSERT_EQ(r.RowCount(), 1);
+    EXPECT_EQ(r.ValueAt(0, 0).toString(), QStringLiteral("Городская больница"));
+    EXPECT_EQ(r.ValueAt(0, 1).toString(), QStringLiteral("Терапевт"));
+    EXPECT_EQ(r.ValueAt(0, 2).toString(), QStringLiteral("77-15"));
+    EXPECT_EQ(r.ValueAt(0, 3).toInt(), 1);
+    EXPECT_EQ(Shown(l, QStringLiteral("LpuName")), QStringList{QStringLiteral("Городская больница")});
+    EXPECT_EQ(Shown(l, QStringLiteral("DocName")), QStringList{QStringLiteral("Терапевт")});
 }
