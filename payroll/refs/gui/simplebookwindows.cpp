@@ -117,7 +117,7 @@ void TSmpEmpGrid_::CheckEmptyFilter()
         placeFilter_->SetIsOn(!free);
     }
     placeFilter_->SetUsrEdit(free);
-    AddCouBitsFilter(*filter, QStringLiteral("Plc.Reg"));
+    AddCouFilter(*filter, QStringLiteral("Plc.Reg"), nullptr, QStringLiteral("FltCou"));
 }
 
 // --- document kinds ---

@@ -4,6 +4,7 @@
 #include "libmain/refs/refreglist.h"
 #include "payroll/defs/zpcurrent.h"
 #include "payroll/refs/coubranches.h"
+#include "payroll/refs/couref.h"
 #include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/refs/gui/medbookwindows.h"
 #include "payroll/refs/gui/simplebookwindows.h"
@@ -25,10 +26,13 @@ protected:
         RefWindows::SetUp();
         RegisterPayrollRefWindows();
         RegisterSimpleBooks();
+        if (!RefRegList().FindByNumber(kCouRefNumber))
+            RegisterCouRef();
         arm.SetCurrent();
         SetCurCou(5);
         ZpCurrent().CurPlaceCode = 1;
         admin.Exec(QStringLiteral(
+            "INSERT INTO LwReg (Id, Name) VALUES (5, 'Ленинский'), (20, 'Городской') ON CONFLICT DO NOTHING;"
             "INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Type, Reg) VALUES (1, '01', 'Первое', 'ВАГЕБУК', 5),"
             " (2, '02', 'Второе', 'ВАГЕБУК', 5);"
             "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Place, EndDate) OVERRIDING SYSTEM VALUE VALUES"
