@@ -147,14 +147,6 @@ void TIncEmpDocClass::SetupColumns()
     MapColumn(QStringLiteral("del"), QStringLiteral("Del"));
 }
 
-void TIncEmpDocClass::BeforeWrite(TTableRec* rec, int mode)
-{
-    // A kind made here is a document kind, whatever the card showed.
-    if (rec && (mode == 1 || mode == 8))
-        if (TFldRec* kind = rec->FindField(QStringLiteral("Kind")))
-            kind->SetAsInteger(kEmpDocKind);
-}
-
 // --- medical institutions and doctors ---
 
 TZpLpuClass::TZpLpuClass(TRefListClass* list) : TRefClass(list)
@@ -261,7 +253,9 @@ bool TKatGrpClass::HasGroups() const
 }
 
 TRefClndClass::TRefClndClass(TRefListClass* list) : TRefClass(list)
-{}
+{
+    ListFormClass = QStringLiteral("TGridRefClnd");
+}
 
 TTableRec* TRefClndClass::CreateRec()
 {

@@ -63,13 +63,13 @@ public:
     QString OwnCond(bool withDismissed) const override;
 };
 
-// Document kinds: the rows of IncTypes of kind 20.
+// Document kinds: the rows of IncTypes of kind 20 (the card gives a new
+// kind that kind).
 class TIncEmpDocClass : public TRefClass {
 public:
     explicit TIncEmpDocClass(TRefListClass* list);
     TTableRec* CreateRec() override;
     void SetupColumns() override;
-    void BeforeWrite(TTableRec* rec, int mode) override;
 };
 
 class TZpLpuClass : public TRefClass {

@@ -11,6 +11,7 @@
 #include "payroll/defs/zpcurrent.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/fltcou.h"
+#include "payroll/refs/gui/formzpclnd.h"
 #include "payroll/refs/gui/medbookwindows.h"
 #include "payroll/refs/simplebooks.h"
 #include "payroll/refs/zpfilters.h"
@@ -198,11 +199,26 @@ bool TIncEmpDocForm::CanSave()
     return true;
 }
 
+// --- calendars ---
+
+TGridRefClnd::TGridRefClnd(QWidget* parent) : TGridSpr(parent)
+{
+    setObjectName(QStringLiteral("GridRefClnd"));
+}
+
+TCardClass TGridRefClnd::GetCardClass(int code) const
+{
+    Q_UNUSED(code);
+    return [](QWidget* owner) -> QDialog* { return new TFormZpClnd(nullptr, owner); };
+}
+
 void RegisterSimpleBookWindows()
 {
     RegisterMedBookWindows();
     RegisterRefListClass(QStringLiteral("TSmpEmpGrid_"),
                          [](QWidget* owner) -> TFormDataSet* { return new TSmpEmpGrid_(owner); });
+    RegisterRefListClass(QStringLiteral("TGridRefClnd"),
+                         [](QWidget* owner) -> TFormDataSet* { return new TGridRefClnd(owner); });
     RegisterRefListClass(QStringLiteral("TGridEmpDocForm"),
                          [](QWidget* owner) -> TFormDataSet* { return new TGridEmpDocForm(owner); });
     RegisterRefCardClass(QStringLiteral("TIncEmpDocForm"),

@@ -67,4 +67,13 @@ private:
     QLabel* help_;
 };
 
+// The calendars: each opens in the calendar card with its days.
+class TGridRefClnd : public TGridSpr {
+    Q_OBJECT
+
+public:
+    explicit TGridRefClnd(QWidget* parent = nullptr);
+    TCardClass GetCardClass(int code) const override;
+};
+
 void RegisterSimpleBookWindows();

@@ -6,13 +6,16 @@
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/couref.h"
 #include "payroll/refs/gui/formrefusercode.h"
+#include "payroll/refs/gui/formzpclnd.h"
 #include "payroll/refs/gui/medbookwindows.h"
+#include "payroll/refs/zpallclndr.h"
 #include "payroll/refs/gui/simplebookwindows.h"
 #include "payroll/refs/simplebooks.h"
 #include "payroll/refs/zpfilters.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 
 namespace {
 
@@ -45,6 +48,7 @@ protected:
     void TearDown() override
     {
         list.reset();
+        books.clear();
         a->RefList->Clear();
         RefWindows::TearDown();
         SetCurCou(0);
@@ -204,4 +208,28 @@ TEST_F(SimpleBooks, a_doctor_is_added_with_institution_and_post_chosen_from_thei
     EXPECT_EQ(r.ValueAt(0, 3).toInt(), 1);
     EXPECT_EQ(Shown(l, QStringLiteral("LpuName")), QStringList{QStringLiteral("Городская больница")});
     EXPECT_EQ(Shown(l, QStringLiteral("DocName")), QStringList{QStringLiteral("Терапевт")});
+}
+
+TEST_F(SimpleBooks, a_calendar_of_the_calendars_list_opens_in_the_calendar_card)
+{
+    admin.Exec(QStringLiteral("INSERT INTO ZpHClnd (Shifr, Name, Mask) VALUES ('ПЯТИД', 'Пятидневка', '8;8;8;8;8;0;0')"));
+    CreateAllCalendars(QStringLiteral("A"));
+    // The list and its card go before the program's calendars.
+    const auto free = qScopeGuard([this] {
+        list.reset();
+        FreeAllCalendars();
+    });
+    TGridSpr* l = OpenList(Book<TRefClndClass>(QStringLiteral("zphclnd"), QStringLiteral("Календари")), nullptr,
+                           std::make_unique<TGridRefClnd>());
+    ClickRow(l, QStringLiteral("ПЯТИД"));
+    QString shown;
+    ModalSteps user;
+    user.Then(QStringLiteral("FormZpClnd"), [&shown](QWidget* w) {
+        shown = static_cast<TFormZpClnd*>(w)->Calendar().Name;
+        QTest::keyClick(w, Qt::Key_F10);
+    });
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(user.Done(), 1);
+    EXPECT_EQ(shown, QStringLiteral("Пятидневка"));
 }
