@@ -150,7 +150,9 @@ void TIncEmpDocClass::SetupColumns()
 // --- medical institutions and doctors ---
 
 TZpLpuClass::TZpLpuClass(TRefListClass* list) : TRefClass(list)
-{}
+{
+    CardFormClass = QStringLiteral("TFormZpLpu");
+}
 
 TTableRec* TZpLpuClass::CreateRec()
 {

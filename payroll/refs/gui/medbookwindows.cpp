@@ -4,7 +4,60 @@
 #include "libmain/refs/gui/refwindows.h"
 #include "payroll/refs/simplebooks.h"
 
+#include "libmain/comp/lwfldsqllookup.h"
+#include "payroll/refs/gui/kladdress.h"
+
 #include <QBoxLayout>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+
+TFormZpLpu::TFormZpLpu(QWidget* parent) : TFormRef(parent), address_(new TKlAddress(this))
+{
+    setObjectName(QStringLiteral("FormZpLpu"));
+    setWindowTitle(QStringLiteral("Лечебное учреждение"));
+    LShifr()->setText(QStringLiteral("ОГРН"));
+    auto* group = new QGroupBox(QStringLiteral("  Адрес"), Body());
+    group->setObjectName(QStringLiteral("GbAddress"));
+    auto* form = new QFormLayout(group);
+    struct Row {
+        const char* field;
+        const char* caption;
+        TKlAddress::Part part;
+    };
+    const Row rows[] = {
+        {"Lpu_Addr_Post_INDEX", "Индекс", TKlAddress::PostIndex}, {"Lpu_Addr_A1", "Регион", TKlAddress::Region},
+        {"Lpu_Addr_A2", "Район", TKlAddress::District},           {"Lpu_Addr_A3", "Город", TKlAddress::City},
+        {"Lpu_Addr_A4", "Населенный пункт", TKlAddress::Settlement}, {"Lpu_Addr_A5", "Улица", TKlAddress::Street},
+        {"Lpu_Addr_House", "Дом", TKlAddress::House},             {"Lpu_Addr_Building", "Корпус", TKlAddress::Building},
+        {"Lpu_Addr_Flat", "Квартира", TKlAddress::Flat},
+    };
+    for (const Row& row : rows) {
+        const bool lookup = row.part >= TKlAddress::Region && row.part <= TKlAddress::Street;
+        TLwEditCustom* editor = lookup ? new TLwFldSqlLookup(group) : new TLwEditCustom(group);
+        editor->setObjectName(QLatin1String(row.field));
+        editor->SetFieldName(QLatin1String(row.field));
+        form->addRow(QString::fromUtf8(row.caption), editor);
+        address_->SetEditor(row.part, editor);
+    }
+    auto* kladr = new TLwEditCustom(group);
+    kladr->setObjectName(QStringLiteral("Lpu_Address_Kladr"));
+    kladr->SetFieldName(QStringLiteral("Lpu_Address_Kladr"));
+    form->addRow(QStringLiteral("Код по КЛАДР"), kladr);
+    address_->SetKladrCodeEdit(kladr);
+    // The phone is shown for the user's notes only: the table keeps none.
+    ePhone_ = new QLineEdit(group);
+    ePhone_->setObjectName(QStringLiteral("EPhone"));
+    form->addRow(QStringLiteral("Телефон"), ePhone_);
+    if (auto* body = qobject_cast<QBoxLayout*>(Body()->layout()))
+        body->addWidget(group);
+    address_->SetEnabled(true);
+}
+
+TLwEditCustom* TFormZpLpu::Editor(const char* name) const
+{
+    return findChild<TLwEditCustom*>(QLatin1String(name));
+}
 
 TGridDoctorFio::TGridDoctorFio(QWidget* parent) : TGridBookExtras(QStringLiteral("GridDoctorFio"), parent)
 {
@@ -50,6 +103,7 @@ void RegisterMedBookWindows()
 {
     RegisterRefListClass(QStringLiteral("TGridDoctorFio"),
                          [](QWidget* owner) -> TFormDataSet* { return new TGridDoctorFio(owner); });
+    RegisterRefCardClass(QStringLiteral("TFormZpLpu"), [](QWidget* owner) -> TFormRef* { return new TFormZpLpu(owner); });
     RegisterRefCardClass(QStringLiteral("TFormDoctorFio"),
                          [](QWidget* owner) -> TFormRef* { return new TFormDoctorFio(owner); });
     RegisterRefCardClass(QStringLiteral("TFormZpBankRef"),

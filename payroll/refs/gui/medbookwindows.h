@@ -2,7 +2,26 @@
 
 #include "libmain/refs/books/gui/bookextras.h"
 
+class QLineEdit;
 class TFldCheckBox;
+class TKlAddress;
+class TLwEditCustom;
+
+// "Лечебное учреждение": the OGRN as its code, the name and the address,
+// whose region, district, city, settlement and street are chosen from the
+// address classifier.
+class TFormZpLpu : public TFormRef {
+    Q_OBJECT
+
+public:
+    explicit TFormZpLpu(QWidget* parent = nullptr);
+    TKlAddress* Address() const { return address_; }
+    TLwEditCustom* Editor(const char* name) const;
+
+private:
+    TKlAddress* address_;
+    QLineEdit* ePhone_;
+};
 
 // The doctors: identification number, medical institution, post and the
 // chairman-of-commission mark beside the name.

@@ -1,5 +1,6 @@
 #include "libmain/arm/virtualarm.h"
 #include "libmain/comp/fldcheckbox.h"
+#include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/refs/refreglist.h"
 #include "payroll/defs/zpcurrent.h"
@@ -14,6 +15,7 @@
 #include "payroll/refs/zpfilters.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScopeGuard>
 
@@ -232,4 +234,32 @@ TEST_F(SimpleBooks, a_calendar_of_the_calendars_list_opens_in_the_calendar_card)
     QTest::keyClick(l->Grid(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_EQ(user.Done(), 1);
     EXPECT_EQ(shown, QStringLiteral("Пятидневка"));
+}
+
+TEST_F(SimpleBooks, a_medical_institution_is_written_with_its_ogrn_and_address)
+{
+    TGridSpr* l = OpenList(a->RefList->RefByNumber(kLpuRefNumber));
+    ModalSteps user;
+    user.Then(QStringLiteral("FormZpLpu"), [](QWidget* w) {
+        auto* card = static_cast<TFormZpLpu*>(w);
+        EXPECT_EQ(card->LShifr()->text(), QStringLiteral("ОГРН"));
+        Type(card->EShifr(), QStringLiteral("1027700000001"));
+        Type(card->EName(), QStringLiteral("Поликлиника №3"));
+        Type(card->Editor("Lpu_Addr_Post_INDEX"), QStringLiteral("101000"));
+        Type(card->Editor("Lpu_Addr_House"), QStringLiteral("5"));
+        Type(card->Editor("Lpu_Addr_Flat"), QStringLiteral("12"));
+        PressOk(card);
+        if (card->isVisible())
+            QTest::keyClick(card, Qt::Key_F10);
+    });
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Insert);
+    ASSERT_EQ(user.Done(), 1);
+    const PgResult r = admin.Exec(QStringLiteral(
+        "SELECT Lpu_Name, Lpu_Addr_Post_INDEX, Lpu_Addr_House, Lpu_Addr_Flat FROM ZpLpu WHERE Lpu_OGRN='1027700000001'"));
+    ASSERT_EQ(r.RowCount(), 1);
+    EXPECT_EQ(r.ValueAt(0, 0).toString(), QStringLiteral("Поликлиника №3"));
+    EXPECT_EQ(r.ValueAt(0, 1).toString(), QStringLiteral("101000"));
+    EXPECT_EQ(r.ValueAt(0, 2).toString(), QStringLiteral("5"));
+    EXPECT_EQ(r.ValueAt(0, 3).toString(), QStringLiteral("12"));
 }
