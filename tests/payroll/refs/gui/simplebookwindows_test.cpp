@@ -73,6 +73,22 @@ protected:
         QApplication::processEvents();
     }
 
+    // OK; a card that stays open (a refused save) is cancelled, so that the
+    // test goes on to check what reached the database.
+    static void SaveOrCancel(QWidget* card)
+    {
+        PressOk(card);
+        if (card->isVisible())
+            QTest::keyClick(card, Qt::Key_F10);
+    }
+    // The user adds a row with Insert and goes through the card's steps.
+    static void AddThrough(TGridSpr* l, ModalSteps& user)
+    {
+        user.Start();
+        QTest::keyClick(l->Grid(), Qt::Key_Insert);
+        ASSERT_EQ(user.Done(), 1);
+    }
+
     TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
 };
 
@@ -192,13 +208,9 @@ TEST_F(SimpleBooks, a_doctor_is_added_with_institution_and_post_chosen_from_thei
         Type(card->findChild<TRefFieldEdit*>(QStringLiteral("EDoc_Id")), QStringLiteral("77-15"));
         card->EIS_VK()->setFocus();
         QTest::keyClick(card->EIS_VK(), Qt::Key_Space);
-        PressOk(card);
-        if (card->isVisible())
-            QTest::keyClick(card, Qt::Key_F10);
+        SaveOrCancel(card);
     });
-    user.Start();
-    QTest::keyClick(l->Grid(), Qt::Key_Insert);
-    ASSERT_EQ(user.Done(), 1);
+    AddThrough(l, user);
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{});
     const PgResult r = admin.Exec(QStringLiteral(
         "SELECT Lpu.Lpu_Name, Doc.Name, f.Doc_Id, f.IS_VK FROM ZpLpuDoctorFio f JOIN ZpLpu Lpu ON Lpu.Id=f.Lpu_Id"
@@ -248,13 +260,9 @@ TEST_F(SimpleBooks, a_medical_institution_is_written_with_its_ogrn_and_address)
         Type(card->Editor("Lpu_Addr_Post_INDEX"), QStringLiteral("101000"));
         Type(card->Editor("Lpu_Addr_House"), QStringLiteral("5"));
         Type(card->Editor("Lpu_Addr_Flat"), QStringLiteral("12"));
-        PressOk(card);
-        if (card->isVisible())
-            QTest::keyClick(card, Qt::Key_F10);
+        SaveOrCancel(card);
     });
-    user.Start();
-    QTest::keyClick(l->Grid(), Qt::Key_Insert);
-    ASSERT_EQ(user.Done(), 1);
+    AddThrough(l, user);
     const PgResult r = admin.Exec(QStringLiteral(
         "SELECT Lpu_Name, Lpu_Addr_Post_INDEX, Lpu_Addr_House, Lpu_Addr_Flat FROM ZpLpu WHERE Lpu_OGRN='1027700000001'"));
     ASSERT_EQ(r.RowCount(), 1);
