@@ -34,7 +34,6 @@ class TUserBook : public TRefUserCode {
 public:
     using TRefUserCode::TRefUserCode;
     void ReadRights(TUsrRights& rights) override { Q_UNUSED(rights); }
-    int GetAccess() const override { return Access; }
 };
 
 // One definition as the current user sees it.
