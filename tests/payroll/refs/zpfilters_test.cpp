@@ -11,6 +11,7 @@
 #include "payroll/refs/rankrefs.h"
 #include "payroll/refs/simplebooks.h"
 #include "payroll/refs/zpplace.h"
+#include "tests/payroll/refs/registryguard.h"
 #include "tests/libmain/refs/refsupport.h"
 
 namespace {
@@ -69,6 +70,7 @@ protected:
         return keys;
     }
 
+    RegistryGuard registry;
     TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
     TDBFlt filter;
 };

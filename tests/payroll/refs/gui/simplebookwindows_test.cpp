@@ -13,6 +13,7 @@
 #include "payroll/refs/gui/simplebookwindows.h"
 #include "payroll/refs/simplebooks.h"
 #include "payroll/refs/zpfilters.h"
+#include "tests/payroll/refs/registryguard.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 
 #include <QLabel>
@@ -89,6 +90,7 @@ protected:
         ASSERT_EQ(user.Done(), 1);
     }
 
+    RegistryGuard registry;
     TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
 };
 

@@ -3,6 +3,7 @@
 #include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/refs/gui/userrefwindows.h"
 #include "payroll/refs/userrefs.h"
+#include "tests/payroll/refs/registryguard.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 
 #include <QMenu>
@@ -82,6 +83,7 @@ protected:
         };
     }
 
+    RegistryGuard registry;
     TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
     QMenu menu;
     QList<int> opened;

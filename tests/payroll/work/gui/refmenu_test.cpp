@@ -9,6 +9,7 @@
 #include "payroll/refs/gui/userrefwindows.h"
 #include "payroll/refs/userrefs.h"
 #include "payroll/work/gui/mainform.h"
+#include "tests/payroll/refs/registryguard.h"
 #include "tests/payroll/work/wgbkstart.h"
 
 #include <QMenu>
@@ -49,6 +50,9 @@ protected:
         WgbkStartTest::TearDown();
     }
     static constexpr int kBooks[] = {1, 14, 301, 39, 40, 304, 305, 303, 103, 108, 109, 98, 799};
+    // The common books register more numbers than the list above (budgets,
+    // budget codes …): all go again, so that the next test can register them.
+    RegistryGuard registry_;
     std::unique_ptr<TMainForm> form_;
 };
 
