@@ -9,11 +9,9 @@
 #include "payroll/refs/gui/userrefwindows.h"
 #include "payroll/refs/userrefs.h"
 #include "payroll/work/gui/mainform.h"
-#include "tests/payroll/refs/registryguard.h"
 #include "tests/payroll/work/wgbkstart.h"
 
 #include <QMenu>
-#include <QScopeGuard>
 
 namespace {
 
@@ -50,9 +48,6 @@ protected:
         WgbkStartTest::TearDown();
     }
     static constexpr int kBooks[] = {1, 14, 301, 39, 40, 304, 305, 303, 103, 108, 109, 98, 799};
-    // The common books register more numbers than the list above (budgets,
-    // budget codes …): all go again, so that the next test can register them.
-    RegistryGuard registry_;
     std::unique_ptr<TMainForm> form_;
 };
 
@@ -78,16 +73,39 @@ TEST_F(RefMenu, each_common_book_has_its_item_under_the_reference_books)
                                      QStringLiteral("Пользователи"), QStringLiteral("RUZ")}));
 }
 
-TEST_F(RefMenu, the_users_own_books_stand_under_the_reference_books_with_the_access_their_definition_gives)
-{
-    const bool registered = RefRegList().FindByNumber(kUserRefNumber) != nullptr;
-    if (!registered)
-        RegisterUserRef();
-    const auto unregister = qScopeGuard([registered] {
+namespace {
+
+// The started program's main window with the book of the users' own books
+// registered as the program registers it; the registration is taken back.
+class UserBooksMenu : public WgbkStartTest {
+protected:
+    void TearDown() override
+    {
         GetUserRefList().Clear();
-        if (!registered)
+        if (form_) {
+            form_->FinishArm();
+            form_.reset();
+        }
+        EndStart();
+        if (!registered_)
             RefRegList().Unregister(kUserRefNumber);
-    });
+        WgbkStartTest::TearDown();
+    }
+    void SetUp() override
+    {
+        WgbkStartTest::SetUp();
+        registered_ = RefRegList().FindByNumber(kUserRefNumber) != nullptr;
+        if (!registered_)
+            RegisterUserRef();
+    }
+    bool registered_ = false;
+    std::unique_ptr<TMainForm> form_;
+};
+
+} // namespace
+
+TEST_F(UserBooksMenu, the_users_own_books_stand_under_the_reference_books_with_the_access_their_definition_gives)
+{
     db_.Connection().Exec(QStringLiteral(
         "INSERT INTO RefWithC (Shifr, Name, Del, Type, UsrCode) VALUES ('Н', 'Надбавки', 0, 'userref', 3),"
         " ('С', 'Стипендии', 0, 'userref', 4), ('У', 'Удаленная', 1, 'userref', 5);"
