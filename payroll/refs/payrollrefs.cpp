@@ -4,6 +4,7 @@
 #include "payroll/refs/kladrrefs.h"
 #include "payroll/refs/przrefs.h"
 #include "payroll/refs/rankrefs.h"
+#include "payroll/refs/userrefs.h"
 #include "payroll/refs/zpcalcsref.h"
 #include "payroll/refs/zpplace.h"
 #include "payroll/refs/zptabref.h"
@@ -17,4 +18,5 @@ void RegisterPayrollRefs()
     RegisterKlAdrRefs();
     RegisterCouRef();
     RegisterTabRef();
+    RegisterUserRef();
 }

@@ -2,6 +2,7 @@
 
 // Registers the payroll's own reference books (numbers, names, captions and
 // classes): calculation places, ranks, services and employee categories, the
-// additional characteristics and the address classifier.
+// additional characteristics, the address classifier and the book of the
+// users' own books.
 // Once per program, before any session.
 void RegisterPayrollRefs();

@@ -161,12 +161,17 @@ void SetPlaceUsers(TLwQuery& query, int placeKey, const QList<int>& userCodes)
 
 QList<int> PlaceUsers(TLwQuery& query, int placeKey)
 {
+    return GrantedUsers(query, kZpPlaceRefNumber, placeKey);
+}
+
+QList<int> GrantedUsers(TLwQuery& query, int sprCode, int atrCode)
+{
     QList<int> codes;
     RunQueryLines(&query, true,
                   {QStringLiteral("SELECT DISTINCT u.UsrCode"), QStringLiteral("FROM UsrSet s"),
                    QStringLiteral("JOIN UsrList u ON u.UsrCode=s.UsrCode OR (s.UsrCode IS NULL AND u.ShrName=s.UsrName)"),
-                   QStringLiteral("WHERE s.SprCode = ") + SqlInt(kZpPlaceRefNumber),
-                   QStringLiteral("AND s.AtrCode=") + SqlInt(placeKey)});
+                   QStringLiteral("WHERE s.SprCode = ") + SqlInt(sprCode),
+                   QStringLiteral("AND s.AtrCode=") + SqlInt(atrCode)});
     TQueryCloser closer(query);
     for (query.First(); !query.Eof(); query.Next())
         codes.append(query.Field(0).AsInteger());

@@ -66,6 +66,9 @@ void ResetUserPlaces();
 void SetPlaceUsers(TLwQuery& query, int placeKey, const QList<int>& userCodes);
 // The codes of the users granted the place.
 QList<int> PlaceUsers(TLwQuery& query, int placeKey);
+// The codes of the users UsrSet grants the row atrCode of book sprCode (by
+// code, or by short name in rows written without one).
+QList<int> GrantedUsers(TLwQuery& query, int sprCode, int atrCode);
 
 // "<code> - <name>" of the place's branch; empty for a place without one.
 QString FormatPlaceCouName(int placeKey);

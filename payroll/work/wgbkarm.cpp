@@ -21,6 +21,7 @@
 #include "payroll/defs/zprights.h"
 #include "payroll/defs/zpsections.h"
 #include "payroll/refs/cousection.h"
+#include "payroll/refs/simplebooks.h"
 #include "payroll/refs/zpallclndr.h"
 #include "payroll/work/currentvalues.h"
 #include "payroll/work/inputtempl.h"
@@ -106,6 +107,7 @@ TWgbkArm::TWgbkArm(const QStringList& arguments) : TCustomArm(arguments)
     RegisterSmallPayrollRefs();
     RegisterPrOrdRef();
     RegisterInpTemplRef();
+    RegisterSimpleBooks();
     RegisterSvodRef();
     RegisterWgbkSection();
 }

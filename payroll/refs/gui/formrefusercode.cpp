@@ -11,6 +11,8 @@
 #include "payroll/refs/gui/kladrwindows.h"
 #include "payroll/refs/gui/przwindows.h"
 #include "payroll/refs/gui/rankforms.h"
+#include "payroll/refs/gui/simplebookwindows.h"
+#include "payroll/refs/gui/userrefwindows.h"
 #include "payroll/refs/gui/zpcalcwindows.h"
 #include "payroll/refs/gui/zptabwindows.h"
 #include "payroll/refs/gui/zpplaceeventer.h"
@@ -96,4 +98,6 @@ void RegisterPayrollRefWindows()
     RegisterPrzWindows();
     RegisterKlAdrWindows();
     RegisterTabWindows();
+    RegisterSimpleBookWindows();
+    RegisterUserRefWindows();
 }

@@ -14,6 +14,7 @@
 #include "libmain/refs/refreglist.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/refs/przqueries.h"
+#include "payroll/refs/zpfilters.h"
 #include "payroll/refs/rankrefs.h"
 
 #include <QBoxLayout>
@@ -145,6 +146,7 @@ void TGridPrzRef::CheckEmptyFilter()
     if (Kind() == 0)
         select(QStringLiteral("Spr"), QStringLiteral("Предназначена для"), QStringLiteral("FltSpr"), 1, 3);
     select(QStringLiteral("Fmt"), QStringLiteral("Тип значения"), QStringLiteral("FltFmt"), 0, 5);
+    AddZpPrzFilter(*filter, nullptr, p + QStringLiteral("Prz"));
 }
 
 // --- the card ---

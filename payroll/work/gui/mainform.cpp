@@ -21,6 +21,7 @@
 #include "payroll/defs/zprights.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/cousqltstrings.h"
+#include "payroll/refs/gui/userrefwindows.h"
 #include "payroll/work/currentvalues.h"
 #include "payroll/work/gui/formclcflt.h"
 #include "payroll/work/gui/monthpicker.h"
@@ -493,6 +494,7 @@ void TMainForm::AfterStart()
 void TMainForm::BuildRefMenu()
 {
     TCustomMainForm::BuildRefMenu();
+    GetUserRefList().BuildMenu(RefMenu(), [this](QAction* item) { OpenRefItem(item); });
     AddBranchImportItems();
     FillSvodMenu();
     AddMessageItems();

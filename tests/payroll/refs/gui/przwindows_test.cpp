@@ -4,6 +4,11 @@
 #include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/refs/gui/przwindows.h"
 #include "payroll/refs/przrefs.h"
+#include "libmain/filter/fltfield.h"
+#include "libmain/filter/gui/fltform.h"
+#include "libmain/filter/gui/fltgrid.h"
+#include "libmain/filter/gui/fltgridrow.h"
+#include "libmain/filter/gui/fltinplace.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 
 #include <QCheckBox>
@@ -233,4 +238,26 @@ TEST_F(PrzBooks, the_history_window_lists_the_values_of_one_holder_oldest_first)
     EXPECT_EQ(title, QStringLiteral("История характеристики \"Выслуга\""));
     EXPECT_EQ(rows, (QStringList{QStringLiteral("с 10.01.2006|снята"),
                                  QStringLiteral("с 15.03.2007|05л 03м 00д на 15.03.2007")}));
+}
+
+TEST_F(PrzBooks, the_flags_field_of_the_filter_window_lists_the_definitions_with_the_flag_checked)
+{
+    admin.Exec(QStringLiteral("UPDATE ZpDefPrz SET Prz=2 WHERE Shifr='Стаж'; UPDATE ZpDefPrz SET Prz=1 WHERE Shifr='Окл'"));
+    TGridSpr* l = Open(kPrzRefNumber);
+    ASSERT_EQ(Shown(l).size(), 3);
+    // The user ticks "Действует только до конца года" under "Признаки" and confirms.
+    ModalSteps user;
+    user.Then(QStringLiteral("FltForm"), [](QWidget* w) {
+        auto* form = static_cast<TFltForm*>(w);
+        TFltGrid* grid = form->Grid();
+        for (int row = 0; row < grid->VisibleCount(); ++row)
+            if (grid->VisibleRow(row)->Field()->Name() == QStringLiteral("FltZpPrz") && grid->VisibleRow(row)->Item() == 2)
+                grid->SetCurrentLine(row);
+        QTest::keyClick(grid->Editor(), Qt::Key_Space);
+        QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+    });
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_F2, Qt::ShiftModifier);
+    ASSERT_TRUE(user.Finished());
+    EXPECT_EQ(Shown(l), QStringList{QStringLiteral("Стаж")});
 }

@@ -1,3 +1,4 @@
+#include "libmain/arm/virtualarm.h"
 #include "libmain/forms/custommainform.h"
 #include "libmain/refs/books/commonbooks.h"
 #include "libmain/refs/books/gui/sbdwindows.h"
@@ -5,6 +6,8 @@
 #include "libmain/refs/refnumbers.h"
 #include "libmain/refs/refreglist.h"
 #include "payroll/refs/couref.h"
+#include "payroll/refs/gui/userrefwindows.h"
+#include "payroll/refs/userrefs.h"
 #include "payroll/work/gui/mainform.h"
 #include "tests/libmain/refs/refregsnapshot.h"
 #include "tests/payroll/work/wgbkstart.h"
@@ -66,4 +69,59 @@ TEST_F(RefMenu, each_common_book_has_its_item_under_the_reference_books)
                                      QStringLiteral("Отделения ж/д"), QStringLiteral("ЖД станции"), QStringLiteral("Улицы"),
                                      QStringLiteral("Населенные пункты"), QStringLiteral("Районы"),
                                      QStringLiteral("Пользователи"), QStringLiteral("RUZ")}));
+}
+
+namespace {
+
+// The started program's main window with the book of the users' own books
+// registered as the program registers it; the registration is taken back.
+class UserBooksMenu : public WgbkStartTest {
+protected:
+    void TearDown() override
+    {
+        GetUserRefList().Clear();
+        if (form_) {
+            form_->FinishArm();
+            form_.reset();
+        }
+        EndStart();
+        if (!registered_)
+            RefRegList().Unregister(kUserRefNumber);
+        WgbkStartTest::TearDown();
+    }
+    void SetUp() override
+    {
+        WgbkStartTest::SetUp();
+        registered_ = RefRegList().FindByNumber(kUserRefNumber) != nullptr;
+        if (!registered_)
+            RegisterUserRef();
+    }
+    bool registered_ = false;
+    std::unique_ptr<TMainForm> form_;
+};
+
+} // namespace
+
+TEST_F(UserBooksMenu, the_users_own_books_stand_under_the_reference_books_with_the_access_their_definition_gives)
+{
+    db_.Connection().Exec(QStringLiteral(
+        "INSERT INTO RefWithC (Shifr, Name, Del, Type, UsrCode) VALUES ('Н', 'Надбавки', 0, 'userref', 3),"
+        " ('С', 'Стипендии', 0, 'userref', 4), ('У', 'Удаленная', 1, 'userref', 5);"
+        "INSERT INTO UsrSet (SprCode, AtrCode, UsrName) SELECT 248, Code, 'kassir' FROM RefWithC WHERE UsrCode=3"));
+    PrepareArm();
+    form_ = std::make_unique<TMainForm>();
+    ASSERT_TRUE(form_->StartArm());
+    QStringList items;
+    for (QAction* action : form_->RefMenu()->actions())
+        if (qobject_cast<TUserRefMenuItem*>(action))
+            items << action->objectName() + u'=' + action->text();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("NRef2053=Надбавки"), QStringLiteral("NRef2054=Стипендии")}));
+    TCustomRef* granted = Arm()->RefByNumber(2053);
+    TCustomRef* other = Arm()->RefByNumber(2054);
+    ASSERT_NE(granted, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(granted->Name, QStringLiteral("UR_2053"));
+    EXPECT_EQ(granted->GetAccess(), TCustomRef::kAccessDelete);
+    EXPECT_EQ(other->GetAccess(), TCustomRef::kAccessView);
+    EXPECT_EQ(Arm()->RefByNumber(2055), nullptr) << "a definition marked deleted makes no book";
 }
