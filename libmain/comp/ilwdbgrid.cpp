@@ -2,8 +2,13 @@
 
 #include "libmain/data/datasource.h"
 
-#include <QFontMetrics>
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QStyle>
 #include <QObject>
+
+#include <algorithm>
+#include <cmath>
 
 ILwDBGrid* SupportsGridView(QObject* component)
 {
@@ -22,7 +27,15 @@ int GridAvgCharWidth(const ILwDBGrid* grid)
 {
     if (!grid)
         return 10;
-    return QFontMetrics(grid->GetFont()).horizontalAdvance(QStringLiteral("Woqi")) / 4;
+    const QFontMetricsF metrics(grid->GetFont());
+    // Column widths are counted in characters. A column of 8 characters (the
+    // narrowest that holds amounts) must show 8 digits whole with the cell's
+    // text margins and its grid line, so a character is at least a digit and
+    // an eighth of those.
+    const int margins = 2 * (QApplication::style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 1;
+    const int letters = int(metrics.horizontalAdvance(QStringLiteral("Woqi")) / 4);
+    const int digits = int(std::ceil(metrics.horizontalAdvance(QStringLiteral("0000000000")) / 10 + margins / 8.0));
+    return std::max(letters, digits);
 }
 
 TLwGridColumn* FindColumnByFieldName(const ILwDBGrid* grid, const QString& name)

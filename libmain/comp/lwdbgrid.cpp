@@ -63,6 +63,53 @@ protected:
     }
 
 public:
+    // A cell of plain text on one line (nearly every cell) is drawn here:
+    // the style's own path lays the text out through a full text layout per
+    // cell, which is most of the time a long list takes to show its first
+    // screen. The panel, the focus frame and the colours stay the style's.
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        constexpr auto kOwnFeatures = QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasCheckIndicator
+                                      | QStyleOptionViewItem::HasDecoration;
+        if ((opt.features & kOwnFeatures) || opt.text.contains(u'\n')) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        const QString text = opt.text;
+        opt.text.clear();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &opt, painter, widget);
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+        const QRect textRect = opt.rect.adjusted(margin, 0, -margin, 0);
+        if (!text.isEmpty()) {
+            const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                               : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                                    : QPalette::Inactive;
+            painter->save();
+            painter->setFont(opt.font);
+            painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
+                                                                                          : QPalette::Text));
+            const QFontMetrics metrics(opt.font);
+            const QString shown = metrics.horizontalAdvance(text) > textRect.width()
+                                      ? metrics.elidedText(text, opt.textElideMode, textRect.width())
+                                      : text;
+            painter->drawText(textRect, int(opt.displayAlignment) | Qt::TextSingleLine, shown);
+            painter->restore();
+        }
+        if (opt.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(opt);
+            focus.rect = textRect;
+            focus.state |= QStyle::State_KeyboardFocusChange;
+            focus.backgroundColor =
+                opt.palette.color((opt.state & QStyle::State_Selected) ? QPalette::Highlight : QPalette::Window);
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        }
+    }
+
     // A column edits through its pick list when it has one and its button
     // style does not ask for something else.
     static bool UsesPickList(const TLwDBGridColumn* column)

@@ -344,22 +344,27 @@ bool IsFloatField(const TLwField& field)
 
 namespace {
 
+// The field shows its value in the display pattern; NULL shows empty and the
+// edit text stays the plain value.
+void SetNumberDisplayPattern(TLwQuery& query, const QString& name, const QString& pattern)
+{
+    query.SetOnGetText(name, [pattern](const TLwField& field, QString& text, bool displayText) {
+        if (!displayText)
+            text = field.AsString();
+        else
+            text = field.IsNull() ? QString() : FormatDisplayNumber(pattern, field.AsFloat());
+    });
+}
+
 // Every field of the open query that passes the test shows its value in the
-// display pattern; NULL shows empty and the edit text stays the plain value.
+// display pattern.
 void SetNumberDisplayFormat(TLwQuery& query, bool (*takes)(const TLwField&), const QString& pattern)
 {
     if (!query.Active())
         return;
-    for (int i = 0; i < query.FieldCount(); ++i) {
-        if (!takes(query.Field(i)))
-            continue;
-        query.SetOnGetText(query.FieldName(i), [pattern](const TLwField& field, QString& text, bool displayText) {
-            if (!displayText)
-                text = field.AsString();
-            else
-                text = field.IsNull() ? QString() : FormatDisplayNumber(pattern, field.AsFloat());
-        });
-    }
+    for (int i = 0; i < query.FieldCount(); ++i)
+        if (takes(query.Field(i)))
+            SetNumberDisplayPattern(query, query.FieldName(i), pattern);
 }
 
 } // namespace
@@ -372,6 +377,15 @@ void SetCurrencyDisplayFormat(TLwQuery& query, const QString& format)
 void SetFloatDisplayFormat(TLwQuery& query, const QString& format)
 {
     SetNumberDisplayFormat(query, IsFloatField, format);
+}
+
+void SetFieldsDisplayFormat(TLwQuery& query, const QStringList& names, const QString& format)
+{
+    if (!query.Active())
+        return;
+    for (const QString& name : names)
+        if (query.FieldIndex(name) >= 0)
+            SetNumberDisplayPattern(query, name, format);
 }
 
 QString& LastFindText()

@@ -139,6 +139,9 @@ void SetCurrencyDisplayFormat(TLwQuery& query, const QString& format = QString()
 // The same for the other number columns (IsFloatField), with the format
 // given.
 void SetFloatDisplayFormat(TLwQuery& query, const QString& format);
+// The same for the named number columns of the open query (names it does
+// not have are passed over).
+void SetFieldsDisplayFormat(TLwQuery& query, const QStringList& names, const QString& format);
 
 // The text of the last LocateFieldText.
 QString& LastFindText();

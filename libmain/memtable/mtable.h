@@ -4,6 +4,7 @@
 #include "libmain/memtable/mtablefield.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QIODevice>
 #include <QList>
 #include <QString>
@@ -82,6 +83,12 @@ public:
     void SetReadOnly(bool value) { readOnly_ = value; }
     bool CanModify() const override { return !readOnly_; }
     void SetRowValue(int row, int field, const QVariant& value) override;
+
+    // How a field's values show in lists (an empty function: as they are).
+    // Only the shown text changes; values and edit text stay as stored.
+    using TDisplayText = std::function<QString(const QVariant& value)>;
+    void SetDisplayText(const QString& fieldName, TDisplayText text);
+    QString RowText(int row, int column) const override;
 
     // With Persistent set and a file named, opening reads the rows from the
     // file (CSV) when it exists, and closing writes them back (data fields,
@@ -200,6 +207,8 @@ protected:
 
 private:
     friend class TMTableField;
+    QHash<QString, TDisplayText> displayText_; // by upper-case field name
+
     friend class TMTableBlobStream;
     friend void MTableSort(TMTable& table);
 

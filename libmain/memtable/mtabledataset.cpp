@@ -158,3 +158,21 @@ void TMTable::SetRowValue(int row, int field, const QVariant& value)
         throw;
     }
 }
+
+void TMTable::SetDisplayText(const QString& fieldName, TDisplayText text)
+{
+    if (text)
+        displayText_.insert(fieldName.toUpper(), std::move(text));
+    else
+        displayText_.remove(fieldName.toUpper());
+}
+
+QString TMTable::RowText(int row, int column) const
+{
+    if (!displayText_.isEmpty() && column >= 0 && column < FieldCount()) {
+        const auto shown = displayText_.constFind(FieldName(column).toUpper());
+        if (shown != displayText_.constEnd() && row >= 0 && row < RowCount())
+            return (*shown)(RowValue(row, column));
+    }
+    return TLwDataSet::RowText(row, column);
+}

@@ -70,7 +70,11 @@ double ToFloat(const QVariant& v, const QString& field)
         result = v.value<TDateTime>().Value();
         ok = true;
     } else if (Holds<QString>(v)) {
-        result = v.toString().trimmed().toDouble(&ok);
+        // Russian users write the decimal comma: "1234,5" is 1234.5.
+        QString text = v.toString().trimmed();
+        if (!text.contains(u'.'))
+            text.replace(u',', u'.');
+        result = text.toDouble(&ok);
     } else {
         result = v.toDouble(&ok);
     }

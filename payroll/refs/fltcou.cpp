@@ -1,7 +1,12 @@
 #include "payroll/refs/fltcou.h"
 
 #include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltreglist.h"
+#include "libmain/filter/fltselect.h"
+#include "libmain/refs/customref.h"
+#include "libmain/refs/reflist.h"
 #include "payroll/refs/coubranches.h"
+#include "payroll/refs/couref.h"
 
 #include <QRegularExpression>
 
@@ -37,5 +42,32 @@ TFltCou* AddCouBitsFilter(TDBFlt& filter, const QString& column, TFltField* pare
             lines.append(QStringLiteral("%1 - %2;%1").arg(code).arg(GetCouName(code)));
     field->SetChoiceList(lines);
     field->SetItemChecked(cur, true);
+    return field;
+}
+
+TFltSelect* AddCouFilter(TDBFlt& filter, const QString& column, TFltField* parent, const QString& name,
+                         const QString& titleSuffix)
+{
+    const TCustomRef* book = RefByNumber(kCouRefNumber);
+    const bool many = !book || book->MultiSelect;
+    TFltSelect* field = AddFltSelect(&filter, parent, FltFieldCount(&filter, parent), QString(), many, kCouRefNumber,
+                                     column, QString(), QStringLiteral("RUZ") + titleSuffix, name);
+    if (GetCouRightsKind() == 1) {
+        QStringList codes;
+        const TIntArray& listed = GetCouRightsList();
+        for (int i = 0; i < listed.Count(); ++i)
+            codes << QString::number(listed[i]);
+        field->SelectWhere = QStringLiteral("Id IN (") + (codes.isEmpty() ? QStringLiteral("0") : codes.join(u',')) + u')';
+    } else {
+        // The preset holds even when the user's branch has no row in the
+        // book yet: the list is limited to his branch, not emptied.
+        const int cou = CurCou();
+        const QString name = GetCouName(cou);
+        field->AddValue(cou, name.isEmpty() ? QString::number(cou) : name);
+    }
+    if (CurCou() != kCityHeadCou && CurCou() != kRegionHeadCou) {
+        field->UsrReadOnly = !AllCouVisible();
+        field->CanRestored = false;
+    }
     return field;
 }

@@ -19,3 +19,14 @@ public:
 // city's branches for the city head, else 20..123, with the current branch
 // checked. Others get nothing (nullptr).
 TFltCou* AddCouBitsFilter(TDBFlt& filter, const QString& column, TFltField* parent = nullptr);
+
+class TFltSelect;
+
+// Adds a branch choice from the branch book, named name and titled "RUZ" +
+// titleSuffix, on the column, under the parent (or at the end of the
+// filter). A user whose rights list branches may choose only those; any
+// other starts with his own branch. Outside the head branches the user may
+// not widen the choice (unless all branches are made visible) and the
+// choice is never taken from a saved filter state.
+TFltSelect* AddCouFilter(TDBFlt& filter, const QString& column, TFltField* parent, const QString& name,
+                         const QString& titleSuffix = QString());

@@ -1,6 +1,9 @@
 #include "payroll/refs/gui/zpplacewindows.h"
+#include "libmain/filter/fltselect.h"
 
+#include "libmain/filter/fltselect.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/filter/fltselect.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/querycloser.h"
 #include "libmain/db/runquery.h"
@@ -104,7 +107,8 @@ void TZpPlaceGrid::CheckEmptyFilter()
     const bool empty = GetFilter()->Count() == 0;
     TGridSpr::CheckEmptyFilter();
     if (empty)
-        fltCou_ = AddCouBitsFilter(*GetFilter(), GetRef()->AliasPrefix() + QStringLiteral("Reg"));
+        fltCou_ = AddCouFilter(*GetFilter(), GetRef()->AliasPrefix() + QStringLiteral("Reg"), nullptr,
+                               QStringLiteral("FltCou"));
 }
 
 void TZpPlaceGrid::BeforeOperation(int& code, QVariant& key)

@@ -8,11 +8,13 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/modalrunner.h"
 #include "libmain/memtable/mtable.h"
 #include "libmain/sqlexec/resultcopy.h"
+#include "libmain/util/numbers.h"
 #include "platform/dialogs.h"
 #include "platform/variant.h"
 #include "libmain/records/fldrec.h"
@@ -21,6 +23,7 @@
 #include "payroll/defs/zpcurrent.h"
 #include "payroll/defs/zpnutypes.h"
 #include "payroll/refs/coubranches.h"
+#include "payroll/refs/gui/zpplacewindows.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/empform.h"
 #include "payroll/work/gui/formchgzdndate.h"
@@ -269,6 +272,31 @@ void TGridZdnCustom::PrepareQuery()
 {
     TGridTools::PrepareQuery();
     qSelect()->SetSql(ZdnRowsSql(GetWhere(), GetOrderBy()));
+}
+
+void TGridZdnCustom::SetFieldFormats(TLwDataSet* dataSet)
+{
+    TGridTools::SetFieldFormats(dataSet);
+    // A task uses one or two of its parameters: the unused zeros stay blank.
+    static const QString kParamFormat = QStringLiteral("###0.##;; ");
+    const QStringList params{QStringLiteral("pPrc"), QStringLiteral("pDays"), QStringLiteral("pSum"),
+                             QStringLiteral("cSum")};
+    const auto month = [](const QVariant& value) {
+        return VarIsEmptyOrNull(value) ? QString() : FormatCalcMonth(VarToDateTime(value).ToQDate());
+    };
+    if (auto* table = dynamic_cast<TMTable*>(dataSet)) {
+        for (const QString& name : params)
+            table->SetDisplayText(name, [](const QVariant& value) {
+                return VarIsEmptyOrNull(value) ? QString() : FormatDisplayNumber(kParamFormat, value.toDouble());
+            });
+        table->SetDisplayText(QStringLiteral("RepMY"), month);
+    } else if (auto* query = dynamic_cast<TLwQuery*>(dataSet)) {
+        SetFieldsDisplayFormat(*query, params, kParamFormat);
+        if (query->FieldIndex(QStringLiteral("RepMY")) >= 0)
+            query->SetOnGetText(QStringLiteral("RepMY"), [month](const TLwField& field, QString& text, bool displayText) {
+                text = displayText ? month(field.Value()) : field.AsString();
+            });
+    }
 }
 
 void TGridZdnCustom::DoAfterOpen()

@@ -42,6 +42,7 @@ public:
     void SetDataSetActive(bool active) override;
     QString GetWhere() override;
     void DoAfterOpen() override;
+    void SetFieldFormats(TLwDataSet* dataSet) override;
     void ActionStateChanging(QAction* action, bool& enabled) override;
     void BeforeOperation(int& code, QVariant& key) override;
     QDialog* CreateCardForm(int code) override;

@@ -6,10 +6,13 @@
 #include "platform/exception.h"
 #include "tests/support/casenames.h"
 
+#include <QFontMetricsF>
+#include <QStyle>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -136,6 +139,22 @@ TEST_F(Template, builds_the_grid_columns_from_its_strings)
     EXPECT_EQ(FieldOrder(), (QStringList{"Code", "Name", "Summa"}));
     EXPECT_EQ(Face()->GetColumnCaption(Face()->GetColumn(1)), QStringLiteral("Имя"));
     EXPECT_EQ(Width("Summa"), 10 * templ->AvgCharWidth());
+}
+
+TEST_F(Template, a_column_as_wide_as_a_date_or_an_amount_shows_it_whole)
+{
+    // The widths of the lists are counted in characters: "Действ.с" is 10
+    // wide for "31.12.2026", an amount 8 wide for "53130,47". The cell's
+    // text margins come on top of the text.
+    templ->SetDefFields({QStringLiteral("Действ.с;BegDate;10"), QStringLiteral("Сумма;Summa;8")});
+    const QFontMetricsF metrics(grid->font());
+    // Text margins on both sides and the grid line.
+    const int margins = 2 * (grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid.get()) + 1) + 1;
+    const auto needs = [&](const char* text) {
+        return int(std::ceil(metrics.horizontalAdvance(QString::fromUtf8(text)))) + margins;
+    };
+    EXPECT_GE(Width("BegDate"), needs("31.12.2026"));
+    EXPECT_GE(Width("Summa"), needs("53130,47"));
 }
 
 TEST_F(Template, orders_columns_by_their_index)

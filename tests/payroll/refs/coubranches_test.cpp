@@ -1,6 +1,7 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltselect.h"
 #include "libmain/rights/usrrights.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/cousection.h"
@@ -343,4 +344,57 @@ TEST_F(CouBranches, branch_settings_lists_keep_one_copy_per_branch)
                   .ValueAt(0, 0)
                   .toString(),
               QStringLiteral("ИНН=5400000000/0;Орг=Центральный отдел/1;Орг=Бердский отдел/102;Счет=40101/102"));
+}
+
+TEST_F(CouBranches, the_branch_choice_starts_on_the_users_branch_or_offers_only_the_listed_ones)
+{
+    const int user = a->UserCode();
+    struct Case {
+        const char* what;
+        int curCou;
+        int kind; // -1: no row
+        QList<int> listed;
+        const char* value;       // the preset choice (0: none)
+        const char* selectWhere; // the book's rows offered
+        bool userMayChange;
+        bool restored;
+    };
+    const Case cases[] = {
+        {"own branch", 5, -1, {}, "5", "", false, false},
+        {"listed branches", 5, 1, {7, 101}, "0", "Id IN (7,101)", false, false},
+        {"a head branch", 20, 2, {}, "20", "", true, true},
+    };
+    for (const Case& c : cases) {
+        admin.Exec(QStringLiteral("DELETE FROM CouLstRights; DELETE FROM CouHdrRights"));
+        if (c.kind >= 0) {
+            const int hdr = admin.Exec(QStringLiteral("INSERT INTO CouHdrRights (UsrCode, Kind) VALUES (%1, %2)"
+                                                      " RETURNING Id")
+                                           .arg(user)
+                                           .arg(c.kind))
+                                .ValueAt(0, 0)
+                                .toInt();
+            for (int code : c.listed)
+                admin.Exec(QStringLiteral("INSERT INTO CouLstRights (HdrCode, CouCode) VALUES (%1, %2)").arg(hdr).arg(code));
+        }
+        ResetCouRights();
+        SetCurCou(c.curCou);
+        TDBFlt filter;
+        TFltSelect* field = AddCouFilter(filter, QStringLiteral("Plc.Reg"), nullptr, QStringLiteral("FltCou"),
+                                         QStringLiteral(" места"));
+        ASSERT_NE(field, nullptr) << c.what;
+        EXPECT_EQ(field->Name(), QStringLiteral("FltCou"));
+        // A choice of several branches says so with "...".
+        EXPECT_EQ(field->Title(), QStringLiteral("RUZ места..."));
+        EXPECT_EQ(field->SelectedCode().toString(), QString::fromUtf8(c.value)) << c.what;
+        EXPECT_EQ(field->SelectWhere, QString::fromUtf8(c.selectWhere)) << c.what;
+        EXPECT_EQ(!field->UsrReadOnly, c.userMayChange) << c.what;
+        EXPECT_EQ(field->CanRestored, c.restored) << c.what;
+    }
+    // While all branches are visible the user outside the head may widen it.
+    ResetCouRights();
+    SetCurCou(5);
+    SetAllCouVisible(true);
+    TDBFlt filter;
+    EXPECT_FALSE(AddCouFilter(filter, QStringLiteral("Reg"), nullptr, QStringLiteral("FltCou"))->UsrReadOnly);
+    SetAllCouVisible(false);
 }

@@ -1,4 +1,8 @@
+#include "libmain/arm/virtualarm.h"
+#include "libmain/filter/fltfield.h"
+#include "libmain/refs/refreglist.h"
 #include "payroll/refs/coubranches.h"
+#include "payroll/refs/couref.h"
 #include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/refs/gui/zpplacewindows.h"
 #include "payroll/refs/zpplace.h"
@@ -13,12 +17,18 @@ namespace {
 
 // Places 1 (branch 5), 2 (branch 7) and a place of another kind; users
 // ivanov (901) and petrov (902); the session's user works in branch 5 with
-// the right on his own branch only.
+// rights listing branches 5 and 101: he sees every place, may change those
+// of branch 5 only.
 class PlaceWindows : public RefWindows {
 protected:
     void SetUp() override
     {
         RefWindows::SetUp();
+        // The branch choice of the list is bound to the branch book, which
+        // the program registers at start.
+        arm = std::make_unique<TVirtualArm>(QStringList{QStringLiteral("test")});
+        arm->SetCurrent();
+        RegisterCouRef();
         RegisterPayrollRefWindows();
         ResetUserPlaces();
         ResetCouNames();
@@ -32,9 +42,20 @@ protected:
                                   "INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES"
                                   " (901, 'ivanov', 'ivanov'), (902, 'petrov', 'petrov');"
                                   "INSERT INTO UsrSet (SprCode, AtrCode, UsrName, UsrCode) VALUES (229, 1, 'ivanov', 901)"));
+        const int hdr = Scalar(QStringLiteral("INSERT INTO CouHdrRights (UsrCode, Kind) VALUES (%1, 1) RETURNING Id")
+                                   .arg(a->UserCode()))
+                            .toInt();
+        admin.Exec(QStringLiteral("INSERT INTO CouLstRights (HdrCode, CouCode) VALUES (%1, 5), (%1, 101)").arg(hdr));
+        ResetCouRights();
     }
     void TearDown() override
     {
+        // The branch book was made by the list's filter, not by the fixture.
+        list.reset();
+        books.clear();
+        a->RefList->Clear();
+        RefRegList().Unregister(kCouRefNumber);
+        arm.reset();
         RefWindows::TearDown();
         SetCurCou(0);
         ResetCouNames();
@@ -74,6 +95,7 @@ protected:
                 out << card->Users()->item(i)->text();
         return out;
     }
+    std::unique_ptr<TVirtualArm> arm;
     TZpPlaceRef* PlaceBook() { return Book<TZpPlaceRef>(QStringLiteral("ВАГЕБУК"), QStringLiteral("Список расчетных мест")); }
 };
 
@@ -94,6 +116,18 @@ TEST_F(PlaceWindows, the_list_shows_payroll_places_with_branch_and_month_in_russ
     EXPECT_EQ(Shown(l), (QStringList{QStringLiteral("01"), QStringLiteral("02")}));
     EXPECT_EQ(Texts(l, QStringLiteral("CalcMY")), (QStringList{QStringLiteral("Март 2007"), QStringLiteral("Декабрь 2008")}));
     EXPECT_EQ(Shown(l, QStringLiteral("RegName")), (QStringList{QStringLiteral("Дзержинский"), QStringLiteral("Ленинский")}));
+}
+
+TEST_F(PlaceWindows, a_branch_user_sees_the_places_of_his_branch_and_cannot_widen_the_choice)
+{
+    admin.Exec(QStringLiteral("DELETE FROM CouLstRights; DELETE FROM CouHdrRights"));
+    ResetCouRights();
+    TGridSpr* l = Places(PlaceBook(), std::make_unique<TZpPlaceGrid>());
+    EXPECT_EQ(Shown(l), QStringList{QStringLiteral("01")});
+    auto* field = static_cast<TZpPlaceGrid*>(l)->CouField();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->Name(), QStringLiteral("FltCou"));
+    EXPECT_TRUE(field->UsrReadOnly);
 }
 
 TEST_F(PlaceWindows, a_user_may_change_only_places_of_his_branch_unless_he_is_a_head)

@@ -257,6 +257,13 @@ TEST_F(TaskGridEdit, a_parameter_typed_in_the_grid_is_saved_and_stamped)
     EXPECT_EQ(Row(QStringLiteral("pPrc, ChgDate IS NOT NULL"), 1), QStringLiteral("1250|t"));
 }
 
+TEST_F(TaskGridEdit, a_parameter_typed_with_the_decimal_comma_is_saved_and_shown_so)
+{
+    TypeInto(1, "pprc", QStringLiteral("1250,75"));
+    EXPECT_EQ(Row(QStringLiteral("pPrc"), 1), QStringLiteral("1250.75"));
+    EXPECT_EQ(list->Grid()->model()->index(RowOf(1), ColumnOf("pprc")).data().toString(), QStringLiteral("1250,75"));
+}
+
 TEST_F(TaskGridEdit, the_sum_of_a_transfer_row_goes_into_its_fixed_sum)
 {
     TypeInto(8, "psum", QStringLiteral("650"));
@@ -316,4 +323,24 @@ TEST_F(TaskLists, the_document_list_shows_the_tasks_of_its_document_in_every_mon
     Press("BtnAdd");
     EXPECT_EQ(Row(QStringLiteral("OrdCode, EmpCode"), 101), QStringLiteral("40|6"));
     EXPECT_EQ(Shown().size(), 3);
+}
+
+TEST_F(TaskLists, amounts_show_in_russian_with_blank_zeros_and_the_month_by_name)
+{
+    Exec(QStringLiteral("UPDATE ZpZdn SET pPrc=0, pDays=NULL, pSum=53137.5, cSum=1234567.891 WHERE KeyZdn=1"));
+    Open<TGridZdn>();
+    TLwDBGrid* grid = list->Grid();
+    const int row = RowOf(1);
+    ASSERT_GE(row, 0);
+    const auto text = [&](const char* field) {
+        return grid->model()->index(row, ColumnOf(field)).data(Qt::DisplayRole).toString();
+    };
+    EXPECT_EQ(text("pSum"), QStringLiteral("53137,5"));
+    EXPECT_EQ(text("cSum"), QStringLiteral("1234567,89"));
+    EXPECT_EQ(text("pPrc"), QStringLiteral(" "));
+    EXPECT_EQ(text("pDays"), QString());
+    EXPECT_EQ(text("RepMY"), QStringLiteral("Март 2024"));
+    // The amounts stand at the right of their cells.
+    const QVariant alignment = grid->model()->index(row, ColumnOf("pSum")).data(Qt::TextAlignmentRole);
+    EXPECT_TRUE(alignment.toInt() & Qt::AlignRight);
 }
