@@ -31,7 +31,7 @@ protected:
         a->RefList->Clear();
         for (int number : CommonRefNumbers())
             RefRegList().Unregister(number);
-        for (int number : {1, 3, 10, 14, 23, 39, 40, 98, 301, 303, 304, 305})
+        for (int number : {1, 3, 10, 14, 23, 31, 38, 39, 40, 45, 46, 98, 301, 303, 304, 305})
             RefRegList().Unregister(number);
         arm.reset();
         RefWindows::TearDown();
