@@ -1,4 +1,5 @@
 #include "libmain/forms/programstart.h"
+#include "libmain/refs/books/gui/formfirmcode.h"
 #include "libmain/settings/programsettings.h"
 #include "payroll/calc/gui/calcsetform.h"
 #include "payroll/defs/gui/defscommands.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv)
     RegisterPayrollCommand(QStringLiteral("BtnChgCOU"), [](QWidget* main) { ShowCouRights(main); });
     RegisterDefinitionCommands();
     RegisterUtilityCommands();
+    RegisterPayrollCommand(QStringLiteral("NFirmCode"), [](QWidget* main) { ChooseCurFirm(main); });
     // The program's defaults, which the settings may still override: Enter
     // moves on, a click selects the text, filter periods move on their own.
     GlbOptions().GlbControlEnterAsTab = true;

@@ -98,7 +98,9 @@ void TLwFldRefLookupCustom::SetSysNo(int number)
 
 void TLwFldRefLookupCustom::SetRef(TCustomRef* book)
 {
-    ChangeRef(book, true);
+    // The first book bound is no change of book: a card binds its look-ups
+    // after the record, whose codes already belong to that book.
+    ChangeRef(book, ref_ != nullptr);
 }
 
 void TLwFldRefLookupCustom::ChangeRef(TCustomRef* book, bool emptyValue)

@@ -47,6 +47,8 @@ public:
     // workstation); SetRef with it.
     void SetSysNo(int number);
     TCustomRef* Ref() const { return ref_; }
+    // Binding the first book keeps the field's code; replacing a book
+    // empties it.
     void SetRef(TCustomRef* book);
 
     QString FieldNameRef() const { return fieldNameRef_; }

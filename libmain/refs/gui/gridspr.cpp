@@ -330,14 +330,14 @@ void TGridSpr::FillOrderFromColumns(QStringList& items)
     AddOrderItem(items, QStringLiteral("Группа"), QStringLiteral("FullPath"));
 }
 
-void TGridSpr::AddBookColumn(QStringList& columns, const QString& column, int width, bool plain, const QString& title)
+QString BookColumnDef(const TCustomRef& book, const QString& column, int width, bool plain, const QString& title)
 {
-    const TFldRec* field = book_->Rec ? book_->Rec->FindField(column) : nullptr;
+    const TFldRec* field = book.Rec ? book.Rec->FindField(column) : nullptr;
     if (!field)
-        return;
+        return QString();
     QString qualified;
-    book_->QualifyField(book_->Alias, column, qualified);
-    const QString expr = qualified == book_->AliasPrefix() + column ? qualified : column;
+    book.QualifyField(book.Alias, column, qualified);
+    const QString expr = qualified == book.AliasPrefix() + column ? qualified : column;
     if (width <= 0) {
         const auto* text = dynamic_cast<const TFldString*>(field);
         width = text && text->Size() > 0 ? text->Size() : 10;
@@ -345,7 +345,14 @@ void TGridSpr::AddBookColumn(QStringList& columns, const QString& column, int wi
     QString line = title + u';' + expr + u';' + QString::number(qMin(width, 30));
     if (!plain)
         line += QStringLiteral(";v");
-    columns.append(line);
+    return line;
+}
+
+void TGridSpr::AddBookColumn(QStringList& columns, const QString& column, int width, bool plain, const QString& title)
+{
+    const QString line = BookColumnDef(*book_, column, width, plain, title);
+    if (!line.isEmpty())
+        columns.append(line);
 }
 
 void TGridSpr::GetColumnDefs(QStringList& lines)

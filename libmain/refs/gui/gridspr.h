@@ -196,3 +196,9 @@ private:
     TFltBoolean* fltDel_ = nullptr;
     TFltBoolean* fltZoomed_ = nullptr;
 };
+
+// The column line "<title>;<field>;<width>" (";v" added unless plain) of the
+// book's column, the field qualified by the book's alias where the book
+// qualifies it so; width 0 takes a text column's size (10 otherwise), at
+// most 30. Empty when the book's record has no such column.
+QString BookColumnDef(const TCustomRef& book, const QString& column, int width, bool plain, const QString& title);

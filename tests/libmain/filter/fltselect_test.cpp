@@ -7,7 +7,7 @@
 #include "libmain/filter/fltstring.h"
 #include "libmain/memtable/lwmultiselect.h"
 #include "libmain/refs/refreglist.h"
-#include "tests/libmain/refs/refsupport.h"
+#include "tests/libmain/filter/selectbooktest.h"
 
 #include <QRegularExpression>
 
@@ -25,48 +25,18 @@ namespace {
 //   4   | B1    | \A\B\  |              4 | NULL | 16
 //   5   | C     | \      |              5 | 0    | NULL
 //                                       6 | 3    | 1
-class SelectFields : public RefsTest {
+class SelectFields : public SelectBookTest {
 protected:
-    static constexpr int kBook = 9201;
-
     void SetUp() override
     {
-        RefsTest::SetUp();
-        admin.Exec(GroupBookTable());
-        admin.Exec(GroupBookFilterRows());
+        SelectBookTest::SetUp();
         admin.Exec(QStringLiteral("CREATE TABLE emp (Id int PRIMARY KEY, Podr int, Sh varchar(10) COLLATE ci)"));
         admin.Exec(QStringLiteral("INSERT INTO emp VALUES (1, 2, '12'), (2, 4, '125'), (3, 5, '15'), (4, NULL, '16'),"
                                   " (5, 0, NULL), (6, 3, '1')"));
-        RefRegList().Register(kBook, QStringLiteral("Goods"), QStringLiteral("Товары"));
-        RefRegList().SetRefClass(RefClassOf<TTestGroupBook>(), kBook);
-        arm.SetCurrent();
     }
-    void TearDown() override
-    {
-        a->RefList->Clear();
-        RefRegList().Unregister(kBook);
-        RefsTest::TearDown();
-    }
+    TFltSelect* Field(const char* column, bool multi) { return SelectBookTest::Field(filter, column, multi); }
+    QList<int> Ids(TFltField* field) { return IdsOf(QStringLiteral("emp"), field); }
 
-    TFltSelect* Field(const char* column, bool multi)
-    {
-        TFltSelect* field = AddFltSelect(&filter, nullptr, 0, QString(), multi, kBook, QString::fromLatin1(column),
-                                         QString(), QStringLiteral("Товар"), QString());
-        if (field->Ref())
-            field->Ref()->MultiSelect = true;
-        return field;
-    }
-    QList<int> Ids(TFltField* field)
-    {
-        RunQueryLines(qa.get(), true,
-                      {QStringLiteral("SELECT Id FROM emp WHERE ") + field->GetSql() + QStringLiteral(" ORDER BY Id")});
-        QList<int> ids;
-        for (qa->First(); !qa->Eof(); qa->Next())
-            ids << qa->FieldByName(QStringLiteral("Id")).AsInteger();
-        return ids;
-    }
-
-    TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
     TDBFlt filter;
 };
 

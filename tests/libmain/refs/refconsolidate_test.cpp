@@ -79,19 +79,9 @@ TEST_F(RefConsolidate, two_duplicates_move_every_reference_to_the_receiver_are_m
     // The address of kind 2 is outside the dependency's condition.
     EXPECT_EQ(State(), QStringLiteral("1,1,1,- | 1,3,4 | 1:C1:Город 1:0,2:C2:Город 2:2,3:C3:Город 3:2,"
                                       "4:C4:Город 4:0,5:C5:Город 5:0 | 2"));
-    const PgResult audit = admin.Exec(
-        QStringLiteral("SELECT SrcTBL, SrcCode, DstTBL, DstCode, UserID, RegDate > now() - interval '1 minute',"
-                       " SrcID IS NULL FROM LwTablesLink ORDER BY ID"));
-    ASSERT_EQ(audit.RowCount(), 2);
-    for (int row = 0; row < 2; ++row) {
-        EXPECT_EQ(audit.ValueAt(row, 0).toString(), QStringLiteral("reference"));
-        EXPECT_EQ(audit.ValueAt(row, 1).toString(), QString::number(row + 2));
-        EXPECT_EQ(audit.ValueAt(row, 2).toString(), QStringLiteral("reference"));
-        EXPECT_EQ(audit.ValueAt(row, 3).toString(), QStringLiteral("1"));
-        EXPECT_EQ(audit.ValueAt(row, 4).toInt(), a->UserCode());
-        EXPECT_TRUE(audit.ValueAt(row, 5).toBool());
-        EXPECT_TRUE(audit.ValueAt(row, 6).toBool());
-    }
+    const QString user = QString::number(a->UserCode());
+    EXPECT_EQ(AuditLines(admin), (QStringList{QStringLiteral("reference:2->reference:1 by ") + user + " now",
+                                              QStringLiteral("reference:3->reference:1 by ") + user + " now"}));
 }
 
 TEST_F(RefConsolidate, a_failing_second_dependent_update_leaves_every_table_as_before)

@@ -94,6 +94,22 @@ inline QString GroupBookFilterRows()
                           " (5, 'C', 'Третий', 0, '\\', ' ')");
 }
 
+// The consolidation audit rows, oldest first, as
+// "<SrcTBL>:<SrcCode>-><DstTBL>:<DstCode> by <UserID>", with " now" when
+// written within the last minute and " guid" when the duplicate's SrcID is
+// set.
+inline QStringList AuditLines(PgConnection& admin)
+{
+    const PgResult audit = admin.Exec(
+        QStringLiteral("SELECT SrcTBL || ':' || SrcCode || '->' || DstTBL || ':' || DstCode || ' by ' || UserID"
+                       " || CASE WHEN RegDate > now() - interval '1 minute' THEN ' now' ELSE '' END"
+                       " || CASE WHEN SrcID IS NULL THEN '' ELSE ' guid' END FROM LwTablesLink ORDER BY ID"));
+    QStringList lines;
+    for (int row = 0; row < audit.RowCount(); ++row)
+        lines << audit.ValueAt(row, 0).toString();
+    return lines;
+}
+
 // Two sessions with the choice window replaced by a recorder: each call is
 // kept, and the window answers from chooseCode (blank: closed without a choice).
 class RefsTest : public TwoConnections {

@@ -5,7 +5,9 @@
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
+#include "libmain/forms/modalrunner.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltreglist.h"
@@ -16,7 +18,10 @@
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/books/addressrefs.h"
 #include "libmain/refs/books/bankrefs.h"
+#include "libmain/refs/books/firmbank.h"
 #include "libmain/refs/books/firmref.h"
+#include "libmain/refs/books/gui/formchgbank.h"
+#include "libmain/refs/books/gui/formcorrectfirm.h"
 #include "libmain/refs/books/gui/refpopup.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/gui/refwindows.h"
@@ -59,14 +64,20 @@ TGridFirm::TGridFirm(QWidget* parent) : TGridSpr(parent)
     UseStandardOrder = true;
     nUtils_ = MenuBar()->addMenu(QStringLiteral("Утилиты"));
     nUtils_->setObjectName(QStringLiteral("NUtils"));
-    for (const char* caption : {"Сведение справочника", "Переброска в физ.лица", "Проверка на используемость",
-                                "Очистка неиспользуемых", "Очистка выбранных", "Замена банка"}) {
+    for (const auto& [name, caption] : {std::pair{"NMerge", "Сведение справочника"}, std::pair{"NToFlat", "Переброска в физ.лица"},
+                                        std::pair{"NCheckUse", "Проверка на используемость"},
+                                        std::pair{"NClearUnused", "Очистка неиспользуемых"},
+                                        std::pair{"NClearSelected", "Очистка выбранных"},
+                                        std::pair{"NChgBank", "Замена банка"}}) {
         QAction* item = nUtils_->addAction(QString::fromUtf8(caption));
-        // The merging, transfer, clean-up and bank replacement windows are
-        // not part of this program yet.
+        item->setObjectName(QLatin1String(name));
+        // The transfer to individuals and the clean-up are not part of this
+        // program yet.
         item->setEnabled(false);
     }
     nUtils_->actions().at(4)->setVisible(false);
+    connect(nUtils_->actions().at(0), &QAction::triggered, this, [this] { MergeSelected(); });
+    connect(nUtils_->actions().at(5), &QAction::triggered, this, [this] { ChangeBank(); });
     Grid()->OnRowColor = [this](int row, QColor& colour) { colour = RowTextColor(row); };
 }
 
@@ -79,6 +90,16 @@ void TGridFirm::SetRef(TCustomRef* book)
 {
     HasRgnCode = book && book->Rec && book->Rec->FindField(QStringLiteral("RgnCode"));
     HasOldCode = book && book->Rec && book->Rec->FindField(QStringLiteral("OldCode"));
+    linkTables_ = false;
+    if (book) {
+        QList<bool> exist(2);
+        try {
+            TablesExist({QStringLiteral("LwDepend"), QStringLiteral("LwTablesLink")}, exist, book->GetDatabaseName());
+            linkTables_ = exist[0] && exist[1];
+        } catch (const std::exception&) {
+            linkTables_ = false;
+        }
+    }
     TGridSpr::SetRef(book);
 }
 
@@ -100,15 +121,21 @@ void TGridFirm::GetColumnDefs(QStringList& lines)
 
 QString TGridFirm::GetSelectSql()
 {
-    QString select = TGridSpr::GetSelectSql();
-    const QString p = GetRef()->AliasPrefix();
+    return TGridSpr::GetSelectSql() + FirmSelectColumns(*GetRef(), true);
+}
+
+QString FirmSelectColumns(const TCustomRef& book, bool withAddress)
+{
+    const auto has = [&book](const char* column) { return book.Rec && book.Rec->FindField(QLatin1String(column)); };
+    const QString p = book.AliasPrefix();
+    QString select;
     for (const char* column : {"City", "NameBank", "MFO", "Account", "ecode", "INN", "KPP", "Address", "OFKCode"})
-        if (Has(QLatin1String(column)))
+        if (has(column) && (withAddress || (qstrcmp(column, "Address") != 0 && qstrcmp(column, "OFKCode") != 0)))
             select += u',' + p + QLatin1String(column);
-    if (HasRgnCode)
+    if (has("RgnCode"))
         select += QStringLiteral(",Rgn.Name RgnName");
     for (const char* column : {"SubAccount", "OldCode", "GuidID"})
-        if (Has(QLatin1String(column)))
+        if (has(column))
             select += u',' + p + QLatin1String(column);
     return select;
 }
@@ -129,10 +156,12 @@ void TGridFirm::CheckEmptyFilter()
         return;
     TDBFlt* filter = GetFilter();
     const QString p = GetRef()->AliasPrefix();
+    // Firms are looked for by name first.
     int position = filter->Count();
-    for (int i = 0; i < filter->Count(); ++i)
-        if (filter->Fields(i) == NameField())
-            position = i + 1;
+    if (NameField()) {
+        NameField()->SetIndex(0);
+        position = 1;
+    }
     auto text = [&](const char* column, const QString& title, const char* ident, TFltStrOptions options,
                     int at = -1) {
         if (Has(QLatin1String(column)))
@@ -199,6 +228,62 @@ void TGridFirm::AfterCard(bool result, int code)
     const int index = data ? data->FieldIndex(GetRef()->ColumnName(QStringLiteral("code"))) : -1;
     if (index >= 0 && data->CurrentRow() >= 0 && data->RowValue(data->CurrentRow(), index).toInt() == CurFirmCode())
         ApplyFirmToWorkstation(CurFirmCode());
+}
+
+void TGridFirm::UpdateMenus()
+{
+    TGridSpr::UpdateMenus();
+    const QList<QAction*> items = nUtils_->actions();
+    QAction* view = FindActionByOperation(kOpView);
+    QAction* change = FindActionByOperation(kOpChange);
+    items[0]->setEnabled(view && view->isEnabled() && nUtils_->menuAction()->isVisible() && linkTables_);
+    items[5]->setEnabled(change && change->isEnabled() && Has(QStringLiteral("NameBank")));
+}
+
+QList<int> TGridFirm::MarkedCodes() const
+{
+    QList<int> codes;
+    TLwDataSet* data = GetDataSet();
+    const int index = data ? data->FieldIndex(GetRef()->ColumnName(QStringLiteral("code"))) : -1;
+    if (index < 0)
+        return codes;
+    for (int mark : Grid()->Marks()) {
+        const int row = data->BookmarkRow(mark);
+        if (row >= 0)
+            codes.append(data->RowValue(row, index).toInt());
+    }
+    if (codes.isEmpty() && data->CurrentRow() >= 0)
+        codes.append(data->RowValue(data->CurrentRow(), index).toInt());
+    return codes;
+}
+
+void TGridFirm::RefreshAfterUtility()
+{
+    SyncKeyFromDataSet();
+    Reopen();
+}
+
+void TGridFirm::MergeSelected()
+{
+    const QList<int> codes = MarkedCodes();
+    TFormCorrectFirm window(this);
+    window.SetMode(kOpChange);
+    window.SetRef(GetRef());
+    window.SetCodes(codes);
+    if (RunModal(window) == QDialog::Accepted)
+        RefreshAfterUtility();
+}
+
+void TGridFirm::ChangeBank()
+{
+    const QList<int> codes = MarkedCodes();
+    if (codes.isEmpty())
+        return;
+    TFormChgBank dialog(this);
+    dialog.OpenWith(kOpChange, dialog.DialogRec());
+    dialog.SetCodes(GetRef()->GetDatabaseName(), codes);
+    if (RunModal(dialog) == QDialog::Accepted)
+        RefreshAfterUtility();
 }
 
 QColor TGridFirm::RowTextColor(int row) const
@@ -455,40 +540,24 @@ bool TFormFrm::InsertRec(TTableRec* rec)
 void TFormFrm::FindBankByMfo()
 {
     TTableRec* rec = GetRec();
-    TCustomRef* banks = BookOf(Book, kBankRefNumber);
-    if (!rec || !banks || !BankTableExists() || !HasColumn(QStringLiteral("MFO")))
+    if (!rec || !BankTableExists() || !HasColumn(QStringLiteral("MFO")))
         return;
-    TLwQuery query(banks->GetDatabaseName());
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT ID"), QStringLiteral("FROM LwBank"),
-                   QStringLiteral("WHERE MFO=") + rec->FieldByName(QStringLiteral("MFO"))->GetSqlValue(),
-                   QStringLiteral("LIMIT 1")});
-    if (query.IsEmpty())
+    TFirmBank found;
+    if (!FindBankByBik(rec->DatabaseName(), rec->FieldByName(QStringLiteral("MFO"))->GetAsString(), found))
         return;
-    const QVariant id = query.ValueAt(0);
-    query.Close();
-    if (!banks->Rec->ReadByKey(id))
-        return;
-    struct Take {
-        const char* firmColumn;
-        const char* bankColumn;
-        const char* question;
-        const char* caption;
+    auto text = [rec](const char* column) {
+        TFldRec* field = rec->FindField(QLatin1String(column));
+        return field ? field->GetAsString() : QString();
     };
-    for (const Take& t : {Take{"NameBank", "Name", "Наименование банка уже установлено! Заменить?", "Наименование"},
-                          Take{"Kabank", "Kabank", "Кор. счет банка уже установлен! Заменить?", "Кор. счет"}}) {
-        TFldRec* own = rec->FindField(QLatin1String(t.firmColumn));
-        const QString value = banks->Rec->FieldByName(QLatin1String(t.bankColumn))->GetAsString().trimmed();
-        if (!own || own->GetAsString().trimmed().compare(value, Qt::CaseInsensitive) == 0)
+    TFirmBank own{text("NameBank"), text("MFO"), text("Kabank")};
+    OfferBankValues(found, own);
+    for (const auto& [column, value] : {std::pair{"NameBank", own.NameBank}, std::pair{"Kabank", own.Kabank}}) {
+        TFldRec* field = rec->FindField(QLatin1String(column));
+        if (!field || field->GetAsString() == value)
             continue;
-        if (!own->GetAsString().trimmed().isEmpty()
-            && Dialogs().MessageDlg(QString::fromUtf8(t.question), TMsgDlgType::Confirmation, mbYes | mbNo,
-                                    QString::fromUtf8(t.caption))
-                   != mrYes)
-            continue;
-        own->SetAsString(value);
+        field->SetAsString(value);
         for (const Control& c : controls_)
-            if (c.column == QLatin1String(t.firmColumn))
+            if (c.column == QLatin1String(column))
                 static_cast<TRefFieldEdit*>(c.editor)->BindTableRec(rec);
     }
 }

@@ -34,11 +34,26 @@ public:
     QString GetWhere() override;
     void BeforeOperation(int& code, QVariant& key) override;
     void AfterCard(bool result, int code) override;
+    void UpdateMenus() override;
     // Green for an imported row; invalid otherwise.
     QColor RowTextColor(int row) const;
 
+    // The codes of the marked rows in the order they were marked, or of the
+    // current row when none is marked.
+    QList<int> MarkedCodes() const;
+    // "Сведение справочника": the consolidation window over the chosen firms.
+    void MergeSelected();
+    // "Замена банка": the bank replacement of the chosen firms.
+    void ChangeBank();
+
+protected:
+    // Reads the list again after a utility changed firms, on the row that
+    // was current.
+    void RefreshAfterUtility();
+
 private:
     bool Has(const QString& column) const;
+    bool linkTables_ = false;
     QMenu* nUtils_;
     std::unique_ptr<TTableRec> listRec_;
     TFltSelect* fltBank_ = nullptr;
@@ -96,5 +111,10 @@ private:
     TRefFieldEdit* eNameBank_;
     QString shownMfo_;
 };
+
+// ",<alias>.City,…": the firm columns a list of firms selects besides the
+// book's own, each where the table has it (the address and treasury body
+// only withAddress), the district's name as RgnName with RgnCode.
+QString FirmSelectColumns(const TCustomRef& book, bool withAddress);
 
 void RegisterFirmWindows();

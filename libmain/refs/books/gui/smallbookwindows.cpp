@@ -8,6 +8,7 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/books/bankrefs.h"
+#include "libmain/refs/books/gui/railwindows.h"
 #include "libmain/refs/books/railrefs.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/gui/refwindows.h"
@@ -94,13 +95,6 @@ TFormRef* OfkCard(QWidget* owner)
 {
     auto* card = new TFormBookExtras(QStringLiteral("FormOfk"), owner);
     card->AddEdit("EPath", QStringLiteral("ИНН"), QStringLiteral("Path"));
-    return card;
-}
-
-TFormRef* RailwayCard(QWidget* owner)
-{
-    auto* card = new TFormBookExtras(QStringLiteral("FormRWay"), owner);
-    card->AddEdit("ECode", QStringLiteral("Код"), QStringLiteral("Code"));
     return card;
 }
 
@@ -241,7 +235,7 @@ void RegisterSmallBookWindows()
     RegisterRefCardClass(QStringLiteral("TFormBank"), [](QWidget* o) { return BankCard(o); });
     RegisterRefCardClass(QStringLiteral("TFormCountry"), [](QWidget* o) -> TFormRef* { return new TFormCountry(o); });
     RegisterRefCardClass(QStringLiteral("TFormOfk"), [](QWidget* o) { return OfkCard(o); });
-    RegisterRefCardClass(QStringLiteral("TFormRWay"), [](QWidget* o) { return RailwayCard(o); });
+    RegisterRefCardClass(QStringLiteral("TFormRWay"), [](QWidget* o) -> TFormRef* { return new TFormRWay(o); });
     RegisterRefCardClass(QStringLiteral("TFormRWDep"), [](QWidget* o) { return DepartmentCard(o); });
     RegisterRefCardClass(QStringLiteral("TFormRWS"), [](QWidget* o) -> TFormRef* { return new TFormRWS(o); });
     RegisterRefCardClass(QStringLiteral("TFormUsl"), [](QWidget* o) -> TFormRef* { return new TFormUsl(o); });

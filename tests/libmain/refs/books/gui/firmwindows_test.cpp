@@ -2,8 +2,11 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltfield.h"
+#include "libmain/filter/fltstring.h"
 #include "libmain/refs/books/firmref.h"
 #include "libmain/refs/books/gui/firmwindows.h"
+#include "libmain/refs/books/gui/formfirmcode.h"
+#include "libmain/filter/fltselect.h"
 #include "libmain/refs/books/gui/refpopup.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "tests/libmain/refs/books/gui/commonbooksupport.h"
@@ -269,4 +272,85 @@ TEST_F(CurrentFirm, a_change_of_the_current_firm_on_its_card_reaches_the_worksta
         PressOk(w);
     });
     EXPECT_EQ(arm->HeadName, QStringLiteral("Орлов О.О."));
+}
+
+TEST_F(CurrentFirm, the_current_firm_is_chosen_in_its_dialog_and_kept)
+{
+    SetCurFirmCode(1);
+    QStringList seen;
+    ModalSteps user;
+    user.Then(QStringLiteral("FormFirmCode"), [&](QWidget* w) {
+        seen << w->windowTitle() << Child<QLabel>(w, "LFirmCode")->text() << Child<QLineEdit>(w, "EFirmCode")->text();
+        Type(Child<QLineEdit>(w, "EFirmCode"), QStringLiteral("F2"));
+        QTest::keyClick(Child<QLineEdit>(w, "EFirmCode"), Qt::Key_Tab);
+        seen << Child<QLabel>(w, "NFirmCode")->text();
+        PressOk(w);
+    });
+    user.Start();
+    EXPECT_TRUE(ChooseCurFirm());
+    EXPECT_EQ(user.Done(), 1);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Реквизиты предприятия"), QStringLiteral("Выбор юр.лица"),
+                                 QStringLiteral("F1"), QStringLiteral("Лютик")}));
+    EXPECT_EQ(CurFirmCode(), 2);
+    EXPECT_EQ(ini->ReadInteger(QStringLiteral("boot"), QStringLiteral("CurFirmCode"), 0), 2);
+    EXPECT_EQ(arm->HeadName, QStringLiteral("Смирнов С.С."));
+}
+
+TEST_F(CurrentFirm, the_choice_cannot_be_left_empty_and_cancelling_keeps_the_current_firm)
+{
+    SetCurFirmCode(1);
+    SaveCurFirmCode();
+    bool stayed = false;
+    ModalSteps user;
+    user.Then(QStringLiteral("FormFirmCode"), [&](QWidget* w) {
+        Type(Child<QLineEdit>(w, "EFirmCode"), QString());
+        PressOk(w);
+        stayed = w->isVisible();
+        QTest::keyClick(w, Qt::Key_F10);
+    });
+    user.Start();
+    EXPECT_FALSE(ChooseCurFirm());
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(CurFirmCode(), 1);
+    EXPECT_EQ(ini->ReadInteger(QStringLiteral("boot"), QStringLiteral("CurFirmCode"), 0), 1);
+}
+
+TEST_F(Firms, the_filter_starts_with_the_name_and_the_bank_name_and_the_bank_filter_keeps_its_firms)
+{
+    admin.Exec(QStringLiteral("UPDATE Firm SET NameBank='Сибирский банк' WHERE code=2"));
+    TGridFirm* l = OpenFirms();
+    TDBFlt* filter = l->GetFilter();
+    ASSERT_GE(filter->Count(), 3);
+    EXPECT_EQ(filter->Fields(0), static_cast<TFltField*>(l->NameField()));
+    EXPECT_EQ(filter->Fields(1)->objectName(), QStringLiteral("FltNameBank"));
+    TFltSelect* bank = nullptr;
+    for (int i = 0; i < filter->Count(); ++i)
+        if (filter->Fields(i)->objectName() == QLatin1String("FltBank"))
+            bank = dynamic_cast<TFltSelect*>(filter->Fields(i));
+    ASSERT_NE(bank, nullptr);
+    EXPECT_FALSE(bank->ToSQL) << "the bank is matched by its name, not by a code column";
+    bank->SetValue(Scalar(QStringLiteral("SELECT ID FROM LwBank")).toInt());
+    bank->SetIsOn(true);
+    l->Reopen();
+    EXPECT_EQ(Shown(l), QStringList{QStringLiteral("F2")});
+    bank->SetIsOn(false);
+    l->Reopen();
+    EXPECT_EQ(Shown(l), (QStringList{QStringLiteral("F1"), QStringLiteral("F2")}));
+}
+
+TEST_F(Firms, a_firm_changed_on_its_card_keeps_its_district_treasury_body_and_paying_firm)
+{
+    AddRow(60, QStringLiteral("районы"), QStringLiteral("7"), QStringLiteral("Центральный"));
+    AddRow(61, QStringLiteral("ТОФК"), QStringLiteral("3"), QStringLiteral("УФК по области"));
+    admin.Exec(QStringLiteral("UPDATE Firm SET RgnCode=60, OFKCode=61, CorFirm=1 WHERE code=2"));
+    TGridFirm* l = OpenFirms();
+    ClickRow(l, QStringLiteral("F2"));
+    WithCard(l, Qt::Key_Return, Qt::ControlModifier, QStringLiteral("FormFrm"), [](QWidget* w) {
+        Type(Child<QLineEdit>(w, "eFIO"), QStringLiteral("Петров П.П."));
+        PressOk(w);
+    });
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT FIO || ':' || RgnCode || ':' || OFKCode || ':' || CorFirm FROM Firm"
+                                    " WHERE code=2"))
+                  .toString(),
+              QStringLiteral("Петров П.П.:60:61:1"));
 }

@@ -1,6 +1,8 @@
 #include "libmain/comp/fldcheckbox.h"
+#include "libmain/records/fldrec.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/refs/books/gui/bookextras.h"
+#include "libmain/refs/books/gui/railwindows.h"
 #include "libmain/refs/books/gui/refpopup.h"
 #include "libmain/refs/books/gui/smallbookwindows.h"
 #include "libmain/refs/books/usrref.h"
@@ -8,6 +10,7 @@
 #include "tests/support/casenames.h"
 
 #include <QContextMenuEvent>
+#include <QTabWidget>
 
 namespace {
 
@@ -127,6 +130,88 @@ TEST_F(Countries, the_full_name_follows_the_name_only_while_they_read_alike)
               QStringLiteral("Российская Федерация"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT FlName FROM RefCountry WHERE Shifr='2'")).toString(),
               QStringLiteral("Французская Республика"));
+}
+
+namespace {
+
+// Railways 1 and 2; railway 1 has departments Юг, Север and a deleted one,
+// railway 2 one of its own.
+class Railways : public CommonBookWindows {
+protected:
+    void SetUp() override
+    {
+        CommonBookWindows::SetUp();
+        admin.Exec(QStringLiteral(
+            "INSERT INTO RefRWay (Id, Shifr, Name, del, Code) VALUES (1, '1', 'Западная', 0, '10'),"
+            " (2, '2', 'Восточная', 0, '20');"
+            "SELECT setval(pg_get_serial_sequence('refrway','id'), 2);"
+            "INSERT INTO RefRWDep (ID, Shifr, Name, Del, RWCode) VALUES (1, '1', 'Юг', 0, 1), (2, '2', 'Север', 0, 1),"
+            " (3, '3', 'Старое', 1, 1), (4, '4', 'Чужое', 0, 2);"
+            "SELECT setval(pg_get_serial_sequence('refrwdep','id'), 4)"));
+    }
+    static QStringList Departments(TGridRWDep_* page)
+    {
+        QStringList names;
+        TLwDataSet* data = page->GetDataSet();
+        for (int row = 0; row < data->RowCount(); ++row)
+            names << data->RowValue(row, data->FieldIndex(QStringLiteral("Name"))).toString().trimmed();
+        return names;
+    }
+};
+
+} // namespace
+
+TEST_F(Railways, the_card_lists_its_own_live_departments_by_name_and_adds_one_to_the_railway)
+{
+    TCustomRef* book = BookNo(304);
+    TGridSpr* l = OpenList(book, nullptr, ListOf(book));
+    ClickRow(l, QStringLiteral("1"));
+    QStringList before;
+    QStringList after;
+    QStringList tabs;
+    WithCard(l, Qt::Key_Return, Qt::ControlModifier, QStringLiteral("FormRWay"), [&](QWidget* w) {
+        auto* card = static_cast<TFormRWay*>(w);
+        for (int i = 0; i < card->Pages()->count(); ++i)
+            tabs << card->Pages()->tabText(i);
+        auto* page = card->findChild<TGridRWDep_*>();
+        ASSERT_NE(page, nullptr);
+        before = Departments(page);
+        ModalSteps clerk;
+        clerk.Then(QStringLiteral("FormRWDep"), [](QWidget* d) {
+            auto* dep = static_cast<TFormRef*>(d);
+            if (dep->EShifr()->isVisible())
+                Type(dep->EShifr(), QStringLiteral("5"));
+            Type(dep->EName(), QStringLiteral("Центр"));
+            PressOk(dep);
+        });
+        clerk.Start();
+        page->Grid()->setFocus();
+        QTest::keyClick(page->Grid(), Qt::Key_Insert);
+        EXPECT_EQ(clerk.Done(), 1);
+        after = Departments(page);
+        PressOk(card);
+    });
+    EXPECT_EQ(tabs, QStringList{QStringLiteral("Отделения")});
+    EXPECT_EQ(before, (QStringList{QStringLiteral("Север"), QStringLiteral("Юг")}));
+    EXPECT_EQ(after, (QStringList{QStringLiteral("Север"), QStringLiteral("Центр"), QStringLiteral("Юг")}));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT RWCode FROM RefRWDep WHERE Name='Центр'")).toInt(), 1);
+}
+
+TEST_F(Railways, a_station_changed_on_its_card_keeps_its_railway_department_and_country)
+{
+    admin.Exec(QStringLiteral("INSERT INTO RefCountry (Id, Shifr, Name, del) VALUES (7, '7', 'Россия', 0);"
+                              "INSERT INTO RefRWS (Id, Shifr, Name, del, CountryCode, RWCode, RWDepCode)"
+                              " VALUES (1, '1', 'Узловая', 0, 7, 1, 2)"));
+    TCustomRef* book = BookNo(303);
+    TGridSpr* l = OpenList(book, nullptr, ListOf(book));
+    ClickRow(l, QStringLiteral("1"));
+    WithCard(l, Qt::Key_Return, Qt::ControlModifier, QStringLiteral("FormRWS"), [](QWidget* w) {
+        Type(static_cast<TFormRef*>(w)->EName(), QStringLiteral("Узловая-2"));
+        PressOk(w);
+    });
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Name || ':' || CountryCode || ':' || RWCode || ':' || RWDepCode FROM RefRWS"))
+                  .toString(),
+              QStringLiteral("Узловая-2:7:1:2"));
 }
 
 namespace {

@@ -1,0 +1,255 @@
+#include "libmain/refs/gui/formcorrectref.h"
+
+#include "libmain/comp/lwfldreflookup.h"
+#include "libmain/refs/gui/formmergeref.h"
+#include "libmain/refs/gui/gridrefdst.h"
+#include "libmain/util/progress.h"
+#include "tests/libmain/refs/gui/refwindowsupport.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTableWidget>
+
+namespace {
+
+// Keeps what the progress window would show.
+class RecordingProgress : public TProgressView {
+public:
+    void Open(TProgressLog&, const QString& c, bool, bool, bool) override { caption = c; }
+    void Refresh(TProgressLog& log) override { Keep(log); }
+    void Close(TProgressLog& log) override { Keep(log); }
+    void Free() override {}
+    // The lines without their times.
+    QStringList Lines() const
+    {
+        QStringList plain;
+        for (const QString& line : lines)
+            plain << (line.contains(QStringLiteral(":00 ")) ? line.section(u' ', 1) : line);
+        return plain;
+    }
+    QString caption;
+    QStringList lines;
+
+private:
+    void Keep(TProgressLog& log)
+    {
+        lines.clear();
+        for (const QString& line : log.Lines())
+            lines << line;
+    }
+};
+
+// Cities 1..5 of session A's book, orders that refer to them, and a
+// dependency on a table this database lacks; the clerks of A and B each
+// with a window of their own.
+class CorrectRefWindow : public RefWindows {
+protected:
+    void SetUp() override
+    {
+        RefWindows::SetUp();
+        AddCities(5);
+        admin.Exec(QStringLiteral("CREATE TABLE orders (id int, city int);"
+                                  "INSERT INTO orders VALUES (1, 1), (2, 2), (3, 3), (4, 4), (5, 2);"
+                                  "INSERT INTO LwDepend VALUES ('reference', 'code', 'orders', 'city', NULL),"
+                                  " ('reference', 'code', 'ghosts', 'city', NULL)"));
+        ReopenAsClerks({QStringLiteral("orders")});
+        book = Book<TTestSprRef>(QStringLiteral("Cities"), QStringLiteral("Города"));
+        previousView = SetProgressView(&progress);
+        window = Open(book);
+    }
+    void TearDown() override
+    {
+        windowB.reset();
+        window.reset();
+        FreeProgressWindow();
+        SetProgressView(previousView);
+        RefWindows::TearDown();
+    }
+    std::unique_ptr<TFormCorrectRef> Open(TCustomRef* on)
+    {
+        auto w = std::make_unique<TFormCorrectRef>();
+        w->SetMode(kOpChange);
+        w->SetRef(on);
+        w->show();
+        QApplication::processEvents();
+        return w;
+    }
+    // The search without criteria: every city becomes a candidate.
+    static void SearchAll(TFormCorrectRef* w)
+    {
+        w->SourceList()->Grid()->setFocus();
+        w->BtnSearch()->trigger();
+    }
+    // The user clicks the candidate and presses Enter ("Установить").
+    static void SetReceiverFromList(TFormCorrectRef* w, const QString& shifr)
+    {
+        ClickCandidate(w, shifr);
+        QTest::keyClick(w->DestList()->Grid(), Qt::Key_Return);
+    }
+    static void ClickCandidate(TFormCorrectRef* w, const QString& shifr)
+    {
+        TGridRefDst* dst = w->DestList();
+        TLwDataSet* data = dst->GetDataSet();
+        const int index = data->FieldIndex(QStringLiteral("shifr"));
+        int row = -1;
+        for (int r = 0; r < data->RowCount(); ++r)
+            if (data->RowValue(r, index).toString().trimmed() == shifr)
+                row = r;
+        ASSERT_GE(row, 0) << shifr.toStdString();
+        int shown = 0;
+        while (dst->Grid()->isColumnHidden(shown))
+            ++shown;
+        const QRect cell = dst->Grid()->visualRect(dst->Grid()->model()->index(row, shown));
+        QTest::mouseClick(dst->Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        ASSERT_EQ(data->CurrentRow(), row);
+    }
+    // Marks the candidate with the space bar.
+    static void Mark(TFormCorrectRef* w, const QString& shifr)
+    {
+        ClickCandidate(w, shifr);
+        QTest::keyClick(w->DestList()->Grid(), Qt::Key_Space);
+    }
+    static QStringList Candidates(TFormCorrectRef* w)
+    {
+        QStringList shifrs;
+        TLwDataSet* data = w->DestList()->GetDataSet();
+        const int index = data->FieldIndex(QStringLiteral("shifr"));
+        for (int r = 0; r < data->RowCount(); ++r)
+            shifrs << data->RowValue(r, index).toString().trimmed();
+        shifrs.sort();
+        return shifrs;
+    }
+    // Presses "Объединить"; the merge dialog that comes up is confirmed
+    // (its question answered yes) unless cancel.
+    int Consolidate(TFormCorrectRef* w, bool cancel = false)
+    {
+        ModalSteps user;
+        user.Then(QStringLiteral("FormMergeRef"), [cancel](QWidget* d) {
+            QTest::keyClick(d, cancel ? Qt::Key_F10 : Qt::Key_F2);
+        });
+        user.Start();
+        if (!cancel)
+            dialogs.AnswerMessage(mrYes);
+        QTest::mouseClick(w->BtnDo(), Qt::LeftButton);
+        return user.Done();
+    }
+    QString State()
+    {
+        return admin
+            .Exec(QStringLiteral(
+                "SELECT (SELECT string_agg(city::text, ',' ORDER BY id) FROM orders) || ' | ' ||"
+                " (SELECT string_agg(code || ':' || del, ',' ORDER BY code) FROM reference) || ' | ' ||"
+                " (SELECT count(*) FROM LwTablesLink)"))
+            .ValueAt(0, 0)
+            .toString();
+    }
+
+    TCustomRef* book = nullptr;
+    RecordingProgress progress;
+    TProgressView* previousView = nullptr;
+    std::unique_ptr<TFormCorrectRef> window;
+    std::unique_ptr<TFormCorrectRef> windowB;
+};
+
+} // namespace
+
+TEST_F(CorrectRefWindow, the_search_fills_the_candidates_and_the_receiver_is_set_from_them)
+{
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Сведение справочника"));
+    EXPECT_FALSE(window->BtnOk()->isVisible());
+    EXPECT_EQ(window->BtnCancel()->text(), QStringLiteral("Выход"));
+    EXPECT_TRUE(Candidates(window.get()).isEmpty());
+    SearchAll(window.get());
+    EXPECT_EQ(Candidates(window.get()), (QStringList{"C1", "C2", "C3", "C4", "C5"}));
+    SetReceiverFromList(window.get(), QStringLiteral("C3"));
+    EXPECT_EQ(window->Receiver(), QVariant(3));
+    EXPECT_EQ(window->ESelCode()->text().trimmed(), QStringLiteral("C3"));
+}
+
+TEST_F(CorrectRefWindow, without_a_receiver_or_with_only_the_receiver_marked_nothing_is_done)
+{
+    SearchAll(window.get());
+    const QString before = State();
+    Mark(window.get(), QStringLiteral("C2"));
+    QTest::mouseClick(window->BtnDo(), Qt::LeftButton);
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Установите приемника")});
+
+    SetReceiverFromList(window.get(), QStringLiteral("C2"));
+    QTest::mouseClick(window->BtnDo(), Qt::LeftButton);
+    EXPECT_EQ(dialogs.MessageTexts().last(), QStringLiteral("Необходимо отметить хотя бы одну запись для объединения"));
+    EXPECT_TRUE(window->DestList()->Grid()->Marks().isEmpty()) << "the receiver is unmarked";
+    EXPECT_EQ(State(), before);
+}
+
+TEST_F(CorrectRefWindow, two_duplicates_fold_into_the_receiver_with_audit_and_progress_lines)
+{
+    SearchAll(window.get());
+    SetReceiverFromList(window.get(), QStringLiteral("C1"));
+    Mark(window.get(), QStringLiteral("C1")); // the receiver itself is left out
+    Mark(window.get(), QStringLiteral("C2"));
+    Mark(window.get(), QStringLiteral("C3"));
+    EXPECT_EQ(Consolidate(window.get()), 1);
+    EXPECT_EQ(State(), QStringLiteral("1,1,1,4,1 | 1:0,2:2,3:2,4:0,5:0 | 2"));
+    const QString user = QString::number(a->UserCode());
+    EXPECT_EQ(AuditLines(admin), (QStringList{QStringLiteral("reference:2->reference:1 by ") + user + " now",
+                                              QStringLiteral("reference:3->reference:1 by ") + user + " now"}));
+    EXPECT_EQ(progress.caption, QStringLiteral("Объединение справочника"));
+    EXPECT_EQ(progress.Lines(), (QStringList{QStringLiteral("(Код: 2) Город 2"), QStringLiteral("(Код: 3) Город 3"),
+                                             QStringLiteral("2 записей успешно объединено")}));
+    // The removed rows are no candidates any more; the receiver stays set
+    // for one more reading of the list.
+    EXPECT_EQ(Candidates(window.get()), (QStringList{"C1", "C4", "C5"}));
+    EXPECT_EQ(window->Receiver(), QVariant(1));
+    // The exit tells the opener that rows were folded.
+    QTest::mouseClick(window->BtnCancel(), Qt::LeftButton);
+    EXPECT_EQ(window->result(), QDialog::Accepted);
+}
+
+TEST_F(CorrectRefWindow, cancelling_the_merge_or_a_failing_update_changes_nothing_and_says_no_success)
+{
+    SearchAll(window.get());
+    SetReceiverFromList(window.get(), QStringLiteral("C1"));
+    Mark(window.get(), QStringLiteral("C2"));
+    Mark(window.get(), QStringLiteral("C3"));
+    const QString before = State();
+    EXPECT_EQ(Consolidate(window.get(), true), 1);
+    EXPECT_EQ(State(), before);
+    EXPECT_TRUE(progress.lines.isEmpty());
+
+    // The second duplicate's references cannot move: nothing of the first
+    // stays moved.
+    admin.Exec(QStringLiteral(
+        "CREATE FUNCTION refuse_third() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$ BEGIN IF OLD.city = 3 THEN RAISE EXCEPTION 'orders of city 3 are closed'; END IF; RETURN NEW; END $$;"
+        "CREATE TRIGGER refuse_third BEFORE UPDATE ON orders FOR EACH ROW EXECUTE FUNCTION refuse_third()"));
+    ASSERT_EQ(window->DestList()->Grid()->Marks().size(), 2);
+    EXPECT_EQ(Consolidate(window.get()), 1);
+    EXPECT_EQ(State(), before);
+    EXPECT_FALSE(dialogs.MessageTexts().join(u'|').contains(QStringLiteral("успешно")));
+    EXPECT_FALSE(progress.lines.join(u'|').contains(QStringLiteral("успешно")));
+    EXPECT_FALSE(window->Consolidated());
+    QTest::mouseClick(window->BtnCancel(), Qt::LeftButton);
+    EXPECT_EQ(window->result(), QDialog::Rejected);
+}
+
+TEST_F(CorrectRefWindow, a_duplicate_another_user_folded_first_is_refused_and_nothing_is_half_written)
+{
+    auto* bookB = CreateRef<TTestSprRef>(b->RefList, QStringLiteral("Cities"), QStringLiteral("Города"));
+    books.emplace_back(bookB);
+    windowB = Open(bookB);
+    SearchAll(window.get());
+    SearchAll(windowB.get());
+    SetReceiverFromList(window.get(), QStringLiteral("C1"));
+    Mark(window.get(), QStringLiteral("C2"));
+    SetReceiverFromList(windowB.get(), QStringLiteral("C4"));
+    Mark(windowB.get(), QStringLiteral("C3"));
+    Mark(windowB.get(), QStringLiteral("C2"));
+
+    EXPECT_EQ(Consolidate(window.get()), 1);
+    const QString afterA = State();
+    EXPECT_EQ(afterA, QStringLiteral("1,1,3,4,1 | 1:0,2:2,3:0,4:0,5:0 | 1"));
+    EXPECT_EQ(Consolidate(windowB.get()), 1);
+    EXPECT_EQ(State(), afterA) << "B's fold of C3 is not kept without C2";
+    EXPECT_TRUE(dialogs.Calls().last().text.contains(QStringLiteral("(Код: 2)"))) << dialogs.Calls().last().text.toStdString();
+    EXPECT_FALSE(windowB->Consolidated());
+}
