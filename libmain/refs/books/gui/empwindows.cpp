@@ -8,6 +8,7 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/books/empref.h"
+#include "libmain/refs/books/gui/personcard.h"
 #include "libmain/refs/books/gui/refpopup.h"
 #include "libmain/refs/books/sbdref.h"
 #include "libmain/refs/gui/refwindows.h"
@@ -210,39 +211,26 @@ void TGridEmpRef::BeforeOperation(int& code, QVariant& key)
 
 // --- the card ---
 
-TRefFieldEdit* TFormEmp::AddEdit(QWidget* parent, const char* name, const QString& caption, const QString& field)
-{
-    auto* label = new QLabel(caption, parent);
-    auto* edit = new TRefFieldEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->FieldName = field;
-    edit->Required = false;
-    label->setBuddy(edit);
-    parent->layout()->addWidget(label);
-    parent->layout()->addWidget(edit);
-    return edit;
-}
-
 TFormEmp::TFormEmp(QWidget* parent) : TFormRef(parent)
 {
     setObjectName(QStringLiteral("FormEmp"));
     auto* body = qobject_cast<QBoxLayout*>(Body()->layout());
     // The first name and patronymic beside the family name.
-    eName1_ = AddEdit(PName(), "eName1", QStringLiteral("Имя"), QStringLiteral("name"));
-    eName2_ = AddEdit(PName(), "eName2", QStringLiteral("Отчество"), QStringLiteral("patronymic"));
+    eName1_ = AddPersonEdit(PName(), "eName1", QStringLiteral("Имя"), QStringLiteral("name"));
+    eName2_ = AddPersonEdit(PName(), "eName2", QStringLiteral("Отчество"), QStringLiteral("patronymic"));
 
     pAddress_ = new QWidget(Body());
     pAddress_->setObjectName(QStringLiteral("PAddress"));
     new QHBoxLayout(pAddress_);
     pAddress_->layout()->setContentsMargins(0, 0, 0, 0);
-    eAddress_ = AddEdit(pAddress_, "EAddress", QStringLiteral("Адрес"), QStringLiteral("Address"));
+    eAddress_ = AddPersonEdit(pAddress_, "EAddress", QStringLiteral("Адрес"), QStringLiteral("Address"));
 
     auto* other = new QWidget(Body());
     other->setObjectName(QStringLiteral("pOther"));
     new QHBoxLayout(other);
     other->layout()->setContentsMargins(0, 0, 0, 0);
-    ePassport_ = AddEdit(other, "ePassport", QStringLiteral("Документ"), QStringLiteral("Passport"));
-    ePhone_ = AddEdit(other, "ePhone", QStringLiteral("Телефон"), QStringLiteral("Phone"));
+    ePassport_ = AddPersonEdit(other, "ePassport", QStringLiteral("Документ"), QStringLiteral("Passport"));
+    ePhone_ = AddPersonEdit(other, "ePhone", QStringLiteral("Телефон"), QStringLiteral("Phone"));
     eFlgRsp_ = new QCheckBox(QStringLiteral("Материально ответственное лицо"), other);
     eFlgRsp_->setObjectName(QStringLiteral("EFlgRsp"));
     other->layout()->addWidget(eFlgRsp_);
@@ -256,16 +244,7 @@ void TFormEmp::SetupControls()
 {
     TFormRef::SetupControls();
     TTableRec* rec = GetRec();
-    const auto* emp = EmpBook(Book);
-    const bool threeNames = emp && !emp->HasFIO;
-    // With one name column the one editor holds the whole name.
-    eName1_->setVisible(threeNames);
-    eName2_->setVisible(threeNames);
-    for (QLabel* label : PName()->findChildren<QLabel*>())
-        if (label->buddy() == eName1_ || label->buddy() == eName2_)
-            label->setVisible(threeNames);
-    if (emp && emp->HasFIO)
-        LName()->setText(QStringLiteral("Ф.И.О."));
+    const bool threeNames = ShowPersonNameEditors(*this, EmpBook(Book), eName1_, eName2_);
     for (TRefFieldEdit* edit : {eName1_, eName2_, eAddress_, ePassport_, ePhone_}) {
         const bool has = rec && rec->FindField(edit->FieldName);
         edit->BindTableRec(has && (edit != eName1_ || threeNames) && (edit != eName2_ || threeNames) ? rec : nullptr);

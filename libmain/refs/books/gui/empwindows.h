@@ -61,7 +61,6 @@ public:
     bool CanSave() override;
 
 private:
-    TRefFieldEdit* AddEdit(QWidget* parent, const char* name, const QString& caption, const QString& field);
 
     TRefFieldEdit* eName1_;
     TRefFieldEdit* eName2_;

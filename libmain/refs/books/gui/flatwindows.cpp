@@ -12,6 +12,7 @@
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/books/addressrefs.h"
 #include "libmain/refs/books/flatref.h"
+#include "libmain/refs/books/gui/personcard.h"
 #include "libmain/refs/books/gui/refpopup.h"
 #include "libmain/refs/books/usrref.h"
 #include "libmain/refs/customref.h"
@@ -224,8 +225,8 @@ TFormFlat::TFormFlat(QWidget* parent) : TFormRef(parent)
 {
     setObjectName(QStringLiteral("FormFlat"));
     hasHistory_ = TableExists(QStringLiteral("FlatHistory"));
-    eName1_ = AddEdit(PName(), "eName1", QStringLiteral("Имя"), QStringLiteral("name"));
-    eName2_ = AddEdit(PName(), "eName2", QStringLiteral("Отчество"), QStringLiteral("patronymic"));
+    eName1_ = AddPersonEdit(PName(), "eName1", QStringLiteral("Имя"), QStringLiteral("name"));
+    eName2_ = AddPersonEdit(PName(), "eName2", QStringLiteral("Отчество"), QStringLiteral("patronymic"));
 
     pages_ = new QTabWidget(Body());
     pages_->setObjectName(QStringLiteral("Pages"));
@@ -233,14 +234,14 @@ TFormFlat::TFormFlat(QWidget* parent) : TFormRef(parent)
     main->setObjectName(QStringLiteral("TabMain"));
     new QVBoxLayout(main);
     pGisGmp_ = AddPanel(main, "PGisGmp");
-    eGisGmpInn_ = AddEdit(pGisGmp_, "EGisGmpInn", QStringLiteral("ИНН (ГИС ГМП)"), QStringLiteral("GisGmpInn"));
+    eGisGmpInn_ = AddPersonEdit(pGisGmp_, "EGisGmpInn", QStringLiteral("ИНН (ГИС ГМП)"), QStringLiteral("GisGmpInn"));
     eGisGmpInn_->setToolTip(QString::fromUtf8(kGisGmpHint));
     if (QLabel* label = pGisGmp_->findChild<QLabel*>())
         label->setToolTip(QString::fromUtf8(kDocTypesHint));
     pAddress_ = AddPanel(main, "PAddress");
-    eAddress_ = AddEdit(pAddress_, "EAddress", QStringLiteral("Адрес"), QStringLiteral("Address"));
+    eAddress_ = AddPersonEdit(pAddress_, "EAddress", QStringLiteral("Адрес"), QStringLiteral("Address"));
     pOther_ = AddPanel(main, "pOther");
-    ePassport_ = AddEdit(pOther_, "ePassport", QStringLiteral("Документ"), QStringLiteral("Passport"));
+    ePassport_ = AddPersonEdit(pOther_, "ePassport", QStringLiteral("Документ"), QStringLiteral("Passport"));
     pRgnCode_ = AddPanel(main, "prgncode");
     auto* rgnLabel = new QLabel(QStringLiteral("Район"), pRgnCode_);
     eRgnCode_ = new TLwFldRefLookup(pRgnCode_);
@@ -254,12 +255,12 @@ TFormFlat::TFormFlat(QWidget* parent) : TFormRef(parent)
     pRgnCode_->layout()->addWidget(eRgnCode_);
     pRgnCode_->layout()->addWidget(rgnName);
     pAccount_ = AddPanel(main, "pAccount");
-    eAccount_ = AddEdit(pAccount_, "EAccount", QStringLiteral("Лиц.счет"), QStringLiteral("Account"));
-    eKeyCnt_ = AddEdit(pAccount_, "EKeyCnt", QStringLiteral("Ключ"), QStringLiteral("keycnt"));
+    eAccount_ = AddPersonEdit(pAccount_, "EAccount", QStringLiteral("Лиц.счет"), QStringLiteral("Account"));
+    eKeyCnt_ = AddPersonEdit(pAccount_, "EKeyCnt", QStringLiteral("Ключ"), QStringLiteral("keycnt"));
     eKeyCnt_->setReadOnly(true);
     eKeyCnt_->setBackgroundRole(QPalette::Button);
     pPhone_ = AddPanel(main, "PPhone");
-    ePhone_ = AddEdit(pPhone_, "ePhone", QStringLiteral("Телефон"), QStringLiteral("Phone"));
+    ePhone_ = AddPersonEdit(pPhone_, "ePhone", QStringLiteral("Телефон"), QStringLiteral("Phone"));
     static_cast<QVBoxLayout*>(main->layout())->addStretch(1);
     pages_->addTab(main, QStringLiteral("Главная"));
     auto* history = new QWidget;
@@ -281,19 +282,6 @@ QWidget* TFormFlat::AddPanel(QWidget* parent, const char* name)
     row->setContentsMargins(0, 0, 0, 0);
     parent->layout()->addWidget(panel);
     return panel;
-}
-
-TRefFieldEdit* TFormFlat::AddEdit(QWidget* parent, const char* name, const QString& caption, const QString& field)
-{
-    auto* label = new QLabel(caption, parent);
-    auto* edit = new TRefFieldEdit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->FieldName = field;
-    edit->Required = false;
-    label->setBuddy(edit);
-    parent->layout()->addWidget(label);
-    parent->layout()->addWidget(edit);
-    return edit;
 }
 
 void TFormFlat::SetRef(TCustomRef* book)
@@ -321,15 +309,7 @@ void TFormFlat::SetupControls()
 {
     TFormRef::SetupControls();
     TTableRec* rec = GetRec();
-    const auto* flat = FlatBook(Book);
-    const bool threeNames = flat && !flat->HasFIO;
-    eName1_->setVisible(threeNames);
-    eName2_->setVisible(threeNames);
-    for (QLabel* label : PName()->findChildren<QLabel*>())
-        if (label->buddy() == eName1_ || label->buddy() == eName2_)
-            label->setVisible(threeNames);
-    if (flat && flat->HasFIO)
-        LName()->setText(QStringLiteral("Ф.И.О."));
+    const bool threeNames = ShowPersonNameEditors(*this, FlatBook(Book), eName1_, eName2_);
     const auto has = [rec](const QString& column) { return rec && rec->FindField(column); };
     for (TRefFieldEdit* edit : {eName1_, eName2_, eAddress_, ePassport_, eAccount_, eKeyCnt_, ePhone_, eGisGmpInn_}) {
         const bool bound = has(edit->FieldName) && ((edit != eName1_ && edit != eName2_) || threeNames);

@@ -69,7 +69,6 @@ public:
     bool GetPageActions(QWidget* form, int index, TActionSet& ops, TTableRec* rec, int mode) override;
 
 private:
-    TRefFieldEdit* AddEdit(QWidget* parent, const char* name, const QString& caption, const QString& field);
     QWidget* AddPanel(QWidget* parent, const char* name);
     bool SameAsSaved(const TTableRec& rec) const;
 
