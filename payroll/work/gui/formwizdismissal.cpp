@@ -103,12 +103,14 @@ int TFormWizDismissal::Employee() const
 void TFormWizDismissal::ShowEmployee()
 {
     lEmpFio_->clear();
+    empFound_ = false;
     if (Employee() == 0)
         return;
     try {
         query_->SetSql({QStringLiteral("SELECT Fio FROM ZpEmp WHERE KeyEmp=") + SqlInt(Employee())});
         RunQuery(query_.get(), true);
-        if (!query_->IsEmpty())
+        empFound_ = !query_->IsEmpty();
+        if (empFound_)
             lEmpFio_->setText(query_->ValueAt(0).toString());
         query_->Close();
     } catch (const std::exception& e) {
@@ -128,7 +130,7 @@ bool TFormWizDismissal::validateCurrentPage()
 
 bool TFormWizDismissal::LeaveOrder()
 {
-    if (lEmpFio_->text().isEmpty()) {
+    if (!empFound_) {
         ShowWarning(QStringLiteral("Работник не найден"));
         return false;
     }

@@ -53,5 +53,7 @@ private:
     std::unique_ptr<TDismissal> dismissal_;
     QWidget* empBox_ = nullptr;
     QLabel* lEmpFio_ = nullptr;
+    // "Работник" holds the key of an existing card.
+    bool empFound_ = false;
     TGridEmpZdn* tasks_ = nullptr;
 };
