@@ -66,14 +66,6 @@ TFldComboBox* Choice(QWidget* parent, const char* name, const char* field, const
     return box;
 }
 
-QWizardPage* NewPage(const QString& subtitle, const char* name)
-{
-    auto* page = new QWizardPage;
-    page->setObjectName(QString::fromLatin1(name));
-    page->setSubTitle(subtitle);
-    return page;
-}
-
 int IntOf(TTableRec& rec, const char* name)
 {
     return rec.FieldByName(QString::fromLatin1(name))->GetAsInteger();
@@ -112,24 +104,7 @@ TFormWizAdmittance::TFormWizAdmittance(TTableRec& order, QWidget* parent)
 {
     setObjectName(QStringLiteral("FormWizAdmittance"));
     setWindowTitle(QStringLiteral("Приказ о приеме на работу"));
-    setWizardStyle(QWizard::ClassicStyle);
-    setOption(QWizard::NoBackButtonOnStartPage, true);
-    setButtonText(QWizard::BackButton, QStringLiteral("Назад"));
-    setButtonText(QWizard::NextButton, QStringLiteral("Далее"));
-    setButtonText(QWizard::FinishButton, QStringLiteral("OK"));
-    setButtonText(QWizard::CancelButton, QStringLiteral("Отказ"));
-    const struct {
-        WizardButton which;
-        const char* name;
-        const char* hint;
-    } buttons[] = {{BackButton, "BtnBack", "На шаг назад"},
-                   {NextButton, "BtnNext", "На шаг вперед"},
-                   {FinishButton, "BtnFinish", ""},
-                   {CancelButton, "BtnCancel", "F10"}};
-    for (const auto& b : buttons) {
-        button(b.which)->setObjectName(QString::fromLatin1(b.name));
-        button(b.which)->setToolTip(QString::fromUtf8(b.hint));
-    }
+    SetUpOrderWizard(*this);
 
     hiring_ = std::make_unique<TAdmittance>(order_, *emp_, *card_);
     TAdmittance& h = *hiring_;
@@ -171,25 +146,14 @@ QString TFormWizAdmittance::SettingsSection() const
 
 QWizardPage* TFormWizAdmittance::BuildOrderPage()
 {
-    QWizardPage* page = NewPage(QStringLiteral("Общая информация"), "TabOrder");
-    auto* form = new QFormLayout(page);
-    auto* regNum = Bound<TFldEdit>(page, "eRegNum", "RegNum");
-    regNum->Required = true;
-    auto* regDate = Bound<TDateEdit>(page, "eRegDate", "RegDate");
-    regDate->Required = true;
-    auto* begDate = Bound<TDateEdit>(page, "eBegDate", "BegDate");
-    begDate->Required = true;
-    form->addRow(QStringLiteral("Приказ №"), regNum);
-    form->addRow(QStringLiteral("от"), regDate);
-    form->addRow(QStringLiteral("Действует с"), begDate);
-    form->addRow(QStringLiteral("по"), Bound<TDateEdit>(page, "eEndDate", "EndDate"));
-    form->addRow(QStringLiteral("Комментарий"), Bound<TFldEdit>(page, "eComm", "Comm"));
+    QWizardPage* page = NewWizardPage(QStringLiteral("Общая информация"), "TabOrder");
+    AddOrderFields(page);
     return page;
 }
 
 QWizardPage* TFormWizAdmittance::BuildEmployeePage()
 {
-    QWizardPage* page = NewPage(QStringLiteral("Сведения о работнике"), "TabEmp");
+    QWizardPage* page = NewWizardPage(QStringLiteral("Сведения о работнике"), "TabEmp");
     auto* form = new QFormLayout(page);
     eSource_ = new QComboBox(page);
     eSource_->setObjectName(QStringLiteral("eSource"));
@@ -261,7 +225,7 @@ QWizardPage* TFormWizAdmittance::BuildEmployeePage()
 
 QWizardPage* TFormWizAdmittance::BuildTaxCardPage()
 {
-    QWizardPage* page = NewPage(QStringLiteral("Для налоговой карточки"), "TabCard");
+    QWizardPage* page = NewWizardPage(QStringLiteral("Для налоговой карточки"), "TabCard");
     auto* layout = new QVBoxLayout(page);
     auto* head = new QFormLayout;
     auto* cardNum = Bound<TFldEdit>(page, "eCardNum", "CardNum");
@@ -329,7 +293,7 @@ QWizardPage* TFormWizAdmittance::BuildTaxCardPage()
 
 QWizardPage* TFormWizAdmittance::BuildCardPage()
 {
-    QWizardPage* page = NewPage(QStringLiteral("Карточка работника"), "TabEmpCard");
+    QWizardPage* page = NewWizardPage(QStringLiteral("Карточка работника"), "TabEmpCard");
     auto* form = new QFormLayout(page);
     const struct {
         const char* caption;
@@ -353,7 +317,7 @@ QWizardPage* TFormWizAdmittance::BuildCardPage()
 
 QWizardPage* TFormWizAdmittance::BuildPrzPage()
 {
-    QWizardPage* page = NewPage(QStringLiteral("Дополнительные характеристики"), "TabPrz");
+    QWizardPage* page = NewWizardPage(QStringLiteral("Дополнительные характеристики"), "TabPrz");
     auto* layout = new QVBoxLayout(page);
     przView_ = new QTableView(page);
     przView_->setObjectName(QStringLiteral("GridPrz"));
@@ -367,7 +331,7 @@ QWizardPage* TFormWizAdmittance::BuildPrzPage()
 
 QWizardPage* TFormWizAdmittance::BuildTasksPage()
 {
-    QWizardPage* page = NewPage(QStringLiteral("Задания"), "TabZdn");
+    QWizardPage* page = NewWizardPage(QStringLiteral("Задания"), "TabZdn");
     auto* layout = new QVBoxLayout(page);
     tasks_ = new TAdmZdnGrid(*emp_, page);
     tasks_->setWindowFlags(Qt::Widget);
@@ -382,13 +346,7 @@ QWizardPage* TFormWizAdmittance::BuildTasksPage()
 
 QWizardPage* TFormWizAdmittance::BuildFinishPage()
 {
-    QWizardPage* page = NewPage(QStringLiteral("Добавление работника в базу"), "TabFinish");
-    auto* layout = new QVBoxLayout(page);
-    auto* text = new QLabel(QStringLiteral("Можно добавлять работника в базу"), page);
-    text->setObjectName(QStringLiteral("lFinish"));
-    layout->addWidget(text);
-    page->setFinalPage(true);
-    return page;
+    return NewFinishPage(QStringLiteral("Добавление работника в базу"), QStringLiteral("Можно добавлять работника в базу"));
 }
 
 void TFormWizAdmittance::initializePage(int id)
@@ -601,9 +559,7 @@ void TFormWizAdmittance::ShowCardNumber()
 
 void TFormWizAdmittance::accept()
 {
-    if (Dialogs().MessageDlg(QStringLiteral("Если вы уверены в правильности введенных данных нажмите \"Да\""),
-                             TMsgDlgType::Warning, mbYes | mbNo, QStringLiteral("Предупреждение"))
-        != mrYes)
+    if (!ConfirmOrderEntry())
         return;
     try {
         hiring_->Write(*query_);
@@ -622,9 +578,6 @@ void TFormWizAdmittance::accept()
 
 void TFormWizAdmittance::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::NoModifier) {
-        reject();
-        return;
-    }
-    QWizard::keyPressEvent(event);
+    if (!CancelOnF10(*this, event))
+        QWizard::keyPressEvent(event);
 }

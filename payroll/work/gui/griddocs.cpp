@@ -21,6 +21,7 @@
 #include "payroll/work/gui/formdocszdn.h"
 #include "payroll/work/gui/formorderdocs.h"
 #include "payroll/work/gui/formwizadmittance.h"
+#include "payroll/work/gui/formwizdismissal.h"
 #include "payroll/work/gui/listfilterfields.h"
 #include "payroll/work/gui/payrollcommands.h"
 #include "payroll/work/orderdocs.h"
@@ -197,6 +198,8 @@ QDialog* TGridDocs::CreateCardForm(int code)
     // kinds' orders are entered in the plain card.
     if (code == kOpAdd && stepByStep_ && kind_ == kDocAdmittance && DataRec())
         return new TFormWizAdmittance(*DataRec());
+    if (code == kOpAdd && stepByStep_ && kind_ == kDocDismissal && DataRec())
+        return new TFormWizDismissal(*DataRec());
     switch (kind_) {
     case kDocAdmittance:
     case kDocDismissal:

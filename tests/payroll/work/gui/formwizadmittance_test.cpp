@@ -13,6 +13,7 @@
 #include "payroll/work/gui/przeditgrid.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/work/hiringdata.h"
+#include "tests/payroll/work/gui/wizardplay.h"
 #include "tests/support/typetext.h"
 
 #include <QAbstractButton>
@@ -88,25 +89,8 @@ protected:
         EXPECT_NE(w, nullptr) << name;
         return w;
     }
-    // Types into the editor as a user would and leaves it with Tab.
-    void Type(const char* name, const QString& text)
-    {
-        auto* edit = Find<QLineEdit>(name);
-        if (!edit)
-            return;
-        edit->setFocus();
-        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(edit, Qt::Key_Delete);
-        edit->setCursorPosition(0);
-        TypeText(edit, text);
-        QTest::keyClick(edit, Qt::Key_Tab);
-        QApplication::processEvents();
-    }
-    void Press(QWizard::WizardButton which)
-    {
-        QTest::mouseClick(wizard->button(which), Qt::LeftButton);
-        QApplication::processEvents();
-    }
+    void Type(const char* name, const QString& text) { TypeInto(wizard, name, text); }
+    void Press(QWizard::WizardButton which) { PressWizardButton(wizard, which); }
     int Step() const { return wizard->currentId(); }
     // Fills the current step as the clerk does and moves on; false when the
     // wizard stayed.
