@@ -442,13 +442,41 @@ void MergeRefFields(TCustomRef& book, const QVariant& receiverKey, const QList<T
     transaction.Commit();
 }
 
+void RemoveRowForGood(TCustomRef& book, TLwQuery& query, const QString& keyLiteral)
+{
+    const QString table = book.Rec->TableName();
+    const QString key = book.Rec->PrimaryFields();
+    const QString del = book.ColumnName(QStringLiteral("del"));
+    if (!del.isEmpty())
+        RunQueryLines(&query, false,
+                      {QStringLiteral("UPDATE ") + table + QStringLiteral(" SET"), del + QStringLiteral("=2"),
+                       QStringLiteral("WHERE ") + key + QStringLiteral(" = ") + keyLiteral});
+    else
+        RunQueryLines(&query, false,
+                      {QStringLiteral("DELETE FROM ") + table,
+                       QStringLiteral("WHERE ") + key + QStringLiteral(" = ") + keyLiteral});
+}
+
+void InsertTablesLink(TCustomRef& book, TLwQuery& query, const QVariant& srcCode, const QVariant& srcGuid,
+                      const QString& dstTable, const QVariant& dstCode, const QVariant& dstGuid)
+{
+    const auto* database = dynamic_cast<const TLwDatabase*>(book.GetDatabase());
+    const QString user = database ? SqlInt(database->UserCode()) : QStringLiteral("NULL");
+    const QString dst = dstCode.isNull() ? QStringLiteral("NULL") : SqlQuoteStr(dstCode.toString());
+    RunQueryLines(&query, false,
+                  {QStringLiteral("INSERT INTO LwTablesLink("),
+                   QStringLiteral("Arm, SrcTBL, SrcCode, SrcID, DstTBL, DstCode, DstID, UserID, RegDate"),
+                   QStringLiteral(") VALUES ("),
+                   SqlQuoteStr(GetProductName()) + u',' + SqlQuoteStr(book.Rec->TableName()) + u',',
+                   SqlQuoteStr(srcCode.toString()) + u',' + GuidLiteral(srcGuid) + u',' + SqlQuoteStr(dstTable) + u',',
+                   dst + u',' + GuidLiteral(dstGuid) + u',', user + QStringLiteral(", now())")});
+}
+
 bool ConsolidateRefs(TCustomRef& book, const QVariant& receiverKey, const QVariant& receiverGuid,
                      const QList<TRefDuplicate>& duplicates, const TConsolidateProgress& progress)
 {
     TTableRec& rec = *book.Rec;
-    const QString key = rec.PrimaryFields();
     const QString table = rec.TableName();
-    const QString del = book.ColumnName(QStringLiteral("del"));
     const QString receiver = RefKeyLiteral(rec, receiverKey);
     QStringList literals;
     for (const TRefDuplicate& duplicate : duplicates) {
@@ -457,8 +485,6 @@ bool ConsolidateRefs(TCustomRef& book, const QVariant& receiverKey, const QVaria
             throw Exception(QStringLiteral("Запись на саму себя не меняем"));
     }
     const QList<TDependItem> dependencies = ExistingDependencies(book);
-    const auto* database = dynamic_cast<const TLwDatabase*>(book.GetDatabase());
-    const QString user = database ? SqlInt(database->UserCode()) : QStringLiteral("NULL");
     // Every duplicate or none: a consolidation cut short would leave
     // references split between a duplicate and the receiver.
     PgTransaction transaction(book.GetDatabase()->Connection());
@@ -482,23 +508,8 @@ bool ConsolidateRefs(TCustomRef& book, const QVariant& receiverKey, const QVaria
                 sql.append(QStringLiteral("AND (") + dep.DstWhere + u')');
             RunQueryLines(&query, false, sql);
         }
-        if (!del.isEmpty())
-            RunQueryLines(&query, false,
-                          {QStringLiteral("UPDATE ") + table + QStringLiteral(" SET"), del + QStringLiteral("=2"),
-                           QStringLiteral("WHERE ") + key + QStringLiteral(" = ") + duplicate});
-        else
-            RunQueryLines(&query, false,
-                          {QStringLiteral("DELETE FROM ") + table,
-                           QStringLiteral("WHERE ") + key + QStringLiteral(" = ") + duplicate});
-        RunQueryLines(&query, false,
-                      {QStringLiteral("INSERT INTO LwTablesLink("),
-                       QStringLiteral("Arm, SrcTBL, SrcCode, SrcID, DstTBL, DstCode, DstID, UserID, RegDate"),
-                       QStringLiteral(") VALUES ("),
-                       SqlQuoteStr(GetProductName()) + u',' + SqlQuoteStr(table) + u',',
-                       SqlQuoteStr(duplicates[i].Key.toString()) + u',' + GuidLiteral(duplicates[i].Guid) + u','
-                           + SqlQuoteStr(table) + u',',
-                       SqlQuoteStr(receiverKey.toString()) + u',' + GuidLiteral(receiverGuid) + u',',
-                       user + QStringLiteral(", now())")});
+        RemoveRowForGood(book, query, duplicate);
+        InsertTablesLink(book, query, duplicates[i].Key, duplicates[i].Guid, table, receiverKey, receiverGuid);
     }
     transaction.Commit();
     return true;

@@ -59,6 +59,18 @@ struct TDependItem {
 // table and column order; the others are left out, as they hold nothing.
 QList<TDependItem> ExistingDependencies(TCustomRef& book);
 
+class TLwQuery;
+
+// Marks the book's row removed for good (deletion mark 2), or deletes it
+// where the book keeps no mark; on the caller's query and transaction.
+void RemoveRowForGood(TCustomRef& book, TLwQuery& query, const QString& keyLiteral);
+
+// One audit row of LwTablesLink: the book's row srcCode (with its guid or
+// null) went to dstTable's row dstCode (null for none), by this program and
+// user, now.
+void InsertTablesLink(TCustomRef& book, TLwQuery& query, const QVariant& srcCode, const QVariant& srcGuid,
+                      const QString& dstTable, const QVariant& dstCode, const QVariant& dstGuid);
+
 // One field of the receiver that takes the value of a duplicate.
 struct TMergeChoice {
     QString FieldName;

@@ -71,12 +71,14 @@ TGridFirm::TGridFirm(QWidget* parent) : TGridSpr(parent)
                                         std::pair{"NChgBank", "Замена банка"}}) {
         QAction* item = nUtils_->addAction(QString::fromUtf8(caption));
         item->setObjectName(QLatin1String(name));
-        // The transfer to individuals and the clean-up are not part of this
-        // program yet.
         item->setEnabled(false);
     }
     nUtils_->actions().at(4)->setVisible(false);
     connect(nUtils_->actions().at(0), &QAction::triggered, this, [this] { MergeSelected(); });
+    connect(nUtils_->actions().at(1), &QAction::triggered, this, [this] { TransferToIndividuals(); });
+    connect(nUtils_->actions().at(2), &QAction::triggered, this, [this] { CheckUsage(); });
+    connect(nUtils_->actions().at(3), &QAction::triggered, this, [this] { CleanupUnused(); });
+    connect(nUtils_->actions().at(4), &QAction::triggered, this, [this] { CleanupSelected(); });
     connect(nUtils_->actions().at(5), &QAction::triggered, this, [this] { ChangeBank(); });
     Grid()->OnRowColor = [this](int row, QColor& colour) { colour = RowTextColor(row); };
 }
@@ -197,6 +199,14 @@ void TGridFirm::CheckEmptyFilter()
 QString TGridFirm::GetWhere()
 {
     QString where = TGridSpr::GetWhere();
+    if (cleanupMode_) {
+        QStringList codes{QStringLiteral("NULL")};
+        for (int code : cleanupCodes_)
+            codes.append(SqlInt(code));
+        const QString cond = GetRef()->AliasPrefix() + GetRef()->ColumnName(QStringLiteral("code"))
+                             + QStringLiteral(" IN (") + codes.join(u',') + u')';
+        where = where.isEmpty() ? cond : where + QStringLiteral(" AND ") + cond;
+    }
     if (!fltBank_ || !fltBank_->IsOn() || !Has(QStringLiteral("NameBank")))
         return where;
     TCustomRef* banks = BookOf(GetRef(), kBankRefNumber);
@@ -236,7 +246,12 @@ void TGridFirm::UpdateMenus()
     const QList<QAction*> items = nUtils_->actions();
     QAction* view = FindActionByOperation(kOpView);
     QAction* change = FindActionByOperation(kOpChange);
-    items[0]->setEnabled(view && view->isEnabled() && nUtils_->menuAction()->isVisible() && linkTables_);
+    const bool maintenance = view && view->isEnabled() && nUtils_->menuAction()->isVisible() && linkTables_;
+    for (int i : {0, 1, 2, 3, 4})
+        items[i]->setEnabled(maintenance);
+    items[2]->setVisible(!cleanupMode_);
+    items[3]->setVisible(!cleanupMode_);
+    items[4]->setVisible(cleanupMode_);
     items[5]->setEnabled(change && change->isEnabled() && Has(QStringLiteral("NameBank")));
 }
 

@@ -45,6 +45,22 @@ public:
     void MergeSelected();
     // "Замена банка": the bank replacement of the chosen firms.
     void ChangeBank();
+    // "Проверка на используемость": where the chosen firms are referenced
+    // and how often.
+    void CheckUsage();
+    // "Очистка неиспользуемых": the chosen firms that nothing references, in
+    // a second list in clean-up mode.
+    void CleanupUnused();
+    // "Очистка выбранных" (clean-up mode): removes the chosen firms for good
+    // where nothing references them still.
+    void CleanupSelected();
+    // "Переброска в физ.лица": the chosen firms become individuals where
+    // every reference may point to an individual.
+    void TransferToIndividuals();
+    // The clean-up list: only the firms of codes, with "Очистка выбранных"
+    // in place of the check and the search for unused firms.
+    void SetCleanupMode(const QList<int>& codes);
+    bool CleanupMode() const { return cleanupMode_; }
 
 protected:
     // Reads the list again after a utility changed firms, on the row that
@@ -54,6 +70,8 @@ protected:
 private:
     bool Has(const QString& column) const;
     bool linkTables_ = false;
+    bool cleanupMode_ = false;
+    QList<int> cleanupCodes_;
     QMenu* nUtils_;
     std::unique_ptr<TTableRec> listRec_;
     TFltSelect* fltBank_ = nullptr;

@@ -4,6 +4,7 @@
 #include "libmain/refs/gui/formmergeref.h"
 #include "libmain/refs/gui/gridrefdst.h"
 #include "libmain/util/progress.h"
+#include "tests/libmain/refs/gui/recordingprogress.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 
 #include <QAction>
@@ -11,33 +12,6 @@
 #include <QTableWidget>
 
 namespace {
-
-// Keeps what the progress window would show.
-class RecordingProgress : public TProgressView {
-public:
-    void Open(TProgressLog&, const QString& c, bool, bool, bool) override { caption = c; }
-    void Refresh(TProgressLog& log) override { Keep(log); }
-    void Close(TProgressLog& log) override { Keep(log); }
-    void Free() override {}
-    // The lines without their times.
-    QStringList Lines() const
-    {
-        QStringList plain;
-        for (const QString& line : lines)
-            plain << (line.contains(QStringLiteral(":00 ")) ? line.section(u' ', 1) : line);
-        return plain;
-    }
-    QString caption;
-    QStringList lines;
-
-private:
-    void Keep(TProgressLog& log)
-    {
-        lines.clear();
-        for (const QString& line : log.Lines())
-            lines << line;
-    }
-};
 
 // Cities 1..5 of session A's book, orders that refer to them, and a
 // dependency on a table this database lacks; the clerks of A and B each
