@@ -71,32 +71,22 @@ int IntOf(TTableRec& rec, const char* name)
     return rec.FieldByName(QString::fromLatin1(name))->GetAsInteger();
 }
 
-// The hiring's tasks: a new one takes the card's accounting attributes and
-// starts on the day the employee is hired.
-class TAdmZdnGrid : public TGridEmpZdn {
-public:
-    TAdmZdnGrid(TTableRec& emp, QWidget* parent) : TGridEmpZdn(parent), emp_(emp) {}
-
-protected:
-    void PresetNewTask(TTableRec& task) override
-    {
-        TGridEmpZdn::PresetNewTask(task);
-        for (const char* name : {"Podr", "Kat", "GrpCode", "VidOpl", "Bud"})
-            task.FieldByName(QString::fromLatin1(name))->SetAsInteger(IntOf(emp_, name));
-        task.FieldByName(QStringLiteral("BegDate"))
-            ->SetAsDateTime(emp_.FieldByName(QStringLiteral("BegDate"))->GetAsDateTime());
-    }
-
-private:
-    TTableRec& emp_;
-};
-
 TWgbkArm* WgbkArmOrNull()
 {
     return dynamic_cast<TWgbkArm*>(GetCustomArm());
 }
 
 } // namespace
+
+TAdmZdnGrid::TAdmZdnGrid(TTableRec& emp, QWidget* parent) : TGridEmpZdn(parent), emp_(emp) {}
+
+void TAdmZdnGrid::PresetNewTask(TTableRec& task)
+{
+    TGridEmpZdn::PresetNewTask(task);
+    for (const char* name : {"Podr", "Kat", "GrpCode", "VidOpl", "Bud"})
+        task.FieldByName(QString::fromLatin1(name))->SetAsInteger(IntOf(emp_, name));
+    task.FieldByName(QStringLiteral("BegDate"))->SetAsDateTime(emp_.FieldByName(QStringLiteral("BegDate"))->GetAsDateTime());
+}
 
 TFormWizAdmittance::TFormWizAdmittance(TTableRec& order, QWidget* parent)
     : QWizard(parent), order_(order), emp_(std::make_unique<TZpEmpRec>(order.DatabaseName())),

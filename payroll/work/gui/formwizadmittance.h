@@ -1,6 +1,7 @@
 #pragma once
 
 #include "payroll/work/admittance.h"
+#include "payroll/work/gui/gridzdn.h"
 
 #include <QWizard>
 
@@ -14,10 +15,22 @@ class QTableView;
 class TPrzEditGrid;
 class TDateEdit;
 class TFldsRec;
-class TGridEmpZdn;
 class TKlAddress;
 class TLwEditCustom;
 class TTableRec;
+
+// The hiring's tasks: a new one takes the card's accounting attributes and
+// starts on the day the employee is hired.
+class TAdmZdnGrid : public TGridEmpZdn {
+public:
+    TAdmZdnGrid(TTableRec& emp, QWidget* parent);
+
+protected:
+    void PresetNewTask(TTableRec& task) override;
+
+private:
+    TTableRec& emp_;
+};
 
 // "Приказ о приеме на работу": hires one person step by step — the order,
 // the person and his card, the tax card, the card's accounting attributes,

@@ -35,7 +35,11 @@ protected:
         Press("BtnChange");
     }
     static TFormDocsInput& Card(QDialog& dialog) { return *qobject_cast<TFormDocsInput*>(&dialog); }
-    static QTableWidget* Table(QDialog& dialog) { return Card(dialog).Rows()->Grid(); }
+    static QTableWidget* Table(QDialog& dialog)
+    {
+        TGridDocInp* rows = Card(dialog).Rows();
+        return rows->Grid();
+    }
     // Types key by key where the focus is (an editor the first key or Enter
     // opened takes the next ones), then the key, letting the grid move on.
     static void Keys(const QString& text, Qt::Key then)

@@ -342,6 +342,7 @@ TEST_F(WizAdmittanceTest, a_task_the_clerk_adds_on_the_tasks_step_is_written_wit
         while (Step() < TFormWizAdmittance::StepTasks)
             ASSERT_TRUE(FillAndNext());
         TGridEmpZdn* tasks = wizard->Tasks();
+        EXPECT_NE(dynamic_cast<TAdmZdnGrid*>(tasks), nullptr);
         QWidget* add = tasks->ButtonBar()->widgetForAction(tasks->Button(QStringLiteral("BtnAdd")));
         ASSERT_TRUE(add && add->isEnabled());
         QTest::mouseClick(add, Qt::LeftButton);

@@ -142,6 +142,7 @@ TEST_F(InputByPrzTest, a_percentage_fill_raises_each_value_in_force_and_may_roun
     Mark(6);
     Mark(8);
     Step(QStringLiteral("FormInpPrzByPrz"), [](QDialog& dialog) {
+        EXPECT_NE(dynamic_cast<TFormInpPrzByPrz*>(&dialog), nullptr);
         TypeLine(dialog, "eValue", QStringLiteral("5"));
         for (const char* name : {"eIsPrc", "eRound"}) {
             auto* box = dialog.findChild<QCheckBox*>(QString::fromLatin1(name));

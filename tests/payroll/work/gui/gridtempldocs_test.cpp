@@ -130,6 +130,7 @@ TEST_F(TemplDocsTest, a_new_transfer_template_gets_every_characteristic_and_take
     QString param2Title;
     bool param2Enabled = true;
     steps[QStringLiteral("FormDocsTemplZdn")] = [&](QDialog& card) {
+        EXPECT_NE(dynamic_cast<TFormDocsTemplZdn*>(&card), nullptr);
         Fill(card, "eNUCode", QStringLiteral("101"));
         QApplication::processEvents();
         param2Title = card.findChild<QLabel*>(QStringLiteral("lPar3"))->text();
@@ -200,6 +201,7 @@ TEST_F(TemplDocsTest, add_offers_only_the_characteristics_the_template_lacks)
     Open(1);
     int added = 0;
     steps[QStringLiteral("FormDocsTemplPrz")] = [&](QDialog& card) {
+        EXPECT_NE(dynamic_cast<TFormDocsTemplPrz*>(&card), nullptr);
         ++added;
         Fill(card, "eNumVal", QStringLiteral("12,5"));
         Ok(card);
@@ -207,6 +209,8 @@ TEST_F(TemplDocsTest, add_offers_only_the_characteristics_the_template_lacks)
     steps[QStringLiteral("FormTemplDocsHdr")] = [&](QDialog& card) {
         auto* prz = Page<TGridDocsTemplPrz>(card, TFormTemplDocsHdr::PagePrz);
         ASSERT_NE(prz, nullptr);
+        // Both line lists stand on the shared line list.
+        EXPECT_NE(dynamic_cast<TGridTemplLines*>(prz), nullptr);
         // "Надбавка" is in the template already: choosing it adds nothing.
         dialogs_.AnswerInput(QStringLiteral("Надбавка"));
         Press(prz, "BtnAdd");

@@ -84,8 +84,10 @@ protected:
             if (dialog.isVisible())
                 dialog.reject();
         };
-        QAction* add = card->Lines()->Button(QStringLiteral("BtnAdd"));
-        QWidget* tool = card->Lines()->ButtonBar()->widgetForAction(add);
+        // The template's columns, listed in column order.
+        TGridInpTempl* lines = card->Lines();
+        QAction* add = lines->Button(QStringLiteral("BtnAdd"));
+        QWidget* tool = lines->ButtonBar()->widgetForAction(add);
         ASSERT_TRUE(tool && tool->isVisible());
         QTest::mouseClick(tool, Qt::LeftButton);
         QApplication::processEvents();

@@ -84,6 +84,7 @@ TEST_F(FirmUtilities, a_bik_the_bank_book_does_not_know_changes_only_the_bik_of_
     QStringList old;
     ModalSteps user;
     user.Then(QStringLiteral("FormChgBank"), [&](QWidget* w) {
+        EXPECT_NE(dynamic_cast<TFormChgBank*>(w), nullptr);
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Замена банка"));
         for (const char* name : {"EOldNameBank", "EOldMFO", "EOldKabank"})
             old << Child<QLineEdit>(w, name)->text();
@@ -209,6 +210,9 @@ TEST_F(FirmUtilities, the_search_needs_a_criterion_and_finds_the_similar_firms_w
     user.Then(QStringLiteral("FormCorrectFirm"), [&](QWidget* w) {
             auto* window = static_cast<TFormCorrectFirm*>(w);
             EXPECT_EQ(window->windowTitle(), QStringLiteral("Сведение юр.лиц"));
+            // The firm lists of the window: the source list and the candidates.
+            EXPECT_NE(dynamic_cast<TGridFirmSrc*>(window->SourceList()), nullptr);
+            EXPECT_NE(dynamic_cast<TGridFirmDst*>(window->DestList()), nullptr);
             sources = Shown(window->SourceList());
             window->SourceList()->Grid()->setFocus();
             window->BtnSearch()->trigger();

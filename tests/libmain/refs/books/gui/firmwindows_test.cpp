@@ -280,6 +280,7 @@ TEST_F(CurrentFirm, the_current_firm_is_chosen_in_its_dialog_and_kept)
     QStringList seen;
     ModalSteps user;
     user.Then(QStringLiteral("FormFirmCode"), [&](QWidget* w) {
+        EXPECT_NE(dynamic_cast<TFormFirmCode*>(w), nullptr);
         seen << w->windowTitle() << Child<QLabel>(w, "LFirmCode")->text() << Child<QLineEdit>(w, "EFirmCode")->text();
         Type(Child<QLineEdit>(w, "EFirmCode"), QStringLiteral("F2"));
         QTest::keyClick(Child<QLineEdit>(w, "EFirmCode"), Qt::Key_Tab);
