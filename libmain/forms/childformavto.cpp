@@ -29,18 +29,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-TActionSet SetOf(std::initializer_list<int> codes)
-{
-    TActionSet set;
-    for (int c : codes)
-        set.set(c);
-    return set;
-}
-
-} // namespace
-
 TChildFormAvto::TChildFormAvto(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ChildFormAvto"));
@@ -93,25 +81,25 @@ bool TChildFormAvto::InModeSet(int mode, TModeSet set) const
     TActionSet members;
     switch (set) {
     case TModeSet::Add:
-        members = SetOf({kOpAdd, kOpCopy});
+        members = ActionSetOf({kOpAdd, kOpCopy});
         break;
     case TModeSet::Change:
-        members = SetOf({kOpChange});
+        members = ActionSetOf({kOpChange});
         break;
     case TModeSet::Delete:
-        members = SetOf({kOpDelete});
+        members = ActionSetOf({kOpDelete});
         break;
     case TModeSet::View:
-        members = SetOf({kOpView});
+        members = ActionSetOf({kOpView});
         break;
     case TModeSet::Edit:
-        members = SetOf({kOpAdd, kOpChange, kOpCopy});
+        members = ActionSetOf({kOpAdd, kOpChange, kOpCopy});
         break;
     case TModeSet::NoValidation:
-        members = SetOf({kOpDelete, kOpView});
+        members = ActionSetOf({kOpDelete, kOpView});
         break;
     case TModeSet::CancelEnabled:
-        members = SetOf({kOpAdd, kOpView, kOpCopy});
+        members = ActionSetOf({kOpAdd, kOpView, kOpCopy});
         break;
     }
     return mode >= 0 && mode < 256 && AdjustModeSet(members).test(mode);
@@ -608,8 +596,8 @@ bool TChildFormAvto::GetPageActions(QWidget* form, int index, TActionSet& ops, T
     Q_UNUSED(index);
     Q_UNUSED(rec);
     const bool edit = InModeSet(mode, TModeSet::Edit);
-    ops = edit ? SetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpPrint, kOpCopy, kOpExport})
-               : SetOf({kOpView, kOpPrint, kOpExport});
+    ops = edit ? ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpPrint, kOpCopy, kOpExport})
+               : ActionSetOf({kOpView, kOpPrint, kOpExport});
     return edit;
 }
 

@@ -29,14 +29,6 @@
 
 namespace {
 
-TActionSet SetOf(std::initializer_list<int> codes)
-{
-    TActionSet set;
-    for (int code : codes)
-        set.set(size_t(code));
-    return set;
-}
-
 QString BranchTable()
 {
     TCustomRef* book = CurRefOf(kCouRefNumber);
@@ -51,7 +43,7 @@ TGridCouHdrRights::TGridCouHdrRights(QWidget* parent) : TGridTools(parent)
 {
     setObjectName(QStringLiteral("GridCouHdrRights"));
     setWindowTitle(QStringLiteral("Доступы к изменению RUZ"));
-    TActionSet ops = SetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpFilter, kOpSort});
+    TActionSet ops = ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpFilter, kOpSort});
     SetRights(ops);
     SetOperations(ops);
     CardClass = CardClassOf<TFormCouHdrRights>();

@@ -26,14 +26,6 @@ namespace {
 const QString kShifr = QStringLiteral("shifr");
 const QString kName = QStringLiteral("name");
 
-TActionSet Operations(std::initializer_list<int> codes)
-{
-    TActionSet set;
-    for (int code : codes)
-        set.set(size_t(code));
-    return set;
-}
-
 // Keeps a flag set for a scope and puts the previous value back.
 class TAllCouVisibleScope {
 public:
@@ -50,8 +42,8 @@ TGridCouChgRef::TGridCouChgRef(QWidget* parent) : TGridTools(parent)
 {
     setObjectName(QStringLiteral("GridCouChgRef_"));
     SetAutoWidth(true);
-    SetRights(Operations({kOpAdd, kOpChange, kOpCopy, kOpView, kOpSort}));
-    SetOperations(Operations({kOpSort}));
+    SetRights(ActionSetOf({kOpAdd, kOpChange, kOpCopy, kOpView, kOpSort}));
+    SetOperations(ActionSetOf({kOpSort}));
     DefaultOrderBy = QStringLiteral("OldName");
 }
 

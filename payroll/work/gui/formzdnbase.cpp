@@ -59,6 +59,18 @@ QLabel* NameLabel(QWidget* parent, const char* name)
 
 } // namespace
 
+void AddCodeNameRow(QFormLayout* form, QWidget* parent, const QString& caption, const char* editName,
+                    QLineEdit*& edit, const char* labelName, QLabel*& label)
+{
+    auto* row = new QHBoxLayout();
+    edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(editName));
+    label = NameLabel(parent, labelName);
+    row->addWidget(edit);
+    row->addWidget(label, 1);
+    form->addRow(caption, row);
+}
+
 void ShowEmpControls(int keyEmp, QLineEdit* tabNum, QLabel* fio)
 {
     QString number, name;
@@ -76,21 +88,9 @@ TFormZdnBase::TFormZdnBase(QWidget* parent) : TChildFormAvto(parent)
     NoBeginEdit = true;
     auto* layout = new QVBoxLayout(Body());
     auto* top = new QFormLayout();
-    auto* codeRow = new QHBoxLayout();
-    eNuCode_ = new QLineEdit(Body());
-    eNuCode_->setObjectName(QStringLiteral("eNUCode"));
+    AddCodeNameRow(top, Body(), QStringLiteral("Код Н/У"), "eNUCode", eNuCode_, "lNuName", lNuName_);
     eNuCode_->setValidator(new QIntValidator(0, 32767, eNuCode_));
-    lNuName_ = NameLabel(Body(), "lNuName");
-    codeRow->addWidget(eNuCode_);
-    codeRow->addWidget(lNuName_, 1);
-    top->addRow(QStringLiteral("Код Н/У"), codeRow);
-    auto* empRow = new QHBoxLayout();
-    eEmpCode_ = new QLineEdit(Body());
-    eEmpCode_->setObjectName(QStringLiteral("eEmpCode"));
-    lFio_ = NameLabel(Body(), "lFio");
-    empRow->addWidget(eEmpCode_);
-    empRow->addWidget(lFio_, 1);
-    top->addRow(QStringLiteral("Работник"), empRow);
+    AddCodeNameRow(top, Body(), QStringLiteral("Работник"), "eEmpCode", eEmpCode_, "lFio", lFio_);
     eClc_ = new QComboBox(Body());
     eClc_->setObjectName(QStringLiteral("eClc"));
     top->addRow(QStringLiteral("Расчет"), eClc_);

@@ -35,7 +35,7 @@ protected:
         window = std::make_unique<TGridCouChgRef>();
         window->IsChild = true;
         window->SetBook(book);
-        window->SetOperations(window->GetOperations() | Ops({kOpAdd, kOpChange, kOpCopy}));
+        window->SetOperations(window->GetOperations() | ActionSetOf({kOpAdd, kOpChange, kOpCopy}));
         window->Execute();
         QApplication::processEvents();
     }
@@ -44,13 +44,6 @@ protected:
         window.reset();
         SetCurCou(savedCou);
         RefWindows::TearDown();
-    }
-    static TActionSet Ops(std::initializer_list<int> codes)
-    {
-        TActionSet set;
-        for (int code : codes)
-            set.set(size_t(code));
-        return set;
     }
     QStringList Column(const QString& field)
     {
@@ -167,7 +160,7 @@ TEST_F(CouConsolidation, the_run_for_a_branch_puts_the_users_branch_back_even_af
         shownFor = CurCou();
         throw Exception(QStringLiteral("сбой"));
     });
-    EXPECT_THROW(ShowCouChgRef(book, Ops({kOpChange}), 9), Exception);
+    EXPECT_THROW(ShowCouChgRef(book, ActionSetOf({kOpChange}), 9), Exception);
     SetListRunner(previous);
     EXPECT_EQ(shownFor, 9);
     EXPECT_EQ(CurCou(), 7);
