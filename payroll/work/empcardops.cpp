@@ -70,16 +70,16 @@ void Exec(TLwQuery& q, const QStringList& lines)
     RunQuery(&q, false);
 }
 
-// The person of the employees book follows the card to its subdivision.
-void MovePersonToSubdivision(TLwQuery& q, const TFldsRec& emp)
+} // namespace
+
+bool MovePersonToSubdivision(TLwQuery& q, const TFldsRec& emp)
 {
     if (IntOf(emp, QStringLiteral("MainSpr")) != kEmployeeBook)
-        return;
+        return true;
     Exec(q, {QStringLiteral("UPDATE Employee SET SbdCode=") + SqlInt(IntOf(emp, QStringLiteral("Podr"))),
              QStringLiteral("WHERE KeyEmp=") + SqlInt(IntOf(emp, QStringLiteral("MainCode")))});
+    return q.RowsAffected() > 0;
 }
-
-} // namespace
 
 bool RunInTransaction(TTableRec& rec, const std::function<bool()>& work)
 {

@@ -9,6 +9,7 @@
 #include <functional>
 
 class TFldsRec;
+class TLwQuery;
 class TTableRec;
 
 // What the employee card does to the database besides saving its row:
@@ -45,6 +46,10 @@ QString TransferRefusalText(TTransferRefusal refusal);
 // transaction; false (shown) when any of it failed, and then nothing is
 // written.
 bool WriteEmpTransfer(TTableRec& emp, const TFldsRec& before, TDateTime dateMove);
+// The person of the employees book follows the card to its subdivision;
+// false when the card's person is not in the book. Cards of another book
+// change nothing (true).
+bool MovePersonToSubdivision(TLwQuery& q, const TFldsRec& emp);
 // Sets a date column (BegDate or EndDate) of the person's tax card of the
 // year; false, with the error shown, when the statement failed.
 bool UpdateTaxCardDate(const QString& column, TDateTime value, int year, int mainCode, int mainSpr);

@@ -8,6 +8,7 @@
 #include "libmain/util/dates.h"
 #include "libmain/util/periods.h"
 #include "libmain/util/sqltext.h"
+#include "payroll/refs/zptablerecs.h"
 #include "payroll/calc/zpsysdata.h"
 #include "payroll/defs/zpsections.h"
 #include "payroll/work/orderdocs.h"
@@ -142,6 +143,18 @@ QList<TDateTime> TemplateTaskMonths(TDateTime orderBegin, TDateTime calcMonth)
     for (int i = n; i >= 0; --i)
         months << IncMonthEx(-i, month);
     return months;
+}
+
+QStringList SessionTaskCopySql(const QString& databaseName, int empKey, int orderCode)
+{
+    TZpZdnRec tasks(databaseName);
+    const QString columns = tasks.GetFieldListExcept(QStringLiteral("KeyZdn"), QString());
+    const QString key = SqlInt(empKey);
+    return {QStringLiteral("UPDATE ") + kTmpTable + QStringLiteral(" SET OrdCode=") + SqlInt(orderCode)
+                + QStringLiteral(" WHERE EmpCode=") + key + u';',
+            QStringLiteral("INSERT INTO ZpZdn(") + columns + QStringLiteral(") SELECT ") + columns
+                + QStringLiteral(" FROM ") + kTmpTable + QStringLiteral(" WHERE EmpCode=") + key + u';',
+            QStringLiteral("DELETE FROM ") + kTmpTable + QStringLiteral(" WHERE EmpCode=") + key + u';'};
 }
 
 void FillTemplateTasks(TLwQuery& query, int templateId, const TTableRec& emp, bool withDate, const TTableRec& order,

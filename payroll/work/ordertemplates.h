@@ -37,6 +37,11 @@ void PrepareTmpZdnTable(TLwQuery& query);
 // Empties it: a wizard starts with no task of an earlier one.
 void ClearTmpZdnTable(TLwQuery& query);
 
+// The statements that copy the tasks gathered in the session's table for
+// the employee into ZpZdn with the order's key and take them out of the
+// session's table, so that a later order does not copy them again.
+QStringList SessionTaskCopySql(const QString& databaseName, int empKey, int orderCode);
+
 // The reference months the template's tasks are made for: the calculation
 // month alone when the order starts in it or later, else every month from
 // the order's to the calculation month.

@@ -315,3 +315,21 @@ void TPrzEditRows::AddValueInserts(QStringList& lines, int orderCode) const
                      QStringLiteral(",now());");
     }
 }
+
+void TPrzEditRows::AddStopInserts(QStringList& lines, int orderCode) const
+{
+    const int userCode = GetCustomArm() ? GetCustomArm()->GetUsrCode() : 0;
+    for (int row = 0; row < RowCount(); ++row) {
+        if (Value(row, QStringLiteral("IntVal")).toInt() == 0)
+            continue;
+        const auto integer = [&](const char* field) { return SqlInt(Value(row, QLatin1String(field)).toInt()); };
+        lines << QStringLiteral("INSERT INTO ZpValPrz(")
+              << QStringLiteral("  DefCode,Spr,Fmt,SysNo,RecCode,IntVal,NumVal,StrVal,DateVal,YMDDate,OrdCode,")
+              << QStringLiteral("  BegDate,UsrCode,ChgDate)") << QStringLiteral("VALUES (")
+              << QStringLiteral("  ") + integer("HdrID") + u',' + integer("Spr") + u',' + integer("HdrFmt") + u','
+                     + integer("SysNo") + u',' + integer("RecCode") + u','
+              << QStringLiteral("  NULL,NULL,NULL,NULL,NULL,") + SqlInt(orderCode) + u','
+              << QStringLiteral("  ") + DateSql(DateOf(Value(row, QStringLiteral("BegDate")))) + u',' + SqlInt(userCode)
+                     + QStringLiteral(",now());");
+    }
+}

@@ -42,6 +42,9 @@ public:
     // number not 0, a date or length of service with its date, a text not
     // blank, a reference entry; a yes/no always ("Нет" too).
     void AddValueInserts(QStringList& lines, int orderCode) const;
+    // Appends, for every row marked "Да", an INSERT of ZpValPrz without a
+    // value dated the row's BegDate: the characteristic ends from that day.
+    void AddStopInserts(QStringList& lines, int orderCode) const;
 
     int RowCount() const;
     int Fmt(int row) const;

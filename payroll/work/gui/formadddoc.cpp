@@ -9,7 +9,9 @@
 #include "payroll/refs/payrollsql.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/formwizadmittance.h"
+#include "payroll/work/gui/formwizchangechar.h"
 #include "payroll/work/gui/formwizdismissal.h"
+#include "payroll/work/gui/formwizmove.h"
 #include "payroll/work/orderdocs.h"
 #include "platform/dialogs.h"
 
@@ -40,6 +42,16 @@ QString EmployeeText(int key)
         ShowQueryError(e);
         return QString();
     }
+}
+
+// Runs the wizard of the kind on a new order for the employee.
+template <class Wizard>
+void RunWizardFor(TTableRec& order, int kind, int empKey, QWidget* parent)
+{
+    InitDocRecord(order, kind, 0);
+    Wizard wizard(order, parent);
+    wizard.SetEmployee(empKey);
+    RunModal(wizard);
 }
 
 } // namespace
@@ -121,15 +133,16 @@ bool ShowAddOrderDialog(int& empKey, bool admittanceAllowed, QWidget* parent)
             empKey = wizard.Emp().FieldByName(QStringLiteral("KeyEmp"))->GetAsInteger();
         break;
     }
-    case kDocDismissal: {
-        InitDocRecord(order, kDocDismissal, 0);
-        TFormWizDismissal wizard(order, parent);
-        wizard.SetEmployee(empKey);
-        RunModal(wizard);
+    case kDocDismissal:
+        RunWizardFor<TFormWizDismissal>(order, kDocDismissal, empKey, parent);
         break;
-    }
+    case kDocTransfer:
+        RunTransferWizard(empKey, parent);
+        break;
+    case kDocChangeChar:
+        RunWizardFor<TFormWizChangeChar>(order, kDocChangeChar, empKey, parent);
+        break;
     default:
-        ShowMessage(QStringLiteral("Пошаговый ввод приказов этого вида пока не доступен"));
         break;
     }
     return true;

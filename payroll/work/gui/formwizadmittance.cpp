@@ -85,17 +85,16 @@ void TAdmZdnGrid::PresetNewTask(TTableRec& task)
     TGridEmpZdn::PresetNewTask(task);
     for (const char* name : {"Podr", "Kat", "GrpCode", "VidOpl", "Bud"})
         task.FieldByName(QString::fromLatin1(name))->SetAsInteger(IntOf(emp_, name));
-    task.FieldByName(QStringLiteral("BegDate"))->SetAsDateTime(emp_.FieldByName(QStringLiteral("BegDate"))->GetAsDateTime());
+    if (StartsWithCard)
+        task.FieldByName(QStringLiteral("BegDate"))->SetAsDateTime(emp_.FieldByName(QStringLiteral("BegDate"))->GetAsDateTime());
 }
 
 TFormWizAdmittance::TFormWizAdmittance(TTableRec& order, QWidget* parent)
-    : QWizard(parent), order_(order), emp_(std::make_unique<TZpEmpRec>(order.DatabaseName())),
+    : TOrderWizard(parent), order_(order), emp_(std::make_unique<TZpEmpRec>(order.DatabaseName())),
       card_(std::make_unique<TIncCardsRec>()), query_(std::make_unique<TLwQuery>(order.DatabaseName()))
 {
     setObjectName(QStringLiteral("FormWizAdmittance"));
     setWindowTitle(QStringLiteral("Приказ о приеме на работу"));
-    SetUpOrderWizard(*this);
-
     hiring_ = std::make_unique<TAdmittance>(order_, *emp_, *card_);
     TAdmittance& h = *hiring_;
     h.CalcMonth = ZpCurrent().CurCalcMY;
@@ -285,20 +284,13 @@ QWizardPage* TFormWizAdmittance::BuildCardPage()
 {
     QWizardPage* page = NewWizardPage(QStringLiteral("Карточка работника"), "TabEmpCard");
     auto* form = new QFormLayout(page);
-    const struct {
-        const char* caption;
-        const char* name;
-        const char* field;
-        int book;
-        bool required;
-    } lines[] = {{"Подразделение", "ePodr", "Podr", 10, true},      {"Группа", "eGrpCode", "GrpCode", 213, true},
-                 {"Бюджет", "eBud", "Bud", 31, true},               {"Календарь", "eClndr", "Clndr", 242, true},
-                 {"Должность", "ePostCode", "PostCode", 236, false}, {"Система оплаты", "eVidOpl", "VidOpl", 211, false}};
-    for (const auto& line : lines) {
-        TLwEditCustom* edit = NewBookField(page, line.name, line.field, line.book);
-        edit->Required = line.required;
-        form->addRow(QString::fromUtf8(line.caption), edit);
-    }
+    AddBookRows(form, page,
+                {{"Подразделение", "ePodr", "Podr", 10, true},
+                 {"Группа", "eGrpCode", "GrpCode", 213, true},
+                 {"Бюджет", "eBud", "Bud", 31, true},
+                 {"Календарь", "eClndr", "Clndr", 242, true},
+                 {"Должность", "ePostCode", "PostCode", 236, false},
+                 {"Система оплаты", "eVidOpl", "VidOpl", 211, false}});
     TWgbkArm* arm = WgbkArmOrNull();
     if (arm && arm->HasEmpAccount())
         form->addRow(QStringLiteral("Лицевой счет"), Bound<TFldEdit>(page, "eAccount", "Account"));
@@ -547,27 +539,15 @@ void TFormWizAdmittance::ShowCardNumber()
     }
 }
 
-void TFormWizAdmittance::accept()
+void TFormWizAdmittance::WriteOrder()
 {
-    if (!ConfirmOrderEntry())
-        return;
-    try {
-        hiring_->Write(*query_);
-    } catch (const EAbort&) {
-        return;
-    } catch (const std::exception& e) {
-        ShowQueryError(e);
-        return;
-    }
+    hiring_->Write(*query_);
+}
+
+void TFormWizAdmittance::OrderWritten()
+{
     if (TLwIniFile* settings = UserSettings()) {
         settings->WriteInteger(SettingsSection(), QStringLiteral("LastCalendar"), IntOf(*emp_, "Clndr"));
         settings->WriteInteger(SettingsSection(), QStringLiteral("LastGroup"), IntOf(*emp_, "GrpCode"));
     }
-    QWizard::accept();
-}
-
-void TFormWizAdmittance::keyPressEvent(QKeyEvent* event)
-{
-    if (!CancelOnF10(*this, event))
-        QWizard::keyPressEvent(event);
 }

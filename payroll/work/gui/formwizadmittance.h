@@ -3,7 +3,7 @@
 #include "payroll/work/admittance.h"
 #include "payroll/work/gui/gridzdn.h"
 
-#include <QWizard>
+#include "payroll/work/gui/orderwizard.h"
 
 #include <memory>
 
@@ -19,11 +19,14 @@ class TKlAddress;
 class TLwEditCustom;
 class TTableRec;
 
-// The hiring's tasks: a new one takes the card's accounting attributes and
+// The tasks an order gathers for a card it edits: a new one takes the
+// card's accounting attributes as the clerk set them and, for a hiring,
 // starts on the day the employee is hired.
 class TAdmZdnGrid : public TGridEmpZdn {
 public:
     TAdmZdnGrid(TTableRec& emp, QWidget* parent);
+
+    bool StartsWithCard = true;
 
 protected:
     void PresetNewTask(TTableRec& task) override;
@@ -39,7 +42,7 @@ private:
 // in one transaction. Cancelling at any step writes nothing. The session's
 // task table is emptied when the wizard opens, so no task of an earlier
 // order is taken over.
-class TFormWizAdmittance : public QWizard {
+class TFormWizAdmittance : public TOrderWizard {
     Q_OBJECT
 
 public:
@@ -59,11 +62,11 @@ public:
     int TemplateId() const { return templateId_; }
 
     bool validateCurrentPage() override;
-    void accept() override;
 
 protected:
     void initializePage(int id) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    void WriteOrder() override;
+    void OrderWritten() override;
 
 private:
     QWizardPage* BuildOrderPage();

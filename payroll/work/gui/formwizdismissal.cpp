@@ -22,23 +22,11 @@
 #include <QVBoxLayout>
 #include <QWizardPage>
 
-namespace {
-
-const QString kEmpField = QStringLiteral("EmpCode");
-
-} // namespace
-
 TFormWizDismissal::TFormWizDismissal(TTableRec& order, QWidget* parent)
-    : QWizard(parent), order_(order), choice_(std::make_unique<TTableRec>()),
-      query_(std::make_unique<TLwQuery>(order.DatabaseName())), dismissal_(std::make_unique<TDismissal>(order))
+    : TOrderWizard(parent), order_(order), query_(std::make_unique<TLwQuery>(order.DatabaseName())), dismissal_(std::make_unique<TDismissal>(order))
 {
     setObjectName(QStringLiteral("FormWizDismissal"));
     setWindowTitle(QStringLiteral("Приказ об увольнении"));
-    SetUpOrderWizard(*this);
-    // Enter finishes typing a field; it never moves the clerk on a step.
-    setOption(QWizard::NoDefaultButton, true);
-    choice_->AddFields({kEmpField + QStringLiteral(" INT")});
-    choice_->FieldByName(kEmpField)->OnChange = [this](TFldRec*) { ShowEmployee(); };
     // Tasks left by an earlier order of this session are not this one's.
     try {
         ClearTmpZdnTable(*query_);
@@ -51,7 +39,7 @@ TFormWizDismissal::TFormWizDismissal(TTableRec& order, QWidget* parent)
     setPage(StepFinish, BuildFinishPage());
     setStartId(StepOrder);
     BindControls(page(StepOrder), &order_);
-    BindControls(empBox_, choice_.get());
+    emp_->Bind();
     NumberWizardSteps(*this);
 }
 
@@ -61,16 +49,8 @@ QWizardPage* TFormWizDismissal::BuildOrderPage()
 {
     QWizardPage* page = NewWizardPage(QStringLiteral("Общая информация"), "TabOrder");
     QFormLayout* form = AddOrderFields(page);
-    empBox_ = new QWidget(page);
-    auto* row = new QHBoxLayout(empBox_);
-    row->setContentsMargins(0, 0, 0, 0);
-    TLwEditCustom* emp = NewBookField(empBox_, "eEmp", "EmpCode", 226);
-    emp->Required = true;
-    lEmpFio_ = new QLabel(empBox_);
-    lEmpFio_->setObjectName(QStringLiteral("lEmpFio"));
-    row->addWidget(emp);
-    row->addWidget(lEmpFio_, 1);
-    form->addRow(QStringLiteral("Работник"), empBox_);
+    emp_ = new TWizEmpField(page, order_.DatabaseName());
+    form->addRow(QStringLiteral("Работник"), emp_->Box());
     return page;
 }
 
@@ -92,31 +72,12 @@ QWizardPage* TFormWizDismissal::BuildFinishPage()
 
 void TFormWizDismissal::SetEmployee(int key)
 {
-    choice_->FieldByName(kEmpField)->SetAsInteger(key);
+    emp_->SetEmployee(key);
 }
 
 int TFormWizDismissal::Employee() const
 {
-    return choice_->FieldByName(kEmpField)->GetAsInteger();
-}
-
-void TFormWizDismissal::ShowEmployee()
-{
-    lEmpFio_->clear();
-    empFound_ = false;
-    if (Employee() == 0)
-        return;
-    try {
-        query_->SetSql({QStringLiteral("SELECT Fio FROM ZpEmp WHERE KeyEmp=") + SqlInt(Employee())});
-        RunQuery(query_.get(), true);
-        empFound_ = !query_->IsEmpty();
-        if (empFound_)
-            lEmpFio_->setText(query_->ValueAt(0).toString());
-        query_->Close();
-    } catch (const std::exception& e) {
-        query_->Close();
-        ShowQueryError(e);
-    }
+    return emp_->Employee();
 }
 
 bool TFormWizDismissal::validateCurrentPage()
@@ -130,7 +91,7 @@ bool TFormWizDismissal::validateCurrentPage()
 
 bool TFormWizDismissal::LeaveOrder()
 {
-    if (!empFound_) {
+    if (!emp_->Found()) {
         ShowWarning(QStringLiteral("Работник не найден"));
         return false;
     }
@@ -143,23 +104,7 @@ bool TFormWizDismissal::LeaveOrder()
     return true;
 }
 
-void TFormWizDismissal::accept()
+void TFormWizDismissal::WriteOrder()
 {
-    if (!ConfirmOrderEntry())
-        return;
-    try {
-        dismissal_->Write(*query_);
-    } catch (const EAbort&) {
-        return;
-    } catch (const std::exception& e) {
-        ShowQueryError(e);
-        return;
-    }
-    QWizard::accept();
-}
-
-void TFormWizDismissal::keyPressEvent(QKeyEvent* event)
-{
-    if (!CancelOnF10(*this, event))
-        QWizard::keyPressEvent(event);
+    dismissal_->Write(*query_);
 }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QWizard>
+#include "payroll/work/gui/orderwizard.h"
 
 #include <memory>
 
-class QLabel;
+class TWizEmpField;
 class TDismissal;
 class TGridEmpZdn;
 class TLwQuery;
@@ -17,7 +17,7 @@ class TTableRec;
 // database as it was and is shown; cancelling writes nothing. The session's
 // task table is emptied when the wizard opens, so no task of an earlier
 // order is taken over.
-class TFormWizDismissal : public QWizard {
+class TFormWizDismissal : public TOrderWizard {
     Q_OBJECT
 
 public:
@@ -34,26 +34,19 @@ public:
     TGridEmpZdn* Tasks() const { return tasks_; }
 
     bool validateCurrentPage() override;
-    void accept() override;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    void WriteOrder() override;
 
 private:
     QWizardPage* BuildOrderPage();
     QWizardPage* BuildTasksPage();
     QWizardPage* BuildFinishPage();
     bool LeaveOrder();
-    void ShowEmployee();
 
     TTableRec& order_;
-    // Holds "Работник": the chosen ZpEmp key.
-    std::unique_ptr<TTableRec> choice_;
     std::unique_ptr<TLwQuery> query_;
     std::unique_ptr<TDismissal> dismissal_;
-    QWidget* empBox_ = nullptr;
-    QLabel* lEmpFio_ = nullptr;
-    // "Работник" holds the key of an existing card.
-    bool empFound_ = false;
+    TWizEmpField* emp_ = nullptr;
     TGridEmpZdn* tasks_ = nullptr;
 };

@@ -21,6 +21,7 @@
 #include "payroll/work/gui/formdocszdn.h"
 #include "payroll/work/gui/formorderdocs.h"
 #include "payroll/work/gui/formwizadmittance.h"
+#include "payroll/work/gui/formwizchangechar.h"
 #include "payroll/work/gui/formwizdismissal.h"
 #include "payroll/work/gui/listfilterfields.h"
 #include "payroll/work/gui/payrollcommands.h"
@@ -200,6 +201,8 @@ QDialog* TGridDocs::CreateCardForm(int code)
         return new TFormWizAdmittance(*DataRec());
     if (code == kOpAdd && stepByStep_ && kind_ == kDocDismissal && DataRec())
         return new TFormWizDismissal(*DataRec());
+    if (code == kOpAdd && stepByStep_ && kind_ == kDocChangeChar && DataRec())
+        return new TFormWizChangeChar(*DataRec());
     switch (kind_) {
     case kDocAdmittance:
     case kDocDismissal:

@@ -2,10 +2,18 @@
 
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/lweditcustom.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/db/runquery.h"
+#include "libmain/records/fldrec.h"
+#include "libmain/records/gui/fldcontrols.h"
+#include "libmain/records/tablerec.h"
+#include "libmain/util/sqltext.h"
+#include "payroll/work/gui/bookfield.h"
 #include "platform/dialogs.h"
 
 #include <QAbstractButton>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -72,6 +80,15 @@ QFormLayout* AddOrderFields(QWidget* page)
     return form;
 }
 
+void AddBookRows(QFormLayout* form, QWidget* page, std::initializer_list<TBookRow> rows)
+{
+    for (const TBookRow& row : rows) {
+        TLwEditCustom* edit = NewBookField(page, row.name, row.field, row.book);
+        edit->Required = row.required;
+        form->addRow(QString::fromUtf8(row.caption), edit);
+    }
+}
+
 QWizardPage* NewWizardPage(const QString& subtitle, const char* name)
 {
     auto* page = new QWizardPage;
@@ -104,4 +121,65 @@ bool CancelOnF10(QWizard& wizard, QKeyEvent* event)
         return false;
     wizard.reject();
     return true;
+}
+
+namespace {
+
+const QString kEmpField = QStringLiteral("EmpCode");
+
+} // namespace
+
+TWizEmpField::TWizEmpField(QWidget* parent, const QString& databaseName)
+    : QObject(parent), choice_(std::make_unique<TTableRec>()), query_(std::make_unique<TLwQuery>(databaseName))
+{
+    choice_->AddFields({kEmpField + QStringLiteral(" INT")});
+    choice_->FieldByName(kEmpField)->OnChange = [this](TFldRec*) { Show(); };
+    box_ = new QWidget(parent);
+    auto* row = new QHBoxLayout(box_);
+    row->setContentsMargins(0, 0, 0, 0);
+    TLwEditCustom* emp = NewBookField(box_, "eEmp", "EmpCode", 226);
+    emp->Required = true;
+    fio_ = new QLabel(box_);
+    fio_->setObjectName(QStringLiteral("lEmpFio"));
+    row->addWidget(emp);
+    row->addWidget(fio_, 1);
+    Bind();
+}
+
+void TWizEmpField::Bind()
+{
+    BindControls(box_, choice_.get());
+}
+
+TWizEmpField::~TWizEmpField() = default;
+
+void TWizEmpField::SetEmployee(int key)
+{
+    choice_->FieldByName(kEmpField)->SetAsInteger(key);
+}
+
+int TWizEmpField::Employee() const
+{
+    return choice_->FieldByName(kEmpField)->GetAsInteger();
+}
+
+void TWizEmpField::Show()
+{
+    fio_->clear();
+    found_ = false;
+    if (Employee() != 0) {
+        try {
+            query_->SetSql({QStringLiteral("SELECT Fio FROM ZpEmp WHERE KeyEmp=") + SqlInt(Employee())});
+            RunQuery(query_.get(), true);
+            found_ = !query_->IsEmpty();
+            if (found_)
+                fio_->setText(query_->ValueAt(0).toString());
+            query_->Close();
+        } catch (const std::exception& e) {
+            query_->Close();
+            ShowQueryError(e);
+        }
+    }
+    if (OnChange)
+        OnChange();
 }

@@ -6,9 +6,7 @@
 #include "payroll/work/gui/formadddoc.h"
 #include "payroll/work/gui/griddocs.h"
 #include "payroll/work/gui/gridzdn.h"
-#include "tests/libmain/forms/modaldriver.h"
-#include "tests/payroll/work/hiringdata.h"
-#include "tests/payroll/work/gui/wizardplay.h"
+#include "tests/payroll/work/gui/orderwizardtest.h"
 #include "tests/support/typetext.h"
 
 #include <QAbstractButton>
@@ -26,55 +24,13 @@ namespace {
 // The clerk of place 1 opens "Добавить приказ" for employee 8 (Орлов, person
 // 500, tax cards of 2024 numbered 57 and of 2023 numbered 91) and dismisses
 // him; the dialog and the wizard are played by the test.
-class WizDismissalTest : public HiringDataTest {
+class WizDismissalTest : public OrderWizardTest<TFormWizDismissal, 4> {
 protected:
     void SetUp() override
     {
-        HiringDataTest::SetUp();
+        OrderWizardTest::SetUp();
         Exec(QStringLiteral("INSERT INTO IncCards (iYear, CardNum, MainSpr, MainCode) VALUES (2023, 91, 3, 500)"));
-        driver = std::make_unique<ModalDriver>([this](QDialog& dialog) {
-            opened.append(dialog.objectName());
-            if (dialog.objectName() == QStringLiteral("FormAddDoc")) {
-                EXPECT_NE(dynamic_cast<TFormAddDoc*>(&dialog), nullptr);
-                addDoc = &dialog;
-                if (chooseKind)
-                    chooseKind();
-                addDoc = nullptr;
-            } else if (auto* step = qobject_cast<TFormWizDismissal*>(&dialog)) {
-                wizard = step;
-                if (play)
-                    play();
-                wizard = nullptr;
-            }
-            if (dialog.isVisible() && dialog.result() == 0)
-                dialog.reject();
-        });
     }
-    void TearDown() override
-    {
-        driver.reset();
-        HiringDataTest::TearDown();
-    }
-    template <class T>
-    T* Find(QWidget* root, const QString& name)
-    {
-        T* w = root->findChild<T*>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
-    }
-    void Click(QWidget* w)
-    {
-        QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(8, w->height() / 2));
-        QApplication::processEvents();
-    }
-    // "Добавить приказ": the kind's radio button, then "Выполнить".
-    void Choose(int kind)
-    {
-        Click(Find<QRadioButton>(addDoc, QStringLiteral("rbKind") + QString::number(kind)));
-        Click(Find<QPushButton>(addDoc, QStringLiteral("btnRun")));
-    }
-    void Type(const char* name, const QString& text) { TypeInto(wizard, name, text); }
-    void Press(QWizard::WizardButton which) { PressWizardButton(wizard, which); }
     // Fills the order as the clerk does, adds a final task to the list and
     // goes to the last step.
     void FillToTheLastStep()
@@ -116,20 +72,10 @@ protected:
             " (SELECT string_agg(iYear || ':' || COALESCE(EndDate::text, '-'), ',' ORDER BY iYear)"
             "  FROM IncCards WHERE MainCode=500))"));
     }
+    using OrderWizardTest::AddOrder;
     // Runs "Добавить приказ" for employee 8 with admittance not allowed.
-    bool AddOrder(int empKey = 8, bool admittance = false)
-    {
-        key = empKey;
-        return ShowAddOrderDialog(key, admittance);
-    }
+    bool AddOrder() { return OrderWizardTest::AddOrder(8); }
 
-    std::unique_ptr<ModalDriver> driver;
-    QDialog* addDoc = nullptr;
-    TFormWizDismissal* wizard = nullptr;
-    std::function<void()> chooseKind;
-    std::function<void()> play;
-    QStringList opened;
-    int key = 0;
     int tasksShown = -1;
 };
 
