@@ -1,5 +1,7 @@
 #include "payroll/work/gui/empform.h"
 
+#include "payroll/work/gui/formadddoc.h"
+
 #include "libmain/arm/customarm.h"
 #include "libmain/arm/virtualarm.h"
 #include "libmain/comp/dateedit.h"
@@ -24,6 +26,7 @@
 #include "payroll/refs/gui/zpplacewindows.h"
 #include "payroll/work/empcardops.h"
 #include "payroll/work/gui/empnotes.h"
+#include "payroll/work/gui/formadddoc.h"
 #include "payroll/work/gui/formchgemp.h"
 #include "payroll/work/gui/gridempbase.h"
 #include "payroll/work/gui/gridemprec.h"
@@ -124,6 +127,8 @@ TEmpForm::TEmpForm(QWidget* parent) : TChildFormAvto(parent)
     btnCalc_->setPopupMode(QToolButton::MenuButtonPopup);
     connect(calcMenu_, &QMenu::aboutToShow, this, &TEmpForm::BuildCalcMenu);
     connect(btnCalc_, &QToolButton::clicked, this, &TEmpForm::PrepareCalc);
+    btnOrder_ = AddButton(bar, Body(), "BtnOrder", QStringLiteral("Приказ"), QStringLiteral("Добавить приказ"));
+    connect(btnOrder_, &QToolButton::clicked, this, &TEmpForm::AddOrder);
     btnPrior_ = AddButton(bar, Body(), "BtnPrior", QStringLiteral("<"), QStringLiteral("Предыдущая карточка"));
     btnNext_ = AddButton(bar, Body(), "BtnNext", QStringLiteral(">"), QStringLiteral("Следующая карточка"));
     connect(btnPrior_, &QToolButton::clicked, this, [this] { Neighbour(-1); });
@@ -386,9 +391,12 @@ void TEmpForm::ApplyModeToControls()
                 editor->setEnabled(editor->isEnabled() && mode != kOpReturn);
 
     const bool calcRight = ZpRights().Value(TZpRights::CalcRun);
-    btnCalc_->setEnabled(mode == kOpChange);
     const bool transferRow = GetRec() && GetRec()->FindField(QStringLiteral("DateMove"));
-    btnCalc_->setVisible(calcRight && mode != kOpTransfer && !transferRow);
+    // "Приказ" goes with "Рассчитать".
+    for (QToolButton* button : {btnCalc_, btnOrder_}) {
+        button->setEnabled(mode == kOpChange);
+        button->setVisible(calcRight && mode != kOpTransfer && !transferRow);
+    }
     btnPrior_->setVisible(ShowNeighbourButtons);
     btnNext_->setVisible(ShowNeighbourButtons);
     btnFio_->setEnabled(!FromMoveList && (mode == kOpChange || mode == kOpAdd));
@@ -541,6 +549,30 @@ void TEmpForm::PrepareCalc()
             RunCalcItem(GetCurrentClcID());
             return;
         }
+}
+
+void TEmpForm::AddOrder()
+{
+    TTableRec* rec = GetRec();
+    if (!rec || !CheckAll())
+        return;
+    // The order starts from the card as written: the clerk's edits go first.
+    if ((rec->Modified() || (saved_ && RecordsDiffer(*rec, *saved_, QString(), true) != 0)) && !UpdateRec(rec))
+        return;
+    SetPosted(true);
+    int key = IntField(rec, "KeyEmp");
+    if (!ShowAddOrderDialog(key, false, this))
+        return;
+    try {
+        rec->ReadByKey(IntField(rec, "KeyEmp"));
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+    }
+    saved_ = std::make_unique<TFldsRec>(*rec);
+    ShowFioLine();
+    // The pages show what the order wrote when they are shown again.
+    if (PageControl() && ExistingPageForm(PageControl()->currentIndex()))
+        RefreshPage(PageControl()->currentIndex());
 }
 
 void TEmpForm::RunCalcItem(int clcID)

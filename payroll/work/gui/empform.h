@@ -61,6 +61,7 @@ public:
     QLabel* FioLine() const { return lFio_; }
     QToolButton* BtnFio() const { return btnFio_; }
     QToolButton* BtnCalc() const { return btnCalc_; }
+    QToolButton* BtnOrder() const { return btnOrder_; }
     QMenu* CalcMenu() const { return calcMenu_; }
     TDateEdit* EDateMove() const { return eDateMove_; }
     int ChosenCalc() const { return chosenCalc_; }
@@ -98,6 +99,9 @@ public:
     // The button of the name line: the person's data in their dialog.
     void lFioButtonClick();
     void ShowFioLine();
+    // "Приказ": an order for this employee through "Добавить приказ"; the
+    // card is saved first and read again after.
+    void AddOrder();
 
 private:
     QWidget* AddDefRow(const QString& caption, QWidget* editor, const char* rowName);
@@ -110,6 +114,7 @@ private:
     QLabel* lFio_;
     QToolButton* btnFio_;
     QToolButton* btnCalc_;
+    QToolButton* btnOrder_;
     QMenu* calcMenu_;
     QToolButton* btnPrior_;
     QToolButton* btnNext_;

@@ -158,6 +158,9 @@ int TGridEmpCard::Execute()
         recalc->setVisible(!IsMoveList && ZpRights().Value(TZpRights::CalcRun));
     if (auto* calc = findChild<QAction*>(QStringLiteral("BtnCalcEmp")))
         calc->setVisible(!IsMoveList && ZpRights().Value(TZpRights::CalcRun));
+    // "Приказ" goes with "Изменить".
+    if (auto* order = findChild<QAction*>(QStringLiteral("BtnOrder")))
+        order->setVisible(!IsMoveList && ListOperations().test(kOpChange));
     return TGridTools::Execute();
 }
 
@@ -224,7 +227,7 @@ void TGridEmpCard::ActionStateChanging(QAction* action, bool& enabled)
     const QString name = action->objectName();
     if (name == QStringLiteral("BtnChange") || name == QStringLiteral("BtnDelete")
         || name == QStringLiteral("nTransfer") || name == QStringLiteral("nMoveSel")
-        || name == QStringLiteral("nAddPacAll"))
+        || name == QStringLiteral("nAddPacAll") || name == QStringLiteral("BtnOrder"))
         enabled = CanEditRow();
 }
 

@@ -37,6 +37,9 @@ public:
     void MoveSel();
     // "Расчет": the calculation dialog over the list.
     void CalcEmployees();
+    // "Приказ": "Добавить приказ" for the current employee; the list then
+    // stands on the employee (a hired one's new card).
+    void AddOrder();
     // "Пересчет накопителей по выделенным": from a month asked for through
     // the calculation month.
     void RecalcNakop();

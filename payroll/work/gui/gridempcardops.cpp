@@ -16,6 +16,7 @@
 #include "payroll/refs/coubranches.h"
 #include "payroll/work/accumrecalc.h"
 #include "payroll/work/empmasschange.h"
+#include "payroll/work/gui/formadddoc.h"
 #include "payroll/work/gui/formaddpac.h"
 #include "payroll/work/gui/formclcflt.h"
 #include "payroll/work/gui/formmovesel.h"
@@ -79,6 +80,17 @@ void TGridEmpCard::AddMassItems()
         excel->setEnabled(false);
     }
 
+    // "Приказ": any order for the current employee, a hiring too.
+    QAction* order = new QAction(QStringLiteral("Приказ"), this);
+    order->setObjectName(QStringLiteral("BtnOrder"));
+    order->setToolTip(QStringLiteral("Добавить приказ"));
+    SetActionTag(order, 2000);
+    QAction* change = FindActionByOperation(kOpChange);
+    const QList<QAction*> orderBar = ButtonBar()->actions();
+    const int changeAt = change ? int(orderBar.indexOf(change)) : -1;
+    ButtonBar()->insertAction(changeAt >= 0 ? orderBar.value(changeAt + 1) : nullptr, order);
+    connect(order, &QAction::triggered, this, [this] { AddOrder(); });
+
     QAction* calc = new QAction(QStringLiteral("Расчет"), this);
     calc->setObjectName(QStringLiteral("BtnCalcEmp"));
     calc->setToolTip(QStringLiteral("Расчет з/п за текущий период"));
@@ -124,6 +136,19 @@ int TGridEmpCard::CurrentKey() const
 TCalcSelection TGridEmpCard::CalcRows() const
 {
     return TCalcSelection{CurrentKey(), MarkedKeys(), AllKeys()};
+}
+
+void TGridEmpCard::AddOrder()
+{
+    if (!IsActionAvailable(findChild<QAction*>(QStringLiteral("BtnOrder"))))
+        return;
+    int key = CurrentKey();
+    if (!ShowAddOrderDialog(key, true, this))
+        return;
+    // A hiring's new card is the row to stand on.
+    if (key != 0)
+        SetKeyValue(key);
+    Reopen();
 }
 
 void TGridEmpCard::ReopenAtCurrent()

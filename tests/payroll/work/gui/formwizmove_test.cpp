@@ -1,6 +1,12 @@
 #include "payroll/work/gui/formwizmove.h"
 
 #include "libmain/data/dataset.h"
+#include "libmain/forms/listoperations.h"
+#include "libmain/records/fldrec.h"
+#include "payroll/defs/zprights.h"
+#include "payroll/refs/zptablerecs.h"
+#include "payroll/work/gui/empform.h"
+#include "payroll/work/gui/gridempcard.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "payroll/work/gui/gridzdn.h"
@@ -9,7 +15,12 @@
 #include "tests/payroll/work/gui/orderwizardtest.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QScopeGuard>
+#include <QToolBar>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -45,6 +56,37 @@ protected:
         Type("eBegDate", QStringLiteral("10.03.2024"));
     }
     bool Transfer(int empKey) { return AddOrder(empKey); }
+    // "Добавить приказ" notes the kinds it offers, then "Перевод" is chosen.
+    void NoteKindsThenTransfer()
+    {
+        chooseKind = [this] {
+            for (auto* radio : Find<QGroupBox>(addDoc, QStringLiteral("rgKind"))->findChildren<QRadioButton*>())
+                kinds << radio->text();
+            Choose(5);
+        };
+    }
+    // The clerk moves the card to subdivision 12 and writes the transfer.
+    void PlayMoveTo12()
+    {
+        play = [this] {
+            FillOrder();
+            Press(QWizard::NextButton);
+            podrInWizard = Text("ePodr");
+            Type("ePodr", QStringLiteral("12"));
+            GoToTheEnd();
+            Finish();
+        };
+    }
+    // Another program asks for card 1 (lock 1 takes it, 0 only looks):
+    // 0 when it is free or now taken, else who holds it goes to holder.
+    int OtherLock(int lock, QString* holder = nullptr)
+    {
+        const PgResult r = db_.Connection().Exec(
+            QStringLiteral("SELECT UsrID, IsLock FROM LwLockDoc('ZpEmp', '1', '', %1, 'petrov', 'КАДР-2')").arg(lock));
+        if (holder)
+            *holder = r.TextAt(0, 0);
+        return r.TextAt(0, 1).toInt();
+    }
     // What a transfer of card 1 may not touch but what it says it changes.
     QString Untouched()
     {
@@ -58,6 +100,9 @@ protected:
             " (SELECT string_agg(concat_ws('|', keyemp, SbdCode), ',' ORDER BY keyemp) FROM Employee),"
             " (SELECT count(*) FROM ZpEmpMove), (SELECT count(*) FROM ZpDocs)))"));
     }
+
+    QStringList kinds;
+    QString podrInWizard;
 };
 
 } // namespace
@@ -246,9 +291,7 @@ TEST_F(WizMoveTest, a_failing_last_insert_leaves_the_database_as_before_and_says
 
 TEST_F(WizMoveTest, a_card_another_user_holds_is_refused_with_his_name)
 {
-    const PgResult r = db_.Connection().Exec(
-        QStringLiteral("SELECT UsrID, IsLock FROM LwLockDoc('ZpEmp', '1', '', 1, 'petrov', 'КАДР-2')"));
-    ASSERT_EQ(r.TextAt(0, 1).toInt(), 0);
+    ASSERT_EQ(OtherLock(1), 0);
     const QString before = Untouched();
     EXPECT_TRUE(Transfer(1));
     EXPECT_EQ(opened, QStringList{QStringLiteral("FormAddDoc")});
@@ -269,9 +312,7 @@ TEST_F(WizMoveTest, a_card_changed_by_another_user_meanwhile_is_not_overwritten)
         GoToTheEnd();
         // While the clerk looks, another user's wizard wants the same card:
         // the card is held.
-        const PgResult r = db_.Connection().Exec(
-            QStringLiteral("SELECT UsrID, IsLock FROM LwLockDoc('ZpEmp', '1', '', 0, 'petrov', 'КАДР-2')"));
-        otherHeldLock = r.TextAt(0, 1).toInt();
+        otherHeldLock = OtherLock(0);
         // A change that takes no lock (a mass change of the list) comes
         // first: the clerk's transfer is refused, the change stays.
         Exec(QStringLiteral("UPDATE ZpEmp SET Kat=99 WHERE KeyEmp=1"));
@@ -286,7 +327,70 @@ TEST_F(WizMoveTest, a_card_changed_by_another_user_meanwhile_is_not_overwritten)
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpDocs")), 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpEmpMove")), 0);
     // The lock went with the wizard.
-    const PgResult r = db_.Connection().Exec(
-        QStringLiteral("SELECT UsrID, IsLock FROM LwLockDoc('ZpEmp', '1', '', 0, 'petrov', 'КАДР-2')"));
-    EXPECT_EQ(r.TextAt(0, 1).toInt(), 0);
+    EXPECT_EQ(OtherLock(0), 0);
+}
+
+TEST_F(WizMoveTest, the_order_button_of_the_list_offers_every_kind_and_stands_on_the_transferred_card)
+{
+    ZpRights() = TZpRights();
+    ZpRights().SetValue(TZpRights::TaskChange, true);
+    const auto rights = qScopeGuard([] { ZpRights() = TZpRights(); });
+    NoteKindsThenTransfer();
+    PlayMoveTo12();
+    TGridEmpCard list;
+    list.IsChild = true;
+    list.Execute();
+    list.show();
+    QApplication::processEvents();
+    TLwDataSet* rows = list.GetDataSet();
+    ASSERT_NE(rows, nullptr);
+    const int keyColumn = rows->FieldIndex(QStringLiteral("KeyEmp"));
+    for (int row = 0; row < rows->RowCount(); ++row)
+        if (rows->RowValue(row, keyColumn).toInt() == 1)
+            rows->SetCurrentRow(row);
+    ASSERT_EQ(list.CurrentKey(), 1);
+    auto* order = list.findChild<QAction*>(QStringLiteral("BtnOrder"));
+    ASSERT_NE(order, nullptr);
+    QWidget* button = list.ButtonBar()->widgetForAction(order);
+    ASSERT_TRUE(button && button->isVisible() && button->isEnabled());
+    EXPECT_EQ(order->toolTip(), QStringLiteral("Добавить приказ"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("FormAddDoc"), QStringLiteral("FormWizMove")}));
+    EXPECT_EQ(kinds, (QStringList{QStringLiteral("Изменение характеристик"), QStringLiteral("Перевод"),
+                                  QStringLiteral("Прием на работу"), QStringLiteral("Увольнение")}));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Podr FROM ZpEmp WHERE KeyEmp=1")), QStringLiteral("12"));
+    EXPECT_EQ(list.CurrentKey(), 1);
+}
+
+TEST_F(WizMoveTest, the_order_button_of_the_card_offers_three_kinds_and_shows_the_transferred_card)
+{
+    ZpRights() = TZpRights();
+    ZpRights().SetValue(TZpRights::CalcRun, true);
+    const auto rights = qScopeGuard([] { ZpRights() = TZpRights(); });
+    NoteKindsThenTransfer();
+    PlayMoveTo12();
+    TZpEmpRec rec(QStringLiteral("PayDb"));
+    ASSERT_TRUE(rec.ReadByKey(1));
+    TEmpForm card;
+    // The card holds the employee locked: its own order is not refused.
+    card.LockEnabled = true;
+    card.InitCard(kOpChange, &rec);
+    card.show();
+    QApplication::processEvents();
+    QToolButton* button = card.BtnOrder();
+    ASSERT_TRUE(button->isVisible() && button->isEnabled());
+    EXPECT_EQ(button->toolTip(), QStringLiteral("Добавить приказ"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(opened, (QStringList{QStringLiteral("FormAddDoc"), QStringLiteral("FormWizMove")}));
+    EXPECT_EQ(kinds, (QStringList{QStringLiteral("Изменение характеристик"), QStringLiteral("Перевод"),
+                                  QStringLiteral("Увольнение")}));
+    EXPECT_EQ(podrInWizard, QStringLiteral("11"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Podr FROM ZpEmp WHERE KeyEmp=1")), QStringLiteral("12"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpEmpMove WHERE Podr=11")), 1);
+    // The card shows what the transfer wrote.
+    EXPECT_EQ(card.findChild<QLineEdit*>(QStringLiteral("ePodr"))->text(), QStringLiteral("12"));
+    card.hide();
+    TEmpForm::LastPage() = -1;
 }
