@@ -143,6 +143,12 @@ void TGridEmpCard::AddOrder()
     if (!IsActionAvailable(findChild<QAction*>(QStringLiteral("BtnOrder"))))
         return;
     int key = CurrentKey();
+    // A card of the employee open here for a change would write its old
+    // values over the order's when it is saved.
+    if (key != 0 && IsDocLockedHere(QStringLiteral("ZpEmp"), DocKeyText(key))) {
+        ShowMessage(QStringLiteral("С этим документом вы уже работаете"));
+        return;
+    }
     if (!ShowAddOrderDialog(key, true, this))
         return;
     // A hiring's new card is the row to stand on.

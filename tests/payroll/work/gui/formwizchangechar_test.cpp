@@ -2,8 +2,6 @@
 
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "libmain/data/dataset.h"
-#include "payroll/work/gui/griddocs.h"
 #include "payroll/work/gui/przeditgrid.h"
 #include "payroll/work/gui/wizcharsteps.h"
 #include "tests/payroll/work/gui/orderwizardtest.h"
@@ -14,7 +12,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
-#include <QToolBar>
 #include <QTest>
 
 namespace {
@@ -183,18 +180,8 @@ TEST_F(WizChangeCharTest, step_input_of_the_list_of_changes_runs_the_wizard_and_
         GoToTheEnd();
         Finish();
     };
-    TGridDocs list;
-    list.IsChild = true;
-    list.SetKind(6);
-    list.Execute();
-    list.show();
-    QApplication::processEvents();
-    QWidget* tool = list.ButtonBar()->widgetForAction(list.BtnStep());
-    ASSERT_TRUE(tool && tool->isVisible());
-    QTest::mouseClick(tool, Qt::LeftButton);
-    QApplication::processEvents();
+    EXPECT_EQ(StepInput(), 1);
     EXPECT_EQ(opened, QStringList{QStringLiteral("FormWizChangeChar")});
-    EXPECT_EQ(list.GetDataSet()->RowCount(), 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(concat_ws('|', DefCode, NumVal), ',' ORDER BY DefCode) FROM ZpValPrz"
                                     " WHERE OrdCode=(SELECT ID FROM ZpDocs WHERE Kind=6)")),
               QStringLiteral("5|25,6|0"));

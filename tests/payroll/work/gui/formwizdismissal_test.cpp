@@ -229,18 +229,8 @@ TEST_F(WizDismissalTest, step_input_of_the_dismissal_list_runs_the_wizard_and_li
         dialogs_.AnswerMessage(mrYes);
         Press(QWizard::FinishButton);
     };
-    TGridDocs list;
-    list.IsChild = true;
-    list.SetKind(4);
-    list.Execute();
-    list.show();
-    QApplication::processEvents();
-    QWidget* tool = list.ButtonBar()->widgetForAction(list.BtnStep());
-    ASSERT_TRUE(tool && tool->isVisible());
-    QTest::mouseClick(tool, Qt::LeftButton);
-    QApplication::processEvents();
+    EXPECT_EQ(StepInput(), 1);
     EXPECT_EQ(opened, QStringList{QStringLiteral("FormWizDismissal")});
     EXPECT_EQ(EndDates(), QStringLiteral("2024-03-15|2023:-,2024:2024-03-15"));
-    EXPECT_EQ(list.GetDataSet()->RowCount(), 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpDocs WHERE Kind=4")), 1);
 }

@@ -289,6 +289,25 @@ TEST_F(WizMoveTest, a_failing_last_insert_leaves_the_database_as_before_and_says
     EXPECT_EQ(Untouched(), before);
 }
 
+TEST_F(WizMoveTest, a_transfer_dated_before_the_latest_one_is_refused_and_writes_nothing)
+{
+    Exec(QStringLiteral("INSERT INTO ZpEmpMove (KeyEmp, DateMove, Podr) VALUES (1, DATE '2024-03-20', 10)"));
+    const QString before = Untouched();
+    play = [&] {
+        FillOrder();
+        Press(QWizard::NextButton);
+        Type("ePodr", QStringLiteral("12"));
+        GoToTheEnd();
+        Finish();
+        EXPECT_TRUE(wizard->isVisible());
+        Press(QWizard::CancelButton);
+    };
+    EXPECT_TRUE(Transfer(1));
+    EXPECT_TRUE(Told(QStringLiteral("Дата перевода не должна быть меньше дат предыдущих переводов")))
+        << dialogs_.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(Untouched(), before);
+}
+
 TEST_F(WizMoveTest, a_card_another_user_holds_is_refused_with_his_name)
 {
     ASSERT_EQ(OtherLock(1), 0);
@@ -354,6 +373,18 @@ TEST_F(WizMoveTest, the_order_button_of_the_list_offers_every_kind_and_stands_on
     QWidget* button = list.ButtonBar()->widgetForAction(order);
     ASSERT_TRUE(button && button->isVisible() && button->isEnabled());
     EXPECT_EQ(order->toolTip(), QStringLiteral("Добавить приказ"));
+    // While the clerk's own card of the employee is open for a change, an
+    // order would be overwritten when the card is saved: refused.
+    QTest::mouseClick(list.ButtonBar()->widgetForAction(list.findChild<QAction*>(QStringLiteral("BtnChange"))),
+                      Qt::LeftButton);
+    QApplication::processEvents();
+    ASSERT_TRUE(list.CardForm() && list.CardForm()->isVisible()) << dialogs_.MessageTexts().join(u'|').toStdString();
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(Told(QStringLiteral("С этим документом вы уже работаете")));
+    list.CardForm()->reject();
+    QApplication::processEvents();
     QTest::mouseClick(button, Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(opened, (QStringList{QStringLiteral("FormAddDoc"), QStringLiteral("FormWizMove")}));

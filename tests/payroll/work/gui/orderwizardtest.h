@@ -1,6 +1,8 @@
 #pragma once
 
+#include "libmain/data/dataset.h"
 #include "payroll/work/gui/formadddoc.h"
+#include "payroll/work/gui/griddocs.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/work/hiringdata.h"
 #include "tests/payroll/work/gui/wizardplay.h"
@@ -9,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolBar>
 #include <QWizard>
 
 #include <functional>
@@ -93,6 +96,24 @@ protected:
     {
         key = empKey;
         return ShowAddOrderDialog(key, admittance);
+    }
+    // "Пошаговый ввод" of the orders list of the kind: plays the wizard and
+    // answers how many orders the list shows after.
+    int StepInput()
+    {
+        TGridDocs list;
+        list.IsChild = true;
+        list.SetKind(Kind);
+        list.Execute();
+        list.show();
+        QApplication::processEvents();
+        QWidget* tool = list.ButtonBar()->widgetForAction(list.BtnStep());
+        EXPECT_TRUE(tool && tool->isVisible());
+        if (!tool)
+            return -1;
+        QTest::mouseClick(tool, Qt::LeftButton);
+        QApplication::processEvents();
+        return list.GetDataSet()->RowCount();
     }
     // Whether a message shown so far holds the text.
     bool Told(const QString& text)
