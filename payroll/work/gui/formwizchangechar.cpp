@@ -13,11 +13,9 @@
 #include "payroll/work/ordertemplates.h"
 #include "payroll/work/przeditrows.h"
 #include "platform/dialogs.h"
-#include "platform/exception.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QWizardPage>
 
 TFormWizChangeChar::TFormWizChangeChar(TTableRec& order, QWidget* parent)

@@ -2,23 +2,15 @@
 
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "libmain/records/fldrec.h"
 #include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
-#include "libmain/comp/lweditcustom.h"
-#include "libmain/util/sqltext.h"
 #include "payroll/work/dismissal.h"
-#include "payroll/work/gui/bookfield.h"
 #include "payroll/work/gui/gridzdn.h"
 #include "payroll/work/gui/wizardsteps.h"
 #include "payroll/work/ordertemplates.h"
 #include "platform/dialogs.h"
-#include "platform/exception.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QVBoxLayout>
 #include <QWizardPage>
 

@@ -1,15 +1,14 @@
 #include "payroll/work/gui/formwizmove.h"
 
+#include "libmain/arm/customarm.h"
 #include "libmain/comp/fldcheckbox.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/db/doclocks.h"
-#include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/formdataset.h"
 #include "libmain/forms/modalrunner.h"
-#include "libmain/arm/customarm.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
@@ -17,8 +16,6 @@
 #include "payroll/refs/payrollsql.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/emptransfer.h"
-#include "payroll/work/gui/bookfield.h"
-#include "payroll/work/gui/formwizadmittance.h"
 #include "payroll/work/gui/wizardsteps.h"
 #include "payroll/work/gui/wizcharsteps.h"
 #include "payroll/work/orderdocs.h"
@@ -26,14 +23,10 @@
 #include "payroll/work/przeditrows.h"
 #include "payroll/work/wgbkarm.h"
 #include "platform/dialogs.h"
-#include "platform/exception.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
 #include <QWizardPage>
 
 TFormWizMove::TFormWizMove(TTableRec& emp, QWidget* parent)

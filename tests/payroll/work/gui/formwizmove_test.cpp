@@ -1,6 +1,7 @@
 #include "payroll/work/gui/formwizmove.h"
 
 #include "libmain/data/dataset.h"
+#include "libmain/db/doclocks.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "payroll/defs/zprights.h"
@@ -422,6 +423,13 @@ TEST_F(WizMoveTest, the_order_button_of_the_card_offers_three_kinds_and_shows_th
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpEmpMove WHERE Podr=11")), 1);
     // The card shows what the transfer wrote.
     EXPECT_EQ(card.findChild<QLineEdit*>(QStringLiteral("ePodr"))->text(), QStringLiteral("12"));
-    card.hide();
+    // The order is written: the card closes with "OK", keeping the
+    // transfer, and lets the employee go.
+    QTest::mouseClick(card.BtnOk(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(card.isVisible());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Podr FROM ZpEmp WHERE KeyEmp=1")), QStringLiteral("12"));
+    EXPECT_FALSE(IsDocLockedHere(QStringLiteral("ZpEmp"), QStringLiteral("1")));
+    EXPECT_EQ(OtherLock(0), 0);
     TEmpForm::LastPage() = -1;
 }
