@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 
 namespace {
@@ -120,6 +121,14 @@ TEST_F(WizChangeCharTest, only_ending_skips_the_add_and_change_steps_and_a_marke
 TEST_F(WizChangeCharTest, adding_and_changing_write_the_template_values_the_clerk_kept)
 {
     QStringList addRows, changeRows;
+    QString historyTitle;
+    QStringList history;
+    other = [&](QDialog& dialog) {
+        historyTitle = dialog.windowTitle();
+        if (auto* rows = dialog.findChild<QTableWidget*>(QStringLiteral("Rows")))
+            for (int row = 0; row < rows->rowCount(); ++row)
+                history << rows->item(row, 0)->text() + u'=' + rows->item(row, 1)->text();
+    };
     play = [&] {
         FillOrder();
         Click(Find<QCheckBox>(wizard, QStringLiteral("cbAdd")));
@@ -129,6 +138,11 @@ TEST_F(WizChangeCharTest, adding_and_changing_write_the_template_values_the_cler
         Press(QWizard::NextButton);
         ASSERT_EQ(wizard->currentId(), TFormWizChangeChar::StepChange);
         changeRows = Shown("GridPrzChange");
+        // "История" of the selected characteristic: its values for the employee.
+        auto* view = Find<QTableView>(wizard, QStringLiteral("GridPrzChange"));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->visualRect(view->model()->index(0, 0)).center());
+        Click(wizard->currentPage()->findChild<QPushButton*>(QStringLiteral("btnHistory")));
         // Back and forth keeps what the pages hold.
         Press(QWizard::BackButton);
         Press(QWizard::NextButton);
@@ -140,6 +154,9 @@ TEST_F(WizChangeCharTest, adding_and_changing_write_the_template_values_the_cler
     // A length of service without its date is proposed empty.
     EXPECT_EQ(addRows, QStringList{QStringLiteral("Стаж в отрасли=")});
     EXPECT_EQ(changeRows, (QStringList{QStringLiteral("Надбавка=25"), QStringLiteral("Дата аттестации=01.03.2024")}));
+    EXPECT_EQ(historyTitle, QStringLiteral("История характеристики \"Надбавка\""));
+    ASSERT_EQ(history.size(), 1) << history.join(u',').toStdString();
+    EXPECT_TRUE(history.first().startsWith(QStringLiteral("с 01.01.2023=15"))) << history.first().toStdString();
     // The empty length of service is not written.
     EXPECT_EQ(Values(), QStringLiteral("5|15|-|-|2023-01-01|f,6|0|2022-11-20|-|2023-01-01|f,"
                                        "5|25|-|0|2024-03-12|t,6|0|2024-03-01|0|2024-03-12|t"));

@@ -41,6 +41,8 @@ protected:
                 if (play)
                     play();
                 wizard = nullptr;
+            } else if (other) {
+                other(dialog);
             }
             if (dialog.isVisible() && dialog.result() == 0)
                 dialog.reject();
@@ -129,6 +131,8 @@ protected:
     Wizard* wizard = nullptr;
     std::function<void()> chooseKind;
     std::function<void()> play;
+    // Plays any other dialog that opens.
+    std::function<void(QDialog&)> other;
     QStringList opened;
     QStringList passed;
     int key = 0;
