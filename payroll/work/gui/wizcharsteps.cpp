@@ -15,6 +15,7 @@
 #include "payroll/work/przeditrows.h"
 
 #include <QCheckBox>
+#include <QDate>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -115,8 +116,9 @@ QWizardPage* TWizCharSteps::NewTasksPage()
 
 void TWizCharSteps::TakeActions(bool tasksNeedAction)
 {
-    for (int i = 0; i < 3; ++i)
-        (i == 0 ? order_.AddChars : i == 1 ? order_.ChangeChars : order_.StopChars) = actions_[i]->isChecked();
+    order_.AddChars = actions_[0]->isChecked();
+    order_.ChangeChars = actions_[1]->isChecked();
+    order_.StopChars = actions_[2]->isChecked();
     skipped_.clear();
     const int grids[3] = {pages_.Add, pages_.Change, pages_.Stop};
     for (int i = 0; i < 3; ++i)
@@ -142,8 +144,9 @@ bool TWizCharSteps::FindTemplate(TLwQuery& query, int kind)
 void TWizCharSteps::PageEntered(int id, TLwQuery& query, TTableRec& order, int place)
 {
     // What a page was last filled for; the clerk's edits stay while the
-    // template and the employee are the same.
-    const QString filledFor = QString::number(templateId_) + u'/' + QString::number(IntOf(emp_, "KeyEmp"));
+    // template, the employee and the order's start are the same.
+    const QString filledFor = QString::number(templateId_) + u'/' + QString::number(IntOf(emp_, "KeyEmp")) + u'/'
+                              + QString::number(order.FieldByName(QStringLiteral("BegDate"))->GetAsDateTime().ToQDate().toJulianDay());
     try {
         const int grids[3] = {pages_.Add, pages_.Change, pages_.Stop};
         for (int i = 0; i < 3; ++i) {
