@@ -4,6 +4,7 @@
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/modalrunner.h"
@@ -116,6 +117,27 @@ void TFormCorrectRef::DropTmpTable()
         // The table goes with the session anyway.
     }
     tmpMade_ = false;
+}
+
+bool TFormCorrectRef::Run(TCustomRef* book, const QList<int>& codes)
+{
+    SetMode(kOpChange);
+    SetRef(book);
+    SetCodes(codes);
+    return RunModal(*this) == QDialog::Accepted;
+}
+
+bool TFormCorrectRef::ReadSourceRow()
+{
+    TLwDataSet* data = source_ ? source_->GetDataSet() : nullptr;
+    const int index = data ? data->FieldIndex(book_->ColumnName(QStringLiteral("code"))) : -1;
+    return index >= 0 && data->CurrentRow() >= 0 && book_->LocateCode(data->RowValue(data->CurrentRow(), index));
+}
+
+QString TFormCorrectRef::SourceText(const QString& column) const
+{
+    const TFldRec* field = book_ && book_->Rec ? book_->Rec->FindField(column) : nullptr;
+    return field ? field->GetAsString().trimmed() : QString();
 }
 
 TGridSpr* TFormCorrectRef::CreateSourceList()
@@ -311,13 +333,18 @@ void TFormCorrectRef::BtnDoClick()
         grid->setFocus();
         return;
     }
+    QList<TMergeChoice> choices;
     {
         std::unique_ptr<TFormMergeRef> merge{CreateMergeForm()};
         merge->SetMode(kOpChange);
         merge->SetRef(book_);
+        // The chosen values go in with the fold: a fold that fails leaves
+        // the receiver as it was.
+        merge->WriteOnSave = false;
         merge->Execute(receiver, keys);
         if (RunModal(*merge) != QDialog::Accepted)
             return;
+        choices = merge->MergeChoices();
     }
     for (TRefDuplicate& duplicate : duplicates)
         duplicate.Guid = GuidOf(duplicate.Key);
@@ -332,7 +359,7 @@ void TFormCorrectRef::BtnDoClick()
             } catch (const std::exception&) {
                 return false; // the user closed the progress window
             }
-        });
+        }, choices);
     } catch (const std::exception& e) {
         FreeProgressWindow();
         ShowQueryError(e);
@@ -351,4 +378,69 @@ void TFormCorrectRef::BtnDoClick()
     source_->Reopen();
     dest_->SetKeyValue(key);
     dest_->Reopen();
+}
+
+QList<int> MarkedRefCodes(const TGridSpr& list)
+{
+    QList<int> codes;
+    TLwDataSet* data = list.GetDataSet();
+    const int index = data && list.Book() ? data->FieldIndex(list.Book()->ColumnName(QStringLiteral("code"))) : -1;
+    if (index < 0)
+        return codes;
+    for (int mark : list.Grid()->Marks()) {
+        const int row = data->BookmarkRow(mark);
+        if (row >= 0)
+            codes.append(data->RowValue(row, index).toInt());
+    }
+    if (codes.isEmpty() && data->CurrentRow() >= 0)
+        codes.append(data->RowValue(data->CurrentRow(), index).toInt());
+    return codes;
+}
+
+QString RefCodesCondition(const TCustomRef& book, const QList<int>& codes)
+{
+    if (codes.isEmpty())
+        return QString();
+    QStringList list;
+    for (int code : codes)
+        list.append(SqlInt(code));
+    return book.AliasPrefix() + book.ColumnName(QStringLiteral("code")) + QStringLiteral(" IN (") + list.join(u',')
+           + u')';
+}
+
+bool ConsolidationTablesExist(const QString& databaseName)
+{
+    QList<bool> exist(2);
+    try {
+        TablesExist({QStringLiteral("LwDepend"), QStringLiteral("LwTablesLink")}, exist, databaseName);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return exist[0] && exist[1];
+}
+
+QString TextMatchCondition(const QString& column, const QString& value, int option)
+{
+    const QString escaped = SqlEscapeLike(value);
+    QString pattern;
+    switch (option) {
+    case 0:
+        pattern = escaped + u'%';
+        break;
+    case 1:
+        pattern = u'%' + escaped;
+        break;
+    case 2:
+        pattern = u'%' + escaped + u'%';
+        break;
+    default:
+        pattern = escaped;
+        break;
+    }
+    return QStringLiteral("COALESCE(") + column + QStringLiteral(",'')") + SqlLikeTail(pattern);
+}
+
+QString TextEqualCondition(const QString& column, const QString& value)
+{
+    return QStringLiteral("COALESCE(") + column + QStringLiteral(",'') = ") + SqlQuoteStr(value);
 }

@@ -14,6 +14,7 @@ class TFormMergeRef;
 class TGridRefDst;
 class TGridSpr;
 class TLwFldRefLookup;
+class TTableRec;
 
 // "Сведение справочника": folds duplicate rows of a book into one receiver.
 // The book's list is on the left; its "Поиск" fills the candidates on the
@@ -37,6 +38,12 @@ public:
 
     // Keeps the book and makes the two lists.
     void SetRef(TCustomRef* book);
+    // The rows the source list starts from (empty: every row); the book's
+    // source list keeps them.
+    virtual void SetCodes(const QList<int>& codes) { Q_UNUSED(codes); }
+    // Shows the window modally over the book from the codes; true when rows
+    // were folded, so the opener reads its list again.
+    bool Run(TCustomRef* book, const QList<int>& codes);
     TCustomRef* Book() const { return book_; }
     TGridSpr* SourceList() const { return source_; }
     TGridRefDst* DestList() const { return dest_; }
@@ -68,6 +75,12 @@ protected:
     virtual QString GetSearchWhere() { return QString(); }
     // Descendants define the search record's fields here.
     virtual void AfterCreateLists() {}
+    // Reads the source list's current row into the book's record, as it is
+    // stored now; false without one.
+    bool ReadSourceRow();
+    // The trimmed text of the book's record's column; empty where the
+    // record has no such column.
+    QString SourceText(const QString& column) const;
 
     void FormShow() override;
     void UpdateButtons() override;
@@ -98,3 +111,20 @@ private:
     bool consolidated_ = false;
     bool receiverFromList_ = false;
 };
+
+// The codes of the list's marked rows in the order they were marked, or of
+// its current row when none is marked.
+QList<int> MarkedRefCodes(const TGridSpr& list);
+// "<alias>.<code column> IN (<codes>)"; empty for no codes.
+QString RefCodesCondition(const TCustomRef& book, const QList<int>& codes);
+// The dependency table and the audit table are both in the database: a
+// consolidation has what it needs. False when they cannot be looked up.
+bool ConsolidationTablesExist(const QString& databaseName);
+
+// The text options of a criteria dialog: 0 "Слева" (starts with), 1
+// "Справа" (ends with), 2 "Подстрока" (contains), 3 "Равенство" (equals).
+// "COALESCE(<column>,'')" matched against the value by the option; the
+// value's own % and _ match themselves.
+QString TextMatchCondition(const QString& column, const QString& value, int option);
+// "COALESCE(<column>,'') = <value>".
+QString TextEqualCondition(const QString& column, const QString& value);
