@@ -3,9 +3,11 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/data/dataset.h"
+#include "libmain/db/doclocks.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
+#include "libmain/forms/formdataset.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/modalrunner.h"
 #include "libmain/records/fldrec.h"
@@ -228,6 +230,51 @@ void TFormCorrectRef::UpdateButtons()
     BtnCancel()->setEnabled(true);
 }
 
+bool TFormCorrectRef::LockRows(const QList<QVariant>& keys)
+{
+    TTableRec* rec = book_->Rec.get();
+    const QString table = rec->TableName();
+    const QString description = QStringLiteral("Сведение справочника");
+    QString user;
+    QString workstation;
+    TLwQuery query(book_->GetDatabaseName());
+    for (const QVariant& key : keys) {
+        const QString text = DocKeyText(key);
+        // This program's own card on the row: the server would grant the
+        // lock to our session again.
+        const TLwLockItem* own = FindLockItem(table, text);
+        if (own && own->DatabaseName.compare(book_->GetDatabaseName(), Qt::CaseInsensitive) == 0) {
+            UnlockRows();
+            ShowMessage(QStringLiteral("С этим документом вы уже работаете (Код: ") + text + u')');
+            return false;
+        }
+        CurrentLockIdentity(rec, user, workstation);
+        TDateTime date;
+        const TLockDocResult result = LockDoc(&query, table, text, description, true, user, workstation, date);
+        if (result == ldNotLocked) {
+            lockedKeys_.append(text);
+            continue;
+        }
+        UnlockRows();
+        // A failed statement has been shown already.
+        if (result == ldLockedByOther)
+            ShowMessage(QStringLiteral("(Код: ") + text + QStringLiteral(")\r\n")
+                        + LockedByText(QString(), date, user, workstation));
+        return false;
+    }
+    return true;
+}
+
+void TFormCorrectRef::UnlockRows()
+{
+    if (lockedKeys_.isEmpty())
+        return;
+    TLwQuery query(book_->GetDatabaseName());
+    for (const QString& key : std::as_const(lockedKeys_))
+        UnlockDoc(&query, book_->Rec->TableName(), key);
+    lockedKeys_.clear();
+}
+
 QVariant TFormCorrectRef::Receiver() const
 {
     const TFldRec* field = selRec_->FieldByName(kSelCode);
@@ -333,6 +380,15 @@ void TFormCorrectRef::BtnDoClick()
         grid->setFocus();
         return;
     }
+    // Nobody edits the rows while the fold is prepared and written.
+    if (!LockRows(QList<QVariant>{receiver} + keys)) {
+        grid->setFocus();
+        return;
+    }
+    struct Unlock {
+        TFormCorrectRef* window;
+        ~Unlock() { window->UnlockRows(); }
+    } unlock{this};
     QList<TMergeChoice> choices;
     {
         std::unique_ptr<TFormMergeRef> merge{CreateMergeForm()};

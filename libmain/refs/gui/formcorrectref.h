@@ -86,6 +86,12 @@ protected:
     void UpdateButtons() override;
 
 private:
+    // Takes the document locks of the rows a fold changes, as their cards
+    // do, so that a card open elsewhere cannot write a folded row back;
+    // refuses (shown, none kept) when another session or this program
+    // holds one.
+    bool LockRows(const QList<QVariant>& keys);
+    void UnlockRows();
     void ForgetStaleReceiver();
     void SetReceiver(const QVariant& key);
     QVariant GuidOf(const QVariant& key);
@@ -110,6 +116,7 @@ private:
     TGridRefDst* dest_ = nullptr;
     bool consolidated_ = false;
     bool receiverFromList_ = false;
+    QStringList lockedKeys_;
 };
 
 // The codes of the list's marked rows in the order they were marked, or of

@@ -1,6 +1,7 @@
 #include "libmain/refs/books/flatref.h"
 #include "libmain/refs/books/gui/flatwindows.h"
 #include "libmain/refs/books/gui/formcorrectflat.h"
+#include "libmain/forms/formdataset.h"
 #include "libmain/util/progress.h"
 #include "tests/libmain/refs/books/gui/commonbooksupport.h"
 #include "tests/libmain/refs/gui/correctrefsupport.h"
@@ -320,4 +321,47 @@ TEST_F(FlatMerge, a_person_another_user_folded_first_is_refused_and_nothing_of_t
         << dialogs.Calls().last().text.toStdString();
     EXPECT_FALSE(windowB->Consolidated());
     EXPECT_EQ(CandidatesOf(windowB.get(), kNumCnt), (QStringList{"001", "003", "004"})) << "B sees A's fold";
+}
+
+TEST_F(FlatMerge, a_person_whose_card_another_user_has_open_is_not_folded_until_the_card_is_closed)
+{
+    TCustomRef* bookB = b->RefList->RefByNumber(kFlatRefNumber);
+    ASSERT_NE(bookB, nullptr);
+    windowB = Open(bookB, {1});
+    Search(windowB.get(), [](QWidget* w) { PressOk(w); });
+    SetReceiverByList(windowB.get(), kNumCnt, QStringLiteral("001"));
+    MarkCandidate(windowB.get(), kNumCnt, QStringLiteral("002"));
+    const QString before = State();
+
+    // User A edits 002 while B presses "Объединить".
+    TGridFlat* l = OpenPersons();
+    ClickRow(l, QStringLiteral("002"), kNumCnt);
+    QString refusal;
+    int merges = -1;
+    WithCard(l, Qt::Key_Return, Qt::ControlModifier, QStringLiteral("FormFlat"), [&](QWidget* w) {
+        ModalSteps mergeB;
+        mergeB.Then(QStringLiteral("FormMergeFlat"), [](QWidget* d) { QTest::keyClick(d, Qt::Key_F10); });
+        mergeB.Start();
+        QTest::mouseClick(windowB->BtnDo(), Qt::LeftButton);
+        merges = mergeB.Done();
+        refusal = dialogs.Calls().isEmpty() ? QString() : dialogs.Calls().last().text;
+        Type(Child<QLineEdit>(w, "EAddress"), QStringLiteral("ул. Мира, 7"));
+        PressOk(w);
+    });
+    EXPECT_EQ(merges, 0) << "refused before the merge dialog";
+    QString user;
+    QString workstation;
+    CurrentLockIdentity(BookNo(kFlatRefNumber)->Rec.get(), user, workstation);
+    EXPECT_TRUE(refusal.contains(QStringLiteral("(Код: 2)")) && refusal.contains(QStringLiteral("Запись заблокирована"))
+                && refusal.contains(user))
+        << refusal.toStdString();
+    EXPECT_EQ(State(), before);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Address FROM Flat WHERE KeyCnt=2")).toString(), QStringLiteral("ул. Мира, 7"));
+
+    // Once the card is closed the fold goes through, and the rows are free
+    // again afterwards.
+    EXPECT_EQ(Consolidate(windowB.get(), [](QWidget*) {}), 1);
+    EXPECT_TRUE(windowB->Consolidated());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT del FROM Flat WHERE KeyCnt=2")).toInt(), 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM LwDocLocks")).toInt(), 0);
 }
