@@ -24,7 +24,9 @@ class TTableRec;
 // dialog takes chosen values into the receiver, then every reference to a
 // duplicate moves to the receiver and the duplicates are removed, all in one
 // transaction, with a progress line per duplicate. The success line is
-// written only after the commit.
+// written only after the commit. From the merge dialog until the fold is
+// written the rows hold document locks, as their cards would: a row whose
+// card is open elsewhere is refused with its holder named.
 //
 // The base offers the book's plain lists, no search criteria (the search
 // then takes every active row) and a merge dialog without fields; a book
