@@ -26,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QSplitter>
 #include <QStyle>
 #include <QToolBar>
@@ -34,6 +35,18 @@
 namespace {
 
 const QString kSelCode = QStringLiteral("SelCode");
+
+// The books with a consolidation window open, by session and table.
+QSet<QString>& OpenWindows()
+{
+    static QSet<QString> open;
+    return open;
+}
+
+QString OpenKey(const TCustomRef& book)
+{
+    return book.GetDatabaseName().toLower() + u'/' + book.GetTableName().toLower();
+}
 
 QWidget* Pane(QWidget* parent, const char* name)
 {
@@ -106,6 +119,13 @@ TFormCorrectRef::~TFormCorrectRef()
     delete dest_;
     delete source_;
     DropTmpTable();
+    if (!openKey_.isEmpty())
+        OpenWindows().remove(openKey_);
+}
+
+bool TFormCorrectRef::IsOpenFor(const TCustomRef& book)
+{
+    return OpenWindows().contains(OpenKey(book));
 }
 
 void TFormCorrectRef::DropTmpTable()
@@ -167,6 +187,8 @@ void TFormCorrectRef::SetRef(TCustomRef* book)
     split_->setSizes({width, 500});
     hasGuid_ = book && book->Rec && book->Rec->FindField(QStringLiteral("GuidID"));
     tmpTable_ = QStringLiteral("TmpID") + book->GetTableName();
+    openKey_ = OpenKey(*book);
+    OpenWindows().insert(openKey_);
     // The candidates' table is there before either list can read it.
     MakeTmpTable();
     eSelCode_->SetRef(book);

@@ -58,6 +58,10 @@ public:
     QVariant Receiver() const;
     // The candidates' temporary table.
     const QString& TmpTable() const { return tmpTable_; }
+    // A consolidation window of the book is open in this program: it owns
+    // the book's table of candidates on the session, so the lists it opens
+    // offer no consolidation of their own.
+    static bool IsOpenFor(const TCustomRef& book);
 
     // "Поиск": asks the criteria and puts the matching rows into the
     // candidates.
@@ -104,6 +108,7 @@ private:
     QString section_;
     bool hasGuid_ = false;
     QString tmpTable_;
+    QString openKey_;
     bool tmpMade_ = false;
     bool opened_ = false;
     std::unique_ptr<TTableRec> selRec_;

@@ -91,6 +91,10 @@ bool TGridFirm::Has(const QString& column) const
 
 void TGridFirm::SetRef(TCustomRef* book)
 {
+    // The choice list a consolidation window opens for adding candidates
+    // offers no consolidation of its own.
+    if (book && TFormCorrectRef::IsOpenFor(*book))
+        nUtils_->menuAction()->setVisible(false);
     HasRgnCode = book && book->Rec && book->Rec->FindField(QStringLiteral("RgnCode"));
     HasOldCode = book && book->Rec && book->Rec->FindField(QStringLiteral("OldCode"));
     linkTables_ = book && ConsolidationTablesExist(book->GetDatabaseName());

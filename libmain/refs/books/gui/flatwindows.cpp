@@ -114,6 +114,10 @@ bool TGridFlat::Has(const QString& column) const
 
 void TGridFlat::SetRef(TCustomRef* book)
 {
+    // The choice list a consolidation window opens for adding candidates
+    // offers no consolidation of its own.
+    if (book && TFormCorrectRef::IsOpenFor(*book))
+        nUtils_->menuAction()->setVisible(false);
     hasRgnCode_ = book && book->Rec && book->Rec->FindField(QStringLiteral("RgnCode"));
     linkTables_ = book && ConsolidationTablesExist(book->GetDatabaseName());
     TGridSpr::SetRef(book);

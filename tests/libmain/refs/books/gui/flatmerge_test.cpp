@@ -365,3 +365,32 @@ TEST_F(FlatMerge, a_person_whose_card_another_user_has_open_is_not_folded_until_
     EXPECT_EQ(Scalar(QStringLiteral("SELECT del FROM Flat WHERE KeyCnt=2")).toInt(), 2);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM LwDocLocks")).toInt(), 0);
 }
+
+TEST_F(FlatMerge, a_person_added_by_hand_comes_from_a_list_without_a_consolidation_of_its_own)
+{
+    window = Open(BookNo(kFlatRefNumber), {1});
+    Search(window.get(), [](QWidget* w) { PressOk(w); });
+    ASSERT_EQ(CandidatesOf(window.get(), kNumCnt), (QStringList{"001", "002", "003", "004"}));
+    bool utilities = true;
+    QStringList offered;
+    ModalSteps user;
+    user.Then(QStringLiteral("GridFlat"), [&](QWidget* w) {
+        auto* choice = static_cast<TGridFlat*>(w);
+        utilities = choice->NUtils()->menuAction()->isVisible();
+        offered = Shown(choice, kNumCnt);
+        ClickRow(choice, QStringLiteral("005"), kNumCnt);
+        QTest::keyClick(choice->Grid(), Qt::Key_Return);
+    });
+    user.Start();
+    window->DestList()->Grid()->setFocus();
+    QTest::keyClick(window->DestList()->Grid(), Qt::Key_Insert);
+    EXPECT_EQ(user.Done(), 1);
+    EXPECT_FALSE(utilities);
+    EXPECT_EQ(offered, QStringList{QStringLiteral("005")}) << "the candidates are not offered again";
+    EXPECT_EQ(CandidatesOf(window.get(), kNumCnt), (QStringList{"001", "002", "003", "004", "005"}));
+
+    // Once the window is gone the book's lists offer it again.
+    window.reset();
+    TGridFlat* l = OpenPersons();
+    EXPECT_TRUE(l->NUtils()->menuAction()->isVisible());
+}
