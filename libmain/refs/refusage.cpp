@@ -409,27 +409,27 @@ void LockForFold(TCustomRef& book, const QString& receiver, const QStringList& o
                               + QStringLiteral(") уже удалена"));
 }
 
-} // namespace
-
-void MergeRefFields(TCustomRef& book, const QVariant& receiverKey, const QList<TMergeChoice>& choices)
+// The literals of the choices' sources; refuses a field the record lacks,
+// as the field's name goes into the statement.
+QStringList MergeSources(TTableRec& rec, const QList<TMergeChoice>& choices)
 {
-    if (choices.isEmpty())
-        return;
-    TTableRec& rec = *book.Rec;
-    const QString key = rec.PrimaryFields();
-    const QString table = rec.TableName();
-    const QString receiver = RefKeyLiteral(rec, receiverKey);
     QStringList sources;
     for (const TMergeChoice& choice : choices) {
-        // Only the record's own columns: the name goes into the statement.
         if (!rec.FindField(choice.FieldName))
             throw Exception(QStringLiteral("Нет поля ") + choice.FieldName);
         sources.append(RefKeyLiteral(rec, choice.SourceKey));
     }
-    // The receiver takes every chosen value or none.
-    PgTransaction transaction(book.GetDatabase()->Connection());
-    LockForFold(book, receiver, sources);
-    TLwQuery query(book.GetDatabaseName());
+    return sources;
+}
+
+// Copies the chosen fields into the receiver on the caller's transaction,
+// whose lock already holds every row named.
+void CopyMergeFields(TCustomRef& book, TLwQuery& query, const QString& receiver, const QList<TMergeChoice>& choices,
+                     const QStringList& sources)
+{
+    TTableRec& rec = *book.Rec;
+    const QString key = rec.PrimaryFields();
+    const QString table = rec.TableName();
     for (qsizetype i = 0; i < choices.size(); ++i) {
         const QString field = choices[i].FieldName;
         RunQueryLines(&query, false,
@@ -439,6 +439,22 @@ void MergeRefFields(TCustomRef& book, const QVariant& receiverKey, const QList<T
                        QStringLiteral("WHERE Dst.") + key + u'=' + receiver + QStringLiteral(" AND"),
                        QStringLiteral("      Src.") + key + u'=' + sources[i]});
     }
+}
+
+} // namespace
+
+void MergeRefFields(TCustomRef& book, const QVariant& receiverKey, const QList<TMergeChoice>& choices)
+{
+    if (choices.isEmpty())
+        return;
+    TTableRec& rec = *book.Rec;
+    const QString receiver = RefKeyLiteral(rec, receiverKey);
+    const QStringList sources = MergeSources(rec, choices);
+    // The receiver takes every chosen value or none.
+    PgTransaction transaction(book.GetDatabase()->Connection());
+    LockForFold(book, receiver, sources);
+    TLwQuery query(book.GetDatabaseName());
+    CopyMergeFields(book, query, receiver, choices, sources);
     transaction.Commit();
 }
 
@@ -473,7 +489,8 @@ void InsertTablesLink(TCustomRef& book, TLwQuery& query, const QVariant& srcCode
 }
 
 bool ConsolidateRefs(TCustomRef& book, const QVariant& receiverKey, const QVariant& receiverGuid,
-                     const QList<TRefDuplicate>& duplicates, const TConsolidateProgress& progress)
+                     const QList<TRefDuplicate>& duplicates, const TConsolidateProgress& progress,
+                     const QList<TMergeChoice>& choices)
 {
     TTableRec& rec = *book.Rec;
     const QString table = rec.TableName();
@@ -484,9 +501,14 @@ bool ConsolidateRefs(TCustomRef& book, const QVariant& receiverKey, const QVaria
         if (literals.last() == receiver)
             throw Exception(QStringLiteral("Запись на саму себя не меняем"));
     }
+    const QStringList sources = MergeSources(rec, choices);
+    for (const QString& source : sources)
+        if (!literals.contains(source))
+            throw Exception(QStringLiteral("Запись (Код: ") + source + QStringLiteral(") не из объединяемых"));
     const QList<TDependItem> dependencies = ExistingDependencies(book);
     // Every duplicate or none: a consolidation cut short would leave
-    // references split between a duplicate and the receiver.
+    // references split between a duplicate and the receiver, or the
+    // receiver with a duplicate's values while the duplicate stays.
     PgTransaction transaction(book.GetDatabase()->Connection());
     try {
         LockForFold(book, receiver, literals);
@@ -494,6 +516,7 @@ bool ConsolidateRefs(TCustomRef& book, const QVariant& receiverKey, const QVaria
         throw Exception(e.Message());
     }
     TLwQuery query(book.GetDatabaseName());
+    CopyMergeFields(book, query, receiver, choices, sources);
     for (qsizetype i = 0; i < duplicates.size(); ++i) {
         const QString duplicate = literals[i];
         if (progress

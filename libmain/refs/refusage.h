@@ -92,11 +92,13 @@ struct TRefDuplicate {
 using TConsolidateProgress = std::function<bool(const QString& line)>;
 
 // Folds the duplicates into the receiver in one transaction that first
-// locks every row involved: each dependency's rows holding a duplicate's key
+// locks every row involved: the receiver takes the chosen fields of its
+// duplicates (each choice's source must be one of them), each dependency's rows holding a duplicate's key
 // are made to hold the receiver's, the duplicate is marked removed (del 2)
 // or deleted when the book has no del column, and one LwTablesLink row per
 // duplicate records the fold. Answers true once committed; false when the
 // progress stopped it (nothing changed). Throws when a row is gone or
 // removed, or when a statement fails; nothing is changed then either.
 bool ConsolidateRefs(TCustomRef& book, const QVariant& receiverKey, const QVariant& receiverGuid,
-                     const QList<TRefDuplicate>& duplicates, const TConsolidateProgress& progress);
+                     const QList<TRefDuplicate>& duplicates, const TConsolidateProgress& progress,
+                     const QList<TMergeChoice>& choices = {});

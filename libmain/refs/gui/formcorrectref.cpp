@@ -3,8 +3,11 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/data/dataset.h"
+#include "libmain/db/doclocks.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
+#include "libmain/forms/formdataset.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/modalrunner.h"
 #include "libmain/records/fldrec.h"
@@ -23,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QSplitter>
 #include <QStyle>
 #include <QToolBar>
@@ -31,6 +35,18 @@
 namespace {
 
 const QString kSelCode = QStringLiteral("SelCode");
+
+// The books with a consolidation window open, by session and table.
+QSet<QString>& OpenWindows()
+{
+    static QSet<QString> open;
+    return open;
+}
+
+QString OpenKey(const TCustomRef& book)
+{
+    return book.GetDatabaseName().toLower() + u'/' + book.GetTableName().toLower();
+}
 
 QWidget* Pane(QWidget* parent, const char* name)
 {
@@ -103,6 +119,13 @@ TFormCorrectRef::~TFormCorrectRef()
     delete dest_;
     delete source_;
     DropTmpTable();
+    if (!openKey_.isEmpty())
+        OpenWindows().remove(openKey_);
+}
+
+bool TFormCorrectRef::IsOpenFor(const TCustomRef& book)
+{
+    return OpenWindows().contains(OpenKey(book));
 }
 
 void TFormCorrectRef::DropTmpTable()
@@ -116,6 +139,27 @@ void TFormCorrectRef::DropTmpTable()
         // The table goes with the session anyway.
     }
     tmpMade_ = false;
+}
+
+bool TFormCorrectRef::Run(TCustomRef* book, const QList<int>& codes)
+{
+    SetMode(kOpChange);
+    SetRef(book);
+    SetCodes(codes);
+    return RunModal(*this) == QDialog::Accepted;
+}
+
+bool TFormCorrectRef::ReadSourceRow()
+{
+    TLwDataSet* data = source_ ? source_->GetDataSet() : nullptr;
+    const int index = data ? data->FieldIndex(book_->ColumnName(QStringLiteral("code"))) : -1;
+    return index >= 0 && data->CurrentRow() >= 0 && book_->LocateCode(data->RowValue(data->CurrentRow(), index));
+}
+
+QString TFormCorrectRef::SourceText(const QString& column) const
+{
+    const TFldRec* field = book_ && book_->Rec ? book_->Rec->FindField(column) : nullptr;
+    return field ? field->GetAsString().trimmed() : QString();
 }
 
 TGridSpr* TFormCorrectRef::CreateSourceList()
@@ -143,6 +187,8 @@ void TFormCorrectRef::SetRef(TCustomRef* book)
     split_->setSizes({width, 500});
     hasGuid_ = book && book->Rec && book->Rec->FindField(QStringLiteral("GuidID"));
     tmpTable_ = QStringLiteral("TmpID") + book->GetTableName();
+    openKey_ = OpenKey(*book);
+    OpenWindows().insert(openKey_);
     // The candidates' table is there before either list can read it.
     MakeTmpTable();
     eSelCode_->SetRef(book);
@@ -204,6 +250,51 @@ void TFormCorrectRef::UpdateButtons()
     BtnOk()->setVisible(false);
     BtnCancel()->setVisible(true);
     BtnCancel()->setEnabled(true);
+}
+
+bool TFormCorrectRef::LockRows(const QList<QVariant>& keys)
+{
+    TTableRec* rec = book_->Rec.get();
+    const QString table = rec->TableName();
+    const QString description = QStringLiteral("Сведение справочника");
+    QString user;
+    QString workstation;
+    TLwQuery query(book_->GetDatabaseName());
+    for (const QVariant& key : keys) {
+        const QString text = DocKeyText(key);
+        // This program's own card on the row: the server would grant the
+        // lock to our session again.
+        const TLwLockItem* own = FindLockItem(table, text);
+        if (own && own->DatabaseName.compare(book_->GetDatabaseName(), Qt::CaseInsensitive) == 0) {
+            UnlockRows();
+            ShowMessage(QStringLiteral("С этим документом вы уже работаете (Код: ") + text + u')');
+            return false;
+        }
+        CurrentLockIdentity(rec, user, workstation);
+        TDateTime date;
+        const TLockDocResult result = LockDoc(&query, table, text, description, true, user, workstation, date);
+        if (result == ldNotLocked) {
+            lockedKeys_.append(text);
+            continue;
+        }
+        UnlockRows();
+        // A failed statement has been shown already.
+        if (result == ldLockedByOther)
+            ShowMessage(QStringLiteral("(Код: ") + text + QStringLiteral(")\r\n")
+                        + LockedByText(QString(), date, user, workstation));
+        return false;
+    }
+    return true;
+}
+
+void TFormCorrectRef::UnlockRows()
+{
+    if (lockedKeys_.isEmpty())
+        return;
+    TLwQuery query(book_->GetDatabaseName());
+    for (const QString& key : std::as_const(lockedKeys_))
+        UnlockDoc(&query, book_->Rec->TableName(), key);
+    lockedKeys_.clear();
 }
 
 QVariant TFormCorrectRef::Receiver() const
@@ -311,13 +402,27 @@ void TFormCorrectRef::BtnDoClick()
         grid->setFocus();
         return;
     }
+    // Nobody edits the rows while the fold is prepared and written.
+    if (!LockRows(QList<QVariant>{receiver} + keys)) {
+        grid->setFocus();
+        return;
+    }
+    struct Unlock {
+        TFormCorrectRef* window;
+        ~Unlock() { window->UnlockRows(); }
+    } unlock{this};
+    QList<TMergeChoice> choices;
     {
         std::unique_ptr<TFormMergeRef> merge{CreateMergeForm()};
         merge->SetMode(kOpChange);
         merge->SetRef(book_);
+        // The chosen values go in with the fold: a fold that fails leaves
+        // the receiver as it was.
+        merge->WriteOnSave = false;
         merge->Execute(receiver, keys);
         if (RunModal(*merge) != QDialog::Accepted)
             return;
+        choices = merge->MergeChoices();
     }
     for (TRefDuplicate& duplicate : duplicates)
         duplicate.Guid = GuidOf(duplicate.Key);
@@ -332,7 +437,7 @@ void TFormCorrectRef::BtnDoClick()
             } catch (const std::exception&) {
                 return false; // the user closed the progress window
             }
-        });
+        }, choices);
     } catch (const std::exception& e) {
         FreeProgressWindow();
         ShowQueryError(e);
@@ -351,4 +456,69 @@ void TFormCorrectRef::BtnDoClick()
     source_->Reopen();
     dest_->SetKeyValue(key);
     dest_->Reopen();
+}
+
+QList<int> MarkedRefCodes(const TGridSpr& list)
+{
+    QList<int> codes;
+    TLwDataSet* data = list.GetDataSet();
+    const int index = data && list.Book() ? data->FieldIndex(list.Book()->ColumnName(QStringLiteral("code"))) : -1;
+    if (index < 0)
+        return codes;
+    for (int mark : list.Grid()->Marks()) {
+        const int row = data->BookmarkRow(mark);
+        if (row >= 0)
+            codes.append(data->RowValue(row, index).toInt());
+    }
+    if (codes.isEmpty() && data->CurrentRow() >= 0)
+        codes.append(data->RowValue(data->CurrentRow(), index).toInt());
+    return codes;
+}
+
+QString RefCodesCondition(const TCustomRef& book, const QList<int>& codes)
+{
+    if (codes.isEmpty())
+        return QString();
+    QStringList list;
+    for (int code : codes)
+        list.append(SqlInt(code));
+    return book.AliasPrefix() + book.ColumnName(QStringLiteral("code")) + QStringLiteral(" IN (") + list.join(u',')
+           + u')';
+}
+
+bool ConsolidationTablesExist(const QString& databaseName)
+{
+    QList<bool> exist(2);
+    try {
+        TablesExist({QStringLiteral("LwDepend"), QStringLiteral("LwTablesLink")}, exist, databaseName);
+    } catch (const std::exception&) {
+        return false;
+    }
+    return exist[0] && exist[1];
+}
+
+QString TextMatchCondition(const QString& column, const QString& value, int option)
+{
+    const QString escaped = SqlEscapeLike(value);
+    QString pattern;
+    switch (option) {
+    case 0:
+        pattern = escaped + u'%';
+        break;
+    case 1:
+        pattern = u'%' + escaped;
+        break;
+    case 2:
+        pattern = u'%' + escaped + u'%';
+        break;
+    default:
+        pattern = escaped;
+        break;
+    }
+    return QStringLiteral("COALESCE(") + column + QStringLiteral(",'')") + SqlLikeTail(pattern);
+}
+
+QString TextEqualCondition(const QString& column, const QString& value)
+{
+    return QStringLiteral("COALESCE(") + column + QStringLiteral(",'') = ") + SqlQuoteStr(value);
 }

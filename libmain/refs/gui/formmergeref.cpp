@@ -185,6 +185,9 @@ bool TFormMergeRef::CanSave()
     for (int row = 0; row < bands.size(); ++row)
         if (bands[row] > 0)
             choices.append({fieldNames_[row], duplicates_[bands[row] - 1]});
+    merge_ = choices;
+    if (!WriteOnSave)
+        return true;
     try {
         MergeRefFields(*book_, receiver_, choices);
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libmain/forms/childformavto.h"
+#include "libmain/refs/refusage.h"
 
 #include <QList>
 #include <QStringList>
@@ -15,8 +16,10 @@ class TCustomRef;
 // duplicates, one row per offered field. Each row has one check, the
 // receiver's to begin with; the user moves it to the duplicate whose value
 // the receiver is to take. OK ("Объединить") asks, then writes the chosen
-// values into the receiver in one transaction. Which fields are offered is
-// the book's own choice (GetMergeFields); the base offers none.
+// values into the receiver in one transaction; with WriteOnSave off it only
+// keeps them (MergeChoices) for a caller that writes them in its own
+// transaction. Which fields are offered is the book's own choice
+// (GetMergeFields); the base offers none.
 class TFormMergeRef : public TChildFormAvto {
     Q_OBJECT
 
@@ -32,6 +35,9 @@ public:
     void Execute(const QVariant& receiver, const QList<QVariant>& duplicates);
     // The band chosen in each row: 0 the receiver, i the duplicate i.
     QList<int> Choices() const;
+    // The fields the receiver takes from a duplicate, as OK left them.
+    const QList<TMergeChoice>& MergeChoices() const { return merge_; }
+    bool WriteOnSave = true;
 
     bool CanSave() override;
 
@@ -46,6 +52,7 @@ private:
     TCustomRef* book_ = nullptr;
     QVariant receiver_;
     QList<QVariant> duplicates_;
+    QList<TMergeChoice> merge_;
     QStringList fieldNames_;
     bool showing_ = false;
     QLabel* selCode_;

@@ -65,9 +65,13 @@ QString TGridRefDst::GetSelectFields()
     for (const char* role : {"code", "shifr"})
         if (book_->HasColumn(QLatin1String(role)))
             fields.append(book_->AliasPrefix() + book_->ColumnName(QLatin1String(role)));
+    // The book's name item is a column, or an expression that may already
+    // carry the name column as its alias (a name composed of parts).
     const QString name = book_->GetNameExpr();
+    const bool named = name == book_->AliasPrefix() + nameColumn_
+                       || name.endsWith(u' ' + nameColumn_, Qt::CaseInsensitive);
     if (!name.isEmpty())
-        fields.append(name == book_->AliasPrefix() + nameColumn_ ? name : name + u' ' + nameColumn_);
+        fields.append(named ? name : name + u' ' + nameColumn_);
     return fields.join(u',');
 }
 

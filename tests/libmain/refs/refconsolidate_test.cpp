@@ -172,3 +172,27 @@ TEST_F(RefConsolidate, merging_fields_copies_only_the_chosen_values_all_or_none)
     EXPECT_THROW(MergeRefFields(*book, 1, {{QStringLiteral("shifr"), 4}, {QStringLiteral("nosuch"), 5}}), Exception);
     EXPECT_EQ(State(), before);
 }
+
+TEST_F(RefConsolidate, the_values_a_fold_takes_from_its_duplicates_come_in_with_it_or_not_at_all)
+{
+    // Only a row that is folded can give its values.
+    const QString before = State();
+    EXPECT_THROW(ConsolidateRefs(*book, 1, QVariant(), Duplicates({2}), nullptr, {{QStringLiteral("name"), 4}}),
+                 Exception);
+    EXPECT_EQ(State(), before);
+
+    // A fold that fails takes no value either.
+    admin.Exec(QStringLiteral(
+        "CREATE FUNCTION refuse_three() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$ BEGIN IF OLD.city = 3 THEN RAISE EXCEPTION 'no'; END IF; RETURN NEW; END $$;"
+        "CREATE TRIGGER refuse_three BEFORE UPDATE ON orders FOR EACH ROW EXECUTE FUNCTION refuse_three()"));
+    EXPECT_ANY_THROW(
+        ConsolidateRefs(*book, 1, QVariant(), Duplicates({2, 3}), nullptr, {{QStringLiteral("name"), 2}}));
+    EXPECT_EQ(State(), before);
+
+    admin.Exec(QStringLiteral("DROP TRIGGER refuse_three ON orders"));
+    EXPECT_TRUE(ConsolidateRefs(*book, 1, QVariant(), Duplicates({2, 3}), nullptr,
+                                {{QStringLiteral("shifr"), 3}, {QStringLiteral("name"), 2}}));
+    EXPECT_EQ(State(), QStringLiteral("1,1,1,- | 1,3,4 | 1:C3:Город 2:0,2:C2:Город 2:2,3:C3:Город 3:2,"
+                                      "4:C4:Город 4:0,5:C5:Город 5:0 | 2"));
+}

@@ -22,6 +22,7 @@
 #include "libmain/refs/books/firmref.h"
 #include "libmain/refs/books/gui/formchgbank.h"
 #include "libmain/refs/books/gui/formcorrectfirm.h"
+#include "libmain/refs/gui/formcorrectref.h"
 #include "libmain/refs/books/gui/refpopup.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/gui/refwindows.h"
@@ -90,18 +91,13 @@ bool TGridFirm::Has(const QString& column) const
 
 void TGridFirm::SetRef(TCustomRef* book)
 {
+    // The choice list a consolidation window opens for adding candidates
+    // offers no consolidation of its own.
+    if (book && TFormCorrectRef::IsOpenFor(*book))
+        nUtils_->menuAction()->setVisible(false);
     HasRgnCode = book && book->Rec && book->Rec->FindField(QStringLiteral("RgnCode"));
     HasOldCode = book && book->Rec && book->Rec->FindField(QStringLiteral("OldCode"));
-    linkTables_ = false;
-    if (book) {
-        QList<bool> exist(2);
-        try {
-            TablesExist({QStringLiteral("LwDepend"), QStringLiteral("LwTablesLink")}, exist, book->GetDatabaseName());
-            linkTables_ = exist[0] && exist[1];
-        } catch (const std::exception&) {
-            linkTables_ = false;
-        }
-    }
+    linkTables_ = book && ConsolidationTablesExist(book->GetDatabaseName());
     TGridSpr::SetRef(book);
 }
 
@@ -257,19 +253,7 @@ void TGridFirm::UpdateMenus()
 
 QList<int> TGridFirm::MarkedCodes() const
 {
-    QList<int> codes;
-    TLwDataSet* data = GetDataSet();
-    const int index = data ? data->FieldIndex(GetRef()->ColumnName(QStringLiteral("code"))) : -1;
-    if (index < 0)
-        return codes;
-    for (int mark : Grid()->Marks()) {
-        const int row = data->BookmarkRow(mark);
-        if (row >= 0)
-            codes.append(data->RowValue(row, index).toInt());
-    }
-    if (codes.isEmpty() && data->CurrentRow() >= 0)
-        codes.append(data->RowValue(data->CurrentRow(), index).toInt());
-    return codes;
+    return MarkedRefCodes(*this);
 }
 
 void TGridFirm::RefreshAfterUtility()
@@ -282,10 +266,7 @@ void TGridFirm::MergeSelected()
 {
     const QList<int> codes = MarkedCodes();
     TFormCorrectFirm window(this);
-    window.SetMode(kOpChange);
-    window.SetRef(GetRef());
-    window.SetCodes(codes);
-    if (RunModal(window) == QDialog::Accepted)
+    if (window.Run(GetRef(), codes))
         RefreshAfterUtility();
 }
 

@@ -8,10 +8,12 @@
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/filter/fltreglist.h"
 #include "libmain/filter/fltstring.h"
+#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/books/addressrefs.h"
 #include "libmain/refs/books/flatref.h"
+#include "libmain/refs/books/gui/formcorrectflat.h"
 #include "libmain/refs/books/gui/personcard.h"
 #include "libmain/refs/books/gui/refpopup.h"
 #include "libmain/refs/books/usrref.h"
@@ -23,6 +25,8 @@
 #include <QBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTabWidget>
 
 namespace {
@@ -77,6 +81,30 @@ TGridFlat::TGridFlat(QWidget* parent) : TGridSpr(parent)
 {
     setObjectName(QStringLiteral("GridFlat"));
     GridTemplate()->Version = 1;
+    nUtils_ = MenuBar()->addMenu(QStringLiteral("Утилиты"));
+    nUtils_->setObjectName(QStringLiteral("NUtils"));
+    QAction* merge = nUtils_->addAction(QStringLiteral("Сведение справочника"));
+    merge->setObjectName(QStringLiteral("NMerge"));
+    merge->setEnabled(false);
+    connect(merge, &QAction::triggered, this, [this] { MergeSelected(); });
+}
+
+void TGridFlat::UpdateMenus()
+{
+    TGridSpr::UpdateMenus();
+    QAction* view = FindActionByOperation(kOpView);
+    nUtils_->actions().first()->setEnabled(view && view->isEnabled() && nUtils_->menuAction()->isVisible()
+                                           && linkTables_);
+}
+
+void TGridFlat::MergeSelected()
+{
+    const QList<int> codes = MarkedRefCodes(*this);
+    TFormCorrectFlat window(this);
+    if (window.Run(GetRef(), codes)) {
+        SyncKeyFromDataSet();
+        Reopen();
+    }
 }
 
 bool TGridFlat::Has(const QString& column) const
@@ -86,7 +114,12 @@ bool TGridFlat::Has(const QString& column) const
 
 void TGridFlat::SetRef(TCustomRef* book)
 {
+    // The choice list a consolidation window opens for adding candidates
+    // offers no consolidation of its own.
+    if (book && TFormCorrectRef::IsOpenFor(*book))
+        nUtils_->menuAction()->setVisible(false);
     hasRgnCode_ = book && book->Rec && book->Rec->FindField(QStringLiteral("RgnCode"));
+    linkTables_ = book && ConsolidationTablesExist(book->GetDatabaseName());
     TGridSpr::SetRef(book);
 }
 

@@ -4,17 +4,26 @@
 #include "libmain/refs/gui/formref.h"
 #include "libmain/refs/gui/gridspr.h"
 
+class QMenu;
 class QTabWidget;
 class TLwFldRefLookup;
 
 // The individuals' list: besides the name and cipher the district,
 // address, document, phone, personal account and key where the table
-// keeps them, with a filter field for each.
+// keeps them, with a filter field for each. "Утилиты" offers the
+// consolidation of duplicate persons where the database keeps the
+// dependency and audit tables.
 class TGridFlat : public TGridSpr {
     Q_OBJECT
 
 public:
     explicit TGridFlat(QWidget* parent = nullptr);
+
+    QMenu* NUtils() const { return nUtils_; }
+    // "Сведение справочника": the consolidation window over the marked
+    // persons (the current one when none is marked).
+    void MergeSelected();
+    void UpdateMenus() override;
 
     void SetRef(TCustomRef* book) override;
     TTableRec* GetListRecord() override;
@@ -26,6 +35,8 @@ public:
 private:
     bool Has(const QString& column) const;
     bool hasRgnCode_ = false;
+    bool linkTables_ = false;
+    QMenu* nUtils_;
     std::unique_ptr<TTableRec> listRec_;
 };
 

@@ -17,21 +17,6 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-namespace {
-
-// The criteria of the search record, with their captions.
-struct CriterionField {
-    const char* field;
-    const char* box;
-    const char* caption;
-};
-constexpr CriterionField kCriteria[] = {{"Name", "eName", "Наименование"},
-                                   {"INN", "eInn", "ИНН"},
-                                   {"KPP", "eKPP", "КПП"},
-                                   {"Account", "eAccount", "Р/счет"}};
-
-} // namespace
-
 // --- the source list ---
 
 TGridFirmSrc::TGridFirmSrc(QWidget* parent) : TGridFirm(parent)
@@ -49,13 +34,7 @@ void TGridFirmSrc::SetCodes(const QList<int>& codes)
 QString TGridFirmSrc::GetWhere()
 {
     QString where = TGridFirm::GetWhere();
-    if (codes_.isEmpty())
-        return where;
-    QStringList list;
-    for (int code : codes_)
-        list.append(SqlInt(code));
-    AppendAnd(where, GetRef()->AliasPrefix() + GetRef()->ColumnName(QStringLiteral("code")) + QStringLiteral(" IN (")
-                         + list.join(u',') + u')');
+    AppendAnd(where, RefCodesCondition(*GetRef(), codes_));
     return where;
 }
 
@@ -113,89 +92,15 @@ void TGridFirmDst::GetColumnDefs(QStringList& lines)
 
 // --- the criteria ---
 
-TFormFindFirm::TFormFindFirm(QWidget* parent) : TChildFormAvto(parent)
+TFormFindFirm::TFormFindFirm(QWidget* parent) : TFormFindRef(parent, QStringLiteral("Критерии нахождения юр.лица"))
 {
     setObjectName(QStringLiteral("FormFindFirm"));
-    SetBaseCaption(QStringLiteral("Критерии нахождения юр.лица"));
-    FixedCaptions = true;
-    DbBound = false;
-    BtnOk()->setText(QStringLiteral("Найти"));
-    auto* layout = new QGridLayout(Body());
-    layout->addWidget(new QLabel(QStringLiteral("Должны сопадать..."), Body()), 0, 0, 1, 2);
-    int row = 1;
-    for (const CriterionField& c : kCriteria) {
-        auto* box = new QCheckBox(QString::fromUtf8(c.caption), Body());
-        box->setObjectName(QLatin1String(c.box));
-        layout->addWidget(box, row++, 0);
-        boxes_.append(box);
-    }
-    nameOptBox_ = new QWidget(Body());
-    nameOptBox_->setObjectName(QStringLiteral("eNameOpt"));
-    auto* options = new QVBoxLayout(nameOptBox_);
-    nameOpt_ = new QButtonGroup(nameOptBox_);
-    int id = 0;
-    for (const char* caption : {"Слева", "Справа", "Подстрока", "Равенство"}) {
-        auto* button = new QRadioButton(QString::fromUtf8(caption), nameOptBox_);
-        button->setObjectName(QStringLiteral("eNameOpt%1").arg(id));
-        nameOpt_->addButton(button, id++);
-        options->addWidget(button);
-    }
-    layout->addWidget(nameOptBox_, 1, 1, 4, 1);
-    connect(boxes_.first(), &QCheckBox::toggled, this, [this] { UpdateNameOpt(); });
-}
-
-QCheckBox* TFormFindFirm::Criterion(const char* field) const
-{
-    for (int i = 0; i < boxes_.size(); ++i)
-        if (qstrcmp(kCriteria[i].field, field) == 0)
-            return boxes_[i];
-    return nullptr;
-}
-
-void TFormFindFirm::UpdateNameOpt()
-{
-    nameOptBox_->setEnabled(boxes_.first()->isChecked() && InModeSet(Mode(), TModeSet::Edit));
-}
-
-void TFormFindFirm::BindControls()
-{
-    TChildFormAvto::BindControls();
-    TTableRec* rec = GetRec();
-    if (!rec)
-        return;
-    for (int i = 0; i < boxes_.size(); ++i)
-        if (const TFldRec* field = rec->FindField(QLatin1String(kCriteria[i].field)))
-            boxes_[i]->setChecked(field->GetAsInteger() == 1);
-    if (const TFldRec* option = rec->FindField(QStringLiteral("NameOpt")))
-        if (QAbstractButton* button = nameOpt_->button(option->GetAsInteger()))
-            button->setChecked(true);
-}
-
-void TFormFindFirm::ApplyModeToControls()
-{
-    TChildFormAvto::ApplyModeToControls();
-    UpdateNameOpt();
-}
-
-bool TFormFindFirm::CanSave()
-{
-    if (!TChildFormAvto::CanSave())
-        return false;
-    bool any = false;
-    for (QCheckBox* box : boxes_)
-        any = any || box->isChecked();
-    if (!any) {
-        ShowMessage(QStringLiteral("Необходимо задействовать один из критериев"));
-        boxes_.first()->setFocus();
-        return false;
-    }
-    TTableRec* rec = GetRec();
-    for (int i = 0; i < boxes_.size(); ++i)
-        if (TFldRec* field = rec->FindField(QLatin1String(kCriteria[i].field)))
-            field->SetAsInteger(boxes_[i]->isChecked() ? 1 : 0);
-    if (TFldRec* option = rec->FindField(QStringLiteral("NameOpt")))
-        option->SetAsInteger(qMax(0, nameOpt_->checkedId()));
-    return true;
+    QWidget* panel = AddPanel("pCriteria");
+    QCheckBox* name = AddCriterion(panel, 0, "Name", "eName", QStringLiteral("Наименование"));
+    AddCriterion(panel, 1, "INN", "eInn", QStringLiteral("ИНН"));
+    AddCriterion(panel, 2, "KPP", "eKPP", QStringLiteral("КПП"));
+    AddCriterion(panel, 3, "Account", "eAccount", QStringLiteral("Р/счет"));
+    AddMatchOptions(panel, "eNameOpt", "NameOpt", name);
 }
 
 // --- the merge ---
@@ -273,46 +178,21 @@ QString TFormCorrectFirm::GetSearchWhere()
     TFirmCriteria chosen{on("Name"), on("INN"), on("KPP"), on("Account"),
                          criteria->FieldByName(QStringLiteral("NameOpt"))->GetAsInteger()};
     // The values of the firm the search starts from, as stored now.
-    TGridSpr* source = SourceList();
-    TLwDataSet* data = source->GetDataSet();
-    const int index = data ? data->FieldIndex(Book()->ColumnName(QStringLiteral("code"))) : -1;
-    if (index < 0 || data->CurrentRow() < 0 || !Book()->LocateCode(data->RowValue(data->CurrentRow(), index)))
+    if (!ReadSourceRow())
         return QStringLiteral("WHERE 1=0");
-    TTableRec* firm = Book()->Rec.get();
-    auto text = [firm](const char* column) {
-        const TFldRec* field = firm->FindField(QLatin1String(column));
-        return field ? field->GetAsString().trimmed() : QString();
-    };
-    return FirmSearchWhere(chosen, text("name"), text("INN"), text("KPP"), text("Account"));
+    return FirmSearchWhere(chosen, SourceText(QStringLiteral("name")), SourceText(QStringLiteral("INN")),
+                           SourceText(QStringLiteral("KPP")), SourceText(QStringLiteral("Account")));
 }
 
 QString FirmSearchWhere(const TFirmCriteria& criteria, const QString& name, const QString& inn, const QString& kpp,
                         const QString& account)
 {
     QStringList parts;
-    if (criteria.Name) {
-        const QString value = SqlEscapeLike(name);
-        QString pattern;
-        switch (criteria.NameOpt) {
-        case 0:
-            pattern = value + u'%';
-            break;
-        case 1:
-            pattern = u'%' + value;
-            break;
-        case 2:
-            pattern = u'%' + value + u'%';
-            break;
-        default:
-            pattern = value;
-            break;
-        }
-        parts.append(QStringLiteral("COALESCE(Name,'')") + SqlLikeTail(pattern));
-    }
+    if (criteria.Name)
+        parts.append(TextMatchCondition(QStringLiteral("Name"), name, criteria.NameOpt));
     for (const auto& [on, column, value] : {std::tuple{criteria.INN, "INN", inn}, std::tuple{criteria.KPP, "KPP", kpp},
                                             std::tuple{criteria.Account, "Account", account}})
         if (on)
-            parts.append(QStringLiteral("COALESCE(") + QLatin1String(column) + QStringLiteral(",'') = ")
-                         + SqlQuoteStr(value));
+            parts.append(TextEqualCondition(QLatin1String(column), value));
     return parts.isEmpty() ? QString() : QStringLiteral("WHERE ") + parts.join(QStringLiteral(" AND "));
 }

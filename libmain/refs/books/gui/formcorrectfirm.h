@@ -2,13 +2,12 @@
 
 #include "libmain/refs/books/gui/firmwindows.h"
 #include "libmain/refs/gui/formcorrectref.h"
+#include "libmain/refs/gui/formfindref.h"
 #include "libmain/refs/gui/formmergeref.h"
 #include "libmain/refs/gui/gridrefdst.h"
 
 #include <QList>
 
-class QButtonGroup;
-class QCheckBox;
 
 // The firms a consolidation starts from: only the codes handed in while
 // there are any, one row chosen at a time, no utilities.
@@ -43,22 +42,12 @@ private:
 
 // "Критерии нахождения юр.лица": which values of the firm the found firms
 // must share, and how the name must match. At least one criterion.
-class TFormFindFirm : public TChildFormAvto {
+class TFormFindFirm : public TFormFindRef {
     Q_OBJECT
 
 public:
     explicit TFormFindFirm(QWidget* parent = nullptr);
-    QCheckBox* Criterion(const char* field) const;
-    QButtonGroup* NameOpt() const { return nameOpt_; }
-    void BindControls() override;
-    void ApplyModeToControls() override;
-    bool CanSave() override;
-
-private:
-    void UpdateNameOpt();
-    QList<QCheckBox*> boxes_;
-    QButtonGroup* nameOpt_;
-    QWidget* nameOptBox_;
+    QButtonGroup* NameOpt() const { return MatchOpt(); }
 };
 
 // The merge of firms: their requisites, field by field.
@@ -79,7 +68,7 @@ class TFormCorrectFirm : public TFormCorrectRef {
 public:
     explicit TFormCorrectFirm(QWidget* parent = nullptr);
     // The firms to start from (empty: all).
-    void SetCodes(const QList<int>& codes);
+    void SetCodes(const QList<int>& codes) override;
     TGridFirmSrc* FirmSource() const;
 
 protected:

@@ -4,6 +4,7 @@
 #include "libmain/refs/gui/formmergeref.h"
 #include "libmain/refs/gui/gridrefdst.h"
 #include "libmain/util/progress.h"
+#include "tests/libmain/refs/gui/correctrefsupport.h"
 #include "tests/libmain/refs/gui/recordingprogress.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 
@@ -49,50 +50,15 @@ protected:
         return w;
     }
     // The search without criteria: every city becomes a candidate.
-    static void SearchAll(TFormCorrectRef* w)
-    {
-        w->SourceList()->Grid()->setFocus();
-        w->BtnSearch()->trigger();
-    }
+    static void SearchAll(TFormCorrectRef* w) { PressSearch(w); }
     // The user clicks the candidate and presses Enter ("Установить").
     static void SetReceiverFromList(TFormCorrectRef* w, const QString& shifr)
     {
-        ClickCandidate(w, shifr);
-        QTest::keyClick(w->DestList()->Grid(), Qt::Key_Return);
-    }
-    static void ClickCandidate(TFormCorrectRef* w, const QString& shifr)
-    {
-        TGridRefDst* dst = w->DestList();
-        TLwDataSet* data = dst->GetDataSet();
-        const int index = data->FieldIndex(QStringLiteral("shifr"));
-        int row = -1;
-        for (int r = 0; r < data->RowCount(); ++r)
-            if (data->RowValue(r, index).toString().trimmed() == shifr)
-                row = r;
-        ASSERT_GE(row, 0) << shifr.toStdString();
-        int shown = 0;
-        while (dst->Grid()->isColumnHidden(shown))
-            ++shown;
-        const QRect cell = dst->Grid()->visualRect(dst->Grid()->model()->index(row, shown));
-        QTest::mouseClick(dst->Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
-        ASSERT_EQ(data->CurrentRow(), row);
+        SetReceiverByList(w, QStringLiteral("shifr"), shifr);
     }
     // Marks the candidate with the space bar.
-    static void Mark(TFormCorrectRef* w, const QString& shifr)
-    {
-        ClickCandidate(w, shifr);
-        QTest::keyClick(w->DestList()->Grid(), Qt::Key_Space);
-    }
-    static QStringList Candidates(TFormCorrectRef* w)
-    {
-        QStringList shifrs;
-        TLwDataSet* data = w->DestList()->GetDataSet();
-        const int index = data->FieldIndex(QStringLiteral("shifr"));
-        for (int r = 0; r < data->RowCount(); ++r)
-            shifrs << data->RowValue(r, index).toString().trimmed();
-        shifrs.sort();
-        return shifrs;
-    }
+    static void Mark(TFormCorrectRef* w, const QString& shifr) { MarkCandidate(w, QStringLiteral("shifr"), shifr); }
+    static QStringList Candidates(TFormCorrectRef* w) { return CandidatesOf(w, QStringLiteral("shifr")); }
     // Presses "Объединить"; the merge dialog that comes up is confirmed
     // (its question answered yes) unless cancel.
     int Consolidate(TFormCorrectRef* w, bool cancel = false)
