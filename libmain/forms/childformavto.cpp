@@ -3,6 +3,9 @@
 #include "libmain/comp/lwstyle.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/doclocks.h"
+#include "libmain/db/lwdatabaselist.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/forms/controlvalues.h"
 #include "libmain/forms/formdataset.h"
 #include "libmain/forms/lwformini.h"
@@ -68,7 +71,25 @@ TChildFormAvto::TChildFormAvto(QWidget* parent) : QDialog(parent)
 
 TChildFormAvto::~TChildFormAvto()
 {
+    ReleaseLockOnDestroy();
     dataSrc_.SetTableRec(nullptr);
+}
+
+void TChildFormAvto::ReleaseLockOnDestroy()
+{
+    // A card freed without being closed (a refused save, the list or the
+    // program going) would keep the record locked for the rest of the
+    // session: other users refused, and this program saying it still works
+    // on it.
+    if (!lockHeld_)
+        return;
+    lockHeld_ = false;
+    TLwVirtualDatabase* database = FindDatabase(heldDatabase_);
+    if (database && database->Connected()) {
+        TLwQuery query(database);
+        UnlockDoc(&query, heldTable_, heldKey_);
+    }
+    LockList().Remove(heldTable_, heldKey_);
 }
 
 void TChildFormAvto::SetMode(int mode)
@@ -335,6 +356,9 @@ bool TChildFormAvto::LockRec(TTableRec* rec, bool& openForView)
         LockDoc(&rec->Query(), rec->TableName(), key, GetLockKind(rec), true, user, workstation, date);
     if (result == ldNotLocked) {
         lockHeld_ = true;
+        heldTable_ = rec->TableName();
+        heldKey_ = key;
+        heldDatabase_ = rec->Query().DatabaseName();
         return true;
     }
     if (result == ldLockFailed) {

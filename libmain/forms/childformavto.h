@@ -241,7 +241,13 @@ private:
     int editState_ = 0;
     // False (and said) when the lock this card held went to another user.
     bool LockStillHeld(TTableRec* rec) const;
+    // Gives back the lock of a card that goes without being closed.
+    void ReleaseLockOnDestroy();
     bool lockHeld_ = false;
+    // What the held lock was taken on: the record may be gone before the card.
+    QString heldTable_;
+    QString heldKey_;
+    QString heldDatabase_;
     bool posted_ = false;
     bool modifiedAtShow_ = false;
     bool closing_ = false;

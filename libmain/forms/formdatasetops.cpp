@@ -153,11 +153,13 @@ bool TFormDataSet::DoOperation(int code, QVariant& key)
 bool TFormDataSet::PrepareOperation(int& code, QVariant& key)
 {
     BeforeOperation(code, key);
-    if (code == kOpNone)
-        return false;
     bool flag = false;
-    if (OnPrepareOperation && !OnPrepareOperation(this, code, flag))
+    if (code == kOpNone || (OnPrepareOperation && !OnPrepareOperation(this, code, flag))) {
+        // An operation given up before its card gives back the lock taken
+        // for it, or the document stays held by nobody's card.
+        UnlockDocument();
         return false;
+    }
     return true;
 }
 

@@ -113,10 +113,13 @@ public:
     // The index of the newest entry of a window, -1 when none.
     int IndexOfForm(const QWidget* form) const;
 
+    // Deletes the windows made for the application (creation owner nullptr),
+    // hidden ones kept for reuse included; done when the application quits.
+    void FreeApplicationForms();
+
 private:
     void Watch(QWidget* w);
     void ComponentDestroyed(QObject* obj);
-    void FreeApplicationForms();
 
     std::vector<std::unique_ptr<TLwFormItem>> items_;
     // Windows the list made for the application; deleted when it quits.

@@ -101,14 +101,19 @@ TCustomRef* RefByNumber(int number)
 
 void CheckCachedRef(TRefListClass* list, TCustomRef*& book)
 {
-    if (book && list && book->GetDatabaseName().compare(list->DatabaseName(), Qt::CaseInsensitive) != 0)
+    // A book of another session may be gone with it: it is looked for by
+    // address among the list's books, never read.
+    if (book && (!list || list->IndexOf(book) < 0))
         book = nullptr;
 }
 
 void CachedRef(TRefListClass* list, TCustomRef*& book, int number)
 {
-    CheckCachedRef(list, book);
-    if (!book && list)
+    // Compared by address, never read: a book freed with its session, whose
+    // address may serve another book since, is replaced.
+    if (!list)
+        book = nullptr;
+    else if (!book || list->FindByNumber(number) != book)
         book = list->RefByNumber(number);
 }
 

@@ -49,11 +49,11 @@ TRefListClass* CurRefList();
 // The book through the workstation, which picks the database that serves the
 // number; nullptr without a workstation.
 TCustomRef* RefByNumber(int number);
-// Clears book when it belongs to a session whose database name differs
-// (case ignored) from list's.
+// Clears book unless it is one of list's books (no list: cleared). The book
+// is compared by address only, so a book freed with its session is safe.
 void CheckCachedRef(TRefListClass* list, TCustomRef*& book);
-// Keeps a caller's book variable valid: CheckCachedRef, then an empty
-// variable is filled by list->RefByNumber(number).
+// Keeps a caller's book variable valid: unless it holds list's book of the
+// number, it is set to list->RefByNumber(number) (no list: nullptr).
 void CachedRef(TRefListClass* list, TCustomRef*& book, int number);
 // The book of the number in the current database's list, made on first
 // use; nullptr without a current database or such a book. Nothing is kept

@@ -152,6 +152,33 @@ TEST_F(RecordCard, a_lock_statement_that_fails_refuses_the_edit)
     EXPECT_FALSE(card.BtnOk()->isVisible());
 }
 
+TEST_F(RecordCard, a_card_freed_without_closing_gives_its_lock_back)
+{
+    ReadFirst();
+    auto card = std::make_unique<DocCard>(nullptr);
+    card->LockEnabled = true;
+    card->InitCard(kOpChange, rec.get());
+    ASSERT_TRUE(card->LockHeld());
+    const auto lockedByOther = [this] {
+        QString user = QStringLiteral("petrov");
+        QString workstation = QStringLiteral("КАДР-2");
+        TDateTime date;
+        return LockDoc(qb.get(), QStringLiteral("doc"), QStringLiteral("1"), QString(), false, user, workstation, date)
+               == ldLockedByOther;
+    };
+    EXPECT_TRUE(lockedByOther());
+    card.reset();
+    EXPECT_FALSE(lockedByOther());
+    EXPECT_FALSE(IsDocLockedHere(QStringLiteral("doc"), QStringLiteral("1")));
+    // The same clerk opens the record again for a change, without being told
+    // that he already works on it.
+    DocCard again(nullptr);
+    again.LockEnabled = true;
+    again.InitCard(kOpChange, rec.get());
+    EXPECT_EQ(again.Mode(), kOpChange);
+    EXPECT_TRUE(dialogs.Calls().isEmpty());
+}
+
 // A card with one page that lists the lines of the document.
 class LineList : public DocList {
 public:

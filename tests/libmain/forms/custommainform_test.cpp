@@ -231,6 +231,9 @@ protected:
         if (form)
             form->close();
         form.reset();
+        // The lists the menu opened stay for reuse until the program ends.
+        if (TLwFormList* list = GetFormList())
+            list->FreeApplicationForms();
         arm.reset();
         RefRegList().Unregister(9901);
         RefRegList().Unregister(9902);

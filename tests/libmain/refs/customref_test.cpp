@@ -151,6 +151,14 @@ TEST_F(RefBooks, a_book_is_made_once_per_session_from_a_class_attached_later)
     TCustomRef* cached = other;
     CachedRef(a->RefList, cached, kCities);
     EXPECT_EQ(cached, book);
+    // The books of a session go with it: a variable still holding one is
+    // refilled from the list, never read.
+    a->RefList->Clear();
+    CachedRef(a->RefList, cached, kCities);
+    ASSERT_NE(cached, nullptr);
+    EXPECT_EQ(cached, a->RefList->FindByNumber(kCities));
+    EXPECT_EQ(cached->GetDatabaseName(), QStringLiteral("A"));
+    book = cached;
     QString name, caption;
     EXPECT_TRUE(GetRefNameCaption(a->RefList, kStreets, name, caption));
     EXPECT_EQ(caption, QStringLiteral("Улицы"));

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gmock/gmock.h>
+
 TEST(NuCodeText, a_code_field_reads_only_comma_lists_of_integers)
 {
     struct Case {
@@ -26,7 +28,9 @@ TEST(NuCodeText, a_code_field_reads_only_comma_lists_of_integers)
     for (const Case& c : cases) {
         QList<int> codes{999};
         EXPECT_EQ(ParseNuCodeText(QString::fromUtf8(c.text), codes), c.ok) << c.text;
-        EXPECT_EQ(codes, c.codes) << c.text;
+        // Element by element: Qt compares two empty lists with memcmp of a
+        // null pointer, which the sanitizer run refuses.
+        EXPECT_THAT(codes, ::testing::ElementsAreArray(c.codes)) << c.text;
     }
     EXPECT_EQ(BadNuCodeTextMessage(QStringLiteral("1;2")),
               QStringLiteral("Неверно задан список: '1;2'. \r\nНужно перечислить коды через запятую."));

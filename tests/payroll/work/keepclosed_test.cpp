@@ -3,6 +3,8 @@
 #include "payroll/defs/zpcurrent.h"
 #include "tests/payroll/paydatabase.h"
 
+#include <gmock/gmock.h>
+
 namespace {
 
 // Calculation 1 of March 2024 is closed for employees 1 and 3; employee 2
@@ -46,6 +48,8 @@ TEST_F(KeepClosedTest, keeps_the_employees_closed_in_the_calculation_of_the_curr
     for (const Case& c : cases) {
         QList<int> employees = c.employees;
         KeepClosedCalcEmps(c.calculation, employees);
-        EXPECT_EQ(employees, c.kept) << c.calculation;
+        // Element by element: Qt compares two empty lists with memcmp of a
+        // null pointer, which the sanitizer run refuses.
+        EXPECT_THAT(employees, ::testing::ElementsAreArray(c.kept)) << c.calculation;
     }
 }

@@ -3,6 +3,7 @@
 
 #include "tests/support/main/eventloopreset.h"
 #include "tests/support/main/isolation.h"
+#include "tests/support/main/leftoverwindows.h"
 
 int main(int argc, char** argv)
 {
@@ -13,6 +14,9 @@ int main(int argc, char** argv)
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    // Listeners hear the end of a test in reverse order: the leftovers are
+    // looked for once the pending events have run.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new LeftoverWindows);
     ::testing::UnitTest::GetInstance()->listeners().Append(new EventLoopReset);
     return RUN_ALL_TESTS();
 }

@@ -63,7 +63,8 @@ TEST_F(FormCalcTest, a_run_with_messages_stays_open_to_be_read_and_saved)
     AddEmployee(7);
     AddTask({.emp = 7, .code = 100, .pSum = 100});
     TFormCalc& form = ShowRun({7});
-    QTest::qWait(50);
+    // A run without messages closes its window by a posted call: none came.
+    QApplication::processEvents();
     EXPECT_TRUE(form.isVisible());
     auto* cancel = Find<QPushButton>(form, "BtnCancel");
     auto* save = Find<QToolButton>(form, "BtnSave");
@@ -150,7 +151,8 @@ TEST_F(FormCalcBatchTest, a_batch_shows_who_has_no_formula_and_gives_the_others_
 {
     std::vector<double> values;
     TFormCalc& form = ShowBatch({7, 8, 9}, values);
-    QTest::qWait(50);
+    // A run without messages closes its window by a posted call: none came.
+    QApplication::processEvents();
     EXPECT_EQ(values, (std::vector<double>{100, 0, 300}));
     EXPECT_EQ(form.Result(), 1);
     EXPECT_TRUE(form.isVisible());
@@ -168,7 +170,8 @@ TEST_F(FormCalcBatchTest, an_empty_batch_says_so)
 {
     std::vector<double> values{1};
     TFormCalc& form = ShowBatch({}, values);
-    QTest::qWait(50);
+    // A run without messages closes its window by a posted call: none came.
+    QApplication::processEvents();
     EXPECT_TRUE(values.empty());
     EXPECT_EQ(Find<QPlainTextEdit>(form, "RList")->toPlainText(), QStringLiteral("Список сотрудников для расчётов пуст."));
     form.close();

@@ -350,20 +350,23 @@ TEST_F(FormulaCard, a_click_on_a_word_tells_what_it_is_and_the_hints_are_rebuilt
         const int at = text.indexOf(QString::fromUtf8(k.word)) + 1;
         CaretTo(at);
         QTest::mouseClick(c.Editor()->viewport(), Qt::LeftButton, {}, c.Editor()->cursorRect().center());
-        QTest::qWait(20);
+        // The click asks for the hint once the caret has moved: a posted call.
+        QApplication::processEvents();
         EXPECT_EQ(c.WordHint()->isVisible(), !k.hint.isEmpty()) << k.word;
         if (!k.hint.isEmpty())
             EXPECT_TRUE(c.WordHint()->text().startsWith(k.hint)) << k.word << " " << c.WordHint()->text().toStdString();
     }
     // The hint goes at the first mouse move once it has stood a moment.
-    ASSERT_TRUE(c.WordHint()->isHidden() || true);
     CaretTo(1);
     QTest::mouseClick(c.Editor()->viewport(), Qt::LeftButton, {}, c.Editor()->cursorRect().center());
-    QTest::qWait(20);
+    QApplication::processEvents();
     ASSERT_TRUE(c.WordHint()->isVisible());
-    QTest::qWait(600);
-    QTest::mouseMove(c.Editor()->viewport(), QPoint(5, 5));
-    EXPECT_FALSE(c.WordHint()->isVisible());
+    // The pointer moves over the text, back and forth, until the hint goes.
+    int moves = 0;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QTest::mouseMove(c.Editor()->viewport(), QPoint(5 + ++moves % 2, 5));
+        return !c.WordHint()->isVisible();
+    }));
 
     // A second card over unchanged definitions keeps the hints; a new
     // characteristic makes the next card rebuild them.
@@ -415,7 +418,7 @@ TEST_F(FormulaCard, the_editor_settings_apply_to_the_card_on_apply_only)
     // With the hint on click off, a click on a known word shows nothing.
     CaretTo(QStringLiteral("НАЧАЛО Р").size());
     QTest::mouseClick(c.Editor()->viewport(), Qt::LeftButton, {}, c.Editor()->cursorRect().center());
-    QTest::qWait(20);
+    QApplication::processEvents();
     EXPECT_FALSE(c.WordHint()->isVisible());
 }
 

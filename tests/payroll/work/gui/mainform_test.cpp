@@ -37,8 +37,14 @@ protected:
     void CloseForm()
     {
         if (form_) {
+            // The windows opened from the menu go with the main window, as
+            // when the program ends.
+            if (TLwFormList* list = GetFormList())
+                list->CloseOwnedForms(form_.get());
             form_->FinishArm();
             form_.reset();
+            if (TLwFormList* list = GetFormList())
+                list->FreeApplicationForms();
         }
         EndStart();
     }

@@ -1,5 +1,6 @@
 #include "libmain/refs/books/gui/cbcwindows.h"
 
+#include "libmain/db/doclocks.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/refs/books/cbcref.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
@@ -29,6 +30,13 @@ protected:
     {
         return static_cast<TGridCbcRef*>(
             OpenList(book, [](TGridSpr& g) { g.SetFull(true); }, std::make_unique<TGridCbcRef>()));
+    }
+    // True when another user's program could lock the code now.
+    bool FreeForOthers(int id)
+    {
+        return Scalar(QStringLiteral("SELECT IsLock FROM LwLockDoc('CBCRef', '%1', '', 0, 'petrov', 'КАДР-2')").arg(id))
+                   .toInt()
+               == 0;
     }
     QString Dels() { return Scalar(QStringLiteral("SELECT string_agg(Del::text, ',' ORDER BY Id) FROM CBCRef")).toString(); }
     static void CtrlClick(TGridSpr* l, const QString& shifr)
@@ -64,6 +72,9 @@ TEST_F(CbcList, deleting_three_marked_rows_asks_once_and_turns_their_marks_over)
     ASSERT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Удалить 3 запись(и,ей)?")});
     EXPECT_EQ(dialogs.Calls().front().caption, QStringLiteral("Удаление списком"));
     EXPECT_EQ(Dels(), QStringLiteral("1,0,0,1"));
+    // The marks are turned over without a card: no code stays locked.
+    EXPECT_TRUE(FreeForOthers(4));
+    EXPECT_FALSE(IsDocLockedHere(QStringLiteral("CBCRef"), QStringLiteral("4")));
     // No is no.
     dialogs.Clear();
     CtrlClick(l, Code(20, '1'));
@@ -72,6 +83,8 @@ TEST_F(CbcList, deleting_three_marked_rows_asks_once_and_turns_their_marks_over)
     QTest::keyClick(l->Grid(), Qt::Key_Delete);
     EXPECT_EQ(dialogs.MessageTexts().size(), 1);
     EXPECT_EQ(Dels(), QStringLiteral("1,0,0,1"));
+    EXPECT_TRUE(FreeForOthers(2));
+    EXPECT_FALSE(IsDocLockedHere(QStringLiteral("CBCRef"), QStringLiteral("2")));
 }
 
 TEST_F(CbcList, a_nineteen_character_shifr_is_refused_in_the_card_and_twenty_is_saved)
