@@ -344,6 +344,10 @@ TEST_F(EmpListClerk, a_transfer_from_the_list_runs_the_wizard_and_keeps_the_old_
     TGridEmpCard* list = OpenList();
     ASSERT_NE(list, nullptr);
     SelectRow(list, QStringLiteral("001"));
+    // A code not found may offer the book's list to choose from: the clerk
+    // closes it.
+    const TListRunner previousRunner = SetListRunner([](TFormDataSet&) { return int(QDialog::Rejected); });
+    const auto restoreRunner = qScopeGuard([&previousRunner] { SetListRunner(previousRunner); });
     QStringList opened;
     QString shownFio;
     int stepAfterHeadBranch = -1;
