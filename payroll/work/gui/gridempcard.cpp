@@ -63,7 +63,7 @@ TGridEmpCard::TGridEmpCard(QWidget* parent) : TGridEmp(parent)
     utils->setObjectName(QStringLiteral("nUtils"));
     QAction* transfer = utils->addAction(QStringLiteral("Перевод работника"));
     transfer->setObjectName(QStringLiteral("nTransfer"));
-    connect(transfer, &QAction::triggered, this, [this] { Operation(kOpTransfer); });
+    connect(transfer, &QAction::triggered, this, [this] { TransferEmployee(); });
     QAction* moved = utils->addAction(QStringLiteral("Список переведенных"));
     moved->setObjectName(QStringLiteral("nMoveList"));
     connect(moved, &QAction::triggered, this, [this] {
@@ -136,7 +136,6 @@ TActionSet TGridEmpCard::ListOperations() const
         ops.set(op);
     if (ZpRights().Value(TZpRights::TaskChange)) {
         ops.set(kOpChange);
-        ops.set(kOpTransfer);
         // Cards come from the admittance order; only while the payroll is
         // being set up are they added and removed by hand.
         if (ImplementationStage()) {
@@ -154,6 +153,8 @@ int TGridEmpCard::Execute()
     // The utilities are the task clerk's.
     if (auto* utils = MenuBar()->findChild<QMenu*>(QStringLiteral("nUtils")))
         utils->menuAction()->setVisible(!IsMoveList && ZpRights().Value(TZpRights::TaskChange));
+    if (QAction* transfer = MenuItem(QStringLiteral("nTransfer")))
+        transfer->setVisible(ZpRights().Value(TZpRights::EmployeeCardChange));
     if (QAction* recalc = MenuItem(QStringLiteral("nRecalcNakop")))
         recalc->setVisible(!IsMoveList && ZpRights().Value(TZpRights::CalcRun));
     if (auto* calc = findChild<QAction*>(QStringLiteral("BtnCalcEmp")))
@@ -181,9 +182,9 @@ void TGridEmpCard::InitCardForm(int code, QDialog* card)
         form->OnClosing = [this, code](TChildFormAvto* closing) {
             CardClosing(qobject_cast<TEmpForm*>(closing), code);
         };
-        // Transfers and returns change the row as a change does: the card
-        // locks it before it opens.
-        form->LockEnabled = DocLocking && (code == kOpTransfer || code == kOpReturn);
+        // A return changes the row as a change does: the card locks it
+        // before it opens.
+        form->LockEnabled = DocLocking && code == kOpReturn;
     }
     TGridEmp::InitCardForm(code, card);
 }
@@ -233,8 +234,8 @@ void TGridEmpCard::ActionStateChanging(QAction* action, bool& enabled)
 
 bool TGridEmpCard::DoAction(int code)
 {
-    // Transfers and returns open the card as the other operations do.
-    if (code == kOpTransfer || code == kOpReturn)
+    // A return opens the card as the other operations do.
+    if (code == kOpReturn)
         return IsActionAvailable(FindActionByOperation(code)) && Operation(code);
     return TGridEmp::DoAction(code);
 }

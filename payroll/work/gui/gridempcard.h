@@ -8,7 +8,7 @@ class TEmpForm;
 struct TCalcSelection;
 
 // "Список работников": the card index proper. Its rows open the employee
-// card for viewing, change, transfer (71); in the implementation stage
+// card for viewing and change; in the implementation stage
 // cards are also added and deleted here. A card is locked for its user
 // while it is open for a change.
 class TGridEmpCard : public TGridEmp {
@@ -40,6 +40,10 @@ public:
     // "Приказ": "Добавить приказ" for the current employee; the list then
     // stands on the employee (a hired one's new card).
     void AddOrder();
+    // "Перевод работника": the transfer wizard on the current employee; the
+    // list then stands on him again. Places of the regional head branch are
+    // offered for choosing only to its own users meanwhile.
+    void TransferEmployee();
     // "Пересчет накопителей по выделенным": from a month asked for through
     // the calculation month.
     void RecalcNakop();
@@ -55,6 +59,9 @@ private:
     void CardClosing(TEmpForm* card, int code);
     void AddMassItems();
     void ReopenAtCurrent();
+    // True (and said) when this program's own card of the employee is open
+    // for a change: its save would write the old values over an order's.
+    bool CardOpenHere(int key) const;
     // "Ввод": the task input documents, the orders changing characteristics
     // and, per input template, its documents, each list opened modally.
     void AddInputMenu();

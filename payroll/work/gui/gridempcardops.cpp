@@ -10,16 +10,21 @@
 #include "libmain/db/runquery.h"
 #include "libmain/forms/formdataset.h"
 #include "libmain/forms/modalrunner.h"
+#include "libmain/refs/customref.h"
+#include "libmain/refs/reflist.h"
+#include "libmain/util/sqltext.h"
 #include "payroll/defs/zpcurrent.h"
 #include "payroll/defs/zprights.h"
 #include "payroll/defs/zpsections.h"
 #include "payroll/refs/coubranches.h"
+#include "payroll/refs/zpplace.h"
 #include "payroll/work/accumrecalc.h"
 #include "payroll/work/empmasschange.h"
 #include "payroll/work/gui/formadddoc.h"
 #include "payroll/work/gui/formaddpac.h"
 #include "payroll/work/gui/formclcflt.h"
 #include "payroll/work/gui/formmovesel.h"
+#include "payroll/work/gui/formwizmove.h"
 #include "payroll/work/gui/monthpicker.h"
 #include "platform/dialogs.h"
 
@@ -27,6 +32,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QToolBar>
 
 namespace {
@@ -143,18 +149,45 @@ void TGridEmpCard::AddOrder()
     if (!IsActionAvailable(findChild<QAction*>(QStringLiteral("BtnOrder"))))
         return;
     int key = CurrentKey();
-    // A card of the employee open here for a change would write its old
-    // values over the order's when it is saved.
-    if (key != 0 && IsDocLockedHere(QStringLiteral("ZpEmp"), DocKeyText(key))) {
-        ShowMessage(QStringLiteral("С этим документом вы уже работаете"));
+    if (CardOpenHere(key))
         return;
-    }
     if (!ShowAddOrderDialog(key, true, this))
         return;
     // A hiring's new card is the row to stand on.
     if (key != 0)
         SetKeyValue(key);
     Reopen();
+}
+
+bool TGridEmpCard::CardOpenHere(int key) const
+{
+    if (key == 0 || !IsDocLockedHere(QStringLiteral("ZpEmp"), DocKeyText(key)))
+        return false;
+    ShowMessage(QStringLiteral("С этим документом вы уже работаете"));
+    return true;
+}
+
+void TGridEmpCard::TransferEmployee()
+{
+    if (!IsActionAvailable(MenuItem(QStringLiteral("nTransfer"))))
+        return;
+    const int key = CurrentKey();
+    if (key == 0 || CardOpenHere(key))
+        return;
+    TCustomRef* places = RefByNumber(kZpPlaceSelRefNumber);
+    const QString fixed = places ? places->FixedWhere : QString();
+    // The limit goes with the wizard, however it ends.
+    const auto restore = qScopeGuard([places, fixed] {
+        if (places)
+            places->FixedWhere = fixed;
+    });
+    if (places && CurCou() != kRegionHeadCou) {
+        QString where = fixed;
+        AppendAnd(where, places->AliasPrefix() + QStringLiteral("Reg<>") + SqlInt(kRegionHeadCou));
+        places->FixedWhere = where;
+    }
+    RunTransferWizard(key, this);
+    ReopenAtCurrent();
 }
 
 void TGridEmpCard::ReopenAtCurrent()

@@ -224,6 +224,8 @@ bool TPrzEditGrid::eventFilter(QObject* watched, QEvent* event)
 {
     if (!view_)
         return QObject::eventFilter(watched, event);
+    if (watched == view_ && event->type() == QEvent::Hide)
+        SaveWidths();
     if (watched == view_ && event->type() == QEvent::FocusIn && RowCount() > 0 && !view_->currentIndex().isValid())
         view_->setCurrentIndex(model_->index(0, 2));
     if (watched == view_->viewport() && event->type() == QEvent::MouseButtonDblClick) {

@@ -3,6 +3,8 @@
 #include "payroll/work/przeditrows.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QTableView>
 #include <QStyledItemDelegate>
 
 class QLineEdit;
@@ -48,7 +50,9 @@ private:
     void SaveWidths();
     void RestoreWidths();
 
-    QTableView* view_ = nullptr;
+    // The view may go first (a wizard's pages die before its helpers): the
+    // widths are then saved as it hides.
+    QPointer<QTableView> view_;
     TPrzEditModel* model_ = nullptr;
 };
 

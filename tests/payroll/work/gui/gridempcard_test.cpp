@@ -8,23 +8,32 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/forms/formdataset.h"
 #include "libmain/forms/modalrunner.h"
+#include "libmain/refs/customref.h"
+#include "libmain/refs/reflist.h"
+#include "payroll/refs/zpplace.h"
 #include "payroll/work/gui/empform.h"
 #include "payroll/work/gui/empnotes.h"
 #include "payroll/work/gui/formchgemp.h"
+#include "payroll/work/gui/formwizmove.h"
 #include "payroll/work/gui/griddocs.h"
 #include "payroll/work/gui/mainform.h"
 #include "payroll/work/gui/payrollcommands.h"
 #include "payroll/work/inputdocs.h"
+#include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/refs/refregsnapshot.h"
+#include "tests/payroll/work/gui/wizardplay.h"
 #include "tests/payroll/work/wgbkstart.h"
 #include "tests/support/typetext.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 
 #include <algorithm>
@@ -318,31 +327,118 @@ TEST_F(EmpListClerk, the_notes_list_shows_the_notes_of_the_place_to_filter_and_s
     notes->close();
 }
 
-TEST_F(EmpListClerk, a_transfer_from_the_list_keeps_the_old_values_in_the_history)
+TEST_F(EmpListClerk, a_transfer_from_the_list_runs_the_wizard_and_keeps_the_old_values_in_the_history)
 {
     Grant("Изменение карточки работника");
+    // A place of the regional head branch, which a clerk of branch 1 may
+    // not move anyone to.
+    db_.Connection().Exec(QStringLiteral(
+        "INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg, CalcMY) VALUES (4, '04', 'Областная', 100, '2024-03-01');"
+        "UPDATE ZpPlace SET Type='ВАГЕБУК';"
+        "INSERT INTO RefWithC (Code, Name, Shifr, Type) VALUES (213001, 'Основная', 'ОС', 'zpgroups');"
+        "UPDATE ZpEmp SET Kat=212001, GrpCode=213001, Bud=15, Clndr=2 WHERE KeyEmp=500"));
+    const TRefRegSnapshot books;
+    const auto restoreBooks = qScopeGuard([&books] { books.Restore(); });
+    if (!RefRegList().FindByNumber(kZpPlaceSelRefNumber))
+        RegisterPlaceRefs();
     TGridEmpCard* list = OpenList();
     ASSERT_NE(list, nullptr);
     SelectRow(list, QStringLiteral("001"));
-    list->MenuItem(QStringLiteral("nTransfer"))->trigger();
-    QApplication::processEvents();
-    auto* card = qobject_cast<TEmpForm*>(list->CardForm());
-    ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->Mode(), kOpTransfer);
-    EXPECT_EQ(card->windowTitle(), QStringLiteral("Карточка работника (Перевод)"));
-    // Another program cannot take the card meanwhile.
+    // A code not found may offer the book's list to choose from: the clerk
+    // closes it.
+    const TListRunner previousRunner = SetListRunner([](TFormDataSet&) { return int(QDialog::Rejected); });
+    const auto restoreRunner = qScopeGuard([&previousRunner] { SetListRunner(previousRunner); });
+    QStringList opened;
+    QString shownFio;
+    int stepAfterHeadBranch = -1;
+    bool otherGotLock = true;
     QString holder;
-    EXPECT_FALSE(OtherLocks(QStringLiteral("500"), holder));
-    TypeInto(card->findChild<QWidget*>(QStringLiteral("ePodr")), QStringLiteral("100"));
-    TypeInto(card->EDateMove(), QStringLiteral("05.03.2024"));
-    QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
+    ModalDriver driver([&](QDialog& dialog) {
+        opened << dialog.objectName();
+        auto* wizard = qobject_cast<TFormWizMove*>(&dialog);
+        if (!wizard) {
+            dialog.reject();
+            return;
+        }
+        shownFio = wizard->findChild<QLineEdit*>(QStringLiteral("eEmp"))->text();
+        // Another program cannot take the card meanwhile.
+        otherGotLock = OtherLocks(QStringLiteral("500"), holder);
+        ::TypeInto(wizard, "eRegNum", QStringLiteral("7-п"));
+        ::TypeInto(wizard, "eRegDate", QStringLiteral("04.03.2024"));
+        ::TypeInto(wizard, "eBegDate", QStringLiteral("05.03.2024"));
+        PressWizardButton(wizard, QWizard::NextButton);
+        EXPECT_EQ(wizard->currentId(), TFormWizMove::StepCard);
+        ::TypeInto(wizard, "ePodr", QStringLiteral("100"));
+        // A place of the regional head branch is not found for this clerk:
+        // the step keeps him.
+        ::TypeInto(wizard, "ePlace", QStringLiteral("04"));
+        PressWizardButton(wizard, QWizard::NextButton);
+        stepAfterHeadBranch = wizard->currentId();
+        if (stepAfterHeadBranch != TFormWizMove::StepCard)
+            PressWizardButton(wizard, QWizard::BackButton);
+        ::TypeInto(wizard, "ePlace", QStringLiteral("01"));
+        while (wizard->currentId() != TFormWizMove::StepFinish) {
+            const int was = wizard->currentId();
+            PressWizardButton(wizard, QWizard::NextButton);
+            if (wizard->currentId() == was)
+                break;
+        }
+        ASSERT_EQ(wizard->currentId(), TFormWizMove::StepFinish) << dialogs_.MessageTexts().join(u'|').toStdString();
+        dialogs_.AnswerMessage(mrYes);
+        PressWizardButton(wizard, QWizard::FinishButton);
+    });
+    QAction* item = list->MenuItem(QStringLiteral("nTransfer"));
+    ASSERT_TRUE(item && item->isVisible() && item->isEnabled());
+    // While the clerk's own card of the employee is open for a change, its
+    // save would write the old values over the transfer: refused.
+    Click(list, "BtnChange");
+    ASSERT_TRUE(list->CardForm() && list->CardForm()->isVisible());
+    item->trigger();
     QApplication::processEvents();
-    EXPECT_TRUE(dialogs_.Calls().isEmpty()) << dialogs_.Calls().value(0).text.toStdString();
-    EXPECT_EQ(Value(QStringLiteral("SELECT Podr FROM ZpEmp WHERE KeyEmp=500")), QStringLiteral("100"));
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("С этим документом вы уже работаете")});
+    list->CardForm()->reject();
+    QApplication::processEvents();
+    item->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("FormWizMove")});
+    // No employee card opens for it.
+    EXPECT_TRUE(!list->CardForm() || !list->CardForm()->isVisible());
+    EXPECT_EQ(shownFio, QStringLiteral("Орлов Пётр Андреевич"));
+    EXPECT_FALSE(otherGotLock);
+    EXPECT_FALSE(holder.isEmpty());
+    EXPECT_EQ(stepAfterHeadBranch, TFormWizMove::StepCard);
+    const QString ord = Value(QStringLiteral("SELECT ID FROM ZpDocs"));
+    EXPECT_EQ(Value(QStringLiteral("SELECT concat_ws('|', Kind, RegNum, RegDate, BegDate) FROM ZpDocs")),
+              QStringLiteral("5|7-п|2024-03-04|2024-03-05"));
+    EXPECT_EQ(Value(QStringLiteral("SELECT concat_ws('|', Podr, Place) FROM ZpEmp WHERE KeyEmp=500")),
+              QStringLiteral("100|1"));
     EXPECT_EQ(Value(QStringLiteral("SELECT count(*) || '/' || COALESCE(max(Podr), 0) || '/' || max(DateMove)"
-                                   " FROM ZpEmpMove WHERE KeyEmp=500")),
-              QStringLiteral("1/0/2024-03-05"));
+                                   " || '/' || (max(OrdCode)=%1) FROM ZpEmpMove WHERE KeyEmp=500")
+                        .arg(ord)),
+              QStringLiteral("1/0/2024-03-05/true"));
+    // The other card is untouched, the list stands on the employee again
+    // and the card is free once more.
+    EXPECT_EQ(Value(QStringLiteral("SELECT COALESCE(Podr, 0) FROM ZpEmp WHERE KeyEmp=501")), QStringLiteral("0"));
+    EXPECT_EQ(list->CurrentKey(), 500);
     EXPECT_TRUE(OtherLocks(QStringLiteral("500"), holder));
+    OtherUnlocks(QStringLiteral("500"));
+    // The places of the head branch are offered again once the wizard is gone.
+    EXPECT_EQ(RefByNumber(kZpPlaceSelRefNumber)->FixedWhere, QString());
+}
+
+TEST_F(EmpListClerk, the_transfer_item_is_offered_only_with_the_right_to_change_employee_cards)
+{
+    TGridEmpCard* list = OpenList();
+    ASSERT_NE(list, nullptr);
+    QAction* item = list->MenuItem(QStringLiteral("nTransfer"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->isVisible());
+    ModalDriver driver;
+    item->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(driver.Runs(), 0);
+    EXPECT_EQ(list->CardForm(), nullptr);
 }
 
 TEST_F(EmpListClerk, the_input_menu_opens_the_documents_of_each_template_for_the_employees_the_list_shows)
