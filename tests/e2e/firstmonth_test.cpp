@@ -4,6 +4,7 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/forms/gridcustomdataset.h"
 #include "libmain/refs/gui/gridspr.h"
+#include "payroll/defs/gui/gridformuls.h"
 #include "tests/e2e/clerk.h"
 #include "tests/payroll/work/wgbkforget.h"
 #include "tests/support/recordingdialogs.h"
@@ -19,6 +20,8 @@
 #include "payroll/work/wgbkarm.h"
 
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 namespace {
@@ -127,6 +130,43 @@ protected:
         action->trigger();
         QApplication::processEvents();
     }
+    // Adds a code from the code list: the type's item of "Добавить", the
+    // card's code, name and three task parameters, the formula typed on the
+    // card's formulas page, and the card saved with F2.
+    void AddCode(QWidget* codes, int type, int code, const QString& name, const QString& formula)
+    {
+        bool formulaTyped = false;
+        clerk_.On(QStringLiteral("FormNU"), [=, &formulaTyped](QWidget* card) {
+            Clerk::Type(card, "eShifr", QString::number(code));
+            Clerk::Type(card, "eName", name);
+            Clerk::Pick(card, "cbPar1", QStringLiteral("%"));
+            Clerk::Pick(card, "cbPar2", QStringLiteral("дни"));
+            Clerk::Pick(card, "cbPar3", QStringLiteral("сумма"));
+            auto* pages = card->findChild<QTabWidget*>(QStringLiteral("Pages"));
+            ASSERT_NE(pages, nullptr);
+            QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(0).center());
+            QApplication::processEvents();
+            auto* page = card->findChild<TGridFormuls*>();
+            ASSERT_NE(page, nullptr);
+            clerk_.On(QStringLiteral("FormForml"), [=, &formulaTyped](QWidget* editor) {
+                auto* body = editor->findChild<QPlainTextEdit*>(QStringLiteral("mBody"));
+                ASSERT_NE(body, nullptr);
+                body->setFocus();
+                TypeText(body, formula);
+                Clerk::Key(editor, Qt::Key_F2);
+                formulaTyped = true;
+            });
+            page->Grid()->setFocus();
+            Clerk::Key(page->Grid(), Qt::Key_Insert);
+            Clerk::Key(card, Qt::Key_F2);
+        });
+        QAction* add = codes->findChild<QAction*>(QStringLiteral("nAdd%1").arg(type));
+        ASSERT_NE(add, nullptr);
+        add->trigger();
+        for (int i = 0; i < 200 && !formulaTyped; ++i)
+            QTest::qWait(10);
+        EXPECT_TRUE(formulaTyped) << code;
+    }
     QString Scalar(const QString& sql) { return db_.Connection().Exec(sql).TextAt(0, 0); }
 
     TestDatabase db_;
@@ -164,4 +204,20 @@ TEST_F(FirstMonth, a_clerk_sets_up_pays_dismisses_and_pays_again_from_the_main_w
     EXPECT_EQ(listed, QStringList{QStringLiteral("Бухгалтерия")});
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(shifr || ' ' || name, ',') FROM subdivision")),
               QStringLiteral("01 Бухгалтерия"));
+
+    // The codes, through "Настройка" > "Начисления/удержания".
+    Menu("nLstNu");
+    QWidget* codes = Clerk::Window(QStringLiteral("NUGrid"));
+    ASSERT_NE(codes, nullptr);
+    AddCode(codes, 1, 100, QStringLiteral("Оклад"), QStringLiteral("НАЧАЛО РЕЗ = Окл; КОНЕЦ"));
+    AddCode(codes, 2, 200, QStringLiteral("Налог"),
+            QStringLiteral("НАЧАЛО РЕЗ = (СумТек([100]) - ПС) * 0.13; КОНЕЦ"));
+    AddCode(codes, 4, 300, QStringLiteral("К выдаче"), QStringLiteral("НАЧАЛО РЕЗ = СумТек([100]) - СумТек([200]); КОНЕЦ"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Code || ' ' || NuType || ' ' || Name, ',' ORDER BY Code) FROM ZpNu"
+                                    " WHERE Code IN (100, 200, 300)")),
+              QStringLiteral("100 1 Оклад,200 2 Налог,300 4 К выдаче"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(NuCode || ':' || Body, ',' ORDER BY NuCode) FROM ZpFrms")),
+              QStringLiteral("100:НАЧАЛО РЕЗ = Окл; КОНЕЦ,200:НАЧАЛО РЕЗ = (СумТек([100]) - ПС) * 0.13; КОНЕЦ,"
+                             "300:НАЧАЛО РЕЗ = СумТек([100]) - СумТек([200]); КОНЕЦ"));
+    codes->close();
 }
