@@ -160,18 +160,27 @@ private:
                 texts << edit->toPlainText();
             surprises_ << w->objectName() + u'(' + QString::fromLatin1(w->metaObject()->className()) + u')'
                               + texts.join(u'|');
+            qWarning("clerk: a window nobody expected: %s", qPrintable(surprises_.last()));
             QMetaObject::invokeMethod(
                 w, [w] { QTest::keyClick(w, Qt::Key_Escape); }, Qt::QueuedConnection);
             return;
         }
+        qInfo("clerk: %s", qPrintable(w->objectName()));
         Action action = std::move(plan->front());
         plan->pop_front();
         QPointer<QWidget> window(w);
         QMetaObject::invokeMethod(
             w,
-            [window, action] {
+            [this, window, action] {
                 if (window)
                     action(window);
+                // A window the clerk's plan left open would wait for ever:
+                // noted, and closed.
+                if (auto* dialog = qobject_cast<QDialog*>(window.data()); dialog && dialog->isVisible()) {
+                    surprises_ << dialog->objectName() + QStringLiteral(" stayed open");
+                    qWarning("clerk: %s stayed open", qPrintable(dialog->objectName()));
+                    dialog->reject();
+                }
             },
             Qt::QueuedConnection);
     }

@@ -102,6 +102,7 @@ protected:
     void TearDown() override
     {
         EXPECT_TRUE(clerk_.Surprises().isEmpty()) << clerk_.Surprises().join(u',').toStdString();
+        EXPECT_TRUE(dialogs_.MessageTexts().isEmpty()) << dialogs_.MessageTexts().join(u'|').toStdString();
         EXPECT_TRUE(clerk_.AllDone()) << clerk_.Pending().join(u',').toStdString();
         if (form_) {
             form_->FinishArm();
@@ -151,13 +152,18 @@ protected:
             clerk_.On(QStringLiteral("FormForml"), [=, &formulaTyped](QWidget* editor) {
                 auto* body = editor->findChild<QPlainTextEdit*>(QStringLiteral("mBody"));
                 ASSERT_NE(body, nullptr);
+                QApplication::setActiveWindow(editor);
                 body->setFocus();
+                body->selectAll();
+                Clerk::Key(body, Qt::Key_Delete);
                 TypeText(body, formula);
+                EXPECT_EQ(body->toPlainText(), formula);
                 Clerk::Key(editor, Qt::Key_F2);
                 formulaTyped = true;
             });
             page->Grid()->setFocus();
             Clerk::Key(page->Grid(), Qt::Key_Insert);
+            QApplication::setActiveWindow(card);
             Clerk::Key(card, Qt::Key_F2);
         });
         QAction* add = codes->findChild<QAction*>(QStringLiteral("nAdd%1").arg(type));
