@@ -22,6 +22,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QTemporaryDir>
 
 namespace {
@@ -226,4 +227,34 @@ TEST_F(FirstMonth, a_clerk_sets_up_pays_dismisses_and_pays_again_from_the_main_w
               QStringLiteral("100:НАЧАЛО РЕЗ = Окл; КОНЕЦ,200:НАЧАЛО РЕЗ = (СумТек([100]) - ПС) * 0.13; КОНЕЦ,"
                              "300:НАЧАЛО РЕЗ = СумТек([100]) - СумТек([200]); КОНЕЦ"));
     codes->close();
+
+    // The order of calculation, through "Настройка" > "Порядок вычислений":
+    // each step added before the first, so the last added comes first.
+    QStringList order;
+    clerk_.On(QStringLiteral("GridRange"), [&](QWidget* editor) {
+        auto* grid = editor->findChild<QAbstractItemView*>(QStringLiteral("Grid"));
+        ASSERT_NE(grid, nullptr);
+        for (const char* code : {"300", "200", "100"}) {
+            clerk_.On(QStringLiteral("FormRngIt"), [code](QWidget* step) {
+                QApplication::setActiveWindow(step);
+                Clerk::Type(step, "eRzCode", QString::fromLatin1(code));
+                Clerk::Click(step, "BtnOk");
+            });
+            QApplication::setActiveWindow(editor);
+            grid->setFocus();
+            Clerk::Key(grid, Qt::Key_Home, Qt::ControlModifier);
+            Clerk::Key(grid, Qt::Key_Insert);
+        }
+        order = Clerk::Column(grid, 1) + Clerk::Column(grid, 3);
+        auto* bar = editor->findChild<QToolBar*>(QStringLiteral("ToolBar"));
+        ASSERT_NE(bar, nullptr);
+        for (QAction* a : bar->actions())
+            if (a->objectName() == QStringLiteral("BtnSave"))
+                QTest::mouseClick(bar->widgetForAction(a), Qt::LeftButton);
+    });
+    Menu("nRange");
+    const QString always = QStringLiteral("нет (вычисл.всегда)");
+    EXPECT_EQ(order, (QStringList{QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("300"), always, always, always}));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Num || ':' || RzCode || ':' || ZdCodes, ',' ORDER BY Num) FROM ZpRange")),
+              QStringLiteral("1:100:,2:200:,3:300:"));
 }
