@@ -38,6 +38,9 @@ public:
 
     // What to do the next time a modal window of the name comes up.
     void On(const QString& objectName, Action action) { plans_[objectName].push_back(std::move(action)); }
+    // What to do each time a window of the name comes up, if it does.
+    void Whenever(const QString& objectName, Action action) { standing_[objectName] = std::move(action); }
+    void Drop(const QString& objectName) { standing_.remove(objectName); }
     // Windows that came up with nothing to do (their names).
     const QStringList& Surprises() const { return surprises_; }
     bool AllDone() const
@@ -151,7 +154,14 @@ private:
         w->setProperty("clerkSeen", true);
         w->installEventFilter(&forget_);
         auto plan = plans_.find(w->objectName());
-        if (plan == plans_.end() || plan->empty()) {
+        Action action;
+        if (plan != plans_.end() && !plan->empty()) {
+            action = std::move(plan->front());
+            plan->pop_front();
+        } else if (auto standing = standing_.find(w->objectName()); standing != standing_.end()) {
+            action = *standing;
+        }
+        if (!action) {
             QStringList texts;
             for (QLabel* label : w->findChildren<QLabel*>())
                 if (!label->text().isEmpty())
@@ -165,9 +175,6 @@ private:
                 w, [w] { QTest::keyClick(w, Qt::Key_Escape); }, Qt::QueuedConnection);
             return;
         }
-        qInfo("clerk: %s", qPrintable(w->objectName()));
-        Action action = std::move(plan->front());
-        plan->pop_front();
         QPointer<QWidget> window(w);
         QMetaObject::invokeMethod(
             w,
@@ -198,5 +205,6 @@ private:
     QTimer poll_;
     Forget forget_;
     QHash<QString, std::deque<Action>> plans_;
+    QHash<QString, Action> standing_;
     QStringList surprises_;
 };

@@ -5,6 +5,7 @@
 #include "libmain/forms/gridcustomdataset.h"
 #include "libmain/refs/gui/gridspr.h"
 #include "payroll/defs/gui/gridformuls.h"
+#include "payroll/work/gui/gridres.h"
 #include "tests/e2e/clerk.h"
 #include "tests/payroll/work/wgbkforget.h"
 #include "tests/support/recordingdialogs.h"
@@ -23,6 +24,10 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QWizard>
+#include <QRadioButton>
+#include <QComboBox>
+#include <QCheckBox>
 #include <QTemporaryDir>
 
 namespace {
@@ -31,7 +36,8 @@ namespace {
 // "kassir" with every payroll right, the place "Главная касса" in March
 // 2024, the calculation "Основной", the five-day calendar, the salary
 // characteristic "Оклад" (shifr "Окл") in its role, and two persons of the
-// staff book without a payroll card yet.
+// staff book without a payroll card yet; the employee group "Основная" and
+// the budget "Местный" the hiring asks for.
 class FirstMonth : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -56,6 +62,11 @@ protected:
             "INSERT INTO ZpDefPrz (ID, Shifr, Name, Spr, Fmt) VALUES (3, 'Окл', 'Оклад', 3, 0);"
             "SELECT setval(pg_get_serial_sequence('zpdefprz', 'id'), 100);"
             "INSERT INTO ZpIniFile (Section, Name, IntVal) VALUES ('Prz', 'OKL', 3);"
+            "INSERT INTO RefWithC (Code, UsrCode, Name, Shifr, Path, Type) VALUES (13, 13, 'Основная', 'О', '\\', 'ZPGROUPS');"
+            "SELECT setval(pg_get_serial_sequence('refwithc', 'code'), 100);"
+            "INSERT INTO BuhSrcFin (Id, shifr, name) VALUES (15, 'М', 'Местный');"
+            "SELECT setval(pg_get_serial_sequence('buhsrcfin', 'id'), 100);"
+
             "INSERT INTO Employee (keyemp, tabnum, family, Name, Patronymic) VALUES"
             " (700, '7001', 'Смирнов', 'Павел', 'Олегович'), (701, '7002', 'Белова', 'Ольга', 'Ивановна');"
             "INSERT INTO UsrRights (DefCode, Usr, Kind, Value)"
@@ -103,7 +114,7 @@ protected:
     void TearDown() override
     {
         EXPECT_TRUE(clerk_.Surprises().isEmpty()) << clerk_.Surprises().join(u',').toStdString();
-        EXPECT_TRUE(dialogs_.MessageTexts().isEmpty()) << dialogs_.MessageTexts().join(u'|').toStdString();
+        EXPECT_EQ(dialogs_.PendingAnswers(), 0);
         EXPECT_TRUE(clerk_.AllDone()) << clerk_.Pending().join(u',').toStdString();
         if (form_) {
             form_->FinishArm();
@@ -135,7 +146,7 @@ protected:
     // Adds a code from the code list: the type's item of "Добавить", the
     // card's code, name and three task parameters, the formula typed on the
     // card's formulas page, and the card saved with F2.
-    void AddCode(QWidget* codes, int type, int code, const QString& name, const QString& formula)
+    void AddCode(QWidget* codes, int type, int code, const QString& name, const QString& formula, bool longTerm = false)
     {
         bool formulaTyped = false;
         clerk_.On(QStringLiteral("FormNU"), [=, &formulaTyped](QWidget* card) {
@@ -144,6 +155,12 @@ protected:
             Clerk::Pick(card, "cbPar1", QStringLiteral("%"));
             Clerk::Pick(card, "cbPar2", QStringLiteral("дни"));
             Clerk::Pick(card, "cbPar3", QStringLiteral("сумма"));
+            // Printed in the pay slip, as its sum: the result lists show such codes.
+            Clerk::Pick(card, "cbSlip", QStringLiteral("Сумма"));
+            if (longTerm)
+                for (QCheckBox* box : card->findChildren<QCheckBox*>())
+                    if (box->text() == QStringLiteral("Долговременное") && !box->isChecked())
+                        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, 4));
             auto* pages = card->findChild<QTabWidget*>(QStringLiteral("Pages"));
             ASSERT_NE(pages, nullptr);
             QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(0).center());
@@ -174,6 +191,108 @@ protected:
             QTest::qWait(10);
         EXPECT_TRUE(formulaTyped) << code;
     }
+    // The book's list window the last menu item opened.
+    static TGridSpr* BookList()
+    {
+        QApplication::processEvents();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* list = qobject_cast<TGridSpr*>(w); list && list->isVisible())
+                return list;
+        return nullptr;
+    }
+    // Hires the person of the staff book with the admittance wizard from
+    // "Приказы" > "Прием на работу", step by step; "Да" to the last question.
+    void Hire(const QString& tabNum, const QString& salary, const QString& snils, const QString& order)
+    {
+        bool finished = false;
+        clerk_.On(QStringLiteral("FormWizAdmittance"), [=, &finished](QWidget* w) {
+            auto* wizard = qobject_cast<QWizard*>(w);
+            ASSERT_NE(wizard, nullptr);
+            QApplication::setActiveWindow(wizard);
+            const auto next = [wizard](int expected) {
+                ASSERT_EQ(wizard->currentId(), expected);
+                QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+                QApplication::processEvents();
+                ASSERT_EQ(wizard->currentId(), expected + 1) << "the wizard stayed on its step " << expected;
+            };
+            Clerk::Type(wizard, "eRegNum", order);
+            Clerk::Type(wizard, "eRegDate", QStringLiteral("01.03.2024"));
+            Clerk::Type(wizard, "eBegDate", QStringLiteral("01.03.2024"));
+            next(0);
+            Clerk::Type(wizard, "eTabNum", tabNum);
+            Clerk::Pick(wizard, "eType", QStringLiteral("Вольнонаемные"));
+            Clerk::Type(wizard, "eBirthDay", QStringLiteral("12.05.1990"));
+            Clerk::Type(wizard, "eYMD", QStringLiteral("030000"));
+            Clerk::Type(wizard, "eYMDDate", QStringLiteral("01.03.2024"));
+            Clerk::Type(wizard, "eKat", QStringLiteral("С"));
+            Clerk::Type(wizard, "eOklad", salary);
+            next(1);
+            Clerk::Type(wizard, "eStNom", snils);
+            Clerk::Type(wizard, "eDocNum", QStringLiteral("45 02 123456"));
+            Clerk::Type(wizard, "eCity", QStringLiteral("Тверь"));
+            Clerk::Type(wizard, "eStreet", QStringLiteral("Ленина"));
+            Clerk::Type(wizard, "eBldNum", QStringLiteral("5"));
+            next(2);
+            Clerk::Type(wizard, "ePodr", QStringLiteral("01"));
+            Clerk::Type(wizard, "eGrpCode", QStringLiteral("О"));
+            Clerk::Type(wizard, "eBud", QStringLiteral("М"));
+            Clerk::Type(wizard, "eClndr", QStringLiteral("П"));
+            next(3);
+            next(4);
+            next(5);
+            dialogs_.AnswerMessage(mrYes);
+            QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+            QApplication::processEvents();
+            finished = !wizard->isVisible();
+        });
+        auto* orders = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridDocs")));
+        ASSERT_NE(orders, nullptr);
+        QTest::mouseClick(orders->ButtonBar()->widgetForAction(orders->findChild<QAction*>(QStringLiteral("BtnStep"))),
+                          Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(finished) << tabNum.toStdString();
+    }
+    // Clicks the tool of the list window's button bar.
+    static void PressTool(TGridCustomDataSet* list, const char* name)
+    {
+        QAction* action = list->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        QWidget* tool = list->ButtonBar()->widgetForAction(action);
+        ASSERT_TRUE(tool && tool->isVisible()) << name;
+        QTest::mouseClick(tool, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    // "Результаты" > "Рассчитать работников" for all the place's employees.
+    void CalculateAll()
+    {
+        clerk_.On(QStringLiteral("FormClcFlt"), [](QWidget* dialog) {
+            auto* all = dialog->findChild<QRadioButton*>(QStringLiteral("rbRange3"));
+            ASSERT_NE(all, nullptr);
+            QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(4, 4));
+            Clerk::Click(dialog, "BtnOk");
+        });
+        // The run's window stays up at its end when it has something to
+        // say; the clerk reads it and closes it.
+        calcMessages_.clear();
+        clerk_.Whenever(QStringLiteral("FormCalc"), [this](QWidget* progress) {
+            auto* messages = progress->findChild<QPlainTextEdit*>(QStringLiteral("RList"));
+            ASSERT_NE(messages, nullptr);
+            calcMessages_ = messages->toPlainText().trimmed();
+            Clerk::Click(progress, "BtnCancel");
+        });
+        Menu("nCalcPlace");
+        EXPECT_TRUE(calcMessages_.isEmpty()) << calcMessages_.toStdString();
+    }
+    QString calcMessages_;
+    // The sums of the month's results, employee by employee, as
+    // "tabnum:code=sum" in the order of the numbers and codes.
+    QString Results(const char* month)
+    {
+        return Scalar(QStringLiteral("SELECT string_agg(e.TabNum || ':' || r.NuCode || '=' || r.Rez::numeric(12,2), ','"
+                                     " ORDER BY e.TabNum, r.NuCode) FROM ZpRez r JOIN ZpEmp e ON e.KeyEmp=r.EmpCode"
+                                     " WHERE r.CalcMY='%1'")
+                          .arg(QString::fromLatin1(month)));
+    }
     QString Scalar(const QString& sql) { return db_.Connection().Exec(sql).TextAt(0, 0); }
 
     TestDatabase db_;
@@ -190,7 +309,7 @@ protected:
 
 } // namespace
 
-TEST_F(FirstMonth, a_clerk_sets_up_pays_dismisses_and_pays_again_from_the_main_window)
+TEST_F(FirstMonth, a_clerk_sets_up_hires_pays_and_dismisses_from_the_main_window)
 {
     // A subdivision, through "Справочники" > "Список подразделений".
     clerk_.On(QStringLiteral("FormSbd"), [](QWidget* card) {
@@ -216,14 +335,15 @@ TEST_F(FirstMonth, a_clerk_sets_up_pays_dismisses_and_pays_again_from_the_main_w
     Menu("nLstNu");
     QWidget* codes = Clerk::Window(QStringLiteral("NUGrid"));
     ASSERT_NE(codes, nullptr);
-    AddCode(codes, 1, 100, QStringLiteral("Оклад"), QStringLiteral("НАЧАЛО РЕЗ = Окл; КОНЕЦ"));
+    // The salary is paid on a task that lasts from month to month.
+    AddCode(codes, 1, 100, QStringLiteral("Оклад"), QStringLiteral("НАЧАЛО РЕЗ = Окл; КОНЕЦ"), true);
     AddCode(codes, 2, 200, QStringLiteral("Налог"),
             QStringLiteral("НАЧАЛО РЕЗ = (СумТек([100]) - ПС) * 0.13; КОНЕЦ"));
     AddCode(codes, 4, 300, QStringLiteral("К выдаче"), QStringLiteral("НАЧАЛО РЕЗ = СумТек([100]) - СумТек([200]); КОНЕЦ"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Code || ' ' || NuType || ' ' || Name, ',' ORDER BY Code) FROM ZpNu"
-                                    " WHERE Code IN (100, 200, 300)")),
-              QStringLiteral("100 1 Оклад,200 2 Налог,300 4 К выдаче"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(NuCode || ':' || Body, ',' ORDER BY NuCode) FROM ZpFrms")),
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Code || ' ' || NuType || ' ' || Name || ' ' || (Prz & 257), ',' ORDER BY Code)"
+                                    " FROM ZpNu WHERE Code IN (100, 200, 300)")),
+              QStringLiteral("100 1 Оклад 257,200 2 Налог 256,300 4 К выдаче 256"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(NuCode || ':' || Body, ',' ORDER BY NuCode) FROM ZpFrms WHERE NuCode > 0")),
               QStringLiteral("100:НАЧАЛО РЕЗ = Окл; КОНЕЦ,200:НАЧАЛО РЕЗ = (СумТек([100]) - ПС) * 0.13; КОНЕЦ,"
                              "300:НАЧАЛО РЕЗ = СумТек([100]) - СумТек([200]); КОНЕЦ"));
     codes->close();
@@ -257,4 +377,146 @@ TEST_F(FirstMonth, a_clerk_sets_up_pays_dismisses_and_pays_again_from_the_main_w
     EXPECT_EQ(order, (QStringList{QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("300"), always, always, always}));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Num || ':' || RzCode || ':' || ZdCodes, ',' ORDER BY Num) FROM ZpRange")),
               QStringLiteral("1:100:,2:200:,3:300:"));
+
+    // A category, through "Справочники" > "Группы категорий".
+    clerk_.On(QStringLiteral("FormKat"), [](QWidget* card) {
+        Clerk::Type(card, "eShifr", QStringLiteral("С"));
+        Clerk::Type(card, "eName", QStringLiteral("Специалисты"));
+        Clerk::Key(card, Qt::Key_F2);
+    });
+    Menu("NRef254");
+    TGridSpr* kats = BookList();
+    ASSERT_NE(kats, nullptr);
+    kats->Grid()->setFocus();
+    Clerk::Key(kats->Grid(), Qt::Key_Insert);
+    EXPECT_EQ(Clerk::Column(kats->Grid(), Clerk::ColumnOf(kats->Grid(), QStringLiteral("Наименование"))),
+              QStringList{QStringLiteral("Специалисты")});
+    kats->close();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Shifr || ' ' || Name, ',') FROM RefWithC WHERE lower(Type COLLATE \"C.utf8\")='kateg'")),
+              QStringLiteral("С Специалисты"));
+
+    // Two employees hired with their salaries.
+    Menu("nDocAdmittance");
+    Hire(QStringLiteral("7001"), QStringLiteral("30000"), QStringLiteral("112-233-445 95"), QStringLiteral("1-л"));
+    Hire(QStringLiteral("7002"), QStringLiteral("25000"), QStringLiteral("123-456-789 64"), QStringLiteral("2-л"));
+    EXPECT_EQ(Scalar(QStringLiteral(
+                  "SELECT string_agg(e.TabNum || ' ' || e.Fio || ' ' || s.shifr || ' ' || k.Shifr || ' ' || v.NumVal::numeric(12,2),"
+                  " ',' ORDER BY e.TabNum) FROM ZpEmp e JOIN subdivision s ON s.keysbd=e.Podr JOIN RefWithC k ON k.Code=e.Kat"
+                  " JOIN ZpValPrz v ON v.RecCode=e.KeyEmp AND v.DefCode=3 WHERE e.Place=1 AND e.BegDate='2024-03-01'")),
+              QStringLiteral("7001 Смирнов Павел Олегович 01 С 30000.00,7002 Белова Ольга Ивановна 01 С 25000.00"));
+    Clerk::Window(QStringLiteral("GridDocs"))->close();
+
+    // The tasks of March, through "Задания" > "Список заданий" and
+    // "Добавить": the salary of each, and for one of them, Белова, a
+    // deduction from the tax base.
+    Menu("nAllZdn");
+    auto* tasks = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridZdn")));
+    ASSERT_NE(tasks, nullptr);
+    struct Task {
+        const char* tabNum;
+        int code;
+        const char* sum;
+    };
+    for (const Task& t : {Task{"7001", 100, ""}, Task{"7002", 100, ""}, Task{"7002", 200, "1400"}}) {
+        clerk_.On(QStringLiteral("FormSel"), [t](QWidget* dialog) {
+            Clerk::Type(dialog, "EmpCode", QString::fromLatin1(t.tabNum));
+            auto* codes = dialog->findChild<QComboBox*>(QStringLiteral("NUCode"));
+            ASSERT_NE(codes, nullptr);
+            Clerk::Pick(dialog, "NUCode", codes->itemText(codes->findData(t.code)));
+            Clerk::Click(dialog, "BtnOk");
+        });
+        clerk_.On(QStringLiteral("FormZdn"), [t](QWidget* card) {
+            Clerk::Pick(card, "eClc", QStringLiteral("Основной"));
+            if (*t.sum)
+                Clerk::Type(card, "ePSum", QString::fromLatin1(t.sum));
+            Clerk::Click(card, "BtnOk");
+        });
+        PressTool(tasks, "BtnAdd");
+    }
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(e.TabNum || ':' || z.NuCode || '=' || COALESCE(z.pSum, 0)::numeric(12,2), ','"
+                                    " ORDER BY e.TabNum, z.NuCode) FROM ZpZdn z JOIN ZpEmp e ON e.KeyEmp=z.EmpCode"
+                                    " WHERE z.CalcMY='2024-03-01' AND z.ClcID=1")),
+              QStringLiteral("7001:100=0.00,7002:100=0.00,7002:200=1400.00"));
+    EXPECT_EQ(tasks->GetDataSet()->RowCount(), 3);
+    tasks->close();
+
+    // The month calculated: salary, the tax of 13 % on it (less Белова's
+    // deduction) and what is paid out.
+    CalculateAll();
+    EXPECT_EQ(Results("2024-03-01"), QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,"
+                                                    "7002:100=25000.00,7002:200=3068.00,7002:300=21932.00"));
+
+    // The results, through "Результаты" > "Список результатов": the clerk
+    // reads the sums there.
+    Menu("nAllRez");
+    auto* results = qobject_cast<TGridRes*>(Clerk::Window(QStringLiteral("GridRes")));
+    ASSERT_NE(results, nullptr);
+    QAbstractItemView* view = results->Grid();
+    QStringList headings;
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        headings << view->model()->headerData(c, Qt::Horizontal).toString();
+    const int code = Clerk::ColumnOf(view, QStringLiteral("Код Н/У"));
+    const int tab = Clerk::ColumnOf(view, QStringLiteral("Таб.№"));
+    const int sum = Clerk::ColumnOf(view, QStringLiteral("Результат"));
+    ASSERT_TRUE(code >= 0 && tab >= 0 && sum >= 0) << headings.join(u'|').toStdString();
+    QStringList rows;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        rows << Clerk::Column(view, tab)[row] + u':' + Clerk::Column(view, code)[row] + u'=' + Clerk::Column(view, sum)[row];
+    EXPECT_EQ(rows.join(u','), QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,"
+                                              "7002:100=25000.00,7002:200=3068.00,7002:300=21932.00"));
+    results->close();
+
+    // Смирнов dismissed at the end of March, through "Приказы" > "Увольнение".
+    bool dismissed = false;
+    clerk_.On(QStringLiteral("FormWizDismissal"), [&](QWidget* w) {
+        auto* wizard = qobject_cast<QWizard*>(w);
+        ASSERT_NE(wizard, nullptr);
+        QApplication::setActiveWindow(wizard);
+        Clerk::Type(wizard, "eEmp", QStringLiteral("7001"));
+        Clerk::Type(wizard, "eRegNum", QStringLiteral("3-у"));
+        Clerk::Type(wizard, "eRegDate", QStringLiteral("31.03.2024"));
+        Clerk::Type(wizard, "eBegDate", QStringLiteral("31.03.2024"));
+        for (int step = 0; step < 5 && wizard->currentId() != wizard->pageIds().last(); ++step) {
+            const int before = wizard->currentId();
+            QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+            QApplication::processEvents();
+            ASSERT_NE(wizard->currentId(), before) << "the wizard stayed on its step " << before;
+        }
+        dialogs_.AnswerMessage(mrYes);
+        QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+        QApplication::processEvents();
+        dismissed = !wizard->isVisible();
+    });
+    Menu("nDocDismissal");
+    auto* dismissals = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridDocs")));
+    ASSERT_NE(dismissals, nullptr);
+    PressTool(dismissals, "BtnStep");
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(TabNum || ':' || COALESCE(EndDate::date::text, '-'), ',' ORDER BY TabNum)"
+                                    " FROM ZpEmp")),
+              QStringLiteral("7001:2024-03-31,7002:-"));
+    dismissals->close();
+
+    // April: "Настройка" > "Переход к новому периоду", answered "Да". It is
+    // refused while the month's calculations are not closed by payment
+    // sheets, with their list.
+    QString unclosed;
+    clerk_.On(QStringLiteral("FormRowsReport"), [&](QWidget* report) {
+        auto* view = report->findChild<QAbstractItemView*>();
+        ASSERT_NE(view, nullptr);
+        unclosed = QString::number(view->model()->rowCount());
+        Clerk::Key(report, Qt::Key_Escape);
+    });
+    dialogs_.AnswerMessage(mrYes);
+    Menu("nNewPeriod");
+    EXPECT_EQ(dialogs_.MessageTexts().mid(dialogs_.MessageTexts().size() - 2),
+              (QStringList{QStringLiteral("Новый расчетный период: Апрель 2024"),
+                           QStringLiteral("Операция недопустима.\nНе все ведомости сформированы.")}));
+    EXPECT_EQ(unclosed, QStringLiteral("2"));
+    EXPECT_EQ(Label("ECalcMY"), QStringLiteral("Период: Март 2024"));
+    // Nothing moved: the place, the employees and the results stay in March.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT CalcMY::date FROM ZpPlace WHERE KeyPlc=1")), QStringLiteral("2024-03-01"));
+    EXPECT_EQ(Results("2024-03-01"), QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,"
+                                                    "7002:100=25000.00,7002:200=3068.00,7002:300=21932.00"));
+    EXPECT_EQ(Results("2024-04-01"), QString());
 }
