@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QHash>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTextEdit>
 #include <QLineEdit>
 #include <QPointer>
@@ -167,6 +168,8 @@ private:
                 if (!label->text().isEmpty())
                     texts << label->text();
             for (QTextEdit* edit : w->findChildren<QTextEdit*>())
+                texts << edit->toPlainText();
+            for (QPlainTextEdit* edit : w->findChildren<QPlainTextEdit*>())
                 texts << edit->toPlainText();
             surprises_ << w->objectName() + u'(' + QString::fromLatin1(w->metaObject()->className()) + u')'
                               + texts.join(u'|');

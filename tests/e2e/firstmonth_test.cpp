@@ -10,6 +10,7 @@
 #include "tests/payroll/work/wgbkforget.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
+#include "tests/support/testrole.h"
 
 #include "libmain/db/lwdatabase.h"
 #include "libmain/settings/aliasfile.h"
@@ -53,7 +54,7 @@ protected:
     void SetUp() override
     {
         db_.Connection().Exec(QStringLiteral(
-            "INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES (1, user_name(), 'kassir');"
+            "INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES (1, %1, 'kassir');"
             "INSERT INTO LwReg (Id, Name) VALUES (1, 'Центральный') ON CONFLICT DO NOTHING;"
             "INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg, CalcMY) VALUES (1, '01', 'Главная касса', 1, '2024-03-01');"
             "INSERT INTO UsrSet (SprCode, AtrCode, UsrName) VALUES (229, 1, 'kassir');"
@@ -72,7 +73,8 @@ protected:
             "INSERT INTO UsrRights (DefCode, Usr, Kind, Value)"
             " SELECT RKey, 1, 1, CASE WHEN Kind=2 THEN split_part(VarLst, ';',"
             "  array_length(string_to_array(VarLst, ';'), 1)) ELSE 'Да' END"
-            " FROM DefRights WHERE Path='Вагебук' AND COALESCE(IsGrp, 0)=0"));
+            " FROM DefRights WHERE Path='Вагебук' AND COALESCE(IsGrp, 0)=0")
+                                        .arg(PgQuoteLiteral(ClerkAlias().value(QStringLiteral("user")))));
         ini_ = std::make_unique<TLwSqlIniFile>(dir_.filePath(QStringLiteral("wagebook.ini")));
         usr_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("wagebook.usr")));
         SetProgramSettings(ini_.get());
@@ -84,7 +86,7 @@ protected:
         // looks for first.
         UseAliasFile(dir_.filePath(QStringLiteral("Aliases.ini")));
         QStringList alias;
-        const PgParams params = db_.Params();
+        const PgParams params = ClerkAlias();
         for (auto it = params.begin(); it != params.end(); ++it)
             alias << it.key() + u'=' + it.value();
         WriteAlias(QString::fromLatin1(kFirstRunAlias), alias);
@@ -106,6 +108,9 @@ protected:
         ASSERT_EQ(Label("EPlace"), QStringLiteral("Место: Главная касса"));
         ASSERT_EQ(Label("ECurClc"), QStringLiteral("Расчет: Основной"));
     }
+    // The parameters of the alias the clerk's computer names the database
+    // by; its user is the login the administrator made a clerk.
+    virtual PgParams ClerkAlias() { return db_.Params(); }
     QString Label(const char* name)
     {
         auto* label = form_->findChild<QLabel*>(QString::fromLatin1(name));
@@ -284,6 +289,8 @@ protected:
         EXPECT_TRUE(calcMessages_.isEmpty()) << calcMessages_.toStdString();
     }
     QString calcMessages_;
+    // The month from the set-up to the refused move to April.
+    void PlayTheMonth();
     // The sums of the month's results, employee by employee, as
     // "tabnum:code=sum" in the order of the numbers and codes.
     QString Results(const char* month)
@@ -309,7 +316,54 @@ protected:
 
 } // namespace
 
+// The same month on a database of a central server: the clerk's alias names
+// its host and port and a login of the server with its password.
+class FirstMonthOnCentralServer : public FirstMonth {
+protected:
+    // The alias holds no password: the clerk types it at the start.
+    PgParams ClerkAlias() override
+    {
+        PgParams alias = db_.NetworkParams(login_.Name(), QString());
+        alias.remove(QStringLiteral("password"));
+        return alias;
+    }
+    void SetUp() override
+    {
+        clerk_.On(QStringLiteral("PasswordDlg"), [this](QWidget* dialog) {
+            auto* name = dialog->findChild<QComboBox*>(QStringLiteral("EName"));
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(name->currentText(), login_.Name());
+            Clerk::Type(dialog, "EPassword", QString::fromLatin1(kPassword));
+            Clerk::Click(dialog, "BtnOk");
+        });
+        FirstMonth::SetUp();
+    }
+    // The clerk's sessions, as the server sees them.
+    QString Sessions()
+    {
+        return Scalar(QStringLiteral("SELECT string_agg(DISTINCT host(client_addr) || ' ' || datname, ',')"
+                                     " FROM pg_stat_activity WHERE usename=%1")
+                          .arg(PgQuoteLiteral(login_.Name())));
+    }
+
+    static constexpr const char* kPassword = "Kassa-2024";
+    TestRole login_{db_.Connection(), QStringLiteral("kassir"),
+                    QStringLiteral("LOGIN PASSWORD %1").arg(PgQuoteLiteral(QString::fromLatin1(kPassword)))};
+};
+
 TEST_F(FirstMonth, a_clerk_sets_up_hires_pays_and_dismisses_from_the_main_window)
+{
+    PlayTheMonth();
+}
+
+TEST_F(FirstMonthOnCentralServer, a_clerk_plays_the_same_month_through_an_alias_with_host_and_port)
+{
+    EXPECT_EQ(Sessions(), QStringLiteral("127.0.0.1 ") + db_.Name());
+    PlayTheMonth();
+    EXPECT_EQ(Sessions(), QStringLiteral("127.0.0.1 ") + db_.Name());
+}
+
+void FirstMonth::PlayTheMonth()
 {
     // A subdivision, through "Справочники" > "Список подразделений".
     clerk_.On(QStringLiteral("FormSbd"), [](QWidget* card) {

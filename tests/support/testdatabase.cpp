@@ -66,6 +66,17 @@ PgParams TestDatabase::Params() const
     return ServerParams(name_);
 }
 
+PgParams TestDatabase::NetworkParams(const QString& user, const QString& password) const
+{
+    QSettings& s = Info();
+    return PgParams{{QStringLiteral("host"), s.value(QStringLiteral("networkhost")).toString()},
+                    {QStringLiteral("port"), s.value(QStringLiteral("port")).toString()},
+                    {QStringLiteral("user"), user},
+                    {QStringLiteral("password"), password},
+                    {QStringLiteral("dbname"), name_},
+                    {QStringLiteral("connect_timeout"), QStringLiteral("10")}};
+}
+
 PgConnection& TestDatabase::Connection()
 {
     if (!connection_) {

@@ -16,6 +16,9 @@ public:
 
     const QString& Name() const { return name_; }
     PgParams Params() const;
+    // The database as a user of a central server reaches it: over TCP on
+    // the server's network address, with a login and its password.
+    PgParams NetworkParams(const QString& user, const QString& password) const;
     // A connection opened on the database, owned by this object.
     PgConnection& Connection();
 

@@ -17,12 +17,38 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
 const char* const kTemplate = "lw_template";
+// Tests that reach a database as a user of a central server does come in
+// over TCP on the loopback address with a login and password.
+const char* const kNetworkHost = "127.0.0.1";
+
+// A port of the loopback address that nothing listens on now: each test run
+// (several may run side by side) gets its own.
+int FreePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return 0;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    int port = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
+        port = ntohs(addr.sin_port);
+    ::close(fd);
+    return port;
+}
 
 QString ReadFolder(const QString& info)
 {
@@ -61,6 +87,12 @@ int Start(const QString& info)
     }
     QString folder = QString::fromLocal8Bit(tmpl);
     LocalServer server(folder);
+    const int port = FreePort();
+    if (port <= 0) {
+        std::fprintf(stderr, "no free port on %s\n", kNetworkHost);
+        return 1;
+    }
+    server.AlsoListen(QString::fromLatin1(kNetworkHost), port);
     server.Ensure();
     MakeThrowaway(server);
     server.EnsureDatabase(QString::fromLatin1(kTemplate), [](PgConnection& db) { PrepareDatabase(db); });
@@ -68,11 +100,12 @@ int Start(const QString& info)
     QSettings s(info, QSettings::IniFormat);
     s.setValue(QStringLiteral("folder"), folder);
     s.setValue(QStringLiteral("host"), server.SocketDir());
-    s.setValue(QStringLiteral("port"), LocalServer::kPort);
+    s.setValue(QStringLiteral("port"), server.Port());
+    s.setValue(QStringLiteral("networkhost"), QString::fromLatin1(kNetworkHost));
     s.setValue(QStringLiteral("user"), server.SuperUser());
     s.setValue(QStringLiteral("template"), QString::fromLatin1(kTemplate));
     s.sync();
-    std::printf("test database server at %s\n", qPrintable(server.SocketDir()));
+    std::printf("test database server at %s, and %s:%d\n", qPrintable(server.SocketDir()), kNetworkHost, port);
     return 0;
 }
 
