@@ -30,6 +30,7 @@
 #include <QComboBox>
 #include <QCheckBox>
 #include <QTemporaryDir>
+#include <QProcess>
 
 namespace {
 
@@ -53,28 +54,10 @@ protected:
     }
     void SetUp() override
     {
-        db_.Connection().Exec(QStringLiteral(
-            "INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES (1, %1, 'kassir');"
-            "INSERT INTO LwReg (Id, Name) VALUES (1, 'Центральный') ON CONFLICT DO NOTHING;"
-            "INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg, CalcMY) VALUES (1, '01', 'Главная касса', 1, '2024-03-01');"
-            "INSERT INTO UsrSet (SprCode, AtrCode, UsrName) VALUES (229, 1, 'kassir');"
-            "INSERT INTO ZpCalcs (ID, Shifr, Name) VALUES (1, '1', 'Основной');"
-            "INSERT INTO ZpHClnd (ID, Shifr, Name) VALUES (1, 'П', 'Пятидневка');"
-            "INSERT INTO ZpDefPrz (ID, Shifr, Name, Spr, Fmt) VALUES (3, 'Окл', 'Оклад', 3, 0);"
-            "SELECT setval(pg_get_serial_sequence('zpdefprz', 'id'), 100);"
-            "INSERT INTO ZpIniFile (Section, Name, IntVal) VALUES ('Prz', 'OKL', 3);"
-            "INSERT INTO RefWithC (Code, UsrCode, Name, Shifr, Path, Type) VALUES (13, 13, 'Основная', 'О', '\\', 'ZPGROUPS');"
-            "SELECT setval(pg_get_serial_sequence('refwithc', 'code'), 100);"
-            "INSERT INTO BuhSrcFin (Id, shifr, name) VALUES (15, 'М', 'Местный');"
-            "SELECT setval(pg_get_serial_sequence('buhsrcfin', 'id'), 100);"
-
-            "INSERT INTO Employee (keyemp, tabnum, family, Name, Patronymic) VALUES"
-            " (700, '7001', 'Смирнов', 'Павел', 'Олегович'), (701, '7002', 'Белова', 'Ольга', 'Ивановна');"
-            "INSERT INTO UsrRights (DefCode, Usr, Kind, Value)"
-            " SELECT RKey, 1, 1, CASE WHEN Kind=2 THEN split_part(VarLst, ';',"
-            "  array_length(string_to_array(VarLst, ';'), 1)) ELSE 'Да' END"
-            " FROM DefRights WHERE Path='Вагебук' AND COALESCE(IsGrp, 0)=0")
-                                        .arg(PgQuoteLiteral(ClerkAlias().value(QStringLiteral("user")))));
+        // A clerk who joins a database another clerk's run made finds it
+        // set up, himself included.
+        if (Joined().isEmpty())
+            SeedTheDatabase();
         ini_ = std::make_unique<TLwSqlIniFile>(dir_.filePath(QStringLiteral("wagebook.ini")));
         usr_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("wagebook.usr")));
         SetProgramSettings(ini_.get());
@@ -108,9 +91,44 @@ protected:
         ASSERT_EQ(Label("EPlace"), QStringLiteral("Место: Главная касса"));
         ASSERT_EQ(Label("ECurClc"), QStringLiteral("Расчет: Основной"));
     }
+    void SeedTheDatabase()
+    {
+        db_.Connection().Exec(QStringLiteral(
+            "INSERT INTO LwReg (Id, Name) VALUES (1, 'Центральный') ON CONFLICT DO NOTHING;"
+            "INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg, CalcMY) VALUES (1, '01', 'Главная касса', 1, '2024-03-01');"
+            "INSERT INTO ZpCalcs (ID, Shifr, Name) VALUES (1, '1', 'Основной');"
+            "INSERT INTO ZpHClnd (ID, Shifr, Name) VALUES (1, 'П', 'Пятидневка');"
+            "INSERT INTO ZpDefPrz (ID, Shifr, Name, Spr, Fmt) VALUES (3, 'Окл', 'Оклад', 3, 0);"
+            "SELECT setval(pg_get_serial_sequence('zpdefprz', 'id'), 100);"
+            "INSERT INTO ZpIniFile (Section, Name, IntVal) VALUES ('Prz', 'OKL', 3);"
+            "INSERT INTO RefWithC (Code, UsrCode, Name, Shifr, Path, Type) VALUES (13, 13, 'Основная', 'О', '\\', 'ZPGROUPS');"
+            "SELECT setval(pg_get_serial_sequence('refwithc', 'code'), 100);"
+            "INSERT INTO BuhSrcFin (Id, shifr, name) VALUES (15, 'М', 'Местный');"
+            "SELECT setval(pg_get_serial_sequence('buhsrcfin', 'id'), 100);"
+
+            "INSERT INTO Employee (keyemp, tabnum, family, Name, Patronymic) VALUES"
+            " (700, '7001', 'Смирнов', 'Павел', 'Олегович'), (701, '7002', 'Белова', 'Ольга', 'Ивановна')"));
+        SeedClerk(1, ClerkAlias().value(QStringLiteral("user")), QStringLiteral("kassir"));
+    }
+    // A clerk of the place with every payroll right.
+    void SeedClerk(int code, const QString& login, const QString& shortName)
+    {
+        db_.Connection().Exec(
+            QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES (%1, %2, %3);"
+                           "INSERT INTO UsrSet (SprCode, AtrCode, UsrName) VALUES (229, 1, %3);"
+                           "INSERT INTO UsrRights (DefCode, Usr, Kind, Value)"
+                           " SELECT RKey, %1, 1, CASE WHEN Kind=2 THEN split_part(VarLst, ';',"
+                           "  array_length(string_to_array(VarLst, ';'), 1)) ELSE 'Да' END"
+                           " FROM DefRights WHERE Path='Вагебук' AND COALESCE(IsGrp, 0)=0")
+                .arg(code)
+                .arg(PgQuoteLiteral(login), PgQuoteLiteral(shortName)));
+    }
     // The parameters of the alias the clerk's computer names the database
     // by; its user is the login the administrator made a clerk.
     virtual PgParams ClerkAlias() { return db_.Params(); }
+    // The database another process's clerk made, when this one joins it.
+    static QString Joined() { return QString::fromLocal8Bit(qgetenv(kJoinVariable)); }
+    static constexpr const char* kJoinVariable = "LW_E2E_JOIN_DATABASE";
     QString Label(const char* name)
     {
         auto* label = form_->findChild<QLabel*>(QString::fromLatin1(name));
@@ -291,6 +309,39 @@ protected:
     QString calcMessages_;
     // The month from the set-up to the refused move to April.
     void PlayTheMonth();
+    // The subdivision, the codes with their formulas and order, the category.
+    void SetUpBooksAndCodes();
+    // Hiring, tasks, calculation, results, dismissal, the refused move.
+    void PayTheMonth();
+    // Adds a task of the code for the employee from the task list's "Добавить".
+    void AddTask(TGridCustomDataSet* tasks, const QString& tabNum, int code, const QString& sum = QString())
+    {
+        clerk_.On(QStringLiteral("FormSel"), [tabNum, code](QWidget* dialog) {
+            Clerk::Type(dialog, "EmpCode", tabNum);
+            auto* codes = dialog->findChild<QComboBox*>(QStringLiteral("NUCode"));
+            ASSERT_NE(codes, nullptr);
+            Clerk::Pick(dialog, "NUCode", codes->itemText(codes->findData(code)));
+            Clerk::Click(dialog, "BtnOk");
+        });
+        clerk_.On(QStringLiteral("FormZdn"), [sum](QWidget* card) {
+            Clerk::Pick(card, "eClc", QStringLiteral("Основной"));
+            if (!sum.isEmpty())
+                Clerk::Type(card, "ePSum", sum);
+            Clerk::Click(card, "BtnOk");
+        });
+        PressTool(tasks, "BtnAdd");
+    }
+    // The personnel numbers the list window shows, each once, in order.
+    static QStringList TabNumsShown(QWidget* list)
+    {
+        QStringList shown;
+        for (QAbstractItemView* view : list->findChildren<QAbstractItemView*>())
+            if (const int column = Clerk::ColumnOf(view, QStringLiteral("Таб.№")); column >= 0 && view->isVisible())
+                shown += Clerk::Column(view, column);
+        shown.removeDuplicates();
+        shown.sort();
+        return shown;
+    }
     // The sums of the month's results, employee by employee, as
     // "tabnum:code=sum" in the order of the numbers and codes.
     QString Results(const char* month)
@@ -302,7 +353,7 @@ protected:
     }
     QString Scalar(const QString& sql) { return db_.Connection().Exec(sql).TextAt(0, 0); }
 
-    TestDatabase db_;
+    TestDatabase db_{Joined()};
     RecordingDialogs dialogs_;
     ScopedDialogs scoped_{dialogs_};
     Clerk clerk_;
@@ -317,13 +368,13 @@ protected:
 } // namespace
 
 // The same month on a database of a central server: the clerk's alias names
-// its host and port and a login of the server with its password.
+// its host and port and a login of the server, whose password the clerk
+// types at the start.
 class FirstMonthOnCentralServer : public FirstMonth {
 protected:
-    // The alias holds no password: the clerk types it at the start.
     PgParams ClerkAlias() override
     {
-        PgParams alias = db_.NetworkParams(login_.Name(), QString());
+        PgParams alias = db_.NetworkParams(login_, QString());
         alias.remove(QStringLiteral("password"));
         return alias;
     }
@@ -332,7 +383,7 @@ protected:
         clerk_.On(QStringLiteral("PasswordDlg"), [this](QWidget* dialog) {
             auto* name = dialog->findChild<QComboBox*>(QStringLiteral("EName"));
             ASSERT_NE(name, nullptr);
-            EXPECT_EQ(name->currentText(), login_.Name());
+            EXPECT_EQ(name->currentText(), login_);
             Clerk::Type(dialog, "EPassword", QString::fromLatin1(kPassword));
             Clerk::Click(dialog, "BtnOk");
         });
@@ -343,12 +394,53 @@ protected:
     {
         return Scalar(QStringLiteral("SELECT string_agg(DISTINCT host(client_addr) || ' ' || datname, ',')"
                                      " FROM pg_stat_activity WHERE usename=%1")
-                          .arg(PgQuoteLiteral(login_.Name())));
+                          .arg(PgQuoteLiteral(login_)));
+    }
+    // A login of the server for a clerk, with the clerks' password.
+    std::unique_ptr<TestRole> NewLogin()
+    {
+        return std::make_unique<TestRole>(
+            db_.Connection(), QStringLiteral("kassir"),
+            QStringLiteral("LOGIN PASSWORD %1").arg(PgQuoteLiteral(QString::fromLatin1(kPassword))));
+    }
+    // Hires the person and enters the salary task; once the other clerk's
+    // task is in, refreshes the task list and sees both employees there;
+    // then calculates the place.
+    void PayOwnEmployee(const QString& tabNum, const QString& salary, const QString& snils, const QString& order)
+    {
+        Menu("nDocAdmittance");
+        Hire(tabNum, salary, snils, order);
+        Clerk::Window(QStringLiteral("GridDocs"))->close();
+        Menu("nAllZdn");
+        auto* tasks = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridZdn")));
+        ASSERT_NE(tasks, nullptr);
+        AddTask(tasks, tabNum, 100);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return Scalar(QStringLiteral("SELECT count(*) FROM ZpZdn")) == u'2'; }, 90000))
+            << "the other clerk's task did not come";
+        PressTool(tasks, "BtnRefresh");
+        EXPECT_EQ(TabNumsShown(tasks), (QStringList{QStringLiteral("7001"), QStringLiteral("7002")}));
+        tasks->close();
+        // Both calculate the whole place, both employees, at the same time.
+        CalculateAll();
     }
 
     static constexpr const char* kPassword = "Kassa-2024";
-    TestRole login_{db_.Connection(), QStringLiteral("kassir"),
-                    QStringLiteral("LOGIN PASSWORD %1").arg(PgQuoteLiteral(QString::fromLatin1(kPassword)))};
+    static constexpr const char* kLoginVariable = "LW_E2E_LOGIN";
+    // A clerk who joins another's database logs in as the login made for him.
+    std::unique_ptr<TestRole> role_{Joined().isEmpty() ? NewLogin() : nullptr};
+    QString login_{role_ ? role_->Name() : QString::fromLocal8Bit(qgetenv(kLoginVariable))};
+};
+
+// The second clerk of the two at once, run in a process of its own by the
+// first; on its own there is nothing for him to do.
+class SecondClerk : public FirstMonthOnCentralServer {
+protected:
+    void SetUp() override
+    {
+        if (Joined().isEmpty())
+            GTEST_SKIP() << "the second clerk works beside the first only";
+        FirstMonthOnCentralServer::SetUp();
+    }
 };
 
 TEST_F(FirstMonth, a_clerk_sets_up_hires_pays_and_dismisses_from_the_main_window)
@@ -363,7 +455,63 @@ TEST_F(FirstMonthOnCentralServer, a_clerk_plays_the_same_month_through_an_alias_
     EXPECT_EQ(Sessions(), QStringLiteral("127.0.0.1 ") + db_.Name());
 }
 
+// Two clerks at once on the central server, each from his own main window in
+// his own process: each hires his employee, enters the salary task and
+// calculates the place. Neither waits on the other for ever, nothing of
+// either is lost, each sees the other's employee after a refresh, and the
+// results are those of both employees, once each.
+TEST_F(FirstMonthOnCentralServer, two_clerks_hire_and_pay_their_own_employees_at_once)
+{
+    SetUpBooksAndCodes();
+    const std::unique_ptr<TestRole> second = NewLogin();
+    SeedClerk(2, second->Name(), QStringLiteral("kassir2"));
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kJoinVariable), db_.Name());
+    env.insert(QString::fromLatin1(kLoginVariable), second->Name());
+    other.setProcessEnvironment(env);
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=SecondClerk.*"), QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(other.waitForStarted());
+
+    PayOwnEmployee(QStringLiteral("7001"), QStringLiteral("30000"), QStringLiteral("112-233-445 95"), QStringLiteral("1-л"));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.state() == QProcess::NotRunning; }, 120000));
+    if (other.state() != QProcess::NotRunning) {
+        other.kill();
+        other.waitForFinished();
+    }
+    const QString output = QString::fromLocal8Bit(other.readAll());
+    EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(other.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(TabNum || ' ' || Fio || ' ' || BegDate::date, ',' ORDER BY TabNum)"
+                                    " || ' / ' || count(DISTINCT KeyEmp) FROM ZpEmp")),
+              QStringLiteral("7001 Смирнов Павел Олегович 2024-03-01,7002 Белова Ольга Ивановна 2024-03-01 / 2"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(e.TabNum || ':' || v.NumVal::numeric(12,2), ',' ORDER BY e.TabNum)"
+                                    " FROM ZpEmp e JOIN ZpValPrz v ON v.RecCode=e.KeyEmp AND v.DefCode=3")),
+              QStringLiteral("7001:30000.00,7002:25000.00"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(e.TabNum || ':' || z.NuCode, ',' ORDER BY e.TabNum)"
+                                    " FROM ZpZdn z JOIN ZpEmp e ON e.KeyEmp=z.EmpCode")),
+              QStringLiteral("7001:100,7002:100"));
+    EXPECT_EQ(Results("2024-03-01"), QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,"
+                                                    "7002:100=25000.00,7002:200=3250.00,7002:300=21750.00"));
+}
+
+TEST_F(SecondClerk, DISABLED_hires_and_pays_his_own_employee_beside_the_first)
+{
+    PayOwnEmployee(QStringLiteral("7002"), QStringLiteral("25000"), QStringLiteral("123-456-789 64"), QStringLiteral("2-л"));
+}
+
 void FirstMonth::PlayTheMonth()
+{
+    SetUpBooksAndCodes();
+    PayTheMonth();
+}
+
+void FirstMonth::SetUpBooksAndCodes()
 {
     // A subdivision, through "Справочники" > "Список подразделений".
     clerk_.On(QStringLiteral("FormSbd"), [](QWidget* card) {
@@ -449,6 +597,10 @@ void FirstMonth::PlayTheMonth()
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Shifr || ' ' || Name, ',') FROM RefWithC WHERE lower(Type COLLATE \"C.utf8\")='kateg'")),
               QStringLiteral("С Специалисты"));
 
+}
+
+void FirstMonth::PayTheMonth()
+{
     // Two employees hired with their salaries.
     Menu("nDocAdmittance");
     Hire(QStringLiteral("7001"), QStringLiteral("30000"), QStringLiteral("112-233-445 95"), QStringLiteral("1-л"));
@@ -471,22 +623,8 @@ void FirstMonth::PlayTheMonth()
         int code;
         const char* sum;
     };
-    for (const Task& t : {Task{"7001", 100, ""}, Task{"7002", 100, ""}, Task{"7002", 200, "1400"}}) {
-        clerk_.On(QStringLiteral("FormSel"), [t](QWidget* dialog) {
-            Clerk::Type(dialog, "EmpCode", QString::fromLatin1(t.tabNum));
-            auto* codes = dialog->findChild<QComboBox*>(QStringLiteral("NUCode"));
-            ASSERT_NE(codes, nullptr);
-            Clerk::Pick(dialog, "NUCode", codes->itemText(codes->findData(t.code)));
-            Clerk::Click(dialog, "BtnOk");
-        });
-        clerk_.On(QStringLiteral("FormZdn"), [t](QWidget* card) {
-            Clerk::Pick(card, "eClc", QStringLiteral("Основной"));
-            if (*t.sum)
-                Clerk::Type(card, "ePSum", QString::fromLatin1(t.sum));
-            Clerk::Click(card, "BtnOk");
-        });
-        PressTool(tasks, "BtnAdd");
-    }
+    for (const Task& t : {Task{"7001", 100, ""}, Task{"7002", 100, ""}, Task{"7002", 200, "1400"}})
+        AddTask(tasks, QString::fromLatin1(t.tabNum), t.code, QString::fromLatin1(t.sum));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(e.TabNum || ':' || z.NuCode || '=' || COALESCE(z.pSum, 0)::numeric(12,2), ','"
                                     " ORDER BY e.TabNum, z.NuCode) FROM ZpZdn z JOIN ZpEmp e ON e.KeyEmp=z.EmpCode"
                                     " WHERE z.CalcMY='2024-03-01' AND z.ClcID=1")),

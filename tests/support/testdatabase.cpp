@@ -39,8 +39,13 @@ PgParams TestDatabase::ServerParams(const QString& database)
                     {QStringLiteral("connect_timeout"), QStringLiteral("10")}};
 }
 
-TestDatabase::TestDatabase()
+TestDatabase::TestDatabase(const QString& joined)
 {
+    if (!joined.isEmpty()) {
+        name_ = joined;
+        owned_ = false;
+        return;
+    }
     name_ = QStringLiteral("lwt_%1_%2").arg(QCoreApplication::applicationPid()).arg(g_counter.fetchAndAddOrdered(1));
     PgConnection admin;
     admin.Open(ServerParams());
@@ -52,6 +57,8 @@ TestDatabase::TestDatabase()
 TestDatabase::~TestDatabase()
 {
     connection_.reset();
+    if (!owned_)
+        return;
     try {
         PgConnection admin;
         admin.Open(ServerParams());

@@ -9,7 +9,9 @@
 // Exception when the test run started no server: database tests never skip.
 class TestDatabase {
 public:
-    TestDatabase();
+    // joined: the name of a database another process of the test run made
+    // and owns; it is used as it is and left in place.
+    explicit TestDatabase(const QString& joined = QString());
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
@@ -27,5 +29,6 @@ public:
 
 private:
     QString name_;
+    bool owned_ = true;
     std::unique_ptr<PgConnection> connection_;
 };
