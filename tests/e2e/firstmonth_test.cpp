@@ -172,7 +172,7 @@ protected:
     void AddCode(QWidget* codes, int type, int code, const QString& name, const QString& formula, bool longTerm = false)
     {
         bool formulaTyped = false;
-        clerk_.On(QStringLiteral("FormNU"), [=, &formulaTyped](QWidget* card) {
+        clerk_.On(QStringLiteral("FormNU"), [=, this, &formulaTyped](QWidget* card) {
             Clerk::Type(card, "eShifr", QString::number(code));
             Clerk::Type(card, "eName", name);
             Clerk::Pick(card, "cbPar1", QStringLiteral("%"));
@@ -228,7 +228,7 @@ protected:
     void Hire(const QString& tabNum, const QString& salary, const QString& snils, const QString& order)
     {
         bool finished = false;
-        clerk_.On(QStringLiteral("FormWizAdmittance"), [=, &finished](QWidget* w) {
+        clerk_.On(QStringLiteral("FormWizAdmittance"), [=, this, &finished](QWidget* w) {
             auto* wizard = qobject_cast<QWizard*>(w);
             ASSERT_NE(wizard, nullptr);
             QApplication::setActiveWindow(wizard);

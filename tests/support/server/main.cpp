@@ -10,6 +10,7 @@
 #include "platform/exception.h"
 #include "platform/localserver.h"
 #include "platform/pg/pgconnection.h"
+#include "tests/support/freeport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,12 +18,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
-#include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -30,25 +27,6 @@ const char* const kTemplate = "lw_template";
 // Tests that reach a database as a user of a central server does come in
 // over TCP on the loopback address with a login and password.
 const char* const kNetworkHost = "127.0.0.1";
-
-// A port of the loopback address that nothing listens on now: each test run
-// (several may run side by side) gets its own.
-int FreePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return 0;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0
-        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)
-        port = ntohs(addr.sin_port);
-    ::close(fd);
-    return port;
-}
 
 QString ReadFolder(const QString& info)
 {
@@ -87,7 +65,7 @@ int Start(const QString& info)
     }
     QString folder = QString::fromLocal8Bit(tmpl);
     LocalServer server(folder);
-    const int port = FreePort();
+    const int port = FreeLoopbackPort();
     if (port <= 0) {
         std::fprintf(stderr, "no free port on %s\n", kNetworkHost);
         return 1;
