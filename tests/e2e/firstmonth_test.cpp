@@ -4,6 +4,7 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/forms/gridcustomdataset.h"
 #include "libmain/refs/gui/gridspr.h"
+#include "payroll/calc/gui/formcalc.h"
 #include "payroll/defs/gui/gridformuls.h"
 #include "payroll/work/gui/gridres.h"
 #include "tests/e2e/clerk.h"
@@ -58,6 +59,9 @@ protected:
         // set up, himself included.
         if (Joined().isEmpty())
             SeedTheDatabase();
+        // The clerk's own settings file: what one start writes there (the
+        // last login, say) is not the next test's.
+        UseProgramSettingsFile(dir_.filePath(QStringLiteral("wagebook.ini")));
         ini_ = std::make_unique<TLwSqlIniFile>(dir_.filePath(QStringLiteral("wagebook.ini")));
         usr_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("wagebook.usr")));
         SetProgramSettings(ini_.get());
@@ -150,10 +154,14 @@ protected:
             }
             arm_.reset();
         }
+        // The calculation's window lives as long as the program: the next
+        // start makes its own.
+        FreeCalcForm();
         ForgetWgbkRun();
         UseAliasFile(QString());
-        SetProgramSettings(nullptr);
-        SetUserSettings(nullptr);
+        UseProgramSettingsFile(QString());
+        // The next start logs in anew, as a program started again does.
+        FreeProgramSettings();
         ProgramId() = previousId_;
     }
 
@@ -437,8 +445,10 @@ class SecondClerk : public FirstMonthOnCentralServer {
 protected:
     void SetUp() override
     {
-        if (Joined().isEmpty())
+        if (Joined().isEmpty()) {
+            previousId_ = ProgramId(); // given back as it was by the tear-down
             GTEST_SKIP() << "the second clerk works beside the first only";
+        }
         FirstMonthOnCentralServer::SetUp();
     }
 };
