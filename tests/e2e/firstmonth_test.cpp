@@ -484,6 +484,7 @@ TEST_F(FirstMonthOnCentralServer, two_clerks_hire_and_pay_their_own_employees_at
     other.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=SecondClerk.*"), QStringLiteral("--gtest_also_run_disabled_tests")});
     ASSERT_TRUE(other.waitForStarted());
+    EXPECT_EQ(Sessions(), QStringLiteral("127.0.0.1 ") + db_.Name());
 
     PayOwnEmployee(QStringLiteral("7001"), QStringLiteral("30000"), QStringLiteral("112-233-445 95"), QStringLiteral("1-л"));
 
@@ -512,6 +513,7 @@ TEST_F(FirstMonthOnCentralServer, two_clerks_hire_and_pay_their_own_employees_at
 
 TEST_F(SecondClerk, DISABLED_hires_and_pays_his_own_employee_beside_the_first)
 {
+    EXPECT_EQ(Sessions(), QStringLiteral("127.0.0.1 ") + db_.Name());
     PayOwnEmployee(QStringLiteral("7002"), QStringLiteral("25000"), QStringLiteral("123-456-789 64"), QStringLiteral("2-л"));
 }
 
