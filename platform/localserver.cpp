@@ -289,7 +289,7 @@ bool LocalServer::IsRunning() const
 {
     QByteArray conninfo = QStringLiteral("host=%1 port=%2 dbname=postgres user=%3 connect_timeout=5")
                               .arg(SocketDir())
-                              .arg(kPort)
+                              .arg(port_)
                               .arg(SuperUser())
                               .toUtf8();
     return PQping(conninfo.constData()) == PQPING_OK;
@@ -304,7 +304,7 @@ QString LocalServer::PrivacyFault() const
     const QString mode = c.Exec(QStringLiteral("SHOW unix_socket_permissions")).TextAt(0, 0).trimmed();
     if (sockets.size() > 1 && sockets.startsWith(u'"') && sockets.endsWith(u'"'))
         sockets = sockets.mid(1, sockets.size() - 2);
-    if (!listen.isEmpty())
+    if (listen != address_)
         return QStringLiteral("сервер принимает соединения по сети (%1)").arg(listen);
     if (QDir::cleanPath(sockets) != SocketDir())
         return QStringLiteral("сервер открыт в общей папке сокетов (%1)").arg(sockets);
@@ -337,19 +337,21 @@ void LocalServer::WritePrivateSettings() const
     existing.close();
     if (!written)
         WriteDurably(conf,
-                     QStringLiteral("\n%1\nlisten_addresses = ''\nunix_socket_directories = %2\nport = %3\n"
+                     QStringLiteral("\n%1\nlisten_addresses = %4\nunix_socket_directories = %2\nport = %3\n"
                                     "unix_socket_permissions = 0700\nfsync = on\n")
                          .arg(QLatin1String(kSettingsHeader), ConfQuote(SocketDir()))
-                         .arg(kPort)
+                         .arg(port_)
+                         .arg(ConfQuote(address_))
                          .toUtf8(),
                      true);
     // Only the owner's socket, whose folder nobody else can enter; no host
     // line, so that nothing is accepted over the network whatever listens.
-    WriteDurably(DataDir() + QStringLiteral("/pg_hba.conf"),
-                 QByteArray("# Only the Unix socket in the private folder (mode 0700) reaches this server.\n"
-                            "local all all trust\n"
-                            "local replication all trust\n"),
-                 false);
+    QByteArray hba("# Only the Unix socket in the private folder (mode 0700) reaches this server.\n"
+                   "local all all trust\n"
+                   "local replication all trust\n");
+    if (!address_.isEmpty())
+        hba += QStringLiteral("host all all %1/32 scram-sha-256\n").arg(address_).toUtf8();
+    WriteDurably(DataDir() + QStringLiteral("/pg_hba.conf"), hba, false);
 }
 
 void LocalServer::PrepareCluster()
@@ -452,14 +454,14 @@ void LocalServer::ClearOldServer(const QString& bin)
     // Nothing runs in the folder now: the lock files are stale, whoever has
     // their process number today.
     QFile::remove(DataDir() + QStringLiteral("/postmaster.pid"));
-    const QString socket = SocketDir() + QStringLiteral("/.s.PGSQL.") + QString::number(kPort);
+    const QString socket = SocketDir() + QStringLiteral("/.s.PGSQL.") + QString::number(port_);
     QFile::remove(socket + QStringLiteral(".lock"));
     QFile::remove(socket);
 }
 
 void LocalServer::Start(const QString& bin)
 {
-    const QString socket = SocketDir() + QStringLiteral("/.s.PGSQL.") + QString::number(kPort);
+    const QString socket = SocketDir() + QStringLiteral("/.s.PGSQL.") + QString::number(port_);
     if (QFile::encodeName(socket).size() >= kSocketPathMax)
         throw Exception(QStringLiteral("Путь к папке локального сервера базы данных слишком длинный для его сокета "
                                        "(не более %1 байт): %2. Задайте более короткую папку в LW_LOCAL_SERVER_DIR.")
@@ -470,9 +472,9 @@ void LocalServer::Start(const QString& bin)
                             .arg(SocketDir()));
     // Given on the command line, these win over anything in the server's
     // files: the server is private from its first instant.
-    const QStringList settings{QStringLiteral("listen_addresses="),
+    const QStringList settings{QStringLiteral("listen_addresses=%1").arg(address_),
                                QStringLiteral("unix_socket_directories=\"%1\"").arg(SocketDir()),
-                               QStringLiteral("port=%1").arg(kPort), QStringLiteral("unix_socket_permissions=0700"),
+                               QStringLiteral("port=%1").arg(port_), QStringLiteral("unix_socket_permissions=0700"),
                                QStringLiteral("lc_messages=%1").arg(MessagesLocale())};
     QStringList options;
     for (const QString& s : settings)
@@ -570,10 +572,16 @@ bool LocalServer::Stop()
     return StopWith(bin, QStringLiteral("fast")) || StopWith(bin, QStringLiteral("immediate"));
 }
 
+void LocalServer::AlsoListen(const QString& address, int port)
+{
+    address_ = address;
+    port_ = port;
+}
+
 PgParams LocalServer::Params(const QString& database) const
 {
     return PgParams{{QStringLiteral("host"), SocketDir()},
-                    {QStringLiteral("port"), QString::number(kPort)},
+                    {QStringLiteral("port"), QString::number(port_)},
                     {QStringLiteral("dbname"), database},
                     {QStringLiteral("user"), SuperUser()},
                     {QStringLiteral("connect_timeout"), QStringLiteral("10")}};

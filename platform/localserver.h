@@ -47,6 +47,15 @@ public:
     QString SocketDir() const;
     QString SuperUser() const { return QStringLiteral("postgres"); }
     static constexpr int kPort = 5432;
+    // The port of the server, its socket's as well: kPort unless
+    // AlsoListen() gave another.
+    int Port() const { return port_; }
+    // For the throwaway server of a test run alone, set before Ensure():
+    // besides its private socket the server listens on the address (an IPv4
+    // address such as 127.0.0.1) at the port and takes password logins from
+    // there, as a central server does; the superuser, who has no password,
+    // still comes in only through the socket.
+    void AlsoListen(const QString& address, int port);
     // The major version the cluster was made with; 0 when there is none.
     int ClusterVersion() const;
     // The processes that run in the cluster's folder (the server and its
@@ -88,4 +97,6 @@ private:
     QString LogTail() const;
 
     QString folder_;
+    QString address_;
+    int port_ = kPort;
 };

@@ -28,6 +28,20 @@ bool IsShowing(const QWidget* w)
     return true;
 }
 
+// Set while a refused editor takes the focus back. The editor it takes the
+// focus from is not checked then (it is when the user leaves it again): two
+// refusing editors would otherwise hand the focus to each other for ever.
+bool g_takingFocusBack = false;
+
+void TakeFocusBack(QWidget* editor)
+{
+    if (g_takingFocusBack)
+        return;
+    g_takingFocusBack = true;
+    const auto done = qScopeGuard([] { g_takingFocusBack = false; });
+    FocusControlShowPages(editor);
+}
+
 bool IsEnterKey(int key)
 {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
@@ -320,7 +334,7 @@ void TLwEditCustom::CheckRequired()
 void TLwEditCustom::ValidationError(const QString& msg)
 {
     if (!hasFocus() && !leaving_)
-        FocusControlShowPages(this);
+        TakeFocusBack(this);
     if (msg.isEmpty())
         throw EAbort();
     throw Exception(ControlMessageText(msg, this));
@@ -509,7 +523,7 @@ void TLwEditCustom::focusOutEvent(QFocusEvent* event)
     // the editor.
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
         return;
-    if (!isEnabled() || !IsShowing(this))
+    if (!isEnabled() || !IsShowing(this) || g_takingFocusBack)
         return;
     leaving_ = true;
     const bool ok = Guarded([this] { return UpdateRecordIfChanged(); });
@@ -517,7 +531,7 @@ void TLwEditCustom::focusOutEvent(QFocusEvent* event)
     // Back to the editor at once, so that whoever took the focus (a card's
     // OK button) sees it refused.
     if (!ok)
-        FocusControlShowPages(this);
+        TakeFocusBack(this);
 }
 
 void TLwEditCustom::resizeEvent(QResizeEvent* event)

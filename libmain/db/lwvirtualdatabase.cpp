@@ -117,6 +117,16 @@ void TLwVirtualDatabase::SetConnectParams(const PgParams& params)
     TakeParams(params);
 }
 
+void TLwVirtualDatabase::ConnectLike(const TLwVirtualDatabase& other)
+{
+    CheckInactive();
+    params_ = other.params_;
+    loginName_ = other.loginName_;
+    password_ = other.password_;
+    connectionTimeout_ = other.connectionTimeout_;
+    commandTimeout_ = other.commandTimeout_;
+}
+
 void TLwVirtualDatabase::TakeParams(const PgParams& params)
 {
     params_ = params;

@@ -47,6 +47,10 @@ public:
     void SetLoginName(const QString& login);
     const QString& Password() const { return password_; }
     void SetPassword(const QString& password);
+    // Takes the connection settings of another database object (parameters,
+    // login, password the user typed, time-outs): a second session of the
+    // same user, to the same server under the same login.
+    void ConnectLike(const TLwVirtualDatabase& other);
     bool WithRights() const { return withRights_; }
     void SetWithRights(bool on);
     void CheckInactive() const;

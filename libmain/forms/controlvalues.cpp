@@ -170,7 +170,16 @@ QString ControlMessageText(const QString& msg, const QWidget* control)
     auto* field = dynamic_cast<const ILwEditCustom*>(control);
     if (!field)
         return msg;
-    const QString label = GetControlText(field->LabelControl());
+    QString label = GetControlText(field->LabelControl());
+    // Without a label of its own the editor is named by the caption the
+    // layout put before it (a form row's label is the editor's buddy), so
+    // that the user learns which field is meant.
+    if (label.isEmpty() && control->parentWidget())
+        for (const QLabel* caption : control->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (caption->buddy() == control) {
+                label = caption->text().remove(u'&');
+                break;
+            }
     return label.isEmpty() ? msg : msg + QStringLiteral("\r\n") + label;
 }
 

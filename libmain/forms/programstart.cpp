@@ -28,6 +28,14 @@
 int RunProgram(int argc, char** argv, const TProgramSetup& setup)
 {
     TLwApplication app(argc, argv);
+    InstallProgram(setup);
+    const int code = RunWorkstation(setup, TLwApplication::arguments());
+    FreeCurDatabase();
+    return code;
+}
+
+void InstallProgram(const TProgramSetup& setup)
+{
     TLwApplication::setApplicationName(setup.ApplicationName);
     // Standard buttons and dialogs speak the program's language.
     LoadQtTranslations();
@@ -55,10 +63,6 @@ int RunProgram(int argc, char** argv, const TProgramSetup& setup)
     VersionCheckOn() = setup.VersionCheck;
     MainFormCaption() = setup.Caption;
     ApplyProgramSwitches(setup);
-
-    const int code = RunWorkstation(setup, TLwApplication::arguments());
-    FreeCurDatabase();
-    return code;
 }
 
 void ApplyProgramSwitches(const TProgramSetup& setup)

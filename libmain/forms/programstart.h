@@ -36,6 +36,10 @@ struct TProgramSetup {
 // the main window closes. Returns the exit code.
 int RunProgram(int argc, char** argv, const TProgramSetup& setup);
 
+// The part of RunProgram before the workstation, once the application
+// exists: the framework's windows and services, the books, the switches.
+void InstallProgram(const TProgramSetup& setup);
+
 // Sets the program-wide switches of the windows from the setup.
 void ApplyProgramSwitches(const TProgramSetup& setup);
 

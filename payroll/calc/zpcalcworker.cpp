@@ -88,7 +88,9 @@ void TZpCalcWorker::Prepare(const THistoryReach* reach)
     TLwVirtualDatabase* main = FindDatabase(QString());
     db_ = std::make_unique<TLwVirtualDatabase>();
     db_->SetDatabaseName(dbName_);
-    db_->SetConnectParams(main->Params());
+    // The user's own login and the password typed at the start, as the
+    // main session has them.
+    db_->ConnectLike(*main);
     db_->Open();
     query_ = std::make_unique<TLwQuery>(db_.get());
     calendars_ = std::make_unique<TZpAllClndr>(dbName_);

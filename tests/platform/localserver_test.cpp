@@ -1,6 +1,7 @@
 #include "platform/exception.h"
 #include "platform/localserver.h"
 #include "platform/pg/pgerror.h"
+#include "tests/support/freeport.h"
 #include "tests/support/testpaths.h"
 
 #include <QDir>
@@ -120,6 +121,49 @@ TEST_F(LocalServerTest, creates_the_server_on_first_use_and_reuses_it_after)
     EXPECT_NE(second.BackendPid(), pid);
     // Nothing listens on the network.
     EXPECT_EQ(second.Exec(QStringLiteral("SHOW listen_addresses")).TextAt(0, 0), QString());
+}
+
+// A test run's server reached as a central server is: over TCP with a login
+// and its password, while the superuser, who has none, keeps the socket.
+TEST_F(LocalServerTest, a_server_told_to_listen_also_takes_password_logins_there_only)
+{
+    const int port = FreeLoopbackPort();
+    ASSERT_GT(port, 0);
+    LocalServer server(folder);
+    server.AlsoListen(QStringLiteral("127.0.0.1"), port);
+    server.Ensure();
+    EXPECT_EQ(server.Port(), port);
+    PgConnection admin;
+    admin.Open(server.Params(QStringLiteral("postgres")));
+    EXPECT_EQ(admin.Exec(QStringLiteral("SHOW listen_addresses")).TextAt(0, 0), QStringLiteral("127.0.0.1"));
+    admin.Exec(QStringLiteral("CREATE ROLE clerk LOGIN PASSWORD 'secret'"));
+
+    const auto over_tcp = [&](const QString& user, const QString& password) {
+        PgParams p{{QStringLiteral("host"), QStringLiteral("127.0.0.1")},
+                   {QStringLiteral("port"), QString::number(port)},
+                   {QStringLiteral("dbname"), QStringLiteral("postgres")},
+                   {QStringLiteral("user"), user},
+                   {QStringLiteral("connect_timeout"), QStringLiteral("10")}};
+        if (!password.isEmpty())
+            p[QStringLiteral("password")] = password;
+        PgConnection c;
+        c.Open(p);
+        return c.Exec(QStringLiteral("SELECT current_user || ' ' || host(inet_client_addr())")).TextAt(0, 0);
+    };
+    EXPECT_EQ(over_tcp(QStringLiteral("clerk"), QStringLiteral("secret")), QStringLiteral("clerk 127.0.0.1"));
+    struct Refused {
+        const char* user;
+        const char* password;
+    };
+    for (const Refused& r : {Refused{"clerk", "wrong"}, Refused{"clerk", ""}, Refused{"postgres", ""}})
+        EXPECT_THROW(over_tcp(QString::fromLatin1(r.user), QString::fromLatin1(r.password)), EPgError)
+            << r.user << "/" << r.password;
+
+    // Found running so by a second start, it is used as it is.
+    LocalServer again(folder);
+    again.AlsoListen(QStringLiteral("127.0.0.1"), port);
+    again.Ensure();
+    EXPECT_EQ(Postmaster(again), Postmaster(server));
 }
 
 TEST_F(LocalServerTest, reports_a_missing_server_program_in_russian)

@@ -39,8 +39,13 @@ PgParams TestDatabase::ServerParams(const QString& database)
                     {QStringLiteral("connect_timeout"), QStringLiteral("10")}};
 }
 
-TestDatabase::TestDatabase()
+TestDatabase::TestDatabase(const QString& joined)
 {
+    if (!joined.isEmpty()) {
+        name_ = joined;
+        owned_ = false;
+        return;
+    }
     name_ = QStringLiteral("lwt_%1_%2").arg(QCoreApplication::applicationPid()).arg(g_counter.fetchAndAddOrdered(1));
     PgConnection admin;
     admin.Open(ServerParams());
@@ -52,6 +57,8 @@ TestDatabase::TestDatabase()
 TestDatabase::~TestDatabase()
 {
     connection_.reset();
+    if (!owned_)
+        return;
     try {
         PgConnection admin;
         admin.Open(ServerParams());
@@ -64,6 +71,17 @@ TestDatabase::~TestDatabase()
 PgParams TestDatabase::Params() const
 {
     return ServerParams(name_);
+}
+
+PgParams TestDatabase::NetworkParams(const QString& user, const QString& password) const
+{
+    QSettings& s = Info();
+    return PgParams{{QStringLiteral("host"), s.value(QStringLiteral("networkhost")).toString()},
+                    {QStringLiteral("port"), s.value(QStringLiteral("port")).toString()},
+                    {QStringLiteral("user"), user},
+                    {QStringLiteral("password"), password},
+                    {QStringLiteral("dbname"), name_},
+                    {QStringLiteral("connect_timeout"), QStringLiteral("10")}};
 }
 
 PgConnection& TestDatabase::Connection()

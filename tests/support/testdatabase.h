@@ -9,13 +9,18 @@
 // Exception when the test run started no server: database tests never skip.
 class TestDatabase {
 public:
-    TestDatabase();
+    // joined: the name of a database another process of the test run made
+    // and owns; it is used as it is and left in place.
+    explicit TestDatabase(const QString& joined = QString());
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
 
     const QString& Name() const { return name_; }
     PgParams Params() const;
+    // The database as a user of a central server reaches it: over TCP on
+    // the server's network address, with a login and its password.
+    PgParams NetworkParams(const QString& user, const QString& password) const;
     // A connection opened on the database, owned by this object.
     PgConnection& Connection();
 
@@ -24,5 +29,6 @@ public:
 
 private:
     QString name_;
+    bool owned_ = true;
     std::unique_ptr<PgConnection> connection_;
 };

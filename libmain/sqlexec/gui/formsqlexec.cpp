@@ -386,13 +386,7 @@ void TformSqlExec::ConnectToDatabase(TLwVirtualDatabase* database)
     TConsoleConnection& c = Console();
     try {
         console->Close();
-        console->SetLoginName(QString());
-        console->SetPassword(QString());
-        console->SetConnectParams(database->Params());
-        console->SetLoginName(database->LoginName());
-        console->SetPassword(database->Password());
-        console->SetConnectionTimeout(database->ConnectionTimeout());
-        console->SetCommandTimeout(database->CommandTimeout());
+        console->ConnectLike(*database);
         TWaitCursor wait;
         console->Open();
         c.login = console->LoginName();

@@ -11,6 +11,7 @@
 #include "tests/support/casenames.h"
 
 #include <QClipboard>
+#include <QFormLayout>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QImage>
@@ -105,6 +106,43 @@ TEST_F(FldEditForm, a_required_empty_editor_is_refused_with_its_label_and_keeps_
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Обязательный ввод!\r\nФамилия")});
     EXPECT_TRUE(name->hasFocus());
     EXPECT_EQ(Field(QStringLiteral("name"))->GetAsString(), QStringLiteral("Иван"));
+}
+
+TEST_F(FldEditForm, leaving_a_refused_editor_for_another_refused_one_keeps_the_focus_on_the_first)
+{
+    Build();
+    name->Required = true;
+    count->Required = true;
+    count->setText(QString());
+    ClearText();
+    // Both refuse: the first takes the focus back, the second is not checked
+    // on the way and gives nothing back.
+    Leave();
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Обязательный ввод!\r\nФамилия")});
+    EXPECT_TRUE(name->hasFocus());
+    // Filled, the first lets the user on to the second, which then refuses.
+    Type(QStringLiteral("Ёлкин"));
+    Leave();
+    EXPECT_TRUE(count->hasFocus());
+    Leave();
+    EXPECT_EQ(dialogs.MessageTexts().value(1), QStringLiteral("Обязательный ввод!\r\nКоличество"));
+    EXPECT_TRUE(count->hasFocus());
+}
+
+TEST_F(FldEditForm, a_refused_editor_of_a_form_row_is_named_by_the_rows_caption)
+{
+    auto* rows = new QWidget;
+    layout->addWidget(rows);
+    auto* grid = new QFormLayout(rows);
+    auto* name = new TFldEdit;
+    name->SetFieldName(QStringLiteral("name"));
+    name->Required = true;
+    grid->addRow(QStringLiteral("&Бюджет"), name);
+    BindControls(&form, rec.get());
+    Show();
+    name->setText(QString());
+    EXPECT_FALSE(ValidateFieldControls(&form));
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Обязательный ввод!\r\nБюджет")});
 }
 
 TEST_F(FldEditForm, a_required_integer_editor_showing_zero_is_empty)

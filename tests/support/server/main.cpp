@@ -10,6 +10,7 @@
 #include "platform/exception.h"
 #include "platform/localserver.h"
 #include "platform/pg/pgconnection.h"
+#include "tests/support/freeport.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +24,9 @@
 namespace {
 
 const char* const kTemplate = "lw_template";
+// Tests that reach a database as a user of a central server does come in
+// over TCP on the loopback address with a login and password.
+const char* const kNetworkHost = "127.0.0.1";
 
 QString ReadFolder(const QString& info)
 {
@@ -61,6 +65,12 @@ int Start(const QString& info)
     }
     QString folder = QString::fromLocal8Bit(tmpl);
     LocalServer server(folder);
+    const int port = FreeLoopbackPort();
+    if (port <= 0) {
+        std::fprintf(stderr, "no free port on %s\n", kNetworkHost);
+        return 1;
+    }
+    server.AlsoListen(QString::fromLatin1(kNetworkHost), port);
     server.Ensure();
     MakeThrowaway(server);
     server.EnsureDatabase(QString::fromLatin1(kTemplate), [](PgConnection& db) { PrepareDatabase(db); });
@@ -68,11 +78,12 @@ int Start(const QString& info)
     QSettings s(info, QSettings::IniFormat);
     s.setValue(QStringLiteral("folder"), folder);
     s.setValue(QStringLiteral("host"), server.SocketDir());
-    s.setValue(QStringLiteral("port"), LocalServer::kPort);
+    s.setValue(QStringLiteral("port"), server.Port());
+    s.setValue(QStringLiteral("networkhost"), QString::fromLatin1(kNetworkHost));
     s.setValue(QStringLiteral("user"), server.SuperUser());
     s.setValue(QStringLiteral("template"), QString::fromLatin1(kTemplate));
     s.sync();
-    std::printf("test database server at %s\n", qPrintable(server.SocketDir()));
+    std::printf("test database server at %s, and %s:%d\n", qPrintable(server.SocketDir()), kNetworkHost, port);
     return 0;
 }
 

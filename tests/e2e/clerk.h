@@ -1,0 +1,213 @@
+#pragma once
+
+#include "tests/support/typetext.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QEvent>
+#include <QHash>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+
+// The clerk in front of the screen: whatever window comes up modally, the
+// clerk plays what the test said to do with a window of that object name,
+// once the window's event loop runs. A window nobody said what to do with is
+// noted and closed with Escape, so that a surprise fails the test instead of
+// hanging it.
+class Clerk {
+public:
+    using Action = std::function<void(QWidget* window)>;
+
+    Clerk()
+    {
+        poll_.setInterval(15);
+        QObject::connect(&poll_, &QTimer::timeout, [this] { Look(); });
+        poll_.start();
+    }
+
+    // What to do the next time a modal window of the name comes up.
+    void On(const QString& objectName, Action action) { plans_[objectName].push_back(std::move(action)); }
+    // What to do each time a window of the name comes up, if it does.
+    void Whenever(const QString& objectName, Action action) { standing_[objectName] = std::move(action); }
+    void Drop(const QString& objectName) { standing_.remove(objectName); }
+    // Windows that came up with nothing to do (their names).
+    const QStringList& Surprises() const { return surprises_; }
+    bool AllDone() const
+    {
+        for (const auto& plan : plans_)
+            if (!plan.empty())
+                return false;
+        return true;
+    }
+    QStringList Pending() const
+    {
+        QStringList names;
+        for (auto it = plans_.begin(); it != plans_.end(); ++it)
+            if (!it->empty())
+                names << it.key();
+        return names;
+    }
+
+    // Types into the line editor named name under root as a user does (old
+    // text selected and deleted first) and leaves it with Tab.
+    static void Type(QWidget* root, const char* name, const QString& text)
+    {
+        auto* edit = root->findChild<QLineEdit*>(QString::fromLatin1(name));
+        if (!edit) {
+            // A combo box with an editor, as the personnel number is.
+            if (auto* box = root->findChild<QComboBox*>(QString::fromLatin1(name)))
+                edit = box->lineEdit();
+        }
+        ASSERT_NE(edit, nullptr) << name;
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        TypeText(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+    // The window of the name the user sees on the screen; nullptr when none.
+    static QWidget* Window(const QString& objectName)
+    {
+        QApplication::processEvents();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == objectName)
+                return w;
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->isVisible() && w->objectName() == objectName)
+                return w;
+        return nullptr;
+    }
+    // Picks the item of the drop-down list with the keyboard.
+    static void Pick(QWidget* root, const char* name, const QString& text)
+    {
+        auto* box = root->findChild<QComboBox*>(QString::fromLatin1(name));
+        ASSERT_NE(box, nullptr) << name;
+        const int target = box->findText(text);
+        ASSERT_GE(target, 0) << name << ": " << text.toStdString();
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Home);
+        for (int i = 0; i < target; ++i)
+            QTest::keyClick(box, Qt::Key_Down);
+        ASSERT_EQ(box->currentIndex(), target) << name;
+    }
+    static void Click(QWidget* root, const char* name)
+    {
+        auto* w = root->findChild<QWidget*>(QString::fromLatin1(name));
+        ASSERT_NE(w, nullptr) << name;
+        QTest::mouseClick(w, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    static void Key(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QTest::keyClick(w, key, mods);
+        QApplication::processEvents();
+    }
+    template <class T = QWidget>
+    static T* Find(QWidget* root, const char* name)
+    {
+        T* w = root->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    // The texts of a column of the view as the user reads them.
+    static QStringList Column(QAbstractItemView* view, int column)
+    {
+        QStringList out;
+        for (int row = 0; row < view->model()->rowCount(); ++row)
+            out << view->model()->index(row, column).data().toString().trimmed();
+        return out;
+    }
+    // The column headed so; -1 when none.
+    static int ColumnOf(QAbstractItemView* view, const QString& heading)
+    {
+        for (int c = 0; c < view->model()->columnCount(); ++c)
+            if (view->model()->headerData(c, Qt::Horizontal).toString().trimmed() == heading)
+                return c;
+        return -1;
+    }
+    static void ClickCell(QAbstractItemView* view, int row, int column)
+    {
+        const QRect cell = view->visualRect(view->model()->index(row, column));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+        QApplication::processEvents();
+    }
+
+private:
+    void Look()
+    {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w || !w->isVisible() || w->property("clerkSeen").toBool())
+            return;
+        // Seen until it hides: a window shown again is met anew.
+        w->setProperty("clerkSeen", true);
+        w->installEventFilter(&forget_);
+        auto plan = plans_.find(w->objectName());
+        Action action;
+        if (plan != plans_.end() && !plan->empty()) {
+            action = std::move(plan->front());
+            plan->pop_front();
+        } else if (auto standing = standing_.find(w->objectName()); standing != standing_.end()) {
+            action = *standing;
+        }
+        if (!action) {
+            QStringList texts;
+            for (QLabel* label : w->findChildren<QLabel*>())
+                if (!label->text().isEmpty())
+                    texts << label->text();
+            for (QTextEdit* edit : w->findChildren<QTextEdit*>())
+                texts << edit->toPlainText();
+            for (QPlainTextEdit* edit : w->findChildren<QPlainTextEdit*>())
+                texts << edit->toPlainText();
+            surprises_ << w->objectName() + u'(' + QString::fromLatin1(w->metaObject()->className()) + u')'
+                              + texts.join(u'|');
+            qWarning("clerk: a window nobody expected: %s", qPrintable(surprises_.last()));
+            QMetaObject::invokeMethod(
+                w, [w] { QTest::keyClick(w, Qt::Key_Escape); }, Qt::QueuedConnection);
+            return;
+        }
+        QPointer<QWidget> window(w);
+        QMetaObject::invokeMethod(
+            w,
+            [this, window, action] {
+                if (window)
+                    action(window);
+                // A window the clerk's plan left open would wait for ever:
+                // noted, and closed.
+                if (auto* dialog = qobject_cast<QDialog*>(window.data()); dialog && dialog->isVisible()) {
+                    surprises_ << dialog->objectName() + QStringLiteral(" stayed open");
+                    qWarning("clerk: %s stayed open", qPrintable(dialog->objectName()));
+                    dialog->reject();
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
+    class Forget : public QObject {
+    public:
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Hide)
+                o->setProperty("clerkSeen", false);
+            return false;
+        }
+    };
+
+    QTimer poll_;
+    Forget forget_;
+    QHash<QString, std::deque<Action>> plans_;
+    QHash<QString, Action> standing_;
+    QStringList surprises_;
+};

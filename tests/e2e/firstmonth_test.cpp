@@ -1,0 +1,726 @@
+#include "payroll/work/gui/mainform.h"
+#include "payroll/work/gui/wagebookprogram.h"
+
+#include "libmain/comp/lwdbgrid.h"
+#include "libmain/forms/gridcustomdataset.h"
+#include "libmain/refs/gui/gridspr.h"
+#include "payroll/calc/gui/formcalc.h"
+#include "payroll/defs/gui/gridformuls.h"
+#include "payroll/work/gui/gridres.h"
+#include "tests/e2e/clerk.h"
+#include "tests/payroll/work/wgbkforget.h"
+#include "tests/support/recordingdialogs.h"
+#include "tests/support/testdatabase.h"
+#include "tests/support/testrole.h"
+
+#include "libmain/db/lwdatabase.h"
+#include "libmain/settings/aliasfile.h"
+#include "libmain/settings/lwinifile.h"
+#include "libmain/settings/lwsqlinifile.h"
+#include "libmain/settings/programsettings.h"
+#include "libmain/update/versioninfo.h"
+#include "payroll/work/currentvalues.h"
+#include "payroll/work/wgbkarm.h"
+
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QWizard>
+#include <QRadioButton>
+#include <QComboBox>
+#include <QCheckBox>
+#include <QTemporaryDir>
+#include <QProcess>
+
+namespace {
+
+// What an administrator leaves before the clerk's first month: the clerk
+// "kassir" with every payroll right, the place "Главная касса" in March
+// 2024, the calculation "Основной", the five-day calendar, the salary
+// characteristic "Оклад" (shifr "Окл") in its role, and two persons of the
+// staff book without a payroll card yet; the employee group "Основная" and
+// the budget "Местный" the hiring asks for.
+class FirstMonth : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // The program's own registrations, once for the process as the
+        // program makes them at its start.
+        static const bool installed = [] {
+            InstallProgram(WagebookProgram());
+            return true;
+        }();
+        (void)installed;
+    }
+    void SetUp() override
+    {
+        // A clerk who joins a database another clerk's run made finds it
+        // set up, himself included.
+        if (Joined().isEmpty())
+            SeedTheDatabase();
+        // The clerk's own settings file: what one start writes there (the
+        // last login, say) is not the next test's.
+        UseProgramSettingsFile(dir_.filePath(QStringLiteral("wagebook.ini")));
+        ini_ = std::make_unique<TLwSqlIniFile>(dir_.filePath(QStringLiteral("wagebook.ini")));
+        usr_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("wagebook.usr")));
+        SetProgramSettings(ini_.get());
+        SetUserSettings(usr_.get());
+        const QString s = QStringLiteral("ПараметрыПользователя");
+        ini_->WriteInteger(s, QStringLiteral("РасчетноеМесто"), 1);
+        ini_->WriteInteger(s, QStringLiteral("ТекущийРасчет"), 1);
+        // The clerk's computer names the database by the alias the program
+        // looks for first.
+        UseAliasFile(dir_.filePath(QStringLiteral("Aliases.ini")));
+        QStringList alias;
+        const PgParams params = ClerkAlias();
+        for (auto it = params.begin(); it != params.end(); ++it)
+            alias << it.key() + u'=' + it.value();
+        WriteAlias(QString::fromLatin1(kFirstRunAlias), alias);
+        previousId_ = ProgramId();
+        ProgramId() = QString();
+        arm_ = std::make_unique<TWgbkArm>(QStringList{QStringLiteral("wagebook")});
+        arm_->SetCurrent();
+        // A new clerk is asked for the current values at the first start.
+        clerk_.On(QStringLiteral("FormSelDefault"), [](QWidget* dialog) {
+            Clerk::Pick(dialog, "eCalc", QStringLiteral("Основной"));
+            Clerk::Pick(dialog, "ePlace", QStringLiteral("Главная касса"));
+            Clerk::Click(dialog, "BtnOk");
+        });
+        form_ = std::make_unique<TMainForm>();
+        ASSERT_TRUE(form_->StartArm());
+        form_->show();
+        QApplication::processEvents();
+        ASSERT_EQ(Label("ECalcMY"), QStringLiteral("Период: Март 2024"));
+        ASSERT_EQ(Label("EPlace"), QStringLiteral("Место: Главная касса"));
+        ASSERT_EQ(Label("ECurClc"), QStringLiteral("Расчет: Основной"));
+    }
+    void SeedTheDatabase()
+    {
+        db_.Connection().Exec(QStringLiteral(
+            "INSERT INTO LwReg (Id, Name) VALUES (1, 'Центральный') ON CONFLICT DO NOTHING;"
+            "INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg, CalcMY) VALUES (1, '01', 'Главная касса', 1, '2024-03-01');"
+            "INSERT INTO ZpCalcs (ID, Shifr, Name) VALUES (1, '1', 'Основной');"
+            "INSERT INTO ZpHClnd (ID, Shifr, Name) VALUES (1, 'П', 'Пятидневка');"
+            "INSERT INTO ZpDefPrz (ID, Shifr, Name, Spr, Fmt) VALUES (3, 'Окл', 'Оклад', 3, 0);"
+            "SELECT setval(pg_get_serial_sequence('zpdefprz', 'id'), 100);"
+            "INSERT INTO ZpIniFile (Section, Name, IntVal) VALUES ('Prz', 'OKL', 3);"
+            "INSERT INTO RefWithC (Code, UsrCode, Name, Shifr, Path, Type) VALUES (13, 13, 'Основная', 'О', '\\', 'ZPGROUPS');"
+            "SELECT setval(pg_get_serial_sequence('refwithc', 'code'), 100);"
+            "INSERT INTO BuhSrcFin (Id, shifr, name) VALUES (15, 'М', 'Местный');"
+            "SELECT setval(pg_get_serial_sequence('buhsrcfin', 'id'), 100);"
+
+            "INSERT INTO Employee (keyemp, tabnum, family, Name, Patronymic) VALUES"
+            " (700, '7001', 'Смирнов', 'Павел', 'Олегович'), (701, '7002', 'Белова', 'Ольга', 'Ивановна')"));
+        SeedClerk(1, ClerkAlias().value(QStringLiteral("user")), QStringLiteral("kassir"));
+    }
+    // A clerk of the place with every payroll right.
+    void SeedClerk(int code, const QString& login, const QString& shortName)
+    {
+        db_.Connection().Exec(
+            QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES (%1, %2, %3);"
+                           "INSERT INTO UsrSet (SprCode, AtrCode, UsrName) VALUES (229, 1, %3);"
+                           "INSERT INTO UsrRights (DefCode, Usr, Kind, Value)"
+                           " SELECT RKey, %1, 1, CASE WHEN Kind=2 THEN split_part(VarLst, ';',"
+                           "  array_length(string_to_array(VarLst, ';'), 1)) ELSE 'Да' END"
+                           " FROM DefRights WHERE Path='Вагебук' AND COALESCE(IsGrp, 0)=0")
+                .arg(code)
+                .arg(PgQuoteLiteral(login), PgQuoteLiteral(shortName)));
+    }
+    // The parameters of the alias the clerk's computer names the database
+    // by; its user is the login the administrator made a clerk.
+    virtual PgParams ClerkAlias() { return db_.Params(); }
+    // The database another process's clerk made, when this one joins it.
+    static QString Joined() { return QString::fromLocal8Bit(qgetenv(kJoinVariable)); }
+    static constexpr const char* kJoinVariable = "LW_E2E_JOIN_DATABASE";
+    QString Label(const char* name)
+    {
+        auto* label = form_->findChild<QLabel*>(QString::fromLatin1(name));
+        return label ? label->text() : QString();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(clerk_.Surprises().isEmpty()) << clerk_.Surprises().join(u',').toStdString();
+        EXPECT_EQ(dialogs_.PendingAnswers(), 0);
+        EXPECT_TRUE(clerk_.AllDone()) << clerk_.Pending().join(u',').toStdString();
+        if (form_) {
+            form_->FinishArm();
+            form_.reset();
+        }
+        if (arm_) {
+            if (arm_->Started) {
+                arm_->FinishSession();
+                arm_->Finish();
+            }
+            arm_.reset();
+        }
+        // The calculation's window lives as long as the program: the next
+        // start makes its own.
+        FreeCalcForm();
+        ForgetWgbkRun();
+        UseAliasFile(QString());
+        UseProgramSettingsFile(QString());
+        // The next start logs in anew, as a program started again does.
+        FreeProgramSettings();
+        ProgramId() = previousId_;
+    }
+
+    // Clicks the item of the main menu bar's menu as the user does.
+    void Menu(const char* item)
+    {
+        QAction* action = form_->findChild<QAction*>(QString::fromLatin1(item));
+        ASSERT_NE(action, nullptr) << item;
+        ASSERT_TRUE(action->isVisible() && action->isEnabled()) << item;
+        action->trigger();
+        QApplication::processEvents();
+    }
+    // Adds a code from the code list: the type's item of "Добавить", the
+    // card's code, name and three task parameters, the formula typed on the
+    // card's formulas page, and the card saved with F2.
+    void AddCode(QWidget* codes, int type, int code, const QString& name, const QString& formula, bool longTerm = false)
+    {
+        bool formulaTyped = false;
+        clerk_.On(QStringLiteral("FormNU"), [=, this, &formulaTyped](QWidget* card) {
+            Clerk::Type(card, "eShifr", QString::number(code));
+            Clerk::Type(card, "eName", name);
+            Clerk::Pick(card, "cbPar1", QStringLiteral("%"));
+            Clerk::Pick(card, "cbPar2", QStringLiteral("дни"));
+            Clerk::Pick(card, "cbPar3", QStringLiteral("сумма"));
+            // Printed in the pay slip, as its sum: the result lists show such codes.
+            Clerk::Pick(card, "cbSlip", QStringLiteral("Сумма"));
+            if (longTerm)
+                for (QCheckBox* box : card->findChildren<QCheckBox*>())
+                    if (box->text() == QStringLiteral("Долговременное") && !box->isChecked())
+                        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, 4));
+            auto* pages = card->findChild<QTabWidget*>(QStringLiteral("Pages"));
+            ASSERT_NE(pages, nullptr);
+            QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(0).center());
+            QApplication::processEvents();
+            auto* page = card->findChild<TGridFormuls*>();
+            ASSERT_NE(page, nullptr);
+            clerk_.On(QStringLiteral("FormForml"), [=, &formulaTyped](QWidget* editor) {
+                auto* body = editor->findChild<QPlainTextEdit*>(QStringLiteral("mBody"));
+                ASSERT_NE(body, nullptr);
+                QApplication::setActiveWindow(editor);
+                body->setFocus();
+                body->selectAll();
+                Clerk::Key(body, Qt::Key_Delete);
+                TypeText(body, formula);
+                EXPECT_EQ(body->toPlainText(), formula);
+                Clerk::Key(editor, Qt::Key_F2);
+                formulaTyped = true;
+            });
+            page->Grid()->setFocus();
+            Clerk::Key(page->Grid(), Qt::Key_Insert);
+            QApplication::setActiveWindow(card);
+            Clerk::Key(card, Qt::Key_F2);
+        });
+        QAction* add = codes->findChild<QAction*>(QStringLiteral("nAdd%1").arg(type));
+        ASSERT_NE(add, nullptr);
+        add->trigger();
+        for (int i = 0; i < 200 && !formulaTyped; ++i)
+            QTest::qWait(10);
+        EXPECT_TRUE(formulaTyped) << code;
+    }
+    // The book's list window the last menu item opened.
+    static TGridSpr* BookList()
+    {
+        QApplication::processEvents();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* list = qobject_cast<TGridSpr*>(w); list && list->isVisible())
+                return list;
+        return nullptr;
+    }
+    // Hires the person of the staff book with the admittance wizard from
+    // "Приказы" > "Прием на работу", step by step; "Да" to the last question.
+    void Hire(const QString& tabNum, const QString& salary, const QString& snils, const QString& order)
+    {
+        bool finished = false;
+        clerk_.On(QStringLiteral("FormWizAdmittance"), [=, this, &finished](QWidget* w) {
+            auto* wizard = qobject_cast<QWizard*>(w);
+            ASSERT_NE(wizard, nullptr);
+            QApplication::setActiveWindow(wizard);
+            const auto next = [wizard](int expected) {
+                ASSERT_EQ(wizard->currentId(), expected);
+                QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+                QApplication::processEvents();
+                ASSERT_EQ(wizard->currentId(), expected + 1) << "the wizard stayed on its step " << expected;
+            };
+            Clerk::Type(wizard, "eRegNum", order);
+            Clerk::Type(wizard, "eRegDate", QStringLiteral("01.03.2024"));
+            Clerk::Type(wizard, "eBegDate", QStringLiteral("01.03.2024"));
+            next(0);
+            Clerk::Type(wizard, "eTabNum", tabNum);
+            Clerk::Pick(wizard, "eType", QStringLiteral("Вольнонаемные"));
+            Clerk::Type(wizard, "eBirthDay", QStringLiteral("12.05.1990"));
+            Clerk::Type(wizard, "eYMD", QStringLiteral("030000"));
+            Clerk::Type(wizard, "eYMDDate", QStringLiteral("01.03.2024"));
+            Clerk::Type(wizard, "eKat", QStringLiteral("С"));
+            Clerk::Type(wizard, "eOklad", salary);
+            next(1);
+            Clerk::Type(wizard, "eStNom", snils);
+            Clerk::Type(wizard, "eDocNum", QStringLiteral("45 02 123456"));
+            Clerk::Type(wizard, "eCity", QStringLiteral("Тверь"));
+            Clerk::Type(wizard, "eStreet", QStringLiteral("Ленина"));
+            Clerk::Type(wizard, "eBldNum", QStringLiteral("5"));
+            next(2);
+            Clerk::Type(wizard, "ePodr", QStringLiteral("01"));
+            Clerk::Type(wizard, "eGrpCode", QStringLiteral("О"));
+            Clerk::Type(wizard, "eBud", QStringLiteral("М"));
+            Clerk::Type(wizard, "eClndr", QStringLiteral("П"));
+            next(3);
+            next(4);
+            next(5);
+            dialogs_.AnswerMessage(mrYes);
+            QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+            QApplication::processEvents();
+            finished = !wizard->isVisible();
+        });
+        auto* orders = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridDocs")));
+        ASSERT_NE(orders, nullptr);
+        QTest::mouseClick(orders->ButtonBar()->widgetForAction(orders->findChild<QAction*>(QStringLiteral("BtnStep"))),
+                          Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_TRUE(finished) << tabNum.toStdString();
+    }
+    // Clicks the tool of the list window's button bar.
+    static void PressTool(TGridCustomDataSet* list, const char* name)
+    {
+        QAction* action = list->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        QWidget* tool = list->ButtonBar()->widgetForAction(action);
+        ASSERT_TRUE(tool && tool->isVisible()) << name;
+        QTest::mouseClick(tool, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    // "Результаты" > "Рассчитать работников" for all the place's employees.
+    void CalculateAll()
+    {
+        clerk_.On(QStringLiteral("FormClcFlt"), [](QWidget* dialog) {
+            auto* all = dialog->findChild<QRadioButton*>(QStringLiteral("rbRange3"));
+            ASSERT_NE(all, nullptr);
+            QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(4, 4));
+            Clerk::Click(dialog, "BtnOk");
+        });
+        // The run's window stays up at its end when it has something to
+        // say; the clerk reads it and closes it.
+        calcMessages_.clear();
+        clerk_.Whenever(QStringLiteral("FormCalc"), [this](QWidget* progress) {
+            auto* messages = progress->findChild<QPlainTextEdit*>(QStringLiteral("RList"));
+            ASSERT_NE(messages, nullptr);
+            calcMessages_ = messages->toPlainText().trimmed();
+            Clerk::Click(progress, "BtnCancel");
+        });
+        Menu("nCalcPlace");
+        EXPECT_TRUE(calcMessages_.isEmpty()) << calcMessages_.toStdString();
+    }
+    QString calcMessages_;
+    // The month from the set-up to the refused move to April.
+    void PlayTheMonth();
+    // The subdivision, the codes with their formulas and order, the category.
+    void SetUpBooksAndCodes();
+    // Hiring, tasks, calculation, results, dismissal, the refused move.
+    void PayTheMonth();
+    // Adds a task of the code for the employee from the task list's "Добавить".
+    void AddTask(TGridCustomDataSet* tasks, const QString& tabNum, int code, const QString& sum = QString())
+    {
+        clerk_.On(QStringLiteral("FormSel"), [tabNum, code](QWidget* dialog) {
+            Clerk::Type(dialog, "EmpCode", tabNum);
+            auto* codes = dialog->findChild<QComboBox*>(QStringLiteral("NUCode"));
+            ASSERT_NE(codes, nullptr);
+            Clerk::Pick(dialog, "NUCode", codes->itemText(codes->findData(code)));
+            Clerk::Click(dialog, "BtnOk");
+        });
+        clerk_.On(QStringLiteral("FormZdn"), [sum](QWidget* card) {
+            Clerk::Pick(card, "eClc", QStringLiteral("Основной"));
+            if (!sum.isEmpty())
+                Clerk::Type(card, "ePSum", sum);
+            Clerk::Click(card, "BtnOk");
+        });
+        PressTool(tasks, "BtnAdd");
+    }
+    // The personnel numbers the list window shows, each once, in order.
+    static QStringList TabNumsShown(QWidget* list)
+    {
+        QStringList shown;
+        for (QAbstractItemView* view : list->findChildren<QAbstractItemView*>())
+            if (const int column = Clerk::ColumnOf(view, QStringLiteral("Таб.№")); column >= 0 && view->isVisible())
+                shown += Clerk::Column(view, column);
+        shown.removeDuplicates();
+        shown.sort();
+        return shown;
+    }
+    // The sums of the month's results, employee by employee, as
+    // "tabnum:code=sum" in the order of the numbers and codes.
+    QString Results(const char* month)
+    {
+        return Scalar(QStringLiteral("SELECT string_agg(e.TabNum || ':' || r.NuCode || '=' || r.Rez::numeric(12,2), ','"
+                                     " ORDER BY e.TabNum, r.NuCode) FROM ZpRez r JOIN ZpEmp e ON e.KeyEmp=r.EmpCode"
+                                     " WHERE r.CalcMY='%1'")
+                          .arg(QString::fromLatin1(month)));
+    }
+    QString Scalar(const QString& sql) { return db_.Connection().Exec(sql).TextAt(0, 0); }
+
+    TestDatabase db_{Joined()};
+    RecordingDialogs dialogs_;
+    ScopedDialogs scoped_{dialogs_};
+    Clerk clerk_;
+    QTemporaryDir dir_;
+    std::unique_ptr<TLwSqlIniFile> ini_;
+    std::unique_ptr<TLwIniFile> usr_;
+    std::unique_ptr<TWgbkArm> arm_;
+    std::unique_ptr<TMainForm> form_;
+    QString previousId_;
+};
+
+} // namespace
+
+// The same month on a database of a central server: the clerk's alias names
+// its host and port and a login of the server, whose password the clerk
+// types at the start.
+class FirstMonthOnCentralServer : public FirstMonth {
+protected:
+    PgParams ClerkAlias() override
+    {
+        PgParams alias = db_.NetworkParams(login_, QString());
+        alias.remove(QStringLiteral("password"));
+        return alias;
+    }
+    void SetUp() override
+    {
+        clerk_.On(QStringLiteral("PasswordDlg"), [this](QWidget* dialog) {
+            auto* name = dialog->findChild<QComboBox*>(QStringLiteral("EName"));
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(name->currentText(), login_);
+            Clerk::Type(dialog, "EPassword", QString::fromLatin1(kPassword));
+            Clerk::Click(dialog, "BtnOk");
+        });
+        FirstMonth::SetUp();
+    }
+    // The clerk's sessions, as the server sees them.
+    QString Sessions()
+    {
+        return Scalar(QStringLiteral("SELECT string_agg(DISTINCT host(client_addr) || ' ' || datname, ',')"
+                                     " FROM pg_stat_activity WHERE usename=%1")
+                          .arg(PgQuoteLiteral(login_)));
+    }
+    // A login of the server for a clerk, with the clerks' password.
+    std::unique_ptr<TestRole> NewLogin()
+    {
+        return std::make_unique<TestRole>(
+            db_.Connection(), QStringLiteral("kassir"),
+            QStringLiteral("LOGIN PASSWORD %1").arg(PgQuoteLiteral(QString::fromLatin1(kPassword))));
+    }
+    // Hires the person and enters the salary task; once the other clerk's
+    // task is in, refreshes the task list and sees both employees there;
+    // then calculates the place.
+    void PayOwnEmployee(const QString& tabNum, const QString& salary, const QString& snils, const QString& order)
+    {
+        Menu("nDocAdmittance");
+        Hire(tabNum, salary, snils, order);
+        Clerk::Window(QStringLiteral("GridDocs"))->close();
+        Menu("nAllZdn");
+        auto* tasks = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridZdn")));
+        ASSERT_NE(tasks, nullptr);
+        AddTask(tasks, tabNum, 100);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return Scalar(QStringLiteral("SELECT count(*) FROM ZpZdn")) == u'2'; }, 90000))
+            << "the other clerk's task did not come";
+        PressTool(tasks, "BtnRefresh");
+        EXPECT_EQ(TabNumsShown(tasks), (QStringList{QStringLiteral("7001"), QStringLiteral("7002")}));
+        tasks->close();
+        // Both calculate the whole place, both employees, at the same time.
+        CalculateAll();
+    }
+
+    static constexpr const char* kPassword = "Kassa-2024";
+    static constexpr const char* kLoginVariable = "LW_E2E_LOGIN";
+    // A clerk who joins another's database logs in as the login made for him.
+    std::unique_ptr<TestRole> role_{Joined().isEmpty() ? NewLogin() : nullptr};
+    QString login_{role_ ? role_->Name() : QString::fromLocal8Bit(qgetenv(kLoginVariable))};
+};
+
+// The second clerk of the two at once, run in a process of its own by the
+// first; on its own there is nothing for him to do.
+class SecondClerk : public FirstMonthOnCentralServer {
+protected:
+    void SetUp() override
+    {
+        if (Joined().isEmpty()) {
+            previousId_ = ProgramId(); // given back as it was by the tear-down
+            GTEST_SKIP() << "the second clerk works beside the first only";
+        }
+        FirstMonthOnCentralServer::SetUp();
+    }
+};
+
+TEST_F(FirstMonth, a_clerk_sets_up_hires_pays_and_dismisses_from_the_main_window)
+{
+    PlayTheMonth();
+}
+
+TEST_F(FirstMonthOnCentralServer, a_clerk_plays_the_same_month_through_an_alias_with_host_and_port)
+{
+    EXPECT_EQ(Sessions(), QStringLiteral("127.0.0.1 ") + db_.Name());
+    PlayTheMonth();
+    EXPECT_EQ(Sessions(), QStringLiteral("127.0.0.1 ") + db_.Name());
+}
+
+// Two clerks at once on the central server, each from his own main window in
+// his own process: each hires his employee, enters the salary task and
+// calculates the place. Neither waits on the other for ever, nothing of
+// either is lost, each sees the other's employee after a refresh, and the
+// results are those of both employees, once each.
+TEST_F(FirstMonthOnCentralServer, two_clerks_hire_and_pay_their_own_employees_at_once)
+{
+    SetUpBooksAndCodes();
+    const std::unique_ptr<TestRole> second = NewLogin();
+    SeedClerk(2, second->Name(), QStringLiteral("kassir2"));
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kJoinVariable), db_.Name());
+    env.insert(QString::fromLatin1(kLoginVariable), second->Name());
+    other.setProcessEnvironment(env);
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=SecondClerk.*"), QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(other.waitForStarted());
+    EXPECT_EQ(Sessions(), QStringLiteral("127.0.0.1 ") + db_.Name());
+
+    PayOwnEmployee(QStringLiteral("7001"), QStringLiteral("30000"), QStringLiteral("112-233-445 95"), QStringLiteral("1-л"));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.state() == QProcess::NotRunning; }, 120000));
+    if (other.state() != QProcess::NotRunning) {
+        other.kill();
+        other.waitForFinished();
+    }
+    const QString output = QString::fromLocal8Bit(other.readAll());
+    EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(other.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(TabNum || ' ' || Fio || ' ' || BegDate::date, ',' ORDER BY TabNum)"
+                                    " || ' / ' || count(DISTINCT KeyEmp) FROM ZpEmp")),
+              QStringLiteral("7001 Смирнов Павел Олегович 2024-03-01,7002 Белова Ольга Ивановна 2024-03-01 / 2"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(e.TabNum || ':' || v.NumVal::numeric(12,2), ',' ORDER BY e.TabNum)"
+                                    " FROM ZpEmp e JOIN ZpValPrz v ON v.RecCode=e.KeyEmp AND v.DefCode=3")),
+              QStringLiteral("7001:30000.00,7002:25000.00"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(e.TabNum || ':' || z.NuCode, ',' ORDER BY e.TabNum)"
+                                    " FROM ZpZdn z JOIN ZpEmp e ON e.KeyEmp=z.EmpCode")),
+              QStringLiteral("7001:100,7002:100"));
+    EXPECT_EQ(Results("2024-03-01"), QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,"
+                                                    "7002:100=25000.00,7002:200=3250.00,7002:300=21750.00"));
+}
+
+TEST_F(SecondClerk, DISABLED_hires_and_pays_his_own_employee_beside_the_first)
+{
+    EXPECT_EQ(Sessions(), QStringLiteral("127.0.0.1 ") + db_.Name());
+    PayOwnEmployee(QStringLiteral("7002"), QStringLiteral("25000"), QStringLiteral("123-456-789 64"), QStringLiteral("2-л"));
+}
+
+void FirstMonth::PlayTheMonth()
+{
+    SetUpBooksAndCodes();
+    PayTheMonth();
+}
+
+void FirstMonth::SetUpBooksAndCodes()
+{
+    // A subdivision, through "Справочники" > "Список подразделений".
+    clerk_.On(QStringLiteral("FormSbd"), [](QWidget* card) {
+        Clerk::Type(card, "eShifr", QStringLiteral("01"));
+        Clerk::Type(card, "eName", QStringLiteral("Бухгалтерия"));
+        Clerk::Key(card, Qt::Key_F2);
+    });
+    Menu("NRef10");
+    QWidget* sbd = Clerk::Window(QStringLiteral("GridSbd"));
+    ASSERT_NE(sbd, nullptr);
+    auto* list = qobject_cast<TGridSpr*>(sbd);
+    ASSERT_NE(list, nullptr);
+    QAbstractItemView* grid = list->Grid();
+    grid->setFocus();
+    Clerk::Key(grid, Qt::Key_Insert);
+    const QStringList listed = Clerk::Column(grid, Clerk::ColumnOf(grid, QStringLiteral("Наименование")));
+    sbd->close();
+    EXPECT_EQ(listed, QStringList{QStringLiteral("Бухгалтерия")});
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(shifr || ' ' || name, ',') FROM subdivision")),
+              QStringLiteral("01 Бухгалтерия"));
+
+    // The codes, through "Настройка" > "Начисления/удержания".
+    Menu("nLstNu");
+    QWidget* codes = Clerk::Window(QStringLiteral("NUGrid"));
+    ASSERT_NE(codes, nullptr);
+    // The salary is paid on a task that lasts from month to month.
+    AddCode(codes, 1, 100, QStringLiteral("Оклад"), QStringLiteral("НАЧАЛО РЕЗ = Окл; КОНЕЦ"), true);
+    AddCode(codes, 2, 200, QStringLiteral("Налог"),
+            QStringLiteral("НАЧАЛО РЕЗ = (СумТек([100]) - ПС) * 0.13; КОНЕЦ"));
+    AddCode(codes, 4, 300, QStringLiteral("К выдаче"), QStringLiteral("НАЧАЛО РЕЗ = СумТек([100]) - СумТек([200]); КОНЕЦ"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Code || ' ' || NuType || ' ' || Name || ' ' || (Prz & 257), ',' ORDER BY Code)"
+                                    " FROM ZpNu WHERE Code IN (100, 200, 300)")),
+              QStringLiteral("100 1 Оклад 257,200 2 Налог 256,300 4 К выдаче 256"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(NuCode || ':' || Body, ',' ORDER BY NuCode) FROM ZpFrms WHERE NuCode > 0")),
+              QStringLiteral("100:НАЧАЛО РЕЗ = Окл; КОНЕЦ,200:НАЧАЛО РЕЗ = (СумТек([100]) - ПС) * 0.13; КОНЕЦ,"
+                             "300:НАЧАЛО РЕЗ = СумТек([100]) - СумТек([200]); КОНЕЦ"));
+    codes->close();
+
+    // The order of calculation, through "Настройка" > "Порядок вычислений":
+    // each step added before the first, so the last added comes first.
+    QStringList order;
+    clerk_.On(QStringLiteral("GridRange"), [&](QWidget* editor) {
+        auto* grid = editor->findChild<QAbstractItemView*>(QStringLiteral("Grid"));
+        ASSERT_NE(grid, nullptr);
+        for (const char* code : {"300", "200", "100"}) {
+            clerk_.On(QStringLiteral("FormRngIt"), [code](QWidget* step) {
+                QApplication::setActiveWindow(step);
+                Clerk::Type(step, "eRzCode", QString::fromLatin1(code));
+                Clerk::Click(step, "BtnOk");
+            });
+            QApplication::setActiveWindow(editor);
+            grid->setFocus();
+            Clerk::Key(grid, Qt::Key_Home, Qt::ControlModifier);
+            Clerk::Key(grid, Qt::Key_Insert);
+        }
+        order = Clerk::Column(grid, 1) + Clerk::Column(grid, 3);
+        auto* bar = editor->findChild<QToolBar*>(QStringLiteral("ToolBar"));
+        ASSERT_NE(bar, nullptr);
+        for (QAction* a : bar->actions())
+            if (a->objectName() == QStringLiteral("BtnSave"))
+                QTest::mouseClick(bar->widgetForAction(a), Qt::LeftButton);
+    });
+    Menu("nRange");
+    const QString always = QStringLiteral("нет (вычисл.всегда)");
+    EXPECT_EQ(order, (QStringList{QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("300"), always, always, always}));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Num || ':' || RzCode || ':' || ZdCodes, ',' ORDER BY Num) FROM ZpRange")),
+              QStringLiteral("1:100:,2:200:,3:300:"));
+
+    // A category, through "Справочники" > "Группы категорий".
+    clerk_.On(QStringLiteral("FormKat"), [](QWidget* card) {
+        Clerk::Type(card, "eShifr", QStringLiteral("С"));
+        Clerk::Type(card, "eName", QStringLiteral("Специалисты"));
+        Clerk::Key(card, Qt::Key_F2);
+    });
+    Menu("NRef254");
+    TGridSpr* kats = BookList();
+    ASSERT_NE(kats, nullptr);
+    kats->Grid()->setFocus();
+    Clerk::Key(kats->Grid(), Qt::Key_Insert);
+    EXPECT_EQ(Clerk::Column(kats->Grid(), Clerk::ColumnOf(kats->Grid(), QStringLiteral("Наименование"))),
+              QStringList{QStringLiteral("Специалисты")});
+    kats->close();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Shifr || ' ' || Name, ',') FROM RefWithC WHERE lower(Type COLLATE \"C.utf8\")='kateg'")),
+              QStringLiteral("С Специалисты"));
+
+}
+
+void FirstMonth::PayTheMonth()
+{
+    // Two employees hired with their salaries.
+    Menu("nDocAdmittance");
+    Hire(QStringLiteral("7001"), QStringLiteral("30000"), QStringLiteral("112-233-445 95"), QStringLiteral("1-л"));
+    Hire(QStringLiteral("7002"), QStringLiteral("25000"), QStringLiteral("123-456-789 64"), QStringLiteral("2-л"));
+    EXPECT_EQ(Scalar(QStringLiteral(
+                  "SELECT string_agg(e.TabNum || ' ' || e.Fio || ' ' || s.shifr || ' ' || k.Shifr || ' ' || v.NumVal::numeric(12,2),"
+                  " ',' ORDER BY e.TabNum) FROM ZpEmp e JOIN subdivision s ON s.keysbd=e.Podr JOIN RefWithC k ON k.Code=e.Kat"
+                  " JOIN ZpValPrz v ON v.RecCode=e.KeyEmp AND v.DefCode=3 WHERE e.Place=1 AND e.BegDate='2024-03-01'")),
+              QStringLiteral("7001 Смирнов Павел Олегович 01 С 30000.00,7002 Белова Ольга Ивановна 01 С 25000.00"));
+    Clerk::Window(QStringLiteral("GridDocs"))->close();
+
+    // The tasks of March, through "Задания" > "Список заданий" and
+    // "Добавить": the salary of each, and for one of them, Белова, a
+    // deduction from the tax base.
+    Menu("nAllZdn");
+    auto* tasks = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridZdn")));
+    ASSERT_NE(tasks, nullptr);
+    struct Task {
+        const char* tabNum;
+        int code;
+        const char* sum;
+    };
+    for (const Task& t : {Task{"7001", 100, ""}, Task{"7002", 100, ""}, Task{"7002", 200, "1400"}})
+        AddTask(tasks, QString::fromLatin1(t.tabNum), t.code, QString::fromLatin1(t.sum));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(e.TabNum || ':' || z.NuCode || '=' || COALESCE(z.pSum, 0)::numeric(12,2), ','"
+                                    " ORDER BY e.TabNum, z.NuCode) FROM ZpZdn z JOIN ZpEmp e ON e.KeyEmp=z.EmpCode"
+                                    " WHERE z.CalcMY='2024-03-01' AND z.ClcID=1")),
+              QStringLiteral("7001:100=0.00,7002:100=0.00,7002:200=1400.00"));
+    EXPECT_EQ(tasks->GetDataSet()->RowCount(), 3);
+    tasks->close();
+
+    // The month calculated: salary, the tax of 13 % on it (less Белова's
+    // deduction) and what is paid out.
+    CalculateAll();
+    EXPECT_EQ(Results("2024-03-01"), QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,"
+                                                    "7002:100=25000.00,7002:200=3068.00,7002:300=21932.00"));
+
+    // The results, through "Результаты" > "Список результатов": the clerk
+    // reads the sums there.
+    Menu("nAllRez");
+    auto* results = qobject_cast<TGridRes*>(Clerk::Window(QStringLiteral("GridRes")));
+    ASSERT_NE(results, nullptr);
+    QAbstractItemView* view = results->Grid();
+    QStringList headings;
+    for (int c = 0; c < view->model()->columnCount(); ++c)
+        headings << view->model()->headerData(c, Qt::Horizontal).toString();
+    const int code = Clerk::ColumnOf(view, QStringLiteral("Код Н/У"));
+    const int tab = Clerk::ColumnOf(view, QStringLiteral("Таб.№"));
+    const int sum = Clerk::ColumnOf(view, QStringLiteral("Результат"));
+    ASSERT_TRUE(code >= 0 && tab >= 0 && sum >= 0) << headings.join(u'|').toStdString();
+    QStringList rows;
+    for (int row = 0; row < view->model()->rowCount(); ++row)
+        rows << Clerk::Column(view, tab)[row] + u':' + Clerk::Column(view, code)[row] + u'=' + Clerk::Column(view, sum)[row];
+    EXPECT_EQ(rows.join(u','), QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,"
+                                              "7002:100=25000.00,7002:200=3068.00,7002:300=21932.00"));
+    results->close();
+
+    // Смирнов dismissed at the end of March, through "Приказы" > "Увольнение".
+    bool dismissed = false;
+    clerk_.On(QStringLiteral("FormWizDismissal"), [&](QWidget* w) {
+        auto* wizard = qobject_cast<QWizard*>(w);
+        ASSERT_NE(wizard, nullptr);
+        QApplication::setActiveWindow(wizard);
+        Clerk::Type(wizard, "eEmp", QStringLiteral("7001"));
+        Clerk::Type(wizard, "eRegNum", QStringLiteral("3-у"));
+        Clerk::Type(wizard, "eRegDate", QStringLiteral("31.03.2024"));
+        Clerk::Type(wizard, "eBegDate", QStringLiteral("31.03.2024"));
+        for (int step = 0; step < 5 && wizard->currentId() != wizard->pageIds().last(); ++step) {
+            const int before = wizard->currentId();
+            QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
+            QApplication::processEvents();
+            ASSERT_NE(wizard->currentId(), before) << "the wizard stayed on its step " << before;
+        }
+        dialogs_.AnswerMessage(mrYes);
+        QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
+        QApplication::processEvents();
+        dismissed = !wizard->isVisible();
+    });
+    Menu("nDocDismissal");
+    auto* dismissals = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridDocs")));
+    ASSERT_NE(dismissals, nullptr);
+    PressTool(dismissals, "BtnStep");
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(TabNum || ':' || COALESCE(EndDate::date::text, '-'), ',' ORDER BY TabNum)"
+                                    " FROM ZpEmp")),
+              QStringLiteral("7001:2024-03-31,7002:-"));
+    dismissals->close();
+
+    // April: "Настройка" > "Переход к новому периоду", answered "Да". It is
+    // refused while the month's calculations are not closed by payment
+    // sheets, with their list.
+    QString unclosed;
+    clerk_.On(QStringLiteral("FormRowsReport"), [&](QWidget* report) {
+        auto* view = report->findChild<QAbstractItemView*>();
+        ASSERT_NE(view, nullptr);
+        unclosed = QString::number(view->model()->rowCount());
+        Clerk::Key(report, Qt::Key_Escape);
+    });
+    dialogs_.AnswerMessage(mrYes);
+    Menu("nNewPeriod");
+    EXPECT_EQ(dialogs_.MessageTexts().mid(dialogs_.MessageTexts().size() - 2),
+              (QStringList{QStringLiteral("Новый расчетный период: Апрель 2024"),
+                           QStringLiteral("Операция недопустима.\nНе все ведомости сформированы.")}));
+    EXPECT_EQ(unclosed, QStringLiteral("2"));
+    EXPECT_EQ(Label("ECalcMY"), QStringLiteral("Период: Март 2024"));
+    // Nothing moved: the place, the employees and the results stay in March.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT CalcMY::date FROM ZpPlace WHERE KeyPlc=1")), QStringLiteral("2024-03-01"));
+    EXPECT_EQ(Results("2024-03-01"), QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,"
+                                                    "7002:100=25000.00,7002:200=3068.00,7002:300=21932.00"));
+    EXPECT_EQ(Results("2024-04-01"), QString());
+}
