@@ -3,7 +3,9 @@
 
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/forms/gridcustomdataset.h"
+#include "libmain/forms/lwformlist.h"
 #include "libmain/refs/gui/gridspr.h"
+#include "libmain/refs/refclass.h"
 #include "payroll/calc/gui/formcalc.h"
 #include "payroll/defs/gui/gridformuls.h"
 #include "payroll/work/gui/gridres.h"
@@ -144,8 +146,14 @@ protected:
         EXPECT_EQ(dialogs_.PendingAnswers(), 0);
         EXPECT_TRUE(clerk_.AllDone()) << clerk_.Pending().join(u',').toStdString();
         if (form_) {
+            // The windows opened from the menu go with the main window, as
+            // when the program ends.
+            if (TLwFormList* list = GetFormList())
+                list->CloseOwnedForms(form_.get());
             form_->FinishArm();
             form_.reset();
+            if (TLwFormList* list = GetFormList())
+                list->FreeApplicationForms();
         }
         if (arm_) {
             if (arm_->Started) {
@@ -163,6 +171,9 @@ protected:
         // The next start logs in anew, as a program started again does.
         FreeProgramSettings();
         ProgramId() = previousId_;
+        // The choice of a row goes back to no window, as the process began:
+        // a later test would otherwise meet a real modal list.
+        SetRefSelectWindow(nullptr);
     }
 
     // Clicks the item of the main menu bar's menu as the user does.

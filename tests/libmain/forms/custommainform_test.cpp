@@ -237,6 +237,9 @@ protected:
         arm.reset();
         RefRegList().Unregister(9901);
         RefRegList().Unregister(9902);
+        // The choice of a row goes back to no window, as the process began:
+        // a later test would otherwise meet a real modal list.
+        SetRefSelectWindow(nullptr);
         MainFormTest::TearDown();
     }
     QStringList MenuTexts()

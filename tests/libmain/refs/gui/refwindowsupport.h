@@ -79,6 +79,9 @@ protected:
         list.reset();
         books.clear();
         SetUserSettings(nullptr);
+        // The choice of a row goes back to no window, as the process began:
+        // a later test would otherwise meet a real modal list.
+        SetRefSelectWindow(nullptr);
         RefsTest::TearDown();
     }
 

@@ -50,6 +50,9 @@ protected:
         driver.reset();
         delete ref_;
         list_.reset();
+        // The choice of a row goes back to no window, as the process began:
+        // a later test would otherwise meet a real modal list.
+        SetRefSelectWindow(nullptr);
         TaskDataTest::TearDown();
     }
     TFormInpTempl& OpenNew()

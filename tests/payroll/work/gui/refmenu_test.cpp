@@ -42,6 +42,9 @@ protected:
         EndStart();
         if (registered)
             registered->Restore();
+        // The choice of a row goes back to no window, as the process began:
+        // a later test would otherwise meet a real modal list.
+        SetRefSelectWindow(nullptr);
         WgbkStartTest::TearDown();
     }
     static constexpr int kBooks[] = {1, 14, 301, 39, 40, 304, 305, 303, 103, 108, 109, 98, 799};
