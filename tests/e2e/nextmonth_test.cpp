@@ -2,6 +2,7 @@
 
 #include "libmain/comp/lwdbgrid.h"
 #include "payroll/work/gui/gridres.h"
+#include "payroll/work/monthtransition.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -140,4 +141,36 @@ TEST_F(NextMonth, a_paid_month_moves_on_with_its_long_term_tasks_and_the_next_is
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(EmpCode || ':' || COALESCE(VedCode, 0), ',' ORDER BY EmpCode)"
                                     " FROM ZpClcEmp WHERE CalcMY='2024-04-01'")),
               QStringLiteral("2:0"));
+}
+
+TEST_F(NextMonth, a_month_another_clerk_moved_meanwhile_is_moved_once_and_the_main_window_follows_it)
+{
+    // The other clerk's program moves the place while this clerk reads the
+    // tax recalculation dialog.
+    clerk_.On(QStringLiteral("FormRecalcEsn"), [&](QWidget* dialog) {
+        TMonthScope other;
+        other.PlaceCode = 1;
+        other.Month = TDateTime::FromDate(2024, 3, 1);
+        other.UserCode = 1;
+        other.UserName = QStringLiteral("buh2");
+        EXPECT_EQ(CarryToNextMonth(db_.Connection(), other, TMonthCarryCodes{{1801}, {7812, 7814}}),
+                  TMonthMoveResult::Done);
+        QApplication::setActiveWindow(dialog);
+        Clerk::Click(dialog, "BtnOk");
+    });
+    dialogs_.AnswerMessage(mrYes);
+    Menu("nNewPeriod");
+    EXPECT_EQ(dialogs_.MessageTexts(),
+              (QStringList{QStringLiteral("Новый расчетный период: Апрель 2024"),
+                           QStringLiteral("Операция недопустима.\nРасчетный период уже изменен другим пользователем: Апрель 2024.")}));
+    // The program works in the place's month now, and says so.
+    EXPECT_EQ(Label("ECalcMY"), QStringLiteral("Период: Апрель 2024"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT CalcMY::date FROM ZpPlace WHERE KeyPlc=1")), QStringLiteral("2024-04-01"));
+    // The salary task carried once, by the other clerk.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(z.EmpCode || ':' || z.NuCode, ',') FROM ZpZdn z"
+                                    " WHERE z.CalcMY='2024-04-01'")),
+              QStringLiteral("2:100"));
+    CalculateAll();
+    EXPECT_TRUE(calcMessages_.isEmpty()) << calcMessages_.toStdString();
+    EXPECT_EQ(Results("2024-04-01"), QStringLiteral("7002:100=25000.00,7002:200=3250.00,7002:300=21750.00"));
 }
