@@ -338,8 +338,13 @@ void TMainForm::RunItem(QAction* item)
     } else if (name == QLatin1String("nGlbSets")) {
         EditOrganisationSettings();
     } else if (name == QLatin1String("nNewPeriod") || name == QLatin1String("nOldPeriod")) {
-        if (name == QLatin1String("nNewPeriod") ? NextPeriod(0) : PriorPeriod(0))
-            RefreshStatus();
+        // A refused move may still have taken the month another clerk moved
+        // the place to: the status shows the month the program works in.
+        if (name == QLatin1String("nNewPeriod"))
+            NextPeriod(0);
+        else
+            PriorPeriod(0);
+        RefreshStatus();
     } else if (const TPayrollCommand* command = FindPayrollCommand(name)) {
         (*command)(this);
     }

@@ -1,0 +1,168 @@
+#pragma once
+
+#include "payroll/work/gui/mainform.h"
+#include "payroll/work/gui/wagebookprogram.h"
+
+#include "libmain/forms/programstart.h"
+#include "libmain/settings/aliasfile.h"
+#include "libmain/settings/lwinifile.h"
+#include "libmain/settings/lwsqlinifile.h"
+#include "libmain/settings/programsettings.h"
+#include "libmain/update/versioninfo.h"
+#include "payroll/work/wgbkarm.h"
+#include "tests/e2e/clerk.h"
+#include "tests/payroll/work/wgbkforget.h"
+#include "tests/support/recordingdialogs.h"
+#include "tests/support/testdatabase.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Wagebook's main window in front of the clerk "kassir", who has every
+// payroll right, over the place "Главная касса" and the calculation
+// "Основной" (both in the database before the start). The data the clerk
+// finds is written by the test's own SQL before Start().
+class WagebookDesk : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // The program's own registrations, once for the process as the
+        // program makes them at its start.
+        static const bool installed = [] {
+            InstallProgram(WagebookProgram());
+            return true;
+        }();
+        (void)installed;
+    }
+    void SetUp() override
+    {
+        Exec(QStringLiteral(
+            "INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES (1, user_name(), 'kassir');"
+            "INSERT INTO LwReg (Id, Name) VALUES (1, 'Центральный') ON CONFLICT DO NOTHING;"
+            "INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg, CalcMY) VALUES (1, '01', 'Главная касса', 1, '2024-03-01');"
+            "INSERT INTO UsrSet (SprCode, AtrCode, UsrName) VALUES (229, 1, 'kassir');"
+            "INSERT INTO ZpCalcs (ID, Shifr, Name) VALUES (1, '1', 'Основной');"
+            "INSERT INTO UsrRights (DefCode, Usr, Kind, Value)"
+            " SELECT RKey, 1, 1, CASE WHEN Kind=2 THEN split_part(VarLst, ';',"
+            "  array_length(string_to_array(VarLst, ';'), 1)) ELSE 'Да' END"
+            " FROM DefRights WHERE Path='Вагебук' AND COALESCE(IsGrp, 0)=0"));
+        ini_ = std::make_unique<TLwSqlIniFile>(dir_.filePath(QStringLiteral("wagebook.ini")));
+        usr_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("wagebook.usr")));
+        SetProgramSettings(ini_.get());
+        SetUserSettings(usr_.get());
+        const QString s = QStringLiteral("ПараметрыПользователя");
+        ini_->WriteInteger(s, QStringLiteral("РасчетноеМесто"), 1);
+        ini_->WriteInteger(s, QStringLiteral("ТекущийРасчет"), 1);
+        // The clerk's computer names the database by the alias the program
+        // looks for first.
+        UseAliasFile(dir_.filePath(QStringLiteral("Aliases.ini")));
+        QStringList alias;
+        const PgParams params = db_.Params();
+        for (auto it = params.begin(); it != params.end(); ++it)
+            alias << it.key() + u'=' + it.value();
+        WriteAlias(QString::fromLatin1(kFirstRunAlias), alias);
+        previousId_ = ProgramId();
+        ProgramId() = QString();
+    }
+    // Starts the program: the first start asks the current values.
+    void Start()
+    {
+        arm_ = std::make_unique<TWgbkArm>(QStringList{QStringLiteral("wagebook")});
+        arm_->SetCurrent();
+        clerk_.On(QStringLiteral("FormSelDefault"), [](QWidget* dialog) {
+            Clerk::Pick(dialog, "eCalc", QStringLiteral("Основной"));
+            Clerk::Pick(dialog, "ePlace", QStringLiteral("Главная касса"));
+            Clerk::Click(dialog, "BtnOk");
+        });
+        form_ = std::make_unique<TMainForm>();
+        ASSERT_TRUE(form_->StartArm());
+        form_->show();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(clerk_.Surprises().isEmpty()) << clerk_.Surprises().join(u',').toStdString();
+        EXPECT_EQ(dialogs_.PendingAnswers(), 0);
+        EXPECT_TRUE(clerk_.AllDone()) << clerk_.Pending().join(u',').toStdString();
+        if (form_) {
+            form_->FinishArm();
+            form_.reset();
+        }
+        if (arm_) {
+            if (arm_->Started) {
+                arm_->FinishSession();
+                arm_->Finish();
+            }
+            arm_.reset();
+        }
+        ForgetWgbkRun();
+        UseAliasFile(QString());
+        SetProgramSettings(nullptr);
+        SetUserSettings(nullptr);
+        ProgramId() = previousId_;
+    }
+
+    QString Label(const char* name)
+    {
+        auto* label = form_->findChild<QLabel*>(QString::fromLatin1(name));
+        return label ? label->text() : QString();
+    }
+    // Clicks the item of the main menu bar's menu as the user does.
+    void Menu(const char* item)
+    {
+        QAction* action = form_->findChild<QAction*>(QString::fromLatin1(item));
+        ASSERT_NE(action, nullptr) << item;
+        ASSERT_TRUE(action->isVisible() && action->isEnabled()) << item;
+        action->trigger();
+        QApplication::processEvents();
+    }
+    // "Результаты" > "Рассчитать работников" for all the place's employees;
+    // what the run's window had to say is kept in calcMessages_.
+    void CalculateAll()
+    {
+        clerk_.On(QStringLiteral("FormClcFlt"), [](QWidget* dialog) {
+            auto* all = dialog->findChild<QRadioButton*>(QStringLiteral("rbRange3"));
+            ASSERT_NE(all, nullptr);
+            QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(4, 4));
+            Clerk::Click(dialog, "BtnOk");
+        });
+        calcMessages_.clear();
+        clerk_.Whenever(QStringLiteral("FormCalc"), [this](QWidget* progress) {
+            auto* messages = progress->findChild<QPlainTextEdit*>(QStringLiteral("RList"));
+            ASSERT_NE(messages, nullptr);
+            calcMessages_ = messages->toPlainText().trimmed();
+            Clerk::Click(progress, "BtnCancel");
+        });
+        Menu("nCalcPlace");
+    }
+    // The sums of the month's results, employee by employee, as
+    // "tabnum:code=sum" in the order of the numbers and codes.
+    QString Results(const char* month)
+    {
+        return Scalar(QStringLiteral("SELECT string_agg(e.TabNum || ':' || r.NuCode || '=' || r.Rez::numeric(12,2), ','"
+                                     " ORDER BY e.TabNum, r.NuCode) FROM ZpRez r JOIN ZpEmp e ON e.KeyEmp=r.EmpCode"
+                                     " WHERE r.CalcMY='%1'")
+                          .arg(QString::fromLatin1(month)));
+    }
+    QString Scalar(const QString& sql) { return db_.Connection().Exec(sql).TextAt(0, 0); }
+    void Exec(const QString& sql) { db_.Connection().Exec(sql); }
+
+    TestDatabase db_;
+    RecordingDialogs dialogs_;
+    ScopedDialogs scoped_{dialogs_};
+    Clerk clerk_;
+    QTemporaryDir dir_;
+    std::unique_ptr<TLwSqlIniFile> ini_;
+    std::unique_ptr<TLwIniFile> usr_;
+    std::unique_ptr<TWgbkArm> arm_;
+    std::unique_ptr<TMainForm> form_;
+    QString previousId_;
+    QString calcMessages_;
+};
