@@ -3,7 +3,10 @@
 #include "payroll/work/gui/mainform.h"
 #include "payroll/work/gui/wagebookprogram.h"
 
+#include "libmain/forms/lwformlist.h"
 #include "libmain/forms/programstart.h"
+#include "libmain/refs/refclass.h"
+#include "payroll/calc/gui/formcalc.h"
 #include "libmain/settings/aliasfile.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
@@ -92,8 +95,14 @@ protected:
         EXPECT_EQ(dialogs_.PendingAnswers(), 0);
         EXPECT_TRUE(clerk_.AllDone()) << clerk_.Pending().join(u',').toStdString();
         if (form_) {
+            // The windows opened from the menu go with the main window, as
+            // when the program ends.
+            if (TLwFormList* list = GetFormList())
+                list->CloseOwnedForms(form_.get());
             form_->FinishArm();
             form_.reset();
+            if (TLwFormList* list = GetFormList())
+                list->FreeApplicationForms();
         }
         if (arm_) {
             if (arm_->Started) {
@@ -102,6 +111,11 @@ protected:
             }
             arm_.reset();
         }
+        // The calculation's window lives as long as the program: the next
+        // start makes its own.
+        FreeCalcForm();
+        // The choice of a row goes back to no window, as the process began.
+        SetRefSelectWindow(nullptr);
         ForgetWgbkRun();
         UseAliasFile(QString());
         SetProgramSettings(nullptr);
