@@ -10,6 +10,7 @@
 #include "payroll/defs/gui/gridformuls.h"
 #include "payroll/work/gui/gridres.h"
 #include "tests/e2e/clerk.h"
+#include "tests/e2e/wagebookdesk.h"
 #include "tests/payroll/work/wgbkforget.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
@@ -145,35 +146,12 @@ protected:
         EXPECT_TRUE(clerk_.Surprises().isEmpty()) << clerk_.Surprises().join(u',').toStdString();
         EXPECT_EQ(dialogs_.PendingAnswers(), 0);
         EXPECT_TRUE(clerk_.AllDone()) << clerk_.Pending().join(u',').toStdString();
-        if (form_) {
-            // The windows opened from the menu go with the main window, as
-            // when the program ends.
-            if (TLwFormList* list = GetFormList())
-                list->CloseOwnedForms(form_.get());
-            form_->FinishArm();
-            form_.reset();
-            if (TLwFormList* list = GetFormList())
-                list->FreeApplicationForms();
-        }
-        if (arm_) {
-            if (arm_->Started) {
-                arm_->FinishSession();
-                arm_->Finish();
-            }
-            arm_.reset();
-        }
-        // The calculation's window lives as long as the program: the next
-        // start makes its own.
-        FreeCalcForm();
-        ForgetWgbkRun();
+        EndWagebook(form_, arm_);
         UseAliasFile(QString());
         UseProgramSettingsFile(QString());
         // The next start logs in anew, as a program started again does.
         FreeProgramSettings();
         ProgramId() = previousId_;
-        // The choice of a row goes back to no window, as the process began:
-        // a later test would otherwise meet a real modal list.
-        SetRefSelectWindow(nullptr);
     }
 
     // Clicks the item of the main menu bar's menu as the user does.

@@ -14,6 +14,7 @@
 #include "libmain/update/versioninfo.h"
 #include "payroll/work/wgbkarm.h"
 #include "tests/e2e/clerk.h"
+#include "tests/payroll/work/gui/closemainform.h"
 #include "tests/payroll/work/wgbkforget.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
@@ -27,6 +28,26 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+
+// Ends a Wagebook run of a test as the program ends: its main window and
+// what it opened, the session, the calculation window that lives as long as
+// the program, the book choice window and what the run read at its start.
+inline void EndWagebook(std::unique_ptr<TMainForm>& form, std::unique_ptr<TWgbkArm>& arm)
+{
+    CloseMainForm(form);
+    if (arm) {
+        if (arm->Started) {
+            arm->FinishSession();
+            arm->Finish();
+        }
+        arm.reset();
+    }
+    FreeCalcForm();
+    // The choice of a row goes back to no window, as the process began: a
+    // later test would otherwise meet a real modal list.
+    SetRefSelectWindow(nullptr);
+    ForgetWgbkRun();
+}
 
 // Wagebook's main window in front of the clerk "kassir", who has every
 // payroll right, over the place "Главная касса" and the calculation
@@ -94,29 +115,7 @@ protected:
         EXPECT_TRUE(clerk_.Surprises().isEmpty()) << clerk_.Surprises().join(u',').toStdString();
         EXPECT_EQ(dialogs_.PendingAnswers(), 0);
         EXPECT_TRUE(clerk_.AllDone()) << clerk_.Pending().join(u',').toStdString();
-        if (form_) {
-            // The windows opened from the menu go with the main window, as
-            // when the program ends.
-            if (TLwFormList* list = GetFormList())
-                list->CloseOwnedForms(form_.get());
-            form_->FinishArm();
-            form_.reset();
-            if (TLwFormList* list = GetFormList())
-                list->FreeApplicationForms();
-        }
-        if (arm_) {
-            if (arm_->Started) {
-                arm_->FinishSession();
-                arm_->Finish();
-            }
-            arm_.reset();
-        }
-        // The calculation's window lives as long as the program: the next
-        // start makes its own.
-        FreeCalcForm();
-        // The choice of a row goes back to no window, as the process began.
-        SetRefSelectWindow(nullptr);
-        ForgetWgbkRun();
+        EndWagebook(form_, arm_);
         UseAliasFile(QString());
         SetProgramSettings(nullptr);
         SetUserSettings(nullptr);

@@ -8,6 +8,7 @@
 #include "libmain/settings/gui/sqlstreditform.h"
 #include "payroll/defs/zpmainlists.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/payroll/work/gui/closemainform.h"
 #include "payroll/work/svodsheets.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/refs/customref.h"
@@ -36,16 +37,7 @@ protected:
     }
     void CloseForm()
     {
-        if (form_) {
-            // The windows opened from the menu go with the main window, as
-            // when the program ends.
-            if (TLwFormList* list = GetFormList())
-                list->CloseOwnedForms(form_.get());
-            form_->FinishArm();
-            form_.reset();
-            if (TLwFormList* list = GetFormList())
-                list->FreeApplicationForms();
-        }
+        CloseMainForm(form_);
         EndStart();
     }
     // The main window over a workstation started by it, as the program does.
