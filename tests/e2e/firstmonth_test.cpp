@@ -44,56 +44,26 @@ namespace {
 // characteristic "Оклад" (shifr "Окл") in its role, and two persons of the
 // staff book without a payroll card yet; the employee group "Основная" and
 // the budget "Местный" the hiring asks for.
-class FirstMonth : public ::testing::Test {
+class FirstMonth : public WagebookDesk {
 protected:
-    static void SetUpTestSuite()
+    FirstMonth()
+        : WagebookDesk(Joined())
     {
-        // The program's own registrations, once for the process as the
-        // program makes them at its start.
-        static const bool installed = [] {
-            InstallProgram(WagebookProgram());
-            return true;
-        }();
-        (void)installed;
+    }
+    // A clerk who joins a database another clerk's run made finds it set
+    // up, himself included.
+    void Seed() override
+    {
+        if (Joined().isEmpty())
+            SeedTheDatabase();
     }
     void SetUp() override
     {
-        // A clerk who joins a database another clerk's run made finds it
-        // set up, himself included.
-        if (Joined().isEmpty())
-            SeedTheDatabase();
-        // The clerk's own settings file: what one start writes there (the
-        // last login, say) is not the next test's.
-        UseProgramSettingsFile(dir_.filePath(QStringLiteral("wagebook.ini")));
-        ini_ = std::make_unique<TLwSqlIniFile>(dir_.filePath(QStringLiteral("wagebook.ini")));
-        usr_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("wagebook.usr")));
-        SetProgramSettings(ini_.get());
-        SetUserSettings(usr_.get());
-        const QString s = QStringLiteral("ПараметрыПользователя");
-        ini_->WriteInteger(s, QStringLiteral("РасчетноеМесто"), 1);
-        ini_->WriteInteger(s, QStringLiteral("ТекущийРасчет"), 1);
-        // The clerk's computer names the database by the alias the program
-        // looks for first.
-        UseAliasFile(dir_.filePath(QStringLiteral("Aliases.ini")));
-        QStringList alias;
-        const PgParams params = ClerkAlias();
-        for (auto it = params.begin(); it != params.end(); ++it)
-            alias << it.key() + u'=' + it.value();
-        WriteAlias(QString::fromLatin1(kFirstRunAlias), alias);
-        previousId_ = ProgramId();
-        ProgramId() = QString();
-        arm_ = std::make_unique<TWgbkArm>(QStringList{QStringLiteral("wagebook")});
-        arm_->SetCurrent();
+        WagebookDesk::SetUp();
         // A new clerk is asked for the current values at the first start.
-        clerk_.On(QStringLiteral("FormSelDefault"), [](QWidget* dialog) {
-            Clerk::Pick(dialog, "eCalc", QStringLiteral("Основной"));
-            Clerk::Pick(dialog, "ePlace", QStringLiteral("Главная касса"));
-            Clerk::Click(dialog, "BtnOk");
-        });
-        form_ = std::make_unique<TMainForm>();
-        ASSERT_TRUE(form_->StartArm());
-        form_->show();
-        QApplication::processEvents();
+        Start();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(Label("ECalcMY"), QStringLiteral("Период: Март 2024"));
         ASSERT_EQ(Label("EPlace"), QStringLiteral("Место: Главная касса"));
         ASSERT_EQ(Label("ECurClc"), QStringLiteral("Расчет: Основной"));
@@ -130,39 +100,9 @@ protected:
                 .arg(code)
                 .arg(PgQuoteLiteral(login), PgQuoteLiteral(shortName)));
     }
-    // The parameters of the alias the clerk's computer names the database
-    // by; its user is the login the administrator made a clerk.
-    virtual PgParams ClerkAlias() { return db_.Params(); }
     // The database another process's clerk made, when this one joins it.
     static QString Joined() { return QString::fromLocal8Bit(qgetenv(kJoinVariable)); }
     static constexpr const char* kJoinVariable = "LW_E2E_JOIN_DATABASE";
-    QString Label(const char* name)
-    {
-        auto* label = form_->findChild<QLabel*>(QString::fromLatin1(name));
-        return label ? label->text() : QString();
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(clerk_.Surprises().isEmpty()) << clerk_.Surprises().join(u',').toStdString();
-        EXPECT_EQ(dialogs_.PendingAnswers(), 0);
-        EXPECT_TRUE(clerk_.AllDone()) << clerk_.Pending().join(u',').toStdString();
-        EndWagebook(form_, arm_);
-        UseAliasFile(QString());
-        UseProgramSettingsFile(QString());
-        // The next start logs in anew, as a program started again does.
-        FreeProgramSettings();
-        ProgramId() = previousId_;
-    }
-
-    // Clicks the item of the main menu bar's menu as the user does.
-    void Menu(const char* item)
-    {
-        QAction* action = form_->findChild<QAction*>(QString::fromLatin1(item));
-        ASSERT_NE(action, nullptr) << item;
-        ASSERT_TRUE(action->isVisible() && action->isEnabled()) << item;
-        action->trigger();
-        QApplication::processEvents();
-    }
     // Adds a code from the code list: the type's item of "Добавить", the
     // card's code, name and three task parameters, the formula typed on the
     // card's formulas page, and the card saved with F2.
@@ -282,28 +222,13 @@ protected:
         QTest::mouseClick(tool, Qt::LeftButton);
         QApplication::processEvents();
     }
-    // "Результаты" > "Рассчитать работников" for all the place's employees.
+    // "Результаты" > "Рассчитать работников" for all the place's employees,
+    // with nothing for the run's window to say.
     void CalculateAll()
     {
-        clerk_.On(QStringLiteral("FormClcFlt"), [](QWidget* dialog) {
-            auto* all = dialog->findChild<QRadioButton*>(QStringLiteral("rbRange3"));
-            ASSERT_NE(all, nullptr);
-            QTest::mouseClick(all, Qt::LeftButton, {}, QPoint(4, 4));
-            Clerk::Click(dialog, "BtnOk");
-        });
-        // The run's window stays up at its end when it has something to
-        // say; the clerk reads it and closes it.
-        calcMessages_.clear();
-        clerk_.Whenever(QStringLiteral("FormCalc"), [this](QWidget* progress) {
-            auto* messages = progress->findChild<QPlainTextEdit*>(QStringLiteral("RList"));
-            ASSERT_NE(messages, nullptr);
-            calcMessages_ = messages->toPlainText().trimmed();
-            Clerk::Click(progress, "BtnCancel");
-        });
-        Menu("nCalcPlace");
+        WagebookDesk::CalculateAll();
         EXPECT_TRUE(calcMessages_.isEmpty()) << calcMessages_.toStdString();
     }
-    QString calcMessages_;
     // The month from the set-up to the refused move to April.
     void PlayTheMonth();
     // The subdivision, the codes with their formulas and order, the category.
@@ -339,27 +264,6 @@ protected:
         shown.sort();
         return shown;
     }
-    // The sums of the month's results, employee by employee, as
-    // "tabnum:code=sum" in the order of the numbers and codes.
-    QString Results(const char* month)
-    {
-        return Scalar(QStringLiteral("SELECT string_agg(e.TabNum || ':' || r.NuCode || '=' || r.Rez::numeric(12,2), ','"
-                                     " ORDER BY e.TabNum, r.NuCode) FROM ZpRez r JOIN ZpEmp e ON e.KeyEmp=r.EmpCode"
-                                     " WHERE r.CalcMY='%1'")
-                          .arg(QString::fromLatin1(month)));
-    }
-    QString Scalar(const QString& sql) { return db_.Connection().Exec(sql).TextAt(0, 0); }
-
-    TestDatabase db_{Joined()};
-    RecordingDialogs dialogs_;
-    ScopedDialogs scoped_{dialogs_};
-    Clerk clerk_;
-    QTemporaryDir dir_;
-    std::unique_ptr<TLwSqlIniFile> ini_;
-    std::unique_ptr<TLwIniFile> usr_;
-    std::unique_ptr<TWgbkArm> arm_;
-    std::unique_ptr<TMainForm> form_;
-    QString previousId_;
 };
 
 } // namespace

@@ -5,7 +5,6 @@
 
 #include "libmain/forms/lwformlist.h"
 #include "libmain/forms/programstart.h"
-#include "libmain/refs/refclass.h"
 #include "payroll/calc/gui/formcalc.h"
 #include "libmain/settings/aliasfile.h"
 #include "libmain/settings/lwinifile.h"
@@ -31,7 +30,9 @@
 
 // Ends a Wagebook run of a test as the program ends: its main window and
 // what it opened, the session, the calculation window that lives as long as
-// the program, the book choice window and what the run read at its start.
+// the program and what the run read at its start. (The program's windows,
+// the book choice among them, stay installed for the process, as the
+// program installs them once.)
 inline void EndWagebook(std::unique_ptr<TMainForm>& form, std::unique_ptr<TWgbkArm>& arm)
 {
     CloseMainForm(form);
@@ -43,9 +44,6 @@ inline void EndWagebook(std::unique_ptr<TMainForm>& form, std::unique_ptr<TWgbkA
         arm.reset();
     }
     FreeCalcForm();
-    // The choice of a row goes back to no window, as the process began: a
-    // later test would otherwise meet a real modal list.
-    SetRefSelectWindow(nullptr);
     ForgetWgbkRun();
 }
 
@@ -55,6 +53,12 @@ inline void EndWagebook(std::unique_ptr<TMainForm>& form, std::unique_ptr<TWgbkA
 // finds is written by the test's own SQL before Start().
 class WagebookDesk : public ::testing::Test {
 protected:
+    // database: a database another process's run made, to join it; empty:
+    // a fresh one.
+    explicit WagebookDesk(const QString& database = QString())
+        : db_(database)
+    {
+    }
     static void SetUpTestSuite()
     {
         // The program's own registrations, once for the process as the
@@ -67,16 +71,10 @@ protected:
     }
     void SetUp() override
     {
-        Exec(QStringLiteral(
-            "INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES (1, user_name(), 'kassir');"
-            "INSERT INTO LwReg (Id, Name) VALUES (1, 'Центральный') ON CONFLICT DO NOTHING;"
-            "INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg, CalcMY) VALUES (1, '01', 'Главная касса', 1, '2024-03-01');"
-            "INSERT INTO UsrSet (SprCode, AtrCode, UsrName) VALUES (229, 1, 'kassir');"
-            "INSERT INTO ZpCalcs (ID, Shifr, Name) VALUES (1, '1', 'Основной');"
-            "INSERT INTO UsrRights (DefCode, Usr, Kind, Value)"
-            " SELECT RKey, 1, 1, CASE WHEN Kind=2 THEN split_part(VarLst, ';',"
-            "  array_length(string_to_array(VarLst, ';'), 1)) ELSE 'Да' END"
-            " FROM DefRights WHERE Path='Вагебук' AND COALESCE(IsGrp, 0)=0"));
+        Seed();
+        // The clerk's own settings file: what one start writes there (the
+        // last login, say) is not the next test's.
+        UseProgramSettingsFile(dir_.filePath(QStringLiteral("wagebook.ini")));
         ini_ = std::make_unique<TLwSqlIniFile>(dir_.filePath(QStringLiteral("wagebook.ini")));
         usr_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("wagebook.usr")));
         SetProgramSettings(ini_.get());
@@ -88,13 +86,31 @@ protected:
         // looks for first.
         UseAliasFile(dir_.filePath(QStringLiteral("Aliases.ini")));
         QStringList alias;
-        const PgParams params = db_.Params();
+        const PgParams params = ClerkAlias();
         for (auto it = params.begin(); it != params.end(); ++it)
             alias << it.key() + u'=' + it.value();
         WriteAlias(QString::fromLatin1(kFirstRunAlias), alias);
         previousId_ = ProgramId();
         ProgramId() = QString();
     }
+    // What the clerk finds at his first start: himself with every payroll
+    // right, the place and the calculation.
+    virtual void Seed()
+    {
+        Exec(QStringLiteral(
+            "INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES (1, user_name(), 'kassir');"
+            "INSERT INTO LwReg (Id, Name) VALUES (1, 'Центральный') ON CONFLICT DO NOTHING;"
+            "INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg, CalcMY) VALUES (1, '01', 'Главная касса', 1, '2024-03-01');"
+            "INSERT INTO UsrSet (SprCode, AtrCode, UsrName) VALUES (229, 1, 'kassir');"
+            "INSERT INTO ZpCalcs (ID, Shifr, Name) VALUES (1, '1', 'Основной');"
+            "INSERT INTO UsrRights (DefCode, Usr, Kind, Value)"
+            " SELECT RKey, 1, 1, CASE WHEN Kind=2 THEN split_part(VarLst, ';',"
+            "  array_length(string_to_array(VarLst, ';'), 1)) ELSE 'Да' END"
+            " FROM DefRights WHERE Path='Вагебук' AND COALESCE(IsGrp, 0)=0"));
+    }
+    // The parameters of the alias the clerk's computer names the database
+    // by; its user is the login the administrator made a clerk.
+    virtual PgParams ClerkAlias() { return db_.Params(); }
     // Starts the program: the first start asks the current values.
     void Start()
     {
@@ -117,8 +133,9 @@ protected:
         EXPECT_TRUE(clerk_.AllDone()) << clerk_.Pending().join(u',').toStdString();
         EndWagebook(form_, arm_);
         UseAliasFile(QString());
-        SetProgramSettings(nullptr);
-        SetUserSettings(nullptr);
+        UseProgramSettingsFile(QString());
+        // The next start logs in anew, as a program started again does.
+        FreeProgramSettings();
         ProgramId() = previousId_;
     }
 
