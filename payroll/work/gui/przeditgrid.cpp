@@ -107,15 +107,15 @@ TPrzEditGrid::~TPrzEditGrid()
 
 QString TPrzEditGrid::SettingsSection() const
 {
-    if (!view_)
+    if (!LiveView())
         return QString();
-    QWidget* owner = view_->window();
+    QWidget* owner = LiveView()->window();
     QString name = QString::fromLatin1(owner->metaObject()->className());
     if (name.startsWith(u'T'))
         name.remove(0, 1);
     if (auto* card = qobject_cast<TChildFormAvto*>(owner))
         name += u'_' + card->GetIniSubType();
-    return name + u'_' + view_->objectName();
+    return name + u'_' + LiveView()->objectName();
 }
 
 void TPrzEditGrid::Attach(QTableView* view)
@@ -168,7 +168,7 @@ bool TPrzEditGrid::PressButton(int row, int column, QLineEdit* editor)
         TDateTime date = StrToDateDMY(editor ? editor->text().trimmed() : CellText(row, column));
         if (date.IsZero())
             date = Today();
-        if (!ShowCalendarFor(editor ? static_cast<QWidget*>(editor) : view_, date))
+        if (!ShowCalendarFor(editor ? static_cast<QWidget*>(editor) : LiveView(), date))
             return false;
         if (editor) {
             editor->setText(DateToStrDMY(date));
@@ -185,7 +185,7 @@ bool TPrzEditGrid::PressButton(int row, int column, QLineEdit* editor)
             if (TFldRec* f = rec.FindField(QLatin1String(field)))
                 f->SetAsVariant(Value(row, QLatin1String(field)));
         rec.FieldByName(QStringLiteral("DefCode"))->SetAsInteger(Value(row, QStringLiteral("HdrID")).toInt());
-        TFormValPrz card(view_ ? view_->window() : nullptr);
+        TFormValPrz card(LiveView() ? LiveView()->window() : nullptr);
         card.DbBound = false;
         card.FixedCaptions = true;
         card.InitCard(kOpAdd, &rec);
@@ -222,14 +222,15 @@ bool TPrzEditGrid::PressButton(int row, int column, QLineEdit* editor)
 
 bool TPrzEditGrid::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!view_)
+    QTableView* view = LiveView();
+    if (!view)
         return QObject::eventFilter(watched, event);
-    if (watched == view_ && event->type() == QEvent::Hide)
+    if (watched == view && event->type() == QEvent::Hide)
         SaveWidths();
-    if (watched == view_ && event->type() == QEvent::FocusIn && RowCount() > 0 && !view_->currentIndex().isValid())
-        view_->setCurrentIndex(model_->index(0, 2));
-    if (watched == view_->viewport() && event->type() == QEvent::MouseButtonDblClick) {
-        const QModelIndex index = view_->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+    if (watched == view && event->type() == QEvent::FocusIn && RowCount() > 0 && !view->currentIndex().isValid())
+        view->setCurrentIndex(model_->index(0, 2));
+    if (watched == view->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        const QModelIndex index = view->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
         if (index.isValid() && index.column() == 2 && Fmt(index.row()) == 2) {
             ToggleYesNo(index.row());
             model_->RowChanged(index.row());
@@ -242,25 +243,27 @@ bool TPrzEditGrid::eventFilter(QObject* watched, QEvent* event)
 void TPrzEditGrid::SaveWidths()
 {
     TLwIniFile* ini = UserSettings();
-    if (!ini || !view_ || !model_)
+    QTableView* view = LiveView();
+    if (!ini || !view || !model_)
         return;
     const QString section = SettingsSection();
     ini->WriteIntegerDef(section, QStringLiteral("Version"), 0, 1);
     for (int column = 0; column < model_->columnCount(QModelIndex()); ++column)
-        ini->WriteIntegerDef(section, QStringLiteral("WCol") + QString::number(column), 0, view_->columnWidth(column));
+        ini->WriteIntegerDef(section, QStringLiteral("WCol") + QString::number(column), 0, view->columnWidth(column));
 }
 
 void TPrzEditGrid::RestoreWidths()
 {
     TLwIniFile* ini = UserSettings();
-    if (!ini || !view_)
+    QTableView* view = LiveView();
+    if (!ini || !view)
         return;
     const QString section = SettingsSection();
     if (ini->ReadInteger(section, QStringLiteral("Version"), 0) != 1)
         return;
     for (int column = 0; column < 3; ++column)
-        view_->setColumnWidth(column, ini->ReadInteger(section, QStringLiteral("WCol") + QString::number(column),
-                                                       view_->columnWidth(column)));
+        view->setColumnWidth(column, ini->ReadInteger(section, QStringLiteral("WCol") + QString::number(column),
+                                                      view->columnWidth(column)));
 }
 
 // --- the editors ---

@@ -26,7 +26,7 @@ public:
     explicit TPrzEditGrid(int mode, QObject* parent = nullptr);
     ~TPrzEditGrid() override;
 
-    QTableView* View() const { return view_; }
+    QTableView* View() const { return LiveView(); }
     void Attach(QTableView* view);
     void LoadTemplateLines(int templateId, TTableRec& employee, TTableRec& order);
     // The rows changed outside the grid: the view shows them again.
@@ -50,9 +50,12 @@ private:
     void SaveWidths();
     void RestoreWidths();
 
-    // The view may go first (a wizard's pages die before its helpers): the
-    // widths are then saved as it hides.
-    QPointer<QTableView> view_;
+    // The view, while it is one: it may go first (a wizard's pages die
+    // before its helpers), and while it is being destroyed its last events
+    // still come though it is no longer a table view (its own part has
+    // gone): nothing of it is read then. The widths are saved as it hides.
+    QTableView* LiveView() const { return qobject_cast<QTableView*>(view_.data()); }
+    QPointer<QObject> view_;
     TPrzEditModel* model_ = nullptr;
 };
 
