@@ -332,20 +332,6 @@ protected:
     QString login_{role_ ? role_->Name() : QString::fromLocal8Bit(qgetenv(kLoginVariable))};
 };
 
-// The second clerk of the two at once, run in a process of its own by the
-// first; on its own there is nothing for him to do.
-class SecondClerk : public FirstMonthOnCentralServer {
-protected:
-    void SetUp() override
-    {
-        if (Joined().isEmpty()) {
-            previousId_ = ProgramId(); // given back as it was by the tear-down
-            GTEST_SKIP() << "the second clerk works beside the first only";
-        }
-        FirstMonthOnCentralServer::SetUp();
-    }
-};
-
 TEST_F(FirstMonth, a_clerk_sets_up_hires_pays_and_dismisses_from_the_main_window)
 {
     PlayTheMonth();
@@ -365,6 +351,13 @@ TEST_F(FirstMonthOnCentralServer, a_clerk_plays_the_same_month_through_an_alias_
 // results are those of both employees, once each.
 TEST_F(FirstMonthOnCentralServer, two_clerks_hire_and_pay_their_own_employees_at_once)
 {
+    if (!Joined().isEmpty()) {
+        // The second clerk, started by the first in a process of its own on
+        // the database the first set up.
+        EXPECT_EQ(Sessions(), QStringLiteral("127.0.0.1 ") + db_.Name());
+        PayOwnEmployee(QStringLiteral("7002"), QStringLiteral("25000"), QStringLiteral("123-456-789 64"), QStringLiteral("2-л"));
+        return;
+    }
     SetUpBooksAndCodes();
     const std::unique_ptr<TestRole> second = NewLogin();
     SeedClerk(2, second->Name(), QStringLiteral("kassir2"));
@@ -375,7 +368,7 @@ TEST_F(FirstMonthOnCentralServer, two_clerks_hire_and_pay_their_own_employees_at
     other.setProcessEnvironment(env);
     other.setProcessChannelMode(QProcess::MergedChannels);
     other.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=SecondClerk.*"), QStringLiteral("--gtest_also_run_disabled_tests")});
+                {QStringLiteral("--gtest_filter=FirstMonthOnCentralServer.two_clerks_hire_and_pay_their_own_employees_at_once")});
     ASSERT_TRUE(other.waitForStarted());
     EXPECT_EQ(Sessions(), QStringLiteral("127.0.0.1 ") + db_.Name());
 
@@ -402,12 +395,6 @@ TEST_F(FirstMonthOnCentralServer, two_clerks_hire_and_pay_their_own_employees_at
               QStringLiteral("7001:100,7002:100"));
     EXPECT_EQ(Results("2024-03-01"), QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,"
                                                     "7002:100=25000.00,7002:200=3250.00,7002:300=21750.00"));
-}
-
-TEST_F(SecondClerk, DISABLED_hires_and_pays_his_own_employee_beside_the_first)
-{
-    EXPECT_EQ(Sessions(), QStringLiteral("127.0.0.1 ") + db_.Name());
-    PayOwnEmployee(QStringLiteral("7002"), QStringLiteral("25000"), QStringLiteral("123-456-789 64"), QStringLiteral("2-л"));
 }
 
 void FirstMonth::PlayTheMonth()

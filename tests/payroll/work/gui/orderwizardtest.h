@@ -30,6 +30,7 @@ protected:
         driver = std::make_unique<ModalDriver>([this](QDialog& dialog) {
             opened.append(dialog.objectName());
             if (dialog.objectName() == QStringLiteral("FormAddDoc")) {
+                EXPECT_NE(dynamic_cast<TFormAddDoc*>(&dialog), nullptr);
                 addDoc = &dialog;
                 if (chooseKind)
                     chooseKind();

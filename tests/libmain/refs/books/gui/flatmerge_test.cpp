@@ -164,6 +164,9 @@ TEST_F(FlatMerge, duplicates_found_by_their_names_fold_into_the_receiver_with_ev
     user.Then(QStringLiteral("FormCorrectFlat"), [&](QWidget* w) {
             auto* correct = static_cast<TFormCorrectFlat*>(w);
             EXPECT_EQ(correct->windowTitle(), QStringLiteral("Сведение справочника"));
+            // The window's two lists are the individuals' own.
+            EXPECT_NE(dynamic_cast<TGridFlatSrc*>(correct->SourceList()), nullptr);
+            EXPECT_NE(dynamic_cast<TGridFlatDst*>(correct->DestList()), nullptr);
             EXPECT_FALSE(static_cast<TGridFlat*>(correct->SourceList())->NUtils()->menuAction()->isVisible());
             sources = Shown(correct->SourceList(), kNumCnt);
             PressSearch(correct);
@@ -177,6 +180,8 @@ TEST_F(FlatMerge, duplicates_found_by_their_names_fold_into_the_receiver_with_ev
         })
         .Then(QStringLiteral("FormFindFlat"), [&](QWidget* w) {
             auto* criteria = static_cast<TFormFindFlat*>(w);
+            // The criteria dialog is the one the firms' stands on too.
+            EXPECT_NE(dynamic_cast<TFormFindRef*>(w), nullptr);
             EXPECT_EQ(w->windowTitle(), QStringLiteral("Критерии нахождения физ.лица"));
             namePanel = criteria->PName()->isVisible();
             fioPanel = criteria->PFio()->isVisible();
