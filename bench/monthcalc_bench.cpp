@@ -2,7 +2,9 @@
 // database server, beside its floor: the least any program must do for the
 // same month, written against libpq alone.
 //
-//   monthcalc_bench [--employees=N] [--years=H] [--workers=W]
+//   monthcalc_bench [--employees=N] [--years=H] [--workers=W] [--explain]
+//
+// --explain prints the server's plan of every read of the first block.
 //
 // The organisation: salary by the days worked on the employee's calendar
 // (with sick leave paid from twelve months of earnings), a seniority bonus
@@ -51,6 +53,7 @@ namespace {
 int employees = 1000;
 int years = 1;
 int workers = 0;
+bool explain = false;
 
 constexpr int kSteps = 300;
 constexpr int kFirstCode = 1000;
@@ -446,7 +449,8 @@ void Floor(benchmark::State& state)
     for (auto _ : state) {
         raw.trips = 0;
         const Meter meter(server.postmaster);
-        raw.Run(QStringLiteral("SET max_parallel_workers_per_gather = 0"));
+        // The reads of all employees at once sort far more than a block.
+        raw.Run(QStringLiteral("SET max_parallel_workers_per_gather = 0; SET work_mem = '1GB'"));
         raw.Run(reader.SelectSql(keys));
         raw.Run(reader.BlockSql(keys));
         raw.Run(QStringLiteral("BEGIN"));
@@ -465,6 +469,24 @@ void Floor(benchmark::State& state)
     state.counters["server_ms_per_emp"] = server.floor.Server * 1000 / n;
     state.counters["trips_per_emp"] = double(server.floor.Trips) / n;
     state.counters["rows_per_emp"] = double(results.count('\n')) / n;
+}
+
+// The plans of a block's reads, as the calculator's sessions run them.
+void Explain()
+{
+    Server& server = TheServer();
+    PgConnection& c = server.db.Connection();
+    c.Exec(QStringLiteral("SET max_parallel_workers_per_gather = 0; SET work_mem = '64MB'"));
+    TCalcInputReader reader;
+    reader.Params = server.params;
+    std::vector<int> keys = AllKeys();
+    keys.resize(std::min<size_t>(keys.size(), size_t(reader.BlockSize)));
+    for (const QString& part : reader.BlockSql(keys).split(QStringLiteral(";\n"))) {
+        const PgResult plan = c.Exec(QStringLiteral("EXPLAIN (ANALYZE, BUFFERS) ") + part);
+        std::printf("\n%s\n", qPrintable(part.left(160)));
+        for (int i = 0; i < plan.RowCount(); ++i)
+            std::printf("  %s\n", qPrintable(plan.TextAt(i, 0)));
+    }
 }
 
 void Report()
@@ -505,6 +527,8 @@ int main(int argc, char** argv)
             years = std::atoi(argv[i] + 8);
         else if (std::strncmp(argv[i], "--workers=", 10) == 0)
             workers = std::atoi(argv[i] + 10);
+        else if (std::strcmp(argv[i], "--explain") == 0)
+            explain = true;
         else
             rest.push_back(argv[i]);
     }
@@ -516,6 +540,8 @@ int main(int argc, char** argv)
     int n = int(rest.size());
     benchmark::Initialize(&n, rest.data());
     benchmark::RunSpecifiedBenchmarks();
+    if (explain)
+        Explain();
     Report();
     benchmark::Shutdown();
     FreeZpSysData();

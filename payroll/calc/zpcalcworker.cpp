@@ -90,10 +90,11 @@ void TZpCalcWorker::Prepare(const THistoryReach* reach)
     // main session has them.
     db_->ConnectLike(*main);
     db_->Open();
-    // A block's reads are small lookups by key: workers started for each of
-    // them would cost more than they save, and the run's own workers already
-    // keep the CPUs busy.
-    db_->Connection().Exec(QStringLiteral("SET max_parallel_workers_per_gather = 0"));
+    // A block's reads are lookups by key: workers started for each of them
+    // would cost more than they save, and the run's own workers already keep
+    // the CPUs busy. A block's history (a year and more of some 20 results a
+    // month for each of its employees) is sorted in memory, not on disk.
+    db_->Connection().Exec(QStringLiteral("SET max_parallel_workers_per_gather = 0; SET work_mem = '64MB'"));
     query_ = std::make_unique<TLwQuery>(db_.get());
     calendars_ = std::make_unique<TZpAllClndr>(dbName_);
     calendars_->Refresh();
