@@ -47,6 +47,25 @@ TZpResult ReadResult(const TLwQuery& q, int first)
     return r;
 }
 
+// Puts results in the order of their months, the latest first, and of their
+// keys within a month.
+void SortHistory(std::vector<TZpResult>& results, const std::vector<int>& keys)
+{
+    std::vector<size_t> order(results.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (!(results[a].CalcMY == results[b].CalcMY))
+            return results[b].CalcMY < results[a].CalcMY;
+        return keys[a] < keys[b];
+    });
+    std::vector<TZpResult> sorted;
+    sorted.reserve(results.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(results[i]));
+    results.swap(sorted);
+}
+
 TZdnMemItem ReadTask(const TLwQuery& q, const std::function<int(int)>& nuType)
 {
     TZdnMemItem t;
@@ -159,7 +178,9 @@ QString TCalcInputReader::BlockSql(const std::vector<int>& keys) const
     const QString otherCards = QStringLiteral(
         "FROM ZpEmp e\n"
         "JOIN ZpEmp o ON o.MainCode=e.MainCode AND o.MainSpr=e.MainSpr AND o.KeyEmp<>e.KeyEmp\n");
-    // The closed results of the cards in owner (r.EmpCode is one of them):
+    // The closed results of the cards in owner (r.EmpCode is one of them),
+    // in no order: ReadBlock puts each employee's in order, which costs far
+    // less than sorting a block's history on the server.
     // the marks are read by their key, and the history bound stays on the
     // month the index holds. A result calculated before the bound for a
     // month after it (an advance) is found through the small index of
@@ -197,15 +218,13 @@ QString TCalcInputReader::BlockSql(const std::vector<int>& keys) const
                                 "Zdn.RepMY NULLS FIRST,Zdn.KeyZdn");
     parts << closed(QStringLiteral("SELECT r.EmpCode,") + QLatin1String(kResultColumns) +
                         QStringLiteral(",r.KeyRez\n"),
-                    QStringLiteral("FROM ZpRez r\n"), QStringLiteral("r.EmpCode IN (") + list + u')', list) +
-                 QStringLiteral("\nORDER BY EmpCode, CalcMY DESC, KeyRez");
+                    QStringLiteral("FROM ZpRez r\n"), QStringLiteral("r.EmpCode IN (") + list + u')', list);
     parts << QStringLiteral("SELECT e.KeyEmp,o.KeyEmp\n") + otherCards + QStringLiteral("WHERE e.KeyEmp IN (") +
                  list + QStringLiteral(")\nORDER BY e.KeyEmp,o.KeyEmp");
     parts << closed(QStringLiteral("SELECT e.KeyEmp,") + QLatin1String(kResultColumns) +
                         QStringLiteral(",r.KeyRez\n"),
                     otherCards + QStringLiteral("JOIN ZpRez r ON r.EmpCode=o.KeyEmp\n"),
-                    QStringLiteral("e.KeyEmp IN (") + list + u')', otherKeys) +
-                 QStringLiteral("\nORDER BY KeyEmp, CalcMY DESC, KeyRez");
+                    QStringLiteral("e.KeyEmp IN (") + list + u')', otherKeys);
     parts << TValPrzList::SelectSql(3, list);
     TEmpUnWorkDays codes;
     codes.SetCodeLists(Params.UnworkedCodes, Params.CancelCodes, QString(), QString());
@@ -222,8 +241,7 @@ QString TCalcInputReader::BlockSql(const std::vector<int>& keys) const
     parts << QStringLiteral("SELECT EmpCode,NuCode,RepMY,Rez\nFROM ZpRez\nWHERE EmpCode IN (") + list +
                  QStringLiteral(") AND CalcMY=") + month + QStringLiteral(" AND ClcID=") +
                  SqlInt(Params.RelativeClcID) +
-                 (Params.RelativeClcID ? QString() : QStringLiteral(" AND false")) +
-                 QStringLiteral("\nORDER BY EmpCode,KeyRez");
+                 (Params.RelativeClcID ? QString() : QStringLiteral(" AND false"));
     if (!Params.AccumulatorCodes.empty())
         // Per accumulator code, the other cards' tasks in their place's
         // current month, but never later than the calculation month.
@@ -288,9 +306,21 @@ void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, 
         in.Found = true;
     });
     forRows(kTasks, [&](TEmpInputs& in) { in.Tasks.push_back(ReadTask(query, Params.NuType)); });
-    forRows(kClosed, [&](TEmpInputs& in) { in.Closed.push_back(ReadResult(query, 1)); });
+    // The closed results, latest month first, then in the order written.
+    std::vector<std::vector<int>> closedKeys(out.size()), otherKeys(out.size());
+    forRows(kClosed, [&](TEmpInputs& in) {
+        in.Closed.push_back(ReadResult(query, 1));
+        closedKeys[size_t(&in - out.data())].push_back(query.Field(13).AsInteger());
+    });
     forRows(kOtherCards, [&](TEmpInputs& in) { in.OtherCards.push_back(query.Field(1).AsInteger()); });
-    forRows(kOtherClosed, [&](TEmpInputs& in) { in.OtherClosed.push_back(ReadResult(query, 1)); });
+    forRows(kOtherClosed, [&](TEmpInputs& in) {
+        in.OtherClosed.push_back(ReadResult(query, 1));
+        otherKeys[size_t(&in - out.data())].push_back(query.Field(13).AsInteger());
+    });
+    for (size_t i = 0; i < out.size(); ++i) {
+        SortHistory(out[i].Closed, closedKeys[i]);
+        SortHistory(out[i].OtherClosed, otherKeys[i]);
+    }
     forRows(kValues, [&](TEmpInputs& in) { in.Values.push_back(TValPrzList::ReadRow(query)); });
     forRows(kAbsences, [&](TEmpInputs& in) {
         in.Absences.push_back(TAbsenceTask{query.Field(1).AsInteger(), query.Field(2).AsInteger(),
