@@ -38,6 +38,11 @@ struct TResultSumScope {
     const std::vector<int>& Kats;
     int Kat = 0;
     int Grp = 0;
+    // The month's results of the calculation RelativeClcID read with the
+    // employee's block; null: the sums of another calculation are asked of
+    // the server.
+    const std::vector<struct TRelativeResult>* Relatives = nullptr;
+    int RelativeClcID = 0;
 };
 
 using TResultSumHandler = void (*)(const TResultSumScope& scope, const TZpCallArgs& args, double& result);
