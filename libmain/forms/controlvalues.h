@@ -32,8 +32,8 @@ void SetControlValue(QWidget* control, const QString& text);
 // for other controls.
 void SetControlMaxLength(QWidget* control, int n);
 
-// msg; "\r\n" and the control's caption follow when it has one: a field
-// editor's LabelControl text, else the text of the label whose buddy it is.
+// msg; when control is a field editor whose LabelControl has a non-empty
+// text, "\r\n" and that text follow.
 QString ControlMessageText(const QString& msg, const QWidget* control);
 
 // Shows ControlMessageText(msg, control) through the dialog seam.

@@ -64,18 +64,6 @@ QStringList TLogRecCustom::GetReturningColumns(int kind)
     return columns;
 }
 
-QString TLogRecCustom::WriterColumn() const
-{
-    return FindField(GetUserNameColumn()) ? GetUserNameColumn() : QString();
-}
-
-bool TLogRecCustom::IsStampField(const TFldRec& field) const
-{
-    const QString& name = field.FieldName();
-    return Stamping
-           && (Same(name, GetDateColumn()) || Same(name, GetUserIdColumn()) || Same(name, GetUserNameColumn()));
-}
-
 void TLogRecCustom::ReadBackStamp()
 {
     if (TFldRec* f = FindField(GetUserIdColumn()))

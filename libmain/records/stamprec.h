@@ -32,11 +32,8 @@ public:
 
     QString GetFieldSqlValue(const TFldRec& field) override;
     QStringList GetReturningColumns(int kind) override;
-    // The user name column: the stamp names the last writer.
-    QString WriterColumn() const override;
 
 protected:
-    bool IsStampField(const TFldRec& field) const override;
     bool DoInsert() override;
     bool DoUpdate() override;
 };

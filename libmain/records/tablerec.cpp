@@ -30,8 +30,6 @@ QStringList SplitNames(const QString& names, QChar sep = u',')
     return out;
 }
 
-const QString kVersionColumn = QStringLiteral("lw_rowver");
-
 bool IsServerBlob(const TFldRec* f)
 {
     return f->ServerMaintained && dynamic_cast<const TFldBlob*>(f);
@@ -43,11 +41,6 @@ bool IsWritable(const TFldRec* f)
 }
 
 } // namespace
-
-QString RowVersionSql(const QString& alias, const QString& name)
-{
-    return (alias.isEmpty() ? QString() : alias + u'.') + QStringLiteral("xmin::text ") + name;
-}
 
 QString SqlName(const QString& name)
 {
@@ -318,8 +311,6 @@ void TTableRec::Clear()
 bool TTableRec::RunOperation(int kind)
 {
     operation_ = kind;
-    if (kind != kRecRead)
-        staleRefused_ = false;
     bool ok = false;
     {
         // Tells the SQL monitor who runs the statement.
@@ -399,9 +390,6 @@ void TTableRec::BuildSql(int kind, QStringList& lines)
         for (TFldRec* f : Fields()) {
             if (!IsWritable(f))
                 continue;
-            if (kind == kRecUpdate && !writtenFields_.isEmpty()
-                && !writtenFields_.contains(f->FieldName(), Qt::CaseInsensitive) && !IsStampField(*f))
-                continue;
             const QString name = SqlName(f->FieldName());
             const QString value = GetFieldSqlValue(*f);
             columns.append(name);
@@ -420,51 +408,6 @@ void TTableRec::BuildSql(int kind, QStringList& lines)
     } else if (kind == kRecDelete) {
         lines << QStringLiteral("DELETE FROM ") + table;
         AddKeyWhere(lines);
-    }
-    if ((kind == kRecUpdate || kind == kRecDelete) && ChecksVersion() && !lines.isEmpty())
-        lines << QStringLiteral("AND xmin=") + SqlQuoteStr(rowVersion_) + QStringLiteral("::xid");
-}
-
-QString TTableRec::WriterColumn() const
-{
-    return QString();
-}
-
-bool TTableRec::IsStampField(const TFldRec&) const
-{
-    return false;
-}
-
-QString TTableRec::RowChangedMessage(const QString& writer)
-{
-    const QString who = writer.trimmed().isEmpty() ? QStringLiteral("другим пользователем")
-                                                   : QStringLiteral("пользователем ") + writer.trimmed();
-    return QStringLiteral("Запись изменена %1 после того, как была прочитана. Изменение не записано.").arg(who);
-}
-
-bool TTableRec::ReportStale(const QStringList& sql)
-{
-    const QString writer = WriterColumn();
-    QStringList lines{QStringLiteral("SELECT ")
-                      + (writer.isEmpty() || !FindField(writer) ? QStringLiteral("NULL") : SqlName(writer))
-                      + QStringLiteral(" FROM ") + SqlName(TableName())};
-    AddKeyWhere(lines);
-    try {
-        query_->SetSql(lines);
-        RunQuery(query_.get(), true);
-        if (query_->IsEmpty()) {
-            query_->Close();
-            return false;
-        }
-        const QString name = query_->Field(0).AsString();
-        query_->Close();
-        staleRefused_ = true;
-        ShowMessage(RowChangedMessage(name));
-        return true;
-    } catch (const std::exception& e) {
-        query_->Close();
-        ReportFailure(e, sql);
-        return true;
     }
 }
 
@@ -555,8 +498,6 @@ void TTableRec::TakeReturnedRow()
     for (int c = 0; c < query_->FieldCount(); ++c)
         if (TFldRec* f = FindField(query_->FieldName(c)))
             f->SetAsVariant(ValueFrom(*query_, c, f));
-    if (const int version = query_->FieldIndex(kVersionColumn); version >= 0)
-        rowVersion_ = query_->Field(version).AsString();
 }
 
 QVariant TTableRec::ValueFrom(const TLwQuery& source, int column, const TFldRec* field) const
@@ -591,8 +532,6 @@ bool TTableRec::DoInsert()
         QStringList returning;
         for (const QString& c : GetReturningColumns(kRecInsert))
             returning.append(SqlName(c));
-        if (CheckRowVersion)
-            returning.append(RowVersionSql(QString(), kVersionColumn));
         if (!returning.isEmpty())
             lines.append(QStringLiteral("RETURNING ") + returning.join(u','));
         RunQueryLines(query_.get(), !returning.isEmpty(), lines);
@@ -633,8 +572,6 @@ bool TTableRec::RunSingleRowStatement(QStringList lines, int kind)
         QStringList returning;
         for (const QString& c : GetReturningColumns(kind))
             returning.append(SqlName(c));
-        if (CheckRowVersion && kind == kRecUpdate)
-            returning.append(RowVersionSql(QString(), kVersionColumn));
         const bool open = !returning.isEmpty();
         if (open)
             lines.append(QStringLiteral("RETURNING ") + returning.join(u','));
@@ -642,8 +579,6 @@ bool TTableRec::RunSingleRowStatement(QStringList lines, int kind)
         const qint64 rows = open ? query_->RecordCount() : query_->RowsAffected();
         if (rows != 1) {
             query_->Close();
-            if (rows == 0 && ChecksVersion() && ReportStale(lines))
-                return false;
             const QString msg =
                 rows == 0
                     ? RowVanishedMessage()
@@ -711,17 +646,12 @@ bool TTableRec::DoRead()
     }
     QStringList lines;
     try {
-        lines << QStringLiteral("SELECT") << GetSelectList();
-        if (CheckRowVersion)
-            lines << u',' + RowVersionSql(QString(), kVersionColumn);
-        lines << QStringLiteral("FROM ") + SqlName(TableName());
+        lines << QStringLiteral("SELECT") << GetSelectList() << QStringLiteral("FROM ") + SqlName(TableName());
         AddKeyWhere(lines);
         lines << QStringLiteral("LIMIT 1");
         query_->SetSql(lines);
         if (TryRunQuery(query_.get(), true) && !query_->IsEmpty()) {
             SaveToDataSet(*query_);
-            if (CheckRowVersion)
-                rowVersion_ = query_->FieldByName(kVersionColumn).AsString();
             SaveState();
             ok = true;
         }

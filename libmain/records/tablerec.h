@@ -88,28 +88,6 @@ public:
     // Copies the key fields' values into FldsSav.
     void SaveState();
 
-    // Row versions. With CheckRowVersion the record reads its row's version
-    // with the row (the server's xmin, which every write of the row changes)
-    // and takes the new one back from its own insert and update; an update
-    // or a delete then holds only while the row still has that version. A
-    // row written by someone else since it was read is refused: nothing is
-    // written, RowChangedMessage (naming the last writer where the table
-    // keeps one, WriterColumn) is shown, and StaleRefused() answers true
-    // until the next write. A list that read the row itself passes the
-    // version it saw with SetRowVersion (see RowVersionSql).
-    bool CheckRowVersion = false;
-    const QString& RowVersion() const { return rowVersion_; }
-    void SetRowVersion(const QString& version) { rowVersion_ = version; }
-    bool StaleRefused() const { return staleRefused_; }
-    // While not empty, updates write only these fields (and the stamps of a
-    // stamping record): what the user changed, nothing read with it.
-    void SetWrittenFields(const QStringList& names) { writtenFields_ = names; }
-    const QStringList& WrittenFields() const { return writtenFields_; }
-    // The column that names the user who wrote a row last; empty when the
-    // table keeps none.
-    virtual QString WriterColumn() const;
-    static QString RowChangedMessage(const QString& writer);
-
     // Each answers true on success; errors are shown, never thrown.
     bool Read();
     bool Insert();
@@ -211,9 +189,6 @@ protected:
     QVariant ValueFrom(const TLwQuery& source, int column, const TFldRec* field) const;
     // The report of a write whose key found no row.
     QString RowVanishedMessage() const;
-    // Fields an update leaves out while WrittenFields are given; the stamps
-    // of a stamping record stay in.
-    virtual bool IsStampField(const TFldRec& field) const;
 
 private:
     void DoOpen();
@@ -226,10 +201,6 @@ private:
     void MakeTemplate();
     bool RunOperation(int kind);
     bool TakeKeyByMax();
-    bool ChecksVersion() const { return CheckRowVersion && !rowVersion_.isEmpty(); }
-    // After a versioned write touched no row: the row vanished (false) or
-    // changed since it was read (true, shown).
-    bool ReportStale(const QStringList& sql);
     friend class TTableRecList;
 
     QString databaseName_;
@@ -243,9 +214,6 @@ private:
     int operation_ = kRecNone;
     bool active_ = false;
     bool template_ = false;
-    QString rowVersion_;
-    bool staleRefused_ = false;
-    QStringList writtenFields_;
     QList<TRecSource*> sources_;
 };
 
@@ -277,10 +245,6 @@ private:
 
 // The connection's list, created on first use and freed with the connection.
 TTableRecList* TableRecListOf(TLwVirtualDatabase* database);
-
-// The select-list item of a row's version for CheckRowVersion, of the table
-// under alias (may be empty), as column name.
-QString RowVersionSql(const QString& alias, const QString& name = QStringLiteral("RowVer"));
 
 // A table or column name as the generated SQL writes it: lower-cased in
 // double quotes, each part of a dotted name on its own; a name already in

@@ -42,8 +42,8 @@ QList<QPair<QString, QVariant>> TaskRowValues(const TLwDataSet& rows, int row, c
     return values;
 }
 
-bool UpdateTaskFields(TTableRec& task, QString& rowVersion, const QList<QPair<QString, QVariant>>& values,
-                      bool transfer)
+TRowWriteResult UpdateTaskFields(TTableRec& task, QString& rowVersion, const QList<QPair<QString, QVariant>>& values,
+                                 bool transfer)
 {
     QStringList names;
     for (const auto& [name, value] : values) {
@@ -52,16 +52,9 @@ bool UpdateTaskFields(TTableRec& task, QString& rowVersion, const QList<QPair<QS
         task.FieldByName(column)->SetAsVariant(value);
         names << column;
     }
-    task.CheckRowVersion = true;
-    task.SetRowVersion(rowVersion);
-    task.SetWrittenFields(names);
     if (auto* stamped = dynamic_cast<TLogRecCustom*>(&task))
         stamped->Stamping = true;
-    const bool written = task.Update();
-    task.SetWrittenFields({});
-    if (written)
-        rowVersion = task.RowVersion();
-    return written;
+    return UpdateRowIfUnchanged(task, names, rowVersion);
 }
 
 void SetDateOrNull(TFldRec& field, TDateTime date)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "libmain/records/rowversion.h"
 #include "payroll/work/zdnrules.h"
 
 #include <QList>
@@ -33,10 +34,9 @@ inline constexpr char kTaskRowVersion[] = "RowVer";
 // fields of task (read by key), with their values (a transfer's pSum goes to
 // FixSum), stamped, and only while the task is as the list read it
 // (rowVersion): a task saved by someone else since is refused, naming him,
-// and nothing is written. On success rowVersion is the task's new version.
-// False when not written (shown); task.StaleRefused() tells a refusal of that kind.
-bool UpdateTaskFields(TTableRec& task, QString& rowVersion, const QList<QPair<QString, QVariant>>& values,
-                      bool transfer);
+// and nothing is written. On Written rowVersion is the task's new version.
+TRowWriteResult UpdateTaskFields(TTableRec& task, QString& rowVersion, const QList<QPair<QString, QVariant>>& values,
+                                 bool transfer);
 
 // The named fields of a list's row with their values, for UpdateTaskFields.
 QList<QPair<QString, QVariant>> TaskRowValues(const TLwDataSet& rows, int row, const QStringList& fields);

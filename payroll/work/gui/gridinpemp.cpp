@@ -423,12 +423,13 @@ bool TGridInpEmp::SaveRow(int row, const QStringList& fields)
     bool saved = false;
     if (key != 0) {
         QString version = value(kTaskRowVersion).toString();
-        saved = UpdateTaskFields(task, version, TaskRowValues(*rows_, row, fields), transfer);
+        const TRowWriteResult written = UpdateTaskFields(task, version, TaskRowValues(*rows_, row, fields), transfer);
+        saved = written == TRowWriteResult::Written;
         if (saved) {
             saving_ = true;
             rows_->SetRowValue(row, rows_->FieldIndex(QString::fromLatin1(kTaskRowVersion)), version);
             saving_ = false;
-        } else if (task.StaleRefused()) {
+        } else if (written == TRowWriteResult::Changed || written == TRowWriteResult::Vanished) {
             // The list shows what the other user saved.
             QMetaObject::invokeMethod(this, [this] { Reopen(); }, Qt::QueuedConnection);
         }
@@ -440,7 +441,6 @@ bool TGridInpEmp::SaveRow(int row, const QStringList& fields)
         task.FieldByName(QStringLiteral("Calced"))->SetAsInteger(manual ? 1 : 0);
         task.FieldByName(QStringLiteral("cSum"))->SetAsVariant(manual ? value("cSum") : QVariant(0.0));
         task.Stamping = true;
-        task.CheckRowVersion = true;
         saved = task.Insert();
     }
     if (!saved)
@@ -449,7 +449,7 @@ bool TGridInpEmp::SaveRow(int row, const QStringList& fields)
         saving_ = true;
         rows_->SetRowValue(row, rows_->FieldIndex(QStringLiteral("KeyZdn")), task.FieldByName(QStringLiteral("KeyZdn"))->GetAsInteger());
         rows_->SetRowValue(row, rows_->FieldIndex(QStringLiteral("RepMY")), task.FieldByName(QStringLiteral("RepMY"))->GetValue());
-        rows_->SetRowValue(row, rows_->FieldIndex(QString::fromLatin1(kTaskRowVersion)), task.RowVersion());
+        rows_->SetRowValue(row, rows_->FieldIndex(QString::fromLatin1(kTaskRowVersion)), ReadRowVersion(task));
         saving_ = false;
         SetKeyValue(task.FieldByName(QStringLiteral("KeyZdn"))->GetAsInteger());
     }

@@ -239,7 +239,8 @@ bool TGridZdnCustom::SaveRow(int row, const QStringList& fields)
         const bool ours = IsDocLockedHere(GetTableName(), QString::number(state.KeyZdn));
         if (ours || LockDocument()) {
             QString version = value(kTaskRowVersion).toString();
-            saved = UpdateTaskFields(task, version, TaskRowValues(*rows, row, fields), value("NuType").toInt() == 3);
+            saved = UpdateTaskFields(task, version, TaskRowValues(*rows, row, fields), value("NuType").toInt() == 3)
+                    == TRowWriteResult::Written;
             if (!ours)
                 UnlockDocument();
         }

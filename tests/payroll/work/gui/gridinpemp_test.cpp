@@ -6,6 +6,7 @@
 #include "libmain/forms/formdataset.h"
 #include "payroll/work/gui/gridzdn.h"
 #include "libmain/records/fldrec.h"
+#include "libmain/records/rowversion.h"
 #include "libmain/records/tablerec.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/gridinpemp.h"
@@ -175,7 +176,7 @@ TEST_F(GroupInput, a_row_another_clerk_saved_since_the_list_read_it_is_refused_n
     // Another clerk saves task 1 from his card after the list was read.
     Exec(QStringLiteral("UPDATE ZpZdn SET pDays=5, Calced=1, cSum=300, UserName='Петров П.П.' WHERE KeyZdn=1"));
     TypeAt(RowOfEmp(1), "pPrc", QStringLiteral("1250"));
-    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{TTableRec::RowChangedMessage(QStringLiteral("Петров П.П."))});
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{RowChangedMessage(QStringLiteral("Петров П.П."))});
     EXPECT_EQ(Row(QStringLiteral("pPrc, pDays, Calced, cSum, UserName"), 1), QStringLiteral("1000|5|1|300|Петров П.П."));
     QApplication::processEvents();
     EXPECT_EQ(Column("pDays").at(RowOfEmp(1)), QStringLiteral("5"));

@@ -1,6 +1,7 @@
 #include "tests/payroll/work/gui/zdnwindows.h"
 
 #include "libmain/forms/childformavto.h"
+#include "libmain/records/rowversion.h"
 #include "payroll/work/gui/formchgzdndate.h"
 #include "payroll/work/gui/formsel.h"
 #include "payroll/work/gui/formzdn.h"
@@ -269,7 +270,7 @@ TEST_F(TaskGridEdit, a_row_another_clerk_saved_since_the_list_read_it_is_refused
     // Another clerk saves task 1 from his card after the list was read.
     Exec(QStringLiteral("UPDATE ZpZdn SET pDays=5, Calced=1, cSum=300, UserName='Петров П.П.' WHERE KeyZdn=1"));
     TypeInto(1, "pprc", QStringLiteral("1250"));
-    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{TTableRec::RowChangedMessage(QStringLiteral("Петров П.П."))});
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{RowChangedMessage(QStringLiteral("Петров П.П."))});
     EXPECT_EQ(Row(QStringLiteral("pPrc, pDays, Calced, cSum, UserName"), 1), QStringLiteral("1000|5|1|300|Петров П.П."));
     // The list shows his values now; what is typed then goes in beside them.
     TypeInto(1, "pprc", QStringLiteral("1250"));
