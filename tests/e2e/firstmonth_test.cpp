@@ -546,8 +546,8 @@ void FirstMonth::PayTheMonth()
     QStringList rows;
     for (int row = 0; row < view->model()->rowCount(); ++row)
         rows << Clerk::Column(view, tab)[row] + u':' + Clerk::Column(view, code)[row] + u'=' + Clerk::Column(view, sum)[row];
-    EXPECT_EQ(rows.join(u','), QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,"
-                                              "7002:100=25000.00,7002:200=3068.00,7002:300=21932.00"));
+    EXPECT_EQ(rows.join(u';'), QStringLiteral("7001:100=30000,00;7001:200=3900,00;7001:300=26100,00;"
+                                              "7002:100=25000,00;7002:200=3068,00;7002:300=21932,00"));
     results->close();
 
     // Смирнов dismissed at the end of March, through "Приказы" > "Увольнение".

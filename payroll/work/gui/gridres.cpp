@@ -8,6 +8,7 @@
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltboolean.h"
@@ -302,10 +303,9 @@ void TGridRes::SetFieldFormats(TLwDataSet* dataSet)
             if (displayText && !month.IsZero())
                 text = MonthYearStr(month);
         });
-    query->SetOnGetText(QStringLiteral("Rez"), [](const TLwField& field, QString& text, bool displayText) {
-        if (displayText && !field.IsNull())
-            text = QString::number(field.AsFloat(), 'f', 2);
-    });
+    SetFieldsDisplayFormat(*query, {QStringLiteral("Rez")}, QStringLiteral("#0.00"));
+    SetFieldsDisplayFormat(*query, {QStringLiteral("pPrc"), QStringLiteral("pDays"), QStringLiteral("pSum")},
+                           QStringLiteral("#.###;; "));
 }
 
 bool TGridRes::CanEditRow() const

@@ -1,6 +1,7 @@
 #include "payroll/work/gui/gridzdn.h"
 
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/data/dataset.h"
 #include "libmain/data/datasource.h"
 #include "libmain/db/doclocks.h"
@@ -144,7 +145,7 @@ void TGridZdnCustom::EnableInGridEdit()
     connect(Grid()->model(), &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& first, const QModelIndex& last) {
                 if (!saving_ && first == last && first.isValid())
-                    SaveRow(first.row());
+                    SaveRow(first.row(), {GetDataSet()->FieldName(Grid()->GridModel()->Column(first.column())->field)});
             });
 }
 
@@ -199,8 +200,12 @@ bool TGridZdnCustom::ToggleManualSum()
     saving_ = true;
     rows_->SetRowValue(row, calced, on ? 1 : 0);
     rows_->SetRowValue(row, mark, on ? QStringLiteral("*") : QStringLiteral(" "));
+    // Without the mark the hand-given sum goes.
+    if (!on)
+        rows_->SetRowValue(row, rows_->FieldIndex(QStringLiteral("cSum")), 0.0);
     saving_ = false;
-    return SaveRow(row);
+    return SaveRow(row, on ? QStringList{QStringLiteral("Calced")}
+                           : QStringList{QStringLiteral("Calced"), QStringLiteral("cSum")});
 }
 
 bool TGridZdnCustom::eventFilter(QObject* watched, QEvent* event)
@@ -217,7 +222,7 @@ bool TGridZdnCustom::eventFilter(QObject* watched, QEvent* event)
     return TGridTools::eventFilter(watched, event);
 }
 
-bool TGridZdnCustom::SaveRow(int row)
+bool TGridZdnCustom::SaveRow(int row, const QStringList& fields)
 {
     const TZdnRowState state = RowStateAt(row);
     TLwDataSet* rows = GetDataSet();
@@ -233,18 +238,9 @@ bool TGridZdnCustom::SaveRow(int row)
         // progress here is ours already.
         const bool ours = IsDocLockedHere(GetTableName(), QString::number(state.KeyZdn));
         if (ours || LockDocument()) {
-            task.FieldByName(QStringLiteral("pPrc"))->SetAsVariant(value("pPrc"));
-            task.FieldByName(QStringLiteral("pDays"))->SetAsVariant(value("pDays"));
-            task.FieldByName(value("NuType").toInt() == 3 ? QStringLiteral("FixSum") : QStringLiteral("pSum"))
-                ->SetAsVariant(value("pSum"));
-            const bool manual = value("Calced").toInt() == 1;
-            task.FieldByName(QStringLiteral("Calced"))->SetAsInteger(manual ? 1 : 0);
-            if (manual)
-                task.FieldByName(QStringLiteral("cSum"))->SetAsVariant(value("cSum"));
-            else
-                task.FieldByName(QStringLiteral("cSum"))->SetAsFloat(0);
-            task.Stamping = true;
-            saved = task.Update();
+            QString version = value(kTaskRowVersion).toString();
+            saved = UpdateTaskFields(task, version, TaskRowValues(*rows, row, fields), value("NuType").toInt() == 3)
+                    == TRowWriteResult::Written;
             if (!ours)
                 UnlockDocument();
         }

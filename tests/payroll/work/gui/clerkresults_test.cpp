@@ -127,7 +127,7 @@ TEST_F(ClerkResultsTest, calculates_a_subdivision_opens_its_results_sums_them_by
     });
     Press("BtnView");
     EXPECT_EQ(driver.Runs(), 1);
-    EXPECT_EQ(sum, QStringLiteral("1000.00"));
+    EXPECT_EQ(sum, QStringLiteral("1\u00A0000,00"));
     EXPECT_EQ(employee, QStringLiteral("8"));
     EXPECT_TRUE(taskShown);
 }
