@@ -59,6 +59,13 @@ protected:
         : db_(database)
     {
     }
+    // An empty database, as a central server's administrator makes it: the
+    // program's first start creates the tables and what a new database
+    // holds, and the clerk remembers no current values yet.
+    explicit WagebookDesk(TestDatabase::Empty empty)
+        : db_(empty), firstStart_(true)
+    {
+    }
     static void SetUpTestSuite()
     {
         // The program's own registrations, once for the process as the
@@ -79,9 +86,11 @@ protected:
         usr_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("wagebook.usr")));
         SetProgramSettings(ini_.get());
         SetUserSettings(usr_.get());
-        const QString s = QStringLiteral("ПараметрыПользователя");
-        ini_->WriteInteger(s, QStringLiteral("РасчетноеМесто"), 1);
-        ini_->WriteInteger(s, QStringLiteral("ТекущийРасчет"), 1);
+        if (!firstStart_) {
+            const QString s = QStringLiteral("ПараметрыПользователя");
+            ini_->WriteInteger(s, QStringLiteral("РасчетноеМесто"), 1);
+            ini_->WriteInteger(s, QStringLiteral("ТекущийРасчет"), 1);
+        }
         // The clerk's computer names the database by the alias the program
         // looks for first.
         UseAliasFile(dir_.filePath(QStringLiteral("Aliases.ini")));
@@ -116,15 +125,18 @@ protected:
     {
         arm_ = std::make_unique<TWgbkArm>(QStringList{QStringLiteral("wagebook")});
         arm_->SetCurrent();
-        clerk_.On(QStringLiteral("FormSelDefault"), [](QWidget* dialog) {
-            Clerk::Pick(dialog, "eCalc", QStringLiteral("Основной"));
-            Clerk::Pick(dialog, "ePlace", QStringLiteral("Главная касса"));
-            Clerk::Click(dialog, "BtnOk");
-        });
+        clerk_.On(QStringLiteral("FormSelDefault"), [this](QWidget* dialog) { AnswerCurrentValues(dialog); });
         form_ = std::make_unique<TMainForm>();
         ASSERT_TRUE(form_->StartArm());
         form_->show();
         QApplication::processEvents();
+    }
+    // What the clerk answers to "Текущие значения" at the start.
+    virtual void AnswerCurrentValues(QWidget* dialog)
+    {
+        Clerk::Pick(dialog, "eCalc", QStringLiteral("Основной"));
+        Clerk::Pick(dialog, "ePlace", QStringLiteral("Главная касса"));
+        Clerk::Click(dialog, "BtnOk");
     }
     void TearDown() override
     {
@@ -195,4 +207,5 @@ protected:
     std::unique_ptr<TMainForm> form_;
     QString previousId_;
     QString calcMessages_;
+    bool firstStart_ = false;
 };

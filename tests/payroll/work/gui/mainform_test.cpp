@@ -1,5 +1,7 @@
 #include "payroll/work/gui/mainform.h"
 
+#include "libmain/db/lwdatabase.h"
+#include "libmain/db/lwdatabaselist.h"
 #include "libmain/forms/childformavto.h"
 #include "libmain/forms/lwformlist.h"
 #include "payroll/work/gui/formseldefault.h"
@@ -203,9 +205,29 @@ TEST_F(MainFormTest, the_menu_bar_holds_the_payroll_menus_and_items_without_a_wi
     EXPECT_TRUE(form.Item(QStringLiteral("nLstNu"))->isEnabled());
     EXPECT_FALSE(Shown("nBuh"));
     EXPECT_FALSE(Shown("NHelpProg"));
-    // A book that is not registered adds no item to "Справочники".
+}
+
+// The calculation places and the users who work in each are the
+// administrator's: "Справочники" ends with their books for him only.
+TEST_F(MainFormTest, the_places_books_close_the_reference_menu_of_an_administrator_only)
+{
+    TMainForm& form = Open();
+    QStringList last;
     for (QAction* a : form.RefMenu()->actions())
-        EXPECT_NE(a->data().toInt(), 229);
+        if (!a->isSeparator())
+            last << a->text();
+    ASSERT_GE(last.size(), 2);
+    EXPECT_EQ(last.mid(last.size() - 2),
+              (QStringList{QStringLiteral("Список расчетных мест"), QStringLiteral("Общий список расчетных мест")}));
+    TLwDatabase* db = CurDatabase();
+    ASSERT_TRUE(db && db->IsAdmin);
+    db->IsAdmin = false;
+    QList<int> numbers;
+    form.GetRefNumbers(form.RefMenu(), numbers);
+    db->IsAdmin = true;
+    EXPECT_FALSE(numbers.contains(229));
+    EXPECT_FALSE(numbers.contains(1404));
+    EXPECT_TRUE(numbers.contains(10));
 }
 
 TEST_F(MainFormTest, a_window_registered_for_an_item_opens_from_it)
