@@ -15,9 +15,31 @@ namespace {
 class FirstStart : public MonthPlay {
 protected:
     FirstStart()
-        : MonthPlay(TestDatabase::Empty{})
+        : MonthPlay(EmptyDatabase())
     {
+        firstStart_ = true;
         calcName_ = QStringLiteral("Основной расчет");
+    }
+    ~FirstStart() override
+    {
+        try {
+            PgConnection admin;
+            admin.Open(TestDatabase::ServerParams());
+            admin.Exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(PgQuoteIdent(db_.Name())));
+        } catch (...) {
+            // The test server goes with its folder after the run anyway.
+        }
+    }
+    // A database without the suite's schema, as a central server's
+    // administrator makes it before the first start of a program.
+    static QString EmptyDatabase()
+    {
+        const QString name = QStringLiteral("lwt_first_%1").arg(QCoreApplication::applicationPid());
+        PgConnection admin;
+        admin.Open(TestDatabase::ServerParams());
+        admin.Exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(PgQuoteIdent(name)));
+        admin.Exec(QStringLiteral("CREATE DATABASE %1").arg(PgQuoteIdent(name)));
+        return name;
     }
     void Seed() override {}
     // What "Текущие значения" offers, taken as it is with "OK".

@@ -59,13 +59,7 @@ protected:
         : db_(database)
     {
     }
-    // An empty database, as a central server's administrator makes it: the
-    // program's first start creates the tables and what a new database
-    // holds, and the clerk remembers no current values yet.
-    explicit WagebookDesk(TestDatabase::Empty empty)
-        : db_(empty), firstStart_(true)
-    {
-    }
+
     static void SetUpTestSuite()
     {
         // The program's own registrations, once for the process as the
@@ -207,5 +201,6 @@ protected:
     std::unique_ptr<TMainForm> form_;
     QString previousId_;
     QString calcMessages_;
+    // The clerk's first start: he remembers no current values yet.
     bool firstStart_ = false;
 };

@@ -46,21 +46,12 @@ TestDatabase::TestDatabase(const QString& joined)
         owned_ = false;
         return;
     }
-    Create(QStringLiteral(" TEMPLATE ") + PgQuoteIdent(Info().value(QStringLiteral("template")).toString()));
-}
-
-TestDatabase::TestDatabase(Empty)
-{
-    Create(QString());
-}
-
-void TestDatabase::Create(const QString& options)
-{
     name_ = QStringLiteral("lwt_%1_%2").arg(QCoreApplication::applicationPid()).arg(g_counter.fetchAndAddOrdered(1));
     PgConnection admin;
     admin.Open(ServerParams());
     admin.Exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(PgQuoteIdent(name_)));
-    admin.Exec(QStringLiteral("CREATE DATABASE %1").arg(PgQuoteIdent(name_)) + options);
+    admin.Exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
+                   .arg(PgQuoteIdent(name_), PgQuoteIdent(Info().value(QStringLiteral("template")).toString())));
 }
 
 TestDatabase::~TestDatabase()

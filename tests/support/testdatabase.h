@@ -12,10 +12,6 @@ public:
     // joined: the name of a database another process of the test run made
     // and owns; it is used as it is and left in place.
     explicit TestDatabase(const QString& joined = QString());
-    // A database without the suite's schema, as a central server's
-    // administrator makes it before the first start of a program.
-    struct Empty {};
-    explicit TestDatabase(Empty);
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
@@ -32,8 +28,6 @@ public:
     static PgParams ServerParams(const QString& database = QStringLiteral("postgres"));
 
 private:
-    void Create(const QString& options);
-
     QString name_;
     bool owned_ = true;
     std::unique_ptr<PgConnection> connection_;
