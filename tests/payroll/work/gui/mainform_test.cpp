@@ -212,17 +212,13 @@ TEST_F(MainFormTest, the_menu_bar_holds_the_payroll_menus_and_items_without_a_wi
 TEST_F(MainFormTest, the_places_books_close_the_reference_menu_of_an_administrator_only)
 {
     TMainForm& form = Open();
-    QStringList last;
-    for (QAction* a : form.RefMenu()->actions())
-        if (!a->isSeparator())
-            last << a->text();
-    ASSERT_GE(last.size(), 2);
-    EXPECT_EQ(last.mid(last.size() - 2),
-              (QStringList{QStringLiteral("Список расчетных мест"), QStringLiteral("Общий список расчетных мест")}));
     TLwDatabase* db = CurDatabase();
     ASSERT_TRUE(db && db->IsAdmin);
-    db->IsAdmin = false;
     QList<int> numbers;
+    form.GetRefNumbers(form.RefMenu(), numbers);
+    EXPECT_EQ(numbers.mid(numbers.size() - 3), (QList<int>{0, 229, 1404}));
+    db->IsAdmin = false;
+    numbers.clear();
     form.GetRefNumbers(form.RefMenu(), numbers);
     db->IsAdmin = true;
     EXPECT_FALSE(numbers.contains(229));
