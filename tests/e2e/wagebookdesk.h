@@ -59,6 +59,7 @@ protected:
         : db_(database)
     {
     }
+
     static void SetUpTestSuite()
     {
         // The program's own registrations, once for the process as the
@@ -79,9 +80,11 @@ protected:
         usr_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("wagebook.usr")));
         SetProgramSettings(ini_.get());
         SetUserSettings(usr_.get());
-        const QString s = QStringLiteral("ПараметрыПользователя");
-        ini_->WriteInteger(s, QStringLiteral("РасчетноеМесто"), 1);
-        ini_->WriteInteger(s, QStringLiteral("ТекущийРасчет"), 1);
+        if (!firstStart_) {
+            const QString s = QStringLiteral("ПараметрыПользователя");
+            ini_->WriteInteger(s, QStringLiteral("РасчетноеМесто"), 1);
+            ini_->WriteInteger(s, QStringLiteral("ТекущийРасчет"), 1);
+        }
         // The clerk's computer names the database by the alias the program
         // looks for first.
         UseAliasFile(dir_.filePath(QStringLiteral("Aliases.ini")));
@@ -116,15 +119,18 @@ protected:
     {
         arm_ = std::make_unique<TWgbkArm>(QStringList{QStringLiteral("wagebook")});
         arm_->SetCurrent();
-        clerk_.On(QStringLiteral("FormSelDefault"), [](QWidget* dialog) {
-            Clerk::Pick(dialog, "eCalc", QStringLiteral("Основной"));
-            Clerk::Pick(dialog, "ePlace", QStringLiteral("Главная касса"));
-            Clerk::Click(dialog, "BtnOk");
-        });
+        clerk_.On(QStringLiteral("FormSelDefault"), [this](QWidget* dialog) { AnswerCurrentValues(dialog); });
         form_ = std::make_unique<TMainForm>();
         ASSERT_TRUE(form_->StartArm());
         form_->show();
         QApplication::processEvents();
+    }
+    // What the clerk answers to "Текущие значения" at the start.
+    virtual void AnswerCurrentValues(QWidget* dialog)
+    {
+        Clerk::Pick(dialog, "eCalc", QStringLiteral("Основной"));
+        Clerk::Pick(dialog, "ePlace", QStringLiteral("Главная касса"));
+        Clerk::Click(dialog, "BtnOk");
     }
     void TearDown() override
     {
@@ -195,4 +201,6 @@ protected:
     std::unique_ptr<TMainForm> form_;
     QString previousId_;
     QString calcMessages_;
+    // The clerk's first start: he remembers no current values yet.
+    bool firstStart_ = false;
 };

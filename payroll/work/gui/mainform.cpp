@@ -23,6 +23,7 @@
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/cousqltstrings.h"
 #include "payroll/refs/gui/userrefwindows.h"
+#include "payroll/refs/zpplace.h"
 #include "payroll/work/currentvalues.h"
 #include "payroll/work/gui/formclcflt.h"
 #include "payroll/work/gui/monthpicker.h"
@@ -486,6 +487,10 @@ void TMainForm::GetRefNumbers(QMenu* menu, QList<int>& numbers)
 {
     TCustomMainForm::GetRefNumbers(menu, numbers);
     numbers << RefMenuNumbers();
+    // The places and who may work in each are the administrator's to set:
+    // he adds an organisation's second place there.
+    if (const TLwDatabase* db = CurDatabase(); db && db->IsAdmin)
+        numbers << 0 << kZpPlaceRefNumber << kCommonPlaceRefNumber;
 }
 
 void TMainForm::AfterStart()
