@@ -55,9 +55,9 @@ endfunction()
 #                        [TIMEOUT seconds])
 # Every test of the executable becomes one CTest test. DATABASE tests need the
 # throwaway server that the test run starts (the fixture "pgserver").
-# TIMEOUT (default 120 s, some twenty times the slowest test on a loaded
-# machine) ends a test that hangs, so that a hang fails fast instead of
-# holding one of the run's slots for ten minutes.
+# TIMEOUT (default 120 s, five times the slowest test on a machine loaded
+# several times over) ends a test that hangs, so that a hang fails fast
+# instead of holding one of the run's slots for ten minutes.
 function(lw_add_test_executable name)
   cmake_parse_arguments(ARG "DATABASE;GUI" "TIMEOUT" "DIRS;EXCLUDE;LINKS" ${ARGN})
   if(NOT ARG_TIMEOUT)
