@@ -18,6 +18,7 @@
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -160,7 +161,8 @@ protected:
         QApplication::processEvents();
     }
     // "Результаты" > "Рассчитать работников" for all the place's employees;
-    // what the run's window had to say is kept in calcMessages_.
+    // what the run's window had to say is kept in calcMessages_. The clerk
+    // answers the run's window once the run has ended.
     void CalculateAll()
     {
         clerk_.On(QStringLiteral("FormClcFlt"), [](QWidget* dialog) {
@@ -175,8 +177,15 @@ protected:
             ASSERT_NE(messages, nullptr);
             calcMessages_ = messages->toPlainText().trimmed();
             Clerk::Click(progress, "BtnCancel");
-        });
+        }, RunEnded);
         Menu("nCalcPlace");
+    }
+    // The end of a run, as the clerk sees it in the run's window: its button
+    // no longer interrupts the run but closes the window.
+    static bool RunEnded(QWidget* progress)
+    {
+        auto* button = progress->findChild<QAbstractButton*>(QStringLiteral("BtnCancel"));
+        return button && button->text() == QStringLiteral("Закрыть");
     }
     // The sums of the month's results, employee by employee, as
     // "tabnum:code=sum" in the order of the numbers and codes.
