@@ -55,8 +55,9 @@ struct SlipBand {
 };
 
 // Draws the report's pages: every page as many lines as fit, through
-// newPage between pages.
-void DrawReport(QPainter& painter, const std::function<void()>& newPage)
+// newPage between pages, on the canvas of the page (the recorder's canvas
+// is another painter on every page).
+void DrawReport(const std::function<QPainter&()>& canvas, const std::function<void()>& newPage)
 {
     SlipBand band;
     const int rows = (ScaleToScreenY(kPageHeightPortrait) - 60) / band.panel.Height;
@@ -66,7 +67,7 @@ void DrawReport(QPainter& painter, const std::function<void()>& newPage)
             newPage();
         for (int i = 0; i < rows; ++i) {
             band.Fill(row++);
-            PrintPanelTo(painter, band.panel, 30 + i * band.panel.Height, 10);
+            PrintPanelTo(canvas(), band.panel, 30 + i * band.panel.Height, 10);
         }
     }
 }
@@ -79,7 +80,7 @@ void BM_RecordReport(benchmark::State& state)
         TPrinterPreview* recorder = GetPrinterPreview();
         recorder->ShowPreviewMode = true;
         recorder->BeginDoc();
-        DrawReport(*recorder->GetCanvas(), [&] { recorder->NewPage(); });
+        DrawReport([&]() -> QPainter& { return *recorder->GetCanvas(); }, [&] { recorder->NewPage(); });
         recorder->EndDoc();
         bytes = recorder->PagesSize() / recorder->PageCount();
         benchmark::DoNotOptimize(bytes);
@@ -97,7 +98,7 @@ void BM_RecordedPagesToPdf(benchmark::State& state)
     TPrinterPreview* recorder = GetPrinterPreview();
     recorder->ShowPreviewMode = true;
     recorder->BeginDoc();
-    DrawReport(*recorder->GetCanvas(), [&] { recorder->NewPage(); });
+    DrawReport([&]() -> QPainter& { return *recorder->GetCanvas(); }, [&] { recorder->NewPage(); });
     recorder->EndDoc();
     for (auto _ : state)
         SavePagesToPdf(*recorder, 0, dir.filePath(QStringLiteral("replayed.pdf")));
@@ -114,7 +115,7 @@ void BM_PdfWriterAlone(benchmark::State& state)
     for (auto _ : state) {
         TPdfPrinter printer(file);
         QPainter* painter = printer.BeginDoc();
-        DrawReport(*painter, [&] { printer.NewPage(); });
+        DrawReport([&]() -> QPainter& { return *painter; }, [&] { printer.NewPage(); });
         printer.EndDoc();
     }
     state.counters["pages_per_s"] = benchmark::Counter(double(kPages) * state.iterations(), benchmark::Counter::kIsRate);

@@ -15,25 +15,24 @@ void SetUpPage(QPdfWriter& writer, int orientation, const QString& title)
     writer.setResolution(kRecorderPixelsPerInch);
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("Lw"));
-    const qreal x = qreal(kPageOffsetX) / kRecorderPixelsPerInch * 25.4;
-    const qreal y = qreal(kPageOffsetY) / kRecorderPixelsPerInch * 25.4;
-    const bool landscape = orientation == 1;
-    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
-                                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                     landscape ? QMarginsF(y, x, y, x) : QMarginsF(x, y, x, y),
-                                     QPageLayout::Millimeter));
+    writer.setPageLayout(RecorderPageLayout(orientation));
 }
 
 } // namespace
 
+QPageLayout RecorderPageLayout(int orientation)
+{
+    const qreal x = qreal(kPageOffsetX) / kRecorderPixelsPerInch * 25.4;
+    const qreal y = qreal(kPageOffsetY) / kRecorderPixelsPerInch * 25.4;
+    const bool landscape = orientation == 1;
+    return QPageLayout(QPageSize(QPageSize::A4), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       landscape ? QMarginsF(y, x, y, x) : QMarginsF(x, y, x, y), QPageLayout::Millimeter);
+}
+
 TPdfPrinter::TPdfPrinter(QString fileName) : fileName_(std::move(fileName))
 {}
 
-TPdfPrinter::~TPdfPrinter()
-{
-    if (painter_)
-        painter_->end();
-}
+TPdfPrinter::~TPdfPrinter() = default;
 
 QPaintDevice* TPdfPrinter::Device()
 {
@@ -44,47 +43,23 @@ QPaintDevice* TPdfPrinter::Device()
     return writer_.get();
 }
 
-QPainter* TPdfPrinter::BeginDoc()
+QPaintDevice* TPdfPrinter::StartDevice()
 {
-    painter_.reset();
     writer_ = std::make_unique<QPdfWriter>(fileName_);
     SetUpPage(*writer_, Orientation(), Title());
-    auto painter = std::make_unique<QPainter>();
-    if (!painter->begin(writer_.get()))
-        return nullptr;
-    painter_ = std::move(painter);
-    page_ = 1;
-    aborted_ = false;
-    return painter_.get();
+    return writer_.get();
 }
 
-bool TPdfPrinter::NewPage()
+bool TPdfPrinter::NextDevicePage()
 {
-    if (!painter_ || !writer_->newPage())
-        return false;
-    ++page_;
-    return true;
+    return writer_->newPage();
 }
 
-bool TPdfPrinter::EndDoc()
+void TPdfPrinter::DeviceEnded(bool aborted)
 {
-    if (!painter_)
-        return false;
-    const bool ok = painter_->end();
-    painter_.reset();
     writer_.reset();
-    return ok;
-}
-
-void TPdfPrinter::Abort()
-{
-    if (!painter_)
-        return;
-    painter_->end();
-    painter_.reset();
-    writer_.reset();
-    QFile::remove(fileName_);
-    aborted_ = true;
+    if (aborted)
+        QFile::remove(fileName_);
 }
 
 bool SavePagesToPdf(const TPrinterPreview& recorder, int orientation, const QString& fileName)

@@ -2,6 +2,7 @@
 
 #include "libmain/print/engine/platformprinter.h"
 
+#include <QPageLayout>
 #include <QString>
 
 #include <memory>
@@ -12,7 +13,7 @@ class TPrinterPreview;
 // A PDF file as the printer: A4 with the page geometry's border, 600 pixels
 // per inch, so recorded pages are replayed on it one to one. Text stays
 // text (a PDF reader finds it).
-class TPdfPrinter : public TPlatformPrinter {
+class TPdfPrinter : public TDevicePrinter {
 public:
     explicit TPdfPrinter(QString fileName);
     ~TPdfPrinter() override;
@@ -20,22 +21,20 @@ public:
     QStringList Printers() const override { return {QStringLiteral("PDF")}; }
     int PrinterIndex() const override { return 0; }
     QPaintDevice* Device() override;
-    QPainter* BeginDoc() override;
-    bool NewPage() override;
-    bool EndDoc() override;
-    void Abort() override;
-    bool Printing() const override { return painter_ != nullptr; }
-    bool Aborted() const override { return aborted_; }
-    QPainter* Canvas() override { return painter_.get(); }
-    int PageNumber() const override { return painter_ ? page_ : 0; }
+
+protected:
+    QPaintDevice* StartDevice() override;
+    bool NextDevicePage() override;
+    void DeviceEnded(bool aborted) override;
 
 private:
     QString fileName_;
     std::unique_ptr<QPdfWriter> writer_;
-    std::unique_ptr<QPainter> painter_;
-    int page_ = 0;
-    bool aborted_ = false;
 };
+
+// A4 with the sheet's non-printable border of the page geometry, so that
+// what a page draws at (0, 0) lands where the geometry says.
+QPageLayout RecorderPageLayout(int orientation);
 
 // Writes every printed page of the recorder to a PDF file; false when the
 // file cannot be written.

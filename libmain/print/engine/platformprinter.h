@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QPaintDevice;
 class QPainter;
 
@@ -55,6 +57,38 @@ private:
     int copies_ = 1;
     int orientation_ = 0;
     QString title_;
+};
+
+// A printer that prints on a paint device of its own: the document's
+// painter, its pages and its abort are kept here; the painter draws in the
+// page geometry, scaled to the device's resolution.
+class TDevicePrinter : public TPlatformPrinter {
+public:
+    TDevicePrinter();
+    ~TDevicePrinter() override;
+
+    QPainter* BeginDoc() override;
+    bool NewPage() override;
+    bool EndDoc() override;
+    void Abort() override;
+    bool Printing() const override { return painter_ != nullptr; }
+    bool Aborted() const override { return aborted_; }
+    QPainter* Canvas() override { return painter_.get(); }
+    int PageNumber() const override { return painter_ ? page_ : 0; }
+
+protected:
+    // The device a document begins on; nullptr when none can start.
+    virtual QPaintDevice* StartDevice() = 0;
+    virtual bool NextDevicePage() = 0;
+    // Called while the painter still paints, before an abort ends it.
+    virtual void AbortDevice() {}
+    // After the document ended (aborted or not).
+    virtual void DeviceEnded(bool aborted) { Q_UNUSED(aborted); }
+
+private:
+    std::unique_ptr<QPainter> painter_;
+    int page_ = 0;
+    bool aborted_ = false;
 };
 
 // The installed printer (not owned; nullptr puts back "no printer"); the

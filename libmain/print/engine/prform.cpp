@@ -5,6 +5,7 @@
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/print/engine/printerpreview.h"
+#include "libmain/print/engine/waitcursor.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "platform/dialogs.h"
@@ -13,8 +14,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontMetricsF>
-#include <QCursor>
-#include <QGuiApplication>
 #include <QPainter>
 
 namespace {
@@ -31,15 +30,9 @@ public:
         : recorder_(recorder), savedMode_(recorder->ShowPreviewMode)
     {
         recorder_->ShowPreviewMode = previewMode;
-        if (qGuiApp) {
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-            cursor_ = true;
-        }
     }
     ~ReportRun()
     {
-        if (cursor_)
-            QGuiApplication::restoreOverrideCursor();
         // The recorder may have gone with its preview window meanwhile.
         if (PrinterPreviewIfAny() == recorder_)
             recorder_->ShowPreviewMode = savedMode_;
@@ -50,7 +43,7 @@ public:
 private:
     TPrinterPreview* recorder_;
     bool savedMode_;
-    bool cursor_ = false;
+    TWaitCursor cursor_;
 };
 
 // Runs the report and tells the user when it fails or cannot start.

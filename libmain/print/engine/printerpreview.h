@@ -70,6 +70,9 @@ public:
     ~TPrinterPreview() override;
 
     bool GetAborted() override;
+    // The painter of the page being recorded: another one on every page, so
+    // ask for it again after NewPage. Null only in pass-through mode outside
+    // a document.
     QPainter* GetCanvas() override;
     int GetOrientation() override;
     int GetPageNumber() override;

@@ -5,6 +5,7 @@
 #include "libmain/print/engine/pagesdocx.h"
 #include "libmain/print/engine/pdfprinter.h"
 #include "libmain/print/engine/platformprinter.h"
+#include "libmain/print/engine/waitcursor.h"
 #include "libmain/print/gui/lwpreviewbox.h"
 #include "libmain/print/gui/qtprinter.h"
 #include "platform/dialogs.h"
@@ -21,19 +22,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// The override cursor for the span of a long step, put back however it ends.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
-} // namespace
 
 TPreviewForm::TPreviewForm(QWidget* parent) : QDialog(parent)
 {
@@ -220,7 +208,7 @@ void TPreviewForm::ToWord()
         return;
     bool saved;
     {
-        WaitCursor wait;
+        TWaitCursor wait;
         saved = SaveToWord(fileName);
     }
     if (!saved)
@@ -235,7 +223,7 @@ void TPreviewForm::ToPdf()
         return;
     bool saved;
     {
-        WaitCursor wait;
+        TWaitCursor wait;
         saved = SaveToPdf(fileName);
     }
     if (!saved)

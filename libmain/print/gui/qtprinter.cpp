@@ -1,6 +1,6 @@
 #include "libmain/print/gui/qtprinter.h"
 
-#include "libmain/print/engine/virtualprinter.h"
+#include "libmain/print/engine/pdfprinter.h"
 
 #include <QPageLayout>
 #include <QPainter>
@@ -14,11 +14,7 @@ TQtPrinter::TQtPrinter()
     ApplyLayout();
 }
 
-TQtPrinter::~TQtPrinter()
-{
-    if (painter_)
-        painter_->end();
-}
+TQtPrinter::~TQtPrinter() = default;
 
 QStringList TQtPrinter::Printers() const
 {
@@ -73,56 +69,9 @@ void TQtPrinter::SetTitle(const QString& title)
     printer_.setDocName(title);
 }
 
-// The sheet's border of the page geometry: what the recorder draws at (0, 0)
-// lands where the page geometry says.
 void TQtPrinter::ApplyLayout()
 {
-    const qreal x = qreal(kPageOffsetX) / 600 * 25.4;
-    const qreal y = qreal(kPageOffsetY) / 600 * 25.4;
-    const bool landscape = Orientation() == 1;
-    printer_.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
-                                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                       landscape ? QMarginsF(y, x, y, x) : QMarginsF(x, y, x, y),
-                                       QPageLayout::Millimeter));
-}
-
-QPainter* TQtPrinter::BeginDoc()
-{
-    auto painter = std::make_unique<QPainter>();
-    if (!painter->begin(&printer_))
-        return nullptr;
-    painter->scale(qreal(printer_.resolution()) / 600, qreal(printer_.resolution()) / 600);
-    painter_ = std::move(painter);
-    page_ = 1;
-    aborted_ = false;
-    return painter_.get();
-}
-
-bool TQtPrinter::NewPage()
-{
-    if (!painter_ || !printer_.newPage())
-        return false;
-    ++page_;
-    return true;
-}
-
-bool TQtPrinter::EndDoc()
-{
-    if (!painter_)
-        return false;
-    const bool ok = painter_->end();
-    painter_.reset();
-    return ok;
-}
-
-void TQtPrinter::Abort()
-{
-    if (!painter_)
-        return;
-    printer_.abort();
-    painter_->end();
-    painter_.reset();
-    aborted_ = true;
+    printer_.setPageLayout(RecorderPageLayout(Orientation()));
 }
 
 TQtPrinter& QtPrinter()

@@ -4,15 +4,12 @@
 
 #include <QPrinter>
 
-#include <memory>
-
-class QPainter;
 
 // The system's printers (through the print system's list) as the page
 // recorder's printer. Documents print on the selected printer in the page
 // geometry: the painter is scaled from 600 pixels per inch to the printer's
 // resolution, its origin at the sheet's non-printable border.
-class TQtPrinter : public TPlatformPrinter {
+class TQtPrinter : public TDevicePrinter {
 public:
     TQtPrinter();
     ~TQtPrinter() override;
@@ -27,25 +24,18 @@ public:
     void SetOrientation(int orientation) override;
     void SetTitle(const QString& title) override;
 
-    QPainter* BeginDoc() override;
-    bool NewPage() override;
-    bool EndDoc() override;
-    void Abort() override;
-    bool Printing() const override { return painter_ != nullptr; }
-    bool Aborted() const override { return aborted_; }
-    QPainter* Canvas() override { return painter_.get(); }
-    int PageNumber() const override { return painter_ ? page_ : 0; }
-
     // The printer the print and set-up dialogs work on.
     QPrinter& Printer() { return printer_; }
+
+protected:
+    QPaintDevice* StartDevice() override { return &printer_; }
+    bool NextDevicePage() override { return printer_.newPage(); }
+    void AbortDevice() override { printer_.abort(); }
 
 private:
     void ApplyLayout();
 
     QPrinter printer_{QPrinter::HighResolution};
-    std::unique_ptr<QPainter> painter_;
-    int page_ = 0;
-    bool aborted_ = false;
 };
 
 // The program's printer object, installed by InstallPreviewWindow.

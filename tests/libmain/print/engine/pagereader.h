@@ -18,6 +18,37 @@
 
 #include <memory>
 
+// The metrics of a sheet of paper width × height device pixels at dpi
+// dots per inch, for the paint devices of tests.
+inline int PaperMetric(QPaintDevice::PaintDeviceMetric metric, int width, int height, int dpi)
+{
+    switch (metric) {
+    case QPaintDevice::PdmWidth:
+        return width;
+    case QPaintDevice::PdmHeight:
+        return height;
+    case QPaintDevice::PdmWidthMM:
+        return width * 254 / (dpi * 10);
+    case QPaintDevice::PdmHeightMM:
+        return height * 254 / (dpi * 10);
+    case QPaintDevice::PdmDpiX:
+    case QPaintDevice::PdmDpiY:
+    case QPaintDevice::PdmPhysicalDpiX:
+    case QPaintDevice::PdmPhysicalDpiY:
+        return dpi;
+    case QPaintDevice::PdmNumColors:
+        return 256;
+    case QPaintDevice::PdmDepth:
+        return 32;
+    case QPaintDevice::PdmDevicePixelRatio:
+        return 1;
+    case QPaintDevice::PdmDevicePixelRatioScaled:
+        return int(QPaintDevice::devicePixelRatioFScale());
+    default:
+        return 0;
+    }
+}
+
 class PaperDevice;
 
 // What was drawn on paper for tests, page by page, with its place after the
@@ -85,31 +116,7 @@ public:
 protected:
     int metric(PaintDeviceMetric metric) const override
     {
-        switch (metric) {
-        case PdmWidth:
-            return kPageWidthPortrait;
-        case PdmHeight:
-            return kPageHeightPortrait;
-        case PdmWidthMM:
-            return kPageMillimetresShort;
-        case PdmHeightMM:
-            return kPageMillimetresLong;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 600;
-        case PdmNumColors:
-            return 256;
-        case PdmDepth:
-            return 32;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(devicePixelRatioFScale());
-        default:
-            return 0;
-        }
+        return PaperMetric(metric, kPageWidthPortrait, kPageHeightPortrait, 600);
     }
 
 private:

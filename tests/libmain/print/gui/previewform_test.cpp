@@ -1,8 +1,11 @@
 #include "libmain/print/gui/previewform.h"
 
 #include "libmain/print/engine/pagesdocx.h"
+#include "libmain/print/engine/prform.h"
+#include "libmain/util/numbers.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/print/gui/lwpreviewbox.h"
+#include "tests/libmain/db/twoconnections.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/support/recordingdialogs.h"
@@ -286,6 +289,94 @@ TEST_F(PreviewWindow, looks_like_a_preview)
              EXPECT_EQ(picture.pixelColor(inside), QColor(Qt::white));
              Click(w, "BtnClose");
          });
+}
+
+// The pay list of table pay, one line an employee, with the total.
+class PayList : public TPrDetailForm {
+public:
+    PayList()
+    {
+        ReportTitle = QStringLiteral("Список к выплате");
+        SetTotalNames({QStringLiteral("summa")});
+        Pagination.Enabled = true;
+        TitlePP->SetQuery(nullptr);
+        TitlePP->Add<TprLabel>(0, 0, 700, 30)->Caption = QStringLiteral("Список к выплате за март 2026 г.");
+        auto* name = DetailPP->Add<TprDBText>(0, 0, 400, 30);
+        name->DataSource = &DetailDS;
+        name->DataField = QStringLiteral("name");
+        auto* summa = DetailPP->Add<TprDBText>(400, 0, 200, 30);
+        summa->DataSource = &DetailDS;
+        summa->DataField = QStringLiteral("summa");
+        summa->Alignment = 1;
+        auto* total = FooterPP->Add<TprLabel>(400, 0, 200, 30);
+        total->Alignment = 1;
+        FooterPP->BeforePrint = [this, total](TPrintPanel&) {
+            total->Caption = FormatDisplayNumber(FormatMoneyDisplay(), GetTotal(QStringLiteral("summa")));
+        };
+    }
+
+protected:
+    void BeforePrint() override { DetailQR->SetSqlText(QStringLiteral("SELECT name, summa FROM pay ORDER BY id")); }
+};
+
+class PreviewOfReport : public TwoConnections {
+protected:
+    void SetUp() override
+    {
+        TwoConnections::SetUp();
+        previousPrinter = SetPlatformPrinter(&printer);
+        InstallPreviewWindow();
+        SetPlatformPrinter(&printer);
+        admin.Exec(QStringLiteral("CREATE TABLE pay (id int PRIMARY KEY, name varchar(100), summa numeric(19,4))"));
+        for (int id = 1; id <= 40; ++id)
+            admin.ExecParams(QStringLiteral("INSERT INTO pay VALUES ($1, $2, $3)"),
+                             {id, QStringLiteral("Работник %1").arg(id), QStringLiteral("%1.50").arg(1000 + id)});
+    }
+    void TearDown() override
+    {
+        SetPreviewMaker(nullptr);
+        SetPrinterPreview(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        SetPlatformPrinter(previousPrinter);
+        TwoConnections::TearDown();
+    }
+
+    FakePrinter printer;
+    TPlatformPrinter* previousPrinter = nullptr;
+};
+
+TEST_F(PreviewOfReport, a_report_of_the_server_opens_in_the_preview_and_prints_from_it)
+{
+    printer.names = {QStringLiteral("Бухгалтерия")};
+    QStringList seen;
+    ModalDriver user([&](QDialog& dialog) {
+        auto& w = static_cast<TPreviewForm&>(dialog);
+        w.resize(900, 700);
+        QApplication::processEvents();
+        EXPECT_TRUE(w.windowTitle().startsWith(QStringLiteral("Предварительный просмотр - ")));
+        EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral(" - Список к выплате")));
+        EXPECT_EQ(w.Status()->currentMessage(), QStringLiteral("Страница 1 из 2"));
+        auto* bar = w.findChild<QToolBar*>(QStringLiteral("ToolBar"));
+        QWidget* next = bar->widgetForAction(w.findChild<QAction*>(QStringLiteral("BtnNext")));
+        QTest::mouseClick(next, Qt::LeftButton);
+        seen << w.Status()->currentMessage();
+        QWidget* print = bar->widgetForAction(w.findChild<QAction*>(QStringLiteral("BtnPrint")));
+        QTest::mouseClick(print, Qt::LeftButton);
+        QWidget* close = bar->widgetForAction(w.findChild<QAction*>(QStringLiteral("BtnClose")));
+        QTest::mouseClick(close, Qt::LeftButton);
+    });
+    PayList report;
+    EXPECT_TRUE(RunFormReport(report, true));
+    ASSERT_EQ(user.Runs(), 1);
+    EXPECT_EQ(seen, QStringList{QStringLiteral("Страница 2 из 2")});
+    // What the printer got: every employee once, the amounts as the lists
+    // show them, the total of them all, and the second page numbered.
+    const QStringList all = printer.paper.All();
+    EXPECT_EQ(all.count(QStringLiteral("Работник 17")), 1);
+    EXPECT_TRUE(all.contains(FormatDisplayNumber(FormatMoneyDisplay(), 1017.5)));
+    EXPECT_EQ(printer.paper.PageTexts(2).last(), QStringLiteral("2"));
+    EXPECT_TRUE(all.contains(FormatDisplayNumber(FormatMoneyDisplay(), 40 * 1000 + 820 + 20.0)));
+    EXPECT_EQ(PrinterPreviewIfAny(), nullptr) << "the window closed with its recorder";
 }
 
 } // namespace
