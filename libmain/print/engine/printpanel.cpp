@@ -138,27 +138,31 @@ void PrintLabel(QPainter& painter, int x, int y, TPrCustomLabel& label)
     const int bottom = ScaleToPrinterY(y + label.Top + label.Height);
     const QRect rect(left, top, right - left, bottom - top);
     const QString text = label.Text();
-    painter.save();
-    painter.setFont(label.Font);
-    painter.setPen(label.TextColor);
-    if (label.Transparent) {
-        painter.setBackgroundMode(Qt::TransparentMode);
-    } else {
-        painter.setBackgroundMode(Qt::OpaqueMode);
+    // The label's font, colour and background are set and left, as on a
+    // printer's canvas: a saved and restored state is recorded whole, and
+    // pages of many labels would grow several times.
+    if (painter.font() != label.Font)
+        painter.setFont(label.Font);
+    if (painter.pen() != QPen(label.TextColor))
+        painter.setPen(label.TextColor);
+    const Qt::BGMode mode = label.Transparent ? Qt::TransparentMode : Qt::OpaqueMode;
+    if (painter.backgroundMode() != mode)
+        painter.setBackgroundMode(mode);
+    if (!label.Transparent && painter.background().color() != label.Color)
         painter.setBackground(label.Color);
-    }
     if (label.Vertical) {
         // Turned about the bottom left corner: the text's top runs along
         // the rectangle's left edge, reading upwards.
+        painter.save();
         painter.setClipRect(rect, Qt::IntersectClip);
         painter.translate(rect.left(), rect.top() + rect.height());
         painter.rotate(-90);
         TextOutAt(painter, 0, 0, text);
+        painter.restore();
     } else {
         DrawTextInRect(painter, rect, text, label.ByWord, false, label.AutoSize, label.Layout, label.WordWrap,
                        label.Alignment);
     }
-    painter.restore();
     const QRect whole = ControlPrintRect(x, y, label);
     PrintFrameLines(painter, whole, label.Pen, label.FrameType, label.Brush);
     if (label.OnDraw)
@@ -176,14 +180,15 @@ void PrintFrameLines(QPainter& painter, const QRect& rect, const QPen& pen, TLwF
     const int right = rect.left() + rect.width();
     const int bottom = rect.top() + rect.height();
     const int width = pen.width() > 0 ? pen.width() : 1;
-    painter.save();
-    painter.setBrush(brush);
-    painter.setClipRect(rect, Qt::IntersectClip);
+    // Every line lies within the rectangle (half its width inside each
+    // edge), so no clip is recorded around them; the pen is left set.
+    Q_UNUSED(brush);
     const auto line = [&](int w, int x1, int y1, int x2, int y2) {
         QPen p = pen;
         p.setWidth(w);
         p.setCapStyle(Qt::FlatCap);
-        painter.setPen(p);
+        if (painter.pen() != p)
+            painter.setPen(p);
         painter.drawLine(x1, y1, x2, y2);
     };
     const int wy = ScaleToPrinterY(width);
@@ -200,7 +205,6 @@ void PrintFrameLines(QPainter& painter, const QRect& rect, const QPen& pen, TLwF
         line(wy, left, (top + bottom) / 2, right, (top + bottom) / 2);
     if (frameTypes & LwFrVert)
         line(wx, (left + right) / 2, top, (left + right) / 2, bottom);
-    painter.restore();
 }
 
 void PrintShape(QPainter& painter, int x, int y, const TPanelShape& shape)

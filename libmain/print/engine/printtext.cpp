@@ -151,10 +151,20 @@ void DrawTextLines(QPainter& painter, const QRect& rect, const QStringList& line
     const int top = rect.top();
     const int bottom = rect.top() + rect.height();
     const bool bottomAligned = layout == 2;
+    // A line that stands inside its band is drawn unclipped: most lines do,
+    // and a clip recorded around each would make a page several times
+    // larger.
     const auto draw = [&](const QString& line, const QRect& clip, int y) {
+        const QPointF origin = TextOrigin(metrics, line, x, y, alignment, bottomAligned);
+        const QRectF extent(origin.x(), origin.y() - metrics.ascent(), metrics.horizontalAdvance(line),
+                            metrics.ascent() + metrics.descent());
+        if (QRectF(clip).adjusted(-0.5, -0.5, 0.5, 0.5).contains(extent)) {
+            painter.drawText(origin, line);
+            return;
+        }
         painter.save();
         painter.setClipRect(clip, Qt::IntersectClip);
-        painter.drawText(TextOrigin(metrics, line, x, y, alignment, bottomAligned), line);
+        painter.drawText(origin, line);
         painter.restore();
     };
     if (!wordWrap) {

@@ -176,14 +176,14 @@ TEST_F(PreviewWindow, the_wheel_turns_pages_of_the_whole_page_and_scrolls_a_larg
 {
     Show({{QStringLiteral("Один")}, {QStringLiteral("Два")}}, [&](TPreviewForm& w) {
         TLwPreviewBox* box = w.PreviewBox();
-        Wheel(box, -120);
+        Wheel(box->viewport(), -120);
         EXPECT_EQ(StatusText(w), QStringLiteral("Страница 2 из 2"));
-        Wheel(box, 120);
+        Wheel(box->viewport(), 120);
         EXPECT_EQ(box->CurrentPage(), 1);
         w.findChild<QAction*>(QStringLiteral("mni500"))->trigger();
         ASSERT_EQ(box->ScaleIndex(), 0);
         const int step = box->verticalScrollBar()->singleStep() * QApplication::wheelScrollLines() * 5;
-        Wheel(box, -120);
+        Wheel(box->viewport(), -120);
         EXPECT_EQ(box->verticalScrollBar()->value(), step);
         EXPECT_EQ(box->CurrentPage(), 1);
         box->setFocus();
@@ -252,7 +252,7 @@ TEST_F(PreviewWindow, the_word_document_has_a_page_picture_for_every_page)
         "print(len(d.inline_shapes), breaks, round(s.page_width.mm), round(s.page_height.mm),"
         " round(s.top_margin.pt), round(s.left_margin.pt))\n");
     EXPECT_EQ(RunTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file}).trimmed(),
-              QStringLiteral("3 2 210 296 38 0"));
+              QStringLiteral("3 2 210 297 38 0"));
 }
 
 TEST_F(PreviewWindow, the_pdf_holds_the_texts_of_the_pages)
