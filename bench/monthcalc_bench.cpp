@@ -15,7 +15,7 @@
 #include "payroll/calc/calcinputs.h"
 #include "payroll/calc/zpcalculator.h"
 #include "payroll/calc/zpsysdata.h"
-#include "payroll/defs/nuparamlist.h"
+#include "payroll/core/nuparamlist.h"
 #include "platform/pg/pgconnection.h"
 #include "tests/support/testdatabase.h"
 

@@ -2,7 +2,7 @@
 
 #include "libmain/util/dates.h"
 #include "payroll/calc/formulaprogram.h"
-#include "payroll/calc/zpdeffunctions.h"
+#include "payroll/core/zpdeffunctions.h"
 
 #include <QHash>
 

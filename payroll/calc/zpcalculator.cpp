@@ -10,13 +10,13 @@
 #include "payroll/calc/historyreach.h"
 #include "payroll/calc/periodsums.h"
 #include "payroll/calc/zdntable.h"
-#include "payroll/calc/zpformulas.h"
 #include "payroll/calc/zpcalcworker.h"
-#include "payroll/calc/zpparser.h"
+#include "payroll/calc/zpformulas.h"
 #include "payroll/calc/zpinisettings.h"
+#include "payroll/calc/zpparser.h"
 #include "payroll/calc/zpsysdata.h"
-#include "payroll/defs/zpcurrent.h"
-#include "payroll/defs/zpnutypes.h"
+#include "payroll/core/zpcurrent.h"
+#include "payroll/core/zpnutypes.h"
 
 #include <QElapsedTimer>
 

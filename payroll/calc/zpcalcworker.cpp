@@ -8,12 +8,12 @@
 #include "libmain/util/sqltext.h"
 #include "payroll/calc/clndrdays.h"
 #include "payroll/calc/zdntable.h"
-#include "payroll/calc/zpformulas.h"
 #include "payroll/calc/zpcalculator.h"
+#include "payroll/calc/zpformulas.h"
 #include "payroll/calc/zpparser.h"
 #include "payroll/calc/zpreftbl.h"
 #include "payroll/calc/zpsysdata.h"
-#include "payroll/defs/zpnutypes.h"
+#include "payroll/core/zpnutypes.h"
 #include "payroll/refs/zpallclndr.h"
 
 #include <QElapsedTimer>

@@ -5,8 +5,8 @@
 #include "libmain/db/runquery.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/defs/nuparamlist.h"
-#include "payroll/defs/zpnutypes.h"
+#include "payroll/core/nuparamlist.h"
+#include "payroll/core/zpnutypes.h"
 #include "payroll/refs/zptablerecs.h"
 #include "platform/dialogs.h"
 

@@ -7,8 +7,8 @@
 #include "payroll/calc/zpinisettings.h"
 #include "payroll/calc/zpparser.h"
 #include "payroll/calc/zpsysdata.h"
-#include "payroll/defs/nuparamlist.h"
-#include "payroll/defs/zprights.h"
+#include "payroll/core/nuparamlist.h"
+#include "payroll/core/zprights.h"
 #include "platform/dialogs.h"
 
 #include <QDialogButtonBox>

@@ -9,8 +9,8 @@
 #include "libmain/forms/modalrunner.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/calc/gui/formcalc.h"
-#include "payroll/defs/zpcurrent.h"
-#include "payroll/defs/zpnutypes.h"
+#include "payroll/core/zpcurrent.h"
+#include "payroll/core/zpnutypes.h"
 #include "payroll/work/zdnstore.h"
 #include "platform/dialogs.h"
 

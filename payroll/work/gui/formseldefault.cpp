@@ -1,6 +1,6 @@
 #include "payroll/work/gui/formseldefault.h"
 
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "payroll/work/currentvalues.h"
 
 #include <QCheckBox>

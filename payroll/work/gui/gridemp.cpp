@@ -7,7 +7,7 @@
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/util/dates.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/fltcou.h"
 #include "payroll/work/empdubl.h"

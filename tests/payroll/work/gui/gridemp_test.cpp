@@ -4,7 +4,7 @@
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltdate.h"
 #include "libmain/settings/lwinifile.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "payroll/refs/coubranches.h"
 #include "tests/payroll/work/empcards.h"
 

@@ -1,10 +1,10 @@
 #include "tests/payroll/work/gui/zdnwindows.h"
 
 #include "libmain/forms/childformavto.h"
+#include "payroll/core/payrollcommands.h"
 #include "payroll/work/gui/formchgzdndate.h"
 #include "payroll/work/gui/formsel.h"
 #include "payroll/work/gui/formzdn.h"
-#include "payroll/work/gui/payrollcommands.h"
 
 #include <QLabel>
 #include <QLineEdit>

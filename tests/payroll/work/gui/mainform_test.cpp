@@ -2,16 +2,16 @@
 
 #include "libmain/forms/childformavto.h"
 #include "libmain/forms/lwformlist.h"
-#include "payroll/work/gui/formseldefault.h"
-#include "payroll/work/gui/payrollcommands.h"
-#include "payroll/calc/gui/formcalc.h"
+#include "libmain/refs/customref.h"
+#include "libmain/refs/reflist.h"
 #include "libmain/settings/gui/sqlstreditform.h"
+#include "payroll/calc/gui/formcalc.h"
+#include "payroll/core/payrollcommands.h"
 #include "payroll/defs/zpmainlists.h"
+#include "payroll/work/gui/formseldefault.h"
+#include "payroll/work/svodsheets.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/work/gui/closemainform.h"
-#include "payroll/work/svodsheets.h"
-#include "libmain/refs/reflist.h"
-#include "libmain/refs/customref.h"
 #include "tests/payroll/work/wgbkstart.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "payroll/defs/nuref.h"
+#include "payroll/refs/nuref.h"
 
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"

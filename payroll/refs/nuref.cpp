@@ -1,9 +1,9 @@
-#include "payroll/defs/nuref.h"
+#include "payroll/refs/nuref.h"
 
 #include "libmain/refs/reflist.h"
 #include "libmain/refs/refreglist.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/defs/zpnurec.h"
+#include "payroll/refs/zpnurec.h"
 
 TNURef::TNURef(TRefListClass* list) : TRefClass(list)
 {

@@ -1,4 +1,4 @@
-#include "payroll/defs/zprights.h"
+#include "payroll/core/zprights.h"
 
 #include "libmain/arm/virtualarm.h"
 #include "libmain/refs/customref.h"

@@ -1,4 +1,4 @@
-#include "payroll/defs/zpsections.h"
+#include "payroll/core/zpsections.h"
 
 #include "libmain/arm/virtualarm.h"
 #include "libmain/records/fldrec.h"

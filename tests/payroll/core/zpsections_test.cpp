@@ -1,11 +1,11 @@
-#include "payroll/defs/zpsections.h"
+#include "payroll/core/zpsections.h"
 
 #include "libmain/arm/virtualarm.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/settings/sqltstrings.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "platform/exception.h"
-#include "tests/payroll/defs/zpsectionsstart.h"
+#include "tests/payroll/core/zpsectionsstart.h"
 #include "tests/payroll/paydatabase.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"

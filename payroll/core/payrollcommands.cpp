@@ -1,4 +1,4 @@
-#include "payroll/work/gui/payrollcommands.h"
+#include "payroll/core/payrollcommands.h"
 
 #include <QHash>
 

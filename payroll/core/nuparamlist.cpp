@@ -1,4 +1,4 @@
-#include "payroll/defs/nuparamlist.h"
+#include "payroll/core/nuparamlist.h"
 
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwquery.h"

@@ -1,4 +1,4 @@
-#include "payroll/defs/zprights.h"
+#include "payroll/core/zprights.h"
 
 #include "libmain/db/lwdatabase.h"
 #include "libmain/rights/usrrights.h"

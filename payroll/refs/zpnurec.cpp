@@ -1,10 +1,10 @@
-#include "payroll/defs/zpnurec.h"
+#include "payroll/refs/zpnurec.h"
 
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "payroll/defs/nuparamlist.h"
-#include "payroll/defs/zpnutypes.h"
+#include "payroll/core/nuparamlist.h"
+#include "payroll/core/zpnutypes.h"
 
 TZpNuRec::TZpNuRec(const QString& databaseName)
     : TTableRec(databaseName.isEmpty() ? GetCurDatabaseName() : databaseName, QStringLiteral("ZpNu"),

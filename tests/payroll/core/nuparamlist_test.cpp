@@ -1,4 +1,4 @@
-#include "payroll/defs/nuparamlist.h"
+#include "payroll/core/nuparamlist.h"
 
 #include "tests/payroll/paydatabase.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "libmain/refs/refclass.h"
-#include "payroll/defs/zpnutypes.h"
+#include "payroll/core/zpnutypes.h"
 
 // The reference book of accrual and deduction codes (number 210): the code
 // is its own shifr. A caller may narrow it for one lookup or selection with

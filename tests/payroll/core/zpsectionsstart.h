@@ -1,7 +1,7 @@
 #pragma once
 
 #include "libmain/arm/virtualarm.h"
-#include "payroll/defs/zpsections.h"
+#include "payroll/core/zpsections.h"
 
 #include <gtest/gtest.h>
 

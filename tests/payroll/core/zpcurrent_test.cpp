@@ -1,4 +1,4 @@
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"

@@ -1,4 +1,4 @@
-#include "payroll/defs/zpnutypes.h"
+#include "payroll/core/zpnutypes.h"
 
 namespace {
 
