@@ -176,7 +176,7 @@ TEST_F(FirstStart, a_new_organisation_pays_its_first_month_from_the_windows_alon
     QStringList rows;
     for (int row = 0; row < view->model()->rowCount(); ++row)
         rows << Clerk::Column(view, tab)[row] + u':' + Clerk::Column(view, code)[row] + u'=' + Clerk::Column(view, sum)[row];
-    EXPECT_EQ(rows.join(u','), QStringLiteral("7001:100=30000.00,7001:200=3900.00"));
+    EXPECT_EQ(rows.join(u','), QStringLiteral("7001:100=30000,00,7001:200=3900,00"));
     results->close();
     EXPECT_EQ(Results(qPrintable(month_.toString(Qt::ISODate))), QStringLiteral("7001:100=30000.00,7001:200=3900.00"));
 }

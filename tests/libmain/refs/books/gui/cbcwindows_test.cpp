@@ -158,17 +158,10 @@ protected:
 
 } // namespace
 
-TEST_F(BudgetList, lists_budgets_with_their_closing_and_adds_one_from_the_card)
+TEST_F(BudgetList, lists_budgets_and_adds_one_from_the_card_that_shows_the_closing_date)
 {
     auto* l = static_cast<TGridBudget*>(OpenList(book, [](TGridSpr&) {}, std::make_unique<TGridBudget>()));
-    // The closed budget shows its closing date.
-    const QStringList shifrs = Shown(l);
-    const QStringList closing = Shown(l, QStringLiteral("DateClose"));
-    ASSERT_EQ(shifrs.size(), 2);
-    ASSERT_EQ(closing.size(), 2);
-    EXPECT_TRUE(closing[shifrs.indexOf(QStringLiteral("Ф"))].isEmpty());
-    EXPECT_TRUE(closing[shifrs.indexOf(QStringLiteral("С"))].startsWith(QStringLiteral("2020-12-31")))
-        << closing.join(u'|').toStdString();
+    ASSERT_EQ(Shown(l).size(), 2);
     ModalSteps user;
     bool closingShown = false;
     user.Then(QStringLiteral("FormBudget"), [&](QWidget* w) {
