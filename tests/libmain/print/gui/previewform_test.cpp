@@ -150,6 +150,8 @@ TEST_F(PreviewWindow, a_click_on_the_whole_page_zooms_to_100_and_a_second_return
     Show({{QStringLiteral("Страница")}}, [&](TPreviewForm& w) {
         TLwPreviewBox* box = w.PreviewBox();
         ASSERT_EQ(box->ScaleIndex(), 9);
+        // The page the clerk clicks is the box's drawing panel.
+        ASSERT_NE(qobject_cast<TDrawPanel*>(box->PagePanel()), nullptr);
         const QRect whole = box->PagePanel()->geometry();
         EXPECT_LE(whole.height() + 16, box->viewport()->height() + 1) << "the whole page is in sight";
         QTest::mouseClick(box->PagePanel(), Qt::LeftButton, Qt::NoModifier, QPoint(40, 40));
