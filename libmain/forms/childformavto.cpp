@@ -424,8 +424,14 @@ bool TChildFormAvto::DeleteRec(TTableRec* rec)
 bool TChildFormAvto::LockStillHeld(TTableRec* rec) const
 {
     // A lock lost with a session and taken by another user meanwhile: the
-    // other user's work must not be overwritten unseen.
-    if (!lockHeld_ || !rec || IsDocLockedHere(rec->TableName(), DocKeyText(GetKeyValue())))
+    // other user's work must not be overwritten unseen. The lock may be the
+    // card's own or the one its list took for it.
+    if (!rec)
+        return true;
+    const QString key = DocKeyText(GetKeyValue());
+    const auto* list = qobject_cast<const TFormDataSet*>(OwnerForm.data());
+    const bool listHolds = list && list->HoldsDocLock(key);
+    if ((!lockHeld_ && !listHolds) || IsDocLockedHere(rec->TableName(), key))
         return true;
     ShowMessage(QStringLiteral("Документ заблокирован другим пользователем: изменения не сохранены"));
     return false;
@@ -443,9 +449,14 @@ bool TChildFormAvto::ApplyRec(int state, TTableRec* rec)
                 editState_ = kOpChange;
         } else if (InModeSet(state, TModeSet::Change)) {
             if (!SaveOnlyChanged || (rec && rec->Modified()) || modifiedAtShow_) {
+                const QString version = rec ? rec->RowVersion() : QString();
                 written = UpdateRec(rec);
                 if (written)
                     modifiedAtShow_ = false;
+                else if (rec && rec->RowVersion() != version)
+                    // Another user changed the row meanwhile and the record
+                    // read it again: the card shows the row as it is now.
+                    BindControls();
             }
         } else if (InModeSet(state, TModeSet::Delete)) {
             written = DeleteRec(rec);

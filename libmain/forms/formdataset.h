@@ -302,6 +302,8 @@ public:
     virtual bool LockDocument();
     virtual void UnlockDocument();
     bool DocLocked() const { return docLocked_; }
+    // The list took the document lock of the key for its card.
+    bool HoldsDocLock(const QString& key) const { return docLocked_ && lockedKey_ == key; }
     virtual QString GetLockText() const { return QString(); }
     virtual bool CheckNoOpenCard();
     virtual void DoBeforeOperation(int& code);

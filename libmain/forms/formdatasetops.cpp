@@ -175,6 +175,8 @@ void TFormDataSet::LoadRecordForOperation(int& code, QVariant& key)
 {
     if (!dataRec_)
         return;
+    // A card writes its row back only in the version it read (or wrote).
+    dataRec_->GuardRowVersion = true;
     dataRec_->Clear();
     if (code == kOpAdd)
         return;

@@ -102,7 +102,20 @@ TRowWriteResult UpdateRowIfUnchanged(TTableRec& rec, const QStringList& fields, 
             return TRowWriteResult::Written;
         }
         // Nothing written: the row is gone, or it is another version now.
-        const QString writer = WriterColumn(rec);
+        return SayWhyRowNotWritten(rec);
+    } catch (const std::exception& e) {
+        query.Close();
+        ShowQueryError(e);
+        return TRowWriteResult::Failed;
+    }
+}
+
+TRowWriteResult SayWhyRowNotWritten(TTableRec& rec)
+{
+    const QString where = KeyWhere(rec);
+    const QString writer = WriterColumn(rec);
+    TLwQuery& query = rec.Query();
+    try {
         RunQueryLines(&query, true,
                       {QStringLiteral("SELECT ") + (writer.isEmpty() ? QStringLiteral("NULL") : SqlName(writer)),
                        QStringLiteral("FROM ") + SqlName(rec.TableName()), where});

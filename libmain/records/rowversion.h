@@ -33,6 +33,11 @@ enum class TRowWriteResult {
 // version is the row's new version.
 TRowWriteResult UpdateRowIfUnchanged(TTableRec& rec, const QStringList& fields, QString& version);
 
+// After an update that wrote nothing: tells the user whether the row is gone
+// or changed (naming the last writer where the table keeps one) and answers
+// Vanished or Changed; Failed on a server error (shown).
+TRowWriteResult SayWhyRowNotWritten(TTableRec& rec);
+
 // "Запись изменена пользователем <writer> после того, как была прочитана.
 // Изменение не записано." ("другим пользователем" without a name).
 QString RowChangedMessage(const QString& writer);

@@ -1,5 +1,7 @@
 #include "libmain/records/tablerec.h"
 
+#include "libmain/records/rowversion.h"
+
 #include "libmain/db/equeryexception.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
@@ -301,8 +303,27 @@ void TTableRec::SaveState()
             s->LoadValueFrom(*f);
 }
 
+namespace {
+
+// The column that carries the row's version in a guarded record's reads and
+// writes; no field of a record is named so.
+const QString kRowVersionColumn = QStringLiteral("lw_rowver");
+
+QString ReturnedRowVersion(const TLwQuery& query)
+{
+    if (!query.Active() || query.IsEmpty())
+        return QString();
+    for (int c = 0; c < query.FieldCount(); ++c)
+        if (query.FieldName(c).compare(kRowVersionColumn, Qt::CaseInsensitive) == 0)
+            return query.Field(c).AsString();
+    return QString();
+}
+
+} // namespace
+
 void TTableRec::Clear()
 {
+    rowVersion_.clear();
     TFldsRec::Clear();
     SaveState();
     AfterWrite();
@@ -532,9 +553,13 @@ bool TTableRec::DoInsert()
         QStringList returning;
         for (const QString& c : GetReturningColumns(kRecInsert))
             returning.append(SqlName(c));
+        if (GuardRowVersion)
+            returning.append(QStringLiteral("xmin::text AS ") + kRowVersionColumn);
         if (!returning.isEmpty())
             lines.append(QStringLiteral("RETURNING ") + returning.join(u','));
         RunQueryLines(query_.get(), !returning.isEmpty(), lines);
+        if (GuardRowVersion)
+            rowVersion_ = ReturnedRowVersion(*query_);
         TakeReturnedRow();
         query_->Close();
         tx.Commit();
@@ -567,16 +592,29 @@ bool TTableRec::DeleteAfter(const QStringList& lines)
 
 bool TTableRec::RunSingleRowStatement(QStringList lines, int kind)
 {
+    // An update of a guarded record writes the row only in the version read.
+    const bool guarded = kind == kRecUpdate && GuardRowVersion && !rowVersion_.isEmpty();
     try {
         PgTransaction tx(GetDatabase()->Connection());
+        if (guarded)
+            lines.append(QStringLiteral("AND xmin=") + SqlQuoteStr(rowVersion_) + QStringLiteral("::xid"));
         QStringList returning;
         for (const QString& c : GetReturningColumns(kind))
             returning.append(SqlName(c));
+        if (GuardRowVersion && kind == kRecUpdate)
+            returning.append(QStringLiteral("xmin::text AS ") + kRowVersionColumn);
         const bool open = !returning.isEmpty();
         if (open)
             lines.append(QStringLiteral("RETURNING ") + returning.join(u','));
         RunQueryLines(query_.get(), open, lines);
         const qint64 rows = open ? query_->RecordCount() : query_->RowsAffected();
+        if (rows == 0 && guarded) {
+            query_->Close();
+            // Changed or removed meanwhile: said, and the row read as it is now.
+            if (SayWhyRowNotWritten(*this) == TRowWriteResult::Changed)
+                DoRead();
+            return false;
+        }
         if (rows != 1) {
             query_->Close();
             const QString msg =
@@ -588,6 +626,8 @@ bool TTableRec::RunSingleRowStatement(QStringList lines, int kind)
             ReportFailure(EQueryException(msg, 0, databaseName_, lines), lines);
             return false;
         }
+        if (GuardRowVersion && kind == kRecUpdate)
+            rowVersion_ = ReturnedRowVersion(*query_);
         TakeReturnedRow();
         query_->Close();
         tx.Commit();
@@ -646,11 +686,17 @@ bool TTableRec::DoRead()
     }
     QStringList lines;
     try {
-        lines << QStringLiteral("SELECT") << GetSelectList() << QStringLiteral("FROM ") + SqlName(TableName());
+        lines << QStringLiteral("SELECT") << GetSelectList();
+        if (GuardRowVersion)
+            lines << QStringLiteral(",xmin::text AS ") + kRowVersionColumn;
+        lines << QStringLiteral("FROM ") + SqlName(TableName());
         AddKeyWhere(lines);
         lines << QStringLiteral("LIMIT 1");
         query_->SetSql(lines);
+        rowVersion_.clear();
         if (TryRunQuery(query_.get(), true) && !query_->IsEmpty()) {
+            if (GuardRowVersion)
+                rowVersion_ = ReturnedRowVersion(*query_);
             SaveToDataSet(*query_);
             SaveState();
             ok = true;

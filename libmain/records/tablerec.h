@@ -70,6 +70,17 @@ public:
     bool ReReading = false;
     bool IsTemplate() const { return template_; }
 
+    // While on, a read keeps the row's version (the server's xmin, which
+    // every write of the row changes) and an update writes only while the
+    // row still has it; otherwise the user is told who changed the row, the
+    // record reads the row as it is now and the update answers false. So a
+    // card opened before another user's or another operation's change of
+    // its row never writes the old values back unseen. Cards turn it on.
+    bool GuardRowVersion = false;
+    // The version the last read, insert or update of the row saw; empty when
+    // not guarded or not known.
+    const QString& RowVersion() const { return rowVersion_; }
+
     const QString& PrimaryFields() const { return primaryFields_; }
     // A comma list; names the record lacks are dropped.
     void SetPrimaryFields(const QString& names);
@@ -204,6 +215,7 @@ private:
     friend class TTableRecList;
 
     QString databaseName_;
+    QString rowVersion_;
     std::unique_ptr<TLwQuery> query_;
     TFldsRec fldsSav_;
     QString primaryFields_;

@@ -404,3 +404,73 @@ TEST_F(RefCard, leaving_the_shifr_editor_with_a_used_shifr_says_so_and_returns_t
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Дублирование поля \"Шифр\"!")});
     EXPECT_EQ(focusAfter, shifrEditor);
 }
+
+// A card opened before another user's (or an operation's) change of its
+// row: its save would write the old values back over the change.
+TEST_F(TwoUsersOnACard, a_card_read_before_a_change_of_its_row_refuses_to_write_it_back_and_shows_the_change)
+{
+    TGridSpr* l = OpenList(book);
+    ClickRow(l, QStringLiteral("A"));
+    QString shownAfterRefusal;
+    bool stayedOpen = false;
+    ModalSteps editor;
+    editor.Then(QStringLiteral("FormRef"), [&](QWidget* w) {
+        auto* card = static_cast<TFormRef*>(w);
+        // Written meanwhile by a road that takes no card lock (a merge
+        // re-pointing the row).
+        other.Exec(QStringLiteral("UPDATE reference SET name='Правка другого' WHERE code=1"));
+        Type(card->EName(), QStringLiteral("Правка этого"));
+        PressOk(card);
+        stayedOpen = QApplication::activeModalWidget() == card;
+        shownAfterRefusal = card->EName()->text();
+        if (stayedOpen)
+            QTest::keyClick(card, Qt::Key_F10);
+    });
+    editor.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(editor.Done(), 1);
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(Name(1), QStringLiteral("Правка другого"));
+    ASSERT_FALSE(dialogs.MessageTexts().isEmpty());
+    EXPECT_TRUE(dialogs.MessageTexts().first().startsWith(QStringLiteral("Запись изменена")))
+        << dialogs.MessageTexts().first().toStdString();
+    EXPECT_TRUE(dialogs.MessageTexts().first().endsWith(QStringLiteral("Изменение не записано.")));
+    // The card read the row again: the clerk sees what is there now.
+    EXPECT_EQ(shownAfterRefusal, QStringLiteral("Правка другого"));
+    EXPECT_EQ(Locks(), 0);
+}
+
+// The list took the lock for its modal card; the session died, the other
+// program took the lock meanwhile and the clerk agreed to reconnect: no
+// "OK" of the card writes.
+TEST_F(TwoUsersOnACard, a_card_whose_list_lock_was_lost_and_taken_by_another_never_saves)
+{
+    TGridSpr* l = OpenList(book);
+    ClickRow(l, QStringLiteral("A"));
+    int refusals = 0;
+    QString lastSaid;
+    ModalSteps editor;
+    editor.Then(QStringLiteral("FormRef"), [&](QWidget* w) {
+        auto* card = static_cast<TFormRef*>(w);
+        admin.ExecParams(QStringLiteral("SELECT pg_terminate_backend($1, 5000)"), {a->Spid});
+        ASSERT_EQ(OtherLocks(), QString());
+        Type(card->EName(), QStringLiteral("Правка этого"));
+        dialogs.AnswerMessage(mrYes);
+        // The first "OK" meets the lost session and learns of the other's
+        // lock; the next is refused by the lock check itself.
+        for (int i = 0; i < 2 && QApplication::activeModalWidget() == card; ++i) {
+            PressOk(card);
+            if (QApplication::activeModalWidget() == card && Name(1) == QStringLiteral("Первый"))
+                ++refusals;
+        }
+        lastSaid = dialogs.MessageTexts().value(dialogs.MessageTexts().size() - 1);
+        if (QApplication::activeModalWidget() == card)
+            QTest::keyClick(card, Qt::Key_F10);
+    });
+    editor.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(editor.Done(), 1);
+    EXPECT_EQ(refusals, 2) << dialogs.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(lastSaid, QStringLiteral("Документ заблокирован другим пользователем: изменения не сохранены"));
+    EXPECT_EQ(Name(1), QStringLiteral("Первый"));
+}
