@@ -24,6 +24,7 @@
 #include "payroll/work/gui/listfilterfields.h"
 #include "payroll/work/gui/payrollcommands.h"
 #include "payroll/work/orderdocs.h"
+#include "payroll/work/ordertemplates.h"
 #include "platform/dialogs.h"
 
 #include <QFormLayout>
@@ -108,7 +109,7 @@ void TGridTemplDocs::PrepareQuery()
 
 QString TGridTemplDocs::GetWhere()
 {
-    QStringList parts{QStringLiteral("Hdr.Kind=") + SqlInt(kind_)};
+    QStringList parts{QStringLiteral("Hdr.Kind=") + SqlInt(kind_), QStringLiteral("Hdr.") + kMadeTemplates};
     const QString own = TGridTools::GetWhere();
     if (!own.isEmpty())
         parts << own;
