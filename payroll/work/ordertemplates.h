@@ -23,11 +23,12 @@ struct TPrzRoles {
 // The roles of the running workstation; none without one.
 TPrzRoles CurrentPrzRoles();
 
-// The condition on ZpDocsTemplateHdr that keeps to the templates their card
-// has saved: the row a card writes in advance, so that its lines can refer
-// to it, has no name until the clerk saves it, and no other clerk may take
-// a template half made.
-inline const QString kMadeTemplates = QStringLiteral("Name IS NOT NULL");
+// The condition on ZpDocsTemplateHdr (columns prefixed by prefix, "Hdr."
+// or none) that keeps to the templates their card has saved: the row a
+// card writes in advance, so that its lines can refer to it, has no name
+// until the clerk saves it, and no other clerk may take a template half
+// made.
+QString MadeTemplates(const QString& prefix);
 
 // The template of the order kind that fits the employee best, 0 when none;
 // only a template its card has saved.

@@ -109,7 +109,7 @@ void TGridTemplDocs::PrepareQuery()
 
 QString TGridTemplDocs::GetWhere()
 {
-    QStringList parts{QStringLiteral("Hdr.Kind=") + SqlInt(kind_), QStringLiteral("Hdr.") + kMadeTemplates};
+    QStringList parts{QStringLiteral("Hdr.Kind=") + SqlInt(kind_), MadeTemplates(QStringLiteral("Hdr."))};
     const QString own = TGridTools::GetWhere();
     if (!own.isEmpty())
         parts << own;

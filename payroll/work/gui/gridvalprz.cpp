@@ -445,7 +445,9 @@ void TGridInpPrz::SetOwnerKind(int kind)
                 fltPlace_->SetIsOn(true);
             }
         }
-        fltCou_ = AddCouFilter(filter, QStringLiteral("Plc.Reg"), nullptr, QStringLiteral("FltCou"));
+        // Without a branch of the user's no branch is chosen.
+        if (CurCou() != 0)
+            fltCou_ = AddCouFilter(filter, QStringLiteral("Plc.Reg"), nullptr, QStringLiteral("FltCou"));
         if (fltCou_)
             fltCou_->ToSQL = false;
     }
@@ -506,11 +508,14 @@ QString TGridInpPrz::GetWhere()
     QStringList owner;
     if (!own.isEmpty())
         owner << own;
-    const QString cou = MakeCouWhere(QString(), CurCou(), fltCou_, QStringLiteral("Plc.Reg"));
-    if (!cou.isEmpty())
-        owner << cou;
-    if (CurCou() != GetHeadCouCode())
+    // Outside the head branch the current place says the branch as well.
+    if (CurCou() == GetHeadCouCode()) {
+        const QString cou = MakeCouWhere(QString(), CurCou(), fltCou_, QStringLiteral("Plc.Reg"));
+        if (!cou.isEmpty())
+            owner << cou;
+    } else {
         owner << QStringLiteral("Emp.Place=") + SqlInt(ZpCurrent().CurPlaceCode);
+    }
     parts << QStringLiteral("Val.RecCode IN (SELECT Emp.KeyEmp FROM ZpEmp Emp"
                             " LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc=Emp.Place")
                  + (owner.isEmpty() ? QString() : QStringLiteral(" WHERE ") + owner.join(QStringLiteral(" AND ")))
@@ -547,14 +552,19 @@ bool TGridInpPrz::RowChangeable() const
            || rows->FieldValue(QStringLiteral("Place")).toInt() == ZpCurrent().CurPlaceCode;
 }
 
+void TGridInpPrz::UpdateActions(bool enabled)
+{
+    TGridValPrz::UpdateActions(enabled);
+    if (nDelSel_)
+        nDelSel_->setEnabled(enabled && !ReadOnly && HasRows() && GetOperations().test(kOpDelete)
+                             && (kind_ != 3 || RowChangeable()));
+}
+
 void TGridInpPrz::ActionStateChanging(QAction* action, bool& enabled)
 {
     TGridValPrz::ActionStateChanging(action, enabled);
-    if (action == nDelSel_) {
-        enabled = !ReadOnly && HasRows() && GetOperations().test(kOpDelete)
-                  && (kind_ != 3 || RowChangeable());
+    if (action == nDelSel_)
         return;
-    }
     if (!enabled || kind_ != 3 || !HasRows())
         return;
     const int op = TagOperation(ActionTag(action));

@@ -120,6 +120,7 @@ public:
     void PrepareQuery() override;
     void BeforeOperation(int& code, QVariant& key) override;
     void ActionStateChanging(QAction* action, bool& enabled) override;
+    void UpdateActions(bool enabled) override;
     void UpdateCaption() override;
 
 protected:

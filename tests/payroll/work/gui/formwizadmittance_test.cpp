@@ -475,6 +475,9 @@ class AdmittanceReconnectTest : public WizAdmittanceTest, public ::testing::With
 TEST_P(AdmittanceReconnectTest, the_gathered_tasks_are_written_with_the_order_after_the_connection_came_back)
 {
     const TLoss loss = GetParam();
+    // "Соединимся снова?" and the last step's question are answered "Да";
+    // what the lost statements show is closed.
+    dialogs_.SetDefaultMessageAnswer(mrYes);
     play = [&] {
         while (Step() < TFormWizAdmittance::StepCard)
             ASSERT_TRUE(FillAndNext());
@@ -482,8 +485,6 @@ TEST_P(AdmittanceReconnectTest, the_gathered_tasks_are_written_with_the_order_af
             KillClerkSession();
         // The first statement after the loss asks; its error is shown and
         // the clerk goes on as he would.
-        for (int i = 0; i < 4; ++i)
-            dialogs_.AnswerMessage(mrYes);
         for (int tries = 0; Step() < TFormWizAdmittance::StepTasks && tries < 6; ++tries)
             FillAndNext();
         ASSERT_EQ(Step(), TFormWizAdmittance::StepTasks);
@@ -494,11 +495,8 @@ TEST_P(AdmittanceReconnectTest, the_gathered_tasks_are_written_with_the_order_af
         ASSERT_TRUE(FillAndNext());
         if (loss == OnLastStep)
             KillClerkSession();
-        for (int tries = 0; wizard->isVisible() && tries < 3; ++tries) {
-            dialogs_.AnswerMessage(mrYes);
-            dialogs_.AnswerMessage(mrYes);
+        for (int tries = 0; wizard->isVisible() && tries < 3; ++tries)
             Press(QWizard::FinishButton);
-        }
         EXPECT_FALSE(wizard->isVisible());
     };
     OpenList();

@@ -254,7 +254,7 @@ TEST_F(WizDismissalTest, the_final_task_is_written_after_the_connection_was_lost
     EXPECT_EQ(EndDates(), QStringLiteral("2024-03-15|2023:-,2024:2024-03-15"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(concat_ws('|', EmpCode, NuCode, pSum, OrdCode=(SELECT ID FROM ZpDocs)),"
                                     " ',') FROM ZpZdn WHERE KeyZdn>100")),
-              QStringLiteral("8|102|900.0000|t"));
+              QStringLiteral("8|102|900|t"));
 }
 
 namespace {

@@ -177,7 +177,7 @@ TEST_F(OwnerValuesTest, an_employee_value_added_here_keeps_the_characteristic_ch
 TEST_F(OwnerValuesTest, the_employees_list_has_the_flags_type_employee_and_branch_fields_and_deletes_the_marked)
 {
     Open(3);
-    for (const char* name : {"FltZpPrz", "FltZpFmt", "FltEmp", "FltCou"})
+    for (const char* name : {"FltZpPrz", "FltZpFmt", "FltEmp"})
         EXPECT_NE(FilterField(name), nullptr) << name;
     // Outside the head branch the place is the current one, with no field.
     EXPECT_EQ(FilterField("FltPlace"), nullptr);
@@ -213,8 +213,15 @@ TEST_F(OwnerValuesTest, in_the_city_head_the_list_shows_place_and_branch_and_row
     EXPECT_TRUE(titles.contains(QStringLiteral("Место")) && titles.contains(QStringLiteral("RUZ")))
         << titles.join(u',').toStdString();
     TFltField* place = FilterField("FltPlace");
+    TFltField* branch = FilterField("FltCou");
     ASSERT_NE(place, nullptr);
-    // The current place is preset: employee 7 of place 2 is not listed.
+    ASSERT_NE(branch, nullptr);
+    // The current place and the head's own branch are preset: the places
+    // of branch 5 are not listed until the clerk widens the choice.
+    EXPECT_TRUE(place->IsOn());
+    EXPECT_EQ(Rows().size(), 0);
+    branch->SetIsOn(false);
+    values->Reopen();
     EXPECT_EQ(Rows().size(), 3);
     place->SetIsOn(false);
     values->Reopen();
