@@ -1,5 +1,7 @@
 #include "libmain/sqlexec/sqlbatches.h"
 
+#include <utility>
+
 namespace {
 
 QString TrimRight(const QString& s)
@@ -148,7 +150,10 @@ QStringList SplitSqlStatements(const QString& text)
     return statements;
 }
 
-bool IsTransactionStatement(const QString& statement)
+namespace {
+
+// Where the statement's first word stands, leading comments and blanks aside.
+std::pair<qsizetype, qsizetype> FirstWordSpan(const QString& statement)
 {
     qsizetype i = 0;
     while (i < statement.size()) {
@@ -164,7 +169,21 @@ bool IsTransactionStatement(const QString& statement)
     qsizetype end = i;
     while (end < statement.size() && statement.at(end).isLetter())
         ++end;
-    const QString word = statement.mid(i, end - i).toUpper();
+    return {i, end};
+}
+
+} // namespace
+
+QString SqlStatementFirstWord(const QString& statement)
+{
+    const auto [start, end] = FirstWordSpan(statement);
+    return statement.mid(start, end - start).toUpper();
+}
+
+bool IsTransactionStatement(const QString& statement)
+{
+    const auto [start, end] = FirstWordSpan(statement);
+    const QString word = statement.mid(start, end - start).toUpper();
     static const QStringList kWords{QStringLiteral("BEGIN"),    QStringLiteral("START"),
                                     QStringLiteral("COMMIT"),   QStringLiteral("END"),
                                     QStringLiteral("ROLLBACK"), QStringLiteral("ABORT"),

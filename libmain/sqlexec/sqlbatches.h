@@ -22,3 +22,6 @@ QStringList SplitSqlStatements(const QString& text);
 // COMMIT, END, ROLLBACK, ABORT, SAVEPOINT, RELEASE, PREPARE TRANSACTION),
 // leading comments and blanks aside.
 bool IsTransactionStatement(const QString& statement);
+// The statement's first word in capitals ("SELECT", "LOCK", ...), leading
+// comments and blanks aside; empty when it begins with no word.
+QString SqlStatementFirstWord(const QString& statement);

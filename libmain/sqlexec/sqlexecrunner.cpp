@@ -147,20 +147,30 @@ void TSqlExecRunner::RunReadOnlyBatch(bool last)
     auto beginReadOnly = [&] {
         RunQueryLines(&control, false, {QStringLiteral("BEGIN TRANSACTION READ ONLY;"), QStringLiteral("SELECT 1")});
     };
+    // Transaction locks end with the rollback; a session's advisory locks
+    // would outlive the batch and hold up every user waiting for the key.
     struct RollBack {
         TLwQuery& control;
         TLwVirtualDatabase& database;
         ~RollBack()
         {
-            if (database.Connected() && database.Connection().InTransaction())
+            if (!database.Connected() || database.Connection().IsBroken())
+                return;
+            if (database.Connection().InTransaction())
                 (void)TryRunQuery(&control, false);
+            control.SetSql({QStringLiteral("SELECT pg_advisory_unlock_all()")});
+            (void)TryRunQuery(&control, false);
         }
     } rollBack{control, *database};
     bool shown = false;
     for (qsizetype i = 0; i < statements.size(); ++i) {
         try {
+            if (SqlStatementFirstWord(statements.at(i)) == QLatin1String("LOCK"))
+                throw EQueryException(QStringLiteral("Блокировка таблиц в режиме только чтения не выполняется"), 0);
             if (!database->Connection().InTransaction())
                 beginReadOnly();
+            RunQueryLines(&control, false,
+                          {QStringLiteral("SET LOCAL statement_timeout = %1").arg(ReadOnlyStatementTimeoutMs)});
             control.SetSql({QStringLiteral("ROLLBACK")}); // for the end of the batch
             query_.Close();
             query_.SetSql(SplitSqlLines(statements.at(i)));

@@ -39,11 +39,15 @@ QString OneLineText(const QString& text)
     return parts.join(QStringLiteral("||"));
 }
 
-// A name inside the script's comment block: on one line, never closing it.
+// A name inside the script's comment block: on one line, never closing it
+// and never opening a nested one (the server nests block comments, so a
+// stray "/*" would swallow the statement after the block).
 QString CommentText(const QString& text)
 {
     QString out = text.simplified();
-    return out.replace(QStringLiteral("*/"), QStringLiteral("* /"));
+    while (out.contains(QLatin1String("*/")) || out.contains(QLatin1String("/*")))
+        out.replace(QStringLiteral("*/"), QStringLiteral("* /")).replace(QStringLiteral("/*"), QStringLiteral("/ *"));
+    return out;
 }
 
 // A date read as "YYYY-MM-DD", or NULL.

@@ -84,6 +84,7 @@ public:
     // A user without the administrator's right works read-only: the
     // session refuses writes, and the title says so.
     bool ReadOnly() const { return readOnly_; }
+    TSqlExecRunner& Runner() const { return *runner_; }
     // Takes the alias of the open database of that name (the current
     // database for an empty name; the program's alias when there is none),
     // binds the query to the work database, selects the alias and starts a

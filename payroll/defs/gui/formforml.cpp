@@ -42,6 +42,9 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 struct SelectorDef {
@@ -235,11 +238,22 @@ TFormForml::TFormForml(QWidget* parent) : TChildFormAvto(parent)
         if (!QStringLiteral("()[]{}").contains(c))
             return false;
         const QTextBlock block = document.findBlock(position);
+        if (block.blockNumber() != bracketLine_.Block || block.revision() != bracketLine_.Revision) {
+            bracketLine_.Block = block.blockNumber();
+            bracketLine_.Revision = block.revision();
+            bracketLine_.Tokens = highlighter_->Keywords().Tokenize(block.text());
+        }
         const int column = position - block.position();
-        for (const TWgbkToken& t : highlighter_->Keywords().Tokenize(block.text()))
-            if (column >= t.Start && column < t.Start + t.Length)
-                return t.Kind == TWgbkTokenKind::Keyword || t.Kind == TWgbkTokenKind::Symbol;
-        return false;
+        const QList<TWgbkToken>& tokens = bracketLine_.Tokens;
+        // Tokens stand in the order of the line: the last one starting at
+        // or before the column is the only one that may hold it.
+        auto after = std::upper_bound(tokens.begin(), tokens.end(), column,
+                                      [](int c, const TWgbkToken& t) { return c < t.Start; });
+        if (after == tokens.begin())
+            return false;
+        const TWgbkToken& t = *std::prev(after);
+        return column < t.Start + t.Length
+               && (t.Kind == TWgbkTokenKind::Keyword || t.Kind == TWgbkTokenKind::Symbol);
     });
     settings_.Font = DefaultWgbkFont();
     static_cast<TFormulaEdit*>(editor_)->ShowFont(settings_.Font);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libmain/forms/childformavto.h"
+#include "payroll/defs/formulatokens.h"
 #include "payroll/defs/formulavocabulary.h"
 #include "payroll/defs/gui/wgbkhighlighter.h"
 
@@ -102,6 +103,13 @@ private:
     QPushButton* btnRange_;
     TSynWgbkSyn* highlighter_;
     TBracketMatcher* brackets_;
+    // The tokens of the line the bracket matcher read last: a line of many
+    // brackets is read once, not once for every bracket passed.
+    struct {
+        int Block = -1;
+        int Revision = -1;
+        QList<TWgbkToken> Tokens;
+    } bracketLine_;
     TFormulaVocabulary vocabulary_;
     TWgbkEditorSettings settings_;
     QCompleter* completer_;

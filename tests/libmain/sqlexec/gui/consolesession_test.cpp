@@ -176,4 +176,38 @@ TEST_F(ReadOnlyConsole, refuses_every_write_however_it_is_typed_and_says_so_in_i
     EXPECT_FALSE(SqlExecDatabase()->Connection().InTransaction());
 }
 
+TEST_F(ReadOnlyConsole, holds_nobody_up_with_a_lock_or_a_statement_that_never_ends)
+{
+    OpenAsUser();
+    auto freeForOthers = [&](const QString& key) {
+        const bool taken = admin.Exec(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(key)).ValueAt(0, 0).toBool();
+        if (taken)
+            admin.Exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(key));
+        return taken;
+    };
+    // A session-level advisory lock would outlive the batch: the key of the
+    // next-code lock, say, and every insert that needs a code would wait.
+    Run(QStringLiteral("SELECT pg_advisory_lock(4242);\nSELECT pg_advisory_lock(7, 8)"));
+    EXPECT_TRUE(freeForOthers(QStringLiteral("4242"))) << Result().toStdString();
+    EXPECT_TRUE(freeForOthers(QStringLiteral("7, 8")));
+
+    // A table lock is refused outright, whatever comes before it.
+    Run(QStringLiteral("SELECT 1;\n/* x */ lock TABLE dept IN ACCESS EXCLUSIVE MODE;\nSELECT pg_sleep(30)"));
+    EXPECT_TRUE(Result().contains(QStringLiteral("Блокировка таблиц в режиме только чтения не выполняется")))
+        << Result().toStdString();
+    EXPECT_EQ(Depts(), 1);
+
+    // A statement that runs too long is cancelled, and a SET in the batch
+    // does not lift the limit for the statements after it.
+    window->Runner().ReadOnlyStatementTimeoutMs = 300;
+    Run(QStringLiteral("SET statement_timeout = 0;\nSELECT pg_sleep(600)"));
+    EXPECT_TRUE(Result().contains(QStringLiteral("statement timeout")) ||
+                Result().contains(QStringLiteral("тайм-аут")) || Result().contains(QStringLiteral("время ожидания")))
+        << Result().toStdString();
+    EXPECT_FALSE(SqlExecDatabase()->Connection().InTransaction());
+    window->nResultAsGridClick();
+    Run(QStringLiteral("SELECT 'дальше' AS s"));
+    EXPECT_TRUE(Result().contains(QStringLiteral("дальше"))) << Result().toStdString();
+}
+
 } // namespace

@@ -513,3 +513,29 @@ TEST_F(FormulaCard, a_write_is_stamped_when_the_text_selectors_or_dates_changed)
     Save();
     EXPECT_TRUE(stamped(400)) << "a new formula is always stamped";
 }
+
+TEST_F(FormulaCard, a_line_of_a_hundred_thousand_nested_brackets_is_refused_and_the_editor_goes_on)
+{
+    // The syntax check refuses such a text at once; the editor must follow
+    // the caret over it as fast (each bracket matched without reading the
+    // line again for every bracket it passes).
+    const int depth = 100000;
+    const QString prefix = QStringLiteral("РЕЗ = ");
+    const QString body = prefix + QString(depth, u'(') + u'1' + QString(depth, u')') + u';';
+    admin.Exec(QStringLiteral("UPDATE ZpFrms SET Body=%1 WHERE NuCode=200").arg(SqlStr(body)));
+    TFormForml& c = Open(kOpChange, 0, FormulaId(200));
+    Save();
+    EXPECT_EQ(dialogs.MessageTexts().size(), 1) << dialogs.MessageTexts().join(u'|').toStdString();
+    EXPECT_TRUE(c.isVisible());
+
+    CaretTo(prefix.size());
+    const TBracketMatch outer = c.BracketMatcher()->Current();
+    EXPECT_EQ(outer.Bracket, prefix.size());
+    EXPECT_EQ(outer.Partner, body.size() - 2);
+    QTest::keyClick(c.Editor(), Qt::Key_End);
+    QTest::keyClick(c.Editor(), Qt::Key_Left);
+    EXPECT_EQ(c.BracketMatcher()->Current().Partner, prefix.size());
+    QTest::keyClick(c.Editor(), Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::keyClick(c.Editor(), Qt::Key_Home);
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT Body FROM ZpFrms WHERE NuCode=200")).TextAt(0, 0), body);
+}
