@@ -1,31 +1,48 @@
 // A month's calculation of a generated organisation on the test support's
-// database server: employees per second, the time of each phase, round trips
-// per employee and peak memory, beside the floor of reading the same inputs
-// with plain queries and writing the same result rows.
+// database server, beside its floor: the least any program must do for the
+// same month, written against libpq alone.
 //
-//   monthcalc_bench [--employees=N] [--years=H] [--workers=W]
+//   monthcalc_bench [--employees=N] [--years=H] [--workers=W] [--explain]
 //
-// The generator is deterministic: the same flags give the same data.
+// --explain prints the server's plan of every read of the first block.
+//
+// The organisation: salary by the days worked on the employee's calendar
+// (with sick leave paid from twelve months of earnings), a seniority bonus
+// from a dated characteristic, 300 further codes of which a third have tasks
+// and read up to twelve closed months or the child calculation's month, the
+// income tax on the taxable summation list for the year so far, and the pay.
+// H years of closed history, 22 results a month; the formulas reach the
+// year before the month, the rest must be passed over by the indexes.
+//
+// The floor sends the calculator's own read statements once for all
+// employees, then COPYs exactly the rows the calculation wrote into the same
+// tables with the same indexes, in one transaction.
+//
+// Printed: employees per second, the client's and the server's CPU per
+// employee, round trips per employee, peak memory, the calculator's phases,
+// and the ratio to the floor. The generator is deterministic.
 
 #include "bench/benchdatabase.h"
 #include "libmain/db/lwdatabase.h"
-#include "libmain/db/lwdatabaselist.h"
-#include "libmain/db/lwquery.h"
-#include "libmain/db/runquery.h"
 #include "payroll/calc/calcinputs.h"
+#include "payroll/calc/zdntable.h"
 #include "payroll/calc/zpcalculator.h"
 #include "payroll/calc/zpsysdata.h"
-#include "payroll/defs/nuparamlist.h"
+#include "payroll/core/nuparamlist.h"
 #include "platform/pg/pgconnection.h"
 #include "tests/support/testdatabase.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
+#include <libpq-fe.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -36,30 +53,70 @@ namespace {
 int employees = 1000;
 int years = 1;
 int workers = 0;
+bool explain = false;
 
 constexpr int kSteps = 300;
-constexpr int kAlwaysSteps = 100;
 constexpr int kFirstCode = 1000;
+constexpr int kSalary = 900, kSick = 901, kSeniority = 902, kTax = 1900, kPay = 1950;
+const char* const kMonth = "2024-03-01";
 
-// Codes kFirstCode.. in order; every third step of the task-driven ones has
-// tasks; the always-steps add up earlier codes. A task-driven formula adds a
-// sum of 1 to 12 closed months of one history code; a tenth of the codes
-// read the child calculation's results from the server; one step repeats 12
-// times. Calculation 1 has a child, 2, in which a tenth of the employees
-// have tasks.
+// Codes of the history: twenty of the order's codes, the salary and the tax.
+QString HistoryCodes()
+{
+    QStringList codes{QString::number(kSalary), QString::number(kTax)};
+    for (int r = 1; r <= 20; ++r)
+        codes << QString::number(kFirstCode + r * 3);
+    return codes.join(u',');
+}
+
 void Generate(PgConnection& c)
 {
     QStringList sql;
     sql << QStringLiteral("INSERT INTO ZpHClnd(ID,Shifr,Name) VALUES(1,'П','Пятидневка')");
+    sql << QStringLiteral("INSERT INTO ZpHoliday(cYear,days,minzp3) SELECT y,'',19242 FROM generate_series(2015,2024) y");
     sql << QStringLiteral("INSERT INTO ZpCalcs(ID,Name) VALUES(1,'Основной'),(2,'Дочерний')");
     sql << QStringLiteral("INSERT INTO TblToTbl(SrcTbl,SrcID,DstTbl,DstID) VALUES('ZpCalcs',1,'ZpCalcs',2)");
-    QStringList codes, range, formulas;
+    sql << QStringLiteral("INSERT INTO ZpBolSet(NuCode,Clnd) VALUES(%1,1)").arg(kSick);
+    sql << QStringLiteral("INSERT INTO ZpDefPrz(ID,Shifr,Name,Spr,Fmt) VALUES(1,'Стаж','Стаж, лет',3,0)");
+
+    const QString month = QStringLiteral("СозДату(1,3,2024), СозДату(31,3,2024)");
+    QStringList codes, range, formulas, taxable{QString::number(kSalary), QString::number(kSick),
+                                                QString::number(kSeniority)};
+    codes << QStringLiteral("(%1,1,'Оклад',2),(%2,1,'Больничный',2),(%3,1,'Выслуга',2),(%4,2,'НДФЛ',0),"
+                            "(%5,4,'К выдаче',2)")
+                 .arg(kSalary)
+                 .arg(kSick)
+                 .arg(kSeniority)
+                 .arg(kTax)
+                 .arg(kPay);
+    range << QStringLiteral("(1,%1,'%1'),(2,%2,'%2'),(3,%3,''),(400,%4,''),(401,%5,'')")
+                 .arg(kSalary)
+                 .arg(kSick)
+                 .arg(kSeniority)
+                 .arg(kTax)
+                 .arg(kPay);
+    formulas << QStringLiteral("(%1,'НАЧАЛО РЕЗ = ПС * (НРД - НеотрабДней(%2, 0, 0)) / НРД; КОНЕЦ')").arg(kSalary).arg(month);
+    formulas << QStringLiteral("(%1,'НАЧАЛО РЕЗ = СумПр(12, ОБЛ) / (СНРД(12) + 1) * НеотрабДней(%2, 0, 0); КОНЕЦ')")
+                    .arg(kSick)
+                    .arg(month);
+    formulas << QStringLiteral("(%1,'НАЧАЛО РЕЗ = _%2 * Стаж / 100; КОНЕЦ')").arg(kSeniority).arg(kSalary);
+    formulas << QStringLiteral("(%1,'НАЧАЛО РЕЗ = (СумЗаГод(2024, ОБЛ) + СумТек(ОБЛ)) * 0.13 - СумЗаГод(2024, [%1]);"
+                               " КОНЕЦ')")
+                    .arg(kTax);
+    formulas << QStringLiteral("(%1,'НАЧАЛО РЕЗ = СумНач - СумУд; КОНЕЦ')").arg(kPay);
+    // Codes kFirstCode.. in order; every third step of the task-driven ones
+    // has tasks; the always-steps add up earlier codes. A task-driven formula
+    // adds a sum of 1 to 12 closed months of one history code; some read the
+    // child calculation's month; one step repeats 12 times.
     for (int i = 0; i < kSteps; ++i) {
         const int code = kFirstCode + i;
         const bool always = i % 3 == 2;
-        codes << QStringLiteral("(%1,%2,'Код %1',2)").arg(code).arg(i % 7 == 0 ? 2 : 1);
-        range << QStringLiteral("(%1,%2,%3)").arg(i + 1).arg(code).arg(always ? QStringLiteral("''")
-                                                                               : QStringLiteral("'%1'").arg(code));
+        const bool accrual = i % 7 != 0;
+        codes << QStringLiteral("(%1,%2,'Код %1',2)").arg(code).arg(accrual ? 1 : 2);
+        if (accrual)
+            taxable << QString::number(code);
+        range << QStringLiteral("(%1,%2,%3)").arg(i + 10).arg(code).arg(always ? QStringLiteral("''")
+                                                                                : QStringLiteral("'%1'").arg(code));
         const int historyCode = kFirstCode + 3 * (1 + i % 20);
         QString body;
         if (i == 150)
@@ -76,56 +133,175 @@ void Generate(PgConnection& c)
                        .arg(historyCode);
         formulas << QStringLiteral("(%1,'%2')").arg(code).arg(body);
     }
+    sql << QStringLiteral("INSERT INTO ZpSLst(Shifr,Name,Codes,InpDate) VALUES('ОБЛ','Облагаемые','%1','2015-01-01')")
+               .arg(taxable.join(u','));
     sql << QStringLiteral("INSERT INTO ZpNu(Code,NuType,Name,cRound) VALUES ") + codes.join(u',');
     sql << QStringLiteral("INSERT INTO ZpRange(Num,RzCode,ZdCodes) VALUES ") + range.join(u',');
     sql << QStringLiteral("INSERT INTO ZpFrms(NuCode,Body) VALUES ") + formulas.join(u',');
-    // Employees: 5 % are a person's second card.
+    // Employees: 5 % are a person's second card; two dated values of the
+    // seniority each.
     sql << QStringLiteral("INSERT INTO ZpEmp(KeyEmp,MainSpr,MainCode,TabNum,Fio,Place,Podr,Kat,GrpCode,VidOpl,Bud,"
                           "Clndr) SELECT g, 3, CASE WHEN g % 20 = 0 THEN g - 1 ELSE g END, g::text, 'Работник ' || g,"
                           " 1, 10, 20, 30, 40, 0, 1 FROM generate_series(1,%1) g")
                .arg(employees);
-    // Tasks of the month: ten task-driven codes per employee.
-    sql << QStringLiteral("INSERT INTO ZpZdn(EmpCode,NuCode,CalcMY,RepMY,ClcID,Calced,cSum,pSum,OrdCode,Bud,ZdPrz,"
-                          "Place) SELECT e, %1 + ((e * 7 + k * 29) % 200 / 3) * 3, '2024-03-01', '2024-03-01', 1, 0, 0,"
-                          " 1000 + (e * 13 + k * 7) % 5000, k, 0, 0, 1"
-                          " FROM generate_series(1,%2) e, generate_series(1,10) k")
-               .arg(kFirstCode)
+    sql << QStringLiteral("INSERT INTO ZpValPrz(DefCode,RecCode,Spr,BegDate,NumVal) SELECT 1, e, 3, d, e % 10 + k"
+                          " FROM generate_series(1,%1) e, (VALUES ('2019-01-01'::date, 0), ('2023-06-01', 3)) v(d,k)")
                .arg(employees);
-    // Tasks of the child calculation: two for every tenth employee, on codes
-    // that read nothing of a child.
-    sql << QStringLiteral("INSERT INTO ZpZdn(EmpCode,NuCode,CalcMY,RepMY,ClcID,Calced,cSum,pSum,OrdCode,Bud,ZdPrz,"
-                          "Place) SELECT e, %1 + 9 + 30 * ((e + k) % 6), '2024-03-01', '2024-03-01', 2, 0, 0,"
-                          " 500 + e % 700, k, 0, 0, 1"
-                          " FROM generate_series(3,%2,10) e, generate_series(1,2) k")
-               .arg(kFirstCode)
-               .arg(employees);
-    // Closed history: H years of months, twenty results a month, closed.
+    // Tasks of the month: the salary, ten task-driven codes, and sick leave
+    // from 11 to 15 March for every tenth employee.
+    const QString task = QStringLiteral(
+        "INSERT INTO ZpZdn(EmpCode,NuCode,CalcMY,RepMY,ClcID,Calced,cSum,pSum,OrdCode,Bud,ZdPrz,Place,BegDate,EndDate)");
+    sql << task + QStringLiteral(" SELECT e, %1, '%2', '%2', 1, 0, 0, 30000 + e % 50 * 1000, 0, 0, 0, 1, NULL, NULL"
+                                 " FROM generate_series(1,%3) e")
+                      .arg(kSalary)
+                      .arg(QLatin1String(kMonth))
+                      .arg(employees);
+    sql << task + QStringLiteral(" SELECT e, %1, '%2', '%2', 1, 0, 0, 0, 0, 0, 0, 1, '2024-03-11', '2024-03-15'"
+                                 " FROM generate_series(5,%3,10) e")
+                      .arg(kSick)
+                      .arg(QLatin1String(kMonth))
+                      .arg(employees);
+    sql << task + QStringLiteral(" SELECT e, %1 + ((e * 7 + k * 29) % 200 / 3) * 3, '%2', '%2', 1, 0, 0,"
+                                 " 1000 + (e * 13 + k * 7) % 5000, k, 0, 0, 1, NULL, NULL"
+                                 " FROM generate_series(1,%3) e, generate_series(1,10) k")
+                      .arg(kFirstCode)
+                      .arg(QLatin1String(kMonth))
+                      .arg(employees);
+    // The child calculation of the month, calculated before: two results of
+    // every tenth employee on codes the main calculation sums.
     sql << QStringLiteral("INSERT INTO ZpRez(NuCode,EmpCode,CalcMY,RepMY,ClcID,Rez,Calced,ZdCode,Kat,GrpCode)"
-                          " SELECT %1 + r * 3, e, m, m, 1, 100 + (e + r) % 900, 0, 0, 20, 30"
-                          " FROM generate_series(1,%2) e, generate_series(1,20) r,"
-                          " generate_series(date '2024-03-01' - interval '%3 months', date '2024-02-01',"
-                          " interval '1 month') m")
+                          " SELECT %1 + 3 * (1 + (e + k) % 20), e, '%2', '%2', 2, 500 + e % 700, 0, 0, 20, 30"
+                          " FROM generate_series(3,%3,10) e, generate_series(1,2) k")
                .arg(kFirstCode)
+               .arg(QLatin1String(kMonth))
+               .arg(employees);
+    sql << QStringLiteral("INSERT INTO ZpClcEmp(EmpCode,CalcMY,ClcID,VedCode) SELECT e, '%1', 2, 0"
+                          " FROM generate_series(3,%2,10) e")
+               .arg(QLatin1String(kMonth))
+               .arg(employees);
+    // Closed history: H years of months, 22 results a month, closed.
+    sql << QStringLiteral("INSERT INTO ZpRez(NuCode,EmpCode,CalcMY,RepMY,ClcID,Rez,Calced,ZdCode,Kat,GrpCode)"
+                          " SELECT c, e, m, m, 1, 100 + (e + c) % 900, 0, 0, 20, 30"
+                          " FROM generate_series(1,%1) e, unnest(ARRAY[%2]) c,"
+                          " generate_series(date '%3' - interval '%4 months', date '%3' - interval '1 month',"
+                          " interval '1 month') m")
                .arg(employees)
+               .arg(HistoryCodes())
+               .arg(QLatin1String(kMonth))
                .arg(years * 12);
     sql << QStringLiteral("INSERT INTO ZpClcEmp(EmpCode,CalcMY,ClcID,VedCode) SELECT e, m, 1, 9"
-                          " FROM generate_series(1,%1) e, generate_series(date '2024-03-01' - interval '%2 months',"
-                          " date '2024-02-01', interval '1 month') m")
+                          " FROM generate_series(1,%1) e, generate_series(date '%2' - interval '%3 months',"
+                          " date '%2' - interval '1 month', interval '1 month') m")
                .arg(employees)
+               .arg(QLatin1String(kMonth))
                .arg(years * 12);
-    sql << QStringLiteral("ANALYZE");
     for (const QString& s : sql)
         c.Exec(s);
+    // Autovacuum must not run inside a measured time.
+    c.Exec(QStringLiteral("VACUUM ANALYZE"));
 }
+
+// CPU seconds of the server: its postmaster with the sessions it has
+// reaped, and every process it runs now.
+double ServerCpuSeconds(int postmaster)
+{
+    auto ticks = [](const QString& statPath, bool withChildren, int* parent) -> qint64 {
+        QFile f(statPath);
+        if (!f.open(QIODevice::ReadOnly))
+            return 0;
+        const QByteArray line = f.readAll();
+        // The fields after the command name, which may hold blanks.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 15)
+            return 0;
+        if (parent)
+            *parent = fields[1].toInt();
+        qint64 t = fields[11].toLongLong() + fields[12].toLongLong();
+        if (withChildren)
+            t += fields[13].toLongLong() + fields[14].toLongLong();
+        return t;
+    };
+    qint64 total = ticks(QStringLiteral("/proc/%1/stat").arg(postmaster), true, nullptr);
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool numeric = false;
+        pid.toInt(&numeric);
+        if (!numeric)
+            continue;
+        int parent = 0;
+        const qint64 t = ticks(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"), false, &parent);
+        if (parent == postmaster)
+            total += t;
+    }
+    return double(total) / double(sysconf(_SC_CLK_TCK));
+}
+
+double ClientCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+long PeakMemoryKb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_maxrss;
+}
+
+// What one measured part cost.
+struct Cost {
+    double Seconds = 0, Client = 0, Server = 0;
+    qint64 Trips = 0;
+    long PeakKb = 0;
+    bool Done = false;
+};
+
+class Meter {
+public:
+    explicit Meter(int postmaster) : postmaster_(postmaster)
+    {
+        client_ = ClientCpuSeconds();
+        server_ = ServerCpuSeconds(postmaster_);
+        timer_.start();
+    }
+    Cost Stop(qint64 trips) const
+    {
+        Cost c;
+        c.Seconds = double(timer_.nsecsElapsed()) / 1e9;
+        c.Client = ClientCpuSeconds() - client_;
+        c.Server = ServerCpuSeconds(postmaster_) - server_;
+        c.Trips = trips;
+        c.PeakKb = PeakMemoryKb();
+        c.Done = true;
+        return c;
+    }
+
+private:
+    int postmaster_;
+    double client_ = 0, server_ = 0;
+    QElapsedTimer timer_;
+};
 
 struct Server {
     Server()
     {
         Generate(db.Connection());
         database = OpenBenchDatabase(db, QStringLiteral("Bench"));
+        const int backend = db.Connection().BackendPid();
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(backend));
+        if (stat.open(QIODevice::ReadOnly)) {
+            const QByteArray line = stat.readAll();
+            postmaster = line.mid(line.lastIndexOf(')') + 2).split(' ').value(1).toInt();
+        }
     }
     TestDatabase db;
     std::unique_ptr<TLwDatabase> database;
+    int postmaster = 0;
+    Cost calculation, floor;
+    TCalcRunStats stats;
+    int written = 0;
+    TCalcRunParams params;
 };
 
 Server& TheServer()
@@ -142,86 +318,200 @@ std::vector<int> AllKeys()
     return keys;
 }
 
-long PeakMemoryKb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss;
-}
-
 void MonthCalculation(benchmark::State& state)
 {
-    TheServer();
+    Server& server = TheServer();
     TZpCalculator calc;
     calc.CalcMonth = TDateTime::FromDate(2024, 3, 1);
     calc.Place = 1;
     calc.Workers = workers;
     const std::vector<int> keys = AllKeys();
-    int children = 0;
-    const qint64 tripsBefore = PgConnection::RoundTrips();
-    for (auto _ : state)
-        children = calc.CalcEmployees(keys, 1);
-    const qint64 trips = PgConnection::RoundTrips() - tripsBefore;
-    // Every employee has tasks of the main calculation; the run answers the
-    // count of its child.
-    const int done = int(keys.size());
-    const TCalcRunStats& s = calc.Stats();
-    state.counters["employees"] = done;
-    state.counters["child_employees"] = children;
-    state.counters["emp_per_s"] = benchmark::Counter(double(done), benchmark::Counter::kIsRate);
-    state.counters["dict_ms"] = s.DictionariesMs;
-    state.counters["prepare_ms"] = s.PrepareMs;
-    state.counters["read_ms"] = s.ReadMs;
-    state.counters["eval_ms"] = s.EvaluateMs;
-    state.counters["write_ms"] = s.WriteMs;
-    // Every text sent to the server, the built-ins' own reads among them;
-    // beside it the reads and writes the calculator plans itself.
-    state.counters["trips_per_emp"] = done ? double(trips) / done : 0;
-    state.counters["planned_per_emp"] = done ? double(s.Statements) / done : 0;
-    state.counters["peak_kb"] = double(PeakMemoryKb());
+    for (auto _ : state) {
+        const qint64 trips = PgConnection::RoundTrips();
+        const Meter meter(server.postmaster);
+        calc.CalcEmployees(keys, 1);
+        server.calculation = meter.Stop(PgConnection::RoundTrips() - trips);
+    }
+    server.stats = calc.Stats();
+    server.written = calc.WrittenCount();
+    server.params = calc.ReadParams();
+    const double n = std::max(1, employees);
+    state.counters["emp_per_s"] = benchmark::Counter(double(employees), benchmark::Counter::kIsRate);
+    state.counters["client_ms_per_emp"] = server.calculation.Client * 1000 / n;
+    state.counters["server_ms_per_emp"] = server.calculation.Server * 1000 / n;
+    state.counters["trips_per_emp"] = double(server.calculation.Trips) / n;
+    state.counters["peak_mb"] = double(server.calculation.PeakKb) / 1024;
     state.counters["messages"] = calc.Messages.Count();
+    if (calc.Messages.Count() > 0)
+        std::printf("first message: %s\n", qPrintable(calc.Messages.Items().first()));
 }
 
-// The floor: the same inputs read block by block with the reader's plain
-// statements, and the same number of result rows written with one
-// multi-row insert per block.
+// A session on the benchmark's database, and the texts it sends by libpq.
+class Raw {
+public:
+    // The session opens as the program's do (the same pinned settings);
+    // everything it sends goes through libpq itself.
+    explicit Raw(const PgParams& params)
+    {
+        session_.Open(params);
+        conn_ = session_.Handle();
+    }
+    // Sends a text and reads every row of every result; answers the rows.
+    qint64 Run(const QString& sql)
+    {
+        ++trips;
+        PQsendQuery(conn_, sql.toUtf8().constData());
+        qint64 rows = 0;
+        while (PGresult* r = PQgetResult(conn_)) {
+            Check(r);
+            const int n = PQntuples(r), f = PQnfields(r);
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < f; ++j)
+                    bytes_ += PQgetlength(r, i, j);
+            rows += n;
+            PQclear(r);
+        }
+        return rows;
+    }
+    QByteArray CopyOut(const QString& sql)
+    {
+        ++trips;
+        PGresult* r = PQexec(conn_, sql.toUtf8().constData());
+        if (PQresultStatus(r) != PGRES_COPY_OUT)
+            Check(r);
+        PQclear(r);
+        QByteArray data;
+        char* buffer = nullptr;
+        int n = 0;
+        while ((n = PQgetCopyData(conn_, &buffer, 0)) > 0) {
+            data.append(buffer, n);
+            PQfreemem(buffer);
+        }
+        while (PGresult* rest = PQgetResult(conn_)) {
+            Check(rest);
+            PQclear(rest);
+        }
+        return data;
+    }
+    void CopyIn(const QString& sql, const QByteArray& data)
+    {
+        trips += 2;
+        PGresult* r = PQexec(conn_, sql.toUtf8().constData());
+        if (PQresultStatus(r) != PGRES_COPY_IN)
+            Check(r);
+        PQclear(r);
+        PQputCopyData(conn_, data.constData(), int(data.size()));
+        PQputCopyEnd(conn_, nullptr);
+        while (PGresult* rest = PQgetResult(conn_)) {
+            Check(rest);
+            PQclear(rest);
+        }
+    }
+    qint64 trips = 0;
+
+private:
+    void Check(PGresult* r)
+    {
+        const ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_FATAL_ERROR || st == PGRES_BAD_RESPONSE)
+            throw std::runtime_error(PQresultErrorMessage(r));
+    }
+    PgConnection session_;
+    PGconn* conn_ = nullptr;
+    qint64 bytes_ = 0;
+};
+
+const char* const kMarkColumns = "EmpCode,CalcMY,ClcID,VedCode,UsrCode,ChgDate";
+
+// The floor: the calculator's read statements sent once for all employees,
+// then the rows the calculation wrote copied into the same tables.
 void Floor(benchmark::State& state)
 {
-    TheServer();
-    TCalcInputReader reader;
-    reader.Params.CalcMonth = TDateTime::FromDate(2024, 3, 1);
-    reader.Params.ClcID = 1;
-    // The history the calculator reads for these formulas: sums reach twelve
-    // months back, and the year before the month is kept whole.
-    reader.Params.HistoryFrom = TDateTime::FromDate(2023, 1, 1);
-    const std::vector<int> keys = AllKeys();
-    PgConnection& c = TheServer().database->Connection();
-    c.Exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS FloorRez AS SELECT NuCode,EmpCode,CalcMY,RepMY,ClcID,Rez"
-                          " FROM ZpRez WHERE false"));
-    const int rowsPerEmp =
-        TheServer().db.Connection().Exec(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE CalcMY='2024-03-01'"))
-            .ValueAt(0, 0)
-            .toInt() /
-        std::max(1, employees);
-    for (auto _ : state) {
-        TLwQuery query;
-        for (size_t from = 0; from < keys.size(); from += size_t(reader.BlockSize)) {
-            const std::vector<int> block(keys.begin() + long(from),
-                                         keys.begin() + long(std::min(keys.size(), from + size_t(reader.BlockSize))));
-            std::vector<TEmpInputs> inputs;
-            reader.ReadBlock(query, block, inputs);
-            QStringList rows;
-            for (int k : block)
-                for (int r = 0; r < rowsPerEmp; ++r)
-                    rows << QStringLiteral("(%1,%2,'2024-03-01','2024-03-01',1,%3)").arg(kFirstCode + r).arg(k).arg(r);
-            if (!rows.isEmpty())
-                c.Exec(QStringLiteral("INSERT INTO FloorRez(NuCode,EmpCode,CalcMY,RepMY,ClcID,Rez) VALUES ") +
-                       rows.join(u','));
-        }
-        c.Exec(QStringLiteral("TRUNCATE FloorRez"));
+    Server& server = TheServer();
+    if (!server.calculation.Done) {
+        state.SkipWithError("the floor copies the rows of the calculation: run MonthCalculation first");
+        return;
     }
+    Raw raw(server.db.Params());
+    const QString which = QStringLiteral(" WHERE CalcMY='%1' AND ClcID=1").arg(QLatin1String(kMonth));
+    const QByteArray results = raw.CopyOut(QStringLiteral("COPY (SELECT ") + QLatin1String(TZpAllRes::kCopyColumns) +
+                                           QStringLiteral(" FROM ZpRez") + which + QStringLiteral(") TO STDOUT"));
+    const QByteArray marks = raw.CopyOut(QStringLiteral("COPY (SELECT ") + QLatin1String(kMarkColumns) +
+                                         QStringLiteral(" FROM ZpClcEmp") + which + QStringLiteral(") TO STDOUT"));
+    raw.Run(QStringLiteral("DELETE FROM ZpRez") + which + QStringLiteral("; DELETE FROM ZpClcEmp") + which);
+    raw.Run(QStringLiteral("VACUUM ANALYZE ZpRez"));
+    raw.Run(QStringLiteral("VACUUM ANALYZE ZpClcEmp"));
+
+    TCalcInputReader reader;
+    reader.Params = server.params;
+    TZdnTable table(reader);
+    const std::vector<int> keys = AllKeys();
+    for (auto _ : state) {
+        raw.trips = 0;
+        const Meter meter(server.postmaster);
+        // The reads of all employees at once sort far more than a block.
+        raw.Run(QStringLiteral("SET max_parallel_workers_per_gather = 0; SET work_mem = '1GB'"));
+        raw.Run(reader.SelectSql(keys));
+        raw.Run(reader.BlockSql(keys));
+        raw.Run(QStringLiteral("BEGIN"));
+        raw.Run(table.ReplaceSql(keys, {}));
+        raw.CopyIn(QStringLiteral("COPY ZpRez(") + QLatin1String(TZpAllRes::kCopyColumns) +
+                       QStringLiteral(") FROM STDIN"),
+                   results);
+        raw.CopyIn(QStringLiteral("COPY ZpClcEmp(") + QLatin1String(kMarkColumns) + QStringLiteral(") FROM STDIN"),
+                   marks);
+        raw.Run(QStringLiteral("COMMIT"));
+        server.floor = meter.Stop(raw.trips);
+    }
+    const double n = std::max(1, employees);
     state.counters["emp_per_s"] = benchmark::Counter(double(employees), benchmark::Counter::kIsRate);
-    state.counters["rows_per_emp"] = rowsPerEmp;
+    state.counters["client_ms_per_emp"] = server.floor.Client * 1000 / n;
+    state.counters["server_ms_per_emp"] = server.floor.Server * 1000 / n;
+    state.counters["trips_per_emp"] = double(server.floor.Trips) / n;
+    state.counters["rows_per_emp"] = double(results.count('\n')) / n;
+}
+
+// The plans of a block's reads, as the calculator's sessions run them.
+void Explain()
+{
+    Server& server = TheServer();
+    PgConnection& c = server.db.Connection();
+    c.Exec(QStringLiteral("SET max_parallel_workers_per_gather = 0; SET work_mem = '64MB'"));
+    TCalcInputReader reader;
+    reader.Params = server.params;
+    std::vector<int> keys = AllKeys();
+    keys.resize(std::min<size_t>(keys.size(), size_t(reader.BlockSize)));
+    for (const QString& part : reader.BlockSql(keys).split(QStringLiteral(";\n"))) {
+        const PgResult plan = c.Exec(QStringLiteral("EXPLAIN (ANALYZE, BUFFERS) ") + part);
+        std::printf("\n%s\n", qPrintable(part.left(160)));
+        for (int i = 0; i < plan.RowCount(); ++i)
+            std::printf("  %s\n", qPrintable(plan.TextAt(i, 0)));
+    }
+}
+
+void Report()
+{
+    const Server& s = TheServer();
+    const Cost& c = s.calculation;
+    const Cost& f = s.floor;
+    const double n = std::max(1, employees);
+    std::printf("\n%d employees, %d years of history, workers %d (0: the CPUs of the process)\n", employees, years,
+                workers);
+    if (!c.Done)
+        return;
+    std::printf("calculation: %.2f s, %.0f employees/s, written %d; CPU per employee: client %.2f ms, server %.2f ms;"
+                " round trips per employee %.3f; peak memory %.0f MB\n",
+                c.Seconds, n / c.Seconds, s.written, c.Client * 1000 / n, c.Server * 1000 / n, double(c.Trips) / n,
+                double(c.PeakKb) / 1024);
+    std::printf("phases (ms, summed over workers): dictionaries %.0f, prepare %.0f, read %.0f, evaluate %.0f,"
+                " write %.0f\n",
+                s.stats.DictionariesMs, s.stats.PrepareMs, s.stats.ReadMs, s.stats.EvaluateMs, s.stats.WriteMs);
+    if (!f.Done)
+        return;
+    std::printf("floor: %.2f s; CPU per employee: client %.2f ms, server %.2f ms; round trips %lld\n", f.Seconds,
+                f.Client * 1000 / n, f.Server * 1000 / n, static_cast<long long>(f.Trips));
+    std::printf("ratio to the floor: time %.2f, CPU (client and server) %.2f\n", c.Seconds / f.Seconds,
+                (c.Client + c.Server) / std::max(1e-9, f.Client + f.Server));
 }
 
 } // namespace
@@ -237,15 +527,22 @@ int main(int argc, char** argv)
             years = std::atoi(argv[i] + 8);
         else if (std::strncmp(argv[i], "--workers=", 10) == 0)
             workers = std::atoi(argv[i] + 10);
+        else if (std::strcmp(argv[i], "--explain") == 0)
+            explain = true;
         else
             rest.push_back(argv[i]);
     }
-    std::printf("employees %d, years of history %d, workers %d (0: cores)\n", employees, years, workers);
-    benchmark::RegisterBenchmark("MonthCalculation", MonthCalculation)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+    benchmark::RegisterBenchmark("MonthCalculation", MonthCalculation)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->UseRealTime();
     benchmark::RegisterBenchmark("Floor", Floor)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
     int n = int(rest.size());
     benchmark::Initialize(&n, rest.data());
     benchmark::RunSpecifiedBenchmarks();
+    if (explain)
+        Explain();
+    Report();
     benchmark::Shutdown();
     FreeZpSysData();
     FreeNuParamList();

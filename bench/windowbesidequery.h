@@ -9,6 +9,7 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QString>
 #include <QWidget>
@@ -32,8 +33,19 @@ inline double BareQueryMs(const QString& sql)
     return ms;
 }
 
+// Shows the window and lets it lay itself out and paint its first screen,
+// as the windowing system asks of it.
+inline void ShowAndPaint(QWidget& window)
+{
+    window.show();
+    QCoreApplication::processEvents();
+    window.repaint();
+    QCoreApplication::processEvents();
+}
+
 // openWindow makes the window, opens it and answers the rows it shows; the
-// window is painted as the screen would show it (grab) and closed.
+// window is then shown as the clerk sees it (shown, laid out, its first
+// screen painted) and closed.
 template <class Window>
 void MeasureWindowBesideQuery(benchmark::State& state, const QString& sql, int rows,
                               const std::function<int(Window&)>& openWindow)
@@ -42,7 +54,7 @@ void MeasureWindowBesideQuery(benchmark::State& state, const QString& sql, int r
         BareQueryMs(sql);
         Window warm;
         openWindow(warm);
-        benchmark::DoNotOptimize(warm.grab());
+        ShowAndPaint(warm);
         warm.close();
     }
     double queryTotal = 0;
@@ -54,7 +66,7 @@ void MeasureWindowBesideQuery(benchmark::State& state, const QString& sql, int r
         {
             Window window;
             const int shown = openWindow(window);
-            benchmark::DoNotOptimize(window.grab());
+            ShowAndPaint(window);
             if (shown != rows)
                 state.SkipWithError("the window does not show every row");
             const double ms = timer.nsecsElapsed() / 1e6;

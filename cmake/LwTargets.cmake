@@ -51,11 +51,18 @@ function(lw_add_program name)
   endif()
 endfunction()
 
-# lw_add_test_executable(NAME DIRS dir... LINKS target... [DATABASE])
+# lw_add_test_executable(NAME DIRS dir... LINKS target... [DATABASE] [GUI]
+#                        [TIMEOUT seconds])
 # Every test of the executable becomes one CTest test. DATABASE tests need the
 # throwaway server that the test run starts (the fixture "pgserver").
+# TIMEOUT (default 120 s, five times the slowest test on a machine loaded
+# several times over) ends a test that hangs, so that a hang fails fast
+# instead of holding one of the run's slots for ten minutes.
 function(lw_add_test_executable name)
-  cmake_parse_arguments(ARG "DATABASE;GUI" "" "DIRS;EXCLUDE;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "DATABASE;GUI" "TIMEOUT" "DIRS;EXCLUDE;LINKS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
   lw_collect_sources(sources DIRS ${ARG_DIRS} EXCLUDE ${ARG_EXCLUDE})
   if(ARG_GUI)
     list(APPEND sources ${CMAKE_SOURCE_DIR}/tests/support/main/guimain.cpp)
@@ -70,7 +77,7 @@ function(lw_add_test_executable name)
   else()
     target_precompile_headers(${name} PRIVATE ${LW_PCH_CORE} <gtest/gtest.h> ${CMAKE_SOURCE_DIR}/tests/support/qtprinters.h)
   endif()
-  set(props TIMEOUT 600)
+  set(props TIMEOUT ${ARG_TIMEOUT})
   if(ARG_DATABASE)
     list(APPEND props FIXTURES_REQUIRED pgserver)
   endif()

@@ -144,6 +144,10 @@ ALTER TABLE ZpRez
     ADD COLUMN IF NOT EXISTS UserName varchar(100) COLLATE ci NULL,
     ADD COLUMN IF NOT EXISTS ChgDate timestamp NULL;
 CREATE INDEX IF NOT EXISTS ZpRez_Emp_Month ON ZpRez (EmpCode, CalcMY, ClcID);
+-- The few results calculated for a later month (advances): the history the
+-- calculator reads is bounded by the month calculated, and these are found
+-- besides it without reading the years before.
+CREATE INDEX IF NOT EXISTS ZpRez_Emp_Ahead ON ZpRez (EmpCode, RepMY) WHERE RepMY > CalcMY;
 
 -- Calculation marks: the employee's calculation of a month was calculated;
 -- a payment sheet in VedCode closes it.

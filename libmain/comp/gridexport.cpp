@@ -3,6 +3,7 @@
 #include "libmain/comp/ilwdbgrid.h"
 #include "libmain/data/datasource.h"
 #include "libmain/db/fieldtype.h"
+#include "libmain/print/engine/waitcursor.h"
 #include "libmain/util/gui/clipboard.h"
 #include "libmain/util/gui/codepagecheck.h"
 #include "libmain/util/msgbox.h"
@@ -23,15 +24,6 @@ bool HasRows(const ILwDBGrid* grid)
     TLwDataSet* data = GridDataSet(grid);
     return data && data->Active() && data->RowCount() > 0;
 }
-
-// The hourglass for the duration of a scope.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 } // namespace
 
@@ -87,7 +79,7 @@ void CopyGridToClipboard(const ILwDBGrid* grid, bool withTitles, bool markedOnly
 {
     if (!HasRows(grid))
         return;
-    WaitCursor wait;
+    TWaitCursor wait;
     ClipboardSetText(GridClipboardText(grid, withTitles, markedOnly));
 }
 
@@ -132,7 +124,7 @@ bool SaveGridAsText(const ILwDBGrid* grid, const QString& title, const QString& 
     const QString text = GridAsText(grid, title, rows);
     if (!ConfirmCp1251Losses(text))
         return false;
-    WaitCursor wait;
+    TWaitCursor wait;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(ToCp1251(text)) < 0) {
         MsgBox(QStringLiteral("Не удалось записать файл ") + path, QStringLiteral("Ошибка"), 0x10);

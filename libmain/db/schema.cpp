@@ -45,6 +45,7 @@ bool RegisterFirstUser(PgConnection& db, const QString& login)
     // Two programs starting at once on a fresh database must not add the
     // login twice nor take one code twice.
     db.Exec(QStringLiteral("LOCK TABLE UsrList IN SHARE ROW EXCLUSIVE MODE"));
+    const bool firstOfAll = db.Exec(QStringLiteral("SELECT 1 FROM UsrList LIMIT 1")).RowCount() == 0;
     PgResult added =
         db.ExecParams(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName, IsGrp, Del, Comm)"
                                      " SELECT CASE WHEN EXISTS (SELECT 1 FROM UsrList WHERE UsrCode = 1) THEN"
@@ -53,6 +54,11 @@ bool RegisterFirstUser(PgConnection& db, const QString& login)
                                      " WHERE NOT EXISTS (SELECT 1 FROM UsrList WHERE UsrName = $1::varchar)"
                                      " RETURNING UsrCode"),
                       {login});
+    // The database is new: what its parts need before any work is made for
+    // him, in the same transaction, so that no start sees half of it.
+    if (firstOfAll && added.RowCount() > 0
+        && !db.Exec(QStringLiteral("SELECT to_regprocedure('lwfirststart(integer)')")).IsNullAt(0, 0))
+        db.ExecParams(QStringLiteral("SELECT LwFirstStart($1::int)"), {added.TextAt(0, 0)});
     transaction.Commit();
     return added.RowCount() > 0;
 }

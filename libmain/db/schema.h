@@ -19,8 +19,10 @@ PgParams EnsureDefaultDatabase();
 // On the private local server the user is the server's superuser, and nobody
 // else could register him: when UsrList has no row for the login (deleted or
 // not), it is added as an administrator with user code 1 (the next free code
-// when 1 is taken). Nothing else is seeded; the users of a central server are
-// set up by its administrator. True when a row was added.
+// when 1 is taken). When he is the database's first user, the schema's
+// first-start steps (LwFirstStart) make what a new database holds for him;
+// the other users of a central server are set up by its administrator. True
+// when a row was added.
 bool RegisterFirstUser(PgConnection& db, const QString& login);
 
 class TLwDatabase;

@@ -167,10 +167,10 @@ void SetControlMaxLength(QWidget* control, int n)
 
 QString ControlMessageText(const QString& msg, const QWidget* control)
 {
-    auto* field = dynamic_cast<const ILwEditCustom*>(control);
-    if (!field)
+    if (!control)
         return msg;
-    QString label = GetControlText(field->LabelControl());
+    auto* field = dynamic_cast<const ILwEditCustom*>(control);
+    QString label = field ? GetControlText(field->LabelControl()) : QString();
     // Without a label of its own the editor is named by the caption the
     // layout put before it (a form row's label is the editor's buddy), so
     // that the user learns which field is meant.

@@ -3,6 +3,7 @@
 #include "libmain/comp/dmbmp.h"
 #include "libmain/comp/ilwdbgrid.h"
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/lwtoolbar.h"
 #include "libmain/data/datasource.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/forms/lwformini.h"
@@ -84,7 +85,9 @@ TFormFind::TFormFind(QWidget* parent) : QDialog(parent)
     new TLwFormIni(this, false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    buttonBar_ = new QToolBar(this);
+    // The bar wraps as the list windows' bars do: every button stays in
+    // sight however narrow the dialog is.
+    buttonBar_ = new TLwToolBar(QString(), this);
     buttonBar_->setObjectName(QStringLiteral("ButtonBar"));
     buttonBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     layout->addWidget(buttonBar_);

@@ -7,7 +7,8 @@
 #include "libmain/filter/dbflt.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/print/gui/gridppform.h"
-#include "libmain/print/gui/printpanel.h"
+#include "libmain/print/engine/printpanel.h"
+#include "libmain/print/engine/printunits.h"
 #include "libmain/print/gui/prngridstruct.h"
 
 #include <QAction>
@@ -76,12 +77,12 @@ TGridPrint::TGridPrint(QWidget* parent) : TGridDBGridView(parent)
 
     pReport_ = new QWidget(this);
     pReport_->setObjectName(QStringLiteral("PReport"));
-    titlePP_ = new TPrintPanel(pReport_);
-    titlePP_->setObjectName(QStringLiteral("TitlePP"));
-    footerPP_ = new TPrintPanel(pReport_);
-    footerPP_->setObjectName(QStringLiteral("FooterPP"));
-    titlePP_->setGeometry(0, 0, 600, 40);
-    footerPP_->setGeometry(0, 44, 600, 40);
+    titlePP_ = std::make_unique<TPrintPanel>(rpTitle);
+    titlePP_->Name = QStringLiteral("TitlePP");
+    footerPP_ = std::make_unique<TPrintPanel>(rpFooter);
+    footerPP_->Name = QStringLiteral("FooterPP");
+    titlePP_->Width = footerPP_->Width = 600;
+    footerPP_->Top = 44;
     pReport_->hide();
     if (auto* box = qobject_cast<QBoxLayout*>(layout()))
         box->insertWidget(0, pReport_);
@@ -170,8 +171,8 @@ void TGridPrint::PrintGrid(int command)
             if (command == 3)
                 MarkCurrentWhenNone();
             if (!StandardPrint) {
-                print->TitlePanel = titlePP_;
-                print->FooterPanel = footerPP_;
+                print->TitlePanel = titlePP_.get();
+                print->FooterPanel = footerPP_.get();
             }
             print->Print();
         }
@@ -191,9 +192,9 @@ void TGridPrint::SizeReportPanels()
         size, printParms_.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
         QMarginsF(printParms_.LeftMargin, printParms_.TopMargin, printParms_.RightMargin, printParms_.BottomMargin),
         QPageLayout::Millimeter);
-    const int width = qRound(page.paintRect(QPageLayout::Inch).width() * titlePP_->logicalDpiX());
-    titlePP_->resize(width, titlePP_->height());
-    footerPP_->resize(width, footerPP_->height());
+    const int width = qRound(page.paintRect(QPageLayout::Inch).width() * kReportScreenPixelsPerInch);
+    titlePP_->Width = width;
+    footerPP_->Width = width;
 }
 
 void TGridPrint::ExportGrid(int command)

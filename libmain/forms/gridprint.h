@@ -16,9 +16,9 @@ class TPrnGridStruct;
 // does the whole table. The window offers only print, filter and export, and
 // asks its filter before it opens.
 //
-// Subclasses put labels on TitlePP (printed above the grid) and FooterPP
-// (below the last row), both in the hidden panel PReport, and fill them in
-// BeforePrint. The print parameters start as a report's (landscape, columns
+// Subclasses put print labels on the bands TitlePP (printed above the grid)
+// and FooterPP (below the last row) and fill them in BeforePrint; PReport is
+// the hidden place the window keeps for them. The print parameters start as a report's (landscape, columns
 // cut at the page edge, lines between all cells, no totals) until the
 // window's saved ones are read over them.
 //
@@ -33,8 +33,8 @@ public:
     ~TGridPrint() override;
 
     QWidget* PReport() const { return pReport_; }
-    TPrintPanel* TitlePP() const { return titlePP_; }
-    TPrintPanel* FooterPP() const { return footerPP_; }
+    TPrintPanel* TitlePP() const { return titlePP_.get(); }
+    TPrintPanel* FooterPP() const { return footerPP_.get(); }
     TGridPrintParms& PrintParms() { return printParms_; }
 
     // Subclasses set it to print as every grid window prints, without the
@@ -71,7 +71,7 @@ private:
     void FocusGrid();
 
     QWidget* pReport_;
-    TPrintPanel* titlePP_;
-    TPrintPanel* footerPP_;
+    std::unique_ptr<TPrintPanel> titlePP_;
+    std::unique_ptr<TPrintPanel> footerPP_;
     TGridPrintParms printParms_;
 };

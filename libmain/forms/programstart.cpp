@@ -16,6 +16,7 @@
 #include "libmain/forms/lwapplication.h"
 #include "libmain/forms/lwspylist.h"
 #include "libmain/forms/messageform.h"
+#include "libmain/print/gui/previewform.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/refs/books/commonbooks.h"
 #include "libmain/refs/books/gui/sbdwindows.h"
@@ -43,6 +44,7 @@ void InstallProgram(const TProgramSetup& setup)
     InstallWaitWindow();
     InstallProgressWindow();
     InstallSqlErrorWindow();
+    InstallPreviewWindow();
     InstallArmWindows();
     InstallLoginServices();
     InstallSqlMonitorWindow();

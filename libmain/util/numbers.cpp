@@ -1,4 +1,5 @@
 #include "libmain/util/numbers.h"
+#include "libmain/util/typednumber.h"
 
 #include "platform/exception.h"
 
@@ -361,6 +362,21 @@ double ParseAmount(const QString& text)
     if (t.isEmpty())
         return 0;
     return StrToFloatSep(t, f.decimalSeparator);
+}
+
+bool ReadTypedNumber(const QString& text, double& x)
+{
+    QString t = text;
+    t.remove(u' ').remove(SystemNumberFormat().thousandSeparator).remove(QChar(0x00A0)).remove(QChar(0x202F));
+    if (t.isEmpty()) {
+        x = 0;
+        return true;
+    }
+    double v = 0;
+    if (!ParseStrict(t, t.contains(u',') ? u',' : u'.', v))
+        return false;
+    x = v;
+    return true;
 }
 
 QString FloatToStrDot(double x, int n, bool zeroPad)

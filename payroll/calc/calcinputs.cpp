@@ -11,7 +11,18 @@
 namespace {
 
 // The result sets of a block, in the order of BlockSql.
-enum BlockSet { kEmployees, kTasks, kClosed, kOtherCards, kOtherClosed, kValues, kAbsences, kMoves, kOtherSums };
+enum BlockSet {
+    kEmployees,
+    kTasks,
+    kClosed,
+    kOtherCards,
+    kOtherClosed,
+    kValues,
+    kAbsences,
+    kMoves,
+    kRelatives,
+    kOtherSums
+};
 
 const char* const kResultColumns = "r.NuCode,r.Podr,r.Kat,r.GrpCode,r.VidOpl,r.ZdCode,r.ClcID,r.Bud,r.CalcMY,"
                                    "r.RepMY,r.Calced,r.Rez";
@@ -34,6 +45,25 @@ TZpResult ReadResult(const TLwQuery& q, int first)
     r.Calced = q.Field(first + 10).AsInteger() != 0;
     r.Rez = q.Field(first + 11).AsFloat();
     return r;
+}
+
+// Puts results in the order of their months, the latest first, and of their
+// keys within a month.
+void SortHistory(std::vector<TZpResult>& results, const std::vector<int>& keys)
+{
+    std::vector<size_t> order(results.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (!(results[a].CalcMY == results[b].CalcMY))
+            return results[b].CalcMY < results[a].CalcMY;
+        return keys[a] < keys[b];
+    });
+    std::vector<TZpResult> sorted;
+    sorted.reserve(results.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(results[i]));
+    results.swap(sorted);
 }
 
 TZdnMemItem ReadTask(const TLwQuery& q, const std::function<int(int)>& nuType)
@@ -101,22 +131,9 @@ std::vector<int> TCalcInputReader::SelectEmployees(TLwQuery& query, const std::v
     std::vector<int> kept;
     if (keys.empty())
         return kept;
-    const QString month = SqlDate(Params.CalcMonth);
-    const QString clc = SqlInt(Params.ClcID);
-    const QString list = KeyList(keys);
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT DISTINCT z.EmpCode,"),
-                   QStringLiteral("  (SELECT MIN(COALESCE(t.RepMY,") + month +
-                       QStringLiteral(")) FROM ZpZdn t WHERE t.EmpCode IN (") + list +
-                       QStringLiteral(") AND t.CalcMY=") + month + QStringLiteral(" AND t.ClcID IN (0,") + clc +
-                       QStringLiteral(")) AS Earliest"),
-                   QStringLiteral("FROM ZpZdn z"),
-                   QStringLiteral("WHERE z.EmpCode IN (") + list + u')',
-                   QStringLiteral("  AND z.CalcMY=") + month + QStringLiteral(" AND z.ClcID=") + clc,
-                   QStringLiteral("  AND NOT EXISTS (SELECT 1 FROM ZpClcEmp c WHERE c.EmpCode=z.EmpCode"),
-                   QStringLiteral("    AND c.CalcMY=") + month + QStringLiteral(" AND c.ClcID=") + clc +
-                       QStringLiteral(" AND COALESCE(c.VedCode,0)<>0)"),
-                   QStringLiteral("ORDER BY z.EmpCode")});
+    query.Close();
+    query.SetSqlText(SelectSql(keys));
+    RunQuery(&query, true);
     EarliestTaskMonth = Params.CalcMonth;
     for (query.First(); !query.Eof(); query.Next()) {
         kept.push_back(query.Field(0).AsInteger());
@@ -130,24 +147,62 @@ std::vector<int> TCalcInputReader::SelectEmployees(TLwQuery& query, const std::v
     return kept;
 }
 
+QString TCalcInputReader::SelectSql(const std::vector<int>& keys) const
+{
+    const QString month = SqlDate(Params.CalcMonth);
+    const QString clc = SqlInt(Params.ClcID);
+    const QString list = KeyList(keys);
+    return QStringList{QStringLiteral("SELECT DISTINCT z.EmpCode,"),
+                       QStringLiteral("  (SELECT MIN(COALESCE(t.RepMY,") + month +
+                           QStringLiteral(")) FROM ZpZdn t WHERE t.EmpCode IN (") + list +
+                           QStringLiteral(") AND t.CalcMY=") + month + QStringLiteral(" AND t.ClcID IN (0,") + clc +
+                           QStringLiteral(")) AS Earliest"),
+                       QStringLiteral("FROM ZpZdn z"),
+                       QStringLiteral("WHERE z.EmpCode IN (") + list + u')',
+                       QStringLiteral("  AND z.CalcMY=") + month + QStringLiteral(" AND z.ClcID=") + clc,
+                       QStringLiteral("  AND NOT EXISTS (SELECT 1 FROM ZpClcEmp c WHERE c.EmpCode=z.EmpCode"),
+                       QStringLiteral("    AND c.CalcMY=") + month + QStringLiteral(" AND c.ClcID=") + clc +
+                           QStringLiteral(" AND COALESCE(c.VedCode,0)<>0)"),
+                       QStringLiteral("ORDER BY z.EmpCode")}
+        .join(u'\n');
+}
+
 QString TCalcInputReader::BlockSql(const std::vector<int>& keys) const
 {
     const QString list = KeyList(keys);
     const QString month = SqlDate(Params.CalcMonth);
     const QString clc = SqlInt(Params.ClcID);
-    QString history;
-    if (!Params.HistoryFrom.IsZero()) {
-        const QString from = SqlDate(Params.HistoryFrom);
-        history = QStringLiteral(" AND (r.CalcMY>=") + from + QStringLiteral(" OR r.RepMY>=") + from + u')';
-    }
     QString virtualCond = OldVirtualTaskCond();
     if (!virtualCond.isEmpty())
         virtualCond = QStringLiteral(" AND ") + virtualCond;
-    const QString closedJoin = QStringLiteral(
-        "JOIN ZpClcEmp c ON c.EmpCode=r.EmpCode AND c.CalcMY=r.CalcMY AND c.ClcID=r.ClcID AND COALESCE(c.VedCode,0)<>0\n");
     const QString otherCards = QStringLiteral(
         "FROM ZpEmp e\n"
         "JOIN ZpEmp o ON o.MainCode=e.MainCode AND o.MainSpr=e.MainSpr AND o.KeyEmp<>e.KeyEmp\n");
+    // The closed results of the cards in owner (r.EmpCode is one of them),
+    // in no order: ReadBlock puts each employee's in order, which costs far
+    // less than sorting a block's history on the server.
+    // the marks are read by their key, and the history bound stays on the
+    // month the index holds. A result calculated before the bound for a
+    // month after it (an advance) is found through the small index of
+    // results ahead of their month.
+    auto closed = [&](const QString& head, const QString& from, const QString& where, const QString& owner) {
+        const QString marks = QStringLiteral(
+                                  "JOIN ZpClcEmp c ON c.EmpCode=r.EmpCode AND c.CalcMY=r.CalcMY AND c.ClcID=r.ClcID "
+                                  "AND COALESCE(c.VedCode,0)<>0 AND c.EmpCode IN (") +
+                              owner + QStringLiteral(")\n");
+        const QString select = head + from + marks + QStringLiteral("WHERE ") + where;
+        if (Params.HistoryFrom.IsZero())
+            return select + QStringLiteral(" AND r.CalcMY<=") + month + QStringLiteral(" AND c.CalcMY<=") + month;
+        const QString bound = SqlDate(Params.HistoryFrom);
+        return select + QStringLiteral(" AND r.CalcMY<=") + month + QStringLiteral(" AND r.CalcMY>=") + bound +
+               QStringLiteral(" AND c.CalcMY<=") + month + QStringLiteral(" AND c.CalcMY>=") + bound +
+               QStringLiteral("\nUNION ALL\n") + select + QStringLiteral(" AND r.CalcMY<") + bound +
+               QStringLiteral(" AND r.RepMY>=") + bound + QStringLiteral(" AND r.RepMY>r.CalcMY AND c.CalcMY<") +
+               bound;
+    };
+    const QString otherKeys = QStringLiteral("SELECT o2.KeyEmp FROM ZpEmp e2 JOIN ZpEmp o2 ON o2.MainCode=e2.MainCode "
+                                             "AND o2.MainSpr=e2.MainSpr AND o2.KeyEmp<>e2.KeyEmp WHERE e2.KeyEmp IN (") +
+                              list + u')';
 
     QStringList parts;
     parts << QStringLiteral("SELECT KeyEmp,TabNum,Fio,MainSpr,MainCode,Clndr,Kat,Podr,GrpCode,VidOpl,Bud,Place,"
@@ -161,16 +216,15 @@ QString TCalcInputReader::BlockSql(const std::vector<int>& keys) const
                  u')' + virtualCond +
                  QStringLiteral("\nORDER BY Zdn.EmpCode,Zdn.NuCode,Zdn.OrdCode,COALESCE(Zdn.Calced,0) DESC,"
                                 "Zdn.RepMY NULLS FIRST,Zdn.KeyZdn");
-    parts << QStringLiteral("SELECT r.EmpCode,") + QLatin1String(kResultColumns) +
-                 QStringLiteral("\nFROM ZpRez r\n") + closedJoin + QStringLiteral("WHERE r.EmpCode IN (") + list +
-                 QStringLiteral(") AND r.CalcMY<=") + month + history +
-                 QStringLiteral("\nORDER BY r.EmpCode, r.CalcMY DESC, r.KeyRez");
+    parts << closed(QStringLiteral("SELECT r.EmpCode,") + QLatin1String(kResultColumns) +
+                        QStringLiteral(",r.KeyRez\n"),
+                    QStringLiteral("FROM ZpRez r\n"), QStringLiteral("r.EmpCode IN (") + list + u')', list);
     parts << QStringLiteral("SELECT e.KeyEmp,o.KeyEmp\n") + otherCards + QStringLiteral("WHERE e.KeyEmp IN (") +
                  list + QStringLiteral(")\nORDER BY e.KeyEmp,o.KeyEmp");
-    parts << QStringLiteral("SELECT e.KeyEmp,") + QLatin1String(kResultColumns) + u'\n' + otherCards +
-                 QStringLiteral("JOIN ZpRez r ON r.EmpCode=o.KeyEmp\n") + closedJoin +
-                 QStringLiteral("WHERE e.KeyEmp IN (") + list + QStringLiteral(") AND r.CalcMY<=") + month +
-                 history + QStringLiteral("\nORDER BY e.KeyEmp, r.CalcMY DESC, r.KeyRez");
+    parts << closed(QStringLiteral("SELECT e.KeyEmp,") + QLatin1String(kResultColumns) +
+                        QStringLiteral(",r.KeyRez\n"),
+                    otherCards + QStringLiteral("JOIN ZpRez r ON r.EmpCode=o.KeyEmp\n"),
+                    QStringLiteral("e.KeyEmp IN (") + list + u')', otherKeys);
     parts << TValPrzList::SelectSql(3, list);
     TEmpUnWorkDays codes;
     codes.SetCodeLists(Params.UnworkedCodes, Params.CancelCodes, QString(), QString());
@@ -183,6 +237,11 @@ QString TCalcInputReader::BlockSql(const std::vector<int>& keys) const
                                 "Zdn.KeyZdn");
     parts << QStringLiteral("SELECT KeyEmp,DateMove,Bud\nFROM ZpEmpMove\nWHERE KeyEmp IN (") + list +
                  QStringLiteral(")\nORDER BY KeyEmp,DateMove,ID");
+    // Always a result set, so that the sets after it keep their places.
+    parts << QStringLiteral("SELECT EmpCode,NuCode,RepMY,Rez\nFROM ZpRez\nWHERE EmpCode IN (") + list +
+                 QStringLiteral(") AND CalcMY=") + month + QStringLiteral(" AND ClcID=") +
+                 SqlInt(Params.RelativeClcID) +
+                 (Params.RelativeClcID ? QString() : QStringLiteral(" AND false"));
     if (!Params.AccumulatorCodes.empty())
         // Per accumulator code, the other cards' tasks in their place's
         // current month, but never later than the calculation month.
@@ -247,9 +306,21 @@ void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, 
         in.Found = true;
     });
     forRows(kTasks, [&](TEmpInputs& in) { in.Tasks.push_back(ReadTask(query, Params.NuType)); });
-    forRows(kClosed, [&](TEmpInputs& in) { in.Closed.push_back(ReadResult(query, 1)); });
+    // The closed results, latest month first, then in the order written.
+    std::vector<std::vector<int>> closedKeys(out.size()), otherKeys(out.size());
+    forRows(kClosed, [&](TEmpInputs& in) {
+        in.Closed.push_back(ReadResult(query, 1));
+        closedKeys[size_t(&in - out.data())].push_back(query.Field(13).AsInteger());
+    });
     forRows(kOtherCards, [&](TEmpInputs& in) { in.OtherCards.push_back(query.Field(1).AsInteger()); });
-    forRows(kOtherClosed, [&](TEmpInputs& in) { in.OtherClosed.push_back(ReadResult(query, 1)); });
+    forRows(kOtherClosed, [&](TEmpInputs& in) {
+        in.OtherClosed.push_back(ReadResult(query, 1));
+        otherKeys[size_t(&in - out.data())].push_back(query.Field(13).AsInteger());
+    });
+    for (size_t i = 0; i < out.size(); ++i) {
+        SortHistory(out[i].Closed, closedKeys[i]);
+        SortHistory(out[i].OtherClosed, otherKeys[i]);
+    }
     forRows(kValues, [&](TEmpInputs& in) { in.Values.push_back(TValPrzList::ReadRow(query)); });
     forRows(kAbsences, [&](TEmpInputs& in) {
         in.Absences.push_back(TAbsenceTask{query.Field(1).AsInteger(), query.Field(2).AsInteger(),
@@ -258,6 +329,13 @@ void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, 
     });
     forRows(kMoves, [&](TEmpInputs& in) {
         in.Moves.push_back(TEmpMove{query.Field(1).AsDateTime(), query.Field(2).AsInteger()});
+    });
+    if (Params.RelativeClcID)
+        for (TEmpInputs& in : out)
+            in.RelativesRead = true;
+    forRows(kRelatives, [&](TEmpInputs& in) {
+        in.Relatives.push_back(
+            TRelativeResult{query.Field(1).AsInteger(), query.Field(2).AsDateTime(), query.Field(3).AsCurrency()});
     });
     forRows(kOtherSums, [&](TEmpInputs& in) {
         in.OtherSums.push_back(
@@ -286,6 +364,7 @@ void TEmpPeriodData::Prepare(const TEmpInputs& in, int clcID, const TDayCalendar
     FixedDays.Setup(in.Emp, calendar, in.Moves);
     FixedDays.Build(in.Absences, clcID, 0, TDateTime::FromDate(1900, 1, 1), TDateTime::FromDate(2079, 1, 1));
     FreeDays.Setup(in.Emp, calendar, in.Moves);
+    FreeDays.UseTasks(&in.Absences, clcID);
     Values.Assign(in.Values, key);
     OtherSums.Assign(in.OtherSums, in.OtherCards);
 }

@@ -6,6 +6,7 @@
 #include "payroll/calc/valprzlist.h"
 #include "payroll/calc/zdntable.h"
 #include "payroll/calc/zpallres.h"
+#include "platform/currency.h"
 
 #include <functional>
 #include <vector>
@@ -26,6 +27,10 @@ struct TCalcRunParams {
     QString CancelCodes;
     // The accumulator codes (flag 4): the other cards' sums are read for them.
     std::vector<int> AccumulatorCodes;
+    // The calculation whose results of the month the formulas sum (the
+    // child of a main calculation, the parent of a child one); 0: none is
+    // read with the blocks.
+    int RelativeClcID = 0;
     // The code's type (1 accrual, 2 deduction, 3 transfer ...), 0 when unknown.
     std::function<int(int code)> NuType;
 
@@ -33,6 +38,13 @@ struct TCalcRunParams {
     // replaces: the run's own (with its child when it has only a child);
     // none when the calculation has only a parent, whose run made them.
     std::vector<int> VirtualTaskCalcs() const;
+};
+
+// A result of the run's month in the parent or child calculation of the run.
+struct TRelativeResult {
+    int NuCode = 0;
+    TDateTime RepMY;
+    Currency Rez;
 };
 
 // Everything the calculator reads about one employee of a block.
@@ -47,6 +59,10 @@ struct TEmpInputs {
     std::vector<TValPrzItem> Values;   // the employee's characteristic values
     std::vector<TAbsenceTask> Absences; // absence and cancelling tasks, in start order
     std::vector<TEmpMove> Moves;       // the transfer history, by date
+    // The month's results of the calculation in Params.RelativeClcID, when
+    // the block read them (RelativesRead).
+    bool RelativesRead = false;
+    std::vector<TRelativeResult> Relatives;
 };
 
 // Reads a run's inputs set-based: one statement chooses the employees, one
@@ -70,6 +86,8 @@ public:
     std::vector<int> SelectEmployees(TLwQuery& query, const std::vector<int>& keys);
     // The inputs of the keys (ascending), one entry per key in that order.
     void ReadBlock(TLwQuery& query, const std::vector<int>& keys, std::vector<TEmpInputs>& out) const;
+    // The text SelectEmployees sends.
+    QString SelectSql(const std::vector<int>& keys) const;
     // The text ReadBlock sends.
     QString BlockSql(const std::vector<int>& keys) const;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "payroll/calc/zpdeffunctions.h"
+#include "payroll/core/zpdeffunctions.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 
 #include "libmain/util/dates.h"
 #include "payroll/calc/formulaprogram.h"
-#include "payroll/calc/zpdeffunctions.h"
+#include "payroll/core/zpdeffunctions.h"
 
 #include <QHash>
 
@@ -130,6 +130,9 @@ void THistoryReach::AddProgram(const ZpVm::Program& program)
         if (i.op == Op::Call) {
             const ZpVm::Call& call = program.calls[static_cast<size_t>(i.b)];
             const QString name = DefFunctions().Items(call.function).ShortName;
+            for (const char16_t* relative : {u"СумРасДоч", u"СумРасРод", u"СумРасРодПериод"})
+                if (name.compare(QString::fromUtf16(relative), Qt::CaseInsensitive) == 0)
+                    relatives_ = true;
             const auto found = Sums().constFind(name);
             if (found != Sums().constEnd()) {
                 const SumReach& r = *found;

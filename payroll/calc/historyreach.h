@@ -18,6 +18,8 @@ public:
     bool Unbounded() const { return unbounded_; }
     int MonthsBack() const { return monthsBack_; }
     TDateTime EarliestNamed() const { return earliestNamed_; }
+    // A formula sums results of the parent or child calculation.
+    bool ReadsRelatives() const { return relatives_; }
 
     // The first month to read for tasks from earliestTaskMonth on; 0 (all
     // of it) when unbounded. The year before the task month is always kept,
@@ -29,6 +31,7 @@ private:
     void Named(TDateTime month);
 
     bool unbounded_ = false;
+    bool relatives_ = false;
     int monthsBack_ = 0;
     TDateTime earliestNamed_;
 };

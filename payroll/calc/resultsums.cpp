@@ -367,6 +367,14 @@ double OtherCalcSum(const Scope& s, const TCodeList& codes, int clcID, TDateTime
 {
     if (codes.empty())
         return 0;
+    if (s.Relatives && clcID == s.RelativeClcID) {
+        Currency sum;
+        for (const TRelativeResult& r : *s.Relatives)
+            if ((repMonth.IsZero() || r.RepMY == repMonth) &&
+                std::find(codes.begin(), codes.end(), r.NuCode) != codes.end())
+                sum += r.Rez;
+        return sum.ToDouble();
+    }
     QStringList lines{QStringLiteral("SELECT SUM(Rez)"), QStringLiteral("FROM ZpRez"),
                       QStringLiteral("WHERE CalcMY=") + SqlDate(s.CalcMonth) + QStringLiteral(" AND EmpCode=") +
                           SqlInt(s.EmpKey),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "payroll/calc/zpdeffunctions.h"
+#include "payroll/core/zpdeffunctions.h"
 #include "platform/datetime.h"
 
 #include <QString>
@@ -38,6 +38,11 @@ struct TResultSumScope {
     const std::vector<int>& Kats;
     int Kat = 0;
     int Grp = 0;
+    // The month's results of the calculation RelativeClcID read with the
+    // employee's block; null: the sums of another calculation are asked of
+    // the server.
+    const std::vector<struct TRelativeResult>* Relatives = nullptr;
+    int RelativeClcID = 0;
 };
 
 using TResultSumHandler = void (*)(const TResultSumScope& scope, const TZpCallArgs& args, double& result);

@@ -129,7 +129,14 @@ void TEmpUnWorkDays::Setup(const TCalcEmp& emp, const TDayCalendar* calendar, co
     Clear();
     emp_ = emp;
     calendar_ = calendar;
+    tasks_ = nullptr;
     budgets_.Load(moves, emp.Bud);
+}
+
+void TEmpUnWorkDays::UseTasks(const std::vector<TAbsenceTask>* tasks, int clcID)
+{
+    tasks_ = tasks;
+    tasksClc_ = clcID;
 }
 
 void TEmpUnWorkDays::Clear()
@@ -266,6 +273,14 @@ void TEmpUnWorkDays::Load(TLwQuery& query, int clcID, int bud, TDateTime beg, TD
     if (loaded_ && !beg.IsZero() && !end.IsZero() && beg == loadedBeg_ && end == loadedEnd_ &&
         clcID == loadedClc_ && bud == loadedBud_ && codes.compare(loadedCodes_, Qt::CaseInsensitive) == 0)
         return;
+    if (tasks_ && clcID == tasksClc_) {
+        const std::set<int> read = ParseCodes(unworked_ + u',' + cancelling_);
+        const std::set<int> asked = ParseCodes(codes);
+        if (std::includes(read.begin(), read.end(), asked.begin(), asked.end())) {
+            Build(*tasks_, clcID, bud, beg, end, codes);
+            return;
+        }
+    }
     const QString b = SqlDate(beg);
     const QString e = SqlDate(end);
     RunQueryLines(&query, true,

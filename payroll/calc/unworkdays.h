@@ -128,6 +128,11 @@ public:
     // builds; nothing when the period, calculation, budget and codes are those
     // of the last load.
     void Load(TLwQuery& query, int clcID, int bud, TDateTime beg, TDateTime end, const QString& codes = QString());
+    // The employee's absence and cancelling tasks of every date, already read
+    // for calculation clcID with the default code lists (not owned; null:
+    // none). A load of that calculation for codes among those lists builds
+    // from them and asks the server nothing. Kept until the next Setup.
+    void UseTasks(const std::vector<TAbsenceTask>* tasks, int clcID);
     // Unworked days from beg to end (days before hire and after dismissal
     // count as unworked). calendarDays: count calendar days (allDays:
     // holidays too); else working days of the calendar. Unless the list is
@@ -164,4 +169,6 @@ private:
     int loadedClc_ = -1;
     int loadedBud_ = -1;
     QString loadedCodes_;
+    const std::vector<TAbsenceTask>* tasks_ = nullptr;
+    int tasksClc_ = 0;
 };

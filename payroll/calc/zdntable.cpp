@@ -294,14 +294,20 @@ int TZdnTable::CreateVirtualTask(TLwQuery& query, TZdnMemItem task, int place, i
     return tasks_.Add(task, true);
 }
 
-QString TZdnTable::OldResultsSql(int empKey) const
+QString TZdnTable::ReplaceSql(const std::vector<int>& keys, const std::vector<int>& kept) const
 {
     const TCalcRunParams& p = reader_.Params;
-    const QString emp = SqlInt(empKey);
-    const QString which = QStringLiteral(" WHERE EmpCode=") + emp + QStringLiteral(" AND CalcMY=") +
+    const QString list = KeyList(keys);
+    const QString which = QStringLiteral(" WHERE EmpCode IN (") + list + QStringLiteral(") AND CalcMY=") +
                           SqlDate(p.CalcMonth) + QStringLiteral(" AND ClcID=") + SqlInt(p.ClcID);
     QStringList sql;
-    sql << QStringLiteral("SELECT pg_advisory_xact_lock(%1,%2)").arg(kCalcLockClass).arg(empKey);
+    if (keys.size() == 1)
+        sql << QStringLiteral("SELECT pg_advisory_xact_lock(%1,%2)").arg(kCalcLockClass).arg(keys.front());
+    else
+        sql << QStringLiteral("SELECT pg_advisory_xact_lock(%1,k) FROM unnest(ARRAY[%2]::int[]) WITH ORDINALITY "
+                              "AS l(k,n) ORDER BY n")
+                   .arg(kCalcLockClass)
+                   .arg(list);
     sql << QStringLiteral("DELETE FROM ZpClcEmp") + which + QStringLiteral(" AND COALESCE(VedCode,0)=0");
     // A calculation closed since the run chose the employee keeps its results;
     // the new mark then collides with the closed one and the write fails whole.
@@ -310,17 +316,23 @@ QString TZdnTable::OldResultsSql(int empKey) const
                               "c.CalcMY=ZpRez.CalcMY AND c.ClcID=ZpRez.ClcID AND COALESCE(c.VedCode,0)<>0)");
     const std::vector<int> calcs = p.VirtualTaskCalcs();
     if (!calcs.empty()) {
-        QString del = QStringLiteral("DELETE FROM ZpZdn WHERE EmpCode=") + emp + QStringLiteral(" AND CalcMY=") +
+        QString del = QStringLiteral("DELETE FROM ZpZdn WHERE EmpCode IN (") + list + QStringLiteral(") AND CalcMY=") +
                       SqlDate(p.CalcMonth) + QStringLiteral(" AND (COALESCE(ZdPrz,0) & 8)<>0 AND ClcID IN (") +
                       KeyList(calcs) + u')';
-        if (!newVirtualKeys_.empty())
-            del += QStringLiteral(" AND KeyZdn NOT IN (") + KeyList(newVirtualKeys_) + u')';
+        if (!kept.empty())
+            del += QStringLiteral(" AND KeyZdn NOT IN (") + KeyList(kept) + u')';
         sql << del;
     }
+    return sql.join(QStringLiteral(";\n"));
+}
+
+QString TZdnTable::OldResultsSql(int empKey) const
+{
+    QString sql = ReplaceSql({empKey}, newVirtualKeys_);
     // The tasks made belong to the current employee.
     if (!newVirtualSql_.isEmpty() && Inputs().Emp.KeyEmp == empKey)
-        sql << newVirtualSql_;
-    return sql.join(QStringLiteral(";\n"));
+        sql += QStringLiteral(";\n") + newVirtualSql_.join(QStringLiteral(";\n"));
+    return sql;
 }
 
 void TZdnTable::Close()

@@ -156,6 +156,15 @@ public:
     // then stores the virtual tasks the run has made for the employee. To be
     // run in the employee's transaction, before its new results are written.
     QString OldResultsSql(int empKey) const;
+    // The same for the employees of keys (ascending) at once, keeping the
+    // virtual tasks of kept: the employees' calculation locks are taken in
+    // the order of their keys, so that two runs over the same employees
+    // wait for each other instead of deadlocking. Stores no task.
+    QString ReplaceSql(const std::vector<int>& keys, const std::vector<int>& kept) const;
+    // The virtual tasks the run made for the current employee: their
+    // inserts and their keys.
+    const QStringList& NewVirtualSql() const { return newVirtualSql_; }
+    const std::vector<int>& NewVirtualKeys() const { return newVirtualKeys_; }
 
     void Close();
 

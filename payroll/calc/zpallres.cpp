@@ -6,10 +6,17 @@
 #include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
 #include "platform/currency.h"
+#include "platform/pg/pgconnection.h"
 
 #include <algorithm>
 
 namespace {
+
+// A result's amount as it is stored: rounded to kopecks.
+Currency WrittenAmount(const TZpResult& r)
+{
+    return RoundDigits(Currency::FromDoubleRounded(r.Rez), 2, false);
+}
 
 bool Contains(const std::vector<int>& list, int value)
 {
@@ -466,13 +473,11 @@ TDateTime TZpAllRes::YearLastRefMonth(const TCodeList& codes, TDateTime date) co
 
 QString TZpAllRes::InsertSql(TDateTime calcMonth, int place, int userCode) const
 {
-    const TZpResTab& view = MonthOrEmpty(calcMonth).Calculated;
+    std::vector<TZpResult> results;
+    CollectWritten(calcMonth, results);
     QStringList rows;
-    for (int i = 0; i < view.Count(); ++i) {
-        const TZpResult& r = view.At(i);
-        if (r.ClcID != clcID_)
-            continue;
-        const Currency amount = RoundDigits(Currency::FromDoubleRounded(r.Rez), 2, false);
+    for (const TZpResult& r : results) {
+        const Currency amount = WrittenAmount(r);
         rows << QStringLiteral("(%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,%11,%12,%13,%14,%15,LOCALTIMESTAMP)")
                     .arg(SqlInt(r.NuCode), SqlInt(empKey_), SqlDate(r.CalcMY), SqlDate(r.RepMY), SqlInt(r.ClcID),
                          SqlInt(r.Podr), SqlInt(r.Kat), SqlInt(r.GrpCode), SqlInt(r.VidOpl))
@@ -481,9 +486,31 @@ QString TZpAllRes::InsertSql(TDateTime calcMonth, int place, int userCode) const
     }
     if (rows.isEmpty())
         return QString();
-    return QStringLiteral("INSERT INTO ZpRez(NuCode,EmpCode,CalcMY,RepMY,ClcID,Podr,Kat,GrpCode,VidOpl,Bud,"
-                          "Calced,Rez,ZdCode,Place,UsrCode,ChgDate) VALUES\n") +
+    return QStringLiteral("INSERT INTO ZpRez(") + QLatin1String(kCopyColumns) + QStringLiteral(") VALUES\n") +
            rows.join(QStringLiteral(",\n"));
+}
+
+const char* const TZpAllRes::kCopyColumns =
+    "NuCode,EmpCode,CalcMY,RepMY,ClcID,Podr,Kat,GrpCode,VidOpl,Bud,Calced,Rez,ZdCode,Place,UsrCode,ChgDate";
+
+void TZpAllRes::CollectWritten(TDateTime calcMonth, std::vector<TZpResult>& out) const
+{
+    const TZpResTab& view = MonthOrEmpty(calcMonth).Calculated;
+    for (int i = 0; i < view.Count(); ++i)
+        if (view.At(i).ClcID == clcID_)
+            out.push_back(view.At(i));
+}
+
+void TZpAllRes::CopyRows(PgCopyRows& rows, int empKey, const std::vector<TZpResult>& results, int place, int userCode,
+                         const QString& changed)
+{
+    for (const TZpResult& r : results) {
+        const Currency amount = WrittenAmount(r);
+        rows.Add(r.NuCode).Add(empKey).Add(r.CalcMY).Add(r.RepMY).Add(r.ClcID).Add(r.Podr).Add(r.Kat).Add(r.GrpCode);
+        rows.Add(r.VidOpl).Add(r.Bud).Add(r.Calced ? 1 : 0).AddRaw(amount.ToShortString().toLatin1()).Add(r.ZdCode);
+        rows.Add(place).Add(userCode).Add(changed);
+        rows.EndRow();
+    }
 }
 
 void TZpAllRes::Write(TLwQuery& query, TDateTime calcMonth, int place, int userCode) const

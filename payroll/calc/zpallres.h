@@ -163,6 +163,14 @@ public:
     // Runs InsertSql on the query (nothing when empty); the caller's
     // transaction holds it.
     void Write(TLwQuery& query, TDateTime calcMonth, int place, int userCode) const;
+    // The results InsertSql writes, added to out.
+    void CollectWritten(TDateTime calcMonth, std::vector<TZpResult>& out) const;
+    // Rows for a COPY into ZpRez(kCopyColumns) of the employee's results
+    // as CollectWritten gave them, each amount rounded to kopecks, changed
+    // at changed (the server's time of the writing transaction).
+    static const char* const kCopyColumns;
+    static void CopyRows(class PgCopyRows& rows, int empKey, const std::vector<TZpResult>& results, int place,
+                         int userCode, const QString& changed);
 
 private:
     static int MonthKey(TDateTime d);

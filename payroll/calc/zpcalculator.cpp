@@ -5,18 +5,19 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
+#include "payroll/calc/calcinputs.h"
 #include "payroll/calc/codesets.h"
 #include "payroll/calc/datefunctions.h"
 #include "payroll/calc/historyreach.h"
 #include "payroll/calc/periodsums.h"
 #include "payroll/calc/zdntable.h"
-#include "payroll/calc/zpformulas.h"
 #include "payroll/calc/zpcalcworker.h"
-#include "payroll/calc/zpparser.h"
+#include "payroll/calc/zpformulas.h"
 #include "payroll/calc/zpinisettings.h"
+#include "payroll/calc/zpparser.h"
 #include "payroll/calc/zpsysdata.h"
-#include "payroll/defs/zpcurrent.h"
-#include "payroll/defs/zpnutypes.h"
+#include "payroll/core/zpcurrent.h"
+#include "payroll/core/zpnutypes.h"
 
 #include <QElapsedTimer>
 
@@ -24,6 +25,8 @@
 #include <climits>
 #include <condition_variable>
 #include <thread>
+
+#include <sched.h>
 
 namespace {
 
@@ -57,6 +60,17 @@ TZpFunctionHandler OnWorker(Handler handler)
 
 } // namespace
 
+int UsableCpus()
+{
+    // The CPUs of the process's affinity set (taskset, a container's CPU
+    // set), not those of the machine.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
+    return int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 void TZpCalculator::BindFunctions()
 {
     DefFunctions().Bind([](const QString& name) -> TZpFunctionHandler {
@@ -78,6 +92,12 @@ TZpCalculator::~TZpCalculator()
 QString TZpCalculator::StatusText() const
 {
     return QStringLiteral("Расчитано: %1").arg(written_.load());
+}
+
+const TCalcRunParams& TZpCalculator::ReadParams() const
+{
+    static const TCalcRunParams none;
+    return readParams_ ? *readParams_ : none;
 }
 
 const TCalcCodeInfo& TZpCalculator::CodeInfo(int code) const
@@ -145,6 +165,7 @@ bool TZpCalculator::PrepareRun(int clcID)
     }
     query.Close();
     mainClcID_ = ReadMainCalculation(query);
+    sessionLimit_ = ReadCalcSessionLimit(query);
     codeCalendars_.clear();
     RunQueryLines(&query, true,
                   {QStringLiteral("SELECT NuCode, COALESCE(Clnd,0) FROM ZpBolSet"), QStringLiteral("UNION"),
@@ -180,6 +201,7 @@ void TZpCalculator::StartRun(int clcID, int count)
     Interrupted = false;
     written_ = 0;
     processed_ = 0;
+    workersStarted_ = 0;
     total_ = count;
     stats_ = TCalcRunStats{};
     clcID_ = clcID;
@@ -235,8 +257,10 @@ int TZpCalculator::CalcEmployees(const std::vector<int>& keys, int clcID)
     if (Sink.Stage)
         Sink.Stage(QStringLiteral("Вычисления"));
 
-    const int cores = int(std::max(1u, std::thread::hardware_concurrency()));
-    const int count = std::clamp(Workers > 0 ? Workers : cores, 1, total_);
+    // Every worker is a server session: the program keeps to the limit the
+    // organisation set, and by default to the CPUs it may run on.
+    const int count = std::clamp(std::min(Workers > 0 ? Workers : UsableCpus(), sessionLimit_), 1, total_);
+    workersStarted_ = count;
     std::exception_ptr error;
     try {
         RunWorkers(chosen, count, reach);
@@ -338,6 +362,8 @@ void TZpCalculator::RunWorkers(const std::vector<int>& keys, int count, const TH
         th.join();
     ReportStep();
 
+    readParams_ = std::make_unique<TCalcRunParams>(workers.front()->ReadParams());
+    readParams_->NuType = nullptr;
     std::exception_ptr error;
     for (auto& w : workers) {
         for (const QString& m : w->Messages.Items())

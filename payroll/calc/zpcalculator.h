@@ -1,6 +1,7 @@
 #pragma once
 
 #include "payroll/calc/calcmessages.h"
+#include "payroll/calc/zpinisettings.h"
 #include "payroll/calc/zprange.h"
 #include "payroll/calc/zpsysparsedata.h"
 #include "platform/datetime.h"
@@ -55,6 +56,10 @@ struct TCalcRunStats {
 };
 
 class TZpCalcWorker;
+struct TCalcRunParams;
+
+// The CPUs this process may run on (its affinity set), at least 1.
+int UsableCpus();
 
 // Calculates employees for the current calculation month of the current
 // place and one calculation: for every employee every step of the
@@ -91,8 +96,13 @@ public:
     // The calculation messages: the listing of the runs since it was cleared.
     TCalcMessageList Messages;
     TCalcProgressSink Sink;
-    // Workers of a run; 0: the machine's cores.
+    // Workers of a run; 0: the CPUs the process may use. Never more than
+    // the organisation's limit of server sessions (SessionLimit).
     int Workers = 0;
+    // The limit of server sessions of the last run ("Настройка калькулятора")
+    // and the workers it started.
+    int SessionLimit() const { return sessionLimit_; }
+    int WorkersStarted() const { return workersStarted_; }
     // "t": trace lines with the start and end of every code.
     bool Trace = false;
     // The month and place calculated; 0: the current place's values.
@@ -103,6 +113,9 @@ public:
     // "Расчитано: N" after a run.
     QString StatusText() const;
     const TCalcRunStats& Stats() const { return stats_; }
+    // What the first worker of the last run read with its blocks (the code
+    // types left out): a measurement sends the same texts.
+    const TCalcRunParams& ReadParams() const;
 
     // The order and formulas of the last run.
     TZpRngFrms& RangeFormulas() { return rngFrms_; }
@@ -167,8 +180,11 @@ private:
     TDateTime calcMonth_;
     int place_ = 0;
     int userCode_ = 0;
+    int sessionLimit_ = kDefaultCalcSessions;
+    int workersStarted_ = 0;
     std::atomic<int> written_{0};
     std::atomic<int> processed_{0};
     int total_ = 0;
     TCalcRunStats stats_;
+    std::unique_ptr<TCalcRunParams> readParams_;
 };

@@ -8,13 +8,14 @@
 #include "libmain/util/sqltext.h"
 #include "payroll/calc/clndrdays.h"
 #include "payroll/calc/zdntable.h"
-#include "payroll/calc/zpformulas.h"
 #include "payroll/calc/zpcalculator.h"
+#include "payroll/calc/zpformulas.h"
 #include "payroll/calc/zpparser.h"
 #include "payroll/calc/zpreftbl.h"
 #include "payroll/calc/zpsysdata.h"
-#include "payroll/defs/zpnutypes.h"
+#include "payroll/core/zpnutypes.h"
 #include "payroll/refs/zpallclndr.h"
+#include "platform/pg/pgconnection.h"
 
 #include <QElapsedTimer>
 
@@ -29,9 +30,6 @@ double ElapsedMs(const QElapsedTimer& t)
 }
 
 std::atomic<int> workerSerial{0};
-
-// Employees per commit; divides the block of inputs read at once.
-constexpr int kEmployeesPerCommit = 50;
 
 } // namespace
 
@@ -92,6 +90,11 @@ void TZpCalcWorker::Prepare(const THistoryReach* reach)
     // main session has them.
     db_->ConnectLike(*main);
     db_->Open();
+    // A block's reads are lookups by key: workers started for each of them
+    // would cost more than they save, and the run's own workers already keep
+    // the CPUs busy. A block's history (a year and more of some 20 results a
+    // month for each of its employees) is sorted in memory, not on disk.
+    db_->Connection().Exec(QStringLiteral("SET max_parallel_workers_per_gather = 0; SET work_mem = '64MB'"));
     query_ = std::make_unique<TLwQuery>(db_.get());
     calendars_ = std::make_unique<TZpAllClndr>(dbName_);
     calendars_->Refresh();
@@ -114,6 +117,11 @@ void TZpCalcWorker::Prepare(const THistoryReach* reach)
     reader_.Params.AccumulatorCodes = owner_.accumulatorCodes_;
     reader_.Params.NuType = [this](int code) { return owner_.CodeInfo(code).NuType; };
     reader_.Reach = reach;
+    // The sums of the relative calculation come with each block when a
+    // formula asks for them (or when nothing tells whether one does).
+    const int child = owner_.childClcID_, parent = owner_.parentClcID_;
+    const int relative = child && !parent ? child : parent && !child ? parent : 0;
+    reader_.Params.RelativeClcID = !reach || reach->ReadsRelatives() ? relative : 0;
     Period.SetCodeLists(owner_.unworkedCodes_, owner_.cancelCodes_, owner_.vacationCodes_, owner_.sickCodes_);
     table_ = std::make_unique<TZdnTable>(reader_);
 }
@@ -130,8 +138,11 @@ void TZpCalcWorker::Run(const std::vector<int>& keys)
         while (!owner_.Interrupted) {
             // A block of inputs is read outside the write transaction, so
             // that a failing read cannot take written employees with it.
-            if ((table_->EmployeeIndex() + 1) % reader_.BlockSize == 0)
+            if ((table_->EmployeeIndex() + 1) % reader_.BlockSize == 0) {
+                t.restart();
                 CommitWritten();
+                WriteMs += ElapsedMs(t);
+            }
             t.restart();
             const bool more = table_->NextEmployee(
                 *query_, [this](const QString& text) { parser_->AddMessage(text); });
@@ -144,7 +155,9 @@ void TZpCalcWorker::Run(const std::vector<int>& keys)
                 break;
         }
         Statements += (employees_ + reader_.BlockSize - 1) / reader_.BlockSize;
+        t.restart();
         CommitWritten();
+        WriteMs += ElapsedMs(t);
     } catch (...) {
         Error = std::current_exception();
         Stopped = true;
@@ -214,6 +227,8 @@ void TZpCalcWorker::CalcOne()
     t.restart();
     Write();
     WriteMs += ElapsedMs(t);
+    // Counted when done; its block is written before the next one is read,
+    // at the end of the run, and when the run is interrupted.
     ++owner_.written_;
 }
 
@@ -392,7 +407,9 @@ void TZpCalcWorker::CallResultSum(TResultSumHandler handler, const TZpCallArgs& 
                                 .Categories = attr.Categories,
                                 .Kats = kats,
                                 .Kat = kat,
-                                .Grp = grp};
+                                .Grp = grp,
+                                .Relatives = inputs_->RelativesRead ? &inputs_->Relatives : nullptr,
+                                .RelativeClcID = reader_.Params.RelativeClcID};
     handler(scope, args, result);
 }
 
@@ -434,51 +451,83 @@ double TZpCalcWorker::CharacteristicValue(const TZpPrzItem& item, const double* 
     return value ? TValPrzList::ItemValue(*value) : 0;
 }
 
-void TZpCalcWorker::CommitWritten()
-{
-    if (!txOpen_)
-        return;
-    txOpen_ = false;
-    inTx_ = 0;
-    db_->Connection().Commit();
-    ++Statements;
-}
-
 void TZpCalcWorker::Write()
 {
-    const int key = table_->Inputs().Emp.KeyEmp;
-    QStringList sql;
-    sql << table_->OldResultsSql(key);
-    const QString results = Period.Results.InsertSql(owner_.calcMonth_, owner_.place_, owner_.userCode_);
-    if (!results.isEmpty())
-        sql << results;
-    if (!empError_ && !noVacationKind_) {
-        sql << QStringLiteral("INSERT INTO ZpClcEmp(EmpCode,CalcMY,ClcID,VedCode,UsrCode,ChgDate) VALUES (%1,%2,%3,0,%4,"
-                              "LOCALTIMESTAMP)")
-                   .arg(SqlInt(key), SqlDate(owner_.calcMonth_), SqlInt(owner_.clcID_), SqlInt(owner_.userCode_));
+    TPendingEmployee p;
+    p.Key = table_->Inputs().Emp.KeyEmp;
+    p.Mark = !empError_ && !noVacationKind_;
+    Period.Results.CollectWritten(owner_.calcMonth_, p.Results);
+    p.Extra = table_->NewVirtualSql();
+    p.Kept = table_->NewVirtualKeys();
+    if (p.Mark) {
         const QString values = TmpValues.Sql();
         if (!values.isEmpty())
-            sql << values;
+            p.Extra << values;
     }
+    pending_.push_back(std::move(p));
+}
+
+void TZpCalcWorker::WriteEmployees(const std::vector<TPendingEmployee>& employees)
+{
+    std::vector<int> keys, kept;
+    QStringList sql;
+    for (const TPendingEmployee& p : employees) {
+        keys.push_back(p.Key);
+        kept.insert(kept.end(), p.Kept.begin(), p.Kept.end());
+    }
+    sql << table_->ReplaceSql(keys, kept);
+    for (const TPendingEmployee& p : employees)
+        sql << p.Extra;
+    // The rows are stamped with the server's time of their transaction.
+    sql << QStringLiteral("SELECT LOCALTIMESTAMP");
     PgConnection& connection = db_->Connection();
-    if (!txOpen_) {
-        connection.Begin();
-        txOpen_ = true;
+    PgTransaction transaction(connection);
+    const std::vector<PgResult> answers = connection.ExecBatch(sql.join(QStringLiteral(";\n")));
+    const QString changed = answers.back().TextAt(0, 0);
+    PgCopyRows results, marks;
+    for (const TPendingEmployee& p : employees) {
+        TZpAllRes::CopyRows(results, p.Key, p.Results, owner_.place_, owner_.userCode_, changed);
+        if (p.Mark) {
+            marks.Add(p.Key).Add(owner_.calcMonth_).Add(owner_.clcID_).Add(0).Add(owner_.userCode_).Add(changed);
+            marks.EndRow();
+        }
     }
+    Statements += 3;
+    if (!results.IsEmpty()) {
+        connection.CopyIn(QStringLiteral("COPY ZpRez(") + QLatin1String(TZpAllRes::kCopyColumns) +
+                              QStringLiteral(") FROM STDIN"),
+                          results.Data());
+        ++Statements;
+    }
+    if (!marks.IsEmpty()) {
+        connection.CopyIn(QStringLiteral("COPY ZpClcEmp(EmpCode,CalcMY,ClcID,VedCode,UsrCode,ChgDate) FROM STDIN"),
+                          marks.Data());
+        ++Statements;
+    }
+    transaction.Commit();
+}
+
+void TZpCalcWorker::CommitWritten()
+{
+    if (pending_.empty())
+        return;
+    std::vector<TPendingEmployee> block;
+    block.swap(pending_);
     try {
-        query_->Close();
-        query_->SetSqlText(QStringLiteral("SAVEPOINT CalcEmp;\n") + sql.join(QStringLiteral(";\n")) +
-                           QStringLiteral(";\nRELEASE SAVEPOINT CalcEmp"));
-        query_->ExecSQL();
+        WriteEmployees(block);
     } catch (...) {
-        // This employee is undone; those written before it stay.
-        connection.Exec(QStringLiteral("ROLLBACK TO SAVEPOINT CalcEmp"));
-        CommitWritten();
-        throw;
+        // One employee can spoil the block (a calculation closed meanwhile):
+        // the employees are then written one by one, those before it stay,
+        // and its error ends the run.
+        size_t done = 0;
+        try {
+            for (; done < block.size(); ++done)
+                WriteEmployees({block[done]});
+        } catch (...) {
+            owner_.written_ -= int(block.size() - done);
+            throw;
+        }
     }
-    if (++inTx_ >= kEmployeesPerCommit)
-        CommitWritten();
-    ++Statements;
 }
 
 // --- What the built-in functions read and change ----------------------------

@@ -8,6 +8,7 @@
 #include "payroll/calc/zpsysparsedata.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <memory>
@@ -83,6 +84,8 @@ public:
     static constexpr int kMaxCodeNesting = 32;
 
     TZpCalculator& Owner() const { return owner_; }
+    // What the worker reads with each block.
+    const TCalcRunParams& ReadParams() const { return reader_.Params; }
     TZpParser& Parser() const { return *parser_; }
     TLwQuery& Query() const { return *query_; }
     // The employee being calculated.
@@ -142,8 +145,20 @@ private:
     // Runs a formula on the parser: true with its value; false with its
     // error text and the value 0. A cancel passes on.
     bool RunFormula(const QString& formula, double& value, QString& error);
+    // An employee calculated and not yet written.
+    struct TPendingEmployee {
+        int Key = 0;
+        bool Mark = false; // its calculation mark is written
+        std::vector<TZpResult> Results;
+        QStringList Extra;     // the virtual tasks made and the intermediate values
+        std::vector<int> Kept; // the keys of those virtual tasks
+    };
+    // Keeps the current employee's results for the block's write.
     void Write();
-    // Ends the open transaction of written employees.
+    // Writes the employees kept in one transaction: the old results
+    // replaced, the new ones and the marks by COPY.
+    void WriteEmployees(const std::vector<TPendingEmployee>& employees);
+    // Writes the employees kept so far.
     void CommitWritten();
     void AddResult(int code, const struct TZdnMemItem& task, double value, TDateTime repMY, bool calced);
 
@@ -159,11 +174,10 @@ private:
     std::unique_ptr<class TZdnTable> table_;
     TCalcMessageContext* context_ = nullptr;
     bool empError_ = false;
-    // Employees are written in one transaction per group, each in a
-    // savepoint of its own: a commit per employee would cost more than the
+    // The employees of the block calculated so far: a block is written in
+    // one transaction, a commit per employee would cost more than the
     // employee.
-    bool txOpen_ = false;
-    int inTx_ = 0;
+    std::vector<TPendingEmployee> pending_;
     bool noVacationKind_ = false;
     bool allCards_ = false;
     double accrued_ = 0, deducted_ = 0;

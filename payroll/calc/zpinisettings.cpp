@@ -11,6 +11,8 @@
 #include "platform/pg/pgconnection.h"
 #include "platform/variant.h"
 
+#include <algorithm>
+
 namespace {
 
 QString Section(const char16_t* name)
@@ -105,4 +107,64 @@ int ReadMainCalculation(TLwQuery& query)
     const int id = query.IsEmpty() || VarIsEmptyOrNull(query.ValueAt(0)) ? 0 : query.ValueAt(0).toInt();
     query.Close();
     return id;
+}
+
+namespace {
+
+QString CalcSessionsCondition()
+{
+    return QStringLiteral("WHERE Section=") + SqlQuoteStr(Section(ZpIni::kCalculatorSettings)) +
+           QStringLiteral(" AND Name=") + SqlQuoteStr(Section(ZpIni::kCalcSessions));
+}
+
+int SessionLimitOf(const TLwQuery& query)
+{
+    if (query.IsEmpty() || VarIsEmptyOrNull(query.ValueAt(0)))
+        return kDefaultCalcSessions;
+    const int value = query.ValueAt(0).toInt();
+    return value >= 1 && value <= kMaxCalcSessions ? value : kDefaultCalcSessions;
+}
+
+} // namespace
+
+int ReadCalcSessionLimit(TLwQuery& query)
+{
+    query.SetSql({QStringLiteral("SELECT IntVal FROM ZpIniFile"), CalcSessionsCondition(), QStringLiteral("ORDER BY Id")});
+    RunQuery(&query, true);
+    const int limit = SessionLimitOf(query);
+    query.Close();
+    return limit;
+}
+
+bool SaveCalcSessionLimit(int value, int readValue)
+{
+    TLwVirtualDatabase* database = FindDatabase(QString());
+    if (!database)
+        return false;
+    value = std::clamp(value, 1, kMaxCalcSessions);
+    PgTransaction transaction(database->Connection());
+    TLwQuery query;
+    query.SetSql({QStringLiteral("LOCK TABLE ZpIniFile IN SHARE ROW EXCLUSIVE MODE;"),
+                  QStringLiteral("SELECT IntVal FROM ZpIniFile"), CalcSessionsCondition(), QStringLiteral("ORDER BY Id")});
+    if (!TryRunQuery(&query, true))
+        return false;
+    const bool exists = !query.IsEmpty();
+    const int stored = SessionLimitOf(query);
+    query.Close();
+    if (stored != readValue) {
+        ShowMessage(QStringLiteral("Число сеансов сервера для расчета уже изменено другим пользователем (%1); "
+                                   "изменение не сохранено.")
+                        .arg(stored));
+        return false;
+    }
+    if (exists)
+        query.SetSql({QStringLiteral("UPDATE ZpIniFile SET IntVal=%1").arg(value), CalcSessionsCondition()});
+    else
+        query.SetSql({QStringLiteral("INSERT INTO ZpIniFile(Section,Name,IntVal) VALUES (") +
+                      SqlQuoteStr(Section(ZpIni::kCalculatorSettings)) + u',' +
+                      SqlQuoteStr(Section(ZpIni::kCalcSessions)) + QStringLiteral(",%1)").arg(value)});
+    if (!TryRunQuery(&query, false))
+        return false;
+    transaction.Commit();
+    return true;
 }

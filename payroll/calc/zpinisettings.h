@@ -14,6 +14,7 @@ namespace ZpIni {
 inline constexpr char16_t kGlobalVariables[] = u"Глобальные переменные";
 inline constexpr char16_t kCalculatorSettings[] = u"НастройкаКалькулятора";
 inline constexpr char16_t kMainCalculation[] = u"ОсновнойРасчет";
+inline constexpr char16_t kCalcSessions[] = u"СеансовРасчета";
 } // namespace ZpIni
 
 // The user's global formula variables as section "Глобальные переменные"
@@ -48,3 +49,16 @@ bool SaveGlobalVariables(const QList<TGlbVarDef>& variables, int readChangeId);
 // The main calculation (a ZpCalcs key) of section "НастройкаКалькулятора";
 // 0 when the row is missing.
 int ReadMainCalculation(TLwQuery& query);
+
+// The most server sessions one program's calculation opens (its workers),
+// of section "НастройкаКалькулятора": one setting of the organisation, so
+// that twenty clerks on one server open at most twenty times as many.
+inline constexpr int kDefaultCalcSessions = 4;
+inline constexpr int kMaxCalcSessions = 64;
+// The stored limit, kDefaultCalcSessions when the row is missing or holds
+// no sensible number.
+int ReadCalcSessionLimit(TLwQuery& query);
+// Stores the limit, when the stored one is still the readValue the window
+// showed; false (said in a message box, nothing written) when another user
+// changed it since, or when the database refused (shown).
+bool SaveCalcSessionLimit(int value, int readValue);

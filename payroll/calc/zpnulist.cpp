@@ -1,7 +1,7 @@
 #include "payroll/calc/zpnulist.h"
 
 #include "libmain/db/lwquery.h"
-#include "payroll/defs/nuparamlist.h"
+#include "payroll/core/nuparamlist.h"
 #include "platform/variant.h"
 
 #include <algorithm>

@@ -12,7 +12,7 @@ public:
     int NuType = 0;
     // Task format: three 4-bit indexes into the task-parameter catalogue.
     int ZdFmt = 0;
-    // Flag bits (libmain-independent values in payroll/defs/zpnutypes.h).
+    // Flag bits (libmain-independent values in payroll/core/zpnutypes.h).
     int Prz = 0;
     // Digits after the point a result is rounded to (negative: before it).
     int cRound = 0;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "libmain/containers/datacollection.h"
-#include "payroll/calc/zpdeffunctions.h"
+#include "payroll/core/zpdeffunctions.h"
 #include "platform/datetime.h"
 
 #include <QString>

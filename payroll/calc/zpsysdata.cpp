@@ -2,9 +2,8 @@
 
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "platform/dialogs.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/calc/zpdeffunctions.h"
+#include "payroll/refs/shortnames.h"
 #include "platform/variant.h"
 
 namespace {
@@ -13,19 +12,6 @@ std::unique_ptr<TZpSysData>& Instance()
 {
     static std::unique_ptr<TZpSysData> instance;
     return instance;
-}
-
-// Where a short name is already used, as the refusal names it.
-QString TableCaption(int fromTable)
-{
-    switch (fromTable) {
-    case 0:
-        return QStringLiteral("'Доп. характеристики'");
-    case 1:
-        return QStringLiteral("'Списки сумирования'");
-    default:
-        return QStringLiteral("'Налоговые таблицы'");
-    }
 }
 
 } // namespace
@@ -82,47 +68,12 @@ bool TZpSysData::Refresh()
 
 QString TZpSysData::NameRefusal(int ownId, const QString& name, int kind)
 {
-    const QString subject = kind == 3 ? QStringLiteral("Параметр") : QStringLiteral("Шифр");
-    if (name.isEmpty() || name.front().isDigit() || name.front() == u'_')
-        return subject + QStringLiteral(" не может начинаться с цифры и символа \"_\"");
-    if (DefFunctions().IndexOf(name) >= 0)
-        return subject + QStringLiteral(" совпадает с именем системной функции");
-
-    // One statement for the three tables, in the order a refusal names them.
-    const QString quoted = SqlQuoteStr(name);
-    QStringList sql{QStringLiteral("SELECT fromtbl FROM ("),
-                    QStringLiteral("SELECT 0 fromtbl FROM ZpDefPrz WHERE Shifr=") + quoted +
-                        QStringLiteral(" AND ID<>") + SqlInt(kind == 0 ? ownId : 0)};
-    sql << QStringLiteral("UNION ALL SELECT 1 FROM ZpSLst WHERE Shifr=") + quoted;
-    if (kind != 2)
-        sql << QStringLiteral("UNION ALL SELECT 2 FROM ZPHTab WHERE Shifr=") + quoted;
-    sql << QStringLiteral(") t ORDER BY fromtbl LIMIT 1");
-    query_->SetSql(sql);
-    RunQuery(query_.get(), true);
-    const bool found = !query_->IsEmpty();
-    const int fromTable = found ? query_->ValueAt(0).toInt() : -1;
-    query_->Close();
-    if (!found)
-        return QString();
-    if (fromTable == kind)
-        return subject + QStringLiteral(" '") + name + QStringLiteral("' дублируется");
-    return subject + QStringLiteral(" не может совпадать с шифром из таблицы ") + QStringLiteral("\r\n") +
-           TableCaption(fromTable);
+    return ShortNameRefusal(*query_, ownId, name, kind);
 }
 
 bool TZpSysData::CheckName(int ownId, const QString& name, int kind)
 {
-    QString refusal;
-    try {
-        refusal = NameRefusal(ownId, name, kind);
-    } catch (const std::exception& e) {
-        ShowQueryError(e);
-        return false;
-    }
-    if (refusal.isEmpty())
-        return true;
-    ShowMessage(refusal);
-    return false;
+    return CheckShortName(*query_, ownId, name, kind);
 }
 
 TZpSysData& EnsureZpSysData()

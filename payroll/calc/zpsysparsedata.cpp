@@ -1,7 +1,7 @@
 #include "payroll/calc/zpsysparsedata.h"
 
 #include "payroll/calc/zpsysdata.h"
-#include "payroll/defs/nuparamlist.h"
+#include "payroll/core/nuparamlist.h"
 
 TZpSysParseData::TZpSysParseData() : sysData_(&EnsureZpSysData()) {}
 

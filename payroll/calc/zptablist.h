@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libmain/containers/datacollection.h"
+#include "payroll/refs/gradepercent.h"
 #include "platform/currency.h"
 #include "platform/datetime.h"
 
@@ -10,13 +11,6 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-// percent % of amount, rounded half to even at the currency's four decimals
-// with no binary fractions on the way; percentMicro counts millionths of a
-// per cent.
-Currency PercentOfAmount(Currency amount, std::int64_t percentMicro);
-// A stored percentage (at most six decimals) as millionths of a per cent.
-std::int64_t PercentMicro(double percent);
 
 // One band of a grade table.
 struct TZpTabLine {

@@ -3,12 +3,12 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "payroll/calc/zpdeffunctions.h"
 #include "payroll/calc/zpsysdata.h"
 #include "payroll/calc/zpsysparsedata.h"
 #include "payroll/calc/zpvariables.h"
+#include "payroll/core/nuparamlist.h"
+#include "payroll/core/zpdeffunctions.h"
 #include "payroll/defs/formulatokens.h"
-#include "payroll/defs/nuparamlist.h"
 
 #include <QHash>
 #include <QSet>

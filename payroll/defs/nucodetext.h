@@ -1,6 +1,6 @@
 #pragma once
 
-#include "payroll/defs/zpnutypes.h"
+#include "payroll/core/zpnutypes.h"
 
 #include <QList>
 #include <QString>

@@ -6,8 +6,8 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
+#include "payroll/core/zpnutypes.h"
 #include "payroll/defs/nucodetext.h"
-#include "payroll/defs/zpnutypes.h"
 #include "platform/pg/pgconnection.h"
 
 #include <QDate>

@@ -1,8 +1,8 @@
 #include "payroll/defs/nulistfilter.h"
 
 #include "libmain/util/sqltext.h"
+#include "payroll/core/zpnutypes.h"
 #include "payroll/defs/nucodetext.h"
-#include "payroll/defs/zpnutypes.h"
 
 #include <QStringList>
 

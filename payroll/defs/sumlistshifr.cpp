@@ -4,7 +4,7 @@
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/calc/zpsysdata.h"
-#include "payroll/defs/nuparamlist.h"
+#include "payroll/core/nuparamlist.h"
 
 QString SumListShifrRefusal(const QString& shifr, const QString& loadedShifr)
 {

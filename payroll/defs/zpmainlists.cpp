@@ -1,6 +1,6 @@
 #include "payroll/defs/zpmainlists.h"
 
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "payroll/refs/cousqltstrings.h"
 
 #include <memory>

@@ -236,13 +236,18 @@ QStringList KlAddressListSql(int level, const QString& typedCond, const TKlAddre
     sql << QStringLiteral("WHERE ") + p + QStringLiteral("Type=") + QString::number(level);
     if (!typedCond.isEmpty())
         sql << QStringLiteral("AND ") + p + QStringLiteral("Name") + typedCond;
+    // An entered upper part limits the list by the keys of the elements of
+    // that name (the region by its code): the parent columns are indexed, so
+    // the list takes the rows under them instead of reading the whole level.
     const QString* parts[] = {&upper.Region, &upper.District, &upper.City, &upper.Settlement};
-    const QString columns[] = {QStringLiteral("Reg.GNINMB"), QStringLiteral("Rai.Name"), QStringLiteral("Cit.Name"),
-                               QStringLiteral("Poi.Name")};
     for (int upperLevel = 1; upperLevel < level; ++upperLevel) {
         const QString& part = *parts[upperLevel - 1];
-        if (!part.isEmpty())
-            sql << QStringLiteral("AND ") + columns[upperLevel - 1] + u'=' + SqlQuoteStr(part);
+        if (part.isEmpty())
+            continue;
+        sql << QStringLiteral("AND ") + p + KlParentColumn(upperLevel) + QStringLiteral(" IN (SELECT u.Id FROM ")
+                   + kKlAdrTable + QStringLiteral(" u WHERE u.Type=") + QString::number(upperLevel)
+                   + (upperLevel == 1 ? QStringLiteral(" AND u.GNINMB=") : QStringLiteral(" AND u.Name="))
+                   + SqlQuoteStr(part) + u')';
     }
     sql << QStringLiteral("ORDER BY ") + p + QStringLiteral("Name");
     return sql;

@@ -9,7 +9,7 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "platform/datetime.h"
 #include "platform/inifile.h"
 
@@ -135,40 +135,52 @@ QString MakeStaffColumnsList(const QString& alias)
            + QStringLiteral("StaffPost");
 }
 
+QList<QPair<QString, QString>> StaffColumnValues(const QString& emp, const QString& sbd, const QString& post,
+                                                bool fullName, int topSubdivision)
+{
+    const QString e = Prefix(emp);
+    const QString d = Prefix(sbd);
+    const QString path = d + QStringLiteral("Path||") + d + QStringLiteral("Shifr||'\\'");
+    // Paths are case-blind text, on which the server refuses a pattern: the
+    // prefix is compared as plain text. An employee whose subdivision has no
+    // path (none, or one not in the book) is no outsider.
+    const QString top = topSubdivision != 0
+                            ? QStringLiteral("(SELECT COALESCE(Path,'')||COALESCE(Shifr,'') FROM subdivision WHERE KeySbd=")
+                                  + SqlInt(topSubdivision) + QStringLiteral(" LIMIT 1)")
+                            : QStringLiteral("'\\'");
+    const QString outsider = QStringLiteral("NOT starts_with((") + path + QStringLiteral(")::text COLLATE \"C\", (") + top
+                             + QStringLiteral(")::text COLLATE \"C\") AND COALESCE(") + e + QStringLiteral("Podr,-1)<>")
+                             + SqlInt(topSubdivision);
+    const auto either = [&outsider](const QString& out, const QString& staff) {
+        return QStringLiteral("CASE WHEN ") + outsider + QStringLiteral(" THEN ") + out + QStringLiteral(" ELSE ") + staff
+               + QStringLiteral(" END");
+    };
+    return {
+        {QStringLiteral("Ord"), either(QStringLiteral("1"), QStringLiteral("CASE WHEN ") + e + QStringLiteral("Podr>0 THEN NULL ELSE ")
+                                                              + e + QStringLiteral("Podr END"))},
+        {QStringLiteral("StaffPathPodr"), either(QStringLiteral("''"), path)},
+        {QStringLiteral("StaffPodr"), either(QStringLiteral("''"), d + QStringLiteral("Shifr"))},
+        {QStringLiteral("StaffSbdName"),
+         either(QStringLiteral("'Отдел внештатных сотрудников'"),
+                fullName ? MakeSbdFullNameSql(e + QStringLiteral("Podr")) : d + QStringLiteral("Name"))},
+        {QStringLiteral("StaffPost"), either(QStringLiteral("''"), QStringLiteral("NULL"))},
+        {QStringLiteral("StaffPostName"), Prefix(post) + QStringLiteral("Name")},
+    };
+}
+
 void FillStaffColumns(TLwQuery& query, const QString& table, const QString& keyColumn, bool fullName,
                       int topSubdivision)
 {
+    QStringList sets;
+    for (const auto& [column, value] :
+         StaffColumnValues(QStringLiteral("Emp"), QStringLiteral("Sbd"), QStringLiteral("Post"), fullName, topSubdivision))
+        sets << column + u'=' + value;
     RunQueryLines(&query, false,
-                  {QStringLiteral("UPDATE ") + table + QStringLiteral(" Dst SET"), QStringLiteral("Ord=Emp.Podr,"),
-                   QStringLiteral("StaffPodr=Sbd.Shifr,"),
-                   QStringLiteral("StaffPathPodr=Sbd.Path||Sbd.Shifr||'\\',"),
-                   QStringLiteral("StaffSbdName=")
-                       + (fullName ? MakeSbdFullNameSql(QStringLiteral("Emp.Podr")) : QStringLiteral("Sbd.Name"))
-                       + u',',
-                   QStringLiteral("StaffPostName=Post.Name"), QStringLiteral("FROM ZpEmp Emp"),
+                  {QStringLiteral("UPDATE ") + table + QStringLiteral(" Dst SET"), sets.join(QStringLiteral(",\n")),
+                   QStringLiteral("FROM ZpEmp Emp"),
                    QStringLiteral("LEFT OUTER JOIN subdivision Sbd ON Sbd.KeySbd=Emp.Podr"),
                    QStringLiteral("LEFT OUTER JOIN RefWithC Post ON Post.Code=Emp.PostCode AND Post.Type='IncPost'"),
                    QStringLiteral("WHERE Dst.") + keyColumn + QStringLiteral("=Emp.KeyEmp")});
-    // Paths are case-blind text, on which the server refuses a pattern:
-    // the prefix is compared as plain text. An employee without a path
-    // keeps what the first statement gave him.
-    const QString path = topSubdivision != 0
-                             ? QStringLiteral("(SELECT COALESCE(Path,'')||COALESCE(Shifr,'') FROM subdivision WHERE KeySbd=")
-                                   + SqlInt(topSubdivision) + QStringLiteral(" LIMIT 1)")
-                             : QStringLiteral("'\\'");
-    RunQueryLines(&query, false,
-                  {QStringLiteral("UPDATE ") + table + QStringLiteral(" SET"), QStringLiteral("Ord=-1"),
-                   QStringLiteral("WHERE NOT starts_with(StaffPathPodr::text COLLATE \"C\", (") + path
-                       + QStringLiteral(")::text COLLATE \"C\")"),
-                   QStringLiteral("AND COALESCE(Ord,-1)<>") + SqlInt(topSubdivision)});
-    RunQueryLines(&query, false,
-                  {QStringLiteral("UPDATE ") + table + QStringLiteral(" SET"), QStringLiteral("Ord = NULL"),
-                   QStringLiteral("WHERE Ord>0")});
-    RunQueryLines(&query, false,
-                  {QStringLiteral("UPDATE ") + table + QStringLiteral(" SET"),
-                   QStringLiteral("StaffSbdName = 'Отдел внештатных сотрудников',"), QStringLiteral("StaffPathPodr = '',"),
-                   QStringLiteral("StaffPodr='',"), QStringLiteral("StaffPost='',"), QStringLiteral("Ord = 1"),
-                   QStringLiteral("WHERE Ord<0")});
 }
 
 QString GetUserEmpName(TLwQuery& query, int mode, int userCode, const TDateTime& date)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -40,6 +42,11 @@ QString MakeRecipientAddressSql(const QString& alias);
 // The staff-ordering columns of a temporary report table, one per line.
 QStringList StaffColumnsDdl();
 QString MakeStaffColumnsList(const QString& alias);
+// The staff columns of an employee (alias emp) whose subdivision is joined
+// as sbd and post as post: each column's name with its expression, as
+// FillStaffColumns writes them.
+QList<QPair<QString, QString>> StaffColumnValues(const QString& emp, const QString& sbd, const QString& post,
+                                                bool fullName, int topSubdivision);
 // Fills the staff columns of the table's rows (keyed by an employee in
 // keyColumn): the employees of the subtree under topSubdivision (the whole
 // tree for 0) keep their subdivision and sort first; the others are

@@ -4,10 +4,10 @@
 #include "libmain/db/runquery.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/util/dates.h"
-#include "platform/exception.h"
 #include "libmain/util/periods.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/defs/zpsections.h"
+#include "payroll/core/zpsections.h"
+#include "platform/exception.h"
 
 #include <array>
 

@@ -8,9 +8,9 @@
 #include "libmain/util/numbers.h"
 #include "libmain/util/periods.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/calc/zpsysdata.h"
-#include "payroll/defs/nuparamlist.h"
+#include "payroll/core/nuparamlist.h"
 #include "payroll/refs/przqueries.h"
+#include "payroll/refs/shortnames.h"
 #include "platform/dialogs.h"
 
 namespace {
@@ -96,7 +96,8 @@ void TPrzRef::ActiveCond(QString& text) const
 
 QString TPrzRef::CodeRefusal(int ownId, const QString& code)
 {
-    const QString refusal = EnsureZpSysData().NameRefusal(ownId, code, 0);
+    TLwQuery query;
+    const QString refusal = ShortNameRefusal(query, ownId, code, 0);
     if (!refusal.isEmpty())
         return refusal;
     int slot = 0;

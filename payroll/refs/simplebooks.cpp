@@ -7,7 +7,7 @@
 #include "libmain/refs/refreglist.h"
 #include "libmain/refs/sprref.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "payroll/refs/coubranches.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include "libmain/db/runquery.h"
 #include "libmain/refs/refreglist.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/defs/nuparamlist.h"
-#include "payroll/defs/zprights.h"
+#include "payroll/core/nuparamlist.h"
+#include "payroll/core/zprights.h"
 #include "payroll/refs/zptablerecs.h"
 #include "platform/datetime.h"
 

@@ -10,8 +10,8 @@
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/defs/zpcurrent.h"
-#include "payroll/defs/zpsections.h"
+#include "payroll/core/zpcurrent.h"
+#include "payroll/core/zpsections.h"
 
 namespace {
 

@@ -23,6 +23,43 @@ QString NotClosed(const QString& alias)
            QStringLiteral(".ClcID OR COALESCE(") + alias + QStringLiteral(".ClcID,0)=0) AND COALESCE(c.VedCode,0)<>0)");
 }
 
+// Rows of the table (alias a) that an open card holds: a live session's
+// document lock on the row's key.
+QString HeldBy(const QString& table, const QString& alias, const QString& key)
+{
+    return QStringLiteral("SELECT 1 FROM LwDocLocks l JOIN LwLiveProcesses() p ON p.pid=l.SpId AND"
+                          " p.backend_start=l.BackendStart WHERE l.TableName='")
+           + table + QStringLiteral("' AND l.DocId=") + alias + u'.' + key + QStringLiteral("::text");
+}
+
+// The rows of the month that the budget change would touch and a card holds.
+void ReadHeld(PgConnection& connection, const QString& table, const QString& key, const QString& emps,
+              TDateTime month, QList<TEmpMassHeldRow>& held)
+{
+    const PgResult rows = connection.Exec(
+        QStringLiteral("SELECT r.") + key + QStringLiteral(", r.NuCode, e.TabNum, e.Fio, l.UsrID, l.ArmID, l.LockDate,"
+                                                           " l.SpId=pg_backend_pid() AND l.BackendStart=LwBackendStart()"
+                                                           " FROM ")
+        + table + QStringLiteral(" r JOIN LwDocLocks l ON l.TableName='") + table + QStringLiteral("' AND l.DocId=r.") + key
+        + QStringLiteral("::text JOIN LwLiveProcesses() p ON p.pid=l.SpId AND p.backend_start=l.BackendStart"
+                         " LEFT JOIN ZpEmp e ON e.KeyEmp=r.EmpCode WHERE r.CalcMY=")
+        + SqlDate(month) + QStringLiteral(" AND r.EmpCode IN (") + emps + u')' + NotClosed(QStringLiteral("r"))
+        + QStringLiteral(" ORDER BY e.Fio, r.") + key);
+    for (int i = 0; i < rows.RowCount(); ++i) {
+        TEmpMassHeldRow row;
+        row.Table = table;
+        row.Key = rows.TextAt(i, 0).toInt();
+        row.NuCode = rows.TextAt(i, 1).toInt();
+        row.TabNum = rows.TextAt(i, 2).trimmed();
+        row.Fio = rows.TextAt(i, 3).trimmed();
+        row.User = rows.TextAt(i, 4).trimmed();
+        row.Workstation = rows.TextAt(i, 5).trimmed();
+        row.LockDate = rows.ValueAt(i, 6).value<TDateTime>();
+        row.Here = rows.TextAt(i, 7) == QStringLiteral("t");
+        held.append(row);
+    }
+}
+
 const char* const kHistoryColumns = "TabNum, Fio, Podr, Kat, GrpCode, VidOpl, Bud, Clndr, BegDate, EndDate, BirthDay,"
                                     " Sex, Place, PostCode, MainCode, Account";
 
@@ -77,14 +114,20 @@ TEmpMassChangeResult ApplyEmpMassChange(PgConnection& connection, const std::vec
     if (!sets.isEmpty())
         batch += QStringLiteral("UPDATE ZpEmp SET ") + sets.join(u',') + QStringLiteral(" WHERE KeyEmp IN (") + emps +
                  QStringLiteral(");");
-    if (change.Bud && change.BudInTasks)
+    if (change.Bud && change.BudInTasks) {
+        ReadHeld(connection, QStringLiteral("ZpZdn"), QStringLiteral("KeyZdn"), emps, month, result.Held);
         batch += QStringLiteral("UPDATE ZpZdn z SET Bud=") + SqlInt(*change.Bud) +
                  QStringLiteral(" WHERE z.CalcMY=") + SqlDate(month) + QStringLiteral(" AND z.EmpCode IN (") + emps +
-                 u')' + NotClosed(QStringLiteral("z")) + u';';
-    if (change.Bud && change.BudInResults)
+                 u')' + NotClosed(QStringLiteral("z")) + QStringLiteral(" AND NOT EXISTS (") +
+                 HeldBy(QStringLiteral("ZpZdn"), QStringLiteral("z"), QStringLiteral("KeyZdn")) + QStringLiteral(");");
+    }
+    if (change.Bud && change.BudInResults) {
+        ReadHeld(connection, QStringLiteral("ZpRez"), QStringLiteral("KeyRez"), emps, month, result.Held);
         batch += QStringLiteral("UPDATE ZpRez r SET Bud=") + SqlInt(*change.Bud) +
                  QStringLiteral(" WHERE r.CalcMY=") + SqlDate(month) + QStringLiteral(" AND r.EmpCode IN (") + emps +
-                 u')' + NotClosed(QStringLiteral("r")) + u';';
+                 u')' + NotClosed(QStringLiteral("r")) + QStringLiteral(" AND NOT EXISTS (") +
+                 HeldBy(QStringLiteral("ZpRez"), QStringLiteral("r"), QStringLiteral("KeyRez")) + QStringLiteral(");");
+    }
     connection.Exec(batch);
     transaction.Commit();
     result.Changed = int(mine.size());

@@ -33,15 +33,32 @@ struct TEmpMassChange {
     bool IsEmptyChange() const;
 };
 
+// A task or result of the month that a card held open for a change when the
+// mass change ran: left to its holder.
+struct TEmpMassHeldRow {
+    QString Table; // ZpZdn or ZpRez
+    int Key = 0;
+    int NuCode = 0;
+    QString TabNum;
+    QString Fio;
+    QString User;
+    QString Workstation;
+    TDateTime LockDate;
+    bool Here = false; // held by this very session
+};
+
 struct TEmpMassChangeResult {
     int Changed = 0;
     QList<int> Skipped; // cards of another place (or gone) left as they were
+    QList<TEmpMassHeldRow> Held;
 };
 
 // Changes the cards of keys that belong to place, in one transaction: the
 // cards are locked first, so a card another user is changing at the same
 // moment is changed after him, and its history row holds what he left. The
 // tasks and results of month whose calculation is closed by a payment sheet
-// keep their budget. Throws on a server error: then nothing is written.
+// keep their budget, and so do the tasks and results a card holds open for
+// a change (its save would write the old budget back unseen): they are
+// listed in Held. Throws on a server error: then nothing is written.
 TEmpMassChangeResult ApplyEmpMassChange(PgConnection& connection, const std::vector<int>& keys,
                                         const TEmpMassChange& change, int place, TDateTime month);

@@ -4,8 +4,8 @@
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/util/msgbox.h"
-#include "payroll/defs/zpcurrent.h"
-#include "payroll/defs/zpsections.h"
+#include "payroll/core/zpcurrent.h"
+#include "payroll/core/zpsections.h"
 #include "platform/dialogs.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "libmain/util/numbers.h"
 #include "libmain/util/periods.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "payroll/refs/przqueries.h"
 #include "platform/exception.h"
 

@@ -6,7 +6,7 @@
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/calc/zdntable.h"
-#include "payroll/defs/zprights.h"
+#include "payroll/core/zprights.h"
 #include "payroll/refs/payrollsql.h"
 #include "platform/exception.h"
 #include "platform/pg/pgconnection.h"

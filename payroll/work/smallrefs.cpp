@@ -1,11 +1,11 @@
 #include "payroll/work/smallrefs.h"
 
-#include "libmain/refs/reflist.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"
+#include "libmain/refs/reflist.h"
 #include "libmain/refs/refreglist.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 
 TPackRef::TPackRef(TRefListClass* list) : TSprRef(list)
 {

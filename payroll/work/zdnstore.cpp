@@ -1,12 +1,14 @@
 #include "payroll/work/zdnstore.h"
 
+#include "libmain/data/dataset.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/records/fldrec.h"
+#include "libmain/records/stamprec.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/defs/nuparamlist.h"
-#include "payroll/defs/zpnutypes.h"
+#include "payroll/core/nuparamlist.h"
+#include "payroll/core/zpnutypes.h"
 #include "payroll/refs/zptablerecs.h"
 #include "platform/dialogs.h"
 
@@ -32,6 +34,29 @@ QString NotClosedCondition()
 
 } // namespace
 
+QList<QPair<QString, QVariant>> TaskRowValues(const TLwDataSet& rows, int row, const QStringList& fields)
+{
+    QList<QPair<QString, QVariant>> values;
+    for (const QString& name : fields)
+        values.append({name, rows.RowValue(row, rows.FieldIndex(name))});
+    return values;
+}
+
+TRowWriteResult UpdateTaskFields(TTableRec& task, QString& rowVersion, const QList<QPair<QString, QVariant>>& values,
+                                 bool transfer)
+{
+    QStringList names;
+    for (const auto& [name, value] : values) {
+        const QString column =
+            transfer && name.compare(QStringLiteral("pSum"), Qt::CaseInsensitive) == 0 ? QStringLiteral("FixSum") : name;
+        task.FieldByName(column)->SetAsVariant(value);
+        names << column;
+    }
+    if (auto* stamped = dynamic_cast<TLogRecCustom*>(&task))
+        stamped->Stamping = true;
+    return UpdateRowIfUnchanged(task, names, rowVersion);
+}
+
 void SetDateOrNull(TFldRec& field, TDateTime date)
 {
     if (date.IsZero())
@@ -48,7 +73,7 @@ QStringList ZdnRowsSql(const QString& where, const QString& orderBy, const QStri
         QStringLiteral(" CASE NU.NuType WHEN 3 THEN Zdn.FixSum ELSE Zdn.pSum END pSum,"),
         QStringLiteral(" Zdn.FixSum, Zdn.Calced, Zdn.cSum, Zdn.PayRec, Zdn.PrcPost, COALESCE(Zdn.ZdPrz,0) ZdPrz,"),
         QStringLiteral(" Zdn.Podr, Zdn.Kat, Zdn.GrpCode, Zdn.VidOpl, Zdn.Bud, Zdn.Place, Zdn.OrdCode,"),
-        QStringLiteral(" Zdn.UsrCode, Zdn.ChgDate,"),
+        QStringLiteral(" Zdn.UsrCode, Zdn.ChgDate, ") + RowVersionSql(QStringLiteral("Zdn"), QString::fromLatin1(kTaskRowVersion)) + u',',
         QStringLiteral(" COALESCE(ClcEmp.VedCode,0) VedCode, Emp.KeyEmp, Emp.TabNum, Emp.Fio,"),
         QStringLiteral(" NU.NuType, NU.ZdFmt, NU.Prz, NU.Name ZdName, Clc.Name CalcName,"),
         QStringLiteral(" CASE WHEN Zdn.Calced=1 THEN '*' ELSE ' ' END ClcName,"),

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "libmain/records/rowversion.h"
 #include "payroll/work/zdnrules.h"
 
 #include <QList>
+#include <QPair>
+#include <QVariant>
 #include <QString>
 #include <QStringList>
 
 class TFldRec;
+class TLwDataSet;
 class TLwQuery;
 class TTableRec;
 
@@ -22,6 +26,21 @@ void SetDateOrNull(TFldRec& field, TDateTime date);
 // table: where the rows are read (an order's gathered tasks live in a table
 // of the session).
 QStringList ZdnRowsSql(const QString& where, const QString& orderBy, const QString& table = QStringLiteral("ZpZdn"));
+// The task's version as the row was read: a list that writes a row back
+// passes it to UpdateTaskFields.
+inline constexpr char kTaskRowVersion[] = "RowVer";
+
+// Writes back what the user changed in a task list's row: only the named
+// fields of task (read by key), with their values (a transfer's pSum goes to
+// FixSum), stamped, and only while the task is as the list read it
+// (rowVersion): a task saved by someone else since is refused, naming him,
+// and nothing is written. On Written rowVersion is the task's new version.
+TRowWriteResult UpdateTaskFields(TTableRec& task, QString& rowVersion, const QList<QPair<QString, QVariant>>& values,
+                                 bool transfer);
+
+// The named fields of a list's row with their values, for UpdateTaskFields.
+QList<QPair<QString, QVariant>> TaskRowValues(const TLwDataSet& rows, int row, const QStringList& fields);
+
 // The state of the query's current row.
 TZdnRowState ZdnRowStateOf(const TLwQuery& rows);
 

@@ -8,6 +8,8 @@
 
 #include <libpq-fe.h>
 
+#include <QRegularExpression>
+
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -383,6 +385,59 @@ std::vector<PgResult> PgConnection::ExecBatch(const QString& sql)
     return results;
 }
 
+qint64 PgConnection::CopyIn(const QString& statement, const QByteArray& rows)
+{
+    CheckUsable(statement);
+    // Only a copy into a table is sent: any other text would run before
+    // the server's answer could tell that it was no copy.
+    static const QRegularExpression copyIn(QStringLiteral("^\\s*COPY\\s.*\\sFROM\\s+STDIN\\s*$"),
+                                           QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::DotMatchesEverythingOption);
+    if (statement.contains(u';') || statement.contains(QChar(0)) || !copyIn.match(statement).hasMatch())
+        throw EPgError(QStringLiteral("42601"), QStringLiteral("Строки передаются только командой COPY ... FROM STDIN"),
+                       {}, {}, statement);
+    ++roundTrips;
+    if (!PQsendQuery(conn_, statement.toUtf8().constData()))
+        ThrowLastError(statement, nullptr);
+    std::unique_ptr<PGresult, void (*)(PGresult*)> failed(nullptr, PQclear);
+    bool copying = false;
+    // The answer to the statement: the copy's start, or its failure.
+    while (PGresult* r = PQgetResult(conn_)) {
+        const ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_COPY_IN) {
+            PQclear(r);
+            copying = true;
+            break;
+        }
+        if (!failed)
+            failed.reset(r);
+        else
+            PQclear(r);
+    }
+    qint64 count = 0;
+    if (copying) {
+        ++roundTrips;
+        const bool sent = PQputCopyData(conn_, rows.constData(), int(rows.size())) == 1;
+        const bool ended = PQputCopyEnd(conn_, sent ? nullptr : "the rows were not sent") == 1;
+        while (PGresult* r = PQgetResult(conn_)) {
+            if (PQresultStatus(r) == PGRES_COMMAND_OK) {
+                count = QByteArray(PQcmdTuples(r)).toLongLong();
+                PQclear(r);
+            } else if (!failed) {
+                failed.reset(r);
+            } else {
+                PQclear(r);
+            }
+        }
+        if (!failed && (!sent || !ended))
+            ThrowLastError(statement, nullptr);
+    }
+    if (PQstatus(conn_) == CONNECTION_BAD || failed)
+        ThrowLastError(statement, failed.get());
+    KeepPinnedSettings();
+    return count;
+}
+
 qint64 PgConnection::RoundTrips() { return roundTrips.load(std::memory_order_relaxed); }
 
 PgResult PgConnection::Exec(const QString& sql)
@@ -554,4 +609,85 @@ QString PgQuoteLiteral(const QString& text)
     QString s = text;
     s.replace(u'\'', QStringLiteral("''"));
     return u'\'' + s + u'\'';
+}
+
+void PgCopyRows::Separate()
+{
+    if (rowOpen_)
+        data_.append('\t');
+    rowOpen_ = true;
+}
+
+PgCopyRows& PgCopyRows::Add(const QString& text)
+{
+    if (text.contains(QChar(0)))
+        throw Exception(QStringLiteral("Текст с нулевым символом нельзя передать серверу"));
+    Separate();
+    const QByteArray utf8 = text.toUtf8();
+    for (char ch : utf8) {
+        switch (ch) {
+        case '\\':
+            data_.append("\\\\");
+            break;
+        case '\t':
+            data_.append("\\t");
+            break;
+        case '\n':
+            data_.append("\\n");
+            break;
+        case '\r':
+            data_.append("\\r");
+            break;
+        default:
+            data_.append(ch);
+        }
+    }
+    return *this;
+}
+
+PgCopyRows& PgCopyRows::Add(qint64 value)
+{
+    Separate();
+    data_.append(QByteArray::number(value));
+    return *this;
+}
+
+PgCopyRows& PgCopyRows::Add(TDateTime date)
+{
+    if (date.IsZero())
+        return AddNull();
+    const QDateTime when = date.ToQDateTime();
+    Separate();
+    data_.append(when.time().msecsSinceStartOfDay() == 0
+                     ? when.date().toString(Qt::ISODate).toLatin1()
+                     : when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1());
+    return *this;
+}
+
+PgCopyRows& PgCopyRows::AddRaw(const QByteArray& literal)
+{
+    Separate();
+    data_.append(literal);
+    return *this;
+}
+
+PgCopyRows& PgCopyRows::AddNull()
+{
+    Separate();
+    data_.append("\\N");
+    return *this;
+}
+
+void PgCopyRows::EndRow()
+{
+    data_.append('\n');
+    rowOpen_ = false;
+    ++rows_;
+}
+
+void PgCopyRows::Clear()
+{
+    data_.clear();
+    rows_ = 0;
+    rowOpen_ = false;
 }

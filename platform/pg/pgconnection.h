@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/pg/pgerror.h"
+#include "platform/datetime.h"
 #include "platform/pg/pgresult.h"
 
 #include <QList>
@@ -74,8 +75,16 @@ public:
     // Runs one statement with $1, $2 … bound to the values (see PgResult for
     // the kinds; QByteArray goes as binary, VarNull()/empty as NULL).
     PgResult ExecParams(const QString& sql, const QVariantList& params);
+    // Runs one "COPY table(columns) FROM STDIN" statement and sends it the
+    // rows: the text format of COPY (columns by tab, rows by newline, see
+    // PgCopyRows), in UTF-8. Answers the number of rows copied. A statement
+    // that is no COPY FROM STDIN, or rows that the server refuses, throw
+    // EPgError with the statement attached; the connection stays usable, and
+    // an open transaction is then failed as with any statement.
+    qint64 CopyIn(const QString& statement, const QByteArray& rows);
     // Texts sent to the server so far by every connection of the process:
-    // what a measurement counts as round trips.
+    // what a measurement counts as round trips (a CopyIn counts two: the
+    // statement, then the rows).
     static qint64 RoundTrips();
 
     // Transactions. Begin nests: only the outermost Begin/Commit reach the
@@ -142,6 +151,33 @@ public:
 private:
     PgConnection& connection_;
     bool done_ = false;
+};
+
+// Rows for PgConnection::CopyIn, built column by column: text is escaped
+// as COPY's text format wants it (backslash, tab, newline, carriage return),
+// and a null column is \N.
+class PgCopyRows {
+public:
+    PgCopyRows& Add(const QString& text);
+    PgCopyRows& Add(qint64 value);
+    PgCopyRows& Add(int value) { return Add(qint64(value)); }
+    // A date (with its time when it has one); the zero date is null.
+    PgCopyRows& Add(TDateTime date);
+    // A literal the server reads as the column's type (numbers, ISO dates);
+    // written as it stands, never escaped.
+    PgCopyRows& AddRaw(const QByteArray& literal);
+    PgCopyRows& AddNull();
+    void EndRow();
+    int RowCount() const { return rows_; }
+    bool IsEmpty() const { return rows_ == 0; }
+    const QByteArray& Data() const { return data_; }
+    void Clear();
+
+private:
+    void Separate();
+    QByteArray data_;
+    int rows_ = 0;
+    bool rowOpen_ = false;
 };
 
 // The version of the client library, e.g. "15.10".

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/modalwatchdog.h"
 #include "tests/support/typetext.h"
 
 #include <QAbstractItemView>
@@ -25,10 +26,13 @@
 // clerk plays what the test said to do with a window of that object name,
 // once the window's event loop runs. A window nobody said what to do with is
 // noted and closed with Escape, so that a surprise fails the test instead of
-// hanging it.
+// hanging it. A window that is not ready for the clerk yet (a run still going)
+// is waited for, as a clerk waits in front of it.
 class Clerk {
 public:
     using Action = std::function<void(QWidget* window)>;
+    // True once the window is in the state the clerk answers it in.
+    using Ready = std::function<bool(QWidget* window)>;
 
     Clerk()
     {
@@ -37,10 +41,17 @@ public:
         poll_.start();
     }
 
-    // What to do the next time a modal window of the name comes up.
-    void On(const QString& objectName, Action action) { plans_[objectName].push_back(std::move(action)); }
+    // What to do the next time a modal window of the name comes up (once
+    // ready says it is ready, when given).
+    void On(const QString& objectName, Action action, Ready ready = {})
+    {
+        plans_[objectName].push_back({std::move(action), std::move(ready)});
+    }
     // What to do each time a window of the name comes up, if it does.
-    void Whenever(const QString& objectName, Action action) { standing_[objectName] = std::move(action); }
+    void Whenever(const QString& objectName, Action action, Ready ready = {})
+    {
+        standing_[objectName] = {std::move(action), std::move(ready)};
+    }
     void Drop(const QString& objectName) { standing_.remove(objectName); }
     // Windows that came up with nothing to do (their names).
     const QStringList& Surprises() const { return surprises_; }
@@ -146,22 +157,41 @@ public:
     }
 
 private:
+    struct Step {
+        Action action;
+        Ready ready;
+    };
+
+    // The step the clerk takes with the window; nullptr when none.
+    Step* StepFor(QWidget* w)
+    {
+        auto plan = plans_.find(w->objectName());
+        if (plan != plans_.end() && !plan->empty())
+            return &plan->front();
+        auto standing = standing_.find(w->objectName());
+        return standing != standing_.end() ? &*standing : nullptr;
+    }
+    // The windows the clerk is going to answer: those with a step, until
+    // the clerk has answered them. (One left open after its step is the
+    // watchdog's.)
+    bool Claims(QWidget* w) { return !w->property("clerkSeen").toBool() && StepFor(w); }
+
     void Look()
     {
         QWidget* w = QApplication::activeModalWidget();
         if (!w || !w->isVisible() || w->property("clerkSeen").toBool())
             return;
+        Action action;
+        if (Step* step = StepFor(w)) {
+            if (step->ready && !step->ready(w))
+                return;
+            action = step->action;
+            if (auto plan = plans_.find(w->objectName()); plan != plans_.end() && !plan->empty())
+                plan->pop_front();
+        }
         // Seen until it hides: a window shown again is met anew.
         w->setProperty("clerkSeen", true);
         w->installEventFilter(&forget_);
-        auto plan = plans_.find(w->objectName());
-        Action action;
-        if (plan != plans_.end() && !plan->empty()) {
-            action = std::move(plan->front());
-            plan->pop_front();
-        } else if (auto standing = standing_.find(w->objectName()); standing != standing_.end()) {
-            action = *standing;
-        }
         if (!action) {
             QStringList texts;
             for (QLabel* label : w->findChildren<QLabel*>())
@@ -207,7 +237,8 @@ private:
 
     QTimer poll_;
     Forget forget_;
-    QHash<QString, std::deque<Action>> plans_;
-    QHash<QString, Action> standing_;
+    QHash<QString, std::deque<Step>> plans_;
+    QHash<QString, Step> standing_;
     QStringList surprises_;
+    ModalWatchdog::Plan plan_{[this](QWidget* w) { return Claims(w); }};
 };

@@ -10,7 +10,7 @@
 #include "payroll/defs/gui/gridformuls.h"
 #include "payroll/work/gui/gridres.h"
 #include "tests/e2e/clerk.h"
-#include "tests/e2e/wagebookdesk.h"
+#include "tests/e2e/monthplay.h"
 #include "tests/payroll/work/wgbkforget.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
@@ -44,10 +44,10 @@ namespace {
 // characteristic "Оклад" (shifr "Окл") in its role, and two persons of the
 // staff book without a payroll card yet; the employee group "Основная" and
 // the budget "Местный" the hiring asks for.
-class FirstMonth : public WagebookDesk {
+class FirstMonth : public MonthPlay {
 protected:
     FirstMonth()
-        : WagebookDesk(Joined())
+        : MonthPlay(Joined())
     {
     }
     // A clerk who joins a database another clerk's run made finds it set
@@ -59,7 +59,7 @@ protected:
     }
     void SetUp() override
     {
-        WagebookDesk::SetUp();
+        MonthPlay::SetUp();
         // A new clerk is asked for the current values at the first start.
         Start();
         if (HasFatalFailure())
@@ -103,125 +103,6 @@ protected:
     // The database another process's clerk made, when this one joins it.
     static QString Joined() { return QString::fromLocal8Bit(qgetenv(kJoinVariable)); }
     static constexpr const char* kJoinVariable = "LW_E2E_JOIN_DATABASE";
-    // Adds a code from the code list: the type's item of "Добавить", the
-    // card's code, name and three task parameters, the formula typed on the
-    // card's formulas page, and the card saved with F2.
-    void AddCode(QWidget* codes, int type, int code, const QString& name, const QString& formula, bool longTerm = false)
-    {
-        bool formulaTyped = false;
-        clerk_.On(QStringLiteral("FormNU"), [=, this, &formulaTyped](QWidget* card) {
-            Clerk::Type(card, "eShifr", QString::number(code));
-            Clerk::Type(card, "eName", name);
-            Clerk::Pick(card, "cbPar1", QStringLiteral("%"));
-            Clerk::Pick(card, "cbPar2", QStringLiteral("дни"));
-            Clerk::Pick(card, "cbPar3", QStringLiteral("сумма"));
-            // Printed in the pay slip, as its sum: the result lists show such codes.
-            Clerk::Pick(card, "cbSlip", QStringLiteral("Сумма"));
-            if (longTerm)
-                for (QCheckBox* box : card->findChildren<QCheckBox*>())
-                    if (box->text() == QStringLiteral("Долговременное") && !box->isChecked())
-                        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, 4));
-            auto* pages = card->findChild<QTabWidget*>(QStringLiteral("Pages"));
-            ASSERT_NE(pages, nullptr);
-            QTest::mouseClick(pages->tabBar(), Qt::LeftButton, {}, pages->tabBar()->tabRect(0).center());
-            QApplication::processEvents();
-            auto* page = card->findChild<TGridFormuls*>();
-            ASSERT_NE(page, nullptr);
-            clerk_.On(QStringLiteral("FormForml"), [=, &formulaTyped](QWidget* editor) {
-                auto* body = editor->findChild<QPlainTextEdit*>(QStringLiteral("mBody"));
-                ASSERT_NE(body, nullptr);
-                QApplication::setActiveWindow(editor);
-                body->setFocus();
-                body->selectAll();
-                Clerk::Key(body, Qt::Key_Delete);
-                TypeText(body, formula);
-                EXPECT_EQ(body->toPlainText(), formula);
-                Clerk::Key(editor, Qt::Key_F2);
-                formulaTyped = true;
-            });
-            page->Grid()->setFocus();
-            Clerk::Key(page->Grid(), Qt::Key_Insert);
-            QApplication::setActiveWindow(card);
-            Clerk::Key(card, Qt::Key_F2);
-        });
-        QAction* add = codes->findChild<QAction*>(QStringLiteral("nAdd%1").arg(type));
-        ASSERT_NE(add, nullptr);
-        add->trigger();
-        for (int i = 0; i < 200 && !formulaTyped; ++i)
-            QTest::qWait(10);
-        EXPECT_TRUE(formulaTyped) << code;
-    }
-    // The book's list window the last menu item opened.
-    static TGridSpr* BookList()
-    {
-        QApplication::processEvents();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* list = qobject_cast<TGridSpr*>(w); list && list->isVisible())
-                return list;
-        return nullptr;
-    }
-    // Hires the person of the staff book with the admittance wizard from
-    // "Приказы" > "Прием на работу", step by step; "Да" to the last question.
-    void Hire(const QString& tabNum, const QString& salary, const QString& snils, const QString& order)
-    {
-        bool finished = false;
-        clerk_.On(QStringLiteral("FormWizAdmittance"), [=, this, &finished](QWidget* w) {
-            auto* wizard = qobject_cast<QWizard*>(w);
-            ASSERT_NE(wizard, nullptr);
-            QApplication::setActiveWindow(wizard);
-            const auto next = [wizard](int expected) {
-                ASSERT_EQ(wizard->currentId(), expected);
-                QTest::mouseClick(wizard->button(QWizard::NextButton), Qt::LeftButton);
-                QApplication::processEvents();
-                ASSERT_EQ(wizard->currentId(), expected + 1) << "the wizard stayed on its step " << expected;
-            };
-            Clerk::Type(wizard, "eRegNum", order);
-            Clerk::Type(wizard, "eRegDate", QStringLiteral("01.03.2024"));
-            Clerk::Type(wizard, "eBegDate", QStringLiteral("01.03.2024"));
-            next(0);
-            Clerk::Type(wizard, "eTabNum", tabNum);
-            Clerk::Pick(wizard, "eType", QStringLiteral("Вольнонаемные"));
-            Clerk::Type(wizard, "eBirthDay", QStringLiteral("12.05.1990"));
-            Clerk::Type(wizard, "eYMD", QStringLiteral("030000"));
-            Clerk::Type(wizard, "eYMDDate", QStringLiteral("01.03.2024"));
-            Clerk::Type(wizard, "eKat", QStringLiteral("С"));
-            Clerk::Type(wizard, "eOklad", salary);
-            next(1);
-            Clerk::Type(wizard, "eStNom", snils);
-            Clerk::Type(wizard, "eDocNum", QStringLiteral("45 02 123456"));
-            Clerk::Type(wizard, "eCity", QStringLiteral("Тверь"));
-            Clerk::Type(wizard, "eStreet", QStringLiteral("Ленина"));
-            Clerk::Type(wizard, "eBldNum", QStringLiteral("5"));
-            next(2);
-            Clerk::Type(wizard, "ePodr", QStringLiteral("01"));
-            Clerk::Type(wizard, "eGrpCode", QStringLiteral("О"));
-            Clerk::Type(wizard, "eBud", QStringLiteral("М"));
-            Clerk::Type(wizard, "eClndr", QStringLiteral("П"));
-            next(3);
-            next(4);
-            next(5);
-            dialogs_.AnswerMessage(mrYes);
-            QTest::mouseClick(wizard->button(QWizard::FinishButton), Qt::LeftButton);
-            QApplication::processEvents();
-            finished = !wizard->isVisible();
-        });
-        auto* orders = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridDocs")));
-        ASSERT_NE(orders, nullptr);
-        QTest::mouseClick(orders->ButtonBar()->widgetForAction(orders->findChild<QAction*>(QStringLiteral("BtnStep"))),
-                          Qt::LeftButton);
-        QApplication::processEvents();
-        EXPECT_TRUE(finished) << tabNum.toStdString();
-    }
-    // Clicks the tool of the list window's button bar.
-    static void PressTool(TGridCustomDataSet* list, const char* name)
-    {
-        QAction* action = list->findChild<QAction*>(QString::fromLatin1(name));
-        ASSERT_NE(action, nullptr) << name;
-        QWidget* tool = list->ButtonBar()->widgetForAction(action);
-        ASSERT_TRUE(tool && tool->isVisible()) << name;
-        QTest::mouseClick(tool, Qt::LeftButton);
-        QApplication::processEvents();
-    }
     // "Результаты" > "Рассчитать работников" for all the place's employees,
     // with nothing for the run's window to say.
     void CalculateAll()
@@ -235,35 +116,6 @@ protected:
     void SetUpBooksAndCodes();
     // Hiring, tasks, calculation, results, dismissal, the refused move.
     void PayTheMonth();
-    // Adds a task of the code for the employee from the task list's "Добавить".
-    void AddTask(TGridCustomDataSet* tasks, const QString& tabNum, int code, const QString& sum = QString())
-    {
-        clerk_.On(QStringLiteral("FormSel"), [tabNum, code](QWidget* dialog) {
-            Clerk::Type(dialog, "EmpCode", tabNum);
-            auto* codes = dialog->findChild<QComboBox*>(QStringLiteral("NUCode"));
-            ASSERT_NE(codes, nullptr);
-            Clerk::Pick(dialog, "NUCode", codes->itemText(codes->findData(code)));
-            Clerk::Click(dialog, "BtnOk");
-        });
-        clerk_.On(QStringLiteral("FormZdn"), [sum](QWidget* card) {
-            Clerk::Pick(card, "eClc", QStringLiteral("Основной"));
-            if (!sum.isEmpty())
-                Clerk::Type(card, "ePSum", sum);
-            Clerk::Click(card, "BtnOk");
-        });
-        PressTool(tasks, "BtnAdd");
-    }
-    // The personnel numbers the list window shows, each once, in order.
-    static QStringList TabNumsShown(QWidget* list)
-    {
-        QStringList shown;
-        for (QAbstractItemView* view : list->findChildren<QAbstractItemView*>())
-            if (const int column = Clerk::ColumnOf(view, QStringLiteral("Таб.№")); column >= 0 && view->isVisible())
-                shown += Clerk::Column(view, column);
-        shown.removeDuplicates();
-        shown.sort();
-        return shown;
-    }
 };
 
 } // namespace
@@ -444,29 +296,7 @@ void FirstMonth::SetUpBooksAndCodes()
 
     // The order of calculation, through "Настройка" > "Порядок вычислений":
     // each step added before the first, so the last added comes first.
-    QStringList order;
-    clerk_.On(QStringLiteral("GridRange"), [&](QWidget* editor) {
-        auto* grid = editor->findChild<QAbstractItemView*>(QStringLiteral("Grid"));
-        ASSERT_NE(grid, nullptr);
-        for (const char* code : {"300", "200", "100"}) {
-            clerk_.On(QStringLiteral("FormRngIt"), [code](QWidget* step) {
-                QApplication::setActiveWindow(step);
-                Clerk::Type(step, "eRzCode", QString::fromLatin1(code));
-                Clerk::Click(step, "BtnOk");
-            });
-            QApplication::setActiveWindow(editor);
-            grid->setFocus();
-            Clerk::Key(grid, Qt::Key_Home, Qt::ControlModifier);
-            Clerk::Key(grid, Qt::Key_Insert);
-        }
-        order = Clerk::Column(grid, 1) + Clerk::Column(grid, 3);
-        auto* bar = editor->findChild<QToolBar*>(QStringLiteral("ToolBar"));
-        ASSERT_NE(bar, nullptr);
-        for (QAction* a : bar->actions())
-            if (a->objectName() == QStringLiteral("BtnSave"))
-                QTest::mouseClick(bar->widgetForAction(a), Qt::LeftButton);
-    });
-    Menu("nRange");
+    const QStringList order = OrderCodes({"300", "200", "100"});
     const QString always = QStringLiteral("нет (вычисл.всегда)");
     EXPECT_EQ(order, (QStringList{QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("300"), always, always, always}));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Num || ':' || RzCode || ':' || ZdCodes, ',' ORDER BY Num) FROM ZpRange")),
@@ -546,8 +376,8 @@ void FirstMonth::PayTheMonth()
     QStringList rows;
     for (int row = 0; row < view->model()->rowCount(); ++row)
         rows << Clerk::Column(view, tab)[row] + u':' + Clerk::Column(view, code)[row] + u'=' + Clerk::Column(view, sum)[row];
-    EXPECT_EQ(rows.join(u','), QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,"
-                                              "7002:100=25000.00,7002:200=3068.00,7002:300=21932.00"));
+    EXPECT_EQ(rows.join(u';'), QStringLiteral("7001:100=30000,00;7001:200=3900,00;7001:300=26100,00;"
+                                              "7002:100=25000,00;7002:200=3068,00;7002:300=21932,00"));
     results->close();
 
     // Смирнов dismissed at the end of March, through "Приказы" > "Увольнение".

@@ -73,7 +73,8 @@ protected:
     }
 
     // The results list ("Результаты" > "Список результатов") as the clerk
-    // reads it: "tabnum:code=sum" row by row.
+    // reads it: "tabnum:code=sum" row by row, ";" between rows (the sums
+    // carry the decimal comma).
     QString ResultsOnScreen()
     {
         Menu("nAllRez");
@@ -94,7 +95,7 @@ protected:
                 rows << tabs[row] + u':' + codes[row] + u'=' + sums[row];
         }
         results->close();
-        return rows.join(u',');
+        return rows.join(u';');
     }
 };
 
@@ -137,7 +138,7 @@ TEST_F(NextMonth, a_paid_month_moves_on_with_its_long_term_tasks_and_the_next_is
     CalculateAll();
     EXPECT_TRUE(calcMessages_.isEmpty()) << calcMessages_.toStdString();
     EXPECT_EQ(Results("2024-04-01"), QStringLiteral("7002:100=25000.00,7002:200=3250.00,7002:300=21750.00"));
-    EXPECT_EQ(ResultsOnScreen(), QStringLiteral("7002:100=25000.00,7002:200=3250.00,7002:300=21750.00"));
+    EXPECT_EQ(ResultsOnScreen(), QStringLiteral("7002:100=25000,00;7002:200=3250,00;7002:300=21750,00"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(EmpCode || ':' || COALESCE(VedCode, 0), ',' ORDER BY EmpCode)"
                                     " FROM ZpClcEmp WHERE CalcMY='2024-04-01'")),
               QStringLiteral("2:0"));

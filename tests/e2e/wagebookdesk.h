@@ -18,6 +18,7 @@
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -59,6 +60,7 @@ protected:
         : db_(database)
     {
     }
+
     static void SetUpTestSuite()
     {
         // The program's own registrations, once for the process as the
@@ -79,9 +81,11 @@ protected:
         usr_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("wagebook.usr")));
         SetProgramSettings(ini_.get());
         SetUserSettings(usr_.get());
-        const QString s = QStringLiteral("ПараметрыПользователя");
-        ini_->WriteInteger(s, QStringLiteral("РасчетноеМесто"), 1);
-        ini_->WriteInteger(s, QStringLiteral("ТекущийРасчет"), 1);
+        if (!firstStart_) {
+            const QString s = QStringLiteral("ПараметрыПользователя");
+            ini_->WriteInteger(s, QStringLiteral("РасчетноеМесто"), 1);
+            ini_->WriteInteger(s, QStringLiteral("ТекущийРасчет"), 1);
+        }
         // The clerk's computer names the database by the alias the program
         // looks for first.
         UseAliasFile(dir_.filePath(QStringLiteral("Aliases.ini")));
@@ -116,15 +120,18 @@ protected:
     {
         arm_ = std::make_unique<TWgbkArm>(QStringList{QStringLiteral("wagebook")});
         arm_->SetCurrent();
-        clerk_.On(QStringLiteral("FormSelDefault"), [](QWidget* dialog) {
-            Clerk::Pick(dialog, "eCalc", QStringLiteral("Основной"));
-            Clerk::Pick(dialog, "ePlace", QStringLiteral("Главная касса"));
-            Clerk::Click(dialog, "BtnOk");
-        });
+        clerk_.On(QStringLiteral("FormSelDefault"), [this](QWidget* dialog) { AnswerCurrentValues(dialog); });
         form_ = std::make_unique<TMainForm>();
         ASSERT_TRUE(form_->StartArm());
         form_->show();
         QApplication::processEvents();
+    }
+    // What the clerk answers to "Текущие значения" at the start.
+    virtual void AnswerCurrentValues(QWidget* dialog)
+    {
+        Clerk::Pick(dialog, "eCalc", QStringLiteral("Основной"));
+        Clerk::Pick(dialog, "ePlace", QStringLiteral("Главная касса"));
+        Clerk::Click(dialog, "BtnOk");
     }
     void TearDown() override
     {
@@ -154,7 +161,8 @@ protected:
         QApplication::processEvents();
     }
     // "Результаты" > "Рассчитать работников" for all the place's employees;
-    // what the run's window had to say is kept in calcMessages_.
+    // what the run's window had to say is kept in calcMessages_. The clerk
+    // answers the run's window once the run has ended.
     void CalculateAll()
     {
         clerk_.On(QStringLiteral("FormClcFlt"), [](QWidget* dialog) {
@@ -169,8 +177,15 @@ protected:
             ASSERT_NE(messages, nullptr);
             calcMessages_ = messages->toPlainText().trimmed();
             Clerk::Click(progress, "BtnCancel");
-        });
+        }, RunEnded);
         Menu("nCalcPlace");
+    }
+    // The end of a run, as the clerk sees it in the run's window: its button
+    // no longer interrupts the run but closes the window.
+    static bool RunEnded(QWidget* progress)
+    {
+        auto* button = progress->findChild<QAbstractButton*>(QStringLiteral("BtnCancel"));
+        return button && button->text() == QStringLiteral("Закрыть");
     }
     // The sums of the month's results, employee by employee, as
     // "tabnum:code=sum" in the order of the numbers and codes.
@@ -195,4 +210,6 @@ protected:
     std::unique_ptr<TMainForm> form_;
     QString previousId_;
     QString calcMessages_;
+    // The clerk's first start: he remembers no current values yet.
+    bool firstStart_ = false;
 };

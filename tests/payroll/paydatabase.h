@@ -3,7 +3,7 @@
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "payroll/calc/zpsysdata.h"
-#include "payroll/defs/nuparamlist.h"
+#include "payroll/core/nuparamlist.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
 

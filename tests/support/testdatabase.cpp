@@ -50,7 +50,10 @@ TestDatabase::TestDatabase(const QString& joined)
     PgConnection admin;
     admin.Open(ServerParams());
     admin.Exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(PgQuoteIdent(name_)));
-    admin.Exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2")
+    // The template's files are copied as they are: the server's default
+    // copies them page by page through its write-ahead log, some 11 MB of
+    // log for every test, and takes twice to three times as long.
+    admin.Exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY")
                    .arg(PgQuoteIdent(name_), PgQuoteIdent(Info().value(QStringLiteral("template")).toString())));
 }
 

@@ -5,7 +5,7 @@
 #include "libmain/data/datasource.h"
 #include "libmain/db/fieldtype.h"
 #include "libmain/forms/modalrunner.h"
-#include "libmain/print/gui/printpanel.h"
+#include "libmain/print/engine/printpanel.h"
 #include "libmain/util/numbers.h"
 #include "platform/dialogs.h"
 #include "platform/variant.h"
@@ -179,7 +179,7 @@ int TPrnGridStruct::PaintPages(QPainter& painter, const QRect& pageRect, const s
     if (!captionLines.isEmpty())
         y += pad * 4;
     if (TitlePanel)
-        y += TitlePanel->PaintBand(painter, QPoint(pageRect.left(), y));
+        y += PrintPanelScaled(painter, *TitlePanel, QPoint(pageRect.left(), y));
     painter.setFont(font);
     drawTitles();
     QList<double> sums(columns.size(), 0.0);
@@ -207,8 +207,8 @@ int TPrnGridStruct::PaintPages(QPainter& painter, const QRect& pageRect, const s
         drawCells(cells, lineHeight, false);
         painter.setFont(font);
     }
-    if (FooterPanel && room(FooterPanel->PrintHeight(dpi), false))
-        FooterPanel->PaintBand(painter, QPoint(pageRect.left(), y + pad * 4));
+    if (FooterPanel && room(PanelDeviceHeight(*FooterPanel, dpi), false))
+        PrintPanelScaled(painter, *FooterPanel, QPoint(pageRect.left(), y + pad * 4));
     painter.restore();
     return pages;
 }

@@ -2,6 +2,7 @@
 
 #include "libmain/db/lwquery.h"
 #include "libmain/db/querycloser.h"
+#include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/recsource.h"
@@ -97,7 +98,10 @@ void TBudgetRef::SetupColumns()
 
 bool TBudgetRef::HasDateClose() const
 {
-    return Rec && Rec->FindField(QStringLiteral("DateClose"));
+    // The list asks before any card has made the book's record.
+    if (Rec)
+        return Rec->FindField(QStringLiteral("DateClose")) != nullptr;
+    return ColumnExists(GetDatabaseName(), kBudgetTable, QStringLiteral("DateClose"));
 }
 
 TCustomRef* BudgetRef()

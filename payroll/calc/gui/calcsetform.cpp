@@ -7,8 +7,8 @@
 #include "payroll/calc/zpinisettings.h"
 #include "payroll/calc/zpparser.h"
 #include "payroll/calc/zpsysdata.h"
-#include "payroll/defs/nuparamlist.h"
-#include "payroll/defs/zprights.h"
+#include "payroll/core/nuparamlist.h"
+#include "payroll/core/zprights.h"
 #include "platform/dialogs.h"
 
 #include <QDialogButtonBox>
@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -126,6 +127,22 @@ TCalcSetForm::TCalcSetForm(TZpCalculator& calculator, bool showParams, bool canC
     else
         parPage->setParent(this), parPage->hide();
 
+    auto* sessions = new QHBoxLayout;
+    auto* sessionsLabel = new QLabel(QStringLiteral("Сеансов сервера для расчета:"), this);
+    eSessions_ = new QSpinBox(this);
+    eSessions_->setObjectName(QStringLiteral("eSessions"));
+    eSessions_->setRange(1, kMaxCalcSessions);
+    eSessions_->setEnabled(canChange_);
+    eSessions_->setToolTip(QStringLiteral("Сколько сеансов сервера открывает расчет одной программы"));
+    sessionsLabel->setBuddy(eSessions_);
+    auto* cpus = new QLabel(QStringLiteral("(процессоров у программы: %1)").arg(UsableCpus()), this);
+    cpus->setObjectName(QStringLiteral("lCpus"));
+    sessions->addWidget(sessionsLabel);
+    sessions->addWidget(eSessions_);
+    sessions->addWidget(cpus);
+    sessions->addStretch();
+    layout->addLayout(sessions);
+
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     box->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("BtnOk"));
     box->button(QDialogButtonBox::Ok)->setEnabled(canChange_);
@@ -144,8 +161,16 @@ TCalcSetForm::TCalcSetForm(TZpCalculator& calculator, bool showParams, bool canC
     connect(btnChangePar_, &QPushButton::clicked, this, [this] { ChangeParam(); });
 
     LoadVariables();
+    LoadSessions();
     if (showParams)
         LoadParams();
+}
+
+void TCalcSetForm::LoadSessions()
+{
+    TLwQuery query;
+    sessionsRead_ = ReadCalcSessionLimit(query);
+    eSessions_->setValue(sessionsRead_);
 }
 
 void TCalcSetForm::LoadVariables()
@@ -373,6 +398,11 @@ bool TCalcSetForm::Save()
     if (paramsChanged_ && !NuParamList().Save())
         return false;
     paramsChanged_ = false;
+    if (eSessions_->value() != sessionsRead_) {
+        if (!SaveCalcSessionLimit(eSessions_->value(), sessionsRead_))
+            return false;
+        sessionsRead_ = eSessions_->value();
+    }
     StoreDescription();
     QList<TGlbVarDef> defs;
     for (const Var& v : vars_)

@@ -9,19 +9,21 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 class QStatusBar;
 class QTabWidget;
 class TZpCalculator;
 
-// "Настройка калькулятора": the user's global formula variables and the
-// catalogue of task-parameter names. Changes stay in the window until saved;
-// a cancelled window reads the catalogue again.
+// "Настройка калькулятора": the user's global formula variables, the
+// catalogue of task-parameter names and the most server sessions a
+// program's calculation opens. Changes stay in the window until saved; a
+// cancelled window reads the catalogue again.
 class TCalcSetForm : public QDialog {
 public:
     TCalcSetForm(TZpCalculator& calculator, bool showParams, bool canChange, QWidget* parent = nullptr);
 
-    // Writes the catalogue and then the user variables; false (the window
-    // stays) when either is refused.
+    // Writes the catalogue, the user variables and the session limit
+    // (when changed here); false (the window stays) when one is refused.
     bool Save();
     void accept() override;
     void reject() override;
@@ -42,6 +44,7 @@ private:
         bool IsSystem = false;
     };
     void LoadVariables();
+    void LoadSessions();
     void LoadParams();
     void SelectVariable(int row);
     void StoreDescription();
@@ -70,6 +73,8 @@ private:
     QPushButton* btnAddPar_;
     QPushButton* btnDelPar_;
     QPushButton* btnChangePar_;
+    QSpinBox* eSessions_;
+    int sessionsRead_ = 0;
 };
 
 // "Параметр задания кодов Н/У": one element of the catalogue, added

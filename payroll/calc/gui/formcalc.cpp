@@ -3,7 +3,7 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "platform/dialogs.h"
 
 #include <QApplication>

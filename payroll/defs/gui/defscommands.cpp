@@ -1,11 +1,11 @@
 #include "payroll/defs/gui/defscommands.h"
 
 #include "libmain/refs/gui/refwindows.h"
+#include "payroll/core/payrollcommands.h"
 #include "payroll/defs/gui/formnu.h"
 #include "payroll/defs/gui/formroleset.h"
-#include "payroll/defs/gui/nugrid.h"
 #include "payroll/defs/gui/gridsums.h"
-#include "payroll/work/gui/payrollcommands.h"
+#include "payroll/defs/gui/nugrid.h"
 
 void RegisterDefinitionCommands()
 {

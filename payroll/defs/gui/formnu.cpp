@@ -5,12 +5,12 @@
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
+#include "payroll/core/nuparamlist.h"
+#include "payroll/core/zpnutypes.h"
+#include "payroll/core/zprights.h"
 #include "payroll/defs/gui/formnuinslst.h"
 #include "payroll/defs/gui/gridformuls.h"
 #include "payroll/defs/gui/gridrange.h"
-#include "payroll/defs/nuparamlist.h"
-#include "payroll/defs/zpnutypes.h"
-#include "payroll/defs/zprights.h"
 #include "platform/dialogs.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "libmain/forms/childformavto.h"
-#include "payroll/defs/zpnutypes.h"
+#include "payroll/core/zpnutypes.h"
 
 #include <QHash>
 #include <QList>

@@ -5,10 +5,10 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/records/stamprec.h"
 #include "libmain/records/tablerec.h"
+#include "payroll/core/zprights.h"
 #include "payroll/defs/gui/selectnucodes.h"
 #include "payroll/defs/nucodetext.h"
 #include "payroll/defs/sumlistshifr.h"
-#include "payroll/defs/zprights.h"
 #include "platform/dialogs.h"
 
 #include <QEvent>

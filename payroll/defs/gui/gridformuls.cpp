@@ -3,10 +3,10 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/forms/modalrunner.h"
 #include "libmain/records/fldrec.h"
+#include "payroll/core/zprights.h"
 #include "payroll/defs/formulasql.h"
 #include "payroll/defs/gui/formforml.h"
 #include "payroll/defs/zpfrmsrec.h"
-#include "payroll/defs/zprights.h"
 
 #include <QMenuBar>
 

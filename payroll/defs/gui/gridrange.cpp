@@ -1,8 +1,8 @@
 #include "payroll/defs/gui/gridrange.h"
 
 #include "libmain/forms/modalrunner.h"
-#include "payroll/defs/zprights.h"
-#include "payroll/work/gui/payrollcommands.h"
+#include "payroll/core/payrollcommands.h"
+#include "payroll/core/zprights.h"
 #include "platform/dialogs.h"
 
 #include <QAbstractButton>

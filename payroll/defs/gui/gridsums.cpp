@@ -5,8 +5,8 @@
 #include "libmain/filter/fltdate.h"
 #include "libmain/filter/fltstring.h"
 #include "libmain/forms/listoperations.h"
+#include "payroll/core/zprights.h"
 #include "payroll/defs/gui/formzpslst.h"
-#include "payroll/defs/zprights.h"
 #include "payroll/defs/zpslstrec.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "libmain/refs/gui/gridspr.h"
-#include "payroll/defs/zpnutypes.h"
+#include "payroll/core/zpnutypes.h"
 
 #include <QList>
 

@@ -5,9 +5,9 @@
 #include "libmain/db/runquery.h"
 #include "libmain/settings/gui/fontsettings.h"
 #include "libmain/settings/lwinifile.h"
-#include "payroll/defs/zpnurec.h"
-#include "payroll/defs/zpnutypes.h"
+#include "payroll/core/zpnutypes.h"
 #include "payroll/refs/gui/gridstyleform.h"
+#include "payroll/refs/zpnurec.h"
 
 namespace {
 

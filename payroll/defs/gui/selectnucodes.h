@@ -1,7 +1,7 @@
 #pragma once
 
 #include "libmain/forms/sellstform.h"
-#include "payroll/defs/zpnutypes.h"
+#include "payroll/core/zpnutypes.h"
 
 // The chooser of codes: each row the code left-aligned in seven places and
 // its name; a choice of 512 characters or more is refused and the window

@@ -7,7 +7,7 @@
 #include "libmain/refs/gui/formref.h"
 #include "libmain/util/numbers.h"
 #include "libmain/util/periods.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "payroll/refs/gui/zpclnddialogs.h"
 #include "payroll/refs/gui/zpdaygrid.h"
 #include "payroll/refs/zpallclndr.h"

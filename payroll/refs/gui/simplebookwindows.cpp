@@ -8,7 +8,7 @@
 #include "libmain/refs/customref.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/fltcou.h"
 #include "payroll/refs/gui/formzpclnd.h"

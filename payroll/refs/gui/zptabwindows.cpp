@@ -14,10 +14,10 @@
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/calc/zpsysdata.h"
-#include "payroll/calc/zptablist.h"
-#include "payroll/defs/zprights.h"
+#include "payroll/core/zprights.h"
+#include "payroll/refs/gradepercent.h"
 #include "payroll/refs/payrollsql.h"
+#include "payroll/refs/shortnames.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/refs/zptabref.h"
 #include "platform/dialogs.h"
@@ -335,7 +335,7 @@ bool TFormHTab::CanSave()
         ShowMessage(QStringLiteral("Уже есть таблица с таким шифром и датой."));
         return false;
     }
-    if (!EnsureZpSysData().CheckName(id, shifr, 2))
+    if (!CheckShortName(query, id, shifr, 2))
         return false;
     if (IsTaskParameterName(shifr)) {
         ShowMessage(QStringLiteral("Шифр совпадает с именем параметра Н/У"));

@@ -6,7 +6,7 @@
 #include "libmain/forms/listoperations.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "payroll/work/gui/griddocs.h"
 #include "payroll/work/orderdocs.h"
 #include "payroll/work/prordref.h"

@@ -21,10 +21,11 @@
 #include "libmain/records/tablerec.h"
 #include "libmain/util/dates.h"
 #include "payroll/calc/gui/formcalc.h"
-#include "payroll/defs/zpcurrent.h"
-#include "payroll/defs/zprights.h"
+#include "payroll/core/zpcurrent.h"
+#include "payroll/core/zprights.h"
 #include "payroll/refs/gui/zpplacewindows.h"
 #include "payroll/work/empcardops.h"
+#include "payroll/work/monthtransition.h"
 #include "payroll/work/gui/empnotes.h"
 #include "payroll/work/gui/formadddoc.h"
 #include "payroll/work/gui/formchgemp.h"
@@ -129,6 +130,11 @@ TEmpForm::TEmpForm(QWidget* parent) : TChildFormAvto(parent)
     connect(btnCalc_, &QToolButton::clicked, this, &TEmpForm::PrepareCalc);
     btnOrder_ = AddButton(bar, Body(), "BtnOrder", QStringLiteral("Приказ"), QStringLiteral("Добавить приказ"));
     connect(btnOrder_, &QToolButton::clicked, this, &TEmpForm::AddOrder);
+    btnMonthBack_ = AddButton(bar, Body(), "BtnPriorMonth", QStringLiteral("<<"),
+                              QStringLiteral("Возврат к предыдущему месяцу"));
+    btnMonthNext_ = AddButton(bar, Body(), "BtnNextMonth", QStringLiteral(">>"), QStringLiteral("Переход к новому месяцу"));
+    connect(btnMonthBack_, &QToolButton::clicked, this, [this] { MoveMonth(-1); });
+    connect(btnMonthNext_, &QToolButton::clicked, this, [this] { MoveMonth(1); });
     btnPrior_ = AddButton(bar, Body(), "BtnPrior", QStringLiteral("<"), QStringLiteral("Предыдущая карточка"));
     btnNext_ = AddButton(bar, Body(), "BtnNext", QStringLiteral(">"), QStringLiteral("Следующая карточка"));
     connect(btnPrior_, &QToolButton::clicked, this, [this] { Neighbour(-1); });
@@ -397,6 +403,9 @@ void TEmpForm::ApplyModeToControls()
         button->setEnabled(mode == kOpChange);
         button->setVisible(calcRight && mode != kOpTransfer && !transferRow);
     }
+    const bool monthRight = calcRight && ZpRights().Value(TZpRights::PeriodChange);
+    for (QToolButton* button : {btnMonthBack_, btnMonthNext_})
+        button->setVisible(monthRight && mode == kOpChange && !transferRow);
     btnPrior_->setVisible(ShowNeighbourButtons);
     btnNext_->setVisible(ShowNeighbourButtons);
     btnFio_->setEnabled(!FromMoveList && (mode == kOpChange || mode == kOpAdd));
@@ -510,6 +519,23 @@ bool TEmpForm::FormCloseQuery()
         return false;
     }
     return TChildFormAvto::FormCloseQuery();
+}
+
+void TEmpForm::MoveMonth(int step)
+{
+    const TDateTime from = ZpCurrent().CurCalcMY;
+    const int key = IntField(GetRec(), "KeyEmp");
+    if (key == 0 || !(step < 0 ? PriorPeriod(key) : NextPeriod(key)))
+        return;
+    // The card goes on in the employee's month: closing it waits until the
+    // employee is back in the month the list works in.
+    ZpCurrent().CurCalcMY = step < 0 ? PriorMonthStart(from) : NextMonthStart(from);
+    SetPosted(true);
+    const QString modeName = GetModeCaption();
+    setWindowTitle(modeName.isEmpty() ? GetBaseCaption() : GetBaseCaption() + QStringLiteral(" (") + modeName + u')');
+    for (int page = 0; page < PageTotal; ++page)
+        if (page != PageDef && ExistingPageForm(page))
+            RefreshPage(page);
 }
 
 void TEmpForm::Neighbour(int step)

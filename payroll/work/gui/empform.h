@@ -110,12 +110,17 @@ private:
     // Enabled under free change, or while the field is still empty.
     void EnableIfEmpty(QWidget* editor, const QString& field, bool freeChange);
     void Neighbour(int step);
+    // "Возврат к предыдущему месяцу" (-1) and "Переход к новому месяцу" (+1)
+    // for this employee.
+    void MoveMonth(int step);
 
     QLabel* lFio_;
     QToolButton* btnFio_;
     QToolButton* btnCalc_;
     QToolButton* btnOrder_;
     QMenu* calcMenu_;
+    QToolButton* btnMonthBack_;
+    QToolButton* btnMonthNext_;
     QToolButton* btnPrior_;
     QToolButton* btnNext_;
     QWidget* defPage_;

@@ -12,7 +12,7 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/zptablerecs.h"
 

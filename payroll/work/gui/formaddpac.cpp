@@ -6,17 +6,18 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/listoperations.h"
+#include "libmain/forms/controlvalues.h"
 #include "libmain/forms/modalrunner.h"
+#include "libmain/util/typednumber.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/calc/gui/formcalc.h"
-#include "payroll/defs/zpcurrent.h"
-#include "payroll/defs/zpnutypes.h"
+#include "payroll/core/zpcurrent.h"
+#include "payroll/core/zpnutypes.h"
 #include "payroll/work/zdnstore.h"
 #include "platform/dialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDoubleValidator>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -51,12 +52,12 @@ void Select(QComboBox* box, int code)
 
 QLineEdit* NumberEdit(QWidget* parent, const char* name)
 {
+    // The text is read as the users write numbers (decimal comma, blanks
+    // between thousands) when the batch is added; what does not read is
+    // refused there, naming the field.
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    auto* validator = new QDoubleValidator(edit);
-    validator->setLocale(QLocale::c());
-    validator->setNotation(QDoubleValidator::StandardNotation);
-    edit->setValidator(validator);
+    edit->setAlignment(Qt::AlignRight);
     edit->setText(QStringLiteral("0"));
     return edit;
 }
@@ -255,18 +256,20 @@ bool TAddPacForm::Require(QComboBox* box, const QString& caption)
     return false;
 }
 
-TBatchTaskValues TAddPacForm::TypedValues() const
+bool TAddPacForm::ReadTypedValues(TBatchTaskValues& values)
 {
-    TBatchTaskValues values;
-    const auto number = [](QLineEdit* edit) {
-        return edit->isEnabled() ? edit->text().trimmed().toDouble() : 0.0;
+    values = TBatchTaskValues();
+    const auto number = [](QLineEdit* edit, double& x) {
+        x = 0;
+        if (!edit->isEnabled() || ReadTypedNumber(edit->text(), x))
+            return true;
+        ShowControlMessage(QStringLiteral("Недопустимое значение!"), edit);
+        edit->setFocus();
+        return false;
     };
-    values.pPrc = number(eParams_[0]);
-    values.pDays = number(eParams_[1]);
-    values.pSum = number(eParams_[2]);
     values.Manual = cbCalc_->isChecked();
-    values.cSum = values.Manual ? eCSum_->text().trimmed().toDouble() : 0.0;
-    return values;
+    return number(eParams_[0], values.pPrc) && number(eParams_[1], values.pDays) && number(eParams_[2], values.pSum)
+           && (!values.Manual || number(eCSum_, values.cSum));
 }
 
 bool TAddPacForm::CheckAll()
@@ -305,8 +308,8 @@ bool TAddPacForm::CheckAll()
             ShowMessage(QStringLiteral("Ошибка в одном из работников!"));
             return false;
         }
-    } else {
-        entry.Typed = TypedValues();
+    } else if (!ReadTypedValues(entry.Typed)) {
+        return false;
     }
     try {
         result_ = AddBatchTasks(CurDatabase()->Connection(), entry, keys_, formula ? &values : nullptr);

@@ -48,8 +48,9 @@ private:
     void BatchChanged();
     void UpdatePanels();
     bool Require(QComboBox* box, const QString& caption);
-    // The values typed for every employee (disabled editors count as 0).
-    TBatchTaskValues TypedValues() const;
+    // The values typed for every employee (disabled editors count as 0);
+    // false, said naming the field, when one does not read as a number.
+    bool ReadTypedValues(TBatchTaskValues& values);
 
     std::vector<int> keys_;
     QComboBox* eNU_;

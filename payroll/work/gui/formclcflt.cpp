@@ -3,7 +3,7 @@
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/modalrunner.h"
 #include "payroll/calc/gui/formcalc.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "payroll/work/currentvalues.h"
 #include "platform/dialogs.h"
 

@@ -4,7 +4,7 @@
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "payroll/work/gui/gridzdn.h"
 #include "payroll/work/inputdocs.h"
 

@@ -11,6 +11,7 @@
 #include "libmain/forms/modalrunner.h"
 #include "libmain/forms/validate.h"
 #include "libmain/util/sqltext.h"
+#include "libmain/util/typednumber.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/work/keepclosed.h"
 #include "payroll/work/zdnstore.h"
@@ -43,7 +44,8 @@ bool IsDate(int column)
 
 double ToFloat(const QLineEdit* edit)
 {
-    return QString(edit->text()).replace(u',', u'.').trimmed().toDouble();
+    double x = 0;
+    return ReadTypedNumber(edit->text(), x) ? x : 0;
 }
 
 TDateTime ToDate(const QLineEdit* edit, bool month)
@@ -142,6 +144,15 @@ void TFormFillZdn::accept()
     const std::pair<TFillColumn, bool> required[] = {
         {FillClcID, needsCalc_ && v.ClcID == 0}, {FillPodr, v.Podr == 0}, {FillKat, v.Kat == 0},
         {FillGrpCode, v.GrpCode == 0},           {FillRepMY, v.RepMY.IsZero()}};
+    for (const TFillColumn column : {FillPPrc, FillPDays, FillPSum, FillCalced}) {
+        double x = 0;
+        if (v.Ticked[column] && !ReadTypedNumber(edits_[column]->text(), x)) {
+            Dialogs().MessageDlg(QStringLiteral("Неправильно введено число в поле \"%1\"").arg(boxes_[column]->text()),
+                                 TMsgDlgType::Warning, mbOK);
+            edits_[column]->setFocus();
+            return;
+        }
+    }
     for (const auto& [column, missing] : required)
         if (v.Ticked[column] && missing) {
             Dialogs().MessageDlg(QStringLiteral("Не заполнено поле \"%1\"").arg(boxes_[column]->text()),

@@ -4,7 +4,7 @@
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/gui/refwindows.h"
-#include "payroll/defs/zprights.h"
+#include "payroll/core/zprights.h"
 
 #include <QBoxLayout>
 #include <QPushButton>

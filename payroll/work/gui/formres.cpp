@@ -9,6 +9,7 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/records/stamprec.h"
 #include "libmain/records/tablerec.h"
+#include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/refs/payrollsql.h"
 #include "payroll/work/empcardops.h"
@@ -103,6 +104,7 @@ TFormRes::TFormRes(QWidget* parent) : TChildFormAvto(parent)
     paramsForm->addRow(QStringLiteral("За период"), eRepMY_);
     eRez_ = new QLineEdit(params);
     eRez_->setObjectName(QStringLiteral("eRez"));
+    eRez_->setAlignment(Qt::AlignRight);
     paramsForm->addRow(QStringLiteral("Сумма"), eRez_);
     eCalced_ = new QCheckBox(QStringLiteral("Задано вручную"), params);
     eCalced_->setObjectName(QStringLiteral("eCalced"));
@@ -192,7 +194,7 @@ void TFormRes::ShowTask()
             for (int i = 0; i < 3; ++i) {
                 lPar_[i]->setText(titles[i]);
                 const double x = query.FieldByName(QString::fromLatin1(fields[i])).AsFloat();
-                lParValue_[i]->setText(x == 0 ? QString() : QString::number(x, 'f', 2));
+                lParValue_[i]->setText(FormatDisplayNumber(QStringLiteral("#.##;; "), x));
             }
             const int pack = query.FieldByName(QStringLiteral("Pac_ID")).AsInteger();
             eAttr_[5]->setText(pack == 0 ? QString() : QString::number(pack));
@@ -240,7 +242,9 @@ void TFormRes::BindControls()
     eCalcMY_->setDate(month("CalcMY"));
     eRepMY_->setDate(month("RepMY"));
     const TFldRec* rez = rec.FieldByName(QStringLiteral("Rez"));
-    eRez_->setText(rez->IsNull() ? QString() : QString::number(rez->GetAsFloat(), 'f', 2));
+    // The sum as the accountants read it, every kopeck and fraction the
+    // card writes back kept.
+    eRez_->setText(rez->IsNull() ? QString() : FormatDisplayNumber(QStringLiteral("#,##0.00##"), rez->GetAsFloat()));
     const bool calced = rec.FieldByName(QStringLiteral("Calced"))->GetAsInteger() != 0;
     eCalced_->setChecked(calced);
     QFont font = eCalced_->font();

@@ -1,6 +1,6 @@
 #include "payroll/work/gui/formseldefault.h"
 
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "payroll/work/currentvalues.h"
 
 #include <QCheckBox>
@@ -59,7 +59,11 @@ QComboBox* TFormSelDefault::AddLookup(const QString& name, const QString& captio
 
 void TFormSelDefault::SelectCode(QComboBox* box, int code)
 {
-    const int index = box->findData(code);
+    int index = box->findData(code);
+    // A user who has chosen nothing yet, as at the first start on a new
+    // database, is offered the one row there is: "OK" takes it.
+    if (code == 0 && box->count() == 2)
+        index = 1;
     box->setCurrentIndex(index < 0 ? 0 : index);
 }
 

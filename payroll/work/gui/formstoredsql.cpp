@@ -9,7 +9,7 @@
 #include "libmain/sqlmon/gui/sqldialogrunner.h"
 #include "libmain/sqlmon/gui/sqledit.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
 #include "platform/pg/pgconnection.h"

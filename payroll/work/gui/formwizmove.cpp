@@ -12,7 +12,7 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "payroll/refs/payrollsql.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/emptransfer.h"

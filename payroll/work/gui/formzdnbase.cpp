@@ -10,6 +10,7 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/records/rechelpers.h"
 #include "libmain/records/tablerec.h"
+#include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/docseventer.h"
@@ -26,7 +27,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,6 +42,10 @@ void SetIntKeepNull(TFldRec& field, int n)
     if (!(n == 0 && field.IsNull()))
         field.SetAsInteger(n);
 }
+
+// Numbers as the accountants read them (blanks between thousands, the
+// decimal comma), with every decimal the card writes back.
+const QString kCardNumberFormat = QStringLiteral("#,##0.####");
 
 bool IsFloatField(const QString& field)
 {
@@ -144,6 +148,8 @@ QLineEdit* TFormZdnBase::AddEdit(QFormLayout* form, const QString& caption, cons
     edit->setObjectName(QString::fromLatin1(name));
     edit->setProperty(kFieldProperty, QString::fromLatin1(field));
     edit->setProperty(kKindProperty, IsFloatField(QString::fromLatin1(field)) ? kFloat : kInt);
+    if (IsFloatField(QString::fromLatin1(field)))
+        edit->setAlignment(Qt::AlignRight);
     form->addRow(caption, edit);
     fieldEdits_.append(edit);
     return edit;
@@ -223,11 +229,6 @@ void TFormZdnBase::SetEditDate(QLineEdit* edit, TDateTime date)
     edit->setText(date.IsZero() ? QString() : date.ToQDate().toString(QStringLiteral("dd.MM.yyyy")));
 }
 
-double TFormZdnBase::EditFloat(QLineEdit* edit) const
-{
-    return QString(edit->text()).replace(u',', u'.').trimmed().toDouble();
-}
-
 void TFormZdnBase::SetRec(TTableRec* rec)
 {
     // The document field shows its document only while there is a task.
@@ -301,9 +302,9 @@ void TFormZdnBase::BindControls()
             SetEditDate(edit, field->GetAsDateTime());
             break;
         case kFloat:
-            edit->setText(field->IsNull() || field->GetAsFloat() == 0 ? QString()
-                                                                       : QString::number(field->GetAsFloat(), 'f', 2)
-                                                                             .remove(QRegularExpression("\\.?0+$")));
+            edit->setText(field->IsNull() || field->GetAsFloat() == 0
+                              ? QString()
+                              : FormatDisplayNumber(kCardNumberFormat, field->GetAsFloat()));
             break;
         default:
             edit->setText(field->GetAsInteger() == 0 ? QString() : QString::number(field->GetAsInteger()));

@@ -103,7 +103,6 @@ protected:
     void EnableIfEdit(QWidget* control, bool extra = true);
     TDateTime EditDate(QLineEdit* edit) const;
     void SetEditDate(QLineEdit* edit, TDateTime date);
-    double EditFloat(QLineEdit* edit) const;
     void ShowCode();
     void ShowEmp();
     void FillCalcChoice();

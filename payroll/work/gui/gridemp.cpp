@@ -1,25 +1,50 @@
 #include "payroll/work/gui/gridemp.h"
 
+#include "libmain/arm/customarm.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltdate.h"
 #include "libmain/filter/fltnumeric.h"
+#include "libmain/filter/fltstring.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/util/dates.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/fltcou.h"
+#include "payroll/refs/payrollsql.h"
+#include "payroll/refs/zpfilters.h"
+#include "payroll/work/currentvalues.h"
 #include "payroll/work/empdubl.h"
 #include "payroll/work/gui/listfilterfields.h"
+#include "payroll/work/wgbkarm.h"
+
+#include <QAction>
+#include <QMenuBar>
 
 TGridEmp::TGridEmp(QWidget* parent) : TGridTools(parent)
 {
     setObjectName(QStringLiteral("GridEmp"));
     GetFilter()->Title = QStringLiteral("Фильтр списка работников");
     SetKeyFieldName(QStringLiteral("KeyEmp"));
-    DefaultOrderBy = QStringLiteral("Emp.Fio");
+    DefaultOrderBy = StaffOrder();
     AddFilterFields();
+    QAction* current = MenuBar()->addAction(QStringLiteral("Текущие значения"));
+    current->setObjectName(QStringLiteral("nSelCurClc"));
+    connect(current, &QAction::triggered, this, [this] {
+        if (!SelectCurrentValues())
+            return;
+        TakeCurrentValues();
+        Reopen();
+    });
+}
+
+void TGridEmp::TakeCurrentValues()
+{
+    if (const int podr = GetCurrentPodr(); podr != 0)
+        fltEmp_->FltSbd()->SetValue(podr);
+    syncedPlace_ = -1;
+    SyncPlace();
 }
 
 void TGridEmp::AddFilterFields()
@@ -31,15 +56,16 @@ void TGridEmp::AddFilterFields()
     date->SetIsOn(true);
     fltBegDate_ = date;
 
-    // Only the cards that carry no dismissal date.
-    fltDismissed_ = AddListFilterField<TFltExist>(this, "FltDismissed", QStringLiteral("Уволенные"), QStringLiteral("Emp.EndDate"));
-    fltDismissed_->ByNull = true;
-    fltDismissed_->SetRowText(0, QStringLiteral("Нет"));
-    fltDismissed_->SetIsOn(true);
-
-    fltEmpty_ = AddListFilterField<TFltBoolean>(this, "FltEmpty", QStringLiteral("Пустые карточки"), QStringLiteral("Emp.IsEmpty"));
-    fltEmpty_->SetRowText(0, QStringLiteral("Нет"));
-    fltEmpty_->SetIsOn(true);
+    // The employee's own fields: name, personnel number, post, dates,
+    // calendar, sex and the accounting attributes; by default only the
+    // cards without a dismissal date that are not empty.
+    fltEmp_ = TZpEmpFilter::CreateHidden(*GetFilter());
+    fltEmp_->FltEmpCode()->UsrReadOnly = true;
+    fltDismissed_ = fltEmp_->FltIsUv();
+    fltEmpty_ = fltEmp_->FltIsEmpty();
+    if (auto* arm = dynamic_cast<TWgbkArm*>(GetCustomArm()); arm && arm->HasEmpAccount())
+        AddListFilterField<TFltString>(this, "FltAccount", QStringLiteral("Лицевой счет"),
+                                       QStringLiteral("COALESCE(Emp.Account,'')"));
 
     fltPlace_ = AddListFilterField<TFltIntSimple>(this, "FltPlace", QStringLiteral("Место расчета"), QStringLiteral("Emp.Place"));
     // Only the head branch picks the places of other branches.
@@ -116,8 +142,15 @@ void TGridEmp::PrepareQuery()
         QStringLiteral("SELECT Emp.*,"),
         QStringLiteral(" Kat.Shifr SKat, Grp.Shifr SGrp, Vo.Shifr SVidOpl, Post.Shifr ShPost, Post.Name PostName,"),
         QStringLiteral(" (SELECT s.shifr FROM subdivision s WHERE s.keysbd=Emp.Podr LIMIT 1) ShPodr,"),
-        QStringLiteral(" Cl.Shifr SClnd, Bud.name BudName, Plc.Name PlcName, Plc.Reg, Reg.Name RegName") + ExtraColumns(),
+        QStringLiteral(" Cl.Shifr SClnd, Bud.name BudName, Plc.Name PlcName, Plc.Reg, Reg.Name RegName,"),
     };
+    // The staff list's order: the staff of the subdivision the filter names
+    // (of the whole tree without one) by their subdivisions, the others after.
+    QStringList staff;
+    for (const auto& [column, value] : StaffColumnValues(QStringLiteral("Emp"), QStringLiteral("StSbd"),
+                                                         QStringLiteral("StPost"), false, fltEmp_->SingleSbdCode()))
+        staff << value + u' ' + column;
+    lines << u' ' + staff.join(QStringLiteral(", ")) + ExtraColumns();
     lines.append(FromLines());
     AppendWhereAndOrder(lines);
     qSelect()->SetSql(lines);
@@ -135,6 +168,8 @@ QStringList TGridEmp::FromLines() const
         QStringLiteral("LEFT OUTER JOIN RefWithC Post ON Post.Code=Emp.PostCode"),
         QStringLiteral("LEFT OUTER JOIN ZpHClnd Cl ON Cl.ID=Emp.Clndr"),
         QStringLiteral("LEFT OUTER JOIN BuhSrcFin Bud ON Bud.Id=Emp.Bud"),
+        QStringLiteral("LEFT OUTER JOIN subdivision StSbd ON StSbd.KeySbd=Emp.Podr"),
+        QStringLiteral("LEFT OUTER JOIN RefWithC StPost ON StPost.Code=Emp.PostCode AND StPost.Type='IncPost'"),
     };
     lines.append(ExtraJoins());
     return lines;
@@ -145,6 +180,19 @@ QString TGridEmp::FilteredKeysCondition()
     const QString where = GetWhere();
     return QStringLiteral("Emp.KeyEmp IN (SELECT Emp.KeyEmp ") + FromLines().join(u' ')
            + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) + u')';
+}
+
+QString TGridEmp::StaffOrder()
+{
+    // Staff rows carry no order mark and come before the others; what is not
+    // given sorts first, as the staff list shows it.
+    return QStringLiteral("Ord NULLS FIRST,StaffPathPodr NULLS FIRST,StaffPodr NULLS FIRST,StaffPost NULLS FIRST,Fio");
+}
+
+void TGridEmp::FillOrderFromColumns(QStringList& items)
+{
+    TGridTools::FillOrderFromColumns(items);
+    AddOrderItem(items, QStringLiteral("По штатному расписанию"), StaffOrder());
 }
 
 void TGridEmp::GetColumnDefs(QStringList& lines)

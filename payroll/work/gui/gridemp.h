@@ -7,6 +7,7 @@ class TFltBoolean;
 class TFltCou;
 class TFltExist;
 class TFltField;
+class TZpEmpFilter;
 
 // The payroll's card index: the employee cards (ZpEmp) of the current
 // place. Its filter starts on the cards that work today: no dismissal date,
@@ -25,15 +26,22 @@ public:
     TFltField* FltPlace() const { return fltPlace_; }
     TFltCou* FltCou() const { return fltCou_; }
     TFltBoolean* FltDubl() const { return fltDubl_; }
+    TZpEmpFilter* FltEmp() const { return fltEmp_; }
 
     // The current place becomes the place filter and the caption's branch.
     void SyncPlace();
+    // The user's current subdivision (when there is one) and place become
+    // the filter's.
+    void TakeCurrentValues();
 
     int Execute() override;
     void PrepareQuery() override;
     void GetColumnDefs(QStringList& lines) override;
     QString GetWhere() override;
     void UpdateCaption() override;
+    void FillOrderFromColumns(QStringList& items) override;
+    // The order of the staff list, then the name: the list's default.
+    static QString StaffOrder();
     // The employees the list's filter lets through, as a condition on
     // "Emp" that stands in any statement.
     QString FilteredKeysCondition();
@@ -51,6 +59,7 @@ protected:
 
 private:
     TCustomFltDate* fltBegDate_ = nullptr;
+    TZpEmpFilter* fltEmp_ = nullptr;
     TFltExist* fltDismissed_ = nullptr;
     TFltBoolean* fltEmpty_ = nullptr;
     TFltField* fltPlace_ = nullptr;

@@ -7,8 +7,8 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/defs/nuparamlist.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/nuparamlist.h"
+#include "payroll/core/zpcurrent.h"
 #include "payroll/refs/gui/zpplacewindows.h"
 #include "payroll/work/gui/formdateflt.h"
 

@@ -1,6 +1,8 @@
 #include "payroll/work/gui/gridempcard.h"
 
 #include "libmain/arm/customarm.h"
+#include "libmain/comp/lwdbgrid.h"
+#include "libmain/data/dataset.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/querycloser.h"
@@ -12,8 +14,9 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/defs/zpcurrent.h"
-#include "payroll/defs/zprights.h"
+#include "payroll/core/payrollcommands.h"
+#include "payroll/core/zpcurrent.h"
+#include "payroll/core/zprights.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/payrollsql.h"
 #include "payroll/refs/zptablerecs.h"
@@ -22,7 +25,6 @@
 #include "payroll/work/gui/formcalendzdn.h"
 #include "payroll/work/gui/griddocs.h"
 #include "payroll/work/gui/gridemprec.h"
-#include "payroll/work/gui/payrollcommands.h"
 #include "payroll/work/orderdocs.h"
 #include "payroll/work/wgbkarm.h"
 
@@ -46,6 +48,22 @@ QVariant CurrentValue(TLwDataSet* data, const char* field)
         return QVariant();
     const int column = data->FieldIndex(QString::fromLatin1(field));
     return column < 0 ? QVariant() : data->RowValue(data->CurrentRow(), column);
+}
+
+// The row the card's neighbour step leads to, -1 at either end: through
+// the marked rows in the order they were marked when several are marked and
+// the current row is one of them, else through the list.
+int NeighbourRow(const TLwDataSet& data, const QList<int>& marks, int step)
+{
+    const int current = data.CurrentRow();
+    const TBookmark here = data.RowBookmark(current);
+    const qsizetype at = here ? marks.indexOf(*here) : -1;
+    if (marks.size() > 1 && at >= 0) {
+        const qsizetype next = at + step;
+        return next < 0 || next >= marks.size() ? -1 : data.BookmarkRow(marks.at(next));
+    }
+    const int row = current + step;
+    return row < 0 || row >= data.RowCount() ? -1 : row;
 }
 
 } // namespace
@@ -203,8 +221,8 @@ void TGridEmpCard::CardClosing(TEmpForm* card, int code)
         TLwDataSet* data = self->GetDataSet();
         if (!data)
             return;
-        const int row = data->CurrentRow() + step;
-        if (row < 0 || row >= data->RowCount())
+        const int row = NeighbourRow(*data, self->Grid()->Marks(), step);
+        if (row < 0)
             return;
         data->SetCurrentRow(row);
         self->Operation(code == kOpView ? kOpView : kOpChange);

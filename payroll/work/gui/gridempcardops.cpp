@@ -13,9 +13,9 @@
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/defs/zpcurrent.h"
-#include "payroll/defs/zprights.h"
-#include "payroll/defs/zpsections.h"
+#include "payroll/core/zpcurrent.h"
+#include "payroll/core/zprights.h"
+#include "payroll/core/zpsections.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/zpplace.h"
 #include "payroll/work/accumrecalc.h"
@@ -36,6 +36,9 @@
 #include <QToolBar>
 
 namespace {
+
+// What is said of a document this program has open for a change.
+const QString kOpenHere = QStringLiteral("С этим документом вы уже работаете");
 
 // The month the recalculation of accumulators started from last.
 TDateTime& NakopStart()
@@ -163,7 +166,7 @@ bool TGridEmpCard::CardOpenHere(int key) const
 {
     if (key == 0 || !IsDocLockedHere(QStringLiteral("ZpEmp"), DocKeyText(key)))
         return false;
-    ShowMessage(QStringLiteral("С этим документом вы уже работаете"));
+    ShowMessage(kOpenHere);
     return true;
 }
 
@@ -229,6 +232,12 @@ void TGridEmpCard::MoveSel()
         if (regColumn >= 0 && !HasCouRight(data->RowValue(row, regColumn).toInt()))
             continue;
         const int key = KeyAt(data, row);
+        const QString fio = fioColumn >= 0 ? data->RowValue(row, fioColumn).toString().trimmed() : QString();
+        // A card open here stays as it is, and keeps its lock.
+        if (IsDocLockedHere(QStringLiteral("ZpEmp"), DocKeyText(key))) {
+            refused << fio + QStringLiteral("\r\n") + kOpenHere;
+            continue;
+        }
         QString holder = user, station = workstation;
         TDateTime date;
         const TLockDocResult lock = LockDoc(&lockQuery, QStringLiteral("ZpEmp"), QString::number(key), QString(),
@@ -236,12 +245,19 @@ void TGridEmpCard::MoveSel()
         if (lock == ldNotLocked)
             keys.push_back(key);
         else if (lock == ldLockedByOther)
-            refused << LockedByText(fioColumn >= 0 ? data->RowValue(row, fioColumn).toString().trimmed() : QString(),
-                                    date, holder, station);
+            refused << LockedByText(fio, date, holder, station);
     }
     try {
-        ApplyEmpMassChange(CurDatabase()->Connection(), keys, dialog.Change(), ZpCurrent().CurPlaceCode,
-                           ZpCurrent().CurCalcMY);
+        const TEmpMassChangeResult result = ApplyEmpMassChange(CurDatabase()->Connection(), keys, dialog.Change(),
+                                                               ZpCurrent().CurPlaceCode, ZpCurrent().CurCalcMY);
+        for (const TEmpMassHeldRow& held : result.Held) {
+            const QString what = (held.Table.compare(QStringLiteral("ZpZdn"), Qt::CaseInsensitive) == 0
+                                      ? QStringLiteral("Задание")
+                                      : QStringLiteral("Результат"))
+                                 + QStringLiteral(" кода %1: %2 %3").arg(held.NuCode).arg(held.TabNum, held.Fio);
+            refused << (held.Here ? what + QStringLiteral("\r\n") + kOpenHere
+                                  : LockedByText(what, held.LockDate, held.User, held.Workstation));
+        }
     } catch (const std::exception& e) {
         ShowQueryError(e);
     }

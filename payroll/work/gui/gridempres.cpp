@@ -3,15 +3,16 @@
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/modalrunner.h"
+#include "libmain/records/fldrec.h"
 #include "libmain/util/periods.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/defs/gui/formnu.h"
-#include "payroll/defs/zpnurec.h"
+#include "payroll/refs/zpnurec.h"
 #include "payroll/refs/zptablerecs.h"
-#include "libmain/records/fldrec.h"
 #include "payroll/work/gui/formres.h"
 #include "payroll/work/resstore.h"
 #include "platform/dialogs.h"
@@ -101,10 +102,11 @@ void TGridEmpRes::SetFieldFormats(TLwDataSet* dataSet)
         if (displayText && !field.AsDateTime().IsZero())
             text = MonthYearStr(field.AsDateTime());
     });
-    query->SetOnGetText(QStringLiteral("Rez"), [](const TLwField& field, QString& text, bool displayText) {
-        if (displayText && !field.IsNull())
-            text = QString::number(field.AsFloat(), 'f', 2);
-    });
+    // The task's parameters and the sums; an unused zero stays blank.
+    SetFieldsDisplayFormat(*query,
+                           {QStringLiteral("pPrc"), QStringLiteral("pDays"), QStringLiteral("pSum"), QStringLiteral("cSum"),
+                            QStringLiteral("Rez")},
+                           QStringLiteral("###0.##;; "));
 }
 
 void TGridEmpRes::DoAfterOpen()

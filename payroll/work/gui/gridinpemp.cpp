@@ -1,6 +1,7 @@
 #include "payroll/work/gui/gridinpemp.h"
 
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/data/dataset.h"
 #include "libmain/data/datasource.h"
 #include "libmain/db/doclocks.h"
@@ -21,8 +22,9 @@
 #include "libmain/sqlexec/resultcopy.h"
 #include "libmain/util/periods.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/defs/zpcurrent.h"
-#include "payroll/defs/zpnutypes.h"
+#include "payroll/core/payrollcommands.h"
+#include "payroll/core/zpcurrent.h"
+#include "payroll/core/zpnutypes.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/payrollsql.h"
 #include "payroll/refs/zptablerecs.h"
@@ -31,7 +33,6 @@
 #include "payroll/work/gui/formzdnsend.h"
 #include "payroll/work/gui/gridempres.h"
 #include "payroll/work/gui/listfilterfields.h"
-#include "payroll/work/gui/payrollcommands.h"
 #include "payroll/work/zdnrules.h"
 #include "payroll/work/zdnstore.h"
 #include "platform/dialogs.h"
@@ -81,7 +82,7 @@ TGridInpEmp::TGridInpEmp(QWidget* parent) : TGridTools(parent)
     connect(Grid()->model(), &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& first, const QModelIndex& last) {
                 if (!saving_ && first == last && first.isValid())
-                    SaveRow(first.row());
+                    SaveRow(first.row(), {GetDataSet()->FieldName(Grid()->GridModel()->Column(first.column())->field)});
             });
     connect(DataSource(), &TLwDataSource::scrolled, this, [this] { UpdateActions(true); });
 
@@ -250,6 +251,7 @@ QStringList TGridInpEmp::RowsSql() const
                        " CASE NU.NuType WHEN 3 THEN Zdn.FixSum ELSE Zdn.pSum END pSum, Zdn.cSum, Zdn.Calced, Zdn.PrcPost,"
                        " CASE WHEN Zdn.Calced=1 THEN '*' ELSE ' ' END ClcName, Zdn.RepMY, NU.NuType, NU.ZdFmt, NU.Prz,"
                        " COALESCE(Clc.VedCode,0) VedCode, Zdn.ClcID, Sbd.Shifr SPodr, Sbd.Path PathPodr, Post.Shifr SPost,"),
+        QStringLiteral(" ") + RowVersionSql(QStringLiteral("Zdn"), QString::fromLatin1(kTaskRowVersion)) + u',',
         QStringLiteral(" ") + MakeStaffColumnsList(QStringLiteral("t")),
         QStringLiteral("FROM ZpEmp Emp"),
         QStringLiteral("JOIN TmpInpEmp t ON t.KeyEmp=Emp.KeyEmp"),
@@ -364,7 +366,7 @@ bool TGridInpEmp::CanEditCell() const
     return ZdFmtIndex(RowInt("ZdFmt"), param) != 0;
 }
 
-bool TGridInpEmp::SaveRow(int row)
+bool TGridInpEmp::SaveRow(int row, const QStringList& fields)
 {
     rows_->SetCurrentRow(row);
     const auto value = [this, row](const char* name) {
@@ -417,20 +419,37 @@ bool TGridInpEmp::SaveRow(int row)
         ShowMessage(QStringLiteral("Расчет работника за этот месяц закрыт"));
         return false;
     }
-    task.FieldByName(QStringLiteral("pPrc"))->SetAsVariant(value("pPrc"));
-    task.FieldByName(QStringLiteral("pDays"))->SetAsVariant(value("pDays"));
-    task.FieldByName(RowInt("NuType") == 3 ? QStringLiteral("FixSum") : QStringLiteral("pSum"))->SetAsVariant(value("pSum"));
-    const bool manual = RowInt("Calced") == 1;
-    task.FieldByName(QStringLiteral("Calced"))->SetAsInteger(manual ? 1 : 0);
-    task.FieldByName(QStringLiteral("cSum"))->SetAsVariant(manual ? value("cSum") : QVariant(0.0));
-    task.Stamping = true;
-    const bool saved = key != 0 ? task.Update() : task.Insert();
+    const bool transfer = RowInt("NuType") == 3;
+    bool saved = false;
+    if (key != 0) {
+        QString version = value(kTaskRowVersion).toString();
+        const TRowWriteResult written = UpdateTaskFields(task, version, TaskRowValues(*rows_, row, fields), transfer);
+        saved = written == TRowWriteResult::Written;
+        if (saved) {
+            saving_ = true;
+            rows_->SetRowValue(row, rows_->FieldIndex(QString::fromLatin1(kTaskRowVersion)), version);
+            saving_ = false;
+        } else if (written == TRowWriteResult::Changed || written == TRowWriteResult::Vanished) {
+            // The list shows what the other user saved.
+            QMetaObject::invokeMethod(this, [this] { Reopen(); }, Qt::QueuedConnection);
+        }
+    } else {
+        task.FieldByName(QStringLiteral("pPrc"))->SetAsVariant(value("pPrc"));
+        task.FieldByName(QStringLiteral("pDays"))->SetAsVariant(value("pDays"));
+        task.FieldByName(transfer ? QStringLiteral("FixSum") : QStringLiteral("pSum"))->SetAsVariant(value("pSum"));
+        const bool manual = RowInt("Calced") == 1;
+        task.FieldByName(QStringLiteral("Calced"))->SetAsInteger(manual ? 1 : 0);
+        task.FieldByName(QStringLiteral("cSum"))->SetAsVariant(manual ? value("cSum") : QVariant(0.0));
+        task.Stamping = true;
+        saved = task.Insert();
+    }
     if (!saved)
         return false;
     if (key == 0) {
         saving_ = true;
         rows_->SetRowValue(row, rows_->FieldIndex(QStringLiteral("KeyZdn")), task.FieldByName(QStringLiteral("KeyZdn"))->GetAsInteger());
         rows_->SetRowValue(row, rows_->FieldIndex(QStringLiteral("RepMY")), task.FieldByName(QStringLiteral("RepMY"))->GetValue());
+        rows_->SetRowValue(row, rows_->FieldIndex(QString::fromLatin1(kTaskRowVersion)), ReadRowVersion(task));
         saving_ = false;
         SetKeyValue(task.FieldByName(QStringLiteral("KeyZdn"))->GetAsInteger());
     }

@@ -65,9 +65,10 @@ public:
 
     // Whether the current cell may be typed into.
     bool CanEditCell() const;
-    // Writes the row into its task (adding it when the row has none); false
+    // Writes the changed fields of the row into its task (adding the task
+    // when the row has none) while the task is as the list read it; false
     // when refused or failed (the list read again then).
-    bool SaveRow(int row);
+    bool SaveRow(int row, const QStringList& fields);
     // "Отметить заполненные": marks every row that has a task.
     void MarkExisting();
     // "Заполнение отмеченных".

@@ -16,7 +16,7 @@
 #include "libmain/util/msgbox.h"
 #include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "payroll/refs/przqueries.h"
 #include "payroll/refs/przrefs.h"
 #include "payroll/work/gui/listfilterfields.h"

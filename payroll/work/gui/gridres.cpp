@@ -8,6 +8,7 @@
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltboolean.h"
@@ -19,8 +20,9 @@
 #include "libmain/records/tablerec.h"
 #include "libmain/util/periods.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/defs/zpcurrent.h"
-#include "payroll/defs/zprights.h"
+#include "payroll/core/payrollcommands.h"
+#include "payroll/core/zpcurrent.h"
+#include "payroll/core/zprights.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/fltcou.h"
 #include "payroll/refs/zptablerecs.h"
@@ -28,7 +30,6 @@
 #include "payroll/work/gui/formres.h"
 #include "payroll/work/gui/gridempres.h"
 #include "payroll/work/gui/listfilterfields.h"
-#include "payroll/work/gui/payrollcommands.h"
 #include "payroll/work/resstore.h"
 #include "payroll/work/zdnrules.h"
 #include "payroll/work/zdnstore.h"
@@ -302,10 +303,9 @@ void TGridRes::SetFieldFormats(TLwDataSet* dataSet)
             if (displayText && !month.IsZero())
                 text = MonthYearStr(month);
         });
-    query->SetOnGetText(QStringLiteral("Rez"), [](const TLwField& field, QString& text, bool displayText) {
-        if (displayText && !field.IsNull())
-            text = QString::number(field.AsFloat(), 'f', 2);
-    });
+    SetFieldsDisplayFormat(*query, {QStringLiteral("Rez")}, QStringLiteral("#0.00"));
+    SetFieldsDisplayFormat(*query, {QStringLiteral("pPrc"), QStringLiteral("pDays"), QStringLiteral("pSum")},
+                           QStringLiteral("#.###;; "));
 }
 
 bool TGridRes::CanEditRow() const

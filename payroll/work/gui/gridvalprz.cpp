@@ -18,7 +18,8 @@
 #include "libmain/util/dates.h"
 #include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/payrollcommands.h"
+#include "payroll/core/zpcurrent.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/gui/przwindows.h"
 #include "payroll/refs/przqueries.h"
@@ -29,7 +30,6 @@
 #include "payroll/work/gui/formvalprz.h"
 #include "payroll/work/gui/gridinpprzbyprz.h"
 #include "payroll/work/gui/listfilterfields.h"
-#include "payroll/work/gui/payrollcommands.h"
 #include "platform/dialogs.h"
 
 #include <QAction>

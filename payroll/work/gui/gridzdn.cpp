@@ -1,27 +1,27 @@
 #include "payroll/work/gui/gridzdn.h"
 
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/data/dataset.h"
 #include "libmain/data/datasource.h"
 #include "libmain/db/doclocks.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
-#include "libmain/filter/dbflt.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
+#include "libmain/filter/dbflt.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/modalrunner.h"
 #include "libmain/memtable/mtable.h"
-#include "libmain/sqlexec/resultcopy.h"
-#include "libmain/util/numbers.h"
-#include "platform/dialogs.h"
-#include "platform/variant.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
+#include "libmain/sqlexec/resultcopy.h"
+#include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/defs/zpcurrent.h"
-#include "payroll/defs/zpnutypes.h"
+#include "payroll/core/payrollcommands.h"
+#include "payroll/core/zpcurrent.h"
+#include "payroll/core/zpnutypes.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/gui/zpplacewindows.h"
 #include "payroll/refs/zptablerecs.h"
@@ -29,12 +29,13 @@
 #include "payroll/work/sessiontasks.h"
 #include "payroll/work/gui/formchgzdndate.h"
 #include "payroll/work/gui/formfillzdn.h"
-#include "payroll/work/gui/gridinpemp.h"
 #include "payroll/work/gui/formsel.h"
 #include "payroll/work/gui/formzdn.h"
 #include "payroll/work/gui/formzdnsend.h"
-#include "payroll/work/gui/payrollcommands.h"
+#include "payroll/work/gui/gridinpemp.h"
 #include "payroll/work/zdnstore.h"
+#include "platform/dialogs.h"
+#include "platform/variant.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -145,7 +146,7 @@ void TGridZdnCustom::EnableInGridEdit()
     connect(Grid()->model(), &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& first, const QModelIndex& last) {
                 if (!saving_ && first == last && first.isValid())
-                    SaveRow(first.row());
+                    SaveRow(first.row(), {GetDataSet()->FieldName(Grid()->GridModel()->Column(first.column())->field)});
             });
 }
 
@@ -200,8 +201,12 @@ bool TGridZdnCustom::ToggleManualSum()
     saving_ = true;
     rows_->SetRowValue(row, calced, on ? 1 : 0);
     rows_->SetRowValue(row, mark, on ? QStringLiteral("*") : QStringLiteral(" "));
+    // Without the mark the hand-given sum goes.
+    if (!on)
+        rows_->SetRowValue(row, rows_->FieldIndex(QStringLiteral("cSum")), 0.0);
     saving_ = false;
-    return SaveRow(row);
+    return SaveRow(row, on ? QStringList{QStringLiteral("Calced")}
+                           : QStringList{QStringLiteral("Calced"), QStringLiteral("cSum")});
 }
 
 bool TGridZdnCustom::eventFilter(QObject* watched, QEvent* event)
@@ -218,7 +223,7 @@ bool TGridZdnCustom::eventFilter(QObject* watched, QEvent* event)
     return TGridTools::eventFilter(watched, event);
 }
 
-bool TGridZdnCustom::SaveRow(int row)
+bool TGridZdnCustom::SaveRow(int row, const QStringList& fields)
 {
     const TZdnRowState state = RowStateAt(row);
     TLwDataSet* rows = GetDataSet();
@@ -234,18 +239,9 @@ bool TGridZdnCustom::SaveRow(int row)
         // progress here is ours already.
         const bool ours = IsDocLockedHere(GetTableName(), QString::number(state.KeyZdn));
         if (ours || LockDocument()) {
-            task.FieldByName(QStringLiteral("pPrc"))->SetAsVariant(value("pPrc"));
-            task.FieldByName(QStringLiteral("pDays"))->SetAsVariant(value("pDays"));
-            task.FieldByName(value("NuType").toInt() == 3 ? QStringLiteral("FixSum") : QStringLiteral("pSum"))
-                ->SetAsVariant(value("pSum"));
-            const bool manual = value("Calced").toInt() == 1;
-            task.FieldByName(QStringLiteral("Calced"))->SetAsInteger(manual ? 1 : 0);
-            if (manual)
-                task.FieldByName(QStringLiteral("cSum"))->SetAsVariant(value("cSum"));
-            else
-                task.FieldByName(QStringLiteral("cSum"))->SetAsFloat(0);
-            task.Stamping = true;
-            saved = task.Update();
+            QString version = value(kTaskRowVersion).toString();
+            saved = UpdateTaskFields(task, version, TaskRowValues(*rows, row, fields), value("NuType").toInt() == 3)
+                    == TRowWriteResult::Written;
             if (!ours)
                 UnlockDocument();
         }

@@ -70,9 +70,11 @@ public:
     bool ChangeDates();
     // Whether the current cell may be edited in place.
     bool CanEditCell() const;
-    // Writes the in-place edit of the row into its task (stamped); false
-    // (the list read again) when the task may not or could not be changed.
-    bool SaveRow(int row);
+    // Writes the in-place edit of the row into its task: only the fields
+    // changed, stamped, while the task is as the list read it (another
+    // user's save since is refused naming him). False (the list read
+    // again) when the task may not or could not be changed.
+    bool SaveRow(int row, const QStringList& fields);
     // The manual-sum mark of the current row, switched in place.
     bool ToggleManualSum();
 

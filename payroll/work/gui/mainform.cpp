@@ -16,17 +16,18 @@
 #include "libmain/util/periods.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/calc/gui/formcalc.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/payrollcommands.h"
+#include "payroll/core/zpcurrent.h"
+#include "payroll/core/zprights.h"
 #include "payroll/defs/zpmainlists.h"
-#include "payroll/defs/zprights.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/cousqltstrings.h"
 #include "payroll/refs/gui/userrefwindows.h"
+#include "payroll/refs/zpplace.h"
 #include "payroll/work/currentvalues.h"
 #include "payroll/work/gui/formclcflt.h"
 #include "payroll/work/gui/monthpicker.h"
 #include "payroll/work/monthtransition.h"
-#include "payroll/work/gui/payrollcommands.h"
 #include "payroll/work/svodsheets.h"
 #include "payroll/work/wgbkarm.h"
 #include "platform/dialogs.h"
@@ -486,6 +487,10 @@ void TMainForm::GetRefNumbers(QMenu* menu, QList<int>& numbers)
 {
     TCustomMainForm::GetRefNumbers(menu, numbers);
     numbers << RefMenuNumbers();
+    // The places and who may work in each are the administrator's to set:
+    // he adds an organisation's second place there.
+    if (const TLwDatabase* db = CurDatabase(); db && db->IsAdmin)
+        numbers << 0 << kZpPlaceRefNumber << kCommonPlaceRefNumber;
 }
 
 void TMainForm::AfterStart()

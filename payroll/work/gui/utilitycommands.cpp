@@ -1,10 +1,10 @@
 #include "payroll/work/gui/utilitycommands.h"
 
 #include "libmain/forms/modalrunner.h"
+#include "payroll/core/payrollcommands.h"
 #include "payroll/work/gui/formrecalcesn.h"
 #include "payroll/work/gui/formstoredsql.h"
 #include "payroll/work/gui/formzpdef.h"
-#include "payroll/work/gui/payrollcommands.h"
 #include "payroll/work/monthtransition.h"
 
 namespace {

@@ -1,11 +1,11 @@
 #include "payroll/work/gui/wizcharsteps.h"
 
-#include "libmain/memtable/mtable.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
+#include "libmain/memtable/mtable.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "payroll/refs/gui/przwindows.h"
 #include "payroll/work/gui/formwizadmittance.h"
 #include "payroll/work/gui/przeditgrid.h"

@@ -2,7 +2,7 @@
 
 #include "libmain/comp/lwdbgridview.h"
 #include "libmain/forms/gridprint.h"
-#include "libmain/print/gui/printpanel.h"
+#include "libmain/print/engine/printpanel.h"
 #include "libmain/print/gui/prngridstruct.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "tests/libmain/forms/doctools.h"
@@ -26,12 +26,9 @@ public:
         TableName = QStringLiteral("doc");
         SetKeyFieldName(QStringLiteral("id"));
         IsChild = true;
-        auto* title = new QLabel(QStringLiteral("Отчёт о документах"), TitlePP());
-        title->setGeometry(4, 4, 300, 20);
-        count = new QLabel(TitlePP());
-        count->setGeometry(320, 4, 200, 20);
-        auto* signature = new QLabel(QStringLiteral("Исполнитель: Петров"), FooterPP());
-        signature->setGeometry(4, 4, 300, 20);
+        TitlePP()->Add<TprLabel>(4, 4, 300, 20)->Caption = QStringLiteral("Отчёт о документах");
+        count = TitlePP()->Add<TprLabel>(320, 4, 200, 20);
+        FooterPP()->Add<TprLabel>(4, 4, 300, 20)->Caption = QStringLiteral("Исполнитель: Петров");
     }
     void PrepareQuery() override
     {
@@ -42,7 +39,7 @@ public:
     {
         lines = {QStringLiteral("Код;id;6"), QStringLiteral("Название;name;20"), QStringLiteral("Сумма;summa;10")};
     }
-    void BeforePrint() override { count->setText(QStringLiteral("Строк: %1").arg(GetRecordCount())); }
+    void BeforePrint() override { count->Caption = QStringLiteral("Строк: %1").arg(GetRecordCount()); }
     std::unique_ptr<TPrnGridStruct> CreatePrintStruct() override
     {
         std::unique_ptr<TPrnGridStruct> print = TGridPrint::CreatePrintStruct();
@@ -50,7 +47,7 @@ public:
         return print;
     }
 
-    QLabel* count;
+    TprLabel* count;
     // The structure of the running print; dangling afterwards.
     TPrnGridStruct* made = nullptr;
 };

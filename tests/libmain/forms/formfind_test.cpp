@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTest>
+#include <QToolBar>
 
 namespace {
 
@@ -290,3 +291,33 @@ TEST_F(FindDialog, a_grid_without_rows_opens_nothing)
 }
 
 } // namespace
+
+TEST_F(FindDialog, every_button_of_the_bar_is_in_sight_and_clickable_as_the_dialog_opens)
+{
+    Open();
+    QStringList hidden;
+    bool searched = false;
+    script = [&](TFormFind& form) {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+        QToolBar* bar = form.ButtonBar();
+        int buttons = 0;
+        for (QAction* action : bar->actions()) {
+            if (action->isSeparator())
+                continue;
+            ++buttons;
+            QWidget* button = bar->widgetForAction(action);
+            if (!button || !button->isVisible() || !bar->rect().contains(button->geometry()))
+                hidden << action->text();
+        }
+        EXPECT_EQ(buttons, 13);
+        Type(form, QStringLiteral("xyz"));
+        QObject::connect(form.Button(QStringLiteral("BtnOk")), &QAction::triggered, [&searched] { searched = true; });
+        if (QWidget* search = bar->widgetForAction(form.Button(QStringLiteral("BtnOk"))); search && search->isVisible())
+            QTest::mouseClick(search, Qt::LeftButton);
+        return QDialog::Rejected;
+    };
+    QTest::keyClick(list->Grid(), Qt::Key_F3, Qt::AltModifier);
+    EXPECT_EQ(hidden, QStringList());
+    EXPECT_TRUE(searched);
+}

@@ -3,7 +3,8 @@
 #include "libmain/comp/lwdbgridview.h"
 #include "libmain/forms/custommainform.h"
 #include "libmain/print/gui/gridppform.h"
-#include "libmain/print/gui/printpanel.h"
+#include "libmain/print/engine/printpanel.h"
+#include "libmain/print/engine/printunits.h"
 #include "libmain/util/strutils.h"
 #include "platform/codepage.h"
 #include "tests/libmain/comp/actionnames.h"
@@ -156,8 +157,8 @@ TEST_F(GridPrintTest, printing_the_table_writes_a_landscape_pdf_with_the_panels_
     ASSERT_TRUE(box.hasMatch());
     EXPECT_GT(box.captured(1).toDouble(), box.captured(2).toDouble()) << "a report prints landscape";
     const TPrintPanel* title = report->TitlePP();
-    EXPECT_EQ(title->width(), report->FooterPP()->width());
-    EXPECT_GT(title->width(), title->logicalDpiX() * 9)
+    EXPECT_EQ(title->Width, report->FooterPP()->Width);
+    EXPECT_GT(title->Width, kReportScreenPixelsPerInch * 9)
         << "the panels span a landscape page less its margins";
     EXPECT_EQ(report->GetGrid()->GetSelectedCount(), 0) << "printing the table marks nothing";
 }

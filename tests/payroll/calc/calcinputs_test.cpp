@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 class CalcInputs : public CalcDataFixture {
@@ -121,6 +123,8 @@ TEST_F(CalcInputs, reading_history_from_the_reach_of_the_sums_keeps_their_values
         for (int m = 1; m <= 12 && !(y == 2024 && m > 2); ++m)
             AddClosedResult(1, 100, D(y, m, 1), D(y, m, 1), y * 100 + m);
     AddClosedResult(1, 100, D(2024, 1, 1), D(2023, 12, 1), 7);
+    // Paid in December 2022 for this March: long before the bound, and read.
+    AddClosedResult(1, 100, D(2022, 12, 1), D(2024, 3, 1), 5);
     auto sums = [&](TDateTime from) {
         reader.Params.HistoryFrom = from;
         std::vector<TEmpInputs> in;
@@ -139,12 +143,16 @@ TEST_F(CalcInputs, reading_history_from_the_reach_of_the_sums_keeps_their_values
         values.push_back(store.PrevMonthsMaxSum(12, {100}));
         values.push_back(store.GroupMaxSum(12, 3, {100}));
         values.push_back(store.YearToDateSum({100}, 2023));
+        values.push_back(double(std::count_if(in[0].Closed.begin(), in[0].Closed.end(), [&](const TZpResult& r) {
+            return r.CalcMY == D(2022, 12, 1) && r.RepMY == March && r.Rez == 5;
+        })));
         return std::make_pair(values, in[0].Closed.size());
     };
     const auto all = sums(TDateTime());
     // Twelve months back, and the year before for year sums.
     const auto bounded = sums(D(2023, 1, 1));
     EXPECT_EQ(bounded.first, all.first);
+    EXPECT_EQ(bounded.first.back(), 1) << "the result paid ahead is read";
     EXPECT_LT(bounded.second, all.second);
 }
 

@@ -2,7 +2,7 @@
 
 #include "payroll/calc/zpcalculator.h"
 #include "payroll/calc/zpsysdata.h"
-#include "payroll/defs/nuparamlist.h"
+#include "payroll/core/nuparamlist.h"
 #include "tests/payroll/calc/calcdatafixture.h"
 
 #include <memory>

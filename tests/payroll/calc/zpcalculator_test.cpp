@@ -1,5 +1,6 @@
 #include "payroll/calc/zpcalculator.h"
 
+#include "platform/pg/pgerror.h"
 #include "tests/payroll/calc/calculatorfixture.h"
 
 #include <gtest/gtest.h>
@@ -215,9 +216,19 @@ TEST_F(ZpCalculatorTest, an_interrupted_run_keeps_the_finished_employees_and_the
     EXPECT_EQ(calc->StatusText(), QStringLiteral("Расчитано: 2"));
 }
 
-TEST_F(ZpCalculatorTest, one_worker_and_four_workers_write_the_same_rows)
+TEST_F(ZpCalculatorTest, one_two_and_four_workers_write_the_same_rows)
 {
-    admin.ExecBatch(QStringLiteral("UPDATE ZpNu SET Prz=16 WHERE Code=100;"));
+    // Salary by the days worked on the calendar, less sick leave, plus the
+    // child calculation's month, plus a result calculated long before for
+    // this month (an advance), counted against the month's earlier results.
+    admin.ExecBatch(QStringLiteral(
+        "UPDATE ZpNu SET Prz=16 WHERE Code=100;"
+        "INSERT INTO ZpNu(Code,NuType,Name) VALUES(150,1,'Больничный'),(500,1,'Аванс');"
+        "INSERT INTO ZpBolSet(NuCode,Clnd) VALUES(150,1);"
+        "INSERT INTO ZpCalcs(ID,Name) VALUES(1,'Основной'),(2,'Дочерний');"
+        "INSERT INTO TblToTbl(SrcTbl,SrcID,DstTbl,DstID) VALUES('ZpCalcs',1,'ZpCalcs',2);"));
+    Formula(100, QStringLiteral("НАЧАЛО РЕЗ = ПС * (НРД - НеотрабДней(СозДату(1,3,2024), СозДату(31,3,2024), 0, 0))"
+                                " / НРД + СумРасДоч([100]) + ПСумТек([500]) + СумПр(2,[100]); КОНЕЦ"));
     for (int emp = 1; emp <= 23; ++emp) {
         AddEmployee(emp);
         AddTask({.emp = emp, .code = 100, .pSum = 1000.0 + emp * 37.31});
@@ -227,22 +238,138 @@ TEST_F(ZpCalculatorTest, one_worker_and_four_workers_write_the_same_rows)
             AddTask({.emp = emp, .code = 100, .calced = 1, .cSum = 12.5, .ord = 3});
         if (emp % 4 == 0)
             AddClosedResult(emp, 100, D(2024, 2, 1), D(2024, 2, 1), 10.0 * emp);
+        if (emp % 6 == 0)
+            AddTask({.emp = emp, .code = 150, .beg = D(2024, 3, 4), .end = D(2024, 3, 6)});
+        if (emp % 2 == 0)
+            admin.Exec(QStringLiteral("INSERT INTO ZpRez(NuCode,EmpCode,CalcMY,RepMY,ClcID,Rez) VALUES"
+                                      " (100,%1,'2024-03-01','2024-03-01',2,%2)")
+                           .arg(emp)
+                           .arg(emp * 3));
+        if (emp % 7 == 0)
+            AddClosedResult(emp, 500, D(2022, 12, 1), D(2024, 3, 1), 7);
     }
+    // One whose figures are known: 2100 for 18 of 21 working days, 100 of
+    // the child calculation, 7 paid ahead in December 2022.
+    AddEmployee(24);
+    AddTask({.emp = 24, .code = 100, .pSum = 2100});
+    AddTask({.emp = 24, .code = 150, .beg = D(2024, 3, 4), .end = D(2024, 3, 6)});
+    admin.Exec(QStringLiteral("INSERT INTO ZpRez(NuCode,EmpCode,CalcMY,RepMY,ClcID,Rez) VALUES"
+                              " (100,24,'2024-03-01','2024-03-01',2,40),(100,24,'2024-03-01','2024-03-01',2,60)"));
+    AddClosedResult(24, 500, D(2022, 12, 1), D(2024, 3, 1), 7);
     std::vector<int> keys;
-    for (int emp = 23; emp >= 1; --emp)
+    for (int emp = 24; emp >= 1; --emp)
         keys.push_back(emp);
     const QString dump = QStringLiteral(
         "SELECT string_agg(concat_ws('/',NuCode,EmpCode,CalcMY,RepMY,ClcID,Podr,Kat,GrpCode,VidOpl,Bud,Calced,Rez,"
-        "ZdCode,Place), ';' ORDER BY EmpCode,NuCode,ZdCode,Rez) FROM ZpRez WHERE CalcMY='2024-03-01'");
+        "ZdCode,Place), ';' ORDER BY EmpCode,NuCode,ZdCode,Rez) FROM ZpRez WHERE CalcMY='2024-03-01' AND ClcID=1");
+    QString first, firstListing;
+    for (int workers : {1, 2, 4}) {
+        SCOPED_TRACE(workers);
+        admin.Exec(QStringLiteral("DELETE FROM ZpRez WHERE CalcMY='2024-03-01' AND ClcID=1"));
+        calc->Messages.Clear();
+        calc->Workers = workers;
+        EXPECT_EQ(calc->CalcEmployees(keys, 1), 24);
+        EXPECT_EQ(calc->WorkersStarted(), workers);
+        EXPECT_TRUE(Results(24).contains(QStringLiteral("100=1907.00"))) << Results(24).join(u' ').toStdString();
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpClcEmp WHERE CalcMY='2024-03-01' AND ClcID=1")), 24);
+        if (workers == 1) {
+            first = admin.Exec(dump).TextAt(0, 0);
+            firstListing = Listing();
+            continue;
+        }
+        EXPECT_EQ(admin.Exec(dump).TextAt(0, 0), first);
+        EXPECT_EQ(Listing(), firstListing);
+    }
+}
+
+TEST_F(ZpCalculatorTest, the_workers_keep_to_the_organisations_limit_of_server_sessions)
+{
+    for (int emp = 1; emp <= 10; ++emp) {
+        AddEmployee(emp);
+        AddTask({.emp = emp, .code = 100, .pSum = 100});
+    }
+    std::vector<int> keys{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    struct Case {
+        const char* name;
+        int limit; // 0: no row
+        int workers;
+        int started;
+    };
+    const Case cases[] = {
+        {"without the setting four at most", 0, 8, 4},
+        {"the setting lowers the workers asked", 2, 8, 2},
+        {"fewer workers asked than the setting", 6, 3, 3},
+        {"never more workers than employees", 64, 64, 10},
+        {"a setting out of range counts as the default", 1000, 8, 4},
+        {"by default the CPUs of the process", 64, 0, std::min(UsableCpus(), 10)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        admin.Exec(QStringLiteral("DELETE FROM ZpIniFile WHERE Name='СеансовРасчета'"));
+        if (c.limit)
+            admin.Exec(QStringLiteral("INSERT INTO ZpIniFile(Section,Name,IntVal) VALUES"
+                                      " ('НастройкаКалькулятора','СеансовРасчета',%1)")
+                           .arg(c.limit));
+        calc->Workers = c.workers;
+        EXPECT_EQ(calc->CalcEmployees(keys, 1), 10);
+        EXPECT_EQ(calc->WorkersStarted(), c.started);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpClcEmp WHERE CalcMY='2024-03-01'")), 10);
+    }
+}
+
+TEST_F(ZpCalculatorTest, the_server_is_asked_as_often_for_twenty_employees_as_for_five)
+{
+    // Days worked on the calendar, sick leave, the child calculation's month
+    // and history: all of it comes with the block, none per employee.
+    admin.ExecBatch(QStringLiteral(
+        "INSERT INTO ZpNu(Code,NuType,Name) VALUES(150,1,'Больничный');"
+        "INSERT INTO ZpBolSet(NuCode,Clnd) VALUES(150,1);"
+        "INSERT INTO ZpCalcs(ID,Name) VALUES(1,'Основной'),(2,'Дочерний');"
+        "INSERT INTO TblToTbl(SrcTbl,SrcID,DstTbl,DstID) VALUES('ZpCalcs',1,'ZpCalcs',2);"));
+    Formula(100, QStringLiteral("НАЧАЛО РЕЗ = ПС * (НРД - НеотрабДней(СозДату(1,3,2024), СозДату(31,3,2024), 0, 0))"
+                                " / НРД + СумРасДоч([100]) + СумПр(3,[100]); КОНЕЦ"));
+    std::vector<int> five, twenty;
+    for (int emp = 1; emp <= 20; ++emp) {
+        AddEmployee(emp);
+        AddTask({.emp = emp, .code = 100, .pSum = 1000});
+        AddTask({.emp = emp, .code = 150, .beg = D(2024, 3, 4), .end = D(2024, 3, 6)});
+        AddClosedResult(emp, 100, D(2024, 1, 1), D(2024, 1, 1), 10);
+        admin.Exec(QStringLiteral("INSERT INTO ZpRez(NuCode,EmpCode,CalcMY,RepMY,ClcID,Rez) VALUES"
+                                  " (100,%1,'2024-03-01','2024-03-01',2,5)")
+                       .arg(emp));
+        (emp <= 5 ? five : twenty).push_back(emp);
+    }
+    twenty.insert(twenty.begin(), five.begin(), five.end());
     calc->Workers = 1;
-    EXPECT_EQ(calc->CalcEmployees(keys, 1), 23);
-    const QString one = admin.Exec(dump).TextAt(0, 0);
-    const QString listingOne = Listing();
-    admin.Exec(QStringLiteral("DELETE FROM ZpRez WHERE CalcMY='2024-03-01'"));
-    calc->Messages.Clear();
-    calc->Workers = 4;
-    EXPECT_EQ(calc->CalcEmployees(keys, 1), 23);
-    EXPECT_EQ(admin.Exec(dump).TextAt(0, 0), one);
-    EXPECT_EQ(Listing(), listingOne);
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpClcEmp WHERE CalcMY='2024-03-01'")), 23);
+    calc->CalcEmployees(five, 1);
+    auto trips = [&](const std::vector<int>& keys) {
+        const qint64 before = PgConnection::RoundTrips();
+        EXPECT_EQ(calc->CalcEmployees(keys, 1), int(keys.size()));
+        return PgConnection::RoundTrips() - before;
+    };
+    const qint64 forFive = trips(five);
+    EXPECT_EQ(trips(twenty), forFive);
+    // 1000 for 18 of 21 days, 5 of the child, 10 of January.
+    EXPECT_TRUE(Results(20).contains(QStringLiteral("100=872.14"))) << Results(20).join(u' ').toStdString();
+}
+
+TEST_F(ZpCalculatorTest, an_employee_closed_during_the_run_fails_it_and_the_employees_before_it_stay_written)
+{
+    ThreeEmployeesTheLastSlow();
+    calc->Workers = 1;
+    bool closed = false;
+    calc->Sink.ProcessEvents = [&] {
+        if (calc->WrittenCount() == 2 && !closed) {
+            // A payment sheet closes employee 9 while it is calculated.
+            admin.Exec(QStringLiteral("UPDATE ZpClcEmp SET VedCode=3 WHERE EmpCode=9"));
+            closed = true;
+        }
+    };
+    EXPECT_THROW(calc->CalcEmployees({7, 8, 9}, 1), EPgError);
+    ASSERT_TRUE(closed);
+    EXPECT_EQ(Results(7), (QStringList{"100=100.00", "200=13.00", "300=87.00"}));
+    EXPECT_EQ(Results(8), (QStringList{"100=100.00", "200=13.00", "300=87.00"}));
+    EXPECT_EQ(Results(9), QStringList{QStringLiteral("100=77.00")});
+    EXPECT_EQ(Count(QStringLiteral("SELECT VedCode FROM ZpClcEmp WHERE EmpCode=9")), 3);
+    EXPECT_EQ(calc->StatusText(), QStringLiteral("Расчитано: 2"));
 }

@@ -1,4 +1,4 @@
-#include "payroll/calc/zpdeffunctions.h"
+#include "payroll/core/zpdeffunctions.h"
 
 #include "tests/payroll/calc/formulatestdata.h"
 #include "tests/support/casenames.h"

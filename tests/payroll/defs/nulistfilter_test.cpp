@@ -1,7 +1,7 @@
 #include "payroll/defs/nulistfilter.h"
 
 #include "libmain/db/lwquery.h"
-#include "payroll/defs/zpnutypes.h"
+#include "payroll/core/zpnutypes.h"
 #include "tests/payroll/paydatabase.h"
 
 namespace {

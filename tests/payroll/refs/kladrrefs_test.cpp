@@ -86,3 +86,22 @@ TEST(KlAddressText, the_composed_address_keeps_empty_parts_and_survives_a_comma_
     EXPECT_EQ(composed, QStringLiteral("643,143001,,,Одинцово г,,\"Ленина ул, дом \"\"Б\"\"\",5,,12"));
     EXPECT_EQ(SplitKlAddress(composed), tricky);
 }
+
+TEST_F(KlAdrData, the_streets_of_a_city_are_read_by_the_citys_key_not_by_a_walk_through_the_classifier)
+{
+    // 200 cities of 100 streets each under the region.
+    Exec(QStringLiteral(
+        "INSERT INTO LwKlAdr (Id, Type, Name, Region) SELECT ('00000000-0000-0000-0001-' || lpad(c::text, 12, '0'))::uuid,"
+        " 3, 'Город ' || c, '00000000-0000-0000-0000-000000000001' FROM generate_series(1, 200) c;"
+        "INSERT INTO LwKlAdr (Type, Name, Region, City) SELECT 5, 'Улица ' || s, '00000000-0000-0000-0000-000000000001',"
+        " ('00000000-0000-0000-0001-' || lpad((1 + s % 200)::text, 12, '0'))::uuid FROM generate_series(1, 20000) s;"
+        "ANALYZE LwKlAdr"));
+    const QStringList sql = KlAddressListSql(5, QString(), {QStringLiteral("50"), QString(), QStringLiteral("Город 7")});
+    EXPECT_EQ(Names(sql).size(), 100);
+    TLwQuery plan(QStringLiteral("PayDb"));
+    RunQueryLines(&plan, true, QStringList{QStringLiteral("EXPLAIN")} + sql);
+    QString text;
+    for (plan.First(); !plan.Eof(); plan.Next())
+        text += plan.Field(0).AsString() + u'\n';
+    EXPECT_TRUE(text.contains(QStringLiteral("lwkladr_city"), Qt::CaseInsensitive)) << text.toStdString();
+}

@@ -146,3 +146,34 @@ TEST_F(EmpMassChangeTest, a_card_moved_to_another_place_meanwhile_is_left_alone)
     EXPECT_EQ(result.Skipped, QList<int>{8});
     EXPECT_EQ(Cards(), QStringLiteral("7:1:50:30:40:1:1:0:1,8:2:21:31:41:1:1:0:1,9:2:22:32:42:1:1:0:1"));
 }
+
+TEST_F(EmpMassChangeTest, tasks_and_results_a_card_holds_open_keep_their_budget_and_are_named)
+{
+    const QString taskOf7 = Scalar(QStringLiteral("SELECT KeyZdn FROM ZpZdn WHERE EmpCode=7 AND ClcID=1"));
+    const QString resultOf7 = Scalar(QStringLiteral("SELECT KeyRez FROM ZpRez WHERE EmpCode=7"));
+    // Another clerk has the task open in its card, this session the result.
+    Exec(QStringLiteral("SELECT * FROM LwLockDoc('ZpZdn', '%1', '', 1, 'petrov', 'КАДР-2')").arg(taskOf7));
+    database_.Connection().Exec(QStringLiteral("SELECT * FROM LwLockDoc('ZpRez', '%1', '', 1, 'ivanova', 'БУХ-1')")
+                                    .arg(resultOf7));
+    TEmpMassChange change;
+    change.Bud = 4;
+    change.BudInTasks = true;
+    change.BudInResults = true;
+    const TEmpMassChangeResult result = ApplyEmpMassChange(database_.Connection(), {7, 8, 9}, change, 1, March());
+    EXPECT_EQ(Budgets("ZpZdn", "EmpCode, ClcID"), QStringLiteral("7:0=4,7:1=1,8:0=1,8:1=1,9:0=1,9:1=1"));
+    EXPECT_EQ(Budgets("ZpRez", "EmpCode"), QStringLiteral("7:1=1,8:1=1,9:1=1"));
+    ASSERT_EQ(result.Held.size(), 2);
+    EXPECT_EQ(result.Held[0].Table, QStringLiteral("ZpZdn"));
+    EXPECT_EQ(QString::number(result.Held[0].Key), taskOf7);
+    EXPECT_EQ(result.Held[0].Fio, QStringLiteral("Иванов"));
+    EXPECT_EQ(result.Held[0].NuCode, 100);
+    EXPECT_EQ(result.Held[0].User, QStringLiteral("petrov"));
+    EXPECT_EQ(result.Held[0].Workstation, QStringLiteral("КАДР-2"));
+    EXPECT_FALSE(result.Held[0].Here);
+    EXPECT_GT(result.Held[0].LockDate.Value(), 0);
+    EXPECT_EQ(result.Held[1].Table, QStringLiteral("ZpRez"));
+    EXPECT_EQ(QString::number(result.Held[1].Key), resultOf7);
+    EXPECT_TRUE(result.Held[1].Here);
+    // The locks stay with their holders.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LwDocLocks")), QStringLiteral("2"));
+}

@@ -1,6 +1,6 @@
 #include "payroll/work/keepclosed.h"
 
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "tests/payroll/paydatabase.h"
 
 #include <gmock/gmock.h>

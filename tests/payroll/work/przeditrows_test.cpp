@@ -4,7 +4,7 @@
 #include "libmain/db/runquery.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "tests/payroll/calc/calcprobefixture.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "payroll/refs/coubranches.h"
 #include "tests/payroll/work/empcards.h"
 

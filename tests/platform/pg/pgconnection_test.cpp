@@ -344,6 +344,63 @@ TEST_F(PgConnectionTest, a_copy_over_the_connection_is_refused_and_leaves_it_usa
     }
 }
 
+TEST_F(PgConnectionTest, rows_copied_in_arrive_as_they_were_given)
+{
+    c.Exec(QStringLiteral("CREATE TABLE t (n int, s varchar(40), d date, m numeric(19,4))"));
+    const QString texts[] = {QStringLiteral("обычный"), QStringLiteral("таб\tи\\косая"),
+                             QStringLiteral("строка\nвторая\r"), QStringLiteral("\\N"), QString()};
+    PgCopyRows rows;
+    int n = 0;
+    for (const QString& text : texts) {
+        rows.Add(++n).Add(text).AddRaw("2024-03-01").AddRaw("-12.3456");
+        rows.EndRow();
+    }
+    rows.Add(++n).AddNull().AddNull().AddNull();
+    rows.EndRow();
+    const qint64 before = PgConnection::RoundTrips();
+    EXPECT_EQ(c.CopyIn(QStringLiteral("COPY t(n,s,d,m) FROM STDIN"), rows.Data()), 6);
+    EXPECT_EQ(PgConnection::RoundTrips() - before, 2);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(c.ExecParams(QStringLiteral("SELECT s FROM t WHERE n=$1"), {i + 1}).ValueAt(0, 0).toString(),
+                  texts[i]);
+    EXPECT_TRUE(c.Exec(QStringLiteral("SELECT s IS NULL AND d IS NULL AND m IS NULL FROM t WHERE n=6"))
+                    .ValueAt(0, 0)
+                    .toBool());
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT sum(m) FROM t WHERE n<6")).TextAt(0, 0), QStringLiteral("-61.7280"));
+    EXPECT_EQ(c.CopyIn(QStringLiteral("COPY t FROM STDIN"), QByteArray()), 0);
+}
+
+TEST_F(PgConnectionTest, a_refused_copy_fails_its_transaction_and_leaves_the_connection_usable)
+{
+    c.Exec(QStringLiteral("CREATE TABLE t (n int)"));
+    struct Case {
+        const char* name;
+        QString statement;
+        QByteArray rows;
+    };
+    const Case cases[] = {
+        {"a row the column cannot hold", QStringLiteral("COPY t FROM STDIN"), "1\nx\n"},
+        {"a table that does not exist", QStringLiteral("COPY nothing FROM STDIN"), "1\n"},
+        {"a statement that is no copy in", QStringLiteral("INSERT INTO t VALUES (5)"), ""},
+        {"a copy with another statement", QStringLiteral("COPY t FROM STDIN; DELETE FROM t"), "1\n"},
+        {"a copy out", QStringLiteral("COPY t TO STDOUT"), ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        {
+            PgTransaction tx(c);
+            try {
+                c.CopyIn(k.statement, k.rows);
+                ADD_FAILURE() << "the copy went through";
+            } catch (const EPgError& e) {
+                EXPECT_FALSE(e.IsConnectionLost());
+                EXPECT_EQ(e.Statement(), k.statement);
+            }
+        }
+        EXPECT_EQ(c.Exec(QStringLiteral("SELECT count(*) FROM t")).ValueAt(0, 0).toInt(), 0);
+    }
+}
+
 TEST_F(PgConnectionTest, commit_raises_when_the_server_rolled_the_transaction_back)
 {
     c.Exec(QStringLiteral("CREATE TABLE t (a int)"));

@@ -1,5 +1,7 @@
 #include "libmain/refs/books/gui/cbcwindows.h"
 
+#include "libmain/refs/books/budgetref.h"
+
 #include "libmain/comp/ilwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
@@ -239,8 +241,65 @@ bool TFormCbcRef::CanSave()
     return false;
 }
 
+TGridBudget::TGridBudget(QWidget* parent) : TGridSpr(parent)
+{
+    setObjectName(QStringLiteral("GridBudget"));
+}
+
+bool TGridBudget::HasDateClose() const
+{
+    const auto* book = dynamic_cast<const TBudgetRef*>(Book());
+    return book && book->HasDateClose();
+}
+
+QString TGridBudget::GetSelectSql()
+{
+    QString sql = TGridSpr::GetSelectSql();
+    if (HasDateClose())
+        sql += u',' + Book()->AliasPrefix() + QStringLiteral("DateClose");
+    return sql;
+}
+
+void TGridBudget::GetColumnDefs(QStringList& lines)
+{
+    TGridSpr::GetColumnDefs(lines);
+    if (HasDateClose())
+        lines << QStringLiteral("Закрытие;") + Book()->AliasPrefix() + QStringLiteral("DateClose;10");
+}
+
+TFormBudget::TFormBudget(QWidget* parent) : TFormRef(parent)
+{
+    setObjectName(QStringLiteral("FormBudget"));
+    pDateClose_ = new QWidget(Body());
+    pDateClose_->setObjectName(QStringLiteral("PDateClose"));
+    auto* layout = new QHBoxLayout(pDateClose_);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* label = new QLabel(QStringLiteral("Дата закрытия"), pDateClose_);
+    eDateClose_ = new TRefFieldEdit(pDateClose_);
+    eDateClose_->setObjectName(QStringLiteral("EDateClose"));
+    eDateClose_->FieldName = QStringLiteral("DateClose");
+    eDateClose_->Required = false;
+    label->setBuddy(eDateClose_);
+    layout->addWidget(label);
+    layout->addWidget(eDateClose_, 1);
+    if (auto* body = qobject_cast<QBoxLayout*>(Body()->layout()))
+        body->addWidget(pDateClose_);
+}
+
+void TFormBudget::SetupControls()
+{
+    TFormRef::SetupControls();
+    TTableRec* rec = GetRec();
+    const bool has = rec && rec->FindField(QStringLiteral("DateClose"));
+    pDateClose_->setVisible(has);
+    eDateClose_->BindTableRec(has ? rec : nullptr);
+}
+
 void RegisterCbcWindows()
 {
+    RegisterRefListClass(QStringLiteral("TGridBudget"),
+                         [](QWidget* owner) -> TFormDataSet* { return new TGridBudget(owner); });
+    RegisterRefCardClass(QStringLiteral("TFormBudget"), [](QWidget* owner) -> TFormRef* { return new TFormBudget(owner); });
     RegisterRefListClass(QStringLiteral("TGridCbcRef"),
                          [](QWidget* owner) -> TFormDataSet* { return new TGridCbcRef(owner); });
     RegisterRefCardClass(QStringLiteral("TFormCbcRef"), [](QWidget* owner) -> TFormRef* { return new TFormCbcRef(owner); });

@@ -60,4 +60,34 @@ private:
     TRefFieldEdit* eEndDate_;
 };
 
+// The list of budgets: their closing date, where the table keeps one.
+class TGridBudget : public TGridSpr {
+    Q_OBJECT
+
+public:
+    explicit TGridBudget(QWidget* parent = nullptr);
+
+    QString GetSelectSql() override;
+    void GetColumnDefs(QStringList& lines) override;
+
+private:
+    bool HasDateClose() const;
+};
+
+// The budget card: the closing date, shown where the table keeps one.
+class TFormBudget : public TFormRef {
+    Q_OBJECT
+
+public:
+    explicit TFormBudget(QWidget* parent = nullptr);
+    void SetupControls() override;
+
+    QWidget* PDateClose() const { return pDateClose_; }
+
+private:
+    QWidget* pDateClose_;
+    TRefFieldEdit* eDateClose_;
+};
+
+// Makes the budgets' and the codes' list and card classes known by name.
 void RegisterCbcWindows();

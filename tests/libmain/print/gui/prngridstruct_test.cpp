@@ -1,6 +1,6 @@
 #include "libmain/print/gui/prngridstruct.h"
 
-#include "libmain/print/gui/printpanel.h"
+#include "libmain/print/engine/printpanel.h"
 #include "libmain/util/numbers.h"
 #include "tests/libmain/forms/docreport.h"
 #include "tests/libmain/print/gui/textrecorder.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/libmain/print/engine/pagereader.h"
+
 #include <QList>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -53,34 +55,7 @@ public:
     QPaintEngine* paintEngine() const override { return const_cast<Engine*>(&engine_); }
 
 protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmWidth:
-            return width;
-        case PdmHeight:
-            return height;
-        case PdmWidthMM:
-            return width * 254 / 3000;
-        case PdmHeightMM:
-            return height * 254 / 3000;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 300;
-        case PdmNumColors:
-            return 256;
-        case PdmDepth:
-            return 32;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(devicePixelRatioFScale());
-        default:
-            return 0;
-        }
-    }
+    int metric(PaintDeviceMetric metric) const override { return PaperMetric(metric, width, height, 300); }
 
 private:
     class Engine : public QPaintEngine {

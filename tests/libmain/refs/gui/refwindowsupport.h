@@ -8,6 +8,7 @@
 #include "libmain/settings/lwinifile.h"
 #include "tests/libmain/forms/listwindow.h"
 #include "tests/libmain/refs/refsupport.h"
+#include "tests/support/modalwatchdog.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -59,6 +60,10 @@ private:
     QTimer poll_;
     QPointer<QWidget> last_;
     int done_ = 0;
+    // The window of the next step is the steps' to answer.
+    ModalWatchdog::Plan plan_{[this](QWidget* w) {
+        return w != last_ && !steps_.empty() && w->objectName() == steps_.front().name;
+    }};
 };
 
 // Reference-book windows over the real server: books of session A, a

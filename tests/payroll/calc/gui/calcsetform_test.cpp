@@ -1,16 +1,19 @@
 #include "payroll/calc/gui/calcsetform.h"
 
 #include "payroll/calc/zpcalculator.h"
+#include "payroll/calc/zpinisettings.h"
 #include "payroll/calc/zpsysdata.h"
-#include "payroll/defs/nuparamlist.h"
+#include "payroll/core/nuparamlist.h"
 #include "tests/payroll/paydatabase.h"
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 
@@ -181,4 +184,50 @@ TEST_F(CalcSetFormTest, a_typed_parameter_element_is_saved_with_the_settings_and
                              .arg(index)),
                   QStringLiteral("Вахта:вхт:работа вахтой"));
     }
+}
+
+TEST_F(CalcSetFormTest, the_limit_of_server_sessions_is_shown_and_kept_and_another_users_change_is_not_overwritten)
+{
+    const QString stored = QStringLiteral("SELECT string_agg(IntVal::text, ',') FROM ZpIniFile"
+                                          " WHERE Section='НастройкаКалькулятора' AND Name='СеансовРасчета'");
+    {
+        TCalcSetForm form(*calc, false, true);
+        form.show();
+        auto* sessions = form.findChild<QSpinBox*>(QStringLiteral("eSessions"));
+        ASSERT_NE(sessions, nullptr);
+        EXPECT_EQ(sessions->value(), kDefaultCalcSessions) << "a database without the row shows the default";
+        EXPECT_TRUE(form.findChild<QLabel*>(QStringLiteral("lCpus"))->text().contains(QString::number(UsableCpus())));
+        sessions->setFocus();
+        sessions->selectAll();
+        QTest::keyClicks(sessions, QStringLiteral("3"));
+        Click(form, "BtnOk");
+        EXPECT_FALSE(form.isVisible());
+    }
+    EXPECT_EQ(Scalar(stored), QStringLiteral("3"));
+
+    // Another user changes it while this window is open.
+    TCalcSetForm form(*calc, false, true);
+    form.show();
+    auto* sessions = form.findChild<QSpinBox*>(QStringLiteral("eSessions"));
+    EXPECT_EQ(sessions->value(), 3);
+    Exec(QStringLiteral("UPDATE ZpIniFile SET IntVal=6 WHERE Section='НастройкаКалькулятора' AND Name='СеансовРасчета'"));
+    sessions->setFocus();
+    sessions->selectAll();
+    QTest::keyClicks(sessions, QStringLiteral("2"));
+    Click(form, "BtnOk");
+    EXPECT_TRUE(form.isVisible());
+    ASSERT_FALSE(dialogs_.MessageTexts().isEmpty());
+    EXPECT_TRUE(dialogs_.MessageTexts().last().contains(QStringLiteral("изменено другим пользователем (6)")))
+        << dialogs_.MessageTexts().last().toStdString();
+    EXPECT_EQ(Scalar(stored), QStringLiteral("6"));
+}
+
+TEST_F(CalcSetFormTest, a_user_without_the_right_sees_the_limit_and_cannot_change_it)
+{
+    Exec(QStringLiteral("INSERT INTO ZpIniFile(Section,Name,IntVal) VALUES ('НастройкаКалькулятора','СеансовРасчета',5)"));
+    TCalcSetForm form(*calc, false, false);
+    form.show();
+    auto* sessions = form.findChild<QSpinBox*>(QStringLiteral("eSessions"));
+    EXPECT_EQ(sessions->value(), 5);
+    EXPECT_FALSE(sessions->isEnabled());
 }

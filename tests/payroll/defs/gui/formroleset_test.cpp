@@ -2,11 +2,11 @@
 #include "libmain/forms/formdataset.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/settings/sqltstrings.h"
+#include "payroll/core/zpsections.h"
 #include "payroll/defs/gui/formroleset.h"
 #include "payroll/defs/gui/selectnucodes.h"
-#include "payroll/defs/zpsections.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/payroll/defs/zpsectionsstart.h"
+#include "tests/payroll/core/zpsectionsstart.h"
 #include "tests/payroll/paydatabase.h"
 
 #include <QApplication>

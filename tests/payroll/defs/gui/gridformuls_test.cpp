@@ -2,7 +2,7 @@
 #include "payroll/calc/gui/formcalc.h"
 #include "payroll/defs/gui/formforml.h"
 #include "payroll/defs/gui/gridformuls.h"
-#include "payroll/defs/zpnurec.h"
+#include "payroll/refs/zpnurec.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/calc/calculatorfixture.h"
 

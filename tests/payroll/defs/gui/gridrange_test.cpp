@@ -1,7 +1,7 @@
 #include "libmain/rights/usrrights.h"
+#include "payroll/core/payrollcommands.h"
+#include "payroll/core/zprights.h"
 #include "payroll/defs/gui/gridrange.h"
-#include "payroll/defs/zprights.h"
-#include "payroll/work/gui/payrollcommands.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/calc/calculatorfixture.h"
 

@@ -1,7 +1,7 @@
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "payroll/refs/gui/formzpclnd.h"
 #include "payroll/refs/gui/zpclnddialogs.h"
 #include "payroll/refs/gui/zpdaygrid.h"

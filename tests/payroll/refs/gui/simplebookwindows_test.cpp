@@ -3,18 +3,18 @@
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/refs/refreglist.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/couref.h"
 #include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/refs/gui/formzpclnd.h"
 #include "payroll/refs/gui/medbookwindows.h"
-#include "payroll/refs/zpallclndr.h"
 #include "payroll/refs/gui/simplebookwindows.h"
 #include "payroll/refs/simplebooks.h"
+#include "payroll/refs/zpallclndr.h"
 #include "payroll/refs/zpfilters.h"
-#include "tests/payroll/refs/registryguard.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/payroll/refs/registryguard.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -2,12 +2,12 @@
 #include "libmain/data/dataset.h"
 #include "libmain/settings/lwinifile.h"
 #include "payroll/calc/gui/formcalc.h"
-#include "payroll/defs/zpcurrent.h"
-#include "payroll/defs/zprights.h"
+#include "payroll/core/payrollcommands.h"
+#include "payroll/core/zpcurrent.h"
+#include "payroll/core/zprights.h"
 #include "payroll/work/gui/empform.h"
 #include "payroll/work/gui/formres.h"
 #include "payroll/work/gui/gridres.h"
-#include "payroll/work/gui/payrollcommands.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/calc/calculatorfixture.h"
 
@@ -127,7 +127,7 @@ TEST_F(ClerkResultsTest, calculates_a_subdivision_opens_its_results_sums_them_by
     });
     Press("BtnView");
     EXPECT_EQ(driver.Runs(), 1);
-    EXPECT_EQ(sum, QStringLiteral("1000.00"));
+    EXPECT_EQ(sum, QStringLiteral("1\u00A0000,00"));
     EXPECT_EQ(employee, QStringLiteral("8"));
     EXPECT_TRUE(taskShown);
 }

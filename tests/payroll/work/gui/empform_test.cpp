@@ -11,8 +11,8 @@
 #include "libmain/util/dates.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/calc/gui/formcalc.h"
-#include "payroll/defs/zpcurrent.h"
-#include "payroll/defs/zprights.h"
+#include "payroll/core/zpcurrent.h"
+#include "payroll/core/zprights.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/empnotes.h"
@@ -361,4 +361,33 @@ TEST_F(EmpFormTest, a_period_page_shows_the_cards_month_and_moves_it)
     EXPECT_EQ(form->CardPeriod, D(2024, 3, 1));
     EXPECT_EQ(page->Grid()->model()->rowCount(), 0);
     TEmpForm::RegisterPage(TEmpForm::PageZdn, nullptr);
+}
+
+TEST_F(EmpFormTest, the_previous_month_button_moves_the_employee_back_and_the_card_waits_for_the_return)
+{
+    admin.Exec(QStringLiteral("INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID) VALUES"
+                              " (1, 1, DATE '2024-03-01', DATE '2024-03-01', 10, 1)"));
+    Open(kOpChange);
+    // Without the right to change the period the buttons are not offered.
+    EXPECT_FALSE(Find<QToolButton>("BtnPriorMonth")->isVisible());
+    card.reset();
+    ZpRights().SetValue(TZpRights::PeriodChange, true);
+    Open(kOpChange);
+    card->ListCalcMY = March;
+    auto* back = Find<QToolButton>("BtnPriorMonth");
+    ASSERT_TRUE(back->isVisible());
+    EXPECT_TRUE(Find<QToolButton>("BtnNextMonth")->isVisible());
+    EXPECT_EQ(back->toolTip(), QStringLiteral("Возврат к предыдущему месяцу"));
+    dialogs.AnswerMessage(mrYes);
+    QTest::mouseClick(back, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(ZpCurrent().CurCalcMY, TDateTime::FromDate(2024, 2, 1));
+    EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE EmpCode=1")), QStringLiteral("0"));
+    EXPECT_TRUE(card->windowTitle().contains(QStringLiteral("Расчетный период: "))) << card->windowTitle().toStdString();
+    dialogs.Clear();
+    card->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(card->isVisible());
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Необходим возврат в расчетный период")});
+    ZpCurrent().CurCalcMY = March;
 }

@@ -2,13 +2,15 @@
 
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/monthyearedit.h"
+#include "libmain/db/doclocks.h"
+#include "libmain/db/lwquery.h"
 #include "payroll/calc/gui/formcalc.h"
+#include "payroll/core/payrollcommands.h"
 #include "payroll/work/gui/empform.h"
 #include "payroll/work/gui/formaddpac.h"
 #include "payroll/work/gui/formclcflt.h"
 #include "payroll/work/gui/formmovesel.h"
 #include "payroll/work/gui/mainform.h"
-#include "payroll/work/gui/payrollcommands.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/work/wgbkstart.h"
 #include "tests/support/typetext.h"
@@ -201,6 +203,53 @@ TEST_F(EmpMassOps, a_batch_of_typed_tasks_reaches_every_open_employee_of_the_lis
     EXPECT_EQ(Tasks(), QStringLiteral("500:100:4:1:1:250.5,501:100:4:1:1:250.5"));
 }
 
+TEST_F(EmpMassOps, typed_batch_values_read_the_decimal_comma)
+{
+    db_.Connection().Exec(QStringLiteral("INSERT INTO ZpNu (Code, NuType, Name, cRound, ZdFmt) VALUES"
+                                         " (104, 1, 'Доплата', 2, 256)"));
+    TGridEmpCard* list = OpenList();
+    ASSERT_NE(list, nullptr);
+    struct Case {
+        const char* sum;   // "Сумма вручную"
+        const char* param; // the code's sum parameter
+        const char* tasks; // what the table holds then
+        const char* said;
+    };
+    const Case cases[] = {
+        {"250,5", "1234,56", "500:1:250.5:1234.56,501:1:250.5:1234.56", "Добавлено заданий: 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sum);
+        db_.Connection().Exec(QStringLiteral("DELETE FROM ZpZdn"));
+        dialogs_.Clear();
+        bool stayed = false;
+        Drive([&](QDialog& dialog) {
+            auto* form = qobject_cast<TAddPacForm*>(&dialog);
+            ASSERT_NE(form, nullptr);
+            Choose(form->ENU(), 104);
+            Choose(form->EPac(), 4);
+            // The window keeps the box as it was left last time.
+            if (auto* calc = Child<QCheckBox>(dialog, "cbCalc"); !calc->isChecked())
+                Tick(calc);
+            Retype(form->ECSum(), QString::fromUtf8(c.sum));
+            auto* param = Child<QLineEdit>(dialog, "ePSum");
+            ASSERT_TRUE(param->isEnabled());
+            Retype(param, QString::fromUtf8(c.param));
+            PressOk(dialog);
+            stayed = dialog.isVisible();
+            if (stayed)
+                dialog.reject();
+        });
+        list->MenuItem(QStringLiteral("nAddPacAll"))->trigger();
+        QApplication::processEvents();
+        EXPECT_EQ(dialogs_.MessageTexts().value(0), QString::fromUtf8(c.said));
+        EXPECT_EQ(stayed, QString::fromUtf8(c.tasks).isEmpty());
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(concat_ws(':', EmpCode, Calced, cSum, pSum), ','"
+                                        " ORDER BY EmpCode) FROM ZpZdn")),
+                  QString::fromUtf8(c.tasks));
+    }
+}
+
 TEST_F(EmpMassOps, a_batch_formula_needs_what_it_fills_and_adds_zeros_only_when_asked)
 {
     TGridEmpCard* list = OpenList();
@@ -351,6 +400,54 @@ TEST_F(EmpMassOps, a_card_another_program_holds_open_is_left_to_it_and_its_holde
     const PgResult free = db_.Connection().Exec(
         QStringLiteral("SELECT IsLock FROM LwLockDoc('ZpEmp', '500', '', 1, 'petrov', 'КАДР-2')"));
     EXPECT_EQ(free.TextAt(0, 0).toInt(), 0);
+}
+
+TEST_F(EmpMassOps, a_card_open_here_keeps_its_values_and_its_lock_and_a_task_open_elsewhere_its_budget)
+{
+    db_.Connection().Exec(QStringLiteral("INSERT INTO ZpZdn (KeyZdn, EmpCode, NuCode, CalcMY, RepMY, ClcID, Bud) VALUES"
+                                         " (70, 500, 100, '2024-03-01', '2024-03-01', 1, 1),"
+                                         " (71, 501, 100, '2024-03-01', '2024-03-01', 1, 1);"
+                                         "SELECT * FROM LwLockDoc('ZpZdn', '70', '', 1, 'petrov', 'КАДР-2')"));
+    TGridEmpCard* list = OpenList();
+    ASSERT_NE(list, nullptr);
+    // The clerk has card 501 open for a change in this program.
+    TLwQuery cardQuery;
+    QString user, station;
+    TDateTime date;
+    ASSERT_EQ(LockDoc(&cardQuery, QStringLiteral("ZpEmp"), QStringLiteral("501"), QString(), true, user, station, date),
+              ldNotLocked);
+    MarkRows(list, {QStringLiteral("001"), QStringLiteral("002")});
+    Drive([&](QDialog& dialog) {
+        auto* form = qobject_cast<TFormMoveSel*>(&dialog);
+        ASSERT_NE(form, nullptr);
+        Tick(form->Check("cbBud"));
+        Choose(form->Editor("EBud"), 2);
+        Tick(form->Check("cbBudCards"));
+        Tick(form->Check("cbBudZdn"));
+        PressOk(dialog);
+    });
+    list->MenuItem(QStringLiteral("nMoveSel"))->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(KeyEmp || '=' || Bud, ',' ORDER BY KeyEmp) FROM ZpEmp")),
+              QStringLiteral("500=2,501=1,502=1"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(KeyZdn || '=' || Bud, ',' ORDER BY KeyZdn) FROM ZpZdn")),
+              QStringLiteral("70=1,71=1"));
+    ASSERT_EQ(dialogs_.MessageTexts().size(), 1);
+    const QStringList said = dialogs_.MessageTexts().first().split(QStringLiteral("\r\n"));
+    ASSERT_EQ(said.size(), 4) << dialogs_.MessageTexts().first().toStdString();
+    EXPECT_EQ(said[0], QStringLiteral("Белова Ольга Юрьевна"));
+    EXPECT_EQ(said[1], QStringLiteral("С этим документом вы уже работаете"));
+    EXPECT_EQ(said[2], QStringLiteral("Задание кода 100: 001 Орлов Пётр Андреевич"));
+    EXPECT_TRUE(said[3].startsWith(QStringLiteral("Запись заблокирована ")) && said[3].endsWith(QStringLiteral("(petrov КАДР-2)")))
+        << said[3].toStdString();
+    // The card's lock is still the program's: another program finds the card taken.
+    EXPECT_TRUE(IsDocLockedHere(QStringLiteral("ZpEmp"), QStringLiteral("501")));
+    EXPECT_EQ(db_.Connection()
+                  .Exec(QStringLiteral("SELECT IsLock FROM LwLockDoc('ZpEmp', '501', '', 0, 'petrov', 'КАДР-2')"))
+                  .TextAt(0, 0)
+                  .toInt(),
+              1);
+    UnlockDoc(&cardQuery, QStringLiteral("ZpEmp"), QStringLiteral("501"));
 }
 
 TEST_F(EmpMassOps, recalculating_accumulators_from_after_the_calculation_month_is_refused)

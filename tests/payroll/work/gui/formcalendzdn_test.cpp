@@ -2,7 +2,7 @@
 
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/forms/formdataset.h"
-#include "payroll/defs/zpsections.h"
+#include "payroll/core/zpsections.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/gridzdn.h"
 #include "payroll/work/gui/mainform.h"

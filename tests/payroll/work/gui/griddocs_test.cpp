@@ -1,10 +1,10 @@
 #include "tests/payroll/work/gui/docwindows.h"
 
 #include "libmain/comp/lweditcustom.h"
+#include "payroll/core/payrollcommands.h"
 #include "payroll/work/gui/formdocs.h"
 #include "payroll/work/gui/formdocszdn.h"
 #include "payroll/work/gui/gridzdn.h"
-#include "payroll/work/gui/payrollcommands.h"
 
 #include <QPlainTextEdit>
 

@@ -4,11 +4,17 @@
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltdate.h"
 #include "libmain/settings/lwinifile.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "payroll/refs/coubranches.h"
+#include "payroll/refs/zpfilters.h"
+#include "payroll/work/currentvalues.h"
+#include "libmain/filter/fltstring.h"
+#include "libmain/filter/fltselectvalue.h"
 #include "tests/payroll/work/empcards.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -116,4 +122,42 @@ TEST_F(GridEmpTest, only_a_user_of_the_head_branch_may_change_the_place_filter)
     SetCurCou(kCityHeadCou);
     TGridEmp head;
     EXPECT_FALSE(head.FltPlace()->UsrReadOnly);
+}
+
+TEST_F(GridEmpTest, current_values_chosen_from_the_list_give_it_their_place)
+{
+    Open();
+    const auto saved = SelectCurrentValuesHook();
+    const auto restore = qScopeGuard([saved] { SelectCurrentValuesHook() = saved; });
+    bool asked = false;
+    SelectCurrentValuesHook() = [&asked] {
+        asked = true;
+        ZpCurrent().CurPlaceCode = 2;
+        return true;
+    };
+    QAction* item = list->findChild<QAction*>(QStringLiteral("nSelCurClc"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("Текущие значения"));
+    item->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(Shown(), QStringList{QStringLiteral("42")});
+}
+
+TEST_F(GridEmpTest, the_list_stands_in_the_staff_lists_order_and_offers_it_among_the_sorts)
+{
+    Exec(QStringLiteral("INSERT INTO subdivision (KeySbd, Shifr, Path, Name) VALUES"
+                        " (10, 'Б', '\\', 'Бухгалтерия'), (20, 'А', '\\', 'Администрация');"
+                        "UPDATE ZpEmp SET Podr=10 WHERE KeyEmp IN (1, 8);"
+                        "UPDATE ZpEmp SET Podr=20 WHERE KeyEmp=2"));
+    Open();
+    QStringList shown;
+    QAbstractItemModel* model = list->Grid()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        shown << model->data(model->index(row, 0)).toString().trimmed();
+    // Without a subdivision first, then "Администрация", then "Бухгалтерия" by name.
+    EXPECT_EQ(shown, (QStringList{"41", "12", "11", "51"}));
+    QStringList items;
+    list->FillOrderFromColumns(items);
+    EXPECT_TRUE(items.contains(QStringLiteral("По штатному расписанию;") + TGridEmp::StaffOrder()));
 }

@@ -7,7 +7,7 @@
 #include "libmain/forms/listoperations.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/defs/zpcurrent.h"
+#include "payroll/core/zpcurrent.h"
 #include "payroll/refs/zptablerecs.h"
 #include "tests/payroll/paydatabase.h"
 

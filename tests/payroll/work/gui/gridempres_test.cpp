@@ -1,6 +1,6 @@
+#include "payroll/core/payrollcommands.h"
 #include "payroll/work/gui/empform.h"
 #include "payroll/work/gui/gridempres.h"
-#include "payroll/work/gui/payrollcommands.h"
 #include "tests/payroll/work/gui/reswindows.h"
 
 #include <QCheckBox>

@@ -6,6 +6,8 @@
 #include "libmain/forms/formdataset.h"
 #include "payroll/work/gui/gridzdn.h"
 #include "libmain/records/fldrec.h"
+#include "libmain/records/rowversion.h"
+#include "libmain/records/tablerec.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/gridinpemp.h"
 #include "tests/payroll/work/gui/reswindows.h"
@@ -166,6 +168,23 @@ TEST_F(GroupInput, a_task_another_user_has_open_is_refused_with_the_holders_name
     ASSERT_FALSE(dialogs_.MessageTexts().isEmpty());
     EXPECT_TRUE(dialogs_.MessageTexts().last().contains(QStringLiteral("petrov")));
     EXPECT_EQ(Row(QStringLiteral("pPrc"), 1), QStringLiteral("1000"));
+}
+
+TEST_F(GroupInput, a_row_another_clerk_saved_since_the_list_read_it_is_refused_naming_him_and_shown_anew)
+{
+    OpenInput();
+    // Another clerk saves task 1 from his card after the list was read.
+    Exec(QStringLiteral("UPDATE ZpZdn SET pDays=5, Calced=1, cSum=300, UserName='Петров П.П.' WHERE KeyZdn=1"));
+    TypeAt(RowOfEmp(1), "pPrc", QStringLiteral("1250"));
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{RowChangedMessage(QStringLiteral("Петров П.П."))});
+    EXPECT_EQ(Row(QStringLiteral("pPrc, pDays, Calced, cSum, UserName"), 1), QStringLiteral("1000|5|1|300|Петров П.П."));
+    QApplication::processEvents();
+    EXPECT_EQ(Column("pDays").at(RowOfEmp(1)), QStringLiteral("5"));
+    // Typed again over what he saved, the value goes in beside his.
+    TypeAt(RowOfEmp(1), "pPrc", QStringLiteral("1250"));
+    TypeAt(RowOfEmp(1), "pPrc", QStringLiteral("1300"));
+    EXPECT_EQ(Row(QStringLiteral("pPrc, pDays, Calced, cSum"), 1), QStringLiteral("1300|5|1|300"));
+    EXPECT_EQ(dialogs_.MessageTexts().size(), 1);
 }
 
 TEST_F(GroupInput, opened_from_an_order_without_comment_names_the_order_after_the_code_and_month)

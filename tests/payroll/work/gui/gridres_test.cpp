@@ -182,7 +182,7 @@ TEST_F(GridResTest, the_card_shows_the_task_and_who_changed_the_result)
     });
     Press("BtnView");
     EXPECT_EQ(task, QStringLiteral("300"));
-    EXPECT_EQ(par3, QStringLiteral("250.00"));
+    EXPECT_EQ(par3, QStringLiteral("250"));
     EXPECT_FALSE(title3.isEmpty());
     EXPECT_TRUE(user.startsWith(QStringLiteral("05.03.2024"))) << user.toStdString();
     EXPECT_FALSE(enabled);

@@ -1,10 +1,11 @@
 #include "tests/payroll/work/gui/zdnwindows.h"
 
 #include "libmain/forms/childformavto.h"
+#include "libmain/records/rowversion.h"
+#include "payroll/core/payrollcommands.h"
 #include "payroll/work/gui/formchgzdndate.h"
 #include "payroll/work/gui/formsel.h"
 #include "payroll/work/gui/formzdn.h"
-#include "payroll/work/gui/payrollcommands.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -262,6 +263,30 @@ TEST_F(TaskGridEdit, a_parameter_typed_with_the_decimal_comma_is_saved_and_shown
     TypeInto(1, "pprc", QStringLiteral("1250,75"));
     EXPECT_EQ(Row(QStringLiteral("pPrc"), 1), QStringLiteral("1250.75"));
     EXPECT_EQ(list->Grid()->model()->index(RowOf(1), ColumnOf("pprc")).data().toString(), QStringLiteral("1250,75"));
+}
+
+TEST_F(TaskGridEdit, a_row_another_clerk_saved_since_the_list_read_it_is_refused_naming_him_and_shown_anew)
+{
+    // Another clerk saves task 1 from his card after the list was read.
+    Exec(QStringLiteral("UPDATE ZpZdn SET pDays=5, Calced=1, cSum=300, UserName='Петров П.П.' WHERE KeyZdn=1"));
+    TypeInto(1, "pprc", QStringLiteral("1250"));
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{RowChangedMessage(QStringLiteral("Петров П.П."))});
+    EXPECT_EQ(Row(QStringLiteral("pPrc, pDays, Calced, cSum, UserName"), 1), QStringLiteral("1000|5|1|300|Петров П.П."));
+    // The list shows his values now; what is typed then goes in beside them.
+    TypeInto(1, "pprc", QStringLiteral("1250"));
+    EXPECT_EQ(Row(QStringLiteral("pPrc, pDays, Calced, cSum"), 1), QStringLiteral("1250|5|1|300"));
+    // The manual mark switched off takes the hand-given sum with it, nothing else.
+    Exec(QStringLiteral("UPDATE ZpZdn SET pPrc=1400 WHERE KeyZdn=1"));
+    list->Reopen();
+    QApplication::processEvents();
+    ClickRow(1);
+    TLwDBGrid* grid = list->Grid();
+    const QModelIndex mark = grid->model()->index(RowOf(1), ColumnOf("ClcName"));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(mark).center());
+    QTest::keyClick(grid, Qt::Key_Space);
+    QApplication::processEvents();
+    EXPECT_EQ(Row(QStringLiteral("pPrc, pDays, Calced, cSum"), 1), QStringLiteral("1400|5|0|0"));
+    EXPECT_EQ(dialogs_.MessageTexts().size(), 1);
 }
 
 TEST_F(TaskGridEdit, the_sum_of_a_transfer_row_goes_into_its_fixed_sum)

@@ -1,17 +1,19 @@
 #include "payroll/work/gui/mainform.h"
 
+#include "libmain/db/lwdatabase.h"
+#include "libmain/db/lwdatabaselist.h"
 #include "libmain/forms/childformavto.h"
 #include "libmain/forms/lwformlist.h"
-#include "payroll/work/gui/formseldefault.h"
-#include "payroll/work/gui/payrollcommands.h"
-#include "payroll/calc/gui/formcalc.h"
+#include "libmain/refs/customref.h"
+#include "libmain/refs/reflist.h"
 #include "libmain/settings/gui/sqlstreditform.h"
+#include "payroll/calc/gui/formcalc.h"
+#include "payroll/core/payrollcommands.h"
 #include "payroll/defs/zpmainlists.h"
+#include "payroll/work/gui/formseldefault.h"
+#include "payroll/work/svodsheets.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/work/gui/closemainform.h"
-#include "payroll/work/svodsheets.h"
-#include "libmain/refs/reflist.h"
-#include "libmain/refs/customref.h"
 #include "tests/payroll/work/wgbkstart.h"
 
 #include <QCheckBox>
@@ -203,9 +205,25 @@ TEST_F(MainFormTest, the_menu_bar_holds_the_payroll_menus_and_items_without_a_wi
     EXPECT_TRUE(form.Item(QStringLiteral("nLstNu"))->isEnabled());
     EXPECT_FALSE(Shown("nBuh"));
     EXPECT_FALSE(Shown("NHelpProg"));
-    // A book that is not registered adds no item to "Справочники".
-    for (QAction* a : form.RefMenu()->actions())
-        EXPECT_NE(a->data().toInt(), 229);
+}
+
+// The calculation places and the users who work in each are the
+// administrator's: "Справочники" ends with their books for him only.
+TEST_F(MainFormTest, the_places_books_close_the_reference_menu_of_an_administrator_only)
+{
+    TMainForm& form = Open();
+    TLwDatabase* db = CurDatabase();
+    ASSERT_TRUE(db && db->IsAdmin);
+    QList<int> numbers;
+    form.GetRefNumbers(form.RefMenu(), numbers);
+    EXPECT_EQ(numbers.mid(numbers.size() - 3), (QList<int>{0, 229, 1404}));
+    db->IsAdmin = false;
+    numbers.clear();
+    form.GetRefNumbers(form.RefMenu(), numbers);
+    db->IsAdmin = true;
+    EXPECT_FALSE(numbers.contains(229));
+    EXPECT_FALSE(numbers.contains(1404));
+    EXPECT_TRUE(numbers.contains(10));
 }
 
 TEST_F(MainFormTest, a_window_registered_for_an_item_opens_from_it)

@@ -4,7 +4,7 @@
 #include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/data/dataset.h"
 #include "libmain/settings/lwinifile.h"
-#include "payroll/defs/zprights.h"
+#include "payroll/core/zprights.h"
 #include "payroll/work/gui/gridres.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/work/taskdata.h"

@@ -2,6 +2,7 @@
 
 #include "libmain/db/doclocks.h"
 #include "libmain/filter/fltboolean.h"
+#include "libmain/refs/books/budgetref.h"
 #include "libmain/refs/books/cbcref.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 
@@ -136,4 +137,46 @@ TEST_F(CbcList, a_second_user_sees_the_toggled_marks_and_toggles_them_back_not_o
         seen << shifrs[i].left(1) + u'=' + dels.value(i);
     seen.sort();
     EXPECT_EQ(seen, (QStringList{QStringLiteral("1=0"), QStringLiteral("2=0"), QStringLiteral("4=1")}));
+}
+
+namespace {
+
+// Budgets 1 and 2, the second closed.
+class BudgetList : public RefWindows {
+protected:
+    void SetUp() override
+    {
+        RefWindows::SetUp();
+        RegisterCbcWindows();
+        admin.Exec(QStringLiteral("INSERT INTO BuhSrcFin (Id, shifr, name, DateClose) VALUES"
+                                  " (1, 'Ф', 'Федеральный', NULL), (2, 'С', 'Старый', '2020-12-31');"
+                                  "SELECT setval(pg_get_serial_sequence('buhsrcfin', 'id'), 2)"));
+        book = Book<TBudgetRef>(QStringLiteral("Budzh"), QStringLiteral("Бюджеты"));
+    }
+    TCustomRef* book = nullptr;
+};
+
+} // namespace
+
+TEST_F(BudgetList, lists_budgets_and_adds_one_from_the_card_that_shows_the_closing_date)
+{
+    auto* l = static_cast<TGridBudget*>(OpenList(book, [](TGridSpr&) {}, std::make_unique<TGridBudget>()));
+    ASSERT_EQ(Shown(l).size(), 2);
+    ModalSteps user;
+    bool closingShown = false;
+    user.Then(QStringLiteral("FormBudget"), [&](QWidget* w) {
+        auto* card = static_cast<TFormBudget*>(w);
+        closingShown = card->PDateClose()->isVisible();
+        Type(card->EShifr(), QStringLiteral("М"));
+        Type(card->EName(), QStringLiteral("Местный"));
+        PressOk(card);
+        if (QApplication::activeModalWidget() == card)
+            QTest::keyClick(card, Qt::Key_F10);
+    });
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Insert);
+    EXPECT_TRUE(closingShown);
+    EXPECT_EQ(errorWindow, QStringList());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(shifr || ' ' || name, ',' ORDER BY Id) FROM BuhSrcFin")).toString(),
+              QStringLiteral("Ф Федеральный,С Старый,М Местный"));
 }

@@ -1,0 +1,80 @@
+#include "payroll/core/zprights.h"
+
+#include "libmain/arm/virtualarm.h"
+#include "libmain/refs/customref.h"
+#include "libmain/refs/reflist.h"
+#include "libmain/refs/refreglist.h"
+#include "libmain/rights/usrright.h"
+#include "libmain/rights/usrrights.h"
+
+namespace {
+
+const QString kGroup = QStringLiteral("Вагебук");
+
+// The book of a number when it is registered with a class; null otherwise.
+TCustomRef* RegisteredRef(int number)
+{
+    const TRefRegItem* item = RefRegList().FindByNumber(number);
+    if (!item || !item->RefClass)
+        return nullptr;
+    return RefByNumber(number);
+}
+
+} // namespace
+
+const char16_t* const TZpRights::kNames[kCount] = {
+    u"Общий доступ",
+    u"Настройка расчетов",
+    u"Списки/Разрядные таблицы",
+    u"Настройка ведомостей",
+    u"Общая настройка",
+    u"Изменение календаря",
+    u"Изменение задания",
+    u"Добавление результата",
+    u"Запуск расчета",
+    u"Изменение расчетного периода",
+    u"Изменение карточки работника",
+    u"Генерация проводок",
+    u"Сохранение системных настроек",
+    u"Восстановление системных настр",
+    u"Импорт RUZ",
+    u"Изменение доступов к RUZ",
+};
+
+TZpRights::TZpRights()
+{
+    for (int action : {1, 2, 3, 4, 8})
+        CardTransferActions.set(size_t(action));
+}
+
+bool TZpRights::CanRestoreSettings() const
+{
+    if (values_[SettingsRestore])
+        return true;
+    TVirtualArm* arm = Arm();
+    return arm && arm->HasSwitch(QStringLiteral("r"));
+}
+
+void TZpRights::LoadFromRights(TUsrRights& rights)
+{
+    for (int i = 0; i < kCount; ++i) {
+        const TUsrRight* right = rights.FindRight(kGroup, QString::fromUtf16(kNames[i]));
+        values_[i] = right && right->GetAsBoolean();
+    }
+    if (TCustomRef* userBooks = RegisteredRef(248))
+        userBooks->Access = rights.RightByName(kGroup, QStringLiteral("Пользовательские справочники"))->GetOrdValue();
+    if (!values_[SheetSettings]) {
+        for (int number : {244, 249}) {
+            if (TCustomRef* book = RegisteredRef(number))
+                book->Access = TCustomRef::kAccessView;
+        }
+    }
+    if (const TUsrRight* cards = rights.FindRight(kGroup, QStringLiteral("Перевод на пласт. карточки")))
+        CardTransferActions = RightToActions(cards);
+}
+
+TZpRights& ZpRights()
+{
+    static TZpRights rights;
+    return rights;
+}

@@ -1,0 +1,114 @@
+#include "libmain/db/schema.h"
+
+#include "tests/support/testdatabase.h"
+
+#include <QDate>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// What a new database holds for the payroll once its first user is
+// registered, as the first start of a program registers him.
+class FirstStartSeed : public ::testing::Test {
+protected:
+    QString Scalar(const QString& sql) { return db_.Connection().Exec(sql).TextAt(0, 0); }
+    void Exec(const QString& sql) { db_.Connection().Exec(sql); }
+    // The places, each as "shifr name type branch month", and their grants.
+    QString Places()
+    {
+        return Scalar(QStringLiteral("SELECT string_agg(Shifr || ' ' || Name || ' ' || COALESCE(Type, '') || ' ' || Reg || ' ' || CalcMY,"
+                                     " ',' ORDER BY KeyPlc) FROM ZpPlace"));
+    }
+    QString Grants()
+    {
+        return Scalar(QStringLiteral("SELECT string_agg(s.UsrName || ':' || s.UsrCode || ':' || p.Name, ',' ORDER BY s.Id)"
+                                     " FROM UsrSet s JOIN ZpPlace p ON p.KeyPlc = s.AtrCode WHERE s.SprCode = 229"));
+    }
+    // The payroll's rights of the user that say "Да", and all of them.
+    QString Rights(int user)
+    {
+        return Scalar(QStringLiteral("SELECT count(u.UrKey) FILTER (WHERE u.Value = 'Да') || '/' || count(*)"
+                                     " FROM DefRights d LEFT JOIN UsrRights u ON u.DefCode = d.RKey AND u.Usr = %1"
+                                     " WHERE d.Path = 'Вагебук' AND d.IsGrp = 0")
+                          .arg(user));
+    }
+    static QString ThisMonth()
+    {
+        const QDate today = QDate::currentDate();
+        return QDate(today.year(), today.month(), 1).toString(Qt::ISODate);
+    }
+
+    TestDatabase db_;
+};
+
+TEST_F(FirstStartSeed, the_first_user_gets_the_main_calculation_and_a_place_of_the_current_month_with_the_rights)
+{
+    ASSERT_TRUE(RegisterFirstUser(db_.Connection(), QStringLiteral("buh")));
+    EXPECT_EQ(Places(), QStringLiteral("1 Основное расчетное место ВАГЕБУК 1 ") + ThisMonth());
+    EXPECT_EQ(Grants(), QStringLiteral("buh:1:Основное расчетное место"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(c.Shifr || ' ' || c.Name, ',') FROM ZpCalcs c"
+                                    " JOIN ZpIniFile i ON i.IntVal = c.ID AND i.Section = 'НастройкаКалькулятора'"
+                                    " AND i.Name = 'ОсновнойРасчет'")),
+              QStringLiteral("1 Основной расчет"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpCalcs")), QStringLiteral("1"));
+    EXPECT_EQ(Rights(1), QStringLiteral("16/16"));
+
+    // The users registered after him get nothing of it.
+    EXPECT_TRUE(RegisterFirstUser(db_.Connection(), QStringLiteral("kassir")));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpPlace")), QStringLiteral("1"));
+    EXPECT_EQ(Grants(), QStringLiteral("buh:1:Основное расчетное место"));
+    EXPECT_EQ(Rights(2), QStringLiteral("0/16"));
+}
+
+// The place is in the one accounting centre the database names; with
+// several, in none, and the administrator chooses its branch.
+TEST_F(FirstStartSeed, the_place_is_in_the_branch_of_the_database_when_it_names_one)
+{
+    struct Case {
+        const char* regions;
+        const char* branch;
+    };
+    for (const Case& c : {Case{"(7, 'Седьмой')", "7"}, Case{"(1, 'Центральный'), (2, 'Второй')", "0"}}) {
+        SCOPED_TRACE(c.regions);
+        TestDatabase db;
+        db.Connection().Exec(QStringLiteral("DELETE FROM RkcRegion; INSERT INTO RkcRegion (Code, Name) VALUES ")
+                             + QString::fromLatin1(c.regions));
+        ASSERT_TRUE(RegisterFirstUser(db.Connection(), QStringLiteral("buh")));
+        EXPECT_EQ(db.Connection().Exec(QStringLiteral("SELECT Reg FROM ZpPlace")).TextAt(0, 0), QString::fromLatin1(c.branch));
+    }
+}
+
+// A database whose payroll has begun keeps its places, calculations and
+// rights as they are, even when its users are registered anew.
+TEST_F(FirstStartSeed, a_database_with_a_place_gets_nothing)
+{
+    Exec(QStringLiteral("INSERT INTO ZpPlace (Shifr, Name, Reg, CalcMY) VALUES ('05', 'Касса', 5, '2024-03-01');"
+                        "INSERT INTO ZpCalcs (Shifr, Name) VALUES ('7', 'Аванс')"));
+    ASSERT_TRUE(RegisterFirstUser(db_.Connection(), QStringLiteral("buh")));
+    EXPECT_EQ(Places(), QStringLiteral("05 Касса  5 2024-03-01"));
+    EXPECT_EQ(Grants(), QString());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Name, ',') FROM ZpCalcs")), QStringLiteral("Аванс"));
+    EXPECT_EQ(Rights(1), QStringLiteral("0/16"));
+}
+
+// A database an earlier version made for its one user, who never began the
+// payroll, gets the same when the program brings the schema up to date;
+// one with two users is left to its administrator.
+TEST_F(FirstStartSeed, an_upgrade_gives_the_one_user_of_an_older_database_his_place)
+{
+    for (const char* users : {"(3, 'buh')", "(3, 'buh'), (4, 'kassir')"}) {
+        SCOPED_TRACE(users);
+        TestDatabase db;
+        PgConnection& c = db.Connection();
+        c.Exec(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES ") + QString::fromLatin1(users));
+        c.Exec(QStringLiteral("DELETE FROM LwSchemaVersion WHERE FileName LIKE '390!_%' ESCAPE '!'"));
+        EXPECT_EQ(PrepareDatabase(c), 1);
+        const bool alone = QString::fromLatin1(users).count(u'(') == 1;
+        EXPECT_EQ(c.Exec(QStringLiteral("SELECT string_agg(UsrName || ':' || UsrCode, ',') FROM UsrSet WHERE SprCode = 229"))
+                      .TextAt(0, 0),
+                  alone ? QStringLiteral("buh:3") : QString());
+    }
+}
+
+} // namespace
