@@ -12,6 +12,7 @@
 #include "libmain/util/sqltext.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/przeditrows.h"
+#include "payroll/work/sessiontasks.h"
 #include "payroll/work/zdnrules.h"
 #include "platform/exception.h"
 #include "platform/pg/pgconnection.h"
@@ -193,6 +194,34 @@ int TAdmittance::RankCategory(TLwQuery& query, int rank)
     return query.IsEmpty() ? 0 : query.ValueAt(0).toInt();
 }
 
+QString TAdmittance::Refusal(TLwQuery& query) const
+{
+    const QString place = SqlInt(Place);
+    QStringList sql;
+    // A person of the staff book is hired once, and has one main card in a
+    // place; a further card of his is made from the payroll's cards.
+    if (Source != kAdmEmployees || IntOf(emp_, "FlgMain") == 1)
+        sql << QStringLiteral("SELECT 1 Kind, TabNum, Fio, KeyEmp FROM ZpEmp")
+            << QStringLiteral("WHERE MainSpr=") + SqlInt(IntOf(emp_, "MainSpr")) + QStringLiteral(" AND MainCode=")
+                   + SqlInt(IntOf(emp_, "MainCode"))
+                   + (Source == kAdmEmployees ? QStringLiteral(" AND FlgMain=1 AND Place=") + place : QString())
+            << QStringLiteral("UNION ALL");
+    sql << QStringLiteral("SELECT 2 Kind, TabNum, Fio, KeyEmp FROM ZpEmp")
+        << QStringLiteral("WHERE Place=") + place + QStringLiteral(" AND TRIM(TabNum)=")
+               + SqlStr(Field(emp_, "TabNum")->GetAsString().trimmed())
+        << QStringLiteral("ORDER BY 1, 4") << QStringLiteral("LIMIT 1");
+    query.SetSql(sql);
+    const auto close = qScopeGuard([&query] { query.Close(); });
+    RunQuery(&query, true);
+    if (query.IsEmpty())
+        return QString();
+    const QString number = query.FieldByName(QStringLiteral("TabNum")).AsString().trimmed();
+    const QString holder = query.FieldByName(QStringLiteral("Fio")).AsString().trimmed();
+    if (query.FieldByName(QStringLiteral("Kind")).AsInteger() == 1)
+        return holder + QStringLiteral(" уже принят на работу: таб.№ ") + number;
+    return QStringLiteral("Таб.№ ") + number + QStringLiteral(" уже занят: ") + holder;
+}
+
 void TAdmittance::AddRoleInserts(QStringList& lines, const QString& empKey, const QString& ordKey) const
 {
     const QString begin = SqlDate(Field(emp_, "BegDate")->GetAsDateTime());
@@ -232,6 +261,10 @@ void TAdmittance::Write(TLwQuery& query)
         PutBack(*Field(card_, "CardNum"), cardNum);
     });
     PgTransaction transaction(order_.GetDatabase()->Connection());
+    LockNextCodes(&query);
+    const QString refusal = Refusal(query);
+    if (!refusal.isEmpty())
+        throw Exception(refusal);
     if (auto* logged = dynamic_cast<TLogRecCustom*>(&order_))
         logged->Stamping = true;
     Require(order_.Insert());
@@ -268,6 +301,8 @@ void TAdmittance::Write(TLwQuery& query)
     }
     AddRoleInserts(lines, SqlInt(key), SqlInt(ord));
     PrepareTmpZdnTable(query);
+    if (Gathered)
+        Gathered->Restore(query);
     query.SetSql(lines);
     RunQuery(&query, false);
     transaction.Commit();

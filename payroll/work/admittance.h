@@ -11,6 +11,7 @@
 
 class TLwQuery;
 class TPrzEditRows;
+class TSessionTasks;
 class TTableRec;
 
 // The sources a new employee is taken from.
@@ -50,6 +51,9 @@ public:
     // The characteristic lines the clerk confirmed (not owned; none: no
     // lines). They are written for the new card's key.
     const TPrzEditRows* Characteristics = nullptr;
+    // The copy of the gathered tasks (not owned; none: the session's table
+    // is taken as it is), put back into the table before it is copied.
+    TSessionTasks* Gathered = nullptr;
     TDateTime CalcMonth;
     int Place = 0;
     int UserCode = 0;
@@ -68,10 +72,19 @@ public:
     // The category linked to the rank, 0 when none.
     static int RankCategory(TLwQuery& query, int rank);
 
+    // Why the chosen person may not be hired now, empty when he may: a
+    // person of the staff book has a payroll card already, a card of the
+    // payroll taken as the main one where the person has a main card in
+    // the place, or the personnel number is another card's of the place.
+    // The holder is named.
+    QString Refusal(TLwQuery& query) const;
+
     // Writes the order, the employee with its place, the tax card (a new
-    // number of the year taken under the next-code lock), the gathered
-    // tasks and the characteristics with the role values, all with the
-    // order's key, in one transaction. On failure nothing stays written,
+    // number of the year), the gathered tasks and the characteristics with
+    // the role values, all with the order's key, in one transaction. The
+    // next-code lock is taken first, so two hirings run in turn and the
+    // person and the number are checked again (Refusal, Exception with its
+    // text) against what the other wrote. On failure nothing stays written,
     // the records lose the keys given them, and the error passes on.
     void Write(TLwQuery& query);
 

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "platform/datetime.h"
+
+#include <QString>
+
 class TLwQuery;
+class TSessionTasks;
 class TTableRec;
 
 // Everything a dismissal writes, held until the clerk confirms: the order
@@ -17,12 +22,22 @@ public:
     TTableRec& Order() const { return order_; }
     // The employee dismissed (a ZpEmp key).
     int EmpKey = 0;
+    // The copy of the gathered tasks (not owned; none: the session's table
+    // is taken as it is), put back into the table before it is copied.
+    TSessionTasks* Gathered = nullptr;
 
-    // Writes all of it in one transaction. On failure nothing stays
-    // written, the order loses the key given it, and the error passes on;
-    // EAbort when a record refused and has shown why.
+    // Writes all of it in one transaction, the employee's card held from
+    // the first look at it to the end. On failure nothing stays written,
+    // the order loses the key given it, and the error passes on; EAbort
+    // when a record refused and has shown why, Exception with the reason
+    // of DismissalRefusal.
     void Write(TLwQuery& query);
 
 private:
     TTableRec& order_;
 };
+
+// Why the employee (a ZpEmp record) may not be dismissed on the day end: a
+// dismissed card keeps its first dismissal date, and nobody leaves before
+// he came. Empty when he may.
+QString DismissalRefusal(const TTableRec& emp, TDateTime end);

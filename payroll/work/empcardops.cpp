@@ -138,6 +138,13 @@ QList<TEmpCalcChoice> EmpCalcChoices(int keyEmp, TDateTime calcMY)
     return out;
 }
 
+bool TransferBeforeStart(const TFldsRec& before, TDateTime dateMove)
+{
+    const TFldRec* begin = before.FindField(QStringLiteral("BegDate"));
+    return begin && !begin->IsNull() && !begin->GetAsDateTime().IsZero()
+           && dateMove.ToQDate() < begin->GetAsDateTime().ToQDate();
+}
+
 TTransferRefusal CheckEmpTransfer(const TFldsRec& emp, const TFldsRec& before, TDateTime dateMove, TDateTime calcMY)
 {
     if (RecordsDiffer(emp, before, kIdentity, false) == 0)
@@ -148,6 +155,8 @@ TTransferRefusal CheckEmpTransfer(const TFldsRec& emp, const TFldsRec& before, T
     const QDate calc = calcMY.ToQDate();
     if (move.month() != calc.month() || move.year() != calc.year())
         return TTransferRefusal::OtherMonth;
+    if (TransferBeforeStart(before, dateMove))
+        return TTransferRefusal::BeforeStart;
     TLwQuery q;
     q.SetSql({QStringLiteral("SELECT MAX(DateMove) AS Last FROM ZpEmpMove"),
               QStringLiteral("WHERE KeyEmp=") + SqlInt(IntOf(emp, QStringLiteral("KeyEmp")))});
@@ -167,6 +176,8 @@ QString TransferRefusalText(TTransferRefusal refusal)
         return QStringLiteral("Перевод возможен только в текущем расчетном периоде");
     case TTransferRefusal::BeforePrevious:
         return QStringLiteral("Дата перевода не должна быть меньше дат предыдущих переводов");
+    case TTransferRefusal::BeforeStart:
+        return QStringLiteral("Дата перевода не должна быть меньше даты приема на работу");
     case TTransferRefusal::None:
         break;
     }

@@ -36,11 +36,15 @@ struct TEmpCalcChoice {
 // closed for him and are no child calculations, in the order of their keys.
 QList<TEmpCalcChoice> EmpCalcChoices(int keyEmp, TDateTime calcMY);
 
-enum class TTransferRefusal { None, NothingChanged, OtherMonth, BeforePrevious };
+enum class TTransferRefusal { None, NothingChanged, OtherMonth, BeforePrevious, BeforeStart };
 // Why a transfer of the card (edited, against its values before) dated
 // dateMove may not be made in the calculation month calcMY.
 TTransferRefusal CheckEmpTransfer(const TFldsRec& emp, const TFldsRec& before, TDateTime dateMove, TDateTime calcMY);
 QString TransferRefusalText(TTransferRefusal refusal);
+// Whether a transfer dated dateMove falls before the card (its values
+// before the transfer) started: its history row would tell of a time the
+// card did not exist.
+bool TransferBeforeStart(const TFldsRec& before, TDateTime dateMove);
 // Writes the history row with the values before and the changed card, and
 // moves the person of the employees book to the new subdivision, in one
 // transaction; false (shown) when any of it failed, and then nothing is

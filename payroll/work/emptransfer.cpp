@@ -71,6 +71,8 @@ void TEmpTransfer::CheckCardUnchanged(TLwQuery& query) const
 void TEmpTransfer::InsertHistory(TLwQuery& query, int orderKey) const
 {
     const TDateTime dateMove = Order().FieldByName(QStringLiteral("BegDate"))->GetAsDateTime();
+    if (TransferBeforeStart(*saved_, dateMove))
+        throw Exception(TransferRefusalText(TTransferRefusal::BeforeStart));
     // The history is read in date order: a transfer before the latest one
     // would put the values in the wrong place.
     RunQueryLines(&query, true,

@@ -8,6 +8,7 @@
 #include "libmain/records/tablerec.h"
 #include "payroll/work/ordertemplates.h"
 #include "payroll/work/przeditrows.h"
+#include "payroll/work/sessiontasks.h"
 #include "platform/exception.h"
 #include "platform/pg/pgconnection.h"
 
@@ -55,6 +56,8 @@ void TCharOrder::Write(TLwQuery& query)
         QStringList lines;
         if (CopiesTasks()) {
             PrepareTmpZdnTable(query);
+            if (Gathered)
+                Gathered->Restore(query);
             lines << SessionTaskCopySql(query.DatabaseName(), EmpKey, ord);
         }
         if (AddChars && Added)

@@ -3,6 +3,7 @@
 #include <functional>
 
 class TLwQuery;
+class TSessionTasks;
 class TPrzEditRows;
 class TTableRec;
 
@@ -39,6 +40,9 @@ public:
     const TPrzEditRows* Added = nullptr;
     const TPrzEditRows* Changed = nullptr;
     const TPrzEditRows* Stopped = nullptr;
+    // The copy of the gathered tasks (not owned; none: the session's table
+    // is taken as it is), put back into the table before it is copied.
+    TSessionTasks* Gathered = nullptr;
 
     // Writes the order, what WriteCard adds, the employee's gathered tasks
     // and the characteristic values, all with the order's key, in one

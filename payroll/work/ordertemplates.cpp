@@ -85,6 +85,11 @@ TPrzRoles CurrentPrzRoles()
     return roles;
 }
 
+QString MadeTemplates(const QString& prefix)
+{
+    return QStringLiteral("COALESCE(") + prefix + QStringLiteral("Name,'')<>''");
+}
+
 int FindOrderTemplate(TLwQuery& query, int kind, int podr, int kat, int vidOpl, int grpCode)
 {
     TZpSysData& data = EnsureZpSysData();
@@ -94,7 +99,7 @@ int FindOrderTemplate(TLwQuery& query, int kind, int podr, int kat, int vidOpl, 
     const QString podrOrder = NearestFirst(QStringLiteral("COALESCE(Podr,0)"), data.EmpAttr().Subdivisions, podr, podrs);
     const QString katOrder = NearestFirst(QStringLiteral("COALESCE(Kat,0)"), data.EmpAttr().Categories, kat, kats);
     query.SetSql({QStringLiteral("SELECT ID"), QStringLiteral("FROM ZpDocsTemplateHdr"),
-                  QStringLiteral("WHERE Kind=") + SqlInt(kind),
+                  QStringLiteral("WHERE Kind=") + SqlInt(kind) + QStringLiteral(" AND ") + MadeTemplates(QString()),
                   QStringLiteral("AND COALESCE(Podr,0) IN (") + podrs.join(u',') + u')',
                   QStringLiteral("AND COALESCE(Kat,0) IN (") + kats.join(u',') + u')',
                   QStringLiteral("AND COALESCE(GrpCode,0) IN (0,") + SqlInt(grpCode) + u')',

@@ -23,7 +23,15 @@ struct TPrzRoles {
 // The roles of the running workstation; none without one.
 TPrzRoles CurrentPrzRoles();
 
-// The template of the order kind that fits the employee best, 0 when none.
+// The condition on ZpDocsTemplateHdr (columns prefixed by prefix, "Hdr."
+// or none) that keeps to the templates their card has saved: the row a
+// card writes in advance, so that its lines can refer to it, has no name
+// until the clerk saves it, and no other clerk may take a template half
+// made.
+QString MadeTemplates(const QString& prefix);
+
+// The template of the order kind that fits the employee best, 0 when none;
+// only a template its card has saved.
 // A template fits when each of its subdivision, category, group and payment
 // system is "any" (0) or the employee's own; a subdivision or category
 // template also fits everything below it. Among fitting templates the one

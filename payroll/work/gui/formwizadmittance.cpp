@@ -108,7 +108,8 @@ TFormWizAdmittance::TFormWizAdmittance(TTableRec& order, QWidget* parent)
             ZpMainSettings().Value(QStringLiteral("Гражданство (код страны) по умолчанию")));
     saved_ = std::make_unique<TFldsRec>(*emp_);
     // Tasks left by an earlier order of this session are not this hiring's.
-    ClearTmpZdnTable(*query_);
+    gathered_.Clear(*query_);
+    h.Gathered = &gathered_;
 
     setPage(StepOrder, BuildOrderPage());
     setPage(StepEmployee, BuildEmployeePage());
@@ -317,7 +318,7 @@ QWizardPage* TFormWizAdmittance::BuildTasksPage()
     auto* layout = new QVBoxLayout(page);
     tasks_ = new TAdmZdnGrid(*emp_, page);
     tasks_->setWindowFlags(Qt::Widget);
-    tasks_->UseSessionTasks();
+    tasks_->UseSessionTasks(gathered_);
     tasks_->NewEmployee = true;
     // The employee has no key until the hiring is written: the gathered
     // tasks wait under key 0.
@@ -380,6 +381,17 @@ bool TFormWizAdmittance::LeaveEmployee()
         ShowWarning(QStringLiteral("Обязательный ввод!\r\nТаб.№"));
         return false;
     }
+    try {
+        const QString refusal = hiring_->Refusal(*query_);
+        if (!refusal.isEmpty()) {
+            eTabNum_->setFocus();
+            ShowWarning(refusal);
+            return false;
+        }
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+        return false;
+    }
     const QString service = eService_->text();
     const bool typed = service.contains(QRegularExpression(QStringLiteral("[1-9]")));
     try {
@@ -429,6 +441,7 @@ bool TFormWizAdmittance::LeaveCard()
         if (templateId_ != 0) {
             przGrid_->LoadTemplateLines(templateId_, *emp_, order_);
             FillTemplateTasks(*query_, templateId_, *emp_, true, order_, hiring_->CalcMonth, hiring_->Place);
+            gathered_.Take(*query_);
         }
     } catch (const std::exception& e) {
         ShowQueryError(e);
@@ -479,10 +492,18 @@ void TFormWizAdmittance::PersonChosen()
                 break;
             }
     }
-    if (index < 0)
+    if (index < 0) {
+        // A number of no row of the source is the chosen person's new
+        // card's own.
+        if (IntOf(*emp_, "MainCode") != 0 && !typed.isEmpty()) {
+            emp_->FieldByName(QStringLiteral("TabNum"))->SetAsString(typed);
+            card_->FieldByName(QStringLiteral("TabNum"))->SetAsString(typed);
+        }
         return;
+    }
     const int code = eTabNum_->itemData(index).toInt();
-    if (code == IntOf(*emp_, "MainCode") && hiring_->Source != kAdmEmployees)
+    if (code == IntOf(*emp_, "MainCode") && hiring_->Source != kAdmEmployees
+        && emp_->FieldByName(QStringLiteral("TabNum"))->GetAsString() == typed)
         return;
     try {
         hiring_->ChoosePerson(*query_, code);

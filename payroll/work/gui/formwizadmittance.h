@@ -1,6 +1,7 @@
 #pragma once
 
 #include "payroll/work/admittance.h"
+#include "payroll/work/sessiontasks.h"
 #include "payroll/work/gui/gridzdn.h"
 
 #include "payroll/work/gui/orderwizard.h"
@@ -95,6 +96,7 @@ private:
     std::unique_ptr<TFldsRec> saved_;
     std::unique_ptr<TLwQuery> query_;
     std::unique_ptr<TAdmittance> hiring_;
+    TSessionTasks gathered_;
     std::unique_ptr<TKlAddress> address_;
     int templateId_ = 0;
     bool tasksStale_ = true;

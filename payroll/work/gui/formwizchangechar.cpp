@@ -28,7 +28,7 @@ TFormWizChangeChar::TFormWizChangeChar(TTableRec& order, QWidget* parent)
     steps_ = new TWizCharSteps(*this, *changes_, *emp_, {StepAdd, StepChange, StepStop, StepTasks});
     // Tasks left by an earlier order of this session are not this one's.
     try {
-        ClearTmpZdnTable(*query_);
+        steps_->Gathered().Clear(*query_);
     } catch (const std::exception& e) {
         ShowQueryError(e);
     }

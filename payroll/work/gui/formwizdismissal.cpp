@@ -3,7 +3,9 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/records/gui/fldcontrols.h"
+#include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
+#include "payroll/refs/zptablerecs.h"
 #include "payroll/work/dismissal.h"
 #include "payroll/work/gui/gridzdn.h"
 #include "payroll/work/gui/wizardsteps.h"
@@ -18,10 +20,11 @@ TFormWizDismissal::TFormWizDismissal(TTableRec& order, QWidget* parent)
     : TOrderWizard(parent), order_(order), query_(std::make_unique<TLwQuery>(order.DatabaseName())), dismissal_(std::make_unique<TDismissal>(order))
 {
     setObjectName(QStringLiteral("FormWizDismissal"));
+    dismissal_->Gathered = &gathered_;
     setWindowTitle(QStringLiteral("Приказ об увольнении"));
     // Tasks left by an earlier order of this session are not this one's.
     try {
-        ClearTmpZdnTable(*query_);
+        gathered_.Clear(*query_);
     } catch (const std::exception& e) {
         ShowQueryError(e);
     }
@@ -52,7 +55,7 @@ QWizardPage* TFormWizDismissal::BuildTasksPage()
     auto* layout = new QVBoxLayout(page);
     tasks_ = new TGridEmpZdn(page);
     tasks_->setWindowFlags(Qt::Widget);
-    tasks_->UseSessionTasks();
+    tasks_->UseSessionTasks(gathered_);
     layout->addWidget(tasks_);
     return page;
 }
@@ -85,6 +88,20 @@ bool TFormWizDismissal::LeaveOrder()
 {
     if (!emp_->Found()) {
         ShowWarning(QStringLiteral("Работник не найден"));
+        return false;
+    }
+    try {
+        TZpEmpRec emp(order_.DatabaseName());
+        if (emp.ReadByKey(Employee())) {
+            const QString refusal =
+                DismissalRefusal(emp, order_.FieldByName(QStringLiteral("BegDate"))->GetAsDateTime());
+            if (!refusal.isEmpty()) {
+                ShowWarning(refusal);
+                return false;
+            }
+        }
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
         return false;
     }
     dismissal_->EmpKey = Employee();

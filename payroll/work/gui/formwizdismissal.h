@@ -1,6 +1,7 @@
 #pragma once
 
 #include "payroll/work/gui/orderwizard.h"
+#include "payroll/work/sessiontasks.h"
 
 #include <memory>
 
@@ -47,6 +48,7 @@ private:
     TTableRec& order_;
     std::unique_ptr<TLwQuery> query_;
     std::unique_ptr<TDismissal> dismissal_;
+    TSessionTasks gathered_;
     TWizEmpField* emp_ = nullptr;
     TGridEmpZdn* tasks_ = nullptr;
 };

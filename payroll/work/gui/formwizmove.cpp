@@ -41,7 +41,7 @@ TFormWizMove::TFormWizMove(TTableRec& emp, QWidget* parent)
     steps_ = new TWizCharSteps(*this, *transfer_, emp_, {StepAdd, StepChange, StepStop, StepTasks});
     // Tasks left by an earlier order of this session are not this one's.
     try {
-        ClearTmpZdnTable(*query_);
+        steps_->Gathered().Clear(*query_);
     } catch (const std::exception& e) {
         ShowQueryError(e);
     }

@@ -25,6 +25,7 @@
 #include "payroll/work/gui/kindlist.h"
 #include "payroll/work/gui/listfilterfields.h"
 #include "payroll/work/orderdocs.h"
+#include "payroll/work/ordertemplates.h"
 #include "platform/dialogs.h"
 
 #include <QFormLayout>
@@ -109,7 +110,7 @@ void TGridTemplDocs::PrepareQuery()
 
 QString TGridTemplDocs::GetWhere()
 {
-    QStringList parts{QStringLiteral("Hdr.Kind=") + SqlInt(kind_)};
+    QStringList parts{QStringLiteral("Hdr.Kind=") + SqlInt(kind_), MadeTemplates(QStringLiteral("Hdr."))};
     const QString own = TGridTools::GetWhere();
     if (!own.isEmpty())
         parts << own;

@@ -2,6 +2,7 @@
 
 #include "libmain/comp/ilwdbgrid.h"
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/data/datasource.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
@@ -22,6 +23,8 @@
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/gui/przwindows.h"
 #include "payroll/refs/przqueries.h"
+#include "payroll/refs/zpfilters.h"
+#include "payroll/refs/fltcou.h"
 #include "payroll/work/gui/empform.h"
 #include "payroll/work/gui/formdocs.h"
 #include "payroll/work/gui/formvalprz.h"
@@ -399,6 +402,15 @@ TGridInpPrz::TGridInpPrz(QWidget* parent) : TGridValPrz(parent)
     setObjectName(QStringLiteral("GridInpPrz"));
     DefaultOrderBy = QStringLiteral("Def.Shifr, Val.BegDate");
     GetFilter()->Title = QStringLiteral("Характеристики");
+    Grid()->SetMultiSelected(true);
+    nDelSel_ = new QAction(QStringLiteral("Удалить отмеченные"), this);
+    nDelSel_->setObjectName(QStringLiteral("nDelSel"));
+    PopupMenu()->addAction(nDelSel_);
+    if (QAction* select = MenuItem(QStringLiteral("nSelect")); select && select->menu())
+        select->menu()->addAction(nDelSel_);
+    connect(nDelSel_, &QAction::triggered, this, &TGridInpPrz::DeleteMarkedValues);
+    // The buttons follow the row: another row may be of another branch.
+    connect(DataSource(), &TLwDataSource::scrolled, this, [this] { UpdateActions(true); });
 }
 
 void TGridInpPrz::SetOwnerKind(int kind)
@@ -406,24 +418,38 @@ void TGridInpPrz::SetOwnerKind(int kind)
     kind_ = kind;
     SetSubType(QString::number(kind));
     UpdateCaption();
+    TDBFlt& filter = *GetFilter();
     fltDefCode_ = AddListFilterField<TFltIntSimple>(this, "FltDefCode", QStringLiteral("Из справочника"),
                                                     QStringLiteral("Val.DefCode"));
     AddListFilterField<TFltString>(this, "FltDefName", QStringLiteral("Наименование"), QStringLiteral("Def.Name"));
     AddListFilterField<TFltDate>(this, "FltPrzBegDate", QStringLiteral("Дата ввода в действие"),
                                  QStringLiteral("Val.BegDate"));
+    AddZpPrzFilter(filter, nullptr, QStringLiteral("Def.Prz"));
+    AddZpFmtFilter(filter, nullptr, QStringLiteral("Val.Fmt"));
     if (kind == 2)
         fltKeySbd_ = AddListFilterField<TFltIntSimple>(this, "FltKeySbd", QStringLiteral("Подразделение"),
                                                        QStringLiteral("Val.RecCode"));
     if (kind == 3) {
-        // The place chooses employees: the condition is written by GetWhere
-        // on the values' owners.
-        fltPlace_ = AddListFilterField<TFltIntSimple>(this, "FltPlace", QStringLiteral("Место расчета"),
-                                                      QStringLiteral("Emp.Place"));
-        fltPlace_->ToSQL = false;
-        if (ZpCurrent().CurPlaceCode != 0) {
-            fltPlace_->SetRowText(0, QString::number(ZpCurrent().CurPlaceCode));
-            fltPlace_->SetIsOn(true);
+        // The employees' own conditions are written by GetWhere on the
+        // values' owners.
+        fltEmp_ = TZpEmpFilter::CreateHidden(filter);
+        fltEmp_->SetVisible(true);
+        if (const int podr = GetCurrentPodr(); podr != 0) {
+            fltEmp_->FltSbd()->SetValue(podr);
+            fltEmp_->FltSbd()->SetIsOn(true);
         }
+        if (CurCou() == GetHeadCouCode()) {
+            fltPlace_ = AddPlaceFilter(filter, nullptr, QStringLiteral("FltPlace"), false, QStringLiteral("Emp.Place"));
+            if (const int place = ZpCurrent().CurPlaceCode; place != 0) {
+                fltPlace_->SetValue(place);
+                fltPlace_->SetIsOn(true);
+            }
+        }
+        // Without a branch of the user's no branch is chosen.
+        if (CurCou() != 0)
+            fltCou_ = AddCouFilter(filter, QStringLiteral("Plc.Reg"), nullptr, QStringLiteral("FltCou"));
+        if (fltCou_)
+            fltCou_->ToSQL = false;
     }
     // Outside the head branch the organisation's and subdivisions' values
     // are only read.
@@ -463,21 +489,97 @@ void TGridInpPrz::GetColumnDefs(QStringList& lines)
         lines << QStringLiteral("Подразделение;SbdName;20");
     else if (kind_ == 3)
         lines << QStringLiteral("Работник;EmpName;40");
+    if (kind_ == 3 && CurCou() == kCityHeadCou)
+        lines << QStringLiteral("Место;PlcName;20") << QStringLiteral("RUZ;RegName;15");
 }
 
 QString TGridInpPrz::GetWhere()
 {
     QStringList parts{QStringLiteral("Def.Spr=") + SqlInt(kind_)};
-    int place = CurCou() != GetHeadCouCode() ? ZpCurrent().CurPlaceCode : 0;
-    if (fltPlace_ && fltPlace_->IsOn())
-        place = fltPlace_->GetRowText(0).trimmed().toInt();
-    if (kind_ == 3 && place != 0)
-        parts << QStringLiteral("Val.RecCode IN (SELECT Emp.KeyEmp FROM ZpEmp Emp WHERE Emp.Place=") + SqlInt(place) +
-                     u')';
     const QString own = TGridEmpBase::GetWhere();
+    if (kind_ != 3) {
+        if (!own.isEmpty())
+            parts << own;
+        return parts.join(QStringLiteral(" AND "));
+    }
+    // The conditions on the employee, his place and its branch hold for the
+    // value's owner; those on the value and its characteristic refer to the
+    // value of the statement around.
+    QStringList owner;
     if (!own.isEmpty())
-        parts << own;
+        owner << own;
+    // Outside the head branch the current place says the branch as well.
+    if (CurCou() == GetHeadCouCode()) {
+        const QString cou = MakeCouWhere(QString(), CurCou(), fltCou_, QStringLiteral("Plc.Reg"));
+        if (!cou.isEmpty())
+            owner << cou;
+    } else {
+        owner << QStringLiteral("Emp.Place=") + SqlInt(ZpCurrent().CurPlaceCode);
+    }
+    parts << QStringLiteral("Val.RecCode IN (SELECT Emp.KeyEmp FROM ZpEmp Emp"
+                            " LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc=Emp.Place")
+                 + (owner.isEmpty() ? QString() : QStringLiteral(" WHERE ") + owner.join(QStringLiteral(" AND ")))
+                 + u')';
     return parts.join(QStringLiteral(" AND "));
+}
+
+void TGridInpPrz::PrepareQuery()
+{
+    TGridValPrz::PrepareQuery();
+    if (kind_ != 3)
+        return;
+    // The employee's place and branch: the row's rights and the columns of
+    // the city head.
+    QStringList lines = qSelect()->Sql();
+    const qsizetype from = lines.indexOf(QStringLiteral("FROM ZpValPrz Val"));
+    const qsizetype order = lines.size() - 1;
+    if (from < 0)
+        return;
+    lines.insert(order, QStringLiteral("LEFT OUTER JOIN LwReg Reg ON Reg.Id=Plc.Reg"));
+    lines.insert(order, QStringLiteral("LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc=Emp.Place"));
+    lines.insert(from, QStringLiteral(",Emp.Place,Plc.Name PlcName,Plc.Reg,Reg.Name RegName"));
+    qSelect()->SetSql(lines);
+}
+
+bool TGridInpPrz::RowChangeable() const
+{
+    TLwDataSet* rows = GetDataSet();
+    if (!GetOperations().test(kOpChange) || !HasRows())
+        return false;
+    if (!HasCouRight(rows->FieldValue(QStringLiteral("Reg")).toInt()))
+        return false;
+    return rows->FieldIndex(QStringLiteral("Place")) < 0
+           || rows->FieldValue(QStringLiteral("Place")).toInt() == ZpCurrent().CurPlaceCode;
+}
+
+void TGridInpPrz::UpdateActions(bool enabled)
+{
+    TGridValPrz::UpdateActions(enabled);
+    if (nDelSel_)
+        nDelSel_->setEnabled(enabled && !ReadOnly && HasRows() && GetOperations().test(kOpDelete)
+                             && (kind_ != 3 || RowChangeable()));
+}
+
+void TGridInpPrz::ActionStateChanging(QAction* action, bool& enabled)
+{
+    TGridValPrz::ActionStateChanging(action, enabled);
+    if (action == nDelSel_)
+        return;
+    if (!enabled || kind_ != 3 || !HasRows())
+        return;
+    const int op = TagOperation(ActionTag(action));
+    if (op == kOpChange || op == kOpDelete || op == kOpCopy)
+        enabled = RowChangeable() && GetOperations().test(op);
+}
+
+bool TGridInpPrz::DeleteMarkedValues()
+{
+    if (HasRows() && GetGrid() && GetGrid()->GetSelectedCount() == 0)
+        Grid()->SetCurrentRowMarked(true);
+    if (!DeleteMarked(qSelect()))
+        return false;
+    ReopenKeepingRow();
+    return true;
 }
 
 void TGridInpPrz::BeforeOperation(int& code, QVariant& key)

@@ -4,6 +4,9 @@
 #include "payroll/work/gui/gridempbase.h"
 
 class TFltIntSimple;
+class TFltSelect;
+class TFltZpPlaces;
+class TZpEmpFilter;
 class TGridInpPrzByPrz;
 
 // "Характеристики": rows of ZpValPrz with their characteristic, date, type
@@ -89,8 +92,13 @@ private:
 
 // "Дополнительные характеристики": the values of the organisation (1), the
 // subdivisions (2) or the employees (3) in force in a month, entered,
-// changed and deleted one by one on the value card; the organisation's and
-// subdivisions' are read-only outside the head branch.
+// changed and deleted one by one on the value card, or the marked ones
+// deleted at once; the organisation's and subdivisions' are read-only
+// outside the head branch. The employees' are chosen by the payroll's
+// employee filter (starting at the current subdivision), by branch and, in
+// the head branch, by place (starting at the current one; elsewhere the
+// current place only); a row may be changed only by a user with the right
+// on its branch and, where the row has a place, at the current place.
 class TGridInpPrz : public TGridValPrz {
     Q_OBJECT
 
@@ -99,12 +107,20 @@ public:
 
     int OwnerKind() const { return kind_; }
     void SetOwnerKind(int kind);
+    TZpEmpFilter* EmpFilter() const { return fltEmp_; }
+    QAction* NDelSel() const { return nDelSel_; }
+    // "Удалить отмеченные": the marked values (the current one when none
+    // is marked) after the user's consent; the list is read again.
+    bool DeleteMarkedValues();
 
     int Execute() override;
     QDialog* CreateCardForm(int code) override;
     void GetColumnDefs(QStringList& lines) override;
     QString GetWhere() override;
+    void PrepareQuery() override;
     void BeforeOperation(int& code, QVariant& key) override;
+    void ActionStateChanging(QAction* action, bool& enabled) override;
+    void UpdateActions(bool enabled) override;
     void UpdateCaption() override;
 
 protected:
@@ -112,10 +128,16 @@ protected:
     bool ShowsOwners() const override { return kind_ != 1; }
 
 private:
+    // Kind 3: whether the current row may be changed here.
+    bool RowChangeable() const;
+
     int kind_ = 0;
     TFltIntSimple* fltDefCode_ = nullptr;
     TFltIntSimple* fltKeySbd_ = nullptr;
-    TFltIntSimple* fltPlace_ = nullptr;
+    TFltZpPlaces* fltPlace_ = nullptr;
+    TFltSelect* fltCou_ = nullptr;
+    TZpEmpFilter* fltEmp_ = nullptr;
+    QAction* nDelSel_ = nullptr;
 };
 
 // Registers the characteristics page of the employee card and the main

@@ -26,6 +26,7 @@
 #include "payroll/refs/gui/zpplacewindows.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/empform.h"
+#include "payroll/work/sessiontasks.h"
 #include "payroll/work/gui/formchgzdndate.h"
 #include "payroll/work/gui/formfillzdn.h"
 #include "payroll/work/gui/formsel.h"
@@ -260,9 +261,10 @@ void TGridZdnCustom::SetPeriodDate(TDateTime month)
                                                  + periodDate_.ToQDate().toString(QStringLiteral("MM.yyyy")));
 }
 
-void TGridZdnCustom::UseSessionTasks()
+void TGridZdnCustom::UseSessionTasks(TSessionTasks& kept)
 {
     sessionTasks_ = true;
+    kept_ = &kept;
     DocLocking = false;
     TableName = QStringLiteral("TmpZdnTable");
 }
@@ -293,6 +295,10 @@ QString TGridZdnCustom::GetWhere()
 
 void TGridZdnCustom::PrepareQuery()
 {
+    if (kept_) {
+        TLwQuery own(qSelect()->DatabaseName());
+        kept_->Ensure(own);
+    }
     TGridTools::PrepareQuery();
     qSelect()->SetSql(sessionTasks_ ? ZdnRowsSql(GetWhere(), GetOrderBy(), TableName)
                                     : ZdnRowsSql(GetWhere(), GetOrderBy()));
@@ -325,6 +331,12 @@ void TGridZdnCustom::SetFieldFormats(TLwDataSet* dataSet)
 
 void TGridZdnCustom::DoAfterOpen()
 {
+    if (kept_) {
+        // Every change of the list is followed by reading it again: what it
+        // shows now is what the order gathered.
+        TLwQuery own(qSelect()->DatabaseName());
+        kept_->Take(own);
+    }
     TGridTools::DoAfterOpen();
     FillCalcChoice();
     // The parameter columns take the titles of the current row's code.
@@ -442,6 +454,10 @@ void TGridZdnCustom::ActionStateChanging(QAction* action, bool& enabled)
 
 void TGridZdnCustom::BeforeOperation(int& code, QVariant& key)
 {
+    if (kept_) {
+        TLwQuery own(qSelect()->DatabaseName());
+        kept_->Ensure(own);
+    }
     if (code != kOpAdd)
         code = EffectiveTaskOperation(code, CurrentRowState());
     TGridTools::BeforeOperation(code, key);
@@ -498,6 +514,8 @@ bool TGridZdnCustom::DeleteMarked(TLwQuery* query)
         if (Grid()->IsRowMarked(row))
             marked.append(RowStateAt(row));
     TLwQuery own(query->DatabaseName());
+    if (kept_)
+        kept_->Ensure(own);
     const bool deleted = DeleteMarkedTasks(&own, marked, CurrentRowState(), EditContext());
     if (deleted)
         Grid()->ClearMarks();

@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class TMTable;
+class TSessionTasks;
 class QComboBox;
 class QLabel;
 
@@ -39,8 +40,10 @@ public:
     int NewOrdCode = 0;
     // The list shows and edits the tasks an order gathers in the session's
     // table until the order is saved; nobody else sees them, so they are
-    // not locked.
-    void UseSessionTasks();
+    // not locked. kept (not owned) holds their copy: the table gets it back
+    // before the list reads or changes it on a session opened again, and
+    // takes every change the list shows.
+    void UseSessionTasks(TSessionTasks& kept);
     // The tasks are of an employee whose card is not written yet: a new
     // task asks no employee.
     bool NewEmployee = false;
@@ -100,6 +103,7 @@ private:
     std::unique_ptr<TMTable> rows_;
     bool saving_ = false;
     bool sessionTasks_ = false;
+    TSessionTasks* kept_ = nullptr;
     QWidget* pClc_ = nullptr;
     QComboBox* eClc_ = nullptr;
     QCheckBox* eVirtual_ = nullptr;

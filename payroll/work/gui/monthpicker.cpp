@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -19,6 +20,9 @@ TFormMonthPicker::TFormMonthPicker(const QString& caption, TDateTime month, QWid
     int year = 0, m = 0, day = 0;
     month.Decode(year, m, day);
     auto* layout = new QVBoxLayout(this);
+    auto* text = new QLabel(QStringLiteral("Выберите период"), this);
+    text->setObjectName(QStringLiteral("lText"));
+    layout->addWidget(text);
     auto* row = new QHBoxLayout;
     eMonth_ = new QComboBox(this);
     eMonth_->setObjectName(QStringLiteral("eMonth"));
@@ -59,7 +63,7 @@ bool ChooseMonthYear(const QString& caption, TDateTime& date, bool required)
     Q_UNUSED(required);
     const QDate today = QDate::currentDate();
     const TDateTime start = date.IsZero() ? TDateTime::FromDate(today.year(), today.month(), 1) : date;
-    TFormMonthPicker dialog(caption.isEmpty() ? QStringLiteral("Выбор месяца") : caption, start);
+    TFormMonthPicker dialog(caption.isEmpty() ? QStringLiteral("Выбор периода") : caption, start);
     dialog.findChild<QPushButton*>(QStringLiteral("BtnOk"))->setText(QStringLiteral("Выбрать"));
     if (auto* cancel = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel))
         cancel->setText(QStringLiteral("Отказ"));

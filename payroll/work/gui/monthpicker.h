@@ -7,7 +7,7 @@
 class QComboBox;
 class QSpinBox;
 
-// A month of a year: the first day of the month chosen.
+// "Выберите период": a month of a year, the first day of the month chosen.
 class TFormMonthPicker : public QDialog {
     Q_OBJECT
 public:
@@ -23,7 +23,7 @@ private:
 // chosen one.
 bool AskMonth(const QString& caption, TDateTime& month);
 
-// Asks for a month under the caption (a default one when empty), starting
+// Asks for a month under the caption ("Выбор периода" when empty), starting
 // at date or, for no date, at the current month: "Выбрать" stores the
 // first day of the chosen month in date, "Отказ" or Esc leave it as it was.
 // The picker always holds a month, so a required answer is always given.

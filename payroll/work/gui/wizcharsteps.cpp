@@ -57,6 +57,7 @@ TWizCharSteps::TWizCharSteps(QWizard& wizard, TCharOrder& order, TTableRec& emp,
     order_.Added = grids_[0].get();
     order_.Changed = grids_[1].get();
     order_.Stopped = grids_[2].get();
+    order_.Gathered = &gathered_;
 }
 
 TWizCharSteps::~TWizCharSteps() = default;
@@ -109,7 +110,7 @@ QWizardPage* TWizCharSteps::NewTasksPage()
     tasks_ = new TAdmZdnGrid(emp_, page);
     tasks_->StartsWithCard = false;
     tasks_->setWindowFlags(Qt::Widget);
-    tasks_->UseSessionTasks();
+    tasks_->UseSessionTasks(gathered_);
     layout->addWidget(tasks_);
     return page;
 }
@@ -163,6 +164,7 @@ void TWizCharSteps::PageEntered(int id, TLwQuery& query, TTableRec& order, int p
         if (id == pages_.Tasks) {
             if (tasks_->property("filledFor").toString() != filledFor) {
                 FillTemplateTasks(query, templateId_, emp_, false, order, ZpCurrent().CurCalcMY, place);
+                gathered_.Take(query);
                 tasks_->setProperty("filledFor", filledFor);
             }
             // The order has no key until it is written: its tasks get it then.

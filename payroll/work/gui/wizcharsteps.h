@@ -1,5 +1,7 @@
 #pragma once
 
+#include "payroll/work/sessiontasks.h"
+
 #include <QObject>
 #include <QSet>
 
@@ -43,6 +45,8 @@ public:
 
     TPrzEditGrid* Grid(int mode) const;
     TAdmZdnGrid* Tasks() const { return tasks_; }
+    // The tasks the order gathers, kept through a lost connection.
+    TSessionTasks& Gathered() { return gathered_; }
     QCheckBox* Action(int mode) const;
 
     // Reads the action boxes into the order; the pages of the actions not
@@ -75,6 +79,7 @@ private:
     std::unique_ptr<TPrzEditGrid> grids_[3];
     QCheckBox* actions_[3] = {};
     TAdmZdnGrid* tasks_ = nullptr;
+    TSessionTasks gathered_;
     QSet<int> skipped_;
     int templateId_ = 0;
 };

@@ -1,11 +1,14 @@
 #include "payroll/work/admittance.h"
 
 #include "libmain/db/lwquery.h"
+#include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/records/fldrec.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/orderdocs.h"
 #include "payroll/work/przeditrows.h"
+#include "platform/exception.h"
+#include "platform/pg/pgerror.h"
 #include "tests/payroll/work/hiringdata.h"
 
 namespace {
@@ -122,7 +125,8 @@ TEST_F(AdmittanceTest, a_person_from_the_payroll_cards_keeps_his_tax_card_and_ge
 {
     Prepare();
     hiring->Source = kAdmEmployees;
-    ASSERT_TRUE(hiring->ChoosePerson(*query, 6));
+    // Her card at place 2: the number 42 is free at place 1.
+    ASSERT_TRUE(hiring->ChoosePerson(*query, 7));
     hiring->Write(*query);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpEmp WHERE MainCode=400")), QStringLiteral("3"));
     EXPECT_EQ(Rows("IncCards"), 3);
@@ -173,3 +177,145 @@ TEST_F(AdmittanceTest, a_person_with_a_payroll_card_is_not_offered_from_the_staf
     EXPECT_EQ(emp->FieldByName(QStringLiteral("Fio"))->GetAsString(), QStringLiteral("Белова Ольга Ивановна"));
     EXPECT_EQ(card->FieldByName(QStringLiteral("iFamily"))->GetAsString(), QStringLiteral("Белова"));
 }
+
+namespace {
+
+// What another clerk writes on his own session while this clerk is on the
+// last step: the next-code lock taken, as his hiring takes it, and a card
+// written; he commits 300 ms after the call.
+struct TOtherCard {
+    const char* what;
+    int person;
+    const char* tabNum;
+    const char* refusal;
+};
+void PrintTo(const TOtherCard& card, std::ostream* os)
+{
+    *os << card.what;
+}
+
+class AdmittanceRaceTest : public AdmittanceTest, public ::testing::WithParamInterface<TOtherCard> {
+protected:
+    void OtherClerkWrites(const TOtherCard& card)
+    {
+        OpenOtherClerk();
+        otherOpen.emplace(otherClerk->Connection());
+        TLwQuery other(QStringLiteral("PayDb2"));
+        LockNextCodes(&other);
+        RunQueryLines(&other, false,
+                      {QStringLiteral("INSERT INTO ZpEmp (MainSpr, MainCode, TabNum, Fio, Place, FlgMain) VALUES"
+                                      " (3, %1, '%2', (SELECT concat_ws(' ', family, Name, Patronymic) FROM Employee"
+                                      " WHERE keyemp=%1), 1, 1)")
+                           .arg(card.person)
+                           .arg(QString::fromLatin1(card.tabNum))});
+        otherCommit = std::thread([this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            otherOpen->Commit();
+        });
+    }
+};
+
+} // namespace
+
+TEST_P(AdmittanceRaceTest, the_finish_checks_again_what_another_clerk_wrote_meanwhile_and_writes_nothing)
+{
+    const TOtherCard& other = GetParam();
+    Prepare();
+    ASSERT_EQ(hiring->Refusal(*query), QString());
+    OtherClerkWrites(other);
+    QString refusal;
+    try {
+        hiring->Write(*query);
+    } catch (const Exception& e) {
+        refusal = e.Message();
+    }
+    otherCommit.join();
+    EXPECT_EQ(refusal, QString::fromUtf8(other.refusal));
+    EXPECT_EQ(Rows("ZpDocs"), 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpEmp WHERE KeyEmp>100")), QStringLiteral("1"));
+    EXPECT_EQ(Rows("IncCards"), 3);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpZdn WHERE KeyZdn>100")), QStringLiteral("0"));
+    EXPECT_EQ(Rows("ZpValPrz"), 0);
+    EXPECT_EQ(order->FieldByName(QStringLiteral("ID"))->GetAsInteger(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AdmittanceRaceTest,
+    ::testing::Values(TOtherCard{"the_same_person", 700, "7001", "Смирнов Павел Олегович уже принят на работу: таб.№ 7001"},
+                      TOtherCard{"the_same_number", 701, "7001", "Таб.№ 7001 уже занят: Белова Ольга Ивановна"}),
+    [](const ::testing::TestParamInfo<TOtherCard>& info) { return std::string(info.param.what); });
+
+TEST_F(AdmittanceTest, a_number_another_card_of_the_place_holds_is_refused_naming_the_holder)
+{
+    Prepare();
+    emp->FieldByName(QStringLiteral("TabNum"))->SetAsString(QStringLiteral(" 41 "));
+    EXPECT_EQ(hiring->Refusal(*query), QStringLiteral("Таб.№ 41 уже занят: Кузнецова Мария Ильинична"));
+    EXPECT_THROW(hiring->Write(*query), Exception);
+    EXPECT_EQ(Rows("ZpDocs"), 0);
+    // Number 42 is hers at place 2 only.
+    emp->FieldByName(QStringLiteral("TabNum"))->SetAsString(QStringLiteral("42"));
+    EXPECT_EQ(hiring->Refusal(*query), QString());
+    hiring->Write(*query);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', e.TabNum, c.TabNum) FROM ZpEmp e"
+                                    " JOIN IncCards c ON c.EmpCode=e.KeyEmp WHERE e.MainCode=700")),
+              QStringLiteral("42|42"));
+}
+
+TEST_F(AdmittanceTest, a_second_main_card_of_a_person_in_the_place_is_refused)
+{
+    Prepare();
+    Exec(QStringLiteral("UPDATE ZpEmp SET FlgMain=1 WHERE KeyEmp=6"));
+    hiring->Source = kAdmEmployees;
+    ASSERT_TRUE(hiring->ChoosePerson(*query, 7));
+    emp->FieldByName(QStringLiteral("FlgMain"))->SetAsInteger(1);
+    EXPECT_EQ(hiring->Refusal(*query), QStringLiteral("Кузнецова Мария Ильинична уже принят на работу: таб.№ 41"));
+    // Not the main one, the card is a further one of hers.
+    emp->FieldByName(QStringLiteral("FlgMain"))->SetAsInteger(0);
+    EXPECT_EQ(hiring->Refusal(*query), QString());
+}
+
+namespace {
+
+struct TKeyCase {
+    const char* what;
+    const char* sql;
+    bool refused;
+};
+void PrintTo(const TKeyCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class HiringKeysTest : public HiringDataTest, public ::testing::WithParamInterface<TKeyCase> {};
+
+} // namespace
+
+// Whatever road writes the cards, the database holds one main card of a
+// person in a place and one tax card of a person a year.
+TEST_P(HiringKeysTest, the_database_refuses_a_second_main_card_or_tax_card)
+{
+    Exec(QStringLiteral("UPDATE ZpEmp SET FlgMain=1 WHERE KeyEmp=8"));
+    bool refused = false;
+    try {
+        Exec(QString::fromUtf8(GetParam().sql));
+    } catch (const EPgError& e) {
+        refused = e.SqlState() == QStringLiteral("23505");
+    }
+    EXPECT_EQ(refused, GetParam().refused);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HiringKeysTest,
+    ::testing::Values(
+        TKeyCase{"main_card_in_the_same_place",
+                 "INSERT INTO ZpEmp (MainSpr, MainCode, TabNum, Place, FlgMain) VALUES (3, 500, '53', 1, 1)", true},
+        TKeyCase{"main_flag_given_to_a_second_card", "UPDATE ZpEmp SET FlgMain=1 WHERE KeyEmp=9", true},
+        TKeyCase{"main_card_in_another_place",
+                 "INSERT INTO ZpEmp (MainSpr, MainCode, TabNum, Place, FlgMain) VALUES (3, 500, '53', 2, 1)", false},
+        TKeyCase{"further_card_in_the_same_place",
+                 "INSERT INTO ZpEmp (MainSpr, MainCode, TabNum, Place, FlgMain) VALUES (3, 500, '53', 1, 0)", false},
+        TKeyCase{"tax_card_of_the_same_year",
+                 "INSERT INTO IncCards (iYear, CardNum, MainSpr, MainCode) VALUES (2024, 60, 3, 400)", true},
+        TKeyCase{"tax_card_of_another_year",
+                 "INSERT INTO IncCards (iYear, CardNum, MainSpr, MainCode) VALUES (2025, 1, 3, 400)", false}),
+    [](const ::testing::TestParamInfo<TKeyCase>& info) { return std::string(info.param.what); });

@@ -74,12 +74,7 @@ protected:
     // its own hiring.
     int OtherClerkHoldsTheNextCard()
     {
-        otherClerk = std::make_unique<TLwDatabase>();
-        otherClerk->SetDatabaseName(QStringLiteral("PayDb2"));
-        otherClerk->UsrExist = false;
-        otherClerk->ErrOnNoUsr = false;
-        otherClerk->SetConnectParams(db_.Params());
-        otherClerk->Open();
+        OpenOtherClerk();
         otherOpen.emplace(otherClerk->Connection());
         TLwQuery other(QStringLiteral("PayDb2"));
         const int number = NextTaxCardNumber(other, 2024);
@@ -91,6 +86,22 @@ protected:
             otherOpen->Commit();
         });
         return number;
+    }
+    // Another clerk's session of his own, found as "PayDb2".
+    void OpenOtherClerk()
+    {
+        otherClerk = std::make_unique<TLwDatabase>();
+        otherClerk->SetDatabaseName(QStringLiteral("PayDb2"));
+        otherClerk->UsrExist = false;
+        otherClerk->ErrOnNoUsr = false;
+        otherClerk->SetConnectParams(db_.Params());
+        otherClerk->Open();
+    }
+    // The clerk's server session dies, as when the network drops: the
+    // program learns of it at its next statement.
+    void KillClerkSession()
+    {
+        Exec(QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(database_.Spid));
     }
     void TearDown() override
     {

@@ -141,6 +141,40 @@ protected:
         dialogs_.AnswerMessage(mrYes);
         Press(QWizard::FinishButton);
     }
+    // On the tasks step: "Добавить", the vacation code 500 in "Основной"
+    // to 5 March, from the day of hiring as the card proposes.
+    void AddVacation()
+    {
+        nested[QStringLiteral("FormSel")] = [](QDialog& dialog) {
+            auto* codes = dialog.findChild<QComboBox*>(QStringLiteral("NUCode"));
+            ASSERT_NE(codes, nullptr);
+            codes->setCurrentIndex(codes->findData(500));
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
+        };
+        nested[QStringLiteral("FormZdn")] = [](QDialog& card) {
+            auto* begin = card.findChild<QLineEdit*>(QStringLiteral("eBegDate"));
+            ASSERT_NE(begin, nullptr);
+            EXPECT_EQ(begin->text(), QStringLiteral("01.03.2024"));
+            auto* clc = card.findChild<QComboBox*>(QStringLiteral("eClc"));
+            clc->setCurrentIndex(clc->findText(QStringLiteral("Основной")));
+            auto* end = card.findChild<QLineEdit*>(QStringLiteral("eEndDate"));
+            ModalDriver::Retype(end, QStringLiteral("05032024"));
+            ModalDriver::Key(Qt::Key_Tab);
+            QTest::mouseClick(card.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
+        };
+        TGridEmpZdn* tasks = wizard->Tasks();
+        QWidget* add = tasks->ButtonBar()->widgetForAction(tasks->Button(QStringLiteral("BtnAdd")));
+        ASSERT_TRUE(add && add->isEnabled());
+        QTest::mouseClick(add, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    // The codes of the tasks written for the hired person, each with
+    // whether it carries the order's key.
+    QString WrittenTasks()
+    {
+        return Row(QStringLiteral("SELECT string_agg(NuCode || ':' || (OrdCode=(SELECT max(ID) FROM ZpDocs))::text, ','"
+                                  " ORDER BY NuCode) FROM ZpZdn WHERE EmpCode=(SELECT max(KeyEmp) FROM ZpEmp WHERE MainCode=700)"));
+    }
     QString Row(const QString& sql) { return Scalar(sql); }
     int Count(const char* table, const char* where = "TRUE")
     {
@@ -319,34 +353,13 @@ TEST_F(WizAdmittanceTest, an_employee_without_a_rank_needs_a_birthday_and_a_wron
 
 TEST_F(WizAdmittanceTest, a_task_the_clerk_adds_on_the_tasks_step_is_written_with_the_order)
 {
-    nested[QStringLiteral("FormSel")] = [](QDialog& dialog) {
-        auto* codes = dialog.findChild<QComboBox*>(QStringLiteral("NUCode"));
-        ASSERT_NE(codes, nullptr);
-        codes->setCurrentIndex(codes->findData(500));
-        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
-    };
-    nested[QStringLiteral("FormZdn")] = [](QDialog& card) {
-        // The vacation starts on the day of hiring unless the clerk says otherwise.
-        auto* begin = card.findChild<QLineEdit*>(QStringLiteral("eBegDate"));
-        ASSERT_NE(begin, nullptr);
-        EXPECT_EQ(begin->text(), QStringLiteral("01.03.2024"));
-        auto* clc = card.findChild<QComboBox*>(QStringLiteral("eClc"));
-        clc->setCurrentIndex(clc->findText(QStringLiteral("Основной")));
-        auto* end = card.findChild<QLineEdit*>(QStringLiteral("eEndDate"));
-        ModalDriver::Retype(end, QStringLiteral("05032024"));
-        ModalDriver::Key(Qt::Key_Tab);
-        QTest::mouseClick(card.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
-    };
     int shown = 0;
     play = [&] {
         while (Step() < TFormWizAdmittance::StepTasks)
             ASSERT_TRUE(FillAndNext());
         TGridEmpZdn* tasks = wizard->Tasks();
         EXPECT_NE(dynamic_cast<TAdmZdnGrid*>(tasks), nullptr);
-        QWidget* add = tasks->ButtonBar()->widgetForAction(tasks->Button(QStringLiteral("BtnAdd")));
-        ASSERT_TRUE(add && add->isEnabled());
-        QTest::mouseClick(add, Qt::LeftButton);
-        QApplication::processEvents();
+        AddVacation();
         shown = tasks->GetDataSet()->RowCount();
         // Nothing reaches the task table before the clerk confirms.
         EXPECT_EQ(Count("ZpZdn", "KeyZdn>100"), 0);
@@ -367,7 +380,8 @@ TEST_F(WizAdmittanceTest, a_task_the_clerk_adds_on_the_tasks_step_is_written_wit
 
 TEST_F(WizAdmittanceTest, a_second_card_of_an_employee_takes_no_insurance_check_and_no_new_tax_card)
 {
-    person = QStringLiteral("41");
+    // Her card at place 2: its number is free here.
+    person = QStringLiteral("42");
     snils = QStringLiteral("000-000-000 01");
     bool mainCardChoosable = false;
     bool numberEditable = true;
@@ -445,4 +459,118 @@ TEST_F(WizAdmittanceTest, two_clerks_finishing_at_once_get_tax_cards_58_and_59)
     EXPECT_EQ(Row(QStringLiteral("SELECT string_agg(MainCode || ':' || CardNum, ',' ORDER BY CardNum) FROM IncCards"
                                  " WHERE iYear=2024 AND CardNum>57")),
               QStringLiteral("701:58,700:59"));
+}
+
+namespace {
+
+// When the clerk's session dies: on the card step (before the template's
+// tasks are gathered), on the tasks step after he added a task of his own,
+// or on the last step. "Соединимся снова?" is answered "Да".
+enum TLoss { OnCardStep, AfterOwnTask, OnLastStep };
+
+class AdmittanceReconnectTest : public WizAdmittanceTest, public ::testing::WithParamInterface<TLoss> {};
+
+} // namespace
+
+TEST_P(AdmittanceReconnectTest, the_gathered_tasks_are_written_with_the_order_after_the_connection_came_back)
+{
+    const TLoss loss = GetParam();
+    // "Соединимся снова?" and the last step's question are answered "Да";
+    // what the lost statements show is closed.
+    dialogs_.SetDefaultMessageAnswer(mrYes);
+    play = [&] {
+        while (Step() < TFormWizAdmittance::StepCard)
+            ASSERT_TRUE(FillAndNext());
+        if (loss == OnCardStep)
+            KillClerkSession();
+        // The first statement after the loss asks; its error is shown and
+        // the clerk goes on as he would.
+        for (int tries = 0; Step() < TFormWizAdmittance::StepTasks && tries < 6; ++tries)
+            FillAndNext();
+        ASSERT_EQ(Step(), TFormWizAdmittance::StepTasks);
+        if (loss == AfterOwnTask) {
+            AddVacation();
+            KillClerkSession();
+        }
+        ASSERT_TRUE(FillAndNext());
+        if (loss == OnLastStep)
+            KillClerkSession();
+        for (int tries = 0; wizard->isVisible() && tries < 3; ++tries)
+            Press(QWizard::FinishButton);
+        EXPECT_FALSE(wizard->isVisible());
+    };
+    OpenList();
+    StepByStep();
+    EXPECT_TRUE(dialogs_.MessageTexts().contains(QStringLiteral("Соединимся снова?")))
+        << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(Count("ZpDocs"), 1);
+    EXPECT_EQ(WrittenTasks(), loss == AfterOwnTask ? QStringLiteral("101:true,102:true,500:true")
+                                                   : QStringLiteral("101:true,102:true"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, AdmittanceReconnectTest, ::testing::Values(OnCardStep, AfterOwnTask, OnLastStep),
+                         [](const ::testing::TestParamInfo<TLoss>& info) {
+                             return std::string(info.param == OnCardStep     ? "on_the_card_step"
+                                                : info.param == AfterOwnTask ? "after_a_task_of_his_own"
+                                                                             : "on_the_last_step");
+                         });
+
+TEST_F(WizAdmittanceTest, a_person_another_clerk_hired_meanwhile_is_refused_at_the_finish)
+{
+    play = [&] {
+        while (Step() < TFormWizAdmittance::StepFinish)
+            ASSERT_TRUE(FillAndNext());
+        // Another clerk's hiring of the same person commits.
+        Exec(QStringLiteral("INSERT INTO ZpDocs (Kind, RegNum, Place) VALUES (1, '16-л', 1);"
+                            "INSERT INTO ZpEmp (MainSpr, MainCode, TabNum, Fio, Place, FlgMain)"
+                            " VALUES (3, 700, '7001', 'Смирнов Павел Олегович', 1, 1)"));
+        dialogs_.AnswerMessage(mrYes);
+        Press(QWizard::FinishButton);
+        EXPECT_TRUE(wizard->isVisible());
+        EXPECT_EQ(Step(), TFormWizAdmittance::StepFinish);
+        Press(QWizard::CancelButton);
+    };
+    OpenList();
+    StepByStep();
+    EXPECT_TRUE(dialogs_.MessageTexts().contains(QStringLiteral("Смирнов Павел Олегович уже принят на работу: таб.№ 7001")))
+        << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(Count("ZpDocs"), 1);
+    EXPECT_EQ(Count("ZpEmp", "MainCode=700"), 1);
+    EXPECT_EQ(Count("IncCards", "MainCode=700"), 0);
+    EXPECT_EQ(Count("ZpZdn", "KeyZdn>100"), 0);
+    EXPECT_EQ(Count("ZpValPrz"), 0);
+}
+
+TEST_F(WizAdmittanceTest, a_number_another_card_of_the_place_holds_is_refused_on_its_step_and_another_is_taken)
+{
+    QString refusedAt;
+    play = [&] {
+        ASSERT_TRUE(FillAndNext());
+        auto* tabNum = Find<QComboBox>("eTabNum");
+        tabNum->setFocus();
+        TypeText(tabNum->lineEdit(), person);
+        QTest::keyClick(tabNum->lineEdit(), Qt::Key_Tab);
+        // The clerk gives him the number of Кузнецова's card of this place.
+        tabNum->setFocus();
+        tabNum->lineEdit()->selectAll();
+        TypeText(tabNum->lineEdit(), QStringLiteral("41"));
+        QTest::keyClick(tabNum->lineEdit(), Qt::Key_Tab);
+        Type("eKat", QStringLiteral("12"));
+        Press(QWizard::NextButton);
+        refusedAt = wizard->currentPage()->objectName();
+        // Another number, free here.
+        tabNum->setFocus();
+        tabNum->lineEdit()->selectAll();
+        QTest::keyClick(tabNum->lineEdit(), Qt::Key_Delete);
+        person = QStringLiteral("7005");
+        FillToTheEndAndConfirm();
+    };
+    OpenList();
+    StepByStep();
+    EXPECT_EQ(refusedAt, QStringLiteral("TabEmp"));
+    EXPECT_TRUE(dialogs_.MessageTexts().contains(QStringLiteral("Таб.№ 41 уже занят: Кузнецова Мария Ильинична")))
+        << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(Row(QStringLiteral("SELECT concat_ws('|', e.TabNum, e.Fio, c.TabNum) FROM ZpEmp e"
+                                 " JOIN IncCards c ON c.EmpCode=e.KeyEmp WHERE e.MainCode=700")),
+              QStringLiteral("7005|Смирнов Павел Олегович|7005"));
 }

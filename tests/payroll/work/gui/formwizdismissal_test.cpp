@@ -234,3 +234,90 @@ TEST_F(WizDismissalTest, step_input_of_the_dismissal_list_runs_the_wizard_and_li
     EXPECT_EQ(EndDates(), QStringLiteral("2024-03-15|2023:-,2024:2024-03-15"));
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpDocs WHERE Kind=4")), 1);
 }
+
+TEST_F(WizDismissalTest, the_final_task_is_written_after_the_connection_was_lost_and_opened_again)
+{
+    chooseKind = [&] { Choose(4); };
+    play = [&] {
+        FillToTheLastStep();
+        KillClerkSession();
+        dialogs_.AnswerMessage(mrYes);
+        // "Соединимся снова?"
+        dialogs_.AnswerMessage(mrYes);
+        Press(QWizard::FinishButton);
+        if (wizard->isVisible())
+            Finish();
+        EXPECT_FALSE(wizard->isVisible());
+    };
+    EXPECT_TRUE(AddOrder());
+    EXPECT_TRUE(Told(QStringLiteral("Соединимся снова?")));
+    EXPECT_EQ(EndDates(), QStringLiteral("2024-03-15|2023:-,2024:2024-03-15"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(concat_ws('|', EmpCode, NuCode, pSum, OrdCode=(SELECT ID FROM ZpDocs)),"
+                                    " ',') FROM ZpZdn WHERE KeyZdn>100")),
+              QStringLiteral("8|102|900|t"));
+}
+
+namespace {
+
+struct TRefusedDismissal {
+    const char* what;
+    int empKey;
+    const char* date;
+    const char* told;
+};
+void PrintTo(const TRefusedDismissal& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class DismissalDatesTest : public WizDismissalTest, public ::testing::WithParamInterface<TRefusedDismissal> {};
+
+} // namespace
+
+TEST_P(DismissalDatesTest, is_refused_on_the_first_step_and_writes_nothing)
+{
+    const TRefusedDismissal& c = GetParam();
+    const QString before = Untouched() + EndDates();
+    bool kept = false;
+    chooseKind = [&] { Choose(4); };
+    play = [&] {
+        Type("eRegNum", QStringLiteral("22-у"));
+        Type("eRegDate", QStringLiteral("14.03.2024"));
+        Type("eBegDate", QString::fromLatin1(c.date));
+        Press(QWizard::NextButton);
+        kept = wizard->currentId() == TFormWizDismissal::StepOrder;
+        Press(QWizard::CancelButton);
+    };
+    EXPECT_TRUE(AddOrder(c.empKey));
+    EXPECT_TRUE(kept);
+    EXPECT_TRUE(Told(QString::fromUtf8(c.told))) << dialogs_.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(Untouched() + EndDates(), before);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpDocs")), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DismissalDatesTest,
+    ::testing::Values(TRefusedDismissal{"before_the_hiring", 8, "31.12.2017",
+                                        "Дата увольнения раньше даты приема на работу (01.01.2018)"},
+                      TRefusedDismissal{"a_dismissed_card", 9, "15.03.2024",
+                                        "Работник уже уволен: дата увольнения 31.12.2017"}),
+    [](const ::testing::TestParamInfo<TRefusedDismissal>& info) { return std::string(info.param.what); });
+
+TEST_F(WizDismissalTest, a_card_another_clerk_dismissed_meanwhile_keeps_his_date_and_nothing_is_written)
+{
+    chooseKind = [&] { Choose(4); };
+    play = [&] {
+        FillToTheLastStep();
+        // Another clerk dismisses him on the 10th and commits.
+        Exec(QStringLiteral("UPDATE ZpEmp SET EndDate=DATE '2024-03-10' WHERE KeyEmp=8"));
+        Finish();
+        EXPECT_TRUE(wizard->isVisible());
+        Press(QWizard::CancelButton);
+    };
+    EXPECT_TRUE(AddOrder());
+    EXPECT_TRUE(Told(QStringLiteral("Работник уже уволен: дата увольнения 10.03.2024")))
+        << dialogs_.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(EndDates(), QStringLiteral("2024-03-10|2023:-,2024:-"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpDocs")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpZdn WHERE KeyZdn>100")), 0);
+}

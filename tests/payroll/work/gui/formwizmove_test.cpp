@@ -433,3 +433,47 @@ TEST_F(WizMoveTest, the_order_button_of_the_card_offers_three_kinds_and_shows_th
     EXPECT_EQ(OtherLock(0), 0);
     TEmpForm::LastPage() = -1;
 }
+
+TEST_F(WizMoveTest, a_transfer_dated_before_the_card_started_is_refused_and_writes_nothing)
+{
+    Exec(QStringLiteral("UPDATE ZpEmp SET BegDate=DATE '2024-03-15' WHERE KeyEmp=1"));
+    const QString before = Untouched();
+    PlayMoveTo12();
+    const auto played = play;
+    play = [&] {
+        played();
+        EXPECT_TRUE(wizard->isVisible());
+        Press(QWizard::CancelButton);
+    };
+    EXPECT_TRUE(Transfer(1));
+    EXPECT_TRUE(Told(QStringLiteral("Дата перевода не должна быть меньше даты приема на работу")))
+        << dialogs_.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(Untouched(), before);
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpEmpMove")), 0);
+}
+
+TEST_F(WizMoveTest, the_gathered_tasks_are_written_after_the_connection_was_lost_and_opened_again)
+{
+    play = [this] {
+        FillOrder();
+        Press(QWizard::NextButton);
+        Type("ePodr", QStringLiteral("12"));
+        GoToTheEnd();
+        ASSERT_EQ(wizard->currentId(), TFormWizMove::StepFinish);
+        KillClerkSession();
+        dialogs_.AnswerMessage(mrYes);
+        // "Соединимся снова?"
+        dialogs_.AnswerMessage(mrYes);
+        Press(QWizard::FinishButton);
+        if (wizard->isVisible())
+            Finish();
+        EXPECT_FALSE(wizard->isVisible());
+    };
+    EXPECT_TRUE(Transfer(1));
+    EXPECT_TRUE(Told(QStringLiteral("Соединимся снова?")));
+    const QString ord = Scalar(QStringLiteral("SELECT ID FROM ZpDocs"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(concat_ws('|', EmpCode, NuCode, pSum, OrdCode=%1), ',')"
+                                    " FROM ZpZdn WHERE KeyZdn>100")
+                         .arg(ord)),
+              QStringLiteral("1|102|700|t"));
+}

@@ -4,6 +4,7 @@
 #include "libmain/data/dataset.h"
 #include "libmain/settings/lwinifile.h"
 #include "payroll/work/gui/gridtempllines.h"
+#include "payroll/work/ordertemplates.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/work/hiringdata.h"
 #include "tests/support/typetext.h"
@@ -227,4 +228,32 @@ TEST_F(TemplDocsTest, add_offers_only_the_characteristics_the_template_lacks)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(PrzCode || '=' || NumVal::numeric(10,2), ',' ORDER BY PrzCode)"
                                     " FROM ZpDocsTemplateLst WHERE HdrCode=3 AND Kind=0")),
               QStringLiteral("3=12.50,5=15.00,6=0.00,7=0.00"));
+}
+
+TEST_F(TemplDocsTest, a_template_another_clerk_is_still_making_is_found_only_once_its_card_saved_it)
+{
+    // The other clerk's look-up, on a session of his own, for an employee
+    // of subdivision 11: only a template of "any" selectors fits him.
+    OpenOtherClerk();
+    const auto found = [] {
+        TLwQuery other(QStringLiteral("PayDb2"));
+        return FindOrderTemplate(other, 6, 11, 12, 14, 13);
+    };
+    Open(6);
+    int whileMaking = -1;
+    int listedWhileMaking = -1;
+    steps[QStringLiteral("FormTemplDocsHdr")] = [&](QDialog& card) {
+        // The card has written its row for the lines; nameless, "any".
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpDocsTemplateHdr WHERE Kind=6")), QStringLiteral("1"));
+        whileMaking = found();
+        list->Reopen();
+        listedWhileMaking = list->GetDataSet()->RowCount();
+        Fill(card, "eName", QStringLiteral("Для всех"));
+        Ok(card);
+    };
+    Press(list.get(), "BtnAdd");
+    EXPECT_EQ(whileMaking, 0);
+    EXPECT_EQ(listedWhileMaking, 0);
+    EXPECT_EQ(QString::number(found()), Scalar(QStringLiteral("SELECT ID FROM ZpDocsTemplateHdr WHERE Kind=6")));
+    EXPECT_EQ(Column(list.get(), "Name"), QList<QString>{QStringLiteral("Для всех")});
 }

@@ -4,6 +4,7 @@
 #include "tests/support/recordingdialogs.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -126,6 +127,10 @@ TEST_F(MonthPicker, choosing_without_a_date_opens_on_the_current_month_and_refus
     EXPECT_EQ(date, D(today.year(), today.month(), 1));
 
     driver.SetDrive([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Выбор периода"));
+        auto* text = d.findChild<QLabel*>(QStringLiteral("lText"));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->text(), QStringLiteral("Выберите период"));
         EXPECT_EQ(MonthBox(d)->currentText(), QStringLiteral("Февраль"));
         MonthBox(d)->setFocus();
         ModalDriver::Key(Qt::Key_Down);
