@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <climits>
 
 double TZdnMemItem::Value(int index) const
 {
@@ -128,8 +129,25 @@ bool TZdnTable::ReadBlock(TLwQuery& query)
     const int size = std::max(reader_.BlockSize, 1);
     const auto from = keys_.begin() + index_;
     const auto to = keys_.begin() + std::min<size_t>(keys_.size(), static_cast<size_t>(index_ + size));
-    reader_.ReadBlock(query, std::vector<int>(from, to), block_);
+    const std::vector<int> keys(from, to);
+    // Stamps first: a change committed between them and the inputs makes
+    // the employee's write refused, never one with stale inputs written.
+    ReadStamps(query, keys);
+    reader_.ReadBlock(query, keys, block_);
     return !block_.empty();
+}
+
+void TZdnTable::ReadStamps(TLwQuery& query, const std::vector<int>& keys)
+{
+    stamps_.clear();
+    if (keys.empty())
+        return;
+    RunQueryLines(&query, true,
+                  {QStringLiteral("SELECT EmpCode, Stamp FROM ZpEmpStamp WHERE EmpCode IN (") + KeyList(keys) +
+                   QStringLiteral(") ORDER BY EmpCode")});
+    for (query.First(); !query.Eof(); query.Next())
+        stamps_.emplace_back(query.Field(0).AsInteger(), query.Field(1).AsLargeInt());
+    query.Close();
 }
 
 bool TZdnTable::NextEmployee(TLwQuery& query, const std::function<void(const QString&)>& onSkip)
@@ -302,6 +320,9 @@ QString TZdnTable::OldResultsSql(int empKey) const
                           SqlDate(p.CalcMonth) + QStringLiteral(" AND ClcID=") + SqlInt(p.ClcID);
     QStringList sql;
     sql << QStringLiteral("SELECT pg_advisory_xact_lock(%1,%2)").arg(kCalcLockClass).arg(empKey);
+    const auto stamp = std::lower_bound(stamps_.begin(), stamps_.end(), std::make_pair(empKey, qint64(LLONG_MIN)));
+    const qint64 read = stamp != stamps_.end() && stamp->first == empKey ? stamp->second : 0;
+    sql << QStringLiteral("SELECT zpCalcEmpHold(%1,%2)").arg(empKey).arg(read);
     sql << QStringLiteral("DELETE FROM ZpClcEmp") + which + QStringLiteral(" AND COALESCE(VedCode,0)=0");
     // A calculation closed since the run chose the employee keeps its results;
     // the new mark then collides with the closed one and the write fails whole.

@@ -13,6 +13,9 @@
 // The advisory-lock class of an employee's calculation: two sessions writing
 // the same employee's results take turns (the key is the employee).
 inline constexpr int kCalcLockClass = 0x5A43;
+// The SQLSTATE of an employee's write refused because its card or tasks
+// changed after the run read them (zpCalcEmpHold).
+inline constexpr const char* kSqlStateInputsChanged = "LW262";
 
 class TLwQuery;
 struct TEmpInputs;
@@ -150,8 +153,9 @@ public:
     // "Задан несуществующий код НУ" for a code the codes do not know.
     int CreateVirtualTask(TLwQuery& query, TZdnMemItem task, int place, int userCode);
 
-    // Deletes the employee's old calculation mark and results of the run's
-    // month and calculation and the virtual tasks of the calculation (and of
+    // Holds the employee's inputs (refused with kSqlStateInputsChanged when
+    // they changed since its block was read), deletes its old calculation
+    // mark and results of the run's month and calculation and the virtual tasks of the calculation (and of
     // its child, when it has only a child; none when it has a parent only),
     // then stores the virtual tasks the run has made for the employee. To be
     // run in the employee's transaction, before its new results are written.
@@ -161,10 +165,13 @@ public:
 
 private:
     bool ReadBlock(TLwQuery& query);
+    // The change stamps of the block's employees, read before their inputs.
+    void ReadStamps(TLwQuery& query, const std::vector<int>& keys);
 
     TCalcInputReader& reader_;
     std::vector<int> keys_;
     std::vector<TEmpInputs> block_;
+    std::vector<std::pair<int, qint64>> stamps_; // (employee, stamp), ascending
     int blockStart_ = 0;
     int index_ = -1;
     TZdnMemTab tasks_;

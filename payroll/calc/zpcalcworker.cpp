@@ -1,5 +1,6 @@
 #include "payroll/calc/zpcalcworker.h"
 
+#include "libmain/db/equeryexception.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
@@ -15,6 +16,8 @@
 #include "payroll/calc/zpsysdata.h"
 #include "payroll/defs/zpnutypes.h"
 #include "payroll/refs/zpallclndr.h"
+#include "platform/currency.h"
+#include "platform/pg/pgconnection.h"
 
 #include <QElapsedTimer>
 
@@ -29,6 +32,17 @@ double ElapsedMs(const QElapsedTimer& t)
 }
 
 std::atomic<int> workerSerial{0};
+
+// Whether a result can be kept as money (finite and in the money range).
+bool FitsMoney(double value)
+{
+    try {
+        Currency::FromDoubleRounded(value);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
 
 // Employees per commit; divides the block of inputs read at once.
 constexpr int kEmployeesPerCommit = 50;
@@ -202,6 +216,8 @@ void TZpCalcWorker::CalcOne()
     task_ = nullptr;
     item_ = nullptr;
     EvaluateMs += ElapsedMs(t);
+    if (!empError_ && !interrupted)
+        NoteTasksOutsideOrder();
     if (interrupted) {
         // What was computed for this employee is dropped: its old results
         // stay as they were.
@@ -212,9 +228,9 @@ void TZpCalcWorker::CalcOne()
     if (Period.Results.MonthOrEmpty(owner_.calcMonth_).Calculated.IsEmpty())
         parser_->AddMessage(QStringLiteral("Нет результатов."));
     t.restart();
-    Write();
+    if (Write())
+        ++owner_.written_;
     WriteMs += ElapsedMs(t);
-    ++owner_.written_;
 }
 
 bool TZpCalcWorker::EvaluateOrder()
@@ -271,11 +287,16 @@ void TZpCalcWorker::EvaluateTask(const TZpRangeItem& item, TZdnMemItem& task)
             store->SetMonthOnly(true);
         }
         QString error;
+        nestingFailed_ = false;
         const bool ok = RunFormula(formula, v, error);
         if (!ok) {
             parser_->AddMessage(QStringLiteral("Ошибка в формуле НУ %1:\r\n%2").arg(code).arg(error));
             return;
         }
+        // Codes that called each other too deep were cut with a message:
+        // what the formula made of their zeros is no result.
+        if (nestingFailed_)
+            return;
     }
     v = RoundDigits(v, item.cRound, item.BrkOkr != 0);
     if (!hand && (item.Prz & NuFlag::CountCurrentMonth)) {
@@ -316,6 +337,15 @@ bool TZpCalcWorker::RunFormula(const QString& formula, double& value, QString& e
 
 void TZpCalcWorker::AddResult(int code, const TZdnMemItem& task, double value, TDateTime repMY, bool calced)
 {
+    if (!FitsMoney(value)) {
+        // A sum the results cannot hold is this code's error: the employee
+        // and the run go on without it.
+        const QString text = QStringLiteral("Переполнение денежной величины");
+        parser_->AddMessage(context_ && context_->CurNuCode == QString::number(code)
+                                ? text
+                                : text + QStringLiteral(" (результат кода %1)").arg(code));
+        return;
+    }
     const int type = owner_.CodeInfo(code).NuType;
     if (type == 1)
         accrued_ += value;
@@ -421,7 +451,37 @@ void TZpCalcWorker::ReportMissingFormula(const TZdnMemItem& task)
 
 double TZpCalcWorker::CodeValue(int code)
 {
+    if (item_ && inputs_ && codeChain_.empty()) {
+        const int own = owner_.CodeInfo(item_->RzCode).Step;
+        const int read = owner_.CodeInfo(code).Step;
+        if (own >= 0 && read > own)
+            NoteOnce(QStringLiteral("later %1 %2").arg(item_->RzCode).arg(code),
+                     QStringLiteral("Таб.№ %1, код=%2: формула читает код %3, который вычисляется позже в порядке "
+                                    "вычислений")
+                         .arg(inputs_->Emp.TabNum)
+                         .arg(item_->RzCode)
+                         .arg(code));
+    }
     return Period.Results.CodeSum(code);
+}
+
+void TZpCalcWorker::NoteOnce(const QString& key, const QString& text)
+{
+    if (runNotes_.find(key) == runNotes_.end())
+        runNotes_.emplace(key, TRunNote{inputs_ ? inputs_->Emp.KeyEmp : 0, text});
+}
+
+void TZpCalcWorker::NoteTasksOutsideOrder()
+{
+    const TZdnMemTab& tasks = table_->Tasks();
+    for (int i = 0; i < tasks.Count(); ++i) {
+        const TZdnMemItem& task = tasks.At(i);
+        if (task.KeyZdn > 0 && !owner_.CodeInfo(task.NuCode).InOrder)
+            NoteOnce(QStringLiteral("order %1").arg(task.NuCode),
+                     QStringLiteral("Таб.№ %1: Код %2 не входит в порядок вычислений")
+                         .arg(inputs_->Emp.TabNum)
+                         .arg(task.NuCode));
+    }
 }
 
 double TZpCalcWorker::CharacteristicValue(const TZpPrzItem& item, const double* dates, int count)
@@ -429,9 +489,7 @@ double TZpCalcWorker::CharacteristicValue(const TZpPrzItem& item, const double* 
     const TValPrzList* values = ValuesOf(item);
     if (!values)
         return 0;
-    const TDateTime date = count > 0 ? TDateTime(dates[0]) : Period.Results.Month();
-    const TValPrzItem* value = values->FindValue(item.ID, true, date);
-    return value ? TValPrzList::ItemValue(*value) : 0;
+    return values->ValueAt(item.ID, std::vector<double>(dates, dates + std::max(count, 0)), Period.Results.Month());
 }
 
 void TZpCalcWorker::CommitWritten()
@@ -444,7 +502,7 @@ void TZpCalcWorker::CommitWritten()
     ++Statements;
 }
 
-void TZpCalcWorker::Write()
+bool TZpCalcWorker::Write()
 {
     const int key = table_->Inputs().Emp.KeyEmp;
     QStringList sql;
@@ -464,14 +522,39 @@ void TZpCalcWorker::Write()
     if (!txOpen_) {
         connection.Begin();
         txOpen_ = true;
+        // The place's row stays share-locked until the commit: a move or
+        // return of the month waits for these employees, and a run that
+        // finds the place in another month writes nothing more.
+        if (!owner_.CheckPlaceMonth(connection, true)) {
+            txOpen_ = false;
+            connection.Rollback();
+            parser_->AddMessage(QStringLiteral("Таб.№ %1: расчет не завершен, результаты не записаны")
+                                    .arg(table_->Inputs().Emp.TabNum));
+            Stopped = true;
+            owner_.Interrupted = true;
+            return false;
+        }
     }
     try {
         query_->Close();
         query_->SetSqlText(QStringLiteral("SAVEPOINT CalcEmp;\n") + sql.join(QStringLiteral(";\n")) +
                            QStringLiteral(";\nRELEASE SAVEPOINT CalcEmp"));
         query_->ExecSQL();
+    } catch (const EQueryException& e) {
+        connection.Exec(QStringLiteral("ROLLBACK TO SAVEPOINT CalcEmp"));
+        if (e.SqlState() != QLatin1String(kSqlStateInputsChanged)) {
+            // This employee is undone; those written before it stay.
+            CommitWritten();
+            throw;
+        }
+        // Its card or tasks changed after they were read: the results of
+        // the old data are not written, and the employee keeps what the
+        // other user's change left.
+        parser_->AddMessage(QStringLiteral("Таб.№ %1: данные работника изменены другим пользователем во время "
+                                           "расчета, результаты не записаны")
+                                .arg(table_->Inputs().Emp.TabNum));
+        return false;
     } catch (...) {
-        // This employee is undone; those written before it stay.
         connection.Exec(QStringLiteral("ROLLBACK TO SAVEPOINT CalcEmp"));
         CommitWritten();
         throw;
@@ -479,6 +562,7 @@ void TZpCalcWorker::Write()
     if (++inTx_ >= kEmployeesPerCommit)
         CommitWritten();
     ++Statements;
+    return true;
 }
 
 // --- What the built-in functions read and change ----------------------------
@@ -532,6 +616,7 @@ double TZpCalcWorker::EvaluateCode(const TZdnMemItem& task, bool setCode)
                                 .arg(kMaxCodeNesting)
                                 .arg(chain.join(QStringLiteral(" -> "))));
         codeOverflow_ = true;
+        nestingFailed_ = true;
         return 0;
     }
     const QString formula =
@@ -572,6 +657,8 @@ double TZpCalcWorker::EvaluateCode(const TZdnMemItem& task, bool setCode)
         parser_->AddMessage(QStringLiteral("Ошибка в формуле н/у %1 :\r\n%2").arg(task.NuCode).arg(error));
         return 0;
     }
+    if (codeOverflow_)
+        return 0;
     v = RoundDigits(v, step->cRound, step->BrkOkr != 0);
     if ((step->Prz & NuFlag::NegativeToZero) && v < 0)
         v = 0;

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <exception>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -117,6 +118,12 @@ public:
     const TValPrzList* ValuesOf(const TZpPrzItem& item);
 
     TCalcMessageList Messages{TCalcMessageList::kDefaultCapacity};
+    // A listing line said once a run, from the first employee that met it.
+    struct TRunNote {
+        int EmpKey = 0;
+        QString Text;
+    };
+    const std::map<QString, TRunNote>& RunNotes() const { return runNotes_; }
     std::exception_ptr Error;
     bool Stopped = false; // interrupted or failed
     TTmpValues TmpValues;
@@ -142,10 +149,16 @@ private:
     // Runs a formula on the parser: true with its value; false with its
     // error text and the value 0. A cancel passes on.
     bool RunFormula(const QString& formula, double& value, QString& error);
-    void Write();
+    // Writes the employee; false when it was refused (the place left the
+    // month, or the inputs changed since they were read).
+    bool Write();
     // Ends the open transaction of written employees.
     void CommitWritten();
     void AddResult(int code, const struct TZdnMemItem& task, double value, TDateTime repMY, bool calced);
+    // Notes once (per worker; the run keeps the first) under key.
+    void NoteOnce(const QString& key, const QString& text);
+    // Notes the employee's tasks whose codes are not in the order.
+    void NoteTasksOutsideOrder();
 
     TZpCalculator& owner_;
     int index_;
@@ -176,6 +189,10 @@ private:
     // The nesting limit was reached: every code call gives 0 until the
     // outermost returns.
     bool codeOverflow_ = false;
+    // The nesting limit was reached inside the current task's formula: the
+    // task's code gets no result.
+    bool nestingFailed_ = false;
+    std::map<QString, TRunNote> runNotes_;
     std::unique_ptr<class TClndrDays> days_;
     // The values of the organisation and of the subdivisions, read once a run.
     TValPrzList orgValues_{1};

@@ -74,7 +74,7 @@ TEST_F(CalcInputs, a_block_gives_each_employee_its_own_inputs_and_those_of_its_o
     AddEmployee(2, QStringLiteral("Петров"), 0, 100, D(2021, 1, 1)); // the same person's other card
     AddEmployee(3, QStringLiteral("Сидоров"));
     admin.ExecBatch(QStringLiteral(
-        "INSERT INTO ZpPlace(KeyPlc,CalcMY) VALUES(1,'2024-04-01');"
+        "UPDATE ZpPlace SET CalcMY='2024-04-01' WHERE KeyPlc=1;"
         "INSERT INTO ZpDefPrz(ID,Shifr,Fmt,Spr,Prz) VALUES(1,'Разряд',5,3,0);"
         "INSERT INTO RefWithC(Code,UsrCode,Type) VALUES(40,4,'Ранги');"
         "INSERT INTO ZpValPrz(DefCode,RecCode,Spr,BegDate,IntVal) VALUES(1,1,3,'2024-01-01',40);"
