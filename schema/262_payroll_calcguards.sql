@@ -41,9 +41,14 @@ BEGIN
 END;
 $$;
 
+-- The run's own write of an employee (its virtual tasks) is no change of
+-- what it read: the run marks its transaction with lw.calcwrite.
 CREATE OR REPLACE FUNCTION ZpEmpStampNewRows() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER AS $$
 BEGIN
+    IF current_setting('lw.calcwrite', true) = '1' THEN
+        RETURN NULL;
+    END IF;
     PERFORM zpEmpStampBump(ARRAY(SELECT DISTINCT EmpCode FROM new_rows));
     RETURN NULL;
 END;
@@ -51,6 +56,9 @@ $$;
 CREATE OR REPLACE FUNCTION ZpEmpStampOldRows() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER AS $$
 BEGIN
+    IF current_setting('lw.calcwrite', true) = '1' THEN
+        RETURN NULL;
+    END IF;
     PERFORM zpEmpStampBump(ARRAY(SELECT DISTINCT EmpCode FROM old_rows));
     RETURN NULL;
 END;
@@ -58,6 +66,9 @@ $$;
 CREATE OR REPLACE FUNCTION ZpEmpStampBothRows() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER AS $$
 BEGIN
+    IF current_setting('lw.calcwrite', true) = '1' THEN
+        RETURN NULL;
+    END IF;
     PERFORM zpEmpStampBump(ARRAY(SELECT EmpCode FROM new_rows UNION SELECT EmpCode FROM old_rows));
     RETURN NULL;
 END;
@@ -65,6 +76,9 @@ $$;
 CREATE OR REPLACE FUNCTION ZpEmpStampCards() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER AS $$
 BEGIN
+    IF current_setting('lw.calcwrite', true) = '1' THEN
+        RETURN NULL;
+    END IF;
     PERFORM zpEmpStampBump(ARRAY(SELECT KeyEmp FROM new_rows UNION SELECT KeyEmp FROM old_rows));
     RETURN NULL;
 END;

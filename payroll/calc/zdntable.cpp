@@ -323,6 +323,9 @@ QString TZdnTable::OldResultsSql(int empKey) const
     const auto stamp = std::lower_bound(stamps_.begin(), stamps_.end(), std::make_pair(empKey, qint64(LLONG_MIN)));
     const qint64 read = stamp != stamps_.end() && stamp->first == empKey ? stamp->second : 0;
     sql << QStringLiteral("SELECT zpCalcEmpHold(%1,%2)").arg(empKey).arg(read);
+    // The virtual tasks written below are the run's own, not a change of
+    // the inputs another run of the employee read.
+    sql << QStringLiteral("SELECT set_config('lw.calcwrite','1',true)");
     sql << QStringLiteral("DELETE FROM ZpClcEmp") + which + QStringLiteral(" AND COALESCE(VedCode,0)=0");
     // A calculation closed since the run chose the employee keeps its results;
     // the new mark then collides with the closed one and the write fails whole.
