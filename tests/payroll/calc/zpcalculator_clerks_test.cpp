@@ -210,6 +210,41 @@ TEST_F(CalculatorClerksTest, tasks_entered_after_the_run_read_them_leave_the_emp
     EXPECT_EQ(UnmarkedResults(), 3);
 }
 
+TEST_F(CalculatorClerksTest, any_change_of_a_card_or_task_committed_before_the_blocks_write_leaves_only_that_employee_out)
+{
+    // Employees 7 and 8 are read and written in one block; B's change of
+    // 7's inputs, by a plain statement of any kind, commits after the read.
+    const std::vector<std::pair<const char*, QString>> cases{
+        {"task added", QStringLiteral("INSERT INTO ZpZdn(EmpCode,NuCode,CalcMY,RepMY,ClcID,pSum) VALUES "
+                                      "(7,100,'2024-03-01','2024-03-01',1,50)")},
+        {"task changed", QStringLiteral("UPDATE ZpZdn SET pSum=2000 WHERE EmpCode=7")},
+        {"task removed", QStringLiteral("DELETE FROM ZpZdn WHERE EmpCode=7")},
+        {"card changed", QStringLiteral("UPDATE ZpEmp SET Bud=9 WHERE KeyEmp=7")},
+    };
+    for (const auto& [name, change] : cases) {
+        SCOPED_TRACE(name);
+        admin.Exec(QStringLiteral("DELETE FROM ZpClcEmp; DELETE FROM ZpRez; DELETE FROM ZpZdn WHERE EmpCode=7;"
+                                  "UPDATE ZpEmp SET Bud=0 WHERE KeyEmp=7"));
+        AddTask({.emp = 7, .code = 100, .pSum = 1000});
+        calc->Messages.Clear();
+        clerk.Begin();
+        clerk.Exec(QStringLiteral("SELECT CalcMY FROM ZpPlace WHERE KeyPlc=1 FOR UPDATE"));
+        RunWhile([&] {
+            other.Exec(change);
+            clerk.Rollback();
+        });
+        EXPECT_EQ(calc->Messages.Items().filter(QStringLiteral("данные работника изменены")),
+                  QStringList{QStringLiteral("Таб.№ 7: данные работника изменены другим пользователем во время "
+                                             "расчета, результаты не записаны")})
+            << Listing().toStdString();
+        EXPECT_EQ(calc->WrittenCount(), 1);
+        EXPECT_EQ(Marks(7), 0);
+        EXPECT_TRUE(Results(7).isEmpty());
+        EXPECT_EQ(Marks(8), 1);
+        EXPECT_EQ(UnmarkedResults(), 0);
+    }
+}
+
 TEST_F(CalculatorClerksTest, a_mass_change_of_budgets_after_the_run_read_the_cards_is_not_overwritten_by_old_budgets)
 {
     TEmpMassChange change;
