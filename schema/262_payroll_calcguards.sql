@@ -49,7 +49,7 @@ $$;
 CREATE OR REPLACE FUNCTION ZpEmpStampRows() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER AS $$
 DECLARE
-    col text := COALESCE(TG_ARGV[0], 'EmpCode');
+    col text := lower(COALESCE(TG_ARGV[0], 'EmpCode'));
     emps int[];
 BEGIN
     IF current_setting('lw.calcwrite', true) = '1' THEN

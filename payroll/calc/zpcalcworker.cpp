@@ -540,10 +540,10 @@ bool TZpCalcWorker::WriteEmployees(const std::vector<TPendingEmployee>& employee
         return false;
 
     // The employees' change stamps in key order (their calculation locks
-    // come after, with the old results' delete): a writer of their inputs that has not ended is waited for (and
-    // one that comes now waits for this commit), and an employee whose card
-    // or tasks changed since its block was read is left out. The run's own
-    // virtual tasks are no such change.
+    // come after, with the old results' delete): a writer of their inputs
+    // that has not ended is waited for (one that comes now waits for this
+    // commit), and an employee whose card or tasks changed since its block
+    // was read is left out. The run's own virtual tasks are no such change.
     std::vector<int> keys;
     QStringList stamps;
     for (const TPendingEmployee& p : employees) {
@@ -553,8 +553,7 @@ bool TZpCalcWorker::WriteEmployees(const std::vector<TPendingEmployee>& employee
     const QString list = KeyList(keys);
     QStringList hold;
     hold << QStringLiteral("SELECT set_config('lw.calcwrite','1',true)");
-    hold << QStringLiteral("SELECT zpCalcEmpsHold(ARRAY[%1]::int[], ARRAY[%2]::bigint[])")
-                .arg(list, stamps.join(u','));
+    hold << QStringLiteral("SELECT zpCalcEmpsHold(ARRAY[%1]::int[], ARRAY[%2]::bigint[])").arg(list, stamps.join(u','));
     const std::vector<PgResult> held = connection.ExecBatch(hold.join(QStringLiteral(";\n")));
     ++Statements;
     const PgResult& moved = held.back();
@@ -592,8 +591,8 @@ bool TZpCalcWorker::WriteEmployees(const std::vector<TPendingEmployee>& employee
     }
     Statements += 2;
     if (!results.IsEmpty()) {
-        connection.CopyIn(QStringLiteral("COPY ZpRez(") + QLatin1String(TZpAllRes::kCopyColumns) +
-                              QStringLiteral(") FROM STDIN"),
+        connection.CopyIn(QStringLiteral("COPY ZpRez(") + QLatin1String(TZpAllRes::kCopyColumns)
+                              + QStringLiteral(") FROM STDIN"),
                           results.Data());
         ++Statements;
     }
