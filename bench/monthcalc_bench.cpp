@@ -138,6 +138,8 @@ void Generate(PgConnection& c)
     sql << QStringLiteral("INSERT INTO ZpNu(Code,NuType,Name,cRound) VALUES ") + codes.join(u',');
     sql << QStringLiteral("INSERT INTO ZpRange(Num,RzCode,ZdCodes) VALUES ") + range.join(u',');
     sql << QStringLiteral("INSERT INTO ZpFrms(NuCode,Body) VALUES ") + formulas.join(u',');
+    // The place, in the month calculated: a run holds the place's month.
+    sql << QStringLiteral("INSERT INTO ZpPlace(KeyPlc,Shifr,Name,Reg,CalcMY) VALUES (1,'01','Место',1,'2024-03-01')");
     // Employees: 5 % are a person's second card; two dated values of the
     // seniority each.
     sql << QStringLiteral("INSERT INTO ZpEmp(KeyEmp,MainSpr,MainCode,TabNum,Fio,Place,Podr,Kat,GrpCode,VidOpl,Bud,"

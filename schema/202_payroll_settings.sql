@@ -17,7 +17,7 @@ LANGUAGE plpgsql SECURITY DEFINER AS $$
 BEGIN
     IF (TG_OP <> 'INSERT' AND OLD.Section = 'Глобальные переменные')
        OR (TG_OP <> 'DELETE' AND NEW.Section = 'Глобальные переменные') THEN
-        INSERT INTO ZpSetChg (Tbl) VALUES ('GlbVars');
+        PERFORM zpSetsChanged('GlbVars');
     END IF;
     RETURN NULL;
 END;

@@ -83,6 +83,8 @@ struct Call {
 struct CharRead {
     const TZpPrzItem* item = nullptr;
     QString name;
+    // Where the read stands, for the syntax error of a wrong date count.
+    int error = 0;
 };
 
 struct PrintItem {

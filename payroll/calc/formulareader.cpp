@@ -563,6 +563,7 @@ bool Reader::ResolveValueName(Operand& op, const QString& name)
         // A text characteristic takes no dates: reading it is only reported.
         if (item->Fmt != TZpPrzItem::kFmtString && !op.quiet)
             ParseArguments(op, QStringLiteral("444"), false, nullptr);
+        program_.chars[size_t(op.index)].error = ErrorHere(QString());
         return true;
     }
     return false;

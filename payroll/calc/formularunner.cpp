@@ -63,7 +63,7 @@ void TFormulaRunner::Stop(int error, const QString& text)
     parser_.SetError(text.isNull() ? e.Text : text, e.Pos, e.Line, e.Column);
 }
 
-double TFormulaRunner::ReadCharacteristic(int index, const double* dates, int count)
+double TFormulaRunner::ReadCharacteristic(int index, const double* dates, int count, bool& stopped)
 {
     const CharRead& read = program_.chars[size_t(index)];
     if (read.item->Fmt == TZpPrzItem::kFmtString) {
@@ -72,6 +72,10 @@ double TFormulaRunner::ReadCharacteristic(int index, const double* dates, int co
     }
     try {
         return data_.CharacteristicValue(*read.item, dates, count);
+    } catch (const EZpSyntaxError& e) {
+        Stop(read.error, e.Message());
+        stopped = true;
+        return 0;
     } catch (const std::exception& e) {
         if (!parser_.CheckOnly)
             parser_.AddMessage(QStringLiteral("Ошибка доп.характеристики %1: %2").arg(read.name, ExceptionText(e)));
@@ -282,12 +286,19 @@ LoadGlobalQuiet:
 LoadCode:
     X = data_.CodeValue(i->b);
     NEXT;
-Char:
-    X = ReadCharacteristic(i->b, &X, i->c);
+Char : {
+    bool stopped = false;
+    X = ReadCharacteristic(i->b, &X, i->c, stopped);
+    if (stopped)
+        return false;
     NEXT;
+}
 CharSkipped : {
     const double zeros[3] = {0, 0, 0};
-    ReadCharacteristic(i->b, zeros, i->c);
+    bool stopped = false;
+    ReadCharacteristic(i->b, zeros, i->c, stopped);
+    if (stopped)
+        return false;
     NEXT;
 }
 Call : {

@@ -20,7 +20,8 @@ public:
 private:
     [[gnu::noinline]] void MathError(double& target, const char16_t* text);
     double CallFunction(const ZpVm::Call& call, const double* numbers, bool& stopped);
-    double ReadCharacteristic(int index, const double* dates, int count);
+    // A syntax error of the read (stopped) stops the formula.
+    double ReadCharacteristic(int index, const double* dates, int count, bool& stopped);
     // Throws EZpCancelled when the parser's cancel hook asks for it.
     void CheckCancel();
     void Print(int index, const double* registers);

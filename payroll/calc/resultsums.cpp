@@ -5,6 +5,7 @@
 #include "libmain/util/dates.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/calc/calcinputs.h"
+#include "payroll/calc/workerfunctions.h"
 #include "payroll/calc/zpallres.h"
 #include "payroll/calc/zpparser.h"
 #include "payroll/calc/zpreftbl.h"
@@ -27,7 +28,7 @@ const TCodeList& Codes(const TCallArg& arg)
 
 int Int(const TCallArg& arg)
 {
-    return static_cast<int>(std::trunc(arg.Number));
+    return IntArg(arg);
 }
 
 // A date argument naming a month: only the month's first day names it,

@@ -22,7 +22,9 @@ TWorkerFunction FindWorkerFunction(const QString& shortName)
 
 int IntArg(const TCallArg& arg)
 {
-    const double v = std::nearbyint(arg.Number);
+    // One reading of a fractional count for every built-in: the nearest
+    // whole number, halves away from zero, as the language rounds.
+    const double v = std::round(arg.Number);
     if (!(v >= double(std::numeric_limits<int>::min()) && v <= double(std::numeric_limits<int>::max())))
         throw Exception(QStringLiteral("Число %1 вне диапазона целых чисел").arg(arg.Number));
     return int(v);

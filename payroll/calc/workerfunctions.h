@@ -38,5 +38,6 @@ const TWorkerFunctionTable& IntermediateFunctions();
 TWorkerFunction FindWorkerFunction(const QString& shortName);
 
 // A whole number argument (a day, month, count, code or flag): the nearest
-// integer, halves to the even one; outside the 32-bit range it throws.
+// integer, halves away from zero (3.5 months are 4, in every built-in);
+// outside the 32-bit range it throws.
 int IntArg(const TCallArg& arg);

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <climits>
 
 double TZdnMemItem::Value(int index) const
 {
@@ -128,8 +129,31 @@ bool TZdnTable::ReadBlock(TLwQuery& query)
     const int size = std::max(reader_.BlockSize, 1);
     const auto from = keys_.begin() + index_;
     const auto to = keys_.begin() + std::min<size_t>(keys_.size(), static_cast<size_t>(index_ + size));
-    reader_.ReadBlock(query, std::vector<int>(from, to), block_);
+    const std::vector<int> keys(from, to);
+    // Stamps first: a change committed between them and the inputs makes
+    // the employee's write refused, never one with stale inputs written.
+    ReadStamps(query, keys);
+    reader_.ReadBlock(query, keys, block_);
     return !block_.empty();
+}
+
+void TZdnTable::ReadStamps(TLwQuery& query, const std::vector<int>& keys)
+{
+    stamps_.clear();
+    if (keys.empty())
+        return;
+    RunQueryLines(&query, true,
+                  {QStringLiteral("SELECT EmpCode, Stamp FROM ZpEmpStamp WHERE EmpCode IN (") + KeyList(keys) +
+                   QStringLiteral(") ORDER BY EmpCode")});
+    for (query.First(); !query.Eof(); query.Next())
+        stamps_.emplace_back(query.Field(0).AsInteger(), query.Field(1).AsLargeInt());
+    query.Close();
+}
+
+qint64 TZdnTable::StampOf(int empKey) const
+{
+    const auto it = std::lower_bound(stamps_.begin(), stamps_.end(), std::make_pair(empKey, qint64(LLONG_MIN)));
+    return it != stamps_.end() && it->first == empKey ? it->second : 0;
 }
 
 bool TZdnTable::NextEmployee(TLwQuery& query, const std::function<void(const QString&)>& onSkip)

@@ -165,15 +165,21 @@ public:
     // inserts and their keys.
     const QStringList& NewVirtualSql() const { return newVirtualSql_; }
     const std::vector<int>& NewVirtualKeys() const { return newVirtualKeys_; }
+    // The change stamp of an employee of the current block as read before
+    // its inputs (0: none yet).
+    qint64 StampOf(int empKey) const;
 
     void Close();
 
 private:
     bool ReadBlock(TLwQuery& query);
+    // The change stamps of the block's employees, read before their inputs.
+    void ReadStamps(TLwQuery& query, const std::vector<int>& keys);
 
     TCalcInputReader& reader_;
     std::vector<int> keys_;
     std::vector<TEmpInputs> block_;
+    std::vector<std::pair<int, qint64>> stamps_; // (employee, stamp), ascending
     int blockStart_ = 0;
     int index_ = -1;
     TZdnMemTab tasks_;

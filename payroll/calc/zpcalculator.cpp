@@ -4,6 +4,7 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
+#include "libmain/util/periods.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/calc/calcinputs.h"
 #include "payroll/calc/codesets.h"
@@ -19,10 +20,15 @@
 #include "payroll/core/zpcurrent.h"
 #include "payroll/core/zpnutypes.h"
 
+#include "platform/pg/pgconnection.h"
+#include "platform/pg/pgresult.h"
+
+#include <QDate>
 #include <QElapsedTimer>
 
 #include <algorithm>
 #include <climits>
+#include <map>
 #include <condition_variable>
 #include <thread>
 
@@ -32,7 +38,7 @@ namespace {
 
 constexpr int kMaxCode = 32767;
 
-const TCalcCodeInfo kUnknownCode{0, 0, 0, 0};
+const TCalcCodeInfo kUnknownCode{};
 
 } // namespace
 
@@ -150,6 +156,19 @@ bool TZpCalculator::PrepareRun(int clcID)
         if (c->Prz & NuFlag::Accumulator)
             accumulatorCodes_.push_back(c->Code);
     }
+    const TZpRange& range = rngFrms_.Range;
+    for (int i = 0; i < range.Count(); ++i) {
+        const TZpRangeItem& step = *range.Items(i);
+        if (step.RzCode >= 0 && step.RzCode <= kMaxCode) {
+            TCalcCodeInfo& info = codeInfo_[size_t(step.RzCode)];
+            if (info.Step < 0)
+                info.Step = i;
+            info.InOrder = true;
+        }
+        for (int code : step.ZdCodes)
+            if (code >= 0 && code <= kMaxCode)
+                codeInfo_[size_t(code)].InOrder = true;
+    }
 
     TLwQuery query;
     childClcID_ = parentClcID_ = 0;
@@ -196,7 +215,7 @@ int TZpCalculator::CodeCalendarOf(int code) const
     return it != codeCalendars_.end() && it->first == code ? it->second : 0;
 }
 
-void TZpCalculator::StartRun(int clcID, int count)
+void TZpCalculator::StartRun(int clcID, int count, int place, TDateTime month)
 {
     Interrupted = false;
     written_ = 0;
@@ -205,17 +224,50 @@ void TZpCalculator::StartRun(int clcID, int count)
     total_ = count;
     stats_ = TCalcRunStats{};
     clcID_ = clcID;
-    calcMonth_ = CalcMonth.IsZero() ? ZpCurrent().CurCalcMY : CalcMonth;
-    place_ = Place ? Place : ZpCurrent().CurPlaceCode;
+    calcMonth_ = month;
+    place_ = place;
+    monthRefusal_.clear();
     TLwDatabase* db = CurDatabase();
     userCode_ = db ? db->UserCode() : 0;
 }
 
-int TZpCalculator::CalcEmployees(const std::vector<int>& keys, int clcID)
+bool TZpCalculator::CheckPlaceMonth(PgConnection& connection, bool share)
 {
-    StartRun(clcID, int(keys.size()));
+    const PgResult r = connection.Exec(QStringLiteral("SELECT to_char(CalcMY, 'YYYY-MM-DD') FROM ZpPlace WHERE KeyPlc=") +
+                                       SqlInt(place_) + (share ? QStringLiteral(" FOR SHARE") : QString()));
+    const QDate date = r.RowCount() && !r.IsNullAt(0, 0) ? QDate::fromString(r.TextAt(0, 0), Qt::ISODate) : QDate();
+    if (!date.isValid()) {
+        std::lock_guard<std::mutex> g(refusalLock_);
+        if (monthRefusal_.isEmpty())
+            monthRefusal_ = QStringLiteral("Место расчета %1 не найдено или не имеет расчетного периода").arg(place_);
+        return false;
+    }
+    const TDateTime placeMonth = TDateTime::FromDate(date.year(), date.month(), 1);
+    if (calcMonth_.IsZero())
+        calcMonth_ = placeMonth;
+    if (placeMonth.Value() == calcMonth_.Value())
+        return true;
+    std::lock_guard<std::mutex> g(refusalLock_);
+    if (monthRefusal_.isEmpty())
+        monthRefusal_ = QStringLiteral("Расчетный период уже изменен другим пользователем: ") +
+                        MonthName(date.month()) + u' ' + QString::number(date.year());
+    return false;
+}
+
+int TZpCalculator::CalcEmployees(const std::vector<int>& keys, int clcID, int place, TDateTime month)
+{
+    StartRun(clcID, int(keys.size()), place, month);
 
     TCalcMessageScope messages(&Messages, Trace);
+    {
+        TLwDatabase* db = CurDatabase();
+        if (!db || !CheckPlaceMonth(db->Connection(), false)) {
+            parser_->AddMessage(monthRefusal_.isEmpty() ? QStringLiteral("Нет соединения с базой данных")
+                                                        : monthRefusal_);
+            FinishRun();
+            return 0;
+        }
+    }
 
     if (Sink.Stage)
         Sink.Stage(QStringLiteral("Чтение задания"));
@@ -267,8 +319,13 @@ int TZpCalculator::CalcEmployees(const std::vector<int>& keys, int clcID)
     } catch (...) {
         error = std::current_exception();
     }
-    if (Interrupted)
-        parser_->AddMessage(QStringLiteral("Расчет прерван"));
+    {
+        std::lock_guard<std::mutex> g(refusalLock_);
+        if (!monthRefusal_.isEmpty())
+            parser_->AddMessage(monthRefusal_);
+        else if (Interrupted)
+            parser_->AddMessage(QStringLiteral("Расчет прерван"));
+    }
     FinishRun();
     if (error)
         std::rethrow_exception(error);
@@ -283,7 +340,8 @@ bool TZpCalculator::BatchEvaluate(const std::vector<int>& keys, int cType, std::
         Messages.Add(QStringLiteral("Список сотрудников для расчётов пуст."));
         return true;
     }
-    StartRun(clcID, int(keys.size()));
+    StartRun(clcID, int(keys.size()), Place ? Place : ZpCurrent().CurPlaceCode,
+             CalcMonth.IsZero() ? ZpCurrent().CurCalcMY : CalcMonth);
     TCalcMessageScope messages(&Messages, Trace);
     if (Sink.Stage)
         Sink.Stage(QStringLiteral("Чтение справочников"));
@@ -365,10 +423,8 @@ void TZpCalculator::RunWorkers(const std::vector<int>& keys, int count, const TH
     readParams_ = std::make_unique<TCalcRunParams>(workers.front()->ReadParams());
     readParams_->NuType = nullptr;
     std::exception_ptr error;
+    AddRunNotes(workers);
     for (auto& w : workers) {
-        for (const QString& m : w->Messages.Items())
-            if (!Messages.Add(m))
-                break;
         stats_.ReadMs += w->ReadMs;
         stats_.EvaluateMs += w->EvaluateMs;
         stats_.WriteMs += w->WriteMs;
@@ -381,6 +437,26 @@ void TZpCalculator::RunWorkers(const std::vector<int>& keys, int count, const TH
         Interrupted = false;
         std::rethrow_exception(error);
     }
+}
+
+void TZpCalculator::AddRunNotes(const std::vector<std::unique_ptr<TZpCalcWorker>>& workers)
+{
+    for (auto& w : workers)
+        for (const QString& m : w->Messages.Items())
+            if (!Messages.Add(m))
+                break;
+    // Each note once, from the first employee that met it: the same
+    // listing whatever the number of workers.
+    std::map<QString, TZpCalcWorker::TRunNote> first;
+    for (auto& w : workers)
+        for (const auto& [key, note] : w->RunNotes())
+            if (auto it = first.find(key); it == first.end() || note.EmpKey < it->second.EmpKey)
+                first[key] = note;
+    std::vector<std::pair<QString, TZpCalcWorker::TRunNote>> notes(first.begin(), first.end());
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const auto& l, const auto& r) { return l.second.EmpKey < r.second.EmpKey; });
+    for (const auto& note : notes)
+        Messages.Add(note.second.Text);
 }
 
 void TZpCalculator::ShowEmployee(const QString& text)

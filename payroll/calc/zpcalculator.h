@@ -32,6 +32,10 @@ struct TCalcCodeInfo {
     int Prz = 0;
     int cRound = 2;
     int BrkOkr = 0;
+    // The index of the order step computing the code; -1: none.
+    int Step = -1;
+    // The code is computed by a step or feeds one with its tasks.
+    bool InOrder = false;
 };
 
 // Time spent in each phase of the last run (milliseconds, summed over
@@ -81,11 +85,20 @@ public:
     void BindFunctions() override;
 
     // Calculates those of the keys that have tasks of the calculation in the
-    // month and are not closed. Answers the number of employees started; 0
-    // when none (or when the order or the formulas cannot be read: then
-    // nothing is written). A database error while writing ends the run and
-    // passes on; employees written before stay.
-    int CalcEmployees(const std::vector<int>& keys, int clcID);
+    // month of the place and are not closed. Answers the number of employees
+    // started; 0 when none (or when the order or the formulas cannot be
+    // read: then nothing is written). A database error while writing ends
+    // the run and passes on; employees written before stay.
+    //
+    // The run reads the place's month from the database when it starts (a
+    // zero month: that month is calculated) and holds it: each transaction
+    // of written employees shares the lock of the place's row with the
+    // month's move and return, and is refused when the place is no longer
+    // in the month. A refused run writes nothing more and says "Расчетный
+    // период уже изменен другим пользователем: <месяц>".
+    int CalcEmployees(const std::vector<int>& keys, int clcID, int place, TDateTime month);
+    // The same for the place and month set on the calculator.
+    int CalcEmployees(const std::vector<int>& keys, int clcID) { return CalcEmployees(keys, clcID, Place, CalcMonth); }
     int CalcEmployee(int empKey, int clcID) { return CalcEmployees({empKey}, clcID); }
 
     // Asks a running calculation to stop: the employee being calculated is
@@ -105,9 +118,12 @@ public:
     int WorkersStarted() const { return workersStarted_; }
     // "t": trace lines with the start and end of every code.
     bool Trace = false;
-    // The month and place calculated; 0: the current place's values.
+    // The month and place of a run started without them, and of a batch
+    // evaluation (0: the current place's values).
     TDateTime CalcMonth;
     int Place = 0;
+    // The refusal of the last run when the place left its month, else empty.
+    const QString& MonthRefusal() const { return monthRefusal_; }
 
     int WrittenCount() const { return written_; }
     // "Расчитано: N" after a run.
@@ -153,9 +169,15 @@ private:
     friend class TZpCalcWorker;
     bool PrepareRun(int clcID);
     // Sets the month, place and user of a run and clears its counters.
-    void StartRun(int clcID, int count);
+    void StartRun(int clcID, int count, int place, TDateTime month);
+    // Reads the place's month; false (with the refusal) when it is not the
+    // run's month. A zero run month becomes the place's.
+    bool CheckPlaceMonth(class PgConnection& connection, bool share);
     void RunWorkers(const std::vector<int>& keys, int count, const class THistoryReach& reach);
     void FinishRun();
+    // Adds the workers' once-a-run notes to the listing, each from the
+    // first employee (in key order) that met it.
+    void AddRunNotes(const std::vector<std::unique_ptr<TZpCalcWorker>>& workers);
     void ReportStep();
     void ShowEmployee(const QString& text);
 
@@ -179,6 +201,8 @@ private:
     std::vector<int> accumulatorCodes_;
     TDateTime calcMonth_;
     int place_ = 0;
+    std::mutex refusalLock_;
+    QString monthRefusal_;
     int userCode_ = 0;
     int sessionLimit_ = kDefaultCalcSessions;
     int workersStarted_ = 0;

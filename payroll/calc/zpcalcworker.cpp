@@ -15,6 +15,7 @@
 #include "payroll/calc/zpsysdata.h"
 #include "payroll/core/zpnutypes.h"
 #include "payroll/refs/zpallclndr.h"
+#include "platform/currency.h"
 #include "platform/pg/pgconnection.h"
 
 #include <QElapsedTimer>
@@ -30,6 +31,17 @@ double ElapsedMs(const QElapsedTimer& t)
 }
 
 std::atomic<int> workerSerial{0};
+
+// Whether a result can be kept as money (finite and in the money range).
+bool FitsMoney(double value)
+{
+    try {
+        Currency::FromDoubleRounded(value);
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
+}
 
 } // namespace
 
@@ -142,6 +154,8 @@ void TZpCalcWorker::Run(const std::vector<int>& keys)
                 t.restart();
                 CommitWritten();
                 WriteMs += ElapsedMs(t);
+                if (Stopped)
+                    break;
             }
             t.restart();
             const bool more = table_->NextEmployee(
@@ -215,6 +229,8 @@ void TZpCalcWorker::CalcOne()
     task_ = nullptr;
     item_ = nullptr;
     EvaluateMs += ElapsedMs(t);
+    if (!empError_ && !interrupted)
+        NoteTasksOutsideOrder();
     if (interrupted) {
         // What was computed for this employee is dropped: its old results
         // stay as they were.
@@ -286,11 +302,16 @@ void TZpCalcWorker::EvaluateTask(const TZpRangeItem& item, TZdnMemItem& task)
             store->SetMonthOnly(true);
         }
         QString error;
+        nestingFailed_ = false;
         const bool ok = RunFormula(formula, v, error);
         if (!ok) {
             parser_->AddMessage(QStringLiteral("Ошибка в формуле НУ %1:\r\n%2").arg(code).arg(error));
             return;
         }
+        // Codes that called each other too deep were cut with a message:
+        // what the formula made of their zeros is no result.
+        if (nestingFailed_)
+            return;
     }
     v = RoundDigits(v, item.cRound, item.BrkOkr != 0);
     if (!hand && (item.Prz & NuFlag::CountCurrentMonth)) {
@@ -331,6 +352,15 @@ bool TZpCalcWorker::RunFormula(const QString& formula, double& value, QString& e
 
 void TZpCalcWorker::AddResult(int code, const TZdnMemItem& task, double value, TDateTime repMY, bool calced)
 {
+    if (!FitsMoney(value)) {
+        // A sum the results cannot hold is this code's error: the employee
+        // and the run go on without it.
+        const QString text = QStringLiteral("Переполнение денежной величины");
+        parser_->AddMessage(context_ && context_->CurNuCode == QString::number(code)
+                                ? text
+                                : text + QStringLiteral(" (результат кода %1)").arg(code));
+        return;
+    }
     const int type = owner_.CodeInfo(code).NuType;
     if (type == 1)
         accrued_ += value;
@@ -438,7 +468,37 @@ void TZpCalcWorker::ReportMissingFormula(const TZdnMemItem& task)
 
 double TZpCalcWorker::CodeValue(int code)
 {
+    if (item_ && inputs_ && codeChain_.empty()) {
+        const int own = owner_.CodeInfo(item_->RzCode).Step;
+        const int read = owner_.CodeInfo(code).Step;
+        if (own >= 0 && read > own)
+            NoteOnce(QStringLiteral("later %1 %2").arg(item_->RzCode).arg(code),
+                     QStringLiteral("Таб.№ %1, код=%2: формула читает код %3, который вычисляется позже в порядке "
+                                    "вычислений")
+                         .arg(inputs_->Emp.TabNum)
+                         .arg(item_->RzCode)
+                         .arg(code));
+    }
     return Period.Results.CodeSum(code);
+}
+
+void TZpCalcWorker::NoteOnce(const QString& key, const QString& text)
+{
+    if (runNotes_.find(key) == runNotes_.end())
+        runNotes_.emplace(key, TRunNote{inputs_ ? inputs_->Emp.KeyEmp : 0, text});
+}
+
+void TZpCalcWorker::NoteTasksOutsideOrder()
+{
+    const TZdnMemTab& tasks = table_->Tasks();
+    for (int i = 0; i < tasks.Count(); ++i) {
+        const TZdnMemItem& task = tasks.At(i);
+        if (task.KeyZdn > 0 && !owner_.CodeInfo(task.NuCode).InOrder)
+            NoteOnce(QStringLiteral("order %1").arg(task.NuCode),
+                     QStringLiteral("Таб.№ %1: Код %2 не входит в порядок вычислений")
+                         .arg(inputs_->Emp.TabNum)
+                         .arg(task.NuCode));
+    }
 }
 
 double TZpCalcWorker::CharacteristicValue(const TZpPrzItem& item, const double* dates, int count)
@@ -446,15 +506,15 @@ double TZpCalcWorker::CharacteristicValue(const TZpPrzItem& item, const double* 
     const TValPrzList* values = ValuesOf(item);
     if (!values)
         return 0;
-    const TDateTime date = count > 0 ? TDateTime(dates[0]) : Period.Results.Month();
-    const TValPrzItem* value = values->FindValue(item.ID, true, date);
-    return value ? TValPrzList::ItemValue(*value) : 0;
+    return values->ValueAt(item.ID, std::vector<double>(dates, dates + std::max(count, 0)), Period.Results.Month());
 }
 
 void TZpCalcWorker::Write()
 {
     TPendingEmployee p;
     p.Key = table_->Inputs().Emp.KeyEmp;
+    p.TabNum = table_->Inputs().Emp.TabNum;
+    p.Stamp = table_->StampOf(p.Key);
     p.Mark = !empError_ && !noVacationKind_;
     Period.Results.CollectWritten(owner_.calcMonth_, p.Results);
     p.Extra = table_->NewVirtualSql();
@@ -467,35 +527,72 @@ void TZpCalcWorker::Write()
     pending_.push_back(std::move(p));
 }
 
-void TZpCalcWorker::WriteEmployees(const std::vector<TPendingEmployee>& employees)
+bool TZpCalcWorker::WriteEmployees(const std::vector<TPendingEmployee>& employees, std::vector<int>& changed)
 {
-    std::vector<int> keys, kept;
-    QStringList sql;
-    for (const TPendingEmployee& p : employees) {
-        keys.push_back(p.Key);
-        kept.insert(kept.end(), p.Kept.begin(), p.Kept.end());
-    }
-    sql << table_->ReplaceSql(keys, kept);
-    for (const TPendingEmployee& p : employees)
-        sql << p.Extra;
-    // The rows are stamped with the server's time of their transaction.
-    sql << QStringLiteral("SELECT LOCALTIMESTAMP");
+    changed.clear();
     PgConnection& connection = db_->Connection();
     PgTransaction transaction(connection);
-    const std::vector<PgResult> answers = connection.ExecBatch(sql.join(QStringLiteral(";\n")));
-    const QString changed = answers.back().TextAt(0, 0);
-    PgCopyRows results, marks;
+    // The place's row stays share-locked until the commit: a move or return
+    // of the month waits for these employees, and a run that finds the
+    // place in another month writes nothing more.
+    ++Statements;
+    if (!owner_.CheckPlaceMonth(connection, true))
+        return false;
+
+    // The employees' change stamps in key order (their calculation locks
+    // come after, with the old results' delete): a writer of their inputs
+    // that has not ended is waited for (one that comes now waits for this
+    // commit), and an employee whose card or tasks changed since its block
+    // was read is left out. The run's own virtual tasks are no such change.
+    std::vector<int> keys;
+    QStringList stamps;
     for (const TPendingEmployee& p : employees) {
-        TZpAllRes::CopyRows(results, p.Key, p.Results, owner_.place_, owner_.userCode_, changed);
-        if (p.Mark) {
-            marks.Add(p.Key).Add(owner_.calcMonth_).Add(owner_.clcID_).Add(0).Add(owner_.userCode_).Add(changed);
+        keys.push_back(p.Key);
+        stamps << QString::number(p.Stamp);
+    }
+    const QString list = KeyList(keys);
+    QStringList hold;
+    hold << QStringLiteral("SELECT set_config('lw.calcwrite','1',true)");
+    hold << QStringLiteral("SELECT zpCalcEmpsHold(ARRAY[%1]::int[], ARRAY[%2]::bigint[])").arg(list, stamps.join(u','));
+    const std::vector<PgResult> held = connection.ExecBatch(hold.join(QStringLiteral(";\n")));
+    ++Statements;
+    const PgResult& moved = held.back();
+    for (int i = 0; i < moved.RowCount(); ++i)
+        changed.push_back(moved.TextAt(i, 0).toInt());
+
+    std::vector<const TPendingEmployee*> kept;
+    std::vector<int> keptKeys, keptTasks;
+    for (const TPendingEmployee& p : employees) {
+        if (std::binary_search(changed.begin(), changed.end(), p.Key))
+            continue;
+        kept.push_back(&p);
+        keptKeys.push_back(p.Key);
+        keptTasks.insert(keptTasks.end(), p.Kept.begin(), p.Kept.end());
+    }
+    if (kept.empty()) {
+        transaction.Commit();
+        return true;
+    }
+    QStringList sql;
+    sql << table_->ReplaceSql(keptKeys, keptTasks);
+    for (const TPendingEmployee* p : kept)
+        sql << p->Extra;
+    // The rows are stamped with the server's time of their transaction.
+    sql << QStringLiteral("SELECT LOCALTIMESTAMP");
+    const std::vector<PgResult> answers = connection.ExecBatch(sql.join(QStringLiteral(";\n")));
+    const QString stamped = answers.back().TextAt(0, 0);
+    PgCopyRows results, marks;
+    for (const TPendingEmployee* p : kept) {
+        TZpAllRes::CopyRows(results, p->Key, p->Results, owner_.place_, owner_.userCode_, stamped);
+        if (p->Mark) {
+            marks.Add(p->Key).Add(owner_.calcMonth_).Add(owner_.clcID_).Add(0).Add(owner_.userCode_).Add(stamped);
             marks.EndRow();
         }
     }
-    Statements += 3;
+    Statements += 2;
     if (!results.IsEmpty()) {
-        connection.CopyIn(QStringLiteral("COPY ZpRez(") + QLatin1String(TZpAllRes::kCopyColumns) +
-                              QStringLiteral(") FROM STDIN"),
+        connection.CopyIn(QStringLiteral("COPY ZpRez(") + QLatin1String(TZpAllRes::kCopyColumns)
+                              + QStringLiteral(") FROM STDIN"),
                           results.Data());
         ++Statements;
     }
@@ -505,6 +602,7 @@ void TZpCalcWorker::WriteEmployees(const std::vector<TPendingEmployee>& employee
         ++Statements;
     }
     transaction.Commit();
+    return true;
 }
 
 void TZpCalcWorker::CommitWritten()
@@ -513,21 +611,47 @@ void TZpCalcWorker::CommitWritten()
         return;
     std::vector<TPendingEmployee> block;
     block.swap(pending_);
+    std::vector<int> changed;
+    // Says what was not written of the block: employees whose inputs changed
+    // are named; when the place left the month, the run stops.
+    const auto report = [&](const std::vector<TPendingEmployee>& written, bool inMonth) {
+        if (!inMonth) {
+            owner_.written_ -= int(written.size());
+            Stopped = true;
+            owner_.Interrupted = true;
+            return;
+        }
+        owner_.written_ -= int(changed.size());
+        for (const TPendingEmployee& p : written)
+            if (std::binary_search(changed.begin(), changed.end(), p.Key))
+                parser_->AddMessage(QStringLiteral("Таб.№ %1: данные работника изменены другим пользователем во "
+                                                   "время расчета, результаты не записаны")
+                                        .arg(p.TabNum));
+    };
+    bool inMonth = false;
     try {
-        WriteEmployees(block);
+        inMonth = WriteEmployees(block, changed);
     } catch (...) {
         // One employee can spoil the block (a calculation closed meanwhile):
         // the employees are then written one by one, those before it stay,
         // and its error ends the run.
         size_t done = 0;
         try {
-            for (; done < block.size(); ++done)
-                WriteEmployees({block[done]});
+            for (; done < block.size(); ++done) {
+                const std::vector<TPendingEmployee> one{block[done]};
+                report(one, WriteEmployees(one, changed));
+                if (Stopped) {
+                    owner_.written_ -= int(block.size() - done - 1);
+                    return;
+                }
+            }
         } catch (...) {
             owner_.written_ -= int(block.size() - done);
             throw;
         }
+        return;
     }
+    report(block, inMonth);
 }
 
 // --- What the built-in functions read and change ----------------------------
@@ -581,6 +705,7 @@ double TZpCalcWorker::EvaluateCode(const TZdnMemItem& task, bool setCode)
                                 .arg(kMaxCodeNesting)
                                 .arg(chain.join(QStringLiteral(" -> "))));
         codeOverflow_ = true;
+        nestingFailed_ = true;
         return 0;
     }
     const QString formula =
@@ -621,6 +746,8 @@ double TZpCalcWorker::EvaluateCode(const TZdnMemItem& task, bool setCode)
         parser_->AddMessage(QStringLiteral("Ошибка в формуле н/у %1 :\r\n%2").arg(task.NuCode).arg(error));
         return 0;
     }
+    if (codeOverflow_)
+        return 0;
     v = RoundDigits(v, step->cRound, step->BrkOkr != 0);
     if ((step->Prz & NuFlag::NegativeToZero) && v < 0)
         v = 0;

@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -120,6 +121,12 @@ public:
     const TValPrzList* ValuesOf(const TZpPrzItem& item);
 
     TCalcMessageList Messages{TCalcMessageList::kDefaultCapacity};
+    // A listing line said once a run, from the first employee that met it.
+    struct TRunNote {
+        int EmpKey = 0;
+        QString Text;
+    };
+    const std::map<QString, TRunNote>& RunNotes() const { return runNotes_; }
     std::exception_ptr Error;
     bool Stopped = false; // interrupted or failed
     TTmpValues TmpValues;
@@ -148,6 +155,8 @@ private:
     // An employee calculated and not yet written.
     struct TPendingEmployee {
         int Key = 0;
+        QString TabNum;
+        qint64 Stamp = 0;  // its change stamp read before its inputs
         bool Mark = false; // its calculation mark is written
         std::vector<TZpResult> Results;
         QStringList Extra;     // the virtual tasks made and the intermediate values
@@ -156,11 +165,18 @@ private:
     // Keeps the current employee's results for the block's write.
     void Write();
     // Writes the employees kept in one transaction: the old results
-    // replaced, the new ones and the marks by COPY.
-    void WriteEmployees(const std::vector<TPendingEmployee>& employees);
+    // replaced, the new ones and the marks by COPY. Those whose card or
+    // tasks changed since their block was read are left out and given in
+    // changed. False, with nothing written, when the place is no longer in
+    // the run's month.
+    bool WriteEmployees(const std::vector<TPendingEmployee>& employees, std::vector<int>& changed);
     // Writes the employees kept so far.
     void CommitWritten();
     void AddResult(int code, const struct TZdnMemItem& task, double value, TDateTime repMY, bool calced);
+    // Notes once (per worker; the run keeps the first) under key.
+    void NoteOnce(const QString& key, const QString& text);
+    // Notes the employee's tasks whose codes are not in the order.
+    void NoteTasksOutsideOrder();
 
     TZpCalculator& owner_;
     int index_;
@@ -190,6 +206,10 @@ private:
     // The nesting limit was reached: every code call gives 0 until the
     // outermost returns.
     bool codeOverflow_ = false;
+    // The nesting limit was reached inside the current task's formula: the
+    // task's code gets no result.
+    bool nestingFailed_ = false;
+    std::map<QString, TRunNote> runNotes_;
     std::unique_ptr<class TClndrDays> days_;
     // The values of the organisation and of the subdivisions, read once a run.
     TValPrzList orgValues_{1};

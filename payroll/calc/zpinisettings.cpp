@@ -83,7 +83,7 @@ bool SaveGlobalVariables(const QList<TGlbVarDef>& defs, int readChangeId)
     PgTransaction transaction(database->Connection());
     TLwQuery query;
     query.SetSql({QStringLiteral("LOCK TABLE ZpIniFile IN SHARE ROW EXCLUSIVE MODE;"),
-                  QStringLiteral("SELECT COALESCE(MAX(ID),0) FROM ZpSetChg WHERE Tbl = 'GlbVars'")});
+                  QStringLiteral("SELECT zpSetsMarker('GlbVars')")});
     if (!TryRunQuery(&query, true))
         return false;
     const qint64 mark = query.ValueAt(0).toLongLong();

@@ -23,12 +23,10 @@ bool IsMarkerCurrent(TLwQuery& query, const QString& table, qint64& marker)
 
 bool IsMarkerCurrent(TLwQuery& query, const QStringList& tables, qint64& marker)
 {
-    QStringList sql{QStringLiteral("SELECT MAX(ID) FROM ZpSetChg")};
-    if (tables.size() == 1)
-        sql << QStringLiteral("WHERE Tbl = ") + SqlQuoteStr(tables.front());
-    else if (!tables.isEmpty())
-        sql << QStringLiteral("WHERE Tbl") + SqlInList(tables);
-    query.SetSql(sql);
+    QStringList quoted;
+    for (const QString& table : tables)
+        quoted << SqlQuoteStr(table);
+    query.SetSql({QStringLiteral("SELECT zpSetsMarker(") + quoted.join(u',') + u')'});
     RunQuery(&query, true);
     const QVariant value = query.ValueAt(0);
     const qint64 found = VarIsEmptyOrNull(value) ? 0 : value.toLongLong();

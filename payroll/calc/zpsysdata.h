@@ -12,9 +12,9 @@
 
 class TLwQuery;
 
-// Runs "SELECT MAX(ID) FROM ZpSetChg" (for one tag when table is given);
-// true when the result equals marker. marker := the result (0 when the log
-// is empty). Query errors pass on.
+// Reads the change marker (zpSetsMarker) of one tag, or of every tag when
+// table is empty; true when it equals marker. marker := the marker read (0
+// before any change). Query errors pass on.
 bool IsMarkerCurrent(TLwQuery& query, const QString& table, qint64& marker);
 // The same over several tags at once.
 bool IsMarkerCurrent(TLwQuery& query, const QStringList& tables, qint64& marker);

@@ -62,7 +62,7 @@ TNuParamList::~TNuParamList() = default;
 
 bool TNuParamList::IsUnchanged()
 {
-    query_->SetSql({QStringLiteral("SELECT MAX(ID) FROM ZpSetChg WHERE Tbl = 'NuParams'")});
+    query_->SetSql({QStringLiteral("SELECT zpSetsMarker('NuParams')")});
     RunQuery(query_.get(), true);
     const QVariant value = query_->ValueAt(0);
     const qint64 mark = VarIsEmptyOrNull(value) ? 0 : value.toLongLong();
@@ -153,7 +153,7 @@ bool TNuParamList::Save()
         // served one after the other, and one whose catalogue was read
         // before the other's save is refused instead of undoing it unseen.
         query_->SetSql({QStringLiteral("LOCK TABLE ZpNuPars IN SHARE ROW EXCLUSIVE MODE;"),
-                        QStringLiteral("SELECT COALESCE(MAX(ID),0) FROM ZpSetChg WHERE Tbl = 'NuParams'")});
+                        QStringLiteral("SELECT zpSetsMarker('NuParams')")});
         if (!TryRunQuery(query_.get(), true))
             return false;
         const qint64 mark = query_->ValueAt(0).toLongLong();

@@ -88,7 +88,7 @@ bool TCalcOrder::Failed(const std::exception& e) const
 
 qint64 TCalcOrder::ReadMark() const
 {
-    query_->SetSql({QStringLiteral("SELECT COALESCE(MAX(ID),0) FROM ZpSetChg WHERE Tbl='ZpRange'")});
+    query_->SetSql({QStringLiteral("SELECT zpSetsMarker('ZpRange')")});
     RunQuery(query_.get(), true);
     const qint64 mark = query_->ValueAt(0).toLongLong();
     query_->Close();

@@ -53,7 +53,7 @@ void FreeHintData()
 bool TZpHintData::BeginRebuild()
 {
     TLwQuery query(GetCurDatabaseName());
-    query.SetSql({QStringLiteral("SELECT COALESCE(MAX(ID),0) FROM ZpSetChg WHERE Tbl IN ") + kTrackedTables});
+    query.SetSql({QStringLiteral("SELECT zpSetsMarker") + kTrackedTables});
     if (!TryRunQuery(&query, true))
         return false;
     const qint64 mark = query.ValueAt(0).toLongLong();

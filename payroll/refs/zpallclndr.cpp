@@ -67,7 +67,7 @@ QString TZpAllClndr::BuiltInHolidayText()
 
 bool TZpAllClndr::IsCurrent()
 {
-    RunQueryLines(query_.get(), true, {QStringLiteral("SELECT MAX(ID) FROM ZpSetChg WHERE Tbl='ZpHClnd'")});
+    RunQueryLines(query_.get(), true, {QStringLiteral("SELECT zpSetsMarker('ZpHClnd')")});
     TQueryCloser closer(*query_);
     seenChange_ = query_->Field(0).IsNull() ? 0 : query_->Field(0).AsLargeInt();
     return seenChange_ == lastChange_;

@@ -75,6 +75,11 @@ TBatchTaskResult AddBatchTasks(PgConnection& connection, const TBatchTaskEntry& 
     const QString emps = KeyList(keys);
 
     PgTransaction transaction(connection);
+    // The employees' calculation stamps before anything else, as a run
+    // takes them before it writes: a run that read these employees before
+    // this commit cannot mark them calculated afterwards, and one holding
+    // them is waited for.
+    connection.Exec(QStringLiteral("SELECT zpEmpStampBump(ARRAY[") + emps + QStringLiteral("]::int[])"));
     // The closed calculations first, under a share lock, so that no sheet
     // closes one between the check and the insert.
     const PgResult closed = connection.Exec(

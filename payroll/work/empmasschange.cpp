@@ -105,7 +105,9 @@ TEmpMassChangeResult ApplyEmpMassChange(PgConnection& connection, const std::vec
     if (mine.isEmpty())
         return result;
     const QString emps = mine.join(u',');
-    QString batch;
+    // The employees' calculation stamps before their tasks and results: a
+    // run that read them before this commit cannot write them afterwards.
+    QString batch = QStringLiteral("SELECT zpEmpStampBump(ARRAY[") + emps + QStringLiteral("]::int[]);");
     if (change.DateMove.Value() > 0)
         batch += QStringLiteral("INSERT INTO ZpEmpMove (KeyEmp, DateMove, OrdCode, ") + kHistoryColumns +
                  QStringLiteral(") SELECT KeyEmp, ") + SqlDate(change.DateMove) + QStringLiteral(", 0, ") +

@@ -149,8 +149,12 @@ void TFormCalc::StartRun()
     btnSave_->setVisible(false);
     timer_->start();
     try {
+        // The place and month the user sees are the run's parameters; the
+        // run refuses them when the place has left that month meanwhile.
         if (mode_ == OneEmployee || mode_ == KeyList)
-            result_ = calculator_->CalcEmployees(keys_, clcID_);
+            result_ = calculator_->CalcEmployees(
+                keys_, clcID_, calculator_->Place ? calculator_->Place : ZpCurrent().CurPlaceCode,
+                calculator_->CalcMonth.IsZero() ? ZpCurrent().CurCalcMY : calculator_->CalcMonth);
         else if (mode_ == BatchEvaluation && values_)
             result_ = calculator_->BatchEvaluate(keys_, cType_, *values_, clcID_, nuCode_) ? 1 : 0;
     } catch (const std::exception& e) {

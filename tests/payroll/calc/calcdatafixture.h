@@ -14,6 +14,8 @@ protected:
     void SetUp() override
     {
         TwoConnections::SetUp();
+        // Place 1 is in March: a run holds the place's month.
+        admin.Exec(QStringLiteral("INSERT INTO ZpPlace(KeyPlc,Name,CalcMY) VALUES(1,'Место 1','2024-03-01')"));
         reader.Params.CalcMonth = March;
         reader.Params.ClcID = 1;
     }

@@ -65,9 +65,9 @@ TEST_F(CalcInputs, reading_the_inputs_takes_as_many_statements_for_200_employees
     const quint64 ten = StatementsToRead(10, 250);
     const quint64 twoHundred = StatementsToRead(200, 250);
     EXPECT_EQ(ten, twoHundred);
-    EXPECT_EQ(twoHundred, 2u); // the choice of employees and one block
-    // Smaller blocks: one more statement per block, never per employee.
-    EXPECT_EQ(StatementsToRead(200, 50), 1u + 4u);
+    EXPECT_EQ(twoHundred, 3u); // the choice of employees, and of one block its stamps and inputs
+    // Smaller blocks: two more statements per block, never per employee.
+    EXPECT_EQ(StatementsToRead(200, 50), 1u + 2u * 4u);
 }
 
 TEST_F(CalcInputs, a_block_gives_each_employee_its_own_inputs_and_those_of_its_other_cards)
@@ -76,7 +76,7 @@ TEST_F(CalcInputs, a_block_gives_each_employee_its_own_inputs_and_those_of_its_o
     AddEmployee(2, QStringLiteral("Петров"), 0, 100, D(2021, 1, 1)); // the same person's other card
     AddEmployee(3, QStringLiteral("Сидоров"));
     admin.ExecBatch(QStringLiteral(
-        "INSERT INTO ZpPlace(KeyPlc,CalcMY) VALUES(1,'2024-04-01');"
+        "UPDATE ZpPlace SET CalcMY='2024-04-01' WHERE KeyPlc=1;"
         "INSERT INTO ZpDefPrz(ID,Shifr,Fmt,Spr,Prz) VALUES(1,'Разряд',5,3,0);"
         "INSERT INTO RefWithC(Code,UsrCode,Type) VALUES(40,4,'Ранги');"
         "INSERT INTO ZpValPrz(DefCode,RecCode,Spr,BegDate,IntVal) VALUES(1,1,3,'2024-01-01',40);"

@@ -151,3 +151,23 @@ TEST_F(EmployeeFunctionsTest, characteristics_of_the_organisation_and_of_the_tas
     Evaluate("0");
     EXPECT_TRUE(Results(7).contains(QStringLiteral("100=15.00"))) << Listing().toStdString();
 }
+
+TEST_F(EmployeeFunctionsTest, a_characteristic_valid_to_the_end_of_its_year_is_0_in_the_next_year)
+{
+    admin.ExecBatch(QStringLiteral("INSERT INTO ZpDefPrz(ID,Shifr,Name,Spr,Fmt,Prz) VALUES(6,'Годовая','',3,0,2);"
+                                   "INSERT INTO ZpValPrz(DefCode,RecCode,Spr,BegDate,NumVal) VALUES"
+                                   " (6,7,3,'2023-12-01',5);"));
+    ExpectValues({
+        {"Годовая", 0},
+        {"Годовая(" + Day(D(2023, 12, 20)) + ")", 5},
+        {"Годовая(" + Day(D(2024, 1, 1)) + ")", 0},
+    });
+}
+
+TEST_F(EmployeeFunctionsTest, a_characteristic_read_with_two_dates_stops_its_formula_with_the_syntax_error)
+{
+    EXPECT_EQ(Evaluate("Стаж(" + Day(D(2024, 1, 1)) + ", " + Day(D(2024, 3, 1)) + ")"), -1000);
+    EXPECT_TRUE(Listing().contains(QStringLiteral("Для получения значения доп.характеристики можно использовать\n"
+                                                  "только один параметр (дату)")))
+        << Listing().toStdString();
+}

@@ -72,6 +72,20 @@ TEST_F(ResultSumsTest, sums_over_the_history_and_the_run_give_what_the_accountan
     }
 }
 
+TEST_F(ResultSumsTest, a_fractional_month_count_is_the_nearest_whole_number_halves_up_in_every_built_in)
+{
+    JanuaryAndFebruary(7, 1000, 2000);
+    AddTask({.emp = 7, .code = 100, .pSum = 100});
+    ExpectValues({
+        {"СумПр(0.5,[100])", 2000},
+        {"СумПр(1.4,[100])", 2000},
+        {"СумПр(1.5,[100])", 3000},
+        {"СумМес(1.5,[100])", 1000},
+        {"НовДата(СозДату(1,1,2020), 1.5) - СозДату(1,3,2020)", 0},
+        {"НовДата(СозДату(1,1,2020), 2.5) - СозДату(1,4,2020)", 0},
+    });
+}
+
 TEST_F(ResultSumsTest, a_shifted_sum_puts_the_month_back_for_the_rest_of_the_formula)
 {
     JanuaryAndFebruary(7, 1000, 2000);

@@ -95,12 +95,13 @@ TEST_F(TaskFunctionsTest, a_code_counting_all_cards_adds_what_the_other_card_acc
     // Card 17 is the same person's; its place is still in January, where it
     // accumulated 15 of code 410, and 7 of 410 were calculated for it in February.
     admin.ExecBatch(QStringLiteral("UPDATE ZpEmp SET MainCode=70 WHERE KeyEmp=7;"
-                                   "INSERT INTO ZpPlace(KeyPlc,CalcMY) VALUES(1,'2024-01-01');"
+                                   "INSERT INTO ZpPlace(KeyPlc,CalcMY) VALUES(2,'2024-01-01');"
                                    "INSERT INTO ZpNu(Code,NuType,Name,Prz) VALUES(410,1,'Накопитель',4);"));
     AddEmployee(17, QString(), 0, 70);
     AddTask({.emp = 7, .code = 100, .pSum = 1});
     AddTask({.emp = 7, .code = 410, .pSum = 100});
     AddTask({.emp = 17, .code = 410, .pSum = 15, .calcMonth = D(2024, 1, 1)});
+    admin.ExecBatch(QStringLiteral("UPDATE ZpEmp SET Place=2 WHERE KeyEmp=17; UPDATE ZpZdn SET Place=2 WHERE EmpCode=17"));
     AddClosedResult(17, 410, D(2024, 2, 1), D(2024, 2, 1), 7);
     EXPECT_EQ(Evaluate("ПарЗдн(410, 'ПС')"), 100);
     admin.Exec(QStringLiteral("UPDATE ZpNu SET Prz=8 WHERE Code=500"));
@@ -125,12 +126,12 @@ TEST_F(TaskFunctionsTest, an_evaluated_code_sees_its_own_task_values_and_the_cal
     EXPECT_TRUE(Results(7).contains(QStringLiteral("100=123100.00"))) << Listing().toStdString();
 }
 
-TEST_F(TaskFunctionsTest, codes_calling_each_other_stop_with_a_message_naming_them)
+TEST_F(TaskFunctionsTest, codes_calling_each_other_stop_with_a_message_naming_them_and_give_no_result)
 {
     AddTask({.emp = 7, .code = 100, .pSum = 100});
     Formula(600, QStringLiteral("НАЧАЛО РЕЗ = РасчКод(700,0,0,0) + РасчКод(700,0,0,0) + 1; КОНЕЦ"));
-    const double v = Evaluate("РасчКод(600, 0, 0, 0)");
-    EXPECT_GT(v, 0);
+    // Code 500 gets no result at all: not 1000 + what the cut chain made.
+    EXPECT_EQ(Evaluate("РасчКод(600, 0, 0, 0)"), -1000);
     const QStringList deep = calc->Messages.Items().filter(QStringLiteral("глубже"));
     ASSERT_EQ(deep.size(), 1) << Listing().toStdString();
     EXPECT_TRUE(deep.first().startsWith(QStringLiteral("Таб.№ 7, код=500: Коды вызывают друг друга глубже 32 "

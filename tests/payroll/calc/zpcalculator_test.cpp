@@ -373,3 +373,46 @@ TEST_F(ZpCalculatorTest, an_employee_closed_during_the_run_fails_it_and_the_empl
     EXPECT_EQ(Count(QStringLiteral("SELECT VedCode FROM ZpClcEmp WHERE EmpCode=9")), 3);
     EXPECT_EQ(calc->StatusText(), QStringLiteral("Расчитано: 2"));
 }
+
+TEST_F(ZpCalculatorTest, a_task_of_a_code_outside_the_order_is_named_once_a_run)
+{
+    admin.Exec(QStringLiteral("INSERT INTO ZpNu(Code,NuType,Name) VALUES(150,1,'Премия')"));
+    for (int emp : {7, 8}) {
+        AddEmployee(emp);
+        AddTask({.emp = emp, .code = 100, .pSum = 100});
+        AddTask({.emp = emp, .code = 150, .pSum = 40, .ord = 1});
+    }
+    EXPECT_EQ(calc->CalcEmployees({7, 8}, 1), 2);
+    EXPECT_EQ(calc->Messages.Items(), QStringList{QStringLiteral("Таб.№ 7: Код 150 не входит в порядок вычислений")});
+    EXPECT_EQ(Results(8), (QStringList{"100=100.00", "200=13.00", "300=87.00"}));
+}
+
+TEST_F(ZpCalculatorTest, a_formula_reading_a_code_of_a_later_step_is_warned_once_a_run)
+{
+    Formula(100, QStringLiteral("НАЧАЛО РЕЗ = ПС + _300; КОНЕЦ"));
+    for (int emp : {7, 8}) {
+        AddEmployee(emp);
+        AddTask({.emp = emp, .code = 100, .pSum = 100});
+    }
+    calc->Workers = 2;
+    EXPECT_EQ(calc->CalcEmployees({7, 8}, 1), 2);
+    EXPECT_EQ(calc->Messages.Items(),
+              QStringList{QStringLiteral("Таб.№ 7, код=100: формула читает код 300, который вычисляется позже в "
+                                         "порядке вычислений")});
+}
+
+TEST_F(ZpCalculatorTest, a_sum_beyond_the_money_range_costs_only_its_code_and_the_run_goes_on)
+{
+    for (int emp : {7, 8, 9}) {
+        AddEmployee(emp);
+        AddTask({.emp = emp, .code = 100, .pSum = emp == 8 ? 1e16 : 100});
+    }
+    calc->Workers = 1;
+    EXPECT_EQ(calc->CalcEmployees({7, 8, 9}, 1), 3);
+    EXPECT_EQ(calc->Messages.Items(), (QStringList{QStringLiteral("Таб.№ 8, код=100: Переполнение денежной величины"),
+                                                   QStringLiteral("Нет результатов.")}));
+    EXPECT_TRUE(Results(8).isEmpty());
+    EXPECT_EQ(Marks(8), 1);
+    EXPECT_EQ(Results(9), (QStringList{"100=100.00", "200=13.00", "300=87.00"}));
+    EXPECT_EQ(calc->StatusText(), QStringLiteral("Расчитано: 3"));
+}

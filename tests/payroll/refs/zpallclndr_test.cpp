@@ -102,9 +102,9 @@ TEST_F(ZpAllClndrDb, an_unchanged_calendar_save_writes_nothing)
     calendar.ID = id;
     calendar.AddYear(2024);
     calendar.SaveById(id);
-    const QString marker = Scalar(QStringLiteral("SELECT MAX(ID) FROM ZpSetChg")).toString();
+    const QString marker = Scalar(QStringLiteral("SELECT zpSetsMarker()")).toString();
     calendar.SaveById(id);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT MAX(ID) FROM ZpSetChg")).toString(), marker);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT zpSetsMarker()")).toString(), marker);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpHoliday")).toInt(), 0);
 }
 

@@ -38,7 +38,9 @@ protected:
             " (3, 1, 101, DATE '2024-03-01', DATE '2024-03-01', 3, 0, 1, 8, 0),"
             " (4, 7, 101, DATE '2024-03-01', DATE '2024-03-01', 1, 0, 2, 0, 0),"
             " (5, 6, 101, DATE '2024-02-01', DATE '2024-02-01', 1, 0, 1, 0, 0);"
-            "SELECT setval(pg_get_serial_sequence('zpzdn', 'keyzdn'), 100);"));
+            "SELECT setval(pg_get_serial_sequence('zpzdn', 'keyzdn'), 100);"
+            "INSERT INTO ZpPlace(KeyPlc, Name, CalcMY) VALUES (1, 'Больница', DATE '2024-03-01')"
+            " ON CONFLICT (KeyPlc) DO UPDATE SET CalcMY=EXCLUDED.CalcMY;"));
         saved = ZpCurrent();
         savedCou = CurCou();
         ZpCurrent().CurPlaceCode = 1;

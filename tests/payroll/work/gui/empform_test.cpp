@@ -48,7 +48,7 @@ protected:
         settings = std::make_unique<TLwIniFile>(dir.filePath(QStringLiteral("user.usr")));
         SetUserSettings(settings.get());
         admin.ExecBatch(QStringLiteral(
-            "INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg) VALUES (1, '01', 'Больница', 5);"
+            "UPDATE ZpPlace SET Shifr='01', Name='Больница', Reg=5 WHERE KeyPlc=1;"
             "INSERT INTO ZpCalcs (ID, Shifr, Name) VALUES (1, '1', 'Основной'), (2, '2', 'Аванс');"
             "INSERT INTO Employee (keyemp, tabnum, family, Name, Patronymic, SbdCode) VALUES"
             " (100, '11', 'Иванов', 'Иван', 'Иванович', 10);"
