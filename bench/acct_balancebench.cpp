@@ -35,6 +35,8 @@ int postings = 1000000;
 TestDatabase* server = nullptr;
 std::unique_ptr<TLwDatabase> database;
 
+int lastStatements = 0;
+
 const QString kFrom = QStringLiteral("'2024-01-01'");
 const QString kTo = QStringLiteral("'2025-01-01'");
 
@@ -54,7 +56,7 @@ void Generate(PgConnection& c)
                " SELECT 'ПЛАН', Path, '2024-01-01', 1 + N % 3, (N * 37 % 10000) / 100.0, 0 FROM Leaf;"
                "INSERT INTO BUHPROV (Plan_Id, DateReg, Deb, Cre, SumPrv, BudCode)"
                " SELECT 'ПЛАН', '2024-01-01'::timestamp + (g % 366) * interval '1 day', D.Path, C.Path,"
-               " (g * 7919 % 1000000) / 100.0, 1 + g % 3"
+               " (g::bigint * 7919 % 1000000) / 100.0, 1 + g % 3"
                " FROM generate_series(1, %3) g JOIN Leaf D ON D.N = g % %2 JOIN Leaf C ON C.N = (g * 31 + 7) % %2;"
                "DROP TABLE Leaf; ANALYZE buhplan; ANALYZE buhost; ANALYZE BUHPROV")
                .arg(tops)
@@ -68,12 +70,13 @@ QString RunCalculator()
     TBuhOstCalc calc;
     TLwQuery& q = calc.Query();
     RunQueryLines(&q, false,
-                  {QStringLiteral("CREATE TEMP TABLE OstCalc (") + BuhOstColumns() + u')',
+                  {QStringLiteral("CREATE TEMP TABLE OstCalc (") + BuhOstColumns() + QStringLiteral(");"),
                    QStringLiteral("INSERT INTO OstCalc (OstNN, Path, BudCode) SELECT 0, Path, 0 FROM buhplan WHERE Plan_Id='ПЛАН'")});
     calc.TableName = QStringLiteral("OstCalc");
     calc.DateFrom = TDateTime::FromDate(2024, 1, 1);
     calc.DateTo = TDateTime::FromDate(2024, 12, 31);
     calc.Calc();
+    lastStatements = calc.StatementCount();
     RunQueryLines(&q, true, {QStringLiteral("SELECT COUNT(*) || '/' || trim_scale(SUM(DbBeg)) || '/' ||"
                                             " trim_scale(SUM(DbObor)) || '/' || trim_scale(SUM(CrObor)) || '/' ||"
                                             " trim_scale(SUM(DbEnd)) FROM OstCalc")});
@@ -118,7 +121,8 @@ bool Ready(benchmark::State& state)
             SetBuhCurrentPlan(QStringLiteral("ПЛАН"));
             const QString calc = RunCalculator();
             const QString hand = RunHandQuery();
-            std::printf("totals: calculator %s, hand-written %s\n", qPrintable(calc), qPrintable(hand));
+            std::printf("totals: calculator %s (%d statements), hand-written %s\n", qPrintable(calc), lastStatements,
+                        qPrintable(hand));
             if (calc != hand)
                 error = QStringLiteral("the totals differ");
         } catch (const std::exception& e) {

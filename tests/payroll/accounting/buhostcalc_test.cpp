@@ -208,3 +208,28 @@ TEST_F(BuhOstCalcTest, a_breakdown_asked_of_balances_without_kbk_carries_turnove
     CalcCase c = kCases[7];
     EXPECT_EQ(Calculate(c), QStringLiteral("101.1=100 0 10 - 110 0; 101.1 кA=0 0 10 0 0 0"));
 }
+
+TEST_F(BuhOstCalcTest, a_chart_code_and_a_kbk_mask_with_quotes_and_dashes_are_values_not_sql)
+{
+    const QString plan = QStringLiteral("П'\\;--");
+    Exec(QStringLiteral("INSERT INTO buhplan (Plan_Id, Path, Shifr, TypeSub, TypeBalance, TypeSaldo) VALUES"
+                        " ('П''\\;--','101.1','1',0,0,0);"
+                        "INSERT INTO BUHPROV (Plan_Id, DateReg, Deb, DebCBC, Cre, SumPrv, BudCode) VALUES"
+                        " ('П''\\;--','2024-02-10','101.1','0''1;--','000',10,1),"
+                        " ('П''\\;--','2024-02-10','101.1','0_1','000',20,1),"
+                        " ('ПЛАН','2024-02-10','101.1','0''1;--','000',40,1)"));
+    SetBuhCurrentPlan(plan);
+    TBuhOstCalc calc;
+    TLwQuery& q = calc.Query();
+    RunQueryLines(&q, false, {QStringLiteral("CREATE TEMP TABLE OstCalc (") + BuhOstColumns() + QStringLiteral(");"),
+                              QStringLiteral("INSERT INTO OstCalc (OstNN, Path, BudCode) VALUES (0, '101.1', 0)")});
+    calc.TableName = QStringLiteral("OstCalc");
+    calc.DateFrom = TDateTime::FromDate(2024, 2, 1);
+    calc.DateTo = TDateTime::FromDate(2024, 2, 29);
+    calc.CbcMask = QStringLiteral("0'%");
+    calc.Calc();
+    RunQueryLines(&q, true, {QStringLiteral("SELECT trim_scale(DbObor)::text FROM OstCalc")});
+    EXPECT_EQ(q.Field(0).AsString(), QStringLiteral("10"));
+    RunQueryLines(&q, false, {QStringLiteral("DROP TABLE OstCalc")});
+    EXPECT_EQ(ClosedPeriodDate().IsZero(), false);
+}
