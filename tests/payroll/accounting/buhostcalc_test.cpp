@@ -2,6 +2,9 @@
 
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
+#include "libmain/util/progress.h"
+
+#include <QRegularExpression>
 #include "payroll/accounting/buhsql.h"
 #include "tests/payroll/accounting/buhfixture.h"
 
@@ -232,4 +235,60 @@ TEST_F(BuhOstCalcTest, a_chart_code_and_a_kbk_mask_with_quotes_and_dashes_are_va
     EXPECT_EQ(q.Field(0).AsString(), QStringLiteral("10"));
     RunQueryLines(&q, false, {QStringLiteral("DROP TABLE OstCalc")});
     EXPECT_EQ(ClosedPeriodDate().IsZero(), false);
+}
+
+TEST_F(BuhOstCalcTest, the_steps_are_shown_in_the_progress_and_a_stop_midway_leaves_the_table_as_it_was)
+{
+    Exec(QString::fromUtf8(kCases[8].data));
+    TBuhOstCalc calc;
+    TLwQuery& q = calc.Query();
+    const auto prepare = [&] {
+        RunQueryLines(&q, false, {QStringLiteral("CREATE TEMP TABLE OstCalc (") + BuhOstColumns() + QStringLiteral(");"),
+                                  QStringLiteral("INSERT INTO OstCalc (OstNN, Path, BudCode) VALUES (0, '101', 0)")});
+        calc.TableName = QStringLiteral("OstCalc");
+        calc.DateFrom = TDateTime::FromDate(2024, 2, 1);
+        calc.DateTo = TDateTime::FromDate(2024, 2, 29);
+        calc.ByCbc = true;
+        calc.ByReg = true;
+        calc.ShowProgress = true;
+    };
+    prepare();
+    OpenProgressWindow(QStringLiteral("Остатки"));
+    calc.Calc();
+    QStringList lines;
+    for (const QString& line : ProgressLog()->Lines())
+        lines << QString(line).remove(QRegularExpression(QStringLiteral("^\\d+:\\d\\d:\\d\\d ")));
+    FreeProgressWindow();
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("Считаем дату остатков"), QStringLiteral("Проставляем характеристики счетов"),
+                                  QStringLiteral("Считываем субсчета для счетов"), QStringLiteral("Добавление сумм с остатков"),
+                                  QStringLiteral("Добавление нач.сальдо по дебету"),
+                                  QStringLiteral("Добавление нач.сальдо по кредиту"),
+                                  QStringLiteral("Добавляем обороты по дебету"), QStringLiteral("Добавляем обороты по кредиту"),
+                                  QStringLiteral("Группируем суммы по субсчетам"), QStringLiteral("Добавляем КБК по субсчетам"),
+                                  QStringLiteral("Проставление сумм по субсчетам"),
+                                  QStringLiteral("Нормализация сальдо субсчетов"), QStringLiteral("Группируем суммы по счетам"),
+                                  QStringLiteral("Проставление сумм по счетам"), QStringLiteral("Добавляем КБК по счетам"),
+                                  QStringLiteral("Добавляем RUZ по счетам"), QStringLiteral("Нормализация сальдо счетов")}));
+    RunQueryLines(&q, false, {QStringLiteral("DROP TABLE OstCalc")});
+
+    // The user stops the process at its eighth step.
+    prepare();
+    int steps = 0;
+    SetProgressClock([&] {
+        if (++steps == 7)
+            ProgressLog()->SetCancelled(true);
+        return qint64(steps);
+    });
+    OpenProgressWindow(QStringLiteral("Остатки"));
+    try {
+        calc.Calc();
+        ADD_FAILURE() << "not stopped";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Процесс прерван"));
+    }
+    SetProgressClock(nullptr);
+    FreeProgressWindow();
+    RunQueryLines(&q, true, {QStringLiteral("SELECT string_agg(OstNN || ':' || Path || ':' || COALESCE(Name,'-') || ':' ||"
+                                            " COALESCE(DbObor::text,'-'), ',') FROM OstCalc")});
+    EXPECT_EQ(q.Field(0).AsString(), QStringLiteral("0:101:-:-"));
 }
