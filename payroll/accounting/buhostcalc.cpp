@@ -159,6 +159,9 @@ void TBuhOstCalc::SubAccounts()
              (srcFin.isEmpty() ? QString() : QStringLiteral(" AND ") + srcFin) +
              QStringLiteral(" AND Src.Plan_Id=") + Plan() +
              (AllAccounts ? QString() : QStringLiteral(" AND COALESCE(Src.RptDel,0)=0")) + u';',
+         // The table's rows are known now: the joins of the table with
+         // itself are planned by them.
+         QStringLiteral("ANALYZE ") + TableName + u';',
          // A sub-account that is requested itself is counted once.
          QStringLiteral("DELETE FROM ") + TableName + QStringLiteral(" Dst USING ") + TableName +
              QStringLiteral(" Src WHERE Src.Path=Dst.Path AND ") + kSameBudget +
@@ -190,27 +193,37 @@ void TBuhOstCalc::StoredBalances()
 
 void TBuhOstCalc::Postings(const QString& side, const QString& column, const QString& dateCond, bool withCbc)
 {
-    const QString regColumn = QStringLiteral("Src.") + side + QStringLiteral("Reg");
-    const QString cbc = QStringLiteral("COALESCE(Src.") + side + QStringLiteral("CBC,'')");
+    // The postings are summed per account of the side (with its budget, RUZ
+    // and КБК) first, so that each posting is read and grouped once; the
+    // sums then go to the requested accounts.
+    const QString account = QStringLiteral("P.") + side;
+    const QString regColumn = account + QStringLiteral("Reg");
+    const QString cbc = QStringLiteral("COALESCE(") + account + QStringLiteral("CBC,'')");
     const QString srcFin = SrcFinSql(SrcFins, QStringLiteral("Dst.SrcFin"));
+    const QString keys = account + QStringLiteral(", COALESCE(P.BudCode,0)") +
+                         RegPart(QStringLiteral(", ") + regColumn) + (withCbc ? QStringLiteral(", ") + cbc : QString());
     Run({QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Path, ") + RegPart(QStringLiteral("Reg, ")) +
              QStringLiteral("BudCode, ") + (withCbc ? QStringLiteral("CBC, ") : QString()) + column + u')',
-         QStringLiteral("SELECT 2, Dst.Path, ") + RegPart(regColumn + QStringLiteral(", ")) +
-             QStringLiteral("COALESCE(Dst.BudCode,0), ") + (withCbc ? cbc + QStringLiteral(", ") : QString()) +
-             QStringLiteral("SUM(ROUND(Src.SumPrv,2))"),
-         QStringLiteral("FROM ") + TableName + QStringLiteral(" Dst JOIN BUHPROV Src ON Src.") + side +
-             QStringLiteral("=Dst.Path") + RuzJoin(regColumn),
-         QStringLiteral("WHERE Src.Plan_Id=") + Plan() +
-             (ZhoCode != 0 ? QStringLiteral(" AND Src.ZhoCode=") + SqlInt(ZhoCode) : QString()) + dateCond +
-             RuzConds(regColumn) +
-             QStringLiteral(" AND COALESCE(Src.BudCode,0)<>0 AND (COALESCE(Dst.BudCode,0)=0 OR Src.BudCode=Dst.BudCode)") +
+         QStringLiteral("SELECT 2, Dst.Path, ") + RegPart(QStringLiteral("Src.Reg, ")) +
+             QStringLiteral("COALESCE(Dst.BudCode,0), ") + (withCbc ? QStringLiteral("Src.CBC, ") : QString()) +
+             QStringLiteral("SUM(Src.Amount)"),
+         QStringLiteral("FROM ") + TableName + QStringLiteral(" Dst JOIN (SELECT ") + account +
+             QStringLiteral(" AS Acc, COALESCE(P.BudCode,0) AS BudCode, ") +
+             RegPart(regColumn + QStringLiteral(" AS Reg, ")) + (withCbc ? cbc + QStringLiteral(" AS CBC, ") : QString()) +
+             QStringLiteral("SUM(ROUND(P.SumPrv,2)) AS Amount"),
+         QStringLiteral(" FROM BUHPROV P") + RuzJoin(regColumn),
+         QStringLiteral(" WHERE P.Plan_Id=") + Plan() +
+             (ZhoCode != 0 ? QStringLiteral(" AND P.ZhoCode=") + SqlInt(ZhoCode) : QString()) + dateCond +
+             RuzConds(regColumn) + QStringLiteral(" AND COALESCE(P.BudCode,0)<>0") +
+             CbcCond(account + QStringLiteral("CBC"), QStringLiteral(" AND ")),
+         QStringLiteral(" GROUP BY ") + keys + QStringLiteral(") Src ON Src.Acc=Dst.Path"),
+         QStringLiteral("WHERE (COALESCE(Dst.BudCode,0)=0 OR Src.BudCode=Dst.BudCode)") +
              (srcFin.isEmpty() ? QString() : QStringLiteral(" AND ") + srcFin) +
-             CbcCond(QStringLiteral("Src.") + side + QStringLiteral("CBC"), QStringLiteral(" AND ")) +
              QStringLiteral(" AND COALESCE(Dst.TypeSub,0)<>1 AND Dst.OstNN<>2") +
              (AllAccounts ? QString() : QStringLiteral(" AND COALESCE(Dst.RptDel,0)=0")),
-         QStringLiteral("GROUP BY Dst.Path") + RegPart(QStringLiteral(", ") + regColumn) +
-             QStringLiteral(", COALESCE(Dst.BudCode,0)") + (withCbc ? QStringLiteral(", ") + cbc : QString()),
-         QStringLiteral("HAVING SUM(ROUND(Src.SumPrv,2))<>0")});
+         QStringLiteral("GROUP BY Dst.Path") + RegPart(QStringLiteral(", Src.Reg")) +
+             QStringLiteral(", COALESCE(Dst.BudCode,0)") + (withCbc ? QStringLiteral(", Src.CBC") : QString()),
+         QStringLiteral("HAVING SUM(Src.Amount)<>0")});
 }
 
 void TBuhOstCalc::BothSides(const QString& progress, const QString& debColumn, const QString& creColumn,
@@ -349,20 +362,20 @@ void TBuhOstCalc::Calc()
         Progress(QStringLiteral("Добавление сумм с остатков"));
         StoredBalances();
         if (DateFrom > OstDate) {
-            const QString cond = QStringLiteral(" AND Src.DateReg<") + SqlDateTime(DateFrom) +
-                                 QStringLiteral(" AND Src.DateReg>=") + SqlDateTime(OstDate);
+            const QString cond = QStringLiteral(" AND P.DateReg<") + SqlDateTime(DateFrom) +
+                                 QStringLiteral(" AND P.DateReg>=") + SqlDateTime(OstDate);
             BothSides(QStringLiteral("Добавление нач.сальдо по "), QStringLiteral("DbBeg"), QStringLiteral("CrBeg"), cond,
                       ByCbc);
         }
     } else if (opening) {
-        const QString cond = QStringLiteral(" AND Src.DateReg<") + SqlDateTime(DateFrom);
+        const QString cond = QStringLiteral(" AND P.DateReg<") + SqlDateTime(DateFrom);
         BothSides(QStringLiteral("Добавляем нач.сальдо по "), QStringLiteral("DbBeg"), QStringLiteral("CrBeg"), cond, ByCbc);
     }
     if ((Parts & 2) != 0) {
         // The turnovers of a day run to its end: a posting registered at a
         // time of the last day counts.
-        const QString cond = QStringLiteral(" AND Src.DateReg>=") + SqlDateTime(DateFrom) +
-                             QStringLiteral(" AND Src.DateReg<") + SqlDateTime(DateTo.DatePart() + 1);
+        const QString cond = QStringLiteral(" AND P.DateReg>=") + SqlDateTime(DateFrom) +
+                             QStringLiteral(" AND P.DateReg<") + SqlDateTime(DateTo.DatePart() + 1);
         BothSides(QStringLiteral("Добавляем обороты по "), QStringLiteral("DbObor"), QStringLiteral("CrObor"), cond,
                   ByCbc || requestedCbc_);
     }
