@@ -61,9 +61,11 @@ TReportAccounts& ReportAccounts()
     return accounts;
 }
 
-std::unique_ptr<TBuhRights>& RightsHolder()
+// Freed when the section closes (while the rights tree it listens to is
+// still there), never by the program's static destruction.
+TBuhRights*& RightsHolder()
 {
-    static std::unique_ptr<TBuhRights> rights;
+    static TBuhRights* rights = nullptr;
     return rights;
 }
 
@@ -262,7 +264,8 @@ TBuhRights::TBuhRights()
 
 TBuhRights::~TBuhRights()
 {
-    if (notified_)
+    // The tree it listens to may have gone with its connection.
+    if (notified_ && notified_ == CurrentRights())
         notified_->RemoveNotify(&TBuhRights::RightsChanged, this);
 }
 
@@ -283,12 +286,13 @@ void TBuhRights::RightsChanged(TUsrRights& rights)
 
 TBuhRights* BuhRights()
 {
-    return RightsHolder().get();
+    return RightsHolder();
 }
 
 void FreeBuhRights()
 {
-    RightsHolder().reset();
+    delete RightsHolder();
+    RightsHolder() = nullptr;
 }
 
 bool TBuhSection::Init()
@@ -296,7 +300,7 @@ bool TBuhSection::Init()
     if (!TCustomArmSection::Init())
         return false;
     if (!RightsHolder())
-        RightsHolder() = std::make_unique<TBuhRights>();
+        RightsHolder() = new TBuhRights();
     if (!LoadBuhSettings() && !(ShowIniBuh && ShowIniBuh()))
         return false;
     SetSectionPlace(GetCurPlace());
@@ -320,6 +324,12 @@ bool TBuhSection::Load()
     MapZhoToPlan();
     v.BuhShowSum = ReadBuh(QStringLiteral("BuhGridProvShowSum"), QStringLiteral("0")).trimmed().toInt() != 0;
     return true;
+}
+
+void TBuhSection::Close()
+{
+    FreeBuhRights();
+    TCustomArmSection::Close();
 }
 
 void TBuhSection::Save()

@@ -102,7 +102,7 @@ private:
 };
 // The program's accounting rights; null until the section's first Init.
 TBuhRights* BuhRights();
-// Frees the rights object (program end, tests).
+// Frees the rights object (the section's close, tests).
 void FreeBuhRights();
 
 // The workstation section "Бухгалтерия": names the accounting database, holds
@@ -115,6 +115,8 @@ public:
     bool Init() override;
     bool Load() override;
     void Save() override;
+    // Frees the accounting rights.
+    void Close() override;
     bool OwnsRefNumber(int number) const override;
 
     QString GetCurrentPlan() const { return BuhCurrentPlan(); }

@@ -153,7 +153,8 @@ TEST_F(BuhSectionTest, the_section_starts_with_the_month_as_period_and_its_right
     EXPECT_TRUE(BuhRights()->PostingOps.test(8));
     EXPECT_TRUE(section->OwnsRefNumber(135));
     EXPECT_FALSE(section->OwnsRefNumber(306));
-    FreeBuhRights();
+    section->Close();
+    EXPECT_EQ(BuhRights(), nullptr);
 }
 
 TEST(BuhRightsTest, rights_the_user_holds_are_read_and_absent_ones_keep_their_defaults)
