@@ -69,39 +69,45 @@ QString RunCalculator()
 {
     TBuhOstCalc calc;
     TLwQuery& q = calc.Query();
-    RunQueryLines(&q, false,
-                  {QStringLiteral("CREATE TEMP TABLE OstCalc (") + BuhOstColumns() + QStringLiteral(");"),
-                   QStringLiteral("INSERT INTO OstCalc (OstNN, Path, BudCode) SELECT 0, Path, 0 FROM buhplan WHERE Plan_Id='ПЛАН'")});
+    RunQueryLines(
+        &q, false,
+        {QStringLiteral("CREATE TEMP TABLE OstCalc (") + BuhOstColumns() + QStringLiteral(");"),
+         QStringLiteral(
+             "INSERT INTO OstCalc (OstNN, Path, BudCode) SELECT 0, Path, 0 FROM buhplan WHERE Plan_Id='ПЛАН'")});
     calc.TableName = QStringLiteral("OstCalc");
     calc.DateFrom = TDateTime::FromDate(2024, 1, 1);
     calc.DateTo = TDateTime::FromDate(2024, 12, 31);
     calc.Calc();
     lastStatements = calc.StatementCount();
-    RunQueryLines(&q, true, {QStringLiteral("SELECT COUNT(*) || '/' || trim_scale(SUM(DbBeg)) || '/' ||"
-                                            " trim_scale(SUM(DbObor)) || '/' || trim_scale(SUM(CrObor)) || '/' ||"
-                                            " trim_scale(SUM(DbEnd)) FROM OstCalc")});
+    RunQueryLines(&q, true,
+                  {QStringLiteral("SELECT COUNT(*) || '/' || trim_scale(SUM(DbBeg)) || '/' ||"
+                                  " trim_scale(SUM(DbObor)) || '/' || trim_scale(SUM(CrObor)) || '/' ||"
+                                  " trim_scale(SUM(DbEnd)) FROM OstCalc")});
     const QString totals = q.Field(0).AsString();
     RunQueryLines(&q, false, {QStringLiteral("DROP TABLE OstCalc")});
     return totals;
 }
 
 // The floor: one statement, the same numbers for every account.
-const QString kHandQuery = QStringLiteral(
-    "WITH Opening AS (SELECT Path, SUM(ROUND(DebBeg,2)) AS Db, SUM(ROUND(CreBeg,2)) AS Cr FROM buhost"
-    " WHERE Plan_Id='ПЛАН' AND DateClose=%1 AND COALESCE(BudCode,0)<>0 GROUP BY Path),"
-    " Moves AS (SELECT Path, SUM(Db) AS Db, SUM(Cr) AS Cr FROM ("
-    "  SELECT Deb AS Path, ROUND(SumPrv,2) AS Db, 0 AS Cr FROM BUHPROV WHERE Plan_Id='ПЛАН' AND DateReg>=%1"
-    "  AND DateReg<%2 AND COALESCE(BudCode,0)<>0"
-    "  UNION ALL SELECT Cre, 0, ROUND(SumPrv,2) FROM BUHPROV WHERE Plan_Id='ПЛАН' AND DateReg>=%1"
-    "  AND DateReg<%2 AND COALESCE(BudCode,0)<>0) M GROUP BY Path),"
-    " Leaves AS (SELECT P.Path, COALESCE(O.Db,0)-COALESCE(O.Cr,0) AS Beg, COALESCE(M.Db,0) AS Db,"
-    "  COALESCE(M.Cr,0) AS Cr FROM buhplan P LEFT JOIN Opening O ON O.Path=P.Path LEFT JOIN Moves M ON M.Path=P.Path"
-    "  WHERE P.Plan_Id='ПЛАН' AND P.TypeSub=0),"
-    " Accounts AS (SELECT Path, Beg, Db, Cr FROM Leaves"
-    "  UNION ALL SELECT T.Path, SUM(L.Beg), SUM(L.Db), SUM(L.Cr) FROM buhplan T JOIN Leaves L"
-    "  ON left(L.Path, length(T.Path)+1)=T.Path || '.' WHERE T.Plan_Id='ПЛАН' AND T.TypeSub=1 GROUP BY T.Path)"
-    " SELECT COUNT(*) || '/' || trim_scale(SUM(Beg)) || '/' || trim_scale(SUM(NULLIF(Db,0))) || '/' ||"
-    " trim_scale(SUM(NULLIF(Cr,0))) || '/' || trim_scale(SUM(Beg+Db-Cr)) FROM Accounts").arg(kFrom, kTo);
+const QString kHandQuery =
+    QStringLiteral(
+        "WITH Opening AS (SELECT Path, SUM(ROUND(DebBeg,2)) AS Db, SUM(ROUND(CreBeg,2)) AS Cr FROM buhost"
+        " WHERE Plan_Id='ПЛАН' AND DateClose=%1 AND COALESCE(BudCode,0)<>0 GROUP BY Path),"
+        " Moves AS (SELECT Path, SUM(Db) AS Db, SUM(Cr) AS Cr FROM ("
+        "  SELECT Deb AS Path, ROUND(SumPrv,2) AS Db, 0 AS Cr FROM BUHPROV WHERE Plan_Id='ПЛАН' AND DateReg>=%1"
+        "  AND DateReg<%2 AND COALESCE(BudCode,0)<>0"
+        "  UNION ALL SELECT Cre, 0, ROUND(SumPrv,2) FROM BUHPROV WHERE Plan_Id='ПЛАН' AND DateReg>=%1"
+        "  AND DateReg<%2 AND COALESCE(BudCode,0)<>0) M GROUP BY Path),"
+        " Leaves AS (SELECT P.Path, COALESCE(O.Db,0)-COALESCE(O.Cr,0) AS Beg, COALESCE(M.Db,0) AS Db,"
+        "  COALESCE(M.Cr,0) AS Cr FROM buhplan P LEFT JOIN Opening O ON O.Path=P.Path LEFT JOIN Moves M ON "
+        "M.Path=P.Path"
+        "  WHERE P.Plan_Id='ПЛАН' AND P.TypeSub=0),"
+        " Accounts AS (SELECT Path, Beg, Db, Cr FROM Leaves"
+        "  UNION ALL SELECT T.Path, SUM(L.Beg), SUM(L.Db), SUM(L.Cr) FROM buhplan T JOIN Leaves L"
+        "  ON left(L.Path, length(T.Path)+1)=T.Path || '.' WHERE T.Plan_Id='ПЛАН' AND T.TypeSub=1 GROUP BY T.Path)"
+        " SELECT COUNT(*) || '/' || trim_scale(SUM(Beg)) || '/' || trim_scale(SUM(NULLIF(Db,0))) || '/' ||"
+        " trim_scale(SUM(NULLIF(Cr,0))) || '/' || trim_scale(SUM(Beg+Db-Cr)) FROM Accounts")
+        .arg(kFrom, kTo);
 
 QString RunHandQuery()
 {

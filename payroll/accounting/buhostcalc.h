@@ -81,8 +81,8 @@ private:
     void StoredBalances();
     void Postings(const QString& side, const QString& column, const QString& dateCond, bool withCbc);
     // The debit side into debColumn, then the credit side into creColumn.
-    void BothSides(const QString& progress, const QString& debColumn, const QString& creColumn,
-                   const QString& dateCond, bool withCbc);
+    void BothSides(const QString& progress, const QString& debColumn, const QString& creColumn, const QString& dateCond,
+                   bool withCbc);
     void SumsPerAccount();
     void BreakdownRows(const QString& dst, const QString& src, const QString& where);
     void CopySums(int level, const QString& where);

@@ -26,11 +26,11 @@ const QString kRightsGroup = QStringLiteral("Бухгалтерские пров
 
 // The columns of BuhSetAnIspBud, in the order the statement reads them.
 const char* const kReportColumns[] = {
-    "Acc201_01",  "Acc201_34",  "Acc304_04",  "Acc304_04_5", "Acc304_04_3", "Acc304_04_7", "Acc304_05",
-    "Acc304_05_1", "Acc304_05_2", "Acc304_06", "Acc501_03",   "Acc501_05",   "Acc502_01",   "Acc502_12",
-    "Acc502_17",  "Acc401",     "Acc40101",   "Acc106",      "Acc503_03",   "Acc503_05",   "Acc210_2",
-    "Acc_999",    "SpisAcc_999", "Acc_501_12", "Acc_503_12", "Acc_503_14",  "Acc_501_14",  "Acc_304_izv",
-    "Acc304_062", "AccZabDT",   "AccZabDTR",  "AccZabKT"};
+    "Acc201_01",   "Acc201_34",   "Acc304_04",  "Acc304_04_5", "Acc304_04_3", "Acc304_04_7", "Acc304_05",
+    "Acc304_05_1", "Acc304_05_2", "Acc304_06",  "Acc501_03",   "Acc501_05",   "Acc502_01",   "Acc502_12",
+    "Acc502_17",   "Acc401",      "Acc40101",   "Acc106",      "Acc503_03",   "Acc503_05",   "Acc210_2",
+    "Acc_999",     "SpisAcc_999", "Acc_501_12", "Acc_503_12",  "Acc_503_14",  "Acc_501_14",  "Acc_304_izv",
+    "Acc304_062",  "AccZabDT",    "AccZabDTR",  "AccZabKT"};
 
 struct TPlanState {
     QString Plan;
@@ -247,8 +247,8 @@ void SetBuhCurrentPlan(const QString& plan)
         return;
     TLwQuery query(BuhDatabaseName());
     RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT Kind FROM BuhPlanCfg WHERE Plan_Id=") + SqlStr(state.Plan) +
-                   QStringLiteral(" LIMIT 1")});
+                  {QStringLiteral("SELECT Kind FROM BuhPlanCfg WHERE Plan_Id=") + SqlStr(state.Plan)
+                   + QStringLiteral(" LIMIT 1")});
     state.Kind = query.IsEmpty() ? 0 : query.Field(0).AsInteger();
     query.Close();
 }
@@ -447,9 +447,9 @@ bool LoadBuhSettings()
     const bool chosen = SelectStartPlan();
     TBuhValues& v = BuhValues();
     v.BuhBaseAcc = ReadBuh(QStringLiteral("curbaseacc"));
-    const QString budget = Settings() ? Settings()->ReadString(QStringLiteral("Type budget"), QStringLiteral("Code"),
-                                                               QStringLiteral("0"))
-                                      : QStringLiteral("0");
+    const QString budget =
+        Settings() ? Settings()->ReadString(QStringLiteral("Type budget"), QStringLiteral("Code"), QStringLiteral("0"))
+                   : QStringLiteral("0");
     bool ok = false;
     const int code = budget.trimmed().toInt(&ok);
     if (!ok)
@@ -480,9 +480,9 @@ void MapZhoToPlan()
         return;
     auto query = NewBuhQuery();
     RunQueryLines(query.get(), true,
-                  {QStringLiteral("SELECT Dst.Id FROM BUHZHO Dst, BUHZHO Src WHERE Src.Id=") + SqlInt(v.BuhZhoCode) +
-                   QStringLiteral(" AND Src.Shifr=Dst.Shifr AND Dst.Plan_Id=") + SqlStr(BuhCurrentPlan()) +
-                   QStringLiteral(" ORDER BY Dst.Id LIMIT 1")});
+                  {QStringLiteral("SELECT Dst.Id FROM BUHZHO Dst, BUHZHO Src WHERE Src.Id=") + SqlInt(v.BuhZhoCode)
+                   + QStringLiteral(" AND Src.Shifr=Dst.Shifr AND Dst.Plan_Id=") + SqlStr(BuhCurrentPlan())
+                   + QStringLiteral(" ORDER BY Dst.Id LIMIT 1")});
     v.BuhZhoCode = query->IsEmpty() ? 0 : query->Field(0).AsInteger();
     query->Close();
 }
@@ -498,8 +498,8 @@ void LoadReportAccounts()
         columns << QString::fromLatin1(c);
     auto query = NewBuhQuery();
     RunQueryLines(query.get(), true,
-                  {QStringLiteral("SELECT ") + columns.join(u',') +
-                   QStringLiteral(" FROM BuhSetAnIspBud WHERE Plan_Id=") + SqlStr(plan)});
+                  {QStringLiteral("SELECT ") + columns.join(u',')
+                   + QStringLiteral(" FROM BuhSetAnIspBud WHERE Plan_Id=") + SqlStr(plan)});
     const bool found = !query->IsEmpty();
     accounts.Values.clear();
     for (const QString& c : columns)
@@ -522,18 +522,54 @@ QString ReportAccount(const QString& column)
     return ReportAccounts().Values.value(column.toLower(), EmptyText(QString()));
 }
 
-QString Acc40101() { return ReportAccount(QStringLiteral("Acc40101")); }
-QString Acc106() { return ReportAccount(QStringLiteral("Acc106")); }
-QString Acc201_34() { return ReportAccount(QStringLiteral("Acc201_34")); }
-QString Acc304_04() { return ReportAccount(QStringLiteral("Acc304_04")); }
-QString Acc_304_izv() { return ReportAccount(QStringLiteral("Acc_304_izv")); }
-QString Acc304_04_3() { return ReportAccount(QStringLiteral("Acc304_04_3")); }
-QString Acc304_04_7() { return ReportAccount(QStringLiteral("Acc304_04_7")); }
-QString Acc304_05() { return ReportAccount(QStringLiteral("Acc304_05")); }
-QString Acc304_06() { return ReportAccount(QStringLiteral("Acc304_06")); }
-QString Acc304_062() { return ReportAccount(QStringLiteral("Acc304_062")); }
-QString Acc210_2() { return ReportAccount(QStringLiteral("Acc210_2")); }
-QString SpisAcc_999() { return ReportAccount(QStringLiteral("SpisAcc_999")); }
+QString Acc40101()
+{
+    return ReportAccount(QStringLiteral("Acc40101"));
+}
+QString Acc106()
+{
+    return ReportAccount(QStringLiteral("Acc106"));
+}
+QString Acc201_34()
+{
+    return ReportAccount(QStringLiteral("Acc201_34"));
+}
+QString Acc304_04()
+{
+    return ReportAccount(QStringLiteral("Acc304_04"));
+}
+QString Acc_304_izv()
+{
+    return ReportAccount(QStringLiteral("Acc_304_izv"));
+}
+QString Acc304_04_3()
+{
+    return ReportAccount(QStringLiteral("Acc304_04_3"));
+}
+QString Acc304_04_7()
+{
+    return ReportAccount(QStringLiteral("Acc304_04_7"));
+}
+QString Acc304_05()
+{
+    return ReportAccount(QStringLiteral("Acc304_05"));
+}
+QString Acc304_06()
+{
+    return ReportAccount(QStringLiteral("Acc304_06"));
+}
+QString Acc304_062()
+{
+    return ReportAccount(QStringLiteral("Acc304_062"));
+}
+QString Acc210_2()
+{
+    return ReportAccount(QStringLiteral("Acc210_2"));
+}
+QString SpisAcc_999()
+{
+    return ReportAccount(QStringLiteral("SpisAcc_999"));
+}
 
 QString CashKindName(int kind)
 {

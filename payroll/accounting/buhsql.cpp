@@ -52,21 +52,21 @@ QString NullFlagCond(int mode, const QString& column)
 
 QString AccTreeCond(const QString& column, const QString& acc)
 {
-    return u'(' + column + u'=' + SqlStr(acc) + QStringLiteral(" OR ") + column +
-           SqlLikeTail(SqlEscapeLike(acc) + QStringLiteral(".%")) + u')';
+    return u'(' + column + u'=' + SqlStr(acc) + QStringLiteral(" OR ") + column
+           + SqlLikeTail(SqlEscapeLike(acc) + QStringLiteral(".%")) + u')';
 }
 
 QString AccTreeCondPat(const QString& prefix, const QString& column, const QString& acc)
 {
     const QString head = acc + u'.';
-    return prefix + QStringLiteral(" (") + column + u'=' + SqlStr(acc) + QStringLiteral(" OR left(") + column +
-           u',' + SqlInt(int(head.size())) + QStringLiteral(")=") + SqlStr(head) + u')';
+    return prefix + QStringLiteral(" (") + column + u'=' + SqlStr(acc) + QStringLiteral(" OR left(") + column + u','
+           + SqlInt(int(head.size())) + QStringLiteral(")=") + SqlStr(head) + u')';
 }
 
 QString AccSubColCond(const QString& column, const QString& expr)
 {
-    return QStringLiteral("left(") + column + QStringLiteral(",length(") + expr + QStringLiteral(")+1)=") + expr +
-           QStringLiteral("||'.'");
+    return QStringLiteral("left(") + column + QStringLiteral(",length(") + expr + QStringLiteral(")+1)=") + expr
+           + QStringLiteral("||'.'");
 }
 
 QString AccTreeColCond(const QString& column, const QString& expr)
@@ -81,8 +81,8 @@ void AddAccTreeColCondPat(QStringList& lines, const QString& prefix, const QStri
 
 QString PathReplaceExpr(const QString& column, const QString& newAcc, const QString& oldAcc)
 {
-    return SqlStr(newAcc) + QStringLiteral("||SUBSTRING(") + column + u',' + SqlInt(int(oldAcc.size()) + 1) + u',' +
-           SqlInt(PathWidth()) + u')';
+    return SqlStr(newAcc) + QStringLiteral("||SUBSTRING(") + column + u',' + SqlInt(int(oldAcc.size()) + 1) + u','
+           + SqlInt(PathWidth()) + u')';
 }
 
 void AddDocWhere(QStringList& lines, const QString& tableId, int docId)
@@ -101,8 +101,8 @@ QString CosguByPlanCond(const QString& plan, const QString& acc, const QString& 
 {
     if (acc.isEmpty())
         return QString();
-    return codeColumn + QStringLiteral(" IN (SELECT DISTINCT TTT.COSGU FROM BuhCOSGUByPlan TTT WHERE TTT.Path=") +
-           SqlStr(AccHead2(acc)) + QStringLiteral(" AND TTT.Plan_Id=") + SqlStr(plan) + u')';
+    return codeColumn + QStringLiteral(" IN (SELECT DISTINCT TTT.COSGU FROM BuhCOSGUByPlan TTT WHERE TTT.Path=")
+           + SqlStr(AccHead2(acc)) + QStringLiteral(" AND TTT.Plan_Id=") + SqlStr(plan) + u')';
 }
 
 QString BuhOstColumns()
@@ -173,23 +173,25 @@ void AddDeleteZeroRows(QStringList& lines, bool clear, const QString& table, con
     if (clear)
         lines.clear();
     const auto zero = [](const QString& c) { return QStringLiteral("COALESCE(") + c + QStringLiteral(",0)=0"); };
-    lines << QStringLiteral("DELETE FROM ") + table << QStringLiteral("WHERE ") + zero(c1) + QStringLiteral(" AND ") + zero(c2)
+    lines << QStringLiteral("DELETE FROM ") + table
+          << QStringLiteral("WHERE ") + zero(c1) + QStringLiteral(" AND ") + zero(c2)
           << QStringLiteral("AND ") + zero(c3) + QStringLiteral(" AND ") + zero(c4)
           << QStringLiteral("AND ") + zero(c5) + QStringLiteral(" AND ") + zero(c6);
     if (!keyColumn.isEmpty())
         lines << QStringLiteral("AND ") + keyColumn + u'=' + SqlInt(keyValue);
 }
 
-void AddAccMarkUpdates(QStringList& lines, const QString& table, const QString& flagColumn,
-                       const QString& typeColumn, const QString& markColumn, const QString& textColumn)
+void AddAccMarkUpdates(QStringList& lines, const QString& table, const QString& flagColumn, const QString& typeColumn,
+                       const QString& markColumn, const QString& textColumn)
 {
     if (!flagColumn.isEmpty() && !markColumn.isEmpty())
-        lines << QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + markColumn + QStringLiteral("= CASE ") +
-                     flagColumn + QStringLiteral(" WHEN 1 THEN '*' ELSE '' END;");
+        lines << QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + markColumn + QStringLiteral("= CASE ")
+                     + flagColumn + QStringLiteral(" WHEN 1 THEN '*' ELSE '' END;");
     if (!typeColumn.isEmpty() && !textColumn.isEmpty())
-        lines << QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + textColumn + QStringLiteral("= CASE ") +
-                     typeColumn +
-                     QStringLiteral(" WHEN 0 THEN ' А ' WHEN 1 THEN ' П ' WHEN 2 THEN 'А/П' WHEN 3 THEN 'ЗАБ' ELSE '' END;");
+        lines << QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + textColumn + QStringLiteral("= CASE ")
+                     + typeColumn
+                     + QStringLiteral(
+                         " WHEN 0 THEN ' А ' WHEN 1 THEN ' П ' WHEN 2 THEN 'А/П' WHEN 3 THEN 'ЗАБ' ELSE '' END;");
 }
 
 void CutPathToLevel2(TLwQuery& query, const QString& table, const QString& where, const QString& pathColumn,
@@ -199,19 +201,19 @@ void CutPathToLevel2(TLwQuery& query, const QString& table, const QString& where
     // The position of the first point, then of the second; the path is cut
     // before the second.
     RunQueryLines(&query, false,
-                  {QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + posColumn +
-                       QStringLiteral("=strpos(") + pathColumn + QStringLiteral(",'.') WHERE (strpos(") + pathColumn +
-                       QStringLiteral(",'.')>0 AND strpos(substr(") + pathColumn + QStringLiteral(",strpos(") +
-                       pathColumn + QStringLiteral(",'.')+1),'.')>0 OR COALESCE(") + posColumn +
-                       QStringLiteral(",0)<>0)") + extra + u';',
-                   QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + posColumn +
-                       QStringLiteral("=CASE WHEN strpos(substr(") + pathColumn + u',' + posColumn +
-                       QStringLiteral("+1),'.')=0 THEN 0 ELSE strpos(substr(") + pathColumn + u',' + posColumn +
-                       QStringLiteral("+1),'.')+") + posColumn + QStringLiteral(" END WHERE ") + posColumn +
-                       QStringLiteral("<>0") + extra + u';',
-                   QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + pathColumn + QStringLiteral("=substr(") +
-                       pathColumn + QStringLiteral(",1,") + posColumn + QStringLiteral("-1) WHERE ") + posColumn +
-                       QStringLiteral("<>0") + extra + u';'});
+                  {QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + posColumn + QStringLiteral("=strpos(")
+                       + pathColumn + QStringLiteral(",'.') WHERE (strpos(") + pathColumn
+                       + QStringLiteral(",'.')>0 AND strpos(substr(") + pathColumn + QStringLiteral(",strpos(")
+                       + pathColumn + QStringLiteral(",'.')+1),'.')>0 OR COALESCE(") + posColumn
+                       + QStringLiteral(",0)<>0)") + extra + u';',
+                   QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + posColumn
+                       + QStringLiteral("=CASE WHEN strpos(substr(") + pathColumn + u',' + posColumn
+                       + QStringLiteral("+1),'.')=0 THEN 0 ELSE strpos(substr(") + pathColumn + u',' + posColumn
+                       + QStringLiteral("+1),'.')+") + posColumn + QStringLiteral(" END WHERE ") + posColumn
+                       + QStringLiteral("<>0") + extra + u';',
+                   QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + pathColumn + QStringLiteral("=substr(")
+                       + pathColumn + QStringLiteral(",1,") + posColumn + QStringLiteral("-1) WHERE ") + posColumn
+                       + QStringLiteral("<>0") + extra + u';'});
 }
 
 std::unique_ptr<TLwQuery> NewBuhQuery()
@@ -231,16 +233,17 @@ bool OstDateExists(TLwQuery& query, TDateTime date)
 {
     if (date.IsZero())
         return false;
-    return FirstRowExists(query, {QStringLiteral("SELECT Plan_Id FROM buhost WHERE Plan_Id=") + Plan() +
-                                  QStringLiteral(" AND DateClose=") + SqlDateTime(date) + QStringLiteral(" LIMIT 1")});
+    return FirstRowExists(query,
+                          {QStringLiteral("SELECT Plan_Id FROM buhost WHERE Plan_Id=") + Plan()
+                           + QStringLiteral(" AND DateClose=") + SqlDateTime(date) + QStringLiteral(" LIMIT 1")});
 }
 
 bool PostingsExist(TLwQuery& query, const QString& acc)
 {
     for (const char* side : {"Deb", "Cre"}) {
         if (FirstRowExists(query, {QStringLiteral("SELECT KeyProv FROM BUHPROV"),
-                                   QStringLiteral("WHERE Plan_Id=") + Plan() + QStringLiteral(" AND ") +
-                                       AccTreeCond(QString::fromLatin1(side), acc),
+                                   QStringLiteral("WHERE Plan_Id=") + Plan() + QStringLiteral(" AND ")
+                                       + AccTreeCond(QString::fromLatin1(side), acc),
                                    QStringLiteral("LIMIT 1")}))
             return true;
     }
@@ -249,23 +252,24 @@ bool PostingsExist(TLwQuery& query, const QString& acc)
 
 bool AccPathTaken(TLwQuery& query, const QString& path, int code)
 {
-    return FirstRowExists(query, {QStringLiteral("SELECT 1 FROM buhplan WHERE Plan_Id=") + Plan() +
-                                  QStringLiteral(" AND Path=") + SqlStr(path) + QStringLiteral(" AND Code<>") +
-                                  SqlInt(code) + QStringLiteral(" LIMIT 1")});
+    return FirstRowExists(query, {QStringLiteral("SELECT 1 FROM buhplan WHERE Plan_Id=") + Plan()
+                                  + QStringLiteral(" AND Path=") + SqlStr(path) + QStringLiteral(" AND Code<>")
+                                  + SqlInt(code) + QStringLiteral(" LIMIT 1")});
 }
 
 bool HasSubAccounts(TLwQuery& query, const QString& path)
 {
-    return FirstRowExists(query, {QStringLiteral("SELECT 1 FROM buhplan WHERE Plan_Id=") + Plan() +
-                                  QStringLiteral(" AND Path") + SqlLikeTail(SqlEscapeLike(path) + QStringLiteral(".%")) +
-                                  QStringLiteral(" LIMIT 1")});
+    return FirstRowExists(query,
+                          {QStringLiteral("SELECT 1 FROM buhplan WHERE Plan_Id=") + Plan() + QStringLiteral(" AND Path")
+                           + SqlLikeTail(SqlEscapeLike(path) + QStringLiteral(".%")) + QStringLiteral(" LIMIT 1")});
 }
 
 bool ReadAccByPath(TPlanRec& rec, const QString& path)
 {
     TLwQuery& query = rec.Query();
-    RunQueryLines(&query, true, {QStringLiteral("SELECT Code FROM buhplan WHERE Plan_Id=") + Plan() +
-                                 QStringLiteral(" AND Path=") + SqlStr(path) + QStringLiteral(" LIMIT 1")});
+    RunQueryLines(&query, true,
+                  {QStringLiteral("SELECT Code FROM buhplan WHERE Plan_Id=") + Plan() + QStringLiteral(" AND Path=")
+                   + SqlStr(path) + QStringLiteral(" LIMIT 1")});
     const bool found = !query.IsEmpty();
     const int code = found ? query.Field(0).AsInteger() : 0;
     query.Close();
@@ -285,8 +289,9 @@ bool AccByCosgu(TLwQuery& query, const QString& acc)
     const QString head = AccLevel2Of(acc);
     if (head.isEmpty())
         return false;
-    RunQueryLines(&query, true, {QStringLiteral("SELECT ByCosgu FROM buhplan WHERE Plan_Id=") + Plan() +
-                                 QStringLiteral(" AND Path=") + SqlStr(head)});
+    RunQueryLines(&query, true,
+                  {QStringLiteral("SELECT ByCosgu FROM buhplan WHERE Plan_Id=") + Plan() + QStringLiteral(" AND Path=")
+                   + SqlStr(head)});
     const bool on = !query.IsEmpty() && query.Field(0).AsInteger() != 0;
     query.Close();
     return on;
@@ -298,9 +303,10 @@ void DefaultCosgu(TLwQuery& query, const QString& plan, const QString& acc, QStr
     creCosgu.clear();
     if (acc.isEmpty())
         return;
-    RunQueryLines(&query, true, {QStringLiteral("SELECT COSGU,Deb,Cre FROM BuhCOSGUByPlan WHERE Path=") +
-                                 SqlStr(AccHead2(acc)) + QStringLiteral(" AND Plan_Id=") + SqlStr(plan) +
-                                 QStringLiteral(" AND (Deb='*' OR Cre='*') ORDER BY Id")});
+    RunQueryLines(&query, true,
+                  {QStringLiteral("SELECT COSGU,Deb,Cre FROM BuhCOSGUByPlan WHERE Path=") + SqlStr(AccHead2(acc))
+                   + QStringLiteral(" AND Plan_Id=") + SqlStr(plan)
+                   + QStringLiteral(" AND (Deb='*' OR Cre='*') ORDER BY Id")});
     for (query.First(); !query.Eof(); query.Next()) {
         if (query.FieldByName(QStringLiteral("Deb")).AsString() == QStringLiteral("*"))
             debCosgu = query.FieldByName(QStringLiteral("COSGU")).AsString();

@@ -55,8 +55,8 @@ void NetSaldo(TLwQuery& query, const QString& table, const QString& typeBalance,
 void AddDeleteZeroRows(QStringList& lines, bool clear, const QString& table, const QString& c1, const QString& c2,
                        const QString& c3, const QString& c4, const QString& c5, const QString& c6,
                        const QString& keyColumn = QString(), int keyValue = 0);
-void AddAccMarkUpdates(QStringList& lines, const QString& table, const QString& flagColumn,
-                       const QString& typeColumn, const QString& markColumn, const QString& textColumn);
+void AddAccMarkUpdates(QStringList& lines, const QString& table, const QString& flagColumn, const QString& typeColumn,
+                       const QString& markColumn, const QString& textColumn);
 void CutPathToLevel2(TLwQuery& query, const QString& table, const QString& where, const QString& pathColumn,
                      const QString& posColumn);
 

@@ -115,8 +115,8 @@ bool TPlanRec::DoUpdate()
 bool TPlanRec::DoDelete()
 {
     // The account's stored balances go with it; its sub-accounts keep theirs.
-    return DeleteAfter({QStringLiteral("DELETE FROM buhost WHERE Plan_Id=") + SqlStr(TextOf(*this, "Plan_Id")) +
-                        QStringLiteral(" AND Path=") + SqlStr(TextOf(*this, "Path"))});
+    return DeleteAfter({QStringLiteral("DELETE FROM buhost WHERE Plan_Id=") + SqlStr(TextOf(*this, "Plan_Id"))
+                        + QStringLiteral(" AND Path=") + SqlStr(TextOf(*this, "Path"))});
 }
 
 TBuhOstRec::TBuhOstRec() : TTableRec(BuhDatabaseName(), QStringLiteral("buhost"), QString())
@@ -132,7 +132,8 @@ void TBuhOstRec::Clear()
     SetPlan(*this);
 }
 
-TZhoRec::TZhoRec() : TTableRec(BuhDatabaseName(), QStringLiteral("BUHZHO"), QStringLiteral("Id")) {}
+TZhoRec::TZhoRec() : TTableRec(BuhDatabaseName(), QStringLiteral("BUHZHO"), QStringLiteral("Id"))
+{}
 
 void TZhoRec::Clear()
 {
@@ -280,12 +281,12 @@ bool TBODTableRec::DoInsert()
         // The document's postings belong to the user's RUZ.
         const QString ruz = SqlInt(CurCou());
         RunQueryLines(&Query(), false,
-                      {QStringLiteral("UPDATE BUHPROV SET Reg=") + ruz + QStringLiteral(", DebReg=") + ruz +
-                           QStringLiteral(", CreReg=") + ruz,
-                       QStringLiteral("WHERE OperDocCode=") + SqlInt(code) + QStringLiteral(" AND HTable_Id=") +
-                           Literal(*this, "HTable_Id") + QStringLiteral(" AND HDoc_Id=") + Literal(*this, "HDoc_Id") +
-                           QStringLiteral(" AND Table_Id=") + Literal(*this, "Table_Id") +
-                           QStringLiteral(" AND Doc_Id=") + Literal(*this, "Doc_Id")});
+                      {QStringLiteral("UPDATE BUHPROV SET Reg=") + ruz + QStringLiteral(", DebReg=") + ruz
+                           + QStringLiteral(", CreReg=") + ruz,
+                       QStringLiteral("WHERE OperDocCode=") + SqlInt(code) + QStringLiteral(" AND HTable_Id=")
+                           + Literal(*this, "HTable_Id") + QStringLiteral(" AND HDoc_Id=") + Literal(*this, "HDoc_Id")
+                           + QStringLiteral(" AND Table_Id=") + Literal(*this, "Table_Id")
+                           + QStringLiteral(" AND Doc_Id=") + Literal(*this, "Doc_Id")});
         Query().Close();
         return true;
     });

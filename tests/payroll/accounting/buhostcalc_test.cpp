@@ -4,9 +4,9 @@
 #include "libmain/db/runquery.h"
 #include "libmain/util/progress.h"
 
-#include <QRegularExpression>
 #include "payroll/accounting/buhsql.h"
 #include "tests/payroll/accounting/buhfixture.h"
+#include <QRegularExpression>
 
 namespace {
 
@@ -75,8 +75,7 @@ const CalcCase kCases[] = {
     {"an_account_below_401_20_is_not_one_that_only_starts_alike",
      "INSERT INTO BUHPROV (Plan_Id, DateReg, Deb, Cre, SumPrv, BudCode) VALUES"
      " ('ПЛАН','2024-02-10','000','401.20.1',10,1), ('ПЛАН','2024-02-10','000','401.201',1000,1)",
-     "401.20,401.201", "2024-02-01", "2024-02-29", 7, false, false,
-     "401.20=0 0 - 10 0 10; 401.201=0 0 - 1000 0 1000"},
+     "401.20,401.201", "2024-02-01", "2024-02-29", 7, false, false, "401.20=0 0 - 10 0 10; 401.201=0 0 - 1000 0 1000"},
     {"turnovers_alone_leave_the_opening_null_and_close_on_the_turnovers_unnetted",
      "INSERT INTO BUHPROV (Plan_Id, DateReg, Deb, Cre, SumPrv, BudCode) VALUES"
      " ('ПЛАН','2024-01-10','101.1','000',99,1), ('ПЛАН','2024-02-10','101.1','000',30,1),"
@@ -135,8 +134,9 @@ protected:
         RunQueryLines(&q, false, {QStringLiteral("CREATE TEMP TABLE OstCalc (") + BuhOstColumns() + u')'});
         for (const QString& request : QString::fromUtf8(c.requests).split(u',')) {
             const QStringList parts = request.split(u'/');
-            RunQueryLines(&q, false, {QStringLiteral("INSERT INTO OstCalc (OstNN, Path, BudCode) VALUES (0, '") +
-                                      parts[0] + QStringLiteral("', ") + parts.value(1, QStringLiteral("0")) + u')'});
+            RunQueryLines(&q, false,
+                          {QStringLiteral("INSERT INTO OstCalc (OstNN, Path, BudCode) VALUES (0, '") + parts[0]
+                           + QStringLiteral("', ") + parts.value(1, QStringLiteral("0")) + u')'});
         }
         calc.TableName = QStringLiteral("OstCalc");
         calc.DateFrom = TDateTime::FromQDate(QDate::fromString(QString::fromLatin1(c.dateFrom), Qt::ISODate));
@@ -155,12 +155,12 @@ protected:
         RunQueryLines(&q, true,
                       {QStringLiteral("SELECT string_agg(Path || CASE WHEN IsCBC=1 THEN ' к' || CBC ELSE '' END ||"
                                       " CASE WHEN IsReg=1 THEN ' р' || Reg ELSE '' END ||"
-                                      " CASE WHEN BudCode<>0 THEN '/' || BudCode ELSE '' END || '=' || ") +
-                           QStringList{f.arg(QStringLiteral("DbBeg")), f.arg(QStringLiteral("CrBeg")),
-                                       f.arg(QStringLiteral("DbObor")), f.arg(QStringLiteral("CrObor")),
-                                       f.arg(QStringLiteral("DbEnd")), f.arg(QStringLiteral("CrEnd"))}
-                               .join(QStringLiteral(" || ' ' || ")) +
-                           QStringLiteral(", '; ' ORDER BY Path, BudCode, IsCBC, IsReg, CBC, Reg) FROM OstCalc")});
+                                      " CASE WHEN BudCode<>0 THEN '/' || BudCode ELSE '' END || '=' || ")
+                       + QStringList{f.arg(QStringLiteral("DbBeg")), f.arg(QStringLiteral("CrBeg")),
+                                     f.arg(QStringLiteral("DbObor")), f.arg(QStringLiteral("CrObor")),
+                                     f.arg(QStringLiteral("DbEnd")), f.arg(QStringLiteral("CrEnd"))}
+                             .join(QStringLiteral(" || ' ' || "))
+                       + QStringLiteral(", '; ' ORDER BY Path, BudCode, IsCBC, IsReg, CBC, Reg) FROM OstCalc")});
         const QString rows = q.Field(0).AsString();
         RunQueryLines(&q, false, {QStringLiteral("DROP TABLE OstCalc")});
         return rows;
@@ -179,9 +179,7 @@ TEST_P(BuhOstCalcTest, gives_the_balances_and_turnovers_of_the_requested_account
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BuhOstCalcTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<CalcCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<CalcCase>& info) { return std::string(info.param.name); });
 
 TEST_F(BuhOstCalcTest, a_run_is_a_fixed_number_of_statements_whatever_the_accounts_and_postings)
 {
@@ -190,11 +188,12 @@ TEST_F(BuhOstCalcTest, a_run_is_a_fixed_number_of_statements_whatever_the_accoun
     Calculate(small);
     const int few = statements_;
     // Five hundred more accounts below 101, each with postings on both sides.
-    Exec(QStringLiteral("INSERT INTO buhplan (Plan_Id, Path, Shifr, TypeSub, TypeBalance, TypeSaldo)"
-                        " SELECT 'ПЛАН', '101.' || (100 + g), (100 + g)::text, 0, 0, 0 FROM generate_series(1, 500) g;"
-                        "INSERT INTO BUHPROV (Plan_Id, DateReg, Deb, DebCBC, DebReg, Cre, CreReg, SumPrv, BudCode)"
-                        " SELECT 'ПЛАН', '2024-02-10', '101.' || (100 + g % 500), 'A', g % 3, '101.' || (101 + g % 499),"
-                        " g % 2, g, 1 + g % 2 FROM generate_series(1, 5000) g"));
+    Exec(
+        QStringLiteral("INSERT INTO buhplan (Plan_Id, Path, Shifr, TypeSub, TypeBalance, TypeSaldo)"
+                       " SELECT 'ПЛАН', '101.' || (100 + g), (100 + g)::text, 0, 0, 0 FROM generate_series(1, 500) g;"
+                       "INSERT INTO BUHPROV (Plan_Id, DateReg, Deb, DebCBC, DebReg, Cre, CreReg, SumPrv, BudCode)"
+                       " SELECT 'ПЛАН', '2024-02-10', '101.' || (100 + g % 500), 'A', g % 3, '101.' || (101 + g % 499),"
+                       " g % 2, g, 1 + g % 2 FROM generate_series(1, 5000) g"));
     Calculate(small);
     EXPECT_EQ(statements_, few);
     EXPECT_LE(statements_, 25);
@@ -224,8 +223,9 @@ TEST_F(BuhOstCalcTest, a_chart_code_and_a_kbk_mask_with_quotes_and_dashes_are_va
     SetBuhCurrentPlan(plan);
     TBuhOstCalc calc;
     TLwQuery& q = calc.Query();
-    RunQueryLines(&q, false, {QStringLiteral("CREATE TEMP TABLE OstCalc (") + BuhOstColumns() + QStringLiteral(");"),
-                              QStringLiteral("INSERT INTO OstCalc (OstNN, Path, BudCode) VALUES (0, '101.1', 0)")});
+    RunQueryLines(&q, false,
+                  {QStringLiteral("CREATE TEMP TABLE OstCalc (") + BuhOstColumns() + QStringLiteral(");"),
+                   QStringLiteral("INSERT INTO OstCalc (OstNN, Path, BudCode) VALUES (0, '101.1', 0)")});
     calc.TableName = QStringLiteral("OstCalc");
     calc.DateFrom = TDateTime::FromDate(2024, 2, 1);
     calc.DateTo = TDateTime::FromDate(2024, 2, 29);
@@ -243,8 +243,9 @@ TEST_F(BuhOstCalcTest, the_steps_are_shown_in_the_progress_and_a_stop_midway_lea
     TBuhOstCalc calc;
     TLwQuery& q = calc.Query();
     const auto prepare = [&] {
-        RunQueryLines(&q, false, {QStringLiteral("CREATE TEMP TABLE OstCalc (") + BuhOstColumns() + QStringLiteral(");"),
-                                  QStringLiteral("INSERT INTO OstCalc (OstNN, Path, BudCode) VALUES (0, '101', 0)")});
+        RunQueryLines(&q, false,
+                      {QStringLiteral("CREATE TEMP TABLE OstCalc (") + BuhOstColumns() + QStringLiteral(");"),
+                       QStringLiteral("INSERT INTO OstCalc (OstNN, Path, BudCode) VALUES (0, '101', 0)")});
         calc.TableName = QStringLiteral("OstCalc");
         calc.DateFrom = TDateTime::FromDate(2024, 2, 1);
         calc.DateTo = TDateTime::FromDate(2024, 2, 29);
@@ -259,16 +260,17 @@ TEST_F(BuhOstCalcTest, the_steps_are_shown_in_the_progress_and_a_stop_midway_lea
     for (const QString& line : ProgressLog()->Lines())
         lines << QString(line).remove(QRegularExpression(QStringLiteral("^\\d+:\\d\\d:\\d\\d ")));
     FreeProgressWindow();
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("Считаем дату остатков"), QStringLiteral("Проставляем характеристики счетов"),
-                                  QStringLiteral("Считываем субсчета для счетов"), QStringLiteral("Добавление сумм с остатков"),
-                                  QStringLiteral("Добавление нач.сальдо по дебету"),
-                                  QStringLiteral("Добавление нач.сальдо по кредиту"),
-                                  QStringLiteral("Добавляем обороты по дебету"), QStringLiteral("Добавляем обороты по кредиту"),
-                                  QStringLiteral("Группируем суммы по субсчетам"), QStringLiteral("Добавляем КБК по субсчетам"),
-                                  QStringLiteral("Проставление сумм по субсчетам"),
-                                  QStringLiteral("Нормализация сальдо субсчетов"), QStringLiteral("Группируем суммы по счетам"),
-                                  QStringLiteral("Проставление сумм по счетам"), QStringLiteral("Добавляем КБК по счетам"),
-                                  QStringLiteral("Добавляем RUZ по счетам"), QStringLiteral("Нормализация сальдо счетов")}));
+    EXPECT_EQ(
+        lines,
+        (QStringList{QStringLiteral("Считаем дату остатков"), QStringLiteral("Проставляем характеристики счетов"),
+                     QStringLiteral("Считываем субсчета для счетов"), QStringLiteral("Добавление сумм с остатков"),
+                     QStringLiteral("Добавление нач.сальдо по дебету"),
+                     QStringLiteral("Добавление нач.сальдо по кредиту"), QStringLiteral("Добавляем обороты по дебету"),
+                     QStringLiteral("Добавляем обороты по кредиту"), QStringLiteral("Группируем суммы по субсчетам"),
+                     QStringLiteral("Добавляем КБК по субсчетам"), QStringLiteral("Проставление сумм по субсчетам"),
+                     QStringLiteral("Нормализация сальдо субсчетов"), QStringLiteral("Группируем суммы по счетам"),
+                     QStringLiteral("Проставление сумм по счетам"), QStringLiteral("Добавляем КБК по счетам"),
+                     QStringLiteral("Добавляем RUZ по счетам"), QStringLiteral("Нормализация сальдо счетов")}));
     RunQueryLines(&q, false, {QStringLiteral("DROP TABLE OstCalc")});
 
     // The user stops the process at its eighth step.
@@ -288,7 +290,8 @@ TEST_F(BuhOstCalcTest, the_steps_are_shown_in_the_progress_and_a_stop_midway_lea
     }
     SetProgressClock(nullptr);
     FreeProgressWindow();
-    RunQueryLines(&q, true, {QStringLiteral("SELECT string_agg(OstNN || ':' || Path || ':' || COALESCE(Name,'-') || ':' ||"
-                                            " COALESCE(DbObor::text,'-'), ',') FROM OstCalc")});
+    RunQueryLines(&q, true,
+                  {QStringLiteral("SELECT string_agg(OstNN || ':' || Path || ':' || COALESCE(Name,'-') || ':' ||"
+                                  " COALESCE(DbObor::text,'-'), ',') FROM OstCalc")});
     EXPECT_EQ(q.Field(0).AsString(), QStringLiteral("0:101:-:-"));
 }

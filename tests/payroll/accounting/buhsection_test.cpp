@@ -19,7 +19,10 @@ protected:
         const TDateTime today = TDateTime::FromDate(year, month, day);
         SetTodayClock([today] { return today; });
     }
-    QString Buh(const char* key) { return ini_->ReadString(QStringLiteral("buh"), QString::fromLatin1(key), QString()); }
+    QString Buh(const char* key)
+    {
+        return ini_->ReadString(QStringLiteral("buh"), QString::fromLatin1(key), QString());
+    }
 };
 
 } // namespace
@@ -72,8 +75,9 @@ TEST_F(BuhSectionTest, the_start_chart_is_the_stored_one_else_that_of_the_latest
 
     ini_->WriteString(QStringLiteral("buh"), QStringLiteral("plan"), QString());
     SetBuhCurrentPlan(QString());
-    Exec(QStringLiteral("INSERT INTO buhost (Plan_Id, Path, DateClose, BudCode) VALUES ('А2010','101','2024-01-01',1),"
-                        " ('Б2011','101','2024-03-01',1), ('В2011','101','2024-03-01',1), ('Я2009','101','2023-01-01',1)"));
+    Exec(QStringLiteral(
+        "INSERT INTO buhost (Plan_Id, Path, DateClose, BudCode) VALUES ('А2010','101','2024-01-01',1),"
+        " ('Б2011','101','2024-03-01',1), ('В2011','101','2024-03-01',1), ('Я2009','101','2023-01-01',1)"));
     EXPECT_TRUE(SelectStartPlan());
     EXPECT_EQ(BuhCurrentPlan(), QStringLiteral("В2011"));
     EXPECT_EQ(Buh("plan"), QStringLiteral("В2011"));
@@ -102,9 +106,11 @@ TEST_F(BuhSectionTest, report_accounts_without_a_row_for_the_chart_read_empty_af
 {
     EXPECT_EQ(Acc40101(), QStringLiteral("Пустой"));
     EXPECT_EQ(Acc106(), QStringLiteral("Пустой"));
-    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Нет настройки счетов для отчетов для плана счетов ПЛАН")});
+    EXPECT_EQ(dialogs_.MessageTexts(),
+              QStringList{QStringLiteral("Нет настройки счетов для отчетов для плана счетов ПЛАН")});
 
-    Exec(QStringLiteral("INSERT INTO BuhSetAnIspBud (Plan_Id, Acc40101, Acc106) VALUES ('П2011', '401.10,401.20', '')"));
+    Exec(
+        QStringLiteral("INSERT INTO BuhSetAnIspBud (Plan_Id, Acc40101, Acc106) VALUES ('П2011', '401.10,401.20', '')"));
     SetBuhCurrentPlan(QStringLiteral("П2011"));
     EXPECT_EQ(Acc40101(), QStringLiteral("401.10,401.20"));
     EXPECT_EQ(Acc106(), QStringLiteral("Пустой"));

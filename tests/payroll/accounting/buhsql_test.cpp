@@ -55,7 +55,8 @@ TEST(BuhSqlText, account_numbers_and_conditions_read_as_agreed)
         {NullFlagCond(0, QStringLiteral("Del")), QStringLiteral("COALESCE(Del,0) = 0")},
         {NullFlagCond(1, QStringLiteral("Del")), QStringLiteral("COALESCE(Del,0) <> 0")},
         {NullFlagCond(2, QStringLiteral("Del")), QString()},
-        {DocCond(QStringLiteral("LSHPVed"), 5, QStringLiteral("X"), 7), QStringLiteral("HTable_ID='LSHPVed' AND HDoc_ID=5")},
+        {DocCond(QStringLiteral("LSHPVed"), 5, QStringLiteral("X"), 7),
+         QStringLiteral("HTable_ID='LSHPVed' AND HDoc_ID=5")},
         {DocCond(QStringLiteral("LSHPVed"), 0, QStringLiteral("Ведомость 'О'"), 7),
          QStringLiteral("Table_Id='Ведомость ''О''' AND Doc_ID=7")},
         {CosguByPlanCond(QStringLiteral("ПЛАН"), QString(), QStringLiteral("C.Shifr")), QString()},
@@ -88,8 +89,10 @@ TEST_F(BuhSqlTest, an_account_matches_itself_and_what_lies_below_it_and_nothing_
     Exec(QStringLiteral("INSERT INTO BUHPROV (Plan_Id, Deb) VALUES ('ПЛАН','401.20'), ('ПЛАН','401.20.1'),"
                         " ('ПЛАН','401.201'), ('ПЛАН','401.2_'), ('ПЛАН','401.2_.1'), ('ПЛАН','401.2%'),"
                         " ('ПЛАН','401.2x.1'), ('ПЛАН','Счет''; --.1')"));
-    EXPECT_EQ(Matching(AccTreeCond(QStringLiteral("Deb"), QStringLiteral("401.20"))), QStringLiteral("401.20,401.20.1"));
-    EXPECT_EQ(Matching(AccTreeCond(QStringLiteral("Deb"), QStringLiteral("401.2_"))), QStringLiteral("401.2_,401.2_.1"));
+    EXPECT_EQ(Matching(AccTreeCond(QStringLiteral("Deb"), QStringLiteral("401.20"))),
+              QStringLiteral("401.20,401.20.1"));
+    EXPECT_EQ(Matching(AccTreeCond(QStringLiteral("Deb"), QStringLiteral("401.2_"))),
+              QStringLiteral("401.2_,401.2_.1"));
     EXPECT_EQ(Matching(AccTreeCond(QStringLiteral("Deb"), QStringLiteral("401.2%"))), QStringLiteral("401.2%"));
     EXPECT_EQ(Matching(AccTreeCondPat(QString(), QStringLiteral("Deb"), QStringLiteral("401.2_"))),
               QStringLiteral("401.2_,401.2_.1"));
@@ -110,12 +113,13 @@ TEST_F(BuhSqlTest, checks_of_stored_balances_and_accounts_ask_the_current_chart)
     TLwQuery nowhere(QStringLiteral("НетТакойБазы"));
     EXPECT_FALSE(OstDateExists(nowhere, TDateTime()));
     EXPECT_ANY_THROW(OstDateExists(nowhere, TDateTime::FromDate(2024, 1, 1)));
-    Exec(QStringLiteral("INSERT INTO buhost (Plan_Id, Path, DateClose, BudCode) VALUES ('ПЛАН','101','2024-01-01',1),"
-                        " ('ПЛАН','101','2024-04-01',1), ('ДРУГОЙ','101','2025-01-01',1);"
-                        "INSERT INTO buhplan (Plan_Id, Path, Shifr, ByCosgu) VALUES ('ПЛАН','101','101',0),"
-                        " ('ПЛАН','101.1','1',1), ('ПЛАН','101.1.5','5',0), ('ПЛАН','10_','10_',0);"
-                        "INSERT INTO BuhCOSGUByPlan (Plan_Id, Path, COSGU, Deb, Cre) VALUES"
-                        " ('ПЛАН','101.1','310','*',''), ('ПЛАН','101.1','320','','*'), ('ДРУГОЙ','101.1','999','*','*')"));
+    Exec(QStringLiteral(
+        "INSERT INTO buhost (Plan_Id, Path, DateClose, BudCode) VALUES ('ПЛАН','101','2024-01-01',1),"
+        " ('ПЛАН','101','2024-04-01',1), ('ДРУГОЙ','101','2025-01-01',1);"
+        "INSERT INTO buhplan (Plan_Id, Path, Shifr, ByCosgu) VALUES ('ПЛАН','101','101',0),"
+        " ('ПЛАН','101.1','1',1), ('ПЛАН','101.1.5','5',0), ('ПЛАН','10_','10_',0);"
+        "INSERT INTO BuhCOSGUByPlan (Plan_Id, Path, COSGU, Deb, Cre) VALUES"
+        " ('ПЛАН','101.1','310','*',''), ('ПЛАН','101.1','320','','*'), ('ДРУГОЙ','101.1','999','*','*')"));
     EXPECT_EQ(LastOstDate(query), TDateTime::FromDate(2024, 4, 1));
     EXPECT_TRUE(OstDateExists(query, TDateTime::FromDate(2024, 1, 1)));
     EXPECT_FALSE(OstDateExists(query, TDateTime::FromDate(2025, 1, 1)));
@@ -149,15 +153,18 @@ TEST_F(BuhSqlTest, netting_and_zero_rows_run_as_one_statement_each)
                         " (4,2,1,10,30,NULL,NULL), (5,0,0,0,0,0,0)"));
     NetSaldo(query, QStringLiteral("Nets"), QStringLiteral("TB"), QStringLiteral("TS"), QStringLiteral("DbBeg"),
              QStringLiteral("CrBeg"), QStringLiteral("DbEnd"), QStringLiteral("CrEnd"), QStringLiteral("Id<5"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Id || ':' || COALESCE(trim_scale(DbBeg)::text,'-') || '/' ||"
-                                    " COALESCE(trim_scale(CrBeg)::text,'-') || '/' || COALESCE(trim_scale(DbEnd)::text,'-')"
-                                    " || '/' || COALESCE(trim_scale(CrEnd)::text,'-'), ' ' ORDER BY Id) FROM Nets")),
-              QStringLiteral("1:-20/0/-5/0 2:0/-20/0/0 3:0/20/25/0 4:10/30/-/- 5:0/0/0/0"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(Id || ':' || COALESCE(trim_scale(DbBeg)::text,'-') || '/' ||"
+                              " COALESCE(trim_scale(CrBeg)::text,'-') || '/' || COALESCE(trim_scale(DbEnd)::text,'-')"
+                              " || '/' || COALESCE(trim_scale(CrEnd)::text,'-'), ' ' ORDER BY Id) FROM Nets")),
+        QStringLiteral("1:-20/0/-5/0 2:0/-20/0/0 3:0/20/25/0 4:10/30/-/- 5:0/0/0/0"));
     QStringList lines;
     AddDeleteZeroRows(lines, true, QStringLiteral("Nets"), QStringLiteral("DbBeg"), QStringLiteral("CrBeg"),
-                      QStringLiteral("DbEnd"), QStringLiteral("CrEnd"), QStringLiteral("DbEnd"), QStringLiteral("CrEnd"));
+                      QStringLiteral("DbEnd"), QStringLiteral("CrEnd"), QStringLiteral("DbEnd"),
+                      QStringLiteral("CrEnd"));
     Exec(lines.join(u'\n'));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Id::text, ',' ORDER BY Id) FROM Nets")), QStringLiteral("1,2,3,4"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Id::text, ',' ORDER BY Id) FROM Nets")),
+              QStringLiteral("1,2,3,4"));
 }
 
 TEST_F(BuhSqlTest, paths_are_cut_to_their_first_two_parts)
