@@ -191,8 +191,8 @@ void TBuhOstCalc::StoredBalances()
              + QStringLiteral(
                  " AND COALESCE(Src.BudCode,0)<>0 AND (COALESCE(Dst.BudCode,0)=0 OR Src.BudCode=Dst.BudCode)")
              + (BuhSchema().HasCosgu ? QStringLiteral(" AND COALESCE(Src.COSGU,'')=''") : QString())
-             + CbcCond(QStringLiteral("Src.CBC"), QStringLiteral(" AND ")) + RuzConds(QStringLiteral("Src.Reg"))
-             + QStringLiteral(" AND Src.Plan_Id=") + Plan()
+             + (BuhSchema().HasCbc ? CbcCond(QStringLiteral("Src.CBC"), QStringLiteral(" AND ")) : QString())
+             + RuzConds(QStringLiteral("Src.Reg")) + QStringLiteral(" AND Src.Plan_Id=") + Plan()
              + QStringLiteral(" AND COALESCE(Dst.TypeSub,0)<>1 AND Dst.OstNN<>2"),
          QStringLiteral("GROUP BY Dst.Path, COALESCE(Dst.BudCode,0)") + (ByCbc ? QStringLiteral(", ") + cbc : QString())
              + (ByReg ? QStringLiteral(", ") + reg : QString()),
