@@ -11,6 +11,7 @@
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/settings/programsettings.h"
 #include "libmain/update/versioninfo.h"
+#include "payroll/accounting/buhsection.h"
 #include "payroll/work/wgbkarm.h"
 #include "tests/e2e/clerk.h"
 #include "tests/payroll/work/gui/closemainform.h"
@@ -66,6 +67,7 @@ protected:
         // The program's own registrations, once for the process as the
         // program makes them at its start.
         static const bool installed = [] {
+            RegisterBuhSection();
             InstallProgram(WagebookProgram());
             return true;
         }();

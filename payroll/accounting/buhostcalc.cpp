@@ -1,0 +1,431 @@
+#include "payroll/accounting/buhostcalc.h"
+
+#include "libmain/db/lwquery.h"
+#include "libmain/db/lwvirtualdatabase.h"
+#include "libmain/db/runquery.h"
+#include "libmain/refs/books/budgetref.h"
+#include "libmain/util/progress.h"
+#include "libmain/util/sqltext.h"
+#include "payroll/accounting/buhsection.h"
+#include "payroll/accounting/buhsql.h"
+#include "payroll/refs/coubranches.h"
+#include "platform/pg/pgconnection.h"
+
+namespace {
+
+QString Plan()
+{
+    return SqlStr(BuhCurrentPlan());
+}
+
+// The six sums of a breakdown row from its source rows: the opening balance
+// (zero when the stored balances cannot be broken down), the turnovers and
+// the closing balance.
+QStringList BreakdownSums(const QString& src, bool withBalance)
+{
+    const auto sum = [&](const char* column) {
+        return QStringLiteral("COALESCE(SUM(") + src + u'.' + QString::fromLatin1(column) + QStringLiteral("),0)");
+    };
+    if (!withBalance)
+        return {QStringLiteral("0"), QStringLiteral("0"), sum("DbObor"),
+                sum("CrObor"),       QStringLiteral("0"), QStringLiteral("0")};
+    return {sum("DbBeg"),
+            sum("CrBeg"),
+            sum("DbObor"),
+            sum("CrObor"),
+            sum("DbBeg") + u'+' + sum("DbObor"),
+            sum("CrBeg") + u'+' + sum("CrObor")};
+}
+
+// A breakdown row is kept when a sum it shows is not zero.
+QString AnySumNonZero(const QString& src, bool withBalance)
+{
+    if (!withBalance)
+        return QStringLiteral("SUM(%1.DbObor)<>0 OR SUM(%1.CrObor)<>0").arg(src);
+    return QStringLiteral("SUM(%1.DbBeg)<>0 OR SUM(%1.CrBeg)<>0 OR SUM(%1.DbObor)<>0 OR SUM(%1.CrObor)<>0"
+                          " OR SUM(COALESCE(%1.DbBeg,0)+COALESCE(%1.DbObor,0))<>0"
+                          " OR SUM(COALESCE(%1.CrBeg,0)+COALESCE(%1.CrObor,0))<>0")
+        .arg(src);
+}
+
+const QString kSameBudget = QStringLiteral("COALESCE(Dst.BudCode,0)=COALESCE(Src.BudCode,0)");
+
+} // namespace
+
+TBuhOstCalc::TBuhOstCalc() : query_(NewBuhQuery())
+{}
+
+TBuhOstCalc::~TBuhOstCalc() = default;
+
+void TBuhOstCalc::Run(const QStringList& lines)
+{
+    ++statements_;
+    RunQueryLines(query_.get(), false, lines);
+    query_->Close();
+}
+
+void TBuhOstCalc::Progress(const QString& text)
+{
+    if (ShowProgress)
+        ShowProgressMessage(text);
+}
+
+void TBuhOstCalc::FindOstDate()
+{
+    Progress(QStringLiteral("Считаем дату остатков"));
+    ++statements_;
+    RunQueryLines(query_.get(), true,
+                  {QStringLiteral("SELECT MAX(DateClose) FROM buhost WHERE Plan_Id=") + Plan()
+                   + QStringLiteral(" AND DateClose<=") + SqlDateTime(DateFrom)});
+    OstDate = query_->IsEmpty() ? TDateTime() : query_->Field(0).AsDateTime();
+    query_->Close();
+}
+
+QString TBuhOstCalc::CbcCond(const QString& column, const QString& prefix) const
+{
+    if (CbcMask.isEmpty() || column.isEmpty())
+        return QString();
+    if (!CbcMask.contains(u'%'))
+        return prefix + column + u'=' + SqlStr(CbcMask);
+    // The mask's "%" stay wildcards; every other character matches itself.
+    QString pattern = SqlEscapeLike(CbcMask);
+    pattern.replace(QStringLiteral("!%"), QStringLiteral("%"));
+    return prefix + column + SqlLikeTail(pattern);
+}
+
+bool TBuhOstCalc::CosguAvailable() const
+{
+    return BuhSchema().HasCosgu && BuhSchema().HasCbc;
+}
+
+void TBuhOstCalc::CreateCosguTable()
+{
+    if (!CosguAvailable())
+        return;
+    Run({QStringLiteral("CREATE TEMP TABLE ") + CosguTable + u'(',
+         QStringLiteral("NN smallint NULL, Path varchar(%1) COLLATE ci NULL, BudCode int NULL,").arg(PathWidth()),
+         RegPart(QStringLiteral("Reg int NULL,")),
+         QStringLiteral(
+             "CBC varchar(20) COLLATE ci NULL, ByCosgu smallint NULL DEFAULT 0, COSGU char(3) COLLATE ci NULL,"),
+         QStringLiteral("DebBeg numeric(19,4) NULL, CreBeg numeric(19,4) NULL, DebSum numeric(19,4) NULL,"
+                        " CreSum numeric(19,4) NULL)")});
+}
+
+void TBuhOstCalc::CreateCosguIndex()
+{
+    if (CosguAvailable())
+        Run({QStringLiteral("CREATE INDEX ON ") + CosguTable + QStringLiteral("(Path)")});
+}
+
+QString TBuhOstCalc::RuzJoin(const QString& column) const
+{
+    // The branch book is read only for the closed-branch condition.
+    if (CouClosed != 0 && CouClosed != 1)
+        return QString();
+    return QStringLiteral(" LEFT OUTER JOIN LwReg Reg ON Reg.Id=") + column;
+}
+
+QString TBuhOstCalc::RuzConds(const QString& column) const
+{
+    QString conds = MakeCouWhere(QStringLiteral("AND"), CouCode, CouFilter, column);
+    if (!conds.isEmpty())
+        conds.prepend(u' ');
+    if (CouClosed == 0)
+        conds += QStringLiteral(" AND COALESCE(Reg.IsClose,0) = 0");
+    else if (CouClosed == 1)
+        conds += QStringLiteral(" AND COALESCE(Reg.IsClose,0) <> 0");
+    return conds;
+}
+
+void TBuhOstCalc::Characteristics()
+{
+    Progress(QStringLiteral("Проставляем характеристики счетов"));
+    Run({QStringLiteral("UPDATE ") + TableName
+             + QStringLiteral(" Dst SET Code=Src.Code, Shifr=Src.Shifr,"
+                              " Name=Src.Name, SrcFin=Src.SrcFin,")
+             + (AllAccounts ? QString() : QStringLiteral(" RptDel=Src.RptDel,"))
+             + QStringLiteral(" TypeSub=Src.TypeSub, TypeBalance=Src.TypeBalance, TypeSaldo=Src.TypeSaldo"),
+         QStringLiteral("FROM buhplan Src WHERE Dst.Path=Src.Path AND Src.Plan_Id=") + Plan()});
+}
+
+void TBuhOstCalc::SubAccounts()
+{
+    Progress(QStringLiteral("Считываем субсчета для счетов"));
+    // Sub-accounts are always netted to one side: their TypeSaldo is 0
+    // whatever the chart says.
+    const QString srcFin = SrcFinSql(SrcFins, QStringLiteral("Src.SrcFin"));
+    Run({QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Code, Path, Shifr, BudCode, SrcFin, ")
+             + (AllAccounts ? QString() : QStringLiteral("RptDel, "))
+             + QStringLiteral("Name, TypeSub, TypeBalance, TypeSaldo)"),
+         QStringLiteral("SELECT DISTINCT 1, Src.Code, Src.Path, Src.Shifr, COALESCE(Dst.BudCode,0), Src.SrcFin, ")
+             + (AllAccounts ? QString() : QStringLiteral("Src.RptDel, "))
+             + QStringLiteral("Src.Name, Src.TypeSub, Src.TypeBalance, 0"),
+         QStringLiteral("FROM ") + TableName + QStringLiteral(" Dst, buhplan Src"),
+         QStringLiteral("WHERE ") + AccSubColCond(QStringLiteral("Src.Path"), QStringLiteral("Dst.Path"))
+             + QStringLiteral(" AND Dst.TypeSub=1 AND Src.TypeSub<>1")
+             + (srcFin.isEmpty() ? QString() : QStringLiteral(" AND ") + srcFin) + QStringLiteral(" AND Src.Plan_Id=")
+             + Plan() + (AllAccounts ? QString() : QStringLiteral(" AND COALESCE(Src.RptDel,0)=0")) + u';',
+         // The table's rows are known now: the joins of the table with
+         // itself are planned by them.
+         QStringLiteral("ANALYZE ") + TableName + u';',
+         // A sub-account that is requested itself is counted once.
+         QStringLiteral("DELETE FROM ") + TableName + QStringLiteral(" Dst USING ") + TableName
+             + QStringLiteral(" Src WHERE Src.Path=Dst.Path AND ") + kSameBudget
+             + QStringLiteral(" AND Dst.OstNN=1 AND Src.OstNN=0")});
+}
+
+void TBuhOstCalc::StoredBalances()
+{
+    const QString cbc = ByCbc ? QStringLiteral("COALESCE(Src.CBC,'')") : QString();
+    const QString reg = ByReg ? QStringLiteral("COALESCE(Src.Reg,0)") : QString();
+    const QString sums = QStringLiteral("SUM(ROUND(Src.DebBeg,2)), SUM(ROUND(Src.CreBeg,2))");
+    Run({QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Path, BudCode, ")
+             + (ByCbc ? QStringLiteral("CBC, ") : QString()) + RegPart(QStringLiteral("Reg, "))
+             + QStringLiteral("DbBeg, CrBeg)"),
+         QStringLiteral("SELECT 2, Dst.Path, COALESCE(Dst.BudCode,0), ")
+             + (ByCbc ? cbc + QStringLiteral(", ") : QString()) + (ByReg ? reg + QStringLiteral(", ") : QString())
+             + sums,
+         QStringLiteral("FROM ") + TableName + QStringLiteral(" Dst JOIN buhost Src ON Src.Path=Dst.Path")
+             + RuzJoin(QStringLiteral("Src.Reg")),
+         QStringLiteral("WHERE Src.DateClose=") + SqlDateTime(OstDate)
+             + QStringLiteral(
+                 " AND COALESCE(Src.BudCode,0)<>0 AND (COALESCE(Dst.BudCode,0)=0 OR Src.BudCode=Dst.BudCode)")
+             + (BuhSchema().HasCosgu ? QStringLiteral(" AND COALESCE(Src.COSGU,'')=''") : QString())
+             + (BuhSchema().HasCbc ? CbcCond(QStringLiteral("Src.CBC"), QStringLiteral(" AND ")) : QString())
+             + RuzConds(QStringLiteral("Src.Reg")) + QStringLiteral(" AND Src.Plan_Id=") + Plan()
+             + QStringLiteral(" AND COALESCE(Dst.TypeSub,0)<>1 AND Dst.OstNN<>2"),
+         QStringLiteral("GROUP BY Dst.Path, COALESCE(Dst.BudCode,0)") + (ByCbc ? QStringLiteral(", ") + cbc : QString())
+             + (ByReg ? QStringLiteral(", ") + reg : QString()),
+         QStringLiteral("HAVING COALESCE(SUM(ROUND(Src.DebBeg,2)),0)<>0 OR COALESCE(SUM(ROUND(Src.CreBeg,2)),0)<>0")});
+}
+
+void TBuhOstCalc::Postings(const QString& side, const QString& column, const QString& dateCond, bool withCbc)
+{
+    // The postings are summed per account of the side (with its budget, RUZ
+    // and КБК) first, so that each posting is read and grouped once; the
+    // sums then go to the requested accounts.
+    const QString account = QStringLiteral("P.") + side;
+    const QString regColumn = account + QStringLiteral("Reg");
+    const QString cbc = QStringLiteral("COALESCE(") + account + QStringLiteral("CBC,'')");
+    const QString srcFin = SrcFinSql(SrcFins, QStringLiteral("Dst.SrcFin"));
+    const QString keys = account + QStringLiteral(", COALESCE(P.BudCode,0)") + RegPart(QStringLiteral(", ") + regColumn)
+                         + (withCbc ? QStringLiteral(", ") + cbc : QString());
+    Run({QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Path, ")
+             + RegPart(QStringLiteral("Reg, ")) + QStringLiteral("BudCode, ")
+             + (withCbc ? QStringLiteral("CBC, ") : QString()) + column + u')',
+         QStringLiteral("SELECT 2, Dst.Path, ") + RegPart(QStringLiteral("Src.Reg, "))
+             + QStringLiteral("COALESCE(Dst.BudCode,0), ") + (withCbc ? QStringLiteral("Src.CBC, ") : QString())
+             + QStringLiteral("SUM(Src.Amount)"),
+         QStringLiteral("FROM ") + TableName + QStringLiteral(" Dst JOIN (SELECT ") + account
+             + QStringLiteral(" AS Acc, COALESCE(P.BudCode,0) AS BudCode, ")
+             + RegPart(regColumn + QStringLiteral(" AS Reg, "))
+             + (withCbc ? cbc + QStringLiteral(" AS CBC, ") : QString())
+             + QStringLiteral("SUM(ROUND(P.SumPrv,2)) AS Amount"),
+         QStringLiteral(" FROM BUHPROV P") + RuzJoin(regColumn),
+         QStringLiteral(" WHERE P.Plan_Id=") + Plan()
+             + (ZhoCode != 0 ? QStringLiteral(" AND P.ZhoCode=") + SqlInt(ZhoCode) : QString()) + dateCond
+             + RuzConds(regColumn) + QStringLiteral(" AND COALESCE(P.BudCode,0)<>0")
+             + CbcCond(account + QStringLiteral("CBC"), QStringLiteral(" AND ")),
+         QStringLiteral(" GROUP BY ") + keys + QStringLiteral(") Src ON Src.Acc=Dst.Path"),
+         QStringLiteral("WHERE (COALESCE(Dst.BudCode,0)=0 OR Src.BudCode=Dst.BudCode)")
+             + (srcFin.isEmpty() ? QString() : QStringLiteral(" AND ") + srcFin)
+             + QStringLiteral(" AND COALESCE(Dst.TypeSub,0)<>1 AND Dst.OstNN<>2")
+             + (AllAccounts ? QString() : QStringLiteral(" AND COALESCE(Dst.RptDel,0)=0")),
+         QStringLiteral("GROUP BY Dst.Path") + RegPart(QStringLiteral(", Src.Reg"))
+             + QStringLiteral(", COALESCE(Dst.BudCode,0)") + (withCbc ? QStringLiteral(", Src.CBC") : QString()),
+         QStringLiteral("HAVING SUM(Src.Amount)<>0")});
+}
+
+void TBuhOstCalc::BothSides(const QString& progress, const QString& debColumn, const QString& creColumn,
+                            const QString& dateCond, bool withCbc)
+{
+    Progress(progress + QStringLiteral("дебету"));
+    Postings(QStringLiteral("Deb"), debColumn, dateCond, withCbc);
+    Progress(progress + QStringLiteral("кредиту"));
+    Postings(QStringLiteral("Cre"), creColumn, dateCond, withCbc);
+}
+
+void TBuhOstCalc::BreakdownRows(const QString& dst, const QString& src, const QString& where)
+{
+    const bool withBalance = ByCbc || ByReg;
+    const QStringList sums = BreakdownSums(src, withBalance);
+    const QString cbc = QStringLiteral("COALESCE(") + src + QStringLiteral(".CBC,'')");
+    const QString reg = QStringLiteral("COALESCE(") + src + QStringLiteral(".Reg,0)");
+    const QString d = dst + u'.';
+    Run({QStringLiteral("INSERT INTO ") + TableName + QStringLiteral("(OstNN, Code, Path, Shifr, BudCode, SrcFin, ")
+             + (requestedCbc_ ? QStringLiteral("IsCBC, CBC, ") : QString()) + RegPart(QStringLiteral("IsReg, Reg, "))
+             + QStringLiteral("Name, TypeSub, TypeBalance, TypeSaldo, DbBeg, CrBeg, DbObor, CrObor, DbEnd, CrEnd)"),
+         QStringLiteral("SELECT ") + d + QStringLiteral("OstNN, ") + d + QStringLiteral("Code, ") + d
+             + QStringLiteral("Path, ") + d + QStringLiteral("Shifr, COALESCE(") + d + QStringLiteral("BudCode,0), ")
+             + d + QStringLiteral("SrcFin, ")
+             + (requestedCbc_ ? QStringLiteral("1, ") + cbc + QStringLiteral(", ") : QString())
+             + RegPart(QStringLiteral("1, ") + reg + QStringLiteral(", ")) + d + QStringLiteral("Name, ") + d
+             + QStringLiteral("TypeSub, ") + d + QStringLiteral("TypeBalance, ") + d + QStringLiteral("TypeSaldo, ")
+             + sums.join(QStringLiteral(", ")),
+         QStringLiteral("FROM ") + TableName + u' ' + dst + QStringLiteral(", ") + TableName + u' ' + src,
+         QStringLiteral("WHERE ") + where,
+         QStringLiteral("GROUP BY ") + d + QStringLiteral("OstNN, ") + d + QStringLiteral("Code, ") + d
+             + QStringLiteral("Path, ") + d + QStringLiteral("Shifr, COALESCE(") + d + QStringLiteral("BudCode,0), ")
+             + d + QStringLiteral("SrcFin, ") + (requestedCbc_ ? cbc + QStringLiteral(", ") : QString())
+             + RegPart(reg + QStringLiteral(", ")) + d + QStringLiteral("Name, ") + d + QStringLiteral("TypeSub, ") + d
+             + QStringLiteral("TypeBalance, ") + d + QStringLiteral("TypeSaldo"),
+         QStringLiteral("HAVING ") + AnySumNonZero(src, withBalance)});
+}
+
+void TBuhOstCalc::CopySums(int level, const QString& where)
+{
+    Run({QStringLiteral("UPDATE ") + TableName
+             + QStringLiteral(" Dst SET DbBeg=Src.DbBeg, CrBeg=Src.CrBeg,"
+                              " DbObor=Src.DbObor, CrObor=Src.CrObor,"
+                              " DbEnd=COALESCE(Src.DbBeg,0)+COALESCE(Src.DbObor,0),"
+                              " CrEnd=COALESCE(Src.CrBeg,0)+COALESCE(Src.CrObor,0)"),
+         QStringLiteral("FROM ") + TableName + QStringLiteral(" Src WHERE Src.Path=Dst.Path AND ") + kSameBudget
+             + QStringLiteral(" AND Src.OstNN=%1 AND Dst.OstNN<>%1 AND ").arg(level) + where + u';',
+         QStringLiteral("DELETE FROM ") + TableName + QStringLiteral(" WHERE OstNN=%1").arg(level)});
+}
+
+void TBuhOstCalc::SumsPerAccount()
+{
+    Progress(QStringLiteral("Группируем суммы по субсчетам"));
+    Run({QStringLiteral("INSERT INTO ") + TableName
+             + QStringLiteral("(OstNN, Path, BudCode, DbBeg, CrBeg, DbObor, CrObor)"),
+         QStringLiteral("SELECT 3, Path, COALESCE(BudCode,0), SUM(DbBeg), SUM(CrBeg), SUM(DbObor), SUM(CrObor) FROM ")
+             + TableName + QStringLiteral(" WHERE OstNN=2 GROUP BY Path, COALESCE(BudCode,0)")});
+    if (requestedCbc_ || ByReg) {
+        Progress(QStringLiteral("Добавляем КБК по субсчетам"));
+        BreakdownRows(QStringLiteral("Dst"), QStringLiteral("Src"),
+                      QStringLiteral("Src.Path=Dst.Path AND ") + kSameBudget
+                          + QStringLiteral(" AND Src.OstNN=2 AND Dst.OstNN IN (0,1) AND COALESCE(Dst.TypeSub,0)<>1"));
+    }
+    Run({QStringLiteral("DELETE FROM ") + TableName + QStringLiteral(" WHERE OstNN=2")});
+    Progress(QStringLiteral("Проставление сумм по субсчетам"));
+    CopySums(3, QStringLiteral("COALESCE(Dst.TypeSub,0)<>1") + RegPart(QStringLiteral(" AND Dst.IsReg=0"))
+                    + (requestedCbc_ ? QStringLiteral(" AND Dst.IsCBC=0") : QString()));
+}
+
+void TBuhOstCalc::SumsOfSubAccounts()
+{
+    Progress(QStringLiteral("Группируем суммы по счетам"));
+    const QString under = AccSubColCond(QStringLiteral("Sub.Path"), QStringLiteral("Acc.Path"))
+                          + QStringLiteral(" AND COALESCE(Acc.BudCode,0)=COALESCE(Sub.BudCode,0)");
+    Run({QStringLiteral("INSERT INTO ") + TableName
+             + QStringLiteral("(OstNN, Path, BudCode, DbBeg, CrBeg, DbObor, CrObor)"),
+         QStringLiteral("SELECT 4, Acc.Path, COALESCE(Acc.BudCode,0), SUM(Sub.DbBeg), SUM(Sub.CrBeg), SUM(Sub.DbObor),"
+                        " SUM(Sub.CrObor)"),
+         QStringLiteral("FROM ") + TableName + QStringLiteral(" Acc, ") + TableName + QStringLiteral(" Sub"),
+         QStringLiteral("WHERE ") + under + RegPart(QStringLiteral(" AND Sub.IsReg=0"))
+             + (requestedCbc_ ? QStringLiteral(" AND Sub.IsCBC=0") : QString())
+             + QStringLiteral(" AND Acc.TypeSub=1 AND Sub.TypeSub<>1"),
+         QStringLiteral("GROUP BY Acc.Path, COALESCE(Acc.BudCode,0)")});
+    Progress(QStringLiteral("Проставление сумм по счетам"));
+    CopySums(4, QStringLiteral("COALESCE(Dst.TypeSub,0)=1") + RegPart(QStringLiteral(" AND Dst.IsReg=Src.IsReg"))
+                    + (requestedCbc_ ? QStringLiteral(" AND Dst.IsCBC=Src.IsCBC") : QString()));
+    if (requestedCbc_ || ByReg) {
+        Progress(QStringLiteral("Добавляем КБК по счетам"));
+        BreakdownRows(QStringLiteral("Acc"), QStringLiteral("Sub"),
+                      under
+                          + QStringLiteral(" AND Acc.OstNN=0 AND Sub.OstNN IN (0,1) AND COALESCE(Acc.TypeSub,0)=1"
+                                           " AND COALESCE(Sub.TypeSub,0)<>1")
+                          + (requestedCbc_ ? QStringLiteral(" AND Sub.IsCBC=1") : QString())
+                          + RegPart(QStringLiteral(" AND Sub.IsReg=1")));
+    }
+    if (requestedCbc_ && ByReg) {
+        Progress(QStringLiteral("Добавляем RUZ по счетам"));
+        const QStringList sums = BreakdownSums(QStringLiteral("T"), true);
+        const QString keys = QStringLiteral("OstNN, Code, Path, Shifr, COALESCE(BudCode,0), SrcFin, COALESCE(Reg,0),"
+                                            " Name, TypeSub, TypeBalance, TypeSaldo");
+        Run({QStringLiteral("INSERT INTO ") + TableName
+                 + QStringLiteral("(OstNN, Code, Path, Shifr, BudCode, SrcFin, IsCBC, IsReg, Reg, Name, TypeSub,"
+                                  " TypeBalance, TypeSaldo, DbBeg, CrBeg, DbObor, CrObor, DbEnd, CrEnd)"),
+             QStringLiteral("SELECT OstNN, Code, Path, Shifr, COALESCE(BudCode,0), SrcFin, 0, 1, COALESCE(Reg,0), Name,"
+                            " TypeSub, TypeBalance, TypeSaldo, ")
+                 + sums.join(QStringLiteral(", ")),
+             QStringLiteral("FROM ") + TableName + QStringLiteral(" T WHERE OstNN IN (0,1) AND IsReg=1 AND IsCBC=1"),
+             QStringLiteral("GROUP BY ") + keys});
+    }
+}
+
+void TBuhOstCalc::Net(const QString& where)
+{
+    ++statements_;
+    NetSaldo(*query_, TableName, QStringLiteral("TypeBalance"), QStringLiteral("TypeSaldo"), QStringLiteral("DbBeg"),
+             QStringLiteral("CrBeg"), QStringLiteral("DbEnd"), QStringLiteral("CrEnd"), where);
+    query_->Close();
+}
+
+void TBuhOstCalc::Calc()
+{
+    statements_ = 0;
+    requestedCbc_ = ByCbc;
+    if (!BuhSchema().HasCbc)
+        ByCbc = false;
+    if (!BuhSchema().HasRptDel)
+        AllAccounts = true;
+    PgConnection& connection = query_->Database()->Connection();
+    // One snapshot for the whole run: a posting written by another user
+    // meanwhile counts on both of its sides or on neither.
+    const bool own = connection.TransactionDepth() == 0;
+    PgTransaction tx(connection);
+    if (own)
+        Run({QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ")});
+    FindOstDate();
+    Characteristics();
+    SubAccounts();
+    const bool opening = (Parts & 1) != 0;
+    if (opening && !OstDate.IsZero()) {
+        Progress(QStringLiteral("Добавление сумм с остатков"));
+        StoredBalances();
+        if (DateFrom > OstDate) {
+            const QString cond = QStringLiteral(" AND P.DateReg<") + SqlDateTime(DateFrom)
+                                 + QStringLiteral(" AND P.DateReg>=") + SqlDateTime(OstDate);
+            BothSides(QStringLiteral("Добавление нач.сальдо по "), QStringLiteral("DbBeg"), QStringLiteral("CrBeg"),
+                      cond, ByCbc);
+        }
+    } else if (opening) {
+        const QString cond = QStringLiteral(" AND P.DateReg<") + SqlDateTime(DateFrom);
+        BothSides(QStringLiteral("Добавляем нач.сальдо по "), QStringLiteral("DbBeg"), QStringLiteral("CrBeg"), cond,
+                  ByCbc);
+    }
+    if ((Parts & 2) != 0) {
+        // The turnovers of a day run to its end: a posting registered at a
+        // time of the last day counts.
+        const QString cond = QStringLiteral(" AND P.DateReg>=") + SqlDateTime(DateFrom)
+                             + QStringLiteral(" AND P.DateReg<") + SqlDateTime(DateTo.DatePart() + 1);
+        BothSides(QStringLiteral("Добавляем обороты по "), QStringLiteral("DbObor"), QStringLiteral("CrObor"), cond,
+                  ByCbc || requestedCbc_);
+    }
+    SumsPerAccount();
+    const bool netting = (Parts & (1 | 4)) != 0;
+    if (netting) {
+        Progress(QStringLiteral("Нормализация сальдо субсчетов"));
+        Net(QStringLiteral("TypeSub<>1"));
+    }
+    SumsOfSubAccounts();
+    if (netting) {
+        Progress(QStringLiteral("Нормализация сальдо счетов"));
+        Net(QStringLiteral("OstNN=0 AND TypeSub=1 AND (TypeBalance IN (0,1) OR TypeSaldo<>1)"));
+    }
+    Run({QStringLiteral("DELETE FROM ") + TableName + QStringLiteral(" WHERE OstNN<>0")});
+    tx.Commit();
+}
+
+void CalcBuhOst(bool show, const QString& tableName, const QSet<int>& srcFins, bool byCbc, int couCode,
+                TFltField* couFilter, bool byReg, TDateTime dateFrom, TDateTime dateTo, bool allAccounts, int parts,
+                int zhoCode, int couClosed)
+{
+    TBuhOstCalc calc;
+    calc.ShowProgress = show;
+    calc.TableName = tableName;
+    calc.SrcFins = srcFins;
+    calc.ByCbc = byCbc;
+    calc.CouCode = couCode;
+    calc.CouFilter = couFilter;
+    calc.ByReg = byReg;
+    calc.DateFrom = dateFrom;
+    calc.DateTo = dateTo;
+    calc.AllAccounts = allAccounts;
+    calc.Parts = parts;
+    calc.ZhoCode = zhoCode;
+    calc.CouClosed = couClosed;
+    calc.Calc();
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "platform/datetime.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class TFltField;
+class TLwQuery;
+
+// Balances and turnovers of a list of accounts of the current chart. The
+// caller creates a temporary table with the columns of BuhOstColumns, puts
+// one row per requested account into it (OstNN 0, Path, BudCode: 0 for all
+// budgets together), and Calc fills in, in place, the opening balance at
+// DateFrom, the turnover of DateFrom..DateTo and the closing balance, with
+// breakdown rows by КБК (IsCBC 1) and by RUZ (IsReg 1) when asked.
+//
+// The opening balance is the stored balance of the latest closing date not
+// after DateFrom plus the postings from that date to the day before
+// DateFrom; without stored balances all postings before DateFrom. An account
+// with sub-accounts holds nothing of its own: its sums are those of the
+// accounts below it without sub-accounts. Budget 0 (or none) of a posting or
+// stored balance is never counted.
+//
+// The whole run is a fixed number of set-based statements, whatever the
+// number of accounts and postings, in one transaction with one snapshot (a
+// posting written meanwhile counts on both sides or on neither). Amounts are
+// summed exactly in numeric, each rounded to kopecks first.
+class TBuhOstCalc {
+public:
+    TBuhOstCalc();
+    ~TBuhOstCalc();
+    TBuhOstCalc(const TBuhOstCalc&) = delete;
+    TBuhOstCalc& operator=(const TBuhOstCalc&) = delete;
+
+    TLwQuery& Query() { return *query_; }
+
+    bool ShowProgress = false;
+    QString TableName;
+    // Sources of financing to keep; empty: all.
+    QSet<int> SrcFins;
+    bool ByCbc = false;
+    // КБК filter: empty none; with "%" a pattern; else the exact value.
+    QString CbcMask;
+    // The branch filter: the RUZ code and the filter field (see MakeCouWhere).
+    int CouCode = 0;
+    TFltField* CouFilter = nullptr;
+    bool ByReg = false;
+    // -1 all branches; 0 only those not closed; 1 only the closed ones.
+    int CouClosed = -1;
+    TDateTime DateFrom;
+    TDateTime DateTo;
+    // Off: accounts marked deleted for reports are left out.
+    bool AllAccounts = false;
+    // 1 opening balances, 2 turnovers, 4 closing balances.
+    int Parts = 7;
+    int ZhoCode = 0;
+    TDateTime OstDate;
+    QString CosguTable = QStringLiteral("CosguOst");
+
+    void Calc();
+    // The closing date of the stored balances at DateFrom (0 when none).
+    void FindOstDate();
+    QString RegPart(const QString& text) const { return ByReg ? text : QString(); }
+    void Progress(const QString& text);
+    QString CbcCond(const QString& column, const QString& prefix) const;
+    bool CosguAvailable() const;
+    void CreateCosguTable();
+    void CreateCosguIndex();
+
+    // Statements the last Calc ran.
+    int StatementCount() const { return statements_; }
+
+private:
+    void Run(const QStringList& lines);
+    void Characteristics();
+    void SubAccounts();
+    void StoredBalances();
+    void Postings(const QString& side, const QString& column, const QString& dateCond, bool withCbc);
+    // The debit side into debColumn, then the credit side into creColumn.
+    void BothSides(const QString& progress, const QString& debColumn, const QString& creColumn, const QString& dateCond,
+                   bool withCbc);
+    void SumsPerAccount();
+    void BreakdownRows(const QString& dst, const QString& src, const QString& where);
+    void CopySums(int level, const QString& where);
+    void SumsOfSubAccounts();
+    void Net(const QString& where);
+    QString RuzJoin(const QString& column) const;
+    QString RuzConds(const QString& column) const;
+
+    std::unique_ptr<TLwQuery> query_;
+    bool requestedCbc_ = false;
+    int statements_ = 0;
+};
+
+// The one-call form: a calculator with these values (no КБК mask), run once.
+void CalcBuhOst(bool show, const QString& tableName, const QSet<int>& srcFins, bool byCbc, int couCode,
+                TFltField* couFilter, bool byReg, TDateTime dateFrom, TDateTime dateTo, bool allAccounts, int parts,
+                int zhoCode, int couClosed);
