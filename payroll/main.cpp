@@ -1,7 +1,11 @@
 #include "libmain/forms/programstart.h"
+#include "payroll/sheets/gui/sheetcommands.h"
 #include "payroll/work/gui/wagebookprogram.h"
 
 int main(int argc, char** argv)
 {
-    return RunProgram(argc, argv, WagebookProgram());
+    TProgramSetup setup = WagebookProgram();
+    // The folders above the workplace register their own commands.
+    RegisterSheetCommands();
+    return RunProgram(argc, argv, setup);
 }
