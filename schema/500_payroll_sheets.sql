@@ -103,11 +103,15 @@ INSERT INTO DefRights (Name, Path, Kind, VarLst, DefVal, IsGrp)
          AS r (Name, Kind, VarLst, DefVal)
     WHERE NOT EXISTS (SELECT 1 FROM DefRights d WHERE d.Name = r.Name AND d.Path = 'Вагебук');
 
--- The first user of a new installation keeps the whole payroll alone: he
--- gets every action on sheets and registries.
-CREATE OR REPLACE FUNCTION LsFirstStart(first_user int) RETURNS void
+-- The first user of a new installation keeps the whole payroll alone: with
+-- the place the payroll's first start gave him (a step named after it, so
+-- that it runs after it) he gets every action on sheets and registries.
+CREATE OR REPLACE FUNCTION ZpSheetsFirstStart(first_user int) RETURNS void
 LANGUAGE plpgsql AS $$
 BEGIN
+    IF NOT EXISTS (SELECT 1 FROM UsrSet WHERE SprCode = 229 AND UsrCode = first_user) THEN
+        RETURN;
+    END IF;
     INSERT INTO UsrRights (DefCode, Usr, Kind, Value)
         SELECT d.RKey, first_user, d.Kind, CASE WHEN d.Kind = 3 THEN d.VarLst ELSE 'Да' END
         FROM DefRights d
@@ -116,5 +120,5 @@ BEGIN
           AND NOT EXISTS (SELECT 1 FROM UsrRights u WHERE u.DefCode = d.RKey AND u.Usr = first_user);
 END
 $$;
-REVOKE ALL ON FUNCTION LsFirstStart(int) FROM PUBLIC;
-INSERT INTO LwFirstStartSteps (Name) VALUES ('LsFirstStart') ON CONFLICT DO NOTHING;
+REVOKE ALL ON FUNCTION ZpSheetsFirstStart(int) FROM PUBLIC;
+INSERT INTO LwFirstStartSteps (Name) VALUES ('ZpSheetsFirstStart') ON CONFLICT DO NOTHING;
