@@ -283,7 +283,7 @@ void TPlatVedForm::BuildLayout()
     t.Checker = Text(FooterPP, 278, y, 150, 18, QString(), 2, LwFrBottom);
     Text(FooterPP, 278, y + 18, 150, 12, QStringLiteral("расшифровка подписи"), 2);
     Text(FooterPP, 480, y, 30, 18, QStringLiteral("Дата"));
-    Text(FooterPP, 510, y, 120, 18, QStringLiteral("\"___\" ____________ 20__ г."));
+    Text(FooterPP, 510, y, 200, 18, QStringLiteral("\"___\" ____________ 20__ г."));
 }
 
 void TPlatVedForm::BeforePrint()

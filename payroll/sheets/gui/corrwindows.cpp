@@ -104,6 +104,8 @@ TCorrForm::TCorrForm(QWidget* parent) : TFormRef(parent)
         edits_ << edit;
     }
     row += int(std::size(kDetails) + 1) / 2;
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
     grid->addWidget(new QLabel(QStringLiteral("Адрес"), panel), row, 0);
     lAddress_ = new QLabel(panel);
     lAddress_->setObjectName(QStringLiteral("LAddress"));
@@ -176,8 +178,11 @@ void TCorrForm::BindEntryBook()
     const int source = rec ? rec->FieldByName(QStringLiteral("MainSpr"))->GetAsInteger() : 0;
     TCustomRef* book = (source == 1 || source == 2) && Book && Book->List() ? Book->List()->RefByNumber(source)
                                                                              : nullptr;
-    if (eMainCode_->Ref() != book)
+    if (eMainCode_->Ref() != book) {
         eMainCode_->SetRef(book);
+        // Shown again in the light of the book, with the entry's name.
+        eMainCode_->BindTableRec(rec);
+    }
 }
 
 void TCorrForm::ShowFields()
