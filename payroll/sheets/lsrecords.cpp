@@ -119,11 +119,12 @@ int InsertSheetHeader(PgConnection& connection, int ruz, const TSheetHeader& hea
         throw Exception(QStringLiteral("Ведомость с номером ") + number + QStringLiteral(" уже существует"));
     const auto dateOrNull = [](TDateTime d) { return d.Value() == 0 ? QStringLiteral("NULL") : SqlDate(d); };
     const PgResult r = connection.Exec(
-        QStringLiteral("INSERT INTO LSHPVed (VedNum, VedDate, VedPer, ClcID, Place, Bud, SbdSrc, SbdCode, KasCode,"
-                       " BuhCode, Comm, BegDate, EndDate, SalSum, PaySum, DepSum) VALUES (") +
+        QStringLiteral("INSERT INTO LSHPVed (VedNum, VedDate, VedPer, ClcID, Place, Bud, SbdSrc, SbdCode, BankId,"
+                       " KasCode, BuhCode, Comm, BegDate, EndDate, SalSum, PaySum, DepSum) VALUES (") +
         SqlStr(number.left(10)) + u',' + dateOrNull(header.VedDate) + u',' + dateOrNull(header.VedPer) + u',' +
         SqlInt(header.ClcID) + u',' + SqlInt(header.Place) + u',' + SqlInt(header.Bud) + u',' +
-        SqlInt(header.SbdSrc) + u',' + SqlInt(header.SbdCode) + u',' + SqlInt(header.KasCode) + u',' +
+        SqlInt(header.SbdSrc) + u',' + SqlInt(header.SbdCode) + u',' +
+        (header.BankId == 0 ? QStringLiteral("NULL") : SqlInt(header.BankId)) + u',' + SqlInt(header.KasCode) + u',' +
         SqlInt(header.BuhCode) + u',' + SqlStr(header.Comm.left(255)) + u',' + dateOrNull(header.BegDate) + u',' +
         dateOrNull(header.EndDate) + QStringLiteral(",0,0,0) RETURNING VedKey"));
     const int key = r.TextAt(0, 0).toInt();

@@ -64,6 +64,7 @@ struct TSheetHeader {
     int Bud = 0;
     int SbdSrc = 0;
     int SbdCode = 0;
+    int BankId = 0; // 0: none
     int KasCode = 0;
     int BuhCode = 0;
     QString Comm;
