@@ -6,9 +6,11 @@
 #include "libmain/forms/formdate.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/refs/books/commonbooks.h"
+#include "libmain/refs/gui/formref.h"
 #include "libmain/util/dates.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/refs/payrollrefs.h"
+#include "payroll/sheets/gui/formlsmake.h"
 #include "payroll/sheets/gui/lssetform.h"
 #include "payroll/sheets/gui/platvedprint.h"
 #include "payroll/sheets/lssection.h"
@@ -40,7 +42,8 @@ protected:
             "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Place) VALUES (1, '1', 'Иванов Иван Иванович', 1),"
             " (2, '2', 'Петров Петр Петрович', 1);"
             "INSERT INTO LSHPVed (VedKey, VedNum, VedPer, ClcID, Place, SalSum) VALUES (1, '1', '2024-03-01', 1, 1, 300);"
-            "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) VALUES (1, 1, 100), (1, 2, 200)"));
+            "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) VALUES (1, 1, 100), (1, 2, 200);"
+            "SELECT setval(pg_get_serial_sequence('lshpved', 'vedkey'), 1)"));
         Remember(1, 1);
     }
     void TearDown() override
@@ -209,6 +212,56 @@ TEST_F(SheetCommands, the_print_asks_its_options_once_and_keeps_them)
     GetPrinterPreview()->Box = nullptr;
     FreePrinterPreview();
     SetPlatformPrinter(previous);
+}
+
+TEST_F(SheetCommands, the_clerk_generates_a_sheet_of_the_month_and_is_offered_its_print)
+{
+    GrantSheets("Просмотр;Добавление;Изменение");
+    db_.Connection().Exec(QStringLiteral(
+        "INSERT INTO ZpNu (Code, NuType, Name) VALUES (50, 4, 'К выдаче');"
+        "INSERT INTO ZpShz (ID, Shifr, Name) VALUES (8, '8', 'Зарплата');"
+        "UPDATE ZpEmp SET Podr=100;"
+        "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr) VALUES"
+        " (1, 50, '2024-03-01', '2024-03-01', 1500.5, 1, 1, 1, 100), (2, 50, '2024-03-01', '2024-03-01', 200, 1, 1, 1, 100)"));
+    ASSERT_TRUE(Start());
+    GetLsSection()->NuCode = 50;
+    SetTodayClock([] { return TDateTime::FromDate(2024, 4, 5); });
+    QStringList seen;
+    QString offeredNumber;
+    ModalDriver driver([&](QDialog& d) {
+        seen << d.objectName();
+        if (d.objectName() == QStringLiteral("FormLSMake")) {
+            auto& form = static_cast<TFormLSMake&>(d);
+            offeredNumber = form.EVedNum()->text();
+            Shot(form, "formlsmake.png");
+            ModalDriver::Retype(form.EShzCode(), QStringLiteral("8"));
+            ModalDriver::Key(Qt::Key_Tab);
+            ModalDriver::Retype(form.EComm(), QStringLiteral("Аванс 'март'"));
+            QTest::mouseClick(form.BtnOk(), Qt::LeftButton);
+        } else {
+            ModalDriver::Key(Qt::Key_F10);
+        }
+    });
+    int key = 0;
+    ASSERT_TRUE(RunSheetGeneration(key, 0))
+        << seen.join(u',').toStdString() << " | " << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("FormLSMake"), QStringLiteral("PlatVedSetForm")}));
+    EXPECT_EQ(offeredNumber, QStringLiteral("2"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT VedNum || ' ' || VedDate || ' ' || VedPer || ' ' || SbdCode || ' ' || Comm"
+                                    " || ' ' || SalSum::numeric(19,2) FROM LSHPVed WHERE VedKey=%1")
+                         .arg(key)),
+              QStringLiteral("2 2024-04-05 2024-03-01 100 Аванс 'март' 1700.50"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(EmpCode || ':' || VedCode, ' ' ORDER BY EmpCode) FROM ZpClcEmp")),
+              QStringLiteral("1:%1 2:%1").arg(key));
+
+    driver.SetDrive([&](QDialog& d) {
+        if (d.objectName() == QStringLiteral("FormLSMake"))
+            QTest::mouseClick(static_cast<TFormLSMake&>(d).BtnOk(), Qt::LeftButton);
+        else
+            ModalDriver::Key(Qt::Key_F10);
+    });
+    EXPECT_FALSE(RunSheetGeneration(key, 0)) << "nobody is left to pay";
+    EXPECT_TRUE(dialogs_.MessageTexts().contains(QStringLiteral("Ведомости не сформированы")));
 }
 
 } // namespace
