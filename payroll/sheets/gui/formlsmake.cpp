@@ -13,6 +13,7 @@
 #include "payroll/core/zpcurrent.h"
 #include "payroll/core/zpsections.h"
 #include "payroll/refs/coubranches.h"
+#include "payroll/sheets/gui/dialogkeys.h"
 #include "payroll/sheets/gui/platvedprint.h"
 #include "payroll/sheets/lsrecords.h"
 #include "payroll/sheets/lssection.h"
@@ -187,16 +188,8 @@ bool TFormLSMake::Generate()
 
 void TFormLSMake::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F2) {
-        if (Generate())
-            accept();
-        return;
-    }
-    if (event->key() == Qt::Key_F10) {
-        reject();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!HandleDialogKeys(*this, *event, [this] { return Generate(); }))
+        QDialog::keyPressEvent(event);
 }
 
 bool RunSheetGeneration(int& key, int clcId)

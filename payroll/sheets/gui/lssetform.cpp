@@ -8,6 +8,7 @@
 #include "libmain/records/tablerec.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
+#include "payroll/sheets/gui/dialogkeys.h"
 #include "payroll/sheets/lssection.h"
 #include "payroll/work/wgbkarm.h"
 
@@ -108,16 +109,8 @@ bool TLSSetForm::Save()
 
 void TLSSetForm::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F2) {
-        if (Save())
-            accept();
-        return;
-    }
-    if (event->key() == Qt::Key_F10) {
-        reject();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!HandleDialogKeys(*this, *event, [this] { return Save(); }))
+        QDialog::keyPressEvent(event);
 }
 
 bool EditLsSettings(TLSSection& section)

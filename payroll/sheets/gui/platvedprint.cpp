@@ -1,6 +1,7 @@
 #include "payroll/sheets/gui/platvedprint.h"
 
 #include "libmain/forms/modalrunner.h"
+#include "payroll/sheets/gui/dialogkeys.h"
 #include "payroll/sheets/lssection.h"
 
 #include <QCheckBox>
@@ -58,15 +59,8 @@ TPlatVedOptions TPlatVedSetForm::Options() const
 
 void TPlatVedSetForm::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F2) {
-        accept();
-        return;
-    }
-    if (event->key() == Qt::Key_F10) {
-        reject();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    if (!HandleDialogKeys(*this, *event))
+        QDialog::keyPressEvent(event);
 }
 
 void TPlatVedSetForm::SetOptions(const TPlatVedOptions& options)
