@@ -243,6 +243,10 @@ TSheetGenResult GenerateSheets(PgConnection& connection, const TSheetGenParams& 
         return refused;
     }
     PgTransaction transaction(connection);
+    // Two clerks generating for one place take turns: the second sees the
+    // first one's marks and does not pay the same employees again.
+    connection.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('LSHPVed.Generate'), ") +
+                    SqlInt(params.Place) + u')');
     Generation run(connection, params);
     if (run.ParentOf(params.ClcID) != 0) {
         refused.Refusal = QStringLiteral("Генерация по дочерним расчетам невозможна");

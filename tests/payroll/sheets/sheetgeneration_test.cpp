@@ -1,6 +1,9 @@
 #include "payroll/sheets/sheetgeneration.h"
 
+#include "tests/payroll/lockwait.h"
 #include "tests/payroll/sheets/sheetdata.h"
+
+#include <thread>
 
 namespace {
 
@@ -147,6 +150,22 @@ TEST_F(SheetGenerationTest, a_failure_in_the_middle_leaves_no_sheet_behind)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSHPVed")), QStringLiteral("0"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpClcEmp")), QStringLiteral("0"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE ShzCode=8")), QStringLiteral("0"));
+}
+
+TEST_F(SheetGenerationTest, two_clerks_generating_at_once_never_pay_an_employee_twice)
+{
+    params_.Podr = 5;
+    PgConnection& mine = database_.Connection();
+    PgConnection& other = db_.Connection();
+    mine.Begin();
+    ASSERT_EQ(GenerateSheets(mine, params_).Count, 2);
+    TSheetGenResult second;
+    std::thread clerk([&] { second = GenerateSheets(other, params_); });
+    WaitUntilBlocked(mine, other.BackendPid());
+    mine.Commit();
+    clerk.join();
+    EXPECT_EQ(second.Count, 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSLPVed")), QStringLiteral("2"));
 }
 
 } // namespace
