@@ -93,19 +93,17 @@ CREATE INDEX IF NOT EXISTS ZpCorr_Shifr ON ZpCorr (Shifr);
 GRANT SELECT, INSERT, UPDATE, DELETE ON LSLPlp, ZpCorr TO lw_users;
 
 -- The rights on sheets: the actions of the list, and deleting sheets of a
--- month before the place's calculation month. The registries' right is
--- declared here too, since reopening a sheet reads it.
+-- month before the place's calculation month.
 INSERT INTO DefRights (Name, Path, Kind, VarLst, DefVal, IsGrp)
     SELECT r.Name, 'Вагебук', r.Kind, r.VarLst, r.DefVal, 0
     FROM (VALUES ('Платежные ведомости', 3, 'Просмотр;Добавление;Изменение;Удаление', 'Просмотр'),
-                 ('Удал. пл.вед. в закр.периоде', 1, 'Нет;Да', 'Нет'),
-                 ('Перевод на пласт. карточки', 3, 'Просмотр;Добавление;Изменение;Удаление', 'Просмотр'))
+                 ('Удал. пл.вед. в закр.периоде', 1, 'Нет;Да', 'Нет'))
          AS r (Name, Kind, VarLst, DefVal)
     WHERE NOT EXISTS (SELECT 1 FROM DefRights d WHERE d.Name = r.Name AND d.Path = 'Вагебук');
 
 -- The first user of a new installation keeps the whole payroll alone: with
 -- the place the payroll's first start gave him (a step named after it, so
--- that it runs after it) he gets every action on sheets and registries.
+-- that it runs after it) he gets every action on sheets.
 CREATE OR REPLACE FUNCTION ZpSheetsFirstStart(first_user int) RETURNS void
 LANGUAGE plpgsql AS $$
 BEGIN
@@ -116,7 +114,7 @@ BEGIN
         SELECT d.RKey, first_user, d.Kind, CASE WHEN d.Kind = 3 THEN d.VarLst ELSE 'Да' END
         FROM DefRights d
         WHERE d.Path = 'Вагебук' AND COALESCE(d.IsGrp, 0) = 0
-          AND d.Name IN ('Платежные ведомости', 'Удал. пл.вед. в закр.периоде', 'Перевод на пласт. карточки')
+          AND d.Name IN ('Платежные ведомости', 'Удал. пл.вед. в закр.периоде')
           AND NOT EXISTS (SELECT 1 FROM UsrRights u WHERE u.DefCode = d.RKey AND u.Usr = first_user);
 END
 $$;
