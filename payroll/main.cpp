@@ -1,11 +1,15 @@
 #include "libmain/forms/programstart.h"
 #include "payroll/accounting/buhsection.h"
+#include "payroll/sheets/gui/sheetcommands.h"
 #include "payroll/work/gui/wagebookprogram.h"
 
 int main(int argc, char** argv)
 {
-    // Budget accounting stands above the workplace: its section joins the
-    // workstation's sections from here.
+    TProgramSetup setup = WagebookProgram();
+    // The folders above the workplace register their own sections and
+    // commands: budget accounting's section joins the workstation's
+    // sections, payment sheets their menu items.
     RegisterBuhSection();
-    return RunProgram(argc, argv, WagebookProgram());
+    RegisterSheetCommands();
+    return RunProgram(argc, argv, setup);
 }

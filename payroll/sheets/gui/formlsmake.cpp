@@ -1,0 +1,210 @@
+#include "payroll/sheets/gui/formlsmake.h"
+
+#include "libmain/comp/dateedit.h"
+#include "libmain/comp/lwfldreflookup.h"
+#include "libmain/db/lwdatabase.h"
+#include "libmain/db/lwdatabaselist.h"
+#include "libmain/forms/modalrunner.h"
+#include "libmain/records/fldrec.h"
+#include "libmain/records/gui/fldcontrols.h"
+#include "libmain/records/tablerec.h"
+#include "libmain/refs/gui/formref.h"
+#include "libmain/util/dates.h"
+#include "payroll/core/zpcurrent.h"
+#include "payroll/core/zpsections.h"
+#include "payroll/refs/coubranches.h"
+#include "payroll/sheets/gui/dialogkeys.h"
+#include "payroll/sheets/gui/platvedprint.h"
+#include "payroll/sheets/lsrecords.h"
+#include "payroll/sheets/lssection.h"
+#include "payroll/sheets/sheetgeneration.h"
+#include "platform/dialogs.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+constexpr int kSbdRefNumber = 10;
+constexpr int kCalcsRefNumber = 256;
+constexpr int kShzRefNumber = 225;
+constexpr int kBudRefNumber = 31;
+
+int Field(const TTableRec& rec, const char* name)
+{
+    return rec.FieldByName(QString::fromLatin1(name))->GetAsInteger();
+}
+
+} // namespace
+
+TFormLSMake::TFormLSMake(QWidget* parent) : QDialog(parent), rec_(std::make_unique<TTableRec>())
+{
+    setObjectName(QStringLiteral("FormLSMake"));
+    setWindowTitle(QStringLiteral("Генерация ведомости"));
+    rec_->AddFields({QStringLiteral("VedNum VARCHAR(10)"), QStringLiteral("VedDate DATETIME"),
+                     QStringLiteral("VedPer DATETIME"), QStringLiteral("Podr INT"), QStringLiteral("ClcID INT"),
+                     QStringLiteral("ShzCode INT"), QStringLiteral("Bud INT"), QStringLiteral("Comm VARCHAR(255)")});
+    auto* grid = new QGridLayout(this);
+    int row = 0;
+    const auto label = [&](const QString& caption) { grid->addWidget(new QLabel(caption, this), row, 0); };
+    label(QStringLiteral("Рег-ный №"));
+    auto* numberRow = new QHBoxLayout;
+    eVedNum_ = new TRefFieldEdit(this);
+    eVedNum_->setObjectName(QStringLiteral("EVedNum"));
+    eVedNum_->FieldName = QStringLiteral("VedNum");
+    eVedNum_->setMaxLength(10);
+    auto* next = new QPushButton(QStringLiteral("..."), this);
+    next->setObjectName(QStringLiteral("BtnNextNum"));
+    next->setFixedWidth(28);
+    connect(next, &QPushButton::clicked, this, &TFormLSMake::FillNextNumber);
+    numberRow->addWidget(eVedNum_);
+    numberRow->addWidget(next);
+    grid->addLayout(numberRow, row++, 1);
+    label(QStringLiteral("от"));
+    eVedDate_ = new TDateEdit(this);
+    eVedDate_->setObjectName(QStringLiteral("EVedDate"));
+    eVedDate_->SetFieldName(QStringLiteral("VedDate"));
+    eVedDate_->Required = true;
+    grid->addWidget(eVedDate_, row++, 1);
+    label(QStringLiteral("За период"));
+    eVedPer_ = new TDateEdit(this);
+    eVedPer_->setObjectName(QStringLiteral("EVedPer"));
+    eVedPer_->SetFieldName(QStringLiteral("VedPer"));
+    eVedPer_->Required = true;
+    grid->addWidget(eVedPer_, row++, 1);
+    const auto lookup = [&](const char* name, const QString& caption, const char* field, int book, bool required) {
+        label(caption);
+        auto* edit = new TLwFldRefLookup(this);
+        edit->setObjectName(QLatin1String(name));
+        edit->SetFieldName(QString::fromLatin1(field));
+        edit->SetSysNo(book);
+        edit->Required = required;
+        auto* display = new QLabel(this);
+        display->setObjectName(QLatin1String(name) + QStringLiteral("Name"));
+        display->setMinimumWidth(200);
+        edit->SetDisplayControl(display);
+        grid->addWidget(edit, row, 1);
+        grid->addWidget(display, row++, 2);
+        return edit;
+    };
+    ePodr_ = lookup("EPodr", QStringLiteral("Подразделение"), "Podr", kSbdRefNumber, false);
+    eClcID_ = lookup("EClcID", QStringLiteral("Расчет"), "ClcID", kCalcsRefNumber, true);
+    eShzCode_ = lookup("EShzCode", QStringLiteral("Статья затрат"), "ShzCode", kShzRefNumber, true);
+    eBud_ = lookup("EBud", QStringLiteral("Бюджет"), "Bud", kBudRefNumber, false);
+    label(QStringLiteral("Примечание"));
+    eComm_ = new TRefFieldEdit(this);
+    eComm_->setObjectName(QStringLiteral("EComm"));
+    eComm_->FieldName = QStringLiteral("Comm");
+    eComm_->Required = false;
+    eComm_->setMaxLength(255);
+    grid->addWidget(eComm_, row++, 1, 1, 2);
+    auto* buttons = new QHBoxLayout;
+    btnOk_ = new QPushButton(QStringLiteral("Составить"), this);
+    btnOk_->setObjectName(QStringLiteral("BtnOk"));
+    auto* cancel = new QPushButton(QStringLiteral("Отказ"), this);
+    cancel->setObjectName(QStringLiteral("BtnCancel"));
+    buttons->addStretch();
+    buttons->addWidget(btnOk_);
+    buttons->addWidget(cancel);
+    grid->addLayout(buttons, row, 0, 1, 3);
+    connect(btnOk_, &QPushButton::clicked, this, [this] {
+        if (Generate())
+            accept();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    const TZpCurrentState& current = ZpCurrent();
+    rec_->FieldByName(QStringLiteral("VedDate"))->SetAsDateTime(Today());
+    rec_->FieldByName(QStringLiteral("VedPer"))->SetAsDateTime(current.CurCalcMY);
+    if (const int podr = GetCurrentPodr(); podr != 0)
+        rec_->FieldByName(QStringLiteral("Podr"))->SetAsInteger(podr);
+    if (const int clc = GetCurrentClcID(); clc != 0)
+        rec_->FieldByName(QStringLiteral("ClcID"))->SetAsInteger(clc);
+    FillNextNumber();
+    BindControls(this, rec_.get());
+}
+
+TFormLSMake::~TFormLSMake() = default;
+
+void TFormLSMake::FillNextNumber()
+{
+    TLwDatabase* db = CurDatabase();
+    if (!db)
+        return;
+    rec_->FieldByName(QStringLiteral("VedNum"))
+        ->SetAsString(NextSheetNumber(db->Connection(), CurCou(), 0,
+                                      rec_->FieldByName(QStringLiteral("VedPer"))->GetAsDateTime()));
+    eVedNum_->BindTableRec(rec_.get());
+}
+
+bool TFormLSMake::Generate()
+{
+    if (!ValidateFieldControls(this))
+        return false;
+    if (rec_->FieldByName(QStringLiteral("VedNum"))->GetAsString().trimmed().isEmpty()) {
+        ShowMessage(QStringLiteral("Обязательный ввод!"));
+        eVedNum_->setFocus();
+        return false;
+    }
+    const TLSSection* section = GetLsSection();
+    const TZpCurrentState& current = ZpCurrent();
+    TSheetGenParams p;
+    p.VedNum = rec_->FieldByName(QStringLiteral("VedNum"))->GetAsString();
+    p.VedDate = rec_->FieldByName(QStringLiteral("VedDate"))->GetAsDateTime();
+    p.VedPer = FirstDayOfMonth(rec_->FieldByName(QStringLiteral("VedPer"))->GetAsDateTime());
+    p.CalcMonth = current.CurCalcMY;
+    p.Place = current.CurPlaceCode;
+    p.Ruz = CurCou();
+    p.ClcID = Field(*rec_, "ClcID");
+    p.ShzCode = Field(*rec_, "ShzCode");
+    p.Bud = Field(*rec_, "Bud");
+    p.Podr = Field(*rec_, "Podr");
+    p.Comm = rec_->FieldByName(QStringLiteral("Comm"))->GetAsString();
+    p.MakeCode = section->MakeCode;
+    p.CheckCode = section->CheckCode;
+    p.NuCode = section->NuCode;
+    if (TNUSection* nu = GetNUSection())
+        p.NewBolCode = nu->FieldByName(QStringLiteral("NewBol"))->GetAsInteger();
+    try {
+        const TSheetGenResult result = GenerateSheets(CurDatabase()->Connection(), p);
+        if (!result.Refusal.isEmpty()) {
+            ShowMessage(result.Refusal);
+            (result.Refusal.startsWith(QStringLiteral("Есть")) ? static_cast<QWidget*>(eVedNum_)
+                                                                : static_cast<QWidget*>(eClcID_))
+                ->setFocus();
+            return false;
+        }
+        First = result.First;
+        Count = result.Count;
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+void TFormLSMake::keyPressEvent(QKeyEvent* event)
+{
+    if (!HandleDialogKeys(*this, *event, [this] { return Generate(); }))
+        QDialog::keyPressEvent(event);
+}
+
+bool RunSheetGeneration(int& key, int clcId)
+{
+    TFormLSMake form;
+    if (clcId > 0) {
+        form.Rec().FieldByName(QStringLiteral("ClcID"))->SetAsInteger(clcId);
+        BindControls(&form, &form.Rec());
+    }
+    const bool ok = RunModal(form) == QDialog::Accepted && form.Count > 0;
+    key = form.First;
+    if (!ok) {
+        ShowMessage(QStringLiteral("Ведомости не сформированы"));
+        return false;
+    }
+    PrintSheet(form.First);
+    return true;
+}

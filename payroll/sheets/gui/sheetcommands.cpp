@@ -1,0 +1,74 @@
+#include "payroll/sheets/gui/sheetcommands.h"
+
+#include "libmain/db/lwdatabase.h"
+#include "libmain/db/lwdatabaselist.h"
+#include "libmain/forms/formdate.h"
+#include "libmain/util/dates.h"
+#include "payroll/core/payrollcommands.h"
+#include "payroll/sheets/gui/corrwindows.h"
+#include "payroll/sheets/gui/lssetform.h"
+#include "payroll/sheets/lssection.h"
+#include "payroll/sheets/sheetclosing.h"
+#include "payroll/sheets/zpcorr.h"
+#include "platform/dialogs.h"
+
+namespace {
+
+// Runs an operation on the current database; the refusal or the error is
+// shown, and false comes back.
+bool Run(const std::function<TSheetResult(PgConnection&)>& operation, const QString& doneMessage = QString())
+{
+    try {
+        TLwDatabase* db = CurDatabase();
+        if (!db)
+            return false;
+        const TSheetResult result = operation(db->Connection());
+        if (!result.Done) {
+            if (!result.Message.isEmpty())
+                ShowMessage(result.Message);
+            return false;
+        }
+        if (!doneMessage.isEmpty())
+            ShowMessage(doneMessage);
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+} // namespace
+
+bool CloseSheetAsked(int sheetKey)
+{
+    TDateTime date = Today();
+    if (!InputRequiredDateDialog(QStringLiteral("Дата закрытия"), date))
+        return false;
+    return Run([&](PgConnection& c) { return CloseSheet(c, sheetKey, date, CurrentSheetContext()); });
+}
+
+bool OpenSheetAsked(int sheetKey)
+{
+    return Run([&](PgConnection& c) { return ReopenSheet(c, sheetKey, false, CurrentSheetContext()); },
+               QStringLiteral("Платежная ведомость открыта"));
+}
+
+bool ToggleDeponentAsked(int sheetKey)
+{
+    return Run([&](PgConnection& c) { return ToggleSheetDeponent(c, sheetKey); });
+}
+
+void RegisterSheetCommands()
+{
+    RegisterLsSection();
+    RegisterZpCorrRef();
+    RegisterCorrWindows();
+    SetLsSettingsEditor([](TLSSection& section) { return EditLsSettings(section); });
+    RegisterPayrollCommand(QStringLiteral("nPlatSet"), [](QWidget*) {
+        try {
+            GetLsSection()->EditSettings();
+        } catch (const std::exception& e) {
+            ShowError(QString::fromUtf8(e.what()));
+        }
+    });
+}

@@ -1,0 +1,144 @@
+#include "payroll/sheets/lsrecords.h"
+
+#include "libmain/db/lwvirtualdatabase.h"
+#include "libmain/records/fldrec.h"
+#include "libmain/refs/reflist.h"
+#include "libmain/refs/refreglist.h"
+#include "libmain/util/dates.h"
+#include "libmain/util/sqltext.h"
+#include "platform/exception.h"
+#include "platform/pg/pgconnection.h"
+#include "platform/pg/pgresult.h"
+
+namespace {
+
+// The sheets of the year of date (today for 0) of the branch's places,
+// but not ownKey; alias Ved.
+QString YearOfBranch(int ruz, int ownKey, TDateTime date)
+{
+    int y = 0, m = 0, d = 0;
+    (date.Value() == 0 ? Today() : date).Decode(y, m, d);
+    return QStringLiteral("Ved.VedPer>=") + SqlDate(TDateTime::FromDate(y, 1, 1)) +
+           QStringLiteral(" AND Ved.VedPer<=") + SqlDate(TDateTime::FromDate(y, 12, 31)) +
+           QStringLiteral(" AND Ved.VedKey<>") + SqlInt(ownKey) +
+           QStringLiteral(" AND Ved.Place IN (SELECT Plc.KeyPlc FROM ZpPlace Plc WHERE Plc.Reg=") + SqlInt(ruz) +
+           u')';
+}
+
+int YearOf(TDateTime date)
+{
+    int y = 0, m = 0, d = 0;
+    (date.Value() == 0 ? Today() : date).Decode(y, m, d);
+    return y;
+}
+
+} // namespace
+
+TLsHTable::TLsHTable(const QString& databaseName)
+    : TTableRec(databaseName, QStringLiteral("LSHPVed"), QStringLiteral("VedKey"))
+{}
+
+TLsLTable::TLsLTable(const QString& databaseName)
+    : TTableRec(databaseName, QStringLiteral("LSLPVed"), QStringLiteral("ikey"))
+{}
+
+TLsLPlpTable::TLsLPlpTable(const QString& databaseName)
+    : TTableRec(databaseName, QStringLiteral("LSLPlp"), QStringLiteral("ikey"))
+{}
+
+TLsRef::TLsRef(TRefListClass* list) : TRefClass(list)
+{
+    ListFormClass = QStringLiteral("TGridLsHVed");
+    CardFormClass = QStringLiteral("TFormLsVed");
+}
+
+TTableRec* TLsRef::CreateRec()
+{
+    return new TLsHTable(GetDatabaseName());
+}
+
+void TLsRef::SetupColumns()
+{
+    TRefClass::SetupColumns();
+    Alias = QStringLiteral("Hdr");
+    MapColumn(QStringLiteral("shifr"), QStringLiteral("VedNum"));
+    SetColumnCaption(QStringLiteral("shifr"), QStringLiteral("Номер"));
+    MapColumn(QStringLiteral("name"), QStringLiteral("Comm"));
+    SetColumnCaption(QStringLiteral("name"), QStringLiteral("Комментарий"));
+}
+
+TLsRef* GetLsRef()
+{
+    return dynamic_cast<TLsRef*>(RefByNumber(kLsRefNumber));
+}
+
+void RegisterLsRef()
+{
+    TRefRegList& registry = RefRegList();
+    if (!registry.FindByNumber(kLsRefNumber))
+        registry.Register(kLsRefNumber, QStringLiteral("LSVed"), QStringLiteral("Платежные ведомости"));
+    registry.SetRefClass(RefClassOf<TLsRef>(), kLsRefNumber);
+}
+
+QString NextSheetNumber(PgConnection& connection, int ruz, int ownKey, TDateTime date)
+{
+    try {
+        // Digits only: a number holding a sign, point, comma or letter
+        // (12-А, 3.1) is someone's own numbering and does not continue.
+        const PgResult r = connection.Exec(
+            QStringLiteral("SELECT CAST(btrim(Ved.VedNum) AS numeric) FROM LSHPVed Ved WHERE ") +
+            YearOfBranch(ruz, ownKey, date) +
+            QStringLiteral(" AND btrim(Ved.VedNum) COLLATE \"C.utf8\" ~ '^[0-9]{1,18}$' ORDER BY Ved.VedKey DESC LIMIT 1"));
+        if (r.RowCount() == 0 || r.IsNullAt(0, 0))
+            return QStringLiteral("1");
+        return QString::number(r.TextAt(0, 0).toLongLong() + 1);
+    } catch (const std::exception&) {
+        return QStringLiteral("1");
+    }
+}
+
+bool SheetNumberExists(PgConnection& connection, int ruz, int ownKey, const QString& number, TDateTime date)
+{
+    return connection
+               .Exec(QStringLiteral("SELECT 1 FROM LSHPVed Ved WHERE Ved.VedNum=") + SqlStr(number) +
+                     QStringLiteral(" AND ") + YearOfBranch(ruz, ownKey, date) + QStringLiteral(" LIMIT 1"))
+               .RowCount() > 0;
+}
+
+int InsertSheetHeader(PgConnection& connection, int ruz, const TSheetHeader& header)
+{
+    PgTransaction transaction(connection);
+    // One lock per year and branch: the number read and the row written
+    // are one step for every clerk numbering sheets of that year.
+    connection.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('LSHPVed.VedNum'), ") +
+                    SqlInt(YearOf(header.VedPer) * 1000 + ruz % 1000) + u')');
+    QString number = header.VedNum.trimmed();
+    if (number.isEmpty())
+        number = NextSheetNumber(connection, ruz, 0, header.VedPer);
+    else if (SheetNumberExists(connection, ruz, 0, number, header.VedPer))
+        throw Exception(QStringLiteral("Ведомость с номером ") + number + QStringLiteral(" уже существует"));
+    const auto dateOrNull = [](TDateTime d) { return d.Value() == 0 ? QStringLiteral("NULL") : SqlDate(d); };
+    const PgResult r = connection.Exec(
+        QStringLiteral("INSERT INTO LSHPVed (VedNum, VedDate, VedPer, ClcID, Place, Bud, SbdSrc, SbdCode, BankId,"
+                       " KasCode, BuhCode, Comm, BegDate, EndDate, SalSum, PaySum, DepSum) VALUES (") +
+        SqlStr(number.left(10)) + u',' + dateOrNull(header.VedDate) + u',' + dateOrNull(header.VedPer) + u',' +
+        SqlInt(header.ClcID) + u',' + SqlInt(header.Place) + u',' + SqlInt(header.Bud) + u',' +
+        SqlInt(header.SbdSrc) + u',' + SqlInt(header.SbdCode) + u',' +
+        (header.BankId == 0 ? QStringLiteral("NULL") : SqlInt(header.BankId)) + u',' + SqlInt(header.KasCode) + u',' +
+        SqlInt(header.BuhCode) + u',' + SqlStr(header.Comm.left(255)) + u',' + dateOrNull(header.BegDate) + u',' +
+        dateOrNull(header.EndDate) + QStringLiteral(",0,0,0) RETURNING VedKey"));
+    const int key = r.TextAt(0, 0).toInt();
+    transaction.Commit();
+    return key;
+}
+
+void RecalcSheetTotals(TTableRec& header)
+{
+    const PgResult r = header.GetDatabase()->Connection().Exec(
+        QStringLiteral("SELECT COALESCE(SUM(SalSum),0), COALESCE(SUM(PaySum),0), COALESCE(SUM(DepSum),0)"
+                       " FROM LSLPVed WHERE VedCode=") +
+        SqlInt(header.FieldByName(QStringLiteral("VedKey"))->GetAsInteger()));
+    header.FieldByName(QStringLiteral("SalSum"))->SetAsCurrency(Currency::Parse(r.TextAt(0, 0)));
+    header.FieldByName(QStringLiteral("PaySum"))->SetAsCurrency(Currency::Parse(r.TextAt(0, 1)));
+    header.FieldByName(QStringLiteral("DepSum"))->SetAsCurrency(Currency::Parse(r.TextAt(0, 2)));
+}

@@ -1,0 +1,172 @@
+#include "payroll/sheets/sheetclosing.h"
+
+#include "libmain/db/lwdatabase.h"
+#include "libmain/db/lwdatabaselist.h"
+#include "libmain/records/fldrec.h"
+#include "libmain/records/tablerec.h"
+#include "libmain/util/periods.h"
+#include "libmain/util/sqltext.h"
+#include "payroll/core/zprights.h"
+#include "payroll/core/zpsections.h"
+#include "payroll/sheets/lssection.h"
+#include "payroll/work/wgbkarm.h"
+#include "platform/pg/pgconnection.h"
+#include "platform/pg/pgresult.h"
+
+namespace {
+
+// The sheet's row locked for the operation; empty when there is no sheet.
+// A second clerk waits here until the first one's operation is over, then
+// sees its outcome.
+PgResult LockSheet(PgConnection& connection, int key)
+{
+    return connection.Exec(QStringLiteral("SELECT ClsDate, COALESCE(DepSum,0) FROM LSHPVed WHERE VedKey=") +
+                           SqlInt(key) + QStringLiteral(" FOR UPDATE"));
+}
+
+TSheetResult Refused(const QString& message)
+{
+    return {false, message};
+}
+
+const QString kNoSheet = QStringLiteral("Ведомость не найдена");
+
+} // namespace
+
+TSheetContext CurrentSheetContext()
+{
+    TSheetContext context;
+    if (TNUSection* nu = GetNUSection(); nu && nu->FieldByName(QStringLiteral("GetByLS")))
+        context.GetByLs = nu->FieldByName(QStringLiteral("GetByLS"))->GetAsInteger();
+    if (TLwDatabase* db = CurDatabase())
+        context.UserCode = db->UserCode();
+    context.SheetActions = GetLsSection()->Rights;
+    context.CardActions = ZpRights().CardTransferActions;
+    if (TWgbkArm* arm = GetWgbkArm())
+        context.HasEmpAccount = arm->HasEmpAccount();
+    return context;
+}
+
+void BuildCloseSheetSql(QString& sql, int key, TDateTime date, const TSheetContext& context)
+{
+    const QString k = SqlInt(key);
+    sql += QStringLiteral("UPDATE LSLPVed SET PaySum=COALESCE(SalSum,0)-COALESCE(DepSum,0) WHERE VedCode=") + k +
+           QStringLiteral(";\nUPDATE LSHPVed Dst SET ClsDate=") + SqlDate(date) +
+           QStringLiteral(", PaySum=(SELECT COALESCE(SUM(Lst.PaySum),0) FROM LSLPVed Lst WHERE Lst.VedCode=Dst.VedKey)"
+                          " WHERE Dst.VedKey=") +
+           k + QStringLiteral(";\n");
+    if (context.GetByLs == 0)
+        return;
+    sql += QStringLiteral("INSERT INTO ZpRez (NuCode, CalcMY, RepMY, ClcID, Place, Bud, EmpCode, Rez, Podr, Kat,"
+                          " GrpCode, VidOpl, Calced, ZdCode, UsrCode, ChgDate) SELECT ") +
+           SqlInt(context.GetByLs) +
+           QStringLiteral(", Hdr.VedPer, Hdr.VedPer, Hdr.ClcID, Hdr.Place, Hdr.Bud, Lst.EmpCode, Lst.PaySum,"
+                          " Emp.Podr, Emp.Kat, Emp.GrpCode, Emp.VidOpl, 0, 0, ") +
+           SqlInt(context.UserCode) +
+           QStringLiteral(", localtimestamp FROM LSHPVed Hdr JOIN LSLPVed Lst ON Lst.VedCode=Hdr.VedKey"
+                          " JOIN ZpEmp Emp ON Emp.KeyEmp=Lst.EmpCode WHERE Hdr.VedKey=") +
+           k + QStringLiteral(" AND Lst.PaySum<>0;\n");
+}
+
+TSheetResult CloseSheet(PgConnection& connection, int key, TDateTime date, const TSheetContext& context)
+{
+    PgTransaction transaction(connection);
+    const PgResult sheet = LockSheet(connection, key);
+    if (sheet.RowCount() == 0)
+        return Refused(kNoSheet);
+    if (!sheet.IsNullAt(0, 0))
+        return Refused(QStringLiteral("Ведомость уже закрыта"));
+    QString sql;
+    BuildCloseSheetSql(sql, key, date, context);
+    // The month of the sheet's employees counts as paid for the month's
+    // move only when their calculation carries a sheet.
+    sql += QStringLiteral("INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode, UsrCode, ChgDate)"
+                          " SELECT DISTINCT Lst.EmpCode, Hdr.VedPer, COALESCE(Hdr.ClcID,0), Hdr.VedKey, ") +
+           SqlInt(context.UserCode) +
+           QStringLiteral(", localtimestamp FROM LSHPVed Hdr JOIN LSLPVed Lst ON Lst.VedCode=Hdr.VedKey"
+                          " WHERE Hdr.VedKey=") +
+           SqlInt(key) +
+           QStringLiteral(" AND Lst.EmpCode IS NOT NULL ON CONFLICT (EmpCode, CalcMY, ClcID) DO UPDATE"
+                          " SET VedCode=EXCLUDED.VedCode WHERE COALESCE(ZpClcEmp.VedCode,0)=0");
+    connection.Exec(sql);
+    transaction.Commit();
+    return {true, QString()};
+}
+
+TSheetResult ReopenSheet(PgConnection& connection, int key, bool force, const TSheetContext& context)
+{
+    if (key == 0)
+        return {true, QString()};
+    if (!context.SheetActions.test(2))
+        return Refused(QStringLiteral("Нет доступа на изменение плат.ведомостей"));
+    PgTransaction transaction(connection);
+    const PgResult sheet = LockSheet(connection, key);
+    if (sheet.RowCount() == 0)
+        return Refused(kNoSheet);
+    if (context.HasEmpAccount) {
+        const PgResult reg = connection.Exec(
+            QStringLiteral("SELECT Hdr.Id, COALESCE(Hdr.RegNum,''), Hdr.RegDate, COALESCE(Hdr.IsClosed,0)"
+                           " FROM ZpBankExportLst Lst JOIN ZpBankExportHdr Hdr ON Lst.HdrCode=Hdr.Id"
+                           " WHERE Lst.VedCode=") +
+            SqlInt(key) + QStringLiteral(" ORDER BY COALESCE(Hdr.IsClosed,0) DESC LIMIT 1"));
+        if (reg.RowCount() > 0) {
+            QString text;
+            if (!reg.TextAt(0, 1).trimmed().isEmpty())
+                text = QStringLiteral("№ ") + reg.TextAt(0, 1).trimmed();
+            if (!reg.IsNullAt(0, 2)) {
+                const QDate day = QDate::fromString(reg.TextAt(0, 2), Qt::ISODate);
+                text += QStringLiteral(" от ") + DateToStrDMY(TDateTime::FromQDate(day));
+            }
+            if (reg.TextAt(0, 3).toInt() != 0 && !context.CardActions.test(2))
+                return Refused(QStringLiteral("Банковский реестр ") + text + QStringLiteral(" - закрыт"));
+            if (!force)
+                return Refused(QStringLiteral("Ведомость включена в банковский реестр ") + text);
+        }
+    }
+    if (sheet.IsNullAt(0, 0))
+        return Refused(QStringLiteral("Ведомость уже открыта"));
+    QString sql = QStringLiteral("UPDATE LSHPVed SET ClsDate=NULL WHERE VedKey=") + SqlInt(key);
+    if (context.GetByLs != 0)
+        sql += QStringLiteral(";\nDELETE FROM ZpRez Res USING LSHPVed Hdr, LSLPVed Lst WHERE Hdr.VedKey=") +
+               SqlInt(key) +
+               QStringLiteral(" AND Lst.VedCode=Hdr.VedKey AND Res.EmpCode=Lst.EmpCode AND Res.CalcMY=Hdr.VedPer"
+                              " AND Res.ClcID=Hdr.ClcID AND COALESCE(Res.Calced,0)=0 AND COALESCE(Res.ZdCode,0)=0"
+                              " AND Res.NuCode=") +
+               SqlInt(context.GetByLs);
+    connection.Exec(sql);
+    transaction.Commit();
+    return {true, QString()};
+}
+
+TSheetResult ToggleSheetDeponent(PgConnection& connection, int key)
+{
+    PgTransaction transaction(connection);
+    const PgResult sheet = LockSheet(connection, key);
+    if (sheet.RowCount() == 0)
+        return Refused(kNoSheet);
+    if (!sheet.IsNullAt(0, 0))
+        return Refused(QStringLiteral("Ведомость закрыта"));
+    const bool hasDeponent = Currency::Parse(sheet.TextAt(0, 1)) != Currency();
+    const QString k = SqlInt(key);
+    connection.Exec(
+        (hasDeponent ? QStringLiteral("UPDATE LSLPVed SET DepSum=0 WHERE VedCode=")
+                     : QStringLiteral("UPDATE LSLPVed SET DepSum=COALESCE(SalSum,0)-COALESCE(PaySum,0) WHERE VedCode=")) +
+        k +
+        QStringLiteral(";\nUPDATE LSHPVed Dst SET DepSum=(SELECT COALESCE(SUM(Lst.DepSum),0) FROM LSLPVed Lst"
+                       " WHERE Lst.VedCode=Dst.VedKey) WHERE Dst.VedKey=") +
+        k);
+    transaction.Commit();
+    return {true, QString()};
+}
+
+void DeleteSheet(PgConnection& connection, int key)
+{
+    PgTransaction transaction(connection);
+    const QString k = SqlInt(key);
+    // The links go with the parent (its delete removes them): the children
+    // are taken first.
+    connection.Exec(QStringLiteral("DELETE FROM LSHPVed WHERE VedKey IN (SELECT DstID FROM TblToTbl"
+                                   " WHERE SrcTbl='LSHPVed' AND DstTbl='LSHPVed' AND SrcID=") +
+                    k + QStringLiteral(");\nDELETE FROM LSHPVed WHERE VedKey=") + k);
+    transaction.Commit();
+}

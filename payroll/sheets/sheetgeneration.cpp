@@ -1,0 +1,263 @@
+#include "payroll/sheets/sheetgeneration.h"
+
+#include "libmain/util/sqltext.h"
+#include "payroll/sheets/lsrecords.h"
+#include "platform/pg/pgconnection.h"
+#include "platform/pg/pgresult.h"
+
+#include <QSet>
+
+namespace {
+
+// One run of the generation: the parameters, the typed number still to be
+// used, the first sheet kept and the count.
+class Generation {
+public:
+    Generation(PgConnection& c, const TSheetGenParams& p) : c_(c), p_(p), number_(p.VedNum.trimmed()) {}
+
+    TSheetGenResult result;
+
+    int ChildOf(int clc) const { return Related(QStringLiteral("SrcId"), QStringLiteral("DstId"), clc); }
+    int ParentOf(int clc) const { return Related(QStringLiteral("DstId"), QStringLiteral("SrcId"), clc); }
+
+    // The chosen subdivision with those below it that have employees.
+    QString SubdivisionList() const
+    {
+        if (p_.Ved != 0)
+            return GroupCodes(p_.Ved);
+        if (p_.Podr == 0)
+            return QString();
+        const PgResult r = c_.Exec(
+            QStringLiteral("SELECT Sbd.KeySbd FROM ZpEmp Emp, subdivision Sbd, subdivision Par WHERE Par.KeySbd=") +
+            SqlInt(p_.Podr) +
+            QStringLiteral(" AND (Sbd.KeySbd=Par.KeySbd OR (Sbd.Path COLLATE \"C.utf8\") LIKE"
+                           " ('\\' || replace(replace(replace(btrim(Par.Shifr COLLATE \"C.utf8\"), '!', '!!'), '%', '!%'), '_', '!_')"
+                           " || '\\%') ESCAPE '!') AND Emp.Podr IN (Par.KeySbd, Sbd.KeySbd)"
+                           " GROUP BY Sbd.KeySbd HAVING COUNT(Emp.KeyEmp)>0 ORDER BY Sbd.KeySbd"));
+        return Column(r).join(u',');
+    }
+    QString GroupCodes(int group) const
+    {
+        const PgResult r = c_.Exec(QStringLiteral("SELECT Codes FROM ZpRpt WHERE Type=10 AND Kind=") + SqlInt(p_.Place) +
+                                   QStringLiteral(" AND ID=") + SqlInt(group));
+        return r.RowCount() > 0 ? Keys(r.TextAt(0, 0)) : QString();
+    }
+
+    // Every subdivision with results: the groups first, each with its
+    // subdivisions, then the subdivisions left, each alone.
+    void ForAllSubdivisions()
+    {
+        QStringList left = Column(c_.Exec(QStringLiteral("SELECT DISTINCT Podr FROM ZpRez WHERE CalcMY=") +
+                                          SqlDate(p_.CalcMonth) + QStringLiteral(" AND Place=") + SqlInt(p_.Place) +
+                                          QStringLiteral(" AND ClcID=") + SqlInt(p_.ClcID) +
+                                          QStringLiteral(" AND Podr IS NOT NULL ORDER BY Podr")));
+        if (left.isEmpty())
+            return;
+        const PgResult groups = c_.Exec(QStringLiteral("SELECT Codes, ID FROM ZpRpt WHERE Type=10 AND Kind=") +
+                                        SqlInt(p_.Place) + QStringLiteral(" ORDER BY ID"));
+        for (int i = 0; i < groups.RowCount(); ++i) {
+            const QString codes = Keys(groups.TextAt(i, 0));
+            for (const QString& code : codes.split(u',', Qt::SkipEmptyParts))
+                left.removeAll(code);
+            ForSubdivisions(groups.TextAt(i, 1).toInt(), 1, codes);
+        }
+        for (const QString& podr : left)
+            ForSubdivisions(podr.toInt(), 0, podr);
+    }
+
+    // The sheets of code S (a subdivision or group) over the subdivisions L,
+    // and those of the child calculation, the first two linked.
+    void ForSubdivisions(int s, int sbdSrc, const QString& list)
+    {
+        if (list.isEmpty())
+            return;
+        Pair([&](int clc) {
+            int first = 0;
+            for (int bud : Budgets(clc, QStringLiteral("Podr"), list))
+                Keep(first, MakeSheet(clc, bud, s, sbdSrc, list, QString()));
+            return first;
+        });
+    }
+
+    void ForEmployees(const QList<int>& employees)
+    {
+        QStringList keys;
+        for (int key : employees)
+            keys << QString::number(key);
+        const QString list = keys.join(u',');
+        if (list.isEmpty())
+            return;
+        const int s = p_.Ved != 0 ? p_.Ved : p_.Podr;
+        const int sbdSrc = p_.Ved != 0 ? 1 : 0;
+        const QString subdivisions = SubdivisionList();
+        QList<int> budgets = Budgets(p_.ClcID, QStringLiteral("EmpCode"), list);
+        for (int bud : budgets)
+            Pair([&](int clc) { return MakeSheet(clc, bud, s, sbdSrc, subdivisions, list); });
+    }
+
+private:
+    int Related(const QString& from, const QString& to, int clc) const
+    {
+        const PgResult r = c_.Exec(QStringLiteral("SELECT ") + to +
+                                   QStringLiteral(" FROM TblToTbl WHERE SrcTbl='ZpCalcs' AND DstTbl='ZpCalcs' AND ") +
+                                   from + u'=' + SqlInt(clc) + QStringLiteral(" ORDER BY Id LIMIT 1"));
+        return r.RowCount() > 0 ? r.TextAt(0, 0).toInt() : 0;
+    }
+    static QStringList Column(const PgResult& r)
+    {
+        QStringList out;
+        for (int i = 0; i < r.RowCount(); ++i)
+            out << r.TextAt(i, 0).trimmed();
+        return out;
+    }
+    // A comma list of keys with anything else dropped, so that a stored
+    // list never reaches the statement as text.
+    static QString Keys(const QString& text)
+    {
+        QStringList out;
+        for (const QString& part : text.split(u',', Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const int key = part.trimmed().toInt(&ok);
+            if (ok)
+                out << QString::number(key);
+        }
+        return out.join(u',');
+    }
+    // The budgets with results of the calculation whose column is in list.
+    QList<int> Budgets(int clc, const QString& column, const QString& list) const
+    {
+        if (p_.Bud != 0)
+            return {p_.Bud};
+        const PgResult r = c_.Exec(QStringLiteral("SELECT DISTINCT Bud FROM ZpRez WHERE CalcMY=") +
+                                   SqlDate(p_.CalcMonth) + QStringLiteral(" AND Place=") + SqlInt(p_.Place) +
+                                   QStringLiteral(" AND ClcID=") + SqlInt(clc) + QStringLiteral(" AND Bud>0 AND ") +
+                                   column + QStringLiteral(" IN (") + list + QStringLiteral(") ORDER BY Bud"));
+        QList<int> out;
+        for (int i = 0; i < r.RowCount(); ++i)
+            out << r.TextAt(i, 0).toInt();
+        return out;
+    }
+    static void Keep(int& first, int key)
+    {
+        if (first == 0)
+            first = key;
+    }
+    // The calculation's sheet and, with a child calculation, the child's;
+    // the two are linked, and the sheet to show is the child's.
+    template <class Make>
+    void Pair(Make make)
+    {
+        const int parent = make(p_.ClcID);
+        int child = 0;
+        if (const int childClc = ChildOf(p_.ClcID); childClc != 0)
+            child = make(childClc);
+        if (parent != 0 && child != 0 && parent != child)
+            c_.Exec(QStringLiteral("INSERT INTO TblToTbl (SrcId, SrcTbl, DstId, DstTbl) VALUES (") + SqlInt(parent) +
+                    QStringLiteral(", 'LSHPVed', ") + SqlInt(child) + QStringLiteral(", 'LSHPVed')"));
+        Keep(result.First, child != 0 ? child : parent);
+    }
+
+    // One sheet: header, lines, marks and expense items; 0 when no
+    // employee qualifies (the header is not kept).
+    int MakeSheet(int clc, int bud, int s, int sbdSrc, const QString& subdivisions, const QString& employees)
+    {
+        TSheetHeader header;
+        header.VedNum = number_;
+        number_.clear();
+        header.VedDate = p_.VedDate;
+        header.VedPer = p_.VedPer;
+        header.ClcID = clc;
+        header.Place = p_.Place;
+        header.Bud = bud;
+        header.SbdSrc = sbdSrc;
+        header.SbdCode = s;
+        header.BankId = p_.SeveralBanks ? p_.BankId : 0;
+        header.KasCode = p_.MakeCode;
+        header.BuhCode = p_.CheckCode;
+        header.Comm = p_.Comm;
+        const int key = InsertSheetHeader(c_, p_.Ruz, header);
+        const QString K = SqlInt(key), M = SqlDate(p_.CalcMonth), C = SqlInt(clc), B = SqlInt(bud);
+        QString select = QStringLiteral("CREATE TEMP TABLE gsEmp ON COMMIT DROP AS SELECT DISTINCT Rez.EmpCode"
+                                        " FROM ZpRez Rez JOIN ZpEmp Emp ON Emp.KeyEmp=Rez.EmpCode WHERE Rez.CalcMY=") +
+                         M + QStringLiteral(" AND Rez.ClcID=") + C + QStringLiteral(" AND Rez.Place=") +
+                         SqlInt(p_.Place) + QStringLiteral(" AND Rez.Bud=") + B;
+        if (!employees.isEmpty())
+            select += QStringLiteral(" AND Rez.EmpCode IN (") + employees + u')';
+        else
+            select += QStringLiteral(" AND Rez.Podr IN (") + (subdivisions.isEmpty() ? QStringLiteral("NULL") : subdivisions) + u')';
+        if (p_.AccountFilter == 1)
+            select += QStringLiteral(" AND COALESCE(Emp.Account,'')<>''");
+        else if (p_.AccountFilter == 2)
+            select += QStringLiteral(" AND COALESCE(Emp.Account,'')=''");
+        if (p_.SeveralBanks)
+            select += QStringLiteral(" AND COALESCE(Emp.BankId,0)=") + SqlInt(p_.BankId > 0 ? p_.BankId : 0);
+        const QString toPay = QStringLiteral("COALESCE((SELECT SUM(r.Rez) FROM ZpRez r WHERE r.EmpCode=t.EmpCode"
+                                             " AND r.CalcMY=") +
+                              M + QStringLiteral(" AND r.ClcID=") + C + QStringLiteral(" AND r.Bud=") + B +
+                              QStringLiteral(" AND r.NuCode=") + SqlInt(p_.NuCode) + QStringLiteral("),0)");
+        c_.Exec(select +
+                QStringLiteral(";DELETE FROM gsEmp USING ZpClcEmp Clc WHERE gsEmp.EmpCode=Clc.EmpCode AND Clc.CalcMY=") +
+                M + QStringLiteral(" AND Clc.ClcID=") + C +
+                QStringLiteral(" AND Clc.VedCode>0;"
+                               "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) SELECT ") +
+                K + QStringLiteral(", t.EmpCode, ") + toPay + QStringLiteral(" FROM gsEmp t WHERE ") + toPay +
+                QStringLiteral("<>0 OR EXISTS (SELECT 1 FROM ZpRez r LEFT JOIN ZpNu N ON N.Code=r.NuCode"
+                               " WHERE r.EmpCode=t.EmpCode AND r.CalcMY=") +
+                M + QStringLiteral(" AND r.ClcID=") + C + QStringLiteral(" AND r.Bud=") + B +
+                QStringLiteral(" AND (N.NuType IN (1,2,3) OR N.Code=") + SqlInt(p_.NewBolCode) +
+                QStringLiteral(") AND COALESCE(r.Rez,0)<>0) ORDER BY t.EmpCode;"
+                               "UPDATE ZpRez Dst SET ShzCode=") +
+                SqlInt(p_.ShzCode) + QStringLiteral(" FROM gsEmp t WHERE t.EmpCode=Dst.EmpCode AND Dst.CalcMY=") + M +
+                QStringLiteral(" AND Dst.ClcID=") + C +
+                QStringLiteral(";INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode, ChgDate)"
+                               " SELECT DISTINCT EmpCode, ") +
+                M + QStringLiteral("::date,") + C + u',' + K +
+                QStringLiteral(", localtimestamp FROM LSLPVed WHERE VedCode=") + K +
+                QStringLiteral(" ON CONFLICT (EmpCode, CalcMY, ClcID) DO UPDATE SET VedCode=EXCLUDED.VedCode;"
+                               "DROP TABLE gsEmp"));
+        if (c_.Exec(QStringLiteral("SELECT COUNT(*) FROM LSLPVed WHERE VedCode=") + K).TextAt(0, 0).toInt() == 0) {
+            c_.Exec(QStringLiteral("DELETE FROM LSHPVed WHERE VedKey=") + K);
+            return 0;
+        }
+        c_.Exec(QStringLiteral("UPDATE LSHPVed Hdr SET SalSum=t.s, PaySum=t.p, DepSum=t.d FROM (SELECT"
+                               " COALESCE(SUM(SalSum),0) s, COALESCE(SUM(PaySum),0) p, COALESCE(SUM(DepSum),0) d"
+                               " FROM LSLPVed WHERE VedCode=") +
+                K + QStringLiteral(") t WHERE Hdr.VedKey=") + K);
+        ++result.Count;
+        return key;
+    }
+
+    PgConnection& c_;
+    const TSheetGenParams& p_;
+    QString number_;
+};
+
+} // namespace
+
+TSheetGenResult GenerateSheets(PgConnection& connection, const TSheetGenParams& params, const QList<int>* employees)
+{
+    TSheetGenResult refused;
+    if (!params.VedNum.trimmed().isEmpty() &&
+        SheetNumberExists(connection, params.Ruz, 0, params.VedNum.trimmed(), params.VedPer)) {
+        refused.Refusal = QStringLiteral("Есть ведомость с таким же номером!");
+        return refused;
+    }
+    PgTransaction transaction(connection);
+    // Two clerks generating for one place take turns: the second sees the
+    // first one's marks and does not pay the same employees again.
+    connection.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('LSHPVed.Generate'), ") +
+                    SqlInt(params.Place) + u')');
+    Generation run(connection, params);
+    if (run.ParentOf(params.ClcID) != 0) {
+        refused.Refusal = QStringLiteral("Генерация по дочерним расчетам невозможна");
+        return refused;
+    }
+    if (employees)
+        run.ForEmployees(*employees);
+    else if (params.Podr != 0 || params.Ved != 0)
+        run.ForSubdivisions(params.Ved != 0 ? params.Ved : params.Podr, params.Ved != 0 ? 1 : 0, run.SubdivisionList());
+    else
+        run.ForAllSubdivisions();
+    transaction.Commit();
+    return run.result;
+}

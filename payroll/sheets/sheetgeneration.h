@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/datetime.h"
+
+#include <QList>
+#include <QString>
+
+class PgConnection;
+
+// What one generation of payment sheets is asked: the dialog's values, the
+// place and its calculation month (whose results are paid), and the
+// section's defaults.
+struct TSheetGenParams {
+    QString VedNum;        // the first sheet's number; empty: the next one
+    TDateTime VedDate;
+    TDateTime VedPer;      // written into the headers
+    TDateTime CalcMonth;   // the place's calculation month: the results read
+    int Place = 0;
+    int Ruz = 0;           // the user's branch, for the numbering
+    int ClcID = 0;
+    int ShzCode = 0;       // the expense item written into the results
+    int Bud = 0;           // 0: every budget with results
+    int Podr = 0;          // a subdivision (with those below it)
+    int Ved = 0;           // a group of subdivisions (ZpRpt, Type 10)
+    QString Comm;
+    int MakeCode = 0;      // KasCode of the headers
+    int CheckCode = 0;     // BuhCode of the headers
+    int NuCode = 0;        // the "to pay" code
+    int NewBolCode = 0;    // the code of role "NewBol"
+    // Several banks: only employees of BankId (0 or -1: none given).
+    bool SeveralBanks = false;
+    int BankId = 0;
+    // 0 every employee, 1 only with a personal account, 2 only without.
+    int AccountFilter = 0;
+};
+
+struct TSheetGenResult {
+    // The sheet to show: the first kept (the child's when a child
+    // calculation made one).
+    int First = 0;
+    int Count = 0;
+    // A refusal that keeps the dialog open; empty otherwise.
+    QString Refusal;
+};
+
+// Makes the sheets of the month in one transaction: for the employees
+// given (employees non-null), else for the chosen subdivision, group, or
+// every subdivision with results (each group's subdivisions go to the
+// group's sheet), one sheet per budget, with a linked sheet of the child
+// calculation when there is one. An employee whose calculation carries a
+// sheet already gets no line; an employee gets a line when his "to pay"
+// total or any accrual, deduction or transfer is not zero; only those with
+// a line are marked with the sheet, and a sheet without lines is not kept.
+// Refused: "Есть ведомость с таким же номером!", "Генерация по дочерним
+// расчетам невозможна".
+TSheetGenResult GenerateSheets(PgConnection& connection, const TSheetGenParams& params,
+                               const QList<int>* employees = nullptr);

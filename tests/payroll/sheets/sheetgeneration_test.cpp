@@ -1,0 +1,171 @@
+#include "payroll/sheets/sheetgeneration.h"
+
+#include "tests/payroll/lockwait.h"
+#include "tests/payroll/sheets/sheetdata.h"
+
+#include <thread>
+
+namespace {
+
+// March 2024 of place 1, calculation 1: code 50 the "to pay" code, 1 an
+// accrual, 9 a code of no type. Employees 1 (subdivision 3), 2 (3), 3 (5),
+// 4 (7), 5 (5: in budget 1 only a result of no type, in budget 2 a sum to
+// pay).
+class SheetGenerationTest : public SheetDataTest {
+protected:
+    void SetUp() override
+    {
+        SheetDataTest::SetUp();
+        Exec(QStringLiteral(
+            "INSERT INTO ZpNu (Code, NuType, Name) VALUES (50, 4, 'К выдаче'), (9, 5, 'Справочный');"
+            "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Place, Podr) VALUES (4, '4', 'Четвертов', 1, 7),"
+            " (5, '5', 'Пятов', 1, 5);"
+            "UPDATE ZpEmp SET Podr=3 WHERE KeyEmp IN (1,2); UPDATE ZpEmp SET Podr=5 WHERE KeyEmp=3;"
+            "INSERT INTO ZpShz (ID, Name) VALUES (8, 'Зарплата') ON CONFLICT DO NOTHING;"
+            "INSERT INTO subdivision (keysbd, shifr, name, path) VALUES (3, '03', 'Третье', '\\'),"
+            " (5, '05', 'Пятое', '\\'), (7, '07', 'Седьмое', '\\')"));
+        Result(1, 50, 1, 1000);
+        Result(1, 1, 1, 1200);
+        Result(2, 1, 1, 300); // nothing to pay, but accrued
+        Result(2, 50, 1, 0);
+        Result(3, 50, 1, 500);
+        Result(4, 50, 1, 40);
+        Result(5, 9, 1, 5);
+        Result(5, 50, 2, 70);
+        params_.VedDate = TDateTime::FromDate(2024, 4, 5);
+        params_.VedPer = TDateTime::FromDate(2024, 3, 1);
+        params_.CalcMonth = TDateTime::FromDate(2024, 3, 1);
+        params_.Place = 1;
+        params_.Ruz = 1;
+        params_.ClcID = 1;
+        params_.ShzCode = 8;
+        params_.NuCode = 50;
+        params_.MakeCode = 11;
+        params_.CheckCode = 12;
+        params_.Comm = QStringLiteral("Аванс 'март'; --");
+    }
+    void Result(int emp, int code, int bud, double sum, int clc = 1)
+    {
+        Exec(QStringLiteral("INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr)"
+                            " SELECT %1, %2, '2024-03-01', '2024-03-01', %4, %5, 1, %3, Podr FROM ZpEmp WHERE KeyEmp=%1")
+                 .arg(emp)
+                 .arg(code)
+                 .arg(bud)
+                 .arg(sum)
+                 .arg(clc));
+    }
+    TSheetGenResult Generate(const QList<int>* employees = nullptr)
+    {
+        return GenerateSheets(database_.Connection(), params_, employees);
+    }
+    // The sheets as "number:subdivision/source:budget:calc=emp sum,emp sum".
+    QString Sheets()
+    {
+        return Scalar(QStringLiteral(
+            "SELECT string_agg(h.VedNum || ':' || h.SbdCode || '/' || h.SbdSrc || ':' || h.Bud || ':' || h.ClcID || '='"
+            " || (SELECT string_agg(l.EmpCode || ' ' || l.SalSum::numeric(19,2), ',' ORDER BY l.EmpCode)"
+            " FROM LSLPVed l WHERE l.VedCode=h.VedKey), ' ' ORDER BY h.VedKey) FROM LSHPVed h"));
+    }
+
+    TSheetGenParams params_;
+};
+
+TEST_F(SheetGenerationTest, every_subdivision_gets_a_sheet_per_budget_and_employees_are_marked)
+{
+    const TSheetGenResult result = Generate();
+    EXPECT_EQ(result.Count, 4);
+    EXPECT_EQ(result.First, 1);
+    EXPECT_EQ(Sheets(), QStringLiteral("1:3/0:1:1=1 1000.00,2 0.00 2:5/0:1:1=3 500.00 3:5/0:2:1=5 70.00"
+                                       " 4:7/0:1:1=4 40.00"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(EmpCode || ':' || VedCode, ' ' ORDER BY EmpCode) FROM ZpClcEmp")),
+              QStringLiteral("1:1 2:1 3:2 4:4 5:3"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT KasCode || ' ' || BuhCode || ' ' || Comm || ' ' || SalSum::numeric(19,2)"
+                                    " FROM LSHPVed WHERE VedKey=1")),
+              QStringLiteral("11 12 Аванс 'март'; -- 1000.00"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE COALESCE(ShzCode,0)<>8")), QStringLiteral("0"));
+}
+
+TEST_F(SheetGenerationTest, an_employee_on_a_sheet_never_gets_a_second_line)
+{
+    ASSERT_EQ(Generate().Count, 4);
+    const TSheetGenResult again = Generate();
+    EXPECT_EQ(again.Count, 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSHPVed")), QStringLiteral("4")) << "empty sheets are not kept";
+}
+
+TEST_F(SheetGenerationTest, a_group_takes_its_subdivisions_out_of_the_pass)
+{
+    Exec(QStringLiteral("INSERT INTO ZpRpt (ID, Type, Kind, Name, Codes) VALUES (20, 10, 1, 'Группа', '3, 5')"));
+    params_.Bud = 1;
+    EXPECT_EQ(Generate().Count, 2);
+    EXPECT_EQ(Sheets(), QStringLiteral("1:20/1:1:1=1 1000.00,2 0.00,3 500.00 2:7/0:1:1=4 40.00"));
+}
+
+TEST_F(SheetGenerationTest, a_chosen_subdivision_or_employee_list_makes_only_their_sheets)
+{
+    params_.Podr = 5;
+    EXPECT_EQ(Generate().Count, 2);
+    const QList<int> employees{1, 4};
+    params_.Podr = 0;
+    params_.Bud = 1;
+    EXPECT_EQ(Generate(&employees).Count, 1);
+    EXPECT_EQ(Sheets(), QStringLiteral("1:5/0:1:1=3 500.00 2:5/0:2:1=5 70.00 3:0/0:1:1=1 1000.00,4 40.00"));
+}
+
+TEST_F(SheetGenerationTest, the_typed_number_goes_to_the_first_sheet_and_a_used_one_is_refused)
+{
+    Exec(QStringLiteral("INSERT INTO LSHPVed (VedNum, VedPer, Place) VALUES ('30', '2024-01-01', 1)"));
+    params_.VedNum = QStringLiteral("30");
+    TSheetGenResult refused = Generate();
+    EXPECT_EQ(refused.Refusal, QStringLiteral("Есть ведомость с таким же номером!"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSHPVed")), QStringLiteral("1"));
+    params_.VedNum = QStringLiteral("40");
+    params_.Podr = 5;
+    Generate();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(VedNum, ' ' ORDER BY VedNum) FROM LSHPVed")),
+              QStringLiteral("30 40 41"));
+}
+
+TEST_F(SheetGenerationTest, a_child_calculation_gets_a_linked_sheet_and_cannot_be_chosen_itself)
+{
+    Exec(QStringLiteral("INSERT INTO TblToTbl (SrcTbl, SrcId, DstTbl, DstId) VALUES ('ZpCalcs', 1, 'ZpCalcs', 2)"));
+    Result(4, 50, 1, 15, 2);
+    params_.Podr = 7;
+    const TSheetGenResult result = Generate();
+    EXPECT_EQ(result.Count, 2);
+    EXPECT_EQ(Sheets(), QStringLiteral("1:7/0:1:1=4 40.00 2:7/0:1:2=4 15.00"));
+    EXPECT_EQ(result.First, Scalar(QStringLiteral("SELECT VedKey FROM LSHPVed WHERE ClcID=2")).toInt());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM TblToTbl WHERE SrcTbl='LSHPVed' AND DstTbl='LSHPVed'")),
+              QStringLiteral("1"));
+    params_.ClcID = 2;
+    EXPECT_EQ(Generate().Refusal, QStringLiteral("Генерация по дочерним расчетам невозможна"));
+}
+
+TEST_F(SheetGenerationTest, a_failure_in_the_middle_leaves_no_sheet_behind)
+{
+    Exec(QStringLiteral("CREATE FUNCTION gen_fail() RETURNS trigger LANGUAGE plpgsql AS"
+                        " $$ BEGIN IF NEW.EmpCode=4 THEN RAISE EXCEPTION 'отказ'; END IF; RETURN NEW; END $$;"
+                        "CREATE TRIGGER lslpved_fail BEFORE INSERT ON LSLPVed FOR EACH ROW EXECUTE FUNCTION gen_fail()"));
+    EXPECT_ANY_THROW(Generate());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSHPVed")), QStringLiteral("0"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpClcEmp")), QStringLiteral("0"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE ShzCode=8")), QStringLiteral("0"));
+}
+
+TEST_F(SheetGenerationTest, two_clerks_generating_at_once_never_pay_an_employee_twice)
+{
+    params_.Podr = 5;
+    PgConnection& mine = database_.Connection();
+    PgConnection& other = db_.Connection();
+    mine.Begin();
+    ASSERT_EQ(GenerateSheets(mine, params_).Count, 2);
+    TSheetGenResult second;
+    std::thread clerk([&] { second = GenerateSheets(other, params_); });
+    WaitUntilBlocked(mine, other.BackendPid());
+    mine.Commit();
+    clerk.join();
+    EXPECT_EQ(second.Count, 0);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSLPVed")), QStringLiteral("2"));
+}
+
+} // namespace
