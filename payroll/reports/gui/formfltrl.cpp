@@ -13,6 +13,7 @@
 #include "payroll/core/zpcurrent.h"
 #include "payroll/refs/zpfilters.h"
 #include "payroll/reports/gui/rlsetform.h"
+#include "payroll/work/gui/gridempcard.h"
 #include "platform/dialogs.h"
 
 #include <QApplication>
@@ -202,4 +203,17 @@ void RegisterPaySlipCommands()
 {
     RegisterPayrollCommand(QStringLiteral("NPrintRLst"), [](QWidget* main) { ShowPaySlipsDialog(main); });
     RegisterPayrollCommand(QStringLiteral("NRlCfg"), [](QWidget* main) { ShowPaySlipSettings(main); });
+    // The employee list's "Печать" → "Расчетного листка": the marked rows,
+    // or the current one when none is marked.
+    RegisterPayrollCommand(QStringLiteral("nRaschListok"), [](QWidget* list) {
+        auto* employees = qobject_cast<TGridEmpCard*>(list);
+        if (!employees)
+            return;
+        QList<int> keys;
+        for (int key : employees->MarkedKeys())
+            keys << key;
+        if (keys.isEmpty() && employees->CurrentKey() > 0)
+            keys << employees->CurrentKey();
+        ShowPaySlipsDialogForRows(keys, list);
+    });
 }

@@ -72,5 +72,6 @@ void ShowPaySlipsDialogForRows(const QList<int>& keys, QWidget* parent = nullptr
 // again. False when the user cancelled (nothing is left in the session).
 bool PreparePaySlipForExcelDialog(const QList<int>& keys, TDateTime& month, QWidget* parent = nullptr);
 
-// Registers "NPrintRLst" and "NRlCfg" of the main menu.
+// Registers "NPrintRLst" and "NRlCfg" of the main menu and the employee
+// list's "nRaschListok".
 void RegisterPaySlipCommands();

@@ -320,7 +320,7 @@ TRLSetForm::TRLSetForm(bool canChange, QWidget* parent) : QDialog(parent), canCh
 {
     setObjectName(QStringLiteral("RLSetForm"));
     setWindowTitle(QStringLiteral("Настройка печати Расчетного листка"));
-    resize(640, 420);
+    resize(780, 440);
     auto* layout = new QVBoxLayout(this);
     pages_ = new QTabWidget(this);
     pages_->setObjectName(QStringLiteral("PageControl"));

@@ -1,6 +1,7 @@
 #include "payroll/reports/gui/formfltrl.h"
 
 #include "libmain/filter/fltdate.h"
+#include "libmain/filter/fltselect.h"
 #include "payroll/core/zpcurrent.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/reports/gui/payslipprintfixture.h"
@@ -86,4 +87,25 @@ TEST_F(PaySlipDialog, the_excel_way_asks_again_when_there_are_no_lines)
     EXPECT_TRUE(PreparePaySlipForExcelDialog({1}, month));
     EXPECT_EQ(month, TDateTime::FromDate(2024, 3, 1));
     EXPECT_EQ(SessionTables(QStringLiteral("Dtl")), 1);
+}
+
+TEST_F(PaySlipDialog, the_employee_lists_way_prints_the_given_employees_only)
+{
+    int shown = 0;
+    ModalDriver driver([&](QDialog& dialog) {
+        ++shown;
+        // The rows fix the employees: the subdivision is not the user's.
+        EXPECT_TRUE(PaySlipFilter(QStringLiteral("Query")).FltSbdCode->UsrReadOnly);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(shown == 1 ? QStringLiteral("ButOk") : QStringLiteral("ButCancel")),
+                          Qt::LeftButton);
+    });
+    PaySlipFilter(QStringLiteral("Query")).FltCalcMY->SetDateValue(0, ZpCurrent().CurCalcMY);
+    ShowPaySlipsDialogForRows({2});
+    EXPECT_EQ(shown, 2);
+    const QStringList texts = Pages().All();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Петрова Анна Сергеевна")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Иванов Иван Иванович")));
+    // No rows: nothing is asked or printed.
+    ShowPaySlipsDialogForRows({});
+    EXPECT_EQ(shown, 2);
 }
