@@ -46,7 +46,8 @@ struct Server {
             " FROM generate_series(1, %1) e, (VALUES (900), (901), (902)) t(c)")
                                  .arg(kEmployees)
                                  .arg(kLines - 3));
-        db.Connection().Exec(QStringLiteral("VACUUM ANALYZE ZpRez; VACUUM ANALYZE ZpEmp"));
+        db.Connection().Exec(QStringLiteral("VACUUM ANALYZE ZpRez"));
+        db.Connection().Exec(QStringLiteral("VACUUM ANALYZE ZpEmp"));
         database = OpenBenchDatabase(db, QStringLiteral("A"));
         FreePrinterPreview();
         SetPlatformPrinter(nullptr);
@@ -136,9 +137,9 @@ void BuildAndRecord(benchmark::State& state)
     state.counters["pages"] = pages;
 }
 
-BENCHMARK(BareResultsQuery)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BuildData)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BuildAndRecord)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BareResultsQuery)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BuildData)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BuildAndRecord)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 } // namespace
 

@@ -3,7 +3,11 @@
 #include "payroll/reports/payslipprint.h"
 #include "tests/payroll/reports/gui/payslipprintfixture.h"
 
+#include "libmain/print/engine/pdfprinter.h"
+
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -141,4 +145,23 @@ TEST_F(PaySlipPages, a_slip_that_does_not_fit_starts_a_new_page_after_a_closing_
     EXPECT_GT(lowestLine, lowestText);
     const QList<const PageReader::Text*> fio2 = All(pages, QStringLiteral("Петрова Анна Сергеевна"));
     EXPECT_EQ(LinesJustAbove(pages, 2, fio2[0]->at.y(), 260), 0);
+}
+
+TEST_F(PaySlipPages, the_pdf_of_the_slips_reads_back_with_the_names_and_amounts)
+{
+    run.OneByList = true;
+    Print({1});
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Расчетные листки.pdf"));
+    ASSERT_TRUE(SavePagesToPdf(*recorder, 0, file));
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("Расчетный листок за Март 2024г. НРД: 21 НРЧ: 168"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Иванов Иван Иванович")));
+    static const QRegularExpression salary(QStringLiteral("101\\s+Оклад\\s+03\\s+21[,.]00\\s+1[\\s\u00A0]?500[,.]00"));
+    EXPECT_TRUE(salary.match(text).hasMatch()) << text.toStdString();
+    static const QRegularExpression total(QStringLiteral("Всего\\s+03\\s+2[\\s\u00A0]?800[,.]00\\s+1[\\s\u00A0]?260[,.]00"));
+    EXPECT_TRUE(total.match(text).hasMatch());
 }
