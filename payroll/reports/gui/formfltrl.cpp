@@ -132,8 +132,9 @@ TFormFltRL::TFormFltRL(QWidget* parent) : TFltForm(parent)
 
 namespace {
 
-// Shows the dialog over the filter until the user cancels; run prints.
-void DialogLoop(const QString& ident, QWidget* parent, const std::function<void(TFltRL&, bool preview)>& print,
+// Shows the dialog over the filter until the user cancels or a print
+// fails (the failure was shown).
+void DialogLoop(const QString& ident, QWidget* parent, const std::function<bool(TFltRL&, bool preview)>& print,
                 bool fixSubdivision)
 {
     for (;;) {
@@ -144,7 +145,8 @@ void DialogLoop(const QString& ident, QWidget* parent, const std::function<void(
         dialog.SetFilter(&filter);
         if (RunModal(dialog) != QDialog::Accepted)
             return;
-        print(filter, dialog.PreviewPressed());
+        if (!print(filter, dialog.PreviewPressed()))
+            return;
     }
 }
 
@@ -155,7 +157,7 @@ void ShowPaySlipsDialog(QWidget* parent)
     DialogLoop(QStringLiteral("ALL"), parent,
                [](TFltRL& filter, bool preview) {
                    TLwQuery work;
-                   PrintPaySlipsOfPlace(work, ZpCurrent().CurPlaceCode, filter.EmployeeCondition(),
+                   return PrintPaySlipsOfPlace(work, ZpCurrent().CurPlaceCode, filter.EmployeeCondition(),
                                         filter.MakeRun(work, preview));
                },
                false);
@@ -168,7 +170,7 @@ void ShowPaySlipsDialogForRows(const QList<int>& keys, QWidget* parent)
     DialogLoop(QStringLiteral("Query"), parent,
                [&keys](TFltRL& filter, bool preview) {
                    TLwQuery work;
-                   PrintPaySlipsOfEmployees(work, keys, filter.MakeRun(work, preview));
+                   return PrintPaySlipsOfEmployees(work, keys, filter.MakeRun(work, preview));
                },
                true);
 }

@@ -109,3 +109,19 @@ TEST_F(PaySlipDialog, the_employee_lists_way_prints_the_given_employees_only)
     ShowPaySlipsDialogForRows({});
     EXPECT_EQ(shown, 2);
 }
+
+TEST_F(PaySlipDialog, missing_total_codes_are_said_and_the_dialog_is_not_shown_again)
+{
+    Exec(QStringLiteral("DELETE FROM zpRlSets WHERE Kind=1 AND NuCode=4"));
+    int shown = 0;
+    ModalDriver driver([&](QDialog& dialog) {
+        ++shown;
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+    });
+    ShowPaySlipsDialog();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(dialogs_.MessageTexts(),
+              QStringList{QStringLiteral("В настройке печати Расчетного листка не заданы коды: К выдаче.")});
+    EXPECT_EQ(recorder->PageCount(), 0);
+    EXPECT_EQ(SessionTables(QStringLiteral("TmpEmp")), 0);
+}
