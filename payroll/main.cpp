@@ -1,5 +1,6 @@
 #include "libmain/forms/programstart.h"
 #include "payroll/accounting/buhsection.h"
+#include "payroll/reports/gui/formfltrl.h"
 #include "payroll/sheets/gui/sheetcommands.h"
 #include "payroll/work/gui/wagebookprogram.h"
 
@@ -8,8 +9,9 @@ int main(int argc, char** argv)
     TProgramSetup setup = WagebookProgram();
     // The folders above the workplace register their own sections and
     // commands: budget accounting's section joins the workstation's
-    // sections, payment sheets their menu items.
+    // sections, payment sheets and pay slips their menu items.
     RegisterBuhSection();
     RegisterSheetCommands();
+    RegisterPaySlipCommands();
     return RunProgram(argc, argv, setup);
 }

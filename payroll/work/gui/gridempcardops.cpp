@@ -2,6 +2,8 @@
 // the mass change, the calculation and the recalculation of accumulators.
 #include "payroll/work/gui/gridempcard.h"
 
+#include "payroll/core/payrollcommands.h"
+
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/db/doclocks.h"
 #include "libmain/db/lwdatabase.h"
@@ -13,6 +15,7 @@
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/util/sqltext.h"
+#include "payroll/core/payrollcommands.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/core/zprights.h"
 #include "payroll/core/zpsections.h"
@@ -84,6 +87,15 @@ void TGridEmpCard::AddMassItems()
 
     // The pay slip in the workbook waits for the workbook reports.
     if (auto* prints = MenuBar()->findChild<QMenu*>(QStringLiteral("nPrintsMenu"))) {
+        // The pay slips of the marked rows: the reports register the command.
+        QAction* slips = prints->addAction(QStringLiteral("Расчетного листка"));
+        slips->setObjectName(QStringLiteral("nRaschListok"));
+        connect(prints, &QMenu::aboutToShow, slips,
+                [slips] { slips->setEnabled(FindPayrollCommand(slips->objectName()) != nullptr); });
+        connect(slips, &QAction::triggered, this, [this, slips] {
+            if (const TPayrollCommand* command = FindPayrollCommand(slips->objectName()))
+                (*command)(this);
+        });
         QAction* excel = prints->addAction(QStringLiteral("Расчетный листок в Excel"));
         excel->setObjectName(QStringLiteral("nRaschListokXL"));
         excel->setEnabled(false);

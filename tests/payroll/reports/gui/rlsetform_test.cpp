@@ -1,0 +1,164 @@
+#include "payroll/reports/gui/rlsetform.h"
+
+#include "payroll/core/payrollcommands.h"
+#include "payroll/core/zprights.h"
+#include "payroll/reports/gui/formfltrl.h"
+#include "tests/libmain/forms/modaldriver.h"
+#include "tests/payroll/paydatabase.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+
+namespace {
+
+class PaySlipSettingsWindow : public PayrollDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        PayrollDatabaseTest::SetUp();
+        Exec(QStringLiteral("INSERT INTO ZpNu(Code, NuType, Name) VALUES (101, 1, 'Оклад'), (102, 1, 'Премия'),"
+                            " (123, 5, 'Стаж'), (501, 5, 'Часы'), (900, 1, 'Итого начислено');"
+                            "INSERT INTO zpRlSets(Kind, NuCode, hCode) VALUES (2, 102, 501);"
+                            "INSERT INTO zpRlSets(Kind, NuCode, hCode, IsMax) VALUES (3, 2, 123, 0)"));
+    }
+    static QStringList Column(QTableWidget* grid, int column)
+    {
+        QStringList out;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            out << (grid->item(r, column) ? grid->item(r, column)->text() : QString());
+        return out;
+    }
+    static void Click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+    QString Rows(int kind)
+    {
+        return Scalar(QStringLiteral("SELECT COALESCE(string_agg(concat_ws('/', NuCode, hCode, IsMax), ';'"
+                                     " ORDER BY NuCode, hCode), '') FROM zpRlSets WHERE Kind=%1")
+                          .arg(kind));
+    }
+};
+
+} // namespace
+
+TEST_F(PaySlipSettingsWindow, the_common_page_shows_the_three_roles_and_sets_a_code)
+{
+    TRLSetForm form(true);
+    form.show();
+    TRLPage* page = form.Page(QStringLiteral("pgMain"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Настройка печати Расчетного листка"));
+    EXPECT_EQ(Column(page->Grid(), 0),
+              (QStringList{QStringLiteral("Итого начислено"), QStringLiteral("Итого удержано"), QStringLiteral("К выдаче")}));
+    EXPECT_EQ(Column(page->Grid(), 1), (QStringList{QString(), QString(), QString()}));
+    EXPECT_FALSE(page->BtnAdd()->isVisible());
+    EXPECT_EQ(page->BtnDelete()->text(), QStringLiteral("Очистить"));
+
+    page->Grid()->setCurrentCell(0, 0);
+    dialogs_.AnswerInput(QStringLiteral("900"));
+    Click(page->BtnChange());
+    EXPECT_EQ(Rows(1), QStringLiteral("0/900/0"));
+    EXPECT_EQ(Column(page->Grid(), 2).first(), QStringLiteral("Итого начислено"));
+    Click(page->BtnDelete());
+    EXPECT_EQ(Rows(1), QString());
+    form.grab().save(QStringLiteral("/tmp/rlsetform.png"));
+}
+
+TEST_F(PaySlipSettingsWindow, a_duplicate_hours_pair_is_refused_and_the_card_stays_open)
+{
+    TRLSetForm form(true);
+    form.show();
+    form.Pages()->setCurrentIndex(1);
+    TRLPage* page = form.Page(QStringLiteral("pgHour"));
+    bool stayedOpen = false;
+    ModalDriver driver([&](QDialog& card) {
+        auto* src = card.findChild<QLineEdit*>(QStringLiteral("ESrc"));
+        auto* dst = card.findChild<QLineEdit*>(QStringLiteral("EDst"));
+        src->setFocus();
+        ModalDriver::Type(QStringLiteral("102"));
+        dst->setFocus();
+        ModalDriver::Type(QStringLiteral("501"));
+        EXPECT_EQ(card.findChild<QLabel*>(QStringLiteral("EDstName"))->text(), QStringLiteral("Часы"));
+        card.grab().save(QStringLiteral("/tmp/rlhourform.png"));
+        Click(card.findChild<QPushButton*>(QStringLiteral("BtnOk")));
+        stayedOpen = card.isVisible() && card.result() == 0;
+        card.reject();
+    });
+    Click(page->BtnAdd());
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Данные коды уже задействованы")});
+    EXPECT_EQ(Rows(2), QStringLiteral("102/501/0"));
+}
+
+TEST_F(PaySlipSettingsWindow, a_used_reference_code_is_refused_and_a_new_one_is_listed)
+{
+    TRLSetForm form(true);
+    form.show();
+    form.Pages()->setCurrentIndex(2);
+    TRLPage* page = form.Page(QStringLiteral("pgInfo"));
+    EXPECT_EQ(Column(page->Grid(), 2), QStringList{QStringLiteral("Часы")});
+    QString code = QStringLiteral("123");
+    ModalDriver driver([&](QDialog& card) {
+        card.findChild<QLineEdit*>(QStringLiteral("ENU"))->setFocus();
+        ModalDriver::Type(code);
+        auto* column = card.findChild<QComboBox*>(QStringLiteral("cbType"));
+        column->setFocus();
+        ModalDriver::Key(Qt::Key_Down);
+        Click(card.findChild<QPushButton*>(QStringLiteral("BtnOk")));
+        if (card.result() == 0)
+            card.reject();
+    });
+    Click(page->BtnAdd());
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Код 123 уже задействован")});
+    code = QStringLiteral("101");
+    Click(page->BtnAdd());
+    EXPECT_EQ(Rows(3), QStringLiteral("1/101/0;2/123/0"));
+    EXPECT_EQ(Column(page->Grid(), 0), (QStringList{QStringLiteral("101"), QStringLiteral("123")}));
+    EXPECT_EQ(Column(page->Grid(), 2), (QStringList{QStringLiteral("Удержано"), QStringLiteral("Часы")}));
+}
+
+TEST_F(PaySlipSettingsWindow, code_lists_are_offered_only_where_the_table_keeps_them)
+{
+    {
+        TRLSetForm form(true);
+        EXPECT_NE(form.Page(QStringLiteral("pgDop")), nullptr);
+        EXPECT_EQ(form.Pages()->count(), 5);
+    }
+    Exec(QStringLiteral("ALTER TABLE zpRlSets DROP COLUMN Codes"));
+    TRLSetForm form(true);
+    EXPECT_EQ(form.Page(QStringLiteral("pgDop")), nullptr);
+    EXPECT_EQ(form.Pages()->count(), 4);
+}
+
+TEST_F(PaySlipSettingsWindow, without_the_right_everything_is_for_viewing)
+{
+    TRLSetForm form(false);
+    form.show();
+    for (const char* name : {"pgMain", "pgHour", "pgInfo", "pgDop"}) {
+        TRLPage* page = form.Page(QString::fromLatin1(name));
+        EXPECT_FALSE(page->BtnChange()->isEnabled()) << name;
+        EXPECT_FALSE(page->BtnDelete()->isEnabled()) << name;
+    }
+    EXPECT_FALSE(form.PrNumVed()->isEnabled());
+    EXPECT_EQ(form.findChild<QPushButton*>(QStringLiteral("BtnOk")), nullptr);
+    EXPECT_EQ(form.findChild<QPushButton*>(QStringLiteral("BtnCancel"))->text(), QStringLiteral("Выход"));
+}
+
+TEST_F(PaySlipSettingsWindow, the_main_menu_items_are_registered)
+{
+    RegisterPaySlipCommands();
+    EXPECT_NE(FindPayrollCommand(QStringLiteral("NPrintRLst")), nullptr);
+    EXPECT_NE(FindPayrollCommand(QStringLiteral("NRlCfg")), nullptr);
+    ZpRights().SetValue(TZpRights::GeneralSettings, false);
+    ModalDriver driver([](QDialog& dialog) {
+        EXPECT_EQ(dialog.objectName(), QStringLiteral("RLSetForm"));
+        dialog.reject();
+    });
+    (*FindPayrollCommand(QStringLiteral("NRlCfg")))(nullptr);
+    EXPECT_EQ(driver.Runs(), 1);
+}
