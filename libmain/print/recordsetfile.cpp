@@ -104,6 +104,16 @@ QString Literal(const QVariant& value, TFieldType type)
     return SqlQuoteStr(ValueText(value, type));
 }
 
+// XML readers turn a carriage return into a line feed and refuse other
+// control characters: such texts travel in base64.
+bool NeedsEncoding(const QString& text)
+{
+    for (QChar c : text)
+        if (c.unicode() < 0x20 && c != u'\n' && c != u'\t')
+            return true;
+    return false;
+}
+
 [[noreturn]] void NotARowset(const QString& path)
 {
     throw Exception(QStringLiteral("Файл ") + QDir::toNativeSeparators(path)
@@ -153,7 +163,15 @@ void WriteRowsetFile(const QString& path, const TLwDataSet& data, const QList<in
                 xml.writeEmptyElement(QStringLiteral("n"));
                 continue;
             }
-            xml.writeTextElement(QStringLiteral("v"), ValueText(value, data.FieldDataType(f)));
+            const QString text = ValueText(value, data.FieldDataType(f));
+            xml.writeStartElement(QStringLiteral("v"));
+            if (NeedsEncoding(text)) {
+                xml.writeAttribute(QStringLiteral("enc"), QStringLiteral("base64"));
+                xml.writeCharacters(QString::fromLatin1(text.toUtf8().toBase64()));
+            } else {
+                xml.writeCharacters(text);
+            }
+            xml.writeEndElement();
         }
         xml.writeEndElement();
     }
@@ -196,7 +214,10 @@ void ReadRowsetFile(const QString& path, TMTable& table)
                 int k = 0;
                 while (xml.readNextStartElement()) {
                     const bool null = xml.name() == QLatin1String("n");
-                    const QString text = xml.readElementText();
+                    const bool encoded = xml.attributes().value(QStringLiteral("enc")) == QLatin1String("base64");
+                    QString text = xml.readElementText();
+                    if (encoded)
+                        text = QString::fromUtf8(QByteArray::fromBase64(text.toLatin1()));
                     if (k < types.size() && !null)
                         table.Field(k)->SetValue(ValueOfText(text, types[k]));
                     ++k;

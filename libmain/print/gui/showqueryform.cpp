@@ -9,12 +9,15 @@
 #include "libmain/print/gui/reportslistform.h"
 #include "libmain/print/recordsetfile.h"
 #include "libmain/print/savedreports.h"
+#include "libmain/util/numbers.h"
 #include "platform/dialogs.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+
+#include <algorithm>
 
 namespace {
 
@@ -75,17 +78,22 @@ TGridPrintParms TShowQueryForm::GetGridPrintParms() const
     return parms;
 }
 
+bool TShowQueryForm::HasCallerData() const
+{
+    const TLwDataSet* data = GetDataSet();
+    return data && data != &report_ && !(data == qSelect() && qSelect()->SqlText().trimmed().isEmpty());
+}
+
 void TShowQueryForm::ShowSetup()
 {
-    TGridMTable::ShowSetup();
-    QAction* load = findChild<QAction*>(QStringLiteral("nLoadReport"));
-    const bool own = GetDataSet() == nullptr || GetDataSet() == &report_;
-    if (load)
-        load->setVisible(own);
-    if (GetDataSet() == nullptr) {
-        SetDataSet(&report_);
+    const bool own = !HasCallerData();
+    // A window without rows of a caller's asks for a saved report before it
+    // opens, so that it opens on the report's rows.
+    if (own && GetDataSet() != &report_)
         LoadReport();
-    }
+    TGridMTable::ShowSetup();
+    if (QAction* load = findChild<QAction*>(QStringLiteral("nLoadReport")))
+        load->setVisible(own);
 }
 
 bool TShowQueryForm::LoadReport()
@@ -113,9 +121,30 @@ bool TShowQueryForm::LoadReport()
         ShowQueryError(e);
         return false;
     }
-    for (int i = 0; i < labels.Labels.size() && i < report_.FieldCount(); ++i) {
-        report_.Field(i)->SetDisplayLabel(labels.Labels[i]);
-        report_.Field(i)->SetVisible(labels.Visible.value(i, true));
+    for (int i = 0; i < report_.FieldCount(); ++i) {
+        TMTableField* field = report_.Field(i);
+        if (i < labels.Labels.size()) {
+            field->SetDisplayLabel(labels.Labels[i]);
+            field->SetVisible(labels.Visible.value(i, true));
+        }
+        // Amounts and numbers read as in every list; columns as wide as
+        // their caption and what their kind needs.
+        const TFieldType type = field->DataType();
+        int width = std::max<int>(field->DisplayName().size(), 4);
+        if (type == ftCurrency) {
+            report_.SetDisplayFormat(field->FieldName(), FormatMoneyDisplay());
+            width = std::max(width, 14);
+        } else if (IsFloatFieldType(type)) {
+            report_.SetDisplayFormat(field->FieldName(), FormatFloatDisplay());
+            width = std::max(width, 12);
+        } else if (IsIntegerFieldType(type)) {
+            width = std::max(width, 8);
+        } else if (IsDateFieldType(type)) {
+            width = std::max(width, type == ftDate ? 10 : 19);
+        } else {
+            width = std::max(width, std::min(field->Size() > 0 ? field->Size() : 20, 40));
+        }
+        field->SetDisplayWidth(width);
     }
     RebuildColumns();
     if (ILwDBGrid* grid = GetGrid())

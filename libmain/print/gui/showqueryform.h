@@ -27,6 +27,9 @@ public:
     void ShowSetup() override;
 
 private:
+    // The rows shown are a caller's, not a saved report's.
+    bool HasCallerData() const;
+
     TMTable report_;
 };
 

@@ -1,6 +1,7 @@
 #include "libmain/print/excelcells.h"
 
 #include "libmain/memtable/mtable.h"
+#include "tests/support/casenames.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,11 @@ struct FormatCase {
     const char* local;
     const char* invariant;
 };
+
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << CaseNamePart(QString::fromUtf8(c.display) + u'_' + c.value.toString());
+}
 
 class ExcelFormat : public ::testing::TestWithParam<FormatCase> {};
 
@@ -41,7 +47,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "#,##0.00\"р.\";-#,##0.00\"р.\";"},
         // A null counts as a whole value.
         FormatCase{"0.###", QVariant(), "0;-0;", "0;-0;"},
-        FormatCase{"", 1.0, "", ""}));
+        FormatCase{"", 1.0, "", ""}),
+    PrintedCaseName());
 
 TEST(ExcelTypeFormat, gives_text_three_decimals_money_or_general_by_kind)
 {

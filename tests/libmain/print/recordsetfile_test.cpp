@@ -3,6 +3,7 @@
 #include "libmain/memtable/mtable.h"
 #include "platform/currency.h"
 #include "platform/exception.h"
+#include "platform/variant.h"
 #include "tests/libmain/db/twoconnections.h"
 
 #include <QFile>
@@ -26,16 +27,18 @@ protected:
     // A file of rows with ids 5 and 9 written from a query of session A.
     QString WriteSample()
     {
-        qa->SetSqlText(QStringLiteral("SELECT 5 AS id, ") + SqlQuoted(kNasty)
-                       + QStringLiteral(" AS name, 1234.5678::numeric(19,4) AS summa, "
-                                        "'2026-03-15 10:30:00'::timestamp AS dt, true AS flag, 0.1::float8 AS part "
-                                        "UNION ALL SELECT 9, 'Пётр', -0.01, NULL, false, NULL ORDER BY 1"));
+        admin.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS src (id integer, name varchar(60), summa numeric(19,4), "
+                                  "dt timestamp, flag boolean, part double precision)"));
+        admin.Exec(QStringLiteral("TRUNCATE src"));
+        admin.ExecParams(QStringLiteral("INSERT INTO src VALUES (5, $1, 1234.5678, '2026-03-15 10:30:00', true, 0.1), "
+                                        "(9, 'Пётр', -0.01, NULL, false, NULL)"),
+                         {kNasty});
+        qa->SetSqlText(QStringLiteral("SELECT * FROM src ORDER BY id"));
         RunQuery(qa.get(), true);
         const QString path = SaveDataSetToFile(*qa, QStringLiteral("ZpFile"), dir.path());
         qa->Close();
         return path;
     }
-    static QString SqlQuoted(const QString& text) { return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\''; }
     QString Rows()
     {
         return admin.Exec(QStringLiteral("SELECT string_agg(id || ':' || coalesce(name, '-') || ':' || "

@@ -1,5 +1,7 @@
 #include "libmain/print/savedreports.h"
 
+#include "tests/support/casenames.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -21,6 +23,11 @@ struct MatchCase {
     bool exists;
 };
 
+void PrintTo(const MatchCase& c, std::ostream* os)
+{
+    *os << CaseText(c.name);
+}
+
 class ReportNames : public ::testing::TestWithParam<MatchCase> {};
 
 TEST_P(ReportNames, match_trimmed_with_regard_to_case_or_take_the_next_number)
@@ -34,7 +41,8 @@ TEST_P(ReportNames, match_trimmed_with_regard_to_case_or_take_the_next_number)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReportNames,
                          ::testing::Values(MatchCase{"Отчет", 0, true}, MatchCase{"  Свод за март", 7, true},
-                                           MatchCase{"отчет", 8, false}, MatchCase{"Новый", 8, false}));
+                                           MatchCase{"отчет", 8, false}, MatchCase{"Новый", 8, false}),
+                         PrintedCaseName());
 
 TEST(ReportNumbers, an_empty_folder_starts_at_zero_and_names_give_their_numbers)
 {

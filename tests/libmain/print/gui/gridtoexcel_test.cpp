@@ -3,6 +3,7 @@
 #include "libmain/comp/ilwdbgrid.h"
 #include "libmain/print/gui/officefiles.h"
 #include "tests/libmain/forms/docreport.h"
+#include "tests/support/casenames.h"
 #include "tests/support/xlsxread.h"
 
 #include <QAction>
@@ -116,6 +117,11 @@ struct LinesCase {
     const char* middleCell;
 };
 
+void PrintTo(const LinesCase& c, std::ostream* os)
+{
+    *os << "draw_type_" << c.drawType;
+}
+
 class ExcelLines : public ExcelExport, public ::testing::WithParamInterface<LinesCase> {};
 
 TEST_P(ExcelLines, follow_the_drawing_type_and_the_header_always_has_its_frame)
@@ -131,7 +137,8 @@ TEST_P(ExcelLines, follow_the_drawing_type_and_the_header_always_has_its_frame)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ExcelLines,
                          ::testing::Values(LinesCase{0, "", ""}, LinesCase{1, "TB", "TB"}, LinesCase{2, "LR", "LR"},
-                                          LinesCase{3, "LTRB", "LTRB"}));
+                                          LinesCase{3, "LTRB", "LTRB"}),
+                         PrintedCaseName());
 
 TEST_F(ExcelExport, one_visible_column_gets_its_edges_and_no_more)
 {
@@ -149,6 +156,11 @@ struct CaptionCase {
     double height;
 };
 
+void PrintTo(const CaptionCase& c, std::ostream* os)
+{
+    *os << (c.large ? "large" : "plain");
+}
+
 class ExcelCaption : public ExcelExport, public ::testing::WithParamInterface<CaptionCase> {};
 
 TEST_P(ExcelCaption, a_title_of_three_lines_is_three_row_heights_high)
@@ -165,7 +177,8 @@ TEST_P(ExcelCaption, a_title_of_three_lines_is_three_row_heights_high)
     EXPECT_TRUE(XlsxCell(book, QStringLiteral("A1")).value(QStringLiteral("wrap")).toBool());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ExcelCaption, ::testing::Values(CaptionCase{false, 45}, CaptionCase{true, 90}));
+INSTANTIATE_TEST_SUITE_P(Sizes, ExcelCaption, ::testing::Values(CaptionCase{false, 45}, CaptionCase{true, 90}),
+                         PrintedCaseName());
 
 TEST_F(ExcelExport, the_page_takes_the_orientation_and_margins_of_the_print_settings)
 {

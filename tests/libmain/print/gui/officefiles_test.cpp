@@ -1,6 +1,7 @@
 #include "libmain/print/gui/officefiles.h"
 
 #include "platform/xlsxbook.h"
+#include "tests/support/casenames.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/xlsxread.h"
 
@@ -68,6 +69,11 @@ struct RefusedCase {
     const char* message;
 };
 
+void PrintTo(const RefusedCase& c, std::ostream* os)
+{
+    *os << CaseText(c.name);
+}
+
 class RefusedTemplates : public OfficeFiles, public ::testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(RefusedTemplates, leave_the_previous_template_and_say_why)
@@ -86,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, RefusedTemplates,
     ::testing::Values(RefusedCase{"письмо.docx", QByteArray("PK\x03\x04" "word/document.xml"), "Необходимо выбрать Excel файл"},
                       RefusedCase{"текст.txt", QByteArray("просто текст"), "Необходимо выбрать Excel файл"},
-                      RefusedCase{"старый.xls", QByteArray::fromHex("D0CF11E0A1B11AE1000000"), "старом формате"}));
+                      RefusedCase{"старый.xls", QByteArray::fromHex("D0CF11E0A1B11AE1000000"), "старом формате"}),
+    PrintedCaseName());
 
 TEST_F(OfficeFiles, a_template_the_desktop_cannot_open_is_reported_as_a_failure)
 {

@@ -127,7 +127,8 @@ TEST_F(SavedReports, a_saved_report_opens_with_its_rows_captions_and_name)
             titles << model->headerData(c, Qt::Horizontal).toString();
         EXPECT_EQ(titles, (QStringList{QStringLiteral("Код"), QStringLiteral("Название"), QStringLiteral("Сумма")}));
         EXPECT_EQ(model->index(4, 1).data().toString(), QStringLiteral("О'Брайен \\ ; --"));
-        EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("10.5"));
+        EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("10,50р."));
+        EXPECT_GT(w.Grid()->columnWidth(2), w.Grid()->fontMetrics().horizontalAdvance(QStringLiteral("10,50р.")));
         const QImage picture = w.grab().toImage();
         EXPECT_FALSE(picture.isNull());
         if (!qEnvironmentVariableIsEmpty("LW_SNAPSHOT_DIR"))
@@ -150,6 +151,10 @@ TEST_F(SavedReports, opening_a_name_that_is_not_listed_asks_for_a_name_again)
     Open();
     Save(QStringLiteral("Отчет"));
     ModalDriver driver([](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Открытие отчета"));
+        EXPECT_EQ(Find<QListWidget>(dialog, "ReportList")->item(0)->text(), QStringLiteral("Отчет"));
+        if (!qEnvironmentVariableIsEmpty("LW_SNAPSHOT_DIR"))
+            dialog.grab().save(qEnvironmentVariable("LW_SNAPSHOT_DIR") + QStringLiteral("/reportslist.png"));
         ModalDriver::Retype(Find<QLineEdit>(dialog, "EName"), QStringLiteral("отчет"));
         QTest::mouseClick(Find<QPushButton>(dialog, "BtnOk"), Qt::LeftButton);
         EXPECT_EQ(dialog.result(), 0) << "the dialog stays open";
