@@ -28,6 +28,8 @@
 #include "payroll/work/orderdocs.h"
 #include "payroll/work/wgbkarm.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -50,19 +52,32 @@ QVariant CurrentValue(TLwDataSet* data, const char* field)
     return column < 0 ? QVariant() : data->RowValue(data->CurrentRow(), column);
 }
 
-// The row the card's neighbour step leads to, -1 at either end: through
-// the marked rows in the order they were marked when several are marked and
-// the current row is one of them, else through the list.
-int NeighbourRow(const TLwDataSet& data, const QList<int>& marks, int step)
+// The row of the employee, -1 when the list does not show him.
+int RowOfKey(const TLwDataSet& data, int key)
 {
-    const int current = data.CurrentRow();
-    const TBookmark here = data.RowBookmark(current);
-    const qsizetype at = here ? marks.indexOf(*here) : -1;
-    if (marks.size() > 1 && at >= 0) {
-        const qsizetype next = at + step;
-        return next < 0 || next >= marks.size() ? -1 : data.BookmarkRow(marks.at(next));
+    const int column = data.FieldIndex(QStringLiteral("KeyEmp"));
+    if (column < 0 || key == 0)
+        return -1;
+    for (int row = 0; row < data.RowCount(); ++row)
+        if (data.RowValue(row, column).toInt() == key)
+            return row;
+    return -1;
+}
+
+// The row the card's neighbour step leads to from the card's employee, -1
+// at either end: through the employees marked when the walk began (in the
+// order they were marked) when he is one of them, else through the list.
+// The walk goes by keys, not rows: the list reads itself again when a card
+// saves, which forgets the marks and may move the rows.
+int NeighbourRow(const TLwDataSet& data, const std::vector<int>& walk, int here, int step)
+{
+    const auto at = std::find(walk.begin(), walk.end(), here);
+    if (walk.size() > 1 && at != walk.end()) {
+        const auto next = (at - walk.begin()) + step;
+        return next < 0 || next >= qsizetype(walk.size()) ? -1 : RowOfKey(data, walk[size_t(next)]);
     }
-    const int row = current + step;
+    const int from = RowOfKey(data, here);
+    const int row = (from >= 0 ? from : data.CurrentRow()) + step;
     return row < 0 || row >= data.RowCount() ? -1 : row;
 }
 
@@ -197,8 +212,14 @@ void TGridEmpCard::InitCardForm(int code, QDialog* card)
         form->ShowNeighbourButtons = !IsMoveList;
         form->ListCalcMY = ZpCurrent().CurCalcMY;
         form->NeighbourStep = 0;
-        form->OnClosing = [this, code](TChildFormAvto* closing) {
-            CardClosing(qobject_cast<TEmpForm*>(closing), code);
+        // A card opened by the walk keeps the walk; any other starts one
+        // over the rows marked now.
+        if (!walking_)
+            walkKeys_ = MarksInOrder();
+        walking_ = false;
+        const int here = code == kOpAdd ? 0 : CurrentKey();
+        form->OnClosing = [this, code, here](TChildFormAvto* closing) {
+            CardClosing(qobject_cast<TEmpForm*>(closing), code, here);
         };
         // A return changes the row as a change does: the card locks it
         // before it opens.
@@ -207,7 +228,22 @@ void TGridEmpCard::InitCardForm(int code, QDialog* card)
     TGridEmp::InitCardForm(code, card);
 }
 
-void TGridEmpCard::CardClosing(TEmpForm* card, int code)
+std::vector<int> TGridEmpCard::MarksInOrder() const
+{
+    std::vector<int> keys;
+    const TLwDataSet* data = GetDataSet();
+    if (!data)
+        return keys;
+    const int column = data->FieldIndex(QStringLiteral("KeyEmp"));
+    if (column < 0)
+        return keys;
+    for (const int mark : Grid()->Marks())
+        if (const int row = data->BookmarkRow(mark); row >= 0)
+            keys.push_back(data->RowValue(row, column).toInt());
+    return keys;
+}
+
+void TGridEmpCard::CardClosing(TEmpForm* card, int code, int here)
 {
     if (!card || card->NeighbourStep == 0)
         return;
@@ -215,17 +251,19 @@ void TGridEmpCard::CardClosing(TEmpForm* card, int code)
     card->NeighbourStep = 0;
     QPointer<TGridEmpCard> self(this);
     // The neighbour opens once this card has gone.
-    QTimer::singleShot(0, this, [self, step, code] {
+    QTimer::singleShot(0, this, [self, step, code, here] {
         if (!self)
             return;
         TLwDataSet* data = self->GetDataSet();
         if (!data)
             return;
-        const int row = NeighbourRow(*data, self->Grid()->Marks(), step);
+        const int row = NeighbourRow(*data, self->walkKeys_, here, step);
         if (row < 0)
             return;
         data->SetCurrentRow(row);
+        self->walking_ = true;
         self->Operation(code == kOpView ? kOpView : kOpChange);
+        self->walking_ = false;
     });
 }
 

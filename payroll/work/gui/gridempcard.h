@@ -56,7 +56,14 @@ protected:
     bool IsMoveList = false;
 
 private:
-    void CardClosing(TEmpForm* card, int code);
+    // here: the employee the card showed (0 for a new one).
+    void CardClosing(TEmpForm* card, int code, int here);
+    // The employees of the marked rows in the order they were marked.
+    std::vector<int> MarksInOrder() const;
+    // The employees "Следующая карточка" walks through, kept from the card
+    // that began the walk.
+    std::vector<int> walkKeys_;
+    bool walking_ = false;
     void AddMassItems();
     void ReopenAtCurrent();
     // True (and said) when this program's own card of the employee is open

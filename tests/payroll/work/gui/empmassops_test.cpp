@@ -86,6 +86,9 @@ protected:
     // The dialog the next modal run shows is driven by step.
     void Drive(std::function<void(QDialog&)> step)
     {
+        // The old driver goes first: it gives the dialogs back to the runner
+        // it found, which would undo a new one made before it went.
+        driver_.reset();
         driver_ = std::make_unique<ModalDriver>(std::move(step));
     }
     // Chooses the entry of code in a drop-down with the keyboard.
@@ -203,7 +206,7 @@ TEST_F(EmpMassOps, a_batch_of_typed_tasks_reaches_every_open_employee_of_the_lis
     EXPECT_EQ(Tasks(), QStringLiteral("500:100:4:1:1:250.5,501:100:4:1:1:250.5"));
 }
 
-TEST_F(EmpMassOps, typed_batch_values_read_the_decimal_comma)
+TEST_F(EmpMassOps, typed_batch_values_read_the_decimal_comma_and_a_value_that_does_not_read_writes_nothing)
 {
     db_.Connection().Exec(QStringLiteral("INSERT INTO ZpNu (Code, NuType, Name, cRound, ZdFmt) VALUES"
                                          " (104, 1, 'Доплата', 2, 256)"));
@@ -217,6 +220,9 @@ TEST_F(EmpMassOps, typed_batch_values_read_the_decimal_comma)
     };
     const Case cases[] = {
         {"250,5", "1234,56", "500:1:250.5:1234.56,501:1:250.5:1234.56", "Добавлено заданий: 2"},
+        {"1 250,5", "0", "500:1:1250.5:0,501:1:1250.5:0", "Добавлено заданий: 2"},
+        {"250,5,1", "0", "", "Недопустимое значение!\r\nСумма вручную"},
+        {"0", "12р", "", "Недопустимое значение!\r\nсумма"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sum);

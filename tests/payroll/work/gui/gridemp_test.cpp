@@ -124,6 +124,34 @@ TEST_F(GridEmpTest, only_a_user_of_the_head_branch_may_change_the_place_filter)
     EXPECT_FALSE(head.FltPlace()->UsrReadOnly);
 }
 
+TEST_F(GridEmpTest, the_filter_narrows_the_list_by_the_employees_own_fields)
+{
+    Exec(QStringLiteral("UPDATE ZpEmp SET Sex='Ж' WHERE KeyEmp IN (4, 6)"));
+    Open();
+    TZpEmpFilter* employee = list->FltEmp();
+    ASSERT_NE(employee, nullptr);
+    EXPECT_TRUE(employee->FltEmpCode()->UsrReadOnly);
+    struct Case {
+        TFltField* field;
+        const char* value;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {employee->FltFio(), "Кузн", {"41"}},
+        {employee->FltTabNum(), "5", {"51"}},
+        {employee->FltSex(), "Женский", {"41"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        c.field->SetRowText(0, QString::fromUtf8(c.value));
+        c.field->SetIsOn(true);
+        list->Reopen();
+        QApplication::processEvents();
+        EXPECT_EQ(Shown(), c.shown);
+        c.field->SetIsOn(false);
+    }
+}
+
 TEST_F(GridEmpTest, current_values_chosen_from_the_list_give_it_their_place)
 {
     Open();

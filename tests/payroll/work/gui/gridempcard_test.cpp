@@ -304,6 +304,32 @@ TEST_F(EmpListClerk, next_card_saves_this_one_and_opens_the_following_row)
     EXPECT_TRUE(!list->CardForm() || !list->CardForm()->isVisible());
 }
 
+TEST_F(EmpListClerk, next_card_walks_the_marked_rows_in_the_order_they_were_marked)
+{
+    db_.Connection().Exec(QStringLiteral("INSERT INTO ZpEmp (KeyEmp, MainSpr, MainCode, TabNum, Fio, Place, BegDate,"
+                                         " IsEmpty) VALUES (502, 3, 52, '003', 'Юдин Иван Ильич', 1, DATE '2018-01-01', 0)"));
+    TGridEmpCard* list = OpenList();
+    ASSERT_NE(list, nullptr);
+    // Marked: Юдин first, then Орлов; the clerk stands on Юдин.
+    for (const char* tabNum : {"003", "001"}) {
+        SelectRow(list, QString::fromLatin1(tabNum));
+        list->Grid()->SetCurrentRowMarked(true);
+    }
+    SelectRow(list, QStringLiteral("003"));
+    Click(list, "BtnChange");
+    QStringList visited;
+    for (int i = 0; i < 3; ++i) {
+        auto* card = qobject_cast<TEmpForm*>(list->CardForm());
+        if (!card || !card->isVisible())
+            break;
+        visited << card->FioLine()->text().split(u' ', Qt::SkipEmptyParts).value(2);
+        QTest::mouseClick(card->findChild<QToolButton*>(QStringLiteral("BtnNext")), Qt::LeftButton);
+        QApplication::processEvents();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(visited, (QStringList{QStringLiteral("Юдин"), QStringLiteral("Орлов")}));
+}
+
 TEST_F(EmpListClerk, the_notes_list_shows_the_notes_of_the_place_to_filter_and_sort_only)
 {
     db_.Connection().Exec(QStringLiteral(

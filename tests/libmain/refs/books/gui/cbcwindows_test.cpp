@@ -162,6 +162,15 @@ TEST_F(BudgetList, lists_budgets_and_adds_one_from_the_card_that_shows_the_closi
 {
     auto* l = static_cast<TGridBudget*>(OpenList(book, [](TGridSpr&) {}, std::make_unique<TGridBudget>()));
     ASSERT_EQ(Shown(l).size(), 2);
+    // The closing date is a column of its own, shown as a date.
+    QAbstractItemModel* m = l->Grid()->model();
+    int closing = -1;
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal).toString() == QStringLiteral("Закрытие"))
+            closing = c;
+    ASSERT_GE(closing, 0);
+    EXPECT_EQ(m->index(RowOf(l, QStringLiteral("С")), closing).data().toString(), QStringLiteral("31.12.2020"));
+    EXPECT_EQ(m->index(RowOf(l, QStringLiteral("Ф")), closing).data().toString(), QString());
     ModalSteps user;
     bool closingShown = false;
     user.Then(QStringLiteral("FormBudget"), [&](QWidget* w) {
