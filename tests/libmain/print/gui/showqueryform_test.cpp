@@ -165,6 +165,32 @@ TEST_F(SavedReports, opening_a_name_that_is_not_listed_asks_for_a_name_again)
     EXPECT_EQ(dialogs.MessageTexts().value(0), QStringLiteral("Введите название отчета!"));
 }
 
+TEST_F(SavedReports, delete_asks_and_removes_the_selected_reports_files)
+{
+    Open();
+    Save(QStringLiteral("Первый"));
+    Save(QStringLiteral("Второй"));
+    dialogs.AnswerMessage(mrYes);
+    ModalDriver driver([](QDialog& dialog) {
+        auto* list = Find<QListWidget>(dialog, "ReportList");
+        auto* remove = Find<QPushButton>(dialog, "BtnDelete");
+        EXPECT_FALSE(remove->isEnabled()) << "nothing is selected yet";
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
+        EXPECT_TRUE(remove->isEnabled());
+        QTest::mouseClick(remove, Qt::LeftButton);
+        EXPECT_EQ(list->count(), 1);
+        dialog.reject();
+    });
+    TReportsListForm form(TReportsListForm::Open);
+    RunModal(form);
+    ASSERT_EQ(dialogs.Calls().size(), 1);
+    EXPECT_EQ(dialogs.Calls()[0].text, QStringLiteral("Удалить отчет \"Первый\"?"));
+    EXPECT_EQ(dialogs.Calls()[0].caption, QStringLiteral("Удаление отчета"));
+    EXPECT_FALSE(QFile::exists(ReportLabelFile(folder, 0)));
+    EXPECT_FALSE(QFile::exists(ReportDataFile(folder, 0)));
+    EXPECT_EQ(Caption(1), QStringLiteral("Второй"));
+}
+
 TEST_F(SavedReports, the_query_report_shows_a_query_under_its_caption_on_one_line)
 {
     qa->SetSqlText(QStringLiteral("SELECT id, name FROM doc ORDER BY id"));
