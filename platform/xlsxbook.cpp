@@ -29,10 +29,10 @@ TXlsxBook::TXlsxBook(const QString& path) : path_(path)
 
 TXlsxBook::~TXlsxBook()
 {
-    // A book never closed leaves no file behind: the writer only writes on
-    // close, and this close is the one that frees it.
+    // A book never closed (an error while it was filled) is freed without
+    // writing: no half-filled workbook is left behind.
     if (book_)
-        workbook_close(book_);
+        lxw_workbook_free(book_);
 }
 
 TXlsxSheet& TXlsxBook::AddSheet(const QString& name)

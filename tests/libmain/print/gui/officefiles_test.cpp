@@ -50,6 +50,16 @@ TEST_F(OfficeFiles, a_workbook_written_here_reads_back_in_an_independent_reader)
               QStringLiteral("#,##0.00;-#,##0.00;"));
 }
 
+TEST_F(OfficeFiles, a_workbook_never_closed_leaves_no_file)
+{
+    const QString path = dir.filePath(QStringLiteral("half.xlsx"));
+    {
+        TXlsxBook book(path);
+        book.AddSheet().WriteText(0, 0, QStringLiteral("начало"));
+    }
+    EXPECT_FALSE(QFile::exists(path));
+}
+
 TEST_F(OfficeFiles, a_chosen_workbook_is_read_and_its_folder_kept)
 {
     const QString path = Workbook();
