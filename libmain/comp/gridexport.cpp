@@ -72,7 +72,9 @@ QString GridClipboardText(const ILwDBGrid* grid, bool withTitles, bool markedOnl
             cells << data->RowText(row, grid->GetColumnField(column));
         lines << cells.join(u'\t');
     }
-    return lines.join(u'\r');
+    // CR LF: a carriage return alone is no line end to the programs the
+    // text is pasted into.
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 void CopyGridToClipboard(const ILwDBGrid* grid, bool withTitles, bool markedOnly)

@@ -9,8 +9,8 @@ class ILwDBGrid;
 
 // Titles of the visible columns that show a field (with withTitles), then
 // one line per row (the marked rows in mark order when markedOnly, else all
-// rows) of the same columns' display texts; cells joined by tabs, lines by a
-// carriage return alone. Empty without rows.
+// rows) of the same columns' display texts; cells joined by tabs, lines by
+// CR LF. Empty without rows.
 QString GridClipboardText(const ILwDBGrid* grid, bool withTitles, bool markedOnly);
 // GridClipboardText onto the clipboard; nothing without rows.
 void CopyGridToClipboard(const ILwDBGrid* grid, bool withTitles, bool markedOnly);

@@ -77,6 +77,21 @@ public:
     // The caption a grid shows for the field; the name unless the dataset
     // knows better.
     virtual QString FieldLabel(int column) const { return FieldName(column); }
+    // The display pattern (FormatDisplayNumber) a number field shows its
+    // values in; empty when it shows them plainly or through a handler of
+    // its own.
+    virtual QString FieldDisplayFormat(int column) const
+    {
+        Q_UNUSED(column);
+        return QString();
+    }
+    // The field's texts come from a display-text handler of its own (not a
+    // display pattern): what it shows is not its value.
+    virtual bool FieldHasDisplayText(int column) const
+    {
+        Q_UNUSED(column);
+        return false;
+    }
 
     // Rows in place (see above).
     virtual int RowCount() const = 0;

@@ -5,6 +5,7 @@
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/records/columntypes.h"
 #include "libmain/sqlmon/sqlmonitor.h"
+#include "libmain/util/numbers.h"
 #include "platform/exception.h"
 #include "platform/pg/pgerror.h"
 #include "platform/variant.h"
@@ -278,6 +279,7 @@ void TLwQuery::SetFiltered(bool on)
 
 void TLwQuery::SetOnGetText(const QString& fieldName, const TFieldGetTextEvent& handler)
 {
+    displayFormats_.remove(fieldName.toUpper());
     if (handler)
         getText_.insert(fieldName.toUpper(), handler);
     else
@@ -287,6 +289,30 @@ void TLwQuery::SetOnGetText(const QString& fieldName, const TFieldGetTextEvent& 
 TFieldGetTextEvent TLwQuery::OnGetText(const QString& fieldName) const
 {
     return getText_.value(fieldName.toUpper());
+}
+
+void TLwQuery::SetDisplayFormat(const QString& fieldName, const QString& pattern)
+{
+    SetOnGetText(fieldName, [pattern](const TLwField& field, QString& text, bool displayText) {
+        if (!displayText)
+            text = field.AsString();
+        else
+            text = field.IsNull() ? QString() : FormatDisplayNumber(pattern, field.AsFloat());
+    });
+    displayFormats_.insert(fieldName.toUpper(), pattern);
+}
+
+QString TLwQuery::FieldDisplayFormat(int column) const
+{
+    return column >= 0 && column < FieldCount() ? displayFormats_.value(FieldName(column).toUpper()) : QString();
+}
+
+bool TLwQuery::FieldHasDisplayText(int column) const
+{
+    if (column < 0 || column >= FieldCount())
+        return false;
+    const QString name = FieldName(column).toUpper();
+    return getText_.contains(name) && !displayFormats_.contains(name);
 }
 
 void TLwQuery::AttachObserver(TLwQueryObserver* observer)

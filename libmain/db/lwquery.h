@@ -139,6 +139,13 @@ public:
     // closing and reopening. An empty handler removes the column's.
     void SetOnGetText(const QString& fieldName, const TFieldGetTextEvent& handler);
     TFieldGetTextEvent OnGetText(const QString& fieldName) const;
+    // The column shows its values laid out by the display pattern
+    // (FormatDisplayNumber), NULL as empty text; edit text stays AsString().
+    // The pattern is what FieldDisplayFormat answers; a handler set later
+    // by SetOnGetText replaces both.
+    void SetDisplayFormat(const QString& fieldName, const QString& pattern);
+    QString FieldDisplayFormat(int column) const override;
+    bool FieldHasDisplayText(int column) const override;
 
     void AttachObserver(TLwQueryObserver* observer);
     void DetachObserver(TLwQueryObserver* observer);
@@ -253,6 +260,7 @@ private:
     mutable int row_ = 0;
     bool filtered_ = false;
     QHash<QString, TFieldGetTextEvent> getText_; // by upper-case column name
+    QHash<QString, QString> displayFormats_;     // by upper-case column name
     QList<TLwQueryObserver*> observers_;
     qint64 rowsAffected_ = -1;
 };

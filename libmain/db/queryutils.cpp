@@ -348,12 +348,7 @@ namespace {
 // edit text stays the plain value.
 void SetNumberDisplayPattern(TLwQuery& query, const QString& name, const QString& pattern)
 {
-    query.SetOnGetText(name, [pattern](const TLwField& field, QString& text, bool displayText) {
-        if (!displayText)
-            text = field.AsString();
-        else
-            text = field.IsNull() ? QString() : FormatDisplayNumber(pattern, field.AsFloat());
-    });
+    query.SetDisplayFormat(name, pattern);
 }
 
 // Every field of the open query that passes the test shows its value in the

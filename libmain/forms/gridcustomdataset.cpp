@@ -16,6 +16,9 @@
 #include "libmain/forms/gridorderby.h"
 #include "libmain/forms/lwapplication.h"
 #include "libmain/forms/lwformini.h"
+#include "libmain/print/gui/gridseltotsum.h"
+#include "libmain/print/gui/gridtoexcel.h"
+#include "libmain/print/savedreports.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/util/gui/clipboard.h"
@@ -814,10 +817,49 @@ bool TGridCustomDataSet::CopyToClipboard()
     return true;
 }
 
+std::unique_ptr<TGridToExcel> TGridCustomDataSet::CreateGridToExcel()
+{
+    return std::make_unique<TGridToExcel>(GetGrid(), GetGridPrintParms());
+}
+
+TGridPrintParms TGridCustomDataSet::GetGridPrintParms() const
+{
+    TGridPrintParms parms = TGridPrintParms::ForTables();
+    parms.LoadDefaults();
+    parms.LoadFromSettings(GetPrintSection());
+    return parms;
+}
+
+bool TGridCustomDataSet::CopyToExcel(bool selectedOnly)
+{
+    BeforeAction();
+    if (!GetGrid() || !HasRows())
+        return false;
+    try {
+        std::unique_ptr<TGridToExcel> excel = CreateGridToExcel();
+        excel->Caption = excel->PrintParms().Caption.isEmpty() ? GetPrintCaption() : excel->PrintParms().Caption;
+        excel->WithCaption = true;
+        excel->SelectedOnly = selectedOnly;
+        return !excel->Export(true).isEmpty();
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+        return false;
+    }
+}
+
+void TGridCustomDataSet::ShowTotals()
+{
+    BeforeAction();
+    if (!GetGrid())
+        return;
+    TCalcGridTotal total(GetGrid());
+    total.Show();
+}
+
 bool TGridCustomDataSet::SaveAsText()
 {
     BeforeAction();
-    return SaveGridAsText(GetGrid(), windowTitle(), QString());
+    return SaveGridAsText(GetGrid(), windowTitle(), SavedReportsDir());
 }
 
 bool TGridCustomDataSet::HasFilterPage() const

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "libmain/forms/formdataset.h"
+#include "libmain/print/gridprintparms.h"
 #include "libmain/records/tablerec.h"
 
 #include <QPointer>
+
+#include <memory>
 
 class ILwDBGrid;
 class QBoxLayout;
@@ -12,6 +15,7 @@ class TGridToolBarStyle;
 class TToolItemGroup;
 class QToolBar;
 class TGridTemplate;
+class TGridToExcel;
 class TLwQuery;
 
 // The list window with a grid: a tool bar of the standard operations, a
@@ -93,6 +97,19 @@ public:
     void CopyCellText();
     bool CopyToClipboard();
     bool SaveAsText();
+    // The list (only the marked rows with selectedOnly) as a workbook that
+    // the desktop's spreadsheet program shows; false when there is nothing
+    // to show or the workbook could not be written (the error is shown).
+    bool CopyToExcel(bool selectedOnly);
+    // The exporter of CopyToExcel; a window that writes its own cells
+    // returns a derived one.
+    virtual std::unique_ptr<TGridToExcel> CreateGridToExcel();
+    // The print settings of the list: the user's defaults for tables, then
+    // the window's own.
+    virtual TGridPrintParms GetGridPrintParms() const;
+    // "Суммы выделенного": the sums of the numeric columns shown, over the
+    // marked rows (all rows when fewer than two are marked), in a window.
+    void ShowTotals();
 
     // Hooks of the commands that other windows complete.
     // Asks the filter (AskFilter); the caller locates the row again.

@@ -116,6 +116,11 @@ void TGridPrint::CreatePrintParms()
     printParms_.LoadFromSettings(GetPrintSection());
 }
 
+TGridPrintParms TGridPrint::GetGridPrintParms() const
+{
+    return printParms_;
+}
+
 void TGridPrint::SetSubType(const QString& subType)
 {
     TGridDBGridView::SetSubType(subType);
@@ -203,7 +208,7 @@ void TGridPrint::ExportGrid(int command)
     if ((command == 1 || command == 3) && GetGrid()) {
         if (command == 3)
             MarkCurrentWhenNone();
-        SaveGridAsText(GetGrid(), GetPrintCaption(), QString(), command == 3 ? TGridRows::Marked : TGridRows::All);
+        CopyToExcel(command == 3);
     }
     FocusGrid();
 }

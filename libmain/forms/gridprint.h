@@ -45,7 +45,7 @@ public:
     // 6 the print parameters.
     void PrintGrid(int command);
     // 1 the table, 3 the marked rows (the current row when none is marked),
-    // into a file the user chooses.
+    // as a workbook of the spreadsheet program.
     void ExportGrid(int command);
     // The panels take the width of the printable page less the margins, in
     // screen pixels, so that labels are placed as they will print.
@@ -61,6 +61,7 @@ public:
     // Called before every print with the panels: fill their labels here.
     virtual void BeforePrint() {}
 
+    TGridPrintParms GetGridPrintParms() const override;
     void ApplyRights() override;
     void SetSubType(const QString& subType) override;
     void ShowSetup() override;

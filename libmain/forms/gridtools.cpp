@@ -7,6 +7,7 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/windowmenu.h"
+#include "libmain/print/gui/showqueryform.h"
 #include "libmain/util/strutils.h"
 #include "platform/dialogs.h"
 
@@ -41,7 +42,9 @@ Qt::KeyboardModifiers Held(Qt::KeyboardModifiers modifiers)
 
 bool IsExcelAvailable()
 {
-    return false;
+    // Workbooks are written by the program itself; the desktop's
+    // spreadsheet program only shows them.
+    return true;
 }
 
 bool GridCellTips()
@@ -83,8 +86,10 @@ TGridTools::TGridTools(QWidget* parent, const std::function<TLwDBGrid*(QWidget* 
 
     QMenu* file = AddMenu("nFile", 2014, QStringLiteral("Файл"));
     DMBmp().SetItemImage(file->menuAction(), 49);
-    connect(AddItem(file, "nSave", 2014, QStringLiteral("Сохранить отчет ...")), &QAction::triggered, this,
-            [this] { SaveAsText(); });
+    connect(AddItem(file, "nSave", 2014, QStringLiteral("Сохранить отчет ...")), &QAction::triggered, this, [this] {
+        BeforeAction();
+        SaveQueryReport(GetGrid(), windowTitle(), GetPrintCaption());
+    });
 
     QMenu* find = AddMenu("nFind1", 0, QStringLiteral("Поиск"));
     DMBmp().SetItemImage(find->menuAction(), 75);
@@ -119,11 +124,15 @@ TGridTools::TGridTools(QWidget* parent, const std::function<TLwDBGrid*(QWidget* 
                 MarkAllRows(GetGrid(), true);
             });
     connect(AddItem(select, "nSum", 2000, QStringLiteral("Суммы выделенного"), 6), &QAction::triggered, this,
-            &TGridTools::SumColumn);
+            &TGridTools::ShowTotals);
     select->addSeparator();
     connect(AddItem(select, "nCopyToClip", 2014, QStringLiteral("Копировать в буфер обмена"), 40), &QAction::triggered,
             this, [this] { CopyToClipboard(); });
-    AddItem(select, "nImpExcel", 2014, QStringLiteral("Копировать в Excel"), 39);
+    connect(AddItem(select, "nImpExcel", 2014, QStringLiteral("Копировать в Excel"), 39), &QAction::triggered, this,
+            [this] {
+                ILwDBGrid* grid = GetGrid();
+                CopyToExcel(grid && grid->GetSelectedCount() > 0);
+            });
     connect(AddItem(select, "nSaveAsTxt", 2014, QStringLiteral("Сохранить в текстовом файле ..."), 50),
             &QAction::triggered, this, [this] { SaveAsText(); });
 
@@ -163,7 +172,7 @@ TGridTools::TGridTools(QWidget* parent, const std::function<TLwDBGrid*(QWidget* 
         DMBmp().SetItemImage(menuSumButton_, 6);
         menuSumButton_->setToolTip(sum->text());
         SetActionTag(menuSumButton_, ActionTag(sum));
-        connect(menuSumButton_, &QAction::triggered, this, &TGridTools::SumColumn);
+        connect(menuSumButton_, &QAction::triggered, this, &TGridTools::ShowTotals);
         menuBar_->insertAction(menuBar_->actions().value(0), menuSumButton_);
     }
 

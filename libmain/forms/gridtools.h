@@ -63,8 +63,7 @@ private:
     QAction* menuSumButton_ = nullptr;
 };
 
-// Whether the spreadsheet program is there to copy lists into; the
-// framework's grids copy to the clipboard and text files instead.
+// Whether lists can be copied into a spreadsheet workbook.
 bool IsExcelAvailable();
 // Program-wide switches the programs set while they start: tips with the
 // whole text of a cell, and the grids' own check-mark marking.

@@ -88,7 +88,13 @@ public:
     // Only the shown text changes; values and edit text stay as stored.
     using TDisplayText = std::function<QString(const QVariant& value)>;
     void SetDisplayText(const QString& fieldName, TDisplayText text);
+    // The field's values show laid out by the display pattern
+    // (FormatDisplayNumber), null as empty text; FieldDisplayFormat answers
+    // the pattern until SetDisplayText replaces it.
+    void SetDisplayFormat(const QString& fieldName, const QString& pattern);
     QString RowText(int row, int column) const override;
+    QString FieldDisplayFormat(int column) const override;
+    bool FieldHasDisplayText(int column) const override;
 
     // With Persistent set and a file named, opening reads the rows from the
     // file (CSV) when it exists, and closing writes them back (data fields,
@@ -208,6 +214,7 @@ protected:
 private:
     friend class TMTableField;
     QHash<QString, TDisplayText> displayText_; // by upper-case field name
+    QHash<QString, QString> displayFormats_;   // by upper-case field name
 
     friend class TMTableBlobStream;
     friend void MTableSort(TMTable& table);

@@ -1,5 +1,6 @@
 #include "libmain/memtable/mtable.h"
 
+#include "libmain/util/numbers.h"
 #include "platform/variant.h"
 
 #include <algorithm>
@@ -161,10 +162,32 @@ void TMTable::SetRowValue(int row, int field, const QVariant& value)
 
 void TMTable::SetDisplayText(const QString& fieldName, TDisplayText text)
 {
+    displayFormats_.remove(fieldName.toUpper());
     if (text)
         displayText_.insert(fieldName.toUpper(), std::move(text));
     else
         displayText_.remove(fieldName.toUpper());
+}
+
+void TMTable::SetDisplayFormat(const QString& fieldName, const QString& pattern)
+{
+    SetDisplayText(fieldName, [pattern](const QVariant& value) {
+        return VarIsEmptyOrNull(value) ? QString() : FormatDisplayNumber(pattern, VarToNumber(value));
+    });
+    displayFormats_.insert(fieldName.toUpper(), pattern);
+}
+
+QString TMTable::FieldDisplayFormat(int column) const
+{
+    return column >= 0 && column < FieldCount() ? displayFormats_.value(FieldName(column).toUpper()) : QString();
+}
+
+bool TMTable::FieldHasDisplayText(int column) const
+{
+    if (column < 0 || column >= FieldCount())
+        return false;
+    const QString name = FieldName(column).toUpper();
+    return displayText_.contains(name) && !displayFormats_.contains(name);
 }
 
 QString TMTable::RowText(int row, int column) const

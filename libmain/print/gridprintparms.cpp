@@ -34,6 +34,8 @@ void TGridPrintParms::LoadFromSettings(const QString& section)
         return;
     Caption = ini->ReadString(section, QStringLiteral("Caption"), Caption);
     FilterInTitle = ini->ReadBool(section, QStringLiteral("FilterInTitle"), FilterInTitle);
+    LargeCaption = ini->ReadBool(section, QStringLiteral("IsLargeCaption"), LargeCaption);
+    CaptionBottomMargin = ini->ReadInteger(section, QStringLiteral("CaptionBMargin"), CaptionBottomMargin);
     CutColumns = ini->ReadBool(section, QStringLiteral("CutColumns"), CutColumns);
     DrawType = ini->ReadInteger(section, QStringLiteral("DrawType"), DrawType);
     Totals = ini->ReadBool(section, QStringLiteral("Totals"), Totals);
@@ -53,6 +55,8 @@ void TGridPrintParms::SaveToSettings(const QString& section) const
     // a value dropped as "default" would come back as the window's.
     ini->WriteString(section, QStringLiteral("Caption"), Caption);
     ini->WriteBool(section, QStringLiteral("FilterInTitle"), FilterInTitle);
+    ini->WriteBool(section, QStringLiteral("IsLargeCaption"), LargeCaption);
+    ini->WriteInteger(section, QStringLiteral("CaptionBMargin"), CaptionBottomMargin);
     ini->WriteBool(section, QStringLiteral("CutColumns"), CutColumns);
     ini->WriteInteger(section, QStringLiteral("DrawType"), DrawType);
     ini->WriteBool(section, QStringLiteral("Totals"), Totals);

@@ -9,6 +9,10 @@ struct TGridPrintParms {
     QString Caption;
     // The filter's description goes under the title.
     bool FilterInTitle = false;
+    // The title in a larger type, taking twice the height.
+    bool LargeCaption = false;
+    // Space under the title, in millimetres.
+    int CaptionBottomMargin = 0;
     // On: the columns keep their widths and what passes the page's right
     // edge is cut off. Off: wider columns are narrowed together to fit.
     bool CutColumns = false;

@@ -55,7 +55,7 @@ protected:
 TEST_F(GridExport, clipboard_text_has_titles_and_rows_of_visible_columns)
 {
     EXPECT_EQ(GridClipboardText(Face(), true, false),
-              QStringLiteral("Имя\tСумма\tПримечание\rАндреев\t1234.5\t12,5 руб.\rБо\t\t\rВасильев\t0.25\t3 шт."));
+              QStringLiteral("Имя\tСумма\tПримечание\r\nАндреев\t1234.5\t12,5 руб.\r\nБо\t\t\r\nВасильев\t0.25\t3 шт."));
 }
 
 TEST_F(GridExport, clipboard_text_of_marked_rows_follows_the_mark_order)
@@ -63,9 +63,9 @@ TEST_F(GridExport, clipboard_text_of_marked_rows_follows_the_mark_order)
     Mark(2);
     Mark(0);
     EXPECT_EQ(GridClipboardText(Face(), false, true),
-              QStringLiteral("Васильев\t0.25\t3 шт.\rАндреев\t1234.5\t12,5 руб."));
+              QStringLiteral("Васильев\t0.25\t3 шт.\r\nАндреев\t1234.5\t12,5 руб."));
     CopyGridToClipboard(Face(), false, true);
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Васильев\t0.25\t3 шт.\rАндреев\t1234.5\t12,5 руб."));
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Васильев\t0.25\t3 шт.\r\nАндреев\t1234.5\t12,5 руб."));
 }
 
 TEST_F(GridExport, text_file_pads_every_column_to_its_widest_text)

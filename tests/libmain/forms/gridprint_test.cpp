@@ -3,6 +3,7 @@
 #include "libmain/comp/lwdbgridview.h"
 #include "libmain/forms/custommainform.h"
 #include "libmain/print/gui/gridppform.h"
+#include "libmain/print/gui/officefiles.h"
 #include "libmain/print/engine/printpanel.h"
 #include "libmain/print/engine/printunits.h"
 #include "libmain/util/strutils.h"
@@ -12,6 +13,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/print/gui/textrecorder.h"
 #include "tests/support/casenames.h"
+#include "tests/support/xlsxread.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -311,23 +313,28 @@ void PrintTo(const ExportCase& c, std::ostream* os)
 
 class GridPrintExport : public GridPrintTest, public ::testing::WithParamInterface<ExportCase> {};
 
-TEST_P(GridPrintExport, export_writes_the_table_or_the_marked_rows_into_the_chosen_file)
+TEST_P(GridPrintExport, export_makes_a_workbook_of_the_table_or_the_marked_rows)
 {
     const ExportCase& c = GetParam();
     OpenReport();
     for (int row : c.clicked)
         CtrlClick(row);
     report->GetDataSet()->SetCurrentRow(c.current);
-    const QString path = dir.filePath(QStringLiteral("export.txt"));
-    dialogs.AnswerFile(path);
+    QStringList opened;
+    const TDocumentOpener previous = SetDocumentOpener([&](const QString& path) {
+        opened << path;
+        return true;
+    });
     Button(c.button)->trigger();
-    const QStringList lines = FromCp1251(ReadFile(path)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    ASSERT_GE(lines.size(), 2);
-    EXPECT_EQ(lines.first().trimmed(), QStringLiteral("Реестр документов"));
-    EXPECT_TRUE(lines.at(1).contains(QStringLiteral("Название")));
+    SetDocumentOpener(previous);
+    ASSERT_EQ(opened.size(), 1);
+    const QJsonObject book = ReadXlsx(opened[0]);
+    EXPECT_EQ(XlsxCell(book, QStringLiteral("A1")).value(QStringLiteral("v")).toString(),
+              QStringLiteral("Реестр документов"));
+    EXPECT_EQ(XlsxCell(book, QStringLiteral("B2")).value(QStringLiteral("v")).toString(), QStringLiteral("Название"));
     QStringList names;
-    for (const QString& line : lines.mid(2))
-        names << line.simplified().section(u' ', 1, 1);
+    for (int row = 3; !XlsxCell(book, QStringLiteral("B%1").arg(row)).isEmpty(); ++row)
+        names << XlsxCell(book, QStringLiteral("B%1").arg(row)).value(QStringLiteral("v")).toString();
     EXPECT_EQ(names, c.exported);
 }
 

@@ -1,0 +1,218 @@
+#include "libmain/print/gui/gridtoexcel.h"
+
+#include "libmain/comp/gridexport.h"
+#include "libmain/comp/ilwdbgrid.h"
+#include "libmain/print/engine/waitcursor.h"
+#include "libmain/print/excelcells.h"
+#include "libmain/print/gui/officefiles.h"
+#include "platform/currency.h"
+#include "platform/datetime.h"
+#include "platform/exception.h"
+#include "platform/variant.h"
+#include "platform/xlsxbook.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
+// Widths are counted in characters; a cell wider than this wraps in the
+// reader's eye anyway.
+constexpr int kMaxAutoWidth = 60;
+
+QString DateFormat(TFieldType type, const QVariant& value)
+{
+    if (type == ftTime)
+        return QStringLiteral("hh:mm:ss");
+    const double x = VarIsEmptyOrNull(value) ? 0 : VarToNumber(value);
+    if (type == ftDateTime && x != std::trunc(x))
+        return QStringLiteral("dd.mm.yyyy hh:mm:ss");
+    return QStringLiteral("dd.mm.yyyy");
+}
+
+} // namespace
+
+QString TDataToExcel::Export(bool visible)
+{
+    const QString path = OfficeTempFile(GetCaption(), QStringLiteral("xlsx"));
+    if (!ExportToFile(path))
+        return QString();
+    if (visible)
+        OpenDocument(path);
+    return path;
+}
+
+bool TDataToExcel::ExportToFile(const QString& path)
+{
+    if (!PrepareData())
+        return false;
+    TWaitCursor wait;
+    try {
+        TXlsxBook book(path);
+        FillSheet(book.AddSheet());
+        book.Close();
+    } catch (...) {
+        QFile::remove(path);
+        throw;
+    }
+    return true;
+}
+
+bool TGridToExcel::PrepareData()
+{
+    columns_.clear();
+    widths_.clear();
+    TLwDataSet* data = GridDataSet(grid_);
+    if (!grid_ || !data || !data->Active())
+        return false;
+    for (int i = 0; i < grid_->GetColumnCount(); ++i) {
+        TLwGridColumn* column = grid_->GetColumn(i);
+        if (grid_->GetColumnVisible(column) && grid_->GetColumnField(column) >= 0) {
+            columns_ << column;
+            widths_ << 1;
+        }
+    }
+    return !columns_.isEmpty();
+}
+
+void TGridToExcel::Widen(int column, const QString& text)
+{
+    int longest = 0;
+    for (const QString& line : text.split(u'\n'))
+        longest = std::max<int>(longest, line.size());
+    widths_[column] = std::clamp(longest, widths_[column], kMaxAutoWidth);
+}
+
+void TGridToExcel::PageSetup(TXlsxSheet& sheet)
+{
+    sheet.SetLandscape(parms_.Landscape);
+    sheet.SetMargins(parms_.LeftMargin, parms_.RightMargin, parms_.TopMargin, parms_.BottomMargin);
+}
+
+void TGridToExcel::FillSheet(TXlsxSheet& sheet)
+{
+    PageSetup(sheet);
+    int row = 0;
+    if (WithCaption) {
+        row = WriteTitle(sheet, row);
+        const int header = row;
+        row = WriteHeader(sheet, row);
+        sheet.RepeatRows(header, row - 1);
+    }
+    row = WriteRows(sheet, row);
+    AfterData(sheet, row);
+    if (AutoFitColumns)
+        for (int k = 0; k < columns_.size(); ++k)
+            sheet.SetColumnWidth(k, k, widths_[k] + 2);
+}
+
+int TGridToExcel::WriteTitle(TXlsxSheet& sheet, int row)
+{
+    const QString caption = GetCaption();
+    if (caption.isEmpty())
+        return row;
+    QString text = caption;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\r")).replace(u'\n', u'\r');
+    const QStringList lines = text.split(u'\r');
+    double height = TXlsxBook::kDefaultRowHeight * lines.size();
+    if (parms_.CaptionBottomMargin > 0)
+        height += parms_.CaptionBottomMargin * kPointsPerMm;
+    if (parms_.LargeCaption)
+        height *= 2;
+    TXlsxStyle style;
+    style.Horizontal = TXlsxStyle::hCenter;
+    style.Vertical = TXlsxStyle::vTop;
+    style.Wrap = true;
+    if (parms_.LargeCaption)
+        style.FontSize = 12;
+    sheet.Merge(row, 0, row, std::max<int>(columns_.size() - 1, 0), lines.join(u'\n'), style);
+    sheet.SetRowHeight(row, height);
+    return row + 1;
+}
+
+int TGridToExcel::WriteHeader(TXlsxSheet& sheet, int row)
+{
+    TXlsxStyle style;
+    style.NumberFormat = QStringLiteral("@");
+    style.Horizontal = TXlsxStyle::hCenter;
+    style.Vertical = TXlsxStyle::vCenter;
+    style.Wrap = true;
+    style.Left = style.Top = style.Right = style.Bottom = true;
+    for (int k = 0; k < columns_.size(); ++k) {
+        QString caption = grid_->GetColumnCaption(columns_[k]);
+        caption.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+        sheet.WriteText(row, k, caption, style);
+        Widen(k, caption);
+    }
+    return row + 1;
+}
+
+TXlsxStyle TGridToExcel::ColumnStyle(TLwGridColumn* column) const
+{
+    TXlsxStyle style;
+    style.Wrap = grid_->GetColumnWordWrap(column);
+    style.Vertical = style.Wrap ? TXlsxStyle::vTop : TXlsxStyle::vBottom;
+    const Qt::Alignment alignment = grid_->GetColumnAlignment(column) & Qt::AlignHorizontal_Mask;
+    style.Horizontal = alignment & Qt::AlignRight     ? TXlsxStyle::hRight
+                       : alignment & Qt::AlignHCenter ? TXlsxStyle::hCenter
+                                                      : TXlsxStyle::hLeft;
+    style.Left = style.Right = parms_.DrawType == 2 || parms_.DrawType == 3;
+    style.Top = style.Bottom = parms_.DrawType == 1 || parms_.DrawType == 3;
+    return style;
+}
+
+QVariant TGridToExcel::CellValue(int row, TLwGridColumn* column)
+{
+    const TLwDataSet* data = GridDataSet(grid_);
+    const int field = grid_->GetColumnField(column);
+    if (data->FieldHasDisplayText(field))
+        return data->RowText(row, field);
+    return data->RowValue(row, field);
+}
+
+QString TGridToExcel::CellFormat(int row, TLwGridColumn* column)
+{
+    const TLwDataSet* data = GridDataSet(grid_);
+    const int field = grid_->GetColumnField(column);
+    const TFieldType type = data->FieldDataType(field);
+    if (IsDateFieldType(type) && !data->FieldHasDisplayText(field))
+        return DateFormat(type, data->RowValue(row, field));
+    return ExcelFieldFormat(*data, row, field, true);
+}
+
+int TGridToExcel::WriteRows(TXlsxSheet& sheet, int row)
+{
+    TLwDataSet* data = GridDataSet(grid_);
+    const QList<int> rows = GridRowsToWrite(grid_, SelectedOnly, true);
+    QList<TXlsxStyle> styles;
+    for (TLwGridColumn* column : columns_)
+        styles << ColumnStyle(column);
+    for (int r : rows) {
+        for (int k = 0; k < columns_.size(); ++k) {
+            TXlsxStyle style = styles[k];
+            style.NumberFormat = CellFormat(r, columns_[k]);
+            const QVariant value = CellValue(r, columns_[k]);
+            const bool number = !VarIsEmptyOrNull(value) && value.typeId() != QMetaType::QString
+                                && (VarIsInteger(value) || VarHolds<double>(value) || VarHolds<Currency>(value)
+                                    || VarIsDate(value));
+            if (VarIsEmptyOrNull(value)) {
+                sheet.WriteBlank(row, k, style);
+            } else if (number && style.NumberFormat != QStringLiteral("@")) {
+                sheet.WriteNumber(row, k, VarIsDate(value) ? VarToDateTime(value).Value() : VarToNumber(value), style);
+                Widen(k, data->RowText(r, grid_->GetColumnField(columns_[k])));
+            } else {
+                const QString text = value.typeId() == QMetaType::QString
+                                         ? value.toString()
+                                         : data->RowText(r, grid_->GetColumnField(columns_[k]));
+                sheet.WriteText(row, k, text, style);
+                Widen(k, text);
+            }
+        }
+        ++row;
+    }
+    return row;
+}

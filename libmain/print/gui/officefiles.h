@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+// Files handed to the desktop's office programs.
+
+// Opens a file in the program the desktop keeps for its kind; tests replace
+// the opener. Answers the previous one; an empty one restores the desktop's.
+using TDocumentOpener = std::function<bool(const QString& path)>;
+TDocumentOpener SetDocumentOpener(TDocumentOpener opener);
+// Hands the file over; false (after "Не удалось открыть файл <path>") when
+// the desktop has no program for it.
+bool OpenDocument(const QString& path);
+
+// A folder of this run of the program for files shown to the user, removed
+// when the program ends; empty when none can be made.
+QString OfficeTempDir();
+// A file name in that folder made of the first line of a caption (characters
+// a file name cannot hold dropped; "Отчет" when nothing is left) and the
+// extension, numbered when the name is taken.
+QString OfficeTempFile(const QString& caption, const QString& extension);
+
+// "Выбор файла шаблона": a workbook file chosen by the user, starting in
+// folder, read into workbook; folder becomes the chosen file's folder.
+// False when the choice is cancelled or the file is refused: a file that is
+// no workbook ("Необходимо выбрать Excel файл") or a workbook of the old
+// binary kind (said so, with what to do). The caller's previous template
+// stays as it was then.
+bool ChooseExcelTemplate(QString& folder, QByteArray& workbook);
+
+// Hands a template workbook to the spreadsheet program for editing, as a
+// file of the temporary folder named after the caption; the file's path, or
+// an empty text when the desktop could not open it (the error is shown).
+QString EditExcelTemplate(const QByteArray& workbook, const QString& caption);

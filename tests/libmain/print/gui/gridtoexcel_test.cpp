@@ -1,0 +1,219 @@
+#include "libmain/print/gui/gridtoexcel.h"
+
+#include "libmain/comp/ilwdbgrid.h"
+#include "libmain/print/gui/officefiles.h"
+#include "tests/libmain/forms/docreport.h"
+#include "tests/support/casenames.h"
+#include "tests/support/xlsxread.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+// The documents' list; the workbooks it hands to the desktop are caught.
+class ExcelExport : public DocReportTest {
+protected:
+    void SetUp() override
+    {
+        DocReportTest::SetUp();
+        previous = SetDocumentOpener([this](const QString& path) {
+            opened << path;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        SetDocumentOpener(previous);
+        DocReportTest::TearDown();
+    }
+    void CtrlClick(TLwDBGrid* grid, int row)
+    {
+        const QRect cell = grid->visualRect(grid->model()->index(row, 1));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
+    }
+    // The workbook of the grid written with the parameters, as the reader sees it.
+    QJsonObject Export(const TGridPrintParms& parms, const QString& caption, bool withCaption = true)
+    {
+        TGridToExcel excel(list->GetGrid(), parms);
+        excel.Caption = caption;
+        excel.WithCaption = withCaption;
+        const QString path = dir.filePath(QStringLiteral("list.xlsx"));
+        EXPECT_TRUE(excel.ExportToFile(path));
+        const QJsonObject book = ReadXlsx(path);
+        EXPECT_FALSE(book.contains(QStringLiteral("error"))) << book.value(QStringLiteral("error")).toString().toStdString();
+        return book;
+    }
+    static QString Borders(const QJsonObject& book, const QString& cell)
+    {
+        return XlsxCell(book, cell).value(QStringLiteral("b")).toString();
+    }
+
+    TDocumentOpener previous;
+    QStringList opened;
+};
+
+TEST_F(ExcelExport, the_menu_item_shows_the_marked_rows_in_mark_order_under_a_framed_header)
+{
+    admin.Exec(QStringLiteral("UPDATE doc SET name = 'О''Брайен \\ ; -- \"Ё\"' WHERE id = 4"));
+    Open();
+    list->setWindowTitle(QStringLiteral("Реестр документов"));
+    CtrlClick(list->Grid(), 3);
+    CtrlClick(list->Grid(), 1);
+    list->MenuItem(QStringLiteral("nImpExcel"))->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(QFileInfo(opened[0]).fileName().startsWith(QStringLiteral("Реестр документов")));
+    const QJsonObject book = ReadXlsx(opened[0]);
+    ASSERT_FALSE(book.contains(QStringLiteral("error"))) << book.value(QStringLiteral("error")).toString().toStdString();
+
+    EXPECT_EQ(XlsxCell(book, QStringLiteral("A1")).value(QStringLiteral("v")).toString(),
+              QStringLiteral("Реестр документов"));
+    EXPECT_EQ(book.value(QStringLiteral("merged")).toArray().first().toString(), QStringLiteral("A1:C1"));
+    const QStringList header{QStringLiteral("Код"), QStringLiteral("Название"), QStringLiteral("Сумма")};
+    for (int k = 0; k < 3; ++k) {
+        const QString cell = QString(QChar(u'A' + k)) + u'2';
+        EXPECT_EQ(XlsxCell(book, cell).value(QStringLiteral("v")).toString(), header[k]);
+        EXPECT_EQ(Borders(book, cell), QStringLiteral("LTRB")) << cell.toStdString();
+    }
+    EXPECT_EQ(book.value(QStringLiteral("titles")).toString(), QStringLiteral("$2:$2"));
+    // Накладная (4), then Счёт (2); nothing else.
+    EXPECT_EQ(XlsxCell(book, QStringLiteral("A3")).value(QStringLiteral("v")).toDouble(), 4);
+    EXPECT_EQ(XlsxCell(book, QStringLiteral("A3")).value(QStringLiteral("t")).toString(), QStringLiteral("n"));
+    EXPECT_EQ(XlsxCell(book, QStringLiteral("B3")).value(QStringLiteral("v")).toString(),
+              QStringLiteral("О'Брайен \\ ; -- \"Ё\""));
+    EXPECT_EQ(XlsxCell(book, QStringLiteral("C3")).value(QStringLiteral("v")).toDouble(), 100);
+    EXPECT_EQ(XlsxCell(book, QStringLiteral("C3")).value(QStringLiteral("t")).toString(), QStringLiteral("n"));
+    EXPECT_EQ(XlsxCell(book, QStringLiteral("A4")).value(QStringLiteral("v")).toDouble(), 2);
+    EXPECT_TRUE(XlsxCell(book, QStringLiteral("A5")).isEmpty());
+}
+
+TEST_F(ExcelExport, amounts_keep_the_money_pattern_as_the_workbooks_own_code)
+{
+    Open();
+    const QJsonObject book = Export(TGridPrintParms::ForTables(), QStringLiteral("Документы"));
+    EXPECT_EQ(XlsxCell(book, QStringLiteral("C3")).value(QStringLiteral("f")).toString(),
+              QStringLiteral("#,##0.00\"р.\";-#,##0.00\"р.\";"));
+    EXPECT_EQ(XlsxCell(book, QStringLiteral("C3")).value(QStringLiteral("v")).toDouble(), 10.5);
+}
+
+TEST_F(ExcelExport, optional_decimals_show_only_where_the_value_has_them)
+{
+    Open();
+    list->qSelect()->SetDisplayFormat(QStringLiteral("summa"), QStringLiteral("#,##0.##"));
+    const QJsonObject book = Export(TGridPrintParms::ForTables(), QStringLiteral("Документы"));
+    // 10.5 and 2.
+    EXPECT_EQ(XlsxCell(book, QStringLiteral("C3")).value(QStringLiteral("f")).toString(),
+              QStringLiteral("#,##0.##;-#,##0.##;"));
+    EXPECT_EQ(XlsxCell(book, QStringLiteral("C4")).value(QStringLiteral("f")).toString(),
+              QStringLiteral("#,##0;-#,##0;"));
+}
+
+struct LinesCase {
+    int drawType;
+    const char* firstCell;
+    const char* middleCell;
+};
+
+void PrintTo(const LinesCase& c, std::ostream* os)
+{
+    *os << "draw_type_" << c.drawType;
+}
+
+class ExcelLines : public ExcelExport, public ::testing::WithParamInterface<LinesCase> {};
+
+TEST_P(ExcelLines, follow_the_drawing_type_and_the_header_always_has_its_frame)
+{
+    Open();
+    TGridPrintParms parms = TGridPrintParms::ForTables();
+    parms.DrawType = GetParam().drawType;
+    const QJsonObject book = Export(parms, QStringLiteral("Документы"));
+    EXPECT_EQ(Borders(book, QStringLiteral("B2")), QStringLiteral("LTRB"));
+    EXPECT_EQ(Borders(book, QStringLiteral("A3")), QString::fromUtf8(GetParam().firstCell));
+    EXPECT_EQ(Borders(book, QStringLiteral("B5")), QString::fromUtf8(GetParam().middleCell));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ExcelLines,
+                         ::testing::Values(LinesCase{0, "", ""}, LinesCase{1, "TB", "TB"}, LinesCase{2, "LR", "LR"},
+                                          LinesCase{3, "LTRB", "LTRB"}),
+                         PrintedCaseName());
+
+TEST_F(ExcelExport, one_visible_column_gets_its_edges_and_no_more)
+{
+    Open([](TDocTools& l) { l.ColumnDefs = {QStringLiteral("Название;name;20")}; });
+    TGridPrintParms parms = TGridPrintParms::ForTables();
+    parms.DrawType = 2;
+    const QJsonObject book = Export(parms, QStringLiteral("Документы"));
+    EXPECT_EQ(Borders(book, QStringLiteral("A3")), QStringLiteral("LR"));
+    EXPECT_TRUE(XlsxCell(book, QStringLiteral("B3")).isEmpty());
+    EXPECT_TRUE(book.value(QStringLiteral("merged")).toArray().isEmpty()) << "a title over one column is one cell";
+}
+
+struct CaptionCase {
+    bool large;
+    double height;
+};
+
+void PrintTo(const CaptionCase& c, std::ostream* os)
+{
+    *os << (c.large ? "large" : "plain");
+}
+
+class ExcelCaption : public ExcelExport, public ::testing::WithParamInterface<CaptionCase> {};
+
+TEST_P(ExcelCaption, a_title_of_three_lines_is_three_row_heights_high)
+{
+    Open();
+    TGridPrintParms parms = TGridPrintParms::ForTables();
+    parms.LargeCaption = GetParam().large;
+    const QJsonObject book =
+        Export(parms, QStringLiteral("Реестр документов\rза март 2026 г.\rпо всем подразделениям"));
+    EXPECT_DOUBLE_EQ(book.value(QStringLiteral("heights")).toObject().value(QStringLiteral("1")).toDouble(),
+                     GetParam().height);
+    EXPECT_EQ(XlsxCell(book, QStringLiteral("A1")).value(QStringLiteral("v")).toString(),
+              QStringLiteral("Реестр документов\nза март 2026 г.\nпо всем подразделениям"));
+    EXPECT_TRUE(XlsxCell(book, QStringLiteral("A1")).value(QStringLiteral("wrap")).toBool());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ExcelCaption, ::testing::Values(CaptionCase{false, 45}, CaptionCase{true, 90}),
+                         PrintedCaseName());
+
+TEST_F(ExcelExport, the_page_takes_the_orientation_and_margins_of_the_print_settings)
+{
+    Open();
+    TGridPrintParms parms = TGridPrintParms::ForTables();
+    parms.Landscape = false;
+    parms.LeftMargin = 20;
+    parms.RightMargin = 10;
+    const QJsonObject book = Export(parms, QStringLiteral("Документы"));
+    EXPECT_FALSE(book.value(QStringLiteral("landscape")).toBool());
+    const QJsonArray margins = book.value(QStringLiteral("margins")).toArray();
+    EXPECT_NEAR(margins.at(0).toDouble(), 20 / 25.4, 0.01);
+    EXPECT_NEAR(margins.at(1).toDouble(), 10 / 25.4, 0.01);
+}
+
+TEST_F(ExcelExport, the_report_windows_excel_button_exports_its_marked_rows)
+{
+    OpenReport();
+    TDocReport* w = report.get();
+    const QRect cell = w->Grid()->visualRect(w->Grid()->model()->index(2, 1));
+    QTest::mouseClick(w->Grid()->viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
+    w->Button(QStringLiteral("BtnExcelSel"))->trigger();
+    ASSERT_EQ(opened.size(), 1);
+    const QJsonObject book = ReadXlsx(opened[0]);
+    EXPECT_EQ(XlsxCell(book, QStringLiteral("B3")).value(QStringLiteral("v")).toString(), QStringLiteral("Акт"));
+    EXPECT_TRUE(XlsxCell(book, QStringLiteral("B4")).isEmpty());
+    EXPECT_TRUE(book.value(QStringLiteral("landscape")).toBool());
+}
+
+TEST_F(ExcelExport, an_empty_list_hands_nothing_over)
+{
+    admin.Exec(QStringLiteral("DELETE FROM doc"));
+    Open();
+    list->MenuItem(QStringLiteral("nImpExcel"))->trigger();
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+} // namespace
