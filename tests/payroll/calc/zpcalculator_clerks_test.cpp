@@ -53,11 +53,15 @@ protected:
         calc->Sink.ProcessEvents = nullptr;
         return started;
     }
-    // Waits (ten seconds at most) until count sessions wait for a lock.
+    // Waits (a minute at most) until count sessions of this test's database
+    // wait for a lock. The server is shared by the tests running beside this
+    // one: their waiting sessions must not count.
     void WaitUntilAnyBlocked(int count)
     {
-        for (int i = 0; i < 1000 && Count(QStringLiteral("SELECT COUNT(DISTINCT pid) FROM pg_locks WHERE NOT granted"
-                                                         " AND pid<>pg_backend_pid()")) < count;
+        for (int i = 0; i < 6000 && Count(QStringLiteral("SELECT COUNT(DISTINCT l.pid) FROM pg_locks l"
+                                                         " JOIN pg_stat_activity a ON a.pid=l.pid"
+                                                         " WHERE NOT l.granted AND l.pid<>pg_backend_pid()"
+                                                         " AND a.datname=current_database()")) < count;
              ++i)
             QThread::msleep(10);
     }
