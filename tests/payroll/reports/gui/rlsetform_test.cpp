@@ -77,6 +77,7 @@ TEST_F(PaySlipSettingsWindow, a_duplicate_hours_pair_is_refused_and_the_card_sta
     TRLPage* page = form.Page(QStringLiteral("pgHour"));
     bool stayedOpen = false;
     ModalDriver driver([&](QDialog& card) {
+        ASSERT_NE(qobject_cast<TRLHourForm*>(&card), nullptr);
         auto* src = card.findChild<QLineEdit*>(QStringLiteral("ESrc"));
         auto* dst = card.findChild<QLineEdit*>(QStringLiteral("EDst"));
         src->setFocus();
@@ -104,6 +105,7 @@ TEST_F(PaySlipSettingsWindow, a_used_reference_code_is_refused_and_a_new_one_is_
     EXPECT_EQ(Column(page->Grid(), 2), QStringList{QStringLiteral("Часы")});
     QString code = QStringLiteral("123");
     ModalDriver driver([&](QDialog& card) {
+        ASSERT_NE(qobject_cast<TRLInfoForm*>(&card), nullptr);
         card.findChild<QLineEdit*>(QStringLiteral("ENU"))->setFocus();
         ModalDriver::Type(code);
         auto* column = card.findChild<QComboBox*>(QStringLiteral("cbType"));
@@ -120,6 +122,39 @@ TEST_F(PaySlipSettingsWindow, a_used_reference_code_is_refused_and_a_new_one_is_
     EXPECT_EQ(Rows(3), QStringLiteral("1/101/0;2/123/0"));
     EXPECT_EQ(Column(page->Grid(), 0), (QStringList{QStringLiteral("101"), QStringLiteral("123")}));
     EXPECT_EQ(Column(page->Grid(), 2), (QStringList{QStringLiteral("Удержано"), QStringLiteral("Часы")}));
+}
+
+TEST_F(PaySlipSettingsWindow, a_code_list_is_added_under_its_role_and_a_used_role_is_refused)
+{
+    TRLSetForm form(true);
+    form.show();
+    TRLPage* page = form.Page(QStringLiteral("pgDop"));
+    ASSERT_NE(page, nullptr);
+    form.Pages()->setCurrentWidget(page);
+    QString codes = QStringLiteral("101,102");
+    ModalDriver driver([&](QDialog& dialog) {
+        auto* card = qobject_cast<TFormRLList*>(&dialog);
+        ASSERT_NE(card, nullptr);
+        // The second role, "Вычеты на себя", chosen with the keyboard.
+        card->eNuCode->setFocus();
+        ModalDriver::Key(Qt::Key_Home);
+        ModalDriver::Key(Qt::Key_Down);
+        ModalDriver::Retype(card->ECodes, codes);
+        Click(dialog.findChild<QPushButton*>(QStringLiteral("BtnOk")));
+        if (dialog.result() == 0)
+            dialog.reject();
+    });
+    Click(page->BtnAdd());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(concat_ws('/', NuCode, Codes), ';') FROM zpRlSets WHERE Kind=4")),
+              QStringLiteral("1/101,102"));
+    EXPECT_EQ(Column(page->Grid(), 0), QStringList{QStringLiteral("Вычеты на себя")});
+    EXPECT_TRUE(dialogs_.MessageTexts().isEmpty()) << dialogs_.MessageTexts().join(u'|').toStdString();
+
+    // The same role again: the card stays, nothing more is written.
+    codes = QStringLiteral("900");
+    Click(page->BtnAdd());
+    EXPECT_EQ(dialogs_.MessageTexts().size(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM zpRlSets WHERE Kind=4")), QStringLiteral("1"));
 }
 
 TEST_F(PaySlipSettingsWindow, code_lists_are_offered_only_where_the_table_keeps_them)
