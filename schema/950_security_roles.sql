@@ -111,6 +111,8 @@ DECLARE
     granted boolean;
     held boolean;
 BEGIN
+    -- Two administrators changing rights at once grant one after the other.
+    PERFORM pg_advisory_xact_lock(hashtext('LwSyncRightRoles'));
     FOR u IN SELECT DISTINCT p.rolname::text COLLATE "default" AS login, p.oid AS loginoid
              FROM UsrList l JOIN pg_roles p ON p.rolname::text = l.UsrName::text COLLATE "C"
              WHERE COALESCE(l.IsGrp, 0) = 0
