@@ -406,6 +406,8 @@ GRANT INSERT, UPDATE, DELETE ON ZpZdn TO lw_zp_task, lw_zp_empcard, lw_zp_calcru
 -- changed with the tasks and by the employees' mass changes, removed by the
 -- month move.
 GRANT INSERT, UPDATE, DELETE ON ZpRez TO lw_zp_calcrun, lw_zp_result, lw_zp_task, lw_zp_empcard, lw_zp_period;
+-- A payment sheet marks the results it pays, whoever makes it.
+GRANT UPDATE (ShzCode) ON ZpRez TO lw_users;
 -- The rights on branches.
 GRANT INSERT, UPDATE, DELETE ON CouHdrRights, CouLstRights TO lw_zp_branchrights;
 -- The branches and everything above to the administrators.

@@ -159,6 +159,25 @@ INSTANTIATE_TEST_SUITE_P(ClerkRights, GuardedWrite, ::testing::ValuesIn(kGuarded
                              return name.toStdString();
                          });
 
+TEST_F(ClerkOnServer, what_every_clerk_does_in_his_work_needs_no_right)
+{
+    const char* allowed[] = {
+        "INSERT INTO ZpValPrz (DefCode, Spr, RecCode, NumVal) VALUES (3, 3, 5, 30000)",
+        "UPDATE ZpEmp SET TabNum = '5002' WHERE KeyEmp = 5",
+        "UPDATE ZpRez SET ShzCode = 7 WHERE EmpCode = 5",
+        "INSERT INTO ZpIniFile (Section, Name, Value) VALUES ('Отч_Налог', 'Банк', '1')",
+        "UPDATE ZpPlace SET Name = 'Дзержинский' WHERE KeyPlc = 5",
+        "SELECT ZpSetPlaceUsers(5, ARRAY[51])",
+    };
+    for (const char* sql : allowed) {
+        const std::optional<QString> refused = Try(*clerk, QString::fromUtf8(sql));
+        EXPECT_FALSE(refused.has_value()) << sql << ": " << refused.value_or(QString()).toStdString();
+    }
+    // Another branch's employee he neither sees nor gives a value.
+    EXPECT_TRUE(Try(*clerk, QStringLiteral("INSERT INTO ZpValPrz (DefCode, Spr, RecCode, NumVal) VALUES (3, 3, 1, 1)"))
+                    .has_value());
+}
+
 TEST_F(ClerkOnServer, a_right_of_the_clerks_group_counts_and_his_own_no_overrules_it)
 {
     TestRole group{super, QStringLiteral("lwt_cgrp"), QStringLiteral("NOLOGIN")};
