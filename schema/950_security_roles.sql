@@ -49,10 +49,14 @@ ON CONFLICT DO NOTHING;
 REVOKE ALL ON LwRightRoles FROM PUBLIC;
 GRANT SELECT ON LwRightRoles TO lw_users;
 
+-- The helpers below read only what every user reads and run as their
+-- caller; what must see past the caller's rights (the places, the roles'
+-- upkeep) is SECURITY DEFINER with its search_path fixed.
+
 -- The user's code of a login (his not deleted row of UsrList), as the
 -- programs find it when they connect.
 CREATE OR REPLACE FUNCTION LwLoginUsrCode(login text) RETURNS int
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+LANGUAGE sql STABLE AS $$
     SELECT u.UsrCode FROM UsrList u
     WHERE u.UsrName = (login COLLATE ci) AND COALESCE(u.Del, 0) = 0
     ORDER BY u.UsrCode LIMIT 1
@@ -62,7 +66,7 @@ $$;
 -- group of the login that UsrList lists (groups before users), by name; the
 -- suite's own roles (lw_*) and the server's (pg_*) are no group.
 CREATE OR REPLACE FUNCTION LwLoginGrpCode(login text) RETURNS int
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+LANGUAGE sql STABLE AS $$
     WITH g AS (
         SELECT g.rolname::text AS gname
         FROM pg_auth_members m
@@ -81,7 +85,7 @@ $$;
 -- is not empty, else his group's when not blank, else the catalogue's
 -- default. NULL when the catalogue has no such right.
 CREATE OR REPLACE FUNCTION LwRightValue(usr int, grp int, rpath text, rname text) RETURNS text
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+LANGUAGE sql STABLE AS $$
     SELECT COALESCE(
         NULLIF((SELECT u.Value FROM UsrRights u WHERE u.Usr = $1 AND u.DefCode = d.RKey ORDER BY u.UrKey LIMIT 1), ''),
         (SELECT g.Value FROM UsrRights g
@@ -95,7 +99,7 @@ $$;
 
 -- A yes/no right of a login.
 CREATE OR REPLACE FUNCTION LwLoginHasRight(login text, rpath text, rname text) RETURNS boolean
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+LANGUAGE sql STABLE AS $$
     SELECT (COALESCE(LwRightValue(LwLoginUsrCode(login), COALESCE(LwLoginGrpCode(login), 0), rpath, rname), '')
             COLLATE ci) IN ('Да', 'True', '1')
 $$;
@@ -188,7 +192,7 @@ GRANT INSERT, UPDATE, DELETE ON UsrRights, UsrList TO lw_admins;
 
 -- Administrators and superusers: every row, every branch.
 CREATE OR REPLACE FUNCTION LwIsAdmin(login text) RETURNS boolean
-LANGUAGE sql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+LANGUAGE sql STABLE AS $$
     SELECT COALESCE((SELECT rolsuper FROM pg_roles WHERE rolname = login), false)
            OR EXISTS (SELECT 1 FROM pg_roles WHERE rolname = login AND pg_has_role(oid, 'lw_admins', 'MEMBER'))
 $$;
@@ -197,42 +201,28 @@ $$;
 -- one of the chosen values of a set right, contained in a text right, the
 -- value itself otherwise.
 CREATE OR REPLACE FUNCTION LwCouRightNames(usr int, grp int, rpath text) RETURNS int
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
-DECLARE
-    kind int;
-    val text;
-    c record;
-    hit boolean;
-BEGIN
-    SELECT d.Kind INTO kind FROM DefRights d
-        WHERE d.Path = (rpath COLLATE ci) AND d.Name = 'Текущий' AND COALESCE(d.IsGrp, 0) = 0 ORDER BY d.RKey LIMIT 1;
-    IF NOT FOUND THEN
-        RETURN NULL;
-    END IF;
-    val := COALESCE(LwRightValue(usr, grp, rpath, 'Текущий'), '');
-    FOR c IN SELECT Id, ShrName FROM LwReg
-             WHERE COALESCE(btrim(ShrName), '') <> ''
-               AND CASE WHEN rpath = 'Филиал' THEN Id BETWEEN 100 AND 123 ELSE Id BETWEEN 0 AND 99 END
-             ORDER BY Id LOOP
-        IF kind = 3 THEN
-            hit := c.ShrName = ANY (SELECT btrim(x) COLLATE ci FROM unnest(string_to_array(val, ';')) x);
-        ELSIF kind = 4 THEN
-            hit := strpos(lower(val COLLATE "und-x-icu"), lower(c.ShrName COLLATE "und-x-icu")) > 0;
-        ELSE
-            hit := strpos(val, c.ShrName) > 0;
-        END IF;
-        IF hit THEN
-            RETURN c.Id;
-        END IF;
-    END LOOP;
-    RETURN NULL;
-END
+LANGUAGE sql STABLE AS $$
+    WITH d AS (
+        SELECT d.Kind, COALESCE(LwRightValue($1, $2, $3, 'Текущий'), '') AS val
+        FROM DefRights d
+        WHERE d.Path = ($3 COLLATE ci) AND d.Name = 'Текущий' AND COALESCE(d.IsGrp, 0) = 0
+        ORDER BY d.RKey LIMIT 1),
+    chosen AS (SELECT btrim(x) COLLATE ci AS item FROM d, unnest(string_to_array(d.val, ';')) x)
+    SELECT min(r.Id)
+    FROM LwReg r, d
+    WHERE COALESCE(btrim(r.ShrName), '') <> ''
+      AND CASE WHEN $3 = 'Филиал' THEN r.Id BETWEEN 100 AND 123 ELSE r.Id BETWEEN 0 AND 99 END
+      AND CASE d.Kind
+              WHEN 3 THEN r.ShrName IN (SELECT item FROM chosen)
+              WHEN 4 THEN strpos(lower(d.val COLLATE "und-x-icu"), lower(r.ShrName COLLATE "und-x-icu")) > 0
+              ELSE strpos(d.val, r.ShrName) > 0
+          END
 $$;
 
 -- The login's current branch as the programs find it: the regional right
 -- first, then the city's, then the one branch the database names.
 CREATE OR REPLACE FUNCTION LwCurCou(login text) RETURNS int
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+LANGUAGE plpgsql STABLE AS $$
 DECLARE
     usr int := LwLoginUsrCode(login);
     grp int := COALESCE(LwLoginGrpCode(login), 0);
@@ -253,7 +243,7 @@ $$;
 
 -- May the login change the branch's data: all, his own, or the listed ones.
 CREATE OR REPLACE FUNCTION LwMayChangeCou(login text, cou int) RETURNS boolean
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+LANGUAGE plpgsql STABLE AS $$
 DECLARE
     usr int := LwLoginUsrCode(login);
     kind int;
@@ -276,7 +266,7 @@ $$;
 -- all, the city head the city (and what has no branch), everyone his own
 -- branch, the branches he may change, and rows of no branch.
 CREATE OR REPLACE FUNCTION LwSeesCou(login text, cou int) RETURNS boolean
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+LANGUAGE plpgsql STABLE AS $$
 DECLARE
     cur int;
 BEGIN
