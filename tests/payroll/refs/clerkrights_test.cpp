@@ -8,8 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <atomic>
 #include <memory>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -176,6 +181,42 @@ TEST_F(ClerkOnServer, what_every_clerk_does_in_his_work_needs_no_right)
     // Another branch's employee he neither sees nor gives a value.
     EXPECT_TRUE(Try(*clerk, QStringLiteral("INSERT INTO ZpValPrz (DefCode, Spr, RecCode, NumVal) VALUES (3, 3, 1, 1)"))
                     .has_value());
+}
+
+// Two administrators grant the clerk a right each at the same moment: the
+// second waits for the first, and the clerk ends with both.
+TEST_F(ClerkOnServer, two_administrators_granting_at_once_both_reach_the_clerk)
+{
+    const QString grant = QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value) SELECT RKey, 51, Kind, 'Да'"
+                                         " FROM DefRights WHERE Path = 'Вагебук' AND Name = '%1'");
+    admin->Exec(QStringLiteral("BEGIN"));
+    admin->Exec(grant.arg(QStringLiteral("Настройка расчетов")));
+    std::unique_ptr<PgConnection> second = Connect(adminLogin.Name());
+    const int secondPid = second->BackendPid();
+    std::atomic<bool> secondDone{false};
+    QString secondError;
+    std::thread other([&] {
+        try {
+            second->Exec(grant.arg(QStringLiteral("Запуск расчета")));
+        } catch (const std::exception& e) {
+            secondError = QString::fromUtf8(e.what());
+        }
+        secondDone = true;
+    });
+    // The second waits on the first's lock.
+    QDeadlineTimer deadline(60000);
+    while (!secondDone && !deadline.hasExpired()
+           && super.Exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1 AND wait_event_type = 'Lock'")
+                             .arg(secondPid))
+                      .ValueAt(0, 0)
+                      .toInt() == 0)
+        QThread::msleep(20);
+    EXPECT_FALSE(secondDone.load()) << "the second did not wait: " << secondError.toStdString();
+    admin->Exec(QStringLiteral("COMMIT"));
+    other.join();
+    EXPECT_TRUE(secondError.isEmpty()) << secondError.toStdString();
+    EXPECT_FALSE(Try(*clerk, QStringLiteral("UPDATE ZpNu SET Name = 'Взлом' WHERE Code = 100")).has_value());
+    EXPECT_FALSE(Try(*clerk, QStringLiteral("UPDATE ZpRez SET Rez = 1 WHERE EmpCode = 5")).has_value());
 }
 
 TEST_F(ClerkOnServer, a_right_of_the_clerks_group_counts_and_his_own_no_overrules_it)
