@@ -47,25 +47,13 @@ TSheetContext CurrentSheetContext()
     return context;
 }
 
+// The results of a sheet are written and taken back by the server, which
+// checks the user's right on sheets: a clerk writes no result directly.
 void BuildCloseSheetSql(QString& sql, int key, TDateTime date, const TSheetContext& context)
 {
-    const QString k = SqlInt(key);
-    sql += QStringLiteral("UPDATE LSLPVed SET PaySum=COALESCE(SalSum,0)-COALESCE(DepSum,0) WHERE VedCode=") + k +
-           QStringLiteral(";\nUPDATE LSHPVed Dst SET ClsDate=") + SqlDate(date) +
-           QStringLiteral(", PaySum=(SELECT COALESCE(SUM(Lst.PaySum),0) FROM LSLPVed Lst WHERE Lst.VedCode=Dst.VedKey)"
-                          " WHERE Dst.VedKey=") +
-           k + QStringLiteral(";\n");
-    if (context.GetByLs == 0)
-        return;
-    sql += QStringLiteral("INSERT INTO ZpRez (NuCode, CalcMY, RepMY, ClcID, Place, Bud, EmpCode, Rez, Podr, Kat,"
-                          " GrpCode, VidOpl, Calced, ZdCode, UsrCode, ChgDate) SELECT ") +
-           SqlInt(context.GetByLs) +
-           QStringLiteral(", Hdr.VedPer, Hdr.VedPer, Hdr.ClcID, Hdr.Place, Hdr.Bud, Lst.EmpCode, Lst.PaySum,"
-                          " Emp.Podr, Emp.Kat, Emp.GrpCode, Emp.VidOpl, 0, 0, ") +
-           SqlInt(context.UserCode) +
-           QStringLiteral(", localtimestamp FROM LSHPVed Hdr JOIN LSLPVed Lst ON Lst.VedCode=Hdr.VedKey"
-                          " JOIN ZpEmp Emp ON Emp.KeyEmp=Lst.EmpCode WHERE Hdr.VedKey=") +
-           k + QStringLiteral(" AND Lst.PaySum<>0;\n");
+    sql += QStringLiteral("SELECT ZpCloseSheet(") + SqlInt(key) + QStringLiteral(", ") + SqlDate(date) +
+           QStringLiteral("::date, ") + SqlInt(context.GetByLs) + QStringLiteral(", ") + SqlInt(context.UserCode) +
+           QStringLiteral(");\n");
 }
 
 TSheetResult CloseSheet(PgConnection& connection, int key, TDateTime date, const TSheetContext& context)
@@ -125,15 +113,8 @@ TSheetResult ReopenSheet(PgConnection& connection, int key, bool force, const TS
     }
     if (sheet.IsNullAt(0, 0))
         return Refused(QStringLiteral("Ведомость уже открыта"));
-    QString sql = QStringLiteral("UPDATE LSHPVed SET ClsDate=NULL WHERE VedKey=") + SqlInt(key);
-    if (context.GetByLs != 0)
-        sql += QStringLiteral(";\nDELETE FROM ZpRez Res USING LSHPVed Hdr, LSLPVed Lst WHERE Hdr.VedKey=") +
-               SqlInt(key) +
-               QStringLiteral(" AND Lst.VedCode=Hdr.VedKey AND Res.EmpCode=Lst.EmpCode AND Res.CalcMY=Hdr.VedPer"
-                              " AND Res.ClcID=Hdr.ClcID AND COALESCE(Res.Calced,0)=0 AND COALESCE(Res.ZdCode,0)=0"
-                              " AND Res.NuCode=") +
-               SqlInt(context.GetByLs);
-    connection.Exec(sql);
+    connection.Exec(QStringLiteral("SELECT ZpReopenSheet(") + SqlInt(key) + QStringLiteral(", ") +
+                    SqlInt(context.GetByLs) + QStringLiteral(")"));
     transaction.Commit();
     return {true, QString()};
 }

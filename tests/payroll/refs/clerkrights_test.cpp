@@ -1,117 +1,15 @@
 // What a clerk's login can do through any SQL client, past the programs: the
 // server refuses what his rights do not allow and shows him only the rows
 // of the branches he works in.
-#include "platform/pg/pgconnection.h"
-#include "platform/pg/pgerror.h"
-#include "tests/support/testdatabase.h"
-#include "tests/support/testrole.h"
-
-#include <gtest/gtest.h>
+#include "tests/payroll/clerkonserver.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
 
 #include <atomic>
-#include <memory>
-#include <optional>
 #include <thread>
 
 namespace {
-
-constexpr int kClerk = 51;
-constexpr int kOther = 52;
-constexpr int kAdmin = 53;
-
-// A database with three places (branch 1, 5 and 101), an employee with a
-// result and a task in each, a code with its formula; the clerk, another
-// user and an administrator (a login of lw_admins, no superuser) listed as
-// users; the clerk's current branch is given by his rights, as the
-// administrator states it.
-class ClerkOnServer : public ::testing::Test {
-protected:
-    TestDatabase db;
-    PgConnection& super = db.Connection();
-    TestRole clerkLogin{super, QStringLiteral("lwt_clerk")};
-    TestRole otherLogin{super, QStringLiteral("lwt_other")};
-    TestRole adminLogin{super, QStringLiteral("lwt_admin")};
-    std::unique_ptr<PgConnection> clerk;
-    std::unique_ptr<PgConnection> admin;
-
-    void SetUp() override
-    {
-        super.Exec(QStringLiteral("GRANT lw_admins TO %1").arg(PgQuoteIdent(adminLogin.Name())));
-        super.ExecParams(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES"
-                                        " ($1, $2, 'clerk'), ($3, $4, 'other'), ($5, $6, 'admin')"),
-                         {kClerk, clerkLogin.Name(), kOther, otherLogin.Name(), kAdmin, adminLogin.Name()});
-        super.Exec(QStringLiteral(
-            "INSERT INTO DefRights (Name, Path, Kind, IsGrp) VALUES ('RUZ', NULL, 0, 1), ('Филиал', NULL, 0, 1);"
-            "INSERT INTO DefRights (Name, Path, Kind, VarLst) VALUES"
-            " ('Текущий', 'RUZ', 3, 'Центр.;Дзержин.;Город'), ('Текущий', 'Филиал', 3, 'УВО;Бар');"
-            "INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg, CalcMY) VALUES"
-            " (1, '01', 'Центр', 1, '2024-03-01'), (5, '05', 'Дзержинка', 5, '2024-03-01'),"
-            " (101, '101', 'Барабинск', 101, '2024-03-01');"
-            "INSERT INTO ZpEmp (KeyEmp, TabNum, Place) VALUES (1, '1001', 1), (5, '5001', 5), (101, '10101', 101);"
-            "INSERT INTO ZpRez (EmpCode, Place, NuCode, CalcMY, Rez) VALUES"
-            " (1, 1, 100, '2024-03-01', 100), (5, 5, 100, '2024-03-01', 500), (101, 101, 100, '2024-03-01', 10100);"
-            "INSERT INTO ZpZdn (EmpCode, Place, NuCode, CalcMY) VALUES"
-            " (1, 1, 100, '2024-03-01'), (5, 5, 100, '2024-03-01'), (101, 101, 100, '2024-03-01');"
-            "INSERT INTO ZpValPrz (DefCode, Spr, RecCode, NumVal) VALUES (3, 3, 1, 1), (3, 3, 5, 5), (3, 3, 101, 101);"
-            "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID) VALUES (1, '2024-03-01', 1), (5, '2024-03-01', 1);"
-            "INSERT INTO ZpNu (Code, Name) VALUES (100, 'Оклад');"
-            "INSERT INTO ZpFrms (NuCode, Body) VALUES (100, 'Оклад');"
-            "INSERT INTO UsrSet (SprCode, AtrCode, UsrName, UsrCode) VALUES (229, 5, 'clerk', 51)"));
-        SetBranch(QStringLiteral("RUZ"), QStringLiteral("Дзержин."));
-        clerk = Connect(clerkLogin.Name());
-        admin = Connect(adminLogin.Name());
-    }
-
-    std::unique_ptr<PgConnection> Connect(const QString& login)
-    {
-        auto c = std::make_unique<PgConnection>();
-        PgParams p = db.Params();
-        p[QStringLiteral("user")] = login;
-        c->Open(p);
-        return c;
-    }
-    // The administrator states the clerk's current branch in his rights.
-    void SetBranch(const QString& group, const QString& value)
-    {
-        super.ExecParams(QStringLiteral("DELETE FROM UsrRights WHERE Usr = $1"
-                                        " AND DefCode IN (SELECT RKey FROM DefRights WHERE Name = 'Текущий')"),
-                         {kClerk});
-        super.ExecParams(QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Value)"
-                                        " SELECT RKey, $1, $2 FROM DefRights WHERE Name = 'Текущий' AND Path = $3"),
-                         {kClerk, value, group});
-    }
-    // The administrator grants or takes away a payroll right of the clerk,
-    // writing the rights table as the programs do.
-    void SetRight(const QString& name, bool on)
-    {
-        admin->Exec(QStringLiteral("BEGIN"));
-        admin->ExecParams(QStringLiteral("DELETE FROM UsrRights WHERE Usr = $1 AND DefCode IN"
-                                         " (SELECT RKey FROM DefRights WHERE Path = 'Вагебук' AND Name = $2)"),
-                          {kClerk, name});
-        admin->ExecParams(QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value)"
-                                         " SELECT RKey, $1, Kind, $3 FROM DefRights WHERE Path = 'Вагебук' AND Name = $2"),
-                          {kClerk, name, on ? QStringLiteral("Да") : QStringLiteral("Нет")});
-        admin->Exec(QStringLiteral("COMMIT"));
-    }
-    // Runs the statement as the clerk and takes it back; the refusal's
-    // SQLSTATE, or none when the server allowed it.
-    static std::optional<QString> Try(PgConnection& c, const QString& sql)
-    {
-        c.Exec(QStringLiteral("BEGIN"));
-        std::optional<QString> refused;
-        try {
-            c.Exec(sql);
-        } catch (const EPgError& e) {
-            refused = e.SqlState() + QStringLiteral(": ") + e.Primary();
-        }
-        c.Exec(QStringLiteral("ROLLBACK"));
-        return refused;
-    }
-    QString Seen(const QString& sql) { return clerk->Exec(sql).ValueAt(0, 0).toString(); }
-};
 
 struct Guarded {
     const char* right;

@@ -1,0 +1,224 @@
+// Payment sheets closed, reopened and put on deponent by a clerk's own login
+// on a server that guards rights: the server lets the holder of the right on
+// sheets do exactly that, and shows each branch only its sheets.
+#include "payroll/sheets/sheetclosing.h"
+#include "tests/payroll/clerkonserver.h"
+#include "tests/payroll/lockwait.h"
+
+#include <thread>
+
+namespace {
+
+const QString kSheetRight = QStringLiteral("Платежные ведомости");
+
+// Besides the clerk's world: a sheet of each place (key = place) with a line
+// of the place's employee, a payment order of each, and the clerk's context
+// as the programs give it (the role "GetByLS" 7900, his code, change).
+class SheetClerk : public ClerkOnServer {
+protected:
+    void SetUp() override
+    {
+        ClerkOnServer::SetUp();
+        super.Exec(QStringLiteral(
+            "INSERT INTO LSHPVed (VedKey, VedNum, VedDate, VedPer, ClcID, Place, Bud, SalSum, PaySum, DepSum) VALUES"
+            " (1, '1', '2024-03-25', '2024-03-01', 1, 1, 5, 100, 0, 0),"
+            " (5, '1', '2024-03-25', '2024-03-01', 1, 5, 5, 700, 0, 0),"
+            " (101, '1', '2024-03-25', '2024-03-01', 1, 101, 5, 900, 0, 0);"
+            "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum, DepSum) VALUES (1, 1, 100, 0), (5, 5, 700, 0),"
+            " (101, 101, 900, 0);"
+            "INSERT INTO LSLPlp (VedCode, Plp) VALUES (1, 'п1'), (5, 'п5'), (101, 'п101')"));
+        context.GetByLs = 7900;
+        context.UserCode = kClerk;
+        context.SheetActions = ActionSetOf({2, 4});
+        context.CardActions = ActionSetOf({4});
+    }
+    QString Super(const QString& sql) { return super.Exec(sql).ValueAt(0, 0).toString(); }
+    // The sheet's closing date, paid and deponent totals; the paid results
+    // of the sheets, as they stand on the server.
+    QString SheetState(int key)
+    {
+        return Super(QStringLiteral("SELECT concat_ws('/', COALESCE(ClsDate::text, 'open'), PaySum::numeric(19,2),"
+                                    " DepSum::numeric(19,2)) FROM LSHPVed WHERE VedKey = %1")
+                         .arg(key));
+    }
+    QString PaidResults()
+    {
+        return Super(QStringLiteral("SELECT string_agg(concat_ws('/', EmpCode, Place, Rez::numeric(19,2), UsrCode), ' '"
+                                    " ORDER BY EmpCode) FROM ZpRez WHERE NuCode = 7900"));
+    }
+    TSheetResult Close(int key) { return CloseSheet(*clerk, key, TDateTime::FromDate(2024, 4, 2), context); }
+    // The refusal of an operation, the program's or the server's; empty
+    // when it was done.
+    template <class Operation>
+    QString Refusal(Operation operation)
+    {
+        try {
+            const TSheetResult result = operation();
+            if (!result.Done)
+                return QStringLiteral("program: ") + result.Message;
+        } catch (const EPgError& e) {
+            return e.SqlState() + QStringLiteral(": ") + e.Primary();
+        }
+        return QString();
+    }
+
+    TSheetContext context;
+};
+
+TEST_F(SheetClerk, without_the_change_right_the_server_refuses_closing_and_reopening)
+{
+    struct Case {
+        const char* value;
+        int getByLs;
+    };
+    // The right's default is viewing; adding and deleting do not close.
+    for (const Case& c : {Case{nullptr, 7900}, Case{"Просмотр;Добавление;Удаление", 7900}, Case{"Просмотр", 0}}) {
+        SCOPED_TRACE(c.value ? c.value : "default");
+        if (c.value)
+            SetRightValue(kSheetRight, QString::fromUtf8(c.value));
+        context.GetByLs = c.getByLs;
+        EXPECT_EQ(Refusal([&] { return Close(5); }), QStringLiteral("42501: Нет доступа на изменение плат.ведомостей"));
+        EXPECT_EQ(SheetState(5), QStringLiteral("open/0.00/0.00"));
+        EXPECT_EQ(PaidResults(), QString());
+
+        super.Exec(QStringLiteral("UPDATE LSHPVed SET ClsDate = '2024-04-01' WHERE VedKey = 5"));
+        const QString reopening = Refusal([&] { return ReopenSheet(*clerk, 5, false, context); });
+        EXPECT_TRUE(reopening.startsWith(QStringLiteral("42501"))) << reopening.toStdString();
+        EXPECT_EQ(SheetState(5), QStringLiteral("2024-04-01/0.00/0.00"));
+        super.Exec(QStringLiteral("UPDATE LSHPVed SET ClsDate = NULL WHERE VedKey = 5"));
+    }
+}
+
+TEST_F(SheetClerk, with_the_change_right_a_sheet_closes_reopens_and_goes_on_deponent_as_before)
+{
+    SetRightValue(kSheetRight, QStringLiteral("Просмотр;Изменение"));
+
+    ASSERT_EQ(Refusal([&] { return ToggleSheetDeponent(*clerk, 5); }), QString());
+    EXPECT_EQ(SheetState(5), QStringLiteral("open/0.00/700.00"));
+    ASSERT_EQ(Refusal([&] { return ToggleSheetDeponent(*clerk, 5); }), QString());
+    EXPECT_EQ(SheetState(5), QStringLiteral("open/0.00/0.00"));
+
+    ASSERT_EQ(Refusal([&] { return Close(5); }), QString());
+    EXPECT_EQ(SheetState(5), QStringLiteral("2024-04-02/700.00/0.00"));
+    EXPECT_EQ(PaidResults(), QStringLiteral("5/5/700.00/51"));
+    EXPECT_EQ(Super(QStringLiteral("SELECT VedCode FROM ZpClcEmp WHERE EmpCode = 5")), QStringLiteral("5"));
+    EXPECT_EQ(Refusal([&] { return Close(5); }), QStringLiteral("program: Ведомость уже закрыта"));
+    EXPECT_EQ(PaidResults(), QStringLiteral("5/5/700.00/51"));
+
+    ASSERT_EQ(Refusal([&] { return ReopenSheet(*clerk, 5, false, context); }), QString());
+    EXPECT_EQ(SheetState(5), QStringLiteral("open/700.00/0.00"));
+    EXPECT_EQ(PaidResults(), QString());
+    // The calculated result of the month stays.
+    EXPECT_EQ(Super(QStringLiteral("SELECT count(*) FROM ZpRez WHERE EmpCode = 5")), QStringLiteral("1"));
+    ASSERT_EQ(Refusal([&] { return Close(5); }), QString());
+    EXPECT_EQ(PaidResults(), QStringLiteral("5/5/700.00/51"));
+}
+
+TEST_F(SheetClerk, two_clerks_closing_one_sheet_the_second_is_refused_once_the_first_is_done)
+{
+    super.Exec(QStringLiteral("INSERT INTO UsrSet (SprCode, AtrCode, UsrName, UsrCode) VALUES (229, 5, 'other', 52)"));
+    SetRightValue(kSheetRight, QStringLiteral("Просмотр;Изменение"));
+    SetRightValue(kSheetRight, QStringLiteral("Просмотр;Изменение"), kOther);
+    std::unique_ptr<PgConnection> second = Connect(otherLogin.Name());
+    clerk->Begin();
+    ASSERT_EQ(Refusal([&] { return Close(5); }), QString());
+    QString secondRefusal;
+    std::thread other([&] {
+        secondRefusal =
+            Refusal([&] { return CloseSheet(*second, 5, TDateTime::FromDate(2024, 4, 3), context); });
+    });
+    WaitUntilBlocked(super, second->BackendPid());
+    clerk->Commit();
+    other.join();
+    EXPECT_EQ(secondRefusal, QStringLiteral("program: Ведомость уже закрыта"));
+    EXPECT_EQ(SheetState(5), QStringLiteral("2024-04-02/700.00/0.00"));
+    EXPECT_EQ(PaidResults(), QStringLiteral("5/5/700.00/51"));
+}
+
+TEST_F(SheetClerk, the_right_on_sheets_opens_no_other_way_to_the_results)
+{
+    SetRightValue(kSheetRight, QStringLiteral("Просмотр;Добавление;Изменение;Удаление"));
+    const char* refused[] = {
+        "INSERT INTO ZpRez (EmpCode, Place, NuCode, CalcMY, Rez) VALUES (5, 5, 7900, '2024-03-01', 99999)",
+        "DELETE FROM ZpRez WHERE EmpCode = 5",
+        "UPDATE ZpRez SET Rez = 99999 WHERE EmpCode = 5",
+        // The server's closing is for the sheets he sees, through its own
+        // door only.
+        "SELECT ZpCloseSheet(1, '2024-04-02', 7900, 51)",
+        "SELECT ZpCloseSheet(101, '2024-04-02', 7900, 51)",
+        "SELECT ZpSheetForChange(current_user, 5, true)",
+    };
+    for (const char* sql : refused)
+        EXPECT_TRUE(Try(*clerk, QString::fromUtf8(sql)).has_value()) << sql;
+    EXPECT_EQ(Refusal([&] { return Close(1); }), QStringLiteral("program: Ведомость не найдена"));
+    EXPECT_EQ(SheetState(1), QStringLiteral("open/0.00/0.00"));
+    EXPECT_EQ(PaidResults(), QString());
+
+    // A closed sheet is closed once: a second call writes no second result.
+    ASSERT_EQ(Refusal([&] { return Close(5); }), QString());
+    EXPECT_TRUE(Try(*clerk, QStringLiteral("SELECT ZpCloseSheet(5, '2024-04-03', 7900, 51)")).has_value());
+    // The results carry his own code, whatever code he names.
+    super.Exec(QStringLiteral("UPDATE LSHPVed SET ClsDate = NULL WHERE VedKey = 5; DELETE FROM ZpRez WHERE NuCode = 7900"));
+    EXPECT_EQ(Try(*clerk, QStringLiteral("SELECT ZpCloseSheet(5, '2024-04-03', 7900, 53); COMMIT")).value_or(QString()),
+              QString());
+    EXPECT_EQ(PaidResults(), QStringLiteral("5/5/700.00/51"));
+}
+
+TEST_F(SheetClerk, a_registry_clerk_closes_a_sheet_into_his_registry_but_reopens_only_with_the_sheet_right)
+{
+    super.Exec(QStringLiteral(
+        "INSERT INTO DefRights (Name, Path, Kind, VarLst, DefVal, IsGrp)"
+        " SELECT 'Перевод на пласт. карточки', 'Вагебук', 3, 'Просмотр;Добавление;Изменение;Удаление', 'Просмотр', 0"
+        " WHERE NOT EXISTS (SELECT 1 FROM DefRights WHERE Name = 'Перевод на пласт. карточки' AND Path = 'Вагебук')"));
+    SetRightValue(QStringLiteral("Перевод на пласт. карточки"), QStringLiteral("Просмотр;Изменение"));
+    QString sql;
+    BuildCloseSheetSql(sql, 5, TDateTime::FromDate(2024, 4, 5), context);
+    EXPECT_EQ(Try(*clerk, sql + QStringLiteral("COMMIT")).value_or(QString()), QString());
+    EXPECT_EQ(SheetState(5), QStringLiteral("2024-04-05/700.00/0.00"));
+    EXPECT_TRUE(Try(*clerk, QStringLiteral("SELECT ZpReopenSheet(5, 7900)")).has_value());
+}
+
+TEST_F(SheetClerk, a_branch_clerk_sees_only_his_branchs_sheets_a_head_branch_sees_all)
+{
+    struct Case {
+        const char* group;
+        const char* value;
+        const char* sheets;
+    };
+    const Case cases[] = {
+        {"RUZ", "Дзержин.", "5"},
+        {"Филиал", "УВО", "1,5,101"},
+    };
+    for (const Case& c : cases) {
+        SetBranch(QString::fromUtf8(c.group), QString::fromUtf8(c.value));
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(Seen(QStringLiteral("SELECT string_agg(VedKey::text, ',' ORDER BY VedKey) FROM LSHPVed")),
+                  QString::fromUtf8(c.sheets));
+        EXPECT_EQ(Seen(QStringLiteral("SELECT string_agg(VedCode::text, ',' ORDER BY VedCode) FROM LSLPVed")),
+                  QString::fromUtf8(c.sheets));
+        EXPECT_EQ(Seen(QStringLiteral("SELECT string_agg(VedCode::text, ',' ORDER BY VedCode) FROM LSLPlp")),
+                  QString::fromUtf8(c.sheets));
+    }
+    SetBranch(QStringLiteral("RUZ"), QStringLiteral("Дзержин."));
+    // Another branch's sheet he can neither change nor add to.
+    EXPECT_EQ(Seen(QStringLiteral("WITH u AS (UPDATE LSLPVed SET SalSum = 1 WHERE VedCode = 1 RETURNING 1)"
+                                  " SELECT count(*) FROM u")),
+              QStringLiteral("0"));
+    EXPECT_TRUE(Try(*clerk, QStringLiteral("INSERT INTO LSHPVed (VedNum, VedPer, Place) VALUES ('2', '2024-03-01', 1)"))
+                    .has_value());
+}
+
+TEST_F(SheetClerk, a_sheet_the_clerk_deletes_takes_all_its_lines_even_of_employees_gone_to_another_branch)
+{
+    // Employee 1 of branch 1 was paid on the clerk's sheet before he moved.
+    super.Exec(QStringLiteral("INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) VALUES (5, 1, 50);"
+                              "UPDATE ZpClcEmp SET VedCode = 5"));
+    EXPECT_EQ(Seen(QStringLiteral("SELECT count(*) FROM LSLPVed WHERE VedCode = 5")), QStringLiteral("2"));
+    DeleteSheet(*clerk, 5);
+    EXPECT_EQ(Super(QStringLiteral("SELECT count(*) FROM LSLPVed WHERE VedCode = 5")), QStringLiteral("0"));
+    EXPECT_EQ(Super(QStringLiteral("SELECT count(*) FROM LSLPlp WHERE VedCode = 5")), QStringLiteral("0"));
+    EXPECT_EQ(Super(QStringLiteral("SELECT string_agg(VedCode::text, ',') FROM ZpClcEmp")), QStringLiteral("0,0"));
+    EXPECT_EQ(Super(QStringLiteral("SELECT count(*) FROM LSLPVed")), QStringLiteral("2"));
+}
+
+} // namespace
