@@ -582,8 +582,9 @@ void TFormBankExport::DateLeft()
 {
     if (!hasVedPer_ || !InModeSet(Mode(), TModeSet::Edit))
         return;
-    const TDateTime date = eRegDate_->Date();
-    if (date.Value() == 0)
+    // The editor takes its text only after this event: the text is read.
+    TDateTime date;
+    if (!ReadMaskedDate(eRegDate_->text(), date) || date.Value() == 0)
         return;
     const TDateTime period = eVedPer_->GetDate();
     // A period set by hand to another month stays.

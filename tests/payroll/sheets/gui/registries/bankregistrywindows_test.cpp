@@ -287,4 +287,74 @@ TEST_F(BankRegistryWindows, a_registry_deleted_from_the_list_gives_its_sheets_ba
     EXPECT_EQ(list->GetDataSet()->RowCount(), 0);
 }
 
+struct PeriodCase {
+    const char* period; // the registry's period before the date is changed
+    const char* after;
+};
+
+TEST_F(BankRegistryWindows, the_period_follows_a_changed_date_unless_set_to_another_month_by_hand)
+{
+    const QList<PeriodCase> cases{{"2024-03-01", "2024-04-01"}, {"2024-01-01", "2024-01-01"}};
+    for (const PeriodCase& c : cases) {
+        db_.Connection().Exec(
+            QStringLiteral("DELETE FROM ZpBankExportHdr;"
+                           "INSERT INTO ZpBankExportHdr (Id, RegNum, RegDate, VedPer, IsClosed, Place)"
+                           " VALUES (4, '4', '2024-03-15', '%1', 0, 1)")
+                .arg(QString::fromLatin1(c.period)));
+        TGridBankExportHdr* list = OpenList();
+        list->Reopen();
+        steps_[QStringLiteral("FormBankExport")] = [&](QDialog& card) {
+            auto* date = card.findChild<TDateEdit*>(QStringLiteral("eRegDate"));
+            date->setFocus();
+            QApplication::processEvents();
+            ModalDriver::Retype(date, QStringLiteral("02042024"));
+            ModalDriver::Key(Qt::Key_Tab);
+            QApplication::processEvents();
+            Ok(card);
+        };
+        Click(list, "BtnChange");
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT RegDate || ' ' || VedPer FROM ZpBankExportHdr")),
+                  QStringLiteral("2024-04-02 ") + QString::fromLatin1(c.after))
+            << c.period;
+    }
+}
+
+TEST_F(BankRegistryWindows, adding_from_results_asks_the_month_and_code_and_leaves_out_what_a_sheet_pays)
+{
+    db_.Connection().Exec(QStringLiteral(
+        "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Place, MainSpr, MainCode) VALUES (4, '4', 'Козлов Кирилл', 1, 2, 504);"
+        "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place) VALUES"
+        " (4, 1, '2024-03-01', '2024-03-01', 100, 1, 1), (4, 1, '2024-03-01', '2024-02-01', 25.5, 1, 1),"
+        " (1, 1, '2024-03-01', '2024-03-01', 1500.5, 1, 1);"
+        "INSERT INTO ZpBankExportHdr (Id, RegNum, RegDate, VedPer, IsClosed, Place) VALUES (4, '4', '2024-04-02', "
+        "'2024-03-01', 0, 1)"));
+    TGridBankExportHdr* list = OpenList();
+    QString sum;
+    steps_[QStringLiteral("FormBankExport")] = [&](QDialog& card) {
+        card.findChild<QTabWidget*>(QStringLiteral("PageControl"))->setCurrentIndex(0);
+        QApplication::processEvents();
+        auto* lines = card.findChild<TGridBankExportLst*>();
+        steps_[QStringLiteral("BankListParams")] = [&](QDialog& params) {
+            EXPECT_EQ(params.windowTitle(), QStringLiteral("Определяем параметры списка"));
+            Ok(params); // no code yet: refused, the dialog stays
+            EXPECT_TRUE(params.isVisible());
+            auto* code = params.findChild<QLineEdit*>(QStringLiteral("FltNu"));
+            ModalDriver::Retype(code, QStringLiteral("1"));
+            Ok(params);
+        };
+        lines->findChild<QAction*>(QStringLiteral("nAddList"))->trigger();
+        QApplication::processEvents();
+        sum = card.findChild<QLabel*>(QStringLiteral("lSum"))->text();
+        Ok(card);
+    };
+    Click(list, "BtnChange");
+    EXPECT_EQ(
+        dialogs_.MessageTexts(),
+        (QStringList{QStringLiteral("Укажите код Н/У"),
+                     QStringLiteral("Не добавлены работники, которым суммы за этот месяц уже выплачены по ведомости"
+                                    " или реестру: 1")}));
+    EXPECT_EQ(Lines(), QStringLiteral("4:125.50:0"));
+    EXPECT_EQ(sum, QStringLiteral("125,50"));
+}
+
 } // namespace
