@@ -437,9 +437,9 @@ void TGridBankExportHdr::RunExport(const QString& name, bool needsRows)
 
 void TGridBankExportHdr::ShowSaveHistory()
 {
-    auto* history = new TReestrSaveEventsGrid(this);
-    history->setAttribute(Qt::WA_DeleteOnClose);
-    history->Execute();
+    // Made for each call and gone when closed; Execute runs it modally.
+    TReestrSaveEventsGrid history(this);
+    history.Execute();
 }
 
 TFormBankExport::TFormBankExport(QWidget* parent) : TChildFormAvto(parent)

@@ -16,6 +16,7 @@ TReestrSaveEventsGrid::TReestrSaveEventsGrid(QWidget* parent) : TGridTools(paren
     ops.set(kOpFilter);
     ops.set(kOpSort);
     SetOperations(ops);
+    ops.set(kOpView);
     SetRights(ops);
     DefaultOrderBy = QStringLiteral("EventDate");
     AddListFilterField<TFltDate>(this, "FltDate", QStringLiteral("Дата"), QStringLiteral("EventDate"));

@@ -6,6 +6,7 @@
 #include "payroll/core/payrollcommands.h"
 #include "payroll/refs/payrollrefs.h"
 #include "payroll/sheets/gui/registries/gridbankexportlst.h"
+#include "payroll/sheets/gui/registries/reestrsaveevents.h"
 #include "payroll/sheets/gui/sheetcommands.h"
 #include "payroll/sheets/registries/bankexportactions.h"
 #include "tests/libmain/forms/modaldriver.h"
@@ -285,6 +286,33 @@ TEST_F(BankRegistryWindows, a_registry_deleted_from_the_list_gives_its_sheets_ba
     EXPECT_EQ(Lines(), QString());
     EXPECT_EQ(SheetStates(), QStringLiteral("5=open 6а=open 7=open"));
     EXPECT_EQ(list->GetDataSet()->RowCount(), 0);
+}
+
+TEST_F(BankRegistryWindows, the_save_history_lists_the_saves_of_registries_only)
+{
+    db_.Connection().Exec(
+        QStringLiteral("SELECT LwWriteLog('Сохранение реестра', 'ZpBankExportHdr', 'Реестр № 4 в файл ''a;b'' ');"
+                       "SELECT LwWriteLog('ZpUpdFrm', 'ZpFrms', 'Обновление формулы')"));
+    TGridBankExportHdr* list = OpenList();
+    QString title;
+    QStringList texts;
+    QStringList users;
+    const TListRunner previous = SetListRunner([&](TFormDataSet& history) -> int {
+        history.show();
+        QApplication::processEvents();
+        title = history.windowTitle();
+        TLwDataSet* rows = history.GetDataSet();
+        for (int i = 0; i < rows->RowCount(); ++i) {
+            texts << rows->RowText(i, rows->FieldIndex(QStringLiteral("Comm"))).trimmed();
+            users << rows->RowText(i, rows->FieldIndex(QStringLiteral("UsrName")));
+        }
+        return QDialog::Rejected;
+    });
+    list->findChild<QAction*>(QStringLiteral("TBItem1"))->trigger();
+    SetListRunner(previous);
+    EXPECT_EQ(title, QStringLiteral("История сохранений реестров"));
+    EXPECT_EQ(texts, QStringList{QStringLiteral("Реестр № 4 в файл 'a;b'")});
+    EXPECT_EQ(users, QStringList{Scalar(QStringLiteral("SELECT user_name()"))});
 }
 
 struct PeriodCase {
