@@ -112,7 +112,7 @@ protected:
     {
         return Scalar(
             QStringLiteral("SELECT COALESCE(string_agg(concat_ws('/', RegNum, RegDate, VedPer, Place, IsClosed,"
-                           " Comm), ' ' ORDER BY Id), '') FROM ZpBankExportHdr"));
+                           " Comm), ' ' ORDER BY RegNum, Id), '') FROM ZpBankExportHdr"));
     }
     QString Lines()
     {
@@ -313,6 +313,19 @@ TEST_F(BankRegistryWindows, the_save_history_lists_the_saves_of_registries_only)
     EXPECT_EQ(title, QStringLiteral("История сохранений реестров"));
     EXPECT_EQ(texts, QStringList{QStringLiteral("Реестр № 4 в файл 'a;b'")});
     EXPECT_EQ(users, QStringList{Scalar(QStringLiteral("SELECT user_name()"))});
+}
+
+TEST_F(BankRegistryWindows, a_copy_is_a_new_open_registry_with_the_next_number_and_no_lines)
+{
+    db_.Connection().Exec(QStringLiteral(
+        "INSERT INTO ZpBankExportHdr (Id, RegNum, RegDate, VedPer, IsClosed, Place, Comm, SavesCount) VALUES"
+        " (4, '12', '2024-04-02', '2024-03-01', 1, 1, 'Аванс', 3);"
+        "INSERT INTO ZpBankExportLst (HdrCode, EmpCode, BankSum) VALUES (4, 3, 9)"));
+    TGridBankExportHdr* list = OpenList();
+    steps_[QStringLiteral("FormBankExport")] = [&](QDialog& card) { Ok(card); };
+    Click(list, "BtnCopy");
+    EXPECT_EQ(Registries(), QStringLiteral("12/2024-04-02/2024-03-01/1/1/Аванс 13/2024-04-02/2024-03-01/1/0/Аванс"));
+    EXPECT_EQ(Lines(), QStringLiteral("3:9.00:0"));
 }
 
 struct PeriodCase {
