@@ -328,6 +328,28 @@ TEST_F(BankRegistryWindows, a_copy_is_a_new_open_registry_with_the_next_number_a
     EXPECT_EQ(Lines(), QStringLiteral("3:9.00:0"));
 }
 
+TEST_F(BankRegistryWindows, a_clerk_of_one_branch_only_views_a_registry_with_people_of_another)
+{
+    db_.Connection().Exec(QStringLiteral(
+        "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Place) VALUES (9, '9', 'Чужой Сотрудник', 2);"
+        "INSERT INTO ZpBankExportHdr (Id, RegNum, RegDate, IsClosed, Place) VALUES (4, '4', '2024-04-02', 0, 0);"
+        "INSERT INTO ZpBankExportLst (HdrCode, EmpCode, BankSum) VALUES (4, 3, 9), (4, 9, 5)"));
+    SetCurCou(1);
+    TGridBankExportHdr* list = OpenList();
+    // Only his own branch's part of the registry is listed.
+    ASSERT_EQ(list->GetDataSet()->RowCount(), 1);
+    bool okShown = true;
+    steps_[QStringLiteral("FormBankExport")] = [&](QDialog& card) {
+        okShown = card.findChild<QPushButton*>(QStringLiteral("BtnOk"))->isVisible();
+        card.reject();
+    };
+    Click(list, "BtnChange");
+    EXPECT_EQ(dialogs_.MessageTexts(),
+              QStringList{QStringLiteral("В реестре есть люди из других RUZ. Только просмотр.")});
+    EXPECT_FALSE(okShown);
+    SetCurCou(0);
+}
+
 struct PeriodCase {
     const char* period; // the registry's period before the date is changed
     const char* after;
