@@ -2,6 +2,7 @@
 
 #include "libmain/arm/customarm.h"
 #include "libmain/comp/dateedit.h"
+#include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/data/dataset.h"
@@ -25,6 +26,7 @@
 #include "payroll/core/zpcurrent.h"
 #include "payroll/core/zprights.h"
 #include "payroll/refs/zptablerecs.h"
+#include "payroll/sheets/gui/registries/begridstyle.h"
 #include "payroll/sheets/gui/registries/gridbankexportlst.h"
 #include "payroll/sheets/gui/registries/reestrsaveevents.h"
 #include "payroll/sheets/gui/registries/registrygui.h"
@@ -139,6 +141,12 @@ TGridBankExportHdr::TGridBankExportHdr(QWidget* parent) : TGridTools(parent)
     QMenu* setup = MenuItem(QStringLiteral("nSetup")) ? MenuItem(QStringLiteral("nSetup"))->menu() : nullptr;
     if (!setup)
         setup = MenuBar()->addMenu(QStringLiteral("Настройка"));
+    QAction* states = setup->addAction(QStringLiteral("Выделение состояний"));
+    states->setObjectName(QStringLiteral("TBItem2"));
+    connect(states, &QAction::triggered, this, [this] {
+        if (GetBEGridStyle().Configure())
+            Grid()->viewport()->update();
+    });
     AddExportItem(setup, "NExportOptionsMI", QStringLiteral("Настройка сохранения..."), false)
         ->setVisible(context_.HasEmpAccount && canChange);
 
@@ -154,6 +162,8 @@ TGridBankExportHdr::TGridBankExportHdr(QWidget* parent) : TGridTools(parent)
     vtb->setToolTip(QStringLiteral("Сохранить реестр в файл для ВТБ24"));
     vtb->setVisible(context_.HasEmpAccount);
 
+    GetBEGridStyle().Load();
+    GetBEGridStyle().Attach(Grid());
     connect(DataSource(), &TLwDataSource::scrolled, this, [this] { UpdateCloseButton(); });
 }
 

@@ -5,6 +5,7 @@
 #include "libmain/refs/books/commonbooks.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/refs/payrollrefs.h"
+#include "payroll/sheets/gui/registries/begridstyle.h"
 #include "payroll/sheets/gui/registries/gridbankexportlst.h"
 #include "payroll/sheets/gui/registries/reestrsaveevents.h"
 #include "payroll/sheets/gui/sheetcommands.h"
@@ -253,6 +254,8 @@ TEST_F(BankRegistryWindows, closing_a_registry_asks_then_locks_it_and_an_export_
     EXPECT_EQ(dialogs_.Calls().last().caption, QStringLiteral("Закрытие реестра"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT IsClosed FROM ZpBankExportHdr")), QStringLiteral("1"));
     EXPECT_EQ(list->BtnCloseBE()->text(), QStringLiteral("Открыть реестр"));
+    EXPECT_EQ(GetBEGridStyle().GetRowStyleIndex(*list->GetDataSet(), 0), 1);
+    EXPECT_EQ(GetBEGridStyle().Item(1).Caption, QStringLiteral("Закрыт"));
     EXPECT_FALSE(list->findChild<QAction*>(QStringLiteral("BtnChange"))->isEnabled());
     EXPECT_FALSE(list->findChild<QAction*>(QStringLiteral("BtnDelete"))->isEnabled());
 
