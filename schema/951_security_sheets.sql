@@ -1,9 +1,10 @@
 -- Payment sheets on a server that guards rights: closing a sheet writes its
 -- paid sums as results and reopening takes them back, which a clerk may not
 -- do to the results directly. Both run here, as the owner, for a login
--- whose right on sheets has the action "Изменение" (or whose right on bank
--- registries has it, for closing: a registry closes the sheets it takes),
--- on a sheet of a place he sees. The clerk's grants stay as they are.
+-- whose right on sheets has the action "Изменение", on a sheet of a place
+-- he sees. Closing is also his who may add to or change bank registries:
+-- a registry closes the sheets it takes. The clerk's grants stay as they
+-- are.
 --
 -- The sheets are seen by their place, their lines and payment orders with
 -- their sheet.
@@ -30,7 +31,8 @@ DECLARE
 BEGIN
     IF NOT LwIsAdmin(login)
        AND NOT LwLoginHasAction(login, 'Вагебук', 'Платежные ведомости', 'Изменение')
-       AND NOT (byregistry AND LwLoginHasAction(login, 'Вагебук', 'Перевод на пласт. карточки', 'Изменение')) THEN
+       AND NOT (byregistry AND (LwLoginHasAction(login, 'Вагебук', 'Перевод на пласт. карточки', 'Изменение')
+                                OR LwLoginHasAction(login, 'Вагебук', 'Перевод на пласт. карточки', 'Добавление'))) THEN
         RAISE EXCEPTION 'Нет доступа на изменение плат.ведомостей' USING ERRCODE = 'insufficient_privilege';
     END IF;
     SELECT h.Place, h.ClsDate INTO plc, closed FROM LSHPVed h WHERE h.VedKey = sheet FOR UPDATE;

@@ -10,6 +10,7 @@
 namespace {
 
 const QString kSheetRight = QStringLiteral("Платежные ведомости");
+const QString kRegistryRight = QStringLiteral("Перевод на пласт. карточки");
 
 // Besides the clerk's world: a sheet of each place (key = place) with a line
 // of the place's employee, a payment order of each, and the clerk's context
@@ -27,6 +28,9 @@ protected:
             "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum, DepSum) VALUES (1, 1, 100, 0), (5, 5, 700, 0),"
             " (101, 101, 900, 0);"
             "INSERT INTO LSLPlp (VedCode, Plp) VALUES (1, 'п1'), (5, 'п5'), (101, 'п101')"));
+        // Taking a sheet into a bank registry closes it: the clerk here may
+        // only view the registries.
+        SetRightValue(kRegistryRight, QStringLiteral("Просмотр"));
         context.GetByLs = 7900;
         context.UserCode = kClerk;
         context.SheetActions = ActionSetOf({2, 4});
@@ -166,16 +170,16 @@ TEST_F(SheetClerk, the_right_on_sheets_opens_no_other_way_to_the_results)
 
 TEST_F(SheetClerk, a_registry_clerk_closes_a_sheet_into_his_registry_but_reopens_only_with_the_sheet_right)
 {
-    super.Exec(QStringLiteral(
-        "INSERT INTO DefRights (Name, Path, Kind, VarLst, DefVal, IsGrp)"
-        " SELECT 'Перевод на пласт. карточки', 'Вагебук', 3, 'Просмотр;Добавление;Изменение;Удаление', 'Просмотр', 0"
-        " WHERE NOT EXISTS (SELECT 1 FROM DefRights WHERE Name = 'Перевод на пласт. карточки' AND Path = 'Вагебук')"));
-    SetRightValue(QStringLiteral("Перевод на пласт. карточки"), QStringLiteral("Просмотр;Изменение"));
-    QString sql;
-    BuildCloseSheetSql(sql, 5, TDateTime::FromDate(2024, 4, 5), context);
-    EXPECT_EQ(Try(*clerk, sql + QStringLiteral("COMMIT")).value_or(QString()), QString());
-    EXPECT_EQ(SheetState(5), QStringLiteral("2024-04-05/700.00/0.00"));
-    EXPECT_TRUE(Try(*clerk, QStringLiteral("SELECT ZpReopenSheet(5, 7900)")).has_value());
+    for (const char* value : {"Просмотр;Добавление", "Просмотр;Изменение"}) {
+        SCOPED_TRACE(value);
+        SetRightValue(kRegistryRight, QString::fromUtf8(value));
+        QString sql;
+        BuildCloseSheetSql(sql, 5, TDateTime::FromDate(2024, 4, 5), context);
+        EXPECT_EQ(Try(*clerk, sql + QStringLiteral("COMMIT")).value_or(QString()), QString());
+        EXPECT_EQ(SheetState(5), QStringLiteral("2024-04-05/700.00/0.00"));
+        EXPECT_TRUE(Try(*clerk, QStringLiteral("SELECT ZpReopenSheet(5, 7900)")).has_value());
+        super.Exec(QStringLiteral("UPDATE LSHPVed SET ClsDate = NULL WHERE VedKey = 5; DELETE FROM ZpRez WHERE NuCode = 7900"));
+    }
 }
 
 TEST_F(SheetClerk, a_branch_clerk_sees_only_his_branchs_sheets_a_head_branch_sees_all)
