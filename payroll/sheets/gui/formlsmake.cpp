@@ -15,6 +15,7 @@
 #include "payroll/refs/coubranches.h"
 #include "payroll/sheets/gui/dialogkeys.h"
 #include "payroll/sheets/gui/platvedprint.h"
+#include "payroll/sheets/gui/sheetwidgets.h"
 #include "payroll/sheets/lsrecords.h"
 #include "payroll/sheets/lssection.h"
 #include "payroll/sheets/sheetgeneration.h"
@@ -76,19 +77,7 @@ TFormLSMake::TFormLSMake(QWidget* parent) : QDialog(parent), rec_(std::make_uniq
     eVedPer_->Required = true;
     grid->addWidget(eVedPer_, row++, 1);
     const auto lookup = [&](const char* name, const QString& caption, const char* field, int book, bool required) {
-        label(caption);
-        auto* edit = new TLwFldRefLookup(this);
-        edit->setObjectName(QLatin1String(name));
-        edit->SetFieldName(QString::fromLatin1(field));
-        edit->SetSysNo(book);
-        edit->Required = required;
-        auto* display = new QLabel(this);
-        display->setObjectName(QLatin1String(name) + QStringLiteral("Name"));
-        display->setMinimumWidth(200);
-        edit->SetDisplayControl(display);
-        grid->addWidget(edit, row, 1);
-        grid->addWidget(display, row++, 2);
-        return edit;
+        return AddBookLookup(*this, *grid, row, name, caption, field, book, required);
     };
     ePodr_ = lookup("EPodr", QStringLiteral("Подразделение"), "Podr", kSbdRefNumber, false);
     eClcID_ = lookup("EClcID", QStringLiteral("Расчет"), "ClcID", kCalcsRefNumber, true);
@@ -101,20 +90,11 @@ TFormLSMake::TFormLSMake(QWidget* parent) : QDialog(parent), rec_(std::make_uniq
     eComm_->Required = false;
     eComm_->setMaxLength(255);
     grid->addWidget(eComm_, row++, 1, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    btnOk_ = new QPushButton(QStringLiteral("Составить"), this);
-    btnOk_->setObjectName(QStringLiteral("BtnOk"));
-    auto* cancel = new QPushButton(QStringLiteral("Отказ"), this);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    buttons->addStretch();
-    buttons->addWidget(btnOk_);
-    buttons->addWidget(cancel);
-    grid->addLayout(buttons, row, 0, 1, 3);
+    btnOk_ = AddDialogButtons(*this, *grid, row, QStringLiteral("Составить"));
     connect(btnOk_, &QPushButton::clicked, this, [this] {
         if (Generate())
             accept();
     });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     const TZpCurrentState& current = ZpCurrent();
     rec_->FieldByName(QStringLiteral("VedDate"))->SetAsDateTime(Today());
@@ -173,7 +153,7 @@ bool TFormLSMake::Generate()
         if (!result.Refusal.isEmpty()) {
             ShowMessage(result.Refusal);
             (result.Refusal.startsWith(QStringLiteral("Есть")) ? static_cast<QWidget*>(eVedNum_)
-                                                                : static_cast<QWidget*>(eClcID_))
+                                                               : static_cast<QWidget*>(eClcID_))
                 ->setFocus();
             return false;
         }

@@ -6,6 +6,8 @@
 #include "libmain/util/dates.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/sheets/gui/corrwindows.h"
+#include "payroll/sheets/gui/gridlshved.h"
+#include "payroll/sheets/gui/gridlslved.h"
 #include "payroll/sheets/gui/lssetform.h"
 #include "payroll/sheets/lssection.h"
 #include "payroll/sheets/sheetclosing.h"
@@ -63,6 +65,8 @@ void RegisterSheetCommands()
     RegisterLsSection();
     RegisterZpCorrRef();
     RegisterCorrWindows();
+    RegisterLsHVedWindows();
+    RegisterPayrollCommand(QStringLiteral("nLSLst"), [](QWidget* mainForm) { ShowSheetLines(mainForm); });
     SetLsSettingsEditor([](TLSSection& section) { return EditLsSettings(section); });
     RegisterPayrollCommand(QStringLiteral("nPlatSet"), [](QWidget*) {
         try {
