@@ -83,16 +83,17 @@ TGridLsHVed::TGridLsHVed(QWidget* parent) : TGridSpr(parent)
     if (fltCou_)
         fltCou_->ToSQL = false;
 
-    btnClosed_ =
-        AddSheetButton(*this, "BtnClosed", QStringLiteral("Закрыть"), QStringLiteral("Закрыть ведомость"), true);
-    connect(btnClosed_, &QAction::triggered, this, &TGridLsHVed::CloseOrOpen);
+    // Each goes before the standard buttons: the last made stands first.
+    btnDep_ =
+        AddSheetButton(*this, "BtnDep", QStringLiteral("На депонент"), QStringLiteral("Ведомость на депонент"), true);
+    connect(btnDep_, &QAction::triggered, this, &TGridLsHVed::ToggleDeponent);
     btnGen_ =
         AddSheetButton(*this, "BtnGen", QStringLiteral("Генерация"), QStringLiteral("Генерация ведомостей"), true);
     SetActionTag(btnGen_, 9000);
     connect(btnGen_, &QAction::triggered, this, &TGridLsHVed::Generate);
-    btnDep_ =
-        AddSheetButton(*this, "BtnDep", QStringLiteral("На депонент"), QStringLiteral("Ведомость на депонент"), true);
-    connect(btnDep_, &QAction::triggered, this, &TGridLsHVed::ToggleDeponent);
+    btnClosed_ =
+        AddSheetButton(*this, "BtnClosed", QStringLiteral("Закрыть"), QStringLiteral("Закрыть ведомость"), true);
+    connect(btnClosed_, &QAction::triggered, this, &TGridLsHVed::CloseOrOpen);
 
     QMenu* prints = MenuItem(QStringLiteral("nPrints")) ? MenuItem(QStringLiteral("nPrints"))->menu() : nullptr;
     nPlt_ = AddMenuAction(prints, "nPlt", QStringLiteral("Платежной ведомости"));
@@ -125,8 +126,8 @@ QAction* TGridLsHVed::AddMenuAction(QMenu* menu, const char* name, const QString
     SetActionTag(action, kRowsTag);
     if (menu)
         menu->addAction(action);
-    else
-        addAction(action);
+    // The window's own actions follow the rows and the current row.
+    addAction(action);
     return action;
 }
 
@@ -403,18 +404,23 @@ void TGridLsHVed::ToggleFlag(const QString& column)
         ReopenOn(key);
 }
 
-void TGridLsHVed::GridKeyDown(QKeyEvent* event)
+bool TGridLsHVed::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier && HasRows()) {
-        const QString field = GetDataSet()->FieldName(Grid()->SelectedField());
-        if (field.compare(QStringLiteral("Svod"), Qt::CaseInsensitive) == 0
-            || field.compare(QStringLiteral("InKas"), Qt::CaseInsensitive) == 0) {
-            ToggleFlag(field);
-            event->accept();
-            return;
+    // Space on a "Свод" or "InKas" cell flips that mark instead of marking
+    // the row.
+    if (watched == Grid() && event->type() == QEvent::KeyPress && HasRows()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const int field = Grid()->SelectedField();
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier && field >= 0) {
+            const QString name = GetDataSet()->FieldName(field);
+            if (name.compare(QStringLiteral("Svod"), Qt::CaseInsensitive) == 0
+                || name.compare(QStringLiteral("InKas"), Qt::CaseInsensitive) == 0) {
+                ToggleFlag(name);
+                return true;
+            }
         }
     }
-    TGridSpr::GridKeyDown(event);
+    return TGridSpr::eventFilter(watched, event);
 }
 
 void TGridLsHVed::ChangeExpenseItem()

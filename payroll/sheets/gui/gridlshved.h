@@ -59,7 +59,7 @@ public:
 
 protected:
     void FormShow() override;
-    void GridKeyDown(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool CurrentClosed() const;

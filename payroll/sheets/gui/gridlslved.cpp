@@ -52,10 +52,12 @@ TGridLSLVed::TGridLSLVed(QWidget* parent) : TGridTools(parent)
     setWindowTitle(BaseCaption());
     SetSubType(QStringLiteral("All"));
     SetKeyFieldName(QStringLiteral("ikey"));
+    // Lines are neither added nor deleted here.
     TActionSet ops;
     for (int op : {kOpFilter, kOpSort})
         ops.set(op);
     SetOperations(ops);
+    ops.set(kOpView);
     SetRights(ops);
     DefaultOrderBy = QStringLiteral("StrEmpCode, ikey");
     GetFilter()->Title = QStringLiteral("Фильтр строк платежных ведомостей");
@@ -162,9 +164,12 @@ void TGridLSLVed::SetFieldFormats(TLwDataSet* dataSet)
 void TGridLSLVed::ApplyRights()
 {
     TGridTools::ApplyRights();
+    // The rights are applied while the list is being built, before the
+    // buttons.
     const bool change = CanChangeSheets();
     for (QAction* button : {btnPay_, btnDep_, btnDelPay_, btnDelDep_})
-        button->setVisible(change);
+        if (button)
+            button->setVisible(change);
 }
 
 bool TGridLSLVed::CurrentOpen() const

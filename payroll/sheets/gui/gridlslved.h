@@ -62,10 +62,10 @@ private:
     TZpLSHVedFilter* sheetFilter_;
     TZpEmpFilter* empFilter_;
     TFltCou* fltCou_ = nullptr;
-    QAction* btnPay_;
-    QAction* btnDep_;
-    QAction* btnDelPay_;
-    QAction* btnDelDep_;
+    QAction* btnPay_ = nullptr;
+    QAction* btnDep_ = nullptr;
+    QAction* btnDelPay_ = nullptr;
+    QAction* btnDelDep_ = nullptr;
 };
 
 // Opens the lines of every sheet as a free window of the main window, or

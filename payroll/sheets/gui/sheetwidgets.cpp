@@ -26,6 +26,8 @@ QAction* AddSheetButton(TGridTools& list, const char* name, const QString& capti
     SetActionTag(action, 2000);
     const QList<QAction*> bar = list.ButtonBar()->actions();
     list.ButtonBar()->insertAction(first && !bar.isEmpty() ? bar.first() : nullptr, action);
+    // The window's own actions follow the rows and the current row.
+    list.addAction(action);
     return action;
 }
 
