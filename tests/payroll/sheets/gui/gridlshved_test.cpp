@@ -21,6 +21,7 @@
 #include "payroll/sheets/lsrecords.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/refs/registryguard.h"
+#include "tests/payroll/work/gui/closemainform.h"
 #include "tests/payroll/work/wgbkstart.h"
 
 #include <QAbstractItemModel>
@@ -423,6 +424,42 @@ TEST_F(SheetLinesWindow, the_lines_of_every_sheet_open_from_the_menu_with_their_
     EXPECT_EQ(shown, (QStringList{QStringLiteral("1:Иванов Иван Иванович"), QStringLiteral("1:Петров Петр Петрович"),
                                   QStringLiteral("2:Сидоров Сидор")}));
     lines->close();
+}
+
+} // namespace
+
+namespace {
+
+TGridLsHVed* FindSheetList()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* list = qobject_cast<TGridLsHVed*>(w); list && list->isVisible())
+            return list;
+    return nullptr;
+}
+
+TEST_F(SheetListWindow, the_main_menu_item_opens_the_sheet_list)
+{
+    PrepareArm();
+    InstallRefWindows();
+    auto form = std::make_unique<TMainForm>();
+    ASSERT_TRUE(form->StartArm());
+    QAction* item = form->Item(QStringLiteral("nLSHdr"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("Платежные ведомости"));
+    item->trigger();
+    QApplication::processEvents();
+    TGridLsHVed* list = FindSheetList();
+    ASSERT_NE(list, nullptr) << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(list->GetRecordCount(), 2);
+    EXPECT_FALSE(list->Button(QStringLiteral("BtnSelect"))->isVisible());
+    list->Grid()->setFocus();
+    QTest::keyClick(list->Grid(), Qt::Key_Return);
+    QApplication::processEvents();
+    auto* lines = list->findChild<TGridLSLVed*>();
+    ASSERT_NE(lines, nullptr) << "Enter opens the sheet's lines";
+    EXPECT_EQ(lines->GetRecordCount(), 2);
+    CloseMainForm(form);
 }
 
 } // namespace
