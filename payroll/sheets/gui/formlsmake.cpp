@@ -2,6 +2,7 @@
 
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/lwfldreflookup.h"
+#include "libmain/comp/monthyearedit.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/forms/modalrunner.h"
@@ -9,6 +10,8 @@
 #include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/gui/formref.h"
+#include "libmain/settings/lwinifile.h"
+#include "libmain/settings/lwsqlinifile.h"
 #include "libmain/util/dates.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/core/zpsections.h"
@@ -21,6 +24,7 @@
 #include "payroll/sheets/sheetgeneration.h"
 #include "platform/dialogs.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -33,6 +37,9 @@ constexpr int kSbdRefNumber = 10;
 constexpr int kCalcsRefNumber = 256;
 constexpr int kShzRefNumber = 225;
 constexpr int kBudRefNumber = 31;
+// The recent comments, kept in the program's settings.
+const QString kIniSection = QStringLiteral("FormLSMake");
+const QString kIniComments = QStringLiteral("CommItem");
 
 int Field(const TTableRec& rec, const char* name)
 {
@@ -71,9 +78,10 @@ TFormLSMake::TFormLSMake(QWidget* parent) : QDialog(parent), rec_(std::make_uniq
     eVedDate_->Required = true;
     grid->addWidget(eVedDate_, row++, 1);
     label(QStringLiteral("За период"));
-    eVedPer_ = new TDateEdit(this);
+    eVedPer_ = new TMonthYearEdit(this);
     eVedPer_->setObjectName(QStringLiteral("EVedPer"));
-    eVedPer_->SetFieldName(QStringLiteral("VedPer"));
+    eVedPer_->SetFldRecName(QStringLiteral("VedPer"));
+    eVedPer_->SetDefaultDay(1);
     eVedPer_->Required = true;
     grid->addWidget(eVedPer_, row++, 1);
     const auto lookup = [&](const char* name, const QString& caption, const char* field, int book, bool required) {
@@ -81,6 +89,10 @@ TFormLSMake::TFormLSMake(QWidget* parent) : QDialog(parent), rec_(std::make_uniq
     };
     ePodr_ = lookup("EPodr", QStringLiteral("Подразделение"), "Podr", kSbdRefNumber, false);
     eClcID_ = lookup("EClcID", QStringLiteral("Расчет"), "ClcID", kCalcsRefNumber, true);
+    // Sheets are made for parent calculations: a child's come with them.
+    eClcID_->RefUseWhere = true;
+    eClcID_->SetExternalWhere(QStringLiteral(
+        "ID NOT IN (SELECT DISTINCT DstID FROM TblToTbl WHERE SrcTbl='ZpCalcs' AND DstTbl='ZpCalcs')"));
     eShzCode_ = lookup("EShzCode", QStringLiteral("Статья затрат"), "ShzCode", kShzRefNumber, true);
     eBud_ = lookup("EBud", QStringLiteral("Бюджет"), "Bud", kBudRefNumber, false);
     label(QStringLiteral("Примечание"));
@@ -89,7 +101,15 @@ TFormLSMake::TFormLSMake(QWidget* parent) : QDialog(parent), rec_(std::make_uniq
     eComm_->FieldName = QStringLiteral("Comm");
     eComm_->Required = false;
     eComm_->setMaxLength(255);
-    grid->addWidget(eComm_, row++, 1, 1, 2);
+    cbComm_ = new QComboBox(this);
+    cbComm_->setObjectName(QStringLiteral("CbComm"));
+    cbComm_->setEditable(true);
+    cbComm_->setInsertPolicy(QComboBox::NoInsert);
+    cbComm_->setLineEdit(eComm_);
+    if (const TLwSqlIniFile* ini = ProgramSettings())
+        cbComm_->addItems(ini->ReadString(kIniSection, kIniComments, QString()).split(u';', Qt::SkipEmptyParts));
+    cbComm_->setCurrentIndex(-1);
+    grid->addWidget(cbComm_, row++, 1, 1, 2);
     btnOk_ = AddDialogButtons(*this, *grid, row, QStringLiteral("Составить"));
     connect(btnOk_, &QPushButton::clicked, this, [this] {
         if (Generate())
@@ -103,8 +123,23 @@ TFormLSMake::TFormLSMake(QWidget* parent) : QDialog(parent), rec_(std::make_uniq
         rec_->FieldByName(QStringLiteral("Podr"))->SetAsInteger(podr);
     if (const int clc = GetCurrentClcID(); clc != 0)
         rec_->FieldByName(QStringLiteral("ClcID"))->SetAsInteger(clc);
+    rec_->FieldByName(QStringLiteral("ClcID"))->OnChange = [this](TFldRec*) { TakeDefaultExpenseItem(); };
+    TakeDefaultExpenseItem();
     FillNextNumber();
     BindControls(this, rec_.get());
+}
+
+void TFormLSMake::TakeDefaultExpenseItem()
+{
+    TLwDatabase* db = CurDatabase();
+    if (!db)
+        return;
+    const int item = DefaultExpenseItem(db->Connection(), Field(*rec_, "ClcID"));
+    if (item != 0) {
+        rec_->FieldByName(QStringLiteral("ShzCode"))->SetAsInteger(item);
+        eShzCode_->BindTableRec(rec_.get());
+    }
+    eShzCode_->setEnabled(item == 0);
 }
 
 TFormLSMake::~TFormLSMake() = default;
@@ -143,6 +178,12 @@ bool TFormLSMake::Generate()
     p.Bud = Field(*rec_, "Bud");
     p.Podr = Field(*rec_, "Podr");
     p.Comm = rec_->FieldByName(QStringLiteral("Comm"))->GetAsString();
+    if (TLwSqlIniFile* ini = ProgramSettings()) {
+        QStringList recent;
+        for (int i = 0; i < cbComm_->count(); ++i)
+            recent << cbComm_->itemText(i);
+        ini->WriteString(kIniSection, kIniComments, PushRecentComment(recent, p.Comm).join(u';'));
+    }
     p.MakeCode = section->MakeCode;
     p.CheckCode = section->CheckCode;
     p.NuCode = section->NuCode;

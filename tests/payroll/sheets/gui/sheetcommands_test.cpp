@@ -3,6 +3,7 @@
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/lwfldreflookup.h"
+#include "libmain/comp/monthyearedit.h"
 #include "libmain/forms/formdate.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/refs/books/commonbooks.h"
@@ -22,6 +23,7 @@
 #include "tests/payroll/work/wgbkstart.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 
 namespace {
@@ -262,6 +264,50 @@ TEST_F(SheetCommands, the_clerk_generates_a_sheet_of_the_month_and_is_offered_it
     });
     EXPECT_FALSE(RunSheetGeneration(key, 0)) << "nobody is left to pay";
     EXPECT_TRUE(dialogs_.MessageTexts().contains(QStringLiteral("Ведомости не сформированы")));
+}
+
+TEST_F(SheetCommands, the_generation_takes_the_calculations_expense_item_and_keeps_the_recent_comments)
+{
+    GrantSheets("Просмотр;Добавление;Изменение");
+    db_.Connection().Exec(QStringLiteral(
+        "INSERT INTO ZpNu (Code, NuType, Name) VALUES (50, 4, 'К выдаче');"
+        "INSERT INTO ZpShz (ID, Shifr, Name) VALUES (8, '8', 'Зарплата');"
+        "INSERT INTO TblToTbl (SrcTbl, SrcId, DstTbl, DstId) VALUES ('ZpCalcs', 1, 'ZpShz', 8);"
+        "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr) VALUES"
+        " (1, 50, '2024-03-01', '2024-03-01', 700, 1, 1, 1, 100)"));
+    ini_->WriteString(QStringLiteral("FormLSMake"), QStringLiteral("CommItem"), QStringLiteral("Зарплата март;Аванс"));
+    ASSERT_TRUE(Start());
+    GetLsSection()->NuCode = 50;
+    SetTodayClock([] { return TDateTime::FromDate(2024, 4, 5); });
+    QString item;
+    bool itemEditable = true;
+    QStringList offered;
+    TDateTime period;
+    const QString typed = QStringLiteral("Премия 'май' \\ --");
+    ModalDriver driver([&](QDialog& d) {
+        if (d.objectName() != QStringLiteral("FormLSMake")) {
+            ModalDriver::Key(Qt::Key_F10);
+            return;
+        }
+        auto& form = static_cast<TFormLSMake&>(d);
+        item = form.EShzCode()->text();
+        itemEditable = form.EShzCode()->isEnabled();
+        for (int i = 0; i < form.CbComm()->count(); ++i)
+            offered << form.CbComm()->itemText(i);
+        period = form.EVedPer()->GetDate();
+        ModalDriver::Retype(form.EComm(), typed);
+        ModalDriver::Key(Qt::Key_F2);
+    });
+    int key = 0;
+    ASSERT_TRUE(RunSheetGeneration(key, 0)) << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(item, QStringLiteral("8"));
+    EXPECT_FALSE(itemEditable) << "the calculation's item is not changed here";
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Зарплата март"), QStringLiteral("Аванс")}));
+    EXPECT_EQ(period, TDateTime::FromDate(2024, 3, 1));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Comm FROM LSHPVed WHERE VedKey=%1").arg(key)), typed);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT ShzCode FROM ZpRez WHERE EmpCode=1 AND NuCode=50")), QStringLiteral("8"));
+    EXPECT_EQ(ini_->ReadString(QStringLiteral("FormLSMake"), QStringLiteral("CommItem"), QString()),
+              typed + QStringLiteral(";Зарплата март;Аванс"));
 }
 
 } // namespace
