@@ -13,6 +13,7 @@
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/util/dates.h"
+#include "libmain/util/sqltext.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/core/zpsections.h"
 #include "payroll/refs/coubranches.h"
@@ -23,6 +24,8 @@
 #include "payroll/sheets/lssection.h"
 #include "payroll/sheets/sheetgeneration.h"
 #include "platform/dialogs.h"
+#include "platform/pg/pgconnection.h"
+#include "platform/pg/pgresult.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -88,11 +91,29 @@ TFormLSMake::TFormLSMake(QWidget* parent) : QDialog(parent), rec_(std::make_uniq
         return AddBookLookup(*this, *grid, row, name, caption, field, book, required);
     };
     ePodr_ = lookup("EPodr", QStringLiteral("Подразделение"), "Podr", kSbdRefNumber, false);
+    label(QStringLiteral("Группа подразд."));
+    QLabel* groupLabel = qobject_cast<QLabel*>(grid->itemAtPosition(row, 0)->widget());
+    eVed_ = new QComboBox(this);
+    eVed_->setObjectName(QStringLiteral("EVed"));
+    eVed_->addItem(QString(), 0);
+    if (TLwDatabase* db = CurDatabase()) {
+        const PgResult groups =
+            db->Connection().Exec(QStringLiteral("SELECT ID, COALESCE(Name,'') FROM ZpRpt WHERE Type=10 AND Kind=")
+                                  + SqlInt(ZpCurrent().CurPlaceCode) + QStringLiteral(" ORDER BY Name, ID"));
+        for (int i = 0; i < groups.RowCount(); ++i)
+            eVed_->addItem(groups.TextAt(i, 1), groups.TextAt(i, 0).toInt());
+    }
+    grid->addWidget(eVed_, row++, 1, 1, 2);
+    // The group panel only for a place that has groups.
+    eVed_->setVisible(eVed_->count() > 1);
+    if (groupLabel)
+        groupLabel->setVisible(eVed_->count() > 1);
+    connect(eVed_, &QComboBox::currentIndexChanged, this, &TFormLSMake::UpdateSbdOrGroup);
     eClcID_ = lookup("EClcID", QStringLiteral("Расчет"), "ClcID", kCalcsRefNumber, true);
     // Sheets are made for parent calculations: a child's come with them.
     eClcID_->RefUseWhere = true;
-    eClcID_->SetExternalWhere(QStringLiteral(
-        "ID NOT IN (SELECT DISTINCT DstID FROM TblToTbl WHERE SrcTbl='ZpCalcs' AND DstTbl='ZpCalcs')"));
+    eClcID_->SetExternalWhere(
+        QStringLiteral("ID NOT IN (SELECT DISTINCT DstID FROM TblToTbl WHERE SrcTbl='ZpCalcs' AND DstTbl='ZpCalcs')"));
     eShzCode_ = lookup("EShzCode", QStringLiteral("Статья затрат"), "ShzCode", kShzRefNumber, true);
     eBud_ = lookup("EBud", QStringLiteral("Бюджет"), "Bud", kBudRefNumber, false);
     label(QStringLiteral("Примечание"));
@@ -124,9 +145,19 @@ TFormLSMake::TFormLSMake(QWidget* parent) : QDialog(parent), rec_(std::make_uniq
     if (const int clc = GetCurrentClcID(); clc != 0)
         rec_->FieldByName(QStringLiteral("ClcID"))->SetAsInteger(clc);
     rec_->FieldByName(QStringLiteral("ClcID"))->OnChange = [this](TFldRec*) { TakeDefaultExpenseItem(); };
+    rec_->FieldByName(QStringLiteral("Podr"))->OnChange = [this](TFldRec*) { UpdateSbdOrGroup(); };
     TakeDefaultExpenseItem();
     FillNextNumber();
     BindControls(this, rec_.get());
+    UpdateSbdOrGroup();
+}
+
+void TFormLSMake::UpdateSbdOrGroup()
+{
+    const bool group = eVed_->currentData().toInt() != 0;
+    const bool podr = Field(*rec_, "Podr") != 0;
+    ePodr_->setEnabled(!group);
+    eVed_->setEnabled(!podr);
 }
 
 void TFormLSMake::TakeDefaultExpenseItem()
@@ -176,7 +207,8 @@ bool TFormLSMake::Generate()
     p.ClcID = Field(*rec_, "ClcID");
     p.ShzCode = Field(*rec_, "ShzCode");
     p.Bud = Field(*rec_, "Bud");
-    p.Podr = Field(*rec_, "Podr");
+    p.Ved = eVed_->isEnabled() ? eVed_->currentData().toInt() : 0;
+    p.Podr = p.Ved != 0 ? 0 : Field(*rec_, "Podr");
     p.Comm = rec_->FieldByName(QStringLiteral("Comm"))->GetAsString();
     if (TLwSqlIniFile* ini = ProgramSettings()) {
         QStringList recent;

@@ -28,6 +28,9 @@ public:
     TMonthYearEdit* EVedPer() const { return eVedPer_; }
     TLwFldRefLookup* EPodr() const { return ePodr_; }
     TLwFldRefLookup* EClcID() const { return eClcID_; }
+    // "Группа подразд.": the place's groups of subdivisions (item data: the
+    // group's ID, 0 for none); shown only when the place has groups.
+    QComboBox* EVed() const { return eVed_; }
     TLwFldRefLookup* EShzCode() const { return eShzCode_; }
     TLwFldRefLookup* EBud() const { return eBud_; }
     TRefFieldEdit* EComm() const { return eComm_; }
@@ -44,6 +47,9 @@ public:
     // The calculation's default expense item, when it has one, is taken
     // and the item is not edited; otherwise the item is the clerk's.
     void TakeDefaultExpenseItem();
+    // A subdivision and a group exclude each other: the one set disables
+    // the other's editor.
+    void UpdateSbdOrGroup();
     // Checks and generates; true when the dialog may close.
     bool Generate();
 
@@ -56,6 +62,7 @@ private:
     TDateEdit* eVedDate_;
     TMonthYearEdit* eVedPer_;
     TLwFldRefLookup* ePodr_;
+    QComboBox* eVed_;
     TLwFldRefLookup* eClcID_;
     TLwFldRefLookup* eShzCode_;
     TLwFldRefLookup* eBud_;

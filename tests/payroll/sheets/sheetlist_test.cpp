@@ -214,10 +214,11 @@ TEST_F(SheetListTest, deleting_a_parent_takes_its_children_only_when_asked)
 TEST_F(SheetListTest, a_failure_at_the_parents_delete_leaves_the_children)
 {
     Sheet(2, QStringLiteral("2"), QStringLiteral("2024-03-01"), {{1, QStringLiteral("5")}}, 2);
-    Exec(QStringLiteral("INSERT INTO TblToTbl (SrcTbl, SrcId, DstTbl, DstId) VALUES ('LSHPVed', 1, 'LSHPVed', 2);"
-                        "CREATE FUNCTION sheet_fail() RETURNS trigger LANGUAGE plpgsql AS"
-                        " $$ BEGIN IF OLD.VedKey=1 THEN RAISE EXCEPTION 'отказ'; END IF; RETURN OLD; END $$;"
-                        "CREATE TRIGGER lshpved_fail BEFORE DELETE ON LSHPVed FOR EACH ROW EXECUTE FUNCTION sheet_fail()"));
+    Exec(QStringLiteral(
+        "INSERT INTO TblToTbl (SrcTbl, SrcId, DstTbl, DstId) VALUES ('LSHPVed', 1, 'LSHPVed', 2);"
+        "CREATE FUNCTION sheet_fail() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$ BEGIN IF OLD.VedKey=1 THEN RAISE EXCEPTION 'отказ'; END IF; RETURN OLD; END $$;"
+        "CREATE TRIGGER lshpved_fail BEFORE DELETE ON LSHPVed FOR EACH ROW EXECUTE FUNCTION sheet_fail()"));
     EXPECT_ANY_THROW(DeleteSheetFromList(database_.Connection(), 1, true, rules_));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSHPVed")), QStringLiteral("2"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSLPVed")), QStringLiteral("4"));
