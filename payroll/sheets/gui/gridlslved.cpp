@@ -53,20 +53,9 @@ TGridLSLVed::TGridLSLVed(QWidget* parent) : TGridTools(parent)
     SetSubType(QStringLiteral("All"));
     SetKeyFieldName(QStringLiteral("ikey"));
     // Lines are neither added nor deleted here.
-    TActionSet ops;
-    for (int op : {kOpFilter, kOpSort})
-        ops.set(op);
-    SetOperations(ops);
-    ops.set(kOpView);
-    SetRights(ops);
+    filters_ = AddSheetLineFilters(*this);
     DefaultOrderBy = QStringLiteral("StrEmpCode, ikey");
     GetFilter()->Title = QStringLiteral("Фильтр строк платежных ведомостей");
-    sheetFilter_ = new TZpLSHVedFilter(*GetFilter());
-    sheetFilter_->PresetSbd(GetCurrentPodr());
-    empFilter_ = new TZpEmpFilter(*GetFilter());
-    fltCou_ = AddCouBitsFilter(*GetFilter(), QStringLiteral("Plc.Reg"));
-    if (fltCou_)
-        fltCou_->ToSQL = false;
 
     btnPay_ = AddSheetButton(*this, "BtnPay", QStringLiteral("Выплатить"), QStringLiteral("Выплатить"), false);
     connect(btnPay_, &QAction::triggered, this, [this] { PayOrDeponent(true); });
@@ -89,8 +78,8 @@ void TGridLSLVed::SetSheet(int sheetKey, const QString& number)
     SetSubType(QString());
     setWindowTitle(QStringLiteral("Ведомость № ") + number);
     // The sheet's own lines: neither filter applies.
-    sheetFilter_->SetIsOn(false);
-    empFilter_->SetIsOn(false);
+    filters_.Sheet->SetIsOn(false);
+    filters_.Emp->SetIsOn(false);
     TActionSet ops = GetOperations();
     ops.reset(kOpFilter);
     SetOperations(ops);
@@ -124,11 +113,7 @@ QString TGridLSLVed::GetWhere()
 {
     if (sheet_ != 0)
         return QStringLiteral("Lst.VedCode=") + SqlInt(sheet_);
-    QString where = TGridTools::GetWhere();
-    if (TLwDatabase* db = CurDatabase())
-        AppendAnd(where, sheetFilter_->SbdCondition(db->Connection(), ZpCurrent().CurPlaceCode));
-    AppendAnd(where, MakeCouWhere(QString(), CurCou(), fltCou_, QStringLiteral("Plc.Reg")));
-    return where;
+    return filters_.Where(TGridTools::GetWhere());
 }
 
 void TGridLSLVed::GetColumnDefs(QStringList& lines)

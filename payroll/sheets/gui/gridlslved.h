@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libmain/forms/gridtools.h"
+#include "payroll/sheets/gui/sheetwidgets.h"
 
 class TFltCou;
 class TZpEmpFilter;
@@ -30,8 +31,8 @@ public:
     QAction* BtnDep() const { return btnDep_; }
     QAction* BtnDelPay() const { return btnDelPay_; }
     QAction* BtnDelDep() const { return btnDelDep_; }
-    TZpLSHVedFilter* SheetFilter() const { return sheetFilter_; }
-    TZpEmpFilter* EmpFilter() const { return empFilter_; }
+    TZpLSHVedFilter* SheetFilter() const { return filters_.Sheet; }
+    TZpEmpFilter* EmpFilter() const { return filters_.Emp; }
 
     void PrepareQuery() override;
     QString GetWhere() override;
@@ -59,9 +60,7 @@ private:
     void Apply(const QList<int>& lines, int operation, bool moveOn);
 
     int sheet_ = 0;
-    TZpLSHVedFilter* sheetFilter_;
-    TZpEmpFilter* empFilter_;
-    TFltCou* fltCou_ = nullptr;
+    TSheetLineFilters filters_;
     QAction* btnPay_ = nullptr;
     QAction* btnDep_ = nullptr;
     QAction* btnDelPay_ = nullptr;

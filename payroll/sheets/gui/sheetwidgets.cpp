@@ -3,10 +3,19 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/data/dataset.h"
+#include "libmain/db/lwdatabase.h"
+#include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/filter/dbflt.h"
 #include "libmain/forms/gridtools.h"
 #include "libmain/forms/listoperations.h"
+#include "libmain/util/sqltext.h"
+#include "payroll/core/zpcurrent.h"
+#include "payroll/refs/coubranches.h"
+#include "payroll/refs/fltcou.h"
+#include "payroll/refs/zpfilters.h"
 #include "payroll/sheets/gui/lsgridstyle.h"
+#include "payroll/sheets/lshvedfilter.h"
 
 #include <QAction>
 #include <QDialog>
@@ -105,4 +114,31 @@ QPushButton* AddDialogButtons(QWidget& dialog, QGridLayout& grid, int row, const
     if (auto* d = qobject_cast<QDialog*>(&dialog))
         QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
     return ok;
+}
+
+QString TSheetLineFilters::Where(const QString& own) const
+{
+    QString where = own;
+    if (TLwDatabase* db = CurDatabase())
+        AppendAnd(where, Sheet->SbdCondition(db->Connection(), ZpCurrent().CurPlaceCode));
+    AppendAnd(where, MakeCouWhere(QString(), CurCou(), Cou, QStringLiteral("Plc.Reg")));
+    return where;
+}
+
+TSheetLineFilters AddSheetLineFilters(TGridTools& list)
+{
+    TActionSet ops;
+    for (int op : {kOpFilter, kOpSort})
+        ops.set(op);
+    list.SetOperations(ops);
+    ops.set(kOpView);
+    list.SetRights(ops);
+    TSheetLineFilters filters;
+    filters.Sheet = new TZpLSHVedFilter(*list.GetFilter());
+    filters.Sheet->PresetSbd(GetCurrentPodr());
+    filters.Emp = new TZpEmpFilter(*list.GetFilter());
+    filters.Cou = AddCouBitsFilter(*list.GetFilter(), QStringLiteral("Plc.Reg"));
+    if (filters.Cou)
+        filters.Cou->ToSQL = false;
+    return filters;
 }

@@ -10,6 +10,9 @@ class QWidget;
 class TGridTools;
 class TLwDataSet;
 class TLwFldRefLookup;
+class TFltCou;
+class TZpEmpFilter;
+class TZpLSHVedFilter;
 
 // Pieces the sheet windows share.
 
@@ -30,3 +33,18 @@ TLwFldRefLookup* AddBookLookup(QWidget& dialog, QGridLayout& grid, int& row, con
                                const char* field, int book, bool required);
 // The OK and "Отказ" buttons at the dialog's grid row; answers OK.
 QPushButton* AddDialogButtons(QWidget& dialog, QGridLayout& grid, int row, const QString& okCaption);
+
+// The filters of the windows over sheet lines: the sheet filter (its
+// subdivision preset from the user's current one), the employee filter and
+// the branch field, which writes no condition of its own.
+struct TSheetLineFilters {
+    TZpLSHVedFilter* Sheet = nullptr;
+    TZpEmpFilter* Emp = nullptr;
+    TFltCou* Cou = nullptr;
+    // The list's own condition with the subdivision (groups included) and
+    // branch conditions added.
+    QString Where(const QString& own) const;
+};
+// Makes the filters and leaves the list filter and sort operations, and
+// the right to view.
+TSheetLineFilters AddSheetLineFilters(TGridTools& list);

@@ -16,6 +16,7 @@
 #include "payroll/sheets/gui/formchgshzcode.h"
 #include "payroll/sheets/gui/formlsmake.h"
 #include "payroll/sheets/gui/gridlslved.h"
+#include "payroll/sheets/gui/repdeponent.h"
 #include "payroll/sheets/gui/sheetcommands.h"
 #include "payroll/sheets/lshvedfilter.h"
 #include "payroll/sheets/lsrecords.h"
@@ -460,6 +461,65 @@ TEST_F(SheetListWindow, the_main_menu_item_opens_the_sheet_list)
     ASSERT_NE(lines, nullptr) << "Enter opens the sheet's lines";
     EXPECT_EQ(lines->GetRecordCount(), 2);
     CloseMainForm(form);
+}
+
+} // namespace
+
+namespace {
+
+// The deposited sums of the month: employee 1 with 1234.50 on sheet 1 and
+// 100 on sheet 2, employee 2 with 0.004 (rounds to 0.00) on sheet 1.
+class DeponentReport : public SheetListWindow {
+protected:
+    void SetUp() override
+    {
+        SheetListWindow::SetUp();
+        db_.Connection().Exec(
+            QStringLiteral("UPDATE LSLPVed SET DepSum=1234.50 WHERE VedCode=1 AND EmpCode=1;"
+                           "UPDATE LSLPVed SET DepSum=0.004 WHERE VedCode=1 AND EmpCode=2;"
+                           "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum, DepSum) VALUES (2, 1, 100, 100)"));
+    }
+    QStringList Rows(const char* item)
+    {
+        QWidget owner;
+        const TPayrollCommand* command = FindPayrollCommand(QString::fromLatin1(item));
+        EXPECT_NE(command, nullptr);
+        QStringList rows;
+        if (!command)
+            return rows;
+        (*command)(&owner);
+        auto* report = owner.findChild<TRepDeponent*>();
+        EXPECT_NE(report, nullptr);
+        if (!report)
+            return rows;
+        caption_ = report->windowTitle();
+        TLwDataSet* data = report->GetDataSet();
+        const bool docs = data->FieldIndex(QStringLiteral("VedNum")) >= 0;
+        for (int row = 0; row < data->RowCount(); ++row)
+            rows << (docs ? data->RowText(row, data->FieldIndex(QStringLiteral("VedNum"))).trimmed() + u' ' : QString())
+                        + data->RowText(row, data->FieldIndex(QStringLiteral("EmpName"))).trimmed() + u' '
+                        + data->RowValue(row, data->FieldIndex(QStringLiteral("DepSum"))).value<Currency>().ToString();
+        report->resize(900, 200);
+        Shot(*report, (QByteArray(item) + ".png").constData());
+        report->close();
+        return rows;
+    }
+    QString caption_;
+};
+
+TEST_F(DeponentReport, by_documents_shows_one_row_per_sheet_and_hides_sums_that_round_to_zero)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Rows("nDepByDoc"), (QStringList{QStringLiteral("1 Иванов Иван Иванович 1234.5000"),
+                                              QStringLiteral("2 Иванов Иван Иванович 100.0000")}));
+    EXPECT_EQ(caption_, QStringLiteral("Депонент по документам"));
+}
+
+TEST_F(DeponentReport, by_employees_sums_an_employees_sheets_in_one_row)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Rows("nDepByEmp"), QStringList{QStringLiteral("Иванов Иван Иванович 1334.5000")});
+    EXPECT_EQ(caption_, QStringLiteral("Депонент по сотрудникам"));
 }
 
 } // namespace
