@@ -1,5 +1,6 @@
 #include "libmain/forms/programstart.h"
 #include "payroll/accounting/buhsection.h"
+#include "payroll/accounting/gui/formbuhini.h"
 #include "payroll/reports/gui/formfltrl.h"
 #include "payroll/sheets/gui/sheetcommands.h"
 #include "payroll/work/gui/wagebookprogram.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
     // commands: budget accounting's section joins the workstation's
     // sections, payment sheets and pay slips their menu items.
     RegisterBuhSection();
+    RegisterBuhWindows();
     RegisterSheetCommands();
     RegisterPaySlipCommands();
     return RunProgram(argc, argv, setup);
