@@ -161,6 +161,7 @@ TPlanSelectStart TPlanRefClass::SelectStart(const QString& text)
     const int dot = text.lastIndexOf(u'.');
     start.ZoomPath = dot < 0 ? QString() : text.left(dot);
     if (!text.contains(u'*') && LocateShifr(text, true)) {
+        start.LocateCode = Rec->FieldByName(QStringLiteral("Code"))->GetAsInteger();
         if (TFldRec* sub = Rec->FindField(QStringLiteral("TypeSub")); sub && sub->GetAsInteger() != 0)
             start.ZoomPath = text;
         if (BuhSchema().HasDel) {
@@ -185,6 +186,20 @@ TPlanSelectStart TPlanRefClass::SelectStart(const QString& text)
     return start;
 }
 
+QString TPlanSelectStart::RowsCond(const QString& pathColumn) const
+{
+    if (Filter)
+        return pathColumn + SqlLikeTail(SqlEscapeLike(FilterPath) + u'%');
+    // The search for "." needs a deterministic collation.
+    const QString plain = pathColumn + QStringLiteral("::text COLLATE \"C\"");
+    if (ZoomPath.isEmpty())
+        return QStringLiteral("strpos(") + plain + QStringLiteral(",'.')=0");
+    const QString head = SqlStr(ZoomPath + u'.');
+    return QStringLiteral("left(") + pathColumn + QStringLiteral(",length(") + head + QStringLiteral("))=") + head
+           + QStringLiteral(" AND strpos(substr(") + plain + QStringLiteral(",length(") + head
+           + QStringLiteral(")+1),'.')=0");
+}
+
 bool TPlanRefClass::Select(QVariant& code, QString& shifrText, TLwMultiSelect* selection, int option, bool full,
                            bool choose, QString& nameText)
 {
@@ -195,6 +210,8 @@ bool TPlanRefClass::Select(QVariant& code, QString& shifrText, TLwMultiSelect* s
     } reset{start_};
     if (start_.ShowFull)
         full = start_.Full;
+    if (start_.LocateCode != 0)
+        code = start_.LocateCode;
     if (!TRefClass::Select(code, shifrText, selection, option, full, choose, nameText))
         return false;
     if (choose) {

@@ -45,6 +45,14 @@ struct TPlanSelectStart {
     QString FilterPath;
     bool ShowFull = false;
     bool Full = false;
+    // The code of the typed account when it exists (0: none).
+    int LocateCode = 0;
+    // The condition of the rows the window lists on the column of account
+    // numbers: the accounts whose number starts with FilterPath, else the
+    // accounts right below ZoomPath (the top level without one).
+    QString RowsCond(const QString& pathColumn) const;
+    // The typed text placed the window (an empty text or "*" alone do not).
+    bool Positioned() const { return Filter || !ZoomPath.isEmpty() || !Locate.isEmpty(); }
 };
 
 // The chart of accounts of the current chart: shifr is the full account

@@ -14,6 +14,7 @@
 #include "libmain/util/strutils.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/buhsql.h"
+#include "payroll/accounting/gui/buheventers.h"
 #include "payroll/core/payrollcommands.h"
 
 #include "platform/dialogs.h"
@@ -169,10 +170,77 @@ public:
     }
 };
 
+// The chart: while a choice runs, the accounts below the level it opens
+// inside, or those whose number starts with the typed one.
+class TGridPlanSel : public TGridBuhChart {
+public:
+    explicit TGridPlanSel(QWidget* parent = nullptr) : TGridBuhChart("GridPlan", parent) {}
+    QString GetWhereSql() override
+    {
+        QString where = TGridBuhChart::GetWhereSql();
+        const auto* plan = dynamic_cast<const TPlanRefClass*>(Book());
+        if (plan && plan->CurrentStart().Positioned())
+            AppendAnd(where, plan->CurrentStart().RowsCond(Book()->AliasPrefix() + QStringLiteral("Path")));
+        return where;
+    }
+};
+
+// The journals: their kind, account and accounts where the table has them.
+class TGridZho : public TGridBuhChart {
+public:
+    explicit TGridZho(QWidget* parent = nullptr) : TGridBuhChart("GridZho", parent) {}
+    QString GetSelectSql() override
+    {
+        const QString p = Book()->AliasPrefix();
+        const TBuhSchema& z = BuhZhoSchema();
+        QString sql = TGridBuhChart::GetSelectSql();
+        if (z.ZhoHasKind)
+            sql += QStringLiteral(",CASE ") + p + QStringLiteral("Kind") + KindCases()
+                   + QStringLiteral(" ELSE '' END KindName");
+        if (z.ZhoHasPath)
+            sql += u',' + p + QStringLiteral("Path");
+        if (z.ZhoHasAcc)
+            sql += u',' + p + QStringLiteral("Acc");
+        return sql;
+    }
+    void GetColumnDefs(QStringList& lines) override
+    {
+        TGridBuhChart::GetColumnDefs(lines);
+        const TBuhSchema& z = BuhZhoSchema();
+        const QString width = QString::number(PathWidth() > 0 ? PathWidth() : 30);
+        if (z.ZhoHasKind)
+            lines << QStringLiteral("Тип;KindName;10");
+        if (z.ZhoHasPath)
+            lines << QStringLiteral("Счет;Path;") + width;
+        if (z.ZhoHasAcc)
+            lines << QStringLiteral("Счета;Acc;") + width;
+    }
+
+private:
+    static QString KindCases()
+    {
+        QString cases;
+        for (int kind = 1; kind <= 3; ++kind)
+            cases += QStringLiteral(" WHEN ") + SqlInt(kind) + QStringLiteral(" THEN ") + SqlStr(CashKindName(kind));
+        return cases;
+    }
+};
+
 // Journal-orders and statements: new rows take the workplace and the kind.
 class TGridOrvRef : public TGridSpr {
 public:
     explicit TGridOrvRef(QWidget* parent = nullptr) : TGridSpr(parent) { setObjectName(QStringLiteral("GridOrvRef")); }
+    QString GetSelectSql() override
+    {
+        return TGridSpr::GetSelectSql() + u',' + Book()->AliasPrefix() + QStringLiteral("Filter");
+    }
+    void GetColumnDefs(QStringList& lines) override
+    {
+        TGridSpr::GetColumnDefs(lines);
+        const auto* book = dynamic_cast<const TOrvRefClass*>(Book());
+        lines << (book && book->GetKind() == 0 ? QStringLiteral("В дебет сч.;Filter;20")
+                                               : QStringLiteral("С кредита сч.;Filter;20"));
+    }
     void BeforeOperation(int& code, QVariant& key) override
     {
         TGridSpr::BeforeOperation(code, key);
@@ -219,9 +287,12 @@ void RegisterBuhWindows()
         const auto chart = [](const char* name) {
             return [name](QWidget* owner) -> TFormDataSet* { return new TGridBuhChart(name, owner); };
         };
-        RegisterRefListClass(QStringLiteral("TGridPlanSel"), chart("GridPlan"));
+        InstallBuhEventers();
+        RegisterRefListClass(QStringLiteral("TGridPlanSel"),
+                             [](QWidget* owner) -> TFormDataSet* { return new TGridPlanSel(owner); });
         RegisterRefListClass(QStringLiteral("TGridBuhGrp"), chart("GridBuhGrp"));
-        RegisterRefListClass(QStringLiteral("TGridZho_"), chart("GridZho"));
+        RegisterRefListClass(QStringLiteral("TGridZho_"),
+                             [](QWidget* owner) -> TFormDataSet* { return new TGridZho(owner); });
         RegisterRefListClass(QStringLiteral("TGridHbo"), chart("GridHbo"));
         RegisterRefListClass(QStringLiteral("TGridOrvRef"),
                              [](QWidget* owner) -> TFormDataSet* { return new TGridOrvRef(owner); });
