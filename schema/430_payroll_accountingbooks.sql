@@ -11,7 +11,9 @@ ALTER TABLE wrkplace
     ADD COLUMN IF NOT EXISTS place varchar(8) COLLATE ci NULL,
     ADD COLUMN IF NOT EXISTS name varchar(100) COLLATE ci NULL,
     ADD COLUMN IF NOT EXISTS GrpPlace varchar(20) COLLATE ci NULL;
-CREATE INDEX IF NOT EXISTS wrkplace_Place ON wrkplace (GrpPlace, place);
+-- The books check a code before saving; the index refuses the second of two
+-- clerks who save the same code at once.
+CREATE UNIQUE INDEX IF NOT EXISTS wrkplace_Place ON wrkplace (GrpPlace, place);
 
 -- Account groups of a chart, and the accounts each group takes in (an
 -- account takes in its sub-accounts).
@@ -48,3 +50,5 @@ ALTER TABLE buhhoper
 
 ALTER TABLE BUHZHO
     ADD COLUMN IF NOT EXISTS SrcCode int NULL;
+-- A journal number is unique within its chart, also for two clerks at once.
+CREATE UNIQUE INDEX IF NOT EXISTS BUHZHO_Shifr ON BUHZHO (Plan_Id, Shifr);

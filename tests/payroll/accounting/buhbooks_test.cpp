@@ -285,6 +285,44 @@ TEST_F(BuhBooksTest, a_workplace_code_is_unique_within_the_accounting_group_only
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM wrkplace")), QStringLiteral("2"));
 }
 
+TEST_F(BuhBooksTest, of_two_clerks_saving_one_code_at_once_the_second_is_refused)
+{
+    struct Case {
+        TCustomRef* book;
+        QMap<QString, QVariant> values;
+        const char* insertOther;
+        const char* count;
+    };
+    const Case cases[] = {
+        {ZhoRef(),
+         {{QStringLiteral("Shifr"), QStringLiteral("7")}, {QStringLiteral("Name"), QStringLiteral("Банк")}},
+         "INSERT INTO BUHZHO (Plan_Id, Shifr, Name) VALUES ('ПЛАН','7','Касса')",
+         "SELECT count(*) FROM BUHZHO WHERE Shifr='7'"},
+        {WrpRef(),
+         {{QStringLiteral("place"), QStringLiteral("Б7")}, {QStringLiteral("GrpPlace"), kAccountingPlaceGroup}},
+         "INSERT INTO wrkplace (place, name, GrpPlace) VALUES ('Б7','Другой','СЧЕТА')",
+         "SELECT count(*) FROM wrkplace WHERE place='Б7'"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.book, nullptr);
+        std::unique_ptr<TTableRec> rec(c.book->CreateRec());
+        rec->Clear();
+        for (auto it = c.values.begin(); it != c.values.end(); ++it)
+            rec->FieldByName(it.key())->SetAsVariant(it.value());
+        // The first clerk's check passes; the other clerk saves meanwhile.
+        ASSERT_FALSE(c.book->ValueExists(rec.get()));
+        Exec(QString::fromUtf8(c.insertOther));
+        bool saved = false;
+        try {
+            saved = rec->Insert();
+        } catch (const std::exception&) {
+            saved = false;
+        }
+        EXPECT_FALSE(saved) << c.count;
+        EXPECT_EQ(Scalar(QString::fromUtf8(c.count)), QStringLiteral("1"));
+    }
+}
+
 // --- filter fields ---
 
 TEST_F(BuhBooksTest, ticked_kinds_make_one_condition_listed_from_the_last_kind)
