@@ -1,4 +1,5 @@
 #include "payroll/accounting/gui/formbuhini.h"
+#include "payroll/accounting/gui/formprvdoc.h"
 
 #include "libmain/arm/armsection.h"
 #include "libmain/arm/virtualarm.h"
@@ -8,8 +9,11 @@
 #include "tests/support/typetext.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace {
@@ -133,4 +137,56 @@ TEST_F(IniBuhWindow, without_the_rights_the_chart_and_the_place_cannot_be_change
         EXPECT_EQ(placeOn, c.workplace);
     }
     section->Close();
+}
+
+// --- the document of a posting ---
+
+TEST_F(IniBuhWindow, the_document_of_a_posting_shows_its_number_date_sum_and_basis)
+{
+    Exec(QStringLiteral("CREATE TABLE KASSORDER (Code int PRIMARY KEY, DateDoc date, NumDoc varchar(10),"
+                        " SumDoc numeric(19,4), Osnov varchar(100));"
+                        "INSERT INTO KASSORDER VALUES (7, '2024-03-05', 'КО-1', 1234567.5, 'Аванс О''Нилу; --')"));
+    QString caption, num, date, sum, comm, id;
+    SetModalRunner([&](QDialog& dialog) {
+        auto& w = static_cast<TFormPrvDoc&>(dialog);
+        w.show();
+        QTest::qWaitForWindowExposed(&w);
+        caption = w.windowTitle();
+        num = w.ENumDoc()->text();
+        date = w.EDateDoc()->text();
+        sum = w.ESumDoc()->text();
+        comm = w.EComm()->toPlainText();
+        id = w.LId()->text();
+        w.grab().save(QStringLiteral("/tmp/formprvdoc.png"));
+        QTest::keyClick(&w, Qt::Key_Escape);
+        return dialog.result();
+    });
+    ShowPostingDoc(7, QStringLiteral("korder"));
+    EXPECT_EQ(caption, QStringLiteral("Кассовый ордер"));
+    EXPECT_EQ(num, QStringLiteral("КО-1"));
+    EXPECT_EQ(date, QStringLiteral("05.03.2024"));
+    // Thousands apart by the system's group separator, two decimals.
+    EXPECT_TRUE(sum.startsWith(QStringLiteral("1")) && sum.endsWith(QStringLiteral(",50"))) << sum.toStdString();
+    EXPECT_EQ(QString(sum).remove(QRegularExpression(QStringLiteral("\\D"))), QStringLiteral("123456750"));
+    EXPECT_EQ(sum.size(), 12);
+    EXPECT_EQ(comm, QStringLiteral("Аванс О'Нилу; --"));
+    EXPECT_EQ(id, QStringLiteral("Код: 7"));
+
+    struct Case {
+        int key;
+        const char* kind;
+        const char16_t* message;
+    };
+    const Case cases[] = {
+        {8, "korder", u"Документ не найден"},
+        {1, "", u"Без документа"},
+        {1, "BuhRbsHdr", u"Документ не реализован в системе"},
+        {1, "border", u"Документ не реализован в системе"}, // its table is not in this database
+        {1, "нет", u"Документ не реализован в системе"},
+    };
+    for (const Case& c : cases) {
+        dialogs_.Clear();
+        ShowPostingDoc(c.key, QString::fromUtf8(c.kind));
+        EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QString::fromUtf16(c.message)}) << c.kind;
+    }
 }
