@@ -15,6 +15,7 @@
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/buhsql.h"
 #include "payroll/accounting/gui/buheventers.h"
+#include "payroll/accounting/gui/formzho.h"
 #include "payroll/core/payrollcommands.h"
 
 #include "platform/dialogs.h"
@@ -298,7 +299,8 @@ void RegisterBuhWindows()
                              [](QWidget* owner) -> TFormDataSet* { return new TGridOrvRef(owner); });
         RegisterRefListClass(QStringLiteral("TGridWrp"),
                              [](QWidget* owner) -> TFormDataSet* { return new TGridWrp(owner); });
-        for (const char* card : {"TFormZho", "TFormOrv", "TFormHbo"})
+        RegisterRefCardClass(QStringLiteral("TFormZho"), [](QWidget* owner) -> TFormRef* { return new TFormZho(owner); });
+        for (const char* card : {"TFormOrv", "TFormHbo"})
             RegisterRefCardClass(QString::fromLatin1(card), RefCardClass(QStringLiteral("TFormRef")));
         TBuhSection::ShowIniBuh = &ShowIniBuh;
         RegisterPayrollCommand(QStringLiteral("nBuhIni"), [](QWidget*) { ShowIniBuh(); });

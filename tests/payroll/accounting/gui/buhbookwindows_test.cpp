@@ -1,8 +1,11 @@
 #include "payroll/accounting/buhrefs.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/gui/formbuhini.h"
+#include "payroll/accounting/gui/formzho.h"
 
 #include "libmain/arm/virtualarm.h"
+#include "libmain/comp/fldcombobox.h"
+#include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/util/strutils.h"
@@ -189,4 +192,52 @@ TEST_F(BuhBookWindows, statements_are_added_on_the_workstations_place_and_journa
     EXPECT_EQ(Shown(journals), QStringList{QStringLiteral("1")});
     EXPECT_EQ(Shown(journals, QStringLiteral("KindName")), QStringList{QStringLiteral("Касса")});
     journals->grab().save(QStringLiteral("/tmp/buhzho.png"));
+}
+
+TEST_F(BuhBookWindows, a_journal_is_added_with_its_kind_and_account_in_the_current_chart)
+{
+    TGridSpr* l = OpenBookList(ZhoRef());
+    ModalSteps user;
+    user.Then(QStringLiteral("FormZho"), [&](QWidget* w) {
+        auto* card = static_cast<TFormZho*>(w);
+        Type(card->EShifr(), QStringLiteral("5"));
+        Type(card->EName(), QStringLiteral("Банк 'Север'; --"));
+        card->EKind()->setFocus();
+        QTest::keyClick(card->EKind(), Qt::Key_Down);
+        QTest::keyClick(card->EKind(), Qt::Key_Down);
+        Type(card->EPath(), QStringLiteral("20,1"));
+        card->grab().save(QStringLiteral("/tmp/formzho.png"));
+        PressOk(card);
+    });
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Insert);
+    ASSERT_EQ(user.Done(), 1);
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT Plan_Id||'|'||Shifr||'|'||Name||'|'||Kind||'|'||Path FROM BUHZHO"))
+                  .ValueAt(0, 0)
+                  .toString(),
+              QStringLiteral("ПЛАН|5|Банк 'Север'; --|2|20.1"));
+}
+
+TEST_F(BuhBookWindows, a_journal_card_without_the_optional_columns_shows_only_number_and_name)
+{
+    admin.Exec(QStringLiteral("ALTER TABLE BUHZHO DROP COLUMN Kind, DROP COLUMN Path, DROP COLUMN Acc"));
+    ResetBuhSchema();
+    TGridSpr* l = OpenBookList(ZhoRef());
+    ModalSteps user;
+    bool kind = true, path = true, acc = true;
+    user.Then(QStringLiteral("FormZho"), [&](QWidget* w) {
+        auto* card = static_cast<TFormZho*>(w);
+        kind = card->EKind()->isVisibleTo(card);
+        path = card->EPath()->isVisibleTo(card);
+        acc = card->EAcc()->isVisibleTo(card);
+        Type(card->EShifr(), QStringLiteral("3"));
+        Type(card->EName(), QStringLiteral("Касса"));
+        PressOk(card);
+    });
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Insert);
+    ASSERT_EQ(user.Done(), 1);
+    EXPECT_FALSE(kind || path || acc);
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT Shifr||'|'||Name FROM BUHZHO")).ValueAt(0, 0).toString(),
+              QStringLiteral("3|Касса"));
 }
