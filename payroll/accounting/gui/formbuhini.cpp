@@ -299,9 +299,11 @@ void RegisterBuhWindows()
                              [](QWidget* owner) -> TFormDataSet* { return new TGridOrvRef(owner); });
         RegisterRefListClass(QStringLiteral("TGridWrp"),
                              [](QWidget* owner) -> TFormDataSet* { return new TGridWrp(owner); });
-        RegisterRefCardClass(QStringLiteral("TFormZho"), [](QWidget* owner) -> TFormRef* { return new TFormZho(owner); });
-        for (const char* card : {"TFormOrv", "TFormHbo"})
-            RegisterRefCardClass(QString::fromLatin1(card), RefCardClass(QStringLiteral("TFormRef")));
+        RegisterRefCardClass(QStringLiteral("TFormZho"),
+                             [](QWidget* owner) -> TFormRef* { return new TFormZho(owner); });
+        RegisterRefCardClass(QStringLiteral("TFormOrv"),
+                             [](QWidget* owner) -> TFormRef* { return new TFormOrv(owner); });
+        RegisterRefCardClass(QStringLiteral("TFormHbo"), RefCardClass(QStringLiteral("TFormRef")));
         TBuhSection::ShowIniBuh = &ShowIniBuh;
         RegisterPayrollCommand(QStringLiteral("nBuhIni"), [](QWidget*) { ShowIniBuh(); });
         const struct {

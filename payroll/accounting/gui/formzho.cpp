@@ -2,12 +2,15 @@
 
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/lweditcustom.h"
+#include "libmain/comp/lwfldreflookup.h"
+#include "payroll/accounting/buhrefs.h"
 #include "payroll/accounting/buhsection.h"
 
 #include <QBoxLayout>
 #include <QEvent>
 #include <QFormLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QWidget>
 
 TFormZho::TFormZho(QWidget* parent) : TFormRef(parent)
@@ -62,4 +65,47 @@ bool TFormZho::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return TFormRef::eventFilter(watched, event);
+}
+
+// --- journal-orders and statements ---
+
+TFormOrv::TFormOrv(QWidget* parent) : TFormRef(parent)
+{
+    setObjectName(QStringLiteral("FormOrv"));
+    auto* panel = new QWidget(Body());
+    panel->setObjectName(QStringLiteral("POrv"));
+    auto* form = new QFormLayout(panel);
+    form->setContentsMargins(0, 0, 0, 0);
+
+    eDetail_ = new TFldComboBox(panel);
+    eDetail_->setObjectName(QStringLiteral("EDetail"));
+    eDetail_->SetFieldName(QStringLiteral("Detail"));
+    eDetail_->SetIsNumeric(true);
+    eDetail_->SetChoiceList({QStringLiteral("Счет;0"), QStringLiteral("Проводка;1"), QStringLiteral("Операция;2"),
+                             QStringLiteral("День;3"), QStringLiteral("Неделя;4"), QStringLiteral("Декада;5"),
+                             QStringLiteral("Месяц;6"), QStringLiteral("Квартал;7"), QStringLiteral("Год;8")});
+    form->addRow(QStringLiteral("Детализация"), eDetail_);
+
+    eFilter_ = new TLwEditCustom(panel);
+    eFilter_->setObjectName(QStringLiteral("EFilter"));
+    eFilter_->SetFieldName(QStringLiteral("Filter"));
+    auto* label = new QLabel(QStringLiteral("С кредита сч."), panel);
+    filterLabel_ = label;
+    form->addRow(label, eFilter_);
+
+    eZho_ = new TLwFldRefLookup(panel);
+    eZho_->setObjectName(QStringLiteral("EZho"));
+    eZho_->SetFieldName(QStringLiteral("ZhoCode"));
+    eZho_->SetSysNo(kZhoRefNumber);
+    form->addRow(QStringLiteral("Ж/О"), eZho_);
+    if (auto* body = qobject_cast<QBoxLayout*>(Body()->layout()))
+        body->addWidget(panel);
+}
+
+void TFormOrv::SetRef(TCustomRef* book)
+{
+    TFormRef::SetRef(book);
+    const auto* orv = dynamic_cast<const TOrvRefClass*>(book);
+    static_cast<QLabel*>(filterLabel_)
+        ->setText(orv && orv->GetKind() == 0 ? QStringLiteral("В дебет сч.") : QStringLiteral("С кредита сч."));
 }

@@ -26,3 +26,26 @@ private:
     TLwEditCustom* ePath_;
     TLwEditCustom* eAcc_;
 };
+
+class TLwFldRefLookup;
+
+// The card of a journal-order or statement definition: the detail, the
+// accounts (kept by credit for journal-orders, by debit for statements) and
+// the journal.
+class TFormOrv : public TFormRef {
+    Q_OBJECT
+
+public:
+    explicit TFormOrv(QWidget* parent = nullptr);
+
+    TFldComboBox* EDetail() const { return eDetail_; }
+    TLwEditCustom* EFilter() const { return eFilter_; }
+    TLwFldRefLookup* EZho() const { return eZho_; }
+    void SetRef(TCustomRef* book) override;
+
+private:
+    TFldComboBox* eDetail_;
+    TLwEditCustom* eFilter_;
+    TLwFldRefLookup* eZho_;
+    QWidget* filterLabel_;
+};

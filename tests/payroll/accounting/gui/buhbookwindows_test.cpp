@@ -165,18 +165,32 @@ TEST_F(BuhBookWindows, statements_are_added_on_the_workstations_place_and_journa
     SetCurPlace(QStringLiteral("БУХ1"));
     TGridSpr* l = OpenBookList(OrvVedRef());
     ModalSteps user;
-    user.Then(QStringLiteral("FormRef"), [&](QWidget* w) {
-        auto* card = static_cast<TFormRef*>(w);
+    admin.Exec(QStringLiteral("INSERT INTO BUHZHO (Plan_Id, Shifr, Name) VALUES ('ПЛАН','4','Расчеты')"));
+    QString filterCaption;
+    user.Then(QStringLiteral("FormOrv"), [&](QWidget* w) {
+        auto* card = static_cast<TFormOrv*>(w);
         Type(card->EShifr(), QStringLiteral("В1"));
         Type(card->EName(), QStringLiteral("Ведомость"));
+        card->EDetail()->setFocus();
+        QTest::keyClick(card->EDetail(), Qt::Key_Down);
+        Type(card->EFilter(), QStringLiteral("20.1,20.2"));
+        Type(card->EZho(), QStringLiteral("4"));
+        QTest::keyClick(card->EZho(), Qt::Key_Tab);
+        filterCaption = static_cast<QLabel*>(card->EFilter()->parentWidget()->findChildren<QLabel*>().at(1))->text();
+        card->grab().save(QStringLiteral("/tmp/formorv.png"));
         l->grab().save(QStringLiteral("/tmp/buhorved.png"));
         PressOk(card);
     });
     user.Start();
     QTest::keyClick(l->Grid(), Qt::Key_Insert);
     ASSERT_EQ(user.Done(), 1);
-    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT shifr||':'||Type||':'||Place FROM buhorved")).ValueAt(0, 0).toString(),
-              QStringLiteral("В1:0:БУХ1"));
+    EXPECT_EQ(admin
+                  .Exec(QStringLiteral("SELECT O.shifr||':'||Type||':'||Place||':'||Detail||':'||Filter||':'||Z.Shifr"
+                                       " FROM buhorved O JOIN BUHZHO Z ON Z.Id=O.ZhoCode"))
+                  .ValueAt(0, 0)
+                  .toString(),
+              QStringLiteral("В1:0:БУХ1:1:20.1,20.2:4"));
+    EXPECT_EQ(filterCaption, QStringLiteral("В дебет сч."));
     EXPECT_EQ(Shown(l), QStringList{QStringLiteral("В1")});
     // The journal-orders of the same place are another list.
     list.reset();
@@ -189,8 +203,9 @@ TEST_F(BuhBookWindows, statements_are_added_on_the_workstations_place_and_journa
         QStringLiteral("INSERT INTO BUHZHO (Plan_Id, Shifr, Name, Kind, Path) VALUES ('ПЛАН','1','Касса',1,'20.1'),"
                        " ('ДРУГОЙ','2','Чужой',2,NULL)"));
     TGridSpr* journals = OpenBookList(ZhoRef());
-    EXPECT_EQ(Shown(journals), QStringList{QStringLiteral("1")});
-    EXPECT_EQ(Shown(journals, QStringLiteral("KindName")), QStringList{QStringLiteral("Касса")});
+    // The other chart's journal is not listed.
+    EXPECT_EQ(Shown(journals), (QStringList{QStringLiteral("1"), QStringLiteral("4")}));
+    EXPECT_EQ(Shown(journals, QStringLiteral("KindName")), (QStringList{QStringLiteral("Касса"), QString()}));
     journals->grab().save(QStringLiteral("/tmp/buhzho.png"));
 }
 
