@@ -12,7 +12,13 @@ int main(int argc, char** argv)
     // commands: budget accounting's section joins the workstation's
     // sections, payment sheets and pay slips their menu items.
     RegisterBuhSection();
-    RegisterBuhWindows();
+    // The accounting books join the registry after the common ones (the
+    // workplaces' number is a common one that the accounting class serves).
+    setup.RegisterOwnBooks = [own = setup.RegisterOwnBooks] {
+        if (own)
+            own();
+        RegisterBuhWindows();
+    };
     RegisterSheetCommands();
     RegisterPaySlipCommands();
     return RunProgram(argc, argv, setup);
