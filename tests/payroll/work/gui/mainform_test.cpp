@@ -159,9 +159,7 @@ TEST_F(MainFormTest, the_period_close_and_the_branch_imports_follow_the_branch_a
 
 TEST_F(MainFormTest, items_behind_rights_show_only_with_them)
 {
-    db_.Connection().Exec(QStringLiteral(
-        "INSERT INTO DefRights (Name, Path, Kind, VarLst, DefVal, IsGrp) VALUES ('Перевод на пласт. карточки',"
-        " 'Вагебук', 2, 'Нет доступа;Просмотр;Добавление;Изменение;Удаление', 'Нет доступа', 0)"));
+    db_.Connection().Exec(QStringLiteral("UPDATE DefRights SET DefVal='' WHERE Name='Перевод на пласт. карточки'"));
     Open();
     EXPECT_FALSE(Shown("nBankExport"));
     EXPECT_FALSE(Shown("nSaveSets"));
