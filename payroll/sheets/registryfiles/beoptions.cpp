@@ -32,6 +32,15 @@ void Check(bool done)
         throw EAbort();
 }
 
+bool HasKey(const TSqlTStrings& list, const QString& name)
+{
+    for (const QString& entry : list.Items()) {
+        if (QString::compare(EntryName(entry), name, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 TBEOptions::TBEOptions()
@@ -74,6 +83,11 @@ void TBEOptions::Load()
     if (const QString sep = options.GetValue(QStringLiteral("DecimalSeparator")); !sep.isEmpty())
         DecimalSeparator = sep;
     ThousandSeparator = options.GetValue(QStringLiteral("ThousandSeparator"));
+    // The settings table gives text back without trailing blanks, so a blank
+    // separator comes back empty; it is stored only when set, so a key that
+    // is there but empty was a blank.
+    if (ThousandSeparator.isEmpty() && HasKey(options, QStringLiteral("ThousandSeparator")))
+        ThousandSeparator = QStringLiteral(" ");
     DefaultFolder = options.GetValue(QStringLiteral("DefaultFolder"));
     TotalStr = options.GetValue(QStringLiteral("TotalStr"));
     TotalProp = !options.GetValue(QStringLiteral("TotalProp")).isEmpty();
@@ -101,8 +115,9 @@ void TBEOptions::Save() const
     TSqlTStrings options(kTable, kOptions);
     // Values are written even when empty: SetValue would drop the entry.
     QStringList entries{QStringLiteral("DecimalSeparator=") + DecimalSeparator,
-                        QStringLiteral("ThousandSeparator=") + ThousandSeparator,
                         QStringLiteral("DefaultFolder=") + DefaultFolder, QStringLiteral("TotalStr=") + TotalStr};
+    if (!ThousandSeparator.isEmpty())
+        entries.append(QStringLiteral("ThousandSeparator=") + ThousandSeparator);
     if (TotalProp)
         entries.append(QStringLiteral("TotalProp=1"));
     options.Assign(entries);
