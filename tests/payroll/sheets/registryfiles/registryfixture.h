@@ -7,6 +7,16 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+// Runs a reader we did not write; its standard output (and errors).
+inline QString RunTool(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(60000))
+        return QStringLiteral("<timeout>");
+    return QString::fromUtf8(process.readAllStandardOutput()) + QString::fromUtf8(process.readAllStandardError());
+}
+
 // One small registry, number 7 of 05.03.2012, closed: Иванов (account
 // 4081781000000001, 1500), Петров (no account, 300), Сидоров (account
 // 4081781000000002, 250.5); the one bank of the database, with its
@@ -40,15 +50,6 @@ protected:
     static QByteArray Golden(const QString& name)
     {
         return ReadBytes(QStringLiteral(LW_SOURCE_DIR "/tests/payroll/sheets/registryfiles/golden/") + name);
-    }
-    // Runs a reader we did not write; its standard output (and errors).
-    static QString RunTool(const QString& program, const QStringList& args)
-    {
-        QProcess process;
-        process.start(program, args);
-        if (!process.waitForFinished(60000))
-            return QStringLiteral("<timeout>");
-        return QString::fromUtf8(process.readAllStandardOutput()) + QString::fromUtf8(process.readAllStandardError());
     }
     int SavesCount() { return Scalar(QStringLiteral("SELECT COALESCE(SavesCount,0) FROM ZpBankExportHdr WHERE Id=7")).toInt(); }
     int LogRows()
