@@ -1,3 +1,4 @@
+#include "payroll/sheets/gui/registryfiles/registryexports.h"
 #include "payroll/sheets/gui/sheetcommands.h"
 
 #include "libmain/db/lwdatabase.h"
@@ -63,6 +64,7 @@ void RegisterSheetCommands()
     RegisterLsSection();
     RegisterZpCorrRef();
     RegisterCorrWindows();
+    RegisterRegistryFileExports();
     SetLsSettingsEditor([](TLSSection& section) { return EditLsSettings(section); });
     RegisterPayrollCommand(QStringLiteral("nPlatSet"), [](QWidget*) {
         try {

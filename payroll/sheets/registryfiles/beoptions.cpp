@@ -137,6 +137,28 @@ void TBEOptions::Save() const
     transaction.Commit();
 }
 
+bool TBEOptions::operator==(const TBEOptions& o) const
+{
+    return Columns == o.Columns && TitleLines == o.TitleLines && DecimalSeparator == o.DecimalSeparator &&
+           ThousandSeparator == o.ThousandSeparator && DefaultFolder == o.DefaultFolder && TotalStr == o.TotalStr &&
+           TotalProp == o.TotalProp;
+}
+
+bool TBEOptions::SaveOver(const TBEOptions& loaded) const
+{
+    PgConnection& connection = CurDatabase()->Connection();
+    PgTransaction transaction(connection);
+    // One lock for the three sections, also while they have no rows yet.
+    connection.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZpIniFile.BEOptions'))"));
+    TBEOptions stored;
+    stored.Load();
+    if (!(stored == loaded))
+        return false;
+    Save();
+    transaction.Commit();
+    return true;
+}
+
 QString FormatSum2(Currency value, QChar point, const QString& thousands)
 {
     const std::int64_t raw = value.Raw();

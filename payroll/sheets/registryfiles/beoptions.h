@@ -19,6 +19,7 @@ QString FormatSum3(Currency value);
 // place in the line (0 first) and whether it is written. Required columns
 // cannot be hidden; right-aligned values are padded on the left.
 struct TBEColumn {
+    bool operator==(const TBEColumn&) const = default;
     QString Name;
     QString Caption;
     int Start = 0;
@@ -55,6 +56,11 @@ public:
     // Writes the three sections in one transaction; throws Exception when
     // the database refuses (nothing is changed then).
     void Save() const;
+    // Save for an editor that loaded `loaded`: refused (false, nothing
+    // written) when the stored options are no longer what it loaded,
+    // because another user saved meanwhile. Two such saves are serialised.
+    bool SaveOver(const TBEOptions& loaded) const;
+    bool operator==(const TBEOptions& other) const;
 
     // The column value of a stored entry "true;33;17;2" applied to column:
     // only the exact word "true" makes it visible; the width, then start and
