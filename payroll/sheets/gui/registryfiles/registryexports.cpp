@@ -7,6 +7,7 @@
 #include "payroll/sheets/gui/registryfiles/beoptionsform.h"
 #include "payroll/sheets/gui/registryfiles/formbankxmlexp.h"
 #include "payroll/sheets/registries/bankexportactions.h"
+#include "payroll/sheets/registryfiles/bankexpform.h"
 #include "payroll/sheets/registryfiles/dbfregistry.h"
 #include "payroll/sheets/registryfiles/textregistry.h"
 #include "payroll/sheets/registryfiles/vtbregistry.h"
@@ -132,6 +133,18 @@ void RegisterRegistryFileExports()
         });
         return false;
     });
+    for (const bool withPersonnel : {false, true}) {
+        RegisterBankExportAction(withPersonnel ? QStringLiteral("nPrReeKosel") : QStringLiteral("nPrintReestr"),
+                                 [withPersonnel](const TBankExportRequest& r) {
+                                     Guarded([&] {
+                                         TprBankExpForm form(withPersonnel);
+                                         form.RegistryKey = r.RegistryId;
+                                         form.OrderBy = RegistryLinesOrderBy();
+                                         return RunFormReport(form, true);
+                                     });
+                                     return false;
+                                 });
+    }
     RegisterBankExportAction(QStringLiteral("NExportOptionsMI"), [](const TBankExportRequest& r) {
         ShowBankExportOptions(qobject_cast<QWidget*>(r.Window));
         return false;
