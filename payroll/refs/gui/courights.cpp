@@ -2,6 +2,7 @@
 
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
@@ -33,6 +34,16 @@ QString BranchTable()
 {
     TCustomRef* book = CurRefOf(kCouRefNumber);
     return book ? book->GetTableName() : QStringLiteral("LwReg");
+}
+
+// The grid's column showing the field, or null.
+TLwDBGridColumn* ColumnOfField(TLwDBGrid* grid, const QString& field)
+{
+    TLwDBGridModel* model = grid->GridModel();
+    for (int i = 0; i < model->ColumnCount(); ++i)
+        if (TLwDBGridColumn* column = model->Column(i); column->fieldName.compare(field, Qt::CaseInsensitive) == 0)
+            return column;
+    return nullptr;
 }
 
 } // namespace
@@ -95,6 +106,14 @@ void TGridCouHdrRights::PrepareQuery()
 void TGridCouHdrRights::GetColumnDefs(QStringList& lines)
 {
     lines = {QStringLiteral("Пользователь;UsrName;20"), QStringLiteral("Тип доступа;Kind;12")};
+}
+
+void TGridCouHdrRights::RebuildColumns()
+{
+    TGridTools::RebuildColumns();
+    // The kind is a number shown as its name: it reads as text.
+    if (TLwDBGridColumn* kind = ColumnOfField(Grid(), QStringLiteral("Kind")))
+        kind->alignment = Qt::AlignLeft;
 }
 
 void TGridCouHdrRights::AfterCard(bool result, int code)
@@ -223,6 +242,13 @@ bool TGridCouLstRights::ToggleCurrent()
     Reopen();
     ResetCouRights();
     return true;
+}
+
+void TGridCouLstRights::RebuildColumns()
+{
+    TGridTools::RebuildColumns();
+    if (TLwDBGridColumn* change = ColumnOfField(Grid(), QStringLiteral("Chg")))
+        change->checkBox = true;
 }
 
 bool TGridCouLstRights::OnChangeColumn(int column) const

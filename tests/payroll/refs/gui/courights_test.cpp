@@ -97,6 +97,10 @@ TEST_F(CouRights, the_list_names_the_kinds_and_draws_deleted_users_bold)
     EXPECT_TRUE(font.bold());
     l->Grid()->OnRowFont(0, font);
     EXPECT_FALSE(font.bold());
+    // The kind reads as text, from the left.
+    const QModelIndex kind = l->Grid()->model()->index(0, 1);
+    EXPECT_EQ(kind.data(Qt::DisplayRole).toString(), QStringLiteral("по списку"));
+    EXPECT_TRUE(kind.data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignLeft);
 }
 
 TEST_F(CouRights, branches_are_listed_and_unlisted_with_space_while_the_card_edits)
@@ -109,8 +113,17 @@ TEST_F(CouRights, branches_are_listed_and_unlisted_with_space_while_the_card_edi
         EXPECT_EQ(page->GetDataSet()->RowCount(), 36);
         QTest::keyClick(page->Grid(), Qt::Key_Space);
         page = Page(w, 5);
+        // "Изменение" shows check boxes, ticked for the branches listed.
+        const QModelIndex change = page->Grid()->model()->index(page->GetDataSet()->CurrentRow(), 1);
+        EXPECT_EQ(page->Grid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Изменение"));
+        EXPECT_EQ(change.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+        EXPECT_TRUE(change.data(Qt::DisplayRole).toString().isEmpty()) << "a box, not a star";
+        w->grab().save(QStringLiteral("/tmp/courights.png"));
         QTest::keyClick(page->Grid(), Qt::Key_Space);
         marks = Column(page, QStringLiteral("Chg"));
+        EXPECT_EQ(page->Grid()->model()->index(page->GetDataSet()->CurrentRow(), 1).data(Qt::CheckStateRole)
+                      .value<Qt::CheckState>(),
+                  Qt::Unchecked);
         QTest::keyClick(w, Qt::Key_F2);
     });
     user.Start();
