@@ -1,9 +1,8 @@
 #include "payroll/sheets/registryfiles/registrydata.h"
 
-#include "libmain/settings/lwinifile.h"
-#include "libmain/settings/lwsqlinifile.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/defs/zpmainlists.h"
+#include "payroll/refs/payrollsql.h"
 #include "payroll/refs/cousqltstrings.h"
 #include "platform/exception.h"
 #include "platform/pg/pgconnection.h"
@@ -83,11 +82,9 @@ QString SafeRegistryOrder(const QString& orderBy)
 
 QString RegistryLinesOrderBy()
 {
-    TLwSqlIniFile* settings = ProgramSettings();
-    if (!settings)
-        return kDefaultOrder;
-    return SafeRegistryOrder(
-        settings->ReadString(QStringLiteral("Sort tables"), QStringLiteral("GridBankExportLst.Order"), kDefaultOrder));
+    QString order = GetBankExportOrder();
+    order.remove(QRegularExpression(QStringLiteral("^\\s*ORDER BY\\s*"), QRegularExpression::CaseInsensitiveOption));
+    return SafeRegistryOrder(order);
 }
 
 QList<TRegistryLine> LoadRegistryLines(PgConnection& connection, int id, const QString& orderBy)

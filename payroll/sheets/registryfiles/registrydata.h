@@ -46,9 +46,8 @@ TRegistryHeader LoadRegistryHeader(PgConnection& connection, int id, bool lock =
 QList<TRegistryLine> LoadRegistryLines(PgConnection& connection, int id,
                                        const QString& orderBy = QString());
 
-// The order the registry lines list was last sorted by (program settings,
-// section "Sort tables", key "GridBankExportLst.Order"), without the sheet
-// number; "emp.TabNum,emp.FIO" when none was saved.
+// The order the registry lines list was last sorted by, without the sheet
+// number (GetBankExportOrder), as LoadRegistryLines takes it.
 QString RegistryLinesOrderBy();
 // The order as LoadRegistryLines takes it: only the known columns pass.
 QString SafeRegistryOrder(const QString& orderBy);

@@ -98,6 +98,7 @@ TEST_F(BEOptionsEditor, a_clerk_lays_out_the_columns_and_the_file_options_reach_
         QTest::keyClick(editor, Qt::Key_Escape);
     TypeInCell(grid, 1, 3, QStringLiteral("40"));
     EXPECT_EQ(grid->item(1, 3)->text(), QStringLiteral("40"));
+    Shot(form, "beoptionsform_columns.png");
 
     pages->setCurrentIndex(0);
     auto* thousands = Find<QLineEdit>(form, "eThousandSeparator");
