@@ -32,9 +32,9 @@ TDateTime DateOf(const PgResult& r, int row, int column)
 QString LockRegistry(PgConnection& connection, int registry, bool mustBeOpen, PgResult* row = nullptr,
                      const QString& columns = QString())
 {
-    const PgResult r = connection.Exec(QStringLiteral("SELECT COALESCE(IsClosed,0)") + columns +
-                                       QStringLiteral(" FROM ZpBankExportHdr WHERE Id=") + SqlInt(registry) +
-                                       QStringLiteral(" FOR UPDATE"));
+    const PgResult r = connection.Exec(QStringLiteral("SELECT COALESCE(IsClosed,0)") + columns
+                                       + QStringLiteral(" FROM ZpBankExportHdr WHERE Id=") + SqlInt(registry)
+                                       + QStringLiteral(" FOR UPDATE"));
     if (r.RowCount() == 0)
         return QStringLiteral("Реестр не найден");
     if (mustBeOpen && r.TextAt(0, 0).toInt() != 0)
@@ -46,8 +46,8 @@ QString LockRegistry(PgConnection& connection, int registry, bool mustBeOpen, Pg
 
 QString LinesOfSheet(int sheet, const TRegistryContext& context)
 {
-    return context.LinkMode ? QStringLiteral("ID IN (SELECT Sv.LstCode FROM SvBExpLstVed Sv WHERE Sv.VedCode=") +
-                                  SqlInt(sheet) + u')'
+    return context.LinkMode ? QStringLiteral("ID IN (SELECT Sv.LstCode FROM SvBExpLstVed Sv WHERE Sv.VedCode=")
+                                  + SqlInt(sheet) + u')'
                             : QStringLiteral("VedCode=") + SqlInt(sheet);
 }
 
@@ -93,13 +93,12 @@ int InsertRegistry(PgConnection& connection, const TRegistryHeader& header, bool
     const auto dateOrNull = [](TDateTime d) { return d.Value() == 0 ? QStringLiteral("NULL") : SqlDate(d); };
     const PgResult r = connection.Exec(
         QStringLiteral("INSERT INTO ZpBankExportHdr (RegNum, RegDate, TypeCode, Comm, Place, BankId, Bud, UsrCode,"
-                       " IsClosed") +
-        (hasVedPer ? QStringLiteral(", VedPer") : QString()) + QStringLiteral(") VALUES (") +
-        SqlStr(number.left(20)) + u',' + dateOrNull(header.RegDate) + u',' + SqlInt(header.TypeCode) + u',' +
-        SqlStr(header.Comm.left(255)) + u',' + SqlInt(header.Place) + u',' +
-        (header.BankId == 0 ? QStringLiteral("NULL") : SqlInt(header.BankId)) + u',' + SqlInt(header.Bud) + u',' +
-        SqlInt(header.UsrCode) + QStringLiteral(",0") +
-        (hasVedPer ? u',' + dateOrNull(header.VedPer) : QString()) + QStringLiteral(") RETURNING Id"));
+                       " IsClosed")
+        + (hasVedPer ? QStringLiteral(", VedPer") : QString()) + QStringLiteral(") VALUES (") + SqlStr(number.left(20))
+        + u',' + dateOrNull(header.RegDate) + u',' + SqlInt(header.TypeCode) + u',' + SqlStr(header.Comm.left(255))
+        + u',' + SqlInt(header.Place) + u',' + (header.BankId == 0 ? QStringLiteral("NULL") : SqlInt(header.BankId))
+        + u',' + SqlInt(header.Bud) + u',' + SqlInt(header.UsrCode) + QStringLiteral(",0")
+        + (hasVedPer ? u',' + dateOrNull(header.VedPer) : QString()) + QStringLiteral(") RETURNING Id"));
     const int id = r.TextAt(0, 0).toInt();
     transaction.Commit();
     return id;
@@ -112,18 +111,17 @@ TSheetResult RemoveSheetFromRegistry(PgConnection& connection, int sheet, int re
     PgTransaction transaction(connection);
     // A sheet deleted meanwhile, or one left open, has nothing to reopen;
     // its lines still leave the registry.
-    const PgResult state =
-        connection.Exec(QStringLiteral("SELECT ClsDate FROM LSHPVed WHERE VedKey=") + SqlInt(sheet));
+    const PgResult state = connection.Exec(QStringLiteral("SELECT ClsDate FROM LSHPVed WHERE VedKey=") + SqlInt(sheet));
     if (state.RowCount() > 0 && !state.IsNullAt(0, 0)) {
         const TSheetResult reopened = ReopenSheet(connection, sheet, true, context.Sheet);
         if (!reopened.Done)
             return reopened;
     }
     const QString v = SqlInt(sheet);
-    connection.Exec(QStringLiteral("UPDATE LSLPVed SET PaySum=0 WHERE VedCode=") + v +
-                    QStringLiteral(";\nUPDATE LSHPVed SET PaySum=0 WHERE VedKey=") + v +
-                    QStringLiteral(";\nDELETE FROM ZpBankExportLst WHERE ") + LinesOfSheet(sheet, context) +
-                    QStringLiteral(" AND HdrCode=") + SqlInt(registry));
+    connection.Exec(QStringLiteral("UPDATE LSLPVed SET PaySum=0 WHERE VedCode=") + v
+                    + QStringLiteral(";\nUPDATE LSHPVed SET PaySum=0 WHERE VedKey=") + v
+                    + QStringLiteral(";\nDELETE FROM ZpBankExportLst WHERE ") + LinesOfSheet(sheet, context)
+                    + QStringLiteral(" AND HdrCode=") + SqlInt(registry));
     transaction.Commit();
     return {true, QString()};
 }
@@ -132,11 +130,12 @@ QList<int> RegistrySheets(PgConnection& connection, int registry, const TRegistr
 {
     const PgResult r = connection.Exec(
         context.LinkMode
-            ? QStringLiteral("SELECT DISTINCT Sv.VedCode FROM SvBExpLstVed Sv JOIN ZpBankExportLst Lst ON Lst.ID=Sv.LstCode"
-                             " WHERE Lst.HdrCode=") +
-                  SqlInt(registry) + QStringLiteral(" AND COALESCE(Sv.VedCode,0)<>0 ORDER BY 1")
-            : QStringLiteral("SELECT DISTINCT VedCode FROM ZpBankExportLst WHERE HdrCode=") + SqlInt(registry) +
-                  QStringLiteral(" AND COALESCE(VedCode,0)<>0 ORDER BY 1"));
+            ? QStringLiteral(
+                  "SELECT DISTINCT Sv.VedCode FROM SvBExpLstVed Sv JOIN ZpBankExportLst Lst ON Lst.ID=Sv.LstCode"
+                  " WHERE Lst.HdrCode=")
+                  + SqlInt(registry) + QStringLiteral(" AND COALESCE(Sv.VedCode,0)<>0 ORDER BY 1")
+            : QStringLiteral("SELECT DISTINCT VedCode FROM ZpBankExportLst WHERE HdrCode=") + SqlInt(registry)
+                  + QStringLiteral(" AND COALESCE(VedCode,0)<>0 ORDER BY 1"));
     QList<int> sheets;
     for (int i = 0; i < r.RowCount(); ++i)
         sheets << r.TextAt(i, 0).toInt();
@@ -168,10 +167,11 @@ bool RegistryHasOtherRuz(PgConnection& connection, int registry, const TRegistry
     return connection
                .Exec(QStringLiteral("SELECT DISTINCT Plc.Reg FROM ZpBankExportLst Lst"
                                     " JOIN ZpEmp emp ON emp.KeyEmp = Lst.EmpCode"
-                                    " JOIN ZpPlace Plc ON Plc.KeyPlc = emp.Place WHERE Lst.HdrCode = ") +
-                     SqlInt(registry) + QStringLiteral(" AND Plc.Reg<>") + SqlInt(context.UserRuz) +
-                     QStringLiteral(" LIMIT 1"))
-               .RowCount() > 0;
+                                    " JOIN ZpPlace Plc ON Plc.KeyPlc = emp.Place WHERE Lst.HdrCode = ")
+                     + SqlInt(registry) + QStringLiteral(" AND Plc.Reg<>") + SqlInt(context.UserRuz)
+                     + QStringLiteral(" LIMIT 1"))
+               .RowCount()
+           > 0;
 }
 
 TSheetResult DeleteRegistry(PgConnection& connection, int registry, const TRegistryContext& context)
@@ -193,8 +193,8 @@ TSheetResult DeleteRegistry(PgConnection& connection, int registry, const TRegis
 TSheetResult DeleteRegistryLine(PgConnection& connection, int line, const TRegistryContext& context)
 {
     PgTransaction transaction(connection);
-    const PgResult row = connection.Exec(QStringLiteral("SELECT HdrCode, COALESCE(VedCode,0) FROM ZpBankExportLst WHERE Id=") +
-                                         SqlInt(line));
+    const PgResult row = connection.Exec(
+        QStringLiteral("SELECT HdrCode, COALESCE(VedCode,0) FROM ZpBankExportLst WHERE Id=") + SqlInt(line));
     if (row.RowCount() == 0)
         return Refused(QStringLiteral("Строка реестра не найдена"));
     const int registry = row.TextAt(0, 0).toInt();
@@ -202,8 +202,9 @@ TSheetResult DeleteRegistryLine(PgConnection& connection, int line, const TRegis
         return Refused(refusal);
     QList<int> sheets;
     if (context.LinkMode) {
-        const PgResult links = connection.Exec(QStringLiteral("SELECT DISTINCT VedCode FROM SvBExpLstVed WHERE LstCode=") +
-                                               SqlInt(line) + QStringLiteral(" ORDER BY 1"));
+        const PgResult links =
+            connection.Exec(QStringLiteral("SELECT DISTINCT VedCode FROM SvBExpLstVed WHERE LstCode=") + SqlInt(line)
+                            + QStringLiteral(" ORDER BY 1"));
         for (int i = 0; i < links.RowCount(); ++i)
             sheets << links.TextAt(i, 0).toInt();
     } else {
@@ -237,8 +238,8 @@ TImportResult ImportSheets(PgConnection& connection, int registry, const QList<i
     PgResult header;
     const QString refusal =
         LockRegistry(connection, registry, true, &header,
-                     QStringLiteral(", RegDate, COALESCE(BankId,0)") +
-                         (context.HasBud ? QStringLiteral(", COALESCE(Bud,0)") : QStringLiteral(", 0")));
+                     QStringLiteral(", RegDate, COALESCE(BankId,0)")
+                         + (context.HasBud ? QStringLiteral(", COALESCE(Bud,0)") : QStringLiteral(", 0")));
     if (!refusal.isEmpty()) {
         result.Errors << refusal;
         return result;
@@ -254,14 +255,15 @@ TImportResult ImportSheets(PgConnection& connection, int registry, const QList<i
         // The sheet is held first and read after: a clerk who waited here
         // reads what the one before him wrote.
         if (connection.Exec(QStringLiteral("SELECT 1 FROM LSHPVed WHERE VedKey=") + v + QStringLiteral(" FOR UPDATE"))
-                .RowCount() == 0)
+                .RowCount()
+            == 0)
             continue;
         const PgResult s = connection.Exec(
             QStringLiteral("SELECT btrim(COALESCE(VedNum,'')), ClsDate, COALESCE(Bud,0), COALESCE(BankId,0),"
                            " EXISTS (SELECT 1 FROM LSLPVed L WHERE L.VedCode=Ved.VedKey AND COALESCE(L.PaySum,0)<>0),"
                            " EXISTS (SELECT 1 FROM LSLPVed L WHERE L.VedCode=Ved.VedKey AND COALESCE(L.DepSum,0)<>0)"
-                           " FROM LSHPVed Ved WHERE VedKey=") +
-            v);
+                           " FROM LSHPVed Ved WHERE VedKey=")
+            + v);
         const QString number = s.TextAt(0, 0);
         const int sheetBud = s.TextAt(0, 2).toInt();
         const int sheetBank = s.TextAt(0, 3).toInt();
@@ -290,19 +292,19 @@ TImportResult ImportSheets(PgConnection& connection, int registry, const QList<i
         QString sql;
         if (context.HasBud && regBud == 0 && sheetBud != 0) {
             regBud = sheetBud;
-            sql += QStringLiteral("UPDATE ZpBankExportHdr SET Bud=") + SqlInt(regBud) + QStringLiteral(" WHERE Id=") + h +
-                   QStringLiteral(";\n");
+            sql += QStringLiteral("UPDATE ZpBankExportHdr SET Bud=") + SqlInt(regBud) + QStringLiteral(" WHERE Id=") + h
+                   + QStringLiteral(";\n");
         }
         if (context.SeveralBanks && regBank != sheetBank) {
             regBank = sheetBank;
-            sql += QStringLiteral("UPDATE ZpBankExportHdr SET BankId=") +
-                   (regBank == 0 ? QStringLiteral("NULL") : SqlInt(regBank)) + QStringLiteral(" WHERE Id=") + h +
-                   QStringLiteral(";\n");
+            sql += QStringLiteral("UPDATE ZpBankExportHdr SET BankId=")
+                   + (regBank == 0 ? QStringLiteral("NULL") : SqlInt(regBank)) + QStringLiteral(" WHERE Id=") + h
+                   + QStringLiteral(";\n");
         }
         BuildCloseSheetSql(sql, sheet, regDate, context.Sheet);
-        sql += QStringLiteral("INSERT INTO ZpBankExportLst (HdrCode, EmpCode, BankSum, VedCode) SELECT ") + h +
-               QStringLiteral(", EmpCode, PaySum, ") + v + QStringLiteral(" FROM LSLPVed WHERE VedCode=") + v +
-               QStringLiteral(" ORDER BY ikey");
+        sql += QStringLiteral("INSERT INTO ZpBankExportLst (HdrCode, EmpCode, BankSum, VedCode) SELECT ") + h
+               + QStringLiteral(", EmpCode, PaySum, ") + v + QStringLiteral(" FROM LSLPVed WHERE VedCode=") + v
+               + QStringLiteral(" ORDER BY ikey");
         connection.Exec(sql);
         ++result.Accepted;
     }
@@ -320,8 +322,8 @@ TAddResult AddFromResults(PgConnection& connection, int registry, int place, TDa
         throw Exception(refusal);
     const bool hasVedPer = ColumnExists(QString(), QStringLiteral("ZpBankExportHdr"), QStringLiteral("VedPer"));
     const QString m = SqlDate(month);
-    const QString results = QStringLiteral(" FROM ZpRez r WHERE r.Place=") + SqlInt(place) +
-                            QStringLiteral(" AND r.CalcMY=") + m + QStringLiteral(" AND r.NuCode=") + SqlInt(code);
+    const QString results = QStringLiteral(" FROM ZpRez r WHERE r.Place=") + SqlInt(place)
+                            + QStringLiteral(" AND r.CalcMY=") + m + QStringLiteral(" AND r.NuCode=") + SqlInt(code);
     // A result row is paid by a sheet of its month and calculation that
     // holds the employee; an employee already on a line of no sheet of this
     // registry, or of another registry of the month, has been given his
@@ -330,14 +332,14 @@ TAddResult AddFromResults(PgConnection& connection, int registry, int place, TDa
         QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM LSLPVed L JOIN LSHPVed V ON V.VedKey=L.VedCode"
                        " WHERE L.EmpCode=r.EmpCode AND V.VedPer=r.CalcMY AND COALESCE(V.ClcID,0)=COALESCE(r.ClcID,0))"
                        " AND NOT EXISTS (SELECT 1 FROM ZpBankExportLst B JOIN ZpBankExportHdr BH ON BH.Id=B.HdrCode"
-                       " WHERE B.EmpCode=r.EmpCode AND COALESCE(B.VedCode,0)=0 AND (B.HdrCode=") +
-        SqlInt(registry) + (hasVedPer ? QStringLiteral(" OR BH.VedPer=r.CalcMY") : QString()) + QStringLiteral("))");
-    const PgResult owed = connection.Exec(QStringLiteral("SELECT count(*) FROM (SELECT r.EmpCode") + results +
-                                          QStringLiteral(" GROUP BY r.EmpCode HAVING SUM(r.Rez)<>0) T"));
-    const PgResult added = connection.Exec(
-        QStringLiteral("INSERT INTO ZpBankExportLst (HdrCode, EmpCode, BankSum) SELECT ") + SqlInt(registry) +
-        QStringLiteral(", r.EmpCode, SUM(r.Rez)") + results + unpaid +
-        QStringLiteral(" GROUP BY r.EmpCode HAVING SUM(r.Rez)<>0 ORDER BY r.EmpCode RETURNING Id"));
+                       " WHERE B.EmpCode=r.EmpCode AND COALESCE(B.VedCode,0)=0 AND (B.HdrCode=")
+        + SqlInt(registry) + (hasVedPer ? QStringLiteral(" OR BH.VedPer=r.CalcMY") : QString()) + QStringLiteral("))");
+    const PgResult owed = connection.Exec(QStringLiteral("SELECT count(*) FROM (SELECT r.EmpCode") + results
+                                          + QStringLiteral(" GROUP BY r.EmpCode HAVING SUM(r.Rez)<>0) T"));
+    const PgResult added =
+        connection.Exec(QStringLiteral("INSERT INTO ZpBankExportLst (HdrCode, EmpCode, BankSum) SELECT ")
+                        + SqlInt(registry) + QStringLiteral(", r.EmpCode, SUM(r.Rez)") + results + unpaid
+                        + QStringLiteral(" GROUP BY r.EmpCode HAVING SUM(r.Rez)<>0 ORDER BY r.EmpCode RETURNING Id"));
     result.Added = added.RowCount();
     result.Skipped = qMax(0, owed.TextAt(0, 0).toInt() - result.Added);
     transaction.Commit();
@@ -359,14 +361,15 @@ int MergeRegistryLines(PgConnection& connection, int registry, const TRegistryCo
                        "CREATE TEMP TABLE BankMerge ON COMMIT DROP AS SELECT Id, Keep, Cnt, Total FROM ("
                        "SELECT Lst.Id, min(Lst.Id) OVER w AS Keep, count(*) OVER w AS Cnt,"
                        " sum(COALESCE(Lst.BankSum,0)) OVER w AS Total"
-                       " FROM ZpBankExportLst Lst JOIN ZpEmp Emp ON Emp.KeyEmp=Lst.EmpCode WHERE Lst.HdrCode=") +
-        SqlInt(registry) +
-        QStringLiteral(" AND Emp.MainSpr IS NOT NULL AND Emp.MainCode IS NOT NULL"
-                       " WINDOW w AS (PARTITION BY Emp.MainSpr, Emp.MainCode, ") +
-        account +
-        QStringLiteral(", CASE WHEN COALESCE(Lst.VedCode,0)>0 THEN 1 ELSE 0 END)) G WHERE Cnt>1;\n"
-                       "UPDATE SvBExpLstVed Sv SET LstCode=M.Keep FROM BankMerge M WHERE Sv.LstCode=M.Id AND M.Id<>M.Keep;\n"
-                       "UPDATE ZpBankExportLst Lst SET BankSum=M.Total FROM BankMerge M WHERE Lst.Id=M.Id AND M.Id=M.Keep"));
+                       " FROM ZpBankExportLst Lst JOIN ZpEmp Emp ON Emp.KeyEmp=Lst.EmpCode WHERE Lst.HdrCode=")
+        + SqlInt(registry)
+        + QStringLiteral(" AND Emp.MainSpr IS NOT NULL AND Emp.MainCode IS NOT NULL"
+                         " WINDOW w AS (PARTITION BY Emp.MainSpr, Emp.MainCode, ")
+        + account
+        + QStringLiteral(
+            ", CASE WHEN COALESCE(Lst.VedCode,0)>0 THEN 1 ELSE 0 END)) G WHERE Cnt>1;\n"
+            "UPDATE SvBExpLstVed Sv SET LstCode=M.Keep FROM BankMerge M WHERE Sv.LstCode=M.Id AND M.Id<>M.Keep;\n"
+            "UPDATE ZpBankExportLst Lst SET BankSum=M.Total FROM BankMerge M WHERE Lst.Id=M.Id AND M.Id=M.Keep"));
     const PgResult removed = connection.Exec(QStringLiteral(
         "DELETE FROM ZpBankExportLst WHERE Id IN (SELECT Id FROM BankMerge WHERE Id<>Keep) RETURNING Id"));
     connection.Exec(QStringLiteral("DROP TABLE BankMerge"));
@@ -384,15 +387,15 @@ TSheetResult SetRegistryClosed(PgConnection& connection, int registry, bool clos
         return Refused(refusal);
     if ((row.TextAt(0, 0).toInt() != 0) == closed)
         return Refused(closed ? QStringLiteral("Реестр уже закрыт") : QStringLiteral("Реестр уже открыт"));
-    connection.Exec(QStringLiteral("UPDATE ZpBankExportHdr SET IsClosed=") + SqlInt(closed ? 1 : 0) +
-                    QStringLiteral(" WHERE Id=") + SqlInt(registry));
+    connection.Exec(QStringLiteral("UPDATE ZpBankExportHdr SET IsClosed=") + SqlInt(closed ? 1 : 0)
+                    + QStringLiteral(" WHERE Id=") + SqlInt(registry));
     transaction.Commit();
     return {true, QString()};
 }
 
 Currency RegistrySum(PgConnection& connection, int registry)
 {
-    const PgResult r = connection.Exec(QStringLiteral("SELECT COALESCE(sum(BankSum),0) FROM ZpBankExportLst WHERE HdrCode = ") +
-                                       SqlInt(registry));
+    const PgResult r = connection.Exec(
+        QStringLiteral("SELECT COALESCE(sum(BankSum),0) FROM ZpBankExportLst WHERE HdrCode = ") + SqlInt(registry));
     return Currency::Parse(r.TextAt(0, 0));
 }

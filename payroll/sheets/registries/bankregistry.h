@@ -53,7 +53,8 @@ int InsertRegistry(PgConnection& connection, const TRegistryHeader& header, bool
 // and deletes every line of the registry that carries it. One transaction
 // (or the caller's); refused with the reopening's message. Sheet 0 is done
 // at once.
-TSheetResult RemoveSheetFromRegistry(PgConnection& connection, int sheet, int registry, const TRegistryContext& context);
+TSheetResult RemoveSheetFromRegistry(PgConnection& connection, int sheet, int registry,
+                                     const TRegistryContext& context);
 
 // The sheets whose sums the registry's lines carry, in key order.
 QList<int> RegistrySheets(PgConnection& connection, int registry, const TRegistryContext& context);

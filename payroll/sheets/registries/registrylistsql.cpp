@@ -9,11 +9,11 @@ const QString kRuzName = QStringLiteral("COALESCE(Reg.Name,'')");
 QString Insert(const QString& from, const QString& groupBy, const QString& where, const QString& having)
 {
     QString sql = QStringLiteral("INSERT INTO HdrBank (ID, Place, Reg, RegName, RSum, RecCount) SELECT be.ID,"
-                                 " Emp.Place, Plc.Reg, ") +
-                  kRuzName + QStringLiteral(", SUM(bel.BankSum) RSum, COUNT(bel.BankSum) RecCount ") + from +
-                  QStringLiteral(" LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc = Emp.Place"
-                                 " LEFT OUTER JOIN LwReg Reg ON Reg.Id = Plc.Reg WHERE ") +
-                  where + QStringLiteral(" GROUP BY ") + groupBy;
+                                 " Emp.Place, Plc.Reg, ")
+                  + kRuzName + QStringLiteral(", SUM(bel.BankSum) RSum, COUNT(bel.BankSum) RecCount ") + from
+                  + QStringLiteral(" LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc = Emp.Place"
+                                   " LEFT OUTER JOIN LwReg Reg ON Reg.Id = Plc.Reg WHERE ")
+                  + where + QStringLiteral(" GROUP BY ") + groupBy;
     if (!having.isEmpty())
         sql += QStringLiteral(" HAVING ") + having;
     return sql;
@@ -43,15 +43,18 @@ QStringList TRegistryListSql::FillStatements() const
 
 QString TRegistryListSql::Select() const
 {
-    QString sql = QStringLiteral("SELECT be.ID, be.RegNum, be.TypeCode,") +
-                  (HasVedPer ? QStringLiteral(" be.VedPer,") : QString()) +
-                  QStringLiteral(" be.RegDate, r.Name TypeName, be.Comm, be.PPNum, be.PPDate, be.IsClosed,"
-                                 " COALESCE(be.SavesCount, 0) SavesCount, Tmp.RegName, Tmp.RSum, Tmp.RecCount,"
-                                 " Bnk.Name BnkName, Bnk.Shifr BnkShifr, Bnk.RegNum BnkRegNum, Bnk.RegDate BnkRegDate"
-                                 " FROM HdrBank Tmp JOIN ZpBankExportHdr be ON be.Id = Tmp.Id"
-                                 " LEFT OUTER JOIN reference r ON be.TypeCode = r.Code") +
-                  (SeveralBanks ? QStringLiteral(" LEFT OUTER JOIN ZpBank Bnk ON be.BankId = Bnk.ID")
-                                : QStringLiteral(" LEFT OUTER JOIN (SELECT * FROM ZpBank WHERE COALESCE(Del,0)=0 ORDER BY ID LIMIT 1) Bnk ON true"));
+    QString sql =
+        QStringLiteral("SELECT be.ID, be.RegNum, be.TypeCode,")
+        + (HasVedPer ? QStringLiteral(" be.VedPer,") : QString())
+        + QStringLiteral(" be.RegDate, r.Name TypeName, be.Comm, be.PPNum, be.PPDate, be.IsClosed,"
+                         " COALESCE(be.SavesCount, 0) SavesCount, Tmp.RegName, Tmp.RSum, Tmp.RecCount,"
+                         " Bnk.Name BnkName, Bnk.Shifr BnkShifr, Bnk.RegNum BnkRegNum, Bnk.RegDate BnkRegDate"
+                         " FROM HdrBank Tmp JOIN ZpBankExportHdr be ON be.Id = Tmp.Id"
+                         " LEFT OUTER JOIN reference r ON be.TypeCode = r.Code")
+        + (SeveralBanks
+               ? QStringLiteral(" LEFT OUTER JOIN ZpBank Bnk ON be.BankId = Bnk.ID")
+               : QStringLiteral(
+                   " LEFT OUTER JOIN (SELECT * FROM ZpBank WHERE COALESCE(Del,0)=0 ORDER BY ID LIMIT 1) Bnk ON true"));
     if (!OrderBy.isEmpty())
         sql += QStringLiteral(" ORDER BY ") + OrderBy;
     return sql;

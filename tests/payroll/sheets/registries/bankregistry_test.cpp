@@ -14,7 +14,10 @@ protected:
     PgConnection& Mine() { return database_.Connection(); }
     // Closes sheet key as a registry takes it would not: a sheet paid at
     // the cash desk.
-    void CloseAtDesk(int key) { ASSERT_TRUE(CloseSheet(Mine(), key, TDateTime::FromDate(2024, 4, 1), context_.Sheet).Done); }
+    void CloseAtDesk(int key)
+    {
+        ASSERT_TRUE(CloseSheet(Mine(), key, TDateTime::FromDate(2024, 4, 1), context_.Sheet).Done);
+    }
 };
 
 struct NumberCase {
@@ -61,7 +64,8 @@ TEST_F(BankRegistryTest, a_new_registry_is_stored_open_with_every_field_as_typed
 
 TEST_F(BankRegistryTest, an_accepted_sheet_is_closed_at_the_registry_date_and_its_lines_become_paid_lines)
 {
-    Sheet(1, QStringLiteral("5"), QStringLiteral("2024-03-01"), {{1, QStringLiteral("1500.5")}, {2, QStringLiteral("200")}});
+    Sheet(1, QStringLiteral("5"), QStringLiteral("2024-03-01"),
+          {{1, QStringLiteral("1500.5")}, {2, QStringLiteral("200")}});
     Exec(QStringLiteral("UPDATE LSLPVed SET DepSum=0 WHERE VedCode=1"));
     const int reg = Registry(4);
     const TImportResult r = ImportSheets(Mine(), reg, {1}, context_);
@@ -90,11 +94,13 @@ TEST_F(BankRegistryTest, sheets_that_cannot_be_taken_are_refused_together_and_th
     Exec(QStringLiteral("UPDATE ZpBankExportHdr SET BankId=1 WHERE Id=4"));
     const TImportResult r = ImportSheets(Mine(), reg, {1, 2, 3, 4, 5}, context_);
     EXPECT_EQ(r.Accepted, 1);
-    EXPECT_EQ(r.ErrorText(), QStringLiteral("Были ошибки в ведомостях:\r\n11-с выплаченными суммами\r\n12-с депонентом\r\n"
-                                            "13-бюджет не соответствует реестру\r\nБанк не соответствует реестру!"));
+    EXPECT_EQ(r.ErrorText(),
+              QStringLiteral("Были ошибки в ведомостях:\r\n11-с выплаченными суммами\r\n12-с депонентом\r\n"
+                             "13-бюджет не соответствует реестру\r\nБанк не соответствует реестру!"));
     EXPECT_EQ(Lines(reg), QStringLiteral("3:50.00:5"));
     EXPECT_EQ(SheetState(3), QStringLiteral("open/0.00"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('/', BankId, Bud) FROM ZpBankExportHdr WHERE Id=4")), QStringLiteral("1/5"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('/', BankId, Bud) FROM ZpBankExportHdr WHERE Id=4")),
+              QStringLiteral("1/5"));
 }
 
 TEST_F(BankRegistryTest, twelve_refusals_show_ten_lines_and_an_ellipsis)
@@ -114,9 +120,10 @@ TEST_F(BankRegistryTest, a_failure_at_the_last_statement_of_taking_a_sheet_leave
 {
     Sheet(1, QStringLiteral("5"), QStringLiteral("2024-03-01"), {{1, QStringLiteral("100")}});
     const int reg = Registry(4);
-    Exec(QStringLiteral("CREATE FUNCTION reg_fail() RETURNS trigger LANGUAGE plpgsql AS"
-                        " $$ BEGIN RAISE EXCEPTION 'отказ'; END $$;"
-                        "CREATE TRIGGER reg_fail BEFORE INSERT ON ZpBankExportLst FOR EACH ROW EXECUTE FUNCTION reg_fail()"));
+    Exec(QStringLiteral(
+        "CREATE FUNCTION reg_fail() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$ BEGIN RAISE EXCEPTION 'отказ'; END $$;"
+        "CREATE TRIGGER reg_fail BEFORE INSERT ON ZpBankExportLst FOR EACH ROW EXECUTE FUNCTION reg_fail()"));
     EXPECT_ANY_THROW(ImportSheets(Mine(), reg, {1}, context_));
     EXPECT_EQ(SheetState(1), QStringLiteral("open/0.00"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COALESCE(Bud,0) FROM ZpBankExportHdr WHERE Id=4")), QStringLiteral("0"));
@@ -143,7 +150,8 @@ TEST_F(BankRegistryTest, two_clerks_taking_the_same_sheet_pay_it_once)
 
 TEST_F(BankRegistryTest, deleting_a_line_of_a_sheet_gives_the_whole_sheet_back)
 {
-    Sheet(1, QStringLiteral("5"), QStringLiteral("2024-03-01"), {{1, QStringLiteral("100")}, {2, QStringLiteral("50")}});
+    Sheet(1, QStringLiteral("5"), QStringLiteral("2024-03-01"),
+          {{1, QStringLiteral("100")}, {2, QStringLiteral("50")}});
     Sheet(2, QStringLiteral("6"), QStringLiteral("2024-03-01"), {{3, QStringLiteral("70")}});
     const int reg = Registry(4);
     ASSERT_EQ(ImportSheets(Mine(), reg, {1, 2}, context_).Accepted, 2);
@@ -152,14 +160,16 @@ TEST_F(BankRegistryTest, deleting_a_line_of_a_sheet_gives_the_whole_sheet_back)
     ASSERT_TRUE(DeleteRegistryLine(Mine(), line, context_).Done);
     EXPECT_EQ(Lines(reg), QStringLiteral("3:70.00:2 3:5.00:0"));
     EXPECT_EQ(SheetState(1), QStringLiteral("open/0.00"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(PaySum::numeric(19,2)::text, ' ') FROM LSLPVed WHERE VedCode=1")),
-              QStringLiteral("0.00 0.00"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(PaySum::numeric(19,2)::text, ' ') FROM LSLPVed WHERE VedCode=1")),
+        QStringLiteral("0.00 0.00"));
     EXPECT_EQ(SheetState(2), QStringLiteral("2024-04-02/70.00"));
 }
 
 TEST_F(BankRegistryTest, deleting_a_merged_line_gives_both_sheets_back_with_every_line_of_either)
 {
-    Sheet(1, QStringLiteral("5"), QStringLiteral("2024-03-01"), {{1, QStringLiteral("100")}, {2, QStringLiteral("50")}});
+    Sheet(1, QStringLiteral("5"), QStringLiteral("2024-03-01"),
+          {{1, QStringLiteral("100")}, {2, QStringLiteral("50")}});
     Sheet(2, QStringLiteral("6"), QStringLiteral("2024-03-01"), {{1, QStringLiteral("70")}});
     const int reg = Registry(4);
     ASSERT_EQ(ImportSheets(Mine(), reg, {1, 2}, context_).Accepted, 2);
@@ -171,6 +181,19 @@ TEST_F(BankRegistryTest, deleting_a_merged_line_gives_both_sheets_back_with_ever
     EXPECT_EQ(Lines(reg), QString());
     EXPECT_EQ(SheetState(1), QStringLiteral("open/0.00"));
     EXPECT_EQ(SheetState(2), QStringLiteral("open/0.00"));
+}
+
+TEST_F(BankRegistryTest, a_sheet_merged_into_another_sheets_line_is_still_held_by_the_registry)
+{
+    Sheet(1, QStringLiteral("5"), QStringLiteral("2024-03-01"), {{1, QStringLiteral("100")}});
+    Sheet(2, QStringLiteral("6"), QStringLiteral("2024-03-01"), {{1, QStringLiteral("70")}});
+    const int reg = Registry(4);
+    ASSERT_EQ(ImportSheets(Mine(), reg, {1, 2}, context_).Accepted, 2);
+    ASSERT_EQ(MergeRegistryLines(Mine(), reg, context_), 1);
+    context_.Sheet.HasEmpAccount = true;
+    const TSheetResult r = ReopenSheet(Mine(), 2, false, context_.Sheet);
+    EXPECT_FALSE(r.Done);
+    EXPECT_EQ(r.Message, QStringLiteral("Ведомость включена в банковский реестр № 1 от 02.04.2024"));
 }
 
 struct MergeCase {
@@ -219,10 +242,11 @@ TEST_F(BankRegistryTest, a_line_from_a_sheet_and_a_line_by_hand_stay_apart_and_l
 
 TEST_F(BankRegistryTest, adding_from_results_pays_each_employee_once_and_never_what_a_sheet_or_registry_paid)
 {
-    Exec(QStringLiteral("INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place) VALUES"
-                        " (1, 1, '2024-03-01', '2024-03-01', 100, 1, 1), (1, 1, '2024-03-01', '2024-02-01', 25.5, 1, 1),"
-                        " (2, 1, '2024-03-01', '2024-03-01', 300, 1, 1), (3, 1, '2024-03-01', '2024-03-01', 40, 1, 1),"
-                        " (3, 7900, '2024-03-01', '2024-03-01', 999, 1, 1), (4, 1, '2024-03-01', '2024-03-01', 50, 1, 3)"));
+    Exec(QStringLiteral(
+        "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place) VALUES"
+        " (1, 1, '2024-03-01', '2024-03-01', 100, 1, 1), (1, 1, '2024-03-01', '2024-02-01', 25.5, 1, 1),"
+        " (2, 1, '2024-03-01', '2024-03-01', 300, 1, 1), (3, 1, '2024-03-01', '2024-03-01', 40, 1, 1),"
+        " (3, 7900, '2024-03-01', '2024-03-01', 999, 1, 1), (4, 1, '2024-03-01', '2024-03-01', 50, 1, 3)"));
     // Employee 2 is on a sheet of the month; employee 3 was given his
     // results by another registry of the month.
     Sheet(1, QStringLiteral("5"), QStringLiteral("2024-03-01"), {{2, QStringLiteral("300")}});
@@ -298,7 +322,8 @@ TEST_F(BankRegistryTest, without_the_link_table_lines_belong_to_their_own_sheet)
 {
     Exec(QStringLiteral("DROP TABLE SvBExpLstVed"));
     context_.LinkMode = false;
-    Sheet(1, QStringLiteral("5"), QStringLiteral("2024-03-01"), {{1, QStringLiteral("100")}, {2, QStringLiteral("50")}});
+    Sheet(1, QStringLiteral("5"), QStringLiteral("2024-03-01"),
+          {{1, QStringLiteral("100")}, {2, QStringLiteral("50")}});
     const int reg = Registry(4);
     ASSERT_EQ(ImportSheets(Mine(), reg, {1}, context_).Accepted, 1);
     EXPECT_EQ(MergeRegistryLines(Mine(), reg, context_), 0);

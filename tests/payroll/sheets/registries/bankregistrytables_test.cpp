@@ -10,20 +10,23 @@ protected:
         SheetDataTest::SetUp();
         Sheet(1, QStringLiteral("5"), QStringLiteral("2024-03-01"), {{1, QStringLiteral("100")}});
         Sheet(2, QStringLiteral("6а"), QStringLiteral("2024-03-01"), {{1, QStringLiteral("50")}});
-        Exec(QStringLiteral("INSERT INTO ZpBankExportHdr (Id, RegNum, RegDate, IsClosed) VALUES (4, '1', '2024-04-02', 0)"));
+        Exec(QStringLiteral(
+            "INSERT INTO ZpBankExportHdr (Id, RegNum, RegDate, IsClosed) VALUES (4, '1', '2024-04-02', 0)"));
     }
     int Line(int sheet, const QString& sum)
     {
-        return Scalar(QStringLiteral("INSERT INTO ZpBankExportLst (HdrCode, EmpCode, BankSum, VedCode) VALUES (4, 1, %1, %2)"
-                                     " RETURNING Id")
+        return Scalar(QStringLiteral(
+                          "INSERT INTO ZpBankExportLst (HdrCode, EmpCode, BankSum, VedCode) VALUES (4, 1, %1, %2)"
+                          " RETURNING Id")
                           .arg(sum)
                           .arg(sheet))
             .toInt();
     }
     QString Links()
     {
-        return Scalar(QStringLiteral("SELECT COALESCE(string_agg(LstCode || ':' || VedCode || ':' || BankSum::numeric(19,2),"
-                                     " ' ' ORDER BY LstCode, VedCode), '') FROM SvBExpLstVed"));
+        return Scalar(
+            QStringLiteral("SELECT COALESCE(string_agg(LstCode || ':' || VedCode || ':' || BankSum::numeric(19,2),"
+                           " ' ' ORDER BY LstCode, VedCode), '') FROM SvBExpLstVed"));
     }
 };
 

@@ -15,7 +15,8 @@ protected:
             "ALTER TABLE ZpEmp ADD COLUMN IF NOT EXISTS Account varchar(20), ADD COLUMN IF NOT EXISTS BankId int;"
             "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Place, Podr, MainSpr, MainCode) VALUES"
             " (4, '40', 'Иванов Иван Иванович', 3, 10, 2, 501);"
-            "INSERT INTO LwReg (Id, Name) VALUES (1, 'Центральный'), (2, 'Северный') ON CONFLICT (Id) DO UPDATE SET Name=EXCLUDED.Name"));
+            "INSERT INTO LwReg (Id, Name) VALUES (1, 'Центральный'), (2, 'Северный') ON CONFLICT (Id) DO UPDATE SET "
+            "Name=EXCLUDED.Name"));
         context_.Sheet.UserCode = 7;
         context_.Sheet.SheetActions = ActionSetOf({1, 2, 3, 4});
         context_.Sheet.CardActions = ActionSetOf({1, 2, 3, 4, 8});
@@ -43,9 +44,10 @@ protected:
     // "emp:sum:sheet" of the registry's lines in key order.
     QString Lines(int registry)
     {
-        return Scalar(QStringLiteral("SELECT COALESCE(string_agg(EmpCode || ':' || BankSum::numeric(19,2) || ':' ||"
-                                     " COALESCE(VedCode,0), ' ' ORDER BY Id), '') FROM ZpBankExportLst WHERE HdrCode=%1")
-                          .arg(registry));
+        return Scalar(
+            QStringLiteral("SELECT COALESCE(string_agg(EmpCode || ':' || BankSum::numeric(19,2) || ':' ||"
+                           " COALESCE(VedCode,0), ' ' ORDER BY Id), '') FROM ZpBankExportLst WHERE HdrCode=%1")
+                .arg(registry));
     }
     // "closing date/paid total" of a sheet, "open" for no date.
     QString SheetState(int sheet)

@@ -32,9 +32,10 @@ protected:
         c.Exec(TRegistryListSql::DropStatement());
         QStringList rows;
         for (int i = 0; i < r.RowCount(); ++i)
-            rows << r.Value(i, QStringLiteral("ID")).toString() + u'/' + r.Value(i, QStringLiteral("RegName")).toString() +
-                        u'/' + Currency::Parse(r.TextAt(i, r.ColumnIndex(QStringLiteral("RSum")))).ToShortString() + u'/' +
-                        r.Value(i, QStringLiteral("RecCount")).toString();
+            rows << r.Value(i, QStringLiteral("ID")).toString() + u'/'
+                        + r.Value(i, QStringLiteral("RegName")).toString() + u'/'
+                        + Currency::Parse(r.TextAt(i, r.ColumnIndex(QStringLiteral("RSum")))).ToShortString() + u'/'
+                        + r.Value(i, QStringLiteral("RecCount")).toString();
         return rows.join(u' ');
     }
 };
