@@ -170,6 +170,21 @@ TFormCouHdrRights::TFormCouHdrRights(QWidget* parent) : TChildFormAvto(parent)
     resize(460, 420);
 }
 
+int TFormCouHdrRights::BeginEdit(int mode, TTableRec* rec)
+{
+    // A right that exists is held while the card changes it: the page
+    // writes the user's branches at once, and two administrators on one
+    // user's right would overwrite each other unseen. A new right is
+    // inserted only when confirmed, so there is nothing to hold yet.
+    if (!InModeSet(mode, TModeSet::Change) && !InModeSet(mode, TModeSet::Delete))
+        return TChildFormAvto::BeginEdit(mode, rec);
+    LockEnabled = true;
+    NoBeginEdit = false;
+    const int result = TChildFormAvto::BeginEdit(mode, rec);
+    NoBeginEdit = true;
+    return result;
+}
+
 TPageFormClass TFormCouHdrRights::PageFormClass(int index) const
 {
     if (index != 0)

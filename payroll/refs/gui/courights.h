@@ -39,6 +39,7 @@ public:
     TPageFormClass PageFormClass(int index) const override;
     void SetCheckRequired(bool on) override;
     void BindControls() override;
+    int BeginEdit(int mode, TTableRec* rec) override;
 
 private:
     TLwFldRefLookup* eUsrCode_;

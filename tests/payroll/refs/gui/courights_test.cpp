@@ -178,3 +178,24 @@ TEST_F(CouRights, a_new_right_names_its_user_and_kind)
     EXPECT_EQ(kinds, (QStringList{QStringLiteral("к своему"), QStringLiteral("по списку"), QStringLiteral("ко всем")}));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Kind FROM CouHdrRights WHERE UsrCode=903")).toInt(), 2);
 }
+
+TEST_F(CouRights, a_right_another_administrator_holds_opens_for_viewing_with_his_name_and_changes_nothing)
+{
+    // Another administrator's card holds ivanov's right.
+    admin.Exec(QStringLiteral("SELECT * FROM LwLockDoc('CouHdrRights', '1', '', 1, 'petrov', 'АДМ-2')"));
+    TGridCouHdrRights* l = OpenRights();
+    dialogs.AnswerMessage(mrYes);
+    ModalSteps user;
+    user.Then(QStringLiteral("FormCouHdrRights"), [&](QWidget* w) {
+        TGridCouLstRights* page = Page(w, 7);
+        QTest::keyClick(page->Grid(), Qt::Key_Space);
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(user.Done(), 1);
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+    EXPECT_TRUE(dialogs.MessageTexts().first().contains(QStringLiteral("petrov")))
+        << dialogs.MessageTexts().first().toStdString();
+    EXPECT_EQ(Listed(1), QStringLiteral("5"));
+}
