@@ -67,7 +67,7 @@ QStringList FioWordsBySingleBlank(const QString& fio)
     return fio.trimmed().split(u' ');
 }
 
-TDbfWriter BuildImportDbf(PgConnection& connection, const TRegistryHeader& header)
+TDbfWriter BuildImportDbf(PgConnection& connection, const TRegistryFileHeader& header)
 {
     const int year = header.RegDate.IsZero() ? Today().ToQDate().year() : header.RegDate.ToQDate().year();
     const PgResult r = connection.Exec(
@@ -115,7 +115,7 @@ TDbfWriter BuildImportDbf(PgConnection& connection, const TRegistryHeader& heade
     return dbf;
 }
 
-TDbfWriter BuildSberDbf(const TRegistryHeader& header, const TOrgRequisites& org, const QList<TRegistryLine>& lines)
+TDbfWriter BuildSberDbf(const TRegistryFileHeader& header, const TOrgRequisites& org, const QList<TRegistryLine>& lines)
 {
     TDbfWriter dbf;
     for (const char* name : {"A", "B", "C", "D", "E", "F", "G"})
@@ -143,7 +143,7 @@ TDbfWriter BuildSberDbf(const TRegistryHeader& header, const TOrgRequisites& org
     return dbf;
 }
 
-QString SberDbfFileName(const TRegistryHeader& header, const TOrgRequisites& org)
+QString SberDbfFileName(const TRegistryFileHeader& header, const TOrgRequisites& org)
 {
     return org.Inn + u'_' + org.FinInstitute + u'_' + org.ClientUnk + u'_' + DateDdMmYyyy(header.RegDate) + u'_' +
            ZeroPadded(header.RegNum, 3) + QStringLiteral(".dbf");
@@ -153,7 +153,7 @@ bool ExportImportDbf(PgConnection& connection, int registryId, const QString& fi
 {
     try {
         PgTransaction transaction(connection);
-        const TRegistryHeader header = LoadRegistryHeader(connection, registryId, true);
+        const TRegistryFileHeader header = LoadRegistryHeader(connection, registryId, true);
         if (!header.IsClosed) {
             ShowError(QStringLiteral("Реестр открыт. Экспортировать для банка можно только закрытый реестр."));
             return false;
@@ -173,7 +173,7 @@ bool ExportSberDbf(PgConnection& connection, int registryId, const QString& file
 {
     try {
         PgTransaction transaction(connection);
-        const TRegistryHeader header = LoadRegistryHeader(connection, registryId);
+        const TRegistryFileHeader header = LoadRegistryHeader(connection, registryId);
         const QList<TRegistryLine> lines =
             LoadRegistryLines(connection, registryId, QStringLiteral("emp.TabNum,emp.FIO"));
         transaction.Commit();

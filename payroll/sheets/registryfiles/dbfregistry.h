@@ -16,13 +16,13 @@ QStringList FioWordsBySingleBlank(const QString& fio);
 // number and name) with the person's document, birth date and address from
 // the latest tax card up to the registry's year. Dates that are missing stay
 // blank.
-TDbfWriter BuildImportDbf(PgConnection& connection, const TRegistryHeader& header);
+TDbfWriter BuildImportDbf(PgConnection& connection, const TRegistryFileHeader& header);
 // The sheet-shaped table of the savings bank: header rows 1-6, one row per
 // line, the total row.
-TDbfWriter BuildSberDbf(const TRegistryHeader& header, const TOrgRequisites& org,
+TDbfWriter BuildSberDbf(const TRegistryFileHeader& header, const TOrgRequisites& org,
                         const QList<TRegistryLine>& lines);
 // INN_institute_client_ddmmyyyy_NNN.dbf
-QString SberDbfFileName(const TRegistryHeader& header, const TOrgRequisites& org);
+QString SberDbfFileName(const TRegistryFileHeader& header, const TOrgRequisites& org);
 
 // The two exports, each written whole or not at all; "Экспорт завершен"
 // when done, preceded by a warning naming the values that were cut to their

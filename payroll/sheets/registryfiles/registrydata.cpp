@@ -30,7 +30,7 @@ const QString kDefaultOrder = QStringLiteral("emp.TabNum,emp.FIO");
 
 } // namespace
 
-TRegistryHeader LoadRegistryHeader(PgConnection& connection, int id, bool lock)
+TRegistryFileHeader LoadRegistryHeader(PgConnection& connection, int id, bool lock)
 {
     // With one bank only, the one bank not deleted is every registry's bank.
     const PgResult r = connection.Exec(
@@ -48,7 +48,7 @@ TRegistryHeader LoadRegistryHeader(PgConnection& connection, int id, bool lock)
         SqlInt(id) + (lock ? QStringLiteral(" FOR UPDATE OF be") : QString()));
     if (r.RowCount() == 0)
         throw Exception(QStringLiteral("Реестр не найден"));
-    TRegistryHeader h;
+    TRegistryFileHeader h;
     h.Id = r.TextAt(0, 0).toInt();
     h.RegNum = r.TextAt(0, 1).trimmed();
     h.RegDate = DateAt(r, 0, 2);

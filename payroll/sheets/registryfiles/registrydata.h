@@ -10,7 +10,7 @@ class PgConnection;
 
 // A registry as its files and prints read it: the header, its bank and
 // salary agreement, and the number and sum of all its lines.
-struct TRegistryHeader {
+struct TRegistryFileHeader {
     int Id = 0;
     QString RegNum;
     TDateTime RegDate;
@@ -38,7 +38,7 @@ struct TRegistryLine {
 // The header of registry id; with lock its row stays locked against other
 // changes until the caller's transaction ends. Throws Exception when there
 // is no such registry ("Реестр не найден").
-TRegistryHeader LoadRegistryHeader(PgConnection& connection, int id, bool lock = false);
+TRegistryFileHeader LoadRegistryHeader(PgConnection& connection, int id, bool lock = false);
 
 // The lines of registry id in the order given: an ORDER BY list of the
 // registry line columns (emp.TabNum, emp.FIO, emp.Account, Lst.BankSum,

@@ -166,12 +166,12 @@ QStringList DecodeLines(const QByteArray& bytes, bool oem866)
     return lines;
 }
 
-QString TextRegistryFileName(const TRegistryHeader& header)
+QString TextRegistryFileName(const TRegistryFileHeader& header)
 {
     return u'r' + header.RegNum + u'_' + DateDdMmYy(header.RegDate) + QStringLiteral(".txt");
 }
 
-QString RegistrySaveLogText(const TRegistryHeader& header, const QString& fileName)
+QString RegistrySaveLogText(const TRegistryFileHeader& header, const QString& fileName)
 {
     return QStringLiteral("Реестр № ") + header.RegNum + QStringLiteral(" от ") + DateToStrDMY(header.RegDate) +
            QStringLiteral("; Записей: ") + QString::number(header.RecCount) + QStringLiteral("; Сумма: ") +
@@ -179,7 +179,7 @@ QString RegistrySaveLogText(const TRegistryHeader& header, const QString& fileNa
            QStringLiteral("; Имя файла: ") + fileName;
 }
 
-void RecordRegistrySave(PgConnection& connection, const TRegistryHeader& header, const QString& fileName)
+void RecordRegistrySave(PgConnection& connection, const TRegistryFileHeader& header, const QString& fileName)
 {
     connection.Exec(QStringLiteral("UPDATE ZpBankExportHdr SET SavesCount=COALESCE(SavesCount,0)+1 WHERE Id=") +
                     SqlInt(header.Id));
@@ -195,7 +195,7 @@ bool SaveRegistryFile(PgConnection& connection, int registryId, const QString& f
     // save: a clerk cannot reopen and change it in between, and a second
     // save of it waits and then counts as well.
     PgTransaction transaction(connection);
-    const TRegistryHeader header = LoadRegistryHeader(connection, registryId, true);
+    const TRegistryFileHeader header = LoadRegistryHeader(connection, registryId, true);
     if (kind.ClosedOnly && !header.IsClosed) {
         ShowError(QStringLiteral("Реестр открыт. Сохранить в файл можно только закрытый реестр."));
         return false;
@@ -252,7 +252,7 @@ bool SaveWithOptions(PgConnection& connection, int registryId, const QString& fi
     TRegistryFileKind kind;
     kind.ClosedOnly = !moscow;
     kind.Oem866 = true;
-    kind.Build = [&options](const TRegistryHeader&, const QList<TRegistryLine>& lines) {
+    kind.Build = [&options](const TRegistryFileHeader&, const QList<TRegistryLine>& lines) {
         return BuildTextLines(options, lines);
     };
     kind.Check = [&options](const QStringList& lines, Currency expected) {

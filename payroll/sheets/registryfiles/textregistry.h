@@ -43,7 +43,7 @@ QByteArray EncodeLines(const QStringList& lines, bool oem866);
 QStringList DecodeLines(const QByteArray& bytes, bool oem866);
 
 // The name the save dialog offers: "r" + number + "_" + date as ddmmyy + ".txt".
-QString TextRegistryFileName(const TRegistryHeader& header);
+QString TextRegistryFileName(const TRegistryFileHeader& header);
 
 // The save of a registry file: locks the registry, builds the file from its
 // lines, writes it, reads it back and checks its sum against the sum of
@@ -57,7 +57,7 @@ QString TextRegistryFileName(const TRegistryHeader& header);
 struct TRegistryFileKind {
     bool ClosedOnly = false;
     bool Oem866 = true;
-    std::function<TBuiltRegistry(const TRegistryHeader&, const QList<TRegistryLine>&)> Build;
+    std::function<TBuiltRegistry(const TRegistryFileHeader&, const QList<TRegistryLine>&)> Build;
     std::function<bool(const QStringList& lines, Currency expected)> Check;
 };
 bool SaveRegistryFile(PgConnection& connection, int registryId, const QString& fileName,
@@ -69,6 +69,6 @@ bool SaveTextRegistry(PgConnection& connection, int registryId, const QString& f
 bool SaveMoscowTextRegistry(PgConnection& connection, int registryId, const QString& fileName);
 
 // The save counter and the log entry of a save, on the caller's transaction.
-void RecordRegistrySave(PgConnection& connection, const TRegistryHeader& header, const QString& fileName);
+void RecordRegistrySave(PgConnection& connection, const TRegistryFileHeader& header, const QString& fileName);
 // The text of the log entry.
-QString RegistrySaveLogText(const TRegistryHeader& header, const QString& fileName);
+QString RegistrySaveLogText(const TRegistryFileHeader& header, const QString& fileName);

@@ -2,7 +2,7 @@
 
 #include "platform/exception.h"
 
-TBuiltRegistry BuildVtb24Lines(const TRegistryHeader& header, const QString& orgName,
+TBuiltRegistry BuildVtb24Lines(const TRegistryFileHeader& header, const QString& orgName,
                                const QList<TRegistryLine>& lines)
 {
     TBuiltRegistry built;
@@ -40,7 +40,7 @@ bool CheckVtb24FileSum(const QStringList& lines, Currency expected)
     return sum == expected;
 }
 
-QString Vtb24FileName(const TRegistryHeader& header, const TOrgRequisites& org)
+QString Vtb24FileName(const TRegistryFileHeader& header, const TOrgRequisites& org)
 {
     return org.Inn + u'_' + org.FinInstitute + u'_' + org.ClientUnk + u'_' + DateDdMmYyyy(header.RegDate) + u'_' +
            ZeroPadded(header.RegNum, 3) + QStringLiteral(".txt");
@@ -51,7 +51,7 @@ bool SaveVtb24File(PgConnection& connection, int registryId, const QString& file
     TRegistryFileKind kind;
     kind.ClosedOnly = false;
     kind.Oem866 = false;
-    kind.Build = [&org](const TRegistryHeader& header, const QList<TRegistryLine>& lines) {
+    kind.Build = [&org](const TRegistryFileHeader& header, const QList<TRegistryLine>& lines) {
         return BuildVtb24Lines(header, org.Name, lines);
     };
     kind.Check = CheckVtb24FileSum;

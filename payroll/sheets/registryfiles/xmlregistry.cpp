@@ -36,7 +36,7 @@ TFioParts SplitFio(const QString& fio)
     return parts;
 }
 
-QString XmlRegistryFileName(const TXmlExportParams& params, const TRegistryHeader& header)
+QString XmlRegistryFileName(const TXmlExportParams& params, const TRegistryFileHeader& header)
 {
     QString folder = params.Path;
     if (!folder.endsWith(u'/'))
@@ -101,7 +101,7 @@ bool ExportXmlRegistry(PgConnection& connection, int registryId, const TXmlExpor
 {
     try {
         PgTransaction transaction(connection);
-        const TRegistryHeader header = LoadRegistryHeader(connection, registryId);
+        const TRegistryFileHeader header = LoadRegistryHeader(connection, registryId);
         const QList<TRegistryLine> lines = LoadRegistryLines(connection, registryId, RegistryLinesOrderBy());
         transaction.Commit();
         const QString lossy = Cp1251Losses(params.DogNum + org.Name + [&lines] {

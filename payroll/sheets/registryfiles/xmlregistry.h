@@ -24,7 +24,7 @@ TFioParts SplitFio(const QString& fio);
 
 // Folder + branch (4 digits) + registry number (3 digits) + "z.xml":
 // branch "12" and registry "7" give "0012007z.xml".
-QString XmlRegistryFileName(const TXmlExportParams& params, const TRegistryHeader& header);
+QString XmlRegistryFileName(const TXmlExportParams& params, const TRegistryFileHeader& header);
 
 // The document "СчетаПК" in code page 1251 with CR LF line ends.
 QByteArray BuildXmlRegistry(const TXmlExportParams& params, const TOrgRequisites& org,

@@ -70,7 +70,7 @@ bool Guarded(const std::function<bool()>& run)
     }
 }
 
-TRegistryHeader Header(const TBankExportRequest& request)
+TRegistryFileHeader Header(const TBankExportRequest& request)
 {
     return LoadRegistryHeader(Connection(), request.RegistryId);
 }

@@ -157,7 +157,7 @@ TEST(TextRegistryLayout, sums_without_a_fixed_start_are_found_where_the_cells_pu
 
 TEST(TextRegistryName, takes_the_number_and_the_date_and_ends_in_txt_exactly)
 {
-    TRegistryHeader h;
+    TRegistryFileHeader h;
     h.RegNum = QStringLiteral("7");
     h.RegDate = TDateTime::FromDate(2012, 3, 5);
     EXPECT_EQ(TextRegistryFileName(h), QStringLiteral("r7_050312.txt"));

@@ -40,7 +40,7 @@ TEST_F(Vtb24File, without_account_lines_has_start_and_a_zero_end)
 
 TEST_F(Vtb24File, offers_the_name_of_the_organisation_codes_date_and_number)
 {
-    const TRegistryHeader header = LoadRegistryHeader(database_.Connection(), kRegistry);
+    const TRegistryFileHeader header = LoadRegistryHeader(database_.Connection(), kRegistry);
     EXPECT_EQ(Vtb24FileName(header, Org()), QStringLiteral("7701234567_12_345_05032012_007.txt"));
 }
 

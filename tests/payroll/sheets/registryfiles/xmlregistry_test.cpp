@@ -97,7 +97,7 @@ TEST(XmlFolder, is_required_and_made_when_missing)
 
 TEST(XmlFileName, pads_the_branch_and_the_number)
 {
-    TRegistryHeader h;
+    TRegistryFileHeader h;
     h.RegNum = QStringLiteral("7");
     EXPECT_EQ(XmlRegistryFileName({QString(), QStringLiteral(" 12 "), QString(), QStringLiteral("/x")}, h),
               QStringLiteral("/x/0012007z.xml"));
