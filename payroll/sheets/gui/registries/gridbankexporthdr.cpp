@@ -111,6 +111,23 @@ TGridBankExportHdr::TGridBankExportHdr(QWidget* parent) : TGridTools(parent)
     auto* state = AddListFilterField<TFltSelectValue>(this, "FltIsClosed", QStringLiteral("Состояние"),
                                                       QStringLiteral("be.IsClosed"));
     state->SetStrings({QStringLiteral("Открыт=0"), QStringLiteral("Закрыт=1")});
+    if (hasVedPer_) {
+        auto* period =
+            AddListFilterField<TFltPeriod>(this, "FltVedPer", QStringLiteral("Период"), QStringLiteral("be.VedPer"));
+        const TDateTime month = FirstOfMonth(ZpCurrent().CurCalcMY);
+        if (month.Value() != 0) {
+            period->SetBoundValue(0, month.Value());
+            period->SetBoundValue(1, month.Value());
+        }
+    }
+    // Other places' registries are looked into from the head branch only.
+    if (context_.HeadRuz) {
+        auto* place = AddListFilterField<TFltIntSimple>(this, "FltPlace", QStringLiteral("Расч. место"),
+                                                        QStringLiteral("Emp.Place"));
+        if (ZpCurrent().CurPlaceCode != 0)
+            place->SetRowText(0, QString::number(ZpCurrent().CurPlaceCode));
+        place->SetIsOn(false);
+    }
     fltBankSum_ =
         AddListFilterField<TFltReal>(this, "FltBankSum", QStringLiteral("Сумма"), QStringLiteral("sum(bel.BankSum)"));
     // The sum is a condition on the groups, not on the rows.

@@ -2,6 +2,8 @@
 
 #include "libmain/comp/dateedit.h"
 #include "libmain/data/dataset.h"
+#include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltfield.h"
 #include "libmain/refs/books/commonbooks.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/refs/payrollrefs.h"
@@ -366,6 +368,48 @@ TEST_F(BankRegistryWindows, a_clerk_of_one_branch_only_views_a_registry_with_peo
     EXPECT_EQ(dialogs_.MessageTexts(),
               QStringList{QStringLiteral("В реестре есть люди из других RUZ. Только просмотр.")});
     EXPECT_FALSE(okShown);
+    SetCurCou(0);
+}
+
+TEST_F(BankRegistryWindows, the_list_filters_by_period_place_and_a_summed_bound)
+{
+    db_.Connection().Exec(QStringLiteral(
+        "INSERT INTO ZpBankExportHdr (Id, RegNum, RegDate, VedPer, IsClosed, Place) VALUES"
+        " (4, '4', '2024-04-02', '2024-03-01', 0, 1), (5, '5', '2024-03-02', '2024-02-01', 0, 3);"
+        "INSERT INTO ZpBankExportLst (HdrCode, EmpCode, BankSum) VALUES (4, 1, 600), (4, 2, 500), (5, 3, 70)"));
+    // A clerk of the head branch, who looks into every place.
+    SetCurCou(20);
+    TGridBankExportHdr* list = OpenList();
+    const auto numbers = [list] {
+        list->Reopen();
+        QStringList n;
+        TLwDataSet* rows = list->GetDataSet();
+        for (int i = 0; i < rows->RowCount(); ++i)
+            n << rows->RowText(i, rows->FieldIndex(QStringLiteral("RegNum")));
+        return n.join(u',');
+    };
+    TDBFlt* filter = list->GetFilter();
+    const auto field = [filter](const char* name) -> TFltField* {
+        for (int i = 0; i < filter->Count(); ++i)
+            if (filter->Fields(i)->Name() == QString::fromLatin1(name))
+                return filter->Fields(i);
+        return nullptr;
+    };
+    EXPECT_EQ(numbers(), QStringLiteral("4,5"));
+    TFltField* period = field("FltVedPer");
+    ASSERT_NE(period, nullptr);
+    period->SetIsOn(true); // the place's month, March 2024
+    EXPECT_EQ(numbers(), QStringLiteral("4"));
+    period->SetIsOn(false);
+    TFltField* place = field("FltPlace");
+    ASSERT_NE(place, nullptr);
+    place->SetRowText(0, QStringLiteral("3"));
+    place->SetIsOn(true);
+    EXPECT_EQ(numbers(), QStringLiteral("5"));
+    place->SetIsOn(false);
+    TFltField* sum = field("FltBankSum");
+    sum->SetRowText(0, QStringLiteral("от 1000"));
+    EXPECT_EQ(numbers(), QStringLiteral("4"));
     SetCurCou(0);
 }
 
