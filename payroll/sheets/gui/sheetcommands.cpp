@@ -9,6 +9,7 @@
 #include "payroll/sheets/gui/gridlshved.h"
 #include "payroll/sheets/gui/gridlslved.h"
 #include "payroll/sheets/gui/lssetform.h"
+#include "payroll/sheets/gui/registryfiles/registryexports.h"
 #include "payroll/sheets/gui/repdeponent.h"
 #include "payroll/sheets/lssection.h"
 #include "payroll/sheets/sheetclosing.h"
@@ -70,6 +71,7 @@ void RegisterSheetCommands()
     RegisterPayrollCommand(QStringLiteral("nLSLst"), [](QWidget* mainForm) { ShowSheetLines(mainForm); });
     RegisterPayrollCommand(QStringLiteral("nDepByDoc"), [](QWidget* mainForm) { ShowDeponentReport(mainForm, true); });
     RegisterPayrollCommand(QStringLiteral("nDepByEmp"), [](QWidget* mainForm) { ShowDeponentReport(mainForm, false); });
+    RegisterRegistryFileExports();
     SetLsSettingsEditor([](TLSSection& section) { return EditLsSettings(section); });
     RegisterPayrollCommand(QStringLiteral("nPlatSet"), [](QWidget*) {
         try {
