@@ -1,5 +1,6 @@
 #include "libmain/forms/programstart.h"
 #include "payroll/accounting/buhsection.h"
+#include "payroll/accounting/gui/formbuhini.h"
 #include "payroll/reports/gui/formfltrl.h"
 #include "payroll/sheets/gui/registries/gridbankexporthdr.h"
 #include "payroll/sheets/gui/sheetcommands.h"
@@ -12,6 +13,13 @@ int main(int argc, char** argv)
     // commands: budget accounting's section joins the workstation's
     // sections, payment sheets, bank registries and pay slips their menu items.
     RegisterBuhSection();
+    // The accounting books join the registry after the common ones (the
+    // workplaces' number is a common one that the accounting class serves).
+    setup.RegisterOwnBooks = [own = setup.RegisterOwnBooks] {
+        if (own)
+            own();
+        RegisterBuhWindows();
+    };
     RegisterSheetCommands();
     RegisterBankRegistryCommands();
     RegisterPaySlipCommands();

@@ -217,6 +217,18 @@ void TMainForm::BuildOrdersMenus()
     AddItem(buh, QStringLiteral("nDocs"), QStringLiteral("Документы"));
     AddItem(buh, QStringLiteral("nCfgProv"), QStringLiteral("Настройка проводок"));
     AddItem(buh, QStringLiteral("nCfgProvVd"), QStringLiteral("Настройка проводок на выдачу"));
+    // The accounting books and the chart settings, as the accounting window
+    // offers them.
+    buh->addSeparator();
+    QMenu* buhBooks = AddMenu(buh, QStringLiteral("nBuhRefs"), QStringLiteral("Справочники"));
+    AddItem(buhBooks, QStringLiteral("nBuhPlan"), QStringLiteral("План счетов"));
+    AddItem(buhBooks, QStringLiteral("nBuhHbo"), QStringLiteral("Шаблоны операций"));
+    AddItem(buhBooks, QStringLiteral("nBuhZho"), QStringLiteral("Журналы операций"));
+    AddItem(buhBooks, QStringLiteral("nBuhCosgu"), QStringLiteral("КОСГУ"));
+    AddItem(buhBooks, QStringLiteral("nBuhOrvZho"), QStringLiteral("Журналы-ордера"));
+    AddItem(buhBooks, QStringLiteral("nBuhOrvVed"), QStringLiteral("Ведомости"));
+    AddItem(buhBooks, QStringLiteral("nBuhWrp"), QStringLiteral("Рабочие места"));
+    AddItem(buh, QStringLiteral("nBuhIni"), QStringLiteral("Настройка на план счетов"));
 
     QMenu* reports = AddMenu(nullptr, QStringLiteral("NReports"), QStringLiteral("Отчеты"));
     AddItem(reports, QStringLiteral("NBolReestr"), QStringLiteral("Реестр больничных"));

@@ -23,6 +23,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QToolBar>
 
 namespace {
@@ -262,8 +264,22 @@ TEST_F(BankRegistryWindows, closing_a_registry_asks_then_locks_it_and_an_export_
     EXPECT_FALSE(list->findChild<QAction*>(QStringLiteral("BtnDelete"))->isEnabled());
 
     dialogs_.Clear();
+    // The sheets' commands register the real writer; without one the list
+    // says the format is not there.
+    const TBankExportAction forBank = FindBankExportAction(QStringLiteral("btnForBank"));
+    ASSERT_TRUE(bool(forBank));
+    RegisterBankExportAction(QStringLiteral("btnForBank"), nullptr);
     Click(list, "btnForBank");
     EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Этот формат выгрузки недоступен")});
+    RegisterBankExportAction(QStringLiteral("btnForBank"), forBank);
+    dialogs_.Clear();
+    QTemporaryDir files;
+    const QString dbf = files.filePath(QStringLiteral("IMPORT.DBF"));
+    dialogs_.AnswerFile(dbf);
+    Click(list, "btnForBank");
+    EXPECT_TRUE(QFileInfo::exists(dbf));
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Экспорт завершен")});
+    dialogs_.Clear();
     int seen = 0;
     RegisterBankExportAction(QStringLiteral("btnSave"), [&](const TBankExportRequest& r) {
         seen = r.RegistryId;

@@ -1,0 +1,152 @@
+#include "payroll/sheets/gui/registryfiles/registryexports.h"
+
+#include "libmain/db/lwdatabase.h"
+#include "libmain/db/lwdatabaselist.h"
+#include "libmain/settings/lwinifile.h"
+#include "libmain/settings/lwsqlinifile.h"
+#include "payroll/sheets/gui/registryfiles/beoptionsform.h"
+#include "payroll/sheets/gui/registryfiles/formbankxmlexp.h"
+#include "payroll/sheets/registries/bankexportactions.h"
+#include "payroll/sheets/registryfiles/bankexpform.h"
+#include "payroll/sheets/registryfiles/dbfregistry.h"
+#include "payroll/sheets/registryfiles/textregistry.h"
+#include "payroll/sheets/registryfiles/vtbregistry.h"
+#include "payroll/sheets/registryfiles/xmlregistry.h"
+#include "platform/dialogs.h"
+#include "platform/exception.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QWidget>
+
+namespace {
+
+const QString kListSection = QStringLiteral("GridBankExportHdr");
+const QString kTextFilter = QStringLiteral("Текстовые файлы (*.txt)");
+const QString kDbfFilter = QStringLiteral("Файлы DBase (*.DBF *.dbf)");
+
+QString ReadSetting(const QString& section, const QString& key, const QString& def = QString())
+{
+    TLwSqlIniFile* settings = ProgramSettings();
+    return settings ? settings->ReadString(section, key, def) : def;
+}
+
+void WriteSetting(const QString& section, const QString& key, const QString& value)
+{
+    if (TLwSqlIniFile* settings = ProgramSettings())
+        settings->WriteString(section, key, value);
+}
+
+// The file the clerk chooses, starting in the folder kept under key; the
+// folder chosen is kept again. Empty when cancelled.
+QString AskFile(const QString& key, const QString& defaultName, const QString& filter, const QString& ext)
+{
+    const QString folder = ReadSetting(kListSection, key);
+    const QString start = folder.isEmpty() ? defaultName : QDir(folder).filePath(defaultName);
+    QString chosen = Dialogs().SaveFileName(QStringLiteral("Сохранить реестр в файл"), start, filter);
+    if (chosen.isEmpty())
+        return QString();
+    if (!ext.isEmpty())
+        chosen = WithExtension(chosen, ext);
+    WriteSetting(kListSection, key, QFileInfo(chosen).absolutePath());
+    return chosen;
+}
+
+PgConnection& Connection()
+{
+    return CurDatabase()->Connection();
+}
+
+// Every export shows its own errors; what escapes is shown here.
+bool Guarded(const std::function<bool()>& run)
+{
+    try {
+        return run();
+    } catch (const EAbort&) {
+        return false;
+    } catch (const Exception& e) {
+        ShowError(e.Message());
+        return false;
+    }
+}
+
+TRegistryFileHeader Header(const TBankExportRequest& request)
+{
+    return LoadRegistryHeader(Connection(), request.RegistryId);
+}
+
+bool SaveText(const TBankExportRequest& request, bool moscow)
+{
+    return Guarded([&] {
+        const QString file = AskFile(QStringLiteral("ReestrPath"), TextRegistryFileName(Header(request)), kTextFilter,
+                                     QStringLiteral("txt"));
+        if (file.isEmpty())
+            return false;
+        return moscow ? SaveMoscowTextRegistry(Connection(), request.RegistryId, file)
+                      : SaveTextRegistry(Connection(), request.RegistryId, file);
+    });
+}
+
+} // namespace
+
+void RegisterRegistryFileExports()
+{
+    RegisterBankExportAction(QStringLiteral("btnSave"), [](const TBankExportRequest& r) { return SaveText(r, false); });
+    RegisterBankExportAction(QStringLiteral("TBItem3"), [](const TBankExportRequest& r) { return SaveText(r, true); });
+    RegisterBankExportAction(QStringLiteral("nExpVTB24"), [](const TBankExportRequest& r) {
+        return Guarded([&] {
+            const TOrgRequisites org = TOrgRequisites::Current();
+            const QString file = AskFile(QStringLiteral("ReestrBtb24Path"), Vtb24FileName(Header(r), org),
+                                         kTextFilter, QStringLiteral("txt"));
+            return !file.isEmpty() && SaveVtb24File(Connection(), r.RegistryId, file, org);
+        });
+    });
+    RegisterBankExportAction(QStringLiteral("btnForBank"), [](const TBankExportRequest& r) {
+        Guarded([&] {
+            const QString last = ReadSetting(QStringLiteral("ExportPlant"), QStringLiteral("File"),
+                                             QStringLiteral("IMPORT.DBF"));
+            const QString file =
+                Dialogs().SaveFileName(QStringLiteral("Экспорт для банка"), last, QStringLiteral("Файлы DBase (*.DBF)"));
+            if (file.isEmpty())
+                return false;
+            WriteSetting(QStringLiteral("ExportPlant"), QStringLiteral("File"), file);
+            return ExportImportDbf(Connection(), r.RegistryId, file);
+        });
+        return false;
+    });
+    RegisterBankExportAction(QStringLiteral("nExpSB"), [](const TBankExportRequest& r) {
+        Guarded([&] {
+            const TOrgRequisites org = TOrgRequisites::Current();
+            const QString file = AskFile(QStringLiteral("DbfPath"), SberDbfFileName(Header(r), org), kDbfFilter, QString());
+            return !file.isEmpty() && ExportSberDbf(Connection(), r.RegistryId, file, org);
+        });
+        return false;
+    });
+    RegisterBankExportAction(QStringLiteral("nExpXML"), [](const TBankExportRequest& r) {
+        if (r.RegistryId == 0)
+            return false;
+        Guarded([&] {
+            TFormBankXmlExp dialog(qobject_cast<QWidget*>(r.Window));
+            if (dialog.exec() != QDialog::Accepted)
+                return false;
+            return ExportXmlRegistry(Connection(), r.RegistryId, dialog.Params(), TOrgRequisites::Current());
+        });
+        return false;
+    });
+    for (const bool withPersonnel : {false, true}) {
+        RegisterBankExportAction(withPersonnel ? QStringLiteral("nPrReeKosel") : QStringLiteral("nPrintReestr"),
+                                 [withPersonnel](const TBankExportRequest& r) {
+                                     Guarded([&] {
+                                         TprBankExpForm form(withPersonnel);
+                                         form.RegistryKey = r.RegistryId;
+                                         form.OrderBy = RegistryLinesOrderBy();
+                                         return RunFormReport(form, true);
+                                     });
+                                     return false;
+                                 });
+    }
+    RegisterBankExportAction(QStringLiteral("NExportOptionsMI"), [](const TBankExportRequest& r) {
+        ShowBankExportOptions(qobject_cast<QWidget*>(r.Window));
+        return false;
+    });
+}
