@@ -104,8 +104,44 @@ LANGUAGE sql STABLE AS $$
             COLLATE ci) IN ('Да', 'True', '1')
 $$;
 
+-- Grants or revokes a role's membership. Roles live on the whole server:
+-- another database (another organisation, or a test beside this one) may
+-- change a membership of the same login at the same moment, and the server
+-- then refuses the second catalog change ("tuple concurrently updated") or
+-- finds the membership already made. The change is tried again, a little
+-- later, after looking whether it is still needed.
+CREATE OR REPLACE FUNCTION LwSetMembership(role text, login text, member boolean) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+    attempt int := 0;
+BEGIN
+    LOOP
+        IF member = EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid
+                                JOIN pg_roles l ON l.oid = m.member
+                            WHERE g.rolname = role AND l.rolname = login) THEN
+            RETURN;
+        END IF;
+        BEGIN
+            IF member THEN
+                EXECUTE format('GRANT %I TO %I', role, login);
+            ELSE
+                EXECUTE format('REVOKE %I FROM %I', role, login);
+            END IF;
+            RETURN;
+        EXCEPTION WHEN unique_violation OR internal_error THEN
+            attempt := attempt + 1;
+            IF attempt >= 20 THEN
+                RAISE;
+            END IF;
+            PERFORM pg_sleep(0.01 * attempt);
+        END;
+    END LOOP;
+END
+$$;
+REVOKE ALL ON FUNCTION LwSetMembership(text, text, boolean) FROM PUBLIC;
+
 -- Brings every user's memberships in the rights' roles in step with his
--- rights. Only logins this database lists are touched: a server may hold
+-- rights. A superuser holds every privilege already and is left as he is. Only logins this database lists are touched: a server may hold
 -- other databases with logins of their own.
 CREATE OR REPLACE FUNCTION LwSyncRightRoles() RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
@@ -119,7 +155,7 @@ BEGIN
     PERFORM pg_advisory_xact_lock(hashtext('LwSyncRightRoles'));
     FOR u IN SELECT DISTINCT p.rolname::text COLLATE "default" AS login, p.oid AS loginoid
              FROM UsrList l JOIN pg_roles p ON p.rolname::text = l.UsrName::text COLLATE "C"
-             WHERE COALESCE(l.IsGrp, 0) = 0
+             WHERE COALESCE(l.IsGrp, 0) = 0 AND NOT p.rolsuper
                AND p.rolname NOT LIKE 'lw!_%' ESCAPE '!' AND p.rolname NOT LIKE 'pg!_%' ESCAPE '!'
     LOOP
         FOR r IN SELECT DISTINCT RoleName FROM LwRightRoles LOOP
@@ -129,10 +165,8 @@ BEGIN
                 WHERE x.RoleName = r.RoleName AND LwLoginHasRight(u.login, x.RightPath, x.RightName));
             held := EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid
                             WHERE m.member = u.loginoid AND g.rolname = r.RoleName);
-            IF granted AND NOT held THEN
-                EXECUTE format('GRANT %I TO %I', r.RoleName, u.login);
-            ELSIF held AND NOT granted THEN
-                EXECUTE format('REVOKE %I FROM %I', r.RoleName, u.login);
+            IF granted <> held THEN
+                PERFORM LwSetMembership(r.RoleName, u.login, granted);
             END IF;
         END LOOP;
     END LOOP;
@@ -161,7 +195,7 @@ BEGIN
              FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid JOIN pg_roles l ON l.oid = m.member
              WHERE l.rolname::text = OLD.UsrName::text COLLATE "C"
                AND g.rolname::text IN (SELECT RoleName FROM LwRightRoles) LOOP
-        EXECUTE format('REVOKE %I FROM %I', r.role, r.login);
+        PERFORM LwSetMembership(r.role, r.login, false);
     END LOOP;
     RETURN NULL;
 END
