@@ -201,7 +201,9 @@ TEST_F(GridPrintTest, the_print_parameters_are_edited_in_their_dialog_and_kept_f
         left->setFocus();
         left->selectAll();
         QTest::keyClicks(left, QStringLiteral("2500"));
-        QTest::mouseClick(form->findChild<QCheckBox*>(QStringLiteral("ETotals")), Qt::LeftButton);
+        auto* totals = form->findChild<QCheckBox*>(QStringLiteral("ETotals"));
+        totals->setFocus();
+        QTest::keyClick(totals, Qt::Key_Space);
         QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
     });
     Button("BtnSetPP")->trigger();

@@ -177,6 +177,7 @@ TEST_P(ExcelCaption, a_title_of_three_lines_is_three_row_heights_high)
     Open();
     TGridPrintParms parms = LandscapeParms();
     parms.IsLargeCaption = GetParam().large;
+    parms.CaptionBMargin = 0;
     const QJsonObject book =
         Export(parms, QStringLiteral("Реестр документов\rза март 2026 г.\rпо всем подразделениям"));
     EXPECT_DOUBLE_EQ(book.value(QStringLiteral("heights")).toObject().value(QStringLiteral("1")).toDouble(),
@@ -207,6 +208,7 @@ TEST_F(ExcelExport, the_report_windows_excel_button_exports_its_marked_rows)
 {
     OpenReport();
     TDocReport* w = report.get();
+    w->PrintParms().Orientation = 1; // the window's own settings reach the workbook
     const QRect cell = w->Grid()->visualRect(w->Grid()->model()->index(2, 1));
     QTest::mouseClick(w->Grid()->viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
     w->Button(QStringLiteral("BtnExcelSel"))->trigger();
