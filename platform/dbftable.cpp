@@ -9,6 +9,7 @@ namespace {
 constexpr int kHeaderSize = 32;
 constexpr int kFieldDescSize = 32;
 constexpr char kFieldListEnd = 0x0D;
+constexpr int kBackLinkSize = 263; // the database container path some writers keep after the field list
 constexpr char kDeletedMark = '*';
 
 quint32 ReadLe(const QByteArray& bytes, int at, int size)
@@ -55,8 +56,17 @@ void TDbfTable::Parse(const QString& fileName)
     for (int at = kHeaderSize; ; at += kFieldDescSize) {
         if (at >= headerLength_)
             throw EDbfDamaged(Damaged(fileName, QStringLiteral("список полей не завершен")));
-        if (bytes_[at] == kFieldListEnd)
+        if (bytes_[at] == kFieldListEnd) {
+            // The records start right after the end of the field list, or
+            // after the back-link block some writers add. Another header
+            // length would read every record shifted, as garbled values.
+            const int fieldListEnd = at + 1;
+            if (headerLength_ != fieldListEnd && headerLength_ != fieldListEnd + kBackLinkSize)
+                throw EDbfDamaged(Damaged(fileName, QStringLiteral("длина заголовка (%1) не сходится со списком полей (%2)")
+                                                        .arg(headerLength_)
+                                                        .arg(fieldListEnd)));
             break;
+        }
         if (at + kFieldDescSize > headerLength_)
             throw EDbfDamaged(Damaged(fileName, QStringLiteral("список полей не завершен")));
         TDbfField field;

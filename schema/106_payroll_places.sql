@@ -10,24 +10,8 @@ UPDATE UsrSet s SET UsrCode = u.UsrCode
     FROM UsrList u
     WHERE s.UsrCode IS NULL AND s.SprCode = 229 AND u.ShrName = s.UsrName;
 
--- Replaces the users granted the place by the given user codes, within the
--- caller's transaction: either the whole new list stands or the old one.
--- Users may change the places' grants only, never the other rows of UsrSet
--- (work-group memberships).
-CREATE OR REPLACE FUNCTION ZpSetPlaceUsers(place int, codes int[]) RETURNS void
-LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
-BEGIN
-    -- Two cards saving the same place one after the other, never interleaved.
-    PERFORM pg_advisory_xact_lock(229, place);
-    DELETE FROM UsrSet WHERE SprCode = 229 AND AtrCode = place;
-    INSERT INTO UsrSet (SprCode, AtrCode, UsrName, UsrCode)
-        SELECT DISTINCT 229, place, COALESCE(u.ShrName, left(u.UsrName, 8)), u.UsrCode
-        FROM UsrList u
-        WHERE u.UsrCode = ANY (COALESCE(codes, '{}'::int[]));
-END
-$$;
-REVOKE ALL ON FUNCTION ZpSetPlaceUsers(int, int[]) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION ZpSetPlaceUsers(int, int[]) TO lw_users;
+-- The users granted a place are written by ZpSetPlaceUsers, with the
+-- rights that guard it (950).
 
 -- The organisation's subdivisions (a grouped book) and its employees, as
 -- the common books read them; other files may have made them first.

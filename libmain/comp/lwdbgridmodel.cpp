@@ -171,6 +171,15 @@ QVariant TLwDBGridModel::data(const QModelIndex& index, int role) const
     const TLwDBGridColumn* column = Column(index.column());
     if (!column || !DataActive())
         return QVariant();
+    if (column->checkBox) {
+        if (role == Qt::CheckStateRole) {
+            const QString text = column->field >= 0 ? DataSet()->RowText(index.row(), column->field).trimmed() : QString();
+            const bool ticked = !text.isEmpty() && text != u'0';
+            return ticked ? Qt::Checked : Qt::Unchecked;
+        }
+        if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+            return QVariant();
+    }
     switch (role) {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:

@@ -36,6 +36,9 @@ public:
     // Long text wraps onto more lines within the row (the grid view's
     // columns).
     bool wordWrap = false;
+    // The cell is a check box, ticked where the field holds a mark (any
+    // text but blanks, or a non-zero number); its text is not shown.
+    bool checkBox = false;
     QStringList pickList;
     TColumnButtonStyle buttonStyle = TColumnButtonStyle::Auto;
 };

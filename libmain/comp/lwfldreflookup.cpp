@@ -113,6 +113,10 @@ void TLwFldRefLookupCustom::ChangeRef(TCustomRef* book, bool emptyValue)
     if (emptyValue) {
         if (TFldRec* f = GetEditorField())
             f->SetEmpty();
+    } else if (ref_ && !VarIsBlank(KeyValue())) {
+        // A card may bind its record before its books: the code it holds
+        // was shown with no book to name it, and is shown again in this one.
+        SetKeyValue(KeyValue());
     }
 }
 

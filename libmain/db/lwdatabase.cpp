@@ -196,11 +196,11 @@ void TLwDatabase::ResolveUser()
     q.Close();
 
     // The login's group is a role it is a member of; a role that UsrList
-    // lists as a group wins. Server roles (administrators, the suite's users'
-    // role, pg_*) are no group.
+    // lists as a group wins. Server roles (the suite's own lw_*: the
+    // administrators, the users, the rights' roles; pg_*) are no group.
     QStringList groupSql{QStringLiteral("SELECT g.oid::int AS gid, g.rolname::text AS gname"),
                          QStringLiteral("FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid"),
-                         QStringLiteral("WHERE m.member = :uid AND g.rolname NOT IN ('lw_admins', 'lw_users')"),
+                         QStringLiteral("WHERE m.member = :uid AND g.rolname NOT LIKE 'lw!_%' ESCAPE '!'"),
                          QStringLiteral("  AND g.rolname NOT LIKE 'pg!_%' ESCAPE '!'")};
     if (UsrExist)
         groupSql << QStringLiteral("ORDER BY EXISTS (SELECT 1 FROM UsrList u")

@@ -183,14 +183,16 @@ const TFltField* FieldNamed(const TDBFlt* filter, const QString& name)
     return nullptr;
 }
 
-// The file holds code page 1251: a value with other characters would come
-// back as "?" and select nothing. Such a state is refused, naming the field.
+// The file holds code page 1251 and one value a line: a value with other
+// characters would come back as "?", one with a line break cut at the break,
+// and select something else. Such a state is refused, naming the field.
 bool StateFitsFile(TDBFlt* filter, const QStringList& lines)
 {
     for (const QString& line : lines) {
         const qsizetype eq = line.indexOf(u'=');
         const QString value = eq < 0 ? QString() : line.mid(eq + 1);
-        if (FromCp1251(ToCp1251(value)) == value)
+        const bool oneLine = !value.contains(u'\n') && !value.contains(u'\r');
+        if (oneLine && FromCp1251(ToCp1251(value)) == value)
             continue;
         const QString name = line.section(u'.', 0, 0);
         const TFltField* field = FieldNamed(filter, name);

@@ -458,8 +458,15 @@ void MergeRefFields(TCustomRef& book, const QVariant& receiverKey, const QList<T
     transaction.Commit();
 }
 
-void RemoveRowForGood(TCustomRef& book, TLwQuery& query, const QString& keyLiteral)
+int LockedGroupMembers(TCustomRef& book, const QString& keyLiteral)
 {
+    const LockedEntry entry = LockEntries(book, *book.Rec, {keyLiteral}).first();
+    return entry.found && entry.group ? CountInGroup(book, entry.fullPath) : 0;
+}
+
+void RemoveRowForGood(TCustomRef& book, TLwQuery& query, const QString& keyLiteral, const QString& what)
+{
+    RefuseGroupWithMembers(book, LockEntries(book, *book.Rec, {keyLiteral}).first(), what);
     const QString table = book.Rec->TableName();
     const QString key = book.Rec->PrimaryFields();
     const QString del = book.ColumnName(QStringLiteral("del"));
@@ -531,7 +538,7 @@ bool ConsolidateRefs(TCustomRef& book, const QVariant& receiverKey, const QVaria
                 sql.append(QStringLiteral("AND (") + dep.DstWhere + u')');
             RunQueryLines(&query, false, sql);
         }
-        RemoveRowForGood(book, query, duplicate);
+        RemoveRowForGood(book, query, duplicate, QStringLiteral("Объединить"));
         InsertTablesLink(book, query, duplicates[i].Key, duplicates[i].Guid, table, receiverKey, receiverGuid);
     }
     transaction.Commit();

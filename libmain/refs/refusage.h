@@ -61,9 +61,16 @@ QList<TDependItem> ExistingDependencies(TCustomRef& book);
 
 class TLwQuery;
 
+// The number of active members of the book's row when it is a group, 0 for
+// an entry or a row not there; the row is locked on the caller's transaction.
+int LockedGroupMembers(TCustomRef& book, const QString& keyLiteral);
+
 // Marks the book's row removed for good (deletion mark 2), or deletes it
-// where the book keeps no mark; on the caller's query and transaction.
-void RemoveRowForGood(TCustomRef& book, TLwQuery& query, const QString& keyLiteral);
+// where the book keeps no mark; on the caller's query and transaction. A
+// group with members is refused (members would be left under a path no group
+// has): `what` names the operation in the message, e.g. "Объединить".
+void RemoveRowForGood(TCustomRef& book, TLwQuery& query, const QString& keyLiteral,
+                      const QString& what = QStringLiteral("Навсегда удалить"));
 
 // One audit row of LwTablesLink: the book's row srcCode (with its guid or
 // null) went to dstTable's row dstCode (null for none), by this program and

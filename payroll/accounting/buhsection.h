@@ -9,6 +9,7 @@
 #include <QString>
 
 class TFldsRec;
+class TTableIdItem;
 class TUsrRights;
 
 // The error kind of the accounting part's own checks.
@@ -135,6 +136,13 @@ public:
 
     TDateTime ClosedPeriodEnd(int budget) const;
     bool CheckPostingDate(int budget, const QString& what, TDateTime date) const;
+
+    // The kinds of source documents (BuhTableIds): FindTableId answers
+    // nullptr for an unknown kind; AddTableId throws for a kind already there.
+    TTableIdItem* FindTableId(const QString& tableId) const;
+    int TableIdCount() const;
+    TTableIdItem* TableIdItem(int index) const;
+    void AddTableId(const QString& tableId, const QString& tableName, const QString& headId, const QString& caption);
 
     // Shown when no chart could be chosen at the start; the accounting
     // settings window installs it. False (or none installed) fails the start.

@@ -107,6 +107,21 @@ void TZpCalcWorker::Prepare(const THistoryReach* reach)
     // the CPUs busy. A block's history (a year and more of some 20 results a
     // month for each of its employees) is sorted in memory, not on disk.
     db_->Connection().Exec(QStringLiteral("SET max_parallel_workers_per_gather = 0; SET work_mem = '64MB'"));
+    // A clerk's login on a central server sees and writes only his places'
+    // rows, and the server takes no COPY into a table so guarded: the rows
+    // then go through tables of the session, on into the results by one
+    // INSERT each, which the server checks.
+    stagedWrites_ = db_->Connection()
+                        .Exec(QStringLiteral("SELECT row_security_active('zprez') OR row_security_active('zpclcemp')"))
+                        .ValueAt(0, 0)
+                        .toBool();
+    if (stagedWrites_)
+        db_->Connection().Exec(
+            QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS lw_stage_zprez ON COMMIT DELETE ROWS AS SELECT ")
+            + QLatin1String(TZpAllRes::kCopyColumns)
+            + QStringLiteral(" FROM ZpRez WITH NO DATA;"
+                             "CREATE TEMP TABLE IF NOT EXISTS lw_stage_zpclcemp ON COMMIT DELETE ROWS AS"
+                             " SELECT EmpCode,CalcMY,ClcID,VedCode,UsrCode,ChgDate FROM ZpClcEmp WITH NO DATA"));
     query_ = std::make_unique<TLwQuery>(db_.get());
     calendars_ = std::make_unique<TZpAllClndr>(dbName_);
     calendars_->Refresh();
@@ -590,17 +605,23 @@ bool TZpCalcWorker::WriteEmployees(const std::vector<TPendingEmployee>& employee
         }
     }
     Statements += 2;
-    if (!results.IsEmpty()) {
-        connection.CopyIn(QStringLiteral("COPY ZpRez(") + QLatin1String(TZpAllRes::kCopyColumns)
-                              + QStringLiteral(") FROM STDIN"),
-                          results.Data());
+    const auto copy = [&](const QString& table, const QString& columns, const PgCopyRows& rows) {
+        if (rows.IsEmpty())
+            return;
+        if (!stagedWrites_) {
+            connection.CopyIn(QStringLiteral("COPY ") + table + u'(' + columns + QStringLiteral(") FROM STDIN"),
+                              rows.Data());
+        } else {
+            const QString stage = QStringLiteral("lw_stage_") + table.toLower();
+            connection.CopyIn(QStringLiteral("COPY ") + stage + u'(' + columns + QStringLiteral(") FROM STDIN"),
+                              rows.Data());
+            connection.Exec(QStringLiteral("INSERT INTO ") + table + u'(' + columns + QStringLiteral(") SELECT ") +
+                            columns + QStringLiteral(" FROM ") + stage + QStringLiteral(";TRUNCATE ") + stage);
+        }
         ++Statements;
-    }
-    if (!marks.IsEmpty()) {
-        connection.CopyIn(QStringLiteral("COPY ZpClcEmp(EmpCode,CalcMY,ClcID,VedCode,UsrCode,ChgDate) FROM STDIN"),
-                          marks.Data());
-        ++Statements;
-    }
+    };
+    copy(QStringLiteral("ZpRez"), QLatin1String(TZpAllRes::kCopyColumns), results);
+    copy(QStringLiteral("ZpClcEmp"), QStringLiteral("EmpCode,CalcMY,ClcID,VedCode,UsrCode,ChgDate"), marks);
     transaction.Commit();
     return true;
 }

@@ -190,6 +190,8 @@ private:
     std::unique_ptr<class TZdnTable> table_;
     TCalcMessageContext* context_ = nullptr;
     bool empError_ = false;
+    // The results go through the session's tables (row-level security).
+    bool stagedWrites_ = false;
     // The employees of the block calculated so far: a block is written in
     // one transaction, a commit per employee would cost more than the
     // employee.

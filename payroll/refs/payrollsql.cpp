@@ -8,6 +8,8 @@
 #include "libmain/db/sortorder.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
+#include "libmain/refs/books/sbdref.h"
+#include "libmain/refs/customref.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/core/zpcurrent.h"
 #include "platform/datetime.h"
@@ -89,6 +91,44 @@ QString MakeSbdTopCodeSql(const QString& expression)
 QString MakeSbdFullNameSql(const QString& expression)
 {
     return QStringLiteral("SbdFullName(") + expression + u')';
+}
+
+QString MakeSbdNameSql(const QString& alias)
+{
+    QString text;
+    if (const TCustomRef* book = SbdRef())
+        book->NameSelectItem(alias, text);
+    else
+        text = alias + QStringLiteral(".name ") + alias + QStringLiteral("Name");
+    return text;
+}
+
+QString MakeSbdJoin(const QString& alias, const QString& keyExpression)
+{
+    QString text;
+    if (const TCustomRef* book = SbdRef())
+        book->GetJoinSql(alias, keyExpression, text);
+    else
+        text = QStringLiteral("LEFT OUTER JOIN subdivision ") + alias + QStringLiteral(" ON ") + keyExpression + u'='
+               + alias + QStringLiteral(".keysbd");
+    return text;
+}
+
+QString MakeNoSbdSql(const QString&)
+{
+    return QString();
+}
+
+QString GetSbdFullName(int key)
+{
+    if (key == 0)
+        return QString();
+    if (TCustomRef* book = SbdRef())
+        return book->LocateCode(key) ? book->GetRecName().trimmed() : QString();
+    TLwQuery query;
+    TQueryCloser closer(query);
+    RunQueryLines(&query, true, {QStringLiteral("SELECT name FROM subdivision WHERE keysbd=") + SqlInt(key)});
+    return query.Eof() ? QString() : query.ValueAt(0).toString().trimmed();
 }
 
 // The server chooses its own index: the join carries no hint.
@@ -178,7 +218,7 @@ void FillStaffColumns(TLwQuery& query, const QString& table, const QString& keyC
     RunQueryLines(&query, false,
                   {QStringLiteral("UPDATE ") + table + QStringLiteral(" Dst SET"), sets.join(QStringLiteral(",\n")),
                    QStringLiteral("FROM ZpEmp Emp"),
-                   QStringLiteral("LEFT OUTER JOIN subdivision Sbd ON Sbd.KeySbd=Emp.Podr"),
+                   MakeSbdJoin(QStringLiteral("Sbd"), QStringLiteral("Emp.Podr")),
                    QStringLiteral("LEFT OUTER JOIN RefWithC Post ON Post.Code=Emp.PostCode AND Post.Type='IncPost'"),
                    QStringLiteral("WHERE Dst.") + keyColumn + QStringLiteral("=Emp.KeyEmp")});
 }

@@ -30,6 +30,14 @@ bool CheckCodeFlag(int code, bool flag);
 // Server functions of subdivisions: the top-level subdivision, the full name.
 QString MakeSbdTopCodeSql(const QString& expression);
 QString MakeSbdFullNameSql(const QString& expression);
+// The subdivision book's name column under alias ("<alias>.name <alias>Name")
+// and its join for alias on the key expression, as the book builds them.
+QString MakeSbdNameSql(const QString& alias);
+QString MakeSbdJoin(const QString& alias, const QString& keyExpression);
+// The stand-in of a builder where a report leaves the subdivision out.
+QString MakeNoSbdSql(const QString& expression);
+// The subdivision's name by its key; empty for 0 or a key not found.
+QString GetSbdFullName(int key);
 // The join of the per-employee calculation state ZpClcEmp under alias.
 QString MakeClcEmpJoin(const QString& joinKeyword, const QString& alias, const QString& employee,
                        const QString& month, const QString& calc, const QString& trailing);

@@ -104,11 +104,20 @@ TSheetResult ReopenSheet(PgConnection& connection, int key, bool force, const TS
     if (sheet.RowCount() == 0)
         return Refused(kNoSheet);
     if (context.HasEmpAccount) {
+        // A line merged from several sheets names the first one only; the
+        // others are found through its links.
+        const bool linked =
+            connection.Exec(QStringLiteral("SELECT to_regclass('svbexplstved') IS NOT NULL")).TextAt(0, 0) ==
+            QStringLiteral("t");
         const PgResult reg = connection.Exec(
             QStringLiteral("SELECT Hdr.Id, COALESCE(Hdr.RegNum,''), Hdr.RegDate, COALESCE(Hdr.IsClosed,0)"
                            " FROM ZpBankExportLst Lst JOIN ZpBankExportHdr Hdr ON Lst.HdrCode=Hdr.Id"
-                           " WHERE Lst.VedCode=") +
-            SqlInt(key) + QStringLiteral(" ORDER BY COALESCE(Hdr.IsClosed,0) DESC LIMIT 1"));
+                           " WHERE (Lst.VedCode=") +
+            SqlInt(key) +
+            (linked ? QStringLiteral(" OR Lst.Id IN (SELECT Sv.LstCode FROM SvBExpLstVed Sv WHERE Sv.VedCode=") +
+                          SqlInt(key) + u')'
+                    : QString()) +
+            QStringLiteral(") ORDER BY COALESCE(Hdr.IsClosed,0) DESC LIMIT 1"));
         if (reg.RowCount() > 0) {
             QString text;
             if (!reg.TextAt(0, 1).trimmed().isEmpty())

@@ -261,3 +261,26 @@ TSheetGenResult GenerateSheets(PgConnection& connection, const TSheetGenParams& 
     transaction.Commit();
     return run.result;
 }
+
+int DefaultExpenseItem(PgConnection& connection, int clcId)
+{
+    if (clcId == 0)
+        return 0;
+    const PgResult r = connection.Exec(
+        QStringLiteral("SELECT Shz.ID FROM ZpShz Shz JOIN TblToTbl Tbl ON Tbl.DstID=Shz.ID AND Tbl.DstTbl='ZpShz'"
+                       " WHERE Tbl.SrcTbl='ZpCalcs' AND Tbl.SrcID=") +
+        SqlInt(clcId) + QStringLiteral(" ORDER BY Tbl.ID LIMIT 1"));
+    return r.RowCount() > 0 ? r.TextAt(0, 0).toInt() : 0;
+}
+
+QStringList PushRecentComment(QStringList recent, const QString& comment, int limit)
+{
+    const QString text = comment.trimmed();
+    if (text.isEmpty() || text.contains(u';'))
+        return recent;
+    recent.removeAll(text);
+    recent.prepend(text);
+    while (recent.size() > limit)
+        recent.removeLast();
+    return recent;
+}

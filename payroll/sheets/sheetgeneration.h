@@ -55,3 +55,12 @@ struct TSheetGenResult {
 // расчетам невозможна".
 TSheetGenResult GenerateSheets(PgConnection& connection, const TSheetGenParams& params,
                                const QList<int>* employees = nullptr);
+
+// The expense item a calculation pays from by default (a TblToTbl link
+// 'ZpCalcs' → 'ZpShz'); 0 without one.
+int DefaultExpenseItem(PgConnection& connection, int clcId);
+
+// The recent comments with comment put first (moved there when present),
+// at most limit of them. An empty comment, or one holding ";" (the list is
+// kept as one ";"-joined text), leaves the list as it is.
+QStringList PushRecentComment(QStringList recent, const QString& comment, int limit = 32);

@@ -64,6 +64,33 @@ TEST(TDbfTable, a_file_cut_short_is_refused_naming_the_first_record_lost)
     }
 }
 
+TEST(TDbfTable, a_header_length_that_disagrees_with_the_field_list_is_refused_and_a_back_link_block_is_read)
+{
+    const QByteArray whole = DbfBytes(kColumns, kRows, true);
+    const int header = 32 + 32 * 2 + 1;
+    const auto withHeaderLength = [](QByteArray bytes, int length) {
+        bytes[8] = char(length & 0xFF);
+        bytes[9] = char(length >> 8);
+        return bytes;
+    };
+    // One byte too many or too few: every record would be read shifted.
+    for (int length : {header + 1, header - 1}) {
+        SCOPED_TRACE(length);
+        try {
+            TDbfTable(withHeaderLength(whole, length), QStringLiteral("shift.dbf"), TDbfTable::Encoding::Oem866);
+            ADD_FAILURE() << "no error";
+        } catch (const EDbfDamaged& e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("shift.dbf"))) << e.Message().toStdString();
+        }
+    }
+    // The back-link block some writers keep between the fields and the records.
+    QByteArray linked = withHeaderLength(whole, header + 263);
+    linked.insert(header, QByteArray(263, '\0'));
+    const TDbfTable table(linked, QStringLiteral("linked.dbf"), TDbfTable::Encoding::Oem866);
+    ASSERT_EQ(table.RecordCount(), 3);
+    EXPECT_EQ(table.Text(1, 1).trimmed(), QStringLiteral("Ёлки и ЯЩИК"));
+}
+
 TEST(TDbfTable, a_missing_file_is_an_error_not_an_empty_table)
 {
     QTemporaryDir dir;

@@ -210,7 +210,9 @@ QStringList PurgeUnusedFirms(TCustomRef& firms, const QList<int>& codes)
         bool used = false;
         for (const TDependItem& dep : dependencies)
             used = used || CountReferences(query, dep, literal) > 0;
-        if (used) {
+        // A group with members is kept as a used firm is: removing it would
+        // leave its members under no group.
+        if (used || LockedGroupMembers(firms, literal) > 0) {
             kept.append(firm.name);
             continue;
         }
@@ -333,7 +335,7 @@ int TransferFirmToIndividual(TCustomRef& firms, TCustomRef& individuals, const T
             sql.append(QStringLiteral("  AND (") + target.ExtWhere + u')');
         RunQueryLines(&query, false, sql);
     }
-    RemoveRowForGood(firms, query, literal);
+    RemoveRowForGood(firms, query, literal, QStringLiteral("Перебросить в физ.лица"));
     InsertTablesLink(firms, query, code, firm.guid, personTable, newKey, QVariant());
     transaction.Commit();
     log(QStringLiteral("Переброска завершена"));

@@ -2,6 +2,7 @@
 
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
@@ -33,6 +34,16 @@ QString BranchTable()
 {
     TCustomRef* book = CurRefOf(kCouRefNumber);
     return book ? book->GetTableName() : QStringLiteral("LwReg");
+}
+
+// The grid's column showing the field, or null.
+TLwDBGridColumn* ColumnOfField(TLwDBGrid* grid, const QString& field)
+{
+    TLwDBGridModel* model = grid->GridModel();
+    for (int i = 0; i < model->ColumnCount(); ++i)
+        if (TLwDBGridColumn* column = model->Column(i); column->fieldName.compare(field, Qt::CaseInsensitive) == 0)
+            return column;
+    return nullptr;
 }
 
 } // namespace
@@ -97,6 +108,14 @@ void TGridCouHdrRights::GetColumnDefs(QStringList& lines)
     lines = {QStringLiteral("Пользователь;UsrName;20"), QStringLiteral("Тип доступа;Kind;12")};
 }
 
+void TGridCouHdrRights::RebuildColumns()
+{
+    TGridTools::RebuildColumns();
+    // The kind is a number shown as its name: it reads as text.
+    if (TLwDBGridColumn* kind = ColumnOfField(Grid(), QStringLiteral("Kind")))
+        kind->alignment = Qt::AlignLeft;
+}
+
 void TGridCouHdrRights::AfterCard(bool result, int code)
 {
     TGridTools::AfterCard(result, code);
@@ -149,6 +168,21 @@ TFormCouHdrRights::TFormCouHdrRights(QWidget* parent) : TChildFormAvto(parent)
     // and may hold one right only, so nothing is inserted in advance.
     NoBeginEdit = true;
     resize(460, 420);
+}
+
+int TFormCouHdrRights::BeginEdit(int mode, TTableRec* rec)
+{
+    // A right that exists is held while the card changes it: the page
+    // writes the user's branches at once, and two administrators on one
+    // user's right would overwrite each other unseen. A new right is
+    // inserted only when confirmed, so there is nothing to hold yet.
+    if (!InModeSet(mode, TModeSet::Change) && !InModeSet(mode, TModeSet::Delete))
+        return TChildFormAvto::BeginEdit(mode, rec);
+    LockEnabled = true;
+    NoBeginEdit = false;
+    const int result = TChildFormAvto::BeginEdit(mode, rec);
+    NoBeginEdit = true;
+    return result;
 }
 
 TPageFormClass TFormCouHdrRights::PageFormClass(int index) const
@@ -223,6 +257,13 @@ bool TGridCouLstRights::ToggleCurrent()
     Reopen();
     ResetCouRights();
     return true;
+}
+
+void TGridCouLstRights::RebuildColumns()
+{
+    TGridTools::RebuildColumns();
+    if (TLwDBGridColumn* change = ColumnOfField(Grid(), QStringLiteral("Chg")))
+        change->checkBox = true;
 }
 
 bool TGridCouLstRights::OnChangeColumn(int column) const

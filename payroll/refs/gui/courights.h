@@ -21,6 +21,7 @@ public:
     void GetColumnDefs(QStringList& lines) override;
     void AfterCard(bool result, int code) override;
     void InitFilter() override;
+    void RebuildColumns() override;
 };
 
 // The card of one user's rights: the user, the kind of rights and the page
@@ -38,6 +39,7 @@ public:
     TPageFormClass PageFormClass(int index) const override;
     void SetCheckRequired(bool on) override;
     void BindControls() override;
+    int BeginEdit(int mode, TTableRec* rec) override;
 
 private:
     TLwFldRefLookup* eUsrCode_;
@@ -57,6 +59,7 @@ public:
     void SetOperations(const TActionSet& operations) override;
     void PrepareQuery() override;
     void GetColumnDefs(QStringList& lines) override;
+    void RebuildColumns() override;
     // Lists or unlists the current branch; false when the card only views.
     bool ToggleCurrent();
 

@@ -231,6 +231,22 @@ bool TGridCouChgRef::AddRow(bool withCard, QString& error)
     // The head record and the tie are one change: a failure leaves neither.
     PgTransaction transaction(rec->GetDatabase()->Connection());
     try {
+        // Two clerks copying one staged row would make two head records:
+        // the row is locked, and one another clerk tied meanwhile is left.
+        TLwQuery staged(book_->GetDatabaseName());
+        RunQueryLines(&staged, true,
+                      {QStringLiteral("SELECT COALESCE(NewCouId,0)"), QStringLiteral("FROM ") + StagingTable(),
+                       QStringLiteral("WHERE ") + KeyColumn() + u'=' + SqlValue(branchKey),
+                       QStringLiteral("AND Cou=") + SqlInt(cou), QStringLiteral("FOR UPDATE")});
+        TQueryCloser closer(staged);
+        if (staged.Eof()) {
+            error = QStringLiteral("запись удалена другим пользователем");
+            return false;
+        }
+        if (staged.ValueAt(0).toInt() != 0) {
+            error = QStringLiteral("запись уже сведена другим пользователем");
+            return false;
+        }
         const bool made = withCard ? EditRefCard(*book_, kOpAdd, rec.get()) : rec->Insert();
         if (!made) {
             error = QStringLiteral("запись не добавлена");

@@ -2,6 +2,7 @@
 
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/lwfldreflookup.h"
+#include "libmain/comp/monthyearedit.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/forms/modalrunner.h"
@@ -9,17 +10,24 @@
 #include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/gui/formref.h"
+#include "libmain/settings/lwinifile.h"
+#include "libmain/settings/lwsqlinifile.h"
 #include "libmain/util/dates.h"
+#include "libmain/util/sqltext.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/core/zpsections.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/sheets/gui/dialogkeys.h"
 #include "payroll/sheets/gui/platvedprint.h"
+#include "payroll/sheets/gui/sheetwidgets.h"
 #include "payroll/sheets/lsrecords.h"
 #include "payroll/sheets/lssection.h"
 #include "payroll/sheets/sheetgeneration.h"
 #include "platform/dialogs.h"
+#include "platform/pg/pgconnection.h"
+#include "platform/pg/pgresult.h"
 
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -32,6 +40,9 @@ constexpr int kSbdRefNumber = 10;
 constexpr int kCalcsRefNumber = 256;
 constexpr int kShzRefNumber = 225;
 constexpr int kBudRefNumber = 31;
+// The recent comments, kept in the program's settings.
+const QString kIniSection = QStringLiteral("FormLSMake");
+const QString kIniComments = QStringLiteral("CommItem");
 
 int Field(const TTableRec& rec, const char* name)
 {
@@ -70,28 +81,39 @@ TFormLSMake::TFormLSMake(QWidget* parent) : QDialog(parent), rec_(std::make_uniq
     eVedDate_->Required = true;
     grid->addWidget(eVedDate_, row++, 1);
     label(QStringLiteral("За период"));
-    eVedPer_ = new TDateEdit(this);
+    eVedPer_ = new TMonthYearEdit(this);
     eVedPer_->setObjectName(QStringLiteral("EVedPer"));
-    eVedPer_->SetFieldName(QStringLiteral("VedPer"));
+    eVedPer_->SetFldRecName(QStringLiteral("VedPer"));
+    eVedPer_->SetDefaultDay(1);
     eVedPer_->Required = true;
     grid->addWidget(eVedPer_, row++, 1);
     const auto lookup = [&](const char* name, const QString& caption, const char* field, int book, bool required) {
-        label(caption);
-        auto* edit = new TLwFldRefLookup(this);
-        edit->setObjectName(QLatin1String(name));
-        edit->SetFieldName(QString::fromLatin1(field));
-        edit->SetSysNo(book);
-        edit->Required = required;
-        auto* display = new QLabel(this);
-        display->setObjectName(QLatin1String(name) + QStringLiteral("Name"));
-        display->setMinimumWidth(200);
-        edit->SetDisplayControl(display);
-        grid->addWidget(edit, row, 1);
-        grid->addWidget(display, row++, 2);
-        return edit;
+        return AddBookLookup(*this, *grid, row, name, caption, field, book, required);
     };
     ePodr_ = lookup("EPodr", QStringLiteral("Подразделение"), "Podr", kSbdRefNumber, false);
+    label(QStringLiteral("Группа подразд."));
+    QLabel* groupLabel = qobject_cast<QLabel*>(grid->itemAtPosition(row, 0)->widget());
+    eVed_ = new QComboBox(this);
+    eVed_->setObjectName(QStringLiteral("EVed"));
+    eVed_->addItem(QString(), 0);
+    if (TLwDatabase* db = CurDatabase()) {
+        const PgResult groups =
+            db->Connection().Exec(QStringLiteral("SELECT ID, COALESCE(Name,'') FROM ZpRpt WHERE Type=10 AND Kind=")
+                                  + SqlInt(ZpCurrent().CurPlaceCode) + QStringLiteral(" ORDER BY Name, ID"));
+        for (int i = 0; i < groups.RowCount(); ++i)
+            eVed_->addItem(groups.TextAt(i, 1), groups.TextAt(i, 0).toInt());
+    }
+    grid->addWidget(eVed_, row++, 1, 1, 2);
+    // The group panel only for a place that has groups.
+    eVed_->setVisible(eVed_->count() > 1);
+    if (groupLabel)
+        groupLabel->setVisible(eVed_->count() > 1);
+    connect(eVed_, &QComboBox::currentIndexChanged, this, &TFormLSMake::UpdateSbdOrGroup);
     eClcID_ = lookup("EClcID", QStringLiteral("Расчет"), "ClcID", kCalcsRefNumber, true);
+    // Sheets are made for parent calculations: a child's come with them.
+    eClcID_->RefUseWhere = true;
+    eClcID_->SetExternalWhere(
+        QStringLiteral("ID NOT IN (SELECT DISTINCT DstID FROM TblToTbl WHERE SrcTbl='ZpCalcs' AND DstTbl='ZpCalcs')"));
     eShzCode_ = lookup("EShzCode", QStringLiteral("Статья затрат"), "ShzCode", kShzRefNumber, true);
     eBud_ = lookup("EBud", QStringLiteral("Бюджет"), "Bud", kBudRefNumber, false);
     label(QStringLiteral("Примечание"));
@@ -100,21 +122,20 @@ TFormLSMake::TFormLSMake(QWidget* parent) : QDialog(parent), rec_(std::make_uniq
     eComm_->FieldName = QStringLiteral("Comm");
     eComm_->Required = false;
     eComm_->setMaxLength(255);
-    grid->addWidget(eComm_, row++, 1, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    btnOk_ = new QPushButton(QStringLiteral("Составить"), this);
-    btnOk_->setObjectName(QStringLiteral("BtnOk"));
-    auto* cancel = new QPushButton(QStringLiteral("Отказ"), this);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    buttons->addStretch();
-    buttons->addWidget(btnOk_);
-    buttons->addWidget(cancel);
-    grid->addLayout(buttons, row, 0, 1, 3);
+    cbComm_ = new QComboBox(this);
+    cbComm_->setObjectName(QStringLiteral("CbComm"));
+    cbComm_->setEditable(true);
+    cbComm_->setInsertPolicy(QComboBox::NoInsert);
+    cbComm_->setLineEdit(eComm_);
+    if (const TLwSqlIniFile* ini = ProgramSettings())
+        cbComm_->addItems(ini->ReadString(kIniSection, kIniComments, QString()).split(u';', Qt::SkipEmptyParts));
+    cbComm_->setCurrentIndex(-1);
+    grid->addWidget(cbComm_, row++, 1, 1, 2);
+    btnOk_ = AddDialogButtons(*this, *grid, row, QStringLiteral("Составить"));
     connect(btnOk_, &QPushButton::clicked, this, [this] {
         if (Generate())
             accept();
     });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     const TZpCurrentState& current = ZpCurrent();
     rec_->FieldByName(QStringLiteral("VedDate"))->SetAsDateTime(Today());
@@ -123,8 +144,33 @@ TFormLSMake::TFormLSMake(QWidget* parent) : QDialog(parent), rec_(std::make_uniq
         rec_->FieldByName(QStringLiteral("Podr"))->SetAsInteger(podr);
     if (const int clc = GetCurrentClcID(); clc != 0)
         rec_->FieldByName(QStringLiteral("ClcID"))->SetAsInteger(clc);
+    rec_->FieldByName(QStringLiteral("ClcID"))->OnChange = [this](TFldRec*) { TakeDefaultExpenseItem(); };
+    rec_->FieldByName(QStringLiteral("Podr"))->OnChange = [this](TFldRec*) { UpdateSbdOrGroup(); };
+    TakeDefaultExpenseItem();
     FillNextNumber();
     BindControls(this, rec_.get());
+    UpdateSbdOrGroup();
+}
+
+void TFormLSMake::UpdateSbdOrGroup()
+{
+    const bool group = eVed_->currentData().toInt() != 0;
+    const bool podr = Field(*rec_, "Podr") != 0;
+    ePodr_->setEnabled(!group);
+    eVed_->setEnabled(!podr);
+}
+
+void TFormLSMake::TakeDefaultExpenseItem()
+{
+    TLwDatabase* db = CurDatabase();
+    if (!db)
+        return;
+    const int item = DefaultExpenseItem(db->Connection(), Field(*rec_, "ClcID"));
+    if (item != 0) {
+        rec_->FieldByName(QStringLiteral("ShzCode"))->SetAsInteger(item);
+        eShzCode_->BindTableRec(rec_.get());
+    }
+    eShzCode_->setEnabled(item == 0);
 }
 
 TFormLSMake::~TFormLSMake() = default;
@@ -161,8 +207,15 @@ bool TFormLSMake::Generate()
     p.ClcID = Field(*rec_, "ClcID");
     p.ShzCode = Field(*rec_, "ShzCode");
     p.Bud = Field(*rec_, "Bud");
-    p.Podr = Field(*rec_, "Podr");
+    p.Ved = eVed_->isEnabled() ? eVed_->currentData().toInt() : 0;
+    p.Podr = p.Ved != 0 ? 0 : Field(*rec_, "Podr");
     p.Comm = rec_->FieldByName(QStringLiteral("Comm"))->GetAsString();
+    if (TLwSqlIniFile* ini = ProgramSettings()) {
+        QStringList recent;
+        for (int i = 0; i < cbComm_->count(); ++i)
+            recent << cbComm_->itemText(i);
+        ini->WriteString(kIniSection, kIniComments, PushRecentComment(recent, p.Comm).join(u';'));
+    }
     p.MakeCode = section->MakeCode;
     p.CheckCode = section->CheckCode;
     p.NuCode = section->NuCode;
@@ -173,7 +226,7 @@ bool TFormLSMake::Generate()
         if (!result.Refusal.isEmpty()) {
             ShowMessage(result.Refusal);
             (result.Refusal.startsWith(QStringLiteral("Есть")) ? static_cast<QWidget*>(eVedNum_)
-                                                                : static_cast<QWidget*>(eClcID_))
+                                                               : static_cast<QWidget*>(eClcID_))
                 ->setFocus();
             return false;
         }

@@ -6,7 +6,10 @@
 #include "libmain/util/dates.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/sheets/gui/corrwindows.h"
+#include "payroll/sheets/gui/gridlshved.h"
+#include "payroll/sheets/gui/gridlslved.h"
 #include "payroll/sheets/gui/lssetform.h"
+#include "payroll/sheets/gui/repdeponent.h"
 #include "payroll/sheets/lssection.h"
 #include "payroll/sheets/sheetclosing.h"
 #include "payroll/sheets/zpcorr.h"
@@ -63,6 +66,10 @@ void RegisterSheetCommands()
     RegisterLsSection();
     RegisterZpCorrRef();
     RegisterCorrWindows();
+    RegisterLsHVedWindows();
+    RegisterPayrollCommand(QStringLiteral("nLSLst"), [](QWidget* mainForm) { ShowSheetLines(mainForm); });
+    RegisterPayrollCommand(QStringLiteral("nDepByDoc"), [](QWidget* mainForm) { ShowDeponentReport(mainForm, true); });
+    RegisterPayrollCommand(QStringLiteral("nDepByEmp"), [](QWidget* mainForm) { ShowDeponentReport(mainForm, false); });
     SetLsSettingsEditor([](TLSSection& section) { return EditLsSettings(section); });
     RegisterPayrollCommand(QStringLiteral("nPlatSet"), [](QWidget*) {
         try {

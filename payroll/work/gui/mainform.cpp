@@ -1,6 +1,7 @@
 #include "payroll/work/gui/mainform.h"
 
 #include "libmain/arm/messection.h"
+#include "libmain/comp/statusitem.h"
 #include "libmain/db/doclocks.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
@@ -76,18 +77,14 @@ TMainForm::TMainForm(QWidget* parent) : TCustomMainForm(parent)
     buttonBar_->setObjectName(QStringLiteral("ButtonBar"));
     buttonBar_->setMovable(false);
     addToolBar(Qt::BottomToolBarArea, buttonBar_);
-    const auto addStatus = [this](const char* name) {
-        auto* label = new QLabel(buttonBar_);
-        label->setObjectName(QString::fromLatin1(name));
-        label->setContentsMargins(6, 0, 12, 0);
-        buttonBar_->addWidget(label);
-        return label;
-    };
-    eCurClc_ = addStatus("ECurClc");
-    ePodr_ = addStatus("ePodr");
-    eCalcMY_ = addStatus("ECalcMY");
-    eShuser_ = addStatus("EShuser");
-    ePlace_ = addStatus("EPlace");
+    auto* strip = new TStatusStrip(buttonBar_);
+    strip->setObjectName(QStringLiteral("StatusStrip"));
+    buttonBar_->addWidget(strip);
+    eCurClc_ = strip->AddItem(QStringLiteral("ECurClc"));
+    ePodr_ = strip->AddItem(QStringLiteral("ePodr"));
+    eCalcMY_ = strip->AddItem(QStringLiteral("ECalcMY"));
+    eShuser_ = strip->AddItem(QStringLiteral("EShuser"));
+    ePlace_ = strip->AddItem(QStringLiteral("EPlace"));
     pMess_ = new QLabel(this);
     pMess_->setObjectName(QStringLiteral("PMess"));
     pMess_->setStyleSheet(QStringLiteral("color: navy"));
@@ -220,6 +217,18 @@ void TMainForm::BuildOrdersMenus()
     AddItem(buh, QStringLiteral("nDocs"), QStringLiteral("Документы"));
     AddItem(buh, QStringLiteral("nCfgProv"), QStringLiteral("Настройка проводок"));
     AddItem(buh, QStringLiteral("nCfgProvVd"), QStringLiteral("Настройка проводок на выдачу"));
+    // The accounting books and the chart settings, as the accounting window
+    // offers them.
+    buh->addSeparator();
+    QMenu* buhBooks = AddMenu(buh, QStringLiteral("nBuhRefs"), QStringLiteral("Справочники"));
+    AddItem(buhBooks, QStringLiteral("nBuhPlan"), QStringLiteral("План счетов"));
+    AddItem(buhBooks, QStringLiteral("nBuhHbo"), QStringLiteral("Шаблоны операций"));
+    AddItem(buhBooks, QStringLiteral("nBuhZho"), QStringLiteral("Журналы операций"));
+    AddItem(buhBooks, QStringLiteral("nBuhCosgu"), QStringLiteral("КОСГУ"));
+    AddItem(buhBooks, QStringLiteral("nBuhOrvZho"), QStringLiteral("Журналы-ордера"));
+    AddItem(buhBooks, QStringLiteral("nBuhOrvVed"), QStringLiteral("Ведомости"));
+    AddItem(buhBooks, QStringLiteral("nBuhWrp"), QStringLiteral("Рабочие места"));
+    AddItem(buh, QStringLiteral("nBuhIni"), QStringLiteral("Настройка на план счетов"));
 
     QMenu* reports = AddMenu(nullptr, QStringLiteral("NReports"), QStringLiteral("Отчеты"));
     AddItem(reports, QStringLiteral("NBolReestr"), QStringLiteral("Реестр больничных"));

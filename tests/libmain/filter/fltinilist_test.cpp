@@ -198,16 +198,19 @@ TEST_F(FltFile, a_name_that_could_not_be_read_back_is_refused_and_asked_again)
 TEST_F(FltFile, a_value_that_could_not_be_read_back_is_refused_naming_the_field)
 {
     auto f = SetUpFilter();
-    f->Set(QStringLiteral("漢字"), 1, 2);
-    dialogs.Clear();
-    dialogs.AnswerInput(QStringLiteral("Годовая"));
-    dialogs.AnswerMessage(mrOk);
-    EXPECT_FALSE(SaveFltConfigAs(&f->filter));
-    EXPECT_EQ(dialogs.MessageTexts(),
-              QStringList{QStringLiteral("Значение поля \"ФИО\" содержит символы, которые нельзя сохранить в файле "
-                                         "конфигураций фильтров")});
-    EXPECT_EQ(IniFltList().FindSection(QStringLiteral("Emp"))->ConfigCount(), 0) << "no empty configuration is left";
-    EXPECT_EQ(f->filter.CurrentConfig, -1);
+    // Outside the file's code page, or a line break that would cut the value.
+    for (const QString& value : {QStringLiteral("漢字"), QStringLiteral("Иванов\nПетров"), QStringLiteral("Иванов\r")}) {
+        f->Set(value, 1, 2);
+        dialogs.Clear();
+        dialogs.AnswerInput(QStringLiteral("Годовая"));
+        dialogs.AnswerMessage(mrOk);
+        EXPECT_FALSE(SaveFltConfigAs(&f->filter)) << value.toStdString();
+        EXPECT_EQ(dialogs.MessageTexts(),
+                  QStringList{QStringLiteral("Значение поля \"ФИО\" содержит символы, которые нельзя сохранить в файле "
+                                             "конфигураций фильтров")});
+        EXPECT_EQ(IniFltList().FindSection(QStringLiteral("Emp"))->ConfigCount(), 0) << "no empty configuration is left";
+        EXPECT_EQ(f->filter.CurrentConfig, -1);
+    }
 
     dialogs.AnswerMessage(mrOk);
     EXPECT_FALSE(SaveFltEmptyConfig(&f->filter));

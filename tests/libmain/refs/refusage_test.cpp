@@ -385,3 +385,22 @@ TEST_F(ClerkGroups, a_group_with_members_is_neither_purged_nor_replaced_and_says
     EXPECT_TRUE(PurgeRecord(*book, Read(5)));
     EXPECT_EQ(Del(5), 2);
 }
+
+TEST_F(ClerkGroups, a_group_with_members_is_not_folded_into_another_entry_and_an_empty_one_is)
+{
+    const auto fold = [&](int receiver, int duplicate) {
+        return ConsolidateRefs(*book, receiver, QVariant(),
+                               {{duplicate, QStringLiteral("Группа"), QVariant()}}, nullptr);
+    };
+    try {
+        fold(7, 5);
+        FAIL() << "folded a group with members";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("Группа \"Группа C\" содержит записей: 1. Объединить можно только пустую группу."));
+    }
+    EXPECT_EQ(Del(5), 0);
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT count(*) FROM LwTablesLink")).ValueAt(0, 0).toInt(), 0);
+    EXPECT_TRUE(fold(7, 8));
+    EXPECT_EQ(Del(8), 2);
+}

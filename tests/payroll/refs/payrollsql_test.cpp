@@ -135,6 +135,24 @@ TEST_F(PayrollSqlOnServer, the_server_knows_a_subdivisions_top_and_full_name)
     EXPECT_EQ(r.ValueAt(0, 4).toString(), QStringLiteral("Администрация"));
 }
 
+TEST_F(PayrollSqlOnServer, a_subdivision_is_named_by_its_key_and_joined_by_the_books_own_clause)
+{
+    EXPECT_EQ(GetSbdFullName(2), QStringLiteral("Бухгалтерия"));
+    EXPECT_EQ(GetSbdFullName(0), QString());
+    EXPECT_EQ(GetSbdFullName(99), QString());
+    EXPECT_EQ(MakeNoSbdSql(QStringLiteral("Emp.Podr")), QString());
+    // The join and the name column read together as a report's query does.
+    const PgResult r = admin.Exec(QStringLiteral("SELECT Emp.KeyEmp, ") + MakeSbdNameSql(QStringLiteral("Sbd"))
+                                  + QStringLiteral(" FROM ZpEmp Emp ") + MakeSbdJoin(QStringLiteral("Sbd"),
+                                                                                   QStringLiteral("Emp.Podr"))
+                                  + QStringLiteral(" ORDER BY Emp.KeyEmp"));
+    ASSERT_EQ(r.RowCount(), 3);
+    EXPECT_EQ(r.ColumnName(1).toLower(), QStringLiteral("sbdname"));
+    EXPECT_EQ(r.ValueAt(0, 1).toString(), QStringLiteral("Бухгалтерия"));
+    EXPECT_EQ(r.ValueAt(1, 1).toString(), QStringLiteral("Цех"));
+    EXPECT_TRUE(r.ValueAt(2, 1).isNull());
+}
+
 TEST_F(PayrollSqlOnServer, the_change_line_names_the_date_the_user_and_his_employee)
 {
     admin.Exec(QStringLiteral("INSERT INTO Employee (keyemp, family, Name, Patronymic) VALUES (700, 'Петрова', 'Анна', NULL);"

@@ -168,4 +168,34 @@ TEST_F(SheetGenerationTest, two_clerks_generating_at_once_never_pay_an_employee_
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSLPVed")), QStringLiteral("2"));
 }
 
+TEST_F(SheetGenerationTest, a_calculation_brings_its_default_expense_item)
+{
+    Exec(QStringLiteral("INSERT INTO ZpShz (ID, Shifr, Name) VALUES (9, '9', 'Аванс');"
+                        "INSERT INTO TblToTbl (SrcTbl, SrcId, DstTbl, DstId) VALUES ('ZpCalcs', 2, 'ZpShz', 9),"
+                        " ('ZpCalcs', 1, 'ZpCalcs', 2)"));
+    EXPECT_EQ(DefaultExpenseItem(database_.Connection(), 2), 9);
+    EXPECT_EQ(DefaultExpenseItem(database_.Connection(), 1), 0) << "a link to a calculation is no expense item";
+    EXPECT_EQ(DefaultExpenseItem(database_.Connection(), 0), 0);
+}
+
+TEST(RecentComments, keep_the_latest_first_and_at_most_thirty_two)
+{
+    QStringList recent;
+    for (int i = 1; i <= 32; ++i)
+        recent = PushRecentComment(recent, QStringLiteral("Комментарий %1").arg(i));
+    ASSERT_EQ(recent.size(), 32);
+    EXPECT_EQ(recent.first(), QStringLiteral("Комментарий 32"));
+    EXPECT_EQ(recent.last(), QStringLiteral("Комментарий 1"));
+    recent = PushRecentComment(recent, QStringLiteral("Аванс 'март' \\ --"));
+    EXPECT_EQ(recent.size(), 32);
+    EXPECT_EQ(recent.first(), QStringLiteral("Аванс 'март' \\ --"));
+    EXPECT_EQ(recent.last(), QStringLiteral("Комментарий 2")) << "the 33rd drops the oldest";
+    recent = PushRecentComment(recent, QStringLiteral(" Комментарий 20 "));
+    EXPECT_EQ(recent.size(), 32);
+    EXPECT_EQ(recent.first(), QStringLiteral("Комментарий 20")) << "a known comment moves up";
+    EXPECT_EQ(recent.count(QStringLiteral("Комментарий 20")), 1);
+    EXPECT_EQ(PushRecentComment(recent, QString()), recent);
+    EXPECT_EQ(PushRecentComment(recent, QStringLiteral("а;б")), recent) << "the list is kept ';'-joined";
+}
+
 } // namespace

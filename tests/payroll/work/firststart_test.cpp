@@ -52,13 +52,13 @@ TEST_F(FirstStartSeed, the_first_user_gets_the_main_calculation_and_a_place_of_t
                                     " AND i.Name = 'ОсновнойРасчет'")),
               QStringLiteral("1 Основной расчет"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpCalcs")), QStringLiteral("1"));
-    EXPECT_EQ(Rights(1), QStringLiteral("17/18"));
+    EXPECT_EQ(Rights(1), QStringLiteral("17/19"));
 
     // The users registered after him get nothing of it.
     EXPECT_TRUE(RegisterFirstUser(db_.Connection(), QStringLiteral("kassir")));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpPlace")), QStringLiteral("1"));
     EXPECT_EQ(Grants(), QStringLiteral("buh:1:Основное расчетное место"));
-    EXPECT_EQ(Rights(2), QStringLiteral("0/18"));
+    EXPECT_EQ(Rights(2), QStringLiteral("0/19"));
 }
 
 // The place is in the one accounting centre the database names; with
@@ -89,7 +89,7 @@ TEST_F(FirstStartSeed, a_database_with_a_place_gets_nothing)
     EXPECT_EQ(Places(), QStringLiteral("05 Касса  5 2024-03-01"));
     EXPECT_EQ(Grants(), QString());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Name, ',') FROM ZpCalcs")), QStringLiteral("Аванс"));
-    EXPECT_EQ(Rights(1), QStringLiteral("0/18"));
+    EXPECT_EQ(Rights(1), QStringLiteral("0/19"));
 }
 
 // A database an earlier version made for its one user, who never began the

@@ -51,7 +51,9 @@ TGridCbcRef::TGridCbcRef(QWidget* parent) : TGridSpr(parent)
     nCreFlt_ = item("nCreFlt", 0, QStringLiteral("Создать фильтр по выделенным записям"));
     nSetEndDate_ = item("nSetEndDAte", 2000, QStringLiteral("Поставить дату окончания по выделенным"));
     util->addSeparator();
-    nZagrCbc_ = item("nZagrCbc", 2000, QStringLiteral("Загрузить справочник КВК из файла "));
+    // A new organisation's first load is into an empty book: the item is
+    // there whenever the list is open, rows or none.
+    nZagrCbc_ = item("nZagrCbc", 1000, QStringLiteral("Загрузить справочник КВК из файла "));
     connect(nCreFlt_, &QAction::triggered, this, &TGridCbcRef::CreateUserFilter);
     connect(nSetEndDate_, &QAction::triggered, this, &TGridCbcRef::SetEndDateOfChosen);
     connect(nZagrCbc_, &QAction::triggered, this, &TGridCbcRef::LoadFromFile);

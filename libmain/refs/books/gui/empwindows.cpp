@@ -8,12 +8,14 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/books/empref.h"
+#include "libmain/refs/books/firmref.h"
 #include "libmain/refs/books/gui/personcard.h"
 #include "libmain/refs/books/gui/refpopup.h"
 #include "libmain/refs/books/sbdref.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/util/sqltext.h"
+#include "libmain/util/variants.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -234,9 +236,54 @@ TFormEmp::TFormEmp(QWidget* parent) : TFormRef(parent)
     eFlgRsp_ = new QCheckBox(QStringLiteral("Материально ответственное лицо"), other);
     eFlgRsp_->setObjectName(QStringLiteral("EFlgRsp"));
     other->layout()->addWidget(eFlgRsp_);
+
+    // A look-up with its label and, beside it, the name of the row chosen.
+    const auto lookupRow = [](QWidget* row, const char* name, const QString& caption, const QString& field) {
+        auto* label = new QLabel(caption, row);
+        auto* lookup = new TLwFldRefLookup(row);
+        lookup->setObjectName(QLatin1String(name));
+        lookup->SetFieldName(field);
+        lookup->SetLabelControl(label);
+        auto* shown = new QLabel(row);
+        shown->setObjectName(QLatin1String(name) + QStringLiteral("Name"));
+        shown->setFrameShape(QFrame::Panel);
+        shown->setFrameShadow(QFrame::Sunken);
+        lookup->SetDisplayControl(shown);
+        row->layout()->addWidget(label);
+        row->layout()->addWidget(lookup);
+        row->layout()->addWidget(shown);
+        static_cast<QHBoxLayout*>(row->layout())->setStretch(2, 1);
+        return lookup;
+    };
+    pSbd_ = new QWidget(Body());
+    pSbd_->setObjectName(QStringLiteral("pSbd"));
+    new QHBoxLayout(pSbd_);
+    pSbd_->layout()->setContentsMargins(0, 0, 0, 0);
+    eSbdCode_ = lookupRow(pSbd_, "ESbdCode", QStringLiteral("Подразделение"), QStringLiteral("SbdCode"));
+    // The name kept beside the code, for lists that read no subdivision book.
+    const auto keepSubdivisionName = [this](QObject*, TTableRec* rec, TFldRec*, const QString&) {
+        if (TFldRec* name = rec ? rec->FindField(QStringLiteral("SubDiv")) : nullptr) {
+            const TCustomRef* book = eSbdCode_->Ref();
+            name->SetAsString(VarIsBlank(eSbdCode_->KeyValue()) || !book ? QString() : book->GetRecName());
+        }
+    };
+    eSbdCode_->OnUpdateRecord = keepSubdivisionName;
+
+    pWhoseType_ = new QWidget(Body());
+    pWhoseType_->setObjectName(QStringLiteral("PWhoseType"));
+    new QHBoxLayout(pWhoseType_);
+    pWhoseType_->layout()->setContentsMargins(0, 0, 0, 0);
+    auto* whoseType = new QCheckBox(QStringLiteral("Сторонняя организация"), pWhoseType_);
+    whoseType->setObjectName(QStringLiteral("EWhoseType"));
+    pWhoseType_->layout()->addWidget(whoseType);
+    eOwnCode_ = lookupRow(pWhoseType_, "EOwnCode", QString(), QStringLiteral("OwnCode"));
+    eOwnCode_->OnUpdateRecord = keepSubdivisionName;
+    pWhoseType_->hide();
     if (body) {
         body->addWidget(pAddress_);
         body->addWidget(other);
+        body->addWidget(pSbd_);
+        body->addWidget(pWhoseType_);
     }
 }
 
@@ -258,6 +305,28 @@ void TFormEmp::SetupControls()
     const TFldRec* flag = rec ? rec->FindField(QStringLiteral("FlgRsp")) : nullptr;
     eFlgRsp_->setVisible(flag);
     eFlgRsp_->setChecked(flag && flag->GetAsInteger() == 1);
+    TRefListClass* books = Book ? Book->List() : nullptr;
+    const bool hasSbd = rec && rec->FindField(QStringLiteral("SbdCode")) && books && books->RefByNumber(kSbdRefNumber);
+    if (hasSbd)
+        eSbdCode_->SetRef(books->RefByNumber(kSbdRefNumber));
+    eSbdCode_->BindTableRec(hasSbd ? rec : nullptr);
+    pSbd_->setVisible(hasSbd);
+    const auto* employees = dynamic_cast<const TEmpRefClass*>(EmpBook(Book));
+    const bool hasOwner = employees && employees->HasWhoseType && rec && rec->FindField(QStringLiteral("OwnCode"))
+                          && books->RefByNumber(kFirmRefNumber);
+    if (hasOwner)
+        eOwnCode_->SetRef(books->RefByNumber(kFirmRefNumber));
+    eOwnCode_->BindTableRec(hasOwner ? rec : nullptr);
+    pWhoseType_->hide();
+    // A person the outside-persons right lets the user open keeps his code,
+    // name and subdivision when the user may not change the own employees.
+    if (Mode() == kOpChange && Book && typeid(*this) == typeid(TFormEmp)) {
+        TActionSet own;
+        Book->GetAllowedActions(own);
+        if (!own.test(kOpChange))
+            for (QWidget* locked : {PShifr(), PName(), static_cast<QWidget*>(eSbdCode_)})
+                locked->setEnabled(false);
+    }
 }
 
 bool TFormEmp::CanSave()

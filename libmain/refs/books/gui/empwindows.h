@@ -56,6 +56,7 @@ public:
     TRefFieldEdit* EName2() const { return eName2_; }
     QWidget* PAddress() const { return pAddress_; }
     class QCheckBox* EFlgRsp() const { return eFlgRsp_; }
+    class TLwFldRefLookup* ESbdCode() const { return eSbdCode_; }
 
     void SetupControls() override;
     bool CanSave() override;
@@ -69,6 +70,12 @@ private:
     TRefFieldEdit* ePassport_;
     TRefFieldEdit* ePhone_;
     class QCheckBox* eFlgRsp_;
+    QWidget* pSbd_;
+    class TLwFldRefLookup* eSbdCode_;
+    // The outside organisation a person belongs to; kept hidden, as the
+    // person's kind is set by the list's rights, not on the card.
+    QWidget* pWhoseType_;
+    class TLwFldRefLookup* eOwnCode_;
 };
 
 // Employee look-ups: by table number from the left, or anywhere in the

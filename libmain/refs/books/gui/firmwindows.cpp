@@ -5,6 +5,7 @@
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/querycloser.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/modalrunner.h"
@@ -27,6 +28,7 @@
 #include "libmain/refs/customref.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/util/sqltext.h"
+#include "libmain/util/variants.h"
 #include "platform/dialogs.h"
 
 #include <QAction>
@@ -395,7 +397,26 @@ TFormFrm::TFormFrm(QWidget* parent) : TFormRef(parent)
     auto* cor2 = new QWidget;
     cor2->setObjectName(QStringLiteral("TabCorFirm"));
     new QGridLayout(cor2);
-    AddLookup(cor2, 0, "ECorFirm", QStringLiteral("Юр.лицо"), QStringLiteral("CorFirm"));
+    eCorFirm_ = AddLookup(cor2, 0, "ECorFirm", QStringLiteral("Юр.лицо"), QStringLiteral("CorFirm"));
+    {
+        auto* grid = static_cast<QGridLayout*>(cor2->layout());
+        int row = 1;
+        for (const auto& [column, caption] :
+             {std::pair{"NameBank", "Банк"}, std::pair{"Account", "Р/с"}, std::pair{"MFO", "БИК"},
+              std::pair{"Kabank", "К/с"}, std::pair{"OKONH", "ОКОНХ"}, std::pair{"OKPO", "ОКПО"},
+              std::pair{"Country", "Страна"}, std::pair{"City", "Город"}, std::pair{"BranchBank", "Филиал"},
+              std::pair{"BankManager", "Управляющий"}}) {
+            auto* copy = new QLineEdit(cor2);
+            copy->setObjectName(QStringLiteral("eCor") + QLatin1String(column));
+            copy->setReadOnly(true);
+            copy->setFocusPolicy(Qt::ClickFocus);
+            grid->addWidget(new QLabel(QString::fromUtf8(caption), cor2), row, 0);
+            grid->addWidget(copy, row++, 1, 1, 3);
+            corRequisites_.append({QLatin1String(column), copy});
+        }
+        grid->setRowStretch(row, 1);
+    }
+    eCorFirm_->OnDisplayValue = [this](QObject*) { ShowCorFirmRequisites(); };
     pages_->addTab(cor2, QStringLiteral("Через кого"));
     body->insertWidget(at++, pages_, 1);
 
@@ -449,6 +470,29 @@ TLwFldRefLookup* TFormFrm::AddLookup(QWidget* parent, int row, const char* name,
     return lookup;
 }
 
+void TFormFrm::ShowCorFirmRequisites()
+{
+    QStringList columns;
+    for (const auto& [column, copy] : corRequisites_) {
+        copy->clear();
+        if (HasColumn(column))
+            columns.append(column);
+    }
+    const QVariant key = eCorFirm_->KeyValue();
+    if (columns.isEmpty() || VarIsBlank(key) || key.toInt() == 0 || !GetRec() || !Book)
+        return;
+    TLwQuery query(Book->GetDatabaseName());
+    TQueryCloser closer(query);
+    RunQueryLines(&query, true,
+                  {QStringLiteral("SELECT ") + columns.join(u','), QStringLiteral("FROM ") + GetRec()->TableName(),
+                   QStringLiteral("WHERE ") + GetRec()->PrimaryFields() + u'=' + SqlInt(key.toInt())});
+    if (query.Eof())
+        return;
+    for (const auto& [column, copy] : corRequisites_)
+        if (const qsizetype at = columns.indexOf(column); at >= 0)
+            copy->setText(query.ValueAt(int(at)).toString().trimmed());
+}
+
 bool TFormFrm::HasColumn(const QString& column) const
 {
     return GetRec() && GetRec()->FindField(column);
@@ -494,6 +538,7 @@ void TFormFrm::SetupControls()
     eNameBank_->actions().first()->setVisible(BankTableExists());
     shownMfo_ = eMFO_->text();
     UpdateKindControls();
+    ShowCorFirmRequisites();
 }
 
 void TFormFrm::BindControls()

@@ -116,6 +116,8 @@ private:
                                const QString& field);
     void BindLookups();
     bool HasColumn(const QString& column) const;
+    // The bank requisites of the firm chosen on "Через кого", shown read-only.
+    void ShowCorFirmRequisites();
 
     QList<Control> controls_;
     QList<TLwFldRefLookup*> lookups_;
@@ -127,6 +129,8 @@ private:
     TRefFieldEdit* eAddress_;
     TRefFieldEdit* eMFO_;
     TRefFieldEdit* eNameBank_;
+    TLwFldRefLookup* eCorFirm_;
+    QList<QPair<QString, QLineEdit*>> corRequisites_;
     QString shownMfo_;
 };
 

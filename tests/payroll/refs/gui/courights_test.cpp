@@ -97,6 +97,10 @@ TEST_F(CouRights, the_list_names_the_kinds_and_draws_deleted_users_bold)
     EXPECT_TRUE(font.bold());
     l->Grid()->OnRowFont(0, font);
     EXPECT_FALSE(font.bold());
+    // The kind reads as text, from the left.
+    const QModelIndex kind = l->Grid()->model()->index(0, 1);
+    EXPECT_EQ(kind.data(Qt::DisplayRole).toString(), QStringLiteral("по списку"));
+    EXPECT_TRUE(kind.data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignLeft);
 }
 
 TEST_F(CouRights, branches_are_listed_and_unlisted_with_space_while_the_card_edits)
@@ -109,8 +113,17 @@ TEST_F(CouRights, branches_are_listed_and_unlisted_with_space_while_the_card_edi
         EXPECT_EQ(page->GetDataSet()->RowCount(), 36);
         QTest::keyClick(page->Grid(), Qt::Key_Space);
         page = Page(w, 5);
+        // "Изменение" shows check boxes, ticked for the branches listed.
+        const QModelIndex change = page->Grid()->model()->index(page->GetDataSet()->CurrentRow(), 1);
+        EXPECT_EQ(page->Grid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Изменение"));
+        EXPECT_EQ(change.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
+        EXPECT_TRUE(change.data(Qt::DisplayRole).toString().isEmpty()) << "a box, not a star";
+        w->grab().save(QStringLiteral("/tmp/courights.png"));
         QTest::keyClick(page->Grid(), Qt::Key_Space);
         marks = Column(page, QStringLiteral("Chg"));
+        EXPECT_EQ(page->Grid()->model()->index(page->GetDataSet()->CurrentRow(), 1).data(Qt::CheckStateRole)
+                      .value<Qt::CheckState>(),
+                  Qt::Unchecked);
         QTest::keyClick(w, Qt::Key_F2);
     });
     user.Start();
@@ -164,4 +177,25 @@ TEST_F(CouRights, a_new_right_names_its_user_and_kind)
     EXPECT_EQ(user.Done(), 1);
     EXPECT_EQ(kinds, (QStringList{QStringLiteral("к своему"), QStringLiteral("по списку"), QStringLiteral("ко всем")}));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Kind FROM CouHdrRights WHERE UsrCode=903")).toInt(), 2);
+}
+
+TEST_F(CouRights, a_right_another_administrator_holds_opens_for_viewing_with_his_name_and_changes_nothing)
+{
+    // Another administrator's card holds ivanov's right.
+    admin.Exec(QStringLiteral("SELECT * FROM LwLockDoc('CouHdrRights', '1', '', 1, 'petrov', 'АДМ-2')"));
+    TGridCouHdrRights* l = OpenRights();
+    dialogs.AnswerMessage(mrYes);
+    ModalSteps user;
+    user.Then(QStringLiteral("FormCouHdrRights"), [&](QWidget* w) {
+        TGridCouLstRights* page = Page(w, 7);
+        QTest::keyClick(page->Grid(), Qt::Key_Space);
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(user.Done(), 1);
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+    EXPECT_TRUE(dialogs.MessageTexts().first().contains(QStringLiteral("petrov")))
+        << dialogs.MessageTexts().first().toStdString();
+    EXPECT_EQ(Listed(1), QStringLiteral("5"));
 }

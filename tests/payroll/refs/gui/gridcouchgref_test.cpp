@@ -152,6 +152,24 @@ TEST_F(CouConsolidation, a_tie_that_fails_leaves_no_head_record_behind)
         << dialogs.MessageTexts().last().toStdString();
 }
 
+TEST_F(CouConsolidation, a_row_another_clerk_tied_after_the_list_was_read_is_not_copied_again)
+{
+    RecordingDialogs dialogs;
+    ScopedDialogs seam(dialogs);
+    ClickStaged(QStringLiteral("Гараж"), true);
+    ClickStaged(QStringLiteral("Котельная"), true);
+    // The other clerk copied "Гараж" while this list was open.
+    admin.Exec(QStringLiteral("INSERT INTO Reference (code, type, shifr, name, del) VALUES (50, 'test', '05', 'Гараж', 0);"
+                              "UPDATE CouReference SET NewCouId=50 WHERE code=12 AND Cou=7"));
+    Press("BtnCopy");
+    EXPECT_EQ(Tie(12), 50);
+    EXPECT_GT(Tie(13), 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Reference WHERE type='test' AND name='Гараж'")).toInt(), 1);
+    ASSERT_FALSE(dialogs.MessageTexts().isEmpty());
+    EXPECT_EQ(dialogs.MessageTexts().last(),
+              QStringLiteral("Сведено записей: 1 из 2\nНе сведены:\nГараж: запись уже сведена другим пользователем"));
+}
+
 TEST_F(CouConsolidation, the_run_for_a_branch_puts_the_users_branch_back_even_after_an_error)
 {
     window.reset();

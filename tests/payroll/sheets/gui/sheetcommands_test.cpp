@@ -3,6 +3,7 @@
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/lwfldreflookup.h"
+#include "libmain/comp/monthyearedit.h"
 #include "libmain/forms/formdate.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/refs/books/commonbooks.h"
@@ -22,6 +23,7 @@
 #include "tests/payroll/work/wgbkstart.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 
 namespace {
@@ -37,11 +39,13 @@ protected:
         RegisterPayrollRefs();
         RegisterSheetCommands();
         db_.Connection().Exec(QStringLiteral(
-            "INSERT INTO Employee (keyemp, tabnum, family, Name, Patronymic) VALUES (5, '05', 'Кассирова', 'Анна', 'Петровна');"
+            "INSERT INTO Employee (keyemp, tabnum, family, Name, Patronymic) VALUES (5, '05', 'Кассирова', 'Анна', "
+            "'Петровна');"
             "INSERT INTO ZpNu (Code, NuType, Name) VALUES (1, 1, 'Оклад'), (7900, 4, 'Получено по ведомости');"
             "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Place) VALUES (1, '1', 'Иванов Иван Иванович', 1),"
             " (2, '2', 'Петров Петр Петрович', 1);"
-            "INSERT INTO LSHPVed (VedKey, VedNum, VedPer, ClcID, Place, SalSum) VALUES (1, '1', '2024-03-01', 1, 1, 300);"
+            "INSERT INTO LSHPVed (VedKey, VedNum, VedPer, ClcID, Place, SalSum) VALUES (1, '1', '2024-03-01', 1, 1, "
+            "300);"
             "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) VALUES (1, 1, 100), (1, 2, 200);"
             "SELECT setval(pg_get_serial_sequence('lshpved', 'vedkey'), 1)"));
         Remember(1, 1);
@@ -217,12 +221,13 @@ TEST_F(SheetCommands, the_print_asks_its_options_once_and_keeps_them)
 TEST_F(SheetCommands, the_clerk_generates_a_sheet_of_the_month_and_is_offered_its_print)
 {
     GrantSheets("Просмотр;Добавление;Изменение");
-    db_.Connection().Exec(QStringLiteral(
-        "INSERT INTO ZpNu (Code, NuType, Name) VALUES (50, 4, 'К выдаче');"
-        "INSERT INTO ZpShz (ID, Shifr, Name) VALUES (8, '8', 'Зарплата');"
-        "UPDATE ZpEmp SET Podr=100;"
-        "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr) VALUES"
-        " (1, 50, '2024-03-01', '2024-03-01', 1500.5, 1, 1, 1, 100), (2, 50, '2024-03-01', '2024-03-01', 200, 1, 1, 1, 100)"));
+    db_.Connection().Exec(
+        QStringLiteral("INSERT INTO ZpNu (Code, NuType, Name) VALUES (50, 4, 'К выдаче');"
+                       "INSERT INTO ZpShz (ID, Shifr, Name) VALUES (8, '8', 'Зарплата');"
+                       "UPDATE ZpEmp SET Podr=100;"
+                       "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr) VALUES"
+                       " (1, 50, '2024-03-01', '2024-03-01', 1500.5, 1, 1, 1, 100), (2, 50, '2024-03-01', "
+                       "'2024-03-01', 200, 1, 1, 1, 100)"));
     ASSERT_TRUE(Start());
     GetLsSection()->NuCode = 50;
     SetTodayClock([] { return TDateTime::FromDate(2024, 4, 5); });
@@ -251,8 +256,9 @@ TEST_F(SheetCommands, the_clerk_generates_a_sheet_of_the_month_and_is_offered_it
                                     " || ' ' || SalSum::numeric(19,2) FROM LSHPVed WHERE VedKey=%1")
                          .arg(key)),
               QStringLiteral("2 2024-04-05 2024-03-01 100 Аванс 'март' 1700.50"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(EmpCode || ':' || VedCode, ' ' ORDER BY EmpCode) FROM ZpClcEmp")),
-              QStringLiteral("1:%1 2:%1").arg(key));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(EmpCode || ':' || VedCode, ' ' ORDER BY EmpCode) FROM ZpClcEmp")),
+        QStringLiteral("1:%1 2:%1").arg(key));
 
     driver.SetDrive([&](QDialog& d) {
         if (d.objectName() == QStringLiteral("FormLSMake"))
@@ -262,6 +268,93 @@ TEST_F(SheetCommands, the_clerk_generates_a_sheet_of_the_month_and_is_offered_it
     });
     EXPECT_FALSE(RunSheetGeneration(key, 0)) << "nobody is left to pay";
     EXPECT_TRUE(dialogs_.MessageTexts().contains(QStringLiteral("Ведомости не сформированы")));
+}
+
+TEST_F(SheetCommands, the_generation_takes_the_calculations_expense_item_and_keeps_the_recent_comments)
+{
+    GrantSheets("Просмотр;Добавление;Изменение");
+    db_.Connection().Exec(
+        QStringLiteral("INSERT INTO ZpNu (Code, NuType, Name) VALUES (50, 4, 'К выдаче');"
+                       "INSERT INTO ZpShz (ID, Shifr, Name) VALUES (8, '8', 'Зарплата');"
+                       "INSERT INTO TblToTbl (SrcTbl, SrcId, DstTbl, DstId) VALUES ('ZpCalcs', 1, 'ZpShz', 8);"
+                       "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr) VALUES"
+                       " (1, 50, '2024-03-01', '2024-03-01', 700, 1, 1, 1, 100)"));
+    ini_->WriteString(QStringLiteral("FormLSMake"), QStringLiteral("CommItem"), QStringLiteral("Зарплата март;Аванс"));
+    ASSERT_TRUE(Start());
+    GetLsSection()->NuCode = 50;
+    SetTodayClock([] { return TDateTime::FromDate(2024, 4, 5); });
+    QString item;
+    bool itemEditable = true;
+    QStringList offered;
+    TDateTime period;
+    const QString typed = QStringLiteral("Премия 'май' \\ --");
+    ModalDriver driver([&](QDialog& d) {
+        if (d.objectName() != QStringLiteral("FormLSMake")) {
+            ModalDriver::Key(Qt::Key_F10);
+            return;
+        }
+        auto& form = static_cast<TFormLSMake&>(d);
+        item = form.EShzCode()->text();
+        itemEditable = form.EShzCode()->isEnabled();
+        for (int i = 0; i < form.CbComm()->count(); ++i)
+            offered << form.CbComm()->itemText(i);
+        period = form.EVedPer()->GetDate();
+        ModalDriver::Retype(form.EComm(), typed);
+        ModalDriver::Key(Qt::Key_F2);
+    });
+    int key = 0;
+    ASSERT_TRUE(RunSheetGeneration(key, 0)) << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(item, QStringLiteral("8"));
+    EXPECT_FALSE(itemEditable) << "the calculation's item is not changed here";
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Зарплата март"), QStringLiteral("Аванс")}));
+    EXPECT_EQ(period, TDateTime::FromDate(2024, 3, 1));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Comm FROM LSHPVed WHERE VedKey=%1").arg(key)), typed);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT ShzCode FROM ZpRez WHERE EmpCode=1 AND NuCode=50")), QStringLiteral("8"));
+    EXPECT_EQ(ini_->ReadString(QStringLiteral("FormLSMake"), QStringLiteral("CommItem"), QString()),
+              typed + QStringLiteral(";Зарплата март;Аванс"));
+}
+
+TEST_F(SheetCommands, a_group_chosen_in_the_dialog_gets_one_sheet_for_its_subdivisions)
+{
+    GrantSheets("Просмотр;Добавление;Изменение");
+    db_.Connection().Exec(QStringLiteral(
+        "INSERT INTO ZpNu (Code, NuType, Name) VALUES (50, 4, 'К выдаче');"
+        "INSERT INTO ZpShz (ID, Shifr, Name) VALUES (8, '8', 'Зарплата');"
+        "INSERT INTO subdivision (keysbd, shifr, name, path) VALUES (3, '03', 'Цех 3', '\\'), (7, '07', 'Склад', '\\');"
+        "INSERT INTO ZpRpt (ID, Type, Kind, Name, Codes) VALUES (40, 10, 1, 'Цеха', '3,5'), (41, 10, 3, 'Чужая', '7');"
+        "UPDATE ZpEmp SET Podr=3 WHERE KeyEmp=1; UPDATE ZpEmp SET Podr=7 WHERE KeyEmp=2;"
+        "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr) VALUES"
+        " (1, 50, '2024-03-01', '2024-03-01', 700, 1, 1, 1, 3), (2, 50, '2024-03-01', '2024-03-01', 900, 1, 1, 1, 7)"));
+    ASSERT_TRUE(Start());
+    GetLsSection()->NuCode = 50;
+    SetTodayClock([] { return TDateTime::FromDate(2024, 4, 5); });
+    QStringList groups;
+    bool podrEnabled = true;
+    ModalDriver driver([&](QDialog& d) {
+        if (d.objectName() != QStringLiteral("FormLSMake")) {
+            ModalDriver::Key(Qt::Key_F10);
+            return;
+        }
+        auto& form = static_cast<TFormLSMake&>(d);
+        for (int i = 0; i < form.EVed()->count(); ++i)
+            groups << form.EVed()->itemText(i);
+        EXPECT_TRUE(form.EVed()->isVisible());
+        ModalDriver::Retype(form.EShzCode(), QStringLiteral("8"));
+        ModalDriver::Key(Qt::Key_Tab);
+        form.EVed()->setFocus();
+        ModalDriver::Key(Qt::Key_Down);
+        podrEnabled = form.EPodr()->isEnabled();
+        ModalDriver::Key(Qt::Key_F2);
+    });
+    int key = 0;
+    ASSERT_TRUE(RunSheetGeneration(key, 0)) << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(groups, (QStringList{QString(), QStringLiteral("Цеха")})) << "the place's groups only";
+    EXPECT_FALSE(podrEnabled) << "a group excludes a subdivision";
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(SbdSrc || ':' || SbdCode || ':' || SalSum::numeric(19,2), ' ')"
+                                    " FROM LSHPVed WHERE VedKey>1")),
+              QStringLiteral("1:40:700.00"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(EmpCode::text, ' ') FROM LSLPVed WHERE VedCode=%1").arg(key)),
+              QStringLiteral("1"));
 }
 
 } // namespace

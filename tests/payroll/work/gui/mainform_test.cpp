@@ -1,5 +1,6 @@
 #include "payroll/work/gui/mainform.h"
 
+#include "libmain/comp/statusitem.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/forms/childformavto.h"
@@ -71,6 +72,41 @@ TEST_F(MainFormTest, the_status_bar_shows_a_fresh_users_current_values)
     EXPECT_EQ(Text("EPlace"), QStringLiteral("Место: Главная касса"));
     EXPECT_EQ(Text("PMess"), QStringLiteral("RUZ-1 (Центральный)"));
     EXPECT_FALSE(form.findChild<QToolBar*>(QStringLiteral("ButtonBar"))->isEnabled());
+}
+
+TEST_F(MainFormTest, at_the_default_size_every_status_item_is_in_sight_and_reads_as_text)
+{
+    db_.Connection().Exec(QStringLiteral(
+        "UPDATE ZpPlace SET Name='Централизованная бухгалтерия управления образования' WHERE KeyPlc=1;"
+        "UPDATE ZpCalcs SET Name='Основной расчет заработной платы' WHERE ID=1"));
+    Remember(1, 1, 100);
+    TMainForm& form = Open();
+    form.resize(1024, 768);
+    form.show();
+    QApplication::processEvents();
+    auto* bar = form.findChild<QToolBar*>(QStringLiteral("ButtonBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isEnabled()) << "the bar only shows values";
+    for (const char* name : {"ECurClc", "ePodr", "ECalcMY", "EShuser", "EPlace"}) {
+        SCOPED_TRACE(name);
+        auto* item = form.findChild<TStatusItem*>(QString::fromLatin1(name));
+        ASSERT_NE(item, nullptr);
+        EXPECT_TRUE(item->isVisible());
+        const QRect inBar(item->mapTo(bar, QPoint(0, 0)), item->size());
+        EXPECT_TRUE(bar->rect().contains(inBar)) << "pushed out of the bar";
+        // Its caption and the start of its value can be read, in the text's colour.
+        const QString caption = item->text().section(u' ', 0, 0);
+        EXPECT_TRUE(item->ShownText().startsWith(caption + u' ')) << item->ShownText().toStdString();
+        EXPECT_GT(item->ShownText().size(), caption.size() + 3) << item->ShownText().toStdString();
+        // Drawn in the text's colour, not the faint one of a disabled bar.
+        const QImage drawn = item->grab().toImage();
+        int darkest = 255;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                darkest = std::min(darkest, qGray(drawn.pixel(x, y)));
+        EXPECT_LT(darkest, 0x60);
+    }
+    form.grab().save(QStringLiteral("/tmp/mainform-1024.png"));
 }
 
 TEST_F(MainFormTest, choosing_current_values_from_the_menu_changes_the_status_bar_and_the_settings)
@@ -159,9 +195,7 @@ TEST_F(MainFormTest, the_period_close_and_the_branch_imports_follow_the_branch_a
 
 TEST_F(MainFormTest, items_behind_rights_show_only_with_them)
 {
-    db_.Connection().Exec(QStringLiteral(
-        "INSERT INTO DefRights (Name, Path, Kind, VarLst, DefVal, IsGrp) VALUES ('Перевод на пласт. карточки',"
-        " 'Вагебук', 2, 'Нет доступа;Просмотр;Добавление;Изменение;Удаление', 'Нет доступа', 0)"));
+    db_.Connection().Exec(QStringLiteral("UPDATE DefRights SET DefVal='' WHERE Name='Перевод на пласт. карточки'"));
     Open();
     EXPECT_FALSE(Shown("nBankExport"));
     EXPECT_FALSE(Shown("nSaveSets"));

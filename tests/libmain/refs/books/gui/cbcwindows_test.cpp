@@ -5,6 +5,11 @@
 #include "libmain/refs/books/budgetref.h"
 #include "libmain/refs/books/cbcref.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/support/dbffile.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -58,6 +63,34 @@ TEST_F(CbcList, shows_codes_in_force_with_their_short_names_and_actual_off_only_
     l->ActualField()->SetRowText(0, QStringLiteral("Нет"));
     l->Reopen();
     EXPECT_EQ(Shown(l), QStringList{Code(23, '3')});
+}
+
+TEST_F(CbcList, a_new_organisation_loads_its_first_codes_from_a_file_into_the_empty_book)
+{
+    admin.Exec(QStringLiteral("DELETE FROM CBCRef"));
+    TGridCbcRef* l = Open();
+    ASSERT_TRUE(Shown(l).isEmpty());
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("kbk.dbf"));
+    WriteFileBytes(file, DbfBytes({{QStringLiteral("GLAVA"), 3}, {QStringLiteral("PODRAZDEL"), 4},
+                                   {QStringLiteral("STATIA"), 7}, {QStringLiteral("VID"), 3}, {QStringLiteral("NAME"), 60}},
+                                  {{QStringLiteral("001"), QStringLiteral("0102"), QStringLiteral("0010000"),
+                                    QStringLiteral("500"), QStringLiteral("Высшее должностное лицо")}},
+                                  true));
+    // The clerk opens "Утилиты" and takes the load.
+    QMenu* utilities = l->findChild<QMenu*>(QStringLiteral("nUtilMenu"));
+    ASSERT_NE(utilities, nullptr);
+    l->UpdateMenus();
+    QAction* load = l->findChild<QAction*>(QStringLiteral("nZagrCbc"));
+    ASSERT_NE(load, nullptr);
+    ASSERT_TRUE(load->isVisible() && load->isEnabled()) << "offered on an empty book";
+    dialogs.AnswerFile(file);
+    dialogs.AnswerMessage(mrNo); // not the Windows code page
+    dialogs.AnswerMessage(mrOk);
+    load->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogs.MessageTexts().last(), QStringLiteral("Загрузка закончена"));
+    EXPECT_EQ(Shown(l), QStringList{QStringLiteral("00101020010000500")});
 }
 
 TEST_F(CbcList, deleting_three_marked_rows_asks_once_and_turns_their_marks_over)

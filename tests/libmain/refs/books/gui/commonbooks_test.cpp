@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 
@@ -309,4 +310,43 @@ TEST_F(Employees, a_user_with_the_outside_persons_right_only_adds_outside_person
     QTest::keyClick(l->Grid(), Qt::Key_Insert);
     EXPECT_EQ(user.Done(), 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT WhoseType FROM Employee WHERE tabnum='60'")).toInt(), 1);
+}
+
+TEST_F(Employees, the_card_names_the_subdivision_and_a_subdivision_chosen_is_kept_with_its_name)
+{
+    // The subdivisions are the program's book 10.
+    Book<TSbdRefClass>(QStringLiteral("subdivision"), QStringLiteral("Список подразделений"))->Number = kSbdRefNumber;
+    auto* book = EmpBook<TEmpRefClass>();
+    TGridSpr* l = OpenList(book, nullptr, std::make_unique<TGridEmpRef>());
+    ClickRow(l, QStringLiteral("10"), QStringLiteral("tabnum"));
+    ModalSteps user;
+    QString shown;
+    bool outsideHidden = false;
+    user.Then(QStringLiteral("FormEmp"), [&](QWidget* w) {
+        shown = w->findChild<QLabel*>(QStringLiteral("ESbdCodeName"))->text().trimmed();
+        outsideHidden = !w->findChild<QWidget*>(QStringLiteral("PWhoseType"))->isVisible();
+        w->grab().save(QStringLiteral("/tmp/empcard.png"));
+        QTest::keyClick(w, Qt::Key_F10);
+    });
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(user.Done(), 1);
+    EXPECT_EQ(shown, QStringLiteral("Бухгалтерия"));
+    EXPECT_TRUE(outsideHidden);
+
+    // A person without one gets it typed by its code.
+    ClickRow(l, QStringLiteral("20"), QStringLiteral("tabnum"));
+    ModalSteps again;
+    again.Then(QStringLiteral("FormEmp"), [&](QWidget* w) {
+        auto* card = static_cast<TFormEmp*>(w);
+        Type(card->ESbdCode(), QStringLiteral("A"));
+        QTest::keyClick(card->ESbdCode(), Qt::Key_Tab);
+        QApplication::processEvents();
+        PressOk(card);
+    });
+    again.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(again.Done(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT SbdCode || ':' || SubDiv FROM Employee WHERE keyemp=2")).toString(),
+              QStringLiteral("1:Бухгалтерия"));
 }

@@ -222,6 +222,29 @@ TEST_F(FirmMaintenance, a_firm_referenced_after_the_clean_up_list_was_made_is_no
     EXPECT_EQ(Shown(l), (QStringList{QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F4")}));
 }
 
+TEST_F(FirmMaintenance, a_firm_group_with_members_is_kept_by_the_clean_up_and_an_empty_group_goes)
+{
+    admin.Exec(QStringLiteral("INSERT INTO Firm (code, shifr, name, del, path, flggrp) VALUES"
+                              " (5, 'G1', 'Поставщики', 0, '\\', '*'), (6, 'G2', 'Пустая', 0, '\\', '*');"
+                              "UPDATE Firm SET path = '\\G1\\' WHERE code = 3"));
+    TGridFirm* l = OpenFirms();
+    Mark(l, {QStringLiteral("G1"), QStringLiteral("G2")});
+    dialogs.AnswerMessage(mrYes);
+    SetListRunner([&](TFormDataSet& shown) {
+        auto& cleanup = static_cast<TGridFirm&>(shown);
+        shown.show();
+        QApplication::processEvents();
+        Mark(&cleanup, {QStringLiteral("G1"), QStringLiteral("G2")});
+        dialogs.AnswerMessage(mrYes);
+        Run(&cleanup, "NClearSelected");
+        shown.hide();
+        return int(QDialog::Rejected);
+    });
+    Run(l, "NClearUnused");
+    EXPECT_EQ(dialogs.MessageTexts().last(), QStringLiteral("Используются и не очищены:\r\nПоставщики"));
+    EXPECT_EQ(Firms(), QStringLiteral("F1:0,F2:0,F3:0,F4:0,G1:0,G2:2"));
+}
+
 // --- transfer to individuals ---
 
 TEST_F(FirmMaintenance, a_firm_with_individual_counterparts_becomes_an_individual_and_a_firm_only_one_stays)

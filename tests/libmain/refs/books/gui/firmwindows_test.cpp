@@ -355,3 +355,33 @@ TEST_F(Firms, a_firm_changed_on_its_card_keeps_its_district_treasury_body_and_pa
                   .toString(),
               QStringLiteral("Петров П.П.:60:61:1"));
 }
+
+TEST_F(Firms, the_card_shows_the_names_of_the_district_treasury_body_recipient_and_paying_firm_it_holds)
+{
+    AddRow(60, QStringLiteral("районы"), QStringLiteral("7"), QStringLiteral("Центральный"));
+    AddRow(61, QStringLiteral("ТОФК"), QStringLiteral("3"), QStringLiteral("УФК по области"));
+    AddRow(62, QStringLiteral("BudRec"), QStringLiteral("5"), QStringLiteral("Школа № 5"));
+    admin.Exec(QStringLiteral("UPDATE Firm SET RgnCode=60, OFKCode=61, BPCode=62, CorFirm=1 WHERE code=2;"
+                              "UPDATE Firm SET Account='40702810000000000001', OKPO='12345678' WHERE code=1"));
+    TGridFirm* l = OpenFirms();
+    ClickRow(l, QStringLiteral("F2"));
+    QStringList shown;
+    QStringList requisites;
+    bool readOnly = true;
+    WithCard(l, Qt::Key_Return, Qt::ControlModifier, QStringLiteral("FormFrm"), [&](QWidget* w) {
+        for (const char* name : {"eRgnCodeName", "EOFKCodeName", "EBPCodeName", "ECorFirmName"})
+            shown << Child<QLabel>(w, name)->text().trimmed();
+        // The paying firm's bank requisites, as copies the clerk cannot edit.
+        for (const char* name : {"eCorNameBank", "eCorAccount", "eCorKabank", "eCorOKPO"}) {
+            requisites << Child<QLineEdit>(w, name)->text();
+            readOnly = readOnly && Child<QLineEdit>(w, name)->isReadOnly();
+        }
+        w->grab().save(QStringLiteral("/tmp/firmcard.png"));
+        QTest::keyClick(w, Qt::Key_Escape);
+    });
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("Центральный"), QStringLiteral("УФК по области"),
+                                  QStringLiteral("Школа № 5"), QStringLiteral("Ромашка")}));
+    EXPECT_EQ(requisites, (QStringList{QStringLiteral("Старый банк"), QStringLiteral("40702810000000000001"),
+                                       QStringLiteral("11111"), QStringLiteral("12345678")}));
+    EXPECT_TRUE(readOnly);
+}

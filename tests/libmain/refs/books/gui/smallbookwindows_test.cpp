@@ -205,10 +205,16 @@ TEST_F(Railways, a_station_changed_on_its_card_keeps_its_railway_department_and_
     TCustomRef* book = BookNo(303);
     TGridSpr* l = OpenList(book, nullptr, ListOf(book));
     ClickRow(l, QStringLiteral("1"));
-    WithCard(l, Qt::Key_Return, Qt::ControlModifier, QStringLiteral("FormRWS"), [](QWidget* w) {
+    QStringList names;
+    WithCard(l, Qt::Key_Return, Qt::ControlModifier, QStringLiteral("FormRWS"), [&](QWidget* w) {
+        // The card names the railway, its department and the country it holds.
+        for (const char* name : {"ERWCodeName", "ERWDepCodeName", "ECountryCodeName"})
+            names << Child<QLabel>(w, name)->text().trimmed();
+        w->grab().save(QStringLiteral("/tmp/stationcard.png"));
         Type(static_cast<TFormRef*>(w)->EName(), QStringLiteral("Узловая-2"));
         PressOk(w);
     });
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Западная"), QStringLiteral("Север"), QStringLiteral("Россия")}));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Name || ':' || CountryCode || ':' || RWCode || ':' || RWDepCode FROM RefRWS"))
                   .toString(),
               QStringLiteral("Узловая-2:7:1:2"));

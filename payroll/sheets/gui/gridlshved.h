@@ -1,0 +1,85 @@
+#pragma once
+
+#include "libmain/refs/gui/gridspr.h"
+
+class TFltBoolean;
+class TFltCou;
+class TZpLSHVedFilter;
+
+// "Платежные ведомости": the sheets of the user's branch with their totals
+// and state. Sheets come from "Генерация"; "Изменить" and "Просмотр" open
+// a sheet's lines; "Закрыть"/"Открыть" and "На депонент"/"С депонента"
+// work on the current sheet; deleting a sheet takes its lines and its
+// employees' marks, and asks about the sheets of its child calculations.
+// Closed sheets are neither changed nor deleted; a sheet of a month before
+// the current one is deleted only with "Удал. пл.вед. в закр.периоде".
+class TGridLsHVed : public TGridSpr {
+    Q_OBJECT
+
+public:
+    explicit TGridLsHVed(QWidget* parent = nullptr);
+
+    TZpLSHVedFilter* SheetFilter() const { return filter_; }
+    TFltBoolean* FltSvod() const { return fltSvod_; }
+    QAction* BtnClosed() const { return btnClosed_; }
+    QAction* BtnGen() const { return btnGen_; }
+    QAction* BtnDep() const { return btnDep_; }
+    QAction* NPlt() const { return nPlt_; }
+    QAction* NChgShz() const { return nChgShz_; }
+    QAction* NSvodOn() const { return nSvodOn_; }
+    QAction* NSvodOff() const { return nSvodOff_; }
+    QAction* NGridStyle() const { return nGridStyle_; }
+
+    // The key of the current sheet; 0 without rows.
+    int CurrentSheet() const;
+    // The keys of the marked sheets, the current one when none is marked.
+    QList<int> MarkedSheets() const;
+
+    void SetRef(TCustomRef* book) override;
+    void ApplyBookRights() override;
+    QString GetSelectSql() override;
+    QString GetFromSql() override;
+    QString GetWhere() override;
+    void GetColumnDefs(QStringList& lines) override;
+    void GetOrderItems(QStringList& items) override;
+    void SetFieldFormats(TLwDataSet* dataSet) override;
+    void ActionStateChanging(QAction* action, bool& enabled) override;
+    bool DoAction(int code) override;
+    void UpdateMenus() override;
+
+    // The operations of the buttons and items, as the clerk runs them.
+    void CloseOrOpen();
+    void Generate();
+    void ToggleDeponent();
+    void DeleteCurrent();
+    void SetSvodMarked(bool on);
+    void ToggleFlag(const QString& column);
+    void ChangeExpenseItem();
+    void ShowLines();
+
+protected:
+    void FormShow() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool CurrentClosed() const;
+    bool CurrentDeletable() const;
+    // Reads the list again standing on key.
+    void ReopenOn(int key);
+    QAction* AddMenuAction(QMenu* menu, const char* name, const QString& caption);
+
+    TZpLSHVedFilter* filter_;
+    TFltBoolean* fltSvod_ = nullptr;
+    TFltCou* fltCou_ = nullptr;
+    bool hasSvod_ = false;
+    QAction* btnClosed_;
+    QAction* btnGen_;
+    QAction* btnDep_;
+    QAction* nPlt_;
+    QAction* nChgShz_;
+    QAction* nSvodOn_ = nullptr;
+    QAction* nSvodOff_ = nullptr;
+    QAction* nGridStyle_;
+};
+
+void RegisterLsHVedWindows();

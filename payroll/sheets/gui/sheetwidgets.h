@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QAction;
+class QGridLayout;
+class QPushButton;
+class QWidget;
+class TGridTools;
+class TLwDataSet;
+class TLwFldRefLookup;
+class TFltCou;
+class TZpEmpFilter;
+class TZpLSHVedFilter;
+
+// Pieces the sheet windows share.
+
+// A tool-bar button of a sheet list, enabled while the list has rows;
+// first puts it before the standard buttons.
+QAction* AddSheetButton(TGridTools& list, const char* name, const QString& caption, const QString& hint, bool first);
+// "Выделение состояний" under the list's "Настройка": edits the sheets'
+// row style and redraws.
+QAction* AddGridStyleItem(TGridTools& list);
+// The integer column of the marked rows, in the order they were marked.
+QList<int> MarkedValues(const TGridTools& list, const QString& column);
+// The month column shows as "mm/yyyy".
+void ShowMonthColumn(TLwDataSet* dataSet, const QString& column);
+
+// A book look-up on a dialog's grid row (caption, editor, the chosen
+// entry's name beside it); row moves on.
+TLwFldRefLookup* AddBookLookup(QWidget& dialog, QGridLayout& grid, int& row, const char* name, const QString& caption,
+                               const char* field, int book, bool required);
+// The OK and "Отказ" buttons at the dialog's grid row; answers OK.
+QPushButton* AddDialogButtons(QWidget& dialog, QGridLayout& grid, int row, const QString& okCaption);
+
+// The filters of the windows over sheet lines: the sheet filter (its
+// subdivision preset from the user's current one), the employee filter and
+// the branch field, which writes no condition of its own.
+struct TSheetLineFilters {
+    TZpLSHVedFilter* Sheet = nullptr;
+    TZpEmpFilter* Emp = nullptr;
+    TFltCou* Cou = nullptr;
+    // The list's own condition with the subdivision (groups included) and
+    // branch conditions added.
+    QString Where(const QString& own) const;
+};
+// Makes the filters and leaves the list filter and sort operations, and
+// the right to view.
+TSheetLineFilters AddSheetLineFilters(TGridTools& list);

@@ -1,0 +1,525 @@
+#include "payroll/sheets/gui/gridlshved.h"
+
+#include "libmain/comp/dateedit.h"
+#include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/lwfldreflookup.h"
+#include "libmain/data/dataset.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/filter/fltdate.h"
+#include "libmain/filter/fltselect.h"
+#include "libmain/forms/formdate.h"
+#include "libmain/refs/books/commonbooks.h"
+#include "libmain/refs/gui/refwindows.h"
+#include "libmain/util/dates.h"
+#include "payroll/core/payrollcommands.h"
+#include "payroll/refs/payrollrefs.h"
+#include "payroll/sheets/gui/formchgshzcode.h"
+#include "payroll/sheets/gui/formlsmake.h"
+#include "payroll/sheets/gui/gridlslved.h"
+#include "payroll/sheets/gui/repdeponent.h"
+#include "payroll/sheets/gui/sheetcommands.h"
+#include "payroll/sheets/lshvedfilter.h"
+#include "payroll/sheets/lsrecords.h"
+#include "tests/libmain/forms/modaldriver.h"
+#include "tests/payroll/refs/registryguard.h"
+#include "tests/payroll/work/gui/closemainform.h"
+#include "tests/payroll/work/wgbkstart.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+// The clerk "kassir" over place 1 (month March 2024) with every action on
+// sheets. Subdivisions 3, 5 and 7; group 40 "Цеха 3 и 5" of place 1.
+// Sheets of March: 1 (number 1, subdivision 7, two lines), 2 (number 2, the
+// group's, one line), 3 (number 3, of February); sheet 4 of place 2.
+class SheetListWindow : public WgbkStartTest {
+protected:
+    void SetUp() override
+    {
+        WgbkStartTest::SetUp();
+        RegisterCommonBooks();
+        RegisterPayrollRefs();
+        RegisterSheetCommands();
+        db_.Connection().Exec(QStringLiteral(
+            "INSERT INTO UsrRights (DefCode, Usr, Kind, Value) SELECT RKey, 1, 3, 'Просмотр;Добавление;Изменение;"
+            "Удаление' FROM DefRights WHERE Path='Вагебук' AND Name='Платежные ведомости';"
+            "INSERT INTO subdivision (keysbd, shifr, name, path) VALUES (3, '03', 'Цех 3', '\\'),"
+            " (5, '05', 'Цех 5', '\\'), (7, '07', 'Склад', '\\');"
+            "INSERT INTO ZpRpt (ID, Type, Kind, Name, Codes) VALUES (40, 10, 1, 'Цеха 3 и 5', '3,5');"
+            "INSERT INTO ZpNu (Code, NuType, Name) VALUES (1, 1, 'Оклад'), (50, 4, 'К выдаче');"
+            "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Place, Podr) VALUES (1, '1', 'Иванов Иван Иванович', 1, 7),"
+            " (2, '2', 'Петров Петр Петрович', 1, 7), (3, '3', 'Сидоров Сидор', 1, 3);"
+            "INSERT INTO LSHPVed (VedKey, VedNum, VedDate, VedPer, ClcID, Place, SbdSrc, SbdCode, SalSum, PaySum,"
+            " DepSum) VALUES (1, '1', '2024-03-05', '2024-03-01', 1, 1, 0, 7, 1700.5, 0, 0),"
+            " (2, '2', '2024-03-06', '2024-03-01', 1, 1, 1, 40, 300, 0, 0),"
+            " (3, '3', '2024-02-20', '2024-02-01', 1, 1, 0, 7, 10, 0, 0),"
+            " (4, '4', '2024-03-06', '2024-03-01', 1, 2, 0, 7, 0, 0, 0);"
+            "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) VALUES (1, 1, 1500.5), (1, 2, 200), (2, 3, 300),"
+            " (3, 1, 10);"
+            "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode) VALUES (1, '2024-03-01', 1, 1),"
+            " (2, '2024-03-01', 1, 1), (3, '2024-03-01', 1, 2);"
+            "SELECT setval(pg_get_serial_sequence('lshpved', 'vedkey'), 10)"));
+        Remember(1, 1);
+    }
+    void TearDown() override
+    {
+        list_.reset();
+        SetTodayClock(nullptr);
+        WgbkStartTest::TearDown();
+    }
+
+    // The list as the menu item "Платежные ведомости" opens it: the book's
+    // own list window.
+    TGridLsHVed* Open()
+    {
+        TCustomRef* book = GetLsRef();
+        EXPECT_NE(book, nullptr);
+        const TRefListMaker maker = RefListClass(book->GetListFormClass());
+        EXPECT_TRUE(maker);
+        list_.reset(dynamic_cast<TGridLsHVed*>(maker(nullptr)));
+        list_->IsChild = true;
+        list_->SetRef(book);
+        list_->Execute();
+        QApplication::processEvents();
+        list_->Grid()->setFocus();
+        return list_.get();
+    }
+    // The texts a column shows, row by row.
+    QStringList Shown(const QString& field) const
+    {
+        QStringList texts;
+        QAbstractItemModel* model = list_->Grid()->model();
+        const int column = Column(field);
+        for (int row = 0; row < model->rowCount(); ++row)
+            texts << model->index(row, column).data().toString();
+        return texts;
+    }
+    // The column under the title.
+    int Column(const QString& title) const
+    {
+        QAbstractItemModel* model = list_->Grid()->model();
+        for (int column = 0; column < model->columnCount(); ++column)
+            if (model->headerData(column, Qt::Horizontal).toString() == title)
+                return column;
+        ADD_FAILURE() << "no column " << title.toStdString();
+        return -1;
+    }
+    void StandOn(const QString& number)
+    {
+        QAbstractItemModel* model = list_->Grid()->model();
+        const int column = Column(QStringLiteral("Номер"));
+        for (int row = 0; row < model->rowCount(); ++row)
+            if (model->index(row, column).data().toString().trimmed() == number) {
+                list_->Grid()->setCurrentIndex(model->index(row, column));
+                QApplication::processEvents();
+                return;
+            }
+        ADD_FAILURE() << "no sheet " << number.toStdString();
+    }
+    static void Click(QToolBar* bar, QAction* action)
+    {
+        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
+        ASSERT_NE(button, nullptr) << action->objectName().toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    static void Shot(QWidget& w, const char* name)
+    {
+        const QString out = qEnvironmentVariable("LW_SHOT_DIR");
+        if (!out.isEmpty())
+            w.grab().save(out + u'/' + QString::fromLatin1(name));
+    }
+
+    RegistryGuard registry_;
+    std::unique_ptr<TGridLsHVed> list_;
+};
+
+TEST_F(SheetListWindow, lists_the_months_sheets_of_the_place_with_their_totals)
+{
+    ASSERT_TRUE(Start());
+    TGridLsHVed* list = Open();
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("Платежные ведомости"));
+    list->resize(1200, 360);
+    Shot(*list, "gridlshved.png");
+    EXPECT_EQ(Shown(QStringLiteral("Номер")), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(Shown(QStringLiteral("Подразделение")),
+              (QStringList{QStringLiteral("Склад"), QStringLiteral("Цеха 3 и 5")}));
+    EXPECT_EQ(Shown(QStringLiteral("Период")), (QStringList{QStringLiteral("03/2024"), QStringLiteral("03/2024")}));
+    EXPECT_EQ(Shown(QStringLiteral("Человек")), (QStringList{QStringLiteral("2"), QStringLiteral("1")}));
+    EXPECT_EQ(Shown(QStringLiteral("Расчет")), (QStringList{QStringLiteral("Основной"), QStringLiteral("Основной")}));
+    const QStringList sums = Shown(QStringLiteral("К выплате"));
+    ASSERT_EQ(sums.size(), 2);
+    EXPECT_TRUE(sums.at(0).contains(QStringLiteral("1")) && sums.at(0).contains(QStringLiteral("700,50")))
+        << sums.at(0).toStdString();
+    EXPECT_EQ(Shown(QStringLiteral("Свод")), (QStringList{QString(), QString()}));
+}
+
+TEST_F(SheetListWindow, a_subdivision_of_a_group_shows_the_groups_sheets_too)
+{
+    ASSERT_TRUE(Start());
+    TGridLsHVed* list = Open();
+    TFltSelect* sbd = list->SheetFilter()->FltSbd();
+    sbd->SetValue(3);
+    sbd->SetIsOn(true);
+    list->Reopen();
+    EXPECT_EQ(Shown(QStringLiteral("Номер")), QStringList{QStringLiteral("2")});
+    sbd->SetValue(7);
+    list->Reopen();
+    EXPECT_EQ(Shown(QStringLiteral("Номер")), QStringList{QStringLiteral("1")});
+    sbd->SetInverted(true);
+    list->Reopen();
+    EXPECT_EQ(Shown(QStringLiteral("Номер")), QStringList{QStringLiteral("2")});
+}
+
+TEST_F(SheetListWindow, the_clerk_closes_a_sheet_and_it_can_no_longer_be_changed_or_deleted)
+{
+    ASSERT_TRUE(Start());
+    SetTodayClock([] { return TDateTime::FromDate(2024, 4, 10); });
+    TGridLsHVed* list = Open();
+    StandOn(QStringLiteral("1"));
+    QAction* del = list->FindActionByOperation(kOpDelete);
+    QAction* change = list->FindActionByOperation(kOpChange);
+    ASSERT_NE(del, nullptr);
+    EXPECT_TRUE(del->isEnabled());
+    EXPECT_EQ(list->BtnClosed()->text(), QStringLiteral("Закрыть"));
+    ModalDriver driver([](QDialog& d) {
+        ModalDriver::Retype(static_cast<TFormDate&>(d).EDate(), QStringLiteral("02042024"));
+        ModalDriver::Key(Qt::Key_F2);
+    });
+    Click(list->ButtonBar(), list->BtnClosed());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT ClsDate || ' ' || PaySum::numeric(19,2) FROM LSHPVed WHERE VedKey=1")),
+              QStringLiteral("2024-04-02 1700.50"));
+    EXPECT_EQ(list->CurrentSheet(), 1) << "the list stays on the sheet";
+    EXPECT_EQ(list->BtnClosed()->text(), QStringLiteral("Открыть"));
+    EXPECT_FALSE(del->isEnabled());
+    EXPECT_FALSE(change->isEnabled());
+    EXPECT_FALSE(list->BtnDep()->isEnabled());
+    QTest::keyClick(list->Grid(), Qt::Key_Delete);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSHPVed WHERE VedKey=1")), QStringLiteral("1"));
+
+    Click(list->ButtonBar(), list->BtnClosed());
+    EXPECT_TRUE(dialogs_.MessageTexts().contains(QStringLiteral("Платежная ведомость открыта")));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COALESCE(ClsDate::text,'open') FROM LSHPVed WHERE VedKey=1")),
+              QStringLiteral("open"));
+    EXPECT_TRUE(del->isEnabled());
+    EXPECT_TRUE(change->isEnabled());
+}
+
+TEST_F(SheetListWindow, deleting_a_parent_asks_about_its_children_and_no_keeps_them)
+{
+    db_.Connection().Exec(
+        QStringLiteral("INSERT INTO LSHPVed (VedKey, VedNum, VedDate, VedPer, ClcID, Place, SbdCode) VALUES"
+                       " (5, '5', '2024-03-07', '2024-03-01', 2, 1, 7);"
+                       "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) VALUES (5, 1, 5);"
+                       "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode) VALUES (1, '2024-03-01', 2, 5);"
+                       "INSERT INTO TblToTbl (SrcTbl, SrcId, DstTbl, DstId) VALUES ('LSHPVed', 1, 'LSHPVed', 5)"));
+    ASSERT_TRUE(Start());
+    TGridLsHVed* list = Open();
+    StandOn(QStringLiteral("1"));
+    dialogs_.AnswerMessage(mrYes);
+    dialogs_.AnswerMessage(mrNo);
+    QTest::keyClick(list->Grid(), Qt::Key_Delete);
+    ASSERT_EQ(dialogs_.Calls().size(), 2);
+    EXPECT_EQ(dialogs_.Calls().at(1).text, QStringLiteral("Остались дочерние ведомости. Удалить их?"));
+    EXPECT_EQ(dialogs_.Calls().at(1).caption, QStringLiteral("Удаление"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(VedKey::text, ' ' ORDER BY VedKey) FROM LSHPVed")),
+              QStringLiteral("2 3 4 5"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(EmpCode || ':' || ClcID || ':' || VedCode, ' ' ORDER BY"
+                                    " EmpCode, ClcID) FROM ZpClcEmp")),
+              QStringLiteral("1:1:0 1:2:5 2:1:0 3:1:2"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSLPVed WHERE VedCode=1")), QStringLiteral("0"));
+    EXPECT_EQ(Shown(QStringLiteral("Номер")), (QStringList{QStringLiteral("2"), QStringLiteral("5")}));
+}
+
+TEST_F(SheetListWindow, a_sheet_of_an_earlier_month_is_deleted_only_with_the_right)
+{
+    ASSERT_TRUE(Start());
+    TGridLsHVed* list = Open();
+    list->SheetFilter()->FltVedPer()->SetIsOn(false);
+    list->SheetFilter()->FltVedDate()->SetIsOn(false);
+    list->Reopen();
+    StandOn(QStringLiteral("3"));
+    EXPECT_FALSE(list->FindActionByOperation(kOpDelete)->isEnabled());
+    QTest::keyClick(list->Grid(), Qt::Key_Delete);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSHPVed WHERE VedKey=3")), QStringLiteral("1"));
+
+    list_.reset();
+    EndStart();
+    Grant("Удал. пл.вед. в закр.периоде");
+    ASSERT_TRUE(Start());
+    list = Open();
+    list->SheetFilter()->FltVedPer()->SetIsOn(false);
+    list->SheetFilter()->FltVedDate()->SetIsOn(false);
+    list->Reopen();
+    StandOn(QStringLiteral("3"));
+    EXPECT_TRUE(list->FindActionByOperation(kOpDelete)->isEnabled());
+    dialogs_.AnswerMessage(mrYes);
+    QTest::keyClick(list->Grid(), Qt::Key_Delete);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSHPVed WHERE VedKey=3")), QStringLiteral("0"));
+}
+
+TEST_F(SheetListWindow, space_on_the_svod_cell_toggles_the_mark_of_an_open_sheet)
+{
+    ASSERT_TRUE(Start());
+    TGridLsHVed* list = Open();
+    StandOn(QStringLiteral("2"));
+    QAbstractItemModel* model = list->Grid()->model();
+    list->Grid()->setCurrentIndex(model->index(list->Grid()->currentIndex().row(), Column(QStringLiteral("Свод"))));
+    QTest::keyClick(list->Grid(), Qt::Key_Space);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(VedKey || ':' || Svod, ' ' ORDER BY VedKey) FROM LSHPVed"
+                                    " WHERE VedKey IN (1,2)")),
+              QStringLiteral("1:0 2:1"));
+    EXPECT_EQ(Shown(QStringLiteral("Свод")), (QStringList{QString(), QStringLiteral("*")}));
+    list->Grid()->MarkAllRows(false);
+    list->NSvodOff()->trigger();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT SUM(Svod) FROM LSHPVed")), QStringLiteral("0"));
+}
+
+TEST_F(SheetListWindow, the_clerk_generates_the_sheets_from_the_list_and_stands_on_the_new_one)
+{
+    db_.Connection().Exec(
+        QStringLiteral("INSERT INTO ZpShz (ID, Shifr, Name) VALUES (8, '8', 'Зарплата');"
+                       "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Place, Podr) VALUES (6, '6', 'Новиков Ной', 1, 100);"
+                       "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr) VALUES"
+                       " (6, 50, '2024-03-01', '2024-03-01', 900, 1, 1, 1, 100)"));
+    db_.Connection().Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value) VALUES ('LS', 'NuCode', '50')"));
+    ASSERT_TRUE(Start());
+    SetTodayClock([] { return TDateTime::FromDate(2024, 3, 25); });
+    TGridLsHVed* list = Open();
+    EXPECT_TRUE(list->BtnGen()->isVisible());
+    ModalDriver driver([&](QDialog& d) {
+        if (d.objectName() == QStringLiteral("FormLSMake")) {
+            auto& form = static_cast<TFormLSMake&>(d);
+            ModalDriver::Retype(form.EShzCode(), QStringLiteral("8"));
+            ModalDriver::Key(Qt::Key_Tab);
+            ModalDriver::Key(Qt::Key_F2);
+        } else {
+            ModalDriver::Key(Qt::Key_F10);
+        }
+    });
+    Click(list->ButtonBar(), list->BtnGen());
+    const QString made = Scalar(QStringLiteral("SELECT VedKey FROM LSHPVed WHERE VedKey>10"));
+    ASSERT_FALSE(made.isEmpty()) << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(list->CurrentSheet(), made.toInt());
+    EXPECT_EQ(Shown(QStringLiteral("Номер")).size(), 3);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT VedCode FROM ZpClcEmp WHERE EmpCode=6")), made);
+}
+
+TEST_F(SheetListWindow, the_expense_item_of_a_sheet_is_changed_from_the_utilities)
+{
+    db_.Connection().Exec(
+        QStringLiteral("INSERT INTO ZpShz (ID, Shifr, Name) VALUES (8, '8', 'Зарплата'), (9, '9', 'Премии');"
+                       "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, ShzCode) VALUES"
+                       " (1, 1, '2024-03-01', '2024-03-01', 100, 1, 8), (3, 1, '2024-03-01', '2024-03-01', 50, 1, 8)"));
+    ASSERT_TRUE(Start());
+    TGridLsHVed* list = Open();
+    StandOn(QStringLiteral("1"));
+    QString old;
+    ModalDriver driver([&](QDialog& d) {
+        auto& form = static_cast<TFormChgShzCode&>(d);
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Изменение статьи расходов"));
+        old = form.EShzCode()->text();
+        Shot(form, "formchgshzcode.png");
+        ModalDriver::Retype(form.ENewShzCode(), QStringLiteral("9"));
+        ModalDriver::Key(Qt::Key_Tab);
+        QTest::mouseClick(form.BtnOk(), Qt::LeftButton);
+    });
+    list->NChgShz()->trigger();
+    EXPECT_EQ(old, QStringLiteral("8"));
+    EXPECT_TRUE(dialogs_.MessageTexts().contains(QStringLiteral("Статья расходов изменена")));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(EmpCode || ':' || ShzCode, ' ' ORDER BY EmpCode) FROM ZpRez")),
+              QStringLiteral("1:9 3:8"));
+}
+
+// The lines of sheet 1, as Ctrl+Enter on the sheet opens them.
+class SheetLinesWindow : public SheetListWindow {
+protected:
+    TGridLSLVed* OpenLines()
+    {
+        Open();
+        StandOn(QStringLiteral("1"));
+        QTest::keyClick(list_->Grid(), Qt::Key_Return, Qt::ControlModifier);
+        QApplication::processEvents();
+        auto* lines = list_->findChild<TGridLSLVed*>();
+        EXPECT_NE(lines, nullptr) << dialogs_.MessageTexts().join(u'|').toStdString();
+        if (lines)
+            lines->Grid()->setFocus();
+        return lines;
+    }
+    QString Lines()
+    {
+        return Scalar(QStringLiteral("SELECT string_agg(EmpCode || ':' || COALESCE(PaySum,0)::numeric(19,2) || '/' ||"
+                                     " COALESCE(DepSum,0)::numeric(19,2), ' ' ORDER BY EmpCode) FROM LSLPVed"
+                                     " WHERE VedCode=1"));
+    }
+    QString Totals()
+    {
+        return Scalar(QStringLiteral("SELECT PaySum::numeric(19,2) || ' ' || DepSum::numeric(19,2) FROM LSHPVed"
+                                     " WHERE VedKey=1"));
+    }
+};
+
+TEST_F(SheetLinesWindow, paying_walks_down_the_lines_and_the_sheet_totals_follow)
+{
+    db_.Connection().Exec(QStringLiteral("UPDATE LSLPVed SET DepSum=SalSum WHERE VedCode=1 AND EmpCode=1"));
+    ASSERT_TRUE(Start());
+    TGridLSLVed* lines = OpenLines();
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(lines->windowTitle(), QStringLiteral("Ведомость № 1"));
+    lines->resize(900, 300);
+    Shot(*lines, "gridlslved.png");
+    EXPECT_EQ(lines->GetRecordCount(), 2);
+    Click(lines->ButtonBar(), lines->BtnPay());
+    EXPECT_EQ(Lines(), QStringLiteral("1:1500.50/0.00 2:0.00/0.00"));
+    EXPECT_EQ(lines->GetDataSet()->FieldValue(QStringLiteral("EmpCode")).toInt(), 2) << "the cursor moved on";
+    Click(lines->ButtonBar(), lines->BtnDep());
+    EXPECT_EQ(Lines(), QStringLiteral("1:1500.50/0.00 2:0.00/200.00"));
+    EXPECT_EQ(Totals(), QStringLiteral("1500.50 200.00"));
+    EXPECT_EQ(list_->GetDataSet()->FieldValue(QStringLiteral("DepSum")).value<Currency>(),
+              Currency::Parse(QStringLiteral("200")))
+        << "the list shows the sheet's new totals";
+
+    Click(lines->ButtonBar(), lines->BtnDelDep());
+    EXPECT_EQ(Lines(), QStringLiteral("1:1500.50/0.00 2:0.00/0.00")) << "nothing marked: every line shown";
+    Click(lines->ButtonBar(), lines->BtnDelPay());
+    EXPECT_EQ(Lines(), QStringLiteral("1:0.00/0.00 2:0.00/0.00"));
+    EXPECT_EQ(Totals(), QStringLiteral("0.00 0.00"));
+}
+
+TEST_F(SheetLinesWindow, a_sheet_closed_by_another_clerk_meanwhile_keeps_its_lines)
+{
+    ASSERT_TRUE(Start());
+    TGridLSLVed* lines = OpenLines();
+    ASSERT_NE(lines, nullptr);
+    EXPECT_TRUE(lines->BtnPay()->isEnabled());
+    // The second clerk closes the sheet while the first has its lines open.
+    db_.Connection().Exec(QStringLiteral("UPDATE LSHPVed SET ClsDate='2024-04-02' WHERE VedKey=1"));
+    Click(lines->ButtonBar(), lines->BtnPay());
+    EXPECT_EQ(Lines(), QStringLiteral("1:0.00/0.00 2:0.00/0.00"));
+    lines->Reopen();
+    EXPECT_FALSE(lines->BtnPay()->isEnabled());
+    EXPECT_FALSE(lines->BtnDep()->isEnabled());
+}
+
+TEST_F(SheetLinesWindow, the_lines_of_every_sheet_open_from_the_menu_with_their_sheets)
+{
+    ASSERT_TRUE(Start());
+    const TPayrollCommand* command = FindPayrollCommand(QStringLiteral("nLSLst"));
+    ASSERT_NE(command, nullptr);
+    QWidget owner;
+    (*command)(&owner);
+    auto* lines = owner.findChild<TGridLSLVed*>();
+    ASSERT_NE(lines, nullptr);
+    EXPECT_EQ(lines->windowTitle(), QStringLiteral("Суммы платежных ведомостей"));
+    QStringList shown;
+    TLwDataSet* data = lines->GetDataSet();
+    for (int row = 0; row < data->RowCount(); ++row)
+        shown << data->RowText(row, data->FieldIndex(QStringLiteral("VedNum"))).trimmed() + u':'
+                     + data->RowText(row, data->FieldIndex(QStringLiteral("StrEmpCode"))).trimmed();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("1:Иванов Иван Иванович"), QStringLiteral("1:Петров Петр Петрович"),
+                                  QStringLiteral("2:Сидоров Сидор")}));
+    lines->close();
+}
+
+} // namespace
+
+namespace {
+
+TGridLsHVed* FindSheetList()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* list = qobject_cast<TGridLsHVed*>(w); list && list->isVisible())
+            return list;
+    return nullptr;
+}
+
+TEST_F(SheetListWindow, the_main_menu_item_opens_the_sheet_list)
+{
+    PrepareArm();
+    InstallRefWindows();
+    auto form = std::make_unique<TMainForm>();
+    ASSERT_TRUE(form->StartArm());
+    QAction* item = form->Item(QStringLiteral("nLSHdr"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("Платежные ведомости"));
+    item->trigger();
+    QApplication::processEvents();
+    TGridLsHVed* list = FindSheetList();
+    ASSERT_NE(list, nullptr) << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(list->GetRecordCount(), 2);
+    EXPECT_FALSE(list->Button(QStringLiteral("BtnSelect"))->isVisible());
+    list->Grid()->setFocus();
+    QTest::keyClick(list->Grid(), Qt::Key_Return);
+    QApplication::processEvents();
+    auto* lines = list->findChild<TGridLSLVed*>();
+    ASSERT_NE(lines, nullptr) << "Enter opens the sheet's lines";
+    EXPECT_EQ(lines->GetRecordCount(), 2);
+    CloseMainForm(form);
+}
+
+} // namespace
+
+namespace {
+
+// The deposited sums of the month: employee 1 with 1234.50 on sheet 1 and
+// 100 on sheet 2, employee 2 with 0.004 (rounds to 0.00) on sheet 1.
+class DeponentReport : public SheetListWindow {
+protected:
+    void SetUp() override
+    {
+        SheetListWindow::SetUp();
+        db_.Connection().Exec(
+            QStringLiteral("UPDATE LSLPVed SET DepSum=1234.50 WHERE VedCode=1 AND EmpCode=1;"
+                           "UPDATE LSLPVed SET DepSum=0.004 WHERE VedCode=1 AND EmpCode=2;"
+                           "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum, DepSum) VALUES (2, 1, 100, 100)"));
+    }
+    QStringList Rows(const char* item)
+    {
+        QWidget owner;
+        const TPayrollCommand* command = FindPayrollCommand(QString::fromLatin1(item));
+        EXPECT_NE(command, nullptr);
+        QStringList rows;
+        if (!command)
+            return rows;
+        (*command)(&owner);
+        auto* report = owner.findChild<TRepDeponent*>();
+        EXPECT_NE(report, nullptr);
+        if (!report)
+            return rows;
+        caption_ = report->windowTitle();
+        TLwDataSet* data = report->GetDataSet();
+        const bool docs = data->FieldIndex(QStringLiteral("VedNum")) >= 0;
+        for (int row = 0; row < data->RowCount(); ++row)
+            rows << (docs ? data->RowText(row, data->FieldIndex(QStringLiteral("VedNum"))).trimmed() + u' ' : QString())
+                        + data->RowText(row, data->FieldIndex(QStringLiteral("EmpName"))).trimmed() + u' '
+                        + data->RowValue(row, data->FieldIndex(QStringLiteral("DepSum"))).value<Currency>().ToString();
+        report->resize(900, 200);
+        Shot(*report, (QByteArray(item) + ".png").constData());
+        report->close();
+        return rows;
+    }
+    QString caption_;
+};
+
+TEST_F(DeponentReport, by_documents_shows_one_row_per_sheet_and_hides_sums_that_round_to_zero)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Rows("nDepByDoc"), (QStringList{QStringLiteral("1 Иванов Иван Иванович 1234.5000"),
+                                              QStringLiteral("2 Иванов Иван Иванович 100.0000")}));
+    EXPECT_EQ(caption_, QStringLiteral("Депонент по документам"));
+}
+
+TEST_F(DeponentReport, by_employees_sums_an_employees_sheets_in_one_row)
+{
+    ASSERT_TRUE(Start());
+    EXPECT_EQ(Rows("nDepByEmp"), QStringList{QStringLiteral("Иванов Иван Иванович 1334.5000")});
+    EXPECT_EQ(caption_, QStringLiteral("Депонент по сотрудникам"));
+}
+
+} // namespace
