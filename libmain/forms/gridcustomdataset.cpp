@@ -16,7 +16,11 @@
 #include "libmain/forms/gridorderby.h"
 #include "libmain/forms/lwapplication.h"
 #include "libmain/forms/lwformini.h"
+#include "libmain/print/engine/waitcursor.h"
+#include "libmain/print/gui/gridppform.h"
 #include "libmain/print/gui/gridseltotsum.h"
+#include "libmain/print/gui/prngridstruct.h"
+#include "libmain/settings/lwsqlinifile.h"
 #include "libmain/print/gui/gridtoexcel.h"
 #include "libmain/print/savedreports.h"
 #include "libmain/records/tablerec.h"
@@ -573,6 +577,8 @@ void TGridCustomDataSet::SetTemplateName(const QString& name)
         rebuildPending_ = true;
     }
     templateName_ = name;
+    // The print settings are kept per template.
+    printParmsLoaded_ = false;
     if (ILwDBGrid* grid = GetGrid())
         grid->SetSubType(name);
     // One window class serving several uses keeps a saved filter per use.
@@ -824,10 +830,73 @@ std::unique_ptr<TGridToExcel> TGridCustomDataSet::CreateGridToExcel()
 
 TGridPrintParms TGridCustomDataSet::GetGridPrintParms() const
 {
-    TGridPrintParms parms = TGridPrintParms::ForTables();
-    parms.LoadDefaults();
-    parms.LoadFromSettings(GetPrintSection());
-    return parms;
+    return const_cast<TGridCustomDataSet*>(this)->PrintParms();
+}
+
+TGridPrintParms& TGridCustomDataSet::PrintParms()
+{
+    if (!printParmsLoaded_) {
+        printParmsLoaded_ = true;
+        LoadPrintParms();
+    }
+    return printParms_;
+}
+
+void TGridCustomDataSet::LoadPrintParms()
+{
+    const TLwSqlIniFile* ini = ProgramSettings();
+    const QString section = GetPrintSection();
+    if (ini && ini->SectionExists(section)) {
+        printParms_ = TGridPrintParms();
+        printParms_.LoadFromSection(section);
+    } else {
+        printParms_.AssignDefaults();
+    }
+}
+
+std::unique_ptr<TPrnGridStruct> TGridCustomDataSet::CreatePrintStruct()
+{
+    if (!GetGrid() || !HasRows())
+        return nullptr;
+    auto print = std::make_unique<TPrnGridStruct>(this);
+    print->SetGrid(GetGrid());
+    const TGridPrintParms& parms = PrintParms();
+    print->SetPrintParms(parms);
+    QString title = parms.Caption.isEmpty() ? GetPrintCaption() : parms.Caption;
+    if (parms.PrintSqlCaption && GetFilter()) {
+        const QString description = GetFilter()->GetCaption();
+        if (!description.isEmpty())
+            title += (title.isEmpty() ? QString() : QStringLiteral("\r")) + description;
+    }
+    print->PrintParms().Caption = title;
+    return print;
+}
+
+bool TGridCustomDataSet::PrintTable(bool selectedOnly)
+{
+    BeforeAction();
+    ILwDBGrid* grid = GetGrid();
+    if (!grid)
+        return false;
+    if (selectedOnly && grid->GetSelectedCount() == 0 && HasRows())
+        grid->SetCurrentRowSelected(true);
+    std::unique_ptr<TPrnGridStruct> print = CreatePrintStruct();
+    if (!print)
+        return false;
+    print->SelectedOnly = selectedOnly;
+    TWaitCursor cursor;
+    return print->Print();
+}
+
+bool TGridCustomDataSet::EditPrintParms()
+{
+    BeforeAction();
+    TGridPrintParms& parms = PrintParms();
+    if (!ShowGridPrintParams(
+            parms, [this] { PrintTable(true); }, [this] { PrintTable(false); }, this))
+        return false;
+    parms.SaveToSection(GetPrintSection());
+    return true;
 }
 
 bool TGridCustomDataSet::CopyToExcel(bool selectedOnly)

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "libmain/forms/formdataset.h"
-#include "libmain/print/gridprintparms.h"
+#include "libmain/print/engine/gridprintparms.h"
 #include "libmain/records/tablerec.h"
 
 #include <QPointer>
 
 #include <memory>
+
+class TPrnGridStruct;
 
 class ILwDBGrid;
 class QBoxLayout;
@@ -104,9 +106,22 @@ public:
     // The exporter of CopyToExcel; a window that writes its own cells
     // returns a derived one.
     virtual std::unique_ptr<TGridToExcel> CreateGridToExcel();
-    // The print settings of the list: the user's defaults for tables, then
-    // the window's own.
+    // The print settings of the list: the window's own section when it
+    // exists, else the program's defaults; read on first use and again
+    // after the column template changed.
     virtual TGridPrintParms GetGridPrintParms() const;
+    TGridPrintParms& PrintParms();
+    virtual void LoadPrintParms();
+    // "Печать таблицы" and "Печать выделенного фрагмента" (the current row
+    // is marked when none is): the grid printed with the window's settings.
+    bool PrintTable(bool selectedOnly);
+    // "Параметры печати ...": the dialog over the window's settings, saved
+    // to its section on OK; its "Печать" prints the table or the marked rows.
+    bool EditPrintParms();
+    // The print structure over the grid with a copy of the window's
+    // settings and the print caption; nullptr when there is nothing to
+    // print.
+    virtual std::unique_ptr<TPrnGridStruct> CreatePrintStruct();
     // "Суммы выделенного": the sums of the numeric columns shown, over the
     // marked rows (all rows when fewer than two are marked), in a window.
     void ShowTotals();
@@ -172,4 +187,6 @@ private:
     bool layoutLoaded_ = false;
     bool selectOnDblClick_ = false;
     bool inDblClick_ = false;
+    TGridPrintParms printParms_;
+    bool printParmsLoaded_ = false;
 };

@@ -9,6 +9,7 @@
 #include "libmain/print/gui/gridppform.h"
 #include "libmain/print/engine/printpanel.h"
 #include "libmain/print/engine/printunits.h"
+#include "libmain/print/engine/virtualprinter.h"
 #include "libmain/print/gui/prngridstruct.h"
 
 #include <QAction>
@@ -91,7 +92,6 @@ TGridPrint::TGridPrint(QWidget* parent) : TGridDBGridView(parent)
     AutoWidthWanted = true;
     // A report asks its conditions before it opens.
     Filtered = true;
-    CreatePrintParms();
     TActionSet operations;
     for (int code : {kOpPrint, kOpFilter, kOpExport})
         operations.set(code);
@@ -109,44 +109,23 @@ QAction* TGridPrint::AddPrintItem(QMenu* menu, const char* name, int tag, const 
     return action;
 }
 
-void TGridPrint::CreatePrintParms()
-{
-    printParms_ = TGridPrintParms::ForTables();
-    printParms_.LoadDefaults();
-    printParms_.LoadFromSettings(GetPrintSection());
-}
-
-TGridPrintParms TGridPrint::GetGridPrintParms() const
-{
-    return printParms_;
-}
-
 void TGridPrint::SetSubType(const QString& subType)
 {
     TGridDBGridView::SetSubType(subType);
-    CreatePrintParms();
 }
 
 void TGridPrint::ShowSetup()
 {
     TGridDBGridView::ShowSetup();
-    CreatePrintParms();
 }
 
 std::unique_ptr<TPrnGridStruct> TGridPrint::CreatePrintStruct()
 {
-    if (!GetGrid() || !IsDataSetActive())
-        return nullptr;
-    auto print = std::make_unique<TPrnGridStruct>(this);
-    print->SetGrid(GetGrid());
-    print->SetPrintParms(printParms_);
-    QString title = printParms_.Caption.isEmpty() ? GetPrintCaption() : printParms_.Caption;
-    if (printParms_.FilterInTitle && GetFilter()) {
-        const QString description = GetFilter()->GetCaption();
-        if (!description.isEmpty())
-            title += (title.isEmpty() ? QString() : QStringLiteral("\r")) + description;
+    std::unique_ptr<TPrnGridStruct> print = TGridDBGridView::CreatePrintStruct();
+    if (print && !StandardPrint) {
+        print->TitlePanel = titlePP_.get();
+        print->FooterPanel = footerPP_.get();
     }
-    print->PrintParms().Caption = title;
     return print;
 }
 
@@ -165,39 +144,23 @@ void TGridPrint::FocusGrid()
 
 void TGridPrint::PrintGrid(int command)
 {
-    BeforeAction();
     if (command == 1 || command == 3) {
         if (!StandardPrint) {
             SizeReportPanels();
             BeforePrint();
         }
-        if (std::unique_ptr<TPrnGridStruct> print = CreatePrintStruct()) {
-            print->MarkedOnly = command == 3;
-            if (command == 3)
-                MarkCurrentWhenNone();
-            if (!StandardPrint) {
-                print->TitlePanel = titlePP_.get();
-                print->FooterPanel = footerPP_.get();
-            }
-            print->Print();
-        }
+        PrintTable(command == 3);
     } else if (command == 6) {
-        if (ShowPrintParamsDialog(printParms_, this))
-            printParms_.SaveToSettings(GetPrintSection());
+        EditPrintParms();
     }
     FocusGrid();
 }
 
 void TGridPrint::SizeReportPanels()
 {
-    QPageSize size = QPrinterInfo::defaultPrinter().defaultPageSize();
-    if (!size.isValid())
-        size = QPageSize(QPageSize::A4);
-    const QPageLayout page(
-        size, printParms_.Landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-        QMarginsF(printParms_.LeftMargin, printParms_.TopMargin, printParms_.RightMargin, printParms_.BottomMargin),
-        QPageLayout::Millimeter);
-    const int width = qRound(page.paintRect(QPageLayout::Inch).width() * kReportScreenPixelsPerInch);
+    const TGridPrintParms& parms = PrintParms();
+    const int page = parms.Orientation == 1 ? kPageHeightPortrait : kPageWidthPortrait;
+    const int width = ScaleToScreen(page) - MulDivScreen(parms.LMargin) - MulDivScreen(parms.RMargin);
     titlePP_->Width = width;
     footerPP_->Width = width;
 }

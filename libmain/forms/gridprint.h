@@ -1,7 +1,7 @@
 #pragma once
 
 #include "libmain/forms/griddbgridview.h"
-#include "libmain/print/gridprintparms.h"
+#include "libmain/print/engine/gridprintparms.h"
 
 #include <memory>
 
@@ -18,9 +18,8 @@ class TPrnGridStruct;
 //
 // Subclasses put print labels on the bands TitlePP (printed above the grid)
 // and FooterPP (below the last row) and fill them in BeforePrint; PReport is
-// the hidden place the window keeps for them. The print parameters start as a report's (landscape, columns
-// cut at the page edge, lines between all cells, no totals) until the
-// window's saved ones are read over them.
+// the hidden place the window keeps for them. The print parameters are those
+// of every list window (its own section, else the program's defaults).
 //
 // Component names: those of TGridDBGridView, BtnPrint, BtnPrintAll,
 // BtnPrintSel, BtnSetPP, BtnExcel, BtnExcelAll, BtnExcelSel, PReport,
@@ -35,7 +34,6 @@ public:
     QWidget* PReport() const { return pReport_; }
     TPrintPanel* TitlePP() const { return titlePP_.get(); }
     TPrintPanel* FooterPP() const { return footerPP_.get(); }
-    TGridPrintParms& PrintParms() { return printParms_; }
 
     // Subclasses set it to print as every grid window prints, without the
     // panels.
@@ -51,17 +49,11 @@ public:
     // screen pixels, so that labels are placed as they will print.
     void SizeReportPanels();
 
-    // The report's parameters, then the window's saved ones over them (read
-    // again when the window opens and when its sub-type changes, since the
-    // section is named after both).
-    virtual void CreatePrintParms();
-    // The print structure over the grid; nullptr when there is nothing to
-    // print.
-    virtual std::unique_ptr<TPrnGridStruct> CreatePrintStruct();
+    // The print structure over the grid with the report's panels.
+    std::unique_ptr<TPrnGridStruct> CreatePrintStruct() override;
     // Called before every print with the panels: fill their labels here.
     virtual void BeforePrint() {}
 
-    TGridPrintParms GetGridPrintParms() const override;
     void ApplyRights() override;
     void SetSubType(const QString& subType) override;
     void ShowSetup() override;
@@ -74,5 +66,4 @@ private:
     QWidget* pReport_;
     std::unique_ptr<TPrintPanel> titlePP_;
     std::unique_ptr<TPrintPanel> footerPP_;
-    TGridPrintParms printParms_;
 };

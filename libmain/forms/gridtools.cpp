@@ -142,18 +142,13 @@ TGridTools::TGridTools(QWidget* parent, const std::function<TLwDBGrid*(QWidget* 
 
     QMenu* prints = AddMenu("nPrints", 1006, QStringLiteral("Печать"));
     connect(prints, &QMenu::aboutToShow, this, &TGridTools::PrintsOpened);
-    // Until the print layer is there, a printed table is the text file of
-    // the export.
     connect(AddItem(prints, "nPrintQuery", 2006, QStringLiteral("Печать таблицы"), 7), &QAction::triggered, this,
-            [this] { SaveAsText(); });
+            [this] { PrintTable(false); });
     connect(AddItem(prints, "nPrintSel", 2006, QStringLiteral("Печать выделенного фрагмента"), 18), &QAction::triggered,
-            this, [this] {
-                BeforeAction();
-                if (ILwDBGrid* grid = GetGrid())
-                    CopyGridToClipboard(grid, true, true);
-            });
+            this, [this] { PrintTable(true); });
     prints->addSeparator();
-    AddItem(prints, "nSetPP", 0, QStringLiteral("Параметры печати ..."), 10)->setVisible(false);
+    connect(AddItem(prints, "nSetPP", 0, QStringLiteral("Параметры печати ..."), 10), &QAction::triggered, this,
+            [this] { EditPrintParms(); });
 
     QMenu* setup = AddMenu("nSetup", 0, QStringLiteral("Настройка"));
     connect(AddItem(setup, "nLwStyle", 0, QStringLiteral("Cтиль отображения ...")), &QAction::triggered, this,

@@ -4,7 +4,7 @@
 #include "libmain/data/datasource.h"
 #include "libmain/forms/selectfile.h"
 #include "libmain/memtable/mtable.h"
-#include "libmain/print/gridprintparms.h"
+#include "libmain/print/engine/gridprintparms.h"
 #include "libmain/print/gui/prngridstruct.h"
 #include "libmain/util/gui/codepagecheck.h"
 #include "libmain/util/msgbox.h"
@@ -94,11 +94,6 @@ bool PrintListView(const QTreeWidget* view, bool checkedOnly, const QString& cap
     grid.SetDataSource(new TLwDataSource(&table, &grid));
     for (int c = 0; c < view->columnCount(); ++c)
         grid.setColumnWidth(c, std::max(view->columnWidth(c), 40));
-    TPrnGridStruct print(owner);
     TGridPrintParms own = parms;
-    if (own.Caption.isEmpty())
-        own.Caption = caption;
-    print.SetPrintParms(own);
-    print.SetGrid(grid.GridInterface());
-    return print.Print();
+    return PrintGrid(&grid, false, own.Caption.isEmpty() ? caption : own.Caption, &own);
 }

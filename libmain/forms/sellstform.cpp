@@ -1,5 +1,6 @@
 #include "libmain/forms/sellstform.h"
 
+
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"
@@ -9,6 +10,7 @@
 #include "libmain/forms/modalrunner.h"
 #include "libmain/print/gui/gridppform.h"
 #include "libmain/settings/lwinifile.h"
+#include "libmain/settings/lwsqlinifile.h"
 #include "libmain/util/strsearch.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
@@ -50,8 +52,10 @@ TSelLstForm::TSelLstForm(QWidget* parent) : TEditForm(parent), query_(std::make_
     connect(printChecked, &QAction::triggered, this,
             [this] { PrintListView(lView_, true, GetPrintCaption(), printParms_, this); });
     connect(printParams, &QAction::triggered, this, [this] {
-        if (ShowPrintParamsDialog(printParms_, this))
-            printParms_.SaveToSettings(QStringLiteral("PP_") + objectName());
+        if (ShowGridPrintParams(
+                printParms_, [this] { PrintListView(lView_, true, GetPrintCaption(), printParms_, this); },
+                [this] { PrintListView(lView_, false, GetPrintCaption(), printParms_, this); }, this))
+            printParms_.SaveToSection(QStringLiteral("PP_") + objectName());
     });
     nUtil_ = menu_->addMenu(QStringLiteral("Утилиты"));
     nUtil_->menuAction()->setObjectName(QStringLiteral("nUtil"));
@@ -92,8 +96,11 @@ TSelLstForm::TSelLstForm(QWidget* parent) : TEditForm(parent), query_(std::make_
     BtnOk()->setDefault(true);
     setFocusProxy(lView_);
     resize(420, 400);
-    printParms_.LoadDefaults();
-    printParms_.LoadFromSettings(QStringLiteral("PP_") + objectName());
+    const TLwSqlIniFile* ini = ProgramSettings();
+    if (ini && ini->SectionExists(QStringLiteral("PP_") + objectName()))
+        printParms_.LoadFromSection(QStringLiteral("PP_") + objectName());
+    else
+        printParms_.AssignDefaults();
 }
 
 TSelLstForm::~TSelLstForm()

@@ -2,7 +2,7 @@
 
 #include "libmain/containers/intarray.h"
 #include "libmain/forms/editform.h"
-#include "libmain/print/gridprintparms.h"
+#include "libmain/print/engine/gridprintparms.h"
 
 #include <QStringList>
 

@@ -52,6 +52,7 @@ const SimpleBook kSimpleBooks[] = {
     {kVidOplRefNumber, u"VIDOPL", u"Системы оплат", &Factory<TRefUserCode>},
     {kZpBankRefNumber, u"Банки", u"Банки", &Factory<TZpBankRef>},
     {kZpShzRefNumber, u"ZpShz", u"Статья расходов", &Factory<TZpShzRef>},
+    {kWarehouseRefNumber, u"СКЛАДЫ", u"Склады", &Factory<TSprRef>},
 };
 
 } // namespace

@@ -5,8 +5,8 @@
 // The payroll's small books: registry types, the employee lists, groups,
 // professions, calculation numbers, sick-leave methods, document kinds,
 // posts, medical institutions and doctors, category groups, calendars,
-// order types, postal registry types, payment systems, banks and expense
-// items. Most are plain or coded books; the rest name their table here.
+// order types, postal registry types, payment systems, banks, expense
+// items and warehouses. Most are plain or coded books; the rest name their table here.
 
 inline constexpr int kBankExpRefNumber = 250;
 inline constexpr int kSimpleEmpRefNumber = 226;
@@ -27,6 +27,7 @@ inline constexpr int kRppTypeRefNumber = 259;
 inline constexpr int kVidOplRefNumber = 211;
 inline constexpr int kZpBankRefNumber = 3017;
 inline constexpr int kZpShzRefNumber = 225;
+inline constexpr int kWarehouseRefNumber = 120;
 // The kind of IncTypes rows that are document kinds.
 inline constexpr int kEmpDocKind = 20;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPageSize>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +39,10 @@ public:
     // 0 portrait, 1 landscape.
     virtual int Orientation() const { return orientation_; }
     virtual void SetOrientation(int orientation) { orientation_ = orientation; }
+    // The paper sizes the printer takes, in its order, and the one set.
+    virtual QList<QPageSize::PageSizeId> PageSizes() const { return {}; }
+    virtual QPageSize::PageSizeId PageSize() const { return pageSize_; }
+    virtual void SetPageSize(QPageSize::PageSizeId id) { pageSize_ = id; }
     virtual QString Title() const { return title_; }
     virtual void SetTitle(const QString& title) { title_ = title; }
 
@@ -56,6 +62,7 @@ public:
 private:
     int copies_ = 1;
     int orientation_ = 0;
+    QPageSize::PageSizeId pageSize_ = QPageSize::A4;
     QString title_;
 };
 

@@ -35,6 +35,7 @@ struct TCurrentDateOptions {
     int Position = 0;
     int Alignment = 0;
     QString Text;
+    bool operator==(const TCurrentDateOptions&) const = default;
 };
 
 // The totals line of a grid print.
@@ -42,6 +43,7 @@ struct TTotalsOptions {
     bool Enabled = false;
     QString Text;
     QString Format;
+    bool operator==(const TTotalsOptions&) const = default;
 };
 
 inline constexpr int kReportScreenPixelsPerInch = 96;

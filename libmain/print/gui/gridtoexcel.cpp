@@ -89,8 +89,9 @@ void TGridToExcel::Widen(int column, const QString& text)
 
 void TGridToExcel::PageSetup(TXlsxSheet& sheet)
 {
-    sheet.SetLandscape(parms_.Landscape);
-    sheet.SetMargins(parms_.LeftMargin, parms_.RightMargin, parms_.TopMargin, parms_.BottomMargin);
+    sheet.SetLandscape(parms_.Orientation == 1);
+    // Hundredths of a millimetre.
+    sheet.SetMargins(parms_.LMargin / 100.0, parms_.RMargin / 100.0, parms_.TMargin / 100.0, parms_.BMargin / 100.0);
 }
 
 void TGridToExcel::FillSheet(TXlsxSheet& sheet)
@@ -119,15 +120,15 @@ int TGridToExcel::WriteTitle(TXlsxSheet& sheet, int row)
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\r")).replace(u'\n', u'\r');
     const QStringList lines = text.split(u'\r');
     double height = TXlsxBook::kDefaultRowHeight * lines.size();
-    if (parms_.CaptionBottomMargin > 0)
-        height += parms_.CaptionBottomMargin * kPointsPerMm;
-    if (parms_.LargeCaption)
+    if (parms_.CaptionBMargin > 0)
+        height += parms_.CaptionBMargin / 100.0 * kPointsPerMm;
+    if (parms_.IsLargeCaption)
         height *= 2;
     TXlsxStyle style;
     style.Horizontal = TXlsxStyle::hCenter;
     style.Vertical = TXlsxStyle::vTop;
     style.Wrap = true;
-    if (parms_.LargeCaption)
+    if (parms_.IsLargeCaption)
         style.FontSize = 12;
     sheet.Merge(row, 0, row, std::max<int>(columns_.size() - 1, 0), lines.join(u'\n'), style);
     sheet.SetRowHeight(row, height);
@@ -160,8 +161,8 @@ TXlsxStyle TGridToExcel::ColumnStyle(TLwGridColumn* column) const
     style.Horizontal = alignment & Qt::AlignRight     ? TXlsxStyle::hRight
                        : alignment & Qt::AlignHCenter ? TXlsxStyle::hCenter
                                                       : TXlsxStyle::hLeft;
-    style.Left = style.Right = parms_.DrawType == 2 || parms_.DrawType == 3;
-    style.Top = style.Bottom = parms_.DrawType == 1 || parms_.DrawType == 3;
+    style.Left = style.Right = parms_.DrawingType == 2 || parms_.DrawingType == 3;
+    style.Top = style.Bottom = parms_.DrawingType == 1 || parms_.DrawingType == 3;
     return style;
 }
 

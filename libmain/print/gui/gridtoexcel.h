@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libmain/print/gridprintparms.h"
+#include "libmain/print/engine/gridprintparms.h"
 
 #include <QList>
 #include <QString>

@@ -69,6 +69,21 @@ void TQtPrinter::SetTitle(const QString& title)
     printer_.setDocName(title);
 }
 
+QList<QPageSize::PageSizeId> TQtPrinter::PageSizes() const
+{
+    QList<QPageSize::PageSizeId> ids;
+    for (const QPageSize& size : QPrinterInfo(printer_).supportedPageSizes())
+        if (!ids.contains(size.id()))
+            ids << size.id();
+    return ids;
+}
+
+void TQtPrinter::SetPageSize(QPageSize::PageSizeId id)
+{
+    TPlatformPrinter::SetPageSize(id);
+    printer_.setPageSize(QPageSize(id));
+}
+
 void TQtPrinter::ApplyLayout()
 {
     printer_.setPageLayout(RecorderPageLayout(Orientation()));

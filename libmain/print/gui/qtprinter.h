@@ -23,6 +23,8 @@ public:
     void SetCopies(int copies) override;
     void SetOrientation(int orientation) override;
     void SetTitle(const QString& title) override;
+    QList<QPageSize::PageSizeId> PageSizes() const override;
+    void SetPageSize(QPageSize::PageSizeId id) override;
 
     // The printer the print and set-up dialogs work on.
     QPrinter& Printer() { return printer_; }

@@ -7,6 +7,8 @@
 #include "libmain/forms/modalrunner.h"
 #include "libmain/print/engine/waitcursor.h"
 #include "libmain/print/gui/reportslistform.h"
+#include "libmain/settings/lwinifile.h"
+#include "libmain/settings/lwsqlinifile.h"
 #include "libmain/print/recordsetfile.h"
 #include "libmain/print/savedreports.h"
 #include "libmain/util/numbers.h"
@@ -69,13 +71,16 @@ void TShowQueryForm::SetReportCaption(const QString& caption)
     setWindowTitle(title);
 }
 
-TGridPrintParms TShowQueryForm::GetGridPrintParms() const
+void TShowQueryForm::LoadPrintParms()
 {
-    TGridPrintParms parms = TGridPrintParms::ForTables();
-    parms.LoadDefaults();
-    if (!ReportKey.isEmpty())
-        parms.LoadFromSettings(QStringLiteral("ShowQuery_") + ReportKey);
-    return parms;
+    const TLwSqlIniFile* ini = ProgramSettings();
+    const QString section = QStringLiteral("ShowQuery_") + ReportKey;
+    if (!ReportKey.isEmpty() && ini && ini->SectionExists(section)) {
+        PrintParms() = TGridPrintParms();
+        PrintParms().LoadFromSection(section);
+    } else {
+        TGridMTable::LoadPrintParms();
+    }
 }
 
 bool TShowQueryForm::HasCallerData() const

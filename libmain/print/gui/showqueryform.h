@@ -22,7 +22,7 @@ public:
     bool LoadReport();
     // Print settings are kept under "ShowQuery_" + the key when it is set.
     QString ReportKey;
-    TGridPrintParms GetGridPrintParms() const override;
+    void LoadPrintParms() override;
 
     void ShowSetup() override;
 

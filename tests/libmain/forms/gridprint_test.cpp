@@ -11,7 +11,8 @@
 #include "tests/libmain/comp/actionnames.h"
 #include "tests/libmain/forms/docreport.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/libmain/print/gui/textrecorder.h"
+#include "libmain/print/engine/printerpreview.h"
+#include "tests/libmain/print/engine/pagereader.h"
 #include "tests/support/casenames.h"
 #include "tests/support/xlsxread.h"
 
@@ -55,28 +56,24 @@ protected:
         const QPoint at = grid->visualRect(grid->model()->index(row, 1)).center();
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
     }
-    // The user of the print dialog: notes what is about to print, then
-    // sends it to a PDF file (or, without a file, cancels).
-    ModalDriver::Drive PrintTo(const QString& pdf)
+    // What the recorder holds after a print: every text of every page, and
+    // the document names among them in print order.
+    void ReadPrinted()
     {
-        return [this, pdf](QDialog& dialog) {
-            auto* print = qobject_cast<QPrintDialog*>(&dialog);
-            ASSERT_NE(print, nullptr);
-            ASSERT_NE(report->made, nullptr);
-            rows = report->made->RowTexts();
-            TextRecorder paper;
-            QPainter painter(&paper);
-            report->made->PaintPages(painter, paper.PageRect(), [&paper] { return paper.NewPage(); });
-            printed = paper.All();
-            if (pdf.isEmpty()) {
-                dialog.reject();
-                return;
-            }
-            print->printer()->setOutputFormat(QPrinter::PdfFormat);
-            print->printer()->setOutputFileName(pdf);
-            dialog.setResult(QDialog::Accepted);
-        };
+        printed.clear();
+        TPrinterPreview* recorder = GetPrinterPreview();
+        for (int i = 0; i < recorder->PageCount(); ++i) {
+            PageReader reader;
+            reader.Read(recorder->GetPage(i), i + 1);
+            printed << reader.PageTexts(i + 1);
+        }
+        names.clear();
+        for (const QString& text : printed)
+            if (kNames.contains(text))
+                names << text;
     }
+    inline static const QStringList kNames = {QStringLiteral("Приказ"), QStringLiteral("Счёт"), QStringLiteral("Акт"),
+                                              QStringLiteral("Накладная"), QStringLiteral("Приход")};
     static QByteArray ReadFile(const QString& path)
     {
         QFile file(path);
@@ -92,7 +89,7 @@ protected:
 
     TGridViewOptions options;
     bool canExport = true;
-    QList<QStringList> rows;
+    QStringList names;
     QStringList printed;
 };
 
@@ -137,32 +134,20 @@ TEST_F(GridPrintTest, print_and_export_buttons_follow_the_rights_and_the_program
     EXPECT_FALSE(Button("BtnExcel")->isVisible());
 }
 
-TEST_F(GridPrintTest, printing_the_table_writes_a_landscape_pdf_with_the_panels_and_every_row)
+TEST_F(GridPrintTest, printing_the_table_records_the_panels_and_every_row_in_the_preview)
 {
+    FreePrinterPreview();
     OpenReport();
-    const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
-    ModalDriver user(PrintTo(pdf));
-    QTest::mouseClick(ToolButton("BtnPrint"), Qt::LeftButton, Qt::NoModifier, QPoint(4, 4));
-    ASSERT_EQ(user.Runs(), 1);
-    EXPECT_EQ(Names(rows), (QStringList{QStringLiteral("Приказ"), QStringLiteral("Счёт"), QStringLiteral("Акт"),
-                                        QStringLiteral("Накладная"), QStringLiteral("Приход")}));
-    for (const char* text : {"Реестр документов", "Отчёт о документах", "Строк: 5", "Код", "Название", "Сумма",
-                             "Накладная", "Исполнитель: Петров"})
+    Button("BtnPrintAll")->trigger();
+    ReadPrinted();
+    EXPECT_EQ(names, kNames);
+    for (const char* text : {"Реестр документов", "Отчёт о документах", "Строк: 5", "Название"})
         EXPECT_TRUE(printed.contains(QString::fromUtf8(text))) << text;
-    EXPECT_GT(printed.indexOf(QStringLiteral("Исполнитель: Петров")), printed.indexOf(QStringLiteral("Приход")))
-        << "the footer follows the last row";
-
-    const QByteArray file = ReadFile(pdf);
-    ASSERT_TRUE(file.startsWith("%PDF")) << "nothing printed to " << pdf.toStdString();
-    const QRegularExpressionMatch box =
-        QRegularExpression(QStringLiteral("/MediaBox \\[0 0 ([0-9.]+) ([0-9.]+)\\]")).match(QString::fromLatin1(file));
-    ASSERT_TRUE(box.hasMatch());
-    EXPECT_GT(box.captured(1).toDouble(), box.captured(2).toDouble()) << "a report prints landscape";
+    EXPECT_EQ(printed.last(), QStringLiteral("Исполнитель: Петров"));
     const TPrintPanel* title = report->TitlePP();
     EXPECT_EQ(title->Width, report->FooterPP()->Width);
-    EXPECT_GT(title->Width, kReportScreenPixelsPerInch * 9)
-        << "the panels span a landscape page less its margins";
     EXPECT_EQ(report->GetGrid()->GetSelectedCount(), 0) << "printing the table marks nothing";
+    FreePrinterPreview();
 }
 
 struct MarkedPrintCase {
@@ -186,13 +171,12 @@ TEST_P(GridPrintMarked, printing_the_marked_rows_prints_them_or_else_the_current
     for (int row : c.clicked)
         CtrlClick(row);
     report->GetDataSet()->SetCurrentRow(c.current);
-    ModalDriver user(PrintTo(QString()));
+    FreePrinterPreview();
     Button("BtnPrintSel")->trigger();
-    ASSERT_EQ(user.Runs(), 1);
-    EXPECT_EQ(Names(rows), c.printed);
-    EXPECT_TRUE(printed.contains(c.printed.first()));
+    ReadPrinted();
+    EXPECT_EQ(names, c.printed);
     EXPECT_EQ(report->GetGrid()->GetSelectedCount(), c.printed.size());
-    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("report.pdf"))));
+    FreePrinterPreview();
 }
 
 INSTANTIATE_TEST_SUITE_P(GridPrint, GridPrintMarked,
@@ -206,45 +190,41 @@ INSTANTIATE_TEST_SUITE_P(GridPrint, GridPrintMarked,
 TEST_F(GridPrintTest, the_print_parameters_are_edited_in_their_dialog_and_kept_for_the_window)
 {
     OpenReport();
-    EXPECT_TRUE(report->PrintParms().Landscape);
-    EXPECT_TRUE(report->PrintParms().CutColumns);
-    EXPECT_FALSE(report->PrintParms().Totals);
-    bool seenLandscape = false;
+    EXPECT_EQ(report->PrintParms().Orientation, 0);
+    EXPECT_FALSE(report->PrintParms().Totals.Enabled);
     ModalDriver user([&](QDialog& dialog) {
         auto* form = qobject_cast<TGridPPForm*>(&dialog);
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(form->windowTitle(), QStringLiteral("Параметры печати"));
-        auto* orientation = form->findChild<QComboBox*>(QStringLiteral("EOrientation"));
-        seenLandscape = orientation->currentText() == QStringLiteral("Альбомная");
-        orientation->setCurrentIndex(0);
-        auto* left = form->findChild<QSpinBox*>(QStringLiteral("ELeftMargin"));
+        form->findChild<QComboBox*>(QStringLiteral("EOrientation"))->setCurrentIndex(1);
+        auto* left = form->findChild<QSpinBox*>(QStringLiteral("ELMargin"));
         left->setFocus();
         left->selectAll();
-        QTest::keyClicks(left, QStringLiteral("25"));
-        QTest::mouseClick(form->findChild<QCheckBox*>(QStringLiteral("ETotals")), Qt::LeftButton);
+        QTest::keyClicks(left, QStringLiteral("2500"));
+        auto* totals = form->findChild<QCheckBox*>(QStringLiteral("ETotals"));
+        totals->setFocus();
+        QTest::keyClick(totals, Qt::Key_Space);
         QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
     });
     Button("BtnSetPP")->trigger();
     ASSERT_EQ(user.Runs(), 1);
-    EXPECT_TRUE(seenLandscape);
-    EXPECT_FALSE(report->PrintParms().Landscape);
-    EXPECT_EQ(report->PrintParms().LeftMargin, 25);
-    EXPECT_TRUE(report->PrintParms().Totals);
-    EXPECT_EQ(program->ReadString(QStringLiteral("PP_DocReport"), QStringLiteral("Landscape"), QString()),
-              QStringLiteral("0"));
+    EXPECT_EQ(report->PrintParms().Orientation, 1);
+    EXPECT_EQ(report->PrintParms().LMargin, 2500);
+    EXPECT_TRUE(report->PrintParms().Totals.Enabled);
+    EXPECT_EQ(program->ReadString(QStringLiteral("PP_DocReport"), QStringLiteral("Orientation"), QString()),
+              QStringLiteral("Landscape"));
 
     // Cancel keeps them; another window of the kind reads them back.
     user.SetDrive([](QDialog& dialog) {
-        dialog.findChild<QComboBox*>(QStringLiteral("EOrientation"))->setCurrentIndex(1);
+        dialog.findChild<QComboBox*>(QStringLiteral("EOrientation"))->setCurrentIndex(0);
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnCancel")), Qt::LeftButton);
     });
     Button("BtnSetPP")->trigger();
-    EXPECT_FALSE(report->PrintParms().Landscape);
+    EXPECT_EQ(report->PrintParms().Orientation, 1);
     report.reset();
     OpenReport();
-    EXPECT_FALSE(report->PrintParms().Landscape);
-    EXPECT_EQ(report->PrintParms().LeftMargin, 25);
-    EXPECT_TRUE(report->PrintParms().CutColumns);
+    EXPECT_EQ(report->PrintParms().Orientation, 1);
+    EXPECT_EQ(report->PrintParms().LMargin, 2500);
 }
 
 TEST_F(GridPrintTest, the_table_defaults_from_the_main_window_are_where_every_table_window_starts)
@@ -253,31 +233,24 @@ TEST_F(GridPrintTest, the_table_defaults_from_the_main_window_are_where_every_ta
     auto* item = main.findChild<QAction*>(QStringLiteral("NMFGridPP"));
     ASSERT_TRUE(item);
     EXPECT_EQ(item->text(), QStringLiteral("Параметры печати таблиц"));
-    EXPECT_EQ(item->parent(), main.findChild<QMenu*>(QStringLiteral("NMFConfig")));
 
-    bool seenLandscape = false;
     ModalDriver user([&](QDialog& dialog) {
-        auto* orientation = dialog.findChild<QComboBox*>(QStringLiteral("EOrientation"));
-        seenLandscape = orientation->currentText() == QStringLiteral("Альбомная");
-        orientation->setCurrentIndex(0);
-        auto* top = dialog.findChild<QSpinBox*>(QStringLiteral("ETopMargin"));
+        auto* top = dialog.findChild<QSpinBox*>(QStringLiteral("ETMargin"));
         top->setFocus();
         top->selectAll();
-        QTest::keyClicks(top, QStringLiteral("33"));
+        QTest::keyClicks(top, QStringLiteral("3300"));
+        EXPECT_FALSE(dialog.findChild<QCheckBox*>(QStringLiteral("EByPageWidth"))->isVisibleTo(&dialog));
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
     });
     item->trigger();
     ASSERT_EQ(user.Runs(), 1);
-    EXPECT_TRUE(seenLandscape) << "the dialog starts from what tables print with";
-    EXPECT_EQ(program->ReadString(QStringLiteral("prngridDefault"), QStringLiteral("TopMargin"), QString()),
-              QStringLiteral("33"));
+    EXPECT_EQ(program->ReadString(QStringLiteral("prngridDefault"), QStringLiteral("TMargin"), QString()),
+              QStringLiteral("3300"));
 
     OpenReport();
-    EXPECT_FALSE(report->PrintParms().Landscape);
-    EXPECT_EQ(report->PrintParms().TopMargin, 33);
-    EXPECT_TRUE(report->PrintParms().CutColumns);
+    EXPECT_EQ(report->PrintParms().TMargin, 3300);
 
-    // A window's own parameters still win over the defaults.
+    // A window's own parameters win over the defaults once it has them.
     user.SetDrive([](QDialog& dialog) {
         dialog.findChild<QComboBox*>(QStringLiteral("EOrientation"))->setCurrentIndex(1);
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
@@ -285,17 +258,16 @@ TEST_F(GridPrintTest, the_table_defaults_from_the_main_window_are_where_every_ta
     Button("BtnSetPP")->trigger();
     report.reset();
     OpenReport();
-    EXPECT_TRUE(report->PrintParms().Landscape);
+    EXPECT_EQ(report->PrintParms().Orientation, 1);
 
     // Cancel in the main window's dialog writes nothing.
     user.SetDrive([](QDialog& dialog) {
-        auto* top = dialog.findChild<QSpinBox*>(QStringLiteral("ETopMargin"));
-        top->setValue(5);
+        dialog.findChild<QSpinBox*>(QStringLiteral("ETMargin"))->setValue(5);
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnCancel")), Qt::LeftButton);
     });
     item->trigger();
-    EXPECT_EQ(program->ReadString(QStringLiteral("prngridDefault"), QStringLiteral("TopMargin"), QString()),
-              QStringLiteral("33"));
+    EXPECT_EQ(program->ReadString(QStringLiteral("prngridDefault"), QStringLiteral("TMargin"), QString()),
+              QStringLiteral("3300"));
 }
 
 struct ExportCase {

@@ -225,6 +225,7 @@ public:
     PaperDevice device{&paper};
 
     QStringList Printers() const override { return names; }
+    QList<QPageSize::PageSizeId> PageSizes() const override { return {QPageSize::A4, QPageSize::A3}; }
     int PrinterIndex() const override { return selected; }
     void SetPrinterIndex(int index) override { selected = index; }
     void SelectDefault() override

@@ -14,6 +14,15 @@
 
 namespace {
 
+// The settings tables are printed with: landscape, a full table of lines.
+TGridPrintParms LandscapeParms()
+{
+    TGridPrintParms parms;
+    parms.Orientation = 1;
+    return parms;
+}
+
+
 // The documents' list; the workbooks it hands to the desktop are caught.
 class ExcelExport : public DocReportTest {
 protected:
@@ -93,7 +102,7 @@ TEST_F(ExcelExport, the_menu_item_shows_the_marked_rows_in_mark_order_under_a_fr
 TEST_F(ExcelExport, amounts_keep_the_money_pattern_as_the_workbooks_own_code)
 {
     Open();
-    const QJsonObject book = Export(TGridPrintParms::ForTables(), QStringLiteral("Документы"));
+    const QJsonObject book = Export(LandscapeParms(), QStringLiteral("Документы"));
     EXPECT_EQ(XlsxCell(book, QStringLiteral("C3")).value(QStringLiteral("f")).toString(),
               QStringLiteral("#,##0.00\"р.\";-#,##0.00\"р.\";"));
     EXPECT_EQ(XlsxCell(book, QStringLiteral("C3")).value(QStringLiteral("v")).toDouble(), 10.5);
@@ -103,7 +112,7 @@ TEST_F(ExcelExport, optional_decimals_show_only_where_the_value_has_them)
 {
     Open();
     list->qSelect()->SetDisplayFormat(QStringLiteral("summa"), QStringLiteral("#,##0.##"));
-    const QJsonObject book = Export(TGridPrintParms::ForTables(), QStringLiteral("Документы"));
+    const QJsonObject book = Export(LandscapeParms(), QStringLiteral("Документы"));
     // 10.5 and 2.
     EXPECT_EQ(XlsxCell(book, QStringLiteral("C3")).value(QStringLiteral("f")).toString(),
               QStringLiteral("#,##0.##;-#,##0.##;"));
@@ -127,8 +136,8 @@ class ExcelLines : public ExcelExport, public ::testing::WithParamInterface<Line
 TEST_P(ExcelLines, follow_the_drawing_type_and_the_header_always_has_its_frame)
 {
     Open();
-    TGridPrintParms parms = TGridPrintParms::ForTables();
-    parms.DrawType = GetParam().drawType;
+    TGridPrintParms parms = LandscapeParms();
+    parms.DrawingType = GetParam().drawType;
     const QJsonObject book = Export(parms, QStringLiteral("Документы"));
     EXPECT_EQ(Borders(book, QStringLiteral("B2")), QStringLiteral("LTRB"));
     EXPECT_EQ(Borders(book, QStringLiteral("A3")), QString::fromUtf8(GetParam().firstCell));
@@ -143,8 +152,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ExcelLines,
 TEST_F(ExcelExport, one_visible_column_gets_its_edges_and_no_more)
 {
     Open([](TDocTools& l) { l.ColumnDefs = {QStringLiteral("Название;name;20")}; });
-    TGridPrintParms parms = TGridPrintParms::ForTables();
-    parms.DrawType = 2;
+    TGridPrintParms parms = LandscapeParms();
+    parms.DrawingType = 2;
     const QJsonObject book = Export(parms, QStringLiteral("Документы"));
     EXPECT_EQ(Borders(book, QStringLiteral("A3")), QStringLiteral("LR"));
     EXPECT_TRUE(XlsxCell(book, QStringLiteral("B3")).isEmpty());
@@ -166,8 +175,9 @@ class ExcelCaption : public ExcelExport, public ::testing::WithParamInterface<Ca
 TEST_P(ExcelCaption, a_title_of_three_lines_is_three_row_heights_high)
 {
     Open();
-    TGridPrintParms parms = TGridPrintParms::ForTables();
-    parms.LargeCaption = GetParam().large;
+    TGridPrintParms parms = LandscapeParms();
+    parms.IsLargeCaption = GetParam().large;
+    parms.CaptionBMargin = 0;
     const QJsonObject book =
         Export(parms, QStringLiteral("Реестр документов\rза март 2026 г.\rпо всем подразделениям"));
     EXPECT_DOUBLE_EQ(book.value(QStringLiteral("heights")).toObject().value(QStringLiteral("1")).toDouble(),
@@ -183,10 +193,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ExcelCaption, ::testing::Values(CaptionCase{fals
 TEST_F(ExcelExport, the_page_takes_the_orientation_and_margins_of_the_print_settings)
 {
     Open();
-    TGridPrintParms parms = TGridPrintParms::ForTables();
-    parms.Landscape = false;
-    parms.LeftMargin = 20;
-    parms.RightMargin = 10;
+    TGridPrintParms parms = LandscapeParms();
+    parms.Orientation = 0;
+    parms.LMargin = 2000;
+    parms.RMargin = 1000;
     const QJsonObject book = Export(parms, QStringLiteral("Документы"));
     EXPECT_FALSE(book.value(QStringLiteral("landscape")).toBool());
     const QJsonArray margins = book.value(QStringLiteral("margins")).toArray();
@@ -198,6 +208,7 @@ TEST_F(ExcelExport, the_report_windows_excel_button_exports_its_marked_rows)
 {
     OpenReport();
     TDocReport* w = report.get();
+    w->PrintParms().Orientation = 1; // the window's own settings reach the workbook
     const QRect cell = w->Grid()->visualRect(w->Grid()->model()->index(2, 1));
     QTest::mouseClick(w->Grid()->viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
     w->Button(QStringLiteral("BtnExcelSel"))->trigger();

@@ -117,6 +117,7 @@ TEST_F(SimpleBooks, every_simple_book_is_registered_once_with_its_name_and_class
         {254, "kateg", is((TKatGrpClass*)nullptr)},      {253, "StOrType", is((TSprRef*)nullptr)},
         {259, "RPPType", is((TSprRef*)nullptr)},         {211, "VIDOPL", is((TRefUserCode*)nullptr)},
         {3017, "Банки", is((TZpBankRef*)nullptr)},       {225, "ZpShz", is((TZpShzRef*)nullptr)},
+        {120, "СКЛАДЫ", is((TSprRef*)nullptr)},
     };
     // The workstation registers them at each start: a second run changes nothing.
     EXPECT_NO_THROW(RegisterSimpleBooks());
@@ -134,6 +135,20 @@ TEST_F(SimpleBooks, every_simple_book_is_registered_once_with_its_name_and_class
         EXPECT_TRUE(c.isClass(book));
         EXPECT_EQ(book->Number, c.number);
     }
+}
+
+TEST_F(SimpleBooks, the_warehouses_book_has_its_caption_and_its_number_cannot_be_registered_again)
+{
+    const TRefRegItem* item = RefRegList().FindByNumber(kWarehouseRefNumber);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->Caption, QStringLiteral("Склады"));
+    try {
+        RefRegList().Register(kWarehouseRefNumber, QStringLiteral("СКЛАДЫ2"), QStringLiteral("Склады"));
+        ADD_FAILURE() << "a second registration of 120 went through";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Ошибка регистрации описания справочника с номером: 120!"));
+    }
+    EXPECT_EQ(RefRegList().FindByNumber(kWarehouseRefNumber)->Name, QStringLiteral("СКЛАДЫ"));
 }
 
 TEST_F(SimpleBooks, the_employee_list_keeps_to_the_current_place_unless_all_places_are_asked)
