@@ -2,9 +2,11 @@
 
 #include "libmain/comp/lwdbgridview.h"
 #include "libmain/forms/formfind.h"
+#include "libmain/print/engine/printerpreview.h"
 #include "libmain/util/strutils.h"
 #include "tests/libmain/comp/actionnames.h"
 #include "tests/libmain/forms/doctools.h"
+#include "tests/libmain/print/engine/pagereader.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -134,11 +136,20 @@ TEST_F(GridViewList, printing_the_selection_is_possible_only_once_rows_are_selec
     CtrlClick(1);
     CtrlClick(3);
     OpenMenu("nPrints", [&](QMenu*) { EXPECT_TRUE(Item("nPrintSel")->isEnabled()); });
+    FreePrinterPreview();
     Item("nPrintSel")->trigger();
-    const QString copied = QApplication::clipboard()->text();
-    EXPECT_TRUE(copied.contains(QStringLiteral("Счёт")));
-    EXPECT_TRUE(copied.contains(QStringLiteral("Накладная")));
-    EXPECT_FALSE(copied.contains(QStringLiteral("Приказ")));
+    // What reached the pages: the two selected rows and no other.
+    QStringList printed;
+    TPrinterPreview* recorder = GetPrinterPreview();
+    for (int i = 0; i < recorder->PageCount(); ++i) {
+        PageReader reader;
+        reader.Read(recorder->GetPage(i), i + 1);
+        printed << reader.PageTexts(i + 1);
+    }
+    FreePrinterPreview();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Счёт"))) << printed.join(u'|').toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Накладная")));
+    EXPECT_FALSE(printed.contains(QStringLiteral("Приказ")));
 }
 
 TEST_F(GridViewList, rows_chosen_with_ctrl_click_are_the_rows_deleted_from_the_database)
