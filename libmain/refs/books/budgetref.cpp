@@ -8,6 +8,7 @@
 #include "libmain/records/recsource.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/reflist.h"
+#include "libmain/refs/refeventers.h"
 #include "libmain/refs/refreglist.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/util/sqltext.h"
@@ -203,4 +204,9 @@ void RegisterBudgetRef()
     TRefRegList& registry = RefRegList();
     registry.Register(kBudgetRefNumber, QStringLiteral("Budzh"), QStringLiteral("Бюджеты"));
     registry.SetRefClass(RefClassOf<TBudgetRef>(), kBudgetRefNumber);
+}
+
+QObject* TBudgetRef::CreateEventer(QObject* editor)
+{
+    return MakeRefEventer(kBudEventerKind, editor);
 }

@@ -21,7 +21,11 @@ public:
     TTableRec* CreateRec() override;
     void SetupColumns() override;
     bool HasDateClose() const;
+    QObject* CreateEventer(QObject* editor) override;
 };
+
+// The kind under which the windows register the budgets' look-up behaviour.
+inline const QString kBudEventerKind = QStringLiteral("Bud");
 
 // Book 31 of the current database, fetched once and kept.
 TCustomRef* BudgetRef();

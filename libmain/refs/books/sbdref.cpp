@@ -5,6 +5,7 @@
 #include "libmain/filter/fltreglist.h"
 #include "libmain/filter/fltselect.h"
 #include "libmain/records/doublekey.h"
+#include "libmain/refs/refeventers.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/refs/refreglist.h"
 
@@ -72,4 +73,9 @@ void RegisterSbdRef()
     TRefRegList& registry = RefRegList();
     registry.Register(kSbdRefNumber, kSbdTable, QStringLiteral("Список подразделений"));
     registry.SetRefClass(RefClassOf<TSbdRefClass>(), kSbdRefNumber);
+}
+
+QObject* TSbdRefClass::CreateEventer(QObject* editor)
+{
+    return MakeRefEventer(kSbdEventerKind, editor);
 }

@@ -17,7 +17,12 @@ public:
     TTableRec* CreateRec() override;
     void SetupColumns() override;
     void AfterInit() override;
+    QObject* CreateEventer(QObject* editor) override;
 };
+
+// The kind under which the windows register the subdivisions' look-up
+// behaviour (see refeventers.h).
+inline const QString kSbdEventerKind = QStringLiteral("Sbd");
 
 // The subdivision book of the current database; kept once found.
 TCustomRef* SbdRef();

@@ -1,6 +1,7 @@
 #include "libmain/refs/books/gui/sbdwindows.h"
 
 #include "libmain/records/fldrec.h"
+#include "libmain/refs/books/gui/bookeventers.h"
 #include "libmain/refs/books/gui/cbcwindows.h"
 #include "libmain/refs/books/gui/empwindows.h"
 #include "libmain/refs/books/gui/flatwindows.h"
@@ -84,4 +85,5 @@ void RegisterCommonBookWindows()
     RegisterFirmWindows();
     RegisterSmallBookWindows();
     RegisterCbcWindows();
+    RegisterBookEventers();
 }

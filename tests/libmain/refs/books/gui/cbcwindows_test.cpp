@@ -1,8 +1,10 @@
 #include "libmain/refs/books/gui/cbcwindows.h"
 
+#include "libmain/comp/lwfldreflookup.h"
 #include "libmain/db/doclocks.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/refs/books/budgetref.h"
+#include "libmain/refs/books/gui/bookeventers.h"
 #include "libmain/refs/books/cbcref.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/dbffile.h"
@@ -221,4 +223,16 @@ TEST_F(BudgetList, lists_budgets_and_adds_one_from_the_card_that_shows_the_closi
     EXPECT_EQ(errorWindow, QStringList());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(shifr || ' ' || name, ',' ORDER BY Id) FROM BuhSrcFin")).toString(),
               QStringLiteral("Ф Федеральный,С Старый,М Местный"));
+}
+
+TEST_F(BudgetList, a_budget_look_up_is_labelled_budget_and_shows_its_list_at_once)
+{
+    RegisterBookEventers();
+    QWidget form;
+    auto* label = new QLabel(QStringLiteral("Источник"), &form);
+    auto* lookup = new TLwFldRefLookup(&form);
+    lookup->SetLabelControl(label);
+    lookup->SetRef(book);
+    EXPECT_EQ(label->text(), QStringLiteral("Бюджет"));
+    EXPECT_TRUE(lookup->AutoShow);
 }

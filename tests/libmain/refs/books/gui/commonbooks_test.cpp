@@ -322,8 +322,10 @@ TEST_F(Employees, the_card_names_the_subdivision_and_a_subdivision_chosen_is_kep
     ModalSteps user;
     QString shown;
     bool outsideHidden = false;
+    bool autoShow = false;
     user.Then(QStringLiteral("FormEmp"), [&](QWidget* w) {
         shown = w->findChild<QLabel*>(QStringLiteral("ESbdCodeName"))->text().trimmed();
+        autoShow = static_cast<TFormEmp*>(w)->ESbdCode()->AutoShow;
         outsideHidden = !w->findChild<QWidget*>(QStringLiteral("PWhoseType"))->isVisible();
         w->grab().save(QStringLiteral("/tmp/empcard.png"));
         QTest::keyClick(w, Qt::Key_F10);
@@ -333,6 +335,7 @@ TEST_F(Employees, the_card_names_the_subdivision_and_a_subdivision_chosen_is_kep
     ASSERT_EQ(user.Done(), 1);
     EXPECT_EQ(shown, QStringLiteral("Бухгалтерия"));
     EXPECT_TRUE(outsideHidden);
+    EXPECT_TRUE(autoShow) << "the subdivision look-up shows its list at once";
 
     // A person without one gets it typed by its code.
     ClickRow(l, QStringLiteral("20"), QStringLiteral("tabnum"));
