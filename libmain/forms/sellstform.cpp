@@ -1,6 +1,5 @@
 #include "libmain/forms/sellstform.h"
 
-
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"

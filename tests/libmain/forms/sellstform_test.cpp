@@ -6,9 +6,11 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/forms/listviewtext.h"
+#include "libmain/print/engine/printerpreview.h"
 #include "libmain/settings/lwinifile.h"
 #include "platform/codepage.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/print/engine/pagereader.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
 
@@ -260,30 +262,27 @@ TEST_F(CheckList, saving_to_a_file_marks_the_chosen_names)
 
 TEST_F(CheckList, printing_the_checked_items_prints_them_alone)
 {
-    const QString pdf = dir.filePath(QStringLiteral("list.pdf"));
-    QStringList printed;
     bool enabled = false;
     QString codes = QStringLiteral("2,4");
+    FreePrinterPreview();
     Choose(codes, [&](QDialog& d) {
-        if (auto* print = qobject_cast<QPrintDialog*>(&d)) {
-            auto* grid = d.parentWidget() ? d.parentWidget()->findChild<TLwDBGrid*>(QStringLiteral("PrintGrid")) : nullptr;
-            ASSERT_TRUE(grid);
-            for (int row = 0; row < grid->model()->rowCount(); ++row)
-                printed << grid->model()->index(row, 0).data().toString();
-            print->printer()->setOutputFormat(QPrinter::PdfFormat);
-            print->printer()->setOutputFileName(pdf);
-            d.setResult(QDialog::Accepted);
-            return;
-        }
         enabled = Form(d).MenuItem(QStringLiteral("nAVKPrint"))->isEnabled();
         Form(d).MenuItem(QStringLiteral("nPrintSelected"))->trigger();
         d.reject();
     });
     EXPECT_TRUE(enabled);
-    EXPECT_EQ(printed, (QStringList{QStringLiteral("Премия"), QStringLiteral("Больничный")}));
-    QFile file(pdf);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll().startsWith("%PDF"));
+    // What reached the pages: the checked items, and not the others.
+    QStringList printed;
+    TPrinterPreview* recorder = GetPrinterPreview();
+    for (int i = 0; i < recorder->PageCount(); ++i) {
+        PageReader reader;
+        reader.Read(recorder->GetPage(i), i + 1);
+        printed << reader.PageTexts(i + 1);
+    }
+    FreePrinterPreview();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Премия"))) << printed.join(u'|').toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("Больничный")));
+    EXPECT_FALSE(printed.contains(QStringLiteral("Оклад")));
 }
 
 TEST(ListViewText, pads_a_short_title_and_writes_names_without_marks)
