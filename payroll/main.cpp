@@ -1,27 +1,7 @@
 #include "libmain/forms/programstart.h"
-#include "payroll/accounting/buhsection.h"
-#include "payroll/accounting/gui/formbuhini.h"
-#include "payroll/reports/gui/formfltrl.h"
-#include "payroll/sheets/gui/registries/gridbankexporthdr.h"
-#include "payroll/sheets/gui/sheetcommands.h"
-#include "payroll/work/gui/wagebookprogram.h"
+#include "payroll/reports/gui/wholewagebook.h"
 
 int main(int argc, char** argv)
 {
-    TProgramSetup setup = WagebookProgram();
-    // The folders above the workplace register their own sections and
-    // commands: budget accounting's section joins the workstation's
-    // sections, payment sheets, bank registries and pay slips their menu items.
-    RegisterBuhSection();
-    // The accounting books join the registry after the common ones (the
-    // workplaces' number is a common one that the accounting class serves).
-    setup.RegisterOwnBooks = [own = setup.RegisterOwnBooks] {
-        if (own)
-            own();
-        RegisterBuhWindows();
-    };
-    RegisterSheetCommands();
-    RegisterBankRegistryCommands();
-    RegisterPaySlipCommands();
-    return RunProgram(argc, argv, setup);
+    return RunProgram(argc, argv, WholeWagebookProgram());
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "payroll/work/gui/mainform.h"
-#include "payroll/work/gui/wagebookprogram.h"
 
 #include "libmain/forms/lwformlist.h"
 #include "libmain/forms/programstart.h"
@@ -11,7 +10,7 @@
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/settings/programsettings.h"
 #include "libmain/update/versioninfo.h"
-#include "payroll/accounting/buhsection.h"
+#include "payroll/reports/gui/wholewagebook.h"
 #include "payroll/work/wgbkarm.h"
 #include "tests/e2e/clerk.h"
 #include "tests/payroll/work/gui/closemainform.h"
@@ -67,8 +66,7 @@ protected:
         // The program's own registrations, once for the process as the
         // program makes them at its start.
         static const bool installed = [] {
-            RegisterBuhSection();
-            InstallProgram(WagebookProgram());
+            InstallProgram(WholeWagebookProgram());
             return true;
         }();
         (void)installed;
