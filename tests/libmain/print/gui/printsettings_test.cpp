@@ -371,3 +371,37 @@ TEST_F(PrintSettings, the_dbf_dialog_refuses_a_missing_file_to_load_and_asks_bef
 }
 
 } // namespace
+
+TEST_F(PrintSettings, the_copies_dialog_takes_a_number_and_refuses_nothing_or_a_word)
+{
+    // The clerk first leaves the field empty, then types a word, then 3.
+    ModalDriver user([&](QDialog& dialog) {
+        EXPECT_EQ(dialog.objectName(), QStringLiteral("CopyCntForm")); // TCopyCntForm
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Ведомость"));
+        auto* count = dialog.findChild<QLineEdit*>(QStringLiteral("ECount"));
+        ASSERT_NE(count, nullptr);
+        EXPECT_EQ(count->text(), QStringLiteral("2"));
+        auto* run = dialog.findChild<QPushButton*>(QStringLiteral("BtnOk"));
+        ModalDriver::Retype(count, QString());
+        QTest::mouseClick(run, Qt::LeftButton);
+        EXPECT_TRUE(dialog.isVisible()) << "an empty count is refused";
+        ModalDriver::Retype(count, QStringLiteral("три"));
+        QTest::mouseClick(run, Qt::LeftButton);
+        EXPECT_TRUE(dialog.isVisible()) << "a word is refused";
+        ModalDriver::Retype(count, QStringLiteral("3"));
+        ModalDriver::Key(Qt::Key_Return);
+    });
+    int copies = 2;
+    EXPECT_TRUE(AskCopies(QStringLiteral("Ведомость"), copies));
+    EXPECT_EQ(copies, 3);
+    EXPECT_EQ(dialogs.MessageTexts(),
+              (QStringList{QStringLiteral("Обязательное значение"), QStringLiteral("Недопустимое значение!")}));
+
+    // Cancelled, the count stays.
+    user.SetDrive([](QDialog& dialog) {
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnCancel")), Qt::LeftButton);
+    });
+    copies = 5;
+    EXPECT_FALSE(AskCopies(QStringLiteral("Ведомость"), copies));
+    EXPECT_EQ(copies, 5);
+}

@@ -256,3 +256,50 @@ TEST_F(BuhBookWindows, a_journal_card_without_the_optional_columns_shows_only_nu
     EXPECT_EQ(admin.Exec(QStringLiteral("SELECT Shifr||'|'||Name FROM BUHZHO")).ValueAt(0, 0).toString(),
               QStringLiteral("3|Касса"));
 }
+
+TEST_F(BuhBookWindows, each_book_opens_its_own_list_window)
+{
+    admin.Exec(QStringLiteral("INSERT INTO BUHZHO (Plan_Id, Shifr, Name) VALUES ('ПЛАН','4','Расчеты')"));
+    struct Case {
+        TCustomRef* book;
+        const char* window; // the list class's window
+        const char* column;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {PlanRef(), "GridPlan", "Path", {"20", "20.1", "20.1.5", "20.2"}}, // TGridPlanSel
+        {ZhoRef(), "GridZho", "Shifr", {"4"}},                             // TGridZho
+        {OrvVedRef(), "GridOrvRef", nullptr, {}},                          // TGridOrvRef
+        {WrpRef(), "GridWrp", "place", {"БУХ1"}},                          // TGridWrp
+        {HboRef(), "GridHbo", nullptr, {}},                                // TGridBuhChart
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.window);
+        TGridSpr* l = OpenBookList(c.book);
+        EXPECT_EQ(l->objectName(), QString::fromLatin1(c.window));
+        if (c.column) {
+            QStringList shown = Shown(l, QString::fromLatin1(c.column));
+            shown.sort();
+            EXPECT_EQ(shown, c.shown);
+        }
+    }
+}
+
+TEST_F(BuhBookWindows, a_template_added_in_its_list_belongs_to_the_current_chart)
+{
+    TGridSpr* l = OpenBookList(HboRef()); // TGridBuhChart
+    ModalSteps user;
+    user.Then(QStringLiteral("FormRef"), [&](QWidget* w) {
+        auto* card = static_cast<TFormRef*>(w);
+        Type(card->EShifr(), QStringLiteral("7"));
+        Type(card->EName(), QStringLiteral("Начисление 'зарплаты'; --"));
+        PressOk(card);
+    });
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Insert);
+    ASSERT_EQ(user.Done(), 1);
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT trim(Plan_Id) || ':' || Shifr || ':' || Name FROM buhhoper"))
+                  .ValueAt(0, 0)
+                  .toString(),
+              QStringLiteral("ПЛАН:7:Начисление 'зарплаты'; --"));
+}

@@ -86,6 +86,10 @@ TEST_F(MainFormTest, at_the_default_size_every_status_item_is_in_sight_and_reads
     QApplication::processEvents();
     auto* bar = form.findChild<QToolBar*>(QStringLiteral("ButtonBar"));
     ASSERT_NE(bar, nullptr);
+    // The items stand in one strip that takes the bar's width.
+    auto* strip = bar->findChild<TStatusStrip*>(QStringLiteral("StatusStrip"));
+    ASSERT_NE(strip, nullptr);
+    EXPECT_GE(strip->width(), bar->width() * 3 / 4);
     EXPECT_FALSE(bar->isEnabled()) << "the bar only shows values";
     for (const char* name : {"ECurClc", "ePodr", "ECalcMY", "EShuser", "EPlace"}) {
         SCOPED_TRACE(name);

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -155,6 +156,7 @@ TEST_F(BankRegistryWindows, a_clerk_adds_a_registry_takes_sheets_into_it_and_see
         auto* lines = card.findChild<TGridBankExportLst*>();
         ASSERT_NE(lines, nullptr);
         steps_[QStringLiteral("BankSheetChooser")] = [&](QDialog& chooser) {
+            EXPECT_NE(qobject_cast<TBankSheetChooser*>(&chooser), nullptr);
             Mark(chooser, {QStringLiteral("5"), QStringLiteral("7")});
             Ok(chooser);
         };
@@ -318,7 +320,9 @@ TEST_F(BankRegistryWindows, the_save_history_lists_the_saves_of_registries_only)
     QString title;
     QStringList texts;
     QStringList users;
+    bool historyWindow = false;
     const TListRunner previous = SetListRunner([&](TFormDataSet& history) -> int {
+        historyWindow = qobject_cast<TReestrSaveEventsGrid*>(&history) != nullptr;
         history.show();
         QApplication::processEvents();
         title = history.windowTitle();
@@ -331,6 +335,7 @@ TEST_F(BankRegistryWindows, the_save_history_lists_the_saves_of_registries_only)
     });
     list->findChild<QAction*>(QStringLiteral("TBItem1"))->trigger();
     SetListRunner(previous);
+    EXPECT_TRUE(historyWindow);
     EXPECT_EQ(title, QStringLiteral("История сохранений реестров"));
     EXPECT_EQ(texts, QStringList{QStringLiteral("Реестр № 4 в файл 'a;b'")});
     EXPECT_EQ(users, QStringList{Scalar(QStringLiteral("SELECT user_name()"))});
@@ -461,6 +466,7 @@ TEST_F(BankRegistryWindows, adding_from_results_asks_the_month_and_code_and_leav
         QApplication::processEvents();
         auto* lines = card.findChild<TGridBankExportLst*>();
         steps_[QStringLiteral("BankListParams")] = [&](QDialog& params) {
+            EXPECT_NE(qobject_cast<TBankListParams*>(&params), nullptr);
             EXPECT_EQ(params.windowTitle(), QStringLiteral("Определяем параметры списка"));
             Ok(params); // no code yet: refused, the dialog stays
             EXPECT_TRUE(params.isVisible());
@@ -484,3 +490,31 @@ TEST_F(BankRegistryWindows, adding_from_results_asks_the_month_and_code_and_leav
 }
 
 } // namespace
+
+TEST_F(BankRegistryWindows, a_line_typed_by_hand_on_its_card_is_written_with_its_employee_and_sum)
+{
+    TGridBankExportHdr* list = OpenList();
+    bool lineCard = false;
+    steps_[QStringLiteral("FormBankExport")] = [&](QDialog& card) {
+        card.findChild<QTabWidget*>(QStringLiteral("PageControl"))->setCurrentIndex(0);
+        QApplication::processEvents();
+        auto* lines = card.findChild<TGridBankExportLst*>();
+        ASSERT_NE(lines, nullptr);
+        steps_[QStringLiteral("FormBankExportLst")] = [&](QDialog& line) {
+            lineCard = qobject_cast<TFormBankExportLst*>(&line) != nullptr;
+            auto* emp = line.findChild<QLineEdit*>(QStringLiteral("eEmpCode"));
+            ASSERT_NE(emp, nullptr);
+            ModalDriver::Retype(emp, QStringLiteral("2"));
+            QTest::keyClick(emp, Qt::Key_Tab);
+            ModalDriver::Retype(line.findChild<QLineEdit*>(QStringLiteral("eBankSum")), QStringLiteral("123,45"));
+            Shot(line, "bankexport-line.png");
+            QTest::keyClick(&line, Qt::Key_F2);
+            QApplication::processEvents();
+        };
+        Click(lines, "BtnAdd");
+        Ok(card);
+    };
+    Click(list, "BtnAdd");
+    EXPECT_TRUE(lineCard);
+    EXPECT_EQ(Lines(), QStringLiteral("2:123.45:0"));
+}
