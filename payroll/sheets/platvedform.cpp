@@ -10,6 +10,7 @@
 #include "libmain/util/sqltext.h"
 #include "libmain/util/strutils.h"
 #include "payroll/core/zpcurrent.h"
+#include "payroll/sheets/formtext.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
 
@@ -21,21 +22,6 @@ const QString kDefaultPurpose = QStringLiteral("на выдачу аванса, 
 // Rows of marked grids go to the server in statements of at most this
 // many characters.
 constexpr int kBatchLimit = 35000;
-
-TprLabel* Text(TPrintPanel* panel, int x, int y, int w, int h, const QString& caption, int align = 0,
-               TLwFrameTypes frame = 0)
-{
-    auto* label = panel->Add<TprLabel>(x, y, w, h);
-    label->Caption = caption;
-    label->Alignment = align;
-    label->FrameType = frame;
-    label->AutoSize = false;
-    label->WordWrap = true;
-    label->HMargin = frame ? 2 : 0;
-    return label;
-}
-
-constexpr TLwFrameTypes kBox = LwFrTop | LwFrBottom | LwFrLeft | LwFrRight;
 
 TDateTime DateOf(const PgResult& r, int column)
 {
@@ -136,68 +122,68 @@ void TPlatVedForm::BuildLayout()
 
     TitlePP->Height = 372;
     TitlePP->Border = false;
-    auto* caption = Text(TitlePP, 120, 0, 300, 18, QStringLiteral("ПЛАТЕЖНАЯ ВЕДОМОСТЬ №"), 1);
+    auto* caption = AddFormText(TitlePP, 120, 0, 300, 18, QStringLiteral("ПЛАТЕЖНАЯ ВЕДОМОСТЬ №"), 1);
     caption->Font = bold;
-    t.Number = Text(TitlePP, 424, 0, 70, 18, QString());
+    t.Number = AddFormText(TitlePP, 424, 0, 70, 18, QString());
     t.Number->Font = bold;
-    Text(TitlePP, 600, 0, 110, 18, QStringLiteral("КОДЫ"), 2, kBox);
+    AddFormText(TitlePP, 600, 0, 110, 18, QStringLiteral("КОДЫ"), 2, kFormBox);
     const QStringList codes = {QStringLiteral("Форма 389 по ОКУД"), QStringLiteral("Дата"), QStringLiteral("по ОКПО"),
                                QStringLiteral("по КСП"), QStringLiteral("по ФРК"), QStringLiteral("по КЦСР"),
                                QStringLiteral("по КВР"), QStringLiteral("по ОКЕИ")};
     for (int i = 0; i < codes.size(); ++i) {
-        Text(TitlePP, 470, 18 + i * 18, 126, 18, codes[i], 1);
-        Text(TitlePP, 600, 18 + i * 18, 110, 18, i == 0 ? QStringLiteral("0504403") : i == 7 ? QStringLiteral("0383")
+        AddFormText(TitlePP, 470, 18 + i * 18, 126, 18, codes[i], 1);
+        AddFormText(TitlePP, 600, 18 + i * 18, 110, 18, i == 0 ? QStringLiteral("0504403") : i == 7 ? QStringLiteral("0383")
                                                                                               : QString(),
-             2, kBox);
+             2, kFormBox);
     }
-    Text(TitlePP, 200, 20, 20, 18, QStringLiteral("за"));
-    t.Month = Text(TitlePP, 224, 20, 110, 18, QString(), 2, LwFrBottom);
-    t.Year = Text(TitlePP, 336, 20, 70, 18, QString(), 0, LwFrBottom);
+    AddFormText(TitlePP, 200, 20, 20, 18, QStringLiteral("за"));
+    t.Month = AddFormText(TitlePP, 224, 20, 110, 18, QString(), 2, LwFrBottom);
+    t.Year = AddFormText(TitlePP, 336, 20, 70, 18, QString(), 0, LwFrBottom);
 
-    Text(TitlePP, 0, 40, 170, 18, QStringLiteral("Учреждение (центр. бухг.)"));
-    t.Institution = Text(TitlePP, 170, 40, 296, 18, QString(), 0, LwFrBottom);
-    Text(TitlePP, 0, 58, 170, 18, QStringLiteral("Структурное подразделение"));
-    t.Subdivision[0] = Text(TitlePP, 170, 58, 296, 18, QString(), 0, LwFrBottom);
-    t.Subdivision[1] = Text(TitlePP, 170, 76, 296, 18, QString(), 0, LwFrBottom);
+    AddFormText(TitlePP, 0, 40, 170, 18, QStringLiteral("Учреждение (центр. бухг.)"));
+    t.Institution = AddFormText(TitlePP, 170, 40, 296, 18, QString(), 0, LwFrBottom);
+    AddFormText(TitlePP, 0, 58, 170, 18, QStringLiteral("Структурное подразделение"));
+    t.Subdivision[0] = AddFormText(TitlePP, 170, 58, 296, 18, QString(), 0, LwFrBottom);
+    t.Subdivision[1] = AddFormText(TitlePP, 170, 76, 296, 18, QString(), 0, LwFrBottom);
     int y = 96;
     for (const QString& line : {QStringLiteral("Целевая статья"), QStringLiteral("Раздел (подраздел)"),
                                 QStringLiteral("Источник финансирования"), QStringLiteral("Вид расходов")}) {
-        Text(TitlePP, 0, y, 170, 18, line);
-        Text(TitlePP, 170, y, 296, 18, QString(), 0, LwFrBottom);
+        AddFormText(TitlePP, 0, y, 170, 18, line);
+        AddFormText(TitlePP, 170, y, 296, 18, QString(), 0, LwFrBottom);
         y += 18;
     }
-    Text(TitlePP, 0, y, 200, 18, QStringLiteral("Единица измерения: руб."));
+    AddFormText(TitlePP, 0, y, 200, 18, QStringLiteral("Единица измерения: руб."));
 
     y = 190;
-    Text(TitlePP, 0, y, 140, 30, QStringLiteral("Корреспондирующий\nсубсчет"), 2, kBox);
-    Text(TitlePP, 140, y, 140, 30, QStringLiteral("Расходный кассовый\nордер №"), 2, kBox);
-    Text(TitlePP, 280, y, 100, 30, QStringLiteral("Дата"), 2, kBox);
+    AddFormText(TitlePP, 0, y, 140, 30, QStringLiteral("Корреспондирующий\nсубсчет"), 2, kFormBox);
+    AddFormText(TitlePP, 140, y, 140, 30, QStringLiteral("Расходный кассовый\nордер №"), 2, kFormBox);
+    AddFormText(TitlePP, 280, y, 100, 30, QStringLiteral("Дата"), 2, kFormBox);
     for (int x : {0, 140, 280})
-        Text(TitlePP, x, y + 30, x == 280 ? 100 : 140, 18, QString(), 2, kBox);
+        AddFormText(TitlePP, x, y + 30, x == 280 ? 100 : 140, 18, QString(), 2, kFormBox);
 
     y = 250;
-    Text(TitlePP, 0, y, 180, 18, QStringLiteral("В кассу для оплаты в срок"));
-    Text(TitlePP, 184, y, 14, 18, QStringLiteral("с"));
-    t.BegDate = Text(TitlePP, 200, y, 110, 18, QString(), 2, LwFrBottom);
-    Text(TitlePP, 316, y, 20, 18, QStringLiteral("по"));
-    t.EndDate = Text(TitlePP, 338, y, 170, 18, QString(), 2, LwFrBottom);
+    AddFormText(TitlePP, 0, y, 180, 18, QStringLiteral("В кассу для оплаты в срок"));
+    AddFormText(TitlePP, 184, y, 14, 18, QStringLiteral("с"));
+    t.BegDate = AddFormText(TitlePP, 200, y, 110, 18, QString(), 2, LwFrBottom);
+    AddFormText(TitlePP, 316, y, 20, 18, QStringLiteral("по"));
+    t.EndDate = AddFormText(TitlePP, 338, y, 170, 18, QString(), 2, LwFrBottom);
     y += 20;
-    Text(TitlePP, 0, y, 60, 18, QStringLiteral("в сумме"));
-    t.SumWords = Text(TitlePP, 60, y, 530, 32, QString(), 0, LwFrBottom);
-    t.SumFigures = Text(TitlePP, 600, y, 110, 18, QString(), 1, kBox);
+    AddFormText(TitlePP, 0, y, 60, 18, QStringLiteral("в сумме"));
+    t.SumWords = AddFormText(TitlePP, 60, y, 530, 32, QString(), 0, LwFrBottom);
+    t.SumFigures = AddFormText(TitlePP, 600, y, 110, 18, QString(), 1, kFormBox);
     y += 38;
-    Text(TitlePP, 0, y, 190, 18, QStringLiteral("Руководитель"));
-    t.Head = Text(TitlePP, 200, y, 250, 18, QString(), 2, LwFrBottom);
+    AddFormText(TitlePP, 0, y, 190, 18, QStringLiteral("Руководитель"));
+    t.Head = AddFormText(TitlePP, 200, y, 250, 18, QString(), 2, LwFrBottom);
     y += 20;
-    t.AccountantPost = Text(TitlePP, 0, y, 190, 18, QStringLiteral("Главный бухгалтер"));
-    t.Accountant = Text(TitlePP, 200, y, 250, 18, QString(), 2, LwFrBottom);
+    t.AccountantPost = AddFormText(TitlePP, 0, y, 190, 18, QStringLiteral("Главный бухгалтер"));
+    t.Accountant = AddFormText(TitlePP, 200, y, 250, 18, QString(), 2, LwFrBottom);
     y += 22;
-    t.Purpose = Text(TitlePP, 0, y, 710, 18, kDefaultPurpose, 2, LwFrBottom);
+    t.Purpose = AddFormText(TitlePP, 0, y, 710, 18, kDefaultPurpose, 2, LwFrBottom);
 
     PageHeaderPP->Height = 70;
     PageHeaderPP->Border = false;
-    t.PageCaption = Text(PageHeaderPP, 560, 0, 100, 16, QStringLiteral("Форма 389 с."), 1);
-    t.PageNumber = Text(PageHeaderPP, 662, 0, 48, 16, QString());
+    t.PageCaption = AddFormText(PageHeaderPP, 560, 0, 100, 16, QStringLiteral("Форма 389 с."), 1);
+    t.PageNumber = AddFormText(PageHeaderPP, 662, 0, 48, 16, QString());
     struct Column {
         int x, w;
         const char16_t* caption;
@@ -206,8 +192,8 @@ void TPlatVedForm::BuildLayout()
                                      {120, 250, u"Фамилия, и., о."}, {370, 100, u"Сумма"},
                                      {470, 110, u"Расписка в получении"}, {580, 130, u"Примечание"}};
     for (int i = 0; i < 6; ++i) {
-        Text(PageHeaderPP, columns[i].x, 18, columns[i].w, 34, QString::fromUtf16(columns[i].caption), 2, kBox);
-        Text(PageHeaderPP, columns[i].x, 52, columns[i].w, 16, QString::number(i + 1), 2, kBox);
+        AddFormText(PageHeaderPP, columns[i].x, 18, columns[i].w, 34, QString::fromUtf16(columns[i].caption), 2, kFormBox);
+        AddFormText(PageHeaderPP, columns[i].x, 52, columns[i].w, 16, QString::number(i + 1), 2, kFormBox);
     }
     PageHeaderPP->BeforePrint = [this](TPrintPanel&) {
         const int page = GetPrinterPreview()->GetPageNumber() - PageBase;
@@ -218,23 +204,23 @@ void TPlatVedForm::BuildLayout()
 
     DetailPP->Height = 18;
     DetailPP->Border = false;
-    auto* row = Text(DetailPP, 0, 0, 40, 18, QString(), 2, kBox);
+    auto* row = AddFormText(DetailPP, 0, 0, 40, 18, QString(), 2, kFormBox);
     row->OnBeforePrint = [this](TPrCustomLabel& l) { l.Caption = QString::number(CurrentRow); };
-    auto* tab = Text(DetailPP, 40, 0, 80, 18, QString(), 2, kBox);
+    auto* tab = AddFormText(DetailPP, 40, 0, 80, 18, QString(), 2, kFormBox);
     tab->OnBeforePrint = [this](TPrCustomLabel& l) {
         l.Caption = DetailQR->FieldByName(QStringLiteral("TabNum")).AsString().trimmed();
     };
-    auto* name = Text(DetailPP, 120, 0, 250, 18, QString(), 0, kBox);
+    auto* name = AddFormText(DetailPP, 120, 0, 250, 18, QString(), 0, kFormBox);
     name->OnBeforePrint = [this](TPrCustomLabel& l) {
         const QString fio = DetailQR->FieldByName(QStringLiteral("Fio")).AsString().trimmed();
         l.Caption = Options.FullNames ? fio : ShortFullName(fio);
     };
-    auto* sum = Text(DetailPP, 370, 0, 100, 18, QString(), 1, kBox);
+    auto* sum = AddFormText(DetailPP, 370, 0, 100, 18, QString(), 1, kFormBox);
     sum->OnBeforePrint = [this](TPrCustomLabel& l) {
         l.Caption = PlatVedSum(DetailQR->FieldByName(QStringLiteral("SalSum")).AsCurrency());
     };
-    Text(DetailPP, 470, 0, 110, 18, QString(), 0, kBox);
-    auto* doc = Text(DetailPP, 580, 0, 130, 18, QString(), 0, kBox);
+    AddFormText(DetailPP, 470, 0, 110, 18, QString(), 0, kFormBox);
+    auto* doc = AddFormText(DetailPP, 580, 0, 130, 18, QString(), 0, kFormBox);
     doc->OnBeforePrint = [this](TPrCustomLabel& l) {
         l.Caption = DetailQR->FieldByName(QStringLiteral("DocNum")).AsString().trimmed();
     };
@@ -244,46 +230,46 @@ void TPlatVedForm::BuildLayout()
 
     FooterPP->Height = 200;
     FooterPP->Border = false;
-    Text(FooterPP, 120, 0, 250, 18, QStringLiteral("Итого:"), 1);
-    t.Total = Text(FooterPP, 370, 0, 100, 18, QString(), 1, kBox);
+    AddFormText(FooterPP, 120, 0, 250, 18, QStringLiteral("Итого:"), 1);
+    t.Total = AddFormText(FooterPP, 370, 0, 100, 18, QString(), 1, kFormBox);
     y = 28;
-    Text(FooterPP, 0, y, 170, 18, QStringLiteral("По настоящей ведомости:"));
-    Text(FooterPP, 170, y, 50, 18, QStringLiteral("выдано"));
-    Text(FooterPP, 220, y, 110, 18, QString(), 0, LwFrBottom);
-    Text(FooterPP, 330, y, 80, 18, QStringLiteral(", не выдано"));
-    Text(FooterPP, 410, y, 100, 18, QString(), 0, LwFrBottom);
-    Text(FooterPP, 510, y, 100, 18, QStringLiteral(", депонировано"));
-    Text(FooterPP, 610, y, 100, 18, QString(), 0, LwFrBottom);
+    AddFormText(FooterPP, 0, y, 170, 18, QStringLiteral("По настоящей ведомости:"));
+    AddFormText(FooterPP, 170, y, 50, 18, QStringLiteral("выдано"));
+    AddFormText(FooterPP, 220, y, 110, 18, QString(), 0, LwFrBottom);
+    AddFormText(FooterPP, 330, y, 80, 18, QStringLiteral(", не выдано"));
+    AddFormText(FooterPP, 410, y, 100, 18, QString(), 0, LwFrBottom);
+    AddFormText(FooterPP, 510, y, 100, 18, QStringLiteral(", депонировано"));
+    AddFormText(FooterPP, 610, y, 100, 18, QString(), 0, LwFrBottom);
     y = 60;
     const auto signature = [&](int x, int yy, const QString& who, TprLabel** nameLabel) {
-        Text(FooterPP, x, yy, 90, 18, who);
-        Text(FooterPP, x + 90, yy, 80, 18, QString(), 0, LwFrBottom);
-        Text(FooterPP, x + 90, yy + 18, 80, 12, QStringLiteral("подпись"), 2);
-        TprLabel* decoded = Text(FooterPP, x + 174, yy, 150, 18, QString(), 2, LwFrBottom);
-        Text(FooterPP, x + 174, yy + 18, 150, 12, QStringLiteral("расшифровка подписи"), 2);
+        AddFormText(FooterPP, x, yy, 90, 18, who);
+        AddFormText(FooterPP, x + 90, yy, 80, 18, QString(), 0, LwFrBottom);
+        AddFormText(FooterPP, x + 90, yy + 18, 80, 12, QStringLiteral("подпись"), 2);
+        TprLabel* decoded = AddFormText(FooterPP, x + 174, yy, 150, 18, QString(), 2, LwFrBottom);
+        AddFormText(FooterPP, x + 174, yy + 18, 150, 12, QStringLiteral("расшифровка подписи"), 2);
         if (nameLabel)
             *nameLabel = decoded;
     };
     signature(0, y, QStringLiteral("Раздатчик"), nullptr);
     signature(360, y, QStringLiteral("Кассир"), nullptr);
     y += 40;
-    Text(FooterPP, 0, y, 90, 18, QStringLiteral("Составил"));
-    Text(FooterPP, 90, y, 100, 18, QString(), 0, LwFrBottom);
-    Text(FooterPP, 90, y + 18, 100, 12, QStringLiteral("должность"), 2);
-    Text(FooterPP, 194, y, 80, 18, QString(), 0, LwFrBottom);
-    Text(FooterPP, 194, y + 18, 80, 12, QStringLiteral("подпись"), 2);
-    t.Maker = Text(FooterPP, 278, y, 150, 18, QString(), 2, LwFrBottom);
-    Text(FooterPP, 278, y + 18, 150, 12, QStringLiteral("расшифровка подписи"), 2);
+    AddFormText(FooterPP, 0, y, 90, 18, QStringLiteral("Составил"));
+    AddFormText(FooterPP, 90, y, 100, 18, QString(), 0, LwFrBottom);
+    AddFormText(FooterPP, 90, y + 18, 100, 12, QStringLiteral("должность"), 2);
+    AddFormText(FooterPP, 194, y, 80, 18, QString(), 0, LwFrBottom);
+    AddFormText(FooterPP, 194, y + 18, 80, 12, QStringLiteral("подпись"), 2);
+    t.Maker = AddFormText(FooterPP, 278, y, 150, 18, QString(), 2, LwFrBottom);
+    AddFormText(FooterPP, 278, y + 18, 150, 12, QStringLiteral("расшифровка подписи"), 2);
     y += 40;
-    Text(FooterPP, 0, y, 90, 18, QStringLiteral("Проверил"));
-    Text(FooterPP, 90, y, 100, 18, QString(), 0, LwFrBottom);
-    Text(FooterPP, 90, y + 18, 100, 12, QStringLiteral("должность"), 2);
-    Text(FooterPP, 194, y, 80, 18, QString(), 0, LwFrBottom);
-    Text(FooterPP, 194, y + 18, 80, 12, QStringLiteral("подпись"), 2);
-    t.Checker = Text(FooterPP, 278, y, 150, 18, QString(), 2, LwFrBottom);
-    Text(FooterPP, 278, y + 18, 150, 12, QStringLiteral("расшифровка подписи"), 2);
-    Text(FooterPP, 480, y, 30, 18, QStringLiteral("Дата"));
-    Text(FooterPP, 510, y, 200, 18, QStringLiteral("\"___\" ____________ 20__ г."));
+    AddFormText(FooterPP, 0, y, 90, 18, QStringLiteral("Проверил"));
+    AddFormText(FooterPP, 90, y, 100, 18, QString(), 0, LwFrBottom);
+    AddFormText(FooterPP, 90, y + 18, 100, 12, QStringLiteral("должность"), 2);
+    AddFormText(FooterPP, 194, y, 80, 18, QString(), 0, LwFrBottom);
+    AddFormText(FooterPP, 194, y + 18, 80, 12, QStringLiteral("подпись"), 2);
+    t.Checker = AddFormText(FooterPP, 278, y, 150, 18, QString(), 2, LwFrBottom);
+    AddFormText(FooterPP, 278, y + 18, 150, 12, QStringLiteral("расшифровка подписи"), 2);
+    AddFormText(FooterPP, 480, y, 30, 18, QStringLiteral("Дата"));
+    AddFormText(FooterPP, 510, y, 200, 18, QStringLiteral("\"___\" ____________ 20__ г."));
 }
 
 void TPlatVedForm::BeforePrint()

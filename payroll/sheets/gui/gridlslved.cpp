@@ -100,12 +100,7 @@ void TGridLSLVed::PrepareQuery()
         QStringLiteral("JOIN LSHPVed Hdr ON Hdr.VedKey=Lst.VedCode"),
         QStringLiteral("LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc=Hdr.Place"),
         QStringLiteral("LEFT OUTER JOIN LwReg Reg ON Reg.Id=Plc.Reg")};
-    const QString where = GetWhere();
-    if (!where.isEmpty())
-        lines << QStringLiteral("WHERE ") + where;
-    const QString order = GetOrderBy();
-    if (!order.isEmpty())
-        lines << QStringLiteral("ORDER BY ") + order;
+    AppendWhereAndOrder(lines);
     qSelect()->SetSql(lines);
 }
 

@@ -5,6 +5,7 @@
 #include "libmain/util/periods.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/core/zpcurrent.h"
+#include "payroll/sheets/formtext.h"
 #include "payroll/sheets/registryfiles/beoptions.h"
 #include "payroll/sheets/registryfiles/registrydata.h"
 #include "platform/pg/pgconnection.h"
@@ -13,21 +14,6 @@
 #include <QDate>
 
 namespace {
-
-constexpr TLwFrameTypes kBox = LwFrTop | LwFrBottom | LwFrLeft | LwFrRight;
-
-TprLabel* Text(TPrintPanel* panel, int x, int y, int w, int h, const QString& caption, int align = 0,
-               TLwFrameTypes frame = 0)
-{
-    auto* label = panel->Add<TprLabel>(x, y, w, h);
-    label->Caption = caption;
-    label->Alignment = align;
-    label->FrameType = frame;
-    label->AutoSize = false;
-    label->WordWrap = true;
-    label->HMargin = frame ? 2 : 0;
-    return label;
-}
 
 QString Transcript(const QString& name)
 {
@@ -93,12 +79,12 @@ TprBankExpForm::TprBankExpForm(bool withPersonnelHead)
 
     TitlePP->Height = 110;
     TitlePP->Border = false;
-    l.Title = Text(TitlePP, 0, 0, 710, 22, QString(), 2);
+    l.Title = AddFormText(TitlePP, 0, 0, 710, 22, QString(), 2);
     l.Title->Font = bold;
-    Text(TitlePP, 0, 30, 100, 18, QStringLiteral("Отправитель:"));
-    l.Institution = Text(TitlePP, 100, 30, 610, 18, QString());
-    l.Comment = Text(TitlePP, 0, 52, 710, 18, QString());
-    l.Budget = Text(TitlePP, 0, 74, 710, 18, QString());
+    AddFormText(TitlePP, 0, 30, 100, 18, QStringLiteral("Отправитель:"));
+    l.Institution = AddFormText(TitlePP, 100, 30, 610, 18, QString());
+    l.Comment = AddFormText(TitlePP, 0, 52, 710, 18, QString());
+    l.Budget = AddFormText(TitlePP, 0, 74, 710, 18, QString());
 
     struct Column {
         int x, w;
@@ -113,26 +99,26 @@ TprBankExpForm::TprBankExpForm(bool withPersonnelHead)
     PageHeaderPP->Height = 20;
     PageHeaderPP->Border = false;
     for (const Column& c : columns)
-        Text(PageHeaderPP, c.x, 0, c.w, 20, QString::fromUtf16(c.caption), 2, kBox);
+        AddFormText(PageHeaderPP, c.x, 0, c.w, 20, QString::fromUtf16(c.caption), 2, kFormBox);
 
     DetailPP->Height = 18;
     DetailPP->Border = false;
     auto field = [this](const char* name) {
         return DetailQR->FieldByName(QString::fromLatin1(name)).AsString().trimmed();
     };
-    Text(DetailPP, 0, 0, 40, 18, QString(), 1, kBox)->OnBeforePrint = [this](TPrCustomLabel& x) {
+    AddFormText(DetailPP, 0, 0, 40, 18, QString(), 1, kFormBox)->OnBeforePrint = [this](TPrCustomLabel& x) {
         x.Caption = QString::number(CurrentRow);
     };
-    Text(DetailPP, 40, 0, 80, 18, QString(), 1, kBox)->OnBeforePrint = [field](TPrCustomLabel& x) {
+    AddFormText(DetailPP, 40, 0, 80, 18, QString(), 1, kFormBox)->OnBeforePrint = [field](TPrCustomLabel& x) {
         x.Caption = field("TabNum");
     };
-    Text(DetailPP, 120, 0, 280, 18, QString(), 0, kBox)->OnBeforePrint = [field](TPrCustomLabel& x) {
+    AddFormText(DetailPP, 120, 0, 280, 18, QString(), 0, kFormBox)->OnBeforePrint = [field](TPrCustomLabel& x) {
         x.Caption = field("Fio");
     };
-    Text(DetailPP, 400, 0, 180, 18, QString(), 0, kBox)->OnBeforePrint = [field](TPrCustomLabel& x) {
+    AddFormText(DetailPP, 400, 0, 180, 18, QString(), 0, kFormBox)->OnBeforePrint = [field](TPrCustomLabel& x) {
         x.Caption = field("Account");
     };
-    Text(DetailPP, 580, 0, 130, 18, QString(), 1, kBox)->OnBeforePrint = [this](TPrCustomLabel& x) {
+    AddFormText(DetailPP, 580, 0, 130, 18, QString(), 1, kFormBox)->OnBeforePrint = [this](TPrCustomLabel& x) {
         x.Caption = FormatSum2(DetailQR->FieldByName(QStringLiteral("BankSum")).AsCurrency(), u',', QStringLiteral(" "));
     };
 
@@ -141,24 +127,24 @@ TprBankExpForm::TprBankExpForm(bool withPersonnelHead)
         for (int i = 0; i < blocks; ++i) {
             const int yy = y + i * 36;
             Block b;
-            b.Post = Text(panel, 0, yy, 250, 18, QString());
-            Text(panel, 260, yy, 120, 18, QString(), 0, LwFrBottom);
-            Text(panel, 260, yy + 18, 120, 12, QStringLiteral("подпись"), 2);
-            b.Name = Text(panel, 390, yy, 250, 18, QString(), 2, LwFrBottom);
-            Text(panel, 390, yy + 18, 250, 12, QStringLiteral("расшифровка подписи"), 2);
+            b.Post = AddFormText(panel, 0, yy, 250, 18, QString());
+            AddFormText(panel, 260, yy, 120, 18, QString(), 0, LwFrBottom);
+            AddFormText(panel, 260, yy + 18, 120, 12, QStringLiteral("подпись"), 2);
+            b.Name = AddFormText(panel, 390, yy, 250, 18, QString(), 2, LwFrBottom);
+            AddFormText(panel, 390, yy + 18, 250, 12, QStringLiteral("расшифровка подписи"), 2);
             l.Blocks.append(b);
         }
     };
     FooterPP->Height = 30 + blocks * 36 + 24;
     FooterPP->Border = false;
-    Text(FooterPP, 400, 0, 180, 18, QStringLiteral("Итого:"), 1);
-    l.Total = Text(FooterPP, 580, 0, 130, 18, QString(), 1, kBox);
+    AddFormText(FooterPP, 400, 0, 180, 18, QStringLiteral("Итого:"), 1);
+    l.Total = AddFormText(FooterPP, 580, 0, 130, 18, QString(), 1, kFormBox);
     signatures(FooterPP, 30);
-    l.Pages = Text(FooterPP, 0, 30 + blocks * 36 + 4, 300, 18, QString());
+    l.Pages = AddFormText(FooterPP, 0, 30 + blocks * 36 + 4, 300, 18, QString());
 
     PageFooterPP->Height = 24 + blocks * 36;
     PageFooterPP->Border = false;
-    l.PageNumber = Text(PageFooterPP, 300, 0, 110, 18, QString(), 2);
+    l.PageNumber = AddFormText(PageFooterPP, 300, 0, 110, 18, QString(), 2);
     signatures(PageFooterPP, 22);
     PageFooterPP->BeforePrint = [this](TPrintPanel&) {
         labels_->PageNumber->Caption =

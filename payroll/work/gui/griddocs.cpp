@@ -139,12 +139,7 @@ void TGridDocs::PrepareQuery()
                       QStringLiteral("  Plc.Reg, Reg.Name RegName"), QStringLiteral("FROM ZpDocs Dc"),
                       QStringLiteral("LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc=Dc.Place"),
                       QStringLiteral("LEFT OUTER JOIN LwReg Reg ON Reg.Id=Plc.Reg")};
-    const QString where = GetWhere();
-    if (!where.isEmpty())
-        lines << QStringLiteral("WHERE ") + where;
-    const QString order = GetOrderBy();
-    if (!order.isEmpty())
-        lines << QStringLiteral("ORDER BY ") + order;
+    AppendWhereAndOrder(lines);
     qSelect()->SetSql(lines);
 }
 

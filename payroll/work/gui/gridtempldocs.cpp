@@ -99,12 +99,7 @@ void TGridTemplDocs::PrepareQuery()
                       QStringLiteral("LEFT OUTER JOIN RefWithC Grp ON Grp.Code = Hdr.GrpCode"),
                       QStringLiteral("LEFT OUTER JOIN RefWithC VO ON VO.Code = Hdr.VidOpl"),
                       QStringLiteral("LEFT OUTER JOIN subdivision Sbd ON Sbd.keysbd = Hdr.Podr")};
-    const QString where = GetWhere();
-    if (!where.isEmpty())
-        lines << QStringLiteral("WHERE ") + where;
-    const QString order = GetOrderBy();
-    if (!order.isEmpty())
-        lines << QStringLiteral("ORDER BY ") + order;
+    AppendWhereAndOrder(lines);
     qSelect()->SetSql(lines);
 }
 
