@@ -45,12 +45,15 @@ void StopAt(const QString& folder)
 // The server lives for one test run and its folder goes after it: nothing it
 // writes need survive a crash of the machine. Without waiting for the disk,
 // creating and dropping a database per test costs a fraction of what it did
-// (dropping one forces a checkpoint).
+// (dropping one forces a checkpoint). Its dates are those of the test
+// processes, whose zone is pinned (isolation.h): a server on the machine's
+// own zone would give another CURRENT_DATE in the hours around midnight.
 void MakeThrowaway(LocalServer& server)
 {
     PgConnection admin;
     admin.Open(server.Params(QStringLiteral("postgres")));
-    for (const char* setting : {"fsync = off", "full_page_writes = off", "synchronous_commit = off"})
+    for (const char* setting :
+         {"fsync = off", "full_page_writes = off", "synchronous_commit = off", "timezone = 'Europe/Moscow'"})
         admin.Exec(QStringLiteral("ALTER SYSTEM SET %1").arg(QLatin1String(setting)));
     admin.Exec(QStringLiteral("SELECT pg_reload_conf()"));
 }
