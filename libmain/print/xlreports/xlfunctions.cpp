@@ -11,7 +11,6 @@
 #include "libmain/filter/flttime.h"
 #include "libmain/print/xlreports/xlobject.h"
 #include "libmain/print/xlreports/xlreptables.h"
-#include "libmain/records/fldrec.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/numbers.h"
 #include "libmain/util/numwords.h"
@@ -253,11 +252,7 @@ QString TXLTagResolver::FilterWhere(const QStringList& extra)
     const QString filterSql = object_.Filters.Filter().GetSql().trimmed();
     if (!filterSql.isEmpty())
         parts << filterSql;
-    QString fixed;
-    if (object_.Hdr().Active()) {
-        if (TFldRec* f = object_.Hdr().FindField(QStringLiteral("FixFltWhere")))
-            fixed = f->GetValue().toString().trimmed();
-    }
+    const QString fixed = object_.HdrText(QStringLiteral("FixFltWhere")).trimmed();
     if (!fixed.isEmpty())
         parts << fixed;
     const QString words = extra.join(u' ').trimmed();

@@ -707,6 +707,12 @@ TXLHdrRec& TXLObject::Hdr()
     return *hdr_;
 }
 
+QString TXLObject::HdrText(const QString& column) const
+{
+    const TFldRec* field = hdr_ && hdr_->Active() ? hdr_->FindField(column) : nullptr;
+    return field && !field->IsNull() ? field->GetValue().toString() : QString();
+}
+
 void TXLObject::SetHdrCode(int id)
 {
     hdrCode_ = id;

@@ -237,6 +237,9 @@ public:
 
     // Created on first use, on the current database.
     TXLHdrRec& Hdr();
+    // A text column of the header as last read; empty before a read or
+    // when the table lacks the column.
+    QString HdrText(const QString& column) const;
     TXLQueryData Queries;
     TXLFltData Filters;
     TXLParamData Params;
