@@ -654,30 +654,41 @@ void TXLPointParamItem::Assign(const TXLPointParamItem& source)
     Description = source.Description;
 }
 
-QString TXLPointParamItem::SqlValue(const QString& subName) const
+QVariant TXLPointParamItem::SubValue(const QString& subName, bool& found) const
 {
+    found = false;
     switch (Kind) {
     case pkRecord: {
         const TFldRec* field = Rec ? Rec->FindField(subName) : nullptr;
-        return field ? ::SqlValue(field->GetValue()) : QString();
+        found = field != nullptr;
+        return field ? field->GetValue() : QVariant();
     }
     case pkDataSet: {
-        if (!DataSet || !DataSet->Active())
-            return QString();
-        const int column = DataSet->FieldIndex(subName);
-        return column < 0 ? QString() : ::SqlValue(DataSet->Value(column));
+        const int column = DataSet && DataSet->Active() ? DataSet->FieldIndex(subName) : -1;
+        found = column >= 0;
+        return found ? DataSet->Value(column) : QVariant();
     }
-    default: {
-        if (AsText && Value.metaType().id() == QMetaType::QString) {
-            // A list of numbers for IN (...) stays bare; anything else a
-            // user could have typed is quoted like any other text.
-            static const QRegularExpression numbers(QStringLiteral("^\\s*-?\\d+(\\.\\d+)?(\\s*,\\s*-?\\d+(\\.\\d+)?)*\\s*$"));
-            if (numbers.match(Value.toString()).hasMatch())
-                return Value.toString().trimmed();
-        }
-        return ::SqlValue(Value);
+    default:
+        found = true;
+        return Value;
     }
+}
+
+QString TXLPointParamItem::SqlValue(const QString& subName) const
+{
+    bool found = false;
+    const QVariant value = SubValue(subName, found);
+    if (!found)
+        return QString();
+    if (Kind == pkValue && AsText && value.metaType().id() == QMetaType::QString) {
+        // A list of numbers for IN (...) stays bare; anything else a user
+        // could have typed is quoted like any other text.
+        static const QRegularExpression numbers(
+            QStringLiteral("^\\s*-?\\d+(\\.\\d+)?(\\s*,\\s*-?\\d+(\\.\\d+)?)*\\s*$"));
+        if (numbers.match(value.toString()).hasMatch())
+            return value.toString().trimmed();
     }
+    return ::SqlValue(value);
 }
 
 TXLPointParamItem& TXLPointParamData::Add()

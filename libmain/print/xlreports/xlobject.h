@@ -203,6 +203,9 @@ public:
     // without quotes, for IN lists; any other text is still quoted.
     bool AsText = false;
 
+    // The value of the record's or dataset's field subName, or of a value
+    // parameter; found false when there is none.
+    QVariant SubValue(const QString& subName, bool& found) const;
     // Copies Name, Kind and Description.
     void Assign(const TXLPointParamItem& source);
     // The value in SQL for the sub-name after "Name.": a field of the record
