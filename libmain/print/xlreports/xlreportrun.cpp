@@ -210,8 +210,9 @@ QString TXLReportRun::OutputPath() const
     return dir_.filePath(QStringLiteral("Отчет.xlsx"));
 }
 
-void TXLReportRun::Build(const QString& path)
+QString TXLReportRun::Build(const QString& path)
 {
+    QString written = path;
     CheckMasters();
     try {
         RunScript(QStringLiteral("QueryBefore"));
@@ -250,13 +251,16 @@ void TXLReportRun::Build(const QString& path)
         if (macros)
             Notes << QStringLiteral("Макросы отчета не выполняются: данные перенесены без них");
         Notes.removeDuplicates();
-        workbook.Fill(bands, *this, path);
+        if (workbook.HasMacros() && written.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+            written = written.left(written.size() - 5) + QStringLiteral(".xlsm");
+        workbook.Fill(bands, *this, written);
     } catch (...) {
         resolver_.Functions = nullptr;
         RunScript(QStringLiteral("QueryAfter"));
         throw;
     }
     RunScript(QStringLiteral("QueryAfter"));
+    return written;
 }
 
 int TXLReportRun::OpenRows(const QString& alias)

@@ -51,9 +51,10 @@ public:
     // Parameters bound to a filter field take the field's value.
     void TakeFilterValues();
 
-    // Builds the workbook into path (throws Exception or EQueryException
-    // after the script after has run).
-    void Build(const QString& path);
+    // Builds the workbook into path, or beside it with ".xlsm" when the
+    // template holds macros; answers the file written. Throws Exception or
+    // EQueryException after the script after has run.
+    QString Build(const QString& path);
     // The output file of a run in the run's folder ("Отчет.xlsx").
     QString OutputPath() const;
     // What the run wants the user to know (macros that were not run).
