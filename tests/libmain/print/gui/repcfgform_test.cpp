@@ -1,4 +1,5 @@
 #include "libmain/comp/fldcombobox.h"
+#include "libmain/db/lwdatabase.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/print/engine/printunits.h"
@@ -10,9 +11,11 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/support/recordingdialogs.h"
+#include "tests/support/testdatabase.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPageSize>
@@ -295,6 +298,7 @@ TEST_F(ReportSettings, the_fonts_dialog_keeps_chosen_fonts_and_forgets_default_o
             return;
         }
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Шрифты. Акт сверки."));
+        EXPECT_EQ(Child<QPushButton>(dialog, "BtnOk")->text(), QStringLiteral("ОК"));
         EXPECT_EQ(Child<QLineEdit>(dialog, "EBlankFont")->text(), QStringLiteral("Times New Roman,10,обычный"));
         EXPECT_EQ(Child<QLineEdit>(dialog, "EDataFont")->text(), QStringLiteral("Courier New,11,обычный"));
         EXPECT_TRUE(Child<QCheckBox>(dialog, "CbBlankDefault")->isChecked());
@@ -313,7 +317,16 @@ TEST_F(ReportSettings, the_fonts_dialog_keeps_chosen_fonts_and_forgets_default_o
     EXPECT_TRUE(fontKeys(QStringLiteral("DataFont")).isEmpty());
 
     // Next time the blank font is the kept one; the clerk puts it back to the
-    // default and gives the data a font instead.
+    // default and gives the data a font instead, one whose name holds what a
+    // settings file or a statement could take for its own.
+    const QString odd = QStringLiteral("Шрифт 'А' \\ ; -- №2");
+    SetFontChooser([&](const QFont& start, QFont& chosen) {
+        chosen = start;
+        chosen.setFamily(odd);
+        chosen.setPointSize(9);
+        chosen.setItalic(true);
+        return true;
+    });
     user.SetDrive([&](QDialog& dialog) {
         EXPECT_FALSE(Child<QCheckBox>(dialog, "CbBlankDefault")->isChecked());
         EXPECT_EQ(Child<QLineEdit>(dialog, "EBlankFont")->text(), QStringLiteral("DejaVu Serif,14,полужирный"));
@@ -326,10 +339,15 @@ TEST_F(ReportSettings, the_fonts_dialog_keeps_chosen_fonts_and_forgets_default_o
     EXPECT_TRUE(ShowDocFonts(kReport));
     EXPECT_TRUE(fontKeys(QStringLiteral("BlankFont")).isEmpty()) << "a default font is not kept";
     EXPECT_FALSE(fontKeys(QStringLiteral("DataFont")).isEmpty());
+    EXPECT_EQ(TLwSqlIniFile(dir.filePath(QStringLiteral("prog.ini")))
+                  .ReadString(kReport, QStringLiteral("DataFont.Name"), QString()),
+              odd)
+        << "the settings file keeps the name whole";
 
     // Cancelled: the store stays.
     const QStringList before = Keys();
     user.SetDrive([&](QDialog& dialog) {
+        EXPECT_EQ(Child<QLineEdit>(dialog, "EDataFont")->text(), odd + QStringLiteral(",9,наклонный"));
         Click(dialog, "CbDataDefault");
         Click(dialog, "BtnCancel");
     });
@@ -379,6 +397,70 @@ TEST_F(ReportSettings, printing_gives_the_kept_fonts_to_the_title_band_and_the_d
         ASSERT_TRUE(title && name) << page.All().join(u'|').toStdString();
         EXPECT_NEAR(title->pixelHeight / name->pixelHeight, 14.0 / 9.0, 0.05);
     }
+}
+
+// The program's settings live in the database for the workstation: what the
+// dialogs keep comes back to the next start on that workstation, whole.
+TEST_F(ReportSettings, what_the_dialogs_keep_reaches_the_database_and_comes_back_whole)
+{
+    TestDatabase db;
+    TLwDatabase database;
+    database.SetDatabaseName(QStringLiteral("RepCfgDb"));
+    database.UsrExist = false;
+    database.ErrOnNoUsr = false;
+    database.SetConnectParams(db.Params());
+    database.Open();
+    const QString station = QStringLiteral("host_10.0.0.7_00-11-22-33-44-55");
+    const auto stationSettings = [&](const QString& file) {
+        auto ini = std::make_unique<TLwSqlIniFile>(dir.filePath(file));
+        ini->SetStationKey(station);
+        ini->SetDatabaseName(QStringLiteral("RepCfgDb"));
+        ini->SetActive(true);
+        return ini;
+    };
+    auto active = stationSettings(QStringLiteral("first.ini"));
+    ASSERT_TRUE(active->SqlReady());
+    SetProgramSettings(active.get());
+
+    cfg->HasFonts = true;
+    const QString odd = QStringLiteral("Шрифт 'А' \\ ; -- №2");
+    SetFontChooser([&](const QFont& start, QFont& chosen) {
+        chosen = start;
+        chosen.setFamily(odd);
+        return true;
+    });
+    ModalDriver user([&](QDialog& dialog) {
+        if (dialog.objectName() == QStringLiteral("DocFontForm")) {
+            Click(dialog, "CbDataDefault");
+            Click(dialog, "BtnDataFont");
+            Click(dialog, "BtnOk");
+            return;
+        }
+        ModalDriver::Retype(Child<QLineEdit>(dialog, "ETMargin"), QStringLiteral("1500"));
+        Click(dialog, "BtnFont");
+        Click(dialog, "BtnOk");
+    });
+    ASSERT_TRUE(cfg->Edit());
+    cfg->Save();
+    EXPECT_EQ(user.Runs(), 2);
+    SetProgramSettings(program.get());
+    active.reset();
+
+    // Another start of the program on the workstation, its local file lost:
+    // everything comes from the table.
+    ASSERT_TRUE(QFile::remove(dir.filePath(QStringLiteral("first.ini"))));
+    auto next = stationSettings(QStringLiteral("first.ini"));
+    ASSERT_TRUE(next->SqlReady());
+    SetProgramSettings(next.get());
+    TRepCfg loaded;
+    loaded.Name = kReport;
+    ASSERT_TRUE(loaded.Load());
+    EXPECT_EQ(loaded.TMargin, 1500);
+    TLwFont font;
+    EXPECT_TRUE(ReadReportFont(kReport, QStringLiteral("DataFont"), font));
+    EXPECT_EQ(font.Name, odd);
+    EXPECT_FALSE(ReadReportFont(kReport, QStringLiteral("BlankFont"), font));
+    SetProgramSettings(program.get());
 }
 
 } // namespace
