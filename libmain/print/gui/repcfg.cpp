@@ -7,6 +7,7 @@
 #include "libmain/print/engine/gridprintparms.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/print/gui/repcfgform.h"
+#include "libmain/print/reportsettings.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "platform/dialogs.h"
@@ -424,7 +425,13 @@ TRepMenuItem* TRepCfgList::AddReportMenuItem(QObject* owner, const QString& name
 
 TRepCfgList& RepCfgList()
 {
-    static TRepCfgList list;
+    // The workstation loads the registered reports' settings at start,
+    // before its sections; a module registers its reports before that.
+    static TRepCfgList& list = []() -> TRepCfgList& {
+        static TRepCfgList registry;
+        ReportSettingsList().append(TReportSettingsEntry{[] { return registry.LoadAll(); }});
+        return registry;
+    }();
     return list;
 }
 

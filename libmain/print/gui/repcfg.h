@@ -149,7 +149,8 @@ private:
     std::vector<std::unique_ptr<TRepCfg>> items_;
 };
 
-// The one registry of the program.
+// The one registry of the program; the workstation's start loads it
+// (LoadAll) before the sections.
 TRepCfgList& RepCfgList();
 
 // "Количество копий:": the count asked in a dialog; false on "Отмена".

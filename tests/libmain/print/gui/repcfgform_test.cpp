@@ -5,6 +5,7 @@
 #include "libmain/print/engine/printunits.h"
 #include "libmain/print/gui/repcfg.h"
 #include "libmain/print/gui/repcfgform.h"
+#include "libmain/print/reportsettings.h"
 #include "libmain/settings/gui/fontsettings.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
@@ -178,7 +179,8 @@ TEST_F(ReportSettings, settings_that_cannot_be_loaded_are_asked_and_only_what_ch
         Click(dialog, "EDateFmt");
         Click(dialog, "BtnOk");
     });
-    ASSERT_TRUE(RepCfgList().LoadAll());
+    // The workstation's start loads the registry before its sections.
+    ASSERT_TRUE(LoadReportSettings(ReportSettingsList()));
     EXPECT_EQ(user.Runs(), 1);
     EXPECT_EQ(cfg->LMargin, 250);
     EXPECT_EQ(cfg->Count, 2);
