@@ -331,7 +331,8 @@ public:
             FixFormulas(out);
     }
 
-    QString RowsXml() const;
+    // The rows as the part's UTF-8 text.
+    QByteArray RowsXml() const;
     // The output rows of template rows first..last: the first row's first
     // place to the last row's last; the first row's place alone when
     // nothing of it was written.
@@ -561,9 +562,10 @@ void TSheetFiller::FixFormulas(TOutRow& out)
     }
 }
 
-QString TSheetFiller::RowsXml() const
+QByteArray TSheetFiller::RowsXml() const
 {
-    QString text;
+    QByteArray text;
+    text.reserve(qsizetype(out_.size()) * 160);
     QXmlStreamWriter xml(&text);
     for (const TOutRow& out : out_) {
         xml.writeStartElement(QStringLiteral("row"));
@@ -746,8 +748,13 @@ void TXlsxTemplate::Fill(const QList<TXlsxBand>& bands, TXlsxTemplateData& data,
                 merges << it.next().captured(1);
             suffix.replace(mm.capturedStart(), mm.capturedLength(), filler->MergesXml(merges));
         }
-        *part = (prefix + QStringLiteral("<sheetData>") + filler->RowsXml() + QStringLiteral("</sheetData>") + suffix)
-                    .toUtf8();
+        const QByteArray rows = filler->RowsXml();
+        const QByteArray head = prefix.toUtf8();
+        const QByteArray tail = suffix.toUtf8();
+        QByteArray sheetPart;
+        sheetPart.reserve(head.size() + rows.size() + tail.size() + 32);
+        sheetPart.append(head).append("<sheetData>").append(rows).append("</sheetData>").append(tail);
+        *part = std::move(sheetPart);
         fillers[sheet] = filler.get();
         owned.push_back(std::move(filler));
     }
