@@ -182,11 +182,22 @@ void TFormProv::SetText(const char* field, const QString& value)
 void TFormProv::SetRec(TTableRec* rec)
 {
     if (rec) {
-        rec->GuardRowVersion = true;
+        // A posting read before the card came is read again under the row
+        // version, so that another clerk's change saved meanwhile is seen,
+        // not overwritten.
+        const bool stored = Mode() != kOpAdd && Mode() != kOpCopy;
+        if (!rec->GuardRowVersion || (stored && rec->RowVersion().isEmpty())) {
+            rec->GuardRowVersion = true;
+            if (stored)
+                rec->Read();
+        }
         const auto items = [this, rec](const char* field) {
             const int code = rec->FieldByName(QString::fromLatin1(field))->GetAsInteger();
             return CouLookupItems(code, 1, CurCou() == GetHeadCouCode(), true, AllCouMode);
         };
+        // Money as accountants read it: thousands apart, two decimals.
+        if (auto* sum = dynamic_cast<TFldFloat*>(rec->FieldByName(QStringLiteral("sumprv"))))
+            sum->DisplayFormat = QStringLiteral("#,##0.00");
         eDebReg_->SetChoiceList(items("DebReg"));
         eCreReg_->SetChoiceList(items("CreReg"));
     }

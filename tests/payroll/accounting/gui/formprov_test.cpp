@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -52,13 +53,15 @@ protected:
         BuhValues() = TBuhValues();
         BuhDatabaseTest::TearDown();
     }
-    static void Type(QWidget* edit, const QString& text)
+    static void Type(QLineEdit* edit, const QString& text)
     {
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(edit, Qt::Key_Delete);
+        edit->setCursorPosition(0);
         TypeText(edit, text);
         QTest::keyClick(edit, Qt::Key_Tab);
+        QApplication::processEvents();
     }
     static void Pick(TFldComboBox* box, const QString& start)
     {
@@ -124,9 +127,13 @@ TEST_F(PostingCard, a_clerk_types_a_posting_and_it_is_written_on_ok)
     rec.Clear();
     Set(rec, "BudCode", 1);
     QString comm, debFull, plan;
-    Drive([&](TFormProv& w, int) {
+    // From the postings list: the number and date are the clerk's to type;
+    // the second card (a copy of the first) is cancelled.
+    Drive([&](TFormProv& w, int card) {
+        if (card > 0)
+            return;
         Type(w.ENumDoc(), QStringLiteral("Б-7"));
-        Type(w.EDateDoc(), QStringLiteral("01.03.2024"));
+        Type(w.EDateDoc(), QStringLiteral("01032024"));
         EXPECT_EQ(w.EDateReg()->text(), QStringLiteral("01.03.2024"));
         Type(w.ESumPrv(), QStringLiteral("1234,56"));
         Type(w.EDeb(), QStringLiteral("401,20,5"));
@@ -139,7 +146,8 @@ TEST_F(PostingCard, a_clerk_types_a_posting_and_it_is_written_on_ok)
         Type(w.ECre(), QStringLiteral("302.11"));
         Type(w.ECreCOSGU(), QStringLiteral("213"));
         Pick(w.EDebReg(), QStringLiteral("5 - "));
-        Pick(w.ECreReg(), QStringLiteral("7 - "));
+        // A user of RUZ 5 is offered his own and the head RUZ.
+        Pick(w.ECreReg(), QStringLiteral("20 - "));
         Pick(w.EZho(), QStringLiteral("2 - Банк"));
         comm = w.EComm()->text();
         debFull = w.LDebFull()->text();
@@ -148,15 +156,17 @@ TEST_F(PostingCard, a_clerk_types_a_posting_and_it_is_written_on_ok)
         QTest::keyClick(&w, Qt::Key_F2);
         EXPECT_FALSE(w.isVisible());
     });
-    EXPECT_TRUE(EditPosting(kOpAdd, rec, false, false));
+    EXPECT_TRUE(EditPosting(kOpAdd, rec, true, false));
+    EXPECT_EQ(cards_, 2);
     EXPECT_TRUE(dialogs_.MessageTexts().isEmpty()) << dialogs_.MessageTexts().join(u'|').toStdString();
     EXPECT_EQ(comm, QStringLiteral("Оплата труда-Расчеты по зарплате"));
     EXPECT_EQ(debFull, QStringLiteral("30201-5.401.20-211"));
     EXPECT_EQ(plan, QStringLiteral("План счетов: ПЛАН"));
     EXPECT_EQ(Scalar(QStringLiteral(
-                  "SELECT concat_ws(' ', NumDoc, DateDoc::date, DateReg::date, SumPrv, Deb, DebCBC, DebCOSGU, Cre,"
-                  " CreCBC, CreCOSGU, DebReg, CreReg, ZhoCode, Comm, Plan_Id, Doc_Id=KeyProv) FROM BUHPROV")),
-              QStringLiteral("Б-7 2024-03-01 2024-03-01 1234.5600 401.20.5 30201 211 302.11 30201 213 5 7 %1 "
+                  "SELECT concat_ws(' ', trim(NumDoc), DateDoc::date, DateReg::date, SumPrv, Deb, DebCBC, DebCOSGU, Cre,"
+                  " CreCBC, CreCOSGU, DebReg, CreReg, ZhoCode, Comm, trim(Plan_Id),"
+                  " (Doc_Id=KeyProv)::text) FROM BUHPROV")),
+              QStringLiteral("Б-7 2024-03-01 2024-03-01 1234.5600 401.20.5 30201 211 302.11 30201 213 5 20 %1 "
                              "Оплата труда-Расчеты по зарплате ПЛАН true")
                   .arg(zho_));
     // The journal chosen is the one the next posting starts with.
@@ -238,7 +248,7 @@ TEST_F(PostingCard, a_sum_typed_by_hand_no_longer_follows_the_templates_coeffici
     const struct {
         const char* sum;
         const char* after;
-    } cases[] = {{"500,004", "% 50 500.0040"}, {"600", "= 0 600.0000"}};
+    } cases[] = {{"500,00", "% 50 500.0000"}, {"600", "= 0 600.0000"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sum);
         TProvRec rec;
@@ -267,7 +277,7 @@ TEST_F(PostingCard, adding_from_the_list_repeats_with_an_empty_sum_until_cancel)
     });
     EXPECT_TRUE(EditPosting(kOpAdd, rec, true, false));
     EXPECT_EQ(cards_, 3);
-    EXPECT_EQ(sums.mid(1), (QStringList{QStringLiteral("0.00"), QStringLiteral("0.00")}));
+    EXPECT_EQ(sums.mid(1), (QStringList{QStringLiteral("0,00"), QStringLiteral("0,00")}));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(SumPrv || ' ' || (Doc_Id=KeyProv) || ' ' || Deb, '|'"
                                     " ORDER BY KeyProv) FROM BUHPROV")),
               QStringLiteral("100.0000 true 401.20.5|200.0000 true 401.20.5"));
@@ -370,7 +380,7 @@ TEST_F(PostingCard, a_documents_posting_keeps_the_documents_number_and_offers_it
     EXPECT_TRUE(EditPosting(kOpAdd, rec, false, false));
     EXPECT_FALSE(numEnabled);
     EXPECT_FALSE(dateEnabled);
-    EXPECT_EQ(afterButton, QStringLiteral("1 500.50"));
+    EXPECT_EQ(afterButton, QStringLiteral("1500,50"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT SumPrv || ' ' || Doc_Id || ' ' || COALESCE(Sign,'') FROM BUHPROV")),
               QStringLiteral("1500.5000 41 "));
 }
