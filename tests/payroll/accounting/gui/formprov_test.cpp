@@ -150,6 +150,7 @@ TEST_F(PostingCard, a_clerk_types_a_posting_and_it_is_written_on_ok)
         Pick(w.ECreReg(), QStringLiteral("20 - "));
         Pick(w.EZho(), QStringLiteral("2 - Банк"));
         comm = w.EComm()->text();
+        Type(w.EComm(), QStringLiteral("Аванс 'за' \\ март; --"));
         debFull = w.LDebFull()->text();
         plan = w.LPlan()->text();
         w.grab().save(QStringLiteral("/tmp/formprov.png"));
@@ -167,7 +168,7 @@ TEST_F(PostingCard, a_clerk_types_a_posting_and_it_is_written_on_ok)
                   " CreCBC, CreCOSGU, DebReg, CreReg, ZhoCode, Comm, trim(Plan_Id),"
                   " (Doc_Id=KeyProv)::text) FROM BUHPROV")),
               QStringLiteral("Б-7 2024-03-01 2024-03-01 1234.5600 401.20.5 30201 211 302.11 30201 213 5 20 %1 "
-                             "Оплата труда-Расчеты по зарплате ПЛАН true")
+                             "Аванс 'за' \\ март; -- ПЛАН true")
                   .arg(zho_));
     // The journal chosen is the one the next posting starts with.
     EXPECT_EQ(BuhValues().BuhZhoCode, zho_);
