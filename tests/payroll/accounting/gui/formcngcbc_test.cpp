@@ -2,6 +2,7 @@
 
 #include "libmain/forms/modalrunner.h"
 #include "tests/payroll/accounting/buhfixture.h"
+#include "tests/payroll/accounting/gui/windowdriver.h"
 #include "tests/support/typetext.h"
 
 #include <QApplication>
@@ -35,18 +36,7 @@ protected:
         QTest::keyClick(edit, Qt::Key_Delete);
         TypeText(edit, text);
     }
-    void Drive(std::function<void(TFormCngCbc&)> user)
-    {
-        SetModalRunner([user](QDialog& dialog) {
-            auto& window = static_cast<TFormCngCbc&>(dialog);
-            window.show();
-            QTest::qWaitForWindowExposed(&window);
-            user(window);
-            if (window.isVisible())
-                window.BtnCancel()->click();
-            return dialog.result();
-        });
-    }
+    static void Drive(std::function<void(TFormCngCbc&)> user) { DriveWindows<TFormCngCbc>(std::move(user)); }
 };
 
 } // namespace

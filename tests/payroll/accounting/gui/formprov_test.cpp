@@ -11,6 +11,7 @@
 #include "payroll/accounting/buhtables.h"
 #include "payroll/refs/coubranches.h"
 #include "tests/payroll/accounting/buhfixture.h"
+#include "tests/payroll/accounting/gui/windowdriver.h"
 #include "tests/support/typetext.h"
 
 #include <QApplication>
@@ -85,15 +86,7 @@ protected:
     void Drive(std::function<void(TFormProv&, int)> user)
     {
         cards_ = 0;
-        SetModalRunner([this, user](QDialog& dialog) {
-            auto& card = static_cast<TFormProv&>(dialog);
-            card.show();
-            QTest::qWaitForWindowExposed(&card);
-            user(card, cards_++);
-            if (card.isVisible())
-                card.BtnCancel()->click();
-            return dialog.result();
-        });
+        DriveWindows<TFormProv>([this, user](TFormProv& card) { user(card, cards_++); });
     }
     // A good posting of the user's RUZ, not yet written.
     void Valid(TProvRec& rec)
