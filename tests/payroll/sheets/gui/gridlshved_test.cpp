@@ -20,7 +20,9 @@
 #include "payroll/sheets/gui/sheetcommands.h"
 #include "payroll/sheets/lshvedfilter.h"
 #include "payroll/sheets/lsrecords.h"
+#include "libmain/print/engine/printerpreview.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/print/engine/printfixture.h"
 #include "tests/payroll/refs/registryguard.h"
 #include "tests/payroll/work/gui/closemainform.h"
 #include "tests/payroll/work/wgbkstart.h"
@@ -520,6 +522,60 @@ TEST_F(DeponentReport, by_employees_sums_an_employees_sheets_in_one_row)
     ASSERT_TRUE(Start());
     EXPECT_EQ(Rows("nDepByEmp"), QStringList{QStringLiteral("Иванов Иван Иванович 1334.5000")});
     EXPECT_EQ(caption_, QStringLiteral("Депонент по сотрудникам"));
+}
+
+// The register printed from the report by employees still lists the lines
+// with their sheets, under the window's filter, and sums them.
+TEST_F(DeponentReport, the_register_lists_the_lines_with_their_sheets_in_roubles_and_kopecks_with_the_total)
+{
+    ASSERT_TRUE(Start());
+    db_.Connection().Exec(QStringLiteral(
+        "UPDATE ZpEmp SET Fio='Петров-Водкин Кузьма Сергеевич' WHERE KeyEmp=1"));
+    FreePrinterPreview();
+    TPlatformPrinter* previousPrinter = SetPlatformPrinter(nullptr);
+    CountingBox box;
+    GetPrinterPreview()->Box = &box;
+    GetPrinterPreview()->ShowPreviewMode = true;
+    QWidget owner;
+    (*FindPayrollCommand(QStringLiteral("nDepByEmp")))(&owner);
+    auto* report = owner.findChild<TRepDeponent*>();
+    ASSERT_NE(report, nullptr);
+    QAction* reestr = report->findChild<QAction*>(QStringLiteral("nReestr"));
+    ASSERT_NE(reestr, nullptr);
+    EXPECT_EQ(reestr->text(), QStringLiteral("Реестр депонированных сумм"));
+    reestr->trigger();
+    PageReader pages;
+    for (int i = 0; i < GetPrinterPreview()->PageCount(); ++i)
+        pages.Read(GetPrinterPreview()->GetPage(i), i + 1);
+    EXPECT_EQ(box.opened, 1);
+    report->close();
+    GetPrinterPreview()->Box = nullptr;
+    FreePrinterPreview();
+    SetPlatformPrinter(previousPrinter);
+
+    const PageReader::Text* first = pages.Find(QStringLiteral("1234-50"));
+    const PageReader::Text* second = pages.Find(QStringLiteral("100-00"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const auto rowOf = [&](const PageReader::Text* cell) {
+        QStringList row;
+        for (const PageReader::Text& t : pages.texts)
+            if (t.page == cell->page && qAbs(t.at.y() - cell->at.y()) < 1)
+                row << t.text;
+        return row;
+    };
+    EXPECT_EQ(rowOf(first), (QStringList{QStringLiteral("1"), QStringLiteral("Склад"), QStringLiteral("1"),
+                                         QStringLiteral("Петров-Водкин К. С."), QStringLiteral("1234-50")}));
+    EXPECT_EQ(rowOf(second), (QStringList{QStringLiteral("2"), QStringLiteral("1"),
+                                          QStringLiteral("Петров-Водкин К. С."), QStringLiteral("100-00")}));
+    EXPECT_NE(pages.Find(QStringLiteral("1334-50")), nullptr);
+    EXPECT_NE(pages.Find(QStringLiteral("0504414")), nullptr);
+    // Dated the end of the report's period, March 2024.
+    EXPECT_NE(pages.Find(QStringLiteral("31")), nullptr);
+    EXPECT_NE(pages.Find(QStringLiteral("марта")), nullptr);
+    EXPECT_NE(pages.Find(QStringLiteral("2024г.")), nullptr);
+    // The line of 0.004 rounds to no deposit and is not on the register.
+    EXPECT_EQ(pages.Find(QStringLiteral("0-00")), nullptr);
 }
 
 } // namespace
