@@ -114,11 +114,43 @@ END
 $$;
 GRANT EXECUTE ON FUNCTION LwRefuseWrite(text, text) TO PUBLIC;
 
--- Sheets. Generating sheets ("Добавление") makes headers, lines and their
--- totals; changing ("Изменение") pays, depones and edits them; deleting
--- ("Удаление") removes headers, whose lines go with them. A header's totals
--- may be brought in step with its lines by whoever writes sheets or
--- registries, and a registry that gives a sheet back zeroes its paid sums.
+-- The sheets made in the current transaction, as the server saw them made:
+-- generating fills the sheets it makes, and adding gives no way to put
+-- lines on a sheet made before. The list is a table of the session that
+-- only the owner writes; one the login made himself under its name counts
+-- for nothing.
+CREATE OR REPLACE FUNCTION LSHPVedMade() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+    CREATE TEMP TABLE IF NOT EXISTS lw_made_sheets (VedKey int PRIMARY KEY) ON COMMIT DELETE ROWS;
+    INSERT INTO pg_temp.lw_made_sheets (VedKey) VALUES (NEW.VedKey) ON CONFLICT DO NOTHING;
+    RETURN NEW;
+END
+$$;
+DROP TRIGGER IF EXISTS LSHPVed_Made ON LSHPVed;
+CREATE TRIGGER LSHPVed_Made AFTER INSERT ON LSHPVed FOR EACH ROW EXECUTE FUNCTION LSHPVedMade();
+
+CREATE OR REPLACE FUNCTION LSHPVedMadeNow(sheet int) RETURNS boolean
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+    t regclass := to_regclass('pg_temp.lw_made_sheets');
+BEGIN
+    IF t IS NULL OR (SELECT c.relowner FROM pg_class c WHERE c.oid = t)
+                    <> (SELECT r.oid FROM pg_roles r WHERE r.rolname = current_user) THEN
+        RETURN false;
+    END IF;
+    RETURN EXISTS (SELECT 1 FROM pg_temp.lw_made_sheets m WHERE m.VedKey = sheet);
+END
+$$;
+REVOKE ALL ON FUNCTION LSHPVedMadeNow(int) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION LSHPVedMadeNow(int) TO lw_users;
+
+-- Sheets. Generating sheets ("Добавление") makes headers, their lines and
+-- totals; changing ("Изменение") pays, depones and edits them, also adding
+-- lines; deleting ("Удаление") removes headers, whose lines go with them. A
+-- header's totals may be brought in step with its lines by a registry (that
+-- gives a sheet back with its paid sums zeroed), and by adding for the
+-- sheets it makes.
 CREATE OR REPLACE FUNCTION LSVedWriteGuard() RETURNS trigger
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -132,7 +164,13 @@ BEGIN
     END IF;
     registry := LwHolds('lw_zp_registry_add') OR LwHolds('lw_zp_registry_change') OR LwHolds('lw_zp_registry_delete');
     IF TG_OP = 'INSERT' THEN
-        ok := LwHolds('lw_zp_sheet_add') OR (TG_TABLE_NAME = 'lslplp' AND LwHolds('lw_zp_sheet_change'));
+        IF TG_TABLE_NAME = 'lshpved' THEN
+            ok := LwHolds('lw_zp_sheet_add');
+        ELSE
+            -- (A row's fields are named only where its table is known.)
+            sheet := NEW.VedCode;
+            ok := LwHolds('lw_zp_sheet_change') OR (LwHolds('lw_zp_sheet_add') AND LSHPVedMadeNow(sheet));
+        END IF;
     ELSIF TG_OP = 'DELETE' THEN
         ok := LwHolds('lw_zp_sheet_delete') OR (TG_TABLE_NAME = 'lslplp' AND LwHolds('lw_zp_sheet_change'));
     ELSE
@@ -142,13 +180,13 @@ BEGIN
             IF changed = '{}' THEN
                 -- A statement that finds the row as it wants it changes nothing.
                 ok := true;
-            ELSIF TG_TABLE_NAME = 'lshpved' AND changed <@ ARRAY['depsum', 'paysum', 'salsum']
-               AND (registry OR LwHolds('lw_zp_sheet_add')) THEN
+            ELSIF TG_TABLE_NAME = 'lshpved' AND changed <@ ARRAY['depsum', 'paysum', 'salsum'] THEN
                 sheet := NEW.VedKey;
-                ok := (SELECT COALESCE(SUM(l.SalSum), 0) = COALESCE(NEW.SalSum, 0)
-                              AND COALESCE(SUM(l.PaySum), 0) = COALESCE(NEW.PaySum, 0)
-                              AND COALESCE(SUM(l.DepSum), 0) = COALESCE(NEW.DepSum, 0)
-                       FROM LSLPVed l WHERE l.VedCode = sheet);
+                ok := (registry OR (LwHolds('lw_zp_sheet_add') AND LSHPVedMadeNow(sheet)))
+                      AND (SELECT COALESCE(SUM(l.SalSum), 0) = COALESCE(NEW.SalSum, 0)
+                                  AND COALESCE(SUM(l.PaySum), 0) = COALESCE(NEW.PaySum, 0)
+                                  AND COALESCE(SUM(l.DepSum), 0) = COALESCE(NEW.DepSum, 0)
+                           FROM LSLPVed l WHERE l.VedCode = sheet);
             ELSIF TG_TABLE_NAME = 'lslpved' AND changed = ARRAY['paysum'] AND registry THEN
                 ok := COALESCE(NEW.PaySum, 0) = 0;
             END IF;

@@ -252,8 +252,8 @@ TEST_F(SheetClerk, each_road_needs_its_own_action_on_the_server)
 }
 
 // What a clerk may not do by hand in any SQL client: a sheet's sums change
-// only with "Изменение"; with adding alone he brings totals in step with
-// the lines and nothing else.
+// only with "Изменение"; with adding alone he fills and totals only the
+// sheets he makes in the same transaction.
 TEST_F(SheetClerk, adding_alone_changes_no_sums_of_a_sheet)
 {
     SetRightValue(kSheetRight, QStringLiteral("Просмотр;Добавление"));
@@ -263,10 +263,24 @@ TEST_F(SheetClerk, adding_alone_changes_no_sums_of_a_sheet)
         "UPDATE LSHPVed SET VedNum = '77' WHERE VedKey = 5",
         "DELETE FROM LSLPVed WHERE VedCode = 5",
         "DELETE FROM LSHPVed WHERE VedKey = 5",
+        // A line of his own sum on a sheet made before, also when he lists
+        // the sheet as made by himself.
+        "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) VALUES (5, 5, 99999)",
+        "INSERT INTO LSLPlp (VedCode, Plp) VALUES (5, 'п')",
+        "CREATE TEMP TABLE lw_made_sheets (VedKey int PRIMARY KEY); INSERT INTO lw_made_sheets VALUES (5);"
+        " INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) VALUES (5, 5, 99999)",
+        "CREATE TEMP TABLE lw_made_sheets (VedKey int PRIMARY KEY);"
+        " INSERT INTO LSHPVed (VedKey, VedNum, VedPer, Place) VALUES (78, '2', '2024-03-01', 5);"
+        " INSERT INTO lw_made_sheets VALUES (5); INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) VALUES (5, 5, 99999)",
     };
     for (const char* sql : refused)
         EXPECT_EQ(Try(*clerk, QString::fromUtf8(sql)).value_or(QString()).left(5), QStringLiteral("42501")) << sql;
-    EXPECT_EQ(Try(*clerk, QStringLiteral("UPDATE LSHPVed SET SalSum = 700, PaySum = 0 WHERE VedKey = 5")),
+    // A sheet he makes he fills and totals in the same transaction.
+    EXPECT_EQ(Try(*clerk, QStringLiteral(
+                              "WITH h AS (INSERT INTO LSHPVed (VedKey, VedNum, VedPer, Place, SalSum) VALUES"
+                              " (77, '2', '2024-03-01', 5, 0) RETURNING VedKey) SELECT count(*) FROM h;"
+                              "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) VALUES (77, 5, 10);"
+                              "UPDATE LSHPVed SET SalSum = 10 WHERE VedKey = 77")),
               std::nullopt);
     // A registry gives a sheet back with its paid sums zeroed, nothing more.
     SetRightValue(kSheetRight, QStringLiteral("Просмотр"));
