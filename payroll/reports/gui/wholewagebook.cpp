@@ -3,6 +3,7 @@
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/gui/formbuhini.h"
 #include "payroll/reports/gui/formfltrl.h"
+#include "payroll/reports/gui/lssvodset.h"
 #include "payroll/sheets/gui/registries/gridbankexporthdr.h"
 #include "payroll/sheets/gui/sheetcommands.h"
 #include "payroll/work/gui/wagebookprogram.h"
@@ -24,5 +25,6 @@ TProgramSetup WholeWagebookProgram()
     RegisterSheetCommands();
     RegisterBankRegistryCommands();
     RegisterPaySlipCommands();
+    RegisterLSSvodSet();
     return setup;
 }
