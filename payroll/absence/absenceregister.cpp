@@ -139,6 +139,8 @@ QString AbsenceRegisterSql(const TAbsenceRegisterQuery& q)
     QString order = q.OrderBy.trimmed();
     if (q.Mode == 2)
         order = order.isEmpty() ? QStringLiteral("Zdn.NN") : QStringLiteral("Zdn.NN,") + order;
+    // Rows equal in the chosen order keep one order: the document, then its sheet.
+    order += (order.isEmpty() ? QString() : QStringLiteral(",")) + QStringLiteral("Zdn.KeyZdn,Zdn.VedCode");
     if (!order.isEmpty())
         lines << QStringLiteral("ORDER BY ") + order;
     return lines.join(u'\n');

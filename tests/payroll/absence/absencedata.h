@@ -36,6 +36,7 @@ protected:
             "  10, 1, 4, 0, 0),"
             " (205, 1, 400, DATE '2024-01-01', DATE '2024-01-01', 1, DATE '2024-01-09', DATE '2024-01-10', 100, 1,"
             "  2, 1, 0, 0, 0);"
+            "UPDATE ZpZdn SET Podr=11, Kat=12, GrpCode=13 WHERE KeyZdn BETWEEN 201 AND 205;"
             "INSERT INTO ZpRez(NuCode, EmpCode, CalcMY, RepMY, ClcID, Rez, ZdCode, Place) VALUES"
             " (400, 1, DATE '2024-03-01', DATE '2024-02-01', 1, 1000.50, 201, 1),"
             " (400, 1, DATE '2024-03-01', DATE '2024-03-01', 1, 500, 201, 1),"
