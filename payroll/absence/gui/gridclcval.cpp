@@ -31,8 +31,12 @@ TGridClcVal::TGridClcVal(QWidget* parent) : TGridPrint(parent)
     setObjectName(QStringLiteral("GridClcVal"));
     setWindowTitle(QStringLiteral("Параметры расчета"));
     SetKeyFieldName(QStringLiteral("RowID"));
+    // Nothing to do with the rows but look at them and print them.
     SetOperations(TActionSet());
-    SetRights(TActionSet());
+    TActionSet rights;
+    rights.set(kOpView);
+    rights.set(kOpPrint);
+    SetRights(rights);
     SetAutoWidth(true);
     if (QToolBar* bar = ButtonBar())
         bar->hide();

@@ -2,8 +2,12 @@
 
 #include "libmain/forms/listoperations.h"
 #include "payroll/absence/gui/gridclcval.h"
+#include "libmain/print/engine/printerpreview.h"
 #include "libmain/print/gui/officefiles.h"
+#include "libmain/util/dates.h"
 #include "payroll/calc/gui/formcalc.h"
+#include "tests/libmain/print/engine/pagereader.h"
+#include "tests/libmain/print/engine/printfixture.h"
 #include "tests/support/modalwatchdog.h"
 #include "tests/support/xlsxread.h"
 
@@ -262,4 +266,54 @@ TEST_F(AbsenceCards, the_values_workbook_is_opened_from_the_card)
               QStringLiteral("Начисления больничных"));
     EXPECT_EQ(cells.value(QStringLiteral("B8")).toObject().value(QStringLiteral("v")).toString(),
               QStringLiteral("1234,50"));
+}
+
+// The card's "Печать" prints the values page through the grid print: the
+// recorded pages hold the heading of a calculation and the values as shown.
+TEST_F(AbsenceCards, print_puts_the_heading_and_the_values_on_the_page)
+{
+    Exec(QStringLiteral(
+        "INSERT INTO RefWithC(Code, UsrCode, Name, Shifr, Type) VALUES (5, 5, 'Медсестра', 'МС', 'IncPost');"
+        "UPDATE ZpEmp SET PostCode=5 WHERE KeyEmp=1;"
+        "INSERT INTO subdivision(keysbd, name) VALUES (11, 'Терапия');"
+        "INSERT INTO ZpClcVals(ZdCode, RowID, ColID, Fmt, NumVal, StrVal) VALUES"
+        " (201, 1, 1, 3, NULL, 'Месяц'), (201, 1, 2, 3, NULL, 'Сумма'),"
+        " (201, 2, 1, 3, NULL, 'Январь'), (201, 2, 2, 0, 1234.5, NULL)"));
+    SetTodayClock([] { return TDateTime::FromDate(2024, 3, 5); });
+    FreePrinterPreview();
+    TPlatformPrinter* previousPrinter = SetPlatformPrinter(nullptr);
+    CountingBox box;
+    FakePrinter printer;
+    printer.names = {QStringLiteral("Бухгалтерия")};
+    GetPrinterPreview()->SetPrinterObject(&printer);
+    SetPlatformPrinter(&printer);
+    GetPrinterPreview()->Box = &box;
+    Open<TGridBol>();
+    ClickRow(201);
+    PageReader pages;
+    Step(QStringLiteral("FormBol"), [&](QDialog& dialog) {
+        auto& card = static_cast<TFormAbsence&>(dialog);
+        QTest::mouseClick(card.BtnPrn(), Qt::LeftButton);
+        QApplication::processEvents();
+        TGridClcVal* values = card.ValuesPage();
+        ASSERT_NE(values, nullptr);
+        EXPECT_EQ(values->GetRecordCount(), 1);
+        EXPECT_EQ(card.Pages()->currentIndex(), 2);
+        EXPECT_TRUE(card.BtnPrn()->isEnabled());
+        for (int i = 0; i < GetPrinterPreview()->PageCount(); ++i)
+            pages.Read(GetPrinterPreview()->GetPage(i), i + 1);
+        dialog.reject();
+    });
+    Press("BtnView");
+    GetPrinterPreview()->Box = nullptr;
+    FreePrinterPreview();
+    SetPlatformPrinter(previousPrinter);
+    SetTodayClock(nullptr);
+    EXPECT_EQ(box.opened, 1) << Messages().join(u';').toStdString();
+    const QStringList texts = pages.All();
+    for (const char* text : {"Р А С Ч Е Т", "Начисления б/л", "За период за март 2024 г.", "Иванов Иван Иванович",
+                             "Медсестра (Терапия)", "Бухгалтер", "« 05 » марта 2024 г.", "Месяц", "Сумма", "Январь"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text << "\n" << texts.join(u'|').toStdString();
+    // Numbers as the characteristic values show them: "0.00".
+    EXPECT_TRUE(texts.contains(QStringLiteral("1234,50"))) << texts.join(u'|').toStdString();
 }
