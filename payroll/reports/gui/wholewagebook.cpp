@@ -4,6 +4,7 @@
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/gui/formbuhini.h"
 #include "payroll/reports/gui/formfltrl.h"
+#include "payroll/reports/gui/lssvodset.h"
 #include "payroll/sheets/gui/registries/gridbankexporthdr.h"
 #include "payroll/sheets/gui/sheetcommands.h"
 #include "payroll/work/gui/wagebookprogram.h"
@@ -26,5 +27,6 @@ TProgramSetup WholeWagebookProgram()
     RegisterBankRegistryCommands();
     RegisterAbsenceCommands();
     RegisterPaySlipCommands();
+    RegisterLSSvodSet();
     return setup;
 }
