@@ -1,5 +1,6 @@
 #include "payroll/reports/gui/wholewagebook.h"
 
+#include "payroll/absence/gui/gridabsence.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/gui/formbuhini.h"
 #include "payroll/reports/gui/formfltrl.h"
@@ -24,6 +25,7 @@ TProgramSetup WholeWagebookProgram()
     };
     RegisterSheetCommands();
     RegisterBankRegistryCommands();
+    RegisterAbsenceCommands();
     RegisterPaySlipCommands();
     RegisterLSSvodSet();
     return setup;
