@@ -16,6 +16,7 @@
 #include "libmain/util/dates.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/core/zpcurrent.h"
+#include "payroll/core/zprights.h"
 #include "payroll/calc/gui/formcalc.h"
 #include "payroll/core/zpsections.h"
 #include "payroll/refs/coubranches.h"
@@ -234,7 +235,11 @@ bool TFormLSMake::Generate()
                 ->setFocus();
             return false;
         }
-        for (int clc : plan.Calculations)
+        // A clerk who may not run the calculation generates from the results
+        // as they stand (the server would refuse his run anyway).
+        const QList<int> calculations =
+            ZpRights().Value(TZpRights::CalcRun) ? plan.Calculations : QList<int>();
+        for (int clc : calculations)
             if (!RunCalcForSelection(clc, plan.Everyone ? QString() : plan.Subdivisions, false, false, false)) {
                 reject();
                 return false;

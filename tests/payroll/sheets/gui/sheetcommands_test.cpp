@@ -11,6 +11,7 @@
 #include "libmain/util/dates.h"
 #include "payroll/calc/gui/formcalc.h"
 #include "payroll/core/payrollcommands.h"
+#include "payroll/core/zprights.h"
 #include "payroll/refs/payrollrefs.h"
 #include "payroll/sheets/gui/formlsmake.h"
 #include "payroll/sheets/gui/lssetform.h"
@@ -298,6 +299,12 @@ TEST_F(SheetCommands, employees_not_yet_calculated_are_calculated_before_the_she
     db_.Connection().Exec(MonthCalculatedSql(1, QStringLiteral("2024-03-01"), 2));
     ASSERT_TRUE(Start());
     GetLsSection()->NuCode = 50;
+    // The rights go back whatever the test meets.
+    struct RightsBack {
+        TZpRights saved = ZpRights();
+        ~RightsBack() { ZpRights() = saved; }
+    } rightsBack;
+    ZpRights().SetValue(TZpRights::CalcRun, true);
     SetTodayClock([] { return TDateTime::FromDate(2024, 4, 5); });
     // The clerk reads the run window once its run has ended, and closes it.
     QStringList runs;
@@ -328,11 +335,21 @@ TEST_F(SheetCommands, employees_not_yet_calculated_are_calculated_before_the_she
     });
     int key = 0;
     ASSERT_TRUE(RunSheetGeneration(key, 0)) << dialogs_.MessageTexts().join(u'|').toStdString();
-    watch.stop();
     ASSERT_EQ(runs.size(), 1) << "one run, for the employee not yet calculated";
     EXPECT_TRUE(runs[0].contains(QStringLiteral("Всего: 1"))) << runs[0].toStdString();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT SalSum::numeric(19,2) FROM LSHPVed WHERE VedKey=%1").arg(key)),
               QStringLiteral("1700.50"));
+
+    // A clerk who may not run the calculation generates from the results as
+    // they stand: no run window.
+    db_.Connection().Exec(QStringLiteral("DELETE FROM LSLPVed; DELETE FROM LSHPVed; UPDATE ZpClcEmp SET VedCode=0;"
+                                         "DELETE FROM ZpClcEmp WHERE EmpCode=2 AND ClcID=1"));
+    ZpRights().SetValue(TZpRights::CalcRun, false);
+    runs.clear();
+    const bool made = RunSheetGeneration(key, 0);
+    watch.stop();
+    EXPECT_TRUE(made) << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_TRUE(runs.isEmpty());
 }
 
 TEST_F(SheetCommands, the_generation_takes_the_calculations_expense_item_and_keeps_the_recent_comments)
