@@ -38,11 +38,10 @@ function(lw_register_test_entries exe list_file)
       OUTPUT_VARIABLE listing
       ERROR_VARIABLE errors)
     if(NOT result EQUAL 0)
-      string(REPLACE "]" "] " errors "${errors}")
-      file(WRITE "${list_file}"
-        "add_test([=[${exe_name}_NOT_LISTED]=] \"${exe}\" --gtest_list_tests)\n")
+      # Not kept: the next run lists again. The entry fails as the listing did.
+      file(REMOVE "${list_file}")
       message(WARNING "${exe_name} did not list its tests (${result}): ${errors}")
-      include("${list_file}")
+      add_test("${exe_name}_NOT_LISTED" "${exe}" --gtest_list_tests)
       return()
     endif()
     # "Suite.  # TypeParam = …" and "  test  # GetParam() = …": the comments
