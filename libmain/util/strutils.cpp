@@ -1,5 +1,7 @@
 #include "libmain/util/strutils.h"
 
+#include <QRegularExpression>
+
 #include <QMutex>
 #include <QMutexLocker>
 #include <QStringDecoder>
@@ -365,4 +367,20 @@ void SetGridCanExport(bool value)
 {
     QMutexLocker lock(&g_globalsMutex);
     g_gridCanExport = value;
+}
+
+QString ReplaceEachMatch(const QString& text, const QRegularExpression& re,
+                         const std::function<QString(const QRegularExpressionMatch& match)>& replace)
+{
+    QString out;
+    qsizetype pos = 0;
+    auto it = re.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        out += QStringView(text).mid(pos, m.capturedStart() - pos);
+        out += replace(m);
+        pos = m.capturedEnd();
+    }
+    out += QStringView(text).mid(pos);
+    return out;
 }

@@ -5,6 +5,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QRegularExpression;
+class QRegularExpressionMatch;
+
 // Small text helpers that every layer uses to build and take texts apart.
 // Positions are 1-based (1 is the first character); 0 means "not found".
 // Case rules are Unicode's, applied letter by letter, so Cyrillic folds as
@@ -102,3 +107,8 @@ void SetCurPlace(const QString& code);
 // Whether grids may export to a workbook (process-wide; true until set).
 bool GetGridCanExport();
 void SetGridCanExport(bool value);
+
+// The text with every match of re replaced by what replace gives for it,
+// taken as it is (no back-references).
+QString ReplaceEachMatch(const QString& text, const QRegularExpression& re,
+                         const std::function<QString(const QRegularExpressionMatch& match)>& replace);

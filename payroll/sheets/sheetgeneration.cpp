@@ -175,6 +175,9 @@ private:
         header.KasCode = p_.MakeCode;
         header.BuhCode = p_.CheckCode;
         header.Comm = p_.Comm;
+        // A header that finds no one to pay is taken back with the
+        // savepoint: the generating clerk needs no right to delete sheets.
+        c_.Exec(QStringLiteral("SAVEPOINT lw_sheet"));
         const int key = InsertSheetHeader(c_, p_.Ruz, header);
         const QString K = SqlInt(key), M = SqlDate(p_.CalcMonth), C = SqlInt(clc), B = SqlInt(bud);
         QString select = QStringLiteral("CREATE TEMP TABLE gsEmp ON COMMIT DROP AS SELECT DISTINCT Rez.EmpCode"
@@ -216,9 +219,10 @@ private:
                 QStringLiteral(" ON CONFLICT (EmpCode, CalcMY, ClcID) DO UPDATE SET VedCode=EXCLUDED.VedCode;"
                                "DROP TABLE gsEmp"));
         if (c_.Exec(QStringLiteral("SELECT COUNT(*) FROM LSLPVed WHERE VedCode=") + K).TextAt(0, 0).toInt() == 0) {
-            c_.Exec(QStringLiteral("DELETE FROM LSHPVed WHERE VedKey=") + K);
+            c_.Exec(QStringLiteral("ROLLBACK TO SAVEPOINT lw_sheet"));
             return 0;
         }
+        c_.Exec(QStringLiteral("RELEASE SAVEPOINT lw_sheet"));
         c_.Exec(QStringLiteral("UPDATE LSHPVed Hdr SET SalSum=t.s, PaySum=t.p, DepSum=t.d FROM (SELECT"
                                " COALESCE(SUM(SalSum),0) s, COALESCE(SUM(PaySum),0) p, COALESCE(SUM(DepSum),0) d"
                                " FROM LSLPVed WHERE VedCode=") +

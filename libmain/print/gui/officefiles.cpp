@@ -7,7 +7,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -17,7 +23,79 @@ TDocumentOpener& Opener()
     return opener;
 }
 
+TWorkbookPrinter& WorkbookPrinter()
+{
+    static TWorkbookPrinter printer;
+    return printer;
+}
+
+bool RunTool(const QString& program, const QStringList& arguments, QString& error)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted() || !process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0) {
+        error = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+        if (error.isEmpty())
+            error = process.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool PrintThroughOffice(const QString& path, int copies, bool dialog)
+{
+    QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (office.isEmpty())
+        office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
+    if (office.isEmpty()) {
+        ShowError(QStringLiteral("Для печати отчета нужен LibreOffice: программа soffice не найдена"));
+        return false;
+    }
+    const QString lp = QStandardPaths::findExecutable(QStringLiteral("lp"));
+    if (lp.isEmpty()) {
+        ShowError(QStringLiteral("Для печати отчета нужна система печати CUPS: программа lp не найдена"));
+        return false;
+    }
+    QTemporaryDir dir;
+    QString error;
+    if (!dir.isValid() || !RunTool(office, {QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                                            QStringLiteral("pdf"), QStringLiteral("--outdir"), dir.path(), path},
+                                   error)) {
+        ShowError(QStringLiteral("Не удалось подготовить отчет к печати: ") + error);
+        return false;
+    }
+    const QString pdf = dir.filePath(QFileInfo(path).completeBaseName() + QStringLiteral(".pdf"));
+    QStringList arguments{QStringLiteral("-n"), QString::number(std::max(1, copies))};
+    if (dialog) {
+        QPrinter printer;
+        printer.setCopyCount(std::max(1, copies));
+        QPrintDialog printDialog(&printer);
+        if (printDialog.exec() != QDialog::Accepted)
+            return false;
+        arguments = {QStringLiteral("-d"), printer.printerName(), QStringLiteral("-n"),
+                     QString::number(std::max(1, printer.copyCount()))};
+    }
+    if (!RunTool(lp, arguments << pdf, error)) {
+        ShowError(QStringLiteral("Отчет не напечатан: ") + error);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
+
+TWorkbookPrinter SetWorkbookPrinter(TWorkbookPrinter printer)
+{
+    TWorkbookPrinter previous = WorkbookPrinter();
+    WorkbookPrinter() = std::move(printer);
+    return previous;
+}
+
+bool PrintWorkbook(const QString& path, int copies, bool dialog)
+{
+    return WorkbookPrinter() ? WorkbookPrinter()(path, copies, dialog) : PrintThroughOffice(path, copies, dialog);
+}
 
 TDocumentOpener SetDocumentOpener(TDocumentOpener opener)
 {

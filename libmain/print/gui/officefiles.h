@@ -15,6 +15,15 @@ TDocumentOpener SetDocumentOpener(TDocumentOpener opener);
 // the desktop has no program for it.
 bool OpenDocument(const QString& path);
 
+// Prints a workbook: the spreadsheet program of the desktop (LibreOffice,
+// headless) turns it into PDF and the print system (lp) prints that, the
+// given number of copies; with dialog the user first chooses the printer and
+// the copies in the print dialog. Tests replace the printer. False (the
+// reason shown) when LibreOffice or the print system is missing or refuses.
+using TWorkbookPrinter = std::function<bool(const QString& path, int copies, bool dialog)>;
+TWorkbookPrinter SetWorkbookPrinter(TWorkbookPrinter printer);
+bool PrintWorkbook(const QString& path, int copies, bool dialog);
+
 // A folder of this run of the program for files shown to the user, removed
 // when the program ends; empty when none can be made.
 QString OfficeTempDir();

@@ -14,7 +14,9 @@
 #include "libmain/util/strutils.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/buhsql.h"
+#include "payroll/accounting/buhpostings.h"
 #include "payroll/accounting/gui/buheventers.h"
+#include "payroll/accounting/gui/formprov.h"
 #include "payroll/accounting/gui/formzho.h"
 #include "payroll/core/payrollcommands.h"
 
@@ -285,6 +287,7 @@ void RegisterBuhWindows()
 {
     static const bool done = [] {
         RegisterBuhRefs();
+        SetPostingCardEditor(EditPosting);
         const auto chart = [](const char* name) {
             return [name](QWidget* owner) -> TFormDataSet* { return new TGridBuhChart(name, owner); };
         };

@@ -1,8 +1,10 @@
 #include "payroll/reports/gui/wholewagebook.h"
 
+#include "payroll/absence/gui/gridabsence.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/gui/formbuhini.h"
 #include "payroll/reports/gui/formfltrl.h"
+#include "payroll/reports/gui/lssvodset.h"
 #include "payroll/sheets/gui/registries/gridbankexporthdr.h"
 #include "payroll/sheets/gui/sheetcommands.h"
 #include "payroll/work/gui/wagebookprogram.h"
@@ -23,6 +25,8 @@ TProgramSetup WholeWagebookProgram()
     };
     RegisterSheetCommands();
     RegisterBankRegistryCommands();
+    RegisterAbsenceCommands();
     RegisterPaySlipCommands();
+    RegisterLSSvodSet();
     return setup;
 }

@@ -36,6 +36,24 @@
 
 namespace {
 
+QList<TSheetListPrint>& SheetListPrints()
+{
+    static QList<TSheetListPrint> prints;
+    return prints;
+}
+
+} // namespace
+
+void RegisterSheetListPrint(const TSheetListPrint& print)
+{
+    for (const TSheetListPrint& known : SheetListPrints())
+        if (known.Name == print.Name)
+            return;
+    SheetListPrints().append(print);
+}
+
+namespace {
+
 // Enabled while the list has rows (any group but 0, 1 and 9).
 constexpr int kRowsTag = 2000;
 
@@ -101,6 +119,13 @@ TGridLsHVed::TGridLsHVed(QWidget* parent) : TGridSpr(parent)
         if (const int key = CurrentSheet())
             PrintSheet(key);
     });
+    for (const TSheetListPrint& print : SheetListPrints()) {
+        QAction* item = AddMenuAction(prints, print.Name.toLatin1().constData(), print.Caption);
+        connect(item, &QAction::triggered, this, [this, run = print.Run] {
+            if (CurrentSheet() != 0)
+                run(this, MarkedSheets());
+        });
+    }
     nGridStyle_ = AddGridStyleItem(*this);
     if (hasSvod_) {
         QMenu* utils = MenuBar()->addMenu(QStringLiteral("Утилиты"));

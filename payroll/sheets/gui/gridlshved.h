@@ -2,6 +2,11 @@
 
 #include "libmain/refs/gui/gridspr.h"
 
+#include <QList>
+#include <QString>
+
+#include <functional>
+
 class TFltBoolean;
 class TFltCou;
 class TZpLSHVedFilter;
@@ -83,3 +88,13 @@ private:
 };
 
 void RegisterLsHVedWindows();
+
+// A print of the marked sheets (the current one when none is marked) that a
+// folder above the sheets adds to the list's "Печать" menu; run with the
+// list as the parent and the sheets' keys.
+struct TSheetListPrint {
+    QString Name;
+    QString Caption;
+    std::function<void(QWidget* list, const QList<int>& sheets)> Run;
+};
+void RegisterSheetListPrint(const TSheetListPrint& print);

@@ -164,14 +164,13 @@ bool RegistryHasOtherRuz(PgConnection& connection, int registry, const TRegistry
 {
     if (context.HeadRuz)
         return false;
+    // The server looks past the clerk's sight: the other branches' people
+    // are not his to see.
     return connection
-               .Exec(QStringLiteral("SELECT DISTINCT Plc.Reg FROM ZpBankExportLst Lst"
-                                    " JOIN ZpEmp emp ON emp.KeyEmp = Lst.EmpCode"
-                                    " JOIN ZpPlace Plc ON Plc.KeyPlc = emp.Place WHERE Lst.HdrCode = ")
-                     + SqlInt(registry) + QStringLiteral(" AND Plc.Reg<>") + SqlInt(context.UserRuz)
-                     + QStringLiteral(" LIMIT 1"))
-               .RowCount()
-           > 0;
+               .Exec(QStringLiteral("SELECT ZpBankRegistryHasOtherCou(") + SqlInt(registry) + QStringLiteral(", ")
+                     + SqlInt(context.UserRuz) + u')')
+               .TextAt(0, 0)
+           == QStringLiteral("t");
 }
 
 TSheetResult DeleteRegistry(PgConnection& connection, int registry, const TRegistryContext& context)

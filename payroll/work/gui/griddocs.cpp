@@ -78,19 +78,11 @@ void TGridDocs::AddFilterFields()
     AddListFilterField<TFltDate>(this, "FltBegDate", QStringLiteral("Начало"), QStringLiteral("Dc.BegDate"));
     AddListFilterField<TFltDate>(this, "FltEndDate", QStringLiteral("Окончание"), QStringLiteral("Dc.EndDate"));
     AddListFilterField<TFltString>(this, "FltComm", QStringLiteral("Комментарий"), QStringLiteral("Dc.Comm"));
-    if (CurCou() == GetHeadCouCode()) {
-        fltPlace_ = AddListFilterField<TFltIntSimple>(this, "FltPlace", QStringLiteral("Место расчета"),
-                                            QStringLiteral("Dc.Place"));
-        if (ZpCurrent().CurPlaceCode != 0) {
-            fltPlace_->SetRowText(0, QString::number(ZpCurrent().CurPlaceCode));
-            fltPlace_->SetIsOn(true);
-        }
-    }
     // The branch field writes no condition of its own: GetWhere applies it
     // through the branch rules.
-    fltCou_ = AddCouBitsFilter(*GetFilter(), QStringLiteral("Plc.Reg"));
-    if (fltCou_)
-        fltCou_->ToSQL = false;
+    const TPlaceCouFields placeCou = AddPlaceCouFields(this, QStringLiteral("Место расчета"), QStringLiteral("Dc.Place"));
+    fltPlace_ = placeCou.Place;
+    fltCou_ = placeCou.Cou;
 }
 
 void TGridDocs::SetKind(int kind)

@@ -16,3 +16,16 @@ T* AddListFilterField(TFormDataSet* owner, const char* name, const QString& titl
     field->SetFilter(owner->GetFilter());
     return field;
 }
+
+class TFltCou;
+class TFltIntSimple;
+
+// The place and branch fields of a list over several places: the place field
+// only for a user of the head branch (null otherwise), preset to the current
+// place and on; the branch field on Plc.Reg writes no condition of its own,
+// the list applies it through the branch rules (null without branches).
+struct TPlaceCouFields {
+    TFltIntSimple* Place = nullptr;
+    TFltCou* Cou = nullptr;
+};
+TPlaceCouFields AddPlaceCouFields(TFormDataSet* owner, const QString& placeTitle, const QString& placeColumn);

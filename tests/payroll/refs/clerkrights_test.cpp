@@ -163,6 +163,34 @@ TEST_F(ClerkOnServer, the_rights_the_branches_and_other_branches_places_stay_the
     EXPECT_FALSE(Try(*admin, QStringLiteral("UPDATE LwReg SET Name = 'Центральный' WHERE Id = 1")).has_value());
 }
 
+// Who may fill a user book is the administrators' to say: a clerk, with
+// every payroll right, grants no one, takes no one away, and saves a
+// definition's card with its list unchanged.
+TEST_F(ClerkOnServer, the_users_of_a_user_book_are_granted_by_administrators_only)
+{
+    for (const char* right : {"Настройка расчетов", "Списки/Разрядные таблицы", "Общая настройка",
+                              "Изменение доступов к RUZ"})
+        SetRight(QString::fromUtf8(right), true);
+    super.Exec(QStringLiteral("INSERT INTO RefWithC (Code, Name, Type) VALUES (900, 'Мой справочник', 'userref');"
+                              "SELECT ZpSetUserRefUsers(900, ARRAY[52])"));
+    const auto granted = [&] {
+        return super.Exec(QStringLiteral("SELECT string_agg(UsrCode::text, ',' ORDER BY UsrCode) FROM UsrSet"
+                                         " WHERE SprCode = 248 AND AtrCode = 900"))
+            .ValueAt(0, 0)
+            .toString();
+    };
+    for (const char* sql : {"SELECT ZpSetUserRefUsers(900, ARRAY[51, 52])", "SELECT ZpSetUserRefUsers(900, ARRAY[51])",
+                            "SELECT ZpSetUserRefUsers(900, ARRAY[]::int[])"}) {
+        EXPECT_EQ(Try(*clerk, QString::fromUtf8(sql) + QStringLiteral("; COMMIT")).value_or(QString()).left(5),
+                  QStringLiteral("42501"))
+            << sql;
+        EXPECT_EQ(granted(), QStringLiteral("52"));
+    }
+    EXPECT_EQ(Try(*clerk, QStringLiteral("SELECT ZpSetUserRefUsers(900, ARRAY[52])")), std::nullopt);
+    EXPECT_EQ(Try(*admin, QStringLiteral("SELECT ZpSetUserRefUsers(900, ARRAY[51, 52]); COMMIT")), std::nullopt);
+    EXPECT_EQ(granted(), QStringLiteral("51,52"));
+}
+
 TEST_F(ClerkOnServer, a_clerk_sees_the_rows_of_his_branch_a_head_branch_sees_its_own_range)
 {
     struct Case {

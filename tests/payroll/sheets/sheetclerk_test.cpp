@@ -1,73 +1,15 @@
 // Payment sheets closed, reopened and put on deponent by a clerk's own login
 // on a server that guards rights: the server lets the holder of the right on
 // sheets do exactly that, and shows each branch only its sheets.
-#include "payroll/sheets/sheetclosing.h"
-#include "tests/payroll/clerkonserver.h"
+#include "payroll/sheets/sheetgeneration.h"
+#include "payroll/sheets/sheetlist.h"
 #include "tests/payroll/lockwait.h"
+#include "tests/payroll/sheets/sheetclerk.h"
 
+#include <functional>
 #include <thread>
 
 namespace {
-
-const QString kSheetRight = QStringLiteral("Платежные ведомости");
-const QString kRegistryRight = QStringLiteral("Перевод на пласт. карточки");
-
-// Besides the clerk's world: a sheet of each place (key = place) with a line
-// of the place's employee, a payment order of each, and the clerk's context
-// as the programs give it (the role "GetByLS" 7900, his code, change).
-class SheetClerk : public ClerkOnServer {
-protected:
-    void SetUp() override
-    {
-        ClerkOnServer::SetUp();
-        super.Exec(QStringLiteral(
-            "INSERT INTO LSHPVed (VedKey, VedNum, VedDate, VedPer, ClcID, Place, Bud, SalSum, PaySum, DepSum) VALUES"
-            " (1, '1', '2024-03-25', '2024-03-01', 1, 1, 5, 100, 0, 0),"
-            " (5, '1', '2024-03-25', '2024-03-01', 1, 5, 5, 700, 0, 0),"
-            " (101, '1', '2024-03-25', '2024-03-01', 1, 101, 5, 900, 0, 0);"
-            "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum, DepSum) VALUES (1, 1, 100, 0), (5, 5, 700, 0),"
-            " (101, 101, 900, 0);"
-            "INSERT INTO LSLPlp (VedCode, Plp) VALUES (1, 'п1'), (5, 'п5'), (101, 'п101')"));
-        // Taking a sheet into a bank registry closes it: the clerk here may
-        // only view the registries.
-        SetRightValue(kRegistryRight, QStringLiteral("Просмотр"));
-        context.GetByLs = 7900;
-        context.UserCode = kClerk;
-        context.SheetActions = ActionSetOf({2, 4});
-        context.CardActions = ActionSetOf({4});
-    }
-    QString Super(const QString& sql) { return super.Exec(sql).ValueAt(0, 0).toString(); }
-    // The sheet's closing date, paid and deponent totals; the paid results
-    // of the sheets, as they stand on the server.
-    QString SheetState(int key)
-    {
-        return Super(QStringLiteral("SELECT concat_ws('/', COALESCE(ClsDate::text, 'open'), PaySum::numeric(19,2),"
-                                    " DepSum::numeric(19,2)) FROM LSHPVed WHERE VedKey = %1")
-                         .arg(key));
-    }
-    QString PaidResults()
-    {
-        return Super(QStringLiteral("SELECT string_agg(concat_ws('/', EmpCode, Place, Rez::numeric(19,2), UsrCode), ' '"
-                                    " ORDER BY EmpCode) FROM ZpRez WHERE NuCode = 7900"));
-    }
-    TSheetResult Close(int key) { return CloseSheet(*clerk, key, TDateTime::FromDate(2024, 4, 2), context); }
-    // The refusal of an operation, the program's or the server's; empty
-    // when it was done.
-    template <class Operation>
-    QString Refusal(Operation operation)
-    {
-        try {
-            const TSheetResult result = operation();
-            if (!result.Done)
-                return QStringLiteral("program: ") + result.Message;
-        } catch (const EPgError& e) {
-            return e.SqlState() + QStringLiteral(": ") + e.Primary();
-        }
-        return QString();
-    }
-
-    TSheetContext context;
-};
 
 TEST_F(SheetClerk, without_the_change_right_the_server_refuses_closing_and_reopening)
 {
@@ -218,11 +160,138 @@ TEST_F(SheetClerk, a_sheet_the_clerk_deletes_takes_all_its_lines_even_of_employe
     super.Exec(QStringLiteral("INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) VALUES (5, 1, 50);"
                               "UPDATE ZpClcEmp SET VedCode = 5"));
     EXPECT_EQ(Seen(QStringLiteral("SELECT count(*) FROM LSLPVed WHERE VedCode = 5")), QStringLiteral("2"));
+    SetRightValue(kSheetRight, QStringLiteral("Просмотр;Удаление"));
     DeleteSheet(*clerk, 5);
     EXPECT_EQ(Super(QStringLiteral("SELECT count(*) FROM LSLPVed WHERE VedCode = 5")), QStringLiteral("0"));
     EXPECT_EQ(Super(QStringLiteral("SELECT count(*) FROM LSLPlp WHERE VedCode = 5")), QStringLiteral("0"));
     EXPECT_EQ(Super(QStringLiteral("SELECT string_agg(VedCode::text, ',') FROM ZpClcEmp")), QStringLiteral("0,0"));
     EXPECT_EQ(Super(QStringLiteral("SELECT count(*) FROM LSLPVed")), QStringLiteral("2"));
+}
+
+// Each of the programs' roads on sheets, run by the clerk holding exactly
+// the action the program asks for it, and by one holding every other
+// action: the server lets the first through and refuses the second, which
+// then changes nothing.
+TEST_F(SheetClerk, each_road_needs_its_own_action_on_the_server)
+{
+    super.Exec(QStringLiteral(
+        "INSERT INTO ZpNu (Code, NuType, Name) VALUES (50, 4, 'К выдаче');"
+        "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud) VALUES"
+        " (5, 50, '2024-03-01', '2024-03-01', 450, 1, 5, 1), (5, 50, '2024-03-01', '2024-03-01', 0, 1, 5, 2)"));
+    const auto sheets = [&] {
+        return Super(QStringLiteral(
+            "SELECT string_agg(concat_ws('/', CASE WHEN VedKey > 101 THEN 'new' ELSE VedKey::text END, Place, Bud,"
+            " COALESCE(SalSum, 0)::numeric(19,2), COALESCE(PaySum, 0)::numeric(19,2), COALESCE(DepSum, 0)::numeric(19,2),"
+            " (SELECT string_agg(concat_ws(':', EmpCode, COALESCE(SalSum, 0)::numeric(19,2),"
+            " COALESCE(PaySum, 0)::numeric(19,2), COALESCE(DepSum, 0)::numeric(19,2)), ',' ORDER BY EmpCode)"
+            " FROM LSLPVed L WHERE L.VedCode = H.VedKey)), ' ' ORDER BY VedKey) FROM LSHPVed H"));
+    };
+    super.Exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('lshpved', 'vedkey'), 101)"));
+    TSheetGenParams generation;
+    generation.VedDate = TDateTime::FromDate(2024, 4, 5);
+    generation.VedPer = generation.CalcMonth = TDateTime::FromDate(2024, 3, 1);
+    generation.Place = 5;
+    generation.Ruz = 5;
+    generation.ClcID = 1;
+    generation.NuCode = 50;
+    const QList<int> employee5{5};
+    const QString line5 = Super(QStringLiteral("SELECT ikey FROM LSLPVed WHERE VedCode = 5"));
+
+    struct Road {
+        const char* name;
+        const char* action;
+        const char* refusal;
+        std::function<void()> run;
+        QString after; // the sheets once the road is done
+    };
+    const QString before = sheets();
+    const QString sheet5 = QStringLiteral("5/5/5/700.00/0.00/0.00/5:700.00:0.00:0.00");
+    const QString others = QStringLiteral("1/1/5/100.00/0.00/0.00/1:100.00:0.00:0.00 ");
+    const QString last = QStringLiteral(" 101/101/5/900.00/0.00/0.00/101:900.00:0.00:0.00");
+    const Road roads[] = {
+        // Budget 2 pays nothing: its header is made and taken back.
+        {"generation", "Добавление", "Нет доступа на добавление плат.ведомостей",
+         [&] { EXPECT_EQ(GenerateSheets(*clerk, generation, &employee5).Count, 1); },
+         before + QStringLiteral(" new/5/1/450.00/0.00/0.00/5:450.00:0.00:0.00")},
+        {"paying a line", "Изменение", "Нет доступа на изменение плат.ведомостей",
+         [&] { EXPECT_EQ(ApplyLineOperation(*clerk, {line5.toInt()}, TLineOperation::Pay), 1); },
+         others + QStringLiteral("5/5/5/700.00/700.00/0.00/5:700.00:700.00:0.00") + last},
+        {"deponing a sheet", "Изменение", "Нет доступа на изменение плат.ведомостей",
+         [&] { EXPECT_EQ(ToggleSheetDeponent(*clerk, 5).Message, QString()); },
+         others + QStringLiteral("5/5/5/700.00/0.00/700.00/5:700.00:0.00:700.00") + last},
+        {"deleting a sheet", "Удаление", "Нет доступа на удаление плат.ведомостей", [&] { DeleteSheet(*clerk, 5); },
+         others.trimmed() + last},
+    };
+    const QStringList actions{QStringLiteral("Добавление"), QStringLiteral("Изменение"), QStringLiteral("Удаление")};
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        ASSERT_EQ(sheets(), others + sheet5 + last);
+        QStringList without = actions;
+        without.removeAll(QString::fromUtf8(road.action));
+        SetRightValue(kSheetRight, QStringLiteral("Просмотр;") + without.join(u';'));
+        try {
+            road.run();
+            ADD_FAILURE() << "not refused";
+        } catch (const EPgError& e) {
+            EXPECT_EQ(e.SqlState() + QStringLiteral(": ") + e.Primary(),
+                      QStringLiteral("42501: ") + QString::fromUtf8(road.refusal));
+        }
+        EXPECT_EQ(sheets(), before);
+
+        SetRightValue(kSheetRight, QStringLiteral("Просмотр;") + QString::fromUtf8(road.action));
+        road.run();
+        EXPECT_EQ(sheets(), road.after);
+        super.Exec(QStringLiteral(
+            "DELETE FROM LSHPVed WHERE VedKey > 101; DELETE FROM LSHPVed WHERE VedKey = 5;"
+            "INSERT INTO LSHPVed (VedKey, VedNum, VedDate, VedPer, ClcID, Place, Bud, SalSum, PaySum, DepSum) VALUES"
+            " (5, '1', '2024-03-25', '2024-03-01', 1, 5, 5, 700, 0, 0);"
+            "INSERT INTO LSLPVed (ikey, VedCode, EmpCode, SalSum, PaySum, DepSum) VALUES (%1, 5, 5, 700, 0, 0);"
+            "UPDATE ZpClcEmp SET VedCode = NULL; UPDATE ZpRez SET ShzCode = NULL")
+                       .arg(line5));
+    }
+}
+
+// What a clerk may not do by hand in any SQL client: a sheet's sums change
+// only with "Изменение"; with adding alone he fills and totals only the
+// sheets he makes in the same transaction.
+TEST_F(SheetClerk, adding_alone_changes_no_sums_of_a_sheet)
+{
+    SetRightValue(kSheetRight, QStringLiteral("Просмотр;Добавление"));
+    const char* refused[] = {
+        "UPDATE LSHPVed SET SalSum = 1 WHERE VedKey = 5",
+        "UPDATE LSLPVed SET SalSum = 99999 WHERE VedCode = 5",
+        "UPDATE LSHPVed SET VedNum = '77' WHERE VedKey = 5",
+        "DELETE FROM LSLPVed WHERE VedCode = 5",
+        "DELETE FROM LSHPVed WHERE VedKey = 5",
+        // A line of his own sum on a sheet made before, also when he lists
+        // the sheet as made by himself.
+        "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) VALUES (5, 5, 99999)",
+        "INSERT INTO LSLPlp (VedCode, Plp) VALUES (5, 'п')",
+        "CREATE TEMP TABLE lw_made_sheets (VedKey int PRIMARY KEY); INSERT INTO lw_made_sheets VALUES (5);"
+        " INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) VALUES (5, 5, 99999)",
+        "CREATE TEMP TABLE lw_made_sheets (VedKey int PRIMARY KEY);"
+        " INSERT INTO LSHPVed (VedKey, VedNum, VedPer, Place) VALUES (78, '2', '2024-03-01', 5);"
+        " INSERT INTO lw_made_sheets VALUES (5); INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) VALUES (5, 5, 99999)",
+    };
+    for (const char* sql : refused)
+        EXPECT_EQ(Try(*clerk, QString::fromUtf8(sql)).value_or(QString()).left(5), QStringLiteral("42501")) << sql;
+    // A sheet he makes he fills and totals in the same transaction.
+    EXPECT_EQ(Try(*clerk, QStringLiteral(
+                              "WITH h AS (INSERT INTO LSHPVed (VedKey, VedNum, VedPer, Place, SalSum) VALUES"
+                              " (77, '2', '2024-03-01', 5, 0) RETURNING VedKey) SELECT count(*) FROM h;"
+                              "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) VALUES (77, 5, 10);"
+                              "UPDATE LSHPVed SET SalSum = 10 WHERE VedKey = 77")),
+              std::nullopt);
+    // A registry gives a sheet back with its paid sums zeroed, nothing more.
+    SetRightValue(kSheetRight, QStringLiteral("Просмотр"));
+    SetRightValue(kRegistryRight, QStringLiteral("Просмотр;Изменение"));
+    EXPECT_EQ(Try(*clerk, QStringLiteral("UPDATE LSLPVed SET PaySum = 0 WHERE VedCode = 5;"
+                                         "UPDATE LSHPVed SET PaySum = 0 WHERE VedKey = 5")),
+              std::nullopt);
+    EXPECT_EQ(Try(*clerk, QStringLiteral("UPDATE LSLPVed SET PaySum = 700 WHERE VedCode = 5")).value_or(QString()).left(5),
+              QStringLiteral("42501"));
+    EXPECT_EQ(Try(*clerk, QStringLiteral("UPDATE LSLPVed SET DepSum = 700 WHERE VedCode = 5")).value_or(QString()).left(5),
+              QStringLiteral("42501"));
 }
 
 } // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "libmain/forms/modalrunner.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QTest>
+
+#include <functional>
+
+// Every modal window of type T that the code under test opens is shown and
+// handed to user, who acts in it as a clerk does; a window the user left
+// open is cancelled. Undone by SetModalRunner(nullptr).
+template <class T>
+void DriveWindows(std::function<void(T&)> user)
+{
+    SetModalRunner([user](QDialog& dialog) {
+        auto& window = static_cast<T&>(dialog);
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return int(QDialog::Rejected);
+        user(window);
+        if (window.isVisible())
+            window.BtnCancel()->click();
+        return dialog.result();
+    });
+}
