@@ -52,16 +52,27 @@ function(lw_add_program name)
 endfunction()
 
 # lw_add_test_executable(NAME DIRS dir... LINKS target... [DATABASE] [GUI]
-#                        [TIMEOUT seconds])
-# Every test of the executable becomes one CTest test. DATABASE tests need the
-# throwaway server that the test run starts (the fixture "pgserver").
-# TIMEOUT (default 120 s, five times the slowest test on a machine loaded
-# several times over) ends a test that hangs, so that a hang fails fast
-# instead of holding one of the run's slots for ten minutes.
+#                        [TIMEOUT seconds] [COST weight] [APART suite...])
+# Every GoogleTest suite of the executable becomes one CTest entry that runs
+# the suite's tests in one process (cmake/LwTestEntries.cmake). DATABASE
+# tests need the throwaway server that the test run starts (the fixture
+# "pgserver"). TIMEOUT (default 120 s, five times the slowest test on a
+# machine loaded several times over) is the limit of one test: the process
+# names a test that runs longer and ends, so that a hang fails fast instead of
+# holding one of the run's slots. COST (default 1, 2 for GUI) weighs a test
+# against those of other executables, so that CTest starts the long entries
+# first. APART lists suites whose every test needs a process of its own.
 function(lw_add_test_executable name)
-  cmake_parse_arguments(ARG "DATABASE;GUI" "TIMEOUT" "DIRS;EXCLUDE;LINKS" ${ARGN})
+  cmake_parse_arguments(ARG "DATABASE;GUI" "TIMEOUT;COST" "DIRS;EXCLUDE;LINKS;APART" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
+  endif()
+  if(NOT ARG_COST)
+    if(ARG_GUI)
+      set(ARG_COST 2)
+    else()
+      set(ARG_COST 1)
+    endif()
   endif()
   lw_collect_sources(sources DIRS ${ARG_DIRS} EXCLUDE ${ARG_EXCLUDE})
   if(ARG_GUI)
@@ -77,10 +88,18 @@ function(lw_add_test_executable name)
   else()
     target_precompile_headers(${name} PRIVATE ${LW_PCH_CORE} <gtest/gtest.h> ${CMAKE_SOURCE_DIR}/tests/support/qtprinters.h)
   endif()
-  set(props TIMEOUT ${ARG_TIMEOUT})
+  set(props)
   if(ARG_DATABASE)
     list(APPEND props FIXTURES_REQUIRED pgserver)
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ${props})
+  # The entries are listed when CTest starts, from the executable as built.
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_entries_include.cmake)
+  file(GENERATE OUTPUT ${include_file} CONTENT
+"set(LW_TEST_ENTRIES_CALLER [==[${include_file}]==])
+include([==[${CMAKE_SOURCE_DIR}/cmake/LwTestEntries.cmake]==])
+lw_register_test_entries([==[$<TARGET_FILE:${name}>]==] [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_entries.cmake]==]
+  WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==] TIME_LIMIT ${ARG_TIMEOUT} COST_PER_TEST ${ARG_COST} MAX_TESTS 40
+  APART ${ARG_APART} PROPERTIES ${props})
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

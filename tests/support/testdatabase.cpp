@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <mutex>
+
 namespace {
 
 QAtomicInt g_counter;
@@ -25,6 +27,33 @@ QSettings& Info()
         return new QSettings(path, QSettings::IniFormat);
     }();
     return *info;
+}
+
+// Runs a statement on the server's maintenance database over the process's
+// one connection to it. A process runs many database tests one after
+// another; a connection of their own to create and to drop each database
+// would start two server processes more per test, which on this kind of
+// machine cost more processor time than the copy of the database itself.
+void Administer(const QString& sql)
+{
+    static std::mutex mutex;
+    static PgConnection* admin = new PgConnection; // lives as long as the process
+    const std::lock_guard lock(mutex);
+    if (!admin->IsOpen() || admin->IsBroken()) {
+        admin->Close();
+        admin->Open(TestDatabase::ServerParams());
+    }
+    try {
+        admin->Exec(sql);
+    } catch (const Exception&) {
+        // A test that ended the server's other sessions ended this one too:
+        // it is known only once a statement fails on it.
+        if (!admin->IsBroken())
+            throw;
+        admin->Close();
+        admin->Open(TestDatabase::ServerParams());
+        admin->Exec(sql);
+    }
 }
 
 } // namespace
@@ -47,13 +76,11 @@ TestDatabase::TestDatabase(const QString& joined)
         return;
     }
     name_ = QStringLiteral("lwt_%1_%2").arg(QCoreApplication::applicationPid()).arg(g_counter.fetchAndAddOrdered(1));
-    PgConnection admin;
-    admin.Open(ServerParams());
-    admin.Exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(PgQuoteIdent(name_)));
+    Administer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(PgQuoteIdent(name_)));
     // The template's files are copied as they are: the server's default
     // copies them page by page through its write-ahead log, some 11 MB of
     // log for every test, and takes twice to three times as long.
-    admin.Exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY")
+    Administer(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2 STRATEGY FILE_COPY")
                    .arg(PgQuoteIdent(name_), PgQuoteIdent(Info().value(QStringLiteral("template")).toString())));
 }
 
@@ -63,9 +90,7 @@ TestDatabase::~TestDatabase()
     if (!owned_)
         return;
     try {
-        PgConnection admin;
-        admin.Open(ServerParams());
-        admin.Exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(PgQuoteIdent(name_)));
+        Administer(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(PgQuoteIdent(name_)));
     } catch (...) {
         // The server is stopped after the run anyway, and its folder removed.
     }

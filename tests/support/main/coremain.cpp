@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/main/isolation.h"
+#include "tests/support/main/timelimit.h"
 
 int main(int argc, char** argv)
 {
@@ -9,5 +10,6 @@ int main(int argc, char** argv)
     IsolateTestProcess(home);
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TestTimeLimit);
     return RUN_ALL_TESTS();
 }

@@ -4,6 +4,7 @@
 #include "tests/support/main/eventloopreset.h"
 #include "tests/support/main/isolation.h"
 #include "tests/support/main/leftoverwindows.h"
+#include "tests/support/main/timelimit.h"
 #include "tests/support/modalwatchdog.h"
 
 int main(int argc, char** argv)
@@ -19,7 +20,9 @@ int main(int argc, char** argv)
     // instead of waiting for the run's time-out.
     ModalWatchdog watchdog(3000);
     // Listeners hear the end of a test in reverse order: the leftovers are
-    // looked for once the pending events have run.
+    // looked for once the pending events have run, and the time limit covers
+    // both.
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TestTimeLimit);
     ::testing::UnitTest::GetInstance()->listeners().Append(new LeftoverWindows);
     ::testing::UnitTest::GetInstance()->listeners().Append(new EventLoopReset);
     return RUN_ALL_TESTS();
