@@ -11,6 +11,7 @@
 #include "libmain/refs/books/commonbooks.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/util/dates.h"
+#include "payroll/calc/gui/formcalc.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/refs/payrollrefs.h"
 #include "payroll/sheets/gui/formchgshzcode.h"
@@ -24,6 +25,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/print/engine/printfixture.h"
 #include "tests/payroll/refs/registryguard.h"
+#include "tests/payroll/sheets/sheetdata.h"
 #include "tests/payroll/work/gui/closemainform.h"
 #include "tests/payroll/work/wgbkstart.h"
 
@@ -73,6 +75,8 @@ protected:
     {
         list_.reset();
         SetTodayClock(nullptr);
+        // A generation calculates first: the run window goes with the test.
+        FreeCalcForm();
         WgbkStartTest::TearDown();
     }
 
@@ -291,6 +295,9 @@ TEST_F(SheetListWindow, the_clerk_generates_the_sheets_from_the_list_and_stands_
                        "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr) VALUES"
                        " (6, 50, '2024-03-01', '2024-03-01', 900, 1, 1, 1, 100)"));
     db_.Connection().Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value) VALUES ('LS', 'NuCode', '50')"));
+    // Calculation 1 and its child 2 done for the month.
+    db_.Connection().Exec(MonthCalculatedSql(1, QStringLiteral("2024-03-01"), 1));
+    db_.Connection().Exec(MonthCalculatedSql(1, QStringLiteral("2024-03-01"), 2));
     ASSERT_TRUE(Start());
     SetTodayClock([] { return TDateTime::FromDate(2024, 3, 25); });
     TGridLsHVed* list = Open();
@@ -310,7 +317,7 @@ TEST_F(SheetListWindow, the_clerk_generates_the_sheets_from_the_list_and_stands_
     ASSERT_FALSE(made.isEmpty()) << dialogs_.MessageTexts().join(u'|').toStdString();
     EXPECT_EQ(list->CurrentSheet(), made.toInt());
     EXPECT_EQ(Shown(QStringLiteral("Номер")).size(), 3);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT VedCode FROM ZpClcEmp WHERE EmpCode=6")), made);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT VedCode FROM ZpClcEmp WHERE EmpCode=6 AND ClcID=1")), made);
 }
 
 TEST_F(SheetListWindow, the_expense_item_of_a_sheet_is_changed_from_the_utilities)
