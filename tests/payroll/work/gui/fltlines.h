@@ -1,6 +1,8 @@
 #pragma once
 
+#include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltfield.h"
+#include "libmain/filter/fltstring.h"
 #include "libmain/filter/gui/fltform.h"
 #include "libmain/filter/gui/fltgrid.h"
 #include "libmain/filter/gui/fltgridrow.h"

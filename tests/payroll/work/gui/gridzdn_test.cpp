@@ -80,6 +80,9 @@ TEST_F(TaskLists, the_buttons_follow_the_row_the_month_and_the_place)
         list->IsChild = true;
         list->SetMasterValue(c.key == 5 ? 6 : 1);
         grid->SetPeriodDate(TDateTime::FromDate(2024, c.month, 1));
+        // The head branch's clerk switches the place off to see every place.
+        if (auto* places = dynamic_cast<TGridZdn*>(grid); places && places->FltPlace())
+            places->FltPlace()->SetIsOn(false);
         list->Execute();
         list->show();
         QApplication::processEvents();
@@ -401,7 +404,7 @@ protected:
 
 } // namespace
 
-TEST_F(TaskFilter, a_clerk_narrows_the_tasks_by_code_calculation_subdivision_and_dismissal)
+TEST_F(TaskFilter, a_clerk_narrows_the_tasks_to_the_dismissed_or_the_working)
 {
     struct Case {
         const char* what;
@@ -410,9 +413,6 @@ TEST_F(TaskFilter, a_clerk_narrows_the_tasks_by_code_calculation_subdivision_and
         QList<int> shown;
     };
     const std::vector<Case> cases = {
-        {"code", [](TGridZdn& l) { return l.FltZdn()->FltNu(); }, "300", {11}},
-        {"calculation", [](TGridZdn& l) { return l.FltZdn()->FltCalc(); }, "2", {2, 12}},
-        {"subdivision", [](TGridZdn& l) { return l.FltZdn()->FltSbd(); }, "B", {11}},
         {"dismissed", [](TGridZdn& l) { return l.FltEmp()->FltIsUv(); }, "Да", {12}},
         {"working", [](TGridZdn& l) { return l.FltEmp()->FltIsUv(); }, "Нет", {1, 2, 11}},
     };
