@@ -6,6 +6,7 @@
 #include "libmain/db/runquery.h"
 #include "libmain/refs/books/cbcref.h"
 #include "libmain/util/sqltext.h"
+#include "libmain/util/waitmessage.h"
 #include "platform/datetime.h"
 #include "platform/dbftable.h"
 #include "platform/dialogs.h"
@@ -43,6 +44,8 @@ void ImportRecords(const TDbfTable& table, const CbcFields& f, TLwQuery& query)
 {
     const QString begDate = SqlDateTime(TDateTime::FromDate(QDate::currentDate().year(), 1, 1));
     for (int r = 0; r < table.RecordCount(); ++r) {
+        // The gauge counts every record read, those skipped included.
+        SetWaitPosition(r + 1);
         if (table.IsDeleted(r))
             continue;
         const QString vid = table.Text(r, f.vid).trimmed();
@@ -76,6 +79,8 @@ bool LoadCbcFile(const QString& fileName, bool windowsFormat)
             ShowMessage(QStringLiteral("Не та структура файла!"));
             return false;
         }
+        // The wait window counts the records and goes on every path.
+        const TWaitMessage wait(QStringLiteral("Загрузка справочника КВК"), table.RecordCount());
         TLwQuery query;
         PgTransaction transaction(CurDatabase()->Connection());
         ImportRecords(table, fields, query);

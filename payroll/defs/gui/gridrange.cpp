@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolBar>
@@ -211,7 +212,67 @@ TGridRange::TGridRange(QWidget* parent, bool canEdit) : QDialog(parent), canEdit
         if (canEdit_)
             ChangeStep();
     });
+    grid_->viewport()->installEventFilter(this);
     resize(640, 480);
+}
+
+bool TGridRange::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != grid_->viewport() || !canEdit_)
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        dragging_ = false;
+        dragRow_ = -1;
+        const int row = grid_->rowAt(mouse->position().toPoint().y());
+        if (mouse->button() == Qt::LeftButton && row >= 0 && row < int(order_.Items().size())) {
+            dragRow_ = row;
+            dragStart_ = mouse->position().toPoint();
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        if (dragRow_ < 0)
+            break;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint pos = mouse->position().toPoint();
+        if (!dragging_ && (pos - dragStart_).manhattanLength() >= QApplication::startDragDistance())
+            dragging_ = true;
+        if (dragging_) {
+            // The row under the mouse shows where the step will go; the
+            // grid does not select rows while a step is carried.
+            const int over = grid_->rowAt(pos.y());
+            if (over >= 0)
+                grid_->setCurrentCell(over, grid_->currentColumn() < 0 ? 0 : grid_->currentColumn());
+            grid_->viewport()->setCursor(Qt::DragMoveCursor);
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        const int from = dragRow_;
+        const bool dropped = dragging_;
+        dragRow_ = -1;
+        dragging_ = false;
+        if (!dropped)
+            break;
+        grid_->viewport()->unsetCursor();
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        int to = grid_->rowAt(mouse->position().toPoint().y());
+        // Below the last row: the end of the order.
+        if (to < 0)
+            to = int(order_.Items().size()) - 1;
+        if (order_.Move(from, to))
+            Refill(to);
+        else
+            Refill(from);
+        return true;
+    }
+    default:
+        break;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 bool TGridRange::CanEditCalcOrder()

@@ -81,6 +81,9 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // Dragging a row with the mouse moves its step to the row it is
+    // dropped on.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QAction* AddAction(const char* name, const QString& text, const QString& hint, const QKeySequence& key);
@@ -94,6 +97,11 @@ private:
     QToolBar* toolBar_;
     QMenu* contextMenu_;
     QList<QAction*> actions_;
+    // The row the mouse was pressed on (-1: none), and whether it has moved
+    // far enough since to be a drag.
+    int dragRow_ = -1;
+    QPoint dragStart_;
+    bool dragging_ = false;
 };
 
 // Opens the editor positioned on the code's step (0: the first); true when

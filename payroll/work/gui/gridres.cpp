@@ -25,6 +25,7 @@
 #include "payroll/core/zprights.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/fltcou.h"
+#include "payroll/refs/zpfilters.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/empform.h"
 #include "payroll/work/gui/formres.h"
@@ -91,19 +92,16 @@ TGridRes::TGridRes(QWidget* parent) : TGridTools(parent)
     connect(nChgEmp_, &QAction::triggered, this, [this] { ChangeEmployee(); });
 
     fltCou_ = nullptr;
-    AddListFilterField<TFltIntSimple>(this, "FltNuCode", QStringLiteral("Код Н/У"), QStringLiteral("res.NuCode"));
-    AddListFilterField<TFltIntSimple>(this, "FltClcID", QStringLiteral("Расчет"), QStringLiteral("res.ClcID"));
-    AddListFilterField<TFltString>(this, "FltTabNum", QStringLiteral("Таб.№"), QStringLiteral("emp.TabNum"));
-    auto* podr = AddListFilterField<TFltIntSimple>(this, "FltPodr", QStringLiteral("Подразделение"), QStringLiteral("res.Podr"));
-    if (GetCurrentPodr() != 0) {
-        podr->SetRowText(0, QString::number(GetCurrentPodr()));
-        podr->SetIsOn(true);
-    }
+    // The results group, and the current subdivision chosen in it.
+    fltRes_ = new TZpResFilter(*GetFilter());
+    if (GetCurrentPodr() != 0)
+        fltRes_->FltSbd()->SetValue(GetCurrentPodr());
     fltPac_ = AddListFilterField<TFltIntSimple>(this, "FltPac", QStringLiteral("Пачка из задания"), QStringLiteral("Pac_id"));
     fltPac_->ToSQL = false;
     auto* fromTask = AddListFilterField<TFltExist>(this, "FltZdCode", QStringLiteral("Из задания"), QStringLiteral("res.ZdCode"));
     fromTask->IsNull = true;
     AddListFilterField<TFltExist>(this, "FltVedCode", QStringLiteral("По ведомости"), QStringLiteral("Clc.VedCode"))->IsNull = true;
+    fltEmp_ = new TZpEmpFilter(*GetFilter());
     fltPlace_ = AddListFilterField<TFltIntSimple>(this, "FltPlace", QStringLiteral("Место расчета"), QStringLiteral("res.Place"));
     // Only the head branch looks into the places of other branches.
     fltPlace_->UsrReadOnly = CurCou() != GetHeadCouCode();

@@ -9,6 +9,8 @@ class TFltBoolean;
 class TFltCou;
 class TFltField;
 class TMonthYearEdit;
+class TZpEmpFilter;
+class TZpResFilter;
 
 // "Просмотр результатов": the results of a month or of a range of months,
 // filtered, in detail with the task of each result or summed by code,
@@ -28,6 +30,8 @@ public:
     QAction* NChgEmp() const { return nChgEmp_; }
     TFltField* FltPlace() const { return fltPlace_; }
     TFltField* FltPac() const { return fltPac_; }
+    TZpResFilter* FltRes() const { return fltRes_; }
+    TZpEmpFilter* FltEmp() const { return fltEmp_; }
     bool RangeMode() const { return range_; }
     TDateTime PeriodFrom() const { return from_; }
     TDateTime PeriodTo() const { return to_; }
@@ -76,6 +80,8 @@ private:
     QAction* nChgEmp_;
     TFltField* fltPlace_ = nullptr;
     TFltField* fltPac_ = nullptr;
+    TZpResFilter* fltRes_ = nullptr;
+    TZpEmpFilter* fltEmp_ = nullptr;
     TFltCou* fltCou_ = nullptr;
     TDateTime from_;
     TDateTime to_;

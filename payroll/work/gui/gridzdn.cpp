@@ -23,6 +23,8 @@
 #include "payroll/core/zpcurrent.h"
 #include "payroll/core/zpnutypes.h"
 #include "payroll/refs/coubranches.h"
+#include "payroll/refs/fltcou.h"
+#include "payroll/refs/zpfilters.h"
 #include "payroll/refs/gui/zpplacewindows.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/empform.h"
@@ -547,12 +549,23 @@ TGridZdn::TGridZdn(QWidget* parent) : TGridZdnCustom(parent)
     GetFilter()->Title = QStringLiteral("Фильтр списка заданий");
     Grid()->SetMultiSelected(true);
     EnableInGridEdit();
+    fltZdn_ = new TZpZdnFilter(*GetFilter());
+    fltEmp_ = new TZpEmpFilter(*GetFilter());
+    // Only the head branch looks into the tasks of other places.
+    if (CurCou() == GetHeadCouCode()) {
+        fltPlace_ = AddPlaceFilter(*GetFilter(), nullptr, QStringLiteral("FltPlace"), false, QStringLiteral("Zdn.Place"));
+        if (ZpCurrent().CurPlaceCode != 0)
+            fltPlace_->SetValue(ZpCurrent().CurPlaceCode);
+    }
+    fltCou_ = AddCouBitsFilter(*GetFilter(), QStringLiteral("Plc.Reg"));
+    if (fltCou_)
+        fltCou_->ToSQL = false;
 }
 
 QString TGridZdn::OwnWhere()
 {
     QStringList parts;
-    const QString cou = MakeCouWhere(QString(), CurCou(), nullptr, QStringLiteral("Plc.Reg"));
+    const QString cou = MakeCouWhere(QString(), CurCou(), fltCou_, QStringLiteral("Plc.Reg"));
     if (!cou.isEmpty())
         parts.append(cou);
     if (CurCou() != GetHeadCouCode())

@@ -7,7 +7,11 @@
 #include <QList>
 
 class QCheckBox;
+class TFltCou;
+class TFltZpPlaces;
 class TMTable;
+class TZpEmpFilter;
+class TZpZdnFilter;
 class TSessionTasks;
 class QComboBox;
 class QLabel;
@@ -125,10 +129,20 @@ public:
     explicit TGridZdn(QWidget* parent = nullptr);
     void GetColumnDefs(QStringList& lines) override;
     void UpdateCaption() override;
+    TZpZdnFilter* FltZdn() const { return fltZdn_; }
+    TZpEmpFilter* FltEmp() const { return fltEmp_; }
+    // The place field: only for the head branch, else nullptr.
+    TFltZpPlaces* FltPlace() const { return fltPlace_; }
 
 protected:
     QString OwnWhere() override;
     bool ChecksPlace() const override { return true; }
+
+private:
+    TZpZdnFilter* fltZdn_ = nullptr;
+    TZpEmpFilter* fltEmp_ = nullptr;
+    TFltZpPlaces* fltPlace_ = nullptr;
+    TFltCou* fltCou_ = nullptr;
 };
 
 // The tasks of one order or input document (NewOrdCode), in every month

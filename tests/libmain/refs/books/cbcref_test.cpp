@@ -4,6 +4,7 @@
 #include "libmain/refs/books/cbcloader.h"
 #include "libmain/refs/refreglist.h"
 #include "libmain/settings/lwsqlinifile.h"
+#include "libmain/util/waitmessage.h"
 #include "platform/exception.h"
 #include "tests/libmain/refs/books/bookstest.h"
 #include "tests/support/dbffile.h"
@@ -240,4 +241,51 @@ TEST_F(CbcLoader, a_failure_of_the_server_midway_leaves_no_code_behind)
     EXPECT_EQ(Column(QStringLiteral("Id")), QString());
     ASSERT_FALSE(dialogs.MessageTexts().isEmpty());
     EXPECT_FALSE(dialogs.MessageTexts().contains(QStringLiteral("Загрузка закончена")));
+}
+
+TEST_F(CbcLoader, the_wait_window_counts_the_records_read_and_goes_whether_the_load_ends_or_fails)
+{
+    struct Seen {
+        QString text;
+        qint64 maximum = -1;
+        QList<qint64> positions;
+        int hidden = 0;
+        qsizetype messagesAtHide = -1;
+    };
+    Seen seen;
+    TWaitWindow recording;
+    recording.Show = [&seen](const QString& text, qint64 maximum) {
+        seen.text = text;
+        seen.maximum = maximum;
+    };
+    recording.SetPosition = [&seen](qint64 position) { seen.positions << position; };
+    recording.Hide = [this, &seen] {
+        ++seen.hidden;
+        seen.messagesAtHide = dialogs.MessageTexts().size();
+    };
+    const TWaitWindow previous = SetWaitWindow(recording);
+
+    QList<QStringList> failing = Rows();
+    failing[2][0] = QStringLiteral("999");
+    struct Case {
+        const char* what;
+        QList<QStringList> rows;
+        bool loads;
+    };
+    const Case cases[] = {{"loaded", Rows(), true}, {"refused by the server", failing, false}};
+    admin.Exec(QStringLiteral("ALTER TABLE CBCRef ADD CONSTRAINT no_999 CHECK (left(Shifr,3)<>'999')"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        seen = Seen();
+        dialogs.Clear();
+        EXPECT_EQ(LoadCbcFile(File(DbfBytes(Columns(), c.rows, true)), false), c.loads);
+        EXPECT_EQ(seen.text, QStringLiteral("Загрузка справочника КВК"));
+        EXPECT_EQ(seen.maximum, 3);
+        // The record without a kind is counted too.
+        EXPECT_EQ(seen.positions, (QList<qint64>{1, 2, 3}));
+        EXPECT_EQ(seen.hidden, 1);
+        EXPECT_EQ(seen.messagesAtHide, 0) << "the window goes before the message";
+        EXPECT_EQ(dialogs.MessageTexts().size(), 1);
+    }
+    SetWaitWindow(previous);
 }

@@ -186,6 +186,56 @@ TEST_F(OrderEditor, moving_a_step_up_saves_only_the_two_steps_that_moved)
     EXPECT_FALSE(editor->Order().HasChanges());
 }
 
+namespace {
+
+// Presses the mouse on the row's name, carries it to the other row and
+// lets it go there.
+void DragRow(QTableWidget* grid, int from, int to)
+{
+    QWidget* viewport = grid->viewport();
+    const QPoint start = grid->visualRect(grid->model()->index(from, 2)).center();
+    const QPoint end = grid->visualRect(grid->model()->index(to, 2)).center();
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
+    for (int i = 1; i <= 4; ++i)
+        QTest::mouseMove(viewport, start + (end - start) * i / 4);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, end);
+    QApplication::processEvents();
+}
+
+} // namespace
+
+TEST_F(OrderEditor, a_step_dragged_to_another_row_takes_that_place_and_is_saved_there)
+{
+    admin.Exec(QStringLiteral("INSERT INTO ZpRange(Num,RzCode,ZdCodes) VALUES(4,150,''),(5,160,'')"));
+    ASSERT_TRUE(editor->Load());
+    struct Case {
+        int from;
+        int to;
+        QStringList codes;
+    };
+    const Case cases[] = {
+        {0, 3, {"200", "300", "150", "100", "160"}}, // down: the rows between move up
+        {4, 1, {"200", "160", "300", "150", "100"}}, // up: the rows between move down
+        {2, 2, {"200", "160", "300", "150", "100"}}, // a click carries nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from * 10 + c.to);
+        DragRow(editor->Grid(), c.from, c.to);
+        EXPECT_EQ(Column(1), c.codes);
+        EXPECT_EQ(Column(0), (QStringList{"1", "2", "3", "4", "5"}));
+        EXPECT_EQ(editor->Grid()->currentRow(), c.to);
+    }
+    Save();
+    EXPECT_EQ(Stored(), (QStringList{"1:200:", "2:160:", "3:300:", "4:150:", "5:100:"}));
+
+    // Without the right nothing is carried.
+    TGridRange viewer(nullptr, false);
+    ASSERT_TRUE(viewer.Load());
+    viewer.show();
+    DragRow(viewer.Grid(), 0, 2);
+    EXPECT_FALSE(viewer.Order().HasChanges());
+}
+
 TEST_F(OrderEditor, a_step_deleted_and_added_again_is_inserted_anew_and_its_old_row_deleted)
 {
     const int oldId = Count(QStringLiteral("SELECT ID FROM ZpRange WHERE RzCode=200"));

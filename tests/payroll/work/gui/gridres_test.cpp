@@ -3,6 +3,8 @@
 #include "libmain/filter/fltfield.h"
 #include "payroll/work/gui/formres.h"
 #include "payroll/work/gui/gridres.h"
+#include "payroll/refs/zpfilters.h"
+#include "tests/payroll/work/gui/fltlines.h"
 #include "tests/payroll/work/gui/reswindows.h"
 
 #include <QCheckBox>
@@ -286,4 +288,59 @@ TEST_F(GridResTest, a_result_another_user_has_open_is_not_deleted_and_the_holder
     EXPECT_NE(mode, kOpDelete);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE KeyRez=2")), 1);
     EXPECT_EQ(Mark(1, 1), QStringLiteral("0"));
+}
+
+namespace {
+
+// The results list with the payroll's books: subdivisions 11 "A" and 12 "B"
+// (result 3 is of "B"), calculations with their numbers as shifrs, and
+// employee 6 dismissed in March.
+class GridResFilter : public GridResTest {
+protected:
+    void SetUp() override
+    {
+        GridResTest::SetUp();
+        Exec(FilterBooksRowsSql());
+        Exec(QStringLiteral(
+            "UPDATE ZpRez SET Podr=12 WHERE KeyRez=3;"
+            "UPDATE ZpEmp SET EndDate=DATE '2024-03-20' WHERE KeyEmp=6;"));
+    }
+    // Each case starts from no filter the list kept.
+    void FreshSettings(const char* name)
+    {
+        list.reset();
+        settings = std::make_unique<TLwIniFile>(dir.filePath(QString::fromUtf8(name) + QStringLiteral(".usr")));
+        SetUserSettings(settings.get());
+    }
+    PayrollFilterBooks books;
+};
+
+} // namespace
+
+TEST_F(GridResFilter, a_clerk_narrows_the_results_to_the_dismissed_or_the_working)
+{
+    struct Case {
+        const char* what;
+        std::function<TFltField*(TGridRes&)> field;
+        const char* text;
+        QList<int> shown;
+    };
+    const std::vector<Case> cases = {
+        {"dismissed", [](TGridRes& l) { return l.FltEmp()->FltIsUv(); }, "Да", {3}},
+        {"working", [](TGridRes& l) { return l.FltEmp()->FltIsUv(); }, "Нет", {1, 2, 5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshSettings(c.what);
+        Open();
+        QTest::mouseClick(list->CbPrint(), Qt::LeftButton);
+        ASSERT_EQ(Shown(), (QList<int>{1, 2, 5, 3}));
+        Step(QStringLiteral("FltForm"), [&](QDialog& dialog) {
+            auto& form = static_cast<TFltForm&>(dialog);
+            TypeIntoFltField(form, c.field(*list), QString::fromUtf8(c.text));
+            QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+        });
+        Press("BtnFilter");
+        EXPECT_EQ(Shown(), c.shown);
+    }
 }

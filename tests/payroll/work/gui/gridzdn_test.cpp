@@ -1,5 +1,8 @@
 #include "tests/payroll/work/gui/zdnwindows.h"
 
+#include "payroll/refs/zpfilters.h"
+#include "tests/payroll/work/gui/fltlines.h"
+
 #include "libmain/forms/childformavto.h"
 #include "libmain/records/rowversion.h"
 #include "payroll/core/payrollcommands.h"
@@ -77,6 +80,9 @@ TEST_F(TaskLists, the_buttons_follow_the_row_the_month_and_the_place)
         list->IsChild = true;
         list->SetMasterValue(c.key == 5 ? 6 : 1);
         grid->SetPeriodDate(TDateTime::FromDate(2024, c.month, 1));
+        // The head branch's clerk switches the place off to see every place.
+        if (auto* places = dynamic_cast<TGridZdn*>(grid); places && places->FltPlace())
+            places->FltPlace()->SetIsOn(false);
         list->Execute();
         list->show();
         QApplication::processEvents();
@@ -368,4 +374,61 @@ TEST_F(TaskLists, amounts_show_in_russian_with_blank_zeros_and_the_month_by_name
     // The amounts stand at the right of their cells.
     const QVariant alignment = grid->model()->index(row, ColumnOf("pSum")).data(Qt::TextAlignmentRole);
     EXPECT_TRUE(alignment.toInt() & Qt::AlignRight);
+}
+
+namespace {
+
+// The task list with the payroll's books: tasks 11 (employee 6, code 300,
+// subdivision 12 "B") and 12 (employee 8, "Аванс"), employee 8 dismissed in
+// March; the calculations' shifrs are their numbers.
+class TaskFilter : public TaskWindowsTest {
+protected:
+    void SetUp() override
+    {
+        TaskWindowsTest::SetUp();
+        Exec(FilterBooksRowsSql());
+        Exec(QStringLiteral(
+            "INSERT INTO ZpZdn(KeyZdn, EmpCode, NuCode, CalcMY, RepMY, ClcID, Place, ZdPrz, Podr, FixSum) VALUES"
+            " (11, 6, 300, DATE '2024-03-01', DATE '2024-03-01', 1, 1, 0, 12, 100),"
+            " (12, 8, 101, DATE '2024-03-01', DATE '2024-03-01', 2, 1, 0, 11, 0);"
+            "UPDATE ZpEmp SET EndDate=DATE '2024-03-20' WHERE KeyEmp=8;"));
+    }
+    QList<int> ShownSorted()
+    {
+        QList<int> keys = Shown();
+        std::sort(keys.begin(), keys.end());
+        return keys;
+    }
+    PayrollFilterBooks books;
+};
+
+} // namespace
+
+TEST_F(TaskFilter, a_clerk_narrows_the_tasks_to_the_dismissed_or_the_working)
+{
+    struct Case {
+        const char* what;
+        std::function<TFltField*(TGridZdn&)> field;
+        const char* text;
+        QList<int> shown;
+    };
+    const std::vector<Case> cases = {
+        {"dismissed", [](TGridZdn& l) { return l.FltEmp()->FltIsUv(); }, "Да", {12}},
+        {"working", [](TGridZdn& l) { return l.FltEmp()->FltIsUv(); }, "Нет", {1, 2, 11}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        list.reset();
+        settings = std::make_unique<TLwIniFile>(dir.filePath(QString::fromUtf8(c.what) + QStringLiteral(".usr")));
+        SetUserSettings(settings.get());
+        auto* tasks = Open<TGridZdn>();
+        ASSERT_EQ(ShownSorted(), (QList<int>{1, 2, 11, 12}));
+        Step(QStringLiteral("FltForm"), [&](QDialog& dialog) {
+            auto& form = static_cast<TFltForm&>(dialog);
+            TypeIntoFltField(form, c.field(*tasks), QString::fromUtf8(c.text));
+            QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+        });
+        Press("BtnFilter");
+        EXPECT_EQ(ShownSorted(), c.shown);
+    }
 }
