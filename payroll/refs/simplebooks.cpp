@@ -3,6 +3,7 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/books/empref.h"
+#include "libmain/refs/refeventers.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/refs/refreglist.h"
 #include "libmain/refs/sprref.h"
@@ -62,6 +63,16 @@ const SimpleBook kSimpleBooks[] = {
 TSimpleEmpClass::TSimpleEmpClass(TRefListClass* list) : TRefClass(list)
 {
     ListFormClass = QStringLiteral("TSmpEmpGrid_");
+}
+
+QObject* TSimpleEmpClass::CreateEventer(QObject* editor)
+{
+    return MakeRefEventer(kSimpleEmpEventerKind, editor);
+}
+
+QObject* TSimpleEmpByNameRef::CreateEventer(QObject* editor)
+{
+    return MakeRefEventer(kSimpleEmpByNameEventerKind, editor);
 }
 
 TTableRec* TSimpleEmpClass::CreateRec()

@@ -40,6 +40,7 @@ public:
     TTableRec* CreateRec() override;
     void SetupColumns() override;
     bool LookupByShifr() const override;
+    QObject* CreateEventer(QObject* editor) override;
     void SearchCond(bool byShifr, const QString& text, bool withDeleted, bool singleValue,
                     QString& where) const override;
 
@@ -61,8 +62,14 @@ class TSimpleEmpByNameRef : public TSimpleEmpClass {
 public:
     using TSimpleEmpClass::TSimpleEmpClass;
     bool LookupByShifr() const override { return false; }
+    QObject* CreateEventer(QObject* editor) override;
     QString OwnCond(bool withDismissed) const override;
 };
+
+// The kinds under which the windows register the employee books' look-up
+// behaviour (the second shows the personnel number before the name).
+inline const QString kSimpleEmpEventerKind = QStringLiteral("SmpEmp");
+inline const QString kSimpleEmpByNameEventerKind = QStringLiteral("SmpEmpByName");
 
 // Document kinds: the rows of IncTypes of kind 20 (the card gives a new
 // kind that kind).

@@ -3,6 +3,7 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/querycloser.h"
 #include "libmain/db/runquery.h"
+#include "libmain/refs/refeventers.h"
 #include "libmain/refs/refreglist.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/core/nuparamlist.h"
@@ -78,6 +79,11 @@ void CopyGradeTableLines(TLwQuery& query, int from, int to)
                   {QStringLiteral("INSERT INTO ZPLTab("), QStringLiteral("HdrCode,MinSum,MaxSum,Prc,FixSum"),
                    QStringLiteral(") SELECT"), SqlInt(to) + QStringLiteral(",MinSum,MaxSum,Prc,FixSum"),
                    QStringLiteral("FROM ZPLTab"), QStringLiteral("WHERE HdrCode=") + SqlInt(from)});
+}
+
+QObject* TTabRef::CreateEventer(QObject* editor)
+{
+    return MakeRefEventer(kTabEventerKind, editor);
 }
 
 void RegisterTabRef()

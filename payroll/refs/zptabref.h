@@ -22,7 +22,12 @@ public:
     // With "Настройка расчетов" everything; without it no adding or
     // deleting, and without "Списки/Разрядные таблицы" as well no change.
     void GetAllowedActions(TActionSet& actions) const override;
+    QObject* CreateEventer(QObject* editor) override;
 };
+
+// The kind under which the windows register the grade tables' look-up
+// behaviour.
+inline const QString kTabEventerKind = QStringLiteral("Tab");
 
 // Whether another version (not id) of the code has that entry date.
 bool GradeTableDateTaken(TLwQuery& query, int id, const QString& shifr, const TDateTime& inpDate);

@@ -2,7 +2,6 @@
 
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
-#include "libmain/print/engine/printerpreview.h"
 #include "libmain/util/numbers.h"
 #include "libmain/util/numwords.h"
 #include "libmain/util/periods.h"
@@ -74,8 +73,6 @@ struct TPlatVedForm::Title {
     TprLabel* Purpose = nullptr;
     TprLabel* Maker = nullptr;
     TprLabel* Checker = nullptr;
-    TprLabel* PageCaption = nullptr;
-    TprLabel* PageNumber = nullptr;
     TprLabel* Total = nullptr;
     QString SubdivisionText;
 };
@@ -180,27 +177,13 @@ void TPlatVedForm::BuildLayout()
     y += 22;
     t.Purpose = AddFormText(TitlePP, 0, y, 710, 18, kDefaultPurpose, 2, LwFrBottom);
 
-    PageHeaderPP->Height = 70;
-    PageHeaderPP->Border = false;
-    t.PageCaption = AddFormText(PageHeaderPP, 560, 0, 100, 16, QStringLiteral("Форма 389 с."), 1);
-    t.PageNumber = AddFormText(PageHeaderPP, 662, 0, 48, 16, QString());
-    struct Column {
-        int x, w;
-        const char16_t* caption;
-    };
-    static const Column columns[] = {{0, 40, u"№ п/п"},      {40, 80, u"Табельный номер"},
-                                     {120, 250, u"Фамилия, и., о."}, {370, 100, u"Сумма"},
-                                     {470, 110, u"Расписка в получении"}, {580, 130, u"Примечание"}};
-    for (int i = 0; i < 6; ++i) {
-        AddFormText(PageHeaderPP, columns[i].x, 18, columns[i].w, 34, QString::fromUtf16(columns[i].caption), 2, kFormBox);
-        AddFormText(PageHeaderPP, columns[i].x, 52, columns[i].w, 16, QString::number(i + 1), 2, kFormBox);
-    }
-    PageHeaderPP->BeforePrint = [this](TPrintPanel&) {
-        const int page = GetPrinterPreview()->GetPageNumber() - PageBase;
-        title_->PageCaption->Visible = page > 1;
-        title_->PageNumber->Visible = page > 1;
-        title_->PageNumber->Caption = QString::number(page);
-    };
+    AddNumberedPageHeader(*this, PageHeaderPP, QStringLiteral("Форма 389 с."),
+                          {{0, 40, QStringLiteral("№ п/п")},
+                           {40, 80, QStringLiteral("Табельный номер")},
+                           {120, 250, QStringLiteral("Фамилия, и., о.")},
+                           {370, 100, QStringLiteral("Сумма")},
+                           {470, 110, QStringLiteral("Расписка в получении")},
+                           {580, 130, QStringLiteral("Примечание")}});
 
     DetailPP->Height = 18;
     DetailPP->Border = false;

@@ -234,14 +234,26 @@ private:
 
 } // namespace
 
+namespace {
+
+QString NumberRefusal(PgConnection& connection, const TSheetGenParams& params)
+{
+    if (!params.VedNum.trimmed().isEmpty() &&
+        SheetNumberExists(connection, params.Ruz, 0, params.VedNum.trimmed(), params.VedPer))
+        return QStringLiteral("Есть ведомость с таким же номером!");
+    return QString();
+}
+
+const QString kChildRefusal = QStringLiteral("Генерация по дочерним расчетам невозможна");
+
+} // namespace
+
 TSheetGenResult GenerateSheets(PgConnection& connection, const TSheetGenParams& params, const QList<int>* employees)
 {
     TSheetGenResult refused;
-    if (!params.VedNum.trimmed().isEmpty() &&
-        SheetNumberExists(connection, params.Ruz, 0, params.VedNum.trimmed(), params.VedPer)) {
-        refused.Refusal = QStringLiteral("Есть ведомость с таким же номером!");
+    refused.Refusal = NumberRefusal(connection, params);
+    if (!refused.Refusal.isEmpty())
         return refused;
-    }
     PgTransaction transaction(connection);
     // Two clerks generating for one place take turns: the second sees the
     // first one's marks and does not pay the same employees again.
@@ -249,7 +261,7 @@ TSheetGenResult GenerateSheets(PgConnection& connection, const TSheetGenParams& 
                     SqlInt(params.Place) + u')');
     Generation run(connection, params);
     if (run.ParentOf(params.ClcID) != 0) {
-        refused.Refusal = QStringLiteral("Генерация по дочерним расчетам невозможна");
+        refused.Refusal = kChildRefusal;
         return refused;
     }
     if (employees)
@@ -260,6 +272,30 @@ TSheetGenResult GenerateSheets(PgConnection& connection, const TSheetGenParams& 
         run.ForAllSubdivisions();
     transaction.Commit();
     return run.result;
+}
+
+TSheetGenCalcPlan PlanSheetGenCalc(PgConnection& connection, const TSheetGenParams& params)
+{
+    TSheetGenCalcPlan plan;
+    plan.Refusal = NumberRefusal(connection, params);
+    if (!plan.Refusal.isEmpty())
+        return plan;
+    const Generation run(connection, params);
+    if (run.ParentOf(params.ClcID) != 0) {
+        plan.Refusal = kChildRefusal;
+        return plan;
+    }
+    plan.Everyone = params.Podr == 0 && params.Ved == 0;
+    if (!plan.Everyone) {
+        plan.Subdivisions = run.SubdivisionList();
+        // A subdivision without employees or an unknown group: nobody.
+        if (plan.Subdivisions.isEmpty())
+            return plan;
+    }
+    plan.Calculations << params.ClcID;
+    if (const int child = run.ChildOf(params.ClcID))
+        plan.Calculations << child;
+    return plan;
 }
 
 int DefaultExpenseItem(PgConnection& connection, int clcId)

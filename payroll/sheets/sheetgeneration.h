@@ -56,6 +56,20 @@ struct TSheetGenResult {
 TSheetGenResult GenerateSheets(PgConnection& connection, const TSheetGenParams& params,
                                const QList<int>* employees = nullptr);
 
+// What is calculated before a generation over subdivisions: the chosen
+// calculation and then its child when it has one, over Subdivisions (empty
+// with Everyone: every employee of the place). Nothing when there is nobody
+// to calculate (Calculations empty). A refusal the generation would give (a
+// taken number, a child calculation) comes back first, so that nothing is
+// calculated for a generation that cannot run.
+struct TSheetGenCalcPlan {
+    QList<int> Calculations;
+    QString Subdivisions;
+    bool Everyone = false;
+    QString Refusal;
+};
+TSheetGenCalcPlan PlanSheetGenCalc(PgConnection& connection, const TSheetGenParams& params);
+
 // The expense item a calculation pays from by default (a TblToTbl link
 // 'ZpCalcs' → 'ZpShz'); 0 without one.
 int DefaultExpenseItem(PgConnection& connection, int clcId);

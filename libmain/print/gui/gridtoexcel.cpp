@@ -3,6 +3,7 @@
 #include "libmain/comp/gridexport.h"
 #include "libmain/comp/ilwdbgrid.h"
 #include "libmain/print/engine/waitcursor.h"
+#include "libmain/memtable/mtable.h"
 #include "libmain/print/excelcells.h"
 #include "libmain/print/gui/officefiles.h"
 #include "platform/currency.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -34,7 +36,50 @@ QString DateFormat(TFieldType type, const QVariant& value)
     return QStringLiteral("dd.mm.yyyy");
 }
 
+// A cell's text as the number a paste would read from it: the decimal comma
+// or point, blanks (also non-breaking ones) between thousands.
+std::optional<double> PastedNumber(const QString& text)
+{
+    QString plain = text.trimmed();
+    plain.remove(u' ').remove(QChar(0x00A0)).replace(u',', u'.');
+    if (plain.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double value = plain.toDouble(&ok);
+    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
 } // namespace
+
+TDataToExcel::TDataToExcel() : table_(std::make_unique<TMTable>()) {}
+
+TDataToExcel::~TDataToExcel() = default;
+
+void TDataToExcel::FillSheet(TXlsxSheet& sheet)
+{
+    TMTable& table = Table();
+    const int columns = table.FieldCount() / 2;
+    if (!table.Active() || columns == 0)
+        return;
+    QList<int> widths(columns, 1);
+    for (int row = 0; row < table.RowCount(); ++row)
+        for (int column = 0; column < columns; ++column) {
+            const QString text = table.RowValue(row, 2 * column).toString();
+            const QString format = table.RowValue(row, 2 * column + 1).toString();
+            TXlsxStyle style;
+            style.NumberFormat = format;
+            const std::optional<double> number =
+                format == QStringLiteral("@") ? std::nullopt : PastedNumber(text);
+            if (number)
+                sheet.WriteNumber(row, column, *number, style);
+            else if (!text.isEmpty())
+                sheet.WriteText(row, column, text, style);
+            for (const QString& line : text.split(u'\n'))
+                widths[column] = std::clamp<int>(line.size(), widths[column], kMaxAutoWidth);
+        }
+    for (int column = 0; column < columns; ++column)
+        sheet.SetColumnWidth(column, column, widths[column] + 2);
+}
 
 QString TDataToExcel::Export(bool visible)
 {

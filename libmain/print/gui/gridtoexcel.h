@@ -6,7 +6,10 @@
 #include <QString>
 #include <QVariant>
 
+#include <memory>
+
 class ILwDBGrid;
+class TMTable;
 class TLwGridColumn;
 class TXlsxSheet;
 struct TXlsxStyle;
@@ -17,7 +20,7 @@ struct TXlsxStyle;
 // half-written: a failure leaves no workbook behind.
 class TDataToExcel {
 public:
-    virtual ~TDataToExcel() = default;
+    virtual ~TDataToExcel();
 
     QString Caption;
 
@@ -27,10 +30,22 @@ public:
     // False when PrepareData refuses. Errors throw Exception.
     bool ExportToFile(const QString& path);
 
+    // What a derived exporter fills instead of a grid: two fields a sheet
+    // column, the cell's text and then its number format (a workbook's
+    // invariant code; "@" keeps the text as text). The base FillSheet writes
+    // it from the first sheet row: a text that reads as a number under a
+    // number format (or the general one) becomes a number cell, as a paste
+    // into the sheet would make it; columns are as wide as their texts.
+    TMTable& Table() { return *table_; }
+
 protected:
+    TDataToExcel();
     virtual QString GetCaption() const { return Caption; }
     virtual bool PrepareData() { return true; }
-    virtual void FillSheet(TXlsxSheet& sheet) = 0;
+    virtual void FillSheet(TXlsxSheet& sheet);
+
+private:
+    std::unique_ptr<TMTable> table_;
 };
 
 // The rows of a grid: a title row with the caption (merged over the

@@ -1,10 +1,13 @@
 #include "libmain/print/gui/repcfg.h"
 
 #include "libmain/comp/dmbmp.h"
+#include "libmain/comp/lweditcustom.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/modalrunner.h"
 #include "libmain/print/engine/gridprintparms.h"
 #include "libmain/print/engine/printerpreview.h"
+#include "libmain/print/gui/repcfgform.h"
+#include "libmain/print/reportsettings.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "platform/dialogs.h"
@@ -91,6 +94,39 @@ private:
     QLineEdit* edit_;
 };
 
+// A band's font is also the font of every label that follows it (one that
+// still has the band's font); labels given a font of their own keep theirs.
+void GiveBandFont(TPrintPanel& band, const QFont& font)
+{
+    for (const auto& control : band.Controls())
+        if (auto* label = dynamic_cast<TPrCustomLabel*>(control.get()); label && label->Font == band.Font)
+            label->Font = font;
+    band.Font = font;
+}
+
+// The fonts kept for the report: the blank font for the title band (and the
+// detail band), then the data font for every data label (Tag 1).
+void GiveStoredFonts(TPrTitleForm& form, const QString& section)
+{
+    TLwFont blank;
+    blank.Assign(form.TitleFont);
+    if (ReadReportFont(section, QStringLiteral("BlankFont"), blank)) {
+        form.TitleFont = blank.ToQFont();
+        GiveBandFont(*form.TitlePP, form.TitleFont);
+        if (auto* detail = dynamic_cast<TPrDetailForm*>(&form))
+            GiveBandFont(*detail->DetailPP, form.TitleFont);
+    }
+    TLwFont data;
+    data.Assign(form.DataFont);
+    if (!ReadReportFont(section, QStringLiteral("DataFont"), data))
+        return;
+    form.DataFont = data.ToQFont();
+    for (const auto& panel : form.Panels())
+        for (const auto& control : panel->Controls())
+            if (auto* label = dynamic_cast<TPrCustomLabel*>(control.get()); label && label->Tag == 1)
+                label->Font = form.DataFont;
+}
+
 } // namespace
 
 TRepMenuItem::TRepMenuItem(QObject* owner) : QAction(owner)
@@ -159,6 +195,26 @@ void TRepCfg::Save() const
     ini->WriteStringDef(Name, QStringLiteral("PrinterName"), QString(), PrinterName);
 }
 
+bool TRepCfg::Edit()
+{
+    if (CheckPrinter())
+        return false;
+    std::unique_ptr<TFormRepCfg> dialog =
+        SettingsFormClass ? SettingsFormClass() : std::make_unique<TFormRepCfg>();
+    if (!dialog)
+        return false;
+    dialog->SetReport(Name);
+    dialog->OpenWith(kOpChange, dialog->GetRec());
+    return RunModal(*dialog) == QDialog::Accepted;
+}
+
+void TRepCfg::AdjustForm(TFormRepCfg& dialog)
+{
+    dialog.LBlankCount()->setVisible(true);
+    dialog.EBlankCount()->setVisible(true);
+    dialog.PDateFmt()->setVisible(HasDateFmt);
+}
+
 std::function<bool(const QString& caption, int& count)>& TRepCfg::CopiesAsker()
 {
     static std::function<bool(const QString&, int&)> asker = AskCopies;
@@ -220,6 +276,8 @@ bool TRepCfg::Print(const std::function<std::unique_ptr<TPrTitleForm>()>& formCl
     if (Orientation == 1 || Orientation == 2)
         form->Orientation = Orientation - 1;
     recorder->SetOrientation(form->Orientation);
+    if (HasFonts)
+        GiveStoredFonts(*form, Name);
     form->LeftMargin = LMargin;
     form->TopMargin = TMargin;
     form->ReportTitle = Caption;
@@ -239,13 +297,26 @@ bool TRepCfg::Print(const std::function<std::unique_ptr<TPrTitleForm>()>& formCl
 
 TRepCfg* TRepCfgList::Add(const QString& name, const QString& caption)
 {
-    if (FindByName(name))
-        throw Exception(QStringLiteral("Отчет ") + name + QStringLiteral(" уже есть"));
     auto item = std::make_unique<TRepCfg>(this);
     item->Name = name;
     item->Caption = caption.isEmpty() ? name : caption;
+    return Add(std::move(item));
+}
+
+TRepCfg* TRepCfgList::Add(std::unique_ptr<TRepCfg> item)
+{
+    if (FindByName(item->Name))
+        throw Exception(QStringLiteral("Отчет ") + item->Name + QStringLiteral(" уже есть"));
+    item->list_ = this;
+    if (item->Caption.isEmpty())
+        item->Caption = item->Name;
     items_.push_back(std::move(item));
     return items_.back().get();
+}
+
+void TRepCfgList::Remove(const QString& name)
+{
+    std::erase_if(items_, [&](const auto& item) { return item->Name.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
 TRepCfg* TRepCfgList::FindByName(const QString& name) const
@@ -266,9 +337,13 @@ TRepCfg* TRepCfgList::GetByName(const QString& name) const
 
 bool TRepCfgList::LoadAll()
 {
-    for (const auto& item : items_)
-        if (!item->Load())
+    for (const auto& item : items_) {
+        if (item->Load())
+            continue;
+        if (!item->Edit())
             return false;
+        item->Save();
+    }
     return true;
 }
 
@@ -350,7 +425,13 @@ TRepMenuItem* TRepCfgList::AddReportMenuItem(QObject* owner, const QString& name
 
 TRepCfgList& RepCfgList()
 {
-    static TRepCfgList list;
+    // The workstation loads the registered reports' settings at start,
+    // before its sections; a module registers its reports before that.
+    static TRepCfgList& list = []() -> TRepCfgList& {
+        static TRepCfgList registry;
+        ReportSettingsList().append(TReportSettingsEntry{[] { return registry.LoadAll(); }});
+        return registry;
+    }();
     return list;
 }
 

@@ -52,6 +52,7 @@ QString ReportKindCaption(int kind);
 bool& MayEditReportTemplates();
 
 class TRepCfgList;
+class TFormRepCfg;
 
 // The settings of a registered report, kept in the program settings under
 // its name: margins (print units), copies of a document and of a blank form,
@@ -63,6 +64,8 @@ public:
 
     QString Name;
     QString Caption;
+    // Makes the settings dialog (a TFormRepCfg when none is set).
+    std::function<std::unique_ptr<TFormRepCfg>()> SettingsFormClass;
     // Makes the form report the settings print.
     std::function<std::unique_ptr<TPrTitleForm>()> ReportFormClass;
     int LMargin = 0;
@@ -88,10 +91,19 @@ public:
     virtual void SetName(const QString& value);
     virtual bool Load();
     virtual void Save() const;
+    // The settings dialog, unless the printer check refuses; true when the
+    // user confirmed it (the settings then hold the choice; saving them is
+    // the caller's business).
+    virtual bool Edit();
+    // Shows the dialog's controls this report has: the blank count, and the
+    // date format only with HasDateFmt.
+    virtual void AdjustForm(TFormRepCfg& dialog);
     // Prints the form (given, else made by formClass, else by
     // ReportFormClass) for a key (0: a blank form) with the settings;
-    // false when nothing was printed. The recorder's mode and copies, the
-    // printer and its paper are put back whatever happens.
+    // false when nothing was printed. With HasFonts the stored blank font
+    // goes to the title (and detail) band and the stored data font to the
+    // data labels (Tag 1). The recorder's mode and copies, the printer and
+    // its paper are put back whatever happens.
     virtual bool Print(const std::function<std::unique_ptr<TPrTitleForm>()>& formClass, int key, bool previewMode,
                        bool resetCount, TPrTitleForm* form = nullptr);
 
@@ -99,6 +111,7 @@ public:
     static std::function<bool(const QString& caption, int& count)>& CopiesAsker();
 
 private:
+    friend class TRepCfgList;
     TRepCfgList* list_;
 };
 
@@ -107,6 +120,11 @@ private:
 class TRepCfgList {
 public:
     TRepCfg* Add(const QString& name, const QString& caption = QString());
+    // Takes a report's settings of a class of its own; Exception "Отчет X уже
+    // есть" when the name is taken.
+    TRepCfg* Add(std::unique_ptr<TRepCfg> item);
+    // Forgets the report of that name (case ignored), if any.
+    void Remove(const QString& name);
     int Count() const { return int(items_.size()); }
     TRepCfg* Item(int i) const { return items_.at(size_t(i)).get(); }
     void Clear() { items_.clear(); }
@@ -114,7 +132,8 @@ public:
     TRepCfg* FindByName(const QString& name) const;
     // Exception "Отчет X не найден" when none.
     TRepCfg* GetByName(const QString& name) const;
-    // Loads every entry; false when one cannot be loaded.
+    // Loads every entry; one that cannot be loaded is set in its dialog and
+    // saved, and a dialog the user cancels stops the load with false.
     bool LoadAll();
 
     // A report item offering kinds (1..8): a drop-down of one sub-item a
@@ -130,7 +149,8 @@ private:
     std::vector<std::unique_ptr<TRepCfg>> items_;
 };
 
-// The one registry of the program.
+// The one registry of the program; the workstation's start loads it
+// (LoadAll) before the sections.
 TRepCfgList& RepCfgList();
 
 // "Количество копий:": the count asked in a dialog; false on "Отмена".

@@ -169,15 +169,19 @@ QString& QueryReportKey()
     return key;
 }
 
-void ShowQueryReport(TLwDataSet* data, const QString& caption, TShowQueryForm* window)
+namespace {
+
+void RunQueryReport(TLwDataSet* data, const QString& caption, TShowQueryForm* window,
+                    const std::function<void(TShowQueryForm&)>& prepare)
 {
     std::unique_ptr<TShowQueryForm> own;
     if (!window) {
         own = std::make_unique<TShowQueryForm>();
         window = own.get();
     }
-    window->ReportKey = QueryReportKey();
+    const QString key = QueryReportKey();
     QueryReportKey().clear();
+    window->ReportKey = key;
     window->SetDataSet(data);
     if (data && !data->Active()) {
         if (auto* query = dynamic_cast<TLwQuery*>(data))
@@ -186,7 +190,37 @@ void ShowQueryReport(TLwDataSet* data, const QString& caption, TShowQueryForm* w
             data->Open();
     }
     window->SetReportCaption(caption);
+    if (prepare)
+        prepare(*window);
     window->Execute();
+    if (!key.isEmpty())
+        window->PrintParms().SaveToSection(QStringLiteral("ShowQuery_") + key);
+}
+
+} // namespace
+
+void ShowQueryReport(TLwDataSet* data, const QString& caption, TShowQueryForm* window)
+{
+    RunQueryReport(data, caption, window, {});
+}
+
+void ShowQueryReportEx(TLwDataSet* data, const QString& caption, const QString& buttonCaption,
+                       TShowQueryForm* window, std::function<void()> onClick)
+{
+    RunQueryReport(data, caption, window, [&](TShowQueryForm& form) {
+        QAction* button = form.Button(QStringLiteral("BtnFilter"));
+        if (!button)
+            return;
+        if (!buttonCaption.isEmpty()) {
+            button->setText(buttonCaption);
+            button->setToolTip(buttonCaption);
+        }
+        // The window's own filter road stays cut; only the caller's handler runs.
+        QObject::disconnect(button, &QAction::triggered, nullptr, nullptr);
+        if (onClick)
+            QObject::connect(button, &QAction::triggered, &form, onClick);
+        button->setVisible(true);
+    });
 }
 
 bool SaveQueryReport(ILwDBGrid* grid, const QString& nameProposal, const QString& printCaption)

@@ -3,6 +3,8 @@
 #include "libmain/forms/gridmtable.h"
 #include "libmain/memtable/mtable.h"
 
+#include <functional>
+
 class ILwDBGrid;
 class TLwDataSet;
 
@@ -38,7 +40,13 @@ private:
 QString& QueryReportKey();
 // Shows the dataset (opened when closed) in a query-report window run
 // modally; window: one the caller made (else one made and freed here).
+// With a report key the window's print settings are read from "ShowQuery_"
+// + key and written back there after the run.
 void ShowQueryReport(TLwDataSet* data, const QString& caption, TShowQueryForm* window = nullptr);
+// As ShowQueryReport, with the window's (hidden) filter button turned into a
+// button of the caller's: its caption (kept when empty) and click handler.
+void ShowQueryReportEx(TLwDataSet* data, const QString& caption, const QString& buttonCaption,
+                       TShowQueryForm* window, std::function<void()> onClick);
 
 // "Сохранить отчет ...": what the grid shows saved under a name the user
 // gives (the proposal offered), with the print caption. The data file is

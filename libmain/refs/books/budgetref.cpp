@@ -4,9 +4,14 @@
 #include "libmain/db/querycloser.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
+#include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltbits.h"
+#include "libmain/filter/fltreglist.h"
+#include "libmain/filter/fltselect.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/recsource.h"
 #include "libmain/records/tablerec.h"
+#include "libmain/refs/books/cbcref.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/refs/refeventers.h"
 #include "libmain/refs/refreglist.h"
@@ -156,6 +161,61 @@ QString SrcFinSql(const QSet<int>& kinds, const QString& column)
     if (numbers.size() == 1)
         return column + u'=' + numbers.front();
     return column + QStringLiteral(" IN (") + numbers.join(u',') + u')';
+}
+
+void TSrcFinGetText::DoGetText(const TLwField& field, QString& text, bool displayText)
+{
+    Q_UNUSED(displayText);
+    const QVariant value = field.Value();
+    text = value.isNull() ? QString() : SrcFinName(value.toInt());
+}
+
+TFltSelect* AddFltBudget(TDBFlt& filter, TFltField* parent, const QString& column)
+{
+    const TCustomRef* book = BudgetRef();
+    return AddFltSelect(&filter, parent, FltFieldCount(&filter, parent), QString(), book && book->MultiSelect,
+                        kBudgetRefNumber, column, QString(), QStringLiteral("Бюджет"), QStringLiteral("FltBudget"));
+}
+
+TFltSelect* AddFltBudgetLook(TDBFlt& filter, TFltField* subFilter, const QString& column, const QString& caption,
+                             const QString& ident)
+{
+    TFltSelect* select = AddFltSelect(&filter, subFilter, FltFieldCount(&filter, subFilter), QString(), false,
+                                      kCbcRefNumber, column, QString(), caption, ident);
+    if (select)
+        select->ByShifr = true;
+    return select;
+}
+
+namespace {
+
+TFltBits* AddSrcFinField(TDBFlt& filter, TFltField* parent, int index, const QString& column,
+                         const QStringList& items, bool asList)
+{
+    auto* field = new TFltBits(&filter);
+    PlaceFltField(field, &filter, parent, column, QString(), QStringLiteral("Источник финансирования"),
+                  QStringLiteral("FltSrcFin"), index);
+    field->SetChoiceList(items);
+    field->AsList = asList;
+    return field;
+}
+
+} // namespace
+
+TFltBits* AddFltSrcFin(TDBFlt& filter, TFltField* parent, int index, const QString& column)
+{
+    QStringList items{QStringLiteral("Не определен;0")};
+    for (int kind = 1; kind <= 3; ++kind)
+        items.append(SrcFinItem(kind));
+    return AddSrcFinField(filter, parent, index, column, items, true);
+}
+
+TFltBits* AddFltSrcFinBits(TDBFlt& filter, TFltField* parent, int index, const QString& column)
+{
+    QStringList items;
+    for (int kind = 1; kind <= 3; ++kind)
+        items.append(SrcFinName(kind) + u';' + QString::number(SrcFinBit(kind)));
+    return AddSrcFinField(filter, parent, index, column, items, false);
 }
 
 TRecSource& BudRecSource()

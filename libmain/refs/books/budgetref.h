@@ -1,12 +1,17 @@
 #pragma once
 
+#include "libmain/db/quickfilter.h"
 #include "libmain/refs/refclass.h"
 
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+class TDBFlt;
 class TFldRec;
+class TFltBits;
+class TFltField;
+class TFltSelect;
 class TRecSource;
 class TTableRec;
 
@@ -44,6 +49,25 @@ QSet<int> SrcFinBitsToSet(int bits);
 // The condition selecting the kinds 1..3 of the set on the column: empty for
 // none, "<column>=<n>" for one, "<column> IN (<n>,...)" for several.
 QString SrcFinSql(const QSet<int>& kinds, const QString& column);
+
+// A number column of financing-source kinds shown as the kinds' names.
+class TSrcFinGetText : public TFieldGetText {
+protected:
+    void DoGetText(const TLwField& field, QString& text, bool displayText) override;
+};
+
+// Filter fields. "Бюджет" (FltBudget): budgets of book 31 chosen on the
+// column, several at once where the book allows; appended at the end.
+TFltSelect* AddFltBudget(TDBFlt& filter, TFltField* parent, const QString& column);
+// Budget classification codes of book 38 chosen by their shifr on the
+// column, appended at the end of the sub-filter.
+TFltSelect* AddFltBudgetLook(TDBFlt& filter, TFltField* subFilter, const QString& column, const QString& caption,
+                             const QString& ident);
+// "Источник финансирования" (FltSrcFin) at index: the kinds 0..3 ("Не
+// определен" for 0) compared one by one with the column.
+TFltBits* AddFltSrcFin(TDBFlt& filter, TFltField* parent, int index, const QString& column);
+// The same over a column that keeps several kinds as a mask of their bits.
+TFltBits* AddFltSrcFinBits(TDBFlt& filter, TFltField* parent, int index, const QString& column);
 
 // The budget the user works in: a record of the program (field BudCode)
 // behind a record source; a change of the code looks the budget up in

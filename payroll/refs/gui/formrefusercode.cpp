@@ -1,4 +1,5 @@
 #include "payroll/refs/gui/formrefusercode.h"
+
 #include "payroll/refs/gui/couwindows.h"
 
 #include "libmain/records/fldrec.h"
@@ -9,6 +10,7 @@
 #include "payroll/refs/gui/empcouwindows.h"
 #include "payroll/refs/gui/gridrefusercode.h"
 #include "payroll/refs/gui/kladrwindows.h"
+#include "payroll/refs/gui/payrolleventers.h"
 #include "payroll/refs/gui/przwindows.h"
 #include "payroll/refs/gui/rankforms.h"
 #include "payroll/refs/gui/simplebookwindows.h"
@@ -100,4 +102,5 @@ void RegisterPayrollRefWindows()
     RegisterTabWindows();
     RegisterSimpleBookWindows();
     RegisterUserRefWindows();
+    RegisterPayrollEventers();
 }

@@ -1,5 +1,6 @@
 #include "payroll/sheets/gui/formlsmake.h"
 
+
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/comp/monthyearedit.h"
@@ -15,6 +16,7 @@
 #include "libmain/util/dates.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/core/zpcurrent.h"
+#include "payroll/calc/gui/formcalc.h"
 #include "payroll/core/zpsections.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/sheets/gui/dialogkeys.h"
@@ -222,6 +224,21 @@ bool TFormLSMake::Generate()
     if (TNUSection* nu = GetNUSection())
         p.NewBolCode = nu->FieldByName(QStringLiteral("NewBol"))->GetAsInteger();
     try {
+        // The employees not yet calculated in the month are calculated
+        // first, so that the sheets pay what the month's results say.
+        const TSheetGenCalcPlan plan = PlanSheetGenCalc(CurDatabase()->Connection(), p);
+        if (!plan.Refusal.isEmpty()) {
+            ShowMessage(plan.Refusal);
+            (plan.Refusal.startsWith(QStringLiteral("Есть")) ? static_cast<QWidget*>(eVedNum_)
+                                                             : static_cast<QWidget*>(eClcID_))
+                ->setFocus();
+            return false;
+        }
+        for (int clc : plan.Calculations)
+            if (!RunCalcForSelection(clc, plan.Everyone ? QString() : plan.Subdivisions, false, false, false)) {
+                reject();
+                return false;
+            }
         const TSheetGenResult result = GenerateSheets(CurDatabase()->Connection(), p);
         if (!result.Refusal.isEmpty()) {
             ShowMessage(result.Refusal);

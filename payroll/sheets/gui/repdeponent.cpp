@@ -4,14 +4,21 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltdate.h"
 #include "libmain/forms/listoperations.h"
+#include "libmain/print/engine/prform.h"
+#include "libmain/util/dates.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/fltcou.h"
 #include "payroll/refs/zpfilters.h"
 #include "payroll/sheets/gui/sheetwidgets.h"
+#include "payroll/sheets/depsumform.h"
 #include "payroll/sheets/lshvedfilter.h"
+
+#include <QAction>
+#include <QMenu>
 
 namespace {
 
@@ -28,6 +35,12 @@ TRepDeponent::TRepDeponent(QWidget* parent) : TGridTools(parent)
     filters_ = AddSheetLineFilters(*this);
     DefaultOrderBy = QStringLiteral("Emp.TabNum, EmpName");
     SetDeponentMode(true);
+    QMenu* prints = MenuItem(QStringLiteral("nPrints")) ? MenuItem(QStringLiteral("nPrints"))->menu() : nullptr;
+    auto* reestr = new QAction(QStringLiteral("Реестр депонированных сумм"), this);
+    reestr->setObjectName(QStringLiteral("nReestr"));
+    if (prints)
+        prints->addAction(reestr);
+    connect(reestr, &QAction::triggered, this, [this] { PrintRegister(); });
 }
 
 void TRepDeponent::SetDeponentMode(bool byDocuments)
@@ -43,9 +56,14 @@ void TRepDeponent::SetDeponentMode(bool byDocuments)
 void TRepDeponent::PrepareQuery()
 {
     TGridTools::PrepareQuery();
+    qSelect()->SetSql(SelectLines(byDocuments_));
+}
+
+QStringList TRepDeponent::SelectLines(bool byDocuments)
+{
     const QString name = QStringLiteral("Emp.Fio");
     QStringList lines{QStringLiteral("SELECT")};
-    if (byDocuments_)
+    if (byDocuments)
         lines << QStringLiteral("  Lst.ikey, Lst.VedCode, Emp.TabNum, Lst.DepSum, Lst.Comm, Lst.EmpCode,"
                                 " Sbd.Name SbdName, ")
                      + name
@@ -62,12 +80,26 @@ void TRepDeponent::PrepareQuery()
     const QString where = GetWhere();
     if (!where.isEmpty())
         lines << QStringLiteral("WHERE ") + where;
-    if (!byDocuments_)
+    if (!byDocuments)
         lines << QStringLiteral("GROUP BY Lst.EmpCode, Emp.TabNum, ") + name;
     const QString order = GetOrderBy();
     if (!order.isEmpty())
         lines << QStringLiteral("ORDER BY ") + order;
-    qSelect()->SetSql(lines);
+    return lines;
+}
+
+void TRepDeponent::PrintRegister()
+{
+    TDepSumForm form;
+    // The register lists lines with their sheets whatever the window shows.
+    form.RowsSql = SelectLines(true).join(u'\n');
+    // A period keeps its months as their first days: the register is dated
+    // the last day of the period's last month.
+    if (TFltPeriod* period = filters_.Sheet ? filters_.Sheet->FltVedPer() : nullptr)
+        form.RegisterDate =
+            LastDayOfMonth(period->DateValue(1).Value() != 0 ? period->DateValue(1) : period->DateValue(0));
+    form.Org = CurrentPlatVedOrg();
+    RunGridFormReport(form, true);
 }
 
 QString TRepDeponent::GetWhere()

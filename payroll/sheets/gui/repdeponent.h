@@ -28,8 +28,13 @@ public:
     QString GetWhere() override;
     void GetColumnDefs(QStringList& lines) override;
     void SetFieldFormats(TLwDataSet* dataSet) override;
+    // "Реестр депонированных сумм": the lines under the window's filter and
+    // order on form 0504414, dated the end of the period.
+    void PrintRegister();
 
 private:
+    QStringList SelectLines(bool byDocuments);
+
     bool byDocuments_ = true;
     TSheetLineFilters filters_;
 };

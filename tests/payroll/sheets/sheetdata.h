@@ -2,6 +2,17 @@
 
 #include "tests/payroll/paydatabase.h"
 
+// The month's calculation of every employee of the place done, as the
+// calculator marks it: a generation then calculates nobody first.
+inline QString MonthCalculatedSql(int place, const QString& month, int clc)
+{
+    return QStringLiteral("INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID) SELECT KeyEmp, '%2', %3 FROM ZpEmp"
+                          " WHERE Place=%1 ON CONFLICT DO NOTHING")
+        .arg(place)
+        .arg(month)
+        .arg(clc);
+}
+
 // Places 1 and 2 of branch 1 and place 3 of branch 2; calculation 1 with
 // the sheets' purpose "Список кодов Н/У"; three employees of place 1 with
 // their person links; code 7900 the role "GetByLS", code 1 an accrual.

@@ -1,6 +1,7 @@
 #include "libmain/print/gui/gridtoexcel.h"
 
 #include "libmain/comp/ilwdbgrid.h"
+#include "libmain/memtable/mtable.h"
 #include "libmain/print/gui/officefiles.h"
 #include "tests/libmain/forms/docreport.h"
 #include "tests/support/casenames.h"
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 
@@ -225,6 +227,62 @@ TEST_F(ExcelExport, an_empty_list_hands_nothing_over)
     Open();
     list->MenuItem(QStringLiteral("nImpExcel"))->trigger();
     EXPECT_TRUE(opened.isEmpty());
+}
+
+// A derived exporter that fills the in-memory table: two fields a column,
+// the text and its format; the reader sees numbers where a paste would make
+// them and texts kept as texts.
+class TableExporter : public TDataToExcel {
+public:
+    TableExporter()
+    {
+        Table().AddField(QStringLiteral("A"), ftString, 50);
+        Table().AddField(QStringLiteral("AF"), ftString, 50);
+        Table().AddField(QStringLiteral("B"), ftString, 50);
+        Table().AddField(QStringLiteral("BF"), ftString, 50);
+        Table().Open();
+    }
+    void Row(const QString& a, const QString& aFormat, const QString& b, const QString& bFormat)
+    {
+        Table().Append();
+        Table().Field(0)->SetValue(a);
+        Table().Field(1)->SetValue(aFormat);
+        Table().Field(2)->SetValue(b);
+        Table().Field(3)->SetValue(bFormat);
+        Table().Post();
+    }
+};
+
+TEST(TableToExcel, texts_that_read_as_numbers_become_numbers_with_their_format_and_texts_stay_texts)
+{
+    QTemporaryDir dir;
+    TableExporter excel;
+    excel.Row(QStringLiteral("Код"), QStringLiteral("@"), QStringLiteral("Сумма"), QString());
+    excel.Row(QStringLiteral("0123"), QStringLiteral("@"), QStringLiteral("1 234,50"), QStringLiteral("#,##0.00"));
+    excel.Row(QStringLiteral("О'Брайен \\ ; --"), QString(), QStringLiteral("-3,25"), QStringLiteral("0.00"));
+    const QString path = dir.filePath(QStringLiteral("t.xlsx"));
+    ASSERT_TRUE(excel.ExportToFile(path));
+    const QJsonObject book = ReadXlsx(path);
+    ASSERT_FALSE(book.contains(QStringLiteral("error"))) << book.value(QStringLiteral("error")).toString().toStdString();
+    EXPECT_EQ(XlsxCell(book, QStringLiteral("A1")).value(QStringLiteral("v")).toString(), QStringLiteral("Код"));
+    EXPECT_EQ(XlsxCell(book, QStringLiteral("A2")).value(QStringLiteral("v")).toString(), QStringLiteral("0123"));
+    EXPECT_EQ(XlsxCell(book, QStringLiteral("A2")).value(QStringLiteral("t")).toString(), QStringLiteral("s"));
+    EXPECT_EQ(XlsxCell(book, QStringLiteral("B2")).value(QStringLiteral("v")).toDouble(), 1234.5);
+    EXPECT_EQ(XlsxCell(book, QStringLiteral("B2")).value(QStringLiteral("f")).toString(), QStringLiteral("#,##0.00"));
+    EXPECT_EQ(XlsxCell(book, QStringLiteral("B3")).value(QStringLiteral("v")).toDouble(), -3.25);
+    EXPECT_EQ(XlsxCell(book, QStringLiteral("A3")).value(QStringLiteral("v")).toString(),
+              QStringLiteral("О'Брайен \\ ; --"));
+}
+
+TEST(TableToExcel, an_empty_table_writes_an_empty_sheet)
+{
+    QTemporaryDir dir;
+    TableExporter excel;
+    const QString path = dir.filePath(QStringLiteral("e.xlsx"));
+    ASSERT_TRUE(excel.ExportToFile(path));
+    const QJsonObject book = ReadXlsx(path);
+    ASSERT_FALSE(book.contains(QStringLiteral("error")));
+    EXPECT_TRUE(book.value(QStringLiteral("cells")).toObject().isEmpty());
 }
 
 } // namespace

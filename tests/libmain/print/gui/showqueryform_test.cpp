@@ -2,7 +2,9 @@
 
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/print/gui/reportslistform.h"
+#include "libmain/print/engine/gridprintparms.h"
 #include "libmain/print/savedreports.h"
+#include "libmain/settings/lwsqlinifile.h"
 #include "tests/libmain/forms/doctools.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/support/findchild.h"
@@ -11,7 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 
 namespace {
 
@@ -208,6 +212,76 @@ TEST_F(SavedReports, the_query_report_shows_a_query_under_its_caption_on_one_lin
     SetListRunner(previous);
     EXPECT_EQ(title, QStringLiteral("Свод за март"));
     EXPECT_EQ(rows, 5);
+}
+
+// A report key keeps the window's print settings per report: read from
+// "ShowQuery_" + key when it opens, written back there when it closes, and
+// forgotten by the next call.
+TEST_F(SavedReports, a_keyed_query_report_keeps_its_print_settings_under_its_key)
+{
+    QTemporaryDir settingsDir;
+    TLwSqlIniFile program(settingsDir.filePath(QStringLiteral("prog.ini")));
+    SetProgramSettings(&program);
+    ResetGridPrintParmsDefault();
+    qa->SetSqlText(QStringLiteral("SELECT id, name FROM doc ORDER BY id"));
+    int landscapeSeen = -1;
+    const TListRunner previous = SetListRunner([&](TFormDataSet& window) {
+        auto& report = dynamic_cast<TShowQueryForm&>(window);
+        landscapeSeen = report.PrintParms().Orientation;
+        report.PrintParms().Orientation = 1;
+        return int(QDialog::Rejected);
+    });
+    QueryReportKey() = QStringLiteral("Сводная_ведомость1");
+    ShowQueryReport(qa.get(), QStringLiteral("Свод"));
+    EXPECT_EQ(landscapeSeen, 0);
+    EXPECT_EQ(program.ReadString(QStringLiteral("ShowQuery_Сводная_ведомость1"), QStringLiteral("Orientation"),
+                                 QString()),
+              QStringLiteral("Landscape"));
+    EXPECT_TRUE(QueryReportKey().isEmpty());
+
+    QueryReportKey() = QStringLiteral("Сводная_ведомость1");
+    ShowQueryReport(qa.get(), QStringLiteral("Свод"));
+    EXPECT_EQ(landscapeSeen, 1);
+    // Without a key nothing is written under any report's section.
+    ShowQueryReport(qa.get(), QStringLiteral("Свод"));
+    EXPECT_EQ(landscapeSeen, 0);
+    EXPECT_FALSE(program.SectionExists(QStringLiteral("ShowQuery_")));
+    SetListRunner(previous);
+    ResetGridPrintParmsDefault();
+    SetProgramSettings(nullptr);
+}
+
+// The caller's button stands where the hidden filter button was; a click
+// runs the caller's handler and never the window's filter.
+TEST_F(SavedReports, the_query_report_with_a_button_of_the_callers_runs_the_callers_handler)
+{
+    qa->SetSqlText(QStringLiteral("SELECT id, name FROM doc ORDER BY id"));
+    int clicks = 0;
+    QString text;
+    bool visible = false;
+    const TListRunner previous = SetListRunner([&](TFormDataSet& window) {
+        window.show();
+        QApplication::processEvents();
+        QAction* button = dynamic_cast<TShowQueryForm&>(window).Button(QStringLiteral("BtnFilter"));
+        visible = button->isVisible();
+        text = button->text();
+        QWidget* tool = nullptr;
+        for (QObject* object : button->associatedObjects())
+            if (auto* widget = qobject_cast<QWidget*>(object); widget && qobject_cast<QToolBar*>(widget->parentWidget()))
+                tool = widget;
+        if (tool)
+            QTest::mouseClick(tool, Qt::LeftButton);
+        else
+            button->trigger();
+        return int(QDialog::Rejected);
+    });
+    TShowQueryForm window;
+    ShowQueryReportEx(qa.get(), QStringLiteral("Выплаты"), QStringLiteral("Расшифровка"), &window,
+                      [&] { ++clicks; });
+    SetListRunner(previous);
+    EXPECT_TRUE(visible);
+    EXPECT_EQ(text, QStringLiteral("Расшифровка"));
+    EXPECT_EQ(clicks, 1);
 }
 
 } // namespace

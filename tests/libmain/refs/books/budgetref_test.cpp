@@ -1,5 +1,9 @@
 #include "libmain/refs/books/budgetref.h"
 
+#include "libmain/db/lwquery.h"
+#include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltbits.h"
+#include "libmain/filter/fltselect.h"
 #include "libmain/records/recsource.h"
 #include "libmain/refs/refreglist.h"
 #include "libmain/settings/lwsqlinifile.h"
@@ -123,4 +127,89 @@ TEST_F(CurrentBudget, the_budget_book_knows_whether_its_table_keeps_a_closing_da
     admin.Exec(QStringLiteral("ALTER TABLE BuhSrcFin DROP COLUMN DateClose"));
     std::unique_ptr<TBudgetRef> older(CreateRef<TBudgetRef>(b->RefList, QStringLiteral("Budzh"), QStringLiteral("Бюджеты")));
     EXPECT_FALSE(older->HasDateClose());
+}
+
+namespace {
+
+// Rows of a table with a kind column (one kind) and a mask column (several
+// kinds as bits): 1 budget, 2 income activity, 3 targeted, 4 none, 5 NULL.
+class SrcFinFields : public BooksWithSettings {
+protected:
+    void SetUp() override
+    {
+        BooksWithSettings::SetUp();
+        admin.Exec(QStringLiteral("CREATE TABLE SrcRows (Id int, Kind int, Kinds int);"
+                                  "INSERT INTO SrcRows VALUES (1, 1, 1), (2, 2, 3), (3, 3, 4), (4, 0, 0), (5, NULL, 6)"));
+    }
+    QList<int> Ids(TDBFlt& filter)
+    {
+        const QString where = filter.GetSql();
+        const PgResult r = admin.Exec(QStringLiteral("SELECT Id FROM SrcRows") +
+                                      (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) +
+                                      QStringLiteral(" ORDER BY Id"));
+        QList<int> ids;
+        for (int i = 0; i < r.RowCount(); ++i)
+            ids << r.TextAt(i, 0).toInt();
+        return ids;
+    }
+};
+
+} // namespace
+
+TEST_F(SrcFinFields, the_kind_field_compares_the_checked_kinds_and_takes_null_for_none)
+{
+    TDBFlt filter;
+    TFltBits* field = AddFltSrcFin(filter, nullptr, 0, QStringLiteral("Kind"));
+    EXPECT_EQ(field->Title(), QStringLiteral("Источник финансирования"));
+    EXPECT_EQ(field->objectName(), QStringLiteral("FltSrcFin"));
+    ASSERT_EQ(field->ItemCount(), 4);
+    EXPECT_EQ(field->GetItemName(0), QStringLiteral("Не определен"));
+    EXPECT_EQ(field->GetItemName(3), QStringLiteral("ЦС и БП"));
+    field->SetItemChecked(2, true);
+    EXPECT_EQ(Ids(filter), (QList<int>{2}));
+    field->SetItemChecked(0, true);
+    EXPECT_EQ(Ids(filter), (QList<int>{2, 4, 5}));
+}
+
+TEST_F(SrcFinFields, the_mask_field_selects_rows_holding_any_checked_kinds_bit)
+{
+    TDBFlt filter;
+    TFltBits* field = AddFltSrcFinBits(filter, nullptr, 0, QStringLiteral("Kinds"));
+    ASSERT_EQ(field->ItemCount(), 3);
+    EXPECT_EQ(field->GetItemCodeText(2), QStringLiteral("4"));
+    field->SetItemChecked(2, true); // "ПД"
+    EXPECT_EQ(Ids(filter), (QList<int>{2, 5}));
+    field->SetItemChecked(4, true); // "ЦС и БП"
+    EXPECT_EQ(Ids(filter), (QList<int>{2, 3, 5}));
+}
+
+TEST_F(SrcFinFields, a_kind_column_shows_the_kinds_names_and_nothing_for_other_numbers)
+{
+    qa->SetSqlText(QStringLiteral("SELECT Id, Kind FROM SrcRows ORDER BY Id"));
+    TSrcFinGetText names;
+    names.SetDataSet(qa.get());
+    names.SetFieldNames(QStringLiteral("Kind"));
+    qa->Open();
+    QStringList texts;
+    for (int row = 0; row < qa->RowCount(); ++row)
+        texts << qa->RowText(row, 1);
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Бюджет"), QStringLiteral("ПД"), QStringLiteral("ЦС и БП"),
+                                  QString(), QString()}));
+}
+
+TEST_F(SrcFinFields, budget_fields_choose_from_their_books_appended_at_the_end)
+{
+    TDBFlt filter;
+    AddFltSrcFin(filter, nullptr, 0, QStringLiteral("Kind"));
+    TFltSelect* budget = AddFltBudget(filter, nullptr, QStringLiteral("Bud"));
+    ASSERT_NE(budget, nullptr);
+    EXPECT_EQ(budget->objectName(), QStringLiteral("FltBudget"));
+    EXPECT_TRUE(budget->Title().startsWith(QStringLiteral("Бюджет")));
+    TFltSelect* kbk = AddFltBudgetLook(filter, nullptr, QStringLiteral("Kbk"), QStringLiteral("КБК"),
+                                       QStringLiteral("FltKbk"));
+    ASSERT_NE(kbk, nullptr);
+    EXPECT_TRUE(kbk->ByShifr);
+    EXPECT_EQ(kbk->objectName(), QStringLiteral("FltKbk"));
+    ASSERT_EQ(filter.Count(), 3);
+    EXPECT_EQ(filter.Fields(2), kbk);
 }

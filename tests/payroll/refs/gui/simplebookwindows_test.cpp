@@ -13,6 +13,7 @@
 #include "payroll/refs/simplebooks.h"
 #include "payroll/refs/zpallclndr.h"
 #include "payroll/refs/zpfilters.h"
+#include "tests/libmain/comp/popuprows.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/refs/registryguard.h"
 
@@ -181,6 +182,25 @@ TEST_F(SimpleBooks, the_book_of_current_employees_never_lists_or_finds_the_dismi
     EXPECT_EQ(book->FindByName(QStringLiteral("Петров"), false), 0);
     EXPECT_EQ(book->FindByName(QStringLiteral("Петров"), true), 1) << "unless dismissed ones are asked for";
     EXPECT_EQ(a->RefList->RefByNumber(kSimpleEmpRefNumber)->FindByName(QStringLiteral("Петров"), false), 1);
+}
+
+// Namesakes are told apart by the personnel number the list shows first.
+TEST_F(SimpleBooks, the_current_employees_look_up_lists_the_personnel_number_before_the_name)
+{
+    admin.Exec(QStringLiteral("INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Place) OVERRIDING SYSTEM VALUE VALUES"
+                              " (4, '104', 'Иванова', 1)"));
+    QWidget form;
+    auto* lookup = new TLwFldRefLookup(&form);
+    lookup->SetRef(a->RefList->RefByNumber(kSimpleEmpByNameRefNumber));
+    form.show();
+    Type(lookup, QStringLiteral("Иван"));
+    QTest::keyClick(lookup, Qt::Key_Return);
+    ASSERT_TRUE(lookup->Dropped());
+    EXPECT_EQ(PopupRows(lookup), (QStringList{QStringLiteral("101"), QStringLiteral("104")}));
+    QTest::keyClick(lookup, Qt::Key_Down);
+    QTest::keyClick(lookup, Qt::Key_Return);
+    EXPECT_EQ(lookup->text(), QStringLiteral("Иванова"));
+    EXPECT_EQ(lookup->KeyValue().toInt(), 4);
 }
 
 TEST_F(SimpleBooks, the_document_kinds_list_and_add_only_their_kind)

@@ -1,6 +1,7 @@
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lweditcustom.h"
+#include "libmain/comp/lwfldreflookup.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/util/dates.h"
 #include "payroll/calc/zpsysdata.h"
@@ -90,6 +91,25 @@ protected:
 };
 
 } // namespace
+
+// A formula's author types the table's code; its name stands beside it.
+TEST_F(GradeTableWindows, a_grade_table_look_up_takes_the_code_shows_the_name_and_drops_its_list_at_once)
+{
+    QWidget form;
+    auto* lookup = new TLwFldRefLookup(&form);
+    auto* name = new QLabel(&form);
+    lookup->SetDisplayControl(name);
+    lookup->SetRef(book);
+    EXPECT_TRUE(lookup->ByShifr());
+    EXPECT_TRUE(lookup->AutoShow);
+    form.show();
+    Type(lookup, QStringLiteral("НД"));
+    QTest::keyClick(lookup, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(lookup->text(), QStringLiteral("НДФЛ"));
+    EXPECT_EQ(lookup->KeyValue().toInt(), 1);
+    EXPECT_EQ(name->text(), QStringLiteral("Налог"));
+}
 
 TEST_F(GradeTableWindows, the_list_shows_each_version_with_its_entry_date)
 {

@@ -11,6 +11,7 @@
 #include "libmain/refs/books/commonbooks.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/util/dates.h"
+#include "payroll/calc/gui/formcalc.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/refs/payrollrefs.h"
 #include "payroll/sheets/gui/formchgshzcode.h"
@@ -20,8 +21,11 @@
 #include "payroll/sheets/gui/sheetcommands.h"
 #include "payroll/sheets/lshvedfilter.h"
 #include "payroll/sheets/lsrecords.h"
+#include "libmain/print/engine/printerpreview.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/print/engine/printfixture.h"
 #include "tests/payroll/refs/registryguard.h"
+#include "tests/payroll/sheets/sheetdata.h"
 #include "tests/payroll/work/gui/closemainform.h"
 #include "tests/payroll/work/wgbkstart.h"
 
@@ -71,6 +75,8 @@ protected:
     {
         list_.reset();
         SetTodayClock(nullptr);
+        // A generation calculates first: the run window goes with the test.
+        FreeCalcForm();
         WgbkStartTest::TearDown();
     }
 
@@ -289,6 +295,9 @@ TEST_F(SheetListWindow, the_clerk_generates_the_sheets_from_the_list_and_stands_
                        "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr) VALUES"
                        " (6, 50, '2024-03-01', '2024-03-01', 900, 1, 1, 1, 100)"));
     db_.Connection().Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value) VALUES ('LS', 'NuCode', '50')"));
+    // Calculation 1 and its child 2 done for the month.
+    db_.Connection().Exec(MonthCalculatedSql(1, QStringLiteral("2024-03-01"), 1));
+    db_.Connection().Exec(MonthCalculatedSql(1, QStringLiteral("2024-03-01"), 2));
     ASSERT_TRUE(Start());
     SetTodayClock([] { return TDateTime::FromDate(2024, 3, 25); });
     TGridLsHVed* list = Open();
@@ -308,7 +317,7 @@ TEST_F(SheetListWindow, the_clerk_generates_the_sheets_from_the_list_and_stands_
     ASSERT_FALSE(made.isEmpty()) << dialogs_.MessageTexts().join(u'|').toStdString();
     EXPECT_EQ(list->CurrentSheet(), made.toInt());
     EXPECT_EQ(Shown(QStringLiteral("Номер")).size(), 3);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT VedCode FROM ZpClcEmp WHERE EmpCode=6")), made);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT VedCode FROM ZpClcEmp WHERE EmpCode=6 AND ClcID=1")), made);
 }
 
 TEST_F(SheetListWindow, the_expense_item_of_a_sheet_is_changed_from_the_utilities)
@@ -520,6 +529,60 @@ TEST_F(DeponentReport, by_employees_sums_an_employees_sheets_in_one_row)
     ASSERT_TRUE(Start());
     EXPECT_EQ(Rows("nDepByEmp"), QStringList{QStringLiteral("Иванов Иван Иванович 1334.5000")});
     EXPECT_EQ(caption_, QStringLiteral("Депонент по сотрудникам"));
+}
+
+// The register printed from the report by employees still lists the lines
+// with their sheets, under the window's filter, and sums them.
+TEST_F(DeponentReport, the_register_lists_the_lines_with_their_sheets_in_roubles_and_kopecks_with_the_total)
+{
+    ASSERT_TRUE(Start());
+    db_.Connection().Exec(QStringLiteral(
+        "UPDATE ZpEmp SET Fio='Петров-Водкин Кузьма Сергеевич' WHERE KeyEmp=1"));
+    FreePrinterPreview();
+    TPlatformPrinter* previousPrinter = SetPlatformPrinter(nullptr);
+    CountingBox box;
+    GetPrinterPreview()->Box = &box;
+    GetPrinterPreview()->ShowPreviewMode = true;
+    QWidget owner;
+    (*FindPayrollCommand(QStringLiteral("nDepByEmp")))(&owner);
+    auto* report = owner.findChild<TRepDeponent*>();
+    ASSERT_NE(report, nullptr);
+    QAction* reestr = report->findChild<QAction*>(QStringLiteral("nReestr"));
+    ASSERT_NE(reestr, nullptr);
+    EXPECT_EQ(reestr->text(), QStringLiteral("Реестр депонированных сумм"));
+    reestr->trigger();
+    PageReader pages;
+    for (int i = 0; i < GetPrinterPreview()->PageCount(); ++i)
+        pages.Read(GetPrinterPreview()->GetPage(i), i + 1);
+    EXPECT_EQ(box.opened, 1);
+    report->close();
+    GetPrinterPreview()->Box = nullptr;
+    FreePrinterPreview();
+    SetPlatformPrinter(previousPrinter);
+
+    const PageReader::Text* first = pages.Find(QStringLiteral("1234-50"));
+    const PageReader::Text* second = pages.Find(QStringLiteral("100-00"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const auto rowOf = [&](const PageReader::Text* cell) {
+        QStringList row;
+        for (const PageReader::Text& t : pages.texts)
+            if (t.page == cell->page && qAbs(t.at.y() - cell->at.y()) < 1)
+                row << t.text;
+        return row;
+    };
+    EXPECT_EQ(rowOf(first), (QStringList{QStringLiteral("1"), QStringLiteral("Склад"), QStringLiteral("1"),
+                                         QStringLiteral("Петров-Водкин К. С."), QStringLiteral("1234-50")}));
+    EXPECT_EQ(rowOf(second), (QStringList{QStringLiteral("2"), QStringLiteral("1"),
+                                          QStringLiteral("Петров-Водкин К. С."), QStringLiteral("100-00")}));
+    EXPECT_NE(pages.Find(QStringLiteral("1334-50")), nullptr);
+    EXPECT_NE(pages.Find(QStringLiteral("0504414")), nullptr);
+    // Dated the end of the report's period, March 2024.
+    EXPECT_NE(pages.Find(QStringLiteral("31")), nullptr);
+    EXPECT_NE(pages.Find(QStringLiteral("марта")), nullptr);
+    EXPECT_NE(pages.Find(QStringLiteral("2024г.")), nullptr);
+    // The line of 0.004 rounds to no deposit and is not on the register.
+    EXPECT_EQ(pages.Find(QStringLiteral("0-00")), nullptr);
 }
 
 } // namespace

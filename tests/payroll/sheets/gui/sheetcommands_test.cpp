@@ -9,6 +9,7 @@
 #include "libmain/refs/books/commonbooks.h"
 #include "libmain/refs/gui/formref.h"
 #include "libmain/util/dates.h"
+#include "payroll/calc/gui/formcalc.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/refs/payrollrefs.h"
 #include "payroll/sheets/gui/formlsmake.h"
@@ -20,11 +21,15 @@
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/libmain/print/engine/printfixture.h"
 #include "tests/payroll/refs/registryguard.h"
+#include "tests/payroll/sheets/sheetdata.h"
 #include "tests/payroll/work/wgbkstart.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QApplication>
+#include <QTimer>
+#include <QLabel>
 
 namespace {
 
@@ -53,6 +58,8 @@ protected:
     void TearDown() override
     {
         SetTodayClock(nullptr);
+        // A generation calculates first: the run window goes with the test.
+        FreeCalcForm();
         WgbkStartTest::TearDown();
     }
     void GrantSheets(const char* actions)
@@ -228,6 +235,9 @@ TEST_F(SheetCommands, the_clerk_generates_a_sheet_of_the_month_and_is_offered_it
                        "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr) VALUES"
                        " (1, 50, '2024-03-01', '2024-03-01', 1500.5, 1, 1, 1, 100), (2, 50, '2024-03-01', "
                        "'2024-03-01', 200, 1, 1, 1, 100)"));
+    // Calculation 1 and its child 2 done for the month.
+    db_.Connection().Exec(MonthCalculatedSql(1, QStringLiteral("2024-03-01"), 1));
+    db_.Connection().Exec(MonthCalculatedSql(1, QStringLiteral("2024-03-01"), 2));
     ASSERT_TRUE(Start());
     GetLsSection()->NuCode = 50;
     SetTodayClock([] { return TDateTime::FromDate(2024, 4, 5); });
@@ -257,7 +267,8 @@ TEST_F(SheetCommands, the_clerk_generates_a_sheet_of_the_month_and_is_offered_it
                          .arg(key)),
               QStringLiteral("2 2024-04-05 2024-03-01 100 Аванс 'март' 1700.50"));
     EXPECT_EQ(
-        Scalar(QStringLiteral("SELECT string_agg(EmpCode || ':' || VedCode, ' ' ORDER BY EmpCode) FROM ZpClcEmp")),
+        Scalar(QStringLiteral(
+            "SELECT string_agg(EmpCode || ':' || VedCode, ' ' ORDER BY EmpCode) FROM ZpClcEmp WHERE ClcID=1")),
         QStringLiteral("1:%1 2:%1").arg(key));
 
     driver.SetDrive([&](QDialog& d) {
@@ -270,6 +281,60 @@ TEST_F(SheetCommands, the_clerk_generates_a_sheet_of_the_month_and_is_offered_it
     EXPECT_TRUE(dialogs_.MessageTexts().contains(QStringLiteral("Ведомости не сформированы")));
 }
 
+// Employees the month has not calculated yet are calculated before the
+// sheets are made; those calculated already are left alone.
+TEST_F(SheetCommands, employees_not_yet_calculated_are_calculated_before_the_sheets_are_made)
+{
+    GrantSheets("Просмотр;Добавление;Изменение");
+    db_.Connection().Exec(
+        QStringLiteral("INSERT INTO ZpNu (Code, NuType, Name) VALUES (50, 4, 'К выдаче');"
+                       "INSERT INTO ZpShz (ID, Shifr, Name) VALUES (8, '8', 'Зарплата');"
+                       "UPDATE ZpEmp SET Podr=100;"
+                       "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr) VALUES"
+                       " (1, 50, '2024-03-01', '2024-03-01', 1500.5, 1, 1, 1, 100), (2, 50, '2024-03-01', "
+                       "'2024-03-01', 200, 1, 1, 1, 100);"
+                       "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID) VALUES (1, '2024-03-01', 1)"));
+    // The child calculation 2 is done for everybody.
+    db_.Connection().Exec(MonthCalculatedSql(1, QStringLiteral("2024-03-01"), 2));
+    ASSERT_TRUE(Start());
+    GetLsSection()->NuCode = 50;
+    SetTodayClock([] { return TDateTime::FromDate(2024, 4, 5); });
+    // The clerk reads the run window once its run has ended, and closes it.
+    QStringList runs;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&runs] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            auto* run = dynamic_cast<TFormCalc*>(top);
+            if (!run || !run->isVisible() || run->RunsFinished() == 0 || run->Running())
+                continue;
+            QStringList texts;
+            for (QLabel* label : run->findChildren<QLabel*>())
+                if (label->isVisible())
+                    texts << label->text();
+            runs << texts.join(u'|');
+            QTest::mouseClick(run->findChild<QPushButton*>(QStringLiteral("BtnCancel")), Qt::LeftButton);
+        }
+    });
+    watch.start(10);
+    ModalDriver driver([&](QDialog& d) {
+        if (d.objectName() == QStringLiteral("FormLSMake")) {
+            auto& form = static_cast<TFormLSMake&>(d);
+            ModalDriver::Retype(form.EShzCode(), QStringLiteral("8"));
+            ModalDriver::Key(Qt::Key_Tab);
+            QTest::mouseClick(form.BtnOk(), Qt::LeftButton);
+        } else {
+            ModalDriver::Key(Qt::Key_F10);
+        }
+    });
+    int key = 0;
+    ASSERT_TRUE(RunSheetGeneration(key, 0)) << dialogs_.MessageTexts().join(u'|').toStdString();
+    watch.stop();
+    ASSERT_EQ(runs.size(), 1) << "one run, for the employee not yet calculated";
+    EXPECT_TRUE(runs[0].contains(QStringLiteral("Всего: 1"))) << runs[0].toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT SalSum::numeric(19,2) FROM LSHPVed WHERE VedKey=%1").arg(key)),
+              QStringLiteral("1700.50"));
+}
+
 TEST_F(SheetCommands, the_generation_takes_the_calculations_expense_item_and_keeps_the_recent_comments)
 {
     GrantSheets("Просмотр;Добавление;Изменение");
@@ -280,6 +345,9 @@ TEST_F(SheetCommands, the_generation_takes_the_calculations_expense_item_and_kee
                        "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr) VALUES"
                        " (1, 50, '2024-03-01', '2024-03-01', 700, 1, 1, 1, 100)"));
     ini_->WriteString(QStringLiteral("FormLSMake"), QStringLiteral("CommItem"), QStringLiteral("Зарплата март;Аванс"));
+    // Calculation 1 and its child 2 done for the month.
+    db_.Connection().Exec(MonthCalculatedSql(1, QStringLiteral("2024-03-01"), 1));
+    db_.Connection().Exec(MonthCalculatedSql(1, QStringLiteral("2024-03-01"), 2));
     ASSERT_TRUE(Start());
     GetLsSection()->NuCode = 50;
     SetTodayClock([] { return TDateTime::FromDate(2024, 4, 5); });
@@ -325,6 +393,9 @@ TEST_F(SheetCommands, a_group_chosen_in_the_dialog_gets_one_sheet_for_its_subdiv
         "UPDATE ZpEmp SET Podr=3 WHERE KeyEmp=1; UPDATE ZpEmp SET Podr=7 WHERE KeyEmp=2;"
         "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr) VALUES"
         " (1, 50, '2024-03-01', '2024-03-01', 700, 1, 1, 1, 3), (2, 50, '2024-03-01', '2024-03-01', 900, 1, 1, 1, 7)"));
+    // Calculation 1 and its child 2 done for the month.
+    db_.Connection().Exec(MonthCalculatedSql(1, QStringLiteral("2024-03-01"), 1));
+    db_.Connection().Exec(MonthCalculatedSql(1, QStringLiteral("2024-03-01"), 2));
     ASSERT_TRUE(Start());
     GetLsSection()->NuCode = 50;
     SetTodayClock([] { return TDateTime::FromDate(2024, 4, 5); });
