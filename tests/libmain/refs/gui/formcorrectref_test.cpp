@@ -106,6 +106,23 @@ TEST_F(CorrectRefWindow, the_search_fills_the_candidates_and_the_receiver_is_set
     EXPECT_EQ(window->ESelCode()->text().trimmed(), QStringLiteral("C3"));
 }
 
+TEST_F(CorrectRefWindow, after_a_reconnect_the_search_works_again_without_reopening_the_window)
+{
+    SearchAll(window.get());
+    ASSERT_EQ(Candidates(window.get()).size(), 5);
+    // The server ends the clerk's session; he agrees to connect again.
+    admin.ExecParams(QStringLiteral("SELECT pg_terminate_backend($1, 5000)"), {a->Connection().BackendPid()});
+    dialogs.AnswerMessage(mrYes);
+    for (int press = 0; press < 2; ++press) {
+        SearchAll(window.get());
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(dialogs.MessageTexts().contains(QStringLiteral("Соединимся снова?")));
+    EXPECT_EQ(Candidates(window.get()), (QStringList{"C1", "C2", "C3", "C4", "C5"}));
+    for (const QString& error : errorWindow + dialogs.MessageTexts())
+        EXPECT_FALSE(error.contains(QStringLiteral("не существует"))) << error.toStdString();
+}
+
 TEST_F(CorrectRefWindow, without_a_receiver_or_with_only_the_receiver_marked_nothing_is_done)
 {
     SearchAll(window.get());
