@@ -374,10 +374,11 @@ void TLwQuery::Run(bool open)
     if (ParamCheck || !params_.isEmpty())
         text = TranslateNamedParams(text, names);
     PgResult result;
-    resultSets_.clear();
-    resultSetIndex_ = -1;
-    try {
-        PgConnection& c = database_->Connection();
+    PgConnection& c = database_->Connection();
+    const auto run = [&] {
+        result = PgResult();
+        resultSets_.clear();
+        resultSetIndex_ = -1;
         if (!names.isEmpty() || SingleStatement) {
             QVariantList values;
             for (const QString& n : names) {
@@ -404,6 +405,26 @@ void TLwQuery::Run(bool open)
                     if (r.ColumnCount() > 0)
                         resultSets_.push_back(r);
             resultSetIndex_ = static_cast<int>(resultSets_.size()) - 1;
+        }
+    };
+    const int session = c.Sessions();
+    try {
+        try {
+            run();
+        } catch (const EPgError& e) {
+            // A read that met the lost connection runs once more on the session
+            // the user reopened, where it cannot write: a statement that turns
+            // out to write is not run again, and the loss is what the caller
+            // hears.
+            if (!open || !c.ReopenedForRetry(e, session))
+                throw;
+            try {
+                c.RunReadOnly(run);
+            } catch (const EPgError& again) {
+                if (again.SqlState() == QLatin1String(kSqlStateReadOnly))
+                    throw e;
+                throw;
+            }
         }
     } catch (const EPgError& e) {
         EQueryException wrapped(&e, this);

@@ -220,6 +220,14 @@ void TLwVirtualDatabase::Reconnect()
     if (!connection_.Reset([this] {
             Lost = false;
             DoConnect();
+            // Tables made later than others may be made from them.
+            for (const auto& [name, statements] : sessionTables_) {
+                try {
+                    RunQueryLines(query_.get(), false, statements);
+                } catch (const EQueryException&) {
+                    // Its next use says what is wrong; the others are made.
+                }
+            }
             // The old session's document locks ended with it.
             const QStringList taken = RetakeDocLocks(*this);
             locksTakenByOthers_ = !taken.isEmpty();
@@ -231,6 +239,17 @@ void TLwVirtualDatabase::Reconnect()
         throw EQueryException(QStringLiteral("Не удалось соединиться с сервером базы данных"),
                               NativeError::kConnectionLost, databaseName_, QStringList(),
                               QString::fromLatin1(kSqlStateClientLost));
+}
+
+void TLwVirtualDatabase::KeepSessionTable(const QString& name, const QStringList& statements)
+{
+    ForgetSessionTable(name);
+    sessionTables_.append({name, statements});
+}
+
+void TLwVirtualDatabase::ForgetSessionTable(const QString& name)
+{
+    sessionTables_.removeIf([&](const auto& table) { return table.first.compare(name, Qt::CaseInsensitive) == 0; });
 }
 
 void TLwVirtualDatabase::DoConnect()

@@ -3,7 +3,9 @@
 #include "platform/pg/pgconnection.h"
 
 #include <QList>
+#include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -73,6 +75,14 @@ public:
     // does not answer. Reconnecting is set meanwhile.
     void Reconnect();
 
+    // The temporary tables that later statements of the session expect (a
+    // window's working table, a session's list): the statements that make
+    // one, kept under its name, run again on the new session after a
+    // reconnect, as the old session's tables went with it. Forget it when
+    // the table is dropped.
+    void KeepSessionTable(const QString& name, const QStringList& statements);
+    void ForgetSessionTable(const QString& name);
+
     // The connection as such. Facts and statements go through Query().
     PgConnection& Connection() { return connection_; }
     TLwQuery& Query() { return *query_; }
@@ -130,6 +140,7 @@ private:
     QList<TLwQuery*> queries_;
     std::unique_ptr<TLwQuery> query_;
     bool locksTakenByOthers_ = false; // at the last reconnect
+    QList<QPair<QString, QStringList>> sessionTables_; // in the order they were made
 };
 
 // The server generation of the connection: 0 without a server connection,

@@ -1,6 +1,7 @@
 #include "payroll/refs/couref.h"
 
 #include "libmain/db/lwquery.h"
+#include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/records/tablerec.h"
@@ -37,6 +38,9 @@ void FillSessionTable(const QString& databaseName)
     lines << QStringLiteral("INSERT INTO ") + kSessionTable + QStringLiteral("(Id,Shifr,Del,Name) VALUES")
           << values.join(QStringLiteral(",\n"));
     RunQueryLines(&query, false, lines);
+    // The book reads it for the rest of the session: a reconnect makes it again.
+    if (TLwVirtualDatabase* database = query.Database())
+        database->KeepSessionTable(kSessionTable, lines);
 }
 
 } // namespace

@@ -218,9 +218,13 @@ void TWgbkArm::CreateTempTableLike(const QString& sourceTable, const QString& te
     // or the generated numbers: rows are gathered here before they are
     // written to the real table.
     TLwQuery q(GetArmDatabase());
-    q.SetSql({QStringLiteral("CREATE TEMP TABLE ") + TempTableName(tempTable) + QStringLiteral(" (LIKE ") +
-              sourceTable + QStringLiteral(" INCLUDING DEFAULTS)")});
+    const QStringList make{QStringLiteral("CREATE TEMP TABLE ") + TempTableName(tempTable) + QStringLiteral(" (LIKE ")
+                           + sourceTable + QStringLiteral(" INCLUDING DEFAULTS)")};
+    q.SetSql(make);
     RunQuery(&q, false);
+    // The workplace's statements expect it for the whole session.
+    if (TLwVirtualDatabase* database = q.Database())
+        database->KeepSessionTable(TempTableName(tempTable), make);
 }
 
 void TWgbkArm::ProbeStructure()

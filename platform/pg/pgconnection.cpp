@@ -9,6 +9,7 @@
 #include <libpq-fe.h>
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <memory>
@@ -480,6 +481,31 @@ PgResult PgConnection::ExecParams(const QString& sql, const QVariantList& params
         ThrowLastError(sql, r);
     }
     return PgResult(r);
+}
+
+bool PgConnection::ReopenedForRetry(const EPgError& e, int session) const
+{
+    return e.IsConnectionLost() && sessions_ != session && IsOpen() && mayRunAgain_ && depth_ == 0
+           && !transactionLost_ && PQstatus(conn_) == CONNECTION_OK;
+}
+
+void PgConnection::RunReadOnly(const std::function<void()>& f)
+{
+    // The server reports the setting with every change of it.
+    const char* shown = conn_ ? PQparameterStatus(conn_, "default_transaction_read_only") : nullptr;
+    const QString before = shown ? QString::fromLatin1(shown)
+                                 : Exec(QStringLiteral("SHOW default_transaction_read_only")).ValueAt(0, 0).toString();
+    Exec(QStringLiteral("SET default_transaction_read_only = on"));
+    const auto restore = qScopeGuard([&] {
+        if (conn_ && PQstatus(conn_) == CONNECTION_OK && depth_ == 0)
+            try {
+                Exec(before == u"on" ? QStringLiteral("SET default_transaction_read_only = on")
+                                     : QStringLiteral("SET default_transaction_read_only = off"));
+            } catch (const EPgError&) {
+                // A session lost meanwhile starts with its own setting.
+            }
+    });
+    f();
 }
 
 void PgConnection::Begin()

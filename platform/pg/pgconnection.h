@@ -59,6 +59,20 @@ public:
     // run again, with one exception: an outermost BEGIN, which lost no work,
     // runs again on a session that the handler reopened when it answers true.
     void SetLostHandler(std::function<bool()> handler) { lostHandler_ = std::move(handler); }
+    // Sessions opened so far: a caller that notes it before a statement sees
+    // whether the statement's failure reopened the session.
+    int Sessions() const { return sessions_; }
+    // True when e is the lost connection of a statement begun on session
+    // (Sessions() before it), outside any transaction, and the lost handler
+    // reopened the session and let statements run again: nothing of the
+    // caller's work went with the old session, and the statement may be run
+    // once more (as a read only, see RunReadOnly).
+    bool ReopenedForRetry(const EPgError& e, int session) const;
+    // Runs f with every transaction that it begins read-only (temporary
+    // tables aside), then puts the session's setting back. A statement that
+    // would write fails with SQLSTATE 25006 (kSqlStateReadOnly) and writes
+    // nothing.
+    void RunReadOnly(const std::function<void()>& f);
 
     const PgParams& Params() const { return params_; }
     QString Database() const;

@@ -39,6 +39,8 @@ inline constexpr const char* kSqlStateClientLost = "08006";
 // SQLSTATE of statements refused in a transaction that has failed: the server's
 // own "current transaction is aborted", used also for one whose session was lost.
 inline constexpr const char* kSqlStateTransactionFailed = "25P02";
+// A write refused because the transaction is read-only.
+inline constexpr const char* kSqlStateReadOnly = "25006";
 
 // Native error codes that the system's logic tests, and how PostgreSQL's
 // SQLSTATE codes map onto them. The original server numbered its errors; the

@@ -5,6 +5,7 @@
 #include "libmain/data/dataset.h"
 #include "libmain/db/doclocks.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/formdataset.h"
@@ -134,6 +135,8 @@ void TFormCorrectRef::DropTmpTable()
         return;
     try {
         TLwQuery query(book_->GetDatabaseName());
+        if (TLwVirtualDatabase* database = query.Database())
+            database->ForgetSessionTable(tmpTable_);
         RunQueryLines(&query, false, {QStringLiteral("DROP TABLE IF EXISTS ") + tmpTable_});
     } catch (const std::exception&) {
         // The table goes with the session anyway.
@@ -226,11 +229,14 @@ void TFormCorrectRef::MakeTmpTable()
     TLwQuery query(book_->GetDatabaseName());
     // A window of this book left the table behind on this session when its
     // drop failed; it starts empty all the same.
-    RunQueryLines(&query, false,
-                  {QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS ") + tmpTable_ + QStringLiteral("(ID INT NULL);"),
-                   QStringLiteral("TRUNCATE TABLE ") + tmpTable_ + u';',
-                   QStringLiteral("CREATE INDEX IF NOT EXISTS TmpRefTableByID ON ") + tmpTable_
-                       + QStringLiteral("(ID)")});
+    const QStringList make{QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS ") + tmpTable_ + QStringLiteral("(ID INT NULL);"),
+                           QStringLiteral("TRUNCATE TABLE ") + tmpTable_ + u';',
+                           QStringLiteral("CREATE INDEX IF NOT EXISTS TmpRefTableByID ON ") + tmpTable_
+                               + QStringLiteral("(ID)")};
+    RunQueryLines(&query, false, make);
+    // Every search fills it anew: after a reconnect it is made again empty.
+    if (TLwVirtualDatabase* database = query.Database())
+        database->KeepSessionTable(tmpTable_, make);
     tmpMade_ = true;
 }
 

@@ -6,6 +6,7 @@
 #include "libmain/db/slowquerylog.h"
 #include "platform/dialogs.h"
 #include "platform/pg/pgerror.h"
+#include "tests/support/casenames.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/testrole.h"
 
@@ -280,27 +281,123 @@ TEST_F(WrapperTest, an_open_and_a_begin_on_a_lost_connection_ask_to_reconnect_to
     RunQueryLines(q.get(), false, {QStringLiteral("CREATE TABLE t9 (a int)")});
     dialogs.answer = mrYes;
     admin.ExecParams(QStringLiteral("SELECT pg_terminate_backend($1, 5000)"), {conn->Spid});
-    q->SetSql({QStringLiteral("SELECT count(*) AS n FROM t9")});
+    q->SetSql({QStringLiteral("INSERT INTO t9 VALUES (5)")});
     try {
-        RunQuery(q.get(), true);
-        FAIL() << "the open ran on a lost session";
+        RunQuery(q.get(), false);
+        FAIL() << "the statement ran on a lost session";
     } catch (const EQueryException& e) {
         EXPECT_EQ(e.NativeCode(), NativeError::kConnectionLost);
         EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Соединение с сервером базы данных потеряно")))
             << e.Message().toStdString();
     }
     EXPECT_EQ(dialogs.questions.size(), 1);
+    EXPECT_EQ(Count(QStringLiteral("t9")), 0);
+    // An open asks too, and reads on the new session.
+    admin.ExecParams(QStringLiteral("SELECT pg_terminate_backend($1, 5000)"), {conn->Spid});
+    q->SetSql({QStringLiteral("SELECT count(*) AS n FROM t9")});
     RunQuery(q.get(), true);
     EXPECT_EQ(q->FieldByName(QStringLiteral("n")).AsInteger(), 0);
+    EXPECT_EQ(dialogs.questions.size(), 2);
 
     // A transaction begun on a lost session begins on the new one: no work was lost yet.
     admin.ExecParams(QStringLiteral("SELECT pg_terminate_backend($1, 5000)"), {conn->Spid});
     conn->StartTransaction();
     RunQueryLines(q.get(), false, {QStringLiteral("INSERT INTO t9 VALUES (1)")});
     conn->Commit();
-    EXPECT_EQ(dialogs.questions.size(), 2);
+    EXPECT_EQ(dialogs.questions.size(), 3);
     EXPECT_EQ(Count(QStringLiteral("t9")), 1);
 }
+
+namespace {
+
+// A statement that meets the lost connection of its session, which the
+// user reopens.
+struct LostCase {
+    const char* name;
+    const char* statement;
+    bool open;             // read with rows (true) or executed
+    bool inTransaction;    // run inside a transaction begun before the loss
+    const char* rows;      // its rows joined by ",", when it ran
+    int nativeCode;        // the error it ends with, 0 when it ran
+};
+
+void PrintTo(const LostCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LostConnection : public WrapperTest, public ::testing::WithParamInterface<LostCase> {};
+
+} // namespace
+
+TEST_P(LostConnection, a_read_runs_once_more_on_the_new_session_with_its_tables_and_nothing_writes_twice)
+{
+    const LostCase& c = GetParam();
+    RunQueryLines(q.get(), false,
+                  {QStringLiteral("CREATE TABLE kept (a int); INSERT INTO kept VALUES (1), (2), (3);"
+                                  "CREATE SEQUENCE keptseq")});
+    // A window's working table, kept for the session, and one the session
+    // made without keeping it.
+    const QStringList make{QStringLiteral("CREATE TEMP TABLE work1 (a int);"),
+                           QStringLiteral("INSERT INTO work1 VALUES (7), (8)")};
+    RunQueryLines(q.get(), false, make);
+    conn->KeepSessionTable(QStringLiteral("work1"), make);
+    RunQueryLines(q.get(), false, {QStringLiteral("CREATE TEMP TABLE loose (a int)")});
+    // A table kept and forgotten is not made again.
+    conn->KeepSessionTable(QStringLiteral("gone"), {QStringLiteral("CREATE TEMP TABLE gone (a int)")});
+    conn->ForgetSessionTable(QStringLiteral("GONE"));
+    if (c.inTransaction)
+        conn->StartTransaction();
+    dialogs.answer = mrYes;
+    admin.ExecParams(QStringLiteral("SELECT pg_terminate_backend($1, 5000)"), {conn->Spid});
+    q->SetSql({QString::fromUtf8(c.statement)});
+    int code = 0;
+    try {
+        RunQuery(q.get(), c.open);
+    } catch (const EQueryException& e) {
+        code = e.NativeCode();
+    }
+    if (c.inTransaction)
+        EXPECT_THROW(conn->Commit(), Exception);
+    EXPECT_EQ(code, c.nativeCode);
+    if (c.nativeCode == 0) {
+        QStringList rows;
+        for (q->First(); !q->Eof(); q->Next())
+            rows << q->ValueAt(0).toString();
+        EXPECT_EQ(rows.join(u','), QString::fromUtf8(c.rows));
+    }
+    EXPECT_EQ(dialogs.questions, QStringList{QStringLiteral("Соединимся снова?")});
+    EXPECT_EQ(Count(QStringLiteral("kept")), 3) << "a write ran again";
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT last_value || ':' || is_called FROM keptseq")).ValueAt(0, 0).toString(),
+              QStringLiteral("1:false"));
+    // The new session holds the kept table as it was made, the write just
+    // refused included, and no other.
+    q->SetSql({QStringLiteral("SELECT string_agg(a::text, ',' ORDER BY a) FROM work1")});
+    RunQuery(q.get(), true);
+    EXPECT_EQ(q->ValueAt(0).toString(), QStringLiteral("7,8"));
+    q->SetSql({QStringLiteral("SELECT to_regclass('pg_temp.loose') IS NULL AND to_regclass('pg_temp.gone') IS NULL")});
+    RunQuery(q.get(), true);
+    EXPECT_TRUE(q->ValueAt(0).toBool());
+    EXPECT_EQ(dialogs.questions.size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WrapperTest, LostConnection,
+    ::testing::Values(
+        LostCase{"a_read_of_a_table", "SELECT a FROM kept ORDER BY a", true, false, "1,2,3", 0},
+        LostCase{"a_read_of_the_kept_working_table", "SELECT a FROM work1 ORDER BY a", true, false, "7,8", 0},
+        LostCase{"a_read_of_a_table_the_session_did_not_keep", "SELECT a FROM loose", true, false, "",
+                 NativeError::kUndefinedObject},
+        LostCase{"a_write_executed", "INSERT INTO kept VALUES (4)", false, false, "", NativeError::kConnectionLost},
+        LostCase{"a_write_that_returns_rows", "INSERT INTO kept VALUES (4) RETURNING a", true, false, "",
+                 NativeError::kConnectionLost},
+        LostCase{"a_read_that_takes_a_number", "SELECT nextval('keptseq')", true, false, "",
+                 NativeError::kConnectionLost},
+        LostCase{"a_write_into_the_kept_working_table", "INSERT INTO work1 VALUES (9)", false, false, "",
+                 NativeError::kConnectionLost},
+        LostCase{"a_read_inside_a_transaction", "SELECT a FROM kept ORDER BY a", true, true, "",
+                 NativeError::kConnectionLost}),
+    PrintedCaseName());
 
 TEST_F(WrapperTest, marks_the_connection_lost_on_no_and_later_statements_refuse_at_once)
 {

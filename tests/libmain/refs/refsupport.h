@@ -94,6 +94,18 @@ inline QString GroupBookFilterRows()
                           " (5, 'C', 'Третий', 0, '\\', ' ')");
 }
 
+// Tables that use the cities of book "Cities": orders (id, city) and, for
+// addresses of kind 1, addresses (id, kind, city), as LwDepend lists them;
+// rows (statements) fill them before the list names them.
+inline QString CityUseTables(const QString& rows)
+{
+    return QStringLiteral("CREATE TABLE orders (id int, city int);"
+                          "CREATE TABLE addresses (id int, kind int, city int);")
+           + rows
+           + QStringLiteral(";INSERT INTO LwDepend VALUES ('reference', 'code', 'orders', 'city', NULL),"
+                            " ('reference', 'code', 'addresses', 'city', 'kind=1')");
+}
+
 // The consolidation audit rows, oldest first, as
 // "<SrcTBL>:<SrcCode>-><DstTBL>:<DstCode> by <UserID>", with " now" when
 // written within the last minute and " guid" when the duplicate's SrcID is

@@ -106,6 +106,30 @@ TEST_F(CorrectRefWindow, the_search_fills_the_candidates_and_the_receiver_is_set
     EXPECT_EQ(window->ESelCode()->text().trimmed(), QStringLiteral("C3"));
 }
 
+TEST_F(CorrectRefWindow, after_a_reconnect_the_search_works_again_without_reopening_the_window)
+{
+    SearchAll(window.get());
+    ASSERT_EQ(Candidates(window.get()).size(), 5);
+    // The server ends the clerk's session; he agrees to connect again.
+    admin.ExecParams(QStringLiteral("SELECT pg_terminate_backend($1, 5000)"), {a->Connection().BackendPid()});
+    dialogs.AnswerMessage(mrYes);
+    // The first search met the lost connection: it fills the working table,
+    // which is not done again blindly, so the clerk is told of the loss.
+    try {
+        SearchAll(window.get());
+        ADD_FAILURE() << "the search wrote on a lost session";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Соединение с сервером базы данных потеряно")))
+            << e.Message().toStdString();
+    }
+    EXPECT_TRUE(dialogs.MessageTexts().contains(QStringLiteral("Соединимся снова?")));
+    SearchAll(window.get());
+    QApplication::processEvents();
+    EXPECT_EQ(Candidates(window.get()), (QStringList{"C1", "C2", "C3", "C4", "C5"}));
+    for (const QString& error : errorWindow + dialogs.MessageTexts())
+        EXPECT_FALSE(error.contains(QStringLiteral("не существует"))) << error.toStdString();
+}
+
 TEST_F(CorrectRefWindow, without_a_receiver_or_with_only_the_receiver_marked_nothing_is_done)
 {
     SearchAll(window.get());

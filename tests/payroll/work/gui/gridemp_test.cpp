@@ -9,11 +9,17 @@
 #include "payroll/refs/zpfilters.h"
 #include "payroll/work/currentvalues.h"
 #include "libmain/filter/fltstring.h"
+#include "libmain/filter/gui/fltform.h"
+#include "libmain/filter/gui/fltgrid.h"
+#include "libmain/filter/gui/fltgridrow.h"
+#include "libmain/filter/gui/fltinplace.h"
 #include "libmain/filter/fltselectvalue.h"
+#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/work/empcards.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -149,6 +155,52 @@ TEST_F(GridEmpTest, the_filter_narrows_the_list_by_the_employees_own_fields)
         QApplication::processEvents();
         EXPECT_EQ(Shown(), c.shown);
         c.field->SetIsOn(false);
+    }
+}
+
+TEST_F(GridEmpTest, the_clerk_narrows_the_list_in_its_filter_window_by_the_employees_own_fields)
+{
+    Exec(QStringLiteral("UPDATE ZpEmp SET Sex='Ж' WHERE KeyEmp IN (4, 6)"));
+    Open();
+    struct Case {
+        const char* title; // the line of the filter window
+        const char* typed;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"ФИО", "Кузн", {"41"}},
+        {"Таб. номер", "5", {"51"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const QString title = QString::fromUtf8(c.title);
+        bool found = false;
+        ModalSteps user;
+        user.Then(QStringLiteral("FltForm"), [&](QWidget* w) {
+            auto* form = static_cast<TFltForm*>(w);
+            TFltGrid* grid = form->Grid();
+            for (int row = 0; row < grid->VisibleCount(); ++row)
+                if (grid->VisibleRow(row)->Title().trimmed() == title) {
+                    grid->SetCurrentLine(row);
+                    found = true;
+                }
+            if (found) {
+                QTest::keyClicks(grid->Editor(), QString::fromUtf8(c.typed));
+                QTest::keyClick(grid->Editor(), Qt::Key_Return);
+            }
+            QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+        });
+        user.Start();
+        QTest::keyClick(list->Grid(), Qt::Key_F2, Qt::ShiftModifier);
+        ASSERT_TRUE(user.Finished());
+        QApplication::processEvents();
+        EXPECT_TRUE(found) << "no line " << c.title << " in the filter window";
+        EXPECT_EQ(Shown(), c.shown);
+        // The next case starts from the whole list.
+        for (TFltField* field : {list->FltEmp()->FltFio(), list->FltEmp()->FltTabNum()})
+            field->SetIsOn(false);
+        list->Reopen();
+        QApplication::processEvents();
     }
 }
 

@@ -37,6 +37,7 @@
 #include <QMenu>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -99,6 +100,25 @@ protected:
             out << model->data(model->index(row, 0)).toString().trimmed() + u' '
                        + model->data(model->index(row, 1)).toString().trimmed();
         return out;
+    }
+    // Walks on with "Следующая карточка" from the card open, over at most
+    // limit cards, each changed first when change is given; answers the
+    // family names of the cards seen.
+    QStringList WalkCards(TGridEmpCard* list, int limit, const std::function<void(TEmpForm*, int)>& change = {})
+    {
+        QStringList visited;
+        for (int step = 0; step < limit; ++step) {
+            auto* card = qobject_cast<TEmpForm*>(list->CardForm());
+            if (!card || !card->isVisible())
+                break;
+            visited << card->FioLine()->text().split(u' ', Qt::SkipEmptyParts).value(2);
+            if (change)
+                change(card, step);
+            QTest::mouseClick(card->findChild<QToolButton*>(QStringLiteral("BtnNext")), Qt::LeftButton);
+            QApplication::processEvents();
+            QApplication::processEvents();
+        }
+        return visited;
     }
     void SelectRow(TGridEmpCard* list, const QString& tabNum)
     {
@@ -317,17 +337,32 @@ TEST_F(EmpListClerk, next_card_walks_the_marked_rows_in_the_order_they_were_mark
     }
     SelectRow(list, QStringLiteral("003"));
     Click(list, "BtnChange");
-    QStringList visited;
-    for (int i = 0; i < 3; ++i) {
-        auto* card = qobject_cast<TEmpForm*>(list->CardForm());
-        if (!card || !card->isVisible())
-            break;
-        visited << card->FioLine()->text().split(u' ', Qt::SkipEmptyParts).value(2);
-        QTest::mouseClick(card->findChild<QToolButton*>(QStringLiteral("BtnNext")), Qt::LeftButton);
-        QApplication::processEvents();
-        QApplication::processEvents();
+    EXPECT_EQ(WalkCards(list, 3), (QStringList{QStringLiteral("Юдин"), QStringLiteral("Орлов")}));
+}
+
+TEST_F(EmpListClerk, next_card_keeps_to_the_marked_rows_when_the_card_saves_and_the_list_reads_itself_again)
+{
+    db_.Connection().Exec(QStringLiteral("INSERT INTO ZpEmp (KeyEmp, MainSpr, MainCode, TabNum, Fio, Place, BegDate,"
+                                         " IsEmpty) VALUES (502, 3, 52, '003', 'Юдин Иван Ильич', 1, DATE '2018-01-01', 0),"
+                                         " (503, 3, 53, '004', 'Анисимов Олег Ильич', 1, DATE '2018-01-01', 0),"
+                                         " (504, 3, 54, '005', 'Власов Юрий Ильич', 1, DATE '2018-01-01', 0)"));
+    TGridEmpCard* list = OpenList();
+    ASSERT_NE(list, nullptr);
+    for (const char* tabNum : {"001", "003", "005"}) {
+        SelectRow(list, QString::fromLatin1(tabNum));
+        list->Grid()->SetCurrentRowMarked(true);
     }
-    EXPECT_EQ(visited, (QStringList{QStringLiteral("Юдин"), QStringLiteral("Орлов")}));
+    SelectRow(list, QStringLiteral("001"));
+    Click(list, "BtnChange");
+    // Each card is changed, so that each "next" saves it and the list reads
+    // its rows again.
+    const QStringList visited = WalkCards(list, 4, [](TEmpForm* card, int step) {
+        TypeInto(card->findChild<QWidget*>(QStringLiteral("ePersNum")), QStringLiteral("7%1").arg(step));
+    });
+    EXPECT_EQ(visited, (QStringList{QStringLiteral("Орлов"), QStringLiteral("Юдин"), QStringLiteral("Власов")}));
+    EXPECT_EQ(Value(QStringLiteral("SELECT string_agg(TabNum || ':' || COALESCE(PersNum, '-'), ',' ORDER BY TabNum)"
+                                   " FROM ZpEmp WHERE KeyEmp BETWEEN 500 AND 504")),
+              QStringLiteral("001:70,002:-,003:71,004:-,005:72"));
 }
 
 TEST_F(EmpListClerk, the_notes_list_shows_the_notes_of_the_place_to_filter_and_sort_only)
