@@ -14,6 +14,7 @@
 #include "libmain/filter/gui/fltgridrow.h"
 #include "libmain/filter/gui/fltinplace.h"
 #include "libmain/filter/fltselectvalue.h"
+#include "tests/support/typetext.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/work/empcards.h"
 
@@ -185,7 +186,7 @@ TEST_F(GridEmpTest, the_clerk_narrows_the_list_in_its_filter_window_by_the_emplo
                     found = true;
                 }
             if (found) {
-                QTest::keyClicks(grid->Editor(), QString::fromUtf8(c.typed));
+                TypeText(grid->Editor(), QString::fromUtf8(c.typed));
                 QTest::keyClick(grid->Editor(), Qt::Key_Return);
             }
             QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
