@@ -294,7 +294,7 @@ TEST_F(ReportSettings, the_fonts_dialog_keeps_chosen_fonts_and_forgets_default_o
     // Opened from the settings dialog's "Шрифт": both fonts are the form's
     // own; the clerk gives the blank a font of its own.
     ModalDriver user([&](QDialog& dialog) {
-        if (dialog.objectName() == QStringLiteral("FormRepCfg")) {
+        if (qobject_cast<TFormRepCfg*>(&dialog)) {
             Click(dialog, "BtnFont");
             Click(dialog, "BtnCancel");
             return;
@@ -432,7 +432,7 @@ TEST_F(ReportSettings, what_the_dialogs_keep_reaches_the_database_and_comes_back
         return true;
     });
     ModalDriver user([&](QDialog& dialog) {
-        if (dialog.objectName() == QStringLiteral("DocFontForm")) {
+        if (qobject_cast<TDocFontForm*>(&dialog)) {
             Click(dialog, "CbDataDefault");
             Click(dialog, "BtnDataFont");
             Click(dialog, "BtnOk");
