@@ -5,6 +5,7 @@
 #include "payroll/accounting/gui/formbuhini.h"
 #include "payroll/reports/gui/formfltrl.h"
 #include "payroll/reports/gui/lssvodset.h"
+#include "payroll/reports/gui/svrepform.h"
 #include "payroll/sheets/gui/registries/gridbankexporthdr.h"
 #include "payroll/sheets/gui/sheetcommands.h"
 #include "payroll/work/gui/wagebookprogram.h"
@@ -28,5 +29,6 @@ TProgramSetup WholeWagebookProgram()
     RegisterAbsenceCommands();
     RegisterPaySlipCommands();
     RegisterLSSvodSet();
+    RegisterSvodSheets();
     return setup;
 }
