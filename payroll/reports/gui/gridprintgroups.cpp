@@ -12,6 +12,8 @@ TGridPrintGroups::TGridPrintGroups(QWidget* parent) : TGridPrint(parent)
     Filtered = false;
     StoreFiltered = false;
     StandardPrint = true;
+    // The columns follow each report: none is kept from an earlier one.
+    StoreLayout = false;
     resize(900, 560);
 }
 
@@ -75,6 +77,7 @@ void PrintGroupsReport(TLwQuery& query, const QString& caption, TQGroups& groups
     view->SetGroups(&groups);
     view->SetReportCaption(caption);
     view->SetDataSet(&query);
+    view->RebuildColumns();
     view->Execute();
     view->SetDataSet(nullptr);
 }

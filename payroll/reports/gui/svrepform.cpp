@@ -63,6 +63,9 @@ void TSvodRepItem::TakeRecord(const TLwQuery& record)
     Groups = record.FieldByName(QStringLiteral("Groups")).AsString();
     Nulls = FieldInt(record, QStringLiteral("Nulls")) == 1;
     const int showSums = FieldInt(record, QStringLiteral("ShowSums"));
+    StoredGroups = Groups;
+    StoredNulls = FieldInt(record, QStringLiteral("Nulls"));
+    StoredShowSums = showSums;
     ShowSums = showSums & 1;
     SumDetailed = showSums & 2;
 }
@@ -314,6 +317,7 @@ void TSvRepForm::BtnOkClick()
         view.SetGroups(&groups_);
         view.SetReportCaption(caption);
         view.SetDataSet(&query_);
+        view.RebuildColumns();
         view.Execute();
         OnReport(view);
         view.SetDataSet(nullptr);
@@ -341,20 +345,37 @@ void TSvRepForm::nSaveSetClick()
     if (!item_)
         return;
     StoreSettings();
+    const int nulls = item_->Nulls ? 1 : 0;
+    const int sums = SvodShowSumsValue(item_->ShowSums, item_->SumDetailed);
     TLwQuery q;
-    q.SetSql({QStringLiteral("UPDATE ZpHSvod SET Groups=:groups, Nulls=:nulls, ShowSums=:sums WHERE ID=:id")});
+    q.SetSql({QStringLiteral("UPDATE ZpHSvod SET Groups=:groups, Nulls=:nulls, ShowSums=:sums WHERE ID=:id"),
+              QStringLiteral("AND COALESCE(Groups,'')=:oldGroups AND COALESCE(Nulls,0)=:oldNulls"
+                             " AND COALESCE(ShowSums,0)=:oldSums")});
     q.SetParam(QStringLiteral("groups"), item_->Groups);
-    q.SetParam(QStringLiteral("nulls"), item_->Nulls ? 1 : 0);
-    q.SetParam(QStringLiteral("sums"), SvodShowSumsValue(item_->ShowSums, item_->SumDetailed));
+    q.SetParam(QStringLiteral("nulls"), nulls);
+    q.SetParam(QStringLiteral("sums"), sums);
     q.SetParam(QStringLiteral("id"), item_->ID);
+    q.SetParam(QStringLiteral("oldGroups"), item_->StoredGroups);
+    q.SetParam(QStringLiteral("oldNulls"), item_->StoredNulls);
+    q.SetParam(QStringLiteral("oldSums"), item_->StoredShowSums);
     try {
         RunQuery(&q, false);
     } catch (const std::exception& e) {
         ShowQueryError(e);
         return;
     }
-    if (q.RowsAffected() == 0)
+    if (q.RowsAffected() > 0) {
+        item_->StoredGroups = item_->Groups;
+        item_->StoredNulls = nulls;
+        item_->StoredShowSums = sums;
+        return;
+    }
+    TLwQuery record;
+    if (!ReadSheet(record, item_->ID))
         ShowMessage(QStringLiteral("Невозможно прочитать настройку свода!"));
+    else
+        ShowMessage(QStringLiteral("Настройку свода уже изменил другой пользователь.\r\n"
+                                   "Прочитайте её заново (\"Настройка\" - \"Обновить\") и сохраните снова."));
 }
 
 void TSvRepForm::done(int result)

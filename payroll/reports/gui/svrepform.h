@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libmain/db/lwquery.h"
+#include "libmain/filter/dbflt.h"
 #include "payroll/reports/qgroups.h"
 #include "payroll/reports/svodrun.h"
 
@@ -39,6 +40,12 @@ struct TSvodRepItem {
     // The results and the employees' filter, its configuration kept under
     // "SvodReport_" + ID.
     std::unique_ptr<TDBFlt> Filter;
+    // Groups, Nulls and ShowSums as the record held them when read: a save
+    // writes only over these, so another clerk's change is never lost
+    // unseen.
+    QString StoredGroups;
+    int StoredNulls = 0;
+    int StoredShowSums = 0;
 
     // Name, layout and options from the sheet's record (a query standing
     // on it).

@@ -3,6 +3,7 @@
 #include "payroll/absence/gui/gridabsence.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/gui/formbuhini.h"
+#include "payroll/reports/gui/empsummarywindows.h"
 #include "payroll/reports/gui/formfltrl.h"
 #include "payroll/reports/gui/lssvodset.h"
 #include "payroll/reports/gui/svrepform.h"
@@ -30,5 +31,6 @@ TProgramSetup WholeWagebookProgram()
     RegisterPaySlipCommands();
     RegisterLSSvodSet();
     RegisterSvodSheets();
+    RegisterEmpSummaryCommands();
     return setup;
 }
