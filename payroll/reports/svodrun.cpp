@@ -9,6 +9,8 @@
 #include "payroll/refs/payrollsql.h"
 #include "payroll/reports/qgroups.h"
 
+#include <QRegularExpression>
+
 const QString TSvodRun::kBaseTable = QStringLiteral("SvTmp");
 
 namespace {
@@ -79,34 +81,89 @@ QStringList TSvodRun::FillStatement(int k, const TSvodLstItem& column, const TSv
     AppendAnd(where, SvodColumnCondition(column));
     AppendAnd(where, params.FilterSql);
     AppendAnd(where, params.CouWhere);
-    return {QStringLiteral("INSERT INTO ") + T() +
-                QStringLiteral("(NN,CalcMY,RepMY,vNuCode,NuName,NuType,vClcID,LSName,TabNum,Fio,Place,Podr,Kat,"
-                               "PostCode,GrpCode,Reg,OrdCode,VidOpl,Bud,ShzName,Rez") +
-                QString::number(k) + u')',
-            QStringLiteral("SELECT 0,Res.CalcMY,Res.RepMY,CAST(Res.NuCode AS varchar),Nu.Name,Nu.NuType,Calc.Name,"),
-            QStringLiteral("COALESCE('№ '||LSHdr.VedNum,'')||COALESCE(' от '||to_char(LSHdr.VedDate,'DD.MM.YYYY'),''),"),
-            QStringLiteral("Emp.TabNum,Emp.Fio,") + A + QStringLiteral(".Place,") + A + QStringLiteral(".Podr,") + A +
-                QStringLiteral(".Kat,Emp.PostCode,") + A + QStringLiteral(".GrpCode,") + APlc +
-                QStringLiteral(".Reg,COALESCE(Zdn.OrdCode,0),COALESCE(") + A + QStringLiteral(".VidOpl,0),") + A +
-                QStringLiteral(".Bud,Shz.Name,SUM(Res.Rez)"),
-            QStringLiteral("FROM ZpRez Res"),
-            QStringLiteral("LEFT OUTER JOIN ZpNu Nu ON Nu.Code=Res.NuCode"),
-            QStringLiteral("LEFT OUTER JOIN ZpEmp Emp ON Emp.KeyEmp=Res.EmpCode"),
-            QStringLiteral("LEFT OUTER JOIN ZpCalcs Calc ON Calc.ID=Res.ClcID"),
-            MakeClcEmpJoinByAlias(QStringLiteral("LEFT OUTER JOIN"), QStringLiteral("Res"), QStringLiteral("ce"),
-                                  QString()),
-            QStringLiteral("LEFT OUTER JOIN LSHPVed LSHdr ON LSHdr.VedKey=ce.VedCode"),
-            QStringLiteral("LEFT OUTER JOIN ZpZdn Zdn ON Zdn.KeyZdn=Res.ZdCode"),
-            PlaceJoin(QStringLiteral("EmpPlc"), QStringLiteral("Emp.Place")),
-            PlaceJoin(QStringLiteral("ResPlc"), QStringLiteral("Res.Place")),
-            QStringLiteral("LEFT OUTER JOIN ZpShz Shz ON Shz.ID=Res.ShzCode"),
-            QStringLiteral("WHERE ") + where,
-            QStringLiteral("GROUP BY Res.CalcMY,Res.RepMY,Res.NuCode,Nu.Name,Nu.NuType,Calc.Name,LSHdr.VedNum,"
-                           "LSHdr.VedDate,Emp.TabNum,Emp.Fio,") +
-                A + QStringLiteral(".Place,") + A + QStringLiteral(".Podr,Emp.PostCode,") + A +
-                QStringLiteral(".Kat,") + APlc + QStringLiteral(".Reg,COALESCE(Zdn.OrdCode,0),") + A +
-                QStringLiteral(".Bud,COALESCE(") + A + QStringLiteral(".VidOpl,0),Shz.Name,") + A +
-                QStringLiteral(".GrpCode")};
+    // Each base-table column, what fills it, what it is grouped by and the
+    // attribute that shows it. Columns no shown attribute needs stay empty
+    // and group nothing: the sums of the shown groups are the same.
+    struct Column {
+        QString target;
+        QString select;
+        QString group;
+        QString attribute;
+    };
+    const QList<Column> all{
+        {QStringLiteral("CalcMY"), QStringLiteral("Res.CalcMY"), QStringLiteral("Res.CalcMY"), QStringLiteral("cm")},
+        {QStringLiteral("RepMY"), QStringLiteral("Res.RepMY"), QStringLiteral("Res.RepMY"), QStringLiteral("zm")},
+        {QStringLiteral("vNuCode"), QStringLiteral("CAST(Res.NuCode AS varchar)"), QStringLiteral("Res.NuCode"),
+         QStringLiteral("vNuCode")},
+        {QStringLiteral("NuName"), QStringLiteral("Nu.Name"), QStringLiteral("Nu.Name"), QStringLiteral("vNuCode")},
+        {QStringLiteral("NuType"), QStringLiteral("Nu.NuType"), QStringLiteral("Nu.NuType"), QStringLiteral("vNuType")},
+        {QStringLiteral("vClcID"), QStringLiteral("Calc.Name"), QStringLiteral("Calc.Name"), QStringLiteral("vClcID")},
+        {QStringLiteral("LSName"),
+         QStringLiteral("COALESCE('№ '||LSHdr.VedNum,'')||COALESCE(' от '||to_char(LSHdr.VedDate,'DD.MM.YYYY'),'')"),
+         QStringLiteral("LSHdr.VedNum,LSHdr.VedDate"), QStringLiteral("LSName")},
+        {QStringLiteral("TabNum"), QStringLiteral("Emp.TabNum"), QStringLiteral("Emp.TabNum"), QStringLiteral("TabNum")},
+        {QStringLiteral("Fio"), QStringLiteral("Emp.Fio"), QStringLiteral("Emp.Fio"), QStringLiteral("FIO")},
+        {QStringLiteral("Place"), A + QStringLiteral(".Place"), A + QStringLiteral(".Place"), QStringLiteral("vPlace")},
+        {QStringLiteral("Podr"), A + QStringLiteral(".Podr"), A + QStringLiteral(".Podr"), QStringLiteral("vPodr")},
+        {QStringLiteral("Kat"), A + QStringLiteral(".Kat"), A + QStringLiteral(".Kat"), QStringLiteral("vKat")},
+        {QStringLiteral("PostCode"), QStringLiteral("Emp.PostCode"), QStringLiteral("Emp.PostCode"), QStringLiteral("vPost")},
+        {QStringLiteral("GrpCode"), A + QStringLiteral(".GrpCode"), A + QStringLiteral(".GrpCode"),
+         QStringLiteral("vGrpCode")},
+        {QStringLiteral("Reg"), APlc + QStringLiteral(".Reg"), APlc + QStringLiteral(".Reg"), QStringLiteral("vReg")},
+        {QStringLiteral("OrdCode"), QStringLiteral("COALESCE(Zdn.OrdCode,0)"), QStringLiteral("COALESCE(Zdn.OrdCode,0)"),
+         QStringLiteral("vOrder")},
+        {QStringLiteral("VidOpl"), QStringLiteral("COALESCE(") + A + QStringLiteral(".VidOpl,0)"),
+         QStringLiteral("COALESCE(") + A + QStringLiteral(".VidOpl,0)"), QStringLiteral("vVidOpl")},
+        {QStringLiteral("Bud"), A + QStringLiteral(".Bud"), A + QStringLiteral(".Bud"), QStringLiteral("vBUD")},
+        {QStringLiteral("ShzName"), QStringLiteral("Shz.Name"), QStringLiteral("Shz.Name"), QStringLiteral("ShzName")},
+    };
+    QStringList targets{QStringLiteral("NN")};
+    QStringList selects{QStringLiteral("0")};
+    QStringList groups;
+    for (const Column& c : all) {
+        if (!params.Needed.isEmpty() && !params.Needed.contains(c.attribute, Qt::CaseInsensitive))
+            continue;
+        targets << c.target;
+        selects << c.select;
+        groups << c.group;
+    }
+    targets << QStringLiteral("Rez") + QString::number(k);
+    selects << QStringLiteral("SUM(Res.Rez)");
+    // A join no shown column and no condition reads is left out: the
+    // results are many, the joins' rows never change the sums.
+    auto uses = [&](const QStringList& aliases, const QStringList& attributes) {
+        for (const QString& alias : aliases)
+            if (where.contains(QRegularExpression(QStringLiteral("\\b") + alias + QStringLiteral("\\."),
+                                                  QRegularExpression::CaseInsensitiveOption)))
+                return true;
+        for (const QString& attribute : attributes)
+            if (params.Needed.isEmpty() || params.Needed.contains(attribute, Qt::CaseInsensitive))
+                return true;
+        return false;
+    };
+    const bool byResult = params.GrpType == 1;
+    QStringList lines{QStringLiteral("INSERT INTO ") + T() + u'(' + targets.join(u',') + u')',
+                      QStringLiteral("SELECT ") + selects.join(u','), QStringLiteral("FROM ZpRez Res"),
+                      QStringLiteral("LEFT OUTER JOIN ZpNu Nu ON Nu.Code=Res.NuCode"),
+                      QStringLiteral("LEFT OUTER JOIN ZpEmp Emp ON Emp.KeyEmp=Res.EmpCode")};
+    if (uses({QStringLiteral("Calc")}, {QStringLiteral("vClcID")}))
+        lines << QStringLiteral("LEFT OUTER JOIN ZpCalcs Calc ON Calc.ID=Res.ClcID");
+    if (uses({QStringLiteral("ce"), QStringLiteral("LSHdr")}, {QStringLiteral("LSName")}))
+        lines << MakeClcEmpJoinByAlias(QStringLiteral("LEFT OUTER JOIN"), QStringLiteral("Res"), QStringLiteral("ce"),
+                                       QString())
+              << QStringLiteral("LEFT OUTER JOIN LSHPVed LSHdr ON LSHdr.VedKey=ce.VedCode");
+    if (uses({QStringLiteral("Zdn")}, {QStringLiteral("vOrder")}))
+        lines << QStringLiteral("LEFT OUTER JOIN ZpZdn Zdn ON Zdn.KeyZdn=Res.ZdCode");
+    if (uses({QStringLiteral("EmpPlc")}, byResult ? QStringList() : QStringList{QStringLiteral("vReg")}))
+        lines << PlaceJoin(QStringLiteral("EmpPlc"), QStringLiteral("Emp.Place"));
+    if (uses({QStringLiteral("ResPlc")}, byResult ? QStringList{QStringLiteral("vReg")} : QStringList()))
+        lines << PlaceJoin(QStringLiteral("ResPlc"), QStringLiteral("Res.Place"));
+    if (uses({QStringLiteral("Shz")}, {QStringLiteral("ShzName")}))
+        lines << QStringLiteral("LEFT OUTER JOIN ZpShz Shz ON Shz.ID=Res.ShzCode");
+    lines << QStringLiteral("WHERE ") + where;
+    if (!groups.isEmpty())
+        lines << QStringLiteral("GROUP BY ") + groups.join(u',');
+    return lines;
 }
 
 void TSvodRun::FillBase(TLwQuery& q, const QList<TSvodLstItem>& columns, const TSvodRunParams& params)
@@ -183,7 +240,15 @@ void TSvodRun::Run(TLwQuery& query, TQGroups& groups, const QList<TSvodLstItem>&
 {
     try {
         query.Close();
-        FillBase(query, columns, params);
+        TSvodRunParams own = params;
+        if (own.Needed.isEmpty()) {
+            for (const TQGrouped* item : groups.GrpFields.Visible())
+                own.Needed << item->FieldName;
+            // Nothing shown: one empty group is still all that is needed.
+            if (own.Needed.isEmpty())
+                own.Needed << QStringLiteral("-");
+        }
+        FillBase(query, columns, own);
         query.ClearSql();
         groups.BaseTable = kBaseTable;
         groups.Prepare(query);

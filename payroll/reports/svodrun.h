@@ -21,6 +21,10 @@ struct TSvodRunParams {
     // ResPlc), built by the filter; each may be empty.
     QString FilterSql;
     QString CouWhere;
+    // The base-table columns of the attributes the report shows; the fill
+    // groups by these only. Empty: every column for FillBase; Run takes the
+    // groups' visible attributes.
+    QStringList Needed;
 };
 
 class TSvodRun {

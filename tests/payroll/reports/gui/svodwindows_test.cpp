@@ -11,7 +11,12 @@
 #include "libmain/settings/lwsqlinifile.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/core/zprights.h"
+#include "libmain/comp/lwfldlookup.h"
+#include "libmain/forms/listoperations.h"
+#include "libmain/records/tablerec.h"
 #include "payroll/reports/gui/empsummarywindows.h"
+#include "payroll/reports/gui/formhsvod.h"
+#include "tests/support/typetext.h"
 #include "payroll/reports/gui/gridprintgroups.h"
 #include "payroll/reports/gui/qgrpedtform.h"
 #include "payroll/reports/gui/svodcolumns.h"
@@ -275,4 +280,41 @@ TEST_F(SvodWindows, the_summary_by_employees_and_the_turnover_open_over_the_mont
     EXPECT_TRUE(turnover.windowTitle().startsWith(QStringLiteral("Оборотная ведомость по ")));
     turnover.grab().save(QStringLiteral("/tmp/oborbyemp.png"));
     turnover.close();
+}
+
+TEST_F(SvodWindows, the_column_card_stores_the_ticked_code_types_and_the_checked_codes)
+{
+    const int column = Scalar(QStringLiteral("SELECT MIN(ID) FROM ZpLSvod WHERE hCode=%1").arg(sheet)).toInt();
+    TTableRec rec(database_.DatabaseName(), QStringLiteral("ZpLSvod"), QStringLiteral("ID"));
+    ASSERT_TRUE(rec.ReadByKey(column));
+    TFormLSvod card;
+    card.OpenWith(kOpChange, &rec);
+    card.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(card.TypeBox(0)->isChecked());
+    QTest::mouseClick(card.TypeBox(1), Qt::LeftButton);
+    card.ECodes()->setFocus();
+    TypeText(card.ECodes(), QStringLiteral("101,201"));
+    card.grab().save(QStringLiteral("/tmp/formlsvod.png"));
+    QTest::mouseClick(card.BtnOk(), Qt::LeftButton);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT NuTypes || '/' || NuCodes FROM ZpLSvod WHERE ID=%1").arg(column)),
+              QStringLiteral("3/101,201"));
+}
+
+TEST_F(SvodWindows, a_sheet_without_columns_is_not_saved)
+{
+    Exec(QStringLiteral("DELETE FROM ZpLSvod WHERE hCode=%1").arg(sheet));
+    TTableRec rec(database_.DatabaseName(), QStringLiteral("ZpHSvod"), QStringLiteral("ID"));
+    ASSERT_TRUE(rec.ReadByKey(sheet));
+    TFormHSvod card;
+    card.OpenWith(kOpChange, &rec);
+    card.show();
+    QApplication::processEvents();
+    card.grab().save(QStringLiteral("/tmp/formhsvod.png"));
+    EXPECT_TRUE(card.EShortFlt()->parentWidget()->isVisible());
+    QTest::keyClick(card.EMYType(), Qt::Key_Down);
+    QTest::mouseClick(card.BtnOk(), Qt::LeftButton);
+    EXPECT_TRUE(dialogs_.MessageTexts().contains(
+        QStringLiteral("Для правильной работы сводной ведомости\r\n необходимо добавить хотя бы одну колонку")));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT MYType FROM ZpHSvod WHERE ID=%1").arg(sheet)), QStringLiteral("0"));
 }
