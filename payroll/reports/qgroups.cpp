@@ -637,17 +637,12 @@ void TGroupsSql::BuildScript(TLwQuery& query, QStringList& lines)
         if (!own.SqlText().isEmpty())
             RunQuery(&own, false);
         own.ClearSql();
-        QStringList match;
-        for (const TQGrouped* item : grouped_)
-            match << QStringLiteral("Src.") + item->ResultName() + QStringLiteral(" IS NOT DISTINCT FROM Dst.") +
-                         item->ResultName();
+        // A detail row is the only one of its values (the rows were grouped
+        // by every shown attribute): the sum of its group is its own sum.
         for (const TQSumDetail& detail : groups_.sumDetails_)
-            AppendSqlToBatch(&own, QStringLiteral("UPDATE ") + T + QStringLiteral(" Dst SET ") + detail.Name +
-                                       QStringLiteral("=(SELECT SUM(Src.") + summed_[detail.SumIndex]->ResultName() +
-                                       QStringLiteral(") FROM ") + T + QStringLiteral(" Src WHERE ") +
-                                       match.join(QStringLiteral(" AND ")) + QStringLiteral(") WHERE ") +
-                                       NullSafe(spreadItem, QStringLiteral("Dst.") + A) + u'=' +
-                                       QuoteColumnValue(detail.Title) + u';');
+            AppendSqlToBatch(&own, QStringLiteral("UPDATE ") + T + QStringLiteral(" SET ") + detail.Name + u'=' +
+                                       summed_[detail.SumIndex]->ResultName() + QStringLiteral(" WHERE ") +
+                                       NullSafe(spreadItem, A) + u'=' + QuoteColumnValue(detail.Title) + u';');
         if (!own.SqlText().isEmpty())
             RunQuery(&own, false);
         own.ClearSql();
