@@ -13,6 +13,7 @@
 #include "payroll/core/zprights.h"
 #include "libmain/comp/lwfldlookup.h"
 #include "libmain/forms/listoperations.h"
+#include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "payroll/reports/gui/empsummarywindows.h"
 #include "payroll/reports/gui/formhsvod.h"
@@ -231,8 +232,13 @@ TEST_F(SvodWindows, the_editor_changes_the_grouping_with_marks_and_undoes_back_t
     QApplication::processEvents();
     EXPECT_FALSE(editor.ESumDetailed()->isVisible());
     editor.grab().save(QStringLiteral("/tmp/qgrpedtform.png"));
-    QAbstractItemModel* model = editor.GrpList()->Grid()->model();
+    TGridGrpEdtGrp* grouping = editor.GrpList();
+    TGridGrpEdtSum* sums = editor.SumList();
+    QAbstractItemModel* model = grouping->Grid()->model();
     ASSERT_EQ(model->rowCount(), 18);
+    EXPECT_EQ(sums->Grid()->model()->rowCount(), 2);
+    // Both lists are the one mark list over the groups' items.
+    EXPECT_EQ(static_cast<TGridGrpEdt*>(sums)->Groups(), &groups);
     // The first rows are the chosen attributes, in their order.
     EXPECT_EQ(model->data(model->index(0, 2)).toString().trimmed(), QStringLiteral("Подразделение"));
     // "Все выкл" on the sums: the report keeps its attributes only.
@@ -257,6 +263,8 @@ TEST_F(SvodWindows, the_summary_by_employees_and_the_turnover_open_over_the_mont
                         "INSERT INTO ZpRez(EmpCode, NuCode, CalcMY, RepMY, ClcID, Rez) VALUES"
                         " (2, 204, DATE '2024-03-01', DATE '2024-03-01', 1, 70)"));
     TGridSvVedByEmp summary;
+    const TGridEmpSummary& common = summary;
+    EXPECT_NE(common.FltCalcMY(), nullptr);
     summary.IsChild = true;
     summary.Filtered = false;
     summary.Execute();
@@ -317,4 +325,31 @@ TEST_F(SvodWindows, a_sheet_without_columns_is_not_saved)
     EXPECT_TRUE(dialogs_.MessageTexts().contains(
         QStringLiteral("Для правильной работы сводной ведомости\r\n необходимо добавить хотя бы одну колонку")));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT MYType FROM ZpHSvod WHERE ID=%1").arg(sheet)), QStringLiteral("0"));
+}
+
+TEST_F(SvodWindows, the_column_list_names_codes_and_types_and_a_new_sheet_starts_with_its_defaults)
+{
+    TGridLSvod list;
+    list.SetMasterValue(sheet);
+    list.IsChild = true;
+    list.Execute();
+    QApplication::processEvents();
+    QAbstractItemModel* model = list.Grid()->model();
+    EXPECT_EQ(Column(model, 0), (QStringList{"Все коды", "Начислено"}));
+    EXPECT_EQ(Column(model, 1), (QStringList{"все", "все"}));
+    EXPECT_EQ(Column(model, 2), (QStringList{"все", "Начисления"}));
+    list.close();
+
+    TTableRec rec(database_.DatabaseName(), QStringLiteral("ZpHSvod"), QStringLiteral("ID"));
+    ASSERT_TRUE(rec.ReadByKey(sheet));
+    rec.FieldByName(QStringLiteral("Nulls"))->SetAsInteger(1);
+    rec.FieldByName(QStringLiteral("ShowSums"))->SetAsInteger(2);
+    TGridSvodRef_ sheets;
+    sheets.SetDataRecord(&rec);
+    int code = kOpAdd;
+    QVariant key;
+    sheets.BeforeOperation(code, key);
+    EXPECT_EQ(rec.FieldByName(QStringLiteral("Nulls"))->GetAsInteger(), 0);
+    EXPECT_EQ(rec.FieldByName(QStringLiteral("ShowSums"))->GetAsInteger(), 1);
+    sheets.SetDataRecord(nullptr);
 }
