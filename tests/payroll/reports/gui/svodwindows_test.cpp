@@ -7,6 +7,7 @@
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/memtable/mtable.h"
+#include "libmain/print/engine/printerpreview.h"
 #include "libmain/print/gui/gridtoexcel.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "payroll/core/zpcurrent.h"
@@ -24,6 +25,7 @@
 #include "payroll/reports/svoddefs.h"
 #include "tests/payroll/paydatabase.h"
 #include "tests/payroll/reports/svodfixture.h"
+#include "tests/libmain/print/engine/pagereader.h"
 #include "tests/support/xlsxread.h"
 
 #include <QAbstractItemModel>
@@ -117,6 +119,7 @@ TEST_F(SvodWindows, the_run_shows_the_grouped_report_that_reads_back_from_its_wo
     QStringList names;
     QStringList totals;
     QJsonObject book;
+    QStringList printed;
     form.OnReport = [&](TGridPrintGroups& view) {
         view.resize(900, 300);
         view.show();
@@ -132,6 +135,16 @@ TEST_F(SvodWindows, the_run_shows_the_grouped_report_that_reads_back_from_its_wo
         const QString path = dir.filePath(QStringLiteral("svod.xlsx"));
         ASSERT_TRUE(excel.ExportToFile(path));
         book = ReadXlsx(path);
+        // The print: the pages the recorder holds, read back as text.
+        FreePrinterPreview();
+        view.Button(QStringLiteral("BtnPrintAll"))->trigger();
+        TPrinterPreview* recorder = GetPrinterPreview();
+        for (int i = 0; i < recorder->PageCount(); ++i) {
+            PageReader reader;
+            reader.Read(recorder->GetPage(i), i + 1);
+            printed << reader.PageTexts(i + 1);
+        }
+        FreePrinterPreview();
         view.close();
     };
     QTest::mouseClick(form.BtnOk(), Qt::LeftButton);
@@ -145,6 +158,10 @@ TEST_F(SvodWindows, the_run_shows_the_grouped_report_that_reads_back_from_its_wo
     EXPECT_TRUE(cells.contains(QStringLiteral("1873")));
     EXPECT_TRUE(cells.contains(QStringLiteral("Свод «О'Нил»; --")));
     EXPECT_FALSE(TableExists(QStringLiteral("SvTmp")));
+    for (const QString& text : {QStringLiteral("Свод «О'Нил»; --"), QStringLiteral("В периоде: с Марта 2024г.  По Март 2024г."),
+                                QStringLiteral("с группировкой по: Работнику"), QStringLiteral("Всего по Администрация города"),
+                                QStringLiteral("ИТОГО"), QStringLiteral("Иванов"), QStringLiteral("Все коды")})
+        EXPECT_TRUE(printed.contains(text)) << text.toStdString() << " in " << printed.join(u'|').toStdString();
 }
 
 TEST_F(SvodWindows, the_run_waits_for_a_period_whose_end_is_not_before_its_start)
