@@ -10,9 +10,12 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
+#include "libmain/util/dates.h"
 #include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
+#include "libmain/print/gui/officefiles.h"
 #include "payroll/absence/gui/gridsumfobollst.h"
+#include "payroll/absence/sumfobolprint.h"
 #include "payroll/core/zpcurrent.h"
 #include "platform/dialogs.h"
 #include "platform/pg/pgconnection.h"
@@ -21,7 +24,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -149,8 +154,19 @@ TFormSumFoBol::TFormSumFoBol(QWidget* parent) : TChildFormAvto(parent)
 
     btnCalc_ = new QPushButton(QStringLiteral("Пересчитать"), PanelBtn());
     btnCalc_->setObjectName(QStringLiteral("BtnCalc"));
-    if (auto* buttons = qobject_cast<QHBoxLayout*>(PanelBtn()->layout()))
-        buttons->insertWidget(0, btnCalc_);
+    btnPrint_ = new QToolButton(PanelBtn());
+    btnPrint_->setObjectName(QStringLiteral("BtnPrint"));
+    btnPrint_->setText(QStringLiteral("Печать справки о ср.дн."));
+    btnPrint_->setPopupMode(QToolButton::InstantPopup);
+    auto* printMenu = new QMenu(btnPrint_);
+    QAction* preview = printMenu->addAction(QStringLiteral("Просмотр"));
+    preview->setObjectName(QStringLiteral("nPreview"));
+    connect(preview, &QAction::triggered, this, [this] { ShowWorkbook(); });
+    btnPrint_->setMenu(printMenu);
+    if (auto* buttons = qobject_cast<QHBoxLayout*>(PanelBtn()->layout())) {
+        buttons->insertWidget(0, btnPrint_);
+        buttons->insertWidget(1, btnCalc_);
+    }
     connect(btnCalc_, &QPushButton::clicked, this, [this] { Recalculate(); });
     DataSrc().OnRecordChanged = [this](TRecSource*, TFldRec* field) {
         if (field)
@@ -356,6 +372,28 @@ void TFormSumFoBol::SaveResults(TTableRec* rec)
 {
     SaveSumFoBolResults(rec->DatabaseName(), IntOf(rec, "ID"), Hdr(), lines_, roles_, MoneyOf(rec, "MidSum"),
                         MoneyOf(rec, "MidSumDeti"), ZpCurrent().CurCalcMY);
+}
+
+QString TFormSumFoBol::ShowWorkbook()
+{
+    if (InModeSet(Mode(), TModeSet::Edit) && !SaveNow())
+        return QString();
+    TTableRec* rec = GetRec();
+    const int id = IntOf(rec, "ID");
+    if (id == 0)
+        return QString();
+    try {
+        const TSumFoBolReport report = BuildSumFoBolReport(rec->DatabaseName(), id, Today());
+        const QString path = OfficeTempFile(QStringLiteral("Справка о ср.дн."), QStringLiteral("xlsx"));
+        if (path.isEmpty())
+            return QString();
+        WriteSumFoBolWorkbook(report, path);
+        OpenDocument(path);
+        return path;
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+        return QString();
+    }
 }
 
 int TFormSumFoBol::PageCount() const

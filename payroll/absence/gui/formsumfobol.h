@@ -5,6 +5,7 @@
 
 class QLabel;
 class QPushButton;
+class QToolButton;
 class TDateEdit;
 class TFldEdit;
 class TGridSumFoBolLst;
@@ -32,6 +33,8 @@ public:
     TLwFldUpDown* EYear1() const { return eYear1_; }
     TLwFldUpDown* EYear2() const { return eYear2_; }
     QPushButton* BtnCalc() const { return btnCalc_; }
+    // "Печать справки о ср.дн." with its item "Просмотр".
+    QToolButton* BtnPrint() const { return btnPrint_; }
     QLabel* LEmployee() const { return lEmployee_; }
     // The read-only totals: "Начислено за год 1", "… 2", "Неотработано дней за 1 год", "… 2 год".
     QLabel* LTotal(int index) const { return lTotals_[index]; }
@@ -41,6 +44,11 @@ public:
 
     // "Пересчитать": false when a check or the days refused (said to the user).
     bool Recalculate();
+    // "Просмотр": a certificate being added or changed is saved first (a
+    // refused save prints nothing); the printed certificate is written as a
+    // workbook and handed to the spreadsheet program. The file's path, empty
+    // when nothing was written.
+    QString ShowWorkbook();
 
     void SetRec(TTableRec* rec) override;
     void BindControls() override;
@@ -70,6 +78,7 @@ private:
     TLwFldUpDown* eYear2_ = nullptr;
     QLabel* lTotals_[4] = {};
     QPushButton* btnCalc_ = nullptr;
+    QToolButton* btnPrint_ = nullptr;
     TSumFoBolRoles roles_;
     QList<TSumFoBolLine> lines_;
     // Lines and averages of a recalculation not yet saved.

@@ -12,6 +12,8 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/support/listclicks.h"
+#include "tests/support/xlsxread.h"
+#include "libmain/print/gui/officefiles.h"
 #include "payroll/refs/zptablerecs.h"
 #include "tests/payroll/absence/sumfoboldata.h"
 #include "tests/payroll/core/zpsectionsstart.h"
@@ -21,6 +23,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -412,4 +416,38 @@ TEST_F(GridSumFoBolTest, the_employee_page_lists_opens_and_adds_the_persons_cert
     ClickRow(8);
     ClickRow(8, true);
     EXPECT_EQ(mode, kOpView);
+}
+
+// "Печать справки о ср.дн." → "Просмотр": a certificate marked for
+// recalculation is not saved and nothing is printed; once recalculated it is
+// saved first and its workbook handed to the spreadsheet program.
+TEST_F(FormSumFoBolTest, printing_saves_the_certificate_first_and_refuses_an_unrecalculated_one)
+{
+    QString opened;
+    const TDocumentOpener previous = SetDocumentOpener([&opened](const QString& path) {
+        opened = path;
+        return true;
+    });
+    Add();
+    Type("EcYear1", QStringLiteral("2022"));
+    Type("EcYear2", QStringLiteral("2023"));
+    card->BtnPrint()->menu()->actions().first()->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Запись изменилась, надо пересчитать среднедневной")});
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpSumFoBol")), 0);
+
+    Recalc();
+    card->BtnPrint()->menu()->actions().first()->trigger();
+    QApplication::processEvents();
+    SetDocumentOpener(previous);
+    ASSERT_FALSE(opened.isEmpty());
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpSumFoBolLst")), 5);
+    const QJsonObject cells = ReadXlsx(opened).value(QStringLiteral("cells")).toObject();
+    EXPECT_EQ(cells.value(QStringLiteral("A4")).toObject().value(QStringLiteral("v")).toString(),
+              QStringLiteral("11 Иванов Иван Иванович"));
+    EXPECT_DOUBLE_EQ(cells.value(QStringLiteral("C20")).toObject().value(QStringLiteral("v")).toDouble(), 347.6716);
+    // The card goes on as a change of the saved certificate.
+    ASSERT_TRUE(Save()) << Messages().join(u';').toStdString();
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpSumFoBol")), 1);
 }
