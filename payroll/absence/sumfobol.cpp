@@ -262,6 +262,23 @@ QList<TSumFoBolLine> SumFoBolFillLines(const QString& databaseName, const TSumFo
     return ReadLines(query);
 }
 
+QHash<int, QString> SumFoBolCodeNames(const QString& databaseName, const QList<TSumFoBolLine>& lines)
+{
+    QHash<int, QString> names;
+    QList<int> codes;
+    for (const TSumFoBolLine& line : lines)
+        codes << line.NuCode;
+    if (codes.isEmpty())
+        return names;
+    TLwQuery query(databaseName);
+    RunQueryLines(&query, true, {QStringLiteral("SELECT Code, Name FROM ZpNu WHERE Code IN (") + IntList(codes) + u')'});
+    for (query.First(); !query.Eof(); query.Next())
+        names.insert(query.FieldByName(QStringLiteral("Code")).AsInteger(),
+                     query.FieldByName(QStringLiteral("Name")).AsString());
+    query.Close();
+    return names;
+}
+
 QList<TSumFoBolLine> SumFoBolReadLines(const QString& databaseName, int id)
 {
     TLwQuery query(databaseName);

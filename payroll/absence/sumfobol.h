@@ -3,6 +3,7 @@
 #include "platform/currency.h"
 #include "platform/datetime.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -90,6 +91,8 @@ QList<int> SumFoBolListCodes(const QString& databaseName, int listId);
 // two years, grouped by employee card, code and kind (kind, card, code order).
 QList<TSumFoBolLine> SumFoBolFillLines(const QString& databaseName, const TSumFoBolHdr& hdr,
                                        const TSumFoBolRoles& roles);
+// The names of the lines' codes (ZpNu), by code.
+QHash<int, QString> SumFoBolCodeNames(const QString& databaseName, const QList<TSumFoBolLine>& lines);
 // The stored lines of a certificate, in the same order.
 QList<TSumFoBolLine> SumFoBolReadLines(const QString& databaseName, int id);
 

@@ -4,36 +4,27 @@
 #include "libmain/db/runquery.h"
 #include "libmain/util/periods.h"
 #include "libmain/util/sqltext.h"
+#include "payroll/absence/sumfobol.h"
 #include "platform/xlsxbook.h"
+
+#include <algorithm>
 
 namespace {
 
-QList<TSumFoBolPrintLine> ReadPrintLines(const QString& databaseName, int id, bool days)
+// The stored lines of one part (amounts or days) with their codes' names,
+// by code.
+QList<TSumFoBolPrintLine> PrintLines(const QList<TSumFoBolLine>& lines, const QHash<int, QString>& names, bool days)
 {
-    TLwQuery query(databaseName);
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT Lst.NuCode, Nu.Name AS NuName, COALESCE(Lst.cSum1,0) AS cSum1,"
-                                  " COALESCE(Lst.cSum2,0) AS cSum2, COALESCE(Lst.NeRab1,0) AS NeRab1,"
-                                  " COALESCE(Lst.NeRab2,0) AS NeRab2"),
-                   QStringLiteral("FROM ZpSumFoBolLst Lst"),
-                   QStringLiteral("LEFT OUTER JOIN ZpNu Nu ON Lst.NuCode=Nu.Code"),
-                   QStringLiteral("WHERE Lst.HdrCode=") + SqlInt(id),
-                   days ? QStringLiteral("AND COALESCE(Lst.TypeCode,0)=2")
-                        : QStringLiteral("AND COALESCE(Lst.TypeCode,0)<>2"),
-                   QStringLiteral("ORDER BY Lst.NuCode, Lst.EmpCode, Lst.ID")});
-    QList<TSumFoBolPrintLine> lines;
-    for (query.First(); !query.Eof(); query.Next()) {
-        TSumFoBolPrintLine line;
-        line.NuCode = query.FieldByName(QStringLiteral("NuCode")).AsInteger();
-        line.NuName = query.FieldByName(QStringLiteral("NuName")).AsString();
-        line.Sum1 = query.FieldByName(QStringLiteral("cSum1")).AsCurrency();
-        line.Sum2 = query.FieldByName(QStringLiteral("cSum2")).AsCurrency();
-        line.NeRab1 = query.FieldByName(QStringLiteral("NeRab1")).AsInteger();
-        line.NeRab2 = query.FieldByName(QStringLiteral("NeRab2")).AsInteger();
-        lines << line;
+    QList<TSumFoBolPrintLine> part;
+    for (const TSumFoBolLine& line : lines) {
+        if ((line.TypeCode == 2) != days)
+            continue;
+        part << TSumFoBolPrintLine{line.NuCode, names.value(line.NuCode), line.Sum1, line.Sum2, line.NeRab1,
+                                   line.NeRab2};
     }
-    query.Close();
-    return lines;
+    std::stable_sort(part.begin(), part.end(),
+                     [](const TSumFoBolPrintLine& a, const TSumFoBolPrintLine& b) { return a.NuCode < b.NuCode; });
+    return part;
 }
 
 } // namespace
@@ -70,8 +61,10 @@ TSumFoBolReport BuildSumFoBolReport(const QString& databaseName, int id, TDateTi
     report.MidSum = money("MidSum");
     report.MidSumDeti = money("MidSumDeti");
     query.Close();
-    report.Sums = ReadPrintLines(databaseName, id, false);
-    report.Days = ReadPrintLines(databaseName, id, true);
+    const QList<TSumFoBolLine> lines = SumFoBolReadLines(databaseName, id);
+    const QHash<int, QString> names = SumFoBolCodeNames(databaseName, lines);
+    report.Sums = PrintLines(lines, names, false);
+    report.Days = PrintLines(lines, names, true);
     return report;
 }
 

@@ -302,20 +302,7 @@ void TFormSumFoBol::ShowLines()
     auto* page = qobject_cast<TGridSumFoBolLst*>(ExistingPageForm(kLinesPage));
     if (!page)
         return;
-    QHash<int, QString> names;
-    QStringList codes;
-    for (const TSumFoBolLine& line : lines_)
-        codes << SqlInt(line.NuCode);
-    if (!codes.isEmpty()) {
-        TLwQuery query(GetRec()->DatabaseName());
-        RunQueryLines(&query, true, {QStringLiteral("SELECT Code, Name FROM ZpNu WHERE Code IN (") +
-                                     codes.join(u',') + u')'});
-        for (query.First(); !query.Eof(); query.Next())
-            names.insert(query.FieldByName(QStringLiteral("Code")).AsInteger(),
-                         query.FieldByName(QStringLiteral("Name")).AsString());
-        query.Close();
-    }
-    page->ShowLines(lines_, names);
+    page->ShowLines(lines_, SumFoBolCodeNames(GetRec()->DatabaseName(), lines_));
 }
 
 bool TFormSumFoBol::CanSave()
