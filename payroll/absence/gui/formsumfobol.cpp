@@ -331,8 +331,13 @@ bool TFormSumFoBol::WriteWithResults(TTableRec* rec, bool insert)
             // The lines first: the row's write checks its version and may
             // refuse, which must leave nothing behind either.
             SaveResults(rec);
-            if (!TChildFormAvto::UpdateRec(rec))
+            if (!TChildFormAvto::UpdateRec(rec)) {
+                // The row as another user left it comes back into the card:
+                // its averages are to be computed again from it.
+                pending_ = false;
+                changed_ = true;
                 return false;
+            }
         }
         transaction.Commit();
     } catch (const std::exception& e) {

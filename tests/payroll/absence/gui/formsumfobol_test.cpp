@@ -323,6 +323,20 @@ TEST_F(FormSumFoBolTest, two_clerks_never_overwrite_each_other)
               QStringLiteral("77.0000"));
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpSumFoBolLst")), 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpValPrz WHERE DefCode IN (61, 62)")), 0);
+
+    // The card now holds the other user's row and asks for a recalculation,
+    // which takes his sum in.
+    EXPECT_EQ(Field("cOtherSum2"), C("77"));
+    EXPECT_TRUE(card->Changed());
+    dialogs_.Clear();
+    EXPECT_FALSE(Save());
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Запись изменилась, надо пересчитать среднедневной")});
+    Recalc();
+    ASSERT_TRUE(Save()) << Messages().join(u';').toStdString();
+    // (104000 + 149800.25 + 77) / 730.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', cOtherSum2, MidSum) FROM ZpSumFoBol WHERE ID=7")),
+              QStringLiteral("77.0000|347.7771"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpSumFoBolLst")), 5);
 }
 
 namespace {
