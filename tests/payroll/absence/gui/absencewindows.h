@@ -10,6 +10,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/absence/absencedata.h"
 #include "tests/support/listclicks.h"
+#include "tests/support/shots.h"
 
 #include <QAction>
 #include <QApplication>
@@ -130,14 +131,6 @@ protected:
         return Scalar(QStringLiteral("SELECT concat_ws('|', %1) FROM ZpZdn WHERE KeyZdn=%2").arg(columns).arg(key));
     }
     QStringList Messages() { return dialogs_.MessageTexts(); }
-    // A picture of the window for the one who looks at it: saved into the
-    // folder LW_SHOTS names, when it names one.
-    static void Shot(QWidget& window, const char* name)
-    {
-        const QString folder = qEnvironmentVariable("LW_SHOTS");
-        if (!folder.isEmpty())
-            window.grab().save(folder + u'/' + QLatin1String(name) + QStringLiteral(".png"));
-    }
 
     QTemporaryDir dir;
     std::unique_ptr<TLwIniFile> settings;

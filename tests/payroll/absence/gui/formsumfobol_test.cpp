@@ -31,6 +31,8 @@
 #include <QTest>
 #include <QToolBar>
 
+#include "tests/support/shots.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -183,14 +185,13 @@ TEST_F(FormSumFoBolTest, a_new_certificate_is_recalculated_on_screen_and_written
     // (104000 + 149800.25) / 730 and / (365 + 365 - 22).
     EXPECT_EQ(Field("MidSum"), C("347.6716"));
     EXPECT_EQ(Field("MidSumDeti"), C("358.4749"));
-    QDir(QStringLiteral("/tmp")).mkpath(QStringLiteral("sickavg"));
-    card->grab().save(QStringLiteral("/tmp/sickavg/formsumfobol_main.png"));
+    Shot(*card, "formsumfobol_main");
     const QStringList lines = ShownLines();
     ASSERT_EQ(lines.size(), 5) << lines.join(u'\n').toStdString();
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("101|Оклад|"))) << lines[0].toStdString();
     EXPECT_TRUE(lines[3].startsWith(QStringLiteral("601|Профвзносы|-1"))) << lines[3].toStdString();
     EXPECT_EQ(lines[4], QStringLiteral("400|Больничный|||12|10"));
-    card->grab().save(QStringLiteral("/tmp/sickavg/formsumfobol.png"));
+    Shot(*card, "formsumfobol");
     // Nothing is written before the certificate is saved.
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpSumFoBol")), 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpValPrz WHERE DefCode IN (61, 62)")), 0);
@@ -420,7 +421,7 @@ TEST_F(GridSumFoBolTest, the_employee_page_lists_opens_and_adds_the_persons_cert
     EXPECT_EQ(opened, QStringList{QStringLiteral("FormSumFoBol")});
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpSumFoBol WHERE MainCode=100 AND MidSum=347.6716")), 2);
     EXPECT_EQ(Shown().size(), 3);
-    list->grab().save(QStringLiteral("/tmp/sickavg/gridsumfobol.png"));
+    Shot(*list, "gridsumfobol");
 
     // The February certificate opens for viewing.
     step = [&](QDialog& dialog) {

@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "tests/support/shots.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -77,15 +79,14 @@ TEST_F(JPanelTest, the_button_folds_and_opens_the_panel_with_its_children)
     EXPECT_TRUE(panel->Minimized());
     EXPECT_EQ(panel->height(), TJPanel::kMinSize);
     EXPECT_EQ(Visible(), 0);
-    QDir(QStringLiteral("/tmp")).mkpath(QStringLiteral("sickavg"));
-    window->grab().save(QStringLiteral("/tmp/sickavg/jpanel_folded.png"));
+    Shot(*window, "jpanel_folded");
 
     QTest::mouseClick(panel, Qt::LeftButton, {}, Button());
     QApplication::processEvents();
     EXPECT_FALSE(panel->Minimized());
     EXPECT_EQ(panel->height(), height);
     EXPECT_EQ(Visible(), 3);
-    window->grab().save(QStringLiteral("/tmp/sickavg/jpanel_open.png"));
+    Shot(*window, "jpanel_open");
     EXPECT_EQ(events, (QList<bool>{true, false}));
 
     // Setting the state it already has changes nothing and tells no one.
