@@ -4,6 +4,7 @@
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/gui/formbuhini.h"
 #include "payroll/reports/gui/formfltrl.h"
+#include "payroll/reports/gui/gridsrspis.h"
 #include "payroll/reports/gui/lssvodset.h"
 #include "payroll/sheets/gui/registries/gridbankexporthdr.h"
 #include "payroll/sheets/gui/sheetcommands.h"
@@ -28,5 +29,6 @@ TProgramSetup WholeWagebookProgram()
     RegisterAbsenceCommands();
     RegisterPaySlipCommands();
     RegisterLSSvodSet();
+    RegisterSrSpis();
     return setup;
 }
