@@ -32,12 +32,6 @@
 #include <QMenuBar>
 #include <QToolBar>
 
-namespace {
-
-constexpr int kOpByTemplate = 100;
-
-} // namespace
-
 TGridParProv::TGridParProv(QWidget* parent) : TGridTools(parent)
 {
     setObjectName(QStringLiteral("GridParProv"));
@@ -54,8 +48,8 @@ TGridParProv::TGridParProv(QWidget* parent) : TGridTools(parent)
     btnTempl_ = new QAction(QStringLiteral("По шаблону"), this);
     btnTempl_->setObjectName(QStringLiteral("BtnTempl"));
     btnTempl_->setToolTip(QStringLiteral("Добавить проводки по шаблону"));
-    // Group 1: while the list is open; the budget and the add right decide.
-    SetActionTag(btnTempl_, 1000 + kOpByTemplate);
+    // The list does not switch it: the budget and the add right decide
+    // (UpdateActions).
     ButtonBar()->insertAction(ButtonBar()->actions().value(1), btnTempl_);
     addAction(btnTempl_);
     connect(btnTempl_, &QAction::triggered, this, [this] {
@@ -73,6 +67,17 @@ TGridParProv::TGridParProv(QWidget* parent) : TGridTools(parent)
     Grid()->OnCellStyle = [this](int row, int column, bool current, bool marked, QFont&, QColor& textColor) {
         CellStyle(row, column, current, marked, textColor);
     };
+    // Made once: each hooks the account column at every opening.
+    const auto side = [this](const char* acc, const char* cbc, const char* cosgu) {
+        auto text = std::make_unique<TAccGetText>();
+        text->CbcField = QString::fromLatin1(cbc);
+        text->CosguField = QString::fromLatin1(cosgu);
+        text->SetFieldNames(QString::fromLatin1(acc));
+        text->SetDataSet(qSelect());
+        return text;
+    };
+    debText_ = side("Deb", "DebCBC", "DebCOSGU");
+    creText_ = side("Cre", "CreCBC", "CreCOSGU");
     SetOperations(ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpCopy, kOpPrint, kOpExport, kOpSort}));
     // The accounting right "Проводки" rules the postings' own operations.
     TActionSet rights = ActionSetOf({kOpPrint, kOpExport, kOpSort, kOpFilter, kOpRefresh});
@@ -164,8 +169,9 @@ Currency TGridParProv::GetDocSum() const
 
 int TGridParProv::GetReg() const
 {
-    const QVariant v = DocValue(QStringLiteral("Reg"));
-    return v.isValid() && !v.isNull() ? v.toInt() : CurCou();
+    // A document without a RUZ of its own (0 or none) is the user's.
+    const int reg = DocValue(QStringLiteral("Reg")).toInt();
+    return reg != 0 ? reg : CurCou();
 }
 
 int TGridParProv::GetDocField() const
@@ -235,16 +241,6 @@ void TGridParProv::SetFieldFormats(TLwDataSet* dataSet)
     qSelect()->SetOnGetText(QStringLiteral("Reg"), [](const TLwField& f, QString& text, bool) {
         text = f.IsNull() ? QString() : FormatCouName(f.AsInteger());
     });
-    auto side = [this](const char* acc, const char* cbc, const char* cosgu) {
-        auto text = std::make_unique<TAccGetText>();
-        text->CbcField = QString::fromLatin1(cbc);
-        text->CosguField = QString::fromLatin1(cosgu);
-        text->SetFieldNames(QString::fromLatin1(acc));
-        text->SetDataSet(qSelect());
-        return text;
-    };
-    debText_ = side("Deb", "DebCBC", "DebCOSGU");
-    creText_ = side("Cre", "CreCBC", "CreCOSGU");
 }
 
 void TGridParProv::DoAfterOpen()
@@ -295,14 +291,20 @@ void TGridParProv::ActionStateChanging(QAction* action, bool& enabled)
     if (!enabled)
         return;
     const int op = TagOperation(ActionTag(action));
-    if (action == btnTempl_)
-        enabled = Rights().test(kOpAdd) && GetOperations().test(kOpAdd) && !ReadOnly;
-    if (op == kOpAdd || action == btnTempl_)
-        enabled = enabled && GetBudCode() != 0;
+    if (op == kOpAdd)
+        enabled = GetBudCode() != 0;
     if (action == nGrouped_)
         enabled = HasRows();
     if ((op == kOpChange || op == kOpDelete) && HasRows())
         enabled = HasCouRight(GetDataSet()->FieldValue(QStringLiteral("Reg")).toInt());
+}
+
+void TGridParProv::UpdateActions(bool enabled)
+{
+    TGridTools::UpdateActions(enabled);
+    // "По шаблону" goes with the add right and the document's budget.
+    const QAction* add = FindActionByOperation(kOpAdd);
+    btnTempl_->setEnabled(enabled && add && add->isVisible() && add->isEnabled());
 }
 
 std::unique_ptr<TTableRec> TGridParProv::CreateDataRecord()

@@ -94,6 +94,7 @@ public:
     void SetFieldFormats(TLwDataSet* dataSet) override;
     void DoAfterOpen() override;
     void ActionStateChanging(QAction* action, bool& enabled) override;
+    void UpdateActions(bool enabled) override;
     std::unique_ptr<TTableRec> CreateDataRecord() override;
     void BeforeOperation(int& code, QVariant& key) override;
     bool RunCard(int code, QDialog* card) override;

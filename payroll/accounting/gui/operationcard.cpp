@@ -92,6 +92,15 @@ QString TFormProvs::PageKeyField(int index) const
     return QStringLiteral("Doc_Id");
 }
 
+void TFormProvs::BindControls()
+{
+    // Money as accountants read it: thousands apart, two decimals.
+    if (GetRec())
+        if (auto* sum = dynamic_cast<TFldFloat*>(GetRec()->FieldByName(QStringLiteral("SumPrv"))))
+            sum->DisplayFormat = QStringLiteral("#,##0.00");
+    TChildFormAvto::BindControls();
+}
+
 void TFormProvs::SetupPageCard(QWidget* form, int index)
 {
     TChildFormAvto::SetupPageCard(form, index);

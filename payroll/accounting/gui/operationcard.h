@@ -45,6 +45,7 @@ public:
     QString PageKeyField(int index) const override;
     void SetupPageCard(QWidget* form, int index) override;
     int BeginEdit(int mode, TTableRec* rec) override;
+    void BindControls() override;
     QString GetLockKind(TTableRec* rec) const override;
     QVariant GetKeyValue() const override;
     bool ApplyRec(int state, TTableRec* rec) override;

@@ -261,6 +261,9 @@ TGridDbo_::TGridDbo_(QWidget* parent) : TGridTools(parent)
     DefaultOrderBy = QStringLiteral("Dbo.code");
     CardClass = CardClassOf<TFormDbo>();
     DocLocking = true;
+    // Made once: each hooks the account column at every opening.
+    debText_ = AccText(qSelect(), QStringLiteral("Deb"), QStringLiteral("DebCBC"), QStringLiteral("DebCOSGU"));
+    creText_ = AccText(qSelect(), QStringLiteral("Cre"), QStringLiteral("CreCBC"), QStringLiteral("CreCOSGU"));
 }
 
 TGridDbo_::~TGridDbo_() = default;
@@ -300,8 +303,6 @@ void TGridDbo_::SetFieldFormats(TLwDataSet* dataSet)
 {
     TGridTools::SetFieldFormats(dataSet);
     ShowCoefficient(qSelect(), QStringLiteral("value"));
-    debText_ = AccText(qSelect(), QStringLiteral("Deb"), QStringLiteral("DebCBC"), QStringLiteral("DebCOSGU"));
-    creText_ = AccText(qSelect(), QStringLiteral("Cre"), QStringLiteral("CreCBC"), QStringLiteral("CreCOSGU"));
 }
 
 void TGridDbo_::BeforeOperation(int& code, QVariant& key)
@@ -503,7 +504,6 @@ TGridHbo::TGridHbo(QWidget* parent) : TGridSpr(parent)
     nProvs_->setToolTip(QStringLiteral("Проводки шаблонов операций"));
     SetActionTag(nProvs_, 2000);
     connect(nProvs_, &QAction::triggered, this, [this] { ShowLines(); });
-    DefaultOrderBy = QStringLiteral("Hbo.Shifr,Hbo.BaseAcc");
 }
 
 TGridHbo::~TGridHbo() = default;
@@ -527,6 +527,9 @@ void TGridHbo::FillShifrList()
 
 int TGridHbo::Execute()
 {
+    if (Book())
+        DefaultOrderBy = Book()->AliasPrefix() + QStringLiteral("Shifr,") + Book()->AliasPrefix()
+                         + QStringLiteral("BaseAcc");
     const bool selecting = GetOperations().test(kOpSelect);
     const TTemplateChoice& choice = TemplateChoice();
     pDate_->setVisible(selecting && choice.AskDate);
@@ -731,6 +734,8 @@ TGridDbo::TGridDbo(QWidget* parent) : TGridTools(parent)
     TActionSet ops = GetOperations();
     ops.reset(kOpAdd);
     SetOperations(ops);
+    debText_ = AccText(qSelect(), QStringLiteral("Deb"), QStringLiteral("DebCBC"), QStringLiteral("DebCOSGU"));
+    creText_ = AccText(qSelect(), QStringLiteral("Cre"), QStringLiteral("CreCBC"), QStringLiteral("CreCOSGU"));
     resize(900, 420);
 }
 
@@ -789,8 +794,6 @@ void TGridDbo::SetFieldFormats(TLwDataSet* dataSet)
     TGridTools::SetFieldFormats(dataSet);
     ShowCoefficient(qSelect(), QStringLiteral("Value"));
     ShowSrcFin(qSelect(), QStringLiteral("SrcFin"));
-    debText_ = AccText(qSelect(), QStringLiteral("Deb"), QStringLiteral("DebCBC"), QStringLiteral("DebCOSGU"));
-    creText_ = AccText(qSelect(), QStringLiteral("Cre"), QStringLiteral("CreCBC"), QStringLiteral("CreCOSGU"));
 }
 
 // --- the change of marked templates ---
@@ -878,7 +881,7 @@ TTemplateChange TFormTemplsChg::Change() const
     change.Shifr = eShifr_->currentText().trimmed();
     change.SetName = cName_->isChecked();
     change.Name = eName_->text().trimmed();
-    change.SetSrcFin = cSrcFin_->isVisible() && cSrcFin_->isChecked();
+    change.SetSrcFin = !cSrcFin_->isHidden() && cSrcFin_->isChecked();
     for (int bit = 0; bit < 3; ++bit)
         if (eSrcFin_[bit]->isChecked())
             change.SrcFin |= 1 << bit;

@@ -6,6 +6,7 @@
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/settings/lwinifile.h"
+#include "libmain/util/strutils.h"
 #include "payroll/accounting/buhrefs.h"
 #include "payroll/accounting/gui/optemplatewindows.h"
 #include "payroll/refs/coubranches.h"

@@ -111,6 +111,7 @@ TEST_F(DocPostings, the_first_hand_posting_takes_the_documents_sum_and_accounts_
     l->Button(QStringLiteral("BtnAdd"))->trigger();
     l->Button(QStringLiteral("BtnAdd"))->trigger();
     ASSERT_EQ(proposed.size(), 2);
+    EXPECT_TRUE(dialogs_.MessageTexts().isEmpty()) << dialogs_.MessageTexts().join(u'|').toStdString();
     EXPECT_EQ(proposed.at(0), QStringLiteral("1500,50 401.20.5 302.11 "));
     EXPECT_EQ(proposed.at(1), QStringLiteral("0,00 401.20.5 302.11 Зарплата 'март' \\; --"));
     EXPECT_EQ(Postings(), QStringLiteral("В-12 2024-03-05 2024-03-05 401.20.5 302.11 1500.5000 Зарплата 'март' \\; --|"
@@ -119,7 +120,10 @@ TEST_F(DocPostings, the_first_hand_posting_takes_the_documents_sum_and_accounts_
               QStringLiteral("LSHPVed 77"));
     EXPECT_EQ(l->LTotal()->text().replace(QChar(0xA0), u' '),
               QStringLiteral(" Кол-во проводок : 2 на сумму : 1 750,5"));
-    EXPECT_EQ(l->GetDataSet()->RowCount(), 2);
+    ASSERT_EQ(l->GetDataSet()->RowCount(), 2);
+    // Accounts as the accountant reads them: КБК, the account, КОСГУ.
+    EXPECT_EQ(l->GetDataSet()->RowText(1, l->GetDataSet()->FieldIndex(QStringLiteral("Deb"))),
+              QStringLiteral("30201-5.401.20-211"));
     l->grab().save(QStringLiteral("/tmp/gridparprov.png"));
 }
 

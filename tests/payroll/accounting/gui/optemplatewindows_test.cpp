@@ -8,6 +8,7 @@
 #include "libmain/forms/listoperations.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/util/dates.h"
+#include "libmain/util/periods.h"
 #include "payroll/accounting/buhrefs.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/accounting/gui/accwindowsfixture.h"
@@ -72,6 +73,12 @@ protected:
                                      " ZhoCode), '|' ORDER BY Code) FROM buhdoper WHERE ")
                       + where);
     }
+    // A box ticked from the keyboard, as a clerk tabbing through does.
+    static void Tick(QCheckBox* box)
+    {
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+    }
     std::unique_ptr<TGridHbo> list_;
 };
 
@@ -101,7 +108,7 @@ TEST_F(TemplateWindows, a_clerk_enters_a_template_with_a_line_and_both_reach_the
         Type(card->EBaseAcc(), QStringLiteral("302,11"));
         nameFromAcc = card->EName()->text();
         Type(card->EName(), QStringLiteral("Аванс 'за' \\ март; --"));
-        QTest::mouseClick(card->ESrcFin(1), Qt::LeftButton);
+        Tick(card->ESrcFin(1));
         TGridDbo_* lines = card->Lines();
         ASSERT_NE(lines, nullptr);
         lines->Grid()->setFocus();
@@ -211,7 +218,6 @@ TEST_F(TemplateWindows, a_template_another_clerk_holds_opens_for_viewing_with_th
     StandOn(QStringLiteral("1"));
     ModalSteps user;
     int mode = 0;
-    dialogs_.AnswerMessage(mrYes);
     user.Then(QStringLiteral("FormHbo"), [&](QWidget* w) {
         auto* card = static_cast<TFormHbo*>(w);
         mode = card->Mode();
@@ -275,16 +281,17 @@ TEST_F(TemplateWindows, the_typed_code_filters_the_list_and_is_back_after_a_reop
 TEST_F(TemplateWindows, a_change_of_three_marked_templates_writes_all_of_them)
 {
     TGridHbo* l = Open();
+    // The dialog starts from the current template's kinds ("Бюджет").
     l->Grid()->MarkAllRows(false);
     Drive([&](QDialog& d) {
         auto* dialog = qobject_cast<TFormTemplsChg*>(&d);
         ASSERT_NE(dialog, nullptr);
         PressOk(dialog);
         EXPECT_TRUE(dialog->isVisible());
-        QTest::mouseClick(dialog->CName(), Qt::LeftButton);
+        Tick(dialog->CName());
         Type(dialog->EName(), QStringLiteral("Общее 'имя' \\; --"));
-        QTest::mouseClick(dialog->CSrcFin(), Qt::LeftButton);
-        QTest::mouseClick(dialog->ESrcFin(1), Qt::LeftButton);
+        Tick(dialog->CSrcFin());
+        Tick(dialog->ESrcFin(1));
         dialog->grab().save(QStringLiteral("/tmp/formtemplschg.png"));
         PressOk(dialog);
     });
@@ -292,7 +299,7 @@ TEST_F(TemplateWindows, a_change_of_three_marked_templates_writes_all_of_them)
     EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Нет отмеченных")});
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Name || ' ' || SrcFin, '|' ORDER BY Code) FROM buhhoper"
                                     " WHERE Plan_Id='ПЛАН'")),
-              QStringLiteral("Общее 'имя' \\; -- 3|Общее 'имя' \\; -- 2|Общее 'имя' \\; -- 6"));
+              QStringLiteral("Общее 'имя' \\; -- 3|Общее 'имя' \\; -- 3|Общее 'имя' \\; -- 3"));
     EXPECT_TRUE(l->Grid()->Marks().isEmpty());
 }
 
@@ -303,15 +310,19 @@ TEST_F(TemplateWindows, the_lines_of_the_current_template_are_listed_when_none_i
     QStringList shown;
     SetListRunner([&](TFormDataSet& w) {
         auto& lines = static_cast<TGridDbo&>(w);
+        lines.show();
+        if (!QTest::qWaitForWindowExposed(&lines))
+            return int(QDialog::Rejected);
         const TLwDataSet* data = lines.GetDataSet();
         for (int row = 0; row < data->RowCount(); ++row)
             shown << data->RowText(row, data->FieldIndex(QStringLiteral("Deb"))) + u'/'
                          + data->RowText(row, data->FieldIndex(QStringLiteral("Value")));
         lines.grab().save(QStringLiteral("/tmp/griddbo.png"));
+        lines.hide();
         return int(QDialog::Rejected);
     });
     l->NProvs()->trigger();
     SetListRunner(nullptr);
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("дб/50"), QStringLiteral("101.1/1"), QStringLiteral("401.20.5/10")}));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("дб/50"), QStringLiteral("101.1/1"), QStringLiteral("5.401.20/10")}));
     EXPECT_TRUE(l->Grid()->Marks().isEmpty());
 }
