@@ -9,6 +9,7 @@
 #include "libmain/db/runquery.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltfield.h"
+#include "libmain/filter/fltstring.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/modalrunner.h"
 #include "libmain/records/fldrec.h"
@@ -19,6 +20,7 @@
 #include "libmain/util/dates.h"
 #include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
+#include "libmain/util/strutils.h"
 #include "payroll/accounting/buhrefs.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/buhsql.h"
@@ -465,6 +467,7 @@ TGridHbo::TGridHbo(QWidget* parent) : TGridSpr(parent)
     eShifr_->setEditable(true);
     eShifr_->lineEdit()->setMaxLength(8);
     eShifr_->setInsertPolicy(QComboBox::NoInsert);
+    eShifr_->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("WWWWWWWW")) + 24);
     row->addWidget(eShifr_);
     pDate_ = new QWidget(top);
     pDate_->setObjectName(QStringLiteral("PDate"));
@@ -488,6 +491,7 @@ TGridHbo::TGridHbo(QWidget* parent) : TGridSpr(parent)
     row->addStretch(1);
     pDate_->setVisible(false);
     pSum_->setVisible(false);
+    top->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     if (auto* layout = qobject_cast<QBoxLayout*>(PanelGrid()->layout()))
         layout->insertWidget(0, top);
     connect(eShifr_, &QComboBox::currentTextChanged, this, [this](const QString& text) { ShifrTyped(text); });
@@ -507,6 +511,31 @@ TGridHbo::TGridHbo(QWidget* parent) : TGridSpr(parent)
 }
 
 TGridHbo::~TGridHbo() = default;
+
+void TGridHbo::SetRef(TCustomRef* book)
+{
+    TGridSpr::SetRef(book);
+    if (!book || ownFields_)
+        return;
+    ownFields_ = true;
+    // The base account (an account and its sub-accounts by the number's
+    // start) and the workplace, its value the workstation's.
+    const auto add = [this, book](const char* name, const char* column, const QString& title) {
+        auto* field = new TFltString(this);
+        field->SetName(QString::fromLatin1(name));
+        field->SetFieldName(book->AliasPrefix() + QString::fromLatin1(column));
+        field->SetTitle(title);
+        field->SetOptions(TFltStrOptions(fsoUpCase) | fsoSubLStr);
+        field->SetFilter(GetFilter());
+        return field;
+    };
+    add("FltBaseAcc", "BaseAcc", QStringLiteral("Базовый счет"));
+    // Offered, not applied: templates of every workplace are listed until
+    // the clerk switches the field on.
+    TFltString* place = add("FltPlace", "Place", QStringLiteral("Раб.место"));
+    place->SetRowText(0, GetCurPlace());
+    place->SetIsOn(false);
+}
 
 bool TGridHbo::Selecting() const
 {

@@ -150,6 +150,8 @@ public:
     QAction* NProvs() const { return nProvs_; }
     QAction* NChgMarked() const { return nChgMarked_; }
 
+    // The book's filter gets the base account and workplace fields.
+    void SetRef(TCustomRef* book) override;
     int Execute() override;
     QString GetSelectSql() override;
     void GetColumnDefs(QStringList& lines) override;
@@ -180,6 +182,7 @@ private:
     QAction* nChgMarked_;
     double sum_ = 0;
     bool filling_ = false;
+    bool ownFields_ = false;
 };
 
 // "Проводки шаблонов операций": the lines of the templates listed in the

@@ -5,6 +5,8 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/data/dataset.h"
+#include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltfield.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/util/dates.h"
@@ -325,4 +327,20 @@ TEST_F(TemplateWindows, the_lines_of_the_current_template_are_listed_when_none_i
     SetListRunner(nullptr);
     EXPECT_EQ(shown, (QStringList{QStringLiteral("дб/50"), QStringLiteral("101.1/1"), QStringLiteral("5.401.20/10")}));
     EXPECT_TRUE(l->Grid()->Marks().isEmpty());
+}
+
+TEST_F(TemplateWindows, the_workplace_field_offers_the_workstations_place_and_filters_when_switched_on)
+{
+    Exec(QStringLiteral("UPDATE buhhoper SET Place='БУХ1' WHERE Shifr='2'"));
+    TGridHbo* l = Open();
+    TFltField* place = nullptr;
+    for (int i = 0; i < l->GetFilter()->Count(); ++i)
+        if (l->GetFilter()->Fields(i)->objectName() == QStringLiteral("FltPlace"))
+            place = l->GetFilter()->Fields(i);
+    ASSERT_NE(place, nullptr);
+    EXPECT_EQ(place->GetRowText(0), QStringLiteral("БУХ1"));
+    EXPECT_EQ(Shown().size(), 3);
+    place->SetIsOn(true);
+    l->Reopen();
+    EXPECT_EQ(Shown(), QStringList{QStringLiteral("2")});
 }
