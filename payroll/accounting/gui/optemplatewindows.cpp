@@ -7,12 +7,15 @@
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
+#include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltbits.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltfield.h"
 #include "libmain/filter/fltstring.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/modalrunner.h"
 #include "libmain/records/fldrec.h"
+#include "libmain/refs/books/budgetref.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/settings/lwsqlinifile.h"
@@ -535,6 +538,14 @@ void TGridHbo::SetRef(TCustomRef* book)
     TFltString* place = add("FltPlace", "Place", QStringLiteral("Раб.место"));
     place->SetRowText(0, GetCurPlace());
     place->SetIsOn(false);
+    if (!HboRef() || !HboRef()->HasSrcFin())
+        return;
+    // Templates without a source of financing serve every source.
+    srcFin_ = AddFltSrcFinBits(*GetFilter(), nullptr, GetFilter()->Count(), book->AliasPrefix() + QStringLiteral("SrcFin"));
+    srcFin_->OnSqlValue = [](TFltField* field, const QString& name, QString& value, TReplaceSql& replace) {
+        value = SrcFinTemplateCond(field->GetCondition(), name, field->GetInverted());
+        replace = rsReplace;
+    };
 }
 
 bool TGridHbo::Selecting() const
@@ -637,8 +648,18 @@ void TGridHbo::BeforeOperation(int& code, QVariant& key)
     TGridSpr::BeforeOperation(code, key);
     if (!DataRec())
         return;
-    if (code == kOpAdd)
+    if (code == kOpAdd) {
         DataRec()->FieldByName(QStringLiteral("Plan_Id"))->SetAsString(BuhCurrentPlan());
+        // A new template serves the sources the list is filtered on.
+        if (srcFin_ && srcFin_->IsOn())
+            if (TFldRec* bits = DataRec()->FindField(QStringLiteral("SrcFin"))) {
+                int set = 0;
+                for (int i = 0; i < srcFin_->ItemCount(); ++i)
+                    if (srcFin_->GetItem(i).checked)
+                        set |= srcFin_->GetItem(i).code;
+                bits->SetAsInteger(set);
+            }
+    }
     // A copy carries its source's key to the card, which copies the lines.
     if (code == kOpCopy)
         DataRec()->FieldByName(QStringLiteral("code"))->SetAsVariant(key);

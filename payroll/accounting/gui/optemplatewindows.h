@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QTabWidget;
 class TAccGetText;
+class TFltBits;
 class TDateEdit;
 class TFldComboBox;
 class TLwEditCustom;
@@ -149,6 +150,8 @@ public:
     QWidget* PSum() const { return pSum_; }
     QAction* NProvs() const { return nProvs_; }
     QAction* NChgMarked() const { return nChgMarked_; }
+    // The source-of-financing filter field; nullptr without the column.
+    TFltBits* SrcFinField() const { return srcFin_; }
 
     // The book's filter gets the base account and workplace fields.
     void SetRef(TCustomRef* book) override;
@@ -183,6 +186,7 @@ private:
     double sum_ = 0;
     bool filling_ = false;
     bool ownFields_ = false;
+    TFltBits* srcFin_ = nullptr;
 };
 
 // "Проводки шаблонов операций": the lines of the templates listed in the

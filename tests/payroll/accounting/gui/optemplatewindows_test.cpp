@@ -6,6 +6,7 @@
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/data/dataset.h"
 #include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltbits.h"
 #include "libmain/filter/fltfield.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/settings/lwsqlinifile.h"
@@ -343,4 +344,17 @@ TEST_F(TemplateWindows, the_workplace_field_offers_the_workstations_place_and_fi
     place->SetIsOn(true);
     l->Reopen();
     EXPECT_EQ(Shown(), QStringList{QStringLiteral("2")});
+}
+
+TEST_F(TemplateWindows, a_template_without_a_source_of_financing_is_listed_whatever_kinds_the_filter_ticks)
+{
+    TGridHbo* l = Open();
+    ASSERT_NE(l->SrcFinField(), nullptr);
+    l->SrcFinField()->SetItemChecked(1, true); // "Бюджет"
+    l->Reopen();
+    EXPECT_EQ(Shown(), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    l->SrcFinField()->SetItemChecked(1, false);
+    l->SrcFinField()->SetItemChecked(4, true); // "ЦС и БП"
+    l->Reopen();
+    EXPECT_EQ(Shown(), (QStringList{QStringLiteral("2"), QStringLiteral("3")}));
 }
