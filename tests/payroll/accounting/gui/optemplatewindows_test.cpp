@@ -358,3 +358,34 @@ TEST_F(TemplateWindows, a_template_without_a_source_of_financing_is_listed_whate
     l->Reopen();
     EXPECT_EQ(Shown(), (QStringList{QStringLiteral("2"), QStringLiteral("3")}));
 }
+
+TEST_F(TemplateWindows, a_line_another_clerk_changed_meanwhile_is_not_overwritten)
+{
+    TGridHbo* l = Open();
+    StandOn(QStringLiteral("1"));
+    ModalSteps user;
+    bool stayed = false;
+    user.Then(QStringLiteral("FormHbo"), [&](QWidget* w) {
+        auto* card = static_cast<TFormHbo*>(w);
+        TGridDbo_* lines = card->Lines();
+        lines->Grid()->setFocus();
+        QTest::keyClick(lines->Grid(), Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClick(card, Qt::Key_F10);
+    });
+    user.Then(QStringLiteral("FormDbo"), [&](QWidget* w) {
+        auto* card = static_cast<TFormDbo*>(w);
+        Type(card->EComm(), QStringLiteral("Моя правка"));
+        // The other clerk saves the same line first.
+        Exec(QStringLiteral("UPDATE buhdoper SET Comm='Петрова' WHERE Comm='Половина'"));
+        PressOk(card);
+        stayed = card->isVisible();
+        QTest::keyClick(card, Qt::Key_F10);
+    });
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(user.Done(), 2);
+    EXPECT_TRUE(stayed);
+    EXPECT_FALSE(dialogs_.MessageTexts().isEmpty());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Comm, ',' ORDER BY Code) FROM buhdoper WHERE HCode=1")),
+              QStringLiteral("Петрова,Вся,Десятая"));
+}
