@@ -4,7 +4,6 @@
 #include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
-#include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/modalrunner.h"
@@ -22,7 +21,6 @@
 #include "payroll/refs/coubranches.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
-#include "platform/pg/pgconnection.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -38,6 +36,7 @@ TGridParProv::TGridParProv(QWidget* parent) : TGridTools(parent)
     SetBaseCaption(QStringLiteral("Проводки"));
     setWindowTitle(BaseCaption());
     SetKeyFieldName(QStringLiteral("KeyProv"));
+    TableName = QStringLiteral("BUHPROV");
     DefaultOrderBy = QStringLiteral("Prv.KeyProv");
     lTotal_ = new QLabel(PanelGrid());
     lTotal_->setObjectName(QStringLiteral("LTotal"));
@@ -370,15 +369,10 @@ bool TGridParProv::RunCard(int code, QDialog* card)
     auto* rec = dynamic_cast<TProvRec*>(DataRec());
     if (!rec || code == kOpNone)
         return false;
+    // Several marked postings go in one statement, after the list's question.
     if (code == kOpDelete && Grid()->Marks().size() > 1) {
-        if (!Confirm(QStringLiteral("Удалить отмеченные проводки?")))
-            return false;
         auto query = NewBuhQuery();
-        PgTransaction tx(query->Database()->Connection());
-        const bool done = DeleteMarked(query.get());
-        if (done)
-            tx.Commit();
-        return done;
+        return DeleteMarked(query.get());
     }
     const bool ok = EditPosting(code, *rec, false, AllCou);
     if (ok && code != kOpDelete)

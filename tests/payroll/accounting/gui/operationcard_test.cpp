@@ -384,3 +384,25 @@ TEST_F(OperationCard, an_operation_another_clerk_holds_opens_for_viewing_with_th
     EXPECT_EQ(mode, kOpView);
     EXPECT_FALSE(addEnabled);
 }
+
+TEST_F(DocPostings, marked_postings_are_deleted_together_after_the_question)
+{
+    const int one =
+        Posting(QStringLiteral("LSHPVed"), 77, QStringLiteral("401.20.5"), QStringLiteral("302.11"), QStringLiteral("1"));
+    Posting(QStringLiteral("LSHPVed"), 77, QStringLiteral("101.1"), QStringLiteral("302.11"), QStringLiteral("2"));
+    Posting(QStringLiteral("LSHPVed"), 77, QStringLiteral("101.1"), QStringLiteral("302.11"), QStringLiteral("3"));
+    Posting(QStringLiteral("LSHPVed"), 78, QStringLiteral("101.1"), QStringLiteral("302.11"), QStringLiteral("4"));
+    TGridParProv* l = OpenDoc(1, Currency());
+    l->Grid()->setFocus();
+    QTest::keyClick(l->Grid(), Qt::Key_Down);
+    l->Grid()->SetCurrentRowMarked(true);
+    QTest::keyClick(l->Grid(), Qt::Key_Down);
+    l->Grid()->SetCurrentRowMarked(true);
+    dialogs_.AnswerMessage(mrYes);
+    QTest::keyClick(l->Grid(), Qt::Key_Delete);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(SumPrv::int::text, ',' ORDER BY KeyProv) FROM BUHPROV")),
+              QStringLiteral("1,4"));
+    EXPECT_EQ(l->GetDataSet()->RowCount(), 1);
+    EXPECT_EQ(l->GetDataSet()->FieldValue(QStringLiteral("KeyProv")).toInt(), one);
+    EXPECT_EQ(l->LTotal()->text(), QStringLiteral(" Кол-во проводок : 1 на сумму : 1"));
+}
