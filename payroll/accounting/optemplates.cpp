@@ -168,6 +168,15 @@ QString DocTotalsLine(const TDocPostingTotals& totals, const QString& accountLis
     return line + suffix + QStringLiteral(" счета ") + accountList + QStringLiteral(" : ") + Money(totals.AccountTotal);
 }
 
+TDateTime EarliestDateReg(TLwQuery& query, const TPostingDoc& doc)
+{
+    RunQueryLines(&query, true,
+                  {QStringLiteral("SELECT MIN(DateReg) FROM BUHPROV WHERE ") + DocPostingsCond(QString(), doc)});
+    const TDateTime date = query.IsEmpty() ? TDateTime() : query.Field(0).AsDateTime();
+    query.Close();
+    return date;
+}
+
 int DeleteDocPostings(TLwQuery& query, const TPostingDoc& doc)
 {
     RunQueryLines(&query, false,

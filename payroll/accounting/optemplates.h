@@ -84,6 +84,8 @@ TDocPostingTotals DocPostingTotals(TLwQuery& query, const TPostingDoc& doc, cons
 // дебету", "по кредиту"). Sums in "#,##0.##".
 QString DocTotalsLine(const TDocPostingTotals& totals, const QString& accountList, bool withDeb, bool withCre);
 
+// The earliest registration date of the document's postings (0 without).
+TDateTime EarliestDateReg(TLwQuery& query, const TPostingDoc& doc);
 // Deletes every posting of the document in one statement; answers how many.
 int DeleteDocPostings(TLwQuery& query, const TPostingDoc& doc);
 // Writes the document's number and date into all its postings in one

@@ -369,8 +369,16 @@ bool TGridParProv::RunCard(int code, QDialog* card)
     auto* rec = dynamic_cast<TProvRec*>(DataRec());
     if (!rec || code == kOpNone)
         return false;
-    // Several marked postings go in one statement, after the list's question.
+    // Several marked postings go in one statement, after the list's question;
+    // none while one of them lies in the closed period.
     if (code == kOpDelete && Grid()->Marks().size() > 1) {
+        TLwDataSet* data = GetDataSet();
+        const int dateReg = data->FieldIndex(QStringLiteral("DateReg"));
+        for (int mark : Grid()->Marks())
+            if (const int row = data->BookmarkRow(mark); row >= 0)
+                if (!CheckPostingDate(GetBudCode(), QStringLiteral("Дата регистрации"),
+                                      data->RowValue(row, dateReg).value<TDateTime>()))
+                    return false;
         auto query = NewBuhQuery();
         return DeleteMarked(query.get());
     }

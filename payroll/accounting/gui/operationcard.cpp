@@ -6,6 +6,8 @@
 #include "libmain/forms/modalrunner.h"
 #include "libmain/records/fldrec.h"
 #include "payroll/accounting/buhsection.h"
+#include "payroll/accounting/buhsql.h"
+#include "payroll/accounting/optemplates.h"
 #include "payroll/accounting/buhtables.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
@@ -188,6 +190,18 @@ QString TFormProvs::GetLockKind(TTableRec* rec) const
 QVariant TFormProvs::GetKeyValue() const
 {
     return GetRec() ? GetRec()->FieldByName(QStringLiteral("KeyProv"))->GetValue() : QVariant(0);
+}
+
+bool TFormProvs::CanSave()
+{
+    if (!TChildFormAvto::CanSave())
+        return false;
+    if (Mode() != kOpDelete || !PageHasRows())
+        return true;
+    // Postings of a closed period stay: their balances are closed.
+    auto query = NewBuhQuery();
+    return CheckPostingDate(Prov()->FieldByName(QStringLiteral("BudCode"))->GetAsInteger(),
+                            QStringLiteral("Дата регистрации"), EarliestDateReg(*query, Postings()->Doc()));
 }
 
 bool TFormProvs::ApplyRec(int state, TTableRec* rec)

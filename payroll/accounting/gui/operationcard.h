@@ -48,6 +48,7 @@ public:
     void BindControls() override;
     QString GetLockKind(TTableRec* rec) const override;
     QVariant GetKeyValue() const override;
+    bool CanSave() override;
     bool ApplyRec(int state, TTableRec* rec) override;
     void CancelRec(int state, TTableRec* rec) override;
 

@@ -406,3 +406,20 @@ TEST_F(DocPostings, marked_postings_are_deleted_together_after_the_question)
     EXPECT_EQ(l->GetDataSet()->FieldValue(QStringLiteral("KeyProv")).toInt(), one);
     EXPECT_EQ(l->LTotal()->text(), QStringLiteral(" Кол-во проводок : 1 на сумму : 1"));
 }
+
+TEST_F(OperationCard, an_operation_of_the_closed_period_is_not_deleted)
+{
+    const int first = Operation(QStringLiteral("2023-12-20"));
+    TProvRec rec;
+    Read(rec, first);
+    bool stayed = false;
+    Drive([&](QDialog& d) {
+        PressOk(&d);
+        stayed = d.isVisible();
+    });
+    EXPECT_FALSE(EditOperation(kOpDelete, rec));
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(dialogs_.MessageTexts(),
+              QStringList{QStringLiteral("Дата регистрации меньше даты\nпоследнего закрытого периода проводок")});
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM BUHPROV")), QStringLiteral("3"));
+}
