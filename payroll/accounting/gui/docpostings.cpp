@@ -1,5 +1,6 @@
 #include "payroll/accounting/gui/docpostings.h"
 
+#include "libmain/comp/dmbmp.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/data/dataset.h"
@@ -47,6 +48,8 @@ TGridParProv::TGridParProv(QWidget* parent) : TGridTools(parent)
     btnTempl_ = new QAction(QStringLiteral("По шаблону"), this);
     btnTempl_->setObjectName(QStringLiteral("BtnTempl"));
     btnTempl_->setToolTip(QStringLiteral("Добавить проводки по шаблону"));
+    // The tool bar's own style: the image of "Добавить" beside the text.
+    DMBmp().SetItemImage(btnTempl_, 43);
     // The list does not switch it: the budget and the add right decide
     // (UpdateActions).
     ButtonBar()->insertAction(ButtonBar()->actions().value(1), btnTempl_);
