@@ -3,6 +3,7 @@
 #include "payroll/absence/gui/gridabsence.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/gui/formbuhini.h"
+#include "payroll/accounting/gui/optemplatewindows.h"
 #include "payroll/reports/gui/formfltrl.h"
 #include "payroll/reports/gui/gridsrspis.h"
 #include "payroll/reports/gui/lssvodset.h"
@@ -23,6 +24,7 @@ TProgramSetup WholeWagebookProgram()
         if (own)
             own();
         RegisterBuhWindows();
+        RegisterOpTemplateWindows();
     };
     RegisterSheetCommands();
     RegisterBankRegistryCommands();
