@@ -3,8 +3,10 @@
 #include "payroll/absence/gui/gridabsence.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/gui/formbuhini.h"
+#include "payroll/accounting/gui/optemplatewindows.h"
 #include "payroll/reports/gui/empsummarywindows.h"
 #include "payroll/reports/gui/formfltrl.h"
+#include "payroll/reports/gui/gridsrspis.h"
 #include "payroll/reports/gui/lssvodset.h"
 #include "payroll/reports/gui/svrepform.h"
 #include "payroll/sheets/gui/registries/gridbankexporthdr.h"
@@ -24,12 +26,14 @@ TProgramSetup WholeWagebookProgram()
         if (own)
             own();
         RegisterBuhWindows();
+        RegisterOpTemplateWindows();
     };
     RegisterSheetCommands();
     RegisterBankRegistryCommands();
     RegisterAbsenceCommands();
     RegisterPaySlipCommands();
     RegisterLSSvodSet();
+    RegisterSrSpis();
     RegisterSvodSheets();
     RegisterEmpSummaryCommands();
     return setup;
