@@ -20,6 +20,7 @@
 #include "platform/dialogs.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
@@ -113,6 +114,14 @@ TSvodRepItem* TSvodRep::AddFromRecord(const TLwQuery& record)
 TSvodRep& SvodRep()
 {
     static TSvodRep rep;
+    // The items' filters keep their configurations while the settings
+    // still exist: they go when the program ends, not with the statics.
+    static const bool clearedAtQuit = [] {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, [] { SvodRep().Clear(); });
+        return true;
+    }();
+    Q_UNUSED(clearedAtQuit);
     return rep;
 }
 
