@@ -23,6 +23,8 @@
 #include "payroll/reports/gui/qgrpedtform.h"
 #include "payroll/reports/gui/svodcolumns.h"
 #include "payroll/reports/svoddefs.h"
+#include "payroll/work/svodsheets.h"
+#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/paydatabase.h"
 #include "tests/payroll/reports/svodfixture.h"
 #include "tests/libmain/print/engine/pagereader.h"
@@ -369,4 +371,25 @@ TEST_F(SvodWindows, the_column_list_names_codes_and_types_and_a_new_sheet_starts
     EXPECT_EQ(rec.FieldByName(QStringLiteral("Nulls"))->GetAsInteger(), 0);
     EXPECT_EQ(rec.FieldByName(QStringLiteral("ShowSums"))->GetAsInteger(), 1);
     sheets.SetDataRecord(nullptr);
+}
+
+TEST_F(SvodWindows, the_main_menus_sheet_opens_its_run_window)
+{
+    const auto hook = OpenSvodSheetHook();
+    const TSvodRefWindows windows = SvodRefWindows();
+    RegisterSvodSheets();
+    ASSERT_TRUE(bool(OpenSvodSheetHook()));
+    EXPECT_EQ(SvodRefWindows().Card, QStringLiteral("TFormHSvod"));
+    QString title;
+    ModalSteps user;
+    user.Then(QStringLiteral("SvRepForm"), [&](QWidget* w) {
+        title = w->windowTitle();
+        QTest::mouseClick(static_cast<TSvRepForm*>(w)->BtnCancel(), Qt::LeftButton);
+    });
+    user.Start();
+    OpenSvodSheetHook()(sheet);
+    EXPECT_EQ(user.Done(), 1);
+    EXPECT_EQ(title, QStringLiteral("Свод «О'Нил»; --"));
+    OpenSvodSheetHook() = hook;
+    SvodRefWindows() = windows;
 }
