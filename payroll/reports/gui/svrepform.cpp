@@ -3,6 +3,8 @@
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltfield.h"
+#include "libmain/filter/fltselect.h"
 #include "libmain/filter/gui/fltform.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/modalrunner.h"
@@ -106,6 +108,19 @@ TSvodRepItem* TSvodRep::AddFromRecord(const TLwQuery& record)
     auto* employees = new TZpEmpFilter(*item->Filter);
     employees->SetZoomed(false);
     item->Filter->SetIdent(QStringLiteral("SvodReport_") + QString::number(item->ID));
+    if (item->IsShortFlt) {
+        // The short filter leaves the user the results' category alone.
+        auto hide = [](TFltField* field) {
+            field->SetIsOn(false);
+            field->SetNotifyFlag(false);
+        };
+        for (int i = 0; i < item->Filter->Count(); ++i)
+            if (TFltField* field = item->Filter->Fields(i); field != results)
+                hide(field);
+        for (int i = 0; i < results->SubCount(); ++i)
+            if (TFltField* field = results->SubFields(i); field != results->FltKat())
+                hide(field);
+    }
     TSvodRepItem* added = item.get();
     items_[added->ID] = std::move(item);
     return added;

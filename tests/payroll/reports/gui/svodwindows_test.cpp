@@ -6,6 +6,7 @@
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltfield.h"
 #include "libmain/memtable/mtable.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/print/gui/gridtoexcel.h"
@@ -392,4 +393,28 @@ TEST_F(SvodWindows, the_main_menus_sheet_opens_its_run_window)
     EXPECT_EQ(title, QStringLiteral("Свод «О'Нил»; --"));
     OpenSvodSheetHook() = hook;
     SvodRefWindows() = windows;
+}
+
+TEST_F(SvodWindows, a_sheet_with_the_short_filter_takes_its_own_kinds_and_offers_only_the_category)
+{
+    Exec(QStringLiteral("UPDATE ZpHSvod SET IsShortFlt=1, MYType=1, GrpType=1 WHERE ID=%1").arg(sheet));
+    program->WriteString(QStringLiteral("Сводные ведомости"), QStringLiteral("Своды_") + QString::number(sheet),
+                         QStringLiteral("0;0"));
+    TSvodRepItem* item = Item();
+    EXPECT_TRUE(item->IsShortFlt);
+    EXPECT_EQ(item->MYType, 1);
+    EXPECT_EQ(item->GrpType, 1);
+    QStringList offered;
+    // What the user sees: the fields shown, in the groups shown.
+    std::function<void(TFltField*)> walk = [&](TFltField* field) {
+        if (!field->UsrVisible())
+            return;
+        if (field->SubCount() == 0)
+            offered << field->Title();
+        for (int i = 0; i < field->SubCount(); ++i)
+            walk(field->SubFields(i));
+    };
+    for (int i = 0; i < item->Filter->Count(); ++i)
+        walk(item->Filter->Fields(i));
+    EXPECT_EQ(offered, QStringList{QStringLiteral("Категория")});
 }
