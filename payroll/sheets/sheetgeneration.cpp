@@ -79,20 +79,27 @@ public:
         });
     }
 
+    // The employees go to the server once, as an array parameter, into a
+    // table of the session that every statement of the run joins.
     void ForEmployees(const QList<int>& employees)
     {
+        if (employees.isEmpty())
+            return;
         QStringList keys;
         for (int key : employees)
             keys << QString::number(key);
-        const QString list = keys.join(u',');
-        if (list.isEmpty())
-            return;
+        c_.Exec(QStringLiteral("DROP TABLE IF EXISTS gsList"));
+        c_.ExecParams(QStringLiteral("CREATE TEMP TABLE gsList ON COMMIT DROP AS"
+                                     " SELECT DISTINCT unnest($1::int[]) AS EmpCode"),
+                      {u'{' + keys.join(u',') + u'}'});
+        const QString list = QStringLiteral("SELECT EmpCode FROM gsList");
         const int s = p_.Ved != 0 ? p_.Ved : p_.Podr;
         const int sbdSrc = p_.Ved != 0 ? 1 : 0;
         const QString subdivisions = SubdivisionList();
-        QList<int> budgets = Budgets(p_.ClcID, QStringLiteral("EmpCode"), list);
+        const QList<int> budgets = Budgets(p_.ClcID, QStringLiteral("EmpCode"), list);
         for (int bud : budgets)
             Pair([&](int clc) { return MakeSheet(clc, bud, s, sbdSrc, subdivisions, list); });
+        c_.Exec(QStringLiteral("DROP TABLE gsList"));
     }
 
 private:
@@ -198,10 +205,20 @@ private:
                                              " AND r.CalcMY=") +
                               M + QStringLiteral(" AND r.ClcID=") + C + QStringLiteral(" AND r.Bud=") + B +
                               QStringLiteral(" AND r.NuCode=") + SqlInt(p_.NuCode) + QStringLiteral("),0)");
+        // Who is closed for the month is left out: by hand (his mark names
+        // no sheet), or by a line on a sheet of this budget. His results of
+        // another budget still reach that budget's sheet: the mark carries
+        // no budget.
+        const QString taken =
+            QStringLiteral(" AND Clc.VedCode>0 AND (NOT EXISTS (SELECT 1 FROM LSHPVed H WHERE H.VedKey=Clc.VedCode)"
+                           " OR EXISTS (SELECT 1 FROM LSLPVed L JOIN LSHPVed H ON H.VedKey=L.VedCode"
+                           " WHERE L.EmpCode=gsEmp.EmpCode AND H.ClcID=") +
+            C + QStringLiteral(" AND H.Bud=") + B + QStringLiteral(" AND (H.VedPer=") + M +
+            QStringLiteral(" OR H.VedKey=Clc.VedCode)))");
         c_.Exec(select +
                 QStringLiteral(";DELETE FROM gsEmp USING ZpClcEmp Clc WHERE gsEmp.EmpCode=Clc.EmpCode AND Clc.CalcMY=") +
-                M + QStringLiteral(" AND Clc.ClcID=") + C +
-                QStringLiteral(" AND Clc.VedCode>0;"
+                M + QStringLiteral(" AND Clc.ClcID=") + C + taken +
+                QStringLiteral(";"
                                "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) SELECT ") +
                 K + QStringLiteral(", t.EmpCode, ") + toPay + QStringLiteral(" FROM gsEmp t WHERE ") + toPay +
                 QStringLiteral("<>0 OR EXISTS (SELECT 1 FROM ZpRez r LEFT JOIN ZpNu N ON N.Code=r.NuCode"
@@ -223,10 +240,13 @@ private:
             return 0;
         }
         c_.Exec(QStringLiteral("RELEASE SAVEPOINT lw_sheet"));
-        c_.Exec(QStringLiteral("UPDATE LSHPVed Hdr SET SalSum=t.s, PaySum=t.p, DepSum=t.d FROM (SELECT"
-                               " COALESCE(SUM(SalSum),0) s, COALESCE(SUM(PaySum),0) p, COALESCE(SUM(DepSum),0) d"
-                               " FROM LSLPVed WHERE VedCode=") +
-                K + QStringLiteral(") t WHERE Hdr.VedKey=") + K);
+        const PgResult number = c_.Exec(
+            QStringLiteral("UPDATE LSHPVed Hdr SET SalSum=t.s, PaySum=t.p, DepSum=t.d FROM (SELECT"
+                           " COALESCE(SUM(SalSum),0) s, COALESCE(SUM(PaySum),0) p, COALESCE(SUM(DepSum),0) d"
+                           " FROM LSLPVed WHERE VedCode=") +
+            K + QStringLiteral(") t WHERE Hdr.VedKey=") + K + QStringLiteral(" RETURNING Hdr.VedNum"));
+        if (p_.Postings)
+            PostStatement(c_, key, number.TextAt(0, 0).trimmed(), p_.VedDate, p_.VedPer, p_.PostingContext);
         ++result.Count;
         return key;
     }
@@ -242,13 +262,17 @@ namespace {
 
 QString NumberRefusal(PgConnection& connection, const TSheetGenParams& params)
 {
+    // The lines pay the calculation month's results: a sheet named after
+    // another month would pay them under a wrong period.
+    if (!params.VedPer.IsZero() && !params.CalcMonth.IsZero() &&
+        (params.VedPer.ToQDate().year() != params.CalcMonth.ToQDate().year() ||
+         params.VedPer.ToQDate().month() != params.CalcMonth.ToQDate().month()))
+        return kSheetPeriodRefusal;
     if (!params.VedNum.trimmed().isEmpty() &&
         SheetNumberExists(connection, params.Ruz, 0, params.VedNum.trimmed(), params.VedPer))
-        return QStringLiteral("Есть ведомость с таким же номером!");
+        return kSheetNumberRefusal;
     return QString();
 }
-
-const QString kChildRefusal = QStringLiteral("Генерация по дочерним расчетам невозможна");
 
 } // namespace
 
@@ -265,9 +289,10 @@ TSheetGenResult GenerateSheets(PgConnection& connection, const TSheetGenParams& 
                     SqlInt(params.Place) + u')');
     Generation run(connection, params);
     if (run.ParentOf(params.ClcID) != 0) {
-        refused.Refusal = kChildRefusal;
+        refused.Refusal = kSheetChildRefusal;
         return refused;
     }
+    run.result.HasChild = run.ChildOf(params.ClcID) != 0;
     if (employees)
         run.ForEmployees(*employees);
     else if (params.Podr != 0 || params.Ved != 0)
@@ -278,7 +303,8 @@ TSheetGenResult GenerateSheets(PgConnection& connection, const TSheetGenParams& 
     return run.result;
 }
 
-TSheetGenCalcPlan PlanSheetGenCalc(PgConnection& connection, const TSheetGenParams& params)
+TSheetGenCalcPlan PlanSheetGenCalc(PgConnection& connection, const TSheetGenParams& params,
+                                   const QList<int>* employees)
 {
     TSheetGenCalcPlan plan;
     plan.Refusal = NumberRefusal(connection, params);
@@ -286,11 +312,20 @@ TSheetGenCalcPlan PlanSheetGenCalc(PgConnection& connection, const TSheetGenPara
         return plan;
     const Generation run(connection, params);
     if (run.ParentOf(params.ClcID) != 0) {
-        plan.Refusal = kChildRefusal;
+        plan.Refusal = kSheetChildRefusal;
         return plan;
     }
-    plan.Everyone = params.Podr == 0 && params.Ved == 0;
-    if (!plan.Everyone) {
+    if (employees) {
+        QStringList keys;
+        for (int key : *employees)
+            keys << QString::number(key);
+        plan.Subdivisions = keys.join(u',');
+        plan.ListIsKeys = true;
+        if (plan.Subdivisions.isEmpty())
+            return plan;
+    } else if (params.Podr == 0 && params.Ved == 0) {
+        plan.Everyone = true;
+    } else {
         plan.Subdivisions = run.SubdivisionList();
         // A subdivision without employees or an unknown group: nobody.
         if (plan.Subdivisions.isEmpty())
