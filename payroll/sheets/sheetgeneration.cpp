@@ -156,7 +156,9 @@ private:
     {
         const int parent = make(p_.ClcID);
         int child = 0;
-        if (const int childClc = ChildOf(p_.ClcID); childClc != 0)
+        if (childClc_ < 0)
+            childClc_ = ChildOf(p_.ClcID);
+        if (const int childClc = childClc_; childClc != 0)
             child = make(childClc);
         if (parent != 0 && child != 0 && parent != child)
             c_.Exec(QStringLiteral("INSERT INTO TblToTbl (SrcId, SrcTbl, DstId, DstTbl) VALUES (") + SqlInt(parent) +
@@ -164,10 +166,59 @@ private:
         Keep(result.First, child != 0 ? child : parent);
     }
 
-    // One sheet: header, lines, marks and expense items; 0 when no
-    // employee qualifies (the header is not kept).
+    // One sheet: its lines worked out first, then (when anyone is paid) the
+    // header, the lines, the marks and the expense items; 0 when no
+    // employee qualifies (no header is made).
     int MakeSheet(int clc, int bud, int s, int sbdSrc, const QString& subdivisions, const QString& employees)
     {
+        const QString M = SqlDate(p_.CalcMonth), C = SqlInt(clc), B = SqlInt(bud);
+        // Who has results of the month, calculation, place and budget in
+        // the subdivisions (or among the employees given).
+        QString chosen = QStringLiteral("SELECT Rez.EmpCode FROM ZpRez Rez JOIN ZpEmp Emp ON Emp.KeyEmp=Rez.EmpCode"
+                                        " WHERE Rez.CalcMY=") +
+                         M + QStringLiteral(" AND Rez.ClcID=") + C + QStringLiteral(" AND Rez.Place=") +
+                         SqlInt(p_.Place) + QStringLiteral(" AND Rez.Bud=") + B;
+        if (!employees.isEmpty())
+            chosen += QStringLiteral(" AND Rez.EmpCode IN (") + employees + u')';
+        else
+            chosen += QStringLiteral(" AND Rez.Podr IN (") +
+                      (subdivisions.isEmpty() ? QStringLiteral("NULL") : subdivisions) + u')';
+        if (p_.AccountFilter == 1)
+            chosen += QStringLiteral(" AND COALESCE(Emp.Account,'')<>''");
+        else if (p_.AccountFilter == 2)
+            chosen += QStringLiteral(" AND COALESCE(Emp.Account,'')=''");
+        if (p_.SeveralBanks)
+            chosen += QStringLiteral(" AND COALESCE(Emp.BankId,0)=") + SqlInt(p_.BankId > 0 ? p_.BankId : 0);
+        // Who is closed for the month is left out: by hand (his mark names
+        // no sheet), or by a line on a sheet of this budget. His results of
+        // another budget still reach that budget's sheet: the mark carries
+        // no budget.
+        const QString taken =
+            QStringLiteral("SELECT 1 FROM ZpClcEmp Clc WHERE Clc.EmpCode=r.EmpCode AND Clc.CalcMY=") + M +
+            QStringLiteral(" AND Clc.ClcID=") + C +
+            QStringLiteral(" AND Clc.VedCode>0 AND (NOT EXISTS (SELECT 1 FROM LSHPVed H WHERE H.VedKey=Clc.VedCode)"
+                           " OR EXISTS (SELECT 1 FROM LSLPVed L JOIN LSHPVed H ON H.VedKey=L.VedCode"
+                           " WHERE L.EmpCode=r.EmpCode AND H.ClcID=") +
+            C + QStringLiteral(" AND H.Bud=") + B + QStringLiteral(" AND (H.VedPer=") + M +
+            QStringLiteral(" OR H.VedKey=Clc.VedCode)))");
+        // A line pays the "to pay" total of the budget (of any place and
+        // subdivision); it is made also for a zero total when any accrual,
+        // deduction, transfer or sick pay is not zero.
+        const QString toPay = QStringLiteral("COALESCE(SUM(r.Rez) FILTER (WHERE r.NuCode=") + SqlInt(p_.NuCode) +
+                              QStringLiteral("),0)");
+        const int lines =
+            c_.Exec(QStringLiteral("DELETE FROM gsEmp;INSERT INTO gsEmp (EmpCode, SalSum) SELECT r.EmpCode, ") + toPay +
+                    QStringLiteral(" FROM ZpRez r LEFT JOIN ZpNu N ON N.Code=r.NuCode WHERE r.CalcMY=") + M +
+                    QStringLiteral(" AND r.ClcID=") + C + QStringLiteral(" AND r.Bud=") + B +
+                    QStringLiteral(" AND r.EmpCode IN (") + chosen + QStringLiteral(") AND NOT EXISTS (") + taken +
+                    QStringLiteral(") GROUP BY r.EmpCode HAVING ") + toPay +
+                    QStringLiteral("<>0 OR COALESCE(bool_or((N.NuType IN (1,2,3) OR N.Code=") +
+                    SqlInt(p_.NewBolCode) +
+                    QStringLiteral(") AND COALESCE(r.Rez,0)<>0),false);SELECT COUNT(*) FROM gsEmp"))
+                .TextAt(0, 0)
+                .toInt();
+        if (lines == 0)
+            return 0;
         TSheetHeader header;
         header.VedNum = number_;
         number_.clear();
@@ -182,66 +233,20 @@ private:
         header.KasCode = p_.MakeCode;
         header.BuhCode = p_.CheckCode;
         header.Comm = p_.Comm;
-        // A header that finds no one to pay is taken back with the
-        // savepoint: the generating clerk needs no right to delete sheets.
-        c_.Exec(QStringLiteral("SAVEPOINT lw_sheet"));
         const int key = InsertSheetHeader(c_, p_.Ruz, header);
-        const QString K = SqlInt(key), M = SqlDate(p_.CalcMonth), C = SqlInt(clc), B = SqlInt(bud);
-        QString select = QStringLiteral("CREATE TEMP TABLE gsEmp ON COMMIT DROP AS SELECT DISTINCT Rez.EmpCode"
-                                        " FROM ZpRez Rez JOIN ZpEmp Emp ON Emp.KeyEmp=Rez.EmpCode WHERE Rez.CalcMY=") +
-                         M + QStringLiteral(" AND Rez.ClcID=") + C + QStringLiteral(" AND Rez.Place=") +
-                         SqlInt(p_.Place) + QStringLiteral(" AND Rez.Bud=") + B;
-        if (!employees.isEmpty())
-            select += QStringLiteral(" AND Rez.EmpCode IN (") + employees + u')';
-        else
-            select += QStringLiteral(" AND Rez.Podr IN (") + (subdivisions.isEmpty() ? QStringLiteral("NULL") : subdivisions) + u')';
-        if (p_.AccountFilter == 1)
-            select += QStringLiteral(" AND COALESCE(Emp.Account,'')<>''");
-        else if (p_.AccountFilter == 2)
-            select += QStringLiteral(" AND COALESCE(Emp.Account,'')=''");
-        if (p_.SeveralBanks)
-            select += QStringLiteral(" AND COALESCE(Emp.BankId,0)=") + SqlInt(p_.BankId > 0 ? p_.BankId : 0);
-        const QString toPay = QStringLiteral("COALESCE((SELECT SUM(r.Rez) FROM ZpRez r WHERE r.EmpCode=t.EmpCode"
-                                             " AND r.CalcMY=") +
-                              M + QStringLiteral(" AND r.ClcID=") + C + QStringLiteral(" AND r.Bud=") + B +
-                              QStringLiteral(" AND r.NuCode=") + SqlInt(p_.NuCode) + QStringLiteral("),0)");
-        // Who is closed for the month is left out: by hand (his mark names
-        // no sheet), or by a line on a sheet of this budget. His results of
-        // another budget still reach that budget's sheet: the mark carries
-        // no budget.
-        const QString taken =
-            QStringLiteral(" AND Clc.VedCode>0 AND (NOT EXISTS (SELECT 1 FROM LSHPVed H WHERE H.VedKey=Clc.VedCode)"
-                           " OR EXISTS (SELECT 1 FROM LSLPVed L JOIN LSHPVed H ON H.VedKey=L.VedCode"
-                           " WHERE L.EmpCode=gsEmp.EmpCode AND H.ClcID=") +
-            C + QStringLiteral(" AND H.Bud=") + B + QStringLiteral(" AND (H.VedPer=") + M +
-            QStringLiteral(" OR H.VedKey=Clc.VedCode)))");
-        c_.Exec(select +
-                QStringLiteral(";DELETE FROM gsEmp USING ZpClcEmp Clc WHERE gsEmp.EmpCode=Clc.EmpCode AND Clc.CalcMY=") +
-                M + QStringLiteral(" AND Clc.ClcID=") + C + taken +
-                QStringLiteral(";"
-                               "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) SELECT ") +
-                K + QStringLiteral(", t.EmpCode, ") + toPay + QStringLiteral(" FROM gsEmp t WHERE ") + toPay +
-                QStringLiteral("<>0 OR EXISTS (SELECT 1 FROM ZpRez r LEFT JOIN ZpNu N ON N.Code=r.NuCode"
-                               " WHERE r.EmpCode=t.EmpCode AND r.CalcMY=") +
-                M + QStringLiteral(" AND r.ClcID=") + C + QStringLiteral(" AND r.Bud=") + B +
-                QStringLiteral(" AND (N.NuType IN (1,2,3) OR N.Code=") + SqlInt(p_.NewBolCode) +
-                QStringLiteral(") AND COALESCE(r.Rez,0)<>0) ORDER BY t.EmpCode;"
-                               "UPDATE ZpRez Dst SET ShzCode=") +
-                SqlInt(p_.ShzCode) + QStringLiteral(" FROM gsEmp t WHERE t.EmpCode=Dst.EmpCode AND Dst.CalcMY=") + M +
-                QStringLiteral(" AND Dst.ClcID=") + C +
-                QStringLiteral(";INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode, ChgDate)"
-                               " SELECT DISTINCT EmpCode, ") +
-                M + QStringLiteral("::date,") + C + u',' + K +
-                QStringLiteral(", localtimestamp FROM LSLPVed WHERE VedCode=") + K +
-                QStringLiteral(" ON CONFLICT (EmpCode, CalcMY, ClcID) DO UPDATE SET VedCode=EXCLUDED.VedCode;"
-                               "DROP TABLE gsEmp"));
-        if (c_.Exec(QStringLiteral("SELECT COUNT(*) FROM LSLPVed WHERE VedCode=") + K).TextAt(0, 0).toInt() == 0) {
-            c_.Exec(QStringLiteral("ROLLBACK TO SAVEPOINT lw_sheet"));
-            return 0;
-        }
-        c_.Exec(QStringLiteral("RELEASE SAVEPOINT lw_sheet"));
+        const QString K = SqlInt(key);
+        // The index on the results' employees serves the expense item.
         const PgResult number = c_.Exec(
-            QStringLiteral("UPDATE LSHPVed Hdr SET SalSum=t.s, PaySum=t.p, DepSum=t.d FROM (SELECT"
+            QStringLiteral("INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) SELECT ") + K +
+            QStringLiteral(", EmpCode, SalSum FROM gsEmp ORDER BY EmpCode;"
+                           "UPDATE ZpRez Dst SET ShzCode=") +
+            SqlInt(p_.ShzCode) + QStringLiteral(" WHERE Dst.EmpCode=ANY(ARRAY(SELECT EmpCode FROM gsEmp)) AND Dst.CalcMY=") +
+            M + QStringLiteral(" AND Dst.ClcID=") + C +
+            QStringLiteral(";INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode, ChgDate) SELECT EmpCode, ") + M +
+            QStringLiteral("::date,") + C + u',' + K +
+            QStringLiteral(", localtimestamp FROM gsEmp"
+                           " ON CONFLICT (EmpCode, CalcMY, ClcID) DO UPDATE SET VedCode=EXCLUDED.VedCode;"
+                           "UPDATE LSHPVed Hdr SET SalSum=t.s, PaySum=t.p, DepSum=t.d FROM (SELECT"
                            " COALESCE(SUM(SalSum),0) s, COALESCE(SUM(PaySum),0) p, COALESCE(SUM(DepSum),0) d"
                            " FROM LSLPVed WHERE VedCode=") +
             K + QStringLiteral(") t WHERE Hdr.VedKey=") + K + QStringLiteral(" RETURNING Hdr.VedNum"));
@@ -254,6 +259,7 @@ private:
     PgConnection& c_;
     const TSheetGenParams& p_;
     QString number_;
+    int childClc_ = -1; // read once per run
 };
 
 } // namespace
@@ -292,6 +298,9 @@ TSheetGenResult GenerateSheets(PgConnection& connection, const TSheetGenParams& 
         refused.Refusal = kSheetChildRefusal;
         return refused;
     }
+    // The working list of each sheet, made once for the run.
+    connection.Exec(QStringLiteral("DROP TABLE IF EXISTS gsEmp;"
+                                   "CREATE TEMP TABLE gsEmp (EmpCode int PRIMARY KEY, SalSum numeric(19,4)) ON COMMIT DROP"));
     run.result.HasChild = run.ChildOf(params.ClcID) != 0;
     if (employees)
         run.ForEmployees(*employees);
@@ -299,6 +308,7 @@ TSheetGenResult GenerateSheets(PgConnection& connection, const TSheetGenParams& 
         run.ForSubdivisions(params.Ved != 0 ? params.Ved : params.Podr, params.Ved != 0 ? 1 : 0, run.SubdivisionList());
     else
         run.ForAllSubdivisions();
+    connection.Exec(QStringLiteral("DROP TABLE gsEmp"));
     transaction.Commit();
     return run.result;
 }
