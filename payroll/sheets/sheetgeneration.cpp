@@ -47,10 +47,8 @@ public:
     // subdivisions, then the subdivisions left, each alone.
     void ForAllSubdivisions()
     {
-        QStringList left = Column(c_.Exec(QStringLiteral("SELECT DISTINCT Podr FROM ZpRez WHERE CalcMY=") +
-                                          SqlDate(p_.CalcMonth) + QStringLiteral(" AND Place=") + SqlInt(p_.Place) +
-                                          QStringLiteral(" AND ClcID=") + SqlInt(p_.ClcID) +
-                                          QStringLiteral(" AND Podr IS NOT NULL ORDER BY Podr")));
+        QStringList left = Column(c_.Exec(QStringLiteral("SELECT DISTINCT Podr FROM gsRez WHERE ClcID=") +
+                                          SqlInt(p_.ClcID) + QStringLiteral(" AND Podr IS NOT NULL ORDER BY Podr")));
         if (left.isEmpty())
             return;
         const PgResult groups = c_.Exec(QStringLiteral("SELECT Codes, ID FROM ZpRpt WHERE Type=10 AND Kind=") +
@@ -135,9 +133,8 @@ private:
     {
         if (p_.Bud != 0)
             return {p_.Bud};
-        const PgResult r = c_.Exec(QStringLiteral("SELECT DISTINCT Bud FROM ZpRez WHERE CalcMY=") +
-                                   SqlDate(p_.CalcMonth) + QStringLiteral(" AND Place=") + SqlInt(p_.Place) +
-                                   QStringLiteral(" AND ClcID=") + SqlInt(clc) + QStringLiteral(" AND Bud>0 AND ") +
+        const PgResult r = c_.Exec(QStringLiteral("SELECT DISTINCT Bud FROM gsRez WHERE ClcID=") + SqlInt(clc) +
+                                   QStringLiteral(" AND Bud>0 AND ") +
                                    column + QStringLiteral(" IN (") + list + QStringLiteral(") ORDER BY Bud"));
         QList<int> out;
         for (int i = 0; i < r.RowCount(); ++i)
@@ -174,10 +171,9 @@ private:
         const QString M = SqlDate(p_.CalcMonth), C = SqlInt(clc), B = SqlInt(bud);
         // Who has results of the month, calculation, place and budget in
         // the subdivisions (or among the employees given).
-        QString chosen = QStringLiteral("SELECT Rez.EmpCode FROM ZpRez Rez JOIN ZpEmp Emp ON Emp.KeyEmp=Rez.EmpCode"
-                                        " WHERE Rez.CalcMY=") +
-                         M + QStringLiteral(" AND Rez.ClcID=") + C + QStringLiteral(" AND Rez.Place=") +
-                         SqlInt(p_.Place) + QStringLiteral(" AND Rez.Bud=") + B;
+        QString chosen = QStringLiteral("SELECT Rez.EmpCode FROM gsRez Rez JOIN ZpEmp Emp ON Emp.KeyEmp=Rez.EmpCode"
+                                        " WHERE Rez.ClcID=") +
+                         C + QStringLiteral(" AND Rez.Bud=") + B;
         if (!employees.isEmpty())
             chosen += QStringLiteral(" AND Rez.EmpCode IN (") + employees + u')';
         else
@@ -298,17 +294,29 @@ TSheetGenResult GenerateSheets(PgConnection& connection, const TSheetGenParams& 
         refused.Refusal = kSheetChildRefusal;
         return refused;
     }
-    // The working list of each sheet, made once for the run.
+    // The working list of each sheet, made once for the run; and who has
+    // results of the month and place in which subdivision and budget: the
+    // month's results are read once, not once a sheet.
+    const int child = run.ChildOf(params.ClcID);
+    QString calcs = SqlInt(params.ClcID);
+    if (child != 0)
+        calcs += u',' + SqlInt(child);
     connection.Exec(QStringLiteral("DROP TABLE IF EXISTS gsEmp;"
-                                   "CREATE TEMP TABLE gsEmp (EmpCode int PRIMARY KEY, SalSum numeric(19,4)) ON COMMIT DROP"));
-    run.result.HasChild = run.ChildOf(params.ClcID) != 0;
+                                   "CREATE TEMP TABLE gsEmp (EmpCode int PRIMARY KEY, SalSum numeric(19,4)) ON COMMIT DROP;"
+                                   "DROP TABLE IF EXISTS gsRez;"
+                                   "CREATE TEMP TABLE gsRez ON COMMIT DROP AS SELECT DISTINCT ClcID, Bud, Podr, EmpCode"
+                                   " FROM ZpRez WHERE CalcMY=") +
+                    SqlDate(params.CalcMonth) + QStringLiteral(" AND Place=") + SqlInt(params.Place) +
+                    QStringLiteral(" AND ClcID IN (") + calcs +
+                    QStringLiteral(");CREATE INDEX ON gsRez (ClcID, Bud, Podr);ANALYZE gsRez"));
+    run.result.HasChild = child != 0;
     if (employees)
         run.ForEmployees(*employees);
     else if (params.Podr != 0 || params.Ved != 0)
         run.ForSubdivisions(params.Ved != 0 ? params.Ved : params.Podr, params.Ved != 0 ? 1 : 0, run.SubdivisionList());
     else
         run.ForAllSubdivisions();
-    connection.Exec(QStringLiteral("DROP TABLE gsEmp"));
+    connection.Exec(QStringLiteral("DROP TABLE gsEmp;DROP TABLE gsRez"));
     transaction.Commit();
     return run.result;
 }
