@@ -665,4 +665,37 @@ TEST_F(EmployeeSheetCommands, without_the_add_right_the_command_is_hidden)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSHPVed")), QStringLiteral("1"));
 }
 
+// "Создать проводки", offered with the right "Генерация проводок": the
+// sheet's accounting documents are written with it.
+TEST_F(EmployeeSheetCommands, the_sheet_of_one_employee_is_posted_when_asked)
+{
+    db_.Connection().Exec(QStringLiteral(
+        "INSERT INTO ZpNu (Code, NuType, Name) VALUES (1, 1, 'Оклад') ON CONFLICT DO NOTHING;"
+        "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr) VALUES"
+        " (2, 1, '2024-03-01', '2024-03-01', 230, 1, 1, 1, 100);"
+        "INSERT INTO ZpCfgProv (NuCode, Deb, Cre, Oper) VALUES (1, '401.20', '302.11', 1)"));
+    ASSERT_TRUE(StartClerk());
+    struct RightsBack {
+        TZpRights saved = ZpRights();
+        ~RightsBack() { ZpRights() = saved; }
+    } rightsBack;
+    ZpRights().SetValue(TZpRights::PostingsGeneration, true);
+    bool offered = false;
+    ModalDriver driver(OnGeneration([&](TFormLSMake& form) {
+        offered = form.CbProv()->isVisible();
+        ModalDriver::Retype(form.EShzCode(), QStringLiteral("8"));
+        ModalDriver::Key(Qt::Key_Tab);
+        QTest::mouseClick(form.CbProv(), Qt::LeftButton, {}, QPoint(5, form.CbProv()->height() / 2));
+        ModalDriver::Key(Qt::Key_F2);
+    }));
+    int key = 2;
+    ASSERT_TRUE(RunSheetGeneration(nullptr, key, 1)) << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(NumDoc || ' ' || DateDoc || ' ' || DateReg || ' ' || Deb || '/'"
+                                    " || Cre || ' ' || SumDoc::numeric(19,2), ',') FROM BuhOperDoc"
+                                    " WHERE HTable_Id='LSHPVed' AND HDoc_Id=%1")
+                         .arg(key)),
+              QStringLiteral("2 2024-04-05 2024-03-01 401.20/302.11 230.00"));
+}
+
 } // namespace
