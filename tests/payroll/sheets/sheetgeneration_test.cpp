@@ -204,6 +204,38 @@ TEST_F(SheetGenerationTest, results_in_two_budgets_reach_both_budgets_sheets)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(DISTINCT EmpCode::text, ',') FROM LSLPVed")), QStringLiteral("1"));
 }
 
+// The account boxes and the bank as the generation reads them, over the
+// employees 1 (account, bank 1), 2 (no account) and 3 (account, bank 2).
+TEST_F(SheetGenerationTest, the_account_filter_and_the_bank_choose_the_employees_paid)
+{
+    Exec(QStringLiteral("UPDATE ZpEmp SET Account='40817810000000000001', BankId=1 WHERE KeyEmp=1;"
+                        "UPDATE ZpEmp SET Account='40817810000000000003', BankId=2 WHERE KeyEmp=3"));
+    const QList<int> employees{1, 2, 3};
+    params_.Bud = 1;
+    const struct {
+        int accounts;
+        bool severalBanks;
+        int bank;
+        const char* paid;
+    } cases[] = {{0, false, 0, "1,2,3"}, {1, false, 0, "1,3"}, {2, false, 0, "2"},
+                 {0, true, 2, "3"},      {0, true, 0, "2"},    {1, true, 1, "1"}};
+    for (const auto& c : cases) {
+        params_.AccountFilter = c.accounts;
+        params_.SeveralBanks = c.severalBanks;
+        params_.BankId = c.bank;
+        PgConnection& connection = database_.Connection();
+        connection.Begin();
+        Generate(&employees);
+        // Seen inside the generation's transaction, which is rolled back.
+        EXPECT_EQ(connection.Exec(QStringLiteral("SELECT string_agg(EmpCode::text, ',' ORDER BY EmpCode) FROM LSLPVed"))
+                      .ValueAt(0, 0)
+                      .toString(),
+                  QString::fromLatin1(c.paid))
+            << c.accounts << " " << c.severalBanks << " " << c.bank;
+        connection.Rollback();
+    }
+}
+
 TEST_F(SheetGenerationTest, a_period_other_than_the_calculation_month_is_refused)
 {
     params_.VedPer = TDateTime::FromDate(2024, 2, 1);
