@@ -221,7 +221,7 @@ bool TXLReportGrid::ExportMarked()
         QWidget* w;
         ~Enable() { w->setEnabled(true); }
     } enable{this};
-    TXLObject& object = GetXLObject();
+    TXLObject object;
     for (int id : ids) {
         QString name;
         {
@@ -262,7 +262,7 @@ bool TXLReportGrid::ImportFolder()
         return false;
     }
     LastMultiDir = base;
-    TXLObject& object = GetXLObject();
+    TXLObject object;
     int last = 0;
     for (const QString& folder : folders) {
         last = object.ImportReport(0, folder);
