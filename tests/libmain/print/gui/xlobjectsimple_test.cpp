@@ -171,6 +171,31 @@ TEST_F(FixedTemplate, the_newest_template_of_the_name_and_workstation_is_filled_
     EXPECT_TRUE(printed.isEmpty());
 }
 
+TEST_F(FixedTemplate, a_workbook_built_into_a_named_file_stays_and_opens_only_when_kept_open)
+{
+    AddRow(kName, kArm, templateBytes);
+    TCertificate report;
+    ASSERT_TRUE(report.FindReport());
+    report.data = std::make_unique<TLwQuery>(report.Hdr().DatabaseName());
+    report.data->SetSql({QStringLiteral("SELECT Name, Sum FROM emp WHERE Code = 1")});
+    RunQuery(report.data.get(), true);
+    report.Engine.AddParam(QStringLiteral("заголовок"), QStringLiteral("в файл"));
+    report.Engine.AddDataSource(QStringLiteral("Lst"), QStringLiteral("Lst_range"), report.data.get());
+    const QString path = dir.filePath(QStringLiteral("справка.xlsx"));
+    ASSERT_TRUE(report.PrintEx(false, path, false, false));
+    EXPECT_TRUE(shown.isEmpty());
+    const QJsonObject book = ReadXlsx(path);
+    EXPECT_EQ(XlsxCell(book, QStringLiteral("A1")).value(QStringLiteral("v")).toString(),
+              QStringLiteral("Справка: в файл"));
+    EXPECT_EQ(XlsxCell(book, QStringLiteral("A2")).value(QStringLiteral("v")).toString(), QStringLiteral("Иванов"));
+    ASSERT_TRUE(report.PrintEx(true, path, false, false));
+    EXPECT_EQ(shown, QStringList{path});
+    // Printing into the caller's file leaves the file to the caller.
+    ASSERT_TRUE(report.PrintEx(false, path, true, false));
+    EXPECT_EQ(printed.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(path));
+}
+
 TEST_F(FixedTemplate, printing_takes_the_stored_copies_at_least_once_and_leaves_no_file)
 {
     AddRow(kName, kArm, templateBytes);
