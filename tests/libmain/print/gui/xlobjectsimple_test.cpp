@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -278,6 +279,52 @@ TEST_F(FixedTemplate, without_a_template_row_printing_says_so_and_the_editor_add
     });
     EXPECT_FALSE(RunXLSimpleReport(again, 7));
     EXPECT_EQ(mode, 2);
+}
+
+TEST_F(FixedTemplate, what_the_clerk_saved_in_the_desktop_program_becomes_the_template)
+{
+    const int id = AddRow(kName, kArm, templateBytes);
+    TCertificate report;
+    ASSERT_TRUE(report.FindReport());
+    QString handed;
+    SetDocumentOpener([&](const QString& path) {
+        handed = path;
+        return true;
+    });
+    QByteArray edited;
+    ModalDriver driver([&](QDialog& d) {
+        auto& form = static_cast<TFormXLReportSimple&>(d);
+        QTest::mouseClick(form.BtnEditTemplate(), Qt::LeftButton);
+        ASSERT_FALSE(handed.isEmpty());
+        EXPECT_EQ(ReadXlsx(handed).value(QStringLiteral("cells")).toObject().value(QStringLiteral("A1")).toObject()
+                      .value(QStringLiteral("v")).toString(),
+                  QStringLiteral("Справка: {Заголовок}"));
+        // The clerk changes the heading and saves the workbook there.
+        RunPython(R"(
+import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+wb.active['A1'] = 'Новая справка: {Заголовок}'
+wb.save(sys.argv[1])
+)", handed);
+        QFile file(handed);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime);
+        edited = file.readAll();
+        file.close();
+        QTest::mouseClick(form.BtnOk(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(RunXLSimpleReport(report, 7)) << dialogs.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT md5(Template) FROM XLReportHdr WHERE ID=$1"), {id}).toString(),
+              QString::fromLatin1(QCryptographicHash::hash(edited, QCryptographicHash::Md5).toHex()));
+    SetDocumentOpener([this](const QString& path) {
+        shown << path;
+        return true;
+    });
+    TCertificate again;
+    ASSERT_TRUE(RunXLSimpleReport(again, 2));
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(XlsxCell(ReadXlsx(shown[0]), QStringLiteral("A1")).value(QStringLiteral("v")).toString(),
+              QStringLiteral("Новая справка: ") + kNasty);
 }
 
 TEST_F(FixedTemplate, print_settings_are_kept_per_report_in_the_database_settings)
