@@ -7,7 +7,9 @@
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltstring.h"
 #include "libmain/forms/listoperations.h"
+#include "libmain/forms/childformavto.h"
 #include "libmain/print/xlreports/xlexchange.h"
+#include "libmain/print/xlreports/xlreporteditor.h"
 #include "libmain/rights/usrright.h"
 #include "libmain/rights/usrrights.h"
 #include "tests/libmain/print/xlreports/xlfixture.h"
@@ -130,6 +132,38 @@ TEST_F(ReportList, the_marked_reports_go_to_folders_of_their_names_and_come_back
     dialogs.AnswerFile(empty);
     list->MultiImportItem()->trigger();
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Отсутствуют файлы XLReportHdr.*")});
+}
+
+// The editor is installed by the editors' window layer; here a bare card
+// stands in for it.
+TEST_F(ReportList, without_an_editor_nothing_is_added_and_with_one_a_new_report_is_this_workstations)
+{
+    EXPECT_FALSE(list->GetOperations().test(kOpAdd));
+    EXPECT_FALSE(list->GetOperations().test(kOpChange));
+    EXPECT_TRUE(list->GetOperations().test(kOpDelete));
+
+    SetXLReportEditor([](QWidget* owner) -> QDialog* {
+        auto* card = new TChildFormAvto(owner);
+        card->setObjectName(QStringLiteral("FakeEditor"));
+        return card;
+    });
+    TXLReportGrid withEditor;
+    withEditor.IsChild = true;
+    withEditor.CardsNonModal = true;
+    withEditor.SetRights(GetXLRights(nullptr, QStringLiteral("Справочники")));
+    withEditor.Execute();
+    withEditor.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(withEditor.GetOperations().test(kOpAdd));
+    EXPECT_TRUE(withEditor.GetOperations().test(kOpChange));
+    withEditor.RunAction(kOpAdd, false);
+    QApplication::processEvents();
+    auto* card = qobject_cast<TChildFormAvto*>(withEditor.CardForm());
+    ASSERT_NE(card, nullptr);
+    QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
+    QApplication::processEvents();
+    SetXLReportEditor(nullptr);
+    EXPECT_EQ(Count("SELECT count(*) FROM XLReportHdr WHERE Arm = 'ZP' AND ChgDate IS NOT NULL AND Name = ''"), 1);
 }
 
 TEST_F(ReportList, rights_decide_the_menu_and_whether_the_list_opens)
