@@ -4,6 +4,7 @@
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/print/xlreports/xlreptables.h"
 
@@ -63,8 +64,12 @@ bool TXLReportPointData::Refresh(bool allReports)
         return false;
     TLwDatabase* db = CurDatabase();
     try {
-        TLwQuery q(db ? db->DatabaseName() : QString());
-        QStringList sql{QStringLiteral("SELECT Hdr.ID, Hdr.Name, Pnt.Options"), QStringLiteral("FROM XLReportHdr Hdr"),
+        const QString database = db ? db->DatabaseName() : QString();
+        TLwQuery q(database);
+        const bool pictures = ColumnExists(database, QStringLiteral("XLReportHdr"), QStringLiteral("Picture"));
+        QStringList sql{QStringLiteral("SELECT Hdr.ID, Hdr.Name, Pnt.Options") +
+                            (pictures ? QStringLiteral(", Hdr.Picture") : QString()),
+                        QStringLiteral("FROM XLReportHdr Hdr"),
                         QStringLiteral("JOIN XLReportPoint Pnt ON Pnt.RepCode = Hdr.ID")};
         if (!allReports)
             sql << QStringLiteral("JOIN TblToTbl Lnk ON Lnk.SrcTbl = 'UsrList' AND Lnk.SrcId = :UsrCode")
@@ -88,6 +93,8 @@ bool TXLReportPointData::Refresh(bool allReports)
                 const TXLPointOptions options = TXLPointOptions::Decode(q.FieldByName(QStringLiteral("Options")).AsString());
                 report.Copies = options.Copies;
                 report.Separated = options.Separated;
+                if (pictures)
+                    report.Picture = q.FieldByName(QStringLiteral("Picture")).Value().toByteArray();
                 point->Reports.append(report);
             }
             q.Close();

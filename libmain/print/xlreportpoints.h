@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,8 @@ struct TXLReportObjectItem {
     // At least 1.
     int Copies = 1;
     bool Separated = false;
+    // The report's picture (XLReportHdr.Picture) as stored; empty for none.
+    QByteArray Picture;
 };
 
 // A named place of a window (a button, a menu item) where users attach

@@ -12,6 +12,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
+#include <QPixmap>
 #include <QMenu>
 #include <QScreen>
 #include <QWidget>
@@ -128,6 +130,10 @@ void TXLPointControlItem::BuildMenu(QMenu* menu)
             continue;
         }
         QMenu* sub = menu->addMenu(report.Name);
+        // The report's own picture, when it holds one.
+        QPixmap picture;
+        if (!report.Picture.isEmpty() && picture.loadFromData(report.Picture) && !picture.isNull())
+            sub->setIcon(QIcon(picture));
         const struct {
             const char16_t* caption;
             int kind;

@@ -10,6 +10,7 @@
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltstring.h"
 #include "libmain/forms/listoperations.h"
+#include "libmain/print/xlreportpoints.h"
 #include "libmain/print/xlreports/xlexchange.h"
 #include "libmain/print/xlreports/xlobject.h"
 #include "libmain/print/xlreports/xlreporteditor.h"
@@ -272,6 +273,9 @@ bool TXLReportGrid::ImportFolder()
             return false;
         }
     }
+    // The entry points offer the imported reports at once.
+    if (GetXLReportPoints().Loaded)
+        GetXLReportPoints().Refresh();
     ShowMessage(QStringLiteral("Импорт произведен"));
     SetKeyValue(last);
     Reopen();

@@ -10,6 +10,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QImage>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -131,6 +133,28 @@ TEST_F(PointMenus, a_menu_item_carries_the_reports_the_user_may_run_with_the_poi
     ASSERT_TRUE(GetXLReportPoints().Refresh());
     EXPECT_FALSE(item->isVisible());
     EXPECT_TRUE(item->menu()->actions().isEmpty());
+}
+
+TEST_F(PointMenus, a_report_with_a_picture_shows_it_in_the_menu_and_one_without_shows_none)
+{
+    Link(other);
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    admin.ExecParams(QStringLiteral("UPDATE XLReportHdr SET Picture=$1 WHERE ID=$2"), {png, hdr});
+    admin.ExecParams(QStringLiteral("UPDATE XLReportHdr SET Picture=''::bytea WHERE ID=$1"), {other});
+    auto* host = new QMenu(window.get());
+    QAction* item = host->addAction(QStringLiteral("Отчеты"));
+    ASSERT_NE(BindControl(kPoint, item, true, true), nullptr);
+    ASSERT_EQ(item->menu()->actions().size(), 2);
+    QAction* second = Find(item->menu(), QStringLiteral("Второй"));
+    QAction* mine = Find(item->menu(), QStringLiteral("Мой отчет"));
+    ASSERT_TRUE(second && mine);
+    EXPECT_TRUE(second->icon().isNull());
+    EXPECT_FALSE(mine->icon().isNull());
 }
 
 TEST_F(PointMenus, a_button_offers_the_choice_and_remembers_the_last_report)
