@@ -67,7 +67,7 @@ protected:
             });
         list->Execute();
         if (asks)
-            EXPECT_EQ(opened.isEmpty() ? QString() : opened.takeFirst(), QStringLiteral("FltForm"));
+            EXPECT_EQ(opened.isEmpty() ? QString() : opened.takeLast(), QStringLiteral("FltForm"));
         list->show();
         QApplication::processEvents();
         return grid;
