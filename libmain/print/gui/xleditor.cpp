@@ -76,7 +76,8 @@ QStringList LinesOf(const TFldRec* field)
 } // namespace
 
 TFormXLBuild::TFormXLBuild(QWidget* parent, TXLObject* object)
-    : TChildFormAvto(parent), object_(object ? object : &GetXLObject())
+    : TChildFormAvto(parent), ownObject_(object ? nullptr : std::make_unique<TXLObject>()),
+      object_(object ? object : ownObject_.get())
 {
     setObjectName(QStringLiteral("FormXLBuild"));
     SetBaseCaption(QStringLiteral("Отчет"));

@@ -35,8 +35,9 @@ class TXLObject;
 class TFormXLBuild : public TChildFormAvto {
     Q_OBJECT
 public:
-    // object: the definition the pages edit (the program's one object when
-    // nullptr); it is loaded with the card's report when the card shows.
+    // object: the definition the pages edit (one of the card's own, on the
+    // current database, when nullptr); it is loaded with the card's report
+    // when the card shows.
     explicit TFormXLBuild(QWidget* parent = nullptr, TXLObject* object = nullptr);
     ~TFormXLBuild() override;
 
@@ -88,6 +89,7 @@ private:
     void WriteAccess(int key, bool remove);
     bool HasColumn(const QString& name) const;
 
+    std::unique_ptr<TXLObject> ownObject_;
     TXLObject* object_;
     std::unique_ptr<TXLHdrRec> copy_;
     QString lastDir_;

@@ -16,12 +16,15 @@
 #include "libmain/print/xlreports/xlreptables.h"
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/typetext.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -644,6 +647,68 @@ TEST_F(XLEditor, the_points_page_binds_the_report_with_its_copies_and_asks_only_
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Arm || ':' || PointID || ':' || coalesce(Options, ''), ' ' "
                                     "ORDER BY Arm, PointID) FROM XLReportPoint WHERE RepCode=$1")),
               QStringLiteral("BK:EmpList: ZP:Card:Copies=3 ZP:EmpList:Copies=2;Separated=1"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(XLEditor, an_icon_must_be_sixteen_by_sixteen_and_is_written_with_the_header)
+{
+    QTemporaryDir dir;
+    const QString big = dir.filePath(QStringLiteral("big.png"));
+    const QString small = dir.filePath(QStringLiteral("small.png"));
+    QImage(32, 24, QImage::Format_ARGB32).save(big);
+    QImage(16, 16, QImage::Format_ARGB32).save(small);
+    TFormXLBuild& c = Open();
+    auto* icon = c.findChild<QToolButton*>(QStringLiteral("IcoImage"));
+    ASSERT_TRUE(icon && icon->isVisible());
+    dialogs.AnswerFile(big);
+    QTest::mouseClick(icon, Qt::LeftButton);
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Размер картинки должен быть 24х32")});
+    dialogs.AnswerFile(small);
+    QTest::mouseClick(icon, Qt::LeftButton);
+    Ok();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT length(Picture) > 0 FROM XLReportHdr WHERE ID=$1")), QStringLiteral("t"));
+}
+
+TEST_F(XLEditor, a_header_without_the_optional_columns_hides_their_controls)
+{
+    admin.Exec(QStringLiteral("ALTER TABLE XLReportHdr DROP COLUMN Picture, DROP COLUMN Version, DROP COLUMN CSVMode"));
+    TFormXLBuild& c = Open();
+    EXPECT_FALSE(c.findChild<QToolButton*>(QStringLiteral("IcoImage"))->isVisible());
+    EXPECT_FALSE(c.findChild<QLineEdit*>(QStringLiteral("EVersion"))->isVisible());
+    EXPECT_FALSE(c.findChild<QWidget*>(QStringLiteral("eCSVMode"))->isVisible());
+    Ok();
+    EXPECT_FALSE(c.isVisible()) << dialogs.MessageTexts().join(u'|').toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(XLEditor, a_new_report_is_written_for_the_workstation_and_cancel_leaves_no_row)
+{
+    for (bool ok : {false, true}) {
+        ModalSteps steps;
+        steps.Then(QStringLiteral("FormXLBuild"), [ok](QWidget* w) {
+            auto* c = static_cast<TFormXLBuild*>(w);
+            auto* name = c->findChild<QLineEdit*>(QStringLiteral("eName"));
+            name->setFocus();
+            TypeText(name, QStringLiteral("Новый ") + kNasty);
+            QTest::mouseClick(ok ? c->BtnOk() : c->BtnCancel(), Qt::LeftButton);
+        });
+        steps.Start();
+        int key = 0;
+        EXPECT_EQ(EditXLReportDefinition(nullptr, key, kOpAdd), ok);
+        EXPECT_EQ(steps.Done(), 1);
+        EXPECT_EQ(admin.Exec(QStringLiteral("SELECT count(*) FROM XLReportHdr")).TextAt(0, 0),
+                  ok ? QStringLiteral("2") : QStringLiteral("1"));
+        if (ok)
+            EXPECT_EQ(admin.ExecParams(QStringLiteral("SELECT Arm || '|' || Name FROM XLReportHdr WHERE ID=$1"), {key})
+                          .TextAt(0, 0),
+                      QStringLiteral("ZP|Новый ") + kNasty);
+    }
 }
 
 } // namespace
