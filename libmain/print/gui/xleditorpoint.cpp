@@ -132,6 +132,11 @@ TFormXLPoint::TFormXLPoint(TXLObject& object, int reportID, const QString& repor
     connect(pages_, &QTabWidget::currentChanged, this, &TFormXLPoint::PageChange);
 }
 
+TFormXLPoint::~TFormXLPoint()
+{
+    IniWriteIntegerDef(SettingsSection(), QStringLiteral("GridSelWidth"), gridSel_->width(), kGridSelWidth);
+}
+
 TEditPoint* TFormXLPoint::FindPoint(const QString& pointID)
 {
     for (TEditPoint& point : points_)

@@ -37,6 +37,7 @@ class TFormXLPoint : public TCustomXLLstForm {
     Q_OBJECT
 public:
     TFormXLPoint(TXLObject& object, int reportID, const QString& reportName, QWidget* parent = nullptr);
+    ~TFormXLPoint() override;
 
     QTabWidget* Pages() const { return pages_; }
     QTreeWidget* GridSel() const { return gridSel_; }

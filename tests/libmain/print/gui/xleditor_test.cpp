@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QCompleter>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QLineEdit>
@@ -709,6 +710,29 @@ TEST_F(XLEditor, a_new_report_is_written_for_the_workstation_and_cancel_leaves_n
                           .TextAt(0, 0),
                       QStringLiteral("ZP|Новый ") + kNasty);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(XLEditor, a_chosen_template_is_written_with_the_header_as_it_was_in_its_file)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("шаблон.xlsx"));
+    QByteArray bytes("PK\x03\x04 не книга, но байты ' \\ ; --", 40);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    TFormXLBuild& c = Open();
+    dialogs.AnswerFile(path);
+    QTest::mouseClick(c.findChild<QPushButton*>(QStringLiteral("BntBrowse")), Qt::LeftButton);
+    Ok();
+    EXPECT_FALSE(c.isVisible());
+    const PgResult r = admin.ExecParams(QStringLiteral("SELECT Template FROM XLReportHdr WHERE ID=$1"), {hdr});
+    EXPECT_EQ(r.ValueAt(0, 0).toByteArray(), bytes);
 }
 
 } // namespace
