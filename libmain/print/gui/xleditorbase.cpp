@@ -241,6 +241,8 @@ QVariant TXLPropModel::data(const QModelIndex& index, int role) const
 
 Qt::ItemFlags TXLPropModel::flags(const QModelIndex& index) const
 {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (index.column() == 1 && form_.Editable() && form_.GetEditCanModify(index.row()))
         flags |= Qt::ItemIsEditable;

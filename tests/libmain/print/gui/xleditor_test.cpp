@@ -19,6 +19,7 @@
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/typetext.h"
 
+#include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
@@ -311,7 +312,11 @@ TEST_F(XLEditor, the_sources_page_keeps_aliases_unique_and_masters_with_their_de
     TFormXLBuild& c = Open();
     Page(0);
     TFormXLQuery& page = *c.QueryPage();
-    ASSERT_EQ(page.eTree()->topLevelItem(0)->text(0), QStringLiteral("Список"));
+    TXLTreeView* tree = page.eTree();
+    TXLPropGrid* grid = page.Grid();
+    QAbstractItemModelTester tester(&grid->Model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("Список"));
+    ASSERT_EQ(grid->Model().columnCount(), 2);
     Node(page, QStringLiteral("Emp"));
     ASSERT_EQ(page.RowCount(), 7);
     EXPECT_EQ(Caption(page, 5), QStringLiteral("Запрет передачи данных"));
