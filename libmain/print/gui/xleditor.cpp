@@ -220,6 +220,10 @@ TFormXLBuild::~TFormXLBuild()
 void TFormXLBuild::SetRec(TTableRec* rec)
 {
     if (rec && rec != copy_.get()) {
+        if (Mode() == kOpCopy) {
+            const TFldRec* id = rec->FindField(QStringLiteral("ID"));
+            sourceKey_ = id && !id->IsNull() ? id->GetAsInteger() : 0;
+        }
         auto copy = std::make_unique<TXLHdrRec>(rec->DatabaseName());
         copy->LoadFrom(*rec);
         copy->SaveState();
@@ -286,8 +290,31 @@ void TFormXLBuild::BindControls()
 void TFormXLBuild::FormShow()
 {
     const int key = GetKeyValue().toInt();
-    object_->SetHdrCode(key);
+    // A copy takes the definition, template and icon of its original; they
+    // are written under the new key at OK.
+    object_->SetHdrCode(sourceKey_ ? sourceKey_ : key);
     object_->LoadDefinition();
+    object_->SetHdrCode(key);
+    if (sourceKey_ && copy_) {
+        TLwQuery q(copy_->DatabaseName());
+        try {
+            RunQueryLines(&q, true,
+                          {QStringLiteral("SELECT Template") +
+                               (HasColumn(QStringLiteral("Picture")) ? QStringLiteral(", Picture") : QString()),
+                           QStringLiteral("FROM XLReportHdr WHERE ID=") + SqlInt(sourceKey_)});
+            if (!q.IsEmpty()) {
+                template_ = q.ValueAt(0).toByteArray();
+                templateChanged_ = true;
+                if (HasColumn(QStringLiteral("Picture"))) {
+                    picture_ = q.ValueAt(1).toByteArray();
+                    pictureChanged_ = true;
+                }
+            }
+        } catch (const std::exception& e) {
+            ShowQueryError(e);
+        }
+        q.Close();
+    }
     FillAccess();
     TChildFormAvto::FormShow();
     PageChanged(pages_->currentIndex());

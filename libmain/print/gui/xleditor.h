@@ -101,6 +101,8 @@ private:
     QByteArray picture_;
     bool pictureChanged_ = false;
     bool accessFilled_ = false;
+    // The report an added copy was made from.
+    int sourceKey_ = 0;
 
     TFldEdit* eName_;
     TFldEdit* eActiveSheet_;

@@ -741,3 +741,27 @@ TEST_F(XLEditor, a_chosen_template_is_written_with_the_header_as_it_was_in_its_f
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(XLEditor, an_added_copy_takes_the_definition_and_template_of_its_original)
+{
+    admin.ExecParams(QStringLiteral("UPDATE XLReportHdr SET Template='\\x504b0304'::bytea WHERE ID=$1"), {hdr});
+    ModalSteps steps;
+    steps.Then(QStringLiteral("FormXLBuild"), [](QWidget* w) {
+        QTest::mouseClick(static_cast<TFormXLBuild*>(w)->BtnOk(), Qt::LeftButton);
+    });
+    steps.Start();
+    int key = hdr;
+    ASSERT_TRUE(EditXLReportDefinition(nullptr, key, kOpCopy));
+    ASSERT_NE(key, hdr);
+    const int original = hdr;
+    hdr = key;
+    EXPECT_EQ(Sources(), QStringLiteral("0:Emp<>Emp_Range 1:Lines<Emp>Lines_Range"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT encode(Template, 'hex') || '|' || Name FROM XLReportHdr WHERE ID=$1")),
+              QStringLiteral("504b0304|Мой отчет"));
+    hdr = original;
+    EXPECT_EQ(Sources(), QStringLiteral("0:Emp<>Emp_Range 1:Lines<Emp>Lines_Range"));
+}
+
+} // namespace
