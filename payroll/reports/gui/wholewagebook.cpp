@@ -3,7 +3,9 @@
 #include "payroll/absence/gui/gridabsence.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/gui/formbuhini.h"
+#include "payroll/accounting/gui/optemplatewindows.h"
 #include "payroll/reports/gui/formfltrl.h"
+#include "payroll/reports/gui/gridsrspis.h"
 #include "payroll/reports/gui/lssvodset.h"
 #include "payroll/sheets/gui/registries/gridbankexporthdr.h"
 #include "payroll/sheets/gui/sheetcommands.h"
@@ -22,11 +24,13 @@ TProgramSetup WholeWagebookProgram()
         if (own)
             own();
         RegisterBuhWindows();
+        RegisterOpTemplateWindows();
     };
     RegisterSheetCommands();
     RegisterBankRegistryCommands();
     RegisterAbsenceCommands();
     RegisterPaySlipCommands();
     RegisterLSSvodSet();
+    RegisterSrSpis();
     return setup;
 }
