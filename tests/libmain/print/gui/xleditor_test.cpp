@@ -17,13 +17,13 @@
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -160,7 +160,6 @@ protected:
         QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
         QApplication::processEvents();
     }
-    void Picture(QWidget& w, const char* name) { w.grab().save(QDir::temp().filePath(QLatin1String(name))); }
 
     QString previousArm;
     int hdr = 0;
@@ -199,7 +198,7 @@ TEST_F(XLEditor, the_card_shows_the_header_and_writes_it_with_its_scripts_and_ac
     Page(4);
     c.AccessGrid()->topLevelItem(0)->setCheckState(0, Qt::Checked);
     c.AccessGrid()->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
-    Picture(c, "xleditor_card.png");
+    Shot(c, "xleditor_card");
     Ok();
     EXPECT_FALSE(c.isVisible()) << dialogs.MessageTexts().join(u'|').toStdString();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM XLReportHdr WHERE ID=$1")), kNasty);
@@ -367,7 +366,7 @@ TEST_F(XLEditor, the_sources_page_keeps_aliases_unique_and_masters_with_their_de
     ASSERT_EQ(dialogs.Calls().size(), 1);
     EXPECT_EQ(dialogs.Calls().first().text, QStringLiteral("Удалить запрос \"Alias\" ?"));
     EXPECT_EQ(dialogs.Calls().first().caption, QStringLiteral("Удаление запроса"));
-    Picture(c, "xleditor_sources.png");
+    Shot(c, "xleditor_sources");
     Ok();
     EXPECT_EQ(Sources(), QStringLiteral("0:_Staff.1<>Emp_Range 1:Lines<_Staff.1>Lines_Range 2:Alias<Lines>Alias_Range"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Disabled FROM XLReportQry WHERE HdrCode=$1 AND Ord=0")), QStringLiteral("1"));
@@ -429,7 +428,7 @@ TEST_F(XLEditor, the_script_editor_offers_functions_fields_free_parameters_and_p
         QTest::keyClick(sql, Qt::Key_Down);
         QTest::keyClick(sql, Qt::Key_Return);
         picked = editor.eSql()->toPlainText();
-        editor.grab().save(QDir::temp().filePath(QStringLiteral("xleditor_sql.png")));
+        Shot(editor, "xleditor_sql");
         d.reject();
     });
     dialogs.AnswerMessage(mrYes);
@@ -509,7 +508,7 @@ TEST_F(XLEditor, the_filter_page_names_fields_places_them_and_refuses_a_long_ext
             EXPECT_EQ(c.FixFltWhere.size(), 255);
         }
     }
-    Picture(c, "xleditor_filter.png");
+    Shot(c, "xleditor_filter");
     Ok();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT length(FixFltWhere) FROM XLReportHdr WHERE ID=$1")), QStringLiteral("255"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Name || ':' || FltType || ':' || coalesce(Title, ''), ' ' "
@@ -588,7 +587,7 @@ TEST_F(XLEditor, the_parameters_page_types_defaults_and_bindings)
     Choose(page, 1, QStringLiteral("Поле"));
     EXPECT_EQ(Value(page, 1), QStringLiteral("Поле"));
     EXPECT_FALSE(page.GetEditCanModify(2));
-    Picture(c, "xleditor_params.png");
+    Shot(c, "xleditor_params");
 
     // The bound field deleted: the binding is gone the next time it shows.
     Page(1);
@@ -634,7 +633,7 @@ TEST_F(XLEditor, the_points_page_binds_the_report_with_its_copies_and_asks_only_
     TypeValue(page, 4, QStringLiteral("2"));
     DoubleClick(page, 5);
     EXPECT_EQ(Value(page, 5), QStringLiteral("Да"));
-    Picture(c, "xleditor_points.png");
+    Shot(c, "xleditor_points");
 
     // Unbinding from the list page asks nothing; from the tool bar it asks.
     page.SelectPoint(QStringLiteral("Card"));
