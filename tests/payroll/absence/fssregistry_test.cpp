@@ -266,10 +266,15 @@ INSTANTIATE_TEST_SUITE_P(Variants, FssRegistryFile, ::testing::Values(false, tru
 // names once, where the first block put it; the second adds only its own.
 TEST_F(FssRegistryTest, the_certificate_blocks_share_the_person_at_the_first_place)
 {
+    // A letter code page 1251 lacks goes as a character reference, not "?".
+    Exec(QStringLiteral("UPDATE ZpReeFss SET CERT_NAME='Анна 李' WHERE Id=1"));
     const QString path = Path(QStringLiteral("r.xml"));
     QStringList protocol;
-    ASSERT_TRUE(ExportFssRegistry({kSick}, path, true, Params(), protocol));
-    const QStringList tags = ReadBack(path).Tags(0);
+    ASSERT_TRUE(ExportFssRegistry({kSick}, path, false, Params(), protocol));
+    EXPECT_EQ(RunTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path}), QString());
+    const TReadFile file = ReadBack(path);
+    EXPECT_EQ(file.Value(0, QStringLiteral("CERT_NAME")), QStringLiteral("Анна 李"));
+    const QStringList tags = file.Tags(0);
     const int from = tags.indexOf(QStringLiteral("CERT_NO"));
     ASSERT_GE(from, 0);
     EXPECT_EQ(tags.mid(from), (QStringList{QStringLiteral("CERT_NO"), QStringLiteral("CERT_DT"),
