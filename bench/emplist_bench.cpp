@@ -1,6 +1,6 @@
 // Opening the employee list over 5 000 employee cards of the database
 // server: the time to the first painted screen beside the time of the bare
-// query the list runs. The list should take no more than 1.5 times its query.
+// query the list runs. The list should take no more than 1.2 times its query.
 
 #include "bench/benchdatabase.h"
 #include "bench/windowbesidequery.h"

@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QObject>
 #include <QString>
 #include <QWidget>
 
@@ -33,14 +35,35 @@ inline double BareQueryMs(const QString& sql)
     return ms;
 }
 
-// Shows the window and lets it lay itself out and paint its first screen,
-// as the windowing system asks of it.
+// Counts the paints a widget and its children receive.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+// Shows the window and lets it lay itself out and paint its first screen
+// once, as the windowing system asks of it on showing. A platform that does
+// not expose a shown window at once is made to paint it here, so that the
+// screen is always painted and never twice.
 inline void ShowAndPaint(QWidget& window)
 {
+    PaintCounter counter;
+    window.installEventFilter(&counter);
     window.show();
     QCoreApplication::processEvents();
-    window.repaint();
-    QCoreApplication::processEvents();
+    if (counter.paints == 0) {
+        window.repaint();
+        QCoreApplication::processEvents();
+    }
+    window.removeEventFilter(&counter);
 }
 
 // openWindow makes the window, opens it and answers the rows it shows; the

@@ -55,6 +55,53 @@ const TPostingCardEditor& PostingCardEditor()
     return CardEditor();
 }
 
+void OpenTemplateLines(TLwQuery& lines, int templateCode)
+{
+    RunQueryLines(&lines, true,
+                  {QStringLiteral("SELECT * FROM buhdoper WHERE hcode=") + SqlInt(templateCode)
+                   + QStringLiteral(" ORDER BY code")});
+}
+
+void FillTemplatePosting(TProvRec& rec, TLwQuery& lines, const TTemplatePosting& args, int docId)
+{
+    const int reg = args.Reg != 0 ? args.Reg : CurCou();
+    const bool unidoc = args.TableId.compare(QStringLiteral("unidoc"), Qt::CaseInsensitive) == 0;
+    const auto text = [&lines](const char* name) {
+        return lines.FieldByName(QString::fromLatin1(name)).AsString();
+    };
+    const auto either = [&text](const QString& given, const char* name) {
+        return given.isEmpty() ? text(name) : given;
+    };
+    rec.Clear();
+    Set(rec, "NumDoc", args.NumDoc);
+    rec.FieldByName(QStringLiteral("DateDoc"))->SetAsDateTime(args.DateDoc);
+    rec.FieldByName(QStringLiteral("DateReg"))->SetAsDateTime(args.DateReg);
+    Set(rec, "HTable_Id", args.HTableId);
+    SetInt(rec, "HDoc_Id", args.HDocId);
+    Set(rec, "Table_Id", args.TableId);
+    SetInt(rec, "Doc_Id", docId);
+    Set(rec, "Deb", LineAcc(text("Deb"), args));
+    Set(rec, "Cre", LineAcc(text("Cre"), args));
+    rec.FieldByName(QStringLiteral("SumPrv"))
+        ->SetAsCurrency(TemplateLineSum(text("Sign"), lines.FieldByName(QStringLiteral("Value")).AsFloat(),
+                                        args.Sum));
+    Set(rec, "Comm", text("Comm"));
+    Set(rec, "Sign", text("Sign"));
+    rec.FieldByName(QStringLiteral("Value"))->SetAsFloat(lines.FieldByName(QStringLiteral("Value")).AsFloat());
+    SetInt(rec, "BudCode", args.BudCode);
+    Set(rec, "DebCBC", either(args.DebCbc, "DebCBC"));
+    Set(rec, "CreCBC", either(args.CreCbc, "CreCBC"));
+    Set(rec, "DebCOSGU", either(args.DebCosgu, "DebCOSGU"));
+    Set(rec, "CreCOSGU", either(args.CreCosgu, "CreCOSGU"));
+    // Only a universal document keeps the given RUZ as the posting's own;
+    // both sides always carry it.
+    SetInt(rec, "Reg", unidoc ? reg : CurCou());
+    SetInt(rec, "DebReg", reg);
+    SetInt(rec, "CreReg", reg);
+    SetInt(rec, "ZhoCode",
+           args.ZhoCode != 0 ? args.ZhoCode : lines.FieldByName(QStringLiteral("ZhoCode")).AsInteger());
+}
+
 int MakePostingsFromTemplate(const TTemplatePosting& args)
 {
     if (args.TemplateCode == 0)
@@ -63,48 +110,11 @@ int MakePostingsFromTemplate(const TTemplatePosting& args)
         return 0;
     TProvRec rec;
     TLwQuery lines(BuhDatabaseName());
-    RunQueryLines(&lines, true,
-                  {QStringLiteral("SELECT * FROM buhdoper WHERE hcode=") + SqlInt(args.TemplateCode)
-                   + QStringLiteral(" ORDER BY code")});
-    const int reg = args.Reg != 0 ? args.Reg : CurCou();
-    const bool unidoc = args.TableId.compare(QStringLiteral("unidoc"), Qt::CaseInsensitive) == 0;
+    OpenTemplateLines(lines, args.TemplateCode);
     int docId = args.DocId;
     int first = 0;
     for (lines.First(); !lines.Eof(); lines.Next()) {
-        const auto text = [&lines](const char* name) {
-            return lines.FieldByName(QString::fromLatin1(name)).AsString();
-        };
-        const auto either = [&text](const QString& given, const char* name) {
-            return given.isEmpty() ? text(name) : given;
-        };
-        rec.Clear();
-        Set(rec, "NumDoc", args.NumDoc);
-        rec.FieldByName(QStringLiteral("DateDoc"))->SetAsDateTime(args.DateDoc);
-        rec.FieldByName(QStringLiteral("DateReg"))->SetAsDateTime(args.DateReg);
-        Set(rec, "HTable_Id", args.HTableId);
-        SetInt(rec, "HDoc_Id", args.HDocId);
-        Set(rec, "Table_Id", args.TableId);
-        SetInt(rec, "Doc_Id", docId);
-        Set(rec, "Deb", LineAcc(text("Deb"), args));
-        Set(rec, "Cre", LineAcc(text("Cre"), args));
-        rec.FieldByName(QStringLiteral("SumPrv"))
-            ->SetAsCurrency(TemplateLineSum(text("Sign"), lines.FieldByName(QStringLiteral("Value")).AsFloat(),
-                                            args.Sum));
-        Set(rec, "Comm", text("Comm"));
-        Set(rec, "Sign", text("Sign"));
-        rec.FieldByName(QStringLiteral("Value"))->SetAsFloat(lines.FieldByName(QStringLiteral("Value")).AsFloat());
-        SetInt(rec, "BudCode", args.BudCode);
-        Set(rec, "DebCBC", either(args.DebCbc, "DebCBC"));
-        Set(rec, "CreCBC", either(args.CreCbc, "CreCBC"));
-        Set(rec, "DebCOSGU", either(args.DebCosgu, "DebCOSGU"));
-        Set(rec, "CreCOSGU", either(args.CreCosgu, "CreCOSGU"));
-        // Only a universal document keeps the given RUZ as the posting's own;
-        // both sides always carry it.
-        SetInt(rec, "Reg", unidoc ? reg : CurCou());
-        SetInt(rec, "DebReg", reg);
-        SetInt(rec, "CreReg", reg);
-        SetInt(rec, "ZhoCode",
-               args.ZhoCode != 0 ? args.ZhoCode : lines.FieldByName(QStringLiteral("ZhoCode")).AsInteger());
+        FillTemplatePosting(rec, lines, args, docId);
         const QString deb = rec.FieldByName(QStringLiteral("Deb"))->GetAsString();
         const QString cre = rec.FieldByName(QStringLiteral("Cre"))->GetAsString();
         if (!args.CheckAccounts || (!IsBadPostingAcc(deb) && !IsBadPostingAcc(cre))) {

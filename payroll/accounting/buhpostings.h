@@ -48,6 +48,11 @@ struct TTemplatePosting {
 // posting its own document and gives the later ones its key. Answers the key
 // of the first posting written, 0 when none.
 int MakePostingsFromTemplate(const TTemplatePosting& args);
+// The lines of the template in their order (SELECT * FROM buhdoper).
+void OpenTemplateLines(TLwQuery& lines, int templateCode);
+// The posting the current line of lines makes for args under the document
+// docId (0: the posting will be its own document); rec is cleared first.
+void FillTemplatePosting(TProvRec& rec, TLwQuery& lines, const TTemplatePosting& args, int docId);
 
 // The posting card's entry (EditPosting): mode of the card, the posting,
 // repeated adds, all RUZ offered. Installed by the windows; without one a

@@ -9,6 +9,8 @@ TNURef::TNURef(TRefListClass* list) : TRefClass(list)
 {
     ListFormClass = QStringLiteral("TNUGrid");
     CardFormClass = QStringLiteral("TFormNU");
+    // Reports and filters take lists of codes ("12,23,40").
+    MultiSelect = true;
 }
 
 void TNURef::ClearSelection()

@@ -16,6 +16,7 @@
 #include "libmain/util/sqltext.h"
 #include "payroll/absence/absencedays.h"
 #include "payroll/absence/gui/formabsence.h"
+#include "payroll/absence/gui/gridsumfobol.h"
 #include "payroll/calc/codesets.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/core/zpcurrent.h"
@@ -489,4 +490,5 @@ void RegisterAbsenceCommands()
     };
     TEmpForm::RegisterPage(TEmpForm::PageBol, page(true));
     TEmpForm::RegisterPage(TEmpForm::PageOtp, page(false));
+    RegisterSumFoBolPage();
 }

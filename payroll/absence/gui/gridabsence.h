@@ -107,5 +107,6 @@ TGridAbsence* ShowAbsenceRegisterPrint(QWidget* mainForm, bool sickLeave);
 // The register with totals of the documents paid by the sheets.
 TGridAbsence* ShowAbsenceRegisterBySheets(QWidget* parent, bool sickLeave, const QList<int>& sheets);
 // The main window's items "Больничные", "Отпускные", "Реестр больничных",
-// "Реестр отпускных" and the employee card's pages "Больничные", "Отпуска".
+// "Реестр отпускных" and the employee card's pages "Больничные", "Отпуска",
+// "Справки по зп".
 void RegisterAbsenceCommands();

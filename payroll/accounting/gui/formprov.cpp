@@ -61,8 +61,9 @@ TFldComboBox* AddCombo(QFormLayout* form, QWidget* parent, const QString& captio
     return combo;
 }
 
-// The journals of the current chart: "number - name;id".
-QStringList ZhoItems()
+} // namespace
+
+QStringList ZhoChoiceItems()
 {
     QStringList items{QStringLiteral(";0")};
     auto query = NewBuhQuery();
@@ -75,8 +76,6 @@ QStringList ZhoItems()
     query->Close();
     return items;
 }
-
-} // namespace
 
 TFormProv::TFormProv(QWidget* parent) : TChildFormAvto(parent)
 {
@@ -146,7 +145,7 @@ TFormProv::TFormProv(QWidget* parent) : TChildFormAvto(parent)
     eComm_ = AddEdit(tailForm, tail, QStringLiteral("Содержание"), "EComm", "comm", 70);
     eZho_ = AddCombo(tailForm, tail, QStringLiteral("Журнал-ордер"), "EZho", "ZhoCode");
     eZho_->Required = true;
-    eZho_->SetChoiceList(ZhoItems());
+    eZho_->SetChoiceList(ZhoChoiceItems());
     eZho_->OnUpdateRecord = [this](QObject*, TTableRec*, TFldRec*, const QString&) {
         // The journal chosen is the one new postings start with.
         BuhValues().BuhZhoCode = Prov()->FieldByName(QStringLiteral("ZhoCode"))->GetAsInteger();

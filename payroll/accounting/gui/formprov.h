@@ -106,3 +106,7 @@ private:
 // copy with an empty sum; Cancel then leaves the record on the last posting
 // saved. True when a posting was saved (or the delete was confirmed).
 bool EditPosting(int mode, TProvRec& rec, bool repeatAdd, bool allCou);
+
+// The journals of the current chart as the choice lines of a journal box:
+// an empty line, then "number - name;id" in the journals' order.
+QStringList ZhoChoiceItems();

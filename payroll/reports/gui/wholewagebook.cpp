@@ -3,8 +3,12 @@
 #include "payroll/absence/gui/gridabsence.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/gui/formbuhini.h"
+#include "payroll/accounting/gui/optemplatewindows.h"
+#include "payroll/reports/gui/empsummarywindows.h"
 #include "payroll/reports/gui/formfltrl.h"
+#include "payroll/reports/gui/gridsrspis.h"
 #include "payroll/reports/gui/lssvodset.h"
+#include "payroll/reports/gui/svrepform.h"
 #include "payroll/sheets/gui/registries/gridbankexporthdr.h"
 #include "payroll/sheets/gui/sheetcommands.h"
 #include "payroll/work/gui/wagebookprogram.h"
@@ -22,11 +26,15 @@ TProgramSetup WholeWagebookProgram()
         if (own)
             own();
         RegisterBuhWindows();
+        RegisterOpTemplateWindows();
     };
     RegisterSheetCommands();
     RegisterBankRegistryCommands();
     RegisterAbsenceCommands();
     RegisterPaySlipCommands();
     RegisterLSSvodSet();
+    RegisterSrSpis();
+    RegisterSvodSheets();
+    RegisterEmpSummaryCommands();
     return setup;
 }

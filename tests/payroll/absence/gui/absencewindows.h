@@ -9,6 +9,8 @@
 #include "payroll/absence/gui/gridabsence.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/absence/absencedata.h"
+#include "tests/support/listclicks.h"
+#include "tests/support/shots.h"
 
 #include <QAction>
 #include <QApplication>
@@ -81,17 +83,7 @@ protected:
         QApplication::processEvents();
         return grid;
     }
-    QList<int> Shown()
-    {
-        QList<int> keys;
-        TLwDataSet* rows = list->GetDataSet();
-        if (!rows || !rows->Active())
-            return keys;
-        const int column = rows->FieldIndex(QStringLiteral("KeyZdn"));
-        for (int row = 0; row < rows->RowCount(); ++row)
-            keys.append(rows->RowValue(row, column).toInt());
-        return keys;
-    }
+    QList<int> Shown() { return ListKeys(*list, QStringLiteral("KeyZdn")); }
     // The texts the grid shows in the row's cells of the fields.
     QString CellTexts(int row, const QStringList& fields)
     {
@@ -111,26 +103,9 @@ protected:
         }
         return texts.join(u'|');
     }
-    void ClickRow(int key)
-    {
-        const int row = Shown().indexOf(key);
-        ASSERT_GE(row, 0) << key;
-        TLwDBGrid* grid = list->Grid();
-        const QModelIndex index = grid->model()->index(row, 1);
-        grid->scrollTo(index);
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(index).center());
-        QApplication::processEvents();
-    }
-    void Press(const char* button)
-    {
-        QAction* action = list->Button(QString::fromLatin1(button));
-        if (QWidget* tool = list->ButtonBar()->widgetForAction(action); tool && tool->isVisible())
-            QTest::mouseClick(tool, Qt::LeftButton);
-        else
-            action->trigger();
-        QApplication::processEvents();
-    }
-    bool Enabled(const char* button) { return list->Button(QString::fromLatin1(button))->isEnabled(); }
+    void ClickRow(int key) { ClickListRow(*list, Shown().indexOf(key)); }
+    void Press(const char* button) { PressListButton(*list, button); }
+    bool Enabled(const char* button) { return ListButtonEnabled(*list, button); }
     void Step(const QString& dialog, std::function<void(QDialog&)> step) { steps.insert(dialog, std::move(step)); }
     template <class T>
     static T* Child(QWidget& parent, const char* name)
@@ -156,14 +131,6 @@ protected:
         return Scalar(QStringLiteral("SELECT concat_ws('|', %1) FROM ZpZdn WHERE KeyZdn=%2").arg(columns).arg(key));
     }
     QStringList Messages() { return dialogs_.MessageTexts(); }
-    // A picture of the window for the one who looks at it: saved into the
-    // folder LW_SHOTS names, when it names one.
-    static void Shot(QWidget& window, const char* name)
-    {
-        const QString folder = qEnvironmentVariable("LW_SHOTS");
-        if (!folder.isEmpty())
-            window.grab().save(folder + u'/' + QLatin1String(name) + QStringLiteral(".png"));
-    }
 
     QTemporaryDir dir;
     std::unique_ptr<TLwIniFile> settings;

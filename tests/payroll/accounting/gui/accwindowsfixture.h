@@ -1,0 +1,125 @@
+#pragma once
+
+#include "libmain/arm/virtualarm.h"
+#include "libmain/forms/childformavto.h"
+#include "libmain/forms/modalrunner.h"
+#include "libmain/refs/gui/refwindows.h"
+#include "libmain/refs/reflist.h"
+#include "libmain/settings/lwinifile.h"
+#include "libmain/util/strutils.h"
+#include "payroll/accounting/buhrefs.h"
+#include "payroll/accounting/gui/optemplatewindows.h"
+#include "payroll/refs/coubranches.h"
+#include "tests/payroll/accounting/buhfixture.h"
+#include "tests/support/typetext.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+// The accounting windows over a fresh database: the books of the
+// workstation's database with their list windows, the template windows in
+// their places, the chart of accounts below (401.20 with sub-accounts, its
+// leaves, the budget account 302.11 and 101.1, stored balances closed on
+// 1 January 2024), two journals, the user in RUZ 5 at workplace "БУХ1".
+class AccWindows : public BuhDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        BuhDatabaseTest::SetUp();
+        arm_ = std::make_unique<TVirtualArm>(QStringList{QStringLiteral("/opt/wagebook")});
+        arm_->SetCurrent();
+        RegisterBuhRefs();
+        InstallRefWindows();
+        oldList_ = RefListClass(QStringLiteral("TGridHbo"));
+        oldCard_ = RefCardClass(QStringLiteral("TFormHbo"));
+        RegisterOpTemplateWindows();
+        settings_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("user.usr")));
+        SetUserSettings(settings_.get());
+        Exec(QStringLiteral(
+            "INSERT INTO buhplan (Plan_Id, Path, Shifr, Name, TypeSub, SrcFin) VALUES"
+            " ('ПЛАН','401','401','Результат',1,0), ('ПЛАН','401.20','20','Расходы',1,0),"
+            " ('ПЛАН','401.20.5','5','Оплата труда',0,1), ('ПЛАН','401.20.6','6','Начисления',0,1),"
+            " ('ПЛАН','302','302','Расчеты',1,0), ('ПЛАН','302.11','11','Расчеты по зарплате',0,1),"
+            " ('ПЛАН','101','101','Основные',1,0), ('ПЛАН','101.1','1','Здания',0,2);"
+            "INSERT INTO BuhCOSGUByPlan (Plan_Id, Path, COSGU, Deb, Cre) VALUES ('ПЛАН','401.20','211','*','');"
+            "INSERT INTO buhost (Plan_Id, Path, DateClose, BudCode, DebBeg) VALUES ('ПЛАН','101.1','2024-01-01',1,1);"
+            "INSERT INTO BUHZHO (Plan_Id, Shifr, Name) VALUES ('ПЛАН','1','Касса'), ('ПЛАН','2','Банк')"));
+        ReloadCouNames();
+        SetCurCou(5);
+        SetCurPlace(QStringLiteral("БУХ1"));
+        zho_ = Scalar(QStringLiteral("SELECT Id FROM BUHZHO WHERE Shifr='2'")).toInt();
+        BuhValues().BuhZhoCode = zho_;
+    }
+    void TearDown() override
+    {
+        SetModalRunner(nullptr);
+        if (oldList_)
+            RegisterRefListClass(QStringLiteral("TGridHbo"), oldList_);
+        if (oldCard_)
+            RegisterRefCardClass(QStringLiteral("TFormHbo"), oldCard_);
+        SetUserSettings(nullptr);
+        SetCurPlace(QString());
+        SetCurCou(0);
+        ResetCouNames();
+        BuhValues() = TBuhValues();
+        TemplateChoice() = TTemplateChoice();
+        if (database_.RefList)
+            database_.RefList->Clear();
+        arm_.reset();
+        BuhDatabaseTest::TearDown();
+    }
+
+    // Every modal window run through the framework's runner is shown and
+    // handed to user; a card the user left open is cancelled.
+    void Drive(std::function<void(QDialog&)> user)
+    {
+        SetModalRunner([user](QDialog& dialog) {
+            dialog.show();
+            if (!QTest::qWaitForWindowExposed(&dialog))
+                return int(QDialog::Rejected);
+            user(dialog);
+            if (dialog.isVisible()) {
+                if (auto* card = qobject_cast<TChildFormAvto*>(&dialog))
+                    card->BtnCancel()->click();
+                else
+                    dialog.reject();
+            }
+            return dialog.result();
+        });
+    }
+    static void Type(QLineEdit* edit, const QString& text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        TypeText(edit, text);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QApplication::processEvents();
+    }
+    static void Pick(QComboBox* box, const QString& start)
+    {
+        box->setFocus();
+        int target = -1;
+        for (int i = 0; i < box->count() && target < 0; ++i)
+            if (box->itemText(i).startsWith(start))
+                target = i;
+        ASSERT_GE(target, 0) << start.toStdString();
+        while (box->currentIndex() < target)
+            QTest::keyClick(box, Qt::Key_Down);
+        while (box->currentIndex() > target)
+            QTest::keyClick(box, Qt::Key_Up);
+        QTest::keyClick(box, Qt::Key_Tab);
+    }
+    static void PressOk(QWidget* card) { QTest::keyClick(card, Qt::Key_F2); }
+
+    std::unique_ptr<TVirtualArm> arm_;
+    std::unique_ptr<TLwIniFile> settings_;
+    TRefListMaker oldList_;
+    TRefCardMaker oldCard_;
+    int zho_ = 0;
+};
