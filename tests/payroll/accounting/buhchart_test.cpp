@@ -316,3 +316,17 @@ TEST_F(BuhChartTest, a_saved_card_applies_its_sub_accounts_and_source_of_financi
     ApplyAccountSave(*query_, sub, date_);
     EXPECT_EQ(Balances(QStringLiteral("Path='30'")), QString());
 }
+
+TEST_F(BuhChartTest, a_hidden_mark_flips_on_its_account_only_and_only_for_the_mark_columns)
+{
+    const auto del = [this] {
+        return Scalar(QStringLiteral("SELECT string_agg(Path || ':' || COALESCE(Del,0), ' ' ORDER BY Path COLLATE \"C\")"
+                                     " FROM buhplan WHERE Path IN ('20.1.5','20.2')"));
+    };
+    ToggleAccFlag(*query_, Code("20.2"), QStringLiteral("Del"));
+    ToggleAccFlag(*query_, Code("20.1.5"), QStringLiteral("Del"));
+    EXPECT_EQ(del(), QStringLiteral("20.1.5:0 20.2:1"));
+    // Any other column is not a mark.
+    ToggleAccFlag(*query_, Code("20.2"), QStringLiteral("TypeSub=0,Del"));
+    EXPECT_EQ(del(), QStringLiteral("20.1.5:0 20.2:1"));
+}
