@@ -4,6 +4,7 @@
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/gui/formbuhini.h"
 #include "payroll/accounting/gui/optemplatewindows.h"
+#include "payroll/accounting/gui/postinglist.h"
 #include "payroll/reports/gui/formfltrl.h"
 #include "payroll/reports/gui/gridsrspis.h"
 #include "payroll/reports/gui/lssvodset.h"
@@ -25,6 +26,7 @@ TProgramSetup WholeWagebookProgram()
             own();
         RegisterBuhWindows();
         RegisterOpTemplateWindows();
+        RegisterPostingListWindows();
     };
     RegisterSheetCommands();
     RegisterBankRegistryCommands();
