@@ -137,13 +137,20 @@ $$;
 
 -- A deleted sheet takes all its lines, payment orders, marks and links
 -- with it, seen by the deleting clerk or not (the sheet is already gone
--- from his sight when they are taken).
+-- from his sight when they are taken). An employee paid from several
+-- budgets is on a sheet of each and his mark names one of them: when that
+-- one goes, the mark passes to another of his sheets of the month and
+-- calculation, so that he stays closed while a sheet still pays him.
 CREATE OR REPLACE FUNCTION LSHPVedDeleted() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 BEGIN
     DELETE FROM LSLPVed WHERE VedCode = OLD.VedKey;
     DELETE FROM LSLPlp WHERE VedCode = OLD.VedKey;
-    UPDATE ZpClcEmp SET VedCode = 0 WHERE VedCode = OLD.VedKey;
+    UPDATE ZpClcEmp Clc SET VedCode = COALESCE((SELECT MAX(L.VedCode) FROM LSLPVed L
+            JOIN LSHPVed H ON H.VedKey = L.VedCode
+            WHERE L.EmpCode = Clc.EmpCode AND H.ClcID = Clc.ClcID AND H.VedPer = Clc.CalcMY
+              AND H.VedKey <> OLD.VedKey), 0)
+        WHERE Clc.VedCode = OLD.VedKey;
     DELETE FROM TblToTbl WHERE (SrcTbl = 'LSHPVed' AND SrcID = OLD.VedKey) OR (DstTbl = 'LSHPVed' AND DstID = OLD.VedKey);
     RETURN OLD;
 END

@@ -1,5 +1,6 @@
 #include "payroll/sheets/lshvedfilter.h"
 
+#include "libmain/arm/customarm.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltdate.h"
@@ -10,6 +11,8 @@
 #include "libmain/refs/books/sbdref.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/core/zpcurrent.h"
+#include "payroll/refs/simplebooks.h"
+#include "payroll/work/wgbkarm.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
 
@@ -41,6 +44,10 @@ TZpLSHVedFilter::TZpLSHVedFilter(TDBFlt& filter) : TZpCustomFilter(filter)
     sbd_ = AddFltSbd(filter, this, SubCount(), QStringLiteral("KeySbd"), QStringLiteral("FltSbd"));
     sbd_->ToSQL = false;
     bud_ = AddBudFilter(filter, this, QStringLiteral("Bud"), QStringLiteral("FltBud"));
+    // Where employees are in several banks each sheet pays one bank.
+    if (auto* arm = dynamic_cast<TWgbkArm*>(GetCustomArm()); arm && arm->HasSeveralBanks())
+        bank_ = AddFltSelect(&filter, this, SubCount(), QString(), false, kZpBankRefNumber, QStringLiteral("BankId"),
+                             QString(), QStringLiteral("Банк"), QStringLiteral("FltBank"));
     calc_ = AddCalcFilter(filter, this, QStringLiteral("ClcID"), QStringLiteral("FltCalc"));
     vedNum_ =
         AddFltString(&filter, this, SubCount(), TFltStrOptions(fsoSubLStr) | fsoAstAsLike, QStringLiteral("VedNum"),
@@ -66,13 +73,15 @@ TZpLSHVedFilter::TZpLSHVedFilter(TDBFlt& filter) : TZpCustomFilter(filter)
          std::initializer_list<std::pair<TFltField*, const char*>>{{vedPer_, "FltVedPer"},
                                                                    {sbd_, "FltSbd"},
                                                                    {bud_, "FltBud"},
+                                                                   {bank_, "FltBank"},
                                                                    {calc_, "FltCalc"},
                                                                    {vedNum_, "FltVedNum"},
                                                                    {vedDate_, "FltVedDate"},
                                                                    {place_, "FltPlace"},
                                                                    {salSum_, "FltSalSum"},
                                                                    {closed_, "FltLsClosed"}})
-        NameAfterGroup(field, QString::fromLatin1(base));
+        if (field)
+            NameAfterGroup(field, QString::fromLatin1(base));
     SetPrefix(QStringLiteral("Hdr"));
 }
 

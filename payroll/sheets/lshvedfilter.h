@@ -24,6 +24,8 @@ public:
     TFltPeriod* FltVedPer() const { return vedPer_; }
     TFltSelect* FltSbd() const { return sbd_; }
     TFltSelect* FltBud() const { return bud_; }
+    // "Банк": only where employees are in several banks (else nullptr).
+    TFltSelect* FltBank() const { return bank_; }
     TFltSelect* FltCalc() const { return calc_; }
     TFltString* FltVedNum() const { return vedNum_; }
     TFltDate* FltVedDate() const { return vedDate_; }
@@ -43,6 +45,7 @@ private:
     TFltPeriod* vedPer_ = nullptr;
     TFltSelect* sbd_ = nullptr;
     TFltSelect* bud_ = nullptr;
+    TFltSelect* bank_ = nullptr;
     TFltSelect* calc_ = nullptr;
     TFltString* vedNum_ = nullptr;
     TFltDate* vedDate_ = nullptr;

@@ -47,10 +47,8 @@ public:
     // subdivisions, then the subdivisions left, each alone.
     void ForAllSubdivisions()
     {
-        QStringList left = Column(c_.Exec(QStringLiteral("SELECT DISTINCT Podr FROM ZpRez WHERE CalcMY=") +
-                                          SqlDate(p_.CalcMonth) + QStringLiteral(" AND Place=") + SqlInt(p_.Place) +
-                                          QStringLiteral(" AND ClcID=") + SqlInt(p_.ClcID) +
-                                          QStringLiteral(" AND Podr IS NOT NULL ORDER BY Podr")));
+        QStringList left = Column(c_.Exec(QStringLiteral("SELECT DISTINCT Podr FROM gsRez WHERE ClcID=") +
+                                          SqlInt(p_.ClcID) + QStringLiteral(" AND Podr IS NOT NULL ORDER BY Podr")));
         if (left.isEmpty())
             return;
         const PgResult groups = c_.Exec(QStringLiteral("SELECT Codes, ID FROM ZpRpt WHERE Type=10 AND Kind=") +
@@ -79,20 +77,27 @@ public:
         });
     }
 
+    // The employees go to the server once, as an array parameter, into a
+    // table of the session that every statement of the run joins.
     void ForEmployees(const QList<int>& employees)
     {
+        if (employees.isEmpty())
+            return;
         QStringList keys;
         for (int key : employees)
             keys << QString::number(key);
-        const QString list = keys.join(u',');
-        if (list.isEmpty())
-            return;
+        c_.Exec(QStringLiteral("DROP TABLE IF EXISTS gsList"));
+        c_.ExecParams(QStringLiteral("CREATE TEMP TABLE gsList ON COMMIT DROP AS"
+                                     " SELECT DISTINCT unnest($1::int[]) AS EmpCode"),
+                      {u'{' + keys.join(u',') + u'}'});
+        const QString list = QStringLiteral("SELECT EmpCode FROM gsList");
         const int s = p_.Ved != 0 ? p_.Ved : p_.Podr;
         const int sbdSrc = p_.Ved != 0 ? 1 : 0;
         const QString subdivisions = SubdivisionList();
-        QList<int> budgets = Budgets(p_.ClcID, QStringLiteral("EmpCode"), list);
+        const QList<int> budgets = Budgets(p_.ClcID, QStringLiteral("EmpCode"), list);
         for (int bud : budgets)
             Pair([&](int clc) { return MakeSheet(clc, bud, s, sbdSrc, subdivisions, list); });
+        c_.Exec(QStringLiteral("DROP TABLE gsList"));
     }
 
 private:
@@ -128,9 +133,8 @@ private:
     {
         if (p_.Bud != 0)
             return {p_.Bud};
-        const PgResult r = c_.Exec(QStringLiteral("SELECT DISTINCT Bud FROM ZpRez WHERE CalcMY=") +
-                                   SqlDate(p_.CalcMonth) + QStringLiteral(" AND Place=") + SqlInt(p_.Place) +
-                                   QStringLiteral(" AND ClcID=") + SqlInt(clc) + QStringLiteral(" AND Bud>0 AND ") +
+        const PgResult r = c_.Exec(QStringLiteral("SELECT DISTINCT Bud FROM gsRez WHERE ClcID=") + SqlInt(clc) +
+                                   QStringLiteral(" AND Bud>0 AND ") +
                                    column + QStringLiteral(" IN (") + list + QStringLiteral(") ORDER BY Bud"));
         QList<int> out;
         for (int i = 0; i < r.RowCount(); ++i)
@@ -149,7 +153,9 @@ private:
     {
         const int parent = make(p_.ClcID);
         int child = 0;
-        if (const int childClc = ChildOf(p_.ClcID); childClc != 0)
+        if (childClc_ < 0)
+            childClc_ = ChildOf(p_.ClcID);
+        if (const int childClc = childClc_; childClc != 0)
             child = make(childClc);
         if (parent != 0 && child != 0 && parent != child)
             c_.Exec(QStringLiteral("INSERT INTO TblToTbl (SrcId, SrcTbl, DstId, DstTbl) VALUES (") + SqlInt(parent) +
@@ -157,10 +163,58 @@ private:
         Keep(result.First, child != 0 ? child : parent);
     }
 
-    // One sheet: header, lines, marks and expense items; 0 when no
-    // employee qualifies (the header is not kept).
+    // One sheet: its lines worked out first, then (when anyone is paid) the
+    // header, the lines, the marks and the expense items; 0 when no
+    // employee qualifies (no header is made).
     int MakeSheet(int clc, int bud, int s, int sbdSrc, const QString& subdivisions, const QString& employees)
     {
+        const QString M = SqlDate(p_.CalcMonth), C = SqlInt(clc), B = SqlInt(bud);
+        // Who has results of the month, calculation, place and budget in
+        // the subdivisions (or among the employees given).
+        QString chosen = QStringLiteral("SELECT Rez.EmpCode FROM gsRez Rez JOIN ZpEmp Emp ON Emp.KeyEmp=Rez.EmpCode"
+                                        " WHERE Rez.ClcID=") +
+                         C + QStringLiteral(" AND Rez.Bud=") + B;
+        if (!employees.isEmpty())
+            chosen += QStringLiteral(" AND Rez.EmpCode IN (") + employees + u')';
+        else
+            chosen += QStringLiteral(" AND Rez.Podr IN (") +
+                      (subdivisions.isEmpty() ? QStringLiteral("NULL") : subdivisions) + u')';
+        if (p_.AccountFilter == 1)
+            chosen += QStringLiteral(" AND COALESCE(Emp.Account,'')<>''");
+        else if (p_.AccountFilter == 2)
+            chosen += QStringLiteral(" AND COALESCE(Emp.Account,'')=''");
+        if (p_.SeveralBanks)
+            chosen += QStringLiteral(" AND COALESCE(Emp.BankId,0)=") + SqlInt(p_.BankId > 0 ? p_.BankId : 0);
+        // Who is closed for the month is left out: by hand (his mark names
+        // no sheet), or by a line on a sheet of this budget. His results of
+        // another budget still reach that budget's sheet: the mark carries
+        // no budget.
+        const QString taken =
+            QStringLiteral("SELECT 1 FROM ZpClcEmp Clc WHERE Clc.EmpCode=r.EmpCode AND Clc.CalcMY=") + M +
+            QStringLiteral(" AND Clc.ClcID=") + C +
+            QStringLiteral(" AND Clc.VedCode>0 AND (NOT EXISTS (SELECT 1 FROM LSHPVed H WHERE H.VedKey=Clc.VedCode)"
+                           " OR EXISTS (SELECT 1 FROM LSLPVed L JOIN LSHPVed H ON H.VedKey=L.VedCode"
+                           " WHERE L.EmpCode=r.EmpCode AND H.ClcID=") +
+            C + QStringLiteral(" AND H.Bud=") + B + QStringLiteral(" AND (H.VedPer=") + M +
+            QStringLiteral(" OR H.VedKey=Clc.VedCode)))");
+        // A line pays the "to pay" total of the budget (of any place and
+        // subdivision); it is made also for a zero total when any accrual,
+        // deduction, transfer or sick pay is not zero.
+        const QString toPay = QStringLiteral("COALESCE(SUM(r.Rez) FILTER (WHERE r.NuCode=") + SqlInt(p_.NuCode) +
+                              QStringLiteral("),0)");
+        const int lines =
+            c_.Exec(QStringLiteral("DELETE FROM gsEmp;INSERT INTO gsEmp (EmpCode, SalSum) SELECT r.EmpCode, ") + toPay +
+                    QStringLiteral(" FROM ZpRez r LEFT JOIN ZpNu N ON N.Code=r.NuCode WHERE r.CalcMY=") + M +
+                    QStringLiteral(" AND r.ClcID=") + C + QStringLiteral(" AND r.Bud=") + B +
+                    QStringLiteral(" AND r.EmpCode IN (") + chosen + QStringLiteral(") AND NOT EXISTS (") + taken +
+                    QStringLiteral(") GROUP BY r.EmpCode HAVING ") + toPay +
+                    QStringLiteral("<>0 OR COALESCE(bool_or((N.NuType IN (1,2,3) OR N.Code=") +
+                    SqlInt(p_.NewBolCode) +
+                    QStringLiteral(") AND COALESCE(r.Rez,0)<>0),false);SELECT COUNT(*) FROM gsEmp"))
+                .TextAt(0, 0)
+                .toInt();
+        if (lines == 0)
+            return 0;
         TSheetHeader header;
         header.VedNum = number_;
         number_.clear();
@@ -175,58 +229,25 @@ private:
         header.KasCode = p_.MakeCode;
         header.BuhCode = p_.CheckCode;
         header.Comm = p_.Comm;
-        // A header that finds no one to pay is taken back with the
-        // savepoint: the generating clerk needs no right to delete sheets.
-        c_.Exec(QStringLiteral("SAVEPOINT lw_sheet"));
         const int key = InsertSheetHeader(c_, p_.Ruz, header);
-        const QString K = SqlInt(key), M = SqlDate(p_.CalcMonth), C = SqlInt(clc), B = SqlInt(bud);
-        QString select = QStringLiteral("CREATE TEMP TABLE gsEmp ON COMMIT DROP AS SELECT DISTINCT Rez.EmpCode"
-                                        " FROM ZpRez Rez JOIN ZpEmp Emp ON Emp.KeyEmp=Rez.EmpCode WHERE Rez.CalcMY=") +
-                         M + QStringLiteral(" AND Rez.ClcID=") + C + QStringLiteral(" AND Rez.Place=") +
-                         SqlInt(p_.Place) + QStringLiteral(" AND Rez.Bud=") + B;
-        if (!employees.isEmpty())
-            select += QStringLiteral(" AND Rez.EmpCode IN (") + employees + u')';
-        else
-            select += QStringLiteral(" AND Rez.Podr IN (") + (subdivisions.isEmpty() ? QStringLiteral("NULL") : subdivisions) + u')';
-        if (p_.AccountFilter == 1)
-            select += QStringLiteral(" AND COALESCE(Emp.Account,'')<>''");
-        else if (p_.AccountFilter == 2)
-            select += QStringLiteral(" AND COALESCE(Emp.Account,'')=''");
-        if (p_.SeveralBanks)
-            select += QStringLiteral(" AND COALESCE(Emp.BankId,0)=") + SqlInt(p_.BankId > 0 ? p_.BankId : 0);
-        const QString toPay = QStringLiteral("COALESCE((SELECT SUM(r.Rez) FROM ZpRez r WHERE r.EmpCode=t.EmpCode"
-                                             " AND r.CalcMY=") +
-                              M + QStringLiteral(" AND r.ClcID=") + C + QStringLiteral(" AND r.Bud=") + B +
-                              QStringLiteral(" AND r.NuCode=") + SqlInt(p_.NuCode) + QStringLiteral("),0)");
-        c_.Exec(select +
-                QStringLiteral(";DELETE FROM gsEmp USING ZpClcEmp Clc WHERE gsEmp.EmpCode=Clc.EmpCode AND Clc.CalcMY=") +
-                M + QStringLiteral(" AND Clc.ClcID=") + C +
-                QStringLiteral(" AND Clc.VedCode>0;"
-                               "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) SELECT ") +
-                K + QStringLiteral(", t.EmpCode, ") + toPay + QStringLiteral(" FROM gsEmp t WHERE ") + toPay +
-                QStringLiteral("<>0 OR EXISTS (SELECT 1 FROM ZpRez r LEFT JOIN ZpNu N ON N.Code=r.NuCode"
-                               " WHERE r.EmpCode=t.EmpCode AND r.CalcMY=") +
-                M + QStringLiteral(" AND r.ClcID=") + C + QStringLiteral(" AND r.Bud=") + B +
-                QStringLiteral(" AND (N.NuType IN (1,2,3) OR N.Code=") + SqlInt(p_.NewBolCode) +
-                QStringLiteral(") AND COALESCE(r.Rez,0)<>0) ORDER BY t.EmpCode;"
-                               "UPDATE ZpRez Dst SET ShzCode=") +
-                SqlInt(p_.ShzCode) + QStringLiteral(" FROM gsEmp t WHERE t.EmpCode=Dst.EmpCode AND Dst.CalcMY=") + M +
-                QStringLiteral(" AND Dst.ClcID=") + C +
-                QStringLiteral(";INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode, ChgDate)"
-                               " SELECT DISTINCT EmpCode, ") +
-                M + QStringLiteral("::date,") + C + u',' + K +
-                QStringLiteral(", localtimestamp FROM LSLPVed WHERE VedCode=") + K +
-                QStringLiteral(" ON CONFLICT (EmpCode, CalcMY, ClcID) DO UPDATE SET VedCode=EXCLUDED.VedCode;"
-                               "DROP TABLE gsEmp"));
-        if (c_.Exec(QStringLiteral("SELECT COUNT(*) FROM LSLPVed WHERE VedCode=") + K).TextAt(0, 0).toInt() == 0) {
-            c_.Exec(QStringLiteral("ROLLBACK TO SAVEPOINT lw_sheet"));
-            return 0;
-        }
-        c_.Exec(QStringLiteral("RELEASE SAVEPOINT lw_sheet"));
-        c_.Exec(QStringLiteral("UPDATE LSHPVed Hdr SET SalSum=t.s, PaySum=t.p, DepSum=t.d FROM (SELECT"
-                               " COALESCE(SUM(SalSum),0) s, COALESCE(SUM(PaySum),0) p, COALESCE(SUM(DepSum),0) d"
-                               " FROM LSLPVed WHERE VedCode=") +
-                K + QStringLiteral(") t WHERE Hdr.VedKey=") + K);
+        const QString K = SqlInt(key);
+        // The index on the results' employees serves the expense item.
+        const PgResult number = c_.Exec(
+            QStringLiteral("INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) SELECT ") + K +
+            QStringLiteral(", EmpCode, SalSum FROM gsEmp ORDER BY EmpCode;"
+                           "UPDATE ZpRez Dst SET ShzCode=") +
+            SqlInt(p_.ShzCode) + QStringLiteral(" WHERE Dst.EmpCode=ANY(ARRAY(SELECT EmpCode FROM gsEmp)) AND Dst.CalcMY=") +
+            M + QStringLiteral(" AND Dst.ClcID=") + C +
+            QStringLiteral(";INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode, ChgDate) SELECT EmpCode, ") + M +
+            QStringLiteral("::date,") + C + u',' + K +
+            QStringLiteral(", localtimestamp FROM gsEmp"
+                           " ON CONFLICT (EmpCode, CalcMY, ClcID) DO UPDATE SET VedCode=EXCLUDED.VedCode;"
+                           "UPDATE LSHPVed Hdr SET SalSum=t.s, PaySum=t.p, DepSum=t.d FROM (SELECT"
+                           " COALESCE(SUM(SalSum),0) s, COALESCE(SUM(PaySum),0) p, COALESCE(SUM(DepSum),0) d"
+                           " FROM LSLPVed WHERE VedCode=") +
+            K + QStringLiteral(") t WHERE Hdr.VedKey=") + K + QStringLiteral(" RETURNING Hdr.VedNum"));
+        if (p_.Postings)
+            PostStatement(c_, key, number.TextAt(0, 0).trimmed(), p_.VedDate, p_.VedPer, p_.PostingContext);
         ++result.Count;
         return key;
     }
@@ -234,6 +255,7 @@ private:
     PgConnection& c_;
     const TSheetGenParams& p_;
     QString number_;
+    int childClc_ = -1; // read once per run
 };
 
 } // namespace
@@ -242,13 +264,17 @@ namespace {
 
 QString NumberRefusal(PgConnection& connection, const TSheetGenParams& params)
 {
+    // The lines pay the calculation month's results: a sheet named after
+    // another month would pay them under a wrong period.
+    if (!params.VedPer.IsZero() && !params.CalcMonth.IsZero() &&
+        (params.VedPer.ToQDate().year() != params.CalcMonth.ToQDate().year() ||
+         params.VedPer.ToQDate().month() != params.CalcMonth.ToQDate().month()))
+        return kSheetPeriodRefusal;
     if (!params.VedNum.trimmed().isEmpty() &&
         SheetNumberExists(connection, params.Ruz, 0, params.VedNum.trimmed(), params.VedPer))
-        return QStringLiteral("Есть ведомость с таким же номером!");
+        return kSheetNumberRefusal;
     return QString();
 }
-
-const QString kChildRefusal = QStringLiteral("Генерация по дочерним расчетам невозможна");
 
 } // namespace
 
@@ -265,20 +291,38 @@ TSheetGenResult GenerateSheets(PgConnection& connection, const TSheetGenParams& 
                     SqlInt(params.Place) + u')');
     Generation run(connection, params);
     if (run.ParentOf(params.ClcID) != 0) {
-        refused.Refusal = kChildRefusal;
+        refused.Refusal = kSheetChildRefusal;
         return refused;
     }
+    // The working list of each sheet, made once for the run; and who has
+    // results of the month and place in which subdivision and budget: the
+    // month's results are read once, not once a sheet.
+    const int child = run.ChildOf(params.ClcID);
+    QString calcs = SqlInt(params.ClcID);
+    if (child != 0)
+        calcs += u',' + SqlInt(child);
+    connection.Exec(QStringLiteral("DROP TABLE IF EXISTS gsEmp;"
+                                   "CREATE TEMP TABLE gsEmp (EmpCode int PRIMARY KEY, SalSum numeric(19,4)) ON COMMIT DROP;"
+                                   "DROP TABLE IF EXISTS gsRez;"
+                                   "CREATE TEMP TABLE gsRez ON COMMIT DROP AS SELECT DISTINCT ClcID, Bud, Podr, EmpCode"
+                                   " FROM ZpRez WHERE CalcMY=") +
+                    SqlDate(params.CalcMonth) + QStringLiteral(" AND Place=") + SqlInt(params.Place) +
+                    QStringLiteral(" AND ClcID IN (") + calcs +
+                    QStringLiteral(");CREATE INDEX ON gsRez (ClcID, Bud, Podr);ANALYZE gsRez"));
+    run.result.HasChild = child != 0;
     if (employees)
         run.ForEmployees(*employees);
     else if (params.Podr != 0 || params.Ved != 0)
         run.ForSubdivisions(params.Ved != 0 ? params.Ved : params.Podr, params.Ved != 0 ? 1 : 0, run.SubdivisionList());
     else
         run.ForAllSubdivisions();
+    connection.Exec(QStringLiteral("DROP TABLE gsEmp;DROP TABLE gsRez"));
     transaction.Commit();
     return run.result;
 }
 
-TSheetGenCalcPlan PlanSheetGenCalc(PgConnection& connection, const TSheetGenParams& params)
+TSheetGenCalcPlan PlanSheetGenCalc(PgConnection& connection, const TSheetGenParams& params,
+                                   const QList<int>* employees)
 {
     TSheetGenCalcPlan plan;
     plan.Refusal = NumberRefusal(connection, params);
@@ -286,11 +330,20 @@ TSheetGenCalcPlan PlanSheetGenCalc(PgConnection& connection, const TSheetGenPara
         return plan;
     const Generation run(connection, params);
     if (run.ParentOf(params.ClcID) != 0) {
-        plan.Refusal = kChildRefusal;
+        plan.Refusal = kSheetChildRefusal;
         return plan;
     }
-    plan.Everyone = params.Podr == 0 && params.Ved == 0;
-    if (!plan.Everyone) {
+    if (employees) {
+        QStringList keys;
+        for (int key : *employees)
+            keys << QString::number(key);
+        plan.Subdivisions = keys.join(u',');
+        plan.ListIsKeys = true;
+        if (plan.Subdivisions.isEmpty())
+            return plan;
+    } else if (params.Podr == 0 && params.Ved == 0) {
+        plan.Everyone = true;
+    } else {
         plan.Subdivisions = run.SubdivisionList();
         // A subdivision without employees or an unknown group: nobody.
         if (plan.Subdivisions.isEmpty())

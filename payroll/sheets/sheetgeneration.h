@@ -1,5 +1,6 @@
 #pragma once
 
+#include "payroll/work/poststatement.h"
 #include "platform/datetime.h"
 
 #include <QList>
@@ -32,43 +33,61 @@ struct TSheetGenParams {
     int BankId = 0;
     // 0 every employee, 1 only with a personal account, 2 only without.
     int AccountFilter = 0;
+    // "Создать проводки": each sheet kept is posted (registered on VedPer,
+    // dated VedDate) in the same transaction.
+    bool Postings = false;
+    TPostingContext PostingContext;
 };
+
+// The refusals of a generation; each keeps the dialog open.
+inline const QString kSheetNumberRefusal = QStringLiteral("Есть ведомость с таким же номером!");
+inline const QString kSheetChildRefusal = QStringLiteral("Генерация по дочерним расчетам невозможна");
+inline const QString kSheetPeriodRefusal = QStringLiteral("Период ведомости должен совпадать с расчетным периодом");
 
 struct TSheetGenResult {
     // The sheet to show: the first kept (the child's when a child
     // calculation made one).
     int First = 0;
     int Count = 0;
+    // The calculation has a child calculation: its sheets come in pairs.
+    bool HasChild = false;
     // A refusal that keeps the dialog open; empty otherwise.
     QString Refusal;
 };
 
 // Makes the sheets of the month in one transaction: for the employees
-// given (employees non-null), else for the chosen subdivision, group, or
-// every subdivision with results (each group's subdivisions go to the
-// group's sheet), one sheet per budget, with a linked sheet of the child
-// calculation when there is one. An employee whose calculation carries a
-// sheet already gets no line; an employee gets a line when his "to pay"
+// given (employees non-null; they reach the server as one array
+// parameter), else for the chosen subdivision, group, or every subdivision
+// with results (each group's subdivisions go to the group's sheet), one
+// sheet per budget, with a linked sheet of the child calculation when
+// there is one. An employee whose calculation carries a sheet of an
+// earlier generation gets no line; within one generation he gets a line on
+// the sheet of each budget he has results in (never two of one budget),
+// and his mark names the last of them. A line is made when his "to pay"
 // total or any accrual, deduction or transfer is not zero; only those with
-// a line are marked with the sheet, and a sheet without lines is not kept.
+// a line are marked, and a sheet without lines is not kept.
 // Refused: "Есть ведомость с таким же номером!", "Генерация по дочерним
-// расчетам невозможна".
+// расчетам невозможна", and a period other than the calculation month
+// (the sheet would pay one month's results under another's name).
 TSheetGenResult GenerateSheets(PgConnection& connection, const TSheetGenParams& params,
                                const QList<int>* employees = nullptr);
 
-// What is calculated before a generation over subdivisions: the chosen
-// calculation and then its child when it has one, over Subdivisions (empty
-// with Everyone: every employee of the place). Nothing when there is nobody
-// to calculate (Calculations empty). A refusal the generation would give (a
-// taken number, a child calculation) comes back first, so that nothing is
-// calculated for a generation that cannot run.
+// What is calculated before a generation: the chosen calculation and then
+// its child when it has one, over Subdivisions (empty with Everyone: every
+// employee of the place), or over the employees given (Subdivisions then
+// holds their keys and ListIsKeys is set). Nothing when there is nobody to
+// calculate (Calculations empty). A refusal the generation would give (a
+// period, a taken number, a child calculation) comes back first, so that
+// nothing is calculated for a generation that cannot run.
 struct TSheetGenCalcPlan {
     QList<int> Calculations;
     QString Subdivisions;
     bool Everyone = false;
+    bool ListIsKeys = false;
     QString Refusal;
 };
-TSheetGenCalcPlan PlanSheetGenCalc(PgConnection& connection, const TSheetGenParams& params);
+TSheetGenCalcPlan PlanSheetGenCalc(PgConnection& connection, const TSheetGenParams& params,
+                                   const QList<int>* employees = nullptr);
 
 // The expense item a calculation pays from by default (a TblToTbl link
 // 'ZpCalcs' → 'ZpShz'); 0 without one.

@@ -47,6 +47,9 @@ void PostStatement(PgConnection& connection, int vedKey, const QString& vedNum, 
         QStringLiteral(", 'LSHPVed', ") + key +
         QStringLiteral(", 'LSHPVed' FROM psZpRez Tmp LEFT OUTER JOIN ZpCfgProv Cfg ON Cfg.Id=Tmp.CfgCode"
                        " JOIN ZpNu Zn ON Zn.Code=Tmp.NuCode"
-                       " GROUP BY Tmp.Bud, Cfg.Deb, Cfg.Cre, Cfg.Oper, Tmp.NuCode, Zn.NuType"));
+                       " GROUP BY Tmp.Bud, Cfg.Deb, Cfg.Cre, Cfg.Oper, Tmp.NuCode, Zn.NuType;"
+                       // A generation posts several sheets in its one
+                       // transaction: the working table goes with each.
+                       "DROP TABLE psZpRez"));
     transaction.Commit();
 }

@@ -10,7 +10,20 @@
 
 const QString TSvSection::kName = QStringLiteral("Своды");
 
-TSvodRef::TSvodRef(TRefListClass* list) : TRefClass(list) {}
+TSvodRef::TSvodRef(TRefListClass* list) : TRefClass(list)
+{
+    // The windows come with the summary reports, when they registered.
+    if (!SvodRefWindows().List.isEmpty())
+        ListFormClass = SvodRefWindows().List;
+    if (!SvodRefWindows().Card.isEmpty())
+        CardFormClass = SvodRefWindows().Card;
+}
+
+TSvodRefWindows& SvodRefWindows()
+{
+    static TSvodRefWindows windows;
+    return windows;
+}
 
 TTableRec* TSvodRef::CreateRec()
 {

@@ -18,6 +18,13 @@ public:
     void SetupColumns() override;
 };
 void RegisterSvodRef();
+// The window classes of the book's list and card, named by the summary
+// reports when they register; empty: the common ones.
+struct TSvodRefWindows {
+    QString List;
+    QString Card;
+};
+TSvodRefWindows& SvodRefWindows();
 
 // The workstation section "Своды": the summary sheets the reports menu
 // offers.

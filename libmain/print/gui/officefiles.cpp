@@ -43,11 +43,17 @@ bool RunTool(const QString& program, const QStringList& arguments, QString& erro
     return true;
 }
 
-bool PrintThroughOffice(const QString& path, int copies, bool dialog)
+QString OfficeProgram()
 {
     QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (office.isEmpty())
         office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
+    return office;
+}
+
+bool PrintThroughOffice(const QString& path, int copies, bool dialog)
+{
+    const QString office = OfficeProgram();
     if (office.isEmpty()) {
         ShowError(QStringLiteral("Для печати отчета нужен LibreOffice: программа soffice не найдена"));
         return false;
@@ -84,6 +90,29 @@ bool PrintThroughOffice(const QString& path, int copies, bool dialog)
 }
 
 } // namespace
+
+QString ConvertWorkbookToXlsx(const QString& path)
+{
+    const QString office = OfficeProgram();
+    if (office.isEmpty()) {
+        ShowError(QStringLiteral("Для перевода шаблона в формат .xlsx нужен LibreOffice: программа soffice не найдена"));
+        return QString();
+    }
+    const QFileInfo info(path);
+    QString error;
+    if (!RunTool(office, {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xlsx"),
+                          QStringLiteral("--outdir"), info.absolutePath(), path},
+                 error)) {
+        ShowError(QStringLiteral("Не удалось перевести шаблон в формат .xlsx: ") + error);
+        return QString();
+    }
+    const QString converted = info.absoluteDir().filePath(info.completeBaseName() + QStringLiteral(".xlsx"));
+    if (!QFileInfo::exists(converted)) {
+        ShowError(QStringLiteral("Не удалось перевести шаблон в формат .xlsx"));
+        return QString();
+    }
+    return converted;
+}
 
 TWorkbookPrinter SetWorkbookPrinter(TWorkbookPrinter printer)
 {

@@ -24,6 +24,11 @@ using TWorkbookPrinter = std::function<bool(const QString& path, int copies, boo
 TWorkbookPrinter SetWorkbookPrinter(TWorkbookPrinter printer);
 bool PrintWorkbook(const QString& path, int copies, bool dialog);
 
+// Converts a workbook of the old binary format (.xls) to .xlsx beside it
+// through LibreOffice (headless); the new file's path, or an empty text when
+// that is impossible (the reason shown).
+QString ConvertWorkbookToXlsx(const QString& path);
+
 // A folder of this run of the program for files shown to the user, removed
 // when the program ends; empty when none can be made.
 QString OfficeTempDir();

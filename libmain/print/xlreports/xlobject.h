@@ -231,7 +231,7 @@ private:
 class TXLObject {
 public:
     TXLObject();
-    ~TXLObject();
+    virtual ~TXLObject();
     TXLObject(const TXLObject&) = delete;
     TXLObject& operator=(const TXLObject&) = delete;
 
@@ -263,6 +263,23 @@ public:
     // another session is saving at that moment is refused. False after the
     // error has been shown.
     bool SaveDefinition();
+
+    // Writes the report's files into folder (xlexchange.h), the folder's
+    // earlier files of the five tables removed first, so a folder used
+    // again holds this report only. An empty or missing folder is asked for
+    // ("Выбор каталога", starting at LastDir). False after the reason was
+    // shown, or when the choice was cancelled.
+    bool ExportReport(int id, const QString& folder);
+    // Reads a report from folder (asked for as by ExportReport) in one
+    // transaction: the header replaces report replaceId, or is added (a
+    // report of the same name and workstation asks "Дублирование отчетов":
+    // Да replaces the newest of them, Нет adds another, Отказ stops), with
+    // the current workstation; the data sources, filter fields and
+    // parameters replace the report's; the entry point bindings of the
+    // points this program registers are written for this workstation, each
+    // point once. The report's ID, 0 when nothing was imported (the reason
+    // shown); exportedId gets the ID the header had where it was exported.
+    int ImportReport(int replaceId, const QString& folder, int* exportedId = nullptr);
 
 private:
     int hdrCode_ = 0;

@@ -19,6 +19,7 @@
 #include "platform/xlsxbook.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -188,21 +189,30 @@ void TXLReportRun::RunScript(const QString& column)
     RunQueryBatch(&q, false);
 }
 
-QByteArray TXLReportRun::TemplateBytes()
+QByteArray XLTemplateBytes(TTableRec* hdr, const QString& folder)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    object_.Hdr().LoadBlob(QStringLiteral("Template"), buffer);
+    if (hdr)
+        hdr->LoadBlob(QStringLiteral("Template"), buffer);
     if (!buffer.data().isEmpty())
         return buffer.data();
     // No template yet: an empty workbook.
-    const QString path = dir_.filePath(QStringLiteral("empty.xlsx"));
+    const QString path = QDir(folder).filePath(QStringLiteral("empty.xlsx"));
     TXlsxBook book(path);
     book.AddSheet();
     book.Close();
     QFile file(path);
     file.open(QIODevice::ReadOnly);
-    return file.readAll();
+    const QByteArray bytes = file.readAll();
+    file.close();
+    QFile::remove(path);
+    return bytes;
+}
+
+QByteArray TXLReportRun::TemplateBytes()
+{
+    return XLTemplateBytes(&object_.Hdr(), dir_.path());
 }
 
 QString TXLReportRun::OutputPath() const

@@ -12,9 +12,15 @@
 #include <vector>
 
 class TLwQuery;
+class TTableRec;
 class TXLObject;
 class TXLParamItem;
 class TXLPointParamData;
+
+// The template workbook of a report's header row as last read; an empty
+// workbook (made in folder and removed) when the row holds none, or for
+// no row (null).
+QByteArray XLTemplateBytes(TTableRec* hdr, const QString& folder);
 
 // One run of a user's spreadsheet report: the parameters checked and taken
 // from the filter, the script before, the data sources opened (a detail

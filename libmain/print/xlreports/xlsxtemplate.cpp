@@ -809,8 +809,13 @@ void TXlsxTemplate::Fill(const QList<TXlsxBand>& bands, TXlsxTemplateData& data,
         *types = QString::fromUtf8(*types).remove(calcType).toUtf8();
     }
 
-    // The output: every part of the template in its order, the changed
-    // ones changed, the computed-results chain left out.
+    Write(path);
+}
+
+void TXlsxTemplate::Write(const QString& path)
+{
+    // Every part of the template in its order, the changed ones changed,
+    // the computed-results chain left out.
     QFile::remove(path);
     int error = 0;
     zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -832,4 +837,60 @@ void TXlsxTemplate::Fill(const QList<TXlsxBand>& bands, TXlsxTemplateData& data,
         QFile::remove(path);
         throw Exception(QStringLiteral("Не удалось записать файл отчета ") + path);
     }
+}
+
+QList<TXlsxSheetState> TXlsxTemplate::Sheets() const
+{
+    QList<TXlsxSheetState> sheets;
+    for (const Entry& e : entries_) {
+        if (e.Name != kWorkbook)
+            continue;
+        QXmlStreamReader xml(e.Data);
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (xml.isStartElement() && xml.name() == QLatin1String("sheet"))
+                sheets.append({xml.attributes().value(QStringLiteral("name")).toString(),
+                               xml.attributes().value(QStringLiteral("state")).isEmpty() ||
+                                   xml.attributes().value(QStringLiteral("state")) == QLatin1String("visible")});
+        }
+    }
+    return sheets;
+}
+
+void TXlsxTemplate::HideSheets(const QSet<int>& hidden)
+{
+    QByteArray* workbook = Part(kWorkbook);
+    if (!workbook)
+        return;
+    const QList<TXlsxSheetState> sheets = Sheets();
+    int active = -1;
+    for (int i = 0; i < sheets.size() && active < 0; ++i) {
+        if (sheets[i].Visible && !hidden.contains(i + 1))
+            active = i;
+    }
+    QString text = QString::fromUtf8(*workbook);
+    static const QRegularExpression sheetTag(QStringLiteral("<sheet\\b[^>]*?/?>"));
+    static const QRegularExpression state(QStringLiteral("\\sstate=\"[^\"]*\""));
+    int number = 0;
+    text = ReplaceEachMatch(text, sheetTag, [&](const QRegularExpressionMatch& m) {
+        QString tag = m.captured(0);
+        ++number;
+        if (!hidden.contains(number) || !sheets.value(number - 1).Visible)
+            return tag;
+        tag.remove(state);
+        tag.insert(6, QStringLiteral(" state=\"hidden\""));
+        return tag;
+    });
+    // The workbook opens on a sheet that is shown, or a reader refuses it.
+    if (active >= 0) {
+        static const QRegularExpression view(QStringLiteral("<workbookView\\b[^>]*?/?>"));
+        static const QRegularExpression tabs(QStringLiteral("\\s(activeTab|firstSheet)=\"[^\"]*\""));
+        text = ReplaceEachMatch(text, view, [&](const QRegularExpressionMatch& m) {
+            QString tag = m.captured(0);
+            tag.remove(tabs);
+            tag.insert(13, QStringLiteral(" activeTab=\"%1\" firstSheet=\"%1\"").arg(active));
+            return tag;
+        });
+    }
+    *workbook = text.toUtf8();
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -29,6 +30,13 @@ public:
 struct TXlsxBand {
     QString Alias;
     QString RangeName;
+};
+
+// A sheet of a workbook, in the workbook's order.
+struct TXlsxSheetState {
+    QString Name;
+    // Neither hidden nor very hidden.
+    bool Visible = true;
 };
 
 // A workbook template (.xlsx or .xlsm) filled by our own reading of its
@@ -59,6 +67,15 @@ public:
     void Fill(const QList<TXlsxBand>& bands, TXlsxTemplateData& data, const QString& path);
 
     static bool IsBinaryWorkbook(const QByteArray& bytes);
+
+    // The workbook's sheets in order.
+    QList<TXlsxSheetState> Sheets() const;
+    // Hides the sheets of those numbers (from 1); the workbook then opens on
+    // the first sheet still shown. Hidden sheets stay hidden.
+    void HideSheets(const QSet<int>& hidden);
+    // Writes the workbook as it stands. Throws Exception when the file
+    // cannot be written.
+    void Write(const QString& path);
 
 private:
     struct Entry {

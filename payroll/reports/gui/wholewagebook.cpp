@@ -5,9 +5,11 @@
 #include "payroll/accounting/gui/formbuhini.h"
 #include "payroll/accounting/gui/optemplatewindows.h"
 #include "payroll/accounting/gui/postinglist.h"
+#include "payroll/reports/gui/empsummarywindows.h"
 #include "payroll/reports/gui/formfltrl.h"
 #include "payroll/reports/gui/gridsrspis.h"
 #include "payroll/reports/gui/lssvodset.h"
+#include "payroll/reports/gui/svrepform.h"
 #include "payroll/sheets/gui/registries/gridbankexporthdr.h"
 #include "payroll/sheets/gui/sheetcommands.h"
 #include "payroll/work/gui/wagebookprogram.h"
@@ -34,5 +36,7 @@ TProgramSetup WholeWagebookProgram()
     RegisterPaySlipCommands();
     RegisterLSSvodSet();
     RegisterSrSpis();
+    RegisterSvodSheets();
+    RegisterEmpSummaryCommands();
     return setup;
 }

@@ -1,7 +1,11 @@
 #include "payroll/sheets/gui/formlsmake.h"
 
 
+#include "libmain/arm/customarm.h"
 #include "libmain/comp/dateedit.h"
+#include "libmain/comp/lwdbgrid.h"
+#include "libmain/data/dataset.h"
+#include "libmain/forms/gridtools.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/db/lwdatabase.h"
@@ -15,6 +19,8 @@
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/sqltext.h"
+#include "libmain/util/strutils.h"
+#include "payroll/accounting/buhsection.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/core/zprights.h"
 #include "payroll/calc/gui/formcalc.h"
@@ -26,12 +32,17 @@
 #include "payroll/sheets/lsrecords.h"
 #include "payroll/sheets/lssection.h"
 #include "payroll/sheets/sheetgeneration.h"
+#include "payroll/work/wgbkarm.h"
 #include "platform/dialogs.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QVBoxLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -43,6 +54,7 @@ constexpr int kSbdRefNumber = 10;
 constexpr int kCalcsRefNumber = 256;
 constexpr int kShzRefNumber = 225;
 constexpr int kBudRefNumber = 31;
+constexpr int kBankRefNumber = 3017;
 // The recent comments, kept in the program's settings.
 const QString kIniSection = QStringLiteral("FormLSMake");
 const QString kIniComments = QStringLiteral("CommItem");
@@ -50,6 +62,22 @@ const QString kIniComments = QStringLiteral("CommItem");
 int Field(const TTableRec& rec, const char* name)
 {
     return rec.FieldByName(QString::fromLatin1(name))->GetAsInteger();
+}
+
+TWgbkArm* PayrollArm()
+{
+    return dynamic_cast<TWgbkArm*>(GetCustomArm());
+}
+
+
+// The focus after a refusal: the field the refusal is about.
+QWidget* RefusalField(const TFormLSMake& form, const QString& refusal)
+{
+    if (refusal == kSheetNumberRefusal)
+        return form.EVedNum();
+    if (refusal == kSheetPeriodRefusal)
+        return form.EVedPer();
+    return form.EClcID();
 }
 
 } // namespace
@@ -60,7 +88,8 @@ TFormLSMake::TFormLSMake(QWidget* parent) : QDialog(parent), rec_(std::make_uniq
     setWindowTitle(QStringLiteral("Генерация ведомости"));
     rec_->AddFields({QStringLiteral("VedNum VARCHAR(10)"), QStringLiteral("VedDate DATETIME"),
                      QStringLiteral("VedPer DATETIME"), QStringLiteral("Podr INT"), QStringLiteral("ClcID INT"),
-                     QStringLiteral("ShzCode INT"), QStringLiteral("Bud INT"), QStringLiteral("Comm VARCHAR(255)")});
+                     QStringLiteral("ShzCode INT"), QStringLiteral("BankID INT"), QStringLiteral("Bud INT"),
+                     QStringLiteral("Comm VARCHAR(255)")});
     auto* grid = new QGridLayout(this);
     int row = 0;
     const auto label = [&](const QString& caption) { grid->addWidget(new QLabel(caption, this), row, 0); };
@@ -118,6 +147,15 @@ TFormLSMake::TFormLSMake(QWidget* parent) : QDialog(parent), rec_(std::make_uniq
     eClcID_->SetExternalWhere(
         QStringLiteral("ID NOT IN (SELECT DISTINCT DstID FROM TblToTbl WHERE SrcTbl='ZpCalcs' AND DstTbl='ZpCalcs')"));
     eShzCode_ = lookup("EShzCode", QStringLiteral("Статья затрат"), "ShzCode", kShzRefNumber, true);
+    // The bank only where employees are in several banks: each sheet then
+    // pays the employees of one bank.
+    TWgbkArm* arm = PayrollArm();
+    severalBanks_ = arm && arm->HasSeveralBanks();
+    const int bankRow = row;
+    eBankId_ = lookup("EBankId", QStringLiteral("Банк"), "BankID", kBankRefNumber, false);
+    for (int column = 0; column < grid->columnCount(); ++column)
+        if (QLayoutItem* item = grid->itemAtPosition(bankRow, column); item && item->widget())
+            item->widget()->setVisible(severalBanks_);
     eBud_ = lookup("EBud", QStringLiteral("Бюджет"), "Bud", kBudRefNumber, false);
     label(QStringLiteral("Примечание"));
     eComm_ = new TRefFieldEdit(this);
@@ -134,6 +172,35 @@ TFormLSMake::TFormLSMake(QWidget* parent) : QDialog(parent), rec_(std::make_uniq
         cbComm_->addItems(ini->ReadString(kIniSection, kIniComments, QString()).split(u';', Qt::SkipEmptyParts));
     cbComm_->setCurrentIndex(-1);
     grid->addWidget(cbComm_, row++, 1, 1, 2);
+    rgKind_ = new QGroupBox(QStringLiteral(" Создавать ведомость "), this);
+    rgKind_->setObjectName(QStringLiteral("RgKind"));
+    auto* kinds = new QVBoxLayout(rgKind_);
+    const auto radio = [&](const char* name, const QString& caption) {
+        auto* button = new QRadioButton(caption, rgKind_);
+        button->setObjectName(QLatin1String(name));
+        kinds->addWidget(button);
+        return button;
+    };
+    rbAll_ = radio("RbAll", QStringLiteral("По всем"));
+    rbMarked_ = radio("RbMarked", QStringLiteral("По выделенным"));
+    rbCurrent_ = radio("RbCurrent", QStringLiteral("По текущему"));
+    rbCurrent_->setChecked(true);
+    rgKind_->setVisible(false);
+    grid->addWidget(rgKind_, row++, 0, 1, 3);
+    cbAccount_ = new QCheckBox(QStringLiteral("С лицевыми счетами"), this);
+    cbAccount_->setObjectName(QStringLiteral("CbAccount"));
+    cbNoAccount_ = new QCheckBox(QStringLiteral("Без лицевых счетов"), this);
+    cbNoAccount_->setObjectName(QStringLiteral("CbNoAccount"));
+    cbAccount_->setChecked(RememberedAccountBox(true));
+    cbNoAccount_->setChecked(RememberedAccountBox(false));
+    cbAccount_->setVisible(false);
+    cbNoAccount_->setVisible(false);
+    grid->addWidget(cbAccount_, row++, 0, 1, 3);
+    grid->addWidget(cbNoAccount_, row++, 0, 1, 3);
+    cbProv_ = new QCheckBox(QStringLiteral("Создать проводки"), this);
+    cbProv_->setObjectName(QStringLiteral("CbProv"));
+    cbProv_->setVisible(ZpRights().Value(TZpRights::PostingsGeneration));
+    grid->addWidget(cbProv_, row++, 0, 1, 3);
     btnOk_ = AddDialogButtons(*this, *grid, row, QStringLiteral("Составить"));
     connect(btnOk_, &QPushButton::clicked, this, [this] {
         if (Generate())
@@ -153,6 +220,86 @@ TFormLSMake::TFormLSMake(QWidget* parent) : QDialog(parent), rec_(std::make_uniq
     FillNextNumber();
     BindControls(this, rec_.get());
     UpdateSbdOrGroup();
+}
+
+void TFormLSMake::SetSource(TGridTools* list, int empKey)
+{
+    list_ = list;
+    empKey_ = empKey;
+    // The radio group only with a list window; without one the sheet is of
+    // the current employee (or of the subdivisions).
+    rgKind_->setVisible(list_ != nullptr);
+    if (!list_)
+        rbCurrent_->setChecked(true);
+    TWgbkArm* arm = PayrollArm();
+    const bool accounts = list_ && arm && arm->HasEmpAccount();
+    accountsShown_ = accounts;
+    cbAccount_->setVisible(accounts);
+    cbNoAccount_->setVisible(accounts);
+    TLwDatabase* db = CurDatabase();
+    if (empKey_ > 0 && db) {
+        const PgResult emp = db->Connection().Exec(
+            QStringLiteral("SELECT COALESCE(Podr,0), COALESCE(Bud,0)") +
+            (severalBanks_ ? QStringLiteral(", COALESCE(BankId,0)") : QString()) +
+            QStringLiteral(" FROM ZpEmp WHERE KeyEmp=") + SqlInt(empKey_));
+        if (emp.RowCount() > 0) {
+            rec_->FieldByName(QStringLiteral("Podr"))->SetAsInteger(emp.TextAt(0, 0).toInt());
+            rec_->FieldByName(QStringLiteral("Bud"))->SetAsInteger(emp.TextAt(0, 1).toInt());
+            if (severalBanks_)
+                rec_->FieldByName(QStringLiteral("BankID"))->SetAsInteger(emp.TextAt(0, 2).toInt());
+        }
+    }
+    BindControls(this, rec_.get());
+    UpdateSbdOrGroup();
+}
+
+int TFormLSMake::AccountFilter() const
+{
+    if (!accountsShown_)
+        return 0;
+    if (cbAccount_->isChecked() == cbNoAccount_->isChecked())
+        return 0;
+    return cbAccount_->isChecked() ? 1 : 2;
+}
+
+QList<int> TFormLSMake::ChosenEmployees() const
+{
+    if (empKey_ > 0)
+        return {empKey_};
+    QList<int> keys;
+    const TLwDataSet* data = list_ ? list_->GetDataSet() : nullptr;
+    if (!data || !list_->HasRows())
+        return keys;
+    const int keyField = data->FieldIndex(QStringLiteral("KeyEmp"));
+    const int accountField = data->FieldIndex(QStringLiteral("Account"));
+    if (keyField < 0)
+        return keys;
+    // The account boxes choose rows only where the list shows accounts.
+    const int accounts = accountField >= 0 ? AccountFilter() : 0;
+    const auto take = [&](int row) {
+        if (row < 0)
+            return;
+        if (accounts != 0) {
+            const bool has = !data->RowValue(row, accountField).toString().trimmed().isEmpty();
+            if (has != (accounts == 1))
+                return;
+        }
+        keys << data->RowValue(row, keyField).toInt();
+    };
+    if (rbCurrent_->isChecked()) {
+        keys << data->RowValue(data->CurrentRow(), keyField).toInt();
+    } else if (rbMarked_->isChecked()) {
+        QList<int> marks = list_->Grid()->Marks();
+        // None marked: the current row counts as marked.
+        if (marks.isEmpty())
+            take(data->CurrentRow());
+        for (int mark : marks)
+            take(data->BookmarkRow(mark));
+    } else {
+        for (int row = 0; row < data->RowCount(); ++row)
+            take(row);
+    }
+    return keys;
 }
 
 void TFormLSMake::UpdateSbdOrGroup()
@@ -177,6 +324,13 @@ void TFormLSMake::TakeDefaultExpenseItem()
 }
 
 TFormLSMake::~TFormLSMake() = default;
+
+bool& TFormLSMake::RememberedAccountBox(bool withAccount)
+{
+    static bool with = false;
+    static bool without = false;
+    return withAccount ? with : without;
+}
 
 void TFormLSMake::FillNextNumber()
 {
@@ -210,6 +364,15 @@ bool TFormLSMake::Generate()
     p.ClcID = Field(*rec_, "ClcID");
     p.ShzCode = Field(*rec_, "ShzCode");
     p.Bud = Field(*rec_, "Bud");
+    p.SeveralBanks = severalBanks_;
+    p.BankId = severalBanks_ ? Field(*rec_, "BankID") : 0;
+    p.AccountFilter = AccountFilter();
+    p.Postings = cbProv_->isVisible() && cbProv_->isChecked();
+    if (p.Postings) {
+        p.PostingContext.PlanId = BuhCurrentPlan();
+        p.PostingContext.Place = GetCurPlace();
+        p.PostingContext.Shuser = CurLoginName();
+    }
     p.Ved = eVed_->isEnabled() ? eVed_->currentData().toInt() : 0;
     p.Podr = p.Ved != 0 ? 0 : Field(*rec_, "Podr");
     p.Comm = rec_->FieldByName(QStringLiteral("Comm"))->GetAsString();
@@ -225,35 +388,42 @@ bool TFormLSMake::Generate()
     if (TNUSection* nu = GetNUSection())
         p.NewBolCode = nu->FieldByName(QStringLiteral("NewBol"))->GetAsInteger();
     try {
+        const QList<int> employees = ChosenEmployees();
+        const QList<int>* chosen = ForEmployees() ? &employees : nullptr;
         // The employees not yet calculated in the month are calculated
         // first, so that the sheets pay what the month's results say.
-        const TSheetGenCalcPlan plan = PlanSheetGenCalc(CurDatabase()->Connection(), p);
+        const TSheetGenCalcPlan plan = PlanSheetGenCalc(CurDatabase()->Connection(), p, chosen);
         if (!plan.Refusal.isEmpty()) {
             ShowMessage(plan.Refusal);
-            (plan.Refusal.startsWith(QStringLiteral("Есть")) ? static_cast<QWidget*>(eVedNum_)
-                                                             : static_cast<QWidget*>(eClcID_))
-                ->setFocus();
+            RefusalField(*this, plan.Refusal)->setFocus();
             return false;
         }
+        // Nobody chosen in the list: the dialog closes, and no sheet is made.
+        if (chosen && employees.isEmpty())
+            return true;
         // A clerk who may not run the calculation generates from the results
         // as they stand (the server would refuse his run anyway).
         const QList<int> calculations =
             ZpRights().Value(TZpRights::CalcRun) ? plan.Calculations : QList<int>();
         for (int clc : calculations)
-            if (!RunCalcForSelection(clc, plan.Everyone ? QString() : plan.Subdivisions, false, false, false)) {
+            if (!RunCalcForSelection(clc, plan.Everyone ? QString() : plan.Subdivisions, false, false,
+                                     plan.ListIsKeys)) {
                 reject();
                 return false;
             }
-        const TSheetGenResult result = GenerateSheets(CurDatabase()->Connection(), p);
+        const TSheetGenResult result = GenerateSheets(CurDatabase()->Connection(), p, chosen);
         if (!result.Refusal.isEmpty()) {
             ShowMessage(result.Refusal);
-            (result.Refusal.startsWith(QStringLiteral("Есть")) ? static_cast<QWidget*>(eVedNum_)
-                                                               : static_cast<QWidget*>(eClcID_))
-                ->setFocus();
+            RefusalField(*this, result.Refusal)->setFocus();
             return false;
         }
         First = result.First;
         Count = result.Count;
+        HasChildCalc = result.HasChild;
+        if (accountsShown_) {
+            RememberedAccountBox(true) = cbAccount_->isChecked();
+            RememberedAccountBox(false) = cbNoAccount_->isChecked();
+        }
         return true;
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()));
@@ -267,19 +437,34 @@ void TFormLSMake::keyPressEvent(QKeyEvent* event)
         QDialog::keyPressEvent(event);
 }
 
-bool RunSheetGeneration(int& key, int clcId)
+bool RunSheetGeneration(TGridTools* list, int& key, int clcId)
 {
     TFormLSMake form;
-    if (clcId > 0) {
+    if (clcId > 0)
         form.Rec().FieldByName(QStringLiteral("ClcID"))->SetAsInteger(clcId);
-        BindControls(&form, &form.Rec());
-    }
+    form.SetSource(list, list ? 0 : key);
     const bool ok = RunModal(form) == QDialog::Accepted && form.Count > 0;
     key = form.First;
     if (!ok) {
         ShowMessage(QStringLiteral("Ведомости не сформированы"));
         return false;
     }
-    PrintSheet(form.First);
+    // One sheet (with its child calculation's, two) is printed at once;
+    // more are told, and from a list shown in the sheets' book.
+    if (!list || form.RbCurrent()->isChecked() || form.Count == 1 || (form.HasChildCalc && form.Count <= 2)) {
+        PrintSheet(form.First);
+        return true;
+    }
+    ShowMessage(QStringLiteral("Сформировано ведомостей: ") + QString::number(form.Count));
+    if (TLsRef* book = GetLsRef()) {
+        QVariant code = form.First;
+        QString text;
+        book->SelectRecord(code, text, false, false);
+    }
     return true;
+}
+
+bool RunSheetGeneration(int& key, int clcId)
+{
+    return RunSheetGeneration(nullptr, key, clcId);
 }

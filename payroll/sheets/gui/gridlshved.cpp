@@ -1,5 +1,6 @@
 #include "payroll/sheets/gui/gridlshved.h"
 
+#include "libmain/arm/customarm.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/data/datasource.h"
@@ -25,6 +26,7 @@
 #include "payroll/sheets/lshvedfilter.h"
 #include "payroll/sheets/lssection.h"
 #include "payroll/sheets/sheetlist.h"
+#include "payroll/work/wgbkarm.h"
 #include "platform/dialogs.h"
 #include "platform/variant.h"
 
@@ -87,6 +89,8 @@ TGridLsHVed::TGridLsHVed(QWidget* parent) : TGridSpr(parent)
     UseStandardOrder = true;
     DefaultOrderBy = QStringLiteral("Hdr.VedPer,") + SqlRightAlign(QStringLiteral("Hdr.VedNum"), 10);
     GetFilter()->Title = QStringLiteral("Фильтр платежных ведомостей");
+    if (auto* arm = dynamic_cast<TWgbkArm*>(GetCustomArm()))
+        severalBanks_ = arm->HasSeveralBanks();
     filter_ = new TZpLSHVedFilter(*GetFilter());
     filter_->PresetSbd(GetCurrentPodr());
     if (TLSSection* section = Section(); section && section->HasSvodColumn()) {
@@ -200,18 +204,23 @@ QString TGridLsHVed::GetSelectSql()
                         QStringLiteral("COALESCE(Hdr.InKas,0) InKas")};
     if (hasSvod_)
         columns << QStringLiteral("COALESCE(Hdr.Svod,0) Svod");
+    if (severalBanks_)
+        columns << QStringLiteral("Bnk.Name BankName, Hdr.BankId");
     return columns.join(QStringLiteral(",\n  "));
 }
 
 QString TGridLsHVed::GetFromSql()
 {
-    return QStringLiteral("LSHPVed Hdr\n"
-                          "LEFT OUTER JOIN ZpCalcs Clc ON Clc.ID=Hdr.ClcID\n"
-                          "LEFT OUTER JOIN BuhSrcFin B ON B.Id=Hdr.Bud\n"
-                          "LEFT OUTER JOIN ZpRpt Rpt ON (Rpt.ID=Hdr.SbdCode AND COALESCE(Hdr.SbdSrc,0)=1)\n"
-                          "LEFT OUTER JOIN Employee Emp ON (Emp.KeyEmp=Hdr.KasCode)\n"
-                          "LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc=Hdr.Place\n"
-                          "LEFT OUTER JOIN LwReg Reg ON Reg.Id=Plc.Reg");
+    QString from = QStringLiteral("LSHPVed Hdr\n"
+                                  "LEFT OUTER JOIN ZpCalcs Clc ON Clc.ID=Hdr.ClcID\n"
+                                  "LEFT OUTER JOIN BuhSrcFin B ON B.Id=Hdr.Bud\n"
+                                  "LEFT OUTER JOIN ZpRpt Rpt ON (Rpt.ID=Hdr.SbdCode AND COALESCE(Hdr.SbdSrc,0)=1)\n"
+                                  "LEFT OUTER JOIN Employee Emp ON (Emp.KeyEmp=Hdr.KasCode)\n"
+                                  "LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc=Hdr.Place\n"
+                                  "LEFT OUTER JOIN LwReg Reg ON Reg.Id=Plc.Reg");
+    if (severalBanks_)
+        from += QStringLiteral("\nLEFT OUTER JOIN ZpBank Bnk ON Bnk.ID=Hdr.BankId");
+    return from;
 }
 
 QString TGridLsHVed::GetWhere()
@@ -229,8 +238,10 @@ void TGridLsHVed::GetColumnDefs(QStringList& lines)
     if (hasSvod_)
         lines << QStringLiteral("Свод;Svod;5");
     lines << QStringLiteral("Номер;Hdr.VedNum;10") << QStringLiteral("От;Hdr.VedDate;10")
-          << QStringLiteral("Расчет;StrClc;15") << QStringLiteral("Бюджет;BudName;15")
-          << QStringLiteral("Подразделение;StrSbdCode;15") << QStringLiteral("Человек;Cnt;14")
+          << QStringLiteral("Расчет;StrClc;15") << QStringLiteral("Бюджет;BudName;15");
+    if (severalBanks_)
+        lines << QStringLiteral("Банк;BankName;15");
+    lines << QStringLiteral("Подразделение;StrSbdCode;15") << QStringLiteral("Человек;Cnt;14")
           << QStringLiteral("К выплате;Hdr.SalSum;14") << QStringLiteral("Выплачено;Hdr.PaySum;14")
           << QStringLiteral("Депонент;Hdr.DepSum;14") << QStringLiteral("Период;Hdr.VedPer;7")
           << QStringLiteral("Оплата с;Hdr.BegDate;10") << QStringLiteral("по;Hdr.EndDate;10")

@@ -77,6 +77,8 @@ private:
     TFltBoolean* fltSvod_ = nullptr;
     TFltCou* fltCou_ = nullptr;
     bool hasSvod_ = false;
+    // Employees in several banks: the sheet's bank is shown and filtered.
+    bool severalBanks_ = false;
     QAction* btnClosed_;
     QAction* btnGen_;
     QAction* btnDep_;

@@ -6,6 +6,7 @@
 #include "libmain/util/dates.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/sheets/gui/corrwindows.h"
+#include "payroll/sheets/gui/formlsmake.h"
 #include "payroll/sheets/gui/gridlshved.h"
 #include "payroll/sheets/gui/gridlslved.h"
 #include "payroll/sheets/gui/lssetform.h"
@@ -14,6 +15,7 @@
 #include "payroll/sheets/lssection.h"
 #include "payroll/sheets/sheetclosing.h"
 #include "payroll/sheets/zpcorr.h"
+#include "payroll/work/gui/sheetgenhook.h"
 #include "platform/dialogs.h"
 
 namespace {
@@ -68,6 +70,18 @@ void RegisterSheetCommands()
     RegisterZpCorrRef();
     RegisterCorrWindows();
     RegisterLsHVedWindows();
+    // "Создать ведомость" of the employee list and of an employee's results.
+    SheetGenerationHook().Run = [](TGridTools* list, int& key, int clcId) {
+        return RunSheetGeneration(list, key, clcId);
+    };
+    SheetGenerationHook().Allowed = [] {
+        try {
+            const TLSSection* section = GetLsSection();
+            return section && section->Rights.test(1);
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
     RegisterPayrollCommand(QStringLiteral("nLSLst"), [](QWidget* mainForm) { ShowSheetLines(mainForm); });
     RegisterPayrollCommand(QStringLiteral("nDepByDoc"), [](QWidget* mainForm) { ShowDeponentReport(mainForm, true); });
     RegisterPayrollCommand(QStringLiteral("nDepByEmp"), [](QWidget* mainForm) { ShowDeponentReport(mainForm, false); });

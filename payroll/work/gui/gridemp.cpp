@@ -16,11 +16,16 @@
 #include "payroll/refs/zpfilters.h"
 #include "payroll/work/currentvalues.h"
 #include "payroll/work/empdubl.h"
+#include "libmain/refs/customref.h"
+#include "libmain/refs/reflist.h"
 #include "payroll/work/gui/listfilterfields.h"
+#include "payroll/work/gui/sheetgenhook.h"
 #include "payroll/work/wgbkarm.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QMenuBar>
+#include <QToolBar>
 
 TGridEmp::TGridEmp(QWidget* parent) : TGridTools(parent)
 {
@@ -37,6 +42,36 @@ TGridEmp::TGridEmp(QWidget* parent) : TGridTools(parent)
         TakeCurrentValues();
         Reopen();
     });
+
+    nCreateVed_ = AddCreateSheetAction(*this, [this] {
+        int key = 0;
+        if (SheetGenerationOffered())
+            SheetGenerationHook().Run(this, key, 0);
+    });
+    QMenu* sheets = MenuBar()->addMenu(QStringLiteral("Ведомости"));
+    sheets->menuAction()->setObjectName(QStringLiteral("NVed"));
+    sheets->addAction(nCreateVed_);
+    nLsList_ = sheets->addAction(QStringLiteral("Список ведомостей"));
+    nLsList_->setObjectName(QStringLiteral("nLsList"));
+    connect(nLsList_, &QAction::triggered, this, [this] {
+        // The payment sheets' book.
+        if (TCustomRef* book = RefByNumber(261))
+            book->EditCurrent(this, 0);
+    });
+}
+
+void TGridEmp::UpdateMenus()
+{
+    TGridTools::UpdateMenus();
+    nCreateVed_->setVisible(SheetGenerationOffered());
+}
+
+void TGridEmp::ActionStateChanging(QAction* action, bool& enabled)
+{
+    TGridTools::ActionStateChanging(action, enabled);
+    // The list's rows are what the sheets are made of.
+    if (action == nCreateVed_)
+        enabled = enabled && SheetGenerationOffered();
 }
 
 void TGridEmp::TakeCurrentValues()

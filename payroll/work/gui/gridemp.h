@@ -27,6 +27,10 @@ public:
     TFltCou* FltCou() const { return fltCou_; }
     TFltBoolean* FltDubl() const { return fltDubl_; }
     TZpEmpFilter* FltEmp() const { return fltEmp_; }
+    // "Создать ведомость" (button bar and menu "Ведомости"): the payment
+    // sheets of the list's employees; "Список ведомостей": the sheets book.
+    QAction* NCreateVed() const { return nCreateVed_; }
+    QAction* NLsList() const { return nLsList_; }
 
     // The current place becomes the place filter and the caption's branch.
     void SyncPlace();
@@ -40,6 +44,8 @@ public:
     QString GetWhere() override;
     void UpdateCaption() override;
     void FillOrderFromColumns(QStringList& items) override;
+    void UpdateMenus() override;
+    void ActionStateChanging(QAction* action, bool& enabled) override;
     // The order of the staff list, then the name: the list's default.
     static QString StaffOrder();
     // The employees the list's filter lets through, as a condition on
@@ -65,6 +71,8 @@ private:
     TFltField* fltPlace_ = nullptr;
     TFltCou* fltCou_ = nullptr;
     TFltBoolean* fltDubl_ = nullptr;
+    QAction* nCreateVed_ = nullptr;
+    QAction* nLsList_ = nullptr;
     int syncedPlace_ = -1;
     QString captionSuffix_;
 };

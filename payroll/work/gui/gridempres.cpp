@@ -14,6 +14,7 @@
 #include "payroll/refs/zpnurec.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/formres.h"
+#include "payroll/work/gui/sheetgenhook.h"
 #include "payroll/work/resstore.h"
 #include "platform/dialogs.h"
 
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QToolBar>
 
 TGridEmpRes::TGridEmpRes(QWidget* parent) : TGridEmpBase(parent)
 {
@@ -46,11 +48,37 @@ TGridEmpRes::TGridEmpRes(QWidget* parent) : TGridEmpBase(parent)
         if (HasRows())
             ShowNuCardView(GetDataSet()->FieldValue(QStringLiteral("NuCode")).toInt(), this);
     });
+    nCreateVed_ = AddCreateSheetAction(*this, [this] { CreateSheet(); });
     // The hidden switch listens on the period panel and its parts.
     PeriodFrame()->installEventFilter(this);
     for (QWidget* child : PeriodFrame()->findChildren<QWidget*>())
         if (child != eClc_)
             child->installEventFilter(this);
+}
+
+void TGridEmpRes::UpdateMenus()
+{
+    TGridEmpBase::UpdateMenus();
+    nCreateVed_->setVisible(SheetGenerationOffered());
+}
+
+void TGridEmpRes::ActionStateChanging(QAction* action, bool& enabled)
+{
+    TGridEmpBase::ActionStateChanging(action, enabled);
+    // Follows "Просмотр": the results must be there to be paid.
+    if (action == nCreateVed_)
+        enabled = enabled && SheetGenerationOffered() && Rights().test(kOpView);
+}
+
+void TGridEmpRes::CreateSheet()
+{
+    if (!SheetGenerationOffered() || !HasRows())
+        return;
+    int key = GetMasterValue().toInt();
+    if (key == 0 || !SheetGenerationHook().Run(nullptr, key, chosen_ > 0 ? chosen_ : 0))
+        return;
+    sheetMade_ = true;
+    Reopen();
 }
 
 void TGridEmpRes::UpdateCaption()

@@ -18,6 +18,10 @@ public:
 
     QComboBox* EClc() const { return eClc_; }
     QAction* NForml() const { return nForml_; }
+    // "Создать ведомость": the payment sheet of this employee for the
+    // chosen calculation; the page is read again after a sheet was made.
+    QAction* NCreateVed() const { return nCreateVed_; }
+    bool SheetMade() const { return sheetMade_; }
     // -1 every calculation, else the calculation shown.
     int ChosenCalc() const { return chosen_; }
 
@@ -30,6 +34,9 @@ public:
     QDialog* CreateCardForm(int code) override;
     bool RunCard(int code, QDialog* card) override;
     void SetFieldFormats(TLwDataSet* dataSet) override;
+    void UpdateMenus() override;
+    void ActionStateChanging(QAction* action, bool& enabled) override;
+    void CreateSheet();
 
     // The hidden switch of the chosen calculation's closed state; false
     // when nothing changed.
@@ -44,7 +51,9 @@ private:
 
     QComboBox* eClc_;
     QAction* nForml_;
+    QAction* nCreateVed_;
     int chosen_ = -1;
+    bool sheetMade_ = false;
     bool filling_ = false;
 };
 

@@ -1,11 +1,15 @@
 #include "payroll/work/gui/utilitycommands.h"
 
 #include "libmain/forms/modalrunner.h"
+#include "libmain/print/gui/xlreportgrid.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/work/gui/formrecalcesn.h"
 #include "payroll/work/gui/formstoredsql.h"
 #include "payroll/work/gui/formzpdef.h"
 #include "payroll/work/monthtransition.h"
+
+#include <QAction>
+#include <QWidget>
 
 namespace {
 
@@ -24,6 +28,10 @@ void RegisterUtilityCommands()
     RegisterPayrollCommand(QStringLiteral("NRecalcEsn"), [](QWidget*) { ShowForm<TFormRecalcEsn>(); });
     RegisterPayrollCommand(QStringLiteral("nChkClc"), [](QWidget*) { ShowForm<TFormChkClc>(); });
     RegisterPayrollCommand(QStringLiteral("NZpDef"), [](QWidget*) { EditZpDefaults(); });
+    RegisterPayrollCommand(QStringLiteral("TBItem1"), [](QWidget* main) {
+        OpenXLReportList(main ? main->findChild<QAction*>(QStringLiteral("TBItem1")) : nullptr,
+                         QStringLiteral("Справочники"));
+    });
     MonthTaxRecalcHook() = [](int) { return AskMonthTaxRecalc(); };
     UnclosedReportHook() = [](const QString& title, const QList<TUnclosedCalc>& rows) {
         QList<QStringList> lines;

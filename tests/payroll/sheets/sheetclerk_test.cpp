@@ -164,7 +164,10 @@ TEST_F(SheetClerk, a_sheet_the_clerk_deletes_takes_all_its_lines_even_of_employe
     DeleteSheet(*clerk, 5);
     EXPECT_EQ(Super(QStringLiteral("SELECT count(*) FROM LSLPVed WHERE VedCode = 5")), QStringLiteral("0"));
     EXPECT_EQ(Super(QStringLiteral("SELECT count(*) FROM LSLPlp WHERE VedCode = 5")), QStringLiteral("0"));
-    EXPECT_EQ(Super(QStringLiteral("SELECT string_agg(VedCode::text, ',') FROM ZpClcEmp")), QStringLiteral("0,0"));
+    // Employee 1 is still paid by sheet 1 of the month: his mark passes to
+    // it; the other employee's is cleared.
+    EXPECT_EQ(Super(QStringLiteral("SELECT string_agg(VedCode::text, ',' ORDER BY VedCode) FROM ZpClcEmp")),
+              QStringLiteral("0,1"));
     EXPECT_EQ(Super(QStringLiteral("SELECT count(*) FROM LSLPVed")), QStringLiteral("2"));
 }
 

@@ -168,6 +168,102 @@ TEST_F(SheetGenerationTest, two_clerks_generating_at_once_never_pay_an_employee_
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSLPVed")), QStringLiteral("2"));
 }
 
+// An employee paid from two budgets: each budget's results reach that
+// budget's sheet, the mark names the last, and he is closed for the month.
+TEST_F(SheetGenerationTest, results_in_two_budgets_reach_both_budgets_sheets)
+{
+    Result(1, 50, 2, 250);
+    Result(4, 50, 2, 60);
+    params_.Podr = 3;
+    TSheetGenResult result = Generate();
+    EXPECT_EQ(result.Count, 2);
+    EXPECT_EQ(Sheets(), QStringLiteral("1:3/0:1:1=1 1000.00,2 0.00 2:3/0:2:1=1 250.00"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT VedCode FROM ZpClcEmp WHERE EmpCode=1")), QStringLiteral("2"));
+    const QList<int> employees{1, 4};
+    params_.Podr = 0;
+    result = Generate(&employees);
+    EXPECT_EQ(result.Count, 2) << "employee 4 only, in both budgets";
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(VedCode || ':' || EmpCode || ' ' || SalSum::numeric(19,2), ','"
+                                    " ORDER BY VedCode) FROM LSLPVed WHERE VedCode>2")),
+              QStringLiteral("3:4 40.00,4:4 60.00"));
+    EXPECT_EQ(Generate(&employees).Count, 0) << "nobody is paid twice";
+    // The sheet his mark names goes: the mark passes to his other sheet,
+    // and the next generation pays his budget 2 again, not budget 1.
+    Exec(QStringLiteral("DELETE FROM LSHPVed WHERE VedKey=2"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT VedCode FROM ZpClcEmp WHERE EmpCode=1")), QStringLiteral("1"));
+    params_.Podr = 3;
+    result = Generate();
+    EXPECT_EQ(result.Count, 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(EmpCode || ' ' || SalSum::numeric(19,2), ',') FROM LSLPVed"
+                                    " WHERE VedCode=%1").arg(result.First)),
+              QStringLiteral("1 250.00"));
+    // A calculation closed by hand (a mark that names no sheet) gets no line.
+    Exec(QStringLiteral("DELETE FROM LSHPVed; UPDATE ZpClcEmp SET VedCode=999 WHERE EmpCode=2"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT VedCode FROM ZpClcEmp WHERE EmpCode=1")), QStringLiteral("0"));
+    EXPECT_EQ(Generate().Count, 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(DISTINCT EmpCode::text, ',') FROM LSLPVed")), QStringLiteral("1"));
+}
+
+// The account boxes and the bank as the generation reads them, over the
+// employees 1 (account, bank 1), 2 (no account) and 3 (account, bank 2).
+TEST_F(SheetGenerationTest, the_account_filter_and_the_bank_choose_the_employees_paid)
+{
+    Exec(QStringLiteral("UPDATE ZpEmp SET Account='40817810000000000001', BankId=1 WHERE KeyEmp=1;"
+                        "UPDATE ZpEmp SET Account='40817810000000000003', BankId=2 WHERE KeyEmp=3"));
+    const QList<int> employees{1, 2, 3};
+    params_.Bud = 1;
+    const struct {
+        int accounts;
+        bool severalBanks;
+        int bank;
+        const char* paid;
+    } cases[] = {{0, false, 0, "1,2,3"}, {1, false, 0, "1,3"}, {2, false, 0, "2"},
+                 {0, true, 2, "3"},      {0, true, 0, "2"},    {1, true, 1, "1"}};
+    for (const auto& c : cases) {
+        params_.AccountFilter = c.accounts;
+        params_.SeveralBanks = c.severalBanks;
+        params_.BankId = c.bank;
+        PgConnection& connection = database_.Connection();
+        connection.Begin();
+        Generate(&employees);
+        // Seen inside the generation's transaction, which is rolled back.
+        EXPECT_EQ(connection.Exec(QStringLiteral("SELECT string_agg(EmpCode::text, ',' ORDER BY EmpCode) FROM LSLPVed"))
+                      .ValueAt(0, 0)
+                      .toString(),
+                  QString::fromLatin1(c.paid))
+            << c.accounts << " " << c.severalBanks << " " << c.bank;
+        connection.Rollback();
+    }
+}
+
+TEST_F(SheetGenerationTest, a_period_other_than_the_calculation_month_is_refused)
+{
+    params_.VedPer = TDateTime::FromDate(2024, 2, 1);
+    EXPECT_EQ(Generate().Refusal, QStringLiteral("Период ведомости должен совпадать с расчетным периодом"));
+    EXPECT_EQ(PlanSheetGenCalc(database_.Connection(), params_).Refusal,
+              QStringLiteral("Период ведомости должен совпадать с расчетным периодом"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSHPVed")), QStringLiteral("0"));
+}
+
+// "Создать проводки": each sheet kept gets its accounting documents in the
+// generation's transaction, under its own number and dates.
+TEST_F(SheetGenerationTest, postings_are_made_for_every_sheet_kept)
+{
+    Exec(QStringLiteral("INSERT INTO ZpCfgProv (NuCode, Deb, Cre, Oper) VALUES (1, '401.20', '302.11', 1)"));
+    Result(3, 1, 1, 800);
+    params_.Podr = 5;
+    params_.VedNum = QStringLiteral("70");
+    params_.Postings = true;
+    params_.PostingContext.PlanId = QStringLiteral("1");
+    params_.PostingContext.Place = QStringLiteral("1");
+    params_.PostingContext.Shuser = QStringLiteral("kassir");
+    ASSERT_EQ(Generate().Count, 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(HDoc_Id || ':' || NumDoc || ' ' || DateDoc || ' ' || DateReg"
+                                    " || ' ' || Deb || '/' || Cre || ' ' || SumDoc::numeric(19,2) || ' ' || Shuser,"
+                                    " ',' ORDER BY HDoc_Id) FROM BuhOperDoc WHERE HTable_Id='LSHPVed'")),
+              QStringLiteral("1:70 2024-04-05 2024-03-01 401.20/302.11 800.00 kassir"));
+}
+
 TEST_F(SheetGenerationTest, a_calculation_brings_its_default_expense_item)
 {
     Exec(QStringLiteral("INSERT INTO ZpShz (ID, Shifr, Name) VALUES (9, '9', 'Аванс');"

@@ -320,6 +320,59 @@ TEST_F(SheetListWindow, the_clerk_generates_the_sheets_from_the_list_and_stands_
     EXPECT_EQ(Scalar(QStringLiteral("SELECT VedCode FROM ZpClcEmp WHERE EmpCode=6 AND ClcID=1")), made);
 }
 
+// Employees in two banks: the dialog asks the bank, the sheet pays that
+// bank's employees only, and the list shows and filters the sheets' bank.
+TEST_F(SheetListWindow, with_several_banks_a_sheet_pays_one_bank_and_the_list_shows_and_filters_it)
+{
+    db_.Connection().Exec(QStringLiteral(
+        "INSERT INTO ZpShz (ID, Shifr, Name) VALUES (8, '8', 'Зарплата');"
+        "INSERT INTO ZpBank (ID, Shifr, Name) VALUES (1, '1', 'Сбербанк'), (2, '2', 'Банк \"Восток\" ''южный''');"
+        "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Place, Podr, Account, BankId) VALUES"
+        " (6, '6', 'Новиков Ной', 1, 100, '40817810000000000006', 1),"
+        " (7, '7', 'Орлов Олег', 1, 100, '40817810000000000007', 2);"
+        "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr) VALUES"
+        " (6, 50, '2024-03-01', '2024-03-01', 900, 1, 1, 1, 100), (7, 50, '2024-03-01', '2024-03-01', 400, 1, 1, 1, 100);"
+        "INSERT INTO ZpIniFile (Section, Name, Value) VALUES ('LS', 'NuCode', '50')"));
+    db_.Connection().Exec(MonthCalculatedSql(1, QStringLiteral("2024-03-01"), 1));
+    db_.Connection().Exec(MonthCalculatedSql(1, QStringLiteral("2024-03-01"), 2));
+    ASSERT_TRUE(Start());
+    SetTodayClock([] { return TDateTime::FromDate(2024, 3, 25); });
+    TGridLsHVed* list = Open();
+    ASSERT_NE(list->SheetFilter()->FltBank(), nullptr) << "the bank filter field with several banks";
+    bool bankShown = false;
+    ModalDriver driver([&](QDialog& d) {
+        if (d.objectName() != QStringLiteral("FormLSMake")) {
+            ModalDriver::Key(Qt::Key_F10);
+            return;
+        }
+        auto& form = static_cast<TFormLSMake&>(d);
+        bankShown = form.EBankId()->isVisible();
+        ModalDriver::Retype(form.EShzCode(), QStringLiteral("8"));
+        ModalDriver::Key(Qt::Key_Tab);
+        ModalDriver::Retype(form.EBankId(), QStringLiteral("2"));
+        ModalDriver::Key(Qt::Key_Tab);
+        Shot(form, "formlsmake_bank.png");
+        ModalDriver::Key(Qt::Key_F2);
+    });
+    Click(list->ButtonBar(), list->BtnGen());
+    EXPECT_TRUE(bankShown);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(h.BankId || ':' || l.EmpCode || ' ' || l.SalSum::numeric(19,2),"
+                                    " ',') FROM LSHPVed h JOIN LSLPVed l ON l.VedCode=h.VedKey WHERE h.VedKey>10")),
+              QStringLiteral("2:7 400.00"))
+        << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_TRUE(Shown(QStringLiteral("Банк")).contains(QStringLiteral("Банк \"Восток\" 'южный'")));
+    Shot(*list, "gridlshved_bank.png");
+    list->SheetFilter()->FltBank()->SetValue(1);
+    list->SheetFilter()->FltBank()->SetIsOn(true);
+    list->Reopen();
+    QApplication::processEvents();
+    EXPECT_TRUE(Shown(QStringLiteral("Номер")).isEmpty()) << "no sheet of bank 1";
+    list->SheetFilter()->FltBank()->SetValue(2);
+    list->Reopen();
+    QApplication::processEvents();
+    EXPECT_EQ(Shown(QStringLiteral("Номер")).size(), 1);
+}
+
 TEST_F(SheetListWindow, the_expense_item_of_a_sheet_is_changed_from_the_utilities)
 {
     db_.Connection().Exec(

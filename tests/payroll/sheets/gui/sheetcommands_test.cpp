@@ -8,17 +8,25 @@
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/refs/books/commonbooks.h"
 #include "libmain/refs/gui/formref.h"
+#include "libmain/refs/gui/refwindows.h"
+#include "libmain/refs/refclass.h"
 #include "libmain/util/dates.h"
 #include "payroll/calc/gui/formcalc.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/core/zprights.h"
 #include "payroll/refs/payrollrefs.h"
+#include "libmain/comp/lwdbgrid.h"
+#include "libmain/data/dataset.h"
 #include "payroll/sheets/gui/formlsmake.h"
+#include "payroll/sheets/gui/gridlshved.h"
+#include "payroll/work/gui/gridemp.h"
+#include "payroll/work/gui/gridempres.h"
 #include "payroll/sheets/gui/lssetform.h"
 #include "payroll/sheets/gui/platvedprint.h"
 #include "payroll/sheets/lssection.h"
 #include "payroll/work/wgbkarm.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/libmain/print/engine/printfixture.h"
 #include "tests/payroll/refs/registryguard.h"
@@ -26,11 +34,14 @@
 #include "tests/payroll/work/wgbkstart.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QComboBox>
 #include <QPushButton>
 #include <QApplication>
 #include <QTimer>
 #include <QLabel>
+#include <QScopeGuard>
 
 namespace {
 
@@ -68,6 +79,18 @@ protected:
         db_.Connection().Exec(QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value) SELECT RKey, 1, 3, '%1'"
                                              " FROM DefRights WHERE Path='Вагебук' AND Name='Платежные ведомости'")
                                   .arg(QString::fromUtf8(actions)));
+    }
+    // Plays the generation dialog with fill; any other dialog (the print's
+    // options) is cancelled.
+    static ModalDriver::Drive OnGeneration(std::function<void(TFormLSMake&)> fill)
+    {
+        return [fill](QDialog& d) {
+            if (d.objectName() != QStringLiteral("FormLSMake")) {
+                ModalDriver::Key(Qt::Key_F10);
+                return;
+            }
+            fill(static_cast<TFormLSMake&>(d));
+        };
     }
     static void Shot(QWidget& w, const char* name)
     {
@@ -443,6 +466,236 @@ TEST_F(SheetCommands, a_group_chosen_in_the_dialog_gets_one_sheet_for_its_subdiv
               QStringLiteral("1:40:700.00"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(EmpCode::text, ' ') FROM LSLPVed WHERE VedCode=%1").arg(key)),
               QStringLiteral("1"));
+}
+
+// The month of employees 1 (account, budget 1), 2 (no account, budget 1)
+// and 3 (account, budget 2), all of subdivision 100, to be paid.
+class EmployeeSheetCommands : public SheetCommands {
+protected:
+    void SetUp() override
+    {
+        SheetCommands::SetUp();
+        GrantSheets("Просмотр;Добавление;Изменение");
+        db_.Connection().Exec(QStringLiteral(
+            "INSERT INTO ZpNu (Code, NuType, Name) VALUES (50, 4, 'К выдаче');"
+            "INSERT INTO ZpShz (ID, Shifr, Name) VALUES (8, '8', 'Зарплата');"
+            "INSERT INTO BuhSrcFin (Id, Name) VALUES (1, 'Бюджет'), (2, 'Внебюджет') ON CONFLICT DO NOTHING;"
+            "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Place) VALUES (3, '3', 'Сидоров Сидор Сидорович', 1);"
+            "UPDATE ZpEmp SET Podr=100, BegDate='2020-01-01', IsEmpty=0, Bud=1;"
+            "UPDATE ZpEmp SET Bud=2 WHERE KeyEmp=3;"
+            "UPDATE ZpEmp SET Account='4081781000000000000' || KeyEmp WHERE KeyEmp IN (1,3);"
+            "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr) VALUES"
+            " (1, 50, '2024-03-01', '2024-03-01', 1000, 1, 1, 1, 100),"
+            " (2, 50, '2024-03-01', '2024-03-01', 200, 1, 1, 1, 100),"
+            " (3, 50, '2024-03-01', '2024-03-01', 300, 1, 1, 2, 100)"));
+        // Calculation 1 and its child 2 done for the month.
+        db_.Connection().Exec(MonthCalculatedSql(1, QStringLiteral("2024-03-01"), 1));
+        db_.Connection().Exec(MonthCalculatedSql(1, QStringLiteral("2024-03-01"), 2));
+    }
+    void TearDown() override
+    {
+        TFormLSMake::RememberedAccountBox(true) = false;
+        TFormLSMake::RememberedAccountBox(false) = false;
+        SheetCommands::TearDown();
+    }
+    bool StartClerk()
+    {
+        if (!Start())
+            return false;
+        GetLsSection()->NuCode = 50;
+        SetTodayClock([] { return TDateTime::FromDate(2024, 4, 5); });
+        return true;
+    }
+    // Lines as "budget:employee sum", sheet by sheet.
+    QString Lines()
+    {
+        return Scalar(QStringLiteral(
+            "SELECT string_agg(h.Bud || ':' || l.EmpCode || ' ' || l.SalSum::numeric(19,2), ',' ORDER BY h.VedKey,"
+            " l.EmpCode) FROM LSHPVed h JOIN LSLPVed l ON l.VedCode=h.VedKey WHERE h.VedKey>1"));
+    }
+};
+
+TEST_F(EmployeeSheetCommands, the_employee_list_makes_the_sheets_of_its_marked_employees_with_accounts)
+{
+    // Without a child calculation: two sheets are then told, not printed.
+    db_.Connection().Exec(QStringLiteral("DELETE FROM TblToTbl WHERE SrcTbl='ZpCalcs' AND DstTbl='ZpCalcs'"));
+    ASSERT_TRUE(StartClerk());
+    TGridEmp list;
+    list.IsChild = true;
+    list.Execute();
+    list.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(list.NCreateVed()->isVisible());
+    ASSERT_TRUE(list.NCreateVed()->isEnabled());
+    // The clerk marks every row with Space, walking down.
+    TLwDataSet* rows = list.GetDataSet();
+    ASSERT_EQ(rows->RowCount(), 3);
+    list.Grid()->setFocus();
+    for (int row = 0; row < 3; ++row) {
+        rows->SetCurrentRow(row);
+        QTest::keyClick(list.Grid(), Qt::Key_Space);
+    }
+    ASSERT_EQ(list.Grid()->Marks().size(), 3);
+    QStringList seen;
+    bool kindShown = false, accountsShown = false;
+    ModalDriver driver([&](QDialog& d) {
+        seen << d.objectName();
+        OnGeneration([&](TFormLSMake& form) {
+            kindShown = form.RgKind()->isVisible();
+            accountsShown = form.CbAccount()->isVisible() && form.CbNoAccount()->isVisible();
+            ModalDriver::Retype(form.EShzCode(), QStringLiteral("8"));
+            ModalDriver::Key(Qt::Key_Tab);
+            QTest::mouseClick(form.RbMarked(), Qt::LeftButton, {}, QPoint(5, form.RbMarked()->height() / 2));
+            QTest::mouseClick(form.CbAccount(), Qt::LeftButton, {}, QPoint(5, form.CbAccount()->height() / 2));
+            Shot(form, "formlsmake_list.png");
+            QTest::mouseClick(form.BtnOk(), Qt::LeftButton);
+        })(d);
+    });
+    // The sheets' book opens on the first sheet made; the clerk closes it.
+    InstallRefWindows();
+    const auto noSelectWindow = qScopeGuard([] { SetRefSelectWindow(nullptr); });
+    ModalSteps user;
+    QString standsOn;
+    user.Then(QStringLiteral("GridLsHVed"), [&](QWidget* w) {
+        auto* sheets = static_cast<TGridLsHVed*>(w);
+        standsOn = QString::number(sheets->CurrentSheet());
+        QTest::keyClick(sheets->Grid(), Qt::Key_Escape);
+    });
+    user.Start();
+    list.NCreateVed()->trigger();
+    EXPECT_TRUE(kindShown);
+    EXPECT_TRUE(accountsShown);
+    EXPECT_EQ(Lines(), QStringLiteral("1:1 1000.00,2:3 300.00")) << "employee 2 has no account";
+    EXPECT_TRUE(dialogs_.MessageTexts().contains(QStringLiteral("Сформировано ведомостей: 2")))
+        << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(seen, QStringList{QStringLiteral("FormLSMake")}) << "two sheets: no print offered";
+    EXPECT_EQ(user.Done(), 1);
+    EXPECT_EQ(standsOn, Scalar(QStringLiteral("SELECT MIN(VedKey) FROM LSHPVed WHERE VedKey>1")));
+    // The boxes are remembered for the program's run.
+    ModalDriver again([&](QDialog& d) {
+        if (d.objectName() == QStringLiteral("FormLSMake")) {
+            auto& form = static_cast<TFormLSMake&>(d);
+            EXPECT_TRUE(form.CbAccount()->isChecked());
+            EXPECT_FALSE(form.CbNoAccount()->isChecked());
+            QTest::mouseClick(form.CbAccount(), Qt::LeftButton, {}, QPoint(5, form.CbAccount()->height() / 2));
+        }
+        ModalDriver::Key(Qt::Key_F10);
+    });
+    list.NCreateVed()->trigger();
+    EXPECT_EQ(dialogs_.MessageTexts().last(), QStringLiteral("Ведомости не сформированы"));
+}
+
+TEST_F(EmployeeSheetCommands, the_current_employee_of_the_list_gets_his_sheet_and_its_print)
+{
+    ASSERT_TRUE(StartClerk());
+    TGridEmp list;
+    list.IsChild = true;
+    list.Execute();
+    list.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(list.GetDataSet()->Locate(QStringLiteral("KeyEmp"), 2, {}));
+    QStringList seen;
+    ModalDriver driver([&](QDialog& d) {
+        seen << d.objectName();
+        OnGeneration([&](TFormLSMake& form) {
+            EXPECT_TRUE(form.RbCurrent()->isChecked());
+            ModalDriver::Retype(form.EShzCode(), QStringLiteral("8"));
+            ModalDriver::Key(Qt::Key_Tab);
+            ModalDriver::Key(Qt::Key_F2);
+        })(d);
+    });
+    list.NCreateVed()->trigger();
+    EXPECT_EQ(Lines(), QStringLiteral("1:2 200.00"));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("FormLSMake"), QStringLiteral("PlatVedSetForm")}));
+}
+
+// "Создать ведомость" of an employee's results: his subdivision and budget
+// are preset, the sheet pays him alone, and the page shows the calculation
+// closed.
+TEST_F(EmployeeSheetCommands, an_employees_results_make_his_sheet_for_the_chosen_calculation)
+{
+    ASSERT_TRUE(StartClerk());
+    db_.Connection().Exec(QStringLiteral("INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud,"
+                                         " Podr) VALUES (3, 50, '2024-03-01', '2024-03-01', 50, 1, 1, 1, 100)"));
+    TGridEmpRes page;
+    page.IsChild = true;
+    page.SetMasterValue(3);
+    page.Execute();
+    page.show();
+    QApplication::processEvents();
+    page.CheckBox()->setChecked(false);
+    QApplication::processEvents();
+    ASSERT_TRUE(page.NCreateVed()->isVisible());
+    page.EClc()->setCurrentIndex(page.EClc()->findData(1));
+    QApplication::processEvents();
+    ASSERT_TRUE(page.NCreateVed()->isEnabled());
+    QString podr, bud;
+    bool kindShown = true;
+    ModalDriver driver(OnGeneration([&](TFormLSMake& form) {
+        podr = form.Rec().FieldByName(QStringLiteral("Podr"))->GetAsString();
+        bud = form.Rec().FieldByName(QStringLiteral("Bud"))->GetAsString();
+        kindShown = form.RgKind()->isVisible();
+        Shot(form, "formlsmake_employee.png");
+        ModalDriver::Retype(form.EShzCode(), QStringLiteral("8"));
+        ModalDriver::Key(Qt::Key_Tab);
+        ModalDriver::Key(Qt::Key_F2);
+    }));
+    page.NCreateVed()->trigger();
+    EXPECT_EQ(podr, QStringLiteral("100"));
+    EXPECT_EQ(bud, QStringLiteral("2"));
+    EXPECT_FALSE(kindShown);
+    EXPECT_EQ(Lines(), QStringLiteral("2:3 300.00")) << "the budget preset from his card";
+    EXPECT_TRUE(page.SheetMade());
+    EXPECT_EQ(page.EClc()->itemText(page.EClc()->findData(1)), QStringLiteral("*  Основной"));
+}
+
+// Without the right to add sheets the employee windows offer no sheet.
+TEST_F(EmployeeSheetCommands, without_the_add_right_the_command_is_hidden)
+{
+    db_.Connection().Exec(QStringLiteral("UPDATE UsrRights SET Value='Просмотр' WHERE Kind=3 AND DefCode=(SELECT RKey"
+                                         " FROM DefRights WHERE Path='Вагебук' AND Name='Платежные ведомости')"));
+    ASSERT_TRUE(StartClerk());
+    TGridEmp list;
+    list.IsChild = true;
+    list.Execute();
+    list.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(list.NCreateVed()->isVisible());
+    list.NCreateVed()->trigger();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSHPVed")), QStringLiteral("1"));
+}
+
+// "Создать проводки", offered with the right "Генерация проводок": the
+// sheet's accounting documents are written with it.
+TEST_F(EmployeeSheetCommands, the_sheet_of_one_employee_is_posted_when_asked)
+{
+    db_.Connection().Exec(QStringLiteral(
+        "INSERT INTO ZpNu (Code, NuType, Name) VALUES (1, 1, 'Оклад') ON CONFLICT DO NOTHING;"
+        "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr) VALUES"
+        " (2, 1, '2024-03-01', '2024-03-01', 230, 1, 1, 1, 100);"
+        "INSERT INTO ZpCfgProv (NuCode, Deb, Cre, Oper) VALUES (1, '401.20', '302.11', 1)"));
+    ASSERT_TRUE(StartClerk());
+    struct RightsBack {
+        TZpRights saved = ZpRights();
+        ~RightsBack() { ZpRights() = saved; }
+    } rightsBack;
+    ZpRights().SetValue(TZpRights::PostingsGeneration, true);
+    bool offered = false;
+    ModalDriver driver(OnGeneration([&](TFormLSMake& form) {
+        offered = form.CbProv()->isVisible();
+        ModalDriver::Retype(form.EShzCode(), QStringLiteral("8"));
+        ModalDriver::Key(Qt::Key_Tab);
+        QTest::mouseClick(form.CbProv(), Qt::LeftButton, {}, QPoint(5, form.CbProv()->height() / 2));
+        ModalDriver::Key(Qt::Key_F2);
+    }));
+    int key = 2;
+    ASSERT_TRUE(RunSheetGeneration(nullptr, key, 1)) << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_TRUE(offered);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(NumDoc || ' ' || DateDoc || ' ' || DateReg || ' ' || Deb || '/'"
+                                    " || Cre || ' ' || SumDoc::numeric(19,2), ',') FROM BuhOperDoc"
+                                    " WHERE HTable_Id='LSHPVed' AND HDoc_Id=%1")
+                         .arg(key)),
+              QStringLiteral("2 2024-04-05 2024-03-01 401.20/302.11 230.00"));
 }
 
 } // namespace

@@ -1,0 +1,120 @@
+// Payment sheets of 5 000 employees made in one generation (every
+// subdivision, and the same employees given as a list) beside the bare
+// INSERT … SELECT that writes the same lines. Each run is rolled back, so
+// every iteration generates from the same results. The counter "round
+// trips" is the number of statements one generation sends: it grows with
+// the subdivisions and budgets (the sheets), not with the employees.
+//
+//   cmake --build build --target run_sheetgen_bench
+
+#include "payroll/sheets/sheetgeneration.h"
+#include "platform/pg/pgconnection.h"
+#include "platform/pg/pgresult.h"
+#include "tests/support/testdatabase.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int kEmployees = 5000;
+constexpr int kSubdivisions = 50;
+
+struct Server {
+    Server()
+    {
+        db.Connection().Exec(
+            QStringLiteral(
+                "INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg, CalcMY) VALUES (1, '1', 'Главная', 1, '2024-03-01');"
+                "INSERT INTO ZpCalcs (ID, Name) VALUES (1, 'Основной');"
+                "INSERT INTO ZpNu (Code, NuType, Name) VALUES (1, 1, 'Оклад'), (2, 2, 'Налог'), (50, 4, 'К выдаче');"
+                "INSERT INTO subdivision (keysbd, shifr, name, path) SELECT g, lpad(g::text, 3, '0'),"
+                " 'Отдел ' || g, '\\' FROM generate_series(1, %2) g;"
+                "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Place, Podr) SELECT g, lpad(g::text, 6, '0'),"
+                " 'Работник ' || g, 1, 1 + g % %2 FROM generate_series(1, %1) g;"
+                "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr)"
+                " SELECT e.KeyEmp, c.Code, DATE '2024-03-01', DATE '2024-03-01',"
+                " CASE c.Code WHEN 1 THEN 30000 + e.KeyEmp WHEN 2 THEN 3900 ELSE 26100 + e.KeyEmp END,"
+                " 1, 1, 1, e.Podr FROM ZpEmp e, (VALUES (1), (2), (50)) c(Code);"
+                "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID) SELECT KeyEmp, DATE '2024-03-01', 1 FROM ZpEmp")
+                .arg(kEmployees)
+                .arg(kSubdivisions));
+        for (const char* table : {"ZpRez", "ZpEmp", "ZpClcEmp"})
+            db.Connection().Exec(QStringLiteral("VACUUM ANALYZE ") + QLatin1String(table));
+        params.VedDate = TDateTime::FromDate(2024, 4, 5);
+        params.VedPer = TDateTime::FromDate(2024, 3, 1);
+        params.CalcMonth = params.VedPer;
+        params.Place = 1;
+        params.Ruz = 1;
+        params.ClcID = 1;
+        params.ShzCode = 8;
+        params.NuCode = 50;
+        for (int key = 1; key <= kEmployees; ++key)
+            employees << key;
+    }
+    TestDatabase db;
+    TSheetGenParams params;
+    QList<int> employees;
+};
+
+Server& TheServer()
+{
+    static Server server;
+    return server;
+}
+
+// Runs one generation in a transaction that is rolled back afterwards.
+template <class Work>
+void RolledBack(benchmark::State& state, Work work)
+{
+    PgConnection& c = TheServer().db.Connection();
+    qint64 trips = 0;
+    int lines = 0;
+    for (auto _ : state) {
+        c.Begin();
+        const qint64 before = PgConnection::RoundTrips();
+        work(c);
+        trips = PgConnection::RoundTrips() - before;
+        state.PauseTiming();
+        lines = c.Exec(QStringLiteral("SELECT COUNT(*) FROM LSLPVed")).ValueAt(0, 0).toInt();
+        c.Rollback();
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = lines;
+    state.counters["round trips"] = double(trips);
+}
+
+// The lines alone: one statement, one sheet, no marks, no totals.
+void BareInsertSelect(benchmark::State& state)
+{
+    RolledBack(state, [](PgConnection& c) {
+        c.Exec(QStringLiteral("INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) SELECT 1, EmpCode, SUM(Rez) FROM ZpRez"
+                              " WHERE CalcMY=DATE '2024-03-01' AND ClcID=1 AND Place=1 AND Bud=1 AND NuCode=50"
+                              " GROUP BY EmpCode"));
+    });
+}
+
+// "По всем": a sheet per subdivision, with marks, expense items and totals.
+void GenerateEverySubdivision(benchmark::State& state)
+{
+    RolledBack(state, [](PgConnection& c) {
+        const TSheetGenResult result = GenerateSheets(c, TheServer().params);
+        benchmark::DoNotOptimize(result.Count);
+    });
+}
+
+// The employee list's "По всем": the 5 000 keys go as one array parameter.
+void GenerateEmployeeList(benchmark::State& state)
+{
+    RolledBack(state, [](PgConnection& c) {
+        const TSheetGenResult result = GenerateSheets(c, TheServer().params, &TheServer().employees);
+        benchmark::DoNotOptimize(result.Count);
+    });
+}
+
+BENCHMARK(BareInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(GenerateEverySubdivision)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(GenerateEmployeeList)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();

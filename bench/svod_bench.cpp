@@ -1,0 +1,123 @@
+// A summary sheet of 5 000 employees × 12 months × 30 codes, grouped by
+// subdivision and category and spread by code, beside the one hand-written
+// GROUP BY that gives the same numbers. The sheet's run gathers the results
+// into its base table with every name a report can group by and builds the
+// report in the query groups' work table: the goal is within twice the bare
+// query.
+//
+//   cmake --build build --target run_svod_bench
+
+#include "bench/benchdatabase.h"
+#include "libmain/db/lwdatabase.h"
+#include "libmain/db/lwquery.h"
+#include "payroll/refs/rankrefs.h"
+#include "payroll/reports/qgroups.h"
+#include "payroll/reports/svoddefs.h"
+#include "payroll/reports/svodrun.h"
+#include "tests/support/testdatabase.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int kEmployees = 5000;
+constexpr int kMonths = 12;
+constexpr int kCodes = 30;
+
+struct Server {
+    Server()
+    {
+        db.Connection().Exec(QStringLiteral(
+            "INSERT INTO subdivision(keysbd, shifr, name, path, FullName) SELECT g, 'S' || g, 'Отдел ' || g, '\\',"
+            " 'Отдел номер ' || g FROM generate_series(1, 20) g;"
+            "INSERT INTO RefWithC(Code, Type, Shifr, Name, UsrCode) SELECT 100 + g, 'kateg', 'K' || g,"
+            " 'Категория ' || g, g FROM generate_series(1, 5) g;"
+            "INSERT INTO ZpNu(Code, NuType, Name) SELECT 100 + g, CASE WHEN g > 20 THEN 2 ELSE 1 END,"
+            " 'Код ' || g FROM generate_series(1, %3) g;"
+            "INSERT INTO ZpEmp(KeyEmp, TabNum, Fio, Place, Podr, Kat) SELECT g, lpad(g::text, 6, '0'),"
+            " 'Работник ' || g, 1, 1 + g % 20, 101 + g % 5 FROM generate_series(1, %1) g;"
+            "INSERT INTO ZpRez(EmpCode, NuCode, CalcMY, RepMY, ClcID, Rez, ZdCode, Place, Podr, Kat)"
+            " SELECT e, 100 + c, make_date(2024, m, 1), make_date(2024, m, 1), 1, 100 + (e + c + m) % 900, 0, 1,"
+            " 1 + e % 20, 101 + e % 5"
+            " FROM generate_series(1, %1) e, generate_series(1, %2) m, generate_series(1, %3) c")
+                                 .arg(kEmployees)
+                                 .arg(kMonths)
+                                 .arg(kCodes));
+        db.Connection().Exec(QStringLiteral("VACUUM ANALYZE ZpRez"));
+        db.Connection().Exec(QStringLiteral("VACUUM ANALYZE ZpEmp"));
+        RegisterRankRefs();
+        database = OpenBenchDatabase(db, QStringLiteral("A"));
+    }
+    TestDatabase db;
+    std::unique_ptr<TLwDatabase> database;
+};
+
+Server& TheServer()
+{
+    static Server server;
+    return server;
+}
+
+// The same numbers by one statement: sums by top subdivision, category and
+// code over the year.
+void HandWrittenGroupBy(benchmark::State& state)
+{
+    TheServer();
+    for (auto _ : state) {
+        TLwQuery query;
+        // The subdivisions are named after the sums, as a clerk would write it.
+        query.SetSqlText(QStringLiteral(
+            "SELECT SbdFullName(SbdTopCode(S.Podr)) Podr, S.Kat, S.NuCode, SUM(S.Rez) FROM"
+            " (SELECT Emp.Podr, Emp.Kat, Res.NuCode, SUM(Res.Rez) Rez FROM ZpRez Res"
+            "  JOIN ZpEmp Emp ON Emp.KeyEmp=Res.EmpCode"
+            "  WHERE Res.CalcMY BETWEEN DATE '2024-01-01' AND DATE '2024-12-01'"
+            "  GROUP BY Emp.Podr, Emp.Kat, Res.NuCode) S"
+            " GROUP BY 1, S.Kat, S.NuCode ORDER BY 1, 2, 3"));
+        query.Open();
+        benchmark::DoNotOptimize(query.RowCount());
+    }
+    state.counters["results"] = double(kEmployees) * kMonths * kCodes;
+}
+
+void SummarySheet(benchmark::State& state)
+{
+    TheServer();
+    int rows = 0;
+    for (auto _ : state) {
+        const QList<TSvodLstItem> columns{{QStringLiteral("Все"), QString(), 0}};
+        TQGroups groups;
+        groups.IsGo = true;
+        groups.SpreadAllowed = true;
+        groups.SumDetailed = true;
+        groups.GrpFields.LoadSpecs(SvodGroupSpecs());
+        groups.SumFields.LoadSpecs(SvodSumSpecs(columns));
+        groups.ApplyLayout(QStringLiteral("vPodr,vKat,vNuCode:Rez0:"));
+        TSvodRunParams params;
+        params.BegPer = TDateTime::FromDate(2024, 1, 1);
+        params.EndPer = TDateTime::FromDate(2024, 12, 1);
+        TLwQuery query;
+        TSvodRun::Run(query, groups, columns, params);
+        rows = query.RowCount();
+        query.Close();
+    }
+    state.counters["results"] = double(kEmployees) * kMonths * kCodes;
+    state.counters["rows"] = rows;
+}
+
+BENCHMARK(HandWrittenGroupBy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(SummarySheet)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
