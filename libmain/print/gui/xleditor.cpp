@@ -1,5 +1,7 @@
 #include "libmain/print/gui/xleditor.h"
 
+#include "libmain/print/xlreports/xlreporteditor.h"
+
 #include "libmain/comp/fldcheckbox.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/arm/virtualarm.h"
@@ -697,4 +699,9 @@ bool EditXLReportDefinition(QWidget* parent, int& key, int mode)
     } catch (const EAbort&) {
         return false;
     }
+}
+
+void InstallXLReportEditor()
+{
+    SetXLReportEditor([](QWidget* owner) -> QDialog* { return new TFormXLBuild(owner); });
 }

@@ -129,3 +129,6 @@ private:
 // 2 change, 3 delete, 4 view, 8 add as a copy) modally; true when it saved.
 // The key of an added report comes back in key.
 bool EditXLReportDefinition(QWidget* parent, int& key, int mode);
+// Makes this card the one the list "Excel отчеты" adds, changes and shows
+// definitions in (the programs install it at start).
+void InstallXLReportEditor();

@@ -10,10 +10,13 @@
 #include "libmain/print/gui/xleditorpoint.h"
 #include "libmain/print/gui/xleditorquery.h"
 #include "libmain/print/gui/xleditorsql.h"
+#include "libmain/print/gui/xlreportgrid.h"
 #include "libmain/print/xlreportpoints.h"
-#include "libmain/sqlmon/gui/sqledit.h"
+#include "libmain/print/xlreports/xlexchange.h"
 #include "libmain/print/xlreports/xlobject.h"
+#include "libmain/print/xlreports/xlreporteditor.h"
 #include "libmain/print/xlreports/xlreptables.h"
+#include "libmain/sqlmon/gui/sqledit.h"
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
@@ -764,3 +767,26 @@ TEST_F(XLEditor, an_added_copy_takes_the_definition_and_template_of_its_original
 }
 
 } // namespace
+
+TEST_F(XLEditor, the_reports_list_changes_a_report_in_this_card_once_the_program_installs_it)
+{
+    InstallXLReportEditor();
+    TXLReportGrid list;
+    list.IsChild = true;
+    list.CardsNonModal = true;
+    list.SetRights(GetXLRights(nullptr, QStringLiteral("Справочники")));
+    list.Execute();
+    list.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(list.GetOperations().test(kOpChange));
+    list.RunAction(kOpChange, false);
+    QApplication::processEvents();
+    auto* shown = qobject_cast<TFormXLBuild*>(list.CardForm());
+    SetXLReportEditor(nullptr);
+    ASSERT_NE(shown, nullptr);
+    auto* name = shown->findChild<QLineEdit*>(QStringLiteral("eName"));
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->text(), QStringLiteral("Мой отчет"));
+    shown->reject();
+    QApplication::processEvents();
+}
