@@ -24,7 +24,7 @@ bool SameName(const QString& a, const QString& b)
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
 
-// Title and field of a specification line; throws on either missing.
+// Title and field of a field line; throws on either missing.
 QStringList SplitSpec(const QString& line, const QString& format)
 {
     QStringList tokens = line.split(u';');

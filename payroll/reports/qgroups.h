@@ -13,7 +13,7 @@
 class IniFile;
 class TLwQuery;
 
-// A specification line that lacks its title or field.
+// A field line that lacks its title or field.
 class EGroupsError : public Exception {
 public:
     using Exception::Exception;

@@ -40,7 +40,7 @@ QString SvodColumnCondition(const TSvodLstItem& item);
 
 // The 18 grouping attributes of every sheet, "title;column;alias".
 QStringList SvodGroupSpecs();
-// One summed specification per column: "<name>;Rez<i>;Sum<i>;Curr".
+// One summed field line per column: "<name>;Rez<i>;Sum<i>;Curr".
 QStringList SvodSumSpecs(const QList<TSvodLstItem>& columns);
 
 // The ShowSums column: bit 0 the grand total, bit 1 the spread.

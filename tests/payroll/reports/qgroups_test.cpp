@@ -268,7 +268,7 @@ TEST_F(QGroupsEngine, sums_equal_a_hand_written_group_by)
     EXPECT_DOUBLE_EQ(rows[i].values[1], t2);
 }
 
-TEST_F(QGroupsEngine, a_bad_specification_line_raises_the_format_error_and_keeps_the_items)
+TEST_F(QGroupsEngine, a_bad_field_line_raises_the_format_error_and_keeps_the_items)
 {
     Specs(kThree, kOneSum);
     const QList<QStringList> bad{{QStringLiteral("Подразделение;")}, {QStringLiteral(";podr")},

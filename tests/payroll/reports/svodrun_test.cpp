@@ -76,7 +76,7 @@ TEST(SvodColumn, a_code_list_that_is_no_list_of_numbers_is_refused)
         EXPECT_THROW(SvodColumnCondition({QString(), codes, 0}), Exception) << codes.toStdString();
 }
 
-TEST(SvodColumn, specifications_and_captions)
+TEST(SvodColumn, field_lines_and_captions)
 {
     EXPECT_EQ(SvodGroupSpecs().size(), 18);
     EXPECT_EQ(SvodGroupSpecs()[10], QStringLiteral("Вид оплаты;vNuCode;ncode"));
