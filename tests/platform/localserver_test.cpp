@@ -4,6 +4,7 @@
 #include "tests/support/freeport.h"
 #include "tests/support/testpaths.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -231,6 +232,11 @@ TEST_F(LocalServerTest, is_stopped_by_the_scripts_stop_command_and_started_again
     };
     stop();
     EXPECT_FALSE(server.IsRunning());
+    // The server has stopped; its processes may still be on their way out
+    // of the process table for a moment after the stop command returns.
+    QDeadlineTimer gone(30000);
+    while (!server.ServerProcesses().isEmpty() && !gone.hasExpired())
+        QThread::msleep(20);
     EXPECT_TRUE(server.ServerProcesses().isEmpty());
     stop(); // a stopped server is no error
     server.Ensure();
