@@ -78,6 +78,13 @@ void TDataCollection::Clear()
     LastIndex = -1;
 }
 
+void TDataCollection::Delete(int Index)
+{
+    GetItem(Index);
+    items_.erase(items_.begin() + Index);
+    LastIndex = -1;
+}
+
 TDataItem* TDataCollection::AddItem()
 {
     items_.push_back(itemClass_());

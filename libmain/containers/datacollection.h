@@ -57,6 +57,8 @@ public:
     // Item Index; the list index error outside 0..Count-1.
     TDataItem* GetItem(int Index) const;
     void Clear();
+    // Removes and frees item Index; the list index error outside 0..Count-1.
+    void Delete(int Index);
 
     // Adds an item that reads FieldList; returns it (owned by the collection).
     virtual TDataItem* AddItem();

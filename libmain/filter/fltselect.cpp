@@ -1,11 +1,14 @@
 #include "libmain/filter/fltselect.h"
 
+#include "libmain/arm/virtualarm.h"
 #include "libmain/db/fieldtype.h"
+#include "libmain/db/lwdatabase.h"
 #include "libmain/memtable/lwmultiselect.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"
+#include "libmain/refs/refreglist.h"
 #include "libmain/refs/sprref.h"
 #include "libmain/settings/programsettings.h"
 #include "libmain/util/numbers.h"
@@ -56,14 +59,17 @@ void SplitShifrName(const QString& text, QString& shifr, QString& name)
     }
 }
 
-TCustomRef* BookByNumber(int number)
+// The database whose session serves the book of the number now; nullptr
+// while none does (no workplace yet, no database, or one not connected).
+TLwDatabase* ServingDatabase(int number)
 {
-    if (number <= 0)
+    TVirtualArm* arm = Arm();
+    if (number <= 0 || !arm)
         return nullptr;
     try {
-        return RefByNumber(number);
+        TLwDatabase* db = arm->GetRefDatabase(number);
+        return db && db->RefList && db->Connected() ? db : nullptr;
     } catch (const Exception&) {
-        // No database serves the number: the field has no book.
         return nullptr;
     }
 }
@@ -117,17 +123,54 @@ void TFltSelect::SetSprNum(int number)
     if (number == sprNum_)
         return;
     sprNum_ = number;
-    ref_ = BookByNumber(number);
+    triedBooks_ = nullptr;
+    byNameFromBook_ = GlbOptions().VarFltSelectByNameFromRef;
+    BindRef();
     ClearValue();
     if (!defSpr_.isEmpty())
         codeIsOn_ = false;
     if (number == -1)
         isOn_ = false;
-    if (ref_ && GlbOptions().VarFltSelectByNameFromRef)
-        ByName = !ref_->FilterByShifr();
     defSprIndex_ = std::max(0, static_cast<int>(defSprNumbers_.indexOf(number)));
     if (!loading_)
         Changed();
+}
+
+TCustomRef* TFltSelect::Ref() const
+{
+    // The book is asked of the session each time: a field made before a
+    // session could serve its book finds it once one can, and a book freed
+    // with its session is never used.
+    TLwDatabase* db = ServingDatabase(sprNum_);
+    if (!db)
+        return nullptr;
+    TRefListClass* books = db->RefList;
+    if (TCustomRef* book = books->FindByNumber(sprNum_))
+        return book;
+    if (!RefRegList().FindByNumber(sprNum_))
+        return nullptr; // not registered (yet)
+    // A book that could not be made is tried once per session, not on
+    // every look at the field.
+    const int session = db->Connection().Sessions();
+    if (books == triedBooks_ && session == triedSession_)
+        return nullptr;
+    triedBooks_ = books;
+    triedSession_ = session;
+    try {
+        return books->RefByNumber(sprNum_);
+    } catch (const Exception&) {
+        return nullptr;
+    }
+}
+
+TCustomRef* TFltSelect::BindRef()
+{
+    TCustomRef* book = Ref();
+    if (book && byNameFromBook_) {
+        byNameFromBook_ = false;
+        ByName = !book->FilterByShifr();
+    }
+    return book;
 }
 
 void TFltSelect::SetDefSpr(const QStringList& lines)
@@ -164,7 +207,8 @@ void TFltSelect::SetMultiSelected(bool on)
 
 QVariant TFltSelect::EmptyCode() const
 {
-    const TFldRec* code = ref_ ? ref_->FieldByRole(kCode) : nullptr;
+    TCustomRef* const book = Ref();
+    const TFldRec* code = book ? book->FieldByRole(kCode) : nullptr;
     if (!code)
         return 0;
     if (code->DataType() == ftGuid)
@@ -179,7 +223,8 @@ bool TFltSelect::HasActiveSelection() const
 
 bool TFltSelect::ShowsShifr() const
 {
-    return ref_ && ref_->HasShifrField() && !ByName;
+    TCustomRef* const book = Ref();
+    return book && book->HasShifrField() && !ByName;
 }
 
 QString TFltSelect::DisplayOf(const QString& shifr, const QString& name) const
@@ -204,22 +249,24 @@ QString TFltSelect::GetDisplayText() const
 
 bool TFltSelect::SelectionUsable()
 {
-    return multiSelected_ && selection_ && ref_ && ref_->PrepareSelection(selection_.get());
+    TCustomRef* const book = BindRef();
+    return multiSelected_ && selection_ && book && book->PrepareSelection(selection_.get());
 }
 
 void TFltSelect::SetValue(const QVariant& code)
 {
+    TCustomRef* const book = BindRef();
     const bool usable = SelectionUsable();
     if (usable)
         selection_->DeleteAll();
     QVariant value = code;
     QString text;
-    if (!VarIsBlank(code) && ref_) {
-        if (ref_->LocateCode(code)) {
-            const TFldRec* shifr = ref_->FieldByRole(kShifr);
-            text = DisplayOf(shifr ? shifr->GetAsString() : QString(), ref_->GetRecName());
+    if (!VarIsBlank(code) && book) {
+        if (book->LocateCode(code)) {
+            const TFldRec* shifr = book->FieldByRole(kShifr);
+            text = DisplayOf(shifr ? shifr->GetAsString() : QString(), book->GetRecName());
             if (usable)
-                ref_->AddSelectedRow(*selection_);
+                book->AddSelectedRow(*selection_);
         } else {
             value = EmptyCode();
         }
@@ -229,11 +276,12 @@ void TFltSelect::SetValue(const QVariant& code)
 
 void TFltSelect::AddValue(const QVariant& code, const QString& text)
 {
+    TCustomRef* const book = BindRef();
     if (SelectionUsable()) {
         selection_->DeleteAll();
-        if (ref_->LocateCode(code)) {
-            ref_->AddSelectedRow(*selection_);
-        } else if (TMTableField* field = selection_->FindField(ref_->ColumnName(kCode))) {
+        if (book->LocateCode(code)) {
+            book->AddSelectedRow(*selection_);
+        } else if (TMTableField* field = selection_->FindField(book->ColumnName(kCode))) {
             selection_->Append();
             field->SetValue(code);
             selection_->Post();
@@ -244,20 +292,22 @@ void TFltSelect::AddValue(const QVariant& code, const QString& text)
 
 void TFltSelect::SetValueByShifr(const QString& text)
 {
-    if (ref_ && ref_->LocateShifr(text, false))
-        SetValue(ref_->GetValue(kCode));
+    TCustomRef* const book = BindRef();
+    if (book && book->LocateShifr(text, false))
+        SetValue(book->GetValue(kCode));
 }
 
 void TFltSelect::ApplySelection(TMTable& dataset)
 {
-    if (!ref_)
+    TCustomRef* const book = BindRef();
+    if (!book)
         return;
     if (selection_ && &dataset != selection_.get())
         selection_->Assign(dataset);
     QVariant code;
     QString shifr;
     QString name;
-    ref_->SelectionToText(dataset, ByName, name, shifr, code);
+    book->SelectionToText(dataset, ByName, name, shifr, code);
     SetSelected(code, DisplayOf(shifr, name));
 }
 
@@ -308,17 +358,18 @@ bool TFltSelect::Lookup(bool dialog, QVariant& code, QString& text)
 
 bool TFltSelect::DoSelect(bool dialog, QVariant& code, bool quiet, QString& text)
 {
-    if (!ref_)
+    TCustomRef* const book = BindRef();
+    if (!book)
         return false;
     // The book's list condition comes back when the resolving ends.
-    const QScopedValueRollback restore(ref_->FixedWhere);
+    const QScopedValueRollback restore(book->FixedWhere);
     QString where;
-    ref_->GetBaseWhere(where);
+    book->GetBaseWhere(where);
     AppendAnd(where, GetSelectWhere());
-    if (multiSelected_ && !ref_->MultiSelect) {
-        ref_->FixedWhere = where;
+    if (multiSelected_ && !book->MultiSelect) {
+        book->FixedWhere = where;
         try {
-            ref_->SelectMany();
+            book->SelectMany();
         } catch (const Exception& e) {
             ShowError(e.Message());
         }
@@ -332,19 +383,19 @@ bool TFltSelect::DoSelect(bool dialog, QVariant& code, bool quiet, QString& text
         name = text.trimmed();
     if (!dialog && ByShifr && !ByName) {
         QString column;
-        ref_->QualifyField(ref_->Alias, ref_->ColumnName(kShifr), column);
+        book->QualifyField(book->Alias, book->ColumnName(kShifr), column);
         AppendAnd(where, SqlMaskListCond(QString(), column, shifr, QStringLiteral(","), LeftAsterisk, RightAsterisk,
                                          LeftAsteriskAdd, RightAsteriskAdd, 0));
     }
-    ref_->FixedWhere = where;
+    book->FixedWhere = where;
     // Shifr patterns are the value of a ByShifr field: they are taken as
     // typed even when no single record answers them.
     const bool acceptAnyText = quiet || ByShifr;
     bool ok = false;
     if (multiSelected_) {
-        ok = ref_->ResolveValue(code, shifr, name, ByName, dialog, false, acceptAnyText, 0, Selection(), false, {});
+        ok = book->ResolveValue(code, shifr, name, ByName, dialog, false, acceptAnyText, 0, Selection(), false, {});
     } else {
-        ok = ref_->Lookup(ByName, false, acceptAnyText, dialog, code, shifr, name);
+        ok = book->Lookup(ByName, false, acceptAnyText, dialog, code, shifr, name);
     }
     if (ok)
         text = DisplayOf(shifr, name);
@@ -481,18 +532,20 @@ void TFltSelect::EditButtonClick(int row, const QPoint& screenPoint, const QStri
 
 bool TFltSelect::ByPathInForce() const
 {
-    return ByPath && multiSelected_ && !ByShifr && ref_ && ref_->HasColumn(kPath) && selection_
-           && selection_->FindField(ref_->ColumnName(kPath));
+    TCustomRef* const book = Ref();
+    return ByPath && multiSelected_ && !ByShifr && book && book->HasColumn(kPath) && selection_
+           && selection_->FindField(book->ColumnName(kPath));
 }
 
 QString TFltSelect::ValuePart()
 {
+    TCustomRef* const book = BindRef();
     const QString e = GetQualifiedName();
     QString r = RefFieldName;
-    if (r.isEmpty() && ref_) {
-        r = ref_->ColumnName(kCode);
+    if (r.isEmpty() && book) {
+        r = book->ColumnName(kCode);
         if (r.isEmpty())
-            r = ShowsShifr() ? ref_->ColumnName(kShifr) : ref_->ColumnName(kName);
+            r = ShowsShifr() ? book->ColumnName(kShifr) : book->ColumnName(kName);
     }
     const bool empty = multiSelected_ ? !selection_ || !selection_->Active() || selection_->RecordCount() == 0
                                       : VarIsBlank(selectedCode_);
@@ -521,17 +574,17 @@ QString TFltSelect::ValuePart()
     QStringList literals;
     QStringList groups;
     const bool byPath = ByPathInForce();
-    const TMTableField* pathField = byPath ? selection_->FindField(ref_->ColumnName(kPath)) : nullptr;
-    const TMTableField* flagField = byPath ? selection_->FindField(ref_->ColumnName(kFlgGrp)) : nullptr;
-    const TMTableField* shifrField = byPath ? selection_->FindField(ref_->ColumnName(kShifr)) : nullptr;
-    const QString table = ref_ ? ref_->GetTableName() : QString();
+    const TMTableField* pathField = byPath ? selection_->FindField(book->ColumnName(kPath)) : nullptr;
+    const TMTableField* flagField = byPath ? selection_->FindField(book->ColumnName(kFlgGrp)) : nullptr;
+    const TMTableField* shifrField = byPath ? selection_->FindField(book->ColumnName(kShifr)) : nullptr;
+    const QString table = book ? book->GetTableName() : QString();
     const TBookmark mark = selection_->GetBookmark();
     for (selection_->First(); !selection_->Eof(); selection_->Next()) {
         literals.append(SqlValue(codeField->Value()));
         if (pathField && flagField && flagField->AsString().trimmed() == QStringLiteral("*")) {
             const QString full =
-                GroupFullPath(*ref_, pathField->AsString(), shifrField ? shifrField->AsString() : QString());
-            groups.append(GroupPathLikeCond(table + u'.' + ref_->ColumnName(kPath), full));
+                GroupFullPath(*book, pathField->AsString(), shifrField ? shifrField->AsString() : QString());
+            groups.append(GroupPathLikeCond(table + u'.' + book->ColumnName(kPath), full));
         }
     }
     selection_->GotoBookmark(mark);
@@ -541,9 +594,9 @@ QString TFltSelect::ValuePart()
         return codes;
     QString members = groups.join(QStringLiteral(" OR "));
     // Books that share their table with others take only their own rows.
-    if (ref_->HasColumn(QStringLiteral("type"))) {
-        members = u'(' + members + QStringLiteral(") AND ") + table + u'.' + ref_->ColumnName(QStringLiteral("type"))
-                  + u'=' + SqlQuoteStr(ref_->Name);
+    if (book->HasColumn(QStringLiteral("type"))) {
+        members = u'(' + members + QStringLiteral(") AND ") + table + u'.' + book->ColumnName(QStringLiteral("type"))
+                  + u'=' + SqlQuoteStr(book->Name);
     }
     return QStringLiteral("((") + codes + QStringLiteral(") OR (") + e + QStringLiteral(" IN (SELECT DISTINCT ") + table
            + u'.' + r + QStringLiteral(" FROM ") + table + QStringLiteral(" WHERE ") + members + QStringLiteral(")))");
@@ -649,7 +702,7 @@ bool TFltSelect::LoadState(const QStringList& lines, bool& partial)
     QString name = selectedName_;
     if (!FindStateValue(lines, QStringLiteral("SelectedName"), name))
         partial = true;
-    if (UsrByPath && ref_ && ref_->HasColumn(kPath)) {
+    if (TCustomRef* const book = BindRef(); UsrByPath && book && book->HasColumn(kPath)) {
         if (FindStateValue(lines, QStringLiteral("ByPath"), text))
             ByPath = StateStrToInt(text) != 0;
         else

@@ -7,6 +7,7 @@
 #include <memory>
 
 class TCustomRef;
+class TRefListClass;
 class TLwMultiSelect;
 class TMTable;
 
@@ -40,7 +41,9 @@ public:
     int SprNum() const { return sprNum_; }
     // Clears the chosen value; see the .cpp for the details.
     void SetSprNum(int number);
-    TCustomRef* Ref() const { return ref_; }
+    // The book of the number in the session that serves it now; nullptr
+    // while none does.
+    TCustomRef* Ref() const;
 
     // The column that holds the book number of each row (with DefSpr).
     QString FldSprNum;
@@ -143,9 +146,16 @@ private:
     void ClearValue();
     QString ValuePart();
     bool ByPathInForce() const;
+    // Ref, and the first time a book answers, ByName taken from it where the
+    // options say so.
+    TCustomRef* BindRef();
 
     int sprNum_ = 0;
-    TCustomRef* ref_ = nullptr;
+    // The books of the session where making the book failed (compared by
+    // address only).
+    mutable const TRefListClass* triedBooks_ = nullptr;
+    mutable int triedSession_ = 0;
+    bool byNameFromBook_ = false;
     QStringList defSpr_;
     QList<int> defSprNumbers_;
     int defSprIndex_ = 0;

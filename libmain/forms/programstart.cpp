@@ -6,6 +6,7 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/filter/fltreglist.h"
 #include "libmain/filter/gui/fltcalendar.h"
+#include "libmain/print/gui/xleditor.h"
 #include "libmain/filter/gui/fltgridspy.h"
 #include "libmain/forms/custommainform.h"
 #include "libmain/forms/formsqlcall.h"
@@ -45,6 +46,7 @@ void InstallProgram(const TProgramSetup& setup)
     InstallProgressWindow();
     InstallSqlErrorWindow();
     InstallPreviewWindow();
+    InstallXLReportEditor();
     InstallArmWindows();
     InstallLoginServices();
     InstallSqlMonitorWindow();

@@ -103,8 +103,8 @@ bool BuhIs2011Plan()
 
 TPlanRefClass::TPlanRefClass(TRefListClass* list) : TRefClass(list)
 {
-    ListFormClass = QStringLiteral("TGridPlanSel");
-    CardFormClass = QStringLiteral("TFormRef");
+    ListFormClass = QStringLiteral("TGridPlan");
+    CardFormClass = QStringLiteral("TFormPlan");
     MultiSelect = true;
     Alias = QStringLiteral("Acc");
 }

@@ -473,6 +473,12 @@ void SaveBuhSettings()
     WriteBuh(QStringLiteral("CurPathCbc"), v.BuhCurPathCbc);
 }
 
+void SaveBuhShowSum(bool on)
+{
+    BuhValues().BuhShowSum = on;
+    WriteBuh(QStringLiteral("BuhGridProvShowSum"), on ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
 void MapZhoToPlan()
 {
     TBuhValues& v = BuhValues();

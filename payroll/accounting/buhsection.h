@@ -169,6 +169,9 @@ bool CheckPostingDate(int budget, const QString& what, TDateTime date);
 bool SelectStartPlan();
 bool LoadBuhSettings();
 void SaveBuhSettings();
+// "Всегда показывать сумму" of the postings list, kept in [buh]
+// BuhGridProvShowSum and in BuhValues().
+void SaveBuhShowSum(bool on);
 // The journal follows the chart by its Shifr: BuhZhoCode becomes the journal
 // of the current chart with the Shifr of the journal it names (0 when none).
 void MapZhoToPlan();

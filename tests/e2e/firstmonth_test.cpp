@@ -164,7 +164,7 @@ protected:
         Menu("nDocAdmittance");
         Hire(tabNum, salary, snils, order);
         Clerk::Window(QStringLiteral("GridDocs"))->close();
-        Menu("nAllZdn");
+        OpenTaskList();
         auto* tasks = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridZdn")));
         ASSERT_NE(tasks, nullptr);
         AddTask(tasks, tabNum, 100);
@@ -337,7 +337,7 @@ void FirstMonth::PayTheMonth()
     // The tasks of March, through "Задания" > "Список заданий" and
     // "Добавить": the salary of each, and for one of them, Белова, a
     // deduction from the tax base.
-    Menu("nAllZdn");
+    OpenTaskList();
     auto* tasks = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridZdn")));
     ASSERT_NE(tasks, nullptr);
     struct Task {

@@ -156,7 +156,7 @@ TEST_F(FirstStart, a_new_organisation_pays_its_first_month_from_the_windows_alon
     Clerk::Window(QStringLiteral("GridDocs"))->close();
 
     // The salary's task.
-    Menu("nAllZdn");
+    OpenTaskList();
     auto* tasks = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridZdn")));
     ASSERT_NE(tasks, nullptr);
     AddTask(tasks, QStringLiteral("7001"), 100, QStringLiteral("30000"));

@@ -160,6 +160,13 @@ protected:
         action->trigger();
         QApplication::processEvents();
     }
+    // "Задания" > "Список заданий": the list asks its filter first, which
+    // the clerk takes as it stands.
+    void OpenTaskList()
+    {
+        clerk_.On(QStringLiteral("FltForm"), [](QWidget* dialog) { Clerk::Click(dialog, "ButOk"); });
+        Menu("nAllZdn");
+    }
     // "Результаты" > "Рассчитать работников" for all the place's employees;
     // what the run's window had to say is kept in calcMessages_. The clerk
     // answers the run's window once the run has ended.

@@ -33,7 +33,11 @@ bool TRefRWSTable::DoDelete()
     if (!key || key->IsNull())
         return TTableRec::DoDelete();
     const QString id = SqlInt(key->GetAsInteger());
-    QStringList lines{QStringLiteral("DELETE FROM RefFirmRWS"), QStringLiteral("WHERE RWSCode=") + id + u';',
+    // The station is locked before its links are looked for: a link another
+    // user is writing is either waited for and removed with the others, or
+    // waits and is refused once the station is gone.
+    QStringList lines{QStringLiteral("SELECT Id FROM RefRWS WHERE Id=") + id + QStringLiteral(" FOR UPDATE;"),
+                      QStringLiteral("DELETE FROM RefFirmRWS"), QStringLiteral("WHERE RWSCode=") + id + u';',
                       QStringLiteral("UPDATE Firm SET"), QStringLiteral("DefRWS=0"),
                       QStringLiteral("WHERE DefRWS=") + id};
     return DeleteAfter(lines);

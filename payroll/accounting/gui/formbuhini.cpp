@@ -17,6 +17,7 @@
 #include "payroll/accounting/buhpostings.h"
 #include "payroll/accounting/gui/buheventers.h"
 #include "payroll/accounting/gui/formprov.h"
+#include "payroll/accounting/gui/gridplan.h"
 #include "payroll/accounting/gui/formzho.h"
 #include "payroll/core/payrollcommands.h"
 
@@ -173,21 +174,6 @@ public:
     }
 };
 
-// The chart: while a choice runs, the accounts below the level it opens
-// inside, or those whose number starts with the typed one.
-class TGridPlanSel : public TGridBuhChart {
-public:
-    explicit TGridPlanSel(QWidget* parent = nullptr) : TGridBuhChart("GridPlan", parent) {}
-    QString GetWhereSql() override
-    {
-        QString where = TGridBuhChart::GetWhereSql();
-        const auto* plan = dynamic_cast<const TPlanRefClass*>(Book());
-        if (plan && plan->CurrentStart().Positioned())
-            AppendAnd(where, plan->CurrentStart().RowsCond(Book()->AliasPrefix() + QStringLiteral("Path")));
-        return where;
-    }
-};
-
 // The journals: their kind, account and accounts where the table has them.
 class TGridZho : public TGridBuhChart {
 public:
@@ -292,8 +278,7 @@ void RegisterBuhWindows()
             return [name](QWidget* owner) -> TFormDataSet* { return new TGridBuhChart(name, owner); };
         };
         InstallBuhEventers();
-        RegisterRefListClass(QStringLiteral("TGridPlanSel"),
-                             [](QWidget* owner) -> TFormDataSet* { return new TGridPlanSel(owner); });
+        RegisterChartWindows();
         RegisterRefListClass(QStringLiteral("TGridBuhGrp"), chart("GridBuhGrp"));
         RegisterRefListClass(QStringLiteral("TGridZho_"),
                              [](QWidget* owner) -> TFormDataSet* { return new TGridZho(owner); });

@@ -5,6 +5,7 @@
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/gui/formbuhini.h"
 #include "payroll/accounting/gui/optemplatewindows.h"
+#include "payroll/accounting/gui/postinglist.h"
 #include "payroll/reports/gui/empsummarywindows.h"
 #include "payroll/reports/gui/formfltrl.h"
 #include "payroll/reports/gui/gridsrspis.h"
@@ -29,6 +30,7 @@ TProgramSetup WholeWagebookProgram()
             own();
         RegisterBuhWindows();
         RegisterOpTemplateWindows();
+        RegisterPostingListWindows();
     };
     RegisterSheetCommands();
     RegisterBankRegistryCommands();

@@ -27,6 +27,7 @@
 #include "payroll/core/zpnutypes.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/payrollsql.h"
+#include "payroll/refs/zpfilters.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/formfillzdn.h"
 #include "payroll/work/gui/formzdn.h"
@@ -44,9 +45,15 @@
 
 namespace {
 
+// The value a field gives while it is on: a choice's code, another
+// field's number; 0 when off.
 int FieldInt(TFltField* field)
 {
-    return field && field->IsOn() ? field->GetRowText(0).toInt() : 0;
+    if (!field || !field->IsOn())
+        return 0;
+    if (auto* choice = dynamic_cast<TFltSelect*>(field))
+        return choice->SelectedCode().toInt();
+    return field->GetRowText(0).toInt();
 }
 
 } // namespace
@@ -88,38 +95,25 @@ TGridInpEmp::TGridInpEmp(QWidget* parent) : TGridTools(parent)
 
     // The task filter gives the code, calculation, month and the values of
     // new tasks; it selects nothing itself.
-    const auto param = [this](const char* name, const QString& title, const QString& column) {
-        TFltField* field = AddListFilterField<TFltIntSimple>(this, name, title, column);
+    fltZdn_ = new TZpZdnFilter(*GetFilter());
+    fltZdn_->FltNu()->SetTitle(QStringLiteral("Код НУ"));
+    for (TFltSelect* param : {static_cast<TFltSelect*>(fltZdn_->FltNu()), fltZdn_->FltCalc(), fltZdn_->FltBud()}) {
+        param->SetMultiSelected(false);
+        param->ToSQL = false;
+    }
+    for (TFltField* field : {static_cast<TFltField*>(fltZdn_->FltRepMY()), static_cast<TFltField*>(fltZdn_)})
         field->ToSQL = false;
-        return field;
-    };
-    fltNuCode_ = param("FltNuCode", QStringLiteral("Код НУ"), QStringLiteral("Zdn.NuCode"));
-    fltClcID_ = param("FltClcID", QStringLiteral("Расчет"), QStringLiteral("Zdn.ClcID"));
-    if (GetCurrentClcID() != 0) {
-        fltClcID_->SetRowText(0, QString::number(GetCurrentClcID()));
-        fltClcID_->SetIsOn(true);
-    }
-    fltBud_ = param("FltBud", QStringLiteral("Бюджет"), QStringLiteral("Zdn.Bud"));
-    fltRepMY_ = AddListFilterField<TFltDate>(this, "FltRepMY", QStringLiteral("Отчетный период"), QStringLiteral("Zdn.RepMY"));
-    fltRepMY_->ToSQL = false;
-    fltRepMY_->SetDateValue(0, MonthOf(ZpCurrent().CurCalcMY));
-    fltRepMY_->SetIsOn(true);
-    fltPodr_ = param("FltPodr", QStringLiteral("Подразделение"), QStringLiteral("Zdn.Podr"));
-    fltKat_ = param("FltKat", QStringLiteral("Категория"), QStringLiteral("Zdn.Kat"));
-    fltGrp_ = param("FltGrpCode", QStringLiteral("Группа"), QStringLiteral("Zdn.GrpCode"));
-    fltVidOpl_ = param("FltVidOpl", QStringLiteral("Система оплат"), QStringLiteral("Zdn.VidOpl"));
-    // The employee filter chooses the rows.
-    fltEmpPodr_ = AddListFilterField<TFltIntSimple>(this, "FltEmpPodr", QStringLiteral("Подразделение работника"),
-                                                    QStringLiteral("Emp.Podr"));
-    if (GetCurrentPodr() != 0) {
-        fltEmpPodr_->SetRowText(0, QString::number(GetCurrentPodr()));
-        fltEmpPodr_->SetIsOn(true);
-    }
-    AddListFilterField<TFltString>(this, "FltTabNum", QStringLiteral("Таб.№"), QStringLiteral("Emp.TabNum"));
-    fltDismissed_ = AddListFilterField<TFltExist>(this, "FltDismissed", QStringLiteral("Уволенные"), QStringLiteral("Emp.EndDate"));
-    fltDismissed_->ByNull = true;
-    fltDismissed_->SetRowText(0, QStringLiteral("Нет"));
-    fltDismissed_->SetIsOn(true);
+    if (GetCurrentClcID() != 0)
+        fltZdn_->FltCalc()->SetValue(GetCurrentClcID());
+    fltZdn_->FltRepMY()->SetDateValue(0, MonthOf(ZpCurrent().CurCalcMY));
+    fltZdn_->FltRepMY()->SetIsOn(true);
+    // The employee filter chooses the rows: by default those not dismissed
+    // of the user's subdivision.
+    fltEmp_ = new TZpEmpFilter(*GetFilter());
+    fltEmp_->FltIsUv()->SetRowText(0, QStringLiteral("Нет"));
+    fltEmp_->FltIsUv()->SetIsOn(true);
+    if (GetCurrentPodr() != 0)
+        fltEmp_->FltSbd()->SetValue(GetCurrentPodr());
     GetFilter()->OnCheckField = [this](TDBFlt*, TFltField* field, bool& checked, QString& message) {
         const QString refusal = CheckField(field);
         if (!refusal.isEmpty()) {
@@ -158,35 +152,35 @@ TGridInpEmp::~TGridInpEmp()
 
 TDateTime TGridInpEmp::ListMonth() const
 {
-    if (fltRepMY_->IsOn() && !fltRepMY_->DateValue(0).IsZero())
-        return MonthOf(fltRepMY_->DateValue(0));
+    if (fltZdn_->FltRepMY()->IsOn() && !fltZdn_->FltRepMY()->DateValue(0).IsZero())
+        return MonthOf(fltZdn_->FltRepMY()->DateValue(0));
     return MonthOf(ZpCurrent().CurCalcMY);
 }
 
 int TGridInpEmp::NuCode() const
 {
-    return FieldInt(fltNuCode_);
+    return FieldInt(fltZdn_->FltNu());
 }
 
 int TGridInpEmp::ClcID() const
 {
-    return FieldInt(fltClcID_);
+    return FieldInt(fltZdn_->FltCalc());
 }
 
 QString TGridInpEmp::CheckField(TFltField* field) const
 {
-    if (field == fltNuCode_ && (!field->IsOn() || NuCode() == 0))
+    if (field == fltZdn_->FltNu() && (!field->IsOn() || NuCode() == 0))
         return QStringLiteral("Задайте код НУ");
-    if (field == fltClcID_ && !field->IsOn())
+    if (field == fltZdn_->FltCalc() && !field->IsOn())
         return QStringLiteral("Задайте расчет");
-    if (field == fltRepMY_ && (!field->IsOn() || fltRepMY_->DateValue(0).IsZero()))
+    if (field == fltZdn_->FltRepMY() && (!field->IsOn() || fltZdn_->FltRepMY()->DateValue(0).IsZero()))
         return QStringLiteral("Задайте отчетный период");
     return QString();
 }
 
 QString TGridInpEmp::FieldCaption(TFltField* field) const
 {
-    if (field == fltClcID_) {
+    if (field == fltZdn_->FltCalc()) {
         if (ClcID() == 0)
             return QStringLiteral("(Вычисляется всегда)");
         TLwQuery query;
@@ -194,7 +188,7 @@ QString TGridInpEmp::FieldCaption(TFltField* field) const
         return TryRunQuery(&query, true) && !query.IsEmpty() ? query.FieldByName(QStringLiteral("Name")).AsString().trimmed()
                                                              : QString::number(ClcID());
     }
-    if (field == fltRepMY_)
+    if (field == fltZdn_->FltRepMY())
         return MonthYearStr(ListMonth());
     TLwQuery query;
     query.SetSql({QStringLiteral("SELECT Name FROM ZpNu WHERE Code=") + SqlInt(NuCode())});
@@ -204,15 +198,15 @@ QString TGridInpEmp::FieldCaption(TFltField* field) const
 
 void TGridInpEmp::ApplyFilterCaption()
 {
-    lTitle_->setText(fltNuCode_->Title() + QStringLiteral(": ") + FieldCaption(fltNuCode_) + QStringLiteral("; ")
-                     + fltClcID_->Title() + QStringLiteral(": ") + FieldCaption(fltClcID_) + QStringLiteral("; ")
-                     + fltRepMY_->Title() + QStringLiteral(": ") + FieldCaption(fltRepMY_));
+    lTitle_->setText(fltZdn_->FltNu()->Title() + QStringLiteral(": ") + FieldCaption(fltZdn_->FltNu()) + QStringLiteral("; ")
+                     + fltZdn_->FltCalc()->Title() + QStringLiteral(": ") + FieldCaption(fltZdn_->FltCalc()) + QStringLiteral("; ")
+                     + fltZdn_->FltRepMY()->Title() + QStringLiteral(": ") + FieldCaption(fltZdn_->FltRepMY()));
     // An order opened on the list is named after what it enters.
     TTableRec* order = MasterRec();
     if (!order || !order->FindField(QStringLiteral("Comm")) || !order->FieldByName(QStringLiteral("Comm"))->GetAsString().trimmed().isEmpty())
         return;
-    QString comm = FieldCaption(fltNuCode_) + QStringLiteral(" за ") + MonthYearStr(ListMonth()) + u'.';
-    if (const int podr = FieldInt(fltEmpPodr_); podr != 0) {
+    QString comm = FieldCaption(fltZdn_->FltNu()) + QStringLiteral(" за ") + MonthYearStr(ListMonth()) + u'.';
+    if (const int podr = fltEmp_->SingleSbdCode(); podr != 0) {
         TLwQuery query;
         query.SetSql({QStringLiteral("SELECT ") + MakeSbdFullNameSql(SqlInt(podr))});
         if (TryRunQuery(&query, true) && !query.IsEmpty())
@@ -242,8 +236,8 @@ QStringList TGridInpEmp::RowsSql() const
     QString task = QStringLiteral("Zdn.ClcID=") + clc + QStringLiteral(" AND Zdn.NuCode=") + code
                    + QStringLiteral(" AND Zdn.Place=") + SqlInt(ZpCurrent().CurPlaceCode) + QStringLiteral(" AND Zdn.CalcMY=")
                    + calcMY + QStringLiteral(" AND Zdn.RepMY=") + SqlDate(ListMonth());
-    if (fltBud_->IsOn())
-        task += QStringLiteral(" AND Zdn.Bud=") + SqlInt(FieldInt(fltBud_));
+    if (fltZdn_->FltBud()->IsOn())
+        task += QStringLiteral(" AND Zdn.Bud=") + SqlInt(FieldInt(fltZdn_->FltBud()));
     QStringList sql{
         QStringLiteral("SELECT Emp.KeyEmp, Emp.TabNum, Emp.Fio, Emp.Podr, Emp.Kat, Emp.GrpCode, Emp.VidOpl, Emp.Bud,"
                        " Child.DstID ChildClc, Parent.SrcID ParentCalc, Zdn.ZdPrz, Plc.Reg, Reg.Name RegName,"),
@@ -292,13 +286,13 @@ void TGridInpEmp::SetDataSetActive(bool active)
     work.SetSql(create);
     RunQuery(&work, false);
     QString where = QStringLiteral("WHERE Emp.Place=") + SqlInt(ZpCurrent().CurPlaceCode);
-    const QString employees = const_cast<TGridInpEmp*>(this)->TGridTools::GetWhere();
+    const QString employees = fltEmp_->GetSql();
     if (!employees.isEmpty())
         where += QStringLiteral(" AND ") + employees;
     work.SetSql({QStringLiteral("INSERT INTO TmpInpEmp(KeyEmp, Podr, Kat, Bud, PostCode)"),
                  QStringLiteral("SELECT Emp.KeyEmp, Emp.Podr, Emp.Kat, Emp.Bud, Emp.PostCode FROM ZpEmp Emp"), where});
     RunQuery(&work, false);
-    FillStaffColumns(work, QStringLiteral("TmpInpEmp"), QStringLiteral("KeyEmp"), false, FieldInt(fltEmpPodr_));
+    FillStaffColumns(work, QStringLiteral("TmpInpEmp"), QStringLiteral("KeyEmp"), false, fltEmp_->SingleSbdCode());
     QStringList select = RowsSql();
     const QString order = GetOrderBy();
     if (!order.isEmpty())
@@ -394,11 +388,11 @@ bool TGridInpEmp::SaveRow(int row, const QStringList& fields)
             return given != 0 ? given : value(column).toInt();
         };
         task.FieldByName(QStringLiteral("EmpCode"))->SetAsInteger(RowInt("KeyEmp"));
-        task.FieldByName(QStringLiteral("Podr"))->SetAsInteger(own(fltPodr_, "Podr"));
-        task.FieldByName(QStringLiteral("Kat"))->SetAsInteger(own(fltKat_, "Kat"));
-        task.FieldByName(QStringLiteral("GrpCode"))->SetAsInteger(own(fltGrp_, "GrpCode"));
-        task.FieldByName(QStringLiteral("VidOpl"))->SetAsInteger(own(fltVidOpl_, "VidOpl"));
-        task.FieldByName(QStringLiteral("Bud"))->SetAsInteger(fltBud_->IsOn() ? FieldInt(fltBud_) : RowInt("Bud"));
+        task.FieldByName(QStringLiteral("Podr"))->SetAsInteger(own(fltZdn_->FltSbd(), "Podr"));
+        task.FieldByName(QStringLiteral("Kat"))->SetAsInteger(own(fltZdn_->FltKat(), "Kat"));
+        task.FieldByName(QStringLiteral("GrpCode"))->SetAsInteger(own(fltZdn_->FltGrpCode(), "GrpCode"));
+        task.FieldByName(QStringLiteral("VidOpl"))->SetAsInteger(own(fltZdn_->FltVidOpl(), "VidOpl"));
+        task.FieldByName(QStringLiteral("Bud"))->SetAsInteger(fltZdn_->FltBud()->IsOn() ? FieldInt(fltZdn_->FltBud()) : RowInt("Bud"));
         task.FieldByName(QStringLiteral("Place"))->SetAsInteger(ZpCurrent().CurPlaceCode);
         task.FieldByName(QStringLiteral("RepMY"))->SetAsDateTime(ListMonth());
         task.FieldByName(QStringLiteral("CalcMY"))->SetAsDateTime(MonthOf(ZpCurrent().CurCalcMY));
@@ -550,11 +544,11 @@ void TGridInpEmp::BeforeOperation(int& code, QVariant& key)
         return given != 0 ? given : RowInt(column);
     };
     rec->FieldByName(QStringLiteral("EmpCode"))->SetAsInteger(RowInt("KeyEmp"));
-    rec->FieldByName(QStringLiteral("Podr"))->SetAsInteger(own(fltPodr_, "Podr"));
-    rec->FieldByName(QStringLiteral("Kat"))->SetAsInteger(own(fltKat_, "Kat"));
-    rec->FieldByName(QStringLiteral("GrpCode"))->SetAsInteger(own(fltGrp_, "GrpCode"));
-    rec->FieldByName(QStringLiteral("VidOpl"))->SetAsInteger(own(fltVidOpl_, "VidOpl"));
-    rec->FieldByName(QStringLiteral("Bud"))->SetAsInteger(fltBud_->IsOn() ? FieldInt(fltBud_) : RowInt("Bud"));
+    rec->FieldByName(QStringLiteral("Podr"))->SetAsInteger(own(fltZdn_->FltSbd(), "Podr"));
+    rec->FieldByName(QStringLiteral("Kat"))->SetAsInteger(own(fltZdn_->FltKat(), "Kat"));
+    rec->FieldByName(QStringLiteral("GrpCode"))->SetAsInteger(own(fltZdn_->FltGrpCode(), "GrpCode"));
+    rec->FieldByName(QStringLiteral("VidOpl"))->SetAsInteger(own(fltZdn_->FltVidOpl(), "VidOpl"));
+    rec->FieldByName(QStringLiteral("Bud"))->SetAsInteger(fltZdn_->FltBud()->IsOn() ? FieldInt(fltZdn_->FltBud()) : RowInt("Bud"));
     rec->FieldByName(QStringLiteral("Place"))->SetAsInteger(ZpCurrent().CurPlaceCode);
     rec->FieldByName(QStringLiteral("RepMY"))->SetAsDateTime(ListMonth());
     rec->FieldByName(QStringLiteral("CalcMY"))->SetAsDateTime(MonthOf(ZpCurrent().CurCalcMY));

@@ -7,10 +7,10 @@
 
 class QAction;
 class QLabel;
-class TCustomFltDate;
-class TFltExist;
 class TFltField;
 class TMTable;
+class TZpEmpFilter;
+class TZpZdnFilter;
 
 // "Ввод по группе работников": the tasks of one code, one calculation and
 // one month for the employees the filter chooses, typed in the grid. Each
@@ -30,11 +30,10 @@ public:
     QAction* NFillZdn() const { return nFillZdn_; }
     QAction* NDelSel() const { return nDelSel_; }
     QAction* NForml() const { return nForml_; }
-    TFltField* FltNuCode() const { return fltNuCode_; }
-    TFltField* FltClcID() const { return fltClcID_; }
-    TCustomFltDate* FltRepMY() const { return fltRepMY_; }
-    TFltField* FltKat() const { return fltKat_; }
-    TFltField* FltEmpPodr() const { return fltEmpPodr_; }
+    // The task filter (its code, calculation, budget and period are the
+    // list's parameters) and the employee filter that chooses the rows.
+    TZpZdnFilter* FltZdn() const { return fltZdn_; }
+    TZpEmpFilter* FltEmp() const { return fltEmp_; }
     // The order of the new tasks (0 none).
     int NewOrdCode = 0;
 
@@ -86,16 +85,8 @@ private:
     QAction* nFillZdn_ = nullptr;
     QAction* nDelSel_ = nullptr;
     QAction* nForml_ = nullptr;
-    TFltField* fltNuCode_ = nullptr;
-    TFltField* fltClcID_ = nullptr;
-    TFltField* fltBud_ = nullptr;
-    TCustomFltDate* fltRepMY_ = nullptr;
-    TFltField* fltPodr_ = nullptr;
-    TFltField* fltKat_ = nullptr;
-    TFltField* fltGrp_ = nullptr;
-    TFltField* fltVidOpl_ = nullptr;
-    TFltField* fltEmpPodr_ = nullptr;
-    TFltExist* fltDismissed_ = nullptr;
+    TZpZdnFilter* fltZdn_ = nullptr;
+    TZpEmpFilter* fltEmp_ = nullptr;
     bool saving_ = false;
 };
 

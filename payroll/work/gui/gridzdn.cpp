@@ -547,6 +547,8 @@ TGridZdn::TGridZdn(QWidget* parent) : TGridZdnCustom(parent)
 {
     setObjectName(QStringLiteral("GridZdn"));
     GetFilter()->Title = QStringLiteral("Фильтр списка заданий");
+    // The month's tasks of a place are many: the clerk narrows them first.
+    Filtered = true;
     Grid()->SetMultiSelected(true);
     EnableInGridEdit();
     fltZdn_ = new TZpZdnFilter(*GetFilter());
@@ -596,6 +598,8 @@ void TGridZdn::UpdateCaption()
 TGridZdnByOrd::TGridZdnByOrd(QWidget* parent) : TGridZdn(parent)
 {
     setObjectName(QStringLiteral("GridZdnByOrd"));
+    // A document's tasks are few and all of them are shown.
+    Filtered = false;
     PClc()->hide();
     nAddByGrp_ = new QAction(QStringLiteral("Добавить списком"), this);
     nAddByGrp_->setObjectName(QStringLiteral("nAddByGrp"));
@@ -698,8 +702,13 @@ void ShowTaskList(QWidget* mainForm)
 {
     auto* list = new TGridZdn(mainForm);
     list->IsChild = true;
+    if (GetCurrentPodr() != 0)
+        list->FltEmp()->FltSbd()->SetValue(GetCurrentPodr());
     list->setAttribute(Qt::WA_DeleteOnClose);
     list->Execute();
+    // The clerk cancelled the filter: the list did not open.
+    if (!list->isVisible())
+        list->deleteLater();
 }
 
 void RegisterTaskCommands()

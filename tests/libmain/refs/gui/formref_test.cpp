@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 
@@ -473,4 +474,34 @@ TEST_F(TwoUsersOnACard, a_card_whose_list_lock_was_lost_and_taken_by_another_nev
     EXPECT_EQ(refusals, 2) << dialogs.MessageTexts().join(u'|').toStdString();
     EXPECT_EQ(lastSaid, QStringLiteral("Документ заблокирован другим пользователем: изменения не сохранены"));
     EXPECT_EQ(Name(1), QStringLiteral("Первый"));
+}
+
+// The session died under an open list; the clerk refreshes it and answers
+// "Нет" to reconnecting, then refreshes again and tries to open the entry:
+// everything he is told is in the system's own words, the client library's
+// text (if any) only beneath them.
+TEST_F(TwoUsersOnACard, a_clerk_who_declines_to_reconnect_reads_the_systems_words_first)
+{
+    TGridSpr* l = OpenList(book);
+    ClickRow(l, QStringLiteral("A"));
+    admin.ExecParams(QStringLiteral("SELECT pg_terminate_backend($1, 5000)"), {a->Spid});
+    dialogs.AnswerMessage(mrNo);
+    l->Button(QStringLiteral("BtnRefresh"))->trigger();
+    QApplication::processEvents();
+    l->Button(QStringLiteral("BtnRefresh"))->trigger();
+    QApplication::processEvents();
+    QTest::keyClick(l->Grid(), Qt::Key_Return, Qt::ControlModifier);
+    QApplication::processEvents();
+
+    const QStringList said = dialogs.MessageTexts();
+    ASSERT_FALSE(said.isEmpty());
+    EXPECT_EQ(said.first(), QStringLiteral("Соединимся снова?"));
+    EXPECT_EQ(said.count(QStringLiteral("Соединимся снова?")), 1) << said.join(u'|').toStdString();
+    static const QRegularExpression cyrillic(QStringLiteral("[А-Яа-яЁё]"));
+    for (const QString& text : said) {
+        const QString first = text.section(u'\n', 0, 0);
+        EXPECT_TRUE(first.contains(cyrillic)) << text.toStdString();
+        EXPECT_FALSE(first.contains(QStringLiteral("server"), Qt::CaseInsensitive)) << text.toStdString();
+    }
+    EXPECT_TRUE(a->Lost);
 }

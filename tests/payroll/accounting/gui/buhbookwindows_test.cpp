@@ -80,7 +80,8 @@ TEST_F(BuhBookWindows, choosing_with_an_account_that_has_sub_accounts_opens_insi
     QString text = QStringLiteral("20.1");
     QVariant code;
     QString name;
-    EXPECT_EQ(ChooseAccount(text, QStringLiteral("20.1.5"), code, name), QStringList{QStringLiteral("20.1.5")});
+    EXPECT_EQ(ChooseAccount(text, QStringLiteral("20.1.5"), code, name),
+              (QStringList{QStringLiteral("20.1"), QStringLiteral("20.1.5")}));
     EXPECT_EQ(text, QStringLiteral("20.1.5"));
     EXPECT_EQ(name, QStringLiteral("Участок"));
     EXPECT_EQ(code.toInt(),
@@ -89,7 +90,7 @@ TEST_F(BuhBookWindows, choosing_with_an_account_that_has_sub_accounts_opens_insi
     // A leaf opens at its parent's level; a star filters by the number's start.
     text = QStringLiteral("20.2");
     EXPECT_EQ(ChooseAccount(text, QString(), code, name),
-              (QStringList{QStringLiteral("20.1"), QStringLiteral("20.2")}));
+              (QStringList{QStringLiteral("20"), QStringLiteral("20.1"), QStringLiteral("20.2")}));
     text = QStringLiteral("20*");
     EXPECT_EQ(
         ChooseAccount(text, QString(), code, name),
@@ -267,7 +268,7 @@ TEST_F(BuhBookWindows, each_book_opens_its_own_list_window)
         QStringList shown;
     };
     const Case cases[] = {
-        {PlanRef(), "GridPlan", "Path", {"20", "20.1", "20.1.5", "20.2"}}, // TGridPlanSel
+        {PlanRef(), "GridPlan", "Path", {"20"}},                            // TGridPlan, the top level
         {ZhoRef(), "GridZho", "Shifr", {"4"}},                             // TGridZho
         {OrvVedRef(), "GridOrvRef", nullptr, {}},                          // TGridOrvRef
         {WrpRef(), "GridWrp", "place", {"БУХ1"}},                          // TGridWrp

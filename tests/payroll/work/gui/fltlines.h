@@ -1,5 +1,6 @@
 #pragma once
 
+#include "libmain/arm/virtualarm.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltfield.h"
 #include "libmain/filter/fltstring.h"
@@ -39,8 +40,10 @@ struct PayrollFilterBooks {
             RegisterRankRefs();
         if (!RefRegList().FindByNumber(kZpPlaceRefNumber))
             RegisterPlaceRefs();
+        arm.SetCurrent();
     }
     RegistryGuard guard;
+    TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
 };
 
 // Subdivisions 11 "A" (Бухгалтерия) and 12 "B" (Склад), and the

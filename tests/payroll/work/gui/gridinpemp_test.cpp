@@ -1,3 +1,4 @@
+#include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltdate.h"
 #include "libmain/filter/fltfield.h"
 #include "libmain/filter/gui/fltform.h"
@@ -10,6 +11,8 @@
 #include "libmain/records/tablerec.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/gridinpemp.h"
+#include "payroll/refs/zpfilters.h"
+#include "tests/payroll/work/gui/fltlines.h"
 #include "tests/payroll/work/gui/reswindows.h"
 #include "tests/support/typetext.h"
 
@@ -22,17 +25,28 @@ namespace {
 
 // Group input of code 101 ("Оклад", parameters "%" and "дни") for
 // "Основной" in March 2024 at place 1: the working employees 1, 2, 4, 5,
-// 6 and 8 (3 and 9 are dismissed); employee 1 has task 1.
+// 6 and 8 (3 and 9 are dismissed); employee 1 has task 1. The books of
+// fltlines.h, and category 99 "Врачи".
 class GroupInput : public ResultWindowTest<TGridInpEmp> {
 protected:
-    TGridInpEmp* OpenInput(int code = 101, int clc = 1)
+    void SetUp() override
+    {
+        ResultWindowTest<TGridInpEmp>::SetUp();
+        Exec(FilterBooksRowsSql());
+        Exec(QStringLiteral("INSERT INTO RefWithC(Code, Type, Shifr, Name, Del) VALUES (99, 'kateg', '99', 'Врачи', 0)"
+                            " ON CONFLICT (Code) DO NOTHING"));
+    }
+    // The filter opens first; the user types into it what typing does and
+    // confirms it.
+    TGridInpEmp* OpenInput(int code = 101, int clc = 1, std::function<void(TFltForm&)> typing = {})
     {
         list = std::make_unique<TGridInpEmp>();
         list->IsChild = true;
-        Give(list->FltNuCode(), code);
-        Give(list->FltClcID(), clc);
-        // The filter opens first; the user confirms it.
-        Step(QStringLiteral("FltForm"), [](QDialog& dialog) {
+        Give(list->FltZdn()->FltNu(), code);
+        Give(list->FltZdn()->FltCalc(), clc);
+        Step(QStringLiteral("FltForm"), [typing](QDialog& dialog) {
+            if (typing)
+                typing(static_cast<TFltForm&>(dialog));
             QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
         });
         list->Execute();
@@ -40,9 +54,13 @@ protected:
         QApplication::processEvents();
         return list.get();
     }
+    // The code typed into the choice, or the choice switched off for 0.
+    PayrollFilterBooks books;
+
     static void Give(TFltField* field, int value)
     {
-        field->SetRowText(0, QString::number(value));
+        if (value != 0)
+            field->SetRowText(0, QString::number(value));
         field->SetIsOn(value != 0);
     }
     int RowOfEmp(int emp, int nth = 0)
@@ -100,9 +118,9 @@ TEST_F(GroupInput, the_filter_refuses_to_go_on_without_code_calculation_or_perio
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
         list = std::make_unique<TGridInpEmp>();
-        Give(list->FltNuCode(), c.code);
-        Give(list->FltClcID(), c.clc);
-        list->FltRepMY()->SetIsOn(c.period);
+        Give(list->FltZdn()->FltNu(), c.code);
+        Give(list->FltZdn()->FltCalc(), c.clc);
+        list->FltZdn()->FltRepMY()->SetIsOn(c.period);
         const qsizetype before = dialogs_.MessageTexts().size();
         bool stayed = false;
         Step(QStringLiteral("FltForm"), [&stayed](QDialog& dialog) {
@@ -137,7 +155,7 @@ TEST_F(GroupInput, each_working_employee_has_a_row_and_one_with_two_such_tasks_h
 TEST_F(GroupInput, typing_parameters_into_an_empty_row_adds_the_task_with_the_filters_values)
 {
     OpenInput();
-    Give(list->FltKat(), 99);
+    Give(list->FltZdn()->FltKat(), 99);
     TypeAt(RowOfEmp(8), "pPrc", QStringLiteral("15"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', NuCode, ClcID, CalcMY, RepMY, pPrc, Place, Podr, Kat,"
                                     " ChgDate IS NOT NULL) FROM ZpZdn WHERE EmpCode=8")),
@@ -148,6 +166,41 @@ TEST_F(GroupInput, typing_parameters_into_an_empty_row_adds_the_task_with_the_fi
     TypeAt(RowOfEmp(8), "pDays", QStringLiteral("3"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', COUNT(*), MAX(pPrc), MAX(pDays)) FROM ZpZdn WHERE EmpCode=8")),
               QStringLiteral("1|15|3"));
+}
+
+TEST_F(GroupInput, the_employee_filter_chooses_the_rows_and_the_task_filter_gives_new_tasks_their_values)
+{
+    Exec(QStringLiteral("UPDATE ZpEmp SET Podr=12 WHERE KeyEmp IN (6, 9)"));
+    struct Case {
+        const char* what;
+        std::function<TFltField*(TGridInpEmp&)> field;
+        const char* text;
+        QStringList employees;
+    };
+    const std::vector<Case> cases = {
+        {"dismissed", [](TGridInpEmp& l) { return l.FltEmp()->FltIsUv(); }, "Да", {"3", "9"}},
+        {"subdivision", [](TGridInpEmp& l) { return l.FltEmp()->FltSbd(); }, "B", {"6"}},
+        {"personnel number", [](TGridInpEmp& l) { return l.FltEmp()->FltTabNum(); }, "5", {"8"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenInput(101, 1, [&](TFltForm& form) { TypeIntoFltField(form, c.field(*list), QString::fromUtf8(c.text)); });
+        QStringList emps = Column("KeyEmp");
+        emps.sort();
+        EXPECT_EQ(emps, c.employees);
+    }
+    // The task filter's subdivision and category go into the new task; the
+    // list itself is not narrowed by them.
+    OpenInput(101, 1, [this](TFltForm& form) {
+        TypeIntoFltField(form, list->FltZdn()->FltSbd(), QStringLiteral("B"));
+        TypeIntoFltField(form, list->FltZdn()->FltKat(), QStringLiteral("99"));
+    });
+    QStringList emps = Column("KeyEmp");
+    emps.sort();
+    EXPECT_EQ(emps, (QStringList{"1", "2", "4", "5", "6", "8"}));
+    TypeAt(RowOfEmp(8), "pPrc", QStringLiteral("7"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', Podr, Kat, pPrc) FROM ZpZdn WHERE EmpCode=8")),
+              QStringLiteral("12|99|7"));
 }
 
 TEST_F(GroupInput, a_paid_calculations_rows_take_no_input)
@@ -193,8 +246,8 @@ TEST_F(GroupInput, opened_from_an_order_without_comment_names_the_order_after_th
     order.Clear();
     list = std::make_unique<TGridInpEmp>();
     list->SetMasterRecord(&order);
-    Give(list->FltNuCode(), 101);
-    Give(list->FltClcID(), 1);
+    Give(list->FltZdn()->FltNu(), 101);
+    Give(list->FltZdn()->FltCalc(), 1);
     Step(QStringLiteral("FltForm"), [](QDialog& dialog) {
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
     });
@@ -237,20 +290,6 @@ TEST_F(GroupInput, filling_the_marked_rows_adds_tasks_to_empty_rows_and_fills_th
     EXPECT_TRUE(list->Grid()->Marks().isEmpty());
 }
 
-namespace {
-
-// Types the value into the filter window's line of the field.
-void TypeFilterValue(TFltForm& form, const QString& field, const QString& value)
-{
-    TFltGrid* grid = form.Grid();
-    for (int row = 0; row < grid->VisibleCount(); ++row)
-        if (grid->VisibleRow(row)->Field()->Name() == field)
-            grid->SetCurrentLine(row);
-    QTest::keyClicks(grid->Editor(), value);
-    QTest::keyClick(grid->Editor(), Qt::Key_Return);
-}
-
-} // namespace
 
 TEST_F(GroupInput, added_by_list_from_a_document_the_tasks_belong_to_it_and_name_it)
 {
@@ -266,8 +305,9 @@ TEST_F(GroupInput, added_by_list_from_a_document_the_tasks_belong_to_it_and_name
     QApplication::processEvents();
     Step(QStringLiteral("FltForm"), [](QDialog& dialog) {
         auto& form = static_cast<TFltForm&>(dialog);
-        TypeFilterValue(form, QStringLiteral("FltNuCode"), QStringLiteral("101"));
-        TypeFilterValue(form, QStringLiteral("FltClcID"), QStringLiteral("1"));
+        TDBFlt* filter = form.Grid()->Filter();
+        TypeIntoFltField(form, filter->FindFieldByName(QStringLiteral("FltNu"), QStringLiteral("TFltNuCode")), QStringLiteral("101"));
+        TypeIntoFltField(form, filter->FindFieldByName(QStringLiteral("FltCalc"), QStringLiteral("TFltSelect")), QStringLiteral("1"));
         QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
     });
     bool ran = false;

@@ -317,7 +317,7 @@ protected:
 
 } // namespace
 
-TEST_F(GridResFilter, a_clerk_narrows_the_results_to_the_dismissed_or_the_working)
+TEST_F(GridResFilter, a_clerk_narrows_the_results_by_code_calculation_subdivision_and_dismissal)
 {
     struct Case {
         const char* what;
@@ -326,6 +326,9 @@ TEST_F(GridResFilter, a_clerk_narrows_the_results_to_the_dismissed_or_the_workin
         QList<int> shown;
     };
     const std::vector<Case> cases = {
+        {"code", [](TGridRes& l) { return l.FltRes()->FltNu(); }, "300", {3}},
+        {"calculation", [](TGridRes& l) { return l.FltRes()->FltCalc(); }, "2", {5}},
+        {"subdivision", [](TGridRes& l) { return l.FltRes()->FltSbd(); }, "B", {3}},
         {"dismissed", [](TGridRes& l) { return l.FltEmp()->FltIsUv(); }, "Да", {3}},
         {"working", [](TGridRes& l) { return l.FltEmp()->FltIsUv(); }, "Нет", {1, 2, 5}},
     };

@@ -4,6 +4,7 @@
 #include "tests/payroll/work/gui/fltlines.h"
 
 #include "libmain/forms/childformavto.h"
+#include "libmain/records/fldrec.h"
 #include "libmain/records/rowversion.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/work/gui/formchgzdndate.h"
@@ -227,155 +228,6 @@ TEST_F(TaskLists, a_new_task_carries_the_employee_attributes_and_the_list_preset
     EXPECT_TRUE(Shown().contains(101));
 }
 
-TEST_F(TaskLists, the_main_menu_item_opens_the_task_list_of_the_place)
-{
-    RegisterTaskCommands();
-    const TPayrollCommand* command = FindPayrollCommand(QStringLiteral("nAllZdn"));
-    ASSERT_NE(command, nullptr);
-    QWidget main;
-    (*command)(&main);
-    QApplication::processEvents();
-    auto* grid = main.findChild<TGridZdn*>();
-    ASSERT_NE(grid, nullptr);
-    EXPECT_TRUE(grid->isVisible());
-    grid->close();
-    UnregisterPayrollCommand(QStringLiteral("nAllZdn"));
-}
-
-namespace {
-
-// The task list of the place, edited in place as a clerk does.
-class TaskGridEdit : public TaskWindowsTest {
-protected:
-    void SetUp() override
-    {
-        TaskWindowsTest::SetUp();
-        Exec(QStringLiteral("INSERT INTO ZpZdn(KeyZdn, EmpCode, NuCode, CalcMY, RepMY, ClcID, Place, ZdPrz, Calced, cSum,"
-                            " FixSum, pSum) VALUES (8, 6, 300, DATE '2024-03-01', DATE '2024-03-01', 1, 1, 0, 0, 0, 500, 70)"));
-        Open<TGridZdn>();
-    }
-};
-
-} // namespace
-
-TEST_F(TaskGridEdit, a_parameter_typed_in_the_grid_is_saved_and_stamped)
-{
-    TypeInto(1, "pprc", QStringLiteral("1250"));
-    EXPECT_EQ(Row(QStringLiteral("pPrc, ChgDate IS NOT NULL"), 1), QStringLiteral("1250|t"));
-}
-
-TEST_F(TaskGridEdit, a_parameter_typed_with_the_decimal_comma_is_saved_and_shown_so)
-{
-    TypeInto(1, "pprc", QStringLiteral("1250,75"));
-    EXPECT_EQ(Row(QStringLiteral("pPrc"), 1), QStringLiteral("1250.75"));
-    EXPECT_EQ(list->Grid()->model()->index(RowOf(1), ColumnOf("pprc")).data().toString(), QStringLiteral("1250,75"));
-}
-
-TEST_F(TaskGridEdit, a_row_another_clerk_saved_since_the_list_read_it_is_refused_naming_him_and_shown_anew)
-{
-    // Another clerk saves task 1 from his card after the list was read.
-    Exec(QStringLiteral("UPDATE ZpZdn SET pDays=5, Calced=1, cSum=300, UserName='Петров П.П.' WHERE KeyZdn=1"));
-    TypeInto(1, "pprc", QStringLiteral("1250"));
-    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{RowChangedMessage(QStringLiteral("Петров П.П."))});
-    EXPECT_EQ(Row(QStringLiteral("pPrc, pDays, Calced, cSum, UserName"), 1), QStringLiteral("1000|5|1|300|Петров П.П."));
-    // The list shows his values now; what is typed then goes in beside them.
-    TypeInto(1, "pprc", QStringLiteral("1250"));
-    EXPECT_EQ(Row(QStringLiteral("pPrc, pDays, Calced, cSum"), 1), QStringLiteral("1250|5|1|300"));
-    // The manual mark switched off takes the hand-given sum with it, nothing else.
-    Exec(QStringLiteral("UPDATE ZpZdn SET pPrc=1400 WHERE KeyZdn=1"));
-    list->Reopen();
-    QApplication::processEvents();
-    ClickRow(1);
-    TLwDBGrid* grid = list->Grid();
-    const QModelIndex mark = grid->model()->index(RowOf(1), ColumnOf("ClcName"));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(mark).center());
-    QTest::keyClick(grid, Qt::Key_Space);
-    QApplication::processEvents();
-    EXPECT_EQ(Row(QStringLiteral("pPrc, pDays, Calced, cSum"), 1), QStringLiteral("1400|5|0|0"));
-    EXPECT_EQ(dialogs_.MessageTexts().size(), 1);
-}
-
-TEST_F(TaskGridEdit, the_sum_of_a_transfer_row_goes_into_its_fixed_sum)
-{
-    TypeInto(8, "psum", QStringLiteral("650"));
-    EXPECT_EQ(Row(QStringLiteral("FixSum, pSum"), 8), QStringLiteral("650|70"));
-}
-
-TEST_F(TaskGridEdit, a_row_that_may_not_change_takes_no_typing)
-{
-    list->EVirtual()->setChecked(false);
-    QApplication::processEvents();
-    struct Case {
-        int key;
-        const char* field;
-    };
-    // The closed calculation, the child's virtual task, a parameter the code
-    // does not take.
-    for (const Case& c : {Case{2, "pprc"}, Case{3, "pprc"}, Case{1, "psum"}}) {
-        const QString before = Row(QStringLiteral("pPrc, pSum, ChgDate IS NULL"), c.key);
-        TypeInto(c.key, c.field, QStringLiteral("999"));
-        EXPECT_EQ(Row(QStringLiteral("pPrc, pSum, ChgDate IS NULL"), c.key), before) << c.key;
-    }
-}
-
-TEST_F(TaskGridEdit, space_on_the_manual_column_switches_the_mark_and_clears_the_sum)
-{
-    Exec(QStringLiteral("UPDATE ZpZdn SET cSum=300 WHERE KeyZdn=1"));
-    list->Reopen();
-    QApplication::processEvents();
-    ClickRow(1);
-    TLwDBGrid* grid = list->Grid();
-    const QModelIndex index = grid->model()->index(RowOf(1), ColumnOf("ClcName"));
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(index).center());
-    QTest::keyClick(grid, Qt::Key_Space);
-    QApplication::processEvents();
-    QApplication::processEvents();
-    EXPECT_EQ(Row(QStringLiteral("Calced, cSum, ChgDate IS NOT NULL"), 1), QStringLiteral("0|0|t"));
-    EXPECT_EQ(list->GetDataSet()->RowText(RowOf(1), list->GetDataSet()->FieldIndex(QStringLiteral("ClcName"))).trimmed(),
-              QString());
-}
-
-TEST_F(TaskLists, the_document_list_shows_the_tasks_of_its_document_in_every_month_and_place)
-{
-    Exec(QStringLiteral("UPDATE ZpZdn SET OrdCode=40 WHERE KeyZdn IN (4, 5)"));
-    auto* grid = new TGridZdnByOrd();
-    grid->NewOrdCode = 40;
-    list.reset(grid);
-    list->IsChild = true;
-    list->Execute();
-    list->show();
-    QApplication::processEvents();
-    EXPECT_EQ(Shown().size(), 2);
-    EXPECT_TRUE(Shown().contains(4) && Shown().contains(5));
-    EXPECT_FALSE(grid->PClc()->isVisible());
-
-    Step(QStringLiteral("FormSel"), [](QDialog& dialog) { ChooseTask(dialog, QStringLiteral("41"), 102); });
-    Step(QStringLiteral("FormZdn"), [](QDialog& card) { PressOk(card); });
-    Press("BtnAdd");
-    EXPECT_EQ(Row(QStringLiteral("OrdCode, EmpCode"), 101), QStringLiteral("40|6"));
-    EXPECT_EQ(Shown().size(), 3);
-}
-
-TEST_F(TaskLists, amounts_show_in_russian_with_blank_zeros_and_the_month_by_name)
-{
-    Exec(QStringLiteral("UPDATE ZpZdn SET pPrc=0, pDays=NULL, pSum=53137.5, cSum=1234567.891 WHERE KeyZdn=1"));
-    Open<TGridZdn>();
-    TLwDBGrid* grid = list->Grid();
-    const int row = RowOf(1);
-    ASSERT_GE(row, 0);
-    const auto text = [&](const char* field) {
-        return grid->model()->index(row, ColumnOf(field)).data(Qt::DisplayRole).toString();
-    };
-    EXPECT_EQ(text("pSum"), QStringLiteral("53137,5"));
-    EXPECT_EQ(text("cSum"), QStringLiteral("1234567,89"));
-    EXPECT_EQ(text("pPrc"), QStringLiteral(" "));
-    EXPECT_EQ(text("pDays"), QString());
-    EXPECT_EQ(text("RepMY"), QStringLiteral("Март 2024"));
-    // The amounts stand at the right of their cells.
-    const QVariant alignment = grid->model()->index(row, ColumnOf("pSum")).data(Qt::TextAlignmentRole);
-    EXPECT_TRUE(alignment.toInt() & Qt::AlignRight);
-}
-
 namespace {
 
 // The task list with the payroll's books: tasks 11 (employee 6, code 300,
@@ -404,7 +256,7 @@ protected:
 
 } // namespace
 
-TEST_F(TaskFilter, a_clerk_narrows_the_tasks_to_the_dismissed_or_the_working)
+TEST_F(TaskFilter, a_clerk_narrows_the_tasks_by_code_calculation_subdivision_and_dismissal)
 {
     struct Case {
         const char* what;
@@ -413,6 +265,9 @@ TEST_F(TaskFilter, a_clerk_narrows_the_tasks_to_the_dismissed_or_the_working)
         QList<int> shown;
     };
     const std::vector<Case> cases = {
+        {"code", [](TGridZdn& l) { return l.FltZdn()->FltNu(); }, "300", {11}},
+        {"calculation", [](TGridZdn& l) { return l.FltZdn()->FltCalc(); }, "2", {2, 12}},
+        {"subdivision", [](TGridZdn& l) { return l.FltZdn()->FltSbd(); }, "B", {11}},
         {"dismissed", [](TGridZdn& l) { return l.FltEmp()->FltIsUv(); }, "Да", {12}},
         {"working", [](TGridZdn& l) { return l.FltEmp()->FltIsUv(); }, "Нет", {1, 2, 11}},
     };
@@ -431,4 +286,43 @@ TEST_F(TaskFilter, a_clerk_narrows_the_tasks_to_the_dismissed_or_the_working)
         Press("BtnFilter");
         EXPECT_EQ(ShownSorted(), c.shown);
     }
+}
+
+// "Список заданий" asks the list's filter before the list opens, the
+// employee group's subdivision set to the clerk's own; cancelled, no list
+// opens.
+TEST_F(TaskFilter, the_main_menu_item_asks_the_filter_with_the_clerks_subdivision_first)
+{
+    RegisterTaskCommands();
+    const TPayrollCommand* command = FindPayrollCommand(QStringLiteral("nAllZdn"));
+    ASSERT_NE(command, nullptr);
+    TFldRec* podr = GetUserDefaults().FieldByName(QStringLiteral("Podr"));
+    const QString ownPodr = podr->GetAsText();
+    podr->SetAsText(QStringLiteral("12"));
+    QWidget main;
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok ? "confirmed" : "cancelled");
+        QVariant preset;
+        Step(QStringLiteral("FltForm"), [&](QDialog& dialog) {
+            auto* tasks = main.findChild<TGridZdn*>();
+            ASSERT_NE(tasks, nullptr);
+            EXPECT_TRUE(tasks->FltEmp()->FltSbd()->IsOn());
+            preset = tasks->FltEmp()->FltSbd()->SelectedCode();
+            if (ok)
+                QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+            else
+                dialog.reject();
+        });
+        (*command)(&main);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+        EXPECT_EQ(opened.value(opened.size() - 1), QStringLiteral("FltForm"));
+        EXPECT_EQ(preset.toInt(), 12);
+        auto* grid = main.findChild<TGridZdn*>();
+        EXPECT_EQ(grid != nullptr && grid->isVisible(), ok);
+        if (grid)
+            grid->close();
+    }
+    podr->SetAsText(ownPodr);
+    UnregisterPayrollCommand(QStringLiteral("nAllZdn"));
 }

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QHash>
 #include <QTemporaryDir>
+#include <QPushButton>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -57,7 +58,16 @@ protected:
         list->IsChild = true;
         if (empKey)
             list->SetMasterValue(empKey);
+        // A list that asks its filter first is taken with the filter as it
+        // stands, unless the test typed into it.
+        const bool asks = list->Filtered;
+        if (asks && !steps.contains(QStringLiteral("FltForm")))
+            Step(QStringLiteral("FltForm"), [](QDialog& dialog) {
+                QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+            });
         list->Execute();
+        if (asks)
+            EXPECT_EQ(opened.isEmpty() ? QString() : opened.takeLast(), QStringLiteral("FltForm"));
         list->show();
         QApplication::processEvents();
         return grid;

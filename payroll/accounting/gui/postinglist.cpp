@@ -1,0 +1,631 @@
+#include "payroll/accounting/gui/postinglist.h"
+
+#include "libmain/comp/dmbmp.h"
+#include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/lwdbgridmodel.h"
+#include "libmain/data/dataset.h"
+#include "libmain/db/lwdatabase.h"
+#include "libmain/db/lwdatabaselist.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/db/lwvirtualdatabase.h"
+#include "libmain/db/runquery.h"
+#include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltboolean.h"
+#include "libmain/filter/fltdate.h"
+#include "libmain/filter/fltlook.h"
+#include "libmain/filter/fltnumeric.h"
+#include "libmain/filter/fltreglist.h"
+#include "libmain/forms/childformavto.h"
+#include "libmain/forms/gridrecedit.h"
+#include "libmain/forms/listoperations.h"
+#include "libmain/forms/modalrunner.h"
+#include "libmain/records/fldrec.h"
+#include "libmain/refs/books/budgetref.h"
+#include "libmain/util/numbers.h"
+#include "libmain/util/personname.h"
+#include "libmain/util/sqltext.h"
+#include "payroll/accounting/buhsection.h"
+#include "payroll/accounting/buhfilters.h"
+#include "payroll/accounting/buhsql.h"
+#include "payroll/accounting/buhtableids.h"
+#include "payroll/accounting/buhtables.h"
+#include "payroll/accounting/gui/formprov.h"
+#include "payroll/accounting/gui/formprvdoc.h"
+#include "payroll/accounting/gui/operationcard.h"
+#include "payroll/accounting/postinglist.h"
+#include "payroll/core/payrollcommands.h"
+#include "payroll/refs/coubranches.h"
+#include "payroll/refs/fltcou.h"
+#include "platform/dialogs.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+namespace {
+
+const QColor kRed(255, 0, 0);
+const QColor kGreen(0, 0x80, 0);
+// 8421440: the colour of differing КБК.
+const QColor kOtherCbc(0x40, 0x80, 0x80);
+
+std::unique_ptr<TAccGetText> SideText(TLwQuery* query, const char* acc, const char* cbc, const char* cosgu)
+{
+    auto text = std::make_unique<TAccGetText>();
+    text->CbcField = QString::fromLatin1(cbc);
+    text->CosguField = QString::fromLatin1(cosgu);
+    text->SetFieldNames(QString::fromLatin1(acc));
+    text->SetDataSet(query);
+    return text;
+}
+
+// One side's fields of the filter: account, source of financing, КБК,
+// КОСГУ, "Есть субсчета" and, with account groups, the group.
+void AddSideFields(TDBFlt& filter, bool debit)
+{
+    const QString side = debit ? QStringLiteral("Deb") : QStringLiteral("Cre");
+    auto* group = new TFltLook(&filter);
+    PlaceFltField(group, &filter, nullptr, QString(), QString(), debit ? QStringLiteral("Дебет") : QStringLiteral("Кредит"),
+                  QStringLiteral("FltGrp") + side, FltFieldCount(&filter, nullptr));
+    AddFltAccSelect(filter, group, 0, false, QStringLiteral("Prv.") + side, QString(), QStringLiteral("Счет"),
+                    QStringLiteral("Flt") + side);
+    TFltBits* srcFin = AddFltSrcFin(filter, group, 1, side + QStringLiteral(".SrcFin"));
+    srcFin->SetName(QStringLiteral("FltSrcFin") + side);
+    srcFin->SetTitle(debit ? QStringLiteral("Ист.фин.дебета") : QStringLiteral("Ист.фин.кредита"));
+    AddFltCbc(filter, group, QStringLiteral("Prv.") + side + QStringLiteral("CBC"), QStringLiteral("Код бюдж.класс."),
+              QStringLiteral("Flt") + side + QStringLiteral("CBC"));
+    AddFltCosgu(filter, group, QStringLiteral("Flt") + side + QStringLiteral("COSGU"),
+                QStringLiteral("Prv.") + side + QStringLiteral("COSGU"));
+    auto* typeSub = new TFltBoolean(&filter);
+    PlaceFltField(typeSub, &filter, group, QStringLiteral("TypeSub"), side, QStringLiteral("Есть субсчета"),
+                  QStringLiteral("Flt") + side + QStringLiteral("TypeSub"), FltFieldCount(&filter, group));
+    AddFltAccGrpSelect(filter, group, FltFieldCount(&filter, group), false, QStringLiteral("Grp") + side
+                       + QStringLiteral(".Grp"), QString(), QStringLiteral("Группа счетов"),
+                       QStringLiteral("Flt") + side + QStringLiteral("Grp"));
+}
+
+// A yes/no field that writes no condition of its own: the list reads it.
+TFltBoolean* AddListSwitch(TDBFlt& filter, const QString& title, const QString& name)
+{
+    auto* field = new TFltBoolean(&filter);
+    PlaceFltField(field, &filter, nullptr, name, QString(), title, name, FltFieldCount(&filter, nullptr));
+    field->ToSQL = false;
+    return field;
+}
+
+} // namespace
+
+TGridProv::TGridProv(QWidget* parent) : TGridTools(parent)
+{
+    setObjectName(QStringLiteral("GridProv"));
+    SetBaseCaption(QStringLiteral("КНИГА УЧЕТА ХОЗЯЙСТВЕННЫХ ОПЕРАЦИЙ"));
+    setWindowTitle(BaseCaption());
+    SetKeyFieldName(QStringLiteral("KeyProv"));
+    TableName = QStringLiteral("BUHPROV");
+    DefaultOrderBy = QStringLiteral("Prv.DateDoc,Prv.NumDoc,Prv.Table_Id,Prv.Doc_Id,Prv.KeyProv");
+    budCode_ = CurBudCode();
+    lTotal_ = new QLabel(PanelGrid());
+    lTotal_->setObjectName(QStringLiteral("LTotal"));
+    lTotal_->setFrameShape(QFrame::Panel);
+    lTotal_->setFrameShadow(QFrame::Sunken);
+    if (auto* layout = qobject_cast<QBoxLayout*>(PanelGrid()->layout()))
+        layout->insertWidget(0, lTotal_);
+    lTotal_->setVisible(BuhValues().BuhShowSum);
+
+    nAddOper_ = new QAction(QStringLiteral("Доб.операцию"), this);
+    nAddOper_->setObjectName(QStringLiteral("BtnAddOper"));
+    nAddOper_->setToolTip(QStringLiteral("Добавить операцию"));
+    DMBmp().SetItemImage(nAddOper_, 43);
+    ButtonBar()->insertAction(ButtonBar()->actions().value(1), nAddOper_);
+    addAction(nAddOper_);
+    connect(nAddOper_, &QAction::triggered, this, [this] { AddOperation(); });
+
+    auto* doc = MenuBar()->addMenu(QStringLiteral("Документ"));
+    doc->menuAction()->setObjectName(QStringLiteral("nDocMenu"));
+    nDoc_ = doc->addAction(QStringLiteral("Документ"));
+    nDoc_->setObjectName(QStringLiteral("NDoc"));
+    SetActionTag(nDoc_, 2000);
+    connect(nDoc_, &QAction::triggered, this, [this] { ShowDoc(); });
+
+    auto* sums = MenuBar()->addMenu(QStringLiteral("Сумма"));
+    sums->menuAction()->setObjectName(QStringLiteral("nSums"));
+    nAllSum_ = sums->addAction(QStringLiteral("Общая сумма"));
+    nAllSum_->setObjectName(QStringLiteral("NAllSum"));
+    connect(nAllSum_, &QAction::triggered, this, [this] {
+        ShowMessage(QStringLiteral("Сумма проводок по фильтру: ") + SumText());
+    });
+    nShowSum_ = sums->addAction(QStringLiteral("Всегда показывать сумму"));
+    nShowSum_->setObjectName(QStringLiteral("NBuhGridProvShowSum"));
+    nShowSum_->setCheckable(true);
+    nShowSum_->setChecked(BuhValues().BuhShowSum);
+    connect(nShowSum_, &QAction::toggled, this, [this](bool on) { ShowSumChanged(on); });
+
+    auto* utils = MenuBar()->addMenu(QStringLiteral("Утилиты"));
+    utils->menuAction()->setObjectName(QStringLiteral("nUtils"));
+    nChange_ = utils->addAction(QStringLiteral("Изменение отмеченных..."));
+    nChange_->setObjectName(QStringLiteral("nChange"));
+    SetActionTag(nChange_, 2000 + kOpChange);
+    connect(nChange_, &QAction::triggered, this, [this] { ChangeMarked(); });
+
+    Grid()->OnCellStyle = [this](int row, int column, bool current, bool marked, QFont&, QColor& textColor) {
+        QColor background;
+        CellStyle(row, column, current, marked, textColor, background);
+    };
+    debText_ = SideText(qSelect(), "Deb", "DebCBC", "DebCOSGU");
+    creText_ = SideText(qSelect(), "Cre", "CreCBC", "CreCOSGU");
+    tableText_ = std::make_unique<TTableIdGetText>();
+    tableText_->SetFieldNames(QStringLiteral("Table_Id"));
+    tableText_->SetDataSet(qSelect());
+
+    Legend = {{QStringLiteral("Нет счета в плане счетов"), clWindow, static_cast<TColor>(0x0000FF)},
+              {QStringLiteral("Разные ист.финансирования"), clWindow, static_cast<TColor>(0x008000)},
+              {QStringLiteral("Разные КБК"), clWindow, static_cast<TColor>(8421440)},
+              {QStringLiteral("План счетов ") + ZhoNumCaption() + QStringLiteral(" отличается от текущего"), clWindow,
+               static_cast<TColor>(0x0000FF)}};
+
+    TDBFlt& filter = *GetFilter();
+    filter.Title = QStringLiteral("Фильтр проводок");
+    fltDateReg_ = AddFltPrvDateReg(filter, QStringLiteral("Prv.DateReg"));
+    AddFltPrvPlace(filter, QStringLiteral("Prv.Place"));
+    AddFltPrvShuser(filter, QStringLiteral("Prv.Shuser"))->DateField = fltDateReg_;
+    AddFltPrvDateDoc(filter, QStringLiteral("Prv.DateDoc"));
+    AddFltPrvNumDoc(filter, QStringLiteral("Prv.NumDoc"));
+    AddFltPrvZho(filter, QStringLiteral("Prv.ZhoCode"), nullptr);
+    AddFltPrvComm(filter, QStringLiteral("Prv.Comm"));
+    AddSideFields(filter, true);
+    AddSideFields(filter, false);
+    AddFltPrvSum(filter, QStringLiteral("Prv.SumPrv"));
+    AddFltPrvTableId(filter, QStringLiteral("Prv.Table_Id"));
+    fltColor_ = AddListSwitch(filter, QStringLiteral("Цветные проводки"), QStringLiteral("FltColor"));
+    fltDifCosgu_ = AddListSwitch(filter, QStringLiteral("Разные КОСГУ"), QStringLiteral("FltDifCosgu"));
+    fltCou_ = AddCouBitsFilter(filter, QStringLiteral("Prv.DebReg"));
+    if (fltCou_)
+        fltCou_->ToSQL = false;
+    auto* key = new TFltIntSimple(&filter);
+    PlaceFltField(key, &filter, nullptr, QStringLiteral("KeyProv"), QStringLiteral("Prv"), QStringLiteral("Код"),
+                  QStringLiteral("FltKeyProv"), FltFieldCount(&filter, nullptr));
+
+    SetOperations(ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpFilter, kOpSort, kOpPrint, kOpExport}));
+    TActionSet rights = ActionSetOf({kOpPrint, kOpExport, kOpSort, kOpFilter, kOpRefresh});
+    rights |= BuhRights() ? BuhRights()->PostingOps : ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpView});
+    SetRights(rights);
+    resize(1100, 520);
+}
+
+TGridProv::~TGridProv() = default;
+
+void TGridProv::SetBudCode(int code)
+{
+    budCode_ = code;
+    // The list's budget is the one the user works in.
+    if (CurBudCode() != code)
+        SetCurBudCode(code);
+    UpdateCaption();
+}
+
+void TGridProv::UpdateCaption()
+{
+    QString caption = BaseCaption() + u' ';
+    if (fltDateReg_ && fltDateReg_->IsOn())
+        caption += fltDateReg_->GetPeriodCaption();
+    if (budCode_ != 0 && budCode_ == CurBudCode()) {
+        const QString name = CurBudName().trimmed();
+        if (!name.isEmpty())
+            caption += QStringLiteral(" (") + name + u')';
+    }
+    setWindowTitle(caption.trimmed());
+}
+
+QString TGridProv::Joins() const
+{
+    return QStringLiteral("LEFT OUTER JOIN BUHZHO Zho ON Zho.Id=Prv.ZhoCode\n"
+                          "LEFT OUTER JOIN buhplan Deb ON Deb.Path=Prv.Deb AND Prv.Plan_Id=Deb.Plan_Id\n"
+                          "LEFT OUTER JOIN buhplan Cre ON Cre.Path=Prv.Cre AND Prv.Plan_Id=Cre.Plan_Id");
+}
+
+void TGridProv::PrepareQuery()
+{
+    TGridTools::PrepareQuery();
+    QStringList lines{
+        QStringLiteral("SELECT Prv.KeyProv,Prv.DateDoc,Prv.NumDoc,Prv.SumPrv,Prv.Comm,Prv.Doc_Id,Prv.Table_Id,"
+                       "Prv.DateReg,Prv.Deb,Prv.Cre,Prv.Place,Prv.Shuser,"
+                       "Prv.ZhoCode,Zho.Shifr ZhoShifr,Zho.Plan_Id ZhoPlan_Id,Usr.UsrName,Prv.ChgDate,"
+                       "Deb.Code DebCode,Deb.TypeSub DebTypeSub,Cre.Code CreCode,Cre.TypeSub CreTypeSub,"
+                       "Prv.DebCBC,Prv.DebCOSGU,Deb.SrcFin DebSrcFin,Prv.CreCBC,Prv.CreCOSGU,Cre.SrcFin CreSrcFin,"
+                       "Prv.BudCode,Bud.Name BudName,Prv.DebReg,Prv.CreReg,Prv.Reg"),
+        QStringLiteral("FROM BUHPROV Prv"),
+        QStringLiteral("LEFT OUTER JOIN BuhSrcFin Bud ON Bud.Id=Prv.BudCode"),
+        QStringLiteral("LEFT OUTER JOIN UsrList Usr ON Usr.UsrCode=Prv.UserID")};
+    lines << Joins().split(u'\n');
+    // The account groups join only while their fields ask for them.
+    for (const char* side : {"Deb", "Cre"}) {
+        const QString s = QString::fromLatin1(side);
+        TFltField* group = GetFilter()->FindFieldByName(QStringLiteral("Flt") + s + QStringLiteral("Grp"),
+                                                            QStringLiteral("TFltAccGrpSelect"));
+        if (group && group->IsOn())
+            lines << QStringLiteral("LEFT OUTER JOIN BuhAccGrp Grp") + s + QStringLiteral(" ON (Prv.") + s
+                         + QStringLiteral("=Grp") + s + QStringLiteral(".Acc OR ")
+                         + AccSubColCond(QStringLiteral("Prv.") + s, QStringLiteral("Grp") + s + QStringLiteral(".Acc"))
+                         + QStringLiteral(") AND Prv.Plan_Id=Grp") + s + QStringLiteral(".Plan_Id");
+    }
+    AppendWhereAndOrder(lines);
+    qSelect()->SetSql(lines);
+}
+
+QString TGridProv::GetWhere()
+{
+    QStringList parts;
+    const QString own = TGridTools::GetWhere();
+    if (!own.isEmpty())
+        parts << own;
+    parts << PlanCond(QStringLiteral("Prv.Plan_Id"));
+    if (budCode_ != 0)
+        parts << QStringLiteral("Prv.BudCode=") + SqlInt(budCode_);
+    if (const QString cou = PostingCouCond(CurCou(), fltCou_); !cou.isEmpty())
+        parts << cou;
+    if (!ExtraWhere.isEmpty())
+        parts << QStringLiteral("(") + ExtraWhere + u')';
+    if (fltColor_ && fltColor_->IsOn())
+        parts << ColouredPostingsCond(fltColor_->Value(), BuhCurrentPlan());
+    if (fltDifCosgu_ && fltDifCosgu_->IsOn())
+        parts << DifferentCosguCond(fltDifCosgu_->Value());
+    return parts.join(QStringLiteral(" AND "));
+}
+
+void TGridProv::GetColumnDefs(QStringList& lines)
+{
+    lines = QStringList{QStringLiteral("Дата док.;DateDoc;10"),
+                        QStringLiteral("№ док-та;NumDoc;10"),
+                        QStringLiteral("Дата пров.;DateReg;10"),
+                        QStringLiteral("Дебет;Deb;10"),
+                        QStringLiteral("Кредит;Cre;10"),
+                        QStringLiteral("Сумма;SumPrv;14"),
+                        QStringLiteral("Содержание операции;Comm;30"),
+                        QStringLiteral("АРМ;Place;8"),
+                        QStringLiteral("Польз-ль;Shuser;8"),
+                        ZhoNumCaption() + QStringLiteral(";ZhoShifr;8"),
+                        QStringLiteral("Источник;Table_Id;10"),
+                        QStringLiteral("Бюджет;BudName;15"),
+                        QStringLiteral("Дебет RUZ;DebReg;12"),
+                        QStringLiteral("Кредит RUZ;CreReg;12"),
+                        QStringLiteral("Добавил RUZ;Reg;12"),
+                        QStringLiteral("Последнее изменение;UsrName;15"),
+                        QStringLiteral("Код;KeyProv;10;v")};
+}
+
+void TGridProv::SetFieldFormats(TLwDataSet* dataSet)
+{
+    TGridTools::SetFieldFormats(dataSet);
+    for (const char* name : {"DebReg", "CreReg", "Reg"})
+        qSelect()->SetOnGetText(QString::fromLatin1(name), [](const TLwField& f, QString& text, bool) {
+            text = f.IsNull() ? QString() : FormatCouName(f.AsInteger());
+        });
+    TLwQuery* query = qSelect();
+    query->SetOnGetText(QStringLiteral("UsrName"), [query](const TLwField& f, QString& text, bool) {
+        if (f.IsNull()) {
+            text.clear();
+            return;
+        }
+        const QVariant changed = query->FieldValue(QStringLiteral("ChgDate"));
+        text = FamilyInitials(f.AsString().trimmed());
+        if (changed.isValid() && !changed.isNull())
+            text += u',' + changed.value<TDateTime>().ToQDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
+    });
+}
+
+void TGridProv::DoAfterOpen()
+{
+    TGridTools::DoAfterOpen();
+    UpdateCaption();
+    RefreshTotals();
+}
+
+QString TGridProv::SumText()
+{
+    TLwQuery query(BuhDatabaseName());
+    QStringList lines{QStringLiteral("SELECT SUM(Prv.SumPrv) FROM BUHPROV Prv")};
+    lines << Joins().split(u'\n');
+    const QString where = GetWhereClause();
+    if (!where.isEmpty())
+        lines << where;
+    RunQueryLines(&query, true, lines);
+    const double sum = query.IsEmpty() || query.Field(0).IsNull() ? 0.0 : query.Field(0).AsCurrency().ToDouble();
+    query.Close();
+    return FormatDisplayNumber(QStringLiteral("#,##0.##"), sum);
+}
+
+void TGridProv::RefreshTotals()
+{
+    if (!lTotal_->isVisibleTo(this) && !BuhValues().BuhShowSum)
+        return;
+    try {
+        lTotal_->setText(QStringLiteral(" Кол-во проводок : ") + QString::number(GetRecordCount())
+                         + QStringLiteral(" на сумму : ") + SumText());
+    } catch (const std::exception& e) {
+        lTotal_->setText(QString());
+        ShowQueryError(e);
+    }
+}
+
+void TGridProv::ShowSumChanged(bool on)
+{
+    SaveBuhShowSum(on);
+    lTotal_->setVisible(on);
+    RefreshTotals();
+}
+
+void TGridProv::CellStyle(int row, int column, bool current, bool marked, QColor& textColor, QColor& background) const
+{
+    Q_UNUSED(background);
+    if (current || marked || !HasRows())
+        return;
+    const TLwDBGridColumn* col = Grid()->GridModel()->Column(column);
+    if (!col)
+        return;
+    const TLwDataSet* data = GetDataSet();
+    const auto value = [&](const QString& field) { return data->RowValue(row, data->FieldIndex(field)); };
+    const QString name = col->fieldName;
+    if (name.compare(QStringLiteral("ZhoShifr"), Qt::CaseInsensitive) == 0) {
+        const QVariant plan = value(QStringLiteral("ZhoPlan_Id"));
+        if (!plan.isNull() && plan.toString().trimmed() != BuhCurrentPlan())
+            textColor = kRed;
+        return;
+    }
+    const bool debit = name.compare(QStringLiteral("Deb"), Qt::CaseInsensitive) == 0;
+    if (!debit && name.compare(QStringLiteral("Cre"), Qt::CaseInsensitive) != 0)
+        return;
+    const QString side = debit ? QStringLiteral("Deb") : QStringLiteral("Cre");
+    if (value(side + QStringLiteral("Code")).isNull() || value(side + QStringLiteral("TypeSub")).toInt() != 0)
+        textColor = kRed;
+    else if (value(QStringLiteral("DebSrcFin")).toInt() != value(QStringLiteral("CreSrcFin")).toInt())
+        textColor = kGreen;
+    else if (value(QStringLiteral("DebCBC")).toString().trimmed().compare(
+                 value(QStringLiteral("CreCBC")).toString().trimmed(), Qt::CaseInsensitive)
+             != 0)
+        textColor = kOtherCbc;
+}
+
+void TGridProv::ActionStateChanging(QAction* action, bool& enabled)
+{
+    TGridTools::ActionStateChanging(action, enabled);
+    if (!enabled)
+        return;
+    const int op = TagOperation(ActionTag(action));
+    if (op == kOpAdd && action != nChange_)
+        enabled = budCode_ != 0;
+    if ((op == kOpChange || op == kOpDelete) && action != nChange_ && HasRows())
+        enabled = HasCouRight(GetDataSet()->FieldValue(QStringLiteral("Reg")).toInt());
+}
+
+void TGridProv::UpdateActions(bool enabled)
+{
+    TGridTools::UpdateActions(enabled);
+    // "Доб.операцию" goes with the add right and the list's budget.
+    const QAction* add = FindActionByOperation(kOpAdd);
+    nAddOper_->setEnabled(enabled && add && add->isVisible() && add->isEnabled());
+    const QAction* change = FindActionByOperation(kOpChange);
+    nChange_->setEnabled(enabled && HasRows() && change && change->isVisible());
+    nDoc_->setEnabled(enabled && HasRows());
+}
+
+std::unique_ptr<TTableRec> TGridProv::CreateDataRecord()
+{
+    return std::make_unique<TProvRec>();
+}
+
+void TGridProv::BeforeOperation(int& code, QVariant& key)
+{
+    operation_ = false;
+    const Currency rowSum = HasRows() && code != kOpAdd
+                                ? GetDataSet()->FieldValue(QStringLiteral("SumPrv")).value<Currency>()
+                                : Currency();
+    TGridTools::BeforeOperation(code, key);
+    TTableRec* rec = DataRec();
+    if (!rec || code == kOpNone)
+        return;
+    if (code == kOpAdd) {
+        FillNewPosting(*rec);
+        return;
+    }
+    const QString tableId = rec->FieldByName(QStringLiteral("Table_Id"))->GetAsString().trimmed();
+    const int docId = rec->FieldByName(QStringLiteral("Doc_Id"))->GetAsInteger();
+    auto query = NewBuhQuery();
+    if (code == kOpChange || code == kOpDelete) {
+        // A posting written from a source document changes only there (a
+        // deleted document leaves its postings to the list).
+        const bool fromDoc = !tableId.isEmpty()
+                             && (code == kOpChange
+                                 || DocExists(query.get(), tableId,
+                                              rec->FieldByName(QStringLiteral("HDoc_Id"))->GetAsInteger()));
+        if (fromDoc) {
+            ShowMessage(QStringLiteral("Проводка добавлена из документа"));
+            code = kOpNone;
+            return;
+        }
+    }
+    if (docId != 0) {
+        RunQueryLines(query.get(), true,
+                      {QStringLiteral("SELECT MIN(KeyProv),COUNT(*) FROM BUHPROV"),
+                       QStringLiteral("WHERE ") + DocPostingsCond(QString(), TPostingDoc{QString(), 0, tableId, docId})});
+        const int first = query->Field(0).AsInteger();
+        const int count = query->Field(1).AsInteger();
+        query->Close();
+        if (count > 1) {
+            operation_ = true;
+            auto* prov = dynamic_cast<TProvRec*>(rec);
+            if (prov && first != rec->FieldByName(QStringLiteral("KeyProv"))->GetAsInteger()
+                && !prov->ReadByKey(first)) {
+                ShowMessage(QStringLiteral("Невозможно прочитать запись!"));
+                code = kOpNone;
+                return;
+            }
+        }
+    }
+    rec->FieldByName(QStringLiteral("SumPrv"))->SetAsCurrency(rowSum);
+}
+
+bool TGridProv::RunCard(int code, QDialog* card)
+{
+    Q_UNUSED(card);
+    auto* rec = dynamic_cast<TProvRec*>(DataRec());
+    if (!rec || code == kOpNone)
+        return false;
+    if (operation_)
+        return EditOperation(code, *rec);
+    return EditPosting(code, *rec, true, false);
+}
+
+void TGridProv::FillNewPosting(TTableRec& rec) const
+{
+    const auto set = [&rec](const char* field, const QVariant& value) {
+        rec.FieldByName(QString::fromLatin1(field))->SetAsVariant(value);
+    };
+    set("Reg", CurCou());
+    rec.FieldByName(QStringLiteral("DateDoc"))->SetAsDateTime(BuhValues().BuhDocDate);
+    rec.FieldByName(QStringLiteral("DateReg"))->SetAsDateTime(BuhValues().BuhDocDate);
+    set("BudCode", budCode_);
+    set("DebCBC", BuhValues().BuhCurCbc);
+    set("CreCBC", BuhValues().BuhCurCbc);
+    set("DebReg", CurCou());
+    set("CreReg", CurCou());
+    set("ZhoCode", BuhValues().BuhZhoCode);
+}
+
+void TGridProv::AddOperation()
+{
+    if (budCode_ == 0)
+        return;
+    TProvRec rec;
+    FillNewPosting(rec);
+    if (!EditOperation(kOpAdd, rec))
+        return;
+    SetKeyValue(rec.FieldByName(QStringLiteral("KeyProv"))->GetValue());
+    Reopen();
+}
+
+void TGridProv::ShowDoc()
+{
+    if (!HasRows())
+        return;
+    const TLwDataSet* data = GetDataSet();
+    ShowPostingDoc(data->FieldValue(QStringLiteral("KeyProv")).toInt(),
+                   data->FieldValue(QStringLiteral("Table_Id")).toString().trimmed());
+}
+
+void TGridProv::ChangeMarked()
+{
+    if (!HasRows())
+        return;
+    const QVariant key = ReadKeyFromDataSet();
+    TProvRec rec;
+    if (!rec.ReadByKey(key.toInt()))
+        ShowMessage(QStringLiteral("Не могу прочитать запись"));
+    TFormProvsChg dialog;
+    dialog.SetMode(kOpChange);
+    dialog.DbBound = false;
+    dialog.SetRec(&rec);
+    dialog.Start(rec.FieldByName(QStringLiteral("Comm"))->GetAsString().trimmed());
+    if (RunModal(dialog) != QDialog::Accepted)
+        return;
+    if (Grid()->Marks().isEmpty())
+        Grid()->SetCurrentRowMarked(true);
+    const bool all = IsMaintenanceMode() && GetCouRightsKind() == 2;
+    TLwDataSet* data = GetDataSet();
+    const int keyIndex = data->FieldIndex(QStringLiteral("KeyProv"));
+    const int regIndex = data->FieldIndex(QStringLiteral("Reg"));
+    QList<int> keys;
+    QList<int> refused;
+    for (int mark : Grid()->Marks())
+        if (const int row = data->BookmarkRow(mark); row >= 0) {
+            const int rowKey = data->RowValue(row, keyIndex).toInt();
+            if (PostingInChangeScope(CurCou(), data->RowValue(row, regIndex).toInt(), all))
+                keys << rowKey;
+            else
+                refused << rowKey;
+        }
+    if (keys.isEmpty())
+        return;
+    try {
+        auto query = NewBuhQuery();
+        const TLwDatabase* db = CurDatabase();
+        ChangePostingsComm(*query, dialog.Comm(), db ? db->UserCode() : 0, keys);
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+        return;
+    }
+    SetKeyValue(key);
+    Reopen();
+    // What was changed is unmarked; the rows outside the user's branches
+    // stay marked, so that he sees them.
+    Grid()->ClearMarks();
+    data = GetDataSet();
+    for (int row = 0; row < data->RowCount(); ++row)
+        if (refused.contains(data->RowValue(row, data->FieldIndex(QStringLiteral("KeyProv"))).toInt()))
+            Grid()->ToggleRowMark(row);
+}
+
+// --- the new comment of marked postings ---
+
+TFormProvsChg::TFormProvsChg(QWidget* parent) : TChildFormAvto(parent)
+{
+    setObjectName(QStringLiteral("FormProvsChg"));
+    SetBaseCaption(QStringLiteral("Проводка"));
+    auto* form = new QFormLayout(Body());
+    cComm_ = new QCheckBox(QStringLiteral("Содержание"), Body());
+    cComm_->setObjectName(QStringLiteral("CComm"));
+    eComm_ = new QLineEdit(Body());
+    eComm_->setObjectName(QStringLiteral("Comm"));
+    eComm_->setMaxLength(70);
+    eComm_->setMinimumWidth(420);
+    form->addRow(cComm_, eComm_);
+    connect(eComm_, &QLineEdit::textEdited, cComm_, [this] { cComm_->setChecked(true); });
+}
+
+void TFormProvsChg::Start(const QString& comm)
+{
+    eComm_->setText(comm);
+}
+
+QString TFormProvsChg::Comm() const
+{
+    return eComm_->text().trimmed();
+}
+
+bool TFormProvsChg::CheckAll()
+{
+    if (!cComm_->isChecked()) {
+        ShowMessage(QStringLiteral("Нет отмеченных"));
+        return false;
+    }
+    if (Comm().isEmpty()) {
+        ShowMessage(QStringLiteral("Обязательный ввод!"));
+        eComm_->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void ShowPostingList(QWidget* mainForm)
+{
+    for (TGridProv* open : mainForm ? mainForm->findChildren<TGridProv*>() : QList<TGridProv*>())
+        if (open->IsChild && open->ExtraWhere.isEmpty()) {
+            open->BringToFront();
+            return;
+        }
+    auto* list = new TGridProv(mainForm);
+    list->IsChild = true;
+    list->setAttribute(Qt::WA_DeleteOnClose);
+    list->Execute();
+}
+
+void RegisterPostingListWindows()
+{
+    RegisterPayrollCommand(QStringLiteral("nProv"), [](QWidget* mainForm) { ShowPostingList(mainForm); });
+}

@@ -1,0 +1,418 @@
+#include "payroll/accounting/gui/gridplan.h"
+
+#include "libmain/arm/virtualarm.h"
+#include "libmain/comp/fldcheckbox.h"
+#include "libmain/comp/fldcombobox.h"
+#include "libmain/comp/lweditcustom.h"
+#include "libmain/forms/listoperations.h"
+#include "libmain/refs/books/budgetref.h"
+#include "libmain/forms/modalrunner.h"
+#include "libmain/util/numbers.h"
+#include "payroll/refs/coubranches.h"
+#include "payroll/accounting/buhrefs.h"
+#include "payroll/accounting/buhsection.h"
+#include "payroll/accounting/buhsql.h"
+#include "payroll/accounting/buhtables.h"
+#include "payroll/accounting/gui/formbuhini.h"
+#include "payroll/accounting/gui/formplan.h"
+#include "payroll/accounting/gui/formplanost.h"
+#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/support/typetext.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+
+namespace {
+
+// 20 with sub-accounts 20.1 (with 20.1.5), 20.2 and 20.7, active-passive
+// with the source "ПД"; 21 marked as having sub-accounts but without any;
+// the leaf 30 with a balance and a posting; the leaf 31 with a balance and
+// none. Balances closed on 1 January 2024.
+class ChartWindow : public RefWindows {
+protected:
+    void SetUp() override
+    {
+        RefWindows::SetUp();
+        arm.SetCurrent();
+        RegisterBuhWindows();
+        ResetBuhSchema();
+        // A clerk of the head office: the chart is maintained there.
+        SetCurCou(kCityHeadCou);
+        SetBuhCurrentPlan(QString());
+        SetBuhCurrentPlan(QStringLiteral("ПЛАН"));
+        admin.Exec(QStringLiteral(
+            "INSERT INTO buhplan (Plan_Id, Path, Shifr, Name, TypeSub, TypeBalance, SrcFin) VALUES"
+            " ('ПЛАН','20','20','Основное',1,2,2), ('ПЛАН','20.1','1','Цех',1,2,2),"
+            " ('ПЛАН','20.1.5','5','Участок',0,2,2), ('ПЛАН','20.2','2','Склад',0,2,2),"
+            " ('ПЛАН','20.7','7','Седьмой',0,2,2), ('ПЛАН','21','21','Пустой',1,0,0),"
+            " ('ПЛАН','30','30','Касса',0,0,1), ('ПЛАН','31','31','Расчеты',0,1,1),"
+            " ('ДРУГОЙ','22','22','Чужой',0,0,0);"
+            "INSERT INTO buhost (Plan_Id, Path, DateClose, BudCode, CBC, Reg, DebBeg, CreBeg) VALUES"
+            " ('ПЛАН','20.2','2024-01-01',1,'',20,1234.5,0), ('ПЛАН','20.1.5','2024-01-01',1,'',20,100,0),"
+            " ('ПЛАН','30','2024-01-01',1,'',20,500,0), ('ПЛАН','31','2024-01-01',1,'',20,0,70);"
+            "INSERT INTO BUHPROV (Plan_Id, DateReg, Deb, Cre, SumPrv, BudCode) VALUES"
+            " ('ПЛАН','2024-02-01','30','20.2',10,1)"));
+    }
+    void TearDown() override
+    {
+        list.reset();
+        books.clear();
+        a->RefList->Clear();
+        SetCurCou(0);
+        SetBuhCurrentPlan(QString());
+        ResetBuhSchema();
+        RefWindows::TearDown();
+    }
+    TGridPlan* Open()
+    {
+        // Opened to work in, as the menu opens it: not for choosing.
+        auto* made = static_cast<TGridSpr*>(RefListClass(PlanRef()->GetListFormClass())(nullptr));
+        OpenList(
+            PlanRef(),
+            [](TGridSpr& l) {
+                TActionSet ops = l.GetOperations();
+                ops.reset(kOpSelect);
+                l.SetOperations(ops);
+            },
+            std::unique_ptr<TGridSpr>(made));
+        return static_cast<TGridPlan*>(list.get());
+    }
+    QString Chart()
+    {
+        return admin
+            .Exec(QStringLiteral("SELECT string_agg(Path || ':' || TypeSub || ':' || TypeBalance || ':'"
+                                 " || COALESCE(SrcFin,0) || ':' || Name, ' ' ORDER BY Path COLLATE \"C\")"
+                                 " FROM buhplan WHERE Plan_Id='ПЛАН'"))
+            .ValueAt(0, 0)
+            .toString();
+    }
+    QString Balances()
+    {
+        return admin
+            .Exec(QStringLiteral("SELECT string_agg(Path || ':' || DebBeg::numeric(19,2) || ':'"
+                                 " || CreBeg::numeric(19,2), ' ' ORDER BY Path COLLATE \"C\") FROM buhost"))
+            .ValueAt(0, 0)
+            .toString();
+    }
+    QString Cell(TGridPlan* l, const QString& path, const QString& column)
+    {
+        const int row = RowOf(l, path, QStringLiteral("Path"));
+        return row < 0 ? QStringLiteral("нет") : l->GetDataSet()->RowText(row, l->GetDataSet()->FieldIndex(column));
+    }
+    // Runs the item of "Сервис" as the clerk picks it.
+    static void Service(TGridPlan* l, const char* name)
+    {
+        QAction* item = l->ServiceItem(QString::fromLatin1(name));
+        ASSERT_TRUE(item) << name;
+        item->trigger();
+    }
+    TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
+};
+
+} // namespace
+
+TEST_F(ChartWindow, the_clerk_walks_the_tree_in_and_out_and_sees_the_balances)
+{
+    TGridPlan* l = Open();
+    EXPECT_EQ(Shown(l, QStringLiteral("Path")),
+              (QStringList{QStringLiteral("20"), QStringLiteral("21"), QStringLiteral("30"), QStringLiteral("31")}));
+    EXPECT_EQ(Cell(l, QStringLiteral("20"), QStringLiteral("DebBeg")), FormatDisplayNumber(FormatMoneyDisplay(), 1334.5));
+    EXPECT_EQ(Cell(l, QStringLiteral("31"), QStringLiteral("CreBeg")), FormatDisplayNumber(FormatMoneyDisplay(), 70));
+    EXPECT_EQ(Cell(l, QStringLiteral("20"), QStringLiteral("TypeBalance")), QStringLiteral("А/П"));
+    EXPECT_EQ(Cell(l, QStringLiteral("20"), QStringLiteral("SrcFin")), QStringLiteral("ПД"));
+    EXPECT_FALSE(l->BtnCloseLevel()->isEnabled());
+
+    ClickRow(l, QStringLiteral("20"), QStringLiteral("Path"));
+    QTest::keyClick(l->Grid(), Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(l->ZoomPath, QStringLiteral("20"));
+    EXPECT_EQ(Shown(l, QStringLiteral("Path")), (QStringList{QStringLiteral("20"), QStringLiteral("20.1"),
+                                                             QStringLiteral("20.2"), QStringLiteral("20.7")}));
+    EXPECT_EQ(l->windowTitle(), QStringLiteral("План счетов по счету: 20"));
+
+    ClickRow(l, QStringLiteral("20.1"), QStringLiteral("Path"));
+    QTest::keyClick(l->Grid(), Qt::Key_Return);
+    EXPECT_EQ(Shown(l, QStringLiteral("Path")), (QStringList{QStringLiteral("20.1"), QStringLiteral("20.1.5")}));
+    QTest::keyClick(l->Grid(), Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(l->ZoomPath, QStringLiteral("20"));
+    EXPECT_EQ(CurrentShifr(l, QStringLiteral("Path")), QStringLiteral("20.1"));
+    QTest::keyClick(l->Grid(), Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_TRUE(l->ZoomPath.isEmpty());
+    EXPECT_EQ(CurrentShifr(l, QStringLiteral("Path")), QStringLiteral("20"));
+
+    l->grab().save(QStringLiteral("/tmp/gridplan.png"));
+}
+
+TEST_F(ChartWindow, an_account_added_inside_a_level_takes_the_next_number_and_the_parents_kind)
+{
+    TGridPlan* l = Open();
+    ClickRow(l, QStringLiteral("20"), QStringLiteral("Path"));
+    QTest::keyClick(l->Grid(), Qt::Key_PageDown, Qt::ControlModifier);
+    ModalSteps user;
+    QString caption;
+    QString proposed;
+    int kind = -1;
+    user.Then(QStringLiteral("FormPlan"), [&](QWidget* w) {
+        auto* card = static_cast<TFormPlan*>(w);
+        caption = card->windowTitle();
+        proposed = card->EShifr()->text();
+        kind = card->ETypeBalance()->currentIndex();
+        Type(card->EName(), QStringLiteral("Новый 'счет'; -- \\ Ж"));
+        card->grab().save(QStringLiteral("/tmp/formplan.png"));
+        PressOk(card);
+    });
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Insert);
+    ASSERT_EQ(user.Done(), 1);
+    EXPECT_TRUE(caption.startsWith(QStringLiteral("Субсчет счета 20"))) << caption.toStdString();
+    EXPECT_EQ(proposed, QStringLiteral("8"));
+    EXPECT_EQ(kind, 2);
+    EXPECT_TRUE(Chart().contains(QStringLiteral(" 20.8:0:2:2:Новый 'счет'; -- \\ Ж ")));
+    EXPECT_EQ(CurrentShifr(l, QStringLiteral("Path")), QStringLiteral("20.8"));
+}
+
+TEST_F(ChartWindow, the_card_refuses_a_point_and_a_number_a_sibling_has)
+{
+    TGridPlan* l = Open();
+    ClickRow(l, QStringLiteral("20"), QStringLiteral("Path"));
+    QTest::keyClick(l->Grid(), Qt::Key_PageDown, Qt::ControlModifier);
+    const QString before = Chart();
+    ModalSteps user;
+    QString typed;
+    QStringList messages;
+    bool stayed = true;
+    user.Then(QStringLiteral("FormPlan"), [&](QWidget* w) {
+        auto* card = static_cast<TFormPlan*>(w);
+        Type(card->EShifr(), QStringLiteral("9.5"));
+        typed = card->EShifr()->text();
+        // Pasted text keeps its point.
+        card->EShifr()->setText(QStringLiteral("5.1"));
+        PressOk(card);
+        messages = dialogs.MessageTexts();
+        Type(card->EShifr(), QStringLiteral("7"));
+        PressOk(card);
+        messages = dialogs.MessageTexts();
+        stayed = card->isVisible();
+        QTest::keyClick(card, Qt::Key_F10);
+    });
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Insert);
+    ASSERT_EQ(user.Done(), 1);
+    EXPECT_EQ(typed, QStringLiteral("95"));
+    EXPECT_EQ(messages, (QStringList{QStringLiteral("Недопустимая точка"), QStringLiteral("Такой счет уже есть!")}));
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(Chart(), before);
+}
+
+TEST_F(ChartWindow, an_account_with_sub_accounts_or_postings_is_not_deleted)
+{
+    TGridPlan* l = Open();
+    const struct {
+        const char* path;
+        const char* message;
+    } cases[] = {{"20", "Есть субсчета!"}, {"30", "Есть проводки!"}, {"31", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        dialogs.Clear();
+        ClickRow(l, QString::fromUtf8(c.path), QStringLiteral("Path"));
+        ModalSteps user;
+        user.Then(QStringLiteral("FormPlan"), [&](QWidget* w) {
+            auto* card = static_cast<TFormPlan*>(w);
+            PressOk(card);
+            if (card->isVisible())
+                QTest::keyClick(card, Qt::Key_F10);
+        });
+        user.Start();
+        QTest::keyClick(l->Grid(), Qt::Key_Delete);
+        ASSERT_EQ(user.Done(), 1);
+        const bool refused = *c.message != 0;
+        EXPECT_EQ(dialogs.MessageTexts().contains(QString::fromUtf8(c.message)), refused);
+        EXPECT_EQ(Chart().contains(QString::fromUtf8(c.path) + u':'), refused);
+    }
+    // The balances went with the account.
+    EXPECT_FALSE(Balances().contains(QStringLiteral("31:")));
+}
+
+TEST_F(ChartWindow, sub_accounts_ticked_on_a_card_remove_the_balances_only_when_saved)
+{
+    TGridPlan* l = Open();
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save);
+        ClickRow(l, QStringLiteral("31"), QStringLiteral("Path"));
+        ModalSteps user;
+        QString credit;
+        user.Then(QStringLiteral("FormPlan"), [&](QWidget* w) {
+            auto* card = static_cast<TFormPlan*>(w);
+            credit = card->ECre()->text();
+            card->ETypeSub()->setFocus();
+            QTest::keyClick(card->ETypeSub(), Qt::Key_Space);
+            if (save)
+                PressOk(card);
+            else
+                QTest::keyClick(card, Qt::Key_F10);
+        });
+        user.Start();
+        QTest::keyClick(l->Grid(), Qt::Key_Return);
+        ASSERT_EQ(user.Done(), 1);
+        EXPECT_EQ(credit, FormatDisplayNumber(QStringLiteral("#,##0.00"), 70));
+        EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join(u'|').toStdString();
+        EXPECT_EQ(Balances().contains(QStringLiteral("31:0.00:70.00")), !save);
+        EXPECT_EQ(Chart().contains(QStringLiteral("31:1:1")), save);
+    }
+}
+
+TEST_F(ChartWindow, an_account_another_clerk_holds_opens_for_viewing_with_the_holders_name)
+{
+    const QString code =
+        admin.Exec(QStringLiteral("SELECT Code FROM buhplan WHERE Path='31'")).ValueAt(0, 0).toString();
+    admin.Exec(QStringLiteral("SELECT * FROM LwLockDoc('buhplan', '%1', 'Счет :31', 1, 'Петрова', 'БУХ2')").arg(code));
+    TGridPlan* l = Open();
+    ClickRow(l, QStringLiteral("31"), QStringLiteral("Path"));
+    ModalSteps user;
+    int mode = 0;
+    user.Then(QStringLiteral("FormPlan"), [&](QWidget* w) {
+        auto* card = static_cast<TFormPlan*>(w);
+        mode = card->Mode();
+        QTest::keyClick(card, Qt::Key_F10);
+    });
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Return);
+    ASSERT_EQ(user.Done(), 1);
+    ASSERT_FALSE(dialogs.MessageTexts().isEmpty());
+    EXPECT_TRUE(dialogs.MessageTexts().first().contains(QStringLiteral("Петрова")))
+        << dialogs.MessageTexts().first().toStdString();
+    EXPECT_EQ(mode, kOpView);
+}
+
+TEST_F(ChartWindow, the_service_menu_splits_folds_copies_and_clears)
+{
+    TGridPlan* l = Open();
+    // Splitting an account that already has sub-accounts is refused.
+    ClickRow(l, QStringLiteral("20"), QStringLiteral("Path"));
+    Service(l, "NAddSub");
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Счет:20 уже с субсчетами")});
+
+    dialogs.Clear();
+    ClickRow(l, QStringLiteral("30"), QStringLiteral("Path"));
+    ModalSteps split;
+    QString info;
+    split.Then(QStringLiteral("FormNewSub"), [&](QWidget* w) {
+        auto* dialog = static_cast<TFormNewSub*>(w);
+        info = dialog->LInfo()->text();
+        dialog->grab().save(QStringLiteral("/tmp/formnewsub.png"));
+        PressOk(dialog);
+    });
+    split.Start();
+    Service(l, "NAddSub");
+    ASSERT_EQ(split.Done(), 1);
+    EXPECT_EQ(info, QStringLiteral("При нажатии на кнопку \"Добавить\" создастся субсчет \"30.0\" и счет \"30\" в"
+                                   " проводках и документах заменится на этот субсчет \"30.0\""));
+    EXPECT_TRUE(Balances().contains(QStringLiteral("30.0:500.00:0.00")));
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT Deb FROM BUHPROV")).ValueAt(0, 0).toString(), QStringLiteral("30.0"));
+
+    // Folded back, the balance is the sum of the sub-accounts'.
+    dialogs.AnswerMessage(mrYes);
+    Service(l, "NDelSub");
+    EXPECT_TRUE(Balances().contains(QStringLiteral("30:500.00:0.00")));
+    EXPECT_FALSE(Balances().contains(QStringLiteral("30.0:")));
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT Deb FROM BUHPROV")).ValueAt(0, 0).toString(), QStringLiteral("30"));
+
+    // Copying onto the same account is refused in the dialog.
+    dialogs.Clear();
+    ClickRow(l, QStringLiteral("20"), QStringLiteral("Path"));
+    ModalSteps copy;
+    QStringList copyMessages;
+    copy.Then(QStringLiteral("FormCopyAcc"), [&](QWidget* w) {
+        auto* dialog = static_cast<TFormCopyAcc*>(w);
+        PressOk(dialog);
+        copyMessages = dialogs.MessageTexts();
+        Type(dialog->ENew(), QStringLiteral("21"));
+        PressOk(dialog);
+    });
+    copy.Start();
+    Service(l, "NCopySubAcc");
+    ASSERT_EQ(copy.Done(), 1);
+    EXPECT_EQ(copyMessages, QStringList{QStringLiteral("Одинаковые счета")});
+    EXPECT_TRUE(Chart().contains(QStringLiteral(" 21.1:1:2:2:Цех 21.1.5:0:2:2:Участок 21.2:0:2:2:Склад")));
+
+    // Clearing keeps the rows with zero amounts.
+    ClickRow(l, QStringLiteral("20"), QStringLiteral("Path"));
+    dialogs.AnswerMessage(mrYes);
+    Service(l, "nClearOst");
+    EXPECT_TRUE(Balances().contains(QStringLiteral("20.1.5:0.00:0.00 20.2:0.00:0.00")));
+    EXPECT_EQ(Cell(l, QStringLiteral("20"), QStringLiteral("DebBeg")), FormatDisplayNumber(FormatMoneyDisplay(), 0));
+}
+
+TEST_F(ChartWindow, a_change_another_clerk_saved_meanwhile_is_not_overwritten)
+{
+    TGridPlan* l = Open();
+    ClickRow(l, QStringLiteral("31"), QStringLiteral("Path"));
+    ModalSteps user;
+    bool stayed = false;
+    user.Then(QStringLiteral("FormPlan"), [&](QWidget* w) {
+        auto* card = static_cast<TFormPlan*>(w);
+        Type(card->EName(), QStringLiteral("Мое название"));
+        // The other clerk saves first.
+        admin.Exec(QStringLiteral("UPDATE buhplan SET Name='Петрова' WHERE Path='31'"));
+        PressOk(card);
+        stayed = card->isVisible();
+        if (stayed)
+            QTest::keyClick(card, Qt::Key_F10);
+    });
+    user.Start();
+    QTest::keyClick(l->Grid(), Qt::Key_Return);
+    ASSERT_EQ(user.Done(), 1);
+    EXPECT_TRUE(stayed);
+    EXPECT_FALSE(dialogs.MessageTexts().isEmpty());
+    EXPECT_TRUE(Chart().contains(QStringLiteral("31:0:1:1:Петрова")));
+}
+
+TEST_F(ChartWindow, the_balances_page_keeps_the_kbk_row_the_sum_of_its_kosgu_rows)
+{
+    admin.Exec(QStringLiteral(
+        "INSERT INTO buhplan (Plan_Id, Path, Shifr, Name, TypeSub, TypeBalance, ByCosgu) VALUES"
+        " ('ПЛАН','40','40','Расчеты',1,0,0), ('ПЛАН','40.1','1','По КОСГУ',0,0,1);"
+        "INSERT INTO BuhCOSGU (Shifr, Name) VALUES ('211','Заработная плата'), ('212','Прочие');"
+        "INSERT INTO BuhCOSGUByPlan (Plan_Id, Path, COSGU, Deb, Cre) VALUES ('ПЛАН','40.1','211',' ',' '),"
+        " ('ПЛАН','40.1','212',' ',' ');"
+        "INSERT INTO buhost (Plan_Id, Path, DateClose, BudCode, CBC, COSGU, Reg, DebBeg, CreBeg) VALUES"
+        " ('ПЛАН','40.1','2024-01-01',1,'К','',20,40,0), ('ПЛАН','40.1','2024-01-01',1,'К','212',20,60,0)"));
+    // The clerk works in budget 1.
+    SetCurBudCode(1);
+    // The card's page, as the card shows it for 40.1.
+    TPlanRec account;
+    ASSERT_TRUE(ReadAccByPath(account, QStringLiteral("40.1")));
+    TGridPlanOst_ page;
+    page.IsChild = true;
+    page.SetMasterRecord(&account);
+    page.SetOperations(ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpSort}));
+    page.Execute();
+    QApplication::processEvents();
+    ModalSteps user;
+    user.Then(QStringLiteral("FormPlanOst"), [&](QWidget* w) {
+        auto* ost = static_cast<TFormPlanOst*>(w);
+        Type(ost->EDebBeg(), QStringLiteral("100"));
+        Type(ost->ECbc(), QStringLiteral("К"));
+        Type(ost->ECosgu(), QStringLiteral("211"));
+        ost->grab().save(QStringLiteral("/tmp/formplanost.png"));
+        PressOk(ost);
+    });
+    user.Start();
+    page.Grid()->setFocus();
+    QTest::keyClick(page.Grid(), Qt::Key_Insert);
+    SetCurBudCode(0);
+    ASSERT_EQ(user.Done(), 1);
+    page.grab().save(QStringLiteral("/tmp/gridplanost.png"));
+    QStringList shown;
+    for (int row = 0; row < page.GetDataSet()->RowCount(); ++row)
+        shown << page.GetDataSet()->RowText(row, page.GetDataSet()->FieldIndex(QStringLiteral("CBC")));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("К"), QStringLiteral("  К"), QStringLiteral("  К")}));
+    EXPECT_EQ(admin
+                  .Exec(QStringLiteral("SELECT string_agg(CBC || ':' || COSGU || ':' || DebBeg::numeric(19,0), ' '"
+                                       " ORDER BY COSGU) FROM buhost WHERE Path='40.1'"))
+                  .ValueAt(0, 0)
+                  .toString(),
+              QStringLiteral("К::160 К:211:100 К:212:60"));
+}
