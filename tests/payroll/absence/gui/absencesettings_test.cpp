@@ -4,8 +4,10 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/forms/listoperations.h"
+#include "libmain/refs/refnumbers.h"
 #include "payroll/core/payrollcommands.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/libmain/refs/refregsnapshot.h"
 #include "tests/payroll/work/gui/wizardplay.h"
 #include "tests/payroll/work/gui/mainformclerk.h"
 
@@ -26,6 +28,9 @@ protected:
     void SetUp() override
     {
         MainFormClerk::SetUp();
+        // The calendars' book comes from the common registration, which the
+        // program runs before its workstation binds the book's class.
+        RegisterCommonRefs();
         db_.Connection().Exec(QStringLiteral(
             "INSERT INTO ZpNu(Code, NuType, Name) VALUES (400, 1, 'Больничный'), (401, 1, 'Больничный ФСС'),"
             " (500, 1, 'Отпуск'), (501, 1, 'Отпуск учебный');"
@@ -40,7 +45,9 @@ protected:
         UnregisterPayrollCommand(QStringLiteral("nBolSet"));
         UnregisterPayrollCommand(QStringLiteral("nOtpSet"));
         MainFormClerk::TearDown();
+        registered_.Restore();
     }
+    TRefRegSnapshot registered_;
     // The main window started and the menu item chosen.
     TGridAbsenceSet* Open(const char* item)
     {
@@ -157,7 +164,7 @@ TEST_F(AbsenceSettingsClerk, a_sick_leave_code_added_in_the_card_reaches_the_tab
         title = card.windowTitle();
         cancel = card.BtnCancel()->text();
         TypeInto(&card, "ENuCode", QStringLiteral("401"));
-        TypeInto(&card, "EClnd", QStringLiteral("3"));
+        TypeInto(&card, "EClnd", QStringLiteral("Ш"));
         nuName = card.NuName()->text();
         clndName = card.ClndName()->text();
         card.grab().save(QStringLiteral("/tmp/bolsetform.png"));
@@ -186,8 +193,10 @@ TEST_F(AbsenceSettingsClerk, a_vacation_code_changed_in_the_card_counts_holidays
         auto& vacation = dynamic_cast<TFormOtpSet&>(card);
         cancel = card.BtnCancel()->text();
         wasChecked = vacation.EIncHoliday()->isChecked();
-        TypeInto(&card, "EClnd", QStringLiteral("3"));
-        QTest::mouseClick(vacation.EIncHoliday(), Qt::LeftButton);
+        TypeInto(&card, "EClnd", QStringLiteral("Ш"));
+        // The box is as wide as the card: the click goes to its square.
+        QTest::mouseClick(vacation.EIncHoliday(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(8, vacation.EIncHoliday()->height() / 2));
         card.grab().save(QStringLiteral("/tmp/formotpset.png"));
         QTest::mouseClick(card.BtnOk(), Qt::LeftButton);
     });

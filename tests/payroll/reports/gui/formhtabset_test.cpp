@@ -4,6 +4,8 @@
 #include "libmain/settings/sqltstrings.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/core/zpsections.h"
+#include "payroll/refs/zptabref.h"
+#include "tests/libmain/refs/refregsnapshot.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/work/gui/mainformclerk.h"
 #include "tests/payroll/work/gui/wizardplay.h"
@@ -21,6 +23,8 @@ protected:
     void SetUp() override
     {
         MainFormClerk::SetUp();
+        // The grade tables' book, registered as the program registers it.
+        RegisterTabRef();
         db_.Connection().Exec(QStringLiteral(
             "INSERT INTO ZPHTab(Shifr, Name, InpDate) VALUES ('ТЗВАНИЕ', 'Оклады по званиям', DATE '2024-01-01'),"
             " ('АВЫСЛУГА', 'Выслуга аттестованных', DATE '2024-01-01'),"
@@ -32,7 +36,9 @@ protected:
         CloseMain();
         UnregisterPayrollCommand(QStringLiteral("NHTabSet"));
         MainFormClerk::TearDown();
+        registered_.Restore();
     }
+    TRefRegSnapshot registered_;
     struct Shown {
         QString title, dopZaZvan, dopName, ageAtt, ageName;
     };
