@@ -7,7 +7,9 @@
 #include "payroll/accounting/gui/postinglist.h"
 #include "payroll/reports/gui/empsummarywindows.h"
 #include "payroll/reports/gui/formfltrl.h"
+#include "payroll/reports/gui/gridincbyage.h"
 #include "payroll/reports/gui/gridsrspis.h"
+#include "payroll/reports/gui/gridstatrep1.h"
 #include "payroll/reports/gui/lssvodset.h"
 #include "payroll/reports/gui/svrepform.h"
 #include "payroll/sheets/gui/registries/gridbankexporthdr.h"
@@ -36,6 +38,8 @@ TProgramSetup WholeWagebookProgram()
     RegisterPaySlipCommands();
     RegisterLSSvodSet();
     RegisterSrSpis();
+    RegisterIncByAge();
+    RegisterStatRep1();
     RegisterSvodSheets();
     RegisterEmpSummaryCommands();
     return setup;
