@@ -3,6 +3,7 @@
 #include "libmain/comp/lwdbgridview.h"
 #include "libmain/filter/fltfield.h"
 #include "libmain/print/gui/gridtoexcel.h"
+#include "payroll/core/payrollcommands.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/refs/zpfilters.h"
 #include "payroll/reports/gui/repcodefields.h"
@@ -84,8 +85,18 @@ protected:
 TEST_F(IncByAgeWindow, the_menu_item_asks_the_filter_and_shows_the_groups_by_names_with_the_counts)
 {
     AnswerFilter();
-    TGridIncByAge* list = ShowIncByAge(nullptr, 1);
+    RegisterIncByAge();
+    const TPayrollCommand* command = FindPayrollCommand(QStringLiteral("NIncByAge"));
+    ASSERT_NE(command, nullptr);
+    (*command)(nullptr);
+    UnregisterPayrollCommand(QStringLiteral("NIncByAge"));
+    UnregisterPayrollCommand(QStringLiteral("NVznosNaPensStrah"));
+    TGridIncByAge* list = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<TGridIncByAge*>(w))
+            list = found;
     ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Mode(), 1);
     QApplication::processEvents();
     EXPECT_EQ(driver_->Runs(), 1);
     EXPECT_TRUE(list->windowTitle().startsWith(QStringLiteral("Доходы по возрастным категориям ")))

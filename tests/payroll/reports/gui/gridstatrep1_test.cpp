@@ -5,6 +5,7 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/filter/fltfield.h"
 #include "libmain/forms/listoperations.h"
+#include "payroll/core/payrollcommands.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/refs/zpfilters.h"
 #include "tests/libmain/filter/gui/flttyping.h"
@@ -89,7 +90,15 @@ TEST_F(StatRep1Window, the_menu_item_asks_the_filter_and_shows_the_groups_and_th
 {
     Exec(QStringLiteral("INSERT INTO ZpStatRep1 (MinSum, MaxSum) VALUES (0, 0)"));
     AnswerFilter();
-    TGridStatRep1* list = ShowStatRep1(nullptr);
+    RegisterStatRep1();
+    const TPayrollCommand* command = FindPayrollCommand(QStringLiteral("NGStatRep1"));
+    ASSERT_NE(command, nullptr);
+    (*command)(nullptr);
+    UnregisterPayrollCommand(QStringLiteral("NGStatRep1"));
+    TGridStatRep1* list = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<TGridStatRep1*>(w))
+            list = found;
     ASSERT_NE(list, nullptr);
     QApplication::processEvents();
     EXPECT_EQ(driver_->Runs(), 1);
@@ -132,6 +141,7 @@ TEST_F(StatRep1Window, the_total_row_offers_no_change_and_its_breakdown_lists_ev
     QStringList breakdown;
     QString caption;
     const TListRunner previous = SetListRunner([&](TFormDataSet& window) {
+        EXPECT_NE(qobject_cast<TGridStatRep1Lst*>(&window), nullptr);
         window.show();
         QApplication::processEvents();
         caption = window.windowTitle();
@@ -211,4 +221,30 @@ TEST_F(StatRep1Window, a_group_another_user_holds_is_refused_with_the_holders_na
     EXPECT_EQ(cardMode, int(kOpView));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT MaxSum::numeric(19,2) FROM ZpStatRep1 WHERE Id=%1").arg(first)),
               QStringLiteral("10000.00"));
+}
+
+TEST_F(StatRep1Window, the_bounds_take_only_the_digits_of_what_is_typed)
+{
+    AnswerFilter();
+    TGridStatRep1 list;
+    list.IsChild = true;
+    list.Execute();
+    list.show();
+    QApplication::processEvents();
+    GoToRow(list, 1);
+    ModalSteps user;
+    user.Then(QStringLiteral("FormStatRep1"), [&](QWidget* w) {
+        auto* card = static_cast<TFormStatRep1*>(w);
+        EXPECT_EQ(card->Mode(), int(kOpChange));
+        Retype(card->EMaxSum(), QStringLiteral("3'0\\;--Б0 0"));
+        QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
+    });
+    user.Start();
+    QTest::keyClick(list.Grid(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(user.Done(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(MinSum::numeric(19,2) || '-' || MaxSum::numeric(19,2), ','"
+                                    " ORDER BY Id) FROM ZpStatRep1")),
+              QStringLiteral("0.00-10000.00,10000.00-3000.00"));
+    // The lock of the card is let go.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM LwDocLocks")), QStringLiteral("0"));
 }
