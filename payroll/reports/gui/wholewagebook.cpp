@@ -1,5 +1,6 @@
 #include "payroll/reports/gui/wholewagebook.h"
 
+#include "payroll/absence/gui/absencesettings.h"
 #include "payroll/absence/gui/gridabsence.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/gui/formbuhini.h"
@@ -7,6 +8,7 @@
 #include "payroll/accounting/gui/postinglist.h"
 #include "payroll/reports/gui/empsummarywindows.h"
 #include "payroll/reports/gui/formfltrl.h"
+#include "payroll/reports/gui/formhtabset.h"
 #include "payroll/reports/gui/gridincbyage.h"
 #include "payroll/reports/gui/gridsrspis.h"
 #include "payroll/reports/gui/gridstatrep1.h"
@@ -35,8 +37,10 @@ TProgramSetup WholeWagebookProgram()
     RegisterSheetCommands();
     RegisterBankRegistryCommands();
     RegisterAbsenceCommands();
+    RegisterAbsenceSettingsCommands();
     RegisterPaySlipCommands();
     RegisterLSSvodSet();
+    RegisterHTabSet();
     RegisterSrSpis();
     RegisterIncByAge();
     RegisterStatRep1();
