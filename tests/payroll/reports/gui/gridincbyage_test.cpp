@@ -187,6 +187,8 @@ TEST_F(IncByAgeWindow, the_workbook_holds_amounts_as_numbers_and_the_counts_in_t
     ASSERT_TRUE(excel->ExportToFile(path));
     const QJsonObject book = ReadXlsx(path);
     ASSERT_FALSE(book.contains(QStringLiteral("error"))) << book.value(QStringLiteral("error")).toString().toStdString();
+    // The wide report prints across the page.
+    EXPECT_TRUE(book.value(QStringLiteral("landscape")).toBool());
     const QJsonObject cells = book.value(QStringLiteral("cells")).toObject();
     // Find the rows by the subdivision column.
     int countRow = 0;
