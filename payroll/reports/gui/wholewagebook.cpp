@@ -8,8 +8,10 @@
 #include "payroll/accounting/gui/postinglist.h"
 #include "payroll/reports/gui/empsummarywindows.h"
 #include "payroll/reports/gui/formfltrl.h"
-#include "payroll/reports/gui/gridsrspis.h"
 #include "payroll/reports/gui/formhtabset.h"
+#include "payroll/reports/gui/gridincbyage.h"
+#include "payroll/reports/gui/gridsrspis.h"
+#include "payroll/reports/gui/gridstatrep1.h"
 #include "payroll/reports/gui/lssvodset.h"
 #include "payroll/reports/gui/svrepform.h"
 #include "payroll/sheets/gui/registries/gridbankexporthdr.h"
@@ -40,6 +42,8 @@ TProgramSetup WholeWagebookProgram()
     RegisterLSSvodSet();
     RegisterHTabSet();
     RegisterSrSpis();
+    RegisterIncByAge();
+    RegisterStatRep1();
     RegisterSvodSheets();
     RegisterEmpSummaryCommands();
     return setup;
