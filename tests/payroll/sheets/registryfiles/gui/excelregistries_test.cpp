@@ -1,6 +1,7 @@
 #include "payroll/sheets/gui/registryfiles/excelregistries.h"
 
 #include "libmain/comp/monthyearedit.h"
+#include "libmain/print/gui/formxlreportsimple.h"
 #include "libmain/print/gui/officefiles.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "payroll/core/zpcurrent.h"
@@ -299,6 +300,26 @@ TEST_F(ExcelRegistries, with_the_additional_template_the_file_goes_into_the_chos
     EXPECT_EQ(dialogs_.Calls().first().value, folder);
     EXPECT_EQ(printed_.size(), 1);
     EXPECT_TRUE(dialogs_.MessageTexts().isEmpty());
+}
+
+TEST_F(ExcelRegistries, the_additional_templates_own_item_makes_a_template_of_its_name_for_this_workstation)
+{
+    const QString path = FilePath(QStringLiteral("extra.xlsx"));
+    const QByteArray bytes = Workbook(kBankScript, path, QStringLiteral("Файл"));
+    dialogs_.AnswerFile(path);
+    QString name;
+    ModalDriver driver([&](QDialog& d) {
+        auto* form = qobject_cast<TFormXLReportSimple*>(&d);
+        ASSERT_NE(form, nullptr);
+        name = Find<QLineEdit>(d, "EName")->text();
+        QTest::mouseClick(form->BtnSelectTemplate(), Qt::LeftButton);
+        QTest::mouseClick(Find<QPushButton>(d, "BtnOk"), Qt::LeftButton);
+    });
+    Run("nPrintReestrAlfa", 7, TRepReestr::AdditionalName());
+    EXPECT_EQ(name, TRepReestr::AdditionalName());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Name || '|' || COALESCE(Arm,'') || '|' || length(Template) FROM XLReportHdr")),
+              TRepReestr::AdditionalName() + u'|' + TRepReestr().Arm + u'|' + QString::number(bytes.size()));
+    EXPECT_TRUE(dialogs_.MessageTexts().isEmpty()) << dialogs_.MessageTexts().join(u'|').toStdString();
 }
 
 TEST_F(ExcelRegistries, a_failed_print_of_the_bank_form_makes_no_file)
