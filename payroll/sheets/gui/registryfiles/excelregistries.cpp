@@ -220,8 +220,8 @@ bool PrintAlfaBankRegistry(int registryKey)
         while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\')))
             folder.chop(1);
     }
-    const TRegistryWorkbookData data =
-        AlfaBankData(Connection(), registryKey, TOrgRequisites::Current(), Today());
+    const TOrgRequisites org = TOrgRequisites::Current();
+    const TRegistryWorkbookData data = AlfaBankData(Connection(), registryKey, org, Today());
     main.Prepare(data);
     main.Copies = 1;
     if (!main.PrintEx(false, QString(), true, false))
@@ -230,8 +230,10 @@ bool PrintAlfaBankRegistry(int registryKey)
         return true;
     const TRegistryFileHeader header = LoadRegistryHeader(Connection(), registryKey);
     additional.Prepare(data);
-    const QString path = QDir(folder).filePath(AlfaAdditionalFileName(
-        TOrgRequisites::Current().ShortName, header.RegDate, header.RegNum, additional.Extension()));
+    const QString path = QDir(folder).filePath(
+        AlfaAdditionalFileName(org.ShortName, header.RegDate, header.RegNum, additional.Extension()));
+    // The form is printed whatever becomes of the file; a file that could
+    // not be written has been said so, and no files are said made.
     if (!additional.PrintEx(false, path, false, false))
         return true;
     WriteSetting(kPrintSection, kFolderKey, folder);
