@@ -9,6 +9,7 @@
 #include "payroll/reports/gui/formfltrl.h"
 #include "payroll/reports/gui/gridsrspis.h"
 #include "payroll/reports/gui/lssvodset.h"
+#include "payroll/reports/gui/moneycertwindows.h"
 #include "payroll/reports/gui/svrepform.h"
 #include "payroll/sheets/gui/registries/gridbankexporthdr.h"
 #include "payroll/sheets/gui/sheetcommands.h"
@@ -38,5 +39,6 @@ TProgramSetup WholeWagebookProgram()
     RegisterSrSpis();
     RegisterSvodSheets();
     RegisterEmpSummaryCommands();
+    RegisterDenAttCommands();
     return setup;
 }
