@@ -620,16 +620,21 @@ bool BuildDenAttReport(TLwQuery& query, int id, bool budget, TDenAttReport& repo
             if (source.Rows.isEmpty()) {
                 // One blank row keeps the form's lines.
                 QVariantList blank;
+                // Numbers and dates empty, texts blank.
                 for (const QString& field : source.Fields)
-                    blank << (field.startsWith(QLatin1String("Doc")) || field == QLatin1String("Prc")
-                                      || field == QLatin1String("Mes") || field == QLatin1String("God")
+                    blank << (field.startsWith(QLatin1String("Doc"), Qt::CaseInsensitive)
+                                      || QStringList{QStringLiteral("Prc"), QStringLiteral("Mes"), QStringLiteral("God")}
+                                             .contains(field, Qt::CaseInsensitive)
                                   ? QVariant()
                                   : QVariant(QString()));
                 source.Rows << blank;
             }
             if (kind == 2) {
                 // The alimony sum is printed in words.
-                const int sum = int(source.Fields.indexOf(QStringLiteral("DocSum")));
+                int sum = 0;
+                while (sum < source.Fields.size()
+                       && source.Fields[sum].compare(QLatin1String("DocSum"), Qt::CaseInsensitive) != 0)
+                    ++sum;
                 for (QVariantList& row : source.Rows) {
                     row[sum] = SumInWords(MoneyOf(row[sum]));
                 }

@@ -157,11 +157,10 @@ TGridDenAtt::TGridDenAtt(QWidget* parent) : TGridTools(parent)
         cfgItem_->setObjectName(QStringLiteral("NCfg"));
         connect(cfgItem_, &QAction::triggered, this, [] {
             TFormDenAttCfg dialog;
-            dialog.SetMode(kOpChange);
             RunModal(dialog);
         });
     }
-    QList<bool> exist;
+    QList<bool> exist{false};
     TablesExist({QStringLiteral("XLReportHdr")}, exist, qSelect()->DatabaseName());
     QMenu* prints = MenuItem(QStringLiteral("nPrints")) ? MenuItem(QStringLiteral("nPrints"))->menu() : nullptr;
     if (prints && !exist.isEmpty() && exist.first()) {
@@ -252,7 +251,7 @@ void TGridDenAtt::RunReport(bool budget, int kind)
         return;
     std::unique_ptr<TRepDenAtt> report = budget ? std::make_unique<TRepDenAttBud>() : std::make_unique<TRepDenAtt>();
     report->FindReport();
-    report->Id = GetKeyValue().toInt();
+    report->Id = HasRows() ? ReadKeyFromDataSet().toInt() : 0;
     if ((kind == 1 || kind == 2) && report->Id == 0)
         return;
     RunXLSimpleReport(*report, kind);
@@ -418,6 +417,17 @@ void TFormDenAtt::SetupPageCard(QWidget* form, int index)
     TChildFormAvto::SetupPageCard(form, index);
     if (auto* alim = qobject_cast<TGridDenAttAlim*>(form))
         alim->SetKind(index == 3 ? 2 : 1);
+}
+
+bool TFormDenAtt::GetPageActions(QWidget* form, int index, TActionSet& ops, TTableRec* rec, int mode)
+{
+    const bool edit = TChildFormAvto::GetPageActions(form, index, ops, rec, mode);
+    // Alimony and debts are neither copied nor sorted.
+    if (index == 3 || index == 4) {
+        ops.reset(kOpCopy);
+        ops.reset(kOpSort);
+    }
+    return edit;
 }
 
 TGridDenAttLst* TFormDenAtt::Lines()
@@ -649,7 +659,7 @@ void TGridDenAttLst::ActionStateChanging(QAction* action, bool& enabled)
     TGridTools::ActionStateChanging(action, enabled);
     const int op = TagOperation(ActionTag(action));
     if (enabled && (op == kOpChange || op == kOpView || op == kOpCopy || op == kOpDelete))
-        enabled = HasRows() && GetKeyValue().toInt() != 0;
+        enabled = HasRows() && ReadKeyFromDataSet().toInt() != 0;
 }
 
 bool TGridDenAttLst::FillFromResults()
@@ -728,11 +738,6 @@ void TGridDenAttAlim::SetKind(int kind)
 {
     kind_ = kind;
     setObjectName(kind == 2 ? QStringLiteral("GridDenAttAlim") : QStringLiteral("GridDenAttDolg"));
-    // Neither copies nor sorting.
-    TActionSet ops = GetOperations();
-    ops.reset(kOpCopy);
-    ops.reset(kOpSort);
-    SetOperations(ops);
 }
 
 bool TGridDenAttAlim::RunCard(int code, QDialog* card)
@@ -859,7 +864,14 @@ TFormDenAttCfg::TFormDenAttCfg(QWidget* parent) : TChildFormAvto(parent)
     eUdAdd_->setText(s.UdAdd);
     eEdPosob_->setText(s.EdPosob);
     resize(560, sizeHint().height());
+    // The dialog edits settings, not a row: a record of its own to be in
+    // change mode.
+    rec_ = std::make_unique<TTableRec>();
+    rec_->AddFields({QStringLiteral("Dummy INT")});
+    OpenWith(kOpChange, rec_.get());
 }
+
+TFormDenAttCfg::~TFormDenAttCfg() = default;
 
 QLineEdit* TFormDenAttCfg::AddEditor(const char* name, const QString& caption, unsigned types)
 {
@@ -883,11 +895,8 @@ QLineEdit* TFormDenAttCfg::AddEditor(const char* name, const QString& caption, u
     return edit;
 }
 
-bool TFormDenAttCfg::ApplyRec(int state, TTableRec* rec)
+bool TFormDenAttCfg::CanSave()
 {
-    Q_UNUSED(rec);
-    if (!InModeSet(state, TModeSet::Edit))
-        return true;
     TDenAttSettings s{eNachDel_->text().trimmed(), eUdAdd_->text().trimmed(), eEdPosob_->text().trimmed()};
     try {
         s.Write();

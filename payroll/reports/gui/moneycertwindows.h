@@ -78,6 +78,7 @@ public:
     TPageFormClass PageFormClass(int index) const override;
     QString PageKeyField(int index) const override;
     void SetupPageCard(QWidget* form, int index) override;
+    bool GetPageActions(QWidget* form, int index, TActionSet& ops, TTableRec* rec, int mode) override;
     void BindControls() override;
     int BeginEdit(int mode, TTableRec* rec) override;
     bool CheckAll() override;
@@ -207,7 +208,9 @@ public:
     QLineEdit* EUdAdd() const { return eUdAdd_; }
     QLineEdit* EEdPosob() const { return eEdPosob_; }
 
-    bool ApplyRec(int state, TTableRec* rec) override;
+    ~TFormDenAttCfg() override;
+    // Writes the three lists; false (and said) when they could not be written.
+    bool CanSave() override;
 
 private:
     QLineEdit* AddEditor(const char* name, const QString& caption, unsigned types);
@@ -215,6 +218,7 @@ private:
     QLineEdit* eNachDel_;
     QLineEdit* eUdAdd_;
     QLineEdit* eEdPosob_;
+    std::unique_ptr<TTableRec> rec_;
 };
 
 // The printed certificate "Денежный аттестат" of the certificate Id.

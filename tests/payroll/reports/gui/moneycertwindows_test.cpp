@@ -12,11 +12,13 @@
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/settings/sqltstrings.h"
 #include "libmain/util/numwords.h"
+#include "payroll/reports/moneycert.h"
 #include "payroll/sheets/zpcorr.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/reports/moneycertdata.h"
 #include "tests/support/listclicks.h"
 #include "tests/support/shots.h"
+#include "tests/support/testpaths.h"
 #include "tests/support/typetext.h"
 #include "tests/support/xlsxread.h"
 
@@ -92,7 +94,9 @@ protected:
         return *list;
     }
     // The rows a grid shows, cells joined by "|".
-    static QStringList Shown(TGridTools& grid) { return ListRowTexts(grid); }
+    // The rows as the grid shows them, the amounts' thousands apart by a
+    // plain blank.
+    static QStringList Shown(TGridTools& grid) { return ListRowTexts(grid).replaceInStrings(QChar(0xA0), QStringLiteral(" ")); }
     static void TypeInto(QWidget& window, const char* name, const QString& text)
     {
         auto* edit = window.findChild<QLineEdit*>(QString::fromLatin1(name));
@@ -152,7 +156,7 @@ TEST_F(MoneyCertWindows, a_clerk_adds_a_certificate_filled_from_the_employee_and
     EXPECT_TRUE(Shown(l).isEmpty());
     QString filled, fee, linesBefore;
     QStringList lines, messages;
-    bool totalOpens = true;
+    bool totalOpens = true, lineOpens = false;
     Step(QStringLiteral("FormDenAtt"), [&](QDialog& d) {
         auto& card = static_cast<TFormDenAtt&>(d);
         EXPECT_EQ(card.windowTitle().left(17), QStringLiteral("Денежный аттестат"));
@@ -173,8 +177,11 @@ TEST_F(MoneyCertWindows, a_clerk_adds_a_certificate_filled_from_the_employee_and
         messages = dialogs_.MessageTexts();
         lines = Shown(*page);
         fee = TextOf(card, "EFeeSum");
-        // The last row is the deductions' total: nothing to open.
+        // A line opens; the last row, the deductions' total, does not.
         page->Grid()->setFocus();
+        QTest::keyClick(page->Grid(), Qt::Key_Home, Qt::ControlModifier);
+        QApplication::processEvents();
+        lineOpens = page->FindActionByOperation(kOpChange) && page->FindActionByOperation(kOpChange)->isEnabled();
         QTest::keyClick(page->Grid(), Qt::Key_End, Qt::ControlModifier);
         QApplication::processEvents();
         const QAction* change = page->FindActionByOperation(kOpChange);
@@ -185,13 +192,14 @@ TEST_F(MoneyCertWindows, a_clerk_adds_a_certificate_filled_from_the_employee_and
     QTest::keyClick(l.Grid(), Qt::Key_Insert);
     QApplication::processEvents();
     EXPECT_TRUE(steps.isEmpty());
-    EXPECT_EQ(filled, QStringLiteral("20 000.00|1 000.00|15.12.2023|12-к|01.01.2023|Иванов Иван Иванович"));
+    EXPECT_EQ(filled, QStringLiteral("20000|1000|15.12.2023|12-к|01.01.2023|Иванов Иван Иванович"));
     EXPECT_EQ(linesBefore, QString());
     EXPECT_EQ(messages, QStringList{QStringLiteral("Взять суммы из результатов?")});
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("101|Оклад|25 000.00"), QStringLiteral("103|Подъемные|7 000.00"),
-                                  QStringLiteral("|ИТОГО НАЧИСЛЕНО|32 000.00"), QStringLiteral("201|Налог|3 250.00"),
-                                  QStringLiteral("|ИТОГО УДЕРЖАНО|3 250.00")}));
-    EXPECT_EQ(fee, QStringLiteral("32 000.00"));
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("101|Оклад|25 000,00р."), QStringLiteral("103|Подъемные|7 000,00р."),
+                                  QStringLiteral("|ИТОГО НАЧИСЛЕНО|32 000,00р."), QStringLiteral("201|Налог|3 250,00р."),
+                                  QStringLiteral("|ИТОГО УДЕРЖАНО|3 250,00р.")}));
+    EXPECT_EQ(fee, QStringLiteral("32000"));
+    EXPECT_TRUE(lineOpens);
     EXPECT_FALSE(totalOpens);
     const int id = Scalar(QStringLiteral("SELECT max(Id) FROM ZpDenAttHdr")).toInt();
     EXPECT_EQ(Row(id, QStringLiteral("RegNum, EmpCode, RankCode, PostSum::numeric(19,2), RankSum::numeric(19,2),"
@@ -293,7 +301,7 @@ TEST_F(MoneyCertWindows, alimony_and_debts_are_entered_on_their_pages)
                                     " DocSum::numeric(19,2), PayRec, Comm), ';' ORDER BY Kind DESC)"
                                     " FROM ZpDenAttDolg WHERE HdrCode=%1")
                          .arg(id)),
-              QStringLiteral("2|Суд \"Центральный\"; --'|2-15|25.00|1500.50|5|Петрова О.В. г. Омск;1|Подотчет|300.00"));
+              QStringLiteral("2|Суд \"Центральный\"; --'|2-15|25.00|1500.50|5|Петрова О.В. г. Омск;1|Подотчет||0.00|300.00|0|"));
 }
 
 // The settings dialog from the list's menu shows and writes the three code
