@@ -120,6 +120,20 @@ protected:
         QTest::mouseClick(tool, Qt::LeftButton);
         QApplication::processEvents();
     }
+    // The values of the workbook's cells as openpyxl reads them, one a line
+    // (numbers as numbers).
+    static QString WorkbookTexts(const QString& path)
+    {
+        const QJsonObject book = ReadXlsx(path);
+        EXPECT_FALSE(book.contains(QStringLiteral("error"))) << book.value(QStringLiteral("error")).toString().toStdString();
+        QStringList texts;
+        const QJsonObject cells = book.value(QStringLiteral("cells")).toObject();
+        for (auto it = cells.begin(); it != cells.end(); ++it) {
+            const QJsonValue v = it.value().toObject().value(QStringLiteral("v"));
+            texts << (v.isDouble() ? QString::number(v.toDouble()) : v.toString());
+        }
+        return texts.join(u'\n');
+    }
     QString Row(int id, const QString& columns)
     {
         return Scalar(QStringLiteral("SELECT concat_ws('|', %1) FROM ZpDenAttHdr WHERE Id=%2").arg(columns).arg(id));
@@ -376,15 +390,7 @@ TEST_F(MoneyCertWindows, the_budget_form_is_built_from_the_shipped_template)
     preview->trigger();
     QApplication::processEvents();
     ASSERT_EQ(shown.size(), 1) << dialogs_.MessageTexts().join(u';').toStdString();
-    const QJsonObject book = ReadXlsx(shown.first());
-    ASSERT_FALSE(book.contains(QStringLiteral("error"))) << book.value(QStringLiteral("error")).toString().toStdString();
-    QStringList texts;
-    const QJsonObject cells = book.value(QStringLiteral("cells")).toObject();
-    for (auto it = cells.begin(); it != cells.end(); ++it) {
-        const QJsonValue v = it.value().toObject().value(QStringLiteral("v"));
-        texts << (v.isDouble() ? QString::number(v.toDouble()) : v.toString());
-    }
-    const QString all = texts.join(u'\n');
+    const QString all = WorkbookTexts(shown.first());
     for (const QString& expected :
          {QStringLiteral("ДЕНЕЖНЫЙ АТТЕСТАТ № 7'\\;--"), QStringLiteral("Выдан Иванов Иван Иванович, Капитан"),
           QStringLiteral("Льготу на проезд на членов семьи в 2023 году не использовал"), QStringLiteral("Оклад"),
@@ -405,4 +411,32 @@ TEST_F(MoneyCertWindows, a_form_without_a_template_says_so)
     l.RunReport(false, 2);
     EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Нет шаблона")});
     EXPECT_TRUE(shown.isEmpty());
+}
+
+// The plain form: the length of service in one line, the signatures of the
+// head and the chief accountant; the settings' organisation.
+TEST_F(MoneyCertWindows, the_plain_form_is_built_from_the_shipped_template)
+{
+    StoreTemplate(QStringLiteral("DenAtt"));
+    const int id = AddCert(1, QStringLiteral("2024-03-05"));
+    Exec(QStringLiteral("UPDATE ZpDenAttHdr SET RegDate=CURRENT_DATE, RegNum='15', RankCode=501, AgeOnDate='2023-01-01',"
+                        " AgeNum='7-л', AgeYear=12, AgeMonth=9, AgeDay=22, NadbJurPrc=12.5 WHERE Id=%1")
+             .arg(id));
+    TGridDenAtt& l = OpenList();
+    TRepMenuItem* item = l.ReportItem(0);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->text(), QStringLiteral("Денежный аттестат"));
+    for (TRepMenuItem* kind : item->KindItems())
+        if (kind->Kind == 2)
+            kind->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(shown.size(), 1) << dialogs_.MessageTexts().join(u';').toStdString();
+    const QString all = WorkbookTexts(shown.first());
+    for (const QString& expected :
+         {QStringLiteral("ДЕНЕЖНЫЙ АТТЕСТАТ № 15"),
+          QStringLiteral("Выслуга лет по состоянию на « 01 » января 2023 г. приказом 7-л"),
+          QStringLiteral("определена 12 лет, 9 месяцев, 22 дней."), QStringLiteral("Процент надбавки юристам"),
+          QStringLiteral("12.5"), QStringLiteral("Главный бухгалтер")})
+        EXPECT_TRUE(all.contains(expected)) << expected.toStdString() << "\n" << all.toStdString();
+    EXPECT_FALSE(all.contains(QStringLiteral("{"))) << all.toStdString();
 }
