@@ -248,6 +248,17 @@ TEST_F(MoneyCertWindows, taking_results_over_existing_lines_asks_what_to_do_with
             ClickTool(*page, page->BtnFromResults());
             results << dialogs_.MessageTexts().join(u'/') + u'=' + Lines(id);
         }
+        // A line typed by hand: a deduction, the total accrued stays.
+        Step(QStringLiteral("FormDenAttLst"), [&](QDialog& d) {
+            auto& line = static_cast<TFormDenAttLst&>(d);
+            TypeInto(line, "ENuCode", QStringLiteral("202"));
+            TypeInto(line, "EAllSum", QStringLiteral("100"));
+            QTest::keyClick(&line, Qt::Key_F2);
+        });
+        page->Grid()->setFocus();
+        QTest::keyClick(page->Grid(), Qt::Key_Insert);
+        QApplication::processEvents();
+        results << Lines(id) + u'/' + TextOf(card, "EFeeSum");
         QTest::keyClick(&card, Qt::Key_F2);
     });
     l.Grid()->setFocus();
@@ -255,7 +266,8 @@ TEST_F(MoneyCertWindows, taking_results_over_existing_lines_asks_what_to_do_with
     QApplication::processEvents();
     EXPECT_EQ(results, (QStringList{QStringLiteral("Удалить существующие Н\\У?=101=500.00"),
                                     QStringLiteral("Удалить существующие Н\\У?=101=25500.00;103=7000.00"),
-                                    QStringLiteral("Удалить существующие Н\\У?=101=25000.00;103=7000.00")}));
+                                    QStringLiteral("Удалить существующие Н\\У?=101=25000.00;103=7000.00"),
+                                    QStringLiteral("101=25000.00;103=7000.00;202=100.00/32000")}));
     EXPECT_EQ(Row(id, QStringLiteral("FeeSum::numeric(19,2)")), QStringLiteral("32000.00"));
 }
 
@@ -279,7 +291,8 @@ TEST_F(MoneyCertWindows, alimony_and_debts_are_entered_on_their_pages)
         ASSERT_NE(alim, nullptr);
         EXPECT_EQ(alim->FindActionByOperation(kOpCopy) ? alim->FindActionByOperation(kOpCopy)->isVisible() : false,
                   false);
-        Step(QStringLiteral("FormDenAttAlim"), [&](QDialog& a) {
+        Step(QStringLiteral("FormDenAttAlim"), [&](QDialog& d) {
+            auto& a = static_cast<TFormDenAttAlim&>(d);
             TypeInto(a, "EName", QStringLiteral("Суд \"Центральный\"; --'"));
             TypeInto(a, "EDocNum", QStringLiteral("2-15"));
             TypeInto(a, "EPrc", QStringLiteral("25"));
@@ -295,7 +308,8 @@ TEST_F(MoneyCertWindows, alimony_and_debts_are_entered_on_their_pages)
         card.Pages()->setCurrentIndex(4);
         QApplication::processEvents();
         TGridDenAttAlim* dolg = card.AlimPage(1);
-        Step(QStringLiteral("FormDenAttDolg"), [&](QDialog& a) {
+        Step(QStringLiteral("FormDenAttDolg"), [&](QDialog& d) {
+            auto& a = static_cast<TFormDenAttDolg&>(d);
             TypeInto(a, "EName", QStringLiteral("Подотчет"));
             TypeInto(a, "EDocSum", QStringLiteral("300"));
             QTest::keyClick(&a, Qt::Key_F2);
