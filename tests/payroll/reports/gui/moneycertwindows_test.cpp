@@ -12,6 +12,7 @@
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/settings/sqltstrings.h"
 #include "libmain/util/numwords.h"
+#include "payroll/core/payrollcommands.h"
 #include "payroll/reports/moneycert.h"
 #include "payroll/sheets/zpcorr.h"
 #include "tests/libmain/forms/modaldriver.h"
@@ -453,4 +454,30 @@ TEST_F(MoneyCertWindows, the_plain_form_is_built_from_the_shipped_template)
           QStringLiteral("12.5"), QStringLiteral("Главный бухгалтер")})
         EXPECT_TRUE(all.contains(expected)) << expected.toStdString() << "\n" << all.toStdString();
     EXPECT_FALSE(all.contains(QStringLiteral("{"))) << all.toStdString();
+}
+
+// The main menu's item opens the list once: a second click brings the same
+// window back.
+TEST_F(MoneyCertWindows, the_menu_item_opens_one_list)
+{
+    AddCert(1, QStringLiteral("2024-03-05"));
+    RegisterDenAttCommands();
+    const TPayrollCommand* command = FindPayrollCommand(QStringLiteral("NDenAtt"));
+    ASSERT_NE(command, nullptr);
+    for (int i = 0; i < 2; ++i)
+        Step(QStringLiteral("FltForm"), [](QDialog& dialog) {
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+        });
+    QWidget main;
+    (*command)(&main);
+    QApplication::processEvents();
+    TGridDenAtt* first = main.findChild<TGridDenAtt*>();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Денежные аттестаты"));
+    EXPECT_EQ(Shown(*first).size(), 1);
+    (*command)(&main);
+    QApplication::processEvents();
+    EXPECT_EQ(main.findChildren<TGridDenAtt*>().size(), 1);
+    delete first;
+    UnregisterPayrollCommand(QStringLiteral("NDenAtt"));
 }
