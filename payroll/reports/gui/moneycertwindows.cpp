@@ -536,6 +536,9 @@ void TFormDenAtt::EmployeeChosen()
 
 void TFormDenAtt::MonthChanged()
 {
+    // The month reaches the record first: the fill reads it from there.
+    if (!eCalcMY_->ValidateAndStore())
+        return;
     if (TTableRec* rec = GetRec()) {
         FillDenAttMonth(*rec);
         FillDenAttRankSum(*rec);

@@ -172,6 +172,7 @@ TEST_F(MoneyCertWindows, a_clerk_adds_a_certificate_filled_from_the_employee_and
     QString filled, fee, linesBefore;
     QStringList lines, messages;
     bool totalOpens = true, lineOpens = false;
+    QStringList agePrc;
     Step(QStringLiteral("FormDenAtt"), [&](QDialog& d) {
         auto& card = static_cast<TFormDenAtt&>(d);
         EXPECT_EQ(card.windowTitle().left(17), QStringLiteral("Денежный аттестат"));
@@ -182,6 +183,15 @@ TEST_F(MoneyCertWindows, a_clerk_adds_a_certificate_filled_from_the_employee_and
                              card.findChild<QLabel*>(QStringLiteral("EEmpCodeName"))->text()}
                      .join(u'|');
         Shot(card, "denatt-card");
+        // Another month: the service percentage of that month's results
+        // (none in February), and back.
+        for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down}) {
+            card.ECalcMY()->MonthEdit()->setFocus();
+            QTest::keyClick(card.ECalcMY()->MonthEdit(), key);
+            QTest::keyClick(card.ECalcMY()->MonthEdit(), Qt::Key_Tab);
+            QApplication::processEvents();
+            agePrc << TextOf(card, "EAgePrc");
+        }
         card.Pages()->setCurrentIndex(1);
         QApplication::processEvents();
         TGridDenAttLst* page = card.Lines();
@@ -208,6 +218,7 @@ TEST_F(MoneyCertWindows, a_clerk_adds_a_certificate_filled_from_the_employee_and
     QApplication::processEvents();
     EXPECT_TRUE(steps.isEmpty());
     EXPECT_EQ(filled, QStringLiteral("20000|1000|15.12.2023|12-к|01.01.2023|Иванов Иван Иванович"));
+    EXPECT_EQ(agePrc, (QStringList{QStringLiteral("0"), QStringLiteral("25")}));
     EXPECT_EQ(linesBefore, QString());
     EXPECT_EQ(messages, QStringList{QStringLiteral("Взять суммы из результатов?")});
     EXPECT_EQ(lines, (QStringList{QStringLiteral("101|Оклад|25 000,00р."), QStringLiteral("103|Подъемные|7 000,00р."),
