@@ -492,3 +492,25 @@ TEST_F(MoneyCertWindows, the_menu_item_opens_one_list)
     delete first;
     UnregisterPayrollCommand(QStringLiteral("NDenAtt"));
 }
+
+// A new certificate cancelled after its lines were taken leaves nothing.
+TEST_F(MoneyCertWindows, a_cancelled_new_certificate_leaves_no_row_and_no_lines)
+{
+    TGridDenAtt& l = OpenList();
+    int lines = 0;
+    Step(QStringLiteral("FormDenAtt"), [&](QDialog& d) {
+        auto& card = static_cast<TFormDenAtt&>(d);
+        TypeInto(card, "EEmpCode", QStringLiteral("102"));
+        card.Pages()->setCurrentIndex(1);
+        QApplication::processEvents();
+        ClickTool(*card.Lines(), card.Lines()->BtnFromResults());
+        lines = Scalar(QStringLiteral("SELECT count(*) FROM ZpDenAttLst")).toInt();
+        QTest::keyClick(&card, Qt::Key_F10);
+    });
+    QTest::keyClick(l.Grid(), Qt::Key_Insert);
+    QApplication::processEvents();
+    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpDenAttHdr")) + u'/' +
+                  Scalar(QStringLiteral("SELECT count(*) FROM ZpDenAttLst")),
+              QStringLiteral("0/0"));
+}
