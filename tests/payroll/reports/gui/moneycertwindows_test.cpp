@@ -183,6 +183,7 @@ TEST_F(MoneyCertWindows, a_clerk_adds_a_certificate_filled_from_the_employee_and
                              card.findChild<QLabel*>(QStringLiteral("EEmpCodeName"))->text()}
                      .join(u'|');
         Shot(card, "denatt-card");
+        EXPECT_TRUE(card.RankOrgRow()->isVisible());
         // Another month: the service percentage of that month's results
         // (none in February), and back.
         for (Qt::Key key : {Qt::Key_Up, Qt::Key_Down}) {
@@ -513,4 +514,51 @@ TEST_F(MoneyCertWindows, a_cancelled_new_certificate_leaves_no_row_and_no_lines)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpDenAttHdr")) + u'/' +
                   Scalar(QStringLiteral("SELECT count(*) FROM ZpDenAttLst")),
               QStringLiteral("0/0"));
+}
+
+// A certificate another user wrote while the card was open is not
+// overwritten: the save is refused, and the other user's values stay.
+TEST_F(MoneyCertWindows, a_certificate_written_meanwhile_by_another_user_is_not_overwritten)
+{
+    const int id = AddCert(1, QStringLiteral("2024-03-05"));
+    TGridDenAtt& l = OpenList();
+    bool stayed = false;
+    Step(QStringLiteral("FormDenAtt"), [&](QDialog& d) {
+        auto& card = static_cast<TFormDenAtt&>(d);
+        EXPECT_EQ(card.Mode(), kOpChange);
+        TypeInto(card, "ERegNum", QStringLiteral("A-1"));
+        Exec(QStringLiteral("UPDATE ZpDenAttHdr SET RegNum='B-2' WHERE Id=%1").arg(id));
+        dialogs_.Clear();
+        QTest::keyClick(&card, Qt::Key_F2);
+        QApplication::processEvents();
+        stayed = card.isVisible();
+        QTest::keyClick(&card, Qt::Key_F10);
+    });
+    l.Grid()->setFocus();
+    QTest::keyClick(l.Grid(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(stayed);
+    EXPECT_FALSE(dialogs_.MessageTexts().isEmpty());
+    EXPECT_EQ(Row(id, QStringLiteral("RegNum")), QStringLiteral("B-2"));
+}
+
+// Without the column RankOrg the card hides "Кем присвоено" and saves all
+// the same.
+TEST_F(MoneyCertWindows, without_the_rank_organisation_column_the_card_hides_its_row)
+{
+    const int id = AddCert(1, QStringLiteral("2024-03-05"));
+    Exec(QStringLiteral("ALTER TABLE ZpDenAttHdr DROP COLUMN RankOrg"));
+    TGridDenAtt& l = OpenList();
+    bool visible = true;
+    Step(QStringLiteral("FormDenAtt"), [&](QDialog& d) {
+        auto& card = static_cast<TFormDenAtt&>(d);
+        visible = card.RankOrgRow()->isVisible();
+        TypeInto(card, "EReason", QStringLiteral("Перевод"));
+        QTest::keyClick(&card, Qt::Key_F2);
+    });
+    l.Grid()->setFocus();
+    QTest::keyClick(l.Grid(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_FALSE(visible);
+    EXPECT_EQ(Row(id, QStringLiteral("Reason")), QStringLiteral("Перевод"));
 }
