@@ -13,6 +13,7 @@
 #include "payroll/reports/gui/gridsrspis.h"
 #include "payroll/reports/gui/gridstatrep1.h"
 #include "payroll/reports/gui/lssvodset.h"
+#include "payroll/reports/gui/moneycertwindows.h"
 #include "payroll/reports/gui/svrepform.h"
 #include "payroll/sheets/gui/registries/gridbankexporthdr.h"
 #include "payroll/sheets/gui/sheetcommands.h"
@@ -46,5 +47,6 @@ TProgramSetup WholeWagebookProgram()
     RegisterStatRep1();
     RegisterSvodSheets();
     RegisterEmpSummaryCommands();
+    RegisterDenAttCommands();
     return setup;
 }
