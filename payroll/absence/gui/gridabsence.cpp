@@ -6,6 +6,7 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/modalrunner.h"
@@ -27,6 +28,7 @@
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/sheets/gui/gridlshved.h"
 #include "payroll/work/gui/empform.h"
+#include "payroll/refs/zpfilters.h"
 #include "payroll/work/gui/listfilterfields.h"
 #include "payroll/work/monthtransition.h"
 #include "payroll/work/zdnrules.h"
@@ -111,6 +113,10 @@ TGridAbsence::TGridAbsence(bool sickLeave, QWidget* parent) : TGridTools(parent)
     const TPlaceCouFields placeCou = AddPlaceCouFields(this, QStringLiteral("Расчетное место"), QStringLiteral("Zdn.Place"));
     fltPlace_ = placeCou.Place;
     fltCou_ = placeCou.Cou;
+    // The employees' own fields, for the registers of many employees; the
+    // documents of dismissed employees stay in the register.
+    fltEmp_ = TZpEmpFilter::CreateHidden(*GetFilter());
+    fltEmp_->FltIsUv()->SetIsOn(false);
 
     eFrom_->OnChange = [this](QObject*) { PeriodEdited(true); };
     eTo_->OnChange = [this](QObject*) { PeriodEdited(false); };
@@ -145,6 +151,10 @@ void TGridAbsence::SetRegisterMode(int mode)
         SetRights(ops);
     }
     nPrintReestr_->setVisible(mode == 0);
+    // The group's fields are offered and applied only where the register
+    // lists many employees.
+    fltEmp_->SetUsrEdit(ManyEmployees());
+    fltEmp_->ToSQL = ManyEmployees();
     RebuildColumns();
 }
 

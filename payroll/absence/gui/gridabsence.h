@@ -6,6 +6,7 @@
 class TFltCou;
 class TFltField;
 class TFltIntSimple;
+class TZpEmpFilter;
 class TMonthYearEdit;
 
 // The sick-leave register ("Больничные листы") and the vacation register
@@ -81,6 +82,7 @@ private:
     TFltIntSimple* fltLS_ = nullptr;
     TFltIntSimple* fltPlace_ = nullptr;
     TFltCou* fltCou_ = nullptr;
+    TZpEmpFilter* fltEmp_ = nullptr;
 };
 
 class TGridBol : public TGridAbsence {

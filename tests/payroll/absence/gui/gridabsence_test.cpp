@@ -4,6 +4,7 @@
 #include "libmain/forms/listoperations.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/core/zpcurrent.h"
+#include "tests/libmain/filter/gui/flttyping.h"
 
 #include <QComboBox>
 
@@ -187,4 +188,45 @@ TEST_F(AbsenceWindowsTest, the_menu_items_and_the_sheets_open_the_registers)
     bySheet->close();
     for (const char* item : {"nBol", "nOtp", "NBolReestr", "NOtpReestr"})
         UnregisterPayrollCommand(QString::fromLatin1(item));
+}
+
+// The general register narrows by the employees' own fields, as the
+// clerk types them into the filter window; a dismissed employee's document
+// stays in the register.
+TEST_F(AbsenceWindowsTest, the_general_register_filters_by_the_employees_own_fields)
+{
+    Exec(QStringLiteral("UPDATE ZpEmp SET EndDate=DATE '2024-03-15' WHERE KeyEmp=8"));
+    Open<TGridBol>();
+    ASSERT_EQ(Shown(), (QList<int>{201, 202, 203}));
+    const auto filterBy = [&](const char* title, const char* text) {
+        Step(QStringLiteral("FltForm"), [&](QDialog& dialog) {
+            auto& form = static_cast<TFltForm&>(dialog);
+            TypeIntoFltLine(&form, QString::fromUtf8(title), QString::fromUtf8(text));
+            QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+        });
+        Press("BtnFilter");
+    };
+    filterBy("ФИО", "Кузн");
+    EXPECT_EQ(Shown(), QList<int>{202});
+    filterBy("ФИО", "");
+    filterBy("Таб. номер", "51");
+    EXPECT_EQ(Shown(), QList<int>{203});
+}
+
+// On the employee card the register shows that employee's documents alone:
+// the employees' fields are neither offered nor applied.
+TEST_F(AbsenceWindowsTest, one_employees_register_has_no_employee_fields)
+{
+    Open<TGridBol>(1, 6);
+    EXPECT_EQ(Shown(), QList<int>{202});
+    bool offered = true;
+    Step(QStringLiteral("FltForm"), [&](QDialog& dialog) {
+        TFltGrid* lines = static_cast<TFltForm&>(dialog).Grid();
+        offered = false;
+        for (int row = 0; row < lines->VisibleCount(); ++row)
+            offered = offered || lines->VisibleRow(row)->Title().trimmed() == QStringLiteral("ФИО");
+        dialog.reject();
+    });
+    Press("BtnFilter");
+    EXPECT_FALSE(offered);
 }
