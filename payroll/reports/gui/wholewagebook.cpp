@@ -11,6 +11,7 @@
 #include "payroll/reports/gui/lssvodset.h"
 #include "payroll/reports/gui/svrepform.h"
 #include "payroll/sheets/gui/registries/gridbankexporthdr.h"
+#include "payroll/sheets/gui/gridvedomhdr.h"
 #include "payroll/sheets/gui/sheetcommands.h"
 #include "payroll/work/gui/wagebookprogram.h"
 
@@ -32,6 +33,7 @@ TProgramSetup WholeWagebookProgram()
     };
     RegisterSheetCommands();
     RegisterBankRegistryCommands();
+    RegisterTransferListCommands();
     RegisterAbsenceCommands();
     RegisterPaySlipCommands();
     RegisterLSSvodSet();
