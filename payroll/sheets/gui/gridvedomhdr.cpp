@@ -35,7 +35,9 @@ TGridVedomHdr::TGridVedomHdr(QWidget* parent) : TGridTools(parent)
     for (int op : {kOpAdd, kOpChange, kOpDelete, kOpFilter, kOpSort})
         ops.set(op);
     SetOperations(ops);
-    SetRights(ops);
+    TActionSet rights = ops;
+    rights.set(kOpView);
+    SetRights(rights);
     DefaultOrderBy = QStringLiteral("VH.NumVed,VH.Name,VH.Created");
     GetFilter()->Title = QStringLiteral("Фильтр по ведомости");
     AddListFilterField<TFltString>(this, "FltName", QStringLiteral("Наименование"), QStringLiteral("VH.Name"));

@@ -12,6 +12,7 @@
 #include "libmain/filter/fltdate.h"
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/forms/listoperations.h"
+#include "libmain/records/fldrec.h"
 #include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/books/firmref.h"
@@ -29,9 +30,11 @@
 #include "payroll/sheets/gui/formgenplp.h"
 #include "payroll/work/gui/bookfield.h"
 #include "payroll/work/gui/listfilterfields.h"
+#include "payroll/work/zdnrules.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
 #include "platform/pg/pgconnection.h"
+#include "platform/variant.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -42,6 +45,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolBar>
 
 namespace {
 
@@ -67,11 +71,15 @@ TGridVedomLst::TGridVedomLst(TTransferKind kind, QWidget* parent)
     editable_ = TransferEditableColumns(kind).split(u';');
     SetKeyFieldName(QStringLiteral("ID"));
     TActionSet ops;
-    for (int op : {kOpSelect, kOpFilter, kOpSort})
+    for (int op : {kOpSelect, kOpFilter, kOpSort, kOpPrint, kOpExport})
         ops.set(op);
     SetOperations(ops);
-    SetRights(ops);
+    TActionSet rights = ops;
+    rights.set(kOpView);
+    SetRights(rights);
     StoreFiltered = false;
+    // The columns keep their own widths: names and addresses wrap in them.
+    AutoWidthWanted = false;
     SetSubType(TransferKindInfo(kind).Prefix);
     GetFilter()->Title = QStringLiteral("Фильтр ") + Title();
 
@@ -111,6 +119,14 @@ TGridVedomLst::TGridVedomLst(TTransferKind kind, QWidget* parent)
         if (IsDataSetActive())
             Reopen();
     });
+
+    // "Выбрать" and "Закрыть" stand on the panel below the list, whatever
+    // the program's option for list windows.
+    if (QWidget* panel = PanelBtn(); panel && panel->isHidden()) {
+        panel->setVisible(true);
+        ButtonBar()->removeAction(Button(QStringLiteral("BtnSelect")));
+        ButtonBar()->removeAction(Button(QStringLiteral("BtnExit")));
+    }
 
     SetDataSet(rows_.get());
     rows_->OnWrite = [this](int row, int field, const QVariant& typed) {
@@ -235,6 +251,9 @@ void TGridVedomLst::LoadList()
 
 void TGridVedomLst::SaveList()
 {
+    // The header's edits are taken from their controls first.
+    if (mode_ != 3 && !ValidateFieldControls(findChild<QWidget*>(QStringLiteral("pHeader"))))
+        throw Exception(QStringLiteral("Проверьте заголовок ведомости"));
     const TStatementHeaderEdit edit = HeaderEdit();
     SaveTransferList(Connection(), kind_, HeaderId(), &edit);
     saved_ = true;
@@ -274,6 +293,9 @@ void TGridVedomLst::SetDataSetActive(bool active)
     RunQuery(qSelect(), true);
     CopyRowsToMTable(*qSelect(), *rows_);
     rows_->SetReadOnly(false);
+    for (const char* money : {"AllNach", "NalogNaDoh", "PostPerev", "PostSbor", "SumAlim"})
+        if (rows_->FieldIndex(QString::fromLatin1(money)) >= 0)
+            rows_->SetDisplayFormat(QString::fromLatin1(money), GetMoneyFormat());
     CloseQuery(qSelect());
     ApplyEditability();
     UpdateCaption();
@@ -317,8 +339,7 @@ void TGridVedomLst::CellWritten(int row, int field, const QVariant& typed)
         return;
     }
     SetListModified(true);
-    if (BtnExitPan())
-        BtnExitPan()->setEnabled(false);
+    Button(QStringLiteral("BtnExit"))->setEnabled(false);
     try {
         SaveList();
     } catch (const Exception& e) {
@@ -328,6 +349,13 @@ void TGridVedomLst::CellWritten(int row, int field, const QVariant& typed)
     }
     Reopen();
     rows_->Locate(QStringLiteral("ID"), id, 0);
+}
+
+void TGridVedomLst::ActionStateChanging(QAction* action, bool& enabled)
+{
+    TGridPrint::ActionStateChanging(action, enabled);
+    if (modified_ && action == Button(QStringLiteral("BtnExit")))
+        enabled = false;
 }
 
 void TGridVedomLst::reject()
@@ -495,16 +523,19 @@ QList<TPaymentOrderRow> TGridAlimToBank::TakeMarkedRows()
     if (id < 0 || corr < 0 || sum < 0)
         return rows;
     TLwDBGridView* grid = Grid();
-    QList<int> marks = grid->Bookmarks().Items();
-    if (marks.isEmpty())
-        marks << ds->GetBookmark();
-    for (int mark : marks) {
-        const int row = mark;
+    QList<int> taken;
+    for (int mark : grid->Bookmarks().Items()) {
+        ds->GotoBookmark(TBookmark(mark));
+        taken << ds->CurrentRow();
+    }
+    if (taken.isEmpty())
+        taken << ds->CurrentRow();
+    for (int row : taken) {
         TPaymentOrderRow r;
         r.PositionId = ds->RowValue(row, id).toInt();
         r.KeyCorr = ds->RowValue(row, corr).toInt();
-        r.Sum = Currency::Parse(ds->RowValue(row, sum).toString().isEmpty() ? QStringLiteral("0")
-                                                                             : ds->RowValue(row, sum).toString());
+        const QVariant amount = ds->RowValue(row, sum);
+        r.Sum = VarHolds<Currency>(amount) ? amount.value<Currency>() : Currency::FromDoubleRounded(amount.toDouble());
         rows << r;
     }
     grid->Bookmarks().Clear();

@@ -70,6 +70,7 @@ public:
     bool UseButtonPanel() const override { return true; }
     void UpdateCaption() override;
     void BeforePrint() override;
+    void ActionStateChanging(QAction* action, bool& enabled) override;
     void reject() override;
 
 protected:
