@@ -188,6 +188,7 @@ TEST_F(TransferListWindows, a_new_post_list_is_generated_corrected_and_saved)
     EXPECT_EQ(hdr_->windowTitle(), QStringLiteral("Список ведомостей(Список по алиментам, перечисляемых на почту)"));
     ConfirmFilter();
     linesStep_ = [this](TGridVedomLst& lines) {
+        EXPECT_NE(dynamic_cast<TGridAlimToPost*>(&lines), nullptr);
         EXPECT_EQ(lines.windowTitle(), QStringLiteral("Добавление Список по алиментам, перечисляемых на почту"));
         EXPECT_EQ(lines.LTitle()->text(), QStringLiteral("Месяц : Март 2024 г."));
         EXPECT_EQ(lines.ENumVed()->text(), QStringLiteral("1"));
@@ -260,6 +261,7 @@ TEST_F(TransferListWindows, payment_orders_of_a_bank_list_are_numbered_on_and_ma
     OpenStatements(TTransferKind::Bank);
     ConfirmFilter();
     linesStep_ = [](TGridVedomLst& lines) {
+        EXPECT_NE(dynamic_cast<TGridAlimToBank*>(&lines), nullptr);
         EXPECT_EQ(Shown(lines, QStringLiteral("Истец ФИО")),
                   (QStringList{QStringLiteral("Банк-получатель"), QStringLiteral("Фонд"), QStringLiteral("ВСЕГО")}));
         EXPECT_EQ(Shown(lines, QStringLiteral("Перечисленная сумма")),
@@ -336,8 +338,44 @@ TEST_F(TransferListWindows, deleting_a_list_in_its_window_removes_it_whole)
 
 TEST_F(TransferListWindows, the_menu_items_open_the_statements_of_their_family)
 {
-    for (const char* item : {"nLstAlimToPost", "nLstAlimToBank", "NLstAlimToKas"})
-        EXPECT_NE(FindPayrollCommand(QString::fromLatin1(item)), nullptr) << item;
+    ASSERT_TRUE(Start());
+    db_.Connection().Exec(QStringLiteral(
+        "INSERT INTO ZpVedomHdr (NumVed, Name, Created, VedPrefix, Reg) VALUES"
+        " (1, 'Банк март', '2024-03-05', 'ZpAlimToBank', 1), (2, 'Банк апрель', '2024-04-05', 'ZpAlimToBank', 1),"
+        " (1, 'Касса март', '2024-03-05', 'ZpAlimToKas', 1), (1, 'Почта март', '2024-03-05', 'ZpAlimToPost', 1)"));
+    const struct {
+        const char* item;
+        const char* title;
+        const char* names;
+    } cases[] = {
+        {"nLstAlimToPost", "Список ведомостей(Список по алиментам, перечисляемых на почту)", "Почта март"},
+        {"nLstAlimToBank", "Список ведомостей(Список по перечислениям и алиментам, перечисляемых в банк)",
+         "Банк март,Банк апрель"},
+        {"NLstAlimToKas", "Список ведомостей(Список по алиментам, получаемым в кассе)", "Касса март"},
+    };
+    for (const auto& c : cases) {
+        QString title;
+        QStringList names;
+        SetListRunner([&](TFormDataSet& list) {
+            auto* statements = dynamic_cast<TGridVedomHdr*>(&list);
+            EXPECT_NE(statements, nullptr);
+            list.show();
+            QApplication::processEvents();
+            title = list.windowTitle();
+            QAbstractItemModel* model = statements->Grid()->model();
+            for (int row = 0; row < model->rowCount(); ++row)
+                for (int column = 0; column < model->columnCount(); ++column)
+                    if (model->headerData(column, Qt::Horizontal).toString() == QStringLiteral("Наименование"))
+                        names << model->index(row, column).data().toString();
+            list.hide();
+            return int(QDialog::Rejected);
+        });
+        const TPayrollCommand* command = FindPayrollCommand(QString::fromLatin1(c.item));
+        ASSERT_NE(command, nullptr) << c.item;
+        (*command)(nullptr);
+        EXPECT_EQ(title, QString::fromUtf8(c.title));
+        EXPECT_EQ(names.join(u','), QString::fromUtf8(c.names)) << c.item;
+    }
 }
 
 } // namespace
