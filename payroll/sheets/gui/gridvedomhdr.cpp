@@ -1,5 +1,6 @@
 #include "payroll/sheets/gui/gridvedomhdr.h"
 
+#include "libmain/db/doclocks.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
@@ -110,6 +111,7 @@ bool TGridVedomHdr::RunCard(int code, QDialog* card)
         return false;
     PgConnection& connection = CurDatabase()->Connection();
     int id = 0;
+    bool newLocked = false;
     if (code == kOpAdd) {
         try {
             const TStatementHeader header = InsertStatementHeader(
@@ -121,6 +123,13 @@ bool TGridVedomHdr::RunCard(int code, QDialog* card)
         }
         if (!rec->ReadByKey(id))
             return false;
+        // Nobody else opens the new list while it is being made.
+        QString user;
+        QString workstation;
+        TDateTime date;
+        CurrentLockIdentity(rec, user, workstation);
+        newLocked = LockDoc(&rec->Query(), TableName, QString::number(id), QString(), true, user, workstation, date)
+                    == ldNotLocked;
     } else {
         id = rec->FieldByName(QStringLiteral("ID"))->GetAsInteger();
     }
@@ -147,6 +156,8 @@ bool TGridVedomHdr::RunCard(int code, QDialog* card)
         }
     }
     lines.reset();
+    if (newLocked)
+        UnlockDoc(&rec->Query(), TableName, QString::number(id));
     Reopen();
     if (code != kOpDelete)
         SetKeyValue(id);
