@@ -18,6 +18,7 @@
 #include "libmain/refs/books/firmref.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
+#include "libmain/settings/sqltstrings.h"
 #include "libmain/sqlexec/resultcopy.h"
 #include "libmain/util/periods.h"
 #include "libmain/util/strutils.h"
@@ -56,6 +57,18 @@ PgConnection& Connection()
 
 // Controls that a delete leaves read-only.
 constexpr int kEditTag = 1024;
+
+// The codes a code field shows, as they are stored: its text is
+// "(801)Алименты", or the codes alone.
+QString CodesText(TFltNuCode* field)
+{
+    if (!field->IsOn())
+        return QString();
+    const QString text = field->GetRowText(0).trimmed();
+    if (text.startsWith(u'(') && text.indexOf(u')') > 0)
+        return text.mid(1, text.indexOf(u')') - 1).trimmed();
+    return text;
+}
 
 QString ReadSetting(const QString& key)
 {
@@ -228,6 +241,43 @@ void TGridVedomLst::UpdateCaption()
     const QStringList lines = FilterCaptionLines();
     setWindowTitle(BaseCaption());
     lTitle_->setText(lines.join(u'\n'));
+}
+
+void TGridVedomLst::BindStoredCodes(TFltNuCode* field, const QString& entry)
+{
+    storedCodes_.append({field, entry});
+    QString stored;
+    try {
+        stored = GetZpRepSection()->GetAlimonySettings().GetValue(entry).trimmed();
+    } catch (const std::exception&) {
+        return;
+    }
+    if (stored.isEmpty() || CodesText(field) == stored)
+        return;
+    field->SetRowText(0, stored);
+    field->SetIsOn(true);
+}
+
+bool TGridVedomLst::AskFilter()
+{
+    if (!TGridPrint::AskFilter())
+        return false;
+    try {
+        TSqlTStrings& settings = GetZpRepSection()->GetAlimonySettings();
+        bool changed = false;
+        for (const auto& [field, entry] : storedCodes_) {
+            const QString shown = CodesText(field);
+            if (shown != settings.GetValue(entry).trimmed()) {
+                settings.SetValue(entry, shown);
+                changed = true;
+            }
+        }
+        if (changed)
+            settings.Save();
+    } catch (const Exception& e) {
+        ShowError(e.Message());
+    }
+    return true;
 }
 
 void TGridVedomLst::GenerateList()
@@ -412,10 +462,8 @@ TGridAlimToPost::TGridAlimToPost(QWidget* parent) : TGridVedomLst(TTransferKind:
                                QStringLiteral("res.NuCode"), QStringLiteral("Почтовый сбор"));
     fltCodes_->ToSQL = false;
     fltSbor_->ToSQL = false;
-    fltCodes_->SetValue(801);
-    fltCodes_->SetIsOn(true);
-    fltSbor_->SetValue(611);
-    fltSbor_->SetIsOn(true);
+    BindStoredCodes(fltCodes_, QStringLiteral("Отч_ПочтПерев"));
+    BindStoredCodes(fltSbor_, QStringLiteral("Отч_ПочтСбор"));
 }
 
 QStringList TGridAlimToPost::ListSql(const QString& sumCondition) const
@@ -461,8 +509,7 @@ TGridAlimToBank::TGridAlimToBank(TTransferKind kind, QWidget* parent) : TGridVed
     fltCodes_ = AddNuCodeFilter(*GetFilter(), nullptr, QStringLiteral("FltBank"), 0, QString(),
                                 QStringLiteral("res.NuCode"), QStringLiteral("Денежное довольствие"));
     fltCodes_->ToSQL = false;
-    fltCodes_->SetValue(801);
-    fltCodes_->SetIsOn(true);
+    BindStoredCodes(fltCodes_, kind == TTransferKind::Cash ? QStringLiteral("Отч_Касса") : QStringLiteral("Отч_Банк"));
 
     QMenu* utils = MenuBar()->addMenu(QStringLiteral("Утилиты"));
     utils->menuAction()->setObjectName(QStringLiteral("nUtils"));

@@ -85,6 +85,10 @@ protected:
     QStringList FilterCaptionLines() const;
     // The settings key of the comment of this kind.
     virtual QString CommentKey() const = 0;
+    // The code field shows the codes stored under the entry of the list
+    // "Отч_ПеречАлим"; a filter confirmed with other codes stores them.
+    void BindStoredCodes(TFltNuCode* field, const QString& entry);
+    bool AskFilter() override;
 
     TZpResFilter* fltRes_ = nullptr;
     TFltNuCode* fltCodes_ = nullptr; // the transferred codes
@@ -104,6 +108,7 @@ private:
     bool saved_ = false;
     bool confirmed_ = false;
     QStringList editable_;
+    QList<std::pair<TFltNuCode*, QString>> storedCodes_;
     std::unique_ptr<TVedomLstRows> rows_;
     TLwEditCustom* eNumVed_ = nullptr;
     TLwEditCustom* eName_ = nullptr;

@@ -12,7 +12,9 @@
 #include "platform/pg/pgresult.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/refs/books/commonbooks.h"
+#include "libmain/settings/sqltstrings.h"
 #include "payroll/core/payrollcommands.h"
+#include "payroll/core/zpsections.h"
 #include "payroll/refs/payrollrefs.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/refs/registryguard.h"
@@ -334,6 +336,42 @@ TEST_F(TransferListWindows, deleting_a_list_in_its_window_removes_it_whole)
     Operate(kOpDelete);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM ZpVedomHdr) + (SELECT COUNT(*) FROM ZpAlimToBank)")),
               QStringLiteral("0"));
+}
+
+TEST_F(TransferListWindows, the_codes_of_a_list_are_the_stored_ones_and_a_confirmed_filter_stores_its_own)
+{
+    ASSERT_TRUE(Start());
+    db_.Connection().Exec(QStringLiteral(
+        "INSERT INTO ZpNu (Code, NuType, Name) VALUES (802, 3, 'Исполнительный лист');"
+        "INSERT INTO ZpZdn (KeyZdn, EmpCode, NuCode, PayRec) VALUES (17, 2, 802, 4);"
+        "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, ClcID, Place, Rez, ZdCode) VALUES"
+        " (2, 802, '2024-03-01', '2024-03-01', 1, 1, 77, 17)"));
+    TSqlTStrings& settings = GetZpRepSection()->GetAlimonySettings();
+    settings.SetValue(QStringLiteral("Отч_Касса"), QStringLiteral("802"));
+    settings.Save();
+    OpenStatements(TTransferKind::Cash);
+    TGridVedomLst* current = nullptr;
+    hdr_->OnLinesCreated = [&current](TGridVedomLst& lines) { current = &lines; };
+    QStringList sums;
+    linesStep_ = [&sums](TGridVedomLst& lines) {
+        sums = Shown(lines, QStringLiteral("Перечисленная сумма"));
+        QTest::mouseClick(lines.BtnExitPan(), Qt::LeftButton);
+    };
+    ConfirmFilter();
+    Operate(kOpAdd);
+    EXPECT_EQ(sums, (QStringList{QStringLiteral("77,00р."), QStringLiteral("77,00р.")}));
+    // The clerk names the other code in the filter.
+    steps_.insert(QStringLiteral("FltForm"), [&current](QDialog& dialog) {
+        EXPECT_EQ(current->FltCodes()->GetRowText(0), QStringLiteral("(802)Исполнительный лист"));
+        current->FltCodes()->SetRowText(0, QStringLiteral("801"));
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+    });
+    Operate(kOpAdd);
+    EXPECT_EQ(sums, (QStringList{QStringLiteral("400,00р."), QStringLiteral("400,00р.")}));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpVedomHdr")), QStringLiteral("0"));
+    settings.Load();
+    EXPECT_EQ(settings.GetValue(QStringLiteral("Отч_Касса")), QStringLiteral("801"));
+    EXPECT_EQ(settings.GetValue(QStringLiteral("Отч_Банк")), QStringLiteral("801"));
 }
 
 TEST_F(TransferListWindows, the_menu_items_open_the_statements_of_their_family)
