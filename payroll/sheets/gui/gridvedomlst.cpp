@@ -11,6 +11,7 @@
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltdate.h"
 #include "libmain/filter/fltnumeric.h"
+#include "libmain/filter/fltreglist.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/gui/fldcontrols.h"
@@ -29,6 +30,7 @@
 #include "payroll/refs/simplebooks.h"
 #include "payroll/refs/zpfilters.h"
 #include "payroll/sheets/gui/formgenplp.h"
+#include "payroll/sheets/zpcorr.h"
 #include "payroll/work/gui/bookfield.h"
 #include "payroll/work/gui/listfilterfields.h"
 #include "payroll/work/zdnrules.h"
@@ -288,6 +290,8 @@ void TGridVedomLst::GenerateList()
         p.PerevCodes = fltCodes_->GetSql();
     if (fltSbor_ && fltSbor_->IsOn())
         p.SborCodes = fltSbor_->GetSql();
+    if (fltPayRec_ && fltPayRec_->IsOn())
+        p.PayRec = fltPayRec_->GetSql();
     TNUSection* nu = GetNUSection();
     p.AllNachCode = nu->FieldByName(QStringLiteral("AllNach"))->GetAsInteger();
     p.NalogCode = nu->FieldByName(QStringLiteral("NalogNaDoh"))->GetAsInteger();
@@ -462,6 +466,10 @@ TGridAlimToPost::TGridAlimToPost(QWidget* parent) : TGridVedomLst(TTransferKind:
                                QStringLiteral("res.NuCode"), QStringLiteral("Почтовый сбор"));
     fltCodes_->ToSQL = false;
     fltSbor_->ToSQL = false;
+    fltPayRec_ = AddFltSelect(GetFilter(), nullptr, FltFieldCount(GetFilter(), nullptr), QString(), true,
+                              kZpCorrRefNumber, QStringLiteral("Zdn.PayRec"), QString(), QStringLiteral("Истец"),
+                              QStringLiteral("FltPayRec"));
+    fltPayRec_->ToSQL = false;
     BindStoredCodes(fltCodes_, QStringLiteral("Отч_ПочтПерев"));
     BindStoredCodes(fltSbor_, QStringLiteral("Отч_ПочтСбор"));
 }

@@ -13,6 +13,7 @@ class QLineEdit;
 class TFltField;
 class TFltNuCode;
 class TFltPeriodSimple;
+class TFltSelect;
 class TLwEditCustom;
 class TZpResFilter;
 
@@ -93,6 +94,7 @@ protected:
     TZpResFilter* fltRes_ = nullptr;
     TFltNuCode* fltCodes_ = nullptr; // the transferred codes
     TFltNuCode* fltSbor_ = nullptr;  // the postal fee, by post only
+    TFltSelect* fltPayRec_ = nullptr; // the recipients, by post only
 
 private:
     void CellWritten(int row, int field, const QVariant& typed);

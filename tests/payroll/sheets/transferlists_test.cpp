@@ -102,6 +102,17 @@ TEST_F(TransferListTest, an_employee_with_two_postal_recipients_has_two_position
               QStringLiteral("1000.0000|130.0000|300.0000|5.0000|t|t"));
 }
 
+TEST_F(TransferListTest, a_recipient_condition_keeps_the_positions_of_those_recipients)
+{
+    TTransferGenParams p = March();
+    p.PayRec = QStringLiteral("Zdn.PayRec IN (2)");
+    GenerateTransferList(Mine(), TTransferKind::Post, p);
+    EXPECT_EQ(Rows(Mine(), QStringLiteral("SELECT PayRec, PostPerev, PostSbor FROM TmpZpAlimToPost WHERE TS=1")),
+              QStringLiteral("2|200.0000|"));
+    EXPECT_EQ(Rows(Mine(), QStringLiteral("SELECT AllNach, PostPerev FROM TmpZpAlimToPost WHERE NN=2")),
+              QStringLiteral("1000.0000|200.0000"));
+}
+
 TEST_F(TransferListTest, each_kind_of_list_takes_its_recipients_only)
 {
     const struct {
