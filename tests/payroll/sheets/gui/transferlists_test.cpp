@@ -301,6 +301,29 @@ TEST_F(TransferListWindows, payment_orders_of_a_bank_list_are_numbered_on_and_ma
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpVedomLink WHERE DocTable='Plp'")), QStringLiteral("1"));
 }
 
+TEST_F(TransferListWindows, a_list_being_made_is_held_against_a_second_clerk)
+{
+    ASSERT_TRUE(Start());
+    OpenStatements(TTransferKind::Post);
+    ConfirmFilter();
+    QString holder;
+    linesStep_ = [this, &holder](TGridVedomLst& lines) {
+        const QString id = QString::number(lines.HeaderId());
+        holder = Scalar(QStringLiteral("SELECT concat_ws('|', IsLock, UsrID) FROM LwLockDoc('ZpVedomHdr', '%1', '', 1,"
+                                       " 'petrov', 'Бухгалтерия-2')")
+                            .arg(id));
+        Select(lines);
+    };
+    Operate(kOpAdd);
+    EXPECT_TRUE(holder.startsWith(QStringLiteral("1|"))) << holder.toStdString();
+    EXPECT_NE(holder, QStringLiteral("1|petrov"));
+    // Once the list is saved the second clerk may take it.
+    const QString id = Scalar(QStringLiteral("SELECT ID FROM ZpVedomHdr"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT IsLock FROM LwLockDoc('ZpVedomHdr', '%1', '', 1, 'petrov', 'Бухгалтерия-2')")
+                         .arg(id)),
+              QStringLiteral("0"));
+}
+
 TEST_F(TransferListWindows, a_list_another_clerk_holds_is_refused_with_his_name)
 {
     ASSERT_TRUE(Start());
