@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSpinBox>
 #include <QTest>
 
@@ -395,6 +396,28 @@ TEST_F(TransferListWindows, the_codes_of_a_list_are_the_stored_ones_and_a_confir
     settings.Load();
     EXPECT_EQ(settings.GetValue(QStringLiteral("Отч_Касса")), QStringLiteral("801"));
     EXPECT_EQ(settings.GetValue(QStringLiteral("Отч_Банк")), QStringLiteral("801"));
+}
+
+TEST_F(TransferListWindows, only_the_city_branch_sees_the_ruz_column)
+{
+    ASSERT_TRUE(Start());
+    db_.Connection().Exec(QStringLiteral(
+        "INSERT INTO ZpVedomHdr (NumVed, Name, Created, VedPrefix, Reg) VALUES (1, 'Банк март', '2024-03-05',"
+        " 'ZpAlimToBank', 1)"));
+    const auto restore = qScopeGuard([saved = CurCou()] { SetCurCou(saved); });
+    const auto titles = [this] {
+        QStringList out;
+        QAbstractItemModel* model = hdr_->Grid()->model();
+        for (int column = 0; column < model->columnCount(); ++column)
+            out << model->headerData(column, Qt::Horizontal).toString();
+        return out;
+    };
+    OpenStatements(TTransferKind::Bank);
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("Номер ведомости"), QStringLiteral("Наименование"),
+                                     QStringLiteral("Дата создания"), QStringLiteral("Тип")}));
+    SetCurCou(kCityHeadCou);
+    OpenStatements(TTransferKind::Bank);
+    EXPECT_TRUE(titles().contains(QStringLiteral("RUZ")));
 }
 
 TEST_F(TransferListWindows, the_menu_items_open_the_statements_of_their_family)
