@@ -16,6 +16,7 @@
 #include "payroll/reports/gui/moneycertwindows.h"
 #include "payroll/reports/gui/svrepform.h"
 #include "payroll/sheets/gui/registries/gridbankexporthdr.h"
+#include "payroll/sheets/gui/gridvedomhdr.h"
 #include "payroll/sheets/gui/sheetcommands.h"
 #include "payroll/work/gui/wagebookprogram.h"
 
@@ -37,6 +38,7 @@ TProgramSetup WholeWagebookProgram()
     };
     RegisterSheetCommands();
     RegisterBankRegistryCommands();
+    RegisterTransferListCommands();
     RegisterAbsenceCommands();
     RegisterAbsenceSettingsCommands();
     RegisterPaySlipCommands();
