@@ -1,0 +1,135 @@
+#include "payroll/reports/taxreports/taxreportdata.h"
+
+#include "libmain/db/lwquery.h"
+#include "libmain/db/runquery.h"
+#include "tests/payroll/paydatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Employee 1 (Иванов), January and February 2024, with a December 2023
+// result that another year owns:
+//   101 salary (accrual)           Jan 10000, Feb 12003.85, Dec 2023 99999
+//   150 aid (accrual, non-taxable) Feb 4000
+//   160 bonus (accrual) in the list "with a minus"  Jan 1000
+//   401 income besides the accruals                 Feb 100
+//   301 standard deduction  Jan 1400, Feb 1400;  302 deduction before 2000 Feb 500
+//   303 non-taxable before 2000 Jan 200;         201 tax withheld Jan 1118, Feb 1300
+// Employee 2 (Петров): January 101 5000 and tax 650 (withheld as computed).
+// Employee 3 (Сидорова): no results.
+class TaxReportData : public PayrollDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        PayrollDatabaseTest::SetUp();
+        Exec(QStringLiteral(
+            "INSERT INTO ZpNu (Code, NuType, Name) VALUES (101, 1, 'Оклад'), (150, 1, 'Матпомощь'), (160, 1, 'Премия'),"
+            " (201, 2, 'НДФЛ'), (301, 5, 'Вычет'), (302, 5, 'Вычет до 2000'), (303, 5, 'Необлагаемые до 2000'),"
+            " (401, 5, 'Доход');"
+            "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Place) VALUES (1, '1', 'Иванов', 1), (2, '2', 'Петров', 1),"
+            " (3, '3', 'Сидорова', 1), (4, '4', 'Орлов', 2);"
+            "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez) VALUES"
+            " (1, 101, '2024-01-01', '2024-01-01', 10000), (1, 101, '2024-02-01', '2024-02-01', 12003.85),"
+            " (1, 101, '2023-12-01', '2023-12-01', 99999), (1, 150, '2024-02-01', '2024-02-01', 4000),"
+            " (1, 160, '2024-01-01', '2024-01-01', 1000), (1, 401, '2024-02-01', '2024-02-01', 100),"
+            " (1, 301, '2024-01-01', '2024-01-01', 1400), (1, 301, '2024-02-01', '2024-02-01', 1400),"
+            " (1, 302, '2024-02-01', '2024-02-01', 500), (1, 303, '2024-01-01', '2024-01-01', 200),"
+            " (1, 201, '2024-01-01', '2024-01-01', 1118), (1, 201, '2024-02-01', '2024-02-01', 1300),"
+            " (2, 101, '2024-01-01', '2024-01-01', 5000), (2, 201, '2024-01-01', '2024-01-01', 650),"
+            " (4, 101, '2024-01-01', '2024-01-01', 7000);"
+            "INSERT INTO ZpIniFile (Section, Name, Value) VALUES ('Отч_Налог', 'Отч_Доход', '401'),"
+            " ('Отч_Налог', 'Отч_Доход_С_Минусом', '160'), ('Отч_Налог', 'Отч_Необлагаемые', '150'),"
+            " ('Отч_Налог', 'Отч_Необлагаемые2000', '303'), ('Отч_Налог', 'Отч_Вычеты', ' 301 '),"
+            " ('Отч_Налог', 'Отч_Вычеты2000', '302'), ('Отч_Налог', 'Отч_УдержанныыйНалог', '201')"));
+        query = std::make_unique<TLwQuery>(QStringLiteral("PayDb"));
+    }
+    void TearDown() override
+    {
+        query.reset();
+        PayrollDatabaseTest::TearDown();
+    }
+    // "key: SumAll NeObl 2000 Vych Vych2000 Base NalIs NalUd" per row of rRes.
+    QStringList Rows(const QString& sql, const QString& key)
+    {
+        TLwQuery q(QStringLiteral("PayDb"));
+        RunQueryLines(&q, true, {sql});
+        QStringList rows;
+        for (q.First(); !q.Eof(); q.Next()) {
+            QStringList parts;
+            for (const char* f : {"SumAll", "SumNeObl", "Sum2000", "SumVych", "SumVych2000", "SumBase", "NalIs", "NalUd"})
+                parts << q.FieldByName(QLatin1String(f)).AsString();
+            rows << q.FieldByName(key).AsString() + QStringLiteral(": ") + parts.join(u' ');
+        }
+        return rows;
+    }
+    bool TableExists(const QString& name)
+    {
+        return Scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = '%1'").arg(name)) != "0";
+    }
+    std::unique_ptr<TLwQuery> query;
+};
+
+TEST_F(TaxReportData, the_months_of_one_employee_give_base_and_tax_by_the_columns_lists)
+{
+    {
+        TTaxRunTables tables(*query, false);
+        FillTaxEmpRows(*query, 1, 2024);
+        // January: income 11000 (the accruals), non-taxable 0 - 1000 (the
+        // list "with a minus"), base 11000 + 1000 - 1400 = 10600, tax 1378.
+        // February: income 16103.85 (accruals and code 401), base
+        // 16103.85 - 4000 - 1400 - 500 = 10203.85, tax 1326.5005 → 1327.
+        EXPECT_EQ(Rows(QStringLiteral("SELECT * FROM rRes ORDER BY CalcMY"), QStringLiteral("CalcMY")),
+                  (QStringList{
+                      QStringLiteral("2024-01-01: 11000.0000 -1000.0000 200.0000 1400.0000 0.0000 10600.0000 1378.0000 1118.0000"),
+                      QStringLiteral("2024-02-01: 16103.8500 4000.0000 0.0000 1400.0000 500.0000 10203.8500 1327.0000 1300.0000"),
+                  }));
+    }
+    EXPECT_FALSE(TableExists(QStringLiteral("rrep")));
+    EXPECT_FALSE(TableExists(QStringLiteral("rres")));
+}
+
+TEST_F(TaxReportData, a_year_without_results_or_no_year_at_all_gives_no_rows)
+{
+    TTaxRunTables tables(*query, false);
+    for (int year : {0, 2022, -5}) {
+        FillTaxEmpRows(*query, 1, year);
+        EXPECT_TRUE(Rows(QStringLiteral("SELECT * FROM rRes"), QStringLiteral("CalcMY")).isEmpty()) << year;
+    }
+}
+
+TEST_F(TaxReportData, a_list_that_is_no_list_of_codes_counts_nothing)
+{
+    Exec(QStringLiteral("UPDATE ZpIniFile SET Value = '150; DROP TABLE ZpRez; --' WHERE Name = 'Отч_Необлагаемые'"));
+    TTaxRunTables tables(*query, false);
+    FillTaxEmpRows(*query, 1, 2024);
+    const QStringList rows = Rows(QStringLiteral("SELECT * FROM rRes ORDER BY CalcMY"), QStringLiteral("CalcMY"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1], QStringLiteral("2024-02-01: 16103.8500 0.0000 0.0000 1400.0000 500.0000 14203.8500 1847.0000 1300.0000"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpRez")), QStringLiteral("15"));
+}
+
+TEST_F(TaxReportData, the_check_report_sums_the_year_per_employee_of_the_place_and_can_keep_only_differences)
+{
+    TTaxRunTables tables(*query, true);
+    FillTaxCheckEmployees(*query, 1, QString(), 0);
+    FillTaxCheckRows(*query, 2024, false);
+    EXPECT_EQ(Rows(QStringLiteral("SELECT * FROM rRes ORDER BY EmpCode"), QStringLiteral("EmpCode")),
+              (QStringList{
+                  QStringLiteral("1: 27103.8500 3000.0000 200.0000 2800.0000 500.0000 20803.8500 2705.0000 2418.0000"),
+                  QStringLiteral("2: 5000.0000 0.0000 0.0000 0.0000 0.0000 5000.0000 650.0000 650.0000"),
+              }));
+    FillTaxCheckRows(*query, 2024, true);
+    EXPECT_EQ(Rows(TaxCheckSelect(), QStringLiteral("EmpCode")), QStringList{QStringLiteral("1: 27103.8500 3000.0000 200.0000 2800.0000 500.0000 20803.8500 2705.0000 2418.0000")});
+}
+
+TEST_F(TaxReportData, a_column_that_is_not_the_reports_is_refused)
+{
+    TTaxRunTables tables(*query, false);
+    EXPECT_THROW(RunQueryLines(query.get(), false,
+                               {QStringLiteral("SELECT ZpRep_NalogEmpCol(1, 2024, 'Rez; DROP TABLE ZpRez', 'Отч_Доход', 1)")}),
+                 std::exception);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpRez")), QStringLiteral("15"));
+}
+
+} // namespace
