@@ -10,6 +10,7 @@
 #include "payroll/reports/gui/gridsrspis.h"
 #include "payroll/reports/gui/lssvodset.h"
 #include "payroll/reports/gui/svrepform.h"
+#include "payroll/reports/gui/taxreports/taxreportwindows.h"
 #include "payroll/sheets/gui/registries/gridbankexporthdr.h"
 #include "payroll/sheets/gui/sheetcommands.h"
 #include "payroll/work/gui/wagebookprogram.h"
@@ -38,5 +39,6 @@ TProgramSetup WholeWagebookProgram()
     RegisterSrSpis();
     RegisterSvodSheets();
     RegisterEmpSummaryCommands();
+    RegisterTaxReportCommands();
     return setup;
 }
