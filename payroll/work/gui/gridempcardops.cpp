@@ -100,7 +100,8 @@ void TGridEmpCard::AddMassItems()
         excel->setObjectName(QStringLiteral("nRaschListokXL"));
         excel->setEnabled(false);
         // The reports of the current employee: the reports register them.
-        for (const auto& [name, caption] : {std::pair{"nRepNalEmp", "Отчета по налогу на доходы по работнику"},
+        for (const auto& [name, caption] : {std::pair{"nDenSod", "Справки о денежном содержании"},
+                                            std::pair{"nRepNalEmp", "Отчета по налогу на доходы по работнику"},
                                             std::pair{"nRepNalog", "Отчета по налогу на доходы"}}) {
             QAction* item = prints->addAction(QString::fromUtf8(caption));
             item->setObjectName(QLatin1String(name));

@@ -1,4 +1,5 @@
 #include "payroll/reports/gui/taxreports/taxreportwindows.h"
+#include "payroll/reports/gui/taxreports/formdensod.h"
 
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
@@ -310,7 +311,7 @@ void TFormRepNalog::BeforeRun()
     nuQuery_.reset();
     sbdQuery_.reset();
     const bool bySbd = fltSbdCode_ && fltSbdCode_->IsOn();
-    const QString condition = bySbd ? QStringLiteral(" AND ") + fltSbdCode_->GetCondition() : QString();
+    const QString condition = bySbd ? QStringLiteral(" AND ") + fltSbdCode_->GetSql() : QString();
     const int year = fltYear_->BoundValue(0).toInt();
     TFrEvaluator& ev = Report().Evaluator();
     ev.SetVariable(QStringLiteral("Year"), qint64(year));
@@ -325,9 +326,7 @@ void TFormRepNalog::BeforeRun()
         // The names of the chosen subdivisions, whatever the inversion: the
         // heading says whether they are included or left out.
         const bool inverted = fltSbdCode_->GetInverted();
-        QString chosen = sbdCondition;
-        if (inverted)
-            chosen = QStringLiteral("NOT (") + sbdCondition + u')';
+        const QString& chosen = sbdCondition;
         sbdQuery_->SetSql({QStringLiteral("SELECT s.KeySbd, ") + MakeSbdFullNameSql(QStringLiteral("s.KeySbd"))
                                + QStringLiteral(" SbdName FROM subdivision s WHERE ") + chosen
                                + QStringLiteral(" ORDER BY 2")});
@@ -377,6 +376,7 @@ void ShowSetNalog(QWidget* parent)
 
 void RegisterTaxReportCommands()
 {
+    RegisterDenSodCommands();
     RegisterPayrollCommand(QStringLiteral("NRepNalog"), [](QWidget* main) { ShowRepNalog(main); });
     RegisterPayrollCommand(QStringLiteral("NRepNalogSet"), [](QWidget* main) { ShowSetNalog(main); });
     RegisterPayrollCommand(QStringLiteral("nRepNalog"), [](QWidget* list) { ShowRepNalog(list); });

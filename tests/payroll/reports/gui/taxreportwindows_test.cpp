@@ -1,5 +1,10 @@
 #include "payroll/reports/gui/taxreports/taxreportwindows.h"
 
+#include "libmain/filter/fltdate.h"
+#include "libmain/settings/sqltstrings.h"
+#include "payroll/refs/zpfilters.h"
+#include "payroll/reports/gui/taxreports/formdensod.h"
+
 #include "libmain/arm/virtualarm.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltnumeric.h"
@@ -14,6 +19,7 @@
 #include "tests/payroll/core/zpsectionsstart.h"
 #include "tests/payroll/paydatabase.h"
 #include "tests/payroll/reports/taxreportfixture.h"
+#include "tests/payroll/work/gui/fltlines.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -210,6 +216,94 @@ TEST_F(TaxReportWindows, the_settings_keep_the_seven_lists_and_refuse_a_text_tha
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Value FROM ZpIniFile WHERE Section = 'Отч_Налог' AND Name = 'Отч_Необлагаемые'")),
               QStringLiteral("150,101"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpIniFile WHERE Section = 'Отч_Налог'")), QStringLiteral("7"));
+}
+
+// The salary certificate in January: the whole previous year, with the
+// codes of the saved list left out while that field is on.
+class DenSodWindow : public TaxReportWindows {
+protected:
+    // The codes book behind the excluded codes field.
+    PayrollFilterBooks books;
+
+    void SetUp() override
+    {
+        TaxReportWindows::SetUp();
+        ZpCurrent().CurCalcMY = TDateTime::FromDate(2024, 1, 1);
+        Exec(QStringLiteral("INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez) VALUES"
+                            " (1, 150, '2023-11-01', '2023-11-01', 500), (1, 201, '2023-12-01', '2023-12-01', 13000),"
+                            " (1, 101, '2022-12-01', '2022-12-01', 7777)"));
+        TSqlTStrings& list = GetZpRepSection()->GetDenSodSettings();
+        list.SetValue(QStringLiteral("Отч_НетНУ"), QStringLiteral("150"));
+        ASSERT_TRUE(list.Save());
+    }
+    bool HasLine(const QStringList& texts, const QString& line)
+    {
+        for (const QString& t : texts)
+            if (t.trimmed() == line)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(DenSodWindow, in_january_the_certificate_covers_last_year_with_totals_and_leaves_out_the_saved_codes)
+{
+    TFormDenSod form;
+    form.EmpCode = 1;
+    form.show();
+    EXPECT_EQ(form.FltCalcMY()->DateValue(0), TDateTime::FromDate(2023, 1, 1));
+    EXPECT_EQ(form.FltCalcMY()->DateValue(1), TDateTime::FromDate(2023, 12, 1));
+    EXPECT_TRUE(form.FltDelNU()->IsOn());
+    bool excludeOn = true;
+    ModalDriver driver([&](QDialog& dialog) {
+        ASSERT_NE(qobject_cast<TFltForm*>(&dialog), nullptr);
+        form.FltDelNU()->SetIsOn(excludeOn);
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+    });
+    QTest::mouseClick(form.BtnOk(), Qt::LeftButton);
+    QStringList texts = Printed();
+    EXPECT_TRUE(HasLine(texts, QStringLiteral("Итого начислено"))) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(HasLine(texts, QStringLiteral("Итого удержано")));
+    EXPECT_TRUE(HasLine(texts, QStringLiteral("К выдаче")));
+    EXPECT_TRUE(texts.contains(Money("99 999,00")));
+    EXPECT_TRUE(texts.contains(Money("13 000,00")));
+    EXPECT_TRUE(texts.contains(Money("86 999,00")));    // accrued less deducted
+    EXPECT_FALSE(texts.contains(QStringLiteral("500,00"))); // code 150 left out
+    EXPECT_FALSE(texts.contains(Money("7 777,00")));     // before the period
+
+    excludeOn = false;
+    QTest::mouseClick(form.BtnOk(), Qt::LeftButton);
+    texts = Printed();
+    EXPECT_TRUE(texts.contains(QStringLiteral("500,00")));
+    EXPECT_TRUE(texts.contains(Money("100 499,00")));
+    EXPECT_TRUE(texts.contains(Money("87 499,00")));
+    EXPECT_EQ(box_.opened, 2);
+    // The field's own text is kept, and not changed by switching it off.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Value FROM ZpIniFile WHERE Section = 'Отч_ДенСод' AND Name = 'Отч_НетНУ'")),
+              QStringLiteral("(150)Матпомощь"));
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(" | ").toStdString();
+    if (qEnvironmentVariableIsSet("LW_SAVE_PICTURES")) {
+        QImage page(kPageWidthPortrait / 4, kPageHeightPortrait / 4, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        painter.scale(0.25, 0.25);
+        GetPrinterPreview()->DrawPage(painter, 1);
+        painter.end();
+        page.save(QDir(qEnvironmentVariable("LW_SAVE_PICTURES")).filePath(QStringLiteral("frDenSod.png")));
+    }
+}
+
+TEST_F(DenSodWindow, an_employee_without_results_gets_the_total_lines_with_empty_sums)
+{
+    TFormDenSod form;
+    form.EmpCode = 3;
+    ModalDriver driver([](QDialog& dialog) {
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+    });
+    QTest::mouseClick(form.BtnOk(), Qt::LeftButton);
+    const QStringList texts = Printed();
+    EXPECT_TRUE(HasLine(texts, QStringLiteral("К выдаче"))) << texts.join(" | ").toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("0,00")));
+    EXPECT_EQ(box_.opened, 1);
 }
 
 } // namespace
