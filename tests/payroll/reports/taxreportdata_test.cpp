@@ -36,9 +36,10 @@ protected:
         }
         return rows;
     }
-    bool TableExists(const QString& name)
+    // The work tables of a run left in any session.
+    int WorkTables()
     {
-        return Scalar(QStringLiteral("SELECT count(*) FROM pg_tables WHERE tablename = '%1'").arg(name)) != "0";
+        return Scalar(TaxWorkTablesSql()).toInt();
     }
     std::unique_ptr<TLwQuery> query;
 };
@@ -58,8 +59,7 @@ TEST_F(TaxReportData, the_months_of_one_employee_give_base_and_tax_by_the_column
                       QStringLiteral("2024-02-01: 16103.8500 4000.0000 0.0000 1400.0000 500.0000 10203.8500 1327.0000 1300.0000"),
                   }));
     }
-    EXPECT_FALSE(TableExists(QStringLiteral("rrep")));
-    EXPECT_FALSE(TableExists(QStringLiteral("rres")));
+    EXPECT_EQ(WorkTables(), 0);
 }
 
 TEST_F(TaxReportData, a_year_without_results_or_no_year_at_all_gives_no_rows)

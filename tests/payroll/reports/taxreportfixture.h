@@ -38,3 +38,10 @@ inline void FillTaxYear(const std::function<void(const QString&)>& exec)
         " ('Отч_Налог', 'Отч_Необлагаемые2000', '303'), ('Отч_Налог', 'Отч_Вычеты', ' 301 '),"
         " ('Отч_Налог', 'Отч_Вычеты2000', '302'), ('Отч_Налог', 'Отч_УдержанныыйНалог', '201')"));
 }
+
+// Counts the work tables of a tax report run left in any session.
+inline QString TaxWorkTablesSql()
+{
+    return QStringLiteral("SELECT count(*) FROM pg_class WHERE relpersistence = 't'"
+                          " AND relname IN ('rnu', 'rrep', 'rres', 'tmpemp')");
+}

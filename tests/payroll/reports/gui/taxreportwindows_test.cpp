@@ -80,9 +80,7 @@ protected:
     }
     int TempTables()
     {
-        return Scalar(QStringLiteral("SELECT count(*) FROM pg_class WHERE relpersistence = 't'"
-                                     " AND relname IN ('rnu', 'rrep', 'rres', 'tmpemp')"))
-            .toInt();
+        return Scalar(TaxWorkTablesSql()).toInt();
     }
 
     TVirtualArm arm_{QStringList{QStringLiteral("/opt/wagebook")}};
