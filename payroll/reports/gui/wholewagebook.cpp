@@ -11,6 +11,7 @@
 #include "payroll/reports/gui/gridsrspis.h"
 #include "payroll/reports/gui/formhtabset.h"
 #include "payroll/reports/gui/lssvodset.h"
+#include "payroll/reports/gui/rasplat/prrasplat.h"
 #include "payroll/reports/gui/svrepform.h"
 #include "payroll/reports/gui/taxreports/taxreportwindows.h"
 #include "payroll/sheets/gui/registries/gridbankexporthdr.h"
@@ -44,5 +45,6 @@ TProgramSetup WholeWagebookProgram()
     RegisterSvodSheets();
     RegisterEmpSummaryCommands();
     RegisterTaxReportCommands();
+    RegisterRasPlatCommand();
     return setup;
 }

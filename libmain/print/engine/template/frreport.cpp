@@ -1,6 +1,8 @@
 #include "libmain/print/engine/template/frreport.h"
 
 #include "libmain/data/dataset.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/db/runquery.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/print/engine/printpanel.h"
 #include "libmain/print/engine/printunits.h"
@@ -12,6 +14,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 struct TFrReport::TText {
@@ -19,6 +22,12 @@ struct TFrReport::TText {
     QString text;
     QString format;
     QString printIf;
+};
+
+struct TFrReport::TOwnQuery {
+    QString name;
+    QString sql;
+    std::unique_ptr<TLwQuery> query;
 };
 
 struct TFrReport::TBand {
@@ -107,11 +116,47 @@ TFrReport::TFrReport()
     ev_.FieldResolver = [this](const QString& name, QVariant& value) { return ResolveField(name, value); };
 }
 
-TFrReport::~TFrReport() = default;
+TFrReport::~TFrReport()
+{
+    datasets_.clear();
+    own_.clear();
+}
+
+QStringList TFrReport::OwnDatasets() const
+{
+    QStringList names;
+    for (const auto& q : own_)
+        names << q->name;
+    return names;
+}
+
+void TFrReport::OpenOwnQueries()
+{
+    for (auto& own : own_) {
+        own->query = std::make_unique<TLwQuery>();
+        own->query->SetSql({own->sql});
+        // Parameters (":Name", not a "::" cast) take the values of the
+        // variables of their names; a variable never set is NULL.
+        static const QRegularExpression marker(QStringLiteral("(?<![:\\w]):([A-Za-z_\\x{0400}-\\x{04FF}]\\w*)"));
+        own->query->ParamCheck = true;
+        for (auto it = marker.globalMatch(own->sql); it.hasNext();) {
+            const QString name = it.next().captured(1);
+            own->query->SetParam(name, ev_.HasVariable(name) ? ev_.Variable(name) : VarNull());
+        }
+        RunQuery(own->query.get(), true);
+        AddDataset(own->name, own->query.get());
+    }
+}
 
 void TFrReport::Clear(const QString& fileName)
 {
     bands_.clear();
+    for (const auto& own : own_) {
+        datasets_.erase(std::remove_if(datasets_.begin(), datasets_.end(),
+                                       [&own](const auto& d) { return d.second == own->query.get(); }),
+                        datasets_.end());
+    }
+    own_.clear();
     declared_.clear();
     startScript_.clear();
     FileName = fileName;
@@ -166,6 +211,13 @@ void TFrReport::LoadFromText(const QString& xml, const QString& sourceName)
                 if (var.isEmpty())
                     fail(QStringLiteral("у переменной нет имени"));
                 declared_.append(var);
+            } else if (name == QLatin1String("dataset") && !band) {
+                auto own = std::make_unique<TOwnQuery>();
+                own->name = a.value(QLatin1String("name")).toString().trimmed();
+                if (own->name.isEmpty())
+                    fail(QStringLiteral("у набора данных нет имени"));
+                own->sql = reader.readElementText().trimmed();
+                own_.push_back(std::move(own));
             } else if (name == QLatin1String("script")) {
                 const QString text = reader.readElementText();
                 if (band)
@@ -369,6 +421,7 @@ bool TFrReport::PrepareReport()
         y_ = top_;
         if (!startScript_.trimmed().isEmpty())
             ev_.RunScript(startScript_);
+        OpenOwnQueries();
         for (auto& b : bands_) {
             if (b->kind == TBand::Title)
                 PrintBand(*b);

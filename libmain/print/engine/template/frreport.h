@@ -17,6 +17,10 @@ class TLwDataSet;
 //   <report title="..." orientation="portrait|landscape" left-margin="750" top-margin="750"
 //           bottom-margin="1000">                    (margins: print units, 1/2500 inch)
 //     <variable name="BegMY"/>                       declared, empty until the window sets it
+//     <dataset name="Rows">SELECT ... WHERE x = :BegMY</dataset>
+//                                                    a query of the template's own, run on the
+//                                                    current database when the report starts,
+//                                                    its :Names bound to the variables
 //     <script>Total := 0</script>                    run when the report starts
 //     <band kind="title" height="60">               kinds: title, page-header, header, data,
 //       <script>...</script>                         footer, page-footer, summary
@@ -72,6 +76,8 @@ public:
     bool PrepareReport();
 
     int BandCount() const { return int(bands_.size()); }
+    // The names of the template's own queries.
+    QStringList OwnDatasets() const;
 
 private:
     struct TBand;
@@ -84,6 +90,9 @@ private:
 
     std::vector<std::unique_ptr<TBand>> bands_;
     std::vector<std::pair<QString, TLwDataSet*>> datasets_;
+    struct TOwnQuery;
+    std::vector<std::unique_ptr<TOwnQuery>> own_;
+    void OpenOwnQueries();
     QStringList declared_;
     QString startScript_;
     int leftMargin_ = 750;

@@ -3,7 +3,9 @@
 #include "libmain/filter/fltdate.h"
 #include "libmain/settings/sqltstrings.h"
 #include "payroll/refs/zpfilters.h"
+#include "payroll/reports/gui/rasplat/prrasplat.h"
 #include "payroll/reports/gui/taxreports/formdensod.h"
+#include "libmain/print/gui/officefiles.h"
 
 #include "libmain/arm/virtualarm.h"
 #include "libmain/filter/fltboolean.h"
@@ -188,6 +190,8 @@ TEST_F(TaxReportWindows, the_check_report_refuses_to_run_without_a_year)
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
     QTest::mouseClick(form.BtnOk(), Qt::LeftButton);
+    if (qEnvironmentVariableIsSet("LW_SAVE_PICTURES"))
+        form.grab().save(QDir(qEnvironmentVariable("LW_SAVE_PICTURES")).filePath(QStringLiteral("FormRepNalog.png")));
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("Год нужно обязательно задать!")});
     EXPECT_EQ(box_.opened, 0);
     form.FltYear()->SetIsOn(true);
@@ -200,6 +204,8 @@ TEST_F(TaxReportWindows, the_settings_keep_the_seven_lists_and_refuse_a_text_tha
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     EXPECT_EQ(form.Edit(QStringLiteral("eNeObl"))->text(), QStringLiteral("150"));
+    if (qEnvironmentVariableIsSet("LW_SAVE_PICTURES"))
+        form.grab().save(QDir(qEnvironmentVariable("LW_SAVE_PICTURES")).filePath(QStringLiteral("FormSetNalog.png")));
     ModalDriver::Retype(form.Edit(QStringLiteral("eNeObl")), QStringLiteral("150; --'"));
     QTest::keyClick(&form, Qt::Key_F2);
     EXPECT_TRUE(form.isVisible());
@@ -302,6 +308,41 @@ TEST_F(DenSodWindow, an_employee_without_results_gets_the_total_lines_with_empty
     EXPECT_TRUE(HasLine(texts, QStringLiteral("К выдаче"))) << texts.join(" | ").toStdString();
     EXPECT_FALSE(texts.contains(QStringLiteral("0,00")));
     EXPECT_EQ(box_.opened, 1);
+}
+
+// The payment-settlement sheet: the template's own query over the current
+// place and month.
+TEST_F(TaxReportWindows, the_payment_settlement_sheet_lists_the_place_for_the_month_and_opens_its_template)
+{
+    ZpCurrent().CurCalcMY = TDateTime::FromDate(2024, 2, 1);
+    ZpCurrent().CurPlaceName = QStringLiteral("Больница №1");
+    Exec(QStringLiteral("UPDATE ZpEmp SET Fio = 'О''Брайен; -- \\ Ёж' WHERE KeyEmp = 2;"
+                        "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez) VALUES (2, 101, '2024-02-01', '2024-02-01', 700)"));
+    QStringList opened;
+    const TDocumentOpener previous = SetDocumentOpener([&](const QString& path) {
+        opened << path;
+        return true;
+    });
+    TprRasPlat form;
+    form.show();
+    QTest::mouseClick(form.Button2(), Qt::LeftButton);
+    EXPECT_EQ(box_.opened, 1);
+    EXPECT_TRUE(form.isVisible());
+    const QStringList texts = Printed();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Больница №1 за 01.02.2024"))) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("О'Брайен; -- \\ Ёж")));
+    // Иванов in February: accrued 12003.85 + 4000, deducted 1300.
+    EXPECT_TRUE(texts.contains(Money("16 003,85")));
+    EXPECT_TRUE(texts.contains(Money("14 703,85")));
+    EXPECT_TRUE(texts.contains(Money("15 403,85"))); // the total to pay
+    EXPECT_FALSE(texts.contains(Money("10 000,00"))); // January
+    if (qEnvironmentVariableIsSet("LW_SAVE_PICTURES"))
+        form.grab().save(QDir(qEnvironmentVariable("LW_SAVE_PICTURES")).filePath(QStringLiteral("prRasPlat.png")));
+    QTest::mouseClick(form.Button1(), Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].endsWith(QStringLiteral("/Reports/RasP2.xml"))) << opened[0].toStdString();
+    SetDocumentOpener(previous);
+    EXPECT_TRUE(Messages().isEmpty()) << Messages().join(" | ").toStdString();
 }
 
 } // namespace
