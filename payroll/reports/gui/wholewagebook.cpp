@@ -14,7 +14,9 @@
 #include "payroll/reports/gui/gridstatrep1.h"
 #include "payroll/reports/gui/lssvodset.h"
 #include "payroll/reports/gui/moneycertwindows.h"
+#include "payroll/reports/gui/rasplat/prrasplat.h"
 #include "payroll/reports/gui/svrepform.h"
+#include "payroll/reports/gui/taxreports/taxreportwindows.h"
 #include "payroll/sheets/gui/registries/gridbankexporthdr.h"
 #include "payroll/sheets/gui/gridvedomhdr.h"
 #include "payroll/sheets/gui/sheetcommands.h"
@@ -50,5 +52,7 @@ TProgramSetup WholeWagebookProgram()
     RegisterSvodSheets();
     RegisterEmpSummaryCommands();
     RegisterDenAttCommands();
+    RegisterTaxReportCommands();
+    RegisterRasPlatCommand();
     return setup;
 }

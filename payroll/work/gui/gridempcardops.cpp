@@ -99,6 +99,19 @@ void TGridEmpCard::AddMassItems()
         QAction* excel = prints->addAction(QStringLiteral("Расчетный листок в Excel"));
         excel->setObjectName(QStringLiteral("nRaschListokXL"));
         excel->setEnabled(false);
+        // The reports of the current employee: the reports register them.
+        for (const auto& [name, caption] : {std::pair{"nDenSod", "Справки о денежном содержании"},
+                                            std::pair{"nRepNalEmp", "Отчета по налогу на доходы по работнику"},
+                                            std::pair{"nRepNalog", "Отчета по налогу на доходы"}}) {
+            QAction* item = prints->addAction(QString::fromUtf8(caption));
+            item->setObjectName(QLatin1String(name));
+            connect(prints, &QMenu::aboutToShow, item,
+                    [item] { item->setEnabled(FindPayrollCommand(item->objectName()) != nullptr); });
+            connect(item, &QAction::triggered, this, [this, item] {
+                if (const TPayrollCommand* command = FindPayrollCommand(item->objectName()))
+                    (*command)(this);
+            });
+        }
     }
 
     // "Приказ": any order for the current employee, a hiring too.

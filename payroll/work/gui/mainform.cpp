@@ -250,6 +250,8 @@ void TMainForm::BuildOrdersMenus()
     AddItem(reports, QStringLiteral("NSvVedByEmp"), QStringLiteral("Сводная ведомость по работникам"));
     AddItem(reports, QStringLiteral("NOborByEmpOneNu"), QStringLiteral("Оборотная ведомость по жилью, вещевке и пр."));
     AddItem(reports, QStringLiteral("NGStatRep1"), QStringLiteral("Статистический отчет №1"));
+    AddItem(reports, QStringLiteral("NRepNalog"), QStringLiteral("Отчет по налогу на доходы"));
+    AddItem(reports, QStringLiteral("NRepNalogSet"), QStringLiteral("Настройка отчета по налогу на доходы"));
     AddItem(reports, QStringLiteral("nZam"), QStringLiteral("Список заметок"));
     AddMenu(reports, QStringLiteral("nSvod"), QStringLiteral("Сводные ведомости"));
     // The sheet of monetary allowance is never offered from this menu.
