@@ -5,6 +5,7 @@
 #include "payroll/accounting/gui/formbuhini.h"
 #include "payroll/accounting/gui/optemplatewindows.h"
 #include "payroll/accounting/gui/postinglist.h"
+#include "payroll/reports/gui/certcommands.h"
 #include "payroll/reports/gui/empsummarywindows.h"
 #include "payroll/reports/gui/formfltrl.h"
 #include "payroll/reports/gui/gridsrspis.h"
@@ -38,5 +39,6 @@ TProgramSetup WholeWagebookProgram()
     RegisterSrSpis();
     RegisterSvodSheets();
     RegisterEmpSummaryCommands();
+    RegisterCertificateCommands();
     return setup;
 }

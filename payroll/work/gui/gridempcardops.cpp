@@ -99,6 +99,24 @@ void TGridEmpCard::AddMassItems()
         QAction* excel = prints->addAction(QStringLiteral("Расчетный листок в Excel"));
         excel->setObjectName(QStringLiteral("nRaschListokXL"));
         excel->setEnabled(false);
+        // The certificates of the current employee: the reports register
+        // their commands; an item without one stays disabled.
+        static const struct {
+            const char* name;
+            const char16_t* caption;
+        } certificates[] = {
+            {"nSrFoBol", u"Справка о среднем заработке для б/л"},
+        };
+        for (const auto& c : certificates) {
+            QAction* item = prints->addAction(QString::fromUtf16(c.caption));
+            item->setObjectName(QString::fromLatin1(c.name));
+            connect(prints, &QMenu::aboutToShow, item,
+                    [item] { item->setEnabled(FindPayrollCommand(item->objectName()) != nullptr); });
+            connect(item, &QAction::triggered, this, [this, item] {
+                if (const TPayrollCommand* command = FindPayrollCommand(item->objectName()))
+                    (*command)(this);
+            });
+        }
     }
 
     // "Приказ": any order for the current employee, a hiring too.
