@@ -87,35 +87,45 @@ void TGridEmpCard::AddMassItems()
 
     // The pay slip in the workbook waits for the workbook reports.
     if (auto* prints = MenuBar()->findChild<QMenu*>(QStringLiteral("nPrintsMenu"))) {
-        // The pay slips of the marked rows: the reports register the command.
-        QAction* slips = prints->addAction(QStringLiteral("Расчетного листка"));
-        slips->setObjectName(QStringLiteral("nRaschListok"));
-        connect(prints, &QMenu::aboutToShow, slips,
-                [slips] { slips->setEnabled(FindPayrollCommand(slips->objectName()) != nullptr); });
-        connect(slips, &QAction::triggered, this, [this, slips] {
-            if (const TPayrollCommand* command = FindPayrollCommand(slips->objectName()))
-                (*command)(this);
-        });
-        QAction* excel = prints->addAction(QStringLiteral("Расчетный листок в Excel"));
-        excel->setObjectName(QStringLiteral("nRaschListokXL"));
-        excel->setEnabled(false);
-        // The certificates of the current employee: the reports register
-        // their commands; an item without one stays disabled.
-        static const struct {
-            const char* name;
-            const char16_t* caption;
-        } certificates[] = {
-            {"nSrFoBol", u"Справка о среднем заработке для б/л"},
-        };
-        for (const auto& c : certificates) {
-            QAction* item = prints->addAction(QString::fromUtf16(c.caption));
-            item->setObjectName(QString::fromLatin1(c.name));
+        // An item whose command the reports register; without one it stays
+        // disabled.
+        const auto addCommand = [this, prints](QMenu* menu, const QString& caption, const QString& name) {
+            QAction* item = menu->addAction(caption);
+            item->setObjectName(name);
             connect(prints, &QMenu::aboutToShow, item,
                     [item] { item->setEnabled(FindPayrollCommand(item->objectName()) != nullptr); });
             connect(item, &QAction::triggered, this, [this, item] {
                 if (const TPayrollCommand* command = FindPayrollCommand(item->objectName()))
                     (*command)(this);
             });
+        };
+        // The pay slips of the marked rows.
+        addCommand(prints, QStringLiteral("Расчетного листка"), QStringLiteral("nRaschListok"));
+        QAction* excel = prints->addAction(QStringLiteral("Расчетный листок в Excel"));
+        excel->setObjectName(QStringLiteral("nRaschListokXL"));
+        excel->setEnabled(false);
+        // The certificates of the current employee: the reports register
+        // their commands (an item with output kinds one per kind, its name
+        // followed by the kind).
+        static const struct {
+            const char* name;
+            const char16_t* caption;
+            bool kinds;
+        } certificates[] = {
+            {"nSrFoBol", u"Справка о среднем заработке для б/л", false},
+            {"nMonWgbk", u"Справка о заработной плате", true},
+            {"nMidWgbk", u"Справка о среднем заработке", true},
+        };
+        for (const auto& c : certificates) {
+            const QString name = QString::fromLatin1(c.name);
+            if (!c.kinds) {
+                addCommand(prints, QString::fromUtf16(c.caption), name);
+                continue;
+            }
+            QMenu* kinds = prints->addMenu(QString::fromUtf16(c.caption));
+            kinds->setObjectName(name);
+            addCommand(kinds, QStringLiteral("Печать"), name + u'1');
+            addCommand(kinds, QStringLiteral("Просмотр"), name + u'2');
         }
     }
 
