@@ -1,6 +1,7 @@
 #include "payroll/reports/gui/certcommands.h"
 
 #include "payroll/core/payrollcommands.h"
+#include "payroll/reports/gui/cardcertform.h"
 #include "payroll/reports/gui/formcfgzpfobol.h"
 #include "payroll/reports/gui/wagecertforms.h"
 #include "payroll/work/gui/gridempcard.h"
@@ -33,4 +34,23 @@ void RegisterCertificateCommands()
                 PrintWageCertificate(false, key, kind);
         });
     }
+    // The card certificate: 1 and 2 the current employee, 3 the marked
+    // ones, 5 every one of the list, 6 the print settings, 7 the template.
+    for (int kind : {1, 2, 3, 5, 6, 7})
+        RegisterPayrollCommand(QStringLiteral("nSpravka") + QString::number(kind), [kind](QWidget* list) {
+            auto* employees = qobject_cast<TGridEmpCard*>(list);
+            if (!employees)
+                return;
+            QList<int> keys;
+            if (kind == 3)
+                for (int key : employees->MarkedKeys())
+                    keys << key;
+            else if (kind == 5)
+                for (int key : employees->AllKeys())
+                    keys << key;
+            else if (employees->CurrentKey() > 0)
+                keys << employees->CurrentKey();
+            // The list's current row stays where it was.
+            RunCardCertificate(kind, keys);
+        });
 }

@@ -4,6 +4,7 @@
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltdate.h"
+#include "libmain/filter/fltreglist.h"
 #include "libmain/filter/gui/fltform.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/print/gui/prngridstruct.h"
@@ -78,8 +79,13 @@ TPrWageCertificate::TPrWageCertificate(bool midForm, const QString& listName)
 
     flt_->SetName(QStringLiteral("Flt"));
     flt_->Title = QStringLiteral("Фильтр");
-    calcMY_ = AddCalcMYFilter(*flt_, nullptr, QStringLiteral("CalcMY"));
+    // A range of months, both bounds the current calculation month at first.
+    calcMY_ = new TFltPeriod(flt_.get());
+    PlaceFltField(calcMY_, flt_.get(), nullptr, QStringLiteral("CalcMY"), QString(), QStringLiteral("Расчетный период"),
+                  QStringLiteral("FltCalcMY"), FltFieldCount(flt_.get(), nullptr));
+    calcMY_->SetDateValue(0, ZpCurrent().CurCalcMY);
     calcMY_->SetDateValue(1, ZpCurrent().CurCalcMY);
+    calcMY_->SetIsOn(true);
     noNach_ = AddNuCodeFilter(*flt_, nullptr, QStringLiteral("FltNoNach"), 0, QString(), QStringLiteral("Res.NuCode"),
                               QStringLiteral("Начисления, которые не включать"));
     noNach_->SetInverted(true);

@@ -8,7 +8,7 @@
 
 class TDBFlt;
 class TFltNuCode;
-class TFltPeriodSimple;
+class TFltPeriod;
 class TprLabel;
 
 // The calendar months from the month of `from` to that of `to`, both
@@ -28,7 +28,7 @@ public:
     ~TPrWageCertificate() override;
 
     TDBFlt& Flt() const { return *flt_; }
-    TFltPeriodSimple* FltCalcMY() const { return calcMY_; }
+    TFltPeriod* FltCalcMY() const { return calcMY_; }
     TFltNuCode* FltNoNach() const { return noNach_; }
     TFltNuCode* FltUd() const { return ud_; }
 
@@ -64,7 +64,7 @@ private:
     void DropTable();
 
     std::unique_ptr<TDBFlt> flt_;
-    TFltPeriodSimple* calcMY_ = nullptr;
+    TFltPeriod* calcMY_ = nullptr;
     TFltNuCode* noNach_ = nullptr;
     TFltNuCode* ud_ = nullptr;
     QList<std::pair<QString, TprLabel*>> labels_;

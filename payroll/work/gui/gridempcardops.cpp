@@ -2,6 +2,8 @@
 // the mass change, the calculation and the recalculation of accumulators.
 #include "payroll/work/gui/gridempcard.h"
 
+#include "libmain/print/gui/repcfg.h"
+
 #include "payroll/core/payrollcommands.h"
 
 #include "libmain/comp/lwdbgrid.h"
@@ -110,22 +112,23 @@ void TGridEmpCard::AddMassItems()
         static const struct {
             const char* name;
             const char16_t* caption;
-            bool kinds;
+            const char* kinds;
         } certificates[] = {
-            {"nSrFoBol", u"Справка о среднем заработке для б/л", false},
-            {"nMonWgbk", u"Справка о заработной плате", true},
-            {"nMidWgbk", u"Справка о среднем заработке", true},
+            {"nSrFoBol", u"Справка о среднем заработке для б/л", ""},
+            {"nMonWgbk", u"Справка о заработной плате", "12"},
+            {"nMidWgbk", u"Справка о среднем заработке", "12"},
+            {"nSpravka", u"Карточка-справка", "123567"},
         };
         for (const auto& c : certificates) {
             const QString name = QString::fromLatin1(c.name);
-            if (!c.kinds) {
+            if (!*c.kinds) {
                 addCommand(prints, QString::fromUtf16(c.caption), name);
                 continue;
             }
             QMenu* kinds = prints->addMenu(QString::fromUtf16(c.caption));
             kinds->setObjectName(name);
-            addCommand(kinds, QStringLiteral("Печать"), name + u'1');
-            addCommand(kinds, QStringLiteral("Просмотр"), name + u'2');
+            for (const char* kind = c.kinds; *kind; ++kind)
+                addCommand(kinds, ReportKindCaption(*kind - '0'), name + QLatin1Char(*kind));
         }
     }
 

@@ -30,7 +30,7 @@ class SickCert : public SumFoBolDataTest {
 protected:
     TSickCertData Gather(int y1, int y2, int y3, const TSumFoBolRoles& roles = Roles())
     {
-        return SickCertGather(database_, 3, 100, y1, y2, y3, roles, Codes());
+        return SickCertGather(QString(), 3, 100, y1, y2, y3, roles, Codes());
     }
 };
 

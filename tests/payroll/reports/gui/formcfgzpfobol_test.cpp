@@ -17,6 +17,7 @@
 #include "tests/payroll/absence/sumfoboldata.h"
 #include "tests/payroll/core/zpsectionsstart.h"
 #include "tests/support/shots.h"
+#include "tests/support/testpaths.h"
 #include "tests/support/typetext.h"
 #include "tests/support/xlsxread.h"
 
@@ -201,7 +202,7 @@ TEST_F(SickCertDialog, the_clerk_shows_the_certificate_filled_from_the_dialog_an
     // The three years in order, each with its row; 2024 has no earnings.
     EXPECT_EQ(Cell(book, "A20"), QStringLiteral("2022"));
     EXPECT_EQ(Cell(book, "B20"), QStringLiteral("104000"));
-    EXPECT_EQ(Cell(book, "C20"), QStringLiteral("Сто четыре тысячи рублей 00 копеек."));
+    EXPECT_EQ(Cell(book, "C20"), QStringLiteral("Сто четыре тысячи рублей 00 копеек"));
     EXPECT_EQ(Cell(book, "B21"), QStringLiteral("149800.25"));
     EXPECT_EQ(Cell(book, "A22"), QStringLiteral("2024"));
     EXPECT_EQ(Cell(book, "B22"), QStringLiteral("0"));

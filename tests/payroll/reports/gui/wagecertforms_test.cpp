@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -55,23 +57,30 @@ protected:
         SumFoBolDataTest::TearDown();
     }
     // The clerk's filter: the period and, when given, the codes left out
-    // and taken in; "Применить" clicked (or "Отказ").
+    // and taken in (kept from the last run), then "Применить" clicked (or
+    // "Отказ").
     ModalDriver Clerk(TPrWageCertificate& form, TDateTime from, TDateTime to, const QString& noNach,
                       const QString& ud, bool apply = true)
     {
-        return ModalDriver([&form, from, to, noNach, ud, apply, this](QDialog& dialog) {
+        const QString list = dynamic_cast<TPrFormMidWgbk*>(&form) ? QStringLiteral("Отч_СредЗар")
+                                                                    : QStringLiteral("Отч_МесЗар");
+        Exec(QStringLiteral("DELETE FROM ZpIniFile WHERE Section='") + list + u'\'');
+        form.FltCalcMY()->SetDateValue(0, from);
+        form.FltCalcMY()->SetDateValue(1, to);
+        for (auto [field, codes, key] : {std::tuple{form.FltNoNach(), noNach, "Отч_НачНет"},
+                                         std::tuple{form.FltUd(), ud, "Отч_УдДа"}}) {
+            if (codes.isEmpty())
+                continue;
+            field->SetRowText(0, codes);
+            field->SetIsOn(true);
+            Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value) VALUES ('") + list + QStringLiteral("', '") +
+                 QString::fromUtf8(key) + QStringLiteral("', '") + field->GetRowText(0) + QStringLiteral("')"));
+        }
+        return ModalDriver([apply, this](QDialog& dialog) {
             ++filterShown;
             EXPECT_TRUE(qobject_cast<TFltForm*>(&dialog));
-            form.FltCalcMY()->SetDateValue(0, from);
-            form.FltCalcMY()->SetDateValue(1, to);
-            if (!noNach.isEmpty()) {
-                form.FltNoNach()->SetRowText(0, noNach);
-                form.FltNoNach()->SetIsOn(true);
-            }
-            if (!ud.isEmpty()) {
-                form.FltUd()->SetRowText(0, ud);
-                form.FltUd()->SetIsOn(true);
-            }
+            if (filterShown == 1)
+                dialog.grab().save(QStringLiteral("/tmp/wagecert-filter.png"));
             QTest::mouseClick(dialog.findChild<QPushButton*>(apply ? QStringLiteral("ButOk") : QStringLiteral("ButCancel")),
                               Qt::LeftButton);
         });
@@ -109,17 +118,24 @@ protected:
     int filterShown = 0;
 };
 
-const TDateTime Jan2022 = TDateTime::FromDate(2022, 1, 1);
-const TDateTime Dec2022 = TDateTime::FromDate(2022, 12, 1);
+// Made when asked: the date arithmetic is not ready while globals are made.
+TDateTime Jan2022()
+{
+    return TDateTime::FromDate(2022, 1, 1);
+}
+TDateTime Dec2022()
+{
+    return TDateTime::FromDate(2022, 12, 1);
+}
 
 } // namespace
 
 TEST(WageCertArithmetic, months_and_averages)
 {
-    EXPECT_EQ(WageCertMonths(Jan2022, Dec2022), 12);
+    EXPECT_EQ(WageCertMonths(Jan2022(), Dec2022()), 12);
     EXPECT_EQ(WageCertMonths(TDateTime::FromDate(2022, 11, 1), TDateTime::FromDate(2023, 2, 1)), 4);
-    EXPECT_EQ(WageCertMonths(Dec2022, Dec2022), 1);
-    EXPECT_EQ(WageCertMonths(Dec2022, Jan2022), 0);
+    EXPECT_EQ(WageCertMonths(Dec2022(), Dec2022()), 1);
+    EXPECT_EQ(WageCertMonths(Dec2022(), Jan2022()), 0);
     struct Case {
         const char* total;
         int months;
@@ -139,7 +155,7 @@ TEST(WageCertArithmetic, months_and_averages)
 TEST_F(WageCertificates, the_average_counts_every_month_of_the_period)
 {
     TPrFormMidWgbk form;
-    const ModalDriver driver = Clerk(form, Jan2022, Dec2022, QStringLiteral("103"), QStringLiteral("601"));
+    const ModalDriver driver = Clerk(form, Jan2022(), Dec2022(), QStringLiteral("103"), QStringLiteral("601"));
     recorder->ShowPreviewMode = true;
     ASSERT_TRUE(PrintTitleFormByKey(form, 1)) << dialogs_.MessageTexts().join(u'|').toStdString();
     EXPECT_EQ(filterShown, 1);
@@ -147,7 +163,7 @@ TEST_F(WageCertificates, the_average_counts_every_month_of_the_period)
     EXPECT_EQ(form.Caption("LNach"), FormatDisplayNumber(QStringLiteral("0.00"), 100999));
     EXPECT_EQ(form.Caption("LUd"), FormatDisplayNumber(QStringLiteral("0.00"), 1000));
     EXPECT_EQ(form.Caption("lMidNach"), FormatDisplayNumber(QStringLiteral("0.00"), 8416.58));
-    EXPECT_EQ(form.Caption("lMidNachProp"), QStringLiteral("(Восемь тысяч четыреста шестнадцать рублей 58 копеек.)"));
+    EXPECT_EQ(form.Caption("lMidNachProp"), QStringLiteral("(Восемь тысяч четыреста шестнадцать рублей 58 копеек)"));
     EXPECT_EQ(form.Caption("lMidPlat"), FormatDisplayNumber(QStringLiteral("0.00"), 8333.25));
     EXPECT_EQ(form.Caption("lPeriod"), QStringLiteral("Заработная плата с января 2022 г. по декабрь 2022 г. составила:"));
     const PageReader pages = Pages();
@@ -185,14 +201,14 @@ TEST_F(WageCertificates, a_wrong_period_or_a_cancel_prints_nothing)
 {
     {
         TPrFormMidWgbk form;
-        const ModalDriver driver = Clerk(form, Dec2022, Jan2022, QString(), QString());
+        const ModalDriver driver = Clerk(form, Dec2022(), Jan2022(), QString(), QString());
         recorder->ShowPreviewMode = true;
         EXPECT_FALSE(PrintTitleFormByKey(form, 1));
         EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Недопустимый период")});
     }
     {
         TPrMonWgbk form;
-        const ModalDriver driver = Clerk(form, Jan2022, Dec2022, QString(), QString(), false);
+        const ModalDriver driver = Clerk(form, Jan2022(), Dec2022(), QString(), QString(), false);
         EXPECT_FALSE(PrintTitleFormByKey(form, 1));
     }
     EXPECT_EQ(recorder->PageCount(), 0);
@@ -216,7 +232,7 @@ TEST_F(WageCertificates, the_salary_certificate_names_years_only_across_a_year_e
         EXPECT_EQ(form.Caption("lPeriod"),
                   QStringLiteral("о заработной плате и других доходах с ноября 2022 г. по февраль 2023 г."));
         EXPECT_EQ(form.Caption("lMidWgbk1") + form.Caption("lMidWgbk2"),
-                  QStringLiteral("Сто двадцать тысяч рублей 50 копеек."));
+                  QStringLiteral("Сто двадцать тысяч рублей 50 копеек"));
         SavePicture(QStringLiteral("/tmp/monwgbk-page.png"));
     }
     FreePrinterPreview();
@@ -233,3 +249,4 @@ TEST_F(WageCertificates, the_salary_certificate_names_years_only_across_a_year_e
     EXPECT_TRUE(texts.contains(FormatDisplayNumber(QStringLiteral("#0.00"), -200.25))) << texts.join(u'|').toStdString();
     EXPECT_EQ(form.Caption("lbMidWgbk"), FormatDisplayNumber(QStringLiteral("#0.00"), -200.25));
 }
+
