@@ -34,10 +34,11 @@ QString Money(Currency sum)
     return FormatDisplayNumber(QStringLiteral("0.00"), sum.ToDouble());
 }
 
-// The condition of a code field on its own column; empty while it is off.
+// The condition of a code field on its own column, its inversion applied;
+// empty while it is off.
 QString CodeCondition(TFltNuCode* field)
 {
-    return field && field->IsOn() ? field->GetCondition() : QString();
+    return field && field->IsOn() ? field->GetSql() : QString();
 }
 
 void Run(const QStringList& lines)
@@ -139,7 +140,7 @@ void TPrWageCertificate::DropTable()
     }
 }
 
-bool TPrWageCertificate::Execute()
+bool TPrWageCertificate::Ask()
 {
     // The code lists of the last run.
     TSqlTStrings settings(QStringLiteral("ZpIniFile"), listName_);
@@ -166,6 +167,15 @@ bool TPrWageCertificate::Execute()
         return false;
     }
     periodText_ = PeriodToStr(true, from_, LastDayOfMonth(to_));
+    asked_ = true;
+    return true;
+}
+
+bool TPrWageCertificate::Execute()
+{
+    if (!asked_ && !Ask())
+        return false;
+    asked_ = false;
     try {
         const bool ok = Prepare() && TPrDetailForm::Execute();
         DropTable();
@@ -435,16 +445,23 @@ void TPrMonWgbk::FillCaptions(Currency nach, Currency ud)
     FitLabelTexts({Label("lMidWgbk1"), Label("lMidWgbk2")}, SumInWords(nach));
 }
 
-bool PrintWageCertificate(bool midForm, int keyEmp, int kind)
+bool PrintWageCertificate(TPrWageCertificate& form, int keyEmp, int kind)
 {
+    if (!form.Ask())
+        return false;
     TPrinterPreview* recorder = GetPrinterPreview();
     const bool previous = recorder->ShowPreviewMode;
     recorder->ShowPreviewMode = kind == 2;
     const auto restore = qScopeGuard([recorder, previous] { recorder->ShowPreviewMode = previous; });
+    return PrintTitleFormByKey(form, keyEmp);
+}
+
+bool PrintWageCertificate(bool midForm, int keyEmp, int kind)
+{
     if (midForm) {
         TPrFormMidWgbk form;
-        return PrintTitleFormByKey(form, keyEmp);
+        return PrintWageCertificate(form, keyEmp, kind);
     }
     TPrMonWgbk form;
-    return PrintTitleFormByKey(form, keyEmp);
+    return PrintWageCertificate(form, keyEmp, kind);
 }

@@ -32,8 +32,10 @@ public:
     TFltNuCode* FltNoNach() const { return noNach_; }
     TFltNuCode* FltUd() const { return ud_; }
 
-    // Settings, the filter dialog, the data and the bands; false when the
-    // clerk cancels or the period is wrong.
+    // The stored code lists, the filter dialog and the period's check;
+    // false when the clerk cancels or the period is wrong (said).
+    bool Ask();
+    // The data and the bands (asking first unless Ask was answered).
     bool Execute() override;
 
     // What was printed (read by tests): the totals and their words.
@@ -69,6 +71,7 @@ private:
     TFltNuCode* ud_ = nullptr;
     QList<std::pair<QString, TprLabel*>> labels_;
     bool tableMade_ = false;
+    bool asked_ = false;
 };
 
 // "Справка о среднем заработке": the months' accruals and deductions, their
@@ -95,5 +98,7 @@ protected:
 };
 
 // The employee list's print items "Справка о среднем заработке" and
-// "Справка о заработной плате": kind 1 prints at once, kind 2 previews.
+// "Справка о заработной плате": kind 1 prints at once, kind 2 previews;
+// nothing is printed (nor said) when the clerk cancels the filter.
+bool PrintWageCertificate(TPrWageCertificate& form, int keyEmp, int kind);
 bool PrintWageCertificate(bool midForm, int keyEmp, int kind);

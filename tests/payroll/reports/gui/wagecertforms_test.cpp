@@ -71,7 +71,7 @@ protected:
                                          std::tuple{form.FltUd(), ud, "Отч_УдДа"}}) {
             if (codes.isEmpty())
                 continue;
-            field->SetRowText(0, codes);
+            field->SetValue(codes.toInt());
             field->SetIsOn(true);
             Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value) VALUES ('") + list + QStringLiteral("', '") +
                  QString::fromUtf8(key) + QStringLiteral("', '") + field->GetRowText(0) + QStringLiteral("')"));
@@ -156,8 +156,7 @@ TEST_F(WageCertificates, the_average_counts_every_month_of_the_period)
 {
     TPrFormMidWgbk form;
     const ModalDriver driver = Clerk(form, Jan2022(), Dec2022(), QStringLiteral("103"), QStringLiteral("601"));
-    recorder->ShowPreviewMode = true;
-    ASSERT_TRUE(PrintTitleFormByKey(form, 1)) << dialogs_.MessageTexts().join(u'|').toStdString();
+    ASSERT_TRUE(PrintWageCertificate(form, 1, 2)) << dialogs_.MessageTexts().join(u'|').toStdString();
     EXPECT_EQ(filterShown, 1);
     EXPECT_EQ(box.opened, 1);
     EXPECT_EQ(form.Caption("LNach"), FormatDisplayNumber(QStringLiteral("0.00"), 100999));
@@ -165,7 +164,7 @@ TEST_F(WageCertificates, the_average_counts_every_month_of_the_period)
     EXPECT_EQ(form.Caption("lMidNach"), FormatDisplayNumber(QStringLiteral("0.00"), 8416.58));
     EXPECT_EQ(form.Caption("lMidNachProp"), QStringLiteral("(Восемь тысяч четыреста шестнадцать рублей 58 копеек)"));
     EXPECT_EQ(form.Caption("lMidPlat"), FormatDisplayNumber(QStringLiteral("0.00"), 8333.25));
-    EXPECT_EQ(form.Caption("lPeriod"), QStringLiteral("Заработная плата с января 2022 г. по декабрь 2022 г. составила:"));
+    EXPECT_EQ(form.Caption("lPeriod"), QStringLiteral("Заработная плата за 2022 г. составила:"));
     const PageReader pages = Pages();
     const QStringList texts = pages.All();
     // Every month has its line, the empty ones with no sums.
@@ -191,7 +190,7 @@ TEST_F(WageCertificates, the_average_counts_every_month_of_the_period)
         shownNoNach = next.FltNoNach()->GetRowText(0);
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("ButCancel")), Qt::LeftButton);
     });
-    EXPECT_FALSE(PrintTitleFormByKey(next, 1));
+    EXPECT_FALSE(PrintWageCertificate(next, 1, 2));
     EXPECT_EQ(shownNoNach, form.FltNoNach()->GetRowText(0));
 }
 
@@ -202,15 +201,15 @@ TEST_F(WageCertificates, a_wrong_period_or_a_cancel_prints_nothing)
     {
         TPrFormMidWgbk form;
         const ModalDriver driver = Clerk(form, Dec2022(), Jan2022(), QString(), QString());
-        recorder->ShowPreviewMode = true;
-        EXPECT_FALSE(PrintTitleFormByKey(form, 1));
+        EXPECT_FALSE(PrintWageCertificate(form, 1, 2));
         EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Недопустимый период")});
     }
     {
         TPrMonWgbk form;
         const ModalDriver driver = Clerk(form, Jan2022(), Dec2022(), QString(), QString(), false);
-        EXPECT_FALSE(PrintTitleFormByKey(form, 1));
+        EXPECT_FALSE(PrintWageCertificate(form, 1, 1));
     }
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Недопустимый период")});
     EXPECT_EQ(recorder->PageCount(), 0);
     EXPECT_EQ(box.opened, 0);
 }
@@ -223,8 +222,7 @@ TEST_F(WageCertificates, the_salary_certificate_names_years_only_across_a_year_e
         TPrMonWgbk form;
         const ModalDriver driver =
             Clerk(form, TDateTime::FromDate(2022, 11, 1), TDateTime::FromDate(2023, 2, 1), QString(), QString());
-        recorder->ShowPreviewMode = true;
-        ASSERT_TRUE(PrintTitleFormByKey(form, 1)) << dialogs_.MessageTexts().join(u'|').toStdString();
+        ASSERT_TRUE(PrintWageCertificate(form, 1, 2)) << dialogs_.MessageTexts().join(u'|').toStdString();
         const QStringList texts = Pages().All();
         for (const char16_t* month : {u"Ноябрь 2022 г.", u"Декабрь 2022 г.", u"Январь 2023 г.", u"Февраль 2023 г."})
             EXPECT_TRUE(texts.contains(QString::fromUtf16(month))) << QString::fromUtf16(month).toStdString();
@@ -241,8 +239,7 @@ TEST_F(WageCertificates, the_salary_certificate_names_years_only_across_a_year_e
     TPrMonWgbk form;
     const ModalDriver driver = Clerk(form, TDateTime::FromDate(2023, 8, 1), TDateTime::FromDate(2023, 9, 1), QString(),
                                      QStringLiteral("601"));
-    recorder->ShowPreviewMode = true;
-    ASSERT_TRUE(PrintTitleFormByKey(form, 1)) << dialogs_.MessageTexts().join(u'|').toStdString();
+    ASSERT_TRUE(PrintWageCertificate(form, 1, 2)) << dialogs_.MessageTexts().join(u'|').toStdString();
     const QStringList texts = Pages().All();
     EXPECT_TRUE(texts.contains(QStringLiteral("Август")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Сентябрь")));
