@@ -1,7 +1,6 @@
 #include "payroll/reports/gui/formcfgzpfobol.h"
 
 #include "libmain/comp/lweditcustom.h"
-#include "libmain/comp/lwfldreflookup.h"
 #include "libmain/comp/lwfldupdown.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
@@ -21,7 +20,6 @@
 #include "payroll/core/zprights.h"
 #include "payroll/defs/zpmainlists.h"
 #include "payroll/refs/cousqltstrings.h"
-#include "payroll/refs/simplebooks.h"
 #include "platform/dialogs.h"
 #include "platform/pg/pgconnection.h"
 
@@ -262,16 +260,12 @@ TFormCfgZpFoBol::TFormCfgZpFoBol(QWidget* parent) : TChildFormAvto(parent)
         certGrid->addWidget(years_[i], 1, i * 2 + 1);
     }
     certGrid->addWidget(new QLabel(QStringLiteral("Работник"), cert), 2, 0);
-    auto* employee = Bound<TLwFldRefLookup>(cert, "EMainCode", "MainCode");
-    employee->SetSysNo(kSimpleEmpRefNumber);
-    employee->setEnabled(false);
-    auto* employeeName = new QLabel(cert);
-    employeeName->setObjectName(QStringLiteral("EMainCodeName"));
-    employeeName->setFrameShape(QFrame::Panel);
-    employeeName->setFrameShadow(QFrame::Sunken);
-    employee->SetDisplayControl(employeeName);
-    certGrid->addWidget(employee, 2, 1);
-    certGrid->addWidget(employeeName, 2, 2, 1, 4);
+    // The person the certificate is for, shown (the list gave it).
+    employee_ = new QLabel(cert);
+    employee_->setObjectName(QStringLiteral("EMainCodeName"));
+    employee_->setFrameShape(QFrame::Panel);
+    employee_->setFrameShadow(QFrame::Sunken);
+    certGrid->addWidget(employee_, 2, 1, 1, 5);
     grid->addWidget(cert, row++, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     layout->addWidget(panel);
@@ -310,6 +304,15 @@ void TFormCfgZpFoBol::Prepare(int mainSpr, int mainCode)
     rec_->FieldByName(QStringLiteral("Y1"))->SetAsInteger(year - 2);
     rec_->FieldByName(QStringLiteral("MainSpr"))->SetAsInteger(mainSpr);
     rec_->FieldByName(QStringLiteral("MainCode"))->SetAsInteger(mainCode);
+    TLwQuery query;
+    RunQueryLines(&query, true,
+                  {QStringLiteral("SELECT TabNum, Fio FROM ZpEmp WHERE MainSpr=") + SqlInt(mainSpr) +
+                       QStringLiteral(" AND MainCode=") + SqlInt(mainCode),
+                   QStringLiteral("ORDER BY COALESCE(FlgMain,0) DESC, KeyEmp DESC LIMIT 1")});
+    employee_->setText(query.IsEmpty() ? QString()
+                                       : query.FieldByName(QStringLiteral("TabNum")).AsString().trimmed() + u' ' +
+                                             query.FieldByName(QStringLiteral("Fio")).AsString().trimmed());
+    query.Close();
     yearsChanged_ = true;
     requisitesChanged_ = false;
     data_ = TSickCertData();

@@ -64,6 +64,7 @@ public:
     TRepMenuItem* ReportItem() const { return reportItem_; }
     TFldEdit* Editor(const QString& objectName) const;
     TLwFldUpDown* EYear(int index) const { return years_[index]; }
+    QLabel* Employee() const { return employee_; }
 
     // The years' earnings and days into Data; false after the message.
     bool Calculate();
@@ -83,6 +84,7 @@ private:
     QToolBar* toolBar_ = nullptr;
     TRepMenuItem* reportItem_ = nullptr;
     TLwFldUpDown* years_[3] = {};
+    QLabel* employee_ = nullptr;
     QList<TFldEdit*> requisiteEditors_;
     // The requisites and the stored number as the dialog showed them.
     QMap<QString, QString> shown_;

@@ -280,15 +280,15 @@ void AddSignatures(TPrintPanel* footer, int y,
 {
     add("lChef", 0, y, 220, 18, QStringLiteral("Руководитель"), 0);
     AddFormText(footer, 230, y, 120, 18, QString(), 0, LwFrBottom);
-    AddFormText(footer, 230, y + 18, 120, 12, QStringLiteral("подпись"), 2);
+    AddFormText(footer, 230, y + 18, 120, 16, QStringLiteral("подпись"), 2);
     add("LblChefName", 360, y, 250, 18, QString(), 0);
-    AddFormText(footer, 360, y + 18, 250, 12, QStringLiteral("расшифровка подписи"), 2);
+    AddFormText(footer, 360, y + 18, 250, 16, QStringLiteral("расшифровка подписи"), 2);
     y += 40;
     add("lBuh", 0, y, 220, 18, QStringLiteral("Главный бухгалтер"), 0);
     AddFormText(footer, 230, y, 120, 18, QString(), 0, LwFrBottom);
-    AddFormText(footer, 230, y + 18, 120, 12, QStringLiteral("подпись"), 2);
+    AddFormText(footer, 230, y + 18, 120, 16, QStringLiteral("подпись"), 2);
     add("LblBuhName", 360, y, 250, 18, QString(), 0);
-    AddFormText(footer, 360, y + 18, 250, 12, QStringLiteral("расшифровка подписи"), 2);
+    AddFormText(footer, 360, y + 18, 250, 16, QStringLiteral("расшифровка подписи"), 2);
 }
 
 } // namespace
@@ -308,7 +308,7 @@ void TPrFormMidWgbk::BuildLayout()
             return AddLabel(panel, name, x, y, w, h, caption, align);
         };
     };
-    TitlePP->Height = 250;
+    TitlePP->Height = 222;
     TitlePP->Border = false;
     AddFormText(TitlePP, 0, 0, 600, 22, QStringLiteral("Справка"), 2)->Font = bold;
     AddFormText(TitlePP, 380, 26, 20, 18, QStringLiteral("№"));

@@ -179,6 +179,7 @@ TEST_F(SickCertDialog, the_clerk_shows_the_certificate_filled_from_the_dialog_an
     EXPECT_EQ(dialog.EYear(0)->text(), QStringLiteral("2022"));
     EXPECT_EQ(dialog.EYear(1)->text(), QStringLiteral("2023"));
     EXPECT_EQ(dialog.EYear(2)->text(), QStringLiteral("2024"));
+    EXPECT_EQ(dialog.Employee()->text(), QStringLiteral("11 Иванов Иван Иванович"));
     ASSERT_TRUE(dialog.ReportItem());
     EXPECT_EQ(dialog.ToolBar()->actions().value(0), dialog.ReportItem());
     Type("EGlBuh", QStringLiteral("Кузнецова"));
