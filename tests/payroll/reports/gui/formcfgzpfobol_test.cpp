@@ -139,9 +139,11 @@ protected:
     }
     QString Stored(const QString& name)
     {
-        return Scalar(QStringLiteral("SELECT COALESCE((SELECT Value FROM ZpIniFile WHERE Section='ZpMainPars'"
-                                     " AND IntVal=0 AND Name='") +
-                      name + QStringLiteral("'), '')"));
+        return db_.Connection()
+            .ExecParams(QStringLiteral("SELECT COALESCE((SELECT Value FROM ZpIniFile WHERE Section='ZpMainPars'"
+                                       " AND IntVal=0 AND Name=$1), '')"),
+                        {name})
+            .TextAt(0, 0);
     }
     QStringList Messages() const { return dialogs_.MessageTexts(); }
 

@@ -64,7 +64,7 @@ protected:
     {
         const QString list = dynamic_cast<TPrFormMidWgbk*>(&form) ? QStringLiteral("Отч_СредЗар")
                                                                     : QStringLiteral("Отч_МесЗар");
-        Exec(QStringLiteral("DELETE FROM ZpIniFile WHERE Section='") + list + u'\'');
+        db_.Connection().ExecParams(QStringLiteral("DELETE FROM ZpIniFile WHERE Section=$1"), {list});
         form.FltCalcMY()->SetDateValue(0, from);
         form.FltCalcMY()->SetDateValue(1, to);
         for (auto [field, codes, key] : {std::tuple{form.FltNoNach(), noNach, "Отч_НачНет"},
@@ -73,8 +73,8 @@ protected:
                 continue;
             field->SetValue(codes.toInt());
             field->SetIsOn(true);
-            Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value) VALUES ('") + list + QStringLiteral("', '") +
-                 QString::fromUtf8(key) + QStringLiteral("', '") + field->GetRowText(0) + QStringLiteral("')"));
+            db_.Connection().ExecParams(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value) VALUES ($1, $2, $3)"),
+                                        {list, QString::fromUtf8(key), field->GetRowText(0)});
         }
         return ModalDriver([apply, this](QDialog& dialog) {
             ++filterShown;
@@ -107,8 +107,10 @@ protected:
     }
     QString Stored(const QString& section, const QString& name)
     {
-        return Scalar(QStringLiteral("SELECT COALESCE((SELECT Value FROM ZpIniFile WHERE Section='") + section +
-                      QStringLiteral("' AND Name='") + name + QStringLiteral("'), '')"));
+        return db_.Connection()
+            .ExecParams(QStringLiteral("SELECT COALESCE((SELECT Value FROM ZpIniFile WHERE Section=$1 AND Name=$2), '')"),
+                        {section, name})
+            .TextAt(0, 0);
     }
 
     CountingBox box;
