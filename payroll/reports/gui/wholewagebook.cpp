@@ -6,6 +6,7 @@
 #include "payroll/accounting/gui/formbuhini.h"
 #include "payroll/accounting/gui/optemplatewindows.h"
 #include "payroll/accounting/gui/postinglist.h"
+#include "payroll/reports/gui/certcommands.h"
 #include "payroll/reports/gui/empsummarywindows.h"
 #include "payroll/reports/gui/formfltrl.h"
 #include "payroll/reports/gui/formhtabset.h"
@@ -51,6 +52,7 @@ TProgramSetup WholeWagebookProgram()
     RegisterStatRep1();
     RegisterSvodSheets();
     RegisterEmpSummaryCommands();
+    RegisterCertificateCommands();
     RegisterDenAttCommands();
     RegisterTaxReportCommands();
     RegisterRasPlatCommand();

@@ -2,6 +2,8 @@
 // the mass change, the calculation and the recalculation of accumulators.
 #include "payroll/work/gui/gridempcard.h"
 
+#include "libmain/print/gui/repcfg.h"
+
 #include "payroll/core/payrollcommands.h"
 
 #include "libmain/comp/lwdbgrid.h"
@@ -87,30 +89,52 @@ void TGridEmpCard::AddMassItems()
 
     // The pay slip in the workbook waits for the workbook reports.
     if (auto* prints = MenuBar()->findChild<QMenu*>(QStringLiteral("nPrintsMenu"))) {
-        // The pay slips of the marked rows: the reports register the command.
-        QAction* slips = prints->addAction(QStringLiteral("Расчетного листка"));
-        slips->setObjectName(QStringLiteral("nRaschListok"));
-        connect(prints, &QMenu::aboutToShow, slips,
-                [slips] { slips->setEnabled(FindPayrollCommand(slips->objectName()) != nullptr); });
-        connect(slips, &QAction::triggered, this, [this, slips] {
-            if (const TPayrollCommand* command = FindPayrollCommand(slips->objectName()))
-                (*command)(this);
-        });
-        QAction* excel = prints->addAction(QStringLiteral("Расчетный листок в Excel"));
-        excel->setObjectName(QStringLiteral("nRaschListokXL"));
-        excel->setEnabled(false);
-        // The reports of the current employee: the reports register them.
-        for (const auto& [name, caption] : {std::pair{"nDenSod", "Справки о денежном содержании"},
-                                            std::pair{"nRepNalEmp", "Отчета по налогу на доходы по работнику"},
-                                            std::pair{"nRepNalog", "Отчета по налогу на доходы"}}) {
-            QAction* item = prints->addAction(QString::fromUtf8(caption));
-            item->setObjectName(QLatin1String(name));
+        // An item whose command the reports register; without one it stays
+        // disabled.
+        const auto addCommand = [this, prints](QMenu* menu, const QString& caption, const QString& name) {
+            QAction* item = menu->addAction(caption);
+            item->setObjectName(name);
             connect(prints, &QMenu::aboutToShow, item,
                     [item] { item->setEnabled(FindPayrollCommand(item->objectName()) != nullptr); });
             connect(item, &QAction::triggered, this, [this, item] {
                 if (const TPayrollCommand* command = FindPayrollCommand(item->objectName()))
                     (*command)(this);
             });
+        };
+        // The pay slips of the marked rows.
+        addCommand(prints, QStringLiteral("Расчетного листка"), QStringLiteral("nRaschListok"));
+        QAction* excel = prints->addAction(QStringLiteral("Расчетный листок в Excel"));
+        excel->setObjectName(QStringLiteral("nRaschListokXL"));
+        excel->setEnabled(false);
+        // The certificates of the current employee: the reports register
+        // their commands (an item with output kinds one per kind, its name
+        // followed by the kind).
+        static const struct {
+            const char* name;
+            const char16_t* caption;
+            const char* kinds;
+        } certificates[] = {
+            {"nSrFoBol", u"Справка о среднем заработке для б/л", ""},
+            {"nMonWgbk", u"Справка о заработной плате", "12"},
+            {"nMidWgbk", u"Справка о среднем заработке", "12"},
+            {"nSpravka", u"Карточка-справка", "123567"},
+        };
+        for (const auto& c : certificates) {
+            const QString name = QString::fromLatin1(c.name);
+            if (!*c.kinds) {
+                addCommand(prints, QString::fromUtf16(c.caption), name);
+                continue;
+            }
+            QMenu* kinds = prints->addMenu(QString::fromUtf16(c.caption));
+            kinds->setObjectName(name);
+            for (const char* kind = c.kinds; *kind; ++kind)
+                addCommand(kinds, ReportKindCaption(*kind - '0'), name + QLatin1Char(*kind));
+        }
+        // The income-tax reports of the current employee.
+        for (const auto& [name, caption] : {std::pair{"nDenSod", "Справки о денежном содержании"},
+                                            std::pair{"nRepNalEmp", "Отчета по налогу на доходы по работнику"},
+                                            std::pair{"nRepNalog", "Отчета по налогу на доходы"}}) {
+            addCommand(prints, QString::fromUtf8(caption), QLatin1String(name));
         }
     }
 
