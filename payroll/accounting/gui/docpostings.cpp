@@ -31,6 +31,17 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+QLabel* AddTotalsLine(TGridTools* list)
+{
+    auto* line = new QLabel(list->PanelGrid());
+    line->setObjectName(QStringLiteral("LTotal"));
+    line->setFrameShape(QFrame::Panel);
+    line->setFrameShadow(QFrame::Sunken);
+    if (auto* layout = qobject_cast<QBoxLayout*>(list->PanelGrid()->layout()))
+        layout->insertWidget(0, line);
+    return line;
+}
+
 TGridParProv::TGridParProv(QWidget* parent) : TGridTools(parent)
 {
     setObjectName(QStringLiteral("GridParProv"));
@@ -39,12 +50,7 @@ TGridParProv::TGridParProv(QWidget* parent) : TGridTools(parent)
     SetKeyFieldName(QStringLiteral("KeyProv"));
     TableName = QStringLiteral("BUHPROV");
     DefaultOrderBy = QStringLiteral("Prv.KeyProv");
-    lTotal_ = new QLabel(PanelGrid());
-    lTotal_->setObjectName(QStringLiteral("LTotal"));
-    lTotal_->setFrameShape(QFrame::Panel);
-    lTotal_->setFrameShadow(QFrame::Sunken);
-    if (auto* layout = qobject_cast<QBoxLayout*>(PanelGrid()->layout()))
-        layout->insertWidget(0, lTotal_);
+    lTotal_ = AddTotalsLine(this);
     btnTempl_ = new QAction(QStringLiteral("По шаблону"), this);
     btnTempl_->setObjectName(QStringLiteral("BtnTempl"));
     btnTempl_->setToolTip(QStringLiteral("Добавить проводки по шаблону"));

@@ -85,17 +85,6 @@ QString Name35(const QString& acc)
     return BuhAccountName(acc).left(35).trimmed();
 }
 
-// The accounts of a line list shown with their КБК and КОСГУ.
-std::unique_ptr<TAccGetText> AccText(TLwQuery* query, const QString& field, const QString& cbc, const QString& cosgu)
-{
-    auto text = std::make_unique<TAccGetText>();
-    text->CbcField = cbc;
-    text->CosguField = cosgu;
-    text->SetFieldNames(field);
-    text->SetDataSet(query);
-    return text;
-}
-
 void ShowCoefficient(TLwQuery* query, const QString& field)
 {
     query->SetOnGetText(field, [](const TLwField& f, QString& text, bool) {
@@ -267,8 +256,8 @@ TGridDbo_::TGridDbo_(QWidget* parent) : TGridTools(parent)
     CardClass = CardClassOf<TFormDbo>();
     DocLocking = true;
     // Made once: each hooks the account column at every opening.
-    debText_ = AccText(qSelect(), QStringLiteral("Deb"), QStringLiteral("DebCBC"), QStringLiteral("DebCOSGU"));
-    creText_ = AccText(qSelect(), QStringLiteral("Cre"), QStringLiteral("CreCBC"), QStringLiteral("CreCOSGU"));
+    debText_ = NewAccGetText(qSelect(), QStringLiteral("Deb"), QStringLiteral("DebCBC"), QStringLiteral("DebCOSGU"));
+    creText_ = NewAccGetText(qSelect(), QStringLiteral("Cre"), QStringLiteral("CreCBC"), QStringLiteral("CreCOSGU"));
 }
 
 TGridDbo_::~TGridDbo_() = default;
@@ -784,8 +773,8 @@ TGridDbo::TGridDbo(QWidget* parent) : TGridTools(parent)
     TActionSet ops = GetOperations();
     ops.reset(kOpAdd);
     SetOperations(ops);
-    debText_ = AccText(qSelect(), QStringLiteral("Deb"), QStringLiteral("DebCBC"), QStringLiteral("DebCOSGU"));
-    creText_ = AccText(qSelect(), QStringLiteral("Cre"), QStringLiteral("CreCBC"), QStringLiteral("CreCOSGU"));
+    debText_ = NewAccGetText(qSelect(), QStringLiteral("Deb"), QStringLiteral("DebCBC"), QStringLiteral("DebCOSGU"));
+    creText_ = NewAccGetText(qSelect(), QStringLiteral("Cre"), QStringLiteral("CreCBC"), QStringLiteral("CreCOSGU"));
     resize(900, 420);
 }
 
