@@ -1,5 +1,6 @@
 #include "payroll/reports/gui/wholewagebook.h"
 
+#include "payroll/absence/gui/absencesettings.h"
 #include "payroll/absence/gui/gridabsence.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/gui/formbuhini.h"
@@ -8,6 +9,7 @@
 #include "payroll/reports/gui/empsummarywindows.h"
 #include "payroll/reports/gui/formfltrl.h"
 #include "payroll/reports/gui/gridsrspis.h"
+#include "payroll/reports/gui/formhtabset.h"
 #include "payroll/reports/gui/lssvodset.h"
 #include "payroll/reports/gui/svrepform.h"
 #include "payroll/sheets/gui/registries/gridbankexporthdr.h"
@@ -33,8 +35,10 @@ TProgramSetup WholeWagebookProgram()
     RegisterSheetCommands();
     RegisterBankRegistryCommands();
     RegisterAbsenceCommands();
+    RegisterAbsenceSettingsCommands();
     RegisterPaySlipCommands();
     RegisterLSSvodSet();
+    RegisterHTabSet();
     RegisterSrSpis();
     RegisterSvodSheets();
     RegisterEmpSummaryCommands();
