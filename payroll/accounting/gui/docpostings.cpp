@@ -42,6 +42,15 @@ QLabel* AddTotalsLine(TGridTools* list)
     return line;
 }
 
+void AlignCouColumnsLeft(TGridTools* list)
+{
+    TLwDBGridModel* model = list->Grid()->GridModel();
+    for (int i = 0; i < model->ColumnCount(); ++i)
+        for (const char* name : {"DebReg", "CreReg", "Reg"})
+            if (model->Column(i)->fieldName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                model->Column(i)->alignment = Qt::AlignLeft | Qt::AlignVCenter;
+}
+
 TGridParProv::TGridParProv(QWidget* parent) : TGridTools(parent)
 {
     setObjectName(QStringLiteral("GridParProv"));

@@ -15,6 +15,9 @@ class TProvRec;
 // The totals line of a postings list: a sunken panel above its grid (named
 // LTotal), empty until the list fills it.
 QLabel* AddTotalsLine(TGridTools* list);
+// The branch columns (DebReg, CreReg, Reg) of a postings grid read as text:
+// left-aligned.
+void AlignCouColumnsLeft(TGridTools* list);
 
 // "Проводки": the postings of one source document, on a page of the
 // document's card. The card's record is the document record (the list's

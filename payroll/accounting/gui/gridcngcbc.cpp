@@ -13,6 +13,7 @@
 #include "payroll/accounting/buhcbcchange.h"
 #include "payroll/accounting/buhfilters.h"
 #include "payroll/accounting/buhsection.h"
+#include "payroll/accounting/gui/docpostings.h"
 #include "payroll/accounting/buhsql.h"
 #include "payroll/accounting/buhtableids.h"
 #include "payroll/accounting/gui/formcngcbc.h"
@@ -68,6 +69,12 @@ void TGridCngCbc::PrepareQuery()
     RecordOldCbc(*query, date);
     const int onlyOld = fltNeq_->IsOn() ? (fltNeq_->Value() ? 1 : 0) : -1;
     qSelect()->SetSql(CngCbcSelectSql(date, TGridTools::GetWhere(), onlyOld, GetOrderByClause()));
+}
+
+void TGridCngCbc::RebuildColumns()
+{
+    TGridTools::RebuildColumns();
+    AlignCouColumnsLeft(this);
 }
 
 void TGridCngCbc::GetColumnDefs(QStringList& lines)

@@ -24,6 +24,7 @@ public:
     QAction* BtnReplace() const { return btnReplace_; }
     TFltBoolean* FltNeq() const { return fltNeq_; }
     void PrepareQuery() override;
+    void RebuildColumns() override;
     void GetColumnDefs(QStringList& lines) override;
     void SetFieldFormats(TLwDataSet* dataSet) override;
     void Replace();

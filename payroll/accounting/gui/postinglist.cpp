@@ -288,6 +288,12 @@ QString TGridProv::GetWhere()
     return parts.join(QStringLiteral(" AND "));
 }
 
+void TGridProv::RebuildColumns()
+{
+    TGridTools::RebuildColumns();
+    AlignCouColumnsLeft(this);
+}
+
 void TGridProv::GetColumnDefs(QStringList& lines)
 {
     lines = QStringList{QStringLiteral("Дата док.;DateDoc;10"),

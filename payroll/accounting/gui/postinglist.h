@@ -66,6 +66,7 @@ public:
 
     void PrepareQuery() override;
     QString GetWhere() override;
+    void RebuildColumns() override;
     void GetColumnDefs(QStringList& lines) override;
     void SetFieldFormats(TLwDataSet* dataSet) override;
     void DoAfterOpen() override;

@@ -9,6 +9,7 @@
 #include "libmain/refs/books/budgetref.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/accounting/buhsection.h"
+#include "payroll/accounting/gui/docpostings.h"
 #include "payroll/accounting/buhsql.h"
 #include "payroll/accounting/buhtableids.h"
 #include "payroll/accounting/postingsums.h"
@@ -102,6 +103,12 @@ void TGridChange::PrepareQuery()
 {
     TGridTools::PrepareQuery();
     qSelect()->SetSql(sql_);
+}
+
+void TGridChange::RebuildColumns()
+{
+    TGridTools::RebuildColumns();
+    AlignCouColumnsLeft(this);
 }
 
 void TGridChange::GetColumnDefs(QStringList& lines)

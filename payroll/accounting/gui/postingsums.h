@@ -47,6 +47,7 @@ public:
     ~TGridChange() override;
 
     void PrepareQuery() override;
+    void RebuildColumns() override;
     void GetColumnDefs(QStringList& lines) override;
     void SetFieldFormats(TLwDataSet* dataSet) override;
 
