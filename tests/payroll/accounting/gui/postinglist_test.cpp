@@ -545,9 +545,10 @@ TEST_F(PostingSums, a_drill_down_lists_the_postings_behind_an_amount)
         drill.SetDebCosgu(QString());
         drill.Execute();
         QApplication::processEvents();
-        ASSERT_NE(drill.List(), nullptr);
-        EXPECT_EQ(drill.List()->objectName(), QStringLiteral("GridProvBySum"));
-        EXPECT_EQ(keys(drill.List()), (QList<int>{empty, nullCosgu}));
+        TGridProvBySum* bySum = drill.List();
+        ASSERT_NE(bySum, nullptr);
+        EXPECT_EQ(bySum->objectName(), QStringLiteral("GridProvBySum"));
+        EXPECT_EQ(keys(bySum), (QList<int>{empty, nullCosgu}));
     }
     {
         TGridProvDblClick drill;
