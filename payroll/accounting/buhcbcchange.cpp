@@ -71,19 +71,24 @@ QString NewCbcError(TLwQuery& query, const QString& cbc, TDateTime date)
            + date.ToQDateTime().toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-void ReplaceCbc(TLwQuery& query, const QList<int>& ids, const QString& cbc)
+int ReplaceCbc(TLwQuery& query, const QList<TShownCbc>& rows, const QString& cbc)
 {
-    if (ids.isEmpty())
-        return;
-    QStringList keys;
-    for (int id : ids)
-        keys << SqlInt(id);
-    const QString list = keys.join(u',');
-    PgTransaction tx(query.Database()->Connection());
-    RunQueryLines(&query, false,
-                  {QStringLiteral("UPDATE buhost SET Cbc=") + SqlStr(cbc.trimmed()) + QStringLiteral(" WHERE Id IN (")
-                       + list + QStringLiteral(");"),
-                   QStringLiteral("UPDATE TempCbcCng SET NewCbc=") + SqlStr(cbc.trimmed())
-                       + QStringLiteral(" WHERE Id_Ost IN (") + list + QStringLiteral(");")});
-    tx.Commit();
+    if (rows.isEmpty())
+        return 0;
+    QStringList shown;
+    for (const TShownCbc& row : rows)
+        shown << u'(' + SqlInt(row.Id) + u',' + SqlStr(row.Cbc.trimmed()) + u')';
+    const QString code = SqlStr(cbc.trimmed());
+    // One statement: the balances and their records change together or
+    // not at all.
+    RunQueryLines(&query, true,
+                  {QStringLiteral("WITH Changed AS (UPDATE buhost Ost SET Cbc=") + code,
+                   QStringLiteral("FROM (VALUES ") + shown.join(u',') + QStringLiteral(") Shown(Id,Cbc)"),
+                   QStringLiteral("WHERE Ost.Id=Shown.Id AND rtrim(COALESCE(Ost.Cbc,''))=Shown.Cbc RETURNING Ost.Id),"),
+                   QStringLiteral("Recorded AS (UPDATE TempCbcCng SET NewCbc=") + code
+                       + QStringLiteral(" WHERE Id_Ost IN (SELECT Id FROM Changed) RETURNING 1)"),
+                   QStringLiteral("SELECT (SELECT COUNT(*) FROM Changed), (SELECT COUNT(*) FROM Recorded)")});
+    const int changed = query.Field(0).AsInteger();
+    query.Close();
+    return changed;
 }

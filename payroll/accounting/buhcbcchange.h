@@ -30,6 +30,13 @@ QStringList CngCbcSelectSql(TDateTime balanceDate, const QString& filterWhere, i
 // with 20 characters and valid on the date.
 QString NewCbcError(TLwQuery& query, const QString& cbc, TDateTime date);
 
+// A balance row as the clerk saw it: its id and its КВК then.
+struct TShownCbc {
+    int Id = 0;
+    QString Cbc;
+};
+
 // Gives the rows the code, in the balances and in their records, in one
-// transaction.
-void ReplaceCbc(TLwQuery& query, const QList<int>& ids, const QString& cbc);
+// statement; a row whose КВК another clerk changed since it was shown is
+// left as he left it. Returns the number of rows given the code.
+int ReplaceCbc(TLwQuery& query, const QList<TShownCbc>& rows, const QString& cbc);

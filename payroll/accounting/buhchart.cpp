@@ -378,19 +378,31 @@ void DeleteAccCosgu(TLwQuery& query, const QString& acc2, const QString& cosgu)
 
 void ToggleAccCosguMark(TLwQuery& query, const QString& acc2, const QString& cosgu, const QString& side)
 {
+    RunQueryLines(&query, true,
+                  {QStringLiteral("SELECT COALESCE(") + (side.compare(QStringLiteral("Cre"), Qt::CaseInsensitive) == 0
+                                                             ? QStringLiteral("Cre")
+                                                             : QStringLiteral("Deb"))
+                   + QStringLiteral(",'') FROM BuhCOSGUByPlan") + ChartWhere() + QStringLiteral(" AND Path=")
+                   + SqlStr(acc2) + QStringLiteral(" AND COSGU=") + SqlStr(cosgu)});
+    const bool marked = !query.IsEmpty() && query.Field(0).AsString().trimmed() == QStringLiteral("*");
+    query.Close();
+    SetAccCosguMark(query, acc2, cosgu, side, !marked);
+}
+
+void SetAccCosguMark(TLwQuery& query, const QString& acc2, const QString& cosgu, const QString& side, bool on)
+{
     if (side.compare(QStringLiteral("Deb"), Qt::CaseInsensitive) != 0
         && side.compare(QStringLiteral("Cre"), Qt::CaseInsensitive) != 0)
         return;
     const QString where = ChartWhere() + QStringLiteral(" AND Path=") + SqlStr(acc2);
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT COALESCE(") + side + QStringLiteral(",'') FROM BuhCOSGUByPlan") + where
-                   + QStringLiteral(" AND COSGU=") + SqlStr(cosgu)});
-    const bool marked = !query.IsEmpty() && query.Field(0).AsString().trimmed() == QStringLiteral("*");
-    query.Close();
+    QStringList lines;
+    if (on)
+        lines << QStringLiteral("UPDATE BuhCOSGUByPlan SET ") + side + QStringLiteral("=' '") + where
+                     + QStringLiteral(" AND COSGU<>") + SqlStr(cosgu) + u';';
+    lines << QStringLiteral("UPDATE BuhCOSGUByPlan SET ") + side + u'=' + SqlStr(on ? QStringLiteral("*") : QStringLiteral(" "))
+                 + where + QStringLiteral(" AND COSGU=") + SqlStr(cosgu) + u';';
     PgTransaction tx(Connection(query));
-    Exec(query, {QStringLiteral("UPDATE BuhCOSGUByPlan SET ") + side + QStringLiteral("=' '") + where + u';',
-                 QStringLiteral("UPDATE BuhCOSGUByPlan SET ") + side + u'=' + SqlStr(marked ? QStringLiteral(" ") : QStringLiteral("*"))
-                     + where + QStringLiteral(" AND COSGU=") + SqlStr(cosgu) + u';'});
+    Exec(query, lines);
     tx.Commit();
 }
 

@@ -92,6 +92,9 @@ void DeleteAccCosgu(TLwQuery& query, const QString& acc2, const QString& cosgu);
 // Flips the default mark of the side ("Deb" or "Cre") on the code; one code
 // per side and account holds it.
 void ToggleAccCosguMark(TLwQuery& query, const QString& acc2, const QString& cosgu, const QString& side);
+// Gives the code the mark of the side (on) or takes it away: the state the
+// clerk asked for, whatever another clerk set meanwhile.
+void SetAccCosguMark(TLwQuery& query, const QString& acc2, const QString& cosgu, const QString& side, bool on);
 
 // What the account card saves in one transaction after its record: the
 // balances of the balance date go when the account was given sub-accounts,

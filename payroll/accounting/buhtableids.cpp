@@ -10,6 +10,7 @@
 #include "libmain/util/sqltext.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/buhsql.h"
+#include "payroll/refs/coubranches.h"
 #include "payroll/refs/couref.h"
 #include "platform/exception.h"
 
@@ -476,4 +477,24 @@ void TAccGetText::DoGetText(const TLwField& field, QString& text, bool displayTe
         return !name.isEmpty() && data.FindField(name) >= 0 ? data.FieldByName(name).AsString() : QString();
     };
     text = AccFullNumber(other(CbcField), field.AsString(), other(CosguField));
+}
+
+std::unique_ptr<TAccGetText> NewAccGetText(TLwQuery* query, const QString& field, const QString& cbcField,
+                                           const QString& cosguField)
+{
+    auto text = std::make_unique<TAccGetText>();
+    text->CbcField = cbcField;
+    text->CosguField = cosguField;
+    text->SetFieldNames(field);
+    text->SetDataSet(query);
+    return text;
+}
+
+void ShowPostingCouNames(TLwQuery* query)
+{
+    for (const char* name : {"DebReg", "CreReg", "Reg"})
+        if (query->FindField(QString::fromLatin1(name)) >= 0)
+            query->SetOnGetText(QString::fromLatin1(name), [](const TLwField& f, QString& text, bool) {
+                text = f.IsNull() ? QString() : FormatCouName(f.AsInteger());
+            });
 }

@@ -98,3 +98,11 @@ public:
 protected:
     void DoGetText(const TLwField& field, QString& text, bool displayText) override;
 };
+
+// The account field of the query shown with the КБК and КОСГУ fields (empty
+// names: none).
+std::unique_ptr<TAccGetText> NewAccGetText(TLwQuery* query, const QString& field, const QString& cbcField = QString(),
+                                           const QString& cosguField = QString());
+// The branch columns of a postings query (DebReg, CreReg, Reg, those it
+// has) shown as "code - name".
+void ShowPostingCouNames(TLwQuery* query);

@@ -31,6 +31,26 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+QLabel* AddTotalsLine(TGridTools* list)
+{
+    auto* line = new QLabel(list->PanelGrid());
+    line->setObjectName(QStringLiteral("LTotal"));
+    line->setFrameShape(QFrame::Panel);
+    line->setFrameShadow(QFrame::Sunken);
+    if (auto* layout = qobject_cast<QBoxLayout*>(list->PanelGrid()->layout()))
+        layout->insertWidget(0, line);
+    return line;
+}
+
+void AlignCouColumnsLeft(TGridTools* list)
+{
+    TLwDBGridModel* model = list->Grid()->GridModel();
+    for (int i = 0; i < model->ColumnCount(); ++i)
+        for (const char* name : {"DebReg", "CreReg", "Reg"})
+            if (model->Column(i)->fieldName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                model->Column(i)->alignment = Qt::AlignLeft | Qt::AlignVCenter;
+}
+
 TGridParProv::TGridParProv(QWidget* parent) : TGridTools(parent)
 {
     setObjectName(QStringLiteral("GridParProv"));
@@ -39,12 +59,7 @@ TGridParProv::TGridParProv(QWidget* parent) : TGridTools(parent)
     SetKeyFieldName(QStringLiteral("KeyProv"));
     TableName = QStringLiteral("BUHPROV");
     DefaultOrderBy = QStringLiteral("Prv.KeyProv");
-    lTotal_ = new QLabel(PanelGrid());
-    lTotal_->setObjectName(QStringLiteral("LTotal"));
-    lTotal_->setFrameShape(QFrame::Panel);
-    lTotal_->setFrameShadow(QFrame::Sunken);
-    if (auto* layout = qobject_cast<QBoxLayout*>(PanelGrid()->layout()))
-        layout->insertWidget(0, lTotal_);
+    lTotal_ = AddTotalsLine(this);
     btnTempl_ = new QAction(QStringLiteral("По шаблону"), this);
     btnTempl_->setObjectName(QStringLiteral("BtnTempl"));
     btnTempl_->setToolTip(QStringLiteral("Добавить проводки по шаблону"));

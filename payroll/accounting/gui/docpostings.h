@@ -12,6 +12,13 @@ class QLabel;
 class TAccGetText;
 class TProvRec;
 
+// The totals line of a postings list: a sunken panel above its grid (named
+// LTotal), empty until the list fills it.
+QLabel* AddTotalsLine(TGridTools* list);
+// The branch columns (DebReg, CreReg, Reg) of a postings grid read as text:
+// left-aligned.
+void AlignCouColumnsLeft(TGridTools* list);
+
 // "Проводки": the postings of one source document, on a page of the
 // document's card. The card's record is the document record (the list's
 // master record) from which the number, dates, sum, budget, КБК and RUZ of

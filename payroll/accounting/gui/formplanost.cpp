@@ -449,9 +449,12 @@ void TGridCOSGU_::ToggleMark(const QString& side)
     if (!HasRows())
         return;
     const QString cosgu = GetDataSet()->FieldValue(QStringLiteral("COSGU")).toString().trimmed();
+    // The clerk flips what he sees: a mark another clerk set meanwhile is
+    // not taken away unseen.
+    const bool shown = GetDataSet()->FieldValue(side).toString().trimmed() == QStringLiteral("*");
     if (ChartGuarded([&] {
             auto query = NewBuhQuery();
-            ToggleAccCosguMark(*query, Level2(), cosgu, side);
+            SetAccCosguMark(*query, Level2(), cosgu, side, !shown);
         })) {
         SetKeyValue(cosgu);
         Reopen();

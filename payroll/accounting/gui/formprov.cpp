@@ -14,6 +14,7 @@
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/buhsql.h"
 #include "payroll/accounting/buhtables.h"
+#include "payroll/accounting/gui/postingside.h"
 #include "payroll/refs/coubranches.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
@@ -28,18 +29,6 @@
 
 namespace {
 
-TLwEditCustom* AddEdit(QFormLayout* form, QWidget* parent, const QString& caption, const char* name,
-                       const char* field, int maxLength = 0)
-{
-    auto* edit = new TLwEditCustom(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->SetFieldName(QString::fromLatin1(field));
-    if (maxLength > 0)
-        edit->setMaxLength(maxLength);
-    form->addRow(caption, edit);
-    return edit;
-}
-
 TDateEdit* AddDate(QFormLayout* form, QWidget* parent, const QString& caption, const char* name, const char* field)
 {
     auto* edit = new TDateEdit(parent);
@@ -48,17 +37,6 @@ TDateEdit* AddDate(QFormLayout* form, QWidget* parent, const QString& caption, c
     edit->Required = true;
     form->addRow(caption, edit);
     return edit;
-}
-
-TFldComboBox* AddCombo(QFormLayout* form, QWidget* parent, const QString& caption, const char* name,
-                       const char* field)
-{
-    auto* combo = new TFldComboBox(parent);
-    combo->setObjectName(QString::fromLatin1(name));
-    combo->SetFieldName(QString::fromLatin1(field));
-    combo->SetIsNumeric(true);
-    form->addRow(caption, combo);
-    return combo;
 }
 
 } // namespace
@@ -87,10 +65,10 @@ TFormProv::TFormProv(QWidget* parent) : TChildFormAvto(parent)
     auto* head = new QWidget(Body());
     auto* headForm = new QFormLayout(head);
     headForm->setContentsMargins(0, 0, 0, 0);
-    eNumDoc_ = AddEdit(headForm, head, QStringLiteral("Рег.№"), "ENumDoc", "numdoc", 10);
+    eNumDoc_ = AddFieldEdit(headForm, head, QStringLiteral("Рег.№"), "ENumDoc", "numdoc", 10);
     eNumDoc_->Required = true;
     eDateDoc_ = AddDate(headForm, head, QStringLiteral("от"), "EDateDoc", "datedoc");
-    eSumPrv_ = AddEdit(headForm, head, QStringLiteral("Сумма"), "ESumPrv", "sumprv");
+    eSumPrv_ = AddFieldEdit(headForm, head, QStringLiteral("Сумма"), "ESumPrv", "sumprv");
     eSumPrv_->Required = true;
     eSumPrv_->SetButtonHint(QStringLiteral("Сумма документа"));
     eSumPrv_->OnButtonClick = [this](QObject*) {
@@ -99,40 +77,20 @@ TFormProv::TFormProv(QWidget* parent) : TChildFormAvto(parent)
     eDateReg_ = AddDate(headForm, head, QStringLiteral("от"), "EDateReg", "datereg");
     body->addWidget(head);
 
-    const auto side = [this, body](bool debit) {
-        auto* box = new QGroupBox(debit ? QStringLiteral("Дебет") : QStringLiteral("Кредит"), Body());
-        box->setObjectName(debit ? QStringLiteral("GDeb") : QStringLiteral("GCre"));
-        auto* outer = new QVBoxLayout(box);
-        auto* full = new QLabel(box);
-        full->setObjectName(debit ? QStringLiteral("LDebFull") : QStringLiteral("LCreFull"));
-        outer->addWidget(full);
-        auto* form = new QFormLayout();
-        outer->addLayout(form);
-        const char* p = debit ? "Deb" : "Cre";
-        const auto name = [p](const char* what) { return QByteArray("E") + p + what; };
-        auto* acc = AddEdit(form, box, QStringLiteral("Счет"), name("").constData(), p, 30);
-        acc->Required = true;
-        acc->installEventFilter(this);
-        auto* accName = new QLabel(box);
-        accName->setObjectName(debit ? QStringLiteral("LDebName") : QStringLiteral("LCreName"));
-        form->addRow(QString(), accName);
-        auto* cbc = AddEdit(form, box, QStringLiteral("КБК"), name("CBC").constData(),
-                            (QByteArray(p) + "CBC").constData(), 70);
-        auto* cosgu = AddEdit(form, box, QStringLiteral("КОСГУ"), name("COSGU").constData(),
-                              (QByteArray(p) + "COSGU").constData(), 3);
-        auto* reg = AddCombo(form, box, QStringLiteral("RUZ"), name("Reg").constData(),
-                             (QByteArray(p) + "Reg").constData());
-        reg->setEnabled(true);
-        (debit ? lDebFull_ : lCreFull_) = full;
-        (debit ? lDebName_ : lCreName_) = accName;
-        (debit ? eDeb_ : eCre_) = acc;
-        (debit ? eDebCbc_ : eCreCbc_) = cbc;
-        (debit ? eDebCosgu_ : eCreCosgu_) = cosgu;
-        (debit ? eDebReg_ : eCreReg_) = reg;
-        acc->OnUpdateRecord = [this, debit](QObject*, TTableRec*, TFldRec*, const QString&) { AccountChanged(debit); };
-        cbc->OnUpdateRecord = [this, debit](QObject*, TTableRec*, TFldRec*, const QString&) { CbcChanged(debit); };
-        cosgu->OnUpdateRecord = [this](QObject*, TTableRec*, TFldRec*, const QString&) { RefreshFullLines(); };
-        return box;
+    const auto side = [this](bool debit) {
+        const TPostingSide made = AddPostingSide(Body(), this, debit, true);
+        (debit ? lDebFull_ : lCreFull_) = made.Full;
+        (debit ? lDebName_ : lCreName_) = made.Name;
+        (debit ? eDeb_ : eCre_) = made.Acc;
+        (debit ? eDebCbc_ : eCreCbc_) = made.Cbc;
+        (debit ? eDebCosgu_ : eCreCosgu_) = made.Cosgu;
+        (debit ? eDebReg_ : eCreReg_) = made.Reg;
+        made.Acc->OnUpdateRecord = [this, debit](QObject*, TTableRec*, TFldRec*, const QString&) {
+            AccountChanged(debit);
+        };
+        made.Cbc->OnUpdateRecord = [this, debit](QObject*, TTableRec*, TFldRec*, const QString&) { CbcChanged(debit); };
+        made.Cosgu->OnUpdateRecord = [this](QObject*, TTableRec*, TFldRec*, const QString&) { RefreshFullLines(); };
+        return made.Box;
     };
     auto* sides = new QHBoxLayout();
     sides->addWidget(side(true));
@@ -142,8 +100,8 @@ TFormProv::TFormProv(QWidget* parent) : TChildFormAvto(parent)
     auto* tail = new QWidget(Body());
     auto* tailForm = new QFormLayout(tail);
     tailForm->setContentsMargins(0, 0, 0, 0);
-    eComm_ = AddEdit(tailForm, tail, QStringLiteral("Содержание"), "EComm", "comm", 70);
-    eZho_ = AddCombo(tailForm, tail, QStringLiteral("Журнал-ордер"), "EZho", "ZhoCode");
+    eComm_ = AddFieldEdit(tailForm, tail, QStringLiteral("Содержание"), "EComm", "comm", 70);
+    eZho_ = AddFieldCombo(tailForm, tail, QStringLiteral("Журнал-ордер"), "EZho", "ZhoCode");
     eZho_->Required = true;
     eZho_->SetChoiceList(ZhoChoiceItems());
     eZho_->OnUpdateRecord = [this](QObject*, TTableRec*, TFldRec*, const QString&) {
@@ -151,7 +109,7 @@ TFormProv::TFormProv(QWidget* parent) : TChildFormAvto(parent)
         BuhValues().BuhZhoCode = Prov()->FieldByName(QStringLiteral("ZhoCode"))->GetAsInteger();
         SaveBuhSettings();
     };
-    eBud_ = AddEdit(tailForm, tail, QStringLiteral("Бюджет"), "EBud", "BudCode");
+    eBud_ = AddFieldEdit(tailForm, tail, QStringLiteral("Бюджет"), "EBud", "BudCode");
     eBud_->setEnabled(false);
     body->addWidget(tail);
 

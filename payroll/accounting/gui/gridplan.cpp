@@ -11,6 +11,7 @@
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
+#include "libmain/refs/books/budgetref.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/util/sqltext.h"
@@ -23,6 +24,7 @@
 #include "payroll/accounting/buhsql.h"
 #include "payroll/accounting/gui/formplan.h"
 #include "payroll/accounting/gui/formplanost.h"
+#include "payroll/accounting/gui/gridcngcbc.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/fltcou.h"
 #include "platform/dialogs.h"
@@ -119,6 +121,17 @@ TGridPlan::TGridPlan(QWidget* parent) : TGridSpr(parent)
     budget_ = MenuBar()->addMenu(QStringLiteral("Бюджет"));
     budget_->menuAction()->setObjectName(QStringLiteral("NBudget"));
     budget_->menuAction()->setVisible(false);
+    QAction* budSel = budget_->addAction(QStringLiteral("Смена бюджета"));
+    budSel->setObjectName(QStringLiteral("NBudSel"));
+    connect(budSel, &QAction::triggered, this, [this] {
+        // The balances shown are those of the current budget.
+        if (ChangeBudgetDialog())
+            Reopen();
+    });
+    cngCbc_ = service_->addAction(QStringLiteral("Замена КВК в бухгалтерских остатках"));
+    cngCbc_->setObjectName(QStringLiteral("NCngCbc"));
+    cngCbc_->setVisible(false);
+    connect(cngCbc_, &QAction::triggered, this, [this] { ShowCngCbc(this); });
 }
 
 TGridPlan::~TGridPlan() = default;
@@ -363,6 +376,8 @@ void TGridPlan::UpdateCaption()
     QString caption = QStringLiteral("План счетов");
     if (!ZoomPath.isEmpty())
         caption += QStringLiteral(" по счету: ") + ZoomPath;
+    if (!Choosing() && CurBudCode() != 0 && !CurBudName().trimmed().isEmpty())
+        caption += QStringLiteral(" (") + CurBudName().trimmed() + u')';
     setWindowTitle(caption);
 }
 
@@ -375,6 +390,9 @@ void TGridPlan::UpdateMenus()
     service_->menuAction()->setVisible(service);
     for (QAction* item : service_->actions())
         item->setVisible(reorganize_);
+    budget_->menuAction()->setVisible(service);
+    const QAction* change = FindActionByOperation(kOpChange);
+    cngCbc_->setVisible(service && change && change->isVisible());
 }
 
 int TGridPlan::Execute()

@@ -29,6 +29,8 @@ public:
     QAction* BtnOpenLevel() const { return btnOpen_; }
     QAction* BtnCloseLevel() const { return btnClose_; }
     QMenu* ServiceMenu() const { return service_; }
+    QMenu* BudgetMenu() const { return budget_; }
+    QAction* NCngCbc() const { return cngCbc_; }
     QAction* ServiceItem(const QString& name) const;
     TFltBoolean* FltZoomed() const { return fltZoomed_; }
 
@@ -85,6 +87,7 @@ private:
     QAction* btnClose_;
     QMenu* service_;
     QMenu* budget_;
+    QAction* cngCbc_;
     bool reorganize_ = true;
     bool listTableMade_ = false;
 };

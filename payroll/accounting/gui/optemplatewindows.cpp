@@ -30,6 +30,7 @@
 #include "payroll/accounting/buhtableids.h"
 #include "payroll/accounting/buhtables.h"
 #include "payroll/accounting/gui/formprov.h"
+#include "payroll/accounting/gui/postingside.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
 
@@ -54,18 +55,6 @@ namespace {
 
 const char* const kSrcFinNames[] = {"Бюджет", "ПД", "ЦС и БП"};
 
-TLwEditCustom* AddEdit(QFormLayout* form, QWidget* parent, const QString& caption, const char* name,
-                       const char* field, int maxLength = 0)
-{
-    auto* edit = new TLwEditCustom(parent);
-    edit->setObjectName(QString::fromLatin1(name));
-    edit->SetFieldName(QString::fromLatin1(field));
-    if (maxLength > 0)
-        edit->setMaxLength(maxLength);
-    form->addRow(caption, edit);
-    return edit;
-}
-
 // A typed "," in an account number is its ".".
 bool AccountComma(QObject* watched, QEvent* event, std::initializer_list<QLineEdit*> accounts)
 {
@@ -83,17 +72,6 @@ bool AccountComma(QObject* watched, QEvent* event, std::initializer_list<QLineEd
 QString Name35(const QString& acc)
 {
     return BuhAccountName(acc).left(35).trimmed();
-}
-
-// The accounts of a line list shown with their КБК and КОСГУ.
-std::unique_ptr<TAccGetText> AccText(TLwQuery* query, const QString& field, const QString& cbc, const QString& cosgu)
-{
-    auto text = std::make_unique<TAccGetText>();
-    text->CbcField = cbc;
-    text->CosguField = cosgu;
-    text->SetFieldNames(field);
-    text->SetDataSet(query);
-    return text;
 }
 
 void ShowCoefficient(TLwQuery* query, const QString& field)
@@ -139,30 +117,18 @@ TFormDbo::TFormDbo(QWidget* parent) : TChildFormAvto(parent)
     SetBaseCaption(QStringLiteral("Шаблон проводки"));
     NoBeginEdit = true;
     auto* body = new QVBoxLayout(Body());
-    const auto side = [this, body](bool debit) {
-        auto* box = new QGroupBox(debit ? QStringLiteral("Дебет") : QStringLiteral("Кредит"), Body());
-        box->setObjectName(debit ? QStringLiteral("GDeb") : QStringLiteral("GCre"));
-        auto* outer = new QVBoxLayout(box);
-        auto* full = new QLabel(box);
-        full->setObjectName(debit ? QStringLiteral("LDebFull") : QStringLiteral("LCreFull"));
-        outer->addWidget(full);
-        auto* form = new QFormLayout();
-        outer->addLayout(form);
-        const QByteArray p = debit ? "Deb" : "Cre";
-        auto* acc = AddEdit(form, box, QStringLiteral("Счет"), ("E" + p).constData(), p.constData(), 30);
-        acc->Required = true;
-        acc->installEventFilter(this);
-        auto* cbc = AddEdit(form, box, QStringLiteral("КБК"), ("E" + p + "CBC").constData(), (p + "CBC").constData(), 70);
-        auto* cosgu =
-            AddEdit(form, box, QStringLiteral("КОСГУ"), ("E" + p + "COSGU").constData(), (p + "COSGU").constData(), 3);
-        (debit ? lDebFull_ : lCreFull_) = full;
-        (debit ? eDeb_ : eCre_) = acc;
-        (debit ? eDebCbc_ : eCreCbc_) = cbc;
-        (debit ? eDebCosgu_ : eCreCosgu_) = cosgu;
-        acc->OnUpdateRecord = [this, debit](QObject*, TTableRec*, TFldRec*, const QString&) { AccountChanged(debit); };
-        cbc->OnUpdateRecord = [this](QObject*, TTableRec*, TFldRec*, const QString&) { RefreshFullLines(); };
-        cosgu->OnUpdateRecord = [this](QObject*, TTableRec*, TFldRec*, const QString&) { RefreshFullLines(); };
-        return box;
+    const auto side = [this](bool debit) {
+        const TPostingSide made = AddPostingSide(Body(), this, debit, false);
+        (debit ? lDebFull_ : lCreFull_) = made.Full;
+        (debit ? eDeb_ : eCre_) = made.Acc;
+        (debit ? eDebCbc_ : eCreCbc_) = made.Cbc;
+        (debit ? eDebCosgu_ : eCreCosgu_) = made.Cosgu;
+        made.Acc->OnUpdateRecord = [this, debit](QObject*, TTableRec*, TFldRec*, const QString&) {
+            AccountChanged(debit);
+        };
+        made.Cbc->OnUpdateRecord = [this](QObject*, TTableRec*, TFldRec*, const QString&) { RefreshFullLines(); };
+        made.Cosgu->OnUpdateRecord = [this](QObject*, TTableRec*, TFldRec*, const QString&) { RefreshFullLines(); };
+        return made.Box;
     };
     auto* sides = new QHBoxLayout();
     sides->addWidget(side(true));
@@ -172,13 +138,13 @@ TFormDbo::TFormDbo(QWidget* parent) : TChildFormAvto(parent)
     auto* tail = new QWidget(Body());
     auto* form = new QFormLayout(tail);
     form->setContentsMargins(0, 0, 0, 0);
-    eComm_ = AddEdit(form, tail, QStringLiteral("Содержание"), "EComm", "comm", 70);
+    eComm_ = AddFieldEdit(form, tail, QStringLiteral("Содержание"), "EComm", "comm", 70);
     eSign_ = new TFldComboBox(tail);
     eSign_->setObjectName(QStringLiteral("ESign"));
     eSign_->SetFieldName(QStringLiteral("Sign"));
     eSign_->SetChoiceList({QStringLiteral(" ; "), QStringLiteral("*;*"), QStringLiteral("/;/"), QStringLiteral("%;%")});
     form->addRow(QStringLiteral("Операция ( *, /, % )"), eSign_);
-    eValue_ = AddEdit(form, tail, QStringLiteral("Коэффициент"), "EValue", "value");
+    eValue_ = AddFieldEdit(form, tail, QStringLiteral("Коэффициент"), "EValue", "value");
     eZho_ = new TFldComboBox(tail);
     eZho_->setObjectName(QStringLiteral("EZho"));
     eZho_->SetFieldName(QStringLiteral("ZhoCode"));
@@ -267,8 +233,8 @@ TGridDbo_::TGridDbo_(QWidget* parent) : TGridTools(parent)
     CardClass = CardClassOf<TFormDbo>();
     DocLocking = true;
     // Made once: each hooks the account column at every opening.
-    debText_ = AccText(qSelect(), QStringLiteral("Deb"), QStringLiteral("DebCBC"), QStringLiteral("DebCOSGU"));
-    creText_ = AccText(qSelect(), QStringLiteral("Cre"), QStringLiteral("CreCBC"), QStringLiteral("CreCOSGU"));
+    debText_ = NewAccGetText(qSelect(), QStringLiteral("Deb"), QStringLiteral("DebCBC"), QStringLiteral("DebCOSGU"));
+    creText_ = NewAccGetText(qSelect(), QStringLiteral("Cre"), QStringLiteral("CreCBC"), QStringLiteral("CreCOSGU"));
 }
 
 TGridDbo_::~TGridDbo_() = default;
@@ -329,7 +295,7 @@ TFormHbo::TFormHbo(QWidget* parent) : TFormRef(parent)
     panel->setObjectName(QStringLiteral("PHbo"));
     auto* form = new QFormLayout(panel);
     form->setContentsMargins(0, 0, 0, 0);
-    eBaseAcc_ = AddEdit(form, panel, QStringLiteral("Базовый счет"), "EBaseAcc", "BaseAcc", 30);
+    eBaseAcc_ = AddFieldEdit(form, panel, QStringLiteral("Базовый счет"), "EBaseAcc", "BaseAcc", 30);
     eBaseAcc_->installEventFilter(this);
     eBaseAcc_->OnUpdateRecord = [this](QObject*, TTableRec*, TFldRec*, const QString&) { BaseAccChanged(); };
     srcFinBox_ = new QWidget(panel);
@@ -341,7 +307,7 @@ TFormHbo::TFormHbo(QWidget* parent) : TFormRef(parent)
         kinds->addWidget(eSrcFin_[bit]);
     }
     form->addRow(QStringLiteral("Источник финансирования"), srcFinBox_);
-    ePlace_ = AddEdit(form, panel, QStringLiteral("Раб.место"), "EPlace", "Place", 20);
+    ePlace_ = AddFieldEdit(form, panel, QStringLiteral("Раб.место"), "EPlace", "Place", 20);
     pages_ = new QTabWidget(Body());
     pages_->setObjectName(QStringLiteral("Pages"));
     auto* sheet = new QWidget(pages_);
@@ -784,8 +750,8 @@ TGridDbo::TGridDbo(QWidget* parent) : TGridTools(parent)
     TActionSet ops = GetOperations();
     ops.reset(kOpAdd);
     SetOperations(ops);
-    debText_ = AccText(qSelect(), QStringLiteral("Deb"), QStringLiteral("DebCBC"), QStringLiteral("DebCOSGU"));
-    creText_ = AccText(qSelect(), QStringLiteral("Cre"), QStringLiteral("CreCBC"), QStringLiteral("CreCOSGU"));
+    debText_ = NewAccGetText(qSelect(), QStringLiteral("Deb"), QStringLiteral("DebCBC"), QStringLiteral("DebCOSGU"));
+    creText_ = NewAccGetText(qSelect(), QStringLiteral("Cre"), QStringLiteral("CreCBC"), QStringLiteral("CreCOSGU"));
     resize(900, 420);
 }
 

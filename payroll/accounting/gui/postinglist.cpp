@@ -29,10 +29,14 @@
 #include "payroll/accounting/buhsql.h"
 #include "payroll/accounting/buhtableids.h"
 #include "payroll/accounting/buhtables.h"
+#include "payroll/accounting/gui/docpostings.h"
 #include "payroll/accounting/gui/formprov.h"
 #include "payroll/accounting/gui/formprvdoc.h"
+#include "payroll/accounting/gui/gridcngcbc.h"
 #include "payroll/accounting/gui/operationcard.h"
+#include "payroll/accounting/gui/postingsums.h"
 #include "payroll/accounting/postinglist.h"
+#include "payroll/accounting/postingsums.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/fltcou.h"
@@ -55,16 +59,6 @@ const QColor kRed(255, 0, 0);
 const QColor kGreen(0, 0x80, 0);
 // 8421440: the colour of differing КБК.
 const QColor kOtherCbc(0x40, 0x80, 0x80);
-
-std::unique_ptr<TAccGetText> SideText(TLwQuery* query, const char* acc, const char* cbc, const char* cosgu)
-{
-    auto text = std::make_unique<TAccGetText>();
-    text->CbcField = QString::fromLatin1(cbc);
-    text->CosguField = QString::fromLatin1(cosgu);
-    text->SetFieldNames(QString::fromLatin1(acc));
-    text->SetDataSet(query);
-    return text;
-}
 
 // One side's fields of the filter: account, source of financing, КБК,
 // КОСГУ, "Есть субсчета" and, with account groups, the group.
@@ -111,12 +105,7 @@ TGridProv::TGridProv(QWidget* parent) : TGridTools(parent)
     TableName = QStringLiteral("BUHPROV");
     DefaultOrderBy = QStringLiteral("Prv.DateDoc,Prv.NumDoc,Prv.Table_Id,Prv.Doc_Id,Prv.KeyProv");
     budCode_ = CurBudCode();
-    lTotal_ = new QLabel(PanelGrid());
-    lTotal_->setObjectName(QStringLiteral("LTotal"));
-    lTotal_->setFrameShape(QFrame::Panel);
-    lTotal_->setFrameShadow(QFrame::Sunken);
-    if (auto* layout = qobject_cast<QBoxLayout*>(PanelGrid()->layout()))
-        layout->insertWidget(0, lTotal_);
+    lTotal_ = AddTotalsLine(this);
     lTotal_->setVisible(BuhValues().BuhShowSum);
 
     nAddOper_ = new QAction(QStringLiteral("Доб.операцию"), this);
@@ -141,11 +130,24 @@ TGridProv::TGridProv(QWidget* parent) : TGridTools(parent)
     connect(nAllSum_, &QAction::triggered, this, [this] {
         ShowMessage(QStringLiteral("Сумма проводок по фильтру: ") + SumText());
     });
+    nAccSum_ = sums->addAction(QStringLiteral("Сумма по счетам"));
+    nAccSum_->setObjectName(QStringLiteral("NAccSum"));
+    connect(nAccSum_, &QAction::triggered, this, [this] { ShowSums(false, nAccSum_->text()); });
+    nSubSum_ = sums->addAction(QStringLiteral("Сумма по аналитике"));
+    nSubSum_->setObjectName(QStringLiteral("NSubSum"));
+    connect(nSubSum_, &QAction::triggered, this, [this] { ShowSums(true, nSubSum_->text()); });
+    nGroup_ = sums->addAction(QStringLiteral("Группировать проводки"));
+    nGroup_->setObjectName(QStringLiteral("GrupProv"));
+    connect(nGroup_, &QAction::triggered, this, [this] { ShowGrouped(); });
     nShowSum_ = sums->addAction(QStringLiteral("Всегда показывать сумму"));
     nShowSum_->setObjectName(QStringLiteral("NBuhGridProvShowSum"));
     nShowSum_->setCheckable(true);
     nShowSum_->setChecked(BuhValues().BuhShowSum);
     connect(nShowSum_, &QAction::toggled, this, [this](bool on) { ShowSumChanged(on); });
+
+    nBud_ = MenuBar()->addAction(QStringLiteral("Бюджет"));
+    nBud_->setObjectName(QStringLiteral("NBud"));
+    connect(nBud_, &QAction::triggered, this, [this] { ChangeBudget(); });
 
     auto* utils = MenuBar()->addMenu(QStringLiteral("Утилиты"));
     utils->menuAction()->setObjectName(QStringLiteral("nUtils"));
@@ -153,13 +155,19 @@ TGridProv::TGridProv(QWidget* parent) : TGridTools(parent)
     nChange_->setObjectName(QStringLiteral("nChange"));
     SetActionTag(nChange_, 2000 + kOpChange);
     connect(nChange_, &QAction::triggered, this, [this] { ChangeMarked(); });
+    // The maintenance copy: for an administrator in maintenance mode only.
+    nCopy_ = utils->addAction(QStringLiteral("Копирование отмеченных"));
+    nCopy_->setObjectName(QStringLiteral("nCopy"));
+    DMBmp().SetItemImage(nCopy_, 44);
+    nCopy_->setVisible(IsMaintenanceMode());
+    connect(nCopy_, &QAction::triggered, this, [this] { CopyMarked(); });
 
     Grid()->OnCellStyle = [this](int row, int column, bool current, bool marked, QFont&, QColor& textColor) {
         QColor background;
         CellStyle(row, column, current, marked, textColor, background);
     };
-    debText_ = SideText(qSelect(), "Deb", "DebCBC", "DebCOSGU");
-    creText_ = SideText(qSelect(), "Cre", "CreCBC", "CreCOSGU");
+    debText_ = NewAccGetText(qSelect(), QStringLiteral("Deb"), QStringLiteral("DebCBC"), QStringLiteral("DebCOSGU"));
+    creText_ = NewAccGetText(qSelect(), QStringLiteral("Cre"), QStringLiteral("CreCBC"), QStringLiteral("CreCOSGU"));
     tableText_ = std::make_unique<TTableIdGetText>();
     tableText_->SetFieldNames(QStringLiteral("Table_Id"));
     tableText_->SetDataSet(qSelect());
@@ -223,11 +231,23 @@ void TGridProv::UpdateCaption()
     setWindowTitle(caption.trimmed());
 }
 
-QString TGridProv::Joins() const
+QString TGridProv::FilterJoins() const
 {
-    return QStringLiteral("LEFT OUTER JOIN BUHZHO Zho ON Zho.Id=Prv.ZhoCode\n"
-                          "LEFT OUTER JOIN buhplan Deb ON Deb.Path=Prv.Deb AND Prv.Plan_Id=Deb.Plan_Id\n"
-                          "LEFT OUTER JOIN buhplan Cre ON Cre.Path=Prv.Cre AND Prv.Plan_Id=Cre.Plan_Id");
+    QStringList lines{QStringLiteral("LEFT OUTER JOIN BUHZHO Zho ON Zho.Id=Prv.ZhoCode"),
+                      QStringLiteral("LEFT OUTER JOIN buhplan Deb ON Deb.Path=Prv.Deb AND Prv.Plan_Id=Deb.Plan_Id"),
+                      QStringLiteral("LEFT OUTER JOIN buhplan Cre ON Cre.Path=Prv.Cre AND Prv.Plan_Id=Cre.Plan_Id")};
+    // The account groups join only while their fields ask for them.
+    for (const char* side : {"Deb", "Cre"}) {
+        const QString s = QString::fromLatin1(side);
+        TFltField* group = GetFilter()->FindFieldByName(QStringLiteral("Flt") + s + QStringLiteral("Grp"),
+                                                            QStringLiteral("TFltAccGrpSelect"));
+        if (group && group->IsOn())
+            lines << QStringLiteral("LEFT OUTER JOIN BuhAccGrp Grp") + s + QStringLiteral(" ON (Prv.") + s
+                         + QStringLiteral("=Grp") + s + QStringLiteral(".Acc OR ")
+                         + AccSubColCond(QStringLiteral("Prv.") + s, QStringLiteral("Grp") + s + QStringLiteral(".Acc"))
+                         + QStringLiteral(") AND Prv.Plan_Id=Grp") + s + QStringLiteral(".Plan_Id");
+    }
+    return lines.join(u'\n');
 }
 
 void TGridProv::PrepareQuery()
@@ -243,18 +263,7 @@ void TGridProv::PrepareQuery()
         QStringLiteral("FROM BUHPROV Prv"),
         QStringLiteral("LEFT OUTER JOIN BuhSrcFin Bud ON Bud.Id=Prv.BudCode"),
         QStringLiteral("LEFT OUTER JOIN UsrList Usr ON Usr.UsrCode=Prv.UserID")};
-    lines << Joins().split(u'\n');
-    // The account groups join only while their fields ask for them.
-    for (const char* side : {"Deb", "Cre"}) {
-        const QString s = QString::fromLatin1(side);
-        TFltField* group = GetFilter()->FindFieldByName(QStringLiteral("Flt") + s + QStringLiteral("Grp"),
-                                                            QStringLiteral("TFltAccGrpSelect"));
-        if (group && group->IsOn())
-            lines << QStringLiteral("LEFT OUTER JOIN BuhAccGrp Grp") + s + QStringLiteral(" ON (Prv.") + s
-                         + QStringLiteral("=Grp") + s + QStringLiteral(".Acc OR ")
-                         + AccSubColCond(QStringLiteral("Prv.") + s, QStringLiteral("Grp") + s + QStringLiteral(".Acc"))
-                         + QStringLiteral(") AND Prv.Plan_Id=Grp") + s + QStringLiteral(".Plan_Id");
-    }
+    lines << FilterJoins().split(u'\n');
     AppendWhereAndOrder(lines);
     qSelect()->SetSql(lines);
 }
@@ -277,6 +286,12 @@ QString TGridProv::GetWhere()
     if (fltDifCosgu_ && fltDifCosgu_->IsOn())
         parts << DifferentCosguCond(fltDifCosgu_->Value());
     return parts.join(QStringLiteral(" AND "));
+}
+
+void TGridProv::RebuildColumns()
+{
+    TGridTools::RebuildColumns();
+    AlignCouColumnsLeft(this);
 }
 
 void TGridProv::GetColumnDefs(QStringList& lines)
@@ -303,10 +318,7 @@ void TGridProv::GetColumnDefs(QStringList& lines)
 void TGridProv::SetFieldFormats(TLwDataSet* dataSet)
 {
     TGridTools::SetFieldFormats(dataSet);
-    for (const char* name : {"DebReg", "CreReg", "Reg"})
-        qSelect()->SetOnGetText(QString::fromLatin1(name), [](const TLwField& f, QString& text, bool) {
-            text = f.IsNull() ? QString() : FormatCouName(f.AsInteger());
-        });
+    ShowPostingCouNames(qSelect());
     TLwQuery* query = qSelect();
     query->SetOnGetText(QStringLiteral("UsrName"), [query](const TLwField& f, QString& text, bool) {
         if (f.IsNull()) {
@@ -331,7 +343,7 @@ QString TGridProv::SumText()
 {
     TLwQuery query(BuhDatabaseName());
     QStringList lines{QStringLiteral("SELECT SUM(Prv.SumPrv) FROM BUHPROV Prv")};
-    lines << Joins().split(u'\n');
+    lines << FilterJoins().split(u'\n');
     const QString where = GetWhereClause();
     if (!where.isEmpty())
         lines << where;
@@ -519,20 +531,46 @@ void TGridProv::ShowDoc()
                    data->FieldValue(QStringLiteral("Table_Id")).toString().trimmed());
 }
 
+void TGridProv::ChangeBudget()
+{
+    if (!ChangeBudgetDialog())
+        return;
+    SetBudCode(CurBudCode());
+    if (HasRows())
+        SetKeyValue(ReadKeyFromDataSet());
+    Reopen();
+}
+
+void TGridProv::ShowSums(bool byAnalytics, const QString& caption)
+{
+    QString title = caption;
+    if (fltDateReg_ && fltDateReg_->IsOn())
+        title += u' ' + fltDateReg_->GetPeriodCaption();
+    TPrvAll_ sums(this, byAnalytics, title, this);
+    try {
+        sums.Execute();
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+    }
+}
+
+void TGridProv::ShowGrouped()
+{
+    TGridChange grouped(GroupedPostingsSql(FilterJoins(), GetWhere()), this);
+    try {
+        grouped.Execute();
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+    }
+}
+
 void TGridProv::ChangeMarked()
 {
     if (!HasRows())
         return;
     const QVariant key = ReadKeyFromDataSet();
-    TProvRec rec;
-    if (!rec.ReadByKey(key.toInt()))
-        ShowMessage(QStringLiteral("Не могу прочитать запись"));
-    TFormProvsChg dialog;
-    dialog.SetMode(kOpChange);
-    dialog.DbBound = false;
-    dialog.SetRec(&rec);
-    dialog.Start(rec.FieldByName(QStringLiteral("Comm"))->GetAsString().trimmed());
-    if (RunModal(dialog) != QDialog::Accepted)
+    QString comm;
+    if (!AskMarkedComm(comm))
         return;
     if (Grid()->Marks().isEmpty())
         Grid()->SetCurrentRowMarked(true);
@@ -555,7 +593,7 @@ void TGridProv::ChangeMarked()
     try {
         auto query = NewBuhQuery();
         const TLwDatabase* db = CurDatabase();
-        ChangePostingsComm(*query, dialog.Comm(), db ? db->UserCode() : 0, keys);
+        ChangePostingsComm(*query, comm, db ? db->UserCode() : 0, keys);
     } catch (const std::exception& e) {
         ShowQueryError(e);
         return;
@@ -569,6 +607,33 @@ void TGridProv::ChangeMarked()
     for (int row = 0; row < data->RowCount(); ++row)
         if (refused.contains(data->RowValue(row, data->FieldIndex(QStringLiteral("KeyProv"))).toInt()))
             Grid()->ToggleRowMark(row);
+}
+
+bool TGridProv::AskMarkedComm(QString& comm)
+{
+    TProvRec rec;
+    if (!rec.ReadByKey(ReadKeyFromDataSet().toInt()))
+        ShowMessage(QStringLiteral("Не могу прочитать запись"));
+    TFormProvsChg dialog;
+    dialog.SetMode(kOpChange);
+    dialog.DbBound = false;
+    dialog.SetRec(&rec);
+    dialog.Start(rec.FieldByName(QStringLiteral("Comm"))->GetAsString().trimmed());
+    if (RunModal(dialog) != QDialog::Accepted)
+        return false;
+    comm = dialog.Comm();
+    return true;
+}
+
+void TGridProv::CopyMarked()
+{
+    QString comm;
+    if (!HasRows() || !AskMarkedComm(comm))
+        return;
+    // Nothing is copied: the postings of a document come from the document.
+    SetKeyValue(0);
+    Reopen();
+    ShowMessage(QStringLiteral("Нечего добавлять"));
 }
 
 // --- the new comment of marked postings ---

@@ -38,21 +38,35 @@ public:
     QAction* NAddOper() const { return nAddOper_; }
     QAction* NDoc() const { return nDoc_; }
     QAction* NAllSum() const { return nAllSum_; }
+    QAction* NAccSum() const { return nAccSum_; }
+    QAction* NSubSum() const { return nSubSum_; }
+    QAction* NGroup() const { return nGroup_; }
+    QAction* NBud() const { return nBud_; }
+    QAction* NCopy() const { return nCopy_; }
     QAction* NShowSum() const { return nShowSum_; }
     QAction* NChange() const { return nChange_; }
     TFltDate* FltDateReg() const { return fltDateReg_; }
     TFltBoolean* FltColor() const { return fltColor_; }
     TFltBoolean* FltDifCosgu() const { return fltDifCosgu_; }
 
+    // The joins the list's conditions read (journal, accounts, account
+    // groups while their filter fields are on), one per line.
+    QString FilterJoins() const;
     // The sum of the postings the filter lets through.
     QString SumText();
     // "Изменение отмеченных...": the new comment for the marked postings
     // (the current one when none is marked); postings outside the user's
     // branch stay marked.
     void ChangeMarked();
+    // "Копирование отмеченных" (maintenance): asks the dialog and adds
+    // nothing.
+    void CopyMarked();
+    // The dialog "Проводка" on the current row's comment: the new comment.
+    bool AskMarkedComm(QString& comm);
 
     void PrepareQuery() override;
     QString GetWhere() override;
+    void RebuildColumns() override;
     void GetColumnDefs(QStringList& lines) override;
     void SetFieldFormats(TLwDataSet* dataSet) override;
     void DoAfterOpen() override;
@@ -64,7 +78,6 @@ public:
     bool RunCard(int code, QDialog* card) override;
 
 private:
-    QString Joins() const;
     // A new posting of the list: the user's branch on both sides, the
     // list's budget, the section's date, КБК and journal.
     void FillNewPosting(TTableRec& rec) const;
@@ -72,6 +85,10 @@ private:
     void ShowSumChanged(bool on);
     void AddOperation();
     void ShowDoc();
+    void ShowSums(bool byAnalytics, const QString& caption);
+    void ShowGrouped();
+    // "Бюджет": the list shows the budget chosen as the current one.
+    void ChangeBudget();
     void CellStyle(int row, int column, bool current, bool marked, QColor& textColor, QColor& background) const;
 
     int budCode_ = 0;
@@ -82,6 +99,11 @@ private:
     QAction* nAddOper_;
     QAction* nDoc_;
     QAction* nAllSum_;
+    QAction* nAccSum_;
+    QAction* nSubSum_;
+    QAction* nGroup_;
+    QAction* nBud_;
+    QAction* nCopy_;
     QAction* nShowSum_;
     QAction* nChange_;
     TFltDate* fltDateReg_ = nullptr;

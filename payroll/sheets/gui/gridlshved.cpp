@@ -19,6 +19,7 @@
 #include "payroll/refs/fltcou.h"
 #include "payroll/sheets/gui/formchgshzcode.h"
 #include "payroll/sheets/gui/formlsmake.h"
+#include "payroll/sheets/gui/gridlslplp.h"
 #include "payroll/sheets/gui/gridlslved.h"
 #include "payroll/sheets/gui/platvedprint.h"
 #include "payroll/sheets/gui/sheetcommands.h"
@@ -106,6 +107,9 @@ TGridLsHVed::TGridLsHVed(QWidget* parent) : TGridSpr(parent)
         fltCou_->ToSQL = false;
 
     // Each goes before the standard buttons: the last made stands first.
+    btnPlp_ = AddSheetButton(*this, "BtnPlp", QStringLiteral("Плат.поручения"),
+                             QStringLiteral("Платежные поручения по уплате подоходного налога"), true);
+    connect(btnPlp_, &QAction::triggered, this, [this] { ShowSheetPaymentOrders(CurrentSheet()); });
     btnDep_ =
         AddSheetButton(*this, "BtnDep", QStringLiteral("На депонент"), QStringLiteral("Ведомость на депонент"), true);
     connect(btnDep_, &QAction::triggered, this, &TGridLsHVed::ToggleDeponent);

@@ -29,6 +29,7 @@ public:
     QAction* BtnClosed() const { return btnClosed_; }
     QAction* BtnGen() const { return btnGen_; }
     QAction* BtnDep() const { return btnDep_; }
+    QAction* BtnPlp() const { return btnPlp_; }
     QAction* NPlt() const { return nPlt_; }
     QAction* NChgShz() const { return nChgShz_; }
     QAction* NSvodOn() const { return nSvodOn_; }
@@ -81,6 +82,7 @@ private:
     bool severalBanks_ = false;
     QAction* btnClosed_;
     QAction* btnGen_;
+    QAction* btnPlp_ = nullptr;
     QAction* btnDep_;
     QAction* nPlt_;
     QAction* nChgShz_;

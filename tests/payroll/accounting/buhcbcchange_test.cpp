@@ -1,6 +1,8 @@
 #include "payroll/accounting/buhcbcchange.h"
 
 #include "libmain/db/lwquery.h"
+#include "libmain/db/lwvirtualdatabase.h"
+#include "platform/pg/pgconnection.h"
 #include "libmain/db/runquery.h"
 #include "payroll/accounting/buhsql.h"
 #include "payroll/refs/coubranches.h"
@@ -49,12 +51,13 @@ protected:
         query->Close();
         return rows.join(u'|');
     }
-    QList<int> Ids()
+    // The two rows of RUZ 5 as the clerk sees them.
+    QList<TShownCbc> Shown()
     {
         const QStringList ids = Scalar(QStringLiteral("SELECT string_agg(Id::text, ',' ORDER BY Path) FROM buhost"
                                                       " WHERE Plan_Id='ПЛАН' AND Path IN ('302.11','302.12')"))
                                     .split(u',');
-        return {ids[0].toInt(), ids[1].toInt()};
+        return {{ids[0].toInt(), kOld1}, {ids[1].toInt(), kOld2}};
     }
     TDateTime date_;
 };
@@ -69,7 +72,7 @@ TEST_F(CbcChangeTest, the_first_opening_records_the_codes_and_a_replacement_show
               QStringLiteral("302.11 11|302.12 22"));
     EXPECT_EQ(List(-1), QStringLiteral("302.11 11 11 |302.12 22 22 "));
 
-    ReplaceCbc(*query, Ids(), kNew);
+    EXPECT_EQ(ReplaceCbc(*query, Shown(), kNew), 2);
     EXPECT_EQ(List(-1), QStringLiteral("302.11 44 11 44|302.12 44 22 44"));
     EXPECT_EQ(List(1), QString());
     EXPECT_EQ(List(0), QStringLiteral("302.11 44 11 44|302.12 44 22 44"));
@@ -78,6 +81,30 @@ TEST_F(CbcChangeTest, the_first_opening_records_the_codes_and_a_replacement_show
     RecordOldCbc(*query, date_);
     EXPECT_EQ(List(-1), QStringLiteral("302.11 44 11 44|302.12 44 22 44"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM TempCbcCng")), QStringLiteral("2"));
+}
+
+TEST_F(CbcChangeTest, a_row_another_clerk_changed_meanwhile_keeps_his_code)
+{
+    auto query = NewBuhQuery();
+    RecordOldCbc(*query, date_);
+    const QList<TShownCbc> shown = Shown();
+    // The second clerk gives 302.12 a code of his own after the first saw
+    // the list.
+    Exec(QStringLiteral("UPDATE buhost SET Cbc='55555555555555555555' WHERE Path='302.12'"));
+    EXPECT_EQ(ReplaceCbc(*query, shown, kNew), 1);
+    EXPECT_EQ(List(-1), QStringLiteral("302.11 44 11 44|302.12 55 22 "));
+}
+
+TEST_F(CbcChangeTest, a_failing_record_update_leaves_the_balances_as_they_were)
+{
+    auto query = NewBuhQuery();
+    RecordOldCbc(*query, date_);
+    Exec(QStringLiteral("CREATE FUNCTION RefuseCbc() RETURNS trigger LANGUAGE plpgsql AS"
+                        " $$BEGIN RAISE EXCEPTION 'отказ'; END$$;"
+                        "CREATE TRIGGER RefuseCbc BEFORE UPDATE ON TempCbcCng FOR EACH ROW EXECUTE FUNCTION RefuseCbc()"));
+    EXPECT_ANY_THROW(ReplaceCbc(*query, Shown(), kNew));
+    EXPECT_FALSE(query->Database()->Connection().InTransaction());
+    EXPECT_EQ(List(-1), QStringLiteral("302.11 11 11 |302.12 22 22 "));
 }
 
 TEST_F(CbcChangeTest, records_of_balances_deleted_since_are_cleared_at_the_next_opening)

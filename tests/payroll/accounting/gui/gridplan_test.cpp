@@ -3,6 +3,8 @@
 #include "libmain/arm/virtualarm.h"
 #include "libmain/comp/fldcheckbox.h"
 #include "libmain/comp/fldcombobox.h"
+#include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/refs/books/budgetref.h"
@@ -16,10 +18,12 @@
 #include "payroll/accounting/gui/formbuhini.h"
 #include "payroll/accounting/gui/formplan.h"
 #include "payroll/accounting/gui/formplanost.h"
+#include "payroll/accounting/gui/gridcngcbc.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/typetext.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -415,4 +419,184 @@ TEST_F(ChartWindow, the_balances_page_keeps_the_kbk_row_the_sum_of_its_kosgu_row
                   .ValueAt(0, 0)
                   .toString(),
               QStringLiteral("К::160 К:211:100 К:212:60"));
+}
+
+namespace {
+
+// Clicks the cell of the field on the row, as the clerk does before a key.
+void ClickCell(TGridTools* l, int row, const QString& field)
+{
+    int column = -1;
+    for (int c = 0; c < l->Grid()->GridModel()->ColumnCount(); ++c)
+        if (l->Grid()->GridModel()->Column(c)->fieldName.compare(field, Qt::CaseInsensitive) == 0)
+            column = c;
+    ASSERT_GE(column, 0) << field.toStdString();
+    const QRect cell = l->Grid()->visualRect(l->Grid()->model()->index(row, column));
+    QTest::mouseClick(l->Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    ASSERT_EQ(l->GetDataSet()->CurrentRow(), row);
+}
+
+} // namespace
+
+TEST_F(ChartWindow, a_new_number_refused_keeps_the_dialog_and_an_accepted_one_moves_the_account_everywhere)
+{
+    TGridPlan* l = Open();
+    ClickRow(l, QStringLiteral("30"), QStringLiteral("Path"));
+    ModalSteps user;
+    QString old;
+    QStringList refusals;
+    bool stayed = false;
+    user.Then(QStringLiteral("FormChgAcc"), [&](QWidget* w) {
+        auto* dialog = static_cast<TFormChgAcc*>(w);
+        old = dialog->EOld()->text();
+        Type(dialog->ENew(), QStringLiteral("30.1"));
+        PressOk(dialog);
+        Type(dialog->ENew(), QStringLiteral("30"));
+        PressOk(dialog);
+        refusals = dialogs.MessageTexts();
+        stayed = dialog->isVisible();
+        Type(dialog->ENew(), QStringLiteral("32"));
+        dialog->grab().save(QStringLiteral("/tmp/formchgacc.png"));
+        QTest::mouseClick(dialog->BtnOk(), Qt::LeftButton);
+    });
+    user.Start();
+    Service(l, "NChgAcc");
+    ASSERT_EQ(user.Done(), 1);
+    EXPECT_EQ(old, QStringLiteral("30"));
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(refusals, (QStringList{QStringLiteral("Нельзя перевести счет в свой субсчет"),
+                                     QStringLiteral("Одинаковые номера счетов")}));
+    EXPECT_TRUE(Chart().contains(QStringLiteral("32:0:0:1:Касса")));
+    EXPECT_FALSE(Chart().contains(QStringLiteral(" 30:")));
+    EXPECT_TRUE(Balances().contains(QStringLiteral("32:500.00:0.00")));
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT Deb FROM BUHPROV")).ValueAt(0, 0).toString(), QStringLiteral("32"));
+    EXPECT_EQ(CurrentShifr(l, QStringLiteral("Path")), QStringLiteral("32"));
+}
+
+TEST_F(ChartWindow, the_number_is_not_changed_while_another_clerk_holds_a_posting_of_the_account)
+{
+    admin.Exec(QStringLiteral("SELECT * FROM LwLockDoc('BUHPROV',(SELECT KeyProv FROM BUHPROV)::text,'Проводка',1,"
+                              "'Петрова','БУХ2')"));
+    TGridPlan* l = Open();
+    ClickRow(l, QStringLiteral("30"), QStringLiteral("Path"));
+    ModalSteps user;
+    bool stayed = false;
+    user.Then(QStringLiteral("FormChgAcc"), [&](QWidget* w) {
+        auto* dialog = static_cast<TFormChgAcc*>(w);
+        Type(dialog->ENew(), QStringLiteral("32"));
+        PressOk(dialog);
+        stayed = dialog->isVisible();
+        QTest::mouseClick(dialog->BtnCancel(), Qt::LeftButton);
+    });
+    user.Start();
+    Service(l, "NChgAcc");
+    ASSERT_EQ(user.Done(), 1);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Проводку по счету 30 редактирует пользователь Петрова (БУХ2)\r\n"
+                                         "Изменение счета невозможно")});
+    EXPECT_TRUE(Chart().contains(QStringLiteral(" 30:0:0:1:Касса")));
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT Deb FROM BUHPROV")).ValueAt(0, 0).toString(), QStringLiteral("30"));
+}
+
+TEST_F(ChartWindow, the_kosgu_page_adds_from_the_book_marks_one_code_a_side_and_deletes)
+{
+    admin.Exec(QStringLiteral(
+        "INSERT INTO buhplan (Plan_Id, Path, Shifr, Name, TypeSub, TypeBalance, ByCosgu) VALUES"
+        " ('ПЛАН','40','40','Расчеты',1,0,0), ('ПЛАН','40.1','1','По КОСГУ',0,0,1);"
+        "INSERT INTO BuhCOSGU (Shifr, Name) VALUES ('211','Заработная плата'), ('212','Прочие выплаты'),"
+        " ('226','Прочие ''работы'', услуги');"
+        "INSERT INTO BuhCOSGUByPlan (Plan_Id, Path, COSGU, Deb, Cre) VALUES ('ПЛАН','40.1','211',' ',' '),"
+        " ('ПЛАН','40.1','212',' ',' ')"));
+    TPlanRec account;
+    ASSERT_TRUE(ReadAccByPath(account, QStringLiteral("40.1")));
+    TGridCOSGU_ page;
+    page.IsChild = true;
+    page.SetMasterRecord(&account);
+    page.SetOperations(ActionSetOf({kOpAdd, kOpDelete, kOpView}));
+    page.Execute();
+    QApplication::processEvents();
+    const auto rowOf = [&](const QString& code) {
+        const TLwDataSet* data = page.GetDataSet();
+        for (int row = 0; row < data->RowCount(); ++row)
+            if (data->RowValue(row, data->FieldIndex(QStringLiteral("COSGU"))).toString().trimmed() == code)
+                return row;
+        return -1;
+    };
+    const auto marks = [this] {
+        return admin
+            .Exec(QStringLiteral("SELECT string_agg(COSGU || ':' || CASE WHEN Deb='*' THEN 'Д' ELSE '-' END"
+                                 " || CASE WHEN Cre='*' THEN 'К' ELSE '-' END, ' ' ORDER BY COSGU)"
+                                 " FROM BuhCOSGUByPlan WHERE Path='40.1'"))
+            .ValueAt(0, 0)
+            .toString();
+    };
+
+    // Insert: the code is chosen in the КОСГУ book.
+    ModalSteps choose;
+    choose.Then(QStringLiteral("GridSpr"), [](QWidget* w) {
+        auto* l = static_cast<TGridSpr*>(w);
+        RefWindows::ClickRow(l, QStringLiteral("226"));
+        QTest::keyClick(l->Grid(), Qt::Key_Return);
+    });
+    choose.Start();
+    page.Grid()->setFocus();
+    QTest::keyClick(page.Grid(), Qt::Key_Insert);
+    ASSERT_EQ(choose.Done(), 1);
+    ASSERT_GE(rowOf(QStringLiteral("226")), 0);
+    EXPECT_EQ(page.GetDataSet()->RowText(rowOf(QStringLiteral("226")), page.GetDataSet()->FieldIndex(QStringLiteral("Name"))),
+              QStringLiteral("Прочие 'работы', услуги"));
+
+    // Space on "Для ДБ": one code of the side holds the mark.
+    ClickCell(&page, rowOf(QStringLiteral("211")), QStringLiteral("Deb"));
+    QTest::keyClick(page.Grid(), Qt::Key_Space);
+    ClickCell(&page, rowOf(QStringLiteral("226")), QStringLiteral("Deb"));
+    QTest::keyClick(page.Grid(), Qt::Key_Space);
+    EXPECT_EQ(marks(), QStringLiteral("211:-- 212:-- 226:Д-"));
+    EXPECT_EQ(page.GetDataSet()->RowText(rowOf(QStringLiteral("226")), page.GetDataSet()->FieldIndex(QStringLiteral("Deb"))),
+              QStringLiteral("Да"));
+
+    // Another clerk marks 212 for the credit meanwhile; this clerk, who
+    // sees it unmarked, marks it too: it stays marked, not flipped off.
+    admin.Exec(QStringLiteral("UPDATE BuhCOSGUByPlan SET Cre='*' WHERE Path='40.1' AND COSGU='212'"));
+    ClickCell(&page, rowOf(QStringLiteral("212")), QStringLiteral("Cre"));
+    QTest::keyClick(page.Grid(), Qt::Key_Space);
+    EXPECT_EQ(marks(), QStringLiteral("211:-- 212:-К 226:Д-"));
+    page.grab().save(QStringLiteral("/tmp/gridcosgu.png"));
+
+    // Delete after the question.
+    dialogs.AnswerMessage(mrYes);
+    ClickCell(&page, rowOf(QStringLiteral("212")), QStringLiteral("COSGU"));
+    QTest::keyClick(page.Grid(), Qt::Key_Delete);
+    EXPECT_EQ(marks(), QStringLiteral("211:-- 226:Д-"));
+    EXPECT_EQ(rowOf(QStringLiteral("212")), -1);
+}
+
+TEST_F(ChartWindow, the_budget_menu_makes_the_chosen_budget_current_and_names_it_in_the_caption)
+{
+    admin.Exec(QStringLiteral("INSERT INTO BuhSrcFin (Id, shifr, name) VALUES (1,'01','Федеральный'),"
+                              " (2,'02','Местный')"));
+    SetCurBudCode(1);
+    TGridPlan* l = Open();
+    EXPECT_TRUE(l->BudgetMenu()->menuAction()->isVisible());
+    EXPECT_TRUE(l->windowTitle().endsWith(QStringLiteral("(Федеральный)"))) << l->windowTitle().toStdString();
+    ModalSteps user;
+    user.Then(QStringLiteral("FormBudSel"), [](QWidget* w) {
+        auto* card = static_cast<TFormBudSel*>(w);
+        card->EBud()->setFocus();
+        QTest::keyClick(card->EBud(), Qt::Key_Down);
+        PressOk(card);
+    });
+    user.Start();
+    QAction* item = l->BudgetMenu()->findChild<QAction*>(QStringLiteral("NBudSel"));
+    if (!item)
+        for (QAction* a : l->BudgetMenu()->actions())
+            if (a->objectName() == QStringLiteral("NBudSel"))
+                item = a;
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    ASSERT_EQ(user.Done(), 1);
+    EXPECT_EQ(CurBudCode(), 2);
+    EXPECT_TRUE(l->windowTitle().endsWith(QStringLiteral("(Местный)"))) << l->windowTitle().toStdString();
+    SetCurBudCode(0);
 }

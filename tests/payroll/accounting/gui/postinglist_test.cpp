@@ -1,4 +1,5 @@
 #include "payroll/accounting/gui/postinglist.h"
+#include "payroll/accounting/gui/postingsums.h"
 
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lweditcustom.h"
@@ -11,13 +12,16 @@
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltdate.h"
+#include "libmain/forms/formdataset.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/refs/books/budgetref.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/accounting/buhsql.h"
 #include "payroll/accounting/buhtables.h"
+#include "payroll/accounting/gui/formcngcbc.h"
 #include "payroll/accounting/gui/formprov.h"
+#include "payroll/accounting/gui/gridcngcbc.h"
 #include "payroll/accounting/gui/operationcard.h"
 #include "payroll/accounting/postinglist.h"
 #include "tests/payroll/accounting/gui/accwindowsfixture.h"
@@ -107,6 +111,10 @@ TEST_F(PostingList, a_clerk_of_a_branch_sees_the_postings_with_his_branch_on_eit
     StandOn(debit);
     const int row = data->CurrentRow();
     EXPECT_EQ(data->RowText(row, data->FieldIndex(QStringLiteral("CreReg"))), QStringLiteral("7 - ") + GetCouName(7));
+    // The branch reads as text: left-aligned.
+    for (int c = 0; c < l->Grid()->GridModel()->ColumnCount(); ++c)
+        if (l->Grid()->GridModel()->Column(c)->fieldName.compare(QStringLiteral("CreReg"), Qt::CaseInsensitive) == 0)
+            EXPECT_TRUE(l->Grid()->GridModel()->ColumnAlignment(*l->Grid()->GridModel()->Column(c)) & Qt::AlignLeft);
     EXPECT_EQ(data->RowText(row, data->FieldIndex(QStringLiteral("Deb"))), QStringLiteral("30201-5.401.20"));
     l->resize(1200, 300);
     l->grab().save(QStringLiteral("/tmp/gridprov.png"));
@@ -316,6 +324,34 @@ TEST_F(PostingList, the_city_head_changes_the_comment_of_his_marked_rows_and_lea
     EXPECT_EQ(l->GetDataSet()->RowValue(row, l->GetDataSet()->FieldIndex(QStringLiteral("KeyProv"))).toInt(), region);
 }
 
+TEST_F(PostingList, the_maintenance_copy_asks_the_comment_and_adds_nothing)
+{
+    const int key = Posting(QStringLiteral("401.20.5"), QStringLiteral("302.11"), QStringLiteral("1"), 5, 5, 5,
+                            QString(), 0, QStringLiteral("старый"));
+    TGridProv* l = Open();
+    EXPECT_FALSE(l->NCopy()->isVisible());
+    list_.reset();
+    // The program started in maintenance mode by an administrator.
+    arm_ = std::make_unique<TVirtualArm>(QStringList{QStringLiteral("/opt/wagebook"), QStringLiteral("/Pemral")});
+    arm_->SetCurrent();
+    ASSERT_TRUE(CurDatabase()->IsAdmin);
+    l = Open();
+    EXPECT_TRUE(l->NCopy()->isVisible());
+    StandOn(key);
+    QString shown;
+    Drive([&](QDialog& d) {
+        auto* dialog = qobject_cast<TFormProvsChg*>(&d);
+        ASSERT_NE(dialog, nullptr);
+        shown = dialog->EComm()->text();
+        Type(dialog->EComm(), QStringLiteral("новый"));
+        PressOk(dialog);
+    });
+    l->NCopy()->trigger();
+    EXPECT_EQ(shown, QStringLiteral("старый"));
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Нечего добавлять")});
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) || ' ' || MIN(Comm) FROM BUHPROV")), QStringLiteral("1 старый"));
+}
+
 // Who may change a posting of which branch.
 TEST(PostingChangeScope, the_heads_reach_their_side_and_others_their_own)
 {
@@ -373,6 +409,291 @@ TEST_F(PostingCommBatch, a_failing_last_update_leaves_every_comment_as_it_was)
     EXPECT_ANY_THROW(ChangePostingsComm(*query, QStringLiteral("новый"), 51, keys));
     EXPECT_FALSE(query->Database()->Connection().InTransaction());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(DISTINCT Comm, ',') FROM BUHPROV")), QStringLiteral("старый"));
+}
+
+
+// The sums, the grouped postings and the drill-down of the list.
+class PostingSums : public PostingList {
+protected:
+    void TearDown() override
+    {
+        SetListRunner(nullptr);
+        PostingList::TearDown();
+    }
+    // The rows of the window the list opens from action as "col|col|...".
+    QStringList Shown(QAction* action, const QStringList& fields, const QString& picture = QString())
+    {
+        QStringList rows;
+        QString title;
+        SetListRunner([&](TFormDataSet& window) {
+            window.show();
+            QApplication::processEvents();
+            title = window.windowTitle();
+            byAnalytics_ = -1;
+            if (auto* sums = qobject_cast<TPrvAll_*>(&window))
+                byAnalytics_ = sums->ByAnalytics() ? 1 : 0;
+            grouped_ = qobject_cast<TGridChange*>(&window) != nullptr;
+            const TLwDataSet* data = window.GetDataSet();
+            for (int row = 0; row < data->RowCount(); ++row) {
+                QStringList cells;
+                for (const QString& f : fields)
+                    cells << data->RowText(row, data->FieldIndex(f)).replace(QChar(0xA0), u' ').trimmed();
+                rows << cells.join(u'|');
+            }
+            if (!picture.isEmpty())
+                window.grab().save(picture);
+            return int(QDialog::Rejected);
+        });
+        action->trigger();
+        SetListRunner(nullptr);
+        title_ = title;
+        return rows;
+    }
+    QString title_;
+    // The sums window by analytics (1), by account (0), none (-1); the
+    // grouped postings.
+    int byAnalytics_ = -1;
+    bool grouped_ = false;
+};
+
+TEST_F(PostingSums, an_account_counts_into_its_first_two_parts_and_by_analytics_on_its_own)
+{
+    Posting(QStringLiteral("401.20.5"), QStringLiteral("302.11"), QStringLiteral("100.25"));
+    Posting(QStringLiteral("401.20"), QStringLiteral("302.11"), QStringLiteral("50"));
+    // Another branch's posting: the list does not show it, the sums leave
+    // it out.
+    Posting(QStringLiteral("101.1"), QStringLiteral("302.11"), QStringLiteral("7"), 7, 7, 7);
+    TGridProv* l = Open();
+    const QStringList fields{QStringLiteral("Path"), QStringLiteral("Name"), QStringLiteral("SumDeb"),
+                             QStringLiteral("SumCre")};
+    EXPECT_EQ(Shown(l->NAccSum(), fields, QStringLiteral("/tmp/prvall.png")),
+              (QStringList{QStringLiteral("302.11|Расчеты по зарплате||150,25р."),
+                           QStringLiteral("401.20|Расходы|150,25р.|"), QStringLiteral("ИТОГО||150,25р.|150,25р.")}));
+    EXPECT_EQ(title_, QStringLiteral("Сумма по счетам за март 2024 г."));
+    EXPECT_EQ(byAnalytics_, 0);
+    EXPECT_EQ(Shown(l->NSubSum(), fields),
+              (QStringList{QStringLiteral("302.11|Расчеты по зарплате||150,25р."),
+                           QStringLiteral("401.20|Расходы|50,00р.|"), QStringLiteral("5.401.20|Оплата труда|100,25р.|"),
+                           QStringLiteral("ИТОГО||150,25р.|150,25р.")}));
+    EXPECT_EQ(byAnalytics_, 1);
+    // The working tables went with the window.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM pg_class WHERE relname IN ('prvsum','prvsumend')")),
+              QStringLiteral("0"));
+}
+
+TEST_F(PostingSums, the_sums_follow_the_lists_filter_with_a_hostile_comment)
+{
+    const QString comm = QStringLiteral("Аванс 'март' \\; --");
+    Posting(QStringLiteral("401.20.5"), QStringLiteral("302.11"), QStringLiteral("10"), 5, 5, 5, QString(), 0, comm);
+    Posting(QStringLiteral("401.20.6"), QStringLiteral("302.11"), QStringLiteral("20"));
+    TGridProv* l = Open();
+    TFltField* field = l->GetFilter()->FindFieldByName(QStringLiteral("FltPrvComm"), QStringLiteral("TFltString"));
+    ASSERT_NE(field, nullptr);
+    field->SetRowText(0, comm);
+    field->SetIsOn(true);
+    l->Reopen();
+    ASSERT_EQ(Keys().size(), 1);
+    EXPECT_EQ(Shown(l->NSubSum(), {QStringLiteral("Path"), QStringLiteral("SumDeb"), QStringLiteral("SumCre")}),
+              (QStringList{QStringLiteral("302.11||10,00р."), QStringLiteral("5.401.20|10,00р.|"),
+                           QStringLiteral("ИТОГО|10,00р.|10,00р.")}));
+}
+
+TEST_F(PostingSums, grouped_postings_sum_a_group_and_leave_out_the_groups_of_zero)
+{
+    Posting(QStringLiteral("401.20.5"), QStringLiteral("302.11"), QStringLiteral("30"));
+    Posting(QStringLiteral("401.20.5"), QStringLiteral("302.11"), QStringLiteral("20"));
+    // A posting and its reversal: nothing is left of them.
+    Posting(QStringLiteral("401.20.6"), QStringLiteral("302.11"), QStringLiteral("100"));
+    Posting(QStringLiteral("401.20.6"), QStringLiteral("302.11"), QStringLiteral("-100"));
+    TGridProv* l = Open();
+    EXPECT_EQ(Shown(l->NGroup(), {QStringLiteral("Deb"), QStringLiteral("Cre"), QStringLiteral("SumPrv"),
+                                  QStringLiteral("ZhoShifr"), QStringLiteral("DebReg")},
+                    QStringLiteral("/tmp/gridchange.png")),
+              QStringList{QStringLiteral("30201-5.401.20|30201-302.11|50,00р.|2|5 - ") + GetCouName(5)});
+    EXPECT_EQ(title_, QStringLiteral("Группированные проводки"));
+    EXPECT_TRUE(grouped_);
+}
+
+TEST_F(PostingSums, a_drill_down_lists_the_postings_behind_an_amount)
+{
+    const int empty = Posting(QStringLiteral("401.20.5"), QStringLiteral("302.11"), QStringLiteral("1"));
+    const int nullCosgu = Posting(QStringLiteral("401.20.6"), QStringLiteral("302.11"), QStringLiteral("2"));
+    const int coded = Posting(QStringLiteral("401.20.5"), QStringLiteral("302.11"), QStringLiteral("3"));
+    Posting(QStringLiteral("101.1"), QStringLiteral("302.11"), QStringLiteral("4"));
+    const int april = Posting(QStringLiteral("401.20.5"), QStringLiteral("302.11"), QStringLiteral("5"));
+    Exec(QStringLiteral("UPDATE BUHPROV SET DebCOSGU='' WHERE KeyProv=%1;"
+                        "UPDATE BUHPROV SET DebCOSGU=NULL WHERE KeyProv=%2;"
+                        "UPDATE BUHPROV SET DebCOSGU='211' WHERE KeyProv<>%1 AND KeyProv<>%2;"
+                        "UPDATE BUHPROV SET DateReg='2024-04-02', DebCOSGU='' WHERE KeyProv=%3")
+             .arg(empty)
+             .arg(nullCosgu)
+             .arg(april));
+    SetCurBudCode(1);
+    const auto keys = [](TGridProv* list) {
+        QList<int> found;
+        const TLwDataSet* data = list->GetDataSet();
+        for (int row = 0; row < data->RowCount(); ++row)
+            found << data->RowValue(row, data->FieldIndex(QStringLiteral("KeyProv"))).toInt();
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    {
+        TGridProvDblClick drill;
+        drill.RegDateFrom = TDateTime::FromDate(2024, 3, 1);
+        drill.RegDateTo = TDateTime::FromDate(2024, 3, 31);
+        drill.DebAcc = QStringLiteral("401.20");
+        drill.SetDebCosgu(QString());
+        drill.Execute();
+        QApplication::processEvents();
+        TGridProvBySum* bySum = drill.List();
+        ASSERT_NE(bySum, nullptr);
+        EXPECT_EQ(bySum->objectName(), QStringLiteral("GridProvBySum"));
+        EXPECT_EQ(keys(bySum), (QList<int>{empty, nullCosgu}));
+    }
+    {
+        TGridProvDblClick drill;
+        drill.DebAcc = QStringLiteral("401.20.5");
+        drill.SetDebCosgu(QStringLiteral("21"));
+        drill.ExtraWhere = QStringLiteral("Prv.SumPrv>0");
+        drill.Execute();
+        QApplication::processEvents();
+        EXPECT_EQ(keys(drill.List()), QList<int>{coded});
+    }
+    SetCurBudCode(0);
+}
+
+
+// "Бюджет" of the list: the budget chosen becomes the current one and the
+// list's.
+class PostingBudget : public PostingList {
+protected:
+    void SetUp() override
+    {
+        PostingList::SetUp();
+        Exec(QStringLiteral("INSERT INTO BuhSrcFin (Id, shifr, name) VALUES (1,'01','Федеральный'),"
+                            " (2,'02','Местный ''Юг''')"));
+    }
+    void TearDown() override
+    {
+        SetCurBudCode(0);
+        PostingList::TearDown();
+    }
+};
+
+TEST_F(PostingBudget, the_chosen_budget_becomes_the_lists_and_the_current_one)
+{
+    Posting(QStringLiteral("401.20.5"), QStringLiteral("302.11"), QStringLiteral("1"));
+    const int local = Posting(QStringLiteral("401.20.5"), QStringLiteral("302.11"), QStringLiteral("2"));
+    Exec(QStringLiteral("UPDATE BUHPROV SET BudCode=2 WHERE KeyProv=%1").arg(local));
+    TGridProv* l = Open(1);
+    ASSERT_EQ(Keys().size(), 1);
+    QString shown;
+    Drive([&](QDialog& d) {
+        auto* card = qobject_cast<TFormBudSel*>(&d);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->windowTitle(), QStringLiteral("Смена бюджета"));
+        shown = card->EBud()->currentText();
+        Pick(card->EBud(), QStringLiteral("02"));
+        card->grab().save(QStringLiteral("/tmp/formbudsel.png"));
+        PressOk(card);
+    });
+    l->NBud()->trigger();
+    EXPECT_EQ(shown, QStringLiteral("01 Федеральный"));
+    EXPECT_EQ(CurBudCode(), 2);
+    EXPECT_EQ(l->BudCode(), 2);
+    EXPECT_EQ(Keys(), QList<int>{local});
+    EXPECT_TRUE(l->windowTitle().endsWith(QStringLiteral("(Местный 'Юг')"))) << l->windowTitle().toStdString();
+
+    // Cancelled: nothing changes.
+    Drive([](QDialog& d) {
+        auto* card = qobject_cast<TFormBudSel*>(&d);
+        ASSERT_NE(card, nullptr);
+        Pick(card->EBud(), QStringLiteral("01"));
+    });
+    EXPECT_FALSE(ChangeBudgetDialog());
+    EXPECT_EQ(CurBudCode(), 2);
+    // The same budget again: answered yes, nothing else.
+    Drive([](QDialog& d) { PressOk(&d); });
+    EXPECT_TRUE(ChangeBudgetDialog());
+    EXPECT_EQ(CurBudCode(), 2);
+}
+
+// "Замена КВК": two balance rows of the clerk's branch with a КВК, one
+// without (in the fixture), one of another branch.
+class CbcReplacement : public PostingList {
+protected:
+    void SetUp() override
+    {
+        PostingList::SetUp();
+        Exec(QStringLiteral(
+            "INSERT INTO buhost (Plan_Id, Path, DateClose, BudCode, CBC, Reg, DebBeg, CreBeg) VALUES"
+            " ('ПЛАН','302.11','2024-01-01',1,'11111111111111111111',5,100,0),"
+            " ('ПЛАН','401.20.5','2024-01-01',1,'22222222222222222222',5,0,50.5),"
+            " ('ПЛАН','401.20.6','2024-01-01',1,'11111111111111111111',7,1,0);"
+            "INSERT INTO CBCRef (Shifr, Name, BegDate, EndDate) VALUES ('44444444444444444444','Новый',NULL,NULL)"));
+    }
+    // "path КВК-в-базе старое новое RUZ", codes cut to their first eight.
+    static QStringList Rows(TGridCngCbc& l)
+    {
+        QStringList rows;
+        const TLwDataSet* data = l.GetDataSet();
+        for (int row = 0; row < data->RowCount(); ++row) {
+            QStringList cells;
+            for (const char* f : {"Path", "OstCbc", "TmpCbc", "NewCbc", "Reg"})
+                cells << data->RowText(row, data->FieldIndex(QString::fromLatin1(f))).trimmed().left(8);
+            rows << cells.join(u' ');
+        }
+        return rows;
+    }
+};
+
+TEST_F(CbcReplacement, the_marked_rows_get_the_new_code_and_a_row_another_clerk_changed_keeps_his)
+{
+    TGridCngCbc l;
+    l.IsChild = true;
+    l.Execute();
+    QApplication::processEvents();
+    const QString ruz = (QStringLiteral("5 - ") + GetCouName(5)).left(8);
+    EXPECT_EQ(Rows(l), (QStringList{QStringLiteral("302.11 11111111 11111111  ") + ruz,
+                                    QStringLiteral("401.20.5 22222222 22222222  ") + ruz}));
+    l.Grid()->setFocus();
+    l.Grid()->MarkAllRows(false);
+    // The other clerk gives 401.20.5 a code of his own meanwhile.
+    Exec(QStringLiteral("UPDATE buhost SET CBC='55555555555555555555' WHERE Path='401.20.5'"));
+    Drive([&](QDialog& d) {
+        auto* card = qobject_cast<TFormCngCbc*>(&d);
+        ASSERT_NE(card, nullptr);
+        Type(card->ECbc(), QStringLiteral("44444444444444444444"));
+        PressOk(card);
+    });
+    l.BtnReplace()->trigger();
+    EXPECT_EQ(dialogs_.MessageTexts(),
+              QStringList{QStringLiteral("КВК не заменено в строках, измененных другим пользователем: 1")});
+    EXPECT_EQ(Rows(l), (QStringList{QStringLiteral("302.11 44444444 11111111 44444444 ") + ruz,
+                                    QStringLiteral("401.20.5 55555555 22222222  ") + ruz}));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Path || ':' || CBC, ' ' ORDER BY Path) FROM buhost"
+                                    " WHERE CBC IS NOT NULL")),
+              QStringLiteral("302.11:44444444444444444444 401.20.5:55555555555555555555 401.20.6:11111111111111111111"));
+    l.resize(1100, 300);
+    l.grab().save(QStringLiteral("/tmp/gridcngcbc.png"));
+
+    // "Только старые" ticked: the rows not changed since the first opening;
+    // not ticked: the rows changed.
+    Exec(QStringLiteral("UPDATE buhost SET CBC='22222222222222222222' WHERE Path='401.20.5'"));
+    l.FltNeq()->SetRowText(0, QStringLiteral("Да"));
+    l.Reopen();
+    ASSERT_EQ(Rows(l).size(), 1);
+    EXPECT_TRUE(Rows(l).first().startsWith(QStringLiteral("401.20.5 ")));
+    l.FltNeq()->SetRowText(0, QStringLiteral("Нет"));
+    l.Reopen();
+    ASSERT_EQ(Rows(l).size(), 1);
+    EXPECT_TRUE(Rows(l).first().startsWith(QStringLiteral("302.11 ")));
+
+    // "Отказ" changes nothing.
+    Drive([](QDialog&) {});
+    l.BtnReplace()->trigger();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT CBC FROM buhost WHERE Path='302.11'")),
+              QStringLiteral("44444444444444444444"));
 }
 
 } // namespace

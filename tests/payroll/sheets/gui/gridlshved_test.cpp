@@ -7,6 +7,7 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/filter/fltdate.h"
 #include "libmain/filter/fltselect.h"
+#include "libmain/forms/formdataset.h"
 #include "libmain/forms/formdate.h"
 #include "libmain/refs/books/commonbooks.h"
 #include "libmain/refs/gui/refwindows.h"
@@ -16,6 +17,7 @@
 #include "payroll/refs/payrollrefs.h"
 #include "payroll/sheets/gui/formchgshzcode.h"
 #include "payroll/sheets/gui/formlsmake.h"
+#include "payroll/sheets/gui/gridlslplp.h"
 #include "payroll/sheets/gui/gridlslved.h"
 #include "payroll/sheets/gui/repdeponent.h"
 #include "payroll/sheets/gui/sheetcommands.h"
@@ -23,6 +25,7 @@
 #include "payroll/sheets/lsrecords.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/libmain/print/engine/printfixture.h"
 #include "tests/payroll/refs/registryguard.h"
 #include "tests/payroll/sheets/sheetdata.h"
@@ -215,6 +218,63 @@ TEST_F(SheetListWindow, the_clerk_closes_a_sheet_and_it_can_no_longer_be_changed
               QStringLiteral("open"));
     EXPECT_TRUE(del->isEnabled());
     EXPECT_TRUE(change->isEnabled());
+}
+
+TEST_F(SheetListWindow, the_payment_orders_of_a_sheet_are_added_there_and_one_another_clerk_holds_is_only_viewed)
+{
+    ASSERT_TRUE(Start());
+    db_.Connection().Exec(QStringLiteral("INSERT INTO LSLPlp (VedCode, Plp, DatePlp) VALUES (1,'77','2024-03-10'),"
+                                         " (2,'88','2024-03-11')"));
+    const QString held = Scalar(QStringLiteral("SELECT ikey FROM LSLPlp WHERE Plp='77'"));
+    // The second clerk has the order of sheet 1 open.
+    db_.Connection().Exec(
+        QStringLiteral("SELECT * FROM LwLockDoc('LSLPlp','%1','Платежное поручение',1,'Петрова','БУХ2')").arg(held));
+    TGridLsHVed* list = Open();
+    StandOn(QStringLiteral("1"));
+    QStringList orders;
+    int viewMode = 0;
+    ModalSteps cards;
+    cards.Then(QStringLiteral("FormLslPlp"), [&](QWidget* w) {
+             auto* card = static_cast<TFormLslPlp*>(w);
+             viewMode = card->Mode();
+             QTest::keyClick(card, Qt::Key_Escape);
+         })
+        .Then(QStringLiteral("FormLslPlp"), [](QWidget* w) {
+            auto* card = static_cast<TFormLslPlp*>(w);
+            ModalDriver::Retype(card->EPlp(), QStringLiteral("П-1 'x' \\; --"));
+            ModalDriver::Retype(card->EDatePlp(), QStringLiteral("12032024"));
+            card->grab().save(QStringLiteral("/tmp/formlslplp.png"));
+            QTest::keyClick(card, Qt::Key_F2);
+        });
+    const TListRunner previous = SetListRunner([&](TFormDataSet& window) -> int {
+        auto* plp = qobject_cast<TGridLslPlp*>(&window);
+        EXPECT_NE(plp, nullptr);
+        if (!plp)
+            return 0;
+        window.show();
+        QApplication::processEvents();
+        EXPECT_EQ(window.windowTitle(), QStringLiteral("Платежные поручения"));
+        cards.Start();
+        plp->Grid()->setFocus();
+        // The order another clerk holds: viewed only, with his name.
+        QTest::keyClick(plp->Grid(), Qt::Key_Return);
+        QTest::keyClick(plp->Grid(), Qt::Key_Insert);
+        const TLwDataSet* data = plp->GetDataSet();
+        for (int row = 0; row < data->RowCount(); ++row)
+            orders << data->RowText(row, data->FieldIndex(QStringLiteral("Plp"))).trimmed();
+        window.grab().save(QStringLiteral("/tmp/gridlslplp.png"));
+        return 0;
+    });
+    Click(list->ButtonBar(), list->BtnPlp());
+    SetListRunner(previous);
+    EXPECT_EQ(cards.Done(), 2);
+    EXPECT_EQ(viewMode, kOpView);
+    EXPECT_TRUE(dialogs_.MessageTexts().join(u'|').contains(QStringLiteral("Петрова")))
+        << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(orders, (QStringList{QStringLiteral("77"), QStringLiteral("П-1 'x' \\; --")}));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(VedCode || ':' || Plp || ':' || DatePlp, '|' ORDER BY ikey)"
+                                    " FROM LSLPlp")),
+              QStringLiteral("1:77:2024-03-10|2:88:2024-03-11|1:П-1 'x' \\; --:2024-03-12"));
 }
 
 TEST_F(SheetListWindow, deleting_a_parent_asks_about_its_children_and_no_keeps_them)
