@@ -1,6 +1,7 @@
 #include "payroll/reports/gui/wholewagebook.h"
 
 #include "payroll/absence/gui/gridabsence.h"
+#include "payroll/absence/gui/gridreefss.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/gui/formbuhini.h"
 #include "payroll/accounting/gui/optemplatewindows.h"
@@ -33,6 +34,7 @@ TProgramSetup WholeWagebookProgram()
     RegisterSheetCommands();
     RegisterBankRegistryCommands();
     RegisterAbsenceCommands();
+    RegisterFssRegistryCommands();
     RegisterPaySlipCommands();
     RegisterLSSvodSet();
     RegisterSrSpis();
