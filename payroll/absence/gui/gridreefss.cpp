@@ -119,8 +119,9 @@ TGridReeFSS::TGridReeFSS(QWidget* parent) : TGridTools(parent)
     connect(nUtf8_, &QAction::triggered, this, [this] { ExportMarked(true); });
     connect(nSetBad_, &QAction::triggered, this, [this] { SetReturned(); });
 
-    QMenu* print = MenuBar()->addMenu(QStringLiteral("Печать"));
-    print->menuAction()->setObjectName(QStringLiteral("nPrint"));
+    // "Печать реестра" joins the list's own menu "Печать".
+    QAction* prints = MenuItem(QStringLiteral("nPrints"));
+    QMenu* print = prints && prints->menu() ? prints->menu() : MenuBar()->addMenu(QStringLiteral("Печать"));
     pReestr_ = print->addAction(QStringLiteral("Печать реестра"));
     pReestr_->setObjectName(QStringLiteral("pReestr"));
     connect(pReestr_, &QAction::triggered, this, [this] { ShowFssRegistryPrint(parentWidget()); });
