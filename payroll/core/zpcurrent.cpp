@@ -34,18 +34,6 @@ bool ReadRow(const QStringList& sql, QVariantList& row)
     return true;
 }
 
-bool LwRegName(int code, QString& name)
-{
-    QVariantList row;
-    if (!ReadRow({QStringLiteral("SELECT to_regclass('lwreg') IS NOT NULL")}, row) || !row.front().toBool())
-        return false;
-    row.clear();
-    if (!ReadRow({QStringLiteral("SELECT Name FROM LwReg WHERE Id=") + SqlInt(code)}, row))
-        return false;
-    name = row.front().toString().trimmed();
-    return true;
-}
-
 QString NameOf(const QString& table, const QString& keyColumn, int key)
 {
     QVariantList row;
@@ -146,12 +134,17 @@ void SetCouNameLookup(TCouNameLookup lookup)
 QString GetPlaceCouCaption(int placeCode)
 {
     const QString unknown = QStringLiteral("RUZ - не определен");
+    // The place's branch and the branch's name in one statement: every list
+    // window asks this on opening.
     QVariantList row;
-    if (!ReadRow({QStringLiteral("SELECT COALESCE(Reg,0) FROM ZpPlace WHERE KeyPlc=") + SqlInt(placeCode)}, row))
+    if (!ReadRow({QStringLiteral("SELECT COALESCE(p.Reg,0), r.Name IS NOT NULL, r.Name FROM ZpPlace p"
+                                 " LEFT JOIN LwReg r ON r.Id=p.Reg WHERE p.KeyPlc=") +
+                  SqlInt(placeCode)},
+                 row))
         return unknown;
-    const int reg = row.front().toInt();
-    QString name;
-    const bool found = reg != 0 && (CouNameLookup() ? CouNameLookup()(reg, name) : LwRegName(reg, name));
+    const int reg = row[0].toInt();
+    QString name = row[2].toString().trimmed();
+    const bool found = reg != 0 && (CouNameLookup() ? CouNameLookup()(reg, name) : row[1].toBool());
     if (!found)
         return unknown;
     return QStringLiteral("RUZ-") + QString::number(reg) + QStringLiteral(" (") + name + u')';

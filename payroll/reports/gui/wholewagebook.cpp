@@ -1,5 +1,6 @@
 #include "payroll/reports/gui/wholewagebook.h"
 
+#include "payroll/absence/gui/absencesettings.h"
 #include "payroll/absence/gui/gridabsence.h"
 #include "payroll/absence/gui/gridreefss.h"
 #include "payroll/accounting/buhsection.h"
@@ -9,6 +10,7 @@
 #include "payroll/reports/gui/empsummarywindows.h"
 #include "payroll/reports/gui/formfltrl.h"
 #include "payroll/reports/gui/gridsrspis.h"
+#include "payroll/reports/gui/formhtabset.h"
 #include "payroll/reports/gui/lssvodset.h"
 #include "payroll/reports/gui/svrepform.h"
 #include "payroll/sheets/gui/registries/gridbankexporthdr.h"
@@ -35,8 +37,10 @@ TProgramSetup WholeWagebookProgram()
     RegisterBankRegistryCommands();
     RegisterAbsenceCommands();
     RegisterFssRegistryCommands();
+    RegisterAbsenceSettingsCommands();
     RegisterPaySlipCommands();
     RegisterLSSvodSet();
+    RegisterHTabSet();
     RegisterSrSpis();
     RegisterSvodSheets();
     RegisterEmpSummaryCommands();

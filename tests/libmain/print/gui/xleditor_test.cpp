@@ -1,6 +1,8 @@
 #include "libmain/print/gui/xleditor.h"
 
 #include "libmain/arm/virtualarm.h"
+#include "libmain/comp/formcalendar.h"
+#include "libmain/comp/lwcalendar.h"
 #include "libmain/filter/fltbits.h"
 #include "libmain/filter/fltreglist.h"
 #include "libmain/filter/fltstring.h"
@@ -585,6 +587,38 @@ TEST_F(XLEditor, the_parameters_page_types_defaults_and_bindings)
     Choose(page, 2, QStringLiteral("Дата"));
     TypeValue(page, 3, QStringLiteral("05122020"));
     EXPECT_EQ(page.Current()->DefValue, QStringLiteral("05.12.2020"));
+    {
+        // A date's cell edits as TEllipsisEdit: the text and "...", which
+        // opens the calendar on the typed date and takes the day chosen.
+        page.Grid()->setCurrentIndex(page.Grid()->Model().index(3, 1));
+        QTest::keyClick(page.Grid(), Qt::Key_F2);
+        QWidget* typed = QApplication::focusWidget();
+        ASSERT_NE(typed, nullptr);
+        EXPECT_EQ(typed->objectName(), QStringLiteral("EllipsisText"));
+        auto* button = typed->parentWidget()->findChild<QToolButton*>(QStringLiteral("EllipsisButton"));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), QStringLiteral("..."));
+        QDate opened;
+        ModalDriver calendar([&opened](QDialog& d) {
+            opened = static_cast<TFormCalendar&>(d).Calendar()->Date().ToQDate();
+            ModalDriver::Key(Qt::Key_Right);
+            ModalDriver::Key(Qt::Key_Return);
+        });
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(calendar.Runs(), 1);
+        EXPECT_EQ(opened, QDate(2020, 12, 5));
+        EXPECT_EQ(static_cast<QLineEdit*>(typed)->text(), QStringLiteral("06.12.2020"));
+        // The closed calendar hands the activation back to the card, as
+        // the window manager does.
+        c.activateWindow();
+        QApplication::processEvents();
+        QTest::keyClick(typed, Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(page.Current()->DefValue, QStringLiteral("06.12.2020"));
+        EXPECT_EQ(Value(page, 3), QStringLiteral("06.12.2020"));
+        // The calendar window is kept for the program's next use.
+        FreeFormCalendar();
+    }
     TypeValue(page, 3, QStringLiteral("31022020"));
     EXPECT_EQ(page.Current()->DefValue, QString());
     Choose(page, 1, QStringLiteral("Поле"));
