@@ -278,6 +278,26 @@ TEST_F(GridReeFssTest, the_lists_show_the_records_of_their_period_and_person)
     EXPECT_FALSE(list->NSaveToFile()->isVisible());
 }
 
+// The main menu's "Реестры ФСС" keeps one list; its "Печать реестра" opens
+// the registry print list of the same period's default.
+TEST_F(GridReeFssTest, the_main_list_is_kept_and_prints_its_registry)
+{
+    QWidget main;
+    TGridReeFSS* first = ShowFssRegistryList(&main);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(ShowFssRegistryList(&main), first);
+    EXPECT_EQ(first->ListMode(), 0);
+    ASSERT_TRUE(first->PReestr()->isVisible() || first->PReestr()->isEnabled());
+    first->PReestr()->trigger();
+    QApplication::processEvents();
+    TGridReeFSS* print = main.findChild<TGridReeFSS*>(QStringLiteral("GridReeFSSPrint"));
+    ASSERT_TRUE(print);
+    EXPECT_EQ(print->ListMode(), 2);
+    EXPECT_EQ(ListKeys(*print, QStringLiteral("Id")).size(), 4);
+    delete print;
+    delete first;
+}
+
 // The export's guards: rows of two submission dates, or an exported row with
 // a new one, refuse without a file and without a change.
 TEST_F(GridReeFssTest, marked_rows_of_other_dates_or_registries_are_not_exported)
