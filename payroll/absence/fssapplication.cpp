@@ -193,7 +193,8 @@ TFssApplication BuildFssApplication(int recordId, const TFssApplicationOrg& org)
     QString region;
     if (!card.Text("RegCode").isEmpty()) {
         const PgResult r = Connection().ExecParams(
-            QStringLiteral("SELECT Reg.Name FROM LwKlAdr Reg WHERE Reg.Type=1 AND Reg.GNINMB=$1 ORDER BY Reg.Name LIMIT 1"),
+            QStringLiteral(
+                "SELECT Reg.Name FROM LwKlAdr Reg WHERE Reg.Type=1 AND Reg.GNINMB=$1 ORDER BY Reg.Name LIMIT 1"),
             {card.Text("RegCode")});
         if (r.RowCount() > 0)
             region = r.TextAt(0, 0);
@@ -221,26 +222,35 @@ TFssApplication BuildFssApplication(int recordId, const TFssApplicationOrg& org)
     QString ref24;
     if (kind == 4) {
         switch (rec.Int("REF_TYPE")) {
-        case 24: ref24 = QStringLiteral("X  "); break;
-        case 25: ref24 = QStringLiteral(" X "); break;
-        case 26: ref24 = QStringLiteral("  X"); break;
-        default: break;
+        case 24:
+            ref24 = QStringLiteral("X  ");
+            break;
+        case 25:
+            ref24 = QStringLiteral(" X ");
+            break;
+        case 26:
+            ref24 = QStringLiteral("  X");
+            break;
+        default:
+            break;
         }
         if (!ref24.isEmpty())
             ref24 += DateText(rec.Date("REF_24_DT"), false) + rec.Text("REF_24_NO");
     }
     cells("REF_24_", ref24, 19);
-    const QString birth = rec.Date("CERT_BR").IsZero()
-                              ? QString()
-                              : WithoutBlanks(DateText(rec.Date("CERT_BR"), true) + LettersAndDigits(rec.Text("CERT_NO")));
+    const QString birth =
+        rec.Date("CERT_BR").IsZero()
+            ? QString()
+            : WithoutBlanks(DateText(rec.Date("CERT_BR"), true) + LettersAndDigits(rec.Text("CERT_NO")));
     const QString otherBirth = rec.Date("O_CERT_DT").IsZero()
                                    ? QString()
                                    : DateText(rec.Date("O_CERT_DT"), true) + rec.Text("O_CERT_NO").trimmed();
     cells("BR", kind == 4 ? birth : QString(), 21);
     cells("OBR", kind == 4 ? otherBirth : QString(), 20);
     const TDateTime otherDt = rec.Date("Ref_NPay_Other_Dt");
-    cells("NPay_Other", kind == 4 && !otherDt.IsZero() ? DateText(otherDt, false) + rec.Text("Ref_NPay_Other_No").trimmed()
-                                                       : QString(),
+    cells("NPay_Other",
+          kind == 4 && !otherDt.IsZero() ? DateText(otherDt, false) + rec.Text("Ref_NPay_Other_No").trimmed()
+                                         : QString(),
           18);
     cells("BRU", kind == 5 ? birth : QString(), 21);
     // The form has 19 cells for it whatever the kind.
@@ -250,21 +260,24 @@ TFssApplication BuildFssApplication(int recordId, const TFssApplicationOrg& org)
     cells("Snils", Digits(card.Text("StNom")), 11);
     cells("INN", card.Text("Inn"), 12);
     cells("God",
-          rec.Int("Year_Change_Flag") != 0 ? QStringLiteral("X") + YearTail(rec.Int("Year1_Old")) + YearTail(rec.Int("Year1"))
-                                                 + YearTail(rec.Int("Year2_Old")) + YearTail(rec.Int("Year2"))
-                                           : QString(),
+          rec.Int("Year_Change_Flag") != 0
+              ? QStringLiteral("X") + YearTail(rec.Int("Year1_Old")) + YearTail(rec.Int("Year1"))
+                    + YearTail(rec.Int("Year2_Old")) + YearTail(rec.Int("Year2"))
+              : QString(),
           9);
     cells("Calc_Method", rec.Int("Calc_Method") == 0 ? QStringLiteral("X") : QString(), 1);
     const TDateTime mhStart = rec.Date("Calc_Mh_Period_Start");
     const TDateTime mhEnd = rec.Date("Calc_Mh_Period_Finish");
-    cells("Mh", !mhStart.IsZero() && !mhEnd.IsZero() ? DateText(mhStart, false) + DateText(mhEnd, false) : QString(), 12);
+    cells("Mh", !mhStart.IsZero() && !mhEnd.IsZero() ? DateText(mhStart, false) + DateText(mhEnd, false) : QString(),
+          12);
     right("md", rec.Value("Base_Calc_Days").isNull() ? QString() : QString::number(rec.Int("Base_Calc_Days")), 3);
     right("Avg", Kopecks(rec.Money("Base_Avg_Sal")), 10);
     right("Role_Wage", Kopecks(rec.Money("Role_Wage")), 9);
     const TDateTime ordDt = rec.Date("HOLID_ORD_DT");
     cells("HOLID_ORD", ordDt.IsZero() ? QString() : DateText(ordDt, false) + rec.Text("HOLID_ORD_NO"), 16);
     const TDateTime holSt = rec.Date("HOLID_DT_ST");
-    cells("HOLID_DT", holSt.IsZero() ? QString() : DateText(holSt, false) + DateText(rec.Date("HOLID_DT_FN"), false), 12);
+    cells("HOLID_DT", holSt.IsZero() ? QString() : DateText(holSt, false) + DateText(rec.Date("HOLID_DT_FN"), false),
+          12);
     cells("Firm", kind < 7 ? QStringLiteral("X") + org.FirmName : QString(), 82);
     cells("Doc_Dt1", DateText(rec.Date("Doc_Dt1"), false), 6);
 

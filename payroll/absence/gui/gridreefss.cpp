@@ -144,7 +144,8 @@ TGridReeFSS::TGridReeFSS(QWidget* parent) : TGridTools(parent)
     fltEmp_ = new TZpEmpFilter(*GetFilter());
     if (fltEmp_->FltIsUv())
         fltEmp_->FltIsUv()->ToSQL = false;
-    const TPlaceCouFields placeCou = AddPlaceCouFields(this, QStringLiteral("Расчетное место"), QStringLiteral("Emp.Place"));
+    const TPlaceCouFields placeCou =
+        AddPlaceCouFields(this, QStringLiteral("Расчетное место"), QStringLiteral("Emp.Place"));
     fltPlace_ = placeCou.Place;
     fltCou_ = placeCou.Cou;
     fltReeXmlNo_ = AddListFilterField<TFltString>(this, "FltReeXml_No", QStringLiteral("№ реестра ФСС"),
@@ -296,8 +297,7 @@ void TGridReeFSS::PrepareQuery()
                                      " Emp.MainCode=Fss.MainCode AND Emp.FlgMain=1"),
                       QStringLiteral(" LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc=Emp.Place"),
                       QStringLiteral(" LEFT OUTER JOIN LwReg Reg ON Reg.Id=Plc.Reg"),
-                      QStringLiteral(" WHERE ") + where + u')',
-                      GetOrderByClause()};
+                      QStringLiteral(" WHERE ") + where + u')', GetOrderByClause()};
     lines.removeAll(QString());
     qSelect()->SetSql(lines);
 }
@@ -457,10 +457,10 @@ bool TGridReeFSS::ExportMarked(bool utf8)
         if (protocol.isEmpty()) {
             TLwSqlIniFile* settings = ProgramSettings();
             const QString folder = settings ? settings->ReadString(kSaveSection, kSaveKey, QString()) : QString();
-            fileName = Dialogs().SaveFileName(QStringLiteral("Сохранить файл"),
-                                              ProposedFssFileName(folder, choice.RegistryNo, params.RegNo,
-                                                                  choice.SubmitDate),
-                                              QStringLiteral("Файлы экспорта (*.xml)"));
+            fileName =
+                Dialogs().SaveFileName(QStringLiteral("Сохранить файл"),
+                                       ProposedFssFileName(folder, choice.RegistryNo, params.RegNo, choice.SubmitDate),
+                                       QStringLiteral("Файлы экспорта (*.xml)"));
             if (fileName.isEmpty()) {
                 ShowMessage(FssFileNameRefusal(params.RegNo));
             } else {

@@ -3,7 +3,6 @@
 #include "libmain/print/gui/xlobjectsimple.h"
 #include "payroll/absence/fssapplication.h"
 
-
 // "Заявление на выдачу пособия" of one registry record: the boxed form of the
 // spreadsheet template of that name, one character a cell. A person without
 // a tax card of the record's year gets no application; the clerk is told so.

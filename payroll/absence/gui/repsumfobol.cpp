@@ -37,17 +37,17 @@ bool TRepSrFoCalcBol::Print(bool toPrinter, bool showDialog)
     const QStringList from{QStringLiteral("FROM ZpSumFoBolLst Lst"),
                            QStringLiteral("LEFT OUTER JOIN ZpNu Nu ON Lst.NuCode=Nu.Code"),
                            QStringLiteral("WHERE Lst.HdrCode=") + key};
-    lst_ = Opened(QStringList{QStringLiteral("SELECT Lst.ID, Lst.EmpCode, Lst.NuCode, COALESCE(Lst.cSum1,0) AS cSum1,"
-                                             " COALESCE(Lst.cSum2,0) AS cSum2, Nu.Name AS NuName, Lst.NeRab1,"
-                                             " Lst.NeRab2")}
-                  + from
-                  + QStringList{QStringLiteral("AND COALESCE(Lst.TypeCode,0)<>2"),
-                                QStringLiteral("ORDER BY Nu.Code, Lst.ID")});
-    mat_ = Opened(QStringList{QStringLiteral("SELECT Lst.ID, Lst.EmpCode, Lst.NuCode, Nu.Name AS NuName, Lst.NeRab1,"
-                                             " Lst.NeRab2")}
-                  + from
-                  + QStringList{QStringLiteral("AND COALESCE(Lst.TypeCode,0)=2"),
-                                QStringLiteral("ORDER BY Nu.Code, Lst.ID")});
+    lst_ = Opened(
+        QStringList{QStringLiteral("SELECT Lst.ID, Lst.EmpCode, Lst.NuCode, COALESCE(Lst.cSum1,0) AS cSum1,"
+                                   " COALESCE(Lst.cSum2,0) AS cSum2, Nu.Name AS NuName, Lst.NeRab1,"
+                                   " Lst.NeRab2")}
+        + from
+        + QStringList{QStringLiteral("AND COALESCE(Lst.TypeCode,0)<>2"), QStringLiteral("ORDER BY Nu.Code, Lst.ID")});
+    mat_ = Opened(
+        QStringList{QStringLiteral("SELECT Lst.ID, Lst.EmpCode, Lst.NuCode, Nu.Name AS NuName, Lst.NeRab1,"
+                                   " Lst.NeRab2")}
+        + from
+        + QStringList{QStringLiteral("AND COALESCE(Lst.TypeCode,0)=2"), QStringLiteral("ORDER BY Nu.Code, Lst.ID")});
     Engine.AddDataSource(QStringLiteral("Hdr"), QString(), hdr_.get());
     Engine.AddDataSource(QStringLiteral("Lst"), QStringLiteral("Lst_range"), lst_.get());
     Engine.AddDataSource(QStringLiteral("Mat"), QStringLiteral("Mat_range"), mat_.get());

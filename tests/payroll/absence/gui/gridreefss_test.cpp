@@ -15,9 +15,9 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/work/taskdata.h"
 #include "tests/support/listclicks.h"
+#include "tests/support/shots.h"
 #include "tests/support/testpaths.h"
 #include "tests/support/typetext.h"
-#include "tests/support/shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -121,8 +121,9 @@ protected:
         for (const QString& name : names)
             db_.Connection().ExecParams(
                 QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value) VALUES ('ZpMainPars', $1, $2)"),
-                {name, name == QStringLiteral("Регистрационный номер страхователя") ? QStringLiteral("7701234567")
-                                                                                   : QStringLiteral("ГУ-РО ФСС ") + name});
+                {name, name == QStringLiteral("Регистрационный номер страхователя")
+                           ? QStringLiteral("7701234567")
+                           : QStringLiteral("ГУ-РО ФСС ") + name});
         ReloadZpMainSettings();
         savedRights = ZpRights();
         ZpRights().SetValue(TZpRights::TaskChange, true);
@@ -155,7 +156,8 @@ protected:
         list->IsChild = true;
         list->SetMode(mode);
         if (mode == 1) {
-            master = std::make_unique<TTableRec>(QStringLiteral("PayDb"), QStringLiteral("ZpEmp"), QStringLiteral("KeyEmp"));
+            master =
+                std::make_unique<TTableRec>(QStringLiteral("PayDb"), QStringLiteral("ZpEmp"), QStringLiteral("KeyEmp"));
             EXPECT_TRUE(master->ReadByKey(1));
             list->SetMasterRecord(master.get());
         }
@@ -167,7 +169,9 @@ protected:
     QList<int> Shown() { return ListKeys(*list, QStringLiteral("Id")); }
     void ClickRow(int key)
     {
-        ASSERT_TRUE(Shown().contains(key)) << QStringList(QStringList() << QString::number(key)).join(u',').toStdString() << " not in " << list->qSelect()->SqlText().toStdString();
+        ASSERT_TRUE(Shown().contains(key))
+            << QStringList(QStringList() << QString::number(key)).join(u',').toStdString() << " not in "
+            << list->qSelect()->SqlText().toStdString();
         ClickListRow(*list, Shown().indexOf(key));
     }
     // Ctrl+click: the clerk marks the row.
@@ -218,8 +222,9 @@ protected:
     QStringList Messages() const { return dialogs_.MessageTexts(); }
     void LoadTemplate(const QString& name, const QString& file)
     {
-        db_.Connection().ExecParams(QStringLiteral("INSERT INTO XLReportHdr (Name, Arm, Template) VALUES ($1, 'Wgbk', $2)"),
-                                    {name, FileBytes(TemplatePath(file))});
+        db_.Connection().ExecParams(
+            QStringLiteral("INSERT INTO XLReportHdr (Name, Arm, Template) VALUES ($1, 'Wgbk', $2)"),
+            {name, FileBytes(TemplatePath(file))});
     }
     static QString TemplatePath(const QString& file) { return QStringLiteral(LW_SOURCE_DIR "/reports/") + file; }
 
@@ -359,7 +364,8 @@ TEST_F(GridReeFssTest, the_current_row_is_exported_when_nothing_is_marked)
     dialogs_.Clear();
     ClickRow(2);
     Trigger(list->NSaveToFile());
-    EXPECT_EQ(Messages(), (QStringList{QStringLiteral("Неверное имя файла выгрузки"), QStringLiteral("Ошибка экспорта")}));
+    EXPECT_EQ(Messages(),
+              (QStringList{QStringLiteral("Неверное имя файла выгрузки"), QStringLiteral("Ошибка экспорта")}));
     EXPECT_EQ(StatusOf(2), QStringLiteral("0||"));
 }
 
