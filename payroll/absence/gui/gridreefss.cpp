@@ -11,6 +11,7 @@
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/filter/fltstring.h"
 #include "libmain/forms/listoperations.h"
+#include "libmain/forms/modalrunner.h"
 #include "libmain/print/gui/repcfg.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
@@ -21,6 +22,7 @@
 #include "libmain/util/sqltext.h"
 #include "payroll/absence/fssregistry.h"
 #include "payroll/absence/gui/formdovvbad.h"
+#include "payroll/absence/gui/formreefss.h"
 #include "payroll/absence/gui/repfss.h"
 #include "payroll/absence/gui/xlreportitem.h"
 #include "payroll/absence/reefss.h"
@@ -73,6 +75,7 @@ TGridReeFSS::TGridReeFSS(QWidget* parent) : TGridTools(parent)
     GetFilter()->Title = QStringLiteral("Фильтр реестров ФСС");
     SetKeyFieldName(QStringLiteral("Id"));
     TableName = QStringLiteral("ZpReeFss");
+    CardClass = CardClassOf<TFormReeFss>();
     Grid()->SetMultiSelected(true);
 
     auto* panel = new QWidget(this);
@@ -249,13 +252,14 @@ int TGridReeFSS::Execute()
 {
     TakePersonFromMaster();
     if (mode_ != 2) {
-        // Records are made and changed in their card; the list sends them to
-        // the fund, marks returns and prints.
+        // The right to change tasks gives adding, changing and deleting.
         TActionSet ops;
-        for (int op : {kOpFilter, kOpSort, kOpPrint, kOpExport, kOpRefresh})
+        for (int op : {kOpView, kOpFilter, kOpSort, kOpPrint, kOpExport, kOpRefresh})
             ops.set(op);
+        if (ZpRights().Value(TZpRights::TaskChange))
+            for (int op : {kOpAdd, kOpCopy, kOpChange, kOpDelete})
+                ops.set(op);
         SetOperations(ops);
-        ops.set(kOpView);
         SetRights(ops);
     }
     const int result = TGridTools::Execute();
@@ -397,6 +401,22 @@ void TGridReeFSS::UpdateOwnActions()
     nSetBad_->setEnabled(may && status != 0);
     if (nApplication_)
         nApplication_->setEnabled(rows);
+}
+
+void TGridReeFSS::ActionStateChanging(QAction* action, bool& enabled)
+{
+    TGridTools::ActionStateChanging(action, enabled);
+    const int op = TagOperation(ActionTag(action));
+    // An exported or returned record, or one of another place or branch,
+    // is only viewed.
+    if (enabled && (op == kOpChange || op == kOpDelete))
+        enabled = MayChangeRow();
+}
+
+bool TGridReeFSS::RunCard(int code, QDialog* card)
+{
+    Q_UNUSED(code);
+    return card && RunModal(*card) == QDialog::Accepted;
 }
 
 void TGridReeFSS::BeforeOperation(int& code, QVariant& key)

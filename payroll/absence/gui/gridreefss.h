@@ -58,6 +58,8 @@ public:
     void DoAfterOpen() override;
     void UpdateCaption() override;
     void BeforeOperation(int& code, QVariant& key) override;
+    void ActionStateChanging(QAction* action, bool& enabled) override;
+    bool RunCard(int code, QDialog* card) override;
     QString GetIniSection() const override;
 
 private:

@@ -6,10 +6,14 @@
 #include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/data/dataset.h"
+#include "libmain/forms/listoperations.h"
 #include "libmain/print/gui/officefiles.h"
 #include "libmain/print/gui/repcfg.h"
+#include "libmain/records/fldrec.h"
+#include "libmain/records/tablerec.h"
 #include "libmain/settings/lwinifile.h"
 #include "payroll/absence/gui/formdovvbad.h"
+#include "payroll/absence/gui/formreefss.h"
 #include "payroll/core/zprights.h"
 #include "payroll/defs/zpmainlists.h"
 #include "tests/libmain/forms/modaldriver.h"
@@ -19,14 +23,19 @@
 #include "tests/support/testpaths.h"
 #include "tests/support/typetext.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -104,7 +113,8 @@ protected:
             " (4, 3, 500, 8, DATE '2024-02-01', 2, 'E_123_2024_02_10_01', 'старая ошибка', 2, DATE '2024-02-10',"
             "  '900000000004', DATE '2024-02-01', DATE '2024-02-05', 1, 0, NULL, 0),"
             " (5, 3, 100, 1, DATE '2024-01-01', 0, NULL, NULL, 1, DATE '2024-01-10', '900000000005',"
-            "  DATE '2024-01-01', DATE '2024-01-05', 1, 0, NULL, 0);"));
+            "  DATE '2024-01-01', DATE '2024-01-05', 1, 0, NULL, 0);"
+            "SELECT setval(pg_get_serial_sequence('zpreefss', 'id'), 100);"));
         const QStringList names{QStringLiteral("Название организации"),
                                 QStringLiteral("ОГРН"),
                                 QStringLiteral("Регистрационный номер страхователя"),
@@ -495,4 +505,171 @@ TEST_F(GridReeFssTest, the_benefit_application_fills_the_shipped_template)
     preview();
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("Нет налоговой карточки работника за 2024 год")});
+}
+
+namespace {
+
+// Types into the card's editor of the column and leaves it with Tab, as a
+// clerk does.
+void TypeInto(TFormReeFss& card, const char* column, const QString& text)
+{
+    auto* edit = qobject_cast<QLineEdit*>(card.Editor(QString::fromLatin1(column)));
+    ASSERT_TRUE(edit) << column;
+    if (QWidget* page = edit->parentWidget())
+        for (int i = 0; i < card.Pages()->count(); ++i)
+            if (card.Pages()->widget(i)->isAncestorOf(page))
+                card.Pages()->setCurrentIndex(i);
+    QApplication::processEvents();
+    ModalDriver::Retype(edit, text);
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QApplication::processEvents();
+}
+
+QString TextOf(TFormReeFss& card, const char* column)
+{
+    auto* edit = qobject_cast<QLineEdit*>(card.Editor(QString::fromLatin1(column)));
+    return edit ? edit->text() : QStringLiteral("<none>");
+}
+
+// Chooses the entry of the code in a drop-down with the keyboard.
+void ChooseCode(TFormReeFss& card, const char* column, const QString& code)
+{
+    auto* box = qobject_cast<TFldComboBox*>(card.Editor(QString::fromLatin1(column)));
+    ASSERT_TRUE(box) << column;
+    int target = -1;
+    const QStringList lines = box->ChoiceList();
+    for (int i = 0; i < lines.size(); ++i) {
+        const TFldComboBox::TChoice choice = TFldComboBox::ParseChoice(lines[i], box->IsNumeric());
+        if ((box->IsNumeric() ? QString::number(choice.code) : choice.value) == code)
+            target = box->findText(choice.item);
+    }
+    ASSERT_GE(target, 0) << code.toStdString();
+    // The clerk opens the list and clicks the entry.
+    box->setFocus();
+    box->showPopup();
+    QApplication::processEvents();
+    QAbstractItemView* view = box->view();
+    const QModelIndex index = view->model()->index(target, box->modelColumn());
+    view->scrollTo(index);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(index).center());
+    QApplication::processEvents();
+    EXPECT_EQ(box->currentIndex(), target);
+}
+
+} // namespace
+
+// The record card of a sick leave: the days follow the period and the first
+// release's end follows its end; values over their limits, repeated years and
+// a benefit start after the submission are said; saving needs the fund's
+// payment mark and writes the fund's errors with the record.
+TEST_F(GridReeFssTest, the_record_card_checks_what_the_clerk_types_and_saves_the_record)
+{
+    Open(0);
+    ClickRow(1);
+    ASSERT_TRUE(ListButtonEnabled(*list, "BtnChange"));
+    QStringList seen;
+    step = [this, &seen](QDialog& dialog) {
+        auto& card = static_cast<TFormReeFss&>(dialog);
+        EXPECT_EQ(card.Mode(), kOpChange);
+        EXPECT_FALSE(card.Editor(QStringLiteral("Doc_Type"))->isEnabled());
+        TypeInto(card, "INSUR_MM", QStringLiteral("12"));
+        seen << Messages();
+        dialogs_.Clear();
+        TypeInto(card, "INSUR_MM", QStringLiteral("11"));
+        TypeInto(card, "Doc_Dt1", QStringLiteral("20.03.2024"));
+        TypeInto(card, "DT2", QStringLiteral("19.03.2024"));
+        TypeInto(card, "DT1", QStringLiteral("10.03.2024"));
+        EXPECT_EQ(TextOf(card, "Calc_Days"), QStringLiteral("10"));
+        EXPECT_EQ(card.GetRec()->FieldByName(QStringLiteral("Treat1_Dt2"))->GetAsDateTime(),
+                  TDateTime::FromDate(2024, 3, 19));
+        TypeInto(card, "DT1", QStringLiteral("19.03.2024"));
+        EXPECT_EQ(TextOf(card, "Calc_Days"), QStringLiteral("10"));
+        EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u';').toStdString();
+        TypeInto(card, "DT1", QStringLiteral("21.03.2024"));
+        seen << Messages();
+        dialogs_.Clear();
+        TypeInto(card, "DT1", QStringLiteral("15.03.2024"));
+        EXPECT_EQ(TextOf(card, "Calc_Days"), QStringLiteral("5"));
+        TypeInto(card, "Year1", QStringLiteral("2022"));
+        TypeInto(card, "Year2", QStringLiteral("2022"));
+        seen << Messages();
+        dialogs_.Clear();
+        TypeInto(card, "Year2", QStringLiteral("2023"));
+        Shot(card, "formreefss");
+        QTest::mouseClick(card.BtnOk(), Qt::LeftButton);
+        QApplication::processEvents();
+        seen << Messages();
+        dialogs_.Clear();
+        ASSERT_TRUE(card.isVisible());
+        auto* flag = qobject_cast<QCheckBox*>(card.Editor(QStringLiteral("FSS_Payment_Flag")));
+        ASSERT_TRUE(flag);
+        card.Pages()->setCurrentIndex(TFormReeFss::PageEmployer);
+        QApplication::processEvents();
+        QTest::mouseClick(flag, Qt::LeftButton, Qt::NoModifier, QPoint(4, flag->height() / 2));
+        card.Pages()->setCurrentIndex(TFormReeFss::PageErrors);
+        QApplication::processEvents();
+        TypeText(card.findChild<TFldMemoEdit*>(QStringLiteral("MemoBad")), kNasty);
+        QTest::mouseClick(card.BtnOk(), Qt::LeftButton);
+        QApplication::processEvents();
+        seen << Messages();
+    };
+    PressListButton(*list, "BtnChange");
+    EXPECT_EQ(opened, QStringList{QStringLiteral("FormReeFss")});
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("Страховой стаж месяцев не должно быть больше 11"),
+                                 QStringLiteral("Причитается пособие за период С  не должна быть больше, чем ПО"),
+                                 QStringLiteral("Дата начала пособия не должна быть больше, чем Дата представления "
+                                                "документов"),
+                                 QStringLiteral("Выберите разные годы"),
+                                 QStringLiteral("Для нетрудоспособности поле обязательное")}));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', INSUR_MM, DT1, DT2, Calc_Days, Treat1_Dt2, Year1, Year2,"
+                                    " FSS_Payment_Flag, CauBad) FROM ZpReeFss WHERE Id=1")),
+              QStringLiteral("11|2024-03-15|2024-03-19|5|2024-03-19|2022|2023|1|") + kNasty);
+}
+
+// The pages and fields follow the record: the care page for a care reason,
+// the maternity days for the maternity kinds only (emptied otherwise); an
+// exported record is only viewed.
+TEST_F(GridReeFssTest, the_record_cards_pages_follow_the_kind_and_the_reason)
+{
+    Exec(QStringLiteral("UPDATE ZpReeFss SET Base_Calc_Days=700 WHERE Id=1"));
+    Open(0);
+    ClickRow(1);
+    step = [](QDialog& dialog) {
+        auto& card = static_cast<TFormReeFss&>(dialog);
+        EXPECT_FALSE(card.PageShown(TFormReeFss::PageCare));
+        EXPECT_FALSE(card.PageShown(TFormReeFss::PageChild));
+        EXPECT_FALSE(card.Editor(QStringLiteral("Base_Calc_Days"))->isVisibleTo(&card));
+        card.Pages()->setCurrentIndex(TFormReeFss::PageLpu);
+        QApplication::processEvents();
+        ChooseCode(card, "Reason1", QStringLiteral("09"));
+        EXPECT_TRUE(card.PageShown(TFormReeFss::PageCare));
+        ChooseCode(card, "Reason1", QStringLiteral("01"));
+        EXPECT_FALSE(card.PageShown(TFormReeFss::PageCare));
+        dialog.reject();
+    };
+    PressListButton(*list, "BtnChange");
+    // A kind outside the maternity ones keeps no maternity days.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COALESCE(Base_Calc_Days::text, 'пусто') FROM ZpReeFss WHERE Id=1")),
+              QStringLiteral("700"));
+
+    // A new record: the kind chosen fills and switches.
+    opened.clear();
+    step = [this](QDialog& dialog) {
+        auto& card = static_cast<TFormReeFss&>(dialog);
+        EXPECT_TRUE(card.Editor(QStringLiteral("Doc_Type"))->isEnabled());
+        ChooseCode(card, "Doc_Type", QStringLiteral("2"));
+        EXPECT_TRUE(card.PageShown(TFormReeFss::PageChild));
+        EXPECT_TRUE(card.Editor(QStringLiteral("Base_Calc_Days"))->isVisibleTo(&card));
+        EXPECT_FALSE(card.Editor(QStringLiteral("Doc_Type"))->isEnabled());
+        EXPECT_EQ(Messages(), QStringList{QStringLiteral("Нет справки для начисления больничных")});
+        dialog.reject();
+    };
+    PressListButton(*list, "BtnAdd");
+    EXPECT_EQ(opened, QStringList{QStringLiteral("FormReeFss")}) << Messages().join(u';').toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpReeFss")), QStringLiteral("5"));
+
+    // The exported record opens for viewing only.
+    ClickRow(3);
+    EXPECT_FALSE(ListButtonEnabled(*list, "BtnChange"));
+    EXPECT_FALSE(ListButtonEnabled(*list, "BtnDelete"));
 }
