@@ -4,7 +4,9 @@
 #include "libmain/settings/lwinifile.h"
 #include "platform/exception.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QStyle>
 #include <QRegularExpression>
 #include <QWidget>
 
@@ -390,8 +392,11 @@ void TGridTemplate::AutoFitColumns()
             for (int i = 0; i < count; ++i)
                 if (fields[i] >= 0)
                     widths[i] = std::max(widths[i], cellMetrics.horizontalAdvance(data->RowText(row, fields[i])));
+    // The cell draws its text inside the focus frame's margin on each side
+    // and a grid line: a column as wide as its text alone would elide it.
+    const int slack = 2 * (QApplication::style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1) + 2;
     grid->BeginColumnsUpdate();
     for (int i = 0; i < count; ++i)
-        SetColumnWidthChecked(grid->GetColumn(i), (bound > 0 ? std::min(widths[i], bound) : widths[i]) + 6);
+        SetColumnWidthChecked(grid->GetColumn(i), (bound > 0 ? std::min(widths[i], bound) : widths[i]) + slack);
     grid->EndColumnsUpdate();
 }

@@ -51,6 +51,8 @@ protected:
             grid_->OnCellStyle(index.row(), index.column(), grid_->currentIndex() == index, marked, option->font, text);
             option->palette.setColor(QPalette::Text, text);
         }
+        if (grid_->OnCellAlignment)
+            grid_->OnCellAlignment(index.row(), index.column(), option->displayAlignment);
         if (const TLwDBGridColumn* column = grid_->model_->Column(index.column()); column && column->wordWrap)
             option->features |= QStyleOptionViewItem::WrapText;
         if (grid_->IsHighlighted(index.row(), index.column())) {

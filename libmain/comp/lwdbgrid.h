@@ -138,6 +138,9 @@ public:
     // The font and text colour of one cell, after OnRowFont; current: the
     // cell under the cursor, marked: the row is one of the marked rows.
     std::function<void(int row, int column, bool current, bool marked, QFont& font, QColor& textColor)> OnCellStyle;
+    // The alignment of one cell's text, from its column's (a list whose
+    // columns mix numbers and texts puts the numbers to the right).
+    std::function<void(int row, int column, Qt::Alignment& alignment)> OnCellAlignment;
 
     // Asked before the in-place editor shows; may turn enabled off.
     std::function<void(bool& enabled)> OnCanEditShow;

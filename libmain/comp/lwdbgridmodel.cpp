@@ -205,10 +205,19 @@ QVariant TLwDBGridModel::headerData(int section, Qt::Orientation orientation, in
         if (role == Qt::DisplayRole)
             return column->caption;
         if (role == Qt::TextAlignmentRole)
-            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+            return QVariant::fromValue(titleAlignment_);
         return QVariant();
     }
     return QVariant();
+}
+
+void TLwDBGridModel::SetTitleAlignment(Qt::Alignment alignment)
+{
+    if (alignment == titleAlignment_)
+        return;
+    titleAlignment_ = alignment;
+    if (!columns_.empty())
+        emit headerDataChanged(Qt::Horizontal, 0, int(columns_.size()) - 1);
 }
 
 bool TLwDBGridModel::CanEditCell(const QModelIndex& index) const

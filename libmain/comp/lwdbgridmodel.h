@@ -64,6 +64,11 @@ public:
     Qt::Alignment ColumnAlignment(const TLwDBGridColumn& column) const;
     int IndexOf(const TLwGridColumn* column) const;
     bool DefaultColumns() const { return defaultColumns_; }
+    // How the column titles sit in their header sections (left and centred
+    // vertically unless a list says otherwise); Qt::TextWordWrap may ride
+    // along to wrap long titles.
+    Qt::Alignment TitleAlignment() const { return titleAlignment_; }
+    void SetTitleAlignment(Qt::Alignment alignment);
     TLwDBGridColumn* AddColumn();
     void ClearColumns();
     void MoveColumn(int from, int to);
@@ -104,6 +109,7 @@ private:
     QPointer<TLwDataSource> source_;
     std::vector<std::unique_ptr<TLwDBGridColumn>> columns_;
     bool defaultColumns_ = true;
+    Qt::Alignment titleAlignment_ = Qt::AlignLeft | Qt::AlignVCenter;
     bool editable_ = false;
     int columnsUpdate_ = 0;
     bool columnsDirty_ = false;

@@ -2,11 +2,11 @@
 
 #include "payroll/absence/clcvals.h"
 
-// The printed calculation of an absence as a workbook: the heading
-// ("Начисления больничных" or "Начисления отпускных", the period, the
-// employee, the post and subdivision), the titles of the first five
-// columns, one line per value row (three texts, two amounts) and the
-// signature with the date of printing.
+// What the printed calculation of an absence fills its workbook template
+// with: the heading ("Начисления больничных" or "Начисления отпускных", the
+// period, the employee, the post and subdivision), the titles of the first
+// five columns, one line per value row (three texts, two amounts) and the
+// date of printing.
 struct TClcValReport {
     QString Nach;
     QString FIO;
@@ -19,5 +19,3 @@ struct TClcValReport {
 
 // The report of the task as of the date.
 TClcValReport BuildClcValReport(const QString& databaseName, int taskKey, bool sickLeave, TDateTime today);
-// Writes the workbook; the writer's error throws.
-void WriteClcValWorkbook(const TClcValReport& report, const QString& path);

@@ -3,9 +3,11 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QApplication>
 #include <QList>
+#include <QStringList>
 #include <QTest>
 #include <QToolBar>
 
@@ -26,6 +28,22 @@ QList<int> ListKeys(List& list, const QString& keyField)
     for (int row = 0; row < rows->RowCount(); ++row)
         keys.append(rows->RowValue(row, column).toInt());
     return keys;
+}
+
+// The rows the list's grid shows, each its cells' texts trimmed and joined
+// by "|".
+template <class List>
+QStringList ListRowTexts(List& list)
+{
+    QStringList rows;
+    QAbstractItemModel* model = list.Grid()->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model->columnCount(); ++column)
+            cells << model->data(model->index(row, column)).toString().trimmed();
+        rows << cells.join(u'|');
+    }
+    return rows;
 }
 
 // Clicks (or double-clicks) the row in its second column.

@@ -261,6 +261,8 @@ bool TXLObjectSimple::PrintEx(bool keepOpen, const QString& fileName, bool toPri
             bytes = ReadFile(converted);
         }
         TXlsxTemplate workbook(bytes);
+        if (FillPageFooters)
+            workbook.FillPageHeaders(Engine);
         const QString extension = workbook.HasMacros() ? QStringLiteral("xlsm") : QStringLiteral("xlsx");
         const int copies = Copies < 1 ? 1 : Copies;
         if (!toPrinter) {

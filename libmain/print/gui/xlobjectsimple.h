@@ -80,6 +80,9 @@ public:
     // A template in the old binary format is converted to .xlsx (through
     // LibreOffice) before building; without it such a template is refused.
     bool ConvertToXlsx = false;
+    // The named values go into the page headers and footers as well (a
+    // form that signs every page).
+    bool FillPageFooters = false;
     TXLSimpleEngine Engine;
 
     const QString& ReportName() const { return reportName_; }

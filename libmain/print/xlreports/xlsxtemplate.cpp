@@ -238,6 +238,20 @@ QString NumberText(double x)
     return QString::number(x, 'g', 15);
 }
 
+// A value written into text: dates as 05.12.2020, yes/no as «Да»/«Нет».
+QString TagText(const QVariant& value)
+{
+    if (VarIsDate(value)) {
+        const TDateTime d = VarToDateTime(value);
+        return d.IsZero() ? QString() : d.ToQDate().toString(QStringLiteral("dd.MM.yyyy"));
+    }
+    if (VarIsEmptyOrNull(value))
+        return QString();
+    if (value.metaType().id() == QMetaType::Bool)
+        return value.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет");
+    return value.toString();
+}
+
 } // namespace
 
 bool TXlsxTemplate::IsBinaryWorkbook(const QByteArray& bytes)
@@ -458,15 +472,7 @@ QString TSheetFiller::ReplaceTags(const QString& text, bool& changed)
         if (!found)
             return m.captured(0);
         changed = true;
-        if (VarIsDate(value)) {
-            const TDateTime d = VarToDateTime(value);
-            return d.IsZero() ? QString() : d.ToQDate().toString(QStringLiteral("dd.MM.yyyy"));
-        }
-        if (VarIsEmptyOrNull(value))
-            return QString();
-        if (value.metaType().id() == QMetaType::Bool)
-            return value.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет");
-        return value.toString();
+        return TagText(value);
     });
 }
 
@@ -813,6 +819,44 @@ void TXlsxTemplate::Fill(const QList<TXlsxBand>& bands, TXlsxTemplateData& data,
     }
 
     Write(path);
+}
+
+bool TXlsxTemplate::FillPageHeaders(TXlsxTemplateData& data)
+{
+    static const QRegularExpression part(
+        QStringLiteral("(<(oddHeader|oddFooter|evenHeader|evenFooter|firstHeader|firstFooter)\\b[^>]*>)([^<]*)(</\\2>)"));
+    static const QRegularExpression tag(QStringLiteral("\\{([^{}\\s.][^{}.]*)\\}"));
+    bool replaced = false;
+    for (Entry& e : entries_) {
+        if (!e.Name.startsWith(QLatin1String("xl/worksheets/")) || !e.Name.endsWith(QLatin1String(".xml")) ||
+            (!e.Data.contains("Header>") && !e.Data.contains("Footer>")))
+            continue;
+        bool changed = false;
+        const QString text = ReplaceEachMatch(QString::fromUtf8(e.Data), part, [&](const QRegularExpressionMatch& m) {
+            // The text as a reader sees it: writers spell letters as
+            // character references ("&#1044;").
+            QXmlStreamReader element(QStringLiteral("<t>") + m.captured(3) + QStringLiteral("</t>"));
+            element.readNextStartElement();
+            const QString text = element.readElementText();
+            if (element.hasError())
+                return m.captured(0);
+            const QString filled =
+                ReplaceEachMatch(text, tag, [&](const QRegularExpressionMatch& t) {
+                    QVariant value;
+                    if (!data.ParamValue(t.captured(1).trimmed(), value))
+                        return t.captured(0);
+                    changed = true;
+                    // "&" starts a code of the header language.
+                    return TagText(value).replace(u'&', QStringLiteral("&&"));
+                });
+            return m.captured(1) + XmlEscape(filled) + m.captured(4);
+        });
+        if (changed) {
+            e.Data = text.toUtf8();
+            replaced = true;
+        }
+    }
+    return replaced;
 }
 
 void TXlsxTemplate::Write(const QString& path)

@@ -66,6 +66,12 @@ public:
     // be written or a band's range is not whole rows of one sheet.
     void Fill(const QList<TXlsxBand>& bands, TXlsxTemplateData& data, const QString& path);
 
+    // Puts the named values into the page headers and footers of every
+    // sheet: "{Name}" there becomes the value's text (an "&" doubled, as
+    // the header codes want it); a tag nobody knows stays. Call before
+    // Fill. True when a tag was replaced.
+    bool FillPageHeaders(TXlsxTemplateData& data);
+
     static bool IsBinaryWorkbook(const QByteArray& bytes);
 
     // The workbook's sheets in order.

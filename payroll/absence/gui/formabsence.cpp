@@ -12,10 +12,11 @@
 #include "libmain/util/dates.h"
 #include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
-#include "libmain/print/gui/officefiles.h"
-#include "payroll/absence/clcvalprint.h"
+#include "libmain/print/gui/repcfg.h"
+#include "libmain/print/xlreports/xlreptables.h"
 #include "payroll/absence/gui/gridabsence.h"
 #include "payroll/absence/gui/gridclcval.h"
+#include "payroll/absence/gui/repclcval.h"
 #include "payroll/calc/codesets.h"
 #include "payroll/calc/gui/formcalc.h"
 #include "payroll/core/zpcurrent.h"
@@ -122,16 +123,28 @@ TFormAbsence::TFormAbsence(bool sickLeave, QWidget* parent) : TFormZdnBase(paren
     auto* buttons = qobject_cast<QHBoxLayout*>(PanelBtn()->layout());
     buttons->insertWidget(1, btnCalc_);
     buttons->insertWidget(2, btnPrn_);
-    btnXlPrint_ = new QToolButton(PanelBtn());
-    btnXlPrint_->setObjectName(QStringLiteral("BtnXlPrint"));
-    btnXlPrint_->setText(QStringLiteral("Печать"));
-    btnXlPrint_->setPopupMode(QToolButton::InstantPopup);
-    auto* xlMenu = new QMenu(btnXlPrint_);
-    QAction* preview = xlMenu->addAction(QStringLiteral("Просмотр"));
-    preview->setObjectName(QStringLiteral("nXlPreview"));
-    connect(preview, &QAction::triggered, this, [this] { ShowValuesWorkbook(); });
-    btnXlPrint_->setMenu(xlMenu);
-    buttons->insertWidget(0, btnXlPrint_);
+    // The workbook print of the values, from the users' template, where
+    // the database keeps spreadsheet reports.
+    if (HasXLReportTables()) {
+        btnXlPrint_ = new QToolButton(PanelBtn());
+        btnXlPrint_->setObjectName(QStringLiteral("BtnXlPrint"));
+        btnXlPrint_->setText(QStringLiteral("Печать"));
+        btnXlPrint_->setPopupMode(QToolButton::InstantPopup);
+        auto* xlMenu = new QMenu(btnXlPrint_);
+        const struct {
+            int kind;
+            const char* name;
+        } kinds[] = {{1, "nXlPrint"}, {2, "nXlPreview"}, {6, "nXlSettings"}, {7, "nXlTemplate"}};
+        for (const auto& k : kinds) {
+            if (k.kind == 7 && !MayEditReportTemplates())
+                continue;
+            QAction* item = xlMenu->addAction(ReportKindCaption(k.kind));
+            item->setObjectName(QString::fromLatin1(k.name));
+            connect(item, &QAction::triggered, this, [this, kind = k.kind] { RunValuesReport(kind); });
+        }
+        btnXlPrint_->setMenu(xlMenu);
+        buttons->insertWidget(0, btnXlPrint_);
+    }
     connect(btnCalc_, &QPushButton::clicked, this, [this] { Calculate(); });
     connect(btnPrn_, &QPushButton::clicked, this, [this] { PrintValues(); });
 
@@ -453,22 +466,17 @@ bool TFormAbsence::Calculate()
     return true;
 }
 
-QString TFormAbsence::ShowValuesWorkbook()
+bool TFormAbsence::RunValuesReport(int kind)
 {
-    const int key = GetRec() ? IntOf(Rec(), "KeyZdn") : 0;
-    if (key == 0)
-        return QString();
+    TRepRClcVal report;
+    report.DatabaseName = Rec().DatabaseName();
+    report.TaskKey = GetRec() ? IntOf(Rec(), "KeyZdn") : 0;
+    report.SickLeave = sickLeave_;
     try {
-        const TClcValReport report = BuildClcValReport(Rec().DatabaseName(), key, sickLeave_, Today());
-        const QString path = OfficeTempFile(report.Nach, QStringLiteral("xlsx"));
-        if (path.isEmpty())
-            return QString();
-        WriteClcValWorkbook(report, path);
-        OpenDocument(path);
-        return path;
+        return RunXLSimpleReport(report, kind);
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()));
-        return QString();
+        return false;
     }
 }
 

@@ -43,7 +43,8 @@ public:
     QLineEdit* EMonthCnt() const { return eMonthCnt_; }
     QPushButton* BtnCalc() const { return btnCalc_; }
     QPushButton* BtnPrn() const { return btnPrn_; }
-    // The workbook print of the values ("Печать" drop-down: "Просмотр").
+    // The workbook print of the values ("Печать" drop-down: "Печать",
+    // "Просмотр", "Настройка", "Редакция шаблона"); nullptr where the database keeps no spreadsheet reports.
     QToolButton* BtnXlPrint() const { return btnXlPrint_; }
     TGridClcVal* ValuesPage();
 
@@ -65,7 +66,9 @@ public:
     void PrintValues();
     // The printed calculation as a workbook, opened in the spreadsheet
     // program; the file's path, empty when nothing was written.
-    QString ShowValuesWorkbook();
+    // The values' workbook by the kind of the drop-down (1 print, 2 show,
+    // 6 print settings, 7 the template); true when something was done.
+    bool RunValuesReport(int kind);
     // "Продолжение" clicked: ticked, the choice of the first document among
     // the employee's documents of the year; cleared, no link.
     void ContinuationClicked();

@@ -1,5 +1,7 @@
 #include "payroll/absence/gui/gridclcval.h"
 
+#include "libmain/comp/lwdbgridmodel.h"
+#include "libmain/comp/lwdbgridview.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/print/engine/printpanel.h"
@@ -8,6 +10,7 @@
 #include "libmain/util/sqltext.h"
 #include "payroll/work/zdnrules.h"
 
+#include <QHeaderView>
 #include <QToolBar>
 
 #include <algorithm>
@@ -40,6 +43,19 @@ TGridClcVal::TGridClcVal(QWidget* parent) : TGridPrint(parent)
     SetAutoWidth(true);
     if (QToolBar* bar = ButtonBar())
         bar->hide();
+    // The titles are the calculation's own, often long: two lines, wrapped
+    // and centred; numbers stand to the right of their cells.
+    Grid()->GridModel()->SetTitleAlignment(Qt::Alignment::fromInt(int(Qt::AlignCenter) | int(Qt::TextWordWrap)));
+    Grid()->horizontalHeader()->setMinimumHeight(2 * Grid()->fontMetrics().height() + 8);
+    Grid()->OnCellAlignment = [this](int row, int column, Qt::Alignment& alignment) {
+        const TLwDBGridColumn* shown = Grid()->GridModel()->Column(column);
+        TLwDataSet* rows = Grid()->GridModel()->DataSet();
+        if (!shown || !rows || !shown->fieldName.startsWith(kColumnPrefix, Qt::CaseInsensitive))
+            return;
+        const int rowId = rows->RowText(row, rows->FieldIndex(QStringLiteral("RowID"))).toInt();
+        if (values_.RightAligned(rowId, shown->fieldName.mid(kColumnPrefix.size()).toInt()))
+            alignment = (alignment & ~Qt::AlignHorizontal_Mask) | Qt::AlignRight;
+    };
     TitlePP()->Height = 130;
     title_ = AddLine(*TitlePP(), 4, 24, 2, true);
     title_->Caption = QStringLiteral("Р А С Ч Е Т");

@@ -9,9 +9,12 @@
 #include "payroll/accounting/gui/postinglist.h"
 #include "payroll/reports/gui/empsummarywindows.h"
 #include "payroll/reports/gui/formfltrl.h"
-#include "payroll/reports/gui/gridsrspis.h"
 #include "payroll/reports/gui/formhtabset.h"
+#include "payroll/reports/gui/gridincbyage.h"
+#include "payroll/reports/gui/gridsrspis.h"
+#include "payroll/reports/gui/gridstatrep1.h"
 #include "payroll/reports/gui/lssvodset.h"
+#include "payroll/reports/gui/moneycertwindows.h"
 #include "payroll/reports/gui/svrepform.h"
 #include "payroll/sheets/gui/registries/gridbankexporthdr.h"
 #include "payroll/sheets/gui/sheetcommands.h"
@@ -42,7 +45,10 @@ TProgramSetup WholeWagebookProgram()
     RegisterLSSvodSet();
     RegisterHTabSet();
     RegisterSrSpis();
+    RegisterIncByAge();
+    RegisterStatRep1();
     RegisterSvodSheets();
     RegisterEmpSummaryCommands();
+    RegisterDenAttCommands();
     return setup;
 }

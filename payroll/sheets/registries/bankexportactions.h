@@ -22,11 +22,15 @@ class QObject;
 // exists, RegDate, TypeName, Comm, PPNum, PPDate, IsClosed, SavesCount,
 // RegName, RSum, RecCount, BnkName, BnkShifr, BnkRegNum, BnkRegDate; an
 // empty map for the layout options), and the list window as parent of
-// its dialogs.
+// its dialogs. A report item of several output kinds gives the kind
+// clicked (1 print, 2 preview, 6 settings, 7 template editing; 0 for a
+// plain item) and the name of the report it stands for.
 struct TBankExportRequest {
     int RegistryId = 0;
     QVariantMap Row;
     QObject* Window = nullptr;
+    int Kind = 0;
+    QString ReportName;
 };
 // Runs the export; answers whether the list should be read again (a save
 // counts in SavesCount).

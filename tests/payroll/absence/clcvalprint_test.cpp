@@ -1,18 +1,15 @@
 #include "payroll/absence/clcvalprint.h"
 
 #include "tests/payroll/absence/absencedata.h"
-#include "tests/support/xlsxread.h"
-
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 class ClcValPrintTest : public AbsenceDataTest {};
 
-// The printed calculation as the spreadsheet reader sees it: the heading of
-// the task, the five titles, three text columns with amounts as "1234,50",
-// two numeric columns where a text prints as 0 (blank under the format).
-TEST_F(ClcValPrintTest, the_workbook_holds_the_heading_titles_and_lines_as_meant)
+// The printed calculation's data: the heading of the task, the five titles,
+// three text columns with amounts as "1234,50", two numeric columns where a
+// text prints as 0.
+TEST_F(ClcValPrintTest, the_report_holds_the_heading_titles_and_lines_as_meant)
 {
     Exec(QStringLiteral(
         "INSERT INTO RefWithC(Code, UsrCode, Name, Shifr, Type) VALUES (5, 5, 'Медсестра', 'МС', 'IncPost');"
@@ -31,28 +28,18 @@ TEST_F(ClcValPrintTest, the_workbook_holds_the_heading_titles_and_lines_as_meant
     EXPECT_EQ(report.Podr, QStringLiteral("Медсестра (Терапия «О'Нил» ; --)"));
     EXPECT_EQ(report.Cols, (QStringList{"Месяц", "Заработок", "Дни", "Среднее", ""}));
 
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("calc.xlsx"));
-    WriteClcValWorkbook(report, path);
-    const QJsonObject book = ReadXlsx(path);
-    ASSERT_FALSE(book.contains(QStringLiteral("error"))) << book.value(QStringLiteral("error")).toString().toStdString();
-    const QJsonObject cells = book.value(QStringLiteral("cells")).toObject();
-    const auto v = [&](const char* cell) { return cells.value(QLatin1String(cell)).toObject().value(QStringLiteral("v")); };
-    EXPECT_EQ(v("A2").toString(), QStringLiteral("Начисления больничных"));
-    EXPECT_EQ(v("A3").toString(), QStringLiteral("За период за февраль 2024 г."));
-    EXPECT_EQ(v("A4").toString(), QStringLiteral("Иванов Иван Иванович"));
-    EXPECT_EQ(v("A5").toString(), QStringLiteral("Медсестра (Терапия «О'Нил» ; --)"));
-    EXPECT_EQ(v("A7").toString(), QStringLiteral("Месяц"));
-    EXPECT_EQ(v("D7").toString(), QStringLiteral("Среднее"));
-    EXPECT_EQ(v("A8").toString(), QStringLiteral("Январь"));
-    EXPECT_EQ(v("B8").toString(), QStringLiteral("1234,50"));
-    EXPECT_EQ(v("C8").toString(), QStringLiteral("21"));
-    EXPECT_DOUBLE_EQ(v("D8").toDouble(), 58.79);
-    EXPECT_EQ(v("B9").toString(), QStringLiteral("-3,25"));
-    EXPECT_DOUBLE_EQ(v("D9").toDouble(), 0.0);
-    EXPECT_EQ(cells.value(QStringLiteral("D9")).toObject().value(QStringLiteral("f")).toString(),
-              QStringLiteral("#,##0.00;-#,##0.00;"));
-    EXPECT_EQ(v("A11").toString(), QStringLiteral("Бухгалтер"));
-    EXPECT_EQ(v("D11").toString(), QStringLiteral("« 05 » марта 2024 г."));
+    EXPECT_EQ(report.Nach, QStringLiteral("Начисления больничных"));
+    EXPECT_EQ(report.DatePer, QStringLiteral("за февраль 2024 г."));
+    EXPECT_EQ(report.Date, QStringLiteral("« 05 » марта 2024 г."));
+    ASSERT_EQ(report.Rows.size(), 2);
+    const TClcPrintRow& first = report.Rows[0];
+    EXPECT_EQ(first.RowID, 2);
+    EXPECT_EQ(first.Col1, QStringLiteral("Январь"));
+    EXPECT_EQ(first.Col2, QStringLiteral("1234,50"));
+    EXPECT_EQ(first.Col3, QStringLiteral("21"));
+    EXPECT_DOUBLE_EQ(first.Col4, 58.79);
+    const TClcPrintRow& second = report.Rows[1];
+    EXPECT_EQ(second.Col2, QStringLiteral("-3,25"));
+    // A text in an amount column prints as 0, which the template shows blank.
+    EXPECT_DOUBLE_EQ(second.Col4, 0.0);
 }

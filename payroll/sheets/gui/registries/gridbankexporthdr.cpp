@@ -16,6 +16,8 @@
 #include "libmain/filter/fltselectvalue.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/modalrunner.h"
+#include "libmain/print/gui/repcfg.h"
+#include "libmain/print/xlreports/xlreptables.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
@@ -150,10 +152,21 @@ TGridBankExportHdr::TGridBankExportHdr(QWidget* parent) : TGridTools(parent)
     if (!prints)
         prints = MenuBar()->addMenu(QStringLiteral("Печать"));
     AddExportItem(prints, "nPrintReestr", QStringLiteral("Печать реестра"), false);
-    AddExportItem(prints, "nPrintReestrExcel", QStringLiteral("Печать реестра (Excel)"), false);
+    // The registries printed from the users' spreadsheet templates, where
+    // the database keeps such templates.
+    const bool spreadsheets = HasXLReportTables();
+    AddReportItem(prints, "nPrintReestrExcel", QStringLiteral("Печать реестра (Excel)"),
+                  QStringLiteral("Реестр для зачисления денежных средств"), {1, 2, 6, 7})
+        ->setVisible(spreadsheets);
     AddExportItem(prints, "nPrReeKosel", QStringLiteral("Печать реестра с начальником ОК"), false)
         ->setVisible(!context_.HasEmpAccount);
-    AddExportItem(prints, "nPrintReestrAlfa", QStringLiteral("Реестр для АЛЬФА-Банка"), false);
+    TRepMenuItem* alfa = AddReportItem(prints, "nPrintReestrAlfa", QStringLiteral("Реестр для АЛЬФА-Банка"),
+                                       QStringLiteral("Реестр для АЛЬФА-Банка"), {1, 7});
+    alfa->setVisible(spreadsheets);
+    RepCfgList()
+        .AddKindItem(alfa, QStringLiteral("Реестр для АЛЬФА-Банка (дополнительный)"),
+                     ReportHandler(QStringLiteral("nPrintReestrAlfa")), 7)
+        ->setText(QStringLiteral("Редакция шаблона файла (дополнительный)"));
 
     QMenu* setup = MenuItem(QStringLiteral("nSetup")) ? MenuItem(QStringLiteral("nSetup"))->menu() : nullptr;
     if (!setup)
@@ -190,6 +203,22 @@ QAction* TGridBankExportHdr::AddExportItem(QMenu* menu, const char* name, const 
     item->setObjectName(QString::fromLatin1(name));
     const QString key = QString::fromLatin1(name);
     connect(item, &QAction::triggered, this, [this, key, needsRows] { RunExport(key, needsRows); });
+    return item;
+}
+
+std::function<void(TRepMenuItem&)> TGridBankExportHdr::ReportHandler(const QString& name)
+{
+    return [this, name](TRepMenuItem& clicked) { RunExport(name, false, clicked.Kind, clicked.ReportName); };
+}
+
+TRepMenuItem* TGridBankExportHdr::AddReportItem(QMenu* menu, const char* name, const QString& caption,
+                                                const QString& report, const std::set<int>& kinds)
+{
+    const QString key = QString::fromLatin1(name);
+    TRepMenuItem* item = RepCfgList().AddReportMenuItem(this, report, ReportHandler(key), kinds);
+    item->setObjectName(key);
+    item->setText(caption);
+    menu->addAction(item);
     return item;
 }
 
@@ -428,7 +457,7 @@ void TGridBankExportHdr::CloseOrOpen()
     UpdateCloseButton();
 }
 
-void TGridBankExportHdr::RunExport(const QString& name, bool needsRows)
+void TGridBankExportHdr::RunExport(const QString& name, bool needsRows, int kind, const QString& reportName)
 {
     const TBankExportAction action = FindBankExportAction(name);
     if (!action) {
@@ -437,6 +466,8 @@ void TGridBankExportHdr::RunExport(const QString& name, bool needsRows)
     }
     TBankExportRequest request;
     request.Window = this;
+    request.Kind = kind;
+    request.ReportName = reportName;
     request.RegistryId = CurrentId();
     if (needsRows && request.RegistryId == 0)
         return;

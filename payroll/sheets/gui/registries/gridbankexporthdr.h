@@ -4,6 +4,9 @@
 #include "libmain/forms/gridtools.h"
 #include "payroll/sheets/registries/bankregistry.h"
 
+#include <functional>
+#include <set>
+
 class QComboBox;
 class QLabel;
 class QTabWidget;
@@ -12,6 +15,7 @@ class TFltNumeric;
 class TGridBankExportLst;
 class TLwEditCustom;
 class TMonthYearEdit;
+class TRepMenuItem;
 
 // "Реестр перечислений в банк": the registries with their sums and line
 // counts (a registry without a place one row per place of its employees),
@@ -41,8 +45,9 @@ public:
 
     // Closes an open registry or opens a closed one, asked first.
     void CloseOrOpen();
-    // Runs the export registered under name with the current row.
-    void RunExport(const QString& name, bool needsRows);
+    // Runs the export registered under name with the current row (and the
+    // output kind and report of a report item).
+    void RunExport(const QString& name, bool needsRows, int kind = 0, const QString& reportName = QString());
     void ShowSaveHistory();
 
 private:
@@ -50,6 +55,11 @@ private:
     bool CurrentClosed() const;
     void UpdateCloseButton();
     QAction* AddExportItem(QMenu* menu, const char* name, const QString& caption, bool needsRows);
+    // A report item with a sub-item per output kind, each running the
+    // export of name with its kind.
+    TRepMenuItem* AddReportItem(QMenu* menu, const char* name, const QString& caption, const QString& report,
+                                const std::set<int>& kinds);
+    std::function<void(TRepMenuItem&)> ReportHandler(const QString& name);
 
     TRegistryContext context_;
     bool hasVedPer_ = true;

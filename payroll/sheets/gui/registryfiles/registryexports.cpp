@@ -5,6 +5,7 @@
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "payroll/sheets/gui/registryfiles/beoptionsform.h"
+#include "payroll/sheets/gui/registryfiles/excelregistries.h"
 #include "payroll/sheets/gui/registryfiles/formbankxmlexp.h"
 #include "payroll/sheets/registries/bankexportactions.h"
 #include "payroll/sheets/registryfiles/bankexpform.h"
@@ -145,6 +146,30 @@ void RegisterRegistryFileExports()
                                      return false;
                                  });
     }
+    // The spreadsheet registries: the item's kind says what to do (6 the
+    // print settings, 7 the template); printing needs a registry.
+    RegisterBankExportAction(QStringLiteral("nPrintReestrExcel"), [](const TBankExportRequest& r) {
+        const int kind = r.Kind == 0 ? 1 : r.Kind;
+        if (r.RegistryId == 0 && kind != 6 && kind != 7)
+            return false;
+        Guarded([&] {
+            TRepReestrExcel report;
+            report.RegistryKey = r.RegistryId;
+            report.DialogParent = qobject_cast<QWidget*>(r.Window);
+            return RunXLSimpleReport(report, kind);
+        });
+        return false;
+    });
+    RegisterBankExportAction(QStringLiteral("nPrintReestrAlfa"), [](const TBankExportRequest& r) {
+        Guarded([&] {
+            if (r.Kind == 7) {
+                TRepReestr report(r.ReportName.compare(TRepReestr::AdditionalName(), Qt::CaseInsensitive) == 0);
+                return RunXLSimpleReport(report, 7);
+            }
+            return r.RegistryId != 0 && PrintAlfaBankRegistry(r.RegistryId);
+        });
+        return false;
+    });
     RegisterBankExportAction(QStringLiteral("NExportOptionsMI"), [](const TBankExportRequest& r) {
         ShowBankExportOptions(qobject_cast<QWidget*>(r.Window));
         return false;

@@ -4,6 +4,7 @@
 #include "libmain/print/xlreports/xlobject.h"
 #include "libmain/print/xlreports/xlreptables.h"
 #include "libmain/print/xlreports/xlsxtemplate.h"
+#include "platform/datetime.h"
 #include "platform/exception.h"
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/libmain/print/xlreports/xlfixture.h"
@@ -11,6 +12,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 namespace {
@@ -57,6 +60,69 @@ TEST(XLReportRun, a_template_in_the_old_binary_format_is_refused_with_advice)
         EXPECT_TRUE(e.Message().contains(QStringLiteral("старом двоичном формате .xls"))) << e.Message().toStdString();
     }
     EXPECT_THROW(TXlsxTemplate(QByteArray("not a workbook")), Exception);
+}
+
+// Named values only, as a form's page headers and footers take them.
+class TFooterValues : public TXlsxTemplateData {
+public:
+    int OpenRows(const QString&) override { return 0; }
+    void SetRow(const QString&, int) override {}
+    bool FieldValue(const QString&, const QString&, QVariant&) override { return false; }
+    bool ParamValue(const QString& name, QVariant& value) override
+    {
+        if (name.compare(QStringLiteral("Подпись"), Qt::CaseInsensitive) == 0)
+            value = kNasty + QStringLiteral(" & <Ко>");
+        else if (name == QStringLiteral("Дата"))
+            value = QVariant::fromValue(TDateTime::FromDate(2012, 3, 5));
+        else
+            return false;
+        return true;
+    }
+};
+
+TEST(XLReportRun, page_headers_and_footers_take_named_values_with_their_ampersands_doubled)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("footer.xlsx"));
+    RunPython(R"(
+import sys, openpyxl
+wb = openpyxl.Workbook()
+ws = wb.active
+ws['A1'] = 'Лист'
+ws.oddHeader.center.text = 'от {Дата}'
+ws.oddFooter.left.text = '{подпись}'
+ws.oddFooter.right.text = '{Нет} {Data.Field} &P'
+wb.create_sheet('Второй').evenFooter.left.text = 'Второй {Подпись}'
+wb.save(sys.argv[1])
+)", path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    TXlsxTemplate workbook(file.readAll());
+    TFooterValues values;
+    EXPECT_TRUE(workbook.FillPageHeaders(values));
+    const QString out = dir.filePath(QStringLiteral("out.xlsx"));
+    workbook.Write(out);
+    const QString read = QString::fromUtf8(RunPython(R"(
+import sys, json, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+a, b = wb.worksheets
+print(json.dumps([a.oddHeader.center.text, a.oddFooter.left.text, a.oddFooter.right.text, b.evenFooter.left.text],
+                 ensure_ascii=False))
+)", out)).trimmed();
+    const QString signedBy = QString(kNasty).replace(u'&', QStringLiteral("&&")) + QStringLiteral(" && <Ко>");
+    EXPECT_EQ(QJsonDocument::fromJson(read.toUtf8()).array(),
+              (QJsonArray{QStringLiteral("от 05.03.2012"), signedBy, QStringLiteral("{Нет} {Data.Field} &P"),
+                          QStringLiteral("Второй ") + signedBy}))
+        << read.toStdString();
+
+    // A workbook whose footers name nothing known stays as it was.
+    class TNoValues : public TFooterValues {
+    public:
+        bool ParamValue(const QString&, QVariant&) override { return false; }
+    } none;
+    file.seek(0);
+    TXlsxTemplate untouched(file.readAll());
+    EXPECT_FALSE(untouched.FillPageHeaders(none));
 }
 
 class XLReportRuns : public xltest::XLReportDb {};

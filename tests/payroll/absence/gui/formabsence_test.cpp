@@ -1,5 +1,6 @@
 #include "tests/payroll/absence/gui/absencewindows.h"
 
+#include "libmain/comp/lwdbgridview.h"
 #include "libmain/forms/listoperations.h"
 #include "payroll/absence/gui/gridclcval.h"
 #include "libmain/print/engine/printerpreview.h"
@@ -8,10 +9,12 @@
 #include "payroll/calc/gui/formcalc.h"
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/libmain/print/engine/printfixture.h"
+#include "tests/libmain/print/xlreports/xlfixture.h"
 #include "tests/support/modalwatchdog.h"
 #include "tests/support/xlsxread.h"
 
 #include <QAbstractButton>
+#include <QHeaderView>
 #include <QComboBox>
 #include <QTimer>
 #include <QMenu>
@@ -241,31 +244,94 @@ TEST_F(AbsenceCards, calculate_saves_a_new_document_first_and_shows_its_values)
 
 // The card's "Печать" → "Просмотр" writes the printed calculation and hands
 // it to the spreadsheet program; the reader finds the values as printed.
-TEST_F(AbsenceCards, the_values_workbook_is_opened_from_the_card)
+// A template as a clerk would lay it out: the heading parameters, the five
+// titles and the band "Lst_range" of one row.
+const char* const kClcValTemplate = R"(
+import sys, openpyxl
+from openpyxl.workbook.defined_name import DefinedName
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = 'Расчет'
+ws['A1'] = '{Nach}'
+ws['A2'] = 'За период {DatePer}'
+ws['A3'] = '{FIO}'
+ws['A4'] = '{Podr}'
+for c, n in zip('ABCDE', range(1, 6)):
+    ws[c + '5'] = '{Col%d}' % n
+    ws[c + '6'] = '{Lst.Col%d}' % n
+ws['D6'].number_format = '#,##0.00;; '
+ws['A8'] = '{Date}'
+wb.defined_names.append(DefinedName('Lst_range', attr_text="'Расчет'!$A$6:$E$6"))
+wb.save(sys.argv[1])
+)";
+
+// The card's drop-down prints the values through the users' workbook
+// template "Печать" of the payroll program: without one the clerk is told
+// so; with one the workbook opens holding the task's heading and values.
+TEST_F(AbsenceCards, the_values_workbook_is_built_from_the_users_template)
 {
     Exec(QStringLiteral("INSERT INTO ZpClcVals(ZdCode, RowID, ColID, Fmt, NumVal, StrVal) VALUES"
                         " (201, 1, 1, 3, NULL, 'Месяц'), (201, 1, 2, 3, NULL, 'Сумма'),"
-                        " (201, 2, 1, 3, NULL, 'Январь'), (201, 2, 2, 0, 1234.5, NULL)"));
-    QString opened;
+                        " (201, 1, 4, 3, NULL, 'Среднее'),"
+                        " (201, 2, 1, 3, NULL, 'Январь'), (201, 2, 2, 0, 1234.5, NULL),"
+                        " (201, 2, 4, 0, 58.786, NULL), (201, 3, 1, 3, NULL, 'Февраль'),"
+                        " (201, 3, 4, 3, NULL, 'текст')"));
+    SetTodayClock([] { return TDateTime::FromDate(2024, 3, 5); });
+    QStringList opened;
     const TDocumentOpener previous = SetDocumentOpener([&opened](const QString& path) {
-        opened = path;
+        opened << path;
         return true;
     });
     Open<TGridBol>();
-    ClickRow(201);
-    Step(QStringLiteral("FormBol"), [&](QDialog& dialog) {
-        auto& card = static_cast<TFormAbsence&>(dialog);
-        card.BtnXlPrint()->menu()->actions().first()->trigger();
-        dialog.reject();
-    });
-    Press("BtnView");
+    QStringList items;
+    const auto preview = [&] {
+        ClickRow(201);
+        Step(QStringLiteral("FormBol"), [&](QDialog& dialog) {
+            auto& card = static_cast<TFormAbsence&>(dialog);
+            ASSERT_NE(card.BtnXlPrint(), nullptr);
+            items.clear();
+            for (QAction* item : card.BtnXlPrint()->menu()->actions())
+                items << item->text();
+            card.BtnXlPrint()->menu()->findChild<QAction*>(QStringLiteral("nXlPreview"))->trigger();
+            dialog.reject();
+        });
+        Press("BtnView");
+    };
+    preview();
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Печать"), QStringLiteral("Просмотр"), QStringLiteral("Настройка"),
+                                  QStringLiteral("Редакция шаблона")}));
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Нет шаблона")});
+    EXPECT_TRUE(opened.isEmpty());
+
+    const QString templatePath = dir.filePath(QStringLiteral("clcval.xlsx"));
+    xltest::RunPython(kClcValTemplate, templatePath);
+    QFile file(templatePath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    db_.Connection().ExecParams(
+        QStringLiteral("INSERT INTO XLReportHdr (Name, Arm, Template) VALUES ('Печать', 'Wgbk', $1)"),
+        {file.readAll()});
+    preview();
     SetDocumentOpener(previous);
-    ASSERT_FALSE(opened.isEmpty());
-    const QJsonObject cells = ReadXlsx(opened).value(QStringLiteral("cells")).toObject();
-    EXPECT_EQ(cells.value(QStringLiteral("A2")).toObject().value(QStringLiteral("v")).toString(),
-              QStringLiteral("Начисления больничных"));
-    EXPECT_EQ(cells.value(QStringLiteral("B8")).toObject().value(QStringLiteral("v")).toString(),
-              QStringLiteral("1234,50"));
+    SetTodayClock(nullptr);
+    ASSERT_EQ(opened.size(), 1) << Messages().join(u';').toStdString();
+    const QJsonObject book = ReadXlsx(opened[0]);
+    ASSERT_FALSE(book.contains(QStringLiteral("error"))) << book.value(QStringLiteral("error")).toString().toStdString();
+    const QJsonObject cells = book.value(QStringLiteral("cells")).toObject();
+    const auto v = [&](const char* cell) { return cells.value(QLatin1String(cell)).toObject().value(QStringLiteral("v")); };
+    EXPECT_EQ(v("A1").toString(), QStringLiteral("Начисления больничных"));
+    EXPECT_EQ(v("A2").toString(), QStringLiteral("За период за март 2024 г."));
+    EXPECT_EQ(v("A3").toString(), QStringLiteral("Иванов Иван Иванович"));
+    // Three titles: the fifth is empty.
+    EXPECT_EQ(v("B5").toString(), QStringLiteral("Сумма"));
+    EXPECT_EQ(v("C5").toString(), QStringLiteral("Среднее"));
+    EXPECT_TRUE(v("E5").toString().isEmpty()) << v("E5").toString().toStdString();
+    EXPECT_EQ(v("A6").toString(), QStringLiteral("Январь"));
+    EXPECT_EQ(v("B6").toString(), QStringLiteral("1234,50"));
+    EXPECT_DOUBLE_EQ(v("D6").toDouble(), 58.79);
+    EXPECT_EQ(v("A7").toString(), QStringLiteral("Февраль"));
+    // A text in an amount column prints as 0, blank under the format.
+    EXPECT_DOUBLE_EQ(v("D7").toDouble(), 0.0);
+    EXPECT_EQ(v("A9").toString(), QStringLiteral("« 05 » марта 2024 г."));
 }
 
 // The card's "Печать" prints the values page through the grid print: the
@@ -298,6 +364,19 @@ TEST_F(AbsenceCards, print_puts_the_heading_and_the_values_on_the_page)
         TGridClcVal* values = card.ValuesPage();
         ASSERT_NE(values, nullptr);
         EXPECT_EQ(values->GetRecordCount(), 1);
+        // The titles sit centred and wrapped on two lines; a number stands
+        // to the right of its cell, a text to the left.
+        TLwDBGrid* grid = values->Grid();
+        EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>().toInt(),
+                  int(Qt::AlignCenter) | int(Qt::TextWordWrap));
+        EXPECT_GE(grid->horizontalHeader()->height(), 2 * grid->fontMetrics().height());
+        ASSERT_TRUE(grid->OnCellAlignment);
+        for (int column : {0, 1}) {
+            Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter;
+            grid->OnCellAlignment(0, column, alignment);
+            EXPECT_EQ(alignment & Qt::AlignHorizontal_Mask, column == 1 ? Qt::AlignRight : Qt::AlignLeft) << column;
+        }
+        values->grab().save(QStringLiteral("/tmp/gridclcval.png"));
         EXPECT_EQ(card.Pages()->currentIndex(), 2);
         EXPECT_TRUE(card.BtnPrn()->isEnabled());
         for (int i = 0; i < GetPrinterPreview()->PageCount(); ++i)

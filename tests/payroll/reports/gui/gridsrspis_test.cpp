@@ -9,6 +9,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/reports/avgheadcountdata.h"
 #include "tests/payroll/work/gui/fltlines.h"
+#include "tests/support/listclicks.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -48,18 +49,7 @@ protected:
         });
     }
     // "Период|Категория|Месяц|Квартал|Год|Кол-во|Дней" as the grid shows them.
-    static QStringList Shown(TGridSrSpis& list)
-    {
-        QStringList rows;
-        QAbstractItemModel* model = list.Grid()->model();
-        for (int row = 0; row < model->rowCount(); ++row) {
-            QStringList cells;
-            for (int column = 0; column < model->columnCount(); ++column)
-                cells << model->data(model->index(row, column)).toString().trimmed();
-            rows << cells.join(u'|');
-        }
-        return rows;
-    }
+    static QStringList Shown(TGridSrSpis& list) { return ListRowTexts(list); }
     PayrollFilterBooks books_;
     std::unique_ptr<TVirtualArm> arm_;
     TZpCurrentState saved_;

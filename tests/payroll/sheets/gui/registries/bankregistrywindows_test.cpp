@@ -4,6 +4,7 @@
 #include "libmain/data/dataset.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltfield.h"
+#include "libmain/print/gui/repcfg.h"
 #include "libmain/refs/books/commonbooks.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/refs/payrollrefs.h"
@@ -290,6 +291,64 @@ TEST_F(BankRegistryWindows, closing_a_registry_asks_then_locks_it_and_an_export_
     });
     list->RunExport(QStringLiteral("btnSave"), true);
     EXPECT_EQ(seen, 4);
+}
+
+TEST_F(BankRegistryWindows, the_spreadsheet_registries_offer_their_kinds_and_run_on_the_current_registry)
+{
+    db_.Connection().Exec(QStringLiteral(
+        "INSERT INTO ZpBankExportHdr (Id, RegNum, RegDate, IsClosed, Place) VALUES (4, '4', '2024-04-02', 1, 1);"
+        "INSERT INTO ZpBankExportLst (HdrCode, EmpCode, BankSum) VALUES (4, 3, 9)"));
+    TGridBankExportHdr* list = OpenList();
+    auto* excel = list->findChild<TRepMenuItem*>(QStringLiteral("nPrintReestrExcel"));
+    auto* alfa = list->findChild<TRepMenuItem*>(QStringLiteral("nPrintReestrAlfa"));
+    ASSERT_TRUE(excel && alfa);
+    EXPECT_EQ(excel->text(), QStringLiteral("Печать реестра (Excel)"));
+    EXPECT_TRUE(excel->isVisible());
+    EXPECT_TRUE(alfa->isVisible());
+    auto captions = [](TRepMenuItem* item) {
+        QStringList texts;
+        for (TRepMenuItem* kind : item->KindItems())
+            texts << kind->text();
+        return texts;
+    };
+    EXPECT_EQ(captions(excel), (QStringList{QStringLiteral("Печать"), QStringLiteral("Просмотр"),
+                                            QStringLiteral("Настройка"), QStringLiteral("Редакция шаблона")}));
+    EXPECT_EQ(captions(alfa), (QStringList{QStringLiteral("Печать"), QStringLiteral("Редакция шаблона"),
+                                           QStringLiteral("Редакция шаблона файла (дополнительный)")}));
+    // "Печать реестра (Excel)" follows "Печать реестра"; the bank's form
+    // ends the menu.
+    const QList<QAction*> prints = excel->associatedObjects().isEmpty()
+                                       ? QList<QAction*>{}
+                                       : qobject_cast<QMenu*>(excel->associatedObjects().first())->actions();
+    ASSERT_GE(prints.size(), 4);
+    EXPECT_EQ(prints.at(prints.indexOf(excel) - 1)->objectName(), QStringLiteral("nPrintReestr"));
+    EXPECT_EQ(prints.last(), alfa);
+
+    QStringList seen;
+    const TBankExportAction excelAction = FindBankExportAction(QStringLiteral("nPrintReestrExcel"));
+    const TBankExportAction alfaAction = FindBankExportAction(QStringLiteral("nPrintReestrAlfa"));
+    ASSERT_TRUE(excelAction && alfaAction) << "the sheets' commands register both";
+    auto record = [&](const TBankExportRequest& r) {
+        seen << QStringLiteral("%1 %2 %3").arg(r.RegistryId).arg(r.Kind).arg(r.ReportName);
+        return false;
+    };
+    RegisterBankExportAction(QStringLiteral("nPrintReestrExcel"), record);
+    RegisterBankExportAction(QStringLiteral("nPrintReestrAlfa"), record);
+    excel->KindItems().at(1)->trigger();
+    excel->KindItems().at(3)->trigger();
+    alfa->KindItems().at(0)->trigger();
+    alfa->KindItems().at(2)->trigger();
+    RegisterBankExportAction(QStringLiteral("nPrintReestrExcel"), excelAction);
+    RegisterBankExportAction(QStringLiteral("nPrintReestrAlfa"), alfaAction);
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("4 2 Реестр для зачисления денежных средств"),
+                                 QStringLiteral("4 7 Реестр для зачисления денежных средств"),
+                                 QStringLiteral("4 1 Реестр для АЛЬФА-Банка"),
+                                 QStringLiteral("4 7 Реестр для АЛЬФА-Банка (дополнительный)")}));
+
+    // Without a template the real item says so.
+    dialogs_.Clear();
+    excel->KindItems().at(0)->trigger();
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Нет шаблона")});
 }
 
 TEST_F(BankRegistryWindows, a_registry_deleted_from_the_list_gives_its_sheets_back_and_says_so)

@@ -27,7 +27,8 @@ protected:
 
 TEST_F(RegistryExportCommands, the_list_finds_every_file_under_its_item_name)
 {
-    for (const char* name : {"btnSave", "TBItem3", "nExpVTB24", "btnForBank", "nExpSB", "nExpXML", "NExportOptionsMI"})
+    for (const char* name : {"btnSave", "TBItem3", "nExpVTB24", "btnForBank", "nExpSB", "nExpXML", "NExportOptionsMI",
+                             "nPrintReestr", "nPrReeKosel", "nPrintReestrExcel", "nPrintReestrAlfa"})
         EXPECT_TRUE(bool(FindBankExportAction(QString::fromLatin1(name)))) << name;
 }
 
