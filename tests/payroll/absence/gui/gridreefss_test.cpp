@@ -639,6 +639,8 @@ TEST_F(GridReeFssTest, the_record_cards_pages_follow_the_kind_and_the_reason)
         EXPECT_FALSE(card.PageShown(TFormReeFss::PageCare));
         EXPECT_FALSE(card.PageShown(TFormReeFss::PageChild));
         EXPECT_FALSE(card.Editor(QStringLiteral("Base_Calc_Days"))->isVisibleTo(&card));
+        // A kind outside the maternity ones keeps no maternity days.
+        EXPECT_TRUE(card.GetRec()->FieldByName(QStringLiteral("Base_Calc_Days"))->IsNull());
         card.Pages()->setCurrentIndex(TFormReeFss::PageLpu);
         QApplication::processEvents();
         ChooseCode(card, "Reason1", QStringLiteral("09"));
@@ -648,7 +650,7 @@ TEST_F(GridReeFssTest, the_record_cards_pages_follow_the_kind_and_the_reason)
         dialog.reject();
     };
     PressListButton(*list, "BtnChange");
-    // A kind outside the maternity ones keeps no maternity days.
+    // Cancelled: the row keeps what it had.
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COALESCE(Base_Calc_Days::text, 'пусто') FROM ZpReeFss WHERE Id=1")),
               QStringLiteral("700"));
 
