@@ -328,7 +328,7 @@ void TFormReeFss::SetEmpty(const char* column)
 {
     if (TFldRec* field = GetRec() ? GetRec()->FindField(QString::fromLatin1(column)) : nullptr)
         if (!field->IsNull())
-            field->SetEmpty();
+            field->SetNull();
 }
 
 void TFormReeFss::BindControls()
