@@ -682,8 +682,11 @@ void TXlsxTemplate::Fill(const QList<TXlsxBand>& bands, TXlsxTemplateData& data,
     if (const QByteArray* strings = Part(kSharedStrings))
         shared = ParseSharedStrings(*strings);
 
-    // The bands of each sheet, nested by their rows.
+    // The bands of each sheet, nested by their rows. A sheet without bands
+    // is filled too: its cells may name parameters (a form of fixed cells).
     std::map<QString, std::vector<TBandRows>> sheetBands;
+    for (auto it = sheetIds.constBegin(); it != sheetIds.constEnd(); ++it)
+        sheetBands[it.key()];
     for (const TXlsxBand& band : bands) {
         auto it = definedNames_.constFind(band.RangeName);
         if (band.RangeName.isEmpty() || it == definedNames_.constEnd())

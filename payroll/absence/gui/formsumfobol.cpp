@@ -7,15 +7,16 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/listoperations.h"
+#include "libmain/print/gui/repcfg.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
-#include "libmain/print/gui/officefiles.h"
 #include "payroll/absence/gui/gridsumfobollst.h"
-#include "payroll/absence/sumfobolprint.h"
+#include "payroll/absence/gui/repsumfobol.h"
+#include "payroll/absence/gui/xlreportitem.h"
 #include "payroll/core/zpcurrent.h"
 #include "platform/dialogs.h"
 #include "platform/pg/pgconnection.h"
@@ -158,11 +159,14 @@ TFormSumFoBol::TFormSumFoBol(QWidget* parent) : TChildFormAvto(parent)
     btnPrint_->setObjectName(QStringLiteral("BtnPrint"));
     btnPrint_->setText(QStringLiteral("Печать справки о ср.дн."));
     btnPrint_->setPopupMode(QToolButton::InstantPopup);
-    auto* printMenu = new QMenu(btnPrint_);
-    QAction* preview = printMenu->addAction(QStringLiteral("Просмотр"));
-    preview->setObjectName(QStringLiteral("nPreview"));
-    connect(preview, &QAction::triggered, this, [this] { ShowWorkbook(); });
-    btnPrint_->setMenu(printMenu);
+    // The kinds of the certificate's template report; none without the
+    // spreadsheet report tables.
+    printItem_ = AddXLReportItem(this, QStringLiteral("Печать справки о ср.дн."), [this](int kind) { PrintCertificate(kind); });
+    if (printItem_ && printItem_->SubMenu())
+        btnPrint_->setMenu(printItem_->SubMenu());
+    else if (printItem_)
+        connect(btnPrint_, &QToolButton::clicked, printItem_, &QAction::trigger);
+    btnPrint_->setVisible(printItem_ != nullptr);
     if (auto* buttons = qobject_cast<QHBoxLayout*>(PanelBtn()->layout())) {
         buttons->insertWidget(0, btnPrint_);
         buttons->insertWidget(1, btnCalc_);
@@ -366,25 +370,32 @@ void TFormSumFoBol::SaveResults(TTableRec* rec)
                         MoneyOf(rec, "MidSumDeti"), ZpCurrent().CurCalcMY);
 }
 
-QString TFormSumFoBol::ShowWorkbook()
+bool TFormSumFoBol::PrintCertificate(int kind)
 {
-    if (InModeSet(Mode(), TModeSet::Edit) && !SaveNow())
-        return QString();
-    TTableRec* rec = GetRec();
-    const int id = IntOf(rec, "ID");
-    if (id == 0)
-        return QString();
+    TRepSrFoCalcBol report;
+    if (kind == 1 || kind == 2) {
+        try {
+            if (!report.FindReport()) {
+                ShowMessage(QStringLiteral("Нет шаблона"));
+                return false;
+            }
+        } catch (const std::exception& e) {
+            ShowQueryError(e);
+            return false;
+        }
+        // What is printed is what is stored: a certificate being edited is
+        // saved first, and a refused save prints nothing.
+        if (InModeSet(Mode(), TModeSet::Edit) && !SaveNow())
+            return false;
+        report.Key = IntOf(GetRec(), "ID");
+        if (report.Key == 0)
+            return false;
+    }
     try {
-        const TSumFoBolReport report = BuildSumFoBolReport(rec->DatabaseName(), id, Today());
-        const QString path = OfficeTempFile(QStringLiteral("Справка о ср.дн."), QStringLiteral("xlsx"));
-        if (path.isEmpty())
-            return QString();
-        WriteSumFoBolWorkbook(report, path);
-        OpenDocument(path);
-        return path;
+        return RunXLSimpleReport(report, kind);
     } catch (const std::exception& e) {
         ShowQueryError(e);
-        return QString();
+        return false;
     }
 }
 

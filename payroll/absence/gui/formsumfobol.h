@@ -10,6 +10,7 @@ class TDateEdit;
 class TFldEdit;
 class TGridSumFoBolLst;
 class TLwFldUpDown;
+class TRepMenuItem;
 
 // "Справка": the certificate of average daily earnings of one person (the
 // record's MainSpr and MainCode): the two years, their maximum bases, a
@@ -44,11 +45,14 @@ public:
 
     // "Пересчитать": false when a check or the days refused (said to the user).
     bool Recalculate();
-    // "Просмотр": a certificate being added or changed is saved first (a
-    // refused save prints nothing); the printed certificate is written as a
-    // workbook and handed to the spreadsheet program. The file's path, empty
-    // when nothing was written.
-    QString ShowWorkbook();
+    // "Печать справки о ср.дн." by the output kind: "Печать" and "Просмотр"
+    // save a certificate being added or changed first (a refused save prints
+    // nothing) and fill the report's template; "Настройка" and "Редакция
+    // шаблона" are the template report's own. True when something was done.
+    bool PrintCertificate(int kind);
+    // The report item whose kinds the print button drops down; nullptr
+    // without the spreadsheet report tables.
+    TRepMenuItem* PrintItem() const { return printItem_; }
 
     void SetRec(TTableRec* rec) override;
     void BindControls() override;
@@ -79,6 +83,7 @@ private:
     QLabel* lTotals_[4] = {};
     QPushButton* btnCalc_ = nullptr;
     QToolButton* btnPrint_ = nullptr;
+    TRepMenuItem* printItem_ = nullptr;
     TSumFoBolRoles roles_;
     QList<TSumFoBolLine> lines_;
     // Lines and averages of a recalculation not yet saved.

@@ -4,11 +4,14 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/modalrunner.h"
+#include "libmain/print/gui/repcfg.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/absence/gui/formsumfobol.h"
+#include "payroll/absence/gui/repsumfobol.h"
+#include "payroll/absence/gui/xlreportitem.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/zdnrules.h"
@@ -16,6 +19,7 @@
 #include "platform/variant.h"
 
 #include <QAction>
+#include <QToolBar>
 
 TGridSumFoBol::TGridSumFoBol(QWidget* parent) : TGridTools(parent)
 {
@@ -25,6 +29,14 @@ TGridSumFoBol::TGridSumFoBol(QWidget* parent) : TGridTools(parent)
     SetKeyFieldName(QStringLiteral("ID"));
     DefaultOrderBy = QStringLiteral("fs.RegDate, fs.ID");
     CardClass = CardClassOf<TFormSumFoBol>();
+    // "Печать справки о ср.дн." right after "Удалить".
+    printItem_ = AddXLReportItem(this, QStringLiteral("Печать справки о ср.дн."), [this](int kind) { PrintCertificate(kind); });
+    if (printItem_) {
+        printItem_->setObjectName(QStringLiteral("nPrintSprav"));
+        const QList<QAction*> bar = ButtonBar()->actions();
+        const int at = bar.indexOf(Button(QStringLiteral("BtnDelete")));
+        ButtonBar()->insertAction(at >= 0 ? bar.value(at + 1) : nullptr, printItem_);
+    }
     // Changing and deleting follow the row's month.
     connect(DataSource(), &TLwDataSource::scrolled, this, [this] { UpdateActions(true); });
 }
@@ -113,6 +125,13 @@ void TGridSumFoBol::BeforeOperation(int& code, QVariant& key)
     rec.FieldByName(QStringLiteral("MainSpr"))->SetAsInteger(mainSpr_);
     rec.FieldByName(QStringLiteral("MainCode"))->SetAsInteger(mainCode_);
     rec.FieldByName(QStringLiteral("RegDate"))->SetAsDateTime(MonthOf(ZpCurrent().CurCalcMY));
+}
+
+bool TGridSumFoBol::PrintCertificate(int kind)
+{
+    if ((kind == 1 || kind == 2) && !HasRows())
+        return false;
+    return RunSumFoBolReport(HasRows() ? GetDataSet()->FieldValue(QStringLiteral("ID")).toInt() : 0, kind);
 }
 
 bool TGridSumFoBol::RunCard(int code, QDialog* card)

@@ -2,6 +2,8 @@
 
 #include "libmain/forms/gridtools.h"
 
+class TRepMenuItem;
+
 // "Справки ": the certificates of average daily earnings of one person, the
 // page "Справки по зп" of the employee card (the card's employee gives the
 // person). A new certificate is the person's, made in the current
@@ -26,12 +28,19 @@ public:
     void ActionStateChanging(QAction* action, bool& enabled) override;
     bool RunCard(int code, QDialog* card) override;
 
+    // "Печать справки о ср.дн." of the current certificate by the output kind.
+    bool PrintCertificate(int kind);
+    // The report item right after "Удалить"; nullptr without the spreadsheet
+    // report tables.
+    TRepMenuItem* PrintItem() const { return printItem_; }
+
 private:
     void TakePersonFromMaster();
     bool RowOfCurrentMonth() const;
 
     int mainSpr_ = 0;
     int mainCode_ = 0;
+    TRepMenuItem* printItem_ = nullptr;
 };
 
 // Registers the page "Справки по зп" of the employee card.

@@ -2,6 +2,7 @@
 
 #include "payroll/absence/gui/absencesettings.h"
 #include "payroll/absence/gui/gridabsence.h"
+#include "payroll/absence/gui/gridreefss.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/gui/formbuhini.h"
 #include "payroll/accounting/gui/optemplatewindows.h"
@@ -43,6 +44,7 @@ TProgramSetup WholeWagebookProgram()
     RegisterBankRegistryCommands();
     RegisterTransferListCommands();
     RegisterAbsenceCommands();
+    RegisterFssRegistryCommands();
     RegisterAbsenceSettingsCommands();
     RegisterPaySlipCommands();
     RegisterLSSvodSet();

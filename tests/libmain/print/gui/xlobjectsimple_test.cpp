@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -170,6 +171,28 @@ TEST_F(FixedTemplate, the_newest_template_of_the_name_and_workstation_is_filled_
     EXPECT_EQ(cell("A4").toString(), QStringLiteral("Итого"));
     EXPECT_EQ(cell("B4").toString(), QStringLiteral("=SUM(B2:B3)"));
     EXPECT_TRUE(printed.isEmpty());
+}
+
+// A sheet without a band of its own (the back of the form) gets the
+// report's values as well: a form of fixed cells needs no band at all.
+TEST_F(FixedTemplate, a_sheet_without_bands_gets_its_parameters_too)
+{
+    static const char* const backScript = R"(
+import sys, json, openpyxl
+sys.stdout.buffer.write(openpyxl.load_workbook(sys.argv[1])['Оборот']['A1'].value.encode('utf-8'))
+)";
+    AddRow(kName, kArm, templateBytes);
+    TCertificate report;
+    ASSERT_TRUE(report.FindReport());
+    const QString path = dir.filePath(QStringLiteral("обе стороны.xlsx"));
+    report.data = std::make_unique<TLwQuery>(report.Hdr().DatabaseName());
+    report.data->SetSql({QStringLiteral("SELECT Name, Sum FROM emp WHERE Code = 1")});
+    RunQuery(report.data.get(), true);
+    report.Engine.AddParam(QStringLiteral("Заголовок"), kNasty);
+    report.Engine.AddDataSource(QStringLiteral("Lst"), QStringLiteral("Lst_range"), report.data.get());
+    ASSERT_TRUE(report.PrintEx(false, path, false, false));
+    EXPECT_EQ(QString::fromUtf8(RunPython(backScript, path)),
+              QStringLiteral("Оборотная сторона ") + kNasty);
 }
 
 TEST_F(FixedTemplate, a_workbook_built_into_a_named_file_stays_and_opens_only_when_kept_open)

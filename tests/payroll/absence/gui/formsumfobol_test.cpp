@@ -12,13 +12,18 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/support/listclicks.h"
+#include "tests/support/testpaths.h"
 #include "tests/support/xlsxread.h"
 #include "libmain/print/gui/officefiles.h"
+#include "libmain/print/gui/repcfg.h"
 #include "payroll/refs/zptablerecs.h"
 #include "tests/payroll/absence/sumfoboldata.h"
 #include "tests/payroll/core/zpsectionsstart.h"
 
 #include <QAction>
+#include <QFile>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -433,9 +438,44 @@ TEST_F(GridSumFoBolTest, the_employee_page_lists_opens_and_adds_the_persons_cert
     EXPECT_EQ(mode, kOpView);
 }
 
-// "Печать справки о ср.дн." → "Просмотр": a certificate marked for
-// recalculation is not saved and nothing is printed; once recalculated it is
-// saved first and its workbook handed to the spreadsheet program.
+namespace {
+
+QByteArray TemplateBytes()
+{
+    QFile file(QStringLiteral(LW_SOURCE_DIR "/reports/average-earnings-certificate.xlsx"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The sub-item of a report item producing the kind.
+void TriggerKind(TRepMenuItem* item, int kind)
+{
+    ASSERT_TRUE(item);
+    bool found = false;
+    for (TRepMenuItem* sub : item->KindItems())
+        if (sub->Kind == kind) {
+            sub->trigger();
+            found = true;
+        }
+    EXPECT_TRUE(found) << kind;
+    QApplication::processEvents();
+}
+
+// The texts of the workbook's cells, "A1=text" by row and column.
+QStringList CellTexts(const QString& path)
+{
+    QStringList texts;
+    const QJsonObject cells = ReadXlsx(path).value(QStringLiteral("cells")).toObject();
+    for (auto it = cells.begin(); it != cells.end(); ++it)
+        texts << it.key() + u'=' + it.value().toObject().value(QStringLiteral("v")).toVariant().toString();
+    return texts;
+}
+
+} // namespace
+
+// "Печать справки о ср.дн." → "Просмотр": without a template "Нет шаблона";
+// a certificate marked for recalculation is not saved and nothing is
+// printed; once recalculated it is saved first and the shipped template
+// filled with it is handed to the spreadsheet program.
 TEST_F(FormSumFoBolTest, printing_saves_the_certificate_first_and_refuses_an_unrecalculated_one)
 {
     QString opened;
@@ -444,25 +484,69 @@ TEST_F(FormSumFoBolTest, printing_saves_the_certificate_first_and_refuses_an_unr
         return true;
     });
     Add();
+    ASSERT_TRUE(card->BtnPrint()->isVisible());
+    TriggerKind(card->PrintItem(), 2);
+    EXPECT_EQ(Messages(), QStringList{QStringLiteral("Нет шаблона")});
+    db_.Connection().ExecParams(
+        QStringLiteral("INSERT INTO XLReportHdr (Name, Arm, Template) VALUES ('Печать справки о ср.дн.', 'Wgbk', $1)"),
+        {TemplateBytes()});
+    dialogs_.Clear();
     Type("EcYear1", QStringLiteral("2022"));
     Type("EcYear2", QStringLiteral("2023"));
-    card->BtnPrint()->menu()->actions().first()->trigger();
-    QApplication::processEvents();
+    TriggerKind(card->PrintItem(), 2);
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("Запись изменилась, надо пересчитать среднедневной")});
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpSumFoBol")), 0);
 
     Recalc();
-    card->BtnPrint()->menu()->actions().first()->trigger();
-    QApplication::processEvents();
+    TriggerKind(card->PrintItem(), 2);
     SetDocumentOpener(previous);
     ASSERT_FALSE(opened.isEmpty());
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpSumFoBolLst")), 5);
-    const QJsonObject cells = ReadXlsx(opened).value(QStringLiteral("cells")).toObject();
-    EXPECT_EQ(cells.value(QStringLiteral("A4")).toObject().value(QStringLiteral("v")).toString(),
-              QStringLiteral("11 Иванов Иван Иванович"));
-    EXPECT_DOUBLE_EQ(cells.value(QStringLiteral("C20")).toObject().value(QStringLiteral("v")).toDouble(), 347.6716);
+    const QStringList cells = CellTexts(opened);
+    EXPECT_TRUE(cells.contains(QStringLiteral("A4=Таб.№ 11"))) << cells.join(u';').toStdString();
+    EXPECT_TRUE(cells.contains(QStringLiteral("B4=Иванов Иван Иванович"))) << cells.join(u';').toStdString();
+    EXPECT_TRUE(cells.contains(QStringLiteral("C6=2022"))) << cells.join(u';').toStdString();
+    EXPECT_TRUE(cells.filter(QRegularExpression(QStringLiteral("^C\\d+=347\\.6716$"))).size() == 1)
+        << cells.join(u';').toStdString();
+    // No tag is left unfilled.
+    EXPECT_TRUE(cells.filter(QRegularExpression(QStringLiteral("\\{"))).isEmpty()) << cells.join(u';').toStdString();
     // The card goes on as a change of the saved certificate.
     ASSERT_TRUE(Save()) << Messages().join(u';').toStdString();
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpSumFoBol")), 1);
+}
+
+// The list's "Печать справки о ср.дн." stands right after "Удалить" and
+// shows a certificate of an earlier month as well: its amount lines in
+// "Lst", its unworked days in "Mat".
+TEST_F(GridSumFoBolTest, the_list_prints_the_current_certificate_from_the_template)
+{
+    Exec(QStringLiteral("INSERT INTO ZpSumFoBolLst (HdrCode, EmpCode, NuCode, TypeCode, cSum1, cSum2, NeRab1, NeRab2)"
+                        " VALUES (8, 1, 101, 0, 1000, 2000, 0, 0), (8, 1, 601, 1, -50, 0, 0, 0),"
+                        " (8, 1, 400, 2, 0, 0, 12, 10)"));
+    db_.Connection().ExecParams(
+        QStringLiteral("INSERT INTO XLReportHdr (Name, Arm, Template) VALUES ('Печать справки о ср.дн.', 'Wgbk', $1)"),
+        {TemplateBytes()});
+    ASSERT_TRUE(list->PrintItem());
+    const QList<QAction*> bar = list->ButtonBar()->actions();
+    EXPECT_EQ(bar.indexOf(list->PrintItem()), bar.indexOf(list->Button(QStringLiteral("BtnDelete"))) + 1);
+    QString opened;
+    const TDocumentOpener previous = SetDocumentOpener([&opened](const QString& path) {
+        opened = path;
+        return true;
+    });
+    ClickRow(8);
+    EXPECT_FALSE(Enabled("BtnChange"));
+    TriggerKind(list->PrintItem(), 2);
+    SetDocumentOpener(previous);
+    ASSERT_FALSE(opened.isEmpty()) << Messages().join(u';').toStdString();
+    const QStringList cells = CellTexts(opened);
+    EXPECT_TRUE(cells.contains(QStringLiteral("C6=2021"))) << cells.join(u';').toStdString();
+    // Two amount lines (rows 12-13), the total under them, one day line.
+    EXPECT_TRUE(cells.contains(QStringLiteral("A12=101"))) << cells.join(u';').toStdString();
+    EXPECT_TRUE(cells.contains(QStringLiteral("A13=601"))) << cells.join(u';').toStdString();
+    EXPECT_TRUE(cells.contains(QStringLiteral("C14==SUM(C12:C13)"))) << cells.join(u';').toStdString();
+    EXPECT_TRUE(cells.contains(QStringLiteral("A17=400"))) << cells.join(u';').toStdString();
+    EXPECT_TRUE(cells.contains(QStringLiteral("C17=12"))) << cells.join(u';').toStdString();
+    EXPECT_FALSE(cells.contains(QStringLiteral("A18=400"))) << cells.join(u';').toStdString();
 }
