@@ -1,12 +1,13 @@
 #include "payroll/sheets/transferlists.h"
 
+#include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
+#include "libmain/util/typednumber.h"
 #include "payroll/refs/payrollsql.h"
 #include "platform/exception.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
 
-#include <QRegularExpression>
 
 namespace {
 
@@ -272,19 +273,11 @@ void DeleteTransferList(PgConnection& connection, TTransferKind kind, int hdrId)
 
 QString CorrectionValue(const QString& typed)
 {
-    QString text = typed.trimmed();
-    text.remove(u' ');
-    text.remove(QChar(0x00A0));
-    text.replace(u',', u'.');
-    static const QRegularExpression number(QStringLiteral("^[-+]?(\\d+(\\.\\d*)?|\\.\\d+)$"));
-    if (!number.match(text).hasMatch())
-        return QStringLiteral("0");
-    Currency value;
-    if (!Currency::TryParse(text, value))
+    double value = 0;
+    if (!ReadTypedNumber(typed.trimmed(), value))
         return QStringLiteral("0");
     // At most three decimals.
-    const double rounded = std::round(value.ToDouble() * 1000.0) / 1000.0;
-    return QString::number(rounded, 'f', 3);
+    return FloatToStrDot3(value);
 }
 
 void WriteCorrection(PgConnection& connection, TTransferKind kind, const QString& column, int positionId,

@@ -3,6 +3,7 @@
 #include "libmain/comp/lwdbgridview.h"
 #include "libmain/filter/fltfield.h"
 #include "libmain/print/gui/gridtoexcel.h"
+#include "libmain/print/gui/officefiles.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/refs/zpfilters.h"
@@ -15,9 +16,9 @@
 #include "tests/support/xlsxread.h"
 
 #include <QAbstractItemModel>
+#include <QAction>
 #include <QApplication>
 #include <QPushButton>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -181,11 +182,19 @@ TEST_F(IncByAgeWindow, the_workbook_holds_amounts_as_numbers_and_the_counts_in_t
     list.Execute();
     QApplication::processEvents();
     ASSERT_EQ(list.Grid()->model()->rowCount(), 4);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("incbyage.xlsx"));
-    std::unique_ptr<TGridToExcel> excel = list.CreateGridToExcel();
-    ASSERT_TRUE(excel->ExportToFile(path));
-    const QJsonObject book = ReadXlsx(path);
+    // The clerk's "Копировать в Excel" goes through the list's own exporter,
+    // TGridIncByAge::TGridToExcel_; the workbook opens in the desktop's program.
+    QStringList opened;
+    const TDocumentOpener previous = SetDocumentOpener([&opened](const QString& path) {
+        opened << path;
+        return true;
+    });
+    QAction* copy = list.findChild<QAction*>(QStringLiteral("nImpExcel"));
+    ASSERT_NE(copy, nullptr);
+    copy->trigger();
+    SetDocumentOpener(previous);
+    ASSERT_EQ(opened.size(), 1);
+    const QJsonObject book = ReadXlsx(opened[0]);
     ASSERT_FALSE(book.contains(QStringLiteral("error"))) << book.value(QStringLiteral("error")).toString().toStdString();
     // The wide report prints across the page.
     EXPECT_TRUE(book.value(QStringLiteral("landscape")).toBool());
