@@ -1,6 +1,7 @@
 #include "payroll/sheets/gui/gridvedomlst.h"
 
 #include "libmain/comp/lwdbgridmodel.h"
+#include "libmain/comp/dmbmp.h"
 #include "libmain/comp/lwdbgridview.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/data/datasource.h"
@@ -13,6 +14,7 @@
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/filter/fltreglist.h"
 #include "libmain/forms/listoperations.h"
+#include "libmain/print/gui/repcfg.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
@@ -30,6 +32,8 @@
 #include "payroll/refs/simplebooks.h"
 #include "payroll/refs/zpfilters.h"
 #include "payroll/sheets/gui/formgenplp.h"
+#include "payroll/sheets/gui/postprint.h"
+#include "payroll/sheets/gui/postregisters.h"
 #include "payroll/sheets/zpcorr.h"
 #include "payroll/work/gui/bookfield.h"
 #include "payroll/work/gui/listfilterfields.h"
@@ -472,6 +476,87 @@ TGridAlimToPost::TGridAlimToPost(QWidget* parent) : TGridVedomLst(TTransferKind:
     fltPayRec_->ToSQL = false;
     BindStoredCodes(fltCodes_, QStringLiteral("Отч_ПочтПерев"));
     BindStoredCodes(fltSbor_, QStringLiteral("Отч_ПочтСбор"));
+
+    QAction* prints = MenuItem(QStringLiteral("nPrints"));
+    if (QMenu* menu = prints ? prints->menu() : nullptr) {
+        menu->addSeparator();
+        const auto add = [this, menu](int what, const QString& name, const char* objectName,
+                                      const std::set<int>& kinds) {
+            TRepMenuItem* item = RepCfgList().AddReportMenuItem(
+                this, name, [this, what](TRepMenuItem& clicked) { RunPostItem(what, clicked.Kind); }, kinds);
+            item->setObjectName(QString::fromLatin1(objectName));
+            DMBmp().SetItemImage(item, 7);
+            menu->addAction(item);
+            return item;
+        };
+        postItem_ = add(0, QStringLiteral("Почтовые переводы"), "NPostForms", {1, 2, 6});
+        postNewItem_ = add(1, QStringLiteral("Почтовые переводы(ф.112эю)"), "NPostFormsNew", {1, 2, 6});
+        registerItem_ = add(2, QStringLiteral("Реестр"), "NReestr", {1, 2});
+        register2014Item_ = add(3, QStringLiteral("Реестр 2014"), "NReestr2014", {1, 2});
+    }
+}
+
+QList<TPerLstSource> TGridAlimToPost::MarkedPerLstRows()
+{
+    QList<TPerLstSource> rows;
+    TLwDataSet* ds = GetDataSet();
+    if (!ds || !ds->Active() || ds->IsEmpty())
+        return rows;
+    TLwDBGridView* grid = Grid();
+    const TBookmark stood = ds->GetBookmark();
+    if (grid->Bookmarks().Items().isEmpty())
+        grid->Bookmarks().SetCurrentRowSelected(true);
+    QList<int> marked;
+    for (int mark : grid->Bookmarks().Items()) {
+        ds->GotoBookmark(TBookmark(mark));
+        marked << ds->CurrentRow();
+    }
+    const auto value = [ds](int row, const char* name) {
+        const int field = ds->FieldIndex(QString::fromLatin1(name));
+        return field < 0 ? QVariant() : ds->RowValue(row, field);
+    };
+    const auto money = [&value](int row, const char* name) {
+        const QVariant v = value(row, name);
+        if (VarHolds<Currency>(v))
+            return v.value<Currency>();
+        Currency c;
+        return Currency::TryParse(v.toString(), c) ? c : Currency();
+    };
+    for (int row : marked) {
+        TPerLstSource r;
+        r.NN = value(row, "NN").toInt();
+        r.EmpCode = value(row, "EmpCode").toInt();
+        r.Podr = value(row, "Podr").toInt();
+        r.NameRec = value(row, "NameRec").toString();
+        r.Address = value(row, "Address").toString();
+        r.AllNach = money(row, "AllNach");
+        r.PostPerev = money(row, "PostPerev");
+        r.NalogNaDoh = money(row, "NalogNaDoh");
+        r.PostSbor = money(row, "PostSbor");
+        rows << r;
+    }
+    ds->GotoBookmark(stood);
+    return rows;
+}
+
+void TGridAlimToPost::RunPostItem(int what, int kind)
+{
+    try {
+        if (kind == 6) {
+            ShowTransferSettings(this);
+            return;
+        }
+        const bool preview = kind == 2;
+        const QList<TPerLstSource> rows = MarkedPerLstRows();
+        if (what <= 1)
+            PrintPostForms(what == 0, rows, FltRepMY()->IsOn() ? FltRepMY()->DateValue(0) : TDateTime(), preview);
+        else
+            PrintPostRegister(what == 3, rows, preview);
+    } catch (const Exception& e) {
+        ShowError(e.Message());
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
 }
 
 QStringList TGridAlimToPost::ListSql(const QString& sumCondition) const

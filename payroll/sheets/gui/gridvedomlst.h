@@ -2,6 +2,7 @@
 
 #include "libmain/forms/gridprint.h"
 #include "libmain/memtable/mtable.h"
+#include "payroll/sheets/postaltransfers.h"
 #include "payroll/sheets/transferlists.h"
 
 #include <functional>
@@ -15,6 +16,7 @@ class TFltNuCode;
 class TFltPeriodSimple;
 class TFltSelect;
 class TLwEditCustom;
+class TRepMenuItem;
 class TZpResFilter;
 
 // The positions of a list as the window shows them: a grid write does not
@@ -127,10 +129,28 @@ class TGridAlimToPost : public TGridVedomLst {
 public:
     explicit TGridAlimToPost(QWidget* parent = nullptr);
 
+    // The marked rows (the current one marked when none is), in the order
+    // they were marked, as the list shows them; the cursor stays.
+    QList<TPerLstSource> MarkedPerLstRows();
+    // The print items: "Почтовые переводы", "Почтовые переводы(ф.112эю)",
+    // "Реестр", "Реестр 2014".
+    TRepMenuItem* PostItem() const { return postItem_; }
+    TRepMenuItem* PostNewItem() const { return postNewItem_; }
+    TRepMenuItem* RegisterItem() const { return registerItem_; }
+    TRepMenuItem* Register2014Item() const { return register2014Item_; }
+
 protected:
     QStringList ListSql(const QString& sumCondition) const override;
     void GetColumnDefs(QStringList& lines) override;
     QString CommentKey() const override { return QStringLiteral("КомметарийПочты"); }
+
+private:
+    void RunPostItem(int what, int kind);
+
+    TRepMenuItem* postItem_ = nullptr;
+    TRepMenuItem* postNewItem_ = nullptr;
+    TRepMenuItem* registerItem_ = nullptr;
+    TRepMenuItem* register2014Item_ = nullptr;
 };
 
 // The bank list (kinds 1 and 3) and the cash list (kind 4), with the mark
