@@ -378,6 +378,21 @@ TPrPostFormNew::TPrPostFormNew()
     BuildBack();
 }
 
+void TPrPostFormNew::IdentityDocument(TPrintPanel& p, double y)
+{
+    Text(p, 10, y, 20, 5, QStringLiteral("Предъявлен"), 0, 8);
+    Text(p, 30, y, 40, 4, QString(), 0, 8, false, LwFrBottom);
+    Text(p, 30, y + 4, 40, 3, QStringLiteral("(наименование документа)"), 2, 5.5);
+    Text(p, 72, y, 10, 5, QStringLiteral("Серия"), 0, 8);
+    Text(p, 82, y, 16, 4, QString(), 0, 8, false, LwFrBottom);
+    Text(p, 100, y, 4, 5, QStringLiteral("№"), 0, 8);
+    Text(p, 104, y, 20, 4, QString(), 0, 8, false, LwFrBottom);
+    Text(p, 126, y, 10, 5, QStringLiteral("выдан"), 0, 8);
+    Text(p, 136, y, 36, 4, QString(), 0, 8, false, LwFrBottom);
+    Text(p, 136, y + 4, 36, 3, QStringLiteral("(наименование учреждения)"), 2, 5.5);
+    Text(p, 173, y, 15, 5, QStringLiteral("20___г."), 0, 8);
+}
+
 void TPrPostFormNew::BuildFront()
 {
     TPrintPanel& p = Page1;
@@ -417,17 +432,7 @@ void TPrPostFormNew::BuildFront()
     Text(p, 10, 83, 12, 5, QStringLiteral("Адрес:"), 0, 8);
     Text(p, 22, 83, 166, 4, QString(), 0, 8, false, LwFrBottom);
     Text(p, 22, 87, 166, 3, QStringLiteral("(адрес места жительства (регистрации) или места пребывания)"), 2, 5.5);
-    Text(p, 10, 91, 20, 5, QStringLiteral("Предъявлен"), 0, 8);
-    Text(p, 30, 91, 40, 4, QString(), 0, 8, false, LwFrBottom);
-    Text(p, 30, 95, 40, 3, QStringLiteral("(наименование документа)"), 2, 5.5);
-    Text(p, 72, 91, 10, 5, QStringLiteral("Серия"), 0, 8);
-    Text(p, 82, 91, 16, 4, QString(), 0, 8, false, LwFrBottom);
-    Text(p, 100, 91, 4, 5, QStringLiteral("№"), 0, 8);
-    Text(p, 104, 91, 20, 4, QString(), 0, 8, false, LwFrBottom);
-    Text(p, 126, 91, 10, 5, QStringLiteral("выдан"), 0, 8);
-    Text(p, 136, 91, 36, 4, QString(), 0, 8, false, LwFrBottom);
-    Text(p, 136, 95, 36, 3, QStringLiteral("(наименование учреждения)"), 2, 5.5);
-    Text(p, 173, 91, 15, 5, QStringLiteral("20___г."), 0, 8);
+    IdentityDocument(p, 91);
     Text(p, 10, 100, 10, 5, QStringLiteral("ИНН"), 0, 8);
     AddCells(p, QStringLiteral("linn"), 10, 20, 100, 4.5, 5);
     Text(p, 68, 100, 16, 5, QStringLiteral("Кор/счет"), 0, 8);
@@ -485,17 +490,7 @@ void TPrPostFormNew::BuildBack()
     Text(p, 30, 54, 50, 3, QStringLiteral("(дата)"), 2, 5.5);
     Text(p, 130, 50, 58, 4, QString(), 0, 8, false, LwFrBottom);
     Text(p, 130, 54, 58, 3, QStringLiteral("(подпись адресата)"), 2, 5.5);
-    Text(p, 10, 58, 20, 5, QStringLiteral("Предъявлен"), 0, 8);
-    Text(p, 30, 58, 40, 4, QString(), 0, 8, false, LwFrBottom);
-    Text(p, 30, 62, 40, 3, QStringLiteral("(наименование документа)"), 2, 5.5);
-    Text(p, 72, 58, 10, 5, QStringLiteral("Серия"), 0, 8);
-    Text(p, 82, 58, 16, 4, QString(), 0, 8, false, LwFrBottom);
-    Text(p, 100, 58, 4, 5, QStringLiteral("№"), 0, 8);
-    Text(p, 104, 58, 20, 4, QString(), 0, 8, false, LwFrBottom);
-    Text(p, 126, 58, 10, 5, QStringLiteral("выдан"), 0, 8);
-    Text(p, 136, 58, 36, 4, QString(), 0, 8, false, LwFrBottom);
-    Text(p, 136, 62, 36, 3, QStringLiteral("(наименование учреждения)"), 2, 5.5);
-    Text(p, 173, 58, 15, 5, QStringLiteral("20___г."), 0, 8);
+    IdentityDocument(p, 58);
     Text(p, 10, 67, 178, 4, QStringLiteral("Для нерезидентов России"), 0, 7, true);
     Text(p, 10, 71, 178, 5,
          QStringLiteral("Дата срока пребывания с ______._____20____г., по ______.______20____г."), 0, 8);

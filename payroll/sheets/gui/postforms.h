@@ -87,6 +87,8 @@ public:
 private:
     void BuildFront();
     void BuildBack();
+    // "Предъявлен", "Серия", "№", "выдан" of an identity document.
+    void IdentityDocument(TPrintPanel& page, double y);
 };
 
 // Physical sizes of a side, millimetres.

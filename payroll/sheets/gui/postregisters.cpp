@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QString Org(const char* name)
@@ -123,13 +125,22 @@ bool TFormReestr2::Save()
         eListNum_->setFocus();
         return false;
     }
+    // The date as it stands typed, whether or not the editor was left.
+    TDateTime date;
+    const QString shown = ePlpDate_->displayText();
+    const bool anyDigit = std::any_of(shown.begin(), shown.end(), [](QChar c) { return c.isDigit(); });
+    if (anyDigit && !ReadMaskedDate(shown, date)) {
+        ShowError(QStringLiteral("Недопустимая дата!"));
+        ePlpDate_->setFocus();
+        return false;
+    }
     TRegisterParams& kept = RememberedRegisterParams();
     kept.ListNum = number;
     kept.SenderCode = senderCode_;
     kept.SenderText = eSrc_->text().trimmed();
     kept.FromText = eFrom_->text().trimmed();
     kept.PlpNum = ePlpNum_->text().trimmed();
-    kept.PlpDate = ePlpDate_->Date();
+    kept.PlpDate = date;
     return true;
 }
 

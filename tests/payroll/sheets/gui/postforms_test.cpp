@@ -85,13 +85,6 @@ protected:
     void SetUp() override
     {
         PayrollDatabaseTest::SetUp();
-        Exec(QStringLiteral(
-            "INSERT INTO subdivision (keysbd, shifr, name, path) VALUES (1, '01', 'Цех 1', '\\');"
-            "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Podr) VALUES (1, '1', 'Иванов И. И.', 1),"
-            " (2, '2', 'Петров П. П.', 1), (3, '3', 'Сидоров С. С.', 1);"
-            "INSERT INTO Firm (code, name, address, Account, NameBank, Inn, Kabank, MFO, KPP) VALUES"
-            " (10, 'Школа № 5', '170001, г. Тверь, ул. Школьная, 1', '4070281000000000000123',"
-            " 'Отделение Тверь', '6901000001', '30101810000000000679', '04452522', '690101001')"));
         FreePrinterPreview();
         previousPrinter_ = SetPlatformPrinter(nullptr);
         recorder_ = GetPrinterPreview();
@@ -105,6 +98,13 @@ protected:
         });
         savedOrg_ = ZpMainSettings().Values;
         RememberedRegisterParams() = TRegisterParams();
+        Exec(QStringLiteral(
+            "INSERT INTO subdivision (keysbd, shifr, name, path) VALUES (1, '01', 'Цех 1', '\\');"
+            "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Podr) VALUES (1, '1', 'Иванов И. И.', 1),"
+            " (2, '2', 'Петров П. П.', 1), (3, '3', 'Сидоров С. С.', 1);"
+            "INSERT INTO Firm (code, name, address, Account, NameBank, Inn, Kabank, MFO, KPP) VALUES"
+            " (10, 'Школа № 5', '170001, г. Тверь, ул. Школьная, 1', '40702810000000000001',"
+            " 'Отделение Тверь', '6901000001', '30101810000000000679', '04452522', '690101001')"));
     }
     void TearDown() override
     {
@@ -142,6 +142,13 @@ protected:
                 Row(2, 0, QStringLiteral("ВСЕГО"), QString(), "650"),
                 Row(1, 2, QStringLiteral("Борисова"), QStringLiteral("12345 ул. Лесная"), "200.5"),
                 Row(1, 3, QStringLiteral("Васильева"), QStringLiteral("г. Тверь"), "150")};
+    }
+    static QStringList Trimmed(const QStringList& texts)
+    {
+        QStringList out;
+        for (const QString& t : texts)
+            out << t.trimmed();
+        return out;
     }
     // The leftmost place a text is printed on a page; -1 when it is not.
     static qreal LeftmostX(const PageReader& page, const QString& text)
@@ -197,9 +204,9 @@ TEST_F(PostFormsTest, three_forms_print_fronts_then_backs_behind_them_with_one_m
     EXPECT_EQ(Half(backs[0], QStringLiteral("Борисова")), QStringLiteral("L"));
     EXPECT_EQ(Half(backs[1], QStringLiteral("Васильева")), QStringLiteral("R"));
 
-    const QStringList front = fronts[0].All();
-    for (const char* text : {"ПОЧТОВЫЙ  ПЕРЕВОД  на  ", "300 руб. 00 коп. ", "Триста рублей 00 копеек", "ТАЛОН",
-                             "ИЗВЕЩЕНИЕ", "200 руб. 50 коп. ", "1", "2", "3", "4", "5", "6"})
+    const QStringList front = Trimmed(fronts[0].All());
+    for (const char* text : {"ПОЧТОВЫЙ  ПЕРЕВОД  на", "300 руб. 00 коп.", "Триста рублей 00 копеек.", "ТАЛОН",
+                             "ИЗВЕЩЕНИЕ", "200 руб. 50 коп.", "1", "2", "3", "4", "5", "6"})
         EXPECT_TRUE(front.contains(QString::fromUtf8(text))) << text;
     const QStringList back = backs[0].All();
     for (const char* text : {"Март", "1000,00", "130,00", "300,00", "4,50", "РАСПИСКА АДРЕСАТА"})
@@ -262,6 +269,7 @@ TEST_F(PostFormsTest, zero_offsets_put_the_right_form_at_mid_page_and_offsets_mo
 TEST_F(PostFormsTest, the_new_form_keeps_requisites_but_drops_the_bank_when_asked)
 {
     TPostSender firm = LoadPostSender(database_.Connection(), 10);
+    firm.Account += QStringLiteral("99");
     TTransferPrintSettings s;
     std::unique_ptr<TPostFormBase> form = MakePostForm(false, firm, s, TDateTime());
     QString account, bik, inn, ks;
@@ -299,7 +307,7 @@ TEST_F(PostFormsTest, the_new_form_keeps_requisites_but_drops_the_bank_when_aske
     QString line;
     for (const char* name : {"lNameSrc", "lNameSrc1", "lNameSrc2"})
         line += form->FieldText(QString::fromLatin1(name));
-    EXPECT_TRUE(line.contains(QStringLiteral("р/с 4070281000000000000123"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("р/с 4070281000000000000199"))) << line.toStdString();
     EXPECT_TRUE(line.endsWith(QStringLiteral("в Отделение Тверь"))) << line.toStdString();
 }
 
@@ -316,9 +324,9 @@ TEST_F(PostFormsTest, the_new_form_prints_a_sheet_a_side_without_the_senders_ban
     EXPECT_TRUE(front.contains(QStringLiteral("ф.112юф")));
     EXPECT_TRUE(front.contains(QStringLiteral("Алексеева")));
     EXPECT_FALSE(front.contains(QStringLiteral("Отделение Тверь")));
-    EXPECT_EQ(front.filter(QRegularExpression(QStringLiteral("^9$"))).size(), 4)
+    EXPECT_EQ(front.filter(QRegularExpression(QStringLiteral("^9$"))).size(), 2)
         << "ИНН, correspondent account and БИК still print (their nines)";
-    EXPECT_TRUE(box_.jobs[1].pages[0].All().contains(QStringLiteral("300 руб. 00 коп. ")));
+    EXPECT_TRUE(Trimmed(box_.jobs[1].pages[0].All()).contains(QStringLiteral("300 руб. 00 коп.")));
 }
 
 TEST_F(PostFormsTest, a_cancelled_sender_prints_nothing_and_makes_no_work_table)

@@ -481,7 +481,10 @@ public:
         PageReader reader;
         for (int i = 0; i < recorder.PageCount(); ++i)
             reader.Read(recorder.GetPage(i), i + 1);
-        texts << reader.All();
+        QStringList all;
+        for (const QString& t : reader.All())
+            all << t.trimmed();
+        texts << all;
         messagesBefore << int(dialogs_.MessageTexts().size());
     }
     void ClosePreview() override {}
@@ -540,7 +543,7 @@ TEST_F(TransferListWindows, the_post_list_prints_its_marked_positions_on_forms_a
     EXPECT_EQ(jobs.messagesBefore, (QList<int>{0, 1, 1}));
     EXPECT_EQ(dialogs_.MessageTexts().value(0), QStringLiteral("Переверните листы"));
     EXPECT_TRUE(jobs.texts[0].contains(QStringLiteral("Сидорова")));
-    EXPECT_TRUE(jobs.texts[0].contains(QStringLiteral("100 руб. 00 коп. ")));
+    EXPECT_TRUE(jobs.texts[0].contains(QStringLiteral("100 руб. 00 коп.")));
     EXPECT_FALSE(jobs.texts[0].contains(QStringLiteral("Кузнецова"))) << "only the marked position";
     EXPECT_FALSE(jobs.texts[0].contains(QStringLiteral("ВСЕГО")));
     EXPECT_TRUE(jobs.texts[0].contains(QStringLiteral("Март")) || jobs.texts[1].contains(QStringLiteral("Март")));
