@@ -1,11 +1,15 @@
 // Payment sheets of 5 000 employees made in one generation (every
 // subdivision, and the same employees given as a list) beside the bare
 // INSERT … SELECT that writes the same lines. Each run commits, as the
-// clerk's does, and every run starts from the same results written afresh. The counter "round
-// trips" is the number of statements one generation sends: it grows with
-// the subdivisions and budgets (the sheets), not with the employees.
+// clerk's does, and every run starts from the same results written afresh.
+// The counter "round trips" is the number of texts one generation sends: it
+// grows neither with the employees nor with the sheets; "load" is the
+// machine's load average when the figure was taken.
 //
 //   cmake --build build --target run_sheetgen_bench
+// and repeated, with medians:
+//   LW_BENCH_ARGS="--benchmark_repetitions=5 --benchmark_report_aggregates_only=true" \
+//       cmake --build build --target run_sheetgen_bench
 
 #include "payroll/sheets/sheetgeneration.h"
 #include "platform/pg/pgconnection.h"

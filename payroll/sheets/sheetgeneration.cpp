@@ -257,13 +257,14 @@ private:
                            // The index on the lines' sheets takes them in order.
                            "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) SELECT k.VedKey, l.EmpCode, l.SalSum"
                            " FROM gsLine l JOIN gsKey k USING (Pass, ClcID, Bud) ORDER BY k.VedKey, l.EmpCode;"
-                           // The index on the results' employees serves the
-                           // expense item.
+                           // Results that already carry the item (a sheet
+                           // made again after one was deleted) are not
+                           // written again.
                            "UPDATE ZpRez Dst SET ShzCode=") +
             SqlInt(p_.ShzCode) +
             QStringLiteral(" FROM (SELECT DISTINCT EmpCode, ClcID FROM gsLine) l WHERE Dst.EmpCode=l.EmpCode AND Dst.CalcMY=") +
-            M +
-            QStringLiteral(" AND Dst.ClcID=l.ClcID;"
+            M + QStringLiteral(" AND Dst.ClcID=l.ClcID AND Dst.ShzCode IS DISTINCT FROM ") + SqlInt(p_.ShzCode) +
+            QStringLiteral(";"
                            "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode, ChgDate) SELECT l.EmpCode, ") +
             M +
             QStringLiteral("::date, l.ClcID, (array_agg(k.VedKey ORDER BY k.Ord DESC))[1], localtimestamp"
