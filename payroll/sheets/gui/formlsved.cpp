@@ -158,6 +158,8 @@ TFormLsVed::TFormLsVed(QWidget* parent) : TChildFormAvto(parent)
     eVedPer_->SetFldRecName(QStringLiteral("VedPer"));
     eVedPer_->SetDefaultDay(1);
     eVedPer_->Required = true;
+    // Room for the longest month's name.
+    eVedPer_->setMinimumWidth(170);
     grid->addWidget(eVedPer_, 0, 5);
     label(QStringLiteral("К выплате"), 1, 0);
     eSalSum_ = AddEdit(head, "ESalSum", "SalSum", 0);

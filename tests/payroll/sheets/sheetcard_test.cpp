@@ -83,6 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "1:15/02.04.2024 1:15/02.04.2024 2:2/05.03.2024"},
         SaveCase{"a_number_that_is_no_whole_number_leaves_theirs", "12-А", 20, 3,
                  "12-А|20.03.2024|03.2024|Аванс 'за' \\март; -- цех", "1:1/20.03.2024 1:1/20.03.2024 2:2/05.03.2024"},
+        SaveCase{"a_number_with_quotes_and_dashes", "7'\\;--Ж", 5, 3, "7'\\;--Ж|05.03.2024|03.2024|Аванс 'за' \\март; -- цех",
+                 "1:1/05.03.2024 1:1/05.03.2024 2:2/05.03.2024"},
         SaveCase{"neither_changed", "1", 5, 3, "1|05.03.2024|03.2024|Аванс 'за' \\март; -- цех",
                  "1:1/05.03.2024 1:1/05.03.2024 2:2/05.03.2024"}),
     [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });

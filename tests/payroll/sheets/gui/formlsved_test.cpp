@@ -114,6 +114,9 @@ TEST_P(SheetCardClose, writes_header_and_postings_together_only_when_saved)
         seen << card->Lines()->GetDataSet()->RowText(0, card->Lines()->GetDataSet()->FieldIndex(
                                                            QStringLiteral("StrEmpCode")));
         ClickTab(card, TFormLsVed::PageExtra);
+        EXPECT_EQ(card->EBegDate()->isEnabled(), true);
+        EXPECT_FALSE(card->EClsDate()->isEnabled());
+        card->grab().save(QStringLiteral("/tmp/formlsved_extra.png"));
         ClickTab(card, TFormLsVed::PagePostings);
         seen << QString::number(card->Postings()->GetRecordCount());
         ClickTab(card, TFormLsVed::PageOrders);
