@@ -533,7 +533,7 @@ void TFormLsVed::DeletePosting()
     if (pages_->currentIndex() != PagePostings || !InModeSet(Mode(), TModeSet::Edit))
         return;
     if (TGridAllLstProv* postings = Postings(); postings && postings->HasRows())
-        postings->DoAction(kOpDelete);
+        postings->RunAction(kOpDelete, false);
 }
 
 void TFormLsVed::LinesChanged()

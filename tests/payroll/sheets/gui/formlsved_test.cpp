@@ -218,6 +218,9 @@ TEST_F(SheetCardWindow, postings_are_made_again_when_the_clerk_says_yes)
         "INSERT INTO ZpCfgProv (NuCode, ClcID, Deb, Cre, Oper) VALUES (1, 0, '401.20', '302.11', 1)"));
     ASSERT_TRUE(Start());
     int shown = -1;
+    int leftOnPage = -1;
+    QString postingCard;
+    QString made;
     bool cancelAfter = true;
     ASSERT_TRUE(OnCard([&](TFormLsVed* card) {
         dialogs_.AnswerMessage(mrNo);
@@ -230,16 +233,27 @@ TEST_F(SheetCardWindow, postings_are_made_again_when_the_clerk_says_yes)
         shown = page ? page->GetRecordCount() : -1;
         cancelAfter = card->BtnCancel()->isEnabled();
         card->grab().save(QStringLiteral("/tmp/formlsved_postings.png"));
+        made = Scalar(QStringLiteral("SELECT string_agg(Deb || '-' || Cre || '=' || SumPrv::numeric(19,2), ' ')"
+                                     " FROM BUHPROV WHERE HDoc_Id=1"));
+        {
+            // "Удалить проводку": the posting's card in delete mode, confirmed.
+            ModalDriver driver([&](QDialog& d) {
+                postingCard = d.objectName();
+                ModalDriver::Key(Qt::Key_F2);
+            });
+            QTest::mouseClick(card->BtnDelProv(), Qt::LeftButton);
+        }
+        leftOnPage = page ? page->GetRecordCount() : -1;
         QTest::keyClick(card, Qt::Key_F2);
     }));
     EXPECT_EQ(dialogs_.MessageTexts(),
               (QStringList{QStringLiteral("Пересоздать проводки?"), QStringLiteral("Пересоздать проводки?")}));
     EXPECT_EQ(shown, 1);
     EXPECT_FALSE(cancelAfter) << "the postings are written: only the save closes the card";
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Deb || '-' || Cre || '=' || SumPrv::numeric(19,2), ' ')"
-                                    " FROM BUHPROV WHERE HDoc_Id=1")),
-              QStringLiteral("401.20-302.11=1700.50"));
-    EXPECT_EQ(Postings(), QStringLiteral("1:1/05.03.2024 2:2/06.03.2024"));
+    EXPECT_EQ(made, QStringLiteral("401.20-302.11=1700.50"));
+    EXPECT_EQ(postingCard, QStringLiteral("FormProv"));
+    EXPECT_EQ(leftOnPage, 0);
+    EXPECT_EQ(Postings(), QStringLiteral("2:2/06.03.2024")) << "the posting deleted from the card's page";
 }
 
 // Two clerks on sheet 1: while another holds it, the card only shows it and
