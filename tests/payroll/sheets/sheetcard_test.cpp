@@ -1,6 +1,9 @@
 #include "payroll/sheets/sheetcard.h"
 
+#include "tests/payroll/lockwait.h"
 #include "tests/payroll/sheets/sheetdata.h"
+
+#include <thread>
 
 namespace {
 
@@ -116,6 +119,26 @@ TEST_F(SheetCardSave, a_sheet_closed_or_deleted_meanwhile_is_not_written)
     EXPECT_EQ(Postings(), QStringLiteral("1:1/05.03.2024 1:1/05.03.2024 2:2/05.03.2024"));
     Exec(QStringLiteral("DELETE FROM LSHPVed WHERE VedKey=1"));
     EXPECT_EQ(Save(h).Message, QStringLiteral("Ведомость не найдена"));
+}
+
+TEST_F(SheetCardSave, a_save_while_another_clerk_closes_the_sheet_waits_for_him_and_is_refused)
+{
+    PgConnection& closing = database_.Connection();
+    PgConnection& saving = db_.Connection();
+    closing.Begin();
+    closing.Exec(QStringLiteral("UPDATE LSHPVed SET ClsDate='2024-04-02' WHERE VedKey=1"));
+    TSheetCardHeader h = Header();
+    h.VedNum = QStringLiteral("15");
+    h.VedDate = Day(2024, 4, 2);
+    TSheetResult second;
+    std::thread clerk([&] { second = SaveSheetCard(saving, h, QStringLiteral("1"), Day(2024, 3, 5)); });
+    WaitUntilBlocked(closing, saving.BackendPid());
+    closing.Commit();
+    clerk.join();
+    EXPECT_FALSE(second.Done);
+    EXPECT_EQ(second.Message, QStringLiteral("Ведомость закрыта"));
+    EXPECT_EQ(Header1(), QStringLiteral("1|05.03.2024|03.2024|старое"));
+    EXPECT_EQ(Postings(), QStringLiteral("1:1/05.03.2024 1:1/05.03.2024 2:2/05.03.2024"));
 }
 
 TEST_F(SheetCardSave, recreating_the_postings_replaces_the_sheets_own_by_one_per_document)
