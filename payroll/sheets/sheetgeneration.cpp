@@ -2,6 +2,7 @@
 
 #include "libmain/util/sqltext.h"
 #include "payroll/sheets/lsrecords.h"
+#include "payroll/sheets/sheetcard.h"
 #include "platform/exception.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
@@ -296,8 +297,8 @@ private:
         result.Count += count;
         if (p_.Postings)
             for (int i = 0; i < count; ++i)
-                PostStatement(c_, made.TextAt(i, 3).toInt(), made.TextAt(i, 4).trimmed(), p_.VedDate, p_.VedPer,
-                              p_.PostingContext);
+                RecreateSheetPostings(c_, made.TextAt(i, 3).toInt(), made.TextAt(i, 4).trimmed(), p_.VedDate,
+                                      p_.VedPer, p_.PostingContext, p_.Ruz);
     }
 
     PgConnection& c_;
