@@ -19,6 +19,7 @@
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/buhsql.h"
 #include "payroll/accounting/buhtables.h"
+#include "payroll/accounting/gui/pickcbc.h"
 #include "payroll/refs/coubranches.h"
 #include "platform/dialogs.h"
 #include "platform/pg/pgconnection.h"
@@ -286,6 +287,12 @@ TFormPlanOst::TFormPlanOst(QWidget* parent) : TChildFormAvto(parent)
     eDebBeg_ = edit("EDebBeg", "DebBeg", QStringLiteral("Остаток по дебету"), 0);
     eCreBeg_ = edit("ECreBeg", "CreBeg", QStringLiteral("Остаток по кредиту"), 0);
     eCbc_ = edit("ECBC", "CBC", QStringLiteral("КБК"), 20);
+    eCbc_->SetButtonEditStyle(TLwButtonEditStyle::LwBESCustom);
+    eCbc_->SetButtonHint(QStringLiteral("Выбрать КБК из справочника"));
+    eCbc_->OnButtonClick = [this](QObject*) {
+        if (PickCbc(eCbc_))
+            eCbc_->ValidateField();
+    };
     eReg_ = new TFldComboBox(Body());
     eReg_->setObjectName(QStringLiteral("EReg"));
     eReg_->SetFieldName(QStringLiteral("Reg"));
