@@ -5,6 +5,7 @@
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/data/dataset.h"
+#include "libmain/data/datasource.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
@@ -77,6 +78,8 @@ TGridPlanOst_::TGridPlanOst_(QWidget* parent) : TGridTools(parent)
     ButtonBar()->insertAction(bar.isEmpty() ? nullptr : bar.last(), btnUvo_);
     addAction(btnUvo_);
     connect(btnUvo_, &QAction::triggered, this, &TGridPlanOst_::MoveToUvo);
+    // The buttons follow the row the cursor stands on.
+    connect(DataSource(), &TLwDataSource::scrolled, this, [this] { UpdateActions(true); });
 }
 
 QString TGridPlanOst_::Account() const
@@ -120,7 +123,11 @@ void TGridPlanOst_::PrepareQuery()
     const QString acc = Account();
     const QString date = SqlDate(ClosedPeriodDate());
     const QString plan = SqlStr(BuhCurrentPlan());
-    const QString cou = MakeCouWhere(QStringLiteral("AND"), CurCou(), nullptr, QStringLiteral("o.Reg"));
+    // A head RUZ sees its branches' balances, as the chart window does with
+    // its RUZ choice off: the head office (100) has to reach the rows it
+    // moves to itself with "УВО".
+    const int ownCou = CurCou() == GetHeadCouCode() ? 0 : CurCou();
+    const QString cou = MakeCouWhere(QStringLiteral("AND"), ownCou, nullptr, QStringLiteral("o.Reg"));
     const QString budJoin = QStringLiteral(" FROM buhost o LEFT OUTER JOIN BuhSrcFin Bud ON Bud.Id=o.BudCode WHERE o.Plan_Id=")
                             + plan + QStringLiteral(" AND o.DateClose=") + date
                             + QStringLiteral(" AND COALESCE(o.BudCode,0)<>0 AND (COALESCE(Bud.Del,0)=0 OR"

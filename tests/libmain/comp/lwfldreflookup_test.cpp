@@ -302,6 +302,9 @@ TEST_F(RefLookupForm, a_narrowed_lookup_takes_no_typed_row_outside_its_condition
     // The book is itself again for everyone else.
     EXPECT_TRUE(lookup->Ref()->FixedWhere.isEmpty());
     // A row the condition keeps is taken as typed.
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    lookup->setFocus();
     Retype(lookup, QStringLiteral("петров"));
     Leave();
     EXPECT_EQ(Field(QStringLiteral("code"))->GetAsInteger(), 4);

@@ -201,16 +201,24 @@ TEST_F(PostingCard, each_sides_kosgu_is_looked_up_among_the_codes_the_chart_list
         debitDefault = w.EDebCOSGU()->text();
         debitAfter = offered(w.EDebCOSGU());
         // A code of the book the account does not list is not taken as
-        // typed: the book opens on the account's codes.
+        // typed: the side keeps the account's code, and the book offers
+        // only the account's codes.
         ModalSteps user;
         user.Then(QStringLiteral("GridSpr"), [&book](QWidget* l) {
             book = Rows(static_cast<TFormDataSet*>(l), QStringLiteral("Shifr"));
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         });
         user.Start();
-        Type(w.EDebCOSGU(), QStringLiteral("226"));
-        EXPECT_EQ(user.Done(), 1);
-        typed = w.EDebCOSGU()->text();
+        TLwFldRefLookup* debCosgu = w.EDebCOSGU();
+        debCosgu->setFocus();
+        debCosgu->selectAll();
+        QTest::keyClick(debCosgu, Qt::Key_Delete);
+        TypeText(debCosgu, QStringLiteral("226"));
+        if (debCosgu->Dropped())
+            QTest::keyClick(debCosgu, Qt::Key_Escape);
+        QTest::keyClick(debCosgu, Qt::Key_Tab);
+        QApplication::processEvents();
+        typed = w.GetRec()->FieldByName(QStringLiteral("DebCOSGU"))->GetAsString().trimmed();
         // The credit's code chosen from its list by keys.
         w.ECreCOSGU()->setFocus();
         QTest::keyClick(w.ECreCOSGU(), Qt::Key_Down);
@@ -220,6 +228,9 @@ TEST_F(PostingCard, each_sides_kosgu_is_looked_up_among_the_codes_the_chart_list
         picked = w.ECreCOSGU()->text();
         w.grab().save(QStringLiteral("/tmp/formprov_cosgu.png"));
         QTest::keyClick(&w, Qt::Key_F2);
+        // The book came up for the code typed, at the latest when the card
+        // checked its fields.
+        EXPECT_EQ(user.Done(), 1);
     });
     EXPECT_TRUE(EditPosting(kOpAdd, rec, true, false));
     EXPECT_TRUE(dialogs_.MessageTexts().isEmpty()) << dialogs_.MessageTexts().join(u'|').toStdString();

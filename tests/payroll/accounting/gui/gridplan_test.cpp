@@ -745,7 +745,9 @@ TEST_F(ChartWindow, the_head_office_clicks_uvo_and_the_kosgu_balance_moves_to_it
     };
     QWidget* button = page.ButtonBar()->widgetForAction(page.BtnUvo());
     ASSERT_NE(button, nullptr);
+    ASSERT_GE(rowOf(QStringLiteral("К"), 105), 0);
     ClickCell(&page, rowOf(QStringLiteral("К"), 105), QStringLiteral("COSGU"));
+    EXPECT_TRUE(page.BtnUvo()->isEnabled());
     dialogs.AnswerMessage(mrYes);
     QTest::mouseClick(button, Qt::LeftButton);
     page.grab().save(QStringLiteral("/tmp/gridplanost_uvo.png"));
@@ -759,11 +761,14 @@ TEST_F(ChartWindow, the_head_office_clicks_uvo_and_the_kosgu_balance_moves_to_it
     };
     EXPECT_EQ(balances(), QStringLiteral("К::100:75 К:211:100:75 Л::107:8 Л:211:107:8"));
     // The row of RUZ 107 another clerk deletes while this one looks at it.
+    ASSERT_GE(rowOf(QStringLiteral("Л"), 107), 0);
     ClickCell(&page, rowOf(QStringLiteral("Л"), 107), QStringLiteral("COSGU"));
     admin.Exec(QStringLiteral("DELETE FROM buhost WHERE CBC='Л' AND COSGU='211'"));
     dialogs.AnswerMessage(mrYes);
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(dialogs.MessageTexts().last(), QStringLiteral("Не могу прочитать запись!"));
+    EXPECT_EQ(dialogs.MessageTexts(),
+              (QStringList{QStringLiteral("Поменять RUZ 105 на 100?"), QStringLiteral("Поменять RUZ 107 на 100?"),
+                           QStringLiteral("Не могу прочитать запись!")}));
     EXPECT_EQ(balances(), QStringLiteral("К::100:75 К:211:100:75 Л::107:8"));
     SetCurBudCode(0);
 }
