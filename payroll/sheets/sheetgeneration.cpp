@@ -2,6 +2,7 @@
 
 #include "libmain/util/sqltext.h"
 #include "payroll/sheets/lsrecords.h"
+#include "payroll/sheets/sheetcard.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
 
@@ -247,7 +248,8 @@ private:
                            " FROM LSLPVed WHERE VedCode=") +
             K + QStringLiteral(") t WHERE Hdr.VedKey=") + K + QStringLiteral(" RETURNING Hdr.VedNum"));
         if (p_.Postings)
-            PostStatement(c_, key, number.TextAt(0, 0).trimmed(), p_.VedDate, p_.VedPer, p_.PostingContext);
+            RecreateSheetPostings(c_, key, number.TextAt(0, 0).trimmed(), p_.VedDate, p_.VedPer, p_.PostingContext,
+                                  p_.Ruz);
         ++result.Count;
         return key;
     }

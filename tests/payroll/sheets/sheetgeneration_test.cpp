@@ -262,6 +262,11 @@ TEST_F(SheetGenerationTest, postings_are_made_for_every_sheet_kept)
                                     " || ' ' || Deb || '/' || Cre || ' ' || SumDoc::numeric(19,2) || ' ' || Shuser,"
                                     " ',' ORDER BY HDoc_Id) FROM BuhOperDoc WHERE HTable_Id='LSHPVed'")),
               QStringLiteral("1:70 2024-04-05 2024-03-01 401.20/302.11 800.00 kassir"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(HDoc_Id || ':' || btrim(NumDoc) || ' ' || Deb || '/' || Cre || ' '"
+                                    " || SumPrv::numeric(19,2), ',' ORDER BY HDoc_Id) FROM BUHPROV"
+                                    " WHERE HTable_Id='LSHPVed'")),
+              QStringLiteral("1:70 401.20/302.11 800.00"))
+        << "the card's postings page shows them";
 }
 
 TEST_F(SheetGenerationTest, a_calculation_brings_its_default_expense_item)
