@@ -136,6 +136,11 @@ int FindCurrentCouCode(const TUsrRights* rights, const QString& databaseName)
         if (city)
             return city;
     }
+    return SoleAccountingCentre(databaseName);
+}
+
+int SoleAccountingCentre(const QString& databaseName)
+{
     if (!TableExists(QStringLiteral("RkcRegion"), databaseName))
         return 0;
     TLwQuery query(databaseName);

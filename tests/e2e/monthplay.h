@@ -79,9 +79,10 @@ protected:
     }
     // Hires the person of the staff book with the admittance wizard from
     // "Приказы" > "Прием на работу", step by step, on the date (the order's,
-    // the beginning's and the service's); "Да" to the last question.
+    // the beginning's and the service's), with the personal account the
+    // bank credits when given; "Да" to the last question.
     void Hire(const QString& tabNum, const QString& salary, const QString& snils, const QString& order,
-              const QString& date = QStringLiteral("01.03.2024"))
+              const QString& date = QStringLiteral("01.03.2024"), const QString& account = QString())
     {
         bool finished = false;
         clerk_.On(QStringLiteral("FormWizAdmittance"), [=, this, &finished](QWidget* w) {
@@ -116,6 +117,8 @@ protected:
             Clerk::Type(wizard, "eGrpCode", QStringLiteral("О"));
             Clerk::Type(wizard, "eBud", QStringLiteral("М"));
             Clerk::Type(wizard, "eClndr", QStringLiteral("П"));
+            if (!account.isEmpty())
+                Clerk::Type(wizard, "eAccount", account);
             next(3);
             next(4);
             next(5);
@@ -130,16 +133,6 @@ protected:
                           Qt::LeftButton);
         QApplication::processEvents();
         EXPECT_TRUE(finished) << tabNum.toStdString();
-    }
-    // Clicks the tool of the list window's button bar.
-    static void PressTool(TGridCustomDataSet* list, const char* name)
-    {
-        QAction* action = list->findChild<QAction*>(QString::fromLatin1(name));
-        ASSERT_NE(action, nullptr) << name;
-        QWidget* tool = list->ButtonBar()->widgetForAction(action);
-        ASSERT_TRUE(tool && tool->isVisible()) << name;
-        QTest::mouseClick(tool, Qt::LeftButton);
-        QApplication::processEvents();
     }
     // The order of calculation, through "Настройка" > "Порядок вычислений":
     // each code added before the first, so the last added comes first; the
