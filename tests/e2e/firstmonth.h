@@ -6,6 +6,7 @@
 #include "tests/support/testrole.h"
 
 #include <QComboBox>
+#include <QProcess>
 
 // What an administrator leaves before the clerk's first month: the clerk
 // "kassir" with every payroll right, the place "Главная касса" in March
@@ -90,28 +91,79 @@ protected:
     void PayTheMonth();
     // The two employees hired with their salaries (and personal accounts,
     // when given), their March tasks, and the month calculated.
-    void HireAndCalculate(const QString& account1 = QString(), const QString& account2 = QString());
+    // Белова goes to the subdivision podr2.
+    void HireAndCalculate(const QString& account1 = QString(), const QString& account2 = QString(),
+                          const QString& podr2 = QStringLiteral("01"));
+};
+
+// The same month on a database of a central server: the clerk's alias names
+// its host and port and a login of the server, whose password the clerk
+// types at the start.
+class FirstMonthOnCentralServer : public FirstMonth {
+protected:
+    PgParams ClerkAlias() override
+    {
+        PgParams alias = db_.NetworkParams(login_, QString());
+        alias.remove(QStringLiteral("password"));
+        return alias;
+    }
+    void SetUp() override
+    {
+        clerk_.On(QStringLiteral("PasswordDlg"), [this](QWidget* dialog) {
+            auto* name = dialog->findChild<QComboBox*>(QStringLiteral("EName"));
+            ASSERT_NE(name, nullptr);
+            EXPECT_EQ(name->currentText(), login_);
+            Clerk::Type(dialog, "EPassword", QString::fromLatin1(kPassword));
+            Clerk::Click(dialog, "BtnOk");
+        });
+        FirstMonth::SetUp();
+    }
+    // The clerk's sessions, as the server sees them.
+    QString Sessions()
+    {
+        return Scalar(QStringLiteral("SELECT string_agg(DISTINCT host(client_addr) || ' ' || datname, ',')"
+                                     " FROM pg_stat_activity WHERE usename=%1")
+                          .arg(PgQuoteLiteral(login_)));
+    }
+    // A login of the server for a clerk, with the clerks' password.
+    std::unique_ptr<TestRole> NewLogin()
+    {
+        return std::make_unique<TestRole>(
+            db_.Connection(), QStringLiteral("kassir"),
+            QStringLiteral("LOGIN PASSWORD %1").arg(PgQuoteLiteral(QString::fromLatin1(kPassword))));
+    }
+    // Hires the person and enters the salary task; once the other clerk's
+    // task is in, refreshes the task list and sees both employees there;
+    // then calculates the place.
+    void PayOwnEmployee(const QString& tabNum, const QString& salary, const QString& snils, const QString& order)
+    {
+        Menu("nDocAdmittance");
+        Hire(tabNum, salary, snils, order);
+        Clerk::Window(QStringLiteral("GridDocs"))->close();
+        OpenTaskList();
+        auto* tasks = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridZdn")));
+        ASSERT_NE(tasks, nullptr);
+        AddTask(tasks, tabNum, 100);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return Scalar(QStringLiteral("SELECT count(*) FROM ZpZdn")) == u'2'; }, 90000))
+            << "the other clerk's task did not come";
+        PressTool(tasks, "BtnRefresh");
+        EXPECT_EQ(TabNumsShown(tasks), (QStringList{QStringLiteral("7001"), QStringLiteral("7002")}));
+        tasks->close();
+        // Both calculate the whole place, both employees, at the same time.
+        CalculateAll();
+    }
+
+    static constexpr const char* kPassword = "Kassa-2024";
+    static constexpr const char* kLoginVariable = "LW_E2E_LOGIN";
+    // A clerk who joins another's database logs in as the login made for him.
+    std::unique_ptr<TestRole> role_{Joined().isEmpty() ? NewLogin() : nullptr};
+    QString login_{role_ ? role_->Name() : QString::fromLocal8Bit(qgetenv(kLoginVariable))};
 };
 
 inline void FirstMonth::SetUpBooksAndCodes()
 {
     // A subdivision, through "Справочники" > "Список подразделений".
-    clerk_.On(QStringLiteral("FormSbd"), [](QWidget* card) {
-        Clerk::Type(card, "eShifr", QStringLiteral("01"));
-        Clerk::Type(card, "eName", QStringLiteral("Бухгалтерия"));
-        Clerk::Key(card, Qt::Key_F2);
-    });
-    Menu("NRef10");
-    QWidget* sbd = Clerk::Window(QStringLiteral("GridSbd"));
-    ASSERT_NE(sbd, nullptr);
-    auto* list = qobject_cast<TGridSpr*>(sbd);
-    ASSERT_NE(list, nullptr);
-    QAbstractItemView* grid = list->Grid();
-    grid->setFocus();
-    Clerk::Key(grid, Qt::Key_Insert);
-    const QStringList listed = Clerk::Column(grid, Clerk::ColumnOf(grid, QStringLiteral("Наименование")));
-    sbd->close();
-    EXPECT_EQ(listed, QStringList{QStringLiteral("Бухгалтерия")});
+    EXPECT_EQ(AddSubdivision(QStringLiteral("01"), QStringLiteral("Бухгалтерия")), QStringList{QStringLiteral("Бухгалтерия")});
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(shifr || ' ' || name, ',') FROM subdivision")),
               QStringLiteral("01 Бухгалтерия"));
 
@@ -173,19 +225,22 @@ inline void FirstMonth::SetUpBooksAndCodes()
 
 }
 
-inline void FirstMonth::HireAndCalculate(const QString& account1, const QString& account2)
+inline void FirstMonth::HireAndCalculate(const QString& account1, const QString& account2, const QString& podr2)
 {
     // Two employees hired with their salaries.
     Menu("nDocAdmittance");
     Hire(QStringLiteral("7001"), QStringLiteral("30000"), QStringLiteral("112-233-445 95"), QStringLiteral("1-л"),
          QStringLiteral("01.03.2024"), account1);
     Hire(QStringLiteral("7002"), QStringLiteral("25000"), QStringLiteral("123-456-789 64"), QStringLiteral("2-л"),
-         QStringLiteral("01.03.2024"), account2);
+         QStringLiteral("01.03.2024"), account2, podr2);
     EXPECT_EQ(Scalar(QStringLiteral(
-                  "SELECT string_agg(e.TabNum || ' ' || e.Fio || ' ' || s.shifr || ' ' || k.Shifr || ' ' || v.NumVal::numeric(12,2),"
+                  "SELECT string_agg(e.TabNum || ' ' || e.Fio || ' ' || k.Shifr || ' ' || v.NumVal::numeric(12,2),"
                   " ',' ORDER BY e.TabNum) FROM ZpEmp e JOIN subdivision s ON s.keysbd=e.Podr JOIN RefWithC k ON k.Code=e.Kat"
                   " JOIN ZpValPrz v ON v.RecCode=e.KeyEmp AND v.DefCode=3 WHERE e.Place=1 AND e.BegDate='2024-03-01'")),
-              QStringLiteral("7001 Смирнов Павел Олегович 01 С 30000.00,7002 Белова Ольга Ивановна 01 С 25000.00"));
+              QStringLiteral("7001 Смирнов Павел Олегович С 30000.00,7002 Белова Ольга Ивановна С 25000.00"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(e.TabNum || ' ' || s.shifr, ',' ORDER BY e.TabNum) FROM ZpEmp e"
+                                    " JOIN subdivision s ON s.keysbd=e.Podr")),
+              QStringLiteral("7001 01,7002 ") + podr2);
     Clerk::Window(QStringLiteral("GridDocs"))->close();
 
     // The tasks of March, through "Задания" > "Список заданий" and

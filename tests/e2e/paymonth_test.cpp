@@ -25,148 +25,28 @@ namespace {
 class PayMonth : public FirstMonth {
 protected:
     PayMonth() { slipTotals_ = true; }
+};
 
-    // "Настройка" > "Настройка ведомостей" > "Расчетные листки": the
-    // three totals a pay slip prints, each row of the page "Общие"
-    // clicked and its code typed after "Изменить".
-    void SetUpPaySlips()
+// Two clerks of a central server, each in his own program and process,
+// paying their own subdivision's employee.
+class PayMonthOnCentralServer : public FirstMonthOnCentralServer {
+protected:
+    // Each clerk generates the sheet of his subdivision with its name as
+    // the comment, sends it to the bank in a registry of his own and
+    // writes its file.
+    void PaySubdivision(const QString& podr, const QString& name)
     {
-        clerk_.On(QStringLiteral("RLSetForm"), [this](QWidget* form) {
-            auto* page = form->findChild<QWidget*>(QStringLiteral("pgMain"));
-            ASSERT_NE(page, nullptr);
-            auto* grid = page->findChild<QTableWidget*>(QStringLiteral("Grid"));
-            ASSERT_NE(grid, nullptr);
-            const char* codes[] = {"900", "901", "300"};
-            for (int row = 0; row < 3; ++row) {
-                Clerk::ClickCell(grid, row, 0);
-                dialogs_.AnswerInput(QString::fromLatin1(codes[row]));
-                Clerk::Click(page, "BtnChange");
-            }
-            EXPECT_EQ(Clerk::Column(grid, 2), (QStringList{QStringLiteral("Итого начислено"),
-                                                          QStringLiteral("Итого удержано"), QStringLiteral("К выдаче")}));
-            Clerk::Click(form, "BtnOk");
-        });
-        Menu("NRlCfg");
-        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(NuCode || ':' || hCode, ',' ORDER BY NuCode) FROM zpRlSets"
-                                        " WHERE Kind=1")),
-                  QStringLiteral("0:900,1:901,4:300"));
+        SetSheetDefaults();
+        TGridCustomDataSet* sheets = GenerateSheet(false, podr, name);
+        ASSERT_NE(sheets, nullptr);
+        sheets->close();
+        TGridCustomDataSet* registries = SendToBank(name, dir_.filePath(QStringLiteral("r.txt")), -1);
+        ASSERT_NE(registries, nullptr);
+        registries->close();
+        EXPECT_TRUE(QFile::exists(dir_.filePath(QStringLiteral("r.txt"))));
+        EXPECT_TRUE(dialogs_.MessageTexts().contains(QStringLiteral("Сохранение завершено.")))
+            << dialogs_.MessageTexts().join(u'|').toStdString();
     }
-    // The sheets' defaults ("Настройка ведомостей" > "Платежная
-    // ведомость": the code paid out) and an expense item ("Справочники" >
-    // "Статья расходов", Ins in its list).
-    void SetUpSheets()
-    {
-        clerk_.On(QStringLiteral("LSSetForm"), [](QWidget* form) {
-            Clerk::Type(form, "ENuCode", QStringLiteral("300"));
-            EXPECT_EQ(Clerk::Find<QLabel>(form, "ENuCodeName")->text().trimmed(), QStringLiteral("К выдаче"));
-            Clerk::Click(form, "BtnOk");
-        });
-        Menu("nPlatSet");
-        clerk_.On(QStringLiteral("FormRef"), [](QWidget* card) {
-            Clerk::Type(card, "eShifr", QStringLiteral("211"));
-            Clerk::Type(card, "eName", QStringLiteral("Заработная плата"));
-            Clerk::Key(card, Qt::Key_F2);
-        });
-        Menu("NRef225");
-        TGridSpr* items = BookList();
-        ASSERT_NE(items, nullptr);
-        items->Grid()->setFocus();
-        Clerk::Key(items->Grid(), Qt::Key_Insert);
-        items->close();
-        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Shifr || ' ' || Name, ',') FROM ZpShz")),
-                  QStringLiteral("211 Заработная плата"));
-    }
-    // "Ведомости" > "Платежные ведомости", "Генерация": the expense item
-    // typed, "Создать проводки" ticked when post, F2; the sheet made is
-    // printed at once, which the clerk saves to PDF and closes. The sheet
-    // list is left open.
-    TGridCustomDataSet* GenerateSheet(bool post = false, const QString& podr = QString(), const QString& comment = QString())
-    {
-        Menu("nLSHdr");
-        auto* sheets = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridLsHVed")));
-        EXPECT_NE(sheets, nullptr);
-        if (!sheets)
-            return nullptr;
-        clerk_.On(QStringLiteral("FormLSMake"), [post, podr, comment](QWidget* dialog) {
-            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Генерация ведомости"));
-            Clerk::Type(dialog, "EShzCode", QStringLiteral("211"));
-            if (!podr.isEmpty())
-                Clerk::Type(dialog, "EPodr", podr);
-            if (!comment.isEmpty())
-                Clerk::Type(dialog, "EComm", comment);
-            if (post) {
-                auto* box = Clerk::Find<QCheckBox>(dialog, "CbProv");
-                ASSERT_TRUE(box && box->isVisible());
-                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
-                EXPECT_TRUE(box->isChecked());
-            }
-            Clerk::Key(dialog, Qt::Key_F2);
-        });
-        // The print asks its options: the full names, "Печать".
-        clerk_.On(QStringLiteral("PlatVedSetForm"), [](QWidget* dialog) {
-            auto* full = Clerk::Find<QCheckBox>(dialog, "CbFullFio");
-            ASSERT_NE(full, nullptr);
-            if (!full->isChecked())
-                QTest::mouseClick(full, Qt::LeftButton, {}, QPoint(5, full->height() / 2));
-            Clerk::Click(dialog, "BtnPrint");
-        });
-        clerk_.On(QStringLiteral("PreviewForm"), [this](QWidget* preview) {
-            sheetPdf_ = dir_.filePath(QStringLiteral("sheet.pdf"));
-            dialogs_.AnswerFile(sheetPdf_);
-            PressTool(preview, "NToPdf");
-            Clerk::Key(preview, Qt::Key_Escape);
-        });
-        PressTool(sheets, "BtnGen");
-        return sheets;
-    }
-    // "Ведомости" > "Экспорт в банк", "Добавить": on the registry's card
-    // "Из ведомости" takes the sheet whose line in the chooser holds
-    // mark (its number, or its comment), "OK" saves the card;
-    // then "Закрыть реестр" ("Да") and "Сохранить" into file. The list
-    // stays open.
-    // When the save is to lose its server session, the clerk answers "Да"
-    // to connecting again.
-    TGridCustomDataSet* SendToBank(const QString& mark, const QString& file, int offers = 1, bool lost = false)
-    {
-        Menu("nBankExport");
-        auto* registries = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridBankExportHdr")));
-        EXPECT_NE(registries, nullptr);
-        if (!registries)
-            return nullptr;
-        clerk_.On(QStringLiteral("FormBankExport"), [this, mark, offers](QWidget* card) {
-            auto* lines = card->findChild<TGridBankExportLst*>();
-            ASSERT_NE(lines, nullptr);
-            clerk_.On(QStringLiteral("BankSheetChooser"), [mark, offers](QWidget* chooser) {
-                auto* list = chooser->findChild<QListWidget*>(QStringLiteral("lbSheets"));
-                ASSERT_NE(list, nullptr);
-                QStringList offered;
-                for (int i = 0; i < list->count(); ++i) {
-                    offered << list->item(i)->text();
-                    if (list->item(i)->text().contains(mark)) {
-                        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                                          list->visualItemRect(list->item(i)).center());
-                        QTest::keyClick(list, Qt::Key_Space);
-                    }
-                }
-                EXPECT_EQ(offered.size(), offers) << offered.join(u'|').toStdString();
-                Clerk::Click(chooser, "BtnOk");
-            });
-            PressTool(lines, "btnFromVed");
-            registrySum_ = Clerk::Find<QLabel>(card, "lSum")->text();
-            Clerk::Click(card, "BtnOk");
-        });
-        PressTool(registries, "BtnAdd");
-        dialogs_.AnswerMessage(mrYes);
-        PressTool(registries, "btnCloseBE");
-        dialogs_.AnswerFile(file);
-        if (lost)
-            dialogs_.AnswerMessage(mrYes);
-        PressTool(registries, "btnSave");
-        return registries;
-    }
-
-    QString sheetPdf_;
-    QString registrySum_;
 };
 
 // Ends the program's server session at the statement that waits for the
@@ -308,6 +188,9 @@ TEST_F(PayMonth, a_clerk_pays_the_month_from_the_windows_and_every_total_agrees_
     Menu("nLSHdr");
     sheets = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridLsHVed")));
     ASSERT_NE(sheets, nullptr);
+    sheets->resize(1100, 320);
+    QApplication::processEvents();
+    Shot(*sheets, "sheet-list");
     EXPECT_EQ(sheets->findChild<QAction*>(QStringLiteral("BtnClosed"))->text(), QStringLiteral("Открыть"));
     sheets->close();
 
@@ -438,4 +321,64 @@ TEST_F(PayMonth, a_registry_file_whose_save_loses_its_server_session_is_absent_a
     EXPECT_EQ(Scalar(QStringLiteral("SELECT IsClosed || ' ' || COALESCE(SavesCount, 0) FROM ZpBankExportHdr")),
               QStringLiteral("1 1"));
     registries->close();
+}
+
+// Two clerks at once on a central server generate the sheets of their own
+// subdivisions and send them to the bank: two sheets and two registries,
+// each numbered once, every line paid once, neither clerk waiting for ever.
+TEST_F(PayMonthOnCentralServer, two_clerks_generate_and_send_their_subdivisions_sheets_at_once)
+{
+    if (!Joined().isEmpty()) {
+        // The second clerk, in a process of his own, pays "Склад".
+        PaySubdivision(QStringLiteral("02"), QStringLiteral("Склад"));
+        return;
+    }
+    SetUpBooksAndCodes();
+    EXPECT_EQ(AddSubdivision(QStringLiteral("02"), QStringLiteral("Склад")),
+              (QStringList{QStringLiteral("Бухгалтерия"), QStringLiteral("Склад")}));
+    HireAndCalculate(QStringLiteral("4081781000000001"), QStringLiteral("4081781000000002"), QStringLiteral("02"));
+    AddExpenseItem();
+    const std::unique_ptr<TestRole> second = NewLogin();
+    SeedClerk(2, second->Name(), QStringLiteral("kassir2"));
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kJoinVariable), db_.Name());
+    env.insert(QString::fromLatin1(kLoginVariable), second->Name());
+    other.setProcessEnvironment(env);
+    other.setProcessChannelMode(QProcess::MergedChannels);
+    other.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=PayMonthOnCentralServer.two_clerks_generate_and_send_their_subdivisions_sheets_at_once")});
+    ASSERT_TRUE(other.waitForStarted());
+    // Both at work: the second clerk's program has connected.
+    const QString secondSessions = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename=%1")
+                                       .arg(PgQuoteLiteral(second->Name()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Scalar(secondSessions) != u'0'; }, 120000));
+
+    PaySubdivision(QStringLiteral("01"), QStringLiteral("Бухгалтерия"));
+
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.state() == QProcess::NotRunning; }, 180000));
+    if (other.state() != QProcess::NotRunning) {
+        other.kill();
+        other.waitForFinished();
+    }
+    const QString output = QString::fromLocal8Bit(other.readAll());
+    EXPECT_EQ(other.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+
+    // Two sheets numbered apart, each closed by its registry, each paying
+    // its subdivision's employee what his results say.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(DISTINCT VedNum, ',' ORDER BY VedNum) || ' / ' || count(*)"
+                                    " FROM LSHPVed")),
+              QStringLiteral("1,2 / 2"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(h.Comm || ':' || e.TabNum || '=' || l.SalSum::numeric(12,2) || '/'"
+                                    " || l.PaySum::numeric(12,2) || ':' || (h.ClsDate IS NOT NULL), ',' ORDER BY e.TabNum)"
+                                    " FROM LSHPVed h JOIN LSLPVed l ON l.VedCode=h.VedKey JOIN ZpEmp e ON e.KeyEmp=l.EmpCode")),
+              QStringLiteral("Бухгалтерия:7001=26100.00/26100.00:true,Склад:7002=21932.00/21932.00:true"));
+    // Two registries numbered apart, each with its sheet's line, each saved.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(DISTINCT RegNum, ',' ORDER BY RegNum) || ' / ' || count(*) || ' / '"
+                                    " || sum(SavesCount) FROM ZpBankExportHdr")),
+              QStringLiteral("1,2 / 2 / 2"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(e.TabNum || '=' || l.BankSum::numeric(12,2), ',' ORDER BY e.TabNum)"
+                                    " || ' / ' || count(DISTINCT l.HdrCode) FROM ZpBankExportLst l JOIN ZpEmp e ON e.KeyEmp=l.EmpCode")),
+              QStringLiteral("7001=26100.00,7002=21932.00 / 2"));
 }

@@ -16,6 +16,7 @@
 #include "tests/payroll/work/gui/closemainform.h"
 #include "tests/payroll/work/wgbkforget.h"
 #include "tests/support/recordingdialogs.h"
+#include "tests/support/shots.h"
 #include "tests/support/testdatabase.h"
 
 #include <QAbstractButton>
@@ -214,6 +215,9 @@ protected:
     {
         clerk_.On(QStringLiteral("FormFltRL"), [](QWidget* dialog) { Clerk::Click(dialog, "ButOk"); });
         clerk_.On(QStringLiteral("PreviewForm"), [this, file](QWidget* preview) {
+            preview->resize(1000, 760);
+            QApplication::processEvents();
+            Shot(*preview, "payslip-preview");
             dialogs_.AnswerFile(file);
             PressTool(preview, "NToPdf");
             Clerk::Key(preview, Qt::Key_Escape);
