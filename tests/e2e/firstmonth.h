@@ -153,11 +153,45 @@ protected:
         CalculateAll();
     }
 
+    // The second clerk "kassir2", with a login of his own, starts the
+    // running test in a process of his own on this database.
+    void StartSecondClerk(QProcess& other)
+    {
+        second_ = NewLogin();
+        SeedClerk(2, second_->Name(), QStringLiteral("kassir2"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kJoinVariable), db_.Name());
+        env.insert(QString::fromLatin1(kLoginVariable), second_->Name());
+        other.setProcessEnvironment(env);
+        other.setProcessChannelMode(QProcess::MergedChannels);
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        other.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(test->test_suite_name()),
+                                                                 QString::fromLatin1(test->name()))});
+        ASSERT_TRUE(other.waitForStarted());
+    }
+    // Waits for the second clerk's process to end (stopped after timeout
+    // ms), which passed its test.
+    static void AwaitSecondClerk(QProcess& other, int timeout)
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return other.state() == QProcess::NotRunning; }, timeout));
+        if (other.state() != QProcess::NotRunning) {
+            other.kill();
+            other.waitForFinished();
+        }
+        const QString output = QString::fromLocal8Bit(other.readAll());
+        EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(other.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    }
+
     static constexpr const char* kPassword = "Kassa-2024";
     static constexpr const char* kLoginVariable = "LW_E2E_LOGIN";
     // A clerk who joins another's database logs in as the login made for him.
     std::unique_ptr<TestRole> role_{Joined().isEmpty() ? NewLogin() : nullptr};
     QString login_{role_ ? role_->Name() : QString::fromLocal8Bit(qgetenv(kLoginVariable))};
+    // The second clerk's login, made by the first.
+    std::unique_ptr<TestRole> second_;
 };
 
 inline void FirstMonth::SetUpBooksAndCodes()

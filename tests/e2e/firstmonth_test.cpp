@@ -66,30 +66,15 @@ TEST_F(FirstMonthOnCentralServer, two_clerks_hire_and_pay_their_own_employees_at
         return;
     }
     SetUpBooksAndCodes();
-    const std::unique_ptr<TestRole> second = NewLogin();
-    SeedClerk(2, second->Name(), QStringLiteral("kassir2"));
     QProcess other;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kJoinVariable), db_.Name());
-    env.insert(QString::fromLatin1(kLoginVariable), second->Name());
-    other.setProcessEnvironment(env);
-    other.setProcessChannelMode(QProcess::MergedChannels);
-    other.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=FirstMonthOnCentralServer.two_clerks_hire_and_pay_their_own_employees_at_once")});
-    ASSERT_TRUE(other.waitForStarted());
+    StartSecondClerk(other);
+    if (HasFatalFailure())
+        return;
     EXPECT_EQ(Sessions(), QStringLiteral("127.0.0.1 ") + db_.Name());
 
     PayOwnEmployee(QStringLiteral("7001"), QStringLiteral("30000"), QStringLiteral("112-233-445 95"), QStringLiteral("1-л"));
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return other.state() == QProcess::NotRunning; }, 120000));
-    if (other.state() != QProcess::NotRunning) {
-        other.kill();
-        other.waitForFinished();
-    }
-    const QString output = QString::fromLocal8Bit(other.readAll());
-    EXPECT_EQ(other.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(other.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    AwaitSecondClerk(other, 120000);
 
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(TabNum || ' ' || Fio || ' ' || BegDate::date, ',' ORDER BY TabNum)"
                                     " || ' / ' || count(DISTINCT KeyEmp) FROM ZpEmp")),

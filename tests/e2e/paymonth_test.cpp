@@ -338,32 +338,18 @@ TEST_F(PayMonthOnCentralServer, two_clerks_generate_and_send_their_subdivisions_
               (QStringList{QStringLiteral("Бухгалтерия"), QStringLiteral("Склад")}));
     HireAndCalculate(QStringLiteral("4081781000000001"), QStringLiteral("4081781000000002"), QStringLiteral("02"));
     AddExpenseItem();
-    const std::unique_ptr<TestRole> second = NewLogin();
-    SeedClerk(2, second->Name(), QStringLiteral("kassir2"));
     QProcess other;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QString::fromLatin1(kJoinVariable), db_.Name());
-    env.insert(QString::fromLatin1(kLoginVariable), second->Name());
-    other.setProcessEnvironment(env);
-    other.setProcessChannelMode(QProcess::MergedChannels);
-    other.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=PayMonthOnCentralServer.two_clerks_generate_and_send_their_subdivisions_sheets_at_once")});
-    ASSERT_TRUE(other.waitForStarted());
+    StartSecondClerk(other);
+    if (HasFatalFailure())
+        return;
     // Both at work: the second clerk's program has connected.
     const QString secondSessions = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename=%1")
-                                       .arg(PgQuoteLiteral(second->Name()));
+                                       .arg(PgQuoteLiteral(second_->Name()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Scalar(secondSessions) != u'0'; }, 120000));
 
     PaySubdivision(QStringLiteral("01"), QStringLiteral("Бухгалтерия"));
 
-    EXPECT_TRUE(QTest::qWaitFor([&] { return other.state() == QProcess::NotRunning; }, 180000));
-    if (other.state() != QProcess::NotRunning) {
-        other.kill();
-        other.waitForFinished();
-    }
-    const QString output = QString::fromLocal8Bit(other.readAll());
-    EXPECT_EQ(other.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    AwaitSecondClerk(other, 180000);
 
     // Two sheets numbered apart, each closed by its registry, each paying
     // its subdivision's employee what his results say.
