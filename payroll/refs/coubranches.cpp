@@ -1,4 +1,5 @@
 #include "payroll/refs/coubranches.h"
+#include "payroll/refs/solecentre.h"
 
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"

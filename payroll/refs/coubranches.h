@@ -45,9 +45,6 @@ int GetHeadCouCode();
 // the right holds); else the one row of the table RkcRegion when the
 // database has the table with exactly one row. 0 when none.
 int FindCurrentCouCode(const TUsrRights* rights, const QString& databaseName = QString());
-// The code of the one row of RkcRegion, when the database names exactly one
-// accounting centre (it has no head branch above it); 0 otherwise.
-int SoleAccountingCentre(const QString& databaseName = QString());
 
 // The user's rights on branches, read once from CouHdrRights/CouLstRights
 // (kind 0 own branch, 1 the listed ones, 2 all; 0 with an empty list when

@@ -11,6 +11,7 @@
 #include "payroll/core/zpcurrent.h"
 #include "payroll/core/zpsections.h"
 #include "payroll/refs/coubranches.h"
+#include "payroll/refs/solecentre.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
 
