@@ -183,6 +183,11 @@ TEST_F(PayMonth, a_clerk_pays_the_month_from_the_windows_and_every_total_agrees_
                                     "::numeric(12,2) FROM BuhOperDoc")),
               toPay);
 
+    // And their postings, one per document, dated the sheet's month.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(NumDoc || ' ' || DateReg::date || ' ' || SumPrv::numeric(12,2), ','"
+                                    " ORDER BY SumPrv) FROM BUHPROV WHERE HTable_Id='LSHPVed'")),
+              QStringLiteral("1 2024-03-01 6968.00,1 2024-03-01 55000.00"));
+
     // The sheet list shows the sheet closed by the registry: its button
     // offers to open it again.
     Menu("nLSHdr");
