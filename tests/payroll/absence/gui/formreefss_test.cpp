@@ -239,27 +239,32 @@ TEST_F(ReeFssCardClerk, a_record_changed_meanwhile_leaves_the_tax_card_unwritten
 }
 
 // A new record: the employee is chosen by personnel number and the person
-// comes with him; where the database has several banks the bank is chosen
-// from the book and its BIC and name come with it; the bank of the record is
-// kept for the next record, whose benefit kind fills it in.
-TEST_F(ReeFssCardClerk, the_employee_and_the_bank_are_chosen_and_the_bank_is_kept_for_the_next_record)
+// comes with him; the benefit kind is chosen before anything else; the bank
+// typed on the record is kept for the next record, whose benefit kind fills
+// it in.
+TEST_F(ReeFssCardClerk, the_employee_is_chosen_and_the_bank_typed_is_kept_for_the_next_record)
 {
-    db_.Connection().Exec(QStringLiteral("INSERT INTO ZpBank (ID, Shifr, Name, BIK) VALUES"
-                                         " (1, '1', 'Сбербанк', '044525225'), (2, '2', 'Банк «Урал»', '046577964')"));
     OnCard(0, [&](TFormReeFss& card) {
         EXPECT_EQ(card.Mode(), kOpAdd);
         Type(card, QStringLiteral("EmpCode"), QStringLiteral("2"));
         EXPECT_EQ(NameShown(card, QStringLiteral("EmpCode")), QStringLiteral("Петров Петр Петрович"));
-        ASSERT_FALSE(card.Editor(QStringLiteral("BankId"))->isHidden());
-        Type(card, QStringLiteral("BankId"), QStringLiteral("2"));
-        EXPECT_EQ(Text(card, QStringLiteral("Account_Bic")), QStringLiteral("046577964"));
+        // The kind comes first: the cursor stays in it until it is chosen.
+        QWidget* kind = card.Editor(QStringLiteral("Doc_Type"));
+        EXPECT_EQ(QApplication::focusWidget(), kind);
+        card.Editor(QStringLiteral("Ln_Code"))->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), kind);
+        QTest::keyClick(kind, Qt::Key_Down);
+        QApplication::processEvents();
+        Type(card, QStringLiteral("Account_Bic"), QStringLiteral("046577964"));
+        Type(card, QStringLiteral("Account_Name"), QStringLiteral("Банк «Урал» ' \\ ; --"));
         Type(card, QStringLiteral("Account"), QStringLiteral("40817810000000000002"));
         Ok(card);
         EXPECT_FALSE(card.isVisible()) << Said().join(u';').toStdString();
     });
-    EXPECT_EQ(Row(QStringLiteral("SELECT concat_ws('|', EmpCode, MainSpr, MainCode, BankId, Account_Bic,"
+    EXPECT_EQ(Row(QStringLiteral("SELECT concat_ws('|', EmpCode, MainSpr, MainCode, Doc_Type, Account_Bic,"
                                  " Account_Name, Account) FROM ZpReeFss WHERE Id>100")),
-              QStringLiteral("2|2|502|2|046577964|Банк «Урал»|40817810000000000002"));
+              QStringLiteral("2|2|502|1|046577964|Банк «Урал» ' \\ ; --|40817810000000000002"));
 
     // Иванова has no bank of her own: the kind chosen brings the kept one.
     OnCard(0, [&](TFormReeFss& card) {
@@ -270,6 +275,6 @@ TEST_F(ReeFssCardClerk, the_employee_and_the_bank_are_chosen_and_the_bank_is_kep
         QTest::keyClick(kind, Qt::Key_Down);
         QApplication::processEvents();
         EXPECT_EQ(Text(card, QStringLiteral("Account_Bic")), QStringLiteral("046577964"));
-        EXPECT_EQ(Text(card, QStringLiteral("Account_Name")), QStringLiteral("Банк «Урал»"));
+        EXPECT_EQ(Text(card, QStringLiteral("Account_Name")), QStringLiteral("Банк «Урал» ' \\ ; --"));
     });
 }
