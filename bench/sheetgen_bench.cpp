@@ -1,16 +1,22 @@
 // Payment sheets of 5 000 employees made in one generation (every
 // subdivision, and the same employees given as a list) beside the bare
-// INSERT … SELECT that writes the same lines. Each run is rolled back, so
-// every iteration generates from the same results. The counter "round
-// trips" is the number of statements one generation sends: it grows with
-// the subdivisions and budgets (the sheets), not with the employees.
+// INSERT … SELECT that writes the same lines. Each run commits, as the
+// clerk's does, and every run starts from the same results written afresh.
+// The counter "round trips" is the number of texts one generation sends: it
+// grows neither with the employees nor with the sheets; "load" is the
+// machine's load average when the figure was taken.
 //
 //   cmake --build build --target run_sheetgen_bench
+// and repeated, with medians:
+//   LW_BENCH_ARGS="--benchmark_repetitions=5 --benchmark_report_aggregates_only=true" \
+//       cmake --build build --target run_sheetgen_bench
 
 #include "payroll/sheets/sheetgeneration.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
 #include "tests/support/testdatabase.h"
+
+#include <QFile>
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +24,29 @@ namespace {
 
 constexpr int kEmployees = 5000;
 constexpr int kSubdivisions = 50;
+
+// The month's results and calculation marks as the calculator leaves them,
+// written afresh (and the sheets emptied) before every run: no run meets the
+// row versions that an earlier, rolled-back run left in the tables.
+void Fill(PgConnection& c)
+{
+    c.Exec(QStringLiteral(
+               "TRUNCATE ZpRez, ZpClcEmp, LSLPVed, LSHPVed;"
+               "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr)"
+               " SELECT e.KeyEmp, c.Code, DATE '2024-03-01', DATE '2024-03-01',"
+               " CASE c.Code WHEN 1 THEN 30000 + e.KeyEmp WHEN 2 THEN 3900 ELSE 26100 + e.KeyEmp END,"
+               " 1, 1, 1, e.Podr FROM ZpEmp e, (VALUES (1), (2), (50)) c(Code) ORDER BY e.KeyEmp, c.Code;"
+               "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID) SELECT KeyEmp, DATE '2024-03-01', 1 FROM ZpEmp"));
+    for (const char* table : {"ZpRez", "ZpClcEmp", "LSLPVed", "LSHPVed"})
+        c.Exec(QStringLiteral("VACUUM ANALYZE ") + QLatin1String(table));
+}
+
+// The machine's load over the last minute, beside each figure.
+double Load()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').value(0).toDouble() : 0;
+}
 
 struct Server {
     Server()
@@ -30,16 +59,10 @@ struct Server {
                 "INSERT INTO subdivision (keysbd, shifr, name, path) SELECT g, lpad(g::text, 3, '0'),"
                 " 'Отдел ' || g, '\\' FROM generate_series(1, %2) g;"
                 "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Place, Podr) SELECT g, lpad(g::text, 6, '0'),"
-                " 'Работник ' || g, 1, 1 + g % %2 FROM generate_series(1, %1) g;"
-                "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr)"
-                " SELECT e.KeyEmp, c.Code, DATE '2024-03-01', DATE '2024-03-01',"
-                " CASE c.Code WHEN 1 THEN 30000 + e.KeyEmp WHEN 2 THEN 3900 ELSE 26100 + e.KeyEmp END,"
-                " 1, 1, 1, e.Podr FROM ZpEmp e, (VALUES (1), (2), (50)) c(Code);"
-                "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID) SELECT KeyEmp, DATE '2024-03-01', 1 FROM ZpEmp")
+                " 'Работник ' || g, 1, 1 + g % %2 FROM generate_series(1, %1) g")
                 .arg(kEmployees)
                 .arg(kSubdivisions));
-        for (const char* table : {"ZpRez", "ZpEmp", "ZpClcEmp"})
-            db.Connection().Exec(QStringLiteral("VACUUM ANALYZE ") + QLatin1String(table));
+        db.Connection().Exec(QStringLiteral("VACUUM ANALYZE ZpEmp"));
         params.VedDate = TDateTime::FromDate(2024, 4, 5);
         params.VedPer = TDateTime::FromDate(2024, 3, 1);
         params.CalcMonth = params.VedPer;
@@ -62,31 +85,58 @@ Server& TheServer()
     return server;
 }
 
-// Runs one generation in a transaction that is rolled back afterwards.
+// Runs work (one transaction, committed, as the clerk's "Составить") on
+// the results written afresh.
 template <class Work>
-void RolledBack(benchmark::State& state, Work work)
+void Run(benchmark::State& state, Work work)
 {
     PgConnection& c = TheServer().db.Connection();
     qint64 trips = 0;
     int lines = 0;
     for (auto _ : state) {
-        c.Begin();
+        state.PauseTiming();
+        Fill(c);
+        state.ResumeTiming();
         const qint64 before = PgConnection::RoundTrips();
         work(c);
         trips = PgConnection::RoundTrips() - before;
         state.PauseTiming();
         lines = c.Exec(QStringLiteral("SELECT COUNT(*) FROM LSLPVed")).ValueAt(0, 0).toInt();
-        c.Rollback();
         state.ResumeTiming();
     }
     state.counters["lines"] = lines;
     state.counters["round trips"] = double(trips);
+    state.counters["load"] = Load();
 }
 
-// The lines alone: one statement, one sheet, no marks, no totals.
+// The floor: the same lines written by one INSERT … SELECT over the same
+// results, chosen by the same rules: each employee's "to pay" total of the
+// month, calculation, place and budget, for employees on the books whose
+// calculation no sheet closes, with a line also for a zero total when an
+// accrual, deduction or transfer is not zero, on the sheet of his
+// subdivision (numbered by it), in the order of the lines' index. No
+// header, mark, expense item or total.
 void BareInsertSelect(benchmark::State& state)
 {
-    RolledBack(state, [](PgConnection& c) {
+    Run(state, [](PgConnection& c) {
+        c.Exec(QStringLiteral(
+            "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum)"
+            " SELECT MIN(r.Podr), r.EmpCode, COALESCE(SUM(r.Rez) FILTER (WHERE r.NuCode=50),0)"
+            " FROM ZpRez r JOIN ZpEmp e ON e.KeyEmp=r.EmpCode"
+            " WHERE r.CalcMY=DATE '2024-03-01' AND r.ClcID=1 AND r.Place=1 AND r.Bud=1"
+            " AND NOT EXISTS (SELECT 1 FROM ZpClcEmp m WHERE m.EmpCode=r.EmpCode AND m.CalcMY=r.CalcMY"
+            " AND m.ClcID=r.ClcID AND m.VedCode>0)"
+            " GROUP BY r.EmpCode HAVING COALESCE(SUM(r.Rez) FILTER (WHERE r.NuCode=50),0)<>0"
+            " OR bool_or(r.NuCode IN (SELECT Code FROM ZpNu WHERE NuType IN (1,2,3)) AND r.Rez<>0)"
+            " ORDER BY 1, 2"));
+    });
+}
+
+// Below the floor, for comparison with earlier figures: the "to pay" sums
+// alone, one sheet, without the rules that choose the lines.
+void ToPayInsertSelect(benchmark::State& state)
+{
+    Run(state, [](PgConnection& c) {
         c.Exec(QStringLiteral("INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) SELECT 1, EmpCode, SUM(Rez) FROM ZpRez"
                               " WHERE CalcMY=DATE '2024-03-01' AND ClcID=1 AND Place=1 AND Bud=1 AND NuCode=50"
                               " GROUP BY EmpCode"));
@@ -96,7 +146,7 @@ void BareInsertSelect(benchmark::State& state)
 // "По всем": a sheet per subdivision, with marks, expense items and totals.
 void GenerateEverySubdivision(benchmark::State& state)
 {
-    RolledBack(state, [](PgConnection& c) {
+    Run(state, [](PgConnection& c) {
         const TSheetGenResult result = GenerateSheets(c, TheServer().params);
         benchmark::DoNotOptimize(result.Count);
     });
@@ -105,13 +155,14 @@ void GenerateEverySubdivision(benchmark::State& state)
 // The employee list's "По всем": the 5 000 keys go as one array parameter.
 void GenerateEmployeeList(benchmark::State& state)
 {
-    RolledBack(state, [](PgConnection& c) {
+    Run(state, [](PgConnection& c) {
         const TSheetGenResult result = GenerateSheets(c, TheServer().params, &TheServer().employees);
         benchmark::DoNotOptimize(result.Count);
     });
 }
 
 BENCHMARK(BareInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(ToPayInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(GenerateEverySubdivision)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(GenerateEmployeeList)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

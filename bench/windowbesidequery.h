@@ -21,8 +21,9 @@
 #include <functional>
 #include <memory>
 
-// The milliseconds of the bare query on the database "A".
-inline double BareQueryMs(const QString& sql)
+// The milliseconds of the bare query on the database "A"; rowsRead, when
+// given, takes the rows it read.
+inline double BareQueryMs(const QString& sql, int* rowsRead = nullptr)
 {
     TLwQuery query(QStringLiteral("A"));
     query.SetSqlText(sql);
@@ -31,6 +32,8 @@ inline double BareQueryMs(const QString& sql)
     RunQuery(&query, true);
     benchmark::DoNotOptimize(query.RowCount());
     const double ms = timer.nsecsElapsed() / 1e6;
+    if (rowsRead)
+        *rowsRead = query.RowCount();
     CloseQuery(&query);
     return ms;
 }
@@ -83,7 +86,11 @@ void MeasureWindowBesideQuery(benchmark::State& state, const QString& sql, int r
     double queryTotal = 0;
     double windowTotal = 0;
     for (auto _ : state) {
-        const double before = BareQueryMs(sql);
+        int bareRows = 0;
+        const double before = BareQueryMs(sql, &bareRows);
+        // The anchor is fair only when it reads what the window shows.
+        if (bareRows != rows)
+            state.SkipWithError("the bare query does not read the rows the window shows");
         QElapsedTimer timer;
         timer.start();
         {

@@ -103,7 +103,8 @@ INSERT INTO DefRights (Name, Path, Kind, VarLst, DefVal, IsGrp)
 
 -- The first user of a new installation keeps the whole payroll alone: with
 -- the place the payroll's first start gave him (a step named after it, so
--- that it runs after it) he gets every action on sheets.
+-- that it runs after it) he gets every action on sheets and on the bank
+-- registries that pay them.
 CREATE OR REPLACE FUNCTION ZpSheetsFirstStart(first_user int) RETURNS void
 LANGUAGE plpgsql AS $$
 BEGIN
@@ -114,7 +115,7 @@ BEGIN
         SELECT d.RKey, first_user, d.Kind, CASE WHEN d.Kind = 3 THEN d.VarLst ELSE 'Да' END
         FROM DefRights d
         WHERE d.Path = 'Вагебук' AND COALESCE(d.IsGrp, 0) = 0
-          AND d.Name IN ('Платежные ведомости', 'Удал. пл.вед. в закр.периоде')
+          AND d.Name IN ('Платежные ведомости', 'Удал. пл.вед. в закр.периоде', 'Перевод на пласт. карточки')
           AND NOT EXISTS (SELECT 1 FROM UsrRights u WHERE u.DefCode = d.RKey AND u.Usr = first_user);
 END
 $$;

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QHash>
 
 namespace {
 
@@ -88,12 +89,21 @@ int TDMBmp::ImageSize(ImageList list)
 
 QIcon TDMBmp::Icon(int number) const
 {
+    // Each picture is made once and shared: a picture of our own is read and
+    // parsed when it is made, and its drawn sizes are kept with it, so every
+    // window's buttons and cells after the first draw from them.
+    static QHash<int, QIcon> made;
+    if (const auto known = made.constFind(number); known != made.cend())
+        return *known;
+    QIcon icon;
     for (const auto& image : kImages)
         if (image.number == number) {
             const QIcon own(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(image.fallback)));
-            return *image.themeName ? QIcon::fromTheme(QLatin1String(image.themeName), own) : own;
+            icon = *image.themeName ? QIcon::fromTheme(QLatin1String(image.themeName), own) : own;
+            break;
         }
-    return QIcon();
+    made.insert(number, icon);
+    return icon;
 }
 
 void TDMBmp::SetItemImage(QAction* action, int number, bool onlyWhenNone) const

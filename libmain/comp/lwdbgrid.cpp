@@ -10,12 +10,16 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolTip>
 
@@ -94,11 +98,13 @@ public:
             painter->setFont(opt.font);
             painter->setPen(opt.palette.color(group, (opt.state & QStyle::State_Selected) ? QPalette::HighlightedText
                                                                                           : QPalette::Text));
-            const QFontMetrics metrics(opt.font);
-            const QString shown = metrics.horizontalAdvance(text) > textRect.width()
-                                      ? metrics.elidedText(text, opt.textElideMode, textRect.width())
-                                      : text;
-            painter->drawText(textRect, int(opt.displayAlignment) | Qt::TextSingleLine, shown);
+            if (!DrawLaidOut(painter, textRect, opt.displayAlignment, text)) {
+                const QFontMetrics metrics(opt.font);
+                const QString shown = metrics.horizontalAdvance(text) > textRect.width()
+                                          ? metrics.elidedText(text, opt.textElideMode, textRect.width())
+                                          : text;
+                painter->drawText(textRect, int(opt.displayAlignment) | Qt::TextSingleLine, shown);
+            }
             painter->restore();
         }
         if (opt.state & QStyle::State_HasFocus) {
@@ -110,6 +116,62 @@ public:
                 opt.palette.color((opt.state & QStyle::State_Selected) ? QPalette::Highlight : QPalette::Window);
             style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
         }
+    }
+
+    // Draws a text of one line that fits the rectangle just where and as the
+    // painter's text in a rectangle would be drawn, laying it out once for
+    // both its width and its glyphs (measuring it first and drawing it then
+    // shapes it twice). False, having drawn nothing, for a text that does not
+    // fit (it is cut short) or that the painter would change first (breaks,
+    // tabs, other controls, trailing blanks, right-to-left writing).
+    static bool DrawLaidOut(QPainter* painter, const QRect& rect, Qt::Alignment alignment, const QString& text)
+    {
+        if (painter->layoutDirection() == Qt::RightToLeft || text.endsWith(u' ') || text.isRightToLeft()
+            || std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x20; }))
+            return false;
+        alignment = QStyle::visualAlignment(Qt::LeftToRight, alignment);
+        if (alignment & Qt::AlignJustify)
+            return false;
+        QTextLayout layout(text, painter->font());
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        option.setAlignment(Qt::AlignLeft);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            layout.endLayout();
+            return false;
+        }
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        const qreal width = line.naturalTextWidth();
+        if (qRound(width) > rect.width())
+            return false;
+        const QRectF r(rect);
+        const qreal height = line.ascent() + line.descent();
+        const qreal top = (alignment & Qt::AlignBottom)    ? r.height() - height
+                          : (alignment & Qt::AlignVCenter) ? (r.height() - height) / 2
+                                                           : 0;
+        const qreal left = (alignment & Qt::AlignRight)     ? r.width() - width
+                           : (alignment & Qt::AlignHCenter) ? (r.width() - width) / 2
+                                                            : 0;
+        const bool clip = !r.contains(QRectF(r.x() + left, r.y() + top, width, height));
+        if (clip) {
+            painter->save();
+            painter->setClipRect(r, Qt::IntersectClip);
+        }
+        const qreal advance = line.horizontalAdvance();
+        const qreal x = (alignment & Qt::AlignRight)     ? r.width() - advance
+                        : (alignment & Qt::AlignHCenter) ? (r.width() - advance) / 2
+                                                         : 0;
+        line.draw(painter, QPointF(r.x() + x, r.y() + top));
+        if (clip)
+            painter->restore();
+        return true;
     }
 
     // A column edits through its pick list when it has one and its button
@@ -187,6 +249,61 @@ private:
 };
 
 
+namespace {
+
+// A scroll bar that keeps the pictures it has drawn. Every list of one size
+// standing on the same place shows the same bars, and drawing a tall bar
+// (its groove and frame line by line) is a good part of the time a list
+// takes to show its first screen. A bar under the mouse or being dragged is
+// drawn afresh, since its look follows the pointer.
+class TLwGridScrollBar : public QScrollBar {
+public:
+    TLwGridScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (underMouse() || isSliderDown() || QGuiApplication::mouseButtons() != Qt::NoButton) {
+            QScrollBar::paintEvent(event);
+            return;
+        }
+        QStyleOptionSlider option;
+        initStyleOption(&option);
+        option.subControls = QStyle::SC_All;
+        const qreal ratio = devicePixelRatioF();
+        const QString key = QStringLiteral("lwgridbar:%1:%2x%3:%4:%5:%6:%7:%8:%9")
+                                .arg(quintptr(style()))
+                                .arg(option.rect.width())
+                                .arg(option.rect.height())
+                                .arg(int(option.orientation))
+                                .arg(int(option.state))
+                                .arg(int(option.direction))
+                                .arg(option.palette.cacheKey())
+                                .arg(ratio)
+                                .arg(QStringLiteral("%1:%2:%3:%4:%5:%6:%7")
+                                         .arg(option.minimum)
+                                         .arg(option.maximum)
+                                         .arg(option.sliderPosition)
+                                         .arg(option.sliderValue)
+                                         .arg(option.singleStep)
+                                         .arg(option.pageStep)
+                                         .arg(int(option.upsideDown)));
+        QPixmap picture;
+        if (!QPixmapCache::find(key, &picture)) {
+            picture = QPixmap(option.rect.size() * ratio);
+            picture.setDevicePixelRatio(ratio);
+            picture.fill(Qt::transparent);
+            QPainter painter(&picture);
+            style()->drawComplexControl(QStyle::CC_ScrollBar, &option, &painter, this);
+            painter.end();
+            QPixmapCache::insert(key, picture);
+        }
+        QPainter(this).drawPixmap(option.rect.topLeft(), picture);
+    }
+};
+
+} // namespace
+
 TLwGridIndicator::TLwGridIndicator(TLwDBGrid* grid) : QHeaderView(Qt::Vertical, grid), grid_(grid)
 {
     setObjectName(QStringLiteral("Indicator"));
@@ -197,7 +314,10 @@ TLwGridIndicator::TLwGridIndicator(TLwDBGrid* grid) : QHeaderView(Qt::Vertical, 
 
 QSize TLwGridIndicator::sizeHint() const
 {
-    return QSize(grid_->IndicatorWidth(), QHeaderView::sizeHint().height());
+    // The column's width is the grid's own; its height is that of a row's
+    // title, which is the same for every row: it is asked for one row rather
+    // than measured over the first and last hundred rows on every reset.
+    return QSize(grid_->IndicatorWidth(), count() > 0 ? sectionSizeFromContents(0).height() : 0);
 }
 
 void TLwGridIndicator::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
@@ -282,6 +402,8 @@ TLwDBGrid::TLwDBGrid(QWidget* parent)
     : QTableView(parent), interface_(std::make_unique<TLwDBGridInterface>(this)), model_(new TLwDBGridModel(this))
 {
     setObjectName(QStringLiteral("Grid"));
+    setVerticalScrollBar(new TLwGridScrollBar(Qt::Vertical, this));
+    setHorizontalScrollBar(new TLwGridScrollBar(Qt::Horizontal, this));
     indicator_ = new TLwGridIndicator(this);
     setVerticalHeader(indicator_);
     setModel(model_);

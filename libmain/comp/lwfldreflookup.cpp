@@ -17,6 +17,9 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
+
+#include <memory>
 
 namespace {
 
@@ -26,6 +29,21 @@ const QString kName = QStringLiteral("name");
 constexpr int kImageByName = 33;
 constexpr int kImageByShifr = 34;
 constexpr int kOpView = 4;
+
+// With RefUseWhere and an ExternalWhere, the book's fixed condition also
+// holds ExternalWhere until the result goes (nullptr otherwise): the book's
+// window and the look-up of a typed text offer only what the drop-down does.
+std::unique_ptr<QScopedValueRollback<QString>> NarrowBook(const TLwFldRefLookupCustom& lookup)
+{
+    TCustomRef* book = lookup.Ref();
+    const QString external = lookup.ExternalWhere();
+    if (!book || !lookup.RefUseWhere || external.isEmpty())
+        return nullptr;
+    QString base;
+    book->GetBaseWhere(base);
+    AppendAnd(base, external);
+    return std::make_unique<QScopedValueRollback<QString>>(book->FixedWhere, base);
+}
 
 // The group flag column when the book keeps it as text.
 QString GroupFlagColumn(const TCustomRef& book)
@@ -403,21 +421,10 @@ bool TLwFldRefLookupCustom::SelectFromBook(QVariant& code, QString& shifrText, Q
 {
     if (!ref_)
         return true;
-    const QString external = ExternalWhere();
-    const bool narrowed = RefUseWhere && !external.isEmpty();
-    const QString fixed = ref_->FixedWhere;
-    if (narrowed) {
-        QString base;
-        ref_->GetBaseWhere(base);
-        AppendAnd(base, external);
-        ref_->FixedWhere = base;
-    }
-    const auto restore = qScopeGuard([this, narrowed, fixed] {
-        if (narrowed)
-            ref_->FixedWhere = fixed;
-    });
+    const auto narrowed = NarrowBook(*this);
     return ref_->Lookup(!byShifr_, Required, false, forceSelect, code, shifrText, nameText);
 }
+
 
 void TLwFldRefLookupCustom::ButtonClick(TLwSpeedButton* button)
 {
@@ -487,6 +494,8 @@ bool TLwFldRefLookupCustom::UpdateRecordIfChanged()
     if (OnRefChkRecords)
         OnRefChkRecords(this, accept, found, code, shifrText, nameText, !byShifr_, false, Required, false);
     if (!accept && ref_) {
+        // A typed text finds only what the narrowed book would offer.
+        const auto narrowed = NarrowBook(*this);
         const QString& typed = text();
         found = !VarIsBlank(code) && ref_->LocateCode(code)
                 && (byShifr_ ? RoleString(*ref_, kShifr) : ref_->GetRecName()).compare(typed, Qt::CaseInsensitive) == 0;

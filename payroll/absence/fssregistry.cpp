@@ -584,7 +584,7 @@ TFssRegistryFile BuildFssRegistry(const QList<int>& ids, const QString& registry
 }
 
 bool ExportFssRegistry(const QList<int>& ids, const QString& fileName, bool utf8, const TFssRegistryParams& params,
-                       QStringList& protocol)
+                       QStringList& protocol, const std::optional<QString>& expectedNo)
 {
     protocol = CheckFssRegistryParams(params);
     if (!protocol.isEmpty())
@@ -592,9 +592,32 @@ bool ExportFssRegistry(const QList<int>& ids, const QString& fileName, bool utf8
     const QString registryNo = FssRegistryNo(fileName);
     PgConnection& connection = Connection();
     PgTransaction transaction(connection);
+    // One registry number is exported by one clerk at a time.
+    if (expectedNo)
+        connection.ExecParams(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(lower($1)))"), {registryNo});
     // The records stay locked from their reading to their marks: what the
     // file holds is what is marked.
-    const TFssRegistryFile file = BuildFrom(ReadRecords(connection, ids, true), registryNo, utf8, params);
+    const PgResult rows = ReadRecords(connection, ids, true);
+    if (expectedNo) {
+        const int no = rows.ColumnIndex(QStringLiteral("reexml_no"));
+        for (int i = 0; i < rows.RowCount(); ++i) {
+            const QString now = rows.TextAt(i, no).trimmed();
+            if (now.compare(expectedNo->trimmed(), Qt::CaseInsensitive) != 0)
+                protocol << QStringLiteral("Запись ЛН %1 уже экспортирована в реестр %2 другим пользователем")
+                                .arg(rows.TextAt(i, rows.ColumnIndex(QStringLiteral("ln_code"))).trimmed(), now);
+        }
+        if (protocol.isEmpty() && expectedNo->trimmed().isEmpty()) {
+            const PgResult taken = connection.ExecParams(
+                QStringLiteral("SELECT count(*) FROM ZpReeFss WHERE lower(ReeXml_No)=lower($1)"
+                               " AND NOT (Id = ANY($2::int[]))"),
+                {registryNo, IdArray(ids)});
+            if (taken.TextAt(0, 0).toInt() > 0)
+                protocol << QStringLiteral("Реестр %1 уже выгружен другим пользователем").arg(registryNo);
+        }
+        if (!protocol.isEmpty())
+            return false;
+    }
+    const TFssRegistryFile file = BuildFrom(rows, registryNo, utf8, params);
     if (!file.Errors.isEmpty()) {
         protocol = file.Errors;
         return false;

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The registry file the social insurance fund loads: one ROW per registry
 // record (ZpReeFss) under the root ROWSET of the fund's format 1.7.2, in
 // code page 1251 with a schema reference or in UTF-8. A written file marks
@@ -75,5 +77,11 @@ TFssRegistryFile BuildFssRegistry(const QList<int>& ids, const QString& registry
 // marks are committed only with the file written, and a failure leaves
 // neither the file nor a mark. False with the protocol lines (parameters or
 // records) when nothing was written; database and file errors are raised.
+// With expectedNo (the registry number the clerk saw on every record, empty
+// for new records) two clerks exporting at once never put a record into two
+// files nor write one file over another: exports of one registry number run
+// one after the other, and an export is refused when a record's number is no
+// longer the one seen (another clerk exported it meanwhile) or when a new
+// registry's number was taken by another export.
 bool ExportFssRegistry(const QList<int>& ids, const QString& fileName, bool utf8, const TFssRegistryParams& params,
-                       QStringList& protocol);
+                       QStringList& protocol, const std::optional<QString>& expectedNo = std::nullopt);

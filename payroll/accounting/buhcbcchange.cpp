@@ -51,18 +51,23 @@ QStringList CngCbcSelectSql(TDateTime balanceDate, const QString& filterWhere, i
     return lines;
 }
 
+QString NewCbcCond(const QString& aliasPrefix, TDateTime date)
+{
+    const QString d = SqlDateTime(date);
+    return QStringLiteral("length(") + aliasPrefix + QStringLiteral("Shifr)=20 AND COALESCE(") + aliasPrefix
+           + QStringLiteral("BegDate,") + d + QStringLiteral(")<=") + d + QStringLiteral(" AND COALESCE(") + aliasPrefix
+           + QStringLiteral("EndDate,") + d + QStringLiteral(")>=") + d;
+}
+
 QString NewCbcError(TLwQuery& query, const QString& cbc, TDateTime date)
 {
     const QString code = cbc.trimmed();
     if (code.isEmpty())
         return QStringLiteral("Не задано новое КВК");
-    const QString d = SqlDateTime(date);
     RunQueryLines(&query, true,
                   {QStringLiteral("SELECT 1 FROM CBCRef WHERE Shifr=") + SqlStr(code)
-                   + QStringLiteral(" AND length(Shifr)=20 AND COALESCE(Del,0)=0"),
-                   QStringLiteral("AND COALESCE(BegDate,") + d + QStringLiteral(")<=") + d
-                       + QStringLiteral(" AND COALESCE(EndDate,") + d + QStringLiteral(")>=") + d,
-                   QStringLiteral("LIMIT 1")});
+                       + QStringLiteral(" AND COALESCE(Del,0)=0"),
+                   QStringLiteral("AND ") + NewCbcCond(QString(), date), QStringLiteral("LIMIT 1")});
     const bool found = !query.IsEmpty();
     query.Close();
     if (found)

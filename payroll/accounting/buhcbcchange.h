@@ -26,6 +26,10 @@ void RecordOldCbc(TLwQuery& query, TDateTime balanceDate);
 // already changed; orderBy may be empty.
 QStringList CngCbcSelectSql(TDateTime balanceDate, const QString& filterWhere, int onlyOld, const QString& orderBy);
 
+// The codes of the КБК book (columns behind aliasPrefix) a balance row may
+// be given: of 20 characters, valid on the date.
+QString NewCbcCond(const QString& aliasPrefix, TDateTime date);
+
 // Why a code typed by hand cannot be given: empty when the КБК book has it
 // with 20 characters and valid on the date.
 QString NewCbcError(TLwQuery& query, const QString& cbc, TDateTime date);

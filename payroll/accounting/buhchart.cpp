@@ -320,10 +320,14 @@ void RecalcCbcRows(TLwQuery& query, const QString& acc, TDateTime balanceDate, c
 
 bool MoveBalanceToUvo(TLwQuery& query, int id)
 {
+    // The row is read under its lock: a clerk moving or deleting it at the
+    // same time waits, and what is moved is what the row then holds.
+    PgTransaction tx(Connection(query));
     RunQueryLines(&query, true,
                   {QStringLiteral("SELECT Path,Reg,COALESCE(CBC,''),COALESCE(COSGU,''),DateClose,COALESCE(DebBeg,0),"
                                   "COALESCE(CreBeg,0) FROM buhost WHERE Id=")
-                   + SqlInt(id)});
+                       + SqlInt(id),
+                   QStringLiteral("FOR UPDATE")});
     if (query.IsEmpty()) {
         query.Close();
         return false;
@@ -336,7 +340,6 @@ bool MoveBalanceToUvo(TLwQuery& query, int id)
     query.Close();
     const QString same = ChartWhere() + QStringLiteral(" AND Path=") + SqlStr(path) + QStringLiteral(" AND DateClose=")
                          + SqlDate(date) + QStringLiteral(" AND COALESCE(CBC,'')=") + SqlStr(cbc);
-    PgTransaction tx(Connection(query));
     const int found = ScalarInt(query, QStringLiteral("SELECT Id FROM buhost") + same
                                            + QStringLiteral(" AND Reg=100 AND COALESCE(COSGU,'')=") + SqlStr(cosgu)
                                            + QStringLiteral(" AND Id<>") + SqlInt(id) + QStringLiteral(" LIMIT 1"));
@@ -417,4 +420,67 @@ void ApplyAccountSave(TLwQuery& query, const TAccountSave& save, TDateTime balan
                      + QStringLiteral(" AND ") + BelowCond(QStringLiteral("Path"), save.Path) + u';';
     if (!lines.isEmpty())
         Exec(query, lines);
+}
+
+namespace {
+
+// The INSERT of the current row of the query into the table, every column
+// but the key.
+QString InsertOfRow(const TLwQuery& query, const QString& table, const QString& key)
+{
+    QStringList columns;
+    QStringList values;
+    for (int c = 0; c < query.FieldCount(); ++c) {
+        if (query.FieldName(c).compare(key, Qt::CaseInsensitive) == 0)
+            continue;
+        columns << query.FieldName(c);
+        values << SqlValue(query.ValueAt(c));
+    }
+    return QStringLiteral("INSERT INTO ") + table + u'(' + columns.join(u',') + QStringLiteral(") VALUES (")
+           + values.join(u',') + QStringLiteral(");");
+}
+
+// A dollar quote the body does not hold.
+QString DollarTag(const QString& body)
+{
+    QString tag = QStringLiteral("$acc$");
+    for (int n = 1; body.contains(tag); ++n)
+        tag = QStringLiteral("$acc%1$").arg(n);
+    return tag;
+}
+
+} // namespace
+
+QString AccountAddScript(TLwQuery& query, const QString& plan, const QString& acc)
+{
+    const QString chart = QStringLiteral("Plan_Id=") + SqlStr(plan);
+    RunQueryLines(&query, true,
+                  {QStringLiteral("SELECT Code,Path FROM buhplan WHERE ") + chart + QStringLiteral(" AND ")
+                       + AccTreeCond(QStringLiteral("Path"), acc),
+                   QStringLiteral("ORDER BY Path COLLATE \"C\" DESC")});
+    QList<QPair<int, QString>> accounts;
+    for (query.First(); !query.Eof(); query.Next())
+        accounts.append({query.ValueAt(0).toInt(), query.ValueAt(1).toString().trimmed()});
+    query.Close();
+    QStringList script;
+    for (const auto& [code, path] : accounts) {
+        QStringList body{QStringLiteral("BEGIN"),
+                         QStringLiteral("  IF NOT EXISTS(SELECT Code FROM buhplan WHERE ") + chart
+                             + QStringLiteral(" AND Path=") + SqlStr(path) + QStringLiteral(") THEN")};
+        RunQueryLines(&query, true, {QStringLiteral("SELECT * FROM buhplan WHERE Code=") + SqlInt(code)});
+        if (!query.IsEmpty())
+            body << QStringLiteral("    ") + InsertOfRow(query, QStringLiteral("buhplan"), QStringLiteral("Code"));
+        query.Close();
+        RunQueryLines(&query, true,
+                      {QStringLiteral("SELECT * FROM BuhCOSGUByPlan WHERE ") + chart + QStringLiteral(" AND Path=")
+                       + SqlStr(path) + QStringLiteral(" ORDER BY COSGU")});
+        for (query.First(); !query.Eof(); query.Next())
+            body << QStringLiteral("    ") + InsertOfRow(query, QStringLiteral("BuhCOSGUByPlan"), QStringLiteral("Id"));
+        query.Close();
+        body << QStringLiteral("  END IF;") << QStringLiteral("END");
+        const QString text = body.join(u'\n');
+        const QString tag = DollarTag(text);
+        script << QStringLiteral("DO ") + tag << text << tag + u';';
+    }
+    return script.isEmpty() ? QString() : script.join(u'\n') + u'\n';
 }

@@ -108,3 +108,10 @@ struct TAccountSave {
     bool HasSub = false;
 };
 void ApplyAccountSave(TLwQuery& query, const TAccountSave& save, TDateTime balanceDate);
+
+// "SQL добавления счета": a script that makes the account and every account
+// below it again, with their КОСГУ lists, in a database whose chart lacks
+// them: one block an account, the deepest first, each inserting only while
+// the chart has no account of that number. Every value is an SQL literal.
+// Empty when the chart has no such account.
+QString AccountAddScript(TLwQuery& query, const QString& plan, const QString& acc);

@@ -1,4 +1,5 @@
 #include "payroll/refs/coubranches.h"
+#include "payroll/refs/solecentre.h"
 
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
@@ -136,6 +137,11 @@ int FindCurrentCouCode(const TUsrRights* rights, const QString& databaseName)
         if (city)
             return city;
     }
+    return SoleAccountingCentre(databaseName);
+}
+
+int SoleAccountingCentre(const QString& databaseName)
+{
     if (!TableExists(QStringLiteral("RkcRegion"), databaseName))
         return 0;
     TLwQuery query(databaseName);

@@ -10,6 +10,8 @@
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 // The sheets of the year of date (today for 0) of the branch's places,
@@ -105,23 +107,48 @@ bool SheetNumberExists(PgConnection& connection, int ruz, int ownKey, const QStr
                .RowCount() > 0;
 }
 
+QStringList TakeSheetNumbers(PgConnection& connection, int ruz, const QString& given, TDateTime date, int count)
+{
+    QStringList numbers;
+    if (count <= 0)
+        return numbers;
+    // One lock per year and branch: the numbers read and the rows written
+    // are one step for every clerk numbering sheets of that year.
+    connection.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('LSHPVed.VedNum'), ") +
+                    SqlInt(YearOf(date) * 1000 + ruz % 1000) + u')');
+    QString number = given.trimmed();
+    if (number.isEmpty())
+        number = NextSheetNumber(connection, ruz, 0, date);
+    else if (SheetNumberExists(connection, ruz, 0, number, date))
+        throw Exception(QStringLiteral("Ведомость с номером ") + number + QStringLiteral(" уже существует"));
+    // A number of digits only is continued; after any other (a typed 12-А)
+    // comes the number after the last sheet numbered in digits.
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
+    QString afterLast;
+    while (true) {
+        numbers << number.left(10);
+        if (numbers.size() == count)
+            return numbers;
+        const QString stored = numbers.last().trimmed();
+        if (digits.match(stored).hasMatch()) {
+            number = QString::number(stored.toLongLong() + 1);
+        } else {
+            if (afterLast.isEmpty())
+                afterLast = NextSheetNumber(connection, ruz, 0, date);
+            number = afterLast;
+        }
+    }
+}
+
 int InsertSheetHeader(PgConnection& connection, int ruz, const TSheetHeader& header)
 {
     PgTransaction transaction(connection);
-    // One lock per year and branch: the number read and the row written
-    // are one step for every clerk numbering sheets of that year.
-    connection.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('LSHPVed.VedNum'), ") +
-                    SqlInt(YearOf(header.VedPer) * 1000 + ruz % 1000) + u')');
-    QString number = header.VedNum.trimmed();
-    if (number.isEmpty())
-        number = NextSheetNumber(connection, ruz, 0, header.VedPer);
-    else if (SheetNumberExists(connection, ruz, 0, number, header.VedPer))
-        throw Exception(QStringLiteral("Ведомость с номером ") + number + QStringLiteral(" уже существует"));
+    const QString number = TakeSheetNumbers(connection, ruz, header.VedNum, header.VedPer, 1).first();
     const auto dateOrNull = [](TDateTime d) { return d.Value() == 0 ? QStringLiteral("NULL") : SqlDate(d); };
     const PgResult r = connection.Exec(
         QStringLiteral("INSERT INTO LSHPVed (VedNum, VedDate, VedPer, ClcID, Place, Bud, SbdSrc, SbdCode, BankId,"
                        " KasCode, BuhCode, Comm, BegDate, EndDate, SalSum, PaySum, DepSum) VALUES (") +
-        SqlStr(number.left(10)) + u',' + dateOrNull(header.VedDate) + u',' + dateOrNull(header.VedPer) + u',' +
+        SqlStr(number) + u',' + dateOrNull(header.VedDate) + u',' + dateOrNull(header.VedPer) + u',' +
         SqlInt(header.ClcID) + u',' + SqlInt(header.Place) + u',' + SqlInt(header.Bud) + u',' +
         SqlInt(header.SbdSrc) + u',' + SqlInt(header.SbdCode) + u',' +
         (header.BankId == 0 ? QStringLiteral("NULL") : SqlInt(header.BankId)) + u',' + SqlInt(header.KasCode) + u',' +

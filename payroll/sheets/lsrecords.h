@@ -53,6 +53,15 @@ void RegisterLsRef();
 QString NextSheetNumber(PgConnection& connection, int ruz, int ownKey, TDateTime date);
 // Whether another sheet of the same year and branch has this number.
 bool SheetNumberExists(PgConnection& connection, int ruz, int ownKey, const QString& number, TDateTime date);
+// The numbers of count new sheets of the year of date and branch ruz, to be
+// written in this order, taken under a lock of the year's numbering that
+// holds to the end of the caller's transaction (so two clerks never get one
+// number): given (trimmed) for the first when not empty, else the next
+// number; each further one the number NextSheetNumber would answer once the
+// sheets before it were written. Cut to the column's ten characters.
+// Throws Exception "Ведомость с номером <n> уже существует" when given is
+// taken.
+QStringList TakeSheetNumbers(PgConnection& connection, int ruz, const QString& given, TDateTime date, int count);
 
 // What a new header holds; VedNum empty takes the next number.
 struct TSheetHeader {

@@ -2,23 +2,35 @@
 
 #include "libmain/util/sqltext.h"
 #include "payroll/sheets/lsrecords.h"
+#include "payroll/sheets/sheetcard.h"
+#include "platform/exception.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
 
-#include <QSet>
-
 namespace {
 
-// One run of the generation: the parameters, the typed number still to be
-// used, the first sheet kept and the count.
+// The sheets of code S (a subdivision, or a group with SbdSrc 1) over the
+// subdivisions of a comma list, one per budget, of the calculation and then
+// of its child, the first two linked.
+struct TSheetPass {
+    int S = 0;
+    int SbdSrc = 0;
+    QString Subdivisions;
+};
+
+// One run of the generation. Its sheets are worked out together: one
+// statement chooses every line of the run, and one batch writes the
+// headers, lines, marks, expense items and links of all of them, so the
+// statements sent do not grow with the sheets, nor the rows read with them.
 class Generation {
 public:
-    Generation(PgConnection& c, const TSheetGenParams& p) : c_(c), p_(p), number_(p.VedNum.trimmed()) {}
+    Generation(PgConnection& c, const TSheetGenParams& p) : c_(c), p_(p) {}
 
     TSheetGenResult result;
 
     int ChildOf(int clc) const { return Related(QStringLiteral("SrcId"), QStringLiteral("DstId"), clc); }
     int ParentOf(int clc) const { return Related(QStringLiteral("DstId"), QStringLiteral("SrcId"), clc); }
+    void SetChild(int child) { child_ = child; }
 
     // The chosen subdivision with those below it that have employees.
     QString SubdivisionList() const
@@ -43,42 +55,37 @@ public:
         return r.RowCount() > 0 ? Keys(r.TextAt(0, 0)) : QString();
     }
 
-    // Every subdivision with results: the groups first, each with its
-    // subdivisions, then the subdivisions left, each alone.
+    // Every subdivision with results of the calculation: the groups first,
+    // each with its subdivisions, then the subdivisions left, each alone.
     void ForAllSubdivisions()
     {
-        QStringList left = Column(c_.Exec(QStringLiteral("SELECT DISTINCT Podr FROM gsRez WHERE ClcID=") +
-                                          SqlInt(p_.ClcID) + QStringLiteral(" AND Podr IS NOT NULL ORDER BY Podr")));
+        const std::vector<PgResult> r = c_.ExecBatch(
+            QStringLiteral("SELECT DISTINCT Podr FROM ZpRez WHERE CalcMY=") + SqlDate(p_.CalcMonth) +
+            QStringLiteral(" AND Place=") + SqlInt(p_.Place) + QStringLiteral(" AND ClcID=") + SqlInt(p_.ClcID) +
+            QStringLiteral(" AND Podr IS NOT NULL ORDER BY Podr;SELECT Codes, ID FROM ZpRpt WHERE Type=10 AND Kind=") +
+            SqlInt(p_.Place) + QStringLiteral(" ORDER BY ID"));
+        QStringList left = Column(r[0]);
         if (left.isEmpty())
             return;
-        const PgResult groups = c_.Exec(QStringLiteral("SELECT Codes, ID FROM ZpRpt WHERE Type=10 AND Kind=") +
-                                        SqlInt(p_.Place) + QStringLiteral(" ORDER BY ID"));
+        QList<TSheetPass> passes;
+        const PgResult& groups = r[1];
         for (int i = 0; i < groups.RowCount(); ++i) {
             const QString codes = Keys(groups.TextAt(i, 0));
             for (const QString& code : codes.split(u',', Qt::SkipEmptyParts))
                 left.removeAll(code);
-            ForSubdivisions(groups.TextAt(i, 1).toInt(), 1, codes);
+            passes << TSheetPass{groups.TextAt(i, 1).toInt(), 1, codes};
         }
         for (const QString& podr : left)
-            ForSubdivisions(podr.toInt(), 0, podr);
+            passes << TSheetPass{podr.toInt(), 0, podr};
+        Make(passes, false);
     }
 
-    // The sheets of code S (a subdivision or group) over the subdivisions L,
-    // and those of the child calculation, the first two linked.
-    void ForSubdivisions(int s, int sbdSrc, const QString& list)
-    {
-        if (list.isEmpty())
-            return;
-        Pair([&](int clc) {
-            int first = 0;
-            for (int bud : Budgets(clc, QStringLiteral("Podr"), list))
-                Keep(first, MakeSheet(clc, bud, s, sbdSrc, list, QString()));
-            return first;
-        });
-    }
+    // The chosen subdivision with those below it, or the chosen group.
+    void ForSubdivisions(int s, int sbdSrc, const QString& list) { Make({TSheetPass{s, sbdSrc, list}}, false); }
 
     // The employees go to the server once, as an array parameter, into a
-    // table of the session that every statement of the run joins.
+    // table of the session. Their sheets go budget by budget (the budgets
+    // of the calculation's results), each with its child calculation's.
     void ForEmployees(const QList<int>& employees)
     {
         if (employees.isEmpty())
@@ -90,14 +97,7 @@ public:
         c_.ExecParams(QStringLiteral("CREATE TEMP TABLE gsList ON COMMIT DROP AS"
                                      " SELECT DISTINCT unnest($1::int[]) AS EmpCode"),
                       {u'{' + keys.join(u',') + u'}'});
-        const QString list = QStringLiteral("SELECT EmpCode FROM gsList");
-        const int s = p_.Ved != 0 ? p_.Ved : p_.Podr;
-        const int sbdSrc = p_.Ved != 0 ? 1 : 0;
-        const QString subdivisions = SubdivisionList();
-        const QList<int> budgets = Budgets(p_.ClcID, QStringLiteral("EmpCode"), list);
-        for (int bud : budgets)
-            Pair([&](int clc) { return MakeSheet(clc, bud, s, sbdSrc, subdivisions, list); });
-        c_.Exec(QStringLiteral("DROP TABLE gsList"));
+        Make({TSheetPass{p_.Ved != 0 ? p_.Ved : p_.Podr, p_.Ved != 0 ? 1 : 0, QString()}}, true);
     }
 
 private:
@@ -128,134 +128,182 @@ private:
         }
         return out.join(u',');
     }
-    // The budgets with results of the calculation whose column is in list.
-    QList<int> Budgets(int clc, const QString& column, const QString& list) const
-    {
-        if (p_.Bud != 0)
-            return {p_.Bud};
-        const PgResult r = c_.Exec(QStringLiteral("SELECT DISTINCT Bud FROM gsRez WHERE ClcID=") + SqlInt(clc) +
-                                   QStringLiteral(" AND Bud>0 AND ") +
-                                   column + QStringLiteral(" IN (") + list + QStringLiteral(") ORDER BY Bud"));
-        QList<int> out;
-        for (int i = 0; i < r.RowCount(); ++i)
-            out << r.TextAt(i, 0).toInt();
-        return out;
-    }
-    static void Keep(int& first, int key)
-    {
-        if (first == 0)
-            first = key;
-    }
-    // The calculation's sheet and, with a child calculation, the child's;
-    // the two are linked, and the sheet to show is the child's.
-    template <class Make>
-    void Pair(Make make)
-    {
-        const int parent = make(p_.ClcID);
-        int child = 0;
-        if (childClc_ < 0)
-            childClc_ = ChildOf(p_.ClcID);
-        if (const int childClc = childClc_; childClc != 0)
-            child = make(childClc);
-        if (parent != 0 && child != 0 && parent != child)
-            c_.Exec(QStringLiteral("INSERT INTO TblToTbl (SrcId, SrcTbl, DstId, DstTbl) VALUES (") + SqlInt(parent) +
-                    QStringLiteral(", 'LSHPVed', ") + SqlInt(child) + QStringLiteral(", 'LSHPVed')"));
-        Keep(result.First, child != 0 ? child : parent);
-    }
 
-    // One sheet: its lines worked out first, then (when anyone is paid) the
-    // header, the lines, the marks and the expense items; 0 when no
-    // employee qualifies (no header is made).
-    int MakeSheet(int clc, int bud, int s, int sbdSrc, const QString& subdivisions, const QString& employees)
+    // The lines of the run into gsLine (pass, calculation, budget,
+    // employee, sum) and its sheets, those with lines, into gsSheet; the
+    // sheets are answered in the order they are made: pass by pass (for an
+    // employee list budget by budget), the calculation's before its
+    // child's, budgets ascending.
+    PgResult ChooseLines(const QList<TSheetPass>& passes, bool list)
     {
-        const QString M = SqlDate(p_.CalcMonth), C = SqlInt(clc), B = SqlInt(bud);
-        // Who has results of the month, calculation, place and budget in
-        // the subdivisions (or among the employees given).
-        QString chosen = QStringLiteral("SELECT Rez.EmpCode FROM gsRez Rez JOIN ZpEmp Emp ON Emp.KeyEmp=Rez.EmpCode"
-                                        " WHERE Rez.ClcID=") +
-                         C + QStringLiteral(" AND Rez.Bud=") + B;
-        if (!employees.isEmpty())
-            chosen += QStringLiteral(" AND Rez.EmpCode IN (") + employees + u')';
-        else
-            chosen += QStringLiteral(" AND Rez.Podr IN (") +
-                      (subdivisions.isEmpty() ? QStringLiteral("NULL") : subdivisions) + u')';
+        const QString M = SqlDate(p_.CalcMonth), P = SqlInt(p_.Place), C = SqlInt(p_.ClcID);
+        QString calcs = C;
+        if (child_ != 0)
+            calcs += u',' + SqlInt(child_);
+        // A result's pass: the first pass holding its subdivision; with an
+        // employee list the budget.
+        QString passOf = QStringLiteral("r.Bud"), from = QStringLiteral(" JOIN gsList g ON g.EmpCode=r.EmpCode");
+        if (!list) {
+            QStringList rows;
+            for (int i = 0; i < passes.size(); ++i)
+                for (const QString& podr : passes[i].Subdivisions.split(u',', Qt::SkipEmptyParts))
+                    rows << u'(' + SqlInt(i) + u',' + SqlInt(podr.trimmed().toInt()) + u')';
+            passOf = QStringLiteral("p.Pass");
+            from = QStringLiteral(" LEFT JOIN (SELECT Podr, MIN(Pass) AS Pass FROM (VALUES ") + rows.join(u',') +
+                   QStringLiteral(") v (Pass, Podr) GROUP BY Podr) p ON p.Podr=r.Podr");
+        }
+        // Whom a sheet takes: an employee on the books, through the account
+        // filter and of the bank.
+        QString employee = QStringLiteral("SELECT 1 FROM ZpEmp Emp WHERE Emp.KeyEmp=g.EmpCode");
         if (p_.AccountFilter == 1)
-            chosen += QStringLiteral(" AND COALESCE(Emp.Account,'')<>''");
+            employee += QStringLiteral(" AND COALESCE(Emp.Account,'')<>''");
         else if (p_.AccountFilter == 2)
-            chosen += QStringLiteral(" AND COALESCE(Emp.Account,'')=''");
+            employee += QStringLiteral(" AND COALESCE(Emp.Account,'')=''");
         if (p_.SeveralBanks)
-            chosen += QStringLiteral(" AND COALESCE(Emp.BankId,0)=") + SqlInt(p_.BankId > 0 ? p_.BankId : 0);
-        // Who is closed for the month is left out: by hand (his mark names
-        // no sheet), or by a line on a sheet of this budget. His results of
-        // another budget still reach that budget's sheet: the mark carries
-        // no budget.
-        const QString taken =
-            QStringLiteral("SELECT 1 FROM ZpClcEmp Clc WHERE Clc.EmpCode=r.EmpCode AND Clc.CalcMY=") + M +
-            QStringLiteral(" AND Clc.ClcID=") + C +
-            QStringLiteral(" AND Clc.VedCode>0 AND (NOT EXISTS (SELECT 1 FROM LSHPVed H WHERE H.VedKey=Clc.VedCode)"
-                           " OR EXISTS (SELECT 1 FROM LSLPVed L JOIN LSHPVed H ON H.VedKey=L.VedCode"
-                           " WHERE L.EmpCode=r.EmpCode AND H.ClcID=") +
-            C + QStringLiteral(" AND H.Bud=") + B + QStringLiteral(" AND (H.VedPer=") + M +
-            QStringLiteral(" OR H.VedKey=Clc.VedCode)))");
+            employee += QStringLiteral(" AND COALESCE(Emp.BankId,0)=") + SqlInt(p_.BankId > 0 ? p_.BankId : 0);
         // A line pays the "to pay" total of the budget (of any place and
         // subdivision); it is made also for a zero total when any accrual,
         // deduction, transfer or sick pay is not zero.
         const QString toPay = QStringLiteral("COALESCE(SUM(r.Rez) FILTER (WHERE r.NuCode=") + SqlInt(p_.NuCode) +
                               QStringLiteral("),0)");
-        const int lines =
-            c_.Exec(QStringLiteral("DELETE FROM gsEmp;INSERT INTO gsEmp (EmpCode, SalSum) SELECT r.EmpCode, ") + toPay +
-                    QStringLiteral(" FROM ZpRez r LEFT JOIN ZpNu N ON N.Code=r.NuCode WHERE r.CalcMY=") + M +
-                    QStringLiteral(" AND r.ClcID=") + C + QStringLiteral(" AND r.Bud=") + B +
-                    QStringLiteral(" AND r.EmpCode IN (") + chosen + QStringLiteral(") AND NOT EXISTS (") + taken +
-                    QStringLiteral(") GROUP BY r.EmpCode HAVING ") + toPay +
-                    QStringLiteral("<>0 OR COALESCE(bool_or((N.NuType IN (1,2,3) OR N.Code=") +
-                    SqlInt(p_.NewBolCode) +
-                    QStringLiteral(") AND COALESCE(r.Rez,0)<>0),false);SELECT COUNT(*) FROM gsEmp"))
-                .TextAt(0, 0)
-                .toInt();
-        if (lines == 0)
-            return 0;
-        TSheetHeader header;
-        header.VedNum = number_;
-        number_.clear();
-        header.VedDate = p_.VedDate;
-        header.VedPer = p_.VedPer;
-        header.ClcID = clc;
-        header.Place = p_.Place;
-        header.Bud = bud;
-        header.SbdSrc = sbdSrc;
-        header.SbdCode = s;
-        header.BankId = p_.SeveralBanks ? p_.BankId : 0;
-        header.KasCode = p_.MakeCode;
-        header.BuhCode = p_.CheckCode;
-        header.Comm = p_.Comm;
-        const int key = InsertSheetHeader(c_, p_.Ruz, header);
-        const QString K = SqlInt(key);
-        // The index on the results' employees serves the expense item.
-        const PgResult number = c_.Exec(
-            QStringLiteral("INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) SELECT ") + K +
-            QStringLiteral(", EmpCode, SalSum FROM gsEmp ORDER BY EmpCode;"
+        // Who is closed for the month is left out: by hand (his mark names
+        // no sheet), or by a line on a sheet of this budget. His results of
+        // another budget still reach that budget's sheet: the mark carries
+        // no budget. Within the run each employee gets one line a
+        // calculation and budget, on the first sheet that takes him.
+        const QString taken =
+            QStringLiteral("SELECT 1 FROM ZpClcEmp Clc WHERE Clc.EmpCode=g.EmpCode AND Clc.CalcMY=") + M +
+            QStringLiteral(" AND Clc.ClcID=g.ClcID AND Clc.VedCode>0"
+                           " AND (NOT EXISTS (SELECT 1 FROM LSHPVed H WHERE H.VedKey=Clc.VedCode)"
+                           " OR EXISTS (SELECT 1 FROM LSHPVed H JOIN LSLPVed L ON L.VedCode=H.VedKey"
+                           " WHERE L.EmpCode=g.EmpCode AND H.ClcID=g.ClcID AND H.Bud=g.Bud AND (H.VedPer=") +
+            M + QStringLiteral(" OR H.VedKey=Clc.VedCode)))");
+        // With an employee list the child calculation pays in the budgets
+        // where the calculation has results of theirs.
+        const QString childBudgets = list && child_ != 0 && p_.Bud == 0
+                                         ? QStringLiteral(" AND (g.ClcID=") + C +
+                                               QStringLiteral(" OR g.Bud IN (SELECT Bud FROM g WHERE ClcID=") + C +
+                                               QStringLiteral(" AND Here))")
+                                         : QString();
+        return c_.ExecBatch(
+            QStringLiteral("DROP TABLE IF EXISTS gsLine;DROP TABLE IF EXISTS gsSheet;"
+                           "CREATE TEMP TABLE gsLine ON COMMIT DROP AS WITH g AS (SELECT r.ClcID, r.Bud, r.EmpCode, MIN(") +
+            passOf + QStringLiteral(") FILTER (WHERE r.Place=") + P + QStringLiteral(") AS Pass, bool_or(r.Place=") + P +
+            QStringLiteral(") AS Here, ") + toPay + QStringLiteral(" AS SalSum, ") + toPay +
+            QStringLiteral("<>0 OR COALESCE(bool_or(r.NuCode IN (SELECT N.Code FROM ZpNu N WHERE N.NuType IN (1,2,3)"
+                           " OR N.Code=") +
+            SqlInt(p_.NewBolCode) + QStringLiteral(") AND COALESCE(r.Rez,0)<>0),false) AS Paid FROM ZpRez r") + from +
+            QStringLiteral(" WHERE r.CalcMY=") + M + QStringLiteral(" AND r.ClcID IN (") + calcs +
+            QStringLiteral(") AND ") +
+            (p_.Bud != 0 ? QStringLiteral("r.Bud=") + SqlInt(p_.Bud) : QStringLiteral("r.Bud>0")) +
+            QStringLiteral(" GROUP BY r.ClcID, r.Bud, r.EmpCode) SELECT g.Pass, g.ClcID, g.Bud, g.EmpCode, g.SalSum"
+                           " FROM g WHERE g.Pass IS NOT NULL AND g.Paid") +
+            childBudgets + QStringLiteral(" AND EXISTS (") + employee + u')' +
+            QStringLiteral(" AND NOT EXISTS (") + taken +
+            QStringLiteral(");CREATE TEMP TABLE gsSheet ON COMMIT DROP AS SELECT Pass, ClcID, Bud, SUM(SalSum) AS SalSum,"
+                           " row_number() OVER (ORDER BY Pass, ClcID<>") +
+            C + QStringLiteral(", Bud) AS Ord FROM gsLine GROUP BY Pass, ClcID, Bud;"
+                               "SELECT Ord, Pass, ClcID, Bud FROM gsSheet ORDER BY Ord"))
+            .back();
+    }
+
+    // The sheets of the passes: their headers (numbered in order, with
+    // their totals), lines, the marks (each employee's naming his last
+    // sheet of the run), the expense item in the paid employees' results,
+    // the links of the first sheets of the calculation and its child, and
+    // (when asked) the postings; a sheet without lines is not made.
+    void Make(const QList<TSheetPass>& passes, bool list)
+    {
+        bool anyone = list;
+        for (const TSheetPass& pass : passes)
+            anyone = anyone || !pass.Subdivisions.isEmpty();
+        if (!anyone)
+            return;
+        const PgResult sheets = ChooseLines(passes, list);
+        const int count = sheets.RowCount();
+        const QString M = SqlDate(p_.CalcMonth), C = SqlInt(p_.ClcID);
+        const QStringList drops{QStringLiteral("DROP TABLE gsLine"), QStringLiteral("DROP TABLE gsSheet"),
+                                QStringLiteral("DROP TABLE IF EXISTS gsKey"), QStringLiteral("DROP TABLE IF EXISTS gsList")};
+        const QString dropAll = drops.join(u';');
+        if (count == 0) {
+            c_.Exec(dropAll);
+            return;
+        }
+        const QStringList numbers = TakeSheetNumbers(c_, p_.Ruz, p_.VedNum, p_.VedPer, count);
+        const auto dateOrNull = [](TDateTime d) { return d.Value() == 0 ? QStringLiteral("NULL") : SqlDate(d); };
+        const int bank = p_.SeveralBanks ? p_.BankId : 0;
+        QStringList rows;
+        for (int i = 0; i < count; ++i) {
+            const int pass = sheets.TextAt(i, 1).toInt();
+            const TSheetPass& of = list ? passes.first() : passes.at(pass);
+            rows << u'(' + SqlInt(sheets.TextAt(i, 0).toInt()) + u',' + SqlStr(numbers.at(i)) + u',' +
+                        SqlInt(of.SbdSrc) + u',' + SqlInt(of.S) + u')';
+        }
+        const std::vector<PgResult> written = c_.ExecBatch(
+            QStringLiteral("DROP TABLE IF EXISTS gsKey;CREATE TEMP TABLE gsKey (Ord int, Pass int, ClcID int, Bud int,"
+                           " VedKey int, VedNum text) ON COMMIT DROP;"
+                           "WITH v (Ord, VedNum, SbdSrc, SbdCode) AS (VALUES ") +
+            rows.join(u',') +
+            QStringLiteral("), h AS (INSERT INTO LSHPVed (VedNum, VedDate, VedPer, ClcID, Place, Bud, SbdSrc, SbdCode,"
+                           " BankId, KasCode, BuhCode, Comm, BegDate, EndDate, SalSum, PaySum, DepSum) SELECT v.VedNum, ") +
+            dateOrNull(p_.VedDate) + QStringLiteral("::date, ") + dateOrNull(p_.VedPer) +
+            QStringLiteral("::date, s.ClcID, ") + SqlInt(p_.Place) +
+            QStringLiteral(", s.Bud, v.SbdSrc, v.SbdCode, ") + (bank == 0 ? QStringLiteral("NULL") : SqlInt(bank)) +
+            u',' + SqlInt(p_.MakeCode) + u',' + SqlInt(p_.CheckCode) + u',' + SqlStr(p_.Comm.left(255)) +
+            QStringLiteral(", NULL, NULL, s.SalSum, 0, 0 FROM v JOIN gsSheet s ON s.Ord=v.Ord ORDER BY v.Ord"
+                           " RETURNING VedKey, ClcID, Bud, SbdSrc, SbdCode)"
+                           " INSERT INTO gsKey SELECT s.Ord, s.Pass, s.ClcID, s.Bud, h.VedKey, v.VedNum FROM h"
+                           " JOIN gsSheet s ON s.ClcID=h.ClcID AND s.Bud=h.Bud"
+                           " JOIN v ON v.Ord=s.Ord AND v.SbdSrc=h.SbdSrc AND v.SbdCode=h.SbdCode;"
+                           // The index on the lines' sheets takes them in order.
+                           "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) SELECT k.VedKey, l.EmpCode, l.SalSum"
+                           " FROM gsLine l JOIN gsKey k USING (Pass, ClcID, Bud) ORDER BY k.VedKey, l.EmpCode;"
+                           // Results that already carry the item (a sheet
+                           // made again after one was deleted) are not
+                           // written again.
                            "UPDATE ZpRez Dst SET ShzCode=") +
-            SqlInt(p_.ShzCode) + QStringLiteral(" WHERE Dst.EmpCode=ANY(ARRAY(SELECT EmpCode FROM gsEmp)) AND Dst.CalcMY=") +
-            M + QStringLiteral(" AND Dst.ClcID=") + C +
-            QStringLiteral(";INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode, ChgDate) SELECT EmpCode, ") + M +
-            QStringLiteral("::date,") + C + u',' + K +
-            QStringLiteral(", localtimestamp FROM gsEmp"
+            SqlInt(p_.ShzCode) +
+            QStringLiteral(" FROM (SELECT DISTINCT EmpCode, ClcID FROM gsLine) l WHERE Dst.EmpCode=l.EmpCode AND Dst.CalcMY=") +
+            M + QStringLiteral(" AND Dst.ClcID=l.ClcID AND Dst.ShzCode IS DISTINCT FROM ") + SqlInt(p_.ShzCode) +
+            QStringLiteral(";"
+                           "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode, ChgDate) SELECT l.EmpCode, ") +
+            M +
+            QStringLiteral("::date, l.ClcID, (array_agg(k.VedKey ORDER BY k.Ord DESC))[1], localtimestamp"
+                           " FROM gsLine l JOIN gsKey k USING (Pass, ClcID, Bud) GROUP BY l.EmpCode, l.ClcID"
                            " ON CONFLICT (EmpCode, CalcMY, ClcID) DO UPDATE SET VedCode=EXCLUDED.VedCode;"
-                           "UPDATE LSHPVed Hdr SET SalSum=t.s, PaySum=t.p, DepSum=t.d FROM (SELECT"
-                           " COALESCE(SUM(SalSum),0) s, COALESCE(SUM(PaySum),0) p, COALESCE(SUM(DepSum),0) d"
-                           " FROM LSLPVed WHERE VedCode=") +
-            K + QStringLiteral(") t WHERE Hdr.VedKey=") + K + QStringLiteral(" RETURNING Hdr.VedNum"));
+                           "INSERT INTO TblToTbl (SrcId, SrcTbl, DstId, DstTbl) SELECT x.Parent, 'LSHPVed', x.Child,"
+                           " 'LSHPVed' FROM (SELECT Pass, (array_agg(VedKey ORDER BY Ord) FILTER (WHERE ClcID=") +
+            C + QStringLiteral("))[1] AS Parent, (array_agg(VedKey ORDER BY Ord) FILTER (WHERE ClcID<>") + C +
+            QStringLiteral("))[1] AS Child FROM gsKey GROUP BY Pass) x WHERE x.Parent IS NOT NULL AND x.Child IS NOT NULL"
+                           " ORDER BY x.Pass;"
+                           "SELECT Ord, Pass, ClcID, VedKey, VedNum FROM gsKey ORDER BY Ord;") +
+            dropAll);
+        const PgResult& made = written.at(written.size() - 1 - drops.size());
+        if (made.RowCount() != count)
+            throw Exception(QStringLiteral("Ведомости записаны не все: ") + QString::number(made.RowCount()) +
+                            QStringLiteral(" из ") + QString::number(count));
+        // The sheet to show: of the first pass with sheets, the child's
+        // first sheet when it has one, else the calculation's first.
+        for (int i = 0; i < count && result.First == 0; ++i) {
+            const int pass = made.TextAt(i, 1).toInt();
+            int parent = 0, child = 0;
+            for (int j = i; j < count && made.TextAt(j, 1).toInt() == pass; ++j) {
+                int& first = made.TextAt(j, 2).toInt() == p_.ClcID ? parent : child;
+                if (first == 0)
+                    first = made.TextAt(j, 3).toInt();
+            }
+            result.First = child != 0 ? child : parent;
+        }
+        result.Count += count;
         if (p_.Postings)
-            PostStatement(c_, key, number.TextAt(0, 0).trimmed(), p_.VedDate, p_.VedPer, p_.PostingContext);
-        ++result.Count;
-        return key;
+            for (int i = 0; i < count; ++i)
+                RecreateSheetPostings(c_, made.TextAt(i, 3).toInt(), made.TextAt(i, 4).trimmed(), p_.VedDate,
+                                      p_.VedPer, p_.PostingContext, p_.Ruz);
     }
 
     PgConnection& c_;
     const TSheetGenParams& p_;
-    QString number_;
-    int childClc_ = -1; // read once per run
+    int child_ = 0;
 };
 
 } // namespace
@@ -294,21 +342,8 @@ TSheetGenResult GenerateSheets(PgConnection& connection, const TSheetGenParams& 
         refused.Refusal = kSheetChildRefusal;
         return refused;
     }
-    // The working list of each sheet, made once for the run; and who has
-    // results of the month and place in which subdivision and budget: the
-    // month's results are read once, not once a sheet.
     const int child = run.ChildOf(params.ClcID);
-    QString calcs = SqlInt(params.ClcID);
-    if (child != 0)
-        calcs += u',' + SqlInt(child);
-    connection.Exec(QStringLiteral("DROP TABLE IF EXISTS gsEmp;"
-                                   "CREATE TEMP TABLE gsEmp (EmpCode int PRIMARY KEY, SalSum numeric(19,4)) ON COMMIT DROP;"
-                                   "DROP TABLE IF EXISTS gsRez;"
-                                   "CREATE TEMP TABLE gsRez ON COMMIT DROP AS SELECT DISTINCT ClcID, Bud, Podr, EmpCode"
-                                   " FROM ZpRez WHERE CalcMY=") +
-                    SqlDate(params.CalcMonth) + QStringLiteral(" AND Place=") + SqlInt(params.Place) +
-                    QStringLiteral(" AND ClcID IN (") + calcs +
-                    QStringLiteral(");CREATE INDEX ON gsRez (ClcID, Bud, Podr);ANALYZE gsRez"));
+    run.SetChild(child);
     run.result.HasChild = child != 0;
     if (employees)
         run.ForEmployees(*employees);
@@ -316,7 +351,6 @@ TSheetGenResult GenerateSheets(PgConnection& connection, const TSheetGenParams& 
         run.ForSubdivisions(params.Ved != 0 ? params.Ved : params.Podr, params.Ved != 0 ? 1 : 0, run.SubdivisionList());
     else
         run.ForAllSubdivisions();
-    connection.Exec(QStringLiteral("DROP TABLE gsEmp;DROP TABLE gsRez"));
     transaction.Commit();
     return run.result;
 }

@@ -34,7 +34,8 @@ struct TSheetGenParams {
     // 0 every employee, 1 only with a personal account, 2 only without.
     int AccountFilter = 0;
     // "Создать проводки": each sheet kept is posted (registered on VedPer,
-    // dated VedDate) in the same transaction.
+    // dated VedDate) in the same transaction, its documents and their
+    // postings as the card's "Проводки" makes them (RecreateSheetPostings).
     bool Postings = false;
     TPostingContext PostingContext;
 };

@@ -58,13 +58,19 @@ TSheetResult DeleteSheetFromList(PgConnection& connection, int key, bool withChi
         return Refused(QStringLiteral("Ведомость закрыта"));
     const QDate period = QDate::fromString(sheets.TextAt(own, 2), Qt::ISODate);
     const QDate month = rules.CalcMonth.ToQDate();
-    if (period.isValid() && month.isValid() && period < QDate(month.year(), month.month(), 1)
-        && !rules.DeleteInClosedPeriod)
+    const bool pastPeriod = period.isValid() && month.isValid() && period < QDate(month.year(), month.month(), 1);
+    if (pastPeriod && !rules.DeleteInClosedPeriod)
         return Refused(QStringLiteral("Нет права на удаление ведомости в закрытом периоде"));
     for (int row = 0; row < sheets.RowCount(); ++row)
         if (row != own && !sheets.IsNullAt(row, 1))
             return Refused(QStringLiteral("Дочерняя ведомость № ") + sheets.TextAt(row, 3)
                            + QStringLiteral(" закрыта"));
+    // A month already passed may hold what the sheet's closing paid: those
+    // results go with the sheet (through the server, which guards results),
+    // while its lines still name the employees.
+    if (pastPeriod && rules.GetByLs != 0)
+        connection.Exec(QStringLiteral("SELECT ZpDropSheetResults(") + k + QStringLiteral(", ")
+                        + SqlInt(rules.GetByLs) + u')');
     // Each header's delete takes its lines, payment orders, marks and
     // links with it (the table's trigger).
     if (withChildren)

@@ -6,10 +6,14 @@
 #include "libmain/forms/gridcustomdataset.h"
 #include "libmain/refs/gui/gridspr.h"
 #include "payroll/defs/gui/gridformuls.h"
+#include "payroll/sheets/gui/registries/gridbankexportlst.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QWizard>
@@ -68,6 +72,27 @@ protected:
             QTest::qWait(10);
         EXPECT_TRUE(formulaTyped) << code;
     }
+    // "Справочники" > "Список подразделений", Ins, the card's code and
+    // name, F2; the names the list then shows.
+    QStringList AddSubdivision(const QString& shifr, const QString& name)
+    {
+        clerk_.On(QStringLiteral("FormSbd"), [shifr, name](QWidget* card) {
+            Clerk::Type(card, "eShifr", shifr);
+            Clerk::Type(card, "eName", name);
+            Clerk::Key(card, Qt::Key_F2);
+        });
+        Menu("NRef10");
+        auto* list = qobject_cast<TGridSpr*>(Clerk::Window(QStringLiteral("GridSbd")));
+        EXPECT_NE(list, nullptr);
+        if (!list)
+            return {};
+        QAbstractItemView* grid = list->Grid();
+        grid->setFocus();
+        Clerk::Key(grid, Qt::Key_Insert);
+        const QStringList listed = Clerk::Column(grid, Clerk::ColumnOf(grid, QStringLiteral("Наименование")));
+        list->close();
+        return listed;
+    }
     // The book's list window the last menu item opened.
     static TGridSpr* BookList()
     {
@@ -79,9 +104,11 @@ protected:
     }
     // Hires the person of the staff book with the admittance wizard from
     // "Приказы" > "Прием на работу", step by step, on the date (the order's,
-    // the beginning's and the service's); "Да" to the last question.
+    // the beginning's and the service's), with the personal account the
+    // bank credits when given; "Да" to the last question.
     void Hire(const QString& tabNum, const QString& salary, const QString& snils, const QString& order,
-              const QString& date = QStringLiteral("01.03.2024"))
+              const QString& date = QStringLiteral("01.03.2024"), const QString& account = QString(),
+              const QString& podr = QStringLiteral("01"))
     {
         bool finished = false;
         clerk_.On(QStringLiteral("FormWizAdmittance"), [=, this, &finished](QWidget* w) {
@@ -112,10 +139,12 @@ protected:
             Clerk::Type(wizard, "eStreet", QStringLiteral("Ленина"));
             Clerk::Type(wizard, "eBldNum", QStringLiteral("5"));
             next(2);
-            Clerk::Type(wizard, "ePodr", QStringLiteral("01"));
+            Clerk::Type(wizard, "ePodr", podr);
             Clerk::Type(wizard, "eGrpCode", QStringLiteral("О"));
             Clerk::Type(wizard, "eBud", QStringLiteral("М"));
             Clerk::Type(wizard, "eClndr", QStringLiteral("П"));
+            if (!account.isEmpty())
+                Clerk::Type(wizard, "eAccount", account);
             next(3);
             next(4);
             next(5);
@@ -130,16 +159,6 @@ protected:
                           Qt::LeftButton);
         QApplication::processEvents();
         EXPECT_TRUE(finished) << tabNum.toStdString();
-    }
-    // Clicks the tool of the list window's button bar.
-    static void PressTool(TGridCustomDataSet* list, const char* name)
-    {
-        QAction* action = list->findChild<QAction*>(QString::fromLatin1(name));
-        ASSERT_NE(action, nullptr) << name;
-        QWidget* tool = list->ButtonBar()->widgetForAction(action);
-        ASSERT_TRUE(tool && tool->isVisible()) << name;
-        QTest::mouseClick(tool, Qt::LeftButton);
-        QApplication::processEvents();
     }
     // The order of calculation, through "Настройка" > "Порядок вычислений":
     // each code added before the first, so the last added comes first; the
@@ -201,6 +220,160 @@ protected:
         return shown;
     }
 
+    // "Настройка" > "Настройка ведомостей" > "Расчетные листки": the
+    // three totals a pay slip prints, each row of the page "Общие"
+    // clicked and its code typed after "Изменить".
+    void SetUpPaySlips()
+    {
+        clerk_.On(QStringLiteral("RLSetForm"), [this](QWidget* form) {
+            auto* page = form->findChild<QWidget*>(QStringLiteral("pgMain"));
+            ASSERT_NE(page, nullptr);
+            auto* grid = page->findChild<QTableWidget*>(QStringLiteral("Grid"));
+            ASSERT_NE(grid, nullptr);
+            const char* codes[] = {"900", "901", "300"};
+            for (int row = 0; row < 3; ++row) {
+                Clerk::ClickCell(grid, row, 0);
+                dialogs_.AnswerInput(QString::fromLatin1(codes[row]));
+                Clerk::Click(page, "BtnChange");
+            }
+            EXPECT_EQ(Clerk::Column(grid, 2), (QStringList{QStringLiteral("Итого начислено"),
+                                                          QStringLiteral("Итого удержано"), QStringLiteral("К выдаче")}));
+            Clerk::Click(form, "BtnOk");
+        });
+        Menu("NRlCfg");
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(NuCode || ':' || hCode, ',' ORDER BY NuCode) FROM zpRlSets"
+                                        " WHERE Kind=1")),
+                  QStringLiteral("0:900,1:901,4:300"));
+    }
+    // The sheets' defaults ("Настройка ведомостей" > "Платежная
+    // ведомость": the code paid out) and an expense item ("Справочники" >
+    // "Статья расходов", Ins in its list).
+    void SetUpSheets()
+    {
+        SetSheetDefaults();
+        AddExpenseItem();
+    }
+    // The clerk's defaults of the sheets: the code paid out.
+    void SetSheetDefaults()
+    {
+        clerk_.On(QStringLiteral("LSSetForm"), [](QWidget* form) {
+            Clerk::Type(form, "ENuCode", QStringLiteral("300"));
+            EXPECT_EQ(Clerk::Find<QLabel>(form, "ENuCodeName")->text().trimmed(), QStringLiteral("К выдаче"));
+            Clerk::Click(form, "BtnOk");
+        });
+        Menu("nPlatSet");
+    }
+    // "Справочники" > "Статья расходов", Ins: the item "211".
+    void AddExpenseItem()
+    {
+        clerk_.On(QStringLiteral("FormRef"), [](QWidget* card) {
+            Clerk::Type(card, "eShifr", QStringLiteral("211"));
+            Clerk::Type(card, "eName", QStringLiteral("Заработная плата"));
+            Clerk::Key(card, Qt::Key_F2);
+        });
+        Menu("NRef225");
+        TGridSpr* items = BookList();
+        ASSERT_NE(items, nullptr);
+        items->Grid()->setFocus();
+        Clerk::Key(items->Grid(), Qt::Key_Insert);
+        items->close();
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Shifr || ' ' || Name, ',') FROM ZpShz")),
+                  QStringLiteral("211 Заработная плата"));
+    }
+    // "Ведомости" > "Платежные ведомости", "Генерация": the expense item
+    // typed, "Создать проводки" ticked when post, F2; the sheet made is
+    // printed at once, which the clerk saves to PDF and closes. The sheet
+    // list is left open.
+    TGridCustomDataSet* GenerateSheet(bool post = false, const QString& podr = QString(), const QString& comment = QString())
+    {
+        Menu("nLSHdr");
+        auto* sheets = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridLsHVed")));
+        EXPECT_NE(sheets, nullptr);
+        if (!sheets)
+            return nullptr;
+        clerk_.On(QStringLiteral("FormLSMake"), [post, podr, comment](QWidget* dialog) {
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Генерация ведомости"));
+            Clerk::Type(dialog, "EShzCode", QStringLiteral("211"));
+            if (!podr.isEmpty())
+                Clerk::Type(dialog, "EPodr", podr);
+            if (!comment.isEmpty())
+                Clerk::Type(dialog, "EComm", comment);
+            if (post) {
+                auto* box = Clerk::Find<QCheckBox>(dialog, "CbProv");
+                ASSERT_TRUE(box && box->isVisible());
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+                EXPECT_TRUE(box->isChecked());
+            }
+            Clerk::Key(dialog, Qt::Key_F2);
+        });
+        // The print asks its options: the full names, "Печать".
+        clerk_.On(QStringLiteral("PlatVedSetForm"), [](QWidget* dialog) {
+            auto* full = Clerk::Find<QCheckBox>(dialog, "CbFullFio");
+            ASSERT_NE(full, nullptr);
+            if (!full->isChecked())
+                QTest::mouseClick(full, Qt::LeftButton, {}, QPoint(5, full->height() / 2));
+            Clerk::Click(dialog, "BtnPrint");
+        });
+        clerk_.On(QStringLiteral("PreviewForm"), [this](QWidget* preview) {
+            sheetPdf_ = dir_.filePath(QStringLiteral("sheet.pdf"));
+            dialogs_.AnswerFile(sheetPdf_);
+            PressTool(preview, "NToPdf");
+            Clerk::Key(preview, Qt::Key_Escape);
+        });
+        PressTool(sheets, "BtnGen");
+        return sheets;
+    }
+    // "Ведомости" > "Экспорт в банк", "Добавить": on the registry's card
+    // "Из ведомости" takes the sheet whose line in the chooser holds
+    // mark (its number, or its comment), "OK" saves the card;
+    // then "Закрыть реестр" ("Да") and "Сохранить" into file. The list
+    // stays open (offers: the sheets the chooser offers; -1: not counted).
+    // When the save is to lose its server session, the clerk answers "Да"
+    // to connecting again.
+    TGridCustomDataSet* SendToBank(const QString& mark, const QString& file, int offers = 1, bool lost = false)
+    {
+        Menu("nBankExport");
+        auto* registries = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridBankExportHdr")));
+        EXPECT_NE(registries, nullptr);
+        if (!registries)
+            return nullptr;
+        clerk_.On(QStringLiteral("FormBankExport"), [this, mark, offers](QWidget* card) {
+            auto* lines = card->findChild<TGridBankExportLst*>();
+            ASSERT_NE(lines, nullptr);
+            clerk_.On(QStringLiteral("BankSheetChooser"), [mark, offers](QWidget* chooser) {
+                auto* list = chooser->findChild<QListWidget*>(QStringLiteral("lbSheets"));
+                ASSERT_NE(list, nullptr);
+                QStringList offered;
+                for (int i = 0; i < list->count(); ++i) {
+                    offered << list->item(i)->text();
+                    if (list->item(i)->text().contains(mark)) {
+                        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                          list->visualItemRect(list->item(i)).center());
+                        QTest::keyClick(list, Qt::Key_Space);
+                    }
+                }
+                if (offers >= 0)
+                    EXPECT_EQ(offered.size(), offers) << offered.join(u'|').toStdString();
+                Clerk::Click(chooser, "BtnOk");
+            });
+            PressTool(lines, "btnFromVed");
+            registrySum_ = Clerk::Find<QLabel>(card, "lSum")->text();
+            Clerk::Click(card, "BtnOk");
+        });
+        PressTool(registries, "BtnAdd");
+        dialogs_.AnswerMessage(mrYes);
+        PressTool(registries, "btnCloseBE");
+        dialogs_.AnswerFile(file);
+        if (lost)
+            dialogs_.AnswerMessage(mrYes);
+        PressTool(registries, "btnSave");
+        return registries;
+    }
+
     // The calculation the clerk names on his tasks.
     QString calcName_ = QStringLiteral("Основной");
+    // The payment sheet printed at its generation, as a PDF.
+    QString sheetPdf_;
+    // The total the registry's card showed.
+    QString registrySum_;
 };

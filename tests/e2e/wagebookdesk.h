@@ -16,10 +16,14 @@
 #include "tests/payroll/work/gui/closemainform.h"
 #include "tests/payroll/work/wgbkforget.h"
 #include "tests/support/recordingdialogs.h"
+#include "tests/support/shots.h"
 #include "tests/support/testdatabase.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
+#include <QProcess>
+#include <QToolBar>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -202,6 +206,47 @@ protected:
                                      " ORDER BY e.TabNum, r.NuCode) FROM ZpRez r JOIN ZpEmp e ON e.KeyEmp=r.EmpCode"
                                      " WHERE r.CalcMY='%1'")
                           .arg(QString::fromLatin1(month)));
+    }
+    // "Результаты" > "Печать расчетных листков", "Просмотр": the preview's
+    // "В PDF" saves the slips into file, the preview is closed and the
+    // dialog that comes back is left with "Отказ". The text of the PDF as
+    // pdftotext reads it.
+    QString PrintPaySlipsToPdf(const QString& file)
+    {
+        clerk_.On(QStringLiteral("FormFltRL"), [](QWidget* dialog) { Clerk::Click(dialog, "ButOk"); });
+        clerk_.On(QStringLiteral("PreviewForm"), [this, file](QWidget* preview) {
+            preview->resize(1000, 760);
+            QApplication::processEvents();
+            Shot(*preview, "payslip-preview");
+            dialogs_.AnswerFile(file);
+            PressTool(preview, "NToPdf");
+            Clerk::Key(preview, Qt::Key_Escape);
+        });
+        clerk_.On(QStringLiteral("FormFltRL"), [](QWidget* dialog) { Clerk::Click(dialog, "ButCancel"); });
+        Menu("NPrintRLst");
+        return PdfText(file);
+    }
+    // The text of the PDF as an independent reader gives it.
+    static QString PdfText(const QString& file)
+    {
+        QProcess reader;
+        reader.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
+        if (!reader.waitForFinished(60000))
+            return QString();
+        return QString::fromUtf8(reader.readAllStandardOutput());
+    }
+    // Clicks the tool of the window's button bars that stands for the action.
+    static void PressTool(QWidget* window, const char* name)
+    {
+        auto* action = window->findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        QWidget* tool = nullptr;
+        for (QToolBar* bar : window->findChildren<QToolBar*>())
+            if (QWidget* w = bar->widgetForAction(action); w && w->isVisible())
+                tool = w;
+        ASSERT_TRUE(tool && tool->isEnabled()) << name;
+        QTest::mouseClick(tool, Qt::LeftButton);
+        QApplication::processEvents();
     }
     QString Scalar(const QString& sql) { return db_.Connection().Exec(sql).TextAt(0, 0); }
     void Exec(const QString& sql) { db_.Connection().Exec(sql); }

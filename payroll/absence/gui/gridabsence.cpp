@@ -65,22 +65,8 @@ TGridAbsence::TGridAbsence(bool sickLeave, QWidget* parent) : TGridTools(parent)
     DocLocking = true;
     hasMonthCnt_ = ColumnExists(QString(), QStringLiteral("ZpZdn"), QStringLiteral("MonthCnt"));
 
-    auto* panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("pPeriod"));
-    auto* row = new QHBoxLayout(panel);
-    row->setContentsMargins(2, 2, 2, 2);
-    row->addWidget(new QLabel(QStringLiteral("Период:"), panel));
-    row->addWidget(new QLabel(QStringLiteral("c"), panel));
-    eFrom_ = new TMonthYearEdit(panel);
-    eFrom_->setObjectName(QStringLiteral("eFrom"));
-    row->addWidget(eFrom_);
-    row->addWidget(new QLabel(QStringLiteral("по"), panel));
-    eTo_ = new TMonthYearEdit(panel);
-    eTo_->setObjectName(QStringLiteral("eTo"));
-    row->addWidget(eTo_);
-    row->addStretch(1);
-    if (auto* box = qobject_cast<QBoxLayout*>(PanelGrid()->layout()))
-        box->insertWidget(0, panel);
+    period_ = new TMonthPeriodPanel(this);
+    period_->OnChanged = [this] { Reopen(); };
 
     QMenu* print = MenuBar()->addMenu(QStringLiteral("Печать"));
     print->menuAction()->setObjectName(QStringLiteral("nPrint"));
@@ -118,8 +104,6 @@ TGridAbsence::TGridAbsence(bool sickLeave, QWidget* parent) : TGridTools(parent)
     fltEmp_ = TZpEmpFilter::CreateHidden(*GetFilter());
     fltEmp_->FltIsUv()->SetIsOn(false);
 
-    eFrom_->OnChange = [this](QObject*) { PeriodEdited(true); };
-    eTo_->OnChange = [this](QObject*) { PeriodEdited(false); };
     connect(DataSource(), &TLwDataSource::scrolled, this, [this] { UpdateActions(true); });
     SetRegisterMode(0);
 }
@@ -139,7 +123,7 @@ void TGridAbsence::SetRegisterMode(int mode)
         // One employee's documents run from January of the current year.
         const QDate month = MonthOf(ZpCurrent().CurCalcMY).ToQDate();
         if (month.isValid())
-            SetPeriod(TDateTime::FromDate(month.year(), 1, 1), to_);
+            SetPeriod(TDateTime::FromDate(month.year(), 1, 1), period_->To());
     }
     if (mode == 2) {
         setWindowTitle(sickLeave_ ? QStringLiteral("Реестр больничных") : QStringLiteral("Реестр отпускных"));
@@ -166,38 +150,13 @@ void TGridAbsence::SetSheets(const QString& sheetKeys)
 
 void TGridAbsence::SetPeriod(TDateTime from, TDateTime to)
 {
-    from_ = MonthOf(from);
-    to_ = MonthOf(to);
-    settingPeriod_ = true;
-    eFrom_->SetDate(from_);
-    eTo_->SetDate(to_);
-    settingPeriod_ = false;
+    period_->SetPeriod(from, to);
 }
 
 void TGridAbsence::SetPeriodEnd(TDateTime month)
 {
-    if (MonthOf(month) != to_)
-        SetPeriod(from_, month);
-}
-
-void TGridAbsence::PeriodEdited(bool fromChanged)
-{
-    if (settingPeriod_)
-        return;
-    const TDateTime from = MonthOf(eFrom_->GetDate());
-    const TDateTime to = MonthOf(eTo_->GetDate());
-    if (from.IsZero() || to.IsZero())
-        return;
-    if (to < from) {
-        ShowMessage(QStringLiteral("Измените расчетный период"));
-        // The editor changed goes back to the month it had.
-        SetPeriod(from_, to_);
-        (fromChanged ? static_cast<QWidget*>(eFrom_) : eTo_)->setFocus();
-        return;
-    }
-    from_ = from;
-    to_ = to;
-    Reopen();
+    if (MonthOf(month) != period_->To())
+        SetPeriod(period_->From(), month);
 }
 
 int TGridAbsence::MasterEmp() const
@@ -214,8 +173,8 @@ TAbsenceRegisterQuery TGridAbsence::RegisterQuery()
     q.SheetKeys = sheetKeys_;
     q.Codes = codes_;
     q.CodeFilterOn = fltNuCode_->IsOn();
-    q.From = from_;
-    q.To = to_;
+    q.From = period_->From();
+    q.To = period_->To();
     q.MasterEmp = MasterEmp();
     q.ExcludeKey = ExcludeKey;
     // A head-branch user's place field narrows the general lists only.
@@ -329,9 +288,8 @@ void TGridAbsence::UpdateCaption()
 {
     if (mode_ != 2)
         return;
-    const TDateTime last = TDateTime::FromQDate(to_.ToQDate().addMonths(1).addDays(-1));
     setWindowTitle((sickLeave_ ? QStringLiteral("Реестр больничных листов ") : QStringLiteral("Реестр отпускных "))
-                   + PeriodToStr(true, from_, last));
+                   + PeriodToStr(true, period_->From(), period_->LastDay()));
 }
 
 int TGridAbsence::RowInt(const char* field) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libmain/forms/gridtools.h"
+#include "payroll/absence/gui/monthperiodpanel.h"
 #include "payroll/absence/absenceregister.h"
 
 class TFltCou;
@@ -33,11 +34,11 @@ public:
     // The comma list of the absence codes; "-1" when the settings are empty.
     const QString& CodeList() const { return codes_; }
 
-    TMonthYearEdit* EFrom() const { return eFrom_; }
-    TMonthYearEdit* ETo() const { return eTo_; }
+    TMonthYearEdit* EFrom() const { return period_->EFrom(); }
+    TMonthYearEdit* ETo() const { return period_->ETo(); }
     QAction* NPrintReestr() const { return nPrintReestr_; }
-    TDateTime From() const { return from_; }
-    TDateTime To() const { return to_; }
+    TDateTime From() const { return period_->From(); }
+    TDateTime To() const { return period_->To(); }
     void SetPeriod(TDateTime from, TDateTime to);
     // The end month, taken when it differs (the employee card, the choice).
     void SetPeriodEnd(TDateTime month);
@@ -63,7 +64,6 @@ public:
     QString GetIniSection() const override;
 
 private:
-    void PeriodEdited(bool fromChanged);
     int RowInt(const char* field) const;
 
     bool sickLeave_;
@@ -71,12 +71,8 @@ private:
     bool bySheet_ = false;
     QString sheetKeys_;
     QString codes_;
-    TDateTime from_;
-    TDateTime to_;
-    bool settingPeriod_ = false;
     bool hasMonthCnt_ = false;
-    TMonthYearEdit* eFrom_ = nullptr;
-    TMonthYearEdit* eTo_ = nullptr;
+    TMonthPeriodPanel* period_ = nullptr;
     QAction* nPrintReestr_ = nullptr;
     TFltIntSimple* fltNuCode_ = nullptr;
     TFltIntSimple* fltLS_ = nullptr;

@@ -23,6 +23,7 @@
 #include "payroll/absence/fssregistry.h"
 #include "payroll/absence/gui/formdovvbad.h"
 #include "payroll/absence/gui/formreefss.h"
+#include "payroll/absence/gui/monthperiodpanel.h"
 #include "payroll/absence/gui/repfss.h"
 #include "payroll/absence/gui/xlreportitem.h"
 #include "payroll/absence/reefss.h"
@@ -78,22 +79,8 @@ TGridReeFSS::TGridReeFSS(QWidget* parent) : TGridTools(parent)
     CardClass = CardClassOf<TFormReeFss>();
     Grid()->SetMultiSelected(true);
 
-    auto* panel = new QWidget(this);
-    panel->setObjectName(QStringLiteral("pPeriod"));
-    auto* row = new QHBoxLayout(panel);
-    row->setContentsMargins(2, 2, 2, 2);
-    row->addWidget(new QLabel(QStringLiteral("Период:"), panel));
-    row->addWidget(new QLabel(QStringLiteral("c"), panel));
-    eFrom_ = new TMonthYearEdit(panel);
-    eFrom_->setObjectName(QStringLiteral("eFrom"));
-    row->addWidget(eFrom_);
-    row->addWidget(new QLabel(QStringLiteral("по"), panel));
-    eTo_ = new TMonthYearEdit(panel);
-    eTo_->setObjectName(QStringLiteral("eTo"));
-    row->addWidget(eTo_);
-    row->addStretch(1);
-    if (auto* box = qobject_cast<QBoxLayout*>(PanelGrid()->layout()))
-        box->insertWidget(0, panel);
+    period_ = new TMonthPeriodPanel(this);
+    period_->OnChanged = [this] { Reopen(); };
 
     // The list's own items stand right after "Удалить".
     QAction* afterDelete = nullptr;
@@ -154,8 +141,6 @@ TGridReeFSS::TGridReeFSS(QWidget* parent) : TGridTools(parent)
     fltReeXmlNo_ = AddListFilterField<TFltString>(this, "FltReeXml_No", QStringLiteral("№ реестра ФСС"),
                                                   QStringLiteral("Fss.ReeXml_No"));
 
-    eFrom_->OnChange = [this](QObject*) { PeriodEdited(true); };
-    eTo_->OnChange = [this](QObject*) { PeriodEdited(false); };
     connect(DataSource(), &TLwDataSource::scrolled, this, [this] {
         UpdateActions(true);
         UpdateOwnActions();
@@ -178,7 +163,7 @@ void TGridReeFSS::SetMode(int mode)
         // One person's records run from January of the current year.
         const QDate month = MonthOf(ZpCurrent().CurCalcMY).ToQDate();
         if (month.isValid())
-            SetPeriod(TDateTime::FromDate(month.year(), 1, 1), to_);
+            SetPeriod(TDateTime::FromDate(month.year(), 1, 1), period_->To());
     }
     // The employee filter narrows the lists of every person only.
     fltEmp_->ToSQL = mode != 1;
@@ -203,31 +188,7 @@ void TGridReeFSS::SetMode(int mode)
 
 void TGridReeFSS::SetPeriod(TDateTime from, TDateTime to)
 {
-    from_ = MonthOf(from);
-    to_ = MonthOf(to);
-    settingPeriod_ = true;
-    eFrom_->SetDate(from_);
-    eTo_->SetDate(to_);
-    settingPeriod_ = false;
-}
-
-void TGridReeFSS::PeriodEdited(bool fromChanged)
-{
-    if (settingPeriod_)
-        return;
-    const TDateTime from = MonthOf(eFrom_->GetDate());
-    const TDateTime to = MonthOf(eTo_->GetDate());
-    if (from.IsZero() || to.IsZero())
-        return;
-    if (to < from) {
-        ShowMessage(QStringLiteral("Измените расчетный период"));
-        SetPeriod(from_, to_);
-        (fromChanged ? static_cast<QWidget*>(eFrom_) : eTo_)->setFocus();
-        return;
-    }
-    from_ = from;
-    to_ = to;
-    Reopen();
+    period_->SetPeriod(from, to);
 }
 
 void TGridReeFSS::TakePersonFromMaster()
@@ -281,7 +242,7 @@ void TGridReeFSS::PrepareQuery()
     if (fltPlace_)
         fltPlace_->ToSQL = !page;
     QString where = TGridTools::GetWhere();
-    AppendAnd(where, QStringLiteral("Fss.CalcMY BETWEEN ") + SqlDate(from_) + QStringLiteral(" AND ") + SqlDate(to_));
+    AppendAnd(where, QStringLiteral("Fss.CalcMY BETWEEN ") + SqlDate(period_->From()) + QStringLiteral(" AND ") + SqlDate(period_->To()));
     if (page)
         AppendAnd(where, QStringLiteral("Fss.MainSpr=") + SqlInt(masterSpr_) + QStringLiteral(" AND Fss.MainCode=")
                              + SqlInt(masterCode_));
@@ -361,8 +322,7 @@ void TGridReeFSS::UpdateCaption()
 {
     if (mode_ != 2)
         return;
-    const TDateTime last = TDateTime::FromQDate(to_.ToQDate().addMonths(1).addDays(-1));
-    setWindowTitle(QStringLiteral("Реестр больничных листов ") + PeriodToStr(true, from_, last));
+    setWindowTitle(QStringLiteral("Реестр больничных листов ") + PeriodToStr(true, period_->From(), period_->LastDay()));
 }
 
 QString TGridReeFSS::RowText(const char* field) const
@@ -488,7 +448,7 @@ bool TGridReeFSS::ExportMarked(bool utf8)
                     fileName += QStringLiteral(".xml");
                 if (settings)
                     settings->WriteString(kSaveSection, kSaveKey, QFileInfo(fileName).absolutePath());
-                done = ExportFssRegistry(choice.Ids, fileName, utf8, params, protocol);
+                done = ExportFssRegistry(choice.Ids, fileName, utf8, params, protocol, choice.RegistryNo);
             }
         }
         if (!done && !protocol.isEmpty())

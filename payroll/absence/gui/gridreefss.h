@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libmain/forms/gridtools.h"
+#include "payroll/absence/gui/monthperiodpanel.h"
 #include "payroll/absence/reefsslist.h"
 
 class TFltString;
@@ -26,10 +27,10 @@ public:
 
     int ListMode() const { return mode_; }
     void SetMode(int mode);
-    TMonthYearEdit* EFrom() const { return eFrom_; }
-    TMonthYearEdit* ETo() const { return eTo_; }
-    TDateTime From() const { return from_; }
-    TDateTime To() const { return to_; }
+    TMonthYearEdit* EFrom() const { return period_->EFrom(); }
+    TMonthYearEdit* ETo() const { return period_->ETo(); }
+    TDateTime From() const { return period_->From(); }
+    TDateTime To() const { return period_->To(); }
     void SetPeriod(TDateTime from, TDateTime to);
     // The person of the employee card's page; 0 when not on a page.
     int MasterSpr() const { return masterSpr_; }
@@ -63,7 +64,6 @@ public:
     QString GetIniSection() const override;
 
 private:
-    void PeriodEdited(bool fromChanged);
     void TakePersonFromMaster();
     QString RowText(const char* field) const;
     int RowInt(const char* field) const;
@@ -75,11 +75,7 @@ private:
     int mode_ = 0;
     int masterSpr_ = 0;
     int masterCode_ = 0;
-    TDateTime from_;
-    TDateTime to_;
-    bool settingPeriod_ = false;
-    TMonthYearEdit* eFrom_ = nullptr;
-    TMonthYearEdit* eTo_ = nullptr;
+    TMonthPeriodPanel* period_ = nullptr;
     QAction* nSaveToFile_ = nullptr;
     QAction* nUtf8_ = nullptr;
     QAction* nSetBad_ = nullptr;

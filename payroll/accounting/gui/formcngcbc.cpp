@@ -1,15 +1,16 @@
 #include "payroll/accounting/gui/formcngcbc.h"
 
+#include "libmain/comp/lweditcustom.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/modalrunner.h"
 #include "payroll/accounting/buhcbcchange.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/buhsql.h"
+#include "payroll/accounting/gui/pickcbc.h"
 #include "platform/dialogs.h"
 
 #include <QFormLayout>
-#include <QLineEdit>
 #include <QPushButton>
 
 TFormCngCbc::TFormCngCbc(QWidget* parent) : TChildFormAvto(parent)
@@ -18,9 +19,15 @@ TFormCngCbc::TFormCngCbc(QWidget* parent) : TChildFormAvto(parent)
     DbBound = false;
     FixedCaptions = true;
     auto* form = new QFormLayout(Body());
-    eCbc_ = new QLineEdit(Body());
+    eCbc_ = new TLwEditCustom(Body());
     eCbc_->setObjectName(QStringLiteral("ECbc"));
     eCbc_->setMaxLength(20);
+    // The button offers the codes a balance may be given on the balance date.
+    eCbc_->SetButtonEditStyle(TLwButtonEditStyle::LwBESCustom);
+    eCbc_->SetButtonHint(QStringLiteral("Выбрать КВК из справочника"));
+    eCbc_->OnButtonClick = [this](QObject*) {
+        PickCbc(eCbc_, [](const QString& prefix) { return NewCbcCond(prefix, ClosedPeriodDate()); });
+    };
     form->addRow(QStringLiteral("Новое КВК"), eCbc_);
     SetMode(kOpChange);
     // The captions are fixed, so the buttons keep what they are given here.

@@ -2,23 +2,24 @@
 
 #include "libmain/forms/childformavto.h"
 
-class QLineEdit;
+class TLwEditCustom;
 
 // "Новое КВК": the code the marked balance rows are to get. "Заменить" takes
 // it only when the КБК book has it with 20 characters, valid on the balance
-// date; "Отказ" leaves everything as it was.
+// date, and the field's button chooses among those codes; "Отказ" leaves
+// everything as it was.
 class TFormCngCbc : public TChildFormAvto {
     Q_OBJECT
 
 public:
     explicit TFormCngCbc(QWidget* parent = nullptr);
 
-    QLineEdit* ECbc() const { return eCbc_; }
+    TLwEditCustom* ECbc() const { return eCbc_; }
     QString GetOkCaption() const override;
     bool CheckAll() override;
 
 private:
-    QLineEdit* eCbc_;
+    TLwEditCustom* eCbc_;
 };
 
 // Shows the window with the caption; true with the code in cbc after

@@ -5,6 +5,7 @@
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/data/dataset.h"
+#include "libmain/data/datasource.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
@@ -19,6 +20,7 @@
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/buhsql.h"
 #include "payroll/accounting/buhtables.h"
+#include "payroll/accounting/gui/pickcbc.h"
 #include "payroll/refs/coubranches.h"
 #include "platform/dialogs.h"
 #include "platform/pg/pgconnection.h"
@@ -76,6 +78,8 @@ TGridPlanOst_::TGridPlanOst_(QWidget* parent) : TGridTools(parent)
     ButtonBar()->insertAction(bar.isEmpty() ? nullptr : bar.last(), btnUvo_);
     addAction(btnUvo_);
     connect(btnUvo_, &QAction::triggered, this, &TGridPlanOst_::MoveToUvo);
+    // The buttons follow the row the cursor stands on.
+    connect(DataSource(), &TLwDataSource::scrolled, this, [this] { UpdateActions(true); });
 }
 
 QString TGridPlanOst_::Account() const
@@ -119,7 +123,11 @@ void TGridPlanOst_::PrepareQuery()
     const QString acc = Account();
     const QString date = SqlDate(ClosedPeriodDate());
     const QString plan = SqlStr(BuhCurrentPlan());
-    const QString cou = MakeCouWhere(QStringLiteral("AND"), CurCou(), nullptr, QStringLiteral("o.Reg"));
+    // A head RUZ sees its branches' balances, as the chart window does with
+    // its RUZ choice off: the head office (100) has to reach the rows it
+    // moves to itself with "УВО".
+    const int ownCou = CurCou() == GetHeadCouCode() ? 0 : CurCou();
+    const QString cou = MakeCouWhere(QStringLiteral("AND"), ownCou, nullptr, QStringLiteral("o.Reg"));
     const QString budJoin = QStringLiteral(" FROM buhost o LEFT OUTER JOIN BuhSrcFin Bud ON Bud.Id=o.BudCode WHERE o.Plan_Id=")
                             + plan + QStringLiteral(" AND o.DateClose=") + date
                             + QStringLiteral(" AND COALESCE(o.BudCode,0)<>0 AND (COALESCE(Bud.Del,0)=0 OR"
@@ -286,6 +294,12 @@ TFormPlanOst::TFormPlanOst(QWidget* parent) : TChildFormAvto(parent)
     eDebBeg_ = edit("EDebBeg", "DebBeg", QStringLiteral("Остаток по дебету"), 0);
     eCreBeg_ = edit("ECreBeg", "CreBeg", QStringLiteral("Остаток по кредиту"), 0);
     eCbc_ = edit("ECBC", "CBC", QStringLiteral("КБК"), 20);
+    eCbc_->SetButtonEditStyle(TLwButtonEditStyle::LwBESCustom);
+    eCbc_->SetButtonHint(QStringLiteral("Выбрать КБК из справочника"));
+    eCbc_->OnButtonClick = [this](QObject*) {
+        if (PickCbc(eCbc_))
+            eCbc_->ValidateField();
+    };
     eReg_ = new TFldComboBox(Body());
     eReg_->setObjectName(QStringLiteral("EReg"));
     eReg_->SetFieldName(QStringLiteral("Reg"));

@@ -3,17 +3,22 @@
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/lweditcustom.h"
+#include "libmain/comp/lwfldreflookup.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/modalrunner.h"
 #include "libmain/records/fldrec.h"
+#include "libmain/refs/books/cbcref.h"
+#include "libmain/refs/customref.h"
+#include "libmain/refs/reflist.h"
 #include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/accounting/buhpostings.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/buhsql.h"
 #include "payroll/accounting/buhtables.h"
+#include "payroll/accounting/gui/pickcbc.h"
 #include "payroll/accounting/gui/postingside.h"
 #include "payroll/refs/coubranches.h"
 #include "platform/dialogs.h"
@@ -83,12 +88,15 @@ TFormProv::TFormProv(QWidget* parent) : TChildFormAvto(parent)
         (debit ? lDebName_ : lCreName_) = made.Name;
         (debit ? eDeb_ : eCre_) = made.Acc;
         (debit ? eDebCbc_ : eCreCbc_) = made.Cbc;
-        (debit ? eDebCosgu_ : eCreCosgu_) = made.Cosgu;
+        (debit ? eDebCosgu_ : eCreCosgu_) = made.CosguBook;
         (debit ? eDebReg_ : eCreReg_) = made.Reg;
         made.Acc->OnUpdateRecord = [this, debit](QObject*, TTableRec*, TFldRec*, const QString&) {
             AccountChanged(debit);
         };
         made.Cbc->OnUpdateRecord = [this, debit](QObject*, TTableRec*, TFldRec*, const QString&) { CbcChanged(debit); };
+        made.Cbc->SetButtonEditStyle(TLwButtonEditStyle::LwBESCustom);
+        made.Cbc->SetButtonHint(QStringLiteral("Выбрать КБК из справочника"));
+        made.Cbc->OnButtonClick = [this, debit](QObject*) { PickSideCbc(debit); };
         made.Cosgu->OnUpdateRecord = [this](QObject*, TTableRec*, TFldRec*, const QString&) { RefreshFullLines(); };
         return made.Box;
     };
@@ -198,6 +206,8 @@ void TFormProv::BindControls()
     if (!GetRec())
         return;
     autoComm_ = GeneratedComm();
+    RestrictCosgu(true);
+    RestrictCosgu(false);
     RefreshFullLines();
     lPlan_->setText(QStringLiteral("План счетов: ") + Text("Plan_ID"));
 }
@@ -241,7 +251,18 @@ void TFormProv::AccountChanged(bool debit)
     auto query = NewBuhQuery();
     DefaultCosgu(*query, Text("Plan_Id"), Text(debit ? "Deb" : "Cre"), debCosgu, creCosgu);
     SetText(debit ? "DebCOSGU" : "CreCOSGU", debit ? debCosgu : creCosgu);
+    RestrictCosgu(debit);
     RefreshFullLines();
+}
+
+void TFormProv::RestrictCosgu(bool debit)
+{
+    TLwFldRefLookup* lookup = debit ? eDebCosgu_ : eCreCosgu_;
+    const TCustomRef* book = lookup->Ref();
+    const QString column = book ? book->AliasPrefix() + book->ColumnName(QStringLiteral("shifr")) : QStringLiteral("Shifr");
+    lookup->SetExternalWhere(CosguByPlanCond(Text("Plan_Id"), Text(debit ? "Deb" : "Cre"), column));
+    // The list is read again, for the new account.
+    lookup->Query()->Close();
 }
 
 void TFormProv::CbcChanged(bool debit)
@@ -256,6 +277,29 @@ void TFormProv::CbcChanged(bool debit)
                     == mrYes)
         SetText("CreCBC", own);
     RefreshFullLines();
+}
+
+void TFormProv::PickSideCbc(bool debit)
+{
+    TLwEditCustom* edit = debit ? eDebCbc_ : eCreCbc_;
+    const QString before = Text(debit ? "DebCBC" : "CreCBC");
+    if (!PickCbc(edit))
+        return;
+    // A code not in force on the document's date is still taken, with a word.
+    const TCustomRef* book = RefByNumber(kCbcRefNumber);
+    const TTableRec* chosen = book ? book->Rec.get() : nullptr;
+    const TFldRec* beg = chosen ? chosen->FindField(QStringLiteral("BegDate")) : nullptr;
+    const TFldRec* end = chosen ? chosen->FindField(QStringLiteral("EndDate")) : nullptr;
+    const TDateTime doc = Prov()->FieldByName(QStringLiteral("datedoc"))->GetAsDateTime();
+    if ((beg && beg->GetAsDateTime().Value() > 0 && beg->GetAsDateTime() > doc)
+        || (end && end->GetAsDateTime().Value() > 0 && end->GetAsDateTime() < doc))
+        ShowMessage(QStringLiteral("Даты документа и КВК не соответствуют!"));
+    if (!edit->ValidateField())
+        return;
+    // The same code again changes no field: the other side is offered it all
+    // the same.
+    if (Text(debit ? "DebCBC" : "CreCBC") == before)
+        CbcChanged(debit);
 }
 
 void TFormProv::DocDateChanged()

@@ -8,6 +8,7 @@ class QLabel;
 class TDateEdit;
 class TFldComboBox;
 class TLwEditCustom;
+class TLwFldRefLookup;
 class TProvRec;
 
 // "Проводка": one posting added, changed, viewed or deleted. The card writes
@@ -35,11 +36,11 @@ public:
     TDateEdit* EDateReg() const { return eDateReg_; }
     TLwEditCustom* EDeb() const { return eDeb_; }
     TLwEditCustom* EDebCBC() const { return eDebCbc_; }
-    TLwEditCustom* EDebCOSGU() const { return eDebCosgu_; }
+    TLwFldRefLookup* EDebCOSGU() const { return eDebCosgu_; }
     TFldComboBox* EDebReg() const { return eDebReg_; }
     TLwEditCustom* ECre() const { return eCre_; }
     TLwEditCustom* ECreCBC() const { return eCreCbc_; }
-    TLwEditCustom* ECreCOSGU() const { return eCreCosgu_; }
+    TLwFldRefLookup* ECreCOSGU() const { return eCreCosgu_; }
     TFldComboBox* ECreReg() const { return eCreReg_; }
     TLwEditCustom* EComm() const { return eComm_; }
     TFldComboBox* EZho() const { return eZho_; }
@@ -70,7 +71,12 @@ private:
     QString AccName(const QString& acc) const;
     QString GeneratedComm() const;
     void AccountChanged(bool debit);
+    // The side's КОСГУ look-up offers the codes the chart lists for the
+    // side's account (every code while the account is empty).
+    void RestrictCosgu(bool debit);
     void CbcChanged(bool debit);
+    // The side's КБК chosen in the КБК book, then handled as a typed one.
+    void PickSideCbc(bool debit);
     void DocDateChanged();
     void RefreshFullLines();
     bool CheckSide(bool debit);
@@ -81,11 +87,11 @@ private:
     TDateEdit* eDateReg_;
     TLwEditCustom* eDeb_;
     TLwEditCustom* eDebCbc_;
-    TLwEditCustom* eDebCosgu_;
+    TLwFldRefLookup* eDebCosgu_;
     TFldComboBox* eDebReg_;
     TLwEditCustom* eCre_;
     TLwEditCustom* eCreCbc_;
-    TLwEditCustom* eCreCosgu_;
+    TLwFldRefLookup* eCreCosgu_;
     TFldComboBox* eCreReg_;
     TLwEditCustom* eComm_;
     TFldComboBox* eZho_;

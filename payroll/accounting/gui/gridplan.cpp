@@ -6,17 +6,22 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltbits.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltreglist.h"
+#include "libmain/forms/gridrecedit.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/books/budgetref.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/gui/refwindows.h"
+#include "libmain/settings/lwinifile.h"
+#include "libmain/settings/lwsqlinifile.h"
 #include "libmain/util/sqltext.h"
 #include "libmain/util/strutils.h"
 #include "payroll/accounting/buhchart.h"
+#include "payroll/accounting/buhfilters.h"
 #include "payroll/accounting/buhostcalc.h"
 #include "payroll/accounting/buhrefs.h"
 #include "payroll/accounting/buhrestruct.h"
@@ -32,9 +37,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSaveFile>
 #include <QToolBar>
 
 namespace {
@@ -73,11 +81,33 @@ TGridPlan::TGridPlan(QWidget* parent) : TGridSpr(parent)
     PlaceFltField(fltZoomed_, filter, nullptr, QStringLiteral("Zoomed"), QString(), QStringLiteral("Развернутый"),
                   QStringLiteral("FltZoomed"), FltFieldCount(filter, nullptr));
     fltZoomed_->ToSQL = false;
+    auto* balance = new TFltBits(filter);
+    PlaceFltField(balance, filter, nullptr, QStringLiteral("Acc.TypeBalance"), QString(),
+                  QStringLiteral("Отношение к балансу"), QStringLiteral("FltBalance"), FltFieldCount(filter, nullptr));
+    balance->SetChoiceList({QStringLiteral("Активный;0"), QStringLiteral("Пассивный;1"),
+                            QStringLiteral("Активно-пассивный;2"), QStringLiteral("Забалансовый;3")});
+    const auto flag = [filter](const QString& column, const QString& title, const QString& name) {
+        auto* field = new TFltBoolean(filter);
+        PlaceFltField(field, filter, nullptr, column, QString(), title, name, FltFieldCount(filter, nullptr));
+        return field;
+    };
+    flag(QStringLiteral("Acc.TypeSaldo"), QStringLiteral("Развернутое сальдо"), QStringLiteral("FltTypeSaldo"));
+    AddFltSrcFin(*filter, nullptr, FltFieldCount(filter, nullptr), QStringLiteral("Acc.SrcFin"));
+    const TBuhSchema& schema = BuhSchema();
+    if (schema.HasCbc) {
+        fltWithCbc_ = flag(QString(), QStringLiteral("Расшифровывать по КБК"), QStringLiteral("FltWithCBC"));
+        fltWithCbc_->ToSQL = false;
+    }
+    if (schema.HasCouDel && IsHeadCou())
+        flag(QStringLiteral("Acc.CouDel"), QStringLiteral("Скрытые в RUZ"), QStringLiteral("FltCouDel"));
+    if (schema.HasRptDel)
+        flag(QStringLiteral("Acc.RptDel"), QStringLiteral("Скрытые в отчетах"), QStringLiteral("FltRptDel"));
     if (IsHeadCou()) {
         fltCou_ = AddCouBitsFilter(*filter, QStringLiteral("Reg"));
         if (fltCou_)
             fltCou_->ToSQL = false;
     }
+    AddFltAccGrp(*filter, FltFieldCount(filter, nullptr), QStringLiteral("Grp.Grp"));
 
     // Each goes before the standard buttons.
     const auto addButton = [this](const char* name, const QString& caption, const QString& hint) {
@@ -118,6 +148,8 @@ TGridPlan::TGridPlan(QWidget* parent) : TGridSpr(parent)
     AddService("NDelAcc", QStringLiteral("Удаление счета ..."), [this] { DeleteAccount(); });
     AddService("NCopySubAcc", QStringLiteral("Скопировать субсчета"), [this] { CopySub(); });
     AddService("nClearOst", QStringLiteral("Удалить остатки по счету"), [this] { ClearBalances(); });
+    sqlAcc_ = AddService("NSqlAcc", QStringLiteral("SQL добавления счета"), [this] { WriteAccountScript(); });
+    sqlAcc_->setToolTip(QStringLiteral("Создать SQL для добавления счета"));
     budget_ = MenuBar()->addMenu(QStringLiteral("Бюджет"));
     budget_->menuAction()->setObjectName(QStringLiteral("NBudget"));
     budget_->menuAction()->setVisible(false);
@@ -164,6 +196,21 @@ bool TGridPlan::Expanded() const
 void TGridPlan::SetExpanded(bool on)
 {
     fltZoomed_->SetRowText(0, on ? QStringLiteral("Да") : QString());
+}
+
+bool TGridPlan::ByCbc() const
+{
+    return fltWithCbc_ && fltWithCbc_->IsOn() && fltWithCbc_->Value();
+}
+
+bool TGridPlan::AskFilter()
+{
+    if (!TGridSpr::AskFilter())
+        return false;
+    // The next opening of the chart starts in the form chosen here.
+    if (TPlanRefClass* plan = PlanRef())
+        plan->Expanded = Expanded();
+    return true;
 }
 
 QString TGridPlan::CurrentPath() const
@@ -283,6 +330,7 @@ void TGridPlan::PrepareQuery()
         calc.AllAccounts = true;
         calc.CouCode = CurCou();
         calc.CouFilter = fltCou_;
+        calc.ByCbc = ByCbc();
         calc.Calc();
     }
     TGridSpr::PrepareQuery();
@@ -356,6 +404,9 @@ void TGridPlan::SetFieldFormats(TLwDataSet* dataSet)
                    ? query->FieldValue(QStringLiteral("CBC")).toString()
                    : field.AsString();
     });
+    query->SetOnGetText(QStringLiteral("Path"), [query](const TLwField& field, QString& text, bool) {
+        text = query->FieldValue(QStringLiteral("IsCBC")).toInt() != 0 ? QString() : field.AsString();
+    });
 }
 
 QFont TGridPlan::GetRowFontStyle(int row, const QFont& base) const
@@ -390,6 +441,8 @@ void TGridPlan::UpdateMenus()
     service_->menuAction()->setVisible(service);
     for (QAction* item : service_->actions())
         item->setVisible(reorganize_);
+    // The script is a tool of the program's maintenance only.
+    sqlAcc_->setVisible(IsMaintenanceMode());
     budget_->menuAction()->setVisible(service);
     const QAction* change = FindActionByOperation(kOpChange);
     cngCbc_->setVisible(service && change && change->isVisible());
@@ -403,8 +456,44 @@ int TGridPlan::Execute()
             ZoomPath = start.ZoomPath;
         SetExpanded(plan->Expanded);
     }
+    // A choice shows no balances, so no КБК rows either.
+    if (Choosing() && fltWithCbc_) {
+        fltWithCbc_->SetRowText(0, QString());
+        fltWithCbc_->SetIsOn(false);
+    }
     SetSubType(Choosing() ? QStringLiteral("1") : QStringLiteral("0"));
     return TGridSpr::Execute();
+}
+
+void TGridPlan::WriteAccountScript()
+{
+    const QString path = CurrentPath();
+    if (path.isEmpty() || CurrentIsCbcRow())
+        return;
+    // Proposed in the folder of the last script, named after the account.
+    const QString section = QStringLiteral("SQL");
+    const QString key = QStringLiteral("FilePlan");
+    TLwSqlIniFile* ini = ProgramSettings();
+    const QString last = ini ? ini->ReadString(section, key, QString()) : QString();
+    QString name = QString(path).replace(u'.', u'_') + QStringLiteral(".sql");
+    if (!last.isEmpty())
+        name = QFileInfo(last).absoluteDir().filePath(name);
+    QString fileName = Dialogs().SaveFileName(QStringLiteral("SQL добавления счета"), name, QStringLiteral("SQL (*.sql)"));
+    if (fileName.isEmpty())
+        return;
+    if (QFileInfo(fileName).suffix().isEmpty())
+        fileName += QStringLiteral(".sql");
+    if (ini)
+        ini->WriteString(section, key, fileName);
+    TLwQuery query(GetRef()->GetDatabaseName());
+    const QString script = AccountAddScript(query, BuhCurrentPlan(), path);
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(script.toUtf8()) < 0 || !file.commit()) {
+        ShowMessage(QStringLiteral("Не удалось записать файл ") + fileName);
+        return;
+    }
+    if (!script.isEmpty())
+        ShowMessage(QStringLiteral("Ok"));
 }
 
 void TGridPlan::ReopenOn(const QString& path)

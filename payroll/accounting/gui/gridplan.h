@@ -24,6 +24,9 @@ public:
     bool Choosing() const;
     bool Expanded() const;
     void SetExpanded(bool on);
+    // The balances are broken down by КБК ("Расшифровывать по КБК" on and
+    // ticked).
+    bool ByCbc() const;
     bool Reorganize() const { return reorganize_; }
 
     QAction* BtnOpenLevel() const { return btnOpen_; }
@@ -33,6 +36,7 @@ public:
     QAction* NCngCbc() const { return cngCbc_; }
     QAction* ServiceItem(const QString& name) const;
     TFltBoolean* FltZoomed() const { return fltZoomed_; }
+    TFltBoolean* FltWithCbc() const { return fltWithCbc_; }
 
     // The current row's account (empty without rows) and code.
     QString CurrentPath() const;
@@ -54,6 +58,8 @@ public:
     void BeforeOperation(int& code, QVariant& key) override;
     void AfterCard(bool result, int code) override;
     int Execute() override;
+    // The form chosen in the filter ("Развернутый") is the chart's from then on.
+    bool AskFilter() override;
     QFont GetRowFontStyle(int row, const QFont& base) const override;
 
     // The walk of the tree.
@@ -68,6 +74,9 @@ public:
     void DeleteAccount();
     void CopySub();
     void ClearBalances();
+    // "SQL добавления счета": the script of the current account and those
+    // below it, into a file the clerk names.
+    void WriteAccountScript();
     // Flips the mark of the column (Del, CouDel, RptDel) on the current row.
     void ToggleFlag(const QString& column);
 
@@ -82,12 +91,14 @@ private:
     bool MayToggleFlags() const;
 
     TFltBoolean* fltZoomed_ = nullptr;
+    TFltBoolean* fltWithCbc_ = nullptr;
     TFltCou* fltCou_ = nullptr;
     QAction* btnOpen_;
     QAction* btnClose_;
     QMenu* service_;
     QMenu* budget_;
     QAction* cngCbc_;
+    QAction* sqlAcc_;
     bool reorganize_ = true;
     bool listTableMade_ = false;
 };

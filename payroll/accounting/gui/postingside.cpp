@@ -2,6 +2,8 @@
 
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/lweditcustom.h"
+#include "libmain/comp/lwfldreflookup.h"
+#include "payroll/accounting/buhrefs.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -54,8 +56,19 @@ TPostingSide AddPostingSide(QWidget* parent, QObject* keyFilter, bool debit, boo
     }
     side.Cbc = AddFieldEdit(form, side.Box, QStringLiteral("КБК"), name("E", "CBC").constData(),
                             (p + "CBC").constData(), 70);
-    side.Cosgu = AddFieldEdit(form, side.Box, QStringLiteral("КОСГУ"), name("E", "COSGU").constData(),
-                              (p + "COSGU").constData(), 3);
+    if (posting) {
+        side.CosguBook = new TLwFldRefLookup(side.Box);
+        side.CosguBook->setObjectName(QString::fromLatin1(name("E", "COSGU")));
+        side.CosguBook->SetFieldName(QString::fromLatin1(p + "COSGU"));
+        side.CosguBook->SetSysNo(kCosguRefNumber);
+        // Typed or chosen, the code is one the account lists.
+        side.CosguBook->RefUseWhere = true;
+        form->addRow(QStringLiteral("КОСГУ"), side.CosguBook);
+        side.Cosgu = side.CosguBook;
+    } else {
+        side.Cosgu = AddFieldEdit(form, side.Box, QStringLiteral("КОСГУ"), name("E", "COSGU").constData(),
+                                  (p + "COSGU").constData(), 3);
+    }
     if (posting) {
         side.Reg = AddFieldCombo(form, side.Box, QStringLiteral("RUZ"), name("E", "Reg").constData(),
                                  (p + "Reg").constData());

@@ -9,6 +9,7 @@ class QObject;
 class QWidget;
 class TFldComboBox;
 class TLwEditCustom;
+class TLwFldRefLookup;
 
 // An editor of the record's field in a form row, named name; maxLength 0
 // leaves the field's own.
@@ -22,7 +23,8 @@ TFldComboBox* AddFieldCombo(QFormLayout* form, QWidget* parent, const QString& c
 // "Кредит" (GCre) with the line of the full account (LDebFull), the account
 // (EDeb, required, its keys seen first by keyFilter), the КБК (EDebCBC)
 // and the КОСГУ (EDebCOSGU); a posting's side also shows the account's
-// name under it (LDebName) and its branch (EDebReg).
+// name under it (LDebName) and its branch (EDebReg), and its КОСГУ is a
+// look-up into the КОСГУ book (CosguBook, the same editor as Cosgu).
 struct TPostingSide {
     QGroupBox* Box = nullptr;
     QLabel* Full = nullptr;
@@ -30,6 +32,7 @@ struct TPostingSide {
     TLwEditCustom* Acc = nullptr;
     TLwEditCustom* Cbc = nullptr;
     TLwEditCustom* Cosgu = nullptr;
+    TLwFldRefLookup* CosguBook = nullptr;
     TFldComboBox* Reg = nullptr;
 };
 TPostingSide AddPostingSide(QWidget* parent, QObject* keyFilter, bool debit, bool posting);

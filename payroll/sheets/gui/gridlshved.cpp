@@ -19,8 +19,8 @@
 #include "payroll/refs/fltcou.h"
 #include "payroll/sheets/gui/formchgshzcode.h"
 #include "payroll/sheets/gui/formlsmake.h"
+#include "payroll/sheets/gui/formlsved.h"
 #include "payroll/sheets/gui/gridlslplp.h"
-#include "payroll/sheets/gui/gridlslved.h"
 #include "payroll/sheets/gui/platvedprint.h"
 #include "payroll/sheets/gui/sheetcommands.h"
 #include "payroll/sheets/gui/sheetwidgets.h"
@@ -35,6 +35,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QToolBar>
 
 namespace {
@@ -88,6 +89,8 @@ TGridLsHVed::TGridLsHVed(QWidget* parent) : TGridSpr(parent)
 {
     setObjectName(QStringLiteral("GridLsHVed"));
     UseStandardOrder = true;
+    // A sheet's card holds it: two clerks never change one sheet at once.
+    DocLocking = true;
     DefaultOrderBy = QStringLiteral("Hdr.VedPer,") + SqlRightAlign(QStringLiteral("Hdr.VedNum"), 10);
     GetFilter()->Title = QStringLiteral("Фильтр платежных ведомостей");
     if (auto* arm = dynamic_cast<TWgbkArm*>(GetCustomArm()))
@@ -343,12 +346,24 @@ void TGridLsHVed::UpdateMenus()
     btnGen_->setVisible(section && section->Rights.test(1));
 }
 
+TCardClass TGridLsHVed::GetCardClass(int code) const
+{
+    Q_UNUSED(code);
+    return TCardClass(QByteArrayLiteral("TFormLsVed"),
+                      [](QWidget* owner) -> QDialog* { return new TFormLsVed(owner); });
+}
+
+void TGridLsHVed::AfterCard(bool result, int code)
+{
+    const int key = CurrentSheet();
+    TGridSpr::AfterCard(result, code);
+    // The card may have changed the header, the lines' totals or the
+    // postings even when it was not saved at the end.
+    ReopenOn(key);
+}
+
 bool TGridLsHVed::DoAction(int code)
 {
-    if (code == kOpChange || code == kOpView) {
-        ShowLines();
-        return false;
-    }
     if (code == kOpDelete) {
         DeleteCurrent();
         return false;
@@ -402,6 +417,11 @@ void TGridLsHVed::DeleteCurrent()
     if (key == 0 || !db || !CurrentDeletable())
         return;
     const QString number = GetDataSet()->FieldValue(QStringLiteral("VedNum")).toString().trimmed();
+    // A sheet another clerk has open in its card is not deleted under him:
+    // he is named instead.
+    if (!LockDocument())
+        return;
+    const auto unlock = qScopeGuard([this] { UnlockDocument(); });
     if (!Confirm(QStringLiteral("Удалить ведомость № ") + number + u'?'))
         return;
     Guarded([&] {
@@ -414,6 +434,7 @@ void TGridLsHVed::DeleteCurrent()
         rules.CalcMonth = ZpCurrent().CurCalcMY;
         const TLSSection* section = Section();
         rules.DeleteInClosedPeriod = section && section->DeleteInClosedPeriod;
+        rules.GetByLs = CurrentSheetContext().GetByLs;
         const TSheetResult result = DeleteSheetFromList(db->Connection(), key, withChildren, rules);
         if (!result.Done)
             ShowMessage(result.Message);
@@ -472,19 +493,6 @@ void TGridLsHVed::ChangeExpenseItem()
         ShowMessage(QStringLiteral("Статья расходов изменена"));
         ReopenOn(key);
     }
-}
-
-void TGridLsHVed::ShowLines()
-{
-    const int key = CurrentSheet();
-    if (key == 0)
-        return;
-    auto* lines = new TGridLSLVed(this);
-    lines->IsChild = true;
-    lines->setAttribute(Qt::WA_DeleteOnClose);
-    lines->SetSheet(key, GetDataSet()->FieldValue(QStringLiteral("VedNum")).toString().trimmed());
-    connect(lines, &TGridLSLVed::LinesChanged, this, [this, key] { ReopenOn(key); });
-    lines->Execute();
 }
 
 void RegisterLsHVedWindows()

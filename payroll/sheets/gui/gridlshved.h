@@ -13,7 +13,8 @@ class TZpLSHVedFilter;
 
 // "Платежные ведомости": the sheets of the user's branch with their totals
 // and state. Sheets come from "Генерация"; "Изменить" and "Просмотр" open
-// a sheet's lines; "Закрыть"/"Открыть" and "На депонент"/"С депонента"
+// the sheet's card, held under the sheet's document lock while it is
+// changed (a second clerk is told who holds it and may only view it); "Закрыть"/"Открыть" and "На депонент"/"С депонента"
 // work on the current sheet; deleting a sheet takes its lines and its
 // employees' marks, and asks about the sheets of its child calculations.
 // Closed sheets are neither changed nor deleted; a sheet of a month before
@@ -52,6 +53,8 @@ public:
     void ActionStateChanging(QAction* action, bool& enabled) override;
     bool DoAction(int code) override;
     void UpdateMenus() override;
+    TCardClass GetCardClass(int code) const override;
+    void AfterCard(bool result, int code) override;
 
     // The operations of the buttons and items, as the clerk runs them.
     void CloseOrOpen();
@@ -61,7 +64,6 @@ public:
     void SetSvodMarked(bool on);
     void ToggleFlag(const QString& column);
     void ChangeExpenseItem();
-    void ShowLines();
 
 protected:
     void FormShow() override;

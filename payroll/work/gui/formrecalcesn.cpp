@@ -11,6 +11,7 @@
 #include "payroll/core/zpcurrent.h"
 #include "payroll/core/zpsections.h"
 #include "payroll/refs/coubranches.h"
+#include "payroll/refs/solecentre.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
 
@@ -102,7 +103,9 @@ void TFormRecalcEsn::FormShow()
         index = eReg_->count() - 1;
     }
     eReg_->setCurrentIndex(index);
-    const bool head = cou == GetHeadCouCode();
+    // The head branch keeps the closed year for all; a database of one
+    // accounting centre has no head above it, and its clerk keeps it.
+    const bool head = cou == GetHeadCouCode() || (cou != 0 && cou == SoleAccountingCentre());
     eReg_->setEnabled(head);
     eZpGodEsnClose_->setEnabled(head);
     if (TLwSqlIniFile* ini = ProgramSettings())

@@ -11,9 +11,15 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
+#include <QPainter>
+#include <QStyleOptionViewItem>
+#include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <functional>
 
 namespace {
 
@@ -175,6 +181,99 @@ TEST_F(Grid, the_paint_lock_nests)
     grid->UnlockPaint();
     EXPECT_FALSE(grid->PaintLocked());
 }
+
+// The grid keeps the pictures of its scroll bars: wherever it stands, and
+// back where it stood, a bar looks as the style draws a plain one there.
+TEST_F(Grid, its_scroll_bars_look_as_plain_ones_wherever_it_stands)
+{
+    grid->resize(300, 4 * grid->RowHeight());
+    QApplication::processEvents();
+    QScrollBar* bar = grid->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QScrollBar plain(Qt::Vertical, bar->parentWidget());
+    plain.setGeometry(bar->geometry());
+    plain.setRange(bar->minimum(), bar->maximum());
+    plain.setPageStep(bar->pageStep());
+    plain.setSingleStep(bar->singleStep());
+    plain.show();
+    auto looks = [](QScrollBar& b) { return b.grab().toImage(); };
+    QList<QImage> seen;
+    for (const int row : {0, 4, 0, 2, 4}) {
+        qa->SetCurrentRow(row);
+        QApplication::processEvents();
+        plain.setValue(bar->value());
+        EXPECT_EQ(looks(*bar), looks(plain)) << "row " << row << ", bar at " << bar->value();
+        seen << looks(plain);
+    }
+    EXPECT_NE(seen[0], seen[1]) << "the bar does not move over the rows";
+}
+
+struct CellTextCase {
+    const char* name;
+    int row;
+    int column;
+    int width;
+    Qt::Alignment alignment; // none: the column's own
+};
+
+void PrintTo(const CellTextCase& c, std::ostream* os)
+{
+    *os << CaseText(c.name);
+}
+
+class GridCellText : public Grid, public ::testing::WithParamInterface<CellTextCase> {};
+
+// A cell's text is drawn as the painter draws a line of text in the cell
+// (less the focus frame's margins), cut short with an ellipsis when it is
+// wider than the cell.
+TEST_P(GridCellText, is_drawn_as_the_painter_draws_a_line_in_the_cell)
+{
+    const CellTextCase& c = GetParam();
+    if (c.alignment)
+        grid->OnCellAlignment = [&c](int, int, Qt::Alignment& alignment) { alignment = c.alignment | Qt::AlignVCenter; };
+    const QModelIndex index = grid->model()->index(c.row, c.column);
+    const QString text = index.data().toString();
+    const Qt::Alignment alignment =
+        c.alignment ? c.alignment | Qt::AlignVCenter : Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+    const QSize size(c.width, grid->RowHeight());
+    QStyleOptionViewItem option;
+    option.initFrom(grid->viewport());
+    option.rect = QRect(QPoint(0, 0), size);
+    option.font = grid->font();
+    option.textElideMode = Qt::ElideRight;
+    option.widget = grid.get();
+    option.state &= ~QStyle::State_HasFocus;
+    auto canvas = [&](const std::function<void(QPainter&)>& draw) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        draw(painter);
+        painter.end();
+        return image;
+    };
+    const QImage drawn = canvas([&](QPainter& p) { grid->itemDelegate()->paint(&p, option, index); });
+    const QImage wanted = canvas([&](QPainter& p) {
+        const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid.get()) + 1;
+        const QRect rect = option.rect.adjusted(margin, 0, -margin, 0);
+        const QFontMetrics metrics(option.font);
+        p.setFont(option.font);
+        p.setPen(option.palette.color(QPalette::Active, QPalette::Text));
+        p.drawText(rect, int(alignment) | Qt::TextSingleLine,
+                   metrics.horizontalAdvance(text) > rect.width() ? metrics.elidedText(text, Qt::ElideRight, rect.width())
+                                                                : text);
+    });
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_EQ(drawn, wanted) << text.toStdString();
+    grid->OnCellAlignment = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, GridCellText,
+                         ::testing::Values(CellTextCase{"left", 4, 1, 200, Qt::AlignLeft},
+                                           CellTextCase{"right", 4, 1, 200, Qt::AlignRight},
+                                           CellTextCase{"centred", 2, 1, 171, Qt::AlignHCenter},
+                                           CellTextCase{"number_by_its_column", 2, 2, 133, Qt::Alignment()},
+                                           CellTextCase{"wider_than_the_cell", 4, 1, 40, Qt::AlignLeft}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A grid over an in-memory table that the user edits in place.
 class EditableGrid : public ::testing::Test {

@@ -275,3 +275,37 @@ TEST_F(RefLookupForm, by_shifr_the_typed_shifr_resolves_and_the_label_shows_the_
     EXPECT_EQ(display->text(), QStringLiteral("Сиваков Олег"));
     EXPECT_EQ(Field(QStringLiteral("code"))->GetAsInteger(), 3);
 }
+
+TEST_F(RefLookupForm, a_narrowed_lookup_takes_no_typed_row_outside_its_condition)
+{
+    Build();
+    lookup->RefUseWhere = true;
+    lookup->SetExternalWhere(QStringLiteral("code<>3"));
+    // "сивак" names exactly one row, which the condition leaves out: it is
+    // not found, and the book opens narrowed.
+    dialogs.AnswerMessage(mrYes);
+    QStringList offered;
+    ModalSteps user;
+    user.Then(QStringLiteral("GridSpr"), [&offered](QWidget* w) {
+        auto* l = static_cast<TGridSpr*>(w);
+        offered = Shown(l);
+        ClickRow(l, QStringLiteral("B"));
+        QTest::keyClick(l->Grid(), Qt::Key_Return);
+    });
+    user.Start();
+    Retype(lookup, QStringLiteral("сивак"));
+    Leave();
+    EXPECT_EQ(user.Done(), 1);
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Запись не найдена! Открыть справочник?")});
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("D")}));
+    EXPECT_EQ(Field(QStringLiteral("code"))->GetAsInteger(), 2);
+    // The book is itself again for everyone else.
+    EXPECT_TRUE(lookup->Ref()->FixedWhere.isEmpty());
+    // A row the condition keeps is taken as typed.
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    lookup->setFocus();
+    Retype(lookup, QStringLiteral("петров"));
+    Leave();
+    EXPECT_EQ(Field(QStringLiteral("code"))->GetAsInteger(), 4);
+}

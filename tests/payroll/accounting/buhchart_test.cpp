@@ -330,3 +330,57 @@ TEST_F(BuhChartTest, a_hidden_mark_flips_on_its_account_only_and_only_for_the_ma
     ToggleAccFlag(*query_, Code("20.2"), QStringLiteral("TypeSub=0,Del"));
     EXPECT_EQ(del(), QStringLiteral("20.1.5:0 20.2:1"));
 }
+
+TEST_F(BuhChartTest, the_account_script_makes_the_missing_accounts_again_once_with_their_kosgu_lists)
+{
+    Exec(QStringLiteral("UPDATE buhplan SET Name='Первый ''$acc$''; -- \\ Ж' WHERE Path='20.1';"
+                        "INSERT INTO BuhCOSGUByPlan (Plan_Id, Path, COSGU, Deb, Cre) VALUES"
+                        " ('ПЛАН','20.1','212','',''), ('ПЛАН','20.1','211','*',''), ('ДРУГОЙ','20','211','*','')"));
+    const auto chart = [this] {
+        return Scalar(QStringLiteral("SELECT string_agg(concat_ws(':', Path, Shifr, Name, TypeSub, TypeBalance, SrcFin,"
+                                     " Del), ' ' ORDER BY Path COLLATE \"C\") FROM buhplan WHERE Plan_Id='ПЛАН'"))
+               + u'|'
+               + Scalar(QStringLiteral("SELECT string_agg(concat_ws(':', Path, COSGU, Deb), ' ' ORDER BY Path, COSGU)"
+                                       " FROM BuhCOSGUByPlan"));
+    };
+    const QString before = chart();
+    const QString script = AccountAddScript(*query_, QStringLiteral("ПЛАН"), QStringLiteral("20.1"));
+    // The deepest account first; 20 itself, 20.2 and 200 are not its.
+    EXPECT_LT(script.indexOf(QStringLiteral("'20.1.5'")), script.indexOf(QStringLiteral("'20.1'")));
+    EXPECT_FALSE(script.contains(QStringLiteral("'20.2'")));
+    EXPECT_FALSE(script.contains(QStringLiteral("'200'")));
+    // Where the chart has the accounts, the script adds nothing.
+    Exec(script);
+    EXPECT_EQ(chart(), before);
+    // Where it lacks them, they come back as they were, their lists with them.
+    Exec(QStringLiteral("DELETE FROM BuhCOSGUByPlan WHERE Plan_Id='ПЛАН' AND Path IN ('20.1','20.1.5');"
+                        "DELETE FROM buhplan WHERE Plan_Id='ПЛАН' AND Path IN ('20.1','20.1.5')"));
+    Exec(script);
+    EXPECT_EQ(chart(), before);
+    EXPECT_TRUE(AccountAddScript(*query_, QStringLiteral("ПЛАН"), QStringLiteral("99")).isEmpty());
+}
+
+TEST_F(BuhChartTest, a_move_to_uvo_failing_at_its_last_statement_leaves_every_balance_as_it_was)
+{
+    Exec(QStringLiteral("DELETE FROM buhost;"
+                        "INSERT INTO buhost (Plan_Id, Path, DateClose, BudCode, CBC, COSGU, Reg, DebBeg, CreBeg) VALUES"
+                        " ('ПЛАН','30','2024-01-01',1,'К','211',5,60,0), ('ПЛАН','30','2024-01-01',1,'К','',5,60,0),"
+                        " ('ПЛАН','30','2024-01-01',1,'К','211',100,15,1), ('ПЛАН','30','2024-01-01',1,'К','',100,15,1);"
+                        // The КБК row of RUZ 100 is recomputed last.
+                        "CREATE FUNCTION fail_uvo() RETURNS trigger LANGUAGE plpgsql AS"
+                        " $$BEGIN RAISE EXCEPTION 'отказ сервера'; END$$;"
+                        "CREATE TRIGGER fail_uvo BEFORE UPDATE ON buhost FOR EACH ROW"
+                        " WHEN (NEW.Reg=100 AND COALESCE(NEW.COSGU,'')='') EXECUTE FUNCTION fail_uvo()"));
+    const auto balances = [this] {
+        return Scalar(QStringLiteral("SELECT string_agg(Id || ':' || Reg || ':' || COALESCE(COSGU,'') || ':'"
+                                     " || DebBeg::numeric(19,0), ' ' ORDER BY Id) FROM buhost"));
+    };
+    const QString before = balances();
+    const int id = Scalar(QStringLiteral("SELECT Id FROM buhost WHERE Reg=5 AND COSGU='211'")).toInt();
+    EXPECT_ANY_THROW(MoveBalanceToUvo(*query_, id));
+    EXPECT_FALSE(InTransaction());
+    EXPECT_EQ(balances(), before);
+    Exec(QStringLiteral("DROP TRIGGER fail_uvo ON buhost"));
+    EXPECT_TRUE(MoveBalanceToUvo(*query_, id));
+    EXPECT_NE(balances(), before);
+}

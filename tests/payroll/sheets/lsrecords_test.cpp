@@ -75,6 +75,26 @@ INSTANTIATE_TEST_SUITE_P(
                    "6"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Several sheets numbered at once, as one generation numbers its sheets:
+// each the number the one before would leave, a typed number first.
+TEST_F(SheetDataTest, numbers_taken_together_follow_one_another)
+{
+    Exec(QStringLiteral("INSERT INTO LSHPVed (VedKey, VedNum, VedPer, Place) VALUES (1, '7', '2024-02-01', 1),"
+                        " (2, '12-Б', '2024-02-01', 1)"));
+    const struct {
+        const char* given;
+        int count;
+        const char* numbers;
+    } cases[] = {{"", 3, "8 9 10"},           {" 40 ", 3, "40 41 42"}, {"12-А", 3, "12-А 8 9"},
+                 {"9999999999", 2, "9999999999 1000000000"}, {"", 0, ""},  {"5", 1, "5"}};
+    PgConnection& c = database_.Connection();
+    for (const auto& k : cases)
+        EXPECT_EQ(TakeSheetNumbers(c, 1, QString::fromUtf8(k.given), Day(2024, 3, 1), k.count).join(u' '),
+                  QString::fromUtf8(k.numbers))
+            << k.given;
+    EXPECT_THROW(TakeSheetNumbers(c, 1, QStringLiteral("7"), Day(2024, 3, 1), 2), Exception) << "a number in use";
+}
+
 TEST_F(SheetDataTest, a_zero_date_numbers_in_the_year_of_today)
 {
     SetTodayClock([] { return TDateTime::FromDate(2024, 6, 1); });

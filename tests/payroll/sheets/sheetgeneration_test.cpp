@@ -101,6 +101,59 @@ TEST_F(SheetGenerationTest, a_group_takes_its_subdivisions_out_of_the_pass)
     EXPECT_EQ(Sheets(), QStringLiteral("1:20/1:1:1=1 1000.00,2 0.00,3 500.00 2:7/0:1:1=4 40.00"));
 }
 
+// Employee 4 has results in subdivisions 7 and 3: he gets one line, with
+// both, on the first sheet that takes him; a subdivision in two groups goes
+// with the first group.
+TEST_F(SheetGenerationTest, an_employee_of_two_subdivisions_gets_one_line_on_the_first_sheet_taking_him)
+{
+    Exec(QStringLiteral("INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr)"
+                        " VALUES (4, 50, '2024-03-01', '2024-03-01', 20, 1, 1, 1, 3)"));
+    const struct {
+        const char* groups;
+        const char* sheets;
+    } cases[] = {
+        {"", "1:3/0:1:1=1 1000.00,2 0.00,4 60.00 2:5/0:1:1=3 500.00 3:5/0:2:1=5 70.00"},
+        {"(20, 10, 1, 'Первая', '7, 5'), (21, 10, 1, 'Вторая', '5,3')",
+         "1:20/1:1:1=3 500.00,4 60.00 2:20/1:2:1=5 70.00 3:21/1:1:1=1 1000.00,2 0.00"},
+    };
+    for (const auto& k : cases) {
+        Exec(QStringLiteral("DELETE FROM LSHPVed; DELETE FROM ZpRpt"));
+        if (*k.groups)
+            Exec(QStringLiteral("INSERT INTO ZpRpt (ID, Type, Kind, Name, Codes) VALUES ") + QString::fromUtf8(k.groups));
+        EXPECT_EQ(Generate().Count, 3);
+        EXPECT_EQ(Sheets(), QString::fromUtf8(k.sheets)) << k.groups;
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT SUM(SalSum)::numeric(19,2) || '/' || (SELECT SUM(SalSum)::numeric(19,2)"
+                                        " FROM LSLPVed) FROM LSHPVed")),
+                  QStringLiteral("1630.00/1630.00"))
+            << "the headers' totals are their lines'";
+    }
+}
+
+// With an employee list a child calculation pays in the budgets where the
+// calculation pays them, each budget's pair linked; the child's first sheet
+// is the one shown.
+TEST_F(SheetGenerationTest, an_employee_list_gets_the_child_calculation_in_the_calculation_s_budgets)
+{
+    Exec(QStringLiteral("INSERT INTO TblToTbl (SrcTbl, SrcId, DstTbl, DstId) VALUES ('ZpCalcs', 1, 'ZpCalcs', 2)"));
+    Result(4, 50, 1, 15, 2);
+    Result(1, 50, 3, 33, 2);
+    Result(4, 50, 2, 60);
+    Result(4, 50, 2, 6, 2);
+    const QList<int> employees{1, 4};
+    const TSheetGenResult result = Generate(&employees);
+    EXPECT_EQ(result.Count, 4);
+    EXPECT_EQ(Sheets(), QStringLiteral("1:0/0:1:1=1 1000.00,4 40.00 2:0/0:1:2=4 15.00 3:0/0:2:1=4 60.00"
+                                       " 4:0/0:2:2=4 6.00"));
+    EXPECT_EQ(result.First, 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(SrcId || '>' || DstId, ' ' ORDER BY SrcId) FROM TblToTbl"
+                                    " WHERE SrcTbl='LSHPVed'")),
+              QStringLiteral("1>2 3>4"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(EmpCode || ':' || ClcID || ':' || VedCode, ' '"
+                                    " ORDER BY EmpCode, ClcID) FROM ZpClcEmp")),
+              QStringLiteral("1:1:1 4:1:3 4:2:4"))
+        << "each mark names the employee's last sheet of its calculation";
+}
+
 TEST_F(SheetGenerationTest, a_chosen_subdivision_or_employee_list_makes_only_their_sheets)
 {
     params_.Podr = 5;
@@ -262,6 +315,11 @@ TEST_F(SheetGenerationTest, postings_are_made_for_every_sheet_kept)
                                     " || ' ' || Deb || '/' || Cre || ' ' || SumDoc::numeric(19,2) || ' ' || Shuser,"
                                     " ',' ORDER BY HDoc_Id) FROM BuhOperDoc WHERE HTable_Id='LSHPVed'")),
               QStringLiteral("1:70 2024-04-05 2024-03-01 401.20/302.11 800.00 kassir"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(HDoc_Id || ':' || btrim(NumDoc) || ' ' || Deb || '/' || Cre || ' '"
+                                    " || SumPrv::numeric(19,2), ',' ORDER BY HDoc_Id) FROM BUHPROV"
+                                    " WHERE HTable_Id='LSHPVed'")),
+              QStringLiteral("1:70 401.20/302.11 800.00"))
+        << "the card's postings page shows them";
 }
 
 TEST_F(SheetGenerationTest, a_calculation_brings_its_default_expense_item)

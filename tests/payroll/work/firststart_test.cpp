@@ -53,6 +53,12 @@ TEST_F(FirstStartSeed, the_first_user_gets_the_main_calculation_and_a_place_of_t
               QStringLiteral("1 Основной расчет"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpCalcs")), QStringLiteral("1"));
     EXPECT_EQ(Rights(1), QStringLiteral("17/19"));
+    // Every action on the sheets and on the registries that send them to
+    // the bank: he pays the month alone.
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(d.Name || '=' || u.Value, ',' ORDER BY d.Name) FROM DefRights d"
+                                    " JOIN UsrRights u ON u.DefCode = d.RKey AND u.Usr = 1 WHERE d.Kind = 3")),
+              QStringLiteral("Перевод на пласт. карточки=Просмотр;Добавление;Изменение;Удаление,"
+                             "Платежные ведомости=Просмотр;Добавление;Изменение;Удаление"));
 
     // The users registered after him get nothing of it.
     EXPECT_TRUE(RegisterFirstUser(db_.Connection(), QStringLiteral("kassir")));

@@ -48,14 +48,30 @@ void StopAt(const QString& folder)
 // (dropping one forces a checkpoint). Its dates are those of the test
 // processes, whose zone is pinned (isolation.h): a server on the machine's
 // own zone would give another CURRENT_DATE in the hours around midnight.
+// Nearly all of the server's work in a run is starting sessions in fresh
+// databases, a few per test; what each session pays is cut where the tests
+// lose nothing:
+// - no autovacuum: its workers start sessions of their own in the tests'
+//   databases, which live for seconds and are dropped unvacuumed anyway;
+// - small shared buffers: a session faults in every page of shared memory
+//   it touches, and the tables it looks buffers up in grow with the pool;
+//   a test's database is some 11 MB, and the machine's file cache holds
+//   what the pool does not;
+// - no JIT compiling: no test's statement is worth it, and loading the
+//   compiler would cost the session that first tries.
+// The server is restarted once for the buffers to take effect.
 void MakeThrowaway(LocalServer& server)
 {
-    PgConnection admin;
-    admin.Open(server.Params(QStringLiteral("postgres")));
-    for (const char* setting :
-         {"fsync = off", "full_page_writes = off", "synchronous_commit = off", "timezone = 'Europe/Moscow'"})
-        admin.Exec(QStringLiteral("ALTER SYSTEM SET %1").arg(QLatin1String(setting)));
-    admin.Exec(QStringLiteral("SELECT pg_reload_conf()"));
+    {
+        PgConnection admin;
+        admin.Open(server.Params(QStringLiteral("postgres")));
+        for (const char* setting : {"fsync = off", "full_page_writes = off", "synchronous_commit = off",
+                                    "timezone = 'Europe/Moscow'", "autovacuum = off", "shared_buffers = '16MB'",
+                                    "jit = off"})
+            admin.Exec(QStringLiteral("ALTER SYSTEM SET %1").arg(QLatin1String(setting)));
+    }
+    server.Stop();
+    server.Ensure();
 }
 
 int Start(const QString& info)

@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -674,4 +675,164 @@ TEST_F(GridReeFssTest, the_record_cards_pages_follow_the_kind_and_the_reason)
     ClickRow(3);
     EXPECT_FALSE(ListButtonEnabled(*list, "BtnChange"));
     EXPECT_FALSE(ListButtonEnabled(*list, "BtnDelete"));
+}
+
+namespace {
+
+// A date typed into the card (empty: the field only entered and left) with
+// the record's other dates as the case sets them, and what the clerk is told
+// and where the cursor stands then.
+struct TDateCase {
+    const char* name;
+    int kind;
+    const char* dates; // the SET list of the record's other values
+    const char* column;
+    const char* typed;
+    QStringList said;
+    const char* focus; // nullptr: nothing said, the cursor moves on
+};
+
+void PrintTo(const TDateCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ReeFssDateOrder : public GridReeFssTest, public ::testing::WithParamInterface<TDateCase> {};
+
+} // namespace
+
+// The card compares the dates when the clerk leaves a field: the later first
+// date is named with the one it may not pass, the cursor goes to the field
+// the rule names; the submission date is compared, for sick leave, with every
+// date the documents carry and only the first one after it is said.
+TEST_P(ReeFssDateOrder, leaving_a_date_says_what_comes_out_of_order)
+{
+    const TDateCase& c = GetParam();
+    Exec(QStringLiteral("UPDATE ZpReeFss SET Doc_Type=%1, %2 WHERE Id=1").arg(c.kind).arg(QString::fromUtf8(c.dates)));
+    Open(0);
+    ClickRow(1);
+    QStringList said;
+    QString focused;
+    step = [&](QDialog& dialog) {
+        auto& card = static_cast<TFormReeFss&>(dialog);
+        if (*c.typed) {
+            TypeInto(card, c.column, QString::fromUtf8(c.typed));
+        } else {
+            auto* edit = qobject_cast<QLineEdit*>(card.Editor(QString::fromLatin1(c.column)));
+            ASSERT_TRUE(edit) << c.column;
+            for (int i = 0; i < card.Pages()->count(); ++i)
+                if (card.Pages()->widget(i)->isAncestorOf(edit))
+                    card.Pages()->setCurrentIndex(i);
+            edit->setFocus();
+            QTest::keyClick(edit, Qt::Key_Tab);
+            QApplication::processEvents();
+        }
+        said = Messages();
+        QWidget* focus = QApplication::focusWidget();
+        focused = focus ? focus->objectName() : QString();
+        dialog.reject();
+    };
+    PressListButton(*list, "BtnChange");
+    EXPECT_EQ(said, c.said);
+    if (c.focus)
+        EXPECT_EQ(focused, QStringLiteral("Ec") + QString::fromLatin1(c.focus));
+    else
+        EXPECT_NE(focused, QStringLiteral("Ec") + QString::fromLatin1(c.column));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Card, ReeFssDateOrder,
+    ::testing::Values(
+        TDateCase{"release_after_submission", 1, "Lpu_Id=1", "Treat1_Dt1", "12.03.2024",
+                  {QStringLiteral("1 Дата начала осв.от работы не должна быть больше, чем Дата представления "
+                                  "документов")},
+                  "Treat1_Dt1"},
+        TDateCase{"maternity_release_after_submission_allowed", 2, "Lpu_Id=1", "Treat1_Dt1", "12.03.2024", {},
+                  nullptr},
+        TDateCase{"second_release_before_first_ends", 1,
+                  "Lpu_Id=1, Treat1_Dt1=DATE '2024-03-01', Treat1_Dt2=DATE '2024-03-05'", "Treat2_Dt1", "04.03.2024",
+                  {QStringLiteral("Конец 1 записи освобождение от работы не должна быть больше, чем Начало 2 записи "
+                                  "освобождение от работы")},
+                  "Treat2_Dt1"},
+        TDateCase{"first_release_ends_after_second_starts", 1,
+                  "Lpu_Id=1, Treat1_Dt1=DATE '2024-03-01', Treat2_Dt1=DATE '2024-03-06'", "Treat1_Dt2", "07.03.2024",
+                  {QStringLiteral("Конец 1 записи освобождение от работы не должна быть больше, чем Начало 2 записи "
+                                  "освобождение от работы")},
+                  "Treat1_Dt2"},
+        TDateCase{"maternity_period_ends_before_it_starts", 2,
+                  "Calc_Method=0, Calc_Mh_Period_Start=DATE '2024-01-01'", "Calc_Mh_Period_Finish", "01.12.2023",
+                  {QStringLiteral("Расчетный период для пособий по материнству С  не должна быть больше, чем ПО")},
+                  "Calc_Mh_Period_Finish"},
+        TDateCase{"other_birth_document_checks_the_registry_offices_date", 2, "REF_24_DT=DATE '2024-03-15'",
+                  "O_CERT_DT", "01.03.2024",
+                  {QStringLiteral("Дата справки не должна быть больше, чем Дата представления документов")},
+                  "REF_24_DT"},
+        TDateCase{"leave_ends_before_it_starts", 5, "HOLID_DT_ST=DATE '2024-03-01'", "HOLID_DT_FN", "28.02.2024",
+                  {QStringLiteral("Дата начала отпуска не должна быть больше, чем Дата конца отпуска")}, "HOLID_DT_FN"},
+        TDateCase{"order_after_submission", 5, "CHILD_SER=1", "HOLID_ORD_DT", "11.03.2024",
+                  {QStringLiteral("Дата приказа не должна быть больше, чем Дата представления документов")},
+                  "HOLID_ORD_DT"},
+        TDateCase{"voucher_ends_before_the_cause_changed", 1, "Date1=DATE '2024-03-05'", "Date2", "04.03.2024",
+                  {QStringLiteral("Дата изменения причины(путевки, родов) не должна быть больше, чем Дата окончания "
+                                  "путевки")},
+                  "Date2"},
+        TDateCase{"submission_says_the_first_later_date_only", 1,
+                  "Ln_Date=DATE '2024-03-09', Date1=DATE '2024-03-08'", "Doc_Dt1", "07.03.2024",
+                  {QStringLiteral("Дата выдачи ЛН не должна быть больше, чем Дата представления документов")},
+                  "Doc_Dt1"},
+        TDateCase{"a_field_left_unchanged_is_checked_again", 1,
+                  "Hospital_Dt1=DATE '2024-03-08', Hospital_Dt2=DATE '2024-03-04'", "Hospital_Dt2", "",
+                  {QStringLiteral("Находился в стационаре С  не должна быть больше, чем ПО")}, "Hospital_Dt2"}),
+    [](const ::testing::TestParamInfo<TDateCase>& info) { return std::string(info.param.name); });
+
+// Two clerks export at once from lists opened before either export: a record
+// the other clerk put into his file is not written into a second file, and a
+// file name the other's export took is not written over; both are said, and
+// the other's file and marks stay as they were.
+TEST_F(GridReeFssTest, two_clerks_exporting_at_once_never_duplicate_nor_overwrite)
+{
+    Open(0);
+    TGridReeFSS& first = *list;
+    auto second = std::make_unique<TGridReeFSS>();
+    second->IsChild = true;
+    second->Execute();
+    second->show();
+    QApplication::processEvents();
+
+    // The first clerk exports Иванов's record.
+    const QString path = dir.filePath(QStringLiteral("E_7701234567_2024_03_10_01.xml"));
+    ClickRow(1);
+    dialogs_.AnswerFile(path);
+    Trigger(first.NSaveToFile());
+    ASSERT_EQ(Messages(), QStringList{QStringLiteral("Экспорт произведен")});
+    const QByteArray written = FileBytes(path);
+    ASSERT_FALSE(written.isEmpty());
+
+    // The second clerk's list still shows it new; his export of it is refused.
+    dialogs_.Clear();
+    std::swap(list, second);
+    ClickRow(1);
+    EXPECT_EQ(StatusOf(1), QStringLiteral("1|E_7701234567_2024_03_10_01|"));
+    const QString other = dir.filePath(QStringLiteral("E_7701234567_2024_03_10_02.xml"));
+    dialogs_.AnswerFile(other);
+    Trigger(list->NSaveToFile());
+    EXPECT_EQ(Messages(), (QStringList{QStringLiteral("Запись ЛН 900000000001 уже экспортирована в реестр "
+                                                      "E_7701234567_2024_03_10_01 другим пользователем"),
+                                       QStringLiteral("Ошибка экспорта")}));
+    EXPECT_FALSE(QFileInfo::exists(other));
+    EXPECT_EQ(StatusOf(1), QStringLiteral("1|E_7701234567_2024_03_10_01|"));
+
+    // Петрова's new record under the file name the first clerk's export took.
+    dialogs_.Clear();
+    Exec(QStringLiteral("UPDATE ZpReeFss SET Status=0, ReeXml_No=NULL, Doc_Dt1=DATE '2024-03-10' WHERE Id=2"));
+    list->Reopen();
+    ClickRow(2);
+    dialogs_.AnswerFile(path);
+    Trigger(list->NSaveToFile());
+    EXPECT_EQ(Messages(), (QStringList{QStringLiteral("Реестр E_7701234567_2024_03_10_01 уже выгружен другим "
+                                                      "пользователем"),
+                                       QStringLiteral("Ошибка экспорта")}));
+    EXPECT_EQ(FileBytes(path), written);
+    EXPECT_EQ(StatusOf(2), QStringLiteral("0||"));
+    std::swap(list, second);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "libmain/arm/virtualarm.h"
+#include "libmain/data/dataset.h"
+#include "libmain/forms/formdataset.h"
 #include "libmain/forms/childformavto.h"
 #include "libmain/forms/modalrunner.h"
 #include "libmain/refs/gui/refwindows.h"
@@ -8,9 +10,11 @@
 #include "libmain/settings/lwinifile.h"
 #include "libmain/util/strutils.h"
 #include "payroll/accounting/buhrefs.h"
+#include "payroll/accounting/gui/buheventers.h"
 #include "payroll/accounting/gui/optemplatewindows.h"
 #include "payroll/refs/coubranches.h"
 #include "tests/payroll/accounting/buhfixture.h"
+#include "tests/payroll/accounting/gui/cbcbook.h"
 #include "tests/support/typetext.h"
 
 #include <QApplication>
@@ -21,32 +25,99 @@
 #include <functional>
 #include <memory>
 
-// The accounting windows over a fresh database: the books of the
-// workstation's database with their list windows, the template windows in
-// their places, the chart of accounts below (401.20 with sub-accounts, its
-// leaves, the budget account 302.11 and 101.1, stored balances closed on
-// 1 January 2024), two journals, the user in RUZ 5 at workplace "БУХ1".
-class AccWindows : public BuhDatabaseTest {
+// The accounting windows' workstation over a fresh database: the books of
+// the workstation's database with their list windows, the template windows
+// in their places, the user's settings in a file of the test's own.
+class AccWorkstation : public BuhDatabaseTest {
 protected:
     void SetUp() override
     {
         BuhDatabaseTest::SetUp();
+        cbcBooks_ = std::make_unique<CbcBookRegistration>();
         arm_ = std::make_unique<TVirtualArm>(QStringList{QStringLiteral("/opt/wagebook")});
         arm_->SetCurrent();
         RegisterBuhRefs();
+        InstallBuhEventers();
         InstallRefWindows();
         oldList_ = RefListClass(QStringLiteral("TGridHbo"));
         oldCard_ = RefCardClass(QStringLiteral("TFormHbo"));
         RegisterOpTemplateWindows();
         settings_ = std::make_unique<TLwIniFile>(dir_.filePath(QStringLiteral("user.usr")));
         SetUserSettings(settings_.get());
+    }
+    void TearDown() override
+    {
+        SetModalRunner(nullptr);
+        if (oldList_)
+            RegisterRefListClass(QStringLiteral("TGridHbo"), oldList_);
+        if (oldCard_)
+            RegisterRefCardClass(QStringLiteral("TFormHbo"), oldCard_);
+        SetUserSettings(nullptr);
+        BuhValues() = TBuhValues();
+        TemplateChoice() = TTemplateChoice();
+        if (database_.RefList)
+            database_.RefList->Clear();
+        arm_.reset();
+        cbcBooks_.reset();
+        BuhDatabaseTest::TearDown();
+    }
+
+    // Moves the list window's current row to the row whose column holds
+    // value, by keys; false when no row does.
+    static bool GoToRow(TFormDataSet* list, const QString& column, const QString& value)
+    {
+        TLwDataSet* data = list->GetDataSet();
+        const int index = data->FieldIndex(column);
+        int target = -1;
+        for (int row = 0; row < data->RowCount() && target < 0; ++row)
+            if (data->RowValue(row, index).toString().trimmed() == value)
+                target = row;
+        if (target < 0)
+            return false;
+        QWidget* grid = QApplication::focusWidget();
+        while (data->CurrentRow() < target)
+            QTest::keyClick(grid, Qt::Key_Down);
+        while (data->CurrentRow() > target)
+            QTest::keyClick(grid, Qt::Key_Up);
+        return true;
+    }
+    // The values of the column in the list window's rows, in order.
+    static QStringList Rows(TFormDataSet* list, const QString& column)
+    {
+        QStringList values;
+        TLwDataSet* data = list->GetDataSet();
+        for (int row = 0; row < data->RowCount(); ++row)
+            values << data->RowValue(row, data->FieldIndex(column)).toString().trimmed();
+        return values;
+    }
+
+    std::unique_ptr<TVirtualArm> arm_;
+    std::unique_ptr<TLwIniFile> settings_;
+    TRefListMaker oldList_;
+    TRefCardMaker oldCard_;
+    std::unique_ptr<CbcBookRegistration> cbcBooks_;
+};
+
+// The accounting windows over the chart of accounts below (401.20 with
+// sub-accounts, its leaves, the budget account 302.11 and 101.1, stored
+// balances closed on 1 January 2024), the КОСГУ book with the codes the
+// chart lists for 401.20 and 302.11, two journals, the user in RUZ 5 at
+// workplace "БУХ1".
+class AccWindows : public AccWorkstation {
+protected:
+    void SetUp() override
+    {
+        AccWorkstation::SetUp();
         Exec(QStringLiteral(
             "INSERT INTO buhplan (Plan_Id, Path, Shifr, Name, TypeSub, SrcFin) VALUES"
             " ('ПЛАН','401','401','Результат',1,0), ('ПЛАН','401.20','20','Расходы',1,0),"
             " ('ПЛАН','401.20.5','5','Оплата труда',0,1), ('ПЛАН','401.20.6','6','Начисления',0,1),"
             " ('ПЛАН','302','302','Расчеты',1,0), ('ПЛАН','302.11','11','Расчеты по зарплате',0,1),"
             " ('ПЛАН','101','101','Основные',1,0), ('ПЛАН','101.1','1','Здания',0,2);"
-            "INSERT INTO BuhCOSGUByPlan (Plan_Id, Path, COSGU, Deb, Cre) VALUES ('ПЛАН','401.20','211','*','');"
+            "INSERT INTO BuhCOSGU (Shifr, Name) VALUES ('211','Заработная плата'),"
+            " ('213','Начисления на выплаты по оплате труда'), ('226','Прочие работы, услуги');"
+            "INSERT INTO BuhCOSGUByPlan (Plan_Id, Path, COSGU, Deb, Cre) VALUES ('ПЛАН','401.20','211','*',''),"
+            " ('ПЛАН','302.11','211','',''), ('ПЛАН','302.11','213','','');"
             "INSERT INTO buhost (Plan_Id, Path, DateClose, BudCode, DebBeg) VALUES ('ПЛАН','101.1','2024-01-01',1,1);"
             "INSERT INTO BUHZHO (Plan_Id, Shifr, Name) VALUES ('ПЛАН','1','Касса'), ('ПЛАН','2','Банк')"));
         ReloadCouNames();
@@ -57,21 +128,10 @@ protected:
     }
     void TearDown() override
     {
-        SetModalRunner(nullptr);
-        if (oldList_)
-            RegisterRefListClass(QStringLiteral("TGridHbo"), oldList_);
-        if (oldCard_)
-            RegisterRefCardClass(QStringLiteral("TFormHbo"), oldCard_);
-        SetUserSettings(nullptr);
         SetCurPlace(QString());
         SetCurCou(0);
         ResetCouNames();
-        BuhValues() = TBuhValues();
-        TemplateChoice() = TTemplateChoice();
-        if (database_.RefList)
-            database_.RefList->Clear();
-        arm_.reset();
-        BuhDatabaseTest::TearDown();
+        AccWorkstation::TearDown();
     }
 
     // Every modal window run through the framework's runner is shown and
@@ -117,9 +177,5 @@ protected:
     }
     static void PressOk(QWidget* card) { QTest::keyClick(card, Qt::Key_F2); }
 
-    std::unique_ptr<TVirtualArm> arm_;
-    std::unique_ptr<TLwIniFile> settings_;
-    TRefListMaker oldList_;
-    TRefCardMaker oldCard_;
     int zho_ = 0;
 };

@@ -3,6 +3,8 @@
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/lweditcustom.h"
+#include "libmain/comp/lwfldreflookup.h"
+#include "libmain/forms/formdataset.h"
 #include "libmain/comp/lwspeedbutton.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/modalrunner.h"
@@ -10,7 +12,9 @@
 #include "libmain/util/strutils.h"
 #include "payroll/accounting/buhtables.h"
 #include "payroll/refs/coubranches.h"
-#include "tests/payroll/accounting/buhfixture.h"
+#include "tests/payroll/accounting/gui/accwindowsfixture.h"
+#include "tests/libmain/comp/popuprows.h"
+#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/accounting/gui/windowdriver.h"
 #include "tests/support/typetext.h"
 
@@ -23,21 +27,28 @@
 namespace {
 
 // A chart with an account that has sub-accounts (401.20), leaves under
-// it, a budget account (302.11) and a plain one; the default КОСГУ of the
-// debit of 401.20; balances closed on 1 January 2024; two journals; RUZ 5
-// (the user's) and 7. The clerk drives the card through the modal runner.
-class PostingCard : public BuhDatabaseTest {
+// it, a budget account (302.11) and a plain one; the КОСГУ book and the
+// codes the chart lists for 401.20 (211, its debit's default, and 226),
+// 302.11 (211, 213) and 101.1 (310, its debit's default); balances closed
+// on 1 January 2024; two journals; RUZ 5 (the user's) and 7. The clerk
+// drives the card through the modal runner.
+class PostingCard : public AccWorkstation {
 protected:
     void SetUp() override
     {
-        BuhDatabaseTest::SetUp();
+        AccWorkstation::SetUp();
         Exec(QStringLiteral(
             "INSERT INTO buhplan (Plan_Id, Path, Shifr, Name, TypeSub, SrcFin) VALUES"
             " ('ПЛАН','401','401','Результат',1,0), ('ПЛАН','401.20','20','Расходы',1,0),"
             " ('ПЛАН','401.20.5','5','Оплата труда',0,0), ('ПЛАН','401.20.6','6','Начисления',0,0),"
             " ('ПЛАН','302','302','Расчеты',1,0), ('ПЛАН','302.11','11','Расчеты по зарплате',0,1),"
             " ('ПЛАН','101','101','Основные',1,0), ('ПЛАН','101.1','1','Здания',0,0);"
-            "INSERT INTO BuhCOSGUByPlan (Plan_Id, Path, COSGU, Deb, Cre) VALUES ('ПЛАН','401.20','211','*','');"
+            "INSERT INTO BuhCOSGU (Shifr, Name) VALUES ('211','Заработная плата'),"
+            " ('213','Начисления на выплаты по оплате труда'), ('226','Прочие работы, услуги'),"
+            " ('310','Увеличение стоимости основных средств');"
+            "INSERT INTO BuhCOSGUByPlan (Plan_Id, Path, COSGU, Deb, Cre) VALUES ('ПЛАН','401.20','211','*',''),"
+            " ('ПЛАН','401.20','226','',''), ('ПЛАН','302.11','211','',''), ('ПЛАН','302.11','213','',''),"
+            " ('ПЛАН','101.1','310','*','');"
             "INSERT INTO buhost (Plan_Id, Path, DateClose, BudCode, DebBeg) VALUES ('ПЛАН','101.1','2024-01-01',1,1);"
             "INSERT INTO BUHZHO (Plan_Id, Shifr, Name) VALUES ('ПЛАН','1','Касса'), ('ПЛАН','2','Банк')"));
         ReloadCouNames();
@@ -47,12 +58,10 @@ protected:
     }
     void TearDown() override
     {
-        SetModalRunner(nullptr);
         SetCurPlace(QString());
         SetCurCou(0);
         ResetCouNames();
-        BuhValues() = TBuhValues();
-        BuhDatabaseTest::TearDown();
+        AccWorkstation::TearDown();
     }
     static void Type(QLineEdit* edit, const QString& text)
     {
@@ -165,6 +174,116 @@ TEST_F(PostingCard, a_clerk_types_a_posting_and_it_is_written_on_ok)
                   .arg(zho_));
     // The journal chosen is the one the next posting starts with.
     EXPECT_EQ(BuhValues().BuhZhoCode, zho_);
+}
+
+TEST_F(PostingCard, each_sides_kosgu_is_looked_up_among_the_codes_the_chart_lists_for_its_account)
+{
+    TProvRec rec;
+    Valid(rec);
+    const auto offered = [](TLwFldRefLookup* lookup) {
+        lookup->setFocus();
+        QTest::keyClick(lookup, Qt::Key_Down);
+        const QStringList rows = PopupRows(lookup);
+        QTest::keyClick(lookup, Qt::Key_Escape);
+        return rows;
+    };
+    QStringList debit, credit, debitAfter, book;
+    QString debitDefault, typed, picked;
+    bool stayed = false;
+    Drive([&](TFormProv& w, int card) {
+        if (card > 0)
+            return;
+        debit = offered(w.EDebCOSGU());
+        credit = offered(w.ECreCOSGU());
+        stayed = w.isVisible();
+        // Another account: its default КОСГУ and its own codes.
+        Type(w.EDeb(), QStringLiteral("101.1"));
+        debitDefault = w.EDebCOSGU()->text();
+        debitAfter = offered(w.EDebCOSGU());
+        // A code of the book the account does not list is not taken as
+        // typed: the side keeps the account's code, and the book offers
+        // only the account's codes.
+        ModalSteps user;
+        user.Then(QStringLiteral("GridSpr"), [&book](QWidget* l) {
+            book = Rows(static_cast<TFormDataSet*>(l), QStringLiteral("Shifr"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        user.Start();
+        TLwFldRefLookup* debCosgu = w.EDebCOSGU();
+        debCosgu->setFocus();
+        debCosgu->selectAll();
+        QTest::keyClick(debCosgu, Qt::Key_Delete);
+        TypeText(debCosgu, QStringLiteral("226"));
+        if (debCosgu->Dropped())
+            QTest::keyClick(debCosgu, Qt::Key_Escape);
+        QTest::keyClick(debCosgu, Qt::Key_Tab);
+        QApplication::processEvents();
+        typed = w.GetRec()->FieldByName(QStringLiteral("DebCOSGU"))->GetAsString().trimmed();
+        // The credit's code chosen from its list by keys.
+        w.ECreCOSGU()->setFocus();
+        QTest::keyClick(w.ECreCOSGU(), Qt::Key_Down);
+        while (w.ECreCOSGU()->PopupList()->currentIndex().row() < 1)
+            QTest::keyClick(w.ECreCOSGU(), Qt::Key_Down);
+        QTest::keyClick(w.ECreCOSGU(), Qt::Key_Return);
+        picked = w.ECreCOSGU()->text();
+        w.grab().save(QStringLiteral("/tmp/formprov_cosgu.png"));
+        QTest::keyClick(&w, Qt::Key_F2);
+        // The book came up for the code typed, at the latest when the card
+        // checked its fields.
+        EXPECT_EQ(user.Done(), 1);
+    });
+    EXPECT_TRUE(EditPosting(kOpAdd, rec, true, false));
+    EXPECT_TRUE(dialogs_.MessageTexts().isEmpty()) << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(debit, (QStringList{QStringLiteral("211"), QStringLiteral("226")}));
+    EXPECT_EQ(credit, (QStringList{QStringLiteral("211"), QStringLiteral("213")}));
+    EXPECT_EQ(debitDefault, QStringLiteral("310"));
+    EXPECT_EQ(debitAfter, QStringList{QStringLiteral("310")});
+    EXPECT_EQ(book, QStringList{QStringLiteral("310")});
+    EXPECT_EQ(typed, QStringLiteral("310"));
+    EXPECT_EQ(picked, QStringLiteral("213"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws(' ', Deb, DebCOSGU, Cre, CreCOSGU) FROM BUHPROV")),
+              QStringLiteral("101.1 310 302.11 213"));
+    // The book is the whole book again for every other window.
+    EXPECT_TRUE(CosguRef()->FixedWhere.isEmpty());
+}
+
+TEST_F(PostingCard, the_kbk_buttons_choose_in_the_book_warn_of_dates_and_copy_as_typed_codes_do)
+{
+    Exec(QStringLiteral("INSERT INTO CBCRef (Shifr, Name, BegDate) VALUES"
+                        " ('11111111111111111111','С июня','2024-06-01'), ('22222222222222222222','Действует',NULL)"));
+    TProvRec rec;
+    Valid(rec);
+    // The dates' word, then "yes" to the question of the credit.
+    dialogs_.AnswerMessage(mrOk);
+    dialogs_.AnswerMessage(mrYes);
+    QString debit, credit;
+    Drive([&](TFormProv& w, int card) {
+        if (card > 0)
+            return;
+        ModalSteps user;
+        for (const char* code : {"11111111111111111111", "22222222222222222222"})
+            user.Then(QStringLiteral("GridCbcRef"), [code](QWidget* l) {
+                EXPECT_TRUE(GoToRow(static_cast<TFormDataSet*>(l), QStringLiteral("Shifr"), QString::fromLatin1(code)));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            });
+        user.Start();
+        QTest::mouseClick(w.EDebCBC()->Button(), Qt::LeftButton);
+        debit = w.EDebCBC()->text() + u' ' + w.ECreCBC()->text();
+        // The debit is not empty: the credit's choice is the credit's only.
+        QTest::mouseClick(w.ECreCBC()->Button(), Qt::LeftButton);
+        credit = w.EDebCBC()->text() + u' ' + w.ECreCBC()->text();
+        EXPECT_EQ(user.Done(), 2);
+        QTest::keyClick(&w, Qt::Key_F2);
+    });
+    EXPECT_TRUE(EditPosting(kOpAdd, rec, true, false));
+    EXPECT_EQ(dialogs_.MessageTexts(),
+              (QStringList{QStringLiteral("Даты документа и КВК не соответствуют!"),
+                           QStringLiteral("Проставить 11111111111111111111 в кредит?")}));
+    EXPECT_EQ(debit, QStringLiteral("11111111111111111111 11111111111111111111"));
+    EXPECT_EQ(credit, QStringLiteral("11111111111111111111 22222222222222222222"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT DebCBC || ' ' || CreCBC FROM BUHPROV")),
+              QStringLiteral("11111111111111111111 22222222222222222222"));
 }
 
 namespace {

@@ -6,8 +6,12 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/comp/lweditcustom.h"
+#include "libmain/comp/lwspeedbutton.h"
+#include "libmain/filter/fltboolean.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/refs/books/budgetref.h"
+#include "libmain/refs/customref.h"
+#include "libmain/refs/reflist.h"
 #include "libmain/forms/modalrunner.h"
 #include "libmain/util/numbers.h"
 #include "payroll/refs/coubranches.h"
@@ -20,13 +24,16 @@
 #include "payroll/accounting/gui/formplanost.h"
 #include "payroll/accounting/gui/gridcngcbc.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/payroll/accounting/gui/cbcbook.h"
 #include "tests/support/typetext.h"
 
 #include <QAction>
+#include <QFile>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTabWidget>
 
 namespace {
@@ -106,6 +113,17 @@ protected:
         const int row = RowOf(l, path, QStringLiteral("Path"));
         return row < 0 ? QStringLiteral("нет") : l->GetDataSet()->RowText(row, l->GetDataSet()->FieldIndex(column));
     }
+    // The balances page of the account's card, as the card shows it for
+    // a clerk who may change balances.
+    static void OpenBalances(TGridPlanOst_& page, TPlanRec& account, const QString& path)
+    {
+        ASSERT_TRUE(ReadAccByPath(account, path));
+        page.IsChild = true;
+        page.SetMasterRecord(&account);
+        page.SetOperations(ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpSort}));
+        page.Execute();
+        QApplication::processEvents();
+    }
     // Runs the item of "Сервис" as the clerk picks it.
     static void Service(TGridPlan* l, const char* name)
     {
@@ -113,6 +131,8 @@ protected:
         ASSERT_TRUE(item) << name;
         item->trigger();
     }
+    // The КБК books outlive the workstation that holds them.
+    CbcBookRegistration cbcBooks;
     TVirtualArm arm{QStringList{QStringLiteral("wagebook")}};
 };
 
@@ -387,13 +407,8 @@ TEST_F(ChartWindow, the_balances_page_keeps_the_kbk_row_the_sum_of_its_kosgu_row
     SetCurBudCode(1);
     // The card's page, as the card shows it for 40.1.
     TPlanRec account;
-    ASSERT_TRUE(ReadAccByPath(account, QStringLiteral("40.1")));
     TGridPlanOst_ page;
-    page.IsChild = true;
-    page.SetMasterRecord(&account);
-    page.SetOperations(ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpSort}));
-    page.Execute();
-    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(OpenBalances(page, account, QStringLiteral("40.1")));
     ModalSteps user;
     user.Then(QStringLiteral("FormPlanOst"), [&](QWidget* w) {
         auto* ost = static_cast<TFormPlanOst*>(w);
@@ -419,6 +434,106 @@ TEST_F(ChartWindow, the_balances_page_keeps_the_kbk_row_the_sum_of_its_kosgu_row
                   .ValueAt(0, 0)
                   .toString(),
               QStringLiteral("К::160 К:211:100 К:212:60"));
+}
+
+TEST_F(ChartWindow, the_balance_cards_kbk_button_takes_the_first_20_characters_of_the_code_chosen_in_the_book)
+{
+    admin.Exec(QStringLiteral("INSERT INTO CBCRef (Shifr, Name) VALUES ('12345678901234567890123','Длинный ''код'''),"
+                              " ('К','Короткий')"));
+    SetCurBudCode(1);
+    TPlanRec account;
+    TGridPlanOst_ page;
+    ASSERT_NO_FATAL_FAILURE(OpenBalances(page, account, QStringLiteral("31")));
+    QString shown;
+    ModalSteps user;
+    user.Then(QStringLiteral("FormPlanOst"), [&](QWidget* w) {
+        auto* ost = static_cast<TFormPlanOst*>(w);
+        Type(ost->ECreBeg(), QStringLiteral("25"));
+        ASSERT_NE(ost->ECbc()->Button(), nullptr);
+        QTest::mouseClick(ost->ECbc()->Button(), Qt::LeftButton);
+        shown = ost->ECbc()->text();
+        PressOk(ost);
+    });
+    user.Then(QStringLiteral("GridCbcRef"), [](QWidget* w) {
+        auto* l = static_cast<TGridSpr*>(w);
+        ClickRow(l, QStringLiteral("12345678901234567890123"));
+        QTest::keyClick(l->Grid(), Qt::Key_Return);
+    });
+    user.Start();
+    page.Grid()->setFocus();
+    QTest::keyClick(page.Grid(), Qt::Key_Insert);
+    SetCurBudCode(0);
+    ASSERT_EQ(user.Done(), 2);
+    EXPECT_EQ(shown, QStringLiteral("12345678901234567890"));
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(admin
+                  .Exec(QStringLiteral("SELECT string_agg(COALESCE(CBC,'') || ':' || CreBeg::numeric(19,0), ' '"
+                                       " ORDER BY CBC) FROM buhost WHERE Path='31'"))
+                  .ValueAt(0, 0)
+                  .toString(),
+              QStringLiteral(":70 12345678901234567890:25"));
+    EXPECT_TRUE(RefByNumber(kCbcRefNumber)->FixedWhere.isEmpty());
+}
+
+TEST_F(ChartWindow, the_filter_breaks_the_balances_down_by_kbk_and_its_expanded_form_stays_for_the_next_opening)
+{
+    admin.Exec(QStringLiteral("UPDATE buhost SET CBC='К1' WHERE Path='30';"
+                              "INSERT INTO buhost (Plan_Id, Path, DateClose, BudCode, CBC, Reg, DebBeg, CreBeg) VALUES"
+                              " ('ПЛАН','30','2024-01-01',1,'К2',20,200,0)"));
+    TGridPlan* l = Open();
+    ASSERT_NE(l->FltWithCbc(), nullptr);
+    // What the clerk ticks in the filter dialog before its OK.
+    l->FltWithCbc()->SetRowText(0, QStringLiteral("Да"));
+    l->FltWithCbc()->SetIsOn(true);
+    l->FltZoomed()->SetRowText(0, QStringLiteral("Да"));
+    l->FltZoomed()->SetIsOn(true);
+    ModalSteps user;
+    user.Then(QStringLiteral("FltForm"), [](QWidget* w) {
+        QTest::mouseClick(w->findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
+    });
+    user.Start();
+    ASSERT_TRUE(l->AskFilter());
+    ASSERT_EQ(user.Done(), 1);
+    l->Reopen();
+    // Expanded: the whole chart; 30 followed by its КБК rows, named by the
+    // code, with no number of their own.
+    QStringList rows;
+    TLwDataSet* data = l->GetDataSet();
+    for (int row = 0; row < data->RowCount(); ++row)
+        rows << data->RowText(row, data->FieldIndex(QStringLiteral("Path"))) + u'/'
+                    + data->RowText(row, data->FieldIndex(QStringLiteral("Name"))) + u'/'
+                    + data->RowText(row, data->FieldIndex(QStringLiteral("DebBeg")));
+    const auto money = [](double sum) { return FormatDisplayNumber(FormatMoneyDisplay(), sum); };
+    const int at = int(rows.indexOf(QStringLiteral("30/Касса/") + money(700)));
+    ASSERT_GE(at, 0) << rows.join(u'|').toStdString();
+    EXPECT_EQ(rows.mid(at + 1, 2), (QStringList{QStringLiteral("/К1/") + money(500), QStringLiteral("/К2/") + money(200)}));
+    EXPECT_TRUE(rows.contains(QStringLiteral("20.1.5/Участок/") + money(100))) << rows.join(u'|').toStdString();
+    l->grab().save(QStringLiteral("/tmp/gridplan_cbc.png"));
+    // The chart opens expanded from now on.
+    EXPECT_TRUE(PlanRef()->Expanded);
+    list.reset();
+    l = Open();
+    EXPECT_TRUE(l->Expanded());
+    EXPECT_TRUE(Shown(l, QStringLiteral("Path")).contains(QStringLiteral("20.1.5")));
+    PlanRef()->Expanded = false;
+}
+
+TEST_F(ChartWindow, the_account_script_goes_into_the_file_the_clerk_names_and_only_in_maintenance)
+{
+    TGridPlan* l = Open();
+    EXPECT_FALSE(l->ServiceItem(QStringLiteral("NSqlAcc"))->isVisible());
+    ClickRow(l, QStringLiteral("20"), QStringLiteral("Path"));
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("счет 20"));
+    dialogs.AnswerFile(file);
+    l->WriteAccountScript();
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Ok")});
+    QFile written(file + QStringLiteral(".sql"));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString script = QString::fromUtf8(written.readAll());
+    EXPECT_EQ(script.count(QStringLiteral("INSERT INTO buhplan")), 5) << script.toStdString();
+    EXPECT_TRUE(script.contains(QStringLiteral("'Участок'")));
+    EXPECT_FALSE(script.contains(QStringLiteral("'Касса'")));
 }
 
 namespace {
@@ -598,5 +713,62 @@ TEST_F(ChartWindow, the_budget_menu_makes_the_chosen_budget_current_and_names_it
     ASSERT_EQ(user.Done(), 1);
     EXPECT_EQ(CurBudCode(), 2);
     EXPECT_TRUE(l->windowTitle().endsWith(QStringLiteral("(Местный)"))) << l->windowTitle().toStdString();
+    SetCurBudCode(0);
+}
+
+TEST_F(ChartWindow, the_head_office_clicks_uvo_and_the_kosgu_balance_moves_to_its_ruz)
+{
+    admin.Exec(QStringLiteral(
+        "INSERT INTO buhplan (Plan_Id, Path, Shifr, Name, TypeSub, TypeBalance, ByCosgu) VALUES"
+        " ('ПЛАН','40','40','Расчеты',1,0,0), ('ПЛАН','40.1','1','По КОСГУ',0,0,1);"
+        "INSERT INTO BuhCOSGU (Shifr, Name) VALUES ('211','Заработная плата');"
+        "INSERT INTO BuhCOSGUByPlan (Plan_Id, Path, COSGU, Deb, Cre) VALUES ('ПЛАН','40.1','211',' ',' ');"
+        "INSERT INTO buhost (Plan_Id, Path, DateClose, BudCode, CBC, COSGU, Reg, DebBeg, CreBeg) VALUES"
+        " ('ПЛАН','40.1','2024-01-01',1,'К','211',105,60,0), ('ПЛАН','40.1','2024-01-01',1,'К','',105,60,0),"
+        " ('ПЛАН','40.1','2024-01-01',1,'К','211',100,15,0), ('ПЛАН','40.1','2024-01-01',1,'К','',100,15,0),"
+        " ('ПЛАН','40.1','2024-01-01',1,'Л','211',107,8,0), ('ПЛАН','40.1','2024-01-01',1,'Л','',107,8,0)"));
+    // The head office's clerk.
+    SetCurCou(100);
+    SetCurBudCode(1);
+    TPlanRec account;
+    TGridPlanOst_ page;
+    ASSERT_NO_FATAL_FAILURE(OpenBalances(page, account, QStringLiteral("40.1")));
+    ASSERT_TRUE(page.BtnUvo()->isVisible());
+    const auto rowOf = [&page](const QString& cbc, int reg) {
+        TLwDataSet* data = page.GetDataSet();
+        for (int row = 0; row < data->RowCount(); ++row)
+            if (data->RowValue(row, data->FieldIndex(QStringLiteral("CBC"))).toString().trimmed() == cbc
+                && data->RowValue(row, data->FieldIndex(QStringLiteral("Reg"))).toInt() == reg
+                && !data->RowValue(row, data->FieldIndex(QStringLiteral("COSGU"))).toString().trimmed().isEmpty())
+                return row;
+        return -1;
+    };
+    QWidget* button = page.ButtonBar()->widgetForAction(page.BtnUvo());
+    ASSERT_NE(button, nullptr);
+    ASSERT_GE(rowOf(QStringLiteral("К"), 105), 0);
+    ClickCell(&page, rowOf(QStringLiteral("К"), 105), QStringLiteral("COSGU"));
+    EXPECT_TRUE(page.BtnUvo()->isEnabled());
+    dialogs.AnswerMessage(mrYes);
+    QTest::mouseClick(button, Qt::LeftButton);
+    page.grab().save(QStringLiteral("/tmp/gridplanost_uvo.png"));
+    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Поменять RUZ 105 на 100?")});
+    const auto balances = [this] {
+        return admin
+            .Exec(QStringLiteral("SELECT string_agg(CBC || ':' || COALESCE(COSGU,'') || ':' || Reg || ':'"
+                                 " || DebBeg::numeric(19,0), ' ' ORDER BY CBC, COSGU, Reg) FROM buhost WHERE Path='40.1'"))
+            .ValueAt(0, 0)
+            .toString();
+    };
+    EXPECT_EQ(balances(), QStringLiteral("К::100:75 К:211:100:75 Л::107:8 Л:211:107:8"));
+    // The row of RUZ 107 another clerk deletes while this one looks at it.
+    ASSERT_GE(rowOf(QStringLiteral("Л"), 107), 0);
+    ClickCell(&page, rowOf(QStringLiteral("Л"), 107), QStringLiteral("COSGU"));
+    admin.Exec(QStringLiteral("DELETE FROM buhost WHERE CBC='Л' AND COSGU='211'"));
+    dialogs.AnswerMessage(mrYes);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(dialogs.MessageTexts(),
+              (QStringList{QStringLiteral("Поменять RUZ 105 на 100?"), QStringLiteral("Поменять RUZ 107 на 100?"),
+                           QStringLiteral("Не могу прочитать запись!")}));
+    EXPECT_EQ(balances(), QStringLiteral("К::100:75 К:211:100:75 Л::107:8"));
     SetCurBudCode(0);
 }

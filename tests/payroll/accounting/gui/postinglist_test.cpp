@@ -3,6 +3,7 @@
 
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lweditcustom.h"
+#include "libmain/comp/lwfldreflookup.h"
 #include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwdatabase.h"

@@ -17,6 +17,7 @@
 #include "payroll/refs/payrollrefs.h"
 #include "payroll/sheets/gui/formchgshzcode.h"
 #include "payroll/sheets/gui/formlsmake.h"
+#include "payroll/sheets/gui/formlsved.h"
 #include "payroll/sheets/gui/gridlslplp.h"
 #include "payroll/sheets/gui/gridlslved.h"
 #include "payroll/sheets/gui/repdeponent.h"
@@ -28,6 +29,7 @@
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/libmain/print/engine/printfixture.h"
 #include "tests/payroll/refs/registryguard.h"
+#include "tests/payroll/sheets/gui/sheetlistwindow.h"
 #include "tests/payroll/sheets/sheetdata.h"
 #include "tests/payroll/work/gui/closemainform.h"
 #include "tests/payroll/work/wgbkstart.h"
@@ -36,118 +38,11 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 
 namespace {
-
-// The clerk "kassir" over place 1 (month March 2024) with every action on
-// sheets. Subdivisions 3, 5 and 7; group 40 "Цеха 3 и 5" of place 1.
-// Sheets of March: 1 (number 1, subdivision 7, two lines), 2 (number 2, the
-// group's, one line), 3 (number 3, of February); sheet 4 of place 2.
-class SheetListWindow : public WgbkStartTest {
-protected:
-    void SetUp() override
-    {
-        WgbkStartTest::SetUp();
-        RegisterCommonBooks();
-        RegisterPayrollRefs();
-        RegisterSheetCommands();
-        db_.Connection().Exec(QStringLiteral(
-            "INSERT INTO UsrRights (DefCode, Usr, Kind, Value) SELECT RKey, 1, 3, 'Просмотр;Добавление;Изменение;"
-            "Удаление' FROM DefRights WHERE Path='Вагебук' AND Name='Платежные ведомости';"
-            "INSERT INTO subdivision (keysbd, shifr, name, path) VALUES (3, '03', 'Цех 3', '\\'),"
-            " (5, '05', 'Цех 5', '\\'), (7, '07', 'Склад', '\\');"
-            "INSERT INTO ZpRpt (ID, Type, Kind, Name, Codes) VALUES (40, 10, 1, 'Цеха 3 и 5', '3,5');"
-            "INSERT INTO ZpNu (Code, NuType, Name) VALUES (1, 1, 'Оклад'), (50, 4, 'К выдаче');"
-            "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Place, Podr) VALUES (1, '1', 'Иванов Иван Иванович', 1, 7),"
-            " (2, '2', 'Петров Петр Петрович', 1, 7), (3, '3', 'Сидоров Сидор', 1, 3);"
-            "INSERT INTO LSHPVed (VedKey, VedNum, VedDate, VedPer, ClcID, Place, SbdSrc, SbdCode, SalSum, PaySum,"
-            " DepSum) VALUES (1, '1', '2024-03-05', '2024-03-01', 1, 1, 0, 7, 1700.5, 0, 0),"
-            " (2, '2', '2024-03-06', '2024-03-01', 1, 1, 1, 40, 300, 0, 0),"
-            " (3, '3', '2024-02-20', '2024-02-01', 1, 1, 0, 7, 10, 0, 0),"
-            " (4, '4', '2024-03-06', '2024-03-01', 1, 2, 0, 7, 0, 0, 0);"
-            "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) VALUES (1, 1, 1500.5), (1, 2, 200), (2, 3, 300),"
-            " (3, 1, 10);"
-            "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode) VALUES (1, '2024-03-01', 1, 1),"
-            " (2, '2024-03-01', 1, 1), (3, '2024-03-01', 1, 2);"
-            "SELECT setval(pg_get_serial_sequence('lshpved', 'vedkey'), 10)"));
-        Remember(1, 1);
-    }
-    void TearDown() override
-    {
-        list_.reset();
-        SetTodayClock(nullptr);
-        // A generation calculates first: the run window goes with the test.
-        FreeCalcForm();
-        WgbkStartTest::TearDown();
-    }
-
-    // The list as the menu item "Платежные ведомости" opens it: the book's
-    // own list window.
-    TGridLsHVed* Open()
-    {
-        TCustomRef* book = GetLsRef();
-        EXPECT_NE(book, nullptr);
-        const TRefListMaker maker = RefListClass(book->GetListFormClass());
-        EXPECT_TRUE(maker);
-        list_.reset(dynamic_cast<TGridLsHVed*>(maker(nullptr)));
-        list_->IsChild = true;
-        list_->SetRef(book);
-        list_->Execute();
-        QApplication::processEvents();
-        list_->Grid()->setFocus();
-        return list_.get();
-    }
-    // The texts a column shows, row by row.
-    QStringList Shown(const QString& field) const
-    {
-        QStringList texts;
-        QAbstractItemModel* model = list_->Grid()->model();
-        const int column = Column(field);
-        for (int row = 0; row < model->rowCount(); ++row)
-            texts << model->index(row, column).data().toString();
-        return texts;
-    }
-    // The column under the title.
-    int Column(const QString& title) const
-    {
-        QAbstractItemModel* model = list_->Grid()->model();
-        for (int column = 0; column < model->columnCount(); ++column)
-            if (model->headerData(column, Qt::Horizontal).toString() == title)
-                return column;
-        ADD_FAILURE() << "no column " << title.toStdString();
-        return -1;
-    }
-    void StandOn(const QString& number)
-    {
-        QAbstractItemModel* model = list_->Grid()->model();
-        const int column = Column(QStringLiteral("Номер"));
-        for (int row = 0; row < model->rowCount(); ++row)
-            if (model->index(row, column).data().toString().trimmed() == number) {
-                list_->Grid()->setCurrentIndex(model->index(row, column));
-                QApplication::processEvents();
-                return;
-            }
-        ADD_FAILURE() << "no sheet " << number.toStdString();
-    }
-    static void Click(QToolBar* bar, QAction* action)
-    {
-        auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(action));
-        ASSERT_NE(button, nullptr) << action->objectName().toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
-        QApplication::processEvents();
-    }
-    static void Shot(QWidget& w, const char* name)
-    {
-        const QString out = qEnvironmentVariable("LW_SHOT_DIR");
-        if (!out.isEmpty())
-            w.grab().save(out + u'/' + QString::fromLatin1(name));
-    }
-
-    RegistryGuard registry_;
-    std::unique_ptr<TGridLsHVed> list_;
-};
 
 TEST_F(SheetListWindow, lists_the_months_sheets_of_the_place_with_their_totals)
 {
@@ -459,20 +354,32 @@ TEST_F(SheetListWindow, the_expense_item_of_a_sheet_is_changed_from_the_utilitie
               QStringLiteral("1:9 3:8"));
 }
 
-// The lines of sheet 1, as Ctrl+Enter on the sheet opens them.
+// The lines of sheet 1 on the first page of its card, as Ctrl+Enter on the
+// sheet opens it; the card is closed with closeKey afterwards.
 class SheetLinesWindow : public SheetListWindow {
 protected:
-    TGridLSLVed* OpenLines()
+    void InCard(const std::function<void(TGridLSLVed* lines)>& work, Qt::Key closeKey = Qt::Key_F2)
     {
         Open();
         StandOn(QStringLiteral("1"));
+        bool ran = false;
+        ModalSteps steps;
+        steps.Then(QStringLiteral("FormLsVed"), [&](QWidget* w) {
+            auto* card = static_cast<TFormLsVed*>(w);
+            ran = true;
+            EXPECT_EQ(card->Pages()->currentIndex(), int(TFormLsVed::PageLines)) << "the lines page opens first";
+            TGridLSLVed* lines = card->Lines();
+            EXPECT_NE(lines, nullptr);
+            if (lines) {
+                lines->Grid()->setFocus();
+                work(lines);
+            }
+            QTest::keyClick(card, closeKey);
+        });
+        steps.Start();
         QTest::keyClick(list_->Grid(), Qt::Key_Return, Qt::ControlModifier);
         QApplication::processEvents();
-        auto* lines = list_->findChild<TGridLSLVed*>();
-        EXPECT_NE(lines, nullptr) << dialogs_.MessageTexts().join(u'|').toStdString();
-        if (lines)
-            lines->Grid()->setFocus();
-        return lines;
+        EXPECT_TRUE(ran) << dialogs_.MessageTexts().join(u'|').toStdString();
     }
     QString Lines()
     {
@@ -491,42 +398,49 @@ TEST_F(SheetLinesWindow, paying_walks_down_the_lines_and_the_sheet_totals_follow
 {
     db_.Connection().Exec(QStringLiteral("UPDATE LSLPVed SET DepSum=SalSum WHERE VedCode=1 AND EmpCode=1"));
     ASSERT_TRUE(Start());
-    TGridLSLVed* lines = OpenLines();
-    ASSERT_NE(lines, nullptr);
-    EXPECT_EQ(lines->windowTitle(), QStringLiteral("Ведомость № 1"));
-    lines->resize(900, 300);
-    Shot(*lines, "gridlslved.png");
-    EXPECT_EQ(lines->GetRecordCount(), 2);
-    Click(lines->ButtonBar(), lines->BtnPay());
-    EXPECT_EQ(Lines(), QStringLiteral("1:1500.50/0.00 2:0.00/0.00"));
-    EXPECT_EQ(lines->GetDataSet()->FieldValue(QStringLiteral("EmpCode")).toInt(), 2) << "the cursor moved on";
-    Click(lines->ButtonBar(), lines->BtnDep());
-    EXPECT_EQ(Lines(), QStringLiteral("1:1500.50/0.00 2:0.00/200.00"));
-    EXPECT_EQ(Totals(), QStringLiteral("1500.50 200.00"));
-    EXPECT_EQ(list_->GetDataSet()->FieldValue(QStringLiteral("DepSum")).value<Currency>(),
-              Currency::Parse(QStringLiteral("200")))
-        << "the list shows the sheet's new totals";
+    InCard([this](TGridLSLVed* lines) {
+        EXPECT_EQ(lines->windowTitle(), QStringLiteral("Ведомость № 1"));
+        lines->window()->grab().save(QStringLiteral("/tmp/formlsved_lines.png"));
+        EXPECT_EQ(lines->GetRecordCount(), 2);
+        Click(lines->ButtonBar(), lines->BtnPay());
+        EXPECT_EQ(Lines(), QStringLiteral("1:1500.50/0.00 2:0.00/0.00"));
+        EXPECT_EQ(lines->GetDataSet()->FieldValue(QStringLiteral("EmpCode")).toInt(), 2) << "the cursor moved on";
+        Click(lines->ButtonBar(), lines->BtnDep());
+        EXPECT_EQ(Lines(), QStringLiteral("1:1500.50/0.00 2:0.00/200.00"));
+        EXPECT_EQ(Totals(), QStringLiteral("1500.50 200.00"));
+        auto* card = static_cast<TFormLsVed*>(lines->window());
+        EXPECT_EQ(card->EDepSum()->text(), QStringLiteral("200,00")) << "the card shows the sheet's new totals";
+        EXPECT_FALSE(card->BtnCancel()->isEnabled()) << "what the lines paid is written already";
 
-    Click(lines->ButtonBar(), lines->BtnDelDep());
-    EXPECT_EQ(Lines(), QStringLiteral("1:1500.50/0.00 2:0.00/0.00")) << "nothing marked: every line shown";
-    Click(lines->ButtonBar(), lines->BtnDelPay());
-    EXPECT_EQ(Lines(), QStringLiteral("1:0.00/0.00 2:0.00/0.00"));
-    EXPECT_EQ(Totals(), QStringLiteral("0.00 0.00"));
+        Click(lines->ButtonBar(), lines->BtnDelDep());
+        EXPECT_EQ(Lines(), QStringLiteral("1:1500.50/0.00 2:0.00/0.00")) << "nothing marked: every line shown";
+        Click(lines->ButtonBar(), lines->BtnDelPay());
+        EXPECT_EQ(Lines(), QStringLiteral("1:0.00/0.00 2:0.00/0.00"));
+        EXPECT_EQ(Totals(), QStringLiteral("0.00 0.00"));
+        Click(lines->ButtonBar(), lines->BtnPay());
+    });
+    const QString paid = Totals().section(u' ', 0, 0);
+    EXPECT_NE(paid, QStringLiteral("0.00")) << "the card's save keeps the totals of the lines";
+    EXPECT_EQ(list_->GetDataSet()->FieldValue(QStringLiteral("PaySum")).value<Currency>(), Currency::Parse(paid))
+        << "the list shows the sheet's new totals";
 }
 
 TEST_F(SheetLinesWindow, a_sheet_closed_by_another_clerk_meanwhile_keeps_its_lines)
 {
     ASSERT_TRUE(Start());
-    TGridLSLVed* lines = OpenLines();
-    ASSERT_NE(lines, nullptr);
-    EXPECT_TRUE(lines->BtnPay()->isEnabled());
-    // The second clerk closes the sheet while the first has its lines open.
-    db_.Connection().Exec(QStringLiteral("UPDATE LSHPVed SET ClsDate='2024-04-02' WHERE VedKey=1"));
-    Click(lines->ButtonBar(), lines->BtnPay());
-    EXPECT_EQ(Lines(), QStringLiteral("1:0.00/0.00 2:0.00/0.00"));
-    lines->Reopen();
-    EXPECT_FALSE(lines->BtnPay()->isEnabled());
-    EXPECT_FALSE(lines->BtnDep()->isEnabled());
+    InCard(
+        [this](TGridLSLVed* lines) {
+            EXPECT_TRUE(lines->BtnPay()->isEnabled());
+            // The second clerk closes the sheet while the first has its lines open.
+            db_.Connection().Exec(QStringLiteral("UPDATE LSHPVed SET ClsDate='2024-04-02' WHERE VedKey=1"));
+            Click(lines->ButtonBar(), lines->BtnPay());
+            EXPECT_EQ(Lines(), QStringLiteral("1:0.00/0.00 2:0.00/0.00"));
+            lines->Reopen();
+            EXPECT_FALSE(lines->BtnPay()->isEnabled());
+            EXPECT_FALSE(lines->BtnDep()->isEnabled());
+        },
+        Qt::Key_F10);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LwDocLocks")), QStringLiteral("0")) << "the lock went";
 }
 
 TEST_F(SheetLinesWindow, the_lines_of_every_sheet_open_from_the_menu_with_their_sheets)
@@ -577,11 +491,18 @@ TEST_F(SheetListWindow, the_main_menu_item_opens_the_sheet_list)
     EXPECT_EQ(list->GetRecordCount(), 2);
     EXPECT_FALSE(list->Button(QStringLiteral("BtnSelect"))->isVisible());
     list->Grid()->setFocus();
+    int lines = -1;
+    ModalSteps steps;
+    steps.Then(QStringLiteral("FormLsVed"), [&](QWidget* w) {
+        auto* card = static_cast<TFormLsVed*>(w);
+        if (card->Lines())
+            lines = card->Lines()->GetRecordCount();
+        QTest::keyClick(card, Qt::Key_F10);
+    });
+    steps.Start();
     QTest::keyClick(list->Grid(), Qt::Key_Return);
     QApplication::processEvents();
-    auto* lines = list->findChild<TGridLSLVed*>();
-    ASSERT_NE(lines, nullptr) << "Enter opens the sheet's lines";
-    EXPECT_EQ(lines->GetRecordCount(), 2);
+    EXPECT_EQ(lines, 2) << "Enter opens the sheet's card on its lines";
     CloseMainForm(form);
 }
 

@@ -141,6 +141,8 @@ TEST_F(UtilityWindows, the_tax_recalculation_refuses_a_closed_or_unknown_year_an
 TEST_F(UtilityWindows, the_tax_recalculation_recarries_the_places_accumulators_then_runs_the_stored_text)
 {
     SetClosedYear(2023);
+    // An organisation of several branches: branch 1 is not its head.
+    db_.Connection().Exec(QStringLiteral("INSERT INTO RkcRegion (Code, Name) VALUES (2, 'Второй')"));
     StoreSql(-1, QStringLiteral("INSERT INTO UtilLog (Txt) SELECT 'RUZ <#COU>: ' || string_agg(DISTINCT Emp.KeyEmp::text, ',')"
                                 " FROM ZpEmp Emp JOIN ZpRez Rez ON Rez.EmpCode=Emp.KeyEmp"
                                 " WHERE Rez.NuCode=1200 AND Rez.CalcMY BETWEEN <#MinMY> AND <#MaxMY> <#EmpWhere>"));
@@ -178,6 +180,23 @@ TEST_F(UtilityWindows, the_tax_recalculation_recarries_the_places_accumulators_t
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(EmpCode || ':' || pSum, ',' ORDER BY EmpCode) FROM ZpZdn"
                                     " WHERE NuCode=100 AND CalcMY='2024-04-01'")),
               QStringLiteral("2:10"));
+}
+
+// A database of one accounting centre has no head branch above it: its
+// clerk keeps the closed year, or no month of it could ever move on.
+TEST_F(UtilityWindows, the_clerk_of_the_one_accounting_centre_keeps_the_closed_year)
+{
+    ASSERT_EQ(Scalar(QStringLiteral("SELECT string_agg(Code::text, ',') FROM RkcRegion")), QString::number(CurCou()));
+    ModalDriver driver([this](QDialog& d) {
+        auto& f = dynamic_cast<TFormRecalcEsn&>(d);
+        EXPECT_TRUE(f.EZpGodEsnClose()->isEnabled());
+        ModalDriver::Retype(f.EZpGodEsnClose(), QStringLiteral("2023"));
+        EXPECT_EQ(Execute(f), QStringList{QStringLiteral("Нет запроса")});
+        QTest::mouseClick(f.BtnCancel(), Qt::LeftButton);
+    });
+    form_->Item(QStringLiteral("NRecalcEsn"))->trigger();
+    EXPECT_EQ(driver.Runs(), 1);
+    EXPECT_EQ(ini_->ReadInteger(QStringLiteral("Общая"), QStringLiteral("ZpGodEsnClose"), 0), 2023);
 }
 
 TEST_F(UtilityWindows, the_administrator_edits_the_stored_text_in_the_console_and_sees_it_expanded)

@@ -1,0 +1,167 @@
+#include "payroll/sheets/sheetcard.h"
+
+#include "tests/payroll/lockwait.h"
+#include "tests/payroll/sheets/sheetdata.h"
+
+#include <thread>
+
+namespace {
+
+TDateTime Day(int y, int m, int d)
+{
+    return TDateTime::FromDate(y, m, d);
+}
+
+// Sheet 1 of March (number 1, dated 5 March, budget 5) with two postings
+// made from it; sheet 2 with one posting of its own.
+class SheetCardSave : public SheetDataTest {
+protected:
+    void SetUp() override
+    {
+        SheetDataTest::SetUp();
+        Sheet(1, QStringLiteral("1"), QStringLiteral("2024-03-01"), {{1, QStringLiteral("100")}});
+        Sheet(2, QStringLiteral("2"), QStringLiteral("2024-03-01"), {{2, QStringLiteral("50")}});
+        Exec(QStringLiteral(
+            "UPDATE LSHPVed SET VedDate='2024-03-05', Comm='старое' WHERE VedKey=1;"
+            "INSERT INTO BUHPROV (HTable_Id, HDoc_Id, NumDoc, DateDoc, DateReg, Deb, Cre, SumPrv) VALUES"
+            " ('LSHPVed', 1, '1', '2024-03-05', '2024-03-01', '401.20', '302.11', 100),"
+            " ('LSHPVed', 1, '1', '2024-03-05', '2024-03-01', '302.11', '201.11', 100),"
+            " ('LSHPVed', 2, '2', '2024-03-05', '2024-03-01', '401.20', '302.11', 50)"));
+    }
+    TSheetCardHeader Header()
+    {
+        TSheetCardHeader h;
+        h.VedKey = 1;
+        h.VedNum = QStringLiteral("1");
+        h.VedDate = Day(2024, 3, 5);
+        h.VedPer = Day(2024, 3, 1);
+        h.Bud = 5;
+        h.Comm = QStringLiteral("старое");
+        return h;
+    }
+    TSheetResult Save(const TSheetCardHeader& h)
+    {
+        return SaveSheetCard(database_.Connection(), h, QStringLiteral("1"), Day(2024, 3, 5));
+    }
+    QString Postings()
+    {
+        return Scalar(QStringLiteral("SELECT string_agg(HDoc_Id || ':' || btrim(NumDoc) || '/' ||"
+                                     " to_char(DateDoc, 'DD.MM.YYYY'), ' ' ORDER BY HDoc_Id, KeyProv) FROM BUHPROV"));
+    }
+    QString Header1()
+    {
+        return Scalar(QStringLiteral("SELECT btrim(VedNum) || '|' || to_char(VedDate, 'DD.MM.YYYY') || '|' ||"
+                                     " to_char(VedPer, 'MM.YYYY') || '|' || Comm FROM LSHPVed WHERE VedKey=1"));
+    }
+};
+
+struct SaveCase {
+    const char* name;
+    const char* number;
+    int day;
+    int month;
+    const char* header;
+    const char* postings;
+};
+
+class SheetCardSaves : public SheetCardSave, public ::testing::WithParamInterface<SaveCase> {};
+
+TEST_P(SheetCardSaves, write_the_header_and_carry_number_and_date_into_the_sheets_postings)
+{
+    const SaveCase& c = GetParam();
+    TSheetCardHeader h = Header();
+    h.VedNum = QString::fromUtf8(c.number);
+    h.VedDate = Day(2024, c.month, c.day);
+    h.VedPer = Day(2024, c.month, 1);
+    h.Comm = QStringLiteral("Аванс 'за' \\март; -- цех");
+    ASSERT_TRUE(Save(h).Done);
+    EXPECT_EQ(Header1(), QString::fromUtf8(c.header));
+    EXPECT_EQ(Postings(), QString::fromUtf8(c.postings));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SheetCard, SheetCardSaves,
+    ::testing::Values(
+        SaveCase{"number_and_date", "15", 2, 4, "15|02.04.2024|04.2024|Аванс 'за' \\март; -- цех",
+                 "1:15/02.04.2024 1:15/02.04.2024 2:2/05.03.2024"},
+        SaveCase{"a_number_that_is_no_whole_number_leaves_theirs", "12-А", 20, 3,
+                 "12-А|20.03.2024|03.2024|Аванс 'за' \\март; -- цех", "1:1/20.03.2024 1:1/20.03.2024 2:2/05.03.2024"},
+        SaveCase{"a_number_with_quotes_and_dashes", "7'\\;--Ж", 5, 3, "7'\\;--Ж|05.03.2024|03.2024|Аванс 'за' \\март; -- цех",
+                 "1:1/05.03.2024 1:1/05.03.2024 2:2/05.03.2024"},
+        SaveCase{"neither_changed", "1", 5, 3, "1|05.03.2024|03.2024|Аванс 'за' \\март; -- цех",
+                 "1:1/05.03.2024 1:1/05.03.2024 2:2/05.03.2024"}),
+    [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SheetCardSave, a_failure_at_the_last_statement_leaves_the_header_and_postings_as_they_were)
+{
+    Exec(QStringLiteral("CREATE FUNCTION prov_fail() RETURNS trigger LANGUAGE plpgsql AS"
+                        " $$ BEGIN IF NEW.DateDoc<>OLD.DateDoc THEN RAISE EXCEPTION 'отказ'; END IF;"
+                        " RETURN NEW; END $$;"
+                        "CREATE TRIGGER buhprov_fail BEFORE UPDATE ON BUHPROV FOR EACH ROW EXECUTE FUNCTION prov_fail()"));
+    TSheetCardHeader h = Header();
+    h.VedNum = QStringLiteral("15");
+    h.VedDate = Day(2024, 4, 2);
+    h.Comm = QStringLiteral("новое");
+    EXPECT_ANY_THROW(Save(h));
+    EXPECT_EQ(Header1(), QStringLiteral("1|05.03.2024|03.2024|старое"));
+    EXPECT_EQ(Postings(), QStringLiteral("1:1/05.03.2024 1:1/05.03.2024 2:2/05.03.2024"));
+}
+
+TEST_F(SheetCardSave, a_sheet_closed_or_deleted_meanwhile_is_not_written)
+{
+    TSheetCardHeader h = Header();
+    h.VedNum = QStringLiteral("15");
+    Exec(QStringLiteral("UPDATE LSHPVed SET ClsDate='2024-04-01' WHERE VedKey=1"));
+    const TSheetResult closed = Save(h);
+    EXPECT_FALSE(closed.Done);
+    EXPECT_EQ(closed.Message, QStringLiteral("Ведомость закрыта"));
+    EXPECT_EQ(Header1(), QStringLiteral("1|05.03.2024|03.2024|старое"));
+    EXPECT_EQ(Postings(), QStringLiteral("1:1/05.03.2024 1:1/05.03.2024 2:2/05.03.2024"));
+    Exec(QStringLiteral("DELETE FROM LSHPVed WHERE VedKey=1"));
+    EXPECT_EQ(Save(h).Message, QStringLiteral("Ведомость не найдена"));
+}
+
+TEST_F(SheetCardSave, a_save_while_another_clerk_closes_the_sheet_waits_for_him_and_is_refused)
+{
+    PgConnection& closing = database_.Connection();
+    PgConnection& saving = db_.Connection();
+    closing.Begin();
+    closing.Exec(QStringLiteral("UPDATE LSHPVed SET ClsDate='2024-04-02' WHERE VedKey=1"));
+    TSheetCardHeader h = Header();
+    h.VedNum = QStringLiteral("15");
+    h.VedDate = Day(2024, 4, 2);
+    TSheetResult second;
+    std::thread clerk([&] { second = SaveSheetCard(saving, h, QStringLiteral("1"), Day(2024, 3, 5)); });
+    WaitUntilBlocked(closing, saving.BackendPid());
+    closing.Commit();
+    clerk.join();
+    EXPECT_FALSE(second.Done);
+    EXPECT_EQ(second.Message, QStringLiteral("Ведомость закрыта"));
+    EXPECT_EQ(Header1(), QStringLiteral("1|05.03.2024|03.2024|старое"));
+    EXPECT_EQ(Postings(), QStringLiteral("1:1/05.03.2024 1:1/05.03.2024 2:2/05.03.2024"));
+}
+
+TEST_F(SheetCardSave, recreating_the_postings_replaces_the_sheets_own_by_one_per_document)
+{
+    Exec(QStringLiteral("INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, Rez, ClcID, Podr, Bud) VALUES"
+                        " (1, 1, '2024-03-01', 100, 1, 10, 5), (2, 1, '2024-03-01', 50, 1, 11, 5);"
+                        "INSERT INTO ZpCfgProv (NuCode, ClcID, Deb, Cre, Oper) VALUES (1, 0, '401.20', '302.11', 1)"));
+    const TPostingContext context{QStringLiteral("ПЛАН"), QStringLiteral("1"), QStringLiteral("kassir")};
+    for (int run = 0; run < 2; ++run)
+        EXPECT_EQ(RecreateSheetPostings(database_.Connection(), 1, QStringLiteral("15"), Day(2024, 4, 2),
+                                        Day(2024, 3, 1), context, 1),
+                  1);
+    EXPECT_EQ(Scalar(QStringLiteral(
+                  "SELECT string_agg(concat_ws(' ', HDoc_Id || ':' || btrim(NumDoc) || '/' ||"
+                  " to_char(DateDoc, 'DD.MM.YYYY') || '/' || to_char(DateReg, 'DD.MM.YYYY'),"
+                  " Deb || '-' || Cre || '=' || SumPrv::numeric(19,2), btrim(Plan_Id), Reg, BudCode), ', '"
+                  " ORDER BY HDoc_Id, KeyProv) FROM BUHPROV")),
+              QStringLiteral("1:15/02.04.2024/01.03.2024 401.20-302.11=100.00 ПЛАН 1 5,"
+                             " 2:2/05.03.2024/01.03.2024 401.20-302.11=50.00"))
+        << "the sheet's earlier postings are gone, another sheet's stay";
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM BUHPROV Prv JOIN BuhOperDoc Doc ON Doc.Code=Prv.OperDocCode"
+                                    " WHERE Doc.HTable_Id='LSHPVed' AND Doc.HDoc_Id=1")),
+              QStringLiteral("1"));
+}
+
+} // namespace
