@@ -358,6 +358,9 @@ void TGridVedomLst::SetDataSetActive(bool active)
     ApplyEditability();
     UpdateCaption();
     UpdateActions(true);
+    // The menu bar's items that want rows were set when the window opened,
+    // before its list was made: they follow the rows now.
+    UpdateMenus();
 }
 
 void TGridVedomLst::ApplyEditability()

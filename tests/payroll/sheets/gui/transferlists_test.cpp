@@ -1,6 +1,12 @@
 #include "payroll/sheets/gui/formgenplp.h"
 #include "payroll/sheets/gui/gridvedomhdr.h"
 #include "payroll/sheets/gui/gridvedomlst.h"
+#include "payroll/sheets/gui/postprint.h"
+#include "payroll/sheets/gui/postregisters.h"
+#include "libmain/print/engine/printerpreview.h"
+#include "libmain/print/gui/repcfg.h"
+#include "tests/libmain/print/engine/pagereader.h"
+#include "tests/support/recordingdialogs.h"
 
 #include "libmain/comp/lwdbgridview.h"
 #include "libmain/comp/lweditcustom.h"
@@ -460,6 +466,93 @@ TEST_F(TransferListWindows, the_menu_items_open_the_statements_of_their_family)
         EXPECT_EQ(title, QString::fromUtf8(c.title));
         EXPECT_EQ(names.join(u','), QString::fromUtf8(c.names)) << c.item;
     }
+}
+
+// What the preview shows of each print job, and the messages before it.
+class PrintedJobs : public IPreviewBox {
+public:
+    explicit PrintedJobs(RecordingDialogs& dialogs) : dialogs_(dialogs) {}
+    QList<QStringList> texts;
+    QList<int> messagesBefore;
+    void SetPageCount(int) override {}
+    void ShowPrintedPage(int) override {}
+    void OpenPreview(TPrinterPreview& recorder) override
+    {
+        PageReader reader;
+        for (int i = 0; i < recorder.PageCount(); ++i)
+            reader.Read(recorder.GetPage(i), i + 1);
+        QStringList all;
+        for (const QString& t : reader.All())
+            all << t.trimmed();
+        texts << all;
+        messagesBefore << int(dialogs_.MessageTexts().size());
+    }
+    void ClosePreview() override {}
+
+private:
+    RecordingDialogs& dialogs_;
+};
+
+TEST_F(TransferListWindows, the_post_list_prints_its_marked_positions_on_forms_and_a_register)
+{
+    ASSERT_TRUE(Start());
+    db_.Connection().Exec(QStringLiteral("INSERT INTO Firm (code, name, address) VALUES (10, 'Школа', '170001, Тверь')"));
+    FreePrinterPreview();
+    TPlatformPrinter* printer = SetPlatformPrinter(nullptr);
+    PrintedJobs jobs(dialogs_);
+    GetPrinterPreview()->Box = &jobs;
+    const TPostSenderChooser chooser = SetPostSenderChooser([](int& code) {
+        code = 10;
+        return true;
+    });
+    const auto restore = qScopeGuard([&] {
+        SetPostSenderChooser(chooser);
+        GetPrinterPreview()->Box = nullptr;
+        FreePrinterPreview();
+        SetPlatformPrinter(printer);
+        RememberedRegisterParams() = TRegisterParams();
+    });
+    OpenStatements(TTransferKind::Post);
+    ConfirmFilter();
+    steps_.insert(QStringLiteral("FormReestr2"), [](QDialog& dialog) {
+        auto& form = static_cast<TFormReestr2&>(dialog);
+        ModalDriver::Retype(form.EListNum(), QStringLiteral("3"));
+        QTest::mouseClick(form.BtnSave(), Qt::LeftButton);
+    });
+    linesStep_ = [this](TGridVedomLst& lines) {
+        auto& post = dynamic_cast<TGridAlimToPost&>(lines);
+        TLwDBGridView* grid = lines.Grid();
+        // The clerk marks Сидорова and the totals row with Ctrl and the mouse.
+        const QStringList recipients = Shown(lines, QStringLiteral("Истец"));
+        for (const QString& name : {QStringLiteral("Сидорова"), QStringLiteral("ВСЕГО")}) {
+            const QModelIndex cell = grid->model()->index(int(recipients.indexOf(name)), Column(lines, QStringLiteral("Адрес")));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, grid->visualRect(cell).center());
+        }
+        QApplication::processEvents();
+        ASSERT_NE(post.PostItem(), nullptr);
+        EXPECT_EQ(post.PostItem()->KindItems().size(), 3);
+        for (TRepMenuItem* item : post.PostItem()->KindItems())
+            if (item->Kind == 2) {
+                EXPECT_TRUE(item->isEnabled()) << "forms' preview";
+                item->trigger();
+            }
+        for (TRepMenuItem* item : post.RegisterItem()->KindItems())
+            if (item->Kind == 2)
+                item->trigger();
+        QTest::mouseClick(lines.BtnExitPan(), Qt::LeftButton);
+    };
+    Operate(kOpAdd);
+    ASSERT_EQ(jobs.texts.size(), 3) << "fronts, backs, register";
+    EXPECT_EQ(jobs.messagesBefore, (QList<int>{0, 1, 1}));
+    EXPECT_EQ(dialogs_.MessageTexts().value(0), QStringLiteral("Переверните листы"));
+    EXPECT_TRUE(jobs.texts[0].contains(QStringLiteral("Сидорова")));
+    EXPECT_TRUE(jobs.texts[0].contains(QStringLiteral("100 руб. 00 коп.")));
+    EXPECT_FALSE(jobs.texts[0].contains(QStringLiteral("Кузнецова"))) << "only the marked position";
+    EXPECT_FALSE(jobs.texts[0].contains(QStringLiteral("ВСЕГО")));
+    EXPECT_TRUE(jobs.texts[0].contains(QStringLiteral("Март")) || jobs.texts[1].contains(QStringLiteral("Март")));
+    EXPECT_TRUE(jobs.texts[2].contains(QStringLiteral("Список № 3")));
+    EXPECT_TRUE(jobs.texts[2].contains(QStringLiteral("Сидорова")));
+    EXPECT_TRUE(jobs.texts[2].contains(QStringLiteral("Один")));
 }
 
 } // namespace
