@@ -1,6 +1,7 @@
 #include "tests/e2e/firstmonth.h"
 
 #include "payroll/sheets/gui/registries/gridbankexportlst.h"
+#include "tests/libmain/filter/gui/flttyping.h"
 
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
@@ -187,6 +188,32 @@ TEST_F(PayMonth, a_clerk_pays_the_month_from_the_windows_and_every_total_agrees_
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(NumDoc || ' ' || DateReg::date || ' ' || SumPrv::numeric(12,2), ','"
                                     " ORDER BY SumPrv) FROM BUHPROV WHERE HTable_Id='LSHPVed'")),
               QStringLiteral("1 2024-03-01 6968.00,1 2024-03-01 55000.00"));
+    // The clerk sees them in "Бухгалтерия" > "Проводки": the list opens on
+    // the accounting period, so he asks its filter ("Фильтр") for the
+    // sheet's month, typing its first day.
+    Menu("nProv");
+    auto* postings = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridProv")));
+    ASSERT_NE(postings, nullptr);
+    clerk_.On(QStringLiteral("FltForm"), [](QWidget* dialog) {
+        TypeIntoFltLine(static_cast<TFltForm*>(dialog), QStringLiteral("Мин.дата"), QStringLiteral("01.03.2024"));
+        Clerk::Click(dialog, "ButOk");
+    });
+    PressTool(postings, "BtnFilter");
+    QStringList shownPostings;
+    for (QAbstractItemView* view : postings->findChildren<QAbstractItemView*>()) {
+        const int number = Clerk::ColumnOf(view, QStringLiteral("№ док-та"));
+        const int sum = Clerk::ColumnOf(view, QStringLiteral("Сумма"));
+        if (!view->isVisible() || number < 0 || sum < 0)
+            continue;
+        const QStringList numbers = Clerk::Column(view, number);
+        const QStringList sums = Clerk::Column(view, sum);
+        for (int row = 0; row < numbers.size(); ++row)
+            shownPostings << (numbers[row] + u' ' + sums[row]).simplified();
+        break;
+    }
+    shownPostings.sort();
+    EXPECT_EQ(shownPostings, (QStringList{QStringLiteral("1 55 000,00р."), QStringLiteral("1 6 968,00р.")}));
+    postings->close();
 
     // The sheet list shows the sheet closed by the registry: its button
     // offers to open it again.
