@@ -571,6 +571,11 @@ TEST_P(KilledFirstStart, leads_to_a_private_server_or_a_clear_message)
     } catch (const Exception& e) {
         EXPECT_TRUE(e.Message().contains(QRegularExpression(QStringLiteral("[А-Яа-я]{4}"))))
             << e.Message().toStdString();
+        // A server the killed program had set going may be still starting
+        // or stopping on its own: what is judged is where it settles.
+        QDeadlineTimer settled(30000);
+        while (!server.IsRunning() && !server.ServerProcesses().isEmpty() && !settled.hasExpired())
+            QThread::msleep(50);
         if (server.IsRunning())
             ExpectPrivate(server);
         else

@@ -248,6 +248,46 @@ TEST_F(PostingCard, each_sides_kosgu_is_looked_up_among_the_codes_the_chart_list
     EXPECT_TRUE(CosguRef()->FixedWhere.isEmpty());
 }
 
+TEST_F(PostingCard, a_typed_kosgu_the_clerk_leaves_unresolved_is_never_saved_as_the_old_code)
+{
+    TProvRec rec;
+    Valid(rec);
+    int books = 0;
+    bool stayed = false;
+    QString shown;
+    Drive([&](TFormProv& w, int card) {
+        if (card > 0)
+            return;
+        // 226 is in the book but not listed for 101.1: the book is offered,
+        // and the clerk leaves it without a choice, every time.
+        Type(w.EDeb(), QStringLiteral("101.1"));
+        ModalSteps user;
+        for (int i = 0; i < 3; ++i)
+            user.Then(QStringLiteral("GridSpr"), [&books](QWidget*) {
+                ++books;
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            });
+        user.Start();
+        TLwFldRefLookup* debCosgu = w.EDebCOSGU();
+        debCosgu->setFocus();
+        debCosgu->selectAll();
+        QTest::keyClick(debCosgu, Qt::Key_Delete);
+        TypeText(debCosgu, QStringLiteral("226"));
+        if (debCosgu->Dropped())
+            QTest::keyClick(debCosgu, Qt::Key_Escape);
+        QTest::keyClick(&w, Qt::Key_F2);
+        QApplication::processEvents();
+        stayed = w.isVisible();
+        shown = debCosgu->text();
+        w.close();
+    });
+    EditPosting(kOpAdd, rec, true, false);
+    EXPECT_GE(books, 1);
+    EXPECT_TRUE(stayed) << "the card is not saved over a code it could not resolve";
+    EXPECT_EQ(shown, QStringLiteral("226"));
+    EXPECT_EQ(Count(), QStringLiteral("0"));
+}
+
 TEST_F(PostingCard, the_kbk_buttons_choose_in_the_book_warn_of_dates_and_copy_as_typed_codes_do)
 {
     Exec(QStringLiteral("INSERT INTO CBCRef (Shifr, Name, BegDate) VALUES"
