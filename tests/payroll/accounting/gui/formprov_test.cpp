@@ -73,6 +73,17 @@ protected:
         QTest::keyClick(edit, Qt::Key_Tab);
         QApplication::processEvents();
     }
+    // Types a code over a look-up's text, its drop-down closed, the clerk
+    // still in the field.
+    static void Retype(TLwFldRefLookup* lookup, const QString& text)
+    {
+        lookup->setFocus();
+        lookup->selectAll();
+        QTest::keyClick(lookup, Qt::Key_Delete);
+        TypeText(lookup, text);
+        if (lookup->Dropped())
+            QTest::keyClick(lookup, Qt::Key_Escape);
+    }
     static void Pick(TFldComboBox* box, const QString& start)
     {
         box->setFocus();
@@ -210,12 +221,7 @@ TEST_F(PostingCard, each_sides_kosgu_is_looked_up_among_the_codes_the_chart_list
         });
         user.Start();
         TLwFldRefLookup* debCosgu = w.EDebCOSGU();
-        debCosgu->setFocus();
-        debCosgu->selectAll();
-        QTest::keyClick(debCosgu, Qt::Key_Delete);
-        TypeText(debCosgu, QStringLiteral("226"));
-        if (debCosgu->Dropped())
-            QTest::keyClick(debCosgu, Qt::Key_Escape);
+        Retype(debCosgu, QStringLiteral("226"));
         QTest::keyClick(debCosgu, Qt::Key_Tab);
         QApplication::processEvents();
         typed = w.GetRec()->FieldByName(QStringLiteral("DebCOSGU"))->GetAsString().trimmed();
@@ -269,12 +275,7 @@ TEST_F(PostingCard, a_typed_kosgu_the_clerk_leaves_unresolved_is_never_saved_as_
             });
         user.Start();
         TLwFldRefLookup* debCosgu = w.EDebCOSGU();
-        debCosgu->setFocus();
-        debCosgu->selectAll();
-        QTest::keyClick(debCosgu, Qt::Key_Delete);
-        TypeText(debCosgu, QStringLiteral("226"));
-        if (debCosgu->Dropped())
-            QTest::keyClick(debCosgu, Qt::Key_Escape);
+        Retype(debCosgu, QStringLiteral("226"));
         QTest::keyClick(&w, Qt::Key_F2);
         QApplication::processEvents();
         stayed = w.isVisible();
