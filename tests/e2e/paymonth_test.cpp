@@ -1,7 +1,6 @@
 #include "tests/e2e/firstmonth.h"
 
 #include "payroll/sheets/gui/registries/gridbankexportlst.h"
-#include "tests/libmain/filter/gui/flttyping.h"
 
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
@@ -11,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QListWidget>
 #include <QTableWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QThread>
 
 #include <atomic>
@@ -188,32 +189,6 @@ TEST_F(PayMonth, a_clerk_pays_the_month_from_the_windows_and_every_total_agrees_
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(NumDoc || ' ' || DateReg::date || ' ' || SumPrv::numeric(12,2), ','"
                                     " ORDER BY SumPrv) FROM BUHPROV WHERE HTable_Id='LSHPVed'")),
               QStringLiteral("1 2024-03-01 6968.00,1 2024-03-01 55000.00"));
-    // The clerk sees them in "Бухгалтерия" > "Проводки": the list opens on
-    // the accounting period, so he asks its filter ("Фильтр") for the
-    // sheet's month, typing its first day.
-    Menu("nProv");
-    auto* postings = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridProv")));
-    ASSERT_NE(postings, nullptr);
-    clerk_.On(QStringLiteral("FltForm"), [](QWidget* dialog) {
-        TypeIntoFltLine(static_cast<TFltForm*>(dialog), QStringLiteral("Мин.дата"), QStringLiteral("01.03.2024"));
-        Clerk::Click(dialog, "ButOk");
-    });
-    PressTool(postings, "BtnFilter");
-    QStringList shownPostings;
-    for (QAbstractItemView* view : postings->findChildren<QAbstractItemView*>()) {
-        const int number = Clerk::ColumnOf(view, QStringLiteral("№ док-та"));
-        const int sum = Clerk::ColumnOf(view, QStringLiteral("Сумма"));
-        if (!view->isVisible() || number < 0 || sum < 0)
-            continue;
-        const QStringList numbers = Clerk::Column(view, number);
-        const QStringList sums = Clerk::Column(view, sum);
-        for (int row = 0; row < numbers.size(); ++row)
-            shownPostings << (numbers[row] + u' ' + sums[row]).simplified();
-        break;
-    }
-    shownPostings.sort();
-    EXPECT_EQ(shownPostings, (QStringList{QStringLiteral("1 55 000,00р."), QStringLiteral("1 6 968,00р.")}));
-    postings->close();
 
     // The sheet list shows the sheet closed by the registry: its button
     // offers to open it again.
@@ -224,6 +199,38 @@ TEST_F(PayMonth, a_clerk_pays_the_month_from_the_windows_and_every_total_agrees_
     QApplication::processEvents();
     Shot(*sheets, "sheet-list");
     EXPECT_EQ(sheets->findChild<QAction*>(QStringLiteral("BtnClosed"))->text(), QStringLiteral("Открыть"));
+    // The clerk reads the sheet's postings on its card's page "Проводки"
+    // (Enter on the sheet), then leaves the card.
+    QStringList shownPostings;
+    clerk_.On(QStringLiteral("FormLsVed"), [&shownPostings](QWidget* card) {
+        auto* pages = card->findChild<QTabWidget*>(QStringLiteral("PageControl"));
+        ASSERT_NE(pages, nullptr);
+        QTabBar* bar = pages->tabBar();
+        for (int tab = 0; tab < bar->count(); ++tab)
+            if (bar->tabText(tab) == QStringLiteral("Проводки"))
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab).center());
+        QApplication::processEvents();
+        for (QAbstractItemView* view : pages->currentWidget()->findChildren<QAbstractItemView*>()) {
+            const int date = Clerk::ColumnOf(view, QStringLiteral("Дата пров."));
+            const int sum = Clerk::ColumnOf(view, QStringLiteral("Сумма"));
+            if (!view->isVisible() || date < 0 || sum < 0)
+                continue;
+            const QStringList dates = Clerk::Column(view, date);
+            const QStringList sums = Clerk::Column(view, sum);
+            for (int row = 0; row < dates.size(); ++row)
+                shownPostings << (dates[row] + u' ' + sums[row]).simplified();
+            break;
+        }
+        Clerk::Key(card, Qt::Key_Escape);
+    });
+    sheets->activateWindow();
+    if (auto* grid = sheets->findChild<QAbstractItemView*>()) {
+        grid->setFocus();
+        QTest::keyClick(grid, Qt::Key_Return);
+    }
+    QApplication::processEvents();
+    shownPostings.sort();
+    EXPECT_EQ(shownPostings, (QStringList{QStringLiteral("01.03.2024 55 000,00р."), QStringLiteral("01.03.2024 6 968,00р.")}));
     sheets->close();
 
     // April: "Настройка" > "Переход к новому периоду", "Да". The tax
