@@ -1,5 +1,7 @@
 #include "tests/payroll/absence/gui/absencewindows.h"
 
+#include "payroll/absence/gui/monthperiodpanel.h"
+
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/forms/listoperations.h"
 #include "payroll/core/payrollcommands.h"
@@ -54,6 +56,16 @@ TEST_F(AbsenceWindowsTest, the_period_starts_a_month_before_and_refuses_an_end_b
     EXPECT_TRUE(Messages().contains(QStringLiteral("Измените расчетный период"))) << Messages().join(u';').toStdString();
     EXPECT_EQ(list->To().ToQDate(), QDate(2024, 3, 1));
     EXPECT_EQ(Shown(), (QList<int>{201, 202, 203}));
+    // The list's period panel holds both editors; the refused end is shown
+    // back at its month.
+    TMonthPeriodPanel* panel = nullptr;
+    for (QWidget* w : list->findChildren<QWidget*>())
+        if (auto* p = dynamic_cast<TMonthPeriodPanel*>(w))
+            panel = p;
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->ETo(), list->ETo());
+    EXPECT_EQ(panel->To().ToQDate(), QDate(2024, 3, 1));
+    EXPECT_EQ(end->currentText(), QStringLiteral("Март"));
     // The start stepped back to January shows the January document too.
     TMonthEdit* start = list->EFrom()->MonthEdit();
     start->setFocus();
