@@ -82,6 +82,20 @@ QString ReadSetting(const QString& key)
     return ini ? ini->ReadString(QStringLiteral("Алименты"), key, QString()) : QString();
 }
 
+// What the post and bank lists' queries share after their FROM: the
+// employee, the recipient, the subdivision and the category joined, the sum
+// condition, the grouping.
+void AppendTransferListTail(QStringList& sql, const QString& sumCondition, const QString& groupBy)
+{
+    sql << QStringLiteral("LEFT OUTER JOIN ZpEmp emp ON emp.KeyEmp = Tmp.EmpCode")
+        << QStringLiteral("LEFT OUTER JOIN ZpCorr Cr ON Cr.KeyCorr=Tmp.PayRec")
+        << QStringLiteral("LEFT OUTER JOIN subdivision Sbd ON Sbd.KeySbd=Tmp.Podr")
+        << QStringLiteral("LEFT OUTER JOIN RefWithC Kat ON Kat.Code=emp.Kat");
+    if (!sumCondition.isEmpty())
+        sql << QStringLiteral("WHERE ") + sumCondition;
+    sql << QStringLiteral("GROUP BY ") + groupBy;
+}
+
 } // namespace
 
 TGridVedomLst::TGridVedomLst(TTransferKind kind, QWidget* parent)
@@ -571,15 +585,10 @@ QStringList TGridAlimToPost::ListSql(const QString& sumCondition) const
         QStringLiteral(" Tmp.Address, Sbd.name SbdName, Kat.Name KatName, Tmp.AllNach, Tmp.NalogNaDoh,"),
         QStringLiteral(" SUM(Tmp.PostPerev) PostPerev, SUM(Tmp.PostSbor) PostSbor, '' Comm"),
         QStringLiteral("FROM TmpZpAlimToPost Tmp"),
-        QStringLiteral("LEFT OUTER JOIN ZpEmp emp ON emp.KeyEmp = Tmp.EmpCode"),
-        QStringLiteral("LEFT OUTER JOIN ZpCorr Cr ON Cr.KeyCorr=Tmp.PayRec"),
-        QStringLiteral("LEFT OUTER JOIN subdivision Sbd ON Sbd.KeySbd=Tmp.Podr"),
-        QStringLiteral("LEFT OUTER JOIN RefWithC Kat ON Kat.Code=emp.Kat"),
     };
-    if (!sumCondition.isEmpty())
-        sql << QStringLiteral("WHERE ") + sumCondition;
-    sql << QStringLiteral("GROUP BY Tmp.ID, Tmp.NN, Cr.MainSpr, Cr.MainCode, Tmp.EmpCode, Tmp.Podr, Cr.Name, emp.fio,"
-                          " Tmp.Address, Sbd.name, Kat.Name, Tmp.AllNach, Tmp.NalogNaDoh");
+    AppendTransferListTail(sql, sumCondition,
+                           QStringLiteral("Tmp.ID, Tmp.NN, Cr.MainSpr, Cr.MainCode, Tmp.EmpCode, Tmp.Podr, Cr.Name, emp.fio,"
+                                          " Tmp.Address, Sbd.name, Kat.Name, Tmp.AllNach, Tmp.NalogNaDoh"));
     return sql;
 }
 
@@ -630,15 +639,10 @@ QStringList TGridAlimToBank::ListSql(const QString& sumCondition) const
         QStringLiteral(" CASE WHEN COALESCE(Tmp.IsPL,0)=0 THEN '' ELSE '*' END StrIsPL,"),
         QStringLiteral(" Tmp.EmpCode, emp.fio, Sbd.name SbdName, Kat.Name KatName, SUM(Tmp.SumAlim) SumAlim, '' Comm"),
         QStringLiteral("FROM TmpZpAlimToBank Tmp"),
-        QStringLiteral("LEFT OUTER JOIN ZpEmp emp ON emp.KeyEmp = Tmp.EmpCode"),
-        QStringLiteral("LEFT OUTER JOIN ZpCorr Cr ON Cr.KeyCorr=Tmp.PayRec"),
-        QStringLiteral("LEFT OUTER JOIN subdivision Sbd ON Sbd.KeySbd=Tmp.Podr"),
-        QStringLiteral("LEFT OUTER JOIN RefWithC Kat ON Kat.Code=emp.Kat"),
     };
-    if (!sumCondition.isEmpty())
-        sql << QStringLiteral("WHERE ") + sumCondition;
-    sql << QStringLiteral("GROUP BY Tmp.ID, Tmp.NN, Cr.MainSpr, Cr.MainCode, Cr.KeyCorr, Cr.Shifr, Cr.Name,"
-                          " Tmp.EmpCode, emp.fio, Tmp.IsPL, Sbd.name, Kat.Name");
+    AppendTransferListTail(sql, sumCondition,
+                           QStringLiteral("Tmp.ID, Tmp.NN, Cr.MainSpr, Cr.MainCode, Cr.KeyCorr, Cr.Shifr, Cr.Name,"
+                                          " Tmp.EmpCode, emp.fio, Tmp.IsPL, Sbd.name, Kat.Name"));
     return sql;
 }
 

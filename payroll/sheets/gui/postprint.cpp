@@ -10,6 +10,7 @@
 #include "libmain/settings/sqltstrings.h"
 #include "libmain/util/periods.h"
 #include "payroll/sheets/gui/dialogkeys.h"
+#include "payroll/sheets/gui/sheetwidgets.h"
 #include "payroll/sheets/gui/postforms.h"
 #include "platform/dialogs.h"
 #include "platform/pg/pgconnection.h"
@@ -26,6 +27,8 @@
 #include <QScopeGuard>
 #include <QTabWidget>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace {
 
@@ -89,21 +92,14 @@ TTransferCfgForm::TTransferCfgForm(TSqlTStrings& list, QWidget* parent) : QDialo
     orderLayout->addWidget(byDocuments_);
     body->addWidget(order);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnSave_ = new QPushButton(QStringLiteral("Сохранить"), this);
-    btnSave_->setObjectName(QStringLiteral("BtnSave"));
+    QHBoxLayout* buttons = nullptr;
+    std::tie(buttons, btnSave_) = MakeDialogButtons(*this, QStringLiteral("Сохранить"), "BtnSave");
     btnSave_->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Отказ"), this);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    buttons->addWidget(btnSave_);
-    buttons->addWidget(cancel);
     layout->addLayout(buttons);
     connect(btnSave_, &QPushButton::clicked, this, [this] {
         if (Save())
             accept();
     });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     const QStringList& n = TransferPrintEntryNames();
     const TTransferPrintSettings s = ReadTransferPrintSettings(list_);

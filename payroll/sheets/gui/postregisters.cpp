@@ -11,6 +11,7 @@
 #include "payroll/sheets/formtext.h"
 #include "payroll/sheets/gui/dialogkeys.h"
 #include "payroll/sheets/gui/postprint.h"
+#include "payroll/sheets/gui/sheetwidgets.h"
 #include "platform/dialogs.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
@@ -23,6 +24,8 @@
 #include <QScopeGuard>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 #include <algorithm>
 
@@ -72,22 +75,16 @@ TFormReestr2::TFormReestr2(QWidget* parent) : QDialog(parent)
     ePlpDate_->setObjectName(QStringLiteral("EPlpDate"));
     form->addRow(QStringLiteral("от"), ePlpDate_);
     layout->addLayout(form);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    btnSave_ = new QPushButton(QStringLiteral("Сохранить"), this);
-    btnSave_->setObjectName(QStringLiteral("BtnSave"));
+    QHBoxLayout* buttons = nullptr;
+    std::tie(buttons, btnSave_) = MakeDialogButtons(*this, QStringLiteral("Сохранить"), "BtnSave");
+    // Neither button answers Enter.
     btnSave_->setAutoDefault(false);
-    auto* cancel = new QPushButton(QStringLiteral("Отказ"), this);
-    cancel->setObjectName(QStringLiteral("BtnCancel"));
-    cancel->setAutoDefault(false);
-    buttons->addWidget(btnSave_);
-    buttons->addWidget(cancel);
+    findChild<QPushButton*>(QStringLiteral("BtnCancel"))->setAutoDefault(false);
     layout->addLayout(buttons);
     connect(btnSave_, &QPushButton::clicked, this, [this] {
         if (Save())
             accept();
     });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnSrc_, &QToolButton::clicked, this, [this] { ChooseSender(); });
 
     const TRegisterParams& kept = RememberedRegisterParams();

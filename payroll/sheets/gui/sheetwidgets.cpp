@@ -100,19 +100,25 @@ TLwFldRefLookup* AddBookLookup(QWidget& dialog, QGridLayout& grid, int& row, con
     return edit;
 }
 
-QPushButton* AddDialogButtons(QWidget& dialog, QGridLayout& grid, int row, const QString& okCaption)
+std::pair<QHBoxLayout*, QPushButton*> MakeDialogButtons(QWidget& dialog, const QString& okCaption, const char* okName)
 {
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton(okCaption, &dialog);
-    ok->setObjectName(QStringLiteral("BtnOk"));
+    ok->setObjectName(QString::fromLatin1(okName));
     auto* cancel = new QPushButton(QStringLiteral("Отказ"), &dialog);
     cancel->setObjectName(QStringLiteral("BtnCancel"));
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
-    grid.addLayout(buttons, row, 0, 1, 3);
     if (auto* d = qobject_cast<QDialog*>(&dialog))
         QObject::connect(cancel, &QPushButton::clicked, d, &QDialog::reject);
+    return {buttons, ok};
+}
+
+QPushButton* AddDialogButtons(QWidget& dialog, QGridLayout& grid, int row, const QString& okCaption)
+{
+    const auto [buttons, ok] = MakeDialogButtons(dialog, okCaption);
+    grid.addLayout(buttons, row, 0, 1, 3);
     return ok;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <utility>
+
 #include <QList>
 #include <QString>
 
 class QAction;
 class QGridLayout;
+class QHBoxLayout;
 class QPushButton;
 class QWidget;
 class TGridTools;
@@ -31,6 +34,10 @@ void ShowMonthColumn(TLwDataSet* dataSet, const QString& column);
 // entry's name beside it); row moves on.
 TLwFldRefLookup* AddBookLookup(QWidget& dialog, QGridLayout& grid, int& row, const char* name, const QString& caption,
                                const char* field, int book, bool required);
+// The OK button (named okName) and "Отказ" (BtnCancel, which rejects a
+// dialog), right-aligned in a row of their own; answers the row and OK.
+std::pair<QHBoxLayout*, QPushButton*> MakeDialogButtons(QWidget& dialog, const QString& okCaption,
+                                                        const char* okName = "BtnOk");
 // The OK and "Отказ" buttons at the dialog's grid row; answers OK.
 QPushButton* AddDialogButtons(QWidget& dialog, QGridLayout& grid, int row, const QString& okCaption);
 
