@@ -423,6 +423,9 @@ private:
     qint64 bytes_ = 0;
 };
 
+// The reads of all employees at once sort far more than a block.
+const char* const kFloorSettings = "SET work_mem = '1GB'";
+
 const char* const kMarkColumns = "EmpCode,CalcMY,ClcID,VedCode,UsrCode,ChgDate";
 
 // The floor: the calculator's read statements sent once for all employees,
@@ -451,8 +454,7 @@ void Floor(benchmark::State& state)
     for (auto _ : state) {
         raw.trips = 0;
         const Meter meter(server.postmaster);
-        // The reads of all employees at once sort far more than a block.
-        raw.Run(QStringLiteral("SET max_parallel_workers_per_gather = 0; SET work_mem = '1GB'"));
+        raw.Run(QStringLiteral("SET max_parallel_workers_per_gather = 0; ") + QLatin1String(kFloorSettings));
         raw.Run(reader.SelectSql(keys));
         raw.Run(reader.BlockSql(keys));
         raw.Run(QStringLiteral("BEGIN"));
@@ -473,21 +475,32 @@ void Floor(benchmark::State& state)
     state.counters["rows_per_emp"] = double(results.count('\n')) / n;
 }
 
-// The plans of a block's reads, as the calculator's sessions run them.
+// The plans of a block's reads, as the calculator's sessions run them, and
+// of the same reads for all employees, as the floor runs them.
 void Explain()
 {
     Server& server = TheServer();
     PgConnection& c = server.db.Connection();
-    c.Exec(QStringLiteral("SET max_parallel_workers_per_gather = 0; SET work_mem = '64MB'"));
     TCalcInputReader reader;
     reader.Params = server.params;
-    std::vector<int> keys = AllKeys();
-    keys.resize(std::min<size_t>(keys.size(), size_t(reader.BlockSize)));
-    for (const QString& part : reader.BlockSql(keys).split(QStringLiteral(";\n"))) {
-        const PgResult plan = c.Exec(QStringLiteral("EXPLAIN (ANALYZE, BUFFERS) ") + part);
-        std::printf("\n%s\n", qPrintable(part.left(160)));
-        for (int i = 0; i < plan.RowCount(); ++i)
-            std::printf("  %s\n", qPrintable(plan.TextAt(i, 0)));
+    std::vector<int> block = AllKeys();
+    block.resize(std::min<size_t>(block.size(), size_t(reader.BlockSize)));
+    const struct {
+        const char* title;
+        QString settings;
+        std::vector<int> keys;
+    } runs[] = {{"a block of the calculation", QStringLiteral("SET work_mem = '64MB'"), block},
+                {"the floor", QLatin1String(kFloorSettings), AllKeys()}};
+    c.Exec(QStringLiteral("SET max_parallel_workers_per_gather = 0"));
+    for (const auto& run : runs) {
+        std::printf("\n== %s (%zu employees)\n", run.title, run.keys.size());
+        c.Exec(run.settings);
+        for (const QString& part : reader.BlockSql(run.keys).split(QStringLiteral(";\n"))) {
+            const PgResult plan = c.Exec(QStringLiteral("EXPLAIN (ANALYZE, BUFFERS) ") + part);
+            std::printf("\n%s\n", qPrintable(part.left(160)));
+            for (int i = 0; i < plan.RowCount(); ++i)
+                std::printf("  %s\n", qPrintable(plan.TextAt(i, 0)));
+        }
     }
 }
 

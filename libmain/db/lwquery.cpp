@@ -79,8 +79,27 @@ int TLwField::AsInteger() const
     return static_cast<int>(AsLargeInt());
 }
 
+// The fast readers below take the value straight from the result for the
+// kinds a calculation reads by the hundred thousand; every other kind goes
+// through Value() as before, with the same outcome.
+bool TLwField::OnRow() const
+{
+    const int row = query_->RecNo() - 1;
+    return query_->Active() && row >= 0 && row < query_->RecordCount() && column_ >= 0 &&
+           column_ < query_->FieldCount();
+}
+
 qint64 TLwField::AsLargeInt() const
 {
+    if (OnRow()) {
+        const PgResult& r = query_->Result();
+        qint64 i = 0;
+        if (r.IntegerAt(query_->RecNo() - 1, column_, i))
+            return i;
+        Currency c;
+        if (r.CurrencyAt(query_->RecNo() - 1, column_, c))
+            return c.Raw() / 10000;
+    }
     QVariant v = Value();
     if (VarIsEmptyOrNull(v))
         return 0;
@@ -91,6 +110,19 @@ qint64 TLwField::AsLargeInt() const
 
 double TLwField::AsFloat() const
 {
+    if (OnRow()) {
+        const PgResult& r = query_->Result();
+        const int row = query_->RecNo() - 1;
+        qint64 i = 0;
+        Currency c;
+        TDateTime d;
+        if (r.IntegerAt(row, column_, i))
+            return double(i);
+        if (r.CurrencyAt(row, column_, c))
+            return c.ToDouble();
+        if (r.DateTimeAt(row, column_, d))
+            return d.Value();
+    }
     QVariant v = Value();
     if (VarIsEmptyOrNull(v))
         return 0;
@@ -103,12 +135,14 @@ double TLwField::AsFloat() const
 
 Currency TLwField::AsCurrency() const
 {
+    Currency c;
+    if (OnRow() && query_->Result().CurrencyAt(query_->RecNo() - 1, column_, c))
+        return c;
     QVariant v = Value();
     if (VarIsEmptyOrNull(v))
         return Currency();
     if (v.metaType() == QMetaType::fromType<Currency>())
         return v.value<Currency>();
-    Currency c;
     if (Currency::TryParse(query_->Result().TextAt(query_->RecNo() - 1, column_), c))
         return c;
     return Currency::FromDoubleRounded(v.toDouble());
@@ -116,6 +150,9 @@ Currency TLwField::AsCurrency() const
 
 TDateTime TLwField::AsDateTime() const
 {
+    TDateTime d;
+    if (OnRow() && query_->Result().DateTimeAt(query_->RecNo() - 1, column_, d))
+        return d;
     QVariant v = Value();
     if (v.metaType() == QMetaType::fromType<TDateTime>())
         return v.value<TDateTime>();

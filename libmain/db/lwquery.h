@@ -66,6 +66,9 @@ public:
     QString DisplayText() const;
 
 private:
+    // The query is open and stands on a row that has the column.
+    bool OnRow() const;
+
     const TLwQuery* query_;
     int column_;
 };

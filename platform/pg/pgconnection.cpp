@@ -682,11 +682,36 @@ PgCopyRows& PgCopyRows::Add(TDateTime date)
 {
     if (date.IsZero())
         return AddNull();
-    const QDateTime when = date.ToQDateTime();
+    // Written digit by digit: a block writes two dates a result, and a
+    // wall-clock QDateTime costs a time-zone look-up each.
+    const QDate day = date.ToQDate();
+    const QTime time = date.ToQTime();
     Separate();
-    data_.append(when.time().msecsSinceStartOfDay() == 0
-                     ? when.date().toString(Qt::ISODate).toLatin1()
-                     : when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1());
+    auto digits = [this](int value, int width) {
+        char text[8];
+        for (int i = width - 1; i >= 0; --i, value /= 10)
+            text[i] = char('0' + value % 10);
+        data_.append(text, width);
+    };
+    if (day.year() < 1 || day.year() > 9999) {
+        data_.append(QDateTime(day, time).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")).toLatin1());
+        return *this;
+    }
+    digits(day.year(), 4);
+    data_.append('-');
+    digits(day.month(), 2);
+    data_.append('-');
+    digits(day.day(), 2);
+    if (time.msecsSinceStartOfDay() != 0) {
+        data_.append(' ');
+        digits(time.hour(), 2);
+        data_.append(':');
+        digits(time.minute(), 2);
+        data_.append(':');
+        digits(time.second(), 2);
+        data_.append('.');
+        digits(time.msec(), 3);
+    }
     return *this;
 }
 

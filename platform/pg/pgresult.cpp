@@ -56,19 +56,56 @@ double ParseTime(QByteArrayView s, bool& ok)
     return ms / 86400000.0;
 }
 
-QVariant ParseTimestamp(QByteArrayView s)
+// A date with its time of day when the text has one.
+TDateTime ParseTimestamp(QByteArrayView s, bool& ok)
 {
-    bool ok = false;
     TDateTime date = ParseDate(s, ok);
-    if (!ok)
-        return QString::fromUtf8(s);
-    if (s.size() > 11) {
-        double t = ParseTime(s.sliced(11), ok);
-        if (!ok)
-            return QString::fromUtf8(s);
-        return QVariant::fromValue(date.Value() < 0 ? date - t : date + t);
+    if (!ok || s.size() <= 11)
+        return date;
+    double t = ParseTime(s.sliced(11), ok);
+    return date.Value() < 0 ? date - t : date + t;
+}
+
+// The server's text of an integer: optional minus, digits.
+bool ParseInteger(QByteArrayView s, qint64& out)
+{
+    qsizetype i = 0;
+    const bool negative = !s.isEmpty() && s[0] == '-';
+    if (negative)
+        ++i;
+    if (i == s.size() || s.size() - i > 18)
+        return false; // no digits, or more than certainly fit
+    qint64 v = 0;
+    for (; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+        v = v * 10 + (s[i] - '0');
     }
-    return QVariant::fromValue(date);
+    out = negative ? -v : v;
+    return true;
+}
+
+// The server's text of a numeric of at most four decimals, as exact money:
+// what Currency::TryParse makes of it, for the texts the server writes.
+bool ParseMoney(QByteArrayView s, Currency& out)
+{
+    const qsizetype dot = s.indexOf('.');
+    const QByteArrayView whole = dot < 0 ? s : s.first(dot);
+    const QByteArrayView decimals = dot < 0 ? QByteArrayView() : s.sliced(dot + 1);
+    qint64 units = 0;
+    if (decimals.size() > 4 || !ParseInteger(whole, units) || units > 99999999999999 || units < -99999999999999)
+        return false;
+    qint64 fraction = 0;
+    for (qsizetype i = 0; i < 4; ++i) {
+        const char c = i < decimals.size() ? decimals[i] : '0';
+        if (c < '0' || c > '9')
+            return false;
+        fraction = fraction * 10 + (c - '0');
+    }
+    const bool negative = !whole.isEmpty() && whole[0] == '-';
+    const qint64 raw = (negative ? -units : units) * Currency::kScale + fraction;
+    out = Currency::FromRaw(negative ? -raw : raw);
+    return true;
 }
 
 QByteArray ParseBytea(const QByteArray& text)
@@ -120,8 +157,10 @@ QVariant PgTextToVariant(unsigned typeOid, const QByteArray& text)
         return ok ? QVariant::fromValue(d) : QVariant(QString::fromUtf8(text));
     }
     case PgOid::kTimestamp:
-    case PgOid::kTimestampTz:
-        return ParseTimestamp(text);
+    case PgOid::kTimestampTz: {
+        TDateTime d = ParseTimestamp(text, ok);
+        return ok ? QVariant::fromValue(d) : QVariant(QString::fromUtf8(text));
+    }
     case PgOid::kTime: {
         double t = ParseTime(text, ok);
         return ok ? QVariant::fromValue(TDateTime(t)) : QVariant(QString::fromUtf8(text));
@@ -252,4 +291,51 @@ QVariant PgResult::Value(int row, const QString& column) const
     if (c < 0)
         throw Exception(QStringLiteral("Поле '%1' не найдено").arg(column));
     return ValueAt(row, c);
+}
+
+bool PgResult::IntegerAt(int row, int column, qint64& out) const
+{
+    switch (ColumnTypeOid(column)) {
+    case PgOid::kInt2:
+    case PgOid::kInt4:
+    case PgOid::kInt8:
+    case PgOid::kOid:
+        break;
+    default:
+        return false;
+    }
+    if (IsNullAt(row, column)) {
+        out = 0;
+        return true;
+    }
+    return ParseInteger(QByteArrayView(PQgetvalue(res_.get(), row, column), PQgetlength(res_.get(), row, column)),
+                        out);
+}
+
+bool PgResult::CurrencyAt(int row, int column, Currency& out) const
+{
+    if (ColumnTypeOid(column) != PgOid::kNumeric)
+        return false;
+    if (IsNullAt(row, column)) {
+        out = Currency();
+        return true;
+    }
+    return ParseMoney(QByteArrayView(PQgetvalue(res_.get(), row, column), PQgetlength(res_.get(), row, column)), out);
+}
+
+bool PgResult::DateTimeAt(int row, int column, TDateTime& out) const
+{
+    const unsigned type = ColumnTypeOid(column);
+    if (type != PgOid::kDate && type != PgOid::kTimestamp && type != PgOid::kTimestampTz)
+        return false;
+    if (IsNullAt(row, column)) {
+        out = TDateTime();
+        return true;
+    }
+    const QByteArrayView text(PQgetvalue(res_.get(), row, column), PQgetlength(res_.get(), row, column));
+    bool ok = false;
+    const TDateTime d = type == PgOid::kDate ? ParseDate(text, ok) : ParseTimestamp(text, ok);
+    if (ok)
+        out = d;
+    return ok;
 }

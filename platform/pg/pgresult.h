@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QHash>
 #include <QString>
 #include <QVariant>
@@ -7,6 +8,8 @@
 #include <memory>
 
 struct pg_result;
+class Currency;
+class TDateTime;
 
 // One result of a statement: typed rows and the columns' metadata. Values come
 // as QVariant (platform/variant.h): NULL → VarNull(); smallint and integer →
@@ -45,6 +48,16 @@ public:
     QString TextAt(int row, int column) const; // the server's text of the value
     QVariant ValueAt(int row, int column) const;
     QVariant Value(int row, const QString& column) const; // throws Exception for an unknown column
+
+    // Readers of many rows take a value here without building a QVariant:
+    // the same value ValueAt gives, for the kinds each names. Each answers
+    // false, and leaves out alone, for a column of another kind or a value
+    // ValueAt would not give as that kind (a numeric of more than four
+    // decimals, a date the text does not hold); NULL reads as 0. The row and
+    // column must exist.
+    bool IntegerAt(int row, int column, qint64& out) const;    // smallint, integer, bigint, oid
+    bool CurrencyAt(int row, int column, Currency& out) const; // numeric
+    bool DateTimeAt(int row, int column, TDateTime& out) const; // date, timestamp
 
 private:
     struct Clear {

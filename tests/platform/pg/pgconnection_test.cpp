@@ -370,6 +370,78 @@ TEST_F(PgConnectionTest, rows_copied_in_arrive_as_they_were_given)
     EXPECT_EQ(c.CopyIn(QStringLiteral("COPY t FROM STDIN"), QByteArray()), 0);
 }
 
+// The typed readers give what ValueAt gives, or leave the value to it.
+TEST_F(PgConnectionTest, typed_readers_agree_with_the_values_or_decline)
+{
+    const struct {
+        const char* expression;
+        bool integer, money, date; // the reader that takes it
+    } cases[] = {
+        {"NULL::int", true, false, false},
+        {"(-2147483648)::int", true, false, false},
+        {"32767::smallint", true, false, false},
+        {"-922337203685477580::bigint", true, false, false},
+        {"9223372036854775807::bigint", false, false, false}, // 19 digits: left to ValueAt
+        {"NULL::numeric", false, true, false},
+        {"-0.5::numeric(19,4)", false, true, false},
+        {"-12.3456::numeric(19,4)", false, true, false},
+        {"1234567.8::numeric", false, true, false},
+        {"42::numeric", false, true, false},
+        {"0.12345::numeric", false, false, false}, // five decimals: a double
+        {"'NaN'::numeric", false, false, false},
+        {"123456789012345.5::numeric", false, false, false}, // beyond the fast range
+        {"NULL::date", false, false, true},
+        {"'2024-02-29'::date", false, false, true},
+        {"'1899-12-30'::date", false, false, true},
+        {"'2024-03-01 13:45:07.123'::timestamp", false, false, true},
+        {"'2024-03-01 00:00:00'::timestamp", false, false, true},
+        {"'infinity'::date", false, false, false},
+        {"'abc'::varchar", false, false, false},
+    };
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.expression);
+        const PgResult r = c.Exec(QStringLiteral("SELECT ") + QLatin1String(tc.expression));
+        const QVariant v = r.ValueAt(0, 0);
+        qint64 i = 77;
+        Currency m = Currency::FromInt(77);
+        TDateTime d(77);
+        ASSERT_EQ(r.IntegerAt(0, 0, i), tc.integer);
+        ASSERT_EQ(r.CurrencyAt(0, 0, m), tc.money);
+        ASSERT_EQ(r.DateTimeAt(0, 0, d), tc.date);
+        if (tc.integer)
+            EXPECT_EQ(i, VarIsEmptyOrNull(v) ? 0 : v.toLongLong());
+        else
+            EXPECT_EQ(i, 77);
+        if (tc.money)
+            EXPECT_EQ(m.Raw(), VarIsEmptyOrNull(v) ? 0 : v.value<Currency>().Raw());
+        else
+            EXPECT_EQ(m.Raw(), 770000);
+        if (tc.date)
+            EXPECT_EQ(d.Value(), VarIsEmptyOrNull(v) ? 0 : v.value<TDateTime>().Value());
+        else
+            EXPECT_EQ(d.Value(), 77);
+    }
+}
+
+TEST_F(PgConnectionTest, dates_copied_in_arrive_with_their_time)
+{
+    c.Exec(QStringLiteral("CREATE TABLE t (n int, d timestamp)"));
+    const TDateTime dates[] = {TDateTime::FromDate(2024, 3, 1), TDateTime::FromDate(1, 1, 1),
+                               TDateTime::FromDate(9999, 12, 31) + TDateTime::FromTime(23, 59, 59, 999).Value(),
+                               TDateTime::FromDate(2024, 2, 29) + TDateTime::FromTime(7, 5, 3, 21).Value()};
+    PgCopyRows rows;
+    for (int i = 0; i < 4; ++i) {
+        rows.Add(i).Add(dates[i]);
+        rows.EndRow();
+    }
+    c.CopyIn(QStringLiteral("COPY t(n,d) FROM STDIN"), rows.Data());
+    const PgResult r = c.Exec(QStringLiteral("SELECT d::text FROM t ORDER BY n"));
+    const char* const texts[] = {"2024-03-01 00:00:00", "0001-01-01 00:00:00", "9999-12-31 23:59:59.999",
+                                 "2024-02-29 07:05:03.021"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(r.TextAt(i, 0), QLatin1String(texts[i]));
+}
+
 TEST_F(PgConnectionTest, a_refused_copy_fails_its_transaction_and_leaves_the_connection_usable)
 {
     c.Exec(QStringLiteral("CREATE TABLE t (n int)"));
