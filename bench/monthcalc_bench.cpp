@@ -301,6 +301,7 @@ struct Server {
     std::unique_ptr<TLwDatabase> database;
     int postmaster = 0;
     Cost calculation, floor;
+    QStringList floorSteps;
     TCalcRunStats stats;
     int written = 0;
     TCalcRunParams params;
@@ -348,6 +349,8 @@ void MonthCalculation(benchmark::State& state)
         std::printf("first message: %s\n", qPrintable(calc.Messages.Items().first()));
 }
 
+void PrintPlans(const char* title, const QString& settings, const std::vector<int>& keys);
+
 // A session on the benchmark's database, and the texts it sends by libpq.
 class Raw {
 public:
@@ -359,10 +362,15 @@ public:
         conn_ = session_.Handle();
     }
     // Sends a text and reads every row of every result; answers the rows.
+    // The rows come one by one: a program that reads every employee's rows at
+    // once would not keep them all in memory, and a result of two million
+    // rows costs the client more to build than the server to send.
     qint64 Run(const QString& sql)
     {
+        const Step step(this, sql);
         ++trips;
         PQsendQuery(conn_, sql.toUtf8().constData());
+        PQsetSingleRowMode(conn_);
         qint64 rows = 0;
         while (PGresult* r = PQgetResult(conn_)) {
             Check(r);
@@ -397,6 +405,7 @@ public:
     }
     void CopyIn(const QString& sql, const QByteArray& data)
     {
+        const Step step(this, sql);
         trips += 2;
         PGresult* r = PQexec(conn_, sql.toUtf8().constData());
         if (PQresultStatus(r) != PGRES_COPY_IN)
@@ -410,8 +419,18 @@ public:
         }
     }
     qint64 trips = 0;
+    // The time of each text sent, with its first words.
+    QStringList steps;
 
 private:
+    struct Step {
+        Step(Raw* raw, const QString& sql) : raw(raw), what(sql.left(48).simplified()) { timer.start(); }
+        ~Step() { raw->steps << QStringLiteral("%1 ms  %2").arg(timer.elapsed(), 6).arg(what); }
+        Raw* raw;
+        QString what;
+        QElapsedTimer timer;
+    };
+
     void Check(PGresult* r)
     {
         const ExecStatusType st = PQresultStatus(r);
@@ -451,8 +470,11 @@ void Floor(benchmark::State& state)
     reader.Params = server.params;
     TZdnTable table(reader);
     const std::vector<int> keys = AllKeys();
+    if (explain)
+        PrintPlans("the floor", QLatin1String(kFloorSettings), keys);
     for (auto _ : state) {
         raw.trips = 0;
+        raw.steps.clear();
         const Meter meter(server.postmaster);
         raw.Run(QStringLiteral("SET max_parallel_workers_per_gather = 0; ") + QLatin1String(kFloorSettings));
         raw.Run(reader.SelectSql(keys));
@@ -467,6 +489,7 @@ void Floor(benchmark::State& state)
         raw.Run(QStringLiteral("COMMIT"));
         server.floor = meter.Stop(raw.trips);
     }
+    server.floorSteps = raw.steps;
     const double n = std::max(1, employees);
     state.counters["emp_per_s"] = benchmark::Counter(double(employees), benchmark::Counter::kIsRate);
     state.counters["client_ms_per_emp"] = server.floor.Client * 1000 / n;
@@ -475,33 +498,29 @@ void Floor(benchmark::State& state)
     state.counters["rows_per_emp"] = double(results.count('\n')) / n;
 }
 
-// The plans of a block's reads, as the calculator's sessions run them, and
-// of the same reads for all employees, as the floor runs them.
-void Explain()
+// Prints the server's plans of the reads of the keys, under the settings.
+void PrintPlans(const char* title, const QString& settings, const std::vector<int>& keys)
 {
     Server& server = TheServer();
     PgConnection& c = server.db.Connection();
     TCalcInputReader reader;
     reader.Params = server.params;
-    std::vector<int> block = AllKeys();
-    block.resize(std::min<size_t>(block.size(), size_t(reader.BlockSize)));
-    const struct {
-        const char* title;
-        QString settings;
-        std::vector<int> keys;
-    } runs[] = {{"a block of the calculation", QStringLiteral("SET work_mem = '64MB'"), block},
-                {"the floor", QLatin1String(kFloorSettings), AllKeys()}};
-    c.Exec(QStringLiteral("SET max_parallel_workers_per_gather = 0"));
-    for (const auto& run : runs) {
-        std::printf("\n== %s (%zu employees)\n", run.title, run.keys.size());
-        c.Exec(run.settings);
-        for (const QString& part : reader.BlockSql(run.keys).split(QStringLiteral(";\n"))) {
-            const PgResult plan = c.Exec(QStringLiteral("EXPLAIN (ANALYZE, BUFFERS) ") + part);
-            std::printf("\n%s\n", qPrintable(part.left(160)));
-            for (int i = 0; i < plan.RowCount(); ++i)
-                std::printf("  %s\n", qPrintable(plan.TextAt(i, 0)));
-        }
+    std::printf("\n== %s (%zu employees)\n", title, keys.size());
+    c.Exec(QStringLiteral("SET max_parallel_workers_per_gather = 0; ") + settings);
+    for (const QString& part : reader.BlockSql(keys).split(QStringLiteral(";\n"))) {
+        const PgResult plan = c.Exec(QStringLiteral("EXPLAIN (ANALYZE, BUFFERS) ") + part);
+        std::printf("\n%s\n", qPrintable(part.left(160)));
+        for (int i = 0; i < plan.RowCount(); ++i)
+            std::printf("  %s\n", qPrintable(plan.TextAt(i, 0)));
     }
+}
+
+// The plans of a block's reads, as the calculator's sessions run them.
+void Explain()
+{
+    std::vector<int> block = AllKeys();
+    block.resize(std::min<size_t>(block.size(), size_t(TCalcInputReader().BlockSize)));
+    PrintPlans("a block of the calculation", QStringLiteral("SET work_mem = '64MB'"), block);
 }
 
 void Report()
@@ -527,6 +546,9 @@ void Report()
                 f.Client * 1000 / n, f.Server * 1000 / n, static_cast<long long>(f.Trips));
     std::printf("ratio to the floor: time %.2f, CPU (client and server) %.2f\n", c.Seconds / f.Seconds,
                 (c.Client + c.Server) / std::max(1e-9, f.Client + f.Server));
+    if (explain)
+        for (const QString& step : s.floorSteps)
+            std::printf("  floor step: %s\n", qPrintable(step));
 }
 
 } // namespace
