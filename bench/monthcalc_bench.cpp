@@ -480,7 +480,12 @@ void Floor(benchmark::State& state)
         raw.Run(reader.SelectSql(keys));
         raw.Run(reader.BlockSql(keys));
         raw.Run(QStringLiteral("BEGIN"));
-        raw.Run(table.ReplaceSql(keys, {}));
+        // The delete of old results, without the calculator's per-employee
+        // locks: held to the end of one transaction, the locks of every
+        // employee at once overflow the server's lock table (20 000 do).
+        QStringList replace = table.ReplaceSql(keys, {}).split(QStringLiteral(";\n"));
+        replace.removeIf([](const QString& s) { return s.contains(QLatin1String("pg_advisory_xact_lock")); });
+        raw.Run(replace.join(QStringLiteral(";\n")));
         raw.CopyIn(QStringLiteral("COPY ZpRez(") + QLatin1String(TZpAllRes::kCopyColumns) +
                        QStringLiteral(") FROM STDIN"),
                    results);

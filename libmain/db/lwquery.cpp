@@ -85,8 +85,8 @@ int TLwField::AsInteger() const
 bool TLwField::OnRow() const
 {
     const int row = query_->RecNo() - 1;
-    return query_->Active() && row >= 0 && row < query_->RecordCount() && column_ >= 0 &&
-           column_ < query_->FieldCount();
+    return query_->Active() && row >= 0 && row < query_->RecordCount() && column_ >= 0
+           && column_ < query_->FieldCount();
 }
 
 qint64 TLwField::AsLargeInt() const

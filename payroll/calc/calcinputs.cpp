@@ -185,20 +185,27 @@ QString TCalcInputReader::BlockSql(const std::vector<int>& keys) const
     // month the index holds. A result calculated before the bound for a
     // month after it (an advance) is found through the small index of
     // results ahead of their month.
-    auto closed = [&](const QString& head, const QString& from, const QString& where, const QString& owner) {
+    // from gives the FROM part over a source of results (aliased r).
+    using FromResults = std::function<QString(const QString& results)>;
+    auto closed = [&](const QString& head, const FromResults& from, const QString& where, const QString& owner) {
         const QString marks = QStringLiteral(
                                   "JOIN ZpClcEmp c ON c.EmpCode=r.EmpCode AND c.CalcMY=r.CalcMY AND c.ClcID=r.ClcID "
                                   "AND COALESCE(c.VedCode,0)<>0 AND c.EmpCode IN (") +
                               owner + QStringLiteral(")\n");
-        const QString select = head + from + marks + QStringLiteral("WHERE ") + where;
+        const QString select = head + from(QStringLiteral("ZpRez")) + marks + QStringLiteral("WHERE ") + where;
         if (Params.HistoryFrom.IsZero())
             return select + QStringLiteral(" AND r.CalcMY<=") + month + QStringLiteral(" AND c.CalcMY<=") + month;
         const QString bound = SqlDate(Params.HistoryFrom);
+        // The results ahead are few, but the server cannot know how few and
+        // would walk every closed month before the bound to find them: read
+        // apart (OFFSET 0 keeps them apart), they come from their own index.
+        const QString ahead = QStringLiteral("(SELECT * FROM ZpRez WHERE EmpCode IN (") + owner +
+                              QStringLiteral(") AND RepMY>CalcMY AND RepMY>=") + bound + QStringLiteral(" AND CalcMY<") +
+                              bound + QStringLiteral(" OFFSET 0)");
         return select + QStringLiteral(" AND r.CalcMY<=") + month + QStringLiteral(" AND r.CalcMY>=") + bound +
                QStringLiteral(" AND c.CalcMY<=") + month + QStringLiteral(" AND c.CalcMY>=") + bound +
-               QStringLiteral("\nUNION ALL\n") + select + QStringLiteral(" AND r.CalcMY<") + bound +
-               QStringLiteral(" AND r.RepMY>=") + bound + QStringLiteral(" AND r.RepMY>r.CalcMY AND c.CalcMY<") +
-               bound;
+               QStringLiteral("\nUNION ALL\n") + head + from(ahead) + marks + QStringLiteral("WHERE ") + where +
+               QStringLiteral(" AND c.CalcMY<") + bound;
     };
     const QString otherKeys = QStringLiteral("SELECT o2.KeyEmp FROM ZpEmp e2 JOIN ZpEmp o2 ON o2.MainCode=e2.MainCode "
                                              "AND o2.MainSpr=e2.MainSpr AND o2.KeyEmp<>e2.KeyEmp WHERE e2.KeyEmp IN (") +
@@ -218,12 +225,15 @@ QString TCalcInputReader::BlockSql(const std::vector<int>& keys) const
                                 "Zdn.RepMY NULLS FIRST,Zdn.KeyZdn");
     parts << closed(QStringLiteral("SELECT r.EmpCode,") + QLatin1String(kResultColumns) +
                         QStringLiteral(",r.KeyRez\n"),
-                    QStringLiteral("FROM ZpRez r\n"), QStringLiteral("r.EmpCode IN (") + list + u')', list);
+                    [](const QString& results) { return QStringLiteral("FROM ") + results + QStringLiteral(" r\n"); },
+                    QStringLiteral("r.EmpCode IN (") + list + u')', list);
     parts << QStringLiteral("SELECT e.KeyEmp,o.KeyEmp\n") + otherCards + QStringLiteral("WHERE e.KeyEmp IN (") +
                  list + QStringLiteral(")\nORDER BY e.KeyEmp,o.KeyEmp");
     parts << closed(QStringLiteral("SELECT e.KeyEmp,") + QLatin1String(kResultColumns) +
                         QStringLiteral(",r.KeyRez\n"),
-                    otherCards + QStringLiteral("JOIN ZpRez r ON r.EmpCode=o.KeyEmp\n"),
+                    [&](const QString& results) {
+                        return otherCards + QStringLiteral("JOIN ") + results + QStringLiteral(" r ON r.EmpCode=o.KeyEmp\n");
+                    },
                     QStringLiteral("e.KeyEmp IN (") + list + u')', otherKeys);
     parts << TValPrzList::SelectSql(3, list);
     TEmpUnWorkDays codes;

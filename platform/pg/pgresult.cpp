@@ -308,8 +308,7 @@ bool PgResult::IntegerAt(int row, int column, qint64& out) const
         out = 0;
         return true;
     }
-    return ParseInteger(QByteArrayView(PQgetvalue(res_.get(), row, column), PQgetlength(res_.get(), row, column)),
-                        out);
+    return ParseInteger(QByteArrayView(PQgetvalue(res_.get(), row, column), PQgetlength(res_.get(), row, column)), out);
 }
 
 bool PgResult::CurrencyAt(int row, int column, Currency& out) const

@@ -55,8 +55,8 @@ public:
     // ValueAt would not give as that kind (a numeric of more than four
     // decimals, a date the text does not hold); NULL reads as 0. The row and
     // column must exist.
-    bool IntegerAt(int row, int column, qint64& out) const;    // smallint, integer, bigint, oid
-    bool CurrencyAt(int row, int column, Currency& out) const; // numeric
+    bool IntegerAt(int row, int column, qint64& out) const;     // smallint, integer, bigint, oid
+    bool CurrencyAt(int row, int column, Currency& out) const;  // numeric
     bool DateTimeAt(int row, int column, TDateTime& out) const; // date, timestamp
 
 private:
