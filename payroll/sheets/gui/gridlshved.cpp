@@ -422,6 +422,10 @@ void TGridLsHVed::DeleteCurrent()
     if (!LockDocument())
         return;
     const auto unlock = qScopeGuard([this] { UnlockDocument(); });
+    // The sheet's postings go with it: postings of the closed period of
+    // postings stay, and so does the sheet.
+    if (!SheetPostingsOpen(key, GetDataSet()->FieldValue(QStringLiteral("Bud")).toInt()))
+        return;
     if (!Confirm(QStringLiteral("Удалить ведомость № ") + number + u'?'))
         return;
     Guarded([&] {
