@@ -434,6 +434,10 @@ void TGridLsHVed::DeleteCurrent()
             withChildren = Dialogs().MessageDlg(QStringLiteral("Остались дочерние ведомости. Удалить их?"),
                                                 TMsgDlgType::Confirmation, mbYes | mbNo, QStringLiteral("Удаление"))
                            == mrYes;
+        if (withChildren)
+            for (const auto& [child, budget] : ChildSheetBudgets(db->Connection(), key))
+                if (!SheetPostingsOpen(child, budget))
+                    return;
         TSheetDeleteRules rules;
         rules.CalcMonth = ZpCurrent().CurCalcMY;
         const TLSSection* section = Section();

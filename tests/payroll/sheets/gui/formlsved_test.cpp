@@ -325,4 +325,28 @@ TEST_F(SheetCardWindow, a_sheet_is_deleted_with_its_postings_only_while_they_are
     EXPECT_EQ(Postings(), QStringLiteral("2:2/06.03.2024"));
 }
 
+// The child sheet asked to go with its parent has its postings in the
+// closed period of its budget: neither sheet is deleted.
+TEST_F(SheetCardWindow, a_parent_is_not_deleted_with_a_child_whose_postings_are_closed)
+{
+    db_.Connection().Exec(QStringLiteral(
+        "INSERT INTO BuhSrcFin (Id, shifr, name, DateClose) VALUES (6, '02', 'Внебюджетный', '2024-03-31');"
+        "UPDATE LSHPVed SET Bud=6 WHERE VedKey=2;"
+        "INSERT INTO TblToTbl (SrcTbl, SrcId, DstTbl, DstId) VALUES ('LSHPVed', 1, 'LSHPVed', 2)"));
+    ASSERT_TRUE(Start());
+    Open();
+    list_->SheetFilter()->FltVedPer()->SetIsOn(false);
+    list_->SheetFilter()->FltVedDate()->SetIsOn(false);
+    list_->Reopen();
+    StandOn(QStringLiteral("1"));
+    dialogs_.SetDefaultMessageAnswer(mrYes);
+    QTest::keyClick(list_->Grid(), Qt::Key_Delete);
+    dialogs_.SetDefaultMessageAnswer(mrNone);
+    EXPECT_EQ(dialogs_.MessageTexts().mid(1),
+              (QStringList{QStringLiteral("Остались дочерние ведомости. Удалить их?"),
+                           QStringLiteral("Дата регистрации меньше даты\nпоследнего закрытого периода проводок")}));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSHPVed WHERE VedKey IN (1, 2)")), QStringLiteral("2"));
+    EXPECT_EQ(Postings(), QStringLiteral("1:1/05.03.2024 1:1/05.03.2024 2:2/06.03.2024"));
+}
+
 } // namespace
