@@ -9,8 +9,11 @@
 #include "platform/exception.h"
 
 #include <QApplication>
+#include <QCache>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -24,6 +27,8 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 // Paints marked rows as selected and cells that hold the find text in
 // yellow (orange under the cursor).
@@ -118,6 +123,63 @@ public:
         }
     }
 
+    // A text laid out on one line in a font, with its natural width.
+    struct LaidOutText {
+        LaidOutText(const QString& text, const QFont& font) : layout(text, font) {}
+        QTextLayout layout;
+        qreal width = 0;
+    };
+    using LaidOutKey = std::pair<QString, QFont>;
+
+    // Some thousand texts: a few screens of a wide list. The texts hold
+    // the application's font engines: they go with the application.
+    static QCache<LaidOutKey, LaidOutText>& LaidOutCache()
+    {
+        static QCache<LaidOutKey, LaidOutText> laidOut(2000);
+        static bool cleared = true;
+        if (cleared) {
+            cleared = false;
+            qAddPostRoutine([] {
+                laidOut.clear();
+                cleared = true;
+            });
+        }
+        return laidOut;
+    }
+
+    // The text laid out in the font, kept for the next cell that shows it:
+    // a list repeats its subdivisions, categories and posts row after row,
+    // and a repaint, a scroll back or the next list of the same cards shows
+    // the same texts again. Shaping is most of what a cell's text costs.
+    // nullptr when the text makes no line.
+    static const LaidOutText* LayOut(const QString& text, const QFont& font)
+    {
+        QCache<LaidOutKey, LaidOutText>& laidOut = LaidOutCache();
+        LaidOutKey key{text, font};
+        if (const LaidOutText* known = laidOut.object(key))
+            return known;
+        auto entry = std::make_unique<LaidOutText>(text, font);
+        QTextLayout& layout = entry->layout;
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        option.setAlignment(Qt::AlignLeft);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            layout.endLayout();
+            return nullptr;
+        }
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+        layout.endLayout();
+        entry->width = line.naturalTextWidth();
+        LaidOutText* kept = entry.release();
+        return laidOut.insert(std::move(key), kept) ? kept : nullptr;
+    }
+
     // Draws a text of one line that fits the rectangle just where and as the
     // painter's text in a rectangle would be drawn, laying it out once for
     // both its width and its glyphs (measuring it first and drawing it then
@@ -132,23 +194,11 @@ public:
         alignment = QStyle::visualAlignment(Qt::LeftToRight, alignment);
         if (alignment & Qt::AlignJustify)
             return false;
-        QTextLayout layout(text, painter->font());
-        QTextOption option;
-        option.setTextDirection(Qt::LeftToRight);
-        option.setAlignment(Qt::AlignLeft);
-        option.setFlags(QTextOption::IncludeTrailingSpaces);
-        layout.setTextOption(option);
-        layout.setCacheEnabled(true);
-        layout.beginLayout();
-        QTextLine line = layout.createLine();
-        if (!line.isValid()) {
-            layout.endLayout();
+        const LaidOutText* laid = LayOut(text, painter->font());
+        if (!laid)
             return false;
-        }
-        line.setLineWidth(0x01000000);
-        line.setPosition(QPointF(0, 0));
-        layout.endLayout();
-        const qreal width = line.naturalTextWidth();
+        const QTextLine line = laid->layout.lineAt(0);
+        const qreal width = laid->width;
         if (qRound(width) > rect.width())
             return false;
         const QRectF r(rect);
@@ -414,6 +464,8 @@ TLwDBGrid::TLwDBGrid(QWidget* parent)
     setTabKeyNavigation(false);
     setWordWrap(false);
     setCornerButtonEnabled(false);
+    // The lines are drawn by DrawGridLines.
+    setGridStyle(Qt::NoPen);
     horizontalHeader()->setHighlightSections(false);
     // Uniform rows let the view lay out any number of rows without asking
     // each one for its height.
@@ -928,11 +980,91 @@ void TLwDBGrid::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
+namespace {
+
+// The solid grid lines of the painted part, as the view draws them (one
+// pixel on the last row and column of each cell), filled instead of
+// stroked: the view strokes its lines pixel by pixel, which took a fifth of
+// the painting of a list's screen. The grid's own style stays NoPen.
+void DrawGridLines(QTableView& view, const QStyleOptionViewItem& option, const QRegion& region)
+{
+    QHeaderView* rows = view.verticalHeader();
+    QHeaderView* columns = view.horizontalHeader();
+    if (rows->count() == 0 || columns->count() == 0)
+        return;
+    QStyle* style = view.style();
+    const QColor colour =
+        QColor::fromRgba(static_cast<QRgb>(style->styleHint(QStyle::SH_Table_GridLineColor, &option, &view)));
+    const bool leftTop = style->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, &option, &view);
+    const bool rightToLeft = view.isRightToLeft();
+    // The cells end where the sections do.
+    const int lastY = rows->length() - rows->offset() - 1;
+    const int edgeX = columns->length() - columns->offset() - (rightToLeft ? 0 : 1);
+    QWidget* viewport = view.viewport();
+    QPainter painter(viewport);
+    for (QRect area : region) {
+        area.setBottom(qMin(area.bottom(), lastY));
+        if (rightToLeft)
+            area.setLeft(qMax(area.left(), viewport->width() - edgeX));
+        else
+            area.setRight(qMin(area.right(), edgeX));
+        if (!area.isValid())
+            continue;
+        int left = columns->visualIndexAt(area.left());
+        int right = columns->visualIndexAt(area.right());
+        if (rightToLeft)
+            std::swap(left, right);
+        if (left == -1)
+            left = 0;
+        if (right == -1)
+            right = columns->count() - 1;
+        int bottom = rows->visualIndexAt(area.bottom());
+        if (bottom == -1)
+            bottom = rows->count() - 1;
+        const int top = rows->visualIndexAt(area.top());
+        if (top == -1 || top > bottom)
+            continue;
+        while (bottom > 0 && rows->isSectionHidden(rows->logicalIndex(bottom)))
+            --bottom;
+        for (int visual = top; visual <= bottom; ++visual) {
+            const int row = rows->logicalIndex(visual);
+            if (rows->isSectionHidden(row))
+                continue;
+            const int y = view.rowViewportPosition(row) + view.rowHeight(row) - 1;
+            painter.fillRect(QRect(area.left(), y, area.width(), 1), colour);
+        }
+        for (int visual = left; visual <= right; ++visual) {
+            const int column = columns->logicalIndex(visual);
+            if (columns->isSectionHidden(column))
+                continue;
+            const int x = view.columnViewportPosition(column) + (rightToLeft ? 0 : view.columnWidth(column) - 1);
+            painter.fillRect(QRect(x, area.top(), 1, area.height()), colour);
+        }
+        if (leftTop && columns->isHidden()) {
+            const int row = rows->logicalIndex(top);
+            if (!rows->isSectionHidden(row) && view.rowViewportPosition(row) == area.top())
+                painter.fillRect(QRect(area.left(), area.top(), area.width(), 1), colour);
+        }
+        if (leftTop && rows->isHidden()) {
+            const int column = columns->logicalIndex(left);
+            if (!columns->isSectionHidden(column) && view.columnViewportPosition(column) == area.left())
+                painter.fillRect(QRect(area.left(), area.top(), 1, area.height()), colour);
+        }
+    }
+}
+
+} // namespace
+
 void TLwDBGrid::paintEvent(QPaintEvent* event)
 {
     if (paintLock_ > 0)
         return;
     QTableView::paintEvent(event);
+    if (showGrid() && gridStyle() == Qt::NoPen) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        DrawGridLines(*this, option, event->region());
+    }
 }
 
 void TLwDBGrid::scrollContentsBy(int dx, int dy)

@@ -11,6 +11,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
@@ -214,6 +215,7 @@ struct CellTextCase {
     int column;
     int width;
     Qt::Alignment alignment; // none: the column's own
+    bool bold = false;       // the cell's font bold (its text drawn in the plain font first)
 };
 
 void PrintTo(const CellTextCase& c, std::ostream* os)
@@ -225,7 +227,8 @@ class GridCellText : public Grid, public ::testing::WithParamInterface<CellTextC
 
 // A cell's text is drawn as the painter draws a line of text in the cell
 // (less the focus frame's margins), cut short with an ellipsis when it is
-// wider than the cell.
+// wider than the cell; the same again when the text was drawn before (its
+// layout is kept), in this font or in another.
 TEST_P(GridCellText, is_drawn_as_the_painter_draws_a_line_in_the_cell)
 {
     const CellTextCase& c = GetParam();
@@ -251,7 +254,11 @@ TEST_P(GridCellText, is_drawn_as_the_painter_draws_a_line_in_the_cell)
         painter.end();
         return image;
     };
+    const QImage plain = canvas([&](QPainter& p) { grid->itemDelegate()->paint(&p, option, index); });
+    if (c.bold)
+        option.font.setBold(true);
     const QImage drawn = canvas([&](QPainter& p) { grid->itemDelegate()->paint(&p, option, index); });
+    const QImage again = canvas([&](QPainter& p) { grid->itemDelegate()->paint(&p, option, index); });
     const QImage wanted = canvas([&](QPainter& p) {
         const int margin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid.get()) + 1;
         const QRect rect = option.rect.adjusted(margin, 0, -margin, 0);
@@ -264,6 +271,9 @@ TEST_P(GridCellText, is_drawn_as_the_painter_draws_a_line_in_the_cell)
     });
     ASSERT_FALSE(text.isEmpty());
     EXPECT_EQ(drawn, wanted) << text.toStdString();
+    EXPECT_EQ(again, wanted) << text.toStdString() << " drawn a second time";
+    if (c.bold)
+        EXPECT_NE(plain, drawn) << "the bold cell is drawn in the plain font";
     grid->OnCellAlignment = nullptr;
 }
 
@@ -272,8 +282,75 @@ INSTANTIATE_TEST_SUITE_P(Cases, GridCellText,
                                            CellTextCase{"right", 4, 1, 200, Qt::AlignRight},
                                            CellTextCase{"centred", 2, 1, 171, Qt::AlignHCenter},
                                            CellTextCase{"number_by_its_column", 2, 2, 133, Qt::Alignment()},
-                                           CellTextCase{"wider_than_the_cell", 4, 1, 40, Qt::AlignLeft}),
+                                           CellTextCase{"wider_than_the_cell", 4, 1, 40, Qt::AlignLeft},
+                                           CellTextCase{"bold_after_plain", 2, 1, 200, Qt::AlignLeft, true},
+                                           CellTextCase{"bold_number", 2, 2, 133, Qt::Alignment(), true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct GridLinesCase {
+    const char* name;
+    QSize size;
+    std::function<void(TLwDBGrid&)> arrange;
+    QRect part; // empty: the whole grid
+};
+
+void PrintTo(const GridLinesCase& c, std::ostream* os)
+{
+    *os << CaseText(c.name);
+}
+
+class GridLines : public Grid, public ::testing::WithParamInterface<GridLinesCase> {};
+
+// The grid draws its lines itself: they lie where the view's own solid grid
+// lies, wherever the rows and columns end, stand or hide.
+TEST_P(GridLines, lie_where_the_views_own_lines_lie)
+{
+    const GridLinesCase& c = GetParam();
+    grid->resize(c.size);
+    if (c.arrange)
+        c.arrange(*grid);
+    QApplication::processEvents();
+    auto looks = [&] { return (c.part.isEmpty() ? grid->grab() : grid->grab(c.part)).toImage(); };
+    ASSERT_EQ(grid->gridStyle(), Qt::NoPen);
+    const QImage own = looks();
+    grid->setGridStyle(Qt::SolidLine);
+    QApplication::processEvents();
+    const QImage views = looks();
+    grid->setGridStyle(Qt::NoPen);
+    grid->setShowGrid(false);
+    QApplication::processEvents();
+    const QImage none = looks();
+    grid->setShowGrid(true);
+    EXPECT_EQ(own, views);
+    EXPECT_NE(own, none) << "no line drawn";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GridLines,
+    ::testing::Values(
+        GridLinesCase{"rows_and_columns_short_of_the_view", QSize(500, 300), nullptr, QRect()},
+        GridLinesCase{"scrolled_down_and_right", QSize(160, 90),
+                      [](TLwDBGrid& g) {
+                          g.verticalScrollBar()->setValue(g.verticalScrollBar()->maximum());
+                          g.horizontalScrollBar()->setValue(g.horizontalScrollBar()->maximum() / 2);
+                      },
+                      QRect()},
+        GridLinesCase{"a_hidden_row_and_column", QSize(400, 200),
+                      [](TLwDBGrid& g) {
+                          g.setColumnHidden(1, true);
+                          g.setRowHidden(2, true);
+                      },
+                      QRect()},
+        GridLinesCase{"right_to_left", QSize(500, 300),
+                      [](TLwDBGrid& g) { g.setLayoutDirection(Qt::RightToLeft); }, QRect()},
+        GridLinesCase{"without_headers", QSize(300, 200),
+                      [](TLwDBGrid& g) {
+                          g.horizontalHeader()->hide();
+                          g.verticalHeader()->hide();
+                      },
+                      QRect()},
+        GridLinesCase{"a_part_repainted", QSize(500, 300), nullptr, QRect(37, 29, 121, 47)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A grid over an in-memory table that the user edits in place.
 class EditableGrid : public ::testing::Test {
