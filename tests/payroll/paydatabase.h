@@ -23,10 +23,7 @@ protected:
         database_.SetConnectParams(db_.Params());
         database_.Open();
         previous_ = SetCurDatabase(&database_);
-        // Made over the program's own session: the other user's is started
-        // only for a test that uses it (Exec, Scalar), as each session costs
-        // the server a process of its own.
-        database_.Connection().Exec(QStringLiteral(
+        Exec(QStringLiteral(
             "CREATE TABLE IF NOT EXISTS RefWithC (Code integer PRIMARY KEY, UsrCode integer, Name varchar(150),"
             " Shifr varchar(20), Path varchar(255), Type varchar(30), Del smallint DEFAULT 0, FlgGrp char(1));"
             "CREATE TABLE IF NOT EXISTS ZpPlace (KeyPlc integer PRIMARY KEY, Shifr varchar(20), Name varchar(100),"
