@@ -37,8 +37,8 @@ TEST_F(SecondSession, b_starts_at_its_first_use_as_a_session_apart_from_a)
     EXPECT_NE(pidB, a->Spid);
     EXPECT_EQ(BackendOf(*qb), pidB);
 
-    RunQueryLines(qa.get(), false, {QStringLiteral("CREATE TABLE Seen (X int)"),
-                                    QStringLiteral("INSERT INTO Seen VALUES (7)")});
+    RunQueryLines(qa.get(), false, {QStringLiteral("CREATE TABLE Seen (X int)")});
+    RunQueryLines(qa.get(), false, {QStringLiteral("INSERT INTO Seen VALUES (7)")});
     qb->SetSqlText(QStringLiteral("SELECT X FROM Seen"));
     RunQuery(qb.get(), true);
     EXPECT_EQ(qb->FieldByName(QStringLiteral("x")).AsInteger(), 7);
