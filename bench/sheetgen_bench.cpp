@@ -10,6 +10,12 @@
 // and repeated, with medians:
 //   LW_BENCH_ARGS="--benchmark_repetitions=5 --benchmark_report_aggregates_only=true" \
 //       cmake --build build --target run_sheetgen_bench
+// With LW_BENCH_EXPLAIN set, every statement's plan with its times and
+// buffers (EXPLAIN ANALYZE, BUFFERS) goes to standard error as a notice:
+//   LW_BENCH_EXPLAIN=1 LW_BENCH_ARGS="--benchmark_filter=EveryS" cmake --build build --target run_sheetgen_bench
+// LW_BENCH_RESULTS_FILLFACTOR=N gives the results table that fill factor
+// (the schema leaves it at 100): with room on their pages the results take
+// the expense item in place, without new index entries.
 
 #include "payroll/sheets/sheetgeneration.h"
 #include "platform/pg/pgconnection.h"
@@ -17,6 +23,8 @@
 #include "tests/support/testdatabase.h"
 
 #include <QFile>
+
+#include <cstdio>
 
 #include <benchmark/benchmark.h>
 
@@ -63,6 +71,16 @@ struct Server {
                 .arg(kEmployees)
                 .arg(kSubdivisions));
         db.Connection().Exec(QStringLiteral("VACUUM ANALYZE ZpEmp"));
+        if (const int fill = qEnvironmentVariableIntValue("LW_BENCH_RESULTS_FILLFACTOR"); fill > 0)
+            db.Connection().Exec(QStringLiteral("ALTER TABLE ZpRez SET (fillfactor=%1)").arg(fill));
+        if (qEnvironmentVariableIsSet("LW_BENCH_EXPLAIN")) {
+            db.Connection().SetNoticeHandler(
+                [](const PgNotice& n) { fprintf(stderr, "%s\n", n.message.toUtf8().constData()); });
+            db.Connection().Exec(QStringLiteral(
+                "LOAD 'auto_explain'; SET auto_explain.log_min_duration=0; SET auto_explain.log_analyze=on;"
+                " SET auto_explain.log_buffers=on; SET auto_explain.log_triggers=on;"
+                " SET auto_explain.log_level=notice"));
+        }
         params.VedDate = TDateTime::FromDate(2024, 4, 5);
         params.VedPer = TDateTime::FromDate(2024, 3, 1);
         params.CalcMonth = params.VedPer;

@@ -90,8 +90,10 @@ GRANT EXECUTE ON FUNCTION ZpCloseSheet(int, date, int, int) TO lw_users;
 
 -- Opens the closed sheet again and, with the code of the role "GetByLS",
 -- removes the results its closing wrote: plain results of that code, the
--- sheet's month and calculation, for its lines' employees. The lines keep
--- their paid and deponent sums.
+-- sheet's month, calculation, budget and place, for its lines' employees.
+-- An employee paid in two budgets is on a sheet of each: what the other
+-- budget's sheet paid him stays. The lines keep their paid and deponent
+-- sums.
 CREATE OR REPLACE FUNCTION ZpReopenSheet(sheet int, code int) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
@@ -108,7 +110,9 @@ BEGIN
     visible := LwVisiblePlaces(login);
     DELETE FROM ZpRez Res USING LSHPVed Hdr, LSLPVed Lst
     WHERE Hdr.VedKey = sheet AND Lst.VedCode = Hdr.VedKey AND Res.EmpCode = Lst.EmpCode AND Res.CalcMY = Hdr.VedPer
-      AND Res.ClcID = Hdr.ClcID AND COALESCE(Res.Calced, 0) = 0 AND COALESCE(Res.ZdCode, 0) = 0 AND Res.NuCode = code
+      AND Res.ClcID = Hdr.ClcID AND COALESCE(Res.Bud, 0) = COALESCE(Hdr.Bud, 0)
+      AND COALESCE(Res.Place, 0) = COALESCE(Hdr.Place, 0)
+      AND COALESCE(Res.Calced, 0) = 0 AND COALESCE(Res.ZdCode, 0) = 0 AND Res.NuCode = code
       AND (visible IS NULL OR Res.Place IS NULL OR Res.Place = ANY (visible));
 END
 $$;
@@ -140,7 +144,10 @@ $$;
 -- from his sight when they are taken). An employee paid from several
 -- budgets is on a sheet of each and his mark names one of them: when that
 -- one goes, the mark passes to another of his sheets of the month and
--- calculation, so that he stays closed while a sheet still pays him.
+-- calculation, so that he stays closed while a sheet still pays him. Its
+-- postings go too: those its operation documents own, the documents, and
+-- any posting made on its page, so that accounting keeps no posting of a
+-- sheet that is not there.
 CREATE OR REPLACE FUNCTION LSHPVedDeleted() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 BEGIN
@@ -152,6 +159,9 @@ BEGIN
               AND H.VedKey <> OLD.VedKey), 0)
         WHERE Clc.VedCode = OLD.VedKey;
     DELETE FROM TblToTbl WHERE (SrcTbl = 'LSHPVed' AND SrcID = OLD.VedKey) OR (DstTbl = 'LSHPVed' AND DstID = OLD.VedKey);
+    DELETE FROM BUHPROV WHERE (HTable_Id = 'LSHPVed' AND HDoc_Id = OLD.VedKey)
+        OR OperDocCode IN (SELECT Doc.Code FROM BuhOperDoc Doc WHERE Doc.HTable_Id = 'LSHPVed' AND Doc.HDoc_Id = OLD.VedKey);
+    DELETE FROM BuhOperDoc WHERE HTable_Id = 'LSHPVed' AND HDoc_Id = OLD.VedKey;
     RETURN OLD;
 END
 $$;

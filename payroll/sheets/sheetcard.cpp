@@ -1,6 +1,7 @@
 #include "payroll/sheets/sheetcard.h"
 
 #include "libmain/util/sqltext.h"
+#include "platform/exception.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
 
@@ -69,6 +70,12 @@ int RecreateSheetPostings(PgConnection& connection, int key, const QString& numb
 {
     PgTransaction transaction(connection);
     const QString k = SqlInt(key);
+    // A clerk deleting the sheet meanwhile is waited for: postings are
+    // never made for a sheet that is gone.
+    if (connection.Exec(QStringLiteral("SELECT 1 FROM LSHPVed WHERE VedKey=") + k + QStringLiteral(" FOR UPDATE"))
+            .RowCount()
+        == 0)
+        throw Exception(QStringLiteral("Ведомость не найдена"));
     connection.Exec(QStringLiteral("DELETE FROM BUHPROV") + SheetPostings(key));
     PostStatement(connection, key, number, vedDate, vedPer, context);
     const QString reg = SqlInt(ruz);

@@ -43,6 +43,8 @@ TSheetResult SaveSheetCard(PgConnection& connection, const TSheetCardHeader& hea
 // documents are posted again (PostStatement) with the number, the
 // document date and the period as registration date, and every posting
 // whose header document is the sheet gives way to one posting per
-// document, of the branch ruz. Answers the number of postings written.
+// document, of the branch ruz. Answers the number of postings written;
+// throws "Ведомость не найдена" when the sheet is gone (another clerk's
+// delete is waited for).
 int RecreateSheetPostings(PgConnection& connection, int key, const QString& number, TDateTime vedDate,
                           TDateTime vedPer, const TPostingContext& context, int ruz);

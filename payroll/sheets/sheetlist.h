@@ -17,6 +17,9 @@ class PgConnection;
 // The sheets made for the child calculations of a sheet (TblToTbl links
 // 'LSHPVed' → 'LSHPVed'), and whether the sheet is itself such a child.
 int ChildSheetCount(PgConnection& connection, int key);
+// The child sheets of a sheet (its child calculations'), each with its
+// budget, by key.
+QList<std::pair<int, int>> ChildSheetBudgets(PgConnection& connection, int key);
 
 // Whether a sheet may be deleted from the list by a user: open, and of a
 // period not before the current calculation month unless the user holds

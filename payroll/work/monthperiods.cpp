@@ -63,10 +63,15 @@ bool NextPeriod(int empKey)
         return false;
     PgConnection& connection = CurDatabase()->Connection();
     QList<TUnclosedCalc> unclosed = UnclosedCalcs(connection, scope);
-    const bool taxDone = unclosed.isEmpty() && (!MonthTaxRecalcHook() || MonthTaxRecalcHook()(scope.PlaceCode));
+    if (unclosed.isEmpty() && MonthTaxRecalcHook() && !MonthTaxRecalcHook()(scope.PlaceCode)) {
+        // Every calculation is closed: the clerk left the tax recalculation,
+        // and is told so rather than shown an empty list of unclosed ones.
+        ShowMessage(kRefused + QStringLiteral("Пересчет ЕСН не выполнен."));
+        return false;
+    }
     TDateTime placeMonth;
     TMonthMoveResult result = TMonthMoveResult::Unclosed;
-    if (taxDone)
+    if (unclosed.isEmpty())
         result = CarryToNextMonth(connection, scope, codes, &unclosed, &placeMonth);
     switch (result) {
     case TMonthMoveResult::Done:

@@ -495,18 +495,9 @@ void TFormLsVed::RecreatePostings()
     const int budget = IntOf(rec, "Bud");
     const TDateTime period = DateOf(rec, "VedPer");
     const QString caption = QStringLiteral("Дата регистрации");
-    if (!CheckPostingDate(budget, caption, period))
+    // Postings already in the closed period are not taken back either.
+    if (!CheckPostingDate(budget, caption, period) || !SheetPostingsOpen(Key(), budget))
         return;
-    try {
-        // Postings already in the closed period are not taken back either.
-        auto query = NewBuhQuery();
-        const TDateTime earliest = EarliestDateReg(*query, TPostingDoc{kSheetTable, Key(), kSheetTable, Key()});
-        if (earliest.Value() != 0 && !CheckPostingDate(budget, caption, earliest))
-            return;
-    } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
-        return;
-    }
     if (Dialogs().MessageDlg(QStringLiteral("Пересоздать проводки?"), TMsgDlgType::Confirmation, mbYes | mbNo,
                              QStringLiteral("Создание проводок"))
         != mrYes)
@@ -544,4 +535,16 @@ void TFormLsVed::LinesChanged()
             sum->SyncText();
     }
     PagePosted();
+}
+
+bool SheetPostingsOpen(int key, int budget)
+{
+    try {
+        auto query = NewBuhQuery();
+        const TDateTime earliest = EarliestDateReg(*query, TPostingDoc{kSheetTable, key, kSheetTable, key});
+        return earliest.Value() == 0 || CheckPostingDate(budget, QStringLiteral("Дата регистрации"), earliest);
+    } catch (const std::exception& e) {
+        ShowError(QString::fromUtf8(e.what()));
+        return false;
+    }
 }

@@ -129,3 +129,9 @@ private:
     TDateTime readDate_;
     TDateTime dateBefore_;
 };
+
+// Whether none of the sheet's postings is registered in the closed period of
+// postings of its budget; otherwise the closed-period message ("Дата
+// регистрации …") is shown. The postings of such a sheet are neither made
+// again nor deleted with it.
+bool SheetPostingsOpen(int key, int budget);

@@ -422,6 +422,10 @@ void TGridLsHVed::DeleteCurrent()
     if (!LockDocument())
         return;
     const auto unlock = qScopeGuard([this] { UnlockDocument(); });
+    // The sheet's postings go with it: postings of the closed period of
+    // postings stay, and so does the sheet.
+    if (!SheetPostingsOpen(key, GetDataSet()->FieldValue(QStringLiteral("Bud")).toInt()))
+        return;
     if (!Confirm(QStringLiteral("Удалить ведомость № ") + number + u'?'))
         return;
     Guarded([&] {
@@ -430,6 +434,10 @@ void TGridLsHVed::DeleteCurrent()
             withChildren = Dialogs().MessageDlg(QStringLiteral("Остались дочерние ведомости. Удалить их?"),
                                                 TMsgDlgType::Confirmation, mbYes | mbNo, QStringLiteral("Удаление"))
                            == mrYes;
+        if (withChildren)
+            for (const auto& [child, budget] : ChildSheetBudgets(db->Connection(), key))
+                if (!SheetPostingsOpen(child, budget))
+                    return;
         TSheetDeleteRules rules;
         rules.CalcMonth = ZpCurrent().CurCalcMY;
         const TLSSection* section = Section();

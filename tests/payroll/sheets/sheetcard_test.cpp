@@ -1,5 +1,7 @@
 #include "payroll/sheets/sheetcard.h"
 
+#include "payroll/sheets/sheetlist.h"
+
 #include "tests/payroll/lockwait.h"
 #include "tests/payroll/sheets/sheetdata.h"
 
@@ -162,6 +164,56 @@ TEST_F(SheetCardSave, recreating_the_postings_replaces_the_sheets_own_by_one_per
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM BUHPROV Prv JOIN BuhOperDoc Doc ON Doc.Code=Prv.OperDocCode"
                                     " WHERE Doc.HTable_Id='LSHPVed' AND Doc.HDoc_Id=1")),
               QStringLiteral("1"));
+}
+
+// What a sheet's postings leave after the sheet is deleted: nothing of its
+// own (the postings its documents own, its documents, a posting added by
+// hand on its page), and another sheet's postings as they were.
+TEST_F(SheetCardSave, deleting_the_sheet_takes_its_postings_and_their_documents)
+{
+    Exec(QStringLiteral("INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, Rez, ClcID, Podr, Bud) VALUES"
+                        " (1, 1, '2024-03-01', 100, 1, 10, 5);"
+                        "INSERT INTO ZpCfgProv (NuCode, ClcID, Deb, Cre, Oper) VALUES (1, 0, '401.20', '302.11', 1)"));
+    const TPostingContext context{QStringLiteral("ПЛАН"), QStringLiteral("1"), QStringLiteral("kassir")};
+    ASSERT_EQ(RecreateSheetPostings(database_.Connection(), 1, QStringLiteral("1"), Day(2024, 3, 5), Day(2024, 3, 1),
+                                    context, 1),
+              1);
+    Exec(QStringLiteral("INSERT INTO BUHPROV (Table_Id, Doc_Id, HTable_Id, HDoc_Id, NumDoc, DateDoc, DateReg, Deb, Cre,"
+                        " SumPrv) VALUES ('BUHPROV', NULL, 'LSHPVed', 1, '1', '2024-03-05', '2024-03-01', '302.11',"
+                        " '201.11', 100)"));
+    ASSERT_TRUE(DeleteSheetFromList(database_.Connection(), 1, false, TSheetDeleteRules{Day(2024, 3, 1), false}).Done);
+    EXPECT_EQ(Postings(), QStringLiteral("2:2/05.03.2024"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM BuhOperDoc")), QStringLiteral("0"));
+}
+
+// A clerk recreating the postings of a sheet another clerk is deleting
+// waits for him and is then told the sheet is gone: no posting or document
+// is left naming a sheet that is not there.
+TEST_F(SheetCardSave, postings_recreated_while_another_clerk_deletes_the_sheet_are_refused)
+{
+    Exec(QStringLiteral("INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, Rez, ClcID, Podr, Bud) VALUES"
+                        " (1, 1, '2024-03-01', 100, 1, 10, 5);"
+                        "INSERT INTO ZpCfgProv (NuCode, ClcID, Deb, Cre, Oper) VALUES (1, 0, '401.20', '302.11', 1)"));
+    PgConnection& deleting = database_.Connection();
+    PgConnection& posting = db_.Connection();
+    deleting.Begin();
+    deleting.Exec(QStringLiteral("DELETE FROM LSHPVed WHERE VedKey=1"));
+    QString refusal;
+    std::thread clerk([&] {
+        try {
+            RecreateSheetPostings(posting, 1, QStringLiteral("1"), Day(2024, 3, 5), Day(2024, 3, 1),
+                                  TPostingContext{QStringLiteral("ПЛАН"), QStringLiteral("1"), QStringLiteral("kassir")},
+                                  1);
+        } catch (const std::exception& e) {
+            refusal = QString::fromUtf8(e.what());
+        }
+    });
+    WaitUntilBlocked(deleting, posting.BackendPid());
+    deleting.Commit();
+    clerk.join();
+    EXPECT_EQ(refusal, QStringLiteral("Ведомость не найдена"));
+    EXPECT_EQ(Postings(), QStringLiteral("2:2/05.03.2024"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM BuhOperDoc")), QStringLiteral("0"));
 }
 
 } // namespace

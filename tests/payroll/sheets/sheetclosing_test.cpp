@@ -74,6 +74,22 @@ TEST_F(SheetClosingTest, reopening_deletes_exactly_the_results_of_the_sheet)
               QStringLiteral("2"));
 }
 
+// Employee 1 is paid in two budgets, by the sheet of each, closed by two
+// clerks: reopening one sheet takes back only what its own closing wrote,
+// never the other budget's payment.
+TEST_F(SheetClosingTest, reopening_leaves_the_results_of_another_budgets_sheet)
+{
+    Sheet(2, QStringLiteral("2"), QStringLiteral("2024-03-01"), {{1, QStringLiteral("300")}}, 1, 6);
+    PgConnection& other = db_.Connection();
+    ASSERT_TRUE(Close(1).Done);
+    ASSERT_TRUE(CloseSheet(other, 2, Day(2024, 4, 3), context_).Done);
+    const TSheetResult reopened = Reopen();
+    ASSERT_TRUE(reopened.Done) << reopened.Message.toStdString();
+    EXPECT_EQ(Results(), QStringLiteral("1/7900/2024-03-01/2024-03-01/1/1/6/300.00/10/20/30/40/0/0/7"));
+    ASSERT_TRUE(ReopenSheet(other, 2, false, context_).Done);
+    EXPECT_EQ(Results(), QString());
+}
+
 TEST_F(SheetClosingTest, without_the_role_closing_and_reopening_touch_no_results)
 {
     context_.GetByLs = 0;

@@ -33,16 +33,17 @@ protected:
             " (3, '7', 'Сидоров Сидор', 1, 12, 22, 32, 42, 2, 503)"));
     }
 
-    // A sheet of place 1, calculation 1, month m with lines (employee, sum
-    // to pay); its key.
+    // A sheet of place 1, calculation 1 and budget 5 (or those given),
+    // month m with lines (employee, sum to pay); its key.
     int Sheet(int key, const QString& number, const QString& month, QList<std::pair<int, QString>> lines,
-              int clc = 1)
+              int clc = 1, int bud = 5)
     {
         Exec(QStringLiteral("INSERT INTO LSHPVed (VedKey, VedNum, VedDate, VedPer, ClcID, Place, Bud, SalSum,"
-                            " PaySum, DepSum) VALUES (%1, '%2', '%3', '%3', %4, 1, 5, 0, 0, 0)")
+                            " PaySum, DepSum) VALUES (%1, '%2', '%3', '%3', %4, 1, %5, 0, 0, 0)")
                  .arg(key)
                  .arg(number, month)
-                 .arg(clc));
+                 .arg(clc)
+                 .arg(bud));
         for (const auto& [emp, sum] : lines)
             Exec(QStringLiteral("INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) VALUES (%1, %2, %3)")
                      .arg(key)

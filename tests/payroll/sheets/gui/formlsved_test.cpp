@@ -296,4 +296,57 @@ TEST_F(SheetCardWindow, a_second_clerk_is_refused_with_the_holders_name)
     EXPECT_NE(holder, QStringLiteral("Петрова"));
 }
 
+// Deleting a sheet from the list takes its postings with it, unless they
+// are registered in the closed period of postings: then the clerk is told
+// so, and the sheet and its postings stay.
+TEST_F(SheetCardWindow, a_sheet_is_deleted_with_its_postings_only_while_they_are_in_an_open_period)
+{
+    db_.Connection().Exec(QStringLiteral("UPDATE BuhSrcFin SET DateClose='2024-03-31' WHERE Id=5"));
+    ASSERT_TRUE(Start());
+    Open();
+    list_->SheetFilter()->FltVedPer()->SetIsOn(false);
+    list_->SheetFilter()->FltVedDate()->SetIsOn(false);
+    list_->Reopen();
+    StandOn(QStringLiteral("1"));
+    dialogs_.SetDefaultMessageAnswer(mrYes);
+    QTest::keyClick(list_->Grid(), Qt::Key_Delete);
+    EXPECT_EQ(dialogs_.MessageTexts(),
+              QStringList{QStringLiteral("Дата регистрации меньше даты\nпоследнего закрытого периода проводок")});
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSHPVed WHERE VedKey=1")), QStringLiteral("1"));
+    EXPECT_EQ(Postings(), QStringLiteral("1:1/05.03.2024 1:1/05.03.2024 2:2/06.03.2024"));
+
+    db_.Connection().Exec(QStringLiteral("UPDATE BuhSrcFin SET DateClose=NULL WHERE Id=5"));
+    dialogs_.Clear();
+    StandOn(QStringLiteral("1"));
+    QTest::keyClick(list_->Grid(), Qt::Key_Delete);
+    dialogs_.SetDefaultMessageAnswer(mrNone);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSHPVed WHERE VedKey=1")), QStringLiteral("0"))
+        << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(Postings(), QStringLiteral("2:2/06.03.2024"));
+}
+
+// The child sheet asked to go with its parent has its postings in the
+// closed period of its budget: neither sheet is deleted.
+TEST_F(SheetCardWindow, a_parent_is_not_deleted_with_a_child_whose_postings_are_closed)
+{
+    db_.Connection().Exec(QStringLiteral(
+        "INSERT INTO BuhSrcFin (Id, shifr, name, DateClose) VALUES (6, '02', 'Внебюджетный', '2024-03-31');"
+        "UPDATE LSHPVed SET Bud=6 WHERE VedKey=2;"
+        "INSERT INTO TblToTbl (SrcTbl, SrcId, DstTbl, DstId) VALUES ('LSHPVed', 1, 'LSHPVed', 2)"));
+    ASSERT_TRUE(Start());
+    Open();
+    list_->SheetFilter()->FltVedPer()->SetIsOn(false);
+    list_->SheetFilter()->FltVedDate()->SetIsOn(false);
+    list_->Reopen();
+    StandOn(QStringLiteral("1"));
+    dialogs_.SetDefaultMessageAnswer(mrYes);
+    QTest::keyClick(list_->Grid(), Qt::Key_Delete);
+    dialogs_.SetDefaultMessageAnswer(mrNone);
+    EXPECT_EQ(dialogs_.MessageTexts().mid(1),
+              (QStringList{QStringLiteral("Остались дочерние ведомости. Удалить их?"),
+                           QStringLiteral("Дата регистрации меньше даты\nпоследнего закрытого периода проводок")}));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSHPVed WHERE VedKey IN (1, 2)")), QStringLiteral("2"));
+    EXPECT_EQ(Postings(), QStringLiteral("1:1/05.03.2024 1:1/05.03.2024 2:2/06.03.2024"));
+}
+
 } // namespace

@@ -328,9 +328,11 @@ TEST_F(UtilityWindows, the_move_to_the_next_month_asks_the_tax_recalculation_and
         form_->Item(QStringLiteral("nNewPeriod"))->trigger();
         return dialogs_.MessageTexts().mid(1);
     };
-    // Left without the recalculation, the month stays.
-    EXPECT_EQ(move(), QStringList{QStringLiteral("Операция недопустима.\nНе все ведомости сформированы.")});
-    EXPECT_EQ(reports, QStringList{QStringLiteral("Список незакрытых расчетов:")});
+    // Left without the recalculation, the month stays; every calculation is
+    // closed, so the clerk is told what is missing, not shown an empty list
+    // of unclosed calculations.
+    EXPECT_EQ(move(), QStringList{QStringLiteral("Операция недопустима.\nПересчет ЕСН не выполнен.")});
+    EXPECT_EQ(reports, QStringList());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT to_char(CalcMY, 'YYYY-MM') FROM ZpPlace WHERE KeyPlc=1")),
               QStringLiteral("2024-03"));
     EXPECT_EQ(Log(), QString());
@@ -341,7 +343,7 @@ TEST_F(UtilityWindows, the_move_to_the_next_month_asks_the_tax_recalculation_and
     EXPECT_EQ(Log(), QStringLiteral("1,2"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT to_char(CalcMY, 'YYYY-MM') FROM ZpPlace WHERE KeyPlc=1")),
               QStringLiteral("2024-04"));
-    EXPECT_EQ(driver.Runs(), 3);
+    EXPECT_EQ(driver.Runs(), 2);
 }
 
 TEST_F(UtilityWindows, an_unclosed_calculation_is_listed_by_employee_and_calculation)
