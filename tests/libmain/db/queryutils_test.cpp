@@ -13,6 +13,11 @@ namespace {
 
 class QueryUtils : public TwoConnections {
 protected:
+    void SetUp() override
+    {
+        TwoConnections::SetUp();
+        UseB();
+    }
     int Count(PgConnection& c, const QString& sql) { return c.Exec(sql).ValueAt(0, 0).toInt(); }
 };
 

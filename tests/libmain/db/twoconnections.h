@@ -10,10 +10,49 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
+// An object made when it is first reached: a unique_ptr to the test, which
+// does not pay for what it never uses. reset() and assignment work as on a
+// unique_ptr and make nothing.
+template <class T>
+class MadeOnFirstUse {
+public:
+    explicit MadeOnFirstUse(std::function<std::unique_ptr<T>()> make) : make_(std::move(make)) {}
+    T* get()
+    {
+        if (!made_) {
+            made_ = true;
+            object_ = make_();
+        }
+        return object_.get();
+    }
+    T* operator->() { return get(); }
+    T& operator*() { return *get(); }
+    void reset()
+    {
+        made_ = true;
+        object_.reset();
+    }
+    MadeOnFirstUse& operator=(std::unique_ptr<T> object)
+    {
+        made_ = true;
+        object_ = std::move(object);
+        return *this;
+    }
+
+private:
+    std::function<std::unique_ptr<T>()> make_;
+    std::unique_ptr<T> object_;
+    bool made_ = false;
+};
+
 // Two sessions of the program on one fresh database, "A" (the current one)
-// and "B", with every message box and error window recorded.
+// and "B", with every message box and error window recorded. B and its query
+// are made when a test first reaches them (b, qb): most tests use A alone,
+// and every session costs the server a process of its own. A test that
+// finds B by its name opens it first (UseB).
 class TwoConnections : public ::testing::Test {
 protected:
     void SetUp() override
@@ -21,10 +60,8 @@ protected:
         previousDialogs = SetDialogs(&dialogs);
         previousWindow = SetQueryErrorWindow([this](const EQueryException& e) { errorWindow << e.Message(); });
         a = Open(QStringLiteral("A"));
-        b = Open(QStringLiteral("B"));
         previousCur = SetCurDatabase(a.get());
         qa = std::make_unique<TLwQuery>(QStringLiteral("A"));
-        qb = std::make_unique<TLwQuery>(QStringLiteral("B"));
     }
     void TearDown() override
     {
@@ -49,15 +86,16 @@ protected:
         d->Open();
         return d;
     }
+    void UseB() { b.get(); }
 
     TestDatabase db;
     PgConnection& admin = db.Connection();
     RecordingDialogs dialogs;
     QStringList errorWindow;
     std::unique_ptr<TLwDatabase> a;
-    std::unique_ptr<TLwDatabase> b;
+    MadeOnFirstUse<TLwDatabase> b{[this] { return Open(QStringLiteral("B")); }};
     std::unique_ptr<TLwQuery> qa;
-    std::unique_ptr<TLwQuery> qb;
+    MadeOnFirstUse<TLwQuery> qb{[this] { return std::make_unique<TLwQuery>(b.get()); }};
 
 private:
     IDialogs* previousDialogs = nullptr;

@@ -58,6 +58,7 @@ TEST_F(NextCodeValue, is_refused_outside_a_transaction)
 
 TEST_F(NextCodeValue, a_second_session_waits_for_the_first_to_commit_and_gets_the_next_number)
 {
+    UseB();
     TTableRec recA(QStringLiteral("A"), QStringLiteral("Refs"), QStringLiteral("Id"));
     TTableRec recB(QStringLiteral("B"), QStringLiteral("Refs"), QStringLiteral("Id"));
     PgTransaction ta(a->Connection());

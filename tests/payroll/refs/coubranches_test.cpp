@@ -332,6 +332,7 @@ TEST_F(CouBranches, branch_settings_lists_keep_one_copy_per_branch)
     // Saving one branch replaces its rows only, also with another integer
     // column name.
     admin.Exec(QStringLiteral("ALTER TABLE ZpIniFile RENAME COLUMN IntVal TO Branch"));
+    UseB();
     TCouSqlTStrings berdsk(QStringLiteral("ZpIniFile"), QStringLiteral("B"), QStringLiteral("ZpMainPars"));
     berdsk.IntColumn = QStringLiteral("Branch");
     berdsk.Cou = 102;

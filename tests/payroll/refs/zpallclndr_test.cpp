@@ -53,6 +53,7 @@ void SetHours(TZpClndr& calendar, TDateTime date, int hours)
 
 TEST_F(ZpAllClndrDb, a_save_writes_the_years_rows_and_the_changed_holiday_row)
 {
+    UseB();
     const int id = AddCalendar(QStringLiteral("ПЯТИД"), QStringLiteral("8:12;8:12;8:12;8:12;8:12;0;0"));
     TZpAllClndr registry(QStringLiteral("A"));
     registry.Refresh();
@@ -152,6 +153,7 @@ TEST_F(ZpAllClndrDb, holidays_come_from_the_default_row_or_the_built_in_list)
 
 TEST_F(ZpAllClndrDb, two_users_saving_calendars_lose_neither_holidays_nor_days)
 {
+    UseB();
     const int five = AddCalendar(QStringLiteral("ПЯТИД"), QString());
     const int shift = AddCalendar(QStringLiteral("СМЕН"), QStringLiteral("12;0;0"));
     TZpAllClndr registryA(QStringLiteral("A"));

@@ -97,6 +97,7 @@ TEST_F(ZpTableRecs, a_missing_table_fails_the_opening)
 
 TEST_F(ZpTableRecs, the_session_task_record_needs_the_connections_temporary_table)
 {
+    UseB();
     CreateForeignTables(admin);
     EXPECT_THROW(TTmpZdnRec(QStringLiteral("A")), std::exception);
     a->Query().SetSqlText(QStringLiteral("CREATE TEMP TABLE TmpZdnTable (LIKE ZpZdn INCLUDING ALL)"));

@@ -26,6 +26,7 @@ protected:
     void SetUp() override
     {
         TwoConnections::SetUp();
+        UseB();
         InstallSqlToolSpies();
         focus.show();
         QApplication::processEvents();

@@ -45,6 +45,7 @@ protected:
         admin.Exec(QStringLiteral("INSERT INTO ZpHoliday (cYear, days, minzp1) VALUES (2007, '65537,131095', 4330)"));
         registryA = std::make_unique<TZpAllClndr>(QStringLiteral("A"));
         registryA->ReloadHolidays();
+        UseB();
         registryB = std::make_unique<TZpAllClndr>(QStringLiteral("B"));
         registryB->ReloadHolidays();
     }
