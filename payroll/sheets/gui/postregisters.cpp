@@ -206,15 +206,9 @@ void TPrPostRegister::BuildTitle()
     Add(TitlePP, QStringLiteral("LPlp"), 0, 88, kWidth, 18, QString());
 }
 
-void TPrPostRegister::BuildRegister()
+// Both registers head their columns alike and number each row in the first.
+void TPrPostRegister::AddColumnsAndRowNumber(const QList<TFormColumn>& columns)
 {
-    const QList<TFormColumn> columns{{0, 40, QStringLiteral("№")},
-                                     {40, 260, QStringLiteral("Кому")},
-                                     {300, 380, QStringLiteral("Куда")},
-                                     {680, 100, QStringLiteral("Сумма\nперевода")},
-                                     {780, 100, QStringLiteral("Сумма\nсбора")},
-                                     {880, 100, QStringLiteral("Общая\nСумма")},
-                                     {980, 90, QStringLiteral("Номер\nквитанции")}};
     PageHeaderPP->Border = false;
     PageHeaderPP->Height = 36;
     for (const TFormColumn& c : columns)
@@ -224,6 +218,18 @@ void TPrPostRegister::BuildRegister()
     DetailPP->Height = 36;
     Add(DetailPP, QStringLiteral("lNum"), 0, 0, 40, 36, QString(), 2, kFormBox)->OnBeforePrint =
         [this](TPrCustomLabel& l) { l.Caption = QString::number(CurrentRow); };
+}
+
+void TPrPostRegister::BuildRegister()
+{
+    const QList<TFormColumn> columns{{0, 40, QStringLiteral("№")},
+                                     {40, 260, QStringLiteral("Кому")},
+                                     {300, 380, QStringLiteral("Куда")},
+                                     {680, 100, QStringLiteral("Сумма\nперевода")},
+                                     {780, 100, QStringLiteral("Сумма\nсбора")},
+                                     {880, 100, QStringLiteral("Общая\nСумма")},
+                                     {980, 90, QStringLiteral("Номер\nквитанции")}};
+    AddColumnsAndRowNumber(columns);
     Add(DetailPP, QStringLiteral("lNameRec"), 40, 0, 260, 36, QString(), 0, kFormBox)->OnBeforePrint =
         [this](TPrCustomLabel& l) { l.Caption = DetailQR->FieldByName(QStringLiteral("NameRec")).AsString().trimmed(); };
     Add(DetailPP, QString(), 300, 0, 380, 36, QString(), 0, kFormBox);
@@ -278,15 +284,7 @@ void TPrPostRegister::Build2014()
                                      {710, 130, QStringLiteral("Плата за перевод (в т.ч. НДС)")},
                                      {840, 100, QStringLiteral("НДС")},
                                      {940, 130, QStringLiteral("№ перевода (исходящий по ККМ)")}};
-    PageHeaderPP->Border = false;
-    PageHeaderPP->Height = 36;
-    for (const TFormColumn& c : columns)
-        Add(PageHeaderPP, QString(), c.X, 0, c.W, 36, c.Caption, 2, kFormBox);
-
-    DetailPP->Border = false;
-    DetailPP->Height = 36;
-    Add(DetailPP, QStringLiteral("lNum"), 0, 0, 40, 36, QString(), 2, kFormBox)->OnBeforePrint =
-        [this](TPrCustomLabel& l) { l.Caption = QString::number(CurrentRow); };
+    AddColumnsAndRowNumber(columns);
     Add(DetailPP, QString(), 40, 0, 560, 36, QString(), 0, kFormBox);
     TprLabel* second = Add(DetailPP, QStringLiteral("lAddressRec1"), 42, 18, 556, 18, QString());
     Add(DetailPP, QStringLiteral("lAddressRec"), 42, 0, 556, 18, QString())->OnBeforePrint =

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libmain/print/engine/prform.h"
+#include "payroll/sheets/formtext.h"
 #include "payroll/sheets/postaltransfers.h"
 
 #include <QDialog>
@@ -72,6 +73,7 @@ private:
                   int align = 0, TLwFrameTypes frame = 0);
     TprLabel* Label(const QString& name) const;
     void BuildTitle();
+    void AddColumnsAndRowNumber(const QList<TFormColumn>& columns);
     void BuildRegister();
     void Build2014();
     void AddSignatures(int y);
