@@ -291,7 +291,7 @@ protected:
         EXPECT_NE(sheets, nullptr);
         if (!sheets)
             return nullptr;
-        clerk_.On(QStringLiteral("FormLSMake"), [post, podr, comment](QWidget* dialog) {
+        clerk_.On(QStringLiteral("FormLSMake"), [this, post, podr, comment](QWidget* dialog) {
             EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Генерация ведомости"));
             Clerk::Type(dialog, "EShzCode", QStringLiteral("211"));
             if (!podr.isEmpty())
@@ -305,6 +305,18 @@ protected:
                 EXPECT_TRUE(box->isChecked());
             }
             Clerk::Key(dialog, Qt::Key_F2);
+            // The number the window proposed when it opened can be taken by
+            // another clerk before this one presses F2: told so, the clerk
+            // takes the next free number ("...") and generates again.
+            const auto numberTaken = [this] {
+                const QStringList said = dialogs_.MessageTexts();
+                return !said.isEmpty() && (said.last() == QStringLiteral("Есть ведомость с таким же номером!") ||
+                                           said.last().endsWith(QStringLiteral(" уже существует")));
+            };
+            for (int tries = 0; tries < 5 && dialog->isVisible() && numberTaken(); ++tries) {
+                Clerk::Click(dialog, "BtnNextNum");
+                Clerk::Key(dialog, Qt::Key_F2);
+            }
         });
         // The print asks its options: the full names, "Печать".
         clerk_.On(QStringLiteral("PlatVedSetForm"), [](QWidget* dialog) {

@@ -139,7 +139,10 @@ protected:
     }
     void TearDown() override
     {
-        EXPECT_TRUE(clerk_.Surprises().isEmpty()) << clerk_.Surprises().join(u',').toStdString();
+        // What the program said tells why a window stayed open.
+        EXPECT_TRUE(clerk_.Surprises().isEmpty())
+            << clerk_.Surprises().join(u',').toStdString()
+            << "; messages: " << dialogs_.MessageTexts().join(u'|').toStdString();
         EXPECT_EQ(dialogs_.PendingAnswers(), 0);
         EXPECT_TRUE(clerk_.AllDone()) << clerk_.Pending().join(u',').toStdString();
         EndWagebook(form_, arm_);

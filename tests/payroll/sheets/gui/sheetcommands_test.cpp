@@ -2,8 +2,10 @@
 
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/fldcombobox.h"
+#include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/comp/monthyearedit.h"
+#include "libmain/data/dataset.h"
 #include "libmain/forms/formdate.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/refs/books/commonbooks.h"
@@ -15,33 +17,31 @@
 #include "payroll/core/payrollcommands.h"
 #include "payroll/core/zprights.h"
 #include "payroll/refs/payrollrefs.h"
-#include "libmain/comp/lwdbgrid.h"
-#include "libmain/data/dataset.h"
 #include "payroll/sheets/gui/formlsmake.h"
 #include "payroll/sheets/gui/gridlshved.h"
-#include "payroll/work/gui/gridemp.h"
-#include "payroll/work/gui/gridempres.h"
 #include "payroll/sheets/gui/lssetform.h"
 #include "payroll/sheets/gui/platvedprint.h"
 #include "payroll/sheets/lssection.h"
+#include "payroll/work/gui/gridemp.h"
+#include "payroll/work/gui/gridempres.h"
 #include "payroll/work/wgbkarm.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/libmain/print/engine/printfixture.h"
+#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/refs/registryguard.h"
 #include "tests/payroll/sheets/sheetdata.h"
 #include "tests/payroll/work/wgbkstart.h"
 
-#include <QCheckBox>
-#include <QGroupBox>
-#include <QRadioButton>
-#include <QComboBox>
-#include <QPushButton>
 #include <QApplication>
-#include <QTimer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScopeGuard>
+#include <QTimer>
 
 namespace {
 
@@ -79,6 +79,14 @@ protected:
         db_.Connection().Exec(QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value) SELECT RKey, 1, 3, '%1'"
                                              " FROM DefRights WHERE Path='Вагебук' AND Name='Платежные ведомости'")
                                   .arg(QString::fromUtf8(actions)));
+    }
+    // The code paid by the sheets (50), the expense item 8, and both
+    // employees in subdivision 100; the results follow.
+    static QString PaidCodeAndItemSql()
+    {
+        return QStringLiteral("INSERT INTO ZpNu (Code, NuType, Name) VALUES (50, 4, 'К выдаче');"
+                              "INSERT INTO ZpShz (ID, Shifr, Name) VALUES (8, '8', 'Зарплата');"
+                              "UPDATE ZpEmp SET Podr=100;");
     }
     // Plays the generation dialog with fill; any other dialog (the print's
     // options) is cancelled.
@@ -253,12 +261,10 @@ TEST_F(SheetCommands, the_clerk_generates_a_sheet_of_the_month_and_is_offered_it
 {
     GrantSheets("Просмотр;Добавление;Изменение");
     db_.Connection().Exec(
-        QStringLiteral("INSERT INTO ZpNu (Code, NuType, Name) VALUES (50, 4, 'К выдаче');"
-                       "INSERT INTO ZpShz (ID, Shifr, Name) VALUES (8, '8', 'Зарплата');"
-                       "UPDATE ZpEmp SET Podr=100;"
-                       "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr) VALUES"
-                       " (1, 50, '2024-03-01', '2024-03-01', 1500.5, 1, 1, 1, 100), (2, 50, '2024-03-01', "
-                       "'2024-03-01', 200, 1, 1, 1, 100)"));
+        PaidCodeAndItemSql()
+        + QStringLiteral("INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr) VALUES"
+                         " (1, 50, '2024-03-01', '2024-03-01', 1500.5, 1, 1, 1, 100), (2, 50, '2024-03-01', "
+                         "'2024-03-01', 200, 1, 1, 1, 100)"));
     // Calculation 1 and its child 2 done for the month.
     db_.Connection().Exec(MonthCalculatedSql(1, QStringLiteral("2024-03-01"), 1));
     db_.Connection().Exec(MonthCalculatedSql(1, QStringLiteral("2024-03-01"), 2));
@@ -290,10 +296,9 @@ TEST_F(SheetCommands, the_clerk_generates_a_sheet_of_the_month_and_is_offered_it
                                     " || ' ' || SalSum::numeric(19,2) FROM LSHPVed WHERE VedKey=%1")
                          .arg(key)),
               QStringLiteral("2 2024-04-05 2024-03-01 100 Аванс 'март' 1700.50"));
-    EXPECT_EQ(
-        Scalar(QStringLiteral(
-            "SELECT string_agg(EmpCode || ':' || VedCode, ' ' ORDER BY EmpCode) FROM ZpClcEmp WHERE ClcID=1")),
-        QStringLiteral("1:%1 2:%1").arg(key));
+    EXPECT_EQ(Scalar(QStringLiteral(
+                  "SELECT string_agg(EmpCode || ':' || VedCode, ' ' ORDER BY EmpCode) FROM ZpClcEmp WHERE ClcID=1")),
+              QStringLiteral("1:%1 2:%1").arg(key));
 
     driver.SetDrive([&](QDialog& d) {
         if (d.objectName() == QStringLiteral("FormLSMake"))
@@ -305,19 +310,64 @@ TEST_F(SheetCommands, the_clerk_generates_a_sheet_of_the_month_and_is_offered_it
     EXPECT_TRUE(dialogs_.MessageTexts().contains(QStringLiteral("Ведомости не сформированы")));
 }
 
+// The number the dialog proposed when it opened is taken by another clerk
+// before this one generates: refused with the window left open and nothing
+// written; "..." proposes the next free number, and the sheet is made under it.
+TEST_F(SheetCommands, a_number_another_clerk_took_meanwhile_is_refused_and_the_next_one_taken)
+{
+    GrantSheets("Просмотр;Добавление;Изменение");
+    db_.Connection().Exec(
+        PaidCodeAndItemSql()
+        + QStringLiteral("INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr) VALUES"
+                         " (1, 50, '2024-03-01', '2024-03-01', 1500.5, 1, 1, 1, 100)"));
+    db_.Connection().Exec(MonthCalculatedSql(1, QStringLiteral("2024-03-01"), 1));
+    ASSERT_TRUE(Start());
+    GetLsSection()->NuCode = 50;
+    SetTodayClock([] { return TDateTime::FromDate(2024, 4, 5); });
+    QStringList offered;
+    QString sheetsAfterRefusal;
+    ModalDriver driver([&](QDialog& d) {
+        if (d.objectName() != QStringLiteral("FormLSMake")) {
+            ModalDriver::Key(Qt::Key_F10);
+            return;
+        }
+        auto& form = static_cast<TFormLSMake&>(d);
+        offered << form.EVedNum()->text();
+        ModalDriver::Retype(form.EShzCode(), QStringLiteral("8"));
+        ModalDriver::Key(Qt::Key_Tab);
+        // The other clerk's sheet takes the number meanwhile.
+        db_.Connection().Exec(QStringLiteral("INSERT INTO LSHPVed (VedNum, VedPer, ClcID, Place, SalSum)"
+                                             " VALUES ('2', '2024-03-01', 1, 1, 0)"));
+        QTest::mouseClick(form.BtnOk(), Qt::LeftButton);
+        if (!form.isVisible())
+            return;
+        sheetsAfterRefusal = Scalar(QStringLiteral("SELECT string_agg(VedNum, ',' ORDER BY VedKey) FROM LSHPVed"));
+        QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("BtnNextNum")), Qt::LeftButton);
+        offered << form.EVedNum()->text();
+        QTest::mouseClick(form.BtnOk(), Qt::LeftButton);
+    });
+    int key = 0;
+    ASSERT_TRUE(RunSheetGeneration(key, 0)) << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("2"), QStringLiteral("3")}));
+    EXPECT_TRUE(dialogs_.MessageTexts().contains(QStringLiteral("Есть ведомость с таким же номером!")))
+        << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(sheetsAfterRefusal, QStringLiteral("1,2")) << "the refused generation wrote a sheet";
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT VedNum || ' ' || SalSum::numeric(19,2) FROM LSHPVed WHERE VedKey=%1").arg(key)),
+        QStringLiteral("3 1500.50"));
+}
+
 // Employees the month has not calculated yet are calculated before the
 // sheets are made; those calculated already are left alone.
 TEST_F(SheetCommands, employees_not_yet_calculated_are_calculated_before_the_sheets_are_made)
 {
     GrantSheets("Просмотр;Добавление;Изменение");
     db_.Connection().Exec(
-        QStringLiteral("INSERT INTO ZpNu (Code, NuType, Name) VALUES (50, 4, 'К выдаче');"
-                       "INSERT INTO ZpShz (ID, Shifr, Name) VALUES (8, '8', 'Зарплата');"
-                       "UPDATE ZpEmp SET Podr=100;"
-                       "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr) VALUES"
-                       " (1, 50, '2024-03-01', '2024-03-01', 1500.5, 1, 1, 1, 100), (2, 50, '2024-03-01', "
-                       "'2024-03-01', 200, 1, 1, 1, 100);"
-                       "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID) VALUES (1, '2024-03-01', 1)"));
+        PaidCodeAndItemSql()
+        + QStringLiteral("INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr) VALUES"
+                         " (1, 50, '2024-03-01', '2024-03-01', 1500.5, 1, 1, 1, 100), (2, 50, '2024-03-01', "
+                         "'2024-03-01', 200, 1, 1, 1, 100);"
+                         "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID) VALUES (1, '2024-03-01', 1)"));
     // The child calculation 2 is done for everybody.
     db_.Connection().Exec(MonthCalculatedSql(1, QStringLiteral("2024-03-01"), 2));
     ASSERT_TRUE(Start());
@@ -669,11 +719,11 @@ TEST_F(EmployeeSheetCommands, without_the_add_right_the_command_is_hidden)
 // sheet's accounting documents are written with it.
 TEST_F(EmployeeSheetCommands, the_sheet_of_one_employee_is_posted_when_asked)
 {
-    db_.Connection().Exec(QStringLiteral(
-        "INSERT INTO ZpNu (Code, NuType, Name) VALUES (1, 1, 'Оклад') ON CONFLICT DO NOTHING;"
-        "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr) VALUES"
-        " (2, 1, '2024-03-01', '2024-03-01', 230, 1, 1, 1, 100);"
-        "INSERT INTO ZpCfgProv (NuCode, Deb, Cre, Oper) VALUES (1, '401.20', '302.11', 1)"));
+    db_.Connection().Exec(
+        QStringLiteral("INSERT INTO ZpNu (Code, NuType, Name) VALUES (1, 1, 'Оклад') ON CONFLICT DO NOTHING;"
+                       "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr) VALUES"
+                       " (2, 1, '2024-03-01', '2024-03-01', 230, 1, 1, 1, 100);"
+                       "INSERT INTO ZpCfgProv (NuCode, Deb, Cre, Oper) VALUES (1, '401.20', '302.11', 1)"));
     ASSERT_TRUE(StartClerk());
     struct RightsBack {
         TZpRights saved = ZpRights();
