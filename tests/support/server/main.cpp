@@ -20,6 +20,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +35,23 @@ QString ReadFolder(const QString& info)
 {
     QSettings s(info, QSettings::IniFormat);
     return s.value(QStringLiteral("folder")).toString();
+}
+
+// Where the server's folder goes: the machine's shared-memory file system
+// when it has room, else the temporary folder. Every test's database is a
+// copy of the template's some 860 files, made and removed again, and on a
+// disk's file system creating and removing them costs the server's kernel
+// about 70 % more processor than in memory. Nothing of the server need
+// outlive the run.
+QString ServerParent()
+{
+    constexpr unsigned long long kRoomNeeded = 2ULL << 30; // the server of a whole run needs some 300 MB
+    const char* const shm = "/dev/shm";
+    struct statfs fs {};
+    if (statfs(shm, &fs) == 0 && fs.f_type == TMPFS_MAGIC
+        && static_cast<unsigned long long>(fs.f_bavail) * fs.f_bsize >= kRoomNeeded && access(shm, W_OK | X_OK) == 0)
+        return QString::fromLatin1(shm);
+    return QDir::tempPath();
 }
 
 void StopAt(const QString& folder)
@@ -77,7 +97,7 @@ void MakeThrowaway(LocalServer& server)
 int Start(const QString& info)
 {
     StopAt(ReadFolder(info)); // a server left over by an interrupted run
-    QByteArray tmpl = QDir::tempPath().toLocal8Bit() + "/lwtest-XXXXXX";
+    QByteArray tmpl = ServerParent().toLocal8Bit() + "/lwtest-XXXXXX";
     if (!mkdtemp(tmpl.data())) {
         std::fprintf(stderr, "cannot create a temporary folder\n");
         return 1;
