@@ -52,11 +52,13 @@ TEST_F(SecondSession, b_is_found_by_name_once_used_and_stays_gone_once_reset)
     EXPECT_EQ(FindDatabase(QStringLiteral("B")), nullptr);
     UseB();
     EXPECT_EQ(FindDatabase(QStringLiteral("B")), b.get());
+    const int pidB = b->Spid;
     qb.reset();
     b.reset();
     EXPECT_EQ(b.get(), nullptr);
     EXPECT_EQ(qb.get(), nullptr);
     EXPECT_EQ(FindDatabase(QStringLiteral("B")), nullptr);
+    AwaitSessionEnd(pidB);
     EXPECT_EQ(ProgramSessions(), 1);
 }
 
