@@ -68,9 +68,9 @@ void StopAt(const QString& folder)
 // (dropping one forces a checkpoint). Its dates are those of the test
 // processes, whose zone is pinned (isolation.h): a server on the machine's
 // own zone would give another CURRENT_DATE in the hours around midnight.
-// Nearly all of the server's work in a run is starting sessions in fresh
-// databases, a few per test; what each session pays is cut where the tests
-// lose nothing:
+// The server's work in a run is making and dropping a database per test
+// (a third to a half of it) and starting a few sessions in each; what each
+// session pays is cut where the tests lose nothing:
 // - no autovacuum: its workers start sessions of their own in the tests'
 //   databases, which live for seconds and are dropped unvacuumed anyway;
 // - small shared buffers: a session faults in every page of shared memory
@@ -78,8 +78,11 @@ void StopAt(const QString& folder)
 //   a test's database is some 11 MB, and the machine's file cache holds
 //   what the pool does not;
 // - no JIT compiling: no test's statement is worth it, and loading the
-//   compiler would cost the session that first tries.
-// The server is restarted once for the buffers to take effect.
+//   compiler would cost the session that first tries;
+// - PL/pgSQL loaded once by the server at its start: every session of the
+//   program calls a function in it at once (its registration), and loading
+//   it into each new process cost that call a third of its processor time.
+// The server is restarted once for these to take effect.
 void MakeThrowaway(LocalServer& server)
 {
     {
@@ -87,7 +90,7 @@ void MakeThrowaway(LocalServer& server)
         admin.Open(server.Params(QStringLiteral("postgres")));
         for (const char* setting : {"fsync = off", "full_page_writes = off", "synchronous_commit = off",
                                     "timezone = 'Europe/Moscow'", "autovacuum = off", "shared_buffers = '16MB'",
-                                    "jit = off"})
+                                    "jit = off", "shared_preload_libraries = 'plpgsql'"})
             admin.Exec(QStringLiteral("ALTER SYSTEM SET %1").arg(QLatin1String(setting)));
     }
     server.Stop();
