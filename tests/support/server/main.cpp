@@ -45,7 +45,7 @@ QString ReadFolder(const QString& info)
 // outlive the run.
 QString ServerParent()
 {
-    constexpr unsigned long long kRoomNeeded = 2ULL << 30; // the server of a whole run needs some 300 MB
+    constexpr unsigned long long kRoomNeeded = 2ULL << 30; // a run of six jobs held some 130 MB
     const char* const shm = "/dev/shm";
     struct statfs fs {};
     if (statfs(shm, &fs) == 0 && fs.f_type == TMPFS_MAGIC
