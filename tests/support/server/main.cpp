@@ -41,7 +41,7 @@ QString ReadFolder(const QString& info)
 // when it has room, else the temporary folder. Every test's database is a
 // copy of the template's some 860 files, made and removed again, and on a
 // disk's file system creating and removing them costs the server's kernel
-// about 70 % more processor than in memory. Nothing of the server need
+// 60–70 % more processor than in memory. Nothing of the server need
 // outlive the run.
 QString ServerParent()
 {
