@@ -17,11 +17,16 @@ CREATE TABLE IF NOT EXISTS LwProcInfo (
 );
 
 -- The server processes that run now. Ordinary logins may not see other
--- sessions' start times in pg_stat_activity, hence the definer's rights.
+-- sessions' start times in the activity list, hence the definer's rights.
+-- Here and below the list is read from its function, not through the view
+-- pg_stat_activity: the view's rows are the function's, and planning the
+-- view (its joins and its thirty-odd columns, checked one by one) costs a
+-- statement some milliseconds of the server's processor, every session
+-- anew and every call of a function that is planned per call.
 CREATE OR REPLACE FUNCTION LwLiveProcesses()
 RETURNS TABLE (pid int, backend_start timestamptz)
 LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
-    SELECT a.pid, a.backend_start FROM pg_stat_activity a WHERE a.backend_type = 'client backend'
+    SELECT a.pid, a.backend_start FROM pg_stat_get_activity(NULL) a WHERE a.backend_type = 'client backend'
 $$;
 
 CREATE OR REPLACE VIEW LwProcInfoLive AS
@@ -37,19 +42,20 @@ LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $$
 DECLARE
     v_start timestamptz;
 BEGIN
-    SELECT a.backend_start INTO v_start FROM pg_stat_activity a WHERE a.pid = pg_backend_pid();
+    SELECT a.backend_start INTO v_start FROM pg_stat_get_activity(pg_backend_pid()) a;
     IF EXISTS (SELECT 1 FROM LwProcInfo WHERE SpId = pg_backend_pid() AND BackendStart = v_start) THEN
         RETURN;
     END IF;
     DELETE FROM LwProcInfo p
-    WHERE NOT EXISTS (SELECT 1 FROM pg_stat_activity a WHERE a.pid = p.SpId AND a.backend_start = p.BackendStart);
+    WHERE NOT EXISTS (SELECT 1 FROM pg_stat_get_activity(NULL) a
+                      WHERE a.pid = p.SpId AND a.backend_start = p.BackendStart);
     INSERT INTO LwProcInfo (SpId, LoginTime, DbId, ProgID, VerName, ProgDate, loginame, HostName, BackendStart)
     SELECT a.pid, v_start::timestamp,
            (SELECT d.oid::int FROM pg_database d WHERE d.datname = current_database()),
            left(a.application_name, 128), left(p_VerName, 32), p_ProgDate, left(session_user::text, 128),
            left(COALESCE(NULLIF(p_HostName, ''), a.client_hostname, host(a.client_addr), 'local'), 128),
            v_start
-    FROM pg_stat_activity a WHERE a.pid = pg_backend_pid()
+    FROM pg_stat_get_activity(pg_backend_pid()) a
     ON CONFLICT (SpId) DO UPDATE SET
         LoginTime = EXCLUDED.LoginTime, DbId = EXCLUDED.DbId, ProgID = EXCLUDED.ProgID,
         VerName = EXCLUDED.VerName, ProgDate = EXCLUDED.ProgDate, loginame = EXCLUDED.loginame,

@@ -20,7 +20,7 @@ CREATE TABLE IF NOT EXISTS LwDocLocks (
 CREATE OR REPLACE FUNCTION LwBackendStart()
 RETURNS timestamptz
 LANGUAGE sql STABLE SET search_path = pg_catalog AS $$
-    SELECT a.backend_start FROM pg_stat_activity a WHERE a.pid = pg_backend_pid()
+    SELECT a.backend_start FROM pg_stat_get_activity(pg_backend_pid()) a
 $$;
 
 -- Locks (p_Lock <> 0) or only tests (p_Lock = 0) the document p_DocId of

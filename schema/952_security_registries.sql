@@ -46,34 +46,35 @@ INSERT INTO LwRightRoles (RightPath, RightName, Action, RoleName) VALUES
 ON CONFLICT DO NOTHING;
 
 -- The upkeep of 950, reading an action of a set right as the programs do.
+-- It runs after every change of the rights tables: every user's every role
+-- is weighed in one statement, in which the server plans the reading of a
+-- right once (weighed one by one, it was planned anew for each user, role
+-- and right, some 40 ms of the server's processor for a change among three
+-- users).
 CREATE OR REPLACE FUNCTION LwSyncRightRoles() RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
-    u record;
     r record;
-    granted boolean;
-    held boolean;
 BEGIN
     -- Two administrators changing rights at once grant one after the other.
     PERFORM pg_advisory_xact_lock(hashtext('LwSyncRightRoles'));
-    FOR u IN SELECT DISTINCT p.rolname::text COLLATE "default" AS login, p.oid AS loginoid
-             FROM UsrList l JOIN pg_roles p ON p.rolname::text = l.UsrName::text COLLATE "C"
-             WHERE COALESCE(l.IsGrp, 0) = 0 AND NOT p.rolsuper
-               AND p.rolname NOT LIKE 'lw!_%' ESCAPE '!' AND p.rolname NOT LIKE 'pg!_%' ESCAPE '!'
+    FOR r IN SELECT u.login, x.RoleName,
+                    -- A role is held while any right that gives it is granted.
+                    LwLoginUsrCode(u.login) IS NOT NULL
+                    AND bool_or(CASE WHEN x.Action = '' THEN LwLoginHasRight(u.login, x.RightPath, x.RightName)
+                                     ELSE LwLoginHasAction(u.login, x.RightPath, x.RightName, x.Action) END) AS granted,
+                    EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid
+                            WHERE m.member = u.loginoid AND g.rolname = x.RoleName) AS held
+             FROM (SELECT DISTINCT p.rolname::text COLLATE "default" AS login, p.oid AS loginoid
+                   FROM UsrList l JOIN pg_roles p ON p.rolname::text = l.UsrName::text COLLATE "C"
+                   WHERE COALESCE(l.IsGrp, 0) = 0 AND NOT p.rolsuper
+                     AND p.rolname NOT LIKE 'lw!_%' ESCAPE '!' AND p.rolname NOT LIKE 'pg!_%' ESCAPE '!') u
+             CROSS JOIN LwRightRoles x
+             GROUP BY u.login, u.loginoid, x.RoleName
     LOOP
-        FOR r IN SELECT DISTINCT RoleName FROM LwRightRoles LOOP
-            -- A role is held while any right that gives it is granted.
-            granted := LwLoginUsrCode(u.login) IS NOT NULL AND EXISTS (
-                SELECT 1 FROM LwRightRoles x
-                WHERE x.RoleName = r.RoleName
-                  AND CASE WHEN x.Action = '' THEN LwLoginHasRight(u.login, x.RightPath, x.RightName)
-                           ELSE LwLoginHasAction(u.login, x.RightPath, x.RightName, x.Action) END);
-            held := EXISTS (SELECT 1 FROM pg_auth_members m JOIN pg_roles g ON g.oid = m.roleid
-                            WHERE m.member = u.loginoid AND g.rolname = r.RoleName);
-            IF granted <> held THEN
-                PERFORM LwSetMembership(r.RoleName, u.login, granted);
-            END IF;
-        END LOOP;
+        IF r.granted <> r.held THEN
+            PERFORM LwSetMembership(r.RoleName, r.login, r.granted);
+        END IF;
     END LOOP;
 END
 $$;

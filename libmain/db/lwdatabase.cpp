@@ -99,9 +99,12 @@ void TLwDatabase::ReadSessionFacts()
     TLwQuery& q = Query();
     if (!Reconnecting)
         RunSessionPrologue();
+    // The activity list's own function, not its view: planning the view (its
+    // joins, its thirty-odd columns checked one by one) triples what this
+    // first statement of a session costs the server.
     RunQueryLines(&q, true,
-                  {QStringLiteral("SELECT pg_backend_pid() AS spid, backend_start::timestamp AS login_time"),
-                   QStringLiteral("FROM pg_stat_activity"), QStringLiteral("WHERE pid = pg_backend_pid()")});
+                  {QStringLiteral("SELECT pid AS spid, backend_start::timestamp AS login_time"),
+                   QStringLiteral("FROM pg_stat_get_activity(pg_backend_pid())")});
     Spid = q.FieldByName(QStringLiteral("spid")).AsInteger();
     LoginTime = q.FieldByName(QStringLiteral("login_time")).AsDateTime();
     q.Close();

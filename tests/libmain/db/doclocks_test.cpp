@@ -84,15 +84,7 @@ TEST_F(DocLocks, the_lock_of_a_session_that_ended_is_void)
     const int pid = a->Spid;
     qa.reset();
     a->Close();
-    // the server notices the end of the process a moment later
-    for (int i = 0; i < 100; ++i) {
-        if (admin.ExecParams(QStringLiteral("SELECT count(*)::int FROM pg_stat_activity WHERE pid = $1"), {pid})
-                .ValueAt(0, 0)
-                .toInt()
-            == 0)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    AwaitSessionEnd(pid);
     EXPECT_EQ(Lock(qb.get(), QStringLiteral("petrov"), QStringLiteral("WS2")), ldNotLocked);
     EXPECT_EQ(admin.Exec(QStringLiteral("SELECT min(UsrID) FROM LwDocLocks")).ValueAt(0, 0).toString(),
               QStringLiteral("petrov"));

@@ -56,7 +56,14 @@ TEST_F(DbCoreTest, connects_a_registered_user_and_reads_the_session_facts)
     EXPECT_GT(d->SqlUserId, 0);
     EXPECT_EQ(d->DbName, db.Name());
     EXPECT_EQ(d->Spid, d->Connection().BackendPid());
-    EXPECT_GT(d->LoginTime.Value(), 0);
+    // the start of its server process, as the server's activity view has it
+    EXPECT_TRUE(
+        admin
+            .ExecParams(QStringLiteral("SELECT abs(extract(epoch FROM backend_start::timestamp - $2::timestamp))"
+                                       " < 0.002 FROM pg_stat_activity WHERE pid = $1"),
+                        {d->Spid, QVariant::fromValue(d->LoginTime)})
+            .ValueAt(0, 0)
+            .toBool());
     EXPECT_TRUE(d->ServerVersionText.startsWith(QLatin1String("PostgreSQL")));
     EXPECT_FALSE(d->ServerName.isEmpty());
     EXPECT_FALSE(d->IsAdmin);

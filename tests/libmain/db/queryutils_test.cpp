@@ -91,10 +91,7 @@ TEST_F(QueryUtils, keeps_rows_of_a_global_temporary_table_per_live_session)
     qb.reset();
     const int pidB = b->Spid;
     b->Close();
-    for (int i = 0;
-         i < 100 && Count(admin, QStringLiteral("SELECT count(*)::int FROM pg_stat_activity WHERE pid = %1").arg(pidB));
-         ++i)
-        QThread::msleep(20);
+    AwaitSessionEnd(pidB);
     CreateGlobalTempTable(qa.get(), QStringLiteral("##Shared"), cols);
     EXPECT_EQ(Count(admin, QStringLiteral("SELECT count(*)::int FROM Shared")), 1);
 }

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <functional>
 #include <memory>
 
@@ -87,6 +90,19 @@ protected:
         return d;
     }
     void UseB() { b.get(); }
+    // The server ends the process of a closed session a moment after its
+    // client has gone: waits until the process has left the server's list
+    // (at most 10 s, a server that hangs).
+    void AwaitSessionEnd(int pid)
+    {
+        const QDeadlineTimer deadline(10000);
+        while (admin.ExecParams(QStringLiteral("SELECT count(*)::int FROM pg_stat_get_activity($1::int)"), {pid})
+                       .ValueAt(0, 0)
+                       .toInt()
+                   > 0
+               && !deadline.hasExpired())
+            QThread::msleep(10);
+    }
 
     TestDatabase db;
     PgConnection& admin = db.Connection();

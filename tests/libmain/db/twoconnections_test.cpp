@@ -1,8 +1,5 @@
 #include "tests/libmain/db/twoconnections.h"
 
-#include <QDeadlineTimer>
-#include <QThread>
-
 namespace {
 
 class SecondSession : public TwoConnections {
@@ -61,11 +58,7 @@ TEST_F(SecondSession, b_is_found_by_name_once_used_and_stays_gone_once_reset)
     EXPECT_EQ(b.get(), nullptr);
     EXPECT_EQ(qb.get(), nullptr);
     EXPECT_EQ(FindDatabase(QStringLiteral("B")), nullptr);
-    // The server ends a closed session's process a moment after the client
-    // has let it go: wait for that, then count.
-    const QString bAlive = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(pidB);
-    for (QDeadlineTimer limit(60000); admin.Exec(bAlive).TextAt(0, 0) != u'0' && !limit.hasExpired();)
-        QThread::msleep(10);
+    AwaitSessionEnd(pidB);
     EXPECT_EQ(ProgramSessions(), 1);
 }
 

@@ -20,6 +20,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +35,23 @@ QString ReadFolder(const QString& info)
 {
     QSettings s(info, QSettings::IniFormat);
     return s.value(QStringLiteral("folder")).toString();
+}
+
+// Where the server's folder goes: the machine's shared-memory file system
+// when it has room, else the temporary folder. Every test's database is a
+// copy of the template's some 860 files, made and removed again, and on a
+// disk's file system creating and removing them costs the server's kernel
+// 60–70 % more processor than in memory. Nothing of the server need
+// outlive the run.
+QString ServerParent()
+{
+    constexpr unsigned long long kRoomNeeded = 2ULL << 30; // a run of six jobs held some 130 MB
+    const char* const shm = "/dev/shm";
+    struct statfs fs {};
+    if (statfs(shm, &fs) == 0 && fs.f_type == TMPFS_MAGIC
+        && static_cast<unsigned long long>(fs.f_bavail) * fs.f_bsize >= kRoomNeeded && access(shm, W_OK | X_OK) == 0)
+        return QString::fromLatin1(shm);
+    return QDir::tempPath();
 }
 
 void StopAt(const QString& folder)
@@ -48,9 +68,9 @@ void StopAt(const QString& folder)
 // (dropping one forces a checkpoint). Its dates are those of the test
 // processes, whose zone is pinned (isolation.h): a server on the machine's
 // own zone would give another CURRENT_DATE in the hours around midnight.
-// Nearly all of the server's work in a run is starting sessions in fresh
-// databases, a few per test; what each session pays is cut where the tests
-// lose nothing:
+// The server's work in a run is making and dropping a database per test
+// (a third to a half of it) and starting a few sessions in each; what each
+// session pays is cut where the tests lose nothing:
 // - no autovacuum: its workers start sessions of their own in the tests'
 //   databases, which live for seconds and are dropped unvacuumed anyway;
 // - small shared buffers: a session faults in every page of shared memory
@@ -58,8 +78,11 @@ void StopAt(const QString& folder)
 //   a test's database is some 11 MB, and the machine's file cache holds
 //   what the pool does not;
 // - no JIT compiling: no test's statement is worth it, and loading the
-//   compiler would cost the session that first tries.
-// The server is restarted once for the buffers to take effect.
+//   compiler would cost the session that first tries;
+// - PL/pgSQL loaded once by the server at its start: every session of the
+//   program calls a function in it at once (its registration), and loading
+//   it into each new process cost that call a third of its processor time.
+// The server is restarted once for these to take effect.
 void MakeThrowaway(LocalServer& server)
 {
     {
@@ -67,7 +90,7 @@ void MakeThrowaway(LocalServer& server)
         admin.Open(server.Params(QStringLiteral("postgres")));
         for (const char* setting : {"fsync = off", "full_page_writes = off", "synchronous_commit = off",
                                     "timezone = 'Europe/Moscow'", "autovacuum = off", "shared_buffers = '16MB'",
-                                    "jit = off"})
+                                    "jit = off", "shared_preload_libraries = 'plpgsql'"})
             admin.Exec(QStringLiteral("ALTER SYSTEM SET %1").arg(QLatin1String(setting)));
     }
     server.Stop();
@@ -77,7 +100,7 @@ void MakeThrowaway(LocalServer& server)
 int Start(const QString& info)
 {
     StopAt(ReadFolder(info)); // a server left over by an interrupted run
-    QByteArray tmpl = QDir::tempPath().toLocal8Bit() + "/lwtest-XXXXXX";
+    QByteArray tmpl = ServerParent().toLocal8Bit() + "/lwtest-XXXXXX";
     if (!mkdtemp(tmpl.data())) {
         std::fprintf(stderr, "cannot create a temporary folder\n");
         return 1;
