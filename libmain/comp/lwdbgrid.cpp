@@ -3,6 +3,7 @@
 #include "libmain/comp/cellpaint.h"
 #include "libmain/comp/lwdbgridinterface.h"
 #include "libmain/comp/lwdbgridmodel.h"
+#include "libmain/comp/lwgridtitles.h"
 #include "libmain/comp/lwstyle.h"
 #include "libmain/data/datasource.h"
 #include "libmain/util/strsearch.h"
@@ -454,6 +455,7 @@ TLwDBGrid::TLwDBGrid(QWidget* parent)
     setObjectName(QStringLiteral("Grid"));
     setVerticalScrollBar(new TLwGridScrollBar(Qt::Vertical, this));
     setHorizontalScrollBar(new TLwGridScrollBar(Qt::Horizontal, this));
+    setHorizontalHeader(new TLwGridTitles(this));
     indicator_ = new TLwGridIndicator(this);
     setVerticalHeader(indicator_);
     setModel(model_);
