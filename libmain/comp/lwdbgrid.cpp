@@ -5,6 +5,7 @@
 #include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/comp/lwstyle.h"
 #include "libmain/data/datasource.h"
+#include "libmain/util/keptwithapp.h"
 #include "libmain/util/strsearch.h"
 #include "platform/exception.h"
 
@@ -135,15 +136,8 @@ public:
     // the application's font engines: they go with the application.
     static QCache<LaidOutKey, LaidOutText>& LaidOutCache()
     {
-        static QCache<LaidOutKey, LaidOutText> laidOut(2000);
-        static bool cleared = true;
-        if (cleared) {
-            cleared = false;
-            qAddPostRoutine([] {
-                laidOut.clear();
-                cleared = true;
-            });
-        }
+        auto& laidOut = KeptWithApplication<QCache<LaidOutKey, LaidOutText>>();
+        laidOut.setMaxCost(2000);
         return laidOut;
     }
 
@@ -354,7 +348,7 @@ protected:
 
 } // namespace
 
-TLwGridIndicator::TLwGridIndicator(TLwDBGrid* grid) : QHeaderView(Qt::Vertical, grid), grid_(grid)
+TLwGridIndicator::TLwGridIndicator(TLwDBGrid* grid) : TLwGridHeader(Qt::Vertical, grid), grid_(grid)
 {
     setObjectName(QStringLiteral("Indicator"));
     setSectionResizeMode(QHeaderView::Fixed);
@@ -373,7 +367,7 @@ QSize TLwGridIndicator::sizeHint() const
 void TLwGridIndicator::paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const
 {
     painter->save();
-    QHeaderView::paintSection(painter, rect, logicalIndex);
+    TLwGridHeader::paintSection(painter, rect, logicalIndex);
     painter->restore();
     grid_->PaintIndicatorCell(painter, this, rect, logicalIndex);
 }
@@ -454,6 +448,7 @@ TLwDBGrid::TLwDBGrid(QWidget* parent)
     setObjectName(QStringLiteral("Grid"));
     setVerticalScrollBar(new TLwGridScrollBar(Qt::Vertical, this));
     setHorizontalScrollBar(new TLwGridScrollBar(Qt::Horizontal, this));
+    setHorizontalHeader(new TLwGridHeader(Qt::Horizontal, this));
     indicator_ = new TLwGridIndicator(this);
     setVerticalHeader(indicator_);
     setModel(model_);

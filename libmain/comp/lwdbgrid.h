@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libmain/comp/ilwdbgrid.h"
+#include "libmain/comp/lwgridheader.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -21,7 +22,7 @@ class TLwDBGrid;
 
 // The indicator column of the data grid: the current-row arrow, a check box
 // per row when the grid marks rows itself, and row numbers.
-class TLwGridIndicator : public QHeaderView {
+class TLwGridIndicator : public TLwGridHeader {
     Q_OBJECT
 
 public:

@@ -5,6 +5,7 @@
 #include "libmain/comp/gridtemplate.h"
 #include "libmain/comp/ilwdbgrid.h"
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/lwmenubar.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/windowmenu.h"
 #include "libmain/print/gui/showqueryform.h"
@@ -79,7 +80,7 @@ TGridTools::TGridTools(QWidget* parent, const std::function<TLwDBGrid*(QWidget* 
     grid_->setObjectName(QStringLiteral("Grid"));
     PanelGrid()->layout()->addWidget(grid_);
 
-    menuBar_ = new QMenuBar(this);
+    menuBar_ = new TLwMenuBar(this);
     menuBar_->setObjectName(QStringLiteral("MenuBar"));
     menuBar_->setNativeMenuBar(false);
     layout()->setMenuBar(menuBar_);
