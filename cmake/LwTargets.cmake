@@ -52,9 +52,11 @@ function(lw_add_program name)
 endfunction()
 
 # lw_add_test_executable(NAME DIRS dir... LINKS target... [DATABASE] [GUI]
-#                        [TIMEOUT seconds] [COST weight] [APART suite...])
+#                        [TIMEOUT seconds] [COST weight] [GROUP tests]
+#                        [APART suite...])
 # Every GoogleTest suite of the executable becomes one CTest entry that runs
-# the suite's tests in one process (cmake/LwTestEntries.cmake). DATABASE
+# the suite's tests in one process (cmake/LwTestEntries.cmake); suites of
+# fewer than GROUP tests (default 20; 1: none) share one. DATABASE
 # tests need the throwaway server that the test run starts (the fixture
 # "pgserver"). TIMEOUT (default 120 s, five times the slowest test on a
 # machine loaded several times over) is the limit of one test: the process
@@ -63,7 +65,10 @@ endfunction()
 # against those of other executables, so that CTest starts the long entries
 # first. APART lists suites whose every test needs a process of its own.
 function(lw_add_test_executable name)
-  cmake_parse_arguments(ARG "DATABASE;GUI" "TIMEOUT;COST" "DIRS;EXCLUDE;LINKS;APART" ${ARGN})
+  cmake_parse_arguments(ARG "DATABASE;GUI" "TIMEOUT;COST;GROUP" "DIRS;EXCLUDE;LINKS;APART" ${ARGN})
+  if(NOT ARG_GROUP)
+    set(ARG_GROUP 20)
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
@@ -99,7 +104,7 @@ function(lw_add_test_executable name)
 include([==[${CMAKE_SOURCE_DIR}/cmake/LwTestEntries.cmake]==])
 lw_register_test_entries([==[$<TARGET_FILE:${name}>]==] [==[${CMAKE_CURRENT_BINARY_DIR}/${name}_entries.cmake]==]
   WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==] TIME_LIMIT ${ARG_TIMEOUT} COST_PER_TEST ${ARG_COST} MAX_TESTS 40
-  APART ${ARG_APART} PROPERTIES ${props})
+  GROUP ${ARG_GROUP} APART ${ARG_APART} PROPERTIES ${props})
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

@@ -1,9 +1,13 @@
 # Registers the tests of one test executable with CTest when CTest starts:
 # one CTest entry per GoogleTest suite, run in one process with
 # --gtest_filter=<suite>.*, so that `ctest -R <suite>` still picks a suite and
-# a run starts a few hundred processes instead of one per test. Read by the
-# CTest file of the build folder (see lw_add_test_executable); the list of
-# entries is made again whenever the executable is newer than it.
+# a run starts a few hundred processes instead of one per test. Suites of a
+# few tests share an entry, named after all of them ("A+B+C"): a test
+# process costs some 30–50 ms of processor of its own (loading some 80
+# libraries, starting the application and its fonts, ending), more than the
+# tests of most small suites. Read by the CTest file of the build folder
+# (see lw_add_test_executable); the list of entries is made again whenever
+# the executable is newer than it.
 #
 # lw_register_test_entries(<executable> <list-file>
 #   WORKDIR folder           where the tests run
@@ -14,6 +18,8 @@
 #   MAX_TESTS n              a suite of more tests is split into entries of
 #                            at most n, named <suite>#1, <suite>#2 …, so that
 #                            no entry holds a slot alone at the end of a run
+#   GROUP n                  suites of fewer than n tests share entries of
+#                            at most n tests, in the order listed (1: none)
 #   APART suite...           suites whose tests each run in a process of their
 #                            own, as <suite>.<test>
 #   PROPERTIES prop value... more properties of every entry)
@@ -21,7 +27,10 @@
 set(LW_TEST_ENTRIES_SCRIPT "${CMAKE_CURRENT_LIST_FILE}")
 
 function(lw_register_test_entries exe list_file)
-  cmake_parse_arguments(ARG "" "WORKDIR;TIME_LIMIT;COST_PER_TEST;MAX_TESTS" "APART;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "WORKDIR;TIME_LIMIT;COST_PER_TEST;MAX_TESTS;GROUP" "APART;PROPERTIES" ${ARGN})
+  if(NOT ARG_GROUP)
+    set(ARG_GROUP 1)
+  endif()
   get_filename_component(exe_name "${exe}" NAME)
   if(NOT EXISTS "${exe}")
     # Not built: one entry that fails and says so.
@@ -73,6 +82,9 @@ function(lw_register_test_entries exe list_file)
     # weight of another.
     math(EXPR apart_cost "${ARG_COST_PER_TEST} * 10")
     set(script)
+    # The entry of small suites being filled: its suites and tests.
+    set(group_suites)
+    set(group_count 0)
     foreach(suite IN LISTS suites)
       set(tests ${tests_${suite}})
       list(LENGTH tests count)
@@ -80,7 +92,22 @@ function(lw_register_test_entries exe list_file)
         continue()
       endif()
       list(FIND ARG_APART "${suite}" apart)
-      if(NOT apart EQUAL -1)
+      if(apart EQUAL -1 AND count LESS ARG_GROUP)
+        # A name past the length of the longest suite names would widen
+        # every line of CTest's report.
+        set(name ${group_suites} ${suite})
+        list(JOIN name "+" name)
+        math(EXPR together "${group_count} + ${count}")
+        string(LENGTH "${name}" length)
+        if(group_suites AND (together GREATER ARG_GROUP OR length GREATER 120))
+          _lw_group_entry(script "${exe}" "${group_suites}" ${group_count} ${ARG_COST_PER_TEST} ${ARG_TIME_LIMIT}
+            ${props})
+          set(group_suites)
+          set(group_count 0)
+        endif()
+        list(APPEND group_suites "${suite}")
+        math(EXPR group_count "${group_count} + ${count}")
+      elseif(NOT apart EQUAL -1)
         foreach(test IN LISTS tests)
           _lw_test_entry(script "${suite}.${test}" "${exe}" "${suite}.${test}" 1 ${apart_cost}
             ${ARG_TIME_LIMIT} ${props})
@@ -114,6 +141,9 @@ function(lw_register_test_entries exe list_file)
           ${ARG_TIME_LIMIT} ${props})
       endif()
     endforeach()
+    if(group_suites)
+      _lw_group_entry(script "${exe}" "${group_suites}" ${group_count} ${ARG_COST_PER_TEST} ${ARG_TIME_LIMIT} ${props})
+    endif()
     file(WRITE "${list_file}" "${script}")
   endif()
   include("${list_file}")
@@ -135,6 +165,17 @@ function(_lw_test_entry out name exe filter count cost_per_test time_limit)
   endforeach()
   string(APPEND text ")\n")
   set(${out} "${${out}}${text}" PARENT_SCOPE)
+endfunction()
+
+# One entry for the small suites <suites> of <count> tests together, named
+# after all of them: `ctest -R <suite>` picks it.
+function(_lw_group_entry out exe suites count cost_per_test time_limit)
+  list(JOIN suites "+" name)
+  list(TRANSFORM suites APPEND ".*")
+  list(JOIN suites ":" filter)
+  set(entry)
+  _lw_test_entry(entry "${name}" "${exe}" "${filter}" ${count} ${cost_per_test} ${time_limit} ${ARGN})
+  set(${out} "${${out}}${entry}" PARENT_SCOPE)
 endfunction()
 
 # The name of an entry: a suite of the same name in another executable,
