@@ -52,7 +52,7 @@ namespace {
 
 constexpr int kSbdRefNumber = 10;
 constexpr int kCalcsRefNumber = 256;
-constexpr int kShzRefNumber = 225;
+constexpr int kMakeShzRefNumber = 225;
 constexpr int kBudRefNumber = 31;
 constexpr int kBankRefNumber = 3017;
 // The recent comments, kept in the program's settings.
@@ -146,7 +146,7 @@ TFormLSMake::TFormLSMake(QWidget* parent) : QDialog(parent), rec_(std::make_uniq
     eClcID_->RefUseWhere = true;
     eClcID_->SetExternalWhere(
         QStringLiteral("ID NOT IN (SELECT DISTINCT DstID FROM TblToTbl WHERE SrcTbl='ZpCalcs' AND DstTbl='ZpCalcs')"));
-    eShzCode_ = lookup("EShzCode", QStringLiteral("Статья затрат"), "ShzCode", kShzRefNumber, true);
+    eShzCode_ = lookup("EShzCode", QStringLiteral("Статья затрат"), "ShzCode", kMakeShzRefNumber, true);
     // The bank only where employees are in several banks: each sheet then
     // pays the employees of one bank.
     TWgbkArm* arm = PayrollArm();

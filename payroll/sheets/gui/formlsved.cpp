@@ -42,31 +42,31 @@
 
 namespace {
 
-constexpr int kCalcsRefNumber = 256;
+constexpr int kSheetCalcsRefNumber = 256;
 constexpr int kSheetBankRefNumber = 3017;
 
 const QString kSheetTable = QStringLiteral("LSHPVed");
 
-TFldRec* Field(TTableRec* rec, const char* name)
+TFldRec* FieldOf(TTableRec* rec, const char* name)
 {
     return rec ? rec->FindField(QString::fromLatin1(name)) : nullptr;
 }
 
 int IntOf(TTableRec* rec, const char* name)
 {
-    const TFldRec* f = Field(rec, name);
+    const TFldRec* f = FieldOf(rec, name);
     return f ? f->GetAsInteger() : 0;
 }
 
 TDateTime DateOf(TTableRec* rec, const char* name)
 {
-    const TFldRec* f = Field(rec, name);
+    const TFldRec* f = FieldOf(rec, name);
     return f ? f->GetAsDateTime().DatePart() : TDateTime();
 }
 
 QString TextOf(TTableRec* rec, const char* name)
 {
-    const TFldRec* f = Field(rec, name);
+    const TFldRec* f = FieldOf(rec, name);
     return f ? f->GetAsString() : QString();
 }
 
@@ -214,7 +214,7 @@ TFormLsVed::TFormLsVed(QWidget* parent) : TChildFormAvto(parent)
     page("TsPlp", QStringLiteral("Платежные поручения"));
     auto* extraGrid = new QGridLayout(extra);
     row = 0;
-    eClcID_ = AddBookLookup(*extra, *extraGrid, row, "EClcID", QStringLiteral("Расчет"), "ClcID", kCalcsRefNumber,
+    eClcID_ = AddBookLookup(*extra, *extraGrid, row, "EClcID", QStringLiteral("Расчет"), "ClcID", kSheetCalcsRefNumber,
                             false);
     ePlace_ = AddBookLookup(*extra, *extraGrid, row, "EPlace", QStringLiteral("Расчетное место"), "Place",
                             kZpPlaceRefNumber, false);
@@ -335,7 +335,7 @@ void TFormLsVed::BindControls()
 {
     // Money as accountants read it: thousands apart, two decimals.
     for (const char* name : {"SalSum", "PaySum", "DepSum"})
-        if (auto* sum = dynamic_cast<TFldFloat*>(Field(GetRec(), name)))
+        if (auto* sum = dynamic_cast<TFldFloat*>(FieldOf(GetRec(), name)))
             sum->DisplayFormat = QStringLiteral("#,##0.00");
     TChildFormAvto::BindControls();
     const bool group = IntOf(GetRec(), "SbdSrc") != 0;
@@ -368,9 +368,9 @@ void TFormLsVed::AfterRecAssigned()
     TTableRec* rec = GetRec();
     if (InModeSet(Mode(), TModeSet::Add)) {
         if (DateOf(rec, "VedDate").Value() == 0)
-            Field(rec, "VedDate")->SetAsDateTime(Today());
+            FieldOf(rec, "VedDate")->SetAsDateTime(Today());
         if (DateOf(rec, "VedPer").Value() == 0)
-            Field(rec, "VedPer")->SetAsDateTime(FirstOfMonth(Today()));
+            FieldOf(rec, "VedPer")->SetAsDateTime(FirstOfMonth(Today()));
     }
     readNumber_ = TextOf(rec, "VedNum").trimmed();
     readDate_ = DateOf(rec, "VedDate");
@@ -413,7 +413,7 @@ void TFormLsVed::DateLeft()
     if (period.Value() != 0 && (dateBefore_.Value() == 0 || period != FirstOfMonth(dateBefore_)))
         return;
     eVedPer_->SetDate(FirstOfMonth(date));
-    Field(rec, "VedPer")->SetAsDateTime(FirstOfMonth(date));
+    FieldOf(rec, "VedPer")->SetAsDateTime(FirstOfMonth(date));
 }
 
 void TFormLsVed::FillNextNumber()
@@ -424,7 +424,7 @@ void TFormLsVed::FillNextNumber()
     try {
         const QString number =
             NextSheetNumber(rec->GetDatabase()->Connection(), CurCou(), Key(), DateOf(rec, "VedPer"));
-        Field(rec, "VedNum")->SetAsString(number);
+        FieldOf(rec, "VedNum")->SetAsString(number);
         eVedNum_->SyncText();
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()));
