@@ -4,9 +4,9 @@
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/comp/monthyearedit.h"
+#include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
-#include "libmain/db/lwdatabaselist.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
@@ -21,6 +21,8 @@
 #include "payroll/accounting/optemplates.h"
 #include "payroll/core/zprights.h"
 #include "payroll/refs/coubranches.h"
+#include "payroll/refs/simplebooks.h"
+#include "payroll/refs/zpcalcsref.h"
 #include "payroll/refs/zpplace.h"
 #include "payroll/sheets/gui/gridlslplp.h"
 #include "payroll/sheets/gui/gridlslved.h"
@@ -41,9 +43,6 @@
 #include <QTabWidget>
 
 namespace {
-
-constexpr int kSheetCalcsRefNumber = 256;
-constexpr int kSheetBankRefNumber = 3017;
 
 const QString kSheetTable = QStringLiteral("LSHPVed");
 
@@ -196,8 +195,7 @@ TFormLsVed::TFormLsVed(QWidget* parent) : TChildFormAvto(parent)
     eVed_->setReadOnly(true);
     vedRow->addWidget(eVed_, 1);
     body->addWidget(pVed_);
-    pBank_ = LookupPanel(Body(), "PBank", "EBankId", QStringLiteral("Банк"), "BankId", kSheetBankRefNumber,
-                         eBankId_);
+    pBank_ = LookupPanel(Body(), "PBank", "EBankId", QStringLiteral("Банк"), "BankId", kZpBankRefNumber, eBankId_);
     body->addWidget(pBank_);
 
     pages_ = new QTabWidget(Body());
@@ -214,8 +212,8 @@ TFormLsVed::TFormLsVed(QWidget* parent) : TChildFormAvto(parent)
     page("TsPlp", QStringLiteral("Платежные поручения"));
     auto* extraGrid = new QGridLayout(extra);
     row = 0;
-    eClcID_ = AddBookLookup(*extra, *extraGrid, row, "EClcID", QStringLiteral("Расчет"), "ClcID", kSheetCalcsRefNumber,
-                            false);
+    eClcID_ =
+        AddBookLookup(*extra, *extraGrid, row, "EClcID", QStringLiteral("Расчет"), "ClcID", kZpCalcsRefNumber, false);
     ePlace_ = AddBookLookup(*extra, *extraGrid, row, "EPlace", QStringLiteral("Расчетное место"), "Place",
                             kZpPlaceRefNumber, false);
     extraGrid->addWidget(new QLabel(QStringLiteral("Срок оплаты  c"), extra), row, 0);
