@@ -13,12 +13,13 @@ set(LW_PCH_GUI ${LW_PCH_CORE} <QWidget> <QDialog> <QLabel> <QPushButton> <QLayou
 # translation unit that includes its sources. The Qt, GoogleTest and project
 # headers that every source of a folder includes, and the inline code and
 # templates they bring, are then parsed and compiled once a batch instead of
-# once a source, which takes the cold build to about a third of its compile
-# time; a change of one source recompiles its batch. The batch files name
-# their sources relative to the source folder (on every target's include
-# path), so that they, like the sources, are the same in every clone and the
-# compiler cache serves one clone's build to another.
-# A source compiled on its own is named in LW_UNITY_APART (regex).
+# once a source: a cold build takes some 0.5-0.6 of the compiler's time of a
+# build source by source (batches of sixteen saved 5 % more), while a change
+# of one source recompiles its batch, four to six times the time of the one
+# source. The batch files name their sources relative to the source folder
+# (on every target's include path), so that they, like the sources, are the
+# same in every clone and the compiler cache serves one clone's build to
+# another. A source compiled on its own is named in LW_UNITY_APART (regex).
 option(LW_UNITY_BUILD "Compile the sources of each target in batches" ON)
 set(LW_UNITY_BATCH 8 CACHE STRING "Sources in one translation unit of a unity build")
 if(LW_UNITY_BUILD)
