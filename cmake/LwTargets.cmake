@@ -9,6 +9,62 @@ set(LW_PCH_CORE <QString> <QStringList> <QVariant> <QList> <QHash> <QMap> <QByte
     <QDate> <QDateTime> <memory> <vector> <functional> <stdexcept>)
 set(LW_PCH_GUI ${LW_PCH_CORE} <QWidget> <QDialog> <QLabel> <QPushButton> <QLayout>)
 
+# Unity build: the sources of a target are compiled in batches, a batch one
+# translation unit that includes its sources. The Qt, GoogleTest and project
+# headers that every source of a folder includes, and the inline code and
+# templates they bring, are then parsed and compiled once a batch instead of
+# once a source: a cold build takes some 0.5-0.6 of the compiler's time of a
+# build source by source (batches of sixteen saved 5 % more), while a change
+# of one source recompiles its batch, four to six times the time of the one
+# source. The batch files name their sources relative to the source folder
+# (on every target's include path), so that they, like the sources, are the
+# same in every clone and the compiler cache serves one clone's build to
+# another. A source compiled on its own is named in LW_UNITY_APART (regex).
+option(LW_UNITY_BUILD "Compile the sources of each target in batches" ON)
+set(LW_UNITY_BATCH 8 CACHE STRING "Sources in one translation unit of a unity build")
+if(LW_UNITY_BUILD)
+  # The compiler takes a source included by its batch for a header, and warns
+  # of a class of the source that holds a type of its anonymous namespace.
+  list(APPEND LW_WARNINGS -Wno-subobject-linkage)
+endif()
+
+# lw_unity_sources(NAME sources_var): replaces the .cpp files of the list by
+# the batch files of target NAME; the sources stay listed, as headers.
+function(lw_unity_sources name sources_var)
+  if(NOT LW_UNITY_BUILD)
+    return()
+  endif()
+  set(batched ${${sources_var}})
+  list(FILTER batched INCLUDE REGEX "\\.cpp$")
+  foreach(pattern IN LISTS LW_UNITY_APART)
+    list(FILTER batched EXCLUDE REGEX "${pattern}")
+  endforeach()
+  list(LENGTH batched count)
+  if(count LESS 2)
+    return()
+  endif()
+  set_source_files_properties(${batched} PROPERTIES HEADER_FILE_ONLY ON)
+  set(units)
+  set(content)
+  set(in_batch 0)
+  set(index 0)
+  list(GET batched -1 last)
+  foreach(src IN LISTS batched)
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${src})
+    string(APPEND content "#include \"${relative}\"\n")
+    math(EXPR in_batch "${in_batch} + 1")
+    if(in_batch EQUAL LW_UNITY_BATCH OR src STREQUAL last)
+      set(unit ${CMAKE_CURRENT_BINARY_DIR}/unity/${name}_${index}.cpp)
+      file(CONFIGURE OUTPUT ${unit} CONTENT "${content}" @ONLY)
+      list(APPEND units ${unit})
+      set(content)
+      set(in_batch 0)
+      math(EXPR index "${index} + 1")
+    endif()
+  endforeach()
+  set(${sources_var} ${${sources_var}} ${units} PARENT_SCOPE)
+endfunction()
+
 function(lw_collect_sources out)
   cmake_parse_arguments(ARG "" "" "DIRS;EXCLUDE" ${ARGN})
   set(result)
@@ -26,6 +82,7 @@ endfunction()
 function(lw_add_library name)
   cmake_parse_arguments(ARG "GUI" "" "DIRS;EXCLUDE;LINKS" ${ARGN})
   lw_collect_sources(sources DIRS ${ARG_DIRS} EXCLUDE ${ARG_EXCLUDE})
+  lw_unity_sources(${name} sources)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_compile_options(${name} PRIVATE ${LW_WARNINGS})
@@ -41,6 +98,7 @@ endfunction()
 function(lw_add_program name)
   cmake_parse_arguments(ARG "CONSOLE" "" "DIRS;EXCLUDE;LINKS" ${ARGN})
   lw_collect_sources(sources DIRS ${ARG_DIRS} EXCLUDE ${ARG_EXCLUDE})
+  lw_unity_sources(${name} sources)
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${LW_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS})
@@ -85,6 +143,7 @@ function(lw_add_test_executable name)
   else()
     list(APPEND sources ${CMAKE_SOURCE_DIR}/tests/support/main/coremain.cpp)
   endif()
+  lw_unity_sources(${name} sources)
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${LW_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} lw_testsupport GTest::gtest GTest::gmock)

@@ -332,7 +332,7 @@ struct FileStamp {
 // done that soon after the file's last change is not trusted.
 constexpr qint64 kStampTickMs = 50;
 
-bool ParseInteger(const QString& text, int& out)
+bool ParseIniInteger(const QString& text, int& out)
 {
     QStringView digits(text);
     bool negative = false;
@@ -565,7 +565,7 @@ QStringList IniFile::ReadSectionValues(const QString& section) const
 int IniFile::ReadInteger(const QString& section, const QString& ident, int def) const
 {
     int value = def;
-    return ParseInteger(ReadString(section, ident, QString()).trimmed(), value) ? value : def;
+    return ParseIniInteger(ReadString(section, ident, QString()).trimmed(), value) ? value : def;
 }
 
 void IniFile::WriteInteger(const QString& section, const QString& ident, int value)

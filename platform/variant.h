@@ -30,6 +30,12 @@ inline bool VarIsEmptyOrNull(const QVariant& v)
     return VarIsEmpty(v) || VarIsNull(v);
 }
 
+// The integer of a variant; 0 for an empty or null one.
+inline int VarToIntOrZero(const QVariant& v)
+{
+    return VarIsEmptyOrNull(v) ? 0 : v.toInt();
+}
+
 template <typename T>
 bool VarHolds(const QVariant& v)
 {

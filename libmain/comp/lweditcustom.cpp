@@ -1,5 +1,6 @@
 #include "libmain/comp/lweditcustom.h"
 
+#include "libmain/comp/keys.h"
 #include "libmain/comp/lwcontroleventer.h"
 #include "libmain/comp/lwspeedbutton.h"
 #include "libmain/forms/controlvalues.h"
@@ -40,11 +41,6 @@ void TakeFocusBack(QWidget* editor)
     g_takingFocusBack = true;
     const auto done = qScopeGuard([] { g_takingFocusBack = false; });
     FocusControlShowPages(editor);
-}
-
-bool IsEnterKey(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 Qt::KeyboardModifiers KeyModifiers(const QKeyEvent* e)

@@ -7,6 +7,7 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"
+#include "libmain/refs/refroles.h"
 #include "libmain/settings/programsettings.h"
 #include "libmain/util/msgbox.h"
 #include "libmain/util/sqltext.h"
@@ -23,9 +24,6 @@
 
 namespace {
 
-const QString kCode = QStringLiteral("code");
-const QString kShifr = QStringLiteral("shifr");
-const QString kName = QStringLiteral("name");
 constexpr int kImageByName = 33;
 constexpr int kImageByShifr = 34;
 constexpr int kOpView = 4;
@@ -194,7 +192,7 @@ void TLwFldRefLookupCustom::SetupFromRef()
     DropDownOnKey = true;
     SetLookupMode(ref_->LookupModeFromRef ? ref_->LookupByShifr() : byShifr_);
     UpdateDisplayLabel();
-    DropDownKeyName = ref_->HasColumn(kCode) ? ref_->ColumnName(kCode) : ref_->ColumnName(kShifr);
+    DropDownKeyName = ref_->HasColumn(kRoleCode) ? ref_->ColumnName(kRoleCode) : ref_->ColumnName(kRoleShifr);
     Query()->Close();
     SetEventer(ref_->CreateEventer(this));
     if (IsUnassigned(KeyValue()) && ref_->Rec)
@@ -207,8 +205,8 @@ void TLwFldRefLookupCustom::SetLookupMode(bool byShifr)
     byShifr_ = byShifr;
     if (!ref_)
         return;
-    const QString shifr = ref_->ColumnName(kShifr);
-    const QString name = ref_->ColumnName(kName);
+    const QString shifr = ref_->ColumnName(kRoleShifr);
+    const QString name = ref_->ColumnName(kRoleName);
     if (byShifr) {
         EditFieldName = shifr;
         QStringList fields;
@@ -234,7 +232,7 @@ bool TLwFldRefLookupCustom::KeyIsCode() const
 {
     if (!ref_)
         return KeyIsCodeDefault;
-    return DropDownKeyName.compare(ref_->ColumnName(kCode), Qt::CaseInsensitive) == 0;
+    return DropDownKeyName.compare(ref_->ColumnName(kRoleCode), Qt::CaseInsensitive) == 0;
 }
 
 void TLwFldRefLookupCustom::SetDisplayFieldName(const QString& name)
@@ -277,9 +275,9 @@ void TLwFldRefLookupCustom::DoBeforeOpenDataSet()
 {
     if (ref_) {
         const QString p = ref_->AliasPrefix();
-        const QString c = ref_->ColumnName(kCode);
-        const QString s = ref_->ColumnName(kShifr);
-        const QString n = ref_->ColumnName(kName);
+        const QString c = ref_->ColumnName(kRoleCode);
+        const QString s = ref_->ColumnName(kRoleShifr);
+        const QString n = ref_->ColumnName(kRoleName);
         const QString g = GroupFlagColumn(*ref_);
         QStringList sql;
         auto add = [&](const QString& part, QString text, const QString& keyword) {
@@ -305,7 +303,7 @@ void TLwFldRefLookupCustom::DoBeforeOpenDataSet()
             QString column = p + (byShifr_ ? s : n);
             // A numeric shifr is matched as the text it shows.
             if (byShifr_)
-                if (const TFldRec* f = ref_->FieldByRole(kShifr); f && !f->IsStringKind())
+                if (const TFldRec* f = ref_->FieldByRole(kRoleShifr); f && !f->IsStringKind())
                     column = QStringLiteral("CAST(") + column + QStringLiteral(" AS varchar(20))");
             where = column + condition;
         }
@@ -337,14 +335,14 @@ bool TLwFldRefLookupCustom::LocateKeyInBook(const QVariant& key)
     if (KeyIsCode())
         return ref_->LocateCode(key);
     if (byShifr_) {
-        if (!ref_->HasColumn(kShifr))
+        if (!ref_->HasColumn(kRoleShifr))
             return false;
         if (ref_->LocateShifr(key.toString(), true))
             return true;
-        ref_->FieldByRole(kShifr)->SetAsString(key.toString());
+        ref_->FieldByRole(kRoleShifr)->SetAsString(key.toString());
         return false;
     }
-    return ref_->HasColumn(kName) && ref_->FindByName(key.toString(), true) == 1;
+    return ref_->HasColumn(kRoleName) && ref_->FindByName(key.toString(), true) == 1;
 }
 
 void TLwFldRefLookupCustom::SetKeyValue(const QVariant& key)
@@ -364,12 +362,12 @@ void TLwFldRefLookupCustom::SetKeyValue(const QVariant& key)
         const bool found = LocateKeyInBook(key);
         if (AutoShow) {
             if (found) {
-                shown = byShifr_ ? RoleString(*ref_, kShifr) : ref_->GetRecName();
+                shown = byShifr_ ? RoleString(*ref_, kRoleShifr) : ref_->GetRecName();
             } else if (!KeyIsCode()) {
                 shown = key.toString();
                 if (byShifr_) {
                     if (ref_->LocateShifr(shown, true))
-                        shown = RoleString(*ref_, kShifr);
+                        shown = RoleString(*ref_, kRoleShifr);
                 } else if (ref_->FindByText(shown, true, true, true)) {
                     shown = ref_->GetRecName();
                 }
@@ -443,11 +441,11 @@ void TLwFldRefLookupCustom::ButtonClick(TLwSpeedButton* button)
         StartValues(code, shifrText, nameText);
         if (!VarIsBlank(KeyValue())) {
             if (KeyIsCode()) {
-                if (BookHas(kCode))
+                if (BookHas(kRoleCode))
                     code = KeyValue();
             } else if (byShifr_) {
                 shifrText = text();
-            } else if (BookHas(kShifr)) {
+            } else if (BookHas(kRoleShifr)) {
                 shifrText = KeyValue().toString();
             }
         }
@@ -458,7 +456,7 @@ void TLwFldRefLookupCustom::ButtonClick(TLwSpeedButton* button)
         AutoShow = false;
         const auto restore = qScopeGuard([this, autoShow] { AutoShow = autoShow; });
         // A key that is not the code is the shifr, whatever the user sees.
-        SetKeyValue(KeyIsCode() && BookHas(kCode) ? code : QVariant(shifrText));
+        SetKeyValue(KeyIsCode() && BookHas(kRoleCode) ? code : QVariant(shifrText));
         if (!EditorUpdateRecord())
             return false;
         if (OnAfterButtonClick)
@@ -482,9 +480,9 @@ bool TLwFldRefLookupCustom::UpdateRecordIfChanged()
     }
     if (!VarIsBlank(KeyValue())) {
         if (KeyIsCode()) {
-            if (BookHas(kCode))
+            if (BookHas(kRoleCode))
                 code = KeyValue();
-        } else if (!byShifr_ && BookHas(kShifr)) {
+        } else if (!byShifr_ && BookHas(kRoleShifr)) {
             shifrText = KeyValue().toString();
         }
     }
@@ -497,8 +495,9 @@ bool TLwFldRefLookupCustom::UpdateRecordIfChanged()
         // A typed text finds only what the narrowed book would offer.
         const auto narrowed = NarrowBook(*this);
         const QString& typed = text();
-        found = !VarIsBlank(code) && ref_->LocateCode(code)
-                && (byShifr_ ? RoleString(*ref_, kShifr) : ref_->GetRecName()).compare(typed, Qt::CaseInsensitive) == 0;
+        found =
+            !VarIsBlank(code) && ref_->LocateCode(code)
+            && (byShifr_ ? RoleString(*ref_, kRoleShifr) : ref_->GetRecName()).compare(typed, Qt::CaseInsensitive) == 0;
         if (!found) {
             if (byShifr_ && !shifrText.isEmpty())
                 matches = ref_->FindByShifr(shifrText, false);
@@ -508,9 +507,9 @@ bool TLwFldRefLookupCustom::UpdateRecordIfChanged()
         }
         if (found) {
             try {
-                if (ref_->HasColumn(kCode))
-                    code = ref_->GetValue(kCode);
-                shifrText = RoleString(*ref_, kShifr);
+                if (ref_->HasColumn(kRoleCode))
+                    code = ref_->GetValue(kRoleCode);
+                shifrText = RoleString(*ref_, kRoleShifr);
                 nameText = ref_->GetRecName();
             } catch (const Exception&) {
                 // What could not be read stays as typed.
@@ -536,7 +535,7 @@ bool TLwFldRefLookupCustom::UpdateRecordIfChanged()
             return false;
     }
     setText(byShifr_ ? shifrText : nameText);
-    SetKeyValue(KeyIsCode() && BookHas(kCode) ? code : QVariant(shifrText));
+    SetKeyValue(KeyIsCode() && BookHas(kRoleCode) ? code : QVariant(shifrText));
     return EditorUpdateRecord();
 }
 

@@ -1,5 +1,6 @@
 #include "libmain/comp/monthyearedit.h"
 
+#include "libmain/comp/keys.h"
 #include "libmain/comp/lwspeedbutton.h"
 #include "libmain/forms/controlvalues.h"
 #include "libmain/records/fldrec.h"
@@ -24,12 +25,7 @@ constexpr int kMonthSlot = 1;
 constexpr int kYearSlot = 2;
 constexpr int kMonthsInYear = 12;
 
-bool IsEnterKey(const QKeyEvent* e)
-{
-    return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-}
-
-bool IsInside(const QWidget* outer, const QWidget* w)
+bool IsWithin(const QWidget* outer, const QWidget* w)
 {
     for (; w; w = w->parentWidget())
         if (w == outer)
@@ -115,7 +111,7 @@ bool TYearEdit::CanInsertChar(QChar c)
 void TYearEdit::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (IsEnterKey(event) && mods == Qt::NoModifier) {
+    if (IsEnterKey(event->key()) && mods == Qt::NoModifier) {
         event->accept();
         if (!CheckYear())
             return;
@@ -202,7 +198,7 @@ void TMonthEdit::Changed()
 void TMonthEdit::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (IsEnterKey(event) && mods == Qt::NoModifier) {
+    if (IsEnterKey(event->key()) && mods == Qt::NoModifier) {
         event->accept();
         PressTabKey();
         return;
@@ -676,7 +672,7 @@ void TMonthYearEdit::AutoFill(bool leavingMonth)
 
 void TMonthYearEdit::FocusLeft(QWidget* old, QWidget* now)
 {
-    if (!old || !IsInside(this, old) || IsInside(this, now))
+    if (!old || !IsWithin(this, old) || IsWithin(this, now))
         return;
     // A window that lost the activation, or a menu: the user has not left.
     if (!now)

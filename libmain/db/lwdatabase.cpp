@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr unsigned kUuidOid = 2950;
+constexpr unsigned kUuidColumnOid = 2950;
 
 // Reads the single row of the open query into the facts.
 void ReadFacts(const TLwQuery& q, TDbFacts& facts)
@@ -180,7 +180,7 @@ void TLwDatabase::ProbeEmpCodeType()
         return;
     TLwQuery& q = Query();
     RunQueryLines(&q, true, {QStringLiteral("SELECT EmpCode FROM UsrList LIMIT 1")});
-    EmpCodeIsGuid = q.Result().ColumnTypeOid(0) == kUuidOid;
+    EmpCodeIsGuid = q.Result().ColumnTypeOid(0) == kUuidColumnOid;
     q.Close();
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-QMutex g_lock;
+QMutex g_logLock;
 bool g_switch = false;
 bool g_busy = false;              // the log runs its own statements: those are not timed
 QHash<QString, int> g_thresholds; // database name (lower case) → seconds
@@ -49,25 +49,25 @@ int Threshold(const TLwQuery* query)
 
 void SetSlowQueryLogSwitch(bool on)
 {
-    QMutexLocker lock(&g_lock);
+    QMutexLocker lock(&g_logLock);
     g_switch = on;
 }
 
 bool SlowQueryLogSwitch()
 {
-    QMutexLocker lock(&g_lock);
+    QMutexLocker lock(&g_logLock);
     return g_switch;
 }
 
 void SetSlowQueryThresholdSource(TSlowQueryThreshold source)
 {
-    QMutexLocker lock(&g_lock);
+    QMutexLocker lock(&g_logLock);
     g_source = std::move(source);
 }
 
 void ResetSlowQueryCache()
 {
-    QMutexLocker lock(&g_lock);
+    QMutexLocker lock(&g_logLock);
     g_thresholds.clear();
 }
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-QString TrimRight(const QString& s)
+QString TrimTrailingSpace(const QString& s)
 {
     qsizetype n = s.size();
     while (n > 0 && s.at(n - 1).isSpace())
@@ -26,10 +26,10 @@ IniFile* UserSettingsFile()
 
 void SplitDesc(QString& fieldName, bool& desc)
 {
-    fieldName = TrimRight(fieldName);
+    fieldName = TrimTrailingSpace(fieldName);
     desc = fieldName.size() > 5 && fieldName.endsWith(QStringLiteral(" DESC"), Qt::CaseInsensitive);
     if (desc)
-        fieldName = TrimRight(fieldName.left(fieldName.size() - 5));
+        fieldName = TrimTrailingSpace(fieldName.left(fieldName.size() - 5));
 }
 
 int TOrderItem::GetIndex() const
@@ -70,7 +70,7 @@ void TSetOrder::SetFields(const QStringList& lines)
 {
     fields_.clear();
     for (const QString& line : lines) {
-        QString kept = TrimRight(line);
+        QString kept = TrimTrailingSpace(line);
         if (!kept.isEmpty())
             fields_ << kept;
     }

@@ -9,6 +9,7 @@
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/refs/refreglist.h"
+#include "libmain/refs/refroles.h"
 #include "libmain/refs/sprref.h"
 #include "libmain/settings/programsettings.h"
 #include "libmain/util/numbers.h"
@@ -26,12 +27,6 @@
 #include <algorithm>
 
 namespace {
-
-const QString kCode = QStringLiteral("code");
-const QString kShifr = QStringLiteral("shifr");
-const QString kName = QStringLiteral("name");
-const QString kPath = QStringLiteral("path");
-const QString kFlgGrp = QStringLiteral("flggrp");
 
 // "(shifr)name"; the shifr alone without a name, the name alone without a
 // shifr.
@@ -208,7 +203,7 @@ void TFltSelect::SetMultiSelected(bool on)
 QVariant TFltSelect::EmptyCode() const
 {
     TCustomRef* const book = Ref();
-    const TFldRec* code = book ? book->FieldByRole(kCode) : nullptr;
+    const TFldRec* code = book ? book->FieldByRole(kRoleCode) : nullptr;
     if (!code)
         return 0;
     if (code->DataType() == ftGuid)
@@ -263,7 +258,7 @@ void TFltSelect::SetValue(const QVariant& code)
     QString text;
     if (!VarIsBlank(code) && book) {
         if (book->LocateCode(code)) {
-            const TFldRec* shifr = book->FieldByRole(kShifr);
+            const TFldRec* shifr = book->FieldByRole(kRoleShifr);
             text = DisplayOf(shifr ? shifr->GetAsString() : QString(), book->GetRecName());
             if (usable)
                 book->AddSelectedRow(*selection_);
@@ -281,7 +276,7 @@ void TFltSelect::AddValue(const QVariant& code, const QString& text)
         selection_->DeleteAll();
         if (book->LocateCode(code)) {
             book->AddSelectedRow(*selection_);
-        } else if (TMTableField* field = selection_->FindField(book->ColumnName(kCode))) {
+        } else if (TMTableField* field = selection_->FindField(book->ColumnName(kRoleCode))) {
             selection_->Append();
             field->SetValue(code);
             selection_->Post();
@@ -294,7 +289,7 @@ void TFltSelect::SetValueByShifr(const QString& text)
 {
     TCustomRef* const book = BindRef();
     if (book && book->LocateShifr(text, false))
-        SetValue(book->GetValue(kCode));
+        SetValue(book->GetValue(kRoleCode));
 }
 
 void TFltSelect::ApplySelection(TMTable& dataset)
@@ -383,7 +378,7 @@ bool TFltSelect::DoSelect(bool dialog, QVariant& code, bool quiet, QString& text
         name = text.trimmed();
     if (!dialog && ByShifr && !ByName) {
         QString column;
-        book->QualifyField(book->Alias, book->ColumnName(kShifr), column);
+        book->QualifyField(book->Alias, book->ColumnName(kRoleShifr), column);
         AppendAnd(where, SqlMaskListCond(QString(), column, shifr, QStringLiteral(","), LeftAsterisk, RightAsterisk,
                                          LeftAsteriskAdd, RightAsteriskAdd, 0));
     }
@@ -533,8 +528,8 @@ void TFltSelect::EditButtonClick(int row, const QPoint& screenPoint, const QStri
 bool TFltSelect::ByPathInForce() const
 {
     TCustomRef* const book = Ref();
-    return ByPath && multiSelected_ && !ByShifr && book && book->HasColumn(kPath) && selection_
-           && selection_->FindField(book->ColumnName(kPath));
+    return ByPath && multiSelected_ && !ByShifr && book && book->HasColumn(kRolePath) && selection_
+           && selection_->FindField(book->ColumnName(kRolePath));
 }
 
 QString TFltSelect::ValuePart()
@@ -543,9 +538,9 @@ QString TFltSelect::ValuePart()
     const QString e = GetQualifiedName();
     QString r = RefFieldName;
     if (r.isEmpty() && book) {
-        r = book->ColumnName(kCode);
+        r = book->ColumnName(kRoleCode);
         if (r.isEmpty())
-            r = ShowsShifr() ? book->ColumnName(kShifr) : book->ColumnName(kName);
+            r = ShowsShifr() ? book->ColumnName(kRoleShifr) : book->ColumnName(kRoleName);
     }
     const bool empty = multiSelected_ ? !selection_ || !selection_->Active() || selection_->RecordCount() == 0
                                       : VarIsBlank(selectedCode_);
@@ -574,9 +569,9 @@ QString TFltSelect::ValuePart()
     QStringList literals;
     QStringList groups;
     const bool byPath = ByPathInForce();
-    const TMTableField* pathField = byPath ? selection_->FindField(book->ColumnName(kPath)) : nullptr;
-    const TMTableField* flagField = byPath ? selection_->FindField(book->ColumnName(kFlgGrp)) : nullptr;
-    const TMTableField* shifrField = byPath ? selection_->FindField(book->ColumnName(kShifr)) : nullptr;
+    const TMTableField* pathField = byPath ? selection_->FindField(book->ColumnName(kRolePath)) : nullptr;
+    const TMTableField* flagField = byPath ? selection_->FindField(book->ColumnName(kRoleFlgGrp)) : nullptr;
+    const TMTableField* shifrField = byPath ? selection_->FindField(book->ColumnName(kRoleShifr)) : nullptr;
     const QString table = book ? book->GetTableName() : QString();
     const TBookmark mark = selection_->GetBookmark();
     for (selection_->First(); !selection_->Eof(); selection_->Next()) {
@@ -584,7 +579,7 @@ QString TFltSelect::ValuePart()
         if (pathField && flagField && flagField->AsString().trimmed() == QStringLiteral("*")) {
             const QString full =
                 GroupFullPath(*book, pathField->AsString(), shifrField ? shifrField->AsString() : QString());
-            groups.append(GroupPathLikeCond(table + u'.' + book->ColumnName(kPath), full));
+            groups.append(GroupPathLikeCond(table + u'.' + book->ColumnName(kRolePath), full));
         }
     }
     selection_->GotoBookmark(mark);
@@ -702,7 +697,7 @@ bool TFltSelect::LoadState(const QStringList& lines, bool& partial)
     QString name = selectedName_;
     if (!FindStateValue(lines, QStringLiteral("SelectedName"), name))
         partial = true;
-    if (TCustomRef* const book = BindRef(); UsrByPath && book && book->HasColumn(kPath)) {
+    if (TCustomRef* const book = BindRef(); UsrByPath && book && book->HasColumn(kRolePath)) {
         if (FindStateValue(lines, QStringLiteral("ByPath"), text))
             ByPath = StateStrToInt(text) != 0;
         else

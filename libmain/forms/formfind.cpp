@@ -2,6 +2,7 @@
 
 #include "libmain/comp/dmbmp.h"
 #include "libmain/comp/ilwdbgrid.h"
+#include "libmain/comp/keys.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwtoolbar.h"
 #include "libmain/data/datasource.h"
@@ -26,20 +27,10 @@
 
 namespace {
 
-QPointer<TFormFind> g_form;
-TFindRunner g_runner;
+QPointer<TFormFind> g_findForm;
+TFindRunner g_findRunner;
 // Messages of a repeated search wait until the dialog was shown once.
 bool g_dialogShown = false;
-
-bool IsEnterKey(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
-Qt::KeyboardModifiers Held(Qt::KeyboardModifiers modifiers)
-{
-    return modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-}
 
 } // namespace
 
@@ -284,11 +275,11 @@ bool TFormFind::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == eText_->lineEdit() && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (IsEnterKey(key->key()) && Held(key->modifiers()) == Qt::NoModifier) {
+        if (IsEnterKey(key->key()) && HeldModifiers(key->modifiers()) == Qt::NoModifier) {
             EnterPressed();
             return true;
         }
-        if (IsEnterKey(key->key()) && Held(key->modifiers()) == Qt::ControlModifier) {
+        if (IsEnterKey(key->key()) && HeldModifiers(key->modifiers()) == Qt::ControlModifier) {
             keyPressEvent(key);
             return true;
         }
@@ -298,7 +289,7 @@ bool TFormFind::eventFilter(QObject* watched, QEvent* event)
 
 void TFormFind::keyPressEvent(QKeyEvent* event)
 {
-    const Qt::KeyboardModifiers held = Held(event->modifiers());
+    const Qt::KeyboardModifiers held = HeldModifiers(event->modifiers());
     if (IsEnterKey(event->key()) && held == Qt::ControlModifier) {
         if (QAction* all = Button(QStringLiteral("BtnAll")); all->isVisible())
             all->trigger();
@@ -398,20 +389,20 @@ int TFormFind::HistoryIndexOf(const QString& text) const
 
 int TFormFind::Run()
 {
-    return g_runner ? g_runner(*this) : exec();
+    return g_findRunner ? g_findRunner(*this) : exec();
 }
 
 TFormFind* FindForm()
 {
-    if (!g_form)
-        g_form = new TFormFind();
-    return g_form;
+    if (!g_findForm)
+        g_findForm = new TFormFind();
+    return g_findForm;
 }
 
 void FreeFindForm()
 {
-    delete g_form.data();
-    g_form = nullptr;
+    delete g_findForm.data();
+    g_findForm = nullptr;
     g_dialogShown = false;
 }
 
@@ -428,8 +419,8 @@ bool ShowFindDialog(ILwDBGrid* grid, bool selectShown, int field, const QString&
     TFormFind* form = FindForm();
     form->Prepare(grid, selectShown, field, initialChar);
     const bool ok = form->Run() == QDialog::Accepted;
-    if (g_form)
-        g_form->Release();
+    if (g_findForm)
+        g_findForm->Release();
     return ok;
 }
 
@@ -443,14 +434,14 @@ bool ShowFindNext(ILwDBGrid* grid, bool selectShown, int field)
     form->Prepare(grid, selectShown, field, QString());
     form->MessagesOn = g_dialogShown;
     const bool found = form->SearchText(LastFindText(), TFormFind::fdDown);
-    if (g_form)
-        g_form->Release();
+    if (g_findForm)
+        g_findForm->Release();
     return found;
 }
 
 TFindRunner SetFindRunner(TFindRunner runner)
 {
-    TFindRunner previous = std::move(g_runner);
-    g_runner = std::move(runner);
+    TFindRunner previous = std::move(g_findRunner);
+    g_findRunner = std::move(runner);
     return previous;
 }

@@ -5,7 +5,7 @@
 
 namespace {
 
-TLegendRunner g_runner;
+TLegendRunner g_legendRunner;
 
 } // namespace
 
@@ -76,15 +76,15 @@ void ShowLegendWindow(const QList<TLegendRecord>& records, int highest)
 {
     TFormLegend window;
     window.FillLegend(records, highest);
-    if (g_runner)
-        g_runner(window);
+    if (g_legendRunner)
+        g_legendRunner(window);
     else
         window.exec();
 }
 
 TLegendRunner SetLegendRunner(TLegendRunner runner)
 {
-    TLegendRunner previous = std::move(g_runner);
-    g_runner = std::move(runner);
+    TLegendRunner previous = std::move(g_legendRunner);
+    g_legendRunner = std::move(runner);
     return previous;
 }

@@ -51,7 +51,7 @@ namespace {
 const QString kSkinSection = QStringLiteral("Skin");
 const QString kSkinKey = QStringLiteral("FileName");
 
-TFormLwStyleRunner g_runner;
+TFormLwStyleRunner g_styleRunner;
 
 // EBarAlign's items in their order, and the docks they stand for.
 const int kAlignDock[] = {TGridToolBarStyle::alBottom, TGridToolBarStyle::alTop, TGridToolBarStyle::alLeft,
@@ -664,7 +664,7 @@ void TFormLwStyle::SystemStyleClick()
 
 bool TFormLwStyle::Execute()
 {
-    const int result = g_runner ? g_runner(*this) : exec();
+    const int result = g_styleRunner ? g_styleRunner(*this) : exec();
     return result == QDialog::Accepted;
 }
 
@@ -681,7 +681,7 @@ bool ShowCommonStyleDialog(TGridToolBarStyle& style)
 
 TFormLwStyleRunner SetFormLwStyleRunner(TFormLwStyleRunner runner)
 {
-    TFormLwStyleRunner previous = std::move(g_runner);
-    g_runner = std::move(runner);
+    TFormLwStyleRunner previous = std::move(g_styleRunner);
+    g_styleRunner = std::move(runner);
     return previous;
 }

@@ -5,6 +5,7 @@
 #include "libmain/comp/gridtemplate.h"
 #include "libmain/comp/gridtoolbarstyle.h"
 #include "libmain/comp/ilwdbgrid.h"
+#include "libmain/comp/keys.h"
 #include "libmain/comp/lwtoolbar.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
@@ -19,12 +20,12 @@
 #include "libmain/print/engine/waitcursor.h"
 #include "libmain/print/gui/gridppform.h"
 #include "libmain/print/gui/gridseltotsum.h"
-#include "libmain/print/gui/prngridstruct.h"
-#include "libmain/settings/lwsqlinifile.h"
 #include "libmain/print/gui/gridtoexcel.h"
+#include "libmain/print/gui/prngridstruct.h"
 #include "libmain/print/savedreports.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/settings/lwinifile.h"
+#include "libmain/settings/lwsqlinifile.h"
 #include "libmain/util/gui/clipboard.h"
 #include "libmain/util/msgbox.h"
 #include "libmain/util/numbers.h"
@@ -45,11 +46,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-bool IsEnterKey(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 
 Qt::KeyboardModifiers ShiftState(Qt::KeyboardModifiers modifiers)
 {

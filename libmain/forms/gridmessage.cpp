@@ -22,7 +22,7 @@ namespace {
 const QString kSection = QStringLiteral("TGridMessage");
 const QString kCloseKey = QStringLiteral("Close");
 
-TGridMessageRunner g_runner;
+TGridMessageRunner g_messageRunner;
 
 class ProgressView final : public TProgressView {
 public:
@@ -66,8 +66,8 @@ public:
         w.setWindowFlag(Qt::WindowStaysOnTopHint, false);
         QCoreApplication::processEvents();
         w.BtnBreak()->setText(QStringLiteral("Закрыть"));
-        if (g_runner)
-            g_runner(w);
+        if (g_messageRunner)
+            g_messageRunner(w);
         else
             w.exec();
         Free();
@@ -196,7 +196,7 @@ TGridMessage* ProgressWindow()
 
 TGridMessageRunner SetGridMessageRunner(TGridMessageRunner runner)
 {
-    TGridMessageRunner previous = std::move(g_runner);
-    g_runner = std::move(runner);
+    TGridMessageRunner previous = std::move(g_messageRunner);
+    g_messageRunner = std::move(runner);
     return previous;
 }

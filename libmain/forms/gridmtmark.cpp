@@ -4,6 +4,7 @@
 
 #include "libmain/comp/cellpaint.h"
 #include "libmain/comp/dmbmp.h"
+#include "libmain/comp/keys.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/forms/listoperations.h"
@@ -47,11 +48,6 @@ private:
     TLwDBGrid* grid_;
     QPointer<QAbstractItemDelegate> base_;
 };
-
-bool IsEnterKey(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
 
 } // namespace
 

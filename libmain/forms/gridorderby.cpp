@@ -16,12 +16,12 @@
 
 namespace {
 
-const QString kTicked = QStringLiteral("*");
+const QString kOrderTicked = QStringLiteral("*");
 const QString kClear = QStringLiteral(" ");
 
-bool IsTicked(const QVariant& value)
+bool IsTickedText(const QVariant& value)
 {
-    return value.toString().compare(kTicked, Qt::CaseInsensitive) == 0;
+    return value.toString().compare(kOrderTicked, Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -63,8 +63,8 @@ void TGridOrderBy::LoadRows()
         const TOrderItem* item = order_->GetItem(i);
         table->Append();
         MTableSid()->SetValue(i);
-        MTableMark()->SetValue(item->Used ? kTicked : kClear);
-        desc_->SetValue(item->Desc ? kTicked : kClear);
+        MTableMark()->SetValue(item->Used ? kOrderTicked : kClear);
+        desc_->SetValue(item->Desc ? kOrderTicked : kClear);
         MTableCaption()->SetValue(item->Caption);
         table->Post();
     }
@@ -122,7 +122,7 @@ void TGridOrderBy::ToggleMark(int field)
         TMTable* table = MTable();
         table->Edit();
         try {
-            desc_->SetValue(IsTicked(desc_->Value()) ? kClear : kTicked);
+            desc_->SetValue(IsTickedText(desc_->Value()) ? kClear : kOrderTicked);
             table->Post();
         } catch (...) {
             table->Cancel();
@@ -149,8 +149,8 @@ void TGridOrderBy::AcceptMarks()
         if (sid < 0 || sid >= order_->Count())
             continue;
         TOrderItem* item = order_->GetItem(sid);
-        item->Desc = IsTicked(table->RowValue(row, desc_->Index()));
-        const bool on = IsTicked(table->RowValue(row, MTableMark()->Index()));
+        item->Desc = IsTickedText(table->RowValue(row, desc_->Index()));
+        const bool on = IsTickedText(table->RowValue(row, MTableMark()->Index()));
         (on ? ticked : others).append({item, on});
     }
     // The items are taken before any moves: moving changes the indexes.

@@ -4,6 +4,7 @@
 #include "libmain/comp/gridexport.h"
 #include "libmain/comp/gridtemplate.h"
 #include "libmain/comp/ilwdbgrid.h"
+#include "libmain/comp/keys.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwmenubar.h"
 #include "libmain/forms/listoperations.h"
@@ -32,11 +33,6 @@ bool MainWindowIsMdiFrame()
         if (auto* main = qobject_cast<QMainWindow*>(w))
             return qobject_cast<QMdiArea*>(main->centralWidget()) != nullptr;
     return false;
-}
-
-Qt::KeyboardModifiers Held(Qt::KeyboardModifiers modifiers)
-{
-    return modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
 }
 
 } // namespace
@@ -343,7 +339,7 @@ void TGridTools::FindNext()
 void TGridTools::GridKeyDown(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F3) {
-        const Qt::KeyboardModifiers held = Held(event->modifiers());
+        const Qt::KeyboardModifiers held = HeldModifiers(event->modifiers());
         if (held == Qt::NoModifier) {
             if (MenuItem(QStringLiteral("nFindNext"))->isVisible())
                 FindNext();
@@ -362,7 +358,7 @@ bool TGridTools::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == grid_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        const Qt::KeyboardModifiers held = Held(key->modifiers());
+        const Qt::KeyboardModifiers held = HeldModifiers(key->modifiers());
         if (key->key() == Qt::Key_F3 && (held == Qt::NoModifier || held == Qt::AltModifier)) {
             GridKeyDown(key);
             return true;

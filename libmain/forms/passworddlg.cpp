@@ -23,7 +23,7 @@ namespace {
 
 const QString kLoginCaption = QStringLiteral("Вход в систему");
 
-TPasswordDlgRunner g_runner;
+TPasswordDlgRunner g_passwordRunner;
 
 // A lookup editor that can do without its list: without one it looks and
 // acts as a plain edit field (no empty arrow button, no list on Alt+Down).
@@ -274,8 +274,8 @@ void TPasswordDlg::keyPressEvent(QKeyEvent* event)
 
 TPasswordDlgRunner SetPasswordDlgRunner(TPasswordDlgRunner runner)
 {
-    TPasswordDlgRunner previous = std::move(g_runner);
-    g_runner = std::move(runner);
+    TPasswordDlgRunner previous = std::move(g_passwordRunner);
+    g_passwordRunner = std::move(runner);
     return previous;
 }
 
@@ -290,7 +290,7 @@ bool ShowLoginDialog(bool withAlias, QString& alias, const QString& caption, QSt
         dialog.SetUserNames(names);
     dialog.SetName(names.value(0));
     dialog.SetAlias(alias);
-    const int result = g_runner ? g_runner(dialog) : dialog.exec();
+    const int result = g_passwordRunner ? g_passwordRunner(dialog) : dialog.exec();
     if (result != QDialog::Accepted)
         return false;
     userNames = dialog.Name();

@@ -9,42 +9,36 @@
 
 namespace {
 
-template <typename T>
-bool Holds(const QVariant& v)
-{
-    return v.metaType() == QMetaType::fromType<T>();
-}
-
 // Equality as the variant comparison sees it: two nulls are equal, a null
 // differs from any value, numbers compare by value whatever their type.
-bool SameValue(const QVariant& a, const QVariant& b)
+bool SameCellValue(const QVariant& a, const QVariant& b)
 {
     const bool aNull = VarIsEmptyOrNull(a);
     const bool bNull = VarIsEmptyOrNull(b);
     if (aNull || bNull)
         return aNull == bNull;
     auto number = [](const QVariant& v, double& out) {
-        if (Holds<Currency>(v)) {
+        if (VarHolds<Currency>(v)) {
             out = v.value<Currency>().ToDouble();
             return true;
         }
-        if (Holds<TDateTime>(v)) {
+        if (VarHolds<TDateTime>(v)) {
             out = v.value<TDateTime>().Value();
             return true;
         }
-        if (Holds<QString>(v) || Holds<QByteArray>(v))
+        if (VarHolds<QString>(v) || VarHolds<QByteArray>(v))
             return false;
         bool ok = false;
         out = v.toDouble(&ok);
         return ok;
     };
-    if (Holds<Currency>(a) && Holds<Currency>(b))
+    if (VarHolds<Currency>(a) && VarHolds<Currency>(b))
         return a.value<Currency>() == b.value<Currency>();
     double x = 0;
     double y = 0;
     if (number(a, x) && number(b, y))
         return x == y;
-    if (Holds<QByteArray>(a) && Holds<QByteArray>(b))
+    if (VarHolds<QByteArray>(a) && VarHolds<QByteArray>(b))
         return a.toByteArray() == b.toByteArray();
     return a.toString() == b.toString();
 }
@@ -390,7 +384,7 @@ bool TMTable::Locate(const QString& keyFields, const QVariant& keyValues, TLocat
                 && !VarIsEmptyOrNull(values[i])) {
                 if (v.toString().compare(values[i].toString(), Qt::CaseInsensitive) != 0)
                     return false;
-            } else if (!SameValue(v, values[i])) {
+            } else if (!SameCellValue(v, values[i])) {
                 return false;
             }
         }

@@ -12,7 +12,7 @@ namespace {
 
 const QString kLineEnd = QStringLiteral("\r\n");
 
-QString Quoted(const QString& text)
+QString CsvQuoted(const QString& text)
 {
     if (!text.contains(u',') && !text.contains(u'"'))
         return text;
@@ -21,7 +21,7 @@ QString Quoted(const QString& text)
     return u'"' + inner + u'"';
 }
 
-QString JoinLines(QString text)
+QString OnOneLine(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
     text.replace(u'\r', u' ');
@@ -34,7 +34,7 @@ QString FloatText(double value, int precision)
     return QString::number(value, 'g', precision > 0 ? precision : 15);
 }
 
-QString DateTimeText(const TDateTime& value)
+QString CsvDateTime(const TDateTime& value)
 {
     int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
     value.Decode(y, mo, d);
@@ -73,7 +73,7 @@ QString FieldToCsv(const TMTableField& f)
     case ftFixedChar:
     case ftMemo:
     case ftFmtMemo:
-        return Quoted(JoinLines(f.AsString()));
+        return CsvQuoted(OnOneLine(f.AsString()));
     case ftSmallint:
     case ftInteger:
     case ftWord:
@@ -90,7 +90,7 @@ QString FieldToCsv(const TMTableField& f)
     case ftDate:
     case ftTime:
     case ftDateTime:
-        return DateTimeText(f.AsDateTime());
+        return CsvDateTime(f.AsDateTime());
     default:
         return QString();
     }
@@ -213,7 +213,7 @@ void TMTable::WriteCsv(QString& out, int options)
 
     QStringList cells;
     for (const TMTableField* f : written)
-        cells.append(Quoted(f->DisplayName()));
+        cells.append(CsvQuoted(f->DisplayName()));
     out += cells.join(u',') + kLineEnd;
 
     DisableControls();

@@ -11,7 +11,7 @@
 namespace {
 
 template <typename T>
-bool Holds(const QVariant& v)
+bool HoldsType(const QVariant& v)
 {
     return v.metaType() == QMetaType::fromType<T>();
 }
@@ -19,18 +19,18 @@ bool Holds(const QVariant& v)
 [[noreturn]] void Refuse(const QVariant& v, const QString& field)
 {
     throw EMTableError(QStringLiteral("'%1' is not a valid value for field '%2'")
-                           .arg(Holds<Currency>(v) ? v.value<Currency>().ToString() : v.toString(), field));
+                           .arg(VarHolds<Currency>(v) ? v.value<Currency>().ToString() : v.toString(), field));
 }
 
 QString ToText(const QVariant& v, const QString& field)
 {
-    if (Holds<Currency>(v))
+    if (VarHolds<Currency>(v))
         return v.value<Currency>().ToString();
-    if (Holds<QByteArray>(v))
+    if (VarHolds<QByteArray>(v))
         return QString::fromUtf8(v.toByteArray());
-    if (Holds<bool>(v))
+    if (VarHolds<bool>(v))
         return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    if (Holds<TDateTime>(v) || !v.canConvert<QString>())
+    if (VarHolds<TDateTime>(v) || !v.canConvert<QString>())
         Refuse(v, field);
     return v.toString();
 }
@@ -39,19 +39,19 @@ qint64 ToInteger(const QVariant& v, const QString& field)
 {
     bool ok = false;
     qint64 result = 0;
-    if (Holds<Currency>(v)) {
+    if (VarHolds<Currency>(v)) {
         const Currency c = v.value<Currency>();
         ok = c.Raw() % Currency::kScale == 0;
         result = c.Raw() / Currency::kScale;
-    } else if (Holds<double>(v) || Holds<float>(v)) {
+    } else if (VarHolds<double>(v) || VarHolds<float>(v)) {
         // Only a whole number within the 64-bit range converts; casting any
         // other double to an integer is undefined.
         const double d = v.toDouble();
         ok = std::isfinite(d) && d >= -9223372036854775808.0 && d < 9223372036854775808.0 && d == std::trunc(d);
         result = ok ? static_cast<qint64>(d) : 0;
-    } else if (Holds<QString>(v)) {
+    } else if (VarHolds<QString>(v)) {
         result = v.toString().trimmed().toLongLong(&ok);
-    } else if (!Holds<TDateTime>(v)) {
+    } else if (!VarHolds<TDateTime>(v)) {
         result = v.toLongLong(&ok);
     }
     if (!ok)
@@ -63,13 +63,13 @@ double ToFloat(const QVariant& v, const QString& field)
 {
     bool ok = false;
     double result = 0;
-    if (Holds<Currency>(v)) {
+    if (VarHolds<Currency>(v)) {
         result = v.value<Currency>().ToDouble();
         ok = true;
-    } else if (Holds<TDateTime>(v)) {
+    } else if (VarHolds<TDateTime>(v)) {
         result = v.value<TDateTime>().Value();
         ok = true;
-    } else if (Holds<QString>(v)) {
+    } else if (VarHolds<QString>(v)) {
         // Russian users write the decimal comma: "1234,5" is 1234.5.
         QString text = v.toString().trimmed();
         if (!text.contains(u'.'))
@@ -85,11 +85,11 @@ double ToFloat(const QVariant& v, const QString& field)
 
 Currency ToCurrency(const QVariant& v, const QString& field)
 {
-    if (Holds<Currency>(v))
+    if (VarHolds<Currency>(v))
         return v.value<Currency>();
-    if (Holds<double>(v) || Holds<float>(v))
+    if (VarHolds<double>(v) || VarHolds<float>(v))
         return Currency::FromDoubleRounded(v.toDouble());
-    if (Holds<QString>(v)) {
+    if (VarHolds<QString>(v)) {
         Currency c;
         if (!Currency::TryParse(v.toString().trimmed(), c))
             Refuse(v, field);
@@ -100,13 +100,13 @@ Currency ToCurrency(const QVariant& v, const QString& field)
 
 TDateTime ToDateTime(const QVariant& v, const QString& field)
 {
-    if (Holds<TDateTime>(v))
+    if (VarHolds<TDateTime>(v))
         return v.value<TDateTime>();
-    if (Holds<QDate>(v))
+    if (VarHolds<QDate>(v))
         return TDateTime::FromQDate(v.toDate());
-    if (Holds<QDateTime>(v))
+    if (VarHolds<QDateTime>(v))
         return TDateTime::FromQDateTime(v.toDateTime());
-    if (Holds<QString>(v))
+    if (VarHolds<QString>(v))
         Refuse(v, field);
     return TDateTime(ToFloat(v, field));
 }
@@ -187,7 +187,7 @@ QVariant TMTableField::Coerce(const QVariant& value) const
     const bool numberOrDate = type_ == ftSmallint || type_ == ftWord || type_ == ftInteger || type_ == ftLargeint ||
                               type_ == ftFloat || type_ == ftCurrency || type_ == ftBCD || type_ == ftDate ||
                               type_ == ftTime || type_ == ftDateTime;
-    if (numberOrDate && Holds<QString>(value) && value.toString().trimmed().isEmpty())
+    if (numberOrDate && VarHolds<QString>(value) && value.toString().trimmed().isEmpty())
         return QVariant();
     const QString& n = DisplayName();
     switch (type_) {
@@ -209,7 +209,7 @@ QVariant TMTableField::Coerce(const QVariant& value) const
     case ftLargeint:
         return QVariant(qlonglong(ToInteger(value, n)));
     case ftBoolean:
-        if (Holds<bool>(value))
+        if (VarHolds<bool>(value))
             return value.toBool();
         return ToInteger(value, n) != 0;
     case ftFloat:
@@ -223,9 +223,9 @@ QVariant TMTableField::Coerce(const QVariant& value) const
         return QVariant::fromValue(ToDateTime(value, n));
     case ftBlob:
     case ftGraphic:
-        if (Holds<QString>(value))
+        if (VarHolds<QString>(value))
             return value.toString().toUtf8();
-        if (!Holds<QByteArray>(value))
+        if (!VarHolds<QByteArray>(value))
             Refuse(value, n);
         return value.toByteArray();
     default:
@@ -238,7 +238,7 @@ QString TMTableField::AsString() const
     const QVariant v = dataSet_.GetFieldData(*this);
     if (!v.isValid())
         return QString();
-    if (Holds<TDateTime>(v)) {
+    if (VarHolds<TDateTime>(v)) {
         const TDateTime d = v.value<TDateTime>();
         const QString date = d.ToQDate().toString(QStringLiteral("dd.MM.yyyy"));
         const QString time = d.ToQTime().toString(QStringLiteral("HH:mm:ss"));
@@ -268,7 +268,7 @@ bool TMTableField::AsBoolean() const
     const QVariant v = dataSet_.GetFieldData(*this);
     if (!v.isValid())
         return false;
-    return Holds<bool>(v) ? v.toBool() : ToInteger(v, DisplayName()) != 0;
+    return VarHolds<bool>(v) ? v.toBool() : ToInteger(v, DisplayName()) != 0;
 }
 
 TDateTime TMTableField::AsDateTime() const
@@ -288,5 +288,5 @@ QByteArray TMTableField::AsBytes() const
     const QVariant v = dataSet_.GetFieldData(*this);
     if (!v.isValid())
         return {};
-    return Holds<QString>(v) ? v.toString().toUtf8() : v.toByteArray();
+    return VarHolds<QString>(v) ? v.toString().toUtf8() : v.toByteArray();
 }

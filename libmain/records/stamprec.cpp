@@ -8,7 +8,7 @@
 
 namespace {
 
-bool Same(const QString& a, const QString& b)
+bool SameStampColumn(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -41,11 +41,11 @@ QString TLogRecCustom::GetUserNameColumn() const
 QString TLogRecCustom::GetFieldSqlValue(const TFldRec& field)
 {
     if (Stamping) {
-        if (Same(field.FieldName(), GetDateColumn()))
+        if (SameStampColumn(field.FieldName(), GetDateColumn()))
             return QStringLiteral("LOCALTIMESTAMP(3)");
-        if (Same(field.FieldName(), GetUserIdColumn()))
+        if (SameStampColumn(field.FieldName(), GetUserIdColumn()))
             return SqlInt(StampDatabase(*this)->UserCode());
-        if (Same(field.FieldName(), GetUserNameColumn())) {
+        if (SameStampColumn(field.FieldName(), GetUserNameColumn())) {
             const QString name = StampDatabase(*this)->GetUserComm();
             const auto* text = dynamic_cast<const TFldString*>(&field);
             return SqlQuoteStr(text ? text->FitText(name) : name);

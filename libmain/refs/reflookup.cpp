@@ -5,16 +5,13 @@
 #include "libmain/memtable/lwmultiselect.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
+#include "libmain/refs/refroles.h"
 #include "libmain/util/msgbox.h"
 #include "libmain/util/sqltext.h"
 #include "libmain/util/variants.h"
 
 namespace {
 
-const QString kCode = QStringLiteral("code");
-const QString kShifr = QStringLiteral("shifr");
-const QString kName = QStringLiteral("name");
-const QString kDel = QStringLiteral("del");
 const QString kType = QStringLiteral("type");
 
 // A text as one value of a mask list: no separator can occur in it (SQL text
@@ -43,25 +40,25 @@ void TCustomRef::SearchCond(bool byShifr, const QString& text, bool withDeleted,
     where.clear();
     const QString p = AliasPrefix();
     if (!withDeleted && HasDelField())
-        AppendAnd(where, QStringLiteral("COALESCE(") + p + ColumnName(kDel) + QStringLiteral(",0)=0"));
+        AppendAnd(where, QStringLiteral("COALESCE(") + p + ColumnName(kRoleDel) + QStringLiteral(",0)=0"));
     if (HasColumn(kType))
         AppendAnd(where, u'(' + p + ColumnName(kType) + u'=' + SqlQuoteStr(Name) + u')');
-    if (!HasColumn(kShifr))
+    if (!HasColumn(kRoleShifr))
         byShifr = false;
     const QString sep = singleValue ? kNoSeparator : QStringLiteral(",");
     if (!byShifr) {
-        AppendAnd(where, SqlMaskListCond(Alias, ColumnName(kName), text, sep, QStringLiteral("%"), QStringLiteral("%"),
-                                         false, false, 0));
+        AppendAnd(where, SqlMaskListCond(Alias, ColumnName(kRoleName), text, sep, QStringLiteral("%"),
+                                         QStringLiteral("%"), false, false, 0));
     } else if (!IntShifr) {
-        AppendAnd(where, SqlMaskListCond(Alias, ColumnName(kShifr), text, sep, QStringLiteral("%"), QStringLiteral("%"),
-                                         false, false, 0));
+        AppendAnd(where, SqlMaskListCond(Alias, ColumnName(kRoleShifr), text, sep, QStringLiteral("%"),
+                                         QStringLiteral("%"), false, false, 0));
     } else if (!text.isEmpty()) {
         bool ok = false;
         const qlonglong n = text.trimmed().toLongLong(&ok);
         if (ok) {
-            const TFldRec* f = FieldByRole(kShifr);
+            const TFldRec* f = FieldByRole(kRoleShifr);
             const QString literal = f && f->IsStringKind() ? SqlQuoteStr(QString::number(n)) : SqlValue(n);
-            AppendAnd(where, u'(' + p + ColumnName(kShifr) + u'=' + literal + u')');
+            AppendAnd(where, u'(' + p + ColumnName(kRoleShifr) + u'=' + literal + u')');
         }
     }
     QString extra;
@@ -74,9 +71,9 @@ void TCustomRef::SearchCond(bool byShifr, const QString& text, bool withDeleted,
 bool TCustomRef::AddSelectColumns(QStringList& sql) const
 {
     const QString p = AliasPrefix();
-    sql.append(QStringLiteral("SELECT ") + p + ColumnName(kCode));
+    sql.append(QStringLiteral("SELECT ") + p + ColumnName(kRoleCode));
     bool added = false;
-    for (const QString& role : {kType, kShifr, kName, kDel}) {
+    for (const QString& role : {kType, kRoleShifr, kRoleName, kRoleDel}) {
         const QString column = ColumnName(role);
         if (!column.isEmpty()) {
             sql.append(QStringLiteral(", ") + p + column);
@@ -166,8 +163,8 @@ int TCustomRef::FindByName(const QString& text, bool withDeleted)
     QStringList order;
     // Null marks count as 0 (active), so they sort with the active rows.
     if (HasDelField())
-        order.append(QStringLiteral("COALESCE(") + AliasPrefix() + ColumnName(kDel) + QStringLiteral(",0)"));
-    QualifyField(Alias, ColumnName(kName), name);
+        order.append(QStringLiteral("COALESCE(") + AliasPrefix() + ColumnName(kRoleDel) + QStringLiteral(",0)"));
+    QualifyField(Alias, ColumnName(kRoleName), name);
     if (!name.isEmpty())
         order.append(name);
     if (!order.isEmpty())
@@ -183,8 +180,8 @@ bool TCustomRef::FindByText(const QString& text, bool byName, bool withDeleted, 
     Rec->Clear();
     if (text.isEmpty())
         return false;
-    if (!HasColumn(kCode)) {
-        TFldRec* shifr = FieldByRole(kShifr);
+    if (!HasColumn(kRoleCode)) {
+        TFldRec* shifr = FieldByRole(kRoleShifr);
         if (!shifr)
             return false;
         shifr->SetAsString(text);
@@ -192,7 +189,7 @@ bool TCustomRef::FindByText(const QString& text, bool byName, bool withDeleted, 
         return Rec->Read();
     }
     const QString p = AliasPrefix();
-    QStringList sql{QStringLiteral("SELECT ") + p + ColumnName(kCode)};
+    QStringList sql{QStringLiteral("SELECT ") + p + ColumnName(kRoleCode)};
     QString from, where;
     GetFromClause(from);
     sql.append(QStringLiteral("FROM ") + from);
@@ -201,7 +198,7 @@ bool TCustomRef::FindByText(const QString& text, bool byName, bool withDeleted, 
     if (!where.isEmpty())
         sql.append(QStringLiteral("WHERE ") + where);
     if (HasDelField())
-        sql.append(QStringLiteral("ORDER BY COALESCE(") + p + ColumnName(kDel) + QStringLiteral(",0)"));
+        sql.append(QStringLiteral("ORDER BY COALESCE(") + p + ColumnName(kRoleDel) + QStringLiteral(",0)"));
     TLwQuery& query = Rec->Query();
     QVariant code;
     int count = 0;
@@ -224,7 +221,7 @@ bool TCustomRef::LocateCode(const QVariant& code)
     if (!Rec)
         return false;
     Rec->Clear();
-    TFldRec* field = FieldByRole(kCode);
+    TFldRec* field = FieldByRole(kRoleCode);
     if (!field || VarIsBlank(code))
         return false;
     field->SetAsVariant(code);
@@ -238,15 +235,15 @@ bool TCustomRef::LocateShifr(const QString& text, bool withDeleted)
         return false;
     if (!HasShifrField())
         return true;
-    return RoleText(kShifr).compare(text, Qt::CaseInsensitive) == 0;
+    return RoleText(kRoleShifr).compare(text, Qt::CaseInsensitive) == 0;
 }
 
 void TCustomRef::OpenDistinctQuery(TLwQuery& query, const QString& mask, bool withDeleted, bool byName)
 {
     const QString p = AliasPrefix();
-    QString line = QStringLiteral("SELECT DISTINCT ") + p + ColumnName(byName ? kName : kShifr);
-    if (HasColumn(kCode))
-        line += u',' + p + ColumnName(kCode);
+    QString line = QStringLiteral("SELECT DISTINCT ") + p + ColumnName(byName ? kRoleName : kRoleShifr);
+    if (HasColumn(kRoleCode))
+        line += u',' + p + ColumnName(kRoleCode);
     QStringList sql{line};
     QString from, where;
     GetFromClause(from);
@@ -262,7 +259,7 @@ bool TCustomRef::ValueExists(TTableRec* rec)
 {
     if (!rec || AllowDuplicates())
         return false;
-    const QString column = HasColumn(kShifr) ? ColumnName(kShifr) : ColumnName(kName);
+    const QString column = HasColumn(kRoleShifr) ? ColumnName(kRoleShifr) : ColumnName(kRoleName);
     const TFldRec* value = column.isEmpty() ? nullptr : rec->FindField(column);
     if (!value)
         return false;
@@ -275,7 +272,7 @@ bool TCustomRef::ValueExists(TTableRec* rec)
     const QString p = AliasPrefix();
     if (HasColumn(kType))
         sql.append(QStringLiteral("AND ") + p + ColumnName(kType) + u'=' + SqlQuoteStr(Name));
-    const QString codeColumn = ColumnName(kCode);
+    const QString codeColumn = ColumnName(kRoleCode);
     if (!codeColumn.isEmpty() && codeColumn.compare(column, Qt::CaseInsensitive) != 0) {
         // A record not yet written has no key: every stored row is another one.
         const TFldRec* code = rec->FindField(codeColumn);
@@ -285,7 +282,7 @@ bool TCustomRef::ValueExists(TTableRec* rec)
             sql.append(QStringLiteral("AND ") + p + codeColumn + QStringLiteral(" IS NOT NULL"));
     }
     if (HasDelField())
-        sql.append(QStringLiteral("AND COALESCE(") + p + ColumnName(kDel) + QStringLiteral(",0)=0"));
+        sql.append(QStringLiteral("AND COALESCE(") + p + ColumnName(kRoleDel) + QStringLiteral(",0)=0"));
     QString active;
     ActiveCond(active);
     if (!active.isEmpty())
@@ -310,8 +307,8 @@ void TCustomRef::SetupDataSet(TMTable& dataset)
     if (dataset.Active() || !Rec)
         return;
     dataset.ClearFields();
-    const QString codeColumn = ColumnName(kCode);
-    const QString shifrColumn = ColumnName(kShifr);
+    const QString codeColumn = ColumnName(kRoleCode);
+    const QString shifrColumn = ColumnName(kRoleShifr);
     auto add = [&](const QString& role, int width) -> TMTableField* {
         const TFldRec* f = FieldByRole(role);
         if (!f)
@@ -324,11 +321,11 @@ void TCustomRef::SetupDataSet(TMTable& dataset)
             field->SetDisplayWidth(width);
         return field;
     };
-    if (TMTableField* code = add(kCode, 0))
+    if (TMTableField* code = add(kRoleCode, 0))
         code->SetVisible(codeColumn.compare(shifrColumn, Qt::CaseInsensitive) == 0);
     if (shifrColumn.compare(codeColumn, Qt::CaseInsensitive) != 0)
-        add(kShifr, 0);
-    add(kName, 30);
+        add(kRoleShifr, 0);
+    add(kRoleName, 30);
     add(QStringLiteral("flggrp"), 3);
     add(QStringLiteral("path"), 30);
     dataset.Open();
@@ -336,7 +333,7 @@ void TCustomRef::SetupDataSet(TMTable& dataset)
 
 void TCustomRef::AddSelectedRow(TMTable& dataset)
 {
-    const QString nameColumn = ColumnName(kName);
+    const QString nameColumn = ColumnName(kRoleName);
     dataset.Append();
     for (int i = 0; i < dataset.FieldCount(); ++i) {
         TMTableField* field = dataset.Field(i);
@@ -355,9 +352,9 @@ void TCustomRef::SelectionToText(TMTable& dataset, bool byName, QString& nameTex
     shifrText.clear();
     if (dataset.IsEmpty())
         return;
-    const TMTableField* codeField = dataset.FindField(ColumnName(kCode));
-    const TMTableField* shifrField = HasColumn(kShifr) ? dataset.FindField(ColumnName(kShifr)) : nullptr;
-    const TMTableField* nameField = HasColumn(kName) ? dataset.FindField(ColumnName(kName)) : nullptr;
+    const TMTableField* codeField = dataset.FindField(ColumnName(kRoleCode));
+    const TMTableField* shifrField = HasColumn(kRoleShifr) ? dataset.FindField(ColumnName(kRoleShifr)) : nullptr;
+    const TMTableField* nameField = HasColumn(kRoleName) ? dataset.FindField(ColumnName(kRoleName)) : nullptr;
     if (dataset.RecordCount() == 1) {
         dataset.First();
         if (codeField)
@@ -419,7 +416,7 @@ bool TCustomRef::ResolveSelection(QVariant& code, QString& shifrText, QString& n
             QueryCloser closer{query};
             OpenDistinctQuery(query, item, withDeleted, byName);
             for (query.First(); !query.Eof(); query.Next()) {
-                const bool found = HasColumn(kCode)
+                const bool found = HasColumn(kRoleCode)
                                        ? LocateCode(query.ValueAt(1))
                                        : FindByText(query.ValueAt(0).toString(), byName, withDeleted, false);
                 if (found)
@@ -458,7 +455,7 @@ bool TCustomRef::ResolveValue(QVariant& code, QString& shifrText, QString& nameT
     QVariant d = code;
     Rec->Clear();
     QString& typed = byName ? nameText : shifrText;
-    auto recordText = [&] { return byName ? GetRecName() : RoleText(kShifr); };
+    auto recordText = [&] { return byName ? GetRecName() : RoleText(kRoleShifr); };
 
     // An edited text invalidates the old code.
     if (typed.isEmpty() || typed.contains(u'*'))
@@ -470,8 +467,8 @@ bool TCustomRef::ResolveValue(QVariant& code, QString& shifrText, QString& nameT
     if (forceSelect) {
         if (VarIsBlank(d) && !typed.isEmpty()) {
             if (FindTyped(typed, byName, true) > 0) {
-                if (HasColumn(kCode))
-                    d = GetValue(kCode);
+                if (HasColumn(kRoleCode))
+                    d = GetValue(kRoleCode);
             } else {
                 Rec->Clear();
             }
@@ -487,8 +484,8 @@ bool TCustomRef::ResolveValue(QVariant& code, QString& shifrText, QString& nameT
             return true;
     } else {
         if (FindTyped(typed, byName, false) == 1) {
-            if (HasColumn(kCode))
-                d = GetValue(kCode);
+            if (HasColumn(kRoleCode))
+                d = GetValue(kRoleCode);
             else
                 result = true;
         } else {
@@ -507,7 +504,7 @@ bool TCustomRef::ResolveValue(QVariant& code, QString& shifrText, QString& nameT
             if (!AskYesNo(question, GetCaption(), true))
                 return false;
         }
-        const bool full = !VarIsBlank(d) && HasDelField() && FieldByRole(kDel)->GetAsInteger() != 0;
+        const bool full = !VarIsBlank(d) && HasDelField() && FieldByRole(kRoleDel)->GetAsInteger() != 0;
         if (useSelection)
             result = Select(d, shifrText, selection, selOption, full, true, nameText);
         else if (byName)
@@ -526,7 +523,7 @@ bool TCustomRef::ResolveValue(QVariant& code, QString& shifrText, QString& nameT
     const QString typedNow = byName ? nameText : shifrText;
     if (VarIsBlank(code)) {
         if (!typedNow.isEmpty() && FindByText(typedNow, byName, withDeleted, false)) {
-            shifrText = RoleText(kShifr);
+            shifrText = RoleText(kRoleShifr);
             nameText = GetRecName();
         } else {
             Rec->Clear();
@@ -534,7 +531,7 @@ bool TCustomRef::ResolveValue(QVariant& code, QString& shifrText, QString& nameT
         }
     } else {
         LocateCode(code);
-        shifrText = RoleText(kShifr);
+        shifrText = RoleText(kRoleShifr);
         nameText = GetRecName();
     }
     if (onFound) {

@@ -5,12 +5,11 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/refrec.h"
+#include "libmain/refs/refroles.h"
 #include "libmain/util/sqltext.h"
 
 namespace {
 
-const QString kPath = QStringLiteral("path");
-const QString kFlgGrp = QStringLiteral("flggrp");
 const QString kSeparator = QStringLiteral("\\");
 
 // The condition "column = the field's value"; a null value is IS NULL.
@@ -57,18 +56,18 @@ TGrpRefClass::TGrpRefClass(TRefListClass* list) : TRefClass(list)
 void TGrpRefClass::SetupColumns()
 {
     TRefClass::SetupColumns();
-    MapColumn(kPath, kPath);
-    MapColumn(kFlgGrp, kFlgGrp);
+    MapColumn(kRolePath, kRolePath);
+    MapColumn(kRoleFlgGrp, kRoleFlgGrp);
 }
 
 bool TGrpRefClass::HasGroups() const
 {
-    return HasColumn(kPath) && HasColumn(kFlgGrp);
+    return HasColumn(kRolePath) && HasColumn(kRoleFlgGrp);
 }
 
 QString TGrpRefClass::GetRootPath() const
 {
-    return HasColumn(kPath) ? kSeparator : TRefClass::GetRootPath();
+    return HasColumn(kRolePath) ? kSeparator : TRefClass::GetRootPath();
 }
 
 void TGrpRefClass::AfterInit()
@@ -80,15 +79,15 @@ void TGrpRefClass::AfterInit()
 
 bool TGrpRefClass::IsGroupValue(const QString& text) const
 {
-    return HasColumn(kFlgGrp) && text == QStringLiteral("*");
+    return HasColumn(kRoleFlgGrp) && text == QStringLiteral("*");
 }
 
 bool TGrpRefClass::ValueExists(TTableRec* rec)
 {
     if (!rec)
         return false;
-    const QString pathColumn = ColumnName(kPath);
-    const QString grpColumn = ColumnName(kFlgGrp);
+    const QString pathColumn = ColumnName(kRolePath);
+    const QString grpColumn = ColumnName(kRoleFlgGrp);
     const TFldRec* path = pathColumn.isEmpty() ? nullptr : rec->FindField(pathColumn);
     const TFldRec* grp = grpColumn.isEmpty() ? nullptr : rec->FindField(grpColumn);
     if (!path || !grp)
@@ -162,7 +161,7 @@ QString GroupPathLikeCond(const QString& column, const QString& path)
 
 int CountInGroup(TCustomRef& book, const QString& path)
 {
-    const QString pathColumn = book.ColumnName(kPath);
+    const QString pathColumn = book.ColumnName(kRolePath);
     if (pathColumn.isEmpty() || !book.Rec)
         return 0;
     QString where = GroupPathLikeCond(book.AliasPrefix() + pathColumn, path);

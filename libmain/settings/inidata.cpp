@@ -13,7 +13,7 @@ namespace {
 const QString kStandardGroup = QStringLiteral("СТАНДАРТНАЯ");
 const QString kAdminTail = QStringLiteral("\r\nОбратитесь к Администратору.");
 
-bool Same(const QString& a, const QString& b)
+bool SameIniName(const QString& a, const QString& b)
 {
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
 }
@@ -65,7 +65,7 @@ void TIniData::Message(const QString& text) const
 
 void TIniData::SetDatabaseName(const QString& name)
 {
-    if (HasDatabase && Same(name, DatabaseName))
+    if (HasDatabase && SameIniName(name, DatabaseName))
         return;
     Loaded = false;
     DatabaseName = name;
@@ -76,7 +76,7 @@ void TIniData::SetDatabaseName(const QString& name)
 
 void TIniData::SetAwpName(const QString& codeName)
 {
-    if (!CodeName.isEmpty() && Same(codeName, CodeName))
+    if (!CodeName.isEmpty() && SameIniName(codeName, CodeName))
         return;
     Loaded = false;
     if (!HasDatabase) {
@@ -105,7 +105,7 @@ void TIniData::SetAwpName(const QString& codeName)
 
 void TIniData::SetGroup(const QString& group)
 {
-    if (!group.isEmpty() && Same(group, Group))
+    if (!group.isEmpty() && SameIniName(group, Group))
         return;
     Loaded = false;
     if (!UseGroups) {
@@ -167,7 +167,7 @@ bool TIniData::ChooseWorkGroup()
         RunQuery(&query, true);
         for (query.First(); !query.Eof(); query.Next()) {
             const QString name = query.Field(0).AsString();
-            if (!Group.isEmpty() && Same(name, Group)) {
+            if (!Group.isEmpty() && SameIniName(name, Group)) {
                 found = name;
                 break;
             }

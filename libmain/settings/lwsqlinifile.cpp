@@ -17,7 +17,7 @@
 
 namespace {
 
-bool SameName(const QString& a, const QString& b)
+bool SameTrimmedName(const QString& a, const QString& b)
 {
     return QString::compare(a.trimmed(), b.trimmed(), Qt::CaseInsensitive) == 0;
 }
@@ -76,12 +76,12 @@ bool TLwSqlIniFile::IsLocalOnly(const QString& section, const QString& ident)
     static const QStringList bootLocal{QStringLiteral("shuser"),      QStringLiteral("UpdateFromFile"),
                                        QStringLiteral("FtpHost"),     QStringLiteral("FtpUsername"),
                                        QStringLiteral("FtpPassword"), QStringLiteral("FtpDir")};
-    if (SameName(section, QStringLiteral("Aliases")))
+    if (SameTrimmedName(section, QStringLiteral("Aliases")))
         return true;
-    if (!SameName(section, QStringLiteral("boot")))
+    if (!SameTrimmedName(section, QStringLiteral("boot")))
         return false;
     for (const QString& key : bootLocal) {
-        if (SameName(ident, key))
+        if (SameTrimmedName(ident, key))
             return true;
     }
     return false;
@@ -118,7 +118,7 @@ void TLwSqlIniFile::SetActive(bool active)
 bool TLwSqlIniFile::IsCommon(const QString& section) const
 {
     for (const QString& common : CommonSections) {
-        if (SameName(common, section))
+        if (SameTrimmedName(common, section))
             return true;
     }
     return false;

@@ -38,7 +38,7 @@ bool g_loggedIn = false;
 bool g_loginTyped = false;
 TSelfUpdater g_selfUpdater;
 
-bool SameText(const QString& a, const QString& b)
+bool SameSetting(const QString& a, const QString& b)
 {
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
 }
@@ -282,7 +282,7 @@ QString RecentUsersAfterLogin(const QString& oldList, const QString& login, bool
     QStringList names{login};
     const QStringList old = oldList.split(u',', Qt::SkipEmptyParts);
     for (int i = 0; i < old.size() && i < kRecentUsersKept; ++i) {
-        if (!SameText(old[i], login))
+        if (!SameSetting(old[i], login))
             names.append(old[i]);
     }
     return names.join(u',');

@@ -4,7 +4,7 @@
 
 namespace {
 
-QString TrimRight(const QString& s)
+QString TrimBlanksAndTabs(const QString& s)
 {
     qsizetype n = s.size();
     while (n > 0 && (s.at(n - 1) == u' ' || s.at(n - 1) == u'\t'))
@@ -38,7 +38,7 @@ QList<QStringList> SplitSqlBatches(const QStringList& lines)
     QList<QStringList> batches;
     QStringList batch;
     for (const QString& raw : lines) {
-        const QString line = TrimRight(raw);
+        const QString line = TrimBlanksAndTabs(raw);
         if (line.compare(QLatin1String("GO"), Qt::CaseInsensitive) == 0)
             Finish(batch, batches);
         else

@@ -20,7 +20,7 @@ QString CaptionStamp(const QDateTime& at)
     return at.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
 }
 
-bool IsNameChar(QChar c)
+bool IsSqlNameChar(QChar c)
 {
     return c.isLetterOrNumber() || c == u'_';
 }
@@ -32,7 +32,7 @@ qsizetype FindParamRef(const QString& text, const QString& name)
     const QString marker = u':' + name;
     for (qsizetype at = text.indexOf(marker); at >= 0; at = text.indexOf(marker, at + 1)) {
         const qsizetype end = at + marker.size();
-        if (end < text.size() && IsNameChar(text[end]))
+        if (end < text.size() && IsSqlNameChar(text[end]))
             continue;
         if (at > 0 && text[at - 1] == u':')
             continue;

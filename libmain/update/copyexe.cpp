@@ -11,7 +11,7 @@
 
 namespace {
 
-QString Quoted(const QString& s)
+QString InQuotes(const QString& s)
 {
     return u'"' + s + u'"';
 }
@@ -78,35 +78,35 @@ bool TCopyExe::Execute()
         return false;
     }
     if (!QFile::copy(Source, newName)) {
-        Error(QStringLiteral("Не могу скопировать ") + Quoted(Source) + QStringLiteral(" на ") + Quoted(newName));
+        Error(QStringLiteral("Не могу скопировать ") + InQuotes(Source) + QStringLiteral(" на ") + InQuotes(newName));
         return false;
     }
     QFile::setPermissions(newName, QFile::permissions(Source));
     const QString oldName = FreeOldName();
     if (oldName.isEmpty()) {
         QFile::remove(newName);
-        Error(QStringLiteral("Не могу удалить ") + Quoted(WithExtension(Target, QStringLiteral(".old"))));
+        Error(QStringLiteral("Не могу удалить ") + InQuotes(WithExtension(Target, QStringLiteral(".old"))));
         return false;
     }
     if (QFileInfo::exists(Target) && !QFile::rename(Target, oldName)) {
-        Error(QStringLiteral("Не могу переименовать ") + Quoted(Target) + QStringLiteral(" на ") + Quoted(oldName));
+        Error(QStringLiteral("Не могу переименовать ") + InQuotes(Target) + QStringLiteral(" на ") + InQuotes(oldName));
         return false;
     }
     if (!QFile::rename(newName, Target)) {
         // Put the old executable back, so the program still starts.
         QFile::rename(oldName, Target);
-        Error(QStringLiteral("Не могу переименовать ") + Quoted(newName) + QStringLiteral(" на ") + Quoted(Target));
+        Error(QStringLiteral("Не могу переименовать ") + InQuotes(newName) + QStringLiteral(" на ") + InQuotes(Target));
         return false;
     }
     if (MoveSource) {
         if (!QFile::remove(Source)) {
-            Warning(QStringLiteral("Не могу удалить ") + Quoted(Source));
+            Warning(QStringLiteral("Не могу удалить ") + InQuotes(Source));
             return false;
         }
-        Done(QStringLiteral("Переместили ") + Quoted(Source) + QStringLiteral(" на ") + Quoted(Target));
+        Done(QStringLiteral("Переместили ") + InQuotes(Source) + QStringLiteral(" на ") + InQuotes(Target));
         return true;
     }
-    Done(QStringLiteral("Скопировали ") + Quoted(Source) + QStringLiteral(" на ") + Quoted(Target));
+    Done(QStringLiteral("Скопировали ") + InQuotes(Source) + QStringLiteral(" на ") + InQuotes(Target));
     return true;
 }
 

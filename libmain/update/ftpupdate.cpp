@@ -82,7 +82,7 @@ size_t WriteChunk(char* data, size_t size, size_t count, void* arg)
     return static_cast<size_t>(n);
 }
 
-bool FreeName(const QString& name)
+bool FreeFileName(const QString& name)
 {
     return !QFileInfo::exists(name) || QFile::remove(name);
 }
@@ -133,7 +133,7 @@ bool UpdateFileFromFtp(const TFtpUpdateSettings& settings, const QString& fileNa
     const QString master = settings.UpdateFromFile.trimmed();
     const QString newName = master + QStringLiteral(".new");
     const QString oldName = master + QStringLiteral(".old");
-    if (!FreeName(newName)) {
+    if (!FreeFileName(newName)) {
         ShowMessage(QStringLiteral("Не могу удалить: ") + newName);
         return false;
     }
@@ -183,7 +183,7 @@ bool UpdateFileFromFtp(const TFtpUpdateSettings& settings, const QString& fileNa
         QFile::remove(newName);
         ThrowCurl(rc, fileName);
     }
-    if (!FreeName(oldName)) {
+    if (!FreeFileName(oldName)) {
         ShowMessage(QStringLiteral("Не могу удалить: ") + oldName);
         return false;
     }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr double kZeroEps = 1e-10;
+constexpr double kWordsZeroEps = 1e-10;
 constexpr quint64 kWordsLimit = 2147483648000ULL;
 
 enum CountForm { kOne, kFew, kMany };
@@ -38,7 +38,7 @@ QString ByCount(qint64 n, const char16_t* one, const char16_t* few, const char16
     }
 }
 
-QString TrimRight(const QString& s)
+QString TrimTrailingBlanks(const QString& s)
 {
     qsizetype n = s.size();
     while (n > 0 && s[n - 1] == u' ')
@@ -151,7 +151,7 @@ QString GroupName(qint64 n, int group)
 
 QString NumberInWords(int gender, const QString& zeroText, double x)
 {
-    if (std::fabs(x) <= kZeroEps)
+    if (std::fabs(x) <= kWordsZeroEps)
         return zeroText;
     const double rounded = RoundDigits(std::fabs(x), 2, false);
     if (!(rounded < static_cast<double>(kWordsLimit)))
@@ -175,7 +175,7 @@ QString SumInWordsEx(const QString& zeroText, bool withKop, bool withRub, Curren
     const quint64 roubles = mag / Currency::kScale;
     const int kopecks = static_cast<int>(mag % Currency::kScale / 100);
 
-    QString words = roubles == 0 ? QStringLiteral("ноль") : TrimRight(WholeInWords(roubles, kMasculine));
+    QString words = roubles == 0 ? QStringLiteral("ноль") : TrimTrailingBlanks(WholeInWords(roubles, kMasculine));
     if (raw < 0)
         words = QStringLiteral("минус ") + words;
     QString s = UpperFirst(words);
@@ -211,7 +211,7 @@ QString TonEnding(qint64 n)
 
 QString WeightInWords(const QString& zeroText, bool withKg, bool fullKgWord, double x)
 {
-    if (std::fabs(x) <= kZeroEps)
+    if (std::fabs(x) <= kWordsZeroEps)
         return zeroText;
     const double rounded = RoundDigits(std::fabs(x), 3, false);
     if (!(rounded < static_cast<double>(kWordsLimit)))
@@ -222,7 +222,8 @@ QString WeightInWords(const QString& zeroText, bool withKg, bool fullKgWord, dou
 
     QStringList parts;
     if (tons > 0)
-        parts << TrimRight(UpperFirst(WholeInWords(tons, kFeminine))) + u' ' + TonEnding(static_cast<qint64>(tons));
+        parts << TrimTrailingBlanks(UpperFirst(WholeInWords(tons, kFeminine))) + u' '
+                     + TonEnding(static_cast<qint64>(tons));
     if (withKg && kg != 0) {
         QString unit = !fullKgWord ? QStringLiteral("кг") : ByCount(kg, u"килограмм", u"килограмма", u"килограмм");
         parts << QString::number(kg) + u' ' + unit;

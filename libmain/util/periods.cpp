@@ -20,7 +20,7 @@ bool IsGiven(TDateTime d)
     return std::trunc(d.Value()) != 0;
 }
 
-QDate DayOf(TDateTime d)
+QDate QDateOf(TDateTime d)
 {
     return d.ToQDate();
 }
@@ -111,7 +111,7 @@ QString DateToStrDMY(TDateTime d)
 {
     if (!IsGiven(d))
         return QString();
-    return DayOf(d).toString(QStringLiteral("dd.MM.yyyy"));
+    return QDateOf(d).toString(QStringLiteral("dd.MM.yyyy"));
 }
 
 TDateTime StrToDateDMY(const QString& text)
@@ -130,7 +130,7 @@ TDateTime StrToDateDMY(const QString& text)
             return TDateTime();
         year = WindowYear(year, y.size());
     } else {
-        year = DayOf(Today()).year();
+        year = QDateOf(Today()).year();
     }
     return ValidDate(year, month, day);
 }
@@ -152,7 +152,7 @@ QString MonthYearStr(TDateTime d)
 {
     if (!IsGiven(d))
         return QString();
-    const QDate q = DayOf(d);
+    const QDate q = QDateOf(d);
     return MonthName(q.month()) + u' ' + YearStr(q.year());
 }
 
@@ -160,7 +160,7 @@ QString DateToLongStr(TDateTime d)
 {
     if (!IsGiven(d))
         return QString();
-    const QDate q = DayOf(d);
+    const QDate q = QDateOf(d);
     return DayTwoDigits(q.day()) + u' ' + MonthNameGen(q.month()) + u' ' + YearStr(q.year()) + QStringLiteral("г.");
 }
 
@@ -168,7 +168,7 @@ QString DateToQuotedStr(TDateTime d)
 {
     if (!IsGiven(d))
         return QString();
-    const QDate q = DayOf(d);
+    const QDate q = QDateOf(d);
     return u'"' + DayTwoDigits(q.day()) + QStringLiteral("\" ") + MonthNameGen(q.month()) + u' ' + YearStr(q.year())
            + QStringLiteral("г.");
 }
@@ -183,10 +183,10 @@ QString DateToQuotedStrOr(const QString& yearText, TDateTime d)
 QString DateToDocStr(TDateTime d)
 {
     if (!IsGiven(d)) {
-        const QString century = YearStr(DayOf(Today()).year()).left(2);
+        const QString century = YearStr(QDateOf(Today()).year()).left(2);
         return QStringLiteral("«    »") + QString(12, u' ') + century + QString(4, u' ') + QStringLiteral("г.");
     }
-    const QDate q = DayOf(d);
+    const QDate q = QDateOf(d);
     return QStringLiteral("« %1 » %2 %3 г.").arg(DayTwoDigits(q.day()), MonthNameGen(q.month()), YearStr(q.year()));
 }
 
@@ -196,8 +196,8 @@ QString PeriodToStr(bool monthsOnly, TDateTime dateFrom, TDateTime dateTo)
     const bool hasTo = IsGiven(dateTo);
     if (!hasFrom && !hasTo)
         return QString();
-    const QDate from = DayOf(dateFrom);
-    const QDate to = DayOf(dateTo);
+    const QDate from = QDateOf(dateFrom);
+    const QDate to = QDateOf(dateTo);
     if (!hasFrom) {
         if (monthsOnly)
             return QStringLiteral("на ") + LowerMonth(to.month()) + u' ' + YearStr(to.year()) + QStringLiteral(" г.");

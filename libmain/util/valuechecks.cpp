@@ -10,7 +10,7 @@ namespace {
 const QString kInvalidValue = QStringLiteral("Недопустимое значение!");
 const QString kRequiredValue = QStringLiteral("Обязательное значение");
 
-bool Refuse(QString& msg, const QString& text)
+bool RefuseWith(QString& msg, const QString& text)
 {
     msg = text;
     return false;
@@ -31,9 +31,9 @@ bool CheckStrValue(QString& s, QString& msg, bool required, int maxLen)
     msg.clear();
     s = TrimBlanks(s);
     if (s.isEmpty())
-        return !required || Refuse(msg, QStringLiteral("Обязательный ввод!"));
+        return !required || RefuseWith(msg, QStringLiteral("Обязательный ввод!"));
     if (maxLen > 0 && s.size() > maxLen)
-        return Refuse(msg, QStringLiteral("Длина строки больше ") + QString::number(maxLen));
+        return RefuseWith(msg, QStringLiteral("Длина строки больше ") + QString::number(maxLen));
     return true;
 }
 
@@ -44,15 +44,15 @@ bool CheckMaskValue(QString& s, QString& msg, bool allowTrailingStar, int maxLen
     if (s.isEmpty())
         return true;
     if (maxLen > 0 && s.size() > maxLen)
-        return Refuse(msg, QStringLiteral("Длина строки больше ") + QString::number(maxLen));
+        return RefuseWith(msg, QStringLiteral("Длина строки больше ") + QString::number(maxLen));
     const qsizetype star = s.indexOf(u'*');
     if (star < 0)
         return true;
     if (!allowTrailingStar)
-        return Refuse(msg, QStringLiteral("Недопустимая звездочка"));
+        return RefuseWith(msg, QStringLiteral("Недопустимая звездочка"));
     if (s.size() > 1 && star != s.size() - 1) {
-        return Refuse(msg, star == 0 ? QStringLiteral("Недопустимая звездочка в начале строки")
-                                     : QStringLiteral("Недопустимая звездочка в середине строки"));
+        return RefuseWith(msg, star == 0 ? QStringLiteral("Недопустимая звездочка в начале строки")
+                                         : QStringLiteral("Недопустимая звездочка в середине строки"));
     }
     return true;
 }
@@ -64,17 +64,17 @@ bool CheckFloatValue(QString& s, double& x, QString& msg, int decimals, bool req
     try {
         value = ParseAmount(s);
     } catch (const Exception&) {
-        return Refuse(msg, kInvalidValue);
+        return RefuseWith(msg, kInvalidValue);
     }
     const QChar sep = SystemNumberFormat().decimalSeparator;
     QString shown = FloatToStrDot(value, decimals, false);
     if (shown.isEmpty())
-        return Refuse(msg, kInvalidValue);
+        return RefuseWith(msg, kInvalidValue);
     shown.replace(u'.', sep);
     x = StrToFloatSep(shown, sep);
     s = shown;
     if (required && x == 0)
-        return Refuse(msg, kRequiredValue);
+        return RefuseWith(msg, kRequiredValue);
     return true;
 }
 
@@ -94,11 +94,11 @@ bool CheckIntValue(const QString& text, int& n, QString& msg, bool required)
         // toInt tolerates blanks around the digits; the text here has none
         // left, and anything it still holds must make the number fail.
         if (!ok || text != text.trimmed())
-            return Refuse(msg, kInvalidValue);
+            return RefuseWith(msg, kInvalidValue);
         n = value;
     }
     if (required && n == 0)
-        return Refuse(msg, kRequiredValue);
+        return RefuseWith(msg, kRequiredValue);
     return true;
 }
 
@@ -107,16 +107,16 @@ bool CheckDateValue(const QString& text, TDateTime& d, QString& msg, bool requir
     msg.clear();
     if (!IsNoDateText(text)) {
         d = StrToDateDMY(text);
-        return !d.IsZero() || Refuse(msg, QStringLiteral("Неправильная дата!"));
+        return !d.IsZero() || RefuseWith(msg, QStringLiteral("Неправильная дата!"));
     }
     d = TDateTime();
-    return !required || Refuse(msg, kRequiredValue);
+    return !required || RefuseWith(msg, kRequiredValue);
 }
 
 bool CheckDateRequiredValue(TDateTime d, bool required, QString& msg)
 {
     msg.clear();
-    return !required || !d.IsZero() || Refuse(msg, QStringLiteral("Обязательная дата!"));
+    return !required || !d.IsZero() || RefuseWith(msg, QStringLiteral("Обязательная дата!"));
 }
 
 bool CheckDateRangeValue(TDateTime from, TDateTime to, QString& msg)
@@ -124,5 +124,5 @@ bool CheckDateRangeValue(TDateTime from, TDateTime to, QString& msg)
     msg.clear();
     if (from.IsZero() || to.IsZero() || from <= to)
         return true;
-    return Refuse(msg, QStringLiteral("Начальная дата больше конечной!"));
+    return RefuseWith(msg, QStringLiteral("Начальная дата больше конечной!"));
 }

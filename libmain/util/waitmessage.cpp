@@ -6,13 +6,13 @@ namespace {
 
 // The message listener's thread never shows the window, but the window may be
 // installed while another thread reads it.
-QMutex g_lock;
+QMutex g_waitLock;
 TWaitWindow g_window;
 bool g_open = false;
 
 TWaitWindow Current()
 {
-    QMutexLocker lock(&g_lock);
+    QMutexLocker lock(&g_waitLock);
     return g_window;
 }
 
@@ -20,7 +20,7 @@ TWaitWindow Current()
 
 TWaitWindow SetWaitWindow(TWaitWindow window)
 {
-    QMutexLocker lock(&g_lock);
+    QMutexLocker lock(&g_waitLock);
     TWaitWindow previous = std::move(g_window);
     g_window = std::move(window);
     return previous;

@@ -42,7 +42,7 @@ const TParamRef kRequiredParams[] = {
     {u"Контактный телефон", &TFssRegistryParams::Phone},
 };
 
-PgConnection& Connection()
+PgConnection& FssConnection()
 {
     return CurDatabase()->Connection();
 }
@@ -528,7 +528,7 @@ QString ProposedFssFileName(const QString& folder, const QString& prevRegistryNo
         return dir.filePath(prevRegistryNo.trimmed() + QStringLiteral(".xml"));
     const QString stem = QStringLiteral("E_") + regNo.trimmed() + u'_'
                          + submitDate.ToQDate().toString(QStringLiteral("yyyy_MM_dd")) + u'_';
-    const PgResult used = Connection().ExecParams(
+    const PgResult used = FssConnection().ExecParams(
         QStringLiteral("SELECT DISTINCT lower(ReeXml_No) FROM ZpReeFss WHERE left(ReeXml_No, $2) = $1"),
         {stem, static_cast<int>(stem.size())});
     QStringList numbers;
@@ -573,14 +573,14 @@ QString FindStreetKladrCode(const QString& regCode, const QString& district, con
                + QString::number(values.size());
     }
     sql += QStringLiteral(" ORDER BY Str.Name, Str.Code LIMIT 1");
-    const PgResult r = Connection().ExecParams(sql, values);
+    const PgResult r = FssConnection().ExecParams(sql, values);
     return r.RowCount() > 0 ? r.TextAt(0, 1) : QString();
 }
 
 TFssRegistryFile BuildFssRegistry(const QList<int>& ids, const QString& registryNo, bool utf8,
                                   const TFssRegistryParams& params)
 {
-    return BuildFrom(ReadRecords(Connection(), ids, false), registryNo, utf8, params);
+    return BuildFrom(ReadRecords(FssConnection(), ids, false), registryNo, utf8, params);
 }
 
 bool ExportFssRegistry(const QList<int>& ids, const QString& fileName, bool utf8, const TFssRegistryParams& params,
@@ -590,7 +590,7 @@ bool ExportFssRegistry(const QList<int>& ids, const QString& fileName, bool utf8
     if (!protocol.isEmpty())
         return false;
     const QString registryNo = FssRegistryNo(fileName);
-    PgConnection& connection = Connection();
+    PgConnection& connection = FssConnection();
     PgTransaction transaction(connection);
     // One registry number is exported by one clerk at a time.
     if (expectedNo)

@@ -11,14 +11,9 @@
 
 namespace {
 
-QString Plan()
-{
-    return SqlStr(BuhCurrentPlan());
-}
-
 QString ChartWhere()
 {
-    return QStringLiteral(" WHERE Plan_Id=") + Plan();
+    return QStringLiteral(" WHERE Plan_Id=") + BuhCurrentPlanSql();
 }
 
 void Exec(TLwQuery& query, const QStringList& lines)
@@ -131,19 +126,20 @@ bool FoldSubAccounts(TLwQuery& query, int code)
     const QString cosgu = BuhSchema().HasCosgu ? QStringLiteral("COSGU,") : QString();
     const QString groupCosgu = BuhSchema().HasCosgu ? QStringLiteral(",COSGU") : QString();
     PgTransaction tx(Connection(query));
-    Exec(query, {QStringLiteral("DELETE FROM buhost") + ChartWhere() + QStringLiteral(" AND Path=") + SqlStr(a) + u';',
-                 QStringLiteral("INSERT INTO buhost(Plan_Id,Path,DateClose,BudCode,CBC,") + cosgu
-                     + QStringLiteral("Reg,DebBeg,CreBeg)"),
-                 QStringLiteral("SELECT ") + Plan() + u',' + SqlStr(a) + QStringLiteral(",DateClose,BudCode,CBC,")
-                     + cosgu + QStringLiteral("Reg,SUM(DebBeg),SUM(CreBeg) FROM buhost") + ChartWhere()
-                     + QStringLiteral(" AND ") + BelowCond(QStringLiteral("Path"), a)
-                     + QStringLiteral(" GROUP BY DateClose,BudCode,CBC") + groupCosgu + QStringLiteral(",Reg;"),
-                 QStringLiteral("UPDATE buhplan SET TypeSub=0") + ChartWhere() + QStringLiteral(" AND Code=")
-                     + SqlInt(code) + u';',
-                 QStringLiteral("DELETE FROM buhost") + ChartWhere() + QStringLiteral(" AND ")
-                     + BelowCond(QStringLiteral("Path"), a) + u';',
-                 QStringLiteral("DELETE FROM buhplan") + ChartWhere() + QStringLiteral(" AND ")
-                     + BelowCond(QStringLiteral("Path"), a) + u';'});
+    Exec(query,
+         {QStringLiteral("DELETE FROM buhost") + ChartWhere() + QStringLiteral(" AND Path=") + SqlStr(a) + u';',
+          QStringLiteral("INSERT INTO buhost(Plan_Id,Path,DateClose,BudCode,CBC,") + cosgu
+              + QStringLiteral("Reg,DebBeg,CreBeg)"),
+          QStringLiteral("SELECT ") + BuhCurrentPlanSql() + u',' + SqlStr(a) + QStringLiteral(",DateClose,BudCode,CBC,")
+              + cosgu + QStringLiteral("Reg,SUM(DebBeg),SUM(CreBeg) FROM buhost") + ChartWhere()
+              + QStringLiteral(" AND ") + BelowCond(QStringLiteral("Path"), a)
+              + QStringLiteral(" GROUP BY DateClose,BudCode,CBC") + groupCosgu + QStringLiteral(",Reg;"),
+          QStringLiteral("UPDATE buhplan SET TypeSub=0") + ChartWhere() + QStringLiteral(" AND Code=") + SqlInt(code)
+              + u';',
+          QStringLiteral("DELETE FROM buhost") + ChartWhere() + QStringLiteral(" AND ")
+              + BelowCond(QStringLiteral("Path"), a) + u';',
+          QStringLiteral("DELETE FROM buhplan") + ChartWhere() + QStringLiteral(" AND ")
+              + BelowCond(QStringLiteral("Path"), a) + u';'});
     // The references below the account name the account itself; the
     // account's own references stay as they are.
     ReplaceAccEverywhere(query, a, a, true);
@@ -281,7 +277,7 @@ void RecalcCbcRows(TLwQuery& query, const QString& acc, TDateTime balanceDate, c
     const QString sums =
         QStringLiteral("SELECT o.Reg,o.BudCode,COALESCE(o.CBC,'') CBC,SUM(o.DebBeg) DebBeg,SUM(o.CreBeg) CreBeg"
                        " FROM buhost o LEFT OUTER JOIN BuhSrcFin Bud ON Bud.Id=o.BudCode WHERE o.Plan_Id=")
-        + Plan() + QStringLiteral(" AND o.Path=") + SqlStr(acc) + QStringLiteral(" AND o.DateClose=")
+        + BuhCurrentPlanSql() + QStringLiteral(" AND o.Path=") + SqlStr(acc) + QStringLiteral(" AND o.DateClose=")
         + SqlDate(balanceDate)
         + QStringLiteral(" AND COALESCE(o.BudCode,0)<>0 AND (COALESCE(Bud.Del,0)=0 OR COALESCE(o.DebBeg,0)<>0"
                          " OR COALESCE(o.CreBeg,0)<>0) AND COALESCE(o.COSGU,'')<>'' GROUP BY o.Reg,o.BudCode,"
@@ -289,20 +285,21 @@ void RecalcCbcRows(TLwQuery& query, const QString& acc, TDateTime balanceDate, c
     const QString match = QStringLiteral("Dst.Reg IS NOT DISTINCT FROM Src.Reg AND Dst.BudCode=Src.BudCode"
                                          " AND COALESCE(Dst.CBC,'')=Src.CBC");
     Exec(query,
-         {QStringLiteral("UPDATE buhost Dst SET DebBeg=Src.DebBeg,CreBeg=Src.CreBeg FROM (") + sums
-              + QStringLiteral(") Src WHERE ") + match + QStringLiteral(" AND Dst.Plan_Id=") + Plan()
-              + QStringLiteral(" AND Dst.Path=") + SqlStr(acc) + QStringLiteral(" AND Dst.DateClose=")
-              + SqlDate(balanceDate)
-              + QStringLiteral(" AND COALESCE(Dst.COSGU,'')='' AND (COALESCE(Dst.DebBeg,0)<>COALESCE(Src.DebBeg,0)"
-                               " OR COALESCE(Dst.CreBeg,0)<>COALESCE(Src.CreBeg,0));"),
-          QStringLiteral("INSERT INTO buhost(Plan_Id,Path,BudCode,Reg,CBC,COSGU,DateClose,DebBeg,CreBeg) SELECT ")
-              + Plan() + u',' + SqlStr(acc) + QStringLiteral(",Src.BudCode,Src.Reg,Src.CBC,'',")
-              + SqlDate(balanceDate) + QStringLiteral(",Src.DebBeg,Src.CreBeg FROM (") + sums
-              + QStringLiteral(") Src WHERE NOT EXISTS (SELECT 1 FROM buhost Dst WHERE ") + match
-              + QStringLiteral(" AND Dst.Plan_Id=") + Plan() + QStringLiteral(" AND Dst.Path=") + SqlStr(acc)
-              + QStringLiteral(" AND Dst.DateClose=") + SqlDate(balanceDate)
-              + QStringLiteral(" AND COALESCE(Dst.COSGU,'')='');"),
-    });
+         {
+             QStringLiteral("UPDATE buhost Dst SET DebBeg=Src.DebBeg,CreBeg=Src.CreBeg FROM (") + sums
+                 + QStringLiteral(") Src WHERE ") + match + QStringLiteral(" AND Dst.Plan_Id=") + BuhCurrentPlanSql()
+                 + QStringLiteral(" AND Dst.Path=") + SqlStr(acc) + QStringLiteral(" AND Dst.DateClose=")
+                 + SqlDate(balanceDate)
+                 + QStringLiteral(" AND COALESCE(Dst.COSGU,'')='' AND (COALESCE(Dst.DebBeg,0)<>COALESCE(Src.DebBeg,0)"
+                                  " OR COALESCE(Dst.CreBeg,0)<>COALESCE(Src.CreBeg,0));"),
+             QStringLiteral("INSERT INTO buhost(Plan_Id,Path,BudCode,Reg,CBC,COSGU,DateClose,DebBeg,CreBeg) SELECT ")
+                 + BuhCurrentPlanSql() + u',' + SqlStr(acc) + QStringLiteral(",Src.BudCode,Src.Reg,Src.CBC,'',")
+                 + SqlDate(balanceDate) + QStringLiteral(",Src.DebBeg,Src.CreBeg FROM (") + sums
+                 + QStringLiteral(") Src WHERE NOT EXISTS (SELECT 1 FROM buhost Dst WHERE ") + match
+                 + QStringLiteral(" AND Dst.Plan_Id=") + BuhCurrentPlanSql() + QStringLiteral(" AND Dst.Path=")
+                 + SqlStr(acc) + QStringLiteral(" AND Dst.DateClose=") + SqlDate(balanceDate)
+                 + QStringLiteral(" AND COALESCE(Dst.COSGU,'')='');"),
+         });
     // A КБК row whose КОСГУ rows are all gone would otherwise keep its last
     // amounts.
     QStringList gone;
@@ -352,11 +349,12 @@ bool MoveBalanceToUvo(TLwQuery& query, int id)
                      QStringLiteral("DELETE FROM buhost WHERE Id=") + SqlInt(found) + u';'});
     else
         Exec(query, {QStringLiteral("UPDATE buhost SET Reg=100 WHERE Id=") + SqlInt(id)});
-    Exec(query, {QStringLiteral("DELETE FROM buhost") + same + QStringLiteral(" AND Reg=") + SqlInt(reg)
-                 + QStringLiteral(" AND COALESCE(COSGU,'')='' AND NOT EXISTS (SELECT 1 FROM buhost o WHERE o.Plan_Id=")
-                 + Plan() + QStringLiteral(" AND o.Path=") + SqlStr(path) + QStringLiteral(" AND o.DateClose=")
-                 + SqlDate(date) + QStringLiteral(" AND COALESCE(o.CBC,'')=") + SqlStr(cbc)
-                 + QStringLiteral(" AND o.Reg=") + SqlInt(reg) + QStringLiteral(" AND COALESCE(o.COSGU,'')<>'')")});
+    Exec(query,
+         {QStringLiteral("DELETE FROM buhost") + same + QStringLiteral(" AND Reg=") + SqlInt(reg)
+          + QStringLiteral(" AND COALESCE(COSGU,'')='' AND NOT EXISTS (SELECT 1 FROM buhost o WHERE o.Plan_Id=")
+          + BuhCurrentPlanSql() + QStringLiteral(" AND o.Path=") + SqlStr(path) + QStringLiteral(" AND o.DateClose=")
+          + SqlDate(date) + QStringLiteral(" AND COALESCE(o.CBC,'')=") + SqlStr(cbc) + QStringLiteral(" AND o.Reg=")
+          + SqlInt(reg) + QStringLiteral(" AND COALESCE(o.COSGU,'')<>'')")});
     RecalcCbcRows(query, path, date);
     tx.Commit();
     return true;
@@ -368,8 +366,8 @@ void AddAccCosgu(TLwQuery& query, const QString& acc2, const QString& cosgu)
                           + SqlStr(cosgu);
     PgTransaction tx(Connection(query));
     Exec(query, {QStringLiteral("DELETE FROM BuhCOSGUByPlan") + where + u';',
-                 QStringLiteral("INSERT INTO BuhCOSGUByPlan(Plan_Id,Path,COSGU,Deb,Cre) VALUES (") + Plan() + u','
-                     + SqlStr(acc2) + u',' + SqlStr(cosgu) + QStringLiteral(",' ',' ');")});
+                 QStringLiteral("INSERT INTO BuhCOSGUByPlan(Plan_Id,Path,COSGU,Deb,Cre) VALUES (") + BuhCurrentPlanSql()
+                     + u',' + SqlStr(acc2) + u',' + SqlStr(cosgu) + QStringLiteral(",' ',' ');")});
     tx.Commit();
 }
 

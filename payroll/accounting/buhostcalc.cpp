@@ -13,11 +13,6 @@
 
 namespace {
 
-QString Plan()
-{
-    return SqlStr(BuhCurrentPlan());
-}
-
 // The six sums of a breakdown row from its source rows: the opening balance
 // (zero when the stored balances cannot be broken down), the turnovers and
 // the closing balance.
@@ -75,7 +70,7 @@ void TBuhOstCalc::FindOstDate()
     Progress(QStringLiteral("Считаем дату остатков"));
     ++statements_;
     RunQueryLines(query_.get(), true,
-                  {QStringLiteral("SELECT MAX(DateClose) FROM buhost WHERE Plan_Id=") + Plan()
+                  {QStringLiteral("SELECT MAX(DateClose) FROM buhost WHERE Plan_Id=") + BuhCurrentPlanSql()
                    + QStringLiteral(" AND DateClose<=") + SqlDateTime(DateFrom)});
     OstDate = query_->IsEmpty() ? TDateTime() : query_->Field(0).AsDateTime();
     query_->Close();
@@ -145,7 +140,7 @@ void TBuhOstCalc::Characteristics()
                               " Name=Src.Name, SrcFin=Src.SrcFin,")
              + (AllAccounts ? QString() : QStringLiteral(" RptDel=Src.RptDel,"))
              + QStringLiteral(" TypeSub=Src.TypeSub, TypeBalance=Src.TypeBalance, TypeSaldo=Src.TypeSaldo"),
-         QStringLiteral("FROM buhplan Src WHERE Dst.Path=Src.Path AND Src.Plan_Id=") + Plan()});
+         QStringLiteral("FROM buhplan Src WHERE Dst.Path=Src.Path AND Src.Plan_Id=") + BuhCurrentPlanSql()});
 }
 
 void TBuhOstCalc::SubAccounts()
@@ -164,7 +159,7 @@ void TBuhOstCalc::SubAccounts()
          QStringLiteral("WHERE ") + AccSubColCond(QStringLiteral("Src.Path"), QStringLiteral("Dst.Path"))
              + QStringLiteral(" AND Dst.TypeSub=1 AND Src.TypeSub<>1")
              + (srcFin.isEmpty() ? QString() : QStringLiteral(" AND ") + srcFin) + QStringLiteral(" AND Src.Plan_Id=")
-             + Plan() + (AllAccounts ? QString() : QStringLiteral(" AND COALESCE(Src.RptDel,0)=0")) + u';',
+             + BuhCurrentPlanSql() + (AllAccounts ? QString() : QStringLiteral(" AND COALESCE(Src.RptDel,0)=0")) + u';',
          // The table's rows are known now: the joins of the table with
          // itself are planned by them.
          QStringLiteral("ANALYZE ") + TableName + u';',
@@ -192,7 +187,7 @@ void TBuhOstCalc::StoredBalances()
                  " AND COALESCE(Src.BudCode,0)<>0 AND (COALESCE(Dst.BudCode,0)=0 OR Src.BudCode=Dst.BudCode)")
              + (BuhSchema().HasCosgu ? QStringLiteral(" AND COALESCE(Src.COSGU,'')=''") : QString())
              + (BuhSchema().HasCbc ? CbcCond(QStringLiteral("Src.CBC"), QStringLiteral(" AND ")) : QString())
-             + RuzConds(QStringLiteral("Src.Reg")) + QStringLiteral(" AND Src.Plan_Id=") + Plan()
+             + RuzConds(QStringLiteral("Src.Reg")) + QStringLiteral(" AND Src.Plan_Id=") + BuhCurrentPlanSql()
              + QStringLiteral(" AND COALESCE(Dst.TypeSub,0)<>1 AND Dst.OstNN<>2"),
          QStringLiteral("GROUP BY Dst.Path, COALESCE(Dst.BudCode,0)") + (ByCbc ? QStringLiteral(", ") + cbc : QString())
              + (ByReg ? QStringLiteral(", ") + reg : QString()),
@@ -222,7 +217,7 @@ void TBuhOstCalc::Postings(const QString& side, const QString& column, const QSt
              + (withCbc ? cbc + QStringLiteral(" AS CBC, ") : QString())
              + QStringLiteral("SUM(ROUND(P.SumPrv,2)) AS Amount"),
          QStringLiteral(" FROM BUHPROV P") + RuzJoin(regColumn),
-         QStringLiteral(" WHERE P.Plan_Id=") + Plan()
+         QStringLiteral(" WHERE P.Plan_Id=") + BuhCurrentPlanSql()
              + (ZhoCode != 0 ? QStringLiteral(" AND P.ZhoCode=") + SqlInt(ZhoCode) : QString()) + dateCond
              + RuzConds(regColumn) + QStringLiteral(" AND COALESCE(P.BudCode,0)<>0")
              + CbcCond(account + QStringLiteral("CBC"), QStringLiteral(" AND ")),

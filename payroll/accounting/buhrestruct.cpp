@@ -16,12 +16,7 @@
 
 namespace {
 
-QString Plan()
-{
-    return SqlStr(BuhCurrentPlan());
-}
-
-void Exec(TLwQuery& query, const QStringList& lines)
+void ExecLines(TLwQuery& query, const QStringList& lines)
 {
     RunQueryLines(&query, false, lines);
 }
@@ -30,7 +25,7 @@ void Exec(TLwQuery& query, const QStringList& lines)
 bool AccInfo(TLwQuery& query, const QString& acc, int& typeSub)
 {
     RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT COALESCE(TypeSub,0) FROM buhplan WHERE Plan_Id=") + Plan()
+                  {QStringLiteral("SELECT COALESCE(TypeSub,0) FROM buhplan WHERE Plan_Id=") + BuhCurrentPlanSql()
                    + QStringLiteral(" AND Path=") + SqlStr(acc)});
     const bool found = !query.IsEmpty();
     typeSub = found ? query.Field(0).AsInteger() : 0;
@@ -175,7 +170,7 @@ QSet<QString> ExistingColumns(TLwQuery& query)
 void ReplaceInCbcLists(TLwQuery& query, const QString& newAcc, const QString& oldAcc, bool whole)
 {
     RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT Id,Acc FROM BuhSetCbcAcc WHERE Plan_Id=") + Plan()
+                  {QStringLiteral("SELECT Id,Acc FROM BuhSetCbcAcc WHERE Plan_Id=") + BuhCurrentPlanSql()
                    + QStringLiteral(" ORDER BY Id")});
     QList<QPair<int, QString>> lists;
     for (query.First(); !query.Eof(); query.Next()) {
@@ -211,15 +206,15 @@ void ReplaceInCbcLists(TLwQuery& query, const QString& newAcc, const QString& ol
 
 QString PostingHolder(TLwQuery& query, const QString& acc)
 {
-    RunQueryLines(
-        &query, true,
-        {QStringLiteral("SELECT l.UsrID, l.ArmID FROM BUHPROV p"),
-         QStringLiteral("JOIN LwDocLocks l ON l.TableName='BUHPROV' AND l.DocId=p.KeyProv::text"),
-         QStringLiteral("JOIN LwLiveProcesses() a ON a.pid=l.SpId AND a.backend_start=l.BackendStart"),
-         QStringLiteral("WHERE p.Plan_Id=") + Plan() + QStringLiteral(" AND (") + AccTreeCond(QStringLiteral("p.Deb"), acc)
-             + QStringLiteral(" OR ") + AccTreeCond(QStringLiteral("p.Cre"), acc) + u')',
-         QStringLiteral("AND NOT (l.SpId=pg_backend_pid() AND l.BackendStart=LwBackendStart())"),
-         QStringLiteral("ORDER BY l.LockDate LIMIT 1")});
+    RunQueryLines(&query, true,
+                  {QStringLiteral("SELECT l.UsrID, l.ArmID FROM BUHPROV p"),
+                   QStringLiteral("JOIN LwDocLocks l ON l.TableName='BUHPROV' AND l.DocId=p.KeyProv::text"),
+                   QStringLiteral("JOIN LwLiveProcesses() a ON a.pid=l.SpId AND a.backend_start=l.BackendStart"),
+                   QStringLiteral("WHERE p.Plan_Id=") + BuhCurrentPlanSql() + QStringLiteral(" AND (")
+                       + AccTreeCond(QStringLiteral("p.Deb"), acc) + QStringLiteral(" OR ")
+                       + AccTreeCond(QStringLiteral("p.Cre"), acc) + u')',
+                   QStringLiteral("AND NOT (l.SpId=pg_backend_pid() AND l.BackendStart=LwBackendStart())"),
+                   QStringLiteral("ORDER BY l.LockDate LIMIT 1")});
     QString holder;
     if (!query.IsEmpty()) {
         holder = query.Field(0).AsString().trimmed();
@@ -258,8 +253,9 @@ bool ChangeAccount(const QString& newAccText, const QString& newName, const QStr
     }
     if (newAcc.compare(oldAcc, Qt::CaseInsensitive) == 0) {
         if (!newName.isEmpty())
-            Exec(*query, {QStringLiteral("UPDATE buhplan SET Name=") + SqlStr(newName)
-                          + QStringLiteral(" WHERE Plan_Id=") + Plan() + QStringLiteral(" AND Path=") + SqlStr(oldAcc)});
+            ExecLines(*query,
+                      {QStringLiteral("UPDATE buhplan SET Name=") + SqlStr(newName) + QStringLiteral(" WHERE Plan_Id=")
+                       + BuhCurrentPlanSql() + QStringLiteral(" AND Path=") + SqlStr(oldAcc)});
         ShowMessage(QStringLiteral("Одинаковые номера счетов"));
         return false;
     }
@@ -282,7 +278,7 @@ bool ChangeAccount(const QString& newAccText, const QString& newName, const QStr
     int longest = int(oldAcc.size());
     if (typeSub != 0 && newAcc.size() > oldAcc.size()) {
         RunQueryLines(query.get(), true,
-                      {QStringLiteral("SELECT MAX(length(Path)) FROM buhplan WHERE Plan_Id=") + Plan()
+                      {QStringLiteral("SELECT MAX(length(Path)) FROM buhplan WHERE Plan_Id=") + BuhCurrentPlanSql()
                        + QStringLiteral(" AND Path") + SqlLikeTail(SqlEscapeLike(oldAcc) + QStringLiteral(".%"))});
         longest = std::max(longest, query->Field(0).AsInteger());
         query->Close();
@@ -351,16 +347,18 @@ void AddSubLevel(TLwQuery& query, const QString& acc, const QString& subShifr)
     if (PathWidth() < sub.size())
         throw EBuhException(QStringLiteral("Длина счета ") + sub + QStringLiteral(" больше ")
                             + QString::number(PathWidth()));
-    const QString where = QStringLiteral(" WHERE Path=") + SqlStr(acc) + QStringLiteral(" AND Plan_Id=") + Plan();
+    const QString where =
+        QStringLiteral(" WHERE Path=") + SqlStr(acc) + QStringLiteral(" AND Plan_Id=") + BuhCurrentPlanSql();
     const QString cosgu = BuhSchema().HasCosgu ? QStringLiteral("COSGU,") : QString();
-    Exec(query, {QStringLiteral("UPDATE buhplan SET TypeSub=1") + where + u';',
-                 QStringLiteral("INSERT INTO buhplan(Plan_Id,Name,TypeBalance,SrcFin,Path,Shifr,TypeSub,TypeSaldo)"),
-                 QStringLiteral("SELECT Plan_Id,Name,TypeBalance,SrcFin,") + SqlStr(sub) + u',' + SqlStr(subShifr)
-                     + QStringLiteral(",0,0 FROM buhplan") + where + u';',
-                 QStringLiteral("INSERT INTO buhost(Plan_Id,Path,DateClose,") + cosgu
-                     + QStringLiteral("BudCode,CBC,Reg,DebBeg,debobor,CreBeg,creobor)"),
-                 QStringLiteral("SELECT Plan_Id,") + SqlStr(sub) + QStringLiteral(",DateClose,") + cosgu
-                     + QStringLiteral("BudCode,CBC,Reg,DebBeg,debobor,CreBeg,creobor FROM buhost") + where + u';'});
+    ExecLines(query,
+              {QStringLiteral("UPDATE buhplan SET TypeSub=1") + where + u';',
+               QStringLiteral("INSERT INTO buhplan(Plan_Id,Name,TypeBalance,SrcFin,Path,Shifr,TypeSub,TypeSaldo)"),
+               QStringLiteral("SELECT Plan_Id,Name,TypeBalance,SrcFin,") + SqlStr(sub) + u',' + SqlStr(subShifr)
+                   + QStringLiteral(",0,0 FROM buhplan") + where + u';',
+               QStringLiteral("INSERT INTO buhost(Plan_Id,Path,DateClose,") + cosgu
+                   + QStringLiteral("BudCode,CBC,Reg,DebBeg,debobor,CreBeg,creobor)"),
+               QStringLiteral("SELECT Plan_Id,") + SqlStr(sub) + QStringLiteral(",DateClose,") + cosgu
+                   + QStringLiteral("BudCode,CBC,Reg,DebBeg,debobor,CreBeg,creobor FROM buhost") + where + u';'});
     ReplaceAccEverywhere(query, sub, acc, true);
 }
 
@@ -381,13 +379,14 @@ void RenameAccountTree(TLwQuery& query, const QString& newAcc, const QString& ne
                   + SqlStr(OwnNumber(newAcc));
     if (!newName.isEmpty())
         set += QStringLiteral(",Name=") + SqlStr(newName);
-    Exec(query, {set + QStringLiteral(" WHERE Plan_Id=") + Plan() + QStringLiteral(" AND Path=") + SqlStr(oldAcc) + u';',
-                 QStringLiteral("UPDATE buhplan SET Path=") + PathReplaceExpr(path, newAcc, oldAcc)
-                     + QStringLiteral(" WHERE Plan_Id=") + Plan() + QStringLiteral(" AND ") + AccTreeCond(path, oldAcc)
-                     + u';',
-                 QStringLiteral("UPDATE buhost SET Path=") + PathReplaceExpr(path, newAcc, oldAcc)
-                     + QStringLiteral(" WHERE Plan_Id=") + Plan() + QStringLiteral(" AND ") + AccTreeCond(path, oldAcc)
-                     + u';'});
+    ExecLines(query, {set + QStringLiteral(" WHERE Plan_Id=") + BuhCurrentPlanSql() + QStringLiteral(" AND Path=")
+                          + SqlStr(oldAcc) + u';',
+                      QStringLiteral("UPDATE buhplan SET Path=") + PathReplaceExpr(path, newAcc, oldAcc)
+                          + QStringLiteral(" WHERE Plan_Id=") + BuhCurrentPlanSql() + QStringLiteral(" AND ")
+                          + AccTreeCond(path, oldAcc) + u';',
+                      QStringLiteral("UPDATE buhost SET Path=") + PathReplaceExpr(path, newAcc, oldAcc)
+                          + QStringLiteral(" WHERE Plan_Id=") + BuhCurrentPlanSql() + QStringLiteral(" AND ")
+                          + AccTreeCond(path, oldAcc) + u';'});
     ReplaceAccEverywhere(query, newAcc, oldAcc, false);
 }
 
@@ -401,52 +400,56 @@ void MergeAccBalances(TLwQuery& query, const QString& newAcc, const QString& old
     const QString cosguSel = byCosgu ? QStringLiteral("COALESCE(COSGU,''),") : QString();
     const QString cosguEq =
         byCosgu ? QStringLiteral(" AND COALESCE(Dst.COSGU,'')=COALESCE(Src.COSGU,'')") : QString();
-    const QString same = QStringLiteral("Dst.Plan_Id=") + Plan()
-                         + QStringLiteral(" AND Dst.Path=Src.Path AND Dst.BudCode=Src.BudCode"
-                                          " AND COALESCE(Dst.CBC,'')=COALESCE(Src.CBC,'')"
-                                          " AND COALESCE(Dst.Reg,0)=COALESCE(Src.Reg,0) AND Dst.DateClose=Src.DateClose")
-                         + cosguEq;
-    const QString inTree = QStringLiteral("Plan_Id=") + Plan() + QStringLiteral(" AND ")
+    const QString same =
+        QStringLiteral("Dst.Plan_Id=") + BuhCurrentPlanSql()
+        + QStringLiteral(" AND Dst.Path=Src.Path AND Dst.BudCode=Src.BudCode"
+                         " AND COALESCE(Dst.CBC,'')=COALESCE(Src.CBC,'')"
+                         " AND COALESCE(Dst.Reg,0)=COALESCE(Src.Reg,0) AND Dst.DateClose=Src.DateClose")
+        + cosguEq;
+    const QString inTree = QStringLiteral("Plan_Id=") + BuhCurrentPlanSql() + QStringLiteral(" AND ")
                            + AccTreeCond(QStringLiteral("Path"), oldAcc);
-    Exec(query, {QStringLiteral("DROP TABLE IF EXISTS OstRemove;"),
-                 QStringLiteral("CREATE TEMP TABLE OstRemove(Path varchar(%1) COLLATE ci NULL, BudCode int NULL,"
-                                " CBC varchar(20) COLLATE ci NULL, COSGU char(3) COLLATE ci NULL, Reg int NULL,"
-                                " DateClose timestamp(0) NULL, DebBeg numeric(19,4) NULL, CreBeg numeric(19,4) NULL);")
-                     .arg(PathWidth())});
+    ExecLines(query,
+              {QStringLiteral("DROP TABLE IF EXISTS OstRemove;"),
+               QStringLiteral("CREATE TEMP TABLE OstRemove(Path varchar(%1) COLLATE ci NULL, BudCode int NULL,"
+                              " CBC varchar(20) COLLATE ci NULL, COSGU char(3) COLLATE ci NULL, Reg int NULL,"
+                              " DateClose timestamp(0) NULL, DebBeg numeric(19,4) NULL, CreBeg numeric(19,4) NULL);")
+                   .arg(PathWidth())});
     try {
-        Exec(query,
-             {QStringLiteral("INSERT INTO OstRemove(Path,BudCode,CBC,") + cosguCol
-                  + QStringLiteral("Reg,DateClose,DebBeg,CreBeg)"),
-              QStringLiteral("SELECT ") + pathExpr + QStringLiteral(",BudCode,COALESCE(CBC,''),") + cosguSel
-                  + QStringLiteral("COALESCE(Reg,0),DateClose,SUM(DebBeg),SUM(CreBeg) FROM buhost WHERE ") + inTree,
-              QStringLiteral("GROUP BY ") + pathExpr + QStringLiteral(",BudCode,COALESCE(CBC,''),") + cosguSel
-                  + QStringLiteral("COALESCE(Reg,0),DateClose;"),
-              QStringLiteral("UPDATE buhost Dst SET DebBeg=COALESCE(Dst.DebBeg,0)+COALESCE(Src.DebBeg,0),"
-                             " CreBeg=COALESCE(Dst.CreBeg,0)+COALESCE(Src.CreBeg,0)"),
-              QStringLiteral("FROM OstRemove Src WHERE ") + same + u';',
-              QStringLiteral("INSERT INTO buhost(Plan_Id,Path,BudCode,CBC,") + cosguCol
-                  + QStringLiteral("Reg,DateClose,DebBeg,CreBeg)"),
-              QStringLiteral("SELECT ") + Plan() + QStringLiteral(",Src.Path,Src.BudCode,Src.CBC,")
-                  + (byCosgu ? QStringLiteral("NULLIF(Src.COSGU,''),") : QString())
-                  + QStringLiteral("Src.Reg,Src.DateClose,Src.DebBeg,Src.CreBeg FROM OstRemove Src"),
-              QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM buhost Dst WHERE ") + same + QStringLiteral(");"),
-              QStringLiteral("DELETE FROM buhost WHERE ") + inTree + u';'});
+        ExecLines(query,
+                  {QStringLiteral("INSERT INTO OstRemove(Path,BudCode,CBC,") + cosguCol
+                       + QStringLiteral("Reg,DateClose,DebBeg,CreBeg)"),
+                   QStringLiteral("SELECT ") + pathExpr + QStringLiteral(",BudCode,COALESCE(CBC,''),") + cosguSel
+                       + QStringLiteral("COALESCE(Reg,0),DateClose,SUM(DebBeg),SUM(CreBeg) FROM buhost WHERE ")
+                       + inTree,
+                   QStringLiteral("GROUP BY ") + pathExpr + QStringLiteral(",BudCode,COALESCE(CBC,''),") + cosguSel
+                       + QStringLiteral("COALESCE(Reg,0),DateClose;"),
+                   QStringLiteral("UPDATE buhost Dst SET DebBeg=COALESCE(Dst.DebBeg,0)+COALESCE(Src.DebBeg,0),"
+                                  " CreBeg=COALESCE(Dst.CreBeg,0)+COALESCE(Src.CreBeg,0)"),
+                   QStringLiteral("FROM OstRemove Src WHERE ") + same + u';',
+                   QStringLiteral("INSERT INTO buhost(Plan_Id,Path,BudCode,CBC,") + cosguCol
+                       + QStringLiteral("Reg,DateClose,DebBeg,CreBeg)"),
+                   QStringLiteral("SELECT ") + BuhCurrentPlanSql() + QStringLiteral(",Src.Path,Src.BudCode,Src.CBC,")
+                       + (byCosgu ? QStringLiteral("NULLIF(Src.COSGU,''),") : QString())
+                       + QStringLiteral("Src.Reg,Src.DateClose,Src.DebBeg,Src.CreBeg FROM OstRemove Src"),
+                   QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM buhost Dst WHERE ") + same + QStringLiteral(");"),
+                   QStringLiteral("DELETE FROM buhost WHERE ") + inTree + u';'});
     } catch (...) {
         // In a failed transaction the drop cannot run; the rollback drops it.
         try {
-            Exec(query, {QStringLiteral("DROP TABLE IF EXISTS OstRemove;")});
+            ExecLines(query, {QStringLiteral("DROP TABLE IF EXISTS OstRemove;")});
         } catch (...) {
         }
         throw;
     }
-    Exec(query, {QStringLiteral("DROP TABLE IF EXISTS OstRemove;")});
+    ExecLines(query, {QStringLiteral("DROP TABLE IF EXISTS OstRemove;")});
 }
 
 void MoveSubAccounts(TLwQuery& query, const QString& newAcc, const QString& oldAcc)
 {
     RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT Path FROM buhplan WHERE Plan_Id=") + Plan() + QStringLiteral(" AND Path")
-                   + SqlLikeTail(SqlEscapeLike(oldAcc) + QStringLiteral(".%")) + QStringLiteral(" ORDER BY Path")});
+                  {QStringLiteral("SELECT Path FROM buhplan WHERE Plan_Id=") + BuhCurrentPlanSql()
+                   + QStringLiteral(" AND Path") + SqlLikeTail(SqlEscapeLike(oldAcc) + QStringLiteral(".%"))
+                   + QStringLiteral(" ORDER BY Path")});
     QStringList direct;
     for (query.First(); !query.Eof(); query.Next()) {
         const QString path = query.Field(0).AsString().trimmed();
@@ -461,8 +464,8 @@ void MoveSubAccounts(TLwQuery& query, const QString& newAcc, const QString& oldA
 
 void DeletePlanAccTree(TLwQuery& query, const QString& acc)
 {
-    Exec(query, {QStringLiteral("DELETE FROM buhplan WHERE Plan_Id=") + Plan() + QStringLiteral(" AND ")
-                 + AccTreeCond(QStringLiteral("Path"), acc)});
+    ExecLines(query, {QStringLiteral("DELETE FROM buhplan WHERE Plan_Id=") + BuhCurrentPlanSql()
+                      + QStringLiteral(" AND ") + AccTreeCond(QStringLiteral("Path"), acc)});
 }
 
 void ReplaceAccEverywhere(TLwQuery& query, const QString& newAcc, const QString& oldAcc, bool whole)
@@ -477,8 +480,8 @@ void ReplaceAccEverywhere(TLwQuery& query, const QString& newAcc, const QString&
         QString sql = QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + column + u'=' + value
                       + QStringLiteral(" WHERE ") + AccTreeCond(column, oldAcc);
         if (c.Chart)
-            sql += QStringLiteral(" AND Plan_Id=") + Plan();
-        Exec(query, {sql});
+            sql += QStringLiteral(" AND Plan_Id=") + BuhCurrentPlanSql();
+        ExecLines(query, {sql});
     };
     for (const TAccColumn& c : kAccColumns) {
         replaceIn(c);
@@ -506,7 +509,7 @@ bool AccountUsed(TLwQuery& query, const QString& acc)
             continue;
         QString sql = QStringLiteral("SELECT 1 FROM ") + table + QStringLiteral(" WHERE ") + AccTreeCond(column, acc);
         if (c.Chart)
-            sql += QStringLiteral(" AND Plan_Id=") + Plan();
+            sql += QStringLiteral(" AND Plan_Id=") + BuhCurrentPlanSql();
         RunQueryLines(&query, true, {sql + QStringLiteral(" LIMIT 1")});
         const bool found = !query.IsEmpty();
         query.Close();

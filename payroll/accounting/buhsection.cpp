@@ -228,6 +228,11 @@ QString BuhCurrentPlan()
     return PlanState().Plan;
 }
 
+QString BuhCurrentPlanSql()
+{
+    return SqlStr(BuhCurrentPlan());
+}
+
 int BuhPlanKind()
 {
     return PlanState().Kind;

@@ -70,6 +70,8 @@ QString BuhDatabaseName();
 // The chart of accounts all accounting work uses, and its kind (BuhPlanCfg;
 // 2011 = the chart of 2011 with account groups; 0 unknown).
 QString BuhCurrentPlan();
+// The current chart as an SQL text literal, for the statements that select by it.
+QString BuhCurrentPlanSql();
 int BuhPlanKind();
 // Stores a chart that differs (case ignored) from the current one; then the
 // kind is read again (0 for an empty chart; kept without BuhPlanCfg). An

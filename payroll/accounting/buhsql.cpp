@@ -10,11 +10,6 @@
 
 namespace {
 
-QString Plan()
-{
-    return SqlStr(BuhCurrentPlan());
-}
-
 // The account's parts; an empty account has none.
 QStringList AccParts(const QString& acc)
 {
@@ -33,7 +28,7 @@ bool FirstRowExists(TLwQuery& query, const QStringList& lines)
 
 QString PlanCond(const QString& column)
 {
-    return column + u'=' + Plan();
+    return column + u'=' + BuhCurrentPlanSql();
 }
 
 QString BuhPeriodCond(const QString& column)
@@ -223,7 +218,8 @@ std::unique_ptr<TLwQuery> NewBuhQuery()
 
 TDateTime LastOstDate(TLwQuery& query)
 {
-    RunQueryLines(&query, true, {QStringLiteral("SELECT MAX(DateClose) FROM buhost WHERE Plan_Id=") + Plan()});
+    RunQueryLines(&query, true,
+                  {QStringLiteral("SELECT MAX(DateClose) FROM buhost WHERE Plan_Id=") + BuhCurrentPlanSql()});
     const TDateTime date = query.IsEmpty() ? TDateTime() : query.Field(0).AsDateTime();
     query.Close();
     return date;
@@ -234,7 +230,7 @@ bool OstDateExists(TLwQuery& query, TDateTime date)
     if (date.IsZero())
         return false;
     return FirstRowExists(query,
-                          {QStringLiteral("SELECT Plan_Id FROM buhost WHERE Plan_Id=") + Plan()
+                          {QStringLiteral("SELECT Plan_Id FROM buhost WHERE Plan_Id=") + BuhCurrentPlanSql()
                            + QStringLiteral(" AND DateClose=") + SqlDateTime(date) + QStringLiteral(" LIMIT 1")});
 }
 
@@ -242,7 +238,7 @@ bool PostingsExist(TLwQuery& query, const QString& acc)
 {
     for (const char* side : {"Deb", "Cre"}) {
         if (FirstRowExists(query, {QStringLiteral("SELECT KeyProv FROM BUHPROV"),
-                                   QStringLiteral("WHERE Plan_Id=") + Plan() + QStringLiteral(" AND ")
+                                   QStringLiteral("WHERE Plan_Id=") + BuhCurrentPlanSql() + QStringLiteral(" AND ")
                                        + AccTreeCond(QString::fromLatin1(side), acc),
                                    QStringLiteral("LIMIT 1")}))
             return true;
@@ -252,7 +248,7 @@ bool PostingsExist(TLwQuery& query, const QString& acc)
 
 bool AccPathTaken(TLwQuery& query, const QString& path, int code)
 {
-    return FirstRowExists(query, {QStringLiteral("SELECT 1 FROM buhplan WHERE Plan_Id=") + Plan()
+    return FirstRowExists(query, {QStringLiteral("SELECT 1 FROM buhplan WHERE Plan_Id=") + BuhCurrentPlanSql()
                                   + QStringLiteral(" AND Path=") + SqlStr(path) + QStringLiteral(" AND Code<>")
                                   + SqlInt(code) + QStringLiteral(" LIMIT 1")});
 }
@@ -260,16 +256,17 @@ bool AccPathTaken(TLwQuery& query, const QString& path, int code)
 bool HasSubAccounts(TLwQuery& query, const QString& path)
 {
     return FirstRowExists(query,
-                          {QStringLiteral("SELECT 1 FROM buhplan WHERE Plan_Id=") + Plan() + QStringLiteral(" AND Path")
-                           + SqlLikeTail(SqlEscapeLike(path) + QStringLiteral(".%")) + QStringLiteral(" LIMIT 1")});
+                          {QStringLiteral("SELECT 1 FROM buhplan WHERE Plan_Id=") + BuhCurrentPlanSql()
+                           + QStringLiteral(" AND Path") + SqlLikeTail(SqlEscapeLike(path) + QStringLiteral(".%"))
+                           + QStringLiteral(" LIMIT 1")});
 }
 
 bool ReadAccByPath(TPlanRec& rec, const QString& path)
 {
     TLwQuery& query = rec.Query();
     RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT Code FROM buhplan WHERE Plan_Id=") + Plan() + QStringLiteral(" AND Path=")
-                   + SqlStr(path) + QStringLiteral(" LIMIT 1")});
+                  {QStringLiteral("SELECT Code FROM buhplan WHERE Plan_Id=") + BuhCurrentPlanSql()
+                   + QStringLiteral(" AND Path=") + SqlStr(path) + QStringLiteral(" LIMIT 1")});
     const bool found = !query.IsEmpty();
     const int code = found ? query.Field(0).AsInteger() : 0;
     query.Close();
@@ -290,8 +287,8 @@ bool AccByCosgu(TLwQuery& query, const QString& acc)
     if (head.isEmpty())
         return false;
     RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT ByCosgu FROM buhplan WHERE Plan_Id=") + Plan() + QStringLiteral(" AND Path=")
-                   + SqlStr(head)});
+                  {QStringLiteral("SELECT ByCosgu FROM buhplan WHERE Plan_Id=") + BuhCurrentPlanSql()
+                   + QStringLiteral(" AND Path=") + SqlStr(head)});
     const bool on = !query.IsEmpty() && query.Field(0).AsInteger() != 0;
     query.Close();
     return on;

@@ -17,7 +17,7 @@
 
 namespace {
 
-int ScalarInt(TLwQuery& query, const QStringList& lines)
+int ScalarIntOf(TLwQuery& query, const QStringList& lines)
 {
     RunQueryLines(&query, true, lines);
     const int value = query.IsEmpty() ? 0 : query.Field(0).AsInteger();
@@ -46,7 +46,7 @@ QString AccountListCond(const QString& column, const QString& accountList)
 
 int TemplateLineCount(TLwQuery& query, int code)
 {
-    return ScalarInt(query, {QStringLiteral("SELECT COUNT(*) FROM buhdoper WHERE hcode=") + SqlInt(code)});
+    return ScalarIntOf(query, {QStringLiteral("SELECT COUNT(*) FROM buhdoper WHERE hcode=") + SqlInt(code)});
 }
 
 int CopyTemplateLines(TLwQuery& query, int source, int target)

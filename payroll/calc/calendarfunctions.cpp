@@ -18,11 +18,6 @@ namespace {
 using W = TZpCalcWorker;
 using Args = TZpCallArgs;
 
-TDateTime DateArg(const TCallArg& arg)
-{
-    return TDateTime(std::floor(arg.Number));
-}
-
 // Working days (or hours) of the month of the date by the calendar.
 double MonthNorm(TZpClndr& calendar, TDateTime date, bool hours)
 {

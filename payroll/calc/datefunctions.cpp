@@ -17,11 +17,6 @@ namespace {
 using Scope = TDateFunctionScope;
 using Args = TZpCallArgs;
 
-int Int(const TCallArg& arg)
-{
-    return IntArg(arg);
-}
-
 struct Ymd {
     int y = 0, m = 0, d = 0;
 };
@@ -39,9 +34,9 @@ void Year(const Scope&, const Args& a, double& r) { r = Parts(a[0].Number).y; }
 
 void MakeDate(const Scope& s, const Args& a, double& r)
 {
-    const int day = int16_t(Int(a[0]));
-    const int month = int16_t(Int(a[1]));
-    const int year = Int(a[2]);
+    const int day = int16_t(IntArg(a[0]));
+    const int month = int16_t(IntArg(a[1]));
+    const int year = IntArg(a[2]);
     s.Parser.CallDetail = QStringLiteral("День: %1, Месяц: %2, Год: %3").arg(day).arg(month).arg(year);
     r = TDateTime::FromDate(year, month, day).Value();
     s.Parser.CallDetail.clear();
@@ -51,7 +46,7 @@ void FirstDay(const Scope&, const Args& a, double& r) { r = FirstDayOfMonth(TDat
 
 void NewDate(const Scope&, const Args& a, double& r)
 {
-    r = IncMonthEx(Int(a[1]), FirstDayOfMonth(TDateTime(std::floor(a[0].Number)))).Value();
+    r = IncMonthEx(IntArg(a[1]), FirstDayOfMonth(TDateTime(std::floor(a[0].Number)))).Value();
 }
 
 void DaysBetween(const Scope&, const Args& a, double& r) { r = a[0].Number - a[1].Number; }
@@ -70,7 +65,10 @@ void YearsBetween(const Scope&, const Args& a, double& r) { r = Parts(a[0].Numbe
 void Min(const Scope&, const Args& a, double& r) { r = a[1].Number < a[0].Number ? a[1].Number : a[0].Number; }
 void Max(const Scope&, const Args& a, double& r) { r = a[1].Number > a[0].Number ? a[1].Number : a[0].Number; }
 
-void Round(const Scope&, const Args& a, double& r) { r = RoundDigits(a[2].Number, Int(a[0]), Int(a[1]) != 0); }
+void Round(const Scope&, const Args& a, double& r)
+{
+    r = RoundDigits(a[2].Number, IntArg(a[0]), IntArg(a[1]) != 0);
+}
 // Any fraction of about a thousandth or more raises the sum to the next rouble.
 void RoundUpRoubles(const Scope&, const Args& a, double& r) { r = RoundDigits(a[0].Number + 0.499, 0, false); }
 

@@ -24,11 +24,6 @@ using Args = TZpCallArgs;
 
 constexpr int kOtherCodeType = 4; // "Прочее"
 
-TDateTime DateArg(const TCallArg& arg)
-{
-    return TDateTime(std::floor(arg.Number));
-}
-
 // The task whose attributes count: none without a task or for a code of the
 // type "Прочее", whose tasks do not move the employee.
 const TZdnMemItem* AttributeTask(W& w)

@@ -17,18 +17,13 @@
 
 namespace {
 
-using Scope = TResultSumScope;
+using SumScope = TResultSumScope;
 using Args = TZpCallArgs;
 
 const TCodeList& Codes(const TCallArg& arg)
 {
     static const TCodeList none;
     return arg.List ? arg.List->Codes : none;
-}
-
-int Int(const TCallArg& arg)
-{
-    return IntArg(arg);
 }
 
 // A date argument naming a month: only the month's first day names it,
@@ -54,9 +49,13 @@ int Year(TDateTime d)
 // them back when the sum is done, also when it fails.
 class TStoreState {
 public:
-    explicit TStoreState(const Scope& s)
-        : results_(s.Results), others_(s.OtherResults), month_(s.Results.Month()),
-          otherMonth_(s.OtherResults.Month()), only_(s.Results.MonthOnly()), otherOnly_(s.OtherResults.MonthOnly())
+    explicit TStoreState(const SumScope& s)
+        : results_(s.Results),
+          others_(s.OtherResults),
+          month_(s.Results.Month()),
+          otherMonth_(s.OtherResults.Month()),
+          only_(s.Results.MonthOnly()),
+          otherOnly_(s.OtherResults.MonthOnly())
     {}
     ~TStoreState()
     {
@@ -94,7 +93,7 @@ private:
 // A sum of the employee's store, with the other cards' store added when the
 // code evaluated counts all the employee's cards.
 template <typename F>
-double WithOthers(const Scope& s, F&& sum)
+double WithOthers(const SumScope& s, F&& sum)
 {
     double v = sum(s.Results);
     if (s.AllCards)
@@ -109,7 +108,7 @@ const TZpResTab& CalculatedView(const TZpAllRes& store, TDateTime month)
 
 // Sums of the task month and of a month named by date ------------------------
 
-double RefSum(const Scope& s, const TCodeList& codes, TDateTime month, int child)
+double RefSum(const SumScope& s, const TCodeList& codes, TDateTime month, int child)
 {
     return WithOthers(s, [&](const TZpAllRes& r) {
         const TZpResTab& view = r.MonthOrEmpty(month).Reference;
@@ -118,253 +117,307 @@ double RefSum(const Scope& s, const TCodeList& codes, TDateTime month, int child
     });
 }
 
-void SumTek(const Scope& s, const Args& a, double& r)
+void SumTek(const SumScope& s, const Args& a, double& r)
 {
     r = WithOthers(s, [&](const TZpAllRes& st) {
         return st.MonthOrEmpty(st.Month()).Current.CatGroupSum(Codes(a[0]), s.Kats, s.Grp);
     });
 }
-void PSumTek(const Scope& s, const Args& a, double& r) { r = RefSum(s, Codes(a[0]), s.Results.Month(), -1); }
-void PSumTekOsn(const Scope& s, const Args& a, double& r) { r = RefSum(s, Codes(a[0]), s.Results.Month(), 0); }
-void PSumTekDoch(const Scope& s, const Args& a, double& r) { r = RefSum(s, Codes(a[0]), s.Results.Month(), 1); }
-void PSumRas(const Scope& s, const Args& a, double& r) { r = RefSum(s, Codes(a[0]), MonthOf(a[1]), -1); }
-void PSumRasOsn(const Scope& s, const Args& a, double& r) { r = RefSum(s, Codes(a[0]), MonthOf(a[1]), 0); }
-void PSumRasDoch(const Scope& s, const Args& a, double& r) { r = RefSum(s, Codes(a[0]), MonthOf(a[1]), 1); }
+void PSumTek(const SumScope& s, const Args& a, double& r)
+{
+    r = RefSum(s, Codes(a[0]), s.Results.Month(), -1);
+}
+void PSumTekOsn(const SumScope& s, const Args& a, double& r)
+{
+    r = RefSum(s, Codes(a[0]), s.Results.Month(), 0);
+}
+void PSumTekDoch(const SumScope& s, const Args& a, double& r)
+{
+    r = RefSum(s, Codes(a[0]), s.Results.Month(), 1);
+}
+void PSumRas(const SumScope& s, const Args& a, double& r)
+{
+    r = RefSum(s, Codes(a[0]), MonthOf(a[1]), -1);
+}
+void PSumRasOsn(const SumScope& s, const Args& a, double& r)
+{
+    r = RefSum(s, Codes(a[0]), MonthOf(a[1]), 0);
+}
+void PSumRasDoch(const SumScope& s, const Args& a, double& r)
+{
+    r = RefSum(s, Codes(a[0]), MonthOf(a[1]), 1);
+}
 
-void SumRas(const Scope& s, const Args& a, double& r)
+void SumRas(const SumScope& s, const Args& a, double& r)
 {
     r = WithOthers(s, [&](const TZpAllRes& st) { return st.CalculatedSum(Codes(a[0]), false); });
 }
-void RSumRas(const Scope& s, const Args& a, double& r)
+void RSumRas(const SumScope& s, const Args& a, double& r)
 {
     r = s.Results.CalculatedSum(Codes(a[0]), true);
     if (s.AllCards)
         r += s.OtherResults.CalculatedSum(Codes(a[0]), false);
 }
-void KRSumRas(const Scope& s, const Args& a, double& r) { r = s.Results.CalculatedSum(Codes(a[0]), true); }
+void KRSumRas(const SumScope& s, const Args& a, double& r)
+{
+    r = s.Results.CalculatedSum(Codes(a[0]), true);
+}
 
-double CalcMonthSum(const Scope& s, const TCodeList& codes, TDateTime calcMonth, TDateTime repMonth, int clcID)
+double CalcMonthSum(const SumScope& s, const TCodeList& codes, TDateTime calcMonth, TDateTime repMonth, int clcID)
 {
     if (repMonth.IsZero())
         return 0;
     return s.Results.MonthSum(codes, s.Kat, clcID, s.Grp, repMonth, calcMonth);
 }
-void SumRasZaMes(const Scope& s, const Args& a, double& r)
+void SumRasZaMes(const SumScope& s, const Args& a, double& r)
 {
     r = CalcMonthSum(s, Codes(a[0]), MonthOf(a[1]), MonthOf(a[2]), s.ClcID);
 }
-void SumRasZaMesPoRas(const Scope& s, const Args& a, double& r)
+void SumRasZaMesPoRas(const SumScope& s, const Args& a, double& r)
 {
-    r = CalcMonthSum(s, Codes(a[0]), MonthOf(a[1]), MonthOf(a[2]), Int(a[3]));
+    r = CalcMonthSum(s, Codes(a[0]), MonthOf(a[1]), MonthOf(a[2]), IntArg(a[3]));
 }
-void RSumRasZaMes(const Scope& s, const Args& a, double& r)
+void RSumRasZaMes(const SumScope& s, const Args& a, double& r)
 {
     r = CalcMonthSum(s, Codes(a[0]), s.CalcMonth, MonthOf(a[1]), s.ClcID);
 }
-double CalcMonthChildSum(const Scope& s, const Args& a, bool child)
+double CalcMonthChildSum(const SumScope& s, const Args& a, bool child)
 {
     const TDateTime repMonth = MonthOf(a[2]);
     if (repMonth.IsZero())
         return 0;
     return s.Results.MonthSumChild(Codes(a[0]), s.Kat, child, s.ChildCalcs, s.Grp, repMonth, MonthOf(a[1]));
 }
-void SumRasZaMesOsn(const Scope& s, const Args& a, double& r) { r = CalcMonthChildSum(s, a, false); }
-void SumRasZaMesDoch(const Scope& s, const Args& a, double& r) { r = CalcMonthChildSum(s, a, true); }
+void SumRasZaMesOsn(const SumScope& s, const Args& a, double& r)
+{
+    r = CalcMonthChildSum(s, a, false);
+}
+void SumRasZaMesDoch(const SumScope& s, const Args& a, double& r)
+{
+    r = CalcMonthChildSum(s, a, true);
+}
 
 // mode 0 any calculation, 1 only child calculations, 2 only the others.
-double PeriodSum(const Scope& s, const Args& a, int mode)
+double PeriodSum(const SumScope& s, const Args& a, int mode)
 {
     return s.Results.MonthOrEmpty(MonthOf(a[1]))
         .Reference.RangeSum(Codes(a[0]), mode, s.ChildCalcs, TDateTime(a[3].Number), TDateTime(a[2].Number));
 }
-void PSumVPeriode(const Scope& s, const Args& a, double& r) { r = PeriodSum(s, a, 0); }
-void PSumVPeriodeOsn(const Scope& s, const Args& a, double& r) { r = PeriodSum(s, a, 2); }
-void PSumVPeriodeDoch(const Scope& s, const Args& a, double& r) { r = PeriodSum(s, a, 1); }
+void PSumVPeriode(const SumScope& s, const Args& a, double& r)
+{
+    r = PeriodSum(s, a, 0);
+}
+void PSumVPeriodeOsn(const SumScope& s, const Args& a, double& r)
+{
+    r = PeriodSum(s, a, 2);
+}
+void PSumVPeriodeDoch(const SumScope& s, const Args& a, double& r)
+{
+    r = PeriodSum(s, a, 1);
+}
 
-void SumRasPoKat(const Scope& s, const Args& a, double& r)
+void SumRasPoKat(const SumScope& s, const Args& a, double& r)
 {
     std::vector<int> kats;
-    s.Categories.DescendantsOfUsrCode(Int(a[1]), kats);
+    s.Categories.DescendantsOfUsrCode(IntArg(a[1]), kats);
     r = CalculatedView(s.Results, s.CalcMonth).CatGroupSum(Codes(a[0]), kats, 0);
 }
 
-void SumRasZdn(const Scope& s, const Args& a, double& r)
+void SumRasZdn(const SumScope& s, const Args& a, double& r)
 {
     r = CalculatedView(s.Results, s.CalcMonth).TaskSum(Codes(a[0]), s.TaskKey);
 }
-void RSumRasZdn(const Scope& s, const Args& a, double& r)
+void RSumRasZdn(const SumScope& s, const Args& a, double& r)
 {
     r = WithOthers(s, [&](const TZpAllRes& st) {
         return CalculatedView(st, s.CalcMonth).DetailSum(Codes(a[0]), 0, s.TaskKey, s.ClcID, 0, TDateTime());
     });
 }
-void SumNach(const Scope& s, const Args&, double& r) { r = s.Accrued; }
-void SumUd(const Scope& s, const Args&, double& r) { r = s.Deducted; }
+void SumNach(const SumScope& s, const Args&, double& r)
+{
+    r = s.Accrued;
+}
+void SumUd(const SumScope& s, const Args&, double& r)
+{
+    r = s.Deducted;
+}
 
 // Sums over earlier months ---------------------------------------------------
 
-double PrevSum(const Scope& s, int n, const TCodeList& codes)
+double PrevSum(const SumScope& s, int n, const TCodeList& codes)
 {
     return WithOthers(s, [&](const TZpAllRes& st) { return st.PrevMonthsSum(n, codes); });
 }
-double PrevCalculatedSum(const Scope& s, int n, const TCodeList& codes)
+double PrevCalculatedSum(const SumScope& s, int n, const TCodeList& codes)
 {
     return WithOthers(s, [&](const TZpAllRes& st) { return st.PrevMonthsCalculatedSum(n, codes); });
 }
-double PrevRefSum(const Scope& s, int n, const TCodeList& codes)
+double PrevRefSum(const SumScope& s, int n, const TCodeList& codes)
 {
     TStoreState state(s);
     state.SwitchOff();
     return s.Results.PrevMonthsSum(n, codes);
 }
 
-void SumPr(const Scope& s, const Args& a, double& r) { r = PrevSum(s, Int(a[0]), Codes(a[1])); }
-void PSumPr(const Scope& s, const Args& a, double& r) { r = PrevRefSum(s, Int(a[0]), Codes(a[1])); }
-void SumRasPr(const Scope& s, const Args& a, double& r) { r = PrevCalculatedSum(s, Int(a[0]), Codes(a[1])); }
+void SumPr(const SumScope& s, const Args& a, double& r)
+{
+    r = PrevSum(s, IntArg(a[0]), Codes(a[1]));
+}
+void PSumPr(const SumScope& s, const Args& a, double& r)
+{
+    r = PrevRefSum(s, IntArg(a[0]), Codes(a[1]));
+}
+void SumRasPr(const SumScope& s, const Args& a, double& r)
+{
+    r = PrevCalculatedSum(s, IntArg(a[0]), Codes(a[1]));
+}
 
-void SumMes(const Scope& s, const Args& a, double& r)
+void SumMes(const SumScope& s, const Args& a, double& r)
 {
     TStoreState state(s);
-    state.Shift(Int(a[0]) - 1);
+    state.Shift(IntArg(a[0]) - 1);
     r = PrevSum(s, 1, Codes(a[1]));
 }
-void PSumMes(const Scope& s, const Args& a, double& r)
+void PSumMes(const SumScope& s, const Args& a, double& r)
 {
     TStoreState state(s);
     state.SwitchOff();
-    state.Shift(Int(a[0]) - 1);
+    state.Shift(IntArg(a[0]) - 1);
     r = PrevSum(s, 1, Codes(a[1]));
 }
-void SumRasMes(const Scope& s, const Args& a, double& r)
+void SumRasMes(const SumScope& s, const Args& a, double& r)
 {
     TStoreState state(s);
-    state.Shift(Int(a[0]) - 1);
+    state.Shift(IntArg(a[0]) - 1);
     r = PrevCalculatedSum(s, 1, Codes(a[1]));
 }
-void SumPrM(const Scope& s, const Args& a, double& r)
+void SumPrM(const SumScope& s, const Args& a, double& r)
 {
     TStoreState state(s);
-    state.Shift(Int(a[2]));
-    r = PrevSum(s, Int(a[0]), Codes(a[1]));
+    state.Shift(IntArg(a[2]));
+    r = PrevSum(s, IntArg(a[0]), Codes(a[1]));
 }
-void PSumPrM(const Scope& s, const Args& a, double& r)
+void PSumPrM(const SumScope& s, const Args& a, double& r)
 {
     TStoreState state(s);
-    state.Shift(Int(a[2]));
-    r = PrevRefSum(s, Int(a[0]), Codes(a[1]));
+    state.Shift(IntArg(a[2]));
+    r = PrevRefSum(s, IntArg(a[0]), Codes(a[1]));
 }
-void SumRasPrM(const Scope& s, const Args& a, double& r)
+void SumRasPrM(const SumScope& s, const Args& a, double& r)
 {
     TStoreState state(s);
-    state.Shift(Int(a[2]));
-    r = PrevCalculatedSum(s, Int(a[0]), Codes(a[1]));
+    state.Shift(IntArg(a[2]));
+    r = PrevCalculatedSum(s, IntArg(a[0]), Codes(a[1]));
 }
-void SumMaks(const Scope& s, const Args& a, double& r)
+void SumMaks(const SumScope& s, const Args& a, double& r)
 {
     TStoreState state(s);
-    state.Shift(Int(a[2]));
-    r = s.Results.PrevMonthsMaxSum(Int(a[0]), Codes(a[1]));
+    state.Shift(IntArg(a[2]));
+    r = s.Results.PrevMonthsMaxSum(IntArg(a[0]), Codes(a[1]));
 }
-void SumMaksRas(const Scope& s, const Args& a, double& r)
+void SumMaksRas(const SumScope& s, const Args& a, double& r)
 {
-    r = s.Results.PrevMonthsMaxCalculatedSum(Int(a[0]), Codes(a[1]));
+    r = s.Results.PrevMonthsMaxCalculatedSum(IntArg(a[0]), Codes(a[1]));
 }
-void SumMaksPoPeriodam(const Scope& s, const Args& a, double& r)
-{
-    TStoreState state(s);
-    state.Shift(Int(a[3]));
-    r = s.Results.GroupMaxSum(Int(a[0]), Int(a[1]), Codes(a[2]));
-}
-void SumMaksRasPoPeriodam(const Scope& s, const Args& a, double& r)
+void SumMaksPoPeriodam(const SumScope& s, const Args& a, double& r)
 {
     TStoreState state(s);
-    state.Shift(Int(a[3]));
-    r = s.Results.GroupMaxCalculatedSum(Int(a[0]), Int(a[1]), Codes(a[2]));
+    state.Shift(IntArg(a[3]));
+    r = s.Results.GroupMaxSum(IntArg(a[0]), IntArg(a[1]), Codes(a[2]));
+}
+void SumMaksRasPoPeriodam(const SumScope& s, const Args& a, double& r)
+{
+    TStoreState state(s);
+    state.Shift(IntArg(a[3]));
+    r = s.Results.GroupMaxCalculatedSum(IntArg(a[0]), IntArg(a[1]), Codes(a[2]));
 }
 
 // Month M of the task month's year moved by the years given; a month past
 // December is January of the year after when nextJanuary, else an error.
-TDateTime YearMonth(const Scope& s, int month, int years, bool nextJanuary)
+TDateTime YearMonth(const SumScope& s, int month, int years, bool nextJanuary)
 {
     const int year = Year(s.Results.Month()) + years;
     if (nextJanuary && month >= 13)
         return TDateTime::FromDate(year + 1, 1, 1);
     return TDateTime::FromDate(year, month, 1);
 }
-void SumG(const Scope& s, const Args& a, double& r)
+void SumG(const SumScope& s, const Args& a, double& r)
 {
-    const int month = Int(a[0]);
+    const int month = IntArg(a[0]);
     if (month <= 1)
         return;
     TStoreState state(s);
     state.SwitchOff();
-    state.SetMonth(YearMonth(s, month, Int(a[1]), true));
+    state.SetMonth(YearMonth(s, month, IntArg(a[1]), true));
     r = s.Results.PrevMonthsSum(month - 1, Codes(a[2]));
 }
-void PSumG(const Scope& s, const Args& a, double& r)
+void PSumG(const SumScope& s, const Args& a, double& r)
 {
-    const int month = Int(a[0]);
+    const int month = IntArg(a[0]);
     if (month == 1)
         return;
     TStoreState state(s);
     state.SwitchOff();
-    state.SetMonth(YearMonth(s, month, Int(a[1]), false));
+    state.SetMonth(YearMonth(s, month, IntArg(a[1]), false));
     r = s.Results.PrevMonthsSum(month - 1, Codes(a[2]));
 }
-void SumRasG(const Scope& s, const Args& a, double& r)
+void SumRasG(const SumScope& s, const Args& a, double& r)
 {
-    const int month = Int(a[0]);
+    const int month = IntArg(a[0]);
     if (month == 1)
         return;
     TStoreState state(s);
-    state.SetMonth(YearMonth(s, month, Int(a[1]), false));
+    state.SetMonth(YearMonth(s, month, IntArg(a[1]), false));
     r = s.Results.PrevMonthsCalculatedSum(month - 1, Codes(a[2]));
 }
-void SumZaGod(const Scope& s, const Args& a, double& r) { r = s.Results.YearToDateSum(Codes(a[1]), Int(a[0])); }
+void SumZaGod(const SumScope& s, const Args& a, double& r)
+{
+    r = s.Results.YearToDateSum(Codes(a[1]), IntArg(a[0]));
+}
 
 // Counts, dates and membership -----------------------------------------------
 
-void KolRez(const Scope& s, const Args& a, double& r)
+void KolRez(const SumScope& s, const Args& a, double& r)
 {
     r = CalculatedView(s.Results, s.CalcMonth).CountBelow(Codes(a[0]), 0, 0, false);
 }
-void RKolRez(const Scope& s, const Args& a, double& r)
+void RKolRez(const SumScope& s, const Args& a, double& r)
 {
     r = CalculatedView(s.Results, s.CalcMonth).CountBelow(Codes(a[0]), s.ClcID, 0, false);
 }
-void KolRezMes(const Scope& s, const Args& a, double& r)
+void KolRezMes(const SumScope& s, const Args& a, double& r)
 {
     r = CalculatedView(s.Results, MonthOf(a[1])).CountBelow(Codes(a[0]), 0, 0, false);
 }
-void RKolRezPoZnach(const Scope& s, const Args& a, double& r)
+void RKolRezPoZnach(const SumScope& s, const Args& a, double& r)
 {
     r = CalculatedView(s.Results, s.CalcMonth).CountBelow(Codes(a[0]), s.ClcID, a[1].Number, true);
 }
-void RSumPoZnach(const Scope& s, const Args& a, double& r)
+void RSumPoZnach(const SumScope& s, const Args& a, double& r)
 {
     r = CalculatedView(s.Results, s.CalcMonth).SumBelow(Codes(a[0]), s.ClcID, a[1].Number);
 }
-void MinDataRas(const Scope& s, const Args& a, double& r)
+void MinDataRas(const SumScope& s, const Args& a, double& r)
 {
     r = CalculatedView(s.Results, s.CalcMonth).FirstRefMonth(Codes(a[0])).Value();
 }
-void MaksDataRas(const Scope& s, const Args& a, double& r)
+void MaksDataRas(const SumScope& s, const Args& a, double& r)
 {
     r = CalculatedView(s.Results, s.CalcMonth).LastRefMonthBefore(Codes(a[0]), TDateTime()).Value();
 }
-void MaksDataRasG(const Scope& s, const Args& a, double& r)
+void MaksDataRasG(const SumScope& s, const Args& a, double& r)
 {
     r = s.Results.YearLastRefMonth(Codes(a[0]), s.CalcMonth).Value();
 }
-void KodVSpiske(const Scope&, const Args& a, double& r)
+void KodVSpiske(const SumScope&, const Args& a, double& r)
 {
     const TCodeList& codes = Codes(a[1]);
-    r = std::find(codes.begin(), codes.end(), Int(a[0])) != codes.end() ? 1 : 0;
+    r = std::find(codes.begin(), codes.end(), IntArg(a[0])) != codes.end() ? 1 : 0;
 }
 
 // Sums of the parent or child calculation, read from the stored results -----
 
-double OtherCalcSum(const Scope& s, const TCodeList& codes, int clcID, TDateTime repMonth)
+double OtherCalcSum(const SumScope& s, const TCodeList& codes, int clcID, TDateTime repMonth)
 {
     if (codes.empty())
         return 0;
@@ -389,24 +442,24 @@ double OtherCalcSum(const Scope& s, const TCodeList& codes, int clcID, TDateTime
     s.Query.Close();
     return v;
 }
-bool OnlyInChild(const Scope& s, const QString& name)
+bool OnlyInChild(const SumScope& s, const QString& name)
 {
     if (s.ParentClcID != 0 && s.ChildClcID == 0)
         return true;
     s.Parser.AddMessage(QStringLiteral("Функцию %1 можно вызывать только из дочернего расчета").arg(name));
     return false;
 }
-void SumRasRod(const Scope& s, const Args& a, double& r)
+void SumRasRod(const SumScope& s, const Args& a, double& r)
 {
     if (OnlyInChild(s, QStringLiteral("СумРасРод")))
         r = OtherCalcSum(s, Codes(a[0]), s.ParentClcID, TDateTime());
 }
-void SumRasRodPeriod(const Scope& s, const Args& a, double& r)
+void SumRasRodPeriod(const SumScope& s, const Args& a, double& r)
 {
     if (OnlyInChild(s, QStringLiteral("СумРасРодПериод")))
         r = OtherCalcSum(s, Codes(a[0]), s.ParentClcID, TDateTime(std::trunc(a[1].Number)));
 }
-void SumRasDoch(const Scope& s, const Args& a, double& r)
+void SumRasDoch(const SumScope& s, const Args& a, double& r)
 {
     if (s.ChildClcID != 0 && s.ParentClcID == 0)
         r = OtherCalcSum(s, Codes(a[0]), s.ChildClcID, TDateTime());
@@ -414,7 +467,7 @@ void SumRasDoch(const Scope& s, const Args& a, double& r)
         s.Parser.AddMessage(QStringLiteral("Функцию СумРасДоч можно вызывать только из основного расчета"));
 }
 
-const QHash<QString, TResultSumHandler>& Handlers()
+const QHash<QString, TResultSumHandler>& SumHandlers()
 {
     static const QHash<QString, TResultSumHandler> handlers = [] {
         const std::pair<const char16_t*, TResultSumHandler> rows[] = {
@@ -483,5 +536,5 @@ const QHash<QString, TResultSumHandler>& Handlers()
 
 TResultSumHandler FindResultSum(const QString& shortName)
 {
-    return Handlers().value(shortName.toUpper(), nullptr);
+    return SumHandlers().value(shortName.toUpper(), nullptr);
 }

@@ -25,15 +25,10 @@ namespace {
 using W = TZpCalcWorker;
 using Args = TZpCallArgs;
 
-const std::vector<int>& Codes(const TCallArg& arg)
+const std::vector<int>& TaskCodes(const TCallArg& arg)
 {
     static const std::vector<int> none;
     return arg.List ? arg.List->Codes : none;
-}
-
-TDateTime DateArg(const TCallArg& arg)
-{
-    return TDateTime(std::floor(arg.Number));
 }
 
 // The task value a parameter name reads; -1 for a name no parameter has.
@@ -110,21 +105,21 @@ void TasksWithParam(W& w, const Args& a, double& r)
 {
     const int slot = Slot(w, a[1]);
     if (slot >= 0)
-        r = w.Tasks().CountNonZero(Codes(a[0]), slot);
+        r = w.Tasks().CountNonZero(TaskCodes(a[0]), slot);
 }
 
 void TaskParamSum(W& w, const Args& a, double& r)
 {
     const int slot = Slot(w, a[1]);
     if (slot >= 0)
-        r = w.Tasks().SumValues(Codes(a[0]), slot);
+        r = w.Tasks().SumValues(TaskCodes(a[0]), slot);
 }
 
 // mode 0: every calculation, 1: calculations that are no child, 2: child calculations.
 double StoredTaskSum(W& w, const Args& a, int mode)
 {
     const int slot = Slot(w, a[1]);
-    const std::vector<int>& codes = Codes(a[0]);
+    const std::vector<int>& codes = TaskCodes(a[0]);
     const std::vector<int>& children = w.Owner().ChildCalculations();
     if (slot < 0 || codes.empty() || (mode == 2 && children.empty()))
         return 0;
@@ -232,7 +227,7 @@ void EvaluateSum(W& w, const Args& a, double& r)
     TTaskValuesKeeper keep(w);
     TZdnMemTab& tasks = w.Tasks();
     double sum = 0;
-    for (int code : Codes(a[0])) {
+    for (int code : TaskCodes(a[0])) {
         int start = 0;
         int i = tasks.FindByCode(code, start);
         if (i < 0) {
@@ -294,7 +289,7 @@ int SpreadSums(W& w, const std::vector<int>& codes, int resultCode, const std::v
 
 void SpreadByMonth(W& w, const Args& a, double& r)
 {
-    r = SpreadSums(w, Codes(a[0]), IntArg(a[1]), nullptr, false, 1, nullptr);
+    r = SpreadSums(w, TaskCodes(a[0]), IntArg(a[1]), nullptr, false, 1, nullptr);
 }
 
 std::vector<int> CategoriesUnder(W& w, const TCallArg& usrCode)
@@ -308,7 +303,7 @@ void GroupSums(W& w, const Args& a, double& r)
 {
     const std::vector<int> kats = CategoriesUnder(w, a[2]);
     if (!kats.empty())
-        r = SpreadSums(w, Codes(a[0]), IntArg(a[1]), &kats, true, a[3].Number, nullptr);
+        r = SpreadSums(w, TaskCodes(a[0]), IntArg(a[1]), &kats, true, a[3].Number, nullptr);
 }
 
 void GroupSumsOfCode(W& w, const Args& a, double& r)
@@ -318,7 +313,7 @@ void GroupSumsOfCode(W& w, const Args& a, double& r)
     const int i = w.Tasks().FindByCode(IntArg(a[1]), start);
     if (!kats.empty() && i >= 0) {
         const TZdnMemItem from = w.Tasks().At(i);
-        r = SpreadSums(w, Codes(a[0]), IntArg(a[2]), &kats, true, a[4].Number, &from);
+        r = SpreadSums(w, TaskCodes(a[0]), IntArg(a[2]), &kats, true, a[4].Number, &from);
     }
 }
 

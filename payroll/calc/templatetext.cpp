@@ -7,7 +7,7 @@
 
 namespace {
 
-bool IsBlank(QChar c)
+bool IsTemplateBlank(QChar c)
 {
     return c.unicode() >= 1 && c.unicode() <= 32;
 }
@@ -27,7 +27,7 @@ public:
 
     QString Next(bool copyBlanks)
     {
-        while (pos_ < text_.size() && IsBlank(text_[pos_])) {
+        while (pos_ < text_.size() && IsTemplateBlank(text_[pos_])) {
             if (copyBlanks)
                 out_ += text_[pos_];
             ++pos_;
@@ -95,14 +95,14 @@ QString TCustomTemplateText::ExpandText(const QString& text)
         }
         const QString body = reader.Body().trimmed();
         qsizetype blank = 0;
-        while (blank < body.size() && !IsBlank(body[blank]))
+        while (blank < body.size() && !IsTemplateBlank(body[blank]))
             ++blank;
         const QString name = body.left(blank);
         QStringList params;
         if (blank < body.size()) {
             params << QString();
             for (QChar c : body.mid(blank + 1).trimmed()) {
-                if (IsBlank(c))
+                if (IsTemplateBlank(c))
                     params << QString();
                 else
                     params.last() += c;

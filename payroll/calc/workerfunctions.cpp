@@ -20,6 +20,11 @@ TWorkerFunction FindWorkerFunction(const QString& shortName)
     return nullptr;
 }
 
+TDateTime DateArg(const TCallArg& arg)
+{
+    return TDateTime(std::floor(arg.Number));
+}
+
 int IntArg(const TCallArg& arg)
 {
     // One reading of a fractional count for every built-in: the nearest

@@ -41,3 +41,5 @@ TWorkerFunction FindWorkerFunction(const QString& shortName);
 // integer, halves away from zero (3.5 months are 4, in every built-in);
 // outside the 32-bit range it throws.
 int IntArg(const TCallArg& arg);
+// A day argument: the date part of the number, any time of day dropped.
+TDateTime DateArg(const TCallArg& arg);

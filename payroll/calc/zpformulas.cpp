@@ -7,11 +7,6 @@
 
 namespace {
 
-int IntOf(const QVariant& v)
-{
-    return VarIsEmptyOrNull(v) ? 0 : v.toInt();
-}
-
 TDateTime DateOf(const QVariant& v)
 {
     return VarIsEmptyOrNull(v) ? TDateTime() : VarToDateTime(v);
@@ -77,12 +72,12 @@ bool TZpFrmsList::Load()
         RunQuery(query_.get(), true);
         for (query_->First(); !query_->Eof(); query_->Next()) {
             TFormula f;
-            f.NuCode = IntOf(query_->ValueAt(0));
-            f.Kat = IntOf(query_->ValueAt(1));
-            f.ClcID = IntOf(query_->ValueAt(2));
-            f.Podr = IntOf(query_->ValueAt(3));
-            f.GrpCode = IntOf(query_->ValueAt(4));
-            f.VidOpl = IntOf(query_->ValueAt(5));
+            f.NuCode = VarToIntOrZero(query_->ValueAt(0));
+            f.Kat = VarToIntOrZero(query_->ValueAt(1));
+            f.ClcID = VarToIntOrZero(query_->ValueAt(2));
+            f.Podr = VarToIntOrZero(query_->ValueAt(3));
+            f.GrpCode = VarToIntOrZero(query_->ValueAt(4));
+            f.VidOpl = VarToIntOrZero(query_->ValueAt(5));
             f.BegDate = DateOf(query_->ValueAt(6));
             f.EndDate = DateOf(query_->ValueAt(7));
             if (f.EndDate.Value() <= 0)

@@ -6,23 +6,14 @@
 
 #include <algorithm>
 
-namespace {
-
-int IntOf(const QVariant& v)
-{
-    return VarIsEmptyOrNull(v) ? 0 : v.toInt();
-}
-
-} // namespace
-
 void TZpNuItem::ReadFields(const QVariantList& FieldList)
 {
-    Code = IntOf(FieldList.value(0));
-    NuType = IntOf(FieldList.value(1));
-    ZdFmt = IntOf(FieldList.value(2));
-    Prz = IntOf(FieldList.value(3));
-    cRound = IntOf(FieldList.value(4));
-    BrkOkr = IntOf(FieldList.value(5));
+    Code = VarToIntOrZero(FieldList.value(0));
+    NuType = VarToIntOrZero(FieldList.value(1));
+    ZdFmt = VarToIntOrZero(FieldList.value(2));
+    Prz = VarToIntOrZero(FieldList.value(3));
+    cRound = VarToIntOrZero(FieldList.value(4));
+    BrkOkr = VarToIntOrZero(FieldList.value(5));
     SetKeyInt(Code);
 }
 

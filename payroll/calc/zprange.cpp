@@ -10,11 +10,6 @@
 
 namespace {
 
-int IntOf(const QVariant& v)
-{
-    return VarIsEmptyOrNull(v) ? 0 : v.toInt();
-}
-
 QString JoinCodes(const std::vector<int>& codes)
 {
     QStringList parts;
@@ -27,8 +22,8 @@ QString JoinCodes(const std::vector<int>& codes)
 
 void TZpRangeItem::ReadFields(const QVariantList& FieldList)
 {
-    Num = IntOf(FieldList.value(0));
-    RzCode = IntOf(FieldList.value(1));
+    Num = VarToIntOrZero(FieldList.value(0));
+    RzCode = VarToIntOrZero(FieldList.value(1));
     ZdCodes.clear();
     for (const QString& part : FieldList.value(2).toString().split(u',', Qt::SkipEmptyParts)) {
         bool ok = false;
@@ -36,10 +31,10 @@ void TZpRangeItem::ReadFields(const QVariantList& FieldList)
         if (ok)
             ZdCodes.push_back(code);
     }
-    NuType = IntOf(FieldList.value(3)) - 1;
-    Prz = IntOf(FieldList.value(4));
-    cRound = IntOf(FieldList.value(5));
-    BrkOkr = IntOf(FieldList.value(6));
+    NuType = VarToIntOrZero(FieldList.value(3)) - 1;
+    Prz = VarToIntOrZero(FieldList.value(4));
+    cRound = VarToIntOrZero(FieldList.value(5));
+    BrkOkr = VarToIntOrZero(FieldList.value(6));
     SetKeyInt(RzCode);
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-TDateTime DateOf(const QVariant& v)
+TDateTime DayOrNone(const QVariant& v)
 {
     return VarIsEmptyOrNull(v) ? TDateTime() : VarToDateTime(v);
 }
@@ -26,7 +26,7 @@ void TZpTabTbl::ReadFields(const QVariantList& FieldList)
 {
     ID = FieldList.value(0).toInt();
     Shifr = FieldList.value(1).toString().trimmed();
-    InpDate = DateOf(FieldList.value(2));
+    InpDate = DayOrNone(FieldList.value(2));
     NotMin = FieldList.value(3).toInt() != 0;
     Key = Shifr;
 }

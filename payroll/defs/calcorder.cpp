@@ -18,11 +18,6 @@
 
 namespace {
 
-int IntOf(const QVariant& v)
-{
-    return VarIsEmptyOrNull(v) ? 0 : v.toInt();
-}
-
 // printf's "%-Ns" and "%Ns" on characters, not bytes: the names are Russian.
 QString Left(const QString& s, int width)
 {
@@ -109,8 +104,8 @@ bool TCalcOrder::Load()
         for (; !query_->Eof(); query_->Next()) {
             TRangeItem item;
             item.LoadPos = int(items_.size());
-            item.ID = IntOf(query_->ValueAt(0));
-            item.RzCode = IntOf(query_->ValueAt(2));
+            item.ID = VarToIntOrZero(query_->ValueAt(0));
+            item.RzCode = VarToIntOrZero(query_->ValueAt(2));
             ParseTaskCodes(query_->ValueAt(3).toString(), item.ZdCodes);
             item.Name = query_->ValueAt(4).toString();
             items_.push_back(item);
@@ -172,7 +167,7 @@ QString TCalcOrder::CheckTaskCodes(const QString& text, std::vector<int>& codes)
     if (!TryRunQuery(query_.get(), true))
         return QString::fromUtf16(kRangeUnknownCodeMessage);
     for (; !query_->Eof(); query_->Next())
-        found.insert(IntOf(query_->ValueAt(0)));
+        found.insert(VarToIntOrZero(query_->ValueAt(0)));
     query_->Close();
     for (int code : codes)
         if (!found.count(code))
@@ -283,12 +278,13 @@ bool TCalcOrder::Listing(bool withFormulas, QStringList& lines) const
                         QStringLiteral("ORDER BY r.Num")});
         RunQuery(query_.get(), true);
         for (; !query_->Eof(); query_->Next()) {
-            const int code = IntOf(query_->ValueAt(0));
-            const int nuType = IntOf(query_->ValueAt(2));
-            const int prz = IntOf(query_->ValueAt(4));
+            const int code = VarToIntOrZero(query_->ValueAt(0));
+            const int nuType = VarToIntOrZero(query_->ValueAt(2));
+            const int prz = VarToIntOrZero(query_->ValueAt(4));
             QString t1, t2, t3;
-            NuParamList().GetNuParamTitles(IntOf(query_->ValueAt(3)), nuType == NuType::Transfer, true, t1, t2, t3);
-            const int formulas = IntOf(query_->ValueAt(7));
+            NuParamList().GetNuParamTitles(VarToIntOrZero(query_->ValueAt(3)), nuType == NuType::Transfer, true, t1, t2,
+                                           t3);
+            const int formulas = VarToIntOrZero(query_->ValueAt(7));
             const QString line =
                 QStringLiteral("%1  %2  %3  %4  %5   %6  %7  %8  %9")
                     .arg(Right(QString::number(code), 4), Left(query_->ValueAt(1).toString().left(20), 20),
@@ -296,7 +292,8 @@ bool TCalcOrder::Listing(bool withFormulas, QStringList& lines) const
                          Right((prz & NuFlag::LongTerm) ? QStringLiteral("+") : QString(), 1),
                          Left(QStringList{t1, t2, t3}.join(QStringLiteral("..")), 15), Right(SlipMark(prz), 3),
                          Right((prz & NuFlag::CountCurrentMonth) ? QStringLiteral("+") : QString(), 3),
-                         Right(QString::number(IntOf(query_->ValueAt(5))), 3), Right(QString::number(formulas), 3));
+                         Right(QString::number(VarToIntOrZero(query_->ValueAt(5))), 3),
+                         Right(QString::number(formulas), 3));
             steps.push_back({code, line, formulas});
         }
         query_->Close();

@@ -57,11 +57,6 @@ QString DateLiteral(const QVariant& value)
     return text.isEmpty() ? QStringLiteral("NULL") : SqlQuoteStr(text);
 }
 
-int IntOf(const QVariant& v)
-{
-    return VarIsEmptyOrNull(v) ? 0 : v.toInt();
-}
-
 // The same selectors, an empty one and 0 alike.
 QString SameSelectors(const QString& a, const QString& b)
 {
@@ -148,7 +143,7 @@ bool BuildFormulaExport(const std::vector<int>& codes, QStringList& lines, const
         for (; !query.Eof(); query.Next()) {
             lines << QStringLiteral("/*")
                   << QStringLiteral("  Н/У: %1, %2")
-                         .arg(IntOf(query.ValueAt(0)))
+                         .arg(VarToIntOrZero(query.ValueAt(0)))
                          .arg(CommentText(query.ValueAt(1).toString()));
             const struct {
                 int column;
@@ -159,11 +154,11 @@ bool BuildFormulaExport(const std::vector<int>& codes, QStringList& lines, const
                          {12, u"  Группа: "},
                          {10, u"  Система оплаты: "}};
             for (const auto& n : named)
-                if (IntOf(query.ValueAt(n.column)) != 0)
+                if (VarToIntOrZero(query.ValueAt(n.column)) != 0)
                     lines << QString::fromUtf16(n.title) + CommentText(query.ValueAt(n.column + 1).toString());
             QStringList values;
             for (int column : {0, 3, 4, 6, 12, 10, 8})
-                values << QString::number(IntOf(query.ValueAt(column)));
+                values << QString::number(VarToIntOrZero(query.ValueAt(column)));
             lines << QStringLiteral("*/") << QStringLiteral("INSERT INTO %1(").arg(kImport) << kColumns
                   << QStringLiteral(") VALUES (") << QStringLiteral("  ") + values.join(u',') + u','
                   << QStringLiteral("  ") + DateLiteral(query.ValueAt(14)) + u',' + DateLiteral(query.ValueAt(15))

@@ -2,7 +2,7 @@
 
 namespace {
 
-bool IsCyrillicLetter(QChar c)
+bool IsCyrillicInRange(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= u'А' && u <= u'я') || u == u'Ё' || u == u'ё';
@@ -32,7 +32,7 @@ const char16_t* const kLongSymbols[] = {u"<<=", u"&&", u"&=", u"++", u"+=", u"||
 
 bool IsFormulaLetter(QChar c)
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || IsCyrillicLetter(c);
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || IsCyrillicInRange(c);
 }
 
 bool IsFormulaIdentChar(QChar c)

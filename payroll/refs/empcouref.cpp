@@ -7,7 +7,7 @@
 
 namespace {
 
-TEmpCouEventerMaker& EventerMaker()
+TEmpCouEventerMaker& EmpEventerMaker()
 {
     static TEmpCouEventerMaker maker;
     return maker;
@@ -23,7 +23,7 @@ TEmpCouRef::TEmpCouRef(TRefListClass* list) : TEmpRefClass(list)
 
 QObject* TEmpCouRef::CreateEventer(QObject* editor)
 {
-    return EventerMaker() ? EventerMaker()(editor, false) : TEmpRefClass::CreateEventer(editor);
+    return EmpEventerMaker() ? EmpEventerMaker()(editor, false) : TEmpRefClass::CreateEventer(editor);
 }
 
 TMolCouRef::TMolCouRef(TRefListClass* list) : TEmpCouRef(list)
@@ -43,12 +43,12 @@ void TMolCouRef::GetAllowedActions(TActionSet& actions) const
 
 QObject* TMolCouRef::CreateEventer(QObject* editor)
 {
-    return EventerMaker() ? EventerMaker()(editor, true) : TEmpRefClass::CreateEventer(editor);
+    return EmpEventerMaker() ? EmpEventerMaker()(editor, true) : TEmpRefClass::CreateEventer(editor);
 }
 
 void SetEmpCouEventerMaker(TEmpCouEventerMaker maker)
 {
-    EventerMaker() = std::move(maker);
+    EmpEventerMaker() = std::move(maker);
 }
 
 QString EmpBranchCond(const QString& aliasPrefix)

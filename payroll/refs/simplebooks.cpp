@@ -14,7 +14,7 @@
 namespace {
 
 template <class T>
-T* BookOf(int number)
+T* SimpleBookOf(int number)
 {
     TRefListClass* list = CurRefList();
     return list ? dynamic_cast<T*>(list->RefByNumber(number)) : nullptr;
@@ -303,70 +303,70 @@ void RegisterSimpleBooks()
 
 TCustomRef* GetBankExpRef()
 {
-    return BookOf<TCustomRef>(kBankExpRefNumber);
+    return SimpleBookOf<TCustomRef>(kBankExpRefNumber);
 }
 
 TZpBankRef* GetBankRef()
 {
-    return BookOf<TZpBankRef>(kZpBankRefNumber);
+    return SimpleBookOf<TZpBankRef>(kZpBankRefNumber);
 }
 
 TSimpleEmpClass* GetSimpleEmpRef()
 {
-    return BookOf<TSimpleEmpClass>(kSimpleEmpRefNumber);
+    return SimpleBookOf<TSimpleEmpClass>(kSimpleEmpRefNumber);
 }
 
 TSimpleEmpByNameRef* GetSimpleEmpByNameRef()
 {
-    return BookOf<TSimpleEmpByNameRef>(kSimpleEmpByNameRefNumber);
+    return SimpleBookOf<TSimpleEmpByNameRef>(kSimpleEmpByNameRefNumber);
 }
 
 TRefUserCode* GetZpGroupsRef()
 {
-    return BookOf<TRefUserCode>(kZpGroupsRefNumber);
+    return SimpleBookOf<TRefUserCode>(kZpGroupsRefNumber);
 }
 
 TZpLpuClass* GetLpuRef()
 {
-    return BookOf<TZpLpuClass>(kLpuRefNumber);
+    return SimpleBookOf<TZpLpuClass>(kLpuRefNumber);
 }
 
 TDoctorFioClass* GetDoctorFioRef()
 {
-    return BookOf<TDoctorFioClass>(kDoctorFioRefNumber);
+    return SimpleBookOf<TDoctorFioClass>(kDoctorFioRefNumber);
 }
 
 TRefUserCode* GetVidOplRef()
 {
-    return BookOf<TRefUserCode>(kVidOplRefNumber);
+    return SimpleBookOf<TRefUserCode>(kVidOplRefNumber);
 }
 
 TRefUserCode* GetCMetRef()
 {
-    return BookOf<TRefUserCode>(kCMetRefNumber);
+    return SimpleBookOf<TRefUserCode>(kCMetRefNumber);
 }
 
 TRefClndClass* GetRefClndRef()
 {
-    return BookOf<TRefClndClass>(kRefClndRefNumber);
+    return SimpleBookOf<TRefClndClass>(kRefClndRefNumber);
 }
 
 TIncEmpDocClass* GetEmpDocRef()
 {
-    return BookOf<TIncEmpDocClass>(kEmpDocRefNumber);
+    return SimpleBookOf<TIncEmpDocClass>(kEmpDocRefNumber);
 }
 
 TKatGrpClass* GetKatGrpRef()
 {
-    return BookOf<TKatGrpClass>(kKatGrpRefNumber);
+    return SimpleBookOf<TKatGrpClass>(kKatGrpRefNumber);
 }
 
 TIncPostRef* GetIncPostRef()
 {
-    return BookOf<TIncPostRef>(kIncPostRefNumber);
+    return SimpleBookOf<TIncPostRef>(kIncPostRefNumber);
 }
 
 TRefWithUC* GetDoctorPostRef()
 {
-    return BookOf<TRefWithUC>(kDoctorPostRefNumber);
+    return SimpleBookOf<TRefWithUC>(kDoctorPostRefNumber);
 }

@@ -13,7 +13,7 @@ namespace {
 // The rates of the month's characteristic values, for the time of one fill.
 const QString kRates = QStringLiteral("StatRepPrz");
 
-QString Where(const QString& listWhere, const QStringList& conds)
+QString WhereOf(const QString& listWhere, const QStringList& conds)
 {
     QString where = listWhere;
     for (const QString& cond : conds)
@@ -86,25 +86,25 @@ void FillStatRep1(TLwQuery& query, const TStatRep1Params& p)
     if (!p.AllowanceWhere.isEmpty())
         lines << QStringLiteral("INSERT INTO ") + pay + QStringLiteral("(N,NN,EmpCode,Rez)")
               << QStringLiteral(" SELECT 1,0,Res.EmpCode,SUM(Res.Rez) FROM ZpRez Res") + Joins()
-              << Where(p.Where, {p.AllowanceWhere, QStringLiteral("Res.CalcMY>=") + m1,
-                                 QStringLiteral("Res.CalcMY<=") + e1, wholeMonth, paid})
+              << WhereOf(p.Where, {p.AllowanceWhere, QStringLiteral("Res.CalcMY>=") + m1,
+                                   QStringLiteral("Res.CalcMY<=") + e1, wholeMonth, paid})
               << QStringLiteral(" GROUP BY Res.EmpCode;");
     // A third of the bonus paid for the quarter in any calculation up to
     // the end of the month.
     if (!p.BonusWhere.isEmpty())
         lines << QStringLiteral("INSERT INTO ") + pay + QStringLiteral("(N,NN,EmpCode,Rez)")
               << QStringLiteral(" SELECT 1,1,Res.EmpCode,ROUND(SUM(Res.Rez)/3.0,2) FROM ZpRez Res") + Joins()
-              << Where(p.Where, {p.BonusWhere, QStringLiteral("Res.CalcMY<=") + e1,
-                                 QStringLiteral("Res.RepMY>=") + SqlDateTime(qs),
-                                 QStringLiteral("Res.RepMY<") + afterQuarter, wholeMonth, paid})
+              << WhereOf(p.Where, {p.BonusWhere, QStringLiteral("Res.CalcMY<=") + e1,
+                                   QStringLiteral("Res.RepMY>=") + SqlDateTime(qs),
+                                   QStringLiteral("Res.RepMY<") + afterQuarter, wholeMonth, paid})
               << QStringLiteral(" GROUP BY Res.EmpCode;");
     // An excluded payment for the month itself takes the employee out.
     if (!p.ExceptWhere.isEmpty())
         lines << QStringLiteral("DELETE FROM ") + pay + QStringLiteral(" Tmp USING ZpRez Res") + Joins()
-              << Where(p.Where, {p.ExceptWhere, QStringLiteral("Res.CalcMY>=") + m1,
-                                 QStringLiteral("Res.CalcMY<=") + e1, QStringLiteral("Res.RepMY=Res.CalcMY"),
-                                 wholeMonth, paid, QStringLiteral("Tmp.EmpCode=Res.EmpCode"),
-                                 QStringLiteral("Tmp.N=1")})
+              << WhereOf(p.Where,
+                         {p.ExceptWhere, QStringLiteral("Res.CalcMY>=") + m1, QStringLiteral("Res.CalcMY<=") + e1,
+                          QStringLiteral("Res.RepMY=Res.CalcMY"), wholeMonth, paid,
+                          QStringLiteral("Tmp.EmpCode=Res.EmpCode"), QStringLiteral("Tmp.N=1")})
                      + u';';
     lines << QStringLiteral("INSERT INTO ") + pay + QStringLiteral("(N,NN,EmpCode,Rez) SELECT 1,2,EmpCode,SUM(Rez) FROM ")
                  + pay + QStringLiteral(" WHERE N=1 GROUP BY EmpCode;")

@@ -63,7 +63,7 @@ void UpdateName(TLwQuery& q, int number, const QString& column, const QString& k
     RunQuery(&q, false);
 }
 
-void Exec(TLwQuery& q, const QStringList& lines)
+void RunSql(TLwQuery& q, const QStringList& lines)
 {
     q.SetSql(lines);
     RunQuery(&q, false);
@@ -189,27 +189,28 @@ void TSvodRun::FillBase(TLwQuery& q, const QList<TSvodLstItem>& columns, const T
     for (int k = 0; k < columns.size(); ++k)
         create << QStringLiteral(",Rez") + QString::number(k) + QStringLiteral(" numeric(28,3) NULL");
     create << QStringLiteral(")");
-    Exec(q, create);
+    RunSql(q, create);
 
     for (int k = 0; k < columns.size(); ++k)
-        Exec(q, FillStatement(k, columns[k], params));
+        RunSql(q, FillStatement(k, columns[k], params));
 
     // Names of what the rows were grouped by.
     const QString where = QStringLiteral(" WHERE NN=0");
-    Exec(q, {QStringLiteral("UPDATE ") + T() +
-                 QStringLiteral(" SET vNuType=CASE NuType WHEN 1 THEN 'Начисление' WHEN 2 THEN 'Удержание'"
-                                " WHEN 3 THEN 'Перечисление' WHEN 4 THEN 'Прочее' WHEN 5 THEN 'Системный' END,") +
-                 QStringLiteral("cm=to_char(CalcMY,'MM.YYYY'),zm=to_char(RepMY,'MM.YYYY')") + where});
+    RunSql(q, {QStringLiteral("UPDATE ") + T()
+               + QStringLiteral(" SET vNuType=CASE NuType WHEN 1 THEN 'Начисление' WHEN 2 THEN 'Удержание'"
+                                " WHEN 3 THEN 'Перечисление' WHEN 4 THEN 'Прочее' WHEN 5 THEN 'Системный' END,")
+               + QStringLiteral("cm=to_char(CalcMY,'MM.YYYY'),zm=to_char(RepMY,'MM.YYYY')") + where});
     UpdateName(q, kPlacesBook, QStringLiteral("vPlace"), QStringLiteral("Place"));
     UpdateName(q, kCouBook, QStringLiteral("vReg"), QStringLiteral("Reg"));
-    Exec(q, {QStringLiteral("UPDATE ") + T() + QStringLiteral(" Dst SET vOrder=Doc.RegNum||' от '||"
-                                                              "to_char(Doc.RegDate,'DD-MM-YYYY')"),
-             QStringLiteral("FROM ZpDocs Doc WHERE Doc.Id=Dst.OrdCode AND Dst.OrdCode>0 AND Dst.NN=0")});
+    RunSql(q, {QStringLiteral("UPDATE ") + T()
+                   + QStringLiteral(" Dst SET vOrder=Doc.RegNum||' от '||"
+                                    "to_char(Doc.RegDate,'DD-MM-YYYY')"),
+               QStringLiteral("FROM ZpDocs Doc WHERE Doc.Id=Dst.OrdCode AND Dst.OrdCode>0 AND Dst.NN=0")});
     // Sub-units are reported under their top subdivision.
-    Exec(q, {QStringLiteral("UPDATE ") + T() + QStringLiteral(" SET Podr=") + MakeSbdTopCodeSql(QStringLiteral("Podr")) +
-                 where,
-             QStringLiteral(";UPDATE ") + T() + QStringLiteral(" SET vPodr=LEFT(") +
-                 MakeSbdFullNameSql(QStringLiteral("Podr")) + QStringLiteral(",150)") + where});
+    RunSql(q, {QStringLiteral("UPDATE ") + T() + QStringLiteral(" SET Podr=")
+                   + MakeSbdTopCodeSql(QStringLiteral("Podr")) + where,
+               QStringLiteral(";UPDATE ") + T() + QStringLiteral(" SET vPodr=LEFT(")
+                   + MakeSbdFullNameSql(QStringLiteral("Podr")) + QStringLiteral(",150)") + where});
     UpdateName(q, kPostBook, QStringLiteral("vPost"), QStringLiteral("PostCode"));
     UpdateName(q, kKatBook, QStringLiteral("vKat"), QStringLiteral("Kat"));
     UpdateName(q, kGroupsBook, QStringLiteral("vGrpCode"), QStringLiteral("GrpCode"));
@@ -218,10 +219,11 @@ void TSvodRun::FillBase(TLwQuery& q, const QList<TSvodLstItem>& columns, const T
 
     // "Вид оплаты" reads and sorts as the code right-aligned to the longest
     // one and its name; the personnel number is right-aligned too.
-    Exec(q, {QStringLiteral("UPDATE ") + T() + QStringLiteral(" Dst SET vNuCode=LEFT(repeat(' ',W.w-length(Dst.vNuCode))"
-                                                              "||Dst.vNuCode||' '||COALESCE(Dst.NuName,''),200),"),
-             QStringLiteral("TabNum=") + SqlRightAlign(QStringLiteral("Dst.TabNum"), 10),
-             QStringLiteral("FROM (SELECT MAX(length(vNuCode)) w FROM ") + T() + QStringLiteral(") W")});
+    RunSql(q, {QStringLiteral("UPDATE ") + T()
+                   + QStringLiteral(" Dst SET vNuCode=LEFT(repeat(' ',W.w-length(Dst.vNuCode))"
+                                    "||Dst.vNuCode||' '||COALESCE(Dst.NuName,''),200),"),
+               QStringLiteral("TabNum=") + SqlRightAlign(QStringLiteral("Dst.TabNum"), 10),
+               QStringLiteral("FROM (SELECT MAX(length(vNuCode)) w FROM ") + T() + QStringLiteral(") W")});
 }
 
 void TSvodRun::DropBase(TLwQuery& query)

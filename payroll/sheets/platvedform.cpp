@@ -36,7 +36,7 @@ QString DayAndMonth(TDateTime d)
     return QString::number(day) + u' ' + MonthNameGen(m);
 }
 
-int YearOf(TDateTime d)
+int YearOfDay(TDateTime d)
 {
     int y = 0, m = 0, day = 0;
     d.Decode(y, m, day);
@@ -392,8 +392,8 @@ void TPlatVedFormByVed::Fill()
     const TDateTime beg = DateOf(r, 2), end = DateOf(r, 3);
     if (beg.Value() != 0)
         t.BegDate->Caption = DayAndMonth(beg);
-    const QString year = end.Value() != 0   ? QString::number(YearOf(end)) + QStringLiteral(" г.")
-                         : beg.Value() != 0 ? QString::number(YearOf(beg)) + QStringLiteral(" г.")
+    const QString year = end.Value() != 0   ? QString::number(YearOfDay(end)) + QStringLiteral(" г.")
+                         : beg.Value() != 0 ? QString::number(YearOfDay(beg)) + QStringLiteral(" г.")
                                             : QStringLiteral("      г.");
     t.EndDate->Caption = (end.Value() != 0 ? DayAndMonth(end) + u' ' : QString()) + year;
 }

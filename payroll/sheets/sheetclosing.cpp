@@ -24,7 +24,7 @@ PgResult LockSheet(PgConnection& connection, int key)
                            SqlInt(key) + QStringLiteral(" FOR UPDATE"));
 }
 
-TSheetResult Refused(const QString& message)
+TSheetResult ClosingRefused(const QString& message)
 {
     return {false, message};
 }
@@ -61,9 +61,9 @@ TSheetResult CloseSheet(PgConnection& connection, int key, TDateTime date, const
     PgTransaction transaction(connection);
     const PgResult sheet = LockSheet(connection, key);
     if (sheet.RowCount() == 0)
-        return Refused(kNoSheet);
+        return ClosingRefused(kNoSheet);
     if (!sheet.IsNullAt(0, 0))
-        return Refused(QStringLiteral("Ведомость уже закрыта"));
+        return ClosingRefused(QStringLiteral("Ведомость уже закрыта"));
     QString sql;
     BuildCloseSheetSql(sql, key, date, context);
     // The month of the sheet's employees counts as paid for the month's
@@ -86,11 +86,11 @@ TSheetResult ReopenSheet(PgConnection& connection, int key, bool force, const TS
     if (key == 0)
         return {true, QString()};
     if (!context.SheetActions.test(2))
-        return Refused(QStringLiteral("Нет доступа на изменение плат.ведомостей"));
+        return ClosingRefused(QStringLiteral("Нет доступа на изменение плат.ведомостей"));
     PgTransaction transaction(connection);
     const PgResult sheet = LockSheet(connection, key);
     if (sheet.RowCount() == 0)
-        return Refused(kNoSheet);
+        return ClosingRefused(kNoSheet);
     if (context.HasEmpAccount) {
         // A line merged from several sheets names the first one only; the
         // others are found through its links.
@@ -115,13 +115,13 @@ TSheetResult ReopenSheet(PgConnection& connection, int key, bool force, const TS
                 text += QStringLiteral(" от ") + DateToStrDMY(TDateTime::FromQDate(day));
             }
             if (reg.TextAt(0, 3).toInt() != 0 && !context.CardActions.test(2))
-                return Refused(QStringLiteral("Банковский реестр ") + text + QStringLiteral(" - закрыт"));
+                return ClosingRefused(QStringLiteral("Банковский реестр ") + text + QStringLiteral(" - закрыт"));
             if (!force)
-                return Refused(QStringLiteral("Ведомость включена в банковский реестр ") + text);
+                return ClosingRefused(QStringLiteral("Ведомость включена в банковский реестр ") + text);
         }
     }
     if (sheet.IsNullAt(0, 0))
-        return Refused(QStringLiteral("Ведомость уже открыта"));
+        return ClosingRefused(QStringLiteral("Ведомость уже открыта"));
     connection.Exec(QStringLiteral("SELECT ZpReopenSheet(") + SqlInt(key) + QStringLiteral(", ") +
                     SqlInt(context.GetByLs) + QStringLiteral(")"));
     transaction.Commit();
@@ -133,9 +133,9 @@ TSheetResult ToggleSheetDeponent(PgConnection& connection, int key)
     PgTransaction transaction(connection);
     const PgResult sheet = LockSheet(connection, key);
     if (sheet.RowCount() == 0)
-        return Refused(kNoSheet);
+        return ClosingRefused(kNoSheet);
     if (!sheet.IsNullAt(0, 0))
-        return Refused(QStringLiteral("Ведомость закрыта"));
+        return ClosingRefused(QStringLiteral("Ведомость закрыта"));
     const bool hasDeponent = Currency::Parse(sheet.TextAt(0, 1)) != Currency();
     const QString k = SqlInt(key);
     connection.Exec(

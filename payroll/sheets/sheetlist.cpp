@@ -20,7 +20,7 @@ QString IntArray(const QList<int>& keys)
 
 const QString kChildLinks = QStringLiteral("SrcTbl='LSHPVed' AND DstTbl='LSHPVed'");
 
-TSheetResult Refused(const QString& message)
+TSheetResult ListRefused(const QString& message)
 {
     return {false, message};
 }
@@ -65,18 +65,18 @@ TSheetResult DeleteSheetFromList(PgConnection& connection, int key, bool withChi
         if (sheets.TextAt(row, 0).toInt() == key)
             own = row;
     if (own < 0)
-        return Refused(QStringLiteral("Ведомость не найдена"));
+        return ListRefused(QStringLiteral("Ведомость не найдена"));
     if (!sheets.IsNullAt(own, 1))
-        return Refused(QStringLiteral("Ведомость закрыта"));
+        return ListRefused(QStringLiteral("Ведомость закрыта"));
     const QDate period = QDate::fromString(sheets.TextAt(own, 2), Qt::ISODate);
     const QDate month = rules.CalcMonth.ToQDate();
     const bool pastPeriod = period.isValid() && month.isValid() && period < QDate(month.year(), month.month(), 1);
     if (pastPeriod && !rules.DeleteInClosedPeriod)
-        return Refused(QStringLiteral("Нет права на удаление ведомости в закрытом периоде"));
+        return ListRefused(QStringLiteral("Нет права на удаление ведомости в закрытом периоде"));
     for (int row = 0; row < sheets.RowCount(); ++row)
         if (row != own && !sheets.IsNullAt(row, 1))
-            return Refused(QStringLiteral("Дочерняя ведомость № ") + sheets.TextAt(row, 3)
-                           + QStringLiteral(" закрыта"));
+            return ListRefused(QStringLiteral("Дочерняя ведомость № ") + sheets.TextAt(row, 3)
+                               + QStringLiteral(" закрыта"));
     // A month already passed may hold what the sheet's closing paid: those
     // results go with the sheet (through the server, which guards results),
     // while its lines still name the employees.

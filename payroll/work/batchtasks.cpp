@@ -2,21 +2,13 @@
 
 #include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
+#include "payroll/calc/calcinputs.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
 
 #include <QStringList>
 
 namespace {
-
-QString KeyList(const std::vector<int>& keys)
-{
-    QStringList items;
-    items.reserve(int(keys.size()));
-    for (int key : keys)
-        items << QString::number(key);
-    return items.join(u',');
-}
 
 QString ValuesRow(int key, int order, const TBatchTaskValues& v)
 {

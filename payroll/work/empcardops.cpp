@@ -23,13 +23,13 @@ namespace {
 constexpr int kEmployeeBook = 3;
 const QString kIdentity = QStringLiteral("KeyEmp,MainSpr,MainCode");
 
-int IntOf(const TFldsRec& rec, const QString& name)
+int IntField(const TFldsRec& rec, const QString& name)
 {
     TFldRec* field = rec.FindField(name);
     return field ? field->GetAsInteger() : 0;
 }
 
-TDateTime DateOf(const TFldsRec& rec, const QString& name)
+TDateTime DateField(const TFldsRec& rec, const QString& name)
 {
     TFldRec* field = rec.FindField(name);
     return field ? field->GetAsDateTime() : TDateTime();
@@ -74,10 +74,10 @@ void Exec(TLwQuery& q, const QStringList& lines)
 
 bool MovePersonToSubdivision(TLwQuery& q, const TFldsRec& emp)
 {
-    if (IntOf(emp, QStringLiteral("MainSpr")) != kEmployeeBook)
+    if (IntField(emp, QStringLiteral("MainSpr")) != kEmployeeBook)
         return true;
-    Exec(q, {QStringLiteral("UPDATE Employee SET SbdCode=") + SqlInt(IntOf(emp, QStringLiteral("Podr"))),
-             QStringLiteral("WHERE KeyEmp=") + SqlInt(IntOf(emp, QStringLiteral("MainCode")))});
+    Exec(q, {QStringLiteral("UPDATE Employee SET SbdCode=") + SqlInt(IntField(emp, QStringLiteral("Podr"))),
+             QStringLiteral("WHERE KeyEmp=") + SqlInt(IntField(emp, QStringLiteral("MainCode")))});
     return q.RowsAffected() > 0;
 }
 
@@ -159,7 +159,7 @@ TTransferRefusal CheckEmpTransfer(const TFldsRec& emp, const TFldsRec& before, T
         return TTransferRefusal::BeforeStart;
     TLwQuery q;
     q.SetSql({QStringLiteral("SELECT MAX(DateMove) AS Last FROM ZpEmpMove"),
-              QStringLiteral("WHERE KeyEmp=") + SqlInt(IntOf(emp, QStringLiteral("KeyEmp")))});
+              QStringLiteral("WHERE KeyEmp=") + SqlInt(IntField(emp, QStringLiteral("KeyEmp")))});
     RunQuery(&q, true);
     const TLwField last = q.FieldByName(QStringLiteral("Last"));
     if (!last.IsNull() && last.AsDateTime().ToQDate() > move)
@@ -191,7 +191,7 @@ bool WriteEmpTransfer(TTableRec& emp, const TFldsRec& before, TDateTime dateMove
     for (const QString& name : EmpMoveFields())
         if (move.FindField(name) && before.FindField(name))
             move.AssignField(before, name);
-    move.FieldByName(QStringLiteral("KeyEmp"))->SetAsInteger(IntOf(emp, QStringLiteral("KeyEmp")));
+    move.FieldByName(QStringLiteral("KeyEmp"))->SetAsInteger(IntField(emp, QStringLiteral("KeyEmp")));
     move.FieldByName(QStringLiteral("DateMove"))->SetAsDateTime(dateMove);
     return RunInTransaction(emp, [&] {
         if (!move.Insert() || !emp.Update())
@@ -218,7 +218,7 @@ bool ApplyEmpReturn(TTableRec& move, QString& message)
     message.clear();
     TZpEmpRec emp(move.DatabaseName());
     return RunInTransaction(move, [&] {
-        if (!emp.ReadByKey(IntOf(move, QStringLiteral("KeyEmp")))) {
+        if (!emp.ReadByKey(IntField(move, QStringLiteral("KeyEmp")))) {
             message = TextOf(move, QStringLiteral("TabNum")) + u' ' + TextOf(move, QStringLiteral("Fio"))
                       + QStringLiteral("\r\nРаботника вернуть нельзя!");
             return false;
@@ -228,7 +228,7 @@ bool ApplyEmpReturn(TTableRec& move, QString& message)
                 emp.AssignField(move, name);
         if (!emp.Update() || !move.Delete())
             return false;
-        const int order = IntOf(move, QStringLiteral("OrdCode"));
+        const int order = IntField(move, QStringLiteral("OrdCode"));
         if (order != 0) {
             TZpDocsRec docs(move.DatabaseName());
             if (!docs.DeleteByKey(order))
@@ -243,8 +243,8 @@ bool ApplyEmpReturn(TTableRec& move, QString& message)
 QStringList ChgEmpStatements(const TFldsRec& before, const TFldsRec& after)
 {
     QStringList out;
-    const int mainSpr = IntOf(after, QStringLiteral("MainSpr"));
-    const int mainCode = IntOf(after, QStringLiteral("MainCode"));
+    const int mainSpr = IntField(after, QStringLiteral("MainSpr"));
+    const int mainCode = IntField(after, QStringLiteral("MainCode"));
     const QString fio = TextOf(after, QStringLiteral("Fio"));
     const QString tabNum = TextOf(after, QStringLiteral("TabNum"));
     const bool fioChanged = TextOf(before, QStringLiteral("Fio")).compare(fio, Qt::CaseInsensitive) != 0;
@@ -282,7 +282,7 @@ QStringList ChgEmpStatements(const TFldsRec& before, const TFldsRec& after)
     for (const char* date : {"BirthDay", "BegDate", "EndDate"}) {
         const QString column = QString::fromLatin1(date);
         if (Changed(before, after, column))
-            cards << column + u'=' + DateOrNull(DateOf(after, column));
+            cards << column + u'=' + DateOrNull(DateField(after, column));
     }
     if (Changed(before, after, QStringLiteral("Sex")))
         cards << QStringLiteral("Sex=") + TaxCardSex(TextOf(after, QStringLiteral("Sex")));
@@ -299,12 +299,12 @@ QList<TEmpProperty> BuildEmpProperties(const TFldsRec& rec, bool withAccount)
     };
     TLwQuery q;
     q.SetSql({QStringLiteral("SELECT (SELECT COALESCE(NULLIF(FullName,''),Name) FROM subdivision WHERE keysbd=")
-                  + SqlInt(IntOf(rec, QStringLiteral("Podr"))) + QStringLiteral(" LIMIT 1) AS Podr,"),
-              refName(IntOf(rec, QStringLiteral("Kat"))) + QStringLiteral(" AS Kat,"),
-              refName(IntOf(rec, QStringLiteral("GrpCode"))) + QStringLiteral(" AS GrpCode,"),
-              refName(IntOf(rec, QStringLiteral("VidOpl"))) + QStringLiteral(" AS VidOpl,"),
-              refName(IntOf(rec, QStringLiteral("PostCode"))) + QStringLiteral(" AS Post,"),
-              QStringLiteral("(SELECT Name FROM ZpHClnd WHERE ID=") + SqlInt(IntOf(rec, QStringLiteral("Clndr")))
+                  + SqlInt(IntField(rec, QStringLiteral("Podr"))) + QStringLiteral(" LIMIT 1) AS Podr,"),
+              refName(IntField(rec, QStringLiteral("Kat"))) + QStringLiteral(" AS Kat,"),
+              refName(IntField(rec, QStringLiteral("GrpCode"))) + QStringLiteral(" AS GrpCode,"),
+              refName(IntField(rec, QStringLiteral("VidOpl"))) + QStringLiteral(" AS VidOpl,"),
+              refName(IntField(rec, QStringLiteral("PostCode"))) + QStringLiteral(" AS Post,"),
+              QStringLiteral("(SELECT Name FROM ZpHClnd WHERE ID=") + SqlInt(IntField(rec, QStringLiteral("Clndr")))
                   + QStringLiteral(") AS Clndr")});
     RunQuery(&q, true);
     auto looked = [&q](const char* column) { return q.FieldByName(QString::fromLatin1(column)).AsString().trimmed(); };
@@ -316,15 +316,15 @@ QList<TEmpProperty> BuildEmpProperties(const TFldsRec& rec, bool withAccount)
     out.append({QStringLiteral("VidOpl"), QStringLiteral("Система оплат"), looked("VidOpl")});
     out.append({QStringLiteral("Post"), QStringLiteral("Должность"), looked("Post")});
     out.append({QStringLiteral("Clndr"), QStringLiteral("Календарь"), looked("Clndr")});
-    const TDateTime begDate = DateOf(rec, QStringLiteral("BegDate"));
+    const TDateTime begDate = DateField(rec, QStringLiteral("BegDate"));
     if (!begDate.IsZero()) {
         QString period = QStringLiteral("с ") + DateText(begDate);
-        const TDateTime endDate = DateOf(rec, QStringLiteral("EndDate"));
+        const TDateTime endDate = DateField(rec, QStringLiteral("EndDate"));
         if (!endDate.IsZero())
             period += QStringLiteral(" по ") + DateText(endDate);
         out.append({QStringLiteral("BegEndDate"), QStringLiteral("Период работы"), period});
     }
-    const TDateTime birthDay = DateOf(rec, QStringLiteral("BirthDay"));
+    const TDateTime birthDay = DateField(rec, QStringLiteral("BirthDay"));
     if (!birthDay.IsZero())
         out.append({QStringLiteral("BirthDay"), QStringLiteral("Дата рождения"), DateText(birthDay)});
     const QString sex = TextOf(rec, QStringLiteral("Sex"));
@@ -336,6 +336,6 @@ QList<TEmpProperty> BuildEmpProperties(const TFldsRec& rec, bool withAccount)
         out.append({QStringLiteral("Account"), QStringLiteral("Лицевой счет"), TextOf(rec, QStringLiteral("Account"))});
     if (rec.FindField(QStringLiteral("DateMove")))
         out.append({QStringLiteral("DateMove"), QStringLiteral("Дата перевода"),
-                    DateText(DateOf(rec, QStringLiteral("DateMove")))});
+                    DateText(DateField(rec, QStringLiteral("DateMove")))});
     return out;
 }

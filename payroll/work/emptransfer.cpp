@@ -18,7 +18,7 @@
 
 namespace {
 
-int IntOf(const TFldsRec& rec, const char* name)
+int IntValue(const TFldsRec& rec, const char* name)
 {
     const TFldRec* field = rec.FindField(QString::fromLatin1(name));
     return field ? field->GetAsInteger() : 0;
@@ -44,7 +44,7 @@ TEmpTransfer::~TEmpTransfer() = default;
 void TEmpTransfer::TakeSaved()
 {
     saved_ = std::make_unique<TFldsRec>(emp_);
-    EmpKey = IntOf(emp_, "KeyEmp");
+    EmpKey = IntValue(emp_, "KeyEmp");
 }
 
 bool TEmpTransfer::CardChanged() const
@@ -103,11 +103,11 @@ void TEmpTransfer::MoveOpenTasks(TLwQuery& query) const
     for (int id : closed)
         keys << SqlInt(id);
     QStringList lines{QStringLiteral("UPDATE ZpZdn SET"),
-                      QStringLiteral("Podr = ") + SqlInt(IntOf(emp_, "Podr")) + u',',
-                      QStringLiteral("Kat = ") + SqlInt(IntOf(emp_, "Kat")) + u',',
-                      QStringLiteral("Bud = ") + SqlInt(IntOf(emp_, "Bud")) + u',',
-                      QStringLiteral("GrpCode = ") + SqlInt(IntOf(emp_, "GrpCode")),
-                      QStringLiteral(",VidOpl = ") + SqlInt(IntOf(emp_, "VidOpl")),
+                      QStringLiteral("Podr = ") + SqlInt(IntValue(emp_, "Podr")) + u',',
+                      QStringLiteral("Kat = ") + SqlInt(IntValue(emp_, "Kat")) + u',',
+                      QStringLiteral("Bud = ") + SqlInt(IntValue(emp_, "Bud")) + u',',
+                      QStringLiteral("GrpCode = ") + SqlInt(IntValue(emp_, "GrpCode")),
+                      QStringLiteral(",VidOpl = ") + SqlInt(IntValue(emp_, "VidOpl")),
                       QStringLiteral("WHERE EmpCode=") + SqlInt(EmpKey),
                       QStringLiteral("AND CalcMY=") + SqlDate(CalcMonth)};
     if (!keys.isEmpty())
@@ -121,18 +121,18 @@ void TEmpTransfer::WriteCard(TLwQuery& query, int orderKey)
     if (!CardChanged())
         return;
     InsertHistory(query, orderKey);
-    if (IntOf(emp_, "FlgMain") != 0) {
-        if (IntOf(emp_, "Podr") != IntOf(*saved_, "Podr") && IntOf(emp_, "MainSpr") == kPersonsBook
+    if (IntValue(emp_, "FlgMain") != 0) {
+        if (IntValue(emp_, "Podr") != IntValue(*saved_, "Podr") && IntValue(emp_, "MainSpr") == kPersonsBook
             && !MovePersonToSubdivision(query, emp_))
-            throw Exception(QStringLiteral("Не найден сотрудник с кодом ") + QString::number(IntOf(emp_, "MainCode"))
+            throw Exception(QStringLiteral("Не найден сотрудник с кодом ") + QString::number(IntValue(emp_, "MainCode"))
                             + QStringLiteral(": подразделение не изменено"));
         // One main card per person: the others give it up.
-        if (IntOf(*saved_, "FlgMain") == 0)
+        if (IntValue(*saved_, "FlgMain") == 0)
             RunQueryLines(&query, false,
                           {QStringLiteral("UPDATE ZpEmp SET"), QStringLiteral("FlgMain=0"),
                            QStringLiteral("WHERE KeyEmp<>") + SqlInt(EmpKey),
-                           QStringLiteral("AND MainCode=") + SqlInt(IntOf(emp_, "MainCode")),
-                           QStringLiteral("AND MainSpr=") + SqlInt(IntOf(emp_, "MainSpr"))});
+                           QStringLiteral("AND MainCode=") + SqlInt(IntValue(emp_, "MainCode")),
+                           QStringLiteral("AND MainSpr=") + SqlInt(IntValue(emp_, "MainSpr"))});
     }
     // The record has shown why it could not be written.
     if (!emp_.Update())

@@ -14,7 +14,7 @@ QString Float(double x)
     return SqlFloatExact(x);
 }
 
-QString DateOrNull(TDateTime date)
+QString DateSqlOrNull(TDateTime date)
 {
     return date.IsZero() ? QStringLiteral("NULL") : SqlDate(date);
 }
@@ -69,16 +69,33 @@ QStringList FillTasksSql(const QList<TFillRow>& rows, const TFillValues& v, cons
         sql << QStringLiteral("INSERT INTO ZpZdn (EmpCode,Place,NuCode,CalcMY,RepMY,PayRec,GrpZdn,PacItem,OrdCode,"
                               "PrcPost,FixSum,UsrCode,ChgDate,Calced,pPrc,pDays,pSum,cSum,BegDate,EndDate,Podr,Kat,"
                               "GrpCode,VidOpl,Bud,Pac_ID,ClcID) VALUES (")
-                   + QStringList{SqlInt(row.Emp), SqlInt(caller.Place), SqlInt(caller.NuCode), SqlDate(caller.CalcMY),
-                                 SqlDate(v.Ticked[FillRepMY] ? v.RepMY : caller.RepMY), QStringLiteral("0"),
-                                 QStringLiteral("0"), QStringLiteral("0"), SqlInt(caller.OrdCode), QStringLiteral("0"),
-                                 transfer ? Float(v.PSum) : QStringLiteral("0"), SqlInt(caller.UsrCode),
-                                 QStringLiteral("LOCALTIMESTAMP"), v.Calced ? QStringLiteral("1") : QStringLiteral("0"),
-                                 Float(v.PPrc), Float(v.PDays), transfer ? QStringLiteral("0") : Float(v.PSum),
-                                 Float(cSum), DateOrNull(v.BegDate), DateOrNull(v.EndDate),
-                                 own(FillPodr, v.Podr, row.Podr), own(FillKat, v.Kat, row.Kat),
-                                 own(FillGrpCode, v.GrpCode, row.GrpCode), own(FillVidOpl, v.VidOpl, row.VidOpl),
-                                 own(FillBud, v.Bud, row.Bud), IntOrNull(v.Pac), SqlInt(calc)}
+                   + QStringList{SqlInt(row.Emp),
+                                 SqlInt(caller.Place),
+                                 SqlInt(caller.NuCode),
+                                 SqlDate(caller.CalcMY),
+                                 SqlDate(v.Ticked[FillRepMY] ? v.RepMY : caller.RepMY),
+                                 QStringLiteral("0"),
+                                 QStringLiteral("0"),
+                                 QStringLiteral("0"),
+                                 SqlInt(caller.OrdCode),
+                                 QStringLiteral("0"),
+                                 transfer ? Float(v.PSum) : QStringLiteral("0"),
+                                 SqlInt(caller.UsrCode),
+                                 QStringLiteral("LOCALTIMESTAMP"),
+                                 v.Calced ? QStringLiteral("1") : QStringLiteral("0"),
+                                 Float(v.PPrc),
+                                 Float(v.PDays),
+                                 transfer ? QStringLiteral("0") : Float(v.PSum),
+                                 Float(cSum),
+                                 DateSqlOrNull(v.BegDate),
+                                 DateSqlOrNull(v.EndDate),
+                                 own(FillPodr, v.Podr, row.Podr),
+                                 own(FillKat, v.Kat, row.Kat),
+                                 own(FillGrpCode, v.GrpCode, row.GrpCode),
+                                 own(FillVidOpl, v.VidOpl, row.VidOpl),
+                                 own(FillBud, v.Bud, row.Bud),
+                                 IntOrNull(v.Pac),
+                                 SqlInt(calc)}
                          .join(u',')
                    + u')';
     }
@@ -99,9 +116,9 @@ QStringList FillTasksSql(const QList<TFillRow>& rows, const TFillValues& v, cons
         if (v.Ticked[FillRepMY])
             set += QStringLiteral(", RepMY=") + SqlDate(v.RepMY);
         if (v.Ticked[FillBegDate])
-            set += QStringLiteral(", BegDate=") + DateOrNull(v.BegDate);
+            set += QStringLiteral(", BegDate=") + DateSqlOrNull(v.BegDate);
         if (v.Ticked[FillEndDate])
-            set += QStringLiteral(", EndDate=") + DateOrNull(v.EndDate);
+            set += QStringLiteral(", EndDate=") + DateSqlOrNull(v.EndDate);
         const std::pair<TFillColumn, std::pair<const char*, int>> ints[] = {
             {FillPodr, {"Podr", v.Podr}},     {FillKat, {"Kat", v.Kat}}, {FillGrpCode, {"GrpCode", v.GrpCode}},
             {FillVidOpl, {"VidOpl", v.VidOpl}}, {FillBud, {"Bud", v.Bud}}, {FillPac, {"Pac_ID", v.Pac}},

@@ -49,7 +49,7 @@ QString NearestFirst(const QString& column, const TZpRefTbl& tree, int code, QSt
     return cases + QStringLiteral(" ELSE -1 END DESC");
 }
 
-int IntOf(const TTableRec& rec, const char* name)
+int IntOfRec(const TTableRec& rec, const char* name)
 {
     const TFldRec* field = rec.FindField(QString::fromLatin1(name));
     return field ? field->GetAsInteger() : 0;
@@ -179,12 +179,12 @@ void FillTemplateTasks(TLwQuery& query, int templateId, const TTableRec& emp, bo
                                       "Calced,pPrc,pDays,pSum,PrcPost,cSum,Place,Pac_ID,PacItem,UsrCode,ChgDate)")
               << QStringLiteral("SELECT ") + SqlDate(month) + u',' + SqlDate(repMonth) + u','
                      + (withDate && !begin.IsZero() ? SqlDate(begin) : QStringLiteral("NULL")) + u','
-                     + QStringLiteral("Zdn.NuCode,COALESCE(Zdn.ClcID,0),") + SqlInt(IntOf(emp, "KeyEmp"))
-                     + QStringLiteral(",0,0,") + SqlInt(IntOf(emp, "Podr")) + u',' + SqlInt(IntOf(emp, "Kat")) + u','
-                     + SqlInt(IntOf(emp, "GrpCode")) + u',' + SqlInt(IntOf(emp, "VidOpl")) + u','
-                     + SqlInt(IntOf(order, "ID")) + u',' + SqlInt(IntOf(emp, "Bud"))
-                     + QStringLiteral(",COALESCE(Zdn.Calced,0),Zdn.pPrc,Zdn.pDays,Zdn.pSum,0,Zdn.cSum,")
-                     + SqlInt(place) + QStringLiteral(",0,0,") + SqlInt(IntOf(order, "UsrCode"))
+                     + QStringLiteral("Zdn.NuCode,COALESCE(Zdn.ClcID,0),") + SqlInt(IntOfRec(emp, "KeyEmp"))
+                     + QStringLiteral(",0,0,") + SqlInt(IntOfRec(emp, "Podr")) + u',' + SqlInt(IntOfRec(emp, "Kat"))
+                     + u',' + SqlInt(IntOfRec(emp, "GrpCode")) + u',' + SqlInt(IntOfRec(emp, "VidOpl")) + u','
+                     + SqlInt(IntOfRec(order, "ID")) + u',' + SqlInt(IntOfRec(emp, "Bud"))
+                     + QStringLiteral(",COALESCE(Zdn.Calced,0),Zdn.pPrc,Zdn.pDays,Zdn.pSum,0,Zdn.cSum,") + SqlInt(place)
+                     + QStringLiteral(",0,0,") + SqlInt(IntOfRec(order, "UsrCode"))
                      + QStringLiteral(",LOCALTIMESTAMP(0)")
               << QStringLiteral("FROM ZpDocsTemplateLst Zdn")
               << QStringLiteral("WHERE Zdn.HdrCode=") + SqlInt(templateId) + QStringLiteral(" AND Zdn.Kind=1;");

@@ -19,7 +19,7 @@ namespace {
 
 const QString kStoreError = QStringLiteral("Ошибка сохранения значения.");
 
-TDateTime DateOf(const QVariant& v)
+TDateTime DateOfValue(const QVariant& v)
 {
     if (!v.isValid() || v.isNull())
         return TDateTime();
@@ -146,7 +146,7 @@ QString TPrzEditRows::CellText(int row, int column) const
     case 0:
         return Value(row, QStringLiteral("Name")).toString();
     case 1:
-        return DateToStrDMY(DateOf(Value(row, QStringLiteral("BegDate"))));
+        return DateToStrDMY(DateOfValue(Value(row, QStringLiteral("BegDate"))));
     case 2:
         break;
     default:
@@ -156,20 +156,20 @@ QString TPrzEditRows::CellText(int row, int column) const
     case 0:
         return FormatDisplayNumber(QStringLiteral("#.##"), Value(row, QStringLiteral("NumVal")).toDouble());
     case 1:
-        return DateToStrDMY(DateOf(Value(row, QStringLiteral("DateVal"))));
+        return DateToStrDMY(DateOfValue(Value(row, QStringLiteral("DateVal"))));
     case 2:
         return Value(row, QStringLiteral("IntVal")).toInt() != 0 ? QStringLiteral("Да") : QStringLiteral("Нет");
     case 3:
         return Value(row, QStringLiteral("StrVal")).toString();
     case 4: {
-        const TDateTime start = DateOf(Value(row, QStringLiteral("DateVal")));
+        const TDateTime start = DateOfValue(Value(row, QStringLiteral("DateVal")));
         if (start.IsZero())
             return QString();
         // A length of service given without its date counts to the value's
         // own begin date.
-        TDateTime asOf = DateOf(Value(row, QStringLiteral("YMDDate")));
+        TDateTime asOf = DateOfValue(Value(row, QStringLiteral("YMDDate")));
         if (asOf.IsZero())
-            asOf = DateOf(Value(row, QStringLiteral("BegDate")));
+            asOf = DateOfValue(Value(row, QStringLiteral("BegDate")));
         return FormatServiceLength(start, asOf);
     }
     case 5:
@@ -293,7 +293,7 @@ void TPrzEditRows::AddValueInserts(QStringList& lines, int orderCode) const
     for (int row = 0; row < RowCount(); ++row) {
         const int fmt = Fmt(row);
         const double number = Value(row, QStringLiteral("NumVal")).toDouble();
-        const TDateTime dateVal = DateOf(Value(row, QStringLiteral("DateVal")));
+        const TDateTime dateVal = DateOfValue(Value(row, QStringLiteral("DateVal")));
         const bool empty = (fmt == 0 && SameFloat(number, 0)) || ((fmt == 1 || fmt == 4) && dateVal.IsZero()) ||
                            (fmt == 3 && Value(row, QStringLiteral("StrVal")).toString().trimmed().isEmpty()) ||
                            (fmt == 5 && Value(row, QStringLiteral("IntVal")).toInt() == 0);
@@ -307,12 +307,12 @@ void TPrzEditRows::AddValueInserts(QStringList& lines, int orderCode) const
               << QStringLiteral("  ") + integer("HdrID") + u',' + integer("Spr") + u','
               << QStringLiteral("  ") + SqlInt(fmt) + u',' + integer("SysNo") + u','
               << QStringLiteral("  ") + integer("RecCode") + u',' + integer("IntVal") + u','
-              << QStringLiteral("  ") + SqlFloatExact(number) + u',' +
-                     SqlQuoteStr(Value(row, QStringLiteral("StrVal")).toString()) + u','
+              << QStringLiteral("  ") + SqlFloatExact(number) + u','
+                     + SqlQuoteStr(Value(row, QStringLiteral("StrVal")).toString()) + u','
               << QStringLiteral("  ") + DateSql(dateVal) + u',' + SqlInt(orderCode) + u','
-              << QStringLiteral("  ") + DateSql(DateOf(Value(row, QStringLiteral("BegDate")))) + QStringLiteral(",  ") +
-                     DateSql(DateOf(Value(row, QStringLiteral("YMDDate")))) + u',' + SqlInt(userCode) +
-                     QStringLiteral(",now());");
+              << QStringLiteral("  ") + DateSql(DateOfValue(Value(row, QStringLiteral("BegDate"))))
+                     + QStringLiteral(",  ") + DateSql(DateOfValue(Value(row, QStringLiteral("YMDDate")))) + u','
+                     + SqlInt(userCode) + QStringLiteral(",now());");
     }
 }
 
@@ -329,7 +329,7 @@ void TPrzEditRows::AddStopInserts(QStringList& lines, int orderCode) const
               << QStringLiteral("  ") + integer("HdrID") + u',' + integer("Spr") + u',' + integer("HdrFmt") + u','
                      + integer("SysNo") + u',' + integer("RecCode") + u','
               << QStringLiteral("  NULL,NULL,NULL,NULL,NULL,") + SqlInt(orderCode) + u','
-              << QStringLiteral("  ") + DateSql(DateOf(Value(row, QStringLiteral("BegDate")))) + u',' + SqlInt(userCode)
-                     + QStringLiteral(",now());");
+              << QStringLiteral("  ") + DateSql(DateOfValue(Value(row, QStringLiteral("BegDate")))) + u','
+                     + SqlInt(userCode) + QStringLiteral(",now());");
     }
 }

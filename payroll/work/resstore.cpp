@@ -17,7 +17,7 @@
 
 namespace {
 
-QString KeyList(const QList<int>& keys)
+QString KeyListOf(const QList<int>& keys)
 {
     QStringList out;
     for (int key : keys)
@@ -164,7 +164,7 @@ TMoveResults MoveResults(const QList<int>& keys, int newEmp)
         return out;
     TLwDatabase* database = CurDatabase();
     PgConnection& connection = database->Connection();
-    const QString list = KeyList(keys);
+    const QString list = KeyListOf(keys);
     const QString emp = SqlInt(newEmp);
     PgTransaction transaction(connection);
     const PgResult owners = connection.Exec(QStringLiteral("SELECT DISTINCT EmpCode FROM ZpRez WHERE KeyRez IN (")

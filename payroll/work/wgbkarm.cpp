@@ -34,7 +34,7 @@
 
 namespace {
 
-const QString kUserSection = QStringLiteral("ПараметрыПользователя");
+const QString kArmUserSection = QStringLiteral("ПараметрыПользователя");
 const QString kSlipSection = QStringLiteral("RaschetList");
 
 void RegisterWgbkSection()
@@ -49,7 +49,7 @@ void RegisterWgbkSection()
 
 int ReadUserInt(TLwSqlIniFile* ini, const char* key)
 {
-    return ini ? ini->ReadString(kUserSection, QString::fromUtf8(key), QStringLiteral("0")).trimmed().toInt() : 0;
+    return ini ? ini->ReadString(kArmUserSection, QString::fromUtf8(key), QStringLiteral("0")).trimmed().toInt() : 0;
 }
 
 bool ReadSlipOption(const char* key)
@@ -163,7 +163,7 @@ bool TWgbkArm::RegisterRights()
     defaults.FieldByName(QStringLiteral("Place"))->SetAsText(QString::number(place));
     defaults.FieldByName(QStringLiteral("ClcID"))->SetAsText(QString::number(clcId));
     defaults.FieldByName(QStringLiteral("Podr"))->SetAsText(QString::number(podr));
-    CurPodrFromFltEmp() = !ini || ini->ReadBool(kUserSection, QStringLiteral("CurPodrFromFltEmp"), true);
+    CurPodrFromFltEmp() = !ini || ini->ReadBool(kArmUserSection, QStringLiteral("CurPodrFromFltEmp"), true);
     return true;
 }
 

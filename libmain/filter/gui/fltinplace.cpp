@@ -1,6 +1,7 @@
 #include "libmain/filter/gui/fltinplace.h"
 
 #include "libmain/comp/cellpaint.h"
+#include "libmain/comp/keys.h"
 #include "libmain/filter/fltfield.h"
 #include "libmain/filter/fltstring.h"
 #include "libmain/filter/gui/fltglyphs.h"
@@ -15,15 +16,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
-
-namespace {
-
-bool IsEnter(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
-} // namespace
 
 TFltPopupListbox::TFltPopupListbox(TFltInplace* editor) : TTypeSearchList(editor)
 {
@@ -212,14 +204,14 @@ void TFltInplace::keyPressEvent(QKeyEvent* event)
     const int key = event->key();
     const Qt::KeyboardModifiers mods = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
     if (editStyle_ == fesButton
-        && ((IsEnter(key) && mods == Qt::ShiftModifier) || (key == Qt::Key_Down && mods == Qt::ControlModifier))) {
+        && ((IsEnterKey(key) && mods == Qt::ShiftModifier) || (key == Qt::Key_Down && mods == Qt::ControlModifier))) {
         EditButtonClick();
         return;
     }
     if (editStyle_ == fesList) {
         const bool upDown = key == Qt::Key_Up || key == Qt::Key_Down;
-        if (listVisible_ && !(mods & Qt::AltModifier) && (IsEnter(key) || key == Qt::Key_Escape)) {
-            CloseUp(IsEnter(key));
+        if (listVisible_ && !(mods & Qt::AltModifier) && (IsEnterKey(key) || key == Qt::Key_Escape)) {
+            CloseUp(IsEnterKey(key));
             return;
         }
         if (upDown && (mods == Qt::AltModifier || mods == Qt::ControlModifier)) {
@@ -373,7 +365,7 @@ bool TFltInplace::event(QEvent* event)
     // shortcuts.
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape || IsEnter(key->key())) {
+        if (key->key() == Qt::Key_Escape || IsEnterKey(key->key())) {
             event->accept();
             return true;
         }

@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("FormSelReport");
+const QString kSelReportSection = QStringLiteral("FormSelReport");
 
 QString LastReportKey(const QString& pointID)
 {
@@ -98,7 +98,7 @@ void TFormSelReport::Setup(const QString& pointID, const QList<TXLReportObjectIt
     eReport_->setEnabled(reports.size() > 1);
     if (reports.size() > 1) {
         const TLwSqlIniFile* settings = ProgramSettings();
-        const int last = settings ? settings->ReadInteger(kSection, LastReportKey(pointID), 0) : 0;
+        const int last = settings ? settings->ReadInteger(kSelReportSection, LastReportKey(pointID), 0) : 0;
         const int index = eReport_->findData(last);
         if (index >= 0)
             eReport_->setCurrentIndex(index);
@@ -123,6 +123,6 @@ void TFormSelReport::accept()
 {
     chosenId_ = eReport_->currentIndex() >= 0 ? eReport_->currentData().toInt() : 0;
     copies_ = std::max(1, eCopyCount_->value());
-    IniWriteIntegerDef(kSection, LastReportKey(pointId_), chosenId_, 0);
+    IniWriteIntegerDef(kSelReportSection, LastReportKey(pointId_), chosenId_, 0);
     QDialog::accept();
 }

@@ -49,11 +49,11 @@
 namespace {
 
 enum : int { pgQuery, pgFilter, pgParam, pgPoint, pgAccess };
-const QString kSection = QStringLiteral("FormXLBuild");
+const QString kXlEditorSection = QStringLiteral("FormXLBuild");
 constexpr int kShownQueryChars = 200;
 
 template <class T>
-T* Bound(QWidget* parent, const char* name, const QString& field)
+T* BoundEdit(QWidget* parent, const char* name, const QString& field)
 {
     auto* control = new T(parent);
     control->setObjectName(QLatin1String(name));
@@ -84,7 +84,7 @@ TFormXLBuild::TFormXLBuild(QWidget* parent, TXLObject* object)
     setObjectName(QStringLiteral("FormXLBuild"));
     SetBaseCaption(QStringLiteral("Отчет"));
     if (const TLwSqlIniFile* ini = ProgramSettings())
-        lastDir_ = ini->ReadString(kSection, QStringLiteral("LastDir"), QString());
+        lastDir_ = ini->ReadString(kXlEditorSection, QStringLiteral("LastDir"), QString());
 
     auto* layout = new QVBoxLayout(Body());
     auto* pMain = new QWidget(Body());
@@ -100,13 +100,13 @@ TFormXLBuild::TFormXLBuild(QWidget* parent, TXLObject* object)
         grid->addWidget(editor, row, column + 1, 1, span);
         return label;
     };
-    eName_ = Bound<TFldEdit>(pMain, "eName", QStringLiteral("Name"));
+    eName_ = BoundEdit<TFldEdit>(pMain, "eName", QStringLiteral("Name"));
     labelled(0, 0, QStringLiteral("Наименование"), eName_, 3);
-    eActiveSheet_ = Bound<TFldEdit>(pMain, "eActiveSheet", QStringLiteral("ActiveSheet"));
+    eActiveSheet_ = BoundEdit<TFldEdit>(pMain, "eActiveSheet", QStringLiteral("ActiveSheet"));
     labelled(1, 0, QStringLiteral("Активный лист"), eActiveSheet_, 3);
-    eMacroBefore_ = Bound<TFldEdit>(pMain, "eMacroBefore", QStringLiteral("MacroBefore"));
+    eMacroBefore_ = BoundEdit<TFldEdit>(pMain, "eMacroBefore", QStringLiteral("MacroBefore"));
     labelled(2, 0, QStringLiteral("Макрос перед отчетом"), eMacroBefore_);
-    eMacroAfter_ = Bound<TFldEdit>(pMain, "eMacroAfter", QStringLiteral("MacroAfter"));
+    eMacroAfter_ = BoundEdit<TFldEdit>(pMain, "eMacroAfter", QStringLiteral("MacroAfter"));
     labelled(2, 2, QStringLiteral("Макрос после отчета"), eMacroAfter_);
     auto queryEditor = [&](const char* name, void (TFormXLBuild::*click)()) {
         auto* box = new QWidget(pMain);
@@ -131,9 +131,9 @@ TFormXLBuild::TFormXLBuild(QWidget* parent, TXLObject* object)
     eQueryAfter_ = after;
     labelled(3, 0, QStringLiteral("Запрос перед отчетом"), beforeBox);
     labelled(3, 2, QStringLiteral("Запрос после отчета"), afterBox);
-    eComm_ = Bound<TFldEdit>(pMain, "eComm", QStringLiteral("Comm"));
+    eComm_ = BoundEdit<TFldEdit>(pMain, "eComm", QStringLiteral("Comm"));
     labelled(4, 0, QStringLiteral("Комментарий"), eComm_);
-    eVersion_ = Bound<TFldEdit>(pMain, "EVersion", QStringLiteral("Version"));
+    eVersion_ = BoundEdit<TFldEdit>(pMain, "EVersion", QStringLiteral("Version"));
     lVersion_ = labelled(4, 2, QStringLiteral("Версия"), eVersion_);
 
     auto* buttons = new QHBoxLayout;
@@ -155,7 +155,7 @@ TFormXLBuild::TFormXLBuild(QWidget* parent, TXLObject* object)
     btnIcoClear_->setToolTip(QStringLiteral("Убрать иконку"));
     connect(icoImage_, &QToolButton::clicked, this, &TFormXLBuild::IcoImageClick);
     connect(btnIcoClear_, &QToolButton::clicked, this, &TFormXLBuild::BtnIcoClearClick);
-    eCSVMode_ = Bound<TFldCheckBox>(pMain, "eCSVMode", QStringLiteral("CSVMode"));
+    eCSVMode_ = BoundEdit<TFldCheckBox>(pMain, "eCSVMode", QStringLiteral("CSVMode"));
     eCSVMode_->setText(QStringLiteral("Строки более 255 символов"));
     eCSVMode_->setToolTip(QStringLiteral("Может быть более медленная передача данных"));
     buttons->addWidget(btnBrowse_);
@@ -214,7 +214,7 @@ TFormXLBuild::TFormXLBuild(QWidget* parent, TXLObject* object)
 
 TFormXLBuild::~TFormXLBuild()
 {
-    IniWriteStringDef(kSection, QStringLiteral("LastDir"), lastDir_, QString());
+    IniWriteStringDef(kXlEditorSection, QStringLiteral("LastDir"), lastDir_, QString());
     if (!editedPath_.isEmpty())
         QFile::remove(editedPath_);
 }

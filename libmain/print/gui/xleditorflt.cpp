@@ -53,7 +53,7 @@ const QStringList& SqlTypeNames()
     return names;
 }
 
-bool IsTextType(TFieldType type)
+bool IsTextOrMemo(TFieldType type)
 {
     return type == ftString || type == ftMemo || type == ftFmtMemo || type == ftFixedChar || type == ftWideString;
 }
@@ -700,7 +700,7 @@ void TFormXLFlt::FillListFromQuery(TFltField* field)
         }
         int column = -1;
         for (int c = 0; q.Active() && c < q.FieldCount() && column < 0; ++c)
-            if (IsTextType(q.FieldDataType(c)))
+            if (IsTextOrMemo(q.FieldDataType(c)))
                 column = c;
         for (; column >= 0 && !q.Eof(); q.Next())
             list << q.ValueAt(column).toString();

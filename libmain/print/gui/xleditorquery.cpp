@@ -9,7 +9,7 @@
 
 namespace {
 
-enum : int { rAlias, rRange, rMaster, rMacroBefore, rMacroAfter, rDisabled, rSql, kRows };
+enum : int { rAlias, rRange, rMaster, rMacroBefore, rMacroAfter, rDisabled, rSql, kQueryRows };
 
 bool IsAliasChar(QChar c)
 {
@@ -48,7 +48,7 @@ void TFormXLQuery::BuildTree()
 void TFormXLQuery::NodeChanged(TXLTreeNode* node)
 {
     current_ = node ? static_cast<TXLQueryItem*>(object_.Queries.FindByID(node->Key)) : nullptr;
-    SetRowCount(current_ ? kRows : 0);
+    SetRowCount(current_ ? kQueryRows : 0);
 }
 
 void TFormXLQuery::BtnNewClick()
@@ -119,9 +119,14 @@ void TFormXLQuery::DropNode(TXLTreeNode* source, TXLTreeNode* target, bool ctrl)
 
 QString TFormXLQuery::GetCellText(int column, int row) const
 {
-    static const char* const captions[kRows] = {"Алиас", "Область", "Мастер алиас", "Макрос перед запросом",
-                                                 "Макрос после запроса", "Запрет передачи данных", "SQL запрос"};
-    if (row < 0 || row >= kRows || !current_)
+    static const char* const captions[kQueryRows] = {"Алиас",
+                                                     "Область",
+                                                     "Мастер алиас",
+                                                     "Макрос перед запросом",
+                                                     "Макрос после запроса",
+                                                     "Запрет передачи данных",
+                                                     "SQL запрос"};
+    if (row < 0 || row >= kQueryRows || !current_)
         return {};
     if (column == 0)
         return QString::fromUtf8(captions[row]);

@@ -30,7 +30,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("XLReportSection");
+const QString kXlReportSection = QStringLiteral("XLReportSection");
 const QString kMultiDir = QStringLiteral("LastMultiDir");
 
 // The condition of "Текст запроса": the text in the SQL of a data source or
@@ -98,7 +98,7 @@ TXLReportGrid::TXLReportGrid(QWidget* parent) : TGridTools(parent)
     connect(multiImport_, &QAction::triggered, this, [this] { ImportFolder(); });
     connect(multiExport_, &QAction::triggered, this, [this] { ExportMarked(); });
     const TLwSqlIniFile* settings = ProgramSettings();
-    LastMultiDir = settings ? settings->ReadString(kSection, kMultiDir, QString()) : QString();
+    LastMultiDir = settings ? settings->ReadString(kXlReportSection, kMultiDir, QString()) : QString();
     if (LastMultiDir.isEmpty())
         LastMultiDir = DefaultMultiDir();
     if (XLReportEditor())
@@ -108,7 +108,7 @@ TXLReportGrid::TXLReportGrid(QWidget* parent) : TGridTools(parent)
 
 TXLReportGrid::~TXLReportGrid()
 {
-    IniWriteStringDef(kSection, kMultiDir, LastMultiDir, DefaultMultiDir());
+    IniWriteStringDef(kXlReportSection, kMultiDir, LastMultiDir, DefaultMultiDir());
 }
 
 int TXLReportGrid::Execute()

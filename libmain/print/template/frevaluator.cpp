@@ -31,7 +31,7 @@ struct TRegistry {
     bool ownAdded = false;
 };
 
-TRegistry& Registry()
+TRegistry& FunctionRegistry()
 {
     static TRegistry registry;
     if (!registry.ownAdded) {
@@ -46,19 +46,19 @@ TRegistry& Registry()
 
 const std::vector<TFrFunctionLibrary*>& FrRegisteredLibraries()
 {
-    return Registry().libraries;
+    return FunctionRegistry().libraries;
 }
 
 void FrRegisterLibrary(TFrFunctionLibrary* library)
 {
-    auto& list = Registry().libraries;
+    auto& list = FunctionRegistry().libraries;
     if (std::find(list.begin(), list.end(), library) == list.end())
         list.push_back(library);
 }
 
 void FrUnregisterLibrary(TFrFunctionLibrary* library)
 {
-    auto& list = Registry().libraries;
+    auto& list = FunctionRegistry().libraries;
     list.erase(std::remove(list.begin(), list.end(), library), list.end());
     if (library == &AddFunctionLibrary())
         AddFunctionLibrary().FormatDate.clear();

@@ -5,6 +5,7 @@
 #include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"
+#include "libmain/refs/refroles.h"
 #include "libmain/refs/refusage.h"
 #include "libmain/refs/sprref.h"
 #include "platform/dialogs.h"
@@ -20,12 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString kShifr = QStringLiteral("shifr");
-const QString kName = QStringLiteral("name");
-const QString kDel = QStringLiteral("del");
-const QString kPath = QStringLiteral("path");
-const QString kFlgGrp = QStringLiteral("flggrp");
 
 void FocusLater(QWidget* control)
 {
@@ -93,7 +88,7 @@ TFormRef::TFormRef(QWidget* parent) : TChildFormAvto(parent)
     lShifr_->setObjectName(QStringLiteral("lShifr"));
     eShifr_ = new TRefFieldEdit(pShifr_);
     eShifr_->setObjectName(QStringLiteral("eShifr"));
-    eShifr_->FieldName = kShifr;
+    eShifr_->FieldName = kRoleShifr;
     eFlgGrp_ = new QCheckBox(QStringLiteral(" Группа"), pShifr_);
     eFlgGrp_->setObjectName(QStringLiteral("eFlgGrp"));
     eFlgGrp_->setFocusPolicy(Qt::ClickFocus);
@@ -110,7 +105,7 @@ TFormRef::TFormRef(QWidget* parent) : TChildFormAvto(parent)
     lName_->setObjectName(QStringLiteral("lName"));
     eName_ = new TRefFieldEdit(pName_);
     eName_->setObjectName(QStringLiteral("eName"));
-    eName_->FieldName = kName;
+    eName_->FieldName = kRoleName;
     eName_->setMinimumWidth(313);
     lName_->setBuddy(eName_);
     nameRow->addWidget(lName_);
@@ -148,7 +143,7 @@ void TFormRef::SetRef(TCustomRef* book)
         // The insert numbers the copy itself; the copy starts active.
         if (TFldRec* code = rec->FindField(Book->ColumnName(QStringLiteral("code"))); code && code->IsIntegerKind())
             code->SetAsInteger(0);
-        if (TFldRec* del = Book->HasDelField() ? rec->FindField(Book->ColumnName(kDel)) : nullptr)
+        if (TFldRec* del = Book->HasDelField() ? rec->FindField(Book->ColumnName(kRoleDel)) : nullptr)
             del->SetAsInteger(0);
     }
     SetupControls();
@@ -158,8 +153,8 @@ void TFormRef::SetupControls()
 {
     TTableRec* rec = GetRec();
     if (Book->UsesShifr()) {
-        eShifr_->FieldName = Book->ColumnName(kShifr);
-        lShifr_->setText(Book->GetColumnCaption(kShifr));
+        eShifr_->FieldName = Book->ColumnName(kRoleShifr);
+        lShifr_->setText(Book->GetColumnCaption(kRoleShifr));
         if (Book->IntShifr)
             eShifr_->setValidator(
                 new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), eShifr_));
@@ -168,9 +163,9 @@ void TFormRef::SetupControls()
         eShifr_->FieldName.clear();
         pShifr_->hide();
     }
-    if (Book->HasColumn(kName)) {
-        eName_->FieldName = Book->ColumnName(kName);
-        lName_->setText(Book->GetColumnCaption(kName));
+    if (Book->HasColumn(kRoleName)) {
+        eName_->FieldName = Book->ColumnName(kRoleName);
+        lName_->setText(Book->GetColumnCaption(kRoleName));
         eName_->BindTableRec(rec);
     } else {
         eName_->FieldName.clear();
@@ -187,7 +182,7 @@ void TFormRef::SetupGroupControls()
 {
     auto* grouped = dynamic_cast<TGrpRefClass*>(Book);
     TTableRec* rec = GetRec();
-    TFldRec* flag = grouped && rec ? rec->FindField(Book->ColumnName(kFlgGrp)) : nullptr;
+    TFldRec* flag = grouped && rec ? rec->FindField(Book->ColumnName(kRoleFlgGrp)) : nullptr;
     if (!flag) {
         eFlgGrp_->hide();
         return;
@@ -197,7 +192,7 @@ void TFormRef::SetupGroupControls()
     eFlgGrp_->setChecked(isGroup);
     if (Mode() != kOpChange || !isGroup)
         return;
-    const TFldRec* path = rec->FindField(Book->ColumnName(kPath));
+    const TFldRec* path = rec->FindField(Book->ColumnName(kRolePath));
     const TFldRec* shifr = eShifr_->Field();
     const QString full =
         GroupFullPath(*Book, path ? path->GetAsString() : QString(), shifr ? shifr->GetAsString() : QString());
@@ -280,7 +275,7 @@ void TFormRef::eFlgGrpExit()
         FocusLater(eShifr_);
     }
     TTableRec* rec = GetRec();
-    if (TFldRec* flag = rec ? rec->FindField(Book->ColumnName(kFlgGrp)) : nullptr)
+    if (TFldRec* flag = rec ? rec->FindField(Book->ColumnName(kRoleFlgGrp)) : nullptr)
         flag->SetAsString(eFlgGrp_->isChecked() ? QStringLiteral("*") : QStringLiteral(" "));
 }
 
@@ -294,7 +289,7 @@ bool TFormRef::CanSave()
         return true;
     DelValue = 0;
     TTableRec* rec = GetRec();
-    TFldRec* del = Book && rec && Book->HasDelField() ? rec->FindField(Book->ColumnName(kDel)) : nullptr;
+    TFldRec* del = Book && rec && Book->HasDelField() ? rec->FindField(Book->ColumnName(kRoleDel)) : nullptr;
     if (!DbBound || !del || !Book->HidesPurged() || del->GetAsInteger() == 0)
         return true;
     int index = 0;
@@ -317,7 +312,7 @@ bool TFormRef::ApplyRec(int state, TTableRec* rec)
         return TChildFormAvto::ApplyRec(state, rec);
     }
     UnlockRec(rec);
-    TFldRec* del = Book->HasDelField() ? rec->FindField(Book->ColumnName(kDel)) : nullptr;
+    TFldRec* del = Book->HasDelField() ? rec->FindField(Book->ColumnName(kRoleDel)) : nullptr;
     if (!del) {
         Book->BeforeWrite(rec, Mode());
         return TChildFormAvto::ApplyRec(state, rec);

@@ -1,5 +1,6 @@
 #include "libmain/refs/gui/gridspr.h"
 
+#include "libmain/comp/keys.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
@@ -13,6 +14,7 @@
 #include "libmain/refs/gui/formref.h"
 #include "libmain/refs/gui/refgrouptree.h"
 #include "libmain/refs/gui/refwindows.h"
+#include "libmain/refs/refroles.h"
 #include "libmain/refs/sprref.h"
 #include "libmain/util/sqltext.h"
 #include "libmain/util/typenames.h"
@@ -35,23 +37,7 @@
 namespace {
 
 const QString kSep = QStringLiteral("\\");
-const QString kPath = QStringLiteral("path");
-const QString kShifr = QStringLiteral("shifr");
-const QString kName = QStringLiteral("name");
-const QString kDel = QStringLiteral("del");
-const QString kFlgGrp = QStringLiteral("flggrp");
 const QString kType = QStringLiteral("type");
-const QString kCode = QStringLiteral("code");
-
-bool IsEnter(int key)
-{
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
-Qt::KeyboardModifiers Held(Qt::KeyboardModifiers modifiers)
-{
-    return modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier);
-}
 
 } // namespace
 
@@ -186,7 +172,7 @@ void TGridSpr::SetRef(TCustomRef* book)
         ops.reset(kOpFilter);
     SetOperations(ops);
 
-    nSavPath_->setVisible(book_->HasColumn(kPath));
+    nSavPath_->setVisible(book_->HasColumn(kRolePath));
     SetupUsageItems();
     pGridTop_->setVisible(book_->HasGroups());
     StoreLayout = true;
@@ -218,14 +204,14 @@ void TGridSpr::SetupKeyField()
 
 void TGridSpr::SetupFindField()
 {
-    if (book_->HasGroups() && book_->HasColumn(kShifr))
+    if (book_->HasGroups() && book_->HasColumn(kRoleShifr))
         FindFieldName = QStringLiteral("FullPath");
-    else if (book_->HasColumn(kShifr))
-        FindFieldName = book_->AliasPrefix() + book_->ColumnName(kShifr);
-    else if (book_->HasColumn(kName))
-        FindFieldName = book_->ColumnName(kName);
+    else if (book_->HasColumn(kRoleShifr))
+        FindFieldName = book_->AliasPrefix() + book_->ColumnName(kRoleShifr);
+    else if (book_->HasColumn(kRoleName))
+        FindFieldName = book_->ColumnName(kRoleName);
     else
-        FindFieldName = book_->ColumnName(kCode);
+        FindFieldName = book_->ColumnName(kRoleCode);
 }
 
 QString TGridSpr::GetSelectSql()
@@ -238,20 +224,20 @@ QString TGridSpr::GetSelectSql()
             items.append(p + column);
     };
     const bool groups = book_->HasGroups();
-    if (groups && book_->HasColumn(kShifr))
-        items.append(p + book_->ColumnName(kPath) + QStringLiteral("||") + p + book_->ColumnName(kShifr)
+    if (groups && book_->HasColumn(kRoleShifr))
+        items.append(p + book_->ColumnName(kRolePath) + QStringLiteral("||") + p + book_->ColumnName(kRoleShifr)
                      + QStringLiteral(" FullPath"));
     if (groups) {
-        add(kPath);
-        add(kFlgGrp);
+        add(kRolePath);
+        add(kRoleFlgGrp);
     }
-    if (book_->ColumnName(kCode).compare(book_->ColumnName(kShifr), Qt::CaseInsensitive) != 0)
-        add(kCode);
-    add(kShifr);
+    if (book_->ColumnName(kRoleCode).compare(book_->ColumnName(kRoleShifr), Qt::CaseInsensitive) != 0)
+        add(kRoleCode);
+    add(kRoleShifr);
     const QString nameExpr = book_->GetNameExpr();
     if (!nameExpr.isEmpty())
         items.append(nameExpr);
-    add(kDel);
+    add(kRoleDel);
     return items.join(u',');
 }
 
@@ -312,9 +298,9 @@ void TGridSpr::GetOrderItems(QStringList& items)
     if (!book_ || Order().Count() > 0)
         return;
     const QString p = book_->AliasPrefix();
-    if (book_->HasGroups() && book_->HasColumn(kShifr))
+    if (book_->HasGroups() && book_->HasColumn(kRoleShifr))
         AddOrderItem(items, QStringLiteral("Группа"), QStringLiteral("FullPath"));
-    for (const QString& role : {kShifr, kName, kDel})
+    for (const QString& role : {kRoleShifr, kRoleName, kRoleDel})
         if (book_->HasColumn(role))
             AddOrderItem(items, book_->GetColumnCaption(role), p + book_->ColumnName(role));
 }
@@ -322,7 +308,7 @@ void TGridSpr::GetOrderItems(QStringList& items)
 void TGridSpr::FillOrderFromColumns(QStringList& items)
 {
     TGridTools::FillOrderFromColumns(items);
-    if (!UseStandardOrder || !book_ || !book_->HasGroups() || !book_->HasColumn(kShifr))
+    if (!UseStandardOrder || !book_ || !book_->HasGroups() || !book_->HasColumn(kRoleShifr))
         return;
     for (const QString& item : items)
         if (item.section(u';', 1).trimmed().compare(QStringLiteral("FullPath"), Qt::CaseInsensitive) == 0)
@@ -361,11 +347,11 @@ void TGridSpr::GetColumnDefs(QStringList& lines)
     if (!book_)
         return;
     if (book_->HasGroups())
-        AddBookColumn(lines, book_->ColumnName(kPath), 0, false, book_->GetColumnCaption(kPath));
+        AddBookColumn(lines, book_->ColumnName(kRolePath), 0, false, book_->GetColumnCaption(kRolePath));
     if (book_->UsesShifr())
-        AddBookColumn(lines, book_->ColumnName(kShifr), 0, true, book_->GetColumnCaption(kShifr));
-    if (book_->HasColumn(kName))
-        AddBookColumn(lines, book_->ColumnName(kName), 0, true, book_->GetNameTitle());
+        AddBookColumn(lines, book_->ColumnName(kRoleShifr), 0, true, book_->GetColumnCaption(kRoleShifr));
+    if (book_->HasColumn(kRoleName))
+        AddBookColumn(lines, book_->ColumnName(kRoleName), 0, true, book_->GetNameTitle());
 }
 
 TFltField* TGridSpr::CreateFilterField(const QString& column)
@@ -377,7 +363,7 @@ TFltField* TGridSpr::CreateFilterField(const QString& column)
         textOptions |= fsoUpCase;
     const QString qualified = book_->AliasPrefix() + column;
     TFltField* field = nullptr;
-    if (column.compare(book_->ColumnName(kShifr), Qt::CaseInsensitive) == 0) {
+    if (column.compare(book_->ColumnName(kRoleShifr), Qt::CaseInsensitive) == 0) {
         if ((recField && recField->IsStringKind()) || ShifrFilterAsText()) {
             auto* text = new TFltString(this);
             text->SetOptions(textOptions | fsoSubLStr);
@@ -386,7 +372,7 @@ TFltField* TGridSpr::CreateFilterField(const QString& column)
             field = new TFltInteger(this);
         }
         field->SetFieldName(qualified);
-    } else if (column.compare(book_->ColumnName(kPath), Qt::CaseInsensitive) == 0) {
+    } else if (column.compare(book_->ColumnName(kRolePath), Qt::CaseInsensitive) == 0) {
         auto* text = new TFltString(this);
         text->SetOptions(textOptions | fsoSubLStr);
         text->SetFieldName(qualified);
@@ -403,14 +389,14 @@ TFltField* TGridSpr::CreateFilterField(const QString& column)
             replace = rsReplace;
         };
         field = text;
-    } else if (column.compare(book_->ColumnName(kName), Qt::CaseInsensitive) == 0) {
+    } else if (column.compare(book_->ColumnName(kRoleName), Qt::CaseInsensitive) == 0) {
         auto* text = new TFltString(this);
         text->SetOptions(textOptions | fsoSubMStr);
         QString name;
         book_->QualifyField(book_->Alias, column, name);
         text->SetFieldName(name);
         field = text;
-    } else if (column.compare(book_->ColumnName(kDel), Qt::CaseInsensitive) == 0) {
+    } else if (column.compare(book_->ColumnName(kRoleDel), Qt::CaseInsensitive) == 0) {
         auto* flag = new TFltBoolean(this);
         flag->SetFieldName(qualified);
         flag->CanRestored = false;
@@ -420,8 +406,8 @@ TFltField* TGridSpr::CreateFilterField(const QString& column)
     if (!field)
         return nullptr;
     field->SetName(QStringLiteral("Flt") + column);
-    field->SetTitle(
-        book_->GetColumnCaption(column.compare(book_->ColumnName(kPath), Qt::CaseInsensitive) == 0 ? kPath : column));
+    field->SetTitle(book_->GetColumnCaption(
+        column.compare(book_->ColumnName(kRolePath), Qt::CaseInsensitive) == 0 ? kRolePath : column));
     field->SetFilter(GetFilter());
     return field;
 }
@@ -434,14 +420,14 @@ void TGridSpr::CheckEmptyFilter()
         const QString column = book_->ColumnName(role);
         return column.isEmpty() ? nullptr : CreateFilterField(column);
     };
-    if (book_->HasColumn(kPath)) {
-        fltPath_ = static_cast<TFltString*>(roleField(kPath));
+    if (book_->HasColumn(kRolePath)) {
+        fltPath_ = static_cast<TFltString*>(roleField(kRolePath));
         fltPath_->SetRowText(0, QString());
     }
     if (book_->UsesShifr())
-        fltShifr_ = roleField(kShifr);
-    fltName_ = dynamic_cast<TFltString*>(roleField(kName));
-    fltDel_ = dynamic_cast<TFltBoolean*>(roleField(kDel));
+        fltShifr_ = roleField(kRoleShifr);
+    fltName_ = dynamic_cast<TFltString*>(roleField(kRoleName));
+    fltDel_ = dynamic_cast<TFltBoolean*>(roleField(kRoleDel));
     if (fltDel_)
         fltDel_->SetIsOn(true);
     if (book_->HasGroups()) {
@@ -487,12 +473,12 @@ QVariant TGridSpr::CurrentRowValue(const QString& role) const
 
 bool TGridSpr::IsDeletedRow(int row) const
 {
-    return RowValue(row, kDel).toInt() != 0;
+    return RowValue(row, kRoleDel).toInt() != 0;
 }
 
 bool TGridSpr::IsGroupRow(int row) const
 {
-    return RowValue(row, kFlgGrp).toString().trimmed() == QStringLiteral("*");
+    return RowValue(row, kRoleFlgGrp).toString().trimmed() == QStringLiteral("*");
 }
 
 bool TGridSpr::IsGroupRecord() const
@@ -550,14 +536,14 @@ bool TGridSpr::ReadGroup(const QString& path, QVariant& code, QString& name, QSt
     SplitGroupPath(path, kSep, parent, last);
     const QString p = book_->AliasPrefix();
     QStringList sql{QStringLiteral("SELECT"),
-                    p + book_->ColumnName(kCode) + u',',
-                    p + book_->ColumnName(kPath) + u',',
-                    p + book_->ColumnName(kShifr) + u',',
-                    p + book_->ColumnName(kName),
+                    p + book_->ColumnName(kRoleCode) + u',',
+                    p + book_->ColumnName(kRolePath) + u',',
+                    p + book_->ColumnName(kRoleShifr) + u',',
+                    p + book_->ColumnName(kRoleName),
                     QStringLiteral("FROM ") + GetFromSql(),
-                    QStringLiteral("WHERE ") + p + book_->ColumnName(kShifr) + u'=' + SqlQuoteStr(last),
-                    QStringLiteral("AND ") + p + book_->ColumnName(kFlgGrp) + QStringLiteral("='*'"),
-                    QStringLiteral("AND ") + p + book_->ColumnName(kPath) + u'=' + SqlQuoteStr(parent)};
+                    QStringLiteral("WHERE ") + p + book_->ColumnName(kRoleShifr) + u'=' + SqlQuoteStr(last),
+                    QStringLiteral("AND ") + p + book_->ColumnName(kRoleFlgGrp) + QStringLiteral("='*'"),
+                    QStringLiteral("AND ") + p + book_->ColumnName(kRolePath) + u'=' + SqlQuoteStr(parent)};
     QString active;
     book_->ActiveCond(active);
     if (!active.isEmpty())
@@ -587,7 +573,7 @@ void TGridSpr::EnterGroup()
 {
     if (!book_ || !book_->HasGroups() || !pGridTop_->isVisibleTo(this) || !IsGroupRecord())
         return;
-    QString path = JoinGroupPath(kSep, CurrentRowValue(kPath).toString(), CurrentRowValue(kShifr).toString());
+    QString path = JoinGroupPath(kSep, CurrentRowValue(kRolePath).toString(), CurrentRowValue(kRoleShifr).toString());
     if (path == GroupPath()) {
         if (path == book_->GetRootPath())
             return;
@@ -600,9 +586,9 @@ void TGridSpr::ZoomIn()
 {
     if (!book_ || !book_->HasGroups() || !HasRows())
         return;
-    QString path = CurrentRowValue(kPath).toString();
+    QString path = CurrentRowValue(kRolePath).toString();
     if (IsGroupRecord())
-        path = JoinGroupPath(kSep, path, CurrentRowValue(kShifr).toString());
+        path = JoinGroupPath(kSep, path, CurrentRowValue(kRoleShifr).toString());
     if (path != GroupPath())
         GoToGroup(path, ReadKeyFromDataSet());
 }
@@ -686,7 +672,7 @@ void TGridSpr::AfterCard(bool result, int code)
     // A group added, renamed or deleted changes the tree.
     if (!result || !groupTree_ || !book_ || !DataRec())
         return;
-    const TFldRec* flag = DataRec()->FindField(book_->ColumnName(kFlgGrp));
+    const TFldRec* flag = DataRec()->FindField(book_->ColumnName(kRoleFlgGrp));
     if (flag && flag->GetAsString().trimmed() == QStringLiteral("*"))
         RebuildTree();
 }
@@ -720,7 +706,7 @@ bool TGridSpr::CanDragRows() const
 
 bool TGridSpr::ShouldStartDrag(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, const QPoint& viewportPos) const
 {
-    return button == Qt::LeftButton && Held(modifiers) == Qt::NoModifier && HasRows() && CanDragRows()
+    return button == Qt::LeftButton && HeldModifiers(modifiers) == Qt::NoModifier && HasRows() && CanDragRows()
            && grid_->indexAt(viewportPos).isValid();
 }
 
@@ -743,7 +729,7 @@ int TGridSpr::Execute()
         const QVariant key = GetKeyValue();
         QString path;
         if (!VarIsBlank(key) && book_->LocateCode(key))
-            path = book_->GetValue(kPath).toString();
+            path = book_->GetValue(kRolePath).toString();
         if (path.isEmpty())
             path = book_->BasePath.isEmpty() ? book_->GetRootPath() : book_->BasePath;
         SetGroupPath(path);
@@ -756,8 +742,8 @@ void TGridSpr::BeforeOperation(int& code, QVariant& key)
     TGridTools::BeforeOperation(code, key);
     if (code != kOpAdd || !book_ || !DataRec())
         return;
-    if (book_->HasColumn(kPath))
-        if (TFldRec* path = DataRec()->FindField(book_->ColumnName(kPath)))
+    if (book_->HasColumn(kRolePath))
+        if (TFldRec* path = DataRec()->FindField(book_->ColumnName(kRolePath)))
             path->SetAsString(GroupPath());
     if (book_->HasColumn(kType))
         if (TFldRec* type = DataRec()->FindField(book_->ColumnName(kType)))
@@ -813,7 +799,7 @@ bool TGridSpr::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == grid_ && event->type() == QEvent::KeyPress && book_) {
         auto* key = static_cast<QKeyEvent*>(event);
-        const Qt::KeyboardModifiers held = Held(key->modifiers());
+        const Qt::KeyboardModifiers held = HeldModifiers(key->modifiers());
         if (book_->HasGroups() && held == Qt::ControlModifier
             && (key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown)) {
             if (key->key() == Qt::Key_PageUp)
@@ -827,7 +813,7 @@ bool TGridSpr::eventFilter(QObject* watched, QEvent* event)
                 nUsageOne_->trigger();
             return true;
         }
-        if (held == Qt::NoModifier && IsEnter(key->key()) && IsGroupRecord() && pGridTop_->isVisibleTo(this)) {
+        if (held == Qt::NoModifier && IsEnterKey(key->key()) && IsGroupRecord() && pGridTop_->isVisibleTo(this)) {
             EnterGroup();
             return true;
         }

@@ -10,6 +10,7 @@
 #include "libmain/refs/customref.h"
 #include "libmain/refs/gui/formreplacespr.h"
 #include "libmain/refs/gui/gridspr.h"
+#include "libmain/refs/refroles.h"
 #include "libmain/refs/refusage.h"
 #include "libmain/util/msgbox.h"
 #include "platform/dialogs.h"
@@ -20,8 +21,6 @@
 #include <QSet>
 
 namespace {
-
-const QString kDel = QStringLiteral("del");
 
 QString KeyText(const QVariant& key)
 {
@@ -80,7 +79,7 @@ void TGridSpr::SetupUsageItems()
 {
     bool offered = false;
     try {
-        offered = book_ && book_->HasColumn(kDel) && book_->HidesPurged() && GetOperations().test(kOpDelete)
+        offered = book_ && book_->HasColumn(kRoleDel) && book_->HidesPurged() && GetOperations().test(kOpDelete)
                   && Rights().test(kOpDelete) && book_->HasDependents();
     } catch (const std::exception&) {
         // A database that cannot tell its dependencies offers nothing.

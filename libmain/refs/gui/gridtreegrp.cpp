@@ -28,7 +28,7 @@ namespace {
 
 enum NodeRole { kIdRole = Qt::UserRole + 1, kParentRole, kDeletedRole, kPathRole, kExpandRole };
 
-const QString kSep = QStringLiteral("\\");
+const QString kPathSep = QStringLiteral("\\");
 
 // Ids come from different statements: an integer key read as int in one
 // and as a 64-bit integer in another is still the same key.
@@ -555,7 +555,7 @@ QTreeWidgetItem* TGridTreePath::AddGroupNode(QTreeWidgetItem* parent)
     SetNodeParentId(node, parentId);
     SetNodeDeleted(node, query.FieldValue(QStringLiteral("Del")).toInt() != 0);
     SetNodePath(node, query.FieldValue(QStringLiteral("Path")).toString()
-                          + query.FieldValue(QStringLiteral("Shifr")).toString().trimmed() + kSep);
+                          + query.FieldValue(QStringLiteral("Shifr")).toString().trimmed() + kPathSep);
     return node;
 }
 
@@ -595,7 +595,7 @@ bool TGridTreePath::MoveToGroup(QTreeWidgetItem* target)
         ownRows = QStringLiteral("AND ") + book->ColumnName(QStringLiteral("type")) + u'=' + SqlQuoteStr(book->Name);
     TLwQuery& query = book->Rec->Query();
     const bool isGroup = list->IsGroupRecord();
-    const QString c = p + s + kSep;
+    const QString c = p + s + kPathSep;
     if (isGroup) {
         // The group dropped on its own node is told so, before the path
         // comparison that would call it the same group.
@@ -635,7 +635,7 @@ bool TGridTreePath::MoveToGroup(QTreeWidgetItem* target)
         reread.append(QStringLiteral("FOR SHARE"));
         RunQueryLines(&query, true, reread);
         if (query.IsEmpty()
-            || (query.ValueAt(0).toString() + query.ValueAt(1).toString().trimmed() + kSep)
+            || (query.ValueAt(0).toString() + query.ValueAt(1).toString().trimmed() + kPathSep)
                        .compare(t, Qt::CaseInsensitive)
                    != 0)
             throw Exception(QStringLiteral("Группа изменена другим пользователем. Обновите список."));
@@ -661,7 +661,7 @@ bool TGridTreePath::MoveToGroup(QTreeWidgetItem* target)
         // shifrs hold and however long the paths grow (a path too long for
         // its column fails the whole move).
         QStringList below{QStringLiteral("UPDATE ") + table + QStringLiteral(" SET"),
-                          pathColumn + u'=' + SqlQuoteStr(t + s + kSep) + QStringLiteral("||substr(") + pathColumn
+                          pathColumn + u'=' + SqlQuoteStr(t + s + kPathSep) + QStringLiteral("||substr(") + pathColumn
                               + u',' + QString::number(c.size() + 1) + u')',
                           QStringLiteral("WHERE ") + GroupPathLikeCond(pathColumn, c)};
         if (!ownRows.isEmpty())

@@ -6,7 +6,7 @@
 
 namespace {
 
-TFontChooser g_chooser;
+TFontChooser g_fontChooser;
 
 struct StyleName {
     TFontStyle style;
@@ -31,7 +31,7 @@ const PitchName kPitches[] = {
 };
 
 // a * b / c rounded half away from zero, as the old pixel arithmetic did.
-int MulDiv(int a, int b, int c)
+int MulDivRounded(int a, int b, int c)
 {
     if (c == 0)
         return -1;
@@ -51,13 +51,13 @@ const char* const kSuffixes[] = {".Name",          ".Color", ".Height",  ".Pitch
 void TLwFont::SetSize(int points)
 {
     size_ = points;
-    height_ = -MulDiv(points, PixelsPerInch, 72);
+    height_ = -MulDivRounded(points, PixelsPerInch, 72);
 }
 
 void TLwFont::SetHeight(int pixels)
 {
     height_ = pixels;
-    size_ = -MulDiv(pixels, 72, PixelsPerInch);
+    size_ = -MulDivRounded(pixels, 72, PixelsPerInch);
 }
 
 QFont TLwFont::ToQFont() const
@@ -184,8 +184,8 @@ TFontStyles StrToFontStyle(const QString& text)
 
 TFontChooser SetFontChooser(TFontChooser chooser)
 {
-    TFontChooser previous = std::move(g_chooser);
-    g_chooser = std::move(chooser);
+    TFontChooser previous = std::move(g_fontChooser);
+    g_fontChooser = std::move(chooser);
     return previous;
 }
 
@@ -194,8 +194,8 @@ bool ChooseFont(TLwFont& font)
     const QFont start = font.ToQFont();
     QFont chosen;
     bool ok = false;
-    if (g_chooser)
-        ok = g_chooser(start, chosen);
+    if (g_fontChooser)
+        ok = g_fontChooser(start, chosen);
     else
         chosen = QFontDialog::getFont(&ok, start);
     if (ok)

@@ -14,7 +14,7 @@ namespace {
 
 // The window whose frame the position belongs to: the form itself when it is
 // a top-level window, its sub-window inside an MDI area, else none.
-QWidget* FrameOf(QWidget* form)
+QWidget* OuterFrame(QWidget* form)
 {
     if (!form)
         return nullptr;
@@ -23,7 +23,7 @@ QWidget* FrameOf(QWidget* form)
     return qobject_cast<QMdiSubWindow*>(form->parentWidget());
 }
 
-QString ClassNameOf(const QWidget* form)
+QString WindowClassName(const QWidget* form)
 {
     return QString::fromLatin1(form->metaObject()->className());
 }
@@ -57,7 +57,7 @@ QRect FitOnScreen(const QRect& bounds)
 
 void SaveFormSize(TLwIniFile& ini, QWidget* form, const QString& suffix, int version, int heightDelta, int widthDelta)
 {
-    QWidget* frame = FrameOf(form);
+    QWidget* frame = OuterFrame(form);
     if (!frame)
         return;
     TFormSize size;
@@ -68,13 +68,13 @@ void SaveFormSize(TLwIniFile& ini, QWidget* form, const QString& suffix, int ver
     if (!size.bounds.isValid())
         size.bounds = frame->geometry();
     size.version = version;
-    ini.WriteStringDef(QString::fromLatin1(kFormSizeSection), FormSizeKey(ClassNameOf(form), suffix), QString(),
+    ini.WriteStringDef(QString::fromLatin1(kFormSizeSection), FormSizeKey(WindowClassName(form), suffix), QString(),
                        FormSizeText(size, heightDelta, widthDelta));
 }
 
 void LoadFormSize(TLwIniFile& ini, QWidget* form, const QString& suffix, int minVersion)
 {
-    QWidget* frame = FrameOf(form);
+    QWidget* frame = OuterFrame(form);
     if (!frame)
         return;
     auto* sub = qobject_cast<QMdiSubWindow*>(frame);
@@ -83,7 +83,7 @@ void LoadFormSize(TLwIniFile& ini, QWidget* form, const QString& suffix, int min
     if (sub)
         start.bounds.moveTo(0, 0);
     const QString text =
-        ini.ReadString(QString::fromLatin1(kFormSizeSection), FormSizeKey(ClassNameOf(form), suffix), QString());
+        ini.ReadString(QString::fromLatin1(kFormSizeSection), FormSizeKey(WindowClassName(form), suffix), QString());
     TFormSize size = ParseFormSize(text, start, minVersion);
     bool frameMaximises = false;
     if (sub && sub->mdiArea()) {

@@ -2,6 +2,7 @@
 
 #include "libmain/comp/colorchooser.h"
 #include "libmain/settings/gui/fontsettings.h"
+#include "libmain/sqlmon/gui/dialogparts.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -13,13 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QPushButton* NamedButton(const char* name, const QString& text, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QString::fromLatin1(name));
-    return button;
-}
 
 QCheckBox* StyleBox(const char* name, const QString& text, QWidget* parent)
 {

@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString kFontSection = QStringLiteral("Font");
+const QString kEditorFontSection = QStringLiteral("Font");
 const QString kFontPrefix = QStringLiteral("SQLEdit");
 constexpr int kDefaultGutter = 30;
 constexpr int kDefaultEdge = 80;
@@ -27,7 +27,7 @@ void LoadSqlEditorLook(const IniFile& ini, TSqlEdit& editor)
     editor.SetGutterColor(ini.ReadInteger(Section(), QStringLiteral("GutterColor"), clBtnFace));
     editor.SetRightEdge(ini.ReadInteger(Section(), QStringLiteral("Edge"), kDefaultEdge));
     TLwFont font = editor.EditorFont();
-    IniReadFont(ini, font, kFontSection, kFontPrefix);
+    IniReadFont(ini, font, kEditorFontSection, kFontPrefix);
     editor.SetEditorFont(font);
 }
 
@@ -41,9 +41,9 @@ void SaveSqlEditorLook(TLwIniFile& ini, const TSqlEdit& editor)
     }
     const TLwFont font = editor.EditorFont();
     if (SameFont(font, DefaultSqlEditorFont()))
-        IniDeleteFont(ini, kFontSection, kFontPrefix);
+        IniDeleteFont(ini, kEditorFontSection, kFontPrefix);
     else
-        IniWriteFont(ini, font, kFontSection, kFontPrefix);
+        IniWriteFont(ini, font, kEditorFontSection, kFontPrefix);
     ini.WriteIntegerDef(Section(), QStringLiteral("Gutter"), kDefaultGutter, editor.GutterWidth());
     ini.WriteIntegerDef(Section(), QStringLiteral("Edge"), kDefaultEdge, editor.RightEdge());
     ini.WriteIntegerDef(Section(), QStringLiteral("GutterColor"), clBtnFace, editor.GutterColor());

@@ -34,7 +34,7 @@
 
 namespace {
 
-const QString kSection = QString::fromLatin1(kSqlMonitorSection);
+const QString kMonitorSection = QString::fromLatin1(kSqlMonitorSection);
 const QString kFileFilter = QStringLiteral("Запрос (*.sql)");
 
 // Draws the error mark before the caption of a failed statement.
@@ -54,7 +54,7 @@ protected:
     }
 };
 
-QPushButton* Button(const char* name, const QString& text, const QString& hint, QWidget* parent)
+QPushButton* FlatButton(const char* name, const QString& text, const QString& hint, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -90,11 +90,11 @@ TSqlMonForm::TSqlMonForm(QWidget* parent) : QMainWindow(parent)
     pBtn->setObjectName(QStringLiteral("pBtn"));
     auto* buttons = new QHBoxLayout(pBtn);
     buttons->setContentsMargins(0, 0, 0, 0);
-    btnOn_ = Button("BtnOn", QStringLiteral("Стоп"), QString(), pBtn);
-    QPushButton* clear = Button("BtnClear", QStringLiteral("Очистить"), QString(), pBtn);
+    btnOn_ = FlatButton("BtnOn", QStringLiteral("Стоп"), QString(), pBtn);
+    QPushButton* clear = FlatButton("BtnClear", QStringLiteral("Очистить"), QString(), pBtn);
     QPushButton* save =
-        Button("BtnSave", QStringLiteral("Сохранить"), QStringLiteral("Сохранить текущий запрос"), pBtn);
-    QPushButton* del = Button("BtnDel", QStringLiteral("Удалить"), QStringLiteral("Удалить текущий запрос"), pBtn);
+        FlatButton("BtnSave", QStringLiteral("Сохранить"), QStringLiteral("Сохранить текущий запрос"), pBtn);
+    QPushButton* del = FlatButton("BtnDel", QStringLiteral("Удалить"), QStringLiteral("Удалить текущий запрос"), pBtn);
     for (QPushButton* b : {btnOn_, clear, save, del})
         buttons->addWidget(b);
     buttons->addStretch();
@@ -204,11 +204,11 @@ void TSqlMonForm::LoadOptions()
 {
     TLwSqlIniFile* ini = ProgramSettings();
     if (ini) {
-        dir_ = ini->ReadString(kSection, QStringLiteral("Dir"), QString());
-        stopOnExit_ = ini->ReadBool(kSection, QStringLiteral("StopOnExit"), true);
-        stayOnTop_ = ini->ReadInteger(kSection, QStringLiteral("StayOnTop"), 0) != 0;
-        insertGO_ = ini->ReadBool(kSection, QStringLiteral("InsertGO"), false);
-        saveAsDos_ = ini->ReadBool(kSection, QStringLiteral("SaveAsDos"), false);
+        dir_ = ini->ReadString(kMonitorSection, QStringLiteral("Dir"), QString());
+        stopOnExit_ = ini->ReadBool(kMonitorSection, QStringLiteral("StopOnExit"), true);
+        stayOnTop_ = ini->ReadInteger(kMonitorSection, QStringLiteral("StayOnTop"), 0) != 0;
+        insertGO_ = ini->ReadBool(kMonitorSection, QStringLiteral("InsertGO"), false);
+        saveAsDos_ = ini->ReadBool(kMonitorSection, QStringLiteral("SaveAsDos"), false);
         runAtStart_ = ini->ReadBool(QStringLiteral("boot"), QStringLiteral("Monitor"), false);
         SqlData().LoadOptions(*ini);
     }
@@ -236,11 +236,11 @@ void TSqlMonForm::SaveOptions()
     if (!ini)
         return;
     try {
-        ini->WriteStringDef(kSection, QStringLiteral("Dir"), QString(), dir_);
-        ini->WriteIntegerDef(kSection, QStringLiteral("StayOnTop"), 0, stayOnTop_ ? 1 : 0);
-        ini->WriteBoolDef(kSection, QStringLiteral("InsertGO"), false, insertGO_);
-        ini->WriteBoolDef(kSection, QStringLiteral("SaveAsDos"), false, saveAsDos_);
-        ini->WriteBoolDef(kSection, QStringLiteral("StopOnExit"), true, stopOnExit_);
+        ini->WriteStringDef(kMonitorSection, QStringLiteral("Dir"), QString(), dir_);
+        ini->WriteIntegerDef(kMonitorSection, QStringLiteral("StayOnTop"), 0, stayOnTop_ ? 1 : 0);
+        ini->WriteBoolDef(kMonitorSection, QStringLiteral("InsertGO"), false, insertGO_);
+        ini->WriteBoolDef(kMonitorSection, QStringLiteral("SaveAsDos"), false, saveAsDos_);
+        ini->WriteBoolDef(kMonitorSection, QStringLiteral("StopOnExit"), true, stopOnExit_);
         SqlData().SaveOptions(*ini);
         ini->WriteBoolDef(QStringLiteral("boot"), QStringLiteral("Monitor"), false, runAtStart_);
     } catch (const std::exception& e) {

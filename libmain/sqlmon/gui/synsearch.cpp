@@ -14,11 +14,11 @@
 
 namespace {
 
-constexpr int kHistoryLimit = 10;
+constexpr int kSearchHistoryLimit = 10;
 
 QStringList Newest(QStringList items)
 {
-    while (items.size() > kHistoryLimit)
+    while (items.size() > kSearchHistoryLimit)
         items.removeLast();
     return items;
 }

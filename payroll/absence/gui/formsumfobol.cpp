@@ -44,7 +44,7 @@ T* Bound(QWidget* parent, const char* name, const char* field)
     return edit;
 }
 
-int IntOf(const TTableRec* rec, const char* name)
+int IntField(const TTableRec* rec, const char* name)
 {
     const TFldRec* field = rec ? rec->FindField(QString::fromLatin1(name)) : nullptr;
     return field ? field->GetAsInteger() : 0;
@@ -62,7 +62,7 @@ void SetMoney(TTableRec* rec, const char* name, Currency value)
         field->SetAsCurrency(value);
 }
 
-bool Is(const TFldRec* field, const char* name)
+bool IsField(const TFldRec* field, const char* name)
 {
     return field->FieldName().compare(QString::fromLatin1(name), Qt::CaseInsensitive) == 0;
 }
@@ -205,14 +205,14 @@ void TFormSumFoBol::BindControls()
     TChildFormAvto::BindControls();
     binding_ = false;
     TTableRec* rec = GetRec();
-    const int id = IntOf(rec, "ID");
+    const int id = IntField(rec, "ID");
     if (!pending_)
         lines_ = id != 0 ? SumFoBolReadLines(rec->DatabaseName(), id) : QList<TSumFoBolLine>();
     TLwQuery query(rec ? rec->DatabaseName() : QString());
     RunQueryLines(&query, true,
                   {QStringLiteral("SELECT TabNum, Fio FROM ZpEmp"),
-                   QStringLiteral("WHERE MainSpr=") + SqlInt(IntOf(rec, "MainSpr")) +
-                       QStringLiteral(" AND MainCode=") + SqlInt(IntOf(rec, "MainCode")),
+                   QStringLiteral("WHERE MainSpr=") + SqlInt(IntField(rec, "MainSpr"))
+                       + QStringLiteral(" AND MainCode=") + SqlInt(IntField(rec, "MainCode")),
                    QStringLiteral("ORDER BY COALESCE(FlgMain,0) DESC, KeyEmp LIMIT 1")});
     lEmployee_->setText(query.IsEmpty() ? QString()
                                         : (query.FieldByName(QStringLiteral("TabNum")).AsString() + u' ' +
@@ -233,12 +233,13 @@ void TFormSumFoBol::RecordChanged(TFldRec* field)
 {
     if (binding_)
         return;
-    const bool year1 = Is(field, "cYear1");
-    if (year1 || Is(field, "cYear2")) {
+    const bool year1 = IsField(field, "cYear1");
+    if (year1 || IsField(field, "cYear2")) {
         changed_ = true;
         const Currency cap = SumFoBolMaxBase(GetRec()->DatabaseName(), roles_.MaxSumFoBol, field->GetAsInteger());
         SetMoney(GetRec(), year1 ? "cMSum1" : "cMSum2", cap);
-    } else if (Is(field, "cOtherSum1") || Is(field, "cOtherSum2") || Is(field, "Nerab1") || Is(field, "Nerab2")) {
+    } else if (IsField(field, "cOtherSum1") || IsField(field, "cOtherSum2") || IsField(field, "Nerab1")
+               || IsField(field, "Nerab2")) {
         changed_ = true;
     }
 }
@@ -247,16 +248,16 @@ TSumFoBolHdr TFormSumFoBol::Hdr() const
 {
     const TTableRec* rec = GetRec();
     TSumFoBolHdr hdr;
-    hdr.MainSpr = IntOf(rec, "MainSpr");
-    hdr.MainCode = IntOf(rec, "MainCode");
-    hdr.Year1 = IntOf(rec, "cYear1");
-    hdr.Year2 = IntOf(rec, "cYear2");
+    hdr.MainSpr = IntField(rec, "MainSpr");
+    hdr.MainCode = IntField(rec, "MainCode");
+    hdr.Year1 = IntField(rec, "cYear1");
+    hdr.Year2 = IntField(rec, "cYear2");
     hdr.MSum1 = MoneyOf(rec, "cMSum1");
     hdr.MSum2 = MoneyOf(rec, "cMSum2");
     hdr.OtherSum1 = MoneyOf(rec, "cOtherSum1");
     hdr.OtherSum2 = MoneyOf(rec, "cOtherSum2");
-    hdr.Nerab1 = IntOf(rec, "Nerab1");
-    hdr.Nerab2 = IntOf(rec, "Nerab2");
+    hdr.Nerab1 = IntField(rec, "Nerab1");
+    hdr.Nerab2 = IntField(rec, "Nerab2");
     return hdr;
 }
 
@@ -366,7 +367,7 @@ bool TFormSumFoBol::UpdateRec(TTableRec* rec)
 
 void TFormSumFoBol::SaveResults(TTableRec* rec)
 {
-    SaveSumFoBolResults(rec->DatabaseName(), IntOf(rec, "ID"), Hdr(), lines_, roles_, MoneyOf(rec, "MidSum"),
+    SaveSumFoBolResults(rec->DatabaseName(), IntField(rec, "ID"), Hdr(), lines_, roles_, MoneyOf(rec, "MidSum"),
                         MoneyOf(rec, "MidSumDeti"), ZpCurrent().CurCalcMY);
 }
 
@@ -387,7 +388,7 @@ bool TFormSumFoBol::PrintCertificate(int kind)
         // saved first, and a refused save prints nothing.
         if (InModeSet(Mode(), TModeSet::Edit) && !SaveNow())
             return false;
-        report.Key = IntOf(GetRec(), "ID");
+        report.Key = IntField(GetRec(), "ID");
         if (report.Key == 0)
             return false;
     }

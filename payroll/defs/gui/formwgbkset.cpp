@@ -4,6 +4,7 @@
 #include "libmain/settings/gui/fontsettings.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
+#include "libmain/sqlmon/gui/dialogparts.h"
 #include "libmain/sqlmon/gui/hlattributespanel.h"
 #include "libmain/sqlmon/gui/sqlsetform.h"
 
@@ -19,13 +20,6 @@ namespace {
 
 // The colour dialog's custom colours of this dialog.
 const QString kCustomColors = QStringLiteral("FormWgbkSet_CustomColors");
-
-QPushButton* NamedButton(const char* name, const QString& text, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    return button;
-}
 
 } // namespace
 

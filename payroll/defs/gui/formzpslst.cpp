@@ -23,7 +23,7 @@ namespace {
 const QString kFields[] = {QStringLiteral("Shifr"), QStringLiteral("Name"), QStringLiteral("Codes"),
                            QStringLiteral("InpDate")};
 
-QLineEdit* NewEdit(QWidget* parent, const QString& name)
+QLineEdit* NewLineEdit(QWidget* parent, const QString& name)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(name);
@@ -41,7 +41,7 @@ TFormZpSLst::TFormZpSLst(QWidget* parent) : TChildFormAvto(parent)
     RightLists = ZpRights().Value(TZpRights::ListsAndGradeTables);
 
     auto* form = new QFormLayout(Body());
-    eShifr_ = NewEdit(Body(), QStringLiteral("eShifr"));
+    eShifr_ = NewLineEdit(Body(), QStringLiteral("eShifr"));
     eShifr_->setMaxLength(20);
     // The formulas read the list by this name; it is kept in capitals.
     connect(eShifr_, &QLineEdit::textEdited, this, [this](const QString& text) {
@@ -50,11 +50,11 @@ TFormZpSLst::TFormZpSLst(QWidget* parent) : TChildFormAvto(parent)
         eShifr_->setCursorPosition(caret);
     });
     form->addRow(QStringLiteral("Шифр"), eShifr_);
-    eName_ = NewEdit(Body(), QStringLiteral("eName"));
+    eName_ = NewLineEdit(Body(), QStringLiteral("eName"));
     eName_->setMaxLength(100);
     form->addRow(QStringLiteral("Название"), eName_);
     auto* codesRow = new QHBoxLayout();
-    eCodes_ = NewEdit(Body(), QStringLiteral("eCodes"));
+    eCodes_ = NewLineEdit(Body(), QStringLiteral("eCodes"));
     eCodes_->installEventFilter(this);
     btnCodes_ = new QToolButton(Body());
     btnCodes_->setObjectName(QStringLiteral("btnCodes"));
@@ -64,7 +64,7 @@ TFormZpSLst::TFormZpSLst(QWidget* parent) : TChildFormAvto(parent)
     codesRow->addWidget(eCodes_, 1);
     codesRow->addWidget(btnCodes_);
     form->addRow(QStringLiteral("Коды Н/У"), codesRow);
-    eInpDate_ = NewEdit(Body(), QStringLiteral("eInpDate"));
+    eInpDate_ = NewLineEdit(Body(), QStringLiteral("eInpDate"));
     form->addRow(QStringLiteral("Дата ввода в действие"), eInpDate_);
     lastChange_ = new QLabel(Body());
     lastChange_->setObjectName(QStringLiteral("lLastChange"));

@@ -13,6 +13,7 @@
 #include "libmain/refs/customref.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/refs/refclass.h"
+#include "libmain/refs/refroles.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/refs/coubranches.h"
 #include "platform/dialogs.h"
@@ -22,9 +23,6 @@
 #include <QScopeGuard>
 
 namespace {
-
-const QString kShifr = QStringLiteral("shifr");
-const QString kName = QStringLiteral("name");
 
 // Keeps a flag set for a scope and puts the previous value back.
 class TAllCouVisibleScope {
@@ -83,7 +81,7 @@ QString TGridCouChgRef::KeyColumn() const
 
 QString TGridCouChgRef::NameColumn() const
 {
-    return book_ ? book_->ColumnName(kName) : QString();
+    return book_ ? book_->ColumnName(kRoleName) : QString();
 }
 
 int TGridCouChgRef::Execute()
@@ -180,7 +178,7 @@ bool TGridCouChgRef::Tie()
     QVariant code;
     if (tied.toInt() != 0 && book_->LocateCode(tied))
         code = book_->Rec->FieldByName(KeyColumn())->GetValue();
-    QString shifr = book_->HasColumn(kShifr) ? book_->FieldByRole(kShifr)->GetAsString() : QString();
+    QString shifr = book_->HasColumn(kRoleShifr) ? book_->FieldByRole(kRoleShifr)->GetAsString() : QString();
     QString name;
     bool chosen = false;
     {

@@ -8,6 +8,7 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"
+#include "libmain/refs/refroles.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/refs/tbltotbl.h"
 #include "platform/dialogs.h"
@@ -15,14 +16,6 @@
 
 #include <QAction>
 #include <QToolBar>
-
-namespace {
-
-const QString kCode = QStringLiteral("code");
-const QString kShifr = QStringLiteral("shifr");
-const QString kName = QStringLiteral("name");
-
-} // namespace
 
 TGridTTTRef::TGridTTTRef(QWidget* parent) : TGridTools(parent)
 {
@@ -81,12 +74,12 @@ int TGridTTTRef::DefaultKey() const
 int TGridTTTRef::Execute()
 {
     TCustomRef* listed = ListedRef();
-    QString subType = listed->HasColumn(kShifr) ? QStringLiteral("Shifr") : QString();
+    QString subType = listed->HasColumn(kRoleShifr) ? QStringLiteral("Shifr") : QString();
     if (DefLink)
         subType += subType.isEmpty() ? QStringLiteral("1") : QStringLiteral("_1");
     SetSubType(subType);
     SetKeyFieldName(QStringLiteral("PrpCode"));
-    DefaultOrderBy = QStringLiteral("Prp.") + listed->ColumnName(kName);
+    DefaultOrderBy = QStringLiteral("Prp.") + listed->ColumnName(kRoleName);
     UpdateToolBar();
     return TGridTools::Execute();
 }
@@ -111,11 +104,11 @@ void TGridTTTRef::PrepareQuery()
 {
     TGridTools::PrepareQuery();
     TCustomRef* listed = ListedRef();
-    const QString code = QStringLiteral("Prp.") + listed->ColumnName(kCode);
+    const QString code = QStringLiteral("Prp.") + listed->ColumnName(kRoleCode);
     QStringList lines{QStringLiteral("SELECT"), code + QStringLiteral(" PrpCode,")};
-    if (listed->HasColumn(kShifr))
-        lines.append(QStringLiteral("Prp.") + listed->ColumnName(kShifr) + QStringLiteral(" PrpShifr,"));
-    lines.append(QStringLiteral("Prp.") + listed->ColumnName(kName) + QStringLiteral(" PrpName"));
+    if (listed->HasColumn(kRoleShifr))
+        lines.append(QStringLiteral("Prp.") + listed->ColumnName(kRoleShifr) + QStringLiteral(" PrpShifr,"));
+    lines.append(QStringLiteral("Prp.") + listed->ColumnName(kRoleName) + QStringLiteral(" PrpName"));
     if (DefaultMode())
         lines.append(QStringLiteral(",CASE WHEN %1=%2 THEN '*' ELSE '' END IsDef").arg(code).arg(DefaultKey()));
     // The listed side is qualified: TblToTbl has columns of its own that a
@@ -140,15 +133,15 @@ void TGridTTTRef::GetColumnDefs(QStringList& lines)
     TCustomRef* listed = ListedRef();
     if (DefaultMode())
         lines.append(QStringLiteral(" ;IsDef;2"));
-    if (listed->HasColumn(kShifr))
-        lines.append(listed->GetColumnCaption(kShifr) + QStringLiteral(";PrpShifr;10"));
-    lines.append(listed->GetColumnCaption(kName) + QStringLiteral(";PrpName;30"));
+    if (listed->HasColumn(kRoleShifr))
+        lines.append(listed->GetColumnCaption(kRoleShifr) + QStringLiteral(";PrpShifr;10"));
+    lines.append(listed->GetColumnCaption(kRoleName) + QStringLiteral(";PrpName;30"));
 }
 
 QString TGridTTTRef::GetOrderBy()
 {
     const QString order = TGridTools::GetOrderBy();
-    return order.isEmpty() ? QStringLiteral("Prp.") + ListedRef()->ColumnName(kName) : order;
+    return order.isEmpty() ? QStringLiteral("Prp.") + ListedRef()->ColumnName(kRoleName) : order;
 }
 
 bool TGridTTTRef::ExecuteOperation(int code)
@@ -176,7 +169,7 @@ bool TGridTTTRef::AddLinks()
     if (!picker->Select(picked, shifr, many ? &selection : nullptr, 0, false, true, name))
         return false;
     if (many && selection.Active()) {
-        const int column = selection.FieldIndex(picker->ColumnName(kCode));
+        const int column = selection.FieldIndex(picker->ColumnName(kRoleCode));
         for (int row = 0; column >= 0 && row < selection.RowCount(); ++row)
             keys.append(selection.RowValue(row, column).toInt());
     }

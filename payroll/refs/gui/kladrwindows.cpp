@@ -24,7 +24,7 @@ namespace {
 const char* const kParentCaptions[] = {"Регион", "Район", "Город", "Пункт"};
 const char* const kParentPanels[] = {"PRegion", "PRaion", "PCity", "PPoint"};
 
-int LevelOf(TCustomRef* book)
+int BookLevelOf(TCustomRef* book)
 {
     const auto* level = dynamic_cast<const TKlAdrRef*>(book);
     return level ? level->Level : 0;
@@ -51,7 +51,7 @@ TGridKlAdr_::TGridKlAdr_(QWidget* parent) : TGridSpr(parent)
 
 int TGridKlAdr_::Level() const
 {
-    return LevelOf(Book());
+    return BookLevelOf(Book());
 }
 
 TTableRec* TGridKlAdr_::GetListRecord()
@@ -244,7 +244,7 @@ TFormKlAdr::TFormKlAdr(QWidget* parent) : TFormRef(parent)
 
 int TFormKlAdr::Level() const
 {
-    if (const int level = LevelOf(Book))
+    if (const int level = BookLevelOf(Book))
         return level;
     const TFldRec* type = GetRec() ? GetRec()->FindField(QStringLiteral("Type")) : nullptr;
     return type ? type->GetAsInteger() : 0;

@@ -36,12 +36,12 @@ const QStringList& MonthNames()
     return names;
 }
 
-bool IsHeadCou(int code)
+bool IsHeadCouCode(int code)
 {
     return code == kCityHeadCou || code == kRegionHeadCou;
 }
 
-QWidget* Row(QWidget* parent, const char* name, const QString& caption, QWidget*& label)
+QWidget* PlaceRow(QWidget* parent, const char* name, const QString& caption, QWidget*& label)
 {
     auto* row = new QWidget(parent);
     row->setObjectName(QLatin1String(name));
@@ -71,7 +71,7 @@ TZpPlaceGrid::TZpPlaceGrid(QWidget* parent) : TGridSpr(parent)
 
 bool TZpPlaceGrid::CanChangeCurrentRow() const
 {
-    if (IsHeadCou(CurCou()))
+    if (IsHeadCouCode(CurCou()))
         return true;
     TLwDataSet* data = GetDataSet();
     if (!data || data->CurrentRow() < 0)
@@ -189,7 +189,7 @@ TZpPlaceForm::TZpPlaceForm(QWidget* parent) : TFormRef(parent)
     auto* body = qobject_cast<QBoxLayout*>(Body()->layout());
     QWidget* label = nullptr;
 
-    QWidget* period = Row(Body(), "PPeriod", QStringLiteral("Расчетный период"), label);
+    QWidget* period = PlaceRow(Body(), "PPeriod", QStringLiteral("Расчетный период"), label);
     eMonth_ = new QComboBox(period);
     eMonth_->setObjectName(QStringLiteral("EMonth"));
     eMonth_->addItems(MonthNames());
@@ -199,7 +199,7 @@ TZpPlaceForm::TZpPlaceForm(QWidget* parent) : TFormRef(parent)
     period->layout()->addWidget(eMonth_);
     period->layout()->addWidget(eYear_);
 
-    QWidget* ruz = Row(Body(), "PRuz", QStringLiteral("RUZ"), label);
+    QWidget* ruz = PlaceRow(Body(), "PRuz", QStringLiteral("RUZ"), label);
     eRuz_ = new QComboBox(ruz);
     eRuz_->setObjectName(QStringLiteral("ERuz"));
     ruz->layout()->addWidget(eRuz_);

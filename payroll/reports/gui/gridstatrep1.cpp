@@ -31,7 +31,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("Отч_СтатОтч1");
+const QString kStatRepSection = QStringLiteral("Отч_СтатОтч1");
 const QString kDenDovName = QStringLiteral("Отч_ДенДов");
 const QString kKvartPremName = QStringLiteral("Отч_КвартПрем");
 const QString kExceptName = QStringLiteral("Отч_Исключ");
@@ -100,7 +100,7 @@ TGridStatRep1::TGridStatRep1(QWidget* parent) : TGridTools(parent)
         cou_->ToSQL = false;
 
     work_ = std::make_unique<TLwQuery>(qSelect()->DatabaseName());
-    lists_ = std::make_unique<TSqlTStrings>(QStringLiteral("ZpIniFile"), qSelect()->DatabaseName(), kSection);
+    lists_ = std::make_unique<TSqlTStrings>(QStringLiteral("ZpIniFile"), qSelect()->DatabaseName(), kStatRepSection);
     resize(620, 420);
 }
 

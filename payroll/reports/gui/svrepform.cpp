@@ -32,7 +32,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("Сводные ведомости");
+const QString kSvodSection = QStringLiteral("Сводные ведомости");
 
 QString TypesKey(int id)
 {
@@ -75,7 +75,7 @@ void TSvodRepItem::TakeRecord(const TLwQuery& record)
 
 void TSvodRepItem::StoreTypes() const
 {
-    IniWriteStringDef(kSection, TypesKey(ID), QString::number(GrpType) + u';' + QString::number(MYType),
+    IniWriteStringDef(kSvodSection, TypesKey(ID), QString::number(GrpType) + u';' + QString::number(MYType),
                       QStringLiteral("0;0"));
 }
 
@@ -95,7 +95,7 @@ TSvodRepItem* TSvodRep::AddFromRecord(const TLwQuery& record)
         item->GrpType = FieldInt(record, QStringLiteral("GrpType"));
         item->MYType = FieldInt(record, QStringLiteral("MYType"));
     } else if (TLwSqlIniFile* settings = ProgramSettings()) {
-        const QStringList types = settings->ReadString(kSection, TypesKey(item->ID), QString()).split(u';');
+        const QStringList types = settings->ReadString(kSvodSection, TypesKey(item->ID), QString()).split(u';');
         item->GrpType = types.value(0).toInt();
         item->MYType = types.value(1).toInt();
     }

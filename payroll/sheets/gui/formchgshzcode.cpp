@@ -7,6 +7,7 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
+#include "payroll/refs/simplebooks.h"
 #include "payroll/sheets/gui/dialogkeys.h"
 #include "payroll/sheets/gui/sheetwidgets.h"
 #include "payroll/sheets/sheetlist.h"
@@ -15,12 +16,6 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QPushButton>
-
-namespace {
-
-constexpr int kShzRefNumber = 225;
-
-} // namespace
 
 TFormChgShzCode::TFormChgShzCode(int sheetKey, QWidget* parent)
     : QDialog(parent), sheetKey_(sheetKey), rec_(std::make_unique<TTableRec>())
@@ -31,10 +26,10 @@ TFormChgShzCode::TFormChgShzCode(int sheetKey, QWidget* parent)
     auto* grid = new QGridLayout(this);
     int row = 0;
     eShzCode_ = AddBookLookup(*this, *grid, row, "EShzCode", QStringLiteral("Старая статья расходов"), "ShzCode",
-                              kShzRefNumber, false);
+                              kZpShzRefNumber, false);
     eShzCode_->setEnabled(false);
     eNewShzCode_ = AddBookLookup(*this, *grid, row, "ENewShzCode", QStringLiteral("Новая статья расходов"),
-                                 "NewShzCode", kShzRefNumber, true);
+                                 "NewShzCode", kZpShzRefNumber, true);
     btnOk_ = AddDialogButtons(*this, *grid, row, QStringLiteral("Сохранить"));
     connect(btnOk_, &QPushButton::clicked, this, [this] {
         if (Save())

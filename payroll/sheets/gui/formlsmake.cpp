@@ -1,19 +1,20 @@
 #include "payroll/sheets/gui/formlsmake.h"
 
-
 #include "libmain/arm/customarm.h"
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/lwdbgrid.h"
-#include "libmain/data/dataset.h"
-#include "libmain/forms/gridtools.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/comp/monthyearedit.h"
+#include "libmain/data/dataset.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
+#include "libmain/forms/gridtools.h"
 #include "libmain/forms/modalrunner.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
+#include "libmain/refs/books/budgetref.h"
+#include "libmain/refs/books/sbdref.h"
 #include "libmain/refs/gui/formref.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
@@ -21,11 +22,13 @@
 #include "libmain/util/sqltext.h"
 #include "libmain/util/strutils.h"
 #include "payroll/accounting/buhsection.h"
+#include "payroll/calc/gui/formcalc.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/core/zprights.h"
-#include "payroll/calc/gui/formcalc.h"
 #include "payroll/core/zpsections.h"
 #include "payroll/refs/coubranches.h"
+#include "payroll/refs/simplebooks.h"
+#include "payroll/refs/zpcalcsref.h"
 #include "payroll/sheets/gui/dialogkeys.h"
 #include "payroll/sheets/gui/platvedprint.h"
 #include "payroll/sheets/gui/sheetwidgets.h"
@@ -50,11 +53,6 @@
 
 namespace {
 
-constexpr int kSbdRefNumber = 10;
-constexpr int kCalcsRefNumber = 256;
-constexpr int kShzRefNumber = 225;
-constexpr int kBudRefNumber = 31;
-constexpr int kBankRefNumber = 3017;
 // The recent comments, kept in the program's settings.
 const QString kIniSection = QStringLiteral("FormLSMake");
 const QString kIniComments = QStringLiteral("CommItem");
@@ -141,22 +139,22 @@ TFormLSMake::TFormLSMake(QWidget* parent) : QDialog(parent), rec_(std::make_uniq
     if (groupLabel)
         groupLabel->setVisible(eVed_->count() > 1);
     connect(eVed_, &QComboBox::currentIndexChanged, this, &TFormLSMake::UpdateSbdOrGroup);
-    eClcID_ = lookup("EClcID", QStringLiteral("Расчет"), "ClcID", kCalcsRefNumber, true);
+    eClcID_ = lookup("EClcID", QStringLiteral("Расчет"), "ClcID", kZpCalcsRefNumber, true);
     // Sheets are made for parent calculations: a child's come with them.
     eClcID_->RefUseWhere = true;
     eClcID_->SetExternalWhere(
         QStringLiteral("ID NOT IN (SELECT DISTINCT DstID FROM TblToTbl WHERE SrcTbl='ZpCalcs' AND DstTbl='ZpCalcs')"));
-    eShzCode_ = lookup("EShzCode", QStringLiteral("Статья затрат"), "ShzCode", kShzRefNumber, true);
+    eShzCode_ = lookup("EShzCode", QStringLiteral("Статья затрат"), "ShzCode", kZpShzRefNumber, true);
     // The bank only where employees are in several banks: each sheet then
     // pays the employees of one bank.
     TWgbkArm* arm = PayrollArm();
     severalBanks_ = arm && arm->HasSeveralBanks();
     const int bankRow = row;
-    eBankId_ = lookup("EBankId", QStringLiteral("Банк"), "BankID", kBankRefNumber, false);
+    eBankId_ = lookup("EBankId", QStringLiteral("Банк"), "BankID", kZpBankRefNumber, false);
     for (int column = 0; column < grid->columnCount(); ++column)
         if (QLayoutItem* item = grid->itemAtPosition(bankRow, column); item && item->widget())
             item->widget()->setVisible(severalBanks_);
-    eBud_ = lookup("EBud", QStringLiteral("Бюджет"), "Bud", kBudRefNumber, false);
+    eBud_ = lookup("EBud", QStringLiteral("Бюджет"), "Bud", kBudgetRefNumber, false);
     label(QStringLiteral("Примечание"));
     eComm_ = new TRefFieldEdit(this);
     eComm_->setObjectName(QStringLiteral("EComm"));

@@ -4,9 +4,9 @@
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/comp/monthyearedit.h"
+#include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
-#include "libmain/db/lwdatabaselist.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
@@ -21,6 +21,8 @@
 #include "payroll/accounting/optemplates.h"
 #include "payroll/core/zprights.h"
 #include "payroll/refs/coubranches.h"
+#include "payroll/refs/simplebooks.h"
+#include "payroll/refs/zpcalcsref.h"
 #include "payroll/refs/zpplace.h"
 #include "payroll/sheets/gui/gridlslplp.h"
 #include "payroll/sheets/gui/gridlslved.h"
@@ -42,31 +44,28 @@
 
 namespace {
 
-constexpr int kCalcsRefNumber = 256;
-constexpr int kSheetBankRefNumber = 3017;
-
 const QString kSheetTable = QStringLiteral("LSHPVed");
 
-TFldRec* Field(TTableRec* rec, const char* name)
+TFldRec* FieldOf(TTableRec* rec, const char* name)
 {
     return rec ? rec->FindField(QString::fromLatin1(name)) : nullptr;
 }
 
 int IntOf(TTableRec* rec, const char* name)
 {
-    const TFldRec* f = Field(rec, name);
+    const TFldRec* f = FieldOf(rec, name);
     return f ? f->GetAsInteger() : 0;
 }
 
 TDateTime DateOf(TTableRec* rec, const char* name)
 {
-    const TFldRec* f = Field(rec, name);
+    const TFldRec* f = FieldOf(rec, name);
     return f ? f->GetAsDateTime().DatePart() : TDateTime();
 }
 
 QString TextOf(TTableRec* rec, const char* name)
 {
-    const TFldRec* f = Field(rec, name);
+    const TFldRec* f = FieldOf(rec, name);
     return f ? f->GetAsString() : QString();
 }
 
@@ -196,8 +195,7 @@ TFormLsVed::TFormLsVed(QWidget* parent) : TChildFormAvto(parent)
     eVed_->setReadOnly(true);
     vedRow->addWidget(eVed_, 1);
     body->addWidget(pVed_);
-    pBank_ = LookupPanel(Body(), "PBank", "EBankId", QStringLiteral("Банк"), "BankId", kSheetBankRefNumber,
-                         eBankId_);
+    pBank_ = LookupPanel(Body(), "PBank", "EBankId", QStringLiteral("Банк"), "BankId", kZpBankRefNumber, eBankId_);
     body->addWidget(pBank_);
 
     pages_ = new QTabWidget(Body());
@@ -214,8 +212,8 @@ TFormLsVed::TFormLsVed(QWidget* parent) : TChildFormAvto(parent)
     page("TsPlp", QStringLiteral("Платежные поручения"));
     auto* extraGrid = new QGridLayout(extra);
     row = 0;
-    eClcID_ = AddBookLookup(*extra, *extraGrid, row, "EClcID", QStringLiteral("Расчет"), "ClcID", kCalcsRefNumber,
-                            false);
+    eClcID_ =
+        AddBookLookup(*extra, *extraGrid, row, "EClcID", QStringLiteral("Расчет"), "ClcID", kZpCalcsRefNumber, false);
     ePlace_ = AddBookLookup(*extra, *extraGrid, row, "EPlace", QStringLiteral("Расчетное место"), "Place",
                             kZpPlaceRefNumber, false);
     extraGrid->addWidget(new QLabel(QStringLiteral("Срок оплаты  c"), extra), row, 0);
@@ -335,7 +333,7 @@ void TFormLsVed::BindControls()
 {
     // Money as accountants read it: thousands apart, two decimals.
     for (const char* name : {"SalSum", "PaySum", "DepSum"})
-        if (auto* sum = dynamic_cast<TFldFloat*>(Field(GetRec(), name)))
+        if (auto* sum = dynamic_cast<TFldFloat*>(FieldOf(GetRec(), name)))
             sum->DisplayFormat = QStringLiteral("#,##0.00");
     TChildFormAvto::BindControls();
     const bool group = IntOf(GetRec(), "SbdSrc") != 0;
@@ -368,9 +366,9 @@ void TFormLsVed::AfterRecAssigned()
     TTableRec* rec = GetRec();
     if (InModeSet(Mode(), TModeSet::Add)) {
         if (DateOf(rec, "VedDate").Value() == 0)
-            Field(rec, "VedDate")->SetAsDateTime(Today());
+            FieldOf(rec, "VedDate")->SetAsDateTime(Today());
         if (DateOf(rec, "VedPer").Value() == 0)
-            Field(rec, "VedPer")->SetAsDateTime(FirstOfMonth(Today()));
+            FieldOf(rec, "VedPer")->SetAsDateTime(FirstOfMonth(Today()));
     }
     readNumber_ = TextOf(rec, "VedNum").trimmed();
     readDate_ = DateOf(rec, "VedDate");
@@ -413,7 +411,7 @@ void TFormLsVed::DateLeft()
     if (period.Value() != 0 && (dateBefore_.Value() == 0 || period != FirstOfMonth(dateBefore_)))
         return;
     eVedPer_->SetDate(FirstOfMonth(date));
-    Field(rec, "VedPer")->SetAsDateTime(FirstOfMonth(date));
+    FieldOf(rec, "VedPer")->SetAsDateTime(FirstOfMonth(date));
 }
 
 void TFormLsVed::FillNextNumber()
@@ -424,7 +422,7 @@ void TFormLsVed::FillNextNumber()
     try {
         const QString number =
             NextSheetNumber(rec->GetDatabase()->Connection(), CurCou(), Key(), DateOf(rec, "VedPer"));
-        Field(rec, "VedNum")->SetAsString(number);
+        FieldOf(rec, "VedNum")->SetAsString(number);
         eVedNum_->SyncText();
     } catch (const std::exception& e) {
         ShowError(QString::fromUtf8(e.what()));

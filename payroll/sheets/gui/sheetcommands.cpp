@@ -22,7 +22,7 @@ namespace {
 
 // Runs an operation on the current database; the refusal or the error is
 // shown, and false comes back.
-bool Run(const std::function<TSheetResult(PgConnection&)>& operation, const QString& doneMessage = QString())
+bool RunOnSheet(const std::function<TSheetResult(PgConnection&)>& operation, const QString& doneMessage = QString())
 {
     try {
         TLwDatabase* db = CurDatabase();
@@ -50,18 +50,18 @@ bool CloseSheetAsked(int sheetKey)
     TDateTime date = Today();
     if (!InputRequiredDateDialog(QStringLiteral("Дата закрытия"), date))
         return false;
-    return Run([&](PgConnection& c) { return CloseSheet(c, sheetKey, date, CurrentSheetContext()); });
+    return RunOnSheet([&](PgConnection& c) { return CloseSheet(c, sheetKey, date, CurrentSheetContext()); });
 }
 
 bool OpenSheetAsked(int sheetKey)
 {
-    return Run([&](PgConnection& c) { return ReopenSheet(c, sheetKey, false, CurrentSheetContext()); },
-               QStringLiteral("Платежная ведомость открыта"));
+    return RunOnSheet([&](PgConnection& c) { return ReopenSheet(c, sheetKey, false, CurrentSheetContext()); },
+                      QStringLiteral("Платежная ведомость открыта"));
 }
 
 bool ToggleDeponentAsked(int sheetKey)
 {
-    return Run([&](PgConnection& c) { return ToggleSheetDeponent(c, sheetKey); });
+    return RunOnSheet([&](PgConnection& c) { return ToggleSheetDeponent(c, sheetKey); });
 }
 
 void RegisterSheetCommands()

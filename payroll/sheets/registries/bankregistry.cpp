@@ -19,7 +19,7 @@ TSheetResult Refused(const QString& message)
     return {false, message};
 }
 
-TDateTime DateOf(const PgResult& r, int row, int column)
+TDateTime RowDate(const PgResult& r, int row, int column)
 {
     if (r.IsNullAt(row, column))
         return TDateTime();
@@ -243,7 +243,7 @@ TImportResult ImportSheets(PgConnection& connection, int registry, const QList<i
         result.Errors << refusal;
         return result;
     }
-    TDateTime regDate = DateOf(header, 0, 1);
+    TDateTime regDate = RowDate(header, 0, 1);
     if (regDate.Value() == 0)
         regDate = Today();
     int regBank = header.TextAt(0, 2).toInt();

@@ -21,7 +21,7 @@ TDateTime DateAt(const PgResult& r, int row, int column)
     return TDateTime::FromQDate(QDate::fromString(r.TextAt(row, column).left(10), Qt::ISODate));
 }
 
-Currency MoneyAt(const PgResult& r, int row, int column)
+Currency MoneyOf(const PgResult& r, int row, int column)
 {
     return r.IsNullAt(row, column) ? Currency() : Currency::Parse(r.TextAt(row, column));
 }
@@ -57,7 +57,7 @@ TRegistryFileHeader LoadRegistryHeader(PgConnection& connection, int id, bool lo
     h.PPDate = DateAt(r, 0, 5);
     h.IsClosed = r.TextAt(0, 6).toInt() != 0;
     h.SavesCount = r.TextAt(0, 7).toInt();
-    h.RSum = MoneyAt(r, 0, 8);
+    h.RSum = MoneyOf(r, 0, 8);
     h.RecCount = r.TextAt(0, 9).toInt();
     h.BnkName = r.TextAt(0, 10).trimmed();
     h.BnkShifr = r.TextAt(0, 11).trimmed();
@@ -98,7 +98,7 @@ QList<TRegistryLine> LoadRegistryLines(PgConnection& connection, int id, const Q
     QList<TRegistryLine> lines;
     lines.reserve(r.RowCount());
     for (int i = 0; i < r.RowCount(); ++i)
-        lines.append({r.TextAt(i, 0).trimmed(), r.TextAt(i, 1).trimmed(), r.TextAt(i, 2).trimmed(), MoneyAt(r, i, 3)});
+        lines.append({r.TextAt(i, 0).trimmed(), r.TextAt(i, 1).trimmed(), r.TextAt(i, 2).trimmed(), MoneyOf(r, i, 3)});
     return lines;
 }
 

@@ -28,7 +28,7 @@ T* AddRow(QFormLayout* form, QWidget* parent, const QString& caption, const char
     return edit;
 }
 
-TWgbkArm* WgbkArmOrNull()
+TWgbkArm* ArmOrNull()
 {
     return dynamic_cast<TWgbkArm*>(GetCustomArm());
 }
@@ -63,7 +63,7 @@ TFormChgEmp::TFormChgEmp(QWidget* parent) : TChildFormAvto(parent)
     AddRow<TFldEdit>(account, panelAccount_, QStringLiteral("Лицевой счет"), "eAccount", "Account")->setMaxLength(20);
     auto* bank = AddRow<TLwFldRefLookup>(account, panelAccount_, QStringLiteral("Банк"), "eBankId", "BankId");
     form->addRow(panelAccount_);
-    TWgbkArm* arm = WgbkArmOrNull();
+    TWgbkArm* arm = ArmOrNull();
     panelAccount_->setVisible(arm && arm->HasEmpAccount());
     const bool banks = arm && arm->HasSeveralBanks();
     bank->setVisible(banks);

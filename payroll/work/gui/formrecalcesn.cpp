@@ -27,7 +27,7 @@
 
 namespace {
 
-int MonthsBetween(TDateTime from, TDateTime to)
+int MonthsCovered(TDateTime from, TDateTime to)
 {
     int y1 = 0, m1 = 0, d1 = 0, y2 = 0, m2 = 0, d2 = 0;
     from.Decode(y1, m1, d1);
@@ -170,7 +170,7 @@ bool TFormRecalcEsn::Run()
     const TMonthCarryCodes codes{nu->Codes(QStringLiteral("NextPeriodPSum")),
                                  nu->Codes(QStringLiteral("NextPeriodPDays"))};
     QProgressDialog wait(QStringLiteral("Пересчет накопителей"), QStringLiteral("Отмена"), 0,
-                         MonthsBetween(range.MinMY, range.MaxMY) + 1, this);
+                         MonthsCovered(range.MinMY, range.MaxMY) + 1, this);
     wait.setObjectName(QStringLiteral("WaitForm"));
     wait.setWindowModality(Qt::NonModal);
     wait.setMinimumDuration(0);

@@ -50,7 +50,7 @@ namespace {
 const QString kTemplateFields = QStringLiteral("Podr,Kat,GrpCode,VidOpl,Bud,BegDate");
 
 template <class T>
-T* Bound(QWidget* parent, const char* name, const char* field)
+T* BoundControl(QWidget* parent, const char* name, const char* field)
 {
     auto* edit = new T(parent);
     edit->setObjectName(QString::fromLatin1(name));
@@ -61,17 +61,17 @@ T* Bound(QWidget* parent, const char* name, const char* field)
 
 TFldComboBox* Choice(QWidget* parent, const char* name, const char* field, const QStringList& items)
 {
-    auto* box = Bound<TFldComboBox>(parent, name, field);
+    auto* box = BoundControl<TFldComboBox>(parent, name, field);
     box->SetChoiceList(items);
     return box;
 }
 
-int IntOf(TTableRec& rec, const char* name)
+int IntOfEmp(TTableRec& rec, const char* name)
 {
     return rec.FieldByName(QString::fromLatin1(name))->GetAsInteger();
 }
 
-TWgbkArm* WgbkArmOrNull()
+TWgbkArm* WizardArmOrNull()
 {
     return dynamic_cast<TWgbkArm*>(GetCustomArm());
 }
@@ -84,7 +84,7 @@ void TAdmZdnGrid::PresetNewTask(TTableRec& task)
 {
     TGridEmpZdn::PresetNewTask(task);
     for (const char* name : {"Podr", "Kat", "GrpCode", "VidOpl", "Bud"})
-        task.FieldByName(QString::fromLatin1(name))->SetAsInteger(IntOf(emp_, name));
+        task.FieldByName(QString::fromLatin1(name))->SetAsInteger(IntOfEmp(emp_, name));
     if (StartsWithCard)
         task.FieldByName(QStringLiteral("BegDate"))->SetAsDateTime(emp_.FieldByName(QStringLiteral("BegDate"))->GetAsDateTime());
 }
@@ -159,15 +159,15 @@ QWizardPage* TFormWizAdmittance::BuildEmployeePage()
     connect(eTabNum_, &QComboBox::activated, this, [this] { PersonChosen(); });
     connect(eTabNum_->lineEdit(), &QLineEdit::editingFinished, this, [this] { PersonChosen(); });
     form->addRow(QStringLiteral("Таб.№"), eTabNum_);
-    auto* fio = Bound<TFldEdit>(page, "eFio", "Fio");
+    auto* fio = BoundControl<TFldEdit>(page, "eFio", "Fio");
     fio->Required = true;
     fio->setReadOnly(true);
     form->addRow(QStringLiteral("Ф.И.О."), fio);
     form->addRow(QStringLiteral("Пол"), Choice(page, "eSex", "Sex", {QStringLiteral("Мужской;М"), QStringLiteral("Женский;Ж")}));
-    auto* begDate = Bound<TDateEdit>(page, "eEmpBegDate", "BegDate");
+    auto* begDate = BoundControl<TDateEdit>(page, "eEmpBegDate", "BegDate");
     begDate->Required = true;
     form->addRow(QStringLiteral("Прием на работу"), begDate);
-    eBirthDay_ = Bound<TDateEdit>(page, "eBirthDay", "BirthDay");
+    eBirthDay_ = BoundControl<TDateEdit>(page, "eBirthDay", "BirthDay");
     form->addRow(QStringLiteral("Дата рождения"), eBirthDay_);
     eType_ = new QComboBox(page);
     eType_->setObjectName(QStringLiteral("eType"));
@@ -218,17 +218,17 @@ QWizardPage* TFormWizAdmittance::BuildTaxCardPage()
     QWizardPage* page = NewWizardPage(QStringLiteral("Для налоговой карточки"), "TabCard");
     auto* layout = new QVBoxLayout(page);
     auto* head = new QFormLayout;
-    auto* cardNum = Bound<TFldEdit>(page, "eCardNum", "CardNum");
+    auto* cardNum = BoundControl<TFldEdit>(page, "eCardNum", "CardNum");
     // The number is taken when the hiring is written, so that two clerks
     // never get the same one; the one shown is the next free now.
     cardNum->setReadOnly(true);
     cardNum->setToolTip(QStringLiteral("Номер присваивается при записи"));
     head->addRow(QStringLiteral("Регистрационный №"), cardNum);
-    auto* year = Bound<TFldEdit>(page, "eYear", "iYear");
+    auto* year = BoundControl<TFldEdit>(page, "eYear", "iYear");
     year->setEnabled(false);
     head->addRow(QStringLiteral("Год"), year);
-    head->addRow(QStringLiteral("ИНН"), Bound<TFldEdit>(page, "eInn", "Inn"));
-    eStNom_ = Bound<TFldEdit>(page, "eStNom", "StNom");
+    head->addRow(QStringLiteral("ИНН"), BoundControl<TFldEdit>(page, "eInn", "Inn"));
+    eStNom_ = BoundControl<TFldEdit>(page, "eStNom", "StNom");
     head->addRow(QStringLiteral("№ страх.свидетельства"), eStNom_);
     layout->addLayout(head);
     const auto group = [page, layout](const QString& title, const char* name) {
@@ -238,9 +238,9 @@ QWizardPage* TFormWizAdmittance::BuildTaxCardPage()
         return new QFormLayout(box);
     };
     QFormLayout* doc = group(QStringLiteral("Документ, удостоверяющий личность"), "GrDoc");
-    doc->addRow(QStringLiteral("Серия, номер"), Bound<TFldEdit>(page, "eDocNum", "DocNum"));
-    doc->addRow(QStringLiteral("Дата выдачи"), Bound<TDateEdit>(page, "eDocDate", "DocDate"));
-    doc->addRow(QStringLiteral("Кем выдан"), Bound<TFldEdit>(page, "eDocDistr", "DocDistr"));
+    doc->addRow(QStringLiteral("Серия, номер"), BoundControl<TFldEdit>(page, "eDocNum", "DocNum"));
+    doc->addRow(QStringLiteral("Дата выдачи"), BoundControl<TDateEdit>(page, "eDocDate", "DocDate"));
+    doc->addRow(QStringLiteral("Кем выдан"), BoundControl<TFldEdit>(page, "eDocDistr", "DocDistr"));
     doc->addRow(QStringLiteral("Вид документа"), NewBookField(page, "eRefCode", "RefCode", 235));
     QFormLayout* address = group(QStringLiteral("Адрес"), "GrAddress");
     // The region, district, city, settlement and street are looked up in the
@@ -264,20 +264,23 @@ QWizardPage* TFormWizAdmittance::BuildTaxCardPage()
     address_ = std::make_unique<TKlAddress>();
     for (const auto& line : lines) {
         const bool lookup = line.part >= TKlAddress::Region && line.part <= TKlAddress::Street;
-        TLwEditCustom* editor = lookup ? Bound<TLwFldSqlLookup>(page, line.name, line.field)
-                                       : static_cast<TLwEditCustom*>(Bound<TFldEdit>(page, line.name, line.field));
+        TLwEditCustom* editor = lookup
+                                    ? BoundControl<TLwFldSqlLookup>(page, line.name, line.field)
+                                    : static_cast<TLwEditCustom*>(BoundControl<TFldEdit>(page, line.name, line.field));
         address_->SetEditor(line.part, editor);
         address->addRow(QString::fromUtf8(line.caption), editor);
     }
-    auto* postAddress = Bound<TFldEdit>(page, "ePostAddress", "PostAddress");
+    auto* postAddress = BoundControl<TFldEdit>(page, "ePostAddress", "PostAddress");
     address_->SetComposedEdit(postAddress);
     address->addRow(QStringLiteral("Почтовый адрес"), postAddress);
-    address->addRow(QStringLiteral("Телефон"), Bound<TFldEdit>(page, "ePhone", "Phone"));
+    address->addRow(QStringLiteral("Телефон"), BoundControl<TFldEdit>(page, "ePhone", "Phone"));
     QFormLayout* status = group(QStringLiteral("Статус"), "GrStatus");
-    status->addRow(QStringLiteral("Гражданство (код страны)"), Bound<TFldEdit>(page, "eCountryCode", "CountryCode"));
+    status->addRow(QStringLiteral("Гражданство (код страны)"),
+                   BoundControl<TFldEdit>(page, "eCountryCode", "CountryCode"));
     status->addRow(QStringLiteral("Статус"),
                    Choice(page, "eStatus", "Status", {QStringLiteral("Резидент;1"), QStringLiteral("Нерезидент;2")}));
-    status->addRow(QStringLiteral("Документ, подтверждающий статус"), Bound<TFldEdit>(page, "eStatusDoc", "StatusDoc"));
+    status->addRow(QStringLiteral("Документ, подтверждающий статус"),
+                   BoundControl<TFldEdit>(page, "eStatusDoc", "StatusDoc"));
     return page;
 }
 
@@ -292,9 +295,9 @@ QWizardPage* TFormWizAdmittance::BuildCardPage()
                  {"Календарь", "eClndr", "Clndr", 242, true},
                  {"Должность", "ePostCode", "PostCode", 236, false},
                  {"Система оплаты", "eVidOpl", "VidOpl", 211, false}});
-    TWgbkArm* arm = WgbkArmOrNull();
+    TWgbkArm* arm = WizardArmOrNull();
     if (arm && arm->HasEmpAccount())
-        form->addRow(QStringLiteral("Лицевой счет"), Bound<TFldEdit>(page, "eAccount", "Account"));
+        form->addRow(QStringLiteral("Лицевой счет"), BoundControl<TFldEdit>(page, "eAccount", "Account"));
     return page;
 }
 
@@ -376,7 +379,7 @@ bool TFormWizAdmittance::LeaveOrder()
 
 bool TFormWizAdmittance::LeaveEmployee()
 {
-    if (IntOf(*emp_, "MainCode") == 0) {
+    if (IntOfEmp(*emp_, "MainCode") == 0) {
         eTabNum_->setFocus();
         ShowWarning(QStringLiteral("Обязательный ввод!\r\nТаб.№"));
         return false;
@@ -436,8 +439,8 @@ bool TFormWizAdmittance::LeaveCard()
     if (RecordsDiffer(*emp_, *saved_, kTemplateFields, true) == 0)
         return true;
     try {
-        templateId_ = FindOrderTemplate(*query_, kDocAdmittance, IntOf(*emp_, "Podr"), IntOf(*emp_, "Kat"),
-                                        IntOf(*emp_, "VidOpl"), IntOf(*emp_, "GrpCode"));
+        templateId_ = FindOrderTemplate(*query_, kDocAdmittance, IntOfEmp(*emp_, "Podr"), IntOfEmp(*emp_, "Kat"),
+                                        IntOfEmp(*emp_, "VidOpl"), IntOfEmp(*emp_, "GrpCode"));
         if (templateId_ != 0) {
             przGrid_->LoadTemplateLines(templateId_, *emp_, order_);
             FillTemplateTasks(*query_, templateId_, *emp_, true, order_, hiring_->CalcMonth, hiring_->Place);
@@ -495,14 +498,14 @@ void TFormWizAdmittance::PersonChosen()
     if (index < 0) {
         // A number of no row of the source is the chosen person's new
         // card's own.
-        if (IntOf(*emp_, "MainCode") != 0 && !typed.isEmpty()) {
+        if (IntOfEmp(*emp_, "MainCode") != 0 && !typed.isEmpty()) {
             emp_->FieldByName(QStringLiteral("TabNum"))->SetAsString(typed);
             card_->FieldByName(QStringLiteral("TabNum"))->SetAsString(typed);
         }
         return;
     }
     const int code = eTabNum_->itemData(index).toInt();
-    if (code == IntOf(*emp_, "MainCode") && hiring_->Source != kAdmEmployees
+    if (code == IntOfEmp(*emp_, "MainCode") && hiring_->Source != kAdmEmployees
         && emp_->FieldByName(QStringLiteral("TabNum"))->GetAsString() == typed)
         return;
     try {
@@ -550,7 +553,7 @@ void TFormWizAdmittance::ShowCardNumber()
 {
     try {
         query_->SetSql({QStringLiteral("SELECT COALESCE(MAX(CardNum),0)+1 FROM IncCards WHERE iYear=")
-                        + SqlInt(IntOf(*card_, "iYear"))});
+                        + SqlInt(IntOfEmp(*card_, "iYear"))});
         RunQuery(query_.get(), true);
         card_->FieldByName(QStringLiteral("CardNum"))->SetAsInteger(query_->ValueAt(0).toInt());
         query_->Close();
@@ -568,7 +571,7 @@ void TFormWizAdmittance::WriteOrder()
 void TFormWizAdmittance::OrderWritten()
 {
     if (TLwIniFile* settings = UserSettings()) {
-        settings->WriteInteger(SettingsSection(), QStringLiteral("LastCalendar"), IntOf(*emp_, "Clndr"));
-        settings->WriteInteger(SettingsSection(), QStringLiteral("LastGroup"), IntOf(*emp_, "GrpCode"));
+        settings->WriteInteger(SettingsSection(), QStringLiteral("LastCalendar"), IntOfEmp(*emp_, "Clndr"));
+        settings->WriteInteger(SettingsSection(), QStringLiteral("LastGroup"), IntOfEmp(*emp_, "GrpCode"));
     }
 }

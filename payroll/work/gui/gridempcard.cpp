@@ -38,13 +38,13 @@
 
 namespace {
 
-bool ImplementationStage()
+bool CardImplementationStage()
 {
     auto* arm = dynamic_cast<TWgbkArm*>(GetCustomArm());
     return arm && arm->IsImplementationStage();
 }
 
-QVariant CurrentValue(TLwDataSet* data, const char* field)
+QVariant CardValue(TLwDataSet* data, const char* field)
 {
     if (!data || data->CurrentRow() < 0)
         return QVariant();
@@ -171,7 +171,7 @@ TActionSet TGridEmpCard::ListOperations() const
         ops.set(kOpChange);
         // Cards come from the admittance order; only while the payroll is
         // being set up are they added and removed by hand.
-        if (ImplementationStage()) {
+        if (CardImplementationStage()) {
             ops.set(kOpAdd);
             ops.set(kOpDelete);
         }
@@ -270,10 +270,10 @@ void TGridEmpCard::CardClosing(TEmpForm* card, int code, int here)
 bool TGridEmpCard::CanEditRow() const
 {
     TLwDataSet* data = GetDataSet();
-    const QVariant place = CurrentValue(data, "Place");
+    const QVariant place = CardValue(data, "Place");
     if (place.isValid() && place.toInt() != ZpCurrent().CurPlaceCode)
         return false;
-    return HasCouRight(CurrentValue(data, "Reg").toInt());
+    return HasCouRight(CardValue(data, "Reg").toInt());
 }
 
 void TGridEmpCard::ActionStateChanging(QAction* action, bool& enabled)
@@ -349,7 +349,7 @@ bool TGridEmpMove::CanEditRow() const
     if (!ZpRights().Value(TZpRights::EmployeeCardChange) || !TGridEmpCard::CanEditRow())
         return false;
     TLwDataSet* data = GetDataSet();
-    return CurrentValue(data, "ID").toInt() == CurrentValue(data, "LastID").toInt();
+    return CardValue(data, "ID").toInt() == CardValue(data, "LastID").toInt();
 }
 
 QString TGridEmpMove::GetWhere()

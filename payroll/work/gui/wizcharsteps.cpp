@@ -26,7 +26,7 @@
 
 namespace {
 
-int IntOf(const TTableRec& rec, const char* name)
+int IntOfRec(const TTableRec& rec, const char* name)
 {
     return rec.FieldByName(QString::fromLatin1(name))->GetAsInteger();
 }
@@ -133,8 +133,8 @@ void TWizCharSteps::TakeActions(bool tasksNeedAction)
 bool TWizCharSteps::FindTemplate(TLwQuery& query, int kind)
 {
     try {
-        templateId_ = FindOrderTemplate(query, kind, IntOf(emp_, "Podr"), IntOf(emp_, "Kat"), IntOf(emp_, "VidOpl"),
-                                        IntOf(emp_, "GrpCode"));
+        templateId_ = FindOrderTemplate(query, kind, IntOfRec(emp_, "Podr"), IntOfRec(emp_, "Kat"),
+                                        IntOfRec(emp_, "VidOpl"), IntOfRec(emp_, "GrpCode"));
     } catch (const std::exception& e) {
         ShowQueryError(e);
         return false;
@@ -146,8 +146,9 @@ void TWizCharSteps::PageEntered(int id, TLwQuery& query, TTableRec& order, int p
 {
     // What a page was last filled for; the clerk's edits stay while the
     // template, the employee and the order's start are the same.
-    const QString filledFor = QString::number(templateId_) + u'/' + QString::number(IntOf(emp_, "KeyEmp")) + u'/'
-                              + QString::number(order.FieldByName(QStringLiteral("BegDate"))->GetAsDateTime().ToQDate().toJulianDay());
+    const QString filledFor =
+        QString::number(templateId_) + u'/' + QString::number(IntOfRec(emp_, "KeyEmp")) + u'/'
+        + QString::number(order.FieldByName(QStringLiteral("BegDate"))->GetAsDateTime().ToQDate().toJulianDay());
     try {
         const int grids[3] = {pages_.Add, pages_.Change, pages_.Stop};
         for (int i = 0; i < 3; ++i) {
@@ -169,7 +170,7 @@ void TWizCharSteps::PageEntered(int id, TLwQuery& query, TTableRec& order, int p
             }
             // The order has no key until it is written: its tasks get it then.
             tasks_->NewOrdCode = 0;
-            tasks_->SetMasterValue(IntOf(emp_, "KeyEmp"));
+            tasks_->SetMasterValue(IntOfRec(emp_, "KeyEmp"));
             tasks_->Execute();
             tasks_->Reopen();
         }
@@ -181,7 +182,7 @@ void TWizCharSteps::PageEntered(int id, TLwQuery& query, TTableRec& order, int p
 bool TWizCharSteps::LeaveTasks(TLwQuery& query)
 {
     try {
-        return CheckClosedTemplateTasks(query, IntOf(emp_, "KeyEmp"), ZpCurrent().CurCalcMY);
+        return CheckClosedTemplateTasks(query, IntOfRec(emp_, "KeyEmp"), ZpCurrent().CurCalcMY);
     } catch (const std::exception& e) {
         ShowQueryError(e);
         return false;
@@ -196,6 +197,6 @@ void TWizCharSteps::ShowHistory(int mode)
     const int row = grid->View()->currentIndex().row();
     if (row < 0 || row >= grid->RowCount())
         return;
-    ShowPrzHistory(grid->Value(row, QStringLiteral("HdrID")).toInt(), IntOf(emp_, "KeyEmp"), kEmployeeOwner,
+    ShowPrzHistory(grid->Value(row, QStringLiteral("HdrID")).toInt(), IntOfRec(emp_, "KeyEmp"), kEmployeeOwner,
                    grid->Value(row, QStringLiteral("Name")).toString());
 }

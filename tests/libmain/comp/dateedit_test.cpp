@@ -6,13 +6,9 @@
 #include "libmain/util/dates.h"
 #include "tests/libmain/comp/editorform.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/support/literals.h"
 
 namespace {
-
-TDateTime D(int y, int m, int d)
-{
-    return TDateTime::FromDate(y, m, d);
-}
 
 struct MaskedCase {
     const char* shown;

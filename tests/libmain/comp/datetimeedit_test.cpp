@@ -108,7 +108,7 @@ TEST_F(DateTimeEditForm, blank_or_zero_parts_store_no_value)
     EXPECT_TRUE(edit->TimeEdit()->text() == QStringLiteral(":"));
 }
 
-struct RefusalCase {
+struct EditRefusalCase {
     const char* name;
     bool date; // the part typed into
     const char* digits;
@@ -117,12 +117,12 @@ struct RefusalCase {
     const char* message;
 };
 
-class DateTimeRefusal : public DateTimeEditForm, public ::testing::WithParamInterface<RefusalCase> {};
+class DateTimeRefusal : public DateTimeEditForm, public ::testing::WithParamInterface<EditRefusalCase> {};
 
 TEST_P(DateTimeRefusal, is_shown_and_the_part_keeps_the_focus)
 {
     Build();
-    const RefusalCase& c = GetParam();
+    const EditRefusalCase& c = GetParam();
     edit->SetRequiredDate(c.requiredDate);
     edit->SetRequiredTime(c.requiredTime);
     QLineEdit* part = c.date ? static_cast<QLineEdit*>(edit->DateEdit()) : edit->TimeEdit();
@@ -135,11 +135,11 @@ TEST_P(DateTimeRefusal, is_shown_and_the_part_keeps_the_focus)
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, DateTimeRefusal,
-    ::testing::Values(RefusalCase{"bad_date", true, "31022024", false, false, "Недопустимая дата!"},
-                      RefusalCase{"empty_required_date", true, "", true, false, "Обязательная дата!"},
-                      RefusalCase{"zero_required_date", true, "00000000", true, false, "Обязательная дата!"},
-                      RefusalCase{"bad_time", false, "2500", false, false, "Недопустимое время!"},
-                      RefusalCase{"empty_required_time", false, "", false, true, "Обязательное время!"}),
+    ::testing::Values(EditRefusalCase{"bad_date", true, "31022024", false, false, "Недопустимая дата!"},
+                      EditRefusalCase{"empty_required_date", true, "", true, false, "Обязательная дата!"},
+                      EditRefusalCase{"zero_required_date", true, "00000000", true, false, "Обязательная дата!"},
+                      EditRefusalCase{"bad_time", false, "2500", false, false, "Недопустимое время!"},
+                      EditRefusalCase{"empty_required_time", false, "", false, true, "Обязательное время!"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DateTimeEditForm, leaving_a_part_with_a_bad_date_keeps_the_focus_there)
@@ -151,7 +151,7 @@ TEST_F(DateTimeEditForm, leaving_a_part_with_a_bad_date_keeps_the_focus_there)
     EXPECT_TRUE(edit->DateEdit()->hasFocus());
 }
 
-struct StepCase {
+struct EditStepCase {
     const char* name;
     const char* time;
     int caret;
@@ -159,12 +159,12 @@ struct StepCase {
     const char* expected;
 };
 
-class TimeSteps : public DateTimeEditForm, public ::testing::WithParamInterface<StepCase> {};
+class TimeSteps : public DateTimeEditForm, public ::testing::WithParamInterface<EditStepCase> {};
 
 TEST_P(TimeSteps, change_the_part_under_the_caret_within_the_clock)
 {
     Build();
-    const StepCase& c = GetParam();
+    const EditStepCase& c = GetParam();
     edit->SetWithSeconds(true);
     Retype(edit->TimeEdit(), QString::fromUtf8(c.time));
     edit->TimeEdit()->setCursorPosition(c.caret);
@@ -173,14 +173,14 @@ TEST_P(TimeSteps, change_the_part_under_the_caret_within_the_clock)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, TimeSteps,
-                         ::testing::Values(StepCase{"hour_up", "101010", 1, true, "11:10:10"},
-                                           StepCase{"hour_up_at_23", "231010", 2, true, "23:10:10"},
-                                           StepCase{"hour_down_at_0", "001010", 0, false, "00:10:10"},
-                                           StepCase{"minute_down", "101010", 4, false, "10:09:10"},
-                                           StepCase{"minute_past_59", "105910", 5, true, "10:59:10"},
-                                           StepCase{"second_up", "101059", 7, false, "10:10:58"},
-                                           StepCase{"caret_on_separator", "101010", 3, true, "10:10:10"},
-                                           StepCase{"caret_on_second_separator", "101010", 6, true, "10:10:10"}),
+                         ::testing::Values(EditStepCase{"hour_up", "101010", 1, true, "11:10:10"},
+                                           EditStepCase{"hour_up_at_23", "231010", 2, true, "23:10:10"},
+                                           EditStepCase{"hour_down_at_0", "001010", 0, false, "00:10:10"},
+                                           EditStepCase{"minute_down", "101010", 4, false, "10:09:10"},
+                                           EditStepCase{"minute_past_59", "105910", 5, true, "10:59:10"},
+                                           EditStepCase{"second_up", "101059", 7, false, "10:10:58"},
+                                           EditStepCase{"caret_on_separator", "101010", 3, true, "10:10:10"},
+                                           EditStepCase{"caret_on_second_separator", "101010", 6, true, "10:10:10"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DateTimeEditForm, midnight_shows_an_empty_time_part)

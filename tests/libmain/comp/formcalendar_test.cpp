@@ -5,6 +5,7 @@
 #include "libmain/util/dates.h"
 #include "libmain/util/periods.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/support/literals.h"
 
 #include <QGuiApplication>
 #include <QPushButton>
@@ -13,11 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-TDateTime D(int y, int m, int d)
-{
-    return TDateTime::FromDate(y, m, d);
-}
 
 // The shared calendar window, run as an editor runs it, with today fixed.
 class CalendarWindow : public ::testing::Test {
@@ -44,14 +40,14 @@ protected:
     ModalDriver driver;
 };
 
-struct KeyCase {
+struct CalendarKeyCase {
     const char* name;
     Qt::Key key;
     Qt::KeyboardModifiers mods;
     TDateTime expected; // from 15.05.2024
 };
 
-class CalendarKeys : public CalendarWindow, public ::testing::WithParamInterface<KeyCase> {};
+class CalendarKeys : public CalendarWindow, public ::testing::WithParamInterface<CalendarKeyCase> {};
 
 } // namespace
 
@@ -68,21 +64,22 @@ TEST_P(CalendarKeys, move_the_shown_date)
     EXPECT_EQ(shown, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, CalendarKeys,
-                         ::testing::Values(KeyCase{"left", Qt::Key_Left, Qt::NoModifier, D(2024, 5, 14)},
-                                           KeyCase{"right", Qt::Key_Right, Qt::NoModifier, D(2024, 5, 16)},
-                                           KeyCase{"up", Qt::Key_Up, Qt::NoModifier, D(2024, 5, 8)},
-                                           KeyCase{"down", Qt::Key_Down, Qt::NoModifier, D(2024, 5, 22)},
-                                           KeyCase{"ctrl_left", Qt::Key_Left, Qt::ControlModifier, D(2024, 4, 15)},
-                                           KeyCase{"ctrl_right", Qt::Key_Right, Qt::ControlModifier, D(2024, 6, 15)},
-                                           KeyCase{"ctrl_up", Qt::Key_Up, Qt::ControlModifier, D(2025, 5, 15)},
-                                           KeyCase{"ctrl_down", Qt::Key_Down, Qt::ControlModifier, D(2023, 5, 15)},
-                                           KeyCase{"shift_right", Qt::Key_Right, Qt::ShiftModifier, D(2024, 6, 15)},
-                                           KeyCase{"home", Qt::Key_Home, Qt::NoModifier, D(2024, 5, 1)},
-                                           KeyCase{"end", Qt::Key_End, Qt::NoModifier, D(2024, 5, 31)},
-                                           KeyCase{"ctrl_home", Qt::Key_Home, Qt::ControlModifier, D(2024, 1, 1)},
-                                           KeyCase{"ctrl_end", Qt::Key_End, Qt::ControlModifier, D(2024, 12, 31)}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, CalendarKeys,
+    ::testing::Values(CalendarKeyCase{"left", Qt::Key_Left, Qt::NoModifier, D(2024, 5, 14)},
+                      CalendarKeyCase{"right", Qt::Key_Right, Qt::NoModifier, D(2024, 5, 16)},
+                      CalendarKeyCase{"up", Qt::Key_Up, Qt::NoModifier, D(2024, 5, 8)},
+                      CalendarKeyCase{"down", Qt::Key_Down, Qt::NoModifier, D(2024, 5, 22)},
+                      CalendarKeyCase{"ctrl_left", Qt::Key_Left, Qt::ControlModifier, D(2024, 4, 15)},
+                      CalendarKeyCase{"ctrl_right", Qt::Key_Right, Qt::ControlModifier, D(2024, 6, 15)},
+                      CalendarKeyCase{"ctrl_up", Qt::Key_Up, Qt::ControlModifier, D(2025, 5, 15)},
+                      CalendarKeyCase{"ctrl_down", Qt::Key_Down, Qt::ControlModifier, D(2023, 5, 15)},
+                      CalendarKeyCase{"shift_right", Qt::Key_Right, Qt::ShiftModifier, D(2024, 6, 15)},
+                      CalendarKeyCase{"home", Qt::Key_Home, Qt::NoModifier, D(2024, 5, 1)},
+                      CalendarKeyCase{"end", Qt::Key_End, Qt::NoModifier, D(2024, 5, 31)},
+                      CalendarKeyCase{"ctrl_home", Qt::Key_Home, Qt::ControlModifier, D(2024, 1, 1)},
+                      CalendarKeyCase{"ctrl_end", Qt::Key_End, Qt::ControlModifier, D(2024, 12, 31)}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CalendarWindow, month_and_year_buttons_keep_the_last_day_of_a_month)
 {

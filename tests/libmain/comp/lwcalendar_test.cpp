@@ -1,6 +1,7 @@
 #include "libmain/comp/lwcalendar.h"
 
 #include "libmain/util/dates.h"
+#include "tests/support/literals.h"
 
 #include <QHeaderView>
 #include <QTest>
@@ -8,11 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-TDateTime D(int y, int m, int d)
-{
-    return TDateTime::FromDate(y, m, d);
-}
 
 struct FirstDayCase {
     int startOfWeek;

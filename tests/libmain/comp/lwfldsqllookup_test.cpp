@@ -63,7 +63,7 @@ protected:
     int opened = 0;
 };
 
-struct FilterCase {
+struct LookupFilterCase {
     const char* name;
     TLwSqlLikeType type;
     QString text;
@@ -71,12 +71,12 @@ struct FilterCase {
     QStringList rows;
 };
 
-void PrintTo(const FilterCase& c, std::ostream* os)
+void PrintTo(const LookupFilterCase& c, std::ostream* os)
 {
     *os << CaseText(c.name);
 }
 
-class FilterForms : public SqlLookupForm, public ::testing::WithParamInterface<FilterCase> {};
+class FilterForms : public SqlLookupForm, public ::testing::WithParamInterface<LookupFilterCase> {};
 
 const QString kLike = QStringLiteral(" ::text COLLATE \"C.utf8\" ILIKE ");
 
@@ -84,7 +84,7 @@ const QString kLike = QStringLiteral(" ::text COLLATE \"C.utf8\" ILIKE ");
 
 TEST_P(FilterForms, give_the_condition_that_finds_the_rows_on_the_server)
 {
-    const FilterCase& c = GetParam();
+    const LookupFilterCase& c = GetParam();
     const QString condition = TLwFldSqlLookupCustom::FilterConditionFor(c.text, c.type);
     EXPECT_EQ(condition, c.condition);
     TLwQuery q(QStringLiteral("EdDb"));
@@ -100,31 +100,57 @@ TEST_P(FilterForms, give_the_condition_that_finds_the_rows_on_the_server)
 
 INSTANTIATE_TEST_SUITE_P(
     SqlLookup, FilterForms,
-    ::testing::Values(
-        FilterCase{"left", TLwSqlLikeType::LwEFTLeft, QStringLiteral("Ив"), kLike + QStringLiteral("'Ив%' ESCAPE '!'"),
-                   {QStringLiteral("Ив"), QStringLiteral("Иванов")}},
-        FilterCase{"middle", TLwSqlLikeType::LwEFTMiddle, QStringLiteral("Ив"),
-                   kLike + QStringLiteral("'%Ив%' ESCAPE '!'"),
-                   {QStringLiteral("Ив"), QStringLiteral("Иванов"), QStringLiteral("Сиваков"),
-                    QStringLiteral("Лев Ив")}},
-        FilterCase{"right", TLwSqlLikeType::LwEFTRight, QStringLiteral("Ив"),
-                   kLike + QStringLiteral("'%Ив' ESCAPE '!'"), {QStringLiteral("Ив"), QStringLiteral("Лев Ив")}},
-        FilterCase{"equal", TLwSqlLikeType::LwEFTEqual, QStringLiteral(" ив "), QStringLiteral(" = 'ив'"),
-                   {QStringLiteral("Ив")}},
-        FilterCase{"star_inside_is_a_wildcard", TLwSqlLikeType::LwEFTEqual, QStringLiteral("Ив*в"),
-                   kLike + QStringLiteral("'Ив%в' ESCAPE '!'"), {QStringLiteral("Иванов")}},
-        FilterCase{"typed_percent_matches_itself", TLwSqlLikeType::LwEFTLeft, QStringLiteral("50%"),
-                   kLike + QStringLiteral("'50!%%' ESCAPE '!'"), {QStringLiteral("50% скидки")}},
-        FilterCase{"typed_underscore_matches_itself", TLwSqlLikeType::LwEFTMiddle, QStringLiteral("a_b"),
-                   kLike + QStringLiteral("'%a!_b%' ESCAPE '!'"), {QStringLiteral("a_b")}},
-        FilterCase{"quote", TLwSqlLikeType::LwEFTLeft, QStringLiteral("О'Н"),
-                   kLike + QStringLiteral("'О''Н%' ESCAPE '!'"), {QStringLiteral("О'Нил")}},
-        FilterCase{"empty_equal", TLwSqlLikeType::LwEFTEqual, QStringLiteral(""), QStringLiteral(" = ''"), {}},
-        FilterCase{"empty_middle", TLwSqlLikeType::LwEFTMiddle, QStringLiteral("  "), QString(),
-                   {QStringLiteral("Ив"), QStringLiteral("Иванов"), QStringLiteral("Сиваков"),
-                    QStringLiteral("Лев Ив"), QStringLiteral("Петров"), QStringLiteral("50% скидки"),
-                    QStringLiteral("500 рублей"), QStringLiteral("a_b"), QStringLiteral("aXb"),
-                    QStringLiteral("О'Нил")}}),
+    ::testing::Values(LookupFilterCase{"left",
+                                       TLwSqlLikeType::LwEFTLeft,
+                                       QStringLiteral("Ив"),
+                                       kLike + QStringLiteral("'Ив%' ESCAPE '!'"),
+                                       {QStringLiteral("Ив"), QStringLiteral("Иванов")}},
+                      LookupFilterCase{"middle",
+                                       TLwSqlLikeType::LwEFTMiddle,
+                                       QStringLiteral("Ив"),
+                                       kLike + QStringLiteral("'%Ив%' ESCAPE '!'"),
+                                       {QStringLiteral("Ив"), QStringLiteral("Иванов"), QStringLiteral("Сиваков"),
+                                        QStringLiteral("Лев Ив")}},
+                      LookupFilterCase{"right",
+                                       TLwSqlLikeType::LwEFTRight,
+                                       QStringLiteral("Ив"),
+                                       kLike + QStringLiteral("'%Ив' ESCAPE '!'"),
+                                       {QStringLiteral("Ив"), QStringLiteral("Лев Ив")}},
+                      LookupFilterCase{"equal",
+                                       TLwSqlLikeType::LwEFTEqual,
+                                       QStringLiteral(" ив "),
+                                       QStringLiteral(" = 'ив'"),
+                                       {QStringLiteral("Ив")}},
+                      LookupFilterCase{"star_inside_is_a_wildcard",
+                                       TLwSqlLikeType::LwEFTEqual,
+                                       QStringLiteral("Ив*в"),
+                                       kLike + QStringLiteral("'Ив%в' ESCAPE '!'"),
+                                       {QStringLiteral("Иванов")}},
+                      LookupFilterCase{"typed_percent_matches_itself",
+                                       TLwSqlLikeType::LwEFTLeft,
+                                       QStringLiteral("50%"),
+                                       kLike + QStringLiteral("'50!%%' ESCAPE '!'"),
+                                       {QStringLiteral("50% скидки")}},
+                      LookupFilterCase{"typed_underscore_matches_itself",
+                                       TLwSqlLikeType::LwEFTMiddle,
+                                       QStringLiteral("a_b"),
+                                       kLike + QStringLiteral("'%a!_b%' ESCAPE '!'"),
+                                       {QStringLiteral("a_b")}},
+                      LookupFilterCase{"quote",
+                                       TLwSqlLikeType::LwEFTLeft,
+                                       QStringLiteral("О'Н"),
+                                       kLike + QStringLiteral("'О''Н%' ESCAPE '!'"),
+                                       {QStringLiteral("О'Нил")}},
+                      LookupFilterCase{
+                          "empty_equal", TLwSqlLikeType::LwEFTEqual, QStringLiteral(""), QStringLiteral(" = ''"), {}},
+                      LookupFilterCase{"empty_middle",
+                                       TLwSqlLikeType::LwEFTMiddle,
+                                       QStringLiteral("  "),
+                                       QString(),
+                                       {QStringLiteral("Ив"), QStringLiteral("Иванов"), QStringLiteral("Сиваков"),
+                                        QStringLiteral("Лев Ив"), QStringLiteral("Петров"),
+                                        QStringLiteral("50% скидки"), QStringLiteral("500 рублей"),
+                                        QStringLiteral("a_b"), QStringLiteral("aXb"), QStringLiteral("О'Нил")}}),
     PrintedCaseName());
 
 TEST_F(SqlLookupForm, enter_with_one_matching_row_takes_it_and_the_key_reaches_the_database)

@@ -6,7 +6,7 @@
 
 namespace {
 
-struct StepCase {
+struct UpDownStepCase {
     const char* name;
     int minValue;
     int maxValue;
@@ -17,12 +17,12 @@ struct StepCase {
     QString shown;
 };
 
-void PrintTo(const StepCase& c, std::ostream* os)
+void PrintTo(const UpDownStepCase& c, std::ostream* os)
 {
     *os << CaseText(c.name);
 }
 
-class UpDownStep : public ::testing::TestWithParam<StepCase> {};
+class UpDownStep : public ::testing::TestWithParam<UpDownStepCase> {};
 
 class UpDownForm : public EditorForm {};
 
@@ -30,7 +30,7 @@ class UpDownForm : public EditorForm {};
 
 TEST_P(UpDownStep, steps_by_the_increment_within_the_bounds)
 {
-    const StepCase& c = GetParam();
+    const UpDownStepCase& c = GetParam();
     RecordingDialogs dialogs;
     ScopedDialogs scoped(dialogs);
     TLwFldUpDown edit;
@@ -48,11 +48,12 @@ TEST_P(UpDownStep, steps_by_the_increment_within_the_bounds)
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, UpDownStep,
-    ::testing::Values(StepCase{"equal bounds step without limits", 0, 0, 1, "0", Qt::Key_Down, 3, "-3"},
-                      StepCase{"stepping below the minimum stays there", 1, 12, 1, "2", Qt::Key_Down, 3, "1"},
-                      StepCase{"stepping above the maximum stays there", 1, 12, 5, "10", Qt::Key_Up, 1, "12"},
-                      StepCase{"an empty text stepped up gives the increment", 0, 0, 5, "", Qt::Key_Up, 1, "5"},
-                      StepCase{"a text that is no number starts from the minimum", 3, 9, 1, "абв", Qt::Key_Up, 1, "4"}),
+    ::testing::Values(UpDownStepCase{"equal bounds step without limits", 0, 0, 1, "0", Qt::Key_Down, 3, "-3"},
+                      UpDownStepCase{"stepping below the minimum stays there", 1, 12, 1, "2", Qt::Key_Down, 3, "1"},
+                      UpDownStepCase{"stepping above the maximum stays there", 1, 12, 5, "10", Qt::Key_Up, 1, "12"},
+                      UpDownStepCase{"an empty text stepped up gives the increment", 0, 0, 5, "", Qt::Key_Up, 1, "5"},
+                      UpDownStepCase{"a text that is no number starts from the minimum", 3, 9, 1, "абв", Qt::Key_Up, 1,
+                                     "4"}),
     PrintedCaseName());
 
 TEST_F(UpDownForm, each_step_is_written_to_the_field)

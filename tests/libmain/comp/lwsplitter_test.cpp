@@ -9,7 +9,7 @@
 
 namespace {
 
-struct ModeCase {
+struct SplitterModeCase {
     const char* name;
     TLwAlign first;
     TLwAlign second;
@@ -18,7 +18,7 @@ struct ModeCase {
     Qt::CursorShape cursor;
 };
 
-class SplitterModes : public ::testing::TestWithParam<ModeCase> {};
+class SplitterModes : public ::testing::TestWithParam<SplitterModeCase> {};
 
 TEST_P(SplitterModes, follow_the_alignments_of_the_neighbours)
 {
@@ -32,16 +32,14 @@ TEST_P(SplitterModes, follow_the_alignments_of_the_neighbours)
 
 INSTANTIATE_TEST_SUITE_P(
     Alignments, SplitterModes,
-    ::testing::Values(ModeCase{"top_panel", TLwAlign::Top, TLwAlign::Client, TLwAlign::Top, 1, Qt::SplitVCursor},
-                      ModeCase{"bottom_panel", TLwAlign::Client, TLwAlign::Bottom, TLwAlign::Bottom, 2,
-                               Qt::SplitVCursor},
-                      ModeCase{"left_panel", TLwAlign::Left, TLwAlign::Client, TLwAlign::Left, 3, Qt::SplitHCursor},
-                      ModeCase{"right_panel", TLwAlign::Client, TLwAlign::Right, TLwAlign::Right, 4,
-                               Qt::SplitHCursor},
-                      ModeCase{"splitter_aligned_otherwise", TLwAlign::Left, TLwAlign::Client, TLwAlign::Top, 0,
-                               Qt::ArrowCursor},
-                      ModeCase{"two_side_panels", TLwAlign::Left, TLwAlign::Right, TLwAlign::Left, 0,
-                               Qt::ArrowCursor}),
+    ::testing::Values(
+        SplitterModeCase{"top_panel", TLwAlign::Top, TLwAlign::Client, TLwAlign::Top, 1, Qt::SplitVCursor},
+        SplitterModeCase{"bottom_panel", TLwAlign::Client, TLwAlign::Bottom, TLwAlign::Bottom, 2, Qt::SplitVCursor},
+        SplitterModeCase{"left_panel", TLwAlign::Left, TLwAlign::Client, TLwAlign::Left, 3, Qt::SplitHCursor},
+        SplitterModeCase{"right_panel", TLwAlign::Client, TLwAlign::Right, TLwAlign::Right, 4, Qt::SplitHCursor},
+        SplitterModeCase{"splitter_aligned_otherwise", TLwAlign::Left, TLwAlign::Client, TLwAlign::Top, 0,
+                         Qt::ArrowCursor},
+        SplitterModeCase{"two_side_panels", TLwAlign::Left, TLwAlign::Right, TLwAlign::Left, 0, Qt::ArrowCursor}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A window 400 wide: a left panel, the splitter's bar and the rest.

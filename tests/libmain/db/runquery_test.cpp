@@ -12,7 +12,7 @@
 
 namespace {
 
-class RecordingDialogs : public IDialogs {
+class QueryDialogs : public IDialogs {
 public:
     QStringList messages;
     int MessageDlg(const QString& text, TMsgDlgType, TMsgDlgButtons, const QString&) override
@@ -28,7 +28,7 @@ public:
 
 TEST(ShowQueryError, sends_codes_below_60000_to_the_error_window_and_the_rest_to_a_message_box)
 {
-    RecordingDialogs dialogs;
+    QueryDialogs dialogs;
     IDialogs* previous = SetDialogs(&dialogs);
     QStringList windowed;
     auto old = SetQueryErrorWindow([&](const EQueryException& e) { windowed << e.Message(); });

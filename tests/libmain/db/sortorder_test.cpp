@@ -130,7 +130,7 @@ TEST(SplitDesc, removes_a_trailing_desc_only_after_a_name)
     }
 }
 
-struct KeyCase {
+struct SortKeyCase {
     const char* owner;
     const char* name;
     const char* subType;
@@ -139,10 +139,10 @@ struct KeyCase {
 
 TEST(TSetOrder, builds_its_settings_key_from_owner_name_and_subtype)
 {
-    const KeyCase cases[] = {{"TFormEmp", "SetOrder1", "", "FormEmp.SetOrder1"},
-                             {"TFormEmp", "SetOrder1", "Arc", "FormEmp.SetOrder1_Arc"},
-                             {"", "SetOrder1", "", "NoOwner.SetOrder1"}};
-    for (const KeyCase& c : cases) {
+    const SortKeyCase cases[] = {{"TFormEmp", "SetOrder1", "", "FormEmp.SetOrder1"},
+                                 {"TFormEmp", "SetOrder1", "Arc", "FormEmp.SetOrder1_Arc"},
+                                 {"", "SetOrder1", "", "NoOwner.SetOrder1"}};
+    for (const SortKeyCase& c : cases) {
         TSetOrder order(QString::fromUtf8(c.owner), QString::fromUtf8(c.name));
         order.SetSubType(QString::fromUtf8(c.subType));
         EXPECT_EQ(order.GetIniKey(), QString::fromUtf8(c.key));

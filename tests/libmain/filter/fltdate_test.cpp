@@ -5,20 +5,19 @@
 #include "libmain/settings/programsettings.h"
 #include "libmain/util/dates.h"
 #include "tests/libmain/filter/filtertable.h"
+#include "tests/support/literals.h"
 
 #include <functional>
 
 namespace {
 
-TDateTime Day(int y, int m, int d)
-{
-    return TDateTime::FromDate(y, m, d);
-}
-
 // Today is 10 December 2026 for every test here.
 class FixedToday {
 public:
-    FixedToday() { SetTodayClock([] { return Day(2026, 12, 10); }); }
+    FixedToday()
+    {
+        SetTodayClock([] { return D(2026, 12, 10); });
+    }
     ~FixedToday() { SetTodayClock({}); }
     FixedToday(const FixedToday&) = delete;
     FixedToday& operator=(const FixedToday&) = delete;
@@ -118,7 +117,7 @@ TEST_F(EventTable, date_bounds_select_the_rows_whose_span_covers_the_day_open_en
     auto* field = Field<TFltDateBounds>(filter, "D");
     field->SetPrefix(QStringLiteral("ev"));
     field->EndFieldName = QStringLiteral("EndD");
-    field->SetDateValue(0, Day(2026, 12, 10));
+    field->SetDateValue(0, D(2026, 12, 10));
     field->SetIsOn(true);
     EXPECT_EQ(field->GetCondition(),
               QStringLiteral("ev.D<='12/10/2026' AND ('12/10/2026'<ev.EndD OR ev.EndD IS NULL)"));
@@ -241,23 +240,23 @@ TEST(FltDateSync, a_new_lower_day_moves_the_upper_one_by_as_many_months)
     TDBFlt filter;
     auto* chosen = Field<TFltDate>(filter, "E");
     {
-        ScriptedCalendar calendar(Day(2027, 2, 1));
+        ScriptedCalendar calendar(D(2027, 2, 1));
         chosen->EditButtonClick(1, QPoint(10, 10), QString());
-        EXPECT_EQ(calendar.shown, Day(2026, 12, 1)) << "the calendar shows the row's day";
+        EXPECT_EQ(calendar.shown, D(2026, 12, 1)) << "the calendar shows the row's day";
     }
-    EXPECT_EQ(chosen->DateValue(0), Day(2027, 2, 1));
-    EXPECT_EQ(chosen->DateValue(1), Day(2027, 2, 28)) << "a month end stays a month end";
+    EXPECT_EQ(chosen->DateValue(0), D(2027, 2, 1));
+    EXPECT_EQ(chosen->DateValue(1), D(2027, 2, 28)) << "a month end stays a month end";
     EXPECT_TRUE(chosen->GetByIndex(0));
 
     auto* typed = Field<TFltDate>(filter, "E");
     typed->SetRowText(1, QStringLiteral("01.02.2027"));
-    EXPECT_EQ(typed->DateValue(1), Day(2027, 2, 28));
+    EXPECT_EQ(typed->DateValue(1), D(2027, 2, 28));
     typed->SetRowText(1, QStringLiteral("15.02.2027"));
-    EXPECT_EQ(typed->DateValue(1), Day(2027, 2, 28)) << "another day of the month keeps the upper bound";
+    EXPECT_EQ(typed->DateValue(1), D(2027, 2, 28)) << "another day of the month keeps the upper bound";
 
     auto* period = Field<TFltPeriod>(filter, "E");
     {
-        ScriptedCalendar calendar(Day(2027, 3, 17));
+        ScriptedCalendar calendar(D(2027, 3, 17));
         period->EditButtonClick(1, QPoint(), QString());
     }
     EXPECT_EQ(period->GetRowText(2), QStringLiteral("03.2027"));
@@ -266,7 +265,7 @@ TEST(FltDateSync, a_new_lower_day_moves_the_upper_one_by_as_many_months)
     auto* free = Field<TFltDate>(filter, "E");
     GlbOptions().VarFltSynchroDates = true;
     free->SetRowText(1, QStringLiteral("01.02.2027"));
-    EXPECT_EQ(free->DateValue(1), Day(2026, 12, 31));
+    EXPECT_EQ(free->DateValue(1), D(2026, 12, 31));
 }
 
 TEST(FltDateChooser, a_cleared_day_switches_the_row_off_and_cancel_changes_nothing)
@@ -282,21 +281,21 @@ TEST(FltDateChooser, a_cleared_day_switches_the_row_off_and_cancel_changes_nothi
     EXPECT_TRUE(field->GetByIndex(0));
     EXPECT_FALSE(field->GetByIndex(1));
     {
-        ScriptedCalendar calendar(Day(2027, 1, 5), false);
+        ScriptedCalendar calendar(D(2027, 1, 5), false);
         field->EditButtonClick(1, QPoint(), QString());
     }
-    EXPECT_EQ(field->DateValue(0), Day(2026, 12, 1));
+    EXPECT_EQ(field->DateValue(0), D(2026, 12, 1));
     {
-        ScriptedCalendar calendar(Day(2027, 1, 5));
+        ScriptedCalendar calendar(D(2027, 1, 5));
         field->EditButtonClick(0, QPoint(), QString());
         EXPECT_TRUE(calendar.shown.IsZero()) << "row 0 of a range has no chooser";
     }
     auto* single = Field<TFltDateSimple>(filter, "E");
     {
-        ScriptedCalendar calendar(Day(2027, 1, 5));
+        ScriptedCalendar calendar(D(2027, 1, 5));
         single->EditButtonClick(0, QPoint(), QString());
     }
-    EXPECT_EQ(single->DateValue(1), Day(2027, 1, 5));
+    EXPECT_EQ(single->DateValue(1), D(2027, 1, 5));
     EXPECT_EQ(single->GetCondition(), QStringLiteral("(E='01/05/2027')"));
 }
 
@@ -360,7 +359,7 @@ TEST(FltDateList, renders_the_relative_days_of_the_day_of_use)
     bool partial = false;
     ASSERT_TRUE(restored->LoadState(lines, partial));
     EXPECT_FALSE(partial);
-    SetTodayClock([] { return Day(2027, 3, 5); });
+    SetTodayClock([] { return D(2027, 3, 5); });
     EXPECT_EQ(restored->GetCondition(), QStringLiteral("((E>='03/01/2027') AND (E<='03/05/2027'))"))
         << "a saved \"Текущая дата\" means the day of use";
 
@@ -368,11 +367,10 @@ TEST(FltDateList, renders_the_relative_days_of_the_day_of_use)
         int index;
         TDateTime day;
     };
-    SetTodayClock([] { return Day(2026, 12, 10); });
-    for (const Expected& e : {Expected{1, Day(2026, 12, 31)}, Expected{2, Day(2026, 11, 1)},
-                              Expected{3, Day(2026, 11, 30)}, Expected{4, Day(2027, 1, 1)},
-                              Expected{5, Day(2027, 1, 31)}, Expected{6, Day(2026, 1, 1)},
-                              Expected{7, Day(2026, 12, 31)}, Expected{-1, TDateTime()}})
+    SetTodayClock([] { return D(2026, 12, 10); });
+    for (const Expected& e : {Expected{1, D(2026, 12, 31)}, Expected{2, D(2026, 11, 1)}, Expected{3, D(2026, 11, 30)},
+                              Expected{4, D(2027, 1, 1)}, Expected{5, D(2027, 1, 31)}, Expected{6, D(2026, 1, 1)},
+                              Expected{7, D(2026, 12, 31)}, Expected{-1, TDateTime()}})
         EXPECT_EQ(RelativeDate(e.index), e.day) << e.index;
 
     auto* unknown = Field<TFltDateListSimple>(filter, "E");
@@ -404,7 +402,7 @@ TEST(FltDateState, dates_and_times_are_saved_as_days_and_times_and_read_back)
     QStringList failed;
     ASSERT_TRUE(filter.LoadState(lines, &failed, QString(), nullptr));
     EXPECT_TRUE(failed.isEmpty());
-    EXPECT_EQ(date->DateValue(1), Day(2027, 1, 5));
+    EXPECT_EQ(date->DateValue(1), D(2027, 1, 5));
     EXPECT_EQ(time->GetRowText(0), QStringLiteral("с 08:30"));
 }
 

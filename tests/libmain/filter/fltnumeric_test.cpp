@@ -7,18 +7,18 @@
 
 namespace {
 
-struct RangeCase {
+struct NumericRangeCase {
     const char* name;
     std::function<TFltNumeric*(TDBFlt&)> make;
     QList<int> ids;
 };
 
-void PrintTo(const RangeCase& c, std::ostream* os)
+void PrintTo(const NumericRangeCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class FltNumericRows : public FilterTable, public ::testing::WithParamInterface<RangeCase> {};
+class FltNumericRows : public FilterTable, public ::testing::WithParamInterface<NumericRangeCase> {};
 
 TEST_P(FltNumericRows, selects_the_rows_within_the_bounds)
 {
@@ -46,7 +46,7 @@ T* Range(TDBFlt& f, const char* column, const QVariant& lower, const QVariant& u
     return field;
 }
 
-const RangeCase kRangeCases[] = {
+const NumericRangeCase kRangeCases[] = {
     {"integer_range_with_bounds", [](TDBFlt& f) { return Range<TFltInteger>(f, "Id", 2, 4); }, {2, 3, 4}},
     {"integer_range_without_bounds", [](TDBFlt& f) { return Range<TFltInteger>(f, "Id", 2, 4, false); }, {3}},
     {"upper_bound_only", [](TDBFlt& f) { return Range<TFltInteger>(f, "Id", QVariant(), 3); }, {1, 2, 3}},

@@ -3,6 +3,7 @@
 #include "libmain/comp/dateedit.h"
 #include "libmain/util/dates.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/support/literals.h"
 #include "tests/support/recordingdialogs.h"
 
 #include <QPushButton>
@@ -10,11 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-TDateTime D(int y, int m, int d)
-{
-    return TDateTime::FromDate(y, m, d);
-}
 
 // The date question (TFormDate) answered by a user at the keyboard.
 class DateDialog : public ::testing::Test {

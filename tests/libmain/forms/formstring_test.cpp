@@ -91,14 +91,14 @@ TEST_F(StringDialog, f10_cancels_and_leaves_the_value)
     EXPECT_EQ(value, QStringLiteral("старое"));
 }
 
-struct ModeCase {
+struct StringModeCase {
     int mode;
     const char* ok;
     bool okVisible;
     bool editorEnabled;
 };
 
-class StringDialogMode : public ::testing::TestWithParam<ModeCase> {};
+class StringDialogMode : public ::testing::TestWithParam<StringModeCase> {};
 
 TEST_P(StringDialogMode, sets_the_ok_button_and_the_editor_by_the_operation)
 {
@@ -110,12 +110,14 @@ TEST_P(StringDialogMode, sets_the_ok_button_and_the_editor_by_the_operation)
     EXPECT_EQ(form.EValue()->isEnabled(), GetParam().editorEnabled);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, StringDialogMode,
-    ::testing::Values(ModeCase{kOpAdd, "Добавить", true, true}, ModeCase{kOpCopy, "Добавить", true, true},
-                      ModeCase{kOpChange, "Сохранить", true, true}, ModeCase{kOpDelete, "Удалить", true, false},
-                      ModeCase{kOpView, "Сохранить", false, false}, ModeCase{kOpPrint, "Печать", true, true}),
-    [](const auto& info) { return "mode_" + std::to_string(info.param.mode); });
+INSTANTIATE_TEST_SUITE_P(Modes, StringDialogMode,
+                         ::testing::Values(StringModeCase{kOpAdd, "Добавить", true, true},
+                                           StringModeCase{kOpCopy, "Добавить", true, true},
+                                           StringModeCase{kOpChange, "Сохранить", true, true},
+                                           StringModeCase{kOpDelete, "Удалить", true, false},
+                                           StringModeCase{kOpView, "Сохранить", false, false},
+                                           StringModeCase{kOpPrint, "Печать", true, true}),
+                         [](const auto& info) { return "mode_" + std::to_string(info.param.mode); });
 
 TEST_F(StringDialog, delete_mode_returns_the_initial_value_from_a_disabled_editor)
 {

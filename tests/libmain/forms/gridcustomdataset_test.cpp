@@ -129,7 +129,7 @@ protected:
     std::unique_ptr<GridList> list;
 };
 
-struct KeyCase {
+struct GridKeyCase {
     const char* name;
     int key;
     Qt::KeyboardModifiers modifiers;
@@ -139,16 +139,16 @@ struct KeyCase {
 };
 
 // The case as CTest lists it.
-void PrintTo(const KeyCase& c, std::ostream* os)
+void PrintTo(const GridKeyCase& c, std::ostream* os)
 {
     *os << CaseText(c.name);
 }
 
-class GridListKeys : public GridListWindow, public ::testing::WithParamInterface<KeyCase> {};
+class GridListKeys : public GridListWindow, public ::testing::WithParamInterface<GridKeyCase> {};
 
 TEST_P(GridListKeys, a_key_on_the_grid_runs_its_operation)
 {
-    const KeyCase& c = GetParam();
+    const GridKeyCase& c = GetParam();
     Open(QStringLiteral("doc"), QStringLiteral("id"), [&](GridList& l) {
         l.grid->SetAllowEdit(c.editableGrid);
         if (c.hiddenOperation) {
@@ -168,21 +168,22 @@ TEST_P(GridListKeys, a_key_on_the_grid_runs_its_operation)
 INSTANTIATE_TEST_SUITE_P(
     Cases, GridListKeys,
     ::testing::Values(
-        KeyCase{"enter_selects", Qt::Key_Return, Qt::NoModifier, 0, false, kOpSelect},
-        KeyCase{"enter_changes_without_select", Qt::Key_Return, Qt::NoModifier, kOpSelect, false, kOpChange},
-        KeyCase{"keypad_enter_changes_without_select", Qt::Key_Enter, Qt::KeypadModifier, kOpSelect, false, kOpChange},
-        KeyCase{"insert_adds", Qt::Key_Insert, Qt::NoModifier, 0, false, kOpAdd},
-        KeyCase{"delete_deletes", Qt::Key_Delete, Qt::NoModifier, 0, false, kOpDelete},
-        KeyCase{"ctrl_enter_changes", Qt::Key_Return, Qt::ControlModifier, 0, false, kOpChange},
-        KeyCase{"ctrl_insert_copies_in_read_only_grid", Qt::Key_Insert, Qt::ControlModifier, 0, false, kOpCopy},
-        KeyCase{"ctrl_insert_does_nothing_in_editable_grid", Qt::Key_Insert, Qt::ControlModifier, 0, true, 0},
-        KeyCase{"shift_f2_filters", Qt::Key_F2, Qt::ShiftModifier, 0, false, kOpFilter},
-        KeyCase{"shift_f2_sorts_without_filter", Qt::Key_F2, Qt::ShiftModifier, kOpFilter, false, kOpSort},
-        KeyCase{"ctrl_f2_sorts", Qt::Key_F2, Qt::ControlModifier, 0, false, kOpSort},
-        KeyCase{"ctrl_f2_filters_without_sort", Qt::Key_F2, Qt::ControlModifier, kOpSort, false, kOpFilter},
-        KeyCase{"ctrl_f3_views", Qt::Key_F3, Qt::ControlModifier, 0, false, kOpView},
-        KeyCase{"alt_enter_does_nothing", Qt::Key_Return, Qt::AltModifier, 0, false, 0}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+        GridKeyCase{"enter_selects", Qt::Key_Return, Qt::NoModifier, 0, false, kOpSelect},
+        GridKeyCase{"enter_changes_without_select", Qt::Key_Return, Qt::NoModifier, kOpSelect, false, kOpChange},
+        GridKeyCase{"keypad_enter_changes_without_select", Qt::Key_Enter, Qt::KeypadModifier, kOpSelect, false,
+                    kOpChange},
+        GridKeyCase{"insert_adds", Qt::Key_Insert, Qt::NoModifier, 0, false, kOpAdd},
+        GridKeyCase{"delete_deletes", Qt::Key_Delete, Qt::NoModifier, 0, false, kOpDelete},
+        GridKeyCase{"ctrl_enter_changes", Qt::Key_Return, Qt::ControlModifier, 0, false, kOpChange},
+        GridKeyCase{"ctrl_insert_copies_in_read_only_grid", Qt::Key_Insert, Qt::ControlModifier, 0, false, kOpCopy},
+        GridKeyCase{"ctrl_insert_does_nothing_in_editable_grid", Qt::Key_Insert, Qt::ControlModifier, 0, true, 0},
+        GridKeyCase{"shift_f2_filters", Qt::Key_F2, Qt::ShiftModifier, 0, false, kOpFilter},
+        GridKeyCase{"shift_f2_sorts_without_filter", Qt::Key_F2, Qt::ShiftModifier, kOpFilter, false, kOpSort},
+        GridKeyCase{"ctrl_f2_sorts", Qt::Key_F2, Qt::ControlModifier, 0, false, kOpSort},
+        GridKeyCase{"ctrl_f2_filters_without_sort", Qt::Key_F2, Qt::ControlModifier, kOpSort, false, kOpFilter},
+        GridKeyCase{"ctrl_f3_views", Qt::Key_F3, Qt::ControlModifier, 0, false, kOpView},
+        GridKeyCase{"alt_enter_does_nothing", Qt::Key_Return, Qt::AltModifier, 0, false, 0}),
+    [](const ::testing::TestParamInfo<GridKeyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GridListWindow, enter_without_the_change_right_opens_the_row_for_viewing)
 {

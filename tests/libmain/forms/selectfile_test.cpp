@@ -88,12 +88,12 @@ TEST(FileDialog, opens_through_the_open_choice_and_keeps_a_given_extension)
     EXPECT_EQ(dialogs.Calls()[0].value, QStringLiteral("/tmp"));
 }
 
-struct FilterCase {
+struct FileFilterCase {
     const char* in;
     const char* out;
 };
 
-class FileDialogFilterCase : public ::testing::TestWithParam<FilterCase> {};
+class FileDialogFilterCase : public ::testing::TestWithParam<FileFilterCase> {};
 
 TEST_P(FileDialogFilterCase, is_written_as_the_file_dialog_reads_it)
 {
@@ -102,7 +102,7 @@ TEST_P(FileDialogFilterCase, is_written_as_the_file_dialog_reads_it)
 
 INSTANTIATE_TEST_SUITE_P(
     Filters, FileDialogFilterCase,
-    ::testing::Values(FilterCase{"Текстовые файлы|*.txt", "Текстовые файлы (*.txt)"},
-                      FilterCase{"Таблицы|*.xls;*.xlsx|Все|*.*", "Таблицы (*.xls *.xlsx);;Все (*)"},
-                      FilterCase{"Отчеты (*.frf)|*.frf", "Отчеты (*.frf)"},
-                      FilterCase{"Текст (*.txt);;Все (*)", "Текст (*.txt);;Все (*)"}, FilterCase{"", ""}));
+    ::testing::Values(FileFilterCase{"Текстовые файлы|*.txt", "Текстовые файлы (*.txt)"},
+                      FileFilterCase{"Таблицы|*.xls;*.xlsx|Все|*.*", "Таблицы (*.xls *.xlsx);;Все (*)"},
+                      FileFilterCase{"Отчеты (*.frf)|*.frf", "Отчеты (*.frf)"},
+                      FileFilterCase{"Текст (*.txt);;Все (*)", "Текст (*.txt);;Все (*)"}, FileFilterCase{"", ""}));

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kNasty = QStringLiteral("О'Брайен \\ ; -- \"кавычки\"\r\nвторая строка");
+const QString kNastyTwoLines = QStringLiteral("О'Брайен \\ ; -- \"кавычки\"\r\nвторая строка");
 
 class RowsetFiles : public TwoConnections {
 protected:
@@ -32,7 +32,7 @@ protected:
         admin.Exec(QStringLiteral("TRUNCATE src"));
         admin.ExecParams(QStringLiteral("INSERT INTO src VALUES (5, $1, 1234.5678, '2026-03-15 10:30:00', true, 0.1), "
                                         "(9, 'Пётр', -0.01, NULL, false, NULL)"),
-                         {kNasty});
+                         {kNastyTwoLines});
         qa->SetSqlText(QStringLiteral("SELECT * FROM src ORDER BY id"));
         RunQuery(qa.get(), true);
         const QString path = SaveDataSetToFile(*qa, QStringLiteral("ZpFile"), dir.path());
@@ -59,7 +59,7 @@ TEST_F(RowsetFiles, a_query_written_and_read_back_keeps_every_value)
     ASSERT_EQ(table.RowCount(), 2);
     EXPECT_EQ(table.FieldName(1), QStringLiteral("name"));
     EXPECT_EQ(table.FieldDataType(2), ftCurrency);
-    EXPECT_EQ(table.RowValue(0, 1).toString(), kNasty);
+    EXPECT_EQ(table.RowValue(0, 1).toString(), kNastyTwoLines);
     EXPECT_EQ(table.RowValue(0, 2).value<Currency>(), Currency::Parse(QStringLiteral("1234.5678")));
     EXPECT_EQ(table.RowText(0, 3), QStringLiteral("15.03.2026 10:30:00"));
     EXPECT_TRUE(table.RowValue(0, 4).toBool());
@@ -94,7 +94,7 @@ TEST_F(RowsetFiles, a_file_of_another_kind_is_refused_by_name)
 TEST_F(RowsetFiles, loading_replaces_the_rows_keeps_the_ids_and_the_next_id_follows)
 {
     LoadTableFromFile(WriteSample());
-    EXPECT_EQ(Rows(), QStringLiteral("5:") + kNasty
+    EXPECT_EQ(Rows(), QStringLiteral("5:") + kNastyTwoLines
                           + QStringLiteral(":1234.5678:2026-03-15 10:30:00:true:0.1|9:Пётр:-0.0100:-:false:-"));
     admin.Exec(QStringLiteral("INSERT INTO ZpFile (name) VALUES ('новая')"));
     EXPECT_EQ(admin.Exec(QStringLiteral("SELECT id FROM ZpFile WHERE name = 'новая'")).TextAt(0, 0), QStringLiteral("10"));

@@ -199,7 +199,7 @@ TEST(FldsRec, field_by_name_ignores_case_and_names_the_table_when_missing)
 
 namespace {
 
-struct RangeCase {
+struct FieldRangeCase {
     const char* name;
     TFieldType type;
     QString text;
@@ -207,18 +207,18 @@ struct RangeCase {
 };
 
 // The case as CTest lists it.
-void PrintTo(const RangeCase& c, std::ostream* os)
+void PrintTo(const FieldRangeCase& c, std::ostream* os)
 {
     *os << CaseText(c.name);
 }
 
-class IntegerRange : public ::testing::TestWithParam<RangeCase> {};
+class IntegerRange : public ::testing::TestWithParam<FieldRangeCase> {};
 
 } // namespace
 
 TEST_P(IntegerRange, a_value_outside_the_type_is_refused_in_every_way_in)
 {
-    const RangeCase& c = GetParam();
+    const FieldRangeCase& c = GetParam();
     TFldsRec rec;
     TFldRec* f = CreateFldRec(&rec, c.type, QStringLiteral("N"));
     QTemporaryDir dir;
@@ -246,16 +246,16 @@ TEST_P(IntegerRange, a_value_outside_the_type_is_refused_in_every_way_in)
 
 INSTANTIATE_TEST_SUITE_P(
     Types, IntegerRange,
-    ::testing::Values(RangeCase{"integer_max", ftInteger, QStringLiteral("2147483647"), true},
-                      RangeCase{"integer_min", ftInteger, QStringLiteral("-2147483648"), true},
-                      RangeCase{"integer_three_billion", ftInteger, QStringLiteral("3000000000"), false},
-                      RangeCase{"integer_below_min", ftInteger, QStringLiteral("-2147483649"), false},
-                      RangeCase{"smallint_max", ftSmallint, QStringLiteral("32767"), true},
-                      RangeCase{"smallint_over", ftSmallint, QStringLiteral("32768"), false},
-                      RangeCase{"word_negative", ftWord, QStringLiteral("-1"), false},
-                      RangeCase{"word_max", ftWord, QStringLiteral("65535"), true},
-                      RangeCase{"bigint_three_billion", ftLargeint, QStringLiteral("3000000000"), true},
-                      RangeCase{"bigint_max", ftLargeint, QStringLiteral("9223372036854775807"), true}),
+    ::testing::Values(FieldRangeCase{"integer_max", ftInteger, QStringLiteral("2147483647"), true},
+                      FieldRangeCase{"integer_min", ftInteger, QStringLiteral("-2147483648"), true},
+                      FieldRangeCase{"integer_three_billion", ftInteger, QStringLiteral("3000000000"), false},
+                      FieldRangeCase{"integer_below_min", ftInteger, QStringLiteral("-2147483649"), false},
+                      FieldRangeCase{"smallint_max", ftSmallint, QStringLiteral("32767"), true},
+                      FieldRangeCase{"smallint_over", ftSmallint, QStringLiteral("32768"), false},
+                      FieldRangeCase{"word_negative", ftWord, QStringLiteral("-1"), false},
+                      FieldRangeCase{"word_max", ftWord, QStringLiteral("65535"), true},
+                      FieldRangeCase{"bigint_three_billion", ftLargeint, QStringLiteral("3000000000"), true},
+                      FieldRangeCase{"bigint_max", ftLargeint, QStringLiteral("9223372036854775807"), true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FldRec, a_double_beyond_every_integer_is_refused_by_an_integer_field)

@@ -27,18 +27,18 @@ void PrintTo(const JoinCase& c, std::ostream* os)
 
 class JoinGroupPathCases : public ::testing::TestWithParam<JoinCase> {};
 
-struct SplitCase {
+struct PathSplitCase {
     const char* path;
     const char* parent;
     const char* last;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os)
+void PrintTo(const PathSplitCase& c, std::ostream* os)
 {
     *os << CaseText(c.path);
 }
 
-class SplitGroupPathCases : public ::testing::TestWithParam<SplitCase> {};
+class SplitGroupPathCases : public ::testing::TestWithParam<PathSplitCase> {};
 
 // A grouped book whose shifrs hold the characters that LIKE and SQL
 // literals treat specially.
@@ -87,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(GroupPaths, JoinGroupPathCases,
 
 TEST_P(SplitGroupPathCases, splits_a_path_into_its_parent_and_last_code)
 {
-    const SplitCase& c = GetParam();
+    const PathSplitCase& c = GetParam();
     QString parent, last;
     SplitGroupPath(QString::fromUtf8(c.path), QStringLiteral("\\"), parent, last);
     EXPECT_EQ(parent, QString::fromUtf8(c.parent));
@@ -95,8 +95,8 @@ TEST_P(SplitGroupPathCases, splits_a_path_into_its_parent_and_last_code)
 }
 
 INSTANTIATE_TEST_SUITE_P(GroupPaths, SplitGroupPathCases,
-                         ::testing::Values(SplitCase{"\\A\\B\\", "\\A\\", "B"}, SplitCase{"\\A\\", "\\", "A"},
-                                           SplitCase{"B", "\\", "B"}, SplitCase{"\\A\\B", "\\A\\", "B"}),
+                         ::testing::Values(PathSplitCase{"\\A\\B\\", "\\A\\", "B"}, PathSplitCase{"\\A\\", "\\", "A"},
+                                           PathSplitCase{"B", "\\", "B"}, PathSplitCase{"\\A\\B", "\\A\\", "B"}),
                          PrintedCaseName());
 
 TEST_F(GroupedBook, counting_a_group_takes_its_whole_subtree_and_nothing_that_only_looks_alike)

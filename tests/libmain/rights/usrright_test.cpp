@@ -266,7 +266,7 @@ TEST(UsrRights, plain_right_reads_its_text)
 
 namespace {
 
-struct Reader {
+struct CountingReader {
     int calls = 0;
     void Read(TUsrRights&) { ++calls; }
     void Fail(TUsrRights&)
@@ -281,13 +281,13 @@ struct Reader {
 TEST(UsrRights, removing_a_handler_of_one_object_leaves_the_same_method_of_another)
 {
     TUsrRights rights;
-    Reader a, b;
-    rights.AddNotify(&Reader::Read, &a);
-    rights.AddNotify(&Reader::Read, &b);
-    rights.AddNotify(&Reader::Fail, &a);
+    CountingReader a, b;
+    rights.AddNotify(&CountingReader::Read, &a);
+    rights.AddNotify(&CountingReader::Read, &b);
+    rights.AddNotify(&CountingReader::Fail, &a);
     EXPECT_EQ(a.calls, 0) << "an inactive tree calls nobody at registration";
-    rights.RemoveNotify(&Reader::Read, &a);
-    rights.RemoveNotify(&Reader::Read, &a); // absent: nothing
+    rights.RemoveNotify(&CountingReader::Read, &a);
+    rights.RemoveNotify(&CountingReader::Read, &a); // absent: nothing
     EXPECT_EQ(rights.Notifiers().Count(), 2);
     rights.Notifiers().NotifyAll(rights);
     EXPECT_EQ(a.calls, 1); // Fail only

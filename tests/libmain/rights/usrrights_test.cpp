@@ -12,8 +12,8 @@
 
 namespace {
 
-const QString kLevels = QStringLiteral("Нет;Просмотр;Добавление;Изменение;Удаление");
-const QString kOps = QStringLiteral("Просмотр;Добавление;Изменение;Удаление;Импорт;Экспорт;Печать");
+const QString kBookLevels = QStringLiteral("Нет;Просмотр;Добавление;Изменение;Удаление");
+const QString kBookOps = QStringLiteral("Просмотр;Добавление;Изменение;Удаление;Импорт;Экспорт;Печать");
 
 struct Reader {
     int calls = 0;
@@ -111,12 +111,12 @@ TEST_F(RightsTest, user_value_wins_over_the_group_value_which_wins_over_the_defa
 {
     Group({}, QStringLiteral("Справочники"));
     const QString book = QStringLiteral("Справочники");
-    Def(book, QStringLiteral("По умолчанию"), 2, kLevels, QStringLiteral("Просмотр"));
-    const int grp = Def(book, QStringLiteral("Группы"), 2, kLevels, QStringLiteral("Просмотр"));
-    const int own = Def(book, QStringLiteral("Своё"), 2, kLevels, QStringLiteral("Просмотр"));
-    const int blankGrp = Def(book, QStringLiteral("Пусто у группы"), 2, kLevels, QStringLiteral("Просмотр"));
-    const int emptyOwn = Def(book, QStringLiteral("Пусто у себя"), 2, kLevels, QStringLiteral("Просмотр"));
-    const int other = Def(book, QStringLiteral("Чужое"), 2, kLevels, QStringLiteral("Просмотр"));
+    Def(book, QStringLiteral("По умолчанию"), 2, kBookLevels, QStringLiteral("Просмотр"));
+    const int grp = Def(book, QStringLiteral("Группы"), 2, kBookLevels, QStringLiteral("Просмотр"));
+    const int own = Def(book, QStringLiteral("Своё"), 2, kBookLevels, QStringLiteral("Просмотр"));
+    const int blankGrp = Def(book, QStringLiteral("Пусто у группы"), 2, kBookLevels, QStringLiteral("Просмотр"));
+    const int emptyOwn = Def(book, QStringLiteral("Пусто у себя"), 2, kBookLevels, QStringLiteral("Просмотр"));
+    const int other = Def(book, QStringLiteral("Чужое"), 2, kBookLevels, QStringLiteral("Просмотр"));
     Grant(kGroup, grp, QStringLiteral("Удаление"));
     Grant(kGroup, own, QStringLiteral("Удаление"));
     Grant(kUser, own, QStringLiteral("Нет"));
@@ -196,9 +196,9 @@ TEST_F(RightsTest, loads_each_kind_of_right_with_its_value_form)
 {
     Def({}, QStringLiteral("Текст"), 0, {}, QStringLiteral("Отдел"));
     const int flag = Def({}, QStringLiteral("Флаг"), 1, QStringLiteral("a;b"), QStringLiteral("Нет"));
-    const int level = Def({}, QStringLiteral("Уровень"), 2, kLevels, QStringLiteral("Изменение"));
-    const int set = Def({}, QStringLiteral("Набор"), 3, kOps, QStringLiteral("Просмотр"));
-    const int none = Def({}, QStringLiteral("Пустой набор"), 3, kOps, QStringLiteral("Просмотр"));
+    const int level = Def({}, QStringLiteral("Уровень"), 2, kBookLevels, QStringLiteral("Изменение"));
+    const int set = Def({}, QStringLiteral("Набор"), 3, kBookOps, QStringLiteral("Просмотр"));
+    const int none = Def({}, QStringLiteral("Пустой набор"), 3, kBookOps, QStringLiteral("Просмотр"));
     Def({}, QStringLiteral("Число"), 4, {}, QStringLiteral("12"));
     Def({}, QStringLiteral("Выбор"), 5, QStringLiteral("Первый;Второй"), QStringLiteral("Второй"));
     Def({}, QStringLiteral("Неизвестный вид"), 9, {}, QStringLiteral("x"));
@@ -248,7 +248,7 @@ TEST_F(RightsTest, handlers_run_on_load_at_registration_and_on_every_reload)
 {
     Group({}, QStringLiteral("Справочники"));
     const int r =
-        Def(QStringLiteral("Справочники"), QStringLiteral("Сотрудники"), 2, kLevels, QStringLiteral("Просмотр"));
+        Def(QStringLiteral("Справочники"), QStringLiteral("Сотрудники"), 2, kBookLevels, QStringLiteral("Просмотр"));
 
     auto d = Make();
     Reader failing, early, late;
@@ -291,7 +291,7 @@ TEST_F(RightsTest, loading_costs_the_same_statements_for_few_rights_as_for_many)
     };
     const quint64 few = Cost();
     for (int i = 0; i < 60; ++i) {
-        const int k = Def({}, QStringLiteral("Право %1").arg(i), 2, kLevels, QStringLiteral("Просмотр"));
+        const int k = Def({}, QStringLiteral("Право %1").arg(i), 2, kBookLevels, QStringLiteral("Просмотр"));
         Grant(i % 2 ? kUser : kGroup, k, QStringLiteral("Удаление"));
     }
     const quint64 many = Cost();
@@ -322,7 +322,7 @@ TEST_F(RightsTest, setters_refuse_while_loaded_and_a_failed_load_closes_the_conn
 TEST_F(RightsTest, rights_notify_of_the_current_database_reaches_its_tree)
 {
     Group({}, QStringLiteral("Справочники"));
-    Def(QStringLiteral("Справочники"), QStringLiteral("Сотрудники"), 2, kLevels, QStringLiteral("Удаление"));
+    Def(QStringLiteral("Справочники"), QStringLiteral("Сотрудники"), 2, kBookLevels, QStringLiteral("Удаление"));
     auto d = Connect();
     TLwDatabase* old = SetCurDatabase(d.get());
     Reader reader;

@@ -21,7 +21,7 @@ void Write(const QString& path, const QByteArray& data)
     f.write(data);
 }
 
-QByteArray Read(const QString& path)
+QByteArray FileBytes(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -56,8 +56,8 @@ TEST_F(FtpUpdateTest, refreshes_the_master_copy_and_keeps_the_old_one)
     qint64 total = -1, last = 0;
     TFtpProgress progress{[&](qint64 t) { total = t; }, [&](qint64 d) { last = d; }, nullptr};
     EXPECT_TRUE(UpdateFileFromFtp(settings, QStringLiteral("wagebook"), progress));
-    EXPECT_EQ(Read(settings.UpdateFromFile), body);
-    EXPECT_EQ(Read(settings.UpdateFromFile + QStringLiteral(".old")), QByteArray("old master"));
+    EXPECT_EQ(FileBytes(settings.UpdateFromFile), body);
+    EXPECT_EQ(FileBytes(settings.UpdateFromFile + QStringLiteral(".old")), QByteArray("old master"));
     EXPECT_FALSE(QFile::exists(settings.UpdateFromFile + QStringLiteral(".new")));
     EXPECT_EQ(total, body.size());
     EXPECT_EQ(last, body.size());
@@ -73,7 +73,7 @@ TEST_F(FtpUpdateTest, reports_a_file_missing_on_the_server)
     EXPECT_FALSE(UpdateFileFromFtp(settings, QStringLiteral("wagebook"), {}));
     ASSERT_EQ(dialogs.Calls().size(), 1);
     EXPECT_EQ(dialogs.Calls()[0].text, QStringLiteral("На FTP нет файла: wagebook"));
-    EXPECT_EQ(Read(settings.UpdateFromFile), QByteArray("old master"));
+    EXPECT_EQ(FileBytes(settings.UpdateFromFile), QByteArray("old master"));
 }
 
 TEST_F(FtpUpdateTest, the_wait_window_shows_the_download_from_its_size_to_the_end)

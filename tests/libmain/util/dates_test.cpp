@@ -1,15 +1,11 @@
 #include "libmain/util/dates.h"
 
 #include "platform/exception.h"
+#include "tests/support/literals.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TDateTime D(int year, int month, int day)
-{
-    return TDateTime::FromDate(year, month, day);
-}
 
 TEST(Today, answers_the_clock_set_for_tests_and_returns_to_the_system)
 {

@@ -6,7 +6,7 @@
 
 namespace {
 
-class RecordingDialogs final : public IDialogs {
+class MessageDialogs final : public IDialogs {
 public:
     int answer = mrOk;
     TMsgDlgType type = TMsgDlgType::Custom;
@@ -31,7 +31,7 @@ class MsgBoxTest : public ::testing::Test {
 protected:
     void SetUp() override { previous_ = SetDialogs(&dialogs); }
     void TearDown() override { SetDialogs(previous_); }
-    RecordingDialogs dialogs;
+    MessageDialogs dialogs;
 
 private:
     IDialogs* previous_ = nullptr;

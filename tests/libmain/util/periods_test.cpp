@@ -1,15 +1,11 @@
 #include "libmain/util/periods.h"
 
 #include "libmain/util/dates.h"
+#include "tests/support/literals.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TDateTime D(int year, int month, int day)
-{
-    return TDateTime::FromDate(year, month, day);
-}
 
 // Pins Today() for the texts that read the current year.
 class PinnedToday : public ::testing::Test {

@@ -11,7 +11,7 @@ QString U(const char* s)
     return QString::fromUtf8(s);
 }
 
-struct SplitCase {
+struct NameSplitCase {
     const char* full;
     const char* family;
     const char* name;
@@ -19,16 +19,16 @@ struct SplitCase {
 };
 
 // The case as CTest lists it.
-void PrintTo(const SplitCase& c, std::ostream* os)
+void PrintTo(const NameSplitCase& c, std::ostream* os)
 {
     *os << CaseText(c.full);
 }
 
-class SplitFullNameCases : public ::testing::TestWithParam<SplitCase> {};
+class SplitFullNameCases : public ::testing::TestWithParam<NameSplitCase> {};
 
 TEST_P(SplitFullNameCases, splits_into_three_parts)
 {
-    const SplitCase& c = GetParam();
+    const NameSplitCase& c = GetParam();
     QString family = "x", name = "x", patronymic = "x";
     SplitFullName(U(c.full), family, name, patronymic);
     EXPECT_EQ(family, U(c.family)) << c.full;
@@ -37,13 +37,13 @@ TEST_P(SplitFullNameCases, splits_into_three_parts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, SplitFullNameCases,
-                         ::testing::Values(SplitCase{"Иванов Петр Сергеевич", "Иванов", "Петр", "Сергеевич"},
-                                           SplitCase{"Иванов  Иван Третий", "Иванов", "Иван", "Третий"},
-                                           SplitCase{"  Сидоров ", "Сидоров", "", ""},
-                                           SplitCase{"Петров Пётр", "Петров", "Пётр", ""},
-                                           SplitCase{"Римский-Корсаков Николай Андреевич Лишний", "Римский-Корсаков",
-                                                     "Николай", "Андреевич"},
-                                           SplitCase{"", "", "", ""}),
+                         ::testing::Values(NameSplitCase{"Иванов Петр Сергеевич", "Иванов", "Петр", "Сергеевич"},
+                                           NameSplitCase{"Иванов  Иван Третий", "Иванов", "Иван", "Третий"},
+                                           NameSplitCase{"  Сидоров ", "Сидоров", "", ""},
+                                           NameSplitCase{"Петров Пётр", "Петров", "Пётр", ""},
+                                           NameSplitCase{"Римский-Корсаков Николай Андреевич Лишний",
+                                                         "Римский-Корсаков", "Николай", "Андреевич"},
+                                           NameSplitCase{"", "", "", ""}),
                          PrintedCaseName());
 
 struct ShortCase {

@@ -5,17 +5,13 @@
 #include "payroll/refs/zpallclndr.h"
 #include "payroll/refs/zpclndr.h"
 #include "tests/payroll/paydatabase.h"
+#include "tests/support/literals.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
 namespace {
-
-TDateTime D(int y, int m, int d)
-{
-    return TDateTime::FromDate(y, m, d);
-}
 
 // A five-day calendar (1 January 2024 a Monday) with 12 June 2024 and
 // 23 February 2024 public holidays.

@@ -1,17 +1,9 @@
 #include "payroll/absence/absenceregister.h"
 
 #include "tests/payroll/absence/absencedata.h"
+#include "tests/support/literals.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-TDateTime D(int y, int m, int d)
-{
-    return TDateTime::FromDate(y, m, d);
-}
-
-} // namespace
 
 class AbsenceRegisterTest : public AbsenceDataTest {
 protected:

@@ -2,15 +2,11 @@
 
 #include "payroll/calc/formulaprogram.h"
 #include "tests/payroll/calc/formulatestdata.h"
+#include "tests/support/literals.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TDateTime D(int y, int m, int d)
-{
-    return TDateTime::FromDate(y, m, d);
-}
 
 class HistoryReach : public FormulaTest {
 protected:

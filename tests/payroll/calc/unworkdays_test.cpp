@@ -4,15 +4,11 @@
 #include "payroll/refs/zpclndr.h"
 
 #include "tests/payroll/calc/calcdatafixture.h"
+#include "tests/support/literals.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TDateTime D(int y, int m, int d)
-{
-    return TDateTime::FromDate(y, m, d);
-}
 
 // Saturdays and Sundays have no norm; 8 March is a holiday.
 class WeekCalendar : public TDayCalendar {

@@ -2,15 +2,11 @@
 
 #include "payroll/calc/zpparser.h"
 #include "tests/payroll/calc/calcdatafixture.h"
+#include "tests/support/literals.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TDateTime D(int y, int m, int d)
-{
-    return TDateTime::FromDate(y, m, d);
-}
 
 TValPrzItem V(int id, int def, TDateTime beg, double num, int prz = 0)
 {

@@ -2,13 +2,9 @@
 
 #include "payroll/calc/zprange.h"
 #include "tests/payroll/paydatabase.h"
+#include "tests/support/literals.h"
 
 namespace {
-
-TDateTime Month(int year, int month)
-{
-    return TDateTime::FromDate(year, month, 1);
-}
 
 TFormula Formula(const char* body, TDateTime beg, TDateTime end = TDateTime(TFormula::kOpenEnd), int kat = 0,
                  int clc = 0, int podr = 0)

@@ -8,15 +8,11 @@
 #include "payroll/refs/przrefs.h"
 #include "platform/exception.h"
 #include "tests/payroll/paydatabase.h"
+#include "tests/support/literals.h"
 
 #include <QDate>
 
 namespace {
-
-TDateTime D(int y, int m, int d)
-{
-    return TDateTime::FromDate(y, m, d);
-}
 
 // Definitions 1 (plain), 2 (holds for whole months), 3 (ends with its year)
 // and 4 (length of service) with their values for employee 7.

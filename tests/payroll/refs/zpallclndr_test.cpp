@@ -4,15 +4,11 @@
 #include "payroll/refs/zpclndrstore.h"
 #include "payroll/refs/zptablerecs.h"
 #include "tests/libmain/db/twoconnections.h"
+#include "tests/support/literals.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TDateTime D(int y, int m, int d)
-{
-    return TDateTime::FromDate(y, m, d);
-}
 
 class ZpAllClndrDb : public TwoConnections {
 protected:

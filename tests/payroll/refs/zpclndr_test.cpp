@@ -1,16 +1,12 @@
 #include "payroll/refs/zpallclndr.h"
 #include "payroll/refs/zpclndr.h"
+#include "tests/support/literals.h"
 
 #include <QDate>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TDateTime D(int y, int m, int d)
-{
-    return TDateTime::FromDate(y, m, d);
-}
 
 QString Norm(TZpClndr& calendar, TDateTime date)
 {

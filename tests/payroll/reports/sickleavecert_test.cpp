@@ -1,15 +1,11 @@
 #include "payroll/reports/sickleavecert.h"
 
 #include "tests/payroll/absence/sumfoboldata.h"
+#include "tests/support/literals.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-Currency C(const char* text)
-{
-    return Currency::Parse(QString::fromLatin1(text));
-}
 
 TSumFoBolRoles Lists(int slist, int nerab)
 {

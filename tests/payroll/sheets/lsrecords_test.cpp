@@ -6,27 +6,23 @@
 #include "platform/pg/pgerror.h"
 #include "tests/payroll/lockwait.h"
 #include "tests/payroll/sheets/sheetdata.h"
+#include "tests/support/literals.h"
 
 #include <thread>
 
 namespace {
 
-TDateTime Day(int y, int m, int d)
-{
-    return TDateTime::FromDate(y, m, d);
-}
-
-struct NumberCase {
+struct SheetNumberCase {
     const char* name;
     // Sheets (key, number, month, place) created in key order.
     QList<std::tuple<int, QString, QString, int>> sheets;
     int ownKey;
     TDateTime date;
     QString expected;
-    friend void PrintTo(const NumberCase& c, std::ostream* os) { *os << c.name; }
+    friend void PrintTo(const SheetNumberCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class NextSheetNumberTest : public SheetDataTest, public ::testing::WithParamInterface<NumberCase> {};
+class NextSheetNumberTest : public SheetDataTest, public ::testing::WithParamInterface<SheetNumberCase> {};
 
 TEST_P(NextSheetNumberTest, continues_the_last_numeric_number_of_the_year_and_branch)
 {
@@ -41,38 +37,35 @@ TEST_P(NextSheetNumberTest, continues_the_last_numeric_number_of_the_year_and_br
 INSTANTIATE_TEST_SUITE_P(
     Cases, NextSheetNumberTest,
     ::testing::Values(
-        NumberCase{"no_sheets_in_the_year", {{1, "9", "2023-12-01", 1}}, 0, Day(2024, 3, 5), "1"},
-        NumberCase{"only_signed_or_pointed_numbers",
-                   {{1, "12-А", "2024-02-01", 1}, {2, "3.1", "2024-03-01", 1}, {3, "4,5", "2024-03-01", 1}},
-                   0,
-                   Day(2024, 3, 5),
-                   "1"},
-        NumberCase{"latest_numeric_after_later_non_numeric",
-                   {{1, "5", "2024-01-01", 1}, {2, "12-А", "2024-02-01", 1}, {3, "3.1", "2024-03-01", 2}},
-                   0,
-                   Day(2024, 3, 5),
-                   "6"},
-        NumberCase{"the_latest_created_not_the_largest",
-                   {{1, "40", "2024-01-01", 1}, {2, "7", "2024-02-01", 2}},
-                   0,
-                   Day(2024, 3, 5),
-                   "8"},
-        NumberCase{"december_and_the_next_january_both_start_at_one",
-                   {{1, "1", "2023-12-01", 1}},
-                   0,
-                   Day(2024, 1, 10),
-                   "1"},
-        NumberCase{"december_continues_its_own_year", {{1, "1", "2023-12-01", 1}}, 0, Day(2023, 12, 20), "2"},
-        NumberCase{"another_branch_does_not_count",
-                   {{1, "5", "2024-01-01", 1}, {2, "77", "2024-02-01", 3}},
-                   0,
-                   Day(2024, 3, 5),
-                   "6"},
-        NumberCase{"the_own_sheet_does_not_count",
-                   {{1, "5", "2024-01-01", 1}, {2, "6", "2024-02-01", 1}},
-                   2,
-                   Day(2024, 3, 5),
-                   "6"}),
+        SheetNumberCase{"no_sheets_in_the_year", {{1, "9", "2023-12-01", 1}}, 0, D(2024, 3, 5), "1"},
+        SheetNumberCase{"only_signed_or_pointed_numbers",
+                        {{1, "12-А", "2024-02-01", 1}, {2, "3.1", "2024-03-01", 1}, {3, "4,5", "2024-03-01", 1}},
+                        0,
+                        D(2024, 3, 5),
+                        "1"},
+        SheetNumberCase{"latest_numeric_after_later_non_numeric",
+                        {{1, "5", "2024-01-01", 1}, {2, "12-А", "2024-02-01", 1}, {3, "3.1", "2024-03-01", 2}},
+                        0,
+                        D(2024, 3, 5),
+                        "6"},
+        SheetNumberCase{"the_latest_created_not_the_largest",
+                        {{1, "40", "2024-01-01", 1}, {2, "7", "2024-02-01", 2}},
+                        0,
+                        D(2024, 3, 5),
+                        "8"},
+        SheetNumberCase{
+            "december_and_the_next_january_both_start_at_one", {{1, "1", "2023-12-01", 1}}, 0, D(2024, 1, 10), "1"},
+        SheetNumberCase{"december_continues_its_own_year", {{1, "1", "2023-12-01", 1}}, 0, D(2023, 12, 20), "2"},
+        SheetNumberCase{"another_branch_does_not_count",
+                        {{1, "5", "2024-01-01", 1}, {2, "77", "2024-02-01", 3}},
+                        0,
+                        D(2024, 3, 5),
+                        "6"},
+        SheetNumberCase{"the_own_sheet_does_not_count",
+                        {{1, "5", "2024-01-01", 1}, {2, "6", "2024-02-01", 1}},
+                        2,
+                        D(2024, 3, 5),
+                        "6"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Several sheets numbered at once, as one generation numbers its sheets:
@@ -89,10 +82,10 @@ TEST_F(SheetDataTest, numbers_taken_together_follow_one_another)
                  {"9999999999", 2, "9999999999 1000000000"}, {"", 0, ""},  {"5", 1, "5"}};
     PgConnection& c = database_.Connection();
     for (const auto& k : cases)
-        EXPECT_EQ(TakeSheetNumbers(c, 1, QString::fromUtf8(k.given), Day(2024, 3, 1), k.count).join(u' '),
+        EXPECT_EQ(TakeSheetNumbers(c, 1, QString::fromUtf8(k.given), D(2024, 3, 1), k.count).join(u' '),
                   QString::fromUtf8(k.numbers))
             << k.given;
-    EXPECT_THROW(TakeSheetNumbers(c, 1, QStringLiteral("7"), Day(2024, 3, 1), 2), Exception) << "a number in use";
+    EXPECT_THROW(TakeSheetNumbers(c, 1, QStringLiteral("7"), D(2024, 3, 1), 2), Exception) << "a number in use";
 }
 
 TEST_F(SheetDataTest, a_zero_date_numbers_in_the_year_of_today)
@@ -108,18 +101,18 @@ TEST_F(SheetDataTest, a_duplicate_number_is_found_in_the_year_and_branch_except_
     Exec(QStringLiteral("INSERT INTO LSHPVed (VedKey, VedNum, VedPer, Place) VALUES (1, '7', '2024-02-01', 1),"
                         " (2, 'O''Brien;--', '2024-02-01', 2), (3, '8', '2024-02-01', 3)"));
     PgConnection& c = database_.Connection();
-    EXPECT_TRUE(SheetNumberExists(c, 1, 0, QStringLiteral("7"), Day(2024, 5, 1)));
-    EXPECT_FALSE(SheetNumberExists(c, 1, 1, QStringLiteral("7"), Day(2024, 5, 1)));
-    EXPECT_FALSE(SheetNumberExists(c, 1, 0, QStringLiteral("7"), Day(2025, 5, 1)));
-    EXPECT_FALSE(SheetNumberExists(c, 1, 0, QStringLiteral("8"), Day(2024, 5, 1)));
-    EXPECT_TRUE(SheetNumberExists(c, 1, 0, QStringLiteral("O'Brien;--"), Day(2024, 5, 1)));
+    EXPECT_TRUE(SheetNumberExists(c, 1, 0, QStringLiteral("7"), D(2024, 5, 1)));
+    EXPECT_FALSE(SheetNumberExists(c, 1, 1, QStringLiteral("7"), D(2024, 5, 1)));
+    EXPECT_FALSE(SheetNumberExists(c, 1, 0, QStringLiteral("7"), D(2025, 5, 1)));
+    EXPECT_FALSE(SheetNumberExists(c, 1, 0, QStringLiteral("8"), D(2024, 5, 1)));
+    EXPECT_TRUE(SheetNumberExists(c, 1, 0, QStringLiteral("O'Brien;--"), D(2024, 5, 1)));
 }
 
 TEST_F(SheetDataTest, a_new_header_takes_the_next_number_or_refuses_a_duplicate)
 {
     TSheetHeader header;
-    header.VedPer = Day(2024, 3, 1);
-    header.VedDate = Day(2024, 3, 5);
+    header.VedPer = D(2024, 3, 1);
+    header.VedDate = D(2024, 3, 5);
     header.Place = 1;
     header.ClcID = 1;
     header.Comm = QStringLiteral("Аванс \\ 'март'; -- ё");
@@ -137,7 +130,7 @@ TEST_F(SheetDataTest, a_new_header_takes_the_next_number_or_refuses_a_duplicate)
 TEST_F(SheetDataTest, two_clerks_numbering_at_once_get_different_numbers)
 {
     TSheetHeader header;
-    header.VedPer = Day(2024, 3, 1);
+    header.VedPer = D(2024, 3, 1);
     header.Place = 1;
     PgConnection& mine = database_.Connection();
     PgConnection& other = db_.Connection();
@@ -169,11 +162,11 @@ TEST_F(SheetDataTest, every_field_of_a_header_is_stored_and_read_back)
 {
     TLsHTable header(database_.DatabaseName());
     header.FieldByName(QStringLiteral("VedNum"))->SetAsString(QStringLiteral("15"));
-    header.FieldByName(QStringLiteral("VedPer"))->SetAsDateTime(Day(2024, 3, 1));
-    header.FieldByName(QStringLiteral("VedDate"))->SetAsDateTime(Day(2024, 3, 7));
+    header.FieldByName(QStringLiteral("VedPer"))->SetAsDateTime(D(2024, 3, 1));
+    header.FieldByName(QStringLiteral("VedDate"))->SetAsDateTime(D(2024, 3, 7));
     header.FieldByName(QStringLiteral("Comm"))->SetAsString(QStringLiteral("Ёлка 'и' \\ ;--"));
     header.FieldByName(QStringLiteral("SalSum"))->SetAsCurrency(Currency::Parse(QStringLiteral("12.3456")));
-    header.FieldByName(QStringLiteral("ClsDate"))->SetAsDateTime(Day(2024, 3, 9));
+    header.FieldByName(QStringLiteral("ClsDate"))->SetAsDateTime(D(2024, 3, 9));
     header.FieldByName(QStringLiteral("Svod"))->SetAsInteger(1);
     ASSERT_TRUE(header.Insert());
     const int key = header.FieldByName(QStringLiteral("VedKey"))->GetAsInteger();

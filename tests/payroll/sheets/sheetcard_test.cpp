@@ -4,15 +4,11 @@
 
 #include "tests/payroll/lockwait.h"
 #include "tests/payroll/sheets/sheetdata.h"
+#include "tests/support/literals.h"
 
 #include <thread>
 
 namespace {
-
-TDateTime Day(int y, int m, int d)
-{
-    return TDateTime::FromDate(y, m, d);
-}
 
 // Sheet 1 of March (number 1, dated 5 March, budget 5) with two postings
 // made from it; sheet 2 with one posting of its own.
@@ -35,15 +31,15 @@ protected:
         TSheetCardHeader h;
         h.VedKey = 1;
         h.VedNum = QStringLiteral("1");
-        h.VedDate = Day(2024, 3, 5);
-        h.VedPer = Day(2024, 3, 1);
+        h.VedDate = D(2024, 3, 5);
+        h.VedPer = D(2024, 3, 1);
         h.Bud = 5;
         h.Comm = QStringLiteral("старое");
         return h;
     }
     TSheetResult Save(const TSheetCardHeader& h)
     {
-        return SaveSheetCard(database_.Connection(), h, QStringLiteral("1"), Day(2024, 3, 5));
+        return SaveSheetCard(database_.Connection(), h, QStringLiteral("1"), D(2024, 3, 5));
     }
     QString Postings()
     {
@@ -73,8 +69,8 @@ TEST_P(SheetCardSaves, write_the_header_and_carry_number_and_date_into_the_sheet
     const SaveCase& c = GetParam();
     TSheetCardHeader h = Header();
     h.VedNum = QString::fromUtf8(c.number);
-    h.VedDate = Day(2024, c.month, c.day);
-    h.VedPer = Day(2024, c.month, 1);
+    h.VedDate = D(2024, c.month, c.day);
+    h.VedPer = D(2024, c.month, 1);
     h.Comm = QStringLiteral("Аванс 'за' \\март; -- цех");
     ASSERT_TRUE(Save(h).Done);
     EXPECT_EQ(Header1(), QString::fromUtf8(c.header));
@@ -102,7 +98,7 @@ TEST_F(SheetCardSave, a_failure_at_the_last_statement_leaves_the_header_and_post
                         "CREATE TRIGGER buhprov_fail BEFORE UPDATE ON BUHPROV FOR EACH ROW EXECUTE FUNCTION prov_fail()"));
     TSheetCardHeader h = Header();
     h.VedNum = QStringLiteral("15");
-    h.VedDate = Day(2024, 4, 2);
+    h.VedDate = D(2024, 4, 2);
     h.Comm = QStringLiteral("новое");
     EXPECT_ANY_THROW(Save(h));
     EXPECT_EQ(Header1(), QStringLiteral("1|05.03.2024|03.2024|старое"));
@@ -131,9 +127,9 @@ TEST_F(SheetCardSave, a_save_while_another_clerk_closes_the_sheet_waits_for_him_
     closing.Exec(QStringLiteral("UPDATE LSHPVed SET ClsDate='2024-04-02' WHERE VedKey=1"));
     TSheetCardHeader h = Header();
     h.VedNum = QStringLiteral("15");
-    h.VedDate = Day(2024, 4, 2);
+    h.VedDate = D(2024, 4, 2);
     TSheetResult second;
-    std::thread clerk([&] { second = SaveSheetCard(saving, h, QStringLiteral("1"), Day(2024, 3, 5)); });
+    std::thread clerk([&] { second = SaveSheetCard(saving, h, QStringLiteral("1"), D(2024, 3, 5)); });
     WaitUntilBlocked(closing, saving.BackendPid());
     closing.Commit();
     clerk.join();
@@ -150,8 +146,8 @@ TEST_F(SheetCardSave, recreating_the_postings_replaces_the_sheets_own_by_one_per
                         "INSERT INTO ZpCfgProv (NuCode, ClcID, Deb, Cre, Oper) VALUES (1, 0, '401.20', '302.11', 1)"));
     const TPostingContext context{QStringLiteral("ПЛАН"), QStringLiteral("1"), QStringLiteral("kassir")};
     for (int run = 0; run < 2; ++run)
-        EXPECT_EQ(RecreateSheetPostings(database_.Connection(), 1, QStringLiteral("15"), Day(2024, 4, 2),
-                                        Day(2024, 3, 1), context, 1),
+        EXPECT_EQ(RecreateSheetPostings(database_.Connection(), 1, QStringLiteral("15"), D(2024, 4, 2), D(2024, 3, 1),
+                                        context, 1),
                   1);
     EXPECT_EQ(Scalar(QStringLiteral(
                   "SELECT string_agg(concat_ws(' ', HDoc_Id || ':' || btrim(NumDoc) || '/' ||"
@@ -175,13 +171,13 @@ TEST_F(SheetCardSave, deleting_the_sheet_takes_its_postings_and_their_documents)
                         " (1, 1, '2024-03-01', 100, 1, 10, 5);"
                         "INSERT INTO ZpCfgProv (NuCode, ClcID, Deb, Cre, Oper) VALUES (1, 0, '401.20', '302.11', 1)"));
     const TPostingContext context{QStringLiteral("ПЛАН"), QStringLiteral("1"), QStringLiteral("kassir")};
-    ASSERT_EQ(RecreateSheetPostings(database_.Connection(), 1, QStringLiteral("1"), Day(2024, 3, 5), Day(2024, 3, 1),
-                                    context, 1),
-              1);
+    ASSERT_EQ(
+        RecreateSheetPostings(database_.Connection(), 1, QStringLiteral("1"), D(2024, 3, 5), D(2024, 3, 1), context, 1),
+        1);
     Exec(QStringLiteral("INSERT INTO BUHPROV (Table_Id, Doc_Id, HTable_Id, HDoc_Id, NumDoc, DateDoc, DateReg, Deb, Cre,"
                         " SumPrv) VALUES ('BUHPROV', NULL, 'LSHPVed', 1, '1', '2024-03-05', '2024-03-01', '302.11',"
                         " '201.11', 100)"));
-    ASSERT_TRUE(DeleteSheetFromList(database_.Connection(), 1, false, TSheetDeleteRules{Day(2024, 3, 1), false}).Done);
+    ASSERT_TRUE(DeleteSheetFromList(database_.Connection(), 1, false, TSheetDeleteRules{D(2024, 3, 1), false}).Done);
     EXPECT_EQ(Postings(), QStringLiteral("2:2/05.03.2024"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM BuhOperDoc")), QStringLiteral("0"));
 }
@@ -201,9 +197,9 @@ TEST_F(SheetCardSave, postings_recreated_while_another_clerk_deletes_the_sheet_a
     QString refusal;
     std::thread clerk([&] {
         try {
-            RecreateSheetPostings(posting, 1, QStringLiteral("1"), Day(2024, 3, 5), Day(2024, 3, 1),
-                                  TPostingContext{QStringLiteral("ПЛАН"), QStringLiteral("1"), QStringLiteral("kassir")},
-                                  1);
+            RecreateSheetPostings(
+                posting, 1, QStringLiteral("1"), D(2024, 3, 5), D(2024, 3, 1),
+                TPostingContext{QStringLiteral("ПЛАН"), QStringLiteral("1"), QStringLiteral("kassir")}, 1);
         } catch (const std::exception& e) {
             refusal = QString::fromUtf8(e.what());
         }

@@ -4,15 +4,11 @@
 #include "platform/pg/pgerror.h"
 #include "tests/payroll/lockwait.h"
 #include "tests/payroll/sheets/sheetdata.h"
+#include "tests/support/literals.h"
 
 #include <thread>
 
 namespace {
-
-TDateTime Day(int y, int m, int d)
-{
-    return TDateTime::FromDate(y, m, d);
-}
 
 class SheetClosingTest : public SheetDataTest {
 protected:
@@ -43,7 +39,7 @@ protected:
             " Podr, Kat, GrpCode, VidOpl, Calced, ZdCode, UsrCode), ' ' ORDER BY EmpCode) FROM ZpRez"
             " WHERE EmpCode IN (1,2)"));
     }
-    TSheetResult Close(int key = 1) { return CloseSheet(database_.Connection(), key, Day(2024, 4, 2), context_); }
+    TSheetResult Close(int key = 1) { return CloseSheet(database_.Connection(), key, D(2024, 4, 2), context_); }
     TSheetResult Reopen(bool force = false) { return ReopenSheet(database_.Connection(), 1, force, context_); }
 
     TSheetContext context_;
@@ -82,7 +78,7 @@ TEST_F(SheetClosingTest, reopening_leaves_the_results_of_another_budgets_sheet)
     Sheet(2, QStringLiteral("2"), QStringLiteral("2024-03-01"), {{1, QStringLiteral("300")}}, 1, 6);
     PgConnection& other = db_.Connection();
     ASSERT_TRUE(Close(1).Done);
-    ASSERT_TRUE(CloseSheet(other, 2, Day(2024, 4, 3), context_).Done);
+    ASSERT_TRUE(CloseSheet(other, 2, D(2024, 4, 3), context_).Done);
     const TSheetResult reopened = Reopen();
     ASSERT_TRUE(reopened.Done) << reopened.Message.toStdString();
     EXPECT_EQ(Results(), QStringLiteral("1/7900/2024-03-01/2024-03-01/1/1/6/300.00/10/20/30/40/0/0/7"));
@@ -176,7 +172,7 @@ TEST_F(SheetClosingTest, closing_lets_the_month_move_on)
                         "DELETE FROM ZpRez WHERE EmpCode=3"));
     TMonthScope scope;
     scope.PlaceCode = 1;
-    scope.Month = Day(2024, 3, 1);
+    scope.Month = D(2024, 3, 1);
     scope.UserCode = 7;
     QList<TUnclosedCalc> unclosed;
     ASSERT_EQ(CarryToNextMonth(database_.Connection(), scope, {}, &unclosed), TMonthMoveResult::Unclosed);
@@ -226,9 +222,9 @@ TEST_F(SheetClosingTest, a_second_clerk_closing_the_same_sheet_is_refused_after_
     PgConnection& mine = database_.Connection();
     PgConnection& other = db_.Connection();
     mine.Begin();
-    ASSERT_TRUE(CloseSheet(mine, 1, Day(2024, 4, 2), context_).Done);
+    ASSERT_TRUE(CloseSheet(mine, 1, D(2024, 4, 2), context_).Done);
     TSheetResult second;
-    std::thread clerk([&] { second = CloseSheet(other, 1, Day(2024, 4, 3), context_); });
+    std::thread clerk([&] { second = CloseSheet(other, 1, D(2024, 4, 3), context_); });
     WaitUntilBlocked(mine, other.BackendPid());
     mine.Commit();
     clerk.join();

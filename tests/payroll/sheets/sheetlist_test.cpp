@@ -2,15 +2,11 @@
 
 #include "tests/payroll/lockwait.h"
 #include "tests/payroll/sheets/sheetdata.h"
+#include "tests/support/literals.h"
 
 #include <thread>
 
 namespace {
-
-TDateTime Day(int y, int m, int d)
-{
-    return TDateTime::FromDate(y, m, d);
-}
 
 // Sheet 1 of March: employee 1 with 1500.50 to pay, employee 2 with 200
 // on deponent, employee 3 with 300 paid; every line's employee marked with
@@ -46,7 +42,7 @@ protected:
                                      " DepSum::numeric(19,2) FROM LSHPVed WHERE VedKey=%1")
                           .arg(sheet));
     }
-    TSheetDeleteRules rules_{Day(2024, 3, 1), false};
+    TSheetDeleteRules rules_{D(2024, 3, 1), false};
 };
 
 struct LineCase {

@@ -1,15 +1,11 @@
 #include "payroll/work/accumrecalc.h"
 
 #include "tests/payroll/paydatabase.h"
+#include "tests/support/literals.h"
 
 #include <QStringList>
 
 namespace {
-
-TDateTime Month(int y, int m)
-{
-    return TDateTime::FromDate(y, m, 1);
-}
 
 // Code 102 accumulates: its task of a month carries the month's task sum
 // plus the month's results into the next month. Employee 1 reached 10 in

@@ -2,17 +2,13 @@
 
 #include "tests/payroll/lockwait.h"
 #include "tests/payroll/paydatabase.h"
+#include "tests/support/literals.h"
 
 #include <QStringList>
 
 #include <thread>
 
 namespace {
-
-TDateTime March()
-{
-    return TDateTime::FromDate(2024, 3, 1);
-}
 
 // Employees 7 (place 1, its calculation 1 of March calculated but open), 8
 // (place 2) and 9 (its calculation closed by sheet 5); the clerk works at
@@ -36,7 +32,7 @@ protected:
         entry.NuCode = 100;
         entry.PacCode = 3;
         entry.ClcID = 1;
-        entry.CalcMY = March();
+        entry.CalcMY = Month(2024, 3);
         entry.RepMY = TDateTime::FromDate(2024, 2, 1);
         entry.UserCode = 12;
         entry.UserName = QStringLiteral("Кассир");

@@ -5,6 +5,7 @@
 #include "libmain/records/fldsrec.h"
 #include "payroll/refs/zptablerecs.h"
 #include "tests/payroll/paydatabase.h"
+#include "tests/support/literals.h"
 
 #include <memory>
 
@@ -36,11 +37,6 @@ protected:
     std::unique_ptr<TFldsRec> before;
 };
 
-TDateTime Day(int y, int m, int d)
-{
-    return TDateTime::FromDate(y, m, d);
-}
-
 } // namespace
 
 TEST_F(EmpCardOpsTest, a_transfer_is_refused_without_a_change_outside_the_month_or_before_the_last_one)
@@ -51,13 +47,13 @@ TEST_F(EmpCardOpsTest, a_transfer_is_refused_without_a_change_outside_the_month_
         TDateTime date;
         TTransferRefusal refusal;
     };
-    const TDateTime march = Day(2024, 3, 1);
+    const TDateTime march = D(2024, 3, 1);
     const Case cases[] = {
-        {"only the key fields differ", false, Day(2024, 3, 5), TTransferRefusal::NothingChanged},
-        {"a date of another month", true, Day(2024, 4, 1), TTransferRefusal::OtherMonth},
-        {"the same month of another year", true, Day(2023, 3, 5), TTransferRefusal::OtherMonth},
-        {"a date of the month before", true, Day(2024, 2, 9), TTransferRefusal::OtherMonth},
-        {"a change in the month", true, Day(2024, 3, 5), TTransferRefusal::None},
+        {"only the key fields differ", false, D(2024, 3, 5), TTransferRefusal::NothingChanged},
+        {"a date of another month", true, D(2024, 4, 1), TTransferRefusal::OtherMonth},
+        {"the same month of another year", true, D(2023, 3, 5), TTransferRefusal::OtherMonth},
+        {"a date of the month before", true, D(2024, 2, 9), TTransferRefusal::OtherMonth},
+        {"a change in the month", true, D(2024, 3, 5), TTransferRefusal::None},
     };
     for (const Case& c : cases) {
         emp().ReadByKey(1);
@@ -73,9 +69,9 @@ TEST_F(EmpCardOpsTest, a_transfer_is_refused_without_a_change_outside_the_month_
 TEST_F(EmpCardOpsTest, a_transfer_on_the_day_of_the_last_one_passes_and_a_day_earlier_is_refused)
 {
     emp().FieldByName(QStringLiteral("Podr"))->SetAsInteger(20);
-    const TDateTime feb = Day(2024, 2, 1);
-    EXPECT_EQ(CheckEmpTransfer(emp(), *before, Day(2024, 2, 10), feb), TTransferRefusal::None);
-    EXPECT_EQ(CheckEmpTransfer(emp(), *before, Day(2024, 2, 9), feb), TTransferRefusal::BeforePrevious);
+    const TDateTime feb = D(2024, 2, 1);
+    EXPECT_EQ(CheckEmpTransfer(emp(), *before, D(2024, 2, 10), feb), TTransferRefusal::None);
+    EXPECT_EQ(CheckEmpTransfer(emp(), *before, D(2024, 2, 9), feb), TTransferRefusal::BeforePrevious);
     EXPECT_EQ(TransferRefusalText(TTransferRefusal::BeforePrevious),
               QStringLiteral("Дата перевода не должна быть меньше дат предыдущих переводов"));
 }
@@ -84,7 +80,7 @@ TEST_F(EmpCardOpsTest, a_transfer_writes_one_history_row_with_the_old_values_and
 {
     emp().FieldByName(QStringLiteral("Podr"))->SetAsInteger(20);
     emp().FieldByName(QStringLiteral("Kat"))->SetAsInteger(6);
-    ASSERT_TRUE(WriteEmpTransfer(emp(), *before, Day(2024, 3, 5)));
+    ASSERT_TRUE(WriteEmpTransfer(emp(), *before, D(2024, 3, 5)));
     EXPECT_EQ(Count(QStringLiteral("ZpEmpMove WHERE KeyEmp=1")), 2);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Podr || '/' || Kat || '/' || Sex || '/' || TabNum FROM ZpEmpMove"
                                     " WHERE DateMove='2024-03-05'")),
@@ -97,7 +93,7 @@ TEST_F(EmpCardOpsTest, a_transfer_whose_card_went_meanwhile_writes_no_history)
 {
     Exec(QStringLiteral("DELETE FROM ZpEmp WHERE KeyEmp=1"));
     emp().FieldByName(QStringLiteral("Podr"))->SetAsInteger(20);
-    EXPECT_FALSE(WriteEmpTransfer(emp(), *before, Day(2024, 3, 5)));
+    EXPECT_FALSE(WriteEmpTransfer(emp(), *before, D(2024, 3, 5)));
     EXPECT_EQ(Count(QStringLiteral("ZpEmpMove")), 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT SbdCode FROM Employee WHERE keyemp=100")), QStringLiteral("10"));
 }
@@ -160,11 +156,11 @@ TEST_F(EmpCardOpsTest, the_calculations_offered_hold_tasks_and_are_neither_close
         " (1, DATE '2024-03-01', 3), (1, DATE '2024-02-01', 4), (2, DATE '2024-03-01', 4);"
         "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode) VALUES (1, DATE '2024-03-01', 2, 5),"
         " (1, DATE '2024-03-01', 1, 0)"));
-    const QList<TEmpCalcChoice> choices = EmpCalcChoices(1, Day(2024, 3, 1));
+    const QList<TEmpCalcChoice> choices = EmpCalcChoices(1, D(2024, 3, 1));
     ASSERT_EQ(choices.size(), 1);
     EXPECT_EQ(choices[0].ID, 1);
     EXPECT_EQ(choices[0].Name, QStringLiteral("Основной"));
-    EXPECT_TRUE(EmpCalcChoices(1, Day(2024, 4, 1)).isEmpty());
+    EXPECT_TRUE(EmpCalcChoices(1, D(2024, 4, 1)).isEmpty());
 }
 
 TEST_F(EmpCardOpsTest, the_property_list_shows_the_period_only_with_a_start_date)
@@ -183,7 +179,7 @@ TEST_F(EmpCardOpsTest, the_property_list_shows_the_period_only_with_a_start_date
     EXPECT_EQ(find(list, QStringLiteral("Kat")), QStringLiteral("Категория=Врачи"));
     EXPECT_EQ(find(list, QStringLiteral("BegEndDate")), QStringLiteral("Период работы=с 01/01/2020"));
     EXPECT_EQ(find(list, QStringLiteral("Sex")), QStringLiteral("Пол=Мужской"));
-    emp().FieldByName(QStringLiteral("EndDate"))->SetAsDateTime(Day(2024, 5, 31));
+    emp().FieldByName(QStringLiteral("EndDate"))->SetAsDateTime(D(2024, 5, 31));
     emp().FieldByName(QStringLiteral("Sex"))->SetAsString(QStringLiteral("ж"));
     list = BuildEmpProperties(emp(), false);
     EXPECT_EQ(find(list, QStringLiteral("BegEndDate")), QStringLiteral("Период работы=с 01/01/2020 по 31/05/2024"));

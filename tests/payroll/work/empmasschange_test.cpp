@@ -2,6 +2,7 @@
 
 #include "tests/payroll/lockwait.h"
 #include "tests/payroll/paydatabase.h"
+#include "tests/support/literals.h"
 
 #include <QStringList>
 
@@ -9,11 +10,6 @@
 #include <thread>
 
 namespace {
-
-TDateTime March()
-{
-    return TDateTime::FromDate(2024, 3, 1);
-}
 
 // Cards 7 and 8 of place 1 and card 9 of place 2. Employee 8's calculation 1
 // of March is closed by sheet 5; each employee has a task of calculation 1,
@@ -61,7 +57,8 @@ TEST_F(EmpMassChangeTest, a_change_with_a_transfer_date_keeps_each_cards_values_
     change.GrpCode = 35;
     change.Clndr = 2;
     change.DateMove = TDateTime::FromDate(2024, 3, 15);
-    const TEmpMassChangeResult result = ApplyEmpMassChange(database_.Connection(), {7, 8, 9}, change, 1, March());
+    const TEmpMassChangeResult result =
+        ApplyEmpMassChange(database_.Connection(), {7, 8, 9}, change, 1, Month(2024, 3));
     EXPECT_EQ(result.Changed, 2);
     EXPECT_EQ(result.Skipped, QList<int>{9});
     EXPECT_EQ(History(), QStringLiteral("7:2024-03-15:1:20:30:1:Иванов,8:2024-03-15:1:21:31:1:Петров"));
@@ -76,7 +73,7 @@ TEST_F(EmpMassChangeTest, without_a_transfer_date_no_history_is_written)
     change.Kat = 25;
     change.VidOpl = 45;
     change.Place = 2;
-    ApplyEmpMassChange(database_.Connection(), {7}, change, 1, March());
+    ApplyEmpMassChange(database_.Connection(), {7}, change, 1, Month(2024, 3));
     EXPECT_EQ(History(), QString());
     EXPECT_EQ(Cards(), QStringLiteral("7:2:25:30:45:1:1:1:0,8:1:21:31:41:1:1:0:1,9:2:22:32:42:1:1:0:1"));
 }
@@ -103,7 +100,7 @@ TEST_F(EmpMassChangeTest, the_budget_goes_only_where_asked_and_never_into_closed
         change.BudInTasks = c.tasks;
         change.BudInResults = c.results;
         EXPECT_EQ(change.IsEmptyChange(), !c.cards && !c.tasks && !c.results);
-        ApplyEmpMassChange(database_.Connection(), {7, 8, 9}, change, 1, March());
+        ApplyEmpMassChange(database_.Connection(), {7, 8, 9}, change, 1, Month(2024, 3));
         EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Bud::text, ',' ORDER BY KeyEmp) FROM ZpEmp")), c.cardBud);
         EXPECT_EQ(Budgets("ZpZdn", "EmpCode, ClcID"), c.tasks_);
         EXPECT_EQ(Budgets("ZpRez", "EmpCode"), c.results_);
@@ -120,7 +117,7 @@ TEST_F(EmpMassChangeTest, a_card_another_user_is_changing_is_changed_after_him_a
     change.DateMove = TDateTime::FromDate(2024, 3, 20);
     std::atomic<bool> finished{false};
     std::thread clerk([&] {
-        ApplyEmpMassChange(database_.Connection(), {7, 8}, change, 1, March());
+        ApplyEmpMassChange(database_.Connection(), {7, 8}, change, 1, Month(2024, 3));
         finished = true;
     });
     WaitUntilBlocked(other, database_.Spid);
@@ -139,7 +136,7 @@ TEST_F(EmpMassChangeTest, a_card_moved_to_another_place_meanwhile_is_left_alone)
     TEmpMassChange change;
     change.Kat = 50;
     TEmpMassChangeResult result;
-    std::thread clerk([&] { result = ApplyEmpMassChange(database_.Connection(), {7, 8}, change, 1, March()); });
+    std::thread clerk([&] { result = ApplyEmpMassChange(database_.Connection(), {7, 8}, change, 1, Month(2024, 3)); });
     WaitUntilBlocked(other, database_.Spid);
     other.Commit();
     clerk.join();
@@ -159,7 +156,8 @@ TEST_F(EmpMassChangeTest, tasks_and_results_a_card_holds_open_keep_their_budget_
     change.Bud = 4;
     change.BudInTasks = true;
     change.BudInResults = true;
-    const TEmpMassChangeResult result = ApplyEmpMassChange(database_.Connection(), {7, 8, 9}, change, 1, March());
+    const TEmpMassChangeResult result =
+        ApplyEmpMassChange(database_.Connection(), {7, 8, 9}, change, 1, Month(2024, 3));
     EXPECT_EQ(Budgets("ZpZdn", "EmpCode, ClcID"), QStringLiteral("7:0=4,7:1=1,8:0=1,8:1=1,9:0=1,9:1=1"));
     EXPECT_EQ(Budgets("ZpRez", "EmpCode"), QStringLiteral("7:1=1,8:1=1,9:1=1"));
     ASSERT_EQ(result.Held.size(), 2);

@@ -2,17 +2,13 @@
 
 #include "platform/pg/pgconnection.h"
 #include "tests/payroll/paydatabase.h"
+#include "tests/support/literals.h"
 
 #include <QThread>
 
 #include <thread>
 
 namespace {
-
-TDateTime Month(int year, int month)
-{
-    return TDateTime::FromDate(year, month, 1);
-}
 
 // Two employees of place 1 with tax results in January 2011, one of place 2;
 // code 100 is an accumulator that reached 10 in January.

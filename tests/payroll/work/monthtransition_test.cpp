@@ -4,6 +4,7 @@
 #include "platform/pg/pgerror.h"
 #include "tests/payroll/lockwait.h"
 #include "tests/payroll/paydatabase.h"
+#include "tests/support/literals.h"
 
 #include <QThread>
 
@@ -11,11 +12,6 @@
 #include <thread>
 
 namespace {
-
-TDateTime Month(int year, int month)
-{
-    return TDateTime::FromDate(year, month, 1);
-}
 
 // A date literal that reads the same whatever the session's date style.
 QString Iso(TDateTime d)

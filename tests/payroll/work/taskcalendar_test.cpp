@@ -1,15 +1,11 @@
 #include "payroll/work/taskcalendar.h"
 
 #include "payroll/calc/unworkdays.h"
+#include "tests/support/literals.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TDateTime D(int y, int m, int d)
-{
-    return TDateTime::FromDate(y, m, d);
-}
 
 // A vacation task keeps the employee off work on 10 to 12 March 2024.
 std::optional<TEmpUnWorkDay> March10To12(TDateTime date)

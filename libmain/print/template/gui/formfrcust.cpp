@@ -31,7 +31,7 @@
 
 namespace {
 
-const QString kReportsSection = QStringLiteral("Reports");
+const QString kFrReportsSection = QStringLiteral("Reports");
 
 TFrPrintDialog& PrintDialogRunner()
 {
@@ -117,7 +117,7 @@ void TFormFrCust::SetIniKey(const QString& className)
     iniKey_ = className.startsWith(QLatin1Char('T')) ? className.mid(1) : className;
     bool on = report_->PrintDialog;
     if (const TLwSqlIniFile* settings = ProgramSettings())
-        on = settings->ReadBool(kReportsSection, DialogPrintKey(iniKey_), report_->PrintDialog);
+        on = settings->ReadBool(kFrReportsSection, DialogPrintKey(iniKey_), report_->PrintDialog);
     const QSignalBlocker block(eShowPrintDialog_);
     eShowPrintDialog_->setChecked(on);
 }
@@ -126,7 +126,7 @@ void TFormFrCust::PrintDialogClick(bool on)
 {
     if (TLwSqlIniFile* settings = ProgramSettings()) {
         try {
-            settings->WriteBoolDef(kReportsSection, DialogPrintKey(iniKey_), true, on);
+            settings->WriteBoolDef(kFrReportsSection, DialogPrintKey(iniKey_), true, on);
         } catch (const std::exception& e) {
             ShowQueryError(e);
         }

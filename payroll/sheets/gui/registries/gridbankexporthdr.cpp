@@ -65,7 +65,7 @@ const QStringList kListFields{QStringLiteral("ID"),       QStringLiteral("RegNum
                               QStringLiteral("RSum"),     QStringLiteral("RecCount"),   QStringLiteral("BnkName"),
                               QStringLiteral("BnkShifr"), QStringLiteral("BnkRegNum"),  QStringLiteral("BnkRegDate")};
 
-TDateTime FirstOfMonth(TDateTime d)
+TDateTime MonthStart(TDateTime d)
 {
     if (d.Value() == 0)
         return d;
@@ -116,7 +116,7 @@ TGridBankExportHdr::TGridBankExportHdr(QWidget* parent) : TGridTools(parent)
     if (hasVedPer_) {
         auto* period =
             AddListFilterField<TFltPeriod>(this, "FltVedPer", QStringLiteral("Период"), QStringLiteral("be.VedPer"));
-        const TDateTime month = FirstOfMonth(ZpCurrent().CurCalcMY);
+        const TDateTime month = MonthStart(ZpCurrent().CurCalcMY);
         if (month.Value() != 0) {
             period->SetBoundValue(0, month.Value());
             period->SetBoundValue(1, month.Value());
@@ -356,7 +356,7 @@ bool TGridBankExportHdr::DoOperation(int code, QVariant& key)
         // back and removes it.
         TRegistryHeader header;
         header.RegDate = Today();
-        header.VedPer = FirstOfMonth(ZpCurrent().CurCalcMY);
+        header.VedPer = MonthStart(ZpCurrent().CurCalcMY);
         header.Place = ZpCurrent().CurPlaceCode;
         header.UsrCode = context_.Sheet.UserCode;
         int id = 0;
@@ -646,9 +646,9 @@ void TFormBankExport::DateLeft()
         return;
     const TDateTime period = eVedPer_->GetDate();
     // A period set by hand to another month stays.
-    if (period.Value() != 0 && FirstOfMonth(period).Value() != FirstOfMonth(enteredDate_).Value())
+    if (period.Value() != 0 && MonthStart(period).Value() != MonthStart(enteredDate_).Value())
         return;
-    eVedPer_->SetDate(FirstOfMonth(date));
+    eVedPer_->SetDate(MonthStart(date));
     enteredDate_ = date;
 }
 

@@ -55,7 +55,7 @@ void FillEngine(TXLSimpleEngine& engine, const TRegistryWorkbookData& data, cons
     engine.AddRows(alias, range, data.Fields, data.Rows);
 }
 
-PgConnection& Connection()
+PgConnection& ExportConnection()
 {
     return CurDatabase()->Connection();
 }
@@ -149,7 +149,7 @@ bool TRepReestrExcel::Print(bool toPrinter, bool showDialog)
     if (RunModal(dialog) != QDialog::Accepted)
         return false;
     FillEngine(Engine,
-               RegistryExcelData(Connection(), RegistryKey, dialog.Choice(), SvBExpLstVedExists(),
+               RegistryExcelData(ExportConnection(), RegistryKey, dialog.Choice(), SvBExpLstVedExists(),
                                  RegistryLinesOrderBy()),
                QStringLiteral("QLst"), QStringLiteral("range_lst"));
     return TXLObjectSimple::Print(toPrinter, showDialog);
@@ -221,14 +221,14 @@ bool PrintAlfaBankRegistry(int registryKey)
             folder.chop(1);
     }
     const TOrgRequisites org = TOrgRequisites::Current();
-    const TRegistryWorkbookData data = AlfaBankData(Connection(), registryKey, org, Today());
+    const TRegistryWorkbookData data = AlfaBankData(ExportConnection(), registryKey, org, Today());
     main.Prepare(data);
     main.Copies = 1;
     if (!main.PrintEx(false, QString(), true, false))
         return false;
     if (!withFile)
         return true;
-    const TRegistryFileHeader header = LoadRegistryHeader(Connection(), registryKey);
+    const TRegistryFileHeader header = LoadRegistryHeader(ExportConnection(), registryKey);
     additional.Prepare(data);
     const QString path = QDir(folder).filePath(
         AlfaAdditionalFileName(org.ShortName, header.RegDate, header.RegNum, additional.Extension()));

@@ -15,7 +15,7 @@ namespace {
 
 const QString kSection = QStringLiteral("FormBankXmlExp");
 
-QString Setting(const char* key)
+QString XmlSetting(const char* key)
 {
     TLwSqlIniFile* settings = ProgramSettings();
     return settings ? settings->ReadString(kSection, QString::fromLatin1(key), QString()) : QString();
@@ -65,10 +65,10 @@ TFormBankXmlExp::TFormBankXmlExp(QWidget* parent) : QDialog(parent)
             path_->setText(dir);
     });
 
-    dogNum_->setText(Setting("DogNum"));
-    bankName_->setText(Setting("BankName"));
-    filialName_->setText(Setting("FilialName"));
-    path_->setText(Setting("Path"));
+    dogNum_->setText(XmlSetting("DogNum"));
+    bankName_->setText(XmlSetting("BankName"));
+    filialName_->setText(XmlSetting("FilialName"));
+    path_->setText(XmlSetting("Path"));
     browse->setFixedWidth(32);
     resize(460, sizeHint().height());
 }

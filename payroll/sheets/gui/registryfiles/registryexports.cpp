@@ -26,13 +26,13 @@ const QString kListSection = QStringLiteral("GridBankExportHdr");
 const QString kTextFilter = QStringLiteral("Текстовые файлы (*.txt)");
 const QString kDbfFilter = QStringLiteral("Файлы DBase (*.DBF *.dbf)");
 
-QString ReadSetting(const QString& section, const QString& key, const QString& def = QString())
+QString ReadExportSetting(const QString& section, const QString& key, const QString& def = QString())
 {
     TLwSqlIniFile* settings = ProgramSettings();
     return settings ? settings->ReadString(section, key, def) : def;
 }
 
-void WriteSetting(const QString& section, const QString& key, const QString& value)
+void WriteExportSetting(const QString& section, const QString& key, const QString& value)
 {
     if (TLwSqlIniFile* settings = ProgramSettings())
         settings->WriteString(section, key, value);
@@ -42,24 +42,24 @@ void WriteSetting(const QString& section, const QString& key, const QString& val
 // folder chosen is kept again. Empty when cancelled.
 QString AskFile(const QString& key, const QString& defaultName, const QString& filter, const QString& ext)
 {
-    const QString folder = ReadSetting(kListSection, key);
+    const QString folder = ReadExportSetting(kListSection, key);
     const QString start = folder.isEmpty() ? defaultName : QDir(folder).filePath(defaultName);
     QString chosen = Dialogs().SaveFileName(QStringLiteral("Сохранить реестр в файл"), start, filter);
     if (chosen.isEmpty())
         return QString();
     if (!ext.isEmpty())
         chosen = WithExtension(chosen, ext);
-    WriteSetting(kListSection, key, QFileInfo(chosen).absolutePath());
+    WriteExportSetting(kListSection, key, QFileInfo(chosen).absolutePath());
     return chosen;
 }
 
-PgConnection& Connection()
+PgConnection& ExportsConnection()
 {
     return CurDatabase()->Connection();
 }
 
 // Every export shows its own errors; what escapes is shown here.
-bool Guarded(const std::function<bool()>& run)
+bool GuardedRun(const std::function<bool()>& run)
 {
     try {
         return run();
@@ -73,18 +73,18 @@ bool Guarded(const std::function<bool()>& run)
 
 TRegistryFileHeader Header(const TBankExportRequest& request)
 {
-    return LoadRegistryHeader(Connection(), request.RegistryId);
+    return LoadRegistryHeader(ExportsConnection(), request.RegistryId);
 }
 
 bool SaveText(const TBankExportRequest& request, bool moscow)
 {
-    return Guarded([&] {
+    return GuardedRun([&] {
         const QString file = AskFile(QStringLiteral("ReestrPath"), TextRegistryFileName(Header(request)), kTextFilter,
                                      QStringLiteral("txt"));
         if (file.isEmpty())
             return false;
-        return moscow ? SaveMoscowTextRegistry(Connection(), request.RegistryId, file)
-                      : SaveTextRegistry(Connection(), request.RegistryId, file);
+        return moscow ? SaveMoscowTextRegistry(ExportsConnection(), request.RegistryId, file)
+                      : SaveTextRegistry(ExportsConnection(), request.RegistryId, file);
     });
 }
 
@@ -95,49 +95,49 @@ void RegisterRegistryFileExports()
     RegisterBankExportAction(QStringLiteral("btnSave"), [](const TBankExportRequest& r) { return SaveText(r, false); });
     RegisterBankExportAction(QStringLiteral("TBItem3"), [](const TBankExportRequest& r) { return SaveText(r, true); });
     RegisterBankExportAction(QStringLiteral("nExpVTB24"), [](const TBankExportRequest& r) {
-        return Guarded([&] {
+        return GuardedRun([&] {
             const TOrgRequisites org = TOrgRequisites::Current();
             const QString file = AskFile(QStringLiteral("ReestrBtb24Path"), Vtb24FileName(Header(r), org),
                                          kTextFilter, QStringLiteral("txt"));
-            return !file.isEmpty() && SaveVtb24File(Connection(), r.RegistryId, file, org);
+            return !file.isEmpty() && SaveVtb24File(ExportsConnection(), r.RegistryId, file, org);
         });
     });
     RegisterBankExportAction(QStringLiteral("btnForBank"), [](const TBankExportRequest& r) {
-        Guarded([&] {
-            const QString last = ReadSetting(QStringLiteral("ExportPlant"), QStringLiteral("File"),
-                                             QStringLiteral("IMPORT.DBF"));
+        GuardedRun([&] {
+            const QString last =
+                ReadExportSetting(QStringLiteral("ExportPlant"), QStringLiteral("File"), QStringLiteral("IMPORT.DBF"));
             const QString file =
                 Dialogs().SaveFileName(QStringLiteral("Экспорт для банка"), last, QStringLiteral("Файлы DBase (*.DBF)"));
             if (file.isEmpty())
                 return false;
-            WriteSetting(QStringLiteral("ExportPlant"), QStringLiteral("File"), file);
-            return ExportImportDbf(Connection(), r.RegistryId, file);
+            WriteExportSetting(QStringLiteral("ExportPlant"), QStringLiteral("File"), file);
+            return ExportImportDbf(ExportsConnection(), r.RegistryId, file);
         });
         return false;
     });
     RegisterBankExportAction(QStringLiteral("nExpSB"), [](const TBankExportRequest& r) {
-        Guarded([&] {
+        GuardedRun([&] {
             const TOrgRequisites org = TOrgRequisites::Current();
             const QString file = AskFile(QStringLiteral("DbfPath"), SberDbfFileName(Header(r), org), kDbfFilter, QString());
-            return !file.isEmpty() && ExportSberDbf(Connection(), r.RegistryId, file, org);
+            return !file.isEmpty() && ExportSberDbf(ExportsConnection(), r.RegistryId, file, org);
         });
         return false;
     });
     RegisterBankExportAction(QStringLiteral("nExpXML"), [](const TBankExportRequest& r) {
         if (r.RegistryId == 0)
             return false;
-        Guarded([&] {
+        GuardedRun([&] {
             TFormBankXmlExp dialog(qobject_cast<QWidget*>(r.Window));
             if (dialog.exec() != QDialog::Accepted)
                 return false;
-            return ExportXmlRegistry(Connection(), r.RegistryId, dialog.Params(), TOrgRequisites::Current());
+            return ExportXmlRegistry(ExportsConnection(), r.RegistryId, dialog.Params(), TOrgRequisites::Current());
         });
         return false;
     });
     for (const bool withPersonnel : {false, true}) {
         RegisterBankExportAction(withPersonnel ? QStringLiteral("nPrReeKosel") : QStringLiteral("nPrintReestr"),
                                  [withPersonnel](const TBankExportRequest& r) {
-                                     Guarded([&] {
+                                     GuardedRun([&] {
                                          TprBankExpForm form(withPersonnel);
                                          form.RegistryKey = r.RegistryId;
                                          form.OrderBy = RegistryLinesOrderBy();
@@ -152,7 +152,7 @@ void RegisterRegistryFileExports()
         const int kind = r.Kind == 0 ? 1 : r.Kind;
         if (r.RegistryId == 0 && kind != 6 && kind != 7)
             return false;
-        Guarded([&] {
+        GuardedRun([&] {
             TRepReestrExcel report;
             report.RegistryKey = r.RegistryId;
             report.DialogParent = qobject_cast<QWidget*>(r.Window);
@@ -161,7 +161,7 @@ void RegisterRegistryFileExports()
         return false;
     });
     RegisterBankExportAction(QStringLiteral("nPrintReestrAlfa"), [](const TBankExportRequest& r) {
-        Guarded([&] {
+        GuardedRun([&] {
             if (r.Kind == 7) {
                 TRepReestr report(r.ReportName.compare(TRepReestr::AdditionalName(), Qt::CaseInsensitive) == 0);
                 return RunXLSimpleReport(report, 7);

@@ -6,15 +6,11 @@
 #include "libmain/filter/fltdate.h"
 #include "libmain/util/dates.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/support/literals.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TDateTime D(int y, int m, int d)
-{
-    return TDateTime::FromDate(y, m, d);
-}
 
 // A December range of a date field with the program's calendar as its
 // chooser; today is 10 December 2026.

@@ -43,7 +43,7 @@
 
 namespace {
 
-const QString kNasty = QStringLiteral("О'Брайен \\ ; -- \"кавычки\"");
+const QString kNastyCell = QStringLiteral("О'Брайен \\ ; -- \"кавычки\"");
 
 // A report "Мой отчет" of the workstation "ZP" with a master source "Emp"
 // and its detail "Lines", on the real server; two users in UsrList.
@@ -187,28 +187,29 @@ TEST_F(XLEditor, the_card_shows_the_header_and_writes_it_with_its_scripts_and_ac
 
     name->setFocus();
     name->selectAll();
-    TypeText(name, kNasty);
+    TypeText(name, kNastyCell);
     // The script before the report: typed in the script editor and saved.
     ModalDriver driver([](QDialog& d) {
         auto& editor = static_cast<TFormXLSqlEdit&>(d);
         editor.eSql()->setFocus();
         editor.eSql()->selectAll();
-        TypeText(editor.eSql(), QStringLiteral("INSERT INTO log VALUES ('") + kNasty + QStringLiteral("')"));
+        TypeText(editor.eSql(), QStringLiteral("INSERT INTO log VALUES ('") + kNastyCell + QStringLiteral("')"));
         QTest::mouseClick(editor.findChild<QToolButton*>(QStringLiteral("BtnSave")), Qt::LeftButton);
         d.reject();
     });
     QTest::mouseClick(c.findChild<QToolButton*>(QStringLiteral("eQueryBeforeButton")), Qt::LeftButton);
     EXPECT_EQ(driver.Runs(), 1);
-    EXPECT_EQ(c.eQueryBefore()->text(), QStringLiteral("INSERT INTO log VALUES ('") + kNasty + QStringLiteral("')"));
+    EXPECT_EQ(c.eQueryBefore()->text(),
+              QStringLiteral("INSERT INTO log VALUES ('") + kNastyCell + QStringLiteral("')"));
     Page(4);
     c.AccessGrid()->topLevelItem(0)->setCheckState(0, Qt::Checked);
     c.AccessGrid()->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
     Shot(c, "xleditor_card");
     Ok();
     EXPECT_FALSE(c.isVisible()) << dialogs.MessageTexts().join(u'|').toStdString();
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM XLReportHdr WHERE ID=$1")), kNasty);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM XLReportHdr WHERE ID=$1")), kNastyCell);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT QueryBefore FROM XLReportHdr WHERE ID=$1")),
-              QStringLiteral("INSERT INTO log VALUES ('") + kNasty + QStringLiteral("')"));
+              QStringLiteral("INSERT INTO log VALUES ('") + kNastyCell + QStringLiteral("')"));
     EXPECT_EQ(Access(), QStringLiteral("11"));
     EXPECT_EQ(Sources(), QStringLiteral("0:Emp<>Emp_Range 1:Lines<Emp>Lines_Range"));
     EXPECT_EQ(admin.Exec(QStringLiteral("SELECT count(*) FROM LwDocLocks")).TextAt(0, 0), QStringLiteral("0"));
@@ -737,7 +738,7 @@ TEST_F(XLEditor, a_new_report_is_written_for_the_workstation_and_cancel_leaves_n
             auto* c = static_cast<TFormXLBuild*>(w);
             auto* name = c->findChild<QLineEdit*>(QStringLiteral("eName"));
             name->setFocus();
-            TypeText(name, QStringLiteral("Новый ") + kNasty);
+            TypeText(name, QStringLiteral("Новый ") + kNastyCell);
             QTest::mouseClick(ok ? c->BtnOk() : c->BtnCancel(), Qt::LeftButton);
         });
         steps.Start();
@@ -749,7 +750,7 @@ TEST_F(XLEditor, a_new_report_is_written_for_the_workstation_and_cancel_leaves_n
         if (ok)
             EXPECT_EQ(admin.ExecParams(QStringLiteral("SELECT Arm || '|' || Name FROM XLReportHdr WHERE ID=$1"), {key})
                           .TextAt(0, 0),
-                      QStringLiteral("ZP|Новый ") + kNasty);
+                      QStringLiteral("ZP|Новый ") + kNastyCell);
     }
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 
-const QString kNasty = QStringLiteral("О'Брайен \\ ; -- \"кавычки\"");
+const QString kNastyText = QStringLiteral("О'Брайен \\ ; -- \"кавычки\"");
 
 struct DefaultCase {
     int type;
@@ -73,8 +73,9 @@ class XLSavePointsDb : public TwoConnections {
 protected:
     int Report(const QString& name)
     {
-        return admin.ExecParams(QStringLiteral("INSERT INTO XLReportHdr (Name, Arm) VALUES ($1, $2) RETURNING ID"),
-                                {name, kNasty})
+        return admin
+            .ExecParams(QStringLiteral("INSERT INTO XLReportHdr (Name, Arm) VALUES ($1, $2) RETURNING ID"),
+                        {name, kNastyText})
             .ValueAt(0, 0)
             .toInt();
     }
@@ -86,9 +87,9 @@ TEST_F(XLSavePointsDb, replaces_the_reports_bindings_of_the_workstation_only)
     const int other = Report(QStringLiteral("Чужой"));
     admin.ExecParams(QStringLiteral("INSERT INTO XLReportPoint (Arm, RepCode, PointID, Options) VALUES "
                                     "($1, $2, 'Old', ''), ('BK', $2, 'Old', ''), ($1, $3, 'EmpList', 'Copies=4')"),
-                     {kNasty, mine, other});
+                     {kNastyText, mine, other});
     TLwQuery q(QStringLiteral("A"));
-    XLSavePoints(q, kNasty, mine,
+    XLSavePoints(q, kNastyText, mine,
                  {{QStringLiteral("EmpList"), 2, false}, {QStringLiteral("Точка ' ; --"), 1, true}});
     const PgResult rows = admin.Exec(QStringLiteral(
         "SELECT Arm || '|' || RepCode || '|' || PointID || '|' || Options FROM XLReportPoint ORDER BY 1"));
@@ -96,11 +97,11 @@ TEST_F(XLSavePointsDb, replaces_the_reports_bindings_of_the_workstation_only)
     for (int i = 0; i < rows.RowCount(); ++i)
         got << rows.TextAt(i, 0);
     EXPECT_EQ(got, (QStringList{QStringLiteral("BK|%1|Old|").arg(mine),
-                                kNasty + QStringLiteral("|%1|EmpList|Copies=2").arg(mine),
-                                kNasty + QStringLiteral("|%1|Точка ' ; --|Separated=1").arg(mine),
-                                kNasty + QStringLiteral("|%1|EmpList|Copies=4").arg(other)}));
+                                kNastyText + QStringLiteral("|%1|EmpList|Copies=2").arg(mine),
+                                kNastyText + QStringLiteral("|%1|Точка ' ; --|Separated=1").arg(mine),
+                                kNastyText + QStringLiteral("|%1|EmpList|Copies=4").arg(other)}));
 
-    const QList<TXLPointReport> reports = XLPointReports(q, kNasty, QStringLiteral("emplist"));
+    const QList<TXLPointReport> reports = XLPointReports(q, kNastyText, QStringLiteral("emplist"));
     ASSERT_EQ(reports.size(), 2);
     EXPECT_EQ(reports[0].Name, QStringLiteral("Мой"));
     EXPECT_EQ(reports[0].Copies, 2);

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kNasty = QStringLiteral("О'Брайен \\ ; -- \"кавычки\"");
+const QString kNastyValue = QStringLiteral("О'Брайен \\ ; -- \"кавычки\"");
 
 TEST(XLTags, tags_are_cut_at_the_next_bracket_and_split_at_blanks)
 {
@@ -45,7 +45,7 @@ protected:
         p->SetAsInteger(5);
         auto* s = static_cast<TXLParamItem*>(object->Params.AddNew());
         s->Name = QStringLiteral("S");
-        s->SetAsString(kNasty);
+        s->SetAsString(kNastyValue);
         auto* d = static_cast<TXLParamItem*>(object->Params.AddNew());
         d->Name = QStringLiteral("Д");
         d->ParType = TXLParamItem::ptDate;
@@ -134,18 +134,18 @@ TEST_F(XLTemplateFunctions, filter_sql_joins_the_fields_the_fixed_condition_and_
 
 TEST_F(XLTemplateFunctions, typed_text_reaches_the_server_as_a_literal_and_comes_back_unchanged)
 {
-    text->SetRowText(0, kNasty);
+    text->SetRowText(0, kNastyValue);
     text->SetIsOn(true);
     TXLPointParamItem& list = points.Add();
     list.Name = QStringLiteral("Codes");
     list.AsText = true;
-    list.Value = kNasty;
+    list.Value = kNastyValue;
     const QString sql = Expand(QStringLiteral("SELECT <#FltValue Имя> AS a, <#S> AS b, <#ParValue S> AS c, "
                                               "<#Codes> AS d, <#IsNullValue Имя S> AS e"));
     qa->SetSqlText(sql);
     RunQuery(qa.get(), true);
     for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(qa->Field(i).AsString(), kNasty) << sql.toStdString();
+        EXPECT_EQ(qa->Field(i).AsString(), kNastyValue) << sql.toStdString();
 }
 
 TEST(XLDataSetFunctions, a_function_tag_registers_one_column_per_target)

@@ -16,7 +16,7 @@
 
 namespace {
 
-const QString kNasty = QStringLiteral("О'Брайен \\ ; -- \"кавычки\", и запятая");
+const QString kNastyWithComma = QStringLiteral("О'Брайен \\ ; -- \"кавычки\", и запятая");
 
 struct PointOptionsCase {
     const char* text;
@@ -56,7 +56,7 @@ TEST(XLCommaText, lists_with_blanks_commas_and_quotes_come_back_as_they_were)
     const QStringList cases[] = {
         {},
         {QStringLiteral("a"), QStringLiteral("b")},
-        {QStringLiteral("SELECT Name"), QStringLiteral("FROM Emp"), QString(), kNasty},
+        {QStringLiteral("SELECT Name"), QStringLiteral("FROM Emp"), QString(), kNastyWithComma},
         {QStringLiteral("Да=1"), QStringLiteral("Нет=0")},
     };
     for (const QStringList& items : cases)
@@ -170,7 +170,7 @@ TEST_F(XLDefinitions, filter_fields_keep_their_kind_settings_through_a_save_and_
         TXLFltItem& dates = AddField(*object, 17, QStringLiteral("Даты"));
         static_cast<TFltCustomDateList*>(dates.Field)->WithTime = true;
         TXLFltItem& text = AddField(*object, 0, QStringLiteral("Имя"));
-        text.DropDownSQL = {QStringLiteral("SELECT Name FROM Emp"), QStringLiteral("WHERE Name <> ") + kNasty};
+        text.DropDownSQL = {QStringLiteral("SELECT Name FROM Emp"), QStringLiteral("WHERE Name <> ") + kNastyWithComma};
         text.Required = true;
         text.Field->SetIsOn(false);
         ASSERT_TRUE(object->SaveDefinition()) << dialogs.MessageTexts().join(u'\n').toStdString();
@@ -189,8 +189,8 @@ TEST_F(XLDefinitions, filter_fields_keep_their_kind_settings_through_a_save_and_
     ASSERT_TRUE(dynamic_cast<TFltString*>(text->Field));
     EXPECT_FALSE(text->Field->IsOn());
     EXPECT_EQ(text->Field->FieldName(), QStringLiteral("t.Имя"));
-    EXPECT_EQ(text->DropDownSQL,
-              (QStringList{QStringLiteral("SELECT Name FROM Emp"), QStringLiteral("WHERE Name <> ") + kNasty}));
+    EXPECT_EQ(text->DropDownSQL, (QStringList{QStringLiteral("SELECT Name FROM Emp"),
+                                              QStringLiteral("WHERE Name <> ") + kNastyWithComma}));
     EXPECT_EQ(object->Filters.Filter().Count(), 3);
 }
 
@@ -282,32 +282,33 @@ TEST_F(XLDefinitions, a_detail_saved_after_its_master_points_to_the_masters_new_
 {
     {
         auto object = Loaded();
-        const QString names[] = {QStringLiteral("Emp"), QStringLiteral("Lines"), kNasty};
+        const QString names[] = {QStringLiteral("Emp"), QStringLiteral("Lines"), kNastyWithComma};
         for (const QString& name : names) {
             auto* q = static_cast<TXLQueryItem*>(object->Queries.AddNew());
             q->Name = name;
             q->RangeName = name + QStringLiteral("_Range");
-            q->Lines = {QStringLiteral("SELECT * FROM Emp"), QStringLiteral("WHERE Name = ") + kNasty};
+            q->Lines = {QStringLiteral("SELECT * FROM Emp"), QStringLiteral("WHERE Name = ") + kNastyWithComma};
         }
         auto* detail = static_cast<TXLQueryItem*>(object->Queries.Item(1));
         detail->ParentID = object->Queries.Item(0)->ID;
         detail->MasterAlias = QStringLiteral("Emp");
-        AddParam(*object, kNasty, 0, kNasty);
+        AddParam(*object, kNastyWithComma, 0, kNastyWithComma);
         ASSERT_TRUE(object->SaveDefinition());
         // Saving again gives new rows; the detail follows its master's new ID.
         ASSERT_TRUE(object->SaveDefinition());
     }
     const int masterId = admin.Exec(QStringLiteral("SELECT ID FROM XLReportQry WHERE Ord = 0")).ValueAt(0, 0).toInt();
     EXPECT_EQ(Rows(QStringLiteral("XLReportQry"), QStringLiteral("Ord, AliasName, ParentID, MasterAlias")),
-              QStringLiteral("0:Emp:0:|1:Lines:%1:Emp|2:%2:0:").arg(masterId).arg(kNasty));
+              QStringLiteral("0:Emp:0:|1:Lines:%1:Emp|2:%2:0:").arg(masterId).arg(kNastyWithComma));
     auto object = Loaded();
     ASSERT_EQ(object->Queries.Count(), 3);
-    EXPECT_EQ(object->Queries.Item(2)->Name, kNasty);
-    EXPECT_EQ(object->Queries.Item(2)->Lines.join(u'\n'), QStringLiteral("SELECT * FROM Emp\nWHERE Name = ") + kNasty);
+    EXPECT_EQ(object->Queries.Item(2)->Name, kNastyWithComma);
+    EXPECT_EQ(object->Queries.Item(2)->Lines.join(u'\n'),
+              QStringLiteral("SELECT * FROM Emp\nWHERE Name = ") + kNastyWithComma);
     EXPECT_EQ(object->Queries.Item(1)->ParentID, masterId);
     ASSERT_EQ(object->Params.Count(), 1);
-    EXPECT_EQ(object->Params.Item(0)->Name, kNasty);
-    EXPECT_EQ(object->Params.Item(0)->AsString(), kNasty);
+    EXPECT_EQ(object->Params.Item(0)->Name, kNastyWithComma);
+    EXPECT_EQ(object->Params.Item(0)->AsString(), kNastyWithComma);
 }
 
 TEST_F(XLDefinitions, a_save_that_fails_at_its_last_row_leaves_the_stored_definition_whole)

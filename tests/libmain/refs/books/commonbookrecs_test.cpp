@@ -20,21 +20,21 @@ protected:
     QVariant Scalar(const QString& sql) { return admin.Exec(sql).ValueAt(0, 0); }
 };
 
-struct KeyCase {
+struct BookKeyCase {
     const char* label;
     const char* table;
     const char* key;
     std::function<std::unique_ptr<TTableRec>(const QString& database)> make;
 };
 
-void PrintTo(const KeyCase& c, std::ostream* os)
+void PrintTo(const BookKeyCase& c, std::ostream* os)
 {
     *os << c.label;
 }
 
-class TwoUsersAdding : public CommonBookRecs, public ::testing::WithParamInterface<KeyCase> {};
+class TwoUsersAdding : public CommonBookRecs, public ::testing::WithParamInterface<BookKeyCase> {};
 
-const KeyCase kKeyCases[] = {
+const BookKeyCase kKeyCases[] = {
     {"a_bank", "LwBank", "ID",
      [](const QString& d) { return std::make_unique<TTableRec>(d, QStringLiteral("LwBank"), QStringLiteral("ID")); }},
     {"a_firm", "Firm", "code", [](const QString& d) { return std::make_unique<TFirmRec>(d); }},
@@ -45,7 +45,7 @@ const KeyCase kKeyCases[] = {
 
 TEST_P(TwoUsersAdding, at_the_same_moment_get_different_keys)
 {
-    const KeyCase& c = GetParam();
+    const BookKeyCase& c = GetParam();
     std::unique_ptr<TTableRec> first = c.make(QStringLiteral("A"));
     std::unique_ptr<TTableRec> second = c.make(QStringLiteral("B"));
     for (TTableRec* rec : {first.get(), second.get()}) {

@@ -91,7 +91,7 @@ protected:
     TCustomRef* book = nullptr;
 };
 
-struct RefusalCase {
+struct GroupRefusalCase {
     const char* name;
     int row;           // the dragged row's code; the list shows its group
     const char* group; // that group
@@ -99,12 +99,12 @@ struct RefusalCase {
     const char* message;
 };
 
-void PrintTo(const RefusalCase& c, std::ostream* os)
+void PrintTo(const GroupRefusalCase& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class MoveRefusal : public GroupTree, public ::testing::WithParamInterface<RefusalCase> {};
+class MoveRefusal : public GroupTree, public ::testing::WithParamInterface<GroupRefusalCase> {};
 
 struct MoveCase {
     const char* name;
@@ -194,7 +194,7 @@ TEST_P(MoveRefusal, a_refused_move_says_why_and_changes_nothing)
 {
     admin.Exec(QStringLiteral("INSERT INTO grpbook VALUES (10,'B','Другая B',0,'\\C\\','*')"));
     const QStringList before = Paths();
-    const RefusalCase& c = GetParam();
+    const GroupRefusalCase& c = GetParam();
     Open(c.row);
     ASSERT_EQ(list->GroupPath(), QString::fromUtf8(c.group));
     ASSERT_EQ(list->ReadKeyFromDataSet().toInt(), c.row);
@@ -203,12 +203,14 @@ TEST_P(MoveRefusal, a_refused_move_says_why_and_changes_nothing)
     EXPECT_EQ(Paths(), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    GroupTree, MoveRefusal,
-    ::testing::Values(RefusalCase{"onto_itself", 1, "\\", "\\A\\", "Нельзя переместить группу в себя!"},
-                      RefusalCase{"into_its_subgroup", 1, "\\", "\\A\\B\\", "Нельзя переместить группу в свою подгруппу!"},
-                      RefusalCase{"beside_a_group_of_its_shifr", 2, "\\A\\", "\\C\\", "Есть подгруппа с шифром: B!"}),
-    PrintedCaseName());
+INSTANTIATE_TEST_SUITE_P(GroupTree, MoveRefusal,
+                         ::testing::Values(GroupRefusalCase{"onto_itself", 1, "\\", "\\A\\",
+                                                            "Нельзя переместить группу в себя!"},
+                                           GroupRefusalCase{"into_its_subgroup", 1, "\\", "\\A\\B\\",
+                                                            "Нельзя переместить группу в свою подгруппу!"},
+                                           GroupRefusalCase{"beside_a_group_of_its_shifr", 2, "\\A\\", "\\C\\",
+                                                            "Есть подгруппа с шифром: B!"}),
+                         PrintedCaseName());
 
 TEST_F(GroupTree, a_row_dropped_on_the_group_it_lies_in_is_already_there)
 {

@@ -23,7 +23,7 @@
 
 namespace {
 
-const QString kNasty = QStringLiteral("ОВД 'Центральный' \\ ; -- DROP TABLE IncCards; «г. Москва»");
+const QString kNastyOffice = QStringLiteral("ОВД 'Центральный' \\ ; -- DROP TABLE IncCards; «г. Москва»");
 
 // The clerk of place 1 with the right to change tasks opens "Реестры ФСС"
 // from the main window. Иванова (personnel number 1, person 2/501) has a
@@ -189,14 +189,14 @@ TEST_F(ReeFssCardClerk, the_tax_card_page_is_saved_with_the_record)
         ASSERT_NE(card.TaxCard(), nullptr);
         EXPECT_EQ(Text(card, QStringLiteral("card.Inn")), QStringLiteral("500100732259"));
         Type(card, QStringLiteral("card.Inn"), QStringLiteral("770123456789"));
-        Type(card, QStringLiteral("card.DocDistr"), kNasty);
+        Type(card, QStringLiteral("card.DocDistr"), kNastyOffice);
         Type(card, QStringLiteral("Ln_Code"), QStringLiteral("900000000009"));
         Shot(card, "formreefss-card");
         Ok(card);
         EXPECT_FALSE(card.isVisible()) << Said().join(u';').toStdString();
     });
     EXPECT_EQ(Row(QStringLiteral("SELECT Inn || '|' || DocDistr FROM IncCards WHERE MainCode=501")),
-              QStringLiteral("770123456789|") + kNasty);
+              QStringLiteral("770123456789|") + kNastyOffice);
     EXPECT_EQ(Row(QStringLiteral("SELECT Ln_Code FROM ZpReeFss WHERE Id=1")), QStringLiteral("900000000009"));
 
     db_.Connection().Exec(QStringLiteral("UPDATE ZpReeFss SET MainCode=502, EmpCode=2 WHERE Id=1"));

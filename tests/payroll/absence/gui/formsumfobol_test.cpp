@@ -36,16 +36,12 @@
 #include <QTest>
 #include <QToolBar>
 
+#include "tests/support/literals.h"
 #include "tests/support/shots.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-Currency C(const char* text)
-{
-    return Currency::Parse(QString::fromLatin1(text));
-}
 
 // The certificate card of person 100 opened as its list opens it, with the
 // roles of sumfoboldata.h in the workstation's sections, typed into as a

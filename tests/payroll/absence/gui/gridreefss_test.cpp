@@ -45,7 +45,7 @@
 
 namespace {
 
-const QString kNasty = QStringLiteral("Ошибка 'ЛН' \\ ; -- DROP TABLE ZpReeFss; «кавычки»");
+const QString kNastyError = QStringLiteral("Ошибка 'ЛН' \\ ; -- DROP TABLE ZpReeFss; «кавычки»");
 
 // The values a workbook shows in the cells where its template names a
 // parameter or a field ("{Name}" → the output's value of that cell), read by
@@ -401,14 +401,14 @@ TEST_F(GridReeFssTest, a_returned_record_gets_its_status_and_the_funds_errors)
         EXPECT_EQ(form.windowTitle().left(19), QStringLiteral("Ввод ошибок реестра"));
         EXPECT_EQ(form.CbStatus()->currentText(), QStringLiteral("Возврат"));
         form.MemoBad()->setFocus();
-        TypeText(form.MemoBad(), kNasty);
-        EXPECT_EQ(form.MemoBad()->toPlainText(), kNasty);
+        TypeText(form.MemoBad(), kNastyError);
+        EXPECT_EQ(form.MemoBad()->toPlainText(), kNastyError);
         Shot(form, "formdovvbad");
         QTest::mouseClick(form.BtnOk(), Qt::LeftButton);
     };
     Trigger(list->NSetBad());
     EXPECT_EQ(opened, QStringList{QStringLiteral("FormDovvBad")});
-    EXPECT_EQ(StatusOf(3), QStringLiteral("2|E_123_2012_03_10_01|") + kNasty);
+    EXPECT_EQ(StatusOf(3), QStringLiteral("2|E_123_2012_03_10_01|") + kNastyError);
     EXPECT_TRUE(RowFont(3).strikeOut());
     EXPECT_EQ(list->GetDataSet()->FieldValue(QStringLiteral("Id")).toInt(), 3);
 
@@ -609,7 +609,7 @@ TEST_F(GridReeFssTest, the_record_card_checks_what_the_clerk_types_and_saves_the
         QTest::mouseClick(flag, Qt::LeftButton, Qt::NoModifier, QPoint(4, flag->height() / 2));
         card.Pages()->setCurrentIndex(TFormReeFss::PageErrors);
         QApplication::processEvents();
-        TypeText(card.findChild<TFldMemoEdit*>(QStringLiteral("MemoBad")), kNasty);
+        TypeText(card.findChild<TFldMemoEdit*>(QStringLiteral("MemoBad")), kNastyError);
         QTest::mouseClick(card.BtnOk(), Qt::LeftButton);
         QApplication::processEvents();
         seen << Messages();
@@ -624,7 +624,7 @@ TEST_F(GridReeFssTest, the_record_card_checks_what_the_clerk_types_and_saves_the
                                  QStringLiteral("Для нетрудоспособности поле обязательное")}));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', INSUR_MM, DT1, DT2, Calc_Days, Treat1_Dt2, Year1, Year2,"
                                     " FSS_Payment_Flag, CauBad) FROM ZpReeFss WHERE Id=1")),
-              QStringLiteral("11|2024-03-15|2024-03-19|5|2024-03-19|2022|2023|1|") + kNasty);
+              QStringLiteral("11|2024-03-15|2024-03-19|5|2024-03-19|2022|2023|1|") + kNastyError);
 }
 
 // The pages and fields follow the record: the care page for a care reason,

@@ -34,7 +34,7 @@
 
 namespace {
 
-const QString kNasty = QStringLiteral("ООО \"Ромашка\" ' \\ ; -- конец");
+const QString kNastyCompany = QStringLiteral("ООО \"Ромашка\" ' \\ ; -- конец");
 
 // Person 100's certificate (the earnings of sumfoboldata.h) asked for in
 // March 2024, on a workstation whose settings live in the database, with the
@@ -159,7 +159,7 @@ protected:
     QStringList shown;
 };
 
-QString Cell(const QJsonObject& book, const char* cell)
+QString CellText(const QJsonObject& book, const char* cell)
 {
     return book[QStringLiteral("cells")].toObject()[QLatin1String(cell)].toObject()[QStringLiteral("v")].toVariant().toString();
 }
@@ -194,32 +194,32 @@ TEST_F(SickCertDialog, the_clerk_shows_the_certificate_filled_from_the_dialog_an
     EXPECT_EQ(dialog.Rec()->FieldByName(QStringLiteral("Sum1"))->GetAsCurrency(), Currency::FromInt(104000));
     const QJsonObject book = ReadXlsx(shown[0]);
     ASSERT_FALSE(book.contains(QStringLiteral("error"))) << book[QStringLiteral("error")].toString().toStdString();
-    EXPECT_EQ(Cell(book, "A1"), QStringLiteral("СПРАВКА № 42 от ") +
-                                    QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
-    EXPECT_EQ(Cell(book, "A6"), QStringLiteral("Страхователь: Школа № 5"));
-    EXPECT_EQ(Cell(book, "A8"), QStringLiteral("ИНН 7701234567   КПП 770101001"));
+    EXPECT_EQ(CellText(book, "A1"),
+              QStringLiteral("СПРАВКА № 42 от ") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    EXPECT_EQ(CellText(book, "A6"), QStringLiteral("Страхователь: Школа № 5"));
+    EXPECT_EQ(CellText(book, "A8"), QStringLiteral("ИНН 7701234567   КПП 770101001"));
     // The income-tax card of the latest year up to the current one.
-    EXPECT_EQ(Cell(book, "A13"), QStringLiteral("Застрахованное лицо: Петрова Анна Ивановна"));
-    EXPECT_TRUE(Cell(book, "A14").startsWith(QStringLiteral("Паспорт: серия 45 06 № 123456, выдан")))
-        << Cell(book, "A14").toStdString();
+    EXPECT_EQ(CellText(book, "A13"), QStringLiteral("Застрахованное лицо: Петрова Анна Ивановна"));
+    EXPECT_TRUE(CellText(book, "A14").startsWith(QStringLiteral("Паспорт: серия 45 06 № 123456, выдан")))
+        << CellText(book, "A14").toStdString();
     // The three years in order, each with its row; 2024 has no earnings.
-    EXPECT_EQ(Cell(book, "A20"), QStringLiteral("2022"));
-    EXPECT_EQ(Cell(book, "B20"), QStringLiteral("104000"));
-    EXPECT_EQ(Cell(book, "C20"), QStringLiteral("Сто четыре тысячи рублей 00 копеек"));
-    EXPECT_EQ(Cell(book, "B21"), QStringLiteral("149800.25"));
-    EXPECT_EQ(Cell(book, "A22"), QStringLiteral("2024"));
-    EXPECT_EQ(Cell(book, "B22"), QStringLiteral("0"));
+    EXPECT_EQ(CellText(book, "A20"), QStringLiteral("2022"));
+    EXPECT_EQ(CellText(book, "B20"), QStringLiteral("104000"));
+    EXPECT_EQ(CellText(book, "C20"), QStringLiteral("Сто четыре тысячи рублей 00 копеек"));
+    EXPECT_EQ(CellText(book, "B21"), QStringLiteral("149800.25"));
+    EXPECT_EQ(CellText(book, "A22"), QStringLiteral("2024"));
+    EXPECT_EQ(CellText(book, "B22"), QStringLiteral("0"));
     // The days: 5 + 12 in 2022, 10 in 2023, none in 2024.
-    EXPECT_EQ(Cell(book, "B26"), QStringLiteral("17"));
-    EXPECT_EQ(Cell(book, "B27"), QStringLiteral("10"));
-    EXPECT_EQ(Cell(book, "B28"), QStringLiteral("0"));
-    EXPECT_EQ(Cell(book, "B33"), QStringLiteral("20.12.2022"));
-    EXPECT_EQ(Cell(book, "D33"), QStringLiteral("12"));
-    EXPECT_EQ(Cell(book, "E33"), QStringLiteral("Временная нетрудоспособность"));
-    EXPECT_EQ(Cell(book, "B34"), QStringLiteral("01.01.2023"));
-    EXPECT_EQ(Cell(book, "D34"), QStringLiteral("10"));
+    EXPECT_EQ(CellText(book, "B26"), QStringLiteral("17"));
+    EXPECT_EQ(CellText(book, "B27"), QStringLiteral("10"));
+    EXPECT_EQ(CellText(book, "B28"), QStringLiteral("0"));
+    EXPECT_EQ(CellText(book, "B33"), QStringLiteral("20.12.2022"));
+    EXPECT_EQ(CellText(book, "D33"), QStringLiteral("12"));
+    EXPECT_EQ(CellText(book, "E33"), QStringLiteral("Временная нетрудоспособность"));
+    EXPECT_EQ(CellText(book, "B34"), QStringLiteral("01.01.2023"));
+    EXPECT_EQ(CellText(book, "D34"), QStringLiteral("10"));
     // The chief accountant typed in the dialog prints, unsaved.
-    EXPECT_EQ(Cell(book, "D37"), QStringLiteral("Кузнецова"));
+    EXPECT_EQ(CellText(book, "D37"), QStringLiteral("Кузнецова"));
 }
 
 // A failed computation says why and prints nothing, not even after an
@@ -247,7 +247,7 @@ TEST_F(SickCertDialog, a_failed_computation_prints_nothing)
     Report(2);
     EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'|').toStdString();
     ASSERT_EQ(shown.size(), 2);
-    EXPECT_EQ(Cell(ReadXlsx(shown[1]), "A20"), QStringLiteral("2021"));
+    EXPECT_EQ(CellText(ReadXlsx(shown[1]), "A20"), QStringLiteral("2021"));
 }
 
 // Without a template the printing kinds say so and compute nothing.
@@ -267,7 +267,7 @@ TEST_F(SickCertDialog, requisites_are_saved_only_with_the_dialog)
 {
     {
         TFormCfgZpFoBol& dialog = Open();
-        Type("EName", kNasty);
+        Type("EName", kNastyCompany);
         EXPECT_TRUE(dialog.RequisitesChanged());
         QTest::mouseClick(dialog.BtnCancel(), Qt::LeftButton);
         QApplication::processEvents();
@@ -278,14 +278,14 @@ TEST_F(SickCertDialog, requisites_are_saved_only_with_the_dialog)
 
     TFormCfgZpFoBol& dialog = Open();
     EXPECT_EQ(dialog.Editor(QStringLiteral("EName"))->text(), QStringLiteral("Школа № 5"));
-    Type("EName", kNasty);
+    Type("EName", kNastyCompany);
     Type("ENomSprav", QStringLiteral("45"));
     QTest::mouseClick(dialog.BtnOk(), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_TRUE(Messages().isEmpty()) << Messages().join(u'|').toStdString();
     EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(Stored(QStringLiteral("Название организации")), kNasty);
-    EXPECT_EQ(ZpMainSettings().Value(QStringLiteral("Название организации")), kNasty);
+    EXPECT_EQ(Stored(QStringLiteral("Название организации")), kNastyCompany);
+    EXPECT_EQ(ZpMainSettings().Value(QStringLiteral("Название организации")), kNastyCompany);
     // Other entries and the other branch's name stay.
     EXPECT_EQ(Stored(QStringLiteral("Руководитель")), QStringLiteral("Сидоров С. С."));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Value FROM ZpIniFile WHERE IntVal=5")), QStringLiteral("Филиал"));

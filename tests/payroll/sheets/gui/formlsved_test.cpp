@@ -146,18 +146,18 @@ INSTANTIATE_TEST_SUITE_P(SheetCard, SheetCardClose,
                                                      "1:1/05.03.2024 1:1/05.03.2024 2:2/06.03.2024"}),
                          [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 
-struct PeriodCase {
+struct SheetPeriodCase {
     const char* name;
     const char* period;
     const char* date;
     int month;
 };
 
-class SheetCardPeriod : public SheetCardWindow, public ::testing::WithParamInterface<PeriodCase> {};
+class SheetCardPeriod : public SheetCardWindow, public ::testing::WithParamInterface<SheetPeriodCase> {};
 
 TEST_P(SheetCardPeriod, follows_the_date_only_while_it_is_the_dates_month)
 {
-    const PeriodCase& c = GetParam();
+    const SheetPeriodCase& c = GetParam();
     db_.Connection().Exec(QStringLiteral("UPDATE LSHPVed SET VedDate='2024-03-15', VedPer='%1' WHERE VedKey=1")
                               .arg(QString::fromUtf8(c.period)));
     ASSERT_TRUE(Start());
@@ -172,9 +172,11 @@ TEST_P(SheetCardPeriod, follows_the_date_only_while_it_is_the_dates_month)
 }
 
 INSTANTIATE_TEST_SUITE_P(SheetCard, SheetCardPeriod,
-                         ::testing::Values(PeriodCase{"march_moves_to_april", "2024-03-01", "02042024", 4},
-                                           PeriodCase{"may_stays_may", "2024-05-01", "02042024", 5}),
-                         [](const ::testing::TestParamInfo<PeriodCase>& info) { return std::string(info.param.name); });
+                         ::testing::Values(SheetPeriodCase{"march_moves_to_april", "2024-03-01", "02042024", 4},
+                                           SheetPeriodCase{"may_stays_may", "2024-05-01", "02042024", 5}),
+                         [](const ::testing::TestParamInfo<SheetPeriodCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(SheetCardWindow, a_duplicate_number_is_asked_and_yes_sends_the_clerk_back_to_it)
 {

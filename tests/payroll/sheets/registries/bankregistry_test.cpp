@@ -20,14 +20,14 @@ protected:
     }
 };
 
-struct NumberCase {
+struct RegistryNumberCase {
     QStringList numbers; // in the order the registries were made
     QString next;
 };
 
 TEST_F(BankRegistryTest, the_default_number_follows_the_latest_plain_numeric_number)
 {
-    const QList<NumberCase> cases{
+    const QList<RegistryNumberCase> cases{
         {{}, QStringLiteral("1")},
         {{QStringLiteral("12"), QStringLiteral("12а")}, QStringLiteral("13")},
         {{QStringLiteral("12а"), QStringLiteral("3.1"), QStringLiteral("-4")}, QStringLiteral("1")},
@@ -35,7 +35,7 @@ TEST_F(BankRegistryTest, the_default_number_follows_the_latest_plain_numeric_num
         {{QStringLiteral("5"), QStringLiteral("2147483647")}, QStringLiteral("6")},
         {{QStringLiteral(" 9 ")}, QStringLiteral("10")},
     };
-    for (const NumberCase& c : cases) {
+    for (const RegistryNumberCase& c : cases) {
         Exec(QStringLiteral("DELETE FROM ZpBankExportHdr"));
         for (const QString& n : c.numbers)
             Exec(QStringLiteral("INSERT INTO ZpBankExportHdr (RegNum) VALUES (%1)").arg(PgQuoteLiteral(n)));

@@ -2,6 +2,7 @@
 
 #include "libmain/comp/dateedit.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/support/literals.h"
 #include "tests/support/recordingdialogs.h"
 
 #include <QPushButton>
@@ -10,11 +11,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-TDateTime D(int y, int m, int d)
-{
-    return TDateTime::FromDate(y, m, d);
-}
 
 // The period question answered by a user at the keyboard.
 class PeriodDialog : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include "payroll/work/gui/monthpicker.h"
 
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/support/literals.h"
 #include "tests/support/recordingdialogs.h"
 
 #include <QComboBox>
@@ -12,11 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-TDateTime D(int y, int m, int d)
-{
-    return TDateTime::FromDate(y, m, d);
-}
 
 // The month question answered by a user with keys and the mouse.
 class MonthPicker : public ::testing::Test {

@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString kNasty = QStringLiteral("О'Брайен \\ ; -- «Ёлка»");
+const QString kNastyHeading = QStringLiteral("О'Брайен \\ ; -- «Ёлка»");
 
 // A report window as the programs derive them: its data from the server in
 // BeforeRun, a variable for the heading.
@@ -49,7 +49,7 @@ protected:
         data->SetSql({QStringLiteral("SELECT Name, Sum FROM frcust_emp ORDER BY Code")});
         RunQuery(data.get(), true);
         Report().AddDataset(QStringLiteral("frDBDataSet1"), data.get());
-        Report().Evaluator().SetVariable(QStringLiteral("Heading"), kNasty);
+        Report().Evaluator().SetVariable(QStringLiteral("Heading"), kNastyHeading);
     }
 
 private:
@@ -83,7 +83,8 @@ protected:
         SetProgramSettings(settings.get());
         admin.Exec(QStringLiteral("CREATE TABLE frcust_emp (Code int, Name text, Sum numeric(19,4))"));
         admin.Exec(QStringLiteral("GRANT ALL ON frcust_emp TO PUBLIC"));
-        admin.ExecParams(QStringLiteral("INSERT INTO frcust_emp VALUES (1, 'Иванов', 1234.5), (2, $1, 0.5)"), {kNasty});
+        admin.ExecParams(QStringLiteral("INSERT INTO frcust_emp VALUES (1, 'Иванов', 1234.5), (2, $1, 0.5)"),
+                         {kNastyHeading});
         FreePrinterPreview();
         previousPrinter = SetPlatformPrinter(nullptr);
         GetPrinterPreview()->Box = &box;
@@ -156,8 +157,8 @@ TEST_F(FormFrCust, ok_previews_the_template_found_beside_the_program_and_the_win
     EXPECT_EQ(form.dirSeenInRun, QDir(QCoreApplication::applicationDirPath()).canonicalPath());
     EXPECT_EQ(QDir::currentPath(), QDir(dir.path()).canonicalPath());
     const QStringList texts = RecordedTexts();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Заголовок: ") + kNasty)) << texts.join(" | ").toStdString();
-    EXPECT_TRUE(texts.contains(kNasty));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Заголовок: ") + kNastyHeading)) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(kNastyHeading));
     EXPECT_TRUE(texts.contains(QStringLiteral("1\u00A0234,50"))) << texts.join(" | ").toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("1\u00A0235,00")));
 
@@ -248,7 +249,7 @@ TEST_F(FormFrCust, f5_prints_through_the_print_dialog_when_the_setting_asks_for_
     QTest::keyClick(&form, Qt::Key_F5);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(printer.documents, 1);
-    EXPECT_TRUE(printer.paper.All().contains(kNasty));
+    EXPECT_TRUE(printer.paper.All().contains(kNastyHeading));
     EXPECT_EQ(box.opened, 0);
 
     form.EShowPrintDialog()->setChecked(false);

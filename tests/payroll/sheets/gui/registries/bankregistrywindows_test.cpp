@@ -477,15 +477,15 @@ TEST_F(BankRegistryWindows, the_list_filters_by_period_place_and_a_summed_bound)
     SetCurCou(0);
 }
 
-struct PeriodCase {
+struct ExportPeriodCase {
     const char* period; // the registry's period before the date is changed
     const char* after;
 };
 
 TEST_F(BankRegistryWindows, the_period_follows_a_changed_date_unless_set_to_another_month_by_hand)
 {
-    const QList<PeriodCase> cases{{"2024-03-01", "2024-04-01"}, {"2024-01-01", "2024-01-01"}};
-    for (const PeriodCase& c : cases) {
+    const QList<ExportPeriodCase> cases{{"2024-03-01", "2024-04-01"}, {"2024-01-01", "2024-01-01"}};
+    for (const ExportPeriodCase& c : cases) {
         db_.Connection().Exec(
             QStringLiteral("DELETE FROM ZpBankExportHdr;"
                            "INSERT INTO ZpBankExportHdr (Id, RegNum, RegDate, VedPer, IsClosed, Place)"

@@ -23,7 +23,7 @@
 
 namespace {
 
-const QString kNasty = QStringLiteral("О'Брайен \\ ; -- & Ко");
+const QString kNastyName = QStringLiteral("О'Брайен \\ ; -- & Ко");
 
 // The registry for crediting money as a user draws it: heading values, a
 // band of lines (range_lst), the total under it; the signatures in the page
@@ -164,7 +164,7 @@ TEST_F(ExcelRegistries, the_registry_for_crediting_takes_the_newest_template_ask
         EXPECT_EQ(period->GetMonth(), 2);
         EXPECT_EQ(period->GetYear(), 2012);
         EXPECT_EQ(Find<QLineEdit>(dialog, "eDol1")->text(), QStringLiteral("Директор"));
-        TypeText(Find<QLineEdit>(dialog, "eSignat1"), kNasty);
+        TypeText(Find<QLineEdit>(dialog, "eSignat1"), kNastyName);
         TypeText(Find<QLineEdit>(dialog, "eDol2"), QStringLiteral("Главный бухгалтер"));
         TypeText(Find<QLineEdit>(dialog, "eSignat2"), QStringLiteral("Сидорова А.А."));
         const QString out = qEnvironmentVariable("LW_SHOT_DIR");
@@ -193,17 +193,17 @@ TEST_F(ExcelRegistries, the_registry_for_crediting_takes_the_newest_template_ask
                                                  .toUtf8())
                                .trimmed();
     EXPECT_EQ(QJsonDocument::fromJson(footer.toUtf8()).array(),
-              (QJsonArray{QStringLiteral("Директор ") + QString(kNasty).replace(u'&', QStringLiteral("&&")),
+              (QJsonArray{QStringLiteral("Директор ") + QString(kNastyName).replace(u'&', QStringLiteral("&&")),
                           QStringLiteral("Главный бухгалтер Сидорова А.А. &P")}))
         << footer.toStdString();
-    EXPECT_EQ(ini_->ReadString(QStringLiteral("FormReestrExcel"), QStringLiteral("Signat1"), QString()), kNasty);
+    EXPECT_EQ(ini_->ReadString(QStringLiteral("FormReestrExcel"), QStringLiteral("Signat1"), QString()), kNastyName);
     EXPECT_EQ(ini_->ReadString(QStringLiteral("FormReestrExcel"), QStringLiteral("Dol2"), QString()),
               QStringLiteral("Главный бухгалтер"));
 
     // Printing asks again, offering what was typed; cancelling prints
     // nothing.
     driver.SetDrive([&](QDialog& dialog) {
-        EXPECT_EQ(Find<QLineEdit>(dialog, "eSignat1")->text(), kNasty);
+        EXPECT_EQ(Find<QLineEdit>(dialog, "eSignat1")->text(), kNastyName);
         QTest::mouseClick(Find<QPushButton>(dialog, "BtnCancel"), Qt::LeftButton);
     });
     Run("nPrintReestrExcel", 1);
