@@ -10,9 +10,10 @@
 # folder against the sources, and the content of the files the arguments
 # name; then by the content of every file moc read, as its dependency file
 # lists them. It is served only when all of that matches, and stored only when
-# none of those files changed while moc ran. Anything it does not understand
-# (an unknown option, a folder whose name a dependency file cannot hold, an
-# output that names a folder of the clone) runs moc without the cache.
+# none of those files changed while moc ran and the output ends as moc's
+# outputs end. Anything it does not understand (an unknown option, a folder
+# whose name a dependency file cannot hold, an output that names a folder of
+# the clone) runs moc without the cache.
 #
 # The cache lives in $LW_GENCACHE_DIR, or "lw-gencache" in the user's cache
 # folder beside the compiler's; LW_GENCACHE_DISABLE=1 runs moc directly.
@@ -29,6 +30,7 @@ import time
 FORMAT = b"lw-gencache 1\0"
 MAX_AGE_DAYS = 30
 MAX_ENTRIES_PER_KEY = 8
+OUTPUT_END = b"QT_END_MOC_NAMESPACE\n"
 
 # moc's options that take a value as the next argument, and those that stand
 # alone. Options given as one argument (-I/dir, -DNAME) are matched by prefix.
@@ -219,10 +221,14 @@ def store(key_dir, roots, call, started, stdout, stderr):
     import tempfile
     with open(call.output, "rb") as f:
         output = f.read()
-    if roots.names_clone(output.decode("utf-8", "replace")):
+    # moc does not check its writes: an output cut short (a full disk) still
+    # ends in success, but not as every output of moc ends.
+    if not output.endswith(OUTPUT_END) or roots.names_clone(output.decode("utf-8", "replace")):
         return
     with open(call.depfile) as f:
         text = f.read()
+    if not text.endswith("\n"):
+        return
     depfile = roots.to_placeholder(text)
     # Placeholders written back could only be told from the text if the text
     # had none of its own.

@@ -13,8 +13,9 @@ import unittest
 
 GENCACHE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "cmake", "gencache.py")
 
-# Writes its input and the header it includes into the output, and a
-# dependency file listing both and the predefined macros, as moc does.
+# Writes its input and the header it includes into the output, ended as moc
+# ends its outputs, and a dependency file listing both and the predefined
+# macros, as moc does.
 FAKE_MOC = r'''#!/usr/bin/python3
 import os, sys
 args = sys.argv[1:]
@@ -29,6 +30,8 @@ if "#error" in text:
     sys.exit(3)
 if "NAME_SOURCE" in text:
     text += source
+if "TRUNCATE" not in text:
+    text += "QT_END_MOC_NAMESPACE\n"
 open(out, "w").write("// moc of " + os.path.basename(source) + "\n" + text)
 if "--output-dep-file" in args:
     open(out + ".d", "w").write(out + ": " + source + " \\\n  " + dep + " \\\n  " + predefs + "\n")
@@ -124,6 +127,7 @@ class GenCacheTest(unittest.TestCase):
             ("an output that names the clone", "class Widget { Q_OBJECT }; // NAME_SOURCE\n", (), True, 0),
             ("an option the cache does not know", None, ("--collect-json",), True, None),
             ("no list of what moc read", None, (), False, 0),
+            ("an output cut short", "class Widget { Q_OBJECT }; // TRUNCATE\n", (), True, 0),
             ("a failing moc", "#error no\n", (), True, 3),
         ]
         for what, header, extra, depfile, code in cases:
