@@ -147,10 +147,13 @@ function(lw_add_test_executable name)
   add_executable(${name} ${sources})
   target_compile_options(${name} PRIVATE ${LW_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} lw_testsupport GTest::gtest GTest::gmock)
+  # The printers by the include path, not by the clone's absolute path: that
+  # would be written into the precompiled header's source, and no other
+  # clone would take the header, or any object built on it, from the cache.
   if(ARG_GUI)
-    target_precompile_headers(${name} PRIVATE ${LW_PCH_GUI} <gtest/gtest.h> ${CMAKE_SOURCE_DIR}/tests/support/qtprinters.h)
+    target_precompile_headers(${name} PRIVATE ${LW_PCH_GUI} <gtest/gtest.h> <tests/support/qtprinters.h>)
   else()
-    target_precompile_headers(${name} PRIVATE ${LW_PCH_CORE} <gtest/gtest.h> ${CMAKE_SOURCE_DIR}/tests/support/qtprinters.h)
+    target_precompile_headers(${name} PRIVATE ${LW_PCH_CORE} <gtest/gtest.h> <tests/support/qtprinters.h>)
   endif()
   set(props)
   if(ARG_DATABASE)
@@ -166,4 +169,15 @@ lw_register_test_entries([==[$<TARGET_FILE:${name}>]==] [==[${CMAKE_CURRENT_BINA
   GROUP ${ARG_GROUP} APART ${ARG_APART} PROPERTIES ${props})
 ")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
+endfunction()
+
+# Every target declared in folder dir and below it, in the order declared.
+function(lw_collect_targets dir out)
+  get_property(result DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir IN LISTS subdirs)
+    lw_collect_targets(${subdir} below)
+    list(APPEND result ${below})
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
 endfunction()

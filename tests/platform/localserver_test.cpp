@@ -226,7 +226,7 @@ TEST_F(LocalServerTest, is_stopped_by_the_scripts_stop_command_and_started_again
         env.insert(QStringLiteral("LW_LOCAL_SERVER_DIR"), folder);
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral(LW_SOURCE_DIR "/scripts/stop-server"), {});
+        p.start(TestSourceDir() + QStringLiteral("/scripts/stop-server"), {});
         EXPECT_TRUE(p.waitForFinished(120000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAll().toStdString();
     };
@@ -250,7 +250,7 @@ TEST_F(LocalServerTest, names_a_folder_it_cannot_write_instead_of_calling_it_bus
         // root writes everywhere: an ordinary account tries the folder.
         QProcess p;
         p.start(QStringLiteral("runuser"), {QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--"),
-                                            QStringLiteral(LW_TEST_SERVER_PROGRAM), QStringLiteral("ensure"), folder});
+                                            TestServerProgram(), QStringLiteral("ensure"), folder});
         ASSERT_TRUE(p.waitForFinished(60000));
         EXPECT_NE(p.exitCode(), 0);
         message = QString::fromUtf8(p.readAllStandardError());
@@ -551,7 +551,7 @@ TEST_P(KilledFirstStart, leads_to_a_private_server_or_a_clear_message)
 {
     QProcess start;
     start.setChildProcessModifier([] { setsid(); });
-    start.start(QStringLiteral(LW_TEST_SERVER_PROGRAM), {QStringLiteral("ensure"), folder});
+    start.start(TestServerProgram(), {QStringLiteral("ensure"), folder});
     ASSERT_TRUE(start.waitForStarted());
     const pid_t group = static_cast<pid_t>(start.processId());
     start.waitForFinished(GetParam().delayMs);

@@ -20,7 +20,7 @@ void WriteFile(const QString& path, const char* text)
 TEST(SchemaUpdater, changes_nothing_on_an_up_to_date_database)
 {
     TestDatabase db;
-    SchemaUpdater updater(QStringLiteral(LW_SCHEMA_SOURCE_DIR));
+    SchemaUpdater updater(TestSchemaSourceDir());
     EXPECT_TRUE(updater.Pending(db.Connection()).isEmpty());
     EXPECT_EQ(updater.Apply(db.Connection()), 0);
     EXPECT_EQ(updater.Version(db.Connection()), updater.Files().last());

@@ -19,7 +19,7 @@ QSettings& Info()
     static QSettings* info = [] {
         QString path = QString::fromLocal8Bit(qgetenv("LW_TEST_SERVER_INFO"));
         if (path.isEmpty())
-            path = QStringLiteral(LW_TEST_SERVER_INFO_FILE);
+            path = TestServerInfoFile();
         if (path.isEmpty() || !QFileInfo::exists(path))
             throw Exception(QStringLiteral("The test database server is not running (LW_TEST_SERVER_INFO='%1'); "
                                            "run the tests through ctest")

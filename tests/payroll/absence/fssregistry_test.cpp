@@ -157,7 +157,7 @@ protected:
 
 QByteArray Golden(const QString& name)
 {
-    return ReadBytes(QStringLiteral(LW_SOURCE_DIR "/tests/payroll/absence/golden/") + name);
+    return ReadBytes(TestSourceDir() + QStringLiteral("/tests/payroll/absence/golden/") + name);
 }
 
 class FssRegistryFile : public FssRegistryTest, public ::testing::WithParamInterface<bool> {};

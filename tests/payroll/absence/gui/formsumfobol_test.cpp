@@ -438,7 +438,7 @@ namespace {
 
 QByteArray TemplateBytes()
 {
-    QFile file(QStringLiteral(LW_SOURCE_DIR "/reports/average-earnings-certificate.xlsx"));
+    QFile file(TestSourceDir() + QStringLiteral("/reports/average-earnings-certificate.xlsx"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

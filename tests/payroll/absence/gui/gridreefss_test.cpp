@@ -237,7 +237,7 @@ protected:
             QStringLiteral("INSERT INTO XLReportHdr (Name, Arm, Template) VALUES ($1, 'Wgbk', $2)"),
             {name, FileBytes(TemplatePath(file))});
     }
-    static QString TemplatePath(const QString& file) { return QStringLiteral(LW_SOURCE_DIR "/reports/") + file; }
+    static QString TemplatePath(const QString& file) { return TestSourceDir() + QStringLiteral("/reports/") + file; }
 
     QTemporaryDir dir;
     std::unique_ptr<TLwIniFile> settings;

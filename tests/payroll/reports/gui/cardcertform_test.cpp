@@ -36,7 +36,7 @@ protected:
         SetProgramSettings(program.get());
         saved = ZpCurrent();
         ZpCurrent().CurCalcMY = TDateTime::FromDate(2024, 12, 1);
-        QFile file(QStringLiteral(LW_SOURCE_DIR "/reports/card-certificate.xlsx"));
+        QFile file(TestSourceDir() + QStringLiteral("/reports/card-certificate.xlsx"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         db_.Connection().ExecParams(QStringLiteral("INSERT INTO XLReportHdr (Name, Arm, Template) VALUES ($1, $2, $3)"),
                                     {QStringLiteral("Карточка-справка"), QStringLiteral("Wgbk"), file.readAll()});

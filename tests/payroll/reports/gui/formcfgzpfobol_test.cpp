@@ -77,7 +77,7 @@ protected:
             " VALUES (2023, 3, 100, 'Петрова', 'Анна', 'Ивановна', '45 06 123456', '123-456-789 00', DATE '2019-04-01'),"
             " (2025, 3, 100, 'Будущая', 'Анна', 'Ивановна', '', '', NULL)"));
         ReloadZpMainSettings();
-        QFile file(QStringLiteral(LW_SOURCE_DIR "/reports/sick-leave-earnings.xlsx"));
+        QFile file(TestSourceDir() + QStringLiteral("/reports/sick-leave-earnings.xlsx"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         templateBytes = file.readAll();
         previousOpener = SetDocumentOpener([this](const QString& path) {

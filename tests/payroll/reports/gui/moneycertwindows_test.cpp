@@ -142,7 +142,7 @@ protected:
     // The shipped template stored as the report's definition.
     void StoreTemplate(const QString& name)
     {
-        QFile file(QStringLiteral(LW_SOURCE_DIR "/reports/") + name + QStringLiteral(".xlsx"));
+        QFile file(TestSourceDir() + QStringLiteral("/reports/") + name + QStringLiteral(".xlsx"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         db_.Connection().ExecParams(QStringLiteral("INSERT INTO XLReportHdr (Name, Arm, Template) VALUES ($1, 'Wgbk', $2)"),
                                     {name, file.readAll()});

@@ -49,7 +49,7 @@ protected:
     }
     static QByteArray Golden(const QString& name)
     {
-        return ReadBytes(QStringLiteral(LW_SOURCE_DIR "/tests/payroll/sheets/registryfiles/golden/") + name);
+        return ReadBytes(TestSourceDir() + QStringLiteral("/tests/payroll/sheets/registryfiles/golden/") + name);
     }
     int SavesCount() { return Scalar(QStringLiteral("SELECT COALESCE(SavesCount,0) FROM ZpBankExportHdr WHERE Id=7")).toInt(); }
     int LogRows()
