@@ -92,6 +92,10 @@ protected:
     }
     void TearDown() override
     {
+        // No folder was made (a full disk): an empty path is the working
+        // folder, which must not be removed.
+        if (folder.isEmpty())
+            return;
         LocalServer server(folder);
         server.Stop();
         for (qint64 pid : server.ServerProcesses())
