@@ -4,6 +4,7 @@
 #include "libmain/util/sqltext.h"
 #include "payroll/calc/calcinputs.h"
 #include "tests/libmain/db/twoconnections.h"
+#include "tests/support/literals.h"
 
 #include <QString>
 
@@ -19,8 +20,6 @@ protected:
         reader.Params.CalcMonth = March;
         reader.Params.ClcID = 1;
     }
-
-    static TDateTime D(int y, int m, int d) { return TDateTime::FromDate(y, m, d); }
 
     // An employee card of place 1 (person = its own key unless given).
     void AddEmployee(int key, const QString& fio = QString(), int bud = 0, int mainCode = 0, TDateTime beg = {},
