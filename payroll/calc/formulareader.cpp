@@ -685,6 +685,7 @@ const TNuList* Reader::ParseCodeList()
                     }
                 } else if (text.startsWith(u'_') && ParseIntegerLiteral(text.mid(1), code)) {
                     list->Codes.push_back(code);
+                    list->Written.push_back(code);
                 } else {
                     Fail(QStringLiteral("Ожидается \"]\" или \"н/у\""));
                 }
@@ -692,6 +693,7 @@ const TNuList* Reader::ParseCodeList()
                 if (!ParseIntegerLiteral(text, code))
                     Fail(QStringLiteral("Неверное число: \"%1\"").arg(text.toString()));
                 list->Codes.push_back(code);
+                list->Written.push_back(code);
             }
         } else if (token == ',') {
             if (previous != ZpToken::Identifier && previous != ZpToken::Integer)

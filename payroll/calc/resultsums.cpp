@@ -538,3 +538,12 @@ TResultSumHandler FindResultSum(const QString& shortName)
 {
     return SumHandlers().value(shortName.toUpper(), nullptr);
 }
+
+bool ReadsRunResults(TResultSumHandler handler)
+{
+    static const TResultSumHandler run[] = {SumTek,  PSumTek,      PSumTekOsn, PSumTekDoch,    SumRas,
+                                            RSumRas, KRSumRas,     RSumRasZdn, SumRasZdn,      SumRasPoKat,
+                                            KolRez,  RKolRez,      RKolRezPoZnach, RSumPoZnach, RSumRasZaMes,
+                                            MinDataRas, MaksDataRas};
+    return std::find(std::begin(run), std::end(run), handler) != std::end(run);
+}

@@ -50,3 +50,7 @@ using TResultSumHandler = void (*)(const TResultSumScope& scope, const TZpCallAr
 // The result sum of that short name (any letter case), or null when the
 // name is not one of them.
 TResultSumHandler FindResultSum(const QString& shortName);
+
+// The sum reads what the run has computed so far for the task month, so a
+// code of a later step of the order is not there yet when it is read.
+bool ReadsRunResults(TResultSumHandler handler);

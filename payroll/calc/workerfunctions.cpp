@@ -28,8 +28,12 @@ TDateTime DateArg(const TCallArg& arg)
 int IntArg(const TCallArg& arg)
 {
     // One reading of a fractional count for every built-in: the nearest
-    // whole number, halves away from zero, as the language rounds.
-    const double v = std::round(arg.Number);
+    // whole number, a half going to the even neighbour. Written out rather
+    // than left to the floating-point rounding mode, which a library called
+    // by the process could have changed.
+    double v = std::round(arg.Number);
+    if (std::fabs(v - arg.Number) == 0.5)
+        v = 2 * std::round(arg.Number / 2);
     if (!(v >= double(std::numeric_limits<int>::min()) && v <= double(std::numeric_limits<int>::max())))
         throw Exception(QStringLiteral("Число %1 вне диапазона целых чисел").arg(arg.Number));
     return int(v);

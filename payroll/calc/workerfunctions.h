@@ -38,8 +38,8 @@ const TWorkerFunctionTable& IntermediateFunctions();
 TWorkerFunction FindWorkerFunction(const QString& shortName);
 
 // A whole number argument (a day, month, count, code or flag): the nearest
-// integer, halves away from zero (3.5 months are 4, in every built-in);
-// outside the 32-bit range it throws.
+// integer, halves to the even neighbour (2.5 months are 2, 3.5 are 4, in
+// every built-in); outside the 32-bit range it throws.
 int IntArg(const TCallArg& arg);
 // A day argument: the date part of the number, any time of day dropped.
 TDateTime DateArg(const TCallArg& arg);

@@ -218,6 +218,7 @@ int TZpCalculator::CodeCalendarOf(int code) const
 void TZpCalculator::StartRun(int clcID, int count, int place, TDateTime month)
 {
     Interrupted = false;
+    leftOut_ = false;
     written_ = 0;
     processed_ = 0;
     workersStarted_ = 0;
@@ -323,7 +324,7 @@ int TZpCalculator::CalcEmployees(const std::vector<int>& keys, int clcID, int pl
         std::lock_guard<std::mutex> g(refusalLock_);
         if (!monthRefusal_.isEmpty())
             parser_->AddMessage(monthRefusal_);
-        else if (Interrupted)
+        else if (Interrupted && leftOut_)
             parser_->AddMessage(QStringLiteral("Расчет прерван"));
     }
     FinishRun();
@@ -358,6 +359,7 @@ bool TZpCalculator::BatchEvaluate(const std::vector<int>& keys, int cType, std::
             TZpCalcWorker worker(*this, 0);
             worker.Prepare(nullptr);
             ok = worker.EvaluateBatch(keys, formulas, nuCode, values);
+            leftOut_ = worker.LeftOut;
             for (const QString& m : worker.Messages.Items())
                 if (!Messages.Add(m))
                     break;
@@ -365,7 +367,8 @@ bool TZpCalculator::BatchEvaluate(const std::vector<int>& keys, int cType, std::
     } catch (...) {
         error = std::current_exception();
     }
-    if (Interrupted)
+    // "Прервать" pressed after the last employee interrupted nothing.
+    if (Interrupted && (leftOut_ || error))
         Messages.Add(QStringLiteral("Расчет прерван"));
     FinishRun();
     if (error)
@@ -431,6 +434,7 @@ void TZpCalculator::RunWorkers(const std::vector<int>& keys, int count, const TH
         stats_.Statements += w->Statements;
         if (w->Error && !error)
             error = w->Error;
+        leftOut_ = leftOut_ || w->LeftOut;
     }
     if (error) {
         // The interruption was the run's failure, not the user's.

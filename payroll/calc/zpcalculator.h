@@ -203,6 +203,8 @@ private:
     int place_ = 0;
     std::mutex refusalLock_;
     QString monthRefusal_;
+    // An interruption left employees of the run uncalculated.
+    bool leftOut_ = false;
     int userCode_ = 0;
     int sessionLimit_ = kDefaultCalcSessions;
     int workersStarted_ = 0;

@@ -162,7 +162,13 @@ void TZpCalcWorker::Run(const std::vector<int>& keys)
         t.start();
         employees_ = int(table_->Load(*query_, keys).size());
         ++Statements;
-        while (!owner_.Interrupted) {
+        for (;;) {
+            if (owner_.Interrupted) {
+                // Asked to stop between two employees: only those not yet
+                // begun are left out, and only when there are any.
+                LeftOut = table_->EmployeeIndex() + 1 < employees_;
+                break;
+            }
             // A block of inputs is read outside the write transaction, so
             // that a failing read cannot take written employees with it.
             if ((table_->EmployeeIndex() + 1) % reader_.BlockSize == 0) {
@@ -251,6 +257,7 @@ void TZpCalcWorker::CalcOne()
         // stay as they were.
         parser_->AddMessage(QStringLiteral("Таб.№ %1: расчет не завершен, результаты не записаны").arg(in.Emp.TabNum));
         Stopped = true;
+        LeftOut = true;
         return;
     }
     if (Period.Results.MonthOrEmpty(owner_.calcMonth_).Calculated.IsEmpty())
@@ -421,6 +428,10 @@ void TZpCalcWorker::AddCodeResult(int code, double value, TDateTime repMY, const
 
 void TZpCalcWorker::CallResultSum(TResultSumHandler handler, const TZpCallArgs& args, double& result)
 {
+    if (ReadsRunResults(handler))
+        for (int i = 0; i < args.Count; ++i)
+            if (const TNuList* list = args[i].List)
+                NoteLaterReads(*list);
     // ТекКат and ТекГрп hold user codes; the results carry dictionary codes.
     auto usrCode = [this](QStringView name) {
         const TGlbVariable* v = parser_->Globals().Find(name);
@@ -481,20 +492,57 @@ void TZpCalcWorker::ReportMissingFormula(const TZdnMemItem& task)
     parser_->AddMessage(text);
 }
 
+int TZpCalcWorker::OwnStep() const
+{
+    // Codes evaluated by РасчКод and РасчСум are asked for on purpose.
+    return item_ && inputs_ && codeChain_.empty() ? owner_.CodeInfo(item_->RzCode).Step : -1;
+}
+
+void TZpCalcWorker::NoteLaterRead(int code)
+{
+    NoteOnce(QStringLiteral("later %1 %2").arg(item_->RzCode).arg(code),
+             QStringLiteral("Таб.№ %1, код=%2: формула читает код %3, который вычисляется позже в порядке "
+                            "вычислений")
+                 .arg(inputs_->Emp.TabNum)
+                 .arg(item_->RzCode)
+                 .arg(code));
+}
+
 double TZpCalcWorker::CodeValue(int code)
 {
-    if (item_ && inputs_ && codeChain_.empty()) {
-        const int own = owner_.CodeInfo(item_->RzCode).Step;
-        const int read = owner_.CodeInfo(code).Step;
-        if (own >= 0 && read > own)
-            NoteOnce(QStringLiteral("later %1 %2").arg(item_->RzCode).arg(code),
-                     QStringLiteral("Таб.№ %1, код=%2: формула читает код %3, который вычисляется позже в порядке "
-                                    "вычислений")
-                         .arg(inputs_->Emp.TabNum)
-                         .arg(item_->RzCode)
-                         .arg(code));
-    }
+    const int own = OwnStep();
+    if (own >= 0 && owner_.CodeInfo(code).Step > own)
+        NoteLaterRead(code);
     return Period.Results.CodeSum(code);
+}
+
+void TZpCalcWorker::NoteLaterReads(const TNuList& list)
+{
+    const int own = OwnStep();
+    if (own < 0)
+        return;
+    auto later = [&](int code) { return owner_.CodeInfo(code).Step > own; };
+    // A code written into the formula's own list is read on purpose: it is
+    // named when its step comes later. A summation list is shared by many
+    // formulas and commonly holds codes of later steps too (an accrual total
+    // read before the last accruals): only a list none of whose codes of the
+    // order has been computed yet reads nothing by mistake.
+    for (int code : list.Written)
+        if (later(code))
+            NoteLaterRead(code);
+    bool anyInOrder = false;
+    for (int code : list.Codes) {
+        const int step = owner_.CodeInfo(code).Step;
+        if (step < 0)
+            continue;
+        if (step <= own)
+            return;
+        anyInOrder = true;
+    }
+    if (anyInOrder)
+        for (int code : list.Codes)
+            if (later(code))
+                NoteLaterRead(code);
 }
 
 void TZpCalcWorker::NoteOnce(const QString& key, const QString& text)
@@ -823,8 +871,10 @@ bool TZpCalcWorker::EvaluateBatch(const std::vector<int>& keys, const TZpFrmsLis
         sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
         reader_.ReadBlock(*query_, sorted, inputs);
         for (size_t i = from; i < to; ++i) {
-            if (owner_.Interrupted)
+            if (owner_.Interrupted) {
+                LeftOut = true;
                 return true;
+            }
             const size_t at = size_t(std::lower_bound(sorted.begin(), sorted.end(), keys[i]) - sorted.begin());
             const TEmpInputs& in = inputs[at];
             if (!in.Found)
@@ -863,6 +913,7 @@ bool TZpCalcWorker::EvaluateBatch(const std::vector<int>& keys, const TZpFrmsLis
             try {
                 ok = RunFormula(formula, v, error);
             } catch (const EZpCancelled&) {
+                LeftOut = true;
                 return true;
             }
             if (!ok) {

@@ -129,6 +129,8 @@ public:
     const std::map<QString, TRunNote>& RunNotes() const { return runNotes_; }
     std::exception_ptr Error;
     bool Stopped = false; // interrupted or failed
+    // An interruption left an employee of the worker's share uncalculated.
+    bool LeftOut = false;
     TTmpValues TmpValues;
     TEmpPeriodData Period;
     double ReadMs = 0, EvaluateMs = 0, WriteMs = 0;
@@ -175,6 +177,12 @@ private:
     void AddResult(int code, const struct TZdnMemItem& task, double value, TDateTime repMY, bool calced);
     // Notes once (per worker; the run keeps the first) under key.
     void NoteOnce(const QString& key, const QString& text);
+    // The order step of the code being evaluated; -1 outside the order's
+    // own steps (a batch evaluation, a code called by РасчКод or РасчСум).
+    int OwnStep() const;
+    // Names, once a run, a code of a later step read by the current step.
+    void NoteLaterRead(int code);
+    void NoteLaterReads(const TNuList& list);
     // Notes the employee's tasks whose codes are not in the order.
     void NoteTasksOutsideOrder();
 

@@ -11,6 +11,9 @@ class TGradeTable;
 // written in a formula.
 struct TNuList {
     std::vector<int> Codes;
+    // The codes written in the formula itself (as numbers or _N), not
+    // brought in by a summation list.
+    std::vector<int> Written;
 };
 
 // Argument type codes of built-in functions.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <set>
 
 namespace {
@@ -26,17 +27,24 @@ protected:
     }
     void TearDown() override
     {
-        for (int i = 0; i < DefFunctions().Count(); ++i)
-            DefFunctions().Items(i).OnCall = saved[size_t(i)];
+        for (size_t i = 0; i < saved.size(); ++i)
+            DefFunctions().Items(int(i)).OnCall = saved[i];
         CalcProbeFixture::TearDown();
     }
     // The call of the function with arguments of its kinds.
-    static QString Call(const TZpDefFunction& f)
+    // With a position, the argument there is the text given instead.
+    static QString Call(const TZpDefFunction& f, int position = -1, const QString& text = QString())
     {
-        if (f.ShortName == QStringLiteral("СозДату"))
-            return QStringLiteral("СозДату(1, 3, 2024)");
         QStringList args;
         for (QChar type : f.ArgTypes) {
+            if (int(args.size()) == position) {
+                args << text;
+                continue;
+            }
+            if (f.ShortName == QStringLiteral("СозДату")) {
+                args << QString::number(std::array{1, 3, 2024}[size_t(args.size())]);
+                continue;
+            }
             switch (type.toLatin1()) {
             case ZpArg::String:
                 args << QStringLiteral("'Разряд'");
@@ -86,4 +94,27 @@ TEST_F(AllFunctionsTest, every_function_of_the_table_has_a_handler_that_answers_
     EXPECT_FALSE(Listing().contains(QStringLiteral("Ошибка в формуле"))) << Listing().toStdString();
     EXPECT_FALSE(Listing().contains(QStringLiteral("Ошибка при вызове системной функции"))) << Listing().toStdString();
     EXPECT_TRUE(Results(7).contains(QStringLiteral("500=1.00"))) << Listing().toStdString();
+}
+
+TEST_F(AllFunctionsTest, every_whole_number_argument_of_every_function_reads_a_half_as_its_even_neighbour)
+{
+    // Each integer argument of each function in turn is given a fraction,
+    // then the whole number it must be read as: the two calls agree.
+    const std::pair<QString, QString> halves[] = {
+        {"0.5", "0"}, {"1.5", "2"}, {"2.5", "2"}, {"3.5", "4"}, {"-2.5", "-2"}};
+    TZpDefFunctions& table = DefFunctions();
+    for (int i = 0; i < table.Count(); ++i) {
+        const TZpDefFunction& f = table.Items(i);
+        QStringList differences;
+        for (int p = 0; p < f.ArgTypes.size(); ++p) {
+            if (f.ArgTypes[p] != QChar(ZpArg::Number))
+                continue;
+            for (const auto& [half, whole] : halves)
+                differences << QStringLiteral("Макс(%1 - %2, %2 - %1)").arg(Call(f, p, half), Call(f, p, whole));
+        }
+        if (differences.isEmpty())
+            continue;
+        SCOPED_TRACE(f.ShortName.toStdString());
+        EXPECT_EQ(Evaluate(differences.join(QStringLiteral(" + "))), 0) << Listing().toStdString();
+    }
 }

@@ -401,6 +401,60 @@ TEST_F(ZpCalculatorTest, a_formula_reading_a_code_of_a_later_step_is_warned_once
                                          "порядке вычислений")});
 }
 
+TEST_F(ZpCalculatorTest, a_code_list_reading_a_later_step_is_warned_unless_a_summation_list_has_earlier_codes)
+{
+    // Code 200 (step 2) reads. "ПОЗЖЕ" holds only the code of step 3,
+    // "ВСЕ" the codes of all three steps.
+    admin.Exec(QStringLiteral("INSERT INTO ZpSLst(Shifr,Name,Codes) VALUES"
+                              " ('ПОЗЖЕ','Позже','300'),('ВСЕ','Все','100,200,300')"));
+    AddEmployee(7);
+    AddTask({.emp = 7, .code = 100, .pSum = 100});
+    const QString later =
+        QStringLiteral("Таб.№ 7, код=200: формула читает код 300, который вычисляется позже в порядке вычислений");
+    struct Case {
+        QString formula;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {"СумТек([300]) + 2", {later}},
+        {"СумТек([100, _300])", {later}},
+        {"РСумРас([ВСЕ, 300])", {later}},
+        {"КолРез([ПОЗЖЕ])", {later}},
+        {"СумТек([ВСЕ])", {}},
+        {"СумТек([100, 200])", {}},
+        // Earlier months hold every code.
+        {"СумПр(1, [300])", {}},
+        {"КодВСписке(300, [300])", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula.toStdString());
+        Formula(200, QStringLiteral("НАЧАЛО РЕЗ = %1; КОНЕЦ").arg(c.formula));
+        calc->Messages.Clear();
+        EXPECT_EQ(calc->CalcEmployees({7}, 1), 1);
+        EXPECT_EQ(calc->Messages.Items(), c.messages);
+    }
+}
+
+TEST_F(ZpCalculatorTest, stop_asked_after_the_last_employee_was_calculated_interrupts_nothing)
+{
+    for (int emp : {7, 8, 9}) {
+        AddEmployee(emp);
+        AddTask({.emp = emp, .code = 100, .pSum = 100});
+    }
+    calc->Workers = 2;
+    // The button is pressed once all three are calculated.
+    calc->Sink.Written = [this](int written) {
+        if (written == 3)
+            calc->Interrupt();
+    };
+    EXPECT_EQ(calc->CalcEmployees({7, 8, 9}, 1), 3);
+    EXPECT_TRUE(calc->Interrupted);
+    EXPECT_TRUE(calc->Messages.Items().isEmpty()) << Listing().toStdString();
+    for (int emp : {7, 8, 9})
+        EXPECT_EQ(Results(emp), (QStringList{"100=100.00", "200=13.00", "300=87.00"}));
+    EXPECT_EQ(calc->StatusText(), QStringLiteral("Расчитано: 3"));
+}
+
 TEST_F(ZpCalculatorTest, a_sum_beyond_the_money_range_costs_only_its_code_and_the_run_goes_on)
 {
     for (int emp : {7, 8, 9}) {
