@@ -3,6 +3,8 @@
 #include "platform/pg/pgerror.h"
 #include "tests/payroll/calc/calculatorfixture.h"
 
+#include <QCryptographicHash>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -275,6 +277,11 @@ TEST_F(ZpCalculatorTest, one_two_and_four_workers_write_the_same_rows)
         if (workers == 1) {
             first = admin.Exec(dump).TextAt(0, 0);
             firstListing = Listing();
+            // The rows are fixed to the byte: how a block is read or the
+            // store is built must not move a single figure.
+            EXPECT_EQ(QCryptographicHash::hash(first.toUtf8(), QCryptographicHash::Sha256).toHex(),
+                      QByteArray("861234a59aaf1e1bfc90fdee1f9e564304d16556a037b90538264b4afa59003a"))
+                << first.toStdString();
             continue;
         }
         EXPECT_EQ(admin.Exec(dump).TextAt(0, 0), first);
