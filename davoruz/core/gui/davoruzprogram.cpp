@@ -1,0 +1,24 @@
+#include "davoruz/core/gui/davoruzprogram.h"
+
+#include "davoruz/core/gui/incmainform.h"
+#include "davoruz/core/gui/incplaceform.h"
+#include "davoruz/core/incarm.h"
+#include "payroll/refs/payrollrefs.h"
+
+#include <memory>
+
+TProgramSetup DavoruzProgram()
+{
+    RegisterPayrollRefs();
+    InstallIncPlaceChooser();
+    TProgramSetup setup;
+    setup.ApplicationName = QStringLiteral("davoruz");
+    setup.Caption = QStringLiteral("Davoruz");
+    setup.ProgramId = QStringLiteral("davoruz");
+    setup.VersionCheck = true;
+    setup.GridCellTips = false; // the income program's lists show no cell tips
+    setup.SkinsEnabled = true;
+    setup.CreateArm = [](const QStringList& args) { return std::make_unique<TIncArm>(args); };
+    setup.CreateMainForm = [] { return std::make_unique<davoruz::TMainForm>(); };
+    return setup;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "libmain/forms/custommainform.h"
+
+#include <QHash>
+
+#include <functional>
+
+class QLabel;
+class QToolBar;
+class TRecSource;
+class TFldRec;
+class TCustomRef;
+
+namespace davoruz {
+
+// The income program's main window: the menus of tax cards, certificates,
+// reports, utilities and configuration; the status bar with the user and
+// the current income place and period; the bottom bar of the framework's
+// current place. Items whose windows the program does not have yet are
+// disabled and say so in their tip.
+class TMainForm : public TCustomMainForm {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    void GetRefNumbers(QMenu* menu, QList<int>& numbers) override;
+    // Books 2 and 3 open view-only, their access level restored afterwards.
+    void OpenRef(TCustomRef* book, int style) override;
+    void BuildRefMenu() override;
+    void FinishArm() override;
+
+    // The item of that name (menus too: their menu action); nullptr when none.
+    QAction* Item(const QString& name) const;
+    QMenu* Menu(const QString& name) const;
+
+    // Items that follow the rights, and the user's panel of the status bar.
+    void UpdateRightsItems();
+    // The place and period panels, and the payroll import's item.
+    void UpdatePlaceStatus();
+    // The bottom bar from the framework's current place.
+    void UpdateBottomBar();
+    // "Сменить расчетное место".
+    void ChangePlace();
+    // "Параметры предприятия": the enterprise parameters of the current
+    // place's branch, editable with the configuration right.
+    void EditEnterpriseParameters();
+
+    // The reason a disabled item gives in its tip.
+    static QString NotBuiltTip();
+
+protected:
+    void AfterStart() override;
+
+private:
+    QMenu* AddMenu(QMenu* parent, const QString& name, const QString& caption);
+    QAction* AddItem(QMenu* menu, const QString& name, const QString& caption,
+                     const std::function<void()>& action = nullptr);
+    void BuildMenus();
+    void SetRightItem(const QString& name, bool allowed, const QString& rightName);
+
+    QHash<QString, QAction*> items_;
+    QHash<QString, QMenu*> menus_;
+    QToolBar* buttonBar_ = nullptr;
+    QToolBar* mdiBar_ = nullptr;
+    QLabel* ePlace_ = nullptr;
+    QLabel* eCalcMY_ = nullptr;
+    QLabel* eShuser_ = nullptr;
+    QLabel* pMess_ = nullptr;
+    QLabel* statusUser_ = nullptr;
+    QLabel* statusPlace_ = nullptr;
+    QLabel* statusPeriod_ = nullptr;
+    std::function<void(TRecSource*, TFldRec*)> chainedHandler_;
+    bool boundToCurrent_ = false;
+};
+
+} // namespace davoruz
