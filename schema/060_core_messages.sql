@@ -328,38 +328,29 @@ ALTER TABLE PlMessagesLog ENABLE ROW LEVEL SECURITY;
 
 -- Every user sees who listens (to address them); a user removes only his
 -- own waits.
-DROP POLICY IF EXISTS LwMessageWait_Read ON LwMessageWait;
 CREATE POLICY LwMessageWait_Read ON LwMessageWait FOR SELECT USING (true);
-DROP POLICY IF EXISTS LwMessageWait_Delete ON LwMessageWait;
 CREATE POLICY LwMessageWait_Delete ON LwMessageWait FOR DELETE
     USING (UserID = (SELECT LwMesUsrCode()) OR (SELECT LwMesIsAdmin()));
 
-DROP POLICY IF EXISTS LwMessages_Own ON LwMessages;
 CREATE POLICY LwMessages_Own ON LwMessages FOR ALL
     USING (UserID = (SELECT LwMesUsrCode()) OR Sender = (SELECT LwMesUsrCode()) OR (SELECT LwMesIsAdmin()));
 
 -- A mail-like message is its sender's and its recipient's; only the sender
 -- writes it (a receipt is written by the recipient as its sender).
-DROP POLICY IF EXISTS PlMessages_Read ON PlMessages;
 CREATE POLICY PlMessages_Read ON PlMessages FOR SELECT
     USING (SrcUsrCode = (SELECT LwMesUsrCode()) OR DstUsrCode = (SELECT LwMesUsrCode()) OR (SELECT LwMesIsAdmin()));
-DROP POLICY IF EXISTS PlMessages_Insert ON PlMessages;
 CREATE POLICY PlMessages_Insert ON PlMessages FOR INSERT
     WITH CHECK (SrcUsrCode = (SELECT LwMesUsrCode()) OR (SELECT LwMesIsAdmin()));
-DROP POLICY IF EXISTS PlMessages_Update ON PlMessages;
 CREATE POLICY PlMessages_Update ON PlMessages FOR UPDATE
     USING (SrcUsrCode = (SELECT LwMesUsrCode()) OR (SELECT LwMesIsAdmin()))
     WITH CHECK (SrcUsrCode = (SELECT LwMesUsrCode()) OR (SELECT LwMesIsAdmin()));
-DROP POLICY IF EXISTS PlMessages_Delete ON PlMessages;
 CREATE POLICY PlMessages_Delete ON PlMessages FOR DELETE
     USING (SrcUsrCode = (SELECT LwMesUsrCode()) OR DstUsrCode = (SELECT LwMesUsrCode()) OR (SELECT LwMesIsAdmin()));
 
 -- The read log of a message is seen by its reader and by whoever sees the
 -- message; a reader writes only his own openings.
-DROP POLICY IF EXISTS PlMessagesLog_Read ON PlMessagesLog;
 CREATE POLICY PlMessagesLog_Read ON PlMessagesLog FOR SELECT
     USING (UsrCode = (SELECT LwMesUsrCode()) OR MessageID IN (SELECT p.ID FROM PlMessages p) OR (SELECT LwMesIsAdmin()));
-DROP POLICY IF EXISTS PlMessagesLog_Insert ON PlMessagesLog;
 CREATE POLICY PlMessagesLog_Insert ON PlMessagesLog FOR INSERT
     WITH CHECK (UsrCode = (SELECT LwMesUsrCode()) OR (SELECT LwMesIsAdmin()));
 

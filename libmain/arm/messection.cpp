@@ -16,6 +16,8 @@
 #include <QTime>
 #include <QUuid>
 
+#include <algorithm>
+
 const QString TMesSection::kName = QStringLiteral("MesSection");
 
 namespace {
@@ -61,6 +63,22 @@ TMesSection::~TMesSection()
     // A section freed without its Close (a start that failed) still ends
     // its thread before the connection's owner goes.
     listener_.reset();
+    if (ListenerAvailable)
+        GetMessageList().OnFilter = nullptr;
+}
+
+void TMesSection::RefreshCounts()
+{
+    CountsLoaded = false;
+    const QStringList known = Counts.UnreadIds;
+    Counts = CountMessages(Database());
+    NewUnread = false;
+    for (const QString& id : Counts.UnreadIds)
+        if (!std::binary_search(known.begin(), known.end(), id)) {
+            NewUnread = true;
+            break;
+        }
+    CountsLoaded = true;
 }
 
 bool TMesSection::Init()
@@ -74,6 +92,8 @@ bool TMesSection::Init()
     CanSendSystem = false;
     if (!ListenerAvailable)
         return true;
+    if (MailAvailable)
+        RefreshCounts();
     GetMessageList().OnFilter = [this](const TReceivedMessage& m) { return HandleGuidMessage(m); };
     // The rights handler runs at once over rights already read, and again
     // whenever they are read anew.
@@ -176,6 +196,8 @@ bool TMesSection::HandleGuidMessage(const TReceivedMessage& message)
     const QString id = message.Message.mid(kGuidPrefix.size(), 38);
     if (id.size() != 38 || !id.startsWith(QLatin1Char('{')) || QUuid::fromString(id).isNull())
         return false;
+    if (MailAvailable)
+        RefreshCounts();
     const auto subscribers = Notifier;
     for (const auto& notify : subscribers)
         if (notify)

@@ -2,6 +2,7 @@
 
 #include "libmain/arm/armsection.h"
 #include "libmain/messages/messagelist.h"
+#include "libmain/messages/messagestore.h"
 
 #include <QList>
 #include <QString>
@@ -47,6 +48,13 @@ public:
     bool HandleGuidMessage(const TReceivedMessage& message);
     // The subscribers to notifications (the mail windows).
     QList<std::function<void(const QString& messageId)>> Notifier;
+
+    // Counts the mail folders anew; NewUnread tells whether an unread
+    // incoming message came that the previous count did not know.
+    void RefreshCounts();
+    bool CountsLoaded = false;
+    TMesCounts Counts;
+    bool NewUnread = false;
 
     // The listener's table and the message reader exist.
     bool ListenerAvailable = false;
