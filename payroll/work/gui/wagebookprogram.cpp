@@ -1,5 +1,6 @@
 #include "payroll/work/gui/wagebookprogram.h"
 
+#include "libmain/messages/gui/formmessagemon.h"
 #include "libmain/refs/books/gui/formfirmcode.h"
 #include "libmain/settings/programsettings.h"
 #include "payroll/calc/gui/calcsetform.h"
@@ -41,6 +42,8 @@ TProgramSetup WagebookProgram()
         ShowFormulas(request.OwnerKey, request.Kind, caption, parent);
     };
     InstallCurrentValuesDialog();
+    // System messages the listener receives pop up (or go to the monitor).
+    InstallMessageWindows();
     RegisterPayrollCommand(QStringLiteral("nCalcSet"), [](QWidget*) { ShowCalcSettings(); });
     RegisterTaskCommands();
     RegisterValPrzPages();

@@ -1,10 +1,14 @@
 #include "payroll/work/gui/mainform.h"
 
+#include "libmain/arm/messection.h"
 #include "libmain/comp/statusitem.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/forms/childformavto.h"
 #include "libmain/forms/lwformlist.h"
+#include "libmain/messages/gui/formmessagemon.h"
+#include "libmain/messages/gui/formpopupmessage.h"
+#include "libmain/messages/messagethread.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/settings/gui/sqlstreditform.h"
@@ -19,13 +23,16 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 
@@ -330,18 +337,16 @@ TEST_F(MainFormTest, the_message_items_follow_the_messaging_objects_of_the_datab
         bool system;
     };
     const Case cases[] = {
-        {"", false, false},
-        // The listener alone, without the user's right: no item.
-        {"CREATE TABLE LwMessageWait (ID uuid, SPID int, UserID int);"
-         "CREATE FUNCTION LwReadMessage(n int) RETURNS int LANGUAGE sql AS 'SELECT 0'",
-         false, false},
-        {"CREATE TABLE PlMessages (ID uuid, Status int, DstUsrCode int);"
-         "CREATE TABLE PlMessagesLog (ID int, MessageID uuid, UsrCode int, CompName varchar(30))",
-         true, false},
+        // The schema's messaging objects, without the user's right to send
+        // system messages: the mail only.
+        {"", true, false},
         {"INSERT INTO DefRights (Name, Path, Kind, IsGrp) VALUES ('Сообщения', NULL, 0, 1);"
          "INSERT INTO DefRights (Name, Path, Kind, VarLst, DefVal, IsGrp)"
          " VALUES ('Отправлять системные сообщения', 'Сообщения', 1, 'Нет;Да', 'Да', 0)",
          true, true},
+        // Without the message reader there is no listener and no item, even
+        // with the mail tables.
+        {"DROP FUNCTION LwReadMessage(int, int)", false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.objects);
@@ -367,6 +372,41 @@ TEST_F(MainFormTest, the_message_items_follow_the_messaging_objects_of_the_datab
         }
         CloseForm();
     }
+}
+
+TEST_F(MainFormTest, a_running_wagebook_shows_a_message_sent_to_its_user_and_ends_its_wait_when_it_closes)
+{
+    InstallMessageWindows();
+    Open();
+    const TMesSection* section = GetMesSection();
+    ASSERT_NE(section, nullptr);
+    ASSERT_NE(section->Listener(), nullptr);
+    QDeadlineTimer deadline(60000);
+    auto waitFor = [&](const std::function<bool()>& condition) {
+        while (!condition() && !deadline.hasExpired()) {
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(10);
+        }
+        return condition();
+    };
+    ASSERT_TRUE(waitFor([&] { return !section->Listener()->WaitId().isEmpty(); }));
+    EXPECT_EQ(db_.Connection().Exec(QStringLiteral("SELECT ARM FROM LwMessageWait")).TextAt(0, 0), QStringLiteral("wgbk"));
+    db_.Connection().ExecParams(QStringLiteral("SELECT LwSendMessage($1, 1, 'gate', 'Проверка', 'Закройте программу')"),
+                                {section->Listener()->WaitId()});
+    auto popup = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<TFormPopupMessage*>(w); p && p->isVisible())
+                return p;
+        return static_cast<TFormPopupMessage*>(nullptr);
+    };
+    ASSERT_TRUE(waitFor([&] { return popup() != nullptr; }));
+    EXPECT_EQ(popup()->findChild<QLabel*>(QStringLiteral("LArm"))->text(), QStringLiteral("gate"));
+    EXPECT_EQ(popup()->findChild<QPlainTextEdit*>(QStringLiteral("eMess"))->toPlainText(),
+              QStringLiteral("Закройте программу"));
+    delete popup();
+    MessageShownHook() = nullptr;
+    CloseForm();
+    EXPECT_EQ(db_.Connection().Exec(QStringLiteral("SELECT count(*) FROM LwMessageWait")).ValueAt(0, 0).toInt(), 0);
 }
 
 TEST_F(MainFormTest, the_summary_sheets_menu_lists_the_sheets_not_deleted_and_reads_them_again_after_their_book)
