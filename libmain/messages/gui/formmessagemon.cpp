@@ -209,19 +209,19 @@ void TFormMessageMon::RowChosen()
 
 void TFormMessageMon::UpdateTrayIcon()
 {
-    const bool unread = GetMessageList().LastUnread() != nullptr;
-    trayOn_ = unread;
-    if (tray_) {
-        tray_->setVisible(unread);
-        if (unread)
-            blink_->start();
-        else
-            blink_->stop();
-    } else if (unread && !isVisible()) {
+    if (!tray_ && GetMessageList().LastUnread() && !isVisible()) {
         // A desktop without a tray: the monitor itself says that messages
         // wait, without taking the focus from the user's work.
         setAttribute(Qt::WA_ShowWithoutActivating);
         show();
+    }
+    trayOn_ = GetMessageList().LastUnread() != nullptr;
+    if (tray_) {
+        tray_->setVisible(trayOn_);
+        if (trayOn_)
+            blink_->start();
+        else
+            blink_->stop();
     }
 }
 
@@ -330,8 +330,12 @@ void NewMessageArrived(TMessageItem& item)
 {
     if (MessageMonitorMode())
         GetMessageMonitor()->AddAndShow(&item);
-    else if (GetPopupShowType() == PopupHidden)
-        GetMessageMonitor()->UpdateTrayIcon();
+    else if (GetPopupShowType() == PopupHidden) {
+        TFormMessageMon* monitor = GetMessageMonitor();
+        if (monitor->isVisible())
+            monitor->AddListItem(&item);
+        monitor->UpdateTrayIcon();
+    }
     else
         ShowPopupMessage(&item);
 }

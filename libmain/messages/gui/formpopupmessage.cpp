@@ -119,12 +119,12 @@ TFormPopupMessage::TFormPopupMessage(QWidget* parent) : QDialog(parent)
     layout->addWidget(buttons_);
     resize(460, 320);
 
-    connect(btnCancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnCancel_, &QPushButton::clicked, this, &QWidget::close);
     connect(btnOk_, &QPushButton::clicked, this, &TFormPopupMessage::SendClick);
     connect(btnSave_, &QToolButton::clicked, this, [this] { RememberText(Text()); });
     connect(btnLoad_, &QToolButton::clicked, this, &TFormPopupMessage::LoadClick);
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
-    connect(f10, &QShortcut::activated, this, &QDialog::reject);
+    connect(f10, &QShortcut::activated, this, &QWidget::close);
 }
 
 void TFormPopupMessage::ShowMessageItem(TMessageItem* item)

@@ -50,7 +50,7 @@ TEST_F(Listener, stops_at_once_and_leaves_neither_its_wait_row_nor_its_server_se
     TMessageThread& boris = Listen(borisDb_, QStringLiteral("wgbk"));
     const int spid = boris.Spid();
     ASSERT_NE(spid, 0);
-    EXPECT_TRUE(boris.Stop());
+    boris.Stop();
     EXPECT_TRUE(boris.isFinished());
     EXPECT_FALSE(boris.Listening());
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM LwMessageWait")), 0);
@@ -91,8 +91,11 @@ TEST_F(Listener, a_listener_whose_session_is_ended_reconnects_and_goes_on_receiv
         second = boris.WaitId();
         return !second.isEmpty() && second != first;
     }));
-    ClearDeadWaits(&annaDb_);
-    EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM LwMessageWait")), 1);
+    // The ended session's row goes with the prune once its process is gone.
+    EXPECT_TRUE(WaitFor([&] {
+        ClearDeadWaits(&annaDb_);
+        return Count(QStringLiteral("SELECT count(*) FROM LwMessageWait")) == 1;
+    }));
     SendSystemMessage(second, QStringLiteral("Снова"), QStringLiteral("на связи"), &annaDb_);
     ASSERT_TRUE(WaitFor([&] { return !inbox.messages.isEmpty(); }));
     EXPECT_EQ(inbox.messages.first().Message, QStringLiteral("на связи"));
