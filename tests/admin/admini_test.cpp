@@ -12,9 +12,9 @@ protected:
         TwoConnections::SetUp();
         admin.Exec(QStringLiteral(
             "INSERT INTO LwSqlIniFile (Id, Kind, FileId, Section, Ident) OVERRIDING SYSTEM VALUE VALUES"
-            " (1, 0, 0, 'БУХ-1', 'wagebook.ini');"
+            " (9001, 0, 0, 'БУХ-1', 'wagebook.ini');"
             "INSERT INTO LwSqlIniFile (Kind, FileId, Section, Ident, Value)"
-            " SELECT 2, 1, 'Печать', 'Ключ' || g, 'старое' FROM generate_series(1, 3000) g"));
+            " SELECT 2, 9001, 'Печать', 'Ключ' || g, 'старое' FROM generate_series(1, 3000) g"));
     }
     QList<int> Ids(int count)
     {

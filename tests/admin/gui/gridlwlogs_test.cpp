@@ -5,6 +5,7 @@
 #include "libmain/data/dataset.h"
 #include "tests/admin/gui/admstart.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/listclicks.h"
 #include "tests/support/shots.h"
 
@@ -66,8 +67,9 @@ TEST_F(LogListsTest, a_new_minimum_version_is_entered_in_its_card_and_shown_whol
     Open();
     auto& list = OpenList<TGridLwVersions>("NGLwVersions");
     EXPECT_EQ(Column(list, "VerStr"), QStringList{QStringLiteral("2.0.0.151")});
-    ModalDriver driver([](QDialog& dialog) {
-        auto& card = static_cast<TFormLwVersions&>(dialog);
+    ModalSteps steps;
+    steps.Then(QStringLiteral("FormLwVersions"), [](QWidget* window) {
+        auto& card = static_cast<TFormLwVersions&>(*window);
         EXPECT_EQ(card.BtnOk()->text(), QStringLiteral("Создать"));
         ModalDriver::Retype(card.EProgID(), QStringLiteral("Даворуз 'x'; --"));
         card.EPart(0)->setValue(3);
@@ -76,11 +78,12 @@ TEST_F(LogListsTest, a_new_minimum_version_is_entered_in_its_card_and_shown_whol
         card.ECheckP()->click();
         QTest::mouseClick(card.BtnOk(), Qt::LeftButton);
     });
+    steps.Start();
     PressListButton(list, "BtnAdd");
-    EXPECT_EQ(driver.Runs(), 1);
+    EXPECT_TRUE(steps.Finished());
     const PgResult row = db_.Connection().Exec(QStringLiteral(
         "SELECT ProgID, concat_ws('.',MajorVersion,MinorVersion,Release,Build), Comm, CheckP, "
-        "EventDate > localtimestamp - interval '1 day' FROM LwVersionLog WHERE ProgID LIKE 'Дав%'"));
+        "EventDate > localtimestamp - interval '1 day' FROM LwVersionLog WHERE MajorVersion=3"));
     ASSERT_EQ(row.RowCount(), 1);
     EXPECT_EQ(row.TextAt(0, 0), QStringLiteral("Даворуз 'x'; --"));
     EXPECT_EQ(row.TextAt(0, 1), QStringLiteral("3.0.0.1024"));
