@@ -1,20 +1,48 @@
-#include "libmain/arm/customarm.h"
-#include "admin/mainform.h"
+#include "admin/admarm.h"
+#include "admin/admcmdline.h"
+#include "admin/gui/formmain.h"
+#include "libmain/arm/virtualarm.h"
+#include "libmain/db/lwdatabaselist.h"
+#include "libmain/forms/lwapplication.h"
 #include "libmain/forms/programstart.h"
 #include "libmain/settings/aliasfile.h"
+#include "platform/dialogs.h"
+
+#include <cstdio>
 
 int main(int argc, char** argv)
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const TAdmBackupSwitches switches = ParseBackupSwitches(arguments);
+    // A password typed on the command line is already seen in the process
+    // list: the run ends at once, without starting anything.
+    if (switches.PasswordRefused) {
+        std::fputs(PasswordOnCommandLineText().toLocal8Bit().constData(), stderr);
+        std::fputc('\n', stderr);
+        return 2;
+    }
     // The administrator keeps its own alias file beside its executable when
     // there is one.
     SetCustomerModes(QStringLiteral("LocalAliases"));
     TProgramSetup setup;
     setup.ApplicationName = QStringLiteral("gatehouse");
-    setup.Caption = QStringLiteral("Gatehouse");
-    setup.ProgramId = QStringLiteral("Gatehouse");
+    setup.Caption = QStringLiteral("Администратор");
+    setup.ProgramId = QString::fromUtf16(kAdmProgramId);
     setup.VersionCheck = false; // it keeps the minimum versions of the others
     setup.SkinsEnabled = true;
-    setup.CreateArm = [](const QStringList& args) { return std::make_unique<TCustomArm>(args); };
-    setup.CreateMainForm = [] { return std::make_unique<TGatehouseMainForm>(); };
-    return RunProgram(argc, argv, setup);
+    setup.CreateArm = [](const QStringList& args) { return std::make_unique<TAdmArm>(args); };
+    setup.CreateMainForm = [] { return std::make_unique<TFormMain>(); };
+    if (!switches.BackUp)
+        return RunProgram(argc, argv, setup);
+    // An unattended run has nobody to answer a dialog: every message goes to
+    // the error stream and every question is answered with its negative
+    // choice.
+    TLwApplication app(argc, argv);
+    InstallProgram(setup);
+    SetDialogs(nullptr);
+    const int code = RunWorkstation(setup, TLwApplication::arguments());
+    FreeCurDatabase();
+    return code;
 }

@@ -1,0 +1,54 @@
+#include "admin/admcmdline.h"
+
+namespace {
+
+// The value of Name=Value when the parameter names it (any case).
+bool TakeValue(const QString& parameter, const QString& name, QString& value)
+{
+    const qsizetype eq = parameter.indexOf(u'=');
+    if (eq < 0 || parameter.left(eq).trimmed().compare(name, Qt::CaseInsensitive) != 0)
+        return false;
+    value = UnquoteSwitchValue(parameter.mid(eq + 1));
+    return true;
+}
+
+} // namespace
+
+QString UnquoteSwitchValue(const QString& value)
+{
+    if (value.size() < 2 || !value.startsWith(u'"') || !value.endsWith(u'"'))
+        return value;
+    QString inner = value.mid(1, value.size() - 2);
+    inner.replace(QStringLiteral("\"\""), QStringLiteral("\""));
+    return inner;
+}
+
+TAdmBackupSwitches ParseBackupSwitches(const QStringList& arguments)
+{
+    TAdmBackupSwitches s;
+    for (const QString& parameter : arguments) {
+        // The words are compared as they stand: "/BackUp" is not the switch,
+        // so a general switch of the framework never starts a backup.
+        if (parameter.compare(QLatin1String("BackUp"), Qt::CaseInsensitive) == 0)
+            s.BackUp = true;
+        else if (parameter.compare(QLatin1String("BackDel"), Qt::CaseInsensitive) == 0)
+            s.BackDel = true;
+        else if (parameter.compare(QLatin1String("BackPack"), Qt::CaseInsensitive) == 0)
+            s.BackPack = true;
+        else {
+            QString ignored;
+            TakeValue(parameter, QStringLiteral("BackSqlFolder"), s.SqlFolder) ||
+                TakeValue(parameter, QStringLiteral("BackSrcFolder"), s.SrcFolder) ||
+                TakeValue(parameter, QStringLiteral("BackDstFolder"), s.DstFolder) ||
+                TakeValue(parameter, QStringLiteral("BackFileName"), s.FileName) ||
+                (TakeValue(parameter, QStringLiteral("BackPassword"), ignored) && (s.PasswordRefused = true));
+        }
+    }
+    return s;
+}
+
+QString PasswordOnCommandLineText()
+{
+    return QStringLiteral("Пароль в командной строке не принимается: его видят все пользователи компьютера. "
+                          "Укажите пароль в файле паролей, доступном только владельцу.");
+}

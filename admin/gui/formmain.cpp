@@ -1,0 +1,292 @@
+#include "admin/gui/formmain.h"
+
+#include "admin/admarm.h"
+#include "admin/gui/gridini.h"
+#include "admin/gui/gridlocked.h"
+#include "admin/gui/gridlwlogs.h"
+#include "admin/gui/gridsessions.h"
+#include "libmain/arm/messection.h"
+#include "libmain/db/lwdatabase.h"
+#include "libmain/db/lwdatabaselist.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/db/queryutils.h"
+#include "libmain/db/runquery.h"
+#include "libmain/forms/formdataset.h"
+#include "libmain/forms/gridalias.h"
+#include "libmain/forms/lwformlist.h"
+#include "libmain/refs/customref.h"
+#include "libmain/refs/reflist.h"
+#include "libmain/refs/refreglist.h"
+#include "libmain/sqlexec/gui/formsqlexec.h"
+#include "platform/dialogs.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+// The books the menu opens by number.
+const struct {
+    const char* item;
+    int number;
+} kRefItems[] = {{"ngSysUsers", 96}, {"NUsers", 98},  {"nDefIni", 99},
+                 {"nDefCmp", 100},   {"NGPlcRef", 9}, {"nSqlRef", 90}};
+
+} // namespace
+
+TAdmMessageHooks& AdmMessageHooks()
+{
+    static TAdmMessageHooks hooks;
+    return hooks;
+}
+
+TUnattendedBackup& UnattendedBackupHook()
+{
+    static TUnattendedBackup hook;
+    return hook;
+}
+
+TFormMain::TFormMain(QWidget* parent) : TCustomMainForm(parent)
+{
+    setObjectName(QStringLiteral("FormMain"));
+    setWindowTitle(QStringLiteral("Администратор"));
+    // A menu item chosen again opens a second window of its kind.
+    NewInstance = true;
+    mdiArea_ = new QMdiArea(this);
+    mdiArea_->setObjectName(QStringLiteral("MDIArea"));
+    setCentralWidget(mdiArea_);
+    status_ = new QLabel(this);
+    status_->setObjectName(QStringLiteral("StatusPanel0"));
+    statusBar()->addWidget(status_, 1);
+    if (TCustomArm* arm = GetCustomArm())
+        switches_ = ParseBackupSwitches(arm->Arguments());
+    BuildMenus();
+    BindOwnCommands();
+}
+
+TFormMain::~TFormMain() = default;
+
+QAction* TFormMain::Item(const QString& name) const
+{
+    return items_.value(name);
+}
+
+QMenu* TFormMain::Menu(const QString& name) const
+{
+    return menus_.value(name);
+}
+
+void TFormMain::BuildMenus()
+{
+    menus_.insert(QStringLiteral("NMFRef"), RefMenu());
+    items_.insert(QStringLiteral("NMFRef"), RefMenu()->menuAction());
+    QMenu* config = findChild<QMenu*>(QStringLiteral("NMFConfig"));
+    menus_.insert(QStringLiteral("NMFConfig"), config);
+    items_.insert(QStringLiteral("NMFConfig"), config->menuAction());
+    // The program's menus stand before the books, "Утилиты" between the books
+    // and the configuration.
+    QAction* before = RefMenu()->menuAction();
+    for (const TAdmMenuEntry& entry : AdmMenuTable()) {
+        if (entry.Menu.isEmpty()) {
+            if (menus_.contains(entry.Name))
+                continue;
+            auto* menu = new QMenu(entry.Caption, this);
+            menu->setObjectName(entry.Name);
+            menu->menuAction()->setObjectName(entry.Name);
+            menu->setToolTipsVisible(true);
+            menus_.insert(entry.Name, menu);
+            items_.insert(entry.Name, menu->menuAction());
+            menuBar()->insertAction(entry.Name == QLatin1String("nUtil") ? config->menuAction() : before,
+                                    menu->menuAction());
+            continue;
+        }
+        QMenu* menu = menus_.value(entry.Menu);
+        QAction* item = entry.Caption.isEmpty() ? menu->addSeparator() : menu->addAction(entry.Caption);
+        item->setObjectName(entry.Name);
+        items_.insert(entry.Name, item);
+        if (entry.Caption.isEmpty())
+            continue;
+        menu->setToolTipsVisible(true);
+        item->setEnabled(false);
+        item->setToolTip(entry.Reason);
+        connect(item, &QAction::triggered, this, [this, name = entry.Name] {
+            if (const auto command = commands_.value(name))
+                command();
+        });
+    }
+    menuBar()->insertAction(HelpMenu()->menuAction(), WindowMenu()->menuAction());
+    for (const char* name : {"ngSysLogins", "ngSysUsers", "NUsers"})
+        Item(QString::fromLatin1(name))->setProperty("imageIndex", 59);
+}
+
+void TFormMain::BindCommand(const QString& name, std::function<void()> command)
+{
+    QAction* item = Item(name);
+    if (!item)
+        return;
+    commands_.insert(name, std::move(command));
+    item->setEnabled(true);
+    item->setToolTip(QString());
+}
+
+void TFormMain::BindOwnCommands()
+{
+    BindCommand(QStringLiteral("nAliases"), [] {
+        QString alias;
+        EditAliases(alias);
+    });
+    BindCommand(QStringLiteral("nSqlExec"), [] { ShowSqlConsole(QString(), QString(), true); });
+    BindCommand(QStringLiteral("NProcesses"), [this] { OpenChild(FormClassOf<TProcessListGrid>()); });
+    BindCommand(QStringLiteral("ngrunprograms"), [this] { OpenChild(FormClassOf<TGridRunPrograms>()); });
+    BindCommand(QStringLiteral("nLock"), [] { ShowLocks(); });
+    BindCommand(QStringLiteral("NGLwEvents"), [this] { OpenChild(FormClassOf<TGridLwEvents>()); });
+    BindCommand(QStringLiteral("NGLwVersions"), [this] { OpenChild(FormClassOf<TGridLwVersions>()); });
+    BindCommand(QStringLiteral("nglwprograms"), [this] { OpenChild(FormClassOf<TGridLwPrograms>()); });
+    BindCommand(QStringLiteral("NGIni"), [this] { OpenChild(FormClassOf<TGridIni>()); });
+    const TAdmMessageHooks& messages = AdmMessageHooks();
+    if (messages.OpenSystemMessages)
+        BindCommand(QStringLiteral("NMesSystem"), [this] { AdmMessageHooks().OpenSystemMessages(this); });
+    if (messages.OpenMessages)
+        BindCommand(QStringLiteral("NMessages"), [this] { AdmMessageHooks().OpenMessages(this); });
+    for (const auto& ref : kRefItems) {
+        const QString name = QString::fromLatin1(ref.item);
+        if (!RefRegList().FindByNumber(ref.number)) {
+            Item(name)->setToolTip(QStringLiteral("Справочник с номером %1 не зарегистрирован в программе").arg(ref.number));
+            continue;
+        }
+        const int number = ref.number;
+        BindCommand(name, [this, number] {
+            const int full = TCustomRef::kAccessDelete;
+            if (number == 98)
+                OpenRefNumber(number, UsersAccessLevel());
+            else
+                OpenRefNumber(number, IsServerAdmin() ? full : -1);
+        });
+    }
+}
+
+void TFormMain::OpenRefNumber(int number, int accessLevel)
+{
+    TCustomRef* book = RefByNumber(number);
+    if (!book) {
+        ShowMessage(QStringLiteral("Справочник с номером ") + QString::number(number) + QStringLiteral(" не найден!"));
+        return;
+    }
+    if (accessLevel >= 0)
+        book->Access = accessLevel;
+    if (book->GetAccess() == TCustomRef::kAccessNone) {
+        ShowMessage(QStringLiteral("Нет доступа к справочнику \"") + book->GetCaption() + u'"');
+        return;
+    }
+    OpenRef(book, 0);
+}
+
+int TFormMain::UsersAccessLevel()
+{
+    TLwDatabase* db = CurDatabase();
+    if (!db || !db->UsrExist)
+        return TCustomRef::kAccessView;
+    if (IsServerAdmin())
+        return TCustomRef::kAccessDelete;
+    // The two permissions of a user's row, where the list keeps them.
+    const bool canModify = ColumnExists(QString(), QStringLiteral("UsrList"), QStringLiteral("CanModify"));
+    const bool manageRights = ColumnExists(QString(), QStringLiteral("UsrList"), QStringLiteral("ManageRights"));
+    if (!canModify && !manageRights)
+        return TCustomRef::kAccessView;
+    TLwQuery query;
+    query.SetSql({QStringLiteral("SELECT ") +
+                      (canModify ? QStringLiteral("COALESCE(CanModify,0)") : QStringLiteral("0")) + u',' +
+                      (manageRights ? QStringLiteral("COALESCE(ManageRights,0)") : QStringLiteral("0")),
+                  QStringLiteral("FROM UsrList WHERE UsrCode=:code")});
+    query.SetParam(QStringLiteral("code"), db->UsrCode);
+    if (!TryRunQuery(&query, true) || query.IsEmpty())
+        return TCustomRef::kAccessView;
+    if (query.Field(0).AsInteger() != 0)
+        return TCustomRef::kAccessDelete;
+    return query.Field(1).AsInteger() != 0 ? TCustomRef::kAccessChange : TCustomRef::kAccessView;
+}
+
+QWidget* TFormMain::OpenChild(const TLwFormClass& formClass)
+{
+    QWidget* form = nullptr;
+    FindOrCreateChild(formClass, form);
+    auto* list = qobject_cast<TFormDataSet*>(form);
+    if (!list)
+        return form;
+    // A child of the frame, freed when it closes.
+    list->IsChild = true;
+    list->CloseAction = 2;
+    QMdiSubWindow* frame = mdiArea_->addSubWindow(list);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    connect(list, &QObject::destroyed, frame, &QObject::deleteLater);
+    list->Execute();
+    frame->show();
+    mdiArea_->setActiveSubWindow(frame);
+    return list;
+}
+
+bool TFormMain::IsServerAdmin() const
+{
+    if (const TAdmArm* arm = GetAdmArm())
+        return arm->IsAdmin;
+    const TLwDatabase* db = CurDatabase();
+    return db && db->IsAdmin;
+}
+
+void TFormMain::GetRefNumbers(QMenu* menu, QList<int>& numbers)
+{
+    // The administrator's books are the items of its own menu.
+    Q_UNUSED(menu);
+    Q_UNUSED(numbers);
+}
+
+void TFormMain::BuildRefMenu()
+{
+    if (switches_.BackUp)
+        return;
+    TCustomMainForm::BuildRefMenu();
+    UpdateMenus();
+}
+
+void TFormMain::AfterStart()
+{
+    TCustomMainForm::AfterStart();
+    if (!switches_.BackUp)
+        return;
+    // The unattended backup: nobody waits at the screen, the program ends
+    // with the backup's status and builds no menu.
+    QApplication::processEvents();
+    if (UnattendedBackupHook()) {
+        exitCode_ = UnattendedBackupHook()(switches_);
+    } else {
+        std::fputs(QStringLiteral("Резервное копирование не входит в эту сборку программы.\n").toLocal8Bit().constData(),
+                   stderr);
+        exitCode_ = 3;
+    }
+    const int code = exitCode_;
+    QTimer::singleShot(0, qApp, [code] { QApplication::exit(code); });
+}
+
+void TFormMain::UpdateMenus()
+{
+    TLwDatabase* db = CurDatabase();
+    if (!db)
+        return;
+    facts_ = ReadAdmMenuFacts(*db);
+    facts_.Admin = IsServerAdmin();
+    if (const TMesSection* messages = GetMesSection()) {
+        facts_.Popup = messages->ListenerAvailable;
+        facts_.Mail = messages->MailAvailable;
+    }
+    status_->setText(AdmStatusText(db->AliasName(), db->ServerName, db->DbName));
+    for (const TAdmMenuEntry& entry : AdmMenuTable())
+        if (QAction* item = Item(entry.Name))
+            item->setVisible(entry.Visible(facts_));
+}
