@@ -52,7 +52,8 @@ bool ExecuteReported(TPrForm& form)
     try {
         if (form.Execute())
             return true;
-        ShowError(QStringLiteral("Печать не закончена"));
+        if (GetPrinterPreview()->PrintError().isEmpty())
+            ShowError(QStringLiteral("Печать не закончена"));
     } catch (const std::exception& e) {
         ShowQueryError(e);
     }
@@ -185,6 +186,9 @@ bool TPrForm::Execute()
         throw;
     }
     recorder->EndDoc();
+    // The printer's failure was told where it happened.
+    if (!recorder->PrintError().isEmpty())
+        return false;
     AfterPrint();
     return true;
 }

@@ -110,7 +110,8 @@ public:
     // another document is being recorded outside a group. An error (a query
     // that cannot be opened, a total that names no field) leaves the
     // exception after the recorder's document is aborted, so the recorder
-    // is free for the next report.
+    // is free for the next report. Printed straight away (no preview), a
+    // printer that fails is told to the user and answers false too.
     virtual bool Execute();
 
     void SetTotalNames(const QStringList& names);

@@ -1,6 +1,7 @@
 #include "libmain/print/engine/printerpreview.h"
 
 #include "libmain/print/engine/platformprinter.h"
+#include "platform/dialogs.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -144,6 +145,7 @@ void TPrinterPreview::BeginDoc()
         return;
     }
     if (updateCount_ == 0 || !printing_) {
+        printError_.clear();
         pages_.clear();
         pageNumber_ = 0;
         NewPage();
@@ -230,22 +232,54 @@ qint64 TPrinterPreview::PagesSize() const
     return size;
 }
 
-void TPrinterPreview::PrintAll()
+bool TPrinterPreview::PrintAll()
 {
+    printError_.clear();
     if (pages_.empty())
-        return;
-    TPlatformPrinter& printer = Printer();
-    QPainter* painter = printer.BeginDoc();
-    if (!painter)
-        return;
-    for (int n = 1; n <= PrintedPageCount(); ++n) {
-        if (n > 1)
-            printer.NewPage();
-        DrawPage(*painter, n);
+        return true;
+    printError_ = PrintPages(1, PrintedPageCount());
+    if (!printError_.isEmpty()) {
+        ShowError(printError_);
+        return false;
     }
-    printer.EndDoc();
     if (Box)
         Box->ClosePreview();
+    return true;
+}
+
+QString TPrinterPreview::PrintRefusal()
+{
+    return Printer().Printers().isEmpty() ? QStringLiteral("Печать невозможна: в системе нет ни одного принтера")
+                                          : QString();
+}
+
+QString TPrinterPreview::PrintPages(int from, int to, const std::function<void()>& started)
+{
+    TPlatformPrinter& printer = Printer();
+    QString refusal = PrintRefusal();
+    if (!refusal.isEmpty())
+        return refusal;
+    const QStringList names = printer.Printers();
+    const int index = printer.PrinterIndex();
+    const QString name = index >= 0 && index < names.size() ? QStringLiteral("«%1»").arg(names.at(index))
+                                                            : QStringLiteral("по умолчанию");
+    QPainter* painter = printer.BeginDoc();
+    if (!painter)
+        return QStringLiteral("Принтер %1 недоступен: документ не начат. Проверьте, что принтер включен и "
+                              "подключен, или выберите другой принтер")
+            .arg(name);
+    if (started)
+        started();
+    for (int n = from; n <= to; ++n) {
+        if (n > from && !printer.NewPage()) {
+            printer.Abort();
+            return QStringLiteral("Принтер %1 не принял страницу %2: печать прервана").arg(name).arg(n);
+        }
+        DrawPage(*painter, n);
+    }
+    if (!printer.EndDoc())
+        return QStringLiteral("Принтер %1 не принял документ: печать не выполнена").arg(name);
+    return QString();
 }
 
 void TPrinterPreview::DrawPage(QPainter& painter, int n) const

@@ -107,7 +107,17 @@ public:
     // Draws printed page n (1-based) on a painter in page coordinates.
     void DrawPage(QPainter& painter, int n) const;
     // Prints every page on the platform printer, then closes the preview.
-    void PrintAll();
+    // A printer that is missing, cannot start the document or refuses it is
+    // told to the user through the dialog seam; PrintError keeps the text.
+    bool PrintAll();
+    // Prints pages from..to (1-based) on the platform printer; started runs
+    // once the printer has taken the document. Gives the Russian text of
+    // what failed, empty when every page went to the printer.
+    QString PrintPages(int from, int to, const std::function<void()>& started = {});
+    // Why the last printing of pages failed; empty after a good one.
+    const QString& PrintError() const { return printError_; }
+    // Why nothing can be printed now (no printer at all), else empty.
+    QString PrintRefusal();
 
     bool PassThrough() const { return passThrough_; }
     // Throws Exception "Печать не закончена" while a document is recorded.
@@ -160,6 +170,7 @@ private:
     std::unique_ptr<TPagePicture> scratch_;
     std::unique_ptr<QPainter> canvas_;
     TPlatformPrinter* printer_ = nullptr;
+    QString printError_;
     int pageNumber_ = 0;
     bool printing_ = false;
     bool aborted_ = false;

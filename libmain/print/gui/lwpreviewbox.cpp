@@ -3,6 +3,7 @@
 #include "libmain/forms/modalrunner.h"
 #include "libmain/print/engine/platformprinter.h"
 #include "libmain/print/gui/qtprinter.h"
+#include "platform/dialogs.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -231,19 +232,14 @@ void TLwPreviewBox::PrintDocument()
             to = std::min(device.toPage(), to);
         }
     }
-    QPainter* painter = printer.BeginDoc();
-    if (!painter)
-        return;
-    if (OnBeginPrinting)
-        OnBeginPrinting(*this);
-    for (int n = from; n <= to; ++n) {
-        if (n > from)
-            printer.NewPage();
-        recorder_->DrawPage(*painter, n);
-    }
-    printer.EndDoc();
+    const QString error = recorder_->PrintPages(from, to, [this] {
+        if (OnBeginPrinting)
+            OnBeginPrinting(*this);
+    });
     if (OnEndPrinting)
         OnEndPrinting(*this);
+    if (!error.isEmpty())
+        ShowError(error);
 }
 
 void TLwPreviewBox::PrinterSetup()

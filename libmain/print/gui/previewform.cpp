@@ -142,9 +142,14 @@ void TPreviewForm::SetPrintingButtons(bool printing)
 {
     btnStop_->setEnabled(printing);
     btnClose_->setEnabled(!printing);
-    const bool canPrint = !printing && !box_->Recorder()->GetPrinters().isEmpty();
+    const QString refusal = box_->Recorder()->PrintRefusal();
+    const bool canPrint = !printing && refusal.isEmpty();
     btnPrint_->setEnabled(canPrint);
     btnPrnSet_->setEnabled(canPrint);
+    // A greyed-out item says why, so the user is not left guessing.
+    const QString why = printing ? QStringLiteral("Идет печать документа") : refusal;
+    btnPrint_->setToolTip(why.isEmpty() ? QStringLiteral("Печать") : QStringLiteral("Печать: ") + why);
+    btnPrnSet_->setToolTip(why.isEmpty() ? QStringLiteral("Настройка") : QStringLiteral("Настройка: ") + why);
 }
 
 void TPreviewForm::BeforeOpenPreview(TPrinterPreview& recorder)

@@ -244,6 +244,48 @@ TEST_F(FormReportTest, run_form_report_reports_a_failure_and_puts_the_mode_back)
     EXPECT_FALSE(recorder->GetPrinting());
 }
 
+TEST_F(FormReportTest, printing_without_preview_says_why_a_printer_printed_nothing)
+{
+    struct Case {
+        QStringList printers;
+        bool deviceOpens;
+        QString told;
+    };
+    const Case cases[] = {
+        {{}, true, QStringLiteral("нет ни одного принтера")},
+        {{QStringLiteral("Бухгалтерия")}, false, QStringLiteral("Принтер «Бухгалтерия» недоступен")},
+    };
+    for (const Case& c : cases) {
+        FakePrinter printer;
+        printer.names = c.printers;
+        printer.selected = c.printers.isEmpty() ? -1 : 0;
+        printer.deviceOpens = c.deviceOpens;
+        SetPlatformPrinter(&printer);
+        dialogs.Clear();
+        SlipReport report;
+        EXPECT_FALSE(RunFormReport(report, false)) << c.told.toStdString();
+        ASSERT_EQ(dialogs.MessageTexts().size(), 1) << dialogs.MessageTexts().join('|').toStdString();
+        EXPECT_TRUE(dialogs.MessageTexts().first().contains(c.told)) << dialogs.MessageTexts().first().toStdString();
+        EXPECT_EQ(printer.documents, 0);
+        EXPECT_FALSE(recorder->GetPrinting()) << "the recorder is free for the next report";
+        SetPlatformPrinter(nullptr);
+    }
+}
+
+TEST_F(FormReportTest, printing_without_preview_on_a_working_printer_prints_every_page_silently)
+{
+    FakePrinter printer;
+    printer.names = {QStringLiteral("Бухгалтерия")};
+    printer.selected = 0;
+    SetPlatformPrinter(&printer);
+    SlipReport report;
+    EXPECT_TRUE(RunFormReport(report, false));
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join('|').toStdString();
+    EXPECT_EQ(printer.documents, 1);
+    EXPECT_TRUE(printer.paper.PageTexts(1).contains(QStringLiteral("Ведомость")));
+    SetPlatformPrinter(nullptr);
+}
+
 TEST_F(FormReportTest, a_report_is_refused_while_another_document_is_recorded)
 {
     recorder->BeginDoc();
