@@ -3,10 +3,12 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
+#include "platform/pg/pgresult.h"
 
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -27,23 +29,138 @@ enum BlockSet {
 const char* const kResultColumns = "r.NuCode,r.Podr,r.Kat,r.GrpCode,r.VidOpl,r.ZdCode,r.ClcID,r.Bud,r.CalcMY,"
                                    "r.RepMY,r.Calced,r.Rez";
 
+// The rows of the result set a block's query stands on, read by column
+// index straight from the server's text: a block holds hundreds of
+// thousands of values, and a field object, a type look-up and a date parse
+// for each cost more than the rest of the reading. A date text met before
+// in the column is not parsed again. A value of a kind not read here goes
+// the generic way, with the same outcome.
+class TBlockRows {
+public:
+    explicit TBlockRows(TLwQuery& query) : query_(query), result_(query.Result())
+    {
+        const int n = result_.ColumnCount();
+        kinds_.resize(size_t(n), Kind::Other);
+        dates_.resize(size_t(n));
+        for (int c = 0; c < n; ++c) {
+            switch (result_.ColumnTypeOid(c)) {
+            case PgOid::kInt2:
+            case PgOid::kInt4:
+            case PgOid::kInt8:
+                kinds_[size_t(c)] = Kind::Integer;
+                break;
+            case PgOid::kNumeric:
+                kinds_[size_t(c)] = Kind::Numeric;
+                break;
+            case PgOid::kDate:
+                kinds_[size_t(c)] = Kind::Date;
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    int Count() const { return result_.RowCount(); }
+
+    int Int(int row, int column) const
+    {
+        qint64 v = 0;
+        if (kinds_[size_t(column)] == Kind::Integer && Digits(result_.RawAt(row, column), v))
+            return int(v);
+        return Field(row, column).AsInteger();
+    }
+    double Float(int row, int column) const
+    {
+        qint64 i = 0;
+        Currency c;
+        if (kinds_[size_t(column)] == Kind::Integer && Digits(result_.RawAt(row, column), i))
+            return double(i);
+        if (kinds_[size_t(column)] == Kind::Numeric && result_.CurrencyAt(row, column, c))
+            return c.ToDouble();
+        return Field(row, column).AsFloat();
+    }
+    TDateTime Date(int row, int column)
+    {
+        if (kinds_[size_t(column)] != Kind::Date)
+            return Field(row, column).AsDateTime();
+        const QByteArrayView text = result_.RawAt(row, column);
+        if (text.isEmpty())
+            return TDateTime();
+        LastDate& last = dates_[size_t(column)];
+        if (last.Length == text.size() && std::memcmp(last.Text, text.data(), size_t(text.size())) == 0)
+            return last.Value;
+        TDateTime d;
+        if (!result_.DateTimeAt(row, column, d))
+            return Field(row, column).AsDateTime();
+        if (text.size() <= qsizetype(sizeof(last.Text))) {
+            std::memcpy(last.Text, text.data(), size_t(text.size()));
+            last.Length = text.size();
+            last.Value = d;
+        }
+        return d;
+    }
+    Currency Money(int row, int column) const
+    {
+        Currency c;
+        if (kinds_[size_t(column)] == Kind::Numeric && result_.CurrencyAt(row, column, c))
+            return c;
+        return Field(row, column).AsCurrency();
+    }
+
+private:
+    enum class Kind : unsigned char { Other, Integer, Numeric, Date };
+    struct LastDate {
+        char Text[32] = {};
+        qsizetype Length = -1;
+        TDateTime Value;
+    };
+    // The server's text of an integer; NULL (empty) reads as 0.
+    static bool Digits(QByteArrayView s, qint64& out)
+    {
+        qsizetype i = 0;
+        const bool negative = !s.isEmpty() && s[0] == '-';
+        if (negative)
+            ++i;
+        if (s.size() - i > 18)
+            return false;
+        qint64 v = 0;
+        for (; i < s.size(); ++i) {
+            if (s[i] < '0' || s[i] > '9')
+                return false;
+            v = v * 10 + (s[i] - '0');
+        }
+        out = negative ? -v : v;
+        return !negative || s.size() > 1;
+    }
+    TLwField Field(int row, int column) const
+    {
+        query_.SetRecNo(row + 1);
+        return query_.Field(column);
+    }
+
+    TLwQuery& query_;
+    const PgResult& result_;
+    std::vector<Kind> kinds_;
+    std::vector<LastDate> dates_;
+};
+
 // Reads the result columns of kResultColumns from column first on.
-TZpResult ReadResult(const TLwQuery& q, int first)
+TZpResult ReadResult(TBlockRows& q, int row, int first)
 {
     TZpResult r;
-    r.NuCode = q.Field(first).AsInteger();
-    r.Podr = q.Field(first + 1).AsInteger();
-    r.Kat = q.Field(first + 2).AsInteger();
-    r.GrpCode = q.Field(first + 3).AsInteger();
-    r.VidOpl = q.Field(first + 4).AsInteger();
-    r.ZdCode = q.Field(first + 5).AsInteger();
-    r.ClcID = q.Field(first + 6).AsInteger();
+    r.NuCode = q.Int(row, first);
+    r.Podr = q.Int(row, first + 1);
+    r.Kat = q.Int(row, first + 2);
+    r.GrpCode = q.Int(row, first + 3);
+    r.VidOpl = q.Int(row, first + 4);
+    r.ZdCode = q.Int(row, first + 5);
+    r.ClcID = q.Int(row, first + 6);
     r.TaskCode = r.NuCode;
-    r.Bud = q.Field(first + 7).AsInteger();
-    r.CalcMY = q.Field(first + 8).AsDateTime();
-    r.RepMY = q.Field(first + 9).AsDateTime();
-    r.Calced = q.Field(first + 10).AsInteger() != 0;
-    r.Rez = q.Field(first + 11).AsFloat();
+    r.Bud = q.Int(row, first + 7);
+    r.CalcMY = q.Date(row, first + 8);
+    r.RepMY = q.Date(row, first + 9);
+    r.Calced = q.Int(row, first + 10) != 0;
+    r.Rez = q.Float(row, first + 11);
     return r;
 }
 
@@ -66,31 +183,31 @@ void SortHistory(std::vector<TZpResult>& results, const std::vector<int>& keys)
     results.swap(sorted);
 }
 
-TZdnMemItem ReadTask(const TLwQuery& q, const std::function<int(int)>& nuType)
+TZdnMemItem ReadTask(TBlockRows& q, int row, const std::function<int(int)>& nuType)
 {
     TZdnMemItem t;
-    t.KeyZdn = q.Field(1).AsInteger();
-    t.NuCode = q.Field(2).AsInteger();
-    t.GrpZdn = q.Field(3).AsInteger();
-    t.RepMY = q.Field(4).AsDateTime();
-    t.Podr = q.Field(5).AsInteger();
-    t.Kat = q.Field(6).AsInteger();
-    t.GrpCode = q.Field(7).AsInteger();
-    t.VidOpl = q.Field(8).AsInteger();
-    t.MonthCnt = q.Field(9).AsInteger();
-    t.OrdCode = q.Field(10).AsInteger();
-    t.cSum = q.Field(11).AsFloat();
-    t.Calced = q.Field(12).AsInteger();
-    t.ZdPrz = q.Field(13).AsInteger();
-    t.BegDate = q.Field(14).AsDateTime();
-    t.EndDate = q.Field(15).AsDateTime();
-    t.pSum = q.Field(16).AsFloat();
-    t.pPrc = q.Field(17).AsFloat();
-    t.pDays = q.Field(18).AsFloat();
-    t.PrcPost = q.Field(19).AsFloat();
-    t.FixSum = q.Field(20).AsFloat();
-    t.Bud = q.Field(21).AsInteger();
-    t.ClcID = q.Field(22).AsInteger();
+    t.KeyZdn = q.Int(row, 1);
+    t.NuCode = q.Int(row, 2);
+    t.GrpZdn = q.Int(row, 3);
+    t.RepMY = q.Date(row, 4);
+    t.Podr = q.Int(row, 5);
+    t.Kat = q.Int(row, 6);
+    t.GrpCode = q.Int(row, 7);
+    t.VidOpl = q.Int(row, 8);
+    t.MonthCnt = q.Int(row, 9);
+    t.OrdCode = q.Int(row, 10);
+    t.cSum = q.Float(row, 11);
+    t.Calced = q.Int(row, 12);
+    t.ZdPrz = q.Int(row, 13);
+    t.BegDate = q.Date(row, 14);
+    t.EndDate = q.Date(row, 15);
+    t.pSum = q.Float(row, 16);
+    t.pPrc = q.Float(row, 17);
+    t.pDays = q.Float(row, 18);
+    t.PrcPost = q.Float(row, 19);
+    t.FixSum = q.Float(row, 20);
+    t.Bud = q.Int(row, 21);
+    t.ClcID = q.Int(row, 22);
     t.NotTransfer = !nuType || nuType(t.NuCode) != 3;
     return t;
 }
@@ -293,6 +410,25 @@ void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, 
             if (TEmpInputs* in = entry(query.Field(0).AsInteger()))
                 read(*in);
     };
+    // The same by row index, for the sets of many rows; the rows of one
+    // employee mostly come together.
+    auto forEachRow = [&](int set, auto&& read) {
+        if (set >= query.ResultSetCount())
+            return;
+        query.SelectResultSet(set);
+        TBlockRows rows(query);
+        int lastKey = 0;
+        TEmpInputs* last = nullptr;
+        for (int row = 0, n = rows.Count(); row < n; ++row) {
+            const int key = rows.Int(row, 0);
+            if (!last || key != lastKey) {
+                last = entry(key);
+                lastKey = key;
+            }
+            if (last)
+                read(*last, rows, row);
+        }
+    };
 
     forRows(kEmployees, [&](TEmpInputs& in) {
         TCalcEmp& e = in.Emp;
@@ -315,41 +451,40 @@ void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, 
         e.SumPP = query.Field(17).AsFloat();
         in.Found = true;
     });
-    forRows(kTasks, [&](TEmpInputs& in) { in.Tasks.push_back(ReadTask(query, Params.NuType)); });
+    forEachRow(kTasks, [&](TEmpInputs& in, TBlockRows& q, int row) {
+        in.Tasks.push_back(ReadTask(q, row, Params.NuType));
+    });
     // The closed results, latest month first, then in the order written.
     std::vector<std::vector<int>> closedKeys(out.size()), otherKeys(out.size());
-    forRows(kClosed, [&](TEmpInputs& in) {
-        in.Closed.push_back(ReadResult(query, 1));
-        closedKeys[size_t(&in - out.data())].push_back(query.Field(13).AsInteger());
+    forEachRow(kClosed, [&](TEmpInputs& in, TBlockRows& q, int row) {
+        in.Closed.push_back(ReadResult(q, row, 1));
+        closedKeys[size_t(&in - out.data())].push_back(q.Int(row, 13));
     });
-    forRows(kOtherCards, [&](TEmpInputs& in) { in.OtherCards.push_back(query.Field(1).AsInteger()); });
-    forRows(kOtherClosed, [&](TEmpInputs& in) {
-        in.OtherClosed.push_back(ReadResult(query, 1));
-        otherKeys[size_t(&in - out.data())].push_back(query.Field(13).AsInteger());
+    forEachRow(kOtherCards, [&](TEmpInputs& in, TBlockRows& q, int row) { in.OtherCards.push_back(q.Int(row, 1)); });
+    forEachRow(kOtherClosed, [&](TEmpInputs& in, TBlockRows& q, int row) {
+        in.OtherClosed.push_back(ReadResult(q, row, 1));
+        otherKeys[size_t(&in - out.data())].push_back(q.Int(row, 13));
     });
     for (size_t i = 0; i < out.size(); ++i) {
         SortHistory(out[i].Closed, closedKeys[i]);
         SortHistory(out[i].OtherClosed, otherKeys[i]);
     }
     forRows(kValues, [&](TEmpInputs& in) { in.Values.push_back(TValPrzList::ReadRow(query)); });
-    forRows(kAbsences, [&](TEmpInputs& in) {
-        in.Absences.push_back(TAbsenceTask{query.Field(1).AsInteger(), query.Field(2).AsInteger(),
-                                           query.Field(3).AsDateTime(), query.Field(4).AsDateTime(),
-                                           query.Field(5).AsInteger()});
+    forEachRow(kAbsences, [&](TEmpInputs& in, TBlockRows& q, int row) {
+        in.Absences.push_back(
+            TAbsenceTask{q.Int(row, 1), q.Int(row, 2), q.Date(row, 3), q.Date(row, 4), q.Int(row, 5)});
     });
-    forRows(kMoves, [&](TEmpInputs& in) {
-        in.Moves.push_back(TEmpMove{query.Field(1).AsDateTime(), query.Field(2).AsInteger()});
+    forEachRow(kMoves, [&](TEmpInputs& in, TBlockRows& q, int row) {
+        in.Moves.push_back(TEmpMove{q.Date(row, 1), q.Int(row, 2)});
     });
     if (Params.RelativeClcID)
         for (TEmpInputs& in : out)
             in.RelativesRead = true;
-    forRows(kRelatives, [&](TEmpInputs& in) {
-        in.Relatives.push_back(
-            TRelativeResult{query.Field(1).AsInteger(), query.Field(2).AsDateTime(), query.Field(3).AsCurrency()});
+    forEachRow(kRelatives, [&](TEmpInputs& in, TBlockRows& q, int row) {
+        in.Relatives.push_back(TRelativeResult{q.Int(row, 1), q.Date(row, 2), q.Money(row, 3)});
     });
-    forRows(kOtherSums, [&](TEmpInputs& in) {
-        in.OtherSums.push_back(
-            TPSumItem{query.Field(1).AsInteger(), query.Field(2).AsDateTime(), query.Field(3).AsFloat()});
+    forEachRow(kOtherSums, [&](TEmpInputs& in, TBlockRows& q, int row) {
+        in.OtherSums.push_back(TPSumItem{q.Int(row, 1), q.Date(row, 2), q.Float(row, 3)});
     });
     query.Close();
 }

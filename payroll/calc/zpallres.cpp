@@ -50,8 +50,21 @@ void TZpResTab::Add(const TZpResult& r)
 {
     auto& index = byCode_[r.NuCode];
     index.Total += r.Rez;
-    index.Rows.push_back(static_cast<int>(rows_.size()));
+    const int row = static_cast<int>(rows_.size());
+    if (index.Last >= 0)
+        next_[size_t(index.Last)] = row;
+    else
+        index.First = row;
+    index.Last = row;
+    next_.push_back(-1);
     rows_.push_back(r);
+}
+
+void TZpResTab::Clear()
+{
+    rows_.clear();
+    next_.clear();
+    byCode_.clear();
 }
 
 double TZpResTab::CodeSum(int code) const
@@ -131,8 +144,8 @@ double TZpResTab::MaxPerCode(const TCodeList& codes, std::vector<double>& maxima
         const auto it = byCode_.find(codes[i]);
         if (it == byCode_.end())
             continue;
-        for (int row : it->second.Rows)
-            maxima[i] = std::max(maxima[i], rows_[row].Rez);
+        for (int row = it->second.First; row >= 0; row = next_[size_t(row)])
+            maxima[i] = std::max(maxima[i], rows_[size_t(row)].Rez);
     }
     double sum = 0;
     for (size_t i = 0; i < codes.size(); ++i)
@@ -236,29 +249,46 @@ int TZpAllRes::MonthKey(TDateTime d)
 
 void TZpAllRes::SetEmployee(int empKey, int clcID)
 {
-    if (empKey != empKey_) {
-        months_.clear();
-        last_ = nullptr;
-    }
+    if (empKey != empKey_)
+        DropMonths();
     empKey_ = empKey;
     clcID_ = clcID;
 }
 
 void TZpAllRes::Clear()
 {
-    months_.clear();
-    last_ = nullptr;
+    DropMonths();
     empKey_ = 0;
+}
+
+void TZpAllRes::DropMonths()
+{
+    while (!months_.empty())
+        spare_.push_back(months_.extract(months_.begin()));
+    last_ = nullptr;
 }
 
 TZpResMon& TZpAllRes::GetMonth(TDateTime d)
 {
+    // The same day as the call before needs no calendar arithmetic.
+    if (last_ && d == lastDate_)
+        return *last_;
     const int key = MonthKey(d);
+    lastDate_ = d;
     if (last_ && key == lastKey_)
         return *last_;
     auto it = months_.find(key);
     if (it == months_.end()) {
-        it = months_.emplace(key, TZpResMon()).first;
+        if (spare_.empty()) {
+            it = months_.emplace(key, TZpResMon()).first;
+        } else {
+            auto node = std::move(spare_.back());
+            spare_.pop_back();
+            node.key() = key;
+            for (TZpResTab* view : {&node.mapped().Current, &node.mapped().Reference, &node.mapped().Calculated})
+                view->Clear();
+            it = months_.insert(std::move(node)).position;
+        }
         it->second.Month = FirstDayOfMonth(d);
     }
     lastKey_ = key;
@@ -268,10 +298,12 @@ TZpResMon& TZpAllRes::GetMonth(TDateTime d)
 
 void TZpAllRes::AddResult(const TZpResult& r)
 {
-    GetMonth(r.CalcMY).Calculated.Add(r);
+    TZpResMon& calc = GetMonth(r.CalcMY);
+    calc.Calculated.Add(r);
     TZpResMon& ref = GetMonth(r.RepMY);
     ref.Reference.Add(r);
-    if (MonthKey(r.CalcMY) == MonthKey(r.RepMY))
+    // One month of the store per month key.
+    if (&ref == &calc)
         ref.Current.Add(r);
 }
 
@@ -504,11 +536,29 @@ void TZpAllRes::CollectWritten(TDateTime calcMonth, std::vector<TZpResult>& out)
 void TZpAllRes::CopyRows(PgCopyRows& rows, int empKey, const std::vector<TZpResult>& results, int place, int userCode,
                          const QString& changed)
 {
+    // The texts every row repeats (the time, and the months, which change
+    // seldom from one row to the next) are written once, as Add writes them.
+    auto text = [](auto value) {
+        PgCopyRows one;
+        one.Add(value);
+        return one.Data();
+    };
+    const QByteArray changedText = text(changed);
+    TDateTime lastMonths[2];
+    QByteArray monthTexts[2] = {text(TDateTime()), text(TDateTime())};
+    auto month = [&](int slot, TDateTime d) -> const QByteArray& {
+        if (!(d == lastMonths[slot])) {
+            lastMonths[slot] = d;
+            monthTexts[slot] = text(d);
+        }
+        return monthTexts[slot];
+    };
     for (const TZpResult& r : results) {
         const Currency amount = WrittenAmount(r);
-        rows.Add(r.NuCode).Add(empKey).Add(r.CalcMY).Add(r.RepMY).Add(r.ClcID).Add(r.Podr).Add(r.Kat).Add(r.GrpCode);
+        rows.Add(r.NuCode).Add(empKey).AddRaw(month(0, r.CalcMY)).AddRaw(month(1, r.RepMY)).Add(r.ClcID);
+        rows.Add(r.Podr).Add(r.Kat).Add(r.GrpCode);
         rows.Add(r.VidOpl).Add(r.Bud).Add(r.Calced ? 1 : 0).AddRaw(amount.ToShortString().toLatin1()).Add(r.ZdCode);
-        rows.Add(place).Add(userCode).Add(changed);
+        rows.Add(place).Add(userCode).AddRaw(changedText);
         rows.EndRow();
     }
 }

@@ -36,6 +36,8 @@ using TCodeList = std::vector<int>;
 class TZpResTab {
 public:
     void Add(const TZpResult& r);
+    // Drops every row, keeping the memory for the next employee.
+    void Clear();
     int Count() const { return static_cast<int>(rows_.size()); }
     const TZpResult& At(int i) const { return rows_[i]; }
     bool IsEmpty() const { return rows_.empty(); }
@@ -86,11 +88,15 @@ public:
     void ForCodes(const TCodeList& codes, F&& f) const;
 
 private:
+    // The rows of a code are chained through next_, in the order added: no
+    // list of its own per code, which cost an allocation per code and month.
     struct CodeIndex {
         double Total = 0;
-        std::vector<int> Rows;
+        int First = -1;
+        int Last = -1;
     };
     std::vector<TZpResult> rows_;
+    std::vector<int> next_; // the next row of the same code; -1 after the last
     std::unordered_map<int, CodeIndex> byCode_;
 };
 
@@ -182,9 +188,14 @@ private:
     double MaxSum(int n, const TCodeList& codes, bool calculated) const;
     double GroupMax(int n, int g, const TCodeList& codes, bool calculated) const;
 
+    // Drops every month; their nodes and rows are kept for the next employee.
+    void DropMonths();
+
     std::map<int, TZpResMon> months_; // by MonthKey
+    std::vector<std::map<int, TZpResMon>::node_type> spare_;
     // The month found last: results come grouped by month.
     int lastKey_ = -1;
+    TDateTime lastDate_;
     TZpResMon* last_ = nullptr;
     TZpResMon empty_;
     int empKey_ = 0;
@@ -205,7 +216,7 @@ void TZpResTab::ForCodes(const TCodeList& codes, F&& f) const
         const auto it = byCode_.find(code);
         if (it == byCode_.end())
             continue;
-        for (int row : it->second.Rows)
-            f(rows_[row]);
+        for (int row = it->second.First; row >= 0; row = next_[size_t(row)])
+            f(rows_[size_t(row)]);
     }
 }

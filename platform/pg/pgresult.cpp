@@ -270,6 +270,12 @@ bool PgResult::IsNullAt(int row, int column) const
     return PQgetisnull(res_.get(), row, column) != 0;
 }
 
+QByteArrayView PgResult::RawAt(int row, int column) const
+{
+    // The client library gives NULL as an empty text.
+    return QByteArrayView(PQgetvalue(res_.get(), row, column), PQgetlength(res_.get(), row, column));
+}
+
 QString PgResult::TextAt(int row, int column) const
 {
     return QString::fromUtf8(PQgetvalue(res_.get(), row, column), PQgetlength(res_.get(), row, column));

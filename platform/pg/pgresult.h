@@ -46,6 +46,9 @@ public:
 
     bool IsNullAt(int row, int column) const;
     QString TextAt(int row, int column) const; // the server's text of the value
+    // The same text as the server sent it, without a copy; empty for NULL
+    // (and for an empty text). Valid while the result lives.
+    QByteArrayView RawAt(int row, int column) const;
     QVariant ValueAt(int row, int column) const;
     QVariant Value(int row, const QString& column) const; // throws Exception for an unknown column
 
