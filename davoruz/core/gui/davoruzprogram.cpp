@@ -9,7 +9,12 @@
 
 TProgramSetup DavoruzProgram()
 {
-    RegisterPayrollRefs();
+    // The books are registered once per run, however often the setup is asked for.
+    static const bool registered = [] {
+        RegisterPayrollRefs();
+        return true;
+    }();
+    (void)registered;
     InstallIncPlaceChooser();
     TProgramSetup setup;
     setup.ApplicationName = QStringLiteral("davoruz");

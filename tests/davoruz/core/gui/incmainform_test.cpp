@@ -1,0 +1,232 @@
+#include "davoruz/core/gui/incmainform.h"
+
+#include "libmain/comp/statusitem.h"
+#include "libmain/settings/gui/sqlstreditform.h"
+#include "tests/davoruz/core/gui/incstart.h"
+#include "tests/libmain/forms/modaldriver.h"
+#include "tests/support/typetext.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+
+namespace {
+
+class IncMainFormTest : public IncStartTest {
+protected:
+    QString Text(const char* name) { return form_->findChild<QLabel*>(QString::fromLatin1(name))->text(); }
+    // Plays the user of the place choice: moves down to the place's row and
+    // presses Enter; the rows the user saw are kept.
+    std::unique_ptr<ModalDriver> ChoosePlace(const QString& name)
+    {
+        return std::make_unique<ModalDriver>([this, name](QDialog& dialog) {
+            auto& form = static_cast<TIncPlaceForm&>(dialog);
+            seen_.clear();
+            QTableWidget* grid = form.Grid();
+            for (int row = 0; row < grid->rowCount(); ++row)
+                seen_.append(grid->item(row, 1)->text());
+            if (!qEnvironmentVariableIsEmpty("INC_SHOTS_DIR"))
+                form.grab().save(qEnvironmentVariable("INC_SHOTS_DIR") + QStringLiteral("/incplaceform.png"));
+            grid->setFocus();
+            QTest::keyClick(grid, Qt::Key_Home);
+            for (int row = 0; row < grid->rowCount() && grid->item(grid->currentRow(), 1)->text() != name; ++row)
+                QTest::keyClick(grid, Qt::Key_Down);
+            QTest::keyClick(&form, Qt::Key_Return);
+        });
+    }
+    QStringList seen_;
+};
+
+TEST_F(IncMainFormTest, the_start_offers_the_users_places_and_shows_the_chosen_place_and_period)
+{
+    auto user = ChoosePlace(QStringLiteral("Главная касса"));
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(user->Runs(), 1);
+    EXPECT_EQ(seen_, (QStringList{QStringLiteral("Главная касса"), QStringLiteral("Доходы школ")}));
+    EXPECT_EQ(Text("StatusPlace"), QStringLiteral("Расчетное место: Главная касса"));
+    EXPECT_EQ(Text("StatusPeriod"), QStringLiteral("Расчетный период: Март 2026"));
+    EXPECT_EQ(Text("StatusUser"), QStringLiteral("Пользователь: Иванова Анна"));
+    EXPECT_EQ(Text("EPlace"), QStringLiteral("Место: Главная касса"));
+    EXPECT_EQ(Text("ECalcMY"), QStringLiteral("Период: Март 2026"));
+    EXPECT_EQ(Text("EShuser"), QStringLiteral("Пользователь: buh"));
+    EXPECT_EQ(Text("PMess"), QStringLiteral("RUZ-1 (Центральный)"));
+    EXPECT_FALSE(form_->findChild<QToolBar*>(QStringLiteral("ButtonBar"))->isEnabled());
+    EXPECT_TRUE(form_->Item(QStringLiteral("nWgbkImport"))->isVisible());
+    EXPECT_EQ(IncMainParams().Year, 2026);
+    EXPECT_EQ(IncMainParams().Month, 3);
+    EXPECT_TRUE(IncMainParams().IsZpPlace);
+    EXPECT_EQ(ini_->ReadString(QStringLiteral("ПараметрыПользователя"), QStringLiteral("РасчетноеМесто"), QString()),
+              QStringLiteral("1"));
+    form_->resize(1000, 600);
+    form_->show();
+    QApplication::processEvents();
+    form_->grab().save(dir_.filePath(QStringLiteral("incmainform.png")));
+    if (!qEnvironmentVariableIsEmpty("INC_SHOTS_DIR"))
+        form_->grab().save(qEnvironmentVariable("INC_SHOTS_DIR") + QStringLiteral("/incmainform.png"));
+}
+
+TEST_F(IncMainFormTest, the_remembered_place_is_offered_first_at_the_next_start)
+{
+    ini_->WriteInteger(QStringLiteral("ПараметрыПользователя"), QStringLiteral("РасчетноеМесто"), 2);
+    int offered = 0;
+    ModalDriver user([&](QDialog& dialog) {
+        offered = static_cast<TIncPlaceForm&>(dialog).ChosenPlace();
+        QTest::keyClick(&dialog, Qt::Key_Return);
+    });
+    ASSERT_TRUE(Open());
+    EXPECT_EQ(offered, 2);
+    EXPECT_EQ(Text("StatusPlace"), QStringLiteral("Расчетное место: Доходы школ"));
+}
+
+TEST_F(IncMainFormTest, an_income_place_hides_the_payroll_import_and_a_payroll_place_shows_it)
+{
+    {
+        auto user = ChoosePlace(QStringLiteral("Главная касса"));
+        ASSERT_TRUE(Open());
+    }
+    auto user = ChoosePlace(QStringLiteral("Доходы школ"));
+    QAction* change = form_->Item(QStringLiteral("nChangePlace"));
+    ASSERT_TRUE(change->isEnabled());
+    change->trigger();
+    EXPECT_EQ(Text("StatusPlace"), QStringLiteral("Расчетное место: Доходы школ"));
+    EXPECT_EQ(Text("StatusPeriod"), QStringLiteral("Расчетный период: Май 2026"));
+    EXPECT_EQ(Text("EPlace"), QStringLiteral("Место: Доходы школ"));
+    EXPECT_FALSE(form_->Item(QStringLiteral("nWgbkImport"))->isVisible());
+    EXPECT_EQ(ini_->ReadString(QStringLiteral("ПараметрыПользователя"), QStringLiteral("РасчетноеМесто"), QString()),
+              QStringLiteral("2"));
+}
+
+TEST_F(IncMainFormTest, a_cancelled_change_of_place_leaves_place_period_and_bars_as_they_were)
+{
+    {
+        auto user = ChoosePlace(QStringLiteral("Главная касса"));
+        ASSERT_TRUE(Open());
+    }
+    ModalDriver cancel([](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); });
+    form_->Item(QStringLiteral("nChangePlace"))->trigger();
+    EXPECT_EQ(cancel.Runs(), 1);
+    EXPECT_EQ(Text("StatusPlace"), QStringLiteral("Расчетное место: Главная касса"));
+    EXPECT_EQ(IncMainParams().Place, 1);
+}
+
+TEST_F(IncMainFormTest, a_user_without_places_sees_an_empty_choice_and_cancelling_ends_the_start)
+{
+    Exec(QStringLiteral("DELETE FROM UsrSet"));
+    int rows = -1;
+    ModalDriver user([&](QDialog& dialog) {
+        rows = static_cast<TIncPlaceForm&>(dialog).Grid()->rowCount();
+        // OK on an empty list chooses nothing; the user then cancels.
+        QTest::mouseClick(dialog.findChildren<QPushButton*>().first(), Qt::LeftButton);
+        if (dialog.result() == 0)
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(Open());
+    EXPECT_EQ(rows, 0);
+}
+
+TEST_F(IncMainFormTest, without_the_rights_certificates_cards_and_configuration_are_disabled_and_say_why)
+{
+    SetRight("Справка о доходах", "Нет");
+    SetRight("Налоговая карточка", "Нет");
+    SetRight("Общая настройка", "Нет");
+    auto user = ChoosePlace(QStringLiteral("Главная касса"));
+    ASSERT_TRUE(Open());
+    QAction* docs = form_->Item(QStringLiteral("nDocs"));
+    EXPECT_FALSE(docs->isEnabled());
+    EXPECT_EQ(docs->toolTip(), QStringLiteral("Нет права \"Справка о доходах\""));
+    EXPECT_FALSE(form_->Item(QStringLiteral("nCards"))->isEnabled());
+    EXPECT_EQ(form_->Item(QStringLiteral("nCards"))->toolTip(), QStringLiteral("Нет права \"Налоговая карточка\""));
+    EXPECT_EQ(form_->Item(QStringLiteral("nARMCfg"))->toolTip(), QStringLiteral("Нет права \"Общая настройка\""));
+    for (const char* name : {"nRpt", "nUtils", "NMFConfig", "nChangePlace", "nCurFirmCfg"})
+        EXPECT_TRUE(form_->Item(QString::fromLatin1(name))->isEnabled()) << name;
+}
+
+TEST_F(IncMainFormTest, every_menu_item_works_or_is_disabled_with_the_reason_in_its_tip)
+{
+    auto user = ChoosePlace(QStringLiteral("Главная касса"));
+    ASSERT_TRUE(Open());
+    int disabled = 0;
+    for (QAction* item : form_->findChildren<QAction*>()) {
+        if (item->objectName().isEmpty() || item->isSeparator() || item->menu())
+            continue;
+        if (!item->isEnabled()) {
+            ++disabled;
+            EXPECT_FALSE(item->toolTip().isEmpty()) << item->objectName().toStdString();
+        }
+    }
+    EXPECT_GT(disabled, 0);
+    EXPECT_TRUE(form_->Item(QStringLiteral("nDocs"))->isEnabled());
+}
+
+TEST_F(IncMainFormTest, the_enterprise_parameters_of_the_places_branch_are_edited_and_saved_for_it)
+{
+    SetRight("Общая настройка", "Изменение");
+    Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value, IntVal) VALUES"
+                        " ('Параметры предприятия', 'Инн', '5401', 1), ('Параметры предприятия', 'Инн', '7700', 5)"));
+    {
+        auto user = ChoosePlace(QStringLiteral("Главная касса"));
+        ASSERT_TRUE(Open());
+    }
+    const QString typed = QStringLiteral("ООО \"Ёлка\" ' \\ ; --");
+    ModalDriver user([&](QDialog& dialog) {
+        auto& editor = static_cast<TSqlStrEditForm&>(dialog);
+        EXPECT_EQ(editor.windowTitle(), QStringLiteral("Параметры предприятия"));
+        TSqlStrEditGrid* grid = editor.Grid();
+        int row = 0;
+        while (row < grid->rowCount() && grid->item(row, 0)->text() != QStringLiteral("Название краткое"))
+            ++row;
+        ASSERT_LT(row, grid->rowCount());
+        const QPoint cell = grid->visualRect(grid->model()->index(row, 1)).center();
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
+        QApplication::processEvents();
+        auto* edit = grid->viewport()->findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        TypeText(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(&editor, Qt::Key_F2);
+    });
+    form_->Item(QStringLiteral("nCurFirmCfg"))->trigger();
+    EXPECT_EQ(user.Runs(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Value FROM ZpIniFile WHERE Section='Параметры предприятия'"
+                                    " AND IntVal=1 AND Name='Название краткое'")),
+              typed);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(IntVal || ':' || Value, ',' ORDER BY IntVal) FROM ZpIniFile"
+                                    " WHERE Section='Параметры предприятия' AND Name='Инн'")),
+              QStringLiteral("1:5401,5:7700"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LwDocLocks")), QStringLiteral("0"));
+}
+
+TEST_F(IncMainFormTest, while_another_user_edits_the_parameters_they_open_only_for_reading_with_his_name)
+{
+    SetRight("Общая настройка", "Изменение");
+    {
+        auto user = ChoosePlace(QStringLiteral("Главная касса"));
+        ASSERT_TRUE(Open());
+    }
+    PgConnection other;
+    other.Open(db_.Params());
+    const PgResult held = other.Exec(QStringLiteral(
+        "SELECT IsLock FROM LwLockDoc('ZpIniFile'::varchar, 'IncFirmPars:1'::varchar, ''::varchar, 1,"
+        " 'petrova'::varchar, 'Другая программа'::varchar)"));
+    ASSERT_EQ(held.ValueAt(0, 0).toInt(), 0);
+    dialogs_.AnswerMessage(mrYes);
+    bool okShown = true;
+    ModalDriver user([&](QDialog& dialog) {
+        okShown = static_cast<TSqlStrEditForm&>(dialog).BtnOk()->isVisible();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    form_->Item(QStringLiteral("nCurFirmCfg"))->trigger();
+    EXPECT_EQ(user.Runs(), 1);
+    EXPECT_FALSE(okShown);
+    ASSERT_FALSE(dialogs_.Calls().isEmpty());
+    EXPECT_TRUE(dialogs_.Calls().last().text.contains(QStringLiteral("petrova")));
+    other.Close();
+}
+
+} // namespace
