@@ -402,6 +402,8 @@ TEST_F(PgConnectionTest, typed_readers_agree_with_the_values_or_decline)
         SCOPED_TRACE(tc.expression);
         const PgResult r = c.Exec(QStringLiteral("SELECT ") + QLatin1String(tc.expression));
         const QVariant v = r.ValueAt(0, 0);
+        // The raw text is the server's text, empty for NULL.
+        EXPECT_EQ(r.RawAt(0, 0).toByteArray(), r.IsNullAt(0, 0) ? QByteArray() : r.TextAt(0, 0).toUtf8());
         qint64 i = 77;
         Currency m = Currency::FromInt(77);
         TDateTime d(77);
