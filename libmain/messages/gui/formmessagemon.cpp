@@ -294,9 +294,25 @@ void TFormMessageMon::SaveAll()
     SaveLines(QStringLiteral("Сохранение сообщений"), AllLines(items));
 }
 
-TFormMessageMon* GetMessageMonitor()
+namespace {
+
+QPointer<TFormMessageMon>& Monitor()
 {
     static QPointer<TFormMessageMon> monitor;
+    return monitor;
+}
+
+} // namespace
+
+void FreeMessageMonitor()
+{
+    delete Monitor().data();
+    MessageMonitorMode() = false;
+}
+
+TFormMessageMon* GetMessageMonitor()
+{
+    QPointer<TFormMessageMon>& monitor = Monitor();
     if (!monitor) {
         monitor = new TFormMessageMon;
         monitor->setAttribute(Qt::WA_DeleteOnClose, false);

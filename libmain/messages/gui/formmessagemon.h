@@ -67,6 +67,8 @@ private:
 bool& MessageMonitorMode();
 // The one monitor of the program, made on first use.
 TFormMessageMon* GetMessageMonitor();
+// Frees the monitor (it is made anew on next use).
+void FreeMessageMonitor();
 void ToggleMessageMonitor();
 // Routes a listed message: into the monitor in monitor mode, to the unread
 // indicator with display kind 2, else into a popup.

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -38,12 +39,14 @@ protected:
     }
     void TearDown() override
     {
+        // A popup takes its own top-level children (a combo box's list) with it.
+        QList<QPointer<TFormPopupMessage>> popups;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<TFormPopupMessage*>(w))
-                delete w;
-        if (TFormMessageMon* monitor = GetMessageMonitor())
-            monitor->hide();
-        MessageMonitorMode() = false;
+            if (auto* p = qobject_cast<TFormPopupMessage*>(w))
+                popups << p;
+        for (const QPointer<TFormPopupMessage>& p : popups)
+            delete p.data();
+        FreeMessageMonitor();
         MessageShownHook() = nullptr;
         CurArmLabel() = label_;
         SetProgramSettings(nullptr);

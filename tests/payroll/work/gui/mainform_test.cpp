@@ -404,6 +404,7 @@ TEST_F(MainFormTest, a_running_wagebook_shows_a_message_sent_to_its_user_and_end
     EXPECT_EQ(popup()->findChild<QPlainTextEdit*>(QStringLiteral("eMess"))->toPlainText(),
               QStringLiteral("Закройте программу"));
     delete popup();
+    FreeMessageMonitor();
     MessageShownHook() = nullptr;
     CloseForm();
     EXPECT_EQ(db_.Connection().Exec(QStringLiteral("SELECT count(*) FROM LwMessageWait")).ValueAt(0, 0).toInt(), 0);
