@@ -223,8 +223,10 @@ QWidget* TFormMain::OpenChild(const TLwFormClass& formClass)
     // A child of the frame, freed when it closes.
     list->IsChild = true;
     list->CloseAction = 2;
+    const QSize size = list->size();
     QMdiSubWindow* frame = mdiArea_->addSubWindow(list);
     frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->resize(frame->sizeHint().expandedTo(size));
     connect(list, &QObject::destroyed, frame, &QObject::deleteLater);
     list->Execute();
     frame->show();
