@@ -1,5 +1,7 @@
 // Opening a list window over 100 000 rows of the database server: the time
 // to the first painted screen beside the time of the bare query it runs.
+// Exporting that list to a workbook beside the workbook writer alone writing
+// the same cells (the goal: within 1.5 times of it).
 
 #include "bench/benchdatabase.h"
 #include "bench/windowbesidequery.h"
@@ -10,11 +12,15 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/gridcustomdataset.h"
+#include "libmain/print/gui/gridtoexcel.h"
 #include "tests/support/testdatabase.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLayout>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
 
 #include <benchmark/benchmark.h>
 
@@ -83,6 +89,53 @@ void GridWindowBesideItsQuery(benchmark::State& state)
     });
 }
 BENCHMARK(GridWindowBesideItsQuery)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The list's export: every row, four columns, numbers, texts and dates with
+// their formats and the columns' widths.
+void GridExportToExcel(benchmark::State& state)
+{
+    TheServer();
+    BenchList list;
+    list.Execute();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.xlsx"));
+    for (auto _ : state) {
+        TGridToExcel excel(list.grid, TGridPrintParms());
+        if (!excel.ExportToFile(path))
+            state.SkipWithError("nothing exported");
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(GridExportToExcel)->Unit(benchmark::kMillisecond);
+
+// The writer alone with the same cells and formats, the values already at
+// hand: what the export cannot go below.
+void ExcelWriterAloneSameCells(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    const QByteArray path = dir.filePath(QStringLiteral("alone.xlsx")).toUtf8();
+    const QByteArray name = QStringLiteral("Сотрудник ").toUtf8();
+    for (auto _ : state) {
+        lxw_workbook* book = workbook_new(path.constData());
+        lxw_worksheet* sheet = workbook_add_worksheet(book, "Лист1");
+        lxw_format* integer = workbook_add_format(book);
+        format_set_num_format(integer, "0");
+        lxw_format* text = workbook_add_format(book);
+        lxw_format* money = workbook_add_format(book);
+        format_set_num_format(money, "#,##0.00");
+        lxw_format* date = workbook_add_format(book);
+        format_set_num_format(date, "dd.mm.yyyy");
+        for (int g = 1; g <= kRows; ++g) {
+            worksheet_write_number(sheet, g - 1, 0, g, integer);
+            worksheet_write_string(sheet, g - 1, 1, (name + QByteArray::number(g)).constData(), text);
+            worksheet_write_number(sheet, g - 1, 2, g * 1.37, money);
+            worksheet_write_number(sheet, g - 1, 3, 43831 + g % 3000, date);
+        }
+        workbook_close(book);
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+BENCHMARK(ExcelWriterAloneSameCells)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

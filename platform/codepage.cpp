@@ -100,7 +100,9 @@ QByteArray ToCp1251(const QString& text)
     return Encode(text, kCp1251);
 }
 
-QString Cp1251Losses(const QString& text)
+namespace {
+
+QString Losses(const QString& text, const UpperHalf& page)
 {
     QString lost;
     const qsizetype n = text.size();
@@ -110,10 +112,22 @@ QString Cp1251Losses(const QString& text)
         const QString one = pair ? text.mid(i, 2) : QString(ch);
         if (pair)
             ++i;
-        if ((pair || EncodeChar(ch.unicode(), kCp1251) == '?') && ch != u'?' && !lost.contains(one))
+        if ((pair || EncodeChar(ch.unicode(), page) == '?') && ch != u'?' && !lost.contains(one))
             lost += one;
     }
     return lost;
+}
+
+} // namespace
+
+QString Cp1251Losses(const QString& text)
+{
+    return Losses(text, kCp1251);
+}
+
+QString Oem866Losses(const QString& text)
+{
+    return Losses(text, kOem866);
 }
 
 QString FromCp1251(const QByteArray& bytes)

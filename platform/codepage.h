@@ -26,6 +26,8 @@ QString Cp1251Losses(const QString& text);
 
 QByteArray ToOem866(const QString& text);
 QString FromOem866(const QByteArray& bytes);
+// The same for code page 866 (which has no « », for one).
+QString Oem866Losses(const QString& text);
 
 // Files that users edit by hand (ini, alias and CSV files) come in either of
 // two encodings: UTF-8, with or without a byte-order mark, as today's editors

@@ -46,7 +46,10 @@ void TDbfWriter::AddRecord(const QStringList& values)
         const QString value = values.value(i);
         QByteArray cell;
         if (f.type == 'C') {
-            cell = encoding_ == TDbfTable::Encoding::Oem866 ? ToOem866(value) : ToCp1251(value);
+            const bool oem = encoding_ == TDbfTable::Encoding::Oem866;
+            cell = oem ? ToOem866(value) : ToCp1251(value);
+            if (const QString lost = oem ? Oem866Losses(value) : Cp1251Losses(value); !lost.isEmpty())
+                losses_.append({records_, f.name, value, lost});
             if (cell.size() > f.length) {
                 truncations_.append({records_, f.name, value});
                 cell.truncate(f.length);

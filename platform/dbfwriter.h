@@ -12,7 +12,9 @@
 // encoded in code page 866 (or 1251) and padded with blanks; the header's
 // language-driver byte names that code page, so readers decode it without
 // being told. A character value longer than its field is cut to the field
-// and remembered in Truncations(), so the caller can tell the user; a
+// and remembered in Truncations(); one with characters the code page cannot
+// hold (« » in 866, for one) is written with "?" in their place and
+// remembered in Losses(), so the caller can tell the user of both; a
 // number that does not fit its field is an error (a number is never cut).
 class TDbfWriter {
 public:
@@ -32,6 +34,13 @@ public:
         QString Value; // the whole value
     };
     const QList<Truncation>& Truncations() const { return truncations_; }
+    struct Loss {
+        int Record = 0; // 0-based
+        QString Field;
+        QString Value; // the whole value
+        QString Lost;  // the characters written as "?", each once
+    };
+    const QList<Loss>& Losses() const { return losses_; }
     const QList<TDbfField>& Fields() const { return fields_; }
     int RecordCount() const { return records_; }
 
@@ -51,4 +60,5 @@ private:
     int recordLength_ = 1;
     int records_ = 0;
     QList<Truncation> truncations_;
+    QList<Loss> losses_;
 };

@@ -4,21 +4,6 @@
 
 #include <xlsxwriter.h>
 
-QString TXlsxStyle::Key() const
-{
-    return QStringLiteral("%1|%2|%3|%4|%5|%6|%7%8%9%10")
-        .arg(NumberFormat)
-        .arg(int(Horizontal))
-        .arg(int(Vertical))
-        .arg(Wrap)
-        .arg(Bold)
-        .arg(FontSize)
-        .arg(Left)
-        .arg(Top)
-        .arg(Right)
-        .arg(Bottom);
-}
-
 TXlsxBook::TXlsxBook(const QString& path) : path_(path)
 {
     const QByteArray name = path.toUtf8();
@@ -35,10 +20,14 @@ TXlsxBook::~TXlsxBook()
         lxw_workbook_free(book_);
 }
 
-TXlsxSheet& TXlsxBook::AddSheet(const QString& name)
+TXlsxSheet& TXlsxBook::AddSheet(const QString& givenName)
 {
+    // An unnamed sheet is named as a Russian spreadsheet program names a
+    // new one, not by the writer's English default.
+    const QString name =
+        givenName.isEmpty() ? QStringLiteral("Лист") + QString::number(sheets_.size() + 1) : givenName;
     const QByteArray text = name.toUtf8();
-    lxw_worksheet* sheet = workbook_add_worksheet(book_, name.isEmpty() ? nullptr : text.constData());
+    lxw_worksheet* sheet = workbook_add_worksheet(book_, text.constData());
     if (!sheet)
         throw Exception(QStringLiteral("Не удалось добавить лист \"") + name + QStringLiteral("\" в книгу ") + path_);
     sheets_.push_back(std::unique_ptr<TXlsxSheet>(new TXlsxSheet(*this, sheet)));
@@ -57,9 +46,14 @@ void TXlsxBook::Close()
 
 lxw_format* TXlsxBook::Format(const TXlsxStyle& style)
 {
-    const QString key = style.Key();
-    if (lxw_format* known = formats_.value(key))
-        return known;
+    // Cells of one column mostly share a style, and columns repeat in turn.
+    for (size_t n = 0; n < formats_.size(); ++n) {
+        const size_t i = (lastFormat_ + n) % formats_.size();
+        if (formats_[i].first == style) {
+            lastFormat_ = i;
+            return formats_[i].second;
+        }
+    }
     lxw_format* format = workbook_add_format(book_);
     if (!style.NumberFormat.isEmpty())
         format_set_num_format(format, style.NumberFormat.toUtf8().constData());
@@ -88,7 +82,8 @@ lxw_format* TXlsxBook::Format(const TXlsxStyle& style)
         format_set_right(format, LXW_BORDER_THIN);
     if (style.Bottom)
         format_set_bottom(format, LXW_BORDER_THIN);
-    formats_.insert(key, format);
+    formats_.emplace_back(style, format);
+    lastFormat_ = formats_.size() - 1;
     return format;
 }
 

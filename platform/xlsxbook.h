@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMap>
 #include <QString>
 
 #include <memory>
@@ -28,7 +27,7 @@ struct TXlsxStyle {
     bool Right = false;
     bool Bottom = false;
 
-    QString Key() const;
+    friend bool operator==(const TXlsxStyle&, const TXlsxStyle&) = default;
 };
 
 class TXlsxBook;
@@ -71,6 +70,7 @@ public:
     TXlsxBook(const TXlsxBook&) = delete;
     TXlsxBook& operator=(const TXlsxBook&) = delete;
 
+    // Without a name the sheet is "Лист<n>", n its place in the book from 1.
     TXlsxSheet& AddSheet(const QString& name = QString());
     // Writes the file; nothing can be added afterwards.
     void Close();
@@ -85,5 +85,8 @@ private:
     QString path_;
     lxw_workbook* book_ = nullptr;
     std::vector<std::unique_ptr<TXlsxSheet>> sheets_;
-    QMap<QString, lxw_format*> formats_;
+    // A book holds few distinct styles and asks for one per cell: a short
+    // list searched from the last one found beats building a key a cell.
+    std::vector<std::pair<TXlsxStyle, lxw_format*>> formats_;
+    size_t lastFormat_ = 0;
 };

@@ -121,6 +121,20 @@ bool NeedsEncoding(const QString& text)
                                      "файлы не читаются)"));
 }
 
+// A file of ours that cannot be read to its end: cut short (a copy broken
+// off, a full disk) or spoilt; the user is told where, in the file's lines.
+[[noreturn]] void Damaged(const QString& path, const QXmlStreamReader& xml)
+{
+    const QString what = xml.error() == QXmlStreamReader::PrematureEndOfDocumentError
+                             ? QStringLiteral("он обрывается, не дописан до конца")
+                             : QStringLiteral("нарушена его разметка");
+    throw Exception(QStringLiteral("Файл %1 поврежден: %2 (строка %3, позиция %4). Возьмите целую копию файла "
+                                   "или выгрузите данные заново.")
+                        .arg(QDir::toNativeSeparators(path), what)
+                        .arg(xml.lineNumber())
+                        .arg(xml.columnNumber()));
+}
+
 } // namespace
 
 QString RecordsetFileExt()
@@ -230,7 +244,7 @@ void ReadRowsetFile(const QString& path, TMTable& table)
     }
     if (xml.hasError()) {
         table.Close();
-        NotARowset(path);
+        Damaged(path, xml);
     }
     if (!opened)
         table.Open();

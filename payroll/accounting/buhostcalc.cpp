@@ -16,7 +16,12 @@ namespace {
 // The six sums of a breakdown row from its source rows: the opening balance
 // (zero when the stored balances cannot be broken down), the turnovers and
 // the closing balance.
-QStringList BreakdownSums(const QString& src, bool withBalance)
+// The closing pair of an account with sub-accounts is the sum of its
+// sub-accounts' closing balances as they show them (netted each to its own
+// side), so the account shows the same balance whether or not its
+// sub-accounts are listed with it; a leaf's raw rows have no closing pair
+// yet and close at opening plus turnover (fromEnds false).
+QStringList BreakdownSums(const QString& src, bool withBalance, bool fromEnds = false)
 {
     const auto sum = [&](const char* column) {
         return QStringLiteral("COALESCE(SUM(") + src + u'.' + QString::fromLatin1(column) + QStringLiteral("),0)");
@@ -28,8 +33,8 @@ QStringList BreakdownSums(const QString& src, bool withBalance)
             sum("CrBeg"),
             sum("DbObor"),
             sum("CrObor"),
-            sum("DbBeg") + u'+' + sum("DbObor"),
-            sum("CrBeg") + u'+' + sum("CrObor")};
+            fromEnds ? sum("DbEnd") : sum("DbBeg") + u'+' + sum("DbObor"),
+            fromEnds ? sum("CrEnd") : sum("CrBeg") + u'+' + sum("CrObor")};
 }
 
 // A breakdown row is kept when a sum it shows is not zero.
@@ -240,10 +245,10 @@ void TBuhOstCalc::BothSides(const QString& progress, const QString& debColumn, c
     Postings(QStringLiteral("Cre"), creColumn, dateCond, withCbc);
 }
 
-void TBuhOstCalc::BreakdownRows(const QString& dst, const QString& src, const QString& where)
+void TBuhOstCalc::BreakdownRows(const QString& dst, const QString& src, const QString& where, bool fromEnds)
 {
     const bool withBalance = ByCbc || ByReg;
-    const QStringList sums = BreakdownSums(src, withBalance);
+    const QStringList sums = BreakdownSums(src, withBalance, fromEnds);
     const QString cbc = QStringLiteral("COALESCE(") + src + QStringLiteral(".CBC,'')");
     const QString reg = QStringLiteral("COALESCE(") + src + QStringLiteral(".Reg,0)");
     const QString d = dst + u'.';
@@ -267,13 +272,15 @@ void TBuhOstCalc::BreakdownRows(const QString& dst, const QString& src, const QS
          QStringLiteral("HAVING ") + AnySumNonZero(src, withBalance)});
 }
 
-void TBuhOstCalc::CopySums(int level, const QString& where)
+void TBuhOstCalc::CopySums(int level, const QString& where, bool fromEnds)
 {
+    const QString ends = fromEnds ? QStringLiteral(" DbEnd=COALESCE(Src.DbEnd,0), CrEnd=COALESCE(Src.CrEnd,0)")
+                                  : QStringLiteral(" DbEnd=COALESCE(Src.DbBeg,0)+COALESCE(Src.DbObor,0),"
+                                                   " CrEnd=COALESCE(Src.CrBeg,0)+COALESCE(Src.CrObor,0)");
     Run({QStringLiteral("UPDATE ") + TableName
              + QStringLiteral(" Dst SET DbBeg=Src.DbBeg, CrBeg=Src.CrBeg,"
-                              " DbObor=Src.DbObor, CrObor=Src.CrObor,"
-                              " DbEnd=COALESCE(Src.DbBeg,0)+COALESCE(Src.DbObor,0),"
-                              " CrEnd=COALESCE(Src.CrBeg,0)+COALESCE(Src.CrObor,0)"),
+                              " DbObor=Src.DbObor, CrObor=Src.CrObor,")
+             + ends,
          QStringLiteral("FROM ") + TableName + QStringLiteral(" Src WHERE Src.Path=Dst.Path AND ") + kSameBudget
              + QStringLiteral(" AND Src.OstNN=%1 AND Dst.OstNN<>%1 AND ").arg(level) + where + u';',
          QStringLiteral("DELETE FROM ") + TableName + QStringLiteral(" WHERE OstNN=%1").arg(level)});
@@ -304,9 +311,9 @@ void TBuhOstCalc::SumsOfSubAccounts()
     const QString under = AccSubColCond(QStringLiteral("Sub.Path"), QStringLiteral("Acc.Path"))
                           + QStringLiteral(" AND COALESCE(Acc.BudCode,0)=COALESCE(Sub.BudCode,0)");
     Run({QStringLiteral("INSERT INTO ") + TableName
-             + QStringLiteral("(OstNN, Path, BudCode, DbBeg, CrBeg, DbObor, CrObor)"),
+             + QStringLiteral("(OstNN, Path, BudCode, DbBeg, CrBeg, DbObor, CrObor, DbEnd, CrEnd)"),
          QStringLiteral("SELECT 4, Acc.Path, COALESCE(Acc.BudCode,0), SUM(Sub.DbBeg), SUM(Sub.CrBeg), SUM(Sub.DbObor),"
-                        " SUM(Sub.CrObor)"),
+                        " SUM(Sub.CrObor), SUM(Sub.DbEnd), SUM(Sub.CrEnd)"),
          QStringLiteral("FROM ") + TableName + QStringLiteral(" Acc, ") + TableName + QStringLiteral(" Sub"),
          QStringLiteral("WHERE ") + under + RegPart(QStringLiteral(" AND Sub.IsReg=0"))
              + (requestedCbc_ ? QStringLiteral(" AND Sub.IsCBC=0") : QString())
@@ -314,7 +321,8 @@ void TBuhOstCalc::SumsOfSubAccounts()
          QStringLiteral("GROUP BY Acc.Path, COALESCE(Acc.BudCode,0)")});
     Progress(QStringLiteral("Проставление сумм по счетам"));
     CopySums(4, QStringLiteral("COALESCE(Dst.TypeSub,0)=1") + RegPart(QStringLiteral(" AND Dst.IsReg=Src.IsReg"))
-                    + (requestedCbc_ ? QStringLiteral(" AND Dst.IsCBC=Src.IsCBC") : QString()));
+                    + (requestedCbc_ ? QStringLiteral(" AND Dst.IsCBC=Src.IsCBC") : QString()),
+             true);
     if (requestedCbc_ || ByReg) {
         Progress(QStringLiteral("Добавляем КБК по счетам"));
         BreakdownRows(QStringLiteral("Acc"), QStringLiteral("Sub"),
@@ -322,7 +330,8 @@ void TBuhOstCalc::SumsOfSubAccounts()
                           + QStringLiteral(" AND Acc.OstNN=0 AND Sub.OstNN IN (0,1) AND COALESCE(Acc.TypeSub,0)=1"
                                            " AND COALESCE(Sub.TypeSub,0)<>1")
                           + (requestedCbc_ ? QStringLiteral(" AND Sub.IsCBC=1") : QString())
-                          + RegPart(QStringLiteral(" AND Sub.IsReg=1")));
+                          + RegPart(QStringLiteral(" AND Sub.IsReg=1")),
+                      true);
     }
     if (requestedCbc_ && ByReg) {
         Progress(QStringLiteral("Добавляем RUZ по счетам"));

@@ -84,8 +84,10 @@ private:
     void BothSides(const QString& progress, const QString& debColumn, const QString& creColumn, const QString& dateCond,
                    bool withCbc);
     void SumsPerAccount();
-    void BreakdownRows(const QString& dst, const QString& src, const QString& where);
-    void CopySums(int level, const QString& where);
+    // fromEnds: closing pairs are the sums of the sources' closing pairs,
+    // else opening plus turnover.
+    void BreakdownRows(const QString& dst, const QString& src, const QString& where, bool fromEnds = false);
+    void CopySums(int level, const QString& where, bool fromEnds = false);
     void SumsOfSubAccounts();
     void Net(const QString& where);
     QString RuzJoin(const QString& column) const;

@@ -240,6 +240,21 @@ bool NoOtherCardOnPostings(TLwQuery& query, const QString& acc)
     return false;
 }
 
+// Makes the chart this transaction's own until it ends, so that no posting
+// is written meanwhile from accounts read before the change; refuses, after
+// the message, while another user writes postings.
+bool ChartTakenForChange(TLwQuery& query)
+{
+    RunQueryLines(&query, true, {QStringLiteral("SELECT BuhChartRestructureLock()")});
+    const QString holder = query.Field(0).IsNull() ? QString() : query.Field(0).AsString();
+    query.Close();
+    if (holder.isEmpty())
+        return true;
+    ShowMessage(QStringLiteral("Проводки записывает пользователь ") + holder
+                + QStringLiteral("\r\nИзменение плана счетов невозможно, повторите позже"));
+    return false;
+}
+
 } // namespace
 
 bool ChangeAccount(const QString& newAccText, const QString& newName, const QString& oldAccText, bool askMerge)
@@ -301,6 +316,8 @@ bool ChangeAccount(const QString& newAccText, const QString& newName, const QStr
         return false;
     // Any error rolls the whole change back; the scope does it on the way out.
     PgTransaction tx(query->Database()->Connection());
+    if (!ChartTakenForChange(*query))
+        return false;
     MoveAccountTx(*query, newAcc, newName, oldAcc);
     tx.Commit();
     return true;
@@ -317,6 +334,9 @@ void MoveAccountTx(TLwQuery& query, const QString& newAcc, const QString& newNam
             if (newSub == 0)
                 AddSubLevel(query, newAcc, QStringLiteral("0"));
             MoveSubAccounts(query, newAcc, oldAcc);
+            // The account's own stored rows go with it: left behind they
+            // would open any account later given the old number.
+            MergeAccBalances(query, newAcc, oldAcc);
             ReplaceAccEverywhere(query, newAcc, oldAcc, false);
         } else if (newSub != 0) {
             MoveAccountTx(query, newAcc + QStringLiteral(".0"), QString(), oldAcc);
@@ -367,6 +387,8 @@ bool AddSubLevelTx(TLwQuery& query, const QString& acc, const QString& subShifr)
     if (!NoOtherCardOnPostings(query, acc))
         return false;
     PgTransaction tx(query.Database()->Connection());
+    if (!ChartTakenForChange(query))
+        return false;
     AddSubLevel(query, acc, subShifr);
     tx.Commit();
     return true;

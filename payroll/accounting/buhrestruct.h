@@ -15,8 +15,9 @@ class TLwQuery;
 // or merging it into an existing NewAcc) in one transaction; true when done.
 // The checks' refusals are shown and change nothing; so is another user's
 // card open on a posting of OldAcc or its sub-accounts (the holder is
-// named). EBuhException and database errors of the change roll it all back
-// and leave the call.
+// named), and another user writing postings at the time (named too).
+// EBuhException and database errors of the change roll it all back and
+// leave the call.
 bool ChangeAccount(const QString& newAcc, const QString& newName, const QString& oldAcc, bool askMerge);
 
 // The change itself, without a transaction of its own; throws

@@ -458,7 +458,9 @@ bool LoadBuhSettings()
     bool ok = false;
     const int code = budget.trimmed().toInt(&ok);
     if (!ok)
-        throw Exception(QStringLiteral("'%1' is not a valid integer value").arg(budget));
+        throw Exception(QStringLiteral("Настройка рабочего места [Type budget] Code (код текущего бюджета) "
+                                       "содержит «%1», а не целое число. Исправьте ее в настройках.")
+                            .arg(budget));
     SetCurBudCode(code);
     v.BuhCurCbc = ReadBuh(QStringLiteral("CurCBC"));
     v.BuhCurReg = ReadBuh(QStringLiteral("CurReg"), QStringLiteral("0")).trimmed().toInt();

@@ -8,6 +8,9 @@ void PostStatement(PgConnection& connection, int vedKey, const QString& vedNum, 
 {
     const QString key = SqlInt(vedKey);
     PgTransaction transaction(connection);
+    // A renumbering of the chart waits for these postings, or they for it:
+    // never accounts read from rules the renumbering is rewriting.
+    connection.Exec(QStringLiteral("SELECT BuhChartPostingLock()"));
     // Two clerks posting one sheet at once: the second waits and replaces
     // the first's documents instead of adding to them.
     connection.Exec(QStringLiteral("SELECT VedKey FROM LSHPVed WHERE VedKey=") + key + QStringLiteral(" FOR UPDATE"));

@@ -33,6 +33,38 @@ TEST(DbfWriter, writes_a_table_the_reader_gives_back_field_by_field)
     EXPECT_EQ(writer.Truncations()[0].Value, QStringLiteral("Длинная фамилия"));
 }
 
+TEST(DbfWriter, characters_the_code_page_lacks_are_told_as_a_cut_is)
+{
+    struct Case {
+        TDbfTable::Encoding encoding;
+        const char* value;
+        const char* lost;
+    };
+    const Case cases[] = {
+        {TDbfTable::Encoding::Oem866, "ООО «Ромашка»", "«»"},
+        {TDbfTable::Encoding::Oem866, "Счёт № 5 €", "€"},
+        {TDbfTable::Encoding::Windows1251, "ООО «Ромашка» €", ""},
+        {TDbfTable::Encoding::Windows1251, "Иванов 中", "中"},
+        {TDbfTable::Encoding::Oem866, "Вопрос?", ""},
+    };
+    for (const Case& c : cases) {
+        TDbfWriter writer(c.encoding);
+        writer.AddField(QStringLiteral("NAME"), 'C', 40);
+        writer.AddRecord({QString::fromUtf8(c.value)});
+        const QString lost = QString::fromUtf8(c.lost);
+        if (lost.isEmpty()) {
+            EXPECT_TRUE(writer.Losses().isEmpty()) << c.value;
+            continue;
+        }
+        ASSERT_EQ(writer.Losses().size(), 1) << c.value;
+        EXPECT_EQ(writer.Losses()[0].Record, 0);
+        EXPECT_EQ(writer.Losses()[0].Field, QStringLiteral("NAME"));
+        EXPECT_EQ(writer.Losses()[0].Value, QString::fromUtf8(c.value));
+        EXPECT_EQ(writer.Losses()[0].Lost, lost) << c.value;
+        EXPECT_TRUE(writer.Truncations().isEmpty());
+    }
+}
+
 TEST(DbfWriter, refuses_a_number_that_does_not_fit_and_a_bad_field_name)
 {
     TDbfWriter writer;

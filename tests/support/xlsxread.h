@@ -13,7 +13,7 @@
 // with a line ("LTRB" order), "h" the horizontal alignment, "wrap", "size"
 // the font size; "merged" the merged ranges; "heights" of rows set by
 // number; "landscape"; "margins" in inches (left, right, top, bottom);
-// "titles" the print-title rows. "error" holds the reader's complaint when
+// "titles" the print-title rows; "sheets" the names of all sheets. "error" holds the reader's complaint when
 // it could not read the file.
 inline QJsonObject ReadXlsx(const QString& path)
 {
@@ -41,7 +41,8 @@ inline QJsonObject ReadXlsx(const QString& path)
         "m = ws.page_margins\n"
         "print(json.dumps({'cells': cells, 'merged': sorted(str(r) for r in ws.merged_cells.ranges),\n"
         "                  'heights': heights, 'landscape': ws.page_setup.orientation == 'landscape',\n"
-        "                  'margins': [m.left, m.right, m.top, m.bottom], 'titles': ws.print_title_rows or ''},\n"
+        "                  'margins': [m.left, m.right, m.top, m.bottom], 'titles': ws.print_title_rows or '',\n"
+        "                  'sheets': wb.sheetnames},\n"
         "                 ensure_ascii=False))\n");
     QProcess process;
     process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});

@@ -3,6 +3,7 @@
 #include "platform/currency.h"
 #include "platform/datetime.h"
 #include "platform/exception.h"
+#include "libmain/util/numbers.h"
 #include "libmain/util/strutils.h"
 #include "platform/variant.h"
 
@@ -14,6 +15,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <vector>
@@ -238,21 +240,32 @@ QString NumberText(double x)
     return QString::number(x, 'g', 15);
 }
 
-// A value written into text: dates as 05.12.2020, yes/no as «Да»/«Нет».
-QString TagText(const QVariant& value)
+} // namespace
+
+QString TXlsxTemplate::ValueText(const QVariant& value)
 {
     if (VarIsDate(value)) {
         const TDateTime d = VarToDateTime(value);
-        return d.IsZero() ? QString() : d.ToQDate().toString(QStringLiteral("dd.MM.yyyy"));
+        if (d.IsZero())
+            return QString();
+        const QString day = d.ToQDate().toString(QStringLiteral("dd.MM.yyyy"));
+        const QTime time = d.ToQTime();
+        return time == QTime(0, 0) ? day : day + u' ' + time.toString(QStringLiteral("hh:mm"));
     }
     if (VarIsEmptyOrNull(value))
         return QString();
     if (value.metaType().id() == QMetaType::Bool)
         return value.toBool() ? QStringLiteral("Да") : QStringLiteral("Нет");
+    if (VarHolds<Currency>(value))
+        return FormatDisplayNumber(QStringLiteral("#,##0.00"), value.value<Currency>().ToDouble());
+    if (value.metaType().id() == QMetaType::Double || value.metaType().id() == QMetaType::Float) {
+        const double x = value.toDouble();
+        if (!std::isfinite(x))
+            return QString();
+        return NumberText(x).replace(u'.', SystemNumberFormat().decimalSeparator);
+    }
     return value.toString();
 }
-
-} // namespace
 
 bool TXlsxTemplate::IsBinaryWorkbook(const QByteArray& bytes)
 {
@@ -472,7 +485,7 @@ QString TSheetFiller::ReplaceTags(const QString& text, bool& changed)
         if (!found)
             return m.captured(0);
         changed = true;
-        return TagText(value);
+        return TXlsxTemplate::ValueText(value);
     });
 }
 
@@ -847,7 +860,7 @@ bool TXlsxTemplate::FillPageHeaders(TXlsxTemplateData& data)
                         return t.captured(0);
                     changed = true;
                     // "&" starts a code of the header language.
-                    return TagText(value).replace(u'&', QStringLiteral("&&"));
+                    return TXlsxTemplate::ValueText(value).replace(u'&', QStringLiteral("&&"));
                 });
             return m.captured(1) + XmlEscape(filled) + m.captured(4);
         });

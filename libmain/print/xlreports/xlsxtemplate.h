@@ -74,6 +74,12 @@ public:
 
     static bool IsBinaryWorkbook(const QByteArray& bytes);
 
+    // A value as a tag writes it among other text, as accountants read it:
+    // money "1 500,50" (a no-break space between thousands, two decimals),
+    // other numbers with the decimal comma, a day "05.12.2020" and a moment
+    // "05.12.2020 14:30", yes/no "Да"/"Нет"; empty and NULL give nothing.
+    static QString ValueText(const QVariant& value);
+
     // The workbook's sheets in order.
     QList<TXlsxSheetState> Sheets() const;
     // Hides the sheets of those numbers (from 1); the workbook then opens on

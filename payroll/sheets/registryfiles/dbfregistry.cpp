@@ -18,16 +18,29 @@ QString DbfDate(const PgResult& r, int row, int column)
     return r.IsNullAt(row, column) ? QString() : r.TextAt(row, column).left(10).remove(u'-');
 }
 
-// The values the writer had to cut, for the user to see before the bank does.
+// The values the writer had to cut or could not write whole in the file's
+// code page, for the user to see before the bank does.
 void WarnTruncations(const TDbfWriter& writer)
 {
-    if (writer.Truncations().isEmpty())
-        return;
-    QStringList rows;
-    for (const auto& t : writer.Truncations())
-        rows.append(QStringLiteral("запись %1, поле %2: %3").arg(t.Record + 1).arg(t.Field, t.Value));
-    ShowWarning(QStringLiteral("Значения не поместились в поля файла и записаны не полностью:\r\n") +
-                rows.join(QStringLiteral("\r\n")));
+    QStringList parts;
+    if (!writer.Truncations().isEmpty()) {
+        QStringList rows;
+        for (const auto& t : writer.Truncations())
+            rows.append(QStringLiteral("запись %1, поле %2: %3").arg(t.Record + 1).arg(t.Field, t.Value));
+        parts.append(QStringLiteral("Значения не поместились в поля файла и записаны не полностью:\r\n")
+                     + rows.join(QStringLiteral("\r\n")));
+    }
+    if (!writer.Losses().isEmpty()) {
+        QStringList rows;
+        for (const auto& l : writer.Losses())
+            rows.append(QStringLiteral("запись %1, поле %2: %3 (символы %4)")
+                            .arg(l.Record + 1)
+                            .arg(l.Field, l.Value, l.Lost));
+        parts.append(QStringLiteral("В кодировке файла нет некоторых символов, они записаны как \"?\":\r\n")
+                     + rows.join(QStringLiteral("\r\n")));
+    }
+    if (!parts.isEmpty())
+        ShowWarning(parts.join(QStringLiteral("\r\n\r\n")));
 }
 
 bool Finish(const TDbfWriter& writer, const QString& fileName)

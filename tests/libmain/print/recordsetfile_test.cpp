@@ -91,6 +91,28 @@ TEST_F(RowsetFiles, a_file_of_another_kind_is_refused_by_name)
     }
 }
 
+TEST_F(RowsetFiles, a_file_cut_short_is_called_damaged_and_where)
+{
+    const QString path = WriteSample();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray whole = file.readAll();
+    ASSERT_TRUE(file.resize(whole.size() / 2));
+    file.close();
+    const int lines = int(whole.left(whole.size() / 2).count('\n')) + 1;
+    TMTable table;
+    try {
+        ReadRowsetFile(path, table);
+        FAIL() << "half a file was read";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral(" поврежден: он обрывается, не дописан до конца (строка %1,")
+                                              .arg(lines)))
+            << e.Message().toStdString();
+        EXPECT_FALSE(e.Message().contains(QStringLiteral("не является файлом данных")));
+    }
+    EXPECT_FALSE(table.Active());
+}
+
 TEST_F(RowsetFiles, loading_replaces_the_rows_keeps_the_ids_and_the_next_id_follows)
 {
     LoadTableFromFile(WriteSample());

@@ -115,6 +115,21 @@ const CalcCase kCases[] = {
      " ('ПЛАН','2024-02-10','101.1','000',0.1,1), ('ПЛАН','2024-02-10','101.1','000',0.2,1),"
      " ('ПЛАН','2024-02-10','101.1','000',1234567890123.005,1), ('ПЛАН','2024-02-10','101.1','000',0.0049,1)",
      "101.1", "2024-02-01", "2024-02-29", 7, false, false, "101.1=0 0 1234567890123.31 - 1234567890123.31 0"},
+    // An expanded active-passive account closes at the sum of its
+    // sub-accounts' closing balances as they show them, so it shows the same
+    // balance with its sub-accounts listed or not; its opening plus gross
+    // turnovers (45 65) would be another balance.
+    {"an_expanded_parent_closes_at_the_sum_of_its_sub_accounts_closing_balances",
+     "INSERT INTO BUHPROV (Plan_Id, DateReg, Deb, Cre, SumPrv, BudCode) VALUES"
+     " ('ПЛАН','2024-01-15','206.1','000',40,1), ('ПЛАН','2024-01-15','000','206.2',15,1),"
+     " ('ПЛАН','2024-02-10','000','206.1',50,1), ('ПЛАН','2024-02-10','206.2','000',5,1)",
+     "206,206.1,206.2", "2024-02-01", "2024-02-29", 7, false, false,
+     "206=40 15 5 50 0 20; 206.1=40 0 - 50 0 10; 206.2=0 15 5 - 0 10"},
+    {"an_expanded_parent_alone_shows_what_it_shows_beside_its_sub_accounts",
+     "INSERT INTO BUHPROV (Plan_Id, DateReg, Deb, Cre, SumPrv, BudCode) VALUES"
+     " ('ПЛАН','2024-01-15','206.1','000',40,1), ('ПЛАН','2024-01-15','000','206.2',15,1),"
+     " ('ПЛАН','2024-02-10','000','206.1',50,1), ('ПЛАН','2024-02-10','206.2','000',5,1)",
+     "206", "2024-02-01", "2024-02-29", 7, false, false, "206=40 15 5 50 0 20"},
 };
 
 class BuhOstCalcTest : public BuhDatabaseTest, public ::testing::WithParamInterface<CalcCase> {

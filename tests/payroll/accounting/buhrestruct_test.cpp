@@ -4,7 +4,9 @@
 #include "libmain/db/lwquery.h"
 #include "payroll/accounting/buhsql.h"
 #include "platform/dialogs.h"
+#include "payroll/work/poststatement.h"
 #include "platform/pg/pgconnection.h"
+#include "platform/pg/pgerror.h"
 #include "tests/payroll/accounting/buhfixture.h"
 
 namespace {
@@ -205,6 +207,78 @@ TEST_F(BuhRestructTest, merging_adds_balances_per_budget_kbk_and_kosgu_and_renam
     EXPECT_EQ(Postings(), QStringLiteral("ПЛАН:401.20.1/302.11 ПЛАН:302.11/401.20.2 ПЛАН:401.2_/101.1"
                                          " ДРУГОЙ:401.20.1/302.11"));
     EXPECT_TRUE(Others().contains(QStringLiteral("ПЛАН:101.1,302.11,")));
+}
+
+TEST_F(BuhRestructTest, an_account_with_sub_accounts_merged_into_another_takes_its_own_stored_rows_along)
+{
+    // The parent's own rows, as a level of sub-accounts added to it leaves
+    // them.
+    Exec(QStringLiteral("INSERT INTO buhost (Plan_Id, Path, DateClose, BudCode, CBC, Reg, DebBeg, CreBeg) VALUES"
+                        " ('ПЛАН','401.20','2024-01-01',1,'',0,500,0), ('ПЛАН','302','2024-01-01',1,'',0,7,0)"));
+    const QString total = Scalar(QStringLiteral("SELECT SUM(DebBeg)::numeric(19,0) || '/' || SUM(CreBeg)::numeric(19,0)"
+                                                " FROM buhost WHERE Plan_Id='ПЛАН'"));
+    dialogs_.AnswerMessage(mrYes);
+    ASSERT_TRUE(ChangeAccount(QStringLiteral("302"), QString(), QStringLiteral("401.20"), true));
+    EXPECT_EQ(Balances(QStringLiteral("Plan_Id='ПЛАН' AND Path COLLATE \"C\" LIKE '401.20%'")), QString())
+        << "nothing is left for an account later given the old number";
+    EXPECT_EQ(Balances(QStringLiteral("Plan_Id='ПЛАН' AND Path IN ('302','302.1','302.2')")),
+              QStringLiteral("302:::507:0 302.1:::100:0 302.2:::0:40"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT SUM(DebBeg)::numeric(19,0) || '/' || SUM(CreBeg)::numeric(19,0)"
+                                    " FROM buhost WHERE Plan_Id='ПЛАН'")),
+              total);
+
+    // A new account of the old number opens empty.
+    Exec(QStringLiteral("INSERT INTO buhplan (Plan_Id, Path, Shifr, Name, TypeSub) VALUES"
+                        " ('ПЛАН','401.20','20','Новая касса',0)"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM buhost WHERE Path='401.20'")), QStringLiteral("0"));
+}
+
+TEST_F(BuhRestructTest, a_renumbering_while_another_clerk_writes_postings_is_refused_with_his_name)
+{
+    // The other clerk posts a sheet: the lock first, then postings on the
+    // accounts his rules give.
+    Exec(QStringLiteral("BEGIN"));
+    Exec(QStringLiteral("SELECT BuhChartPostingLock()"));
+    Exec(QStringLiteral("INSERT INTO BUHPROV (Plan_Id, DateReg, Deb, Cre, SumPrv) VALUES"
+                        " ('ПЛАН','2024-03-01','401.20.1','302.11',5)"));
+    const QString clerk = Scalar(QStringLiteral("SELECT session_user"));
+    EXPECT_FALSE(ChangeAccount(QStringLiteral("401.30"), QString(), QStringLiteral("401.20"), false));
+    ASSERT_EQ(dialogs_.MessageTexts().size(), 1);
+    EXPECT_TRUE(dialogs_.MessageTexts().first().startsWith(QStringLiteral("Проводки записывает пользователь ") + clerk))
+        << dialogs_.MessageTexts().first().toStdString();
+    auto query = NewBuhQuery();
+    EXPECT_FALSE(AddSubLevelTx(*query, QStringLiteral("302.11"), QStringLiteral("0")));
+    Exec(QStringLiteral("COMMIT"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM buhplan WHERE Path IN ('401.30','302.11.0')")),
+              QStringLiteral("0"));
+
+    // Once his postings are in, the renumbering takes them along.
+    ASSERT_TRUE(ChangeAccount(QStringLiteral("401.30"), QString(), QStringLiteral("401.20"), false));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Deb, ',' ORDER BY KeyProv) FROM BUHPROV"
+                                    " WHERE Plan_Id='ПЛАН' AND DateReg='2024-03-01'")),
+              QStringLiteral("401.30.1"));
+}
+
+TEST_F(BuhRestructTest, a_sheet_is_not_posted_while_the_chart_is_being_restructured)
+{
+    // The other clerk's restructuring holds the chart until it commits.
+    Exec(QStringLiteral("BEGIN"));
+    ASSERT_EQ(Scalar(QStringLiteral("SELECT BuhChartRestructureLock() IS NULL")), QStringLiteral("t"));
+    PgConnection& mine = database_.Connection();
+    // The writer would wait for the commit; here it gives up waiting at
+    // once, so that the test sees where it stopped.
+    mine.Exec(QStringLiteral("SET lock_timeout = '10ms'"));
+    try {
+        PostStatement(mine, 1, QStringLiteral("1"), TDateTime::FromDate(2024, 3, 5), TDateTime::FromDate(2024, 3, 1),
+                      TPostingContext{QStringLiteral("ПЛАН"), QString(), QString()});
+        ADD_FAILURE() << "the sheet was posted beside the restructuring";
+    } catch (const EPgError& e) {
+        EXPECT_EQ(e.SqlState(), QStringLiteral("55P03")) << e.Primary().toStdString();
+    }
+    mine.Exec(QStringLiteral("RESET lock_timeout"));
+    Exec(QStringLiteral("COMMIT"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT BuhChartRestructureLock() IS NULL")), QStringLiteral("t"))
+        << "a restructuring alone gets the chart";
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "libmain/arm/virtualarm.h"
 #include "libmain/rights/usrrights.h"
 #include "libmain/util/dates.h"
+#include "platform/exception.h"
 #include "tests/payroll/accounting/buhfixture.h"
 
 namespace {
@@ -134,8 +135,18 @@ TEST_F(BuhSectionTest, settings_go_to_the_workstation_and_come_back)
     EXPECT_EQ(BuhValues().BuhCurReg, 3);
     EXPECT_EQ(BuhValues().BuhCurRegName, QStringLiteral("Заельцовский 'З'"));
 
+}
+
+TEST_F(BuhSectionTest, a_budget_setting_that_is_no_number_stops_the_start_in_russian_naming_the_setting)
+{
     ini_->WriteString(QStringLiteral("Type budget"), QStringLiteral("Code"), QStringLiteral("два"));
-    EXPECT_ANY_THROW(LoadBuhSettings());
+    try {
+        LoadBuhSettings();
+        ADD_FAILURE() << "the start went on";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Настройка рабочего места [Type budget] Code (код текущего бюджета) "
+                                              "содержит «два», а не целое число. Исправьте ее в настройках."));
+    }
 }
 
 TEST_F(BuhSectionTest, the_section_starts_with_the_month_as_period_and_its_rights)

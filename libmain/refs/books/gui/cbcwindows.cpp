@@ -11,7 +11,9 @@
 #include "libmain/filter/fltdate.h"
 #include "libmain/forms/formdate.h"
 #include "libmain/forms/listoperations.h"
+#include "libmain/forms/modalrunner.h"
 #include "libmain/forms/sellstform.h"
+#include "libmain/print/gui/dbfexportform.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/books/cbcloader.h"
@@ -172,13 +174,15 @@ void TGridCbcRef::SetEndDateOfChosen()
 
 void TGridCbcRef::LoadFromFile()
 {
-    const QString file = Dialogs().OpenFileName(kLoadCaption, QString(), QStringLiteral("Файлы dBase (*.dbf);;Все файлы (*)"));
-    if (file.isEmpty())
+    // The file and its code page in one dialog, the one every dBase file
+    // is chosen in; the switch starts off (the OEM page of such files).
+    TFormDbfExport dialog(this);
+    dialog.setWindowTitle(kLoadCaption);
+    dialog.SetLoadMode(true);
+    dialog.SetWinFormat(false);
+    if (RunModal(dialog) != QDialog::Accepted)
         return;
-    const bool windows = Dialogs().MessageDlg(QStringLiteral("Windows формат?"), TMsgDlgType::Confirmation,
-                                              mbYes | mbNo, kLoadCaption)
-                         == mrYes;
-    if (LoadCbcFile(file, windows))
+    if (LoadCbcFile(dialog.FileName().trimmed(), dialog.WinFormat()))
         Reopen();
 }
 

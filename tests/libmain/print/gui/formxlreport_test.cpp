@@ -5,6 +5,7 @@
 #include "libmain/print/gui/officefiles.h"
 #include "tests/libmain/print/xlreports/xlfixture.h"
 #include "tests/support/typetext.h"
+#include "tests/support/shots.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -128,7 +129,7 @@ TEST_F(ReportWindow, shows_the_filter_and_the_parameters_the_user_fills_in)
     EXPECT_EQ(CellText(1), QString()) << "no date";
     EXPECT_EQ(CellText(2), QStringLiteral("было"));
     pages->setCurrentIndex(1);
-    form->grab().save(QDir::temp().filePath(QStringLiteral("formxlreport.png")));
+    Shot(*form, "formxlreport");
 }
 
 TEST_F(ReportWindow, typed_values_are_read_day_first_and_an_emptied_text_is_empty)

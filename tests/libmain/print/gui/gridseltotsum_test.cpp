@@ -2,6 +2,7 @@
 
 #include "libmain/comp/lwdbgrid.h"
 #include "tests/libmain/forms/doctools.h"
+#include "tests/support/shots.h"
 
 #include <QAction>
 #include <QTest>
@@ -61,8 +62,7 @@ TEST_F(Totals, without_marks_the_window_counts_none_marked_and_sums_every_row)
     EXPECT_EQ(rows, (QStringList{QStringLiteral("Код=325"),
                                  QStringLiteral("Сумма=1") + nbsp + QStringLiteral("002") + nbsp + QStringLiteral("412")}));
     ASSERT_FALSE(picture.isNull());
-    if (!qEnvironmentVariableIsEmpty("LW_SNAPSHOT_DIR"))
-        picture.save(qEnvironmentVariable("LW_SNAPSHOT_DIR") + QStringLiteral("/totals.png"));
+    Shot(picture, "totals");
 }
 
 TEST_F(Totals, one_marked_row_still_sums_every_row)

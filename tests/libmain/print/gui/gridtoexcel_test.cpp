@@ -274,7 +274,7 @@ TEST(TableToExcel, texts_that_read_as_numbers_become_numbers_with_their_format_a
               QStringLiteral("О'Брайен \\ ; --"));
 }
 
-TEST(TableToExcel, an_empty_table_writes_an_empty_sheet)
+TEST(TableToExcel, an_empty_table_writes_an_empty_sheet_named_as_a_russian_spreadsheet_names_it)
 {
     QTemporaryDir dir;
     TableExporter excel;
@@ -283,6 +283,7 @@ TEST(TableToExcel, an_empty_table_writes_an_empty_sheet)
     const QJsonObject book = ReadXlsx(path);
     ASSERT_FALSE(book.contains(QStringLiteral("error")));
     EXPECT_TRUE(book.value(QStringLiteral("cells")).toObject().isEmpty());
+    EXPECT_EQ(book.value(QStringLiteral("sheets")).toArray(), QJsonArray{QStringLiteral("Лист1")});
 }
 
 } // namespace

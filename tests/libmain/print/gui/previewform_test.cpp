@@ -9,6 +9,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/support/recordingdialogs.h"
+#include "tests/support/shots.h"
 
 #include <QAction>
 #include <QApplication>
@@ -216,11 +217,33 @@ TEST_F(PreviewWindow, printing_prints_the_range_and_closing_waits_for_the_printe
     });
 }
 
-TEST_F(PreviewWindow, without_printers_printing_and_its_setup_are_off)
+TEST_F(PreviewWindow, printing_on_a_printer_that_cannot_be_opened_says_so_and_leaves_the_window_working)
+{
+    RecordingDialogs dialogs;
+    ScopedDialogs seam(dialogs);
+    printer.names = {QStringLiteral("Бухгалтерия")};
+    printer.selected = 0;
+    printer.deviceOpens = false;
+    Show({{QStringLiteral("Один")}}, [&](TPreviewForm& w) {
+        EXPECT_TRUE(Action(w, "BtnPrint")->isEnabled());
+        Click(w, "BtnPrint");
+        ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+        EXPECT_TRUE(dialogs.MessageTexts().first().contains(QStringLiteral("Принтер «Бухгалтерия» недоступен")))
+            << dialogs.MessageTexts().first().toStdString();
+        EXPECT_EQ(printer.documents, 0);
+        EXPECT_TRUE(Action(w, "BtnPrint")->isEnabled()) << "another printer can still be chosen";
+        EXPECT_TRUE(Action(w, "BtnClose")->isEnabled());
+        Click(w, "BtnClose");
+    });
+}
+
+TEST_F(PreviewWindow, without_printers_printing_and_its_setup_are_off_and_say_why)
 {
     Show({{QStringLiteral("Один")}}, [&](TPreviewForm& w) {
         EXPECT_FALSE(Action(w, "BtnPrint")->isEnabled());
         EXPECT_FALSE(Action(w, "BtnPrnSet")->isEnabled());
+        EXPECT_TRUE(Action(w, "BtnPrint")->toolTip().contains(QStringLiteral("нет ни одного принтера")))
+            << Action(w, "BtnPrint")->toolTip().toStdString();
         EXPECT_TRUE(Action(w, "NToWord")->isEnabled());
         Click(w, "BtnClose");
     });
@@ -283,8 +306,7 @@ TEST_F(PreviewWindow, looks_like_a_preview)
            QStringLiteral("Оклад                 25 000-00"), QStringLiteral("Итого начислено       25 000-00")}},
          [&](TPreviewForm& w) {
              const QImage picture = w.grab().toImage();
-             if (!qEnvironmentVariableIsEmpty("LW_SNAPSHOT_DIR"))
-                 picture.save(qEnvironmentVariable("LW_SNAPSHOT_DIR") + QStringLiteral("/preview.png"));
+             Shot(picture, "preview");
              // The page is white on the grey of the box, with its shadow.
              const QRect page = w.PreviewBox()->PagePanel()->geometry();
              const QPoint inside = w.PreviewBox()->PagePanel()->mapTo(&w, QPoint(page.width() / 2, 5));

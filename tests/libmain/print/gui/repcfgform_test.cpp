@@ -13,6 +13,7 @@
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
+#include "tests/support/shots.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -139,7 +140,7 @@ TEST_P(ReportSettingsLayout, the_dialog_shows_what_the_report_has)
         EXPECT_EQ(Child<QWidget>(dialog, "PDateFmt")->isVisible(), c.hasDateFmt);
         EXPECT_TRUE(Child<QWidget>(dialog, "ELMargin")->isEnabled());
         if (c.hasFonts && c.hasPrinter && c.hasDateFmt)
-            dialog.grab().save(QStringLiteral("/tmp/formrepcfg.png"));
+            Shot(dialog, "formrepcfg");
         Click(dialog, "BtnCancel");
     });
     EXPECT_FALSE(cfg->Edit());
@@ -309,7 +310,7 @@ TEST_F(ReportSettings, the_fonts_dialog_keeps_chosen_fonts_and_forgets_default_o
         EXPECT_TRUE(Child<QToolButton>(dialog, "BtnBlankFont")->isEnabled());
         Click(dialog, "BtnBlankFont");
         EXPECT_EQ(Child<QLineEdit>(dialog, "EBlankFont")->text(), QStringLiteral("DejaVu Serif,14,полужирный"));
-        dialog.grab().save(QStringLiteral("/tmp/docfontform.png"));
+        Shot(dialog, "docfontform");
         Click(dialog, "BtnOk");
     });
     EXPECT_FALSE(cfg->Edit()) << "the settings dialog itself was cancelled";

@@ -8,6 +8,7 @@
 #include "tests/libmain/forms/doctools.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/support/findchild.h"
+#include "tests/support/shots.h"
 
 #include <QAction>
 #include <QDir>
@@ -135,8 +136,7 @@ TEST_F(SavedReports, a_saved_report_opens_with_its_rows_captions_and_name)
         EXPECT_GT(w.Grid()->columnWidth(2), w.Grid()->fontMetrics().horizontalAdvance(QStringLiteral("10,50р.")));
         const QImage picture = w.grab().toImage();
         EXPECT_FALSE(picture.isNull());
-        if (!qEnvironmentVariableIsEmpty("LW_SNAPSHOT_DIR"))
-            picture.save(qEnvironmentVariable("LW_SNAPSHOT_DIR") + QStringLiteral("/savedreport.png"));
+        Shot(picture, "savedreport");
     });
 }
 
@@ -157,8 +157,7 @@ TEST_F(SavedReports, opening_a_name_that_is_not_listed_asks_for_a_name_again)
     ModalDriver driver([](QDialog& dialog) {
         EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Открытие отчета"));
         EXPECT_EQ(Find<QListWidget>(dialog, "ReportList")->item(0)->text(), QStringLiteral("Отчет"));
-        if (!qEnvironmentVariableIsEmpty("LW_SNAPSHOT_DIR"))
-            dialog.grab().save(qEnvironmentVariable("LW_SNAPSHOT_DIR") + QStringLiteral("/reportslist.png"));
+        Shot(dialog, "reportslist");
         ModalDriver::Retype(Find<QLineEdit>(dialog, "EName"), QStringLiteral("отчет"));
         QTest::mouseClick(Find<QPushButton>(dialog, "BtnOk"), Qt::LeftButton);
         EXPECT_EQ(dialog.result(), 0) << "the dialog stays open";

@@ -12,6 +12,7 @@
 #include "tests/libmain/print/xlreports/xlfixture.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/xlsxread.h"
+#include "tests/support/shots.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -272,7 +273,7 @@ TEST_F(FixedTemplate, without_a_template_row_printing_says_so_and_the_editor_add
         EXPECT_EQ(QApplication::focusWidget(), form.BtnSelectTemplate());
         QTest::mouseClick(form.BtnSelectTemplate(), Qt::LeftButton);
         ModalDriver::Retype(form.EVersion(), QStringLiteral("2.1 'б'"));
-        form.grab().save(QDir::temp().filePath(QStringLiteral("formxlreportsimple.png")));
+        Shot(form, "formxlreportsimple");
         QTest::mouseClick(form.BtnOk(), Qt::LeftButton);
     });
     ASSERT_TRUE(RunXLSimpleReport(report, 7)) << dialogs.MessageTexts().join(u'|').toStdString();
@@ -360,7 +361,7 @@ TEST_F(FixedTemplate, print_settings_are_kept_per_report_in_the_database_setting
         EXPECT_EQ(form.ECopies()->text(), QStringLiteral("1"));
         ModalDriver::Retype(form.ECopies(), QStringLiteral("3"));
         QTest::mouseClick(form.EDialogPrint(), Qt::LeftButton);
-        form.grab().save(QDir::temp().filePath(QStringLiteral("formxlcfg.png")));
+        Shot(form, "formxlcfg");
         QTest::mouseClick(form.BtnOk(), Qt::LeftButton);
     });
     ASSERT_TRUE(RunXLSimpleReport(report, 6));

@@ -7,6 +7,7 @@
 #include "libmain/settings/lwsqlinifile.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/print/xlreports/xlfixture.h"
+#include "tests/support/shots.h"
 
 #include <QAction>
 #include <QApplication>
@@ -175,7 +176,7 @@ TEST_F(PointMenus, a_button_offers_the_choice_and_remembers_the_last_report)
         EXPECT_TRUE(form.BtnPrint()->isVisible());
         form.EReport()->setCurrentIndex(1);
         copies = form.ECopyCount()->value();
-        form.grab().save(QDir::temp().filePath(QStringLiteral("formselreport.png")));
+        Shot(form, "formselreport");
         QTest::mouseClick(form.BtnPrint(), Qt::LeftButton);
     });
     QTest::mouseClick(button, Qt::LeftButton);

@@ -13,6 +13,7 @@
 #include "libmain/rights/usrright.h"
 #include "libmain/rights/usrrights.h"
 #include "tests/libmain/print/xlreports/xlfixture.h"
+#include "tests/support/shots.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,7 +83,7 @@ TEST_F(ReportList, shows_the_reports_of_this_workstation_and_the_utilities_menu)
     EXPECT_TRUE(captions.contains(QStringLiteral("Версия")));
     EXPECT_TRUE(list->MultiExportItem()->isVisible());
     EXPECT_TRUE(list->MultiImportItem()->isVisible());
-    list->grab().save(QDir::temp().filePath(QStringLiteral("xlreportgrid.png")));
+    Shot(*list, "xlreportgrid");
 
     // "Текст запроса" finds the text in the scripts, quote and all.
     auto* body = list->findChild<TFltString*>(QStringLiteral("FltBody"));

@@ -4,7 +4,9 @@
 #include "libmain/print/xlreports/xlobject.h"
 #include "libmain/print/xlreports/xlreptables.h"
 #include "libmain/print/xlreports/xlsxtemplate.h"
+#include "platform/currency.h"
 #include "platform/datetime.h"
+#include "platform/variant.h"
 #include "platform/exception.h"
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/libmain/print/xlreports/xlfixture.h"
@@ -62,6 +64,19 @@ TEST(XLReportRun, a_template_in_the_old_binary_format_is_refused_with_advice)
     EXPECT_THROW(TXlsxTemplate(QByteArray("not a workbook")), Exception);
 }
 
+// A template written at path by the independent reader: lines run with its
+// new workbook as wb and the active sheet as ws.
+TXlsxTemplate MadeByReader(const char* lines, const QString& path)
+{
+    const QByteArray script =
+        QByteArray("import sys, openpyxl\nwb = openpyxl.Workbook()\nws = wb.active\n") + lines + "\nwb.save(sys.argv[1])\n";
+    RunPython(script.constData(), path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("no template at ") + path);
+    return TXlsxTemplate(file.readAll());
+}
+
 // Named values only, as a form's page headers and footers take them.
 class TFooterValues : public TXlsxTemplateData {
 public:
@@ -84,20 +99,13 @@ TEST(XLReportRun, page_headers_and_footers_take_named_values_with_their_ampersan
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("footer.xlsx"));
-    RunPython(R"(
-import sys, openpyxl
-wb = openpyxl.Workbook()
-ws = wb.active
+    TXlsxTemplate workbook = MadeByReader(R"(
 ws['A1'] = 'Лист'
 ws.oddHeader.center.text = 'от {Дата}'
 ws.oddFooter.left.text = '{подпись}'
 ws.oddFooter.right.text = '{Нет} {Data.Field} &P'
 wb.create_sheet('Второй').evenFooter.left.text = 'Второй {Подпись}'
-wb.save(sys.argv[1])
 )", path);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    TXlsxTemplate workbook(file.readAll());
     TFooterValues values;
     EXPECT_TRUE(workbook.FillPageHeaders(values));
     const QString out = dir.filePath(QStringLiteral("out.xlsx"));
@@ -120,9 +128,69 @@ print(json.dumps([a.oddHeader.center.text, a.oddFooter.left.text, a.oddFooter.ri
     public:
         bool ParamValue(const QString&, QVariant&) override { return false; }
     } none;
-    file.seek(0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     TXlsxTemplate untouched(file.readAll());
     EXPECT_FALSE(untouched.FillPageHeaders(none));
+}
+
+TEST(XLReportRun, values_among_text_are_written_as_accountants_read_them)
+{
+    const QString nbsp(QChar(0x00A0));
+    const std::pair<QVariant, QString> cases[] = {
+        {QVariant::fromValue(Currency::Parse(QStringLiteral("1500.5"))), QStringLiteral("1") + nbsp + "500,50"},
+        {QVariant::fromValue(Currency::Parse(QStringLiteral("-1234567.891"))),
+         QStringLiteral("-1") + nbsp + "234" + nbsp + "567,89"},
+        {QVariant::fromValue(Currency()), QStringLiteral("0,00")},
+        {QVariant(2.5), QStringLiteral("2,5")},
+        {QVariant(qlonglong(12345678901)), QStringLiteral("12345678901")},
+        {QVariant(42), QStringLiteral("42")},
+        {QVariant::fromValue(TDateTime::FromDate(2020, 12, 5)), QStringLiteral("05.12.2020")},
+        {QVariant::fromValue(TDateTime::FromDate(2020, 12, 5) + TDateTime::FromTime(14, 30).Value()),
+         QStringLiteral("05.12.2020 14:30")},
+        {QVariant::fromValue(TDateTime()), QString()},
+        {QVariant(true), QStringLiteral("Да")},
+        {QVariant(false), QStringLiteral("Нет")},
+        {VarNull(), QString()},
+        {QVariant(), QString()},
+        {QVariant(QStringLiteral("Иванов")), QStringLiteral("Иванов")},
+    };
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(TXlsxTemplate::ValueText(value), text) << value.typeName() << " " << text.toStdString();
+}
+
+// One named amount, as every amount reaches a template from a data source.
+class TAmountValue : public TFooterValues {
+public:
+    bool ParamValue(const QString& name, QVariant& value) override
+    {
+        if (name != QStringLiteral("Сумма"))
+            return TFooterValues::ParamValue(name, value);
+        value = QVariant::fromValue(Currency::Parse(QStringLiteral("1500.5")));
+        return true;
+    }
+};
+
+TEST(XLReportRun, an_amount_inside_a_text_cell_keeps_its_digits)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("amount.xlsx"));
+    TXlsxTemplate workbook = MadeByReader(R"(
+ws['A1'] = 'Сумма: {Сумма} руб. на {Дата}'
+ws['A2'] = '{Сумма}'
+)", path);
+    TAmountValue values;
+    const QString out = dir.filePath(QStringLiteral("out.xlsx"));
+    workbook.Fill({}, values, out);
+    const QString read = QString::fromUtf8(RunPython(R"(
+import sys, json, openpyxl
+ws = openpyxl.load_workbook(sys.argv[1]).active
+print(json.dumps([ws['A1'].value, ws['A2'].value], ensure_ascii=False))
+)", out)).trimmed();
+    const QJsonArray cells = QJsonDocument::fromJson(read.toUtf8()).array();
+    ASSERT_EQ(cells.size(), 2) << read.toStdString();
+    EXPECT_EQ(cells[0].toString(), QStringLiteral("Сумма: 1") + QChar(0x00A0) + QStringLiteral("500,50 руб. на 05.03.2012"));
+    EXPECT_DOUBLE_EQ(cells[1].toDouble(), 1500.5);
 }
 
 class XLReportRuns : public xltest::XLReportDb {};

@@ -10,6 +10,7 @@
 #include "tests/libmain/refs/refregsnapshot.h"
 #include "tests/payroll/work/gui/wizardplay.h"
 #include "tests/payroll/work/gui/mainformclerk.h"
+#include "tests/support/shots.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -110,7 +111,7 @@ TEST_F(AbsenceSettingsClerk, the_sick_leave_list_shows_each_code_with_its_name_a
     EXPECT_EQ(Headers(list),
               (QStringList{QStringLiteral("Код НУ"), QStringLiteral("Наименование НУ"), QStringLiteral("Календарь")}));
     EXPECT_EQ(Rows(list), QStringList{QStringLiteral("400|Больничный|Пятидневка")});
-    list->grab().save(QStringLiteral("/tmp/gridbolset.png"));
+    Shot(*list, "gridbolset");
 }
 
 TEST_F(AbsenceSettingsClerk, the_vacation_list_marks_only_codes_that_count_holidays)
@@ -122,7 +123,7 @@ TEST_F(AbsenceSettingsClerk, the_vacation_list_marks_only_codes_that_count_holid
     EXPECT_EQ(Headers(list).value(3), QStringLiteral("Вкл.празд."));
     // A code with no calendar is still a vacation code.
     EXPECT_EQ(Rows(list), (QStringList{QStringLiteral("500|Отпуск|Пятидневка|*"), QStringLiteral("501|Отпуск учебный||")}));
-    list->grab().save(QStringLiteral("/tmp/gridotpset.png"));
+    Shot(*list, "gridotpset");
 }
 
 // Whoever may set up the sheets changes the lists; any other clerk only
@@ -167,7 +168,7 @@ TEST_F(AbsenceSettingsClerk, a_sick_leave_code_added_in_the_card_reaches_the_tab
         TypeInto(&card, "EClnd", QStringLiteral("Ш"));
         nuName = card.NuName()->text();
         clndName = card.ClndName()->text();
-        card.grab().save(QStringLiteral("/tmp/bolsetform.png"));
+        Shot(card, "bolsetform");
         QTest::mouseClick(card.BtnOk(), Qt::LeftButton);
     });
     EXPECT_TRUE(title.contains(QStringLiteral("Настройка расчета больничного листа"))) << title.toStdString();
@@ -197,7 +198,7 @@ TEST_F(AbsenceSettingsClerk, a_vacation_code_changed_in_the_card_counts_holidays
         // The box is as wide as the card: the click goes to its square.
         QTest::mouseClick(vacation.EIncHoliday(), Qt::LeftButton, Qt::NoModifier,
                           QPoint(8, vacation.EIncHoliday()->height() / 2));
-        card.grab().save(QStringLiteral("/tmp/formotpset.png"));
+        Shot(card, "formotpset");
         QTest::mouseClick(card.BtnOk(), Qt::LeftButton);
     });
     EXPECT_FALSE(wasChecked);

@@ -12,6 +12,7 @@
 #include "tests/libmain/print/xlreports/xlfixture.h"
 #include "tests/support/modalwatchdog.h"
 #include "tests/support/xlsxread.h"
+#include "tests/support/shots.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>
@@ -376,7 +377,7 @@ TEST_F(AbsenceCards, print_puts_the_heading_and_the_values_on_the_page)
             grid->OnCellAlignment(0, column, alignment);
             EXPECT_EQ(alignment & Qt::AlignHorizontal_Mask, column == 1 ? Qt::AlignRight : Qt::AlignLeft) << column;
         }
-        values->grab().save(QStringLiteral("/tmp/gridclcval.png"));
+        Shot(*values, "gridclcval");
         EXPECT_EQ(card.Pages()->currentIndex(), 2);
         EXPECT_TRUE(card.BtnPrn()->isEnabled());
         for (int i = 0; i < GetPrinterPreview()->PageCount(); ++i)

@@ -11,6 +11,7 @@
 #include "libmain/util/strutils.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/typetext.h"
+#include "tests/support/shots.h"
 
 #include <QAction>
 
@@ -178,8 +179,8 @@ TEST_F(BuhBookWindows, statements_are_added_on_the_workstations_place_and_journa
         Type(card->EZho(), QStringLiteral("4"));
         QTest::keyClick(card->EZho(), Qt::Key_Tab);
         filterCaption = static_cast<QLabel*>(card->EFilter()->parentWidget()->findChildren<QLabel*>().at(1))->text();
-        card->grab().save(QStringLiteral("/tmp/formorv.png"));
-        l->grab().save(QStringLiteral("/tmp/buhorved.png"));
+        Shot(*card, "formorv");
+        Shot(*l, "buhorved");
         PressOk(card);
     });
     user.Start();
@@ -207,7 +208,7 @@ TEST_F(BuhBookWindows, statements_are_added_on_the_workstations_place_and_journa
     // The other chart's journal is not listed.
     EXPECT_EQ(Shown(journals), (QStringList{QStringLiteral("1"), QStringLiteral("4")}));
     EXPECT_EQ(Shown(journals, QStringLiteral("KindName")), (QStringList{QStringLiteral("Касса"), QString()}));
-    journals->grab().save(QStringLiteral("/tmp/buhzho.png"));
+    Shot(*journals, "buhzho");
 }
 
 TEST_F(BuhBookWindows, a_journal_is_added_with_its_kind_and_account_in_the_current_chart)
@@ -222,7 +223,7 @@ TEST_F(BuhBookWindows, a_journal_is_added_with_its_kind_and_account_in_the_curre
         QTest::keyClick(card->EKind(), Qt::Key_Down);
         QTest::keyClick(card->EKind(), Qt::Key_Down);
         Type(card->EPath(), QStringLiteral("20,1"));
-        card->grab().save(QStringLiteral("/tmp/formzho.png"));
+        Shot(*card, "formzho");
         PressOk(card);
     });
     user.Start();

@@ -7,6 +7,7 @@
 #include "libmain/util/strutils.h"
 #include "tests/payroll/accounting/buhfixture.h"
 #include "tests/support/typetext.h"
+#include "tests/support/shots.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -76,7 +77,7 @@ TEST_F(IniBuhWindow, ok_makes_the_chosen_chart_place_and_base_account_the_workst
             charts << w.EPlan()->itemText(i);
         for (int i = 0; i < w.EPlace()->count(); ++i)
             places << w.EPlace()->itemText(i);
-        w.grab().save(QStringLiteral("/tmp/formbuhini.png"));
+        Shot(w, "formbuhini");
         Type(w.EPlan(), QStringLiteral("Н2011"));
         Type(w.EPlace(), QStringLiteral("БУХ2"));
         Type(w.EAcc(), QStringLiteral("20,1"));
@@ -157,7 +158,7 @@ TEST_F(IniBuhWindow, the_document_of_a_posting_shows_its_number_date_sum_and_bas
         sum = w.ESumDoc()->text();
         comm = w.EComm()->toPlainText();
         id = w.LId()->text();
-        w.grab().save(QStringLiteral("/tmp/formprvdoc.png"));
+        Shot(w, "formprvdoc");
         QTest::keyClick(&w, Qt::Key_Escape);
         return dialog.result();
     });

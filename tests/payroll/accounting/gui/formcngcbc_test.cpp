@@ -9,6 +9,7 @@
 #include "tests/payroll/accounting/gui/accwindowsfixture.h"
 #include "tests/payroll/accounting/gui/windowdriver.h"
 #include "tests/support/typetext.h"
+#include "tests/support/shots.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -56,7 +57,7 @@ TEST_F(NewCbcWindow, replace_takes_only_a_valid_code_and_refusal_keeps_the_old_o
         w.BtnOk()->click();
         stayed = w.isVisible();
         Type(w.ECbc(), QStringLiteral("44444444444444444444"));
-        w.grab().save(QStringLiteral("/tmp/formcngcbc.png"));
+        Shot(w, "formcngcbc");
         w.BtnOk()->click();
     });
     QString cbc = QStringLiteral("старый");

@@ -17,6 +17,7 @@
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/accounting/gui/windowdriver.h"
 #include "tests/support/typetext.h"
+#include "tests/support/shots.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -166,7 +167,7 @@ TEST_F(PostingCard, a_clerk_types_a_posting_and_it_is_written_on_ok)
         Type(w.EComm(), QStringLiteral("Аванс 'за' \\ март; --"));
         debFull = w.LDebFull()->text();
         plan = w.LPlan()->text();
-        w.grab().save(QStringLiteral("/tmp/formprov.png"));
+        Shot(w, "formprov");
         QTest::keyClick(&w, Qt::Key_F2);
         EXPECT_FALSE(w.isVisible());
     });
@@ -232,7 +233,7 @@ TEST_F(PostingCard, each_sides_kosgu_is_looked_up_among_the_codes_the_chart_list
             QTest::keyClick(w.ECreCOSGU(), Qt::Key_Down);
         QTest::keyClick(w.ECreCOSGU(), Qt::Key_Return);
         picked = w.ECreCOSGU()->text();
-        w.grab().save(QStringLiteral("/tmp/formprov_cosgu.png"));
+        Shot(w, "formprov_cosgu");
         QTest::keyClick(&w, Qt::Key_F2);
         // The book came up for the code typed, at the latest when the card
         // checked its fields.

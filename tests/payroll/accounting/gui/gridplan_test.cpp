@@ -26,6 +26,7 @@
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/accounting/gui/cbcbook.h"
 #include "tests/support/typetext.h"
+#include "tests/support/shots.h"
 
 #include <QAction>
 #include <QFile>
@@ -166,7 +167,7 @@ TEST_F(ChartWindow, the_clerk_walks_the_tree_in_and_out_and_sees_the_balances)
     EXPECT_TRUE(l->ZoomPath.isEmpty());
     EXPECT_EQ(CurrentShifr(l, QStringLiteral("Path")), QStringLiteral("20"));
 
-    l->grab().save(QStringLiteral("/tmp/gridplan.png"));
+    Shot(*l, "gridplan");
 }
 
 TEST_F(ChartWindow, an_account_added_inside_a_level_takes_the_next_number_and_the_parents_kind)
@@ -184,7 +185,7 @@ TEST_F(ChartWindow, an_account_added_inside_a_level_takes_the_next_number_and_th
         proposed = card->EShifr()->text();
         kind = card->ETypeBalance()->currentIndex();
         Type(card->EName(), QStringLiteral("Новый 'счет'; -- \\ Ж"));
-        card->grab().save(QStringLiteral("/tmp/formplan.png"));
+        Shot(*card, "formplan");
         PressOk(card);
     });
     user.Start();
@@ -325,7 +326,7 @@ TEST_F(ChartWindow, the_service_menu_splits_folds_copies_and_clears)
     split.Then(QStringLiteral("FormNewSub"), [&](QWidget* w) {
         auto* dialog = static_cast<TFormNewSub*>(w);
         info = dialog->LInfo()->text();
-        dialog->grab().save(QStringLiteral("/tmp/formnewsub.png"));
+        Shot(*dialog, "formnewsub");
         PressOk(dialog);
     });
     split.Start();
@@ -415,7 +416,7 @@ TEST_F(ChartWindow, the_balances_page_keeps_the_kbk_row_the_sum_of_its_kosgu_row
         Type(ost->EDebBeg(), QStringLiteral("100"));
         Type(ost->ECbc(), QStringLiteral("К"));
         Type(ost->ECosgu(), QStringLiteral("211"));
-        ost->grab().save(QStringLiteral("/tmp/formplanost.png"));
+        Shot(*ost, "formplanost");
         PressOk(ost);
     });
     user.Start();
@@ -423,7 +424,7 @@ TEST_F(ChartWindow, the_balances_page_keeps_the_kbk_row_the_sum_of_its_kosgu_row
     QTest::keyClick(page.Grid(), Qt::Key_Insert);
     SetCurBudCode(0);
     ASSERT_EQ(user.Done(), 1);
-    page.grab().save(QStringLiteral("/tmp/gridplanost.png"));
+    Shot(page, "gridplanost");
     QStringList shown;
     for (int row = 0; row < page.GetDataSet()->RowCount(); ++row)
         shown << page.GetDataSet()->RowText(row, page.GetDataSet()->FieldIndex(QStringLiteral("CBC")));
@@ -508,7 +509,7 @@ TEST_F(ChartWindow, the_filter_breaks_the_balances_down_by_kbk_and_its_expanded_
     ASSERT_GE(at, 0) << rows.join(u'|').toStdString();
     EXPECT_EQ(rows.mid(at + 1, 2), (QStringList{QStringLiteral("/К1/") + money(500), QStringLiteral("/К2/") + money(200)}));
     EXPECT_TRUE(rows.contains(QStringLiteral("20.1.5/Участок/") + money(100))) << rows.join(u'|').toStdString();
-    l->grab().save(QStringLiteral("/tmp/gridplan_cbc.png"));
+    Shot(*l, "gridplan_cbc");
     // The chart opens expanded from now on.
     EXPECT_TRUE(PlanRef()->Expanded);
     list.reset();
@@ -571,7 +572,7 @@ TEST_F(ChartWindow, a_new_number_refused_keeps_the_dialog_and_an_accepted_one_mo
         refusals = dialogs.MessageTexts();
         stayed = dialog->isVisible();
         Type(dialog->ENew(), QStringLiteral("32"));
-        dialog->grab().save(QStringLiteral("/tmp/formchgacc.png"));
+        Shot(*dialog, "formchgacc");
         QTest::mouseClick(dialog->BtnOk(), Qt::LeftButton);
     });
     user.Start();
@@ -677,7 +678,7 @@ TEST_F(ChartWindow, the_kosgu_page_adds_from_the_book_marks_one_code_a_side_and_
     ClickCell(&page, rowOf(QStringLiteral("212")), QStringLiteral("Cre"));
     QTest::keyClick(page.Grid(), Qt::Key_Space);
     EXPECT_EQ(marks(), QStringLiteral("211:-- 212:-К 226:Д-"));
-    page.grab().save(QStringLiteral("/tmp/gridcosgu.png"));
+    Shot(page, "gridcosgu");
 
     // Delete after the question.
     dialogs.AnswerMessage(mrYes);
@@ -750,7 +751,7 @@ TEST_F(ChartWindow, the_head_office_clicks_uvo_and_the_kosgu_balance_moves_to_it
     EXPECT_TRUE(page.BtnUvo()->isEnabled());
     dialogs.AnswerMessage(mrYes);
     QTest::mouseClick(button, Qt::LeftButton);
-    page.grab().save(QStringLiteral("/tmp/gridplanost_uvo.png"));
+    Shot(page, "gridplanost_uvo");
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Поменять RUZ 105 на 100?")});
     const auto balances = [this] {
         return admin

@@ -14,6 +14,7 @@
 #include "payroll/accounting/gui/formprov.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/accounting/gui/accwindowsfixture.h"
+#include "tests/support/shots.h"
 
 #include <QAction>
 #include <QLabel>
@@ -125,7 +126,7 @@ TEST_F(DocPostings, the_first_hand_posting_takes_the_documents_sum_and_accounts_
     // Accounts as the accountant reads them: КБК, the account, КОСГУ.
     EXPECT_EQ(l->GetDataSet()->RowText(1, l->GetDataSet()->FieldIndex(QStringLiteral("Deb"))),
               QStringLiteral("30201-5.401.20-211"));
-    l->grab().save(QStringLiteral("/tmp/gridparprov.png"));
+    Shot(*l, "gridparprov");
 }
 
 TEST_F(DocPostings, the_totals_line_adds_the_sum_over_the_listed_credit_accounts)
@@ -269,7 +270,7 @@ TEST_F(OperationCard, cancelling_a_new_operation_deletes_the_postings_entered)
             page->Button(QStringLiteral("BtnAdd"))->trigger();
             page->Button(QStringLiteral("BtnAdd"))->trigger();
             total = card->ESumPrv()->text();
-            card->grab().save(QStringLiteral("/tmp/formprovs.png"));
+            Shot(*card, "formprovs");
             EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM BUHPROV")), QStringLiteral("2"));
             QTest::keyClick(card, Qt::Key_F10);
             return;

@@ -15,6 +15,7 @@
 #include "payroll/accounting/buhrefs.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/accounting/gui/accwindowsfixture.h"
+#include "tests/support/shots.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -95,7 +96,7 @@ TEST_F(TemplateWindows, the_list_shows_the_charts_templates_with_their_sources_o
     // Outside a choice there is neither date nor sum to ask.
     EXPECT_FALSE(list_->PDate()->isVisibleTo(list_.get()));
     EXPECT_FALSE(list_->PSum()->isVisibleTo(list_.get()));
-    list_->grab().save(QStringLiteral("/tmp/gridhbo.png"));
+    Shot(*list_, "gridhbo");
 }
 
 TEST_F(TemplateWindows, a_clerk_enters_a_template_with_a_line_and_both_reach_the_tables)
@@ -116,7 +117,7 @@ TEST_F(TemplateWindows, a_clerk_enters_a_template_with_a_line_and_both_reach_the
         ASSERT_NE(lines, nullptr);
         lines->Grid()->setFocus();
         QTest::keyClick(lines->Grid(), Qt::Key_Insert);
-        card->grab().save(QStringLiteral("/tmp/formhbo.png"));
+        Shot(*card, "formhbo");
         PressOk(card);
     });
     user.Then(QStringLiteral("FormDbo"), [&](QWidget* w) {
@@ -132,7 +133,7 @@ TEST_F(TemplateWindows, a_clerk_enters_a_template_with_a_line_and_both_reach_the
         Type(card->EValue(), QStringLiteral("2"));
         Type(card->EDebCBC(), QStringLiteral("30201"));
         debFull = card->LDebFull()->text();
-        card->grab().save(QStringLiteral("/tmp/formdbo.png"));
+        Shot(*card, "formdbo");
         PressOk(card);
     });
     user.Start();
@@ -250,7 +251,7 @@ TEST_F(TemplateWindows, choosing_a_template_asks_a_date_and_a_sum_and_refuses_a_
         QTest::keyClick(l->Grid(), Qt::Key_Return);
         stayed = l->isVisible();
         Type(l->ESum(), QStringLiteral("1 234,5"));
-        l->grab().save(QStringLiteral("/tmp/gridhbo_select.png"));
+        Shot(*l, "gridhbo_select");
         l->Grid()->setFocus();
         QTest::keyClick(l->Grid(), Qt::Key_Return);
     });
@@ -295,7 +296,7 @@ TEST_F(TemplateWindows, a_change_of_three_marked_templates_writes_all_of_them)
         Type(dialog->EName(), QStringLiteral("Общее 'имя' \\; --"));
         Tick(dialog->CSrcFin());
         Tick(dialog->ESrcFin(1));
-        dialog->grab().save(QStringLiteral("/tmp/formtemplschg.png"));
+        Shot(*dialog, "formtemplschg");
         PressOk(dialog);
     });
     l->NChgMarked()->trigger();
@@ -320,7 +321,7 @@ TEST_F(TemplateWindows, the_lines_of_the_current_template_are_listed_when_none_i
         for (int row = 0; row < data->RowCount(); ++row)
             shown << data->RowText(row, data->FieldIndex(QStringLiteral("Deb"))) + u'/'
                          + data->RowText(row, data->FieldIndex(QStringLiteral("Value")));
-        lines.grab().save(QStringLiteral("/tmp/griddbo.png"));
+        Shot(lines, "griddbo");
         lines.hide();
         return int(QDialog::Rejected);
     });

@@ -26,6 +26,7 @@
 #include "payroll/accounting/gui/operationcard.h"
 #include "payroll/accounting/postinglist.h"
 #include "tests/payroll/accounting/gui/accwindowsfixture.h"
+#include "tests/support/shots.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -118,7 +119,7 @@ TEST_F(PostingList, a_clerk_of_a_branch_sees_the_postings_with_his_branch_on_eit
             EXPECT_TRUE(l->Grid()->GridModel()->ColumnAlignment(*l->Grid()->GridModel()->Column(c)) & Qt::AlignLeft);
     EXPECT_EQ(data->RowText(row, data->FieldIndex(QStringLiteral("Deb"))), QStringLiteral("30201-5.401.20"));
     l->resize(1200, 300);
-    l->grab().save(QStringLiteral("/tmp/gridprov.png"));
+    Shot(*l, "gridprov");
 }
 
 TEST_F(PostingList, nothing_is_added_without_a_budget)
@@ -309,7 +310,7 @@ TEST_F(PostingList, the_city_head_changes_the_comment_of_his_marked_rows_and_lea
         PressOk(dialog);
         refusedEmpty = dialog->isVisible();
         Type(dialog->EComm(), QStringLiteral("Новое 'содержание' \\; --"));
-        dialog->grab().save(QStringLiteral("/tmp/formprovschg.png"));
+        Shot(*dialog, "formprovschg");
         PressOk(dialog);
     });
     l->NChange()->trigger();
@@ -442,7 +443,7 @@ protected:
                 rows << cells.join(u'|');
             }
             if (!picture.isEmpty())
-                window.grab().save(picture);
+                Shot(window, picture);
             return int(QDialog::Rejected);
         });
         action->trigger();
@@ -467,7 +468,7 @@ TEST_F(PostingSums, an_account_counts_into_its_first_two_parts_and_by_analytics_
     TGridProv* l = Open();
     const QStringList fields{QStringLiteral("Path"), QStringLiteral("Name"), QStringLiteral("SumDeb"),
                              QStringLiteral("SumCre")};
-    EXPECT_EQ(Shown(l->NAccSum(), fields, QStringLiteral("/tmp/prvall.png")),
+    EXPECT_EQ(Shown(l->NAccSum(), fields, QStringLiteral("prvall")),
               (QStringList{QStringLiteral("302.11|Расчеты по зарплате||150,25р."),
                            QStringLiteral("401.20|Расходы|150,25р.|"), QStringLiteral("ИТОГО||150,25р.|150,25р.")}));
     EXPECT_EQ(title_, QStringLiteral("Сумма по счетам за март 2024 г."));
@@ -509,7 +510,7 @@ TEST_F(PostingSums, grouped_postings_sum_a_group_and_leave_out_the_groups_of_zer
     TGridProv* l = Open();
     EXPECT_EQ(Shown(l->NGroup(), {QStringLiteral("Deb"), QStringLiteral("Cre"), QStringLiteral("SumPrv"),
                                   QStringLiteral("ZhoShifr"), QStringLiteral("DebReg")},
-                    QStringLiteral("/tmp/gridchange.png")),
+                    QStringLiteral("gridchange")),
               QStringList{QStringLiteral("30201-5.401.20|30201-302.11|50,00р.|2|5 - ") + GetCouName(5)});
     EXPECT_EQ(title_, QStringLiteral("Группированные проводки"));
     EXPECT_TRUE(grouped_);
@@ -595,7 +596,7 @@ TEST_F(PostingBudget, the_chosen_budget_becomes_the_lists_and_the_current_one)
         EXPECT_EQ(card->windowTitle(), QStringLiteral("Смена бюджета"));
         shown = card->EBud()->currentText();
         Pick(card->EBud(), QStringLiteral("02"));
-        card->grab().save(QStringLiteral("/tmp/formbudsel.png"));
+        Shot(*card, "formbudsel");
         PressOk(card);
     });
     l->NBud()->trigger();
@@ -676,7 +677,7 @@ TEST_F(CbcReplacement, the_marked_rows_get_the_new_code_and_a_row_another_clerk_
                                     " WHERE CBC IS NOT NULL")),
               QStringLiteral("302.11:44444444444444444444 401.20.5:55555555555555555555 401.20.6:11111111111111111111"));
     l.resize(1100, 300);
-    l.grab().save(QStringLiteral("/tmp/gridcngcbc.png"));
+    Shot(l, "gridcngcbc");
 
     // "Только старые" ticked: the rows not changed since the first opening;
     // not ticked: the rows changed.

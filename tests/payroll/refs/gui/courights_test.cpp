@@ -6,6 +6,7 @@
 #include "payroll/refs/couref.h"
 #include "payroll/refs/gui/courights.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/support/shots.h"
 
 #include <QTabWidget>
 
@@ -118,7 +119,7 @@ TEST_F(CouRights, branches_are_listed_and_unlisted_with_space_while_the_card_edi
         EXPECT_EQ(page->Grid()->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Изменение"));
         EXPECT_EQ(change.data(Qt::CheckStateRole).value<Qt::CheckState>(), Qt::Checked);
         EXPECT_TRUE(change.data(Qt::DisplayRole).toString().isEmpty()) << "a box, not a star";
-        w->grab().save(QStringLiteral("/tmp/courights.png"));
+        Shot(*w, "courights");
         QTest::keyClick(page->Grid(), Qt::Key_Space);
         marks = Column(page, QStringLiteral("Chg"));
         EXPECT_EQ(page->Grid()->model()->index(page->GetDataSet()->CurrentRow(), 1).data(Qt::CheckStateRole)

@@ -76,7 +76,7 @@ protected:
                 QTest::keyClick(edit, Qt::Key_Tab);
             }
             if (asked == 1)
-                form->grab().save(QStringLiteral("/tmp/formper.png"));
+                Shot(*form, "formper");
             QTest::mouseClick(save ? form->BtnOk() : form->BtnCancel(), Qt::LeftButton);
         });
     }

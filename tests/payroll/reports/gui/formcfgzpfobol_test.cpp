@@ -186,7 +186,7 @@ TEST_F(SickCertDialog, the_clerk_shows_the_certificate_filled_from_the_dialog_an
     EXPECT_EQ(dialog.ToolBar()->actions().value(0), dialog.ReportItem());
     Type("EGlBuh", QStringLiteral("Кузнецова"));
     Shot(dialog, "formcfgzpfobol");
-    dialog.grab().save(QStringLiteral("/tmp/formcfgzpfobol.png"));
+    Shot(dialog, "formcfgzpfobol");
 
     Report(2);
     ASSERT_EQ(shown.size(), 1) << Messages().join(u'|').toStdString();

@@ -5,6 +5,7 @@
 #include "payroll/core/zpcurrent.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/reports/gui/payslipprintfixture.h"
+#include "tests/support/shots.h"
 
 #include <QPushButton>
 #include <QTest>
@@ -45,7 +46,7 @@ TEST_F(PaySlipDialog, preview_prints_the_slips_of_the_place_and_the_dialog_comes
         auto* preview = dialog.findChild<QPushButton*>(QStringLiteral("ButOk"));
         EXPECT_EQ(preview->text(), QStringLiteral("Просмотр"));
         EXPECT_EQ(dialog.findChild<QPushButton*>(QStringLiteral("ButPrint"))->text(), QStringLiteral("Печать"));
-        dialog.grab().save(QStringLiteral("/tmp/formfltrl.png"));
+        Shot(dialog, "formfltrl");
         QTest::mouseClick(preview, Qt::LeftButton);
     });
     ShowPaySlipsDialog();
@@ -65,7 +66,7 @@ TEST_F(PaySlipDialog, preview_prints_the_slips_of_the_place_and_the_dialog_comes
         painter.scale(scale, scale);
         recorder->DrawPage(painter, 1);
         painter.end();
-        page.save(QStringLiteral("/tmp/payslip-page.png"));
+        Shot(page, "payslip-page");
     }
 }
 

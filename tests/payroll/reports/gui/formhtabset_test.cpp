@@ -9,6 +9,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/work/gui/mainformclerk.h"
 #include "tests/payroll/work/gui/wizardplay.h"
+#include "tests/support/shots.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -86,7 +87,7 @@ protected:
 TEST_F(HTabSetClerk, a_fresh_database_shows_the_default_tables_and_saving_writes_both)
 {
     const Shown shown = Play([](TFormHTabSet& form) {
-        form.grab().save(QStringLiteral("/tmp/formhtabset.png"));
+        Shot(form, "formhtabset");
         QTest::mouseClick(form.BtnOk(), Qt::LeftButton);
     });
     EXPECT_EQ(shown.title, QStringLiteral("Соответствие разрядных таблиц"));

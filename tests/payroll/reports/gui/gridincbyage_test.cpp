@@ -14,6 +14,7 @@
 #include "tests/payroll/reports/incbyagedata.h"
 #include "tests/payroll/work/gui/fltlines.h"
 #include "tests/support/xlsxread.h"
+#include "tests/support/shots.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -121,7 +122,7 @@ TEST_F(IncByAgeWindow, the_menu_item_asks_the_filter_and_shows_the_groups_by_nam
                             }))
         << Shown(*list).join(u'\n').toStdString();
     list->resize(1100, 420);
-    list->grab().save(QStringLiteral("/tmp/gridincbyage.png"));
+    Shot(*list, "gridincbyage");
     delete list;
 }
 
@@ -148,7 +149,7 @@ TEST_F(IncByAgeWindow, the_contributions_window_shows_the_parts_of_the_percent_t
     // "По фамилиям" is switched on again for the next time.
     EXPECT_TRUE(list->FltByFio()->IsOn());
     list->resize(1300, 300);
-    list->grab().save(QStringLiteral("/tmp/gridvznos.png"));
+    Shot(*list, "gridvznos");
     delete list;
 }
 

@@ -10,6 +10,7 @@
 #include "tests/payroll/reports/avgheadcountdata.h"
 #include "tests/payroll/work/gui/fltlines.h"
 #include "tests/support/listclicks.h"
+#include "tests/support/shots.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -76,7 +77,7 @@ TEST_F(SrSpisWindow, the_menu_item_asks_the_filter_and_shows_the_month_quarter_a
                                 QStringLiteral("За год||||2024|0,08|21"),
                                 QStringLiteral("За год|Врачи|||2024|0,08|21"),
                             }));
-    list->grab().save(QStringLiteral("/tmp/gridsrspis.png"));
+    Shot(*list, "gridsrspis");
     delete list;
 }
 

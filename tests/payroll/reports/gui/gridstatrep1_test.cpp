@@ -14,6 +14,7 @@
 #include "tests/payroll/core/zpsectionsstart.h"
 #include "tests/payroll/reports/statrep1data.h"
 #include "tests/payroll/work/gui/fltlines.h"
+#include "tests/support/shots.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -118,7 +119,7 @@ TEST_F(StatRep1Window, the_menu_item_asks_the_filter_and_shows_the_groups_and_th
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Name || '=' || Value, ',' ORDER BY Name) FROM ZpIniFile"
                                     " WHERE Section='Отч_СтатОтч1'")),
               QStringLiteral("Отч_ДенДов=1,Отч_Исключ=30,Отч_КвартПрем=20"));
-    list->grab().save(QStringLiteral("/tmp/gridstatrep1.png"));
+    Shot(*list, "gridstatrep1");
     delete list;
 }
 
@@ -146,7 +147,7 @@ TEST_F(StatRep1Window, the_total_row_offers_no_change_and_its_breakdown_lists_ev
         QApplication::processEvents();
         caption = window.windowTitle();
         breakdown = Shown(static_cast<TGridTools&>(window));
-        window.grab().save(QStringLiteral("/tmp/gridstatrep1lst.png"));
+        Shot(window, "gridstatrep1lst");
         return 0;
     });
     list.Button(QStringLiteral("BtnRefresh"))->trigger();
@@ -177,7 +178,7 @@ TEST_F(StatRep1Window, a_group_added_starts_from_the_largest_upper_bound)
         EXPECT_EQ(card->windowTitle().section(u' ', 0, 1), QStringLiteral("Группа доходов"));
         presetMin = card->EMinSum()->text();
         Retype(card->EMaxSum(), QStringLiteral("20000"));
-        card->grab().save(QStringLiteral("/tmp/formstatrep1.png"));
+        Shot(*card, "formstatrep1");
         QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
     });
     user.Start();

@@ -8,6 +8,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/paydatabase.h"
+#include "tests/support/shots.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -72,7 +73,7 @@ TEST_F(LSSvodSetWindow, each_page_lists_its_own_columns_by_number)
     EXPECT_FALSE(deductions->GetOperations().test(kOpFilter));
     EXPECT_FALSE(deductions->GetOperations().test(kOpSort));
     EXPECT_TRUE(deductions->GetOperations().test(kOpAdd));
-    form.grab().save(QStringLiteral("/tmp/lssvodset.png"));
+    Shot(form, "lssvodset");
 }
 
 TEST_F(LSSvodSetWindow, a_column_added_on_the_deductions_page_is_stored_as_a_deduction_column)

@@ -5,6 +5,7 @@
 #include "payroll/reports/gui/formfltrl.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/paydatabase.h"
+#include "tests/support/shots.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -66,7 +67,7 @@ TEST_F(PaySlipSettingsWindow, the_common_page_shows_the_three_roles_and_sets_a_c
     EXPECT_EQ(Column(page->Grid(), 2).first(), QStringLiteral("Итого начислено"));
     Click(page->BtnDelete());
     EXPECT_EQ(Rows(1), QString());
-    form.grab().save(QStringLiteral("/tmp/rlsetform.png"));
+    Shot(form, "rlsetform");
 }
 
 TEST_F(PaySlipSettingsWindow, a_duplicate_hours_pair_is_refused_and_the_card_stays_open)
@@ -85,7 +86,7 @@ TEST_F(PaySlipSettingsWindow, a_duplicate_hours_pair_is_refused_and_the_card_sta
         dst->setFocus();
         ModalDriver::Type(QStringLiteral("501"));
         EXPECT_EQ(card.findChild<QLabel*>(QStringLiteral("EDstName"))->text(), QStringLiteral("Часы"));
-        card.grab().save(QStringLiteral("/tmp/rlhourform.png"));
+        Shot(card, "rlhourform");
         Click(card.findChild<QPushButton*>(QStringLiteral("BtnOk")));
         stayedOpen = card.isVisible() && card.result() == 0;
         card.reject();

@@ -30,6 +30,7 @@
 #include "tests/payroll/reports/svodfixture.h"
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/support/xlsxread.h"
+#include "tests/support/shots.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -117,7 +118,7 @@ TEST_F(SvodWindows, the_run_shows_the_grouped_report_that_reads_back_from_its_wo
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Свод «О'Нил»; --"));
     EXPECT_EQ(form.Pages()->tabText(0), QStringLiteral("Фильтр"));
     EXPECT_EQ(form.Pages()->currentIndex(), 0);
-    form.grab().save(QStringLiteral("/tmp/svrepform.png"));
+    Shot(form, "svrepform");
     QStringList headers;
     QStringList names;
     QStringList totals;
@@ -131,7 +132,7 @@ TEST_F(SvodWindows, the_run_shows_the_grouped_report_that_reads_back_from_its_wo
         headers = Headers(model);
         names = Column(model, 1);
         totals = Column(model, model->columnCount() - 1);
-        view.grab().save(QStringLiteral("/tmp/svodreport.png"));
+        Shot(view, "svodreport");
         TGridToExcel excel(view.GetGrid(), view.PrintParms());
         excel.Caption = view.ReportCaption();
         excel.WithCaption = true;
@@ -251,7 +252,7 @@ TEST_F(SvodWindows, the_editor_changes_the_grouping_with_marks_and_undoes_back_t
     editor.show();
     QApplication::processEvents();
     EXPECT_FALSE(editor.ESumDetailed()->isVisible());
-    editor.grab().save(QStringLiteral("/tmp/qgrpedtform.png"));
+    Shot(editor, "qgrpedtform");
     TGridGrpEdtGrp* grouping = editor.GrpList();
     TGridGrpEdtSum* sums = editor.SumList();
     QAbstractItemModel* model = grouping->Grid()->model();
@@ -295,7 +296,7 @@ TEST_F(SvodWindows, the_summary_by_employees_and_the_turnover_open_over_the_mont
     EXPECT_TRUE(headers.contains(QStringLiteral("Начислено\n101 Оклад")));
     EXPECT_TRUE(headers.contains(QStringLiteral("Удержано\nВсего")));
     summary.resize(1000, 300);
-    summary.grab().save(QStringLiteral("/tmp/svvedbyemp.png"));
+    Shot(summary, "svvedbyemp");
     summary.close();
 
     TGridOborbyempOneNu turnover;
@@ -306,7 +307,7 @@ TEST_F(SvodWindows, the_summary_by_employees_and_the_turnover_open_over_the_mont
     model = turnover.Grid()->model();
     EXPECT_EQ(Column(model, 0), (QStringList{"Петров", "ВСЕГО:"}));
     EXPECT_TRUE(turnover.windowTitle().startsWith(QStringLiteral("Оборотная ведомость по ")));
-    turnover.grab().save(QStringLiteral("/tmp/oborbyemp.png"));
+    Shot(turnover, "oborbyemp");
     turnover.close();
 }
 
@@ -323,7 +324,7 @@ TEST_F(SvodWindows, the_column_card_stores_the_ticked_code_types_and_the_checked
     QTest::mouseClick(card.TypeBox(1), Qt::LeftButton);
     card.ECodes()->setFocus();
     TypeText(card.ECodes(), QStringLiteral("101,201"));
-    card.grab().save(QStringLiteral("/tmp/formlsvod.png"));
+    Shot(card, "formlsvod");
     QTest::mouseClick(card.BtnOk(), Qt::LeftButton);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT NuTypes || '/' || NuCodes FROM ZpLSvod WHERE ID=%1").arg(column)),
               QStringLiteral("3/101,201"));
@@ -338,7 +339,7 @@ TEST_F(SvodWindows, a_sheet_without_columns_is_not_saved)
     card.OpenWith(kOpChange, &rec);
     card.show();
     QApplication::processEvents();
-    card.grab().save(QStringLiteral("/tmp/formhsvod.png"));
+    Shot(card, "formhsvod");
     EXPECT_TRUE(card.EShortFlt()->parentWidget()->isVisible());
     QTest::keyClick(card.EMYType(), Qt::Key_Down);
     QTest::mouseClick(card.BtnOk(), Qt::LeftButton);

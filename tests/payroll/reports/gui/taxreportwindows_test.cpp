@@ -22,6 +22,7 @@
 #include "tests/payroll/paydatabase.h"
 #include "tests/payroll/reports/taxreportfixture.h"
 #include "tests/payroll/work/gui/fltlines.h"
+#include "tests/support/shots.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -127,14 +128,14 @@ TEST_F(TaxReportWindows, the_employee_report_asks_the_year_and_shows_the_months_
     EXPECT_TRUE(texts.contains(QStringLiteral("01.2024")));
     EXPECT_EQ(TempTables(), 0);
     EXPECT_TRUE(Messages().isEmpty()) << Messages().join(" | ").toStdString();
-    if (qEnvironmentVariableIsSet("LW_SAVE_PICTURES")) {
+    if (!ShotPath(QStringLiteral("page")).isEmpty()) {
         QImage page(kPageHeightPortrait / 4, kPageWidthPortrait / 4, QImage::Format_RGB32);
         page.fill(Qt::white);
         QPainter painter(&page);
         painter.scale(0.25, 0.25);
         GetPrinterPreview()->DrawPage(painter, 1);
         painter.end();
-        page.save(QDir(qEnvironmentVariable("LW_SAVE_PICTURES")).filePath(QStringLiteral("frRepNalEmp.png")));
+        Shot(page, "frRepNalEmp");
     }
 }
 
@@ -190,8 +191,7 @@ TEST_F(TaxReportWindows, the_check_report_refuses_to_run_without_a_year)
         QTest::keyClick(&dialog, Qt::Key_Escape);
     });
     QTest::mouseClick(form.BtnOk(), Qt::LeftButton);
-    if (qEnvironmentVariableIsSet("LW_SAVE_PICTURES"))
-        form.grab().save(QDir(qEnvironmentVariable("LW_SAVE_PICTURES")).filePath(QStringLiteral("FormRepNalog.png")));
+    Shot(form, "FormRepNalog");
     EXPECT_EQ(Messages(), QStringList{QStringLiteral("Год нужно обязательно задать!")});
     EXPECT_EQ(box_.opened, 0);
     form.FltYear()->SetIsOn(true);
@@ -204,8 +204,7 @@ TEST_F(TaxReportWindows, the_settings_keep_the_seven_lists_and_refuse_a_text_tha
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     EXPECT_EQ(form.Edit(QStringLiteral("eNeObl"))->text(), QStringLiteral("150"));
-    if (qEnvironmentVariableIsSet("LW_SAVE_PICTURES"))
-        form.grab().save(QDir(qEnvironmentVariable("LW_SAVE_PICTURES")).filePath(QStringLiteral("FormSetNalog.png")));
+    Shot(form, "FormSetNalog");
     ModalDriver::Retype(form.Edit(QStringLiteral("eNeObl")), QStringLiteral("150; --'"));
     QTest::keyClick(&form, Qt::Key_F2);
     EXPECT_TRUE(form.isVisible());
@@ -285,14 +284,14 @@ TEST_F(DenSodWindow, in_january_the_certificate_covers_last_year_with_totals_and
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Value FROM ZpIniFile WHERE Section = 'Отч_ДенСод' AND Name = 'Отч_НетНУ'")),
               QStringLiteral("(150)Матпомощь"));
     EXPECT_TRUE(Messages().isEmpty()) << Messages().join(" | ").toStdString();
-    if (qEnvironmentVariableIsSet("LW_SAVE_PICTURES")) {
+    if (!ShotPath(QStringLiteral("page")).isEmpty()) {
         QImage page(kPageWidthPortrait / 4, kPageHeightPortrait / 4, QImage::Format_RGB32);
         page.fill(Qt::white);
         QPainter painter(&page);
         painter.scale(0.25, 0.25);
         GetPrinterPreview()->DrawPage(painter, 1);
         painter.end();
-        page.save(QDir(qEnvironmentVariable("LW_SAVE_PICTURES")).filePath(QStringLiteral("frDenSod.png")));
+        Shot(page, "frDenSod");
     }
 }
 
@@ -336,8 +335,7 @@ TEST_F(TaxReportWindows, the_payment_settlement_sheet_lists_the_place_for_the_mo
     EXPECT_TRUE(texts.contains(Money("14 703,85")));
     EXPECT_TRUE(texts.contains(Money("15 403,85"))); // the total to pay
     EXPECT_FALSE(texts.contains(Money("10 000,00"))); // January
-    if (qEnvironmentVariableIsSet("LW_SAVE_PICTURES"))
-        form.grab().save(QDir(qEnvironmentVariable("LW_SAVE_PICTURES")).filePath(QStringLiteral("prRasPlat.png")));
+    Shot(form, "prRasPlat");
     QTest::mouseClick(form.Button1(), Qt::LeftButton);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].endsWith(QStringLiteral("/Reports/RasP2.xml"))) << opened[0].toStdString();

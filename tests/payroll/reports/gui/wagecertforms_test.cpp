@@ -14,6 +14,7 @@
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/libmain/print/engine/printfixture.h"
 #include "tests/payroll/absence/sumfoboldata.h"
+#include "tests/support/shots.h"
 
 #include <QPainter>
 #include <QPushButton>
@@ -80,7 +81,7 @@ protected:
             ++filterShown;
             EXPECT_TRUE(qobject_cast<TFltForm*>(&dialog));
             if (filterShown == 1)
-                dialog.grab().save(QStringLiteral("/tmp/wagecert-filter.png"));
+                Shot(dialog, "wagecert-filter");
             QTest::mouseClick(dialog.findChild<QPushButton*>(apply ? QStringLiteral("ButOk") : QStringLiteral("ButCancel")),
                               Qt::LeftButton);
         });
@@ -92,9 +93,9 @@ protected:
             reader.Read(recorder->GetPage(i), i + 1);
         return reader;
     }
-    void SavePicture(const QString& path)
+    void SavePicture(const QString& name)
     {
-        if (recorder->PageCount() == 0)
+        if (recorder->PageCount() == 0 || ShotPath(name).isEmpty())
             return;
         const qreal scale = 1400.0 / recorder->GetPageWidth();
         QImage page(1400, int(recorder->GetPageHeight() * scale), QImage::Format_RGB32);
@@ -103,7 +104,7 @@ protected:
         painter.scale(scale, scale);
         recorder->DrawPage(painter, 1);
         painter.end();
-        page.save(path);
+        Shot(page, name);
     }
     QString Stored(const QString& section, const QString& name)
     {
@@ -179,7 +180,7 @@ TEST_F(WageCertificates, the_average_counts_every_month_of_the_period)
     EXPECT_TRUE(texts.contains(QStringLiteral("Школа № 5")));
     EXPECT_TRUE(texts.contains(QStringLiteral("/ Сидоров С. С. /")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Бухгалтер")));
-    SavePicture(QStringLiteral("/tmp/midwgbk-page.png"));
+    SavePicture(QStringLiteral("midwgbk-page"));
     EXPECT_EQ(Stored(QStringLiteral("Отч_СредЗар"), QStringLiteral("Отч_НачНет")), form.FltNoNach()->GetRowText(0));
     EXPECT_EQ(Stored(QStringLiteral("Отч_СредЗар"), QStringLiteral("Отч_УдДа")), form.FltUd()->GetRowText(0));
     // The temporary table is gone with the run.
@@ -233,7 +234,7 @@ TEST_F(WageCertificates, the_salary_certificate_names_years_only_across_a_year_e
                   QStringLiteral("о заработной плате и других доходах с ноября 2022 г. по февраль 2023 г."));
         EXPECT_EQ(form.Caption("lMidWgbk1") + form.Caption("lMidWgbk2"),
                   QStringLiteral("Сто двадцать тысяч рублей 50 копеек"));
-        SavePicture(QStringLiteral("/tmp/monwgbk-page.png"));
+        SavePicture(QStringLiteral("monwgbk-page"));
     }
     FreePrinterPreview();
     recorder = GetPrinterPreview();

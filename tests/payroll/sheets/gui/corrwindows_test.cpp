@@ -9,6 +9,7 @@
 #include "payroll/sheets/zpcorr.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/refs/registryguard.h"
+#include "tests/support/shots.h"
 
 #include <QLabel>
 
@@ -200,9 +201,7 @@ TEST_F(RecipientWindows, the_card_looks_complete)
     ClickRow(l, QStringLiteral("1"));
     ModalSteps user;
     user.Then(QStringLiteral("CorrForm"), [](QWidget* w) {
-        const QString out = qEnvironmentVariable("LW_SHOT_DIR");
-        if (!out.isEmpty())
-            w->grab().save(out + QStringLiteral("/corrform.png"));
+        Shot(*w, "corrform");
         EXPECT_FALSE(w->grab().isNull());
         QTest::keyClick(w, Qt::Key_F10);
     });

@@ -12,6 +12,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/sheets/gui/sheetlistwindow.h"
+#include "tests/support/shots.h"
 
 #include <QPushButton>
 #include <QTabBar>
@@ -116,14 +117,14 @@ TEST_P(SheetCardClose, writes_header_and_postings_together_only_when_saved)
         ClickTab(card, TFormLsVed::PageExtra);
         EXPECT_EQ(card->EBegDate()->isEnabled(), true);
         EXPECT_FALSE(card->EClsDate()->isEnabled());
-        card->grab().save(QStringLiteral("/tmp/formlsved_extra.png"));
+        Shot(*card, "formlsved_extra");
         ClickTab(card, TFormLsVed::PagePostings);
         seen << QString::number(card->Postings()->GetRecordCount());
         ClickTab(card, TFormLsVed::PageOrders);
         seen << card->Orders()->GetDataSet()->RowText(0, card->Orders()->GetDataSet()->FieldIndex(
                                                             QStringLiteral("Plp")));
         ClickTab(card, TFormLsVed::PagePostings);
-        card->grab().save(QStringLiteral("/tmp/formlsved.png"));
+        Shot(*card, "formlsved");
         EXPECT_EQ(Header(), QStringLiteral("1|05.03.2024|03.2024|старое")) << "nothing written before the save";
         EXPECT_EQ(Postings(), QStringLiteral("1:1/05.03.2024 1:1/05.03.2024 2:2/06.03.2024"));
         EXPECT_EQ(Locks(), QStringLiteral("1")) << "the card holds the sheet";
@@ -234,7 +235,7 @@ TEST_F(SheetCardWindow, postings_are_made_again_when_the_clerk_says_yes)
         TGridAllLstProv* page = card->Postings();
         shown = page ? page->GetRecordCount() : -1;
         cancelAfter = card->BtnCancel()->isEnabled();
-        card->grab().save(QStringLiteral("/tmp/formlsved_postings.png"));
+        Shot(*card, "formlsved_postings");
         made = Scalar(QStringLiteral("SELECT string_agg(Deb || '-' || Cre || '=' || SumPrv::numeric(19,2), ' ')"
                                      " FROM BUHPROV WHERE HDoc_Id=1"));
         {

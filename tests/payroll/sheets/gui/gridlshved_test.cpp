@@ -33,6 +33,7 @@
 #include "tests/payroll/sheets/sheetdata.h"
 #include "tests/payroll/work/gui/closemainform.h"
 #include "tests/payroll/work/wgbkstart.h"
+#include "tests/support/shots.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -138,7 +139,7 @@ TEST_F(SheetListWindow, the_payment_orders_of_a_sheet_are_added_there_and_one_an
             auto* card = static_cast<TFormLslPlp*>(w);
             ModalDriver::Retype(card->EPlp(), QStringLiteral("П-1 'x' \\; --"));
             ModalDriver::Retype(card->EDatePlp(), QStringLiteral("12032024"));
-            card->grab().save(QStringLiteral("/tmp/formlslplp.png"));
+            Shot(*card, "formlslplp");
             QTest::keyClick(card, Qt::Key_F2);
         });
     const TListRunner previous = SetListRunner([&](TFormDataSet& window) -> int {
@@ -157,7 +158,7 @@ TEST_F(SheetListWindow, the_payment_orders_of_a_sheet_are_added_there_and_one_an
         const TLwDataSet* data = plp->GetDataSet();
         for (int row = 0; row < data->RowCount(); ++row)
             orders << data->RowText(row, data->FieldIndex(QStringLiteral("Plp"))).trimmed();
-        window.grab().save(QStringLiteral("/tmp/gridlslplp.png"));
+        Shot(window, "gridlslplp");
         return 0;
     });
     Click(list->ButtonBar(), list->BtnPlp());
@@ -400,7 +401,7 @@ TEST_F(SheetLinesWindow, paying_walks_down_the_lines_and_the_sheet_totals_follow
     ASSERT_TRUE(Start());
     InCard([this](TGridLSLVed* lines) {
         EXPECT_EQ(lines->windowTitle(), QStringLiteral("Ведомость № 1"));
-        lines->window()->grab().save(QStringLiteral("/tmp/formlsved_lines.png"));
+        Shot(*lines->window(), "formlsved_lines");
         EXPECT_EQ(lines->GetRecordCount(), 2);
         Click(lines->ButtonBar(), lines->BtnPay());
         EXPECT_EQ(Lines(), QStringLiteral("1:1500.50/0.00 2:0.00/0.00"));

@@ -4,6 +4,7 @@
 #include "libmain/print/engine/printerpreview.h"
 #include "tests/libmain/print/engine/printfixture.h"
 #include "tests/payroll/sheets/sheetdata.h"
+#include "tests/support/shots.h"
 
 #include <QFile>
 #include <QProcess>
@@ -234,8 +235,8 @@ TEST_F(SheetPrintTest, the_pdf_of_the_sheet_reads_back_its_texts)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("ведомость.pdf"));
     ASSERT_TRUE(SavePagesToPdf(*recorder_, 0, file));
-    if (const QString out = qEnvironmentVariable("LW_SHOT_DIR"); !out.isEmpty())
-        QFile::copy(file, out + QStringLiteral("/platved.pdf"));
+    if (const QString out = ShotPath(QStringLiteral("platved")); !out.isEmpty())
+        QFile::copy(file, out.chopped(4) + QStringLiteral(".pdf"));
     QProcess process;
     process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
     ASSERT_TRUE(process.waitForFinished(60000));

@@ -54,8 +54,8 @@ public:
             PageReader reader;
             reader.Read(recorder.GetPage(i), i + 1);
             job.pages << reader;
-            if (const QString out = qEnvironmentVariable("LW_SHOTS"); !out.isEmpty() && jobs.isEmpty() && i == 0)
-                Picture(recorder, out + QStringLiteral("/postform.png"));
+            if (const QString out = ShotPath(QStringLiteral("postform")); !out.isEmpty() && jobs.isEmpty() && i == 0)
+                Picture(recorder, out);
         }
         if (!pdf.isEmpty() && jobs.isEmpty())
             SavePagesToPdf(recorder, job.orientation, pdf);

@@ -32,6 +32,7 @@
 #include "tests/payroll/refs/registryguard.h"
 #include "tests/payroll/sheets/sheetdata.h"
 #include "tests/payroll/work/wgbkstart.h"
+#include "tests/support/shots.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -99,12 +100,6 @@ protected:
             }
             fill(static_cast<TFormLSMake&>(d));
         };
-    }
-    static void Shot(QWidget& w, const char* name)
-    {
-        const QString out = qEnvironmentVariable("LW_SHOT_DIR");
-        if (!out.isEmpty())
-            w.grab().save(out + u'/' + QString::fromLatin1(name));
     }
 
     RegistryGuard registry_;

@@ -117,12 +117,6 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
         QApplication::processEvents();
     }
-    static void Shot(QWidget& w, const char* name)
-    {
-        const QString out = qEnvironmentVariable("LW_SHOT_DIR");
-        if (!out.isEmpty())
-            w.grab().save(out + u'/' + QString::fromLatin1(name));
-    }
 
     RegistryGuard registry_;
     std::unique_ptr<TGridLsHVed> list_;

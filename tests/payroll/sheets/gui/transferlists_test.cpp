@@ -26,6 +26,7 @@
 #include "tests/payroll/refs/registryguard.h"
 #include "tests/payroll/work/wgbkstart.h"
 #include "tests/support/typetext.h"
+#include "tests/support/shots.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -174,12 +175,6 @@ protected:
     {
         QTest::mouseClick(lines.BtnSelectPan(), Qt::LeftButton);
         QApplication::processEvents();
-    }
-    static void Shot(QWidget& w, const char* name)
-    {
-        const QString out = qEnvironmentVariable("LW_SHOT_DIR");
-        if (!out.isEmpty())
-            w.grab().save(out + u'/' + QString::fromLatin1(name));
     }
 
     RegistryGuard registry_;

@@ -124,6 +124,21 @@ TEST_F(DbfFiles, values_cut_to_their_fields_are_named_to_the_clerk)
     EXPECT_EQ(messages[1], QStringLiteral("Экспорт завершен"));
 }
 
+TEST_F(DbfFiles, characters_the_files_code_page_lacks_are_named_to_the_clerk_as_cuts_are)
+{
+    TOrgRequisites org;
+    org.Name = QStringLiteral("ООО «Ромашка»");
+    const QString path = FilePath(QStringLiteral("sb.dbf"));
+    ASSERT_TRUE(ExportSberDbf(database_.Connection(), kRegistry, path, org));
+    const QStringList messages = dialogs_.MessageTexts();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("записаны как \"?\"")) && messages[0].contains(QStringLiteral("«»")))
+        << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("поле B: ООО «Ромашка»"))) << messages[0].toStdString();
+    EXPECT_EQ(messages[1], QStringLiteral("Экспорт завершен"));
+    EXPECT_TRUE(ReadWithDbfread(path).contains(QStringLiteral("ООО ?Ромашка?")));
+}
+
 TEST(PassCodes, map_the_document_kinds_the_bank_knows)
 {
     const QList<std::pair<QString, QString>> cases{{"1", "1"},  {"2", "2"},  {"10", "3"}, {"4", "4"}, {"7", "5"},

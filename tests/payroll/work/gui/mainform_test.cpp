@@ -20,6 +20,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/work/gui/closemainform.h"
 #include "tests/payroll/work/wgbkstart.h"
+#include "tests/support/shots.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -117,7 +118,7 @@ TEST_F(MainFormTest, at_the_default_size_every_status_item_is_in_sight_and_reads
                 darkest = std::min(darkest, qGray(drawn.pixel(x, y)));
         EXPECT_LT(darkest, 0x60);
     }
-    form.grab().save(QStringLiteral("/tmp/mainform-1024.png"));
+    Shot(form, "mainform-1024");
 }
 
 TEST_F(MainFormTest, choosing_current_values_from_the_menu_changes_the_status_bar_and_the_settings)

@@ -8,6 +8,7 @@
 #include "libmain/settings/lwsqlinifile.h"
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/libmain/print/engine/printfixture.h"
+#include "tests/support/shots.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -276,8 +277,7 @@ TEST_F(FormFrCust, looks_like_a_report_dialog)
     form.show();
     const QImage picture = form.grab().toImage();
     EXPECT_FALSE(picture.isNull());
-    if (qEnvironmentVariableIsSet("LW_SAVE_PICTURES"))
-        picture.save(QDir(qEnvironmentVariable("LW_SAVE_PICTURES")).filePath(QStringLiteral("formfrcust.png")));
+    Shot(picture, "formfrcust");
     EXPECT_EQ(form.BtnOk()->text(), QStringLiteral("Просмотр"));
     EXPECT_EQ(form.BtnPrint()->text(), QStringLiteral("Печатать"));
 }

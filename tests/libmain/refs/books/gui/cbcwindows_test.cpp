@@ -6,11 +6,15 @@
 #include "libmain/refs/books/budgetref.h"
 #include "libmain/refs/books/gui/bookeventers.h"
 #include "libmain/refs/books/cbcref.h"
+#include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/dbffile.h"
 
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 namespace {
@@ -86,11 +90,23 @@ TEST_F(CbcList, a_new_organisation_loads_its_first_codes_from_a_file_into_the_em
     QAction* load = l->findChild<QAction*>(QStringLiteral("nZagrCbc"));
     ASSERT_NE(load, nullptr);
     ASSERT_TRUE(load->isVisible() && load->isEnabled()) << "offered on an empty book";
-    dialogs.AnswerFile(file);
-    dialogs.AnswerMessage(mrNo); // not the Windows code page
+    // The file is chosen in the dBase file dialog, its switch left off (not
+    // the Windows code page).
+    ModalDriver user([&](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Загрузка справочника КВК"));
+        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("BtnOk"));
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(ok->text(), QStringLiteral("Загрузить"));
+        auto* windows = dialog.findChild<QCheckBox*>(QStringLiteral("CbWinFormat"));
+        ASSERT_NE(windows, nullptr);
+        EXPECT_FALSE(windows->isChecked());
+        ModalDriver::Retype(dialog.findChild<QLineEdit*>(QStringLiteral("EFileName")), file);
+        QTest::mouseClick(ok, Qt::LeftButton);
+    });
     dialogs.AnswerMessage(mrOk);
     load->trigger();
     QApplication::processEvents();
+    EXPECT_EQ(user.Runs(), 1);
     EXPECT_EQ(dialogs.MessageTexts().last(), QStringLiteral("Загрузка закончена"));
     EXPECT_EQ(Shown(l), QStringList{QStringLiteral("00101020010000500")});
 }

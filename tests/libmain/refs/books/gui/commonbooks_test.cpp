@@ -10,6 +10,7 @@
 #include "libmain/rights/usrrights.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/support/shots.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -327,7 +328,7 @@ TEST_F(Employees, the_card_names_the_subdivision_and_a_subdivision_chosen_is_kep
         shown = w->findChild<QLabel*>(QStringLiteral("ESbdCodeName"))->text().trimmed();
         autoShow = static_cast<TFormEmp*>(w)->ESbdCode()->AutoShow;
         outsideHidden = !w->findChild<QWidget*>(QStringLiteral("PWhoseType"))->isVisible();
-        w->grab().save(QStringLiteral("/tmp/empcard.png"));
+        Shot(*w, "empcard");
         QTest::keyClick(w, Qt::Key_F10);
     });
     user.Start();

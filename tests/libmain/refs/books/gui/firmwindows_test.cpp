@@ -10,6 +10,7 @@
 #include "libmain/refs/books/gui/refpopup.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "tests/libmain/refs/books/gui/commonbooksupport.h"
+#include "tests/support/shots.h"
 
 #include <QTabWidget>
 
@@ -376,7 +377,7 @@ TEST_F(Firms, the_card_shows_the_names_of_the_district_treasury_body_recipient_a
             requisites << Child<QLineEdit>(w, name)->text();
             readOnly = readOnly && Child<QLineEdit>(w, name)->isReadOnly();
         }
-        w->grab().save(QStringLiteral("/tmp/firmcard.png"));
+        Shot(*w, "firmcard");
         QTest::keyClick(w, Qt::Key_Escape);
     });
     EXPECT_EQ(shown, (QStringList{QStringLiteral("Центральный"), QStringLiteral("УФК по области"),

@@ -8,6 +8,7 @@
 #include "libmain/refs/books/usrref.h"
 #include "tests/libmain/refs/books/gui/commonbooksupport.h"
 #include "tests/support/casenames.h"
+#include "tests/support/shots.h"
 
 #include <QContextMenuEvent>
 #include <QTabWidget>
@@ -210,7 +211,7 @@ TEST_F(Railways, a_station_changed_on_its_card_keeps_its_railway_department_and_
         // The card names the railway, its department and the country it holds.
         for (const char* name : {"ERWCodeName", "ERWDepCodeName", "ECountryCodeName"})
             names << Child<QLabel>(w, name)->text().trimmed();
-        w->grab().save(QStringLiteral("/tmp/stationcard.png"));
+        Shot(*w, "stationcard");
         Type(static_cast<TFormRef*>(w)->EName(), QStringLiteral("Узловая-2"));
         PressOk(w);
     });

@@ -16,6 +16,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/refs/registryguard.h"
 #include "tests/payroll/work/wgbkstart.h"
+#include "tests/support/shots.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -131,12 +132,6 @@ protected:
         return Scalar(
             QStringLiteral("SELECT string_agg(VedNum || '=' || COALESCE(ClsDate::text,'open'), ' ' ORDER BY VedKey)"
                            " FROM LSHPVed"));
-    }
-    static void Shot(QWidget& w, const char* name)
-    {
-        const QString out = qEnvironmentVariable("LW_SHOT_DIR");
-        if (!out.isEmpty())
-            w.grab().save(out + u'/' + QString::fromLatin1(name));
     }
 
     RegistryGuard registry_;

@@ -3,6 +3,7 @@
 #include "libmain/print/engine/printerpreview.h"
 #include "tests/libmain/print/engine/printfixture.h"
 #include "tests/payroll/sheets/registryfiles/registryfixture.h"
+#include "tests/support/shots.h"
 
 #include <QImage>
 #include <QPainter>
@@ -69,7 +70,7 @@ TEST_F(RegistryPrint, prints_the_title_every_line_the_total_and_the_signatures)
     TprBankExpForm form;
     const PageReader pages = Print(form);
     ASSERT_EQ(recorder_->PageCount(), 1);
-    if (const QString out = qEnvironmentVariable("LW_SHOT_DIR"); !out.isEmpty()) {
+    if (const QString out = ShotPath(QStringLiteral("bankexpform")); !out.isEmpty()) {
         QPicture page = recorder_->GetPage(0);
         QImage image(page.boundingRect().size() / 5, QImage::Format_RGB32);
         image.fill(Qt::white);
@@ -78,7 +79,7 @@ TEST_F(RegistryPrint, prints_the_title_every_line_the_total_and_the_signatures)
         painter.translate(-page.boundingRect().topLeft());
         page.play(&painter);
         painter.end();
-        image.save(out + QStringLiteral("/bankexpform.png"));
+        image.save(out);
     }
     EXPECT_EQ(form.Title(), QStringLiteral("Реестр №7 от 05 марта 2012г."));
     const QStringList all = pages.All();

@@ -2,6 +2,7 @@
 #include "tests/payroll/paydatabase.h"
 #include "tests/support/findchild.h"
 #include "tests/support/typetext.h"
+#include "tests/support/shots.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,12 +18,6 @@ namespace {
 
 class BEOptionsEditor : public PayrollDatabaseTest {
 protected:
-    static void Shot(QWidget& w, const char* name)
-    {
-        const QString out = qEnvironmentVariable("LW_SHOT_DIR");
-        if (!out.isEmpty())
-            w.grab().save(out + u'/' + QString::fromLatin1(name));
-    }
     static QRect Cell(QTableWidget* grid, int row, int column)
     {
         return grid->visualRect(grid->model()->index(row, column));

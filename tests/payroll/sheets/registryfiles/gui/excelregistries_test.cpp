@@ -13,6 +13,7 @@
 #include "tests/support/findchild.h"
 #include "tests/support/typetext.h"
 #include "tests/support/xlsxread.h"
+#include "tests/support/shots.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -167,9 +168,7 @@ TEST_F(ExcelRegistries, the_registry_for_crediting_takes_the_newest_template_ask
         TypeText(Find<QLineEdit>(dialog, "eSignat1"), kNastyName);
         TypeText(Find<QLineEdit>(dialog, "eDol2"), QStringLiteral("Главный бухгалтер"));
         TypeText(Find<QLineEdit>(dialog, "eSignat2"), QStringLiteral("Сидорова А.А."));
-        const QString out = qEnvironmentVariable("LW_SHOT_DIR");
-        if (!out.isEmpty())
-            dialog.grab().save(out + QStringLiteral("/formreestrexcel.png"));
+        Shot(dialog, "formreestrexcel");
         QTest::mouseClick(Find<QPushButton>(dialog, "BtnOk"), Qt::LeftButton);
     });
     Run("nPrintReestrExcel", 2);

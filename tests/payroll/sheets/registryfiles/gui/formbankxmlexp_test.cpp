@@ -3,6 +3,7 @@
 #include "tests/payroll/paydatabase.h"
 #include "tests/support/findchild.h"
 #include "tests/support/typetext.h"
+#include "tests/support/shots.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,9 +63,7 @@ TEST_F(XmlExportDialog, asks_for_what_is_missing_makes_the_folder_and_remembers_
     TFormBankXmlExp again;
     EXPECT_EQ(Find<QLineEdit>(again, "eDogNum")->text(), QStringLiteral("Д-15/2012 'a'"));
     EXPECT_EQ(Find<QLineEdit>(again, "ePath")->text(), folder);
-    const QString out = qEnvironmentVariable("LW_SHOT_DIR");
-    if (!out.isEmpty())
-        dialog.grab().save(out + QStringLiteral("/formbankxmlexp.png"));
+    Shot(dialog, "formbankxmlexp");
 }
 
 TEST_F(XmlExportDialog, a_folder_that_cannot_be_made_keeps_the_dialog_open)
