@@ -419,3 +419,65 @@ TEST_F(CodeList, the_list_first_hides_deleted_codes_and_filters_by_the_code_itse
     code->SetIsOn(true);
     EXPECT_EQ(Shown(), (QList<int>{4}));
 }
+
+namespace {
+
+// The codes the list shows now, as the clerk reads them, without reading
+// the list again.
+QList<int> OnScreen(TNUGrid& g)
+{
+    QApplication::processEvents();
+    QList<int> codes;
+    QAbstractItemModel* model = g.Grid()->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        codes << model->data(model->index(row, 0)).toString().trimmed().toInt();
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
+
+} // namespace
+
+// A code added from the list's "Добавить" shows in the list as soon as its
+// card is saved, the list standing on it; one another clerk added shows
+// with "Обновить".
+TEST_F(CodeList, a_code_added_from_the_list_shows_at_once_and_one_added_elsewhere_on_refresh)
+{
+    RegisterDefinitionWindows();
+    TNUGrid& g = Open();
+    TActionSet ops;
+    ops.set(kOpView);
+    ops.set(kOpAdd);
+    ops.set(kOpChange);
+    ops.set(kOpRefresh);
+    TActionSet all;
+    all.set();
+    g.SetRights(all);
+    g.SetOperations(ops);
+    ModalDriver driver([](QDialog& d) {
+        auto& card = dynamic_cast<TFormNU&>(d);
+        EXPECT_EQ(card.TypeIndex(), NuType::Deduction - 1);
+        ModalDriver::Retype(card.EShifr(), QStringLiteral("540"));
+        ModalDriver::Retype(card.EName(), QStringLiteral("Налог на доходы"));
+        const QStringList params{QStringLiteral("%"), QStringLiteral("дни"), QStringLiteral("сумма")};
+        for (int par = 0; par < 3; ++par) {
+            // Picked with the keyboard, as the clerk does.
+            QComboBox* box = card.CbPar(par);
+            box->setFocus();
+            QTest::keyClick(box, Qt::Key_Home);
+            for (int i = 0; i < box->findText(params[par]); ++i)
+                QTest::keyClick(box, Qt::Key_Down);
+            EXPECT_EQ(box->currentText(), params[par]);
+        }
+        QTest::keyClick(&card, Qt::Key_F2);
+    });
+    g.AddItem(NuType::Deduction)->trigger();
+    EXPECT_EQ(driver.Runs(), 1);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT NuType || ' ' || Name FROM ZpNu WHERE Code=540")),
+              QStringLiteral("2 Налог на доходы"));
+    EXPECT_EQ(OnScreen(g), (QList<int>{1, 2, 3, 4, 5, 6, 7, 540}));
+    EXPECT_EQ(g.GetDataSet()->FieldValue(QStringLiteral("Code")).toInt(), 540);
+
+    Exec(QStringLiteral("INSERT INTO ZpNu(Code,NuType,Name,Prz) VALUES (8,1,'Премия разовая',0)"));
+    g.RunAction(kOpRefresh, false);
+    EXPECT_EQ(OnScreen(g), (QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 540}));
+}
