@@ -353,8 +353,10 @@ TEST_F(AdmittanceTest, a_salary_or_grade_that_would_not_be_kept_is_refused_with_
         hiring->Roles.OKL = c.salaryRole ? 3 : 0;
         hiring->Roles.Razr = c.gradeRole ? 4 : 0;
         const auto [refusal, editor] = hiring->ValueRefusal();
-        EXPECT_TRUE(refusal.startsWith(QString::fromUtf8(c.refusal))) << refusal.toStdString();
-        EXPECT_EQ(refusal.isEmpty(), *c.refusal == 0) << refusal.toStdString();
+        if (*c.refusal == 0)
+            EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+        else
+            EXPECT_TRUE(refusal.startsWith(QString::fromUtf8(c.refusal))) << refusal.toStdString();
         EXPECT_EQ(editor, QString::fromLatin1(c.editor));
     }
 }
