@@ -5,12 +5,22 @@
 -- month, granted to him, and the payroll's rights. The clerk renames them in
 -- their books. A database whose payroll has begun (it has a place) gets
 -- nothing.
+--
+-- It also holds what the first month's own steps read, so that none of
+-- them stops on a setting a newcomer cannot know of: the salary
+-- characteristic "Оклад" (shifr "Окл", the name a formula reads it by) in
+-- the salary's role, which the hiring writes the typed salary into; and for
+-- the tax recalculation that every move to the next month runs, the last
+-- closed year (the year before the first one, which this database has no
+-- results of) and a stored statement the administrator replaces with the
+-- organisation's own.
 CREATE OR REPLACE FUNCTION ZpFirstStart(first_user int) RETURNS void
 LANGUAGE plpgsql AS $$
 DECLARE
     calc int;
     place int;
     branch int;
+    salary int;
     shortName varchar;
 BEGIN
     -- Two first starts at once make one place, not two.
@@ -43,6 +53,35 @@ BEGIN
                 date_trunc('month', localtimestamp)::date, 0)
         RETURNING KeyPlc INTO place;
     INSERT INTO UsrSet (SprCode, AtrCode, UsrName, UsrCode) VALUES (229, place, shortName, first_user);
+
+    -- The salary characteristic of the employees, in its role.
+    IF NOT EXISTS (SELECT 1 FROM ZpIniFile i JOIN ZpDefPrz d ON d.ID = i.IntVal
+                   WHERE i.Section = 'Prz' AND i.Name = 'OKL' AND COALESCE(d.Del, 0) = 0) THEN
+        SELECT min(ID) INTO salary FROM ZpDefPrz WHERE Shifr = 'Окл' AND Spr = 3 AND COALESCE(Del, 0) = 0;
+        IF salary IS NULL THEN
+            INSERT INTO ZpDefPrz (Shifr, Name, Del, Spr, Fmt, Prz) VALUES ('Окл', 'Оклад', 0, 3, 0, 0)
+                RETURNING ID INTO salary;
+        END IF;
+        DELETE FROM ZpIniFile WHERE Section = 'Prz' AND Name = 'OKL';
+        INSERT INTO ZpIniFile (Section, Name, IntVal) VALUES ('Prz', 'OKL', salary);
+    END IF;
+
+    -- The tax recalculation's closed year, shared by every workstation.
+    IF NOT EXISTS (SELECT 1 FROM LwSqlIniFile
+                   WHERE Kind = 2 AND FileId = 0 AND Section = 'Общая' AND Ident = 'ZpGodEsnClose') THEN
+        INSERT INTO LwSqlIniFile (Kind, FileId, Section, Ident, Value)
+            VALUES (2, 0, 'Общая', 'ZpGodEsnClose', (extract(year FROM localtimestamp)::int - 1)::text);
+    END IF;
+    -- And its statement, run after the accumulators are carried again: one
+    -- that reads the months recalculated and changes nothing.
+    IF NOT EXISTS (SELECT 1 FROM ZpFrms WHERE NuCode = -1) THEN
+        INSERT INTO ZpFrms (NuCode, cType, Body, ChgDate, UsrCode)
+            VALUES (-1, 0,
+                    '-- Пересчет ЕСН: накопители пересчитывает программа; здесь - дополнительные действия организации.' || chr(10)
+                    || 'SELECT COUNT(*) FROM ZpRez Rez JOIN ZpEmp Emp ON Emp.KeyEmp=Rez.EmpCode' || chr(10)
+                    || 'WHERE Rez.CalcMY BETWEEN <#MinMY> AND <#MaxMY> <#EmpWhere>',
+                    localtimestamp, first_user);
+    END IF;
 
     -- Nobody else could grant the first user the payroll's rights.
     INSERT INTO UsrRights (DefCode, Usr, Kind, Value)

@@ -10,6 +10,9 @@
 
 #include <optional>
 
+#include <pwd.h>
+#include <unistd.h>
+
 QString SchemaFolder()
 {
     return QStringLiteral(":/schema");
@@ -19,6 +22,19 @@ int PrepareDatabase(PgConnection& db)
 {
     return SchemaUpdater(SchemaFolder()).Apply(db);
 }
+
+namespace {
+
+// The name of the computer's account the program runs under; empty when
+// the system knows none.
+QString LocalAccountName()
+{
+    if (const passwd* account = getpwuid(geteuid()); account && account->pw_name)
+        return QString::fromLocal8Bit(account->pw_name);
+    return qEnvironmentVariable("USER");
+}
+
+} // namespace
 
 PgParams EnsureDefaultDatabase()
 {
@@ -34,12 +50,14 @@ PgParams EnsureDefaultDatabase()
     const QString name = QString::fromLatin1(kDefaultDatabaseName);
     server.EnsureDatabase(name, [&server](PgConnection& db) {
         PrepareDatabase(db);
-        RegisterFirstUser(db, server.SuperUser());
+        // Every private server's login is its superuser: the user is shown
+        // and known by the name of his own account on the computer.
+        RegisterFirstUser(db, server.SuperUser(), LocalAccountName());
     });
     return server.Params(name);
 }
 
-bool RegisterFirstUser(PgConnection& db, const QString& login)
+bool RegisterFirstUser(PgConnection& db, const QString& login, const QString& shortName)
 {
     PgTransaction transaction(db);
     // Two programs starting at once on a fresh database must not add the
@@ -50,10 +68,11 @@ bool RegisterFirstUser(PgConnection& db, const QString& login)
         db.ExecParams(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName, IsGrp, Del, Comm)"
                                      " SELECT CASE WHEN EXISTS (SELECT 1 FROM UsrList WHERE UsrCode = 1) THEN"
                                      "   (SELECT MAX(UsrCode) + 1 FROM UsrList) ELSE 1 END,"
-                                     " $1::varchar, left($1::varchar, 8), 0, 0, 'Администратор'"
+                                     " $1::varchar, left(COALESCE(NULLIF($2::varchar, ''), $1::varchar), 8), 0, 0,"
+                                     " 'Администратор'"
                                      " WHERE NOT EXISTS (SELECT 1 FROM UsrList WHERE UsrName = $1::varchar)"
                                      " RETURNING UsrCode"),
-                      {login});
+                      {login, shortName.trimmed()});
     // The database is new: what its parts need before any work is made for
     // him, in the same transaction, so that no start sees half of it.
     if (firstOfAll && added.RowCount() > 0

@@ -22,8 +22,10 @@ PgParams EnsureDefaultDatabase();
 // when 1 is taken). When he is the database's first user, the schema's
 // first-start steps (LwFirstStart) make what a new database holds for him;
 // the other users of a central server are set up by its administrator. True
-// when a row was added.
-bool RegisterFirstUser(PgConnection& db, const QString& login);
+// when a row was added. His short name, which the programs show and grant
+// places by, is shortName (cut to 8 characters), or the login's first 8
+// characters when none is given.
+bool RegisterFirstUser(PgConnection& db, const QString& login, const QString& shortName = QString());
 
 class TLwDatabase;
 // Brings the connected database up to the program's schema. Nothing to do:

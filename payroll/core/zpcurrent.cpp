@@ -133,7 +133,7 @@ void SetCouNameLookup(TCouNameLookup lookup)
 
 QString GetPlaceCouCaption(int placeCode)
 {
-    const QString unknown = QStringLiteral("RUZ - не определен");
+    const QString unknown = QStringLiteral("Филиал не определен");
     // The place's branch and the branch's name in one statement: every list
     // window asks this on opening.
     QVariantList row;
@@ -147,7 +147,7 @@ QString GetPlaceCouCaption(int placeCode)
     const bool found = reg != 0 && (CouNameLookup() ? CouNameLookup()(reg, name) : row[1].toBool());
     if (!found)
         return unknown;
-    return QStringLiteral("RUZ-") + QString::number(reg) + QStringLiteral(" (") + name + u')';
+    return QStringLiteral("Филиал-") + QString::number(reg) + QStringLiteral(" (") + name + u')';
 }
 
 const QStringList& TZpMainSettings::Names()

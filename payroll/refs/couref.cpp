@@ -112,6 +112,6 @@ void RegisterCouRef()
     TRefRegList& registry = RefRegList();
     if (registry.FindByNumber(kCouRefNumber))
         return;
-    registry.Register(kCouRefNumber, QStringLiteral("799"), QStringLiteral("RUZ"));
+    registry.Register(kCouRefNumber, QStringLiteral("799"), QStringLiteral("Филиалы"));
     registry.SetRefClass(RefClassOf<TCouRef>(), kCouRefNumber);
 }

@@ -37,12 +37,21 @@ int IntOf(TTableRec& rec, const char* name)
     return field ? field->GetAsInteger() : 0;
 }
 
+// A typed number (a comma for the decimal point, spaces between the
+// thousands); none when the text does not read as one.
+std::optional<double> ParsedNumber(const QString& text)
+{
+    QString plain = text;
+    plain.remove(u' ').remove(QChar(0x00A0)).replace(u',', u'.');
+    bool ok = false;
+    const double value = plain.toDouble(&ok);
+    return ok && std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+}
+
 // A typed number; what does not read as one counts as 0.
 double NumberOf(const QString& text)
 {
-    bool ok = false;
-    const double value = QString(text).replace(u',', u'.').trimmed().toDouble(&ok);
-    return ok && std::isfinite(value) ? value : 0;
+    return ParsedNumber(text).value_or(0);
 }
 
 // The tax cards keep the sex as a number: 1 a man, 2 a woman.
@@ -220,6 +229,32 @@ QString TAdmittance::Refusal(TLwQuery& query) const
     if (query.FieldByName(QStringLiteral("Kind")).AsInteger() == 1)
         return holder + QStringLiteral(" уже принят на работу: таб.№ ") + number;
     return QStringLiteral("Таб.№ ") + number + QStringLiteral(" уже занят: ") + holder;
+}
+
+std::pair<QString, QString> TAdmittance::ValueRefusal() const
+{
+    const struct {
+        const QString& text;
+        int role;
+        const char16_t* caption;
+        const char* editor;
+    } values[] = {{Salary, Roles.OKL, u"Оклад", "eOklad"}, {Grade, Roles.Razr, u"Разряд", "eRazr"}};
+    for (const auto& v : values) {
+        const QString text = v.text.trimmed();
+        if (text.isEmpty())
+            continue;
+        const QString caption = QString::fromUtf16(v.caption);
+        const std::optional<double> value = ParsedNumber(text);
+        if (!value)
+            return {caption + QStringLiteral(": \"") + text + QStringLiteral("\" - не число"),
+                    QString::fromLatin1(v.editor)};
+        if (*value != 0 && v.role == 0)
+            return {caption + QStringLiteral(" не будет сохранен: не задана характеристика работника с ролью \"")
+                        + caption + QStringLiteral("\".\r\nЗадайте ее в меню \"Настройка\" > \"Расчеты\" > ")
+                        + QStringLiteral("\"Соответствия кодов дополнительных признаков\" или очистите поле."),
+                    QString::fromLatin1(v.editor)};
+    }
+    return {};
 }
 
 void TAdmittance::AddRoleInserts(QStringList& lines, const QString& empKey, const QString& ordKey) const

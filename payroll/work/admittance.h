@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <utility>
 
 class TLwQuery;
 class TPrzEditRows;
@@ -78,6 +79,11 @@ public:
     // the place, or the personnel number is another card's of the place.
     // The holder is named.
     QString Refusal(TLwQuery& query) const;
+    // Why "Оклад" or "Разряд" as typed would not be kept, empty when both
+    // would: a text that is not a number, or a number whose characteristic
+    // role is not set (the hiring writes such a value nowhere). The second
+    // is the object name of the editor to go back to.
+    std::pair<QString, QString> ValueRefusal() const;
 
     // Writes the order, the employee with its place, the tax card (a new
     // number of the year), the gathered tasks and the characteristics with

@@ -5,14 +5,22 @@
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
 
+const QString kEsnClosedYearHint =
+    QStringLiteral("\r\nВведите его в поле \"Последний закрытый год пересчета ЕСН\" этого окна"
+                   " (поле открыто головному филиалу и базе одного расчетного центра).");
+const QString kEsnSqlHint = QStringLiteral("\r\nЗапрос пересчета задает администратор в этом окне:"
+                                           " \"Утилиты\" > \"Редактировать SQL\".");
+
 QString EsnRecalcRefusal(const TEsnRecalcRange& range, int closedYear, const QString& body)
 {
+    // Each refusal says, after the word the clerk knows, what to set and
+    // where: the recalculation stands in the way of every month's move.
     if (closedYear <= 1900)
-        return QStringLiteral("Не задан последний закрытый год");
+        return QStringLiteral("Не задан последний закрытый год") + kEsnClosedYearHint;
     if (range.MinMY.Value() <= TDateTime::FromDate(closedYear, 12, 31).Value())
         return QString::number(closedYear) + QStringLiteral(" год уже закрыт");
     if (body.trimmed().isEmpty())
-        return QStringLiteral("Нет запроса");
+        return QStringLiteral("Нет запроса") + kEsnSqlHint;
     return QString();
 }
 

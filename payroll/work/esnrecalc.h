@@ -26,6 +26,9 @@ constexpr int kEsnNuCode = 1200;
 
 // Why the recalculation may not run ("" when it may): no closed year known,
 // a range that starts in a closed year, no stored text.
+// What the refusals below add to say what to set and where.
+extern const QString kEsnClosedYearHint;
+extern const QString kEsnSqlHint;
 QString EsnRecalcRefusal(const TEsnRecalcRange& range, int closedYear, const QString& body);
 
 // The stored text's parameters: COU, MinMY, MaxMY (with the place condition

@@ -1,7 +1,9 @@
 #include "platform/gui/qtdialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLibraryInfo>
 #include <QMessageBox>
@@ -194,11 +196,44 @@ bool QtDialogs::InputChoice(const QString& caption, const QString& prompt, const
     return AskLine(caption, prompt, &choices, value);
 }
 
+namespace {
+
+QString& LastFileFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
+QString FileDialogStart(const QString& dir)
+{
+    const QString folder = LastFileFolder().isEmpty() ? QDir::homePath() : LastFileFolder();
+    if (dir.trimmed().isEmpty())
+        return folder;
+    // A bare file name is proposed in that folder, not in the program's
+    // working folder.
+    if (QFileInfo(dir).isRelative())
+        return QDir(folder).filePath(dir);
+    return dir;
+}
+
+void RememberFileDialogChoice(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const QFileInfo chosen(path);
+    LastFileFolder() = chosen.isDir() ? chosen.absoluteFilePath() : chosen.absolutePath();
+}
+
 std::unique_ptr<QFileDialog> CreateFileDialog(bool save, const QString& caption, const QString& dir,
                                               const QString& filter)
 {
-    auto dialog = std::make_unique<QFileDialog>(nullptr, caption, dir, filter);
+    auto dialog = std::make_unique<QFileDialog>(nullptr, caption, FileDialogStart(dir), filter);
     dialog->setObjectName(QStringLiteral("FileDialog"));
+    // The desktop's own dialog would speak the desktop's language; Qt's own
+    // speaks the program's, which the loaded translations make Russian.
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
     dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     return dialog;
@@ -211,7 +246,10 @@ QString ChooseFile(bool save, const QString& caption, const QString& dir, const 
     QString chosen;
     const int result = ExecOverActiveWindow<QFileDialog>(CreateFileDialog(save, caption, dir, filter),
                                                          [&](QFileDialog& d) { chosen = d.selectedFiles().value(0); });
-    return result == QDialog::Accepted ? chosen : QString();
+    if (result != QDialog::Accepted)
+        return QString();
+    RememberFileDialogChoice(chosen);
+    return chosen;
 }
 
 } // namespace
@@ -228,7 +266,10 @@ QString QtDialogs::SaveFileName(const QString& caption, const QString& dir, cons
 
 QString QtDialogs::ChooseFolder(const QString& caption, const QString& dir)
 {
-    return QFileDialog::getExistingDirectory(ActiveWindow(), caption, dir);
+    const QString chosen = QFileDialog::getExistingDirectory(ActiveWindow(), caption, FileDialogStart(dir),
+                                                             QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    RememberFileDialogChoice(chosen);
+    return chosen;
 }
 
 void QtDialogs::Beep()

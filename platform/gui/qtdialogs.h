@@ -45,6 +45,14 @@ int MessageDialogResult(const QMessageBox& box);
 std::unique_ptr<QFileDialog> CreateFileDialog(bool save, const QString& caption, const QString& dir,
                                               const QString& filter);
 
+// Where a file choice opens for dir: dir itself when it is an absolute path;
+// a bare file name (or nothing) in the folder of the run's last choice, or
+// the user's home folder before the first; never the working folder.
+QString FileDialogStart(const QString& dir);
+// Notes the folder of a chosen file (or the chosen folder) for the next
+// file choice of the run.
+void RememberFileDialogChoice(const QString& path);
+
 // Loads Qt's own Russian texts (standard buttons, file dialogs, context
 // menus of edit fields) into the application; false when they are not
 // installed, and the standard texts then stay in English.

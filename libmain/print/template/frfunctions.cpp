@@ -608,7 +608,7 @@ void TAddFunctionLibrary::DoFunction(int index, const QStringList& args, QVarian
 
 TLwFunctionLibrary::TLwFunctionLibrary()
 {
-    const QString category = QStringLiteral("Tolvin");
+    const QString category = QStringLiteral("Lw");
     AddFunction(QStringLiteral("MR1"), category,
                 QStringLiteral("MR1(<Номер месяца>)/Возвращает месяц в родительном падеже по номеру."));
     AddFunction(QStringLiteral("DatePropWord"), category, QStringLiteral("DatePropWord(<Дата>)/Дата в формате Word."));

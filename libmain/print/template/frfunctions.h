@@ -18,7 +18,7 @@ public:
 };
 
 // Months, dates and sums in Russian words for certificates (category
-// "Tolvin"): MR1, DatePropWord, SumProp.
+// "Lw"): MR1, DatePropWord, SumProp.
 class TLwFunctionLibrary : public TFrFunctionLibrary {
 public:
     TLwFunctionLibrary();

@@ -81,7 +81,7 @@ QPointer<TSqlMonForm>& Window()
 TSqlMonForm::TSqlMonForm(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("SqlMonForm"));
-    setWindowTitle(QStringLiteral("Толвин SQL Монитор"));
+    setWindowTitle(QStringLiteral("SQL Монитор"));
     auto* central = new QWidget(this);
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(2, 2, 2, 2);

@@ -12,7 +12,7 @@ class QTabWidget;
 class TSqlEdit;
 struct TSqlItem;
 
-// "Толвин SQL Монитор": the statements the monitor recorded, their text and
+// "SQL Монитор": the statements the monitor recorded, their text and
 // error, the filter and the options. The records live in the program's
 // store (SqlData), so the window may be closed and opened again without
 // losing them; showing it switches recording on, and closing it stops the

@@ -63,7 +63,7 @@ TNUGrid::TNUGrid(QWidget* parent) : TGridSpr(parent)
     for (int type = 1; type <= NuType::kCount; ++type) {
         QAction* item = addMenu->addAction(NuTypeName(type));
         item->setObjectName(QStringLiteral("nAdd%1").arg(type));
-        connect(item, &QAction::triggered, this, [this, type] { Operation(kOpAddFirstType + type - 1); });
+        connect(item, &QAction::triggered, this, [this, type] { AddOfType(type); });
         addItems_ << item;
     }
     btnAdd_->setMenu(addMenu);
@@ -201,13 +201,25 @@ bool TNUGrid::CheckCanOpen()
     return true;
 }
 
+void TNUGrid::AddOfType(int type)
+{
+    // The plain add stays hidden, so the type's item runs it as the list's
+    // own action: the list is read again afterwards and stands on the code
+    // saved, as after any other add.
+    if (!GetOperations().test(kOpAdd))
+        return;
+    pendingType_ = type;
+    RunAction(kOpAdd, true);
+    pendingType_ = 0;
+}
+
 void TNUGrid::DoBeforeOperation(int& code)
 {
     if (code >= kOpAddFirstType && code < kOpAddFirstType + NuType::kCount) {
         addType_ = code - kOpAddFirstType + 1;
         code = kOpAdd;
     } else if (code == kOpAdd) {
-        addType_ = NuType::Accrual;
+        addType_ = pendingType_ != 0 ? pendingType_ : NuType::Accrual;
     }
     TGridSpr::DoBeforeOperation(code);
 }

@@ -75,6 +75,8 @@ public:
     void GetColumnDefs(QStringList& lines) override;
 
 private:
+    // "Добавить" and the type's item: a card of a new code of the type.
+    void AddOfType(int type);
     void TypeToggled(int nuType, bool on);
     // The parameters' choices, from the task-parameter catalogue as it is now.
     void FillParamChoices();
@@ -94,6 +96,8 @@ private:
     std::unique_ptr<TDefNUStyleData> defaultStyles_;
     std::unique_ptr<TNUStyleData> styles_;
     int addType_ = NuType::Accrual;
+    // The type of the add the type's item runs; 0 outside it.
+    int pendingType_ = 0;
     TFltBits* fltFlags_;
     TFltString* fltTrigger_;
     TFltString* fltFragment_;

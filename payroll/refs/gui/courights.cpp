@@ -53,7 +53,7 @@ TLwDBGridColumn* ColumnOfField(TLwDBGrid* grid, const QString& field)
 TGridCouHdrRights::TGridCouHdrRights(QWidget* parent) : TGridTools(parent)
 {
     setObjectName(QStringLiteral("GridCouHdrRights"));
-    setWindowTitle(QStringLiteral("Доступы к изменению RUZ"));
+    setWindowTitle(QStringLiteral("Доступы к изменению филиалов"));
     TActionSet ops = ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpFilter, kOpSort});
     SetRights(ops);
     SetOperations(ops);
@@ -127,7 +127,7 @@ void TGridCouHdrRights::AfterCard(bool result, int code)
 TFormCouHdrRights::TFormCouHdrRights(QWidget* parent) : TChildFormAvto(parent)
 {
     setObjectName(QStringLiteral("FormCouHdrRights"));
-    SetBaseCaption(QStringLiteral("Доступы к изменению RUZ"));
+    SetBaseCaption(QStringLiteral("Доступы к изменению филиалов"));
     auto* layout = new QVBoxLayout(Body());
     auto* top = new QWidget(Body());
     auto* grid = new QGridLayout(top);
@@ -209,7 +209,7 @@ void TFormCouHdrRights::BindControls()
 TGridCouLstRights::TGridCouLstRights(QWidget* parent) : TGridTools(parent)
 {
     setObjectName(QStringLiteral("GridCouLstRights"));
-    setWindowTitle(QStringLiteral("Доступы к RUZ"));
+    setWindowTitle(QStringLiteral("Доступы к филиалам"));
 }
 
 void TGridCouLstRights::SetOperations(const TActionSet& operations)

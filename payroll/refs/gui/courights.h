@@ -7,7 +7,7 @@ class QTabWidget;
 class TFldComboBox;
 class TLwFldRefLookup;
 
-// "Доступы к изменению RUZ": which branches each user may change (his own,
+// "Доступы к изменению филиалов": which branches each user may change (his own,
 // a list, or all). Deleted users are drawn bold. Every change makes the
 // program read the rights again.
 class TGridCouHdrRights : public TGridTools {
@@ -70,5 +70,5 @@ private:
     bool OnChangeColumn(int column) const;
 };
 
-// Opens the rights list (the main window's "Доступы к RUZ").
+// Opens the rights list (the main window's "Доступы к филиалам").
 void ShowCouRights(QWidget* mainForm);

@@ -70,7 +70,7 @@ void TGridCouRef::MarkCodes(int from, int to)
 
 TFormCouRef::TFormCouRef(QWidget* parent) : TFormBookExtras(QStringLiteral("FormCouRef"), parent)
 {
-    setWindowTitle(QStringLiteral("RUZ"));
+    setWindowTitle(QStringLiteral("Филиалы"));
     eIsClose_ = new TFldCheckBox(Body());
     eIsClose_->setObjectName(QStringLiteral("EIsClose"));
     eIsClose_->setText(QStringLiteral("Закрыт"));

@@ -64,7 +64,7 @@ TFormRecalcEsn::TFormRecalcEsn(QWidget* parent)
     } catch (const std::exception& e) {
         ShowQueryError(e);
     }
-    form->addRow(QStringLiteral("RUZ"), eReg_);
+    form->addRow(QStringLiteral("Филиал"), eReg_);
     eZpGodEsnClose_ = new QLineEdit(Fields());
     eZpGodEsnClose_->setObjectName(QStringLiteral("eZpGodEsnClose"));
     eZpGodEsnClose_->setValidator(new QIntValidator(0, 9999, eZpGodEsnClose_));

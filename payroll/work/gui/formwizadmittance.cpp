@@ -415,6 +415,14 @@ bool TFormWizAdmittance::LeaveEmployee()
     }
     hiring_->Salary = eSalary_->text();
     hiring_->Grade = eGrade_->text();
+    // A value the hiring would not keep is not taken silently.
+    const auto [refusal, editor] = hiring_->ValueRefusal();
+    if (!refusal.isEmpty()) {
+        if (auto* field = findChild<QWidget*>(editor))
+            field->setFocus();
+        ShowWarning(refusal);
+        return false;
+    }
     return true;
 }
 

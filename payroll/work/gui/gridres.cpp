@@ -255,16 +255,18 @@ void TGridRes::PrepareQuery()
 
 void TGridRes::GetColumnDefs(QStringList& lines)
 {
+    // The sum stands beside whose and what it is: behind the eleven columns
+    // of attributes it was out of sight in a window of ordinary width.
     lines = QStringList{
         QStringLiteral("Код Н/У;nucode;8"),       QStringLiteral("Наименование;name;14"),
         QStringLiteral("Таб.№;tabnum;8"),         QStringLiteral("Ф.И.О.;fio;14"),
+        QStringLiteral("Результат;Rez;10"),
         QStringLiteral("Подразделение;spodr;15"), QStringLiteral("Расчет;sClcID;15"),
         QStringLiteral("Категория;sKat;15"),      QStringLiteral("Группа;sGrp;15"),
         QStringLiteral("Система оплат;sVidOpl;15"), QStringLiteral("Бюджет;sBud;15"),
         QStringLiteral("Расч. период;CalcMY;20"), QStringLiteral("За период;RepMY;20"),
         QStringLiteral("-;pprc;10"),              QStringLiteral("-;pdays;10"),
-        QStringLiteral("-;psum;10"),              QStringLiteral("Результат;Rez;10"),
-        QStringLiteral("Вручную;ClcName;8"),
+        QStringLiteral("-;psum;10"),              QStringLiteral("Вручную;ClcName;8"),
     };
     if (CurCou() == GetHeadCouCode())
         lines << QStringLiteral("Место;PlcName;20") << QStringLiteral("RUZ;RegName;15");

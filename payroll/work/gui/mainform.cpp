@@ -315,7 +315,7 @@ void TMainForm::BuildSettingsMenu()
     AddItem(s, QStringLiteral("NExportDate"), QStringLiteral("Экспорт данных за период"));
     AddItem(s, QStringLiteral("NImport"), QStringLiteral("Импорт данных"));
     AddItem(s, QStringLiteral("TBItem1"), QStringLiteral("Настройка Excel отчетов"));
-    AddItem(s, QStringLiteral("BtnChgCOU"), QStringLiteral("Доступы к RUZ"));
+    AddItem(s, QStringLiteral("BtnChgCOU"), QStringLiteral("Доступы к филиалам"));
     if (!frameworkItems.isEmpty()) {
         s->addSeparator();
         s->addActions(frameworkItems);

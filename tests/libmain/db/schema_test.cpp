@@ -35,4 +35,25 @@ TEST(RegisterFirstUser, takes_the_next_code_when_one_is_taken_and_respects_a_del
     EXPECT_FALSE(RegisterFirstUser(c, QStringLiteral("petrov")));
 }
 
+// The private server's login is the same for everybody: the user is known
+// by the short name given, his account's, and the login's stays for the
+// server alone.
+TEST(RegisterFirstUser, keeps_the_short_name_given_cut_to_eight_characters)
+{
+    struct Case {
+        const char* shortName;
+        const char* kept;
+    };
+    for (const Case& c : {Case{"ivanov", "ivanov"}, Case{"konstantinopolsky", "konstant"}, Case{"", "postgres"},
+                          Case{"  ", "postgres"}}) {
+        SCOPED_TRACE(c.shortName);
+        TestDatabase db;
+        PgConnection& conn = db.Connection();
+        conn.Exec(QStringLiteral("DELETE FROM UsrList"));
+        EXPECT_TRUE(RegisterFirstUser(conn, QStringLiteral("postgres"), QString::fromLatin1(c.shortName)));
+        EXPECT_EQ(conn.Exec(QStringLiteral("SELECT UsrName || ' ' || ShrName FROM UsrList")).TextAt(0, 0),
+                  QStringLiteral("postgres ") + QString::fromLatin1(c.kept));
+    }
+}
+
 } // namespace

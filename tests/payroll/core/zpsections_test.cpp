@@ -100,10 +100,10 @@ TEST_F(ZpSectionsTest, a_place_names_its_branch_only_when_it_has_a_known_one)
         name = QStringLiteral("Заельцовский");
         return true;
     });
-    EXPECT_EQ(GetPlaceCouCaption(1), QStringLiteral("RUZ - не определен"));
-    EXPECT_EQ(GetPlaceCouCaption(2), QStringLiteral("RUZ-3 (Заельцовский)"));
-    EXPECT_EQ(GetPlaceCouCaption(3), QStringLiteral("RUZ - не определен"));
-    EXPECT_EQ(GetPlaceCouCaption(99), QStringLiteral("RUZ - не определен"));
+    EXPECT_EQ(GetPlaceCouCaption(1), QStringLiteral("Филиал не определен"));
+    EXPECT_EQ(GetPlaceCouCaption(2), QStringLiteral("Филиал-3 (Заельцовский)"));
+    EXPECT_EQ(GetPlaceCouCaption(3), QStringLiteral("Филиал не определен"));
+    EXPECT_EQ(GetPlaceCouCaption(99), QStringLiteral("Филиал не определен"));
     SetCouNameLookup(nullptr);
 
     ASSERT_TRUE(SetCurrentPlace(2));

@@ -319,3 +319,44 @@ INSTANTIATE_TEST_SUITE_P(
         TKeyCase{"tax_card_of_another_year",
                  "INSERT INTO IncCards (iYear, CardNum, MainSpr, MainCode) VALUES (2025, 1, 3, 400)", false}),
     [](const ::testing::TestParamInfo<TKeyCase>& info) { return std::string(info.param.what); });
+
+// "Оклад" and "Разряд" are kept only when they read as numbers and their
+// characteristic's role is set: otherwise the wizard is told why before it
+// goes on, instead of the value vanishing at the end.
+TEST_F(AdmittanceTest, a_salary_or_grade_that_would_not_be_kept_is_refused_with_what_to_set)
+{
+    struct Case {
+        const char* salary;
+        const char* grade;
+        bool salaryRole;
+        bool gradeRole;
+        const char* refusal; // the start of it; empty: kept
+        const char* editor;
+    };
+    const Case cases[] = {
+        {"30000", "", true, false, "", ""},
+        {"30 000,50", "", true, false, "", ""},
+        {"", "7", false, true, "", ""},
+        {"0", "", false, false, "", ""},
+        {"", "", false, false, "", ""},
+        {"30000", "", false, true, "Оклад не будет сохранен: не задана характеристика работника с ролью \"Оклад\".\r\n"
+                                   "Задайте ее в меню \"Настройка\" > \"Расчеты\" > \"Соответствия кодов дополнительных признаков\"",
+         "eOklad"},
+        {"", "7", true, false, "Разряд не будет сохранен", "eRazr"},
+        {"тридцать", "", true, true, "Оклад: \"тридцать\" - не число", "eOklad"},
+        {"30000", "7а", true, true, "Разряд: \"7а\" - не число", "eRazr"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.salary) + " / " + c.grade);
+        hiring->Salary = QString::fromUtf8(c.salary);
+        hiring->Grade = QString::fromUtf8(c.grade);
+        hiring->Roles.OKL = c.salaryRole ? 3 : 0;
+        hiring->Roles.Razr = c.gradeRole ? 4 : 0;
+        const auto [refusal, editor] = hiring->ValueRefusal();
+        if (*c.refusal == 0)
+            EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+        else
+            EXPECT_TRUE(refusal.startsWith(QString::fromUtf8(c.refusal))) << refusal.toStdString();
+        EXPECT_EQ(editor, QString::fromLatin1(c.editor));
+    }
+}

@@ -65,10 +65,15 @@ TEST_F(EsnRecalcTest, closed_years_and_a_missing_text_are_refused)
         {Month(2011, 1), 1900, "SELECT 1", "Не задан последний закрытый год"},
         {Month(2011, 1), 2010, " ", "Нет запроса"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(EsnRecalcRefusal(Range(c.from, c.from), c.closedYear, QString::fromUtf8(c.body)),
-                  QString::fromUtf8(c.refusal))
+    for (const Case& c : cases) {
+        QString expected = QString::fromUtf8(c.refusal);
+        if (expected.startsWith(QStringLiteral("Не задан")))
+            expected += kEsnClosedYearHint;
+        else if (expected.startsWith(QStringLiteral("Нет запроса")))
+            expected += kEsnSqlHint;
+        EXPECT_EQ(EsnRecalcRefusal(Range(c.from, c.from), c.closedYear, QString::fromUtf8(c.body)), expected)
             << c.closedYear;
+    }
 }
 
 TEST_F(EsnRecalcTest, the_accumulators_of_the_chosen_employees_are_recarried_before_the_text_runs)

@@ -1,4 +1,7 @@
 #include "libmain/db/schema.h"
+#include "payroll/work/esnrecalc.h"
+#include "payroll/work/storedsql.h"
+#include "platform/pg/pgresult.h"
 
 #include "tests/support/testdatabase.h"
 
@@ -65,6 +68,49 @@ TEST_F(FirstStartSeed, the_first_user_gets_the_main_calculation_and_a_place_of_t
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpPlace")), QStringLiteral("1"));
     EXPECT_EQ(Grants(), QStringLiteral("buh:1:Основное расчетное место"));
     EXPECT_EQ(Rights(2), QStringLiteral("0/19"));
+}
+
+// The first month's own steps find what they read: the hiring keeps the
+// salary typed into "Оклад" in the characteristic a formula reads as `Окл`,
+// and the month's move passes its tax recalculation with the closed year
+// and the statement as they stand.
+TEST_F(FirstStartSeed, the_salary_characteristic_and_the_tax_recalculation_are_ready_for_the_first_month)
+{
+    ASSERT_TRUE(RegisterFirstUser(db_.Connection(), QStringLiteral("buh")));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT d.Shifr || ' ' || d.Name || ' ' || d.Spr || ' ' || d.Fmt FROM ZpDefPrz d"
+                                    " JOIN ZpIniFile i ON i.IntVal = d.ID WHERE i.Section = 'Prz' AND i.Name = 'OKL'")),
+              QStringLiteral("Окл Оклад 3 0"));
+    const int closedYear = Scalar(QStringLiteral("SELECT Value FROM LwSqlIniFile WHERE Kind = 2 AND FileId = 0"
+                                                 " AND Section = 'Общая' AND Ident = 'ZpGodEsnClose'"))
+                               .toInt();
+    EXPECT_EQ(closedYear, QDate::currentDate().year() - 1);
+    const QString body = Scalar(QStringLiteral("SELECT Body FROM ZpFrms WHERE NuCode = -1"));
+    // The recalculation the move offers: January to the current month.
+    TEsnRecalcRange range;
+    range.MinMY = TDateTime::FromDate(QDate::currentDate().year(), 1, 1);
+    range.MaxMY = TDateTime::FromDate(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    range.ByPlace = true;
+    range.PlaceCode = 1;
+    range.Cou = 1;
+    EXPECT_EQ(EsnRecalcRefusal(range, closedYear, body), QString());
+    EXPECT_EQ(RunStoredSql(db_.Connection(), body, EsnRecalcParams(range)).TextAt(0, 0), QStringLiteral("0"));
+
+    // A later first user finds the role as it was, and no second of anything.
+    EXPECT_TRUE(RegisterFirstUser(db_.Connection(), QStringLiteral("kassir")));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) || '/' || (SELECT count(*) FROM ZpFrms WHERE NuCode = -1) FROM ZpDefPrz")),
+              QStringLiteral("1/1"));
+}
+
+// A database whose salary role names a characteristic of its own keeps it.
+TEST_F(FirstStartSeed, a_salary_role_already_set_stays_as_it_is)
+{
+    Exec(QStringLiteral("INSERT INTO ZpDefPrz (ID, Shifr, Name, Spr, Fmt) VALUES (40, 'ДО', 'Должностной оклад', 3, 0);"
+                        "INSERT INTO ZpIniFile (Section, Name, IntVal) VALUES ('Prz', 'OKL', 40)"));
+    ASSERT_TRUE(RegisterFirstUser(db_.Connection(), QStringLiteral("buh")));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(i.IntVal || ' ' || d.Shifr, ',') FROM ZpIniFile i"
+                                    " JOIN ZpDefPrz d ON d.ID = i.IntVal WHERE i.Section = 'Prz' AND i.Name = 'OKL'")),
+              QStringLiteral("40 ДО"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpDefPrz")), QStringLiteral("1"));
 }
 
 // The place is in the one accounting centre the database names; with

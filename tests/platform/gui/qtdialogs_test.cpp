@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -231,4 +232,42 @@ TEST(QtDialogs, under_the_russian_locale_the_save_dialog_and_the_details_button_
             EXPECT_FALSE(HasLatinWord(b->text())) << b->text().toStdString();
         }
     }
+}
+
+// Under a locale that is not Russian (LANG=C.UTF-8) the file choice is still
+// Qt's own dialog with the loaded Russian texts, never the desktop's.
+TEST(QtDialogs, the_file_dialog_is_qts_own_and_speaks_russian_whatever_the_locale)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    ASSERT_TRUE(LoadQtTranslations());
+    auto dialog = CreateFileDialog(false, QStringLiteral("Открыть шаблон"), QString(), QStringLiteral("Книги (*.xlsx)"));
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    dialog->show();
+    QStringList seen;
+    for (QAbstractButton* b : dialog->findChild<QDialogButtonBox*>()->buttons())
+        seen << b->text().remove(u'&');
+    EXPECT_TRUE(seen.contains(QStringLiteral("Открыть"))) << seen.join(u'|').toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("Отмена"))) << seen.join(u'|').toStdString();
+    QLocale::setDefault(before);
+}
+
+// A file choice opens in the user's home folder, then in the folder of the
+// last file chosen; a bare file name is proposed there; an absolute path is
+// taken as it is. Never in the program's working folder.
+TEST(QtDialogs, a_file_choice_opens_in_the_home_folder_then_in_the_last_one)
+{
+    // The run's first choice was in the home folder.
+    RememberFileDialogChoice(QDir::homePath() + QStringLiteral("/x.txt"));
+    EXPECT_EQ(FileDialogStart(QString()), QDir::homePath());
+    EXPECT_EQ(FileDialogStart(QStringLiteral("отчет.xlsx")), QDir::homePath() + QStringLiteral("/отчет.xlsx"));
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    RememberFileDialogChoice(elsewhere.filePath(QStringLiteral("r1.txt")));
+    EXPECT_EQ(FileDialogStart(QString()), elsewhere.path());
+    EXPECT_EQ(FileDialogStart(QStringLiteral("r2.txt")), elsewhere.filePath(QStringLiteral("r2.txt")));
+    EXPECT_EQ(FileDialogStart(QStringLiteral("/srv/bank/r3.txt")), QStringLiteral("/srv/bank/r3.txt"));
+    auto dialog = CreateFileDialog(true, QStringLiteral("Сохранить"), QString(), QString());
+    EXPECT_EQ(dialog->directory().absolutePath(), QDir(elsewhere.path()).absolutePath());
+    RememberFileDialogChoice(QDir::homePath() + QStringLiteral("/x.txt"));
 }

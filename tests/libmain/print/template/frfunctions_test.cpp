@@ -142,7 +142,7 @@ TEST(FunctionLibrary, lists_its_functions_in_table_order_with_categories)
     EXPECT_TRUE(lib.Descriptions()[lib.IndexOf("SWAP")].Description.startsWith("SWAP(<var var1>,<var var2>)/"));
     const auto& lw = LwFunctionLibrary();
     ASSERT_EQ(lw.List(), QStringList({"MR1", "DatePropWord", "SumProp"}));
-    EXPECT_EQ(lw.Descriptions()[0].Category, "Tolvin");
+    EXPECT_EQ(lw.Descriptions()[0].Category, "Lw");
 }
 
 TEST(FunctionLibrary, bad_text_stops_the_conversions_that_must_not_guess)

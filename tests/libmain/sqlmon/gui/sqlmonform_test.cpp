@@ -99,6 +99,7 @@ protected:
 
 TEST_F(SqlMonitorWindow, lists_the_statements_run_and_shows_the_one_clicked)
 {
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("SQL Монитор"));
     Run(QStringLiteral("SELECT 1 AS one"));
     Run(QStringLiteral("SELECT 2 AS two"));
     const QStringList captions = Captions();

@@ -173,7 +173,7 @@ TEST_F(EmpListClerk, adds_finds_changes_and_deletes_an_employee_while_another_pr
         headers << model->headerData(column, Qt::Horizontal).toString();
     EXPECT_EQ(headers.mid(0, 3), (QStringList{QStringLiteral("Таб.№"), QStringLiteral("ФИО"), QStringLiteral("Подр.")}));
     EXPECT_TRUE(headers.contains(QStringLiteral("RUZ")));
-    EXPECT_EQ(list->windowTitle(), QStringLiteral("Список работников. RUZ-1 (Центральный)"));
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("Список работников. Филиал-1 (Центральный)"));
 
     // Add: the name and number through the person's dialog, then the card.
     SetModalRunner([](QDialog& dialog) {

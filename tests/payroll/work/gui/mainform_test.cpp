@@ -78,7 +78,7 @@ TEST_F(MainFormTest, the_status_bar_shows_a_fresh_users_current_values)
     EXPECT_EQ(Text("ECalcMY"), QStringLiteral("Период: Март 2024"));
     EXPECT_EQ(Text("EShuser"), QStringLiteral("Пользователь: kassir"));
     EXPECT_EQ(Text("EPlace"), QStringLiteral("Место: Главная касса"));
-    EXPECT_EQ(Text("PMess"), QStringLiteral("RUZ-1 (Центральный)"));
+    EXPECT_EQ(Text("PMess"), QStringLiteral("Филиал-1 (Центральный)"));
     EXPECT_FALSE(form.findChild<QToolBar*>(QStringLiteral("ButtonBar"))->isEnabled());
 }
 

@@ -71,7 +71,7 @@ TEST_F(RefMenu, each_common_book_has_its_item_under_the_reference_books)
                                      QStringLiteral("Бюджетополучатели"), QStringLiteral("Железные дороги"),
                                      QStringLiteral("Отделения ж/д"), QStringLiteral("ЖД станции"), QStringLiteral("Улицы"),
                                      QStringLiteral("Населенные пункты"), QStringLiteral("Районы"),
-                                     QStringLiteral("Пользователи"), QStringLiteral("RUZ")}));
+                                     QStringLiteral("Пользователи"), QStringLiteral("Филиалы")}));
 }
 
 namespace {

@@ -123,11 +123,15 @@ TEST_F(UtilityWindows, the_tax_recalculation_refuses_a_closed_or_unknown_year_an
         EXPECT_TRUE(f.CbByPlace()->isChecked());
         EXPECT_TRUE(f.EZpGodEsnClose()->isEnabled());
         EXPECT_EQ(f.EZpGodEsnClose()->text(), QStringLiteral("0"));
-        EXPECT_EQ(Execute(f), QStringList{QStringLiteral("Не задан последний закрытый год")});
+        EXPECT_EQ(Execute(f), QStringList{QStringLiteral("Не задан последний закрытый год\r\nВведите его в поле"
+                                                         " \"Последний закрытый год пересчета ЕСН\" этого окна"
+                                                         " (поле открыто головному филиалу и базе одного"
+                                                         " расчетного центра).")});
         ModalDriver::Retype(f.EZpGodEsnClose(), QStringLiteral("2024"));
         EXPECT_EQ(Execute(f), QStringList{QStringLiteral("2024 год уже закрыт")});
         ModalDriver::Retype(f.EZpGodEsnClose(), QStringLiteral("2023"));
-        EXPECT_EQ(Execute(f), QStringList{QStringLiteral("Нет запроса")});
+        EXPECT_EQ(Execute(f), QStringList{QStringLiteral("Нет запроса\r\nЗапрос пересчета задает администратор в этом"
+                                                         " окне: \"Утилиты\" > \"Редактировать SQL\".")});
         EXPECT_TRUE(f.isVisible());
         QTest::mouseClick(f.BtnCancel(), Qt::LeftButton);
     });
@@ -191,7 +195,8 @@ TEST_F(UtilityWindows, the_clerk_of_the_one_accounting_centre_keeps_the_closed_y
         auto& f = dynamic_cast<TFormRecalcEsn&>(d);
         EXPECT_TRUE(f.EZpGodEsnClose()->isEnabled());
         ModalDriver::Retype(f.EZpGodEsnClose(), QStringLiteral("2023"));
-        EXPECT_EQ(Execute(f), QStringList{QStringLiteral("Нет запроса")});
+        EXPECT_EQ(Execute(f), QStringList{QStringLiteral("Нет запроса\r\nЗапрос пересчета задает администратор в этом"
+                                                         " окне: \"Утилиты\" > \"Редактировать SQL\".")});
         QTest::mouseClick(f.BtnCancel(), Qt::LeftButton);
     });
     form_->Item(QStringLiteral("NRecalcEsn"))->trigger();
