@@ -56,6 +56,15 @@ BEGIN
     IF length(login) > 30 THEN
         RAISE EXCEPTION 'Имя пользователя длиннее 30 знаков: %', login;
     END IF;
+    -- The users' list compares names without case, the server's logins
+    -- do not: a second login whose name differs only in case would take
+    -- the first one's code, branch and places.
+    IF EXISTS (SELECT 1 FROM UsrList u WHERE u.UsrName = login::varchar AND u.UsrName::text COLLATE "C" <> login) THEN
+        RAISE EXCEPTION 'Имя "%" отличается от имени пользователя "%" только регистром букв', login,
+            (SELECT u.UsrName FROM UsrList u WHERE u.UsrName = login::varchar AND u.UsrName::text COLLATE "C" <> login
+             ORDER BY u.UsrCode LIMIT 1)
+            USING ERRCODE = 'unique_violation';
+    END IF;
     IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = login) THEN
         EXECUTE format('CREATE ROLE %I LOGIN', login);
     END IF;

@@ -25,11 +25,14 @@ CREATE TABLE IF NOT EXISTS ZpSetChgCnt (
     Cnt bigint NOT NULL
 );
 
+-- (The privileged functions name their tables with the schema and search
+-- nothing of the session's own: a temporary table of a clerk named like the
+-- counter would otherwise take every change in place of the real one.)
 CREATE OR REPLACE FUNCTION zpSetsChanged(tag varchar) RETURNS void
-LANGUAGE sql SECURITY DEFINER AS $$
-    INSERT INTO ZpSetChg (Tbl) VALUES (tag);
-    INSERT INTO ZpSetChgCnt (Tbl, Cnt) VALUES (tag, 1)
-        ON CONFLICT (Tbl) DO UPDATE SET Cnt = ZpSetChgCnt.Cnt + 1;
+LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    INSERT INTO public.ZpSetChg (Tbl) VALUES (tag);
+    INSERT INTO public.ZpSetChgCnt (Tbl, Cnt) VALUES (tag, 1)
+        ON CONFLICT (Tbl) DO UPDATE SET Cnt = public.ZpSetChgCnt.Cnt + 1;
 $$;
 
 -- The change marker of the tags given (of every tag without one): grows with
@@ -45,13 +48,16 @@ $$;
 
 -- One row per statement, not per row: a marker only has to grow.
 CREATE OR REPLACE FUNCTION ZpSetChgTrigger() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 BEGIN
-    PERFORM zpSetsChanged(COALESCE(TG_ARGV[0], TG_TABLE_NAME)::varchar);
+    PERFORM public.zpSetsChanged(COALESCE(TG_ARGV[0], TG_TABLE_NAME)::varchar);
     RETURN NULL;
 END;
 $$;
 
 GRANT SELECT ON ZpSetChg, ZpSetChgCnt TO PUBLIC;
 GRANT SELECT ON ZpSetChg, ZpSetChgCnt TO lw_users;
-GRANT EXECUTE ON FUNCTION zpSetsChanged(varchar) TO PUBLIC;
+-- A writer of the definitions announces its change itself (the rights that
+-- write them are given the call with their roles); the trigger is no one's
+-- to call.
+REVOKE ALL ON FUNCTION zpSetsChanged(varchar), ZpSetChgTrigger() FROM PUBLIC;

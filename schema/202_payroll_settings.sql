@@ -13,11 +13,11 @@ CREATE TABLE IF NOT EXISTS ZpIniFile (
 CREATE INDEX IF NOT EXISTS ZpIniFile_Section ON ZpIniFile (Section, Name);
 
 CREATE OR REPLACE FUNCTION ZpIniFileGlbVarsChanged() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 BEGIN
     IF (TG_OP <> 'INSERT' AND OLD.Section = 'Глобальные переменные')
        OR (TG_OP <> 'DELETE' AND NEW.Section = 'Глобальные переменные') THEN
-        PERFORM zpSetsChanged('GlbVars');
+        PERFORM public.zpSetsChanged('GlbVars');
     END IF;
     RETURN NULL;
 END;
@@ -31,3 +31,4 @@ CREATE TRIGGER ZpIniFile_Truncated AFTER TRUNCATE ON ZpIniFile
     FOR EACH STATEMENT EXECUTE FUNCTION ZpSetChgTrigger('GlbVars');
 
 GRANT SELECT, INSERT, UPDATE, DELETE ON ZpIniFile TO lw_users;
+REVOKE ALL ON FUNCTION ZpIniFileGlbVarsChanged() FROM PUBLIC;

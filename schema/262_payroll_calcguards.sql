@@ -16,11 +16,35 @@ CREATE TABLE IF NOT EXISTS ZpEmpStamp (
 
 -- Counts a change of the employees' inputs, locking their stamps in
 -- ascending order (two writers of overlapping employees never deadlock).
-CREATE OR REPLACE FUNCTION zpEmpStampBump(emps int[]) RETURNS void
-LANGUAGE sql SECURITY DEFINER AS $$
-    INSERT INTO ZpEmpStamp (EmpCode, Stamp)
+-- The triggers' count, of whatever rows the statement wrote.
+CREATE OR REPLACE FUNCTION zpEmpStampCount(emps int[]) RETURNS void
+LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    INSERT INTO public.ZpEmpStamp (EmpCode, Stamp)
         SELECT DISTINCT e, 1 FROM unnest(emps) AS e WHERE e IS NOT NULL ORDER BY 1
-        ON CONFLICT (EmpCode) DO UPDATE SET Stamp = ZpEmpStamp.Stamp + 1;
+        ON CONFLICT (EmpCode) DO UPDATE SET Stamp = public.ZpEmpStamp.Stamp + 1;
+$$;
+
+-- The employees of the list whom the session's login sees (his places',
+-- and those of no place): a clerk counts, and holds, no other branch's
+-- employees. (The rule of the rows' guards, read when called.)
+CREATE OR REPLACE FUNCTION zpEmpsSeen(emps int[]) RETURNS int[]
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
+    visible int[] := public.LwVisiblePlaces(session_user);
+BEGIN
+    IF visible IS NULL THEN
+        RETURN emps;
+    END IF;
+    RETURN ARRAY(SELECT e FROM unnest(emps) AS e
+                 WHERE NOT EXISTS (SELECT 1 FROM public.ZpEmp x WHERE x.KeyEmp = e AND COALESCE(x.Place, 0) <> 0
+                                                                  AND NOT x.Place = ANY (visible)));
+END
+$$;
+
+-- A writer's count before he writes the employees' tasks or cards.
+CREATE OR REPLACE FUNCTION zpEmpStampBump(emps int[]) RETURNS void
+LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+    SELECT public.zpEmpStampCount(public.zpEmpsSeen(emps));
 $$;
 
 -- The run's write of a block of employees (emps ascending, with the stamps
@@ -29,13 +53,14 @@ $$;
 -- is no longer the one read; the run leaves them out of its write. The
 -- stamps stay locked until the run's transaction ends.
 CREATE OR REPLACE FUNCTION zpCalcEmpsHold(emps int[], readStamps bigint[]) RETURNS SETOF int
-LANGUAGE sql SECURITY DEFINER AS $$
+LANGUAGE sql SECURITY DEFINER SET search_path = public, pg_temp AS $$
     WITH given AS (
         SELECT e, s FROM unnest(emps, readStamps) AS g(e, s)
+        WHERE e = ANY (public.zpEmpsSeen(emps))
     ), held AS (
-        INSERT INTO ZpEmpStamp (EmpCode, Stamp)
+        INSERT INTO public.ZpEmpStamp (EmpCode, Stamp)
             SELECT e, 0 FROM given ORDER BY e
-            ON CONFLICT (EmpCode) DO UPDATE SET Stamp = ZpEmpStamp.Stamp
+            ON CONFLICT (EmpCode) DO UPDATE SET Stamp = public.ZpEmpStamp.Stamp
             RETURNING EmpCode, Stamp
     )
     SELECT held.EmpCode FROM held JOIN given ON given.e = held.EmpCode
@@ -47,7 +72,7 @@ $$;
 -- employee (its virtual tasks) is no change of what it read: the run marks
 -- its transaction with lw.calcwrite.
 CREATE OR REPLACE FUNCTION ZpEmpStampRows() RETURNS trigger
-LANGUAGE plpgsql SECURITY DEFINER AS $$
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
     col text := lower(COALESCE(TG_ARGV[0], 'EmpCode'));
     emps int[];
@@ -63,7 +88,7 @@ BEGIN
         EXECUTE format('SELECT array_agg(e) FROM (SELECT %1$I AS e FROM new_rows UNION SELECT %1$I FROM old_rows) u',
                        col) INTO emps;
     END IF;
-    PERFORM zpEmpStampBump(emps);
+    PERFORM public.zpEmpStampCount(emps);
     RETURN NULL;
 END;
 $$;
@@ -82,4 +107,8 @@ CREATE TRIGGER ZpEmp_StampUpd AFTER UPDATE ON ZpEmp REFERENCING NEW TABLE AS new
     FOR EACH STATEMENT EXECUTE FUNCTION ZpEmpStampRows('KeyEmp');
 
 GRANT SELECT ON ZpEmpStamp TO lw_users;
-GRANT EXECUTE ON FUNCTION zpEmpStampBump(int[]), zpCalcEmpsHold(int[], bigint[]) TO lw_users;
+-- The count and the hold are given to the rights that write the inputs and
+-- run the calculation (with their roles); the triggers' own count is no
+-- one's to call.
+REVOKE ALL ON FUNCTION zpEmpStampCount(int[]), zpEmpsSeen(int[]), zpEmpStampBump(int[]),
+    zpCalcEmpsHold(int[], bigint[]), ZpEmpStampRows() FROM PUBLIC;

@@ -13,7 +13,10 @@
 -- Rows that belong to a calculation place (and through it to a branch) are
 -- visible to a login only where his branch rights reach (row-level
 -- security); administrators, superusers and the regional head branch see
--- all, the city head branch its city.
+-- all, the city head branch its city. The guards ask the session's login
+-- (session_user): a clerk who takes on a group role (SET ROLE) stays the
+-- clerk he logged in as, and a login that is no user of the suite sees no
+-- guarded row at all.
 
 DO $$
 DECLARE
@@ -318,6 +321,32 @@ $$;
 CREATE OR REPLACE FUNCTION LwVisiblePlaces(login text) RETURNS int[]
 LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
+    cous int[] := LwVisibleCous(login);
+BEGIN
+    IF cous IS NULL THEN
+        RETURN NULL;
+    END IF;
+    IF cous = '{}' THEN
+        -- No user of the suite (or a group role): no place at all.
+        RETURN '{}';
+    END IF;
+    RETURN ARRAY(
+        SELECT p.KeyPlc FROM public.ZpPlace p WHERE COALESCE(p.Reg, 0) = 0 OR p.Reg = ANY (cous)
+        UNION
+        SELECT s.AtrCode FROM public.UsrSet s WHERE s.SprCode = 229 AND s.UsrCode = LwLoginUsrCode(login));
+END
+$$;
+
+GRANT EXECUTE ON FUNCTION LwLoginUsrCode(text), LwLoginGrpCode(text), LwRightValue(int, int, text, text),
+    LwLoginHasRight(text, text, text), LwIsAdmin(text), LwCurCou(text), LwMayChangeCou(text, int),
+    LwSeesCou(text, int), LwVisiblePlaces(text), LwCouRightNames(int, int, text) TO PUBLIC;
+
+-- The branches whose rows the login sees, by the rule of LwSeesCou; NULL
+-- when he sees every branch, none when he is no user of the suite. (Asked
+-- by every statement on a guarded table, through LwVisiblePlaces too.)
+CREATE OR REPLACE FUNCTION LwVisibleCous(login text) RETURNS int[]
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = public, pg_temp AS $$
+DECLARE
     usr int;
     cur int;
     kind int;
@@ -327,23 +356,39 @@ BEGIN
         RETURN NULL;
     END IF;
     usr := LwLoginUsrCode(login);
-    SELECT h.Kind, h.Id INTO kind, hdr FROM CouHdrRights h WHERE h.UsrCode = usr;
+    IF usr IS NULL THEN
+        RETURN '{}';
+    END IF;
+    SELECT h.Kind, h.Id INTO kind, hdr FROM public.CouHdrRights h WHERE h.UsrCode = usr;
     cur := LwCurCou(login);
     IF cur = 100 OR kind = 2 THEN
         RETURN NULL;
     END IF;
     RETURN ARRAY(
-        SELECT p.KeyPlc FROM ZpPlace p
-        WHERE COALESCE(p.Reg, 0) = 0 OR p.Reg = cur OR (cur = 20 AND p.Reg <= 20)
-           OR (kind = 1 AND p.Reg IN (SELECT l.CouCode FROM CouLstRights l WHERE l.HdrCode = hdr))
-        UNION
-        SELECT s.AtrCode FROM UsrSet s WHERE s.SprCode = 229 AND s.UsrCode = usr);
+        SELECT cur
+        UNION SELECT g FROM generate_series(1, 20) g WHERE cur = 20
+        UNION SELECT l.CouCode FROM public.CouLstRights l WHERE kind = 1 AND l.HdrCode = hdr);
 END
 $$;
+GRANT EXECUTE ON FUNCTION LwVisibleCous(text) TO PUBLIC;
 
-GRANT EXECUTE ON FUNCTION LwLoginUsrCode(text), LwLoginGrpCode(text), LwRightValue(int, int, text, text),
-    LwLoginHasRight(text, text, text), LwIsAdmin(text), LwCurCou(text), LwMayChangeCou(text, int),
-    LwSeesCou(text, int), LwVisiblePlaces(text), LwCouRightNames(int, int, text) TO PUBLIC;
+-- The condition of a row guard: the login sees all (NULL), or he is a user
+-- of the suite and the row passes the given test. Asked once per
+-- statement, not per row.
+CREATE OR REPLACE FUNCTION LwGuardCondition(seen text, test text) RETURNS text
+LANGUAGE sql IMMUTABLE AS $$
+    SELECT format('(SELECT %1$s(session_user)) IS NULL OR ((SELECT LwLoginUsrCode(session_user)) IS NOT NULL AND (%2$s))',
+                  seen, test)
+$$;
+
+CREATE OR REPLACE FUNCTION LwSetGuard(tbl regclass, cond text) RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+    EXECUTE format('ALTER TABLE %s ENABLE ROW LEVEL SECURITY', tbl);
+    EXECUTE format('DROP POLICY IF EXISTS lw_place ON %s', tbl);
+    EXECUTE format('CREATE POLICY lw_place ON %s USING (%s)', tbl, cond);
+END
+$$;
 
 -- Row-level security for a table whose rows name their calculation place
 -- in a column: a login reads and writes only rows of the places he sees
@@ -351,27 +396,33 @@ GRANT EXECUTE ON FUNCTION LwLoginUsrCode(text), LwLoginGrpCode(text), LwRightVal
 CREATE OR REPLACE FUNCTION LwGuardByPlace(tbl regclass, col text) RETURNS void
 LANGUAGE plpgsql AS $$
 BEGIN
-    EXECUTE format('ALTER TABLE %s ENABLE ROW LEVEL SECURITY', tbl);
-    EXECUTE format('DROP POLICY IF EXISTS lw_place ON %s', tbl);
-    EXECUTE format('CREATE POLICY lw_place ON %s USING (%2$I IS NULL OR (SELECT LwVisiblePlaces(current_user)) IS NULL'
-                   ' OR %2$I = ANY ((SELECT LwVisiblePlaces(current_user))::int[]))', tbl, col);
+    PERFORM LwSetGuard(tbl, LwGuardCondition('LwVisiblePlaces',
+        format('COALESCE(%1$I, 0) = 0 OR %1$I = ANY ((SELECT LwVisiblePlaces(session_user))::int[])', col)));
 END
 $$;
 
 -- The same for a table whose rows belong to an employee of the payroll
 -- (ZpEmp): the row is seen with its employee. cond, when given, says which
--- rows belong to an employee; the others are seen by all.
+-- rows belong to an employee; the others are seen by all users.
 CREATE OR REPLACE FUNCTION LwGuardByEmployee(tbl regclass, col text, cond text DEFAULT NULL) RETURNS void
 LANGUAGE plpgsql AS $$
 BEGIN
-    EXECUTE format('ALTER TABLE %s ENABLE ROW LEVEL SECURITY', tbl);
-    EXECUTE format('DROP POLICY IF EXISTS lw_place ON %s', tbl);
-    EXECUTE format('CREATE POLICY lw_place ON %s USING (%s(SELECT LwVisiblePlaces(current_user)) IS NULL'
-                   ' OR EXISTS (SELECT 1 FROM ZpEmp lw_e WHERE lw_e.KeyEmp = %I))',
-                   tbl, CASE WHEN cond IS NULL THEN '' ELSE format('NOT (%s) OR ', cond) END, col);
+    PERFORM LwSetGuard(tbl, LwGuardCondition('LwVisiblePlaces',
+        format('%s%I IS NULL OR EXISTS (SELECT 1 FROM ZpEmp lw_e WHERE lw_e.KeyEmp = %2$I)',
+               CASE WHEN cond IS NULL THEN '' ELSE format('NOT (%s) OR ', cond) END, col)));
 END
 $$;
-REVOKE ALL ON FUNCTION LwGuardByPlace(regclass, text), LwGuardByEmployee(regclass, text, text) FROM PUBLIC;
+
+-- The same for a table whose rows name their branch.
+CREATE OR REPLACE FUNCTION LwGuardByCou(tbl regclass, col text) RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+    PERFORM LwSetGuard(tbl, LwGuardCondition('LwVisibleCous',
+        format('COALESCE(%1$I, 0) = 0 OR %1$I = ANY ((SELECT LwVisibleCous(session_user))::int[])', col)));
+END
+$$;
+REVOKE ALL ON FUNCTION LwGuardByPlace(regclass, text), LwGuardByEmployee(regclass, text, text),
+    LwGuardByCou(regclass, text), LwSetGuard(regclass, text) FROM PUBLIC;
 
 -- The payroll's rows by place. A table added later that carries a place or
 -- an employee is one line here (or, once this file has run, one line of a
@@ -389,19 +440,19 @@ SELECT LwGuardByEmployee('ZpValPrz', 'reccode', 'COALESCE(Spr, 0) = 3');
 ALTER TABLE ZpPlace ENABLE ROW LEVEL SECURITY;
 DROP POLICY IF EXISTS lw_place ON ZpPlace;
 CREATE POLICY lw_place ON ZpPlace
-    USING ((SELECT LwVisiblePlaces(current_user)) IS NULL OR KeyPlc = ANY ((SELECT LwVisiblePlaces(current_user))::int[]));
+    USING ((SELECT LwVisiblePlaces(session_user)) IS NULL OR KeyPlc = ANY ((SELECT LwVisiblePlaces(session_user))::int[]));
 REVOKE INSERT, DELETE ON ZpPlace FROM lw_users;
 GRANT INSERT, DELETE ON ZpPlace TO lw_admins;
 
 CREATE OR REPLACE FUNCTION ZpPlaceGuard() RETURNS trigger
 LANGUAGE plpgsql AS $$
 BEGIN
-    IF NEW.CalcMY IS DISTINCT FROM OLD.CalcMY AND NOT LwIsAdmin(current_user)
-       AND NOT pg_has_role(current_user, 'lw_zp_period', 'MEMBER') THEN
+    IF NEW.CalcMY IS DISTINCT FROM OLD.CalcMY AND NOT LwIsAdmin(session_user)
+       AND NOT pg_has_role(session_user, 'lw_zp_period', 'MEMBER') THEN
         RAISE EXCEPTION 'Нет права на изменение расчетного периода'
             USING ERRCODE = 'insufficient_privilege';
     END IF;
-    IF NEW.Reg IS DISTINCT FROM OLD.Reg AND NOT LwMayChangeCou(current_user, COALESCE(NEW.Reg, 0)) THEN
+    IF NEW.Reg IS DISTINCT FROM OLD.Reg AND NOT LwMayChangeCou(session_user, COALESCE(NEW.Reg, 0)) THEN
         RAISE EXCEPTION 'Нет права на изменение данных RUZ %', COALESCE(NEW.Reg, 0)
             USING ERRCODE = 'insufficient_privilege';
     END IF;
@@ -437,21 +488,30 @@ GRANT INSERT, UPDATE, DELETE ON CouHdrRights, CouLstRights TO lw_zp_branchrights
 -- The branches and everything above to the administrators.
 GRANT INSERT, UPDATE, DELETE ON LwReg, CouHdrRights, CouLstRights TO lw_admins;
 
--- The organisation's settings in ZpIniFile are its rows of ZpMainPars; the
--- other sections are every clerk's.
+-- The organisation's settings in ZpIniFile are its rows of ZpMainPars, and
+-- the codes' roles (section NU: which code a closed sheet pays, and the
+-- like), which the server's own functions read; the other sections are
+-- every clerk's.
+CREATE OR REPLACE FUNCTION LwIniSectionWritable(section text) RETURNS boolean
+LANGUAGE sql STABLE AS $$
+    SELECT LwIsAdmin(session_user) OR CASE
+               WHEN section = ('ZpMainPars' COLLATE ci) THEN pg_has_role(session_user, 'lw_zp_settings', 'MEMBER')
+               WHEN section = ('NU' COLLATE ci) THEN pg_has_role(session_user, 'lw_zp_settings', 'MEMBER')
+                                                   OR pg_has_role(session_user, 'lw_zp_calcsetup', 'MEMBER')
+               ELSE true
+           END
+$$;
+GRANT EXECUTE ON FUNCTION LwIniSectionWritable(text) TO PUBLIC;
 ALTER TABLE ZpIniFile ENABLE ROW LEVEL SECURITY;
 DROP POLICY IF EXISTS lw_read ON ZpIniFile;
 DROP POLICY IF EXISTS lw_insert ON ZpIniFile;
 DROP POLICY IF EXISTS lw_update ON ZpIniFile;
 DROP POLICY IF EXISTS lw_delete ON ZpIniFile;
 CREATE POLICY lw_read ON ZpIniFile FOR SELECT USING (true);
-CREATE POLICY lw_insert ON ZpIniFile FOR INSERT
-    WITH CHECK (Section <> 'ZpMainPars' OR pg_has_role(current_user, 'lw_zp_settings', 'MEMBER'));
+CREATE POLICY lw_insert ON ZpIniFile FOR INSERT WITH CHECK (LwIniSectionWritable(Section));
 CREATE POLICY lw_update ON ZpIniFile FOR UPDATE
-    USING (Section <> 'ZpMainPars' OR pg_has_role(current_user, 'lw_zp_settings', 'MEMBER'))
-    WITH CHECK (Section <> 'ZpMainPars' OR pg_has_role(current_user, 'lw_zp_settings', 'MEMBER'));
-CREATE POLICY lw_delete ON ZpIniFile FOR DELETE
-    USING (Section <> 'ZpMainPars' OR pg_has_role(current_user, 'lw_zp_settings', 'MEMBER'));
+    USING (LwIniSectionWritable(Section)) WITH CHECK (LwIniSectionWritable(Section));
+CREATE POLICY lw_delete ON ZpIniFile FOR DELETE USING (LwIniSectionWritable(Section));
 
 -- Replaces the users granted the place by the given user codes, within the
 -- caller's transaction: either the whole new list stands or the old one.

@@ -4,7 +4,8 @@
 -- whose right on sheets has the action "Изменение", on a sheet of a place
 -- he sees. Closing is also his who may add to or change bank registries:
 -- a registry closes the sheets it takes. The clerk's grants stay as they
--- are.
+-- are. What the functions write (which code, whose code, which employees)
+-- they read from the database, never from their arguments.
 --
 -- The sheets are seen by their place, their lines and payment orders with
 -- their sheet.
@@ -48,76 +49,107 @@ END
 $$;
 REVOKE ALL ON FUNCTION ZpSheetForChange(text, int, boolean) FROM PUBLIC;
 
+-- The code a closed sheet pays its lines with: the role "GetByLS" of the
+-- codes' roles (section NU of the settings; 7900 when never set, none when
+-- cleared). Read here, never taken from a caller: a clerk names no code.
+CREATE OR REPLACE FUNCTION ZpSheetPaidCode() RETURNS int
+LANGUAGE sql STABLE SET search_path = public, pg_temp AS $$
+    SELECT COALESCE((SELECT COALESCE(i.IntVal, 0) FROM public.ZpIniFile i
+                     WHERE i.Section = 'NU' AND i.Name = 'GetByLS' ORDER BY i.Id LIMIT 1), 7900)
+$$;
+REVOKE ALL ON FUNCTION ZpSheetPaidCode() FROM PUBLIC;
+
+DROP FUNCTION IF EXISTS ZpCloseSheet(int, date, int, int);
+DROP FUNCTION IF EXISTS ZpReopenSheet(int, int);
+
 -- Closes the open sheet on the date: every line is paid what it was to pay
 -- less its deponent, the header takes the date and the paid total; with the
--- code of the role "GetByLS" (0: none) each non-zero paid sum becomes a
--- plain result of the sheet's month, with the employee's current
--- subdivision, category, group and payment kind. Results go only to the
--- employees the login sees; they carry his user code (the given one for an
--- administrator, who may act for the programs).
-CREATE OR REPLACE FUNCTION ZpCloseSheet(sheet int, closedate date, code int, usr int) RETURNS void
+-- code of the role "GetByLS" each non-zero paid sum becomes a plain result
+-- of the sheet's month, with the employee's current subdivision, category,
+-- group and payment kind. With marks, the calculation of each line's
+-- employee is marked as paid by the sheet where no sheet marks it yet (the
+-- month's move counts it paid). Results and marks go only to the employees
+-- the login sees and carry his user code.
+CREATE OR REPLACE FUNCTION ZpCloseSheet(sheet int, closedate date, marks boolean) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
     login text := session_user;
     visible int[];
-    author int := usr;
+    code int := ZpSheetPaidCode();
+    author int := LwLoginUsrCode(login);
 BEGIN
     IF ZpSheetForChange(login, sheet, true) IS NOT NULL THEN
         RAISE EXCEPTION 'Ведомость уже закрыта' USING ERRCODE = 'object_not_in_prerequisite_state';
     END IF;
-    UPDATE LSLPVed SET PaySum = COALESCE(SalSum, 0) - COALESCE(DepSum, 0) WHERE VedCode = sheet;
-    UPDATE LSHPVed Dst SET ClsDate = closedate,
-        PaySum = (SELECT COALESCE(SUM(Lst.PaySum), 0) FROM LSLPVed Lst WHERE Lst.VedCode = Dst.VedKey)
+    UPDATE public.LSLPVed SET PaySum = COALESCE(SalSum, 0) - COALESCE(DepSum, 0) WHERE VedCode = sheet;
+    UPDATE public.LSHPVed Dst SET ClsDate = closedate,
+        PaySum = (SELECT COALESCE(SUM(Lst.PaySum), 0) FROM public.LSLPVed Lst WHERE Lst.VedCode = Dst.VedKey)
     WHERE Dst.VedKey = sheet;
-    IF COALESCE(code, 0) = 0 THEN
+    visible := LwVisiblePlaces(login);
+    IF marks THEN
+        INSERT INTO public.ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode, UsrCode, ChgDate)
+            SELECT DISTINCT Lst.EmpCode, Hdr.VedPer, COALESCE(Hdr.ClcID, 0), Hdr.VedKey, author, localtimestamp
+            FROM public.LSHPVed Hdr JOIN public.LSLPVed Lst ON Lst.VedCode = Hdr.VedKey
+            LEFT JOIN public.ZpEmp Emp ON Emp.KeyEmp = Lst.EmpCode
+            WHERE Hdr.VedKey = sheet AND Lst.EmpCode IS NOT NULL
+              AND (visible IS NULL OR COALESCE(Emp.Place, 0) = 0 OR Emp.Place = ANY (visible))
+        ON CONFLICT (EmpCode, CalcMY, ClcID) DO UPDATE SET VedCode = EXCLUDED.VedCode
+            WHERE COALESCE(ZpClcEmp.VedCode, 0) = 0;
+    END IF;
+    IF code = 0 THEN
         RETURN;
     END IF;
-    IF NOT LwIsAdmin(login) THEN
-        author := LwLoginUsrCode(login);
-    END IF;
-    visible := LwVisiblePlaces(login);
-    INSERT INTO ZpRez (NuCode, CalcMY, RepMY, ClcID, Place, Bud, EmpCode, Rez, Podr, Kat, GrpCode, VidOpl, Calced,
-                       ZdCode, UsrCode, ChgDate)
+    INSERT INTO public.ZpRez (NuCode, CalcMY, RepMY, ClcID, Place, Bud, EmpCode, Rez, Podr, Kat, GrpCode, VidOpl,
+                              Calced, ZdCode, UsrCode, ChgDate)
         SELECT code, Hdr.VedPer, Hdr.VedPer, Hdr.ClcID, Hdr.Place, Hdr.Bud, Lst.EmpCode, Lst.PaySum, Emp.Podr, Emp.Kat,
                Emp.GrpCode, Emp.VidOpl, 0, 0, author, localtimestamp
-        FROM LSHPVed Hdr JOIN LSLPVed Lst ON Lst.VedCode = Hdr.VedKey JOIN ZpEmp Emp ON Emp.KeyEmp = Lst.EmpCode
+        FROM public.LSHPVed Hdr JOIN public.LSLPVed Lst ON Lst.VedCode = Hdr.VedKey
+        JOIN public.ZpEmp Emp ON Emp.KeyEmp = Lst.EmpCode
         WHERE Hdr.VedKey = sheet AND Lst.PaySum <> 0
-          AND (visible IS NULL OR Emp.Place IS NULL OR Emp.Place = ANY (visible));
+          AND (visible IS NULL OR COALESCE(Emp.Place, 0) = 0 OR Emp.Place = ANY (visible));
 END
 $$;
-REVOKE ALL ON FUNCTION ZpCloseSheet(int, date, int, int) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION ZpCloseSheet(int, date, int, int) TO lw_users;
+REVOKE ALL ON FUNCTION ZpCloseSheet(int, date, boolean) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION ZpCloseSheet(int, date, boolean) TO lw_users;
 
--- Opens the closed sheet again and, with the code of the role "GetByLS",
--- removes the results its closing wrote: plain results of that code, the
--- sheet's month, calculation, budget and place, for its lines' employees.
--- An employee paid in two budgets is on a sheet of each: what the other
--- budget's sheet paid him stays. The lines keep their paid and deponent
--- sums.
-CREATE OR REPLACE FUNCTION ZpReopenSheet(sheet int, code int) RETURNS void
+-- The plain results of the role "GetByLS" a closing of the sheet wrote: of
+-- the sheet's month, calculation, budget and place, for its lines'
+-- employees whom the login sees. An employee paid in two budgets is on a
+-- sheet of each: what the other budget's sheet paid him stays.
+CREATE OR REPLACE FUNCTION ZpDropPaidResults(login text, sheet int) RETURNS void
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 DECLARE
-    login text := session_user;
-    visible int[];
+    code int := ZpSheetPaidCode();
+    visible int[] := LwVisiblePlaces(login);
 BEGIN
-    IF ZpSheetForChange(login, sheet, false) IS NULL THEN
-        RAISE EXCEPTION 'Ведомость уже открыта' USING ERRCODE = 'object_not_in_prerequisite_state';
-    END IF;
-    UPDATE LSHPVed SET ClsDate = NULL WHERE VedKey = sheet;
-    IF COALESCE(code, 0) = 0 THEN
+    IF code = 0 THEN
         RETURN;
     END IF;
-    visible := LwVisiblePlaces(login);
-    DELETE FROM ZpRez Res USING LSHPVed Hdr, LSLPVed Lst
-    WHERE Hdr.VedKey = sheet AND Lst.VedCode = Hdr.VedKey AND Res.EmpCode = Lst.EmpCode AND Res.CalcMY = Hdr.VedPer
-      AND Res.ClcID = Hdr.ClcID AND COALESCE(Res.Bud, 0) = COALESCE(Hdr.Bud, 0)
-      AND COALESCE(Res.Place, 0) = COALESCE(Hdr.Place, 0)
+    DELETE FROM public.ZpRez Res USING public.LSHPVed Hdr
+    WHERE Hdr.VedKey = sheet AND Res.CalcMY = Hdr.VedPer AND Res.ClcID = Hdr.ClcID
+      AND COALESCE(Res.Bud, 0) = COALESCE(Hdr.Bud, 0) AND COALESCE(Res.Place, 0) = COALESCE(Hdr.Place, 0)
+      AND Res.EmpCode IN (SELECT Lst.EmpCode FROM public.LSLPVed Lst WHERE Lst.VedCode = sheet)
       AND COALESCE(Res.Calced, 0) = 0 AND COALESCE(Res.ZdCode, 0) = 0 AND Res.NuCode = code
-      AND (visible IS NULL OR Res.Place IS NULL OR Res.Place = ANY (visible));
+      AND (visible IS NULL OR EXISTS (SELECT 1 FROM public.ZpEmp Emp WHERE Emp.KeyEmp = Res.EmpCode
+                                      AND (COALESCE(Emp.Place, 0) = 0 OR Emp.Place = ANY (visible))));
 END
 $$;
-REVOKE ALL ON FUNCTION ZpReopenSheet(int, int) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION ZpReopenSheet(int, int) TO lw_users;
+REVOKE ALL ON FUNCTION ZpDropPaidResults(text, int) FROM PUBLIC;
+
+-- Opens the closed sheet again and removes the results its closing wrote.
+-- The lines keep their paid and deponent sums.
+CREATE OR REPLACE FUNCTION ZpReopenSheet(sheet int) RETURNS void
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
+BEGIN
+    IF ZpSheetForChange(session_user, sheet, false) IS NULL THEN
+        RAISE EXCEPTION 'Ведомость уже открыта' USING ERRCODE = 'object_not_in_prerequisite_state';
+    END IF;
+    UPDATE public.LSHPVed SET ClsDate = NULL WHERE VedKey = sheet;
+    PERFORM ZpDropPaidResults(session_user, sheet);
+END
+$$;
+REVOKE ALL ON FUNCTION ZpReopenSheet(int) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION ZpReopenSheet(int) TO lw_users;
 
 -- The sheets by their place.
 SELECT LwGuardByPlace('LSHPVed', 'place');
@@ -133,7 +165,7 @@ BEGIN
         EXECUTE format('ALTER TABLE %s ENABLE ROW LEVEL SECURITY', t);
         EXECUTE format('DROP POLICY IF EXISTS lw_place ON %s', t);
         EXECUTE format('CREATE POLICY lw_place ON %1$s USING (%1$s.VedCode IS NULL'
-                       ' OR (SELECT LwVisiblePlaces(current_user)) IS NULL'
+                       ' OR (SELECT LwVisiblePlaces(session_user)) IS NULL'
                        ' OR EXISTS (SELECT 1 FROM LSHPVed lw_h WHERE lw_h.VedKey = %1$s.VedCode))', t);
     END LOOP;
 END

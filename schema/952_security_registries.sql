@@ -80,19 +80,19 @@ END
 $$;
 REVOKE ALL ON FUNCTION LwSyncRightRoles() FROM PUBLIC;
 
--- Administrators, superusers and the tables' owner (the server's own
--- routines, run as the owner) write without asking the actions.
+-- Administrators, superusers (the session's login) and the tables' owner
+-- (the server's own routines, run as the owner) write without asking the
+-- actions.
 CREATE OR REPLACE FUNCTION LwWritesFreely(tbl oid) RETURNS boolean
 LANGUAGE sql STABLE AS $$
-    SELECT pg_has_role(current_user, 'lw_admins', 'MEMBER')
-           OR COALESCE((SELECT rolsuper FROM pg_roles WHERE rolname = current_user), false)
+    SELECT LwIsAdmin(session_user)
            OR pg_has_role(current_user, (SELECT relowner FROM pg_class WHERE oid = tbl), 'MEMBER')
 $$;
 GRANT EXECUTE ON FUNCTION LwWritesFreely(oid) TO PUBLIC;
 
 CREATE OR REPLACE FUNCTION LwHolds(role text) RETURNS boolean
 LANGUAGE sql STABLE AS $$
-    SELECT pg_has_role(current_user, role, 'MEMBER')
+    SELECT pg_has_role(session_user, role, 'MEMBER')
 $$;
 GRANT EXECUTE ON FUNCTION LwHolds(text) TO PUBLIC;
 
@@ -216,7 +216,7 @@ BEGIN
         RETURN false;
     END IF;
     SELECT COALESCE(h.IsClosed, 0), h.UsrCode INTO closed, author FROM ZpBankExportHdr h WHERE h.Id = registry;
-    RETURN FOUND AND closed = 0 AND author = LwLoginUsrCode(current_user);
+    RETURN FOUND AND closed = 0 AND author = LwLoginUsrCode(session_user);
 END
 $$;
 GRANT EXECUTE ON FUNCTION ZpBankRegistryOwnOpen(int) TO lw_users;
@@ -293,12 +293,12 @@ SELECT LwGuardByPlace('ZpBankExportHdr', 'place');
 ALTER TABLE ZpBankExportLst ENABLE ROW LEVEL SECURITY;
 DROP POLICY IF EXISTS lw_place ON ZpBankExportLst;
 CREATE POLICY lw_place ON ZpBankExportLst
-    USING ((SELECT LwVisiblePlaces(current_user)) IS NULL
+    USING ((SELECT LwVisiblePlaces(session_user)) IS NULL
            OR EXISTS (SELECT 1 FROM ZpBankExportHdr lw_h WHERE lw_h.Id = ZpBankExportLst.HdrCode));
 ALTER TABLE SvBExpLstVed ENABLE ROW LEVEL SECURITY;
 DROP POLICY IF EXISTS lw_place ON SvBExpLstVed;
 CREATE POLICY lw_place ON SvBExpLstVed
-    USING ((SELECT LwVisiblePlaces(current_user)) IS NULL
+    USING ((SELECT LwVisiblePlaces(session_user)) IS NULL
            OR EXISTS (SELECT 1 FROM ZpBankExportLst lw_l WHERE lw_l.Id = SvBExpLstVed.LstCode));
 
 -- A deleted registry takes all its lines, a deleted line its links, seen by

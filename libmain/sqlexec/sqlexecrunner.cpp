@@ -9,6 +9,9 @@
 #include "libmain/util/sqltext.h"
 #include "platform/exception.h"
 
+#include <QElapsedTimer>
+#include <QRegularExpression>
+
 #include <algorithm>
 
 void RunQueryOrShow(TLwQuery* query, bool open, const QStringList& lines)
@@ -162,21 +165,35 @@ void TSqlExecRunner::RunReadOnlyBatch(bool last)
             (void)TryRunQuery(&control, false);
         }
     } rollBack{control, *database};
+    // A lock of the session outlives its statement and its transaction.
+    static const QRegularExpression sessionLock(QStringLiteral("\\bpg_(try_)?advisory_lock(_shared)?\\s*\\("),
+                                                QRegularExpression::CaseInsensitiveOption);
+    QElapsedTimer batch;
+    batch.start();
     bool shown = false;
     for (qsizetype i = 0; i < statements.size(); ++i) {
         try {
             if (SqlStatementFirstWord(statements.at(i)) == QLatin1String("LOCK"))
                 throw EQueryException(QStringLiteral("Блокировка таблиц в режиме только чтения не выполняется"), 0);
+            if (sessionLock.match(statements.at(i)).hasMatch())
+                throw EQueryException(
+                    QStringLiteral("Блокировка сеанса (pg_advisory_lock) в режиме только чтения не выполняется"), 0);
+            const qint64 left = ReadOnlyBatchTimeoutMs - batch.elapsed();
+            if (left <= 0)
+                throw EQueryException(QStringLiteral("Время выполнения пакета истекло"), 0);
             if (!database->Connection().InTransaction())
                 beginReadOnly();
-            RunQueryLines(&control, false,
-                          {QStringLiteral("SET LOCAL statement_timeout = %1").arg(ReadOnlyStatementTimeoutMs)});
+            RunQueryLines(&control, false, {QStringLiteral("SET LOCAL statement_timeout = %1").arg(left)});
             control.SetSql({QStringLiteral("ROLLBACK")}); // for the end of the batch
             query_.Close();
             query_.SetSql(SplitSqlLines(statements.at(i)));
             query_.SingleStatement = true;
             query_.Open();
             query_.SingleStatement = false;
+            // Taken by a way the check above cannot see (a function, a DO
+            // block): held no longer than the statement that took it.
+            RunQueryLines(&control, false, {QStringLiteral("SELECT pg_advisory_unlock_all()")});
+            control.SetSql({QStringLiteral("ROLLBACK")});
         } catch (const EAbort&) {
             query_.SingleStatement = false;
             throw;

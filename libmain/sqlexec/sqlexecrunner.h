@@ -34,10 +34,11 @@ void RunQueryOrShow(TLwQuery* query, bool open, const QStringList& lines);
 // inside a read-only transaction that the runner opens again whenever a
 // statement ended it and rolls back at the end of the batch; a statement
 // cannot turn such a transaction into a writing one. Nor can it hold others
-// up: a LOCK statement is refused, every statement runs under
-// ReadOnlyStatementTimeoutMs (set again before each one, so a SET in the
-// batch does not lift it), and the session-level advisory locks a batch
-// took are released when it ends.
+// up: a LOCK statement and a session-level advisory lock are refused (one
+// taken by a way round is released after its statement), and the whole
+// batch runs under ReadOnlyBatchTimeoutMs (what is left of it is set again
+// before each statement, so neither a SET in the batch nor many statements
+// lift it).
 class TSqlExecRunner {
 public:
     explicit TSqlExecRunner(TLwQuery& query) : query_(query) {}
@@ -47,7 +48,7 @@ public:
     bool ResultAsGrid = false;
     bool StopOnError = false;
     bool ReadOnly = false;
-    int ReadOnlyStatementTimeoutMs = 120000;
+    int ReadOnlyBatchTimeoutMs = 120000;
     // Of the current run: some batch returned a set with columns, some
     // batch reported an error (or a server message).
     bool HasResultSet = false;

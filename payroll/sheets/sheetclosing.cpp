@@ -2,12 +2,10 @@
 
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
-#include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/periods.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/core/zprights.h"
-#include "payroll/core/zpsections.h"
 #include "payroll/sheets/lssection.h"
 #include "payroll/work/wgbkarm.h"
 #include "platform/pg/pgconnection.h"
@@ -36,8 +34,6 @@ const QString kNoSheet = QStringLiteral("Ведомость не найдена"
 TSheetContext CurrentSheetContext()
 {
     TSheetContext context;
-    if (TNUSection* nu = GetNUSection(); nu && nu->FieldByName(QStringLiteral("GetByLS")))
-        context.GetByLs = nu->FieldByName(QStringLiteral("GetByLS"))->GetAsInteger();
     if (TLwDatabase* db = CurDatabase())
         context.UserCode = db->UserCode();
     context.SheetActions = GetLsSection()->Rights;
@@ -48,15 +44,16 @@ TSheetContext CurrentSheetContext()
 }
 
 // The results of a sheet are written and taken back by the server, which
-// checks the user's right on sheets: a clerk writes no result directly.
-void BuildCloseSheetSql(QString& sql, int key, TDateTime date, const TSheetContext& context)
+// checks the user's right on sheets and reads the code the sheet pays with
+// and the user's code itself: a clerk writes no result directly.
+void BuildCloseSheetSql(QString& sql, int key, TDateTime date, bool marks)
 {
     sql += QStringLiteral("SELECT ZpCloseSheet(") + SqlInt(key) + QStringLiteral(", ") + SqlDate(date) +
-           QStringLiteral("::date, ") + SqlInt(context.GetByLs) + QStringLiteral(", ") + SqlInt(context.UserCode) +
+           QStringLiteral("::date, ") + (marks ? QStringLiteral("true") : QStringLiteral("false")) +
            QStringLiteral(");\n");
 }
 
-TSheetResult CloseSheet(PgConnection& connection, int key, TDateTime date, const TSheetContext& context)
+TSheetResult CloseSheet(PgConnection& connection, int key, TDateTime date)
 {
     PgTransaction transaction(connection);
     const PgResult sheet = LockSheet(connection, key);
@@ -64,18 +61,11 @@ TSheetResult CloseSheet(PgConnection& connection, int key, TDateTime date, const
         return ClosingRefused(kNoSheet);
     if (!sheet.IsNullAt(0, 0))
         return ClosingRefused(QStringLiteral("Ведомость уже закрыта"));
-    QString sql;
-    BuildCloseSheetSql(sql, key, date, context);
     // The month of the sheet's employees counts as paid for the month's
-    // move only when their calculation carries a sheet.
-    sql += QStringLiteral("INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode, UsrCode, ChgDate)"
-                          " SELECT DISTINCT Lst.EmpCode, Hdr.VedPer, COALESCE(Hdr.ClcID,0), Hdr.VedKey, ") +
-           SqlInt(context.UserCode) +
-           QStringLiteral(", localtimestamp FROM LSHPVed Hdr JOIN LSLPVed Lst ON Lst.VedCode=Hdr.VedKey"
-                          " WHERE Hdr.VedKey=") +
-           SqlInt(key) +
-           QStringLiteral(" AND Lst.EmpCode IS NOT NULL ON CONFLICT (EmpCode, CalcMY, ClcID) DO UPDATE"
-                          " SET VedCode=EXCLUDED.VedCode WHERE COALESCE(ZpClcEmp.VedCode,0)=0");
+    // move only when their calculation carries a sheet: the closing marks
+    // them.
+    QString sql;
+    BuildCloseSheetSql(sql, key, date, true);
     connection.Exec(sql);
     transaction.Commit();
     return {true, QString()};
@@ -122,8 +112,7 @@ TSheetResult ReopenSheet(PgConnection& connection, int key, bool force, const TS
     }
     if (sheet.IsNullAt(0, 0))
         return ClosingRefused(QStringLiteral("Ведомость уже открыта"));
-    connection.Exec(QStringLiteral("SELECT ZpReopenSheet(") + SqlInt(key) + QStringLiteral(", ") +
-                    SqlInt(context.GetByLs) + QStringLiteral(")"));
+    connection.Exec(QStringLiteral("SELECT ZpReopenSheet(") + SqlInt(key) + QStringLiteral(")"));
     transaction.Commit();
     return {true, QString()};
 }

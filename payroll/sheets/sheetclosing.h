@@ -7,27 +7,28 @@
 
 class PgConnection;
 
-// What closing, reopening and the deponent of a sheet depend on besides
-// the sheet: the code of the role "GetByLS" (0: not set), the user's code,
-// the user's actions on sheets and on the card-transfer registries, and
-// whether employees carry bank accounts (only then are registries read).
+// What reopening a sheet depends on besides the sheet: the user's actions
+// on sheets and on the card-transfer registries, and whether employees
+// carry bank accounts (only then are registries read); the user's code for
+// the registries he makes. The code the sheet pays with (the role
+// "GetByLS") and the user's code of its results the server reads itself.
 struct TSheetContext {
-    int GetByLs = 0;
     int UserCode = 0;
     TActionSet SheetActions;
     TActionSet CardActions;
     bool HasEmpAccount = false;
 };
 
-// The workstation's context: the role of section "NU", the user, the
-// rights of section "LS" and of the payroll, the workstation's accounts.
+// The workstation's context: the user, the rights of section "LS" and of
+// the payroll, the workstation's accounts.
 TSheetContext CurrentSheetContext();
 
 // Appends the closing statements of sheet key at date: every line's paid
 // sum becomes its sum to pay less the deponent, the header gets the date
 // and the paid total, and, with the role set, each line with a non-zero
-// paid sum becomes a result of the role's code in the sheet's month.
-void BuildCloseSheetSql(QString& sql, int key, TDateTime date, const TSheetContext& context);
+// paid sum becomes a result of the role's code in the sheet's month; with
+// marks, the calculations of the sheet's employees are marked paid by it.
+void BuildCloseSheetSql(QString& sql, int key, TDateTime date, bool marks);
 
 // The outcome of an operation: done, or refused with the message the user
 // is shown.
@@ -40,7 +41,7 @@ struct TSheetResult {
 // employees' calculations of the sheet's month marked closed by the sheet
 // where no sheet marks them yet, so that the month can move on. Refused
 // ("Ведомость уже закрыта") when another clerk closed it meanwhile.
-TSheetResult CloseSheet(PgConnection& connection, int key, TDateTime date, const TSheetContext& context);
+TSheetResult CloseSheet(PgConnection& connection, int key, TDateTime date);
 
 // Reopens a closed sheet in one transaction: clears the closing date and
 // deletes the role's results of the sheet's employees, month and

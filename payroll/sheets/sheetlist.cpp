@@ -80,9 +80,8 @@ TSheetResult DeleteSheetFromList(PgConnection& connection, int key, bool withChi
     // A month already passed may hold what the sheet's closing paid: those
     // results go with the sheet (through the server, which guards results),
     // while its lines still name the employees.
-    if (pastPeriod && rules.GetByLs != 0)
-        connection.Exec(QStringLiteral("SELECT ZpDropSheetResults(") + k + QStringLiteral(", ")
-                        + SqlInt(rules.GetByLs) + u')');
+    if (pastPeriod)
+        connection.Exec(QStringLiteral("SELECT ZpDropSheetResults(") + k + u')');
     // Each header's delete takes its lines, payment orders, marks and
     // links with it (the table's trigger).
     if (withChildren)

@@ -23,20 +23,18 @@ QList<std::pair<int, int>> ChildSheetBudgets(PgConnection& connection, int key);
 
 // Whether a sheet may be deleted from the list by a user: open, and of a
 // period not before the current calculation month unless the user holds
-// "Удал. пл.вед. в закр.периоде". GetByLs is the code of the role
-// "GetByLS" (0: not set).
+// "Удал. пл.вед. в закр.периоде".
 struct TSheetDeleteRules {
     TDateTime CalcMonth;
     bool DeleteInClosedPeriod = false;
-    int GetByLs = 0;
 };
 
 // Deletes a sheet with its lines, payment orders, the employees'
 // calculation marks and its links; withChildren deletes the sheets of its
 // child calculations too. A sheet of a month before the current one takes
-// with it the results its closing wrote (plain results of the role's code,
-// its month, calculation, budget and place, of its lines' employees), and
-// no other result. Refused, with nothing deleted, when the sheet is
+// with it the results its closing wrote (plain results of the code of the
+// role "GetByLS" as the server reads it, of its month, calculation, budget
+// and place, of its lines' employees), and no other result. Refused, with nothing deleted, when the sheet is
 // gone ("Ведомость не найдена"), closed ("Ведомость закрыта"), of an
 // earlier period without the right ("Нет права на удаление ведомости в
 // закрытом периоде"), or when a child sheet to delete is closed

@@ -110,4 +110,12 @@ protected:
         return refused;
     }
     QString Seen(const QString& sql) { return clerk->Exec(sql).ValueAt(0, 0).toString(); }
+    // A refusal for want of a privilege that names the object refused (the
+    // server's own words, in the language of its messages).
+    static ::testing::AssertionResult RefusedOn(const std::optional<QString>& refusal, const QString& object)
+    {
+        if (refusal && refusal->startsWith(QStringLiteral("42501: ")) && refusal->contains(object))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << (refusal ? refusal->toStdString() : std::string("done"));
+    }
 };

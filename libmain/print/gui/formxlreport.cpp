@@ -332,6 +332,13 @@ bool TFormXLReport::Run(bool print, bool dialog)
         copies_ = TXLReportRun::CopiesFromText(eCopyCount_->text());
         eCopyCount_->setText(QString::number(copies_));
     }
+    try {
+        if (!run.ConfirmDefinition())
+            return false;
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+        return false;
+    }
     fltForm_->SaveLastConfig();
     run.TakeFilterValues();
     const QString name = object_.HdrText(QStringLiteral("Name"));

@@ -12,6 +12,7 @@
 #include "libmain/filter/fltstring.h"
 #include "libmain/print/xlreports/xlobject.h"
 #include "libmain/print/xlreports/xlreptables.h"
+#include "libmain/util/msgbox.h"
 #include "libmain/util/sqltext.h"
 #include "libmain/util/strutils.h"
 #include "platform/exception.h"
@@ -20,6 +21,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -71,18 +73,25 @@ QStringList TXLReportRun::SqlParamNames(const QString& sql)
 QString TXLReportRun::SubstituteParams(const QString& sql, const QStringList& names,
                                        const std::function<bool(const QString& name, QString& literal)>& value)
 {
-    QString out = sql;
+    // One pass over the report's own text: a value put in is never read
+    // again, so a value that itself looks like ":Name" stays inside its
+    // quotes instead of letting the next value out of them.
+    static const QRegularExpression re(QStringLiteral("(?<![:\\w]):([^\\W\\d]\\w*)"),
+                                       QRegularExpression::UseUnicodePropertiesOption);
+    QHash<QString, QString> literals;
     for (const QString& name : names) {
+        const QString key = name.toCaseFolded();
+        if (literals.contains(key))
+            continue;
         QString literal;
         if (!value(name, literal))
             literal = QStringLiteral("NULL");
-        const QRegularExpression re(QStringLiteral("(?<![:\\w]):") + QRegularExpression::escape(name) +
-                                        QStringLiteral("(?!\\w)"),
-                                    QRegularExpression::CaseInsensitiveOption |
-                                        QRegularExpression::UseUnicodePropertiesOption);
-        out = ReplaceEachMatch(out, re, [&](const QRegularExpressionMatch&) { return literal; });
+        literals.insert(key, literal);
     }
-    return out;
+    return ReplaceEachMatch(sql, re, [&](const QRegularExpressionMatch& m) {
+        const auto it = literals.constFind(m.captured(1).toCaseFolded());
+        return it == literals.cend() ? m.captured(0) : *it;
+    });
 }
 
 int TXLReportRun::CopiesFromText(const QString& text)
@@ -218,6 +227,24 @@ QByteArray TXLReportRun::TemplateBytes()
 QString TXLReportRun::OutputPath() const
 {
     return dir_.filePath(QStringLiteral("Отчет.xlsx"));
+}
+
+bool TXLReportRun::ConfirmDefinition()
+{
+    const QString id = SqlInt(object_.HdrText(QStringLiteral("ID")).toInt());
+    TLwQuery q(object_.Hdr().DatabaseName());
+    RunQueryLines(&q, true, {QStringLiteral("SELECT XLReportChangedBy(") + id + QStringLiteral(") AS Who")});
+    const QString who = q.FieldByName(QStringLiteral("Who")).AsString().trimmed();
+    q.Close();
+    if (who.isEmpty())
+        return true;
+    if (!AskYesNo(QStringLiteral("Отчет \"") + object_.HdrText(QStringLiteral("Name")).trimmed() +
+                      QStringLiteral("\" изменен пользователем ") + who +
+                      QStringLiteral(".\nЗапросы отчета выполняются с вашими правами. Выполнить отчет?"),
+                  QStringLiteral("Excel отчеты"), false))
+        return false;
+    RunQueryLines(&q, false, {QStringLiteral("SELECT XLReportTrusted(") + id + u')'});
+    return true;
 }
 
 QString TXLReportRun::Build(const QString& path)

@@ -57,6 +57,10 @@ public:
     // Parameters bound to a filter field take the field's value.
     void TakeFilterValues();
 
+    // The report's statements run with the runner's rights: a definition
+    // another user changed since the runner last agreed to run it is run
+    // only when he says so (asked once per change). False when he says no.
+    bool ConfirmDefinition();
     // Builds the workbook into path, or beside it with ".xlsm" when the
     // template holds macros; answers the file written. Throws Exception or
     // EQueryException after the script after has run.

@@ -442,7 +442,6 @@ void TGridLsHVed::DeleteCurrent()
         rules.CalcMonth = ZpCurrent().CurCalcMY;
         const TLSSection* section = Section();
         rules.DeleteInClosedPeriod = section && section->DeleteInClosedPeriod;
-        rules.GetByLs = CurrentSheetContext().GetByLs;
         const TSheetResult result = DeleteSheetFromList(db->Connection(), key, withChildren, rules);
         if (!result.Done)
             ShowMessage(result.Message);

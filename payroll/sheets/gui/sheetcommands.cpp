@@ -50,7 +50,7 @@ bool CloseSheetAsked(int sheetKey)
     TDateTime date = Today();
     if (!InputRequiredDateDialog(QStringLiteral("Дата закрытия"), date))
         return false;
-    return RunOnSheet([&](PgConnection& c) { return CloseSheet(c, sheetKey, date, CurrentSheetContext()); });
+    return RunOnSheet([&](PgConnection& c) { return CloseSheet(c, sheetKey, date); });
 }
 
 bool OpenSheetAsked(int sheetKey)

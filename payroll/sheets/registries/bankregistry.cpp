@@ -300,7 +300,7 @@ TImportResult ImportSheets(PgConnection& connection, int registry, const QList<i
                    + (regBank == 0 ? QStringLiteral("NULL") : SqlInt(regBank)) + QStringLiteral(" WHERE Id=") + h
                    + QStringLiteral(";\n");
         }
-        BuildCloseSheetSql(sql, sheet, regDate, context.Sheet);
+        BuildCloseSheetSql(sql, sheet, regDate, false);
         sql += QStringLiteral("INSERT INTO ZpBankExportLst (HdrCode, EmpCode, BankSum, VedCode) SELECT ") + h
                + QStringLiteral(", EmpCode, PaySum, ") + v + QStringLiteral(" FROM LSLPVed WHERE VedCode=") + v
                + QStringLiteral(" ORDER BY ikey");

@@ -162,6 +162,8 @@ TEST_F(ZpTableRecs, the_column_probe_tells_missing_columns_and_tables_as_absent)
     CreateForeignTables(admin);
     admin.Exec(QStringLiteral("ALTER TABLE ZpEmp ADD COLUMN IF NOT EXISTS Account varchar(20);"
                               "ALTER TABLE ZpEmp DROP COLUMN IF EXISTS BankId;"
+                              // An older database: no place, so no guard by place.
+                              "DROP POLICY IF EXISTS lw_place ON ZpCfgProv;"
                               "ALTER TABLE ZpCfgProv DROP COLUMN Place;"
                               "ALTER TABLE ZpBankExportHdr DROP COLUMN VedPer;"
                               "DROP TABLE ZPHTab CASCADE"));

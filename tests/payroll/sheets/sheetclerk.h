@@ -10,7 +10,8 @@ inline const QString kRegistryRight = QStringLiteral("Перевод на пла
 
 // Besides the clerk's world: a sheet of each place (key = place) with a line
 // of the place's employee, a payment order of each, and the clerk's context
-// as the programs give it (the role "GetByLS" 7900, his code, change).
+// as the programs give it (his code, change); the role "GetByLS" is 7900,
+// the code the settings give when never set.
 class SheetClerk : public ClerkOnServer {
 protected:
     void SetUp() override
@@ -27,7 +28,6 @@ protected:
         // Taking a sheet into a bank registry closes it: the clerk here may
         // only view the registries.
         SetRightValue(kRegistryRight, QStringLiteral("Просмотр"));
-        context.GetByLs = 7900;
         context.UserCode = kClerk;
         context.SheetActions = ActionSetOf({2, 4});
         context.CardActions = ActionSetOf({4});
@@ -46,7 +46,7 @@ protected:
         return Super(QStringLiteral("SELECT string_agg(concat_ws('/', EmpCode, Place, Rez::numeric(19,2), UsrCode), ' '"
                                     " ORDER BY EmpCode) FROM ZpRez WHERE NuCode = 7900"));
     }
-    TSheetResult Close(int key) { return CloseSheet(*clerk, key, TDateTime::FromDate(2024, 4, 2), context); }
+    TSheetResult Close(int key) { return CloseSheet(*clerk, key, TDateTime::FromDate(2024, 4, 2)); }
     // The refusal of an operation, the program's or the server's; empty
     // when it was done.
     template <class Operation>

@@ -13,16 +13,11 @@ namespace {
 
 TEST_F(SheetClerk, without_the_change_right_the_server_refuses_closing_and_reopening)
 {
-    struct Case {
-        const char* value;
-        int getByLs;
-    };
     // The right's default is viewing; adding and deleting do not close.
-    for (const Case& c : {Case{nullptr, 7900}, Case{"Просмотр;Добавление;Удаление", 7900}, Case{"Просмотр", 0}}) {
-        SCOPED_TRACE(c.value ? c.value : "default");
-        if (c.value)
-            SetRightValue(kSheetRight, QString::fromUtf8(c.value));
-        context.GetByLs = c.getByLs;
+    for (const char* value : {static_cast<const char*>(nullptr), "Просмотр;Добавление;Удаление", "Просмотр"}) {
+        SCOPED_TRACE(value ? value : "default");
+        if (value)
+            SetRightValue(kSheetRight, QString::fromUtf8(value));
         EXPECT_EQ(Refusal([&] { return Close(5); }), QStringLiteral("42501: Нет доступа на изменение плат.ведомостей"));
         EXPECT_EQ(SheetState(5), QStringLiteral("open/0.00/0.00"));
         EXPECT_EQ(PaidResults(), QString());
@@ -71,7 +66,7 @@ TEST_F(SheetClerk, two_clerks_closing_one_sheet_the_second_is_refused_once_the_f
     QString secondRefusal;
     std::thread other([&] {
         secondRefusal =
-            Refusal([&] { return CloseSheet(*second, 5, TDateTime::FromDate(2024, 4, 3), context); });
+            Refusal([&] { return CloseSheet(*second, 5, TDateTime::FromDate(2024, 4, 3)); });
     });
     WaitUntilBlocked(super, second->BackendPid());
     clerk->Commit();
@@ -90,8 +85,8 @@ TEST_F(SheetClerk, the_right_on_sheets_opens_no_other_way_to_the_results)
         "UPDATE ZpRez SET Rez = 99999 WHERE EmpCode = 5",
         // The server's closing is for the sheets he sees, through its own
         // door only.
-        "SELECT ZpCloseSheet(1, '2024-04-02', 7900, 51)",
-        "SELECT ZpCloseSheet(101, '2024-04-02', 7900, 51)",
+        "SELECT ZpCloseSheet(1, '2024-04-02', true)",
+        "SELECT ZpCloseSheet(101, '2024-04-02', true)",
         "SELECT ZpSheetForChange(current_user, 5, true)",
     };
     for (const char* sql : refused)
@@ -102,12 +97,40 @@ TEST_F(SheetClerk, the_right_on_sheets_opens_no_other_way_to_the_results)
 
     // A closed sheet is closed once: a second call writes no second result.
     ASSERT_EQ(Refusal([&] { return Close(5); }), QString());
-    EXPECT_TRUE(Try(*clerk, QStringLiteral("SELECT ZpCloseSheet(5, '2024-04-03', 7900, 51)")).has_value());
-    // The results carry his own code, whatever code he names.
-    super.Exec(QStringLiteral("UPDATE LSHPVed SET ClsDate = NULL WHERE VedKey = 5; DELETE FROM ZpRez WHERE NuCode = 7900"));
-    EXPECT_EQ(Try(*clerk, QStringLiteral("SELECT ZpCloseSheet(5, '2024-04-03', 7900, 53); COMMIT")).value_or(QString()),
-              QString());
+    EXPECT_TRUE(Try(*clerk, QStringLiteral("SELECT ZpCloseSheet(5, '2024-04-03', true)")).has_value());
     EXPECT_EQ(PaidResults(), QStringLiteral("5/5/700.00/51"));
+}
+
+// The code a closed sheet pays with and the author of its results are the
+// server's to read: the clerk names neither, cannot set the code without
+// the settings' right, and takes back only what was paid to his employees.
+TEST_F(SheetClerk, the_sheets_server_functions_take_no_code_from_the_clerk_and_reach_only_his_employees)
+{
+    SetRightValue(kSheetRight, QStringLiteral("Просмотр;Изменение"));
+    for (const char* sql : {"SELECT ZpCloseSheet(5, '2024-04-02', 999, 51)", "SELECT ZpReopenSheet(5, 999)",
+                            "SELECT ZpDropSheetResults(5, 999)"})
+        EXPECT_EQ(Try(*clerk, QString::fromLatin1(sql)).value_or(QString()).left(5), QStringLiteral("42883")) << sql;
+    EXPECT_TRUE(RefusedOn(
+        Try(*clerk, QStringLiteral("INSERT INTO ZpIniFile (Section, Name, IntVal) VALUES ('NU', 'GetByLS', 999)")),
+        QStringLiteral("\"zpinifile\"")));
+    admin->Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, IntVal) VALUES ('NU', 'GetByLS', 7950)"));
+    EXPECT_EQ(clerk->Exec(QStringLiteral("UPDATE ZpIniFile SET IntVal = 999 WHERE Section = 'NU'")).RowsAffected(), 0);
+
+    // Branch 101's employee on the clerk's sheet, and a result entered by
+    // hand for his own employee in the sheet's month.
+    super.Exec(QStringLiteral("INSERT INTO LSLPVed (VedCode, EmpCode, SalSum, DepSum) VALUES (5, 101, 900, 0);"
+                              "INSERT INTO ZpRez (EmpCode, Place, NuCode, CalcMY, ClcID, Bud, Rez, Calced, ZdCode)"
+                              " VALUES (5, 5, 100, '2024-03-01', 1, 5, 42, 0, 0)"));
+    const auto results = [this] {
+        return Super(QStringLiteral("SELECT string_agg(concat_ws('/', EmpCode, NuCode, Rez::numeric(19,2), UsrCode), ' '"
+                                    " ORDER BY EmpCode, NuCode) FROM ZpRez WHERE Rez = 42 OR NuCode IN (999, 7900, 7950)"));
+    };
+    ASSERT_EQ(Refusal([&] { return Close(5); }), QString());
+    EXPECT_EQ(results(), QStringLiteral("5/100/42.00 5/7950/700.00/51"));
+    super.Exec(QStringLiteral("INSERT INTO ZpRez (EmpCode, Place, NuCode, CalcMY, ClcID, Bud, Rez, Calced, ZdCode)"
+                              " VALUES (101, 5, 7950, '2024-03-01', 1, 5, 900, 0, 0)"));
+    clerk->Exec(QStringLiteral("SELECT ZpDropSheetResults(5)"));
+    EXPECT_EQ(results(), QStringLiteral("5/100/42.00 101/7950/900.00"));
 }
 
 TEST_F(SheetClerk, a_registry_clerk_closes_a_sheet_into_his_registry_but_reopens_only_with_the_sheet_right)
@@ -116,10 +139,10 @@ TEST_F(SheetClerk, a_registry_clerk_closes_a_sheet_into_his_registry_but_reopens
         SCOPED_TRACE(value);
         SetRightValue(kRegistryRight, QString::fromUtf8(value));
         QString sql;
-        BuildCloseSheetSql(sql, 5, TDateTime::FromDate(2024, 4, 5), context);
+        BuildCloseSheetSql(sql, 5, TDateTime::FromDate(2024, 4, 5), false);
         EXPECT_EQ(Try(*clerk, sql + QStringLiteral("COMMIT")).value_or(QString()), QString());
         EXPECT_EQ(SheetState(5), QStringLiteral("2024-04-05/700.00/0.00"));
-        EXPECT_TRUE(Try(*clerk, QStringLiteral("SELECT ZpReopenSheet(5, 7900)")).has_value());
+        EXPECT_TRUE(Try(*clerk, QStringLiteral("SELECT ZpReopenSheet(5)")).has_value());
         super.Exec(QStringLiteral("UPDATE LSHPVed SET ClsDate = NULL WHERE VedKey = 5; DELETE FROM ZpRez WHERE NuCode = 7900"));
     }
 }

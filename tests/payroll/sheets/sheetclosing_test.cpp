@@ -15,8 +15,9 @@ protected:
     void SetUp() override
     {
         SheetDataTest::SetUp();
-        context_.GetByLs = 7900;
-        context_.UserCode = 7;
+        // The results a closing writes carry the user code of the session's
+        // login.
+        Exec(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES (7, session_user)"));
         context_.SheetActions = ActionSetOf({1, 2, 3, 4});
         context_.CardActions = ActionSetOf({4});
         // Employee 3's result of the role was calculated, not written by a
@@ -39,7 +40,7 @@ protected:
             " Podr, Kat, GrpCode, VidOpl, Calced, ZdCode, UsrCode), ' ' ORDER BY EmpCode) FROM ZpRez"
             " WHERE EmpCode IN (1,2)"));
     }
-    TSheetResult Close(int key = 1) { return CloseSheet(database_.Connection(), key, D(2024, 4, 2), context_); }
+    TSheetResult Close(int key = 1) { return CloseSheet(database_.Connection(), key, D(2024, 4, 2)); }
     TSheetResult Reopen(bool force = false) { return ReopenSheet(database_.Connection(), 1, force, context_); }
 
     TSheetContext context_;
@@ -78,7 +79,7 @@ TEST_F(SheetClosingTest, reopening_leaves_the_results_of_another_budgets_sheet)
     Sheet(2, QStringLiteral("2"), QStringLiteral("2024-03-01"), {{1, QStringLiteral("300")}}, 1, 6);
     PgConnection& other = db_.Connection();
     ASSERT_TRUE(Close(1).Done);
-    ASSERT_TRUE(CloseSheet(other, 2, D(2024, 4, 3), context_).Done);
+    ASSERT_TRUE(CloseSheet(other, 2, D(2024, 4, 3)).Done);
     const TSheetResult reopened = Reopen();
     ASSERT_TRUE(reopened.Done) << reopened.Message.toStdString();
     EXPECT_EQ(Results(), QStringLiteral("1/7900/2024-03-01/2024-03-01/1/1/6/300.00/10/20/30/40/0/0/7"));
@@ -88,7 +89,7 @@ TEST_F(SheetClosingTest, reopening_leaves_the_results_of_another_budgets_sheet)
 
 TEST_F(SheetClosingTest, without_the_role_closing_and_reopening_touch_no_results)
 {
-    context_.GetByLs = 0;
+    Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, IntVal) VALUES ('NU', 'GetByLS', NULL)"));
     ASSERT_TRUE(Close().Done);
     EXPECT_EQ(Results(), QString());
     ASSERT_TRUE(Reopen().Done);
@@ -222,9 +223,9 @@ TEST_F(SheetClosingTest, a_second_clerk_closing_the_same_sheet_is_refused_after_
     PgConnection& mine = database_.Connection();
     PgConnection& other = db_.Connection();
     mine.Begin();
-    ASSERT_TRUE(CloseSheet(mine, 1, D(2024, 4, 2), context_).Done);
+    ASSERT_TRUE(CloseSheet(mine, 1, D(2024, 4, 2)).Done);
     TSheetResult second;
-    std::thread clerk([&] { second = CloseSheet(other, 1, D(2024, 4, 3), context_); });
+    std::thread clerk([&] { second = CloseSheet(other, 1, D(2024, 4, 3)); });
     WaitUntilBlocked(mine, other.BackendPid());
     mine.Commit();
     clerk.join();

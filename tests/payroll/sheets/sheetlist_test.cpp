@@ -203,7 +203,6 @@ TEST_F(SheetListTest, a_sheet_of_an_earlier_month_takes_only_the_results_its_clo
         return Scalar(QStringLiteral("SELECT string_agg(Rez::numeric(19,2)::text, ' ' ORDER BY Rez) FROM ZpRez"));
     };
     rules_.DeleteInClosedPeriod = true;
-    rules_.GetByLs = 7900;
     ASSERT_TRUE(DeleteSheetFromList(database_.Connection(), 1, false, rules_).Done);
     EXPECT_EQ(results(), kept);
 

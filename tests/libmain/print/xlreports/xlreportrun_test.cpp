@@ -4,12 +4,14 @@
 #include "libmain/print/xlreports/xlobject.h"
 #include "libmain/print/xlreports/xlreptables.h"
 #include "libmain/print/xlreports/xlsxtemplate.h"
+#include "libmain/util/sqltext.h"
 #include "platform/currency.h"
 #include "platform/datetime.h"
 #include "platform/variant.h"
 #include "platform/exception.h"
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/libmain/print/xlreports/xlfixture.h"
+#include "tests/support/testdatabase.h"
 #include "tests/support/xlsxread.h"
 
 #include <QDir>
@@ -50,6 +52,22 @@ TEST(XLReportRun, a_detail_sql_gets_the_masters_values_as_literals_by_whole_name
     });
     EXPECT_EQ(out, QStringLiteral("SELECT x::int FROM t WHERE EmpCode=5 AND k = NULL AND n = '$1 \\1 О''Брайен' "
                                   "AND m = NULL"));
+}
+
+// A master row's value that names another parameter stays a value: the
+// text of the next value never leaves its quotes, on the real server too.
+TEST(XLReportRun, a_masters_value_naming_another_parameter_lets_no_value_out_of_its_quotes)
+{
+    const QString sql = QStringLiteral("SELECT :Name || '|' || :Extra");
+    const QStringList names = TXLReportRun::SqlParamNames(sql);
+    const QString extra = QStringLiteral(" || (SELECT max(rolname) FROM pg_roles WHERE rolsuper) || ");
+    const QString out = TXLReportRun::SubstituteParams(sql, names, [&](const QString& name, QString& literal) {
+        literal = SqlValue(QVariant(name == QLatin1String("Name") ? QStringLiteral(":Extra") : extra));
+        return true;
+    });
+    EXPECT_EQ(out, QStringLiteral("SELECT ':Extra' || '|' || ' || (SELECT max(rolname) FROM pg_roles WHERE rolsuper) || '"));
+    TestDatabase db;
+    EXPECT_EQ(db.Connection().Exec(out).TextAt(0, 0), QStringLiteral(":Extra|") + extra);
 }
 
 TEST(XLReportRun, a_template_in_the_old_binary_format_is_refused_with_advice)

@@ -188,8 +188,19 @@ TEST_F(ReadOnlyConsole, holds_nobody_up_with_a_lock_or_a_statement_that_never_en
     // A session-level advisory lock would outlive the batch: the key of the
     // next-code lock, say, and every insert that needs a code would wait.
     Run(QStringLiteral("SELECT pg_advisory_lock(4242);\nSELECT pg_advisory_lock(7, 8)"));
+    EXPECT_TRUE(Result().contains(QStringLiteral("Блокировка сеанса (pg_advisory_lock) в режиме только чтения не"
+                                                 " выполняется")))
+        << Result().toStdString();
     EXPECT_TRUE(freeForOthers(QStringLiteral("4242"))) << Result().toStdString();
     EXPECT_TRUE(freeForOthers(QStringLiteral("7, 8")));
+    // Taken by a way round the check, it is released with its statement,
+    // before the next one of the batch runs.
+    // (The second statement divides by zero while the lock is still held.)
+    Run(QStringLiteral("DO $$ BEGIN EXECUTE 'SELECT pg_advisory_' || 'lock(4243)'; END $$;\n"
+                       "SELECT 1 / (1 - count(*))::int AS free FROM pg_locks"
+                       " WHERE locktype = 'advisory' AND pid = pg_backend_pid()"));
+    EXPECT_TRUE(Result().contains(QStringLiteral("(1 row(s) affected)"))) << Result().toStdString();
+    EXPECT_TRUE(freeForOthers(QStringLiteral("4243")));
 
     // A table lock is refused outright, whatever comes before it.
     Run(QStringLiteral("SELECT 1;\n/* x */ lock TABLE dept IN ACCESS EXCLUSIVE MODE;\nSELECT pg_sleep(30)"));
@@ -199,12 +210,22 @@ TEST_F(ReadOnlyConsole, holds_nobody_up_with_a_lock_or_a_statement_that_never_en
 
     // A statement that runs too long is cancelled, and a SET in the batch
     // does not lift the limit for the statements after it.
-    window->Runner().ReadOnlyStatementTimeoutMs = 300;
+    window->Runner().ReadOnlyBatchTimeoutMs = 300;
     Run(QStringLiteral("SET statement_timeout = 0;\nSELECT pg_sleep(600)"));
     EXPECT_TRUE(Result().contains(QStringLiteral("statement timeout")) ||
                 Result().contains(QStringLiteral("тайм-аут")) || Result().contains(QStringLiteral("время ожидания")))
         << Result().toStdString();
     EXPECT_FALSE(SqlExecDatabase()->Connection().InTransaction());
+    // The limit is the whole batch's: statements each shorter than it,
+    // together longer, do not all run.
+    window->Runner().ReadOnlyBatchTimeoutMs = 1000;
+    Run(QStringLiteral("SELECT pg_sleep(0.6);\nSELECT pg_sleep(0.6);\nSELECT 'третий' AS s"));
+    EXPECT_TRUE(Result().contains(QStringLiteral("statement timeout")) ||
+                Result().contains(QStringLiteral("тайм-аут")) || Result().contains(QStringLiteral("время ожидания")) ||
+                Result().contains(QStringLiteral("Время выполнения пакета истекло")))
+        << Result().toStdString();
+    EXPECT_FALSE(Result().contains(QStringLiteral("третий"))) << Result().toStdString();
+    window->Runner().ReadOnlyBatchTimeoutMs = 120000;
     window->nResultAsGridClick();
     Run(QStringLiteral("SELECT 'дальше' AS s"));
     EXPECT_TRUE(Result().contains(QStringLiteral("дальше"))) << Result().toStdString();

@@ -16,7 +16,7 @@ protected:
     // the cash desk.
     void CloseAtDesk(int key)
     {
-        ASSERT_TRUE(CloseSheet(Mine(), key, TDateTime::FromDate(2024, 4, 1), context_.Sheet).Done);
+        ASSERT_TRUE(CloseSheet(Mine(), key, TDateTime::FromDate(2024, 4, 1)).Done);
     }
 };
 

@@ -1,0 +1,354 @@
+// What a clerk's own login can do on the server through any SQL client,
+// played as an outside reviewer plays it: every road past his rights is
+// refused with the server's message, every right still works for those
+// who hold it. The walks over the catalogue keep the next table or
+// privileged function from forgetting its guard.
+#include "tests/payroll/clerkonserver.h"
+
+#include <QStringList>
+
+namespace {
+
+QStringList Column(PgConnection& c, const QString& sql)
+{
+    const PgResult r = c.Exec(sql);
+    QStringList values;
+    for (int i = 0; i < r.RowCount(); ++i)
+        values << r.TextAt(i, 0);
+    return values;
+}
+
+// The privileged functions every clerk may call, each a door reviewed for
+// what it checks itself before it reads or writes past his rights.
+const QStringList kClerksDoors{
+    // Sessions and document locks: each acts on the caller's own session.
+    "lwliveprocesses()",
+    "lwregistersession(character varying,timestamp without time zone,character varying)",
+    "lwlockdoc(character varying,character varying,character varying,integer,character varying,character varying)",
+    "lwunlockdoc(character varying,character varying)",
+    "lwlockrefentry(text,text,text,text,text)",
+    "lwlockgroupentry(text,text,text)",
+    // Reference books: refuse what the caller's book rights do not allow.
+    "lwguardreferences()",
+    "lwguardgroups()",
+    // The sight of places and branches that every row guard asks.
+    "lwvisibleplaces(text)",
+    "lwvisiblecous(text)",
+    // Grants of places and user books: administrators and the branch right.
+    "zpsetplaceusers(integer,integer[])",
+    "zpsetuserrefusers(integer,integer[])",
+    // Sheets and registries: the sheet and registry rights, on seen sheets.
+    "zpclosesheet(integer,date,boolean)",
+    "zpreopensheet(integer)",
+    "zpdropsheetresults(integer)",
+    "lshpvedmadenow(integer)",
+    "zpbankregistryhasothercou(integer,integer)",
+};
+
+// Tables that name an employee, a place or a branch and keep no row guard,
+// each for the reason the schema states.
+const QStringList kUnguardedTables{
+    "usrlist",      // the users: read by every login as it connects
+    "zpempstamp",   // the calculation's change counters, written by the server only
+    "coulstrights", // the branch rights themselves, which the guards read
+    "buhhoper",     // accounting, by accounting workplace (names no branch)
+    "buhoperdoc",
+    "buhorved",
+    "plp",
+    "wrkplace",
+};
+
+TEST_F(ClerkOnServer, every_privileged_function_searches_only_the_schema_and_clerks_open_only_the_reviewed_ones)
+{
+    const QString privileged = QStringLiteral(
+        "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = 'public' AND p.prosecdef");
+    // A temporary table of the session is searched last, after the schema.
+    EXPECT_EQ(Column(super, QStringLiteral("SELECT p.oid::regprocedure::text ") + privileged +
+                                QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM unnest(COALESCE(p.proconfig, '{}')) c"
+                                               " WHERE c ~ '^search_path=.*pg_temp$') ORDER BY 1")),
+              QStringList());
+    const QStringList open = Column(super, QStringLiteral("SELECT p.oid::regprocedure::text ") + privileged +
+                                               QStringLiteral(" AND has_function_privilege('lw_users', p.oid, 'EXECUTE')"
+                                                              " AND p.prorettype <> 'trigger'::regtype ORDER BY 1"));
+    for (const QString& f : open)
+        EXPECT_TRUE(kClerksDoors.contains(f)) << "a privileged function every clerk may call: " << f.toStdString();
+    for (const QString& f : kClerksDoors)
+        EXPECT_TRUE(open.contains(f)) << "a reviewed door that is no longer there: " << f.toStdString();
+}
+
+TEST_F(ClerkOnServer, every_table_naming_an_employee_a_place_or_a_branch_has_its_row_guard)
+{
+    const QStringList unguarded = Column(
+        super, QStringLiteral("SELECT DISTINCT c.table_name::text FROM information_schema.columns c"
+                              " JOIN pg_class t ON t.relname = c.table_name AND t.relkind IN ('r', 'p')"
+                              " JOIN pg_namespace n ON n.oid = t.relnamespace AND n.nspname = c.table_schema"
+                              " WHERE c.table_schema = 'public'"
+                              "   AND c.column_name IN ('empcode', 'keyemp', 'place', 'keyplc', 'reg', 'coucode',"
+                              "                         'debreg', 'crereg')"
+                              "   AND NOT (t.relrowsecurity AND EXISTS (SELECT 1 FROM pg_policy p WHERE p.polrelid = t.oid))"
+                              " ORDER BY 1"));
+    for (const QString& t : unguarded)
+        EXPECT_TRUE(kUnguardedTables.contains(t)) << "a table without a row guard: " << t.toStdString();
+    // The schema's own list of reasons is the reviewed one.
+    QStringList stated = Column(super, QStringLiteral("SELECT TableName FROM LwRowGuardExempt ORDER BY 1"));
+    QStringList reviewed = kUnguardedTables;
+    reviewed.sort();
+    EXPECT_EQ(stated, reviewed);
+}
+
+// A clerk of branch 5 meets the rows of branch 101 in none of the tables
+// that carry an employee, a place or a branch: he neither reads, changes
+// nor removes them, nor writes such a row; his own branch's rows are his.
+TEST_F(ClerkOnServer, another_branchs_registries_tax_cards_notes_and_documents_are_out_of_a_clerks_reach)
+{
+    struct Case {
+        const char* table;
+        const char* key;
+        const char* columns;
+        const char* own;   // values of the clerk's branch's row
+        const char* other; // of branch 101's
+    };
+    const Case cases[] = {
+        {"ZpEmpAdd", "ID", "ID, EmpCode", "1, 5", "2, 101"},
+        {"IncCards", "CardKey", "CardKey, IYear, EmpCode, Place", "1, 2024, 5, 5", "2, 2024, 101, 101"},
+        {"ZpReeFss", "ID", "ID, EmpCode", "1, 5", "2, 101"},
+        {"ZpDenAttHdr", "ID", "ID, EmpCode", "1, 5", "2, 101"},
+        {"ZpAlimToBank", "ID", "ID, HdrCode, EmpCode", "1, 1, 5", "2, 1, 101"},
+        {"ZpAlimToPost", "ID", "ID, HdrCode, EmpCode", "1, 1, 5", "2, 1, 101"},
+        {"ZpDocs", "ID", "ID, Place", "1, 5", "2, 101"},
+        {"ZpBuhHdr", "ID", "ID, Place", "1, 5", "2, 101"},
+        {"ZpCfgProv", "ID", "ID, Place", "1, 5", "2, 101"},
+        {"Employee", "KeyEmp", "KeyEmp, Reg", "1, 5", "2, 101"},
+        {"ZpVedomHdr", "ID", "ID, Reg", "1, 5", "2, 101"},
+    };
+    for (const Case& c : cases) {
+        const QString table = QString::fromLatin1(c.table);
+        const QString key = QString::fromLatin1(c.key);
+        SCOPED_TRACE(c.table);
+        super.Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3), (%4)")
+                       .arg(table, QString::fromLatin1(c.columns), QString::fromUtf8(c.own), QString::fromUtf8(c.other)));
+        EXPECT_EQ(Seen(QStringLiteral("SELECT string_agg(%1::text, ',') FROM %2").arg(key, table)), QStringLiteral("1"));
+        EXPECT_EQ(clerk->Exec(QStringLiteral("UPDATE %1 SET %2 = %2").arg(table, key)).RowsAffected(), 1);
+        EXPECT_TRUE(RefusedOn(Try(*clerk, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                              .arg(table, QString::fromLatin1(c.columns),
+                                                   QString::fromUtf8(c.other).replace(QStringLiteral("2, "),
+                                                                                      QStringLiteral("3, ")))),
+                              u'"' + table.toLower() + u'"'));
+        EXPECT_EQ(clerk->Exec(QStringLiteral("DELETE FROM %1").arg(table)).RowsAffected(), 1);
+        EXPECT_EQ(super.Exec(QStringLiteral("SELECT string_agg(%1::text, ',') FROM %2").arg(key, table)).TextAt(0, 0),
+                  QStringLiteral("2"));
+    }
+}
+
+// Accounting's postings stay whole for every clerk's balances; a posting is
+// written only within the branches he sees.
+TEST_F(ClerkOnServer, a_clerk_reads_every_posting_but_writes_only_his_branchs)
+{
+    super.Exec(QStringLiteral("INSERT INTO BUHPROV (Reg, DebReg, CreReg, SumPrv) VALUES (5, 5, 5, 10),"
+                              " (101, 101, 101, 20), (5, 5, 101, 30)"));
+    EXPECT_EQ(Seen(QStringLiteral("SELECT SUM(SumPrv)::int FROM BUHPROV")), QStringLiteral("60"));
+    EXPECT_EQ(clerk->Exec(QStringLiteral("UPDATE BUHPROV SET SumPrv = SumPrv")).RowsAffected(), 1);
+    EXPECT_EQ(clerk->Exec(QStringLiteral("DELETE FROM BUHPROV WHERE SumPrv > 10")).RowsAffected(), 0);
+    EXPECT_TRUE(RefusedOn(Try(*clerk, QStringLiteral("INSERT INTO BUHPROV (Reg, DebReg, CreReg, SumPrv) VALUES (5, 5, 101, 1)")),
+                          QStringLiteral("\"buhprov\"")));
+    EXPECT_EQ(Try(*clerk, QStringLiteral("INSERT INTO BUHPROV (Reg, DebReg, CreReg, SumPrv) VALUES (5, 5, 5, 1)")),
+              std::nullopt);
+}
+
+// After SET ROLE the clerk is still the clerk he logged in as; a login the
+// suite does not list sees no guarded row at all.
+TEST_F(ClerkOnServer, a_clerk_taking_on_the_group_role_keeps_his_branch_and_a_stranger_sees_nothing)
+{
+    // One branch in the database: a login without a branch right would
+    // otherwise be taken for a clerk of it.
+    super.Exec(QStringLiteral("DELETE FROM RkcRegion WHERE Code <> 1; INSERT INTO RkcRegion (Code) VALUES (1)"
+                              " ON CONFLICT DO NOTHING"));
+    clerk->Exec(QStringLiteral("SET ROLE lw_users"));
+    EXPECT_EQ(Seen(QStringLiteral("SELECT string_agg(KeyEmp::text, ',' ORDER BY KeyEmp) FROM ZpEmp")),
+              QStringLiteral("5"));
+    EXPECT_EQ(Seen(QStringLiteral("SELECT string_agg(EmpCode::text, ',' ORDER BY EmpCode) FROM ZpRez")),
+              QStringLiteral("5"));
+    EXPECT_EQ(clerk->Exec(QStringLiteral("UPDATE ZpValPrz SET NumVal = NumVal WHERE Spr = 3")).RowsAffected(), 1);
+    // The role's grants are the group's: the clerk's own rights are not his there.
+    SetRight(QStringLiteral("Изменение задания"), true);
+    EXPECT_EQ(Try(*clerk, QStringLiteral("UPDATE ZpZdn SET NuCode = NuCode")).value_or(QString()).left(5),
+              QStringLiteral("42501"));
+    clerk->Exec(QStringLiteral("RESET ROLE"));
+
+    TestRole strangerLogin{super, QStringLiteral("lwt_stranger")};
+    std::unique_ptr<PgConnection> stranger = Connect(strangerLogin.Name());
+    for (const char* table : {"ZpEmp", "ZpRez", "ZpZdn", "ZpPlace", "ZpClcEmp", "IncCards"})
+        EXPECT_EQ(stranger->Exec(QStringLiteral("SELECT count(*) FROM %1").arg(QString::fromLatin1(table))).TextAt(0, 0),
+                  QStringLiteral("0"))
+            << table;
+    EXPECT_EQ(stranger->Exec(QStringLiteral("SELECT count(*) FROM ZpValPrz WHERE Spr = 3")).TextAt(0, 0),
+              QStringLiteral("0"));
+}
+
+// The change counters are the schema's own: a clerk's temporary tables of
+// the same names catch none of his changes, and the running calculators
+// see them.
+TEST_F(ClerkOnServer, a_clerks_temporary_tables_named_like_the_counters_catch_no_change)
+{
+    SetRight(QStringLiteral("Изменение задания"), true);
+    clerk->Exec(QStringLiteral(
+        "CREATE TEMP TABLE ZpSetChg (ID bigint GENERATED BY DEFAULT AS IDENTITY, Tbl varchar(30), ChgDate timestamp);"
+        "CREATE TEMP TABLE ZpSetChgCnt (Tbl varchar(30) PRIMARY KEY, Cnt bigint);"
+        "CREATE TEMP TABLE ZpEmpStamp (EmpCode int PRIMARY KEY, Stamp bigint)"));
+    const QString stamp = QStringLiteral("SELECT COALESCE((SELECT Stamp FROM public.ZpEmpStamp WHERE EmpCode = 5), 0)");
+    const QString vars =
+        QStringLiteral("SELECT COALESCE((SELECT Cnt FROM public.ZpSetChgCnt WHERE Tbl = 'GlbVars'), 0)");
+    const qlonglong stampBefore = super.Exec(stamp).TextAt(0, 0).toLongLong();
+    const qlonglong varsBefore = super.Exec(vars).TextAt(0, 0).toLongLong();
+    clerk->Exec(QStringLiteral("UPDATE ZpZdn SET NuCode = NuCode WHERE EmpCode = 5;"
+                               "INSERT INTO ZpIniFile (Section, Name, Value) VALUES ('Глобальные переменные', 'x', '1')"));
+    EXPECT_EQ(super.Exec(stamp).TextAt(0, 0).toLongLong(), stampBefore + 1);
+    EXPECT_EQ(super.Exec(vars).TextAt(0, 0).toLongLong(), varsBefore + 1);
+    EXPECT_EQ(Seen(QStringLiteral("SELECT (SELECT count(*) FROM pg_temp.ZpEmpStamp) + (SELECT count(*) FROM"
+                                  " pg_temp.ZpSetChgCnt) + (SELECT count(*) FROM pg_temp.ZpSetChg)")),
+              QStringLiteral("0"));
+}
+
+// The stamps' count and hold are the calculation's helpers: a clerk calls
+// them only with the rights that write tasks or run the calculation, and
+// reaches only his own employees with them.
+TEST_F(ClerkOnServer, the_stamp_helpers_open_only_to_their_rights_and_only_for_the_clerks_employees)
+{
+    for (const char* f : {"zpEmpStampBump(ARRAY[101])", "zpCalcEmpsHold(ARRAY[1, 5, 101], ARRAY[0, 0, 0]::bigint[])",
+                          "zpSetsChanged('ZpNu')"}) {
+        const QString call = QString::fromLatin1(f);
+        EXPECT_TRUE(RefusedOn(Try(*clerk, QStringLiteral("SELECT ") + call), call.left(call.indexOf(u'(')).toLower()));
+    }
+    const QString stamps =
+        QStringLiteral("SELECT string_agg(EmpCode || ':' || Stamp, ',' ORDER BY EmpCode) FROM ZpEmpStamp");
+    // The tasks of the fixture counted every employee once.
+    ASSERT_EQ(super.Exec(stamps).TextAt(0, 0), QStringLiteral("1:1,5:1,101:1"));
+
+    SetRight(QStringLiteral("Изменение задания"), true);
+    clerk->Exec(QStringLiteral("SELECT zpEmpStampBump(ARRAY[1, 5, 101])"));
+    EXPECT_EQ(super.Exec(stamps).TextAt(0, 0), QStringLiteral("1:1,5:2,101:1"));
+
+    SetRight(QStringLiteral("Запуск расчета"), true);
+    clerk->Exec(QStringLiteral("BEGIN"));
+    EXPECT_EQ(clerk->Exec(QStringLiteral("SELECT string_agg(h::text, ',') FROM"
+                                         " zpCalcEmpsHold(ARRAY[1, 5, 101], ARRAY[1, 1, 1]::bigint[]) h"))
+                  .TextAt(0, 0),
+              QStringLiteral("5"));
+    // His own employee is held by his open transaction, no other branch's.
+    EXPECT_EQ(super.Exec(QStringLiteral("SELECT string_agg(EmpCode::text, ',' ORDER BY EmpCode) FROM"
+                                        " (SELECT EmpCode FROM ZpEmpStamp FOR UPDATE SKIP LOCKED) s"))
+                  .TextAt(0, 0),
+              QStringLiteral("1,101"));
+    clerk->Exec(QStringLiteral("COMMIT"));
+}
+
+// A calculation's mark is made and dropped by the work that makes it, and
+// a month closes or opens only with the rights that close it.
+TEST_F(ClerkOnServer, calculation_marks_change_only_with_the_rights_that_make_them)
+{
+    struct Case {
+        const char* right;  // the clerk's one right, none when empty
+        bool dropsOpenMark; // DELETE of his employee's open mark
+        bool closesMonth;   // UPDATE ... SET VedCode = 9
+    };
+    const Case cases[] = {
+        {"", false, false},
+        {"Изменение задания", true, false},
+        {"Запуск расчета", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.right);
+        for (const char* r : {"Изменение задания", "Запуск расчета"})
+            SetRight(QString::fromUtf8(r), QString::fromUtf8(r) == QString::fromUtf8(c.right));
+        const auto outcome = [&](const char* sql) {
+            return Try(*clerk, QString::fromLatin1(sql)).value_or(QStringLiteral("done"));
+        };
+        EXPECT_EQ(outcome("DELETE FROM ZpClcEmp WHERE EmpCode = 5"),
+                  c.dropsOpenMark ? QStringLiteral("done") : QStringLiteral("42501: Нет доступа на удаление отметок расчета"));
+        EXPECT_EQ(outcome("UPDATE ZpClcEmp SET VedCode = 9 WHERE EmpCode = 5"),
+                  c.closesMonth ? QStringLiteral("done") : QStringLiteral("42501: Нет доступа на изменение отметок расчета"));
+        EXPECT_EQ(outcome("TRUNCATE ZpClcEmp").left(5), QStringLiteral("42501"));
+    }
+    EXPECT_EQ(super.Exec(QStringLiteral("SELECT count(*) FROM ZpClcEmp WHERE COALESCE(VedCode, 0) = 0")).TextAt(0, 0),
+              QStringLiteral("2"));
+}
+
+// The users' list compares names without case, the server's logins do not:
+// a login that differs from a user's only in case is no second user.
+TEST_F(ClerkOnServer, a_login_name_differing_from_a_users_only_in_case_is_refused)
+{
+    const QString twin = clerkLogin.Name().toUpper();
+    const QString message = QStringLiteral("23505: Имя \"%1\" отличается от имени пользователя \"%2\" только регистром букв")
+                                .arg(twin, clerkLogin.Name());
+    EXPECT_EQ(Try(super, QStringLiteral("SELECT LwAddUser(%1, 'Двойник')").arg(PgQuoteLiteral(twin))), message);
+    EXPECT_EQ(super.ExecParams(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = $1"), {twin}).TextAt(0, 0),
+              QStringLiteral("0"));
+    EXPECT_EQ(Try(*admin, QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES (60, %1)").arg(PgQuoteLiteral(twin))),
+              message);
+    EXPECT_EQ(Try(*admin, QStringLiteral("UPDATE UsrList SET UsrName = %1 WHERE UsrCode = %2")
+                              .arg(PgQuoteLiteral(twin))
+                              .arg(kOther)),
+              message);
+    // The user himself, added again, is restored as he was.
+    EXPECT_EQ(super.ExecParams(QStringLiteral("SELECT LwAddUser($1, 'Клерк')"), {clerkLogin.Name()}).TextAt(0, 0),
+              QString::number(kClerk));
+}
+
+// Excel report definitions hold statements that run with the runner's
+// rights: only a holder of the right to set them up changes them, the
+// header names who did, and a runner is asked once per change another
+// user made.
+TEST_F(ClerkOnServer, excel_report_definitions_change_only_with_their_right_and_name_their_last_author)
+{
+    super.Exec(QStringLiteral(
+        "INSERT INTO DefRights (Name, Path, Kind, IsGrp) VALUES ('Справочники', NULL, 0, 1);"
+        "INSERT INTO DefRights (Name, Path, Kind, VarLst, DefVal) VALUES"
+        " ('Excel отчеты', 'Справочники', 3, 'Просмотр;Добавление;Изменение;Удаление;Импорт;Экспорт', 'Просмотр');"
+        "INSERT INTO XLReportHdr (ID, Name, Arm, QueryBefore) VALUES (1, 'Отчет', 'ZP', 'SELECT 1');"
+        "INSERT INTO XLReportQry (HdrCode, Ord, AliasName, Body) VALUES (1, 0, 'Q', 'SELECT 1')"));
+    const auto setXlRight = [&](int usr, const char* value) {
+        admin->ExecParams(QStringLiteral("DELETE FROM UsrRights WHERE Usr = $1 AND DefCode IN"
+                                         " (SELECT RKey FROM DefRights WHERE Name = 'Excel отчеты')"),
+                          {usr});
+        admin->ExecParams(QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value)"
+                                         " SELECT RKey, $1, 3, $2 FROM DefRights WHERE Name = 'Excel отчеты'"),
+                          {usr, QString::fromUtf8(value)});
+    };
+    // The review's plant: a statement for the next administrator to run.
+    const char* plants[] = {
+        "UPDATE XLReportHdr SET QueryBefore = 'INSERT INTO UsrRights (DefCode, Usr, Value) VALUES (1, 51, ''Да'')'",
+        "INSERT INTO XLReportQry (HdrCode, Ord, AliasName, Body) VALUES (1, 1, 'X', 'SELECT 2')",
+        "DELETE FROM XLReportQry",
+        "INSERT INTO XLReportHdr (Name, Arm) VALUES ('Чужой', 'ZP')",
+    };
+    for (const char* sql : plants) {
+        const QString refusal = Try(*clerk, QString::fromUtf8(sql)).value_or(QString());
+        EXPECT_TRUE(refusal.startsWith(QStringLiteral("42501: Нет доступа на ")) &&
+                    refusal.endsWith(QStringLiteral(" Excel отчетов")))
+            << sql << " -> " << refusal.toStdString();
+    }
+
+    setXlRight(kClerk, "Просмотр;Изменение");
+    clerk->Exec(QStringLiteral("UPDATE XLReportQry SET Body = 'SELECT 3' WHERE HdrCode = 1"));
+    EXPECT_EQ(super.Exec(QStringLiteral("SELECT concat_ws('/', UserID, UserName) FROM XLReportHdr WHERE ID = 1"))
+                  .TextAt(0, 0),
+              QStringLiteral("%1/%2").arg(kClerk).arg(clerkLogin.Name()));
+
+    // The other user runs what the clerk changed: asked once, until the
+    // next change.
+    std::unique_ptr<PgConnection> other = Connect(otherLogin.Name());
+    const auto changedBy = [&] { return other->Exec(QStringLiteral("SELECT XLReportChangedBy(1)")).TextAt(0, 0); };
+    EXPECT_TRUE(changedBy().startsWith(clerkLogin.Name() + u' ')) << changedBy().toStdString();
+    EXPECT_EQ(Seen(QStringLiteral("SELECT XLReportChangedBy(1)")), QString());
+    other->Exec(QStringLiteral("SELECT XLReportTrusted(1)"));
+    EXPECT_EQ(changedBy(), QString());
+    clerk->Exec(QStringLiteral("UPDATE XLReportHdr SET QueryBefore = 'SELECT 4' WHERE ID = 1"));
+    EXPECT_TRUE(changedBy().startsWith(clerkLogin.Name() + u' ')) << changedBy().toStdString();
+    // The other's agreement is his own: the clerk neither sees nor forges it.
+    EXPECT_EQ(Seen(QStringLiteral("SELECT count(*) FROM XLReportTrust")), QStringLiteral("0"));
+    EXPECT_TRUE(RefusedOn(Try(*clerk, QStringLiteral("INSERT INTO XLReportTrust (HdrCode, Login) VALUES (1, %1)")
+                                          .arg(PgQuoteLiteral(otherLogin.Name()))),
+                          QStringLiteral("\"xlreporttrust\"")));
+}
+
+} // namespace
