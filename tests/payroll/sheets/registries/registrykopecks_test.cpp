@@ -10,8 +10,8 @@
 
 namespace {
 
-// A month paid from results kept to four decimals: three employees of
-// place 1 in two budgets, their "to pay" results (code 50) with fractions
+// A month paid from results kept to four decimals: three employees of one
+// subdivision of place 1 in two budgets, their "to pay" results (code 50) with fractions
 // of a kopeck, and a code 60 paid by registry straight from the results.
 class RegistryKopecks : public RegistryDataTest {
 protected:
@@ -20,7 +20,7 @@ protected:
         RegistryDataTest::SetUp();
         Exec(QStringLiteral(
             "INSERT INTO ZpNu (Code, NuType, Name) VALUES (50, 4, 'К выдаче'), (60, 4, 'Перечислить');"
-            "UPDATE ZpEmp SET Account='4081781000000000000' || KeyEmp WHERE KeyEmp<=3;"
+            "UPDATE ZpEmp SET Account='408178100000000' || KeyEmp, Podr=10 WHERE KeyEmp<=3;"
             "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr)"
             " SELECT e.KeyEmp, v.Code, '2024-03-01', '2024-03-01', v.Rez, 1, 1, v.Bud, e.Podr"
             " FROM (VALUES (1, 50, 1, 1000.1250), (2, 50, 1, 333.3349), (3, 50, 1, 250.0050),"
@@ -59,7 +59,7 @@ TEST_F(RegistryKopecks, a_month_of_four_decimal_results_is_paid_to_the_kopeck_th
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(h.Bud || ':' || h.SalSum::text || '=' || (SELECT string_agg("
                                     "l.SalSum::text, '+' ORDER BY l.EmpCode) FROM LSLPVed l WHERE l.VedCode=h.VedKey),"
                                     " ' ' ORDER BY h.Bud) FROM LSHPVed h")),
-              QStringLiteral("1:1583.4700=1000.1300+333.3300+250.0100 2:200.0100=100.0000+0.0100+99.9900"));
+              QStringLiteral("1:1583.4700=1000.1300+333.3300+250.0100 2:200.0100=100.0000+0.0100+100.0000"));
 
     // Both sheets into registries of their budgets, closed by them.
     const int first = Registry(1, QStringLiteral("7"));
