@@ -150,6 +150,38 @@ void BareInsertSelect(benchmark::State& state)
     });
 }
 
+// The floor the generation is measured against: what a generation must
+// write, by set-based statements of its own, in one committed transaction:
+// a header per subdivision, the lines (chosen by the rules of the bare
+// INSERT … SELECT, in kopecks), the employees' marks naming their sheet and
+// the expense item in each of their results. The generation is to stay
+// within 1.5 times of it.
+void SetBasedFloor(benchmark::State& state)
+{
+    Run(state, [](PgConnection& c) {
+        c.Exec(QStringLiteral(
+            "BEGIN;"
+            "CREATE TEMP TABLE fl ON COMMIT DROP AS SELECT r.EmpCode, MIN(r.Podr) AS Podr,"
+            " round(COALESCE(SUM(r.Rez) FILTER (WHERE r.NuCode=50),0), 2) AS SalSum"
+            " FROM ZpRez r JOIN ZpEmp e ON e.KeyEmp=r.EmpCode"
+            " WHERE r.CalcMY=DATE '2024-03-01' AND r.ClcID=1 AND r.Place=1 AND r.Bud=1"
+            " AND NOT EXISTS (SELECT 1 FROM ZpClcEmp m WHERE m.EmpCode=r.EmpCode AND m.CalcMY=r.CalcMY"
+            " AND m.ClcID=r.ClcID AND m.VedCode>0)"
+            " GROUP BY r.EmpCode HAVING COALESCE(SUM(r.Rez) FILTER (WHERE r.NuCode=50),0)<>0"
+            " OR bool_or(r.NuCode IN (SELECT Code FROM ZpNu WHERE NuType IN (1,2,3)) AND r.Rez<>0);"
+            "INSERT INTO LSHPVed (VedNum, VedDate, VedPer, ClcID, Place, Bud, SbdSrc, SbdCode, SalSum, PaySum, DepSum)"
+            " SELECT Podr::text, DATE '2024-04-05', DATE '2024-03-01', 1, 1, 1, 0, Podr, SUM(SalSum), 0, 0"
+            " FROM fl GROUP BY Podr ORDER BY Podr;"
+            "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) SELECT h.VedKey, fl.EmpCode, fl.SalSum FROM fl"
+            " JOIN LSHPVed h ON h.SbdCode=fl.Podr AND h.VedPer=DATE '2024-03-01' ORDER BY 1, 2;"
+            "UPDATE ZpClcEmp m SET VedCode=l.VedCode, ChgDate=localtimestamp FROM LSLPVed l"
+            " WHERE m.EmpCode=l.EmpCode AND m.CalcMY=DATE '2024-03-01' AND m.ClcID=1;"
+            "UPDATE ZpRez r SET ShzCode=8 FROM fl WHERE r.EmpCode=fl.EmpCode AND r.CalcMY=DATE '2024-03-01'"
+            " AND r.ClcID=1 AND r.ShzCode IS DISTINCT FROM 8;"
+            "COMMIT"));
+    });
+}
+
 // Below the floor, for comparison with earlier figures: the "to pay" sums
 // alone, one sheet, without the rules that choose the lines.
 void ToPayInsertSelect(benchmark::State& state)
@@ -181,6 +213,7 @@ void GenerateEmployeeList(benchmark::State& state)
 
 BENCHMARK(BareInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(ToPayInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(SetBasedFloor)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(GenerateEverySubdivision)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(GenerateEmployeeList)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 

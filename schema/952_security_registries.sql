@@ -123,7 +123,11 @@ GRANT EXECUTE ON FUNCTION LwRefuseWrite(text, text) TO PUBLIC;
 CREATE OR REPLACE FUNCTION LSHPVedMade() RETURNS trigger
 LANGUAGE plpgsql SECURITY DEFINER SET search_path = public, pg_temp AS $$
 BEGIN
-    CREATE TEMP TABLE IF NOT EXISTS lw_made_sheets (VedKey int PRIMARY KEY) ON COMMIT DELETE ROWS;
+    -- Made only when missing: IF NOT EXISTS would send the client a notice
+    -- on every sheet written after the first.
+    IF to_regclass('pg_temp.lw_made_sheets') IS NULL THEN
+        CREATE TEMP TABLE lw_made_sheets (VedKey int PRIMARY KEY) ON COMMIT DELETE ROWS;
+    END IF;
     INSERT INTO pg_temp.lw_made_sheets (VedKey) VALUES (NEW.VedKey) ON CONFLICT DO NOTHING;
     RETURN NEW;
 END

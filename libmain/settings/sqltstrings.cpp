@@ -165,6 +165,14 @@ QString TSqlTStrings::SectionLiteral() const
     return SqlStr(CutToWidth(Section, sectionWidth_));
 }
 
+QString TSqlTStrings::LoadColumns() const
+{
+    // As text the reader leaves a value's blanks alone.
+    if (KeepTrailingBlanks)
+        return GetNameColumn() + QStringLiteral("::text,") + GetValueColumn() + QStringLiteral("::text");
+    return GetNameColumn() + u',' + GetValueColumn();
+}
+
 QString TSqlTStrings::NameLiteral(const QString& name) const
 {
     return SqlStr(CutToWidth(name, nameWidth_));
@@ -179,8 +187,7 @@ bool TSqlTStrings::Load()
 {
     Clear();
     SettleSectionWidth();
-    QStringList lines{QStringLiteral("SELECT"), GetNameColumn() + u',' + GetValueColumn(),
-                      QStringLiteral("FROM ") + Table(),
+    QStringList lines{QStringLiteral("SELECT"), LoadColumns(), QStringLiteral("FROM ") + Table(),
                       QStringLiteral("WHERE ") + SectionCol() + u'=' + SectionLiteral()};
     if (!Condition.isEmpty())
         lines.append(QStringLiteral("AND ") + Condition);
@@ -228,8 +235,8 @@ bool TSqlStrAndInt::Load()
     Clear();
     SettleSectionWidth();
     const QString intColumn = IntColumn.isEmpty() ? QStringLiteral("IntVal") : IntColumn;
-    QStringList lines{QStringLiteral("SELECT ") + GetNameColumn() + u',' + GetValueColumn()
-                          + QStringLiteral(",COALESCE(") + intColumn + QStringLiteral(",0)"),
+    QStringList lines{QStringLiteral("SELECT ") + LoadColumns() + QStringLiteral(",COALESCE(") + intColumn
+                          + QStringLiteral(",0)"),
                       QStringLiteral("FROM ") + Table(),
                       QStringLiteral("WHERE ") + SectionCol() + u'=' + SectionLiteral()};
     if (SortByInt)

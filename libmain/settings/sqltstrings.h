@@ -33,6 +33,10 @@ public:
     QString ValueColumn;   // empty: Value
     QString Section;
     QString Condition; // added to Load's WHERE with AND when not empty
+    // Load keeps the blanks that end names and values (text laid out by
+    // the user, such as a file's title line); by default they are cut, as
+    // character fields are read everywhere.
+    bool KeepTrailingBlanks = false;
     // The longest value Save writes (longer ones are cut): the width of the
     // table's value column (0: no limit, a text column), read by the first
     // Load or Save; 255 until then and when it cannot be read.
@@ -74,6 +78,8 @@ protected:
     void SettleSectionWidth();
     static constexpr int kDefaultTextWidth = 255;
     // Quoted and cut to their columns' widths.
+    // The name and value columns as Load selects them.
+    QString LoadColumns() const;
     QString SectionLiteral() const;
     QString NameLiteral(const QString& name) const;
     QString ValueLiteral(const QString& value) const;

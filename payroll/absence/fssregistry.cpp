@@ -15,7 +15,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
+
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -625,15 +629,23 @@ bool ExportFssRegistry(const QList<int>& ids, const QString& fileName, bool utf8
     connection.ExecParams(
         QStringLiteral("UPDATE ZpReeFss SET Status=1, ReeXml_No=$2 WHERE Id = ANY($1::int[]) AND Status<>1"),
         {IdArray(ids), registryNo});
-    QSaveFile out(fileName);
-    if (!out.open(QIODevice::WriteOnly) || out.write(file.Bytes) != file.Bytes.size() || !out.commit())
+    // The file is written whole under a temporary name of its folder first
+    // (a full disk refuses the export before anything is marked) and takes
+    // its name only once the marks are committed: a program killed, or a
+    // connection lost, before that leaves no registry file whose records
+    // are unmarked.
+    const QFileInfo target(fileName);
+    QTemporaryFile out(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    if (!out.open() || out.write(file.Bytes) != file.Bytes.size() || !out.flush() || ::fsync(out.handle()) != 0)
         throw Exception(QStringLiteral("Невозможно записать файл ") + fileName + QStringLiteral(": ")
                         + out.errorString());
-    try {
-        transaction.Commit();
-    } catch (...) {
-        QFile::remove(fileName);
-        throw;
-    }
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                       | QFileDevice::ReadOther);
+    out.close();
+    transaction.Commit();
+    if (std::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(fileName).constData()) != 0)
+        throw Exception(QStringLiteral("Реестр сохранен, но файл не удалось переименовать: ") + out.fileName()
+                        + QStringLiteral(" → ") + fileName);
+    out.setAutoRemove(false);
     return true;
 }

@@ -74,8 +74,9 @@ TFssRegistryFile BuildFssRegistry(const QList<int>& ids, const QString& registry
 
 // Writes the file of the records into fileName and marks the records not yet
 // exported (status 1, the file's registry number) in one transaction: the
-// marks are committed only with the file written, and a failure leaves
-// neither the file nor a mark. False with the protocol lines (parameters or
+// file is written under a temporary name of its folder and takes fileName
+// only after the marks are committed, so a failure (or the program killed)
+// leaves neither the file nor a mark. False with the protocol lines (parameters or
 // records) when nothing was written; database and file errors are raised.
 // With expectedNo (the registry number the clerk saw on every record, empty
 // for new records) two clerks exporting at once never put a record into two

@@ -301,13 +301,20 @@ void TPaySlipBuilder::BuildLines(const QString& emp, const Totals& totals)
                        " AND s.NuCode<>s.hCode AND s.Kind=2)"));
     const QString sameBlock = split ? QStringLiteral(" AND d1.ClcID IS NOT DISTINCT FROM d.ClcID") : QString();
     // A total-accrued line for every employee (and calculation) that has
-    // none, then the total line "Всего": the total accrued and, in the
-    // deduction column, the total deducted of the same block.
+    // none, then the total lines "Всего": the total accrued and, in the
+    // deduction column, the total deducted of the same block. A block may
+    // have several total lines (results of several report months, or rows
+    // kept apart); the total deducted goes on one of them only, the line of
+    // the slip month when there is one, so the slip never counts it twice.
     InsertMissingLine(totals.accrued, QStringLiteral("NULL"));
-    Run(QStringLiteral("UPDATE ") + det_ + QStringLiteral(" d SET NuName='Всего', Ord=1, uSum=COALESCE((SELECT SUM(d1.nSum) FROM ") +
-        det_ + QStringLiteral(" d1 WHERE d1.NuCode=") + SqlInt(totals.deducted) +
-        QStringLiteral(" AND d1.EmpCode=d.EmpCode") + sameBlock + QStringLiteral("),0) WHERE d.NuCode=") +
-        SqlInt(totals.accrued));
+    const QString sameBlock2 = split ? QStringLiteral(" AND d2.ClcID IS NOT DISTINCT FROM d.ClcID") : QString();
+    Run(QStringLiteral("UPDATE ") + det_ +
+        QStringLiteral(" d SET NuName='Всего', Ord=1, uSum=CASE WHEN d.TmpKey=(SELECT d2.TmpKey FROM ") + det_ +
+        QStringLiteral(" d2 WHERE d2.NuCode=d.NuCode AND d2.EmpCode=d.EmpCode") + sameBlock2 +
+        QStringLiteral(" ORDER BY (d2.RepMY IS NOT DISTINCT FROM ") + m +
+        QStringLiteral("::date) DESC, d2.TmpKey LIMIT 1) THEN COALESCE((SELECT SUM(d1.nSum) FROM ") + det_ +
+        QStringLiteral(" d1 WHERE d1.NuCode=") + SqlInt(totals.deducted) + QStringLiteral(" AND d1.EmpCode=d.EmpCode") +
+        sameBlock + QStringLiteral("),0) ELSE 0 END WHERE d.NuCode=") + SqlInt(totals.accrued));
     Run(QStringLiteral("DELETE FROM ") + det_ + QStringLiteral(" WHERE NuCode=") + SqlInt(totals.deducted));
 }
 

@@ -5,6 +5,7 @@
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/listoperations.h"
+#include "libmain/records/rowversion.h"
 #include "libmain/util/sqltext.h"
 #include "platform/pg/pgconnection.h"
 
@@ -20,6 +21,12 @@ QString Caption(int n, std::initializer_list<const char16_t*> captions)
 QString Kind(int kind)
 {
     return QStringLiteral("Kind=") + SqlInt(kind);
+}
+
+// The row still has the version read.
+QString SameVersion(const QString& version)
+{
+    return QStringLiteral(" AND xmin::text=") + SqlStr(version);
 }
 
 QString UsedCodeMessage(int code)
@@ -85,19 +92,41 @@ int TPaySlipSettingsStore::TotalCode(int role)
                  QStringLiteral(" AND NuCode=") + SqlInt(role));
 }
 
-void TPaySlipSettingsStore::SetTotalCode(int role, int code)
+QString TPaySlipSettingsStore::TotalVersion(int role)
+{
+    query_.SetSql({QStringLiteral("SELECT string_agg(xmin::text, ',' ORDER BY hCode) FROM zpRlSets WHERE ") +
+                   Kind(kRlTotals) + QStringLiteral(" AND NuCode=") + SqlInt(role)});
+    RunQuery(&query_, true);
+    const QString version = query_.RowCount() > 0 ? query_.Field(0).AsString() : QString();
+    query_.Close();
+    return version;
+}
+
+TRlSaveResult TPaySlipSettingsStore::SetTotalCode(int role, int code, const QString& version)
 {
     PgTransaction transaction(query_.Database()->Connection());
     Lock();
+    if (TotalVersion(role) != version)
+        return TRlSaveResult::Refused(RowChangedMessage(QString()), QString());
     Exec(QStringLiteral("DELETE FROM zpRlSets WHERE ") + Kind(kRlTotals) + QStringLiteral(" AND NuCode=") +
          SqlInt(role));
     if (code > 0)
         Exec(QStringLiteral("INSERT INTO zpRlSets(Kind,NuCode,hCode) VALUES (1,") + SqlInt(role) + u',' +
              SqlInt(code) + u')');
     transaction.Commit();
+    return {};
 }
 
-TRlSaveResult TPaySlipSettingsStore::SaveHourRow(int mode, int oldSrc, int oldDst, int src, int dst)
+TRlSaveResult TPaySlipSettingsStore::NotWritten(const QString& where)
+{
+    return TRlSaveResult::Refused(Count(QStringLiteral("SELECT Count(*) FROM zpRlSets") + where) != 0
+                                      ? RowChangedMessage(QString())
+                                      : RowGoneMessage(),
+                                  QString());
+}
+
+TRlSaveResult TPaySlipSettingsStore::SaveHourRow(int mode, int oldSrc, int oldDst, int src, int dst,
+                                                 const QString& version)
 {
     if (mode == kOpChange && src == oldSrc && dst == oldDst)
         return {};
@@ -113,8 +142,8 @@ TRlSaveResult TPaySlipSettingsStore::SaveHourRow(int mode, int oldSrc, int oldDs
     if (mode == kOpChange || mode == kOpDelete) {
         const int s = mode == kOpDelete ? src : oldSrc;
         const int d = mode == kOpDelete ? dst : oldDst;
-        if (Exec(QStringLiteral("DELETE FROM zpRlSets") + rowCond(s, d)) == 0)
-            return TRlSaveResult::Refused(RowGoneMessage(), QString());
+        if (Exec(QStringLiteral("DELETE FROM zpRlSets") + rowCond(s, d) + SameVersion(version)) == 0)
+            return NotWritten(rowCond(s, d));
     }
     if (mode == kOpAdd || mode == kOpChange)
         Exec(QStringLiteral("INSERT INTO zpRlSets(Kind,NuCode,hCode) VALUES (2,") + SqlInt(src) + u',' +
@@ -124,8 +153,8 @@ TRlSaveResult TPaySlipSettingsStore::SaveHourRow(int mode, int oldSrc, int oldDs
 }
 
 TRlSaveResult TPaySlipSettingsStore::SaveKeyedRow(int kind, const QString& keyColumn, int mode, int oldKey, int key,
-                                                  const QString& focus, const QString& updateSet,
-                                                  const QString& insert)
+                                                  const QString& focus, const QString& updateSet, const QString& insert,
+                                                  const QString& version)
 {
     const auto keyCond = [&](int k) {
         return QStringLiteral(" WHERE ") + Kind(kind) + QStringLiteral(" AND ") + keyColumn + u'=' + SqlInt(k);
@@ -136,12 +165,13 @@ TRlSaveResult TPaySlipSettingsStore::SaveKeyedRow(int kind, const QString& keyCo
     if (newKey && Count(QStringLiteral("SELECT Count(*) FROM zpRlSets") + keyCond(key)) != 0)
         return TRlSaveResult::Refused(UsedCodeMessage(key), focus);
     if (mode == kOpChange && key == oldKey) {
-        if (Exec(QStringLiteral("UPDATE zpRlSets SET ") + updateSet + keyCond(key)) == 0)
-            return TRlSaveResult::Refused(RowGoneMessage(), QString());
+        if (Exec(QStringLiteral("UPDATE zpRlSets SET ") + updateSet + keyCond(key) + SameVersion(version)) == 0)
+            return NotWritten(keyCond(key));
     } else {
         if (mode == kOpChange || mode == kOpDelete) {
-            if (Exec(QStringLiteral("DELETE FROM zpRlSets") + keyCond(mode == kOpDelete ? key : oldKey)) == 0)
-                return TRlSaveResult::Refused(RowGoneMessage(), QString());
+            const int old = mode == kOpDelete ? key : oldKey;
+            if (Exec(QStringLiteral("DELETE FROM zpRlSets") + keyCond(old) + SameVersion(version)) == 0)
+                return NotWritten(keyCond(old));
         }
         if (mode != kOpDelete)
             Exec(insert);
@@ -150,20 +180,24 @@ TRlSaveResult TPaySlipSettingsStore::SaveKeyedRow(int kind, const QString& keyCo
     return {};
 }
 
-TRlSaveResult TPaySlipSettingsStore::SaveInfoRow(int mode, int oldCode, int code, int column, bool takeMax)
+TRlSaveResult TPaySlipSettingsStore::SaveInfoRow(int mode, int oldCode, int code, int column, bool takeMax,
+                                                 const QString& version)
 {
     return SaveKeyedRow(kRlInfo, QStringLiteral("hCode"), mode, oldCode, code, QStringLiteral("ENU"),
                         QStringLiteral("NuCode=") + SqlInt(column) + QStringLiteral(", IsMax=") + SqlBool(takeMax),
                         QStringLiteral("INSERT INTO zpRlSets(Kind,NuCode,hCode,IsMax) VALUES (3,") + SqlInt(column) +
-                            u',' + SqlInt(code) + u',' + SqlBool(takeMax) + u')');
+                            u',' + SqlInt(code) + u',' + SqlBool(takeMax) + u')',
+                        version);
 }
 
-TRlSaveResult TPaySlipSettingsStore::SaveCodeList(int mode, int oldRole, int role, const QString& codes)
+TRlSaveResult TPaySlipSettingsStore::SaveCodeList(int mode, int oldRole, int role, const QString& codes,
+                                                  const QString& version)
 {
     return SaveKeyedRow(kRlLists, QStringLiteral("NuCode"), mode, oldRole, role, QStringLiteral("eNuCode"),
                         QStringLiteral("Codes=") + SqlStr(codes),
                         QStringLiteral("INSERT INTO zpRlSets(Kind,NuCode,Codes) VALUES (4,") + SqlInt(role) + u',' +
-                            SqlStr(codes) + u')');
+                            SqlStr(codes) + u')',
+                        version);
 }
 
 bool TPaySlipSettingsStore::HasCodesColumn()

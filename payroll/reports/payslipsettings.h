@@ -15,6 +15,9 @@ class TLwQuery;
 // the rule of its kind and writes: two clerks saving the same row one after
 // the other see each other's work, a duplicate is refused with the card's
 // message, and a change that fails midway leaves the old row in place.
+// Changes and deletes carry the version of the row the window read (its
+// xmin, as rowversion.h reads it): a row another clerk saved since is not
+// written over, and the clerk is told so.
 
 enum TPaySlipKind { kRlTotals = 1, kRlHours = 2, kRlInfo = 3, kRlLists = 4 };
 
@@ -46,15 +49,19 @@ public:
 
     // The role's code; 0 when none is set.
     int TotalCode(int role);
-    // Sets (code > 0) or clears (code 0) the code of a total role.
-    void SetTotalCode(int role, int code);
+    // The version of the role's row as it is now; empty when none is set.
+    QString TotalVersion(int role);
+    // Sets (code > 0) or clears (code 0) the code of a total role, while
+    // its row still has version (empty: while the role has no row).
+    TRlSaveResult SetTotalCode(int role, int code, const QString& version);
 
-    // Kind 2, modes 1 add, 2 change (old values the row's), 3 delete.
-    TRlSaveResult SaveHourRow(int mode, int oldSrc, int oldDst, int src, int dst);
+    // Kind 2, modes 1 add, 2 change (old values and version the row's), 3
+    // delete.
+    TRlSaveResult SaveHourRow(int mode, int oldSrc, int oldDst, int src, int dst, const QString& version);
     // Kind 3.
-    TRlSaveResult SaveInfoRow(int mode, int oldCode, int code, int column, bool takeMax);
+    TRlSaveResult SaveInfoRow(int mode, int oldCode, int code, int column, bool takeMax, const QString& version);
     // Kind 4.
-    TRlSaveResult SaveCodeList(int mode, int oldRole, int role, const QString& codes);
+    TRlSaveResult SaveCodeList(int mode, int oldRole, int role, const QString& codes, const QString& version);
 
     // Whether the table has the column Codes (kind 4 rows are kept).
     bool HasCodesColumn();
@@ -67,7 +74,10 @@ private:
     // A row of kind 3 or 4, unique by one column: added, changed in place
     // while its key stays, deleted and inserted anew when the key changes.
     TRlSaveResult SaveKeyedRow(int kind, const QString& keyColumn, int mode, int oldKey, int key, const QString& focus,
-                               const QString& updateSet, const QString& insert);
+                               const QString& updateSet, const QString& insert, const QString& version);
+    // Why a change or delete of the rows under where wrote nothing: changed
+    // by another clerk, or gone.
+    TRlSaveResult NotWritten(const QString& where);
     int Count(const QString& sql);
     // Runs a statement and answers the rows it touched.
     int Exec(const QString& sql);

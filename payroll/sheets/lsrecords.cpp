@@ -11,6 +11,7 @@
 #include "platform/pg/pgresult.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -121,22 +122,37 @@ QStringList TakeSheetNumbers(PgConnection& connection, int ruz, const QString& g
         number = NextSheetNumber(connection, ruz, 0, date);
     else if (SheetNumberExists(connection, ruz, 0, number, date))
         throw Exception(QStringLiteral("Ведомость с номером ") + number + QStringLiteral(" уже существует"));
+    // The numbers the year already holds, read under the lock: a number
+    // continued from the last one may run into a sheet numbered earlier
+    // (sheets "14" and then "13" typed, or "5" then "3" created last), and
+    // a number is never given twice in a year, so a taken one is skipped.
+    QSet<QString> taken;
+    {
+        const PgResult r = connection.Exec(QStringLiteral("SELECT DISTINCT btrim(Ved.VedNum) FROM LSHPVed Ved WHERE ") +
+                                           YearOfBranch(ruz, 0, date) + QStringLiteral(" AND Ved.VedNum IS NOT NULL"));
+        for (int i = 0; i < r.RowCount(); ++i)
+            taken.insert(r.TextAt(i, 0));
+    }
     // A number of digits only is continued; after any other (a typed 12-А)
     // comes the number after the last sheet numbered in digits.
     static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
-    QString afterLast;
+    const auto next = [&](const QString& after) {
+        QString stored = after.trimmed();
+        if (!digits.match(stored).hasMatch())
+            stored = QString::number(NextSheetNumber(connection, ruz, 0, date).toLongLong() - 1);
+        qlonglong n = stored.toLongLong() + 1;
+        while (taken.contains(QString::number(n)))
+            ++n;
+        return QString::number(n);
+    };
+    if (taken.contains(number.left(10).trimmed()))
+        number = next(number);
     while (true) {
         numbers << number.left(10);
+        taken.insert(numbers.last().trimmed());
         if (numbers.size() == count)
             return numbers;
-        const QString stored = numbers.last().trimmed();
-        if (digits.match(stored).hasMatch()) {
-            number = QString::number(stored.toLongLong() + 1);
-        } else {
-            if (afterLast.isEmpty())
-                afterLast = NextSheetNumber(connection, ruz, 0, date);
-            number = afterLast;
-        }
+        number = next(numbers.last());
     }
 }
 

@@ -58,7 +58,9 @@ bool SheetNumberExists(PgConnection& connection, int ruz, int ownKey, const QStr
 // holds to the end of the caller's transaction (so two clerks never get one
 // number): given (trimmed) for the first when not empty, else the next
 // number; each further one the number NextSheetNumber would answer once the
-// sheets before it were written. Cut to the column's ten characters.
+// sheets before it were written. A number another sheet of the year already
+// holds is skipped for the next free one, so no two sheets of a year share
+// a number. Cut to the column's ten characters.
 // Throws Exception "Ведомость с номером <n> уже существует" when given is
 // taken.
 QStringList TakeSheetNumbers(PgConnection& connection, int ruz, const QString& given, TDateTime date, int count);

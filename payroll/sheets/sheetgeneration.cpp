@@ -162,8 +162,9 @@ private:
         if (p_.SeveralBanks)
             employee += QStringLiteral(" AND COALESCE(Emp.BankId,0)=") + SqlInt(p_.BankId > 0 ? p_.BankId : 0);
         // A line pays the "to pay" total of the budget (of any place and
-        // subdivision); it is made also for a zero total when any accrual,
-        // deduction, transfer or sick pay is not zero.
+        // subdivision), rounded to the kopeck once here (the header's total
+        // is the sum of its lines); it is made also for a zero total when
+        // any accrual, deduction, transfer or sick pay is not zero.
         const QString toPay = QStringLiteral("COALESCE(SUM(r.Rez) FILTER (WHERE r.NuCode=") + SqlInt(p_.NuCode) +
                               QStringLiteral("),0)");
         // Who is closed for the month is left out: by hand (his mark names
@@ -189,7 +190,7 @@ private:
             QStringLiteral("DROP TABLE IF EXISTS gsLine;DROP TABLE IF EXISTS gsSheet;"
                            "CREATE TEMP TABLE gsLine ON COMMIT DROP AS WITH g AS (SELECT r.ClcID, r.Bud, r.EmpCode, MIN(") +
             passOf + QStringLiteral(") FILTER (WHERE r.Place=") + P + QStringLiteral(") AS Pass, bool_or(r.Place=") + P +
-            QStringLiteral(") AS Here, ") + toPay + QStringLiteral(" AS SalSum, ") + toPay +
+            QStringLiteral(") AS Here, round(") + toPay + QStringLiteral(", 2) AS SalSum, ") + toPay +
             QStringLiteral("<>0 OR COALESCE(bool_or(r.NuCode IN (SELECT N.Code FROM ZpNu N WHERE N.NuType IN (1,2,3)"
                            " OR N.Code=") +
             SqlInt(p_.NewBolCode) + QStringLiteral(") AND COALESCE(r.Rez,0)<>0),false) AS Paid FROM ZpRez r") + from +
@@ -229,6 +230,15 @@ private:
             c_.Exec(dropAll);
             return;
         }
+        // Postings are registered on the period: a budget whose postings
+        // are closed for it refuses the run before anything is written.
+        if (p_.Postings && p_.PostingsOpenFrom)
+            for (int i = 0; i < count; ++i)
+                if (p_.VedPer.DatePart() < p_.PostingsOpenFrom(sheets.TextAt(i, 3).toInt()).DatePart()) {
+                    c_.Exec(dropAll);
+                    result.Refusal = kSheetClosedPeriodRefusal;
+                    return;
+                }
         const QStringList numbers = TakeSheetNumbers(c_, p_.Ruz, p_.VedNum, p_.VedPer, count);
         const auto dateOrNull = [](TDateTime d) { return d.Value() == 0 ? QStringLiteral("NULL") : SqlDate(d); };
         const int bank = p_.SeveralBanks ? p_.BankId : 0;
@@ -312,6 +322,9 @@ namespace {
 
 QString NumberRefusal(PgConnection& connection, const TSheetGenParams& params)
 {
+    if (params.NuCode == 0 ||
+        connection.Exec(QStringLiteral("SELECT 1 FROM ZpNu WHERE Code=") + SqlInt(params.NuCode)).RowCount() == 0)
+        return kSheetPayCodeRefusal;
     // The lines pay the calculation month's results: a sheet named after
     // another month would pay them under a wrong period.
     if (!params.VedPer.IsZero() && !params.CalcMonth.IsZero() &&
@@ -334,8 +347,11 @@ TSheetGenResult GenerateSheets(PgConnection& connection, const TSheetGenParams& 
         return refused;
     PgTransaction transaction(connection);
     // Two clerks generating for one place take turns: the second sees the
-    // first one's marks and does not pay the same employees again.
-    connection.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('LSHPVed.Generate'), ") +
+    // first one's marks and does not pay the same employees again. The
+    // work tables of the run are dropped "if they exist" and made anew: the
+    // server's notes about that are of no use to the clerk.
+    connection.Exec(QStringLiteral("SET LOCAL client_min_messages=warning;"
+                                   "SELECT pg_advisory_xact_lock(hashtext('LSHPVed.Generate'), ") +
                     SqlInt(params.Place) + u')');
     Generation run(connection, params);
     if (run.ParentOf(params.ClcID) != 0) {
@@ -351,6 +367,8 @@ TSheetGenResult GenerateSheets(PgConnection& connection, const TSheetGenParams& 
         run.ForSubdivisions(params.Ved != 0 ? params.Ved : params.Podr, params.Ved != 0 ? 1 : 0, run.SubdivisionList());
     else
         run.ForAllSubdivisions();
+    if (!run.result.Refusal.isEmpty())
+        return TSheetGenResult{0, 0, false, run.result.Refusal};
     transaction.Commit();
     return run.result;
 }

@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class PgConnection;
 
 // What one generation of payment sheets is asked: the dialog's values, the
@@ -38,12 +40,23 @@ struct TSheetGenParams {
     // postings as the card's "Проводки" makes them (RecreateSheetPostings).
     bool Postings = false;
     TPostingContext PostingContext;
+    // With Postings: the first day open for postings of a budget (the
+    // accounting's closed period). A sheet whose period lies before it
+    // refuses the whole generation; unset, every date is open.
+    std::function<TDateTime(int budget)> PostingsOpenFrom;
 };
 
 // The refusals of a generation; each keeps the dialog open.
 inline const QString kSheetNumberRefusal = QStringLiteral("Есть ведомость с таким же номером!");
 inline const QString kSheetChildRefusal = QStringLiteral("Генерация по дочерним расчетам невозможна");
 inline const QString kSheetPeriodRefusal = QStringLiteral("Период ведомости должен совпадать с расчетным периодом");
+inline const QString kSheetClosedPeriodRefusal =
+    QStringLiteral("Дата регистрации меньше даты\nпоследнего закрытого периода проводок");
+// Without the "to pay" code every line would pay 0,00 and still close the
+// employees' month, so a generation without it is refused before anything.
+inline const QString kSheetPayCodeRefusal =
+    QStringLiteral("Не задан \"Код Н/У к выдаче\". Укажите его в меню \"Настройка\" → \"Настройка ведомостей\" →"
+                   " \"Платежная ведомость\".");
 
 struct TSheetGenResult {
     // The sheet to show: the first kept (the child's when a child
@@ -68,8 +81,10 @@ struct TSheetGenResult {
 // total or any accrual, deduction or transfer is not zero; only those with
 // a line are marked, and a sheet without lines is not kept.
 // Refused: "Есть ведомость с таким же номером!", "Генерация по дочерним
-// расчетам невозможна", and a period other than the calculation month
-// (the sheet would pay one month's results under another's name).
+// расчетам невозможна", a period other than the calculation month (the
+// sheet would pay one month's results under another's name), a "to pay"
+// code not set or not in the codes book, and, with postings, a period in
+// the closed period of a sheet's budget (nothing is then written).
 TSheetGenResult GenerateSheets(PgConnection& connection, const TSheetGenParams& params,
                                const QList<int>* employees = nullptr);
 

@@ -4,8 +4,13 @@
 #include "libmain/db/runquery.h"
 #include "libmain/forms/modalrunner.h"
 #include "libmain/forms/listoperations.h"
+#include "libmain/records/rowversion.h"
+#include "libmain/refs/customref.h"
+#include "libmain/refs/reflist.h"
 #include "libmain/util/sqltext.h"
+#include "payroll/core/zpnutypes.h"
 #include "payroll/core/zprights.h"
+#include "payroll/defs/gui/selectnucodes.h"
 #include "payroll/reports/payslipsettings.h"
 #include "payroll/work/wgbkarm.h"
 #include "platform/dialogs.h"
@@ -22,6 +27,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -54,7 +60,10 @@ QString CodeName(int code)
     return query.Field(0).AsString();
 }
 
-// A code editor with the code's name beside it.
+constexpr int kCodesBook = 210;
+
+// A code editor with the button that chooses the code from the codes book
+// and the code's name beside it.
 QLineEdit* AddCodeEdit(QFormLayout* form, const char* name, const QString& caption, int code)
 {
     auto* row = new QWidget;
@@ -64,9 +73,23 @@ QLineEdit* AddCodeEdit(QFormLayout* form, const char* name, const QString& capti
     edit->setObjectName(QString::fromLatin1(name));
     edit->setValidator(new QIntValidator(0, 32767, edit));
     edit->setMaximumWidth(80);
+    auto* choose = new QToolButton(row);
+    choose->setObjectName(QString::fromLatin1(name) + QStringLiteral("Book"));
+    choose->setText(QStringLiteral("..."));
+    choose->setFocusPolicy(Qt::NoFocus);
+    QObject::connect(choose, &QToolButton::clicked, edit, [edit] {
+        TCustomRef* book = RefByNumber(kCodesBook);
+        if (!book || edit->isReadOnly())
+            return;
+        QVariant chosen = edit->text().toInt();
+        QString text;
+        if (book->SelectRecord(chosen, text, false, true) && chosen.toInt() > 0)
+            edit->setText(QString::number(chosen.toInt()));
+    });
     auto* label = new QLabel(row);
     label->setObjectName(QString::fromLatin1(name) + QStringLiteral("Name"));
     box->addWidget(edit);
+    box->addWidget(choose);
     box->addWidget(label, 1);
     QObject::connect(edit, &QLineEdit::textChanged, label,
                      [label](const QString& text) { label->setText(CodeName(text.toInt())); });
@@ -211,12 +234,16 @@ void TRLPage::Run(int op)
     if (op != kOpAdd && (row < 0 || row >= rows_.size()))
         return;
     const QList<QVariant> values = op == kOpAdd ? QList<QVariant>() : rows_[row].values;
-    if (Operate && Operate(op, values))
-        Reload();
+    if (!Operate)
+        return;
+    // Read again also after a refusal: the clerk then sees what another
+    // clerk saved in between.
+    Operate(op, values);
+    Reload();
 }
 
-TRLHourForm::TRLHourForm(int mode, int src, int dst, QWidget* parent)
-    : QDialog(parent), mode_(mode), oldSrc_(src), oldDst_(dst)
+TRLHourForm::TRLHourForm(int mode, int src, int dst, const QString& version, QWidget* parent)
+    : QDialog(parent), mode_(mode), oldSrc_(src), oldDst_(dst), version_(version)
 {
     setObjectName(QStringLiteral("RLHourForm"));
     setWindowTitle(ModeCaption(QStringLiteral("Выбор кода для вывода часов"), mode));
@@ -246,12 +273,12 @@ void TRLHourForm::accept()
             return;
     }
     const int src = ESrc->text().toInt(), dst = EDst->text().toInt();
-    if (TrySave(this, [&](TPaySlipSettingsStore& s) { return s.SaveHourRow(mode_, oldSrc_, oldDst_, src, dst); }))
+    if (TrySave(this, [&](TPaySlipSettingsStore& s) { return s.SaveHourRow(mode_, oldSrc_, oldDst_, src, dst, version_); }))
         QDialog::accept();
 }
 
-TRLInfoForm::TRLInfoForm(int mode, int code, int column, bool takeMax, QWidget* parent)
-    : QDialog(parent), mode_(mode), oldCode_(code)
+TRLInfoForm::TRLInfoForm(int mode, int code, int column, bool takeMax, const QString& version, QWidget* parent)
+    : QDialog(parent), mode_(mode), oldCode_(code), version_(version)
 {
     setObjectName(QStringLiteral("RLInfoForm"));
     setWindowTitle(ModeCaption(QStringLiteral("Справочный код"), mode));
@@ -280,13 +307,13 @@ void TRLInfoForm::accept()
         return;
     const int code = ENU->text().toInt();
     if (TrySave(this, [&](TPaySlipSettingsStore& s) {
-            return s.SaveInfoRow(mode_, oldCode_, code, cbType->currentIndex(), EIsMax->isChecked());
+            return s.SaveInfoRow(mode_, oldCode_, code, cbType->currentIndex(), EIsMax->isChecked(), version_);
         }))
         QDialog::accept();
 }
 
-TFormRLList::TFormRLList(int mode, int role, const QString& codes, QWidget* parent)
-    : QDialog(parent), mode_(mode), oldRole_(role)
+TFormRLList::TFormRLList(int mode, int role, const QString& codes, const QString& version, QWidget* parent)
+    : QDialog(parent), mode_(mode), oldRole_(role), version_(version)
 {
     setObjectName(QStringLiteral("FormRLList"));
     setWindowTitle(ModeCaption(QStringLiteral("Дополнительные коды"), mode));
@@ -298,21 +325,47 @@ TFormRLList::TFormRLList(int mode, int role, const QString& codes, QWidget* pare
         eNuCode->addItem(PaySlipCodeListCaption(r), r);
     eNuCode->setCurrentIndex(std::max(0, eNuCode->findData(role)));
     form->addRow(QStringLiteral("Название"), eNuCode);
+    auto* codesRow = new QHBoxLayout;
     ECodes = new QLineEdit(codes, this);
     ECodes->setObjectName(QStringLiteral("ECodes"));
     ECodes->setMaxLength(1024);
-    form->addRow(QStringLiteral("Список кодов НУ"), ECodes);
+    BtnCodes = new QPushButton(QStringLiteral("..."), this);
+    BtnCodes->setObjectName(QStringLiteral("BtnCodes"));
+    BtnCodes->setToolTip(QStringLiteral("Выбрать коды Н/У"));
+    BtnCodes->setAutoDefault(false);
+    BtnCodes->setFocusPolicy(Qt::NoFocus);
+    codesRow->addWidget(ECodes, 1);
+    codesRow->addWidget(BtnCodes);
+    form->addRow(QStringLiteral("Список кодов НУ"), codesRow);
     layout->addLayout(form);
     AddButtons(this, layout, false);
     eNuCode->setEnabled(mode != kOpDelete);
     ECodes->setReadOnly(mode == kOpDelete);
+    BtnCodes->setEnabled(mode != kOpDelete);
+    connect(BtnCodes, &QPushButton::clicked, this, [this] { ChooseCodes(true); });
+}
+
+bool TFormRLList::ChooseCodes(bool alwaysShow)
+{
+    QString codes = ECodes->text().trimmed();
+    if (!SelectNuCodes(QStringLiteral("Настройка кодов Н/У для ") + eNuCode->currentText(), alwaysShow, codes,
+                       QString(), AllNuTypes)) {
+        ECodes->setFocus();
+        return false;
+    }
+    ECodes->setText(codes);
+    return true;
 }
 
 void TFormRLList::accept()
 {
+    if (mode_ != kOpDelete && !ChooseCodes(false))
+        return;
     const int role = eNuCode->currentData().toInt();
     const QString codes = ECodes->text().trimmed();
-    if (TrySave(this, [&](TPaySlipSettingsStore& s) { return s.SaveCodeList(mode_, oldRole_, role, codes); }))
+    if (TrySave(this, [&](TPaySlipSettingsStore& s) {
+            return s.SaveCodeList(mode_, oldRole_, role, codes, version_);
+        }))
         QDialog::accept();
 }
 
@@ -339,7 +392,7 @@ TRLSetForm::TRLSetForm(bool canChange, QWidget* parent) : QDialog(parent), canCh
             const int code = store.TotalCode(role);
             rows << TRLPage::Row{{PaySlipTotalCaption(role), code ? QString::number(code) : QString(),
                                   code ? CodeName(code) : QString()},
-                                 {role, code}};
+                                 {role, code, store.TotalVersion(role)}};
         }
         return rows;
     };
@@ -362,7 +415,11 @@ TRLSetForm::TRLSetForm(bool canChange, QWidget* parent) : QDialog(parent), canCh
         }
         try {
             TLwQuery query;
-            TPaySlipSettingsStore(query).SetTotalCode(role, code);
+            const TRlSaveResult saved = TPaySlipSettingsStore(query).SetTotalCode(role, code, values.value(2).toString());
+            if (!saved.ok) {
+                ShowError(saved.message);
+                return false;
+            }
         } catch (const std::exception& e) {
             ShowQueryError(e);
             return false;
@@ -375,18 +432,19 @@ TRLSetForm::TRLSetForm(bool canChange, QWidget* parent) : QDialog(parent), canCh
                                                           QStringLiteral("Доп. код"), QStringLiteral("Доп. название")},
                               pages_);
     hours->ReadRows = [] {
-        return ReadSql(QStringLiteral("SELECT s.NuCode, nu.Name zdname, s.hCode, h.Name hName FROM zpRlSets s"
+        return ReadSql(QStringLiteral("SELECT s.NuCode, nu.Name zdname, s.hCode, h.Name hName, ") +
+                           RowVersionSql(QStringLiteral("s")) + QStringLiteral(" FROM zpRlSets s"
                                       " LEFT OUTER JOIN ZpNu nu ON nu.Code=s.NuCode LEFT OUTER JOIN ZpNu h ON h.Code=s.hCode"
                                       " WHERE s.Kind=2 ORDER BY s.NuCode, s.hCode"),
                        [](const TLwQuery& q) {
                            return TRLPage::Row{{CodeText(q, "NuCode"), CodeText(q, "zdname"), CodeText(q, "hCode"),
                                                 CodeText(q, "hName")},
                                                {q.FieldByName(QStringLiteral("NuCode")).AsInteger(),
-                                                q.FieldByName(QStringLiteral("hCode")).AsInteger()}};
+                                                q.FieldByName(QStringLiteral("hCode")).AsInteger(), CodeText(q, "RowVer")}};
                        });
     };
     hours->Operate = [this](int op, const QList<QVariant>& v) {
-        TRLHourForm card(op, v.value(0).toInt(), v.value(1).toInt(), this);
+        TRLHourForm card(op, v.value(0).toInt(), v.value(1).toInt(), v.value(2).toString(), this);
         return RunModal(card) == QDialog::Accepted;
     };
     pages_->addTab(hours, QStringLiteral("Выводить с часами"));
@@ -395,18 +453,20 @@ TRLSetForm::TRLSetForm(bool canChange, QWidget* parent) : QDialog(parent), canCh
                                                          QStringLiteral("Колонка"), QStringLiteral("Брать максимальный")},
                              pages_);
     info->ReadRows = [] {
-        return ReadSql(QStringLiteral("SELECT s.hCode, s.NuCode, nu.Name zdname, s.IsMax FROM zpRlSets s"
+        return ReadSql(QStringLiteral("SELECT s.hCode, s.NuCode, nu.Name zdname, s.IsMax, ") +
+                           RowVersionSql(QStringLiteral("s")) + QStringLiteral(" FROM zpRlSets s"
                                       " LEFT OUTER JOIN ZpNu nu ON nu.Code=s.hCode WHERE s.Kind=3 ORDER BY s.hCode"),
                        [](const TLwQuery& q) {
                            const int column = q.FieldByName(QStringLiteral("NuCode")).AsInteger();
                            const bool max = q.FieldByName(QStringLiteral("IsMax")).AsInteger() != 0;
                            return TRLPage::Row{{CodeText(q, "hCode"), CodeText(q, "zdname"),
                                                 PaySlipColumnCaption(column), max ? QStringLiteral("Да") : QStringLiteral("Нет")},
-                                               {q.FieldByName(QStringLiteral("hCode")).AsInteger(), column, max}};
+                                               {q.FieldByName(QStringLiteral("hCode")).AsInteger(), column, max,
+                                                CodeText(q, "RowVer")}};
                        });
     };
     info->Operate = [this](int op, const QList<QVariant>& v) {
-        TRLInfoForm card(op, v.value(0).toInt(), v.value(1).toInt(), v.value(2).toBool(), this);
+        TRLInfoForm card(op, v.value(0).toInt(), v.value(1).toInt(), v.value(2).toBool(), v.value(3).toString(), this);
         return RunModal(card) == QDialog::Accepted;
     };
     pages_->addTab(info, QStringLiteral("Справочная информация"));
@@ -416,15 +476,17 @@ TRLSetForm::TRLSetForm(bool canChange, QWidget* parent) : QDialog(parent), canCh
         auto* lists = new TRLPage(QStringLiteral("pgDop"), {QStringLiteral("Название"), QStringLiteral("Список кодов")},
                                   pages_);
         lists->ReadRows = [] {
-            return ReadSql(QStringLiteral("SELECT s.NuCode, s.Codes FROM zpRlSets s WHERE s.Kind=4 ORDER BY s.NuCode"),
+            return ReadSql(QStringLiteral("SELECT s.NuCode, s.Codes, ") + RowVersionSql(QStringLiteral("s")) +
+                               QStringLiteral(" FROM zpRlSets s WHERE s.Kind=4 ORDER BY s.NuCode"),
                            [](const TLwQuery& q) {
                                const int role = q.FieldByName(QStringLiteral("NuCode")).AsInteger();
                                return TRLPage::Row{{PaySlipCodeListCaption(role), CodeText(q, "Codes")},
-                                                   {role, q.FieldByName(QStringLiteral("Codes")).AsString()}};
+                                                   {role, q.FieldByName(QStringLiteral("Codes")).AsString(),
+                                                    CodeText(q, "RowVer")}};
                            });
         };
         lists->Operate = [this](int op, const QList<QVariant>& v) {
-            TFormRLList card(op, v.value(0).toInt(), v.value(1).toString(), this);
+            TFormRLList card(op, v.value(0).toInt(), v.value(1).toString(), v.value(2).toString(), this);
             return RunModal(card) == QDialog::Accepted;
         };
         pages_->addTab(lists, QStringLiteral("Дополнительные коды"));
@@ -441,8 +503,10 @@ TRLSetForm::TRLSetForm(bool canChange, QWidget* parent) : QDialog(parent), canCh
     extraLayout->addWidget(prNumPP_);
     extraLayout->addStretch(1);
     pages_->addTab(extra, QStringLiteral("Дополнительная настройка"));
-    prNumVed_->setChecked(TWgbkArm::GetPrintSheetNumbers());
-    prNumPP_->setChecked(TWgbkArm::GetPrintPayOrderNumbers());
+    readVed_ = TWgbkArm::GetPrintSheetNumbers();
+    readPP_ = TWgbkArm::GetPrintPayOrderNumbers();
+    prNumVed_->setChecked(readVed_);
+    prNumPP_->setChecked(readPP_);
     prNumVed_->setEnabled(canChange);
     prNumPP_->setEnabled(canChange);
 
@@ -472,8 +536,26 @@ TRLPage* TRLSetForm::Page(const QString& name) const
 void TRLSetForm::accept()
 {
     if (canChange_) {
-        TWgbkArm::SetPrintSheetNumbers(prNumVed_->isChecked());
-        TWgbkArm::SetPrintPayOrderNumbers(prNumPP_->isChecked());
+        // Only a switch the clerk changed is written, and only while it
+        // still holds what the window read: another clerk's save of it in
+        // between is shown, not undone.
+        const bool nowVed = TWgbkArm::GetPrintSheetNumbers();
+        const bool nowPP = TWgbkArm::GetPrintPayOrderNumbers();
+        const bool changedVed = prNumVed_->isChecked() != readVed_;
+        const bool changedPP = prNumPP_->isChecked() != readPP_;
+        if ((changedVed && nowVed != readVed_) || (changedPP && nowPP != readPP_)) {
+            ShowError(RowChangedMessage(QString()));
+            readVed_ = nowVed;
+            readPP_ = nowPP;
+            prNumVed_->setChecked(nowVed);
+            prNumPP_->setChecked(nowPP);
+            pages_->setCurrentWidget(prNumVed_->parentWidget());
+            return;
+        }
+        if (changedVed)
+            TWgbkArm::SetPrintSheetNumbers(prNumVed_->isChecked());
+        if (changedPP)
+            TWgbkArm::SetPrintPayOrderNumbers(prNumPP_->isChecked());
     }
     QDialog::accept();
 }

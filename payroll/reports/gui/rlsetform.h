@@ -19,8 +19,8 @@ class TRLPage : public QWidget {
     Q_OBJECT
 
 public:
-    // Reads the rows: each a list of cell texts; key is the row's first
-    // hidden value list (the values a card opens with).
+    // Reads the rows: each a list of cell texts and the values a card opens
+    // with, the last of them the row's version.
     struct Row {
         QStringList cells;
         QList<QVariant> values;
@@ -34,7 +34,8 @@ public:
 
     std::function<QList<Row>()> ReadRows;
     // Runs operation 1 add, 2 change, 3 delete for the values of the
-    // current row (empty for add); true when something was written.
+    // current row (empty for add); the page then reads its rows again, so
+    // that what another clerk saved meanwhile is seen.
     std::function<bool(int op, const QList<QVariant>& values)> Operate;
 
     void Reload();
@@ -52,7 +53,8 @@ private:
 // "Настройка печати Расчетного листка": the total codes, the codes printed
 // with hours from other codes, the reference codes, the named code lists
 // (only where the table keeps them) and the two sheet-number switches,
-// which OK writes. Without the payroll right "Общая настройка" everything
+// which OK writes when the clerk changed them and nobody else did since the
+// window read them. Without the payroll right "Общая настройка" everything
 // is shown for viewing only.
 class TRLSetForm : public QDialog {
     Q_OBJECT
@@ -73,19 +75,23 @@ private:
     QCheckBox* prNumVed_;
     QCheckBox* prNumPP_;
     bool canChange_;
+    bool readVed_ = false;
+    bool readPP_ = false;
 };
 
 // Opens the settings window modally: in change mode with the right
 // "Общая настройка", else for viewing.
 void ShowPaySlipSettings(QWidget* parent = nullptr);
 
-// The cards of the pages. Each writes its row when OK is pressed and stays
-// open, with the message, when the row is refused.
+// The cards of the pages. Each writes its row when OK is pressed (a change
+// or delete only while the row has the version the list read) and stays
+// open, with the message, when the row is refused. Codes are typed or
+// chosen from the codes book with the button beside the editor.
 class TRLHourForm : public QDialog {
     Q_OBJECT
 
 public:
-    TRLHourForm(int mode, int src, int dst, QWidget* parent = nullptr);
+    TRLHourForm(int mode, int src, int dst, const QString& version, QWidget* parent = nullptr);
     QLineEdit* ESrc;
     QLineEdit* EDst;
 
@@ -94,13 +100,14 @@ protected:
 
 private:
     int mode_, oldSrc_, oldDst_;
+    QString version_;
 };
 
 class TRLInfoForm : public QDialog {
     Q_OBJECT
 
 public:
-    TRLInfoForm(int mode, int code, int column, bool takeMax, QWidget* parent = nullptr);
+    TRLInfoForm(int mode, int code, int column, bool takeMax, const QString& version, QWidget* parent = nullptr);
     QLineEdit* ENU;
     QComboBox* cbType;
     QCheckBox* EIsMax;
@@ -110,19 +117,29 @@ protected:
 
 private:
     int mode_, oldCode_;
+    QString version_;
 };
+
+// "Список кодов НУ" takes a comma list of codes: typed (a list whose codes
+// all exist is kept as typed; any other opens the chooser on it) or chosen
+// in the chooser of codes with the button "..." (BtnCodes).
 
 class TFormRLList : public QDialog {
     Q_OBJECT
 
 public:
-    TFormRLList(int mode, int role, const QString& codes, QWidget* parent = nullptr);
+    TFormRLList(int mode, int role, const QString& codes, const QString& version, QWidget* parent = nullptr);
     QComboBox* eNuCode;
     QLineEdit* ECodes;
+    QPushButton* BtnCodes;
 
 protected:
     void accept() override;
 
 private:
+    // Checks the typed list (alwaysShow: the chooser opens in any case);
+    // false when the clerk cancelled or the text is no list.
+    bool ChooseCodes(bool alwaysShow);
     int mode_, oldRole_;
+    QString version_;
 };

@@ -73,7 +73,7 @@ QWidget* RefusalField(const TFormLSMake& form, const QString& refusal)
 {
     if (refusal == kSheetNumberRefusal)
         return form.EVedNum();
-    if (refusal == kSheetPeriodRefusal)
+    if (refusal == kSheetPeriodRefusal || refusal == kSheetClosedPeriodRefusal)
         return form.EVedPer();
     return form.EClcID();
 }
@@ -370,6 +370,7 @@ bool TFormLSMake::Generate()
         p.PostingContext.PlanId = BuhCurrentPlan();
         p.PostingContext.Place = GetCurPlace();
         p.PostingContext.Shuser = CurLoginName();
+        p.PostingsOpenFrom = [](int budget) { return ClosedPeriodEnd(budget); };
     }
     p.Ved = eVed_->isEnabled() ? eVed_->currentData().toInt() : 0;
     p.Podr = p.Ved != 0 ? 0 : Field(*rec_, "Podr");

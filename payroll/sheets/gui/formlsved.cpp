@@ -14,6 +14,7 @@
 #include "libmain/refs/books/empref.h"
 #include "libmain/refs/books/sbdref.h"
 #include "libmain/util/dates.h"
+#include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
 #include "libmain/util/strutils.h"
 #include "payroll/accounting/buhsection.h"
@@ -74,6 +75,36 @@ TDateTime FirstOfMonth(TDateTime date)
     int y = 0, m = 0, d = 0;
     date.Decode(y, m, d);
     return TDateTime::FromDate(y, m, 1);
+}
+
+// A total of the header: worked out from the lines, never typed, and shown
+// as the grids show money (thousands apart, the currency string).
+class TSumDisplay final : public TLwEditCustom {
+public:
+    using TLwEditCustom::TLwEditCustom;
+    void DataChanged() override
+    {
+        TLwEditCustom::DataChanged();
+        const TFldRec* f = GetEditorField();
+        SetEditorText(f && !f->IsNull() ? FormatDisplayNumber(FormatMoneyDisplay(), f->GetAsFloat()) : QString());
+    }
+    bool ValidateField() override { return true; }
+    void ShowSum() { DataChanged(); }
+};
+
+void ShowSums(std::initializer_list<TLwEditCustom*> sums)
+{
+    for (TLwEditCustom* sum : sums)
+        static_cast<TSumDisplay*>(sum)->ShowSum();
+}
+
+TLwEditCustom* AddSum(QWidget* parent, const char* name, const char* field)
+{
+    auto* edit = new TSumDisplay(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->SetFieldName(QString::fromLatin1(field));
+    edit->TextToField = false;
+    return edit;
 }
 
 TLwEditCustom* AddEdit(QWidget* parent, const char* name, const char* field, int maxLength)
@@ -161,13 +192,13 @@ TFormLsVed::TFormLsVed(QWidget* parent) : TChildFormAvto(parent)
     eVedPer_->setMinimumWidth(170);
     grid->addWidget(eVedPer_, 0, 5);
     label(QStringLiteral("К выплате"), 1, 0);
-    eSalSum_ = AddEdit(head, "ESalSum", "SalSum", 0);
+    eSalSum_ = AddSum(head, "ESalSum", "SalSum");
     grid->addWidget(eSalSum_, 1, 1);
     label(QStringLiteral("Выплачено"), 1, 2);
-    ePaySum_ = AddEdit(head, "EPaySum", "PaySum", 0);
+    ePaySum_ = AddSum(head, "EPaySum", "PaySum");
     grid->addWidget(ePaySum_, 1, 3);
     label(QStringLiteral("Депонент"), 1, 4);
-    eDepSum_ = AddEdit(head, "EDepSum", "DepSum", 0);
+    eDepSum_ = AddSum(head, "EDepSum", "DepSum");
     grid->addWidget(eDepSum_, 1, 5);
     for (TLwEditCustom* sum : {eSalSum_, ePaySum_, eDepSum_})
         sum->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -331,11 +362,8 @@ void TFormLsVed::SetupPageCard(QWidget* form, int index)
 
 void TFormLsVed::BindControls()
 {
-    // Money as accountants read it: thousands apart, two decimals.
-    for (const char* name : {"SalSum", "PaySum", "DepSum"})
-        if (auto* sum = dynamic_cast<TFldFloat*>(FieldOf(GetRec(), name)))
-            sum->DisplayFormat = QStringLiteral("#,##0.00");
     TChildFormAvto::BindControls();
+    ShowSums({eSalSum_, ePaySum_, eDepSum_});
     const bool group = IntOf(GetRec(), "SbdSrc") != 0;
     pSbd_->setVisible(!group);
     pVed_->setVisible(group);
@@ -529,8 +557,7 @@ void TFormLsVed::LinesChanged()
 {
     if (TTableRec* rec = GetRec()) {
         RecalcSheetTotals(*rec);
-        for (TLwEditCustom* sum : {eSalSum_, ePaySum_, eDepSum_})
-            sum->SyncText();
+        ShowSums({eSalSum_, ePaySum_, eDepSum_});
     }
     PagePosted();
 }

@@ -318,9 +318,19 @@ void TGridLsHVed::ActionStateChanging(QAction* action, bool& enabled)
     if (!enabled)
         return;
     const int operation = TagOperation(ActionTag(action));
-    if (action == btnClosed_ || action == btnDep_) {
+    if (action == btnClosed_) {
         const TLSSection* section = Section();
-        enabled = section && section->CanChange() && (action == btnClosed_ || !CurrentClosed());
+        enabled = section && section->CanChange();
+    } else if (action == btnDep_) {
+        // A deponent is what was not paid: nothing to put on it once the
+        // paid sum is the sum to pay.
+        const TLSSection* section = Section();
+        enabled = section && section->CanChange() && !CurrentClosed() &&
+                  GetDataSet()->FieldValue(QStringLiteral("PaySum")).value<Currency>() !=
+                      GetDataSet()->FieldValue(QStringLiteral("SalSum")).value<Currency>();
+    } else if (action == btnPlp_) {
+        // Payment orders belong to a sheet that was paid out.
+        enabled = CurrentClosed();
     } else if (action == nSvodOn_ || action == nSvodOff_ || action == nChgShz_) {
         const TLSSection* section = Section();
         enabled = section && section->CanChange();

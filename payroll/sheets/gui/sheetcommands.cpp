@@ -2,6 +2,7 @@
 
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
+#include "libmain/db/runquery.h"
 #include "libmain/forms/formdate.h"
 #include "libmain/util/dates.h"
 #include "payroll/core/payrollcommands.h"
@@ -17,12 +18,17 @@
 #include "payroll/sheets/zpcorr.h"
 #include "payroll/work/gui/sheetgenhook.h"
 #include "platform/dialogs.h"
+#include "platform/exception.h"
+#include "platform/pg/pgerror.h"
 
 namespace {
 
 // Runs an operation on the current database; the refusal or the error is
-// shown, and false comes back.
-bool RunOnSheet(const std::function<TSheetResult(PgConnection&)>& operation, const QString& doneMessage = QString())
+// shown, and false comes back. A connection lost on the way is told in the
+// clerk's words: whether the server kept the work (the loss may come with
+// the commit) only the refreshed list can say.
+bool RunOnSheet(const QString& what, const std::function<TSheetResult(PgConnection&)>& operation,
+                const QString& doneMessage = QString())
 {
     try {
         TLwDatabase* db = CurDatabase();
@@ -37,8 +43,15 @@ bool RunOnSheet(const std::function<TSheetResult(PgConnection&)>& operation, con
         if (!doneMessage.isEmpty())
             ShowMessage(doneMessage);
         return true;
+    } catch (const EAbort&) {
+        return false;
     } catch (const std::exception& e) {
-        ShowError(QString::fromUtf8(e.what()));
+        const auto* pg = dynamic_cast<const EPgError*>(&e);
+        if (IsConnectionLost(e) || (pg && pg->SqlState() == QLatin1String(kSqlStateTransactionFailed)))
+            ShowError(QStringLiteral("Связь с сервером базы данных прервалась, ") + what +
+                      QStringLiteral(" могло не сохраниться. Обновите список ведомостей и проверьте ведомость."));
+        else
+            ShowError(QString::fromUtf8(e.what()));
         return false;
     }
 }
@@ -50,18 +63,21 @@ bool CloseSheetAsked(int sheetKey)
     TDateTime date = Today();
     if (!InputRequiredDateDialog(QStringLiteral("Дата закрытия"), date))
         return false;
-    return RunOnSheet([&](PgConnection& c) { return CloseSheet(c, sheetKey, date); });
+    return RunOnSheet(QStringLiteral("закрытие ведомости"),
+                      [&](PgConnection& c) { return CloseSheet(c, sheetKey, date); });
 }
 
 bool OpenSheetAsked(int sheetKey)
 {
-    return RunOnSheet([&](PgConnection& c) { return ReopenSheet(c, sheetKey, false, CurrentSheetContext()); },
+    return RunOnSheet(QStringLiteral("открытие ведомости"),
+                      [&](PgConnection& c) { return ReopenSheet(c, sheetKey, false, CurrentSheetContext()); },
                       QStringLiteral("Платежная ведомость открыта"));
 }
 
 bool ToggleDeponentAsked(int sheetKey)
 {
-    return RunOnSheet([&](PgConnection& c) { return ToggleSheetDeponent(c, sheetKey); });
+    return RunOnSheet(QStringLiteral("изменение депонента"),
+                      [&](PgConnection& c) { return ToggleSheetDeponent(c, sheetKey); });
 }
 
 void RegisterSheetCommands()

@@ -323,7 +323,8 @@ TAddResult AddFromResults(PgConnection& connection, int registry, int place, TDa
     const QString m = SqlDate(month);
     const QString results = QStringLiteral(" FROM ZpRez r WHERE r.Place=") + SqlInt(place)
                             + QStringLiteral(" AND r.CalcMY=") + m + QStringLiteral(" AND r.NuCode=") + SqlInt(code);
-    // A result row is paid by a sheet of its month and calculation that
+    // A line pays what the results sum to, in kopecks. A result row is
+    // paid by a sheet of its month and calculation that
     // holds the employee; an employee already on a line of no sheet of this
     // registry, or of another registry of the month, has been given his
     // results already.
@@ -337,7 +338,7 @@ TAddResult AddFromResults(PgConnection& connection, int registry, int place, TDa
                                           + QStringLiteral(" GROUP BY r.EmpCode HAVING SUM(r.Rez)<>0) T"));
     const PgResult added =
         connection.Exec(QStringLiteral("INSERT INTO ZpBankExportLst (HdrCode, EmpCode, BankSum) SELECT ")
-                        + SqlInt(registry) + QStringLiteral(", r.EmpCode, SUM(r.Rez)") + results + unpaid
+                        + SqlInt(registry) + QStringLiteral(", r.EmpCode, round(SUM(r.Rez), 2)") + results + unpaid
                         + QStringLiteral(" GROUP BY r.EmpCode HAVING SUM(r.Rez)<>0 ORDER BY r.EmpCode RETURNING Id"));
     result.Added = added.RowCount();
     result.Skipped = qMax(0, owed.TextAt(0, 0).toInt() - result.Added);

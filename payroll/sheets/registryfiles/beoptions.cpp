@@ -102,6 +102,9 @@ void TBEOptions::Load()
 
     TSqlStrAndInt titles(kTable, kTitles);
     titles.SortByInt = true;
+    // A title is laid out as typed: "Реестр № " keeps the blank before the
+    // value that follows it.
+    titles.KeepTrailingBlanks = true;
     Check(titles.Load());
     for (const QString& entry : titles.Items())
         TitleLines.append({EntryName(entry), EntryValue(entry)});

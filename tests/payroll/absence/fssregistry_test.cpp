@@ -1,5 +1,6 @@
 #include "payroll/absence/fssregistry.h"
 
+#include "tests/payroll/lockwait.h"
 #include "tests/payroll/paydatabase.h"
 #include "tests/payroll/sheets/registryfiles/registryfixture.h"
 #include "tests/support/russianlocale.h"
@@ -10,6 +11,8 @@
 #include <QLocale>
 #include <QSet>
 #include <QTemporaryDir>
+
+#include <thread>
 
 namespace {
 
@@ -361,6 +364,52 @@ TEST_F(FssRegistryTest, a_failing_mark_leaves_no_file_and_no_mark)
     Exec(QStringLiteral("DROP TRIGGER fss_refuse ON ZpReeFss"));
     EXPECT_TRUE(ExportFssRegistry({kSick}, path, false, Params(), protocol));
     EXPECT_EQ(StatusOf(kSick), QStringLiteral("1|E_x"));
+}
+
+// The export stopped at its commit (the program killed, the connection
+// lost): until the marks are committed no file bears the registry's name,
+// and after the loss neither the file nor a mark is left.
+TEST_F(FssRegistryTest, no_registry_file_exists_before_its_marks_are_committed)
+{
+    // The commit waits for a lock the other user holds.
+    Exec(QStringLiteral("CREATE FUNCTION fss_wait() RETURNS trigger LANGUAGE plpgsql AS"
+                        " $$BEGIN PERFORM pg_advisory_xact_lock(4711); RETURN NULL; END$$;"
+                        "CREATE CONSTRAINT TRIGGER fss_wait AFTER UPDATE ON ZpReeFss DEFERRABLE INITIALLY DEFERRED"
+                        " FOR EACH ROW EXECUTE FUNCTION fss_wait()"));
+    for (bool lost : {true, false}) {
+        SCOPED_TRACE(lost);
+        PgConnection& other = db_.Connection();
+        other.Begin();
+        other.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(4711)"));
+        const QString path = Path(lost ? QStringLiteral("E_lost.xml") : QStringLiteral("E_kept.xml"));
+        const int pid = database_.Connection().BackendPid();
+        bool exported = false, failed = false;
+        std::thread clerk([&] {
+            QStringList protocol;
+            try {
+                exported = ExportFssRegistry({kSick}, path, false, Params(), protocol);
+            } catch (const std::exception&) {
+                failed = true;
+            }
+        });
+        WaitUntilBlocked(other, pid);
+        EXPECT_FALSE(QFile::exists(path)) << "the file waits for the commit";
+        if (lost)
+            other.Exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+        other.Commit();
+        clerk.join();
+        EXPECT_EQ(failed, lost);
+        EXPECT_EQ(exported, !lost);
+        EXPECT_EQ(QFile::exists(path), !lost);
+        EXPECT_EQ(StatusOf(kSick), lost ? QStringLiteral("0|") : QStringLiteral("1|E_kept"));
+        EXPECT_EQ(QDir(QFileInfo(path).absolutePath())
+                      .entryList(QDir::Files | QDir::Hidden)
+                      .filter(QStringLiteral(".E_")),
+                  QStringList())
+            << "no temporary file is left";
+        if (lost)
+            ASSERT_TRUE(database_.Connection().Reset());
+    }
 }
 
 // A name with ' \ ; -- and Cyrillic becomes the registry number as it is.

@@ -67,6 +67,21 @@ TEST_F(PaySlipBuild, without_grouping_by_code_every_result_row_is_a_line)
               (QStringList{"101|Оклад|03|21.00|1000.00||0", "101|Оклад|03|21.00|500.00||0"}));
 }
 
+TEST_F(PaySlipBuild, the_total_deducted_is_counted_once_when_a_slip_has_several_total_lines)
+{
+    // A total accrued for February besides March's: two "Всего" lines.
+    Exec(QStringLiteral("INSERT INTO ZpRez(EmpCode, NuCode, CalcMY, RepMY, ClcID, Rez, ZdCode) VALUES"
+                        " (1, 900, DATE '2024-03-01', DATE '2024-02-01', 1, 5000, 0)"));
+    for (bool group : {false, true}) {
+        SCOPED_TRACE(group);
+        options.GroupByCode = group;
+        Build();
+        QStringList totals = Lines(detail, 1).filter(QStringLiteral("|Всего|"));
+        totals.sort();
+        EXPECT_EQ(totals, (QStringList{"|Всего|02||5000.00|0.00|1", "|Всего|03||2800.00|1260.00|1"}));
+    }
+}
+
 TEST_F(PaySlipBuild, split_by_calculation_gives_each_calculation_its_block_and_totals)
 {
     options.SplitByCalculation = true;

@@ -1,5 +1,6 @@
 #include "payroll/sheets/sheetgeneration.h"
 
+#include "payroll/sheets/lsrecords.h"
 #include "tests/payroll/lockwait.h"
 #include "tests/payroll/sheets/sheetdata.h"
 
@@ -179,6 +180,52 @@ TEST_F(SheetGenerationTest, the_typed_number_goes_to_the_first_sheet_and_a_used_
               QStringLiteral("30 40 41"));
 }
 
+// Numbers the year already holds are skipped: a typed number continued
+// into a taken one, or the next number after the sheet created last when
+// an earlier one is higher.
+TEST_F(SheetGenerationTest, numbers_already_taken_in_the_year_are_skipped)
+{
+    const struct {
+        const char* existing; // created in this order
+        const char* typed;
+        const char* made;
+    } cases[] = {{"14", "13", "13 15 16 17"}, {"5 3", "", "4 6 7 8"}, {"2 4", "1", "1 3 5 6"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.existing);
+        Exec(QStringLiteral("DELETE FROM LSHPVed; DELETE FROM ZpClcEmp"));
+        for (const QString& number : QString::fromUtf8(c.existing).split(u' '))
+            Exec(QStringLiteral("INSERT INTO LSHPVed (VedNum, VedPer, Place) VALUES ('%1', '2024-03-01', 2)").arg(number));
+        const QString before = Scalar(QStringLiteral("SELECT COALESCE(MAX(VedKey),0) FROM LSHPVed"));
+        params_.VedNum = QString::fromUtf8(c.typed);
+        ASSERT_EQ(Generate().Count, 4);
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(VedNum, ' ' ORDER BY VedKey) FROM LSHPVed WHERE VedKey>") +
+                         before),
+                  QString::fromUtf8(c.made));
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT VedNum) FROM LSHPVed")), QStringLiteral("0"));
+    }
+}
+
+TEST_F(SheetGenerationTest, writing_sheets_again_in_a_session_sends_the_clerk_no_server_notices)
+{
+    PgConnection& clerk = database_.Connection();
+    params_.Podr = 3;
+    ASSERT_EQ(Generate().Count, 1);
+    clerk.TakeNotices();
+    params_.Podr = 5;
+    ASSERT_EQ(Generate().Count, 2);
+    // A sheet added by hand, twice.
+    TSheetHeader header;
+    header.VedPer = params_.VedPer;
+    header.Place = 1;
+    header.ClcID = 1;
+    for (int i = 0; i < 2; ++i)
+        ASSERT_GT(InsertSheetHeader(clerk, 1, header), 0);
+    QStringList texts;
+    for (const PgNotice& notice : clerk.TakeNotices())
+        texts << notice.message;
+    EXPECT_EQ(texts, QStringList());
+}
+
 TEST_F(SheetGenerationTest, a_child_calculation_gets_a_linked_sheet_and_cannot_be_chosen_itself)
 {
     Exec(QStringLiteral("INSERT INTO TblToTbl (SrcTbl, SrcId, DstTbl, DstId) VALUES ('ZpCalcs', 1, 'ZpCalcs', 2)"));
@@ -298,6 +345,22 @@ TEST_F(SheetGenerationTest, a_period_other_than_the_calculation_month_is_refused
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSHPVed")), QStringLiteral("0"));
 }
 
+TEST_F(SheetGenerationTest, without_a_to_pay_code_nothing_is_made_and_nobody_is_closed)
+{
+    for (int code : {0, 777}) {
+        SCOPED_TRACE(code);
+        params_.NuCode = code;
+        const TSheetGenResult refused = Generate();
+        EXPECT_EQ(refused.Refusal, kSheetPayCodeRefusal);
+        EXPECT_TRUE(refused.Refusal.contains(QStringLiteral("\"Код Н/У к выдаче\"")));
+        EXPECT_EQ(PlanSheetGenCalc(database_.Connection(), params_).Refusal, kSheetPayCodeRefusal);
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSHPVed")), QStringLiteral("0"));
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpClcEmp")), QStringLiteral("0"));
+    }
+    params_.NuCode = 50;
+    EXPECT_EQ(Generate().Count, 4) << "once the code is set, the month is paid";
+}
+
 // "Создать проводки": each sheet kept gets its accounting documents in the
 // generation's transaction, under its own number and dates.
 TEST_F(SheetGenerationTest, postings_are_made_for_every_sheet_kept)
@@ -320,6 +383,33 @@ TEST_F(SheetGenerationTest, postings_are_made_for_every_sheet_kept)
                                     " WHERE HTable_Id='LSHPVed'")),
               QStringLiteral("1:70 401.20/302.11 800.00"))
         << "the card's postings page shows them";
+}
+
+// Postings are registered on the sheet's period: a budget closed for it
+// refuses the whole run, and nothing of it is written.
+TEST_F(SheetGenerationTest, postings_into_a_closed_period_refuse_the_generation)
+{
+    Exec(QStringLiteral("INSERT INTO ZpCfgProv (NuCode, Deb, Cre, Oper) VALUES (1, '401.20', '302.11', 1)"));
+    Result(3, 1, 1, 800);
+    params_.Podr = 5;
+    params_.Postings = true;
+    params_.PostingContext.PlanId = QStringLiteral("1");
+    params_.PostingContext.Place = QStringLiteral("1");
+    const struct {
+        int closedBudget;
+        bool refused;
+    } cases[] = {{2, true}, {1, true}, {7, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.closedBudget);
+        params_.PostingsOpenFrom = [&](int budget) {
+            return budget == c.closedBudget ? TDateTime::FromDate(2024, 4, 1) : TDateTime::FromDate(2024, 1, 1);
+        };
+        const TSheetGenResult result = Generate();
+        EXPECT_EQ(result.Refusal, c.refused ? kSheetClosedPeriodRefusal : QString());
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSHPVed")), QString::fromLatin1(c.refused ? "0" : "2"));
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpClcEmp")), QString::fromLatin1(c.refused ? "0" : "2"));
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM BUHPROV")), QString::fromLatin1(c.refused ? "0" : "1"));
+    }
 }
 
 TEST_F(SheetGenerationTest, a_calculation_brings_its_default_expense_item)

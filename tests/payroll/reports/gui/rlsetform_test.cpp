@@ -3,6 +3,8 @@
 #include "payroll/core/payrollcommands.h"
 #include "payroll/core/zprights.h"
 #include "payroll/reports/gui/formfltrl.h"
+#include "libmain/records/rowversion.h"
+#include "payroll/defs/gui/selectnucodes.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/paydatabase.h"
 #include "tests/support/shots.h"
@@ -16,6 +18,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTreeWidget>
 
 namespace {
 
@@ -197,4 +200,87 @@ TEST_F(PaySlipSettingsWindow, the_main_menu_items_are_registered)
     });
     (*FindPayrollCommand(QStringLiteral("NRlCfg")))(nullptr);
     EXPECT_EQ(driver.Runs(), 1);
+}
+
+// The other clerk changes the code list while this one has the window open:
+// the card's save is refused with the framework's words, the card stays
+// open, and the list then shows the other clerk's codes.
+TEST_F(PaySlipSettingsWindow, a_row_another_clerk_changed_meanwhile_is_not_overwritten)
+{
+    Exec(QStringLiteral("INSERT INTO zpRlSets(Kind, NuCode, Codes) VALUES (4, 2, '101')"));
+    TRLSetForm form(true);
+    form.show();
+    TRLPage* page = form.Page(QStringLiteral("pgDop"));
+    form.Pages()->setCurrentWidget(page);
+    page->Grid()->setCurrentCell(0, 0);
+    Exec(QStringLiteral("UPDATE zpRlSets SET Codes='102' WHERE Kind=4"));
+    bool stayedOpen = false;
+    ModalDriver driver([&](QDialog& dialog) {
+        auto* card = qobject_cast<TFormRLList*>(&dialog);
+        ASSERT_NE(card, nullptr);
+        ModalDriver::Retype(card->ECodes, QStringLiteral("501"));
+        Click(dialog.findChild<QPushButton*>(QStringLiteral("BtnOk")));
+        stayedOpen = dialog.isVisible();
+        dialog.reject();
+    });
+    Click(page->BtnChange());
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{RowChangedMessage(QString())});
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Codes FROM zpRlSets WHERE Kind=4")), QStringLiteral("102"));
+    EXPECT_EQ(Column(page->Grid(), 1), QStringList{QStringLiteral("102")}) << "the list shows the other's codes";
+}
+
+// "Список кодов НУ" is chosen in the chooser of codes: opened by the button,
+// or by a typed list holding a code that does not exist.
+TEST_F(PaySlipSettingsWindow, the_code_list_is_chosen_from_the_codes_in_a_chooser)
+{
+    TRLSetForm form(true);
+    form.show();
+    TRLPage* page = form.Page(QStringLiteral("pgDop"));
+    form.Pages()->setCurrentWidget(page);
+    QStringList offered;
+    int chooserRuns = 0;
+    const auto choose = [&](QDialog& dialog, const QString& also) {
+        auto* chooser = qobject_cast<TFormSelectNU*>(&dialog);
+        ASSERT_NE(chooser, nullptr);
+        ++chooserRuns;
+        offered.clear();
+        QTreeWidget* view = chooser->LView();
+        for (int i = 0; i < view->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* item = view->topLevelItem(i);
+            if (item->text(0).startsWith(also))
+                item->setCheckState(0, Qt::Checked);
+            offered << item->text(0).section(u' ', 0, 0) + (item->checkState(0) == Qt::Checked ? "+" : "");
+        }
+        dialog.accept();
+    };
+    bool typed = true;
+    ModalDriver driver([&](QDialog& dialog) {
+        if (auto* card = qobject_cast<TFormRLList*>(&dialog)) {
+            if (typed) {
+                // 999 is no code: OK opens the chooser on the list.
+                ModalDriver::Retype(card->ECodes, QStringLiteral("101,999"));
+                Click(card->findChild<QPushButton*>(QStringLiteral("BtnOk")));
+            } else {
+                Click(card->BtnCodes);
+                EXPECT_EQ(card->ECodes->text(), QStringLiteral("101,102,123"));
+                Click(card->findChild<QPushButton*>(QStringLiteral("BtnOk")));
+            }
+            if (dialog.isVisible())
+                dialog.reject();
+            return;
+        }
+        choose(dialog, typed ? QStringLiteral("102") : QStringLiteral("123"));
+    });
+    Click(page->BtnAdd());
+    EXPECT_EQ(chooserRuns, 1);
+    EXPECT_TRUE(offered.contains(QStringLiteral("101+"))) << offered.join(u'|').toStdString();
+    EXPECT_FALSE(offered.join(u'|').contains(QStringLiteral("999")));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Codes FROM zpRlSets WHERE Kind=4")), QStringLiteral("101,102"));
+
+    typed = false;
+    page->Grid()->setCurrentCell(0, 0);
+    Click(page->BtnChange());
+    EXPECT_EQ(chooserRuns, 2);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Codes FROM zpRlSets WHERE Kind=4")), QStringLiteral("101,102,123"));
 }

@@ -12,6 +12,7 @@
 #include "libmain/refs/books/commonbooks.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/util/dates.h"
+#include "libmain/util/numbers.h"
 #include "payroll/calc/gui/formcalc.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/refs/payrollrefs.h"
@@ -116,11 +117,38 @@ TEST_F(SheetListWindow, the_clerk_closes_a_sheet_and_it_can_no_longer_be_changed
     EXPECT_TRUE(change->isEnabled());
 }
 
+// "Плат.поручения" only for a paid (closed) sheet; the deponent only for
+// an open sheet whose paid sum is not yet its sum to pay.
+TEST_F(SheetListWindow, the_payment_orders_and_deponent_buttons_follow_the_sheet_state)
+{
+    const struct {
+        const char* state;
+        const char* sql;
+        bool orders;
+        bool deponent;
+    } cases[] = {
+        {"open, nothing paid", "UPDATE LSHPVed SET ClsDate=NULL, PaySum=0 WHERE VedKey=1", false, true},
+        {"open, fully paid", "UPDATE LSHPVed SET ClsDate=NULL, PaySum=SalSum WHERE VedKey=1", false, false},
+        {"closed", "UPDATE LSHPVed SET ClsDate='2024-04-02', PaySum=SalSum-100 WHERE VedKey=1", true, false},
+    };
+    ASSERT_TRUE(Start());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        db_.Connection().Exec(QString::fromLatin1(c.sql));
+        TGridLsHVed* list = Open();
+        StandOn(QStringLiteral("1"));
+        EXPECT_EQ(list->BtnPlp()->isEnabled(), c.orders);
+        EXPECT_EQ(list->BtnDep()->isEnabled(), c.deponent);
+    }
+}
+
 TEST_F(SheetListWindow, the_payment_orders_of_a_sheet_are_added_there_and_one_another_clerk_holds_is_only_viewed)
 {
     ASSERT_TRUE(Start());
     db_.Connection().Exec(QStringLiteral("INSERT INTO LSLPlp (VedCode, Plp, DatePlp) VALUES (1,'77','2024-03-10'),"
                                          " (2,'88','2024-03-11')"));
+    // Payment orders belong to a paid sheet.
+    db_.Connection().Exec(QStringLiteral("UPDATE LSHPVed SET ClsDate='2024-03-09', PaySum=SalSum WHERE VedKey=1"));
     const QString held = Scalar(QStringLiteral("SELECT ikey FROM LSLPlp WHERE Plp='77'"));
     // The second clerk has the order of sheet 1 open.
     db_.Connection().Exec(
@@ -410,7 +438,12 @@ TEST_F(SheetLinesWindow, paying_walks_down_the_lines_and_the_sheet_totals_follow
         EXPECT_EQ(Lines(), QStringLiteral("1:1500.50/0.00 2:0.00/200.00"));
         EXPECT_EQ(Totals(), QStringLiteral("1500.50 200.00"));
         auto* card = static_cast<TFormLsVed*>(lines->window());
-        EXPECT_EQ(card->EDepSum()->text(), QStringLiteral("200,00")) << "the card shows the sheet's new totals";
+        // Amounts read as the grids show them, thousands apart.
+        EXPECT_EQ(card->EDepSum()->text(), FormatDisplayNumber(FormatMoneyDisplay(), 200.0))
+            << "the card shows the sheet's new totals";
+        EXPECT_EQ(card->ESalSum()->text(), FormatDisplayNumber(FormatMoneyDisplay(), 1700.5));
+        EXPECT_TRUE(card->ESalSum()->text().startsWith(QStringLiteral("1") + SystemNumberFormat().thousandSeparator))
+            << card->ESalSum()->text().toStdString();
         EXPECT_FALSE(card->BtnCancel()->isEnabled()) << "what the lines paid is written already";
 
         Click(lines->ButtonBar(), lines->BtnDelDep());

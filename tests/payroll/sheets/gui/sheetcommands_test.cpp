@@ -29,6 +29,7 @@
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/libmain/print/engine/printfixture.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/payroll/lockwait.h"
 #include "tests/payroll/refs/registryguard.h"
 #include "tests/payroll/sheets/sheetdata.h"
 #include "tests/payroll/work/wgbkstart.h"
@@ -43,6 +44,8 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTimer>
+
+#include <thread>
 
 namespace {
 
@@ -195,6 +198,37 @@ TEST_F(SheetCommands, the_clerk_closes_at_the_date_asked_and_reopens_the_sheet)
     db_.Connection().Exec(QStringLiteral("UPDATE LSLPVed SET PaySum=NULL"));
     ASSERT_TRUE(ToggleDeponentAsked(1));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT DepSum::numeric(19,2) FROM LSHPVed")), QStringLiteral("300.00"));
+}
+
+// The connection dies while the closing waits for another clerk's lock on
+// the sheet: the clerk is asked to reconnect, then told in his words what
+// happened, never the server's or the client library's text.
+TEST_F(SheetCommands, a_connection_lost_while_closing_is_told_in_the_clerks_words)
+{
+    GrantSheets("Просмотр;Изменение");
+    ASSERT_TRUE(Start());
+    ModalDriver driver([](QDialog& d) {
+        ModalDriver::Retype(static_cast<TFormDate&>(d).EDate(), QStringLiteral("02042024"));
+        ModalDriver::Key(Qt::Key_F2);
+    });
+    PgConnection& other = db_.Connection();
+    other.Begin();
+    other.Exec(QStringLiteral("SELECT 1 FROM LSHPVed WHERE VedKey=1 FOR UPDATE"));
+    const int pid = CurDatabase()->Connection().BackendPid();
+    std::thread cut([&] {
+        WaitUntilBlocked(other, pid);
+        other.Exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
+        other.Commit();
+    });
+    dialogs_.AnswerMessage(mrYes); // "Соединимся снова?"
+    const bool closed = CloseSheetAsked(1);
+    cut.join();
+    EXPECT_FALSE(closed);
+    EXPECT_EQ(dialogs_.MessageTexts(),
+              (QStringList{QStringLiteral("Соединимся снова?"),
+                           QStringLiteral("Связь с сервером базы данных прервалась, закрытие ведомости могло не"
+                                          " сохраниться. Обновите список ведомостей и проверьте ведомость.")}));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COALESCE(ClsDate::text,'open') FROM LSHPVed")), QStringLiteral("open"));
 }
 
 TEST_F(SheetCommands, cancelling_the_date_leaves_the_sheet_open)

@@ -86,6 +86,18 @@ TEST_F(TextRegistryFile, title_total_and_words_lines_frame_the_file_and_the_chec
     EXPECT_TRUE(lines[5].endsWith(u')'));
 }
 
+TEST_F(TextRegistryFile, a_title_keeps_the_blanks_it_was_typed_with)
+{
+    Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value, IntVal) VALUES"
+                        " ('BETitStr', 'Реестр № ', '7', 0), ('BETitStr', '  Дата:  ', ' 05.03.2012 ', 1)"));
+    const QString path = FilePath(QStringLiteral("r7.txt"));
+    ASSERT_TRUE(SaveTextRegistry(database_.Connection(), kRegistry, path));
+    const QStringList lines = DecodeLines(ReadBytes(path), true);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0], QStringLiteral("Реестр № 7"));
+    EXPECT_EQ(lines[1], QStringLiteral("  Дата:   05.03.2012 "));
+}
+
 TEST_F(TextRegistryFile, a_registry_without_accounts_writes_the_total_alone_and_checks_zero)
 {
     Exec(QStringLiteral("UPDATE ZpEmp SET Account=NULL;"
