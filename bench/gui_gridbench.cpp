@@ -100,7 +100,7 @@ void GridExportToExcel(benchmark::State& state)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("list.xlsx"));
     for (auto _ : state) {
-        TGridToExcel excel(list.grid, TGridPrintParms());
+        TGridToExcel excel(list.GetGrid(), TGridPrintParms());
         if (!excel.ExportToFile(path))
             state.SkipWithError("nothing exported");
     }
