@@ -31,15 +31,17 @@ TEST_F(Sessions, connections_list_client_sessions_only)
                             .ValueAt(0, 0)
                             .toInt();
     ASSERT_GT(workers, 0);
-    const QList<int> clients = [&] {
+    // Other tests' sessions come and go on the shared server between two
+    // reads, the server's own workers stay: none of them may be listed.
+    const QList<int> workerPids = [&] {
         QList<int> list;
-        const PgResult r = admin.Exec(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE backend_type='client backend'"));
+        const PgResult r = admin.Exec(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE backend_type <> 'client backend'"));
         for (int i = 0; i < r.RowCount(); ++i)
             list << r.ValueAt(i, 0).toInt();
         return list;
     }();
     for (int pid : pids)
-        EXPECT_TRUE(clients.contains(pid)) << pid;
+        EXPECT_FALSE(workerPids.contains(pid)) << pid;
 }
 
 TEST_F(Sessions, an_administrator_ends_another_connection)

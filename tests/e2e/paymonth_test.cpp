@@ -1,3 +1,4 @@
+#include "libmain/util/dates.h"
 #include "tests/e2e/firstmonth.h"
 
 #include "payroll/sheets/gui/registries/gridbankexportlst.h"
@@ -26,7 +27,16 @@ namespace {
 // accounts.
 class PayMonth : public FirstMonth {
 protected:
-    PayMonth() { slipTotals_ = true; }
+    // The month is March 2024 and is paid at the start of April: the
+    // accounting's open period (from the first day of today's year while no
+    // balances are kept) then takes the sheets' postings, whatever day the
+    // play runs on.
+    PayMonth()
+    {
+        slipTotals_ = true;
+        SetTodayClock([] { return TDateTime::FromDate(2024, 4, 2); });
+    }
+    ~PayMonth() override { SetTodayClock(nullptr); }
 };
 
 // Two clerks of a central server, each in his own program and process,
@@ -161,7 +171,7 @@ TEST_F(PayMonth, a_clerk_pays_the_month_from_the_windows_and_every_total_agrees_
               QStringLiteral("1 1 1"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT SUM(BankSum)::numeric(12,2) FROM ZpBankExportLst")), toPay);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COALESCE(ClsDate::text, 'open') || ' ' || PaySum::numeric(12,2) FROM LSHPVed")),
-              QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(" ") + toPay);
+              QStringLiteral("2024-04-02 ") + toPay);
     registries->close();
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << file.toStdString();

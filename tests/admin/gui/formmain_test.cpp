@@ -60,6 +60,8 @@ TEST_F(FormMainTest, the_structure_menu_shows_whenever_its_table_exists_also_to_
 
 TEST_F(FormMainTest, without_messages_the_message_items_and_their_separator_are_absent)
 {
+    // A database without the server's message functions offers neither kind.
+    db_.Connection().Exec(QStringLiteral("DROP FUNCTION LwReadMessage(int, int)"));
     TFormMain& form = Open();
     for (const char* name : {"NMesSep", "NMesSystem", "NMessages"})
         EXPECT_FALSE(Shown(name)) << name;

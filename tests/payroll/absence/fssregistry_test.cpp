@@ -82,7 +82,7 @@ protected:
     {
         PayrollDatabaseTest::SetUp();
         Exec(QStringLiteral(
-            "INSERT INTO IncTypes (IncKey, Shifr, Name) VALUES (21, '21', 'Паспорт гражданина РФ');"
+            "DELETE FROM IncTypes; INSERT INTO IncTypes (IncKey, Shifr, Name) VALUES (21, '21', 'Паспорт гражданина РФ');"
             "INSERT INTO LwKlAdr (Id, Type, GNINMB, Name, Code) VALUES"
             " ('00000000-0000-0000-0000-000000000001', 1, '77', 'Москва', '7700000000000');"
             "INSERT INTO LwKlAdr (Id, Type, Name, Code, Region) VALUES"

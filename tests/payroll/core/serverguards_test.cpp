@@ -43,6 +43,23 @@ const QStringList kClerksDoors{
     "zpdropsheetresults(integer)",
     "lshpvedmadenow(integer)",
     "zpbankregistryhasothercou(integer,integer)",
+    // The chart's restructuring against posting writers: a transaction lock
+    // that the restructuring takes alone and refuses while postings are
+    // being written; held no longer than the caller's own transaction.
+    "buhchartrestructurelock()",
+    // Messages: the sender is the caller's own user whatever the arguments
+    // say; a broadcast needs an administrator or the sending right, ending
+    // another's listener an administrator; a wait is the caller's own, and
+    // the prune drops only waits whose session is gone.
+    "lwbroadcastmessage(integer,text,text,text)",
+    "lwendlistenersession(text)",
+    "lwnotifyuser(integer,integer,text,text,text)",
+    "lwprunemessagewaits()",
+    "lwregisterwait(text,integer,integer,timestamp without time zone)",
+    "lwsendmessage(text,integer,text,text,text)",
+    // The server's client sessions: what the activity list shows every
+    // login (no statement texts), for the administrator's connections list.
+    "lwserverconnections()",
 };
 
 // Tables that name an employee, a place or a branch and keep no row guard,

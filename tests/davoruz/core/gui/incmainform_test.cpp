@@ -2,6 +2,7 @@
 
 #include "libmain/comp/statusitem.h"
 #include "libmain/settings/gui/sqlstreditform.h"
+#include "tests/support/shots.h"
 #include "tests/davoruz/core/gui/incstart.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/support/typetext.h"
@@ -29,8 +30,7 @@ protected:
             QTableWidget* grid = form.Grid();
             for (int row = 0; row < grid->rowCount(); ++row)
                 seen_.append(grid->item(row, 1)->text());
-            if (!qEnvironmentVariableIsEmpty("INC_SHOTS_DIR"))
-                form.grab().save(qEnvironmentVariable("INC_SHOTS_DIR") + QStringLiteral("/incplaceform.png"));
+            Shot(form, "incplaceform");
             grid->setFocus();
             QTest::keyClick(grid, Qt::Key_Home);
             for (int row = 0; row < grid->rowCount() && grid->item(grid->currentRow(), 1)->text() != name; ++row)
@@ -53,7 +53,7 @@ TEST_F(IncMainFormTest, the_start_offers_the_users_places_and_shows_the_chosen_p
     EXPECT_EQ(Text("EPlace"), QStringLiteral("Место: Главная касса"));
     EXPECT_EQ(Text("ECalcMY"), QStringLiteral("Период: Март 2026"));
     EXPECT_EQ(Text("EShuser"), QStringLiteral("Пользователь: buh"));
-    EXPECT_EQ(Text("PMess"), QStringLiteral("RUZ-1 (Центральный)"));
+    EXPECT_EQ(Text("PMess"), QStringLiteral("Филиал-1 (Центральный)"));
     EXPECT_FALSE(form_->findChild<QToolBar*>(QStringLiteral("ButtonBar"))->isEnabled());
     EXPECT_TRUE(form_->Item(QStringLiteral("nWgbkImport"))->isVisible());
     EXPECT_EQ(IncMainParams().Year, 2026);
@@ -64,9 +64,8 @@ TEST_F(IncMainFormTest, the_start_offers_the_users_places_and_shows_the_chosen_p
     form_->resize(1000, 600);
     form_->show();
     QApplication::processEvents();
-    form_->grab().save(dir_.filePath(QStringLiteral("incmainform.png")));
-    if (!qEnvironmentVariableIsEmpty("INC_SHOTS_DIR"))
-        form_->grab().save(qEnvironmentVariable("INC_SHOTS_DIR") + QStringLiteral("/incmainform.png"));
+    EXPECT_FALSE(form_->grab().isNull());
+    Shot(*form_, "incmainform");
 }
 
 TEST_F(IncMainFormTest, the_remembered_place_is_offered_first_at_the_next_start)

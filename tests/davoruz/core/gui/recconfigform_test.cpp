@@ -1,5 +1,6 @@
 #include "davoruz/core/gui/recconfigform.h"
 
+#include "tests/support/shots.h"
 #include "tests/davoruz/incdatabase.h"
 #include "tests/libmain/forms/modaldriver.h"
 
@@ -40,8 +41,7 @@ TEST_F(RecCfgFormTest, the_clerk_ticks_a_deduction_and_the_groups_members_are_sa
         list->setCurrentItem(list->topLevelItem(0));
         list->setFocus();
         QTest::keyClick(list, Qt::Key_Space);
-        if (!qEnvironmentVariableIsEmpty("INC_SHOTS_DIR"))
-            form.grab().save(qEnvironmentVariable("INC_SHOTS_DIR") + QStringLiteral("/reccfgform.png"));
+        Shot(form, "reccfgform");
         QTest::mouseClick(form.BtnOk(), Qt::LeftButton);
     });
     ASSERT_TRUE(SetupGroupForm(*group));

@@ -94,7 +94,7 @@ protected:
         SetUserSettings(settings.get());
         Exec(QStringLiteral(
             "UPDATE ZpEmp SET FlgMain=CASE WHEN KeyEmp IN (1, 3, 6, 8) THEN 1 ELSE 0 END;"
-            "INSERT INTO IncTypes (IncKey, Shifr, Name) VALUES (21, '21', 'Паспорт гражданина РФ');"
+            "DELETE FROM IncTypes; INSERT INTO IncTypes (IncKey, Shifr, Name) VALUES (21, '21', 'Паспорт гражданина РФ');"
             "INSERT INTO IncCards (iYear, MainSpr, MainCode, iFamily, iName, iPatronymic, StNom, BirthDay, RefCode,"
             " DocNum, DocDate, Phone) VALUES"
             " (2024, 3, 100, 'Иванов', 'Иван', 'Иванович', '123-456-789 01', DATE '1980-01-02', 21, '4501 123456',"

@@ -45,7 +45,7 @@ protected:
             "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Place, EndDate) OVERRIDING SYSTEM VALUE VALUES"
             " (1, '101', 'Иванова', 1, NULL), (2, '102', 'Петров', 1, '2020-05-31'), (3, '201', 'Сидорова', 2, NULL);"
             "SELECT setval(pg_get_serial_sequence('zpemp', 'keyemp'), 3);"
-            "INSERT INTO IncTypes (IncKey, Shifr, Name, Kind) OVERRIDING SYSTEM VALUE VALUES"
+            "DELETE FROM IncTypes; INSERT INTO IncTypes (IncKey, Shifr, Name, Kind) OVERRIDING SYSTEM VALUE VALUES"
             " (1, '21', 'Паспорт', 20), (2, '03', 'Свидетельство', 20), (3, '99', 'Доход', 1);"
             "SELECT setval(pg_get_serial_sequence('inctypes', 'inckey'), 3)"));
     }

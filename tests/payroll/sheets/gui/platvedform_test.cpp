@@ -19,8 +19,13 @@ protected:
     {
         SheetDataTest::SetUp();
         FreePrinterPreview();
+        // A printer is there, as on a clerk's machine: the sheet is
+        // recorded for the preview and printing has somewhere to go.
         previousPrinter_ = SetPlatformPrinter(nullptr);
+        printer_.names = {QStringLiteral("Касса")};
+        SetPlatformPrinter(&printer_);
         recorder_ = GetPrinterPreview();
+        recorder_->SetPrinterObject(&printer_);
         recorder_->Box = &box_;
         recorder_->ShowPreviewMode = true;
         Exec(QStringLiteral(
@@ -86,6 +91,7 @@ protected:
                    .RowCount() > 0;
     }
 
+    FakePrinter printer_;
     CountingBox box_;
     TPrinterPreview* recorder_ = nullptr;
     TPlatformPrinter* previousPrinter_ = nullptr;
@@ -129,6 +135,7 @@ TEST_F(SheetPrintTest, the_purpose_is_the_calculations_unless_it_names_the_code_
     Exec(QStringLiteral("UPDATE LSHPVed SET ClcID=2, SbdSrc=1 WHERE VedKey=1"));
     FreePrinterPreview();
     recorder_ = GetPrinterPreview();
+    recorder_->SetPrinterObject(&printer_);
     recorder_->Box = &box_;
     PrintSheet();
     EXPECT_EQ(purpose_, QStringLiteral("на выдачу аванса"));
@@ -144,6 +151,7 @@ TEST_F(SheetPrintTest, names_are_shortened_unless_full_names_are_asked_for)
     EXPECT_TRUE(all.contains(QStringLiteral("Сидоров С.С."))) << "a name with a point stays";
     FreePrinterPreview();
     recorder_ = GetPrinterPreview();
+    recorder_->SetPrinterObject(&printer_);
     recorder_->Box = &box_;
     TPlatVedOptions options;
     options.FullNames = true;
@@ -200,6 +208,7 @@ TEST_F(SheetPrintTest, the_document_is_the_persons_own_latest_card)
     options.PrintDocument = true;
     FreePrinterPreview();
     recorder_ = GetPrinterPreview();
+    recorder_->SetPrinterObject(&printer_);
     recorder_->Box = &box_;
     const QStringList all = PrintSheet(options).All();
     EXPECT_TRUE(all.contains(QStringLiteral("45 02 000002")));
@@ -207,6 +216,7 @@ TEST_F(SheetPrintTest, the_document_is_the_persons_own_latest_card)
 
     FreePrinterPreview();
     recorder_ = GetPrinterPreview();
+    recorder_->SetPrinterObject(&printer_);
     recorder_->Box = &box_;
     TPlatVedFormByKas recipients;
     recipients.Options = options;

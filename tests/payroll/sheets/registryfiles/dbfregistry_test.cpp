@@ -26,7 +26,7 @@ protected:
         RegistryFixture::SetUp();
         Exec(QStringLiteral(
             "INSERT INTO subdivision (keysbd, name) VALUES (10, 'Бухгалтерия'), (11, 'Отдел кадров');"
-            "INSERT INTO IncTypes (IncKey, Shifr, Kind) VALUES (1, '21', 20), (2, '3', 20);"
+            "DELETE FROM IncTypes; INSERT INTO IncTypes (IncKey, Shifr, Kind) VALUES (1, '21', 20), (2, '3', 20);"
             "INSERT INTO IncCards (iYear, MainSpr, MainCode, RefCode, DocNum, DocDate, DocDistr, BirthDay, Ind,"
             " CountryCode, RegCode, Rajon, City, NasPunkt, Street, BldNum, KorpNum, AprNum, Phone) VALUES"
             " (2011, 2, 501, 1, '45 01 123456', '2001-02-03', 'ОВД ''Центр''', '1970-04-05', '101000', '643',"

@@ -241,10 +241,17 @@ TEST_F(MainFormTest, the_menu_bar_holds_the_payroll_menus_and_items_without_a_wi
                                           QStringLiteral("Справочники"), QStringLiteral("Настройка")}));
     // The framework's configuration items close the payroll's settings menu.
     EXPECT_FALSE(bar.contains(QStringLiteral("Конфигурация")));
-    const QList<QAction*> settings = form.Menu(QStringLiteral("NSettings"))->actions();
-    ASSERT_GE(settings.size(), 2);
-    EXPECT_EQ(settings[settings.size() - 2]->text(), QStringLiteral("Общий стиль..."));
-    EXPECT_EQ(settings.constLast()->text(), QStringLiteral("Параметры печати таблиц"));
+    // Only the message items, when the database has messages, follow them.
+    QStringList settings;
+    for (QAction* a : form.Menu(QStringLiteral("NSettings"))->actions())
+        settings << a->text();
+    const qsizetype style = settings.indexOf(QStringLiteral("Общий стиль..."));
+    ASSERT_GE(style, 0);
+    EXPECT_EQ(settings.value(style + 1), QStringLiteral("Параметры печати таблиц"));
+    for (const QString& after : settings.mid(style + 2))
+        EXPECT_TRUE(after.isEmpty() || after == QStringLiteral("Сообщения") ||
+                    after == QStringLiteral("Системные сообщения"))
+            << after.toStdString();
     EXPECT_FALSE(form.Item(QStringLiteral("nAllZdn"))->isEnabled());
     EXPECT_EQ(form.Item(QStringLiteral("nAllZdn"))->text(), QStringLiteral("Список заданий"));
     EXPECT_TRUE(form.Item(QStringLiteral("nSelCurClc"))->isEnabled());

@@ -100,7 +100,10 @@ TEST_F(CbcList, a_new_organisation_loads_its_first_codes_from_a_file_into_the_em
         auto* windows = dialog.findChild<QCheckBox*>(QStringLiteral("CbWinFormat"));
         ASSERT_NE(windows, nullptr);
         EXPECT_FALSE(windows->isChecked());
-        ModalDriver::Retype(dialog.findChild<QLineEdit*>(QStringLiteral("EFileName")), file);
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("EFileName"));
+        ASSERT_NE(name, nullptr);
+        name->clear();
+        QTest::keyClicks(name, file);
         QTest::mouseClick(ok, Qt::LeftButton);
     });
     dialogs.AnswerMessage(mrOk);
