@@ -171,7 +171,7 @@ void SetBasedFloor(benchmark::State& state)
             " OR bool_or(r.NuCode IN (SELECT Code FROM ZpNu WHERE NuType IN (1,2,3)) AND r.Rez<>0);"
             "INSERT INTO LSHPVed (VedNum, VedDate, VedPer, ClcID, Place, Bud, SbdSrc, SbdCode, SalSum, PaySum, DepSum)"
             " SELECT Podr::text, DATE '2024-04-05', DATE '2024-03-01', 1, 1, 1, 0, Podr, SUM(SalSum), 0, 0"
-            " FROM fl GROUP BY Podr ORDER BY Podr;"
+            " FROM fl GROUP BY fl.Podr ORDER BY fl.Podr;"
             "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) SELECT h.VedKey, fl.EmpCode, fl.SalSum FROM fl"
             " JOIN LSHPVed h ON h.SbdCode=fl.Podr AND h.VedPer=DATE '2024-03-01' ORDER BY 1, 2;"
             "UPDATE ZpClcEmp m SET VedCode=l.VedCode, ChgDate=localtimestamp FROM LSLPVed l"
