@@ -4,6 +4,7 @@
 #include "libmain/sqlexec/sqlresulttext.h"
 #include "platform/codepage.h"
 #include "tests/libmain/sqlexec/gui/consolefixture.h"
+#include "tests/support/shots.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -281,6 +282,35 @@ TEST_F(SqlConsoleTest, an_unknown_identifier_style_reads_as_none)
     EXPECT_EQ(SqlExecIdentStyle(), 2);
     EXPECT_EQ(settings->ReadInteger(QStringLiteral("FormSqlExec"), QStringLiteral("ScriptQuoted"), 0), 2);
     EXPECT_FALSE(MenuItem("nIdent0")->isChecked());
+}
+
+// However narrow the console is made, the toolbar's captions keep their own
+// room: no label, box or button runs into its neighbour.
+TEST_F(SqlConsoleTest, the_toolbar_captions_never_run_into_their_neighbours)
+{
+    Open();
+    for (int width : {1200, 640, 200}) {
+        window->resize(width, 400);
+        QApplication::processEvents();
+        Shot(*window, QStringLiteral("sqlconsole-%1").arg(width));
+        auto* bar = window->findChild<QWidget*>(QStringLiteral("pBtn"));
+        ASSERT_NE(bar, nullptr);
+        QList<QWidget*> parts;
+        for (QWidget* w : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible())
+                parts << w;
+        std::sort(parts.begin(), parts.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+        for (int i = 0; i < parts.size(); ++i) {
+            if (auto* label = qobject_cast<QLabel*>(parts[i])) {
+                EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString() << " at " << width;
+            }
+            if (i > 0) {
+                EXPECT_LE(parts[i - 1]->geometry().right(), parts[i]->x())
+                    << parts[i - 1]->objectName().toStdString() << " runs into " << parts[i]->objectName().toStdString()
+                    << " at " << width;
+            }
+        }
+    }
 }
 
 TEST_F(SqlConsoleTest, the_status_bar_follows_the_caret_changes_and_insert_mode)
