@@ -4,6 +4,8 @@
 #include "payroll/core/zprights.h"
 #include "payroll/reports/gui/formfltrl.h"
 #include "libmain/records/rowversion.h"
+#include "libmain/settings/lwsqlinifile.h"
+#include "payroll/work/wgbkarm.h"
 #include "payroll/defs/gui/selectnucodes.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/paydatabase.h"
@@ -17,6 +19,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -283,4 +287,49 @@ TEST_F(PaySlipSettingsWindow, the_code_list_is_chosen_from_the_codes_in_a_choose
     Click(page->BtnChange());
     EXPECT_EQ(chooserRuns, 2);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Codes FROM zpRlSets WHERE Kind=4")), QStringLiteral("101,102,123"));
+}
+
+// The sheet-number switches are the workstation's: three windows open on it
+// at once. After the second saves "Ved" on, the first's save of the other
+// switch leaves it on, and the third's change of it is refused with the
+// framework's words and shows the saved value, so its clerk decides again.
+TEST_F(PaySlipSettingsWindow, a_sheet_number_switch_saved_by_another_window_meanwhile_is_shown_not_undone)
+{
+    QTemporaryDir dir;
+    TLwSqlIniFile settings(dir.filePath(QStringLiteral("wagebook.ini")));
+    SetProgramSettings(&settings);
+    const auto restore = qScopeGuard([] { SetProgramSettings(nullptr); });
+    TRLSetForm first(true);
+    TRLSetForm second(true);
+    TRLSetForm third(true);
+    for (TRLSetForm* form : {&first, &second, &third})
+        form->show();
+    const auto ok = [](TRLSetForm& form) { Click(form.findChild<QPushButton*>(QStringLiteral("BtnOk"))); };
+
+    Click(second.PrNumVed());
+    ok(second);
+    EXPECT_FALSE(second.isVisible());
+    EXPECT_TRUE(TWgbkArm::GetPrintSheetNumbers());
+
+    Click(first.PrNumPP());
+    ok(first);
+    EXPECT_FALSE(first.isVisible());
+    EXPECT_TRUE(TWgbkArm::GetPrintPayOrderNumbers());
+    EXPECT_TRUE(TWgbkArm::GetPrintSheetNumbers()) << "the first window's stale switch is not written back";
+
+    Click(third.PrNumVed());
+    ok(third);
+    EXPECT_TRUE(third.isVisible());
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{RowChangedMessage(QString())});
+    EXPECT_TRUE(third.PrNumVed()->isChecked()) << "the window shows what was saved meanwhile";
+    EXPECT_TRUE(third.PrNumPP()->isChecked());
+    // The clerk sees the switch on and turns it off with the space bar.
+    third.PrNumVed()->setFocus();
+    QTest::keyClick(third.PrNumVed(), Qt::Key_Space);
+    EXPECT_FALSE(third.PrNumVed()->isChecked());
+    ok(third);
+    EXPECT_EQ(dialogs_.MessageTexts().size(), 1);
+    EXPECT_FALSE(third.isVisible());
+    EXPECT_FALSE(TWgbkArm::GetPrintSheetNumbers()) << "a change made after seeing the other's is written";
+    EXPECT_TRUE(TWgbkArm::GetPrintPayOrderNumbers());
 }
