@@ -12,6 +12,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -185,13 +186,15 @@ TEST_P(FssRegistryFile, writes_the_records_as_the_fund_reads_them_and_marks_them
 
     const QString golden = utf8 ? QStringLiteral("fss_utf8.xml") : QStringLiteral("fss_1251.xml");
     const QByteArray bytes = ReadBytes(path);
-    if (bytes != Golden(golden)) {
-        // Left for comparison with the agreed file.
-        QFile actual(QDir::temp().filePath(golden + QStringLiteral(".actual")));
-        if (actual.open(QIODevice::WriteOnly))
-            actual.write(bytes);
-        ADD_FAILURE() << "differs from golden " << golden.toStdString() << ", written to "
-                      << actual.fileName().toStdString();
+    if (const QByteArray agreed = Golden(golden); bytes != agreed) {
+        // Said where the files part, with the text around it; nothing is
+        // written outside the run's own folder.
+        qsizetype at = 0;
+        while (at < bytes.size() && at < agreed.size() && bytes[at] == agreed[at])
+            ++at;
+        const qsizetype from = std::max<qsizetype>(0, at - 40);
+        ADD_FAILURE() << "differs from golden " << golden.toStdString() << " at byte " << at << "\n written: "
+                      << bytes.mid(from, 120).toStdString() << "\n golden:  " << agreed.mid(from, 120).toStdString();
     }
     EXPECT_EQ(RunTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path}), QString());
 
