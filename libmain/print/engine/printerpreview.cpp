@@ -16,6 +16,25 @@ TPrinterPreview* current = nullptr;
 std::unique_ptr<TPrinterPreview> ownRecorder;
 TPreviewMaker maker;
 
+// What the user is told when the printer fails; name is the printer's
+// caption in quotes or "по умолчанию".
+QString PrinterStartFailure(const QString& name)
+{
+    return QStringLiteral("Принтер %1 недоступен: документ не начат. Проверьте, что принтер включен и "
+                          "подключен, или выберите другой принтер")
+        .arg(name);
+}
+
+QString PrinterPageFailure(const QString& name, int page)
+{
+    return QStringLiteral("Принтер %1 не принял страницу %2: печать прервана").arg(name).arg(page);
+}
+
+QString PrinterDocumentFailure(const QString& name)
+{
+    return QStringLiteral("Принтер %1 не принял документ: печать не выполнена").arg(name);
+}
+
 } // namespace
 
 int TPagePicture::metric(PaintDeviceMetric metric) const
@@ -110,7 +129,13 @@ bool TPrinterPreview::GetAborted()
 
 QPainter* TPrinterPreview::GetCanvas()
 {
-    return passThrough_ ? TVirtualPrinter::GetCanvas() : canvas_.get();
+    if (passThrough_) {
+        // A printer that failed leaves the rest of the document to the
+        // scratch page, so the report runs to its end and says so.
+        if (QPainter* printing = TVirtualPrinter::GetCanvas())
+            return printing;
+    }
+    return canvas_.get();
 }
 
 int TPrinterPreview::GetOrientation()
@@ -141,7 +166,12 @@ bool TPrinterPreview::GetPrinting()
 void TPrinterPreview::BeginDoc()
 {
     if (passThrough_) {
-        TVirtualPrinter::BeginDoc();
+        // The printer passed its check before; it may still fail to start.
+        // The document is then drawn on the scratch page and its end says
+        // why nothing was printed.
+        printError_.clear();
+        if (!Printer().BeginDoc())
+            printError_ = PrinterStartFailure(PrinterCaption());
         return;
     }
     if (updateCount_ == 0 || !printing_) {
@@ -164,7 +194,11 @@ void TPrinterPreview::NewPage()
 {
     DrawPageNumbers();
     if (passThrough_) {
-        TVirtualPrinter::NewPage();
+        if (printError_.isEmpty() && Printer().Printing() && !Printer().NewPage()) {
+            const int refused = Printer().PageNumber() + 1;
+            Printer().Abort();
+            printError_ = PrinterPageFailure(PrinterCaption(), refused);
+        }
         return;
     }
     pages_.push_back(std::make_unique<TPagePicture>(GetOrientation()));
@@ -178,7 +212,10 @@ void TPrinterPreview::EndDoc()
 {
     DrawPageNumbers();
     if (passThrough_) {
-        TVirtualPrinter::EndDoc();
+        if (Printer().Printing() && !Printer().EndDoc() && printError_.isEmpty())
+            printError_ = PrinterDocumentFailure(PrinterCaption());
+        if (!printError_.isEmpty())
+            ShowError(printError_);
         return;
     }
     if (updateCount_ > 0)
@@ -253,32 +290,35 @@ QString TPrinterPreview::PrintRefusal()
                                           : QString();
 }
 
+QString TPrinterPreview::PrinterCaption()
+{
+    const QStringList names = Printer().Printers();
+    const int index = Printer().PrinterIndex();
+    return index >= 0 && index < names.size() ? QStringLiteral("«%1»").arg(names.at(index))
+                                              : QStringLiteral("по умолчанию");
+}
+
 QString TPrinterPreview::PrintPages(int from, int to, const std::function<void()>& started)
 {
     TPlatformPrinter& printer = Printer();
     QString refusal = PrintRefusal();
     if (!refusal.isEmpty())
         return refusal;
-    const QStringList names = printer.Printers();
-    const int index = printer.PrinterIndex();
-    const QString name = index >= 0 && index < names.size() ? QStringLiteral("«%1»").arg(names.at(index))
-                                                            : QStringLiteral("по умолчанию");
+    const QString name = PrinterCaption();
     QPainter* painter = printer.BeginDoc();
     if (!painter)
-        return QStringLiteral("Принтер %1 недоступен: документ не начат. Проверьте, что принтер включен и "
-                              "подключен, или выберите другой принтер")
-            .arg(name);
+        return PrinterStartFailure(name);
     if (started)
         started();
     for (int n = from; n <= to; ++n) {
         if (n > from && !printer.NewPage()) {
             printer.Abort();
-            return QStringLiteral("Принтер %1 не принял страницу %2: печать прервана").arg(name).arg(n);
+            return PrinterPageFailure(name, n);
         }
         DrawPage(*painter, n);
     }
     if (!printer.EndDoc())
-        return QStringLiteral("Принтер %1 не принял документ: печать не выполнена").arg(name);
+        return PrinterDocumentFailure(name);
     return QString();
 }
 

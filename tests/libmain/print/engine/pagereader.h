@@ -218,6 +218,11 @@ class FakePrinter : public TPlatformPrinter {
 public:
     QStringList names;
     bool deviceOpens = true;
+    // A printer that passes the device check and then fails: it starts no
+    // document, refuses page refusedPage, or refuses the finished document.
+    bool beginFails = false;
+    int refusedPage = 0;
+    bool endFails = false;
     int selected = -1;
     bool defaultSelected = false;
     int documents = 0;
@@ -241,7 +246,7 @@ public:
     QPaintDevice* Device() override { return deviceOpens ? &device : nullptr; }
     QPainter* BeginDoc() override
     {
-        if (!deviceOpens)
+        if (!deviceOpens || beginFails)
             return nullptr;
         ++documents;
         paper.page = 1;
@@ -250,13 +255,15 @@ public:
     }
     bool NewPage() override
     {
+        if (paper.page + 1 == refusedPage)
+            return false;
         ++paper.page;
         return true;
     }
     bool EndDoc() override
     {
         painter_.reset();
-        return true;
+        return !endFails;
     }
     void Abort() override { painter_.reset(); }
     bool Printing() const override { return painter_ != nullptr; }

@@ -194,6 +194,60 @@ TEST_F(RecorderTest, pass_through_draws_on_the_printer_and_records_nothing)
     EXPECT_EQ(printer.paper.All(), QStringList{QStringLiteral("Прямо на принтер")});
 }
 
+// A printer that passed its check and then fails while a report is drawn
+// straight on it: the report runs to its end, the user is told once what
+// failed, PrintError keeps it, and the next report starts afresh.
+TEST_F(RecorderTest, a_printer_failing_under_pass_through_is_said_and_kept_as_the_print_error)
+{
+    struct Case {
+        const char* what;
+        bool beginFails;
+        int refusedPage;
+        bool endFails;
+        QString said;
+    };
+    const Case cases[] = {
+        {"starts no document", true, 0, false,
+         QStringLiteral("Принтер «Бухгалтерия» недоступен: документ не начат. Проверьте, что принтер включен и "
+                        "подключен, или выберите другой принтер")},
+        {"refuses the second page", false, 2, false,
+         QStringLiteral("Принтер «Бухгалтерия» не принял страницу 2: печать прервана")},
+        {"refuses the document", false, 0, true,
+         QStringLiteral("Принтер «Бухгалтерия» не принял документ: печать не выполнена")},
+    };
+    UsePrinter();
+    recorder->SelectPrinter(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialogs.Clear();
+        printer.beginFails = c.beginFails;
+        printer.refusedPage = c.refusedPage;
+        printer.endFails = c.endFails;
+        recorder->SetPassThrough(true);
+        recorder->BeginDoc();
+        Write(recorder, QStringLiteral("Первая"));
+        recorder->NewPage();
+        Write(recorder, QStringLiteral("Вторая"));
+        recorder->NewPage();
+        Write(recorder, QStringLiteral("Третья"));
+        recorder->EndDoc();
+        EXPECT_EQ(recorder->PrintError(), c.said);
+        EXPECT_EQ(dialogs.MessageTexts(), QStringList{c.said});
+        EXPECT_FALSE(recorder->GetPrinting());
+        recorder->SetPassThrough(false);
+    }
+    printer.refusedPage = 0;
+    printer.endFails = false;
+    dialogs.Clear();
+    recorder->SetPassThrough(true);
+    recorder->BeginDoc();
+    Write(recorder, QStringLiteral("Снова"));
+    recorder->EndDoc();
+    EXPECT_TRUE(recorder->PrintError().isEmpty());
+    EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
+    EXPECT_TRUE(printer.paper.All().contains(QStringLiteral("Снова")));
+}
+
 TEST_F(RecorderTest, pass_through_cannot_change_while_a_document_is_recorded)
 {
     recorder->BeginDoc();
