@@ -24,14 +24,6 @@ bool CutCurrency(QString& section, const QString& currency)
     return true;
 }
 
-bool HasFraction(const QVariant& value)
-{
-    if (VarIsEmptyOrNull(value))
-        return false;
-    const double x = VarToNumber(value);
-    return std::isfinite(x) && std::fabs(x - std::trunc(x)) > 1e-12;
-}
-
 QString Quoted(const QString& text)
 {
     return u'"' + QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'"', QStringLiteral("\"\""))
@@ -78,6 +70,14 @@ int ExcelVAlign(int layout)
 int ExcelOrientation(bool landscape)
 {
     return landscape ? 2 : 1;
+}
+
+bool HasFraction(const QVariant& value)
+{
+    if (VarIsEmptyOrNull(value))
+        return false;
+    const double x = VarToNumber(value);
+    return std::isfinite(x) && std::fabs(x - std::trunc(x)) > 1e-12;
 }
 
 QString ExcelFormatFromDisplay(const QString& displayFormat, const QVariant& value, const TExcelNotation& notation)

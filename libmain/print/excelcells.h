@@ -29,6 +29,10 @@ int ExcelHAlign(int alignment);
 int ExcelVAlign(int layout);
 int ExcelOrientation(bool landscape);
 
+// A number (or date) with a part after the point; a format chosen for a
+// value depends on nothing else of it.
+bool HasFraction(const QVariant& value);
+
 // The number format of a display pattern for a value: its first section
 // with the thousands grouping and the decimals of the notation; a pattern
 // whose decimals are all optional ("#,##0.##") shows a whole value without

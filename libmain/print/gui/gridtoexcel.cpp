@@ -111,6 +111,8 @@ bool TGridToExcel::PrepareData()
 {
     columns_.clear();
     widths_.clear();
+    wholeFormats_.clear();
+    fractionFormats_.clear();
     TLwDataSet* data = GridDataSet(grid_);
     if (!grid_ || !data || !data->Active())
         return false;
@@ -126,10 +128,16 @@ bool TGridToExcel::PrepareData()
 
 void TGridToExcel::Widen(int column, const QString& text)
 {
-    int longest = 0;
-    for (const QString& line : text.split(u'\n'))
-        longest = std::max<int>(longest, line.size());
-    widths_[column] = std::clamp(longest, widths_[column], kMaxAutoWidth);
+    // Measured in place: a copy of every line of every cell would cost the
+    // export more than the rest of the cell's writing.
+    qsizetype longest = 0;
+    qsizetype start = 0;
+    for (qsizetype end = text.indexOf(u'\n'); end >= 0; end = text.indexOf(u'\n', start)) {
+        longest = std::max(longest, end - start);
+        start = end + 1;
+    }
+    longest = std::max(longest, text.size() - start);
+    widths_[column] = std::clamp(int(std::min<qsizetype>(longest, kMaxAutoWidth)), widths_[column], kMaxAutoWidth);
 }
 
 void TGridToExcel::PageSetup(TXlsxSheet& sheet)
@@ -225,9 +233,16 @@ QString TGridToExcel::CellFormat(int row, TLwGridColumn* column)
     const TLwDataSet* data = GridDataSet(grid_);
     const int field = grid_->GetColumnField(column);
     const TFieldType type = data->FieldDataType(field);
-    if (IsDateFieldType(type) && !data->FieldHasDisplayText(field))
-        return DateFormat(type, data->RowValue(row, field));
-    return ExcelFieldFormat(*data, row, field, true);
+    const bool byValue = IsDateFieldType(type) || IsNumericFieldType(type);
+    const QVariant value = byValue ? data->RowValue(row, field) : QVariant();
+    QHash<int, QString>& known = byValue && HasFraction(value) ? fractionFormats_ : wholeFormats_;
+    if (const auto found = known.constFind(field); found != known.cend())
+        return *found;
+    const QString format = IsDateFieldType(type) && !data->FieldHasDisplayText(field)
+                               ? DateFormat(type, value)
+                               : ExcelFieldFormat(*data, row, field, true);
+    known.insert(field, format);
+    return format;
 }
 
 int TGridToExcel::WriteRows(TXlsxSheet& sheet, int row)

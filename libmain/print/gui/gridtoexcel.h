@@ -2,6 +2,7 @@
 
 #include "libmain/print/engine/gridprintparms.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -98,5 +99,9 @@ private:
     ILwDBGrid* grid_;
     TGridPrintParms parms_;
     QList<TLwGridColumn*> columns_;
+    // The formats CellFormat gave for a field, for whole values and for
+    // values with a fraction: within one export nothing else changes them.
+    QHash<int, QString> wholeFormats_;
+    QHash<int, QString> fractionFormats_;
     QList<int> widths_;
 };
