@@ -2,12 +2,15 @@
 
 #include "payroll/core/payrollcommands.h"
 #include "payroll/core/zprights.h"
+#include "payroll/defs/gui/defscommands.h"
 #include "payroll/reports/gui/formfltrl.h"
 #include "libmain/records/rowversion.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "payroll/work/wgbkarm.h"
 #include "payroll/defs/gui/selectnucodes.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/payroll/work/gui/fltlines.h"
 #include "tests/payroll/paydatabase.h"
 #include "tests/support/shots.h"
 
@@ -22,6 +25,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -332,4 +336,55 @@ TEST_F(PaySlipSettingsWindow, a_sheet_number_switch_saved_by_another_window_mean
     EXPECT_FALSE(third.isVisible());
     EXPECT_FALSE(TWgbkArm::GetPrintSheetNumbers()) << "a change made after seeing the other's is written";
     EXPECT_TRUE(TWgbkArm::GetPrintPayOrderNumbers());
+}
+
+// The code beside a card's editor is chosen in the codes book: "..." opens
+// it, Enter on a row takes its code, and the card writes it.
+TEST_F(PaySlipSettingsWindow, a_single_code_is_chosen_from_the_codes_book_beside_its_editor)
+{
+    PayrollFilterBooks books;
+    InstallRefWindows();
+    RegisterDefinitionWindows();
+    const auto noWindows = qScopeGuard([] { SetRefSelectWindow(nullptr); });
+    ASSERT_NE(RefByNumber(210), nullptr);
+    TRLSetForm form(true);
+    form.show();
+    form.Pages()->setCurrentIndex(1);
+    TRLPage* page = form.Page(QStringLiteral("pgHour"));
+    QStringList offered;
+    ModalSteps user;
+    user.Then(QStringLiteral("NUGrid"), [&](QWidget* w) {
+        auto* list = qobject_cast<TGridSpr*>(w);
+        ASSERT_NE(list, nullptr) << w->metaObject()->className();
+        ASSERT_NE(list->Grid(), nullptr);
+        TLwDataSet* data = list->GetDataSet();
+        const int code = data->FieldIndex(QStringLiteral("code"));
+        int wanted = -1;
+        for (int row = 0; row < data->RowCount(); ++row) {
+            offered << data->RowValue(row, code).toString();
+            if (data->RowValue(row, code).toInt() == 123)
+                wanted = row;
+        }
+        ASSERT_GE(wanted, 0);
+        list->Grid()->setCurrentIndex(list->Grid()->model()->index(wanted, list->Grid()->currentIndex().column()));
+        QTest::keyClick(list->Grid(), Qt::Key_Return);
+    });
+    user.Start();
+    ModalDriver driver([&](QDialog& card) {
+        ASSERT_NE(qobject_cast<TRLHourForm*>(&card), nullptr);
+        Click(card.findChild<QToolButton*>(QStringLiteral("ESrcBook")));
+        EXPECT_EQ(card.findChild<QLineEdit*>(QStringLiteral("ESrc"))->text(), QStringLiteral("123"));
+        EXPECT_EQ(card.findChild<QLabel*>(QStringLiteral("ESrcName"))->text(), QStringLiteral("Стаж"));
+        // Back in the card, as after a click on it once the book has gone.
+        card.activateWindow();
+        QApplication::processEvents();
+        ModalDriver::Retype(card.findChild<QLineEdit*>(QStringLiteral("EDst")), QStringLiteral("501"));
+        Click(card.findChild<QPushButton*>(QStringLiteral("BtnOk")));
+        if (card.isVisible())
+            card.reject();
+    });
+    Click(page->BtnAdd());
+    EXPECT_EQ(user.Done(), 1);
+    EXPECT_TRUE(offered.contains(QStringLiteral("102"))) << offered.join(u',').toStdString();
+    EXPECT_EQ(Rows(2), QStringLiteral("102/501/0;123/501/0"));
 }
