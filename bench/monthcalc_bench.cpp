@@ -36,6 +36,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
@@ -203,38 +204,65 @@ void Generate(PgConnection& c)
     c.Exec(QStringLiteral("VACUUM ANALYZE"));
 }
 
-// CPU seconds of the server: its postmaster with the sessions it has
-// reaped, and every process it runs now.
-double ServerCpuSeconds(int postmaster)
+// The CPU ticks of a process from its stat line (user and system, and with
+// withChildren those of the children it has reaped); its parent in *parent.
+qint64 StatTicks(const QString& statPath, bool withChildren, int* parent)
 {
-    auto ticks = [](const QString& statPath, bool withChildren, int* parent) -> qint64 {
-        QFile f(statPath);
-        if (!f.open(QIODevice::ReadOnly))
-            return 0;
-        const QByteArray line = f.readAll();
-        // The fields after the command name, which may hold blanks.
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() < 15)
-            return 0;
-        if (parent)
-            *parent = fields[1].toInt();
-        qint64 t = fields[11].toLongLong() + fields[12].toLongLong();
-        if (withChildren)
-            t += fields[13].toLongLong() + fields[14].toLongLong();
-        return t;
-    };
-    qint64 total = ticks(QStringLiteral("/proc/%1/stat").arg(postmaster), true, nullptr);
+    QFile f(statPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = f.readAll();
+    // The fields after the command name, which may hold blanks.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 15)
+        return -1;
+    if (parent)
+        *parent = fields[1].toInt();
+    qint64 t = fields[11].toLongLong() + fields[12].toLongLong();
+    if (withChildren)
+        t += fields[13].toLongLong() + fields[14].toLongLong();
+    return t;
+}
+
+// Every process the postmaster runs now, with its ticks.
+QHash<int, qint64> LiveChildren(int postmaster)
+{
+    QHash<int, qint64> children;
     for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool numeric = false;
-        pid.toInt(&numeric);
+        const int id = pid.toInt(&numeric);
         if (!numeric)
             continue;
         int parent = 0;
-        const qint64 t = ticks(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"), false, &parent);
-        if (parent == postmaster)
-            total += t;
+        const qint64 t = StatTicks(QStringLiteral("/proc/") + pid + QStringLiteral("/stat"), false, &parent);
+        if (t >= 0 && parent == postmaster)
+            children.insert(id, t);
     }
-    return double(total) / double(sysconf(_SC_CLK_TCK));
+    return children;
+}
+
+// CPU seconds of the server: its postmaster with the sessions it has
+// reaped, and every process it runs now. A session that ends between the
+// two reads would be counted in neither (the live list read after the
+// reaped time) or in both (before): the live children are read first, then
+// the reaped time, then the live children again, until no child came or
+// went in between, so every session is counted exactly once.
+double ServerCpuSeconds(int postmaster)
+{
+    for (int attempt = 0;; ++attempt) {
+        const QHash<int, qint64> before = LiveChildren(postmaster);
+        const qint64 reaped = StatTicks(QStringLiteral("/proc/%1/stat").arg(postmaster), true, nullptr);
+        const QHash<int, qint64> after = LiveChildren(postmaster);
+        bool same = before.size() == after.size();
+        for (auto it = before.begin(); same && it != before.end(); ++it)
+            same = after.contains(it.key());
+        if (!same && attempt < 50)
+            continue;
+        qint64 total = reaped;
+        for (qint64 t : after)
+            total += t;
+        return double(total) / double(sysconf(_SC_CLK_TCK));
+    }
 }
 
 double ClientCpuSeconds()
@@ -551,6 +579,13 @@ void Report()
                 f.Client * 1000 / n, f.Server * 1000 / n, static_cast<long long>(f.Trips));
     std::printf("ratio to the floor: time %.2f, CPU (client and server) %.2f\n", c.Seconds / f.Seconds,
                 (c.Client + c.Server) / std::max(1e-9, f.Client + f.Server));
+    // The calculation sends the floor's reads and writes the floor's rows:
+    // a server share well below the floor's lost sessions, and its ratios
+    // are not to be trusted.
+    if (c.Server < 0.5 * f.Server)
+        std::printf("warning: the calculation's server CPU (%.2f ms per employee) is below half the floor's (%.2f ms):"
+                    " sessions were lost from the count\n",
+                    c.Server * 1000 / n, f.Server * 1000 / n);
     if (explain)
         for (const QString& step : s.floorSteps)
             std::printf("  floor step: %s\n", qPrintable(step));

@@ -3,6 +3,12 @@
 # at the next build.
 
 set(LW_WARNINGS -Wall -Wextra)
+# The check step (scripts/check) and so CI build with warnings as errors: a
+# new warning fails there instead of joining the hundreds nobody reads.
+option(LW_WERROR "Treat compiler warnings as errors" OFF)
+if(LW_WERROR)
+  list(APPEND LW_WARNINGS -Werror)
+endif()
 
 # Headers that nearly every translation unit includes; precompiled once per target.
 set(LW_PCH_CORE <QString> <QStringList> <QVariant> <QList> <QHash> <QMap> <QByteArray>

@@ -2,6 +2,7 @@
 
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
+#include "libmain/util/dates.h"
 #include "platform/datetime.h"
 #include "platform/dialogs.h"
 
@@ -73,7 +74,7 @@ void TFormLwVersions::BindControls()
     eProgID_->setText(rec->FieldByName(QStringLiteral("ProgID"))->GetAsString().trimmed());
     QDateTime date = rec->FieldByName(QStringLiteral("EventDate"))->GetAsDateTime().ToQDateTime();
     if (InModeSet(Mode(), TModeSet::Add) || !date.isValid())
-        date = QDateTime::currentDateTime();
+        date = Now().ToQDateTime();
     eEventDate_->setText(date.toString(kDateFormat));
     for (int i = 0; i < 4; ++i)
         parts_[i]->setValue(rec->FieldByName(QLatin1String(kParts[i]))->GetAsInteger());

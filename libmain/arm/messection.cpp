@@ -9,6 +9,7 @@
 #include "libmain/rights/usrright.h"
 #include "libmain/rights/usrrights.h"
 #include "libmain/settings/lwsqlinifile.h"
+#include "libmain/util/dates.h"
 #include "libmain/util/sqltext.h"
 #include "platform/dialogs.h"
 
@@ -144,7 +145,7 @@ void TMesSection::Log(const QString& step)
     if (!ini)
         return;
     try {
-        ini->WriteString(QStringLiteral("MessageThread"), step, QTime::currentTime().toString(QStringLiteral("hh:mm:ss,zzz")));
+        ini->WriteString(QStringLiteral("MessageThread"), step, Now().ToQTime().toString(QStringLiteral("hh:mm:ss,zzz")));
     } catch (const std::exception&) {
         // The log of a stop never stops the program's close.
     }

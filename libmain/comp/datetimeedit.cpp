@@ -14,7 +14,7 @@ namespace {
 
 TDateTime CurrentTime()
 {
-    return TDateTime::FromQDateTime(QDateTime::currentDateTime()).TimePart();
+    return Now().TimePart();
 }
 
 } // namespace

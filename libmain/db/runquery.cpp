@@ -5,6 +5,7 @@
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/slowquerylog.h"
 #include "libmain/sqlmon/sqlmonitor.h"
+#include "libmain/util/dates.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
 #include "platform/pg/pgerror.h"
@@ -47,7 +48,7 @@ private:
 // the one that leaves the wrapper.
 class SlowQueryScope {
 public:
-    explicit SlowQueryScope(const TLwQuery* query) : query_(query), begin_(QDateTime::currentDateTime())
+    explicit SlowQueryScope(const TLwQuery* query) : query_(query), begin_(Now().ToQDateTime())
     {
         timer_.start();
     }

@@ -11,6 +11,7 @@
 #include "libmain/settings/gui/formsize.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/update/versioninfo.h"
+#include "libmain/util/dates.h"
 #include "platform/dialogs.h"
 
 #include <QAction>
@@ -194,7 +195,7 @@ QString TFormSQLcall::BuildReport() const
 {
     QStringList lines;
     lines << QString::fromUtf8(kInfoLine) << QString();
-    lines << QStringLiteral("Время: ") + QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    lines << QStringLiteral("Время: ") + Now().ToQDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     lines << QStringLiteral("АРМ");
     QString arm = QStringLiteral("  ") + GetProgramCaption();
     if (LoadVersionInfo())

@@ -1,25 +1,8 @@
 #pragma once
 
-class QAction;
+#include "libmain/records/operationcodes.h"
 
-// Operation codes of list windows; a record card's mode is one of 1, 2, 3, 4
-// and 8.
-enum TListOperation : int {
-    kOpNone = 0,
-    kOpAdd = 1,
-    kOpChange = 2,
-    kOpDelete = 3,
-    kOpView = 4,
-    kOpSelect = 5,
-    kOpPrint = 6,
-    kOpPrint2 = 7,
-    kOpCopy = 8,
-    kOpFilter = 9,
-    kOpSort = 10,
-    kOpRefresh = 13,
-    kOpExport = 14,
-    kOpImport = 15,
-};
+class QAction;
 
 // The tag of an action of a list window: group × 1000 + operation code,
 // kept as the action's data. The operation ties the action to rights and to

@@ -7,6 +7,7 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
+#include "libmain/util/dates.h"
 #include "libmain/util/sqltext.h"
 #include "libmain/util/sysidentity.h"
 #include "platform/dialogs.h"
@@ -263,7 +264,7 @@ TPlMessage PrepareReply(const TPlMessage& source, TLwDatabase* db)
     t.Status = 0;
     t.ParentCode = source.ID;
     t.ID.clear();
-    t.RegDate = TDateTime::FromQDateTime(QDateTime::currentDateTime());
+    t.RegDate = Now();
     t.DstCodes.clear();
     t.DstNames.clear();
     t.DstUsrCode = source.SrcUsrCode;

@@ -134,8 +134,8 @@ struct LockedEntry {
     bool found = false;
     int del = 0;
     bool group = false;
-    QString fullPath; // the path of a group's members
-    QString name;
+    QString fullPath{}; // the path of a group's members
+    QString name{};
 };
 
 // Locks the rows of the keys (in key order, so that two users locking the

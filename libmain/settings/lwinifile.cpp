@@ -1,6 +1,7 @@
 #include "libmain/settings/lwinifile.h"
 
 #include "libmain/settings/lwsqlinifile.h"
+#include "libmain/util/dates.h"
 #include "libmain/util/periods.h"
 
 #include <QDateTime>
@@ -99,7 +100,7 @@ QString EntryValue(const QString& entry)
 
 QString DefaultIniIdent()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("dd'/'MM'/'yyyy hh:mm:ss"));
+    return Now().ToQDateTime().toString(QStringLiteral("dd'/'MM'/'yyyy hh:mm:ss"));
 }
 
 QString ToCommaText(const QStringList& items)

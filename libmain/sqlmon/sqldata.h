@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libmain/sqlmon/sqlmonfilter.h"
+#include "libmain/util/dates.h"
 
 #include <QAbstractListModel>
 #include <QDateTime>
@@ -85,7 +86,7 @@ public:
     bool InsertComm = true;
     TFltRec Filter;
     // The time the records take (tests set a clock of their own).
-    std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
+    std::function<QDateTime()> Clock = [] { return Now().ToQDateTime(); };
 
     int MaxItems() const { return maxItems_; }
     // At least 1; drops the oldest records beyond it at once.

@@ -3,6 +3,7 @@
 #include "platform/exception.h"
 
 #include <QDate>
+#include <QDateTime>
 
 namespace {
 
@@ -31,10 +32,15 @@ bool IsLastDayOfMonth(const QDate& date)
 
 TDateTime Today()
 {
+    return Now().DatePart();
+}
+
+TDateTime Now()
+{
     const auto& clock = ClockSlot();
     if (clock)
-        return clock().DatePart();
-    return FromDay(QDate::currentDate());
+        return clock();
+    return TDateTime::FromQDateTime(QDateTime::currentDateTime());
 }
 
 void SetTodayClock(std::function<TDateTime()> clock)

@@ -12,8 +12,16 @@
 // date, unless a clock was set.
 TDateTime Today();
 
-// Makes Today() answer clock(); an empty function returns to the system
-// clock. Meant for tests; set it before, not while, other threads read dates.
+// The current date and time as this family sees it: the system's local
+// time, unless a clock was set. Every read of the wall clock goes through
+// Today() or Now(), so that a test that sets the clock sees one day however
+// long it runs (scripts/check holds to it); durations are measured with a
+// monotonic timer (QElapsedTimer) instead.
+TDateTime Now();
+
+// Makes Today() and Now() answer clock(); an empty function returns to the
+// system clock. Meant for tests; set it before, not while, other threads read
+// dates.
 void SetTodayClock(std::function<TDateTime()> clock);
 
 TDateTime FirstDayOfMonth(TDateTime d);

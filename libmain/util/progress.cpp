@@ -17,7 +17,7 @@ std::function<qint64()> g_clock;
 std::unique_ptr<TProgressLog> g_log;
 qint64 g_lastRefresh = 0;
 
-qint64 Now()
+qint64 MonotonicMs()
 {
     if (g_clock)
         return g_clock();
@@ -78,7 +78,7 @@ TProgressLog* OpenProgressWindow(const QString& caption, bool buttons, bool clos
 {
     if (!g_log)
         g_log = std::make_unique<TProgressLog>();
-    const qint64 now = Now();
+    const qint64 now = MonotonicMs();
     g_log->Start(now);
     if (g_view)
         g_view->Open(*g_log, caption, buttons, closeDefault, onTop);
@@ -94,7 +94,7 @@ void ShowProgressMessage(const QString& text)
         FreeProgressWindow();
         throw Exception(QStringLiteral("Процесс прерван"));
     }
-    const qint64 now = Now();
+    const qint64 now = MonotonicMs();
     g_log->Add(text, now);
     if (g_log->ShownCount() == 0 || now - g_lastRefresh >= kRefreshInterval)
         Refresh(now);

@@ -412,24 +412,3 @@ void TBuhOstCalc::Calc()
     Run({QStringLiteral("DELETE FROM ") + TableName + QStringLiteral(" WHERE OstNN<>0")});
     tx.Commit();
 }
-
-void CalcBuhOst(bool show, const QString& tableName, const QSet<int>& srcFins, bool byCbc, int couCode,
-                TFltField* couFilter, bool byReg, TDateTime dateFrom, TDateTime dateTo, bool allAccounts, int parts,
-                int zhoCode, int couClosed)
-{
-    TBuhOstCalc calc;
-    calc.ShowProgress = show;
-    calc.TableName = tableName;
-    calc.SrcFins = srcFins;
-    calc.ByCbc = byCbc;
-    calc.CouCode = couCode;
-    calc.CouFilter = couFilter;
-    calc.ByReg = byReg;
-    calc.DateFrom = dateFrom;
-    calc.DateTo = dateTo;
-    calc.AllAccounts = allAccounts;
-    calc.Parts = parts;
-    calc.ZhoCode = zhoCode;
-    calc.CouClosed = couClosed;
-    calc.Calc();
-}

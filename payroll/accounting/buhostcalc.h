@@ -97,8 +97,3 @@ private:
     bool requestedCbc_ = false;
     int statements_ = 0;
 };
-
-// The one-call form: a calculator with these values (no КБК mask), run once.
-void CalcBuhOst(bool show, const QString& tableName, const QSet<int>& srcFins, bool byCbc, int couCode,
-                TFltField* couFilter, bool byReg, TDateTime dateFrom, TDateTime dateTo, bool allAccounts, int parts,
-                int zhoCode, int couClosed);

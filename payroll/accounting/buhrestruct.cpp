@@ -39,12 +39,6 @@ bool AccExists(TLwQuery& query, const QString& acc)
     return AccInfo(query, acc, typeSub);
 }
 
-bool HasSub(TLwQuery& query, const QString& acc)
-{
-    int typeSub = 0;
-    return AccInfo(query, acc, typeSub) && typeSub != 0;
-}
-
 QString ParentOf(const QString& acc)
 {
     const qsizetype point = acc.lastIndexOf(u'.');

@@ -84,7 +84,7 @@ void SetBuhCurrentPlan(const QString& plan);
 class TBuhRights {
 public:
     TBuhRights();
-    ~TBuhRights();
+    virtual ~TBuhRights();
     TBuhRights(const TBuhRights&) = delete;
     TBuhRights& operator=(const TBuhRights&) = delete;
 

@@ -1,5 +1,6 @@
 #include "payroll/calc/formularunner.h"
 
+#include "libmain/util/dates.h"
 #include "payroll/calc/calcmessages.h"
 #include "payroll/calc/calcnumbers.h"
 #include "payroll/calc/parsedata.h"
@@ -136,7 +137,7 @@ double TFormulaRunner::CallFunction(const Call& call, const double* numbers, boo
         parser_.CallDetail.clear();
     }
     if (trace) {
-        const qint64 total = data_.StartTime.isValid() ? data_.StartTime.msecsTo(QDateTime::currentDateTime()) : 0;
+        const qint64 total = data_.StartTime.isValid() ? data_.StartTime.msecsTo(Now().ToQDateTime()) : 0;
         parser_.AddMessage(
             QStringLiteral("END %1, T: %2, Всего: %3").arg(f.ShortName, TraceTime(timer.elapsed()), TraceTime(total)));
     }

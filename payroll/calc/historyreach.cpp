@@ -182,7 +182,7 @@ void THistoryReach::AddProgram(const ZpVm::Program& program)
         if (i.op == Op::LoadK)
             at(i.a) = i.k;
         else if (i.op == Op::Call)
-            for (size_t k = 0; k < DefFunctions().Items(program.calls[size_t(i.b)].function).ArgTypes.size() + 1; ++k)
+            for (qsizetype k = 0; k < DefFunctions().Items(program.calls[size_t(i.b)].function).ArgTypes.size() + 1; ++k)
                 at(i.a + static_cast<int>(k)).reset();
         else if (WritesRegister(i))
             at(i.a).reset();

@@ -5,6 +5,7 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
+#include "libmain/util/dates.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/core/zpnutypes.h"
 #include "payroll/defs/nucodetext.h"
@@ -57,7 +58,7 @@ bool TNuInSLst::Load(int code, TDateTime day)
     items_.clear();
     loaded_.clear();
     if (day == TDateTime())
-        day = TDateTime::FromQDate(QDate::currentDate());
+        day = Today();
     // The version in force: the latest that starts on or before the day, the
     // earliest when all start later (an undated version counts as earliest).
     query_->SetSql({QStringLiteral("SELECT DISTINCT ON (UPPER(Shifr)) ID, Shifr, Name, Codes, InpDate FROM ZpSLst"),

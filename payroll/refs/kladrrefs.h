@@ -85,9 +85,9 @@ void ResetKlAdrTableExists();
 // The parts of an address as the address editor keeps them.
 struct TKlAddressParts {
     QString Region;     // the region's code
-    QString District;
-    QString City;
-    QString Settlement;
+    QString District{};
+    QString City{};
+    QString Settlement{};
 };
 // The list of a level (1..5) for the address editor: typedCond follows the
 // name (or the region code) and is left out when empty; each entered upper

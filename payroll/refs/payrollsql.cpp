@@ -10,6 +10,7 @@
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/books/sbdref.h"
 #include "libmain/refs/customref.h"
+#include "libmain/util/dates.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/core/zpcurrent.h"
 #include "platform/datetime.h"
@@ -259,8 +260,7 @@ void InitDocRecord(TTableRec& rec, int kind, int itemCode)
             field->SetAsVariant(value);
     };
     const TZpCurrentState& current = ZpCurrent();
-    const TDateTime today = TDateTime::FromDate(QDate::currentDate().year(), QDate::currentDate().month(),
-                                                QDate::currentDate().day());
+    const TDateTime today = Today();
     set("Place", current.CurPlaceCode);
     set("Kind", kind);
     set("ItemCode", itemCode);

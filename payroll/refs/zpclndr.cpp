@@ -12,11 +12,6 @@ const QString TZpClndr::kDefaultTemplate = QStringLiteral("8:12;8:12;8:12;8:12;8
 
 namespace {
 
-bool IsLeap(int year)
-{
-    return QDate::isLeapYear(year);
-}
-
 int WeekDayOf(int year, int month, int day)
 {
     return QDate(year, month, day).dayOfWeek();

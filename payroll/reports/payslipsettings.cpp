@@ -4,7 +4,7 @@
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
+#include "libmain/records/operationcodes.h"
 #include "libmain/records/rowversion.h"
 #include "libmain/util/sqltext.h"
 #include "platform/pg/pgconnection.h"

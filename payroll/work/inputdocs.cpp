@@ -36,14 +36,6 @@ int ColumnOf(const TInpDocument& doc, int code, const QString& field)
     return -1;
 }
 
-bool HasCode(const TInpDocument& doc, int code)
-{
-    for (const TInpColumn& column : doc.Columns)
-        if (column.NuCode == code)
-            return true;
-    return false;
-}
-
 QList<int> Codes(const TInpDocument& doc)
 {
     QList<int> codes;

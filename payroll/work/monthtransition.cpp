@@ -26,6 +26,10 @@ QString IntList(const QList<int>& codes)
 }
 
 // The employees that move, with what the carried tasks take from their cards.
+// Every working table is analysed once filled: autovacuum never analyses a
+// temporary table, and without statistics the server guesses the size of its
+// joins with the month's tasks and results (a return of thousands of
+// employees then takes seconds instead of a fraction of one).
 void FillEmployees(PgConnection& c, const QString& where)
 {
     c.Exec(QStringLiteral("CREATE TEMP TABLE mtEmpl ON COMMIT DROP AS"
@@ -82,7 +86,7 @@ void CarryAccumulators(PgConnection& c, TDateTime n, TDateTime m, const TMonthCa
                           " WHERE z.CalcMY=") +
            M + QStringLiteral(" AND z.RepMY=") + M +
            QStringLiteral(" AND (n.Prz & 4)<>0 AND COALESCE(z.ClcID,0)=0 AND (COALESCE(z.ZdPrz,0) & 8)=0"
-                          ") t GROUP BY NuCode, EmpCode;");
+                          ") t GROUP BY NuCode, EmpCode;ANALYZE mtSumZdn;");
     int my = 0, mm = 0, md = 0, ny = 0, nm = 0, nd = 0;
     m.Decode(my, mm, md);
     n.Decode(ny, nm, nd);
@@ -123,7 +127,7 @@ void CarryLongTerm(PgConnection& c, TDateTime n, TDateTime m)
                           " AND e.EndDate<") +
            N +
            QStringLiteral(" AND (n.Prz & 4)=0;"
-                          "UPDATE mtNewZdn SET GrpZdn=KeyZdn WHERE COALESCE(GrpZdn,0)=0;"));
+                          "UPDATE mtNewZdn SET GrpZdn=KeyZdn WHERE COALESCE(GrpZdn,0)=0;ANALYZE mtNewZdn;"));
 }
 
 // Replaces the carried tasks of month n of the employees by mtNewZdn.

@@ -1,6 +1,6 @@
 #include "payroll/work/zdnrules.h"
 
-#include "libmain/forms/listoperations.h"
+#include "libmain/records/operationcodes.h"
 #include "payroll/refs/zpclndr.h"
 
 bool IsChildVirtual(const TZdnRowState& row)

@@ -3,6 +3,7 @@
 #include "tests/e2e/monthplay.h"
 
 #include "libmain/db/lwdatabase.h"
+#include "tests/support/fixedtoday.h"
 #include "tests/support/testrole.h"
 
 #include <QComboBox>
@@ -20,6 +21,11 @@ protected:
         : MonthPlay(Joined())
     {
     }
+    // The month is March 2024 and is paid at the start of April: the
+    // accounting's open period (from the first day of today's year while no
+    // balances are kept) then takes the sheets' postings, and the play runs
+    // the same on any day, across midnight too.
+    FixedToday today_{TDateTime::FromDate(2024, 4, 2)};
     // A clerk who joins a database another clerk's run made finds it set
     // up, himself included.
     void Seed() override

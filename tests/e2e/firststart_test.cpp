@@ -132,7 +132,9 @@ TEST_F(FirstStart, a_new_organisation_pays_its_first_month_from_the_windows_alon
     ASSERT_FALSE(HasFatalFailure());
     month_ = QDate::fromString(Scalar(QStringLiteral("SELECT CalcMY FROM ZpPlace")), Qt::ISODate);
     ASSERT_TRUE(month_.isValid());
-    EXPECT_EQ(month_, QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1));
+    // The month of the server's clock, which the first start reads.
+    EXPECT_EQ(month_, QDate::fromString(Scalar(QStringLiteral("SELECT date_trunc('month', localtimestamp)::date")),
+                                        Qt::ISODate));
 
     // The start offered the place and the calculation the new database
     // holds, and "OK" made them current.

@@ -364,8 +364,9 @@ protected:
                         QTest::keyClick(list, Qt::Key_Space);
                     }
                 }
-                if (offers >= 0)
+                if (offers >= 0) {
                     EXPECT_EQ(offered.size(), offers) << offered.join(u'|').toStdString();
+                }
                 Clerk::Click(chooser, "BtnOk");
             });
             PressTool(lines, "btnFromVed");

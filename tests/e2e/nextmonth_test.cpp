@@ -3,6 +3,7 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "payroll/work/gui/gridres.h"
 #include "payroll/work/monthtransition.h"
+#include "tests/support/fixedtoday.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -17,6 +18,8 @@ namespace {
 // tax base.
 class NextMonth : public WagebookDesk {
 protected:
+    // March 2024 was paid; the play runs on one day whatever day it is.
+    FixedToday today_{TDateTime::FromDate(2024, 4, 2)};
     void SetUp() override
     {
         WagebookDesk::SetUp();

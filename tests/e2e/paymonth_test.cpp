@@ -27,16 +27,7 @@ namespace {
 // accounts.
 class PayMonth : public FirstMonth {
 protected:
-    // The month is March 2024 and is paid at the start of April: the
-    // accounting's open period (from the first day of today's year while no
-    // balances are kept) then takes the sheets' postings, whatever day the
-    // play runs on.
-    PayMonth()
-    {
-        slipTotals_ = true;
-        SetTodayClock([] { return TDateTime::FromDate(2024, 4, 2); });
-    }
-    ~PayMonth() override { SetTodayClock(nullptr); }
+    PayMonth() { slipTotals_ = true; }
 };
 
 // Two clerks of a central server, each in his own program and process,

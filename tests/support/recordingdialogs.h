@@ -17,7 +17,7 @@ struct DialogCall {
     QString caption;
     QString value;  // input: the value offered; file choices: the folder
     QString filter; // file choices
-    QString detail; // messages with a detail (MessageDlgDetailed)
+    QString detail{}; // messages with a detail (MessageDlgDetailed)
 };
 
 // A dialog seam for tests: records every call and answers from a queue of

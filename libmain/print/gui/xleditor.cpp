@@ -23,6 +23,7 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
+#include "libmain/util/dates.h"
 #include "libmain/util/sqltext.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
@@ -282,7 +283,7 @@ void TFormXLBuild::BindControls()
 
     QString when;
     if (InModeSet(Mode(), TModeSet::Add))
-        when = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+        when = Today().ToQDate().toString(QStringLiteral("dd.MM.yyyy"));
     else if (const TFldRec* date = copy_->FindField(QStringLiteral("ChgDate")); date && !date->IsNull())
         when = date->GetAsDateTime().ToQDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
     const TFldRec* user = copy_->FindField(QStringLiteral("UserName"));

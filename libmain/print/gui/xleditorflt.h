@@ -64,11 +64,11 @@ private:
         // 'R' read-only, 'T' typed, 'D' digits, 'W' a name, 'L' Нет/Да,
         // 'B' a button, 'S' the list field's type.
         char Kind = 'R';
-        std::function<QString()> Get;
-        std::function<void(const QString&)> Set;
-        std::function<bool()> Flag;
-        std::function<void(bool)> SetFlag;
-        std::function<void()> Press;
+        std::function<QString()> Get{};
+        std::function<void(const QString&)> Set{};
+        std::function<bool()> Flag{};
+        std::function<void(bool)> SetFlag{};
+        std::function<void()> Press{};
     };
     void BuildRows();
     void AddField(TXLFltItem* item, const std::function<TFltField*(TFltField* group, int position)>& make);

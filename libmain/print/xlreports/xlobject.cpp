@@ -534,7 +534,7 @@ bool TXLFltData::DecodeOptions(TXLFltItem& item)
         if (present)
             time->SetWithSeconds(withSeconds != 0);
         if (time->IsSimple()) {
-            time->SetTimeValue(0, TDateTime::FromQDateTime(QDateTime::currentDateTime()).TimePart());
+            time->SetTimeValue(0, Now().TimePart());
         } else {
             time->SetTimeValue(0, TDateTime::FromTime(0, 0));
             time->SetTimeValue(1, TDateTime::FromTime(23, 59));

@@ -468,8 +468,7 @@ QString TSheetFiller::CellText(const TCell& cell) const
     }
     if (cell.Type == QLatin1String("inlineStr"))
         return cell.InlineText;
-    if (cell.Type == QLatin1String("str"))
-        return QString();
+    // Numbers, booleans and a formula's cached text hold no tags.
     return QString();
 }
 

@@ -5,6 +5,7 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/refs/books/cbcref.h"
+#include "libmain/util/dates.h"
 #include "libmain/util/sqltext.h"
 #include "libmain/util/waitmessage.h"
 #include "platform/datetime.h"
@@ -42,7 +43,7 @@ QString ShortName(const QString& statia, const QString& vid)
 
 void ImportRecords(const TDbfTable& table, const CbcFields& f, TLwQuery& query)
 {
-    const QString begDate = SqlDateTime(TDateTime::FromDate(QDate::currentDate().year(), 1, 1));
+    const QString begDate = SqlDateTime(FirstDayOfYear(Today()));
     for (int r = 0; r < table.RecordCount(); ++r) {
         // The gauge counts every record read, those skipped included.
         SetWaitPosition(r + 1);

@@ -133,7 +133,7 @@ void TFormCalc::SetBatch(const std::vector<int>& keys, int cType, std::vector<do
 void TFormCalc::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    startTime_ = QDateTime::currentDateTime();
+    startTime_.start();
     panelTotal_->setText(QStringLiteral("Всего: %1").arg(total_));
     if (!started_) {
         started_ = true;
@@ -232,7 +232,7 @@ bool TFormCalc::SaveListing(const QString& path)
 
 void TFormCalc::ShowTime()
 {
-    const qint64 ms = startTime_.msecsTo(QDateTime::currentDateTime());
+    const qint64 ms = startTime_.elapsed();
     panelTime_->setText(QStringLiteral("Время: ") + QTime(0, 0).addMSecs(int(ms)).toString(QStringLiteral("hh:mm:ss")));
 }
 

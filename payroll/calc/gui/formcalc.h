@@ -2,7 +2,7 @@
 
 #include "payroll/calc/zpcalculator.h"
 
-#include <QDateTime>
+#include <QElapsedTimer>
 #include <QDialog>
 
 #include <memory>
@@ -78,7 +78,7 @@ private:
     bool running_ = false;
     int runsFinished_ = 0;
     bool started_ = false;
-    QDateTime startTime_;
+    QElapsedTimer startTime_;
 };
 
 // The program's run window, created on first use and reset.

@@ -5,6 +5,7 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/gui/formref.h"
+#include "libmain/util/dates.h"
 #include "libmain/util/numbers.h"
 #include "libmain/util/periods.h"
 #include "payroll/core/zpcurrent.h"
@@ -60,7 +61,7 @@ int FirstWeekDayOf(TZpYear& year, int month)
 int GetCalcYear()
 {
     const TDateTime month = ZpCurrent().CurCalcMY;
-    return month.IsZero() ? QDate::currentDate().year() : month.ToQDate().year();
+    return (month.IsZero() ? Today() : month).ToQDate().year();
 }
 
 TFormZpClnd::TFormZpClnd(TZpAllClndr* registry, QWidget* parent)

@@ -10,6 +10,7 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"
+#include "libmain/util/dates.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/fltcou.h"
@@ -230,7 +231,7 @@ void TZpPlaceForm::SetupControls()
     TTableRec* rec = GetRec();
     if (!rec)
         return;
-    QDate month = QDate::currentDate();
+    QDate month = Today().ToQDate();
     if (TFldRec* calc = rec->FindField(QStringLiteral("CalcMY")); calc && !calc->IsNull())
         month = calc->GetAsDateTime().ToQDate();
     eMonth_->setCurrentIndex(month.month() - 1);

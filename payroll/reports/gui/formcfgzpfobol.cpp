@@ -14,6 +14,7 @@
 #include "libmain/records/tablerec.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
+#include "libmain/util/dates.h"
 #include "libmain/util/numwords.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/core/zpcurrent.h"
@@ -113,7 +114,7 @@ void TRepSrFoBol::FillEngine()
     for (const char* name : {"Name", "Adres", "INN", "KPPU", "TerOrgStr", "RegNomStr", "KodPod", "BossDol", "Boss",
                              "GlBuh", "Phone", "NomSprav"})
         Engine.AddParam(QString::fromLatin1(name), TextOf(Rec, name));
-    Engine.AddParam(QStringLiteral("Date"), QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    Engine.AddParam(QStringLiteral("Date"), Today().ToQDate().toString(QStringLiteral("dd.MM.yyyy")));
 
     // The person's income-tax card of the latest year up to the current one.
     const QStringList hdrFields{QStringLiteral("FIO"),     QStringLiteral("BegDate"),  QStringLiteral("EndDate"),

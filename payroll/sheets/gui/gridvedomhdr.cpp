@@ -115,7 +115,7 @@ bool TGridVedomHdr::RunCard(int code, QDialog* card)
     if (code == kOpAdd) {
         try {
             const TStatementHeader header = InsertStatementHeader(
-                connection, TransferKindInfo(kind_).Prefix, CurCou(), TDateTime::FromQDateTime(QDateTime::currentDateTime()));
+                connection, TransferKindInfo(kind_).Prefix, CurCou(), Now());
             id = header.Id;
         } catch (const Exception& e) {
             ShowError(e.Message());

@@ -30,7 +30,7 @@ struct TBankExportRequest {
     QVariantMap Row;
     QObject* Window = nullptr;
     int Kind = 0;
-    QString ReportName;
+    QString ReportName{};
 };
 // Runs the export; answers whether the list should be read again (a save
 // counts in SavesCount).

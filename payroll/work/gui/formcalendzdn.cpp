@@ -116,8 +116,7 @@ TFormCalendZdn::TFormCalendZdn(QWidget* parent) : TChildFormAvto(parent), days_(
     auto* bar = new QHBoxLayout;
     eYear_ = new TMonthYearEdit(Body());
     eYear_->setObjectName(QStringLiteral("eYear"));
-    eYear_->SetDate(ZpCurrent().CurCalcMY.IsZero() ? TDateTime::FromQDate(QDate::currentDate())
-                                                   : ZpCurrent().CurCalcMY);
+    eYear_->SetDate(ZpCurrent().CurCalcMY.IsZero() ? Today() : ZpCurrent().CurCalcMY);
     eYear_->SetEnabledMonth(false);
     bar->addWidget(eYear_);
     bar->addWidget(new QLabel(QStringLiteral("Бюджет"), Body()));

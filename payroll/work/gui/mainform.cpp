@@ -14,6 +14,7 @@
 #include "libmain/refs/customref.h"
 #include "libmain/rights/usrrights.h"
 #include "libmain/settings/gui/sqlstreditform.h"
+#include "libmain/util/dates.h"
 #include "libmain/util/periods.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/calc/gui/formcalc.h"
@@ -579,7 +580,7 @@ void TMainForm::RefreshStatus()
 
 void TMainForm::ClosePeriodCommand()
 {
-    TDateTime month = PeriodCloseStart(TDateTime::FromQDate(QDate::currentDate()));
+    TDateTime month = PeriodCloseStart(Today());
     if (!AskCloseMonthHook()(month))
         return;
     ClosePeriod(month);

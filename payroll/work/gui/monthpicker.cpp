@@ -1,6 +1,7 @@
 #include "payroll/work/gui/monthpicker.h"
 
 #include "libmain/forms/modalrunner.h"
+#include "libmain/util/dates.h"
 #include "libmain/util/periods.h"
 
 #include <QComboBox>
@@ -61,7 +62,7 @@ bool AskMonth(const QString& caption, TDateTime& month)
 bool ChooseMonthYear(const QString& caption, TDateTime& date, bool required)
 {
     Q_UNUSED(required);
-    const QDate today = QDate::currentDate();
+    const QDate today = Today().ToQDate();
     const TDateTime start = date.IsZero() ? TDateTime::FromDate(today.year(), today.month(), 1) : date;
     TFormMonthPicker dialog(caption.isEmpty() ? QStringLiteral("Выбор периода") : caption, start);
     dialog.findChild<QPushButton*>(QStringLiteral("BtnOk"))->setText(QStringLiteral("Выбрать"));

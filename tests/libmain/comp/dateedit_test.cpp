@@ -69,8 +69,9 @@ TEST_P(MaskedDate, is_read_as_the_user_means_it)
     SetTodayClock([] { return TDateTime::FromDate(2024, 5, 20); });
     TDateTime d(-1);
     EXPECT_EQ(ReadMaskedDate(QString::fromUtf8(GetParam().shown), d), GetParam().readable);
-    if (GetParam().readable)
+    if (GetParam().readable) {
         EXPECT_EQ(d, GetParam().date);
+    }
     SetTodayClock(nullptr);
 }
 

@@ -272,8 +272,9 @@ TEST_P(GridCellText, is_drawn_as_the_painter_draws_a_line_in_the_cell)
     ASSERT_FALSE(text.isEmpty());
     EXPECT_EQ(drawn, wanted) << text.toStdString();
     EXPECT_EQ(again, wanted) << text.toStdString() << " drawn a second time";
-    if (c.bold)
+    if (c.bold) {
         EXPECT_NE(plain, drawn) << "the bold cell is drawn in the plain font";
+    }
     grid->OnCellAlignment = nullptr;
 }
 

@@ -364,8 +364,9 @@ TEST_P(LostConnection, a_read_runs_once_more_on_the_new_session_with_its_tables_
     } catch (const EQueryException& e) {
         code = e.NativeCode();
     }
-    if (c.inTransaction)
+    if (c.inTransaction) {
         EXPECT_THROW(conn->Commit(), Exception);
+    }
     EXPECT_EQ(code, c.nativeCode);
     if (c.nativeCode == 0) {
         QStringList rows;

@@ -70,7 +70,7 @@ TEST_F(FolderChooser, the_chosen_folder_comes_back_on_ok)
 TEST_F(FolderChooser, a_new_folder_is_created_under_the_shown_one_and_selected)
 {
     driver.SetDrive([this](QDialog& d) {
-        if (auto* name = qobject_cast<TFormString*>(&d)) {
+        if (qobject_cast<TFormString*>(&d)) {
             EXPECT_EQ(d.windowTitle(), QStringLiteral("Введите название папки"));
             ModalDriver::Type(QStringLiteral("отчёты"));
             ModalDriver::Key(Qt::Key_Return);

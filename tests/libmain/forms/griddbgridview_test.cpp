@@ -210,8 +210,9 @@ TEST_F(GridViewList, the_actions_menu_offers_the_tool_bar_commands_with_their_ke
     OpenMenu("nActions", [&](QMenu* menu) {
         EXPECT_EQ(ActionNames(menu->actions()), ActionNames(view->ButtonBar()->actions()));
         for (QAction* a : menu->actions()) {
-            if (a->objectName() == QLatin1String("BtnAdd"))
+            if (a->objectName() == QLatin1String("BtnAdd")) {
                 EXPECT_EQ(a->text(), QStringLiteral("Добавить\tIns"));
+            }
             if (a->objectName() == QLatin1String("BtnRefresh"))
                 refresh = a;
         }

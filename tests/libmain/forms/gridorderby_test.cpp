@@ -115,7 +115,8 @@ TEST_F(SortDialog, a_long_caption_is_shown_whole_and_the_window_widens_to_it_wit
         return view->horizontalHeader()->sectionViewportPosition(column) + view->columnWidth(column);
     };
     // A window manager applies the new size a moment later.
-    QTest::qWaitFor([&] { return right() <= view->viewport()->width() + 1; }, 2000);
+    // Its answer is not needed: the checks below say what was seen.
+    static_cast<void>(QTest::qWaitFor([&] { return right() <= view->viewport()->width() + 1; }, 2000));
     EXPECT_GT(view->columnWidth(column), textWidth) << "the caption would be cut with an ellipsis";
     EXPECT_LE(right(), view->viewport()->width() + 1)
         << "the caption column runs past the window's edge";

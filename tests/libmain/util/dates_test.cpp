@@ -3,6 +3,8 @@
 #include "platform/exception.h"
 #include "tests/support/literals.h"
 
+#include <QDateTime>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -11,7 +13,13 @@ TEST(Today, answers_the_clock_set_for_tests_and_returns_to_the_system)
 {
     SetTodayClock([] { return D(2024, 5, 15) + 0.75; });
     EXPECT_EQ(Today(), D(2024, 5, 15));
+    EXPECT_EQ(Now(), D(2024, 5, 15) + 0.75);
     SetTodayClock({});
+    const QDateTime before = QDateTime::currentDateTime();
+    const TDateTime now = Now();
+    const QDateTime after = QDateTime::currentDateTime();
+    EXPECT_GE(now.ToQDateTime(), before.addMSecs(-1));
+    EXPECT_LE(now.ToQDateTime(), after.addMSecs(1));
     EXPECT_EQ(Today(), TDateTime::FromQDate(QDate::currentDate()));
 }
 

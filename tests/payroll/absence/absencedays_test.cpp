@@ -95,11 +95,13 @@ TEST(AbsenceDayCounting, each_field_change_recounts_by_the_rules_of_its_kind)
         count.Days = c.days;
         const TAbsenceRecount got = RecountAbsence(c.field, count);
         EXPECT_EQ(got.EndSet, c.newEnd.has_value()) << c.what;
-        if (c.newEnd && got.EndSet)
+        if (c.newEnd && got.EndSet) {
             EXPECT_EQ(got.End.ToQDate(), c.newEnd->ToQDate()) << c.what;
+        }
         EXPECT_EQ(got.DaysSet, c.newDays.has_value()) << c.what;
-        if (c.newDays && got.DaysSet)
+        if (c.newDays && got.DaysSet) {
             EXPECT_EQ(got.Days, *c.newDays) << c.what;
+        }
     }
 }
 

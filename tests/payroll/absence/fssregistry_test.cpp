@@ -410,8 +410,9 @@ TEST_F(FssRegistryTest, no_registry_file_exists_before_its_marks_are_committed)
                       .filter(QStringLiteral(".E_")),
                   QStringList())
             << "no temporary file is left";
-        if (lost)
+        if (lost) {
             ASSERT_TRUE(database_.Connection().Reset());
+        }
     }
 }
 

@@ -7,14 +7,6 @@
 
 namespace {
 
-TSumFoBolRoles FullRoles()
-{
-    TSumFoBolRoles roles;
-    roles.SListBol = 1;
-    roles.ListNerabDeti = 2;
-    return roles;
-}
-
 TSumFoBolHdr Years(int year1, int year2, const char* cap1 = "1000000", const char* cap2 = "1000000")
 {
     TSumFoBolHdr hdr;

@@ -278,8 +278,9 @@ TEST(OpTemplateCheckRows, the_first_unknown_or_parent_account_stops_the_walk_els
         int row = -5;
         EXPECT_EQ(CheckPostingRows(c.rows, c.docSrcFin, debit, row), c.code) << c.name;
         EXPECT_EQ(row, c.row) << c.name;
-        if (c.code != 0)
+        if (c.code != 0) {
             EXPECT_EQ(debit, c.debit) << c.name;
+        }
     }
 }
 

@@ -38,16 +38,16 @@ protected:
         int emp = 0;
         int code = 0;
         int clc = 1;
-        TDateTime rep;
+        TDateTime rep{};
         int calced = 0;
         double cSum = 0;
         double pSum = 0;
         int ord = 0;
         int bud = 0;
-        TDateTime beg;
-        TDateTime end;
+        TDateTime beg{};
+        TDateTime end{};
         int zdPrz = 0;
-        TDateTime calcMonth;
+        TDateTime calcMonth{};
     };
     int AddTask(const Task& t)
     {

@@ -57,8 +57,9 @@ TEST_F(HistoryReach, the_longest_constant_month_count_bounds_the_history)
     for (const Case& c : cases) {
         const THistoryReach reach = Of(c.formulas);
         EXPECT_EQ(reach.Unbounded(), c.unbounded) << c.name;
-        if (!c.unbounded)
+        if (!c.unbounded) {
             EXPECT_EQ(reach.MonthsBack(), c.monthsBack) << c.name;
+        }
     }
 }
 

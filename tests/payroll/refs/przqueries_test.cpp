@@ -267,7 +267,8 @@ TEST_F(PrzValues, a_value_without_a_value_ends_it_and_a_yearly_one_stays_in_its_
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.def).arg(DateToStrDMY(c.date)).toStdString());
         EXPECT_EQ(ReadId(c.def, 7, c.date), c.id);
         EXPECT_EQ(ServerId(c.def, 7, c.date), c.id);
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(Scalar(QStringLiteral("SELECT ZpValPrzStr(%1)").arg(c.id)), QString::fromUtf8(c.shown));
+        }
     }
 }

@@ -109,8 +109,9 @@ TEST_F(ZpFilters, the_employee_group_renders_each_chosen_value_on_the_employee_c
         SCOPED_TRACE(c.what);
         auto* group = new TZpEmpFilter(filter);
         c.set(*group);
-        if (!c.condition.isEmpty())
+        if (!c.condition.isEmpty()) {
             EXPECT_EQ(filter.GetSql(), c.condition);
+        }
         EXPECT_EQ(Employees(), c.employees);
         delete group;
     }

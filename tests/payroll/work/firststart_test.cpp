@@ -36,9 +36,12 @@ protected:
                                      " WHERE d.Path = 'Вагебук' AND d.IsGrp = 0")
                           .arg(user));
     }
-    static QString ThisMonth()
+    // The first start takes its month from the server's clock, as does
+    // this, so that the test holds for any date it runs on.
+    QDate ServerToday() { return QDate::fromString(Scalar(QStringLiteral("SELECT localtimestamp::date")), Qt::ISODate); }
+    QString ThisMonth()
     {
-        const QDate today = QDate::currentDate();
+        const QDate today = ServerToday();
         return QDate(today.year(), today.month(), 1).toString(Qt::ISODate);
     }
 
@@ -83,12 +86,13 @@ TEST_F(FirstStartSeed, the_salary_characteristic_and_the_tax_recalculation_are_r
     const int closedYear = Scalar(QStringLiteral("SELECT Value FROM LwSqlIniFile WHERE Kind = 2 AND FileId = 0"
                                                  " AND Section = 'Общая' AND Ident = 'ZpGodEsnClose'"))
                                .toInt();
-    EXPECT_EQ(closedYear, QDate::currentDate().year() - 1);
+    const QDate today = ServerToday();
+    EXPECT_EQ(closedYear, today.year() - 1);
     const QString body = Scalar(QStringLiteral("SELECT Body FROM ZpFrms WHERE NuCode = -1"));
     // The recalculation the move offers: January to the current month.
     TEsnRecalcRange range;
-    range.MinMY = TDateTime::FromDate(QDate::currentDate().year(), 1, 1);
-    range.MaxMY = TDateTime::FromDate(QDate::currentDate().year(), QDate::currentDate().month(), 1);
+    range.MinMY = TDateTime::FromDate(today.year(), 1, 1);
+    range.MaxMY = TDateTime::FromDate(today.year(), today.month(), 1);
     range.ByPlace = true;
     range.PlaceCode = 1;
     range.Cou = 1;

@@ -20,6 +20,7 @@
 #include "libmain/refs/books/cbcref.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/gui/refwindows.h"
+#include "libmain/util/dates.h"
 #include "libmain/util/msgbox.h"
 #include "libmain/util/sqltext.h"
 #include "platform/dialogs.h"
@@ -164,7 +165,7 @@ void TGridCbcRef::BeforeOperation(int& code, QVariant& key)
 void TGridCbcRef::SetEndDateOfChosen()
 {
     const QList<int> keys = ChosenKeys();
-    TDateTime date = TDateTime::FromQDate(QDate::currentDate());
+    TDateTime date = Today();
     if (!keys.isEmpty() && InputDateDialog(QStringLiteral("Дата окончания действия КВК "), date, true)) {
         TLwQuery query(GetDatabase() ? GetDatabase()->DatabaseName() : QString());
         SetCbcEndDate(query, keys, date);

@@ -223,7 +223,7 @@ bool TFormRepNalEmp::CanRun()
 {
     Year = DatePart(QStringLiteral("yy"), ZpCurrent().CurCalcMY);
     if (Year < 1900)
-        Year = QDate::currentDate().year();
+        Year = Today().ToQDate().year();
     return AskYear(Year, windowTitle());
 }
 
@@ -267,7 +267,7 @@ TFormRepNalog::TFormRepNalog(QWidget* parent) : TFormFrCust(parent)
     fltYear_->SetFilter(flt_);
     int year = DatePart(QStringLiteral("yy"), ZpCurrent().CurCalcMY);
     if (year < 1900)
-        year = QDate::currentDate().year();
+        year = Today().ToQDate().year();
     fltYear_->SetBoundValue(0, year);
     fltYear_->SetIsOn(true);
     fltSbdCode_ = AddFltSbd(*flt_, nullptr, flt_->Count(), QStringLiteral("Emp.Podr"), QStringLiteral("FltSbdCode"));

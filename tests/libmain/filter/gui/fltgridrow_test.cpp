@@ -76,8 +76,9 @@ TEST_F(ChooserLines, reference_and_date_lines_show_the_glyph_of_their_chooser)
         const QImage shown = EditorButton();
         EXPECT_EQ(Inside(shown), Inside(Button(grid->Editor(), shown.size(), c.image)));
         for (int other : {32, 33, 34, 35})
-            if (other != c.image)
+            if (other != c.image) {
                 EXPECT_NE(Inside(shown), Inside(Button(grid->Editor(), shown.size(), other))) << other;
+            }
 
         const int row = grid->CurrentLine();
         grid->SetCurrentLine(row == 0 ? 1 : 0);

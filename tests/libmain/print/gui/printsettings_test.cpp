@@ -238,8 +238,9 @@ TEST_P(ReportMenus, a_report_item_offers_its_kinds)
     for (TRepMenuItem* sub : item->KindItems())
         if (sub->isVisible())
             visible << sub->text();
-    if (c.dropDown)
+    if (c.dropDown) {
         EXPECT_EQ(visible, c.visible);
+    }
     item->trigger();
     EXPECT_EQ(clicked, QList<int>{c.topKind});
 }

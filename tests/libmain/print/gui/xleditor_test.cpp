@@ -747,10 +747,11 @@ TEST_F(XLEditor, a_new_report_is_written_for_the_workstation_and_cancel_leaves_n
         EXPECT_EQ(steps.Done(), 1);
         EXPECT_EQ(admin.Exec(QStringLiteral("SELECT count(*) FROM XLReportHdr")).TextAt(0, 0),
                   ok ? QStringLiteral("2") : QStringLiteral("1"));
-        if (ok)
+        if (ok) {
             EXPECT_EQ(admin.ExecParams(QStringLiteral("SELECT Arm || '|' || Name FROM XLReportHdr WHERE ID=$1"), {key})
                           .TextAt(0, 0),
                       QStringLiteral("ZP|Новый ") + kNastyCell);
+        }
     }
 }
 

@@ -332,7 +332,7 @@ wb.save(sys.argv[1])
 )", handed);
         QFile file(handed);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        file.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime);
+        file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(10), QFileDevice::FileModificationTime);
         edited = file.readAll();
         file.close();
         QTest::mouseClick(form.BtnOk(), Qt::LeftButton);

@@ -8,6 +8,7 @@
 #include "platform/exception.h"
 #include "tests/libmain/refs/books/bookstest.h"
 #include "tests/support/dbffile.h"
+#include "tests/support/fixedtoday.h"
 
 #include <QDate>
 #include <QTemporaryDir>
@@ -174,6 +175,7 @@ TEST_F(CbcBooks, the_users_subset_keeps_to_its_keys_and_an_empty_one_selects_eve
 
 TEST_F(CbcLoader, every_record_with_a_kind_is_imported_the_first_included_in_either_code_page)
 {
+    const FixedToday today(TDateTime::FromDate(2024, 6, 10));
     for (bool oem : {true, false}) {
         SCOPED_TRACE(oem ? "866" : "1251");
         admin.Exec(QStringLiteral("DELETE FROM CBCRef"));
@@ -183,8 +185,8 @@ TEST_F(CbcLoader, every_record_with_a_kind_is_imported_the_first_included_in_eit
         EXPECT_EQ(Column(QStringLiteral("Name")),
                   QStringLiteral("Высшее должностное лицо,Учреждения, обеспечивающие предоставление услуг"));
         EXPECT_EQ(Column(QStringLiteral("UsrName")), QStringLiteral("001 00 00 500,452 00 00 327"));
-        const QString jan1 = QDate(QDate::currentDate().year(), 1, 1).toString(Qt::ISODate);
-        EXPECT_EQ(Column(QStringLiteral("BegDate::date")), jan1 + u',' + jan1);
+        // In force from the first of January of the year of the load.
+        EXPECT_EQ(Column(QStringLiteral("BegDate::date")), QStringLiteral("2024-01-01,2024-01-01"));
         EXPECT_EQ(Column(QStringLiteral("Del")), QStringLiteral("0,0"));
         EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Загрузка закончена")});
     }

@@ -213,8 +213,9 @@ TEST_P(MarkedDelete, deleting_a_marked_entry_again)
     user.Then(QStringLiteral("FormRef"), PressOk).Then(QStringLiteral("IndexSelect"), Choose(c.choice, &offered));
     DeleteRow(l, QString::fromLatin1(c.shifr), user);
     EXPECT_EQ(user.Done(), c.windows);
-    if (c.windows == 2)
+    if (c.windows == 2) {
         EXPECT_EQ(offered, (QStringList{QStringLiteral("Восстановить"), QStringLiteral("Окончательно удалить")}));
+    }
     EXPECT_EQ(Del(c.code), c.del);
     EXPECT_EQ(Shown(l).contains(QString::fromLatin1(c.shifr)), c.del != 2);
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty());

@@ -56,7 +56,7 @@ protected:
         SetModalRunner([user](QDialog& dialog) {
             auto& window = static_cast<TFormIniBuh&>(dialog);
             window.show();
-            QTest::qWaitForWindowExposed(&window);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
             user(window);
             return dialog.result();
         });
@@ -151,7 +151,7 @@ TEST_F(IniBuhWindow, the_document_of_a_posting_shows_its_number_date_sum_and_bas
     SetModalRunner([&](QDialog& dialog) {
         auto& w = static_cast<TFormPrvDoc&>(dialog);
         w.show();
-        QTest::qWaitForWindowExposed(&w);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&w));
         caption = w.windowTitle();
         num = w.ENumDoc()->text();
         date = w.EDateDoc()->text();

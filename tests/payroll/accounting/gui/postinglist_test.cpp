@@ -115,8 +115,9 @@ TEST_F(PostingList, a_clerk_of_a_branch_sees_the_postings_with_his_branch_on_eit
     EXPECT_EQ(data->RowText(row, data->FieldIndex(QStringLiteral("CreReg"))), QStringLiteral("7 - ") + GetCouName(7));
     // The branch reads as text: left-aligned.
     for (int c = 0; c < l->Grid()->GridModel()->ColumnCount(); ++c)
-        if (l->Grid()->GridModel()->Column(c)->fieldName.compare(QStringLiteral("CreReg"), Qt::CaseInsensitive) == 0)
+        if (l->Grid()->GridModel()->Column(c)->fieldName.compare(QStringLiteral("CreReg"), Qt::CaseInsensitive) == 0) {
             EXPECT_TRUE(l->Grid()->GridModel()->ColumnAlignment(*l->Grid()->GridModel()->Column(c)) & Qt::AlignLeft);
+        }
     EXPECT_EQ(data->RowText(row, data->FieldIndex(QStringLiteral("Deb"))), QStringLiteral("30201-5.401.20"));
     l->resize(1200, 300);
     Shot(*l, "gridprov");

@@ -318,8 +318,9 @@ TEST_F(FormulaCard, the_argument_hint_marks_the_argument_at_the_caret)
         TypeFormula(QString::fromUtf8(k.text));
         QTest::keyClick(c.Editor(), Qt::Key_Space, Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_EQ(c.ArgumentHint()->isVisible(), !k.hint.isEmpty()) << k.text;
-        if (!k.hint.isEmpty())
+        if (!k.hint.isEmpty()) {
             EXPECT_EQ(c.ArgumentHint()->text(), k.hint) << k.text;
+        }
     }
     // Typing "(" brings the hint after a moment.
     TypeFormula(QStringLiteral("РЕЗ = ЧисМес"));
@@ -353,8 +354,9 @@ TEST_F(FormulaCard, a_click_on_a_word_tells_what_it_is_and_the_hints_are_rebuilt
         // The click asks for the hint once the caret has moved: a posted call.
         QApplication::processEvents();
         EXPECT_EQ(c.WordHint()->isVisible(), !k.hint.isEmpty()) << k.word;
-        if (!k.hint.isEmpty())
+        if (!k.hint.isEmpty()) {
             EXPECT_TRUE(c.WordHint()->text().startsWith(k.hint)) << k.word << " " << c.WordHint()->text().toStdString();
+        }
     }
     // The hint goes at the first mouse move once it has stood a moment.
     CaretTo(1);

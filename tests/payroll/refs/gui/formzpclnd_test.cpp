@@ -68,8 +68,9 @@ protected:
     {
         records.push_back(std::make_unique<TTableRec>(session, QStringLiteral("ZpHClnd"), QStringLiteral("ID")));
         TTableRec* rec = records.back().get();
-        if (calendar != 0)
+        if (calendar != 0) {
             EXPECT_TRUE(rec->ReadByKey(calendar));
+        }
         cards.push_back(
             std::make_unique<TFormZpClnd>(session == QStringLiteral("A") ? registryA.get() : registryB.get()));
         TFormZpClnd* card = cards.back().get();
@@ -602,8 +603,9 @@ TEST(ZpDayEntry, reads_hours_and_minutes_as_typed)
             ok = false;
         }
         EXPECT_EQ(ok, c.ok) << entry.toStdString();
-        if (ok)
+        if (ok) {
             EXPECT_EQ(QStringLiteral("%1:%2").arg(hours).arg(mins), QStringLiteral("%1:%2").arg(c.hours).arg(c.mins))
                 << entry.toStdString();
+        }
     }
 }

@@ -77,8 +77,9 @@ TEST_F(KlAdrWindows, a_street_card_shows_four_parents_and_a_region_card_none)
         QTest::keyClick(l->Grid(), Qt::Key_Return, Qt::ControlModifier);
         ASSERT_EQ(viewer.Done(), 1) << c.row;
         EXPECT_EQ(shown, c.shown) << c.row;
-        if (c.shown[0])
+        if (c.shown[0]) {
             EXPECT_EQ(regionText, QStringLiteral("50")) << c.row;
+        }
     }
 }
 

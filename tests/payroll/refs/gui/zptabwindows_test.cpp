@@ -11,6 +11,7 @@
 #include "payroll/refs/gui/zptabwindows.h"
 #include "payroll/refs/zptabref.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/support/fixedtoday.h"
 
 #include <QLabel>
 
@@ -125,6 +126,7 @@ TEST_F(GradeTableWindows, the_list_shows_each_version_with_its_entry_date)
 
 TEST_F(GradeTableWindows, add_copy_makes_a_version_of_today_with_the_bands_of_the_one_copied)
 {
+    const FixedToday today(TDateTime::FromDate(2024, 8, 20));
     TGridSpr* l = Tables();
     QString shownDate;
     Card(l, QStringLiteral("НДФЛ"), Qt::Key_Insert, Qt::ControlModifier, [&](TFormHTab* card) {
@@ -132,7 +134,7 @@ TEST_F(GradeTableWindows, add_copy_makes_a_version_of_today_with_the_bands_of_th
         EXPECT_EQ(card->Lines()->GetDataSet()->RowCount(), 2);
         PressOk(card);
     });
-    EXPECT_EQ(shownDate, QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    EXPECT_EQ(shownDate, QStringLiteral("20.08.2024"));
     ASSERT_EQ(Versions(QStringLiteral("НДФЛ")), 2);
     const int copy = Scalar(QStringLiteral("SELECT MAX(ID) FROM ZPHTab WHERE Shifr='НДФЛ'")).toInt();
     EXPECT_EQ(Bands(copy), Bands(1));

@@ -16,6 +16,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/absence/sumfoboldata.h"
 #include "tests/payroll/core/zpsectionsstart.h"
+#include "tests/support/fixedtoday.h"
 #include "tests/support/shots.h"
 #include "tests/support/testpaths.h"
 #include "tests/support/typetext.h"
@@ -171,6 +172,7 @@ QString CellText(const QJsonObject& book, const char* cell)
 // fills the template, read back by an independent reader.
 TEST_F(SickCertDialog, the_clerk_shows_the_certificate_filled_from_the_dialog_and_the_years)
 {
+    const FixedToday today(TDateTime::FromDate(2024, 4, 2));
     StoreTemplate();
     TFormCfgZpFoBol& dialog = Open();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Реквизиты предприятия"));
@@ -195,7 +197,7 @@ TEST_F(SickCertDialog, the_clerk_shows_the_certificate_filled_from_the_dialog_an
     const QJsonObject book = ReadXlsx(shown[0]);
     ASSERT_FALSE(book.contains(QStringLiteral("error"))) << book[QStringLiteral("error")].toString().toStdString();
     EXPECT_EQ(CellText(book, "A1"),
-              QStringLiteral("СПРАВКА № 42 от ") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+              QStringLiteral("СПРАВКА № 42 от 02.04.2024"));
     EXPECT_EQ(CellText(book, "A6"), QStringLiteral("Страхователь: Школа № 5"));
     EXPECT_EQ(CellText(book, "A8"), QStringLiteral("ИНН 7701234567   КПП 770101001"));
     // The income-tax card of the latest year up to the current one.

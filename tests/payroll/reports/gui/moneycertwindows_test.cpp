@@ -235,8 +235,10 @@ TEST_F(MoneyCertWindows, a_clerk_adds_a_certificate_filled_from_the_employee_and
               QStringLiteral("7'\\;--Я|1|501|20000.00|1000.00|32000.00|7000.00|2023-12-15|2024-03-01|t|t"));
     EXPECT_EQ(Lines(id), QStringLiteral("101=25000.00;103=7000.00;201=3250.00"));
     Shot(l, "denatt-list");
-    EXPECT_EQ(Shown(l).value(0).section(u'|', 0, 3), QStringLiteral("101|Иванов Иван Иванович|7'\\;--Я|") +
-                                                          QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")));
+    // Dated the day the server registered it.
+    EXPECT_EQ(Shown(l).value(0).section(u'|', 0, 3),
+              QStringLiteral("101|Иванов Иван Иванович|7'\\;--Я|") +
+                  Scalar(QStringLiteral("SELECT to_char(RegDate, 'DD.MM.YYYY') FROM ZpDenAttHdr WHERE Id=%1").arg(id)));
 }
 
 // "Из результатов" over existing lines asks whether to drop them: Cancel

@@ -87,8 +87,9 @@ TEST_F(PaySlipPages, the_sheet_label_follows_the_two_switches)
         const QStringList texts = Print({1}).All();
         for (const char16_t* label : {u"Платежные ведомости", u"Плат. поручения", u"Плат.ведом. и № ПП"})
             EXPECT_EQ(texts.count(QString::fromUtf16(label)), QString::fromUtf16(label) == c.label ? 2 : 0);
-        if (c.ved && c.pp)
+        if (c.ved && c.pp) {
             EXPECT_TRUE(texts.contains(QStringLiteral("15,77 от 05.04.24")));
+        }
     }
 }
 

@@ -593,8 +593,9 @@ TEST_F(MainFormTest, the_organisation_parameters_are_only_read_without_the_right
         });
         form.Item(QStringLiteral("nGlbSets"))->trigger();
         EXPECT_EQ(user.Runs(), c.runs);
-        if (c.runs)
+        if (c.runs) {
             EXPECT_FALSE(okShown);
+        }
         if (c.otherHolds) {
             ASSERT_EQ(dialogs_.Calls().size(), before + 1);
             EXPECT_TRUE(dialogs_.Calls().last().text.contains(QStringLiteral("buhgalter")))

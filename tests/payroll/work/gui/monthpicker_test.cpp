@@ -1,6 +1,7 @@
 #include "payroll/work/gui/monthpicker.h"
 
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/support/fixedtoday.h"
 #include "tests/support/literals.h"
 #include "tests/support/recordingdialogs.h"
 
@@ -110,7 +111,8 @@ TEST_F(MonthPicker, escape_cancels_too)
 
 TEST_F(MonthPicker, choosing_without_a_date_opens_on_the_current_month_and_refusing_keeps_the_date)
 {
-    const QDate today = QDate::currentDate();
+    const FixedToday fixed(TDateTime::FromDate(2025, 11, 30));
+    const QDate today(2025, 11, 30);
     driver.SetDrive([&today](QDialog& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Введите начальный период"));
         EXPECT_EQ(MonthBox(d)->currentIndex() + 1, today.month());

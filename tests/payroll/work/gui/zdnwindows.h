@@ -66,8 +66,9 @@ protected:
                 QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
             });
         list->Execute();
-        if (asks)
+        if (asks) {
             EXPECT_EQ(opened.isEmpty() ? QString() : opened.takeLast(), QStringLiteral("FltForm"));
+        }
         list->show();
         QApplication::processEvents();
         return grid;

@@ -75,8 +75,9 @@ TEST_P(SmallBook, a_row_is_added_changed_and_deleted_through_its_card)
         PressOk(card);
     });
     ASSERT_EQ(Column(QLatin1String(c.delColumn), QStringLiteral("Первый")).toInt(), 0);
-    if (c.extraColumn)
+    if (c.extraColumn) {
         EXPECT_EQ(Column(QLatin1String(c.extraColumn), QStringLiteral("Первый")).toString(), QStringLiteral("044"));
+    }
 
     const QString nameField = book->ColumnName(QStringLiteral("name"));
     ClickRow(l, QStringLiteral("Первый"), nameField);

@@ -16,6 +16,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/refs/registryguard.h"
 #include "tests/payroll/work/wgbkstart.h"
+#include "tests/support/fixedtoday.h"
 #include "tests/support/shots.h"
 
 #include <QAction>
@@ -142,6 +143,7 @@ protected:
 
 TEST_F(BankRegistryWindows, a_clerk_adds_a_registry_takes_sheets_into_it_and_sees_refusals_and_the_total)
 {
+    const FixedToday today(TDateTime::FromDate(2024, 4, 10));
     TGridBankExportHdr* list = OpenList();
     EXPECT_EQ(list->windowTitle(), QStringLiteral("Реестр перечислений в банк"));
     QString sum;
@@ -167,13 +169,11 @@ TEST_F(BankRegistryWindows, a_clerk_adds_a_registry_takes_sheets_into_it_and_see
     Click(list, "BtnAdd");
     EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Были ошибки в ведомостях:\r\n7-с депонентом")});
     EXPECT_EQ(sum, QStringLiteral("1 700,50"));
-    EXPECT_EQ(Registries(), QStringLiteral("1/") + QDate::currentDate().toString(Qt::ISODate)
-                                + QStringLiteral("/2024-03-01/1/0/Зарплата 'март' \\ ; -- конец"));
+    EXPECT_EQ(Registries(), QStringLiteral("1/2024-04-10/2024-03-01/1/0/Зарплата 'март' \\ ; -- конец"));
     // The remembered comments are one text joined by ";".
     EXPECT_EQ(TFormBankExport::RememberedComments().value(0), QStringLiteral("Зарплата 'март' \\ , -- конец"));
     EXPECT_EQ(Lines(), QStringLiteral("1:1500.50:1 2:200.00:1"));
-    EXPECT_EQ(SheetStates(),
-              QStringLiteral("5=") + QDate::currentDate().toString(Qt::ISODate) + QStringLiteral(" 6а=open 7=open"));
+    EXPECT_EQ(SheetStates(), QStringLiteral("5=2024-04-10 6а=open 7=open"));
     TLwDataSet* rows = list->GetDataSet();
     ASSERT_EQ(rows->RowCount(), 1);
     QString shown = rows->RowText(0, rows->FieldIndex(QStringLiteral("RSum")));
