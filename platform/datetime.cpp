@@ -9,9 +9,20 @@ namespace {
 const QDate kEpoch(1899, 12, 30);
 constexpr qint64 kMsecPerDay = 86400000;
 
+// The days a value may count either way: far beyond any calendar date the
+// system shows (QDate ends in year 5874898 or so), and small enough that the
+// milliseconds fit 64 bits. Values from files (a damaged date, 1e300, not a
+// number) lie outside and have no day.
+constexpr double kMaxDays = 1e11;
+
+bool HasDay(double days)
+{
+    return std::isfinite(days) && std::fabs(days) < kMaxDays;
+}
+
 // Milliseconds since the epoch, as the system splits a value: the integral
 // part counts days (negative before the epoch), the fraction's absolute value
-// is the time of day.
+// is the time of day. Only for a value that HasDay.
 qint64 ToMsec(double days)
 {
     double whole = std::trunc(days);
@@ -71,8 +82,15 @@ TDateTime TDateTime::TimePart() const
     return TDateTime(std::fabs(days_ - std::trunc(days_)));
 }
 
+bool TDateTime::IsValid() const
+{
+    return HasDay(days_);
+}
+
 QDate TDateTime::ToQDate() const
 {
+    if (!HasDay(days_))
+        return QDate();
     qint64 ms = ToMsec(days_);
     qint64 d = ms / kMsecPerDay;
     return kEpoch.addDays(d);
@@ -80,6 +98,8 @@ QDate TDateTime::ToQDate() const
 
 QTime TDateTime::ToQTime() const
 {
+    if (!HasDay(days_))
+        return QTime();
     qint64 ms = ToMsec(days_);
     qint64 rest = ms % kMsecPerDay;
     if (rest < 0)

@@ -26,6 +26,10 @@ public:
     TDateTime DatePart() const;
     TDateTime TimePart() const;
 
+    // A value with a day: finite and within some hundred million years of
+    // the epoch. Others (read from a damaged file) give an invalid QDate,
+    // QTime and QDateTime.
+    bool IsValid() const;
     QDate ToQDate() const;         // the day of the value (the zero date is 30.12.1899)
     QTime ToQTime() const;         // rounded to the millisecond
     QDateTime ToQDateTime() const; // wall time, no zone conversion

@@ -7,6 +7,7 @@
 namespace {
 
 constexpr int kHeaderSize = 32;
+constexpr int kLanguageByte = 29;
 constexpr int kFieldDescSize = 32;
 constexpr char kFieldListEnd = 0x0D;
 constexpr int kBackLinkSize = 263; // the database container path some writers keep after the field list
@@ -88,6 +89,30 @@ void TDbfTable::Parse(const QString& fileName)
     if (fit < count)
         throw EDbfDamaged(Damaged(fileName, QStringLiteral("запись %1 из %2 не дописана").arg(fit + 1).arg(count)));
     recordCount_ = static_cast<int>(count);
+}
+
+std::optional<TDbfTable::Encoding> TDbfTable::DeclaredEncoding(const QByteArray& header)
+{
+    if (header.size() < kHeaderSize)
+        return std::nullopt;
+    switch (static_cast<quint8>(header[kLanguageByte])) {
+    case 0x26: // DOS Russian, as our writer and the finance authorities' programs mark it
+    case 0x65:
+        return Encoding::Oem866;
+    case 0xC9: // Windows Cyrillic
+    case 0x57:
+        return Encoding::Windows1251;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<TDbfTable::Encoding> TDbfTable::DeclaredEncoding(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return DeclaredEncoding(file.read(kHeaderSize));
 }
 
 int TDbfTable::FieldIndex(const QString& name) const

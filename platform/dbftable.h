@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // A dBase table file read whole into memory: its field descriptions and its
 // records. Character fields are decoded from the DOS code page 866 (the page
 // the finance authorities publish their files in) or, when asked, from the
@@ -36,6 +38,12 @@ public:
     TDbfTable(const QString& fileName, Encoding encoding);
     // The same over bytes already read (fileName only names it in messages).
     TDbfTable(const QByteArray& bytes, const QString& fileName, Encoding encoding);
+
+    // The code page the file's header declares (its language byte, which
+    // our own writer sets too); none for a byte of another page, or a file
+    // that cannot be read.
+    static std::optional<Encoding> DeclaredEncoding(const QString& fileName);
+    static std::optional<Encoding> DeclaredEncoding(const QByteArray& header);
 
     int RecordCount() const { return recordCount_; }
     const QList<TDbfField>& Fields() const { return fields_; }

@@ -21,6 +21,9 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 const QString kRoot = QStringLiteral("rowset");
@@ -67,27 +70,80 @@ QString ValueText(const QVariant& value, TFieldType type)
     return value.toString();
 }
 
-QVariant ValueOfText(const QString& text, TFieldType type)
+// A value of the file refused: why, in the user's words.
+class EBadValue : public Exception {
+public:
+    using Exception::Exception;
+};
+
+qint64 WholeOfText(const QString& text, qint64 low, qint64 high)
+{
+    bool ok = false;
+    const qint64 n = text.toLongLong(&ok);
+    if (!ok)
+        throw EBadValue(QStringLiteral("\"%1\" не является целым числом").arg(text));
+    if (n < low || n > high)
+        throw EBadValue(QStringLiteral("%1 выходит за пределы поля (от %2 до %3)").arg(text).arg(low).arg(high));
+    return n;
+}
+
+double NumberOfText(const QString& text)
+{
+    bool ok = false;
+    const double x = text.toDouble(&ok);
+    if (!ok || !std::isfinite(x))
+        throw EBadValue(QStringLiteral("\"%1\" не является числом").arg(text));
+    return x;
+}
+
+// The value a text of the file stands for, as the writer wrote it (numbers
+// and dates with the decimal point, yes/no as 1/0, bytes in base64); any
+// other text is refused, never taken for something else. size is the
+// field's length in characters (0: unbounded).
+QVariant ValueOfText(const QString& text, TFieldType type, int size)
 {
     switch (type) {
-    case ftCurrency: return QVariant::fromValue(Currency::Parse(text));
+    case ftCurrency: {
+        Currency c;
+        if (!Currency::TryParse(text, c) || text != text.trimmed())
+            throw EBadValue(QStringLiteral("\"%1\" не является денежной величиной").arg(text));
+        return QVariant::fromValue(c);
+    }
     case ftDate:
     case ftTime:
     case ftDateTime:
-    case ftTimeStamp: return QVariant::fromValue(TDateTime(text.toDouble()));
-    case ftBoolean: return text == QLatin1String("1");
+    case ftTimeStamp: {
+        // Days since 30.12.1899 within the years 1..9999, what a date of
+        // the server can be.
+        bool ok = false;
+        const double days = text.toDouble(&ok);
+        if (!ok || !(days >= -693593 && days < 2958466))
+            throw EBadValue(QStringLiteral("\"%1\" не является датой").arg(text));
+        return QVariant::fromValue(TDateTime(days));
+    }
+    case ftBoolean:
+        if (text != QLatin1String("1") && text != QLatin1String("0"))
+            throw EBadValue(QStringLiteral("\"%1\" не является значением да/нет (1 или 0)").arg(text));
+        return text == QLatin1String("1");
     case ftFloat:
     case ftBCD:
-    case ftFMTBcd: return text.toDouble();
-    case ftSmallint:
+    case ftFMTBcd: return NumberOfText(text);
+    case ftSmallint: return WholeOfText(text, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
+    case ftWord: return WholeOfText(text, 0, std::numeric_limits<quint16>::max());
     case ftInteger:
-    case ftWord:
-    case ftAutoInc:
-    case ftLargeint: return text.toLongLong();
+    case ftAutoInc: return WholeOfText(text, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+    case ftLargeint:
+        return WholeOfText(text, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
     default: break;
     }
-    if (IsBytes(type))
-        return QByteArray::fromBase64(text.toLatin1());
+    if (IsBytes(type)) {
+        auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            throw EBadValue(QStringLiteral("двоичное значение записано с ошибкой"));
+        return *decoded;
+    }
+    if ((type == ftString || type == ftFixedChar || type == ftWideString) && size > 0 && text.size() > size)
+        throw EBadValue(QStringLiteral("текст длиной %1 знаков не умещается в поле длиной %2").arg(text.size()).arg(size));
     return text;
 }
 
@@ -121,10 +177,50 @@ bool NeedsEncoding(const QString& text)
                                      "файлы не читаются)"));
 }
 
+// The line of the first byte of a file of ours that is not UTF-8; 0 when
+// all are, or the file is none of ours.
+// A file of ours resaved in another code page (1251 by an editor) fails at
+// its first Cyrillic letter, which is no damage of its markup.
+qint64 FirstLineNotUtf8(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray bytes = file.readAll();
+    if (!bytes.contains("<" + kRoot.toLatin1()))
+        return 0; // not a file of ours at all
+    qint64 line = 1;
+    for (qsizetype i = 0; i < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c == '\n')
+            ++line;
+        const int tail = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 && c >= 0xC2 ? 1 : (c & 0xF0) == 0xE0 ? 2
+                         : (c & 0xF8) == 0xF0 && c <= 0xF4 ? 3 : -1;
+        if (tail < 0 || i + tail >= bytes.size())
+            return line;
+        for (int k = 1; k <= tail; ++k)
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
+                return line;
+        i += tail + 1;
+    }
+    return 0;
+}
+
+[[noreturn]] void NotUtf8(const QString& path, qint64 line)
+{
+    throw Exception(QStringLiteral("Файл %1 не читается: его строка %2 записана не в кодировке UTF-8 (похоже, файл "
+                                   "пересохранен в другой кодировке, например 1251). Файлы данных этой программы "
+                                   "пишутся в UTF-8: возьмите исходный файл или выгрузите данные заново.")
+                        .arg(QDir::toNativeSeparators(path))
+                        .arg(line));
+}
+
 // A file of ours that cannot be read to its end: cut short (a copy broken
 // off, a full disk) or spoilt; the user is told where, in the file's lines.
 [[noreturn]] void Damaged(const QString& path, const QXmlStreamReader& xml)
 {
+    if (const qint64 line = FirstLineNotUtf8(path))
+        NotUtf8(path, line);
     const QString what = xml.error() == QXmlStreamReader::PrematureEndOfDocumentError
                              ? QStringLiteral("он обрывается, не дописан до конца")
                              : QStringLiteral("нарушена его разметка");
@@ -202,8 +298,11 @@ void ReadRowsetFile(const QString& path, TMTable& table)
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Не удалось прочитать файл ") + QDir::toNativeSeparators(path));
     QXmlStreamReader xml(&file);
-    if (!xml.readNextStartElement() || xml.name() != kRoot)
+    if (!xml.readNextStartElement() || xml.name() != kRoot) {
+        if (const qint64 line = FirstLineNotUtf8(path))
+            NotUtf8(path, line);
         NotARowset(path);
+    }
     table.Close();
     table.ClearFields();
     QList<TFieldType> types;
@@ -223,17 +322,37 @@ void ReadRowsetFile(const QString& path, TMTable& table)
         } else if (xml.name() == QLatin1String("rows")) {
             table.Open();
             opened = true;
+            int row = 0;
             while (xml.readNextStartElement()) {
                 table.Append();
+                ++row;
                 int k = 0;
                 while (xml.readNextStartElement()) {
                     const bool null = xml.name() == QLatin1String("n");
                     const bool encoded = xml.attributes().value(QStringLiteral("enc")) == QLatin1String("base64");
+                    const qint64 line = xml.lineNumber();
                     QString text = xml.readElementText();
-                    if (encoded)
-                        text = QString::fromUtf8(QByteArray::fromBase64(text.toLatin1()));
-                    if (k < types.size() && !null)
-                        table.Field(k)->SetValue(ValueOfText(text, types[k]));
+                    if (k < types.size() && !null) {
+                        try {
+                            if (encoded) {
+                                auto bytes = QByteArray::fromBase64Encoding(text.toLatin1(),
+                                                                            QByteArray::AbortOnBase64DecodingErrors);
+                                if (!bytes)
+                                    throw EBadValue(QStringLiteral("текст записан с ошибкой"));
+                                text = QString::fromUtf8(*bytes);
+                            }
+                            table.Field(k)->SetValue(ValueOfText(text, types[k], table.Field(k)->Size()));
+                        } catch (const Exception& e) {
+                            const QString field = table.Field(k)->FieldName();
+                            table.Cancel();
+                            table.Close();
+                            throw Exception(QStringLiteral("Файл %1, строка %2 (запись %3), поле \"%4\": %5")
+                                                .arg(QDir::toNativeSeparators(path))
+                                                .arg(line)
+                                                .arg(row)
+                                                .arg(field, e.Message()));
+                        }
+                    }
                     ++k;
                 }
                 table.Post();

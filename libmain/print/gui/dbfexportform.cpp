@@ -1,5 +1,6 @@
 #include "libmain/print/gui/dbfexportform.h"
 
+#include "platform/dbftable.h"
 #include "platform/dialogs.h"
 
 #include <QCheckBox>
@@ -86,6 +87,11 @@ void TFormDbfExport::Browse()
     if (!loadMode_ && QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".dbf");
     SetFileName(name);
+    // A file to load offers the code page its header declares; the user
+    // may still turn the switch.
+    if (loadMode_)
+        if (const auto declared = TDbfTable::DeclaredEncoding(name))
+            SetWinFormat(*declared == TDbfTable::Encoding::Windows1251);
 }
 
 void TFormDbfExport::accept()

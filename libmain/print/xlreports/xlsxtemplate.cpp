@@ -27,6 +27,10 @@ const QString kWorkbookRels = QStringLiteral("xl/_rels/workbook.xml.rels");
 const QString kSharedStrings = QStringLiteral("xl/sharedStrings.xml");
 const QString kCalcChain = QStringLiteral("xl/calcChain.xml");
 const QString kContentTypes = QStringLiteral("[Content_Types].xml");
+// What the parts of a template may unpack to together: templates take a
+// few hundred kilobytes; the bound only keeps a damaged or forged file from
+// taking the workstation's memory.
+constexpr qint64 kMaxTemplateSize = 256 * 1024 * 1024;
 
 struct TXmlAttr {
     QString Name;
@@ -287,29 +291,69 @@ TXlsxTemplate::TXlsxTemplate(const QByteArray& bytes)
         zip_error_fini(&error);
         throw Exception(QStringLiteral("Шаблон отчета не является книгой .xlsx"));
     }
+    // A workbook is read whole: every part is held to a bound that no real
+    // template comes near, and read in pieces, so that a damaged or forged
+    // directory that declares a huge part costs nothing before it is refused.
+    // The messages take the part's name before the archive is closed (the
+    // name lives in the archive).
+    auto refuse = [&](const QString& message) {
+        zip_discard(archive);
+        zip_error_fini(&error);
+        throw Exception(message);
+    };
     const zip_int64_t count = zip_get_num_entries(archive, 0);
+    qint64 total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         zip_stat_t st;
         if (zip_stat_index(archive, zip_uint64_t(i), 0, &st) != 0)
             continue;
-        zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0);
+        const QString name = QString::fromUtf8(st.name);
+        const bool sized = (st.valid & ZIP_STAT_SIZE) != 0;
+        const qint64 room = kMaxTemplateSize - total;
+        auto tooLarge = [&](zip_uint64_t size) {
+            refuse(QStringLiteral("Шаблон отчета поврежден или слишком велик: часть %1 занимает %2 МБ, "
+                                  "а вся книга может занимать не больше %3 МБ")
+                       .arg(name)
+                       .arg(size / (1024 * 1024))
+                       .arg(kMaxTemplateSize / (1024 * 1024)));
+        };
+        if (sized && st.size > zip_uint64_t(room))
+            tooLarge(st.size);
         QByteArray data;
-        if (file) {
-            data.resize(qsizetype(st.size));
-            const zip_int64_t read = zip_fread(file, data.data(), st.size);
+        bool read = true;
+        if (zip_file_t* file = zip_fopen_index(archive, zip_uint64_t(i), 0)) {
+            char piece[64 * 1024];
+            for (;;) {
+                const zip_int64_t n = zip_fread(file, piece, sizeof piece);
+                // More than the directory declared is as damaged as less.
+                if (n < 0 || (sized && zip_uint64_t(data.size() + n) > st.size)) {
+                    read = false;
+                    break;
+                }
+                if (n == 0)
+                    break;
+                if (data.size() + n > room) {
+                    zip_fclose(file);
+                    tooLarge(zip_uint64_t(data.size() + n));
+                }
+                data.append(piece, qsizetype(n));
+            }
             zip_fclose(file);
-            if (read != zip_int64_t(st.size))
-                file = nullptr;
+            read = read && (!sized || zip_uint64_t(data.size()) == st.size);
+        } else {
+            read = sized && st.size == 0;
         }
-        if (!file && st.size > 0) {
-            zip_close(archive);
-            throw Exception(QStringLiteral("Шаблон отчета поврежден: не читается часть ") + QString::fromUtf8(st.name));
-        }
-        entries_.append({QString::fromUtf8(st.name), data});
+        if (!read)
+            refuse(QStringLiteral("Шаблон отчета поврежден: не читается часть ") + name);
+        total += data.size();
+        entries_.append({name, data});
     }
     zip_discard(archive);
     zip_error_fini(&error);
 
+    if (!Part(kContentTypes))
+        throw Exception(QStringLiteral("Шаблон отчета не является книгой .xlsx: в нем нет перечня частей ")
+                        + kContentTypes);
     const QByteArray* workbook = Part(kWorkbook);
     if (!workbook)
         throw Exception(QStringLiteral("Шаблон отчета не является книгой .xlsx: в нем нет описания книги"));

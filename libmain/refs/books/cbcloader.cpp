@@ -14,6 +14,7 @@
 #include "platform/pg/pgconnection.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -41,7 +42,7 @@ QString ShortName(const QString& statia, const QString& vid)
     return statia.left(3) + u' ' + statia.mid(3, 2) + u' ' + statia.mid(5, 2) + u' ' + vid;
 }
 
-void ImportRecords(const TDbfTable& table, const CbcFields& f, TLwQuery& query)
+void ImportRecords(const QString& fileName, const TDbfTable& table, const CbcFields& f, TLwQuery& query)
 {
     const QString begDate = SqlDateTime(FirstDayOfYear(Today()));
     for (int r = 0; r < table.RecordCount(); ++r) {
@@ -55,12 +56,23 @@ void ImportRecords(const TDbfTable& table, const CbcFields& f, TLwQuery& query)
         const QString statia = table.Text(r, f.statia);
         const QString shifr = table.Text(r, f.glava).trimmed() + table.Text(r, f.podRazdel).trimmed()
                               + statia.trimmed() + vid;
-        RunQueryLines(&query, false,
-                      {QStringLiteral("INSERT INTO CBCRef (Shifr, Name, Del, UsrName, BegDate)"),
-                       QStringLiteral("VALUES (") + SqlStr(shifr) + u',' + SqlStr(table.Text(r, f.name).trimmed())
-                           + QStringLiteral(",0,") + SqlStr(ShortName(statia, vid)) + u',' + begDate + u')',
-                       QStringLiteral("ON CONFLICT (Shifr) DO UPDATE SET EndDate=NULL"),
-                       QStringLiteral("WHERE CBCRef.EndDate IS NOT NULL")});
+        // The server's refusal (a code longer than the column) names
+        // neither the file nor the record: the user is told both.
+        try {
+            RunQueryLines(&query, false,
+                          {QStringLiteral("INSERT INTO CBCRef (Shifr, Name, Del, UsrName, BegDate)"),
+                           QStringLiteral("VALUES (") + SqlStr(shifr) + u',' + SqlStr(table.Text(r, f.name).trimmed())
+                               + QStringLiteral(",0,") + SqlStr(ShortName(statia, vid)) + u',' + begDate + u')',
+                           QStringLiteral("ON CONFLICT (Shifr) DO UPDATE SET EndDate=NULL"),
+                           QStringLiteral("WHERE CBCRef.EndDate IS NOT NULL")});
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            throw Exception(QStringLiteral("Файл %1, запись %2 (код \"%3\"): %4")
+                                .arg(QDir::toNativeSeparators(fileName))
+                                .arg(r + 1)
+                                .arg(shifr, e.Message()));
+        }
     }
 }
 
@@ -84,7 +96,7 @@ bool LoadCbcFile(const QString& fileName, bool windowsFormat)
         const TWaitMessage wait(QStringLiteral("Загрузка справочника КВК"), table.RecordCount());
         TLwQuery query;
         PgTransaction transaction(CurDatabase()->Connection());
-        ImportRecords(table, fields, query);
+        ImportRecords(fileName, table, fields, query);
         transaction.Commit();
     } catch (const EAbort&) {
         throw;

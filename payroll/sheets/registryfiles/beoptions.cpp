@@ -8,6 +8,7 @@
 #include "platform/pg/pgconnection.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -57,13 +58,24 @@ TBEOptions::TBEOptions()
 void TBEOptions::ApplyStoredColumn(TBEColumn& column, const QString& value)
 {
     const QStringList items = value.split(u';');
+    auto ranged = [&](int item, const QString& what, int low, int high) {
+        const int n = WholeNumber(items[item]);
+        if (n < low || n > high)
+            throw Exception(QStringLiteral("Сохраненная настройка сохранения в файл повреждена: %1 колонки \"%2\" "
+                                           "(%3) должна быть от %4 до %5")
+                                .arg(what, column.Caption)
+                                .arg(n)
+                                .arg(low)
+                                .arg(high));
+        return n;
+    };
     column.Visible = items.value(0) == QStringLiteral("true");
     if (items.size() > 1)
-        column.Width = WholeNumber(items[1]);
+        column.Width = ranged(1, QStringLiteral("ширина"), 0, kBEMaxWidth);
     if (items.size() > 2)
-        column.Start = WholeNumber(items[2]);
+        column.Start = ranged(2, QStringLiteral("позиция"), 0, kBEMaxStart);
     if (items.size() > 3)
-        column.Order = WholeNumber(items[3]);
+        column.Order = ranged(3, QStringLiteral("очередность"), 0, std::numeric_limits<int>::max());
 }
 
 QString TBEOptions::StoredColumn(const TBEColumn& column)
@@ -88,6 +100,13 @@ void TBEOptions::Load()
     // is there but empty was a blank.
     if (ThousandSeparator.isEmpty() && HasKey(options, QStringLiteral("ThousandSeparator")))
         ThousandSeparator = QStringLiteral(" ");
+    // The editor takes one character for each separator: a longer one
+    // stored would be written between the digits whole.
+    for (const QString* sep : {&DecimalSeparator, &ThousandSeparator})
+        if (sep->size() > 1)
+            throw Exception(QStringLiteral("Сохраненная настройка сохранения в файл повреждена: разделитель "
+                                           "\"%1\" должен быть одним знаком")
+                                .arg(*sep));
     DefaultFolder = options.GetValue(QStringLiteral("DefaultFolder"));
     TotalStr = options.GetValue(QStringLiteral("TotalStr"));
     TotalProp = !options.GetValue(QStringLiteral("TotalProp")).isEmpty();

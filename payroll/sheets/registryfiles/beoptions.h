@@ -14,6 +14,13 @@ QString FormatSum2(Currency value, QChar point, const QString& thousands = QStri
 // ("1500", "250.5"), rounded halves away from zero.
 QString FormatSum3(Currency value);
 
+// What the editor lets a column have: a width of 0..999 (at least 1 when the
+// column is written) and a start of 0..9999. Stored options outside these
+// are refused when loaded: a width of two billion would pad every line of
+// the file to gigabytes.
+constexpr int kBEMaxWidth = 999;
+constexpr int kBEMaxStart = 9999;
+
 // One column of the fixed-width registry file: where it starts (1-based,
 // 0 = right after what comes before), how wide its value is padded, its
 // place in the line (0 first) and whether it is written. Required columns
@@ -50,8 +57,9 @@ public:
     bool TotalProp = false;
 
     // Reads the three sections of the current database. Throws Exception
-    // when a stored width, start or order is not a whole number, or the
-    // database cannot be read.
+    // when a stored width, start or order is not a whole number or lies
+    // outside what the editor allows, a separator is longer than one
+    // character, or the database cannot be read.
     void Load();
     // Writes the three sections in one transaction; throws Exception when
     // the database refuses (nothing is changed then).
@@ -65,7 +73,8 @@ public:
     // The column value of a stored entry "true;33;17;2" applied to column:
     // only the exact word "true" makes it visible; the width, then start and
     // order when present. Throws Exception for an item that is not a whole
-    // number.
+    // number, a width outside 0..kBEMaxWidth, a start outside
+    // 0..kBEMaxStart or a negative order, naming the column.
     static void ApplyStoredColumn(TBEColumn& column, const QString& value);
     static QString StoredColumn(const TBEColumn& column);
 

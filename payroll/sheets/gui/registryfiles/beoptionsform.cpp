@@ -278,8 +278,8 @@ void TBEOptionsForm::ColumnCellChanged(QTableWidgetItem* item)
     bool ok = false;
     const int value = item->text().trimmed().toInt(&ok);
     if (item->column() == cStart) {
-        if (!ok || value < 0) {
-            ShowError(QStringLiteral("Позиция должна быть целым числом не меньше 0"));
+        if (!ok || value < 0 || value > kBEMaxStart) {
+            ShowError(QStringLiteral("Позиция должна быть целым числом от 0 до %1").arg(kBEMaxStart));
             filling_ = true;
             item->setText(QStringLiteral("0"));
             filling_ = false;
@@ -287,7 +287,7 @@ void TBEOptionsForm::ColumnCellChanged(QTableWidgetItem* item)
         return;
     }
     const bool visible = !columns_->item(item->row(), cVisible)->text().isEmpty();
-    if (ok && value <= 999 && (value >= 1 || !visible)) {
+    if (ok && value <= kBEMaxWidth && (value >= 1 || !visible)) {
         item->setData(Qt::UserRole, value);
         return;
     }

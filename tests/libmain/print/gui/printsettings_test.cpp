@@ -5,6 +5,7 @@
 #include "libmain/print/gui/repcfg.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
+#include "platform/dbfwriter.h"
 #include "platform/exception.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/print/engine/pagereader.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -331,6 +333,41 @@ TEST_F(PrintDialog, copies_made_by_the_printer_are_one_recorded_copy_then_restor
     EXPECT_EQ(recorder->PageCount(), 1);
     EXPECT_EQ(recorder->GetNumCopies(), before);
     EXPECT_EQ(recorder->ShowPreviewMode, mode);
+}
+
+// A file of our own writer (and of others that mark it) names its code page
+// in its header: the dialog offers that page, the clerk may still change it.
+TEST_F(PrintSettings, the_dbf_dialog_offers_the_code_page_the_chosen_file_declares)
+{
+    struct Case {
+        const char* name;
+        TDbfTable::Encoding encoding;
+        bool windows;
+    };
+    const Case cases[] = {{"win.dbf", TDbfTable::Encoding::Windows1251, true},
+                          {"dos.dbf", TDbfTable::Encoding::Oem866, false}};
+    for (const Case& c : cases) {
+        TDbfWriter writer(c.encoding);
+        writer.AddField(QStringLiteral("NAME"), 'C', 10);
+        writer.AddRecord({QStringLiteral("Код")});
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        writer.Save(path, QDate(2026, 1, 1));
+
+        TFormDbfExport load;
+        load.SetLoadMode(true);
+        load.SetWinFormat(!c.windows);
+        load.show();
+        dialogs.AnswerFile(path);
+        QTest::mouseClick(load.findChild<QToolButton*>(QStringLiteral("BtnBrowse")), Qt::LeftButton);
+        EXPECT_EQ(load.FileName(), path);
+        auto* windows = load.findChild<QCheckBox*>(QStringLiteral("CbWinFormat"));
+        EXPECT_EQ(windows->isChecked(), c.windows) << c.name;
+        windows->setFocus();
+        QTest::keyClick(windows, Qt::Key_Space);
+        QTest::mouseClick(load.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
+        EXPECT_EQ(load.result(), QDialog::Accepted);
+        EXPECT_EQ(load.WinFormat(), !c.windows) << c.name;
+    }
 }
 
 TEST_F(PrintSettings, the_dbf_dialog_refuses_a_missing_file_to_load_and_asks_before_overwriting)

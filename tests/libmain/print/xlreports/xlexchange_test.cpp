@@ -10,6 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +237,66 @@ TEST_F(XLExchange, a_reused_folder_holds_only_the_last_report_and_missing_files_
     old.close();
     EXPECT_EQ(second.ImportReport(0, empty), 0);
     EXPECT_TRUE((dialogs.MessageTexts() + errorWindow).join(u'|').contains(QStringLiteral("XLReportHdr.adtg")));
+}
+
+// Replaces the value of field in the first row of a rowset file by what
+// the function makes of it.
+void DamageFirstRow(const QString& path, const QString& field, const std::function<QString(const QString&)>& damage)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    file.close();
+    const qsizetype at = text.indexOf(QStringLiteral("<field name=\"") + field + u'"');
+    ASSERT_GE(at, 0);
+    const qsizetype k = text.left(at).count(QStringLiteral("<field "));
+    static const QRegularExpression value(QStringLiteral("<v>([^<]*)</v>|<n/>"));
+    auto it = value.globalMatch(text, text.indexOf(QStringLiteral("<r>")));
+    for (qsizetype i = 0; i < k; ++i)
+        it.next();
+    const QRegularExpressionMatch m = it.next();
+    ASSERT_TRUE(m.hasMatch());
+    text.replace(m.capturedStart(), m.capturedLength(), QStringLiteral("<v>") + damage(m.captured(1)) +
+                                                            QStringLiteral("</v>"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.toUtf8());
+}
+
+// A damaged value of the parameters' file was once imported as another
+// value (a kind of 0, a name cut short) without a word.
+TEST_F(XLExchange, a_damaged_value_refuses_the_import_naming_the_file_the_row_and_the_field)
+{
+    struct Case {
+        QString field;
+        std::function<QString(const QString&)> damage;
+        QString why;
+    };
+    const Case cases[] = {
+        {QStringLiteral("ParType"), [](const QString& v) { return v + QStringLiteral("abc"); },
+         QStringLiteral("abc\" не является целым числом")},
+        {QStringLiteral("Name"), [](const QString&) { return QString(200, u'Г'); },
+         QStringLiteral("текст длиной 200 знаков не умещается в поле длиной")},
+    };
+    const QString before = Definition(hdr);
+    for (const Case& c : cases) {
+        const QString folder = Folder(c.field);
+        ASSERT_TRUE(object->ExportReport(hdr, folder));
+        const QString path = QDir(folder).filePath(QStringLiteral("XLReportPar.xml"));
+        DamageFirstRow(path, c.field, c.damage);
+        dialogs.Clear();
+        errorWindow.clear();
+        dialogs.AnswerMessage(mrYes);
+        TXLObject into;
+        EXPECT_EQ(into.ImportReport(0, folder), 0);
+        const QString said = (dialogs.MessageTexts() + errorWindow).join(u'|');
+        EXPECT_TRUE(said.contains(QStringLiteral("Файл ") + QDir::toNativeSeparators(path) + QStringLiteral(", строка ")))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("(запись 1), поле \"") + c.field + QStringLiteral("\": ")))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(c.why)) << said.toStdString();
+        EXPECT_EQ(Definition(hdr), before);
+        EXPECT_EQ(Count("SELECT count(*) FROM XLReportHdr"), 1);
+    }
 }
 
 TEST_F(XLExchange, an_import_that_fails_at_its_last_statement_leaves_nothing)

@@ -11,6 +11,7 @@
 #include "tests/support/fixedtoday.h"
 
 #include <QDate>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -243,6 +244,23 @@ TEST_F(CbcLoader, a_failure_of_the_server_midway_leaves_no_code_behind)
     EXPECT_EQ(Column(QStringLiteral("Id")), QString());
     ASSERT_FALSE(dialogs.MessageTexts().isEmpty());
     EXPECT_FALSE(dialogs.MessageTexts().contains(QStringLiteral("Загрузка закончена")));
+}
+
+TEST_F(CbcLoader, a_code_too_long_for_the_book_is_refused_naming_the_file_and_the_record)
+{
+    QList<DbfColumn> columns = Columns();
+    columns[2].length = 25;
+    QList<QStringList> rows = Rows();
+    rows[2][2] = QStringLiteral("452") + QString(22, u'0');
+    const QString path = File(DbfBytes(columns, rows, true));
+    EXPECT_FALSE(LoadCbcFile(path, false));
+    EXPECT_EQ(Column(QStringLiteral("Id")), QString());
+    ASSERT_EQ(dialogs.MessageTexts().size(), 1);
+    const QString message = dialogs.MessageTexts().front();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Загрузка не выполнена, справочник не изменен.\nФайл %1, запись 3 "
+                                                  "(код \"00207094520000000000000000000000327\"): ")
+                                       .arg(QDir::toNativeSeparators(path))))
+        << message.toStdString();
 }
 
 TEST_F(CbcLoader, the_wait_window_counts_the_records_read_and_goes_whether_the_load_ends_or_fails)

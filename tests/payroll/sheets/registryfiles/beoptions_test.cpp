@@ -200,3 +200,68 @@ TEST_F(BEOptionsStore, a_save_that_fails_at_its_last_section_changes_nothing)
 }
 
 } // namespace
+
+namespace {
+
+struct OutOfRange {
+    const char* stored;
+    const char* why;
+};
+
+// A width of two billion once padded every line of the file to gigabytes and
+// overflowed the sum of the column positions.
+TEST(StoredColumnValue, outside_what_the_editor_allows_is_refused_naming_the_column)
+{
+    const OutOfRange cases[] = {
+        {"true;2147483647", "ширина колонки \"ФИО\" (2147483647) должна быть от 0 до 999"},
+        {"true;1000", "ширина колонки \"ФИО\" (1000) должна быть от 0 до 999"},
+        {"true;-1", "ширина колонки \"ФИО\" (-1) должна быть от 0 до 999"},
+        {"true;33;10000", "позиция колонки \"ФИО\" (10000) должна быть от 0 до 9999"},
+        {"true;33;-5", "позиция колонки \"ФИО\" (-5) должна быть от 0 до 9999"},
+        {"true;33;17;-1", "очередность колонки \"ФИО\" (-1) должна быть от 0 до 2147483647"},
+    };
+    for (const OutOfRange& c : cases) {
+        TBEOptions options;
+        try {
+            TBEOptions::ApplyStoredColumn(options.Column(QStringLiteral("FIO")), QString::fromLatin1(c.stored));
+            ADD_FAILURE() << c.stored << " taken";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(),
+                      QStringLiteral("Сохраненная настройка сохранения в файл повреждена: ") + QString::fromUtf8(c.why))
+                << c.stored;
+        }
+    }
+    // The edges of the range are taken.
+    TBEOptions options;
+    TBEColumn& fio = options.Column(QStringLiteral("FIO"));
+    TBEOptions::ApplyStoredColumn(fio, QStringLiteral("true;999;9999;4"));
+    EXPECT_EQ(fio.Width, 999);
+    EXPECT_EQ(fio.Start, 9999);
+    TBEOptions::ApplyStoredColumn(fio, QStringLiteral("false;0;0;0"));
+    EXPECT_EQ(fio.Width, 0);
+    EXPECT_EQ(fio.Start, 0);
+}
+
+TEST_F(BEOptionsStore, a_stored_option_out_of_range_fails_the_load_with_its_message)
+{
+    const std::pair<const char*, const char*> stored[] = {
+        {"('BEColumns', 'BankSum', 'true;2147483647;66;4')",
+         "ширина колонки \"Сумма\" (2147483647) должна быть от 0 до 999"},
+        {"('BEOptions', 'DecimalSeparator', ',,')", "разделитель \",,\" должен быть одним знаком"},
+        {"('BEOptions', 'ThousandSeparator', 'ab')", "разделитель \"ab\" должен быть одним знаком"},
+    };
+    for (const auto& [row, why] : stored) {
+        Exec(QStringLiteral("DELETE FROM ZpIniFile WHERE Section LIKE 'BE%'"));
+        Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value) VALUES ") + QString::fromUtf8(row));
+        TBEOptions options;
+        try {
+            options.Load();
+            ADD_FAILURE() << row << " loaded";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(),
+                      QStringLiteral("Сохраненная настройка сохранения в файл повреждена: ") + QString::fromUtf8(why));
+        }
+    }
+}
+
+} // namespace

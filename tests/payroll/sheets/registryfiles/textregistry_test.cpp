@@ -2,6 +2,7 @@
 #include "tests/payroll/lockwait.h"
 #include "tests/payroll/sheets/registryfiles/registryfixture.h"
 #include "platform/codepage.h"
+#include "platform/exception.h"
 
 #include <QFileInfo>
 
@@ -63,6 +64,21 @@ TEST_F(TextRegistryFile, an_open_registry_is_refused_and_no_file_is_written)
     Exec(QStringLiteral("UPDATE ZpBankExportHdr SET IsClosed=0"));
     const QString path = FilePath(QStringLiteral("r7.txt"));
     EXPECT_FALSE(SaveTextRegistry(database_.Connection(), kRegistry, path));
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(SavesCount(), 0);
+}
+
+TEST_F(TextRegistryFile, a_stored_width_out_of_range_is_refused_and_no_file_is_written)
+{
+    Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value) VALUES ('BEColumns', 'FIO', 'true;2147483647')"));
+    const QString path = FilePath(QStringLiteral("r7.txt"));
+    try {
+        SaveTextRegistry(database_.Connection(), kRegistry, path);
+        ADD_FAILURE() << "saved";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("ширина колонки \"ФИО\" (2147483647)")))
+            << e.Message().toStdString();
+    }
     EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_EQ(SavesCount(), 0);
 }
