@@ -8,16 +8,19 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/records/recsource.h"
 #include "libmain/refs/customref.h"
+#include "libmain/refs/gui/gridspr.h"
 #include "libmain/rights/usrrights.h"
 #include "libmain/settings/gui/sqlstreditform.h"
 #include "libmain/util/periods.h"
 #include "payroll/core/zpcurrent.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
-#include <QScopeGuard>
 #include <QStatusBar>
 #include <QToolBar>
+
+#include <memory>
 
 namespace davoruz {
 
@@ -153,11 +156,32 @@ void TMainForm::OpenRef(TCustomRef* book, int style)
         TCustomMainForm::OpenRef(book, style);
         return;
     }
-    // The persons and the employees are the payroll's: here they are only looked at.
+    // The persons and the employees are the payroll's: here they are only
+    // looked at. The list stays open after this returns, and its operations
+    // ask the book's access again: the access is given back only when the
+    // list goes.
     const int access = book->Access;
-    const auto restore = qScopeGuard([book, access] { book->SetAccess(access); });
     book->SetAccess(std::min(access, int(TCustomRef::kAccessView)));
     TCustomMainForm::OpenRef(book, style);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* list = qobject_cast<TGridSpr*>(w);
+        if (!list || list->GetRef() != book || !list->isVisible())
+            continue;
+        // Found again: the first opening gives the access back.
+        if (list->property("incViewOnly").toBool())
+            return;
+        list->setProperty("incViewOnly", true);
+        auto given = std::make_shared<bool>(false);
+        const auto giveBack = [book, access, given] {
+            if (!*given)
+                book->SetAccess(access);
+            *given = true;
+        };
+        connect(list, &QDialog::finished, this, giveBack);
+        connect(list, &QObject::destroyed, this, giveBack);
+        return;
+    }
+    book->SetAccess(access);
 }
 
 void TMainForm::AfterStart()

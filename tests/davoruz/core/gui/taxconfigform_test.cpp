@@ -6,6 +6,7 @@
 #include "libmain/forms/listoperations.h"
 #include "libmain/refs/books/commonbooks.h"
 #include "libmain/refs/books/gui/sbdwindows.h"
+#include "libmain/refs/gui/gridspr.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/refs/refclass.h"
 #include "tests/libmain/refs/refregsnapshot.h"
@@ -16,6 +17,7 @@
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -116,20 +118,26 @@ TEST_F(PayrollBooksTest, persons_and_employees_open_from_the_menu_only_for_viewi
         ASSERT_GT(access, int(TCustomRef::kAccessView)) << number;
         QAction* item = form_->FindRefItem(number);
         ASSERT_NE(item, nullptr) << number;
-        bool mayAdd = true, mayChange = true, mayView = false;
-        ModalDriver clerk([&](QDialog& dialog) {
-            auto* list = qobject_cast<TFormDataSet*>(&dialog);
-            ASSERT_NE(list, nullptr);
-            mayAdd = list->Rights().test(kOpAdd);
-            mayChange = list->Rights().test(kOpChange);
-            mayView = list->Rights().test(kOpView);
-            QTest::keyClick(&dialog, Qt::Key_Escape);
-        });
         item->trigger();
-        EXPECT_EQ(clerk.Runs(), 1) << number;
-        EXPECT_FALSE(mayAdd) << number;
-        EXPECT_FALSE(mayChange) << number;
-        EXPECT_TRUE(mayView) << number;
+        // The list stays open beside the main window, view-only while it is open.
+        TFormDataSet* list = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* l = qobject_cast<TGridSpr*>(w); l && l->GetRef() == book && l->isVisible())
+                list = l;
+        ASSERT_NE(list, nullptr) << number;
+        Shot(*list, number == 2 ? "incbook2" : "incbook3");
+        EXPECT_FALSE(list->Rights().test(kOpAdd)) << number;
+        EXPECT_FALSE(list->Rights().test(kOpChange)) << number;
+        EXPECT_TRUE(list->Rights().test(kOpView)) << number;
+        EXPECT_LE(book->GetAccess(), int(TCustomRef::kAccessView)) << number;
+        int mode = kOpChange;
+        EXPECT_TRUE(book->AllowedMode(mode));
+        EXPECT_EQ(mode, kOpView) << "a change asked meanwhile opens the card for viewing";
+        // Opened again from the menu while open: still view-only.
+        item->trigger();
+        EXPECT_LE(book->GetAccess(), int(TCustomRef::kAccessView)) << number;
+        list->close();
+        QApplication::processEvents();
         EXPECT_EQ(book->GetAccess(), access) << number;
     }
 }
