@@ -144,6 +144,12 @@ void TCustomMainForm::RegisterItem(QAction* item)
     items_.insert(item->objectName(), item);
 }
 
+void TCustomMainForm::RegisterMenu(const QString& name, QMenu* menu)
+{
+    menus_.insert(name, menu);
+    items_.insert(name, menu->menuAction());
+}
+
 QAction* TCustomMainForm::Item(const QString& name) const
 {
     return items_.value(name);

@@ -99,8 +99,12 @@ protected:
                      const std::function<void()>& action = nullptr);
     // As AddItem without action, placed before `before` (at the end when nullptr).
     QAction* InsertItem(QMenu* menu, QAction* before, const QString& name, const QString& caption);
-    // Makes an item made elsewhere known under its object name.
+    // Makes an item made elsewhere known under its object name, or a menu
+    // made elsewhere under name.
     void RegisterItem(QAction* item);
+    void RegisterMenu(const QString& name, QMenu* menu);
+    // Every item known by name, menus' actions included.
+    const QHash<QString, QAction*>& Items() const { return items_; }
     // What a click on an item without its own action does; nothing here.
     virtual void RunItem(QAction* item) { Q_UNUSED(item); }
     // Hears every record change of source after the handler it had; that

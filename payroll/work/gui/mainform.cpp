@@ -233,8 +233,7 @@ void TMainForm::BuildSettingsMenu()
         frameworkItems = s->actions();
         for (QAction* item : std::as_const(frameworkItems))
             s->removeAction(item);
-        menus_.insert(QStringLiteral("NSettings"), s);
-        items_.insert(QStringLiteral("NSettings"), s->menuAction());
+        RegisterMenu(QStringLiteral("NSettings"), s);
     } else {
         s = AddMenu(nullptr, QStringLiteral("NSettings"), QStringLiteral("Настройка"));
     }
@@ -289,7 +288,7 @@ void TMainForm::BindCommands()
 {
     // An item without a window of its own yet stays in its place, disabled;
     // the books' items are checked when clicked.
-    for (QAction* item : std::as_const(items_))
+    for (QAction* item : std::as_const(Items()))
         if (!item->menu() && !item->property("refNumber").isValid())
             item->setEnabled(FindPayrollCommand(item->objectName()) != nullptr);
     Item(QStringLiteral("nSelCurClc"))->setEnabled(true);

@@ -1,6 +1,7 @@
 #include "libmain/forms/messageform.h"
 
 #include "libmain/util/waitmessage.h"
+#include "tests/support/shots.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -88,6 +89,8 @@ TEST_F(WaitWindowTest, the_clerk_stops_a_step_with_the_cancel_button)
     EXPECT_EQ(form->findChild<QLabel*>(QStringLiteral("LBreak"))->text(),
               QStringLiteral("(Для отмены - нажмите Enter или Alt+F4)"));
     EXPECT_FALSE(WaitMessageCancelled());
+    SetWaitPosition(40);
+    Shot(*form, "waitwindow");
     QTest::mouseClick(form->BtnBreak(), Qt::LeftButton);
     EXPECT_TRUE(WaitMessageCancelled());
     EXPECT_FALSE(form->isVisible());
