@@ -1,7 +1,9 @@
+#include "davoruz/cards/gui/cardcommands.h"
 #include "davoruz/core/gui/davoruzprogram.h"
 #include "libmain/forms/programstart.h"
 
 int main(int argc, char** argv)
 {
+    RegisterCardCommands();
     return RunProgram(argc, argv, DavoruzProgram());
 }

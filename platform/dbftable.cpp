@@ -43,52 +43,133 @@ TDbfTable::TDbfTable(const QByteArray& bytes, const QString& fileName, Encoding 
     Parse(fileName);
 }
 
-void TDbfTable::Parse(const QString& fileName)
+namespace {
+
+// Reads the header and the field list from the file's first bytes and checks
+// them against the file's size; raises EDbfDamaged.
+void ParseHeader(const QByteArray& bytes, qint64 fileSize, const QString& fileName, QList<TDbfField>& fields,
+                 int& recordCount, int& headerLength, int& recordLength)
 {
-    if (bytes_.size() < kHeaderSize)
+    if (bytes.size() < kHeaderSize)
         throw EDbfDamaged(Damaged(fileName, QStringLiteral("заголовок неполон")));
-    const quint32 count = ReadLe(bytes_, 4, 4);
-    headerLength_ = static_cast<int>(ReadLe(bytes_, 8, 2));
-    recordLength_ = static_cast<int>(ReadLe(bytes_, 10, 2));
-    if (headerLength_ < kHeaderSize + 1 || recordLength_ < 1 || headerLength_ > bytes_.size())
+    const quint32 count = ReadLe(bytes, 4, 4);
+    headerLength = static_cast<int>(ReadLe(bytes, 8, 2));
+    recordLength = static_cast<int>(ReadLe(bytes, 10, 2));
+    if (headerLength < kHeaderSize + 1 || recordLength < 1 || headerLength > bytes.size())
         throw EDbfDamaged(Damaged(fileName, QStringLiteral("заголовок неполон")));
 
     int offset = 1; // the deletion mark comes first
     for (int at = kHeaderSize; ; at += kFieldDescSize) {
-        if (at >= headerLength_)
+        if (at >= headerLength)
             throw EDbfDamaged(Damaged(fileName, QStringLiteral("список полей не завершен")));
-        if (bytes_[at] == kFieldListEnd) {
+        if (bytes[at] == kFieldListEnd) {
             // The records start right after the end of the field list, or
             // after the back-link block some writers add. Another header
             // length would read every record shifted, as garbled values.
             const int fieldListEnd = at + 1;
-            if (headerLength_ != fieldListEnd && headerLength_ != fieldListEnd + kBackLinkSize)
+            if (headerLength != fieldListEnd && headerLength != fieldListEnd + kBackLinkSize)
                 throw EDbfDamaged(Damaged(fileName, QStringLiteral("длина заголовка (%1) не сходится со списком полей (%2)")
-                                                        .arg(headerLength_)
+                                                        .arg(headerLength)
                                                         .arg(fieldListEnd)));
             break;
         }
-        if (at + kFieldDescSize > headerLength_)
+        if (at + kFieldDescSize > headerLength)
             throw EDbfDamaged(Damaged(fileName, QStringLiteral("список полей не завершен")));
         TDbfField field;
-        const QByteArray rawName = bytes_.mid(at, 11);
+        const QByteArray rawName = bytes.mid(at, 11);
         const int nul = rawName.indexOf('\0');
         field.name = QString::fromLatin1(nul < 0 ? rawName : rawName.left(nul)).trimmed();
-        field.type = bytes_[at + 11];
-        field.length = static_cast<quint8>(bytes_[at + 16]);
-        field.decimals = static_cast<quint8>(bytes_[at + 17]);
+        field.type = bytes[at + 11];
+        field.length = static_cast<quint8>(bytes[at + 16]);
+        field.decimals = static_cast<quint8>(bytes[at + 17]);
         field.offset = offset;
         offset += field.length;
-        fields_.append(field);
+        fields.append(field);
     }
-    if (offset > recordLength_)
+    if (offset > recordLength)
         throw EDbfDamaged(Damaged(fileName, QStringLiteral("поля не помещаются в запись")));
 
     // A count the file cannot hold: the first record that is cut off is named.
-    const qint64 fit = (bytes_.size() - headerLength_) / recordLength_;
+    const qint64 fit = (fileSize - headerLength) / recordLength;
     if (fit < count)
         throw EDbfDamaged(Damaged(fileName, QStringLiteral("запись %1 из %2 не дописана").arg(fit + 1).arg(count)));
-    recordCount_ = static_cast<int>(count);
+    recordCount = static_cast<int>(count);
+}
+
+int IndexOf(const QList<TDbfField>& fields, const QString& name)
+{
+    for (int i = 0; i < fields.size(); ++i)
+        if (fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString Decode(const QByteArray& raw, TDbfTable::Encoding encoding)
+{
+    return encoding == TDbfTable::Encoding::Oem866 ? FromOem866(raw) : FromCp1251(raw);
+}
+
+} // namespace
+
+void TDbfTable::Parse(const QString& fileName)
+{
+    ParseHeader(bytes_, bytes_.size(), fileName, fields_, recordCount_, headerLength_, recordLength_);
+}
+
+TDbfTable::Encoding TDbfTable::EncodingOf(quint8 languageDriver, Encoding fallback)
+{
+    switch (languageDriver) {
+    case 0x26: // Russian DOS (866)
+    case 0x65:
+        return Encoding::Oem866;
+    case 0x57: // Windows ANSI, written for Russian by our writers and others
+    case 0xC9: // Russian Windows (1251)
+        return Encoding::Windows1251;
+    default:
+        return fallback;
+    }
+}
+
+TDbfStream::TDbfStream(const QString& fileName, TDbfTable::Encoding fallback) : file_(fileName), fileName_(fileName)
+{
+    if (!file_.open(QIODevice::ReadOnly))
+        throw Exception(QStringLiteral("Не удалось открыть файл %1: %2").arg(fileName, file_.errorString()));
+    QByteArray head = file_.read(kHeaderSize);
+    if (head.size() == kHeaderSize) {
+        const int length = static_cast<int>(ReadLe(head, 8, 2));
+        if (length > kHeaderSize)
+            head += file_.read(length - kHeaderSize);
+    }
+    ParseHeader(head, file_.size(), fileName, fields_, recordCount_, headerLength_, recordLength_);
+    encoding_ = TDbfTable::EncodingOf(static_cast<quint8>(head[29]), fallback);
+    file_.seek(headerLength_);
+}
+
+int TDbfStream::FieldIndex(const QString& name) const
+{
+    return IndexOf(fields_, name);
+}
+
+bool TDbfStream::Next()
+{
+    if (current_ + 1 >= recordCount_)
+        return false;
+    record_ = file_.read(recordLength_);
+    if (record_.size() != recordLength_)
+        throw EDbfDamaged(Damaged(fileName_, QStringLiteral("запись %1 из %2 не дописана").arg(current_ + 2).arg(recordCount_)));
+    ++current_;
+    return true;
+}
+
+bool TDbfStream::IsDeleted() const
+{
+    return !record_.isEmpty() && record_[0] == kDeletedMark;
+}
+
+QString TDbfStream::Text(int field) const
+{
+    const TDbfField& f = fields_[field];
+    return Decode(record_.mid(f.offset, f.length), encoding_);
 }
 
 std::optional<TDbfTable::Encoding> TDbfTable::DeclaredEncoding(const QByteArray& header)
@@ -117,10 +198,7 @@ std::optional<TDbfTable::Encoding> TDbfTable::DeclaredEncoding(const QString& fi
 
 int TDbfTable::FieldIndex(const QString& name) const
 {
-    for (int i = 0; i < fields_.size(); ++i)
-        if (fields_[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return IndexOf(fields_, name);
 }
 
 bool TDbfTable::IsDeleted(int record) const
@@ -131,6 +209,5 @@ bool TDbfTable::IsDeleted(int record) const
 QString TDbfTable::Text(int record, int field) const
 {
     const TDbfField& f = fields_[field];
-    const QByteArray raw = bytes_.mid(headerLength_ + record * recordLength_ + f.offset, f.length);
-    return encoding_ == Encoding::Oem866 ? FromOem866(raw) : FromCp1251(raw);
+    return Decode(bytes_.mid(headerLength_ + record * recordLength_ + f.offset, f.length), encoding_);
 }

@@ -3,6 +3,7 @@
 #include "platform/exception.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QString>
 
@@ -53,6 +54,9 @@ public:
     bool IsDeleted(int record) const;
     // The field's text as stored, blanks kept (numbers and dates as written).
     QString Text(int record, int field) const;
+    // The code page the header's language driver byte names; fallback for a
+    // byte that names none.
+    static Encoding EncodingOf(quint8 languageDriver, Encoding fallback);
 
 private:
     void Parse(const QString& fileName);
@@ -63,4 +67,37 @@ private:
     int recordCount_ = 0;
     int headerLength_ = 0;
     int recordLength_ = 0;
+};
+
+// A dBase file read record by record, for files too large to hold: only the
+// header and one record are in memory. The header is checked as TDbfTable
+// checks it (a record count the file cannot hold raises EDbfDamaged before
+// the first record), and character fields are decoded in the code page the
+// header names, or the fallback when it names none.
+class TDbfStream {
+public:
+    TDbfStream(const QString& fileName, TDbfTable::Encoding fallback);
+
+    int RecordCount() const { return recordCount_; }
+    const QList<TDbfField>& Fields() const { return fields_; }
+    int FieldIndex(const QString& name) const;
+    TDbfTable::Encoding GetEncoding() const { return encoding_; }
+    // Reads the next record; false after the last. Raises EDbfDamaged when
+    // the file ends inside a record.
+    bool Next();
+    // The number of the record read last, from 0.
+    int Current() const { return current_; }
+    bool IsDeleted() const;
+    QString Text(int field) const;
+
+private:
+    QFile file_;
+    QString fileName_;
+    TDbfTable::Encoding encoding_ = TDbfTable::Encoding::Oem866;
+    QList<TDbfField> fields_;
+    QByteArray record_;
+    int recordCount_ = 0;
+    int headerLength_ = 0;
+    int recordLength_ = 0;
+    int current_ = -1;
 };

@@ -16,6 +16,7 @@
 #include "libmain/forms/lwformlist.h"
 #include "libmain/forms/windowmenu.h"
 #include "libmain/print/gui/gridppform.h"
+#include "libmain/records/recsource.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/refs/refreglist.h"
@@ -90,7 +91,74 @@ QSize TCustomMainForm::DefaultSize(const QRect& available)
     return {width, height};
 }
 
-TCustomMainForm::~TCustomMainForm() = default;
+TCustomMainForm::~TCustomMainForm()
+{
+    for (auto it = chained_.rbegin(); it != chained_.rend(); ++it)
+        it->source->OnRecordChanged = it->previous;
+}
+
+void TCustomMainForm::ChainRecordChanged(TRecSource& source,
+                                         const std::function<void(TRecSource*, TFldRec*)>& handler)
+{
+    std::function<void(TRecSource*, TFldRec*)> previous = source.OnRecordChanged;
+    chained_.append({&source, previous});
+    source.OnRecordChanged = [previous, handler](TRecSource* sender, TFldRec* field) {
+        if (previous)
+            previous(sender, field);
+        handler(sender, field);
+    };
+}
+
+QMenu* TCustomMainForm::AddMenu(QMenu* parent, const QString& name, const QString& caption)
+{
+    QMenu* menu = parent ? parent->addMenu(caption) : new QMenu(caption, this);
+    menu->setObjectName(name);
+    menu->menuAction()->setObjectName(name);
+    menus_.insert(name, menu);
+    items_.insert(name, menu->menuAction());
+    return menu;
+}
+
+QAction* TCustomMainForm::AddItem(QMenu* menu, const QString& name, const QString& caption,
+                                  const std::function<void()>& action)
+{
+    QAction* item = menu ? menu->addAction(caption) : new QAction(caption, this);
+    item->setObjectName(name);
+    items_.insert(name, item);
+    if (action)
+        connect(item, &QAction::triggered, this, action);
+    else
+        connect(item, &QAction::triggered, this, [this, item] { RunItem(item); });
+    return item;
+}
+
+QAction* TCustomMainForm::InsertItem(QMenu* menu, QAction* before, const QString& name, const QString& caption)
+{
+    QAction* item = AddItem(nullptr, name, caption);
+    menu->insertAction(before, item);
+    return item;
+}
+
+void TCustomMainForm::RegisterItem(QAction* item)
+{
+    items_.insert(item->objectName(), item);
+}
+
+void TCustomMainForm::RegisterMenu(const QString& name, QMenu* menu)
+{
+    menus_.insert(name, menu);
+    items_.insert(name, menu->menuAction());
+}
+
+QAction* TCustomMainForm::Item(const QString& name) const
+{
+    return items_.value(name);
+}
+
+QMenu* TCustomMainForm::Menu(const QString& name) const
+{
+    return menus_.value(name);
+}
 
 bool TCustomMainForm::StartArm()
 {

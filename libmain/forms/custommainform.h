@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QRect>
 #include <QSize>
+
+#include <functional>
 
 class QAction;
 class QMenu;
@@ -11,6 +14,8 @@ class TLwSkin;
 class TCustomArm;
 class TCustomRef;
 class TLwTBItemRef;
+class TRecSource;
+class TFldRec;
 struct TLwFormClass;
 
 // The base of the programs' main windows: creates the program's workstation,
@@ -72,6 +77,11 @@ public:
     bool NewInstance = false;
     // The "Окна" menu of the menu bar, added on first use.
     QMenu* WindowMenu();
+    // The item of that name that AddMenu, AddItem, InsertItem or RegisterItem
+    // made known (menus too: their menu action); nullptr when none.
+    QAction* Item(const QString& name) const;
+    QMenu* Menu(const QString& name) const;
+
     // The size of a first start: 1000 × 700, less where the screen's free
     // area is smaller (90 % of it then), never below 640 × 480.
     static QSize DefaultSize(const QRect& available);
@@ -80,6 +90,28 @@ signals:
     void startFinished(bool ok);
 
 protected:
+    // A menu known by its name: a submenu of parent, or a free menu (for the
+    // menu bar) when parent is nullptr.
+    QMenu* AddMenu(QMenu* parent, const QString& name, const QString& caption);
+    // An item known by its name at the end of menu (a free item when menu is
+    // nullptr); a click runs action, or RunItem when there is none.
+    QAction* AddItem(QMenu* menu, const QString& name, const QString& caption,
+                     const std::function<void()>& action = nullptr);
+    // As AddItem without action, placed before `before` (at the end when nullptr).
+    QAction* InsertItem(QMenu* menu, QAction* before, const QString& name, const QString& caption);
+    // Makes an item made elsewhere known under its object name, or a menu
+    // made elsewhere under name.
+    void RegisterItem(QAction* item);
+    void RegisterMenu(const QString& name, QMenu* menu);
+    // Every item known by name, menus' actions included.
+    const QHash<QString, QAction*>& Items() const { return items_; }
+    // What a click on an item without its own action does; nothing here.
+    virtual void RunItem(QAction* item) { Q_UNUSED(item); }
+    // Hears every record change of source after the handler it had; that
+    // handler is given back when this window goes, since the source (the
+    // program's current values) outlives it.
+    void ChainRecordChanged(TRecSource& source, const std::function<void(TRecSource*, TFldRec*)>& handler);
+
     // Called after a successful start, before the reference menu is built:
     // descendants build their menus here.
     virtual void AfterStart();
@@ -98,6 +130,13 @@ private:
     // too small to use.
     void KeepOnScreen();
 
+    QHash<QString, QAction*> items_;
+    QHash<QString, QMenu*> menus_;
+    struct TChainedSource {
+        TRecSource* source;
+        std::function<void(TRecSource*, TFldRec*)> previous;
+    };
+    QList<TChainedSource> chained_;
     bool started_ = false;
     bool startTried_ = false;
     QMenu* windowMenu_ = nullptr;

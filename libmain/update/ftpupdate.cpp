@@ -203,7 +203,7 @@ TFtpProgress WaitWindowProgress()
 {
     TFtpProgress progress;
     progress.Begin = [](qint64 total) {
-        ShowWaitMessage(total, QStringLiteral("Загружается новая версия программы…"));
+        ShowWaitMessageNoCancel(total, QStringLiteral("Загружается новая версия программы…"));
     };
     progress.Step = [](qint64 done) { SetWaitPosition(done); };
     progress.End = [] { HideWaitMessage(); };

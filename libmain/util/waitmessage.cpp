@@ -9,6 +9,7 @@ namespace {
 QMutex g_waitLock;
 TWaitWindow g_window;
 bool g_open = false;
+qint64 g_position = 0;
 
 TWaitWindow Current()
 {
@@ -26,19 +27,48 @@ TWaitWindow SetWaitWindow(TWaitWindow window)
     return previous;
 }
 
-void ShowWaitMessage(qint64 maximum, const QString& text)
+namespace {
+
+void Show(qint64 maximum, const QString& text, bool breakable)
 {
     const TWaitWindow window = Current();
     g_open = true;
+    g_position = 0;
     if (window.Show)
         window.Show(text, maximum);
+    if (window.SetBreakable)
+        window.SetBreakable(breakable);
+}
+
+} // namespace
+
+void ShowWaitMessage(qint64 maximum, const QString& text)
+{
+    Show(maximum, text, true);
+}
+
+void ShowWaitMessageNoCancel(qint64 maximum, const QString& text)
+{
+    Show(maximum, text, false);
 }
 
 void SetWaitPosition(qint64 position)
 {
+    g_position = position;
     const TWaitWindow window = Current();
     if (g_open && window.SetPosition)
         window.SetPosition(position);
+}
+
+void StepWaitMessage(qint64 delta)
+{
+    SetWaitPosition(g_position + delta);
+}
+
+bool WaitMessageCancelled()
+{
+    const TWaitWindow window = Current();
+    return g_open && window.Cancelled && window.Cancelled();
 }
 
 void HideWaitMessage()

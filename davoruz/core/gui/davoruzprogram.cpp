@@ -3,6 +3,7 @@
 #include "davoruz/core/gui/incmainform.h"
 #include "davoruz/core/gui/incplaceform.h"
 #include "davoruz/core/incarm.h"
+#include "payroll/refs/nuref.h"
 #include "payroll/refs/payrollrefs.h"
 
 #include <memory>
@@ -12,6 +13,8 @@ TProgramSetup DavoruzProgram()
     // The books are registered once per run, however often the setup is asked for.
     static const bool registered = [] {
         RegisterPayrollRefs();
+        // The tax figures take their payroll codes from the codes book.
+        RegisterNuRef();
         return true;
     }();
     (void)registered;

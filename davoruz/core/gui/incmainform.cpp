@@ -4,24 +4,23 @@
 #include "davoruz/core/incrights.h"
 #include "davoruz/core/incsettings.h"
 #include "libmain/comp/statusitem.h"
-#include "libmain/db/doclocks.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
-#include "libmain/db/lwquery.h"
-#include "libmain/forms/formdataset.h"
 #include "libmain/records/recsource.h"
 #include "libmain/refs/customref.h"
+#include "libmain/refs/gui/gridspr.h"
 #include "libmain/rights/usrrights.h"
 #include "libmain/settings/gui/sqlstreditform.h"
 #include "libmain/util/periods.h"
 #include "payroll/core/zpcurrent.h"
-#include "platform/dialogs.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
-#include <QScopeGuard>
 #include <QStatusBar>
 #include <QToolBar>
+
+#include <memory>
 
 namespace davoruz {
 
@@ -76,31 +75,23 @@ TMainForm::TMainForm(QWidget* parent) : TCustomMainForm(parent)
     mdiBar_->setVisible(false);
 }
 
-TMainForm::~TMainForm()
+TMainForm::~TMainForm() = default;
+
+QHash<QString, TIncCommand>& IncMenuCommands()
 {
-    if (boundToCurrent_)
-        ZpCfgRecSource().OnRecordChanged = chainedHandler_;
+    static QHash<QString, TIncCommand> commands;
+    return commands;
 }
 
-QMenu* TMainForm::AddMenu(QMenu* parent, const QString& name, const QString& caption)
+QAction* TMainForm::AddCommand(QMenu* menu, const QString& name, const QString& caption,
+                               const std::function<void()>& given)
 {
-    QMenu* menu = parent ? parent->addMenu(caption) : new QMenu(caption, this);
-    menu->setObjectName(name);
-    menu->menuAction()->setObjectName(name);
-    menus_.insert(name, menu);
-    items_.insert(name, menu->menuAction());
-    return menu;
-}
-
-QAction* TMainForm::AddItem(QMenu* menu, const QString& name, const QString& caption,
-                            const std::function<void()>& action)
-{
-    QAction* item = menu ? menu->addAction(caption) : new QAction(caption, this);
-    item->setObjectName(name);
-    items_.insert(name, item);
-    if (action) {
-        connect(item, &QAction::triggered, this, action);
-    } else {
+    std::function<void()> action = given;
+    if (!action)
+        if (const TIncCommand command = IncMenuCommands().value(name))
+            action = [this, command] { command(this); };
+    QAction* item = AddItem(menu, name, caption, action);
+    if (!action) {
         item->setEnabled(false);
         item->setToolTip(NotBuiltTip());
         item->setStatusTip(NotBuiltTip());
@@ -111,56 +102,46 @@ QAction* TMainForm::AddItem(QMenu* menu, const QString& name, const QString& cap
 void TMainForm::BuildMenus()
 {
     QAction* before = RefMenu()->menuAction();
-    menuBar()->insertAction(before, AddItem(nullptr, QStringLiteral("nCards"), QStringLiteral("Налоговые карточки")));
-    menuBar()->insertAction(before, AddItem(nullptr, QStringLiteral("nCardsESN"), QStringLiteral("Карточки ЕСН")));
+    menuBar()->insertAction(before, AddCommand(nullptr, QStringLiteral("nCards"), QStringLiteral("Налоговые карточки")));
+    menuBar()->insertAction(before, AddCommand(nullptr, QStringLiteral("nCardsESN"), QStringLiteral("Карточки ЕСН")));
 
     QMenu* docs = AddMenu(nullptr, QStringLiteral("nDocs"), QStringLiteral("Справки о доходах"));
-    AddItem(docs, QStringLiteral("nDocsOut"), QStringLiteral("Исходящие"));
-    AddItem(docs, QStringLiteral("nDocsIn"), QStringLiteral("Входящие"));
-    AddItem(docs, QStringLiteral("nPackets"), QStringLiteral("Пакеты справок"));
+    AddCommand(docs, QStringLiteral("nDocsOut"), QStringLiteral("Исходящие"));
+    AddCommand(docs, QStringLiteral("nDocsIn"), QStringLiteral("Входящие"));
+    AddCommand(docs, QStringLiteral("nPackets"), QStringLiteral("Пакеты справок"));
     menuBar()->insertAction(before, docs->menuAction());
 
     QMenu* reports = AddMenu(nullptr, QStringLiteral("nRpt"), QStringLiteral("Отчеты"));
-    AddItem(reports, QStringLiteral("nRsvRptByMonth"), QStringLiteral("Расчет РСВ по месяцам с 2014 г"));
-    AddItem(reports, QStringLiteral("nPfrRptByMonth"), QStringLiteral("Расчет с ПФР по месяцам до 2013 г"));
-    AddItem(reports, QStringLiteral("nEsnRptByMonth"), QStringLiteral("Расчеты авансовых платежей по ЕСН (по месяцам)"));
-    AddItem(reports, QStringLiteral("nEsnRptByQuarter"),
+    AddCommand(reports, QStringLiteral("nRsvRptByMonth"), QStringLiteral("Расчет РСВ по месяцам с 2014 г"));
+    AddCommand(reports, QStringLiteral("nPfrRptByMonth"), QStringLiteral("Расчет с ПФР по месяцам до 2013 г"));
+    AddCommand(reports, QStringLiteral("nEsnRptByMonth"), QStringLiteral("Расчеты авансовых платежей по ЕСН (по месяцам)"));
+    AddCommand(reports, QStringLiteral("nEsnRptByQuarter"),
             QStringLiteral("Расчеты авансовых платежей по ЕСН (по кварталам)"));
-    AddItem(reports, QStringLiteral("nStrahRptByMonth"),
+    AddCommand(reports, QStringLiteral("nStrahRptByMonth"),
             QStringLiteral("Расчет по авансовым платежам по страховым взносам за месяц"));
-    AddItem(reports, QStringLiteral("nSocPay"), QStringLiteral("Социальные платежи"));
-    AddItem(reports, QStringLiteral("nIndSved"), QStringLiteral("Индивидуальные сведения для ПФР"));
-    AddItem(reports, QStringLiteral("nIndSvedPacks"), QStringLiteral("Пачки индивидуальных сведений для ПФР"));
-    AddItem(reports, QStringLiteral("nPfrCfg"), QStringLiteral("Параметры предприятия для ПФР"));
-    AddItem(reports, QStringLiteral("nIndSved3"), QStringLiteral("Индивидуальные сведения СЗВ-6-3"));
-    AddItem(reports, QStringLiteral("nIndSv4"), QStringLiteral("Индивидуальные сведения СЗВ-6-4"));
-    AddItem(reports, QStringLiteral("nszvm"), QStringLiteral("Индивидуальные сведения СЗВ-М"));
-    AddItem(reports, QStringLiteral("nNdfl6"), QStringLiteral("НДФЛ_6"));
+    AddCommand(reports, QStringLiteral("nSocPay"), QStringLiteral("Социальные платежи"));
+    AddCommand(reports, QStringLiteral("nIndSved"), QStringLiteral("Индивидуальные сведения для ПФР"));
+    AddCommand(reports, QStringLiteral("nIndSvedPacks"), QStringLiteral("Пачки индивидуальных сведений для ПФР"));
+    AddCommand(reports, QStringLiteral("nPfrCfg"), QStringLiteral("Параметры предприятия для ПФР"));
+    AddCommand(reports, QStringLiteral("nIndSved3"), QStringLiteral("Индивидуальные сведения СЗВ-6-3"));
+    AddCommand(reports, QStringLiteral("nIndSv4"), QStringLiteral("Индивидуальные сведения СЗВ-6-4"));
+    AddCommand(reports, QStringLiteral("nszvm"), QStringLiteral("Индивидуальные сведения СЗВ-М"));
+    AddCommand(reports, QStringLiteral("nNdfl6"), QStringLiteral("НДФЛ_6"));
     menuBar()->insertAction(before, reports->menuAction());
 
     QMenu* utils = AddMenu(nullptr, QStringLiteral("nUtils"), QStringLiteral("Сервис"));
-    AddItem(utils, QStringLiteral("nShowQR"), QStringLiteral("Просмотр отчетов"));
-    AddItem(utils, QStringLiteral("nChangePlace"), QStringLiteral("Сменить расчетное место"), [this] { ChangePlace(); });
-    AddItem(utils, QStringLiteral("nChkImp"), QStringLiteral("Сверка данных с \"Вагебуком\""));
-    AddItem(utils, QStringLiteral("nWgbkImport"), QStringLiteral("Импорт данных из \"Вагебука\""));
-    AddItem(utils, QStringLiteral("nKlImp"), QStringLiteral("Импорт КЛАДРА "));
+    AddCommand(utils, QStringLiteral("nShowQR"), QStringLiteral("Просмотр отчетов"));
+    AddCommand(utils, QStringLiteral("nChangePlace"), QStringLiteral("Сменить расчетное место"), [this] { ChangePlace(); });
+    AddCommand(utils, QStringLiteral("nChkImp"), QStringLiteral("Сверка данных с \"Вагебуком\""));
+    AddCommand(utils, QStringLiteral("nWgbkImport"), QStringLiteral("Импорт данных из \"Вагебука\""));
+    AddCommand(utils, QStringLiteral("nKlImp"), QStringLiteral("Импорт КЛАДРА "));
     menuBar()->insertAction(before, utils->menuAction());
 
     QMenu* config = AddMenu(nullptr, QStringLiteral("NMFConfig"), QStringLiteral("Настройка"));
-    AddItem(config, QStringLiteral("nARMCfg"), QStringLiteral("Конфигурация АРМа"));
-    AddItem(config, QStringLiteral("nCurFirmCfg"), QStringLiteral("Параметры предприятия"),
+    AddCommand(config, QStringLiteral("nARMCfg"), QStringLiteral("Конфигурация АРМа"));
+    AddCommand(config, QStringLiteral("nCurFirmCfg"), QStringLiteral("Параметры предприятия"),
             [this] { EditEnterpriseParameters(); });
     menuBar()->insertAction(WindowMenu()->menuAction(), config->menuAction());
-}
-
-QAction* TMainForm::Item(const QString& name) const
-{
-    return items_.value(name);
-}
-
-QMenu* TMainForm::Menu(const QString& name) const
-{
-    return menus_.value(name);
 }
 
 void TMainForm::GetRefNumbers(QMenu* menu, QList<int>& numbers)
@@ -175,11 +156,32 @@ void TMainForm::OpenRef(TCustomRef* book, int style)
         TCustomMainForm::OpenRef(book, style);
         return;
     }
-    // The persons and the employees are the payroll's: here they are only looked at.
+    // The persons and the employees are the payroll's: here they are only
+    // looked at. The list stays open after this returns, and its operations
+    // ask the book's access again: the access is given back only when the
+    // list goes.
     const int access = book->Access;
-    const auto restore = qScopeGuard([book, access] { book->SetAccess(access); });
     book->SetAccess(std::min(access, int(TCustomRef::kAccessView)));
     TCustomMainForm::OpenRef(book, style);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* list = qobject_cast<TGridSpr*>(w);
+        if (!list || list->GetRef() != book || !list->isVisible())
+            continue;
+        // Found again: the first opening gives the access back.
+        if (list->property("incViewOnly").toBool())
+            return;
+        list->setProperty("incViewOnly", true);
+        auto given = std::make_shared<bool>(false);
+        const auto giveBack = [book, access, given] {
+            if (!*given)
+                book->SetAccess(access);
+            *given = true;
+        };
+        connect(list, &QDialog::finished, this, giveBack);
+        connect(list, &QObject::destroyed, this, giveBack);
+        return;
+    }
+    book->SetAccess(access);
 }
 
 void TMainForm::AfterStart()
@@ -196,13 +198,7 @@ void TMainForm::BuildRefMenu()
     TCustomMainForm::BuildRefMenu();
     if (!boundToCurrent_) {
         GetUserDefaults();
-        TRecSource& source = ZpCfgRecSource();
-        chainedHandler_ = source.OnRecordChanged;
-        source.OnRecordChanged = [this](TRecSource* sender, TFldRec* field) {
-            if (chainedHandler_)
-                chainedHandler_(sender, field);
-            UpdateBottomBar();
-        };
+        ChainRecordChanged(ZpCfgRecSource(), [this](TRecSource*, TFldRec*) { UpdateBottomBar(); });
         boundToCurrent_ = true;
     }
     UpdateBottomBar();
@@ -273,36 +269,9 @@ void TMainForm::EditEnterpriseParameters()
     TIncSqlTStrings* list = CurrentEnterprisePars();
     if (!list)
         return;
-    bool editable = IncRights().CanConfig(0);
-    // The list is saved whole: while one user edits a branch's parameters,
-    // another only reads them, so that neither overwrites the other unseen.
-    const QString lockTable = QStringLiteral("ZpIniFile");
-    const QString lockId = QStringLiteral("IncFirmPars:") + QString::number(list->Cou);
-    const QString caption = QStringLiteral("Параметры предприятия");
-    bool locked = false;
-    TLwQuery lockQuery;
-    if (editable) {
-        QString user, workstation;
-        CurrentLockIdentity(nullptr, user, workstation);
-        TDateTime date;
-        const TLockDocResult lock = LockDoc(&lockQuery, lockTable, lockId, caption, true, user, workstation, date);
-        locked = lock == ldNotLocked;
-        if (lock == ldLockedByOther) {
-            const QString text =
-                LockedByText(caption, date, user, workstation) + QStringLiteral("\r\nОткрыть на просмотр?");
-            if (Dialogs().MessageDlg(text, TMsgDlgType::Confirmation, mbYes | mbNo, QStringLiteral("Блокировка")) !=
-                mrYes)
-                return;
-        }
-        editable = locked;
-    }
-    const auto unlock = qScopeGuard([&] {
-        if (locked)
-            UnlockDoc(&lockQuery, lockTable, lockId);
-    });
-    // Read again under the lock: the values another user saved meanwhile.
-    list->LoadForBranch(list->Cou);
-    EditSqlStrings(*list, caption, editable, QStringLiteral("IncFirmPars"), this);
+    EditSqlStringsLocked(*list, QStringLiteral("IncFirmPars:") + QString::number(list->Cou),
+                         QStringLiteral("Параметры предприятия"), IncRights().CanConfig(0),
+                         QStringLiteral("IncFirmPars"), [list] { list->LoadForBranch(list->Cou); }, this);
 }
 
 void TMainForm::FinishArm()

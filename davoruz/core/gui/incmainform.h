@@ -31,10 +31,6 @@ public:
     void BuildRefMenu() override;
     void FinishArm() override;
 
-    // The item of that name (menus too: their menu action); nullptr when none.
-    QAction* Item(const QString& name) const;
-    QMenu* Menu(const QString& name) const;
-
     // Items that follow the rights, and the user's panel of the status bar.
     void UpdateRightsItems();
     // The place and period panels, and the payroll import's item.
@@ -54,14 +50,12 @@ protected:
     void AfterStart() override;
 
 private:
-    QMenu* AddMenu(QMenu* parent, const QString& name, const QString& caption);
-    QAction* AddItem(QMenu* menu, const QString& name, const QString& caption,
-                     const std::function<void()>& action = nullptr);
+    // AddItem; an item without action is disabled and says why in its tip.
+    QAction* AddCommand(QMenu* menu, const QString& name, const QString& caption,
+                        const std::function<void()>& action = nullptr);
     void BuildMenus();
     void SetRightItem(const QString& name, bool allowed, const QString& rightName);
 
-    QHash<QString, QAction*> items_;
-    QHash<QString, QMenu*> menus_;
     QToolBar* buttonBar_ = nullptr;
     QToolBar* mdiBar_ = nullptr;
     QLabel* ePlace_ = nullptr;
@@ -71,8 +65,13 @@ private:
     QLabel* statusUser_ = nullptr;
     QLabel* statusPlace_ = nullptr;
     QLabel* statusPeriod_ = nullptr;
-    std::function<void(TRecSource*, TFldRec*)> chainedHandler_;
     bool boundToCurrent_ = false;
 };
+
+// The commands that the folders above the core (cards, certificates) give
+// the items of this window, by item name; registered before the window is
+// made. An item without a command is disabled and says why.
+using TIncCommand = std::function<void(TMainForm* form)>;
+QHash<QString, TIncCommand>& IncMenuCommands();
 
 } // namespace davoruz

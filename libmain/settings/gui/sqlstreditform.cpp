@@ -1,10 +1,15 @@
 #include "libmain/settings/gui/sqlstreditform.h"
 
+#include "libmain/db/doclocks.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/forms/formdataset.h"
 #include "libmain/forms/modalrunner.h"
 #include "libmain/settings/sqltstrings.h"
+#include "platform/dialogs.h"
 
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -127,4 +132,35 @@ bool EditSqlStrings(TSqlTStrings& list, const QString& caption, bool editable, c
         return false;
     form.Grid()->WriteTo(list);
     return list.Save();
+}
+
+bool EditSqlStringsLocked(TSqlTStrings& list, const QString& lockId, const QString& caption, bool editable,
+                          const QString& subKey, const std::function<void()>& reload, QWidget* parent)
+{
+    // The settings lists live in ZpIniFile: their locks are documents of it.
+    const QString lockTable = QStringLiteral("ZpIniFile");
+    bool locked = false;
+    TLwQuery lockQuery;
+    if (editable) {
+        QString user, workstation;
+        CurrentLockIdentity(nullptr, user, workstation);
+        TDateTime date;
+        const TLockDocResult lock = LockDoc(&lockQuery, lockTable, lockId, caption, true, user, workstation, date);
+        locked = lock == ldNotLocked;
+        if (lock == ldLockedByOther) {
+            const QString text =
+                LockedByText(caption, date, user, workstation) + QStringLiteral("\r\nОткрыть на просмотр?");
+            if (Dialogs().MessageDlg(text, TMsgDlgType::Confirmation, mbYes | mbNo, QStringLiteral("Блокировка")) !=
+                mrYes)
+                return false;
+        }
+        editable = locked;
+    }
+    const auto unlock = qScopeGuard([&] {
+        if (locked)
+            UnlockDoc(&lockQuery, lockTable, lockId);
+    });
+    if (reload)
+        reload();
+    return EditSqlStrings(list, caption, editable, subKey, parent);
 }

@@ -4,6 +4,8 @@
 
 #include <QTableWidget>
 
+#include <functional>
+
 class TSqlTStrings;
 
 // A settings list as two columns, the names fixed and the values
@@ -48,3 +50,11 @@ private:
 // values are written back and the list saves itself; true then.
 bool EditSqlStrings(TSqlTStrings& list, const QString& caption, bool editable, const QString& subKey,
                     QWidget* parent = nullptr);
+
+// EditSqlStrings for a list saved whole that several users may open: with
+// editable the document lockId of the settings table is locked first; when
+// another user holds it, the user is told who and may only read it. reload
+// reads the list again once the lock is taken, so the window shows what
+// another user saved meanwhile. The lock is released when the window closes.
+bool EditSqlStringsLocked(TSqlTStrings& list, const QString& lockId, const QString& caption, bool editable,
+                          const QString& subKey, const std::function<void()>& reload, QWidget* parent = nullptr);

@@ -107,30 +107,7 @@ TMainForm::TMainForm(QWidget* parent) : TCustomMainForm(parent)
     }
 }
 
-TMainForm::~TMainForm()
-{
-    if (boundToCurrent_)
-        ZpCfgRecSource().OnRecordChanged = chainedHandler_;
-}
-
-QMenu* TMainForm::AddMenu(QMenu* parent, const QString& name, const QString& caption)
-{
-    QMenu* menu = parent ? parent->addMenu(caption) : new QMenu(caption, this);
-    menu->setObjectName(name);
-    menu->menuAction()->setObjectName(name);
-    menus_.insert(name, menu);
-    items_.insert(name, menu->menuAction());
-    return menu;
-}
-
-QAction* TMainForm::AddItem(QMenu* menu, const QString& name, const QString& caption)
-{
-    QAction* item = menu->addAction(caption);
-    item->setObjectName(name);
-    items_.insert(name, item);
-    connect(item, &QAction::triggered, this, [this, item] { RunItem(item); });
-    return item;
-}
+TMainForm::~TMainForm() = default;
 
 QAction* TMainForm::AddRefItem(QMenu* menu, const QString& name, const QString& caption, int number)
 {
@@ -138,30 +115,16 @@ QAction* TMainForm::AddRefItem(QMenu* menu, const QString& name, const QString& 
     item->setObjectName(name);
     item->setData(number);
     item->setProperty("refNumber", number);
-    items_.insert(name, item);
+    RegisterItem(item);
     connect(item, &QAction::triggered, this, [this, item] { OpenRefItem(item); });
     return item;
-}
-
-QAction* TMainForm::Item(const QString& name) const
-{
-    return items_.value(name);
-}
-
-QMenu* TMainForm::Menu(const QString& name) const
-{
-    return menus_.value(name);
 }
 
 void TMainForm::BuildMenus()
 {
     // The payroll's menus stand before the books and the windows.
     QAction* before = RefMenu()->menuAction();
-    QAction* cards = new QAction(QStringLiteral("Картотека"), this);
-    cards->setObjectName(QStringLiteral("nZpEmp"));
-    items_.insert(cards->objectName(), cards);
-    connect(cards, &QAction::triggered, this, [this, cards] { RunItem(cards); });
-    menuBar()->insertAction(before, cards);
+    menuBar()->insertAction(before, AddItem(nullptr, QStringLiteral("nZpEmp"), QStringLiteral("Картотека")));
     BuildOrdersMenus();
     for (const char* name : {"NDocs", "NZdn", "NVed", "NRez", "nBuh", "NReports"})
         menuBar()->insertAction(before, Menu(QString::fromLatin1(name))->menuAction());
@@ -271,8 +234,7 @@ void TMainForm::BuildSettingsMenu()
         frameworkItems = s->actions();
         for (QAction* item : std::as_const(frameworkItems))
             s->removeAction(item);
-        menus_.insert(QStringLiteral("NSettings"), s);
-        items_.insert(QStringLiteral("NSettings"), s->menuAction());
+        RegisterMenu(QStringLiteral("NSettings"), s);
     } else {
         s = AddMenu(nullptr, QStringLiteral("NSettings"), QStringLiteral("Настройка"));
     }
@@ -327,7 +289,7 @@ void TMainForm::BindCommands()
 {
     // An item without a window of its own yet stays in its place, disabled;
     // the books' items are checked when clicked.
-    for (QAction* item : std::as_const(items_))
+    for (QAction* item : std::as_const(Items()))
         if (!item->menu() && !item->property("refNumber").isValid())
             item->setEnabled(FindPayrollCommand(item->objectName()) != nullptr);
     Item(QStringLiteral("nSelCurClc"))->setEnabled(true);
@@ -372,19 +334,15 @@ void TMainForm::AddBranchImportItems()
     const QList<QAction*> actions = s->actions();
     QAction* next = actions.value(actions.indexOf(after) + 1);
     if (cou == kRegionHeadCou && mayImport)
-        InsertItem(s, next, QStringLiteral("NLoadUvoExcel"), QStringLiteral("Загрузка УВО из EXCEL"));
+        InsertPayrollItem(s, next, QStringLiteral("NLoadUvoExcel"), QStringLiteral("Загрузка УВО из EXCEL"));
     if ((cou == kCityHeadCou || cou == kRegionHeadCou) && mayImport)
-        InsertItem(s, next, QStringLiteral("NImportRuz"), QStringLiteral("Импорт данных из RUZ"));
+        InsertPayrollItem(s, next, QStringLiteral("NImportRuz"), QStringLiteral("Импорт данных из RUZ"));
 }
 
-QAction* TMainForm::InsertItem(QMenu* menu, QAction* before, const QString& name, const QString& caption)
+QAction* TMainForm::InsertPayrollItem(QMenu* menu, QAction* before, const QString& name, const QString& caption)
 {
-    QAction* item = new QAction(caption, this);
-    item->setObjectName(name);
-    items_.insert(name, item);
-    connect(item, &QAction::triggered, this, [this, item] { RunItem(item); });
+    QAction* item = InsertItem(menu, before, name, caption);
     item->setEnabled(FindPayrollCommand(name) != nullptr);
-    menu->insertAction(before, item);
     return item;
 }
 
@@ -401,9 +359,9 @@ void TMainForm::AddMessageItems()
     QMenu* s = Menu(QStringLiteral("NSettings"));
     s->addSeparator();
     if (mail)
-        InsertItem(s, nullptr, QStringLiteral("NMessages"), QStringLiteral("Сообщения"));
+        InsertPayrollItem(s, nullptr, QStringLiteral("NMessages"), QStringLiteral("Сообщения"));
     if (system)
-        InsertItem(s, nullptr, QStringLiteral("NMesSystem"), QStringLiteral("Системные сообщения"));
+        InsertPayrollItem(s, nullptr, QStringLiteral("NMesSystem"), QStringLiteral("Системные сообщения"));
 }
 
 void TMainForm::FillSvodMenu()
@@ -437,37 +395,12 @@ void TMainForm::EditOrganisationSettings()
 {
     if (!ZpMainParsList())
         LoadZpMainSettings();
-    TCouSqlTStrings* list = ZpMainParsList();
-    // The branch's list as the database holds it now, for the current place.
+    // The branch's list is that of the current place, read again under the lock.
     ReloadZpMainSettings();
-    bool editable = ZpRights().Value(TZpRights::GeneralSettings);
-    // The list is saved whole: while one user edits a branch's parameters,
-    // another only reads them, so that neither overwrites the other unseen.
-    const QString lockTable = QStringLiteral("ZpIniFile");
-    const QString lockId = QStringLiteral("ZpMainPars:") + QString::number(list->Cou);
-    bool locked = false;
-    TLwQuery lockQuery;
-    if (editable) {
-        QString user, workstation;
-        CurrentLockIdentity(nullptr, user, workstation);
-        TDateTime date;
-        const TLockDocResult lock = LockDoc(&lockQuery, lockTable, lockId, QStringLiteral("Параметры предприятия"),
-                                            true, user, workstation, date);
-        locked = lock == ldNotLocked;
-        if (lock == ldLockedByOther) {
-            const QString text = LockedByText(QStringLiteral("Параметры предприятия"), date, user, workstation) +
-                                 QStringLiteral("\r\nОткрыть на просмотр?");
-            if (Dialogs().MessageDlg(text, TMsgDlgType::Confirmation, mbYes | mbNo, QStringLiteral("Блокировка")) !=
-                mrYes)
-                return;
-        }
-        editable = locked;
-    }
-    const auto unlock = qScopeGuard([&] {
-        if (locked)
-            UnlockDoc(&lockQuery, lockTable, lockId);
-    });
-    if (EditSqlStrings(*list, QStringLiteral("Параметры предприятия"), editable, QStringLiteral("ZpMainPars"), this))
+    TCouSqlTStrings* list = ZpMainParsList();
+    if (EditSqlStringsLocked(*list, QStringLiteral("ZpMainPars:") + QString::number(list->Cou),
+                             QStringLiteral("Параметры предприятия"), ZpRights().Value(TZpRights::GeneralSettings),
+                             QStringLiteral("ZpMainPars"), [] { ReloadZpMainSettings(); }, this))
         ReloadZpMainSettings();
 }
 
@@ -523,16 +456,12 @@ void TMainForm::BuildRefMenu()
     Item(QStringLiteral("nCloseCalcMY"))->setVisible(CurCou() == GetHeadCouCode());
     if (!boundToCurrent_) {
         GetUserDefaults();
-        TRecSource& source = ZpCfgRecSource();
-        chainedHandler_ = source.OnRecordChanged;
-        source.OnRecordChanged = [this](TRecSource* sender, TFldRec* field) {
-            if (chainedHandler_)
-                chainedHandler_(sender, field);
+        ChainRecordChanged(ZpCfgRecSource(), [this](TRecSource*, TFldRec*) {
             // The organisation's parameters are those of the place's branch.
             if (const TCouSqlTStrings* pars = ZpMainParsList(); pars && pars->Cou != ZpCurrent().CurPlaceReg)
                 ReloadZpMainSettings();
             RefreshStatus();
-        };
+        });
         boundToCurrent_ = true;
     }
     RefreshStatus();

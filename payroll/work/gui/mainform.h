@@ -31,9 +31,6 @@ public:
     void BuildRefMenu() override;
     void FinishArm() override;
 
-    // The item of that name (menus too: their menu action); nullptr when none.
-    QAction* Item(const QString& name) const;
-    QMenu* Menu(const QString& name) const;
     // The status bar from the current values, and the items that follow
     // the user's rights.
     void RefreshStatus();
@@ -61,21 +58,18 @@ protected:
     void AfterStart() override;
 
 private:
-    QMenu* AddMenu(QMenu* parent, const QString& name, const QString& caption);
-    QAction* AddItem(QMenu* menu, const QString& name, const QString& caption);
     QAction* AddRefItem(QMenu* menu, const QString& name, const QString& caption, int number);
     void BuildMenus();
     void BuildOrdersMenus();
     void BuildSettingsMenu();
     void AddBranchImportItems();
     void AddMessageItems();
-    QAction* InsertItem(QMenu* menu, QAction* before, const QString& name, const QString& caption);
+    // An item of a payroll command, disabled when the program has none of that name.
+    QAction* InsertPayrollItem(QMenu* menu, QAction* before, const QString& name, const QString& caption);
     void BindCommands();
-    void RunItem(QAction* item);
+    void RunItem(QAction* item) override;
     void ApplyRightsVisibility();
 
-    QHash<QString, QAction*> items_;
-    QHash<QString, QMenu*> menus_;
     QToolBar* buttonBar_ = nullptr;
     QToolBar* mdiBar_ = nullptr;
     QMdiArea* mdiArea_ = nullptr;
@@ -85,7 +79,6 @@ private:
     QLabel* ePodr_ = nullptr;
     QLabel* eShuser_ = nullptr;
     QLabel* pMess_ = nullptr;
-    std::function<void(TRecSource*, TFldRec*)> chainedHandler_;
     bool boundToCurrent_ = false;
     int hasZdnMonthCnt_ = -1; // not probed yet
 };
