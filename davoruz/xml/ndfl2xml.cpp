@@ -252,8 +252,12 @@ const QStringList& Ndfl2ParameterNames()
 QString Ndfl2FileName(const TSqlTStrings& pars, const QDate& today, const QUuid& guid, QStringList& protocol)
 {
     const QString gni = EnterpriseValue(pars, kParGni);
-    const QString innKpp = EnterpriseValue(pars, kParInn) + EnterpriseValue(pars, kParKpp);
-    if (innKpp.size() != 19) {
+    const QString inn = EnterpriseValue(pars, kParInn);
+    const QString kpp = EnterpriseValue(pars, kParKpp);
+    const QString innKpp = inn + kpp;
+    // A tax agent that is an organisation has an INN of 10 and a KPP of 9
+    // characters; any other split names another taxpayer.
+    if (inn.size() != 10 || kpp.size() != 9) {
         protocol << QStringLiteral("Поля \"ИНН\" и \"КПП\" в параметрах предприятия должны в сумме давать 19 символов");
         return QString();
     }
