@@ -9,9 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace {
-
-QLineEdit* AddRenumEdit(QWidget* parent, QFormLayout* form, const QString& caption, const char* name)
+QLineEdit* AddLabeledEdit(QWidget* parent, QFormLayout* form, const QString& caption, const char* name)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
@@ -20,8 +18,6 @@ QLineEdit* AddRenumEdit(QWidget* parent, QFormLayout* form, const QString& capti
     form->addRow(label, edit);
     return edit;
 }
-
-} // namespace
 
 TFormGetRenum::TFormGetRenum(QWidget* parent) : TChildFormAvto(parent)
 {
@@ -32,8 +28,8 @@ TFormGetRenum::TFormGetRenum(QWidget* parent) : TChildFormAvto(parent)
     FixedCaptions = true;
     SetMode(kOpChange);
     auto* form = new QFormLayout(Body());
-    eStart_ = AddRenumEdit(Body(), form, QStringLiteral("Начинать нумерацию с номера"), "eStart");
-    eStep_ = AddRenumEdit(Body(), form, QStringLiteral("Увеличивать следующий номер на"), "eStep");
+    eStart_ = AddLabeledEdit(Body(), form, QStringLiteral("Начинать нумерацию с номера"), "eStart");
+    eStep_ = AddLabeledEdit(Body(), form, QStringLiteral("Увеличивать следующий номер на"), "eStep");
     BtnOk()->setText(GetOkCaption());
 }
 

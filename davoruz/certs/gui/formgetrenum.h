@@ -2,7 +2,12 @@
 
 #include "libmain/forms/childformavto.h"
 
+class QFormLayout;
 class QLineEdit;
+
+// A line edit named name with its caption in a row of the form: the number
+// fields of the certificate dialogs.
+QLineEdit* AddLabeledEdit(QWidget* parent, QFormLayout* form, const QString& caption, const char* name);
 
 // "Перенумерация": the number to start from and the step. Both must be
 // whole numbers; a text that is not one is refused on "Выполнить" and the

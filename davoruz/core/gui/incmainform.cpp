@@ -31,6 +31,22 @@ const QString kRightsGroup = QStringLiteral("Фискарта");
 
 } // namespace
 
+QHash<QString, TIncCommand>& IncCommands()
+{
+    static QHash<QString, TIncCommand> commands;
+    return commands;
+}
+
+void RegisterIncCommand(const QString& itemName, TIncCommand command)
+{
+    IncCommands().insert(itemName, std::move(command));
+}
+
+void UnregisterIncCommand(const QString& itemName)
+{
+    IncCommands().remove(itemName);
+}
+
 QString TMainForm::NotBuiltTip()
 {
     return QStringLiteral("Недоступно: это окно в программу ещё не включено");
@@ -98,7 +114,9 @@ QAction* TMainForm::AddItem(QMenu* menu, const QString& name, const QString& cap
     QAction* item = menu ? menu->addAction(caption) : new QAction(caption, this);
     item->setObjectName(name);
     items_.insert(name, item);
-    if (action) {
+    if (!action && IncCommands().contains(name)) {
+        connect(item, &QAction::triggered, this, [this, name] { IncCommands().value(name)(*this); });
+    } else if (action) {
         connect(item, &QAction::triggered, this, action);
     } else {
         item->setEnabled(false);
