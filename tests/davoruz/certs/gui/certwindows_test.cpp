@@ -384,4 +384,45 @@ TEST_F(CertWindowsTest, the_batch_dialog_wants_a_place_outside_the_head_branch_a
     EXPECT_EQ(read.Year, 2026);
 }
 
+TEST_F(CertWindowsTest, the_places_run_splits_by_branches_and_gives_the_packet_the_clerk_confirmed)
+{
+    // A place of the clerk's own branch, which the branch choice proposes.
+    Exec(QStringLiteral("INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Type, Reg) VALUES (7, '07', 'Школы', 'ВАГЕБУК', %2);"
+                        "INSERT INTO UsrSet (SprCode, AtrCode, UsrCode, UsrName) VALUES (229, 7, %1, 'buh');"
+                        "INSERT INTO IncDocs (FlgDir, iYear, NumReg, Packet) VALUES (0, 2026, 4, 2)")
+             .arg(CurDatabase()->UserCode())
+             .arg(CurCou()));
+    AddLine(card_, salary_, 1, "1000", 3);
+    AddLine(card_, salary_, 2, "2000", 5);
+    Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value, IntVal) SELECT 'Параметры предприятия', n, v, %1"
+                        " FROM (VALUES %2) AS p (n, v)")
+             .arg(ZpCurrent().CurPlaceReg)
+             .arg([] {
+                 QStringList rows;
+                 for (const auto& [name, value] : Requisites())
+                     rows << u'(' + SqlQuoteStr(name) + u',' + SqlQuoteStr(value) + u')';
+                 return rows.join(u',');
+             }()));
+    ASSERT_TRUE(LoadIncSettings());
+    QStringList proposed;
+    step_ = [&](QDialog& dialog) {
+        if (dialog.objectName() != QStringLiteral("CreateDocForm")) {
+            dialog.reject();
+            return;
+        }
+        proposed << Edit(dialog, "eNumReg")->text() << Edit(dialog, "ePacket")->text();
+        auto* split = dialog.findChild<QCheckBox*>(QStringLiteral("cbDelByReg"));
+        ASSERT_TRUE(split->isVisible());
+        QTest::mouseClick(split, Qt::LeftButton, {}, QPoint(4, split->height() / 2));
+        Press(dialog, "BtnOk");
+    };
+    int packet = 0;
+    EXPECT_TRUE(CreateCertificatesForPlaces(packet, 2026));
+    EXPECT_EQ(proposed, (QStringList{QStringLiteral("5"), QStringLiteral("3")}));
+    EXPECT_EQ(packet, 3);
+    EXPECT_EQ(Doc(QStringLiteral("concat_ws(':', NumReg, Packet, Reg, BasicInc)"), QStringLiteral("CardCode IS NOT NULL")),
+              QStringLiteral("5:3:3:1000.0000 6:3:5:2000.0000"));
+    EXPECT_EQ(dialogs_.MessageTexts().last(), QStringLiteral("Операция выполнена успешно."));
+}
+
 } // namespace
