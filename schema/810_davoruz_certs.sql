@@ -32,3 +32,12 @@ CREATE TABLE IF NOT EXISTS IncDocLst1 (
 CREATE INDEX IF NOT EXISTS IncDocLst1_Doc ON IncDocLst1 (DocCode);
 
 GRANT SELECT, INSERT, UPDATE, DELETE ON IncDocLst, IncDocLst1 TO lw_users;
+
+-- The lines are guarded by their certificate: a login reads and writes the
+-- lines of the certificates it sees (IncDocs is guarded by its place).
+ALTER TABLE IncDocLst ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS lw_doc ON IncDocLst;
+CREATE POLICY lw_doc ON IncDocLst USING (EXISTS (SELECT 1 FROM IncDocs d WHERE d.DocKey = IncDocLst.DocCode));
+ALTER TABLE IncDocLst1 ENABLE ROW LEVEL SECURITY;
+DROP POLICY IF EXISTS lw_doc ON IncDocLst1;
+CREATE POLICY lw_doc ON IncDocLst1 USING (EXISTS (SELECT 1 FROM IncDocs d WHERE d.DocKey = IncDocLst1.DocCode));
