@@ -28,22 +28,25 @@ constexpr int kCards = 5000;
 struct CertServer {
     CertServer()
     {
-        db.Connection().Exec(QStringLiteral(
-            "INSERT INTO IncTypes (Kind, Shifr, Name) VALUES (0, '2000', 'Оклад'), (2, '126', 'На ребенка');"
-            "UPDATE IncTypes SET SubKind=1 WHERE Shifr='126' AND Kind=2;"
-            "INSERT INTO IncTypeLst (HdrCode, Code) SELECT g.IncKey, t.IncKey FROM IncTypes g, IncTypes t"
-            " WHERE g.Kind=18 AND ((g.Shifr='SovIncSums' AND t.Shifr='2000' AND t.Kind=0)"
-            " OR (g.Shifr='StDeduct__' AND t.Shifr='126' AND t.Kind=2));"
-            "INSERT INTO IncCards (iYear, CardNum, TabNum, Place, MainSpr, MainCode, iFamily, iName, iPatronymic, Inn,"
-            " Status, Sex, BirthDay, RefCode, DocNum, CountryCode, CntrCode, Ind, RegCode, City, PostAddress)"
-            " SELECT 2026, g, lpad(g::text, 6, '0'), 1, 3, g, 'Фамилия' || g, 'Имя', 'Отчество', '770512345678', 1, 1,"
-            " DATE '1980-01-01', (SELECT IncKey FROM IncTypes WHERE Kind=20 LIMIT 1), '45 07 123456', '643', 643,"
-            " '125009', '77', 'Москва', '643,125009,77,,Москва,,,,,' FROM generate_series(1, %1) g;"
-            "INSERT INTO IncLst (IncCode, CardCode, iMonth, LstSum, SrcId, Reg)"
-            " SELECT t.IncKey, c.CardKey, m, CASE t.Kind WHEN 0 THEN 30000 + c.CardKey ELSE 1400 END, 0, 1"
-            " FROM IncCards c, generate_series(1, 12) m, IncTypes t"
-            " WHERE (t.Kind=0 AND t.Shifr='2000') OR (t.Kind=2 AND t.Shifr='126')")
-                                 .arg(kCards));
+        db.Connection().Exec(
+            QStringLiteral(
+                "INSERT INTO IncTypes (Kind, Shifr, Name) VALUES (0, '2000', 'Оклад'), (2, '126', 'На ребенка');"
+                "UPDATE IncTypes SET SubKind=1 WHERE Shifr='126' AND Kind=2;"
+                "INSERT INTO IncTypeLst (HdrCode, Code) SELECT g.IncKey, t.IncKey FROM IncTypes g, IncTypes t"
+                " WHERE g.Kind=18 AND ((g.Shifr='SovIncSums' AND t.Shifr='2000' AND t.Kind=0)"
+                " OR (g.Shifr='StDeduct__' AND t.Shifr='126' AND t.Kind=2));"
+                "INSERT INTO IncCards (iYear, CardNum, TabNum, Place, MainSpr, MainCode, iFamily, iName, iPatronymic, "
+                "Inn,"
+                " Status, Sex, BirthDay, RefCode, DocNum, CountryCode, CntrCode, Ind, RegCode, City, PostAddress)"
+                " SELECT 2026, g, lpad(g::text, 6, '0'), 1, 3, g, 'Фамилия' || g, 'Имя', 'Отчество', '770512345678', "
+                "1, 1,"
+                " DATE '1980-01-01', (SELECT IncKey FROM IncTypes WHERE Kind=20 LIMIT 1), '45 07 123456', '643', 643,"
+                " '125009', '77', 'Москва', '643,125009,77,,Москва,,,,,' FROM generate_series(1, %1) g;"
+                "INSERT INTO IncLst (IncCode, CardCode, iMonth, LstSum, SrcId, Reg)"
+                " SELECT t.IncKey, c.CardKey, m, CASE t.Kind WHEN 0 THEN 30000 + c.CardKey ELSE 1400 END, 0, 1"
+                " FROM IncCards c, generate_series(1, 12) m, IncTypes t"
+                " WHERE (t.Kind=0 AND t.Shifr='2000') OR (t.Kind=2 AND t.Shifr='126')")
+                .arg(kCards));
         db.Connection().Exec(QStringLiteral("VACUUM ANALYZE IncLst"));
         database = OpenBenchDatabase(db, QStringLiteral("CertBench"));
         for (const auto& [name, value] :

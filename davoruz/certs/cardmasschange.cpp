@@ -27,12 +27,13 @@ QString CardChangeAssignments(const TCardMassChange& change)
         const QString cntr = change.CntrCode ? SqlQuoteStr(QString::number(*change.CntrCode))
                                              : QStringLiteral("COALESCE(CntrCode::text,'')");
         const QString ind = change.Ind ? SqlQuoteStr(change.Ind->left(6)) : QStringLiteral("COALESCE(Ind,'')");
-        const QString reg = change.RegCode ? SqlQuoteStr(change.RegCode->left(2)) : QStringLiteral("COALESCE(RegCode,'')");
-        sets << QStringLiteral("PostAddress=LEFT(") + cntr + QStringLiteral("||','||") + ind +
-                    QStringLiteral("||','||") + reg +
-                    QStringLiteral("||','||COALESCE(Rajon,'')||','||COALESCE(City,'')||','||COALESCE(NasPunkt,'')"
-                                   "||','||COALESCE(Street,'')||','||COALESCE(BldNum,'')||','||COALESCE(KorpNum,'')"
-                                   "||','||COALESCE(AprNum,''),255)");
+        const QString reg =
+            change.RegCode ? SqlQuoteStr(change.RegCode->left(2)) : QStringLiteral("COALESCE(RegCode,'')");
+        sets << QStringLiteral("PostAddress=LEFT(") + cntr + QStringLiteral("||','||") + ind + QStringLiteral("||','||")
+                    + reg
+                    + QStringLiteral("||','||COALESCE(Rajon,'')||','||COALESCE(City,'')||','||COALESCE(NasPunkt,'')"
+                                     "||','||COALESCE(Street,'')||','||COALESCE(BldNum,'')||','||COALESCE(KorpNum,'')"
+                                     "||','||COALESCE(AprNum,''),255)");
     }
     return sets.join(u',');
 }
@@ -46,9 +47,9 @@ int ApplyCardMassChange(const TCardMassChange& change, const QList<int>& cardKey
     for (int key : cardKeys)
         keys << QString::number(key);
     TLwQuery query;
-    query.SetSql({QStringLiteral("UPDATE IncCards SET ") + sets,
-                  QStringLiteral("WHERE CardKey = ANY (") + SqlQuoteStr(u'{' + keys.join(u',') + u'}') +
-                      QStringLiteral("::int[])")});
+    query.SetSql({QStringLiteral("UPDATE IncCards SET ") + sets, QStringLiteral("WHERE CardKey = ANY (")
+                                                                     + SqlQuoteStr(u'{' + keys.join(u',') + u'}')
+                                                                     + QStringLiteral("::int[])")});
     RunQuery(&query, false);
     return static_cast<int>(query.RowsAffected());
 }

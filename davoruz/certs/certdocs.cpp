@@ -17,8 +17,7 @@ namespace {
 
 QString NumRegWhere(int direction, int year)
 {
-    return QStringLiteral("WHERE (FlgDir=") + SqlInt(direction) + QStringLiteral(")AND(iYear=") + SqlInt(year) +
-           u')';
+    return QStringLiteral("WHERE (FlgDir=") + SqlInt(direction) + QStringLiteral(")AND(iYear=") + SqlInt(year) + u')';
 }
 
 int MaxNumReg(TLwQuery& query, int direction, int year)
@@ -180,12 +179,11 @@ void ComputeCertificateTotals(TTableRec& doc)
 {
     TLwQuery query(doc.DatabaseName());
     const int key = doc.FieldByName(QStringLiteral("DocKey"))->GetAsInteger();
-    query.SetSql({QStringLiteral("SELECT"),
-                  QStringLiteral("Lst.Kind,SUM(Lst.LstSum),SUM(Lst.DedSum),COALESCE(Ded.SubKind,0)"),
-                  QStringLiteral("FROM IncDocLst Lst"),
-                  QStringLiteral("LEFT OUTER JOIN IncTypes Ded ON Ded.IncKey=Lst.DedCode"),
-                  QStringLiteral("WHERE Lst.DocCode=") + SqlInt(key),
-                  QStringLiteral("GROUP BY Lst.Kind,COALESCE(Ded.SubKind,0)")});
+    query.SetSql(
+        {QStringLiteral("SELECT"), QStringLiteral("Lst.Kind,SUM(Lst.LstSum),SUM(Lst.DedSum),COALESCE(Ded.SubKind,0)"),
+         QStringLiteral("FROM IncDocLst Lst"), QStringLiteral("LEFT OUTER JOIN IncTypes Ded ON Ded.IncKey=Lst.DedCode"),
+         QStringLiteral("WHERE Lst.DocCode=") + SqlInt(key),
+         QStringLiteral("GROUP BY Lst.Kind,COALESCE(Ded.SubKind,0)")});
     RunQuery(&query, true);
     Currency income, incomeDeductions, standard, property;
     for (; !query.Eof(); query.Next()) {

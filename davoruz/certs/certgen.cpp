@@ -31,8 +31,8 @@ QString RegCondition(const QString& alias, int ruz)
 bool CardHasNoLines(TLwQuery& query, int cardKey, int ruz, const TNewDocsParams& params)
 {
     query.SetSql({QStringLiteral("SELECT COUNT(*) FROM IncLst Lst"),
-                  QStringLiteral("WHERE CardCode=") + SqlInt(cardKey) + RegCondition(QString(), ruz) +
-                      MonthRangeCondition(QString(), params),
+                  QStringLiteral("WHERE CardCode=") + SqlInt(cardKey) + RegCondition(QString(), ruz)
+                      + MonthRangeCondition(QString(), params),
                   QStringLiteral("AND EXISTS (SELECT 1 FROM IncTypeLst IncLst"),
                   QStringLiteral("  JOIN IncTypes IncCfg ON IncCfg.Kind=18 AND IncLst.HdrCode=IncCfg.IncKey"),
                   QStringLiteral("  WHERE IncLst.Code=Lst.IncCode)")});
@@ -46,8 +46,8 @@ bool CardHasNoLines(TLwQuery& query, int cardKey, int ruz, const TNewDocsParams&
 QString MemberOf(const QString& codeColumn, const QString& group)
 {
     return QStringLiteral("EXISTS (SELECT 1 FROM IncTypeLst m JOIN IncTypes g ON g.IncKey=m.HdrCode"
-                          " AND g.Kind=18 AND g.Shifr=") +
-           SqlQuoteStr(group) + QStringLiteral(" WHERE m.Code=") + codeColumn + u')';
+                          " AND g.Kind=18 AND g.Shifr=")
+           + SqlQuoteStr(group) + QStringLiteral(" WHERE m.Code=") + codeColumn + u')';
 }
 
 // The income lines: one line per month and income code with the income
@@ -61,8 +61,8 @@ void InsertIncomeLines(TLwQuery& query, int docKey, int cardKey, int ruz, const 
     query.SetSql({
         QStringLiteral("WITH inc AS ("),
         QStringLiteral("  SELECT Inc.iMonth, Inc.IncCode, COALESCE(SUM(Inc.LstSum),0) LstSum FROM IncLst Inc"),
-        QStringLiteral("  WHERE Inc.CardCode=") + card + RegCondition(QStringLiteral("Inc."), ruz) +
-            MonthRangeCondition(QStringLiteral("Inc"), params),
+        QStringLiteral("  WHERE Inc.CardCode=") + card + RegCondition(QStringLiteral("Inc."), ruz)
+            + MonthRangeCondition(QStringLiteral("Inc"), params),
         QStringLiteral("  AND ") + MemberOf(QStringLiteral("Inc.IncCode"), kGroupBasicIncome),
         QStringLiteral("  GROUP BY Inc.iMonth, Inc.IncCode),"),
         QStringLiteral("ded AS ("),
@@ -73,11 +73,12 @@ void InsertIncomeLines(TLwQuery& query, int docKey, int cardKey, int ruz, const 
         QStringLiteral("  SELECT inc.iMonth, inc.IncCode, inc.LstSum, ded.IncCode DedCode, ded.DedSum,"),
         QStringLiteral("    ROW_NUMBER() OVER (PARTITION BY inc.iMonth, inc.IncCode ORDER BY ded.IncCode) n"),
         QStringLiteral("  FROM inc LEFT OUTER JOIN ded ON ded.iMonth=inc.iMonth"),
-        QStringLiteral("    AND EXISTS (SELECT 1 FROM IncTypeLst a WHERE a.HdrCode=inc.IncCode AND a.Code=ded.IncCode))"),
+        QStringLiteral(
+            "    AND EXISTS (SELECT 1 FROM IncTypeLst a WHERE a.HdrCode=inc.IncCode AND a.Code=ded.IncCode))"),
         QStringLiteral("INSERT INTO IncDocLst (DocCode,Kind,iMonth,IncCode,LstSum,DedCode,DedSum)"),
-        QStringLiteral("SELECT ") + SqlInt(docKey) +
-            QStringLiteral(",0,iMonth,IncCode,CASE WHEN n=1 THEN LstSum ELSE 0 END,COALESCE(DedCode,0),"
-                           "COALESCE(DedSum,0)"),
+        QStringLiteral("SELECT ") + SqlInt(docKey)
+            + QStringLiteral(",0,iMonth,IncCode,CASE WHEN n=1 THEN LstSum ELSE 0 END,COALESCE(DedCode,0),"
+                             "COALESCE(DedSum,0)"),
         QStringLiteral("FROM pairs"),
     });
     RunQuery(&query, false);
@@ -86,14 +87,14 @@ void InsertIncomeLines(TLwQuery& query, int docKey, int cardKey, int ruz, const 
 // One line per standard or property deduction over the period.
 void InsertDeductionLines(TLwQuery& query, int docKey, int cardKey, int ruz, const TNewDocsParams& params)
 {
-    query.SetSql({QStringLiteral("INSERT INTO IncDocLst (DocCode,Kind,IncCode,LstSum,DedCode,DedSum)"),
-                  QStringLiteral("SELECT ") + SqlInt(docKey) +
-                      QStringLiteral(",2,0,0,Ded.IncCode,COALESCE(SUM(Ded.LstSum),0)"),
-                  QStringLiteral("FROM IncLst Ded"),
-                  QStringLiteral("WHERE Ded.CardCode=") + SqlInt(cardKey) + RegCondition(QStringLiteral("Ded."), ruz) +
-                      MonthRangeCondition(QStringLiteral("Ded"), params),
-                  QStringLiteral("AND ") + MemberOf(QStringLiteral("Ded.IncCode"), kGroupStdDeductions),
-                  QStringLiteral("GROUP BY Ded.IncCode")});
+    query.SetSql(
+        {QStringLiteral("INSERT INTO IncDocLst (DocCode,Kind,IncCode,LstSum,DedCode,DedSum)"),
+         QStringLiteral("SELECT ") + SqlInt(docKey) + QStringLiteral(",2,0,0,Ded.IncCode,COALESCE(SUM(Ded.LstSum),0)"),
+         QStringLiteral("FROM IncLst Ded"),
+         QStringLiteral("WHERE Ded.CardCode=") + SqlInt(cardKey) + RegCondition(QStringLiteral("Ded."), ruz)
+             + MonthRangeCondition(QStringLiteral("Ded"), params),
+         QStringLiteral("AND ") + MemberOf(QStringLiteral("Ded.IncCode"), kGroupStdDeductions),
+         QStringLiteral("GROUP BY Ded.IncCode")});
     RunQuery(&query, false);
 }
 
@@ -102,10 +103,10 @@ void ReadPaidTax(TLwQuery& query, TTableRec& doc, int cardKey, int ruz, const TN
 {
     query.SetSql({QStringLiteral("SELECT Cfg.Shifr,SUM(Inc.LstSum) FROM IncLst Inc"),
                   QStringLiteral("JOIN IncTypes Cfg ON Cfg.Kind=4 AND Cfg.IncKey=Inc.IncCode"),
-                  QStringLiteral("WHERE Inc.CardCode=") + SqlInt(cardKey) + QStringLiteral(" AND Cfg.Shifr IN (") +
-                      SqlQuoteStr(kKeyBasicTax) + u',' + SqlQuoteStr(kKeyBasicReturn) + u',' +
-                      SqlQuoteStr(kKeyBasicExact) + u')' + RegCondition(QStringLiteral("Inc."), ruz) +
-                      MonthRangeCondition(QStringLiteral("Inc"), params),
+                  QStringLiteral("WHERE Inc.CardCode=") + SqlInt(cardKey) + QStringLiteral(" AND Cfg.Shifr IN (")
+                      + SqlQuoteStr(kKeyBasicTax) + u',' + SqlQuoteStr(kKeyBasicReturn) + u','
+                      + SqlQuoteStr(kKeyBasicExact) + u')' + RegCondition(QStringLiteral("Inc."), ruz)
+                      + MonthRangeCondition(QStringLiteral("Inc"), params),
                   QStringLiteral("GROUP BY Cfg.Shifr")});
     RunQuery(&query, true);
     Currency tax, returned, exact;
@@ -187,11 +188,13 @@ void FillFromCard(TTableRec& doc, const TLwQuery& card, int cardKey, const TNewD
 
 QString CardHeading(const TLwQuery& card)
 {
-    const auto text = [&card](const char* name) { return card.FieldByName(QString::fromLatin1(name)).AsString().trimmed(); };
-    return QStringLiteral("Налоговая карточка: №") + text("CardNum") + QStringLiteral(" Таб.№") + text("TabNum") +
-           u' ' + text("iFamily") + u' ' + text("iName") + u' ' + text("iPatronymic") + QStringLiteral(" за ") +
-           text("iYear") + QStringLiteral(" год") + QStringLiteral(" Место: ") + text("PlcName") +
-           QStringLiteral(" RUZ: ") + text("RegName");
+    const auto text = [&card](const char* name) {
+        return card.FieldByName(QString::fromLatin1(name)).AsString().trimmed();
+    };
+    return QStringLiteral("Налоговая карточка: №") + text("CardNum") + QStringLiteral(" Таб.№") + text("TabNum") + u' '
+           + text("iFamily") + u' ' + text("iName") + u' ' + text("iPatronymic") + QStringLiteral(" за ")
+           + text("iYear") + QStringLiteral(" год") + QStringLiteral(" Место: ") + text("PlcName")
+           + QStringLiteral(" RUZ: ") + text("RegName");
 }
 
 void WriteCertificate(TIncDocRec& doc, TLwQuery& query, int cardKey, TNewDocsParams& params, int ruz,
@@ -210,10 +213,10 @@ void WriteCertificate(TIncDocRec& doc, TLwQuery& query, int cardKey, TNewDocsPar
     SetDuties(doc);
     if (!doc.Update())
         throw Exception(QStringLiteral("Справка не записана"));
-    query.SetSql({QStringLiteral("INSERT INTO IncDocLst1 (DocCode,OKATO,CBC,LstSum) VALUES (") + SqlInt(docKey) +
-                  u',' + SqlQuoteStr(EnterpriseValue(pars, kParOktmo).left(11)) + u',' +
-                  SqlQuoteStr(EnterpriseValue(pars, kParKbk).left(20)) + u',' +
-                  SqlCurr(doc.FieldByName(QStringLiteral("Tax"))->GetAsCurrency()) + u')'});
+    query.SetSql({QStringLiteral("INSERT INTO IncDocLst1 (DocCode,OKATO,CBC,LstSum) VALUES (") + SqlInt(docKey) + u','
+                  + SqlQuoteStr(EnterpriseValue(pars, kParOktmo).left(11)) + u','
+                  + SqlQuoteStr(EnterpriseValue(pars, kParKbk).left(20)) + u','
+                  + SqlCurr(doc.FieldByName(QStringLiteral("Tax"))->GetAsCurrency()) + u')'});
     RunQuery(&query, false);
     transaction.Commit();
     params.NumReg = numReg + 1;
@@ -223,7 +226,7 @@ void WriteCertificate(TIncDocRec& doc, TLwQuery& query, int cardKey, TNewDocsPar
 
 const QStringList& CertificateRequisiteNames()
 {
-    static const QStringList names{kParFullName, kParInn,     kParKpp,    kParGni, kParRegion,
+    static const QStringList names{kParFullName,  kParInn,     kParKpp,   kParGni, kParRegion,
                                    kParSenderFio, kParCountry, kParOktmo, kParKbk};
     return names;
 }
@@ -278,8 +281,8 @@ TCertRun CreateCertificatesForCards(const QList<TCardRuz>& items, TNewDocsParams
         } catch (const std::exception& e) {
             params.NumReg = before;
             const auto* own = dynamic_cast<const Exception*>(&e);
-            lines << QStringLiteral("Налоговая карточка %1: ").arg(item.Card) +
-                         (own ? own->Message() : QString::fromUtf8(e.what()));
+            lines << QStringLiteral("Налоговая карточка %1: ").arg(item.Card)
+                         + (own ? own->Message() : QString::fromUtf8(e.what()));
         }
         if (params.NumReg != before)
             ++run.Made;
@@ -308,8 +311,8 @@ QList<TCardRuz> CardsForPlaces(const TNewDocsParams& params)
     if (params.Places.trimmed().isEmpty())
         return items;
     TLwQuery query;
-    QStringList lines{QStringLiteral("SELECT DISTINCT Card.CardKey,") +
-                          (params.DelByReg ? QStringLiteral("COALESCE(Lst.Reg,0) Reg") : QStringLiteral("0 Reg")),
+    QStringList lines{QStringLiteral("SELECT DISTINCT Card.CardKey,")
+                          + (params.DelByReg ? QStringLiteral("COALESCE(Lst.Reg,0) Reg") : QStringLiteral("0 Reg")),
                       QStringLiteral("FROM IncCards Card"),
                       QStringLiteral("LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc=Card.Place")};
     if (params.DelByReg)
@@ -321,8 +324,8 @@ QList<TCardRuz> CardsForPlaces(const TNewDocsParams& params)
     // when its person is one of them.
     if (!params.Filter.trimmed().isEmpty())
         lines << QStringLiteral("AND EXISTS (SELECT 1 FROM ZpEmp Emp WHERE Emp.MainSpr=Card.MainSpr"
-                                " AND Emp.MainCode=Card.MainCode AND (") +
-                     params.Filter + QStringLiteral("))");
+                                " AND Emp.MainCode=Card.MainCode AND (")
+                     + params.Filter + QStringLiteral("))");
     lines << QStringLiteral("ORDER BY 1,2");
     query.SetSql(lines);
     RunQuery(&query, true);

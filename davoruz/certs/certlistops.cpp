@@ -45,8 +45,8 @@ QString CertListJoins(bool hostedByCard, bool zpPlace)
         return QString();
     return (zpPlace ? QStringLiteral("LEFT OUTER JOIN IncCards Card ON Card.CardKey=i.CardCode "
                                      "LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc=Card.Place")
-                    : QStringLiteral("LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc=i.Place")) +
-           QStringLiteral(" LEFT OUTER JOIN LwReg Reg ON Reg.Id=Plc.Reg");
+                    : QStringLiteral("LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc=i.Place"))
+           + QStringLiteral(" LEFT OUTER JOIN LwReg Reg ON Reg.Id=Plc.Reg");
 }
 
 int DeleteCertificates(const QList<int>& keys)
@@ -70,10 +70,10 @@ void RenumberCertificates(const QList<int>& keys, int start, int step)
     PgTransaction transaction(query.Database()->Connection());
     LockNextCodes(&query);
     // One statement for all: the numbers follow the order of the keys.
-    query.SetSql({QStringLiteral("UPDATE IncDocs d SET NumReg=") + SqlInt(start) + QStringLiteral("+(k.n-1)*") +
-                      SqlInt(step),
-                  QStringLiteral("FROM unnest(") + KeyArrayText(keys) + QStringLiteral(") WITH ORDINALITY k(key, n)"),
-                  QStringLiteral("WHERE d.DocKey=k.key")});
+    query.SetSql(
+        {QStringLiteral("UPDATE IncDocs d SET NumReg=") + SqlInt(start) + QStringLiteral("+(k.n-1)*") + SqlInt(step),
+         QStringLiteral("FROM unnest(") + KeyArrayText(keys) + QStringLiteral(") WITH ORDINALITY k(key, n)"),
+         QStringLiteral("WHERE d.DocKey=k.key")});
     RunQuery(&query, false);
     transaction.Commit();
 }
@@ -113,8 +113,8 @@ int EqualiseWithheldTax(const QList<TTaxDifference>& differences)
     int changed = 0;
     for (const TTaxDifference& d : differences) {
         query.SetSql({QStringLiteral("UPDATE IncDocs SET Tax=TaxCalc, DutyOrg=0, DutyMen=0"),
-                      QStringLiteral("WHERE DocKey=") + SqlInt(d.DocKey) + QStringLiteral(" AND COALESCE(Tax,0)=") +
-                          SqlCurr(d.Tax) + QStringLiteral(" AND COALESCE(TaxCalc,0)=") + SqlCurr(d.TaxCalc)});
+                      QStringLiteral("WHERE DocKey=") + SqlInt(d.DocKey) + QStringLiteral(" AND COALESCE(Tax,0)=")
+                          + SqlCurr(d.Tax) + QStringLiteral(" AND COALESCE(TaxCalc,0)=") + SqlCurr(d.TaxCalc)});
         RunQuery(&query, false);
         changed += static_cast<int>(query.RowsAffected());
     }
@@ -137,10 +137,11 @@ QString LargeTaxDifferenceSql(const QString& joins, const QString& where)
 QStringList NegativeSumsProtocol(const QString& joins, const QString& where)
 {
     TLwQuery query;
-    query.SetSql({QStringLiteral("SELECT i.DocKey,i.NumReg,i.DateReg,i.iFamily,i.iName,i.iPatronymic,lst.iMonth,lst.LstSum"),
-                  QStringLiteral("FROM IncDocs i INNER JOIN IncDocLst lst ON (lst.DocCode=i.DocKey) ") + joins,
-                  WhereOf(where, QStringLiteral("(lst.Kind = 0) AND lst.LstSum<0")),
-                  QStringLiteral("ORDER BY i.NumReg,i.DocKey,lst.iMonth")});
+    query.SetSql(
+        {QStringLiteral("SELECT i.DocKey,i.NumReg,i.DateReg,i.iFamily,i.iName,i.iPatronymic,lst.iMonth,lst.LstSum"),
+         QStringLiteral("FROM IncDocs i INNER JOIN IncDocLst lst ON (lst.DocCode=i.DocKey) ") + joins,
+         WhereOf(where, QStringLiteral("(lst.Kind = 0) AND lst.LstSum<0")),
+         QStringLiteral("ORDER BY i.NumReg,i.DocKey,lst.iMonth")});
     RunQuery(&query, true);
     QStringList lines;
     int current = -1;
@@ -150,14 +151,14 @@ QStringList NegativeSumsProtocol(const QString& joins, const QString& where)
             if (current != -1)
                 lines << kListSeparator << QString();
             current = key;
-            lines << QStringLiteral(" Справка о доходах: №") + query.Field(1).AsString() + QStringLiteral(" от ") +
-                         query.Field(2).AsDateTime().ToQDate().toString(QStringLiteral("dd.MM.yyyy")) +
-                         QStringLiteral(" ( ") + query.Field(3).AsString().trimmed() + u' ' +
-                         query.Field(4).AsString().trimmed() + u' ' + query.Field(5).AsString().trimmed() +
-                         QStringLiteral(" )");
+            lines << QStringLiteral(" Справка о доходах: №") + query.Field(1).AsString() + QStringLiteral(" от ")
+                         + query.Field(2).AsDateTime().ToQDate().toString(QStringLiteral("dd.MM.yyyy"))
+                         + QStringLiteral(" ( ") + query.Field(3).AsString().trimmed() + u' '
+                         + query.Field(4).AsString().trimmed() + u' ' + query.Field(5).AsString().trimmed()
+                         + QStringLiteral(" )");
         }
-        lines << MonthName(query.Field(6).AsInteger()) + QStringLiteral(" : ") +
-                     DisplayMoney(query.Field(7).AsCurrency());
+        lines << MonthName(query.Field(6).AsInteger()) + QStringLiteral(" : ")
+                     + DisplayMoney(query.Field(7).AsCurrency());
     }
     if (current != -1)
         lines << kListSeparator << QString();
@@ -177,9 +178,9 @@ QStringList CheckCertificatesProtocol(const QList<int>& keys)
         const auto text = [&doc](const char* name) {
             return doc.FieldByName(QString::fromLatin1(name))->GetAsString().trimmed();
         };
-        lines << text("NumReg") + QStringLiteral(" ИНН ") + text("EmpInn") + u' ' + text("iFamily") + u' ' +
-                     text("iName") + u' ' + text("iPatronymic") + QStringLiteral(" за ") + text("iYear") +
-                     QStringLiteral(" год")
+        lines << text("NumReg") + QStringLiteral(" ИНН ") + text("EmpInn") + u' ' + text("iFamily") + u' '
+                     + text("iName") + u' ' + text("iPatronymic") + QStringLiteral(" за ") + text("iYear")
+                     + QStringLiteral(" год")
               << gaps << QString();
     }
     return lines;

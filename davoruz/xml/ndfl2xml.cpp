@@ -67,13 +67,13 @@ QString XmlDate(const TLwField& field)
 
 QHash<int, QList<TNdflLine>> ReadLines(TLwQuery& query, const QList<int>& keys)
 {
-    query.SetSql({QStringLiteral("SELECT Lst.DocCode,Lst.iMonth,Inc.Shifr IncShifr,Lst.Kind,Lst.LstSum,"
-                                 "Ded.Shifr DedShifr,Lst.DedSum"),
-                  QStringLiteral("FROM IncDocLst Lst"),
-                  QStringLiteral("LEFT OUTER JOIN IncTypes Inc ON Inc.IncKey=Lst.IncCode"),
-                  QStringLiteral("LEFT OUTER JOIN IncTypes Ded ON Ded.IncKey=Lst.DedCode"),
-                  QStringLiteral("WHERE Lst.DocCode = ANY (") + KeyArray(keys) + QStringLiteral(") AND Lst.Kind IN (0,2)"),
-                  QStringLiteral("ORDER BY Lst.DocCode,Lst.Kind,Lst.iMonth,Inc.Shifr,Ded.Shifr,Lst.Id")});
+    query.SetSql(
+        {QStringLiteral("SELECT Lst.DocCode,Lst.iMonth,Inc.Shifr IncShifr,Lst.Kind,Lst.LstSum,"
+                        "Ded.Shifr DedShifr,Lst.DedSum"),
+         QStringLiteral("FROM IncDocLst Lst"), QStringLiteral("LEFT OUTER JOIN IncTypes Inc ON Inc.IncKey=Lst.IncCode"),
+         QStringLiteral("LEFT OUTER JOIN IncTypes Ded ON Ded.IncKey=Lst.DedCode"),
+         QStringLiteral("WHERE Lst.DocCode = ANY (") + KeyArray(keys) + QStringLiteral(") AND Lst.Kind IN (0,2)"),
+         QStringLiteral("ORDER BY Lst.DocCode,Lst.Kind,Lst.iMonth,Inc.Shifr,Ded.Shifr,Lst.Id")});
     RunQuery(&query, true);
     QHash<int, QList<TNdflLine>> lines;
     for (; !query.Eof(); query.Next()) {
@@ -135,11 +135,11 @@ QStringList MissingFields(const TLwQuery& doc)
             continue;
         if (lines.isEmpty())
             lines << QString()
-                  << QStringLiteral("Справка о доходах: №") + doc.FieldByName(QStringLiteral("NumReg")).AsString() +
-                         QStringLiteral(" от ") + XmlDate(doc.FieldByName(QStringLiteral("DateReg"))) +
-                         QStringLiteral(" за ") + doc.FieldByName(QStringLiteral("iYear")).AsString() +
-                         QStringLiteral(" год") + QStringLiteral(" пакет №") +
-                         doc.FieldByName(QStringLiteral("Packet")).AsString();
+                  << QStringLiteral("Справка о доходах: №") + doc.FieldByName(QStringLiteral("NumReg")).AsString()
+                         + QStringLiteral(" от ") + XmlDate(doc.FieldByName(QStringLiteral("DateReg")))
+                         + QStringLiteral(" за ") + doc.FieldByName(QStringLiteral("iYear")).AsString()
+                         + QStringLiteral(" год") + QStringLiteral(" пакет №")
+                         + doc.FieldByName(QStringLiteral("Packet")).AsString();
         lines << QStringLiteral("Не заполнен \"") + QString::fromUtf8(r.caption) + u'"';
     }
     return lines;
@@ -188,7 +188,9 @@ void AddIncomes(TXmlElement& income, const QList<TNdflLine>& lines, const TLwQue
 
 void AddCertificate(TXmlElement& root, const TLwQuery& doc, const QList<TNdflLine>& lines, const TSqlTStrings& pars)
 {
-    const auto text = [&doc](const char* name) { return doc.FieldByName(QString::fromLatin1(name)).AsString().trimmed(); };
+    const auto text = [&doc](const char* name) {
+        return doc.FieldByName(QString::fromLatin1(name)).AsString().trimmed();
+    };
     const auto money = [&doc](const char* name) { return doc.FieldByName(QString::fromLatin1(name)).AsCurrency(); };
     TXmlElement& document = root.Add(QStringLiteral("Документ"));
     document.Attr(QStringLiteral("КНД"), QStringLiteral("1151078"))
@@ -221,7 +223,7 @@ void AddCertificate(TXmlElement& root, const TLwQuery& doc, const QList<TNdflLin
     if (!text("Ind").isEmpty() || !text("RegCode").isEmpty()) {
         TXmlElement& address = person.Add(QStringLiteral("АдрМЖРФ"));
         address.Attr(QStringLiteral("Индекс"), text("Ind")).Attr(QStringLiteral("КодРегион"), text("RegCode"));
-        const char* const parts[][2] = {{"Район", "Rajon"},   {"Город", "City"},   {"НаселПункт", "NasPunkt"},
+        const char* const parts[][2] = {{"Район", "Rajon"},  {"Город", "City"}, {"НаселПункт", "NasPunkt"},
                                         {"Улица", "Street"}, {"Дом", "BldNum"}, {"Корпус", "KorpNum"},
                                         {"Кварт", "AprNum"}};
         for (const auto& part : parts)
@@ -261,9 +263,9 @@ QString Ndfl2FileName(const TSqlTStrings& pars, const QDate& today, const QUuid&
         protocol << QStringLiteral("Поля \"ИНН\" и \"КПП\" в параметрах предприятия должны в сумме давать 19 символов");
         return QString();
     }
-    return QStringLiteral("NO_NDFL2_") + gni + u'_' + gni + u'_' + innKpp + u'_' +
-           today.toString(QStringLiteral("yyyyMMdd")) + u'_' + guid.toString(QUuid::WithoutBraces).toUpper() +
-           QStringLiteral(".xml");
+    return QStringLiteral("NO_NDFL2_") + gni + u'_' + gni + u'_' + innKpp + u'_'
+           + today.toString(QStringLiteral("yyyyMMdd")) + u'_' + guid.toString(QUuid::WithoutBraces).toUpper()
+           + QStringLiteral(".xml");
 }
 
 QString Ndfl2FileId(const QString& fileName)
@@ -345,8 +347,8 @@ bool SaveNdfl2Xml(const QList<int>& keys, int year, const TSqlTStrings& pars, co
     // Written whole or not at all: a file the tax office gets is never cut short.
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        ShowError(QStringLiteral("Не удалось записать файл ") + QDir::toNativeSeparators(fileName) + u'\n' +
-                  file.errorString());
+        ShowError(QStringLiteral("Не удалось записать файл ") + QDir::toNativeSeparators(fileName) + u'\n'
+                  + file.errorString());
         return false;
     }
     return true;

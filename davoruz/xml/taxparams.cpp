@@ -5,8 +5,8 @@
 QString MissingParameterLine(const QString& name)
 {
     return QStringLiteral("Для предоставления информации на магнитных носителях\r\n"
-                          "необходимо заполнить поле \"") +
-           name + QStringLiteral("\" в параметрах предприятия");
+                          "необходимо заполнить поле \"")
+           + name + QStringLiteral("\" в параметрах предприятия");
 }
 
 QString EnterpriseValue(const TSqlTStrings& pars, const QString& name)

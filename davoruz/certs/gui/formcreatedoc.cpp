@@ -119,8 +119,8 @@ TCreateDocForm::TCreateDocForm(bool batch, QWidget* parent) : TChildFormAvto(par
         };
         add(new TFltString(this), "FltTabNum", QStringLiteral("Табельный номер"), QStringLiteral("Emp.TabNum"));
         add(new TFltString(this), "FltFio", QStringLiteral("ФИО"), QStringLiteral("Emp.Fio"));
-        fltPlace_ = add(new TFltIntSimple(this), "FltPlace", QStringLiteral("Расчетное место"),
-                        QStringLiteral("Plc.KeyPlc"));
+        fltPlace_ =
+            add(new TFltIntSimple(this), "FltPlace", QStringLiteral("Расчетное место"), QStringLiteral("Plc.KeyPlc"));
         fltPlace_->ToSQL = false;
         fltCou_ = AddCouBitsFilter(*filter_, QStringLiteral("Id"));
         if (fltCou_)
@@ -154,8 +154,8 @@ void TCreateDocForm::ShowParams(const TNewDocsParams& params)
 
 bool TCreateDocForm::CheckAll()
 {
-    if (!ValidateIntControl(numReg_, eNumReg_, false) || !ValidateIntControl(packet_, ePacket_, false) ||
-        !ValidateIntControl(year_, eYear_, true) || !TChildFormAvto::CheckAll())
+    if (!ValidateIntControl(numReg_, eNumReg_, false) || !ValidateIntControl(packet_, ePacket_, false)
+        || !ValidateIntControl(year_, eYear_, true) || !TChildFormAvto::CheckAll())
         return false;
     if (!batch_)
         return true;
@@ -166,8 +166,9 @@ bool TCreateDocForm::CheckAll()
         return false;
     }
     TLwQuery query;
-    query.SetSql({QStringLiteral("SELECT COUNT(*) FROM ZpPlace Plc WHERE Type=") + SqlQuoteStr(QStringLiteral("Davoruz")) +
-                  (fltPlace_->IsOn() ? QStringLiteral(" AND ") + fltPlace_->GetCondition() : QString())});
+    query.SetSql({QStringLiteral("SELECT COUNT(*) FROM ZpPlace Plc WHERE Type=")
+                  + SqlQuoteStr(QStringLiteral("Davoruz"))
+                  + (fltPlace_->IsOn() ? QStringLiteral(" AND ") + fltPlace_->GetCondition() : QString())});
     RunQuery(&query, true);
     if (query.Field(0).AsInteger() > 0 && !filter_->GetSql().trimmed().isEmpty()) {
         ShowMessage(QStringLiteral("Задействованы не зарплатные расч.места. Фильтр должен быть выключен."));

@@ -48,7 +48,8 @@ TFormLog::TFormLog(const QStringList& lines, QWidget* parent) : QDialog(parent),
     auto* row = new QHBoxLayout;
     row->addStretch();
     QPushButton* file = AddLogButton(this, row, QStringLiteral("Файл"), "BtnFile", QStringLiteral("Сохранить в файл"));
-    QPushButton* print = AddLogButton(this, row, QStringLiteral("Печать"), "BtnPrint", QStringLiteral("Распечатать лог"));
+    QPushButton* print =
+        AddLogButton(this, row, QStringLiteral("Печать"), "BtnPrint", QStringLiteral("Распечатать лог"));
     QPushButton* exit = AddLogButton(this, row, QStringLiteral("Выход"), "BtnExit", QString());
     layout->addLayout(row);
     connect(file, &QPushButton::clicked, this, [this] { SaveToFile(); });
@@ -59,9 +60,10 @@ TFormLog::TFormLog(const QStringList& lines, QWidget* parent) : QDialog(parent),
 bool TFormLog::SaveToFile()
 {
     TLwSqlIniFile* settings = ProgramSettings();
-    const QString folder = settings ? settings->ReadString(kLogSection, QStringLiteral("SaveDir"), QString()) : QString();
-    QString name = Dialogs().SaveFileName(QStringLiteral("Файл протокола"), folder,
-                                          QStringLiteral("Текстовый файл (*.txt)"));
+    const QString folder =
+        settings ? settings->ReadString(kLogSection, QStringLiteral("SaveDir"), QString()) : QString();
+    QString name =
+        Dialogs().SaveFileName(QStringLiteral("Файл протокола"), folder, QStringLiteral("Текстовый файл (*.txt)"));
     if (name.isEmpty())
         return false;
     if (QFileInfo(name).suffix().isEmpty())

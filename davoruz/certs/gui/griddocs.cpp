@@ -96,7 +96,8 @@ void TGridDocs::AddFilterFields()
     AddDocsFilterField<TFltDate>(this, "FltDateReg", QStringLiteral("Дата"), QStringLiteral("i.DateReg"));
     fltIYear_ = AddDocsFilterField<TFltIntSimple>(this, "FltIYear", QStringLiteral("Год"), QStringLiteral("i.iYear"));
     AddDocsFilterField<TFltString>(this, "FltFio", QStringLiteral("ФИО"), kDocsEmpName);
-    fltPacket_ = AddDocsFilterField<TFltIntSimple>(this, "FltPacket", QStringLiteral("№ реестра"), QStringLiteral("i.Packet"));
+    fltPacket_ =
+        AddDocsFilterField<TFltIntSimple>(this, "FltPacket", QStringLiteral("№ реестра"), QStringLiteral("i.Packet"));
     AddDocsFilterField<TFltIntSimple>(this, "FltBad", QStringLiteral("С ошибками"), QStringLiteral("i.Bad"));
     AddDocsFilterField<TFltIntSimple>(this, "FltCouLst", QStringLiteral("Справка по отделу"), QStringLiteral("i.Reg"));
 }
@@ -167,8 +168,8 @@ QString TGridDocs::GetWhere()
     }
     AppendAnd(where, TGridTools::GetWhere());
     if (place_ != 0)
-        AppendAnd(where, (IncMainParams().IsZpPlace ? QStringLiteral("Card.Place=") : QStringLiteral("i.Place=")) +
-                             SqlInt(place_));
+        AppendAnd(where, (IncMainParams().IsZpPlace ? QStringLiteral("Card.Place=") : QStringLiteral("i.Place="))
+                             + SqlInt(place_));
     return where;
 }
 
@@ -405,9 +406,10 @@ void TGridDocs::EqualiseTax()
     try {
         const QList<TTaxDifference> small = SmallTaxDifferences(Joins(), where);
         if (!small.isEmpty()) {
-            const QString question = QStringLiteral("Удержанный налог отличается от исчисленного не больше чем на 1 р:\n") +
-                                     TaxDifferenceLines(small).join(u'\n') +
-                                     QStringLiteral("\n\nПриравнять удержанный налог к исчисленному?");
+            const QString question =
+                QStringLiteral("Удержанный налог отличается от исчисленного не больше чем на 1 р:\n")
+                + TaxDifferenceLines(small).join(u'\n')
+                + QStringLiteral("\n\nПриравнять удержанный налог к исчисленному?");
             if (Dialogs().MessageDlg(question, TMsgDlgType::Confirmation, mbYes | mbNo) == mrYes)
                 EqualiseWithheldTax(small);
         }
@@ -415,8 +417,9 @@ void TGridDocs::EqualiseTax()
         report.SetSqlText(LargeTaxDifferenceSql(Joins(), where));
         RunQuery(&report, true);
         SetCurrencyDisplayFormat(report, QStringLiteral("#,##0.00;-#,##0.00;0,00"));
-        ShowQueryReport(&report,
-                        QStringLiteral("Список справок, по которым разница по начисленному и удержанному налогу больше 1 р"));
+        ShowQueryReport(
+            &report,
+            QStringLiteral("Список справок, по которым разница по начисленному и удержанному налогу больше 1 р"));
     } catch (const std::exception& e) {
         ShowQueryError(e);
     }

@@ -81,7 +81,8 @@ protected:
     // A month line of the card.
     void AddLine(int card, int code, int month, const char* sum, int reg = 0)
     {
-        Exec(QStringLiteral("INSERT INTO IncLst (IncCode, CardCode, iMonth, LstSum, SrcId, Reg) VALUES (%1,%2,%3,%4,0,%5)")
+        Exec(QStringLiteral(
+                 "INSERT INTO IncLst (IncCode, CardCode, iMonth, LstSum, SrcId, Reg) VALUES (%1,%2,%3,%4,0,%5)")
                  .arg(code)
                  .arg(card)
                  .arg(month)

@@ -12,7 +12,7 @@ TEST(CertificateTax, is_thirteen_percent_rounded_to_roubles_with_an_exact_half_g
     const struct {
         const char* base;
         const char* tax;
-    } cases[] = {{"1234.50", "160"}, {"1234.62", "161"}, {"1150", "150"},   {"0", "0"},
+    } cases[] = {{"1234.50", "160"},   {"1234.62", "161"}, {"1150", "150"},   {"0", "0"},
                  {"1234.5678", "160"}, {"1149.99", "149"}, {"50000", "6500"}, {"-1150", "-149"}};
     for (const auto& c : cases)
         EXPECT_EQ(CertificateTaxCalc(Currency::Parse(QString::fromLatin1(c.base))).ToShortString(),
@@ -85,9 +85,10 @@ TEST_F(CertGenTest, a_certificate_copies_the_card_and_the_sender_and_sums_its_li
     EXPECT_EQ(params.NumReg, 2) << "the next certificate of the run takes the next number";
     EXPECT_EQ(Doc(QStringLiteral("concat_ws('|', NumReg, DateReg, Packet, FlgDir, iYear, CardCode, Place)")),
               QStringLiteral("1|2027-02-01|4|0|2026|%1|7").arg(card_));
-    EXPECT_EQ(Doc(QStringLiteral("concat_ws('|', SenderName, SenderInn, SenderKPPU, SenderFIO, SenderPost, SenderPhone)")),
-              QStringLiteral("ГБОУ \"Школа № 5\"|7701234567|770101001|Сидорова Мария Ивановна|Главный бухгалтер|"
-                             "+7 495 123-45-67"));
+    EXPECT_EQ(
+        Doc(QStringLiteral("concat_ws('|', SenderName, SenderInn, SenderKPPU, SenderFIO, SenderPost, SenderPhone)")),
+        QStringLiteral("ГБОУ \"Школа № 5\"|7701234567|770101001|Сидорова Мария Ивановна|Главный бухгалтер|"
+                       "+7 495 123-45-67"));
     EXPECT_EQ(Doc(QStringLiteral("concat_ws('|', EmpInn, iFamily, iName, iPatronymic, EmpStatus, EmpDocCode, EmpDoc,"
                                  " EmpBirthDay, CountryCode, Ind, RegCode, City, Address)")),
               QStringLiteral("770512345678|Петрова|Анна|Сергеевна|1|%1|45 07 123456|1980-04-15|643|125009|77|Москва|"
@@ -177,9 +178,10 @@ TEST_F(CertGenTest, split_by_branches_a_card_gives_one_certificate_per_branch_of
 
 TEST_F(CertGenTest, the_employee_filter_and_the_branch_list_choose_the_cards)
 {
-    Exec(QStringLiteral("INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg) VALUES (7, '07', 'Школы', 2), (8, '08', 'Сады', 4);"
-                        "INSERT INTO ZpEmp (KeyEmp, MainSpr, MainCode, TabNum, Fio, Place, IsEmpty, Kat) VALUES"
-                        " (900, 3, 42, '0042', 'Петрова Анна Сергеевна', 7, 0, 20)"));
+    Exec(QStringLiteral(
+        "INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg) VALUES (7, '07', 'Школы', 2), (8, '08', 'Сады', 4);"
+        "INSERT INTO ZpEmp (KeyEmp, MainSpr, MainCode, TabNum, Fio, Place, IsEmpty, Kat) VALUES"
+        " (900, 3, 42, '0042', 'Петрова Анна Сергеевна', 7, 0, 20)"));
     const int other = AddCard(QStringLiteral("Орлов"), QStringLiteral("Иван"), QStringLiteral("Ильич"));
     Exec(QStringLiteral("UPDATE IncCards SET MainCode=43, Place=8 WHERE CardKey=%1").arg(other));
     TNewDocsParams params = Params();

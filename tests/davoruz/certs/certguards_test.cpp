@@ -8,10 +8,11 @@ namespace {
 // their headers, not their lines, and he writes no line into them.
 TEST_F(ClerkOnServer, certificate_lines_of_another_branch_are_out_of_a_clerks_reach)
 {
-    super.Exec(QStringLiteral("INSERT INTO IncDocs (DocKey, FlgDir, iYear, NumReg, Place) VALUES"
-                              " (1, 0, 2026, 1, 5), (2, 0, 2026, 2, 101);"
-                              "INSERT INTO IncDocLst (DocCode, Kind, iMonth, LstSum) VALUES (1, 0, 1, 100), (2, 0, 1, 200);"
-                              "INSERT INTO IncDocLst1 (DocCode, LstSum) VALUES (1, 13), (2, 26)"));
+    super.Exec(
+        QStringLiteral("INSERT INTO IncDocs (DocKey, FlgDir, iYear, NumReg, Place) VALUES"
+                       " (1, 0, 2026, 1, 5), (2, 0, 2026, 2, 101);"
+                       "INSERT INTO IncDocLst (DocCode, Kind, iMonth, LstSum) VALUES (1, 0, 1, 100), (2, 0, 1, 200);"
+                       "INSERT INTO IncDocLst1 (DocCode, LstSum) VALUES (1, 13), (2, 26)"));
     EXPECT_EQ(clerk->Exec(QStringLiteral("SELECT string_agg(DocKey::text, ',') FROM IncDocs")).TextAt(0, 0),
               QStringLiteral("1"));
     EXPECT_EQ(clerk->Exec(QStringLiteral("SELECT string_agg(LstSum::text, ',') FROM IncDocLst")).TextAt(0, 0),

@@ -80,8 +80,9 @@ protected:
     QString Build(const QList<int>& keys, QStringList& protocol, bool* ok = nullptr)
     {
         TGovXmlDocument doc(QStringLiteral("Файл"));
-        const bool built = BuildNdfl2Xml(keys, 2026, QStringLiteral("NO_NDFL2_7701_7701_7701234567770101001_20270201_"
-                                                                    "0A1B2C3D-0000-4000-8000-00000000CAFE"),
+        const bool built = BuildNdfl2Xml(keys, 2026,
+                                         QStringLiteral("NO_NDFL2_7701_7701_7701234567770101001_20270201_"
+                                                        "0A1B2C3D-0000-4000-8000-00000000CAFE"),
                                          QStringLiteral("Davoruz 1.0"), pars_, doc, protocol);
         if (ok)
             *ok = built;
@@ -167,10 +168,11 @@ TEST_F(Ndfl2XmlTest, a_certificate_with_a_gap_is_listed_with_its_header_and_stop
     bool ok = true;
     Build({first_, second_}, protocol, &ok);
     EXPECT_FALSE(ok);
-    EXPECT_EQ(protocol, (QStringList{QString(), QStringLiteral("Справка о доходах: №2 от 01.02.2027 за 2026 год пакет №3"),
-                                     QStringLiteral("Не заполнен \"Отчество\""),
-                                     QStringLiteral("Не заполнен \"Код документа, удостоверяющего личность\""),
-                                     QString(), QStringLiteral("-----------------------------")}));
+    EXPECT_EQ(protocol,
+              (QStringList{QString(), QStringLiteral("Справка о доходах: №2 от 01.02.2027 за 2026 год пакет №3"),
+                           QStringLiteral("Не заполнен \"Отчество\""),
+                           QStringLiteral("Не заполнен \"Код документа, удостоверяющего личность\""), QString(),
+                           QStringLiteral("-----------------------------")}));
     // Through the whole road nothing is written and the protocol is shown.
     const QString path = dir_.filePath(QStringLiteral("out.xml"));
     dialogs_.AnswerFile(path);
@@ -186,7 +188,9 @@ TEST_F(Ndfl2XmlTest, the_file_name_needs_an_inn_and_kpp_of_nineteen_characters)
         const char* inn;
         const char* kpp;
         bool ok;
-    } cases[] = {{"7701234567", "770101001", true}, {"7701234567", "", false}, {"770123456789", "770101001", false},
+    } cases[] = {{"7701234567", "770101001", true},
+                 {"7701234567", "", false},
+                 {"770123456789", "770101001", false},
                  {"77012345678", "77010100", false}};
     for (const auto& c : cases) {
         pars_.SetValue(kParInn, QString::fromLatin1(c.inn));

@@ -1,20 +1,20 @@
+#include "davoruz/certs/certgen.h"
 #include "davoruz/certs/gui/certcommands.h"
 #include "davoruz/certs/gui/formcreatedoc.h"
 #include "davoruz/certs/gui/formgetrenum.h"
 #include "davoruz/certs/gui/formlog.h"
 #include "davoruz/certs/gui/griddocs.h"
-#include "davoruz/certs/certgen.h"
 #include "davoruz/certs/newdocsparams.h"
+#include "davoruz/core/incrights.h"
 #include "davoruz/xml/incprotocol.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltfield.h"
 #include "libmain/filter/fltnumeric.h"
+#include "libmain/forms/formdataset.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/print/gui/showqueryform.h"
-#include "davoruz/core/incrights.h"
-#include "libmain/forms/formdataset.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/zpplace.h"
@@ -220,8 +220,9 @@ TEST_F(CertWindowsTest, equalising_asks_about_a_one_rouble_difference_and_report
 TEST_F(CertWindowsTest, negative_sums_come_in_the_protocol_window_under_one_header)
 {
     const int a = AddDoc(1, "0", "0");
-    Exec(QStringLiteral("INSERT INTO IncDocLst (DocCode, Kind, iMonth, LstSum) VALUES (%1, 0, 3, -100), (%1, 0, 5, -50)")
-             .arg(a));
+    Exec(
+        QStringLiteral("INSERT INTO IncDocLst (DocCode, Kind, iMonth, LstSum) VALUES (%1, 0, 3, -100), (%1, 0, 5, -50)")
+            .arg(a));
     Open();
     QString shown;
     step_ = [&](QDialog& dialog) {
@@ -326,7 +327,8 @@ TEST_F(CertWindowsTest, a_card_certificate_is_made_through_the_dialog_and_a_bad_
     EXPECT_EQ(proposed, QStringLiteral("1"));
     EXPECT_TRUE(badShown);
     EXPECT_EQ(dialogs_.MessageTexts().last(), QStringLiteral("Операция выполнена успешно."));
-    EXPECT_EQ(Doc(QStringLiteral("concat_ws('|', NumReg, BasicTaxBase, TaxCalc)")), QStringLiteral("7|1234.5000|160.0000"));
+    EXPECT_EQ(Doc(QStringLiteral("concat_ws('|', NumReg, BasicTaxBase, TaxCalc)")),
+              QStringLiteral("7|1234.5000|160.0000"));
 
     // Without the KBK the protocol says why and nothing is written.
     Exec(QStringLiteral("DELETE FROM IncDocs; UPDATE ZpIniFile SET Value='' WHERE Name='КБК'"));
@@ -348,7 +350,8 @@ TEST_F(CertWindowsTest, a_card_certificate_is_made_through_the_dialog_and_a_bad_
 
 TEST_F(CertWindowsTest, the_batch_dialog_wants_a_place_outside_the_head_branch_and_no_filter_on_income_places)
 {
-    Exec(QStringLiteral("INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Type, Reg) VALUES (7, '07', 'Доходы', 'DAVORUZ', 2)"));
+    Exec(QStringLiteral(
+        "INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Type, Reg) VALUES (7, '07', 'Доходы', 'DAVORUZ', 2)"));
     // A user of another branch must choose the place.
     SetCurCou(GetHeadCouCode() == 5 ? 6 : 5);
     {
@@ -420,8 +423,9 @@ TEST_F(CertWindowsTest, the_places_run_splits_by_branches_and_gives_the_packet_t
     EXPECT_TRUE(CreateCertificatesForPlaces(packet, 2026));
     EXPECT_EQ(proposed, (QStringList{QStringLiteral("5"), QStringLiteral("3")}));
     EXPECT_EQ(packet, 3);
-    EXPECT_EQ(Doc(QStringLiteral("concat_ws(':', NumReg, Packet, Reg, BasicInc)"), QStringLiteral("CardCode IS NOT NULL")),
-              QStringLiteral("5:3:3:1000.0000 6:3:5:2000.0000"));
+    EXPECT_EQ(
+        Doc(QStringLiteral("concat_ws(':', NumReg, Packet, Reg, BasicInc)"), QStringLiteral("CardCode IS NOT NULL")),
+        QStringLiteral("5:3:3:1000.0000 6:3:5:2000.0000"));
     EXPECT_EQ(dialogs_.MessageTexts().last(), QStringLiteral("Операция выполнена успешно."));
 }
 

@@ -74,7 +74,8 @@ TEST_F(CardMassChangeTest, a_ticked_box_wants_its_value_and_quotes_reach_the_car
     });
     ASSERT_TRUE(ChangeMarkedCards({card_}));
     EXPECT_EQ(dialogs_.MessageTexts().size(), 1);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT CountryCode FROM IncCards WHERE CardKey=%1").arg(card_)), QStringLiteral("1';"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT CountryCode FROM IncCards WHERE CardKey=%1").arg(card_)),
+              QStringLiteral("1';"));
 }
 
 } // namespace
