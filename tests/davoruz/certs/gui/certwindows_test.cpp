@@ -429,4 +429,40 @@ TEST_F(CertWindowsTest, the_places_run_splits_by_branches_and_gives_the_packet_t
     EXPECT_EQ(dialogs_.MessageTexts().last(), QStringLiteral("Операция выполнена успешно."));
 }
 
+TEST_F(CertWindowsTest, the_check_and_the_whole_list_to_file_show_the_gaps_and_write_nothing)
+{
+    const int a = AddDoc(1, "0", "0");
+    AddDoc(2, "0", "0");
+    Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value, IntVal) SELECT 'Параметры предприятия', n, v, %1"
+                        " FROM (VALUES %2) AS p (n, v)")
+             .arg(ZpCurrent().CurPlaceReg)
+             .arg([] {
+                 QStringList rows;
+                 for (const auto& [name, value] : Requisites())
+                     rows << u'(' + SqlQuoteStr(name) + u',' + SqlQuoteStr(value) + u')';
+                 return rows.join(u',');
+             }()));
+    ASSERT_TRUE(LoadIncSettings());
+    Open();
+    QStringList protocols;
+    step_ = [&](QDialog& dialog) {
+        protocols << dialog.findChild<QPlainTextEdit*>(QStringLiteral("Memo"))->toPlainText();
+        Press(dialog, "BtnExit");
+    };
+    Mark(a);
+    Run("nCheckSel");
+    ASSERT_EQ(protocols.size(), 1);
+    EXPECT_TRUE(protocols.first().startsWith(QStringLiteral("1 ИНН  Петрова Анна Сергеевна за 2026 год\nНе заполнен")))
+        << protocols.first().toStdString();
+    EXPECT_FALSE(protocols.first().contains(QStringLiteral("\n2 ИНН"))) << "only the marked one";
+
+    const QString path = dir_.filePath(QStringLiteral("all.xml"));
+    dialogs_.AnswerFile(path);
+    Run("nFileAll");
+    ASSERT_EQ(protocols.size(), 2);
+    EXPECT_EQ(protocols.last().count(QStringLiteral("Справка о доходах: №")), 2);
+    EXPECT_EQ(dialogs_.MessageTexts().last(), QStringLiteral("Ошибка экспорта"));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
 } // namespace
