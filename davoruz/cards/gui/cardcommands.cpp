@@ -5,6 +5,5 @@
 
 void RegisterCardCommands()
 {
-    davoruz::IncMenuCommands().insert(QStringLiteral("nKlImp"),
-                                      [](davoruz::TMainForm* form) { RunKladrImport(form); });
+    davoruz::RegisterIncCommand(QStringLiteral("nKlImp"), [](davoruz::TMainForm& form) { RunKladrImport(&form); });
 }

@@ -30,6 +30,22 @@ const QString kRightsGroup = QStringLiteral("Фискарта");
 
 } // namespace
 
+QHash<QString, TIncCommand>& IncCommands()
+{
+    static QHash<QString, TIncCommand> commands;
+    return commands;
+}
+
+void RegisterIncCommand(const QString& itemName, TIncCommand command)
+{
+    IncCommands().insert(itemName, std::move(command));
+}
+
+void UnregisterIncCommand(const QString& itemName)
+{
+    IncCommands().remove(itemName);
+}
+
 QString TMainForm::NotBuiltTip()
 {
     return QStringLiteral("Недоступно: это окно в программу ещё не включено");
@@ -77,19 +93,13 @@ TMainForm::TMainForm(QWidget* parent) : TCustomMainForm(parent)
 
 TMainForm::~TMainForm() = default;
 
-QHash<QString, TIncCommand>& IncMenuCommands()
-{
-    static QHash<QString, TIncCommand> commands;
-    return commands;
-}
-
 QAction* TMainForm::AddCommand(QMenu* menu, const QString& name, const QString& caption,
                                const std::function<void()>& given)
 {
     std::function<void()> action = given;
     if (!action)
-        if (const TIncCommand command = IncMenuCommands().value(name))
-            action = [this, command] { command(this); };
+        if (const TIncCommand command = IncCommands().value(name))
+            action = [this, command] { command(*this); };
     QAction* item = AddItem(menu, name, caption, action);
     if (!action) {
         item->setEnabled(false);

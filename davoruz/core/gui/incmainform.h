@@ -14,6 +14,14 @@ class TCustomRef;
 
 namespace davoruz {
 
+class TMainForm;
+// The windows of the folders above the core hook their menu items in here
+// before the main window is made: an item of a registered name runs the
+// command instead of standing disabled.
+using TIncCommand = std::function<void(TMainForm& form)>;
+void RegisterIncCommand(const QString& itemName, TIncCommand command);
+void UnregisterIncCommand(const QString& itemName);
+
 // The income program's main window: the menus of tax cards, certificates,
 // reports, utilities and configuration; the status bar with the user and
 // the current income place and period; the bottom bar of the framework's
@@ -68,10 +76,5 @@ private:
     bool boundToCurrent_ = false;
 };
 
-// The commands that the folders above the core (cards, certificates) give
-// the items of this window, by item name; registered before the window is
-// made. An item without a command is disabled and says why.
-using TIncCommand = std::function<void(TMainForm* form)>;
-QHash<QString, TIncCommand>& IncMenuCommands();
 
 } // namespace davoruz

@@ -46,6 +46,8 @@ TEST_F(IncRecordsTest, every_income_table_opens_with_the_columns_the_program_use
 
 TEST_F(IncRecordsTest, a_certificate_without_the_optional_column_has_no_such_field)
 {
+    // The schema has the error mark; an older database may lack it.
+    Exec(QStringLiteral("ALTER TABLE IncDocs DROP COLUMN Bad"));
     TIncDocRec withoutBad;
     EXPECT_EQ(withoutBad.FindField(QStringLiteral("Bad")), nullptr);
 }

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+// "Изменение отмеченных" of the tax-card list: up to five columns of the
+// marked cards set to one value each. A change of the country code, the
+// index or the region code also rebuilds the postal address from its ten
+// parts (country code, index, region code, district, city, settlement,
+// street, house, building, flat) joined by commas.
+struct TCardMassChange {
+    std::optional<int> CntrCode;
+    std::optional<QString> Ind;
+    std::optional<QString> RegCode;
+    std::optional<QString> CountryCode;
+    std::optional<int> Status;
+
+    bool IsEmpty() const { return !CntrCode && !Ind && !RegCode && !CountryCode && !Status; }
+};
+
+// The SET list of the change ("CntrCode=643,…,PostAddress=…"); empty for
+// an empty change. Values are literals; texts are cut to their columns.
+QString CardChangeAssignments(const TCardMassChange& change);
+// Changes the cards in one statement (all or none); answers how many.
+int ApplyCardMassChange(const TCardMassChange& change, const QList<int>& cardKeys);

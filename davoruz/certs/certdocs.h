@@ -1,0 +1,62 @@
+#pragma once
+
+#include "platform/currency.h"
+
+#include <QString>
+#include <QStringList>
+
+class TLwQuery;
+class TTableRec;
+struct TNewDocsParams;
+
+// Small routines over the income certificates (IncDocs with its lines
+// IncDocLst and IncDocLst1) that the generation, the list, the editor and
+// the files share.
+
+// Certificate directions.
+inline constexpr int kDocOutgoing = 0;
+inline constexpr int kDocIncoming = 1;
+
+// The number a new certificate of the year and direction would get: the
+// largest one + 1, 1 for the first. A proposal only: the number written is
+// taken by TakeDocNumReg.
+int NextDocNumReg(int direction, int year);
+// The number a certificate being inserted gets: wanted when no certificate
+// of the year and direction has it yet, else the largest number + 1. Takes
+// the next-code lock, so two users never write the same number; must run
+// inside the inserting transaction (throws outside one).
+int TakeDocNumReg(TLwQuery& query, int direction, int year, int wanted);
+
+// Whether the live IncDocs has the column (asked of the table's record).
+bool IncDocsHasColumn(const QString& name);
+// The income of the card's incoming certificates (0 when none).
+Currency CardIncomingBasicIncome(TLwQuery& query, int cardKey);
+// The caption of a deduction type (IncTypes.SubKind).
+QString DeductionKindName(int subKind);
+
+// " AND iMonth >=b AND iMonth <=e" (each part only when its month is above
+// 0, each month qualified by the alias when one is given); empty without months.
+QString MonthRangeCondition(const QString& alias, const TNewDocsParams& params);
+// The branch condition of a generation: column=<current branch> when the
+// user's branch is not the head branch, else column IN (<list>) when the
+// list is not empty, else empty; a condition is preceded by the prefix and
+// a blank. The list must be comma-separated whole numbers (throws otherwise).
+QString CouCondition(const QString& prefix, const QString& column, const QString& list);
+// A comma-separated list of whole numbers, or Exception naming the text.
+QString CheckedKeyList(const QString& list);
+
+// The tax calculated from the taxable income: 13 % rounded to the money
+// grid, 0.0001 added, then rounded to whole roubles (halves to even: the
+// added 0.0001 makes an exact half go up).
+Currency CertificateTaxCalc(Currency taxBase);
+
+// The gaps of the person's data, as lines "Не заполнен "<caption>"", in
+// the order of the surname, first name, patronymic, status, sex, document
+// kind, document number, birth date, citizenship, index and region code.
+QStringList CheckCertificateFields(const TTableRec& doc);
+
+// Sums the certificate's lines (read from the database by its DocKey) into
+// BasicInc, BasicTaxBase, AllSumDedStd, AllSumDedProp and TaxCalc of the
+// record. Deductions of type 1 count as standard, of type 3 as property;
+// deductions attached to income lines reduce the base whatever their type.
+void ComputeCertificateTotals(TTableRec& doc);

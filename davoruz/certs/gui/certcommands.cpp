@@ -1,0 +1,102 @@
+#include "davoruz/certs/gui/certcommands.h"
+
+#include "davoruz/certs/certdocs.h"
+#include "davoruz/certs/certgen.h"
+#include "davoruz/certs/gui/formcreatedoc.h"
+#include "davoruz/certs/gui/formlog.h"
+#include "davoruz/certs/gui/griddocs.h"
+#include "davoruz/certs/newdocsparams.h"
+#include "davoruz/core/gui/incmainform.h"
+#include "davoruz/core/incsettings.h"
+#include "davoruz/xml/incprotocol.h"
+#include "libmain/db/runquery.h"
+#include "platform/dialogs.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+const QString kRunDone = QStringLiteral("Операция выполнена успешно.");
+const QString kRunFailed = QStringLiteral("Произошла ошибка. Попробуйте повторить операцию.");
+
+TCertRun RunGeneration(const QList<TCardRuz>& items, TNewDocsParams& params)
+{
+    TIncSqlTStrings empty;
+    const TSqlTStrings* pars = CurrentEnterprisePars();
+    TCertRun run;
+    try {
+        run = CreateCertificatesForCards(items, params, pars ? *pars : empty);
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+        run.Ok = false;
+    }
+    return run;
+}
+
+} // namespace
+
+void RegisterCertCommands()
+{
+    InstallProtocolWindow();
+    davoruz::RegisterIncCommand(QStringLiteral("nDocsOut"),
+                                [](davoruz::TMainForm& form) { davoruz::ShowDocsList(&form, kDocOutgoing); });
+    davoruz::RegisterIncCommand(QStringLiteral("nDocsIn"),
+                                [](davoruz::TMainForm& form) { davoruz::ShowDocsList(&form, kDocIncoming); });
+}
+
+void CreateCertificateForCard(int cardKey, int cardYear)
+{
+    TNewDocsParams& params = CardCertificateParams();
+    params.NumReg = NextDocNumReg(kDocOutgoing, cardYear);
+    params.Year = cardYear;
+    params.Packet = 0;
+    if (!EditNewDocsParams(params, false))
+        return;
+    QCoreApplication::processEvents();
+    const TCertRun run = RunGeneration({{cardKey, 0}}, params);
+    ShowMessage(run.Ok ? kRunDone : kRunFailed);
+    ShowProtocol(run.Protocol);
+}
+
+void CreateCertificatesForCards(const QList<int>& cardKeys, int year)
+{
+    if (cardKeys.isEmpty())
+        return;
+    TNewDocsParams& params = CardCertificateParams();
+    params.NumReg = NextDocNumReg(kDocOutgoing, year);
+    params.Year = year;
+    params.Packet = 0;
+    if (!EditNewDocsParams(params, false))
+        return;
+    QList<TCardRuz> items;
+    for (int card : cardKeys)
+        items.append({card, 0});
+    const TCertRun run = RunGeneration(items, params);
+    ShowMessage(QStringLiteral("Сформировано справок=") + QString::number(run.Made));
+    ShowProtocol(run.Protocol);
+}
+
+bool CreateCertificatesForPlaces(int& packet, int year)
+{
+    TNewDocsParams& params = PlacesCertificateParams();
+    QList<TCardRuz> items;
+    try {
+        ProposePlacesParams(params, year);
+        if (!EditNewDocsParams(params, true))
+            return false;
+        items = CardsForPlaces(params);
+    } catch (const std::exception& e) {
+        ShowQueryError(e);
+        return false;
+    }
+    if (items.isEmpty()) {
+        ShowMessage(QStringLiteral("Нет подходящих карточек!"));
+        return false;
+    }
+    const TCertRun run = RunGeneration(items, params);
+    ShowProtocol(run.Protocol);
+    if (run.Ok)
+        packet = params.Packet;
+    ShowMessage(run.Ok ? kRunDone : kRunFailed);
+    return run.Ok;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+class TGovXmlDocument;
+class TSqlTStrings;
+
+// The 2-NDFL file of format 5.01 (form КНД 1151078): one Документ per
+// outgoing income certificate, written only when every certificate has
+// the fields the tax office requires.
+
+// The seven enterprise parameters the file needs.
+const QStringList& Ndfl2ParameterNames();
+
+// "NO_NDFL2_<ГНИ>_<ГНИ>_<ИНН><КПП>_<yyyymmdd>_<GUID>.xml". Empty, with the
+// reason in the protocol, when INN and KPP do not make 19 characters
+// together (a legal entity's 10 and 9).
+QString Ndfl2FileName(const TSqlTStrings& pars, const QDate& today, const QUuid& guid, QStringList& protocol);
+// The file's ИдФайл: the name without its folder and without anything from
+// its first "."; a name without "." is taken whole.
+QString Ndfl2FileId(const QString& fileName);
+
+// Fills the document from the certificates (IncDocs keys) of the year:
+// false, with every failed certificate and its missing fields in the
+// protocol, when one lacks a required field.
+bool BuildNdfl2Xml(const QList<int>& keys, int year, const QString& fileId, const QString& programCaption,
+                   const TSqlTStrings& pars, TGovXmlDocument& doc, QStringList& protocol);
+
+// The whole road of "В файл": the parameters, the name, the save dialog
+// (its folder remembered in the database settings), the document and the
+// file, written whole or not at all. False when nothing was written (a
+// missing parameter, a wrong INN and KPP, a cancelled dialog, a failed
+// certificate: the protocol is shown). The callers say "Ошибка экспорта".
+bool SaveNdfl2Xml(const QList<int>& keys, int year, const TSqlTStrings& pars, const QString& programCaption);

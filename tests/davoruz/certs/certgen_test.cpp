@@ -1,0 +1,291 @@
+#include "davoruz/certs/certdocs.h"
+#include "davoruz/certs/certgen.h"
+#include "davoruz/certs/newdocsparams.h"
+#include "tests/davoruz/certs/certfixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CertificateTax, is_thirteen_percent_rounded_to_roubles_with_an_exact_half_going_up)
+{
+    const struct {
+        const char* base;
+        const char* tax;
+    } cases[] = {{"1234.50", "160"},   {"1234.62", "161"}, {"1150", "150"},   {"0", "0"},
+                 {"1234.5678", "160"}, {"1149.99", "149"}, {"50000", "6500"}, {"-1150", "-149"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(CertificateTaxCalc(Currency::Parse(QString::fromLatin1(c.base))).ToShortString(),
+                  QString::fromLatin1(c.tax))
+            << c.base;
+}
+
+TEST(CertificateMonths, the_period_condition_names_only_the_months_given)
+{
+    TNewDocsParams params;
+    EXPECT_EQ(MonthRangeCondition(QStringLiteral("Inc"), params), QString());
+    params.BegMonth = 3;
+    EXPECT_EQ(MonthRangeCondition(QStringLiteral("Inc"), params), QStringLiteral(" AND Inc.iMonth >=3"));
+    params.EndMonth = 6;
+    EXPECT_EQ(MonthRangeCondition(QString(), params), QStringLiteral(" AND iMonth >=3 AND iMonth <=6"));
+}
+
+class CertGenTest : public CertDatabaseTest {
+protected:
+    TNewDocsParams Params(int year = 2026)
+    {
+        TNewDocsParams params;
+        params.DateReg = TDateTime::FromDate(2027, 2, 1);
+        params.NumReg = 1;
+        params.Year = year;
+        params.SetInn = true;
+        return params;
+    }
+    TCertRun Run(const QList<TCardRuz>& items, TNewDocsParams& params)
+    {
+        return CreateCertificatesForCards(items, params, pars_);
+    }
+};
+
+TEST_F(CertGenTest, a_missing_kbk_stops_every_card_and_writes_nothing)
+{
+    AddLine(card_, salary_, 1, "1000");
+    const int second = AddCard(QStringLiteral("Орлов"), QStringLiteral("Иван"), QStringLiteral("Ильич"));
+    AddLine(second, salary_, 1, "2000");
+    pars_.SetValue(kParKbk, QStringLiteral("   "));
+    TNewDocsParams params = Params();
+    const TCertRun run = Run({{card_, 0}, {second, 0}}, params);
+    EXPECT_FALSE(run.Ok);
+    EXPECT_EQ(run.Made, 0);
+    EXPECT_EQ(run.Protocol, QStringList{QStringLiteral("Для предоставления информации на магнитных носителях\r\n"
+                                                       "необходимо заполнить поле \"КБК\" в параметрах предприятия")});
+    EXPECT_EQ(Count(QStringLiteral("IncDocs")), 0);
+    // One card alone is stopped the same way.
+    QStringList protocol;
+    EXPECT_FALSE(CreateCertificateFromCard(card_, params, protocol, 0, pars_));
+    EXPECT_EQ(protocol.size(), 1);
+    EXPECT_EQ(Count(QStringLiteral("IncDocs")), 0);
+}
+
+TEST_F(CertGenTest, a_certificate_copies_the_card_and_the_sender_and_sums_its_lines_and_taxes)
+{
+    AddLine(card_, salary_, 1, "30000");
+    AddLine(card_, salary_, 2, "30000");
+    AddLine(card_, aid_, 2, "5000");
+    AddLine(card_, aidDed_, 2, "4000");
+    AddLine(card_, child_, 1, "1400");
+    AddLine(card_, child_, 2, "1400");
+    AddPaid(card_, 1, "3718");
+    AddPaid(card_, 2, "3718");
+    TNewDocsParams params = Params();
+    params.Packet = 4;
+    const TCertRun run = Run({{card_, 0}}, params);
+    EXPECT_TRUE(run.Ok) << run.Protocol.join(u'\n').toStdString();
+    EXPECT_EQ(run.Made, 1);
+    EXPECT_EQ(params.NumReg, 2) << "the next certificate of the run takes the next number";
+    EXPECT_EQ(Doc(QStringLiteral("concat_ws('|', NumReg, DateReg, Packet, FlgDir, iYear, CardCode, Place)")),
+              QStringLiteral("1|2027-02-01|4|0|2026|%1|7").arg(card_));
+    EXPECT_EQ(
+        Doc(QStringLiteral("concat_ws('|', SenderName, SenderInn, SenderKPPU, SenderFIO, SenderPost, SenderPhone)")),
+        QStringLiteral("ГБОУ \"Школа № 5\"|7701234567|770101001|Сидорова Мария Ивановна|Главный бухгалтер|"
+                       "+7 495 123-45-67"));
+    EXPECT_EQ(Doc(QStringLiteral("concat_ws('|', EmpInn, iFamily, iName, iPatronymic, EmpStatus, EmpDocCode, EmpDoc,"
+                                 " EmpBirthDay, CountryCode, Ind, RegCode, City, Address)")),
+              QStringLiteral("770512345678|Петрова|Анна|Сергеевна|1|%1|45 07 123456|1980-04-15|643|125009|77|Москва|"
+                             "643,125009,77,,Москва,,Тверская,7,,15")
+                  .arg(passport_));
+    // 65000 income, 4000 of it deducted with the aid, 2800 standard.
+    EXPECT_EQ(Doc(QStringLiteral("concat_ws('|', BasicInc, BasicTaxBase, AllSumDedStd, AllSumDedProp, TaxCalc, Tax,"
+                                 " DutyMen, DutyOrg, TaxExpend, TaxSend)")),
+              QStringLiteral("65000.0000|58200.0000|2800.0000|0.0000|7566.0000|7436.0000|130.0000|0.0000|0.0000|"
+                             "7436.0000"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(concat_ws(':', Kind, iMonth, IncCode, LstSum, DedCode, DedSum),"
+                                    " ' ' ORDER BY Kind, iMonth, IncCode) FROM IncDocLst")),
+              QStringLiteral("0:1:%1:30000.0000:0:0.0000 0:2:%1:30000.0000:0:0.0000 0:2:%2:5000.0000:%3:4000.0000 "
+                             "2:0:0.0000:%4:2800.0000")
+                  .arg(salary_)
+                  .arg(aid_)
+                  .arg(aidDed_)
+                  .arg(child_));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', OKATO, CBC, LstSum) FROM IncDocLst1")),
+              QStringLiteral("45382000|18210102010011000110|7436.0000"));
+}
+
+TEST_F(CertGenTest, an_income_is_counted_once_whatever_deductions_and_repeated_lines_join_it)
+{
+    // Two lines of the same income and month (an import and a correction),
+    // two deductions allowed for it, one of them in two lines too.
+    AddLine(card_, aid_, 3, "6000");
+    AddLine(card_, aid_, 3, "1000");
+    AddLine(card_, aidDed_, 3, "3000");
+    AddLine(card_, aidDed_, 3, "1000");
+    AddLine(card_, aidDed2_, 3, "500");
+    TNewDocsParams params = Params();
+    ASSERT_TRUE(Run({{card_, 0}}, params).Ok);
+    EXPECT_EQ(Doc(QStringLiteral("concat_ws('|', BasicInc, BasicTaxBase)")), QStringLiteral("7000.0000|2500.0000"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(concat_ws(':', LstSum, DedCode, DedSum), ' ' ORDER BY DedCode)"
+                                    " FROM IncDocLst")),
+              QStringLiteral("7000.0000:%1:4000.0000 0.0000:%2:500.0000").arg(aidDed_).arg(aidDed2_));
+}
+
+TEST_F(CertGenTest, withheld_above_calculated_is_the_agents_excess_and_taxsend_starts_in_2011)
+{
+    const struct {
+        int year;
+        const char* paid;
+        const char* duties; // DutyMen|DutyOrg|TaxSend
+    } cases[] = {{2011, "1500", "0.0000|200.0000|1500.0000"},
+                 {2010, "1000", "300.0000|0.0000|"},
+                 {2011, "1300", "0.0000|0.0000|1300.0000"}};
+    for (const auto& c : cases) {
+        Exec(QStringLiteral("DELETE FROM IncDocs"));
+        const int card = AddCard(QStringLiteral("Юдин"), QStringLiteral("Олег"), QStringLiteral("Петрович"), c.year);
+        AddLine(card, salary_, 5, "10000");
+        AddPaid(card, 5, c.paid);
+        TNewDocsParams params = Params(c.year);
+        ASSERT_TRUE(Run({{card, 0}}, params).Ok);
+        EXPECT_EQ(Doc(QStringLiteral("TaxCalc")), QStringLiteral("1300.0000"));
+        EXPECT_EQ(Doc(QStringLiteral("concat_ws('|', DutyMen, DutyOrg, COALESCE(TaxSend::text, ''))")),
+                  QString::fromLatin1(c.duties))
+            << c.year << " " << c.paid;
+    }
+}
+
+TEST_F(CertGenTest, split_by_branches_a_card_gives_one_certificate_per_branch_of_its_lines)
+{
+    AddLine(card_, salary_, 1, "1000", 3);
+    AddLine(card_, salary_, 2, "2000", 5);
+    AddLine(card_, aid_, 2, "700", 5);
+    AddLine(card_, aidDed_, 2, "700", 3); // the deduction of another branch still joins the aid
+    AddPaid(card_, 1, "130", 3);
+    AddPaid(card_, 2, "260", 5);
+    const int empty = AddCard(QStringLiteral("Белов"), QStringLiteral("Пётр"), QStringLiteral("Ильич"));
+    TNewDocsParams params = Params();
+    params.Places = QStringLiteral("7");
+    params.DelByReg = true;
+    params.CreateEmpty = true;
+    const QList<TCardRuz> items = CardsForPlaces(params);
+    EXPECT_EQ(items, (QList<TCardRuz>{{card_, 3}, {card_, 5}, {empty, 0}}));
+    const TCertRun run = Run(items, params);
+    ASSERT_TRUE(run.Ok) << run.Protocol.join(u'\n').toStdString();
+    EXPECT_EQ(Doc(QStringLiteral("concat_ws(':', COALESCE(Reg, 0), BasicInc, BasicTaxBase, Tax)")),
+              QStringLiteral("3:1000.0000:1000.0000:130.0000 5:2700.0000:2000.0000:260.0000 0:0.0000:0.0000:0.0000"));
+    EXPECT_EQ(Doc(QStringLiteral("NumReg")), QStringLiteral("1 2 3"));
+    // Without splitting each card is taken once.
+    params.DelByReg = false;
+    EXPECT_EQ(CardsForPlaces(params), (QList<TCardRuz>{{card_, 0}, {empty, 0}}));
+}
+
+TEST_F(CertGenTest, the_employee_filter_and_the_branch_list_choose_the_cards)
+{
+    Exec(QStringLiteral(
+        "INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg) VALUES (7, '07', 'Школы', 2), (8, '08', 'Сады', 4);"
+        "INSERT INTO ZpEmp (KeyEmp, MainSpr, MainCode, TabNum, Fio, Place, IsEmpty, Kat) VALUES"
+        " (900, 3, 42, '0042', 'Петрова Анна Сергеевна', 7, 0, 20)"));
+    const int other = AddCard(QStringLiteral("Орлов"), QStringLiteral("Иван"), QStringLiteral("Ильич"));
+    Exec(QStringLiteral("UPDATE IncCards SET MainCode=43, Place=8 WHERE CardKey=%1").arg(other));
+    TNewDocsParams params = Params();
+    params.Places = QStringLiteral("7,8");
+    EXPECT_EQ(CardsForPlaces(params).size(), 2);
+    params.CouList = QStringLiteral("4");
+    EXPECT_EQ(CardsForPlaces(params), (QList<TCardRuz>{{other, 0}}));
+    params.CouList.clear();
+    params.Filter = QStringLiteral("Emp.TabNum='0042'");
+    EXPECT_EQ(CardsForPlaces(params), (QList<TCardRuz>{{card_, 0}}));
+    params.Places = QStringLiteral("7);DELETE FROM IncCards;--");
+    EXPECT_THROW(CardsForPlaces(params), Exception);
+    EXPECT_EQ(Count(QStringLiteral("IncCards")), 2);
+}
+
+TEST_F(CertGenTest, a_card_with_gaps_is_listed_and_made_only_when_erroneous_ones_are_wanted)
+{
+    AddLine(card_, salary_, 1, "1000");
+    Exec(QStringLiteral("UPDATE IncCards SET iPatronymic='  ', Ind=NULL WHERE CardKey=%1").arg(card_));
+    TNewDocsParams params = Params();
+    TCertRun run = Run({{card_, 0}}, params);
+    EXPECT_FALSE(run.Ok);
+    EXPECT_EQ(run.Protocol,
+              (QStringList{QStringLiteral("Налоговая карточка: №12 Таб.№0042 Петрова Анна  за 2026 год Место:  RUZ: "),
+                           QStringLiteral("Не заполнен \"Отчество\""), QStringLiteral("Не заполнен \"Индекс\""),
+                           QStringLiteral("-----------------------------"), QString()}));
+    EXPECT_EQ(Count(QStringLiteral("IncDocs")), 0);
+    params.CreateBad = true;
+    run = Run({{card_, 0}}, params);
+    EXPECT_TRUE(run.Ok);
+    EXPECT_EQ(Doc(QStringLiteral("concat_ws('|', Bad, BasicInc)")), QStringLiteral("1|1000.0000"));
+}
+
+TEST_F(CertGenTest, a_card_without_lines_needs_a_certificate_only_when_empty_ones_are_wanted)
+{
+    TNewDocsParams params = Params();
+    TCertRun run = Run({{card_, 0}}, params);
+    EXPECT_TRUE(run.Ok);
+    EXPECT_EQ(run.Made, 0);
+    EXPECT_EQ(Count(QStringLiteral("IncDocs")), 0);
+    params.CreateEmpty = true;
+    run = Run({{card_, 0}}, params);
+    EXPECT_EQ(run.Made, 1);
+    EXPECT_EQ(Doc(QStringLiteral("concat_ws('|', BasicInc, TaxCalc, Tax)")), QStringLiteral("0.0000|0.0000|0.0000"));
+}
+
+TEST_F(CertGenTest, a_number_another_user_took_meanwhile_is_never_given_twice)
+{
+    AddLine(card_, salary_, 1, "1000");
+    TNewDocsParams params = Params();
+    params.NumReg = NextDocNumReg(kDocOutgoing, 2026);
+    EXPECT_EQ(params.NumReg, 1) << "the first number of a year";
+    // Another clerk writes certificate 1 after the proposal was made.
+    Exec(QStringLiteral("INSERT INTO IncDocs (FlgDir, iYear, NumReg) VALUES (0, 2026, 1), (1, 2026, 7)"));
+    ASSERT_TRUE(Run({{card_, 0}}, params).Ok);
+    EXPECT_EQ(Doc(QStringLiteral("NumReg"), QStringLiteral("FlgDir=0")), QStringLiteral("1 2"));
+    EXPECT_EQ(NextDocNumReg(kDocOutgoing, 2026), 3);
+    EXPECT_EQ(NextDocNumReg(kDocIncoming, 2026), 8);
+    EXPECT_EQ(NextDocNumReg(kDocOutgoing, 2025), 1);
+}
+
+TEST_F(CertGenTest, a_failing_last_statement_leaves_no_certificate_and_no_lines_behind)
+{
+    AddLine(card_, salary_, 1, "1000");
+    AddLine(card_, child_, 1, "1400");
+    Exec(QStringLiteral("ALTER TABLE IncDocLst1 ADD CONSTRAINT no_broken CHECK (CBC <> 'СЛОМАНО')"));
+    pars_.SetValue(kParKbk, QStringLiteral("СЛОМАНО"));
+    const int second = AddCard(QStringLiteral("Орлов"), QStringLiteral("Иван"), QStringLiteral("Ильич"));
+    AddLine(second, salary_, 1, "1000");
+    TNewDocsParams params = Params();
+    const TCertRun run = Run({{card_, 0}, {second, 0}}, params);
+    EXPECT_FALSE(run.Ok);
+    EXPECT_EQ(run.Made, 0);
+    EXPECT_EQ(params.NumReg, 1);
+    ASSERT_EQ(run.Protocol.size(), 6);
+    EXPECT_TRUE(run.Protocol.at(0).startsWith(QStringLiteral("Налоговая карточка %1: ").arg(card_)));
+    EXPECT_EQ(Count(QStringLiteral("IncDocs")), 0);
+    EXPECT_EQ(Count(QStringLiteral("IncDocLst")), 0);
+    EXPECT_EQ(Count(QStringLiteral("IncDocLst1")), 0);
+}
+
+TEST_F(CertGenTest, quotes_backslashes_and_comment_marks_reach_the_certificate_as_typed)
+{
+    const QString tricky = QStringLiteral("О'Нил \\ ; -- Ёлкин");
+    AddLine(card_, salary_, 1, "1000");
+    Exec(QStringLiteral("UPDATE IncCards SET iFamily=%1 WHERE CardKey=%2").arg(SqlQuoteStr(tricky)).arg(card_));
+    pars_.SetValue(kParFullName, tricky);
+    pars_.SetValue(kParOktmo, QStringLiteral("4538'2000"));
+    TNewDocsParams params = Params();
+    ASSERT_TRUE(Run({{card_, 0}}, params).Ok);
+    EXPECT_EQ(Doc(QStringLiteral("iFamily")), tricky);
+    EXPECT_EQ(Doc(QStringLiteral("SenderName")), tricky);
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT OKATO FROM IncDocLst1")), QStringLiteral("4538'2000"));
+}
+
+TEST_F(CertGenTest, the_places_proposal_is_one_above_the_years_outgoing_numbers_and_packets)
+{
+    Exec(QStringLiteral("INSERT INTO IncDocs (FlgDir, iYear, NumReg, Packet) VALUES"
+                        " (0, 2026, 14, 3), (1, 2026, 40, 9), (0, 2025, 99, 99)"));
+    TNewDocsParams params;
+    ProposePlacesParams(params, 2026);
+    EXPECT_EQ(params.NumReg, 15);
+    EXPECT_EQ(params.Packet, 4);
+    EXPECT_EQ(params.Year, 2026);
+}
+
+} // namespace
