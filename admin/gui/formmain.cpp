@@ -5,6 +5,7 @@
 #include "admin/gui/gridlocked.h"
 #include "admin/gui/gridlwlogs.h"
 #include "admin/gui/gridsessions.h"
+#include "admin/gui/usersmenu.h"
 #include "libmain/arm/messection.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
@@ -150,6 +151,7 @@ void TFormMain::BindOwnCommands()
     BindCommand(QStringLiteral("NGLwVersions"), [this] { OpenChild(FormClassOf<TGridLwVersions>()); });
     BindCommand(QStringLiteral("nglwprograms"), [this] { OpenChild(FormClassOf<TGridLwPrograms>()); });
     BindCommand(QStringLiteral("NGIni"), [this] { OpenChild(FormClassOf<TGridIni>()); });
+    BindUsersAndRights(*this);
     const TAdmMessageHooks& messages = AdmMessageHooks();
     if (messages.OpenSystemMessages)
         BindCommand(QStringLiteral("NMesSystem"), [this] { AdmMessageHooks().OpenSystemMessages(this); });
