@@ -151,7 +151,6 @@ void TFormMain::BindOwnCommands()
     BindCommand(QStringLiteral("NGLwVersions"), [this] { OpenChild(FormClassOf<TGridLwVersions>()); });
     BindCommand(QStringLiteral("nglwprograms"), [this] { OpenChild(FormClassOf<TGridLwPrograms>()); });
     BindCommand(QStringLiteral("NGIni"), [this] { OpenChild(FormClassOf<TGridIni>()); });
-    BindUsersAndRights(*this);
     const TAdmMessageHooks& messages = AdmMessageHooks();
     if (messages.OpenSystemMessages)
         BindCommand(QStringLiteral("NMesSystem"), [this] { AdmMessageHooks().OpenSystemMessages(this); });
@@ -172,6 +171,7 @@ void TFormMain::BindOwnCommands()
                 OpenRefNumber(number, IsServerAdmin() ? full : -1);
         });
     }
+    BindUsersAndRights(*this);
 }
 
 void TFormMain::OpenRefNumber(int number, int accessLevel)

@@ -2,6 +2,7 @@
 
 #include "admin/gui/admlists.h"
 #include "admin/gui/rightscard.h"
+#include "admin/gui/usersguihelp.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
@@ -22,46 +23,16 @@
 
 namespace {
 
-bool SessionManagesRights(const QString& databaseName)
-{
-    TLwQuery query(databaseName);
-    query.SetSql({QStringLiteral("SELECT LwMayManageRights(session_user::text)")});
-    return TryRunQuery(&query, true) && !query.IsEmpty() && query.Field(0).AsBoolean();
-}
-
-QAction* AddBarButton(TGridTools& list, const char* name, const QString& caption, const QString& hint, int image)
-{
-    auto* action = new QAction(caption, &list);
-    action->setObjectName(QLatin1String(name));
-    action->setToolTip(hint);
-    action->setProperty("imageIndex", image);
-    list.ButtonBar()->addAction(action);
-    return action;
-}
-
 QString MarkedName(int count, const QString& name)
 {
     return count > 1 ? QStringLiteral("*** ") + QString::number(count) + QStringLiteral(" записей ***") : name;
-}
-
-// Runs a change of the list: a server refusal is shown in the error window
-// and the change counts as failed.
-template <class F>
-bool Guarded(F&& change)
-{
-    try {
-        change();
-        return true;
-    } catch (const std::exception& e) {
-        ShowQueryError(e);
-        return false;
-    }
 }
 
 } // namespace
 
 TGridRightsBase::TGridRightsBase(QWidget* parent) : TGridTools(parent)
 {
+    canManage_ = SessionFact(qSelect()->DatabaseName(), QStringLiteral("SELECT LwMayManageRights(session_user::text)"));
     Grid()->SetMultiSelected(true);
     Grid()->OnRowFont = [this](int row, QFont& font) {
         if (RowText(row, QStringLiteral("IsGrp")).toInt() != 0)
@@ -131,7 +102,7 @@ bool TGridRightsBase::AskChosenRights(bool view, const QString& valueField, QLis
 
 bool TGridRightsBase::Write(const std::function<void(TLwQuery& query)>& change)
 {
-    if (!Guarded([&] {
+    if (!RunGuarded([&] {
             TLwQuery query(qSelect()->DatabaseName());
             change(query);
         }))
@@ -159,7 +130,6 @@ TGridDefRight::TGridDefRight(QWidget* parent) : TGridRightsBase(parent)
     btnScript_ = AddBarButton(*this, "BtnScript", QStringLiteral("Текст"), QStringLiteral("Создать SQL-текст доступов"), 45);
     connect(btnRightUsr_, &QAction::triggered, this, [this] { ShowRightByUsers(); });
     connect(btnScript_, &QAction::triggered, this, [this] { ShowScript(); });
-    canManage_ = SessionManagesRights(qSelect()->DatabaseName());
     btnRightUsr_->setVisible(canManage_);
     btnScript_->setVisible(canManage_);
     GrantAllRights(*this);
@@ -244,7 +214,7 @@ void TGridDefRight::ShowScript()
 {
     TLwQuery query(qSelect()->DatabaseName());
     QString script;
-    if (!Guarded([&] { script = RightsCatalogueScript(query); }))
+    if (!RunGuarded([&] { script = RightsCatalogueScript(query); }))
         return;
     ShowSqlConsole(qSelect()->DatabaseName(), QString(), false, script.split(u'\n'));
 }
@@ -287,7 +257,6 @@ TGridUsrRight::TGridUsrRight(QWidget* parent) : TGridRightsBase(parent)
         if (SetExtremes(false))
             Reopen();
     });
-    canManage_ = SessionManagesRights(qSelect()->DatabaseName());
     btnDefault_->setVisible(canManage_);
     utilities->menuAction()->setVisible(canManage_);
     GrantAllRights(*this);
@@ -407,7 +376,6 @@ TGridRightUsr::TGridRightUsr(QWidget* parent) : TGridRightsBase(parent)
         if (SetDefault())
             Reopen();
     });
-    canManage_ = SessionManagesRights(qSelect()->DatabaseName());
     btnDefault_->setVisible(canManage_);
     GrantAllRights(*this);
     SetOperations(canManage_ ? ActionSetOf({kOpChange, kOpView, kOpFilter, kOpSort, kOpRefresh})
