@@ -6,6 +6,7 @@
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
 #include "platform/exception.h"
+#include "platform/pg/pgconnection.h"
 
 #include <libpq-fe.h>
 
@@ -194,4 +195,66 @@ void CopyUserRights(TLwQuery& query, int src, const QList<int>& dsts)
     if (dsts.isEmpty())
         return;
     Call(query, QStringLiteral("SELECT LwCopyUserRights(") + SqlInt(src) + QStringLiteral(", ") + SqlIntArray(dsts) + u')');
+}
+
+TUserRow ReadUserRow(TLwQuery& query, int uslKey)
+{
+    query.Close();
+    query.Parameters().clear();
+    query.SetSql({QStringLiteral("SELECT u.UslKey,u.UsrCode,u.UsrName,COALESCE(u.ShrName,''),COALESCE(u.Comm,''),"),
+                  QStringLiteral("COALESCE(u.ManageRights,0)<>0,COALESCE(u.CanModify,0)<>0,"),
+                  QStringLiteral("CASE WHEN r.rolname IS NULL THEN 0 ELSE COALESCE(LwLoginGrpCode(r.rolname::text),0) END,"),
+                  QStringLiteral("r.rolname IS NOT NULL,COALESCE(u.IsGrp,0)<>0"),
+                  QStringLiteral("FROM UsrList u LEFT JOIN pg_roles r ON r.rolname=u.UsrName::text COLLATE \"C\" AND r.rolcanlogin"),
+                  QStringLiteral("WHERE u.UslKey=:key")});
+    query.SetParam(QStringLiteral("key"), uslKey);
+    RunQuery(&query, true);
+    TUserRow row;
+    if (!query.IsEmpty())
+        row = {query.Field(0).AsInteger(), query.Field(1).AsInteger(), query.Field(2).AsString(), query.Field(3).AsString(),
+               query.Field(4).AsString(), query.Field(5).AsBoolean(), query.Field(6).AsBoolean(), query.Field(7).AsInteger(),
+               query.Field(8).AsBoolean(), query.Field(9).AsBoolean()};
+    query.Close();
+    query.Parameters().clear();
+    return row;
+}
+
+QList<std::pair<int, QString>> UserGroups(TLwQuery& query)
+{
+    query.Close();
+    query.Parameters().clear();
+    query.SetSql({QStringLiteral("SELECT u.UsrCode,u.UsrName FROM UsrList u"),
+                  QStringLiteral("JOIN pg_roles r ON r.rolname=u.UsrName::text COLLATE \"C\" AND NOT r.rolcanlogin"),
+                  QStringLiteral("WHERE COALESCE(u.IsGrp,0)<>0 AND COALESCE(u.Del,0)=0 ORDER BY u.UsrName")});
+    RunQuery(&query, true);
+    QList<std::pair<int, QString>> groups;
+    for (query.First(); !query.Eof(); query.Next())
+        groups.append({query.Field(0).AsInteger(), query.Field(1).AsString()});
+    query.Close();
+    return groups;
+}
+
+bool SaveUserRow(TLwQuery& query, const TUserRow& before, const TUserRow& after)
+{
+    PgTransaction transaction(query.Database()->Connection());
+    query.SetSql({QStringLiteral("SELECT 1 FROM UsrList WHERE UslKey=") + SqlInt(before.UslKey) + QStringLiteral(" FOR UPDATE")});
+    RunQuery(&query, true);
+    query.Close();
+    // The row still as it was read, else another administrator's change
+    // stands and nothing of this one is written.
+    if (ReadUserRow(query, before.UslKey) != before)
+        return false;
+    query.SetSql({QStringLiteral("UPDATE UsrList SET ShrName=:shr,Comm=:comm,ManageRights=:manage,CanModify=:modify"),
+                  QStringLiteral("WHERE UslKey=:key")});
+    query.SetParam(QStringLiteral("shr"), after.ShrName.trimmed().left(8));
+    query.SetParam(QStringLiteral("comm"), after.Comm.trimmed().left(100));
+    query.SetParam(QStringLiteral("manage"), after.ManageRights ? 1 : 0);
+    query.SetParam(QStringLiteral("modify"), after.CanModify ? 1 : 0);
+    query.SetParam(QStringLiteral("key"), before.UslKey);
+    RunQuery(&query, false);
+    query.Parameters().clear();
+    if (after.GrpCode != before.GrpCode && before.HasLogin)
+        SetUserGroup(query, before.UsrCode, after.GrpCode);
+    transaction.Commit();
+    return true;
 }

@@ -41,6 +41,31 @@ int CreateGroup(TLwQuery& query, const QString& name, const QString& shortName);
 // The user's group (0: none); the group's rights apply at once.
 void SetUserGroup(TLwQuery& query, int usrCode, int grpCode);
 
+// A user's row as the user card edits it; GrpCode is the group the login
+// is in (0: none).
+struct TUserRow {
+    int UslKey = 0;
+    int UsrCode = 0;
+    QString UsrName;
+    QString ShrName;
+    QString Comm;
+    bool ManageRights = false;
+    bool CanModify = false;
+    int GrpCode = 0;
+    bool HasLogin = false;
+    bool IsGrp = false;
+
+    bool operator==(const TUserRow&) const = default;
+};
+// The row of that key; UslKey 0 when there is none.
+TUserRow ReadUserRow(TLwQuery& query, int uslKey);
+// The groups of the list that are server groups: code and name.
+QList<std::pair<int, QString>> UserGroups(TLwQuery& query);
+// Writes the changes from before to after in one transaction, the group's
+// membership with them. False, with nothing written, when another
+// administrator changed or deleted the row since before was read.
+bool SaveUserRow(TLwQuery& query, const TUserRow& before, const TUserRow& after);
+
 // True when another row of UsrList (key other than uslKey) has the name.
 bool UserNameExists(TLwQuery& query, const QString& name, int uslKey);
 // True when the server has a role of that name.

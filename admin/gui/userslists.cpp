@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -427,6 +428,87 @@ bool TFormCopyRights::CanSave()
     });
 }
 
+// The user card.
+
+TFormUsrList::TFormUsrList(QWidget* parent) : TChildFormAvto(parent)
+{
+    setObjectName(QStringLiteral("FormUsrList"));
+    DbBound = false;
+    auto* form = new QFormLayout(Body());
+    eShrName_ = AddEdit(form, Body(), "EShrName", QStringLiteral("Кор.имя"));
+    eShrName_->setMaxLength(8);
+    eUsrName_ = AddEdit(form, Body(), "EUsrName", QStringLiteral("Пользователь"));
+    eComm_ = AddEdit(form, Body(), "EComm", QStringLiteral("ФИО"));
+    eComm_->setMaxLength(100);
+    eGroup_ = new QComboBox(Body());
+    eGroup_->setObjectName(QStringLiteral("EGroup"));
+    form->addRow(QStringLiteral("Группа"), eGroup_);
+    eManageRights_ = new QCheckBox(QStringLiteral("Распределение прав"), Body());
+    eManageRights_->setObjectName(QStringLiteral("EManageRights"));
+    eCanModify_ = new QCheckBox(QStringLiteral("Изменение пользователей"), Body());
+    eCanModify_->setObjectName(QStringLiteral("ECanModify"));
+    form->addRow(QString(), eManageRights_);
+    form->addRow(QString(), eCanModify_);
+    setMinimumWidth(420);
+}
+
+QString TFormUsrList::GetBaseCaption() const
+{
+    return QStringLiteral("Пользователь");
+}
+
+bool TFormUsrList::SetRow(const QString& databaseName, int uslKey)
+{
+    databaseName_ = databaseName;
+    TLwQuery query(databaseName);
+    before_ = ReadUserRow(query, uslKey);
+    if (before_.UslKey == 0)
+        return false;
+    eShrName_->setText(before_.ShrName);
+    eUsrName_->setText(before_.UsrName);
+    eComm_->setText(before_.Comm);
+    eManageRights_->setChecked(before_.ManageRights);
+    eCanModify_->setChecked(before_.CanModify);
+    eGroup_->clear();
+    eGroup_->addItem(QString(), 0);
+    for (const auto& [code, name] : UserGroups(query))
+        eGroup_->addItem(name, code);
+    eGroup_->setCurrentIndex(std::max(0, eGroup_->findData(before_.GrpCode)));
+    return true;
+}
+
+void TFormUsrList::InitCard(int mode, TTableRec* rec)
+{
+    TChildFormAvto::InitCard(mode, rec);
+    ApplyModeToControls();
+    UpdateButtons();
+    eUsrName_->setEnabled(false);
+    // A group joins no group; a user without a login has no membership.
+    eGroup_->setEnabled(eGroup_->isEnabled() && !before_.IsGrp && before_.HasLogin);
+    eShrName_->setFocus();
+}
+
+bool TFormUsrList::CanSave()
+{
+    if (!InModeSet(Mode(), TModeSet::Edit))
+        return true;
+    TUserRow after = before_;
+    after.ShrName = eShrName_->text();
+    after.Comm = eComm_->text();
+    after.ManageRights = eManageRights_->isChecked();
+    after.CanModify = eCanModify_->isChecked();
+    after.GrpCode = eGroup_->currentData().toInt();
+    bool saved = false;
+    if (!RunGuarded([&] {
+            TLwQuery query(databaseName_);
+            saved = SaveUserRow(query, before_, after);
+        }))
+        return false;
+    if (!saved)
+        ShowMessage(QStringLiteral("Пользователь изменен другим администратором. Закройте карточку и откройте ее снова."));
+    return saved;
+}
+
 // The users list.
 
 TGridUsrList::TGridUsrList(QWidget* parent) : TGridTools(parent)
@@ -466,9 +548,9 @@ TGridUsrList::TGridUsrList(QWidget* parent) : TGridTools(parent)
         bind(btnAddGroup_, &TGridUsrList::AddGroup);
         bind(btnCopyRights_, &TGridUsrList::CopyRights);
         connect(btnRights_, &QAction::triggered, this, [this] { ShowRights(); });
-        SetOperations(ActionSetOf({kOpDelete, kOpFilter, kOpSort, kOpRefresh}));
+        SetOperations(ActionSetOf({kOpChange, kOpDelete, kOpView, kOpFilter, kOpSort, kOpRefresh}));
     } else {
-        SetOperations(ActionSetOf({kOpFilter, kOpSort, kOpRefresh}));
+        SetOperations(ActionSetOf({kOpView, kOpFilter, kOpSort, kOpRefresh}));
     }
     resize(900, 460);
 }
@@ -499,9 +581,16 @@ QString TGridUsrList::Current(const QString& field) const
 
 bool TGridUsrList::ExecuteOperation(int code)
 {
-    if (code == kOpDelete)
+    switch (code) {
+    case kOpDelete:
         return admin_ && DeleteRow();
-    return TGridTools::ExecuteOperation(code);
+    case kOpChange:
+        return ChangeRow(!admin_);
+    case kOpView:
+        return ChangeRow(true);
+    default:
+        return TGridTools::ExecuteOperation(code);
+    }
 }
 
 void TGridUsrList::GridDblClick()
@@ -582,6 +671,19 @@ bool TGridUsrList::CopyRights()
     card.InitCard(kOpChange, nullptr);
     SetKeyValue(key);
     return RunModal(card) == QDialog::Accepted;
+}
+
+bool TGridUsrList::ChangeRow(bool view)
+{
+    const int key = Current(QStringLiteral("UslKey")).toInt();
+    if (key == 0)
+        return false;
+    TFormUsrList card(this);
+    if (!card.SetRow(qSelect()->DatabaseName(), key))
+        return false;
+    card.InitCard(view ? kOpView : kOpChange, nullptr);
+    SetKeyValue(key);
+    return RunModal(card) == QDialog::Accepted && !view;
 }
 
 bool TGridUsrList::DeleteRow()

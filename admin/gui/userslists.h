@@ -1,5 +1,6 @@
 #pragma once
 
+#include "admin/users.h"
 #include "libmain/forms/childformavto.h"
 #include "libmain/forms/gridtools.h"
 
@@ -8,6 +9,7 @@
 #include <functional>
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QListWidget;
 class TGridUsrRight;
@@ -128,6 +130,41 @@ private:
     int sourceCode_ = 0;
 };
 
+// The user card: the short name, the full name, the group (the server's
+// membership follows) and the two permissions "Распределение прав" and
+// "Изменение пользователей". Saving refuses a row another administrator
+// changed meanwhile ("Пользователь изменен другим администратором").
+class TFormUsrList : public TChildFormAvto {
+    Q_OBJECT
+
+public:
+    explicit TFormUsrList(QWidget* parent = nullptr);
+
+    // Reads the row; false when it is gone.
+    bool SetRow(const QString& databaseName, int uslKey);
+
+    QLineEdit* EShrName() const { return eShrName_; }
+    QLineEdit* EUsrName() const { return eUsrName_; }
+    QLineEdit* EComm() const { return eComm_; }
+    QComboBox* EGroup() const { return eGroup_; }
+    QCheckBox* EManageRights() const { return eManageRights_; }
+    QCheckBox* ECanModify() const { return eCanModify_; }
+
+    QString GetBaseCaption() const override;
+    void InitCard(int mode, TTableRec* rec) override;
+    bool CanSave() override;
+
+private:
+    QLineEdit* eShrName_;
+    QLineEdit* eUsrName_;
+    QLineEdit* eComm_;
+    QComboBox* eGroup_;
+    QCheckBox* eManageRights_;
+    QCheckBox* eCanModify_;
+    QString databaseName_;
+    TUserRow before_;
+};
+
 // "Пользователи": the users and groups of the system with their logins. An
 // administrator makes a new user ("Новый"), a login for a row without one
 // ("Новый SYS"), a group ("Доб.группу"), opens the rights of the row
@@ -161,6 +198,7 @@ protected:
 
 private:
     bool DeleteRow();
+    bool ChangeRow(bool view);
     QString Current(const QString& field) const;
 
     bool admin_ = false;

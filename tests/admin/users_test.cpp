@@ -224,6 +224,50 @@ TEST_F(AdminUsers, names_with_quotes_backslashes_and_cyrillic_are_names_not_stat
     EXPECT_FALSE(RoleExists(login));
 }
 
+TEST_F(AdminUsers, a_user_put_into_a_group_takes_the_groups_rights_on_the_server)
+{
+    const QString login = Name(QStringLiteral("member"));
+    const int code = CreateUser(*qa, {login, QStringLiteral("x"), QString(), QString(), 0, 0});
+    const int group = CreateGroup(*qa, Name(QStringLiteral("calc")), QString());
+    admin.Exec(QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value) SELECT RKey, %1, Kind, 'Да' FROM DefRights"
+                              " WHERE Path='Вагебук' AND Name='Запуск расчета'")
+                   .arg(group));
+    const auto calcs = [&] {
+        return admin.ExecParams(QStringLiteral("SELECT pg_has_role($1, 'lw_zp_calcrun', 'MEMBER')"), {login}).ValueAt(0, 0).toBool();
+    };
+    EXPECT_FALSE(calcs());
+    const int key = Int(QStringLiteral("SELECT UslKey FROM UsrList WHERE UsrCode=%1").arg(code));
+    TUserRow before = ReadUserRow(*qa, key);
+    EXPECT_TRUE(before.HasLogin);
+    EXPECT_EQ(before.GrpCode, 0);
+    TUserRow after = before;
+    after.GrpCode = group;
+    after.ManageRights = true;
+    after.ShrName = QStringLiteral("Кас'са");
+    EXPECT_TRUE(SaveUserRow(*qa, before, after));
+    EXPECT_TRUE(calcs());
+    TUserRow read = ReadUserRow(*qa, key);
+    EXPECT_EQ(read.GrpCode, group);
+    EXPECT_TRUE(read.ManageRights);
+    EXPECT_EQ(read.ShrName, QStringLiteral("Кас'са"));
+    // Out of the group, out of its rights.
+    TUserRow out = read;
+    out.GrpCode = 0;
+    EXPECT_TRUE(SaveUserRow(*qa, read, out));
+    EXPECT_FALSE(calcs());
+}
+
+TEST_F(AdminUsers, a_row_changed_by_another_administrator_meanwhile_is_not_overwritten)
+{
+    admin.Exec(QStringLiteral("INSERT INTO UsrList (UslKey, UsrCode, UsrName, ShrName) OVERRIDING SYSTEM VALUE VALUES (800, 30, 'row', 'Первый')"));
+    const TUserRow before = ReadUserRow(*qa, 800);
+    admin.Exec(QStringLiteral("UPDATE UsrList SET ShrName='Второй' WHERE UslKey=800"));
+    TUserRow after = before;
+    after.Comm = QStringLiteral("мой");
+    EXPECT_FALSE(SaveUserRow(*qa, before, after));
+    EXPECT_EQ(Text(QStringLiteral("SELECT ShrName || '/' || COALESCE(Comm, '') FROM UsrList WHERE UslKey=800")), QStringLiteral("Второй/"));
+}
+
 TEST_F(AdminUsers, a_clerk_makes_no_login_and_no_user)
 {
     TestRole clerk(admin, QStringLiteral("clerk"));

@@ -10,6 +10,7 @@
 #include "tests/support/shots.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -289,6 +290,44 @@ TEST_F(UsersWindows, the_rights_of_the_row_open_on_a_double_click)
     EXPECT_EQ(list.Rights()->windowTitle(), QStringLiteral("Доступы пользователя: Сидоров"));
     EXPECT_EQ(list.Rights()->UserCode(), 42);
     list.Rights()->close();
+}
+
+TEST_F(UsersWindows, the_user_card_saves_the_permissions_and_refuses_a_row_changed_meanwhile)
+{
+    PgConnection& c = db_.Connection();
+    c.Exec(QStringLiteral("INSERT INTO UsrList (UslKey, UsrCode, UsrName, ShrName) OVERRIDING SYSTEM VALUE VALUES (810, 43, 'Кассир', 'Касс')"));
+    auto& list = OpenList<TGridUsrList>("NUsers");
+    ClickListRow(list, RowOf(list, QStringLiteral("UslKey"), QStringLiteral("810")));
+    {
+        ModalDriver driver([](QDialog& dialog) {
+            auto& card = static_cast<TFormUsrList&>(dialog);
+            EXPECT_FALSE(card.EGroup()->isEnabled()); // no login, no membership
+            ModalDriver::Retype(card.EComm(), QStringLiteral("Кассир О'Нил"));
+            QTest::keyClick(card.EManageRights(), Qt::Key_Space);
+            Shot(card, "gatehouse-usrcard");
+            QTest::mouseClick(card.BtnOk(), Qt::LeftButton);
+        });
+        QTest::keyClick(list.Grid(), Qt::Key_Return);
+        EXPECT_EQ(driver.Runs(), 1);
+    }
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT Comm || '/' || ManageRights FROM UsrList WHERE UslKey=810")).TextAt(0, 0),
+              QStringLiteral("Кассир О'Нил/1"));
+    // A second administrator changes the row while the card is open.
+    ClickListRow(list, RowOf(list, QStringLiteral("UslKey"), QStringLiteral("810")));
+    {
+        ModalDriver driver([&](QDialog& dialog) {
+            auto& card = static_cast<TFormUsrList&>(dialog);
+            c.Exec(QStringLiteral("UPDATE UsrList SET ShrName='Другой' WHERE UslKey=810"));
+            ModalDriver::Retype(card.EComm(), QStringLiteral("Моё"));
+            QTest::mouseClick(card.BtnOk(), Qt::LeftButton);
+            EXPECT_TRUE(card.isVisible());
+            dialog.reject();
+        });
+        QTest::keyClick(list.Grid(), Qt::Key_Return);
+    }
+    EXPECT_TRUE(dialogs_.MessageTexts().value(0).startsWith(QStringLiteral("Пользователь изменен другим администратором")));
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT ShrName || '/' || Comm FROM UsrList WHERE UslKey=810")).TextAt(0, 0),
+              QStringLiteral("Другой/Кассир О'Нил"));
 }
 
 TEST_F(UsersWindows, a_login_outside_the_administrators_gets_no_user_buttons)
