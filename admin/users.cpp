@@ -128,7 +128,7 @@ bool LoginExists(TLwQuery& query, const QString& login)
 
 QStringList LoginsSelectSql(const QString& whereClause, const QString& orderClause)
 {
-    return WithClauses({QStringLiteral("SELECT Lg.Name,Lg.DBName,Lg.UsrCnt"), QStringLiteral("FROM LwAdmLogins() Lg")},
+    return WithClauses({QStringLiteral("SELECT Lg.Name,Lg.DBName,Lg.UsrCnt,Lg.IsSuper"), QStringLiteral("FROM LwAdmLogins() Lg")},
                        whereClause, orderClause);
 }
 

@@ -240,6 +240,87 @@ bool TGridSysLogins::AddUsersFromMarked()
     return true;
 }
 
+// The database users.
+
+TGridSysUsers::TGridSysUsers(QWidget* parent) : TGridTools(parent)
+{
+    setObjectName(QStringLiteral("GridSysUsers"));
+    SetBaseCaption(QStringLiteral("SysUsers"));
+    setWindowTitle(BaseCaption());
+    SetKeyFieldName(QStringLiteral("Name"));
+    SetNonIntegerKey(true);
+    DefaultOrderBy = QStringLiteral("Lg.Name");
+    GetFilter()->Title = QStringLiteral("Фильтр пользователей базы");
+    AddAdmFilterFields(*this, {{TAdmFlt::String, "Lg.Name", u"name", "FltName"}});
+    GrantAllRights(*this);
+    SetOperations(ActionSetOf({kOpAdd, kOpDelete, kOpFilter, kOpSort, kOpRefresh}));
+    resize(600, 420);
+}
+
+void TGridSysUsers::PrepareQuery()
+{
+    TGridTools::PrepareQuery();
+    qSelect()->SetSql(DbUsersSelectSql(GetWhereClause(), GetOrderByClause()));
+}
+
+void TGridSysUsers::GetColumnDefs(QStringList& lines)
+{
+    lines = QStringList{QStringLiteral("name;Name;20"), QStringLiteral("Login;SUidName;20"),
+                        QStringLiteral("Код;UsrCode;8")};
+}
+
+bool TGridSysUsers::ExecuteOperation(int code)
+{
+    switch (code) {
+    case kOpAdd:
+        return AddUser();
+    case kOpDelete:
+        return DropUser();
+    default:
+        return TGridTools::ExecuteOperation(code);
+    }
+}
+
+bool TGridSysUsers::AddUser()
+{
+    TLwQuery query(qSelect()->DatabaseName());
+    QStringList logins;
+    if (!RunGuarded([&] {
+            query.SetSql(LoginsSelectSql(QStringLiteral("WHERE Lg.UsrCnt=0 AND NOT Lg.IsSuper"), QStringLiteral("ORDER BY 1")));
+            RunQuery(&query, true);
+            for (query.First(); !query.Eof(); query.Next())
+                logins << query.Field(0).AsString();
+            query.Close();
+        }))
+        return false;
+    if (logins.isEmpty()) {
+        ShowMessage(QStringLiteral("Нет имен входа без пользователя в этой базе"));
+        return false;
+    }
+    QString login = logins.first();
+    if (!Dialogs().InputChoice(QStringLiteral("Пользователь базы"), QStringLiteral("Login"), logins, login) ||
+        !logins.contains(login))
+        return false;
+    if (!RunGuarded([&] { AddDbUser(query, login); }))
+        return false;
+    SetKeyValue(login);
+    return true;
+}
+
+bool TGridSysUsers::DropUser()
+{
+    const TLwDataSet* data = GetDataSet();
+    if (!data || data->RowCount() == 0)
+        return false;
+    const QString login = RowTextOf(data, data->CurrentRow(), QStringLiteral("Name"));
+    if (!Confirm(QStringLiteral("Удалить пользователя ") + login + QStringLiteral(" из базы?")))
+        return false;
+    return RunGuarded([&] {
+        TLwQuery query(qSelect()->DatabaseName());
+        DropDbUser(query, login);
+    });
+}
+
 // The new-user card.
 
 TFormUsrGen::TFormUsrGen(QWidget* parent) : TChildFormAvto(parent)

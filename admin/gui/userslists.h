@@ -70,6 +70,25 @@ private:
     QAction* itemAddUsers_;
 };
 
+// "SysUsers": the users of this database (the logins granted it) with the
+// code of their row in the users' list. "Добавить" makes a login chosen
+// from those that are no users yet a user; "Удалить" takes the user away
+// (the login and the row stay).
+class TGridSysUsers : public TGridTools {
+    Q_OBJECT
+
+public:
+    explicit TGridSysUsers(QWidget* parent = nullptr);
+
+    void PrepareQuery() override;
+    void GetColumnDefs(QStringList& lines) override;
+    bool ExecuteOperation(int code) override;
+
+private:
+    bool AddUser();
+    bool DropUser();
+};
+
 // The card "Создание нового пользователя" ("Новый"), and the login of a
 // user's row that has none ("Новый SYS", the name fixed): a login with its
 // password, a user of the database, and the row, in one server call.

@@ -9,5 +9,6 @@ void BindUsersAndRights(TFormMain& form)
 {
     form.BindCommand(QStringLiteral("NGDefRights"), [&form] { form.OpenChild(FormClassOf<TGridDefRight>()); });
     form.BindCommand(QStringLiteral("ngSysLogins"), [&form] { form.OpenChild(FormClassOf<TGridSysLogins>()); });
+    form.BindCommand(QStringLiteral("ngSysUsers"), [&form] { form.OpenChild(FormClassOf<TGridSysUsers>()); });
     form.BindCommand(QStringLiteral("NUsers"), [&form] { form.OpenChild(FormClassOf<TGridUsrList>()); });
 }

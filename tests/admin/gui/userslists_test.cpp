@@ -330,6 +330,28 @@ TEST_F(UsersWindows, the_user_card_saves_the_permissions_and_refuses_a_row_chang
               QStringLiteral("Другой/Кассир О'Нил"));
 }
 
+TEST_F(UsersWindows, a_login_becomes_a_user_of_the_database_and_stops_being_one)
+{
+    const QString login = Name(QStringLiteral("dbu"));
+    MakeLogin(login, false);
+    auto& list = OpenList<TGridSysUsers>("ngSysUsers");
+    EXPECT_EQ(RowOf(list, QStringLiteral("Name"), login), -1);
+    dialogs_.AnswerInput(login);
+    Press(list, list.Button(QStringLiteral("BtnAdd")));
+    const int row = RowOf(list, QStringLiteral("Name"), login);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(ListRowTexts(list).value(row), QStringLiteral("%1|%1|").arg(login));
+    EXPECT_TRUE(db_.Connection().ExecParams(QStringLiteral("SELECT LwIsDbUser($1)"), {login}).ValueAt(0, 0).toBool());
+    list.resize(600, 300);
+    Shot(list, "gatehouse-sysusers");
+    ClickListRow(list, row);
+    dialogs_.AnswerMessage(mrYes);
+    Press(list, list.Button(QStringLiteral("BtnDelete")));
+    EXPECT_FALSE(db_.Connection().ExecParams(QStringLiteral("SELECT LwIsDbUser($1)"), {login}).ValueAt(0, 0).toBool());
+    EXPECT_EQ(RowOf(list, QStringLiteral("Name"), login), -1);
+    EXPECT_TRUE(RoleExists(login));
+}
+
 TEST_F(UsersWindows, a_login_outside_the_administrators_gets_no_user_buttons)
 {
     TestRole clerk(db_.Connection(), QStringLiteral("clerk"));
