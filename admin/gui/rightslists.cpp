@@ -370,6 +370,7 @@ TGridRightUsr::TGridRightUsr(QWidget* parent) : TGridRightsBase(parent)
                                {TAdmFlt::String, "COALESCE(Usl.LogName,'')", u"Вх.идентификатор", "FltLogName"},
                                {TAdmFlt::String, "COALESCE(Usl.GrpName,'')", u"Группа", "FltGrpName"},
                                {TAdmFlt::String, "Usl.UrValue", u"Доступ", "FltUrValue"}});
+    loginFilter_ = AddLoginFilter(*this, QStringLiteral("Usl.LogName"));
     btnDefault_ = AddBarButton(*this, "BtnDefault", QStringLiteral("По умолчанию"),
                                QStringLiteral("Установить значение по умолчанию"), 12);
     connect(btnDefault_, &QAction::triggered, this, [this] {

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QLineEdit;
+class TFltExist;
 class TLwQuery;
 class TGridRightUsr;
 
@@ -123,6 +124,8 @@ public:
     QLineEdit* EName() const { return eName_; }
     QLineEdit* EDefVal() const { return eDefVal_; }
     QAction* BtnDefault() const { return btnDefault_; }
+    // "Есть вх.идентификатор", on at the start.
+    TFltExist* LoginFilter() const { return loginFilter_; }
 
     void PrepareQuery() override;
     void GetColumnDefs(QStringList& lines) override;
@@ -133,6 +136,8 @@ public:
 
 private:
     QList<int> ChosenCodes() const;
+
+    TFltExist* loginFilter_;
 
     TRightRow right_;
     QString path_;

@@ -2,6 +2,8 @@
 
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
+#include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltboolean.h"
 #include "libmain/forms/gridtools.h"
 
 #include <QAction>
@@ -33,4 +35,17 @@ bool SessionFact(const QString& databaseName, const QString& sql)
     TLwQuery query(databaseName);
     query.SetSql({sql});
     return TryRunQuery(&query, true) && !query.IsEmpty() && query.Field(0).AsBoolean();
+}
+
+TFltExist* AddLoginFilter(TFormDataSet& list, const QString& loginField)
+{
+    auto* field = new TFltExist(&list);
+    field->ByNull = true;
+    field->SetName(QStringLiteral("FltLoginsSid"));
+    field->SetTitle(QStringLiteral("Есть вх.идентификатор"));
+    field->SetFieldName(loginField);
+    field->SetFilter(list.GetFilter());
+    field->SetRowText(0, QStringLiteral("Да"));
+    field->SetIsOn(true);
+    return field;
 }

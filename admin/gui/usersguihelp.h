@@ -5,6 +5,8 @@
 #include <functional>
 
 class QAction;
+class TFltExist;
+class TFormDataSet;
 class TGridTools;
 
 // What the users' and rights' windows share.
@@ -16,3 +18,6 @@ QAction* AddBarButton(TGridTools& list, const char* name, const QString& caption
 bool RunGuarded(const std::function<void()>& change);
 // The yes/no answer of the query on the database (false when it fails).
 bool SessionFact(const QString& databaseName, const QString& sql);
+// The filter field "Есть вх.идентификатор" on the login column, switched on
+// with "Да": a list first shows only the rows that have a login.
+TFltExist* AddLoginFilter(TFormDataSet& list, const QString& loginField);

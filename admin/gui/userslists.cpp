@@ -610,6 +610,7 @@ TGridUsrList::TGridUsrList(QWidget* parent) : TGridTools(parent)
     };
     GrantAllRights(*this);
     if (admin_) {
+        loginFilter_ = AddLoginFilter(*this, QStringLiteral("SL.rolname"));
         btnNew_ = AddBarButton(*this, "BtnNew", QStringLiteral("Новый"), QStringLiteral("Завести нового пользователя"), 1);
         btnNewSys_ = AddBarButton(*this, "BtnNewSys", QStringLiteral("Новый SYS"),
                                   QStringLiteral("Завести системного пользователя"), 59);

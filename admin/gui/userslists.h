@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
+class TFltExist;
 class TGridUsrRight;
 class TLwQuery;
 
@@ -201,6 +202,8 @@ public:
     QAction* BtnRights() const { return btnRights_; }
     QAction* BtnCopyRights() const { return btnCopyRights_; }
     TGridUsrRight* Rights() const { return rights_; }
+    // "Есть вх.идентификатор" (administrators only; on at the start).
+    TFltExist* LoginFilter() const { return loginFilter_; }
 
     void PrepareQuery() override;
     void GetColumnDefs(QStringList& lines) override;
@@ -221,6 +224,7 @@ private:
     QString Current(const QString& field) const;
 
     bool admin_ = false;
+    TFltExist* loginFilter_ = nullptr;
     QAction* btnNew_ = nullptr;
     QAction* btnNewSys_ = nullptr;
     QAction* btnAddGroup_ = nullptr;

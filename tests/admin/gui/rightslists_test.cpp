@@ -3,6 +3,7 @@
 
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
+#include "libmain/filter/fltboolean.h"
 #include "libmain/sqlexec/gui/formsqlexec.h"
 #include "libmain/sqlmon/gui/sqldialogrunner.h"
 #include "libmain/sqlmon/gui/sqledit.h"
@@ -165,6 +166,11 @@ TEST_F(RightsWindows, the_right_by_users_shows_own_group_and_default_values_and_
     ASSERT_GE(user, 0);
     EXPECT_EQ(ListRowTexts(*byUsers).value(user),
               QStringLiteral("Иванов Петр|Иванов|%1|%1|%2|Высокий").arg(clerk_->Name(), group_->Name()));
+    // The group has no login: it shows once the filter is off.
+    EXPECT_EQ(RowOf(*byUsers, QStringLiteral("UsrCode"), 21384), -1);
+    byUsers->LoginFilter()->SetIsOn(false);
+    byUsers->Reopen();
+    ASSERT_GE(RowOf(*byUsers, QStringLiteral("UsrCode"), 21384), 0);
     byUsers->resize(1000, 320);
     Shot(*byUsers, "gatehouse-rightusr");
     // Its own value.

@@ -4,6 +4,7 @@
 
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
+#include "libmain/filter/fltboolean.h"
 #include "tests/admin/gui/admstart.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/support/listclicks.h"
@@ -66,6 +67,12 @@ protected:
         ASSERT_NE(action, nullptr);
         QTest::mouseClick(list.ButtonBar()->widgetForAction(action), Qt::LeftButton);
         QApplication::processEvents();
+    }
+    // Switches "Есть вх.идентификатор" off: rows without a login show too.
+    void ShowAll(TGridUsrList& list)
+    {
+        list.LoginFilter()->SetIsOn(false);
+        list.Reopen();
     }
     template <class T>
     T& OpenList(const char* item)
@@ -255,6 +262,7 @@ TEST_F(UsersWindows, copying_from_a_tree_group_lists_its_members_and_nothing_tic
     c.Exec(QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value) SELECT RKey, 50, Kind, 'Да' FROM DefRights"
                           " WHERE Path='Вагебук' AND IsGrp=0 LIMIT 3"));
     auto& list = OpenList<TGridUsrList>("NUsers");
+    ShowAll(list);
     ClickListRow(list, RowOf(list, QStringLiteral("UslKey"), QStringLiteral("700")));
     QStringList listed;
     {
@@ -284,7 +292,10 @@ TEST_F(UsersWindows, the_rights_of_the_row_open_on_a_double_click)
 {
     auto& list = OpenList<TGridUsrList>("NUsers");
     db_.Connection().Exec(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES (42, 'Сидоров', 'Сид')"));
+    // A row without a login shows once the filter is off.
     list.Reopen();
+    EXPECT_EQ(RowOf(list, QStringLiteral("UsrCode"), QStringLiteral("42")), -1);
+    ShowAll(list);
     ClickListRow(list, RowOf(list, QStringLiteral("UsrCode"), QStringLiteral("42")), true);
     ASSERT_NE(list.Rights(), nullptr);
     EXPECT_EQ(list.Rights()->windowTitle(), QStringLiteral("Доступы пользователя: Сидоров"));
@@ -297,6 +308,7 @@ TEST_F(UsersWindows, the_user_card_saves_the_permissions_and_refuses_a_row_chang
     PgConnection& c = db_.Connection();
     c.Exec(QStringLiteral("INSERT INTO UsrList (UslKey, UsrCode, UsrName, ShrName) OVERRIDING SYSTEM VALUE VALUES (810, 43, 'Кассир', 'Касс')"));
     auto& list = OpenList<TGridUsrList>("NUsers");
+    ShowAll(list);
     ClickListRow(list, RowOf(list, QStringLiteral("UslKey"), QStringLiteral("810")));
     {
         ModalDriver driver([](QDialog& dialog) {
