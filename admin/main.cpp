@@ -1,6 +1,7 @@
 #include "admin/admarm.h"
 #include "admin/admcmdline.h"
 #include "admin/gui/formmain.h"
+#include "admin/userslogin.h"
 #include "libmain/arm/virtualarm.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/forms/lwapplication.h"
@@ -42,6 +43,7 @@ int main(int argc, char** argv)
     TLwApplication app(argc, argv);
     InstallProgram(setup);
     SetDialogs(nullptr);
+    InstallUnattendedLogin();
     const int code = RunWorkstation(setup, TLwApplication::arguments());
     FreeCurDatabase();
     return code;

@@ -5,6 +5,7 @@
 #include "admin/gui/gridlocked.h"
 #include "admin/gui/gridlwlogs.h"
 #include "admin/gui/gridsessions.h"
+#include "admin/gui/usersmenu.h"
 #include "libmain/arm/messection.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
@@ -170,6 +171,7 @@ void TFormMain::BindOwnCommands()
                 OpenRefNumber(number, IsServerAdmin() ? full : -1);
         });
     }
+    BindUsersAndRights(*this);
 }
 
 void TFormMain::OpenRefNumber(int number, int accessLevel)

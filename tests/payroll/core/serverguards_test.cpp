@@ -60,6 +60,14 @@ const QStringList kClerksDoors{
     // The server's client sessions: what the activity list shows every
     // login (no statement texts), for the administrator's connections list.
     "lwserverconnections()",
+    // The rights of users and groups and the rights catalogue: only an
+    // administrator or a user whose row says he distributes the rights.
+    "lwsetuserrights(integer[],integer[],text)",
+    "lwresetuserrights(integer[],integer[])",
+    "lwcopyuserrights(integer,integer[])",
+    "lwsetdefrights(integer[],text)",
+    "add_rights_def(text,text,integer,text,text,integer)",
+    "del_rights_def(integer)",
 };
 
 // Tables that name an employee, a place or a branch and keep no row guard,

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class TFltExist;
+class TFormDataSet;
+class TGridTools;
+
+// What the users' and rights' windows share.
+
+// A button of the list's bar, after the others.
+QAction* AddBarButton(TGridTools& list, const char* name, const QString& caption, const QString& hint, int image);
+// Runs a change; an error (a refusal of the server) is shown in the error
+// window and answers false.
+bool RunGuarded(const std::function<void()>& change);
+// The yes/no answer of the query on the database (false when it fails).
+bool SessionFact(const QString& databaseName, const QString& sql);
+// The filter field "Есть вх.идентификатор" on the login column, switched on
+// with "Да": a list first shows only the rows that have a login.
+TFltExist* AddLoginFilter(TFormDataSet& list, const QString& loginField);

@@ -1,0 +1,265 @@
+#include "admin/rights.h"
+#include "admin/users.h"
+
+#include "libmain/db/runquery.h"
+#include "tests/libmain/db/twoconnections.h"
+#include "tests/support/testrole.h"
+
+namespace {
+
+// A small catalogue of its own: a group "Тест" with a yes/no list, a
+// yes/no right, a one-of right, a set right and a text right; a user (10)
+// in the group (21384) whose login is a server role.
+class AdminRights : public TwoConnections {
+protected:
+    void SetUp() override
+    {
+        TwoConnections::SetUp();
+        admin.Exec(QStringLiteral(
+            "INSERT INTO DefRights (RKey, Name, Path, Kind, VarLst, DefVal, IsGrp) OVERRIDING SYSTEM VALUE VALUES"
+            " (901, 'Тест', NULL, 0, 'Нет;Да', NULL, 1),"
+            " (902, 'Печать', 'Тест', 1, NULL, 'Нет', 0),"
+            " (903, 'Уровень', 'Тест', 2, 'Низкий;Средний;Высокий', 'Средний', 0),"
+            " (904, 'Формы', 'Тест', 3, 'А;Б;В', 'Б;В', 0),"
+            " (905, 'Каталог', 'Тест', 4, NULL, 'C:\\', 0)"));
+        group_ = std::make_unique<TestRole>(admin, QStringLiteral("grp"), QStringLiteral("NOLOGIN"));
+        clerk_ = std::make_unique<TestRole>(admin, QStringLiteral("clerk"));
+        admin.Exec(QStringLiteral("GRANT %1 TO %2").arg(PgQuoteIdent(group_->Name()), PgQuoteIdent(clerk_->Name())));
+        admin.ExecParams(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, IsGrp) VALUES (21384, $1, 1), (10, $2, 0)"),
+                         {group_->Name(), clerk_->Name()});
+    }
+    void TearDown() override
+    {
+        TwoConnections::TearDown();
+        admin.Exec(QStringLiteral("DELETE FROM UsrList"));
+        clerk_.reset();
+        group_.reset();
+    }
+    QString Own(int usr, int rkey)
+    {
+        return admin.Exec(QStringLiteral("SELECT string_agg(Value, '|') FROM UsrRights WHERE Usr=%1 AND DefCode=%2")
+                              .arg(usr)
+                              .arg(rkey))
+            .TextAt(0, 0);
+    }
+    // The value the rights-by-user list shows for the code.
+    QString Shown(int rkey, int usr)
+    {
+        return admin.Exec(QStringLiteral("SELECT UrValue FROM LwRightByUsers(%1) WHERE UsrCode=%2").arg(rkey).arg(usr))
+            .TextAt(0, 0);
+    }
+    QString UserValue(int usr, int rkey)
+    {
+        return admin.Exec(QStringLiteral("SELECT Value FROM LwUserRightsList(%1) WHERE RKey=%2").arg(usr).arg(rkey))
+            .TextAt(0, 0);
+    }
+    int Int(const QString& sql) { return admin.Exec(sql).ValueAt(0, 0).toInt(); }
+    TRightRow Row(int usr, int rkey)
+    {
+        PgResult r = admin.Exec(
+            QStringLiteral("SELECT RKey, Kind, VarLst, DefVal, Value, IsGrp FROM LwUserRightsList(%1) WHERE RKey=%2")
+                .arg(usr)
+                .arg(rkey));
+        return {r.ValueAt(0, 0).toInt(), r.ValueAt(0, 1).toInt(), r.TextAt(0, 2), r.TextAt(0, 3), r.TextAt(0, 4),
+                r.ValueAt(0, 5).toInt() != 0};
+    }
+
+    std::unique_ptr<TestRole> group_;
+    std::unique_ptr<TestRole> clerk_;
+};
+
+TEST_F(AdminRights, the_value_that_applies_is_the_own_then_the_groups_then_the_default)
+{
+    EXPECT_EQ(Shown(903, 10), QStringLiteral("Средний"));
+    SetUserRights(*qa, {21384}, {903}, QStringLiteral("Высокий"));
+    EXPECT_EQ(Shown(903, 10), QStringLiteral("Высокий"));
+    EXPECT_EQ(Shown(903, 21384), QStringLiteral("Высокий"));
+    SetUserRights(*qa, {10}, {903}, QStringLiteral("Низкий"));
+    EXPECT_EQ(Shown(903, 10), QStringLiteral("Низкий"));
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT UrKey IS NOT NULL FROM LwRightByUsers(903) WHERE UsrCode=10")).ValueAt(0, 0).toBool(),
+              true);
+    // "По умолчанию" on the own value: the group's shows again, then the default.
+    ResetUserRights(*qa, {10}, {903});
+    EXPECT_EQ(Shown(903, 10), QStringLiteral("Высокий"));
+    ResetUserRights(*qa, {21384}, {903});
+    EXPECT_EQ(Shown(903, 10), QStringLiteral("Средний"));
+    // The user's list shows the own value, or the default where none.
+    EXPECT_EQ(UserValue(10, 903), QStringLiteral("Средний"));
+    SetUserRights(*qa, {10}, {903}, QStringLiteral("Низкий"));
+    EXPECT_EQ(UserValue(10, 903), QStringLiteral("Низкий"));
+}
+
+TEST_F(AdminRights, a_right_without_a_list_takes_its_groups_and_a_group_row_shows_its_path)
+{
+    PgResult r = admin.Exec(QStringLiteral("SELECT VarLst FROM LwDefRightsList() WHERE RKey=902"));
+    EXPECT_EQ(r.TextAt(0, 0), QStringLiteral("Нет;Да"));
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT VarLst FROM LwDefRightsList() WHERE RKey=903")).TextAt(0, 0),
+              QStringLiteral("Низкий;Средний;Высокий"));
+    PgResult g = admin.Exec(QStringLiteral("SELECT Path, Name FROM LwDefRightsList() WHERE RKey=901"));
+    EXPECT_EQ(g.TextAt(0, 0), QStringLiteral("Тест"));
+    EXPECT_EQ(g.TextAt(0, 1), QString());
+}
+
+TEST_F(AdminRights, a_set_right_with_no_element_is_stored_as_a_dash)
+{
+    SetUserRights(*qa, {10}, {904}, QString());
+    EXPECT_EQ(Own(10, 904), QStringLiteral("-"));
+    SetUserRights(*qa, {10}, {904, 905}, QString());
+    EXPECT_EQ(Own(10, 905), QString());
+    EXPECT_EQ(Int(QStringLiteral("SELECT count(*)::int FROM UsrRights WHERE Usr=10 AND DefCode=904")), 1);
+}
+
+TEST_F(AdminRights, a_change_of_marked_rows_reaches_those_of_the_same_kind_and_list)
+{
+    const QList<TRightRow> marked{{902, 1, QStringLiteral("Нет;Да"), {}, {}, false},
+                                  {906, 1, QStringLiteral("нет;да"), {}, {}, false},
+                                  {907, 2, QStringLiteral("Нет;Да"), {}, {}, false},
+                                  {908, 1, QStringLiteral("Да;Нет"), {}, {}, false},
+                                  {901, 1, QStringLiteral("Нет;Да"), {}, {}, true}};
+    EXPECT_EQ(KeysLike(marked, 1, QStringLiteral("Нет;Да")), (QList<int>{902, 906}));
+}
+
+TEST_F(AdminRights, the_catalogue_default_of_several_rights_changes_in_one_statement)
+{
+    admin.Exec(QStringLiteral("INSERT INTO DefRights (RKey, Name, Path, Kind, VarLst, DefVal, IsGrp) OVERRIDING SYSTEM VALUE"
+                              " VALUES (906, 'Экспорт', 'Тест', 1, 'Нет;Да', 'Нет', 0), (907, 'Импорт', 'Тест', 1, 'Нет;Да', 'Нет', 0)"));
+    EXPECT_EQ(SetDefRights(*qa, {902, 906, 907, 901}, QStringLiteral("Да")), 3);
+    EXPECT_EQ(Int(QStringLiteral("SELECT count(*)::int FROM DefRights WHERE DefVal='Да' AND RKey IN (902,906,907)")), 3);
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT DefVal IS NULL FROM DefRights WHERE RKey=901")).ValueAt(0, 0).toBool(), true);
+}
+
+struct ExtremeCase {
+    int rkey;
+    bool greatest;
+    const char* expected; // nullptr: nothing written
+};
+
+TEST_F(AdminRights, greatest_and_least_values_by_kind)
+{
+    const ExtremeCase cases[] = {{902, true, "Да"},       {902, false, nullptr},      {903, true, "Высокий"},
+                                 {903, false, "Низкий"},  {904, true, "А;Б;В"},     {904, false, "Б"},
+                                 {905, true, nullptr},    {905, false, nullptr}};
+    for (const ExtremeCase& c : cases) {
+        SCOPED_TRACE(c.rkey);
+        admin.Exec(QStringLiteral("DELETE FROM UsrRights"));
+        TRightRow row = Row(10, c.rkey);
+        EXPECT_EQ(SetExtremeRights(*qa, 10, {row}, c.greatest), c.expected ? 1 : 0);
+        EXPECT_EQ(Own(10, c.rkey), c.expected ? QString::fromUtf8(c.expected) : QString());
+    }
+}
+
+TEST_F(AdminRights, the_least_value_writes_nothing_when_the_value_is_it_already)
+{
+    SetUserRights(*qa, {10}, {903}, QStringLiteral("Низкий"));
+    const int key = Int(QStringLiteral("SELECT UrKey FROM UsrRights WHERE Usr=10 AND DefCode=903"));
+    EXPECT_EQ(SetExtremeRights(*qa, 10, {Row(10, 903)}, false), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT UrKey FROM UsrRights WHERE Usr=10 AND DefCode=903")), key);
+}
+
+TEST_F(AdminRights, a_failure_in_the_middle_of_greatest_values_leaves_nothing_written)
+{
+    admin.Exec(QStringLiteral("CREATE FUNCTION refuse_rights() RETURNS trigger LANGUAGE plpgsql AS "
+                              "$$ BEGIN IF NEW.DefCode = 904 THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$"));
+    admin.Exec(QStringLiteral("CREATE TRIGGER refuse_rights BEFORE INSERT ON UsrRights FOR EACH ROW EXECUTE FUNCTION refuse_rights()"));
+    EXPECT_THROW(SetExtremeRights(*qa, 10, {Row(10, 902), Row(10, 903), Row(10, 904)}, true), EQueryException);
+    EXPECT_EQ(Int(QStringLiteral("SELECT count(*)::int FROM UsrRights")), 0);
+}
+
+TEST_F(AdminRights, a_right_granted_here_grants_its_role_on_the_server_at_once)
+{
+    const int rkey = Int(QStringLiteral("SELECT RKey FROM DefRights WHERE Path='Вагебук' AND Name='Запуск расчета'"));
+    const auto member = [&] {
+        return admin.ExecParams(QStringLiteral("SELECT pg_has_role($1, 'lw_zp_calcrun', 'MEMBER')"), {clerk_->Name()})
+            .ValueAt(0, 0)
+            .toBool();
+    };
+    EXPECT_FALSE(member());
+    // Through the group: the user gets the role with it.
+    SetUserRights(*qa, {21384}, {rkey}, QStringLiteral("Да"));
+    EXPECT_TRUE(member());
+    SetUserRights(*qa, {10}, {rkey}, QStringLiteral("Нет"));
+    EXPECT_FALSE(member());
+    ResetUserRights(*qa, {10}, {rkey});
+    EXPECT_TRUE(member());
+}
+
+TEST_F(AdminRights, a_clerk_changes_rights_only_with_the_right_to_distribute_them)
+{
+    auto c = Open(QStringLiteral("C"), clerk_->Name());
+    TLwQuery q(c.get());
+    EXPECT_THROW(SetUserRights(q, {10}, {902}, QStringLiteral("Да")), EQueryException);
+    EXPECT_THROW(SetDefRights(q, {902}, QStringLiteral("Да")), EQueryException);
+    EXPECT_THROW(DeleteRightDef(q, 902), EQueryException);
+    EXPECT_EQ(Own(10, 902), QString());
+    admin.Exec(QStringLiteral("UPDATE UsrList SET ManageRights=1 WHERE UsrCode=10"));
+    SetUserRights(q, {10}, {902}, QStringLiteral("Да"));
+    EXPECT_EQ(Own(10, 902), QStringLiteral("Да"));
+    c.reset();
+}
+
+TEST_F(AdminRights, values_with_quotes_backslashes_and_cyrillic_are_stored_as_typed)
+{
+    const QString value = QStringLiteral("D:\\Отчёты\\'; DROP TABLE UsrRights; --");
+    SetUserRights(*qa, {10}, {905}, value);
+    EXPECT_EQ(Own(10, 905), value);
+    SetDefRights(*qa, {905}, value);
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT DefVal FROM DefRights WHERE RKey=905")).TextAt(0, 0), value);
+}
+
+TEST_F(AdminRights, rights_copied_replace_the_others_and_a_row_deleted_takes_its_rights_along)
+{
+    admin.Exec(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES (11, 'b11'), (12, 'b12')"));
+    SetUserRights(*qa, {10}, {902, 903}, QStringLiteral("Да"));
+    SetUserRights(*qa, {11}, {905}, QStringLiteral("x"));
+    CopyUserRights(*qa, 10, {11, 12});
+    CopyUserRights(*qa, 10, {11, 12}); // twice: no duplicates
+    for (int usr : {11, 12})
+        EXPECT_EQ(Int(QStringLiteral("SELECT count(*)::int FROM UsrRights WHERE Usr=%1").arg(usr)), 2) << usr;
+    CopyUserRights(*qa, 10, {});
+    EXPECT_EQ(Int(QStringLiteral("SELECT count(*)::int FROM UsrRights")), 6);
+}
+
+TEST_F(AdminRights, the_catalogue_script_rebuilds_the_catalogue_on_an_empty_database)
+{
+    admin.Exec(QStringLiteral("UPDATE DefRights SET DefVal='«Кавычки» и ''апостроф''' WHERE RKey=905"));
+    const QString script = RightsCatalogueScript(*qa);
+    const QString catalogue = QStringLiteral(
+        "SELECT string_agg(concat_ws('|', Name, COALESCE(Path, ''), Kind, COALESCE(VarLst, ''), COALESCE(DefVal, ''), IsGrp), E'\\n' ORDER BY Path, Name, IsGrp)"
+        " FROM DefRights");
+    const QString before = admin.Exec(catalogue).TextAt(0, 0);
+    TestDatabase other;
+    PgConnection& o = other.Connection();
+    o.Exec(QStringLiteral("DELETE FROM UsrRights; DELETE FROM DefRights;"
+                          "INSERT INTO DefRights (Name, Path, Kind) VALUES ('Лишний', 'Тест', 0)"));
+    for (const QString& batch : script.split(QStringLiteral("\nGO\n")))
+        if (!batch.trimmed().isEmpty())
+            o.ExecBatch(batch);
+    EXPECT_EQ(o.Exec(catalogue).TextAt(0, 0), before);
+    // Run again over itself it changes nothing.
+    for (const QString& batch : script.split(QStringLiteral("\nGO\n")))
+        if (!batch.trimmed().isEmpty())
+            o.ExecBatch(batch);
+    EXPECT_EQ(o.Exec(catalogue).TextAt(0, 0), before);
+}
+
+TEST_F(AdminRights, the_script_of_an_empty_catalogue_is_valid_and_removes_nothing)
+{
+    admin.Exec(QStringLiteral("DELETE FROM UsrRights; DELETE FROM DefRights"));
+    const QString script = RightsCatalogueScript(*qa);
+    EXPECT_FALSE(script.contains(QStringLiteral("del_rights_def")));
+    TestDatabase other;
+    const int before = other.Connection().Exec(QStringLiteral("SELECT count(*)::int FROM DefRights")).ValueAt(0, 0).toInt();
+    for (const QString& batch : script.split(QStringLiteral("\nGO\n")))
+        if (!batch.trimmed().isEmpty())
+            other.Connection().ExecBatch(batch);
+    EXPECT_EQ(other.Connection().Exec(QStringLiteral("SELECT count(*)::int FROM DefRights")).ValueAt(0, 0).toInt(), before);
+}
+
+TEST(RightsOrder, group_rows_head_their_rights)
+{
+    EXPECT_EQ(GroupRowsFirst(QStringLiteral("ORDER BY Path,Name")), QStringLiteral("ORDER BY Path,IsGrp DESC,Name"));
+    EXPECT_EQ(GroupRowsFirst(QStringLiteral("ORDER BY Name,Path DESC")), QStringLiteral("ORDER BY Name,Path DESC,IsGrp DESC"));
+    EXPECT_EQ(GroupRowsFirst(QStringLiteral("ORDER BY Name")), QStringLiteral("ORDER BY Name"));
+}
+
+} // namespace

@@ -1,0 +1,312 @@
+#include "admin/users.h"
+
+#include "tests/libmain/db/twoconnections.h"
+#include "tests/support/testrole.h"
+
+namespace {
+
+// The roles the tests make live on the whole server: each test's names are
+// its own, and what a test leaves is dropped with its object.
+class AdminUsers : public TwoConnections {
+protected:
+    void TearDown() override
+    {
+        for (const QString& name : std::as_const(made_)) {
+            try {
+                admin.Exec(QStringLiteral("DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = %1) THEN "
+                                          "EXECUTE format('REVOKE ALL ON DATABASE %I FROM %I', current_database(), %1); "
+                                          "EXECUTE format('DROP ROLE %I', %1); END IF; END $$")
+                               .arg(PgQuoteLiteral(name)));
+            } catch (...) {
+            }
+        }
+        TwoConnections::TearDown();
+    }
+    // A login name no other test or run uses.
+    QString Name(const QString& base)
+    {
+        const QString name = base + QStringLiteral("_%1_%2").arg(QCoreApplication::applicationPid()).arg(made_.size());
+        made_ << name;
+        return name;
+    }
+    int Int(const QString& sql) { return admin.Exec(sql).ValueAt(0, 0).toInt(); }
+    QString Text(const QString& sql) { return admin.Exec(sql).TextAt(0, 0); }
+    int RowsNamed(const QString& name)
+    {
+        return admin.ExecParams(QStringLiteral("SELECT count(*)::int FROM UsrList WHERE UsrName=$1"), {name})
+            .ValueAt(0, 0)
+            .toInt();
+    }
+    bool RoleExists(const QString& name)
+    {
+        return admin.ExecParams(QStringLiteral("SELECT count(*)::int FROM pg_roles WHERE rolname=$1"), {name})
+                   .ValueAt(0, 0)
+                   .toInt() > 0;
+    }
+    // Connects as a clerk does from any client: over the network, with the
+    // login's password. False when the server refuses.
+    bool Connects(const QString& login, const QString& password)
+    {
+        try {
+            PgConnection c;
+            c.Open(db.NetworkParams(login, password));
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+    QStringList made_;
+};
+
+TEST(ShortUserName, is_the_first_word_or_the_whole_name)
+{
+    const struct {
+        const char* name;
+        const char* shortName;
+    } cases[] = {{"Иванов Петр", "Иванов"}, {"Сидоров", "Сидоров"}, {" Петров Иван", " Петров Иван"}, {"", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ShortUserName(QString::fromUtf8(c.name)), QString::fromUtf8(c.shortName)) << c.name;
+}
+
+TEST_F(AdminUsers, a_new_user_is_a_login_a_user_of_the_database_and_a_row_with_codes_from_5000)
+{
+    const QString login = Name(QStringLiteral("Иванов Петр"));
+    const int code = CreateUser(*qa, {login, QStringLiteral("Пароль'1"), QString(), QString(), 0, 0});
+    EXPECT_EQ(code, 5000);
+    EXPECT_EQ(Text(QStringLiteral("SELECT ShrName FROM UsrList WHERE UsrCode=5000")), QStringLiteral("Иванов"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT Comm FROM UsrList WHERE UsrCode=5000")), login);
+    EXPECT_TRUE(admin.ExecParams(QStringLiteral("SELECT LwIsDbUser($1) AND pg_has_role($1, 'lw_users', 'MEMBER')"
+                                                " AND has_database_privilege($1, current_database(), 'CONNECT')"),
+                                 {login})
+                    .ValueAt(0, 0)
+                    .toBool());
+    // The next user takes the next code; a group starts its own range.
+    EXPECT_EQ(CreateUser(*qa, {Name(QStringLiteral("Петров")), QStringLiteral("x"), QString(), QString(), 0, 0}), 5001);
+    EXPECT_EQ(CreateGroup(*qa, Name(QStringLiteral("Бухгалтерия")), QString()), 21384);
+    EXPECT_EQ(CreateGroup(*qa, Name(QStringLiteral("Кадры")), QString()), 21385);
+}
+
+TEST_F(AdminUsers, a_user_code_beyond_16383_is_never_given_the_first_free_one_is)
+{
+    admin.Exec(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES (5000, 'u5000'), (16383, 'ulast')"));
+    EXPECT_EQ(CreateUser(*qa, {Name(QStringLiteral("gap")), QStringLiteral("x"), QString(), QString(), 0, 0}), 5001);
+    admin.Exec(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) SELECT c, 'u' || c FROM generate_series(5002, 16382) c"));
+    const QString full = Name(QStringLiteral("full"));
+    EXPECT_THROW(CreateUser(*qa, {full, QStringLiteral("x"), QString(), QString(), 0, 0}), EQueryException);
+    EXPECT_FALSE(RoleExists(full));
+}
+
+TEST_F(AdminUsers, a_login_made_here_connects_with_its_password_and_not_after_its_removal)
+{
+    const QString login = Name(QStringLiteral("clerk"));
+    const QString password = QStringLiteral("П'ароль\\; --");
+    CreateUser(*qa, {login, password, QString(), QString(), 0, 0});
+    EXPECT_TRUE(Connects(login, password));
+    EXPECT_FALSE(Connects(login, QStringLiteral("wrong")));
+    // The password never stood in a statement as text.
+    EXPECT_EQ(Int(QStringLiteral("SELECT count(*)::int FROM LwLogSql WHERE SQL::text COLLATE \"C\" LIKE '%П''ароль%'")), 0);
+    SetLoginPassword(*qa, login, QStringLiteral("new"));
+    EXPECT_TRUE(Connects(login, QStringLiteral("new")));
+    DropDbUser(*qa, login);
+    DropLogin(*qa, login);
+    EXPECT_FALSE(RoleExists(login));
+    EXPECT_FALSE(Connects(login, QStringLiteral("new")));
+}
+
+TEST_F(AdminUsers, an_empty_or_blank_password_is_refused_and_nothing_is_made)
+{
+    for (const QString& password : {QString(), QStringLiteral("   ")}) {
+        const QString login = Name(QStringLiteral("nopass"));
+        EXPECT_THROW(CreateUser(*qa, {login, password, QString(), QString(), 0, 0}), Exception);
+        EXPECT_THROW(CreateLogin(*qa, login, password), Exception);
+        EXPECT_FALSE(RoleExists(login));
+        EXPECT_EQ(RowsNamed(login), 0);
+    }
+    // Nor does the server take a password that is not encrypted.
+    const QString login = Name(QStringLiteral("plain"));
+    EXPECT_THROW(admin.ExecParams(QStringLiteral("SELECT LwAdmCreateLogin($1, 'secret')"), {login}), EPgError);
+    EXPECT_FALSE(RoleExists(login));
+}
+
+TEST_F(AdminUsers, a_duplicate_name_is_refused_and_a_failed_row_leaves_no_login_behind)
+{
+    const QString login = Name(QStringLiteral("dup"));
+    CreateUser(*qa, {login, QStringLiteral("x"), QString(), QString(), 0, 0});
+    EXPECT_TRUE(UserNameExists(*qa, login, 0));
+    try {
+        CreateUser(*qa, {login, QStringLiteral("x"), QString(), QString(), 0, 0});
+        ADD_FAILURE() << "a second user of one name";
+    } catch (const EQueryException& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Пользователь уже есть!"))) << e.Message().toStdString();
+    }
+    // The row is the last thing written: when it is refused, the login and
+    // the database user made before it in the same call are gone too.
+    const QString other = Name(QStringLiteral("late"));
+    admin.Exec(QStringLiteral("CREATE FUNCTION refuse_rows() RETURNS trigger LANGUAGE plpgsql AS "
+                              "$$ BEGIN RAISE EXCEPTION 'refused'; END $$"));
+    admin.Exec(QStringLiteral("CREATE TRIGGER refuse_rows BEFORE INSERT ON UsrList FOR EACH ROW EXECUTE FUNCTION refuse_rows()"));
+    EXPECT_THROW(CreateUser(*qa, {other, QStringLiteral("x"), QString(), QString(), 0, 0}), EQueryException);
+    admin.Exec(QStringLiteral("DROP TRIGGER refuse_rows ON UsrList"));
+    EXPECT_FALSE(RoleExists(other));
+    EXPECT_EQ(RowsNamed(other), 0);
+}
+
+TEST_F(AdminUsers, a_new_user_may_take_the_rights_of_another)
+{
+    admin.Exec(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES (7, 'model')"));
+    admin.Exec(QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value) SELECT RKey, 7, Kind, 'Да' FROM DefRights"
+                              " WHERE Path='Вагебук' AND Name IN ('Запуск расчета', 'Общая настройка')"));
+    const int code = CreateUser(*qa, {Name(QStringLiteral("copy")), QStringLiteral("x"), QString(), QString(), 0, 7});
+    EXPECT_EQ(Int(QStringLiteral("SELECT count(*)::int FROM UsrRights WHERE Usr=%1 AND Value='Да'").arg(code)), 2);
+    // Keys are the new rows' own.
+    EXPECT_EQ(Int(QStringLiteral("SELECT count(DISTINCT UrKey)::int FROM UsrRights")), 4);
+}
+
+TEST_F(AdminUsers, a_login_for_a_row_without_one_keeps_the_rows_code_and_a_second_is_refused)
+{
+    admin.Exec(QStringLiteral("INSERT INTO UsrList (UslKey, UsrCode, UsrName) OVERRIDING SYSTEM VALUE VALUES (900, 12, %1)")
+                   .arg(PgQuoteLiteral(Name(QStringLiteral("row")))));
+    CreateLoginForRow(*qa, 900, QStringLiteral("x"));
+    EXPECT_EQ(Int(QStringLiteral("SELECT UsrCode FROM UsrList WHERE UslKey=900")), 12);
+    EXPECT_TRUE(LoginExists(*qa, made_.last()));
+    try {
+        CreateLoginForRow(*qa, 900, QStringLiteral("x"));
+        ADD_FAILURE() << "a second login for one row";
+    } catch (const EQueryException& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Login уже есть!")));
+    }
+}
+
+TEST_F(AdminUsers, a_login_that_is_a_user_of_a_database_is_not_dropped)
+{
+    const QString login = Name(QStringLiteral("keep"));
+    CreateLogin(*qa, login, QStringLiteral("x"));
+    EXPECT_EQ(LoginDropRefusal(*qa, login), QString());
+    AddDbUser(*qa, login);
+    EXPECT_EQ(LoginDropRefusal(*qa, login), QStringLiteral("Есть пользователь ") + login + QStringLiteral(" на базе ") + db.Name());
+    EXPECT_THROW(DropLogin(*qa, login), EQueryException);
+    EXPECT_TRUE(RoleExists(login));
+    // Another database of the server counts as much as this one.
+    DropDbUser(*qa, login);
+    admin.Exec(QStringLiteral("GRANT CONNECT ON DATABASE postgres TO %1").arg(PgQuoteIdent(login)));
+    EXPECT_EQ(LoginDropRefusal(*qa, login), QStringLiteral("Есть пользователь ") + login + QStringLiteral(" на базе postgres"));
+    EXPECT_THROW(DropLogin(*qa, login), EQueryException);
+    admin.Exec(QStringLiteral("REVOKE CONNECT ON DATABASE postgres FROM %1").arg(PgQuoteIdent(login)));
+    DropLogin(*qa, login);
+    EXPECT_FALSE(RoleExists(login));
+}
+
+TEST_F(AdminUsers, marked_logins_become_users_except_those_that_are_already)
+{
+    QStringList logins;
+    for (int i = 0; i < 3; ++i) {
+        logins << Name(QStringLiteral("bulk"));
+        CreateLogin(*qa, logins.last(), QStringLiteral("x"));
+    }
+    AddDbUser(*qa, logins[1]);
+    EXPECT_EQ(AddUsersFromLogins(*qa, logins, true), 2);
+    for (const QString& login : logins)
+        EXPECT_TRUE(admin.ExecParams(QStringLiteral("SELECT LwIsDbUser($1)"), {login}).ValueAt(0, 0).toBool());
+    EXPECT_EQ(RowsNamed(logins[0]), 1);
+    EXPECT_EQ(RowsNamed(logins[1]), 0);
+    EXPECT_EQ(AddUsersFromLogins(*qa, logins, true), 0);
+}
+
+TEST_F(AdminUsers, names_with_quotes_backslashes_and_cyrillic_are_names_not_statements)
+{
+    const QString login = Name(QStringLiteral("О'Н\\;--"));
+    const int code = CreateUser(*qa, {login, QStringLiteral("x"), QString(), QStringLiteral("Ф'ИО"), 0, 0});
+    EXPECT_TRUE(RoleExists(login));
+    EXPECT_EQ(Text(QStringLiteral("SELECT UsrName FROM UsrList WHERE UsrCode=%1").arg(code)), login);
+    DropDbUser(*qa, login);
+    DropLogin(*qa, login);
+    EXPECT_FALSE(RoleExists(login));
+}
+
+TEST_F(AdminUsers, a_user_put_into_a_group_takes_the_groups_rights_on_the_server)
+{
+    const QString login = Name(QStringLiteral("member"));
+    const int code = CreateUser(*qa, {login, QStringLiteral("x"), QString(), QString(), 0, 0});
+    const int group = CreateGroup(*qa, Name(QStringLiteral("calc")), QString());
+    admin.Exec(QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value) SELECT RKey, %1, Kind, 'Да' FROM DefRights"
+                              " WHERE Path='Вагебук' AND Name='Запуск расчета'")
+                   .arg(group));
+    const auto calcs = [&] {
+        return admin.ExecParams(QStringLiteral("SELECT pg_has_role($1, 'lw_zp_calcrun', 'MEMBER')"), {login}).ValueAt(0, 0).toBool();
+    };
+    EXPECT_FALSE(calcs());
+    const int key = Int(QStringLiteral("SELECT UslKey FROM UsrList WHERE UsrCode=%1").arg(code));
+    TUserRow before = ReadUserRow(*qa, key);
+    EXPECT_TRUE(before.HasLogin);
+    EXPECT_EQ(before.GrpCode, 0);
+    TUserRow after = before;
+    after.GrpCode = group;
+    after.ManageRights = true;
+    after.ShrName = QStringLiteral("Кас'са");
+    EXPECT_TRUE(SaveUserRow(*qa, before, after));
+    EXPECT_TRUE(calcs());
+    TUserRow read = ReadUserRow(*qa, key);
+    EXPECT_EQ(read.GrpCode, group);
+    EXPECT_TRUE(read.ManageRights);
+    EXPECT_EQ(read.ShrName, QStringLiteral("Кас'са"));
+    // Out of the group, out of its rights.
+    TUserRow out = read;
+    out.GrpCode = 0;
+    EXPECT_TRUE(SaveUserRow(*qa, read, out));
+    EXPECT_FALSE(calcs());
+}
+
+TEST_F(AdminUsers, a_row_changed_by_another_administrator_meanwhile_is_not_overwritten)
+{
+    admin.Exec(QStringLiteral("INSERT INTO UsrList (UslKey, UsrCode, UsrName, ShrName) OVERRIDING SYSTEM VALUE VALUES (800, 30, 'row', 'Первый')"));
+    const TUserRow before = ReadUserRow(*qa, 800);
+    admin.Exec(QStringLiteral("UPDATE UsrList SET ShrName='Второй' WHERE UslKey=800"));
+    TUserRow after = before;
+    after.Comm = QStringLiteral("мой");
+    EXPECT_FALSE(SaveUserRow(*qa, before, after));
+    EXPECT_EQ(Text(QStringLiteral("SELECT ShrName || '/' || COALESCE(Comm, '') FROM UsrList WHERE UslKey=800")), QStringLiteral("Второй/"));
+}
+
+TEST_F(AdminUsers, a_clerk_makes_no_login_and_no_user)
+{
+    TestRole clerk(admin, QStringLiteral("clerk"));
+    auto c = Open(QStringLiteral("C"), clerk.Name());
+    TLwQuery q(c.get());
+    const QString login = Name(QStringLiteral("sneak"));
+    EXPECT_THROW(CreateLogin(q, login, QStringLiteral("x")), EQueryException);
+    EXPECT_THROW(CreateUser(q, {login, QStringLiteral("x"), QString(), QString(), 0, 0}), EQueryException);
+    EXPECT_THROW(AddDbUser(q, clerk.Name()), EQueryException);
+    EXPECT_FALSE(RoleExists(login));
+    c.reset();
+}
+
+TEST_F(AdminUsers, two_administrators_adding_users_at_once_get_different_codes)
+{
+    PgTransaction ta(a->Connection());
+    const int first = CreateUser(*qa, {Name(QStringLiteral("one")), QStringLiteral("x"), QString(), QString(), 0, 0});
+    // B waits on A's lock of the list and, once A has committed, takes the
+    // next code.
+    PgConnection cb;
+    cb.Open(db.Params());
+    const QString hash = EncryptLoginPassword(*qa, made_.last(), QStringLiteral("y"));
+    const QString login = Name(QStringLiteral("two"));
+    int second = 0;
+    QThread* waiter = QThread::create([&] {
+        second = cb.ExecParams(QStringLiteral("SELECT LwAdmCreateUser($1, $2, '', '', 0, 0)"), {login, hash})
+                     .ValueAt(0, 0)
+                     .toInt();
+    });
+    waiter->start();
+    const QDeadlineTimer deadline(10000);
+    while (Int(QStringLiteral("SELECT count(*)::int FROM pg_locks WHERE NOT granted AND pid=%1").arg(cb.BackendPid())) == 0 &&
+           !deadline.hasExpired())
+        QThread::msleep(10);
+    ta.Commit();
+    waiter->wait();
+    delete waiter;
+    EXPECT_EQ(first, 5000);
+    EXPECT_EQ(second, 5001);
+}
+
+} // namespace
