@@ -1,5 +1,6 @@
 #include "admin/admarm.h"
 #include "admin/admcmdline.h"
+#include "admin/gui/backupcommands.h"
 #include "admin/gui/formmain.h"
 #include "libmain/arm/virtualarm.h"
 #include "libmain/db/lwdatabaselist.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv)
     setup.SkinsEnabled = true;
     setup.CreateArm = [](const QStringList& args) { return std::make_unique<TAdmArm>(args); };
     setup.CreateMainForm = [] { return std::make_unique<TFormMain>(); };
+    UnattendedBackupHook() = RunProgramUnattendedBackup;
     if (!switches.BackUp)
         return RunProgram(argc, argv, setup);
     // An unattended run has nobody to answer a dialog: every message goes to

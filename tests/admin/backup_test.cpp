@@ -1,6 +1,7 @@
 #include "admin/backup.h"
 
 #include "platform/exception.h"
+#include "tests/admin/serverdatabases.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
 
@@ -34,20 +35,7 @@ protected:
         db_.Connection().Close();
         file_ = dir_.filePath(QStringLiteral("Payroll240315.bak"));
     }
-    void TearDown() override
-    {
-        for (const QString& name : extra_)
-            Admin().Exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(PgQuoteIdent(name)));
-    }
-
-    PgConnection& Admin()
-    {
-        if (!admin_) {
-            admin_ = std::make_unique<PgConnection>();
-            admin_->Open(TestDatabase::ServerParams());
-        }
-        return *admin_;
-    }
+    PgConnection& Admin() { return server_.Admin(); }
     static PgParams Server() { return TestDatabase::ServerParams(); }
     QString Dump(const QString& database)
     {
@@ -81,19 +69,22 @@ protected:
         c.Open(params);
         return c.Exec(sql).TextAt(0, 0);
     }
-    // Databases a restore left behind under its working names.
-    int Leftovers()
+    // Databases a restore left behind under its working names: those whose
+    // restoring session has ended (other test processes restore meanwhile).
+    int Leftovers(bool withRunning = false)
     {
         return Admin()
-            .Exec(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname LIKE 'lw\\_restore\\_%' "
-                                 "OR datname LIKE 'lw\\_replaced\\_%'"))
+            .Exec(QStringLiteral("SELECT count(*) FROM pg_database WHERE (datname LIKE 'lw\\_restore\\_%' "
+                                 "OR datname LIKE 'lw\\_replaced\\_%') AND (%1 OR NOT substring(datname from '[0-9]+$')::int "
+                                 "IN (SELECT pid FROM pg_stat_activity))")
+                      .arg(withRunning ? QStringLiteral("true") : QStringLiteral("false")))
             .ValueAt(0, 0)
             .toInt();
     }
     // A new empty database of this test.
     QString EmptyDatabase(const QString& name)
     {
-        extra_ << name;
+        server_.Made(name);
         Admin().Exec(QStringLiteral("CREATE DATABASE %1").arg(PgQuoteIdent(name)));
         return name;
     }
@@ -114,8 +105,7 @@ protected:
     ScopedDialogs scoped_{dialogs_};
     QTemporaryDir dir_;
     QString file_;
-    QStringList extra_;
-    std::unique_ptr<PgConnection> admin_;
+    ServerDatabases server_;
 };
 
 TEST_F(BackupTest, a_backup_of_three_months_restores_into_an_empty_database_equal_to_the_original)
@@ -229,7 +219,7 @@ TEST_F(BackupTest, the_programs_own_session_is_closed_before_the_swap_and_does_n
     bool released = false;
     steps.ReleaseOwn = [&] {
         // The archive has loaded when the program lets its session go.
-        EXPECT_EQ(Leftovers(), 1);
+        EXPECT_GE(Leftovers(true), 1);
         own.Close();
         released = true;
     };
@@ -302,7 +292,7 @@ TEST_F(BackupTest, a_cancelled_backup_keeps_the_earlier_file_and_leaves_no_part_
 TEST_F(BackupTest, a_database_whose_name_holds_quotes_and_cyrillic_is_backed_up_and_restored)
 {
     const QString odd = QStringLiteral("Зарплата 'x' \\ ; -- %1").arg(db_.Name());
-    extra_ << odd;
+    server_.Made(odd);
     Admin().Exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(PgQuoteIdent(odd), PgQuoteIdent(db_.Name())));
     file_ = dir_.filePath(QStringLiteral("Зарплата 'x'.bak"));
     ASSERT_TRUE(BackupDatabase(Server(), odd, file_, true));

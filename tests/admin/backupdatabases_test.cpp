@@ -4,6 +4,7 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
+#include "tests/admin/serverdatabases.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
 
@@ -25,17 +26,10 @@ protected:
     }
     void TearDown() override
     {
-        for (const QString& name : made_)
-            Admin().Exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(PgQuoteIdent(name)));
         SetCurDatabase(previous_);
     }
     PgConnection& Admin() { return db_.Connection(); }
-    bool Exists(const QString& name)
-    {
-        return Admin().ExecParams(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = $1"), {name})
-                   .ValueAt(0, 0)
-                   .toInt() == 1;
-    }
+    bool Exists(const QString& name) { return server_.Exists(name); }
     QStringList Listed(const QString& where)
     {
         TLwQuery q;
@@ -51,13 +45,13 @@ protected:
     TLwDatabase* previous_ = nullptr;
     RecordingDialogs dialogs_;
     ScopedDialogs scoped_{dialogs_};
-    QStringList made_;
+    ServerDatabases server_;
 };
 
 TEST_F(DatabasesTest, a_database_named_with_quotes_and_cyrillic_is_created_listed_sized_and_dropped)
 {
     const QString name = QStringLiteral("Зарплата 'x' \\ ; -- \"2024\" %1").arg(db_.Name());
-    made_ << name;
+    server_.Made(name);
     TLwQuery q;
     CreateDatabase(q, name);
     ASSERT_TRUE(Exists(name));
