@@ -36,6 +36,13 @@ void OnPackProgress(zip_t*, double done, void* state)
     }
 }
 
+// A backup holds the whole payroll: its copies are read by their owner only,
+// as the dump itself is.
+void OwnerOnly(const QString& path)
+{
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+}
+
 } // namespace
 
 QString DefaultBackupName(const QString& database, const QDate& day)
@@ -139,6 +146,7 @@ void PackBackupFile(const QString& source, const QString& archive, const QString
     zip_register_progress_callback_with_state(zip, 0.01, OnPackProgress, nullptr, &progress);
     if (zip_close(zip) < 0)
         fail();
+    OwnerOnly(archive);
 }
 
 void CopyBackupFile(const QString& source, const QString& destination)
@@ -158,6 +166,7 @@ void CopyBackupFile(const QString& source, const QString& destination)
         throw Exception(failed + QStringLiteral(":\n") + in.errorString());
     if (!out.commit())
         throw Exception(failed + QStringLiteral(":\n") + out.errorString());
+    OwnerOnly(destination);
 }
 
 bool RunRemoteBackup(const PgParams& server, const QString& database, const TRemoteBackup& backup, bool ask,

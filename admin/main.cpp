@@ -7,6 +7,7 @@
 #include "libmain/forms/lwapplication.h"
 #include "libmain/forms/programstart.h"
 #include "libmain/settings/aliasfile.h"
+#include "libmain/settings/programsettings.h"
 #include "platform/dialogs.h"
 
 #include <cstdio>
@@ -44,6 +45,15 @@ int main(int argc, char** argv)
     TLwApplication app(argc, argv);
     InstallProgram(setup);
     SetDialogs(nullptr);
+    // Nobody is there to type a login or choose an alias: the alias of the
+    // settings connects as its own user, whose password, when the server
+    // asks one, the client library reads from the owner-only password file.
+    LoginWindows().ShowLoginDialog = [](bool, QString&, const QString&, QString& password, QString& userNames) {
+        password.clear();
+        userNames = userNames.section(u',', 0, 0).trimmed();
+        return true;
+    };
+    LoginWindows().SelectAlias = [](QString& alias, bool, bool) { return !alias.isEmpty(); };
     const int code = RunWorkstation(setup, TLwApplication::arguments());
     FreeCurDatabase();
     return code;

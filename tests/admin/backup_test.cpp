@@ -229,6 +229,31 @@ TEST_F(BackupTest, the_programs_own_session_is_closed_before_the_swap_and_does_n
     EXPECT_EQ(Dump(db_.Name()), before);
 }
 
+TEST_F(BackupTest, a_swap_whose_last_rename_fails_keeps_the_old_database_under_its_name)
+{
+    ASSERT_TRUE(BackupDatabase(Server(), db_.Name(), file_, false));
+    ChangeEverything();
+    const QString changed = Dump(db_.Name());
+    // Someone connects to the loaded copy just before the swap: the server
+    // refuses to rename it, after the old database was renamed away in the
+    // same transaction.
+    PgConnection intruder;
+    TRestoreSteps steps;
+    steps.ReleaseOwn = [&] {
+        const PgResult holder = Admin().ExecParams(
+            QStringLiteral("SELECT pid FROM pg_locks WHERE locktype = 'advisory' AND objsubid = 2 "
+                           "AND objid::bigint = (hashtext($1)::bigint & 4294967295)"),
+            {db_.Name()});
+        ASSERT_EQ(holder.RowCount(), 1);
+        PgParams params = Server();
+        params[QStringLiteral("dbname")] = QStringLiteral("lw_restore_") + holder.TextAt(0, 0);
+        intruder.Open(params);
+    };
+    EXPECT_THROW(Restore(db_.Name(), steps), Exception);
+    EXPECT_EQ(Dump(db_.Name()), changed);
+    EXPECT_EQ(Leftovers(), 0);
+}
+
 TEST_F(BackupTest, a_second_administrator_restoring_the_same_database_is_told_who_restores_it)
 {
     ASSERT_TRUE(BackupDatabase(Server(), db_.Name(), file_, false));

@@ -169,6 +169,8 @@ TEST_F(RemoteBackupTest, packing_with_a_password_encrypts_the_one_entry_and_dele
     ASSERT_TRUE(RunRemoteBackup(db_.Params(), db_.Name(), backup_, true, {}));
     // 99: the zip format's AES method.
     EXPECT_EQ(ReadZip(Local(ZipPathOf(backup_.FileName))), backup_.FileName + QStringLiteral("|1 99|-"));
+    EXPECT_EQ(QFile(Local(ZipPathOf(backup_.FileName))).permissions() & (QFile::ReadOther | QFile::ReadGroup),
+              QFile::Permissions());
     EXPECT_FALSE(QFile::exists(Server(backup_.FileName)));
 }
 
