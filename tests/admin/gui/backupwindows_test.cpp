@@ -8,6 +8,8 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/forms/formdataset.h"
+#include "libmain/forms/gridtools.h"
 #include "libmain/db/runquery.h"
 #include "tests/admin/gui/admstart.h"
 #include "tests/admin/serverdatabases.h"
@@ -200,19 +202,42 @@ TEST_F(BackupWindowsTest, a_restore_waits_for_the_other_user_then_brings_the_bac
     steps.Then(QStringLiteral("FormBaseLoad"), restoreStep).Then(QStringLiteral("FormBaseLoad"), restoreStep);
     steps.Start();
     // Another user works: nothing is restored, and the program's own
-    // connection stays on its database.
+    // connection stays on its database. "Посмотрим?" lists the database's
+    // sessions, where the administrator ends the clerk's.
+    const int clerkPid = clerk.BackendPid();
+    QStringList listed;
+    const TListRunner previous = SetListRunner([&](TFormDataSet& window) {
+        auto& list = static_cast<TGridTools&>(window);
+        list.show();
+        if (QTest::qWaitForWindowExposed(&list)) {
+            const TLwDataSet* data = list.GetDataSet();
+            for (int row = 0; row < data->RowCount(); ++row) {
+                const int pid = data->RowValue(row, data->FieldIndex(QStringLiteral("spid"))).toInt();
+                listed << data->RowText(row, data->FieldIndex(QStringLiteral("dbname"))).trimmed();
+                if (pid == clerkPid)
+                    ClickListRow(list, row);
+            }
+            Shot(list, "gatehouse-restore-sessions");
+            PressListButton(list, "BtnDelete");
+        }
+        list.hide();
+        return int(QDialog::Rejected);
+    });
     dialogs_.AnswerMessage(mrYes);
-    dialogs_.AnswerMessage(mrNo);
+    dialogs_.AnswerMessage(mrYes);
+    dialogs_.AnswerMessage(mrYes);
     Choose("NBaseLoad");
-    EXPECT_EQ(dialogs_.MessageTexts(),
+    SetListRunner(previous);
+    EXPECT_EQ(dialogs_.MessageTexts().mid(0, 2),
               (QStringList{QStringLiteral("Восстановить базу данных %1\r\n с файла %2?").arg(db_.Name(), file),
                            QStringLiteral("Кто-то работает на этой базе. Посмотрим?")}));
+    EXPECT_FALSE(listed.isEmpty());
+    EXPECT_EQ(listed.count(db_.Name()), listed.size());
     EXPECT_EQ(ProgramScalar(QStringLiteral("SELECT count(*) FROM ZpEmp WHERE TabNum = '77'")), QStringLiteral("1"));
     EXPECT_EQ(ProgramScalar(QStringLiteral("SELECT current_database()")), db_.Name());
     EXPECT_NE(GetMesSection()->Listener(), nullptr);
 
-    const int clerkPid = clerk.BackendPid();
-    clerk.Close();
+    // The clerk's session was ended from the list.
     WaitGone(clerkPid);
     dialogs_.Clear();
     dialogs_.AnswerMessage(mrYes);
