@@ -110,6 +110,18 @@ void CopyGrants(PgConnection& admin, const QString& fresh, const QString& origin
     admin.ExecBatch(sql);
 }
 
+// What an earlier restore left when its program ended before cleaning up
+// (its session is gone): a copy that never loaded, or the old database that a
+// completed swap put aside.
+void DropOrphans(PgConnection& admin)
+{
+    const PgResult orphans = admin.Exec(QStringLiteral(
+        "SELECT datname::text FROM pg_database WHERE datname ~ '^lw_(restore|replaced)_[0-9]+$' "
+        "AND NOT substring(datname from '[0-9]+$')::int IN (SELECT pid FROM pg_stat_activity)"));
+    for (int row = 0; row < orphans.RowCount(); ++row)
+        DropQuietly(admin, orphans.TextAt(row, 0));
+}
+
 } // namespace
 
 QString PgToolPath(const QString& tool)
@@ -272,6 +284,7 @@ bool RestoreDatabase(const PgParams& server, const QString& database, const QStr
         return false;
     const QString fresh = QStringLiteral("lw_restore_%1").arg(admin.BackendPid());
     const QString replaced = QStringLiteral("lw_replaced_%1").arg(admin.BackendPid());
+    DropOrphans(admin);
     DropQuietly(admin, fresh);
     CreateLike(admin, fresh, database);
     try {

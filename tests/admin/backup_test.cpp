@@ -254,6 +254,18 @@ TEST_F(BackupTest, a_swap_whose_last_rename_fails_keeps_the_old_database_under_i
     EXPECT_EQ(Leftovers(), 0);
 }
 
+TEST_F(BackupTest, the_next_restore_clears_what_a_restore_that_died_left_behind)
+{
+    ASSERT_TRUE(BackupDatabase(Server(), db_.Name(), file_, false));
+    // A restore whose program ended in the middle: its session is gone, its
+    // copy stays (no server process has this number: they are below 2^22).
+    const QString orphan = server_.Made(QStringLiteral("lw_restore_99999999"));
+    Admin().Exec(QStringLiteral("CREATE DATABASE %1").arg(PgQuoteIdent(orphan)));
+    ASSERT_EQ(Leftovers(), 1);
+    ASSERT_TRUE(Restore(db_.Name()));
+    EXPECT_EQ(Leftovers(), 0);
+}
+
 TEST_F(BackupTest, a_second_administrator_restoring_the_same_database_is_told_who_restores_it)
 {
     ASSERT_TRUE(BackupDatabase(Server(), db_.Name(), file_, false));
