@@ -41,7 +41,10 @@ TAdmBackupSwitches ParseBackupSwitches(const QStringList& arguments)
                 TakeValue(parameter, QStringLiteral("BackSrcFolder"), s.SrcFolder) ||
                 TakeValue(parameter, QStringLiteral("BackDstFolder"), s.DstFolder) ||
                 TakeValue(parameter, QStringLiteral("BackFileName"), s.FileName) ||
-                (TakeValue(parameter, QStringLiteral("BackPassword"), ignored) && (s.PasswordRefused = true));
+                // The line "Параметры" shows carries "BackPassword=" with
+                // nothing after it: only a password actually given is refused.
+                (TakeValue(parameter, QStringLiteral("BackPassword"), ignored) && !ignored.isEmpty() &&
+                 (s.PasswordRefused = true));
         }
     }
     return s;

@@ -11,9 +11,11 @@
 // them, a doubled quote inside standing for one).
 //
 // A password is never taken from the command line, where every user of the
-// computer sees it in the process list: "BackPassword" only marks the run as
-// refused (PasswordRefused); an unattended backup reads its password from
-// the owner-only password file of the server's client library.
+// computer sees it in the process list: "BackPassword" with a value only
+// marks the run as refused (PasswordRefused; "BackPassword=" with nothing, as
+// the backup window's "Параметры" writes it, is accepted); an unattended
+// backup reads its password from the owner-only password file of the
+// server's client library.
 struct TAdmBackupSwitches {
     bool BackUp = false;
     bool BackDel = false;

@@ -1,5 +1,6 @@
 #include "admin/admarm.h"
 #include "admin/admcmdline.h"
+#include "admin/gui/backupcommands.h"
 #include "admin/gui/formmain.h"
 #include "admin/userslogin.h"
 #include "libmain/arm/virtualarm.h"
@@ -7,6 +8,7 @@
 #include "libmain/forms/lwapplication.h"
 #include "libmain/forms/programstart.h"
 #include "libmain/settings/aliasfile.h"
+#include "libmain/settings/programsettings.h"
 #include "platform/dialogs.h"
 
 #include <cstdio>
@@ -35,6 +37,7 @@ int main(int argc, char** argv)
     setup.SkinsEnabled = true;
     setup.CreateArm = [](const QStringList& args) { return std::make_unique<TAdmArm>(args); };
     setup.CreateMainForm = [] { return std::make_unique<TFormMain>(); };
+    UnattendedBackupHook() = RunProgramUnattendedBackup;
     if (!switches.BackUp)
         return RunProgram(argc, argv, setup);
     // An unattended run has nobody to answer a dialog: every message goes to

@@ -1,6 +1,7 @@
 #include "admin/gui/formmain.h"
 
 #include "admin/admarm.h"
+#include "admin/gui/backupcommands.h"
 #include "admin/gui/gridini.h"
 #include "admin/gui/gridlocked.h"
 #include "admin/gui/gridlwlogs.h"
@@ -151,6 +152,7 @@ void TFormMain::BindOwnCommands()
     BindCommand(QStringLiteral("NGLwVersions"), [this] { OpenChild(FormClassOf<TGridLwVersions>()); });
     BindCommand(QStringLiteral("nglwprograms"), [this] { OpenChild(FormClassOf<TGridLwPrograms>()); });
     BindCommand(QStringLiteral("NGIni"), [this] { OpenChild(FormClassOf<TGridIni>()); });
+    BindBackupCommands(*this);
     const TAdmMessageHooks& messages = AdmMessageHooks();
     if (messages.OpenSystemMessages)
         BindCommand(QStringLiteral("NMesSystem"), [this] { AdmMessageHooks().OpenSystemMessages(this); });

@@ -89,8 +89,9 @@ TEST_F(FormMainTest, every_item_either_works_or_says_in_its_tip_why_not)
         }
     }
     EXPECT_TRUE(form.Item(QStringLiteral("nLock"))->isEnabled());
-    EXPECT_FALSE(form.Item(QStringLiteral("NBaseSave"))->isEnabled());
-    EXPECT_TRUE(form.Item(QStringLiteral("NBaseSave"))->toolTip().contains(QStringLiteral("Резервное")));
+    EXPECT_TRUE(form.Item(QStringLiteral("NBaseSave"))->isEnabled());
+    EXPECT_FALSE(form.Item(QStringLiteral("NBaseMove"))->isEnabled());
+    EXPECT_TRUE(form.Item(QStringLiteral("NBaseMove"))->toolTip().contains(QStringLiteral("ещё не входит")));
 }
 
 TEST_F(FormMainTest, a_list_chosen_twice_opens_two_child_windows_of_the_frame)

@@ -1,0 +1,54 @@
+#include "admin/backupdatabases.h"
+
+#include "admin/admsql.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/db/runquery.h"
+#include "libmain/util/sqltext.h"
+#include "platform/dialogs.h"
+
+QStringList DatabasesSql(const QString& whereClause, const QString& orderClause)
+{
+    return WithClauses({QStringLiteral("SELECT Name FROM (SELECT datname::varchar(63) AS Name FROM pg_database) d")},
+                       whereClause, orderClause);
+}
+
+bool IsSystemDatabase(const QString& name)
+{
+    for (const char* system : {"postgres", "template0", "template1"})
+        if (name.compare(QLatin1String(system), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void CreateDatabase(TLwQuery& query, const QString& name)
+{
+    // CREATE DATABASE runs outside any transaction and takes no parameter:
+    // the name goes in quoted as an identifier.
+    query.SetSql({QStringLiteral("CREATE DATABASE ") + SqlQuoteIdent(name, 1)});
+    RunQuery(&query, false);
+}
+
+bool DropDatabase(TLwQuery& query, const QString& name, const QString& connected)
+{
+    if (name.compare(connected, Qt::CaseInsensitive) == 0) {
+        ShowMessage(QStringLiteral("Нельзя удалить используемую базу"));
+        return false;
+    }
+    if (Dialogs().MessageDlg(QStringLiteral("Вы хотите удалить базу %1?").arg(name), TMsgDlgType::Confirmation,
+                             mbYes | mbNo) != mrYes)
+        return false;
+    query.SetSql({QStringLiteral("DROP DATABASE ") + SqlQuoteIdent(name, 1)});
+    RunQuery(&query, false);
+    return true;
+}
+
+QString DatabaseSizeText(TLwQuery& query, const QString& name)
+{
+    query.SetSql({QStringLiteral("SELECT pg_size_pretty(pg_database_size(:name))")});
+    query.SetParam(QStringLiteral("name"), name);
+    RunQuery(&query, true);
+    const QString size = query.Field(0).AsString();
+    query.Close();
+    query.Parameters().clear();
+    return QStringLiteral("Размер базы: ") + size;
+}

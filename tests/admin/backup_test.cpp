@@ -1,0 +1,353 @@
+#include "admin/backup.h"
+
+#include "platform/exception.h"
+#include "tests/admin/serverdatabases.h"
+#include "tests/support/recordingdialogs.h"
+#include "tests/support/testdatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+// A payroll database of three months, its backups in a temporary folder,
+// and the plain text of a whole database as the server's own dump tool
+// writes it: two databases with the same text hold the same schema, rows and
+// sequence positions.
+class BackupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        db_.Connection().ExecBatch(QStringLiteral(
+            "INSERT INTO ZpEmp (TabNum, Fio, BegDate) VALUES ('1', 'Иванов И.И.', '2024-01-09'),"
+            " ('2', 'O''Brien \\ ; -- Пётр', '2024-01-10'), ('3', 'Сидорова А.А.', '2024-02-01');"
+            "INSERT INTO ZpRez (NuCode, EmpCode, CalcMY, RepMY, Rez, UserName)"
+            " SELECT 1 + n % 5, e.KeyEmp, m, m, 1234567.89 + n, 'бухгалтер'"
+            " FROM ZpEmp e, generate_series(1, 40) n,"
+            " unnest(ARRAY['2024-01-01','2024-02-01','2024-03-01']::date[]) m;"));
+        db_.Connection().Close();
+        file_ = dir_.filePath(QStringLiteral("Payroll240315.bak"));
+    }
+    PgConnection& Admin() { return server_.Admin(); }
+    static PgParams Server() { return TestDatabase::ServerParams(); }
+    QString Dump(const QString& database)
+    {
+        QProcess dump;
+        dump.start(PgToolPath(QStringLiteral("pg_dump")),
+                   {QStringLiteral("--dbname=") + ToolConnInfo(Server(), database)});
+        EXPECT_TRUE(dump.waitForFinished(-1));
+        EXPECT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().constData();
+        QStringList lines;
+        // The header names the tool's version; newer tools add a random key
+        // that fences the script: neither is the database's.
+        for (const QString& line : QString::fromUtf8(dump.readAllStandardOutput()).split(u'\n'))
+            if (!line.startsWith(QLatin1String("\\restrict")) && !line.startsWith(QLatin1String("\\unrestrict")) &&
+                !line.startsWith(QLatin1String("-- Dumped")))
+                lines << line;
+        return lines.join(u'\n');
+    }
+    void Exec(const QString& database, const QString& sql)
+    {
+        PgParams params = Server();
+        params[QStringLiteral("dbname")] = database;
+        PgConnection c;
+        c.Open(params);
+        c.ExecBatch(sql);
+    }
+    QString Scalar(const QString& database, const QString& sql)
+    {
+        PgParams params = Server();
+        params[QStringLiteral("dbname")] = database;
+        PgConnection c;
+        c.Open(params);
+        return c.Exec(sql).TextAt(0, 0);
+    }
+    // Databases a restore left behind under its working names: those whose
+    // restoring session has ended (other test processes restore meanwhile).
+    int Leftovers(bool withRunning = false)
+    {
+        return Admin()
+            .Exec(QStringLiteral("SELECT count(*) FROM pg_database WHERE (datname LIKE 'lw\\_restore\\_%' "
+                                 "OR datname LIKE 'lw\\_replaced\\_%') AND (%1 OR NOT substring(datname from '[0-9]+$')::int "
+                                 "IN (SELECT pid FROM pg_stat_activity))")
+                      .arg(withRunning ? QStringLiteral("true") : QStringLiteral("false")))
+            .ValueAt(0, 0)
+            .toInt();
+    }
+    // A new empty database of this test.
+    QString EmptyDatabase(const QString& name)
+    {
+        server_.Made(name);
+        Admin().Exec(QStringLiteral("CREATE DATABASE %1").arg(PgQuoteIdent(name)));
+        return name;
+    }
+    bool Restore(const QString& database, TRestoreSteps steps = {})
+    {
+        return RestoreDatabase(Server(), database, file_, false, steps);
+    }
+    void ChangeEverything()
+    {
+        Exec(db_.Name(), QStringLiteral("UPDATE ZpRez SET Rez = 0 WHERE CalcMY = '2024-02-01';"
+                                        "DELETE FROM ZpEmp WHERE TabNum = '3';"
+                                        "INSERT INTO ZpEmp (TabNum, Fio) VALUES ('4', 'Новый');"
+                                        "CREATE TABLE Extra (x int)"));
+    }
+
+    TestDatabase db_;
+    RecordingDialogs dialogs_;
+    ScopedDialogs scoped_{dialogs_};
+    QTemporaryDir dir_;
+    QString file_;
+    ServerDatabases server_;
+};
+
+TEST_F(BackupTest, a_backup_of_three_months_restores_into_an_empty_database_equal_to_the_original)
+{
+    ASSERT_TRUE(BackupDatabase(Server(), db_.Name(), file_, true));
+    EXPECT_TRUE(dialogs_.MessageTexts().isEmpty());
+    // The server's own restore tool reads the archive.
+    QProcess list;
+    list.start(PgToolPath(QStringLiteral("pg_restore")), {QStringLiteral("--list"), file_});
+    ASSERT_TRUE(list.waitForFinished(-1));
+    EXPECT_EQ(list.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(list.readAllStandardOutput()).contains(QStringLiteral("TABLE DATA public zprez")));
+    EXPECT_EQ(QFile(file_).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+
+    const QString empty = EmptyDatabase(db_.Name() + QStringLiteral("_empty"));
+    ASSERT_TRUE(Restore(empty));
+    EXPECT_EQ(Dump(empty), Dump(db_.Name()));
+    EXPECT_EQ(Scalar(empty, QStringLiteral("SELECT count(*) FROM ZpRez")), QStringLiteral("360"));
+    EXPECT_EQ(Leftovers(), 0);
+}
+
+TEST_F(BackupTest, a_restore_brings_back_every_table_as_it_was_backed_up)
+{
+    ASSERT_TRUE(BackupDatabase(Server(), db_.Name(), file_, false));
+    const QString before = Dump(db_.Name());
+    ChangeEverything();
+    ASSERT_NE(Dump(db_.Name()), before);
+    ASSERT_TRUE(Restore(db_.Name()));
+    EXPECT_EQ(Dump(db_.Name()), before);
+    EXPECT_EQ(Leftovers(), 0);
+}
+
+TEST_F(BackupTest, a_restore_cancelled_at_ten_random_moments_leaves_the_database_untouched)
+{
+    ASSERT_TRUE(BackupDatabase(Server(), db_.Name(), file_, false));
+    ChangeEverything();
+    const QString changed = Dump(db_.Name());
+    // How many progress lines a whole restore writes: the moments are
+    // counted in them, not in time, so the machine's speed moves none.
+    int lines = 0;
+    const QString probe = EmptyDatabase(db_.Name() + QStringLiteral("_probe"));
+    TRestoreSteps counting;
+    counting.Progress = [&lines](const QString&) { return ++lines, true; };
+    ASSERT_TRUE(Restore(probe, counting));
+    ASSERT_GT(lines, 20);
+    QRandomGenerator random(20240315);
+    for (int moment = 0; moment < 10; ++moment) {
+        const int stopAt = 1 + random.bounded(lines);
+        int seen = 0;
+        TRestoreSteps steps;
+        steps.Progress = [&seen, stopAt](const QString&) { return ++seen < stopAt; };
+        EXPECT_FALSE(Restore(db_.Name(), steps)) << "stopped at line " << stopAt << " of " << lines;
+        EXPECT_EQ(Dump(db_.Name()), changed) << "stopped at line " << stopAt;
+        EXPECT_EQ(Leftovers(), 0) << "stopped at line " << stopAt;
+    }
+}
+
+TEST_F(BackupTest, a_broken_archive_is_refused_naming_the_file_and_leaves_the_database_untouched)
+{
+    ASSERT_TRUE(BackupDatabase(Server(), db_.Name(), file_, false));
+    ChangeEverything();
+    const QString changed = Dump(db_.Name());
+    QFile archive(file_);
+    ASSERT_TRUE(archive.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(archive.resize(archive.size() * 2 / 3));
+    archive.close();
+    try {
+        Restore(db_.Name());
+        ADD_FAILURE() << "a cut archive restored";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Не удалось восстановить базу %1 с файла %2")
+                                               .arg(db_.Name(), file_)))
+            << e.Message().toStdString();
+    }
+    EXPECT_EQ(Dump(db_.Name()), changed);
+    EXPECT_EQ(Leftovers(), 0);
+}
+
+TEST_F(BackupTest, a_restore_is_not_run_while_someone_else_works_on_the_database)
+{
+    ASSERT_TRUE(BackupDatabase(Server(), db_.Name(), file_, false));
+    ChangeEverything();
+    const QString changed = Dump(db_.Name());
+    PgParams params = Server();
+    params[QStringLiteral("dbname")] = db_.Name();
+    PgConnection clerk;
+    clerk.Open(params);
+    QString shown;
+    TRestoreSteps steps;
+    steps.ShowConnections = [&shown](const QString& database) { shown = database; };
+    dialogs_.AnswerMessage(mrYes);
+    EXPECT_FALSE(Restore(db_.Name(), steps));
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Кто-то работает на этой базе. Посмотрим?")});
+    EXPECT_EQ(shown, db_.Name());
+    clerk.Close();
+    EXPECT_EQ(Dump(db_.Name()), changed);
+    EXPECT_EQ(Leftovers(), 0);
+}
+
+TEST_F(BackupTest, the_programs_own_session_is_closed_before_the_swap_and_does_not_block_it)
+{
+    ASSERT_TRUE(BackupDatabase(Server(), db_.Name(), file_, false));
+    const QString before = Dump(db_.Name());
+    ChangeEverything();
+    PgParams params = Server();
+    params[QStringLiteral("dbname")] = db_.Name();
+    PgConnection own;
+    own.Open(params);
+    TRestoreSteps steps;
+    steps.OwnPids = {own.BackendPid()};
+    bool released = false;
+    steps.ReleaseOwn = [&] {
+        // The archive has loaded when the program lets its session go.
+        EXPECT_GE(Leftovers(true), 1);
+        own.Close();
+        released = true;
+    };
+    ASSERT_TRUE(Restore(db_.Name(), steps));
+    EXPECT_TRUE(released);
+    EXPECT_TRUE(dialogs_.MessageTexts().isEmpty());
+    EXPECT_EQ(Dump(db_.Name()), before);
+}
+
+TEST_F(BackupTest, a_swap_whose_last_rename_fails_keeps_the_old_database_under_its_name)
+{
+    ASSERT_TRUE(BackupDatabase(Server(), db_.Name(), file_, false));
+    ChangeEverything();
+    const QString changed = Dump(db_.Name());
+    // Someone connects to the loaded copy just before the swap: the server
+    // refuses to rename it, after the old database was renamed away in the
+    // same transaction.
+    PgConnection intruder;
+    TRestoreSteps steps;
+    steps.ReleaseOwn = [&] {
+        const PgResult holder = Admin().ExecParams(
+            QStringLiteral("SELECT pid FROM pg_locks WHERE locktype = 'advisory' AND objsubid = 2 "
+                           "AND objid::bigint = (hashtext($1)::bigint & 4294967295)"),
+            {db_.Name()});
+        ASSERT_EQ(holder.RowCount(), 1);
+        PgParams params = Server();
+        params[QStringLiteral("dbname")] = QStringLiteral("lw_restore_") + holder.TextAt(0, 0);
+        intruder.Open(params);
+    };
+    EXPECT_THROW(Restore(db_.Name(), steps), Exception);
+    EXPECT_EQ(Dump(db_.Name()), changed);
+    EXPECT_EQ(Leftovers(), 0);
+}
+
+TEST_F(BackupTest, the_next_restore_clears_what_a_restore_that_died_left_behind)
+{
+    ASSERT_TRUE(BackupDatabase(Server(), db_.Name(), file_, false));
+    // A restore whose program ended in the middle: its session is gone, its
+    // copy stays (no server process has this number: they are below 2^22).
+    const QString orphan = server_.Made(QStringLiteral("lw_restore_99999999"));
+    Admin().Exec(QStringLiteral("CREATE DATABASE %1").arg(PgQuoteIdent(orphan)));
+    ASSERT_EQ(Leftovers(), 1);
+    ASSERT_TRUE(Restore(db_.Name()));
+    EXPECT_EQ(Leftovers(), 0);
+}
+
+TEST_F(BackupTest, a_second_administrator_restoring_the_same_database_is_told_who_restores_it)
+{
+    ASSERT_TRUE(BackupDatabase(Server(), db_.Name(), file_, false));
+    const QString before = Dump(db_.Name());
+    bool second = true;
+    bool asked = false;
+    TRestoreSteps first;
+    first.Progress = [&](const QString&) {
+        if (!asked) {
+            asked = true;
+            TRestoreSteps other;
+            second = RestoreDatabase(Server(), db_.Name(), file_, false, other);
+        }
+        return true;
+    };
+    ASSERT_TRUE(Restore(db_.Name(), first));
+    EXPECT_FALSE(second);
+    EXPECT_EQ(dialogs_.MessageTexts(),
+              QStringList{QStringLiteral("Базу данных %1 уже восстанавливает %2")
+                              .arg(db_.Name(), Server().value(QStringLiteral("user")))});
+    EXPECT_EQ(Dump(db_.Name()), before);
+    EXPECT_EQ(Leftovers(), 0);
+}
+
+TEST_F(BackupTest, a_backup_over_an_existing_file_asks_first_and_no_leaves_the_file_as_it_was)
+{
+    QFile old(file_);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("старая копия");
+    old.close();
+    dialogs_.AnswerMessage(mrNo);
+    EXPECT_FALSE(BackupDatabase(Server(), db_.Name(), file_, true));
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Файл %1 - существует! Перезаписать?").arg(file_)});
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("старая копия"));
+    old.close();
+    dialogs_.AnswerMessage(mrYes);
+    EXPECT_TRUE(BackupDatabase(Server(), db_.Name(), file_, true));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(old.read(5).startsWith("PGDMP"));
+    // Unattended runs replace the file without asking.
+    dialogs_.Clear();
+    EXPECT_TRUE(BackupDatabase(Server(), db_.Name(), file_, false));
+    EXPECT_TRUE(dialogs_.MessageTexts().isEmpty());
+}
+
+TEST_F(BackupTest, a_cancelled_backup_keeps_the_earlier_file_and_leaves_no_part_behind)
+{
+    ASSERT_TRUE(BackupDatabase(Server(), db_.Name(), file_, false));
+    QFile earlier(file_);
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    const QByteArray bytes = earlier.readAll();
+    earlier.close();
+    int seen = 0;
+    EXPECT_FALSE(BackupDatabase(Server(), db_.Name(), file_, false, [&seen](const QString&) { return ++seen < 5; }));
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    EXPECT_EQ(earlier.readAll(), bytes);
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList{QStringLiteral("Payroll240315.bak")});
+}
+
+TEST_F(BackupTest, a_database_whose_name_holds_quotes_and_cyrillic_is_backed_up_and_restored)
+{
+    const QString odd = QStringLiteral("Зарплата 'x' \\ ; -- %1").arg(db_.Name());
+    server_.Made(odd);
+    Admin().Exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(PgQuoteIdent(odd), PgQuoteIdent(db_.Name())));
+    file_ = dir_.filePath(QStringLiteral("Зарплата 'x'.bak"));
+    ASSERT_TRUE(BackupDatabase(Server(), odd, file_, true));
+    const QString before = Dump(odd);
+    Exec(odd, QStringLiteral("DELETE FROM ZpRez"));
+    ASSERT_TRUE(Restore(odd));
+    EXPECT_EQ(Dump(odd), before);
+}
+
+TEST_F(BackupTest, a_restore_refuses_an_empty_name_and_a_missing_file_before_touching_the_server)
+{
+    TRestoreSteps steps;
+    EXPECT_FALSE(RestoreDatabase(Server(), db_.Name(), QStringLiteral(" "), true, steps));
+    const QString missing = dir_.filePath(QStringLiteral("нет.bak"));
+    EXPECT_FALSE(RestoreDatabase(Server(), db_.Name(), missing, true, steps));
+    EXPECT_EQ(dialogs_.MessageTexts(),
+              (QStringList{QStringLiteral("Не определено имя файла для восстановления базы"),
+                           QStringLiteral("Файл %1 - не существует!").arg(missing)}));
+}
+
+} // namespace
