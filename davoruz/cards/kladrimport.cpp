@@ -175,8 +175,8 @@ QString ParentCode(int level)
     static const char* parts[] = {"t.FRegion", "t.FRegion||t.FRaion", "t.FRegion||t.FRaion||t.FCity",
                                   "t.FRegion||t.FRaion||t.FCity||t.FPoint"};
     static const int widths[] = {2, 5, 8, 11};
-    return QString::fromLatin1(parts[level - 1]) + QStringLiteral("||'") +
-           QString(13 - widths[level - 1], u'0') + u'\'';
+    return u'(' + QString::fromLatin1(parts[level - 1]) + QStringLiteral("||'") + QString(13 - widths[level - 1], u'0') +
+           QStringLiteral("') COLLATE ci");
 }
 
 // Matches the loaded objects to the classifier by code, updates the matched
@@ -186,29 +186,49 @@ void MergeObjects(TLwQuery& query, int& added, int& updated)
 {
     // One row per code: a file may repeat an object.
     Exec(query, QStringLiteral("DELETE FROM KlImpTmp a USING KlImpTmp b WHERE a.FCode=b.FCode AND a.ctid<b.ctid"));
-    Exec(query, QStringLiteral("UPDATE KlImpTmp t SET Id=k.Id FROM LwKlAdr k WHERE k.Code=t.FCode AND k.Type=t.FType"));
+    Exec(query, QStringLiteral("UPDATE KlImpTmp t SET Id=k.Id FROM LwKlAdr k WHERE k.Code=t.FCode COLLATE ci AND k.Type=t.FType"));
     updated = ScalarInt(query, QStringLiteral("WITH u AS (UPDATE LwKlAdr k SET Name=t.FName,"
                                               " PostIndex=NULLIF(t.FPostIndex,''), GNINMB=NULLIF(t.FGNINMB,'')"
                                               " FROM KlImpTmp t WHERE k.Id=t.Id RETURNING 1) SELECT COUNT(*) FROM u"));
     Exec(query, QStringLiteral("UPDATE KlImpTmp SET Id=gen_random_uuid(), IsNew=true WHERE Id IS NULL"));
-    added = ScalarInt(query, QStringLiteral("WITH i AS (INSERT INTO LwKlAdr (Id,Type,Name,Code,PostIndex,GNINMB)"
-                                            " SELECT Id,FType,FName,FCode,NULLIF(FPostIndex,''),NULLIF(FGNINMB,'')"
-                                            " FROM KlImpTmp WHERE IsNew ORDER BY FType,FCode RETURNING 1)"
-                                            " SELECT COUNT(*) FROM i"));
+    // The parents of the new objects are found in the working set (whose
+    // statistics the planner has) before anything is written, so that the
+    // classifier is written once, whatever the planner believes of it.
     const struct {
         const char* column;
-        const char* none; // the child has no parent of that level
-    } parents[] = {{"Region", "t.FRegion='00'"},
-                   {"Raion", "t.FRaion='000'"},
-                   {"City", "t.FCity='000'"},
-                   {"Point", "t.FPoint='000'"}};
-    for (int level = 1; level <= 4; ++level)
-        Exec(query, QStringLiteral("UPDATE LwKlAdr c SET %1=p.Id FROM KlImpTmp t, LwKlAdr p"
-                                   " WHERE t.IsNew AND c.Id=t.Id AND t.FType>%2 AND NOT (%3)"
-                                   " AND p.Type=%2 AND p.Code=%4")
-                        .arg(QString::fromLatin1(parents[level - 1].column))
+        const char* none;  // the child has no parent of that level
+        const char* parts; // the parts that name the parent
+    } parents[] = {{"Region", "t.FRegion='00'", "p.FRegion=t.FRegion"},
+                   {"Raion", "t.FRaion='000'", "p.FRegion=t.FRegion AND p.FRaion=t.FRaion"},
+                   {"City", "t.FCity='000'", "p.FRegion=t.FRegion AND p.FRaion=t.FRaion AND p.FCity=t.FCity"},
+                   {"Point", "t.FPoint='000'",
+                    "p.FRegion=t.FRegion AND p.FRaion=t.FRaion AND p.FCity=t.FCity AND p.FPoint=t.FPoint"}};
+    // The objects that can be parents (no streets), apart: a small table the
+    // children's rows are joined to by hashing.
+    Exec(query, QStringLiteral("CREATE TEMP TABLE KlImpPar ON COMMIT DROP AS SELECT FType,FRegion,FRaion,FCity,FPoint,Id"
+                               " FROM KlImpTmp WHERE FType<5"));
+    Exec(query, QStringLiteral("ANALYZE KlImpPar"));
+    Exec(query, QStringLiteral("ANALYZE KlImpTmp"));
+    for (int level = 1; level <= 4; ++level) {
+        const QString column = QString::fromLatin1(parents[level - 1].column);
+        const QString none = QString::fromLatin1(parents[level - 1].none);
+        // The parent loaded now, then one the classifier held before.
+        Exec(query, QStringLiteral("UPDATE KlImpTmp t SET %1=p.Id FROM KlImpPar p WHERE p.FType=%2 AND %3"
+                                   " AND t.IsNew AND t.FType>%2 AND NOT (%4)")
+                        .arg(column)
                         .arg(level)
-                        .arg(QString::fromLatin1(parents[level - 1].none), ParentCode(level)));
+                        .arg(QString::fromLatin1(parents[level - 1].parts), none));
+        Exec(query, QStringLiteral("UPDATE KlImpTmp t SET %1=p.Id FROM LwKlAdr p"
+                                   " WHERE t.IsNew AND t.%1 IS NULL AND t.FType>%2 AND NOT (%3)"
+                                   " AND p.Type=%2 AND p.Code=%4")
+                        .arg(column)
+                        .arg(level)
+                        .arg(none, ParentCode(level)));
+    }
+    added = ScalarInt(query, QStringLiteral("WITH i AS (INSERT INTO LwKlAdr (Id,Type,Region,Raion,City,Point,Name,Code,"
+                                            "PostIndex,GNINMB) SELECT Id,FType,Region,Raion,City,Point,FName,FCode,"
+                                            "NULLIF(FPostIndex,''),NULLIF(FGNINMB,'') FROM KlImpTmp WHERE IsNew"
+                                            " ORDER BY FType,FCode RETURNING 1) SELECT COUNT(*) FROM i"));
 }
 
 // The houses file into KlImpHome, then the houses replaced by those of the
@@ -235,6 +255,9 @@ int LoadHouses(PgConnection& connection, TLwQuery& query, const QString& fileNam
         copier.RowDone();
     }
     copier.Flush();
+    // The planner learns the sizes of what was just loaded, or it joins a
+    // million houses to the streets row by row.
+    Exec(query, QStringLiteral("ANALYZE KlImpHome"));
     Exec(query, QStringLiteral("DELETE FROM LwKlAdrHome"));
     // Codes are digits: compared byte-wise, the join can hash them.
     return ScalarInt(query, QStringLiteral("WITH i AS (INSERT INTO LwKlAdrHome (Number,Korp,Code,PostIndex,GNINMB,StrCode)"
@@ -281,13 +304,15 @@ bool TKladrImport::Run()
         // A second import waits here and then finds the first one's objects.
         Exec(query, QStringLiteral("LOCK TABLE LwKlAdr IN SHARE ROW EXCLUSIVE MODE"));
         // The working set lives in this transaction only: two windows of one
-        // connection never meet over its name. Its texts compare as the
-        // classifier's do, so the matches by code use the classifier's index.
-        Exec(query, QStringLiteral("CREATE TEMP TABLE KlImpTmp (FType int, FRegion varchar(2) COLLATE ci,"
-                                   " FRaion varchar(3) COLLATE ci, FCity varchar(3) COLLATE ci,"
-                                   " FPoint varchar(3) COLLATE ci, FName varchar(60) COLLATE ci,"
-                                   " FCode varchar(17) COLLATE ci, FPostIndex varchar(6) COLLATE ci,"
-                                   " FGNINMB varchar(4) COLLATE ci, Id uuid, IsNew boolean NOT NULL DEFAULT false)"
+        // connection never meet over its name. Its codes are digits compared
+        // byte-wise, so its own joins hash; matched with the classifier they
+        // take the classifier's collation, so its index serves.
+        Exec(query, QStringLiteral("CREATE TEMP TABLE KlImpTmp (FType int, FRegion varchar(2) COLLATE \"C\","
+                                   " FRaion varchar(3) COLLATE \"C\", FCity varchar(3) COLLATE \"C\","
+                                   " FPoint varchar(3) COLLATE \"C\", FName varchar(60) COLLATE ci,"
+                                   " FCode varchar(17) COLLATE \"C\", FPostIndex varchar(6) COLLATE ci,"
+                                   " FGNINMB varchar(4) COLLATE ci, Id uuid, Region uuid, Raion uuid, City uuid,"
+                                   " Point uuid, IsNew boolean NOT NULL DEFAULT false)"
                                    " ON COMMIT DROP"));
         LoadObjects(connection, MainFile, false);
         if (!StreetFile.isEmpty())
