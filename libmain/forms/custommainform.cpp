@@ -251,19 +251,23 @@ void TCustomMainForm::OpenRefItem(QAction* item)
 {
     if (!item || item->menu())
         return;
-    const int number = item->data().toInt();
-    TCustomRef* book = RefByNumber(number);
-    if (!book) {
-        ShowMessage(QStringLiteral("Справочник с номером ") + QString::number(number) + QStringLiteral(" не найден!"));
-        item->setVisible(false);
-        return;
-    }
-    if (book->GetAccess() == TCustomRef::kAccessNone) {
-        ShowMessage(QStringLiteral("Нет доступа к справочнику \"") + book->GetCaption() + u'"');
-        item->setVisible(false);
-        return;
-    }
-    OpenRef(book, 0);
+    // A menu command: what opening the book throws ends at this edge.
+    TLwApplication::RunCommand([&] {
+        const int number = item->data().toInt();
+        TCustomRef* book = RefByNumber(number);
+        if (!book) {
+            ShowMessage(QStringLiteral("Справочник с номером ") + QString::number(number) +
+                        QStringLiteral(" не найден!"));
+            item->setVisible(false);
+            return;
+        }
+        if (book->GetAccess() == TCustomRef::kAccessNone) {
+            ShowMessage(QStringLiteral("Нет доступа к справочнику \"") + book->GetCaption() + u'"');
+            item->setVisible(false);
+            return;
+        }
+        OpenRef(book, 0);
+    });
 }
 
 QAction* TCustomMainForm::FindRefItem(int number, QMenu* menu) const

@@ -146,8 +146,10 @@ QAction* TGridCustomDataSet::AddButton(const char* name, int tag, const QString&
     addAction(action);
     buttonBar_->addAction(action);
     connect(action, &QAction::triggered, this, [this, tag] {
-        if (CommitActiveControl())
-            RunAction(TagOperation(tag), false);
+        TLwApplication::RunCommand([&] {
+            if (CommitActiveControl())
+                RunAction(TagOperation(tag), false);
+        });
     });
     return action;
 }
@@ -250,17 +252,13 @@ void TGridCustomDataSet::RunAction(int code, bool forced)
     }
     // Actions start from keys, clicks and menus: what they throw ends here,
     // not in the event dispatch. A refusal (EAbort) has said its word.
-    try {
+    TLwApplication::RunCommand([&] {
         if (code != kOpNone && DoAction(code) && result() != QDialog::Accepted) {
             Reopen();
             if (gridControl_ && gridControl_->isVisible())
                 gridControl_->setFocus();
         }
-    } catch (const EAbort&) {
-    } catch (const std::exception& e) {
-        ForcedAction = false;
-        TLwApplication::HandleException(e);
-    }
+    });
     ForcedAction = false;
 }
 

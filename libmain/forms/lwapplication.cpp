@@ -1,6 +1,7 @@
 #include "libmain/forms/lwapplication.h"
 
 #include "libmain/db/runquery.h"
+#include "platform/exception.h"
 
 #include <cstdio>
 
@@ -23,6 +24,22 @@ bool TLwApplication::notify(QObject* receiver, QEvent* event)
         std::fprintf(stderr, "unknown exception in an event handler\n");
     }
     return false;
+}
+
+void TLwApplication::RunCommand(const std::function<void()>& command) noexcept
+{
+    try {
+        command();
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        try {
+            HandleException(e);
+        } catch (...) {
+            std::fprintf(stderr, "exception while showing an error: %s\n", e.what());
+        }
+    } catch (...) {
+        std::fprintf(stderr, "unknown exception in a command\n");
+    }
 }
 
 void TLwApplication::SetExceptionHandler(TExceptionHandler handler)

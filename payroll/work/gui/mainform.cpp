@@ -8,6 +8,7 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
+#include "libmain/forms/lwapplication.h"
 #include "libmain/forms/formdataset.h"
 #include "libmain/forms/lwformlist.h"
 #include "libmain/records/recsource.h"
@@ -302,27 +303,30 @@ void TMainForm::BindCommands()
 
 void TMainForm::RunItem(QAction* item)
 {
-    const QString name = item->objectName();
-    if (name == QLatin1String("nSelCurClc")) {
-        if (SelectCurrentValues())
+    // A menu command: what it throws ends at this edge, not in Qt's dispatch.
+    TLwApplication::RunCommand([&] {
+        const QString name = item->objectName();
+        if (name == QLatin1String("nSelCurClc")) {
+            if (SelectCurrentValues())
+                RefreshStatus();
+        } else if (name == QLatin1String("nCloseCalcMY")) {
+            ClosePeriodCommand();
+        } else if (name == QLatin1String("nCalcPlace")) {
+            CalcPlaceCommand();
+        } else if (name == QLatin1String("nGlbSets")) {
+            EditOrganisationSettings();
+        } else if (name == QLatin1String("nNewPeriod") || name == QLatin1String("nOldPeriod")) {
+            // A refused move may still have taken the month another clerk moved
+            // the place to: the status shows the month the program works in.
+            if (name == QLatin1String("nNewPeriod"))
+                NextPeriod(0);
+            else
+                PriorPeriod(0);
             RefreshStatus();
-    } else if (name == QLatin1String("nCloseCalcMY")) {
-        ClosePeriodCommand();
-    } else if (name == QLatin1String("nCalcPlace")) {
-        CalcPlaceCommand();
-    } else if (name == QLatin1String("nGlbSets")) {
-        EditOrganisationSettings();
-    } else if (name == QLatin1String("nNewPeriod") || name == QLatin1String("nOldPeriod")) {
-        // A refused move may still have taken the month another clerk moved
-        // the place to: the status shows the month the program works in.
-        if (name == QLatin1String("nNewPeriod"))
-            NextPeriod(0);
-        else
-            PriorPeriod(0);
-        RefreshStatus();
-    } else if (const TPayrollCommand* command = FindPayrollCommand(name)) {
-        (*command)(this);
-    }
+        } else if (const TPayrollCommand* command = FindPayrollCommand(name)) {
+            (*command)(this);
+        }
+    });
 }
 
 void TMainForm::AddBranchImportItems()

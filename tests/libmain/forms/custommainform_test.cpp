@@ -15,6 +15,7 @@
 #include "libmain/update/ftpupdate.h"
 #include "libmain/update/versioncheck.h"
 #include "libmain/settings/lwinifile.h"
+#include "platform/exception.h"
 #include "tests/libmain/forms/testwindows.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"
@@ -205,6 +206,14 @@ public:
         TCustomMainForm::GetRefNumbers(menu, numbers);
         numbers << 9901 << 0 << 9902 << 9903;
     }
+    void OpenRef(TCustomRef* book, int style) override
+    {
+        if (!failure.isEmpty())
+            throw Exception(failure);
+        TCustomMainForm::OpenRef(book, style);
+    }
+    // What opening a book throws, when not empty.
+    QString failure;
 };
 
 class MainFormBooks : public MainFormTest {
@@ -287,6 +296,24 @@ TEST_F(MainFormBooks, a_book_without_class_or_access_is_refused_once_and_its_ite
     EXPECT_EQ(dialogs.MessageTexts().last(), QStringLiteral("Нет доступа к справочнику \"Тестовые налоги\""));
     EXPECT_FALSE(form->FindRefItem(9901)->isVisible());
     EXPECT_EQ(OpenList(), nullptr);
+}
+
+// Qt's dispatch is built without unwinding: an exception that crossed it
+// from a menu command skipped its clean-up (a guard of QAction::activate
+// leaked). The command's own edge ends it and the user reads the message.
+TEST_F(MainFormBooks, a_book_that_fails_to_open_from_the_menu_is_told_and_nothing_crosses_the_dispatch)
+{
+    form->failure = QStringLiteral("Сервер не отвечает");
+    QAction* item = form->FindRefItem(9901);
+    ASSERT_NE(item, nullptr);
+    EXPECT_NO_THROW(item->trigger());
+    EXPECT_TRUE(dialogs.MessageTexts().join(u'|').contains(QStringLiteral("Сервер не отвечает")))
+        << dialogs.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(OpenList(), nullptr);
+    // The menu works on afterwards.
+    form->failure.clear();
+    item->trigger();
+    EXPECT_NE(OpenList(), nullptr);
 }
 
 TEST_F(MainFormBooks, closing_asks_first_only_when_the_settings_say_so)

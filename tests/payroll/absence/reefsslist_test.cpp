@@ -69,7 +69,10 @@ TEST(FssExportRows, rows_of_one_date_and_one_earlier_registry_go_together)
     for (const ExportCase& c : cases) {
         const TFssExportChoice choice = ChooseFssExportRows(c.rows);
         EXPECT_EQ(choice.Refusal, QString::fromUtf8(c.refusal)) << c.name;
-        EXPECT_EQ(choice.Ids, c.ids) << c.name;
+        // An empty list that once held rows keeps its memory: Qt 6.4 compares
+        // it with an empty one that never did by memcmp of a null pointer,
+        // which the sanitizers report. Empty lists are compared as empty.
+        EXPECT_EQ(choice.Ids.isEmpty() ? QList<int>() : choice.Ids, c.ids) << c.name;
         if (choice.Refusal.isEmpty()) {
             EXPECT_EQ(choice.RegistryNo, QString::fromUtf8(c.registryNo)) << c.name;
             EXPECT_EQ(choice.SubmitDate, MarchDay(c.submitDay)) << c.name;

@@ -247,7 +247,8 @@ void DamageFirstRow(const QString& path, const QString& field, const std::functi
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QString text = QString::fromUtf8(file.readAll());
     file.close();
-    const qsizetype at = text.indexOf(QStringLiteral("<field name=\"") + field + u'"');
+    // The server gives the column names in lower case.
+    const qsizetype at = text.indexOf(QStringLiteral("<field name=\"") + field + u'"', 0, Qt::CaseInsensitive);
     ASSERT_GE(at, 0);
     const qsizetype k = text.left(at).count(QStringLiteral("<field "));
     static const QRegularExpression value(QStringLiteral("<v>([^<]*)</v>|<n/>"));
@@ -283,15 +284,19 @@ TEST_F(XLExchange, a_damaged_value_refuses_the_import_naming_the_file_the_row_an
         ASSERT_TRUE(object->ExportReport(hdr, folder));
         const QString path = QDir(folder).filePath(QStringLiteral("XLReportPar.xml"));
         DamageFirstRow(path, c.field, c.damage);
+        if (HasFatalFailure())
+            return;
         dialogs.Clear();
         errorWindow.clear();
-        dialogs.AnswerMessage(mrYes);
+        // The files are read before the question about the report of that
+        // name: the damage is told first and nothing is asked.
         TXLObject into;
         EXPECT_EQ(into.ImportReport(0, folder), 0);
         const QString said = (dialogs.MessageTexts() + errorWindow).join(u'|');
         EXPECT_TRUE(said.contains(QStringLiteral("Файл ") + QDir::toNativeSeparators(path) + QStringLiteral(", строка ")))
             << said.toStdString();
-        EXPECT_TRUE(said.contains(QStringLiteral("(запись 1), поле \"") + c.field + QStringLiteral("\": ")))
+        EXPECT_TRUE(said.contains(QStringLiteral("(запись 1), поле \"") + c.field + QStringLiteral("\": "),
+                                  Qt::CaseInsensitive))
             << said.toStdString();
         EXPECT_TRUE(said.contains(c.why)) << said.toStdString();
         EXPECT_EQ(Definition(hdr), before);

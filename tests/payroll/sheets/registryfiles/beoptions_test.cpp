@@ -251,7 +251,7 @@ TEST_F(BEOptionsStore, a_stored_option_out_of_range_fails_the_load_with_its_mess
         {"('BEOptions', 'ThousandSeparator', 'ab')", "разделитель \"ab\" должен быть одним знаком"},
     };
     for (const auto& [row, why] : stored) {
-        Exec(QStringLiteral("DELETE FROM ZpIniFile WHERE Section LIKE 'BE%'"));
+        Exec(QStringLiteral("DELETE FROM ZpIniFile WHERE Section IN ('BEColumns', 'BEOptions', 'BETitStr')"));
         Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value) VALUES ") + QString::fromUtf8(row));
         TBEOptions options;
         try {
