@@ -4,8 +4,7 @@
 #include "libmain/db/lwdatabase.h"
 
 TAdmArm::TAdmArm(const QStringList& arguments) : TCustomArm(arguments)
-{
-}
+{}
 
 bool TAdmArm::Start()
 {

@@ -37,14 +37,14 @@ TAdmBackupSwitches ParseBackupSwitches(const QStringList& arguments)
             s.BackPack = true;
         else {
             QString ignored;
-            TakeValue(parameter, QStringLiteral("BackSqlFolder"), s.SqlFolder) ||
-                TakeValue(parameter, QStringLiteral("BackSrcFolder"), s.SrcFolder) ||
-                TakeValue(parameter, QStringLiteral("BackDstFolder"), s.DstFolder) ||
-                TakeValue(parameter, QStringLiteral("BackFileName"), s.FileName) ||
+            TakeValue(parameter, QStringLiteral("BackSqlFolder"), s.SqlFolder)
+                || TakeValue(parameter, QStringLiteral("BackSrcFolder"), s.SrcFolder)
+                || TakeValue(parameter, QStringLiteral("BackDstFolder"), s.DstFolder)
+                || TakeValue(parameter, QStringLiteral("BackFileName"), s.FileName) ||
                 // The line "Параметры" shows carries "BackPassword=" with
                 // nothing after it: only a password actually given is refused.
-                (TakeValue(parameter, QStringLiteral("BackPassword"), ignored) && !ignored.isEmpty() &&
-                 (s.PasswordRefused = true));
+                (TakeValue(parameter, QStringLiteral("BackPassword"), ignored) && !ignored.isEmpty()
+                 && (s.PasswordRefused = true));
         }
     }
     return s;

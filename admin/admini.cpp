@@ -7,11 +7,15 @@
 
 QStringList IniSelectSql(const QString& extraWhere, const QString& orderClause)
 {
-    QStringList lines{QStringLiteral("SELECT"), QStringLiteral("Val.Id,Val.Kind,Val.FileId,"),
+    QStringList lines{QStringLiteral("SELECT"),
+                      QStringLiteral("Val.Id,Val.Kind,Val.FileId,"),
                       QStringLiteral("Val.Section,Val.Ident,Val.Value,Val.Comm,"),
-                      QStringLiteral("Fil.Section Host,Fil.Ident FileName"), QStringLiteral("FROM LwSqlIniFile Val"),
-                      QStringLiteral("LEFT OUTER JOIN LwSqlIniFile Fil"), QStringLiteral("ON Fil.Kind=0"),
-                      QStringLiteral("AND Fil.Id=Val.FileId"), QStringLiteral("WHERE Val.Kind=2")};
+                      QStringLiteral("Fil.Section Host,Fil.Ident FileName"),
+                      QStringLiteral("FROM LwSqlIniFile Val"),
+                      QStringLiteral("LEFT OUTER JOIN LwSqlIniFile Fil"),
+                      QStringLiteral("ON Fil.Kind=0"),
+                      QStringLiteral("AND Fil.Id=Val.FileId"),
+                      QStringLiteral("WHERE Val.Kind=2")};
     if (!extraWhere.isEmpty())
         lines << QStringLiteral("AND (") + extraWhere + u')';
     if (!orderClause.isEmpty())

@@ -40,10 +40,10 @@ QStringList UnlockDocs(TLwQuery& query, const QList<TLockKey>& keys, const std::
         query.Close();
         query.Parameters().clear();
         ++released;
-        lines << QStringLiteral("Документ №") + key.DocId + QStringLiteral(" таблица ") + key.Table +
-                     QStringLiteral(" разблокирован.");
+        lines << QStringLiteral("Документ №") + key.DocId + QStringLiteral(" таблица ") + key.Table
+                     + QStringLiteral(" разблокирован.");
     }
-    lines << QStringLiteral("Разблокировка документов завершена. ") + QString::number(released) +
-                 QStringLiteral(" успешно разблокировано.");
+    lines << QStringLiteral("Разблокировка документов завершена. ") + QString::number(released)
+                 + QStringLiteral(" успешно разблокировано.");
     return lines;
 }

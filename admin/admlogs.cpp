@@ -33,9 +33,9 @@ QStringList LwVersionsSql(bool hasCheckP, const QString& whereClause, const QStr
 {
     return WithClauses({QStringLiteral("SELECT"), QStringLiteral("ID,ProgID,EventDate,"),
                         QStringLiteral("concat_ws('.',MajorVersion,MinorVersion,Release,Build) VerStr,"),
-                        QStringLiteral("Comm") +
-                            (hasCheckP ? QStringLiteral(",CASE WHEN COALESCE(CheckP,0)=0 THEN '' ELSE '*' END CheckP")
-                                       : QStringLiteral(",'' CheckP")),
+                        QStringLiteral("Comm")
+                            + (hasCheckP ? QStringLiteral(",CASE WHEN COALESCE(CheckP,0)=0 THEN '' ELSE '*' END CheckP")
+                                         : QStringLiteral(",'' CheckP")),
                         QStringLiteral("FROM LwVersionLog")},
                        whereClause, orderClause);
 }

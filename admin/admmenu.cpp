@@ -89,17 +89,20 @@ const std::vector<TAdmMenuEntry>& AdmMenuTable()
         // The message items follow the running programs, with a separator
         // of their own, only where messages are configured.
         Separator("nUtil", "NMesSep", [](F f) { return f.Popup || f.Mail; }),
-        Item("nUtil", "NMesSystem", u"Системные сообщения", [](F f) { return f.Popup; },
-             u"Сообщения подключаются модулем сообщений"),
-        Item("nUtil", "NMessages", u"Сообщения", [](F f) { return f.Mail; },
-             u"Сообщения подключаются модулем сообщений"),
+        Item(
+            "nUtil", "NMesSystem", u"Системные сообщения", [](F f) { return f.Popup; },
+            u"Сообщения подключаются модулем сообщений"),
+        Item(
+            "nUtil", "NMessages", u"Сообщения", [](F f) { return f.Mail; },
+            u"Сообщения подключаются модулем сообщений"),
         Separator("nUtil", "nUtilSep"),
         Item("nUtil", "nLoadServicePacket", u"Загрузка пакетов Сервисов", Always),
         Separator("NMFConfig", "nCfgSep", Admin),
         Item("NMFConfig", "NGIni", u"Значения по умолчанию", [](F f) { return f.SqlIniReady; }),
         // The code page of a DBF engine of another platform: nothing here
         // reads it, so the item stays hidden.
-        Item("NMFConfig", "NDbfDos", u"DBF файлы в DOS кодировке (требуется выход из программы)", [](F) { return false; }),
+        Item("NMFConfig", "NDbfDos", u"DBF файлы в DOS кодировке (требуется выход из программы)",
+             [](F) { return false; }),
     };
     return table;
 }
@@ -141,6 +144,6 @@ TAdmMenuFacts ReadAdmMenuFacts(TLwDatabase& db)
 
 QString AdmStatusText(const QString& alias, const QString& server, const QString& database)
 {
-    return QStringLiteral("Alias: ") + alias + QStringLiteral(",Server: ") +
-           (server.isEmpty() ? QStringLiteral("Не определен") : server) + QStringLiteral(",Database: ") + database;
+    return QStringLiteral("Alias: ") + alias + QStringLiteral(",Server: ")
+           + (server.isEmpty() ? QStringLiteral("Не определен") : server) + QStringLiteral(",Database: ") + database;
 }

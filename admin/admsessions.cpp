@@ -16,8 +16,7 @@ QStringList RunProgramsSql(const QString& whereClause, const QString& orderClaus
 QStringList ConnectionsSql(const QString& whereClause, const QString& orderClause)
 {
     return WithClauses({QStringLiteral("SELECT spid,Loginame,Login_time,Last_batch,"),
-                        QStringLiteral("Program_name,Hostname,dbname"),
-                        QStringLiteral("FROM LwServerConnections() c")},
+                        QStringLiteral("Program_name,Hostname,dbname"), QStringLiteral("FROM LwServerConnections() c")},
                        whereClause, orderClause);
 }
 

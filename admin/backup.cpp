@@ -33,8 +33,8 @@ QString ConnValue(const QString& value)
 // session holds it.
 bool TakeRestoreLock(PgConnection& admin, const QString& database)
 {
-    const PgResult taken = admin.ExecParams(
-        QStringLiteral("SELECT pg_try_advisory_lock($1, hashtext($2))"), {kRestoreLockKey, database});
+    const PgResult taken =
+        admin.ExecParams(QStringLiteral("SELECT pg_try_advisory_lock($1, hashtext($2))"), {kRestoreLockKey, database});
     if (taken.TextAt(0, 0) == QLatin1String("t"))
         return true;
     const PgResult holder = admin.ExecParams(
@@ -54,8 +54,9 @@ bool NobodyWorks(PgConnection& admin, const QString& database, const TRestoreSte
     if (OtherSessions(admin, database, steps.OwnPids).isEmpty())
         return true;
     if (Dialogs().MessageDlg(QStringLiteral("Кто-то работает на этой базе. Посмотрим?"), TMsgDlgType::Confirmation,
-                             mbYes | mbNo) == mrYes &&
-        steps.ShowConnections)
+                             mbYes | mbNo)
+            == mrYes
+        && steps.ShowConnections)
         steps.ShowConnections(database);
     return false;
 }
@@ -94,13 +95,13 @@ void CreateLike(PgConnection& admin, const QString& fresh, const QString& origin
 // the old database's grants pass to the new one.
 void CopyGrants(PgConnection& admin, const QString& fresh, const QString& original)
 {
-    const PgResult acl = admin.ExecParams(
-        QStringLiteral("SELECT a.privilege_type, CASE WHEN a.grantee = 0 THEN 'PUBLIC' "
-                       "ELSE quote_ident(pg_get_userbyid(a.grantee)) END "
-                       "FROM pg_database d, aclexplode(d.datacl) a WHERE d.datname = $1"),
-        {original});
-    const PgResult kept = admin.ExecParams(
-        QStringLiteral("SELECT datacl IS NOT NULL FROM pg_database WHERE datname = $1"), {original});
+    const PgResult acl =
+        admin.ExecParams(QStringLiteral("SELECT a.privilege_type, CASE WHEN a.grantee = 0 THEN 'PUBLIC' "
+                                        "ELSE quote_ident(pg_get_userbyid(a.grantee)) END "
+                                        "FROM pg_database d, aclexplode(d.datacl) a WHERE d.datname = $1"),
+                         {original});
+    const PgResult kept =
+        admin.ExecParams(QStringLiteral("SELECT datacl IS NOT NULL FROM pg_database WHERE datname = $1"), {original});
     if (kept.RowCount() == 0 || kept.TextAt(0, 0) != QLatin1String("t"))
         return;
     QString sql = QStringLiteral("REVOKE ALL ON DATABASE %1 FROM PUBLIC;").arg(PgQuoteIdent(fresh));
@@ -115,9 +116,9 @@ void CopyGrants(PgConnection& admin, const QString& fresh, const QString& origin
 // completed swap put aside.
 void DropOrphans(PgConnection& admin)
 {
-    const PgResult orphans = admin.Exec(QStringLiteral(
-        "SELECT datname::text FROM pg_database WHERE datname ~ '^lw_(restore|replaced)_[0-9]+$' "
-        "AND NOT substring(datname from '[0-9]+$')::int IN (SELECT pid FROM pg_stat_activity)"));
+    const PgResult orphans = admin.Exec(
+        QStringLiteral("SELECT datname::text FROM pg_database WHERE datname ~ '^lw_(restore|replaced)_[0-9]+$' "
+                       "AND NOT substring(datname from '[0-9]+$')::int IN (SELECT pid FROM pg_stat_activity)"));
     for (int row = 0; row < orphans.RowCount(); ++row)
         DropQuietly(admin, orphans.TextAt(row, 0));
 }
@@ -131,8 +132,9 @@ QString PgToolPath(const QString& tool)
         return folder + u'/' + tool;
     const QString onPath = QStandardPaths::findExecutable(tool);
     if (onPath.isEmpty())
-        throw Exception(QStringLiteral("Не найдена программа %1 сервера PostgreSQL. Установите пакет postgresql-client.")
-                            .arg(tool));
+        throw Exception(
+            QStringLiteral("Не найдена программа %1 сервера PostgreSQL. Установите пакет postgresql-client.")
+                .arg(tool));
     return onPath;
 }
 
@@ -162,8 +164,8 @@ bool RunPgTool(const QString& tool, const QStringList& arguments, const PgParams
     process.setStandardOutputFile(QProcess::nullDevice());
     process.start(PgToolPath(tool), arguments);
     if (!process.waitForStarted(-1))
-        throw Exception(what + QStringLiteral("\nНе удалось запустить ") + tool + QStringLiteral(": ") +
-                        process.errorString());
+        throw Exception(what + QStringLiteral("\nНе удалось запустить ") + tool + QStringLiteral(": ")
+                        + process.errorString());
     QByteArray pending;
     QStringList errors;
     bool cancelled = false;
@@ -173,8 +175,8 @@ bool RunPgTool(const QString& tool, const QStringList& arguments, const PgParams
         while ((end = pending.indexOf('\n')) >= 0) {
             const QString line = QString::fromLocal8Bit(pending.left(end)).trimmed();
             pending.remove(0, end + 1);
-            if (line.contains(QLatin1String("error:")) || line.contains(QLatin1String("ошибка:")) ||
-                line.contains(QLatin1String("FATAL:")) || line.contains(QLatin1String("ВАЖНО:")))
+            if (line.contains(QLatin1String("error:")) || line.contains(QLatin1String("ошибка:"))
+                || line.contains(QLatin1String("FATAL:")) || line.contains(QLatin1String("ВАЖНО:")))
                 errors << line;
             if (!cancelled && progress && !progress(line))
                 cancelled = true;
@@ -210,9 +212,10 @@ bool BackupDatabase(const PgParams& server, const QString& database, const QStri
     const QFileInfo info(file);
     if (info.isDir())
         throw Exception(QStringLiteral("%1 - папка, а не файл").arg(file));
-    if (ask && info.exists() &&
-        Dialogs().MessageDlg(QStringLiteral("Файл %1 - существует! Перезаписать?").arg(file),
-                             TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
+    if (ask && info.exists()
+        && Dialogs().MessageDlg(QStringLiteral("Файл %1 - существует! Перезаписать?").arg(file),
+                                TMsgDlgType::Confirmation, mbYes | mbNo)
+               != mrYes)
         return false;
     if (!info.absoluteDir().exists())
         throw Exception(QStringLiteral("Папки %1 - не существует!").arg(QDir::toNativeSeparators(info.absolutePath())));
@@ -220,12 +223,14 @@ bool BackupDatabase(const PgParams& server, const QString& database, const QStri
     // by its owner only, as it holds the whole payroll.
     QTemporaryFile part(info.absoluteFilePath() + QStringLiteral(".XXXXXX.part"));
     if (!part.open())
-        throw Exception(QStringLiteral("Не удалось создать файл в папке %1: %2").arg(info.absolutePath(), part.errorString()));
+        throw Exception(
+            QStringLiteral("Не удалось создать файл в папке %1: %2").arg(info.absolutePath(), part.errorString()));
     part.close();
     const QString what = QStringLiteral("Не удалось сохранить базу %1 в файл %2").arg(database, file);
     if (!RunPgTool(QStringLiteral("pg_dump"),
                    {QStringLiteral("--format=custom"), QStringLiteral("--verbose"),
-                    QStringLiteral("--file=") + part.fileName(), QStringLiteral("--dbname=") + ToolConnInfo(server, database)},
+                    QStringLiteral("--file=") + part.fileName(),
+                    QStringLiteral("--dbname=") + ToolConnInfo(server, database)},
                    server, what, progress))
         return false;
     std::error_code error;
@@ -275,8 +280,10 @@ bool RestoreDatabase(const PgParams& server, const QString& database, const QStr
         ShowMessage(QStringLiteral("Файл %1 - не существует!").arg(file));
         return false;
     }
-    if (ask && Dialogs().MessageDlg(QStringLiteral("Восстановить базу данных %1\r\n с файла %2?").arg(database, file),
-                                    TMsgDlgType::Confirmation, mbYes | mbNo) != mrYes)
+    if (ask
+        && Dialogs().MessageDlg(QStringLiteral("Восстановить базу данных %1\r\n с файла %2?").arg(database, file),
+                                TMsgDlgType::Confirmation, mbYes | mbNo)
+               != mrYes)
         return false;
     PgConnection admin;
     OpenMaintenance(admin, server);
@@ -307,8 +314,10 @@ bool RestoreDatabase(const PgParams& server, const QString& database, const QStr
         // the old one or the restored one, never neither.
         admin.Begin();
         try {
-            admin.Exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(PgQuoteIdent(database), PgQuoteIdent(replaced)));
-            admin.Exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(PgQuoteIdent(fresh), PgQuoteIdent(database)));
+            admin.Exec(
+                QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(PgQuoteIdent(database), PgQuoteIdent(replaced)));
+            admin.Exec(
+                QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(PgQuoteIdent(fresh), PgQuoteIdent(database)));
             admin.Commit();
         } catch (...) {
             if (admin.InTransaction())
@@ -322,7 +331,8 @@ bool RestoreDatabase(const PgParams& server, const QString& database, const QStr
     try {
         admin.Exec(QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(PgQuoteIdent(replaced)));
     } catch (const Exception& e) {
-        ShowWarning(QStringLiteral("База восстановлена; прежняя база осталась под именем %1:\n%2").arg(replaced, e.Message()));
+        ShowWarning(
+            QStringLiteral("База восстановлена; прежняя база осталась под именем %1:\n%2").arg(replaced, e.Message()));
     }
     return true;
 }

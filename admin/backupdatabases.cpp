@@ -35,7 +35,8 @@ bool DropDatabase(TLwQuery& query, const QString& name, const QString& connected
         return false;
     }
     if (Dialogs().MessageDlg(QStringLiteral("Вы хотите удалить базу %1?").arg(name), TMsgDlgType::Confirmation,
-                             mbYes | mbNo) != mrYes)
+                             mbYes | mbNo)
+        != mrYes)
         return false;
     query.SetSql({QStringLiteral("DROP DATABASE ") + SqlQuoteIdent(name, 1)});
     RunQuery(&query, false);

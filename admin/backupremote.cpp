@@ -70,7 +70,8 @@ QString BackupParamsLine(const TRemoteBackup& backup, const QString& defaultName
                       QStringLiteral("BackSqlFolder=") + Quoted(backup.SqlFolder),
                       QStringLiteral("BackSrcFolder=") + Quoted(backup.SrcFolder),
                       QStringLiteral("BackDstFolder=") + Quoted(backup.DstFolder),
-                      QStringLiteral("BackFileName=") + Quoted(backup.FileName == defaultName ? QString() : backup.FileName),
+                      QStringLiteral("BackFileName=")
+                          + Quoted(backup.FileName == defaultName ? QString() : backup.FileName),
                       QStringLiteral("BackPassword=")};
     if (backup.DelBackup)
         items << QStringLiteral("BackDel");
@@ -139,8 +140,8 @@ void PackBackupFile(const QString& source, const QString& archive, const QString
     }
     if (zip_set_file_compression(zip, index, ZIP_CM_DEFLATE, 0) < 0)
         fail();
-    if (!password.trimmed().isEmpty() &&
-        zip_file_set_encryption(zip, index, ZIP_EM_AES_256, password.toUtf8().constData()) < 0)
+    if (!password.trimmed().isEmpty()
+        && zip_file_set_encryption(zip, index, ZIP_EM_AES_256, password.toUtf8().constData()) < 0)
         fail();
     TPackProgress progress{&percent};
     zip_register_progress_callback_with_state(zip, 0.01, OnPackProgress, nullptr, &progress);
@@ -183,8 +184,8 @@ bool RunRemoteBackup(const PgParams& server, const QString& database, const TRem
     if (!BackupDatabase(server, database, serverPath, ask, progress))
         return false;
     say(QStringLiteral("Сохранили %1 на %2").arg(database, serverPath));
-    if (QDir::cleanPath(QFileInfo(sourcePath).absoluteFilePath()) ==
-        QDir::cleanPath(QFileInfo(destination).absoluteFilePath()))
+    if (QDir::cleanPath(QFileInfo(sourcePath).absoluteFilePath())
+        == QDir::cleanPath(QFileInfo(destination).absoluteFilePath()))
         return true;
     if (backup.Packing) {
         destination = ZipPathOf(destination);

@@ -42,10 +42,11 @@ QStringList UserRightsSelectSql(int usrCode, const QString& whereClause, const Q
 
 QStringList RightByUsersSelectSql(int rkey, const QString& whereClause, const QString& orderClause)
 {
-    return WithClauses({QStringLiteral("SELECT Usl.UslKey,Usl.UsrCode,Usl.UsrName,Usl.ShrName,Usl.IsGrp,Usl.Del,Usl.Comm,"),
-                        QStringLiteral("Usl.GrpCode,Usl.GrpName,Usl.LogName,Usl.UrKey,Usl.UrValue"),
-                        QStringLiteral("FROM LwRightByUsers(") + SqlInt(rkey) + QStringLiteral(") Usl")},
-                       whereClause, orderClause);
+    return WithClauses(
+        {QStringLiteral("SELECT Usl.UslKey,Usl.UsrCode,Usl.UsrName,Usl.ShrName,Usl.IsGrp,Usl.Del,Usl.Comm,"),
+         QStringLiteral("Usl.GrpCode,Usl.GrpName,Usl.LogName,Usl.UrKey,Usl.UrValue"),
+         QStringLiteral("FROM LwRightByUsers(") + SqlInt(rkey) + QStringLiteral(") Usl")},
+        whereClause, orderClause);
 }
 
 QString GroupRowsFirst(const QString& orderBy)
@@ -102,8 +103,8 @@ int SetUserRights(TLwQuery& query, const QList<int>& usrCodes, const QList<int>&
     if (usrCodes.isEmpty() || rkeys.isEmpty())
         return 0;
     return CallInt(query,
-                   QStringLiteral("SELECT LwSetUserRights(") + SqlIntArray(usrCodes) + QStringLiteral(", ") +
-                       SqlIntArray(rkeys) + QStringLiteral(", :val)"),
+                   QStringLiteral("SELECT LwSetUserRights(") + SqlIntArray(usrCodes) + QStringLiteral(", ")
+                       + SqlIntArray(rkeys) + QStringLiteral(", :val)"),
                    value, true);
 }
 
@@ -111,8 +112,8 @@ int ResetUserRights(TLwQuery& query, const QList<int>& usrCodes, const QList<int
 {
     if (usrCodes.isEmpty() || rkeys.isEmpty())
         return 0;
-    return CallInt(query, QStringLiteral("SELECT LwResetUserRights(") + SqlIntArray(usrCodes) + QStringLiteral(", ") +
-                              SqlIntArray(rkeys) + u')');
+    return CallInt(query, QStringLiteral("SELECT LwResetUserRights(") + SqlIntArray(usrCodes) + QStringLiteral(", ")
+                              + SqlIntArray(rkeys) + u')');
 }
 
 int SetExtremeRights(TLwQuery& query, int usrCode, const QList<TRightRow>& rows, bool greatest)
@@ -158,14 +159,15 @@ QString RightsCatalogueScript(TLwQuery& query)
         const QString path = query.Field(1).AsString();
         const int kind = query.Field(2).AsInteger();
         const bool group = query.Field(5).AsInteger() != 0;
-        conditions << QStringLiteral("(Name=") + SqlStr(name) + QStringLiteral(" AND COALESCE(Path,'')=") + SqlStr(path) +
-                          QStringLiteral(" AND IsGrp=") + (group ? u'1' : u'0') + u')';
-        const QString kindText = kind >= rkUndef && kind <= rkRef
-                                     ? SqlInt(kind) + QStringLiteral(" /*") + QLatin1String(kKindNames[kind]) + QStringLiteral("*/")
-                                     : SqlInt(kind);
-        adds << QStringLiteral("SELECT add_rights_def(") + SqlStr(name) + u',' + SqlStr(path) + u',' + kindText + u',' +
-                    SqlStr(query.Field(3).AsString()) + u',' + SqlStr(query.Field(4).AsString()) + u',' +
-                    (group ? u'1' : u'0') + QStringLiteral(");");
+        conditions << QStringLiteral("(Name=") + SqlStr(name) + QStringLiteral(" AND COALESCE(Path,'')=") + SqlStr(path)
+                          + QStringLiteral(" AND IsGrp=") + (group ? u'1' : u'0') + u')';
+        const QString kindText =
+            kind >= rkUndef && kind <= rkRef
+                ? SqlInt(kind) + QStringLiteral(" /*") + QLatin1String(kKindNames[kind]) + QStringLiteral("*/")
+                : SqlInt(kind);
+        adds << QStringLiteral("SELECT add_rights_def(") + SqlStr(name) + u',' + SqlStr(path) + u',' + kindText + u','
+                    + SqlStr(query.Field(3).AsString()) + u',' + SqlStr(query.Field(4).AsString()) + u','
+                    + (group ? u'1' : u'0') + QStringLiteral(");");
     }
     query.Close();
     QStringList lines{SqlSessionPrologue(), QStringLiteral("GO"), QString()};

@@ -64,11 +64,11 @@ QString EncryptLoginPassword(TLwQuery& query, const QString& login, const QStrin
     if (password.trimmed().isEmpty())
         throw Exception(QStringLiteral("Введите пароль!"));
     PgConnection& connection = query.Database()->Connection();
-    char* encrypted = PQencryptPasswordConn(connection.Handle(), password.toUtf8().constData(),
-                                            login.toUtf8().constData(), nullptr);
+    char* encrypted =
+        PQencryptPasswordConn(connection.Handle(), password.toUtf8().constData(), login.toUtf8().constData(), nullptr);
     if (!encrypted)
-        throw Exception(QStringLiteral("Пароль не зашифрован: ") +
-                        QString::fromUtf8(PQerrorMessage(connection.Handle())).trimmed());
+        throw Exception(QStringLiteral("Пароль не зашифрован: ")
+                        + QString::fromUtf8(PQerrorMessage(connection.Handle())).trimmed());
     const QString text = QString::fromUtf8(encrypted);
     PQfreemem(encrypted);
     return text;
@@ -78,11 +78,11 @@ int CreateUser(TLwQuery& query, const TNewUser& user)
 {
     const QString login = user.Login.trimmed();
     const QString hash = EncryptLoginPassword(query, login, user.Password);
-    return Call(query,
-                QStringLiteral("SELECT LwAdmCreateUser(:login, :hash, :shr, :comm, :emp, :copy)"),
+    return Call(query, QStringLiteral("SELECT LwAdmCreateUser(:login, :hash, :shr, :comm, :emp, :copy)"),
                 {{QStringLiteral("login"), login},
                  {QStringLiteral("hash"), hash},
-                 {QStringLiteral("shr"), user.ShortName.trimmed().isEmpty() ? ShortUserName(login) : user.ShortName.trimmed()},
+                 {QStringLiteral("shr"),
+                  user.ShortName.trimmed().isEmpty() ? ShortUserName(login) : user.ShortName.trimmed()},
                  {QStringLiteral("comm"), user.FullName.trimmed()},
                  {QStringLiteral("emp"), user.EmpCode},
                  {QStringLiteral("copy"), user.CopyRightsFrom}})
@@ -91,9 +91,9 @@ int CreateUser(TLwQuery& query, const TNewUser& user)
 
 void CreateLoginForRow(TLwQuery& query, int uslKey, const QString& password)
 {
-    const QString login = Call(query, QStringLiteral("SELECT UsrName FROM UsrList WHERE UslKey=:key"),
-                               {{QStringLiteral("key"), uslKey}})
-                              .toString();
+    const QString login =
+        Call(query, QStringLiteral("SELECT UsrName FROM UsrList WHERE UslKey=:key"), {{QStringLiteral("key"), uslKey}})
+            .toString();
     const QString hash = EncryptLoginPassword(query, login, password);
     Call(query, QStringLiteral("SELECT LwAdmCreateLoginForRow(:key, :hash)"),
          {{QStringLiteral("key"), uslKey}, {QStringLiteral("hash"), hash}});
@@ -116,20 +116,23 @@ bool UserNameExists(TLwQuery& query, const QString& name, int uslKey)
 {
     return Call(query, QStringLiteral("SELECT COUNT(*)::int FROM UsrList WHERE UsrName=:name AND UslKey<>:key"),
                 {{QStringLiteral("name"), name.trimmed()}, {QStringLiteral("key"), uslKey}})
-               .toInt() > 0;
+               .toInt()
+           > 0;
 }
 
 bool LoginExists(TLwQuery& query, const QString& login)
 {
     return Call(query, QStringLiteral("SELECT COUNT(*)::int FROM pg_roles WHERE rolname=:login"),
                 {{QStringLiteral("login"), login.trimmed()}})
-               .toInt() > 0;
+               .toInt()
+           > 0;
 }
 
 QStringList LoginsSelectSql(const QString& whereClause, const QString& orderClause)
 {
-    return WithClauses({QStringLiteral("SELECT Lg.Name,Lg.DBName,Lg.UsrCnt,Lg.IsSuper"), QStringLiteral("FROM LwAdmLogins() Lg")},
-                       whereClause, orderClause);
+    return WithClauses(
+        {QStringLiteral("SELECT Lg.Name,Lg.DBName,Lg.UsrCnt,Lg.IsSuper"), QStringLiteral("FROM LwAdmLogins() Lg")},
+        whereClause, orderClause);
 }
 
 void CreateLogin(TLwQuery& query, const QString& login, const QString& password)
@@ -149,8 +152,8 @@ void SetLoginPassword(TLwQuery& query, const QString& login, const QString& pass
 
 QString LoginDropRefusal(TLwQuery& query, const QString& login)
 {
-    const QString db = Call(query, QStringLiteral("SELECT LwAdmLoginUserDb(:login)"), {{QStringLiteral("login"), login}})
-                           .toString();
+    const QString db =
+        Call(query, QStringLiteral("SELECT LwAdmLoginUserDb(:login)"), {{QStringLiteral("login"), login}}).toString();
     if (db.isEmpty())
         return QString();
     return QStringLiteral("Есть пользователь ") + login + QStringLiteral(" на базе ") + db;
@@ -166,10 +169,11 @@ QStringList DbUsersSelectSql(const QString& whereClause, const QString& orderCla
     QString where = QStringLiteral("WHERE Lg.UsrCnt>0");
     if (const QString own = WithoutWhere(whereClause); !own.isEmpty())
         where += QStringLiteral(" AND (") + own + u')';
-    return WithClauses({QStringLiteral("SELECT Lg.Name,Lg.Name SUidName,Usl.UsrCode,Usl.ShrName"),
-                        QStringLiteral("FROM LwAdmLogins() Lg"),
-                        QStringLiteral("LEFT OUTER JOIN UsrList Usl ON Usl.UsrName=Lg.Name AND COALESCE(Usl.IsGrp,0)=0")},
-                       where, orderClause);
+    return WithClauses(
+        {QStringLiteral("SELECT Lg.Name,Lg.Name SUidName,Usl.UsrCode,Usl.ShrName"),
+         QStringLiteral("FROM LwAdmLogins() Lg"),
+         QStringLiteral("LEFT OUTER JOIN UsrList Usl ON Usl.UsrName=Lg.Name AND COALESCE(Usl.IsGrp,0)=0")},
+        where, orderClause);
 }
 
 void AddDbUser(TLwQuery& query, const QString& login)
@@ -184,9 +188,8 @@ void DropDbUser(TLwQuery& query, const QString& login)
 
 int AddUsersFromLogins(TLwQuery& query, const QStringList& logins, bool enter)
 {
-    return Call(query,
-                QStringLiteral("SELECT LwAdmUsersFromLogins(") + SqlTextArray(logins) + QStringLiteral(", ") +
-                    (enter ? QStringLiteral("true") : QStringLiteral("false")) + u')')
+    return Call(query, QStringLiteral("SELECT LwAdmUsersFromLogins(") + SqlTextArray(logins) + QStringLiteral(", ")
+                           + (enter ? QStringLiteral("true") : QStringLiteral("false")) + u')')
         .toInt();
 }
 
@@ -194,26 +197,30 @@ void CopyUserRights(TLwQuery& query, int src, const QList<int>& dsts)
 {
     if (dsts.isEmpty())
         return;
-    Call(query, QStringLiteral("SELECT LwCopyUserRights(") + SqlInt(src) + QStringLiteral(", ") + SqlIntArray(dsts) + u')');
+    Call(query,
+         QStringLiteral("SELECT LwCopyUserRights(") + SqlInt(src) + QStringLiteral(", ") + SqlIntArray(dsts) + u')');
 }
 
 TUserRow ReadUserRow(TLwQuery& query, int uslKey)
 {
     query.Close();
     query.Parameters().clear();
-    query.SetSql({QStringLiteral("SELECT u.UslKey,u.UsrCode,u.UsrName,COALESCE(u.ShrName,''),COALESCE(u.Comm,''),"),
-                  QStringLiteral("COALESCE(u.ManageRights,0)<>0,COALESCE(u.CanModify,0)<>0,"),
-                  QStringLiteral("CASE WHEN r.rolname IS NULL THEN 0 ELSE COALESCE(LwLoginGrpCode(r.rolname::text),0) END,"),
-                  QStringLiteral("r.rolname IS NOT NULL,COALESCE(u.IsGrp,0)<>0"),
-                  QStringLiteral("FROM UsrList u LEFT JOIN pg_roles r ON r.rolname=u.UsrName::text COLLATE \"C\" AND r.rolcanlogin"),
-                  QStringLiteral("WHERE u.UslKey=:key")});
+    query.SetSql(
+        {QStringLiteral("SELECT u.UslKey,u.UsrCode,u.UsrName,COALESCE(u.ShrName,''),COALESCE(u.Comm,''),"),
+         QStringLiteral("COALESCE(u.ManageRights,0)<>0,COALESCE(u.CanModify,0)<>0,"),
+         QStringLiteral("CASE WHEN r.rolname IS NULL THEN 0 ELSE COALESCE(LwLoginGrpCode(r.rolname::text),0) END,"),
+         QStringLiteral("r.rolname IS NOT NULL,COALESCE(u.IsGrp,0)<>0"),
+         QStringLiteral(
+             "FROM UsrList u LEFT JOIN pg_roles r ON r.rolname=u.UsrName::text COLLATE \"C\" AND r.rolcanlogin"),
+         QStringLiteral("WHERE u.UslKey=:key")});
     query.SetParam(QStringLiteral("key"), uslKey);
     RunQuery(&query, true);
     TUserRow row;
     if (!query.IsEmpty())
-        row = {query.Field(0).AsInteger(), query.Field(1).AsInteger(), query.Field(2).AsString(), query.Field(3).AsString(),
-               query.Field(4).AsString(), query.Field(5).AsBoolean(), query.Field(6).AsBoolean(), query.Field(7).AsInteger(),
-               query.Field(8).AsBoolean(), query.Field(9).AsBoolean()};
+        row = {query.Field(0).AsInteger(), query.Field(1).AsInteger(), query.Field(2).AsString(),
+               query.Field(3).AsString(),  query.Field(4).AsString(),  query.Field(5).AsBoolean(),
+               query.Field(6).AsBoolean(), query.Field(7).AsInteger(), query.Field(8).AsBoolean(),
+               query.Field(9).AsBoolean()};
     query.Close();
     query.Parameters().clear();
     return row;
@@ -237,7 +244,8 @@ QList<std::pair<int, QString>> UserGroups(TLwQuery& query)
 bool SaveUserRow(TLwQuery& query, const TUserRow& before, const TUserRow& after)
 {
     PgTransaction transaction(query.Database()->Connection());
-    query.SetSql({QStringLiteral("SELECT 1 FROM UsrList WHERE UslKey=") + SqlInt(before.UslKey) + QStringLiteral(" FOR UPDATE")});
+    query.SetSql({QStringLiteral("SELECT 1 FROM UsrList WHERE UslKey=") + SqlInt(before.UslKey)
+                  + QStringLiteral(" FOR UPDATE")});
     RunQuery(&query, true);
     query.Close();
     // The row still as it was read, else another administrator's change

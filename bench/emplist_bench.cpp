@@ -28,15 +28,17 @@ constexpr int kEmployees = 5000;
 struct Server {
     Server()
     {
-        db.Connection().Exec(QStringLiteral(
-            "INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg) VALUES (1, '01', 'Больница', 5);"
-            "INSERT INTO RefWithC (Code, Name, Shifr, Type) SELECT g, 'Справочник ' || g, 'Ш' || g, 'kateg'"
-            " FROM generate_series(1, 40) g;"
-            "INSERT INTO ZpEmp (MainSpr, MainCode, TabNum, Fio, Place, Podr, Kat, GrpCode, VidOpl, PostCode, BegDate,"
-            " Sex, IsEmpty) SELECT 3, g, lpad(g::text, 6, '0'), 'Работник ' || g || ' Иванович', 1, g % 50,"
-            " 1 + g % 10, 11 + g % 10, 21 + g % 10, 31 + g % 10, date '2010-01-01' + g % 3000,"
-            " CASE WHEN g % 2 = 0 THEN 'Ж' ELSE 'М' END, 0 FROM generate_series(1, %1) g")
-                                 .arg(kEmployees));
+        db.Connection().Exec(
+            QStringLiteral(
+                "INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg) VALUES (1, '01', 'Больница', 5);"
+                "INSERT INTO RefWithC (Code, Name, Shifr, Type) SELECT g, 'Справочник ' || g, 'Ш' || g, 'kateg'"
+                " FROM generate_series(1, 40) g;"
+                "INSERT INTO ZpEmp (MainSpr, MainCode, TabNum, Fio, Place, Podr, Kat, GrpCode, VidOpl, PostCode, "
+                "BegDate,"
+                " Sex, IsEmpty) SELECT 3, g, lpad(g::text, 6, '0'), 'Работник ' || g || ' Иванович', 1, g % 50,"
+                " 1 + g % 10, 11 + g % 10, 21 + g % 10, 31 + g % 10, date '2010-01-01' + g % 3000,"
+                " CASE WHEN g % 2 = 0 THEN 'Ж' ELSE 'М' END, 0 FROM generate_series(1, %1) g")
+                .arg(kEmployees));
         db.Connection().Exec(QStringLiteral("VACUUM ANALYZE ZpEmp"));
         database = OpenBenchDatabase(db, QStringLiteral("A"));
         ZpCurrent().CurPlaceCode = 1;

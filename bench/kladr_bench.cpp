@@ -84,8 +84,9 @@ void WriteRegion(const QDir& dir, int streets, int houses)
             const QByteArray raion = QByteArray::number(d).rightJustified(3, '0');
             main.Add({"Raion " + raion, "r-n", "77" + raion + "00000000", "100001", "7701"});
             for (int p = 1; p <= 40; ++p)
-                main.Add({"Point " + QByteArray::number(p), "s", "77" + raion + "000" +
-                              QByteArray::number(p).rightJustified(3, '0') + "00", "100002", "7701"});
+                main.Add({"Point " + QByteArray::number(p), "s",
+                          "77" + raion + "000" + QByteArray::number(p).rightJustified(3, '0') + "00", "100002",
+                          "7701"});
         }
     }
     {
@@ -104,8 +105,9 @@ void WriteRegion(const QDir& dir, int streets, int houses)
         const QByteArray raion = QByteArray::number(1 + s % 50).rightJustified(3, '0');
         const QByteArray point = QByteArray::number(1 + (s / 50) % 40).rightJustified(3, '0');
         const QByteArray street = QByteArray::number(1 + s / 2000).rightJustified(4, '0');
-        file.Add({QByteArray::number(h), "dom", "77" + raion + "000" + point + street +
-                      QByteArray::number(1 + h / streets).rightJustified(4, '0'), "100004", "7701", ""});
+        file.Add({QByteArray::number(h), "dom",
+                  "77" + raion + "000" + point + street + QByteArray::number(1 + h / streets).rightJustified(4, '0'),
+                  "100004", "7701", ""});
     }
 }
 

@@ -32,11 +32,13 @@ struct Listeners {
             s.Arm = QStringLiteral("bench");
             s.UserCode = 1;
             threads.push_back(std::make_unique<TMessageThread>(s));
-            QObject::connect(threads.back().get(), &TMessageThread::MessageArrived, threads.back().get(),
-                             [this](const TReceivedMessage&) {
-                                 QMutexLocker guard(&lock);
-                                 arrivals.push_back(clock.nsecsElapsed());
-                             }, Qt::DirectConnection);
+            QObject::connect(
+                threads.back().get(), &TMessageThread::MessageArrived, threads.back().get(),
+                [this](const TReceivedMessage&) {
+                    QMutexLocker guard(&lock);
+                    arrivals.push_back(clock.nsecsElapsed());
+                },
+                Qt::DirectConnection);
             threads.back()->start();
         }
         for (auto& t : threads)

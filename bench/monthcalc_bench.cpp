@@ -74,15 +74,16 @@ void Generate(PgConnection& c)
 {
     QStringList sql;
     sql << QStringLiteral("INSERT INTO ZpHClnd(ID,Shifr,Name) VALUES(1,'П','Пятидневка')");
-    sql << QStringLiteral("INSERT INTO ZpHoliday(cYear,days,minzp3) SELECT y,'',19242 FROM generate_series(2015,2024) y");
+    sql << QStringLiteral(
+        "INSERT INTO ZpHoliday(cYear,days,minzp3) SELECT y,'',19242 FROM generate_series(2015,2024) y");
     sql << QStringLiteral("INSERT INTO ZpCalcs(ID,Name) VALUES(1,'Основной'),(2,'Дочерний')");
     sql << QStringLiteral("INSERT INTO TblToTbl(SrcTbl,SrcID,DstTbl,DstID) VALUES('ZpCalcs',1,'ZpCalcs',2)");
     sql << QStringLiteral("INSERT INTO ZpBolSet(NuCode,Clnd) VALUES(%1,1)").arg(kSick);
     sql << QStringLiteral("INSERT INTO ZpDefPrz(ID,Shifr,Name,Spr,Fmt) VALUES(1,'Стаж','Стаж, лет',3,0)");
 
     const QString month = QStringLiteral("СозДату(1,3,2024), СозДату(31,3,2024)");
-    QStringList codes, range, formulas, taxable{QString::number(kSalary), QString::number(kSick),
-                                                QString::number(kSeniority)};
+    QStringList codes, range, formulas,
+        taxable{QString::number(kSalary), QString::number(kSick), QString::number(kSeniority)};
     codes << QStringLiteral("(%1,1,'Оклад',2),(%2,1,'Больничный',2),(%3,1,'Выслуга',2),(%4,2,'НДФЛ',0),"
                             "(%5,4,'К выдаче',2)")
                  .arg(kSalary)
@@ -96,7 +97,9 @@ void Generate(PgConnection& c)
                  .arg(kSeniority)
                  .arg(kTax)
                  .arg(kPay);
-    formulas << QStringLiteral("(%1,'НАЧАЛО РЕЗ = ПС * (НРД - НеотрабДней(%2, 0, 0)) / НРД; КОНЕЦ')").arg(kSalary).arg(month);
+    formulas << QStringLiteral("(%1,'НАЧАЛО РЕЗ = ПС * (НРД - НеотрабДней(%2, 0, 0)) / НРД; КОНЕЦ')")
+                    .arg(kSalary)
+                    .arg(month);
     formulas << QStringLiteral("(%1,'НАЧАЛО РЕЗ = СумПр(12, ОБЛ) / (СНРД(12) + 1) * НеотрабДней(%2, 0, 0); КОНЕЦ')")
                     .arg(kSick)
                     .arg(month);
@@ -116,8 +119,10 @@ void Generate(PgConnection& c)
         codes << QStringLiteral("(%1,%2,'Код %1',2)").arg(code).arg(accrual ? 1 : 2);
         if (accrual)
             taxable << QString::number(code);
-        range << QStringLiteral("(%1,%2,%3)").arg(i + 10).arg(code).arg(always ? QStringLiteral("''")
-                                                                                : QStringLiteral("'%1'").arg(code));
+        range << QStringLiteral("(%1,%2,%3)")
+                     .arg(i + 10)
+                     .arg(code)
+                     .arg(always ? QStringLiteral("''") : QStringLiteral("'%1'").arg(code));
         const int historyCode = kFirstCode + 3 * (1 + i % 20);
         QString body;
         if (i == 150)
@@ -153,23 +158,27 @@ void Generate(PgConnection& c)
     // Tasks of the month: the salary, ten task-driven codes, and sick leave
     // from 11 to 15 March for every tenth employee.
     const QString task = QStringLiteral(
-        "INSERT INTO ZpZdn(EmpCode,NuCode,CalcMY,RepMY,ClcID,Calced,cSum,pSum,OrdCode,Bud,ZdPrz,Place,BegDate,EndDate)");
-    sql << task + QStringLiteral(" SELECT e, %1, '%2', '%2', 1, 0, 0, 30000 + e % 50 * 1000, 0, 0, 0, 1, NULL, NULL"
-                                 " FROM generate_series(1,%3) e")
-                      .arg(kSalary)
-                      .arg(QLatin1String(kMonth))
-                      .arg(employees);
-    sql << task + QStringLiteral(" SELECT e, %1, '%2', '%2', 1, 0, 0, 0, 0, 0, 0, 1, '2024-03-11', '2024-03-15'"
-                                 " FROM generate_series(5,%3,10) e")
-                      .arg(kSick)
-                      .arg(QLatin1String(kMonth))
-                      .arg(employees);
-    sql << task + QStringLiteral(" SELECT e, %1 + ((e * 7 + k * 29) % 200 / 3) * 3, '%2', '%2', 1, 0, 0,"
-                                 " 1000 + (e * 13 + k * 7) % 5000, k, 0, 0, 1, NULL, NULL"
-                                 " FROM generate_series(1,%3) e, generate_series(1,10) k")
-                      .arg(kFirstCode)
-                      .arg(QLatin1String(kMonth))
-                      .arg(employees);
+        "INSERT INTO "
+        "ZpZdn(EmpCode,NuCode,CalcMY,RepMY,ClcID,Calced,cSum,pSum,OrdCode,Bud,ZdPrz,Place,BegDate,EndDate)");
+    sql << task
+               + QStringLiteral(" SELECT e, %1, '%2', '%2', 1, 0, 0, 30000 + e % 50 * 1000, 0, 0, 0, 1, NULL, NULL"
+                                " FROM generate_series(1,%3) e")
+                     .arg(kSalary)
+                     .arg(QLatin1String(kMonth))
+                     .arg(employees);
+    sql << task
+               + QStringLiteral(" SELECT e, %1, '%2', '%2', 1, 0, 0, 0, 0, 0, 0, 1, '2024-03-11', '2024-03-15'"
+                                " FROM generate_series(5,%3,10) e")
+                     .arg(kSick)
+                     .arg(QLatin1String(kMonth))
+                     .arg(employees);
+    sql << task
+               + QStringLiteral(" SELECT e, %1 + ((e * 7 + k * 29) % 200 / 3) * 3, '%2', '%2', 1, 0, 0,"
+                                " 1000 + (e * 13 + k * 7) % 5000, k, 0, 0, 1, NULL, NULL"
+                                " FROM generate_series(1,%3) e, generate_series(1,10) k")
+                     .arg(kFirstCode)
+                     .arg(QLatin1String(kMonth))
+                     .arg(employees);
     // The child calculation of the month, calculated before: two results of
     // every tenth employee on codes the main calculation sums.
     sql << QStringLiteral("INSERT INTO ZpRez(NuCode,EmpCode,CalcMY,RepMY,ClcID,Rez,Calced,ZdCode,Kat,GrpCode)"
@@ -486,10 +495,10 @@ void Floor(benchmark::State& state)
     }
     Raw raw(server.db.Params());
     const QString which = QStringLiteral(" WHERE CalcMY='%1' AND ClcID=1").arg(QLatin1String(kMonth));
-    const QByteArray results = raw.CopyOut(QStringLiteral("COPY (SELECT ") + QLatin1String(TZpAllRes::kCopyColumns) +
-                                           QStringLiteral(" FROM ZpRez") + which + QStringLiteral(") TO STDOUT"));
-    const QByteArray marks = raw.CopyOut(QStringLiteral("COPY (SELECT ") + QLatin1String(kMarkColumns) +
-                                         QStringLiteral(" FROM ZpClcEmp") + which + QStringLiteral(") TO STDOUT"));
+    const QByteArray results = raw.CopyOut(QStringLiteral("COPY (SELECT ") + QLatin1String(TZpAllRes::kCopyColumns)
+                                           + QStringLiteral(" FROM ZpRez") + which + QStringLiteral(") TO STDOUT"));
+    const QByteArray marks = raw.CopyOut(QStringLiteral("COPY (SELECT ") + QLatin1String(kMarkColumns)
+                                         + QStringLiteral(" FROM ZpClcEmp") + which + QStringLiteral(") TO STDOUT"));
     raw.Run(QStringLiteral("DELETE FROM ZpRez") + which + QStringLiteral("; DELETE FROM ZpClcEmp") + which);
     raw.Run(QStringLiteral("VACUUM ANALYZE ZpRez"));
     raw.Run(QStringLiteral("VACUUM ANALYZE ZpClcEmp"));
@@ -514,8 +523,8 @@ void Floor(benchmark::State& state)
         QStringList replace = table.ReplaceSql(keys, {}).split(QStringLiteral(";\n"));
         replace.removeIf([](const QString& s) { return s.contains(QLatin1String("pg_advisory_xact_lock")); });
         raw.Run(replace.join(QStringLiteral(";\n")));
-        raw.CopyIn(QStringLiteral("COPY ZpRez(") + QLatin1String(TZpAllRes::kCopyColumns) +
-                       QStringLiteral(") FROM STDIN"),
+        raw.CopyIn(QStringLiteral("COPY ZpRez(") + QLatin1String(TZpAllRes::kCopyColumns)
+                       + QStringLiteral(") FROM STDIN"),
                    results);
         raw.CopyIn(QStringLiteral("COPY ZpClcEmp(") + QLatin1String(kMarkColumns) + QStringLiteral(") FROM STDIN"),
                    marks);

@@ -30,22 +30,23 @@ constexpr int kLines = 20;
 struct Server {
     Server()
     {
-        db.Connection().Exec(QStringLiteral(
-            "INSERT INTO ZpNu(Code, NuType, Name, Prz) SELECT 100 + g, CASE WHEN g > 15 THEN 2 ELSE 1 END,"
-            " 'Начисление ' || g, 256 FROM generate_series(1, %2) g;"
-            "INSERT INTO ZpNu(Code, NuType, Name, Prz) VALUES (900, 1, 'Итого начислено', 256),"
-            " (901, 2, 'Итого удержано', 256), (902, 5, 'К выдаче', 256);"
-            "INSERT INTO zpRlSets(Kind, NuCode, hCode) VALUES (1, 0, 900), (1, 1, 901), (1, 4, 902);"
-            "INSERT INTO ZpEmp(KeyEmp, TabNum, Fio, Place, Podr) SELECT g, lpad(g::text, 6, '0'),"
-            " 'Работник ' || g || ' Иванович', 1, 0 FROM generate_series(1, %1) g;"
-            "INSERT INTO ZpRez(EmpCode, NuCode, CalcMY, RepMY, ClcID, Rez, ZdCode)"
-            " SELECT e, 100 + c, DATE '2024-03-01', DATE '2024-03-01', 1, 1000 + e % 100 + c, 0"
-            " FROM generate_series(1, %1) e, generate_series(1, %2) c;"
-            "INSERT INTO ZpRez(EmpCode, NuCode, CalcMY, RepMY, ClcID, Rez, ZdCode)"
-            " SELECT e, t.c, DATE '2024-03-01', DATE '2024-03-01', 1, 5000, 0"
-            " FROM generate_series(1, %1) e, (VALUES (900), (901), (902)) t(c)")
-                                 .arg(kEmployees)
-                                 .arg(kLines - 3));
+        db.Connection().Exec(
+            QStringLiteral(
+                "INSERT INTO ZpNu(Code, NuType, Name, Prz) SELECT 100 + g, CASE WHEN g > 15 THEN 2 ELSE 1 END,"
+                " 'Начисление ' || g, 256 FROM generate_series(1, %2) g;"
+                "INSERT INTO ZpNu(Code, NuType, Name, Prz) VALUES (900, 1, 'Итого начислено', 256),"
+                " (901, 2, 'Итого удержано', 256), (902, 5, 'К выдаче', 256);"
+                "INSERT INTO zpRlSets(Kind, NuCode, hCode) VALUES (1, 0, 900), (1, 1, 901), (1, 4, 902);"
+                "INSERT INTO ZpEmp(KeyEmp, TabNum, Fio, Place, Podr) SELECT g, lpad(g::text, 6, '0'),"
+                " 'Работник ' || g || ' Иванович', 1, 0 FROM generate_series(1, %1) g;"
+                "INSERT INTO ZpRez(EmpCode, NuCode, CalcMY, RepMY, ClcID, Rez, ZdCode)"
+                " SELECT e, 100 + c, DATE '2024-03-01', DATE '2024-03-01', 1, 1000 + e % 100 + c, 0"
+                " FROM generate_series(1, %1) e, generate_series(1, %2) c;"
+                "INSERT INTO ZpRez(EmpCode, NuCode, CalcMY, RepMY, ClcID, Rez, ZdCode)"
+                " SELECT e, t.c, DATE '2024-03-01', DATE '2024-03-01', 1, 5000, 0"
+                " FROM generate_series(1, %1) e, (VALUES (900), (901), (902)) t(c)")
+                .arg(kEmployees)
+                .arg(kLines - 3));
         db.Connection().Exec(QStringLiteral("VACUUM ANALYZE ZpRez"));
         db.Connection().Exec(QStringLiteral("VACUUM ANALYZE ZpEmp"));
         database = OpenBenchDatabase(db, QStringLiteral("A"));
@@ -77,15 +78,16 @@ void BareResultsQuery(benchmark::State& state)
     TheServer();
     for (auto _ : state) {
         TLwQuery query;
-        query.SetSqlText(QStringLiteral(
-            "SELECT Res.EmpCode, Res.NuCode, Nu.Name, Res.RepMY, SUM(Res.Rez) FROM ZpRez Res"
-            " JOIN ZpNu Nu ON Nu.Code=Res.NuCode JOIN ZpEmp Emp ON Emp.KeyEmp=Res.EmpCode"
-            " WHERE Res.CalcMY=DATE '2024-03-01' AND Emp.Place=1 AND (Nu.Prz & 256)<>0"
-            " GROUP BY Res.EmpCode, Res.NuCode, Nu.Name, Res.RepMY ORDER BY Res.EmpCode, Res.NuCode"));
+        query.SetSqlText(
+            QStringLiteral("SELECT Res.EmpCode, Res.NuCode, Nu.Name, Res.RepMY, SUM(Res.Rez) FROM ZpRez Res"
+                           " JOIN ZpNu Nu ON Nu.Code=Res.NuCode JOIN ZpEmp Emp ON Emp.KeyEmp=Res.EmpCode"
+                           " WHERE Res.CalcMY=DATE '2024-03-01' AND Emp.Place=1 AND (Nu.Prz & 256)<>0"
+                           " GROUP BY Res.EmpCode, Res.NuCode, Nu.Name, Res.RepMY ORDER BY Res.EmpCode, Res.NuCode"));
         query.Open();
         benchmark::DoNotOptimize(query.RowCount());
     }
-    state.counters["slips/s"] = benchmark::Counter(double(kEmployees) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["slips/s"] =
+        benchmark::Counter(double(kEmployees) * state.iterations(), benchmark::Counter::kIsRate);
 }
 
 // The slip data alone: the employees' table, the lines, the title rows.
@@ -97,7 +99,8 @@ void BuildData(benchmark::State& state)
         TLwQuery work, title, detail;
         const QString emp = UniquePaySlipTableName(QStringLiteral("BenchEmp"));
         CreatePaySlipEmpTable(work, emp);
-        work.SetSqlText(QStringLiteral("INSERT INTO ") + emp + QStringLiteral("(KeyEmp) SELECT KeyEmp FROM ZpEmp WHERE Place=1"));
+        work.SetSqlText(QStringLiteral("INSERT INTO ") + emp
+                        + QStringLiteral("(KeyEmp) SELECT KeyEmp FROM ZpEmp WHERE Place=1"));
         work.ExecSQL();
         TPaySlipBuilder builder(work, Options());
         builder.BuildForPrint(emp, title, detail);
@@ -106,7 +109,8 @@ void BuildData(benchmark::State& state)
         work.SetSqlText(QStringLiteral("DROP TABLE ") + emp);
         work.ExecSQL();
     }
-    state.counters["slips/s"] = benchmark::Counter(double(kEmployees) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["slips/s"] =
+        benchmark::Counter(double(kEmployees) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["statements"] = statements;
 }
 
@@ -119,7 +123,8 @@ void BuildAndRecord(benchmark::State& state)
         TLwQuery work;
         const QString emp = UniquePaySlipTableName(QStringLiteral("BenchEmp"));
         CreatePaySlipEmpTable(work, emp);
-        work.SetSqlText(QStringLiteral("INSERT INTO ") + emp + QStringLiteral("(KeyEmp) SELECT KeyEmp FROM ZpEmp WHERE Place=1"));
+        work.SetSqlText(QStringLiteral("INSERT INTO ") + emp
+                        + QStringLiteral("(KeyEmp) SELECT KeyEmp FROM ZpEmp WHERE Place=1"));
         work.ExecSQL();
         TprRasLstForm form;
         form.SlipMonth = TDateTime::FromDate(2024, 3, 1);
@@ -133,7 +138,8 @@ void BuildAndRecord(benchmark::State& state)
         work.SetSqlText(QStringLiteral("DROP TABLE ") + emp);
         work.ExecSQL();
     }
-    state.counters["slips/s"] = benchmark::Counter(double(kEmployees) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["slips/s"] =
+        benchmark::Counter(double(kEmployees) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["pages"] = pages;
 }
 

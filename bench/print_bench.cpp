@@ -9,10 +9,10 @@
 #include "libmain/print/engine/printpanel.h"
 #include "libmain/print/engine/printunits.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -85,7 +85,8 @@ void BM_RecordReport(benchmark::State& state)
         bytes = recorder->PagesSize() / recorder->PageCount();
         benchmark::DoNotOptimize(bytes);
     }
-    state.counters["pages_per_s"] = benchmark::Counter(double(kPages) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["pages_per_s"] =
+        benchmark::Counter(double(kPages) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["bytes_per_page"] = double(bytes);
     FreePrinterPreview();
 }
@@ -102,8 +103,10 @@ void BM_RecordedPagesToPdf(benchmark::State& state)
     recorder->EndDoc();
     for (auto _ : state)
         SavePagesToPdf(*recorder, 0, dir.filePath(QStringLiteral("replayed.pdf")));
-    state.counters["pages_per_s"] = benchmark::Counter(double(kPages) * state.iterations(), benchmark::Counter::kIsRate);
-    state.counters["pdf_bytes_per_page"] = double(QFileInfo(dir.filePath(QStringLiteral("replayed.pdf"))).size()) / kPages;
+    state.counters["pages_per_s"] =
+        benchmark::Counter(double(kPages) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["pdf_bytes_per_page"] =
+        double(QFileInfo(dir.filePath(QStringLiteral("replayed.pdf"))).size()) / kPages;
     FreePrinterPreview();
 }
 BENCHMARK(BM_RecordedPagesToPdf)->Unit(benchmark::kMillisecond);
@@ -118,7 +121,8 @@ void BM_PdfWriterAlone(benchmark::State& state)
         DrawReport([&]() -> QPainter& { return *painter; }, [&] { printer.NewPage(); });
         printer.EndDoc();
     }
-    state.counters["pages_per_s"] = benchmark::Counter(double(kPages) * state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["pages_per_s"] =
+        benchmark::Counter(double(kPages) * state.iterations(), benchmark::Counter::kIsRate);
     state.counters["pdf_bytes_per_page"] = double(QFileInfo(file).size()) / kPages;
 }
 BENCHMARK(BM_PdfWriterAlone)->Unit(benchmark::kMillisecond);

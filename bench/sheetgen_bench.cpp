@@ -38,13 +38,13 @@ constexpr int kSubdivisions = 50;
 // row versions that an earlier, rolled-back run left in the tables.
 void Fill(PgConnection& c)
 {
-    c.Exec(QStringLiteral(
-               "TRUNCATE ZpRez, ZpClcEmp, LSLPVed, LSHPVed;"
-               "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr)"
-               " SELECT e.KeyEmp, c.Code, DATE '2024-03-01', DATE '2024-03-01',"
-               " CASE c.Code WHEN 1 THEN 30000 + e.KeyEmp WHEN 2 THEN 3900 ELSE 26100 + e.KeyEmp END,"
-               " 1, 1, 1, e.Podr FROM ZpEmp e, (VALUES (1), (2), (50)) c(Code) ORDER BY e.KeyEmp, c.Code;"
-               "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID) SELECT KeyEmp, DATE '2024-03-01', 1 FROM ZpEmp"));
+    c.Exec(
+        QStringLiteral("TRUNCATE ZpRez, ZpClcEmp, LSLPVed, LSHPVed;"
+                       "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr)"
+                       " SELECT e.KeyEmp, c.Code, DATE '2024-03-01', DATE '2024-03-01',"
+                       " CASE c.Code WHEN 1 THEN 30000 + e.KeyEmp WHEN 2 THEN 3900 ELSE 26100 + e.KeyEmp END,"
+                       " 1, 1, 1, e.Podr FROM ZpEmp e, (VALUES (1), (2), (50)) c(Code) ORDER BY e.KeyEmp, c.Code;"
+                       "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID) SELECT KeyEmp, DATE '2024-03-01', 1 FROM ZpEmp"));
     for (const char* table : {"ZpRez", "ZpClcEmp", "LSLPVed", "LSHPVed"})
         c.Exec(QStringLiteral("VACUUM ANALYZE ") + QLatin1String(table));
 }
@@ -137,16 +137,16 @@ void Run(benchmark::State& state, Work work)
 void BareInsertSelect(benchmark::State& state)
 {
     Run(state, [](PgConnection& c) {
-        c.Exec(QStringLiteral(
-            "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum)"
-            " SELECT MIN(r.Podr), r.EmpCode, COALESCE(SUM(r.Rez) FILTER (WHERE r.NuCode=50),0)"
-            " FROM ZpRez r JOIN ZpEmp e ON e.KeyEmp=r.EmpCode"
-            " WHERE r.CalcMY=DATE '2024-03-01' AND r.ClcID=1 AND r.Place=1 AND r.Bud=1"
-            " AND NOT EXISTS (SELECT 1 FROM ZpClcEmp m WHERE m.EmpCode=r.EmpCode AND m.CalcMY=r.CalcMY"
-            " AND m.ClcID=r.ClcID AND m.VedCode>0)"
-            " GROUP BY r.EmpCode HAVING COALESCE(SUM(r.Rez) FILTER (WHERE r.NuCode=50),0)<>0"
-            " OR bool_or(r.NuCode IN (SELECT Code FROM ZpNu WHERE NuType IN (1,2,3)) AND r.Rez<>0)"
-            " ORDER BY 1, 2"));
+        c.Exec(
+            QStringLiteral("INSERT INTO LSLPVed (VedCode, EmpCode, SalSum)"
+                           " SELECT MIN(r.Podr), r.EmpCode, COALESCE(SUM(r.Rez) FILTER (WHERE r.NuCode=50),0)"
+                           " FROM ZpRez r JOIN ZpEmp e ON e.KeyEmp=r.EmpCode"
+                           " WHERE r.CalcMY=DATE '2024-03-01' AND r.ClcID=1 AND r.Place=1 AND r.Bud=1"
+                           " AND NOT EXISTS (SELECT 1 FROM ZpClcEmp m WHERE m.EmpCode=r.EmpCode AND m.CalcMY=r.CalcMY"
+                           " AND m.ClcID=r.ClcID AND m.VedCode>0)"
+                           " GROUP BY r.EmpCode HAVING COALESCE(SUM(r.Rez) FILTER (WHERE r.NuCode=50),0)<>0"
+                           " OR bool_or(r.NuCode IN (SELECT Code FROM ZpNu WHERE NuType IN (1,2,3)) AND r.Rez<>0)"
+                           " ORDER BY 1, 2"));
     });
 }
 

@@ -31,22 +31,23 @@ constexpr int kCodes = 30;
 struct Server {
     Server()
     {
-        db.Connection().Exec(QStringLiteral(
-            "INSERT INTO subdivision(keysbd, shifr, name, path, FullName) SELECT g, 'S' || g, 'Отдел ' || g, '\\',"
-            " 'Отдел номер ' || g FROM generate_series(1, 20) g;"
-            "INSERT INTO RefWithC(Code, Type, Shifr, Name, UsrCode) SELECT 100 + g, 'kateg', 'K' || g,"
-            " 'Категория ' || g, g FROM generate_series(1, 5) g;"
-            "INSERT INTO ZpNu(Code, NuType, Name) SELECT 100 + g, CASE WHEN g > 20 THEN 2 ELSE 1 END,"
-            " 'Код ' || g FROM generate_series(1, %3) g;"
-            "INSERT INTO ZpEmp(KeyEmp, TabNum, Fio, Place, Podr, Kat) SELECT g, lpad(g::text, 6, '0'),"
-            " 'Работник ' || g, 1, 1 + g % 20, 101 + g % 5 FROM generate_series(1, %1) g;"
-            "INSERT INTO ZpRez(EmpCode, NuCode, CalcMY, RepMY, ClcID, Rez, ZdCode, Place, Podr, Kat)"
-            " SELECT e, 100 + c, make_date(2024, m, 1), make_date(2024, m, 1), 1, 100 + (e + c + m) % 900, 0, 1,"
-            " 1 + e % 20, 101 + e % 5"
-            " FROM generate_series(1, %1) e, generate_series(1, %2) m, generate_series(1, %3) c")
-                                 .arg(kEmployees)
-                                 .arg(kMonths)
-                                 .arg(kCodes));
+        db.Connection().Exec(
+            QStringLiteral(
+                "INSERT INTO subdivision(keysbd, shifr, name, path, FullName) SELECT g, 'S' || g, 'Отдел ' || g, '\\',"
+                " 'Отдел номер ' || g FROM generate_series(1, 20) g;"
+                "INSERT INTO RefWithC(Code, Type, Shifr, Name, UsrCode) SELECT 100 + g, 'kateg', 'K' || g,"
+                " 'Категория ' || g, g FROM generate_series(1, 5) g;"
+                "INSERT INTO ZpNu(Code, NuType, Name) SELECT 100 + g, CASE WHEN g > 20 THEN 2 ELSE 1 END,"
+                " 'Код ' || g FROM generate_series(1, %3) g;"
+                "INSERT INTO ZpEmp(KeyEmp, TabNum, Fio, Place, Podr, Kat) SELECT g, lpad(g::text, 6, '0'),"
+                " 'Работник ' || g, 1, 1 + g % 20, 101 + g % 5 FROM generate_series(1, %1) g;"
+                "INSERT INTO ZpRez(EmpCode, NuCode, CalcMY, RepMY, ClcID, Rez, ZdCode, Place, Podr, Kat)"
+                " SELECT e, 100 + c, make_date(2024, m, 1), make_date(2024, m, 1), 1, 100 + (e + c + m) % 900, 0, 1,"
+                " 1 + e % 20, 101 + e % 5"
+                " FROM generate_series(1, %1) e, generate_series(1, %2) m, generate_series(1, %3) c")
+                .arg(kEmployees)
+                .arg(kMonths)
+                .arg(kCodes));
         db.Connection().Exec(QStringLiteral("VACUUM ANALYZE ZpRez"));
         db.Connection().Exec(QStringLiteral("VACUUM ANALYZE ZpEmp"));
         RegisterRankRefs();
@@ -70,13 +71,12 @@ void HandWrittenGroupBy(benchmark::State& state)
     for (auto _ : state) {
         TLwQuery query;
         // The subdivisions are named after the sums, as a clerk would write it.
-        query.SetSqlText(QStringLiteral(
-            "SELECT SbdFullName(SbdTopCode(S.Podr)) Podr, S.Kat, S.NuCode, SUM(S.Rez) FROM"
-            " (SELECT Emp.Podr, Emp.Kat, Res.NuCode, SUM(Res.Rez) Rez FROM ZpRez Res"
-            "  JOIN ZpEmp Emp ON Emp.KeyEmp=Res.EmpCode"
-            "  WHERE Res.CalcMY BETWEEN DATE '2024-01-01' AND DATE '2024-12-01'"
-            "  GROUP BY Emp.Podr, Emp.Kat, Res.NuCode) S"
-            " GROUP BY 1, S.Kat, S.NuCode ORDER BY 1, 2, 3"));
+        query.SetSqlText(QStringLiteral("SELECT SbdFullName(SbdTopCode(S.Podr)) Podr, S.Kat, S.NuCode, SUM(S.Rez) FROM"
+                                        " (SELECT Emp.Podr, Emp.Kat, Res.NuCode, SUM(Res.Rez) Rez FROM ZpRez Res"
+                                        "  JOIN ZpEmp Emp ON Emp.KeyEmp=Res.EmpCode"
+                                        "  WHERE Res.CalcMY BETWEEN DATE '2024-01-01' AND DATE '2024-12-01'"
+                                        "  GROUP BY Emp.Podr, Emp.Kat, Res.NuCode) S"
+                                        " GROUP BY 1, S.Kat, S.NuCode ORDER BY 1, 2, 3"));
         query.Open();
         benchmark::DoNotOptimize(query.RowCount());
     }

@@ -21,10 +21,10 @@ public:
     {
         if (alias == QLatin1String("Emp"))
             value = field == QLatin1String("Name") ? QVariant(QStringLiteral("Работник %1").arg(master_))
-                                                  : QVariant(master_);
+                                                   : QVariant(master_);
         else
             value = field == QLatin1String("Note") ? QVariant(QStringLiteral("Строка %1").arg(detail_))
-                                                  : QVariant(master_ * 10.0 + detail_ * 0.25);
+                                                   : QVariant(master_ * 10.0 + detail_ * 0.25);
         return true;
     }
     bool ParamValue(const QString&, QVariant& value) override

@@ -59,7 +59,7 @@ void ParseHeader(const QByteArray& bytes, qint64 fileSize, const QString& fileNa
         throw EDbfDamaged(Damaged(fileName, QStringLiteral("заголовок неполон")));
 
     int offset = 1; // the deletion mark comes first
-    for (int at = kHeaderSize; ; at += kFieldDescSize) {
+    for (int at = kHeaderSize;; at += kFieldDescSize) {
         if (at >= headerLength)
             throw EDbfDamaged(Damaged(fileName, QStringLiteral("список полей не завершен")));
         if (bytes[at] == kFieldListEnd) {
@@ -68,9 +68,10 @@ void ParseHeader(const QByteArray& bytes, qint64 fileSize, const QString& fileNa
             // length would read every record shifted, as garbled values.
             const int fieldListEnd = at + 1;
             if (headerLength != fieldListEnd && headerLength != fieldListEnd + kBackLinkSize)
-                throw EDbfDamaged(Damaged(fileName, QStringLiteral("длина заголовка (%1) не сходится со списком полей (%2)")
-                                                        .arg(headerLength)
-                                                        .arg(fieldListEnd)));
+                throw EDbfDamaged(
+                    Damaged(fileName, QStringLiteral("длина заголовка (%1) не сходится со списком полей (%2)")
+                                          .arg(headerLength)
+                                          .arg(fieldListEnd)));
             break;
         }
         if (at + kFieldDescSize > headerLength)
@@ -156,7 +157,8 @@ bool TDbfStream::Next()
         return false;
     record_ = file_.read(recordLength_);
     if (record_.size() != recordLength_)
-        throw EDbfDamaged(Damaged(fileName_, QStringLiteral("запись %1 из %2 не дописана").arg(current_ + 2).arg(recordCount_)));
+        throw EDbfDamaged(
+            Damaged(fileName_, QStringLiteral("запись %1 из %2 не дописана").arg(current_ + 2).arg(recordCount_)));
     ++current_;
     return true;
 }

@@ -15,7 +15,8 @@ void PutLe(QByteArray& b, quint32 v, int size)
 
 } // namespace
 
-TDbfWriter::TDbfWriter(TDbfTable::Encoding encoding) : encoding_(encoding) {}
+TDbfWriter::TDbfWriter(TDbfTable::Encoding encoding) : encoding_(encoding)
+{}
 
 char TDbfWriter::LanguageDriver(TDbfTable::Encoding encoding)
 {
@@ -106,6 +107,6 @@ void TDbfWriter::Save(const QString& fileName, const QDate& written) const
     QSaveFile file(fileName);
     const QByteArray bytes = Bytes(written);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Exception(QStringLiteral("Невозможно записать файл ") + fileName + QStringLiteral(": ") +
-                        file.errorString());
+        throw Exception(QStringLiteral("Невозможно записать файл ") + fileName + QStringLiteral(": ")
+                        + file.errorString());
 }

@@ -63,8 +63,7 @@ public:
     virtual bool InputQuery(const QString& caption, const QString& prompt, QString& value) = 0;
     // The same with a list of texts to choose from; any other text may be
     // typed as well. The base asks InputQuery (without the list).
-    virtual bool InputChoice(const QString& caption, const QString& prompt, const QStringList& choices,
-                             QString& value);
+    virtual bool InputChoice(const QString& caption, const QString& prompt, const QStringList& choices, QString& value);
     // File and folder choices; an empty text means cancelled. A filter lists
     // "Описание (*.a *.b)" items separated by ";;".
     virtual QString OpenFileName(const QString& caption, const QString& dir, const QString& filter) = 0;

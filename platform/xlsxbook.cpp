@@ -24,8 +24,7 @@ TXlsxSheet& TXlsxBook::AddSheet(const QString& givenName)
 {
     // An unnamed sheet is named as a Russian spreadsheet program names a
     // new one, not by the writer's English default.
-    const QString name =
-        givenName.isEmpty() ? QStringLiteral("Лист") + QString::number(sheets_.size() + 1) : givenName;
+    const QString name = givenName.isEmpty() ? QStringLiteral("Лист") + QString::number(sheets_.size() + 1) : givenName;
     const QByteArray text = name.toUtf8();
     lxw_worksheet* sheet = workbook_add_worksheet(book_, text.constData());
     if (!sheet)
@@ -58,15 +57,27 @@ lxw_format* TXlsxBook::Format(const TXlsxStyle& style)
     if (!style.NumberFormat.isEmpty())
         format_set_num_format(format, style.NumberFormat.toUtf8().constData());
     switch (style.Horizontal) {
-    case TXlsxStyle::hLeft: format_set_align(format, LXW_ALIGN_LEFT); break;
-    case TXlsxStyle::hCenter: format_set_align(format, LXW_ALIGN_CENTER); break;
-    case TXlsxStyle::hRight: format_set_align(format, LXW_ALIGN_RIGHT); break;
-    case TXlsxStyle::hGeneral: break;
+    case TXlsxStyle::hLeft:
+        format_set_align(format, LXW_ALIGN_LEFT);
+        break;
+    case TXlsxStyle::hCenter:
+        format_set_align(format, LXW_ALIGN_CENTER);
+        break;
+    case TXlsxStyle::hRight:
+        format_set_align(format, LXW_ALIGN_RIGHT);
+        break;
+    case TXlsxStyle::hGeneral:
+        break;
     }
     switch (style.Vertical) {
-    case TXlsxStyle::vTop: format_set_align(format, LXW_ALIGN_VERTICAL_TOP); break;
-    case TXlsxStyle::vCenter: format_set_align(format, LXW_ALIGN_VERTICAL_CENTER); break;
-    case TXlsxStyle::vBottom: break;
+    case TXlsxStyle::vTop:
+        format_set_align(format, LXW_ALIGN_VERTICAL_TOP);
+        break;
+    case TXlsxStyle::vCenter:
+        format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
+        break;
+    case TXlsxStyle::vBottom:
+        break;
     }
     if (style.Wrap)
         format_set_text_wrap(format);
@@ -122,8 +133,7 @@ void TXlsxSheet::Merge(int firstRow, int firstColumn, int lastRow, int lastColum
         WriteText(firstRow, firstColumn, text, style);
         return;
     }
-    Check(worksheet_merge_range(sheet_, firstRow, firstColumn, lastRow, lastColumn, text.toUtf8().constData(),
-                                format),
+    Check(worksheet_merge_range(sheet_, firstRow, firstColumn, lastRow, lastColumn, text.toUtf8().constData(), format),
           "merge");
 }
 

@@ -12,9 +12,9 @@ enum class TAdmFlt { String, Date, Integer, Boolean };
 
 struct TAdmFltDef {
     TAdmFlt Kind;
-    const char* Field;    // the column or expression the condition is on
+    const char* Field; // the column or expression the condition is on
     const char16_t* Title;
-    const char* Name;     // the state key ("FltHost")
+    const char* Name; // the state key ("FltHost")
 };
 
 // Adds the fields to the list's filter, in order; answers the last one.

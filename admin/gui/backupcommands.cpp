@@ -119,8 +119,8 @@ int RunProgramUnattendedBackup(const TAdmBackupSwitches& switches)
     return RunUnattendedBackup(ProgramServerParams(), database,
                                RemoteBackupOf(switches, database, QDate::currentDate()), [](const QString& text) {
                                    const QString line =
-                                       QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss ")) +
-                                       text + u'\n';
+                                       QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss "))
+                                       + text + u'\n';
                                    std::fputs(line.toLocal8Bit().constData(), stderr);
                                    std::fflush(stderr);
                                });

@@ -156,8 +156,8 @@ QLineEdit* TFormBaseBackUp::FieldOf(TRemoteField field) const
 
 bool TFormBaseBackUp::CanSave()
 {
-    if (Dialogs().MessageDlg(QStringLiteral("Сохранить базу с сервера?"), TMsgDlgType::Confirmation, mbYes | mbNo) !=
-        mrYes)
+    if (Dialogs().MessageDlg(QStringLiteral("Сохранить базу с сервера?"), TMsgDlgType::Confirmation, mbYes | mbNo)
+        != mrYes)
         return false;
     const TRemoteBackup backup = Settings();
     const TRemoteRefusal refusal = CheckRemoteBackup(backup);
@@ -210,7 +210,8 @@ void ShowRemoteBackup(const QString& database)
     ini->WriteString(kSection, QStringLiteral("LocalFolder"), done.DstFolder);
     ini->WriteString(kSection, QStringLiteral("ServerBackup"), done.SqlFolder);
     ini->WriteString(kSection, QStringLiteral("ServerFolder"), done.SrcFolder);
-    ini->WriteString(kSection, QStringLiteral("FileName"), done.FileName == form.DefaultName() ? QString() : done.FileName);
+    ini->WriteString(kSection, QStringLiteral("FileName"),
+                     done.FileName == form.DefaultName() ? QString() : done.FileName);
     ini->WriteBool(kSection, QStringLiteral("DelServer"), done.DelBackup);
     ini->WriteBool(kSection, QStringLiteral("Packing"), done.Packing);
 }

@@ -44,9 +44,9 @@ TFormBaseFile::TFormBaseFile(bool restore, QWidget* parent) : TChildFormAvto(par
     grid->addWidget(status_, 1, 0, 1, 2);
     grid->addWidget(btnStop_, 1, 2);
     connect(btnFile_, &QPushButton::clicked, this, [this] {
-        const QString chosen =
-            restore_ ? Dialogs().OpenFileName(QStringLiteral("Выбор файла"), eFileName_->text(), kFilter)
-                     : Dialogs().SaveFileName(QStringLiteral("Выбор файла"), eFileName_->text(), kFilter);
+        const QString chosen = restore_
+                                   ? Dialogs().OpenFileName(QStringLiteral("Выбор файла"), eFileName_->text(), kFilter)
+                                   : Dialogs().SaveFileName(QStringLiteral("Выбор файла"), eFileName_->text(), kFilter);
         if (!chosen.isEmpty())
             eFileName_->setText(chosen);
     });

@@ -161,7 +161,8 @@ void TFormMain::BindOwnCommands()
     for (const auto& ref : kRefItems) {
         const QString name = QString::fromLatin1(ref.item);
         if (!RefRegList().FindByNumber(ref.number)) {
-            Item(name)->setToolTip(QStringLiteral("Справочник с номером %1 не зарегистрирован в программе").arg(ref.number));
+            Item(name)->setToolTip(
+                QStringLiteral("Справочник с номером %1 не зарегистрирован в программе").arg(ref.number));
             continue;
         }
         const int number = ref.number;
@@ -205,9 +206,9 @@ int TFormMain::UsersAccessLevel()
     if (!canModify && !manageRights)
         return TCustomRef::kAccessView;
     TLwQuery query;
-    query.SetSql({QStringLiteral("SELECT ") +
-                      (canModify ? QStringLiteral("COALESCE(CanModify,0)") : QStringLiteral("0")) + u',' +
-                      (manageRights ? QStringLiteral("COALESCE(ManageRights,0)") : QStringLiteral("0")),
+    query.SetSql({QStringLiteral("SELECT ")
+                      + (canModify ? QStringLiteral("COALESCE(CanModify,0)") : QStringLiteral("0")) + u','
+                      + (manageRights ? QStringLiteral("COALESCE(ManageRights,0)") : QStringLiteral("0")),
                   QStringLiteral("FROM UsrList WHERE UsrCode=:code")});
     query.SetParam(QStringLiteral("code"), db->UsrCode);
     if (!TryRunQuery(&query, true) || query.IsEmpty())
@@ -272,8 +273,9 @@ void TFormMain::AfterStart()
     if (UnattendedBackupHook()) {
         exitCode_ = UnattendedBackupHook()(switches_);
     } else {
-        std::fputs(QStringLiteral("Резервное копирование не входит в эту сборку программы.\n").toLocal8Bit().constData(),
-                   stderr);
+        std::fputs(
+            QStringLiteral("Резервное копирование не входит в эту сборку программы.\n").toLocal8Bit().constData(),
+            stderr);
         exitCode_ = 3;
     }
     const int code = exitCode_;

@@ -2,10 +2,10 @@
 
 #include "admin/admini.h"
 #include "admin/gui/admlists.h"
-#include "libmain/filter/dbflt.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/filter/dbflt.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/modalrunner.h"
 #include "libmain/records/fldrec.h"
@@ -108,9 +108,9 @@ void TGridIni::PrepareQuery()
 
 void TGridIni::GetColumnDefs(QStringList& lines)
 {
-    lines = QStringList{QStringLiteral("Компьютер;Host;10"),         QStringLiteral("Файл;FileName;20"),
-                        QStringLiteral("Секция;Section;20"),     QStringLiteral("Идентификатор;Ident;20"),
-                        QStringLiteral("Значение;Value;10"),     QStringLiteral("Комментарий;Comm;12")};
+    lines = QStringList{QStringLiteral("Компьютер;Host;10"), QStringLiteral("Файл;FileName;20"),
+                        QStringLiteral("Секция;Section;20"), QStringLiteral("Идентификатор;Ident;20"),
+                        QStringLiteral("Значение;Value;10"), QStringLiteral("Комментарий;Comm;12")};
 }
 
 std::unique_ptr<TTableRec> TGridIni::CreateDataRecord()

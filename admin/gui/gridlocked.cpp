@@ -2,10 +2,10 @@
 
 #include "admin/admlocks.h"
 #include "admin/gui/admlists.h"
-#include "libmain/filter/dbflt.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/util/progress.h"
@@ -58,9 +58,9 @@ void TGridLocked::PrepareQuery()
 
 void TGridLocked::GetColumnDefs(QStringList& lines)
 {
-    lines = QStringList{QStringLiteral("Таблица;TblID;15"), QStringLiteral("Документ;DocID;10"),
+    lines = QStringList{QStringLiteral("Таблица;TblID;15"),          QStringLiteral("Документ;DocID;10"),
                         QStringLiteral("Время захвата;LockDate;15"), QStringLiteral("Заблокирован;Locked;12"),
-                        QStringLiteral("Пользователь;UsrID;20"), QStringLiteral("АРМ;ArmID;15")};
+                        QStringLiteral("Пользователь;UsrID;20"),     QStringLiteral("АРМ;ArmID;15")};
     if (WithProcesses())
         lines << QStringLiteral("Имя компьютера;hostname;15") << QStringLiteral("Вх.идентификатор;loginame;15")
               << QStringLiteral("№ Сессии;spid;10") << QStringLiteral("Начало работы;login_time;20")
@@ -105,16 +105,18 @@ bool TGridLocked::Unlock()
         const int row = data->CurrentRow();
         keys = {TLockKey{data->RowValue(row, table).toString(), data->RowValue(row, doc).toString()}};
         if (Dialogs().MessageDlg(QStringLiteral("Разблокировать данную запись?"), TMsgDlgType::Confirmation,
-                                 mbYes | mbNo, caption) != mrYes)
+                                 mbYes | mbNo, caption)
+            != mrYes)
             return false;
         TLwQuery query(qSelect()->DatabaseName());
         protocol_ = UnlockDocs(query, keys);
         Grid()->ClearMarks();
         return true;
     }
-    if (Dialogs().MessageDlg(QStringLiteral("Заблокировано записей:") + QString::number(keys.size()) +
-                                 QStringLiteral("\nРазблокировать?"),
-                             TMsgDlgType::Confirmation, mbYes | mbNo, caption) != mrYes)
+    if (Dialogs().MessageDlg(QStringLiteral("Заблокировано записей:") + QString::number(keys.size())
+                                 + QStringLiteral("\nРазблокировать?"),
+                             TMsgDlgType::Confirmation, mbYes | mbNo, caption)
+        != mrYes)
         return false;
     TProgressLog* log = OpenProgressWindow(QStringLiteral("Разблокировка документов."));
     try {

@@ -3,10 +3,10 @@
 #include "admin/admlogs.h"
 #include "admin/gui/admlists.h"
 #include "admin/gui/formlwversions.h"
-#include "libmain/filter/dbflt.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"
+#include "libmain/filter/dbflt.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/tablerec.h"
 
@@ -75,8 +75,8 @@ TGridLwPrograms::TGridLwPrograms(QWidget* parent) : TGridTools(parent)
 bool TGridLwPrograms::HasProgDate()
 {
     if (hasProgDate_ < 0)
-        hasProgDate_ = ColumnExists(qSelect()->DatabaseName(), QStringLiteral("LwProgramLog"),
-                                    QStringLiteral("ProgDate")) ? 1 : 0;
+        hasProgDate_ =
+            ColumnExists(qSelect()->DatabaseName(), QStringLiteral("LwProgramLog"), QStringLiteral("ProgDate")) ? 1 : 0;
     return hasProgDate_ == 1;
 }
 
@@ -117,8 +117,8 @@ TGridLwVersions::TGridLwVersions(QWidget* parent) : TGridTools(parent)
 bool TGridLwVersions::HasCheckP()
 {
     if (hasCheckP_ < 0)
-        hasCheckP_ = ColumnExists(qSelect()->DatabaseName(), QStringLiteral("LwVersionLog"),
-                                  QStringLiteral("CheckP")) ? 1 : 0;
+        hasCheckP_ =
+            ColumnExists(qSelect()->DatabaseName(), QStringLiteral("LwVersionLog"), QStringLiteral("CheckP")) ? 1 : 0;
     return hasCheckP_ == 1;
 }
 
@@ -137,8 +137,7 @@ void TGridLwVersions::GetColumnDefs(QStringList& lines)
 
 std::unique_ptr<TTableRec> TGridLwVersions::CreateDataRecord()
 {
-    return std::make_unique<TTableRec>(qSelect()->DatabaseName(), QStringLiteral("LwVersionLog"),
-                                       QStringLiteral("ID"));
+    return std::make_unique<TTableRec>(qSelect()->DatabaseName(), QStringLiteral("LwVersionLog"), QStringLiteral("ID"));
 }
 
 void TGridLwVersions::InitCardForm(int code, QDialog* card)

@@ -2,9 +2,9 @@
 
 #include "admin/admsessions.h"
 #include "admin/gui/admlists.h"
-#include "libmain/filter/dbflt.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/filter/dbflt.h"
 #include "libmain/forms/listoperations.h"
 #include "platform/dialogs.h"
 
@@ -34,10 +34,14 @@ void TGridRunPrograms::PrepareQuery()
 
 void TGridRunPrograms::GetColumnDefs(QStringList& lines)
 {
-    lines = QStringList{QStringLiteral("Время захода;LoginTime;10"), QStringLiteral("Номер процесса;SpId;15"),
-                        QStringLiteral("База;DbName;15"),           QStringLiteral("Программа;ProgID;20"),
-                        QStringLiteral("От;ProgDate;20"),           QStringLiteral("Версия;VerName;15"),
-                        QStringLiteral("Пользователь;loginame;12"), QStringLiteral("Компьютер;HostName;10")};
+    lines = QStringList{QStringLiteral("Время захода;LoginTime;10"),
+                        QStringLiteral("Номер процесса;SpId;15"),
+                        QStringLiteral("База;DbName;15"),
+                        QStringLiteral("Программа;ProgID;20"),
+                        QStringLiteral("От;ProgDate;20"),
+                        QStringLiteral("Версия;VerName;15"),
+                        QStringLiteral("Пользователь;loginame;12"),
+                        QStringLiteral("Компьютер;HostName;10")};
 }
 
 TProcessListGrid::TProcessListGrid(QWidget* parent) : TGridTools(parent)
@@ -67,10 +71,10 @@ void TProcessListGrid::PrepareQuery()
 
 void TProcessListGrid::GetColumnDefs(QStringList& lines)
 {
-    lines = QStringList{QStringLiteral("База данных;dbname;20"),       QStringLiteral("Имя компьютера;Hostname;20"),
-                        QStringLiteral("Программа;Program_Name;20"),    QStringLiteral("Вх.идентификатор;Loginame;20"),
-                        QStringLiteral("Время подключения;Login_time;20"),
-                        QStringLiteral("Последняя операция;Last_batch;20")};
+    lines = QStringList{
+        QStringLiteral("База данных;dbname;20"),           QStringLiteral("Имя компьютера;Hostname;20"),
+        QStringLiteral("Программа;Program_Name;20"),       QStringLiteral("Вх.идентификатор;Loginame;20"),
+        QStringLiteral("Время подключения;Login_time;20"), QStringLiteral("Последняя операция;Last_batch;20")};
 }
 
 bool TProcessListGrid::ExecuteOperation(int code)
@@ -83,7 +87,8 @@ bool TProcessListGrid::ExecuteOperation(int code)
     const int pid = data->RowValue(data->CurrentRow(), data->FieldIndex(QStringLiteral("spid"))).toInt();
     const QString host = data->RowValue(data->CurrentRow(), data->FieldIndex(QStringLiteral("Hostname"))).toString();
     if (Dialogs().MessageDlg(QStringLiteral("Завершить соединение %1 (%2)?").arg(pid).arg(host.trimmed()),
-                             TMsgDlgType::Confirmation, mbYes | mbNo, QStringLiteral("Соединения с сервером")) != mrYes)
+                             TMsgDlgType::Confirmation, mbYes | mbNo, QStringLiteral("Соединения с сервером"))
+        != mrYes)
         return false;
     TLwQuery query(qSelect()->DatabaseName());
     EndConnection(query, pid);

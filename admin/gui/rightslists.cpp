@@ -57,8 +57,11 @@ QString TGridRightsBase::RowText(int row, const QString& field) const
 
 TRightRow TGridRightsBase::RowRight(int row, const QString& valueField) const
 {
-    return {RowText(row, QStringLiteral("RKey")).toInt(), RowText(row, QStringLiteral("Kind")).toInt(),
-            RowText(row, QStringLiteral("VarLst")), RowText(row, QStringLiteral("DefVal")), RowText(row, valueField),
+    return {RowText(row, QStringLiteral("RKey")).toInt(),
+            RowText(row, QStringLiteral("Kind")).toInt(),
+            RowText(row, QStringLiteral("VarLst")),
+            RowText(row, QStringLiteral("DefVal")),
+            RowText(row, valueField),
             RowText(row, QStringLiteral("IsGrp")).toInt() != 0};
 }
 
@@ -87,8 +90,8 @@ bool TGridRightsBase::AskChosenRights(bool view, const QString& valueField, QLis
     // A group row is only looked at.
     view = view || right.IsGrp;
     TFormDefRigh card(this);
-    card.SetRight(RowText(current, QStringLiteral("Path")), MarkedName(rows.size(), RowText(current, QStringLiteral("Name"))),
-                  right);
+    card.SetRight(RowText(current, QStringLiteral("Path")),
+                  MarkedName(rows.size(), RowText(current, QStringLiteral("Name"))), right);
     card.InitCard(view ? kOpView : kOpChange, nullptr);
     if (RunModal(card) != QDialog::Accepted || view)
         return false;
@@ -125,9 +128,10 @@ TGridDefRight::TGridDefRight(QWidget* parent) : TGridRightsBase(parent)
                                {TAdmFlt::String, "R.Name", u"Доступ", "FltName"},
                                {TAdmFlt::String, "R.DefVal", u"Значение", "FltDefVal"},
                                {TAdmFlt::String, "R.VarLst", u"Возможные значения", "FltVarLst"}});
-    btnRightUsr_ = AddBarButton(*this, "BtnRightUsr", QStringLiteral("Изм.доступ"),
-                                QStringLiteral("Изменить права доступа"), 59);
-    btnScript_ = AddBarButton(*this, "BtnScript", QStringLiteral("Текст"), QStringLiteral("Создать SQL-текст доступов"), 45);
+    btnRightUsr_ =
+        AddBarButton(*this, "BtnRightUsr", QStringLiteral("Изм.доступ"), QStringLiteral("Изменить права доступа"), 59);
+    btnScript_ =
+        AddBarButton(*this, "BtnScript", QStringLiteral("Текст"), QStringLiteral("Создать SQL-текст доступов"), 45);
     connect(btnRightUsr_, &QAction::triggered, this, [this] { ShowRightByUsers(); });
     connect(btnScript_, &QAction::triggered, this, [this] { ShowScript(); });
     btnRightUsr_->setVisible(canManage_);
@@ -178,9 +182,10 @@ bool TGridDefRight::DeleteRight()
     const int current = CurrentRow();
     if (current < 0 || RowText(current, QStringLiteral("IsGrp")).toInt() != 0)
         return false;
-    if (Dialogs().MessageDlg(QStringLiteral("Удалить доступ \"") + RowText(current, QStringLiteral("Name")) +
-                                 QStringLiteral("\" и значения пользователей?"),
-                             TMsgDlgType::Confirmation, mbYes | mbNo, QStringLiteral("Удаление")) != mrYes)
+    if (Dialogs().MessageDlg(QStringLiteral("Удалить доступ \"") + RowText(current, QStringLiteral("Name"))
+                                 + QStringLiteral("\" и значения пользователей?"),
+                             TMsgDlgType::Confirmation, mbYes | mbNo, QStringLiteral("Удаление"))
+        != mrYes)
         return false;
     const int key = RowText(current, QStringLiteral("RKey")).toInt();
     return Write([&](TLwQuery& query) { DeleteRightDef(query, key); });
@@ -402,9 +407,9 @@ void TGridRightUsr::PrepareQuery()
 
 void TGridRightUsr::GetColumnDefs(QStringList& lines)
 {
-    lines = QStringList{QStringLiteral("Сотрудник;Comm;20"),        QStringLiteral("Кор.имя;ShrName;10"),
-                        QStringLiteral("Пользователь;UsrName;20"),  QStringLiteral("Вх.идентификатор;LogName;20"),
-                        QStringLiteral("Группа;GrpName;20"),        QStringLiteral("Доступ;UrValue;30")};
+    lines = QStringList{QStringLiteral("Сотрудник;Comm;20"),       QStringLiteral("Кор.имя;ShrName;10"),
+                        QStringLiteral("Пользователь;UsrName;20"), QStringLiteral("Вх.идентификатор;LogName;20"),
+                        QStringLiteral("Группа;GrpName;20"),       QStringLiteral("Доступ;UrValue;30")};
 }
 
 bool TGridRightUsr::ExecuteOperation(int code)

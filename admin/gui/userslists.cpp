@@ -7,14 +7,14 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/modalrunner.h"
-#include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/util/sqltext.h"
-#include "platform/pg/pgconnection.h"
 #include "platform/dialogs.h"
+#include "platform/pg/pgconnection.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -227,7 +227,8 @@ bool TGridSysLogins::AddUsersFromMarked()
     }
     const QStringList choices{QStringLiteral("SysUsers"), QStringLiteral("SysUsers+Пользователь")};
     QString choice = choices.first();
-    if (!Dialogs().InputChoice(QStringLiteral("Вариант добавления"), QStringLiteral("Вариант добавления"), choices, choice))
+    if (!Dialogs().InputChoice(QStringLiteral("Вариант добавления"), QStringLiteral("Вариант добавления"), choices,
+                               choice))
         return false;
     const bool enter = choice == choices.last();
     if (!RunGuarded([&] {
@@ -286,7 +287,8 @@ bool TGridSysUsers::AddUser()
     TLwQuery query(qSelect()->DatabaseName());
     QStringList logins;
     if (!RunGuarded([&] {
-            query.SetSql(LoginsSelectSql(QStringLiteral("WHERE Lg.UsrCnt=0 AND NOT Lg.IsSuper"), QStringLiteral("ORDER BY 1")));
+            query.SetSql(
+                LoginsSelectSql(QStringLiteral("WHERE Lg.UsrCnt=0 AND NOT Lg.IsSuper"), QStringLiteral("ORDER BY 1")));
             RunQuery(&query, true);
             for (query.First(); !query.Eof(); query.Next())
                 logins << query.Field(0).AsString();
@@ -298,8 +300,8 @@ bool TGridSysUsers::AddUser()
         return false;
     }
     QString login = logins.first();
-    if (!Dialogs().InputChoice(QStringLiteral("Пользователь базы"), QStringLiteral("Login"), logins, login) ||
-        !logins.contains(login))
+    if (!Dialogs().InputChoice(QStringLiteral("Пользователь базы"), QStringLiteral("Login"), logins, login)
+        || !logins.contains(login))
         return false;
     if (!RunGuarded([&] { AddDbUser(query, login); }))
         return false;
@@ -468,19 +470,23 @@ void TFormCopyRights::SetSource(const QString& databaseName, int uslKey)
     QStringList sql{QStringLiteral("SELECT Usr.UsrCode,COALESCE(Usr.ShrName,''),COALESCE(Usr.Comm,'')"),
                     QStringLiteral("FROM UsrList Usr"),
                     QStringLiteral("JOIN pg_roles SL ON SL.rolname=Usr.UsrName::text COLLATE \"C\" AND SL.rolcanlogin"),
-                    QStringLiteral("WHERE COALESCE(Usr.Del,0)=0 AND COALESCE(Usr.IsGrp,0)=0 AND Usr.UsrCode<>") +
-                        SqlInt(sourceCode_)};
+                    QStringLiteral("WHERE COALESCE(Usr.Del,0)=0 AND COALESCE(Usr.IsGrp,0)=0 AND Usr.UsrCode<>")
+                        + SqlInt(sourceCode_)};
     if (tree)
-        sql << QStringLiteral("AND Usr.path::text COLLATE \"C\" LIKE ") +
-                   SqlStr(QString(members).replace(u'!', QStringLiteral("!!")).replace(u'%', QStringLiteral("!%")).replace(u'_', QStringLiteral("!_")) +
-                          u'%') +
-                   QStringLiteral(" ESCAPE '!'");
+        sql << QStringLiteral("AND Usr.path::text COLLATE \"C\" LIKE ")
+                   + SqlStr(QString(members)
+                                .replace(u'!', QStringLiteral("!!"))
+                                .replace(u'%', QStringLiteral("!%"))
+                                .replace(u'_', QStringLiteral("!_"))
+                            + u'%')
+                   + QStringLiteral(" ESCAPE '!'");
     sql << QStringLiteral("ORDER BY 3,2");
     query.SetSql(sql);
     RunQuery(&query, true);
     eUsers_->clear();
     for (query.First(); !query.Eof(); query.Next()) {
-        auto* item = new QListWidgetItem(query.Field(1).AsString() + QStringLiteral("  ") + query.Field(2).AsString(), eUsers_);
+        auto* item =
+            new QListWidgetItem(query.Field(1).AsString() + QStringLiteral("  ") + query.Field(2).AsString(), eUsers_);
         item->setData(Qt::UserRole, query.Field(0).AsInteger());
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(tree ? Qt::Checked : Qt::Unchecked);
@@ -586,7 +592,8 @@ bool TFormUsrList::CanSave()
         }))
         return false;
     if (!saved)
-        ShowMessage(QStringLiteral("Пользователь изменен другим администратором. Закройте карточку и откройте ее снова."));
+        ShowMessage(
+            QStringLiteral("Пользователь изменен другим администратором. Закройте карточку и откройте ее снова."));
     return saved;
 }
 
@@ -611,10 +618,12 @@ TGridUsrList::TGridUsrList(QWidget* parent) : TGridTools(parent)
     GrantAllRights(*this);
     if (admin_) {
         loginFilter_ = AddLoginFilter(*this, QStringLiteral("SL.rolname"));
-        btnNew_ = AddBarButton(*this, "BtnNew", QStringLiteral("Новый"), QStringLiteral("Завести нового пользователя"), 1);
+        btnNew_ =
+            AddBarButton(*this, "BtnNew", QStringLiteral("Новый"), QStringLiteral("Завести нового пользователя"), 1);
         btnNewSys_ = AddBarButton(*this, "BtnNewSys", QStringLiteral("Новый SYS"),
                                   QStringLiteral("Завести системного пользователя"), 59);
-        btnAddGroup_ = AddBarButton(*this, "BtnAddGroup", QStringLiteral("Доб.группу"), QStringLiteral("Добавить группу"), 1);
+        btnAddGroup_ =
+            AddBarButton(*this, "BtnAddGroup", QStringLiteral("Доб.группу"), QStringLiteral("Добавить группу"), 1);
         btnRights_ = AddBarButton(*this, "BtnRights", QStringLiteral("Изменить доступ"),
                                   QStringLiteral("Изменить права доступа"), 59);
         btnCopyRights_ = AddBarButton(*this, "BtnCopyRights", QStringLiteral("Копировать доступ"),
@@ -640,9 +649,10 @@ TGridUsrList::TGridUsrList(QWidget* parent) : TGridTools(parent)
 void TGridUsrList::PrepareQuery()
 {
     TGridTools::PrepareQuery();
-    QStringList lines{QStringLiteral("SELECT Usl.UslKey,Usl.UsrCode,Usl.ShrName,Usl.UsrName,Usl.IsGrp,Usl.Del,Usl.Comm,"),
-                      QStringLiteral("SL.rolname::varchar(63) LogName"), QStringLiteral("FROM UsrList Usl"),
-                      QStringLiteral("LEFT OUTER JOIN pg_roles SL ON SL.rolname=Usl.UsrName::text COLLATE \"C\" AND SL.rolcanlogin")};
+    QStringList lines{
+        QStringLiteral("SELECT Usl.UslKey,Usl.UsrCode,Usl.ShrName,Usl.UsrName,Usl.IsGrp,Usl.Del,Usl.Comm,"),
+        QStringLiteral("SL.rolname::varchar(63) LogName"), QStringLiteral("FROM UsrList Usl"),
+        QStringLiteral("LEFT OUTER JOIN pg_roles SL ON SL.rolname=Usl.UsrName::text COLLATE \"C\" AND SL.rolcanlogin")};
     AppendWhereAndOrder(lines);
     qSelect()->SetSql(lines);
 }
@@ -716,7 +726,8 @@ bool TGridUsrList::NewSysUser()
 bool TGridUsrList::AddGroup()
 {
     QString name;
-    if (!Dialogs().InputQuery(QStringLiteral("Добавить группу"), QStringLiteral("Группа"), name) || name.trimmed().isEmpty())
+    if (!Dialogs().InputQuery(QStringLiteral("Добавить группу"), QStringLiteral("Группа"), name)
+        || name.trimmed().isEmpty())
         return false;
     return RunGuarded([&] {
         TLwQuery query(qSelect()->DatabaseName());
@@ -771,8 +782,9 @@ bool TGridUsrList::ChangeRow(bool view)
 bool TGridUsrList::DeleteRow()
 {
     const int key = Current(QStringLiteral("UslKey")).toInt();
-    if (key == 0 || !Confirm(QStringLiteral("Удалить пользователя ") + Current(QStringLiteral("UsrName")) +
-                             QStringLiteral(" и его права доступа?")))
+    if (key == 0
+        || !Confirm(QStringLiteral("Удалить пользователя ") + Current(QStringLiteral("UsrName"))
+                    + QStringLiteral(" и его права доступа?")))
         return false;
     const int code = Current(QStringLiteral("UsrCode")).toInt();
     // The row and its rights go together; the login stays.

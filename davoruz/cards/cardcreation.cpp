@@ -68,23 +68,24 @@ int InsertCopy(TLwQuery& query, int cardKey, int place, int year)
     const QString columns = CopiedColumns(QString());
     const int number = NextCardNum(query, year);
     return ScalarInt(query, {QStringLiteral("INSERT INTO IncCards (CardNum,iYear,Place,") + columns + u')',
-                             QStringLiteral("SELECT ") + SqlInt(number) + u',' + SqlInt(year) + u',' + SqlInt(place) +
-                                 u',' + CopiedColumns(QStringLiteral("Src")),
+                             QStringLiteral("SELECT ") + SqlInt(number) + u',' + SqlInt(year) + u',' + SqlInt(place)
+                                 + u',' + CopiedColumns(QStringLiteral("Src")),
                              QStringLiteral("FROM IncCards Src WHERE Src.CardKey=") + SqlInt(cardKey),
                              QStringLiteral("RETURNING CardKey")});
 }
 
 bool HasCardInYear(TLwQuery& query, int mainCode, int mainSpr, int year)
 {
-    return ScalarInt(query, {QStringLiteral("SELECT COUNT(*) FROM IncCards WHERE MainCode=") + SqlInt(mainCode) +
-                             QStringLiteral(" AND MainSpr=") + SqlInt(mainSpr) + QStringLiteral(" AND iYear=") +
-                             SqlInt(year)}) > 0;
+    return ScalarInt(query, {QStringLiteral("SELECT COUNT(*) FROM IncCards WHERE MainCode=") + SqlInt(mainCode)
+                             + QStringLiteral(" AND MainSpr=") + SqlInt(mainSpr) + QStringLiteral(" AND iYear=")
+                             + SqlInt(year)})
+           > 0;
 }
 
 QString CardExistsText(int year)
 {
-    return QStringLiteral("Налоговая карточка для этого работника в ") + QString::number(year) +
-           QStringLiteral(" г. уже существует!");
+    return QStringLiteral("Налоговая карточка для этого работника в ") + QString::number(year)
+           + QStringLiteral(" г. уже существует!");
 }
 
 } // namespace
@@ -112,14 +113,14 @@ void FillKeyEmp(TLwQuery& query, const QString& table, const QString& keyColumn,
                     QStringLiteral("AND ") + alias + QStringLiteral(".MainCode=Dst.") + codeColumn};
     if (!condition.isEmpty())
         sql << QStringLiteral("AND ") + condition;
-    sql << QStringLiteral("ORDER BY (") + alias + QStringLiteral(".EndDate IS NULL) DESC,") + QStringLiteral("(COALESCE(") +
-               alias + QStringLiteral(".FlgMain,0)<>0) DESC,") + alias + QStringLiteral(".EndDate DESC,") + alias +
-               QStringLiteral(".KeyEmp")
+    sql << QStringLiteral("ORDER BY (") + alias + QStringLiteral(".EndDate IS NULL) DESC,")
+               + QStringLiteral("(COALESCE(") + alias + QStringLiteral(".FlgMain,0)<>0) DESC,") + alias
+               + QStringLiteral(".EndDate DESC,") + alias + QStringLiteral(".KeyEmp")
         << QStringLiteral("LIMIT 1)") << QStringLiteral("WHERE Dst.") + keyColumn + QStringLiteral(" IS NULL");
     Run(query, sql);
     if (deleteUnbound)
-        Run(query, {QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + keyColumn +
-                    QStringLiteral(" IS NULL")});
+        Run(query, {QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + keyColumn
+                    + QStringLiteral(" IS NULL")});
 }
 
 bool CheckNoCardInYear(int mainCode, int mainSpr, int year)
@@ -133,38 +134,41 @@ bool CheckNoCardInYear(int mainCode, int mainSpr, int year)
 
 bool CopyCardsFromLastYear(int place, int year)
 {
-    const QString question = QStringLiteral("Данная операция удаляет все карточки за ") + QString::number(year) +
-                             QStringLiteral(" год,\r\nкоторые были в прошлом году\r\n"
-                                            "и копирует только их описания из прошлого года.\r\nВы согласны?");
+    const QString question = QStringLiteral("Данная операция удаляет все карточки за ") + QString::number(year)
+                             + QStringLiteral(" год,\r\nкоторые были в прошлом году\r\n"
+                                              "и копирует только их описания из прошлого года.\r\nВы согласны?");
     if (Dialogs().MessageDlg(question, TMsgDlgType::Confirmation, mbYes | mbNo,
-                             QStringLiteral("Создание карточек по прошлогодним")) != mrYes)
+                             QStringLiteral("Создание карточек по прошлогодним"))
+        != mrYes)
         return false;
     const bool ok = InTransaction([&](TLwQuery& query) {
         LockCardNumbers(query);
         const int first = NextCardNum(query, year);
         // The working set lives in this transaction only: two windows of one
         // connection never meet over its name.
-        Run(query, {QStringLiteral("CREATE TEMP TABLE IncCardsCopy (CardNum int NULL, OldNum int NULL, CardKey int NULL,"
-                                   " KeyEmp int NULL, MainSpr int NULL, MainCode int NULL) ON COMMIT DROP")});
+        Run(query,
+            {QStringLiteral("CREATE TEMP TABLE IncCardsCopy (CardNum int NULL, OldNum int NULL, CardKey int NULL,"
+                            " KeyEmp int NULL, MainSpr int NULL, MainCode int NULL) ON COMMIT DROP")});
         Run(query, {QStringLiteral("INSERT INTO IncCardsCopy (OldNum,CardKey,MainSpr,MainCode)"),
                     QStringLiteral("SELECT Card.CardNum,Card.CardKey,Card.MainSpr,Card.MainCode"),
-                    QStringLiteral("FROM IncCards Card WHERE Card.Place=") + SqlInt(place) +
-                        QStringLiteral(" AND Card.iYear=") + SqlInt(year - 1)});
+                    QStringLiteral("FROM IncCards Card WHERE Card.Place=") + SqlInt(place)
+                        + QStringLiteral(" AND Card.iYear=") + SqlInt(year - 1)});
         FillKeyEmp(query, QStringLiteral("IncCardsCopy"), QStringLiteral("KeyEmp"), true,
-                   QStringLiteral("(Emp.EndDate IS NULL OR Emp.EndDate>=") + SqlDate(TDateTime::FromDate(year, 1, 1)) + u')',
+                   QStringLiteral("(Emp.EndDate IS NULL OR Emp.EndDate>=") + SqlDate(TDateTime::FromDate(year, 1, 1))
+                       + u')',
                    QStringLiteral("Emp"), QStringLiteral("MainCode"), QStringLiteral("MainSpr"));
         // The copies are numbered in the order of their old numbers, without gaps.
-        Run(query, {QStringLiteral("UPDATE IncCardsCopy t SET CardNum=n.Num FROM (SELECT CardKey,") + SqlInt(first - 1) +
-                        QStringLiteral("+row_number() OVER (ORDER BY OldNum NULLS LAST,CardKey) Num"
-                                       " FROM IncCardsCopy) n WHERE n.CardKey=t.CardKey")});
+        Run(query, {QStringLiteral("UPDATE IncCardsCopy t SET CardNum=n.Num FROM (SELECT CardKey,") + SqlInt(first - 1)
+                    + QStringLiteral("+row_number() OVER (ORDER BY OldNum NULLS LAST,CardKey) Num"
+                                     " FROM IncCardsCopy) n WHERE n.CardKey=t.CardKey")});
         // Only the cards that a copy replaces go.
-        Run(query, {QStringLiteral("DELETE FROM IncCards Dst USING IncCardsCopy Src"),
-                    QStringLiteral("WHERE Src.MainSpr=Dst.MainSpr AND Src.MainCode=Dst.MainCode"),
-                    QStringLiteral("AND Dst.iYear=") + SqlInt(year) + QStringLiteral(" AND Dst.Place=") +
-                        SqlInt(place)});
+        Run(query,
+            {QStringLiteral("DELETE FROM IncCards Dst USING IncCardsCopy Src"),
+             QStringLiteral("WHERE Src.MainSpr=Dst.MainSpr AND Src.MainCode=Dst.MainCode"),
+             QStringLiteral("AND Dst.iYear=") + SqlInt(year) + QStringLiteral(" AND Dst.Place=") + SqlInt(place)});
         Run(query, {QStringLiteral("INSERT INTO IncCards (CardNum,iYear,Place,") + CopiedColumns(QString()) + u')',
-                    QStringLiteral("SELECT Tmp.CardNum,") + SqlInt(year) + u',' + SqlInt(place) + u',' +
-                        CopiedColumns(QStringLiteral("Src")),
+                    QStringLiteral("SELECT Tmp.CardNum,") + SqlInt(year) + u',' + SqlInt(place) + u','
+                        + CopiedColumns(QStringLiteral("Src")),
                     QStringLiteral("FROM IncCardsCopy Tmp JOIN IncCards Src ON Tmp.CardKey=Src.CardKey"),
                     QStringLiteral("ORDER BY Tmp.CardNum")});
         return true;
@@ -181,18 +185,19 @@ int CopyCardFromEarlierYear(int cardKey, int mainCode, int mainSpr, const QStrin
         ShowMessage(QStringLiteral("Год карточки должен быть меньше расчетного!"));
         return 0;
     }
-    const QString question = QStringLiteral("Данная операция удалит карточку '") + name + QStringLiteral("' за ") +
-                             QString::number(year) + QStringLiteral(" год и\r\nскопирует только ее описание из ") +
-                             QString::number(cardYear) + QStringLiteral(" года. Вы согласны?");
+    const QString question = QStringLiteral("Данная операция удалит карточку '") + name + QStringLiteral("' за ")
+                             + QString::number(year) + QStringLiteral(" год и\r\nскопирует только ее описание из ")
+                             + QString::number(cardYear) + QStringLiteral(" года. Вы согласны?");
     if (Dialogs().MessageDlg(question, TMsgDlgType::Confirmation, mbYes | mbNo,
-                             QStringLiteral("Создание карточки '") + name + QStringLiteral("' по прошлой")) != mrYes)
+                             QStringLiteral("Создание карточки '") + name + QStringLiteral("' по прошлой"))
+        != mrYes)
         return 0;
     int key = 0;
     InTransaction([&](TLwQuery& query) {
         LockCardNumbers(query);
-        Run(query, {QStringLiteral("DELETE FROM IncCards WHERE iYear=") + SqlInt(year) +
-                    QStringLiteral(" AND MainCode=") + SqlInt(mainCode) + QStringLiteral(" AND MainSpr=") +
-                    SqlInt(mainSpr)});
+        Run(query,
+            {QStringLiteral("DELETE FROM IncCards WHERE iYear=") + SqlInt(year) + QStringLiteral(" AND MainCode=")
+             + SqlInt(mainCode) + QStringLiteral(" AND MainSpr=") + SqlInt(mainSpr)});
         key = InsertCopy(query, cardKey, place, year);
         return key > 0;
     });
@@ -215,8 +220,8 @@ int CreateCardFromLatest(int mainSpr, int mainCode)
             refusal = CardExistsText(pars.Year);
             return false;
         }
-        const int latest = ScalarInt(query, {QStringLiteral("SELECT MAX(CardKey) FROM IncCards WHERE MainCode=") +
-                                             SqlInt(mainCode) + QStringLiteral(" AND MainSpr=") + SqlInt(mainSpr)});
+        const int latest = ScalarInt(query, {QStringLiteral("SELECT MAX(CardKey) FROM IncCards WHERE MainCode=")
+                                             + SqlInt(mainCode) + QStringLiteral(" AND MainSpr=") + SqlInt(mainSpr)});
         if (latest == 0) {
             refusal = QStringLiteral("Не найдено ни одной карточки за прошлые годы.\nДобавьте ее вручную.");
             return false;

@@ -16,8 +16,8 @@ namespace {
 
 const QString kWrongExtension = QStringLiteral("Выбирайте, пожалуйста только файлы dbf!");
 const QString kWrongStructure = QStringLiteral("Не та структура файла!");
-constexpr int kCopyChunk = 20000;   // rows per COPY: memory stays bounded
-constexpr int kWaitEvery = 1000;    // records between updates of the wait window
+constexpr int kCopyChunk = 20000; // rows per COPY: memory stays bounded
+constexpr int kWaitEvery = 1000;  // records between updates of the wait window
 
 // Thrown inside the transaction with the message for the user.
 struct EKladrRefused {
@@ -44,14 +44,14 @@ TFields FindFields(const TDbfStream& file, const QString& fileName, bool houses)
     f.gninmb = file.FieldIndex(QStringLiteral("GNINMB"));
     f.korp = file.FieldIndex(QStringLiteral("Korp"));
     QStringList missing;
-    const std::pair<const char*, int> all[] = {{"Name", f.name},    {"Socr", f.socr},     {"Code", f.code},
+    const std::pair<const char*, int> all[] = {{"Name", f.name},   {"Socr", f.socr},     {"Code", f.code},
                                                {"Index", f.index}, {"GNINMB", f.gninmb}, {"Korp", houses ? f.korp : 0}};
     for (const auto& [name, index] : all)
         if (index < 0)
             missing << QString::fromLatin1(name);
     if (!missing.isEmpty())
-        throw EKladrRefused{kWrongStructure + QStringLiteral("\n") + QFileInfo(fileName).fileName() +
-                            QStringLiteral(": нет полей ") + missing.join(QStringLiteral(", "))};
+        throw EKladrRefused{kWrongStructure + QStringLiteral("\n") + QFileInfo(fileName).fileName()
+                            + QStringLiteral(": нет полей ") + missing.join(QStringLiteral(", "))};
     return f;
 }
 
@@ -66,9 +66,7 @@ bool AllDigits(const QString& text)
 // Streams one file into the working table through COPY, a chunk at a time.
 class TCopier {
 public:
-    TCopier(PgConnection& connection, QString statement) : connection_(connection), statement_(std::move(statement))
-    {
-    }
+    TCopier(PgConnection& connection, QString statement) : connection_(connection), statement_(std::move(statement)) {}
     PgCopyRows& Rows() { return rows_; }
     void RowDone()
     {
@@ -112,9 +110,9 @@ QString CheckedCode(const TDbfStream& file, const QString& fileName, int field, 
     const QString code = file.Text(field).trimmed();
     const bool fits = exact > 0 ? code.size() == exact : code.size() > minimum;
     if (!fits || !AllDigits(code))
-        throw EKladrRefused{QStringLiteral("Неверный код \"") + code + QStringLiteral("\" (") +
-                            QFileInfo(fileName).fileName() + QStringLiteral(", запись ") +
-                            QString::number(file.Current() + 1) + u')'};
+        throw EKladrRefused{QStringLiteral("Неверный код \"") + code + QStringLiteral("\" (")
+                            + QFileInfo(fileName).fileName() + QStringLiteral(", запись ")
+                            + QString::number(file.Current() + 1) + u')'};
     return code;
 }
 
@@ -175,8 +173,8 @@ QString ParentCode(int level)
     static const char* parts[] = {"t.FRegion", "t.FRegion||t.FRaion", "t.FRegion||t.FRaion||t.FCity",
                                   "t.FRegion||t.FRaion||t.FCity||t.FPoint"};
     static const int widths[] = {2, 5, 8, 11};
-    return u'(' + QString::fromLatin1(parts[level - 1]) + QStringLiteral("||'") + QString(13 - widths[level - 1], u'0') +
-           QStringLiteral("') COLLATE ci");
+    return u'(' + QString::fromLatin1(parts[level - 1]) + QStringLiteral("||'") + QString(13 - widths[level - 1], u'0')
+           + QStringLiteral("') COLLATE ci");
 }
 
 // Matches the loaded objects to the classifier by code, updates the matched
@@ -186,7 +184,8 @@ void MergeObjects(TLwQuery& query, int& added, int& updated)
 {
     // One row per code: a file may repeat an object.
     Exec(query, QStringLiteral("DELETE FROM KlImpTmp a USING KlImpTmp b WHERE a.FCode=b.FCode AND a.ctid<b.ctid"));
-    Exec(query, QStringLiteral("UPDATE KlImpTmp t SET Id=k.Id FROM LwKlAdr k WHERE k.Code=t.FCode COLLATE ci AND k.Type=t.FType"));
+    Exec(query, QStringLiteral(
+                    "UPDATE KlImpTmp t SET Id=k.Id FROM LwKlAdr k WHERE k.Code=t.FCode COLLATE ci AND k.Type=t.FType"));
     updated = ScalarInt(query, QStringLiteral("WITH u AS (UPDATE LwKlAdr k SET Name=t.FName,"
                                               " PostIndex=NULLIF(t.FPostIndex,''), GNINMB=NULLIF(t.FGNINMB,'')"
                                               " FROM KlImpTmp t WHERE k.Id=t.Id RETURNING 1) SELECT COUNT(*) FROM u"));
@@ -205,8 +204,9 @@ void MergeObjects(TLwQuery& query, int& added, int& updated)
                     "p.FRegion=t.FRegion AND p.FRaion=t.FRaion AND p.FCity=t.FCity AND p.FPoint=t.FPoint"}};
     // The objects that can be parents (no streets), apart: a small table the
     // children's rows are joined to by hashing.
-    Exec(query, QStringLiteral("CREATE TEMP TABLE KlImpPar ON COMMIT DROP AS SELECT FType,FRegion,FRaion,FCity,FPoint,Id"
-                               " FROM KlImpTmp WHERE FType<5"));
+    Exec(query,
+         QStringLiteral("CREATE TEMP TABLE KlImpPar ON COMMIT DROP AS SELECT FType,FRegion,FRaion,FCity,FPoint,Id"
+                        " FROM KlImpTmp WHERE FType<5"));
     Exec(query, QStringLiteral("ANALYZE KlImpPar"));
     Exec(query, QStringLiteral("ANALYZE KlImpTmp"));
     for (int level = 1; level <= 4; ++level) {
@@ -239,9 +239,8 @@ int LoadHouses(PgConnection& connection, TLwQuery& query, const QString& fileNam
     const TFields f = FindFields(file, fileName, true);
     ShowWaitMessage(file.RecordCount(), QStringLiteral("Загружается ") + QFileInfo(fileName).fileName());
     Exec(query, QStringLiteral("CREATE TEMP TABLE KlImpHome (FName varchar(40), FKorp varchar(10),"
-                                    " FCode varchar(19), FPostIndex varchar(6), FGNINMB varchar(4)) ON COMMIT DROP"));
-    TCopier copier(connection,
-                   QStringLiteral("COPY KlImpHome (FName,FKorp,FCode,FPostIndex,FGNINMB) FROM STDIN"));
+                               " FCode varchar(19), FPostIndex varchar(6), FGNINMB varchar(4)) ON COMMIT DROP"));
+    TCopier copier(connection, QStringLiteral("COPY KlImpHome (FName,FKorp,FCode,FPostIndex,FGNINMB) FROM STDIN"));
     while (NextRecord(file)) {
         if (file.Text(f.code).trimmed().isEmpty())
             continue;
@@ -260,11 +259,12 @@ int LoadHouses(PgConnection& connection, TLwQuery& query, const QString& fileNam
     Exec(query, QStringLiteral("ANALYZE KlImpHome"));
     Exec(query, QStringLiteral("DELETE FROM LwKlAdrHome"));
     // Codes are digits: compared byte-wise, the join can hash them.
-    return ScalarInt(query, QStringLiteral("WITH i AS (INSERT INTO LwKlAdrHome (Number,Korp,Code,PostIndex,GNINMB,StrCode)"
-                                           " SELECT h.FName,NULLIF(h.FKorp,''),h.FCode,NULLIF(h.FPostIndex,''),"
-                                           "NULLIF(h.FGNINMB,''),s.Id FROM KlImpHome h JOIN LwKlAdr s ON s.Type=5"
-                                           " AND left(s.Code,length(s.Code)-2) COLLATE \"C\"=h.FCode COLLATE \"C\""
-                                           " RETURNING 1) SELECT COUNT(*) FROM i"));
+    return ScalarInt(query,
+                     QStringLiteral("WITH i AS (INSERT INTO LwKlAdrHome (Number,Korp,Code,PostIndex,GNINMB,StrCode)"
+                                    " SELECT h.FName,NULLIF(h.FKorp,''),h.FCode,NULLIF(h.FPostIndex,''),"
+                                    "NULLIF(h.FGNINMB,''),s.Id FROM KlImpHome h JOIN LwKlAdr s ON s.Type=5"
+                                    " AND left(s.Code,length(s.Code)-2) COLLATE \"C\"=h.FCode COLLATE \"C\""
+                                    " RETURNING 1) SELECT COUNT(*) FROM i"));
 }
 
 } // namespace
@@ -288,7 +288,8 @@ bool TKladrImport::Run()
 {
     Error.clear();
     Added = Updated = Houses = 0;
-    if (!IsDbf(MainFile) || (!StreetFile.isEmpty() && !IsDbf(StreetFile)) || (!HomeFile.isEmpty() && !IsDbf(HomeFile))) {
+    if (!IsDbf(MainFile) || (!StreetFile.isEmpty() && !IsDbf(StreetFile))
+        || (!HomeFile.isEmpty() && !IsDbf(HomeFile))) {
         Error = kWrongExtension;
         return false;
     }

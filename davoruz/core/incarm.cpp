@@ -103,7 +103,8 @@ bool TIncArm::RegisterRights()
     }
     TLwSqlIniFile* ini = ProgramSettings();
     const int place =
-        ini ? ini->ReadString(kUserSection, QStringLiteral("РасчетноеМесто"), QStringLiteral("0")).trimmed().toInt() : 0;
+        ini ? ini->ReadString(kUserSection, QStringLiteral("РасчетноеМесто"), QStringLiteral("0")).trimmed().toInt()
+            : 0;
     // A remembered place that no longer exists stays unwritten; the choice
     // that follows sets a valid one.
     IncMainParams().Place = place;

@@ -93,8 +93,8 @@ bool TIncCfgRec::Save() const
 {
     QStringList statements{QStringLiteral("DELETE FROM IncTypeLst WHERE HdrCode=") + SqlInt(IncKey) + u';'};
     for (int code : Codes)
-        statements.append(QStringLiteral("INSERT INTO IncTypeLst (HdrCode,Code) VALUES (") + SqlInt(IncKey) + u',' +
-                          SqlInt(code) + QStringLiteral(");"));
+        statements.append(QStringLiteral("INSERT INTO IncTypeLst (HdrCode,Code) VALUES (") + SqlInt(IncKey) + u','
+                          + SqlInt(code) + QStringLiteral(");"));
     TLwQuery query;
     return RunInOneTransaction(query, statements);
 }

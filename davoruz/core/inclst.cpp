@@ -3,9 +3,9 @@
 #include "davoruz/core/inccatalogue.h"
 #include "davoruz/core/incmoney.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
-#include "libmain/db/lwvirtualdatabase.h"
 #include "payroll/refs/coubranches.h"
 #include "platform/dialogs.h"
 #include "platform/pg/pgconnection.h"
@@ -27,8 +27,8 @@ QString KindList(const QList<int>& kinds)
 QString LinesVersionSql(int cardCode, const QString& kinds)
 {
     return QStringLiteral("SELECT COALESCE(md5(string_agg(l.ID::text, ',' ORDER BY l.ID)), '') FROM IncLst l"
-                          " JOIN IncTypes t ON t.IncKey=l.IncCode WHERE l.CardCode=") +
-           SqlInt(cardCode) + QStringLiteral(" AND t.Kind IN (") + kinds + u')';
+                          " JOIN IncTypes t ON t.IncKey=l.IncCode WHERE l.CardCode=")
+           + SqlInt(cardCode) + QStringLiteral(" AND t.Kind IN (") + kinds + u')';
 }
 
 bool CountsImported(int mode)
@@ -43,7 +43,8 @@ bool CountsCorrections(int mode)
 
 } // namespace
 
-TCustomIncLst::TCustomIncLst(const TIncCatalogue* catalogue) : UserReg(CurCou()), catalogue_(catalogue) {}
+TCustomIncLst::TCustomIncLst(const TIncCatalogue* catalogue) : UserReg(CurCou()), catalogue_(catalogue)
+{}
 
 TCustomIncLst::~TCustomIncLst() = default;
 
@@ -71,12 +72,12 @@ bool TCustomIncLst::SetCard(int cardCode)
 bool TCustomIncLst::Load()
 {
     TLwQuery query;
-    query.SetSql({QStringLiteral("SELECT l.IncCode,t.Shifr,t.Kind,l.iMonth,l.LstSum,COALESCE(l.SrcId,0) AS SrcId,l.Reg"),
-                  QStringLiteral("FROM IncLst l"),
-                  QStringLiteral("LEFT OUTER JOIN IncTypes t ON t.IncKey=l.IncCode"),
-                  QStringLiteral("WHERE l.CardCode=") + SqlInt(cardCode_),
-                  QStringLiteral("AND t.Kind IN (") + KindList(GetKinds()) + u')',
-                  QStringLiteral("ORDER BY l.iMonth,l.IncCode,l.ID")});
+    query.SetSql(
+        {QStringLiteral("SELECT l.IncCode,t.Shifr,t.Kind,l.iMonth,l.LstSum,COALESCE(l.SrcId,0) AS SrcId,l.Reg"),
+         QStringLiteral("FROM IncLst l"), QStringLiteral("LEFT OUTER JOIN IncTypes t ON t.IncKey=l.IncCode"),
+         QStringLiteral("WHERE l.CardCode=") + SqlInt(cardCode_),
+         QStringLiteral("AND t.Kind IN (") + KindList(GetKinds()) + u')',
+         QStringLiteral("ORDER BY l.iMonth,l.IncCode,l.ID")});
     if (!TryRunQuery(&query, true))
         return false;
     for (query.First(); !query.Eof(); query.Next()) {
@@ -112,10 +113,10 @@ bool TCustomIncLst::Save(int cardCode)
                            QStringLiteral("WHERE lst.IncCode=typ.IncKey AND lst.CardCode=") + SqlInt(cardCode_),
                            QStringLiteral("AND typ.Kind IN (") + KindList(GetKinds()) + QStringLiteral(");")};
     for (const TIncLstItem& item : items_)
-        statements.append(QStringLiteral("INSERT INTO IncLst (IncCode,CardCode,iMonth,LstSum,SrcId,Reg) VALUES (") +
-                          SqlInt(item.IncCode) + u',' + SqlInt(cardCode_) + u',' + SqlInt(item.iMonth) + u',' +
-                          SqlCurr(item.LstSum) + u',' + SqlInt(item.SrcId) + u',' + SqlInt(item.Reg) +
-                          QStringLiteral(");"));
+        statements.append(QStringLiteral("INSERT INTO IncLst (IncCode,CardCode,iMonth,LstSum,SrcId,Reg) VALUES (")
+                          + SqlInt(item.IncCode) + u',' + SqlInt(cardCode_) + u',' + SqlInt(item.iMonth) + u','
+                          + SqlCurr(item.LstSum) + u',' + SqlInt(item.SrcId) + u',' + SqlInt(item.Reg)
+                          + QStringLiteral(");"));
     TLwQuery query;
     TLwVirtualDatabase* database = query.Database();
     if (!database)
@@ -175,8 +176,8 @@ Currency TCustomIncLst::ImportedSum(int incKey, int month) const
 {
     Currency sum;
     for (const TIncLstItem& item : items_)
-        if (item.IncCode == incKey && item.iMonth == month && item.SrcId == 0 &&
-            (RegFilter == 0 || item.Reg == RegFilter))
+        if (item.IncCode == incKey && item.iMonth == month && item.SrcId == 0
+            && (RegFilter == 0 || item.Reg == RegFilter))
             sum += item.LstSum;
     return sum;
 }
@@ -299,12 +300,12 @@ Currency TIncLst::TaxBase(int month, bool cumulative) const
     if (month > MonthLimit && !cumulative)
         return Currency();
     if (cumulative)
-        return GroupSumUpTo(month, GroupCodes(kGroupBasicIncome)) -
-               GroupSumUpTo(month, GroupCodes(kGroupBasicDeductions)) -
-               GroupSumUpTo(month, GroupCodes(kGroupStdDeductions));
-    return GroupSumInMonth(month, GroupCodes(kGroupBasicIncome)) -
-           GroupSumInMonth(month, GroupCodes(kGroupBasicDeductions)) -
-           GroupSumInMonth(month, GroupCodes(kGroupStdDeductions));
+        return GroupSumUpTo(month, GroupCodes(kGroupBasicIncome))
+               - GroupSumUpTo(month, GroupCodes(kGroupBasicDeductions))
+               - GroupSumUpTo(month, GroupCodes(kGroupStdDeductions));
+    return GroupSumInMonth(month, GroupCodes(kGroupBasicIncome))
+           - GroupSumInMonth(month, GroupCodes(kGroupBasicDeductions))
+           - GroupSumInMonth(month, GroupCodes(kGroupStdDeductions));
 }
 
 Currency TIncLst::Tax13(int month, bool cumulative) const
@@ -336,9 +337,9 @@ Currency TIncLst::CumulativeTax35(int month) const
 {
     Currency base;
     for (int m = 0; m <= month; ++m)
-        base += GroupMonthSum(kGroupPrizes, m) - GroupMonthSum(kGroupPrizeDeduction, m) +
-                GroupMonthSum(kGroupInsurance, m) + GroupMonthSum(kGroupInterest, m) +
-                GroupMonthSum(kGroupLoanBenefit, m);
+        base += GroupMonthSum(kGroupPrizes, m) - GroupMonthSum(kGroupPrizeDeduction, m)
+                + GroupMonthSum(kGroupInsurance, m) + GroupMonthSum(kGroupInterest, m)
+                + GroupMonthSum(kGroupLoanBenefit, m);
     return PercentInRoubles(NotBelowZero(base), 35);
 }
 
@@ -386,9 +387,12 @@ Currency TIncLst::TaxFigure(int group, int which) const
 
 QString TIncLst::TaxRowCaption(int row)
 {
-    static const QStringList captions{QStringLiteral("Налоговая база"),        QStringLiteral("Исчислено"),
-                                      QStringLiteral("Удержано"),              QStringLiteral("Долг за налогоплат."),
-                                      QStringLiteral("Долг за нал. агентом"), QStringLiteral("Сумма на взыскание"),
+    static const QStringList captions{QStringLiteral("Налоговая база"),
+                                      QStringLiteral("Исчислено"),
+                                      QStringLiteral("Удержано"),
+                                      QStringLiteral("Долг за налогоплат."),
+                                      QStringLiteral("Долг за нал. агентом"),
+                                      QStringLiteral("Сумма на взыскание"),
                                       QStringLiteral("Возвращено")};
     return row >= 1 && row <= captions.size() ? captions[row - 1] : QString();
 }
@@ -615,25 +619,24 @@ Currency TEsnIncLst::Codes(const QStringList& codes, int month, bool cumulative)
 
 Currency TEsnIncLst::EsnRowA(int row, int month, bool cumulative) const
 {
-    static const QList<QStringList> rows{
-        {},
-        {QStringLiteral("01")},
-        {QStringLiteral("17")},
-        {QStringLiteral("02"), QStringLiteral("04")},
-        {QStringLiteral("07")},
-        {QStringLiteral("08"), QStringLiteral("06"), QStringLiteral("15")},
-        {QStringLiteral("09"), QStringLiteral("06"), QStringLiteral("15")},
-        {QStringLiteral("06")},
-        {QStringLiteral("15")},
-        {QStringLiteral("08")},
-        {QStringLiteral("09")},
-        {QStringLiteral("14")},
-        {QStringLiteral("10")},
-        {QStringLiteral("11")},
-        {QStringLiteral("12")},
-        {QStringLiteral("13")},
-        {QStringLiteral("18")},
-        {QStringLiteral("19")}};
+    static const QList<QStringList> rows{{},
+                                         {QStringLiteral("01")},
+                                         {QStringLiteral("17")},
+                                         {QStringLiteral("02"), QStringLiteral("04")},
+                                         {QStringLiteral("07")},
+                                         {QStringLiteral("08"), QStringLiteral("06"), QStringLiteral("15")},
+                                         {QStringLiteral("09"), QStringLiteral("06"), QStringLiteral("15")},
+                                         {QStringLiteral("06")},
+                                         {QStringLiteral("15")},
+                                         {QStringLiteral("08")},
+                                         {QStringLiteral("09")},
+                                         {QStringLiteral("14")},
+                                         {QStringLiteral("10")},
+                                         {QStringLiteral("11")},
+                                         {QStringLiteral("12")},
+                                         {QStringLiteral("13")},
+                                         {QStringLiteral("18")},
+                                         {QStringLiteral("19")}};
     if (row < 1 || row >= rows.size())
         return Currency();
     return Codes(rows[row], month, cumulative);
@@ -649,8 +652,8 @@ Currency TEsnIncLst::EsnRowB(int row, int month, bool cumulative) const
     case 2:
         return Codes(exempt, month, cumulative);
     case 3:
-        return NotBelowZero(Codes({QStringLiteral("01")}, month, cumulative) - Codes(exempt, month, cumulative) -
-                            Codes({QStringLiteral("08")}, month, cumulative));
+        return NotBelowZero(Codes({QStringLiteral("01")}, month, cumulative) - Codes(exempt, month, cumulative)
+                            - Codes({QStringLiteral("08")}, month, cumulative));
     case 4:
     case 5:
         return Codes({QStringLiteral("08")}, month, cumulative);

@@ -31,56 +31,55 @@ const QString TIncSqlTStrings::kSection = QStringLiteral("Параметры п�
 
 const QStringList& TIncSqlTStrings::Names()
 {
-    static const QStringList names{
-        QStringLiteral("Название полное"),
-        QStringLiteral("Название краткое"),
-        QStringLiteral("Организационно-правовая форма"),
-        QStringLiteral("Инн"),
-        QStringLiteral("Код причины постановки на учет"),
-        QStringLiteral("Код предприятия для экспорта в ПФ"),
-        QStringLiteral("Код региона для экспорта в ПФ"),
-        QStringLiteral("Код района для экспорта в ПФ"),
-        QStringLiteral("Номер плательщика страховых взносов в ПР РФ(Рег номер ПФР)"),
-        QStringLiteral("Название ГНИ"),
-        QStringLiteral("Код ГНИ"),
-        QStringLiteral("Код региона"),
-        QStringLiteral("Индекс"),
-        QStringLiteral("Область"),
-        QStringLiteral("Район"),
-        QStringLiteral("Город"),
-        QStringLiteral("Населенный пункт"),
-        QStringLiteral("Улица"),
-        QStringLiteral("Дом"),
-        QStringLiteral("Корпус"),
-        QStringLiteral("Квартира"),
-        QStringLiteral("Телефон"),
-        QStringLiteral("Руководитель"),
-        QStringLiteral("Должность руководителя"),
-        QStringLiteral("ИНН руководителя"),
-        QStringLiteral("Телефон руководителя"),
-        QStringLiteral("Главный бухгалтер"),
-        QStringLiteral("ИНН главного бухгалтера"),
-        QStringLiteral("Телефон главного бухгалтера"),
-        QStringLiteral("ФИО отправителя документов в ГНИ"),
-        QStringLiteral("Должность отправителя документов в ГНИ"),
-        QStringLiteral("ИНН отправителя документов в ГНИ"),
-        QStringLiteral("Наименование региона"),
-        QStringLiteral("Гражданство (код страны) по умолчанию"),
-        QStringLiteral("Код ОКТМО"),
-        QStringLiteral("КБК"),
-        QStringLiteral("ОГРН"),
-        QStringLiteral("ОКВЭД"),
-        QStringLiteral("ОКПО"),
-        QStringLiteral("ОКОПФ"),
-        QStringLiteral("ОКФС"),
-        QStringLiteral("Регистрационный номер ТФОМС"),
-        QStringLiteral("Страхователь"),
-        QStringLiteral("КБК на страховую часть трудовой пенсии"),
-        QStringLiteral("КБК на накопительную часть трудовой пенсии"),
-        QStringLiteral("КБК на ЕСН в федеральный бюджет"),
-        QStringLiteral("КБК на ЕСН в фонд соцстраха"),
-        QStringLiteral("КБК на ЕСН в федеральный фонд медстраха"),
-        QStringLiteral("КБК на ЕСН в территориальный фонд медстраха")};
+    static const QStringList names{QStringLiteral("Название полное"),
+                                   QStringLiteral("Название краткое"),
+                                   QStringLiteral("Организационно-правовая форма"),
+                                   QStringLiteral("Инн"),
+                                   QStringLiteral("Код причины постановки на учет"),
+                                   QStringLiteral("Код предприятия для экспорта в ПФ"),
+                                   QStringLiteral("Код региона для экспорта в ПФ"),
+                                   QStringLiteral("Код района для экспорта в ПФ"),
+                                   QStringLiteral("Номер плательщика страховых взносов в ПР РФ(Рег номер ПФР)"),
+                                   QStringLiteral("Название ГНИ"),
+                                   QStringLiteral("Код ГНИ"),
+                                   QStringLiteral("Код региона"),
+                                   QStringLiteral("Индекс"),
+                                   QStringLiteral("Область"),
+                                   QStringLiteral("Район"),
+                                   QStringLiteral("Город"),
+                                   QStringLiteral("Населенный пункт"),
+                                   QStringLiteral("Улица"),
+                                   QStringLiteral("Дом"),
+                                   QStringLiteral("Корпус"),
+                                   QStringLiteral("Квартира"),
+                                   QStringLiteral("Телефон"),
+                                   QStringLiteral("Руководитель"),
+                                   QStringLiteral("Должность руководителя"),
+                                   QStringLiteral("ИНН руководителя"),
+                                   QStringLiteral("Телефон руководителя"),
+                                   QStringLiteral("Главный бухгалтер"),
+                                   QStringLiteral("ИНН главного бухгалтера"),
+                                   QStringLiteral("Телефон главного бухгалтера"),
+                                   QStringLiteral("ФИО отправителя документов в ГНИ"),
+                                   QStringLiteral("Должность отправителя документов в ГНИ"),
+                                   QStringLiteral("ИНН отправителя документов в ГНИ"),
+                                   QStringLiteral("Наименование региона"),
+                                   QStringLiteral("Гражданство (код страны) по умолчанию"),
+                                   QStringLiteral("Код ОКТМО"),
+                                   QStringLiteral("КБК"),
+                                   QStringLiteral("ОГРН"),
+                                   QStringLiteral("ОКВЭД"),
+                                   QStringLiteral("ОКПО"),
+                                   QStringLiteral("ОКОПФ"),
+                                   QStringLiteral("ОКФС"),
+                                   QStringLiteral("Регистрационный номер ТФОМС"),
+                                   QStringLiteral("Страхователь"),
+                                   QStringLiteral("КБК на страховую часть трудовой пенсии"),
+                                   QStringLiteral("КБК на накопительную часть трудовой пенсии"),
+                                   QStringLiteral("КБК на ЕСН в федеральный бюджет"),
+                                   QStringLiteral("КБК на ЕСН в фонд соцстраха"),
+                                   QStringLiteral("КБК на ЕСН в федеральный фонд медстраха"),
+                                   QStringLiteral("КБК на ЕСН в территориальный фонд медстраха")};
     return names;
 }
 
@@ -121,9 +120,9 @@ QString ImportPeriodColumn()
 void SetImportPeriodColumn(const QString& column)
 {
     // The name goes into statements as a column: only the two known ones pass.
-    State().importPeriod =
-        column.trimmed().compare(QLatin1String("RepMY"), Qt::CaseInsensitive) == 0 ? QStringLiteral("RepMY")
-                                                                                     : QStringLiteral("CalcMY");
+    State().importPeriod = column.trimmed().compare(QLatin1String("RepMY"), Qt::CaseInsensitive) == 0
+                               ? QStringLiteral("RepMY")
+                               : QStringLiteral("CalcMY");
 }
 
 bool LoadIncSettings()

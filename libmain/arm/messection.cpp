@@ -28,8 +28,8 @@ const QString kGuidPrefix = QStringLiteral("GUID: ");
 bool FunctionExists(TLwDatabase* db, const QString& name)
 {
     TLwQuery q(db);
-    q.SetSql({QStringLiteral("SELECT COUNT(*) FROM pg_proc WHERE lower(proname)=lower(") + SqlStr(name) +
-              QStringLiteral(")")});
+    q.SetSql({QStringLiteral("SELECT COUNT(*) FROM pg_proc WHERE lower(proname)=lower(") + SqlStr(name)
+              + QStringLiteral(")")});
     RunQuery(&q, true);
     return q.Field(0).AsInteger() > 0;
 }
@@ -88,8 +88,8 @@ bool TMesSection::Init()
     const QString dbName = GetDatabaseName();
     ListenerAvailable =
         TableExists(QStringLiteral("LwMessageWait"), dbName) && FunctionExists(db, QStringLiteral("LwReadMessage"));
-    MailAvailable = ListenerAvailable && TableExists(QStringLiteral("PlMessages"), dbName) &&
-                    ColumnExists(dbName, QStringLiteral("PlMessagesLog"), QStringLiteral("CompName"));
+    MailAvailable = ListenerAvailable && TableExists(QStringLiteral("PlMessages"), dbName)
+                    && ColumnExists(dbName, QStringLiteral("PlMessagesLog"), QStringLiteral("CompName"));
     CanSendSystem = false;
     if (!ListenerAvailable)
         return true;
@@ -132,10 +132,12 @@ void TMesSection::StartListener()
     settings.ParentLoginTime = db->LoginTime;
     receiver_ = std::make_unique<QObject>();
     listener_ = std::make_unique<TMessageThread>(settings);
-    QObject::connect(listener_.get(), &TMessageThread::MessageArrived, receiver_.get(),
-                     [this](const TReceivedMessage& m) { DeliverMessage(m); }, Qt::QueuedConnection);
-    QObject::connect(listener_.get(), &TMessageThread::ErrorOccurred, receiver_.get(),
-                     [](const QString& text) { ShowError(text); }, Qt::QueuedConnection);
+    QObject::connect(
+        listener_.get(), &TMessageThread::MessageArrived, receiver_.get(),
+        [this](const TReceivedMessage& m) { DeliverMessage(m); }, Qt::QueuedConnection);
+    QObject::connect(
+        listener_.get(), &TMessageThread::ErrorOccurred, receiver_.get(), [](const QString& text) { ShowError(text); },
+        Qt::QueuedConnection);
     listener_->start();
 }
 
@@ -145,7 +147,8 @@ void TMesSection::Log(const QString& step)
     if (!ini)
         return;
     try {
-        ini->WriteString(QStringLiteral("MessageThread"), step, Now().ToQTime().toString(QStringLiteral("hh:mm:ss,zzz")));
+        ini->WriteString(QStringLiteral("MessageThread"), step,
+                         Now().ToQTime().toString(QStringLiteral("hh:mm:ss,zzz")));
     } catch (const std::exception&) {
         // The log of a stop never stops the program's close.
     }

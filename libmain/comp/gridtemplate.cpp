@@ -6,8 +6,8 @@
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QStyle>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>

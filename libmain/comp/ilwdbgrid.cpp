@@ -4,8 +4,8 @@
 
 #include <QApplication>
 #include <QFontMetricsF>
-#include <QStyle>
 #include <QObject>
+#include <QStyle>
 
 #include <algorithm>
 #include <cmath>

@@ -292,7 +292,6 @@ private:
     mutable bool editingEllipsis_ = false;
 };
 
-
 namespace {
 
 // A scroll bar that keeps the pictures it has drawn. Every list of one size

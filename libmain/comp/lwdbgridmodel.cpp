@@ -173,7 +173,8 @@ QVariant TLwDBGridModel::data(const QModelIndex& index, int role) const
         return QVariant();
     if (column->checkBox) {
         if (role == Qt::CheckStateRole) {
-            const QString text = column->field >= 0 ? DataSet()->RowText(index.row(), column->field).trimmed() : QString();
+            const QString text =
+                column->field >= 0 ? DataSet()->RowText(index.row(), column->field).trimmed() : QString();
             const bool ticked = !text.isEmpty() && text != u'0';
             return ticked ? Qt::Checked : Qt::Unchecked;
         }

@@ -254,8 +254,7 @@ bool TLwDBGridView::MarkShownInFocusedColumn() const
     return column && column->fieldName.compare(SelectionFieldName(), Qt::CaseInsensitive) == 0;
 }
 
-void TLwDBGridView::PaintIndicatorCell(QPainter* painter, const QWidget* indicator, const QRect& rect,
-                                       int row) const
+void TLwDBGridView::PaintIndicatorCell(QPainter* painter, const QWidget* indicator, const QRect& rect, int row) const
 {
     if (MultiSelected()) {
         const QRect area(rect.left(), rect.top(), rect.width() - 12 - NumberAreaWidth(), rect.height());

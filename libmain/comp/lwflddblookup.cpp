@@ -126,8 +126,11 @@ void TPopupDataList_::mouseReleaseEvent(QMouseEvent* event)
 // --- TLwFldDBLookupCustom ---
 
 TLwFldDBLookupCustom::TLwFldDBLookupCustom(QWidget* parent)
-    : TLwFldDropDownCustom(parent), list_(new TPopupDataList_(this)), listSource_(new TLwDataSource(this)),
-      watch_(new TLwDataSource(this)), keyValue_(VarNull())
+    : TLwFldDropDownCustom(parent),
+      list_(new TPopupDataList_(this)),
+      listSource_(new TLwDataSource(this)),
+      watch_(new TLwDataSource(this)),
+      keyValue_(VarNull())
 {
     SetDropDownControl(list_);
     // A dataset destroyed elsewhere is forgotten.
@@ -433,8 +436,7 @@ void TLwFldDBLookupCustom::DropDown()
     int row = -1;
     if (dataSet_->Active()) {
         const QString t = text();
-        if (!VarIsBlank(keyValue_) && LocateKey(keyValue_)
-            && CurrentRowText().compare(t, Qt::CaseInsensitive) == 0)
+        if (!VarIsBlank(keyValue_) && LocateKey(keyValue_) && CurrentRowText().compare(t, Qt::CaseInsensitive) == 0)
             row = dataSet_->CurrentRow();
         else if (!t.isEmpty() && LocateTextStart(t))
             row = dataSet_->CurrentRow();

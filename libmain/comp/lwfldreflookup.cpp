@@ -423,7 +423,6 @@ bool TLwFldRefLookupCustom::SelectFromBook(QVariant& code, QString& shifrText, Q
     return ref_->Lookup(!byShifr_, Required, false, forceSelect, code, shifrText, nameText);
 }
 
-
 void TLwFldRefLookupCustom::ButtonClick(TLwSpeedButton* button)
 {
     if (Dropped()) {
@@ -522,11 +521,10 @@ bool TLwFldRefLookupCustom::UpdateRecordIfChanged()
             return false;
         }
         if (GlbOptions().GlbControlRecNotFound && ref_)
-            ref_->SelectQuestion =
-                (matches == 0 ? QStringLiteral("Запись не найдена!")
-                              : QStringLiteral("Подходящих записей найдено ") + QString::number(matches)
-                                    + QStringLiteral(" !"))
-                + QStringLiteral(" Открыть справочник?");
+            ref_->SelectQuestion = (matches == 0 ? QStringLiteral("Запись не найдена!")
+                                                 : QStringLiteral("Подходящих записей найдено ")
+                                                       + QString::number(matches) + QStringLiteral(" !"))
+                                   + QStringLiteral(" Открыть справочник?");
         const auto clear = qScopeGuard([this] {
             if (ref_)
                 ref_->SelectQuestion.clear();
@@ -570,8 +568,7 @@ bool TLwFldRefLookupCustom::NeedValidate()
 
 void TLwFldRefLookupCustom::focusOutEvent(QFocusEvent* event)
 {
-    const bool leaving =
-        event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
+    const bool leaving = event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
     if (leaving && OnBeforeExit)
         OnBeforeExit(this);
     TLwFldSqlLookupCustom::focusOutEvent(event);

@@ -92,8 +92,8 @@ bool TLwGridHeader::PlainTitle(int logicalIndex) const
     const QAbstractItemModel* titles = model();
     if (!titles || UnderStyleSheet(*this))
         return false;
-    for (const int role : {int(Qt::SizeHintRole), int(Qt::DecorationRole), int(Qt::BackgroundRole),
-                           int(Qt::ForegroundRole)})
+    for (const int role :
+         {int(Qt::SizeHintRole), int(Qt::DecorationRole), int(Qt::BackgroundRole), int(Qt::ForegroundRole)})
         if (titles->headerData(logicalIndex, orientation(), role).isValid())
             return false;
     return true;
@@ -107,8 +107,11 @@ QSize TLwGridHeader::sectionSizeFromContents(int logicalIndex) const
     const QVariant font = titles->headerData(logicalIndex, orientation(), Qt::FontRole);
     QStyle* current = style();
     TTitleKey key{titles->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString(),
-                  font.isValid() && font.canConvert<QFont>() ? qvariant_cast<QFont>(font) : this->font(), current,
-                  current->name(), orientation() == Qt::Vertical, isSortIndicatorShown()};
+                  font.isValid() && font.canConvert<QFont>() ? qvariant_cast<QFont>(font) : this->font(),
+                  current,
+                  current->name(),
+                  orientation() == Qt::Vertical,
+                  isSortIndicatorShown()};
     QHash<TTitleKey, QSize>& sizes = TitleSizes();
     if (const auto known = sizes.constFind(key); known != sizes.cend())
         return *known;

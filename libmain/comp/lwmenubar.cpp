@@ -5,12 +5,13 @@
 #include <QIcon>
 #include <QStyle>
 
-TLwMenuBar::TLwMenuBar(QWidget* parent) : QMenuBar(parent) {}
+TLwMenuBar::TLwMenuBar(QWidget* parent) : QMenuBar(parent)
+{}
 
 TLwMenuBar::TItemLook TLwMenuBar::LookOf(const QAction* action)
 {
-    return {action->text(), action->icon().cacheKey(), action->font(), action->menu<QMenu*>(), action->isVisible(),
-            action->isSeparator()};
+    return {action->text(),         action->icon().cacheKey(), action->font(),
+            action->menu<QMenu*>(), action->isVisible(),       action->isSeparator()};
 }
 
 void TLwMenuBar::actionEvent(QActionEvent* event)

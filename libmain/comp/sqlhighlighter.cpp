@@ -465,9 +465,9 @@ TSqlHighlighterAttribute DefaultHighlighterAttribute(const QString& name)
     static const QStringList italic = {QStringLiteral("Comment"), QStringLiteral("Exception"),
                                        QStringLiteral("Комментарии")};
     static const QStringList bold = {
-        QStringLiteral("Data Type"),     QStringLiteral("Default Packages"),     QStringLiteral("Function"),
-        QStringLiteral("Reserved Word"), QStringLiteral("PL/SQL Reserved Word"), QStringLiteral("SQL*Plus Command"),
-        QStringLiteral("Ключевые слова"), QStringLiteral("Внешние параметры"),   QStringLiteral("Процедуры")};
+        QStringLiteral("Data Type"),      QStringLiteral("Default Packages"),     QStringLiteral("Function"),
+        QStringLiteral("Reserved Word"),  QStringLiteral("PL/SQL Reserved Word"), QStringLiteral("SQL*Plus Command"),
+        QStringLiteral("Ключевые слова"), QStringLiteral("Внешние параметры"),    QStringLiteral("Процедуры")};
     if (italic.contains(name))
         a.Style = fsItalic;
     else if (bold.contains(name))

@@ -139,7 +139,7 @@ private:
     PgConnection connection_;
     QList<TLwQuery*> queries_;
     std::unique_ptr<TLwQuery> query_;
-    bool locksTakenByOthers_ = false; // at the last reconnect
+    bool locksTakenByOthers_ = false;                  // at the last reconnect
     QList<QPair<QString, QStringList>> sessionTables_; // in the order they were made
 };
 

@@ -48,10 +48,7 @@ private:
 // the one that leaves the wrapper.
 class SlowQueryScope {
 public:
-    explicit SlowQueryScope(const TLwQuery* query) : query_(query), begin_(Now().ToQDateTime())
-    {
-        timer_.start();
-    }
+    explicit SlowQueryScope(const TLwQuery* query) : query_(query), begin_(Now().ToQDateTime()) { timer_.start(); }
     ~SlowQueryScope() { LogSlowQuery(query_, begin_, timer_.elapsed()); }
 
 private:

@@ -57,7 +57,8 @@ void TOrderItem::SetIndex(int newIndex)
 TSetOrder::TSetOrder(const QString& ownerClassName, const QString& name) : ownerClassName_(ownerClassName), name_(name)
 {}
 
-TSetOrder::TSetOrder(const QObject* owner, const QString& name) : owner_(owner), name_(name) {}
+TSetOrder::TSetOrder(const QObject* owner, const QString& name) : owner_(owner), name_(name)
+{}
 
 TSetOrder::~TSetOrder() = default;
 

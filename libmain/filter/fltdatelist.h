@@ -31,7 +31,11 @@ public:
     // The index of the name (any case); -1 for an unknown text.
     void ParseValue(const QString& text, QVariant& value) const override;
     bool HasPickList(int row) const override;
-    bool HasEditButton(int row) const override { Q_UNUSED(row); return false; }
+    bool HasEditButton(int row) const override
+    {
+        Q_UNUSED(row);
+        return false;
+    }
     bool IsValidChar(int row, QChar ch) const override;
     QString GetCondition() override;
 

@@ -22,7 +22,11 @@ public:
     QString FormatValue(int index) const override;
     // "Неверное время!" for a text that is not "h:mm" or "h:mm:ss".
     void ParseValue(const QString& text, QVariant& value) const override;
-    bool HasEditButton(int row) const override { Q_UNUSED(row); return false; }
+    bool HasEditButton(int row) const override
+    {
+        Q_UNUSED(row);
+        return false;
+    }
     bool IsValidChar(int row, QChar ch) const override;
     QString GetCondition() override;
 

@@ -212,16 +212,15 @@ void TAboutBox::MailClick()
         return;
     const QString title = lName_->text().simplified();
     QUrl url(QStringLiteral("mailto:") + address);
-    url.setQuery(QStringLiteral("Subject=") + QString::fromLatin1(QUrl::toPercentEncoding(
-                                                  QStringLiteral("АРМ '%1'").arg(title))));
+    url.setQuery(QStringLiteral("Subject=")
+                 + QString::fromLatin1(QUrl::toPercentEncoding(QStringLiteral("АРМ '%1'").arg(title))));
     if (const auto& opener = TFormSQLcall::MailOpener())
         opener(url);
 }
 
 bool TAboutBox::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == lName_ && renamable_) {
             RenameMainForm();
             return true;

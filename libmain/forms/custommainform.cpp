@@ -5,8 +5,8 @@
 #include "libmain/comp/gridtoolbarstyle.h"
 #include "libmain/comp/lwskin.h"
 #include "libmain/comp/lwtbitemref.h"
-#include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwdatabase.h"
+#include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/forms/aboutbox.h"
 #include "libmain/forms/formcmdinfo.h"
@@ -97,8 +97,7 @@ TCustomMainForm::~TCustomMainForm()
         it->source->OnRecordChanged = it->previous;
 }
 
-void TCustomMainForm::ChainRecordChanged(TRecSource& source,
-                                         const std::function<void(TRecSource*, TFldRec*)>& handler)
+void TCustomMainForm::ChainRecordChanged(TRecSource& source, const std::function<void(TRecSource*, TFldRec*)>& handler)
 {
     std::function<void(TRecSource*, TFldRec*)> previous = source.OnRecordChanged;
     chained_.append({&source, previous});
@@ -197,8 +196,8 @@ bool TCustomMainForm::StartArm()
 void TCustomMainForm::AfterStart()
 {
     // The database information window lists the reference books' rights.
-    if (TLwVirtualDatabase* db = CurDatabase(); db && db->Rights
-        && !db->Rights->Groups.contains(QStringLiteral("Справочники")))
+    if (TLwVirtualDatabase* db = CurDatabase();
+        db && db->Rights && !db->Rights->Groups.contains(QStringLiteral("Справочники")))
         db->Rights->Groups.append(QStringLiteral("Справочники"));
 }
 
@@ -256,8 +255,8 @@ void TCustomMainForm::OpenRefItem(QAction* item)
         const int number = item->data().toInt();
         TCustomRef* book = RefByNumber(number);
         if (!book) {
-            ShowMessage(QStringLiteral("Справочник с номером ") + QString::number(number) +
-                        QStringLiteral(" не найден!"));
+            ShowMessage(QStringLiteral("Справочник с номером ") + QString::number(number)
+                        + QStringLiteral(" не найден!"));
             item->setVisible(false);
             return;
         }

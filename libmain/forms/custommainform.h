@@ -51,7 +51,11 @@ public:
     // The reference menu from GetRefNumbers.
     virtual void BuildRefMenu();
     // Descendants append the numbers of their books; 0 is a separator.
-    virtual void GetRefNumbers(QMenu* menu, QList<int>& numbers) { Q_UNUSED(menu); Q_UNUSED(numbers); }
+    virtual void GetRefNumbers(QMenu* menu, QList<int>& numbers)
+    {
+        Q_UNUSED(menu);
+        Q_UNUSED(numbers);
+    }
     // An item for each number that the registry or the current database's
     // book list knows (under its caption); unknown numbers are skipped.
     virtual void AddRefItems(QMenu* menu, const QList<int>& numbers);

@@ -51,7 +51,8 @@ QString LockedByText(const QString& lockText, const TDateTime& date, const QStri
     QString text;
     if (!lockText.isEmpty())
         text = lockText + QStringLiteral("\r\n");
-    return text + QStringLiteral("Запись заблокирована ") + date.ToQDateTime().toString(QStringLiteral("dd.MM.yy hh:mm "))
+    return text + QStringLiteral("Запись заблокирована ")
+           + date.ToQDateTime().toString(QStringLiteral("dd.MM.yy hh:mm "))
            + QStringLiteral("(%1 %2)").arg(user, workstation);
 }
 

@@ -99,8 +99,8 @@ void TFormLwStyle::BuildProgramPage()
            &o.WordHideInfo, f.Word)
         ->word = true;
     QGroupBox* excel = group(QStringLiteral(" Excel "));
-    option(excel, "EGlbGridCanExport", QStringLiteral("Экспорт в Excel"), kGlbVar,
-           QStringLiteral("GlbGridCanExport"), nullptr, f.Excel)
+    option(excel, "EGlbGridCanExport", QStringLiteral("Экспорт в Excel"), kGlbVar, QStringLiteral("GlbGridCanExport"),
+           nullptr, f.Excel)
         ->excel = true;
 
     auto* update = new QGroupBox(QStringLiteral(" Обновление версии "), pgGlbVar_);

@@ -6,8 +6,8 @@
 #include "libmain/forms/toolitemclone.h"
 #include "libmain/util/strutils.h"
 
-#include <QHBoxLayout>
 #include <QAction>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMenu>
@@ -65,7 +65,8 @@ TGridDBGridView::TGridDBGridView(QWidget* parent)
         connect(action, &QAction::changed, this, &TGridDBGridView::UpdatePanelButtons);
         return button;
     };
-    btnSelectPan_ = addButton("BtnSelectPan", QStringLiteral("Выбрать"), QStringLiteral("Выбрать (Enter)"), "BtnSelect");
+    btnSelectPan_ =
+        addButton("BtnSelectPan", QStringLiteral("Выбрать"), QStringLiteral("Выбрать (Enter)"), "BtnSelect");
     btnExitPan_ = addButton("BtnExitPan", QStringLiteral("Закрыть"), QStringLiteral("Закрыть (Esc)"), "BtnExit");
     layout()->addWidget(panelBtn_);
     panelBtn_->setVisible(UseButtonPanel());

@@ -102,8 +102,8 @@ void TGridOrderBy::WidenToColumns()
     caption += 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 2;
     const int scrollBar = view->verticalScrollBar()->isVisible() ? view->verticalScrollBar()->width() : 0;
     const int needed = view->verticalHeader()->width() + others + caption + 2 * view->frameWidth() + scrollBar;
-    const int missing = needed - view->viewport()->width() - view->verticalHeader()->width() - 2 * view->frameWidth()
-                        - scrollBar;
+    const int missing =
+        needed - view->viewport()->width() - view->verticalHeader()->width() - 2 * view->frameWidth() - scrollBar;
     if (missing <= 0)
         return;
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();

@@ -6,10 +6,10 @@
 #include "libmain/comp/lwdbgridview.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/forms/listoperations.h"
-#include "libmain/print/gui/gridppform.h"
 #include "libmain/print/engine/printpanel.h"
 #include "libmain/print/engine/printunits.h"
 #include "libmain/print/engine/virtualprinter.h"
+#include "libmain/print/gui/gridppform.h"
 #include "libmain/print/gui/prngridstruct.h"
 
 #include <QAction>

@@ -43,10 +43,10 @@ QString ClassNameOf(const std::type_info& type)
 const char* FieldTypeName(TFieldType type)
 {
     static const char* const names[] = {
-        "ftUnknown", "ftString",  "ftSmallint", "ftInteger", "ftWord",       "ftBoolean",   "ftFloat",
-        "ftCurrency", "ftBCD",    "ftDate",     "ftTime",    "ftDateTime",   "ftBytes",     "ftVarBytes",
-        "ftAutoInc",  "ftBlob",   "ftMemo",     "ftGraphic", "ftFmtMemo",    "ftFixedChar", "ftWideString",
-        "ftLargeint", "ftGuid",   "ftTimeStamp", "ftFMTBcd", "ftVariant",
+        "ftUnknown",  "ftString", "ftSmallint",  "ftInteger", "ftWord",     "ftBoolean",   "ftFloat",
+        "ftCurrency", "ftBCD",    "ftDate",      "ftTime",    "ftDateTime", "ftBytes",     "ftVarBytes",
+        "ftAutoInc",  "ftBlob",   "ftMemo",      "ftGraphic", "ftFmtMemo",  "ftFixedChar", "ftWideString",
+        "ftLargeint", "ftGuid",   "ftTimeStamp", "ftFMTBcd",  "ftVariant",
     };
     const int index = static_cast<int>(type);
     return index >= 0 && index < int(std::size(names)) ? names[index] : "ftUnknown";
@@ -255,7 +255,8 @@ void TGridRecEdit::ShowScript(int kind)
         ShowMessage(QStringLiteral("Ошибка создания скрипта"));
         return;
     }
-    const QString caption = kind == 1 ? QStringLiteral("Запрос создания таблицы") : QStringLiteral("Запрос создания записи");
+    const QString caption =
+        kind == 1 ? QStringLiteral("Запрос создания таблицы") : QStringLiteral("Запрос создания записи");
     if (g_scriptViewer)
         g_scriptViewer(caption, lines);
     else {

@@ -64,8 +64,7 @@ void SetGridOwnMarking(bool on)
     g_ownMarking = on;
 }
 
-TGridTools::TGridTools(QWidget* parent)
-    : TGridTools(parent, [](QWidget* panel) { return new TLwDBGrid(panel); })
+TGridTools::TGridTools(QWidget* parent) : TGridTools(parent, [](QWidget* panel) { return new TLwDBGrid(panel); })
 {}
 
 TGridTools::TGridTools(QWidget* parent, const std::function<TLwDBGrid*(QWidget* panel)>& makeGrid)

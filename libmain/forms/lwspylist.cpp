@@ -26,7 +26,8 @@ int SpyKeyOf(const QKeyEvent& event)
     return -1;
 }
 
-TLwSpy::TLwSpy(QObject* parent) : QObject(parent) {}
+TLwSpy::TLwSpy(QObject* parent) : QObject(parent)
+{}
 
 namespace {
 

@@ -184,9 +184,9 @@ QVariant TMTableField::Coerce(const QVariant& value) const
     if (VarIsEmptyOrNull(value))
         return QVariant();
     // A number or date cleared in a cell holds no value.
-    const bool numberOrDate = type_ == ftSmallint || type_ == ftWord || type_ == ftInteger || type_ == ftLargeint ||
-                              type_ == ftFloat || type_ == ftCurrency || type_ == ftBCD || type_ == ftDate ||
-                              type_ == ftTime || type_ == ftDateTime;
+    const bool numberOrDate = type_ == ftSmallint || type_ == ftWord || type_ == ftInteger || type_ == ftLargeint
+                              || type_ == ftFloat || type_ == ftCurrency || type_ == ftBCD || type_ == ftDate
+                              || type_ == ftTime || type_ == ftDateTime;
     if (numberOrDate && VarHolds<QString>(value) && value.toString().trimmed().isEmpty())
         return QVariant();
     const QString& n = DisplayName();

@@ -84,8 +84,7 @@ void SetPopupShowType(int kind)
 
 QStringList PopupShowTypeCaptions()
 {
-    return {QStringLiteral("Показывать как обычно"), QStringLiteral("Всегда наверху"),
-            QStringLiteral("Не показывать")};
+    return {QStringLiteral("Показывать как обычно"), QStringLiteral("Всегда наверху"), QStringLiteral("Не показывать")};
 }
 
 QString MessageDateTimeText(TDateTime value)

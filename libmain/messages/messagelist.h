@@ -13,8 +13,8 @@
 // A system message as the listener reads it from the server.
 struct TReceivedMessage {
     TDateTime RegDate;
-    QString Sender;  // the sender's name as the server gives it
-    QString Arm;     // the sender's workstation label
+    QString Sender; // the sender's name as the server gives it
+    QString Arm;    // the sender's workstation label
     QString Subject;
     QString Message;
 };

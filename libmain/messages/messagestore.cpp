@@ -30,11 +30,20 @@ TLwDatabase* Db(TLwDatabase* db)
     return nullptr;
 }
 
-QString Prefix(const QString& alias) { return alias.isEmpty() ? QString() : alias + QLatin1Char('.'); }
+QString Prefix(const QString& alias)
+{
+    return alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+}
 
-QString GuidOrNull(const QString& id) { return id.trimmed().isEmpty() ? QStringLiteral("NULL") : SqlStr(id) + QStringLiteral("::uuid"); }
+QString GuidOrNull(const QString& id)
+{
+    return id.trimmed().isEmpty() ? QStringLiteral("NULL") : SqlStr(id) + QStringLiteral("::uuid");
+}
 
-QString Braced(const QString& id) { return id.isEmpty() || id.startsWith(QLatin1Char('{')) ? id : QLatin1Char('{') + id + QLatin1Char('}'); }
+QString Braced(const QString& id)
+{
+    return id.isEmpty() || id.startsWith(QLatin1Char('{')) ? id : QLatin1Char('{') + id + QLatin1Char('}');
+}
 
 QString IntArray(const QList<int>& codes)
 {
@@ -80,15 +89,15 @@ void InsertRow(TLwDatabase* db, TPlMessage& m)
         {QStringLiteral("INSERT INTO PlMessages (ParentCode, GrpCode, RegDate, Kind, Status, SrcUsrCode, SrcUsrName, "
                         "SrcProgID, SrcCompName, DstUsrCode, DstUsrName, DstProgID, DstCompName, DstCodes, DstNames, "
                         "Subject, Body, FlgReciept, CodeReciept, FlgRead)"),
-         QStringLiteral("VALUES (") + GuidOrNull(m.ParentCode) + QLatin1Char(',') + GuidOrNull(m.GrpCode) +
-             QStringLiteral(",localtimestamp(0),") + SqlInt(m.Kind) + QLatin1Char(',') + SqlInt(m.Status) +
-             QLatin1Char(',') + SqlInt(m.SrcUsrCode) + QLatin1Char(',') + SqlStr(m.SrcUsrName) + QLatin1Char(',') +
-             SqlStr(m.SrcProgID) + QLatin1Char(',') + SqlStr(m.SrcCompName) + QLatin1Char(',') + SqlInt(m.DstUsrCode) +
-             QLatin1Char(',') + SqlStr(m.DstUsrName) + QLatin1Char(',') + SqlStr(m.DstProgID) + QLatin1Char(',') +
-             SqlStr(m.DstCompName) + QLatin1Char(',') + IntArray(m.DstCodes) + QLatin1Char(',') +
-             TextArray(m.DstNames) + QLatin1Char(',') + SqlStr(m.Subject) + QLatin1Char(',') + SqlStr(m.Body) +
-             QLatin1Char(',') + SqlInt(m.FlgReciept) + QLatin1Char(',') + GuidOrNull(m.CodeReciept) +
-             QLatin1Char(',') + SqlInt(m.FlgRead) + QLatin1Char(')'),
+         QStringLiteral("VALUES (") + GuidOrNull(m.ParentCode) + QLatin1Char(',') + GuidOrNull(m.GrpCode)
+             + QStringLiteral(",localtimestamp(0),") + SqlInt(m.Kind) + QLatin1Char(',') + SqlInt(m.Status)
+             + QLatin1Char(',') + SqlInt(m.SrcUsrCode) + QLatin1Char(',') + SqlStr(m.SrcUsrName) + QLatin1Char(',')
+             + SqlStr(m.SrcProgID) + QLatin1Char(',') + SqlStr(m.SrcCompName) + QLatin1Char(',') + SqlInt(m.DstUsrCode)
+             + QLatin1Char(',') + SqlStr(m.DstUsrName) + QLatin1Char(',') + SqlStr(m.DstProgID) + QLatin1Char(',')
+             + SqlStr(m.DstCompName) + QLatin1Char(',') + IntArray(m.DstCodes) + QLatin1Char(',')
+             + TextArray(m.DstNames) + QLatin1Char(',') + SqlStr(m.Subject) + QLatin1Char(',') + SqlStr(m.Body)
+             + QLatin1Char(',') + SqlInt(m.FlgReciept) + QLatin1Char(',') + GuidOrNull(m.CodeReciept) + QLatin1Char(',')
+             + SqlInt(m.FlgRead) + QLatin1Char(')'),
          QStringLiteral("RETURNING '{' || ID::text || '}', RegDate")});
     m.ID = q.Field(0).AsString();
     m.RegDate = q.Field(1).AsDateTime();
@@ -98,9 +107,10 @@ void UpdateSent(TLwDatabase* db, TPlMessage& m)
 {
     TLwQuery q(db);
     RunQueryLines(&q, true,
-                  {QStringLiteral("UPDATE PlMessages SET Status = 1, RegDate = localtimestamp(0), GrpCode = ") +
-                       GuidOrNull(m.GrpCode) + QStringLiteral(", DstCodes = ") + IntArray(m.DstCodes) +
-                       QStringLiteral(", DstNames = ") + TextArray(m.DstNames) + QStringLiteral(", ChgDate = localtimestamp(0)"),
+                  {QStringLiteral("UPDATE PlMessages SET Status = 1, RegDate = localtimestamp(0), GrpCode = ")
+                       + GuidOrNull(m.GrpCode) + QStringLiteral(", DstCodes = ") + IntArray(m.DstCodes)
+                       + QStringLiteral(", DstNames = ") + TextArray(m.DstNames)
+                       + QStringLiteral(", ChgDate = localtimestamp(0)"),
                    QStringLiteral("WHERE ID = ") + GuidOrNull(m.ID), QStringLiteral("RETURNING RegDate")});
     if (q.Eof())
         throw EQueryException(QStringLiteral("Сообщение не найдено"), 0, db->DatabaseName(), {}, QString());
@@ -116,7 +126,10 @@ QString MesProgID()
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
-QString MesCompName() { return GetComputerNameStr().left(15); }
+QString MesCompName()
+{
+    return GetComputerNameStr().left(15);
+}
 
 int MesUserCode(TLwDatabase* db)
 {
@@ -133,16 +146,16 @@ QString MesUserName(TLwDatabase* db)
 QString MesSrcCondition(int userCode, const QString& alias)
 {
     const QString p = Prefix(alias);
-    return p + QStringLiteral("SrcUsrCode=") + SqlInt(userCode) + QStringLiteral(" AND ") + p +
-           QStringLiteral("SrcCompName=") + SqlStr(MesCompName());
+    return p + QStringLiteral("SrcUsrCode=") + SqlInt(userCode) + QStringLiteral(" AND ") + p
+           + QStringLiteral("SrcCompName=") + SqlStr(MesCompName());
 }
 
 QString MesDstCondition(const QString& alias, int userCode)
 {
     const QString p = Prefix(alias);
-    return p + QStringLiteral("DstUsrCode=") + SqlInt(userCode) + QStringLiteral(" AND COALESCE(") + p +
-           QStringLiteral("DstProgID,'') IN ('',") + SqlStr(MesProgID()) + QStringLiteral(") AND COALESCE(") + p +
-           QStringLiteral("DstCompName,'') IN ('',") + SqlStr(MesCompName()) + QStringLiteral(")");
+    return p + QStringLiteral("DstUsrCode=") + SqlInt(userCode) + QStringLiteral(" AND COALESCE(") + p
+           + QStringLiteral("DstProgID,'') IN ('',") + SqlStr(MesProgID()) + QStringLiteral(") AND COALESCE(") + p
+           + QStringLiteral("DstCompName,'') IN ('',") + SqlStr(MesCompName()) + QStringLiteral(")");
 }
 
 QString MesFolderCondition(int folder, int userCode)
@@ -150,9 +163,9 @@ QString MesFolderCondition(int folder, int userCode)
     const QString src = MesSrcCondition(userCode, QStringLiteral("Ms"));
     const QString dst = MesDstCondition(QStringLiteral("Ms"), userCode);
     // A sent message asking for an answer that has no receipt yet.
-    const QString awaiting = QStringLiteral(
-        "Ms.Status=1 AND COALESCE(Ms.FlgReciept,0)<>0 AND NOT EXISTS (SELECT 1 FROM PlMessages Rc "
-        "WHERE Rc.ParentCode = Ms.ID AND Rc.CodeReciept = Ms.ID)");
+    const QString awaiting =
+        QStringLiteral("Ms.Status=1 AND COALESCE(Ms.FlgReciept,0)<>0 AND NOT EXISTS (SELECT 1 FROM PlMessages Rc "
+                       "WHERE Rc.ParentCode = Ms.ID AND Rc.CodeReciept = Ms.ID)");
     switch (folder) {
     case MesIncoming:
     case MesUnread:
@@ -173,10 +186,10 @@ QString MesFolderCondition(int folder, int userCode)
 int NotifyRecipient(const QString& messageId, int recipientCode, int senderCode, TLwDatabase* db)
 {
     TLwDatabase* d = Db(db);
-    return ScalarInt(d, {QStringLiteral("SELECT LwNotifyUser(") + SqlInt(recipientCode) + QLatin1Char(',') +
-                             SqlInt(senderCode) + QLatin1Char(',') + SqlStr(CurArmLabel()) + QLatin1Char(',') +
-                             SqlStr(QStringLiteral("User Message")) + QLatin1Char(',') +
-                             SqlStr(QStringLiteral("GUID: ") + Braced(messageId)) + QLatin1Char(')')});
+    return ScalarInt(d, {QStringLiteral("SELECT LwNotifyUser(") + SqlInt(recipientCode) + QLatin1Char(',')
+                         + SqlInt(senderCode) + QLatin1Char(',') + SqlStr(CurArmLabel()) + QLatin1Char(',')
+                         + SqlStr(QStringLiteral("User Message")) + QLatin1Char(',')
+                         + SqlStr(QStringLiteral("GUID: ") + Braced(messageId)) + QLatin1Char(')')});
 }
 
 bool SendPlMessage(TPlMessage* draft, const QString& parentCode, const QString& subject,
@@ -289,9 +302,9 @@ void LogMessageView(const QString& messageId, int senderCode, const QString& sen
     TLwQuery q(d);
     RunQueryLines(&q, false,
                   {QStringLiteral("INSERT INTO PlMessagesLog(MessageID,UsrCode,ViewDate,CompName,ProgID)"),
-                   QStringLiteral("VALUES (") + GuidOrNull(messageId) + QLatin1Char(',') + SqlInt(me) +
-                       QStringLiteral(",localtimestamp(0),") + SqlStr(MesCompName()) + QLatin1Char(',') +
-                       SqlStr(MesProgID()) + QLatin1Char(')')});
+                   QStringLiteral("VALUES (") + GuidOrNull(messageId) + QLatin1Char(',') + SqlInt(me)
+                       + QStringLiteral(",localtimestamp(0),") + SqlStr(MesCompName()) + QLatin1Char(',')
+                       + SqlStr(MesProgID()) + QLatin1Char(')')});
 }
 
 bool ReadPlMessage(const QString& id, TPlMessage& m, TLwDatabase* db)
@@ -343,15 +356,16 @@ TMesCounts CountMessages(TLwDatabase* db)
     TMesCounts counts;
     // The user's messages that are no receipts, each with whether this user
     // opened it here in this program.
-    const QString mine =
-        QStringLiteral("FROM PlMessages Ms WHERE ((") + MesSrcCondition(me, QStringLiteral("Ms")) +
-        QStringLiteral(") OR (") + MesDstCondition(QStringLiteral("Ms"), me) + QStringLiteral(")) AND COALESCE(Ms.CodeReciept,") +
-        kZeroGuid + QStringLiteral(")=") + kZeroGuid;
-    const QString unread = QStringLiteral("Ms.DstUsrCode=") + SqlInt(me) +
-                           QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM PlMessagesLog Log WHERE Log.MessageID=Ms.ID "
-                                          "AND Log.UsrCode=") +
-                           SqlInt(me) + QStringLiteral(" AND Log.CompName=") + SqlStr(MesCompName()) +
-                           QStringLiteral(" AND Log.ProgID=") + SqlStr(MesProgID()) + QLatin1Char(')');
+    const QString mine = QStringLiteral("FROM PlMessages Ms WHERE ((") + MesSrcCondition(me, QStringLiteral("Ms"))
+                         + QStringLiteral(") OR (") + MesDstCondition(QStringLiteral("Ms"), me)
+                         + QStringLiteral(")) AND COALESCE(Ms.CodeReciept,") + kZeroGuid + QStringLiteral(")=")
+                         + kZeroGuid;
+    const QString unread =
+        QStringLiteral("Ms.DstUsrCode=") + SqlInt(me)
+        + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM PlMessagesLog Log WHERE Log.MessageID=Ms.ID "
+                         "AND Log.UsrCode=")
+        + SqlInt(me) + QStringLiteral(" AND Log.CompName=") + SqlStr(MesCompName()) + QStringLiteral(" AND Log.ProgID=")
+        + SqlStr(MesProgID()) + QLatin1Char(')');
     for (int folder : {int(MesIncoming), int(MesOutgoing), int(MesPreliminary), int(MesIncomingAwaiting),
                        int(MesOutgoingAwaiting)}) {
         TLwQuery q(d);
@@ -402,20 +416,23 @@ QList<TUserItem> LoadUsersList(TLwDatabase* db)
 int SendSystemMessage(const QString& waitId, const QString& subject, const QString& text, TLwDatabase* db)
 {
     TLwDatabase* d = Db(db);
-    return ScalarInt(d, {QStringLiteral("SELECT LwSendMessage(") + SqlStr(waitId) + QLatin1Char(',') +
-                             SqlInt(MesUserCode(d)) + QLatin1Char(',') + SqlStr(CurArmLabel()) + QLatin1Char(',') +
-                             SqlStr(subject) + QLatin1Char(',') + SqlStr(text) + QLatin1Char(')')});
+    return ScalarInt(d, {QStringLiteral("SELECT LwSendMessage(") + SqlStr(waitId) + QLatin1Char(',')
+                         + SqlInt(MesUserCode(d)) + QLatin1Char(',') + SqlStr(CurArmLabel()) + QLatin1Char(',')
+                         + SqlStr(subject) + QLatin1Char(',') + SqlStr(text) + QLatin1Char(')')});
 }
 
 int BroadcastSystemMessage(const QString& subject, const QString& text, TLwDatabase* db)
 {
     TLwDatabase* d = Db(db);
-    return ScalarInt(d, {QStringLiteral("SELECT LwBroadcastMessage(") + SqlInt(MesUserCode(d)) + QLatin1Char(',') +
-                             SqlStr(CurArmLabel()) + QLatin1Char(',') + SqlStr(subject) + QLatin1Char(',') +
-                             SqlStr(text) + QLatin1Char(')')});
+    return ScalarInt(d, {QStringLiteral("SELECT LwBroadcastMessage(") + SqlInt(MesUserCode(d)) + QLatin1Char(',')
+                         + SqlStr(CurArmLabel()) + QLatin1Char(',') + SqlStr(subject) + QLatin1Char(',') + SqlStr(text)
+                         + QLatin1Char(')')});
 }
 
-int ClearDeadWaits(TLwDatabase* db) { return ScalarInt(Db(db), {QStringLiteral("SELECT LwPruneMessageWaits()")}); }
+int ClearDeadWaits(TLwDatabase* db)
+{
+    return ScalarInt(Db(db), {QStringLiteral("SELECT LwPruneMessageWaits()")});
+}
 
 bool EndListenerSession(const QString& waitId, TLwDatabase* db)
 {

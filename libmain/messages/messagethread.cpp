@@ -132,9 +132,8 @@ void TMessageThread::TakeNotifications(PgConnection& connection)
         // nothing.
         if (!isNumber || number == 0)
             continue;
-        const PgResult row =
-            connection.ExecParams(QStringLiteral("SELECT RegDate, Sender, ARM, Subject, Message FROM LwReadMessage($1, 0)"),
-                                  {number});
+        const PgResult row = connection.ExecParams(
+            QStringLiteral("SELECT RegDate, Sender, ARM, Subject, Message FROM LwReadMessage($1, 0)"), {number});
         if (row.RowCount() == 0)
             continue;
         TReceivedMessage message;
@@ -180,7 +179,8 @@ void TMessageThread::run()
             bool socketReady = false;
             if (Sleep(PQsocket(connection.Handle()), -1, &socketReady))
                 break;
-            if (socketReady && (!PQconsumeInput(connection.Handle()) || PQstatus(connection.Handle()) != CONNECTION_OK)) {
+            if (socketReady
+                && (!PQconsumeInput(connection.Handle()) || PQstatus(connection.Handle()) != CONNECTION_OK)) {
                 Disconnect(connection, false);
                 continue;
             }

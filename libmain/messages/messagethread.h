@@ -12,9 +12,9 @@ struct pg_cancel;
 
 // What a listener needs of the program that starts it.
 struct TListenerSettings {
-    PgParams Params;   // its own connection: the main session's user and server
-    QString Arm;       // the program's workstation label
-    int UserCode = 0;  // the user the listener receives for
+    PgParams Params;    // its own connection: the main session's user and server
+    QString Arm;        // the program's workstation label
+    int UserCode = 0;   // the user the listener receives for
     int ParentSpid = 0; // the main session's server process
     TDateTime ParentLoginTime;
     // First pause before a lost connection is opened again (ms); each failed

@@ -26,7 +26,8 @@ bool CutCurrency(QString& section, const QString& currency)
 
 QString Quoted(const QString& text)
 {
-    return u'"' + QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'"', QStringLiteral("\"\""))
+    return u'"'
+           + QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'"', QStringLiteral("\"\""))
            + u'"';
 }
 
@@ -52,18 +53,24 @@ TExcelNotation ExcelLocal()
 int ExcelHAlign(int alignment)
 {
     switch (alignment) {
-    case 1: return -4152;
-    case 2: return -4108;
-    default: return -4131;
+    case 1:
+        return -4152;
+    case 2:
+        return -4108;
+    default:
+        return -4131;
     }
 }
 
 int ExcelVAlign(int layout)
 {
     switch (layout) {
-    case 1: return -4108;
-    case 2: return -4107;
-    default: return -4160;
+    case 1:
+        return -4108;
+    case 2:
+        return -4107;
+    default:
+        return -4160;
     }
 }
 
@@ -115,11 +122,13 @@ QString ExcelTypeFormat(TFieldType type, const TExcelNotation& notation)
     switch (type) {
     case ftFloat:
     case ftBCD:
-    case ftFMTBcd: return ExcelDigitsFormat(QStringLiteral("000"), notation);
+    case ftFMTBcd:
+        return ExcelDigitsFormat(QStringLiteral("000"), notation);
     case ftCurrency:
         return Both(u'#' + notation.Group + QStringLiteral("###") + notation.Decimal + QStringLiteral("00\"")
                     + notation.Currency + u'"');
-    default: return QString();
+    default:
+        return QString();
     }
 }
 
@@ -132,8 +141,8 @@ QString ExcelFieldFormat(const TLwDataSet& data, int row, int column, bool useDi
         return QStringLiteral("@");
     const TFieldType type = data.FieldDataType(column);
     if (IsNumericFieldType(type)) {
-        const QString format = ExcelFormatFromDisplay(data.FieldDisplayFormat(column), data.RowValue(row, column),
-                                                      notation);
+        const QString format =
+            ExcelFormatFromDisplay(data.FieldDisplayFormat(column), data.RowValue(row, column), notation);
         if (!format.isEmpty())
             return format;
     }

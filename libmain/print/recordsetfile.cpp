@@ -30,9 +30,9 @@ const QString kRoot = QStringLiteral("rowset");
 
 // Kinds by their names in the file, in the order of TFieldType.
 const char* const kTypeNames[] = {
-    "unknown", "string", "smallint", "integer", "word",   "boolean", "float",      "currency", "bcd",
-    "date",    "time",   "datetime", "bytes",   "varbytes", "autoinc", "blob",     "memo",     "graphic",
-    "fmtmemo", "fixedchar", "widestring", "largeint", "guid", "timestamp", "fmtbcd", "variant",
+    "unknown", "string",    "smallint",   "integer",  "word",     "boolean",   "float",  "currency", "bcd",
+    "date",    "time",      "datetime",   "bytes",    "varbytes", "autoinc",   "blob",   "memo",     "graphic",
+    "fmtmemo", "fixedchar", "widestring", "largeint", "guid",     "timestamp", "fmtbcd", "variant",
 };
 static_assert(sizeof(kTypeNames) / sizeof(kTypeNames[0]) == ftVariant + 1);
 
@@ -127,14 +127,19 @@ QVariant ValueOfText(const QString& text, TFieldType type, int size)
         return text == QLatin1String("1");
     case ftFloat:
     case ftBCD:
-    case ftFMTBcd: return NumberOfText(text);
-    case ftSmallint: return WholeOfText(text, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
-    case ftWord: return WholeOfText(text, 0, std::numeric_limits<quint16>::max());
+    case ftFMTBcd:
+        return NumberOfText(text);
+    case ftSmallint:
+        return WholeOfText(text, std::numeric_limits<qint16>::min(), std::numeric_limits<qint16>::max());
+    case ftWord:
+        return WholeOfText(text, 0, std::numeric_limits<quint16>::max());
     case ftInteger:
-    case ftAutoInc: return WholeOfText(text, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
+    case ftAutoInc:
+        return WholeOfText(text, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max());
     case ftLargeint:
         return WholeOfText(text, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
-    default: break;
+    default:
+        break;
     }
     if (IsBytes(type)) {
         auto decoded = QByteArray::fromBase64Encoding(text.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
@@ -143,7 +148,8 @@ QVariant ValueOfText(const QString& text, TFieldType type, int size)
         return *decoded;
     }
     if ((type == ftString || type == ftFixedChar || type == ftWideString) && size > 0 && text.size() > size)
-        throw EBadValue(QStringLiteral("текст длиной %1 знаков не умещается в поле длиной %2").arg(text.size()).arg(size));
+        throw EBadValue(
+            QStringLiteral("текст длиной %1 знаков не умещается в поле длиной %2").arg(text.size()).arg(size));
     return text;
 }
 
@@ -194,8 +200,11 @@ qint64 FirstLineNotUtf8(const QString& path)
         const auto c = static_cast<unsigned char>(bytes[i]);
         if (c == '\n')
             ++line;
-        const int tail = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 && c >= 0xC2 ? 1 : (c & 0xF0) == 0xE0 ? 2
-                         : (c & 0xF8) == 0xF0 && c <= 0xF4 ? 3 : -1;
+        const int tail = c < 0x80                          ? 0
+                         : (c & 0xE0) == 0xC0 && c >= 0xC2 ? 1
+                         : (c & 0xF0) == 0xE0              ? 2
+                         : (c & 0xF8) == 0xF0 && c <= 0xF4 ? 3
+                                                           : -1;
         if (tail < 0 || i + tail >= bytes.size())
             return line;
         for (int k = 1; k <= tail; ++k)

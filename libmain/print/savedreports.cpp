@@ -116,8 +116,8 @@ void WriteReportLabels(const QString& path, const TReportLabels& labels)
     for (int i = 0; i < labels.Labels.size(); ++i) {
         const QString key = QString::number(i);
         ini.WriteString(QStringLiteral("Labels"), key, labels.Labels[i]);
-        ini.WriteString(QStringLiteral("Visible"), key, labels.Visible.value(i, true) ? QStringLiteral("1")
-                                                                                      : QStringLiteral("0"));
+        ini.WriteString(QStringLiteral("Visible"), key,
+                        labels.Visible.value(i, true) ? QStringLiteral("1") : QStringLiteral("0"));
         ini.WriteString(QStringLiteral("Alignment"), key, QString::number(labels.Alignment.value(i, 0)));
     }
 }

@@ -67,14 +67,15 @@ bool TXLReportPointData::Refresh(bool allReports)
         const QString database = db ? db->DatabaseName() : QString();
         TLwQuery q(database);
         const bool pictures = ColumnExists(database, QStringLiteral("XLReportHdr"), QStringLiteral("Picture"));
-        QStringList sql{QStringLiteral("SELECT Hdr.ID, Hdr.Name, Pnt.Options") +
-                            (pictures ? QStringLiteral(", Hdr.Picture") : QString()),
+        QStringList sql{QStringLiteral("SELECT Hdr.ID, Hdr.Name, Pnt.Options")
+                            + (pictures ? QStringLiteral(", Hdr.Picture") : QString()),
                         QStringLiteral("FROM XLReportHdr Hdr"),
                         QStringLiteral("JOIN XLReportPoint Pnt ON Pnt.RepCode = Hdr.ID")};
         if (!allReports)
             sql << QStringLiteral("JOIN TblToTbl Lnk ON Lnk.SrcTbl = 'UsrList' AND Lnk.SrcId = :UsrCode")
                 << QStringLiteral("  AND Lnk.DstTbl = 'XLReportHdr' AND Lnk.DstId = Hdr.ID");
-        sql << QStringLiteral("WHERE Pnt.Arm = :Arm AND Pnt.PointID = :Point") << QStringLiteral("ORDER BY Hdr.Name, Hdr.ID");
+        sql << QStringLiteral("WHERE Pnt.Arm = :Arm AND Pnt.PointID = :Point")
+            << QStringLiteral("ORDER BY Hdr.Name, Hdr.ID");
         for (const auto& point : points_) {
             q.SetSql(sql);
             if (!allReports)
@@ -90,7 +91,8 @@ bool TXLReportPointData::Refresh(bool allReports)
                 if (point->FindReport(report.ID))
                     continue;
                 report.Name = q.FieldByName(QStringLiteral("Name")).AsString();
-                const TXLPointOptions options = TXLPointOptions::Decode(q.FieldByName(QStringLiteral("Options")).AsString());
+                const TXLPointOptions options =
+                    TXLPointOptions::Decode(q.FieldByName(QStringLiteral("Options")).AsString());
                 report.Copies = options.Copies;
                 report.Separated = options.Separated;
                 if (pictures)

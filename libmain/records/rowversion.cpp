@@ -123,7 +123,8 @@ TRowWriteResult SayWhyRowNotWritten(TTableRec& rec)
         const QString name = exists ? query.Field(0).AsString() : QString();
         query.Close();
         if (!exists) {
-            ShowMessage(QStringLiteral("Запись таблицы %1 не найдена: её удалил другой пользователь").arg(rec.TableName()));
+            ShowMessage(
+                QStringLiteral("Запись таблицы %1 не найдена: её удалил другой пользователь").arg(rec.TableName()));
             return TRowWriteResult::Vanished;
         }
         ShowMessage(RowChangedMessage(name));

@@ -3,15 +3,15 @@
 #include "libmain/refs/customref.h"
 #include "libmain/refs/sprref.h"
 
+#include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/lwvirtualdatabase.h"
+#include "libmain/db/querycloser.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
-#include "libmain/db/lwdatabase.h"
-#include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/update/versioninfo.h"
-#include "libmain/db/querycloser.h"
 #include "libmain/util/sqltext.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
@@ -300,9 +300,9 @@ QList<QVariant> UnusedKeys(TCustomRef& book)
     book.FillDependTable(false);
     TLwQuery query(book.GetDatabaseName());
     TQueryCloser closer(query);
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT"), QStringLiteral("Id"),
-                   QStringLiteral("FROM ") + TempTableName(kDependTable)});
+    RunQueryLines(
+        &query, true,
+        {QStringLiteral("SELECT"), QStringLiteral("Id"), QStringLiteral("FROM ") + TempTableName(kDependTable)});
     for (query.First(); !query.Eof(); query.Next())
         if (!query.ValueAt(0).isNull())
             keys.append(query.ValueAt(0));

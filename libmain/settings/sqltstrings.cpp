@@ -235,10 +235,9 @@ bool TSqlStrAndInt::Load()
     Clear();
     SettleSectionWidth();
     const QString intColumn = IntColumn.isEmpty() ? QStringLiteral("IntVal") : IntColumn;
-    QStringList lines{QStringLiteral("SELECT ") + LoadColumns() + QStringLiteral(",COALESCE(") + intColumn
-                          + QStringLiteral(",0)"),
-                      QStringLiteral("FROM ") + Table(),
-                      QStringLiteral("WHERE ") + SectionCol() + u'=' + SectionLiteral()};
+    QStringList lines{
+        QStringLiteral("SELECT ") + LoadColumns() + QStringLiteral(",COALESCE(") + intColumn + QStringLiteral(",0)"),
+        QStringLiteral("FROM ") + Table(), QStringLiteral("WHERE ") + SectionCol() + u'=' + SectionLiteral()};
     if (SortByInt)
         lines.append(QStringLiteral("ORDER BY 3"));
     query_->SetSql(lines);

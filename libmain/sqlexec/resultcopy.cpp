@@ -49,9 +49,9 @@ void CopyRowsToMTable(const TLwDataSet& rows, TMTable& table)
     for (int r = 0; r < rows.RowCount(); ++r) {
         table.Append();
         for (int c = 0; c < rows.FieldCount(); ++c) {
-            const QVariant v = HeldType(types.at(c)) == types.at(c) ? rows.RowValue(r, c)
+            const QVariant v = HeldType(types.at(c)) == types.at(c)    ? rows.RowValue(r, c)
                                : VarIsEmptyOrNull(rows.RowValue(r, c)) ? QVariant()
-                                                                        : QVariant(rows.RowText(r, c));
+                                                                       : QVariant(rows.RowText(r, c));
             if (!VarIsEmptyOrNull(v))
                 table.Field(c)->SetValue(v);
         }

@@ -184,11 +184,9 @@ bool IsTransactionStatement(const QString& statement)
 {
     const auto [start, end] = FirstWordSpan(statement);
     const QString word = statement.mid(start, end - start).toUpper();
-    static const QStringList kWords{QStringLiteral("BEGIN"),    QStringLiteral("START"),
-                                    QStringLiteral("COMMIT"),   QStringLiteral("END"),
-                                    QStringLiteral("ROLLBACK"), QStringLiteral("ABORT"),
-                                    QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE"),
-                                    QStringLiteral("PREPARE")};
+    static const QStringList kWords{QStringLiteral("BEGIN"),     QStringLiteral("START"),    QStringLiteral("COMMIT"),
+                                    QStringLiteral("END"),       QStringLiteral("ROLLBACK"), QStringLiteral("ABORT"),
+                                    QStringLiteral("SAVEPOINT"), QStringLiteral("RELEASE"),  QStringLiteral("PREPARE")};
     if (word == QLatin1String("PREPARE"))
         return statement.mid(end).trimmed().startsWith(QLatin1String("TRANSACTION"), Qt::CaseInsensitive);
     return kWords.contains(word);

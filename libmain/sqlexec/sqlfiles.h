@@ -10,5 +10,4 @@
 // encoding given, with LF line ends. Line ends read as LF whatever they were.
 // False when the file cannot be read or written (the text stays as it was).
 bool ReadSqlFile(const QString& fileName, bool dos, QString& text, TextEncoding* encoding = nullptr);
-bool WriteSqlFile(const QString& fileName, const QString& text, bool dos,
-                  TextEncoding encoding = TextEncoding::Utf8);
+bool WriteSqlFile(const QString& fileName, const QString& text, bool dos, TextEncoding encoding = TextEncoding::Utf8);

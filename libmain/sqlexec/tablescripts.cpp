@@ -88,8 +88,7 @@ QHash<int, ColumnFact> TableColumns(const QString& databaseName, unsigned tableO
 QStringList PrimaryKey(const QString& databaseName, unsigned tableOid)
 {
     TLwQuery q(databaseName);
-    q.SetSql({QStringLiteral("SELECT a.attname::text AS name"),
-              QStringLiteral("FROM pg_index i JOIN pg_attribute a"),
+    q.SetSql({QStringLiteral("SELECT a.attname::text AS name"), QStringLiteral("FROM pg_index i JOIN pg_attribute a"),
               QStringLiteral("  ON a.attrelid = i.indrelid AND a.attnum = ANY (i.indkey::int2[])"),
               QStringLiteral("WHERE i.indrelid = :rel::oid AND i.indisprimary"),
               QStringLiteral("ORDER BY array_position(i.indkey::int2[], a.attnum)")});
@@ -156,8 +155,7 @@ bool AppendCreateTableScript(QStringList& lines, TLwQuery& query, int style, con
     return true;
 }
 
-QStringList BuildFillScript(const TLwDataSet& rows, const QStringList& fieldNames, int style,
-                            const QString& tableName)
+QStringList BuildFillScript(const TLwDataSet& rows, const QStringList& fieldNames, int style, const QString& tableName)
 {
     QList<int> columns;
     QStringList names;
@@ -177,8 +175,8 @@ QStringList BuildFillScript(const TLwDataSet& rows, const QStringList& fieldName
     }
     if (columns.isEmpty())
         return {};
-    const QString head = QStringLiteral("INSERT INTO ") + SqlQuoteIdent(tableName, style) + QStringLiteral(" (") +
-                         names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (");
+    const QString head = QStringLiteral("INSERT INTO ") + SqlQuoteIdent(tableName, style) + QStringLiteral(" (")
+                         + names.join(QStringLiteral(", ")) + QStringLiteral(") VALUES (");
     QStringList lines;
     for (int r = 0; r < rows.RowCount(); ++r) {
         QStringList values;

@@ -19,5 +19,4 @@ bool AppendCreateTableScript(QStringList& lines, TLwQuery& query, int style, con
 // (all columns when none are named), then a "GO" line. Values are written by
 // the framework's literal builders; Booleans as TRUE/FALSE, floats exactly.
 // Empty when there is no column to fill.
-QStringList BuildFillScript(const TLwDataSet& rows, const QStringList& fieldNames, int style,
-                            const QString& tableName);
+QStringList BuildFillScript(const TLwDataSet& rows, const QStringList& fieldNames, int style, const QString& tableName);

@@ -85,4 +85,3 @@ void CloseProgressWindow();
 void FreeProgressWindow();
 // The log of the open window, or nullptr.
 TProgressLog* ProgressLog();
-

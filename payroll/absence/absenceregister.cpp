@@ -7,10 +7,10 @@
 namespace {
 
 // The columns of a register row, in the order the totals fill them.
-const QStringList kRegisterColumns{
-    "NN",     "KeyZdn", "EmpCode", "NuCode", "ClcID",   "BegDate", "EndDate",  "CalcMY",     "RepMY",
-    "GrpZdn", "Calced", "pPrc",    "PrcPost", "pDays",  "ZdPrz",   "PlcName",  "Reg",        "RegName",
-    "MonthCnt", "Rez",  "ChildClc", "ParentCalc", "VedCode", "VedNum", "VedDate"};
+const QStringList kRegisterColumns{"NN",         "KeyZdn",  "EmpCode", "NuCode",  "ClcID",    "BegDate", "EndDate",
+                                   "CalcMY",     "RepMY",   "GrpZdn",  "Calced",  "pPrc",     "PrcPost", "pDays",
+                                   "ZdPrz",      "PlcName", "Reg",     "RegName", "MonthCnt", "Rez",     "ChildClc",
+                                   "ParentCalc", "VedCode", "VedNum",  "VedDate"};
 
 QString ListOrNone(const QString& list)
 {
@@ -25,7 +25,8 @@ QString DocumentsSql(const TAbsenceRegisterQuery& q)
                              ? QStringLiteral("SUM(CASE WHEN Rez.NuCode=%1 THEN Rez.Rez ELSE 0 END)").arg(q.BolDaysCode)
                              : QStringLiteral("0");
     QStringList lines{
-        QStringLiteral("SELECT 0 AS NN,Zdn.KeyZdn,Zdn.EmpCode,Zdn.NuCode,Zdn.ClcID,Zdn.BegDate,Zdn.EndDate,Zdn.CalcMY,"),
+        QStringLiteral(
+            "SELECT 0 AS NN,Zdn.KeyZdn,Zdn.EmpCode,Zdn.NuCode,Zdn.ClcID,Zdn.BegDate,Zdn.EndDate,Zdn.CalcMY,"),
         QStringLiteral("MIN(Rez.RepMY) AS RepMY,Zdn.GrpZdn,Zdn.Calced,Zdn.pPrc,Zdn.PrcPost,"),
         QStringLiteral("CAST(") + days + QStringLiteral(" AS double precision) AS pDays,"),
         QStringLiteral("Zdn.ZdPrz,Plc.Name AS PlcName,Plc.Reg,Reg.Name AS RegName,"),
@@ -34,8 +35,7 @@ QString DocumentsSql(const TAbsenceRegisterQuery& q)
     };
     if (q.BySheet)
         lines << QStringLiteral(",HVed.VedKey AS VedCode,HVed.VedNum,HVed.VedDate");
-    lines << QStringLiteral("FROM ZpZdn Zdn")
-          << QStringLiteral("LEFT OUTER JOIN ZpEmp Emp ON (Emp.KeyEmp=Zdn.EmpCode)")
+    lines << QStringLiteral("FROM ZpZdn Zdn") << QStringLiteral("LEFT OUTER JOIN ZpEmp Emp ON (Emp.KeyEmp=Zdn.EmpCode)")
           << QStringLiteral("LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc=Zdn.Place")
           << QStringLiteral("LEFT OUTER JOIN LwReg Reg ON Reg.Id=Plc.Reg")
           << QStringLiteral("LEFT OUTER JOIN ZpRez Rez ON Rez.ZdCode=Zdn.KeyZdn")

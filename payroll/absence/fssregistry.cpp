@@ -11,10 +11,10 @@
 #include "platform/pg/pgconnection.h"
 
 #include <QDate>
-#include <QRegularExpression>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -27,7 +27,7 @@ namespace {
 
 struct TParamRef {
     const char16_t* Name;
-    QString TFssRegistryParams::* Value;
+    QString TFssRegistryParams::*Value;
 };
 
 // The order the protocol names them in.
@@ -61,12 +61,23 @@ QString XmlText(const QString& text, bool utf8)
     out.reserve(text.size());
     for (const char32_t c : text.toUcs4()) {
         switch (c) {
-        case U'&': out += QStringLiteral("&amp;"); continue;
-        case U'<': out += QStringLiteral("&lt;"); continue;
-        case U'>': out += QStringLiteral("&gt;"); continue;
-        case U'\'': out += QStringLiteral("&apos;"); continue;
-        case U'"': out += QStringLiteral("&quot;"); continue;
-        default: break;
+        case U'&':
+            out += QStringLiteral("&amp;");
+            continue;
+        case U'<':
+            out += QStringLiteral("&lt;");
+            continue;
+        case U'>':
+            out += QStringLiteral("&gt;");
+            continue;
+        case U'\'':
+            out += QStringLiteral("&apos;");
+            continue;
+        case U'"':
+            out += QStringLiteral("&quot;");
+            continue;
+        default:
+            break;
         }
         const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF)
                              || (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
@@ -86,11 +97,7 @@ QString XmlText(const QString& text, bool utf8)
 // text.
 class TFssRow {
 public:
-    explicit TFssRow(const PgResult& rows, int row)
-        : rows_(rows)
-        , row_(row)
-    {
-    }
+    explicit TFssRow(const PgResult& rows, int row) : rows_(rows), row_(row) {}
 
     QString Raw(const char* column) const
     {
@@ -315,8 +322,7 @@ void WriteRowElements(TFssRow& r, const QString& batchNo, const QString& kladr, 
     r.TextOptional("LPU_NAME");
     r.TextRequired("LPU_ADDRESS_KLADR", u'#' + r.Text("LPU_ADDRESS_KLADR"));
     for (const char* name : {"LPU_ADDR_A1", "LPU_ADDR_A2", "LPU_ADDR_A3", "LPU_ADDR_A4", "LPU_ADDR_A5",
-                             "LPU_ADDR_HOUSE", "LPU_ADDR_BUILDING", "LPU_ADDR_FLAT", "LPU_ADDR_POST_INDEX",
-                             "LPU_OGRN"})
+                             "LPU_ADDR_HOUSE", "LPU_ADDR_BUILDING", "LPU_ADDR_FLAT", "LPU_ADDR_POST_INDEX", "LPU_OGRN"})
         r.TextOptional(name);
     r.DateRequired("BIRTHDAY", r.Date("c_BirthDay"));
     // The tax card keeps the sex as 2 for a woman; a letter is read as well.
@@ -439,8 +445,7 @@ PgResult ReadRecords(PgConnection& connection, const QList<int>& ids, bool forUp
         {IdArray(ids)});
 }
 
-TFssRegistryFile BuildFrom(const PgResult& rows, const QString& registryNo, bool utf8,
-                           const TFssRegistryParams& params)
+TFssRegistryFile BuildFrom(const PgResult& rows, const QString& registryNo, bool utf8, const TFssRegistryParams& params)
 {
     TFssRegistryFile file;
     QString text = utf8 ? QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n")
@@ -468,17 +473,17 @@ TFssRegistryFile BuildFrom(const PgResult& rows, const QString& registryNo, bool
     QStringList errors;
     for (int i = 0; i < rows.RowCount(); ++i) {
         TFssRow r(rows, i);
-        const QString heading = QStringLiteral("Реестр больничных для ") + r.Text("c_iFamily")
-                                + QStringLiteral(" ЛН №") + r.Text("LN_CODE");
+        const QString heading = QStringLiteral("Реестр больничных для ") + r.Text("c_iFamily") + QStringLiteral(" ЛН №")
+                                + r.Text("LN_CODE");
         QStringList missing;
         if (r.Text("c_iFamily").isEmpty())
             missing << QStringLiteral("Не заполнен \"Фамилия (нет карточки)\"");
         if (r.Text("c_StNom").isEmpty())
             missing << QStringLiteral("Не заполнен \"СНИЛС\"");
         if (missing.isEmpty()) {
-            const QString kladr =
-                u'#' + FindStreetKladrCode(r.Text("c_RegCode"), r.Text("c_Rajon"), r.Text("c_City"),
-                                           r.Text("c_NasPunkt"), r.Text("c_Street"));
+            const QString kladr = u'#'
+                                  + FindStreetKladrCode(r.Text("c_RegCode"), r.Text("c_Rajon"), r.Text("c_City"),
+                                                        r.Text("c_NasPunkt"), r.Text("c_Street"));
             WriteRowElements(r, registryNo + u':' + QString::number(i + 1), kladr, params);
             for (const QString& name : r.MissingDates())
                 missing << QStringLiteral("Не заполнен \"") + name + u'"';
@@ -566,8 +571,10 @@ QString FindStreetKladrCode(const QString& regCode, const QString& district, con
         " LEFT OUTER JOIN LwKlAdr Cit ON Cit.Id=Str.City LEFT OUTER JOIN LwKlAdr Poi ON Poi.Id=Str.Point"
         " WHERE Str.Type=5");
     QVariantList values;
-    const std::pair<const char*, QString> conditions[] = {{"Reg.GNINMB", regCode}, {"Rai.Name", district},
-                                                          {"Cit.Name", city},      {"Poi.Name", settlement},
+    const std::pair<const char*, QString> conditions[] = {{"Reg.GNINMB", regCode},
+                                                          {"Rai.Name", district},
+                                                          {"Cit.Name", city},
+                                                          {"Poi.Name", settlement},
                                                           {"Str.Name", street}};
     for (const auto& [column, value] : conditions) {
         if (value.trimmed().isEmpty())
@@ -611,10 +618,10 @@ bool ExportFssRegistry(const QList<int>& ids, const QString& fileName, bool utf8
                                 .arg(rows.TextAt(i, rows.ColumnIndex(QStringLiteral("ln_code"))).trimmed(), now);
         }
         if (protocol.isEmpty() && expectedNo->trimmed().isEmpty()) {
-            const PgResult taken = connection.ExecParams(
-                QStringLiteral("SELECT count(*) FROM ZpReeFss WHERE lower(ReeXml_No)=lower($1)"
-                               " AND NOT (Id = ANY($2::int[]))"),
-                {registryNo, IdArray(ids)});
+            const PgResult taken =
+                connection.ExecParams(QStringLiteral("SELECT count(*) FROM ZpReeFss WHERE lower(ReeXml_No)=lower($1)"
+                                                     " AND NOT (Id = ANY($2::int[]))"),
+                                      {registryNo, IdArray(ids)});
             if (taken.TextAt(0, 0).toInt() > 0)
                 protocol << QStringLiteral("Реестр %1 уже выгружен другим пользователем").arg(registryNo);
         }

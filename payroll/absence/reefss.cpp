@@ -154,15 +154,16 @@ QStringList ReeFssChoiceList(TReeFssList list)
              u"7.Иное (указать на обороте справки)"});
     case TReeFssList::Reason:
         return CodedEntries(
-            "0", {u"01.заболевание", u"02.травма", u"03.карантин",
-                  u"04.несчастный случай на производстве или его последствия", u"05.отпуск по беременности и родам",
-                  u"06.протезирование в стационаре", u"07.профессиональное заболевание или его обострение",
-                  u"08.долечивание в санатории", u"09.уход за больным членом семьи",
-                  u"10.иное состояние (отравление, проведение манипуляций и др.)", u"11.Заболевание туберкулезом",
-                  u"12.в случае заболевания ребенка, включенного в перечень заболеваний определяемых "
-                  u"Минздравсоцразвития России",
-                  u"13.ребенок-инвалид", u"14.поствакцинальное осложнение или злокачественное новообразование у ребенка",
-                  u"15.ВИЧ-инфицированный ребенок"});
+            "0",
+            {u"01.заболевание", u"02.травма", u"03.карантин",
+             u"04.несчастный случай на производстве или его последствия", u"05.отпуск по беременности и родам",
+             u"06.протезирование в стационаре", u"07.профессиональное заболевание или его обострение",
+             u"08.долечивание в санатории", u"09.уход за больным членом семьи",
+             u"10.иное состояние (отравление, проведение манипуляций и др.)", u"11.Заболевание туберкулезом",
+             u"12.в случае заболевания ребенка, включенного в перечень заболеваний определяемых "
+             u"Минздравсоцразвития России",
+             u"13.ребенок-инвалид", u"14.поствакцинальное осложнение или злокачественное новообразование у ребенка",
+             u"15.ВИЧ-инфицированный ребенок"});
     case TReeFssList::Treatment:
         return CodedEntries(
             "0",
@@ -227,8 +228,9 @@ void SetReeFssDefaults(TTableRec& rec, int mode, const TReeFssNewRow& row)
 bool FillReeFssFromEmployee(TTableRec& rec, const TReeFssFillContext& context)
 {
     TLwQuery emp(rec.DatabaseName());
-    RunQueryLines(&emp, true, {QStringLiteral("SELECT emp.*"), QStringLiteral("FROM ZpEmp emp"),
-                               QStringLiteral("WHERE emp.KeyEmp=") + SqlInt(IntOf(rec, "EmpCode"))});
+    RunQueryLines(&emp, true,
+                  {QStringLiteral("SELECT emp.*"), QStringLiteral("FROM ZpEmp emp"),
+                   QStringLiteral("WHERE emp.KeyEmp=") + SqlInt(IntOf(rec, "EmpCode"))});
     if (emp.IsEmpty())
         return false;
     Field(rec, "Work_Contract_Finish_Dt")->SetAsDateTime(emp.FieldByName(QStringLiteral("EndDate")).AsDateTime());
@@ -240,24 +242,22 @@ bool FillReeFssFromEmployee(TTableRec& rec, const TReeFssFillContext& context)
     int year = 0, month = 0, day = 0;
     Field(rec, "CalcMY")->GetAsDateTime().Decode(year, month, day);
     TLwQuery hdr(rec.DatabaseName());
-    RunQueryLines(
-        &hdr, true,
-        {QStringLiteral("SELECT Hdr.cYear1, Hdr.cYear2, Hdr.cOtherSum1, Hdr.cOtherSum2,"),
-         QStringLiteral("Hdr.MidSum, Hdr.MidSumDeti, Hdr.cMSum1, Hdr.cMSum2,"),
-         QStringLiteral("SUM(Lst.cSum1) AS sum1, SUM(Lst.cSum2) AS sum2, SUM(Lst.NeRab1) AS NeRab1,"
-                        " SUM(Lst.NeRab2) AS NeRab2"),
-         QStringLiteral("FROM ZpSumFoBol Hdr"), QStringLiteral("LEFT OUTER JOIN ZpSumFoBolLst Lst ON Lst.HdrCode=Hdr.ID"),
-         QStringLiteral("WHERE Hdr.MainSpr=") + SqlInt(IntOf(rec, "MainSpr")),
-         QStringLiteral("AND Hdr.MainCode=") + SqlInt(IntOf(rec, "MainCode")),
-         QStringLiteral("AND Hdr.RegDate>=") + SqlDate(TDateTime::FromDate(year, 1, 1)),
-         QStringLiteral("GROUP BY Hdr.ID, Hdr.cYear1, Hdr.cYear2, Hdr.cOtherSum1, Hdr.cOtherSum2,"
-                        " Hdr.MidSum, Hdr.MidSumDeti, Hdr.RegDate, Hdr.cMSum1, Hdr.cMSum2"),
-         QStringLiteral("ORDER BY Hdr.RegDate DESC, Hdr.ID DESC LIMIT 1")});
+    RunQueryLines(&hdr, true,
+                  {QStringLiteral("SELECT Hdr.cYear1, Hdr.cYear2, Hdr.cOtherSum1, Hdr.cOtherSum2,"),
+                   QStringLiteral("Hdr.MidSum, Hdr.MidSumDeti, Hdr.cMSum1, Hdr.cMSum2,"),
+                   QStringLiteral("SUM(Lst.cSum1) AS sum1, SUM(Lst.cSum2) AS sum2, SUM(Lst.NeRab1) AS NeRab1,"
+                                  " SUM(Lst.NeRab2) AS NeRab2"),
+                   QStringLiteral("FROM ZpSumFoBol Hdr"),
+                   QStringLiteral("LEFT OUTER JOIN ZpSumFoBolLst Lst ON Lst.HdrCode=Hdr.ID"),
+                   QStringLiteral("WHERE Hdr.MainSpr=") + SqlInt(IntOf(rec, "MainSpr")),
+                   QStringLiteral("AND Hdr.MainCode=") + SqlInt(IntOf(rec, "MainCode")),
+                   QStringLiteral("AND Hdr.RegDate>=") + SqlDate(TDateTime::FromDate(year, 1, 1)),
+                   QStringLiteral("GROUP BY Hdr.ID, Hdr.cYear1, Hdr.cYear2, Hdr.cOtherSum1, Hdr.cOtherSum2,"
+                                  " Hdr.MidSum, Hdr.MidSumDeti, Hdr.RegDate, Hdr.cMSum1, Hdr.cMSum2"),
+                   QStringLiteral("ORDER BY Hdr.RegDate DESC, Hdr.ID DESC LIMIT 1")});
     if (hdr.IsEmpty())
         return false;
-    const auto money = [&hdr](const char* name) {
-        return hdr.FieldByName(QString::fromLatin1(name)).AsCurrency();
-    };
+    const auto money = [&hdr](const char* name) { return hdr.FieldByName(QString::fromLatin1(name)).AsCurrency(); };
     const auto number = [&hdr](const char* name) { return hdr.FieldByName(QString::fromLatin1(name)).AsInteger(); };
     const int year1 = number("cYear1");
     const int year2 = number("cYear2");
@@ -281,8 +281,7 @@ bool FillReeFssFromEmployee(TTableRec& rec, const TReeFssFillContext& context)
     Field(rec, "Base_Sum2")->SetAsCurrency(sum2);
     if (MaternityKind(IntOf(rec, "Doc_Type"))) {
         Field(rec, "BASE_AVG_DAILY_SAL")->SetAsCurrency(money("MidSumDeti"));
-        SetInt(rec, "Base_Calc_Days",
-               YearDays(year1) - number("NeRab1") + YearDays(year2) - number("NeRab2"));
+        SetInt(rec, "Base_Calc_Days", YearDays(year1) - number("NeRab1") + YearDays(year2) - number("NeRab2"));
     } else {
         Field(rec, "BASE_AVG_DAILY_SAL")->SetAsCurrency(money("MidSum"));
     }

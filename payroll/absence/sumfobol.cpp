@@ -25,14 +25,14 @@ QString IntList(const QList<int>& codes)
 // count (the original server compared NULL as a plain value).
 QString NotSpecialKat(const QString& alias, const TSumFoBolRoles& roles)
 {
-    return QStringLiteral(" AND (") + alias + QStringLiteral("Kat IS NULL OR ") + alias + QStringLiteral("Kat NOT IN (") +
-           SqlInt(roles.KatV_S) + u',' + SqlInt(roles.KatMlN_S) + QStringLiteral("))");
+    return QStringLiteral(" AND (") + alias + QStringLiteral("Kat IS NULL OR ") + alias + QStringLiteral("Kat NOT IN (")
+           + SqlInt(roles.KatV_S) + u',' + SqlInt(roles.KatMlN_S) + QStringLiteral("))");
 }
 
 QString PersonCond(const TSumFoBolHdr& hdr)
 {
-    return QStringLiteral("Emp.MainSpr=") + SqlInt(hdr.MainSpr) + QStringLiteral(" AND Emp.MainCode=") +
-           SqlInt(hdr.MainCode);
+    return QStringLiteral("Emp.MainSpr=") + SqlInt(hdr.MainSpr) + QStringLiteral(" AND Emp.MainCode=")
+           + SqlInt(hdr.MainCode);
 }
 
 // The results of a year as lines of one kind: earnings (codes outside the
@@ -42,10 +42,11 @@ QString ResultsSql(const TSumFoBolHdr& hdr, const TSumFoBolRoles& roles, int yea
 {
     const QString sum = deductions ? QStringLiteral("-SUM(Rez.Rez)") : QStringLiteral("SUM(Rez.Rez)");
     QStringList lines{
-        QStringLiteral("SELECT Rez.EmpCode, Rez.NuCode, ") + SqlInt(deductions ? 1 : 0) + QStringLiteral(" AS TypeCode, ") +
-            (yearOne ? sum + QStringLiteral(" AS cSum1, NULL::numeric AS cSum2,")
-                     : QStringLiteral("NULL::numeric AS cSum1, ") + sum + QStringLiteral(" AS cSum2,")) +
-            QStringLiteral(" NULL::int AS NeRab1, NULL::int AS NeRab2"),
+        QStringLiteral("SELECT Rez.EmpCode, Rez.NuCode, ") + SqlInt(deductions ? 1 : 0)
+            + QStringLiteral(" AS TypeCode, ")
+            + (yearOne ? sum + QStringLiteral(" AS cSum1, NULL::numeric AS cSum2,")
+                       : QStringLiteral("NULL::numeric AS cSum1, ") + sum + QStringLiteral(" AS cSum2,"))
+            + QStringLiteral(" NULL::int AS NeRab1, NULL::int AS NeRab2"),
         QStringLiteral("FROM ZpRez Rez"),
         QStringLiteral("LEFT OUTER JOIN ZpEmp Emp ON Emp.KeyEmp=Rez.EmpCode"),
         QStringLiteral("LEFT OUTER JOIN ZpNu NU ON Rez.NuCode=NU.Code"),
@@ -70,10 +71,12 @@ QString UnworkedSql(const TSumFoBolHdr& hdr, const TSumFoBolRoles& roles, int ye
 {
     const QString first = SqlDate(TDateTime::FromDate(year, 1, 1));
     const QString last = SqlDate(TDateTime::FromDate(year, 12, 31));
-    const QString days = QStringLiteral("SUM(LEAST(Zdn.EndDate::date, ") + last +
-                         QStringLiteral("::date) - GREATEST(Zdn.BegDate::date, ") + first + QStringLiteral("::date) + 1)");
+    const QString days = QStringLiteral("SUM(LEAST(Zdn.EndDate::date, ") + last
+                         + QStringLiteral("::date) - GREATEST(Zdn.BegDate::date, ") + first
+                         + QStringLiteral("::date) + 1)");
     return QStringList{
-        QStringLiteral("SELECT Zdn.EmpCode, Zdn.NuCode, 2 AS TypeCode, NULL::numeric AS cSum1, NULL::numeric AS cSum2,"),
+        QStringLiteral(
+            "SELECT Zdn.EmpCode, Zdn.NuCode, 2 AS TypeCode, NULL::numeric AS cSum1, NULL::numeric AS cSum2,"),
         yearOne ? days + QStringLiteral(" AS NeRab1, NULL::int AS NeRab2")
                 : QStringLiteral("NULL::int AS NeRab1, ") + days + QStringLiteral(" AS NeRab2"),
         QStringLiteral("FROM ZpZdn Zdn"),
@@ -134,13 +137,13 @@ void StoreValue(const QString& databaseName, const TSumFoBolHdr& hdr, int defCod
     const int id = query.IsEmpty() ? 0 : query.FieldByName(QStringLiteral("ID")).AsInteger();
     query.Close();
     if (id != 0) {
-        Run(databaseName, {QStringLiteral("UPDATE ZpValPrz SET NumVal=") + SqlCurr(value),
-                           QStringLiteral("WHERE ID=") + SqlInt(id)});
+        Run(databaseName,
+            {QStringLiteral("UPDATE ZpValPrz SET NumVal=") + SqlCurr(value), QStringLiteral("WHERE ID=") + SqlInt(id)});
         return;
     }
     Run(databaseName, {QStringLiteral("INSERT INTO ZpValPrz (DefCode, Spr, Fmt, SysNo, RecCode, NumVal, BegDate)"),
-                       QStringLiteral("SELECT Def.ID, Def.Spr, Def.Fmt, Def.SysNo, Emp.KeyEmp, ") + SqlCurr(value) +
-                           u',' + SqlDate(first),
+                       QStringLiteral("SELECT Def.ID, Def.Spr, Def.Fmt, Def.SysNo, Emp.KeyEmp, ") + SqlCurr(value)
+                           + u',' + SqlDate(first),
                        QStringLiteral("FROM ZpDefPrz Def"), QStringLiteral("JOIN ZpEmp Emp ON ") + PersonCond(hdr),
                        QStringLiteral("WHERE Def.ID=") + SqlInt(defCode), QStringLiteral("AND Emp.FlgMain=1")});
 }
@@ -212,7 +215,8 @@ Currency SumFoBolMaxBase(const QString& databaseName, int maxSumFoBol, int year)
 {
     TLwQuery query(databaseName);
     RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT NumVal FROM ZpValPrz"), QStringLiteral("WHERE DefCode=") + SqlInt(maxSumFoBol),
+                  {QStringLiteral("SELECT NumVal FROM ZpValPrz"),
+                   QStringLiteral("WHERE DefCode=") + SqlInt(maxSumFoBol),
                    QStringLiteral("AND EXTRACT(YEAR FROM BegDate)=") + SqlInt(year),
                    QStringLiteral("ORDER BY BegDate DESC, ID DESC LIMIT 1")});
     Currency value;
@@ -228,7 +232,8 @@ QList<int> SumFoBolListCodes(const QString& databaseName, int listId)
     RunQueryLines(&query, true, {QStringLiteral("SELECT Codes FROM ZpSLst WHERE ID=") + SqlInt(listId)});
     QList<int> codes;
     if (!query.IsEmpty())
-        for (const QString& part : query.FieldByName(QStringLiteral("Codes")).AsString().split(u',', Qt::SkipEmptyParts)) {
+        for (const QString& part :
+             query.FieldByName(QStringLiteral("Codes")).AsString().split(u',', Qt::SkipEmptyParts)) {
             bool ok = false;
             const int code = part.trimmed().toInt(&ok);
             if (ok)
@@ -271,7 +276,8 @@ QHash<int, QString> SumFoBolCodeNames(const QString& databaseName, const QList<T
     if (codes.isEmpty())
         return names;
     TLwQuery query(databaseName);
-    RunQueryLines(&query, true, {QStringLiteral("SELECT Code, Name FROM ZpNu WHERE Code IN (") + IntList(codes) + u')'});
+    RunQueryLines(&query, true,
+                  {QStringLiteral("SELECT Code, Name FROM ZpNu WHERE Code IN (") + IntList(codes) + u')'});
     for (query.First(); !query.Eof(); query.Next())
         names.insert(query.FieldByName(QStringLiteral("Code")).AsInteger(),
                      query.FieldByName(QStringLiteral("Name")).AsString());
@@ -282,11 +288,12 @@ QHash<int, QString> SumFoBolCodeNames(const QString& databaseName, const QList<T
 QList<TSumFoBolLine> SumFoBolReadLines(const QString& databaseName, int id)
 {
     TLwQuery query(databaseName);
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT TypeCode, EmpCode, NuCode, COALESCE(cSum1,0) AS cSum1, COALESCE(cSum2,0) AS cSum2,"),
-                   QStringLiteral("COALESCE(NeRab1,0) AS NeRab1, COALESCE(NeRab2,0) AS NeRab2"),
-                   QStringLiteral("FROM ZpSumFoBolLst WHERE HdrCode=") + SqlInt(id),
-                   QStringLiteral("ORDER BY TypeCode, EmpCode, NuCode, ID")});
+    RunQueryLines(
+        &query, true,
+        {QStringLiteral("SELECT TypeCode, EmpCode, NuCode, COALESCE(cSum1,0) AS cSum1, COALESCE(cSum2,0) AS cSum2,"),
+         QStringLiteral("COALESCE(NeRab1,0) AS NeRab1, COALESCE(NeRab2,0) AS NeRab2"),
+         QStringLiteral("FROM ZpSumFoBolLst WHERE HdrCode=") + SqlInt(id),
+         QStringLiteral("ORDER BY TypeCode, EmpCode, NuCode, ID")});
     return ReadLines(query);
 }
 
@@ -299,9 +306,11 @@ void SaveSumFoBolResults(const QString& databaseName, int id, const TSumFoBolHdr
         QStringList rows;
         for (const TSumFoBolLine& line : lines) {
             const bool days = line.TypeCode == 2;
-            rows << u'(' + SqlInt(id) + u',' + SqlInt(line.TypeCode) + u',' + SqlInt(line.EmpCode) + u',' +
-                        SqlInt(line.NuCode) + u',' + (days ? QStringLiteral("NULL,NULL,") : SqlCurr(line.Sum1) + u',' + SqlCurr(line.Sum2) + u',') +
-                        (days ? SqlInt(line.NeRab1) + u',' + SqlInt(line.NeRab2) : QStringLiteral("NULL,NULL")) + u')';
+            rows << u'(' + SqlInt(id) + u',' + SqlInt(line.TypeCode) + u',' + SqlInt(line.EmpCode) + u','
+                        + SqlInt(line.NuCode) + u','
+                        + (days ? QStringLiteral("NULL,NULL,") : SqlCurr(line.Sum1) + u',' + SqlCurr(line.Sum2) + u',')
+                        + (days ? SqlInt(line.NeRab1) + u',' + SqlInt(line.NeRab2) : QStringLiteral("NULL,NULL"))
+                        + u')';
         }
         Run(databaseName, {QStringLiteral("INSERT INTO ZpSumFoBolLst (HdrCode, TypeCode, EmpCode, NuCode, cSum1, cSum2,"
                                           " NeRab1, NeRab2) VALUES"),
@@ -309,8 +318,8 @@ void SaveSumFoBolResults(const QString& databaseName, int id, const TSumFoBolHdr
     }
     // Two clerks storing values of one person take turns on the main card,
     // so that neither adds a second value of the year beside the other's.
-    Run(databaseName, {QStringLiteral("SELECT 1 FROM ZpEmp Emp WHERE ") + PersonCond(hdr) +
-                       QStringLiteral(" AND Emp.FlgMain=1 FOR UPDATE")});
+    Run(databaseName, {QStringLiteral("SELECT 1 FROM ZpEmp Emp WHERE ") + PersonCond(hdr)
+                       + QStringLiteral(" AND Emp.FlgMain=1 FOR UPDATE")});
     StoreValue(databaseName, hdr, roles.MidDaySum, midSum, calcMY);
     StoreValue(databaseName, hdr, roles.MidDaySumDeti, midSumDeti, calcMY);
 }

@@ -27,7 +27,7 @@ struct TSumFoBolRoles {
     int MidDaySumDeti = 0; // characteristic that receives MidSumDeti
     int KatV_S = 0;        // the two categories whose results and tasks are left out
     int KatMlN_S = 0;
-    QList<int> Deduct;     // codes whose amounts are taken off the earnings
+    QList<int> Deduct; // codes whose amounts are taken off the earnings
 };
 
 // The certificate's own values the recalculation reads.
@@ -61,10 +61,10 @@ struct TSumFoBolTotals {
 };
 
 struct TSumFoBolAverages {
-    QString Error;      // "Неотработанных дней слишком много", else empty
-    int Days = 0;       // the days worked of the two years (D)
-    Currency S1, S2;    // each year's earnings with the previous employer's, capped
-    Currency MidSum;    // (S1 + S2) / 730
+    QString Error;       // "Неотработанных дней слишком много", else empty
+    int Days = 0;        // the days worked of the two years (D)
+    Currency S1, S2;     // each year's earnings with the previous employer's, capped
+    Currency MidSum;     // (S1 + S2) / 730
     Currency MidSumDeti; // (S1 + S2) / D, 0 when D is 0
 };
 

@@ -22,13 +22,14 @@ void RecordOldCbc(TLwQuery& query, TDateTime balanceDate)
 {
     const QString cond = CngCbcCond(balanceDate);
     PgTransaction tx(query.Database()->Connection());
-    RunQueryLines(&query, false,
-                  {QStringLiteral("DELETE FROM TempCbcCng Tmp WHERE NOT EXISTS"
-                                  " (SELECT 1 FROM buhost Ost WHERE Ost.Id=Tmp.Id_Ost);"),
-                   QStringLiteral("INSERT INTO TempCbcCng(Id_Ost,Path,Cbc) SELECT Ost.Id,Ost.Path,Ost.Cbc FROM buhost Ost"),
-                   QStringLiteral("WHERE ") + cond,
-                   QStringLiteral("AND NOT EXISTS (SELECT 1 FROM TempCbcCng Tmp JOIN buhost Ost ON Ost.Id=Tmp.Id_Ost"),
-                   QStringLiteral("WHERE ") + cond + QStringLiteral(");")});
+    RunQueryLines(
+        &query, false,
+        {QStringLiteral("DELETE FROM TempCbcCng Tmp WHERE NOT EXISTS"
+                        " (SELECT 1 FROM buhost Ost WHERE Ost.Id=Tmp.Id_Ost);"),
+         QStringLiteral("INSERT INTO TempCbcCng(Id_Ost,Path,Cbc) SELECT Ost.Id,Ost.Path,Ost.Cbc FROM buhost Ost"),
+         QStringLiteral("WHERE ") + cond,
+         QStringLiteral("AND NOT EXISTS (SELECT 1 FROM TempCbcCng Tmp JOIN buhost Ost ON Ost.Id=Tmp.Id_Ost"),
+         QStringLiteral("WHERE ") + cond + QStringLiteral(");")});
     tx.Commit();
 }
 
@@ -64,10 +65,10 @@ QString NewCbcError(TLwQuery& query, const QString& cbc, TDateTime date)
     const QString code = cbc.trimmed();
     if (code.isEmpty())
         return QStringLiteral("Не задано новое КВК");
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT 1 FROM CBCRef WHERE Shifr=") + SqlStr(code)
-                       + QStringLiteral(" AND COALESCE(Del,0)=0"),
-                   QStringLiteral("AND ") + NewCbcCond(QString(), date), QStringLiteral("LIMIT 1")});
+    RunQueryLines(
+        &query, true,
+        {QStringLiteral("SELECT 1 FROM CBCRef WHERE Shifr=") + SqlStr(code) + QStringLiteral(" AND COALESCE(Del,0)=0"),
+         QStringLiteral("AND ") + NewCbcCond(QString(), date), QStringLiteral("LIMIT 1")});
     const bool found = !query.IsEmpty();
     query.Close();
     if (found)

@@ -86,9 +86,9 @@ QString ChartTreeCond(const QString& zoom, bool expanded)
 
 QString NextAccShifr(TLwQuery& query, const QString& parent)
 {
-    const QString own = parent.isEmpty() ? QStringLiteral("Path=btrim(Shifr)")
-                                         : QStringLiteral("Path=") + SqlStr(parent + u'.')
-                                               + QStringLiteral("||btrim(Shifr)");
+    const QString own = parent.isEmpty()
+                            ? QStringLiteral("Path=btrim(Shifr)")
+                            : QStringLiteral("Path=") + SqlStr(parent + u'.') + QStringLiteral("||btrim(Shifr)");
     qint64 next = 1;
     // Only numbers proper: no sign, point or comma, below the largest int.
     const QString digits = QStringLiteral("btrim(Shifr) COLLATE \"C\" ~ '^[0-9]{1,10}$'");
@@ -112,9 +112,9 @@ void ToggleAccFlag(TLwQuery& query, int code, const QString& column)
     static const QStringList allowed{QStringLiteral("Del"), QStringLiteral("CouDel"), QStringLiteral("RptDel")};
     if (!allowed.contains(column, Qt::CaseInsensitive))
         return;
-    Exec(query, {QStringLiteral("UPDATE buhplan SET ") + column + QStringLiteral("=CASE WHEN COALESCE(") + column
-                 + QStringLiteral(",0)=0 THEN 1 ELSE 0 END") + ChartWhere() + QStringLiteral(" AND Code=")
-                 + SqlInt(code)});
+    Exec(query,
+         {QStringLiteral("UPDATE buhplan SET ") + column + QStringLiteral("=CASE WHEN COALESCE(") + column
+          + QStringLiteral(",0)=0 THEN 1 ELSE 0 END") + ChartWhere() + QStringLiteral(" AND Code=") + SqlInt(code)});
 }
 
 bool FoldSubAccounts(TLwQuery& query, int code)
@@ -260,9 +260,9 @@ void CopySubAccounts(TLwQuery& query, const QString& oldText, const QString& new
 void ClearAccBalances(TLwQuery& query, const QString& acc, TDateTime balanceDate)
 {
     PgTransaction tx(Connection(query));
-    Exec(query, {QStringLiteral("UPDATE buhost SET DebBeg=0,CreBeg=0") + ChartWhere() + QStringLiteral(" AND ")
-                 + AccTreeCond(QStringLiteral("Path"), acc) + QStringLiteral(" AND DateClose=")
-                 + SqlDate(balanceDate)});
+    Exec(query,
+         {QStringLiteral("UPDATE buhost SET DebBeg=0,CreBeg=0") + ChartWhere() + QStringLiteral(" AND ")
+          + AccTreeCond(QStringLiteral("Path"), acc) + QStringLiteral(" AND DateClose=") + SqlDate(balanceDate)});
     tx.Commit();
 }
 
@@ -341,12 +341,13 @@ bool MoveBalanceToUvo(TLwQuery& query, int id)
                                            + QStringLiteral(" AND Reg=100 AND COALESCE(COSGU,'')=") + SqlStr(cosgu)
                                            + QStringLiteral(" AND Id<>") + SqlInt(id) + QStringLiteral(" LIMIT 1"));
     if (found != 0)
-        Exec(query, {QStringLiteral("UPDATE buhost SET Reg=100,DebBeg=COALESCE(DebBeg,0)+COALESCE((SELECT DebBeg FROM"
-                                    " buhost WHERE Id=")
-                         + SqlInt(found)
-                         + QStringLiteral("),0),CreBeg=COALESCE(CreBeg,0)+COALESCE((SELECT CreBeg FROM buhost WHERE Id=")
-                         + SqlInt(found) + QStringLiteral("),0) WHERE Id=") + SqlInt(id) + u';',
-                     QStringLiteral("DELETE FROM buhost WHERE Id=") + SqlInt(found) + u';'});
+        Exec(query,
+             {QStringLiteral("UPDATE buhost SET Reg=100,DebBeg=COALESCE(DebBeg,0)+COALESCE((SELECT DebBeg FROM"
+                             " buhost WHERE Id=")
+                  + SqlInt(found)
+                  + QStringLiteral("),0),CreBeg=COALESCE(CreBeg,0)+COALESCE((SELECT CreBeg FROM buhost WHERE Id=")
+                  + SqlInt(found) + QStringLiteral("),0) WHERE Id=") + SqlInt(id) + u';',
+              QStringLiteral("DELETE FROM buhost WHERE Id=") + SqlInt(found) + u';'});
     else
         Exec(query, {QStringLiteral("UPDATE buhost SET Reg=100 WHERE Id=") + SqlInt(id)});
     Exec(query,
@@ -362,8 +363,8 @@ bool MoveBalanceToUvo(TLwQuery& query, int id)
 
 void AddAccCosgu(TLwQuery& query, const QString& acc2, const QString& cosgu)
 {
-    const QString where = ChartWhere() + QStringLiteral(" AND Path=") + SqlStr(acc2) + QStringLiteral(" AND COSGU=")
-                          + SqlStr(cosgu);
+    const QString where =
+        ChartWhere() + QStringLiteral(" AND Path=") + SqlStr(acc2) + QStringLiteral(" AND COSGU=") + SqlStr(cosgu);
     PgTransaction tx(Connection(query));
     Exec(query, {QStringLiteral("DELETE FROM BuhCOSGUByPlan") + where + u';',
                  QStringLiteral("INSERT INTO BuhCOSGUByPlan(Plan_Id,Path,COSGU,Deb,Cre) VALUES (") + BuhCurrentPlanSql()
@@ -380,9 +381,9 @@ void DeleteAccCosgu(TLwQuery& query, const QString& acc2, const QString& cosgu)
 void ToggleAccCosguMark(TLwQuery& query, const QString& acc2, const QString& cosgu, const QString& side)
 {
     RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT COALESCE(") + (side.compare(QStringLiteral("Cre"), Qt::CaseInsensitive) == 0
-                                                             ? QStringLiteral("Cre")
-                                                             : QStringLiteral("Deb"))
+                  {QStringLiteral("SELECT COALESCE(")
+                   + (side.compare(QStringLiteral("Cre"), Qt::CaseInsensitive) == 0 ? QStringLiteral("Cre")
+                                                                                    : QStringLiteral("Deb"))
                    + QStringLiteral(",'') FROM BuhCOSGUByPlan") + ChartWhere() + QStringLiteral(" AND Path=")
                    + SqlStr(acc2) + QStringLiteral(" AND COSGU=") + SqlStr(cosgu)});
     const bool marked = !query.IsEmpty() && query.Field(0).AsString().trimmed() == QStringLiteral("*");
@@ -400,8 +401,9 @@ void SetAccCosguMark(TLwQuery& query, const QString& acc2, const QString& cosgu,
     if (on)
         lines << QStringLiteral("UPDATE BuhCOSGUByPlan SET ") + side + QStringLiteral("=' '") + where
                      + QStringLiteral(" AND COSGU<>") + SqlStr(cosgu) + u';';
-    lines << QStringLiteral("UPDATE BuhCOSGUByPlan SET ") + side + u'=' + SqlStr(on ? QStringLiteral("*") : QStringLiteral(" "))
-                 + where + QStringLiteral(" AND COSGU=") + SqlStr(cosgu) + u';';
+    lines << QStringLiteral("UPDATE BuhCOSGUByPlan SET ") + side + u'='
+                 + SqlStr(on ? QStringLiteral("*") : QStringLiteral(" ")) + where + QStringLiteral(" AND COSGU=")
+                 + SqlStr(cosgu) + u';';
     PgTransaction tx(Connection(query));
     Exec(query, lines);
     tx.Commit();
@@ -462,9 +464,9 @@ QString AccountAddScript(TLwQuery& query, const QString& plan, const QString& ac
     query.Close();
     QStringList script;
     for (const auto& [code, path] : accounts) {
-        QStringList body{QStringLiteral("BEGIN"),
-                         QStringLiteral("  IF NOT EXISTS(SELECT Code FROM buhplan WHERE ") + chart
-                             + QStringLiteral(" AND Path=") + SqlStr(path) + QStringLiteral(") THEN")};
+        QStringList body{QStringLiteral("BEGIN"), QStringLiteral("  IF NOT EXISTS(SELECT Code FROM buhplan WHERE ")
+                                                      + chart + QStringLiteral(" AND Path=") + SqlStr(path)
+                                                      + QStringLiteral(") THEN")};
         RunQueryLines(&query, true, {QStringLiteral("SELECT * FROM buhplan WHERE Code=") + SqlInt(code)});
         if (!query.IsEmpty())
             body << QStringLiteral("    ") + InsertOfRow(query, QStringLiteral("buhplan"), QStringLiteral("Code"));

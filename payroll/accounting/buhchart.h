@@ -77,8 +77,7 @@ struct TBalanceKey {
 // become the sums of their КОСГУ rows per budget, RUZ and КБК; the КБК row
 // of an emptied key (whose КОСГУ row was deleted or moved) goes when no
 // КОСГУ row of it is left. Runs in the caller's transaction.
-void RecalcCbcRows(TLwQuery& query, const QString& acc, TDateTime balanceDate,
-                   const QList<TBalanceKey>& emptied = {});
+void RecalcCbcRows(TLwQuery& query, const QString& acc, TDateTime balanceDate, const QList<TBalanceKey>& emptied = {});
 
 // Moves the КОСГУ balance row Id to RUZ 100, merging it with a row of RUZ
 // 100 of the same account, КБК, КОСГУ and date; the old RUZ's КБК row goes

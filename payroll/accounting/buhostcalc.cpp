@@ -320,8 +320,9 @@ void TBuhOstCalc::SumsOfSubAccounts()
              + QStringLiteral(" AND Acc.TypeSub=1 AND Sub.TypeSub<>1"),
          QStringLiteral("GROUP BY Acc.Path, COALESCE(Acc.BudCode,0)")});
     Progress(QStringLiteral("Проставление сумм по счетам"));
-    CopySums(4, QStringLiteral("COALESCE(Dst.TypeSub,0)=1") + RegPart(QStringLiteral(" AND Dst.IsReg=Src.IsReg"))
-                    + (requestedCbc_ ? QStringLiteral(" AND Dst.IsCBC=Src.IsCBC") : QString()),
+    CopySums(4,
+             QStringLiteral("COALESCE(Dst.TypeSub,0)=1") + RegPart(QStringLiteral(" AND Dst.IsReg=Src.IsReg"))
+                 + (requestedCbc_ ? QStringLiteral(" AND Dst.IsCBC=Src.IsCBC") : QString()),
              true);
     if (requestedCbc_ || ByReg) {
         Progress(QStringLiteral("Добавляем КБК по счетам"));

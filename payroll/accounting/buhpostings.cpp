@@ -66,9 +66,7 @@ void FillTemplatePosting(TProvRec& rec, TLwQuery& lines, const TTemplatePosting&
 {
     const int reg = args.Reg != 0 ? args.Reg : CurCou();
     const bool unidoc = args.TableId.compare(QStringLiteral("unidoc"), Qt::CaseInsensitive) == 0;
-    const auto text = [&lines](const char* name) {
-        return lines.FieldByName(QString::fromLatin1(name)).AsString();
-    };
+    const auto text = [&lines](const char* name) { return lines.FieldByName(QString::fromLatin1(name)).AsString(); };
     const auto either = [&text](const QString& given, const char* name) {
         return given.isEmpty() ? text(name) : given;
     };
@@ -83,8 +81,7 @@ void FillTemplatePosting(TProvRec& rec, TLwQuery& lines, const TTemplatePosting&
     Set(rec, "Deb", LineAcc(text("Deb"), args));
     Set(rec, "Cre", LineAcc(text("Cre"), args));
     rec.FieldByName(QStringLiteral("SumPrv"))
-        ->SetAsCurrency(TemplateLineSum(text("Sign"), lines.FieldByName(QStringLiteral("Value")).AsFloat(),
-                                        args.Sum));
+        ->SetAsCurrency(TemplateLineSum(text("Sign"), lines.FieldByName(QStringLiteral("Value")).AsFloat(), args.Sum));
     Set(rec, "Comm", text("Comm"));
     Set(rec, "Sign", text("Sign"));
     rec.FieldByName(QStringLiteral("Value"))->SetAsFloat(lines.FieldByName(QStringLiteral("Value")).AsFloat());
@@ -98,8 +95,7 @@ void FillTemplatePosting(TProvRec& rec, TLwQuery& lines, const TTemplatePosting&
     SetInt(rec, "Reg", unidoc ? reg : CurCou());
     SetInt(rec, "DebReg", reg);
     SetInt(rec, "CreReg", reg);
-    SetInt(rec, "ZhoCode",
-           args.ZhoCode != 0 ? args.ZhoCode : lines.FieldByName(QStringLiteral("ZhoCode")).AsInteger());
+    SetInt(rec, "ZhoCode", args.ZhoCode != 0 ? args.ZhoCode : lines.FieldByName(QStringLiteral("ZhoCode")).AsInteger());
 }
 
 int MakePostingsFromTemplate(const TTemplatePosting& args)

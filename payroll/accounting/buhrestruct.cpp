@@ -52,8 +52,7 @@ QString OwnNumber(const QString& acc)
 
 bool IsInTree(const QString& value, const QString& acc)
 {
-    return value.compare(acc, Qt::CaseInsensitive) == 0
-           || value.startsWith(acc + u'.', Qt::CaseInsensitive);
+    return value.compare(acc, Qt::CaseInsensitive) == 0 || value.startsWith(acc + u'.', Qt::CaseInsensitive);
 }
 
 // A table column that keeps account numbers, and whether its rows belong to
@@ -145,12 +144,13 @@ QSet<QString> ExistingColumns(TLwQuery& query)
     for (const TAccColumn& c : kAccColumns)
         tables.insert(QString::fromLatin1(c.Table).toLower());
     tables.insert(QStringLiteral("buhsetcbcacc"));
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT lower(c.relname::text), lower(a.attname::text) FROM pg_attribute a"),
-                   QStringLiteral("JOIN pg_class c ON c.oid=a.attrelid"),
-                   QStringLiteral("WHERE a.attnum>0 AND NOT a.attisdropped AND c.relkind IN ('r','p')"),
-                   QStringLiteral("AND c.relnamespace=to_regnamespace(current_schema())"),
-                   QStringLiteral("AND lower(c.relname::text)") + SqlInList(QStringList(tables.begin(), tables.end()))});
+    RunQueryLines(
+        &query, true,
+        {QStringLiteral("SELECT lower(c.relname::text), lower(a.attname::text) FROM pg_attribute a"),
+         QStringLiteral("JOIN pg_class c ON c.oid=a.attrelid"),
+         QStringLiteral("WHERE a.attnum>0 AND NOT a.attisdropped AND c.relkind IN ('r','p')"),
+         QStringLiteral("AND c.relnamespace=to_regnamespace(current_schema())"),
+         QStringLiteral("AND lower(c.relname::text)") + SqlInList(QStringList(tables.begin(), tables.end()))});
     QSet<QString> found;
     for (query.First(); !query.Eof(); query.Next())
         found.insert(query.Field(0).AsString() + u'.' + query.Field(1).AsString());
@@ -414,8 +414,7 @@ void MergeAccBalances(TLwQuery& query, const QString& newAcc, const QString& old
     const QString pathExpr = PathReplaceExpr(QStringLiteral("Path"), newAcc, oldAcc);
     const QString cosguCol = byCosgu ? QStringLiteral("COSGU,") : QString();
     const QString cosguSel = byCosgu ? QStringLiteral("COALESCE(COSGU,''),") : QString();
-    const QString cosguEq =
-        byCosgu ? QStringLiteral(" AND COALESCE(Dst.COSGU,'')=COALESCE(Src.COSGU,'')") : QString();
+    const QString cosguEq = byCosgu ? QStringLiteral(" AND COALESCE(Dst.COSGU,'')=COALESCE(Src.COSGU,'')") : QString();
     const QString same =
         QStringLiteral("Dst.Plan_Id=") + BuhCurrentPlanSql()
         + QStringLiteral(" AND Dst.Path=Src.Path AND Dst.BudCode=Src.BudCode"
@@ -516,8 +515,10 @@ void ReplaceAccEverywhere(TLwQuery& query, const QString& newAcc, const QString&
 bool AccountUsed(TLwQuery& query, const QString& acc)
 {
     const QSet<QString> existing = ExistingColumns(query);
-    const TAccColumn used[] = {
-        {"BUHPROV", "Deb", true}, {"BUHPROV", "Cre", true}, {"UmcCard", "Account", false}, {"MFCard", "Account", false}};
+    const TAccColumn used[] = {{"BUHPROV", "Deb", true},
+                               {"BUHPROV", "Cre", true},
+                               {"UmcCard", "Account", false},
+                               {"MFCard", "Account", false}};
     for (const TAccColumn& c : used) {
         const QString table = QString::fromLatin1(c.Table);
         const QString column = QString::fromLatin1(c.Column);

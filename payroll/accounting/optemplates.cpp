@@ -143,7 +143,8 @@ TDocPostingTotals DocPostingTotals(TLwQuery& query, const TPostingDoc& doc, cons
         out.AccountTotal = out.Total;
         return out;
     }
-    RunQueryLines(&query, true, {QStringLiteral("SELECT SUM(SumPrv) FROM BUHPROV"), where, QStringLiteral("AND ") + cond});
+    RunQueryLines(&query, true,
+                  {QStringLiteral("SELECT SUM(SumPrv) FROM BUHPROV"), where, QStringLiteral("AND ") + cond});
     if (!query.IsEmpty())
         out.AccountTotal = query.Field(0).AsCurrency();
     query.Close();
@@ -179,8 +180,7 @@ TDateTime EarliestDateReg(TLwQuery& query, const TPostingDoc& doc)
 
 int DeleteDocPostings(TLwQuery& query, const TPostingDoc& doc)
 {
-    RunQueryLines(&query, false,
-                  {QStringLiteral("DELETE FROM BUHPROV WHERE ") + DocPostingsCond(QString(), doc)});
+    RunQueryLines(&query, false, {QStringLiteral("DELETE FROM BUHPROV WHERE ") + DocPostingsCond(QString(), doc)});
     return static_cast<int>(query.RowsAffected());
 }
 

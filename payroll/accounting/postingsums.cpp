@@ -47,19 +47,21 @@ void FillPostingSums(TLwQuery& query, const QString& joins, const QString& where
                    joins, WhereClause(where), QStringLiteral("GROUP BY Prv.Deb,Prv.Cre")});
     // The accounts of either side, once each.
     RunQueryLines(&query, false,
-                  {QStringLiteral("INSERT INTO ") + kPostingSumsTable + QStringLiteral(" (no,Path) SELECT DISTINCT 1,a FROM")
-                       + QStringLiteral(" (SELECT Deb a FROM ") + kPairs + QStringLiteral(" UNION SELECT Cre FROM ")
-                       + kPairs + QStringLiteral(") s WHERE a IS NOT NULL;")});
+                  {QStringLiteral("INSERT INTO ") + kPostingSumsTable
+                   + QStringLiteral(" (no,Path) SELECT DISTINCT 1,a FROM") + QStringLiteral(" (SELECT Deb a FROM ")
+                   + kPairs + QStringLiteral(" UNION SELECT Cre FROM ") + kPairs
+                   + QStringLiteral(") s WHERE a IS NOT NULL;")});
     if (!byAnalytics) {
         CutPathToLevel2(query, kPostingSumsTable, QString(), QStringLiteral("Path"), QStringLiteral("Pos"));
         RunQueryLines(&query, false,
-                      {QStringLiteral("INSERT INTO ") + kPostingSumsTable + QStringLiteral(" (no,Path) SELECT DISTINCT 2,Path FROM ")
-                           + kPostingSumsTable + QStringLiteral(" WHERE no=1;"),
+                      {QStringLiteral("INSERT INTO ") + kPostingSumsTable
+                           + QStringLiteral(" (no,Path) SELECT DISTINCT 2,Path FROM ") + kPostingSumsTable
+                           + QStringLiteral(" WHERE no=1;"),
                        QStringLiteral("DELETE FROM ") + kPostingSumsTable + QStringLiteral(" WHERE no=1;")});
     }
     RunQueryLines(&query, false,
-                  {QStringLiteral("UPDATE ") + kPostingSumsTable + QStringLiteral(" SET SumDeb=") + SideSum("Deb", byAnalytics)
-                       + QStringLiteral(",SumCre=") + SideSum("Cre", byAnalytics) + u';',
+                  {QStringLiteral("UPDATE ") + kPostingSumsTable + QStringLiteral(" SET SumDeb=")
+                       + SideSum("Deb", byAnalytics) + QStringLiteral(",SumCre=") + SideSum("Cre", byAnalytics) + u';',
                    // The total is that of the postings themselves: an
                    // account counted in two rows counts once.
                    QStringLiteral("INSERT INTO ") + kPostingSumsTable
@@ -80,13 +82,13 @@ QStringList GroupedPostingsSql(const QString& joins, const QString& where)
     const QString groups = QStringLiteral("Prv.DateDoc,Prv.NumDoc,Prv.Deb,Prv.Cre,Zho.Shifr,Prv.DebCBC,Prv.DebCOSGU,"
                                           "Deb.SrcFin,Prv.CreCBC,Prv.CreCOSGU,Cre.SrcFin,Bud.Name,Prv.DebReg,"
                                           "Prv.CreReg,Prv.Reg");
-    QStringList lines{QStringLiteral("SELECT Prv.DateDoc,Prv.NumDoc,Prv.Deb,Prv.Cre,Zho.Shifr ZhoShifr,"
-                                     "Prv.DebCBC,Prv.DebCOSGU,Deb.SrcFin DebSrcFin,"
-                                     "Prv.CreCBC,Prv.CreCOSGU,Cre.SrcFin CreSrcFin,"
-                                     "Bud.Name BudName,SUM(Prv.SumPrv)::numeric(19,4) SumPrv,Prv.DebReg,Prv.CreReg,Prv.Reg"),
-                      QStringLiteral("FROM BUHPROV Prv"),
-                      QStringLiteral("LEFT OUTER JOIN BuhSrcFin Bud ON Bud.Id=Prv.BudCode"),
-                      joins};
+    QStringList lines{
+        QStringLiteral("SELECT Prv.DateDoc,Prv.NumDoc,Prv.Deb,Prv.Cre,Zho.Shifr ZhoShifr,"
+                       "Prv.DebCBC,Prv.DebCOSGU,Deb.SrcFin DebSrcFin,"
+                       "Prv.CreCBC,Prv.CreCOSGU,Cre.SrcFin CreSrcFin,"
+                       "Bud.Name BudName,SUM(Prv.SumPrv)::numeric(19,4) SumPrv,Prv.DebReg,Prv.CreReg,Prv.Reg"),
+        QStringLiteral("FROM BUHPROV Prv"), QStringLiteral("LEFT OUTER JOIN BuhSrcFin Bud ON Bud.Id=Prv.BudCode"),
+        joins};
     if (!where.isEmpty())
         lines << QStringLiteral("WHERE ") + where;
     lines << QStringLiteral("GROUP BY ") + groups << QStringLiteral("HAVING SUM(Prv.SumPrv)<>0")

@@ -239,8 +239,8 @@ QString TCalcInputReader::OldVirtualTaskCond() const
     const std::vector<int> calcs = Params.VirtualTaskCalcs();
     if (calcs.empty())
         return QString();
-    return QStringLiteral("NOT ((COALESCE(Zdn.ZdPrz,0) & 8)<>0 AND Zdn.ClcID IN (") + KeyList(calcs) +
-           QStringLiteral("))");
+    return QStringLiteral("NOT ((COALESCE(Zdn.ZdPrz,0) & 8)<>0 AND Zdn.ClcID IN (") + KeyList(calcs)
+           + QStringLiteral("))");
 }
 
 std::vector<int> TCalcInputReader::SelectEmployees(TLwQuery& query, const std::vector<int>& keys)
@@ -270,16 +270,16 @@ QString TCalcInputReader::SelectSql(const std::vector<int>& keys) const
     const QString clc = SqlInt(Params.ClcID);
     const QString list = KeyList(keys);
     return QStringList{QStringLiteral("SELECT DISTINCT z.EmpCode,"),
-                       QStringLiteral("  (SELECT MIN(COALESCE(t.RepMY,") + month +
-                           QStringLiteral(")) FROM ZpZdn t WHERE t.EmpCode IN (") + list +
-                           QStringLiteral(") AND t.CalcMY=") + month + QStringLiteral(" AND t.ClcID IN (0,") + clc +
-                           QStringLiteral(")) AS Earliest"),
+                       QStringLiteral("  (SELECT MIN(COALESCE(t.RepMY,") + month
+                           + QStringLiteral(")) FROM ZpZdn t WHERE t.EmpCode IN (") + list
+                           + QStringLiteral(") AND t.CalcMY=") + month + QStringLiteral(" AND t.ClcID IN (0,") + clc
+                           + QStringLiteral(")) AS Earliest"),
                        QStringLiteral("FROM ZpZdn z"),
                        QStringLiteral("WHERE z.EmpCode IN (") + list + u')',
                        QStringLiteral("  AND z.CalcMY=") + month + QStringLiteral(" AND z.ClcID=") + clc,
                        QStringLiteral("  AND NOT EXISTS (SELECT 1 FROM ZpClcEmp c WHERE c.EmpCode=z.EmpCode"),
-                       QStringLiteral("    AND c.CalcMY=") + month + QStringLiteral(" AND c.ClcID=") + clc +
-                           QStringLiteral(" AND COALESCE(c.VedCode,0)<>0)"),
+                       QStringLiteral("    AND c.CalcMY=") + month + QStringLiteral(" AND c.ClcID=") + clc
+                           + QStringLiteral(" AND COALESCE(c.VedCode,0)<>0)"),
                        QStringLiteral("ORDER BY z.EmpCode")}
         .join(u'\n');
 }
@@ -292,9 +292,9 @@ QString TCalcInputReader::BlockSql(const std::vector<int>& keys) const
     QString virtualCond = OldVirtualTaskCond();
     if (!virtualCond.isEmpty())
         virtualCond = QStringLiteral(" AND ") + virtualCond;
-    const QString otherCards = QStringLiteral(
-        "FROM ZpEmp e\n"
-        "JOIN ZpEmp o ON o.MainCode=e.MainCode AND o.MainSpr=e.MainSpr AND o.KeyEmp<>e.KeyEmp\n");
+    const QString otherCards =
+        QStringLiteral("FROM ZpEmp e\n"
+                       "JOIN ZpEmp o ON o.MainCode=e.MainCode AND o.MainSpr=e.MainSpr AND o.KeyEmp<>e.KeyEmp\n");
     // The closed results of the cards in owner (r.EmpCode is one of them),
     // in no order: ReadBlock puts each employee's in order, which costs far
     // less than sorting a block's history on the server.
@@ -305,10 +305,10 @@ QString TCalcInputReader::BlockSql(const std::vector<int>& keys) const
     // from gives the FROM part over a source of results (aliased r).
     using FromResults = std::function<QString(const QString& results)>;
     auto closed = [&](const QString& head, const FromResults& from, const QString& where, const QString& owner) {
-        const QString marks = QStringLiteral(
-                                  "JOIN ZpClcEmp c ON c.EmpCode=r.EmpCode AND c.CalcMY=r.CalcMY AND c.ClcID=r.ClcID "
-                                  "AND COALESCE(c.VedCode,0)<>0 AND c.EmpCode IN (") +
-                              owner + QStringLiteral(")\n");
+        const QString marks =
+            QStringLiteral("JOIN ZpClcEmp c ON c.EmpCode=r.EmpCode AND c.CalcMY=r.CalcMY AND c.ClcID=r.ClcID "
+                           "AND COALESCE(c.VedCode,0)<>0 AND c.EmpCode IN (")
+            + owner + QStringLiteral(")\n");
         const QString select = head + from(QStringLiteral("ZpRez")) + marks + QStringLiteral("WHERE ") + where;
         if (Params.HistoryFrom.IsZero())
             return select + QStringLiteral(" AND r.CalcMY<=") + month + QStringLiteral(" AND c.CalcMY<=") + month;
@@ -316,73 +316,72 @@ QString TCalcInputReader::BlockSql(const std::vector<int>& keys) const
         // The results ahead are few, but the server cannot know how few and
         // would walk every closed month before the bound to find them: read
         // apart (OFFSET 0 keeps them apart), they come from their own index.
-        const QString ahead = QStringLiteral("(SELECT * FROM ZpRez WHERE EmpCode IN (") + owner +
-                              QStringLiteral(") AND RepMY>CalcMY AND RepMY>=") + bound + QStringLiteral(" AND CalcMY<") +
-                              bound + QStringLiteral(" OFFSET 0)");
-        return select + QStringLiteral(" AND r.CalcMY<=") + month + QStringLiteral(" AND r.CalcMY>=") + bound +
-               QStringLiteral(" AND c.CalcMY<=") + month + QStringLiteral(" AND c.CalcMY>=") + bound +
-               QStringLiteral("\nUNION ALL\n") + head + from(ahead) + marks + QStringLiteral("WHERE ") + where +
-               QStringLiteral(" AND c.CalcMY<") + bound;
+        const QString ahead = QStringLiteral("(SELECT * FROM ZpRez WHERE EmpCode IN (") + owner
+                              + QStringLiteral(") AND RepMY>CalcMY AND RepMY>=") + bound
+                              + QStringLiteral(" AND CalcMY<") + bound + QStringLiteral(" OFFSET 0)");
+        return select + QStringLiteral(" AND r.CalcMY<=") + month + QStringLiteral(" AND r.CalcMY>=") + bound
+               + QStringLiteral(" AND c.CalcMY<=") + month + QStringLiteral(" AND c.CalcMY>=") + bound
+               + QStringLiteral("\nUNION ALL\n") + head + from(ahead) + marks + QStringLiteral("WHERE ") + where
+               + QStringLiteral(" AND c.CalcMY<") + bound;
     };
     const QString otherKeys = QStringLiteral("SELECT o2.KeyEmp FROM ZpEmp e2 JOIN ZpEmp o2 ON o2.MainCode=e2.MainCode "
-                                             "AND o2.MainSpr=e2.MainSpr AND o2.KeyEmp<>e2.KeyEmp WHERE e2.KeyEmp IN (") +
-                              list + u')';
+                                             "AND o2.MainSpr=e2.MainSpr AND o2.KeyEmp<>e2.KeyEmp WHERE e2.KeyEmp IN (")
+                              + list + u')';
 
     QStringList parts;
     parts << QStringLiteral("SELECT KeyEmp,TabNum,Fio,MainSpr,MainCode,Clndr,Kat,Podr,GrpCode,VidOpl,Bud,Place,"
-                            "BegDate,EndDate,BirthDay,Sex,FlgMain,SumPP\nFROM ZpEmp\nWHERE KeyEmp IN (") +
-                 list + QStringLiteral(")\nORDER BY KeyEmp");
+                            "BegDate,EndDate,BirthDay,Sex,FlgMain,SumPP\nFROM ZpEmp\nWHERE KeyEmp IN (")
+                 + list + QStringLiteral(")\nORDER BY KeyEmp");
     parts << QStringLiteral("SELECT Zdn.EmpCode,Zdn.KeyZdn,Zdn.NuCode,Zdn.GrpZdn,Zdn.RepMY,Zdn.Podr,Zdn.Kat,"
                             "Zdn.GrpCode,Zdn.VidOpl,Zdn.MonthCnt,Zdn.OrdCode,Zdn.cSum,Zdn.Calced,Zdn.ZdPrz,"
                             "Zdn.BegDate,Zdn.EndDate,Zdn.pSum,Zdn.pPrc,Zdn.pDays,Zdn.PrcPost,Zdn.FixSum,Zdn.Bud,"
-                            "Zdn.ClcID\nFROM ZpZdn Zdn\nWHERE Zdn.EmpCode IN (") +
-                 list + QStringLiteral(") AND Zdn.CalcMY=") + month + QStringLiteral(" AND Zdn.ClcID IN (0,") + clc +
-                 u')' + virtualCond +
-                 QStringLiteral("\nORDER BY Zdn.EmpCode,Zdn.NuCode,Zdn.OrdCode,COALESCE(Zdn.Calced,0) DESC,"
-                                "Zdn.RepMY NULLS FIRST,Zdn.KeyZdn");
-    parts << closed(QStringLiteral("SELECT r.EmpCode,") + QLatin1String(kResultColumns) +
-                        QStringLiteral(",r.KeyRez\n"),
-                    [](const QString& results) { return QStringLiteral("FROM ") + results + QStringLiteral(" r\n"); },
-                    QStringLiteral("r.EmpCode IN (") + list + u')', list);
-    parts << QStringLiteral("SELECT e.KeyEmp,o.KeyEmp\n") + otherCards + QStringLiteral("WHERE e.KeyEmp IN (") +
-                 list + QStringLiteral(")\nORDER BY e.KeyEmp,o.KeyEmp");
-    parts << closed(QStringLiteral("SELECT e.KeyEmp,") + QLatin1String(kResultColumns) +
-                        QStringLiteral(",r.KeyRez\n"),
-                    [&](const QString& results) {
-                        return otherCards + QStringLiteral("JOIN ") + results + QStringLiteral(" r ON r.EmpCode=o.KeyEmp\n");
-                    },
-                    QStringLiteral("e.KeyEmp IN (") + list + u')', otherKeys);
+                            "Zdn.ClcID\nFROM ZpZdn Zdn\nWHERE Zdn.EmpCode IN (")
+                 + list + QStringLiteral(") AND Zdn.CalcMY=") + month + QStringLiteral(" AND Zdn.ClcID IN (0,") + clc
+                 + u')' + virtualCond
+                 + QStringLiteral("\nORDER BY Zdn.EmpCode,Zdn.NuCode,Zdn.OrdCode,COALESCE(Zdn.Calced,0) DESC,"
+                                  "Zdn.RepMY NULLS FIRST,Zdn.KeyZdn");
+    parts << closed(
+        QStringLiteral("SELECT r.EmpCode,") + QLatin1String(kResultColumns) + QStringLiteral(",r.KeyRez\n"),
+        [](const QString& results) { return QStringLiteral("FROM ") + results + QStringLiteral(" r\n"); },
+        QStringLiteral("r.EmpCode IN (") + list + u')', list);
+    parts << QStringLiteral("SELECT e.KeyEmp,o.KeyEmp\n") + otherCards + QStringLiteral("WHERE e.KeyEmp IN (") + list
+                 + QStringLiteral(")\nORDER BY e.KeyEmp,o.KeyEmp");
+    parts << closed(
+        QStringLiteral("SELECT e.KeyEmp,") + QLatin1String(kResultColumns) + QStringLiteral(",r.KeyRez\n"),
+        [&](const QString& results) {
+            return otherCards + QStringLiteral("JOIN ") + results + QStringLiteral(" r ON r.EmpCode=o.KeyEmp\n");
+        },
+        QStringLiteral("e.KeyEmp IN (") + list + u')', otherKeys);
     parts << TValPrzList::SelectSql(3, list);
     TEmpUnWorkDays codes;
     codes.SetCodeLists(Params.UnworkedCodes, Params.CancelCodes, QString(), QString());
     parts << QStringLiteral("SELECT Zdn.EmpCode,Zdn.KeyZdn,Zdn.NuCode,Zdn.BegDate,Zdn.EndDate,Zdn.Bud\n"
                             "FROM ZpZdn Zdn\n"
                             "LEFT OUTER JOIN ZpClcEmp Clc ON Clc.EmpCode=Zdn.EmpCode AND Clc.CalcMY=Zdn.CalcMY AND "
-                            "Clc.ClcID=Zdn.ClcID\nWHERE Zdn.EmpCode IN (") +
-                 list + QStringLiteral(") AND ") + codes.TaskCondition(Params.ClcID, 0, QString()) + virtualCond +
-                 QStringLiteral("\nORDER BY Zdn.EmpCode, Zdn.BegDate NULLS FIRST, Zdn.EndDate NULLS FIRST, "
-                                "Zdn.KeyZdn");
-    parts << QStringLiteral("SELECT KeyEmp,DateMove,Bud\nFROM ZpEmpMove\nWHERE KeyEmp IN (") + list +
-                 QStringLiteral(")\nORDER BY KeyEmp,DateMove,ID");
+                            "Clc.ClcID=Zdn.ClcID\nWHERE Zdn.EmpCode IN (")
+                 + list + QStringLiteral(") AND ") + codes.TaskCondition(Params.ClcID, 0, QString()) + virtualCond
+                 + QStringLiteral("\nORDER BY Zdn.EmpCode, Zdn.BegDate NULLS FIRST, Zdn.EndDate NULLS FIRST, "
+                                  "Zdn.KeyZdn");
+    parts << QStringLiteral("SELECT KeyEmp,DateMove,Bud\nFROM ZpEmpMove\nWHERE KeyEmp IN (") + list
+                 + QStringLiteral(")\nORDER BY KeyEmp,DateMove,ID");
     // Always a result set, so that the sets after it keep their places.
-    parts << QStringLiteral("SELECT EmpCode,NuCode,RepMY,Rez\nFROM ZpRez\nWHERE EmpCode IN (") + list +
-                 QStringLiteral(") AND CalcMY=") + month + QStringLiteral(" AND ClcID=") +
-                 SqlInt(Params.RelativeClcID) +
-                 (Params.RelativeClcID ? QString() : QStringLiteral(" AND false"));
+    parts << QStringLiteral("SELECT EmpCode,NuCode,RepMY,Rez\nFROM ZpRez\nWHERE EmpCode IN (") + list
+                 + QStringLiteral(") AND CalcMY=") + month + QStringLiteral(" AND ClcID=")
+                 + SqlInt(Params.RelativeClcID) + (Params.RelativeClcID ? QString() : QStringLiteral(" AND false"));
     if (!Params.AccumulatorCodes.empty())
         // Per accumulator code, the other cards' tasks in their place's
         // current month, but never later than the calculation month.
-        parts << QStringLiteral("SELECT e.KeyEmp,z.NuCode,MAX(z.CalcMY) CalcMY,SUM(z.pSum) Val\n") + otherCards +
-                     QStringLiteral("JOIN ZpZdn z ON z.EmpCode=o.KeyEmp\n"
-                                    "JOIN ZpPlace p ON p.KeyPlc=z.Place\n"
-                                    "WHERE e.KeyEmp IN (") +
-                     list + QStringLiteral(") AND z.NuCode IN (") + KeyList(Params.AccumulatorCodes) +
-                     QStringLiteral(")\n  AND z.CalcMY=CASE WHEN p.CalcMY>") + month + QStringLiteral(" THEN ") +
-                     month +
-                     QStringLiteral(" ELSE p.CalcMY END\n"
-                                    "  AND EXISTS (SELECT 1 FROM ZpEmp o2 WHERE o2.MainCode=e.MainCode AND "
-                                    "o2.MainSpr=e.MainSpr AND o2.KeyEmp<>e.KeyEmp AND o2.Place=z.Place)\n"
-                                    "GROUP BY e.KeyEmp,z.NuCode\nORDER BY e.KeyEmp,z.NuCode");
+        parts << QStringLiteral("SELECT e.KeyEmp,z.NuCode,MAX(z.CalcMY) CalcMY,SUM(z.pSum) Val\n") + otherCards
+                     + QStringLiteral("JOIN ZpZdn z ON z.EmpCode=o.KeyEmp\n"
+                                      "JOIN ZpPlace p ON p.KeyPlc=z.Place\n"
+                                      "WHERE e.KeyEmp IN (")
+                     + list + QStringLiteral(") AND z.NuCode IN (") + KeyList(Params.AccumulatorCodes)
+                     + QStringLiteral(")\n  AND z.CalcMY=CASE WHEN p.CalcMY>") + month + QStringLiteral(" THEN ")
+                     + month
+                     + QStringLiteral(" ELSE p.CalcMY END\n"
+                                      "  AND EXISTS (SELECT 1 FROM ZpEmp o2 WHERE o2.MainCode=e.MainCode AND "
+                                      "o2.MainSpr=e.MainSpr AND o2.KeyEmp<>e.KeyEmp AND o2.Place=z.Place)\n"
+                                      "GROUP BY e.KeyEmp,z.NuCode\nORDER BY e.KeyEmp,z.NuCode");
     return parts.join(QStringLiteral(";\n"));
 }
 
@@ -451,9 +450,8 @@ void TCalcInputReader::ReadBlock(TLwQuery& query, const std::vector<int>& keys, 
         e.SumPP = query.Field(17).AsFloat();
         in.Found = true;
     });
-    forEachRow(kTasks, [&](TEmpInputs& in, TBlockRows& q, int row) {
-        in.Tasks.push_back(ReadTask(q, row, Params.NuType));
-    });
+    forEachRow(kTasks,
+               [&](TEmpInputs& in, TBlockRows& q, int row) { in.Tasks.push_back(ReadTask(q, row, Params.NuType)); });
     // The closed results, latest month first, then in the order written.
     std::vector<std::vector<int>> closedKeys(out.size()), otherKeys(out.size());
     forEachRow(kClosed, [&](TEmpInputs& in, TBlockRows& q, int row) {

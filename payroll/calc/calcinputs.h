@@ -50,15 +50,15 @@ struct TRelativeResult {
 // Everything the calculator reads about one employee of a block.
 struct TEmpInputs {
     TCalcEmp Emp;
-    bool Found = false;                // the card exists
-    std::vector<TZdnMemItem> Tasks;    // of the month, calculation 0 or the run's, in calculation order
-    std::vector<TZpResult> Closed;     // closed results up to the calculation month
-    std::vector<int> OtherCards;       // the person's other cards
+    bool Found = false;                 // the card exists
+    std::vector<TZdnMemItem> Tasks;     // of the month, calculation 0 or the run's, in calculation order
+    std::vector<TZpResult> Closed;      // closed results up to the calculation month
+    std::vector<int> OtherCards;        // the person's other cards
     std::vector<TZpResult> OtherClosed; // their closed results
-    std::vector<TPSumItem> OtherSums;  // their accumulator sums
-    std::vector<TValPrzItem> Values;   // the employee's characteristic values
+    std::vector<TPSumItem> OtherSums;   // their accumulator sums
+    std::vector<TValPrzItem> Values;    // the employee's characteristic values
     std::vector<TAbsenceTask> Absences; // absence and cancelling tasks, in start order
-    std::vector<TEmpMove> Moves;       // the transfer history, by date
+    std::vector<TEmpMove> Moves;        // the transfer history, by date
     // The month's results of the calculation in Params.RelativeClcID, when
     // the block read them (RelativesRead).
     bool RelativesRead = false;
@@ -110,8 +110,7 @@ public:
     TPSumList OtherSums;
 
     // The code lists of both day lists.
-    void SetCodeLists(const QString& unworked, const QString& cancelling, const QString& vacation,
-                      const QString& sick);
+    void SetCodeLists(const QString& unworked, const QString& cancelling, const QString& vacation, const QString& sick);
     // Replaces everything by the employee's inputs; the calendar is not owned.
     void Prepare(const TEmpInputs& in, int clcID, const TDayCalendar* calendar);
     void Clear();

@@ -38,8 +38,7 @@ TCalcMessageContext& CalcMessageContext();
 // context before is put back after.
 class TCalcMessageScope {
 public:
-    TCalcMessageScope(TCalcMessageList* list, bool trace)
-        : context_(CalcMessageContext()), saved_(context_)
+    TCalcMessageScope(TCalcMessageList* list, bool trace) : context_(CalcMessageContext()), saved_(context_)
     {
         context_ = TCalcMessageContext{list, QString(), QString(), trace};
     }

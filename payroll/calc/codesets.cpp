@@ -1,8 +1,8 @@
 #include "payroll/calc/codesets.h"
 
+#include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
-#include "libmain/db/lwdatabase.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/refs/zpallclndr.h"

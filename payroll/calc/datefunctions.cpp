@@ -27,10 +27,22 @@ Ymd Parts(double date)
     return p;
 }
 
-void Today(const Scope& s, const Args&, double& r) { r = s.CalcMonth.Value(); }
-void Day(const Scope&, const Args& a, double& r) { r = Parts(a[0].Number).d; }
-void Month(const Scope&, const Args& a, double& r) { r = Parts(a[0].Number).m; }
-void Year(const Scope&, const Args& a, double& r) { r = Parts(a[0].Number).y; }
+void Today(const Scope& s, const Args&, double& r)
+{
+    r = s.CalcMonth.Value();
+}
+void Day(const Scope&, const Args& a, double& r)
+{
+    r = Parts(a[0].Number).d;
+}
+void Month(const Scope&, const Args& a, double& r)
+{
+    r = Parts(a[0].Number).m;
+}
+void Year(const Scope&, const Args& a, double& r)
+{
+    r = Parts(a[0].Number).y;
+}
 
 void MakeDate(const Scope& s, const Args& a, double& r)
 {
@@ -42,14 +54,20 @@ void MakeDate(const Scope& s, const Args& a, double& r)
     s.Parser.CallDetail.clear();
 }
 
-void FirstDay(const Scope&, const Args& a, double& r) { r = FirstDayOfMonth(TDateTime(std::floor(a[0].Number))).Value(); }
+void FirstDay(const Scope&, const Args& a, double& r)
+{
+    r = FirstDayOfMonth(TDateTime(std::floor(a[0].Number))).Value();
+}
 
 void NewDate(const Scope&, const Args& a, double& r)
 {
     r = IncMonthEx(IntArg(a[1]), FirstDayOfMonth(TDateTime(std::floor(a[0].Number)))).Value();
 }
 
-void DaysBetween(const Scope&, const Args& a, double& r) { r = a[0].Number - a[1].Number; }
+void DaysBetween(const Scope&, const Args& a, double& r)
+{
+    r = a[0].Number - a[1].Number;
+}
 
 void MonthsBetween(const Scope&, const Args& a, double& r)
 {
@@ -60,26 +78,48 @@ void MonthsBetween(const Scope&, const Args& a, double& r)
     r = months;
 }
 
-void YearsBetween(const Scope&, const Args& a, double& r) { r = Parts(a[0].Number).y - Parts(a[1].Number).y; }
+void YearsBetween(const Scope&, const Args& a, double& r)
+{
+    r = Parts(a[0].Number).y - Parts(a[1].Number).y;
+}
 
-void Min(const Scope&, const Args& a, double& r) { r = a[1].Number < a[0].Number ? a[1].Number : a[0].Number; }
-void Max(const Scope&, const Args& a, double& r) { r = a[1].Number > a[0].Number ? a[1].Number : a[0].Number; }
+void Min(const Scope&, const Args& a, double& r)
+{
+    r = a[1].Number < a[0].Number ? a[1].Number : a[0].Number;
+}
+void Max(const Scope&, const Args& a, double& r)
+{
+    r = a[1].Number > a[0].Number ? a[1].Number : a[0].Number;
+}
 
 void Round(const Scope&, const Args& a, double& r)
 {
     r = RoundDigits(a[2].Number, IntArg(a[0]), IntArg(a[1]) != 0);
 }
 // Any fraction of about a thousandth or more raises the sum to the next rouble.
-void RoundUpRoubles(const Scope&, const Args& a, double& r) { r = RoundDigits(a[0].Number + 0.499, 0, false); }
+void RoundUpRoubles(const Scope&, const Args& a, double& r)
+{
+    r = RoundDigits(a[0].Number + 0.499, 0, false);
+}
 
 const QHash<QString, TDateFunctionHandler>& Handlers()
 {
     static const QHash<QString, TDateFunctionHandler> handlers = [] {
         const std::pair<const char16_t*, TDateFunctionHandler> rows[] = {
-            {u"Дата", Today},          {u"День", Day},           {u"Месяц", Month},       {u"Год", Year},
-            {u"СозДату", MakeDate},    {u"ПервЧисло", FirstDay}, {u"НовДата", NewDate},   {u"ЧисДней", DaysBetween},
-            {u"ЧисМес", MonthsBetween}, {u"ЧисЛет", YearsBetween}, {u"Мин", Min},           {u"Макс", Max},
-            {u"Окр", Round},           {u"ОкрРуб", RoundUpRoubles},
+            {u"Дата", Today},
+            {u"День", Day},
+            {u"Месяц", Month},
+            {u"Год", Year},
+            {u"СозДату", MakeDate},
+            {u"ПервЧисло", FirstDay},
+            {u"НовДата", NewDate},
+            {u"ЧисДней", DaysBetween},
+            {u"ЧисМес", MonthsBetween},
+            {u"ЧисЛет", YearsBetween},
+            {u"Мин", Min},
+            {u"Макс", Max},
+            {u"Окр", Round},
+            {u"ОкрРуб", RoundUpRoubles},
         };
         QHash<QString, TDateFunctionHandler> h;
         for (const auto& [name, handler] : rows)

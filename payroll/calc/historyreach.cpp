@@ -27,8 +27,7 @@ const QHash<QString, SumReach>& Sums()
 {
     static const QHash<QString, SumReach> sums = [] {
         QHash<QString, SumReach> s;
-        for (const char16_t* n : {u"СумПр", u"ПСумПр", u"СумРасПр", u"СумМес", u"ПСумМес", u"СумРасМес",
-                                  u"СумМаксРас"})
+        for (const char16_t* n : {u"СумПр", u"ПСумПр", u"СумРасПр", u"СумМес", u"ПСумМес", u"СумРасМес", u"СумМаксРас"})
             s.insert(QString::fromUtf16(n), SumReach{SumReach::Months, 0, -1, {}});
         for (const char16_t* n : {u"СумПрМ", u"ПСумПрМ", u"СумРасПрМ", u"СумМакс"})
             s.insert(QString::fromUtf16(n), SumReach{SumReach::Months, 0, 2, {}});
@@ -144,8 +143,8 @@ void THistoryReach::AddProgram(const ZpVm::Program& program)
                     if (!n || !shift)
                         unbounded_ = true;
                     else
-                        Reach(static_cast<int>(std::trunc(std::max(*n, 0.0))) +
-                              static_cast<int>(std::trunc(std::max(*shift, 0.0))));
+                        Reach(static_cast<int>(std::trunc(std::max(*n, 0.0)))
+                              + static_cast<int>(std::trunc(std::max(*shift, 0.0))));
                     break;
                 }
                 case SumReach::YearsBack: {
@@ -182,7 +181,8 @@ void THistoryReach::AddProgram(const ZpVm::Program& program)
         if (i.op == Op::LoadK)
             at(i.a) = i.k;
         else if (i.op == Op::Call)
-            for (qsizetype k = 0; k < DefFunctions().Items(program.calls[size_t(i.b)].function).ArgTypes.size() + 1; ++k)
+            for (qsizetype k = 0; k < DefFunctions().Items(program.calls[size_t(i.b)].function).ArgTypes.size() + 1;
+                 ++k)
                 at(i.a + static_cast<int>(k)).reset();
         else if (WritesRegister(i))
             at(i.a).reset();
@@ -195,8 +195,8 @@ TDateTime THistoryReach::HistoryFrom(TDateTime earliestTaskMonth) const
         return TDateTime();
     int y = 0, m = 0, d = 0;
     earliestTaskMonth.Decode(y, m, d);
-    TDateTime from = std::min(IncMonthEx(-monthsBack_, FirstDayOfMonth(earliestTaskMonth)),
-                              TDateTime::FromDate(y - 1, 1, 1));
+    TDateTime from =
+        std::min(IncMonthEx(-monthsBack_, FirstDayOfMonth(earliestTaskMonth)), TDateTime::FromDate(y - 1, 1, 1));
     if (!earliestNamed_.IsZero())
         from = std::min(from, earliestNamed_);
     return from;

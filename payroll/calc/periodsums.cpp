@@ -31,8 +31,8 @@ void TChildCalcData::Load(TLwQuery& query)
     RunQueryLines(&query, true,
                   {QStringLiteral("SELECT DISTINCT"), QStringLiteral("  Clc.ID"), QStringLiteral("FROM ZpCalcs Clc"),
                    QStringLiteral("JOIN TblToTbl Tbl ON Tbl.DstID=Clc.ID AND"),
-                   QStringLiteral("  Tbl.DstTbl=") + SqlStr(QStringLiteral("ZpCalcs")) +
-                       QStringLiteral(" AND Tbl.SrcTbl=") + SqlStr(QStringLiteral("ZpCalcs")),
+                   QStringLiteral("  Tbl.DstTbl=") + SqlStr(QStringLiteral("ZpCalcs"))
+                       + QStringLiteral(" AND Tbl.SrcTbl=") + SqlStr(QStringLiteral("ZpCalcs")),
                    QStringLiteral("ORDER BY Clc.ID")});
     ids_.clear();
     for (query.First(); !query.Eof(); query.Next())

@@ -424,16 +424,15 @@ double OtherCalcSum(const SumScope& s, const TCodeList& codes, int clcID, TDateT
     if (s.Relatives && clcID == s.RelativeClcID) {
         Currency sum;
         for (const TRelativeResult& r : *s.Relatives)
-            if ((repMonth.IsZero() || r.RepMY == repMonth) &&
-                std::find(codes.begin(), codes.end(), r.NuCode) != codes.end())
+            if ((repMonth.IsZero() || r.RepMY == repMonth)
+                && std::find(codes.begin(), codes.end(), r.NuCode) != codes.end())
                 sum += r.Rez;
         return sum.ToDouble();
     }
-    QStringList lines{QStringLiteral("SELECT SUM(Rez)"), QStringLiteral("FROM ZpRez"),
-                      QStringLiteral("WHERE CalcMY=") + SqlDate(s.CalcMonth) + QStringLiteral(" AND EmpCode=") +
-                          SqlInt(s.EmpKey),
-                      QStringLiteral("  AND ClcID=") + SqlInt(clcID),
-                      QStringLiteral("  AND NuCode IN (") + KeyList(codes) + u')'};
+    QStringList lines{
+        QStringLiteral("SELECT SUM(Rez)"), QStringLiteral("FROM ZpRez"),
+        QStringLiteral("WHERE CalcMY=") + SqlDate(s.CalcMonth) + QStringLiteral(" AND EmpCode=") + SqlInt(s.EmpKey),
+        QStringLiteral("  AND ClcID=") + SqlInt(clcID), QStringLiteral("  AND NuCode IN (") + KeyList(codes) + u')'};
     if (!repMonth.IsZero())
         lines << QStringLiteral("  AND RepMY=") + SqlDate(repMonth);
     s.Query.Close();
@@ -541,9 +540,8 @@ TResultSumHandler FindResultSum(const QString& shortName)
 
 bool ReadsRunResults(TResultSumHandler handler)
 {
-    static const TResultSumHandler run[] = {SumTek,  PSumTek,      PSumTekOsn, PSumTekDoch,    SumRas,
-                                            RSumRas, KRSumRas,     RSumRasZdn, SumRasZdn,      SumRasPoKat,
-                                            KolRez,  RKolRez,      RKolRezPoZnach, RSumPoZnach, RSumRasZaMes,
-                                            MinDataRas, MaksDataRas};
+    static const TResultSumHandler run[] = {SumTek,         PSumTek,     PSumTekOsn,   PSumTekDoch, SumRas,     RSumRas,
+                                            KRSumRas,       RSumRasZdn,  SumRasZdn,    SumRasPoKat, KolRez,     RKolRez,
+                                            RKolRezPoZnach, RSumPoZnach, RSumRasZaMes, MinDataRas,  MaksDataRas};
     return std::find(std::begin(run), std::end(run), handler) != std::end(run);
 }

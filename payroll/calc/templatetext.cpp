@@ -15,8 +15,8 @@ bool IsTemplateBlank(QChar c)
 bool IsWordChar(QChar c)
 {
     const char16_t u = c.unicode();
-    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || u == u'_' ||
-           u == u'Ё' || u == u'ё' || (u >= u'А' && u <= u'я');
+    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || u == u'_' || u == u'Ё'
+           || u == u'ё' || (u >= u'А' && u <= u'я');
 }
 
 // Reads the text as tokens: a run of word characters or any other single
@@ -62,8 +62,8 @@ QString TCustomTemplateText::Execute()
     if (!TextFile.isEmpty()) {
         QFile file(TextFile);
         if (!file.open(QIODevice::ReadOnly))
-            throw Exception(QStringLiteral("Не удается открыть файл ") + TextFile + QStringLiteral(": ") +
-                            file.errorString());
+            throw Exception(QStringLiteral("Не удается открыть файл ") + TextFile + QStringLiteral(": ")
+                            + file.errorString());
         return ExpandStream(file);
     }
     if (TextDoc.isEmpty())

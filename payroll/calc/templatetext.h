@@ -37,8 +37,8 @@ protected:
 // every tag expands to nothing.
 class TTemplateText : public TCustomTemplateText {
 public:
-    using TTextEvent = std::function<void(TTemplateText& sender, const QString& name, QString& value,
-                                          const QStringList& params)>;
+    using TTextEvent =
+        std::function<void(TTemplateText& sender, const QString& name, QString& value, const QStringList& params)>;
     TTextEvent OnText;
 
     // A file name that differs (in any case) clears TextDoc.

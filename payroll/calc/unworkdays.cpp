@@ -161,7 +161,8 @@ QString TEmpUnWorkDays::QueryCodes(const QString& codes) const
 
 QString TEmpUnWorkDays::TaskCondition(int clcID, int bud, const QString& codes) const
 {
-    QString cond = QStringLiteral("Zdn.NuCode IN (") + QueryCodes(codes) + QStringLiteral(") AND (COALESCE(Clc.VedCode,0)<>0");
+    QString cond =
+        QStringLiteral("Zdn.NuCode IN (") + QueryCodes(codes) + QStringLiteral(") AND (COALESCE(Clc.VedCode,0)<>0");
     if (clcID != -1)
         cond += QStringLiteral(" OR (COALESCE(Clc.VedCode,0)=0 AND Zdn.ClcID=") + SqlInt(clcID) + u')';
     cond += u')';
@@ -170,8 +171,8 @@ QString TEmpUnWorkDays::TaskCondition(int clcID, int bud, const QString& codes) 
     return cond;
 }
 
-void TEmpUnWorkDays::Build(const std::vector<TAbsenceTask>& tasks, int clcID, int bud, TDateTime beg,
-                           TDateTime end, const QString& codes)
+void TEmpUnWorkDays::Build(const std::vector<TAbsenceTask>& tasks, int clcID, int bud, TDateTime beg, TDateTime end,
+                           const QString& codes)
 {
     runs_.clear();
     beg = beg.DatePart();
@@ -270,8 +271,8 @@ void TEmpUnWorkDays::Load(TLwQuery& query, int clcID, int bud, TDateTime beg, TD
     end = end.DatePart();
     if (beg > end)
         std::swap(beg, end);
-    if (loaded_ && !beg.IsZero() && !end.IsZero() && beg == loadedBeg_ && end == loadedEnd_ &&
-        clcID == loadedClc_ && bud == loadedBud_ && codes.compare(loadedCodes_, Qt::CaseInsensitive) == 0)
+    if (loaded_ && !beg.IsZero() && !end.IsZero() && beg == loadedBeg_ && end == loadedEnd_ && clcID == loadedClc_
+        && bud == loadedBud_ && codes.compare(loadedCodes_, Qt::CaseInsensitive) == 0)
         return;
     if (tasks_ && clcID == tasksClc_) {
         const std::set<int> read = ParseCodes(unworked_ + u',' + cancelling_);
@@ -302,8 +303,8 @@ void TEmpUnWorkDays::Load(TLwQuery& query, int clcID, int bud, TDateTime beg, TD
     Build(tasks, clcID, bud, beg, end, codes);
 }
 
-int TEmpUnWorkDays::CountDays(TLwQuery* query, int clcID, int bud, TDateTime beg, TDateTime end,
-                              bool calendarDays, bool allDays, const QString& codes)
+int TEmpUnWorkDays::CountDays(TLwQuery* query, int clcID, int bud, TDateTime beg, TDateTime end, bool calendarDays,
+                              bool allDays, const QString& codes)
 {
     if (!fixed_ && query)
         Load(*query, clcID, bud, beg, end, codes);
@@ -344,8 +345,8 @@ int TEmpUnWorkDays::CountDays(TLwQuery* query, int clcID, int bud, TDateTime beg
 std::optional<TEmpUnWorkDay> TEmpUnWorkDays::FindDay(TDateTime date) const
 {
     date = date.DatePart();
-    const auto it = std::upper_bound(runs_.begin(), runs_.end(), date,
-                                     [](TDateTime d, const Run& r) { return d < r.From; });
+    const auto it =
+        std::upper_bound(runs_.begin(), runs_.end(), date, [](TDateTime d, const Run& r) { return d < r.From; });
     if (it == runs_.begin())
         return std::nullopt;
     const Run& run = *(it - 1);

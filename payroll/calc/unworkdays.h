@@ -42,8 +42,8 @@ struct TCalcEmp {
     TDateTime BegDate;
     TDateTime EndDate; // 0 while the employee works
     TDateTime BirthDay;
-    QString Sex;    // "М" or "Ж"; anything else: not given
-    int FlgMain = 0; // 1: the person's main card
+    QString Sex;      // "М" or "Ж"; anything else: not given
+    int FlgMain = 0;  // 1: the person's main card
     double SumPP = 0; // the postal transfer sum
 };
 
@@ -109,8 +109,7 @@ class TEmpUnWorkDays {
 public:
     // The code lists: default unworked codes, cancelling codes, vacation
     // codes and sick-leave codes (comma lists; empty: none).
-    void SetCodeLists(const QString& unworked, const QString& cancelling, const QString& vacation,
-                      const QString& sick);
+    void SetCodeLists(const QString& unworked, const QString& cancelling, const QString& vacation, const QString& sick);
     // The list is filled once per employee and never reloaded by the counts.
     void SetFixed(bool fixed) { fixed_ = fixed; }
     bool Fixed() const { return fixed_; }
@@ -137,8 +136,8 @@ public:
     // count as unworked). calendarDays: count calendar days (allDays:
     // holidays too); else working days of the calendar. Unless the list is
     // fixed it is loaded first through the query.
-    int CountDays(TLwQuery* query, int clcID, int bud, TDateTime beg, TDateTime end, bool calendarDays,
-                  bool allDays, const QString& codes = QString());
+    int CountDays(TLwQuery* query, int clcID, int bud, TDateTime beg, TDateTime end, bool calendarDays, bool allDays,
+                  const QString& codes = QString());
     std::optional<TEmpUnWorkDay> FindDay(TDateTime date) const;
     // Every unworked day in date order.
     std::vector<TEmpUnWorkDay> Days() const;

@@ -90,13 +90,14 @@ double TValPrzList::ValueAt(int defCode, const std::vector<double>& args, TDateT
 
 QString TValPrzList::SelectSql(int spr, const QString& keyList)
 {
-    QString sql = QStringLiteral(
-        "SELECT v.RecCode,d.Shifr,d.Spr,v.DefCode,d.Prz,v.IntVal,v.NumVal,v.StrVal,v.DateVal,\n"
-        "  v.YMDDate,Ref.UsrCode RefVal,d.Fmt,v.BegDate,v.ID\n"
-        "FROM ZpValPrz v\n"
-        "JOIN ZpDefPrz d ON v.DefCode=d.ID\n"
-        "LEFT OUTER JOIN RefWithC Ref ON COALESCE(d.Fmt,0)=5 AND Ref.Code=v.IntVal\n"
-        "WHERE d.Spr=") + SqlInt(spr);
+    QString sql =
+        QStringLiteral("SELECT v.RecCode,d.Shifr,d.Spr,v.DefCode,d.Prz,v.IntVal,v.NumVal,v.StrVal,v.DateVal,\n"
+                       "  v.YMDDate,Ref.UsrCode RefVal,d.Fmt,v.BegDate,v.ID\n"
+                       "FROM ZpValPrz v\n"
+                       "JOIN ZpDefPrz d ON v.DefCode=d.ID\n"
+                       "LEFT OUTER JOIN RefWithC Ref ON COALESCE(d.Fmt,0)=5 AND Ref.Code=v.IntVal\n"
+                       "WHERE d.Spr=")
+        + SqlInt(spr);
     if (spr == 3)
         sql += QStringLiteral(" AND v.RecCode IN (") + (keyList.isEmpty() ? QStringLiteral("-1") : keyList) + u')';
     sql += QStringLiteral("\nORDER BY v.RecCode, v.DefCode, v.BegDate DESC, v.ID DESC");

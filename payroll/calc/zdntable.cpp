@@ -6,8 +6,8 @@
 #include "payroll/calc/calcinputs.h"
 #include "payroll/calc/parsedata.h"
 #include "payroll/calc/zpparser.h"
-#include "payroll/calc/zpvariables.h"
 #include "payroll/calc/zprange.h"
+#include "payroll/calc/zpvariables.h"
 
 #include <QStringList>
 
@@ -112,7 +112,8 @@ double TZdnMemTab::SumValues(const std::vector<int>& codes, int index) const
 
 // --- TZdnTable ---------------------------------------------------------------
 
-TZdnTable::TZdnTable(TCalcInputReader& reader) : reader_(reader) {}
+TZdnTable::TZdnTable(TCalcInputReader& reader) : reader_(reader)
+{}
 
 TZdnTable::~TZdnTable() = default;
 
@@ -143,8 +144,8 @@ void TZdnTable::ReadStamps(TLwQuery& query, const std::vector<int>& keys)
     if (keys.empty())
         return;
     RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT EmpCode, Stamp FROM ZpEmpStamp WHERE EmpCode IN (") + KeyList(keys) +
-                   QStringLiteral(") ORDER BY EmpCode")});
+                  {QStringLiteral("SELECT EmpCode, Stamp FROM ZpEmpStamp WHERE EmpCode IN (") + KeyList(keys)
+                   + QStringLiteral(") ORDER BY EmpCode")});
     for (query.First(); !query.Eof(); query.Next())
         stamps_.emplace_back(query.Field(0).AsInteger(), query.Field(1).AsLargeInt());
     query.Close();
@@ -223,8 +224,8 @@ bool TZdnTable::Select(int rzCode, const std::vector<int>& zdCodes, int prz)
 
     if (zdCodes.empty()) {
         const TDateTime month = reader_.Params.CalcMonth;
-        const bool ofMonth = std::any_of(selected_.begin(), selected_.end(),
-                                         [&](int i) { return tasks_.At(i).RepMY == month; });
+        const bool ofMonth =
+            std::any_of(selected_.begin(), selected_.end(), [&](int i) { return tasks_.At(i).RepMY == month; });
         if (!ofMonth) {
             const TCalcEmp& emp = Inputs().Emp;
             TZdnMemItem implicit;
@@ -255,8 +256,8 @@ bool TZdnTable::Next()
     if (cursor_ > 0) {
         const TZdnMemItem& prev = tasks_.At(selected_[cursor_ - 1]);
         const TZdnMemItem& cur = tasks_.At(selected_[cursor_]);
-        if (prev.NuCode == cur.NuCode && prev.OrdCode == cur.OrdCode && prev.RepMY == cur.RepMY &&
-            prev.Calced != 0 && cur.Calced == 0)
+        if (prev.NuCode == cur.NuCode && prev.OrdCode == cur.OrdCode && prev.RepMY == cur.RepMY && prev.Calced != 0
+            && cur.Calced == 0)
             ++cursor_;
     }
     return cursor_ < n;
@@ -304,16 +305,16 @@ int TZdnTable::CreateVirtualTask(TLwQuery& query, TZdnMemItem task, int place, i
     task.KeyZdn = query.Field(0).AsInteger();
     query.Close();
     newVirtualSql_ << QStringLiteral("INSERT INTO ZpZdn(KeyZdn,ZdPrz,CalcMY,RepMY,BegDate,EndDate,NuCode,ClcID,EmpCode,"
-                                     "Podr,Kat,GrpCode,VidOpl,Bud,Place,UsrCode,pPrc,pDays,pSum,PrcPost,ChgDate)\n") +
-                          QStringLiteral("VALUES(%1,8,%2,%3,%4,%5,%6,%7,%8,%9,")
-                              .arg(SqlInt(task.KeyZdn), SqlDate(p.CalcMonth), SqlDate(task.RepMY), date(task.BegDate),
-                                   date(task.EndDate), SqlInt(task.NuCode), SqlInt(task.ClcID), SqlInt(emp.KeyEmp),
-                                   SqlInt(task.Podr)) +
-                          QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,LOCALTIMESTAMP)")
-                              .arg(SqlInt(task.Kat), SqlInt(task.GrpCode), SqlInt(task.VidOpl), SqlInt(task.Bud),
-                                   SqlInt(place), SqlInt(userCode), SqlFloatExact(task.pPrc),
-                                   SqlFloatExact(task.pDays), SqlFloatExact(task.pSum))
-                              .arg(SqlFloatExact(task.PrcPost));
+                                     "Podr,Kat,GrpCode,VidOpl,Bud,Place,UsrCode,pPrc,pDays,pSum,PrcPost,ChgDate)\n")
+                          + QStringLiteral("VALUES(%1,8,%2,%3,%4,%5,%6,%7,%8,%9,")
+                                .arg(SqlInt(task.KeyZdn), SqlDate(p.CalcMonth), SqlDate(task.RepMY), date(task.BegDate),
+                                     date(task.EndDate), SqlInt(task.NuCode), SqlInt(task.ClcID), SqlInt(emp.KeyEmp),
+                                     SqlInt(task.Podr))
+                          + QStringLiteral("%1,%2,%3,%4,%5,%6,%7,%8,%9,%10,LOCALTIMESTAMP)")
+                                .arg(SqlInt(task.Kat), SqlInt(task.GrpCode), SqlInt(task.VidOpl), SqlInt(task.Bud),
+                                     SqlInt(place), SqlInt(userCode), SqlFloatExact(task.pPrc),
+                                     SqlFloatExact(task.pDays), SqlFloatExact(task.pSum))
+                                .arg(SqlFloatExact(task.PrcPost));
     newVirtualKeys_.push_back(task.KeyZdn);
     return tasks_.Add(task, true);
 }
@@ -322,8 +323,8 @@ QString TZdnTable::ReplaceSql(const std::vector<int>& keys, const std::vector<in
 {
     const TCalcRunParams& p = reader_.Params;
     const QString list = KeyList(keys);
-    const QString which = QStringLiteral(" WHERE EmpCode IN (") + list + QStringLiteral(") AND CalcMY=") +
-                          SqlDate(p.CalcMonth) + QStringLiteral(" AND ClcID=") + SqlInt(p.ClcID);
+    const QString which = QStringLiteral(" WHERE EmpCode IN (") + list + QStringLiteral(") AND CalcMY=")
+                          + SqlDate(p.CalcMonth) + QStringLiteral(" AND ClcID=") + SqlInt(p.ClcID);
     QStringList sql;
     if (keys.size() == 1)
         sql << QStringLiteral("SELECT pg_advisory_xact_lock(%1,%2)").arg(kCalcLockClass).arg(keys.front());
@@ -335,14 +336,14 @@ QString TZdnTable::ReplaceSql(const std::vector<int>& keys, const std::vector<in
     sql << QStringLiteral("DELETE FROM ZpClcEmp") + which + QStringLiteral(" AND COALESCE(VedCode,0)=0");
     // A calculation closed since the run chose the employee keeps its results;
     // the new mark then collides with the closed one and the write fails whole.
-    sql << QStringLiteral("DELETE FROM ZpRez") + which +
-               QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ZpClcEmp c WHERE c.EmpCode=ZpRez.EmpCode AND "
-                              "c.CalcMY=ZpRez.CalcMY AND c.ClcID=ZpRez.ClcID AND COALESCE(c.VedCode,0)<>0)");
+    sql << QStringLiteral("DELETE FROM ZpRez") + which
+               + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ZpClcEmp c WHERE c.EmpCode=ZpRez.EmpCode AND "
+                                "c.CalcMY=ZpRez.CalcMY AND c.ClcID=ZpRez.ClcID AND COALESCE(c.VedCode,0)<>0)");
     const std::vector<int> calcs = p.VirtualTaskCalcs();
     if (!calcs.empty()) {
-        QString del = QStringLiteral("DELETE FROM ZpZdn WHERE EmpCode IN (") + list + QStringLiteral(") AND CalcMY=") +
-                      SqlDate(p.CalcMonth) + QStringLiteral(" AND (COALESCE(ZdPrz,0) & 8)<>0 AND ClcID IN (") +
-                      KeyList(calcs) + u')';
+        QString del = QStringLiteral("DELETE FROM ZpZdn WHERE EmpCode IN (") + list + QStringLiteral(") AND CalcMY=")
+                      + SqlDate(p.CalcMonth) + QStringLiteral(" AND (COALESCE(ZdPrz,0) & 8)<>0 AND ClcID IN (")
+                      + KeyList(calcs) + u')';
         if (!kept.empty())
             del += QStringLiteral(" AND KeyZdn NOT IN (") + KeyList(kept) + u')';
         sql << del;

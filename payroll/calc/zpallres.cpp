@@ -157,8 +157,8 @@ double TZpResTab::FilteredSum(const TCodeList& codes, int kat, int clcID, int gr
 {
     double sum = 0;
     ForCodes(codes, [&](const TZpResult& r) {
-        if (MatchesMonth(repMY, r.RepMY) && Matches(kat, r.Kat) && Matches(clcID, r.ClcID) &&
-            Matches(grpCode, r.GrpCode))
+        if (MatchesMonth(repMY, r.RepMY) && Matches(kat, r.Kat) && Matches(clcID, r.ClcID)
+            && Matches(grpCode, r.GrpCode))
             sum += r.Rez;
     });
     return sum;
@@ -169,8 +169,8 @@ double TZpResTab::ChildFilteredSum(const TCodeList& codes, int kat, bool child, 
 {
     double sum = 0;
     ForCodes(codes, [&](const TZpResult& r) {
-        if (MatchesMonth(repMY, r.RepMY) && Matches(kat, r.Kat) && Matches(grpCode, r.GrpCode) &&
-            Contains(childCalcs, r.ClcID) == child)
+        if (MatchesMonth(repMY, r.RepMY) && Matches(kat, r.Kat) && Matches(grpCode, r.GrpCode)
+            && Contains(childCalcs, r.ClcID) == child)
             sum += r.Rez;
     });
     return sum;
@@ -191,8 +191,8 @@ double TZpResTab::CatGroupChildSum(const TCodeList& codes, const std::vector<int
 {
     double sum = 0;
     ForCodes(codes, [&](const TZpResult& r) {
-        if ((kats.empty() || Contains(kats, r.Kat)) && Matches(grpCode, r.GrpCode) &&
-            Contains(childCalcs, r.ClcID) == child)
+        if ((kats.empty() || Contains(kats, r.Kat)) && Matches(grpCode, r.GrpCode)
+            && Contains(childCalcs, r.ClcID) == child)
             sum += r.Rez;
     });
     return sum;
@@ -224,13 +224,12 @@ double TZpResTab::RangeSum(const TCodeList& codes, int mode, const std::vector<i
     return sum;
 }
 
-double TZpResTab::DetailSum(const TCodeList& codes, int kat, int zdCode, int clcID, int grpCode,
-                            TDateTime repMY) const
+double TZpResTab::DetailSum(const TCodeList& codes, int kat, int zdCode, int clcID, int grpCode, TDateTime repMY) const
 {
     double sum = 0;
     ForCodes(codes, [&](const TZpResult& r) {
-        if (MatchesMonth(repMY, r.RepMY) && Matches(kat, r.Kat) && Matches(zdCode, r.ZdCode) &&
-            Matches(clcID, r.ClcID) && Matches(grpCode, r.GrpCode))
+        if (MatchesMonth(repMY, r.RepMY) && Matches(kat, r.Kat) && Matches(zdCode, r.ZdCode) && Matches(clcID, r.ClcID)
+            && Matches(grpCode, r.GrpCode))
             sum += r.Rez;
     });
     return sum;
@@ -518,8 +517,8 @@ QString TZpAllRes::InsertSql(TDateTime calcMonth, int place, int userCode) const
     }
     if (rows.isEmpty())
         return QString();
-    return QStringLiteral("INSERT INTO ZpRez(") + QLatin1String(kCopyColumns) + QStringLiteral(") VALUES\n") +
-           rows.join(QStringLiteral(",\n"));
+    return QStringLiteral("INSERT INTO ZpRez(") + QLatin1String(kCopyColumns) + QStringLiteral(") VALUES\n")
+           + rows.join(QStringLiteral(",\n"));
 }
 
 const char* const TZpAllRes::kCopyColumns =

@@ -150,8 +150,8 @@ public:
     double ListSum(const TCodeList& codes) const;
     double CalculatedSum(const TCodeList& codes, bool thisCalcOnly) const;
     double MonthSum(const TCodeList& codes, int kat, int clcID, int grpCode, TDateTime repMY, TDateTime month) const;
-    double MonthSumChild(const TCodeList& codes, int kat, bool child, const std::vector<int>& childCalcs,
-                         int grpCode, TDateTime repMY, TDateTime month) const;
+    double MonthSumChild(const TCodeList& codes, int kat, bool child, const std::vector<int>& childCalcs, int grpCode,
+                         TDateTime repMY, TDateTime month) const;
     double PrevMonthsSum(int n, const TCodeList& codes) const;
     double PrevMonthsCalculatedSum(int n, const TCodeList& codes) const;
     double PrevMonthsMaxSum(int n, const TCodeList& codes) const;

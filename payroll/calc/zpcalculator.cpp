@@ -28,8 +28,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <map>
 #include <condition_variable>
+#include <map>
 #include <thread>
 
 #include <sched.h>
@@ -172,10 +172,10 @@ bool TZpCalculator::PrepareRun(int clcID)
 
     TLwQuery query;
     childClcID_ = parentClcID_ = 0;
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT SrcID, DstID FROM TblToTbl"),
-                   QStringLiteral("WHERE SrcTbl='ZpCalcs' AND DstTbl='ZpCalcs' AND (SrcID=%1 OR DstID=%1)")
-                       .arg(clcID)});
+    RunQueryLines(
+        &query, true,
+        {QStringLiteral("SELECT SrcID, DstID FROM TblToTbl"),
+         QStringLiteral("WHERE SrcTbl='ZpCalcs' AND DstTbl='ZpCalcs' AND (SrcID=%1 OR DstID=%1)").arg(clcID)});
     for (query.First(); !query.Eof(); query.Next()) {
         if (query.Field(0).AsInteger() == clcID)
             childClcID_ = query.Field(1).AsInteger();
@@ -234,8 +234,8 @@ void TZpCalculator::StartRun(int clcID, int count, int place, TDateTime month)
 
 bool TZpCalculator::CheckPlaceMonth(PgConnection& connection, bool share)
 {
-    const PgResult r = connection.Exec(QStringLiteral("SELECT to_char(CalcMY, 'YYYY-MM-DD') FROM ZpPlace WHERE KeyPlc=") +
-                                       SqlInt(place_) + (share ? QStringLiteral(" FOR SHARE") : QString()));
+    const PgResult r = connection.Exec(QStringLiteral("SELECT to_char(CalcMY, 'YYYY-MM-DD') FROM ZpPlace WHERE KeyPlc=")
+                                       + SqlInt(place_) + (share ? QStringLiteral(" FOR SHARE") : QString()));
     const QDate date = r.RowCount() && !r.IsNullAt(0, 0) ? QDate::fromString(r.TextAt(0, 0), Qt::ISODate) : QDate();
     if (!date.isValid()) {
         std::lock_guard<std::mutex> g(refusalLock_);
@@ -250,8 +250,8 @@ bool TZpCalculator::CheckPlaceMonth(PgConnection& connection, bool share)
         return true;
     std::lock_guard<std::mutex> g(refusalLock_);
     if (monthRefusal_.isEmpty())
-        monthRefusal_ = QStringLiteral("Расчетный период уже изменен другим пользователем: ") +
-                        MonthName(date.month()) + u' ' + QString::number(date.year());
+        monthRefusal_ = QStringLiteral("Расчетный период уже изменен другим пользователем: ") + MonthName(date.month())
+                        + u' ' + QString::number(date.year());
     return false;
 }
 

@@ -69,8 +69,8 @@ QString TTmpValues::Sql() const
                         .arg(SqlInt(v.ZdCode), SqlInt(v.RowID), SqlInt(v.ColID), SqlInt(v.Fmt), SqlInt(v.IntVal),
                              SqlFloat(v.NumVal), SqlStr(v.StrVal),
                              v.DateVal.IsZero() ? QStringLiteral("NULL") : SqlDate(v.DateVal));
-        sql << QStringLiteral("INSERT INTO ZpClcVals(ZdCode,RowID,ColID,Fmt,IntVal,NumVal,StrVal,DateVal) VALUES\n") +
-                   rows.join(QStringLiteral(",\n"));
+        sql << QStringLiteral("INSERT INTO ZpClcVals(ZdCode,RowID,ColID,Fmt,IntVal,NumVal,StrVal,DateVal) VALUES\n")
+                   + rows.join(QStringLiteral(",\n"));
     }
     return sql.join(QStringLiteral(";\n"));
 }
@@ -179,8 +179,7 @@ void TZpCalcWorker::Run(const std::vector<int>& keys)
                     break;
             }
             t.restart();
-            const bool more = table_->NextEmployee(
-                *query_, [this](const QString& text) { parser_->AddMessage(text); });
+            const bool more = table_->NextEmployee(*query_, [this](const QString& text) { parser_->AddMessage(text); });
             ReadMs += ElapsedMs(t);
             if (!more)
                 break;
@@ -308,8 +307,8 @@ void TZpCalcWorker::EvaluateTask(const TZpRangeItem& item, TZdnMemItem& task)
     if ((hand || (item.Prz & NuFlag::NoFormulas)) && ownCode) {
         v = hand ? task.cSum : (item.NuType == 2 ? task.pPrc : task.pSum);
     } else {
-        const QString formula = item.FindFormula({owner_.clcID_, task.Kat, task.Podr, task.GrpCode, task.VidOpl,
-                                                  task.RepMY});
+        const QString formula =
+            item.FindFormula({owner_.clcID_, task.Kat, task.Podr, task.GrpCode, task.VidOpl, task.RepMY});
         if (formula.isEmpty()) {
             ReportMissingFormula(task);
             return;
@@ -338,8 +337,7 @@ void TZpCalcWorker::EvaluateTask(const TZpRangeItem& item, TZdnMemItem& task)
     v = RoundDigits(v, item.cRound, item.BrkOkr != 0);
     if (!hand && (item.Prz & NuFlag::CountCurrentMonth)) {
         const TDateTime month = Period.Results.Month();
-        v = RoundDigits(v - Period.Results.MonthOrEmpty(month).Calculated.CodeSum(code), item.cRound,
-                        item.BrkOkr != 0);
+        v = RoundDigits(v - Period.Results.MonthOrEmpty(month).Calculated.CodeSum(code), item.cRound, item.BrkOkr != 0);
         if (allCards_)
             v = RoundDigits(v - Period.OtherResults.MonthOrEmpty(month).Calculated.CodeSum(code), item.cRound,
                             item.BrkOkr != 0);
@@ -350,9 +348,8 @@ void TZpCalcWorker::EvaluateTask(const TZpRangeItem& item, TZdnMemItem& task)
         return;
     AddResult(code, task, v, task.RepMY, hand);
     if (owner_.Trace)
-        parser_->AddMessage(QStringLiteral("Окончание расчета: Код %1, Время: %2")
-                                .arg(task.NuCode)
-                                .arg(started.elapsed() % 1000));
+        parser_->AddMessage(
+            QStringLiteral("Окончание расчета: Код %1, Время: %2").arg(task.NuCode).arg(started.elapsed() % 1000));
 }
 
 bool TZpCalcWorker::RunFormula(const QString& formula, double& value, QString& error)
@@ -485,8 +482,8 @@ void TZpCalcWorker::ReportMissingFormula(const TZdnMemItem& task)
     QString kat, podr, grp, vid;
     bool hasVid = false;
     owner_.AttributeNames(task, kat, podr, grp, vid, hasVid);
-    QString text = QStringLiteral("Не найдена формула для категории ") + q + kat + q + QStringLiteral(",подразделения ") +
-                   q + podr + q + QStringLiteral(",группы ") + q + grp + q;
+    QString text = QStringLiteral("Не найдена формула для категории ") + q + kat + q + QStringLiteral(",подразделения ")
+                   + q + podr + q + QStringLiteral(",группы ") + q + grp + q;
     if (hasVid)
         text += QStringLiteral(",системы оплат ") + q + vid + q;
     parser_->AddMessage(text);
@@ -663,8 +660,8 @@ bool TZpCalcWorker::WriteEmployees(const std::vector<TPendingEmployee>& employee
             const QString stage = QStringLiteral("lw_stage_") + table.toLower();
             connection.CopyIn(QStringLiteral("COPY ") + stage + u'(' + columns + QStringLiteral(") FROM STDIN"),
                               rows.Data());
-            connection.Exec(QStringLiteral("INSERT INTO ") + table + u'(' + columns + QStringLiteral(") SELECT ") +
-                            columns + QStringLiteral(" FROM ") + stage + QStringLiteral(";TRUNCATE ") + stage);
+            connection.Exec(QStringLiteral("INSERT INTO ") + table + u'(' + columns + QStringLiteral(") SELECT ")
+                            + columns + QStringLiteral(" FROM ") + stage + QStringLiteral(";TRUNCATE ") + stage);
         }
         ++Statements;
     };

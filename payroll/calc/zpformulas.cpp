@@ -23,22 +23,23 @@ bool InTree(const TZpRefTbl* tree, int code, int selector)
 
 bool TFormula::SameSelectors(const TFormula& other) const
 {
-    return Kat == other.Kat && ClcID == other.ClcID && Podr == other.Podr && GrpCode == other.GrpCode &&
-           VidOpl == other.VidOpl;
+    return Kat == other.Kat && ClcID == other.ClcID && Podr == other.Podr && GrpCode == other.GrpCode
+           && VidOpl == other.VidOpl;
 }
 
-TZpFrmsList::TZpFrmsList(int cType, int nuCode)
-    : cType_(cType), nuCode_(nuCode), query_(std::make_unique<TLwQuery>())
-{
-}
+TZpFrmsList::TZpFrmsList(int cType, int nuCode) : cType_(cType), nuCode_(nuCode), query_(std::make_unique<TLwQuery>())
+{}
 
 TZpFrmsList::~TZpFrmsList() = default;
 
 QStringList TZpFrmsList::SelectSql() const
 {
-    QStringList sql{QStringLiteral("SELECT"), QStringLiteral("f.NuCode,f.Kat,f.ClcID,f.Podr,f.GrpCode,"),
-                    QStringLiteral("f.VidOpl,"), QStringLiteral("f.BegDate, f.EndDate, f.Body"),
-                    QStringLiteral("FROM ZpFrms f"), QStringLiteral("LEFT OUTER JOIN RefWithC k on (k.Code=f.Kat)"),
+    QStringList sql{QStringLiteral("SELECT"),
+                    QStringLiteral("f.NuCode,f.Kat,f.ClcID,f.Podr,f.GrpCode,"),
+                    QStringLiteral("f.VidOpl,"),
+                    QStringLiteral("f.BegDate, f.EndDate, f.Body"),
+                    QStringLiteral("FROM ZpFrms f"),
+                    QStringLiteral("LEFT OUTER JOIN RefWithC k on (k.Code=f.Kat)"),
                     QStringLiteral("LEFT OUTER JOIN subdivision p on (p.KeySbd=f.Podr)")};
     QString where;
     if (nuCode_ != 0)
@@ -106,9 +107,9 @@ int TZpFrmsList::FirstOf(int code) const
 
 bool TZpFrmsList::Fits(const TFormula& f, const TFormulaSelectors& task) const
 {
-    return InTree(Categories, task.Kat, f.Kat) && (f.ClcID == 0 || f.ClcID == task.ClcID) &&
-           InTree(Subdivisions, task.Podr, f.Podr) && (f.GrpCode == 0 || f.GrpCode == task.GrpCode) &&
-           (f.VidOpl == 0 || f.VidOpl == task.VidOpl) && f.Covers(task.Date);
+    return InTree(Categories, task.Kat, f.Kat) && (f.ClcID == 0 || f.ClcID == task.ClcID)
+           && InTree(Subdivisions, task.Podr, f.Podr) && (f.GrpCode == 0 || f.GrpCode == task.GrpCode)
+           && (f.VidOpl == 0 || f.VidOpl == task.VidOpl) && f.Covers(task.Date);
 }
 
 int TZpFrmsList::FindIndex(int start, int code, const TFormulaSelectors& task) const

@@ -22,7 +22,8 @@ QString Section(const char16_t* name)
 
 } // namespace
 
-TZpGlbVarSource::TZpGlbVarSource() : query_(std::make_unique<TLwQuery>()) {}
+TZpGlbVarSource::TZpGlbVarSource() : query_(std::make_unique<TLwQuery>())
+{}
 
 TZpGlbVarSource::~TZpGlbVarSource() = default;
 
@@ -35,8 +36,8 @@ int TZpGlbVarSource::ChangeId()
 
 QList<TGlbVarDef> TZpGlbVarSource::UserVariables()
 {
-    query_->SetSql({QStringLiteral("SELECT Name,Value FROM ZpIniFile WHERE Section=") +
-                        SqlQuoteStr(Section(ZpIni::kGlobalVariables)),
+    query_->SetSql({QStringLiteral("SELECT Name,Value FROM ZpIniFile WHERE Section=")
+                        + SqlQuoteStr(Section(ZpIni::kGlobalVariables)),
                     QStringLiteral("ORDER BY Id")});
     RunQuery(query_.get(), true);
     QList<TGlbVarDef> defs;
@@ -101,8 +102,8 @@ bool SaveGlobalVariables(const QList<TGlbVarDef>& defs, int readChangeId)
 int ReadMainCalculation(TLwQuery& query)
 {
     query.SetSql({QStringLiteral("SELECT IntVal"), QStringLiteral("FROM ZpIniFile"),
-                  QStringLiteral("WHERE Section=") + SqlQuoteStr(Section(ZpIni::kCalculatorSettings)) +
-                      QStringLiteral(" AND Name=") + SqlQuoteStr(Section(ZpIni::kMainCalculation))});
+                  QStringLiteral("WHERE Section=") + SqlQuoteStr(Section(ZpIni::kCalculatorSettings))
+                      + QStringLiteral(" AND Name=") + SqlQuoteStr(Section(ZpIni::kMainCalculation))});
     RunQuery(&query, true);
     const int id = query.IsEmpty() || VarIsEmptyOrNull(query.ValueAt(0)) ? 0 : query.ValueAt(0).toInt();
     query.Close();
@@ -113,8 +114,8 @@ namespace {
 
 QString CalcSessionsCondition()
 {
-    return QStringLiteral("WHERE Section=") + SqlQuoteStr(Section(ZpIni::kCalculatorSettings)) +
-           QStringLiteral(" AND Name=") + SqlQuoteStr(Section(ZpIni::kCalcSessions));
+    return QStringLiteral("WHERE Section=") + SqlQuoteStr(Section(ZpIni::kCalculatorSettings))
+           + QStringLiteral(" AND Name=") + SqlQuoteStr(Section(ZpIni::kCalcSessions));
 }
 
 int SessionLimitOf(const TLwQuery& query)
@@ -129,7 +130,8 @@ int SessionLimitOf(const TLwQuery& query)
 
 int ReadCalcSessionLimit(TLwQuery& query)
 {
-    query.SetSql({QStringLiteral("SELECT IntVal FROM ZpIniFile"), CalcSessionsCondition(), QStringLiteral("ORDER BY Id")});
+    query.SetSql(
+        {QStringLiteral("SELECT IntVal FROM ZpIniFile"), CalcSessionsCondition(), QStringLiteral("ORDER BY Id")});
     RunQuery(&query, true);
     const int limit = SessionLimitOf(query);
     query.Close();
@@ -145,7 +147,8 @@ bool SaveCalcSessionLimit(int value, int readValue)
     PgTransaction transaction(database->Connection());
     TLwQuery query;
     query.SetSql({QStringLiteral("LOCK TABLE ZpIniFile IN SHARE ROW EXCLUSIVE MODE;"),
-                  QStringLiteral("SELECT IntVal FROM ZpIniFile"), CalcSessionsCondition(), QStringLiteral("ORDER BY Id")});
+                  QStringLiteral("SELECT IntVal FROM ZpIniFile"), CalcSessionsCondition(),
+                  QStringLiteral("ORDER BY Id")});
     if (!TryRunQuery(&query, true))
         return false;
     const bool exists = !query.IsEmpty();
@@ -160,9 +163,9 @@ bool SaveCalcSessionLimit(int value, int readValue)
     if (exists)
         query.SetSql({QStringLiteral("UPDATE ZpIniFile SET IntVal=%1").arg(value), CalcSessionsCondition()});
     else
-        query.SetSql({QStringLiteral("INSERT INTO ZpIniFile(Section,Name,IntVal) VALUES (") +
-                      SqlQuoteStr(Section(ZpIni::kCalculatorSettings)) + u',' +
-                      SqlQuoteStr(Section(ZpIni::kCalcSessions)) + QStringLiteral(",%1)").arg(value)});
+        query.SetSql({QStringLiteral("INSERT INTO ZpIniFile(Section,Name,IntVal) VALUES (")
+                      + SqlQuoteStr(Section(ZpIni::kCalculatorSettings)) + u','
+                      + SqlQuoteStr(Section(ZpIni::kCalcSessions)) + QStringLiteral(",%1)").arg(value)});
     if (!TryRunQuery(&query, false))
         return false;
     transaction.Commit();

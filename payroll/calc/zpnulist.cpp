@@ -24,8 +24,8 @@ TZpNuList::TZpNuList() : TDataCollection([] { return std::make_unique<TZpNuItem>
 
 void TZpNuList::PrepareQuery()
 {
-    Query().SetSql({QStringLiteral("SELECT Code,NuType,ZdFmt,Prz,cRound,BrkOkr FROM ZpNu"),
-                    QStringLiteral("ORDER BY Code")});
+    Query().SetSql(
+        {QStringLiteral("SELECT Code,NuType,ZdFmt,Prz,cRound,BrkOkr FROM ZpNu"), QStringLiteral("ORDER BY Code")});
 }
 
 bool TZpNuList::Load()

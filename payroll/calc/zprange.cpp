@@ -1,8 +1,8 @@
 #include "payroll/calc/zprange.h"
 
 #include "libmain/db/lwquery.h"
-#include "payroll/calc/zpsysdata.h"
 #include "libmain/db/runquery.h"
+#include "payroll/calc/zpsysdata.h"
 #include "platform/dialogs.h"
 #include "platform/variant.h"
 
@@ -151,8 +151,8 @@ bool TZpRngFrms::Refresh()
     if (IsMarkerCurrent(query,
                         {QStringLiteral("ZpFrms"), QStringLiteral("ZpRange"), QStringLiteral("ZpNu"),
                          QStringLiteral("RefWithC"), QStringLiteral("subdivision")},
-                        marker) &&
-        before >= 0)
+                        marker)
+        && before >= 0)
         return true;
     // The marker is taken before reading: a change made meanwhile is read at
     // the next refresh.

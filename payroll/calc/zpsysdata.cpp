@@ -36,7 +36,8 @@ bool IsMarkerCurrent(TLwQuery& query, const QStringList& tables, qint64& marker)
     return same;
 }
 
-TZpSysData::TZpSysData() : query_(std::make_unique<TLwQuery>()) {}
+TZpSysData::TZpSysData() : query_(std::make_unique<TLwQuery>())
+{}
 
 TZpSysData::~TZpSysData() = default;
 

@@ -3,7 +3,8 @@
 #include "payroll/calc/zpsysdata.h"
 #include "payroll/core/nuparamlist.h"
 
-TZpSysParseData::TZpSysParseData() : sysData_(&EnsureZpSysData()) {}
+TZpSysParseData::TZpSysParseData() : sysData_(&EnsureZpSysData())
+{}
 
 const TZpPrzItem* TZpSysParseData::FindCharacteristic(QStringView name)
 {

@@ -4,8 +4,8 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
-#include "platform/pg/pgconnection.h"
 #include "platform/dialogs.h"
+#include "platform/pg/pgconnection.h"
 #include "platform/variant.h"
 
 #include <algorithm>
@@ -21,10 +21,10 @@ struct DefaultEntry {
 };
 
 constexpr DefaultEntry kDefaults[] = {
-    {0, 0, u"-", u"-", u""},        {0, 1, u"%", u"%", u"ПП"},       {0, 2, u"коэф", u"кф", u"ПК"},
-    {0, 3, u"нрд", u"дн", u""},     {0, 4, u"нрч", u"чс", u""},      {1, 0, u"-", u"-", u""},
-    {1, 1, u"дни", u"дн", u"ПД"},   {1, 2, u"часы", u"чс", u"ПЧ"},   {2, 0, u"-", u"-", u""},
-    {2, 1, u"сумма", u"р.", u"ПС"}, {2, 2, u"оклад", u"р.", u""},    {2, 3, u"тариф", u"р.", u""},
+    {0, 0, u"-", u"-", u""},        {0, 1, u"%", u"%", u"ПП"},     {0, 2, u"коэф", u"кф", u"ПК"},
+    {0, 3, u"нрд", u"дн", u""},     {0, 4, u"нрч", u"чс", u""},    {1, 0, u"-", u"-", u""},
+    {1, 1, u"дни", u"дн", u"ПД"},   {1, 2, u"часы", u"чс", u"ПЧ"}, {2, 0, u"-", u"-", u""},
+    {2, 1, u"сумма", u"р.", u"ПС"}, {2, 2, u"оклад", u"р.", u""},  {2, 3, u"тариф", u"р.", u""},
     {2, 4, u"ч.мес", u"чм", u""},
 };
 
@@ -56,7 +56,8 @@ const std::vector<TNuSystemName>& NuSystemNames()
     return names;
 }
 
-TNuParamList::TNuParamList() : query_(std::make_unique<TLwQuery>()) {}
+TNuParamList::TNuParamList() : query_(std::make_unique<TLwQuery>())
+{}
 
 TNuParamList::~TNuParamList() = default;
 
@@ -131,15 +132,15 @@ bool TNuParamList::Save()
     // defaults": the table is emptied, and what it then gives back — the
     // defaults — is what stays in memory.
     const bool restoreDefaults = items_.size() == 3;
-    QStringList sql{QStringLiteral("SELECT zpSetsChanged(") + SqlQuoteStr(QStringLiteral("NuParams")) +
-                        QStringLiteral(");"),
+    QStringList sql{QStringLiteral("SELECT zpSetsChanged(") + SqlQuoteStr(QStringLiteral("NuParams"))
+                        + QStringLiteral(");"),
                     QStringLiteral("DELETE FROM ZpNuPars;")};
     if (!restoreDefaults) {
         for (const TNuFmtRec& e : items_) {
-            sql << QStringLiteral("INSERT INTO ZpNuPars(ParNum,ParIndex,Title,Suff,Comm,NameInFrml)") +
-                       QStringLiteral(" VALUES (") + SqlInt(e.ParNum) + u',' + SqlInt(e.ParIndex) + u',' +
-                       SqlQuoteStr(e.Title) + u',' + SqlQuoteStr(e.Suff) + u',' + SqlQuoteStr(e.Comm) + u',' +
-                       SqlQuoteStr(e.NameInFrml) + QStringLiteral(");");
+            sql << QStringLiteral("INSERT INTO ZpNuPars(ParNum,ParIndex,Title,Suff,Comm,NameInFrml)")
+                       + QStringLiteral(" VALUES (") + SqlInt(e.ParNum) + u',' + SqlInt(e.ParIndex) + u','
+                       + SqlQuoteStr(e.Title) + u',' + SqlQuoteStr(e.Suff) + u',' + SqlQuoteStr(e.Comm) + u','
+                       + SqlQuoteStr(e.NameInFrml) + QStringLiteral(");");
         }
     }
     TLwVirtualDatabase* database = query_->Database();
@@ -209,8 +210,8 @@ const TNuFmtRec* TNuParamList::AddValue(int parNum, const QString& title, const 
     return nullptr;
 }
 
-void TNuParamList::UpdateValue(int parNum, int parIndex, const QString& title, const QString& suff,
-                               const QString& comm, const QString& nameInFrml)
+void TNuParamList::UpdateValue(int parNum, int parIndex, const QString& title, const QString& suff, const QString& comm,
+                               const QString& nameInFrml)
 {
     if (TNuFmtRec* e = FindEntry(parNum, parIndex)) {
         e->Title = title;
@@ -302,8 +303,7 @@ bool TNuParamList::DecodeZdFmt(int zdFmt, int& p1, int& p2, int& p3) const
     return true;
 }
 
-void TNuParamList::GetNuParamTitles(int zdFmt, bool noParams, bool full, QString& t1, QString& t2,
-                                    QString& t3) const
+void TNuParamList::GetNuParamTitles(int zdFmt, bool noParams, bool full, QString& t1, QString& t2, QString& t3) const
 {
     if (noParams) {
         t1 = QStringLiteral("%");

@@ -72,7 +72,7 @@ public:
     const TNuFmtRec* Find(int parNum, int parIndex) const;
     // Takes the lowest free index 1..15 of the parameter; null when all are taken.
     const TNuFmtRec* AddValue(int parNum, const QString& title, const QString& suff, const QString& comm,
-                        const QString& nameInFrml);
+                              const QString& nameInFrml);
     // Changes an existing entry; nothing when absent.
     void UpdateValue(int parNum, int parIndex, const QString& title, const QString& suff, const QString& comm,
                      const QString& nameInFrml);

@@ -28,7 +28,8 @@ void UnregisterPayrollCommand(const QString& itemName)
     Commands().remove(itemName);
 }
 
-void RegisterKindCommands(std::initializer_list<TKindCommand> items, std::function<void(QWidget* mainForm, int kind)> open)
+void RegisterKindCommands(std::initializer_list<TKindCommand> items,
+                          std::function<void(QWidget* mainForm, int kind)> open)
 {
     for (const TKindCommand& item : items) {
         const int kind = item.kind;

@@ -23,4 +23,5 @@ struct TKindCommand {
     const char* item;
     int kind;
 };
-void RegisterKindCommands(std::initializer_list<TKindCommand> items, std::function<void(QWidget* mainForm, int kind)> open);
+void RegisterKindCommands(std::initializer_list<TKindCommand> items,
+                          std::function<void(QWidget* mainForm, int kind)> open);

@@ -37,9 +37,10 @@ bool ReadRow(const QStringList& sql, QVariantList& row)
 QString NameOf(const QString& table, const QString& keyColumn, int key)
 {
     QVariantList row;
-    if (key == 0 || !ReadRow({QStringLiteral("SELECT Name FROM ") + table + QStringLiteral(" WHERE ") + keyColumn +
-                                  u'=' + SqlInt(key)},
-                             row))
+    if (key == 0
+        || !ReadRow(
+            {QStringLiteral("SELECT Name FROM ") + table + QStringLiteral(" WHERE ") + keyColumn + u'=' + SqlInt(key)},
+            row))
         return QString();
     return row.front().toString().trimmed();
 }
@@ -90,8 +91,9 @@ TTableRec& GetUserDefaults()
     static std::unique_ptr<TTableRec> rec;
     if (!rec) {
         rec = std::make_unique<TTableRec>();
-        rec->AddFields({QStringLiteral("UsrCode INT"), QStringLiteral("Place INT"), QStringLiteral("CalcMY SMALLDATETIME"),
-                        QStringLiteral("ClcID INT"), QStringLiteral("Podr INT")});
+        rec->AddFields({QStringLiteral("UsrCode INT"), QStringLiteral("Place INT"),
+                        QStringLiteral("CalcMY SMALLDATETIME"), QStringLiteral("ClcID INT"),
+                        QStringLiteral("Podr INT")});
         ZpCfgRecSource().SetTableRec(rec.get());
     }
     return *rec;
@@ -138,8 +140,8 @@ QString GetPlaceCouCaption(int placeCode)
     // window asks this on opening.
     QVariantList row;
     if (!ReadRow({QStringLiteral("SELECT COALESCE(p.Reg,0), r.Name IS NOT NULL, r.Name FROM ZpPlace p"
-                                 " LEFT JOIN LwReg r ON r.Id=p.Reg WHERE p.KeyPlc=") +
-                  SqlInt(placeCode)},
+                                 " LEFT JOIN LwReg r ON r.Id=p.Reg WHERE p.KeyPlc=")
+                  + SqlInt(placeCode)},
                  row))
         return unknown;
     const int reg = row[0].toInt();

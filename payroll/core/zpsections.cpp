@@ -34,11 +34,26 @@ const ListDef kLists[10] = {
 
 // The integer fields of "Prz" with their defaults (0: none).
 const std::pair<const char*, int> kPrzFields[] = {
-    {"Rank", 0},          {"KatV_S", 0},       {"KatMlN_S", 0},          {"Stager", 0},
-    {"KatOklad", 43},     {"KatRazr", 42},     {"KatGGS", 0},            {"NadbZaSlozhPrc", 7},
-    {"NadbJurPrc", 20},   {"NadbZaGosTainuPrc", 5}, {"DoplZaClassPrc", 6}, {"YMD", 0},
-    {"OKL", 0},           {"Razr", 0},         {"Staff", 0},             {"MaxSumFoBol", 0},
-    {"MidDaySum", 0},     {"MidDaySumDeti", 0}, {"SListBol", 0},         {"ListNerabDeti", 0},
+    {"Rank", 0},
+    {"KatV_S", 0},
+    {"KatMlN_S", 0},
+    {"Stager", 0},
+    {"KatOklad", 43},
+    {"KatRazr", 42},
+    {"KatGGS", 0},
+    {"NadbZaSlozhPrc", 7},
+    {"NadbJurPrc", 20},
+    {"NadbZaGosTainuPrc", 5},
+    {"DoplZaClassPrc", 6},
+    {"YMD", 0},
+    {"OKL", 0},
+    {"Razr", 0},
+    {"Staff", 0},
+    {"MaxSumFoBol", 0},
+    {"MidDaySum", 0},
+    {"MidDaySumDeti", 0},
+    {"SListBol", 0},
+    {"ListNerabDeti", 0},
 };
 
 struct NuField {
@@ -123,16 +138,46 @@ TSqlTStrings& TZpRepSection::List(int which)
     return *list;
 }
 
-TSqlTStrings& TZpRepSection::GetBudgetSettings() { return List(0); }
-TSqlTStrings& TZpRepSection::GetRankTableSettings() { return List(1); }
-TSqlTStrings& TZpRepSection::GetCalcOtherSettings() { return List(2); }
-TSqlTStrings& TZpRepSection::GetDenAttSettings() { return List(3); }
-TSqlTStrings& TZpRepSection::GetDenSodSettings() { return List(4); }
-TSqlTStrings& TZpRepSection::GetIncByAgeSettings() { return List(5); }
-TSqlTStrings& TZpRepSection::GetAvgEarnSettings() { return List(6); }
-TSqlTStrings& TZpRepSection::GetMonthEarnSettings() { return List(7); }
-TSqlTStrings& TZpRepSection::GetTaxSettings() { return List(8); }
-TSqlTStrings& TZpRepSection::GetAlimonySettings() { return List(9); }
+TSqlTStrings& TZpRepSection::GetBudgetSettings()
+{
+    return List(0);
+}
+TSqlTStrings& TZpRepSection::GetRankTableSettings()
+{
+    return List(1);
+}
+TSqlTStrings& TZpRepSection::GetCalcOtherSettings()
+{
+    return List(2);
+}
+TSqlTStrings& TZpRepSection::GetDenAttSettings()
+{
+    return List(3);
+}
+TSqlTStrings& TZpRepSection::GetDenSodSettings()
+{
+    return List(4);
+}
+TSqlTStrings& TZpRepSection::GetIncByAgeSettings()
+{
+    return List(5);
+}
+TSqlTStrings& TZpRepSection::GetAvgEarnSettings()
+{
+    return List(6);
+}
+TSqlTStrings& TZpRepSection::GetMonthEarnSettings()
+{
+    return List(7);
+}
+TSqlTStrings& TZpRepSection::GetTaxSettings()
+{
+    return List(8);
+}
+TSqlTStrings& TZpRepSection::GetAlimonySettings()
+{
+    return List(9);
+}
 
 int TZpRepSection::ReadCount(const QString& name)
 {
@@ -148,10 +193,22 @@ void TZpRepSection::WriteCount(const QString& name, int months)
     list.Save();
 }
 
-int TZpRepSection::GetBolMonthCnt() { return ReadCount(QStringLiteral("BolMonthCnt")); }
-void TZpRepSection::SetBolMonthCnt(int months) { WriteCount(QStringLiteral("BolMonthCnt"), months); }
-int TZpRepSection::GetOtpMonthCnt() { return ReadCount(QStringLiteral("OtpMonthCnt")); }
-void TZpRepSection::SetOtpMonthCnt(int months) { WriteCount(QStringLiteral("OtpMonthCnt"), months); }
+int TZpRepSection::GetBolMonthCnt()
+{
+    return ReadCount(QStringLiteral("BolMonthCnt"));
+}
+void TZpRepSection::SetBolMonthCnt(int months)
+{
+    WriteCount(QStringLiteral("BolMonthCnt"), months);
+}
+int TZpRepSection::GetOtpMonthCnt()
+{
+    return ReadCount(QStringLiteral("OtpMonthCnt"));
+}
+void TZpRepSection::SetOtpMonthCnt(int months)
+{
+    WriteCount(QStringLiteral("OtpMonthCnt"), months);
+}
 
 bool TZpRepSection::Init()
 {
@@ -277,8 +334,8 @@ QString MakeExcludeSpecialKatCond(const TPrzSection& section, const QString& ali
         const TFldRec* f = section.FieldByName(QString::fromLatin1(name));
         return f ? SqlInt(f->GetAsText().toInt()) : QStringLiteral("0");
     };
-    return QStringLiteral(" AND  NOT (") + alias + QStringLiteral("Kat IN (") + value("KatV_S") + u',' +
-           value("KatMlN_S") + QStringLiteral("))");
+    return QStringLiteral(" AND  NOT (") + alias + QStringLiteral("Kat IN (") + value("KatV_S") + u','
+           + value("KatMlN_S") + QStringLiteral("))");
 }
 
 QString MakeExcludeSpecialKatCond(const QString& alias)

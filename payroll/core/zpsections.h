@@ -18,16 +18,16 @@ public:
     TZpRepSection();
     ~TZpRepSection() override;
 
-    TSqlTStrings& GetBudgetSettings();      // "Бюджеты"
-    TSqlTStrings& GetRankTableSettings();   // "РазрТабл"
-    TSqlTStrings& GetCalcOtherSettings();   // "CalcOtherCfg"
-    TSqlTStrings& GetDenAttSettings();      // "Отч_ДенАтт"
-    TSqlTStrings& GetDenSodSettings();      // "Отч_ДенСод"
-    TSqlTStrings& GetIncByAgeSettings();    // "Отч_ДохВозрКат"
-    TSqlTStrings& GetAvgEarnSettings();     // "Отч_СредЗар"
-    TSqlTStrings& GetMonthEarnSettings();   // "Отч_МесЗар"
-    TSqlTStrings& GetTaxSettings();         // "Отч_Налог"
-    TSqlTStrings& GetAlimonySettings();     // "Отч_ПеречАлим"
+    TSqlTStrings& GetBudgetSettings();    // "Бюджеты"
+    TSqlTStrings& GetRankTableSettings(); // "РазрТабл"
+    TSqlTStrings& GetCalcOtherSettings(); // "CalcOtherCfg"
+    TSqlTStrings& GetDenAttSettings();    // "Отч_ДенАтт"
+    TSqlTStrings& GetDenSodSettings();    // "Отч_ДенСод"
+    TSqlTStrings& GetIncByAgeSettings();  // "Отч_ДохВозрКат"
+    TSqlTStrings& GetAvgEarnSettings();   // "Отч_СредЗар"
+    TSqlTStrings& GetMonthEarnSettings(); // "Отч_МесЗар"
+    TSqlTStrings& GetTaxSettings();       // "Отч_Налог"
+    TSqlTStrings& GetAlimonySettings();   // "Отч_ПеречАлим"
 
     // The months of earnings behind sick pay and vacation pay; 0 when the
     // stored value is not a number. Setting writes the list at once.

@@ -51,8 +51,8 @@ QList<int> RetainAllowedNuCodes(const QList<int>& codes, const TZpNuList& dictio
         const TZpNuItem* item = dictionary.FindByCode(code);
         if (!item)
             continue;
-        if (byList ? allowed.contains(code) : (item->NuType >= 1 && item->NuType <= NuType::kCount
-                                                && (set & NuTypeBit(item->NuType))))
+        if (byList ? allowed.contains(code)
+                   : (item->NuType >= 1 && item->NuType <= NuType::kCount && (set & NuTypeBit(item->NuType))))
             kept << code;
     }
     return kept;

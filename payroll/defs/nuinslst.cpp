@@ -47,8 +47,7 @@ QString SortedNuCodesText(QList<int> codes)
 
 TNuInSLst::TNuInSLst(const QString& databaseName)
     : query_(std::make_unique<TLwQuery>(databaseName)), databaseName_(databaseName)
-{
-}
+{}
 
 TNuInSLst::~TNuInSLst() = default;
 
@@ -61,13 +60,13 @@ bool TNuInSLst::Load(int code, TDateTime day)
         day = Today();
     // The version in force: the latest that starts on or before the day, the
     // earliest when all start later (an undated version counts as earliest).
-    query_->SetSql({QStringLiteral("SELECT DISTINCT ON (UPPER(Shifr)) ID, Shifr, Name, Codes, InpDate FROM ZpSLst"),
-                    QStringLiteral("ORDER BY UPPER(Shifr), (COALESCE(InpDate,'01/01/1900') <= %1) DESC,")
-                        .arg(SqlDate(day)),
-                    QStringLiteral(" CASE WHEN COALESCE(InpDate,'01/01/1900') <= %1"
-                                   " THEN COALESCE(InpDate,'01/01/1900') END DESC NULLS LAST,")
-                        .arg(SqlDate(day)),
-                    QStringLiteral(" COALESCE(InpDate,'01/01/1900'), ID")});
+    query_->SetSql(
+        {QStringLiteral("SELECT DISTINCT ON (UPPER(Shifr)) ID, Shifr, Name, Codes, InpDate FROM ZpSLst"),
+         QStringLiteral("ORDER BY UPPER(Shifr), (COALESCE(InpDate,'01/01/1900') <= %1) DESC,").arg(SqlDate(day)),
+         QStringLiteral(" CASE WHEN COALESCE(InpDate,'01/01/1900') <= %1"
+                        " THEN COALESCE(InpDate,'01/01/1900') END DESC NULLS LAST,")
+             .arg(SqlDate(day)),
+         QStringLiteral(" COALESCE(InpDate,'01/01/1900'), ID")});
     if (!TryRunQuery(query_.get(), true))
         return false;
     for (query_->First(); !query_->Eof(); query_->Next()) {

@@ -128,8 +128,8 @@ int GetHeadCouCode()
 int FindCurrentCouCode(const TUsrRights* rights, const QString& databaseName)
 {
     if (rights) {
-        const int regional =
-            FirstGranted(rights->FindRight(QStringLiteral("Филиал"), QStringLiteral("Текущий")), kRegionHeadCou, kLastCou);
+        const int regional = FirstGranted(rights->FindRight(QStringLiteral("Филиал"), QStringLiteral("Текущий")),
+                                          kRegionHeadCou, kLastCou);
         if (regional)
             return regional;
         const int city =
@@ -268,9 +268,7 @@ QStringList CouLookupItems(int code, int firstCode, bool byHead, bool withHead, 
             on = false;
         return on;
     };
-    auto line = [](int c) {
-        return (c == 0 ? QString() : FormatCouName(c)) + u';' + QString::number(c);
-    };
+    auto line = [](int c) { return (c == 0 ? QString() : FormatCouName(c)) + u';' + QString::number(c); };
     QStringList lines;
     bool codeAdded = false;
     for (int c = firstCode; c <= kLastCou; ++c) {

@@ -48,18 +48,24 @@ void FillSessionTable(const QString& databaseName)
 const QList<QPair<int, QString>>& BuiltInCouNames()
 {
     static const QList<QPair<int, QString>> names{
-        {1, QStringLiteral("Центральный")},    {2, QStringLiteral("Железнодорожный")}, {3, QStringLiteral("Заельцовский")},
-        {4, QStringLiteral("Калининский")},    {5, QStringLiteral("Дзержинский")},     {6, QStringLiteral("Октябрьский")},
-        {7, QStringLiteral("Ленинский")},      {8, QStringLiteral("Кировский")},       {9, QStringLiteral("Первомайский")},
-        {10, QStringLiteral("Советский")},     {11, QStringLiteral("Клещиха")},        {20, QStringLiteral("Город")},
-        {100, QStringLiteral("УВО")},          {101, QStringLiteral("Барабинский")},   {102, QStringLiteral("Бердский")},
-        {103, QStringLiteral("Болотнинский")}, {104, QStringLiteral("Венгеровский")},  {105, QStringLiteral("Искитимский")},
-        {106, QStringLiteral("Карасукский")},  {107, QStringLiteral("Каргатский")},    {108, QStringLiteral("Колыванский")},
-        {109, QStringLiteral("Кольцовский")},  {110, QStringLiteral("Коченевский")},   {111, QStringLiteral("Краснозерский")},
-        {112, QStringLiteral("Куйбышевский")}, {113, QStringLiteral("Купинский")},     {114, QStringLiteral("Маслянинский")},
-        {115, QStringLiteral("Мошковский")},   {116, QStringLiteral("Новосибирский")}, {117, QStringLiteral("Ордынский")},
-        {118, QStringLiteral("Сузунский")},    {119, QStringLiteral("Татарский")},     {120, QStringLiteral("Тогучинский")},
-        {121, QStringLiteral("Чановский")},    {122, QStringLiteral("Черепановский")}, {123, QStringLiteral("Чулымский")}};
+        {1, QStringLiteral("Центральный")},     {2, QStringLiteral("Железнодорожный")},
+        {3, QStringLiteral("Заельцовский")},    {4, QStringLiteral("Калининский")},
+        {5, QStringLiteral("Дзержинский")},     {6, QStringLiteral("Октябрьский")},
+        {7, QStringLiteral("Ленинский")},       {8, QStringLiteral("Кировский")},
+        {9, QStringLiteral("Первомайский")},    {10, QStringLiteral("Советский")},
+        {11, QStringLiteral("Клещиха")},        {20, QStringLiteral("Город")},
+        {100, QStringLiteral("УВО")},           {101, QStringLiteral("Барабинский")},
+        {102, QStringLiteral("Бердский")},      {103, QStringLiteral("Болотнинский")},
+        {104, QStringLiteral("Венгеровский")},  {105, QStringLiteral("Искитимский")},
+        {106, QStringLiteral("Карасукский")},   {107, QStringLiteral("Каргатский")},
+        {108, QStringLiteral("Колыванский")},   {109, QStringLiteral("Кольцовский")},
+        {110, QStringLiteral("Коченевский")},   {111, QStringLiteral("Краснозерский")},
+        {112, QStringLiteral("Куйбышевский")},  {113, QStringLiteral("Купинский")},
+        {114, QStringLiteral("Маслянинский")},  {115, QStringLiteral("Мошковский")},
+        {116, QStringLiteral("Новосибирский")}, {117, QStringLiteral("Ордынский")},
+        {118, QStringLiteral("Сузунский")},     {119, QStringLiteral("Татарский")},
+        {120, QStringLiteral("Тогучинский")},   {121, QStringLiteral("Чановский")},
+        {122, QStringLiteral("Черепановский")}, {123, QStringLiteral("Чулымский")}};
     return names;
 }
 

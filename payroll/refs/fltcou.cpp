@@ -57,7 +57,8 @@ TFltSelect* AddCouFilter(TDBFlt& filter, const QString& column, TFltField* paren
         const TIntArray& listed = GetCouRightsList();
         for (int i = 0; i < listed.Count(); ++i)
             codes << QString::number(listed[i]);
-        field->SelectWhere = QStringLiteral("Id IN (") + (codes.isEmpty() ? QStringLiteral("0") : codes.join(u',')) + u')';
+        field->SelectWhere =
+            QStringLiteral("Id IN (") + (codes.isEmpty() ? QStringLiteral("0") : codes.join(u',')) + u')';
     } else {
         // The preset holds even when the user's branch has no row in the
         // book yet: the list is limited to his branch, not emptied.

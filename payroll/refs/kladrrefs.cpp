@@ -42,8 +42,8 @@ std::optional<bool>& ExistsAnswer()
 QString KlJoin(int level, const QString& column)
 {
     const QString alias = KlLevelAlias(level);
-    return QStringLiteral("LEFT OUTER JOIN ") + kKlAdrTable + u' ' + alias + QStringLiteral(" ON ") + column + u'=' +
-           alias + QStringLiteral(".Id");
+    return QStringLiteral("LEFT OUTER JOIN ") + kKlAdrTable + u' ' + alias + QStringLiteral(" ON ") + column + u'='
+           + alias + QStringLiteral(".Id");
 }
 
 } // namespace

@@ -84,7 +84,7 @@ void ResetKlAdrTableExists();
 
 // The parts of an address as the address editor keeps them.
 struct TKlAddressParts {
-    QString Region;     // the region's code
+    QString Region; // the region's code
     QString District{};
     QString City{};
     QString Settlement{};

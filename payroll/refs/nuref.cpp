@@ -62,12 +62,12 @@ void TNURef::GetBaseWhere(QString& text) const
             if (ok)
                 codes << QString::number(code);
         }
-        AppendAnd(text, p + ColumnName(QStringLiteral("code")) + QStringLiteral(" IN (") +
-                            (codes.isEmpty() ? QStringLiteral("0") : codes.join(u',')) + u')');
+        AppendAnd(text, p + ColumnName(QStringLiteral("code")) + QStringLiteral(" IN (")
+                            + (codes.isEmpty() ? QStringLiteral("0") : codes.join(u',')) + u')');
     }
     if (ExcludeNoTaskInput)
-        AppendAnd(text, u'(' + p + QStringLiteral("Prz & ") + QString::number(NuFlag::NoTaskInput) +
-                            QStringLiteral(")=0"));
+        AppendAnd(text,
+                  u'(' + p + QStringLiteral("Prz & ") + QString::number(NuFlag::NoTaskInput) + QStringLiteral(")=0"));
 }
 
 void RegisterNuRef()

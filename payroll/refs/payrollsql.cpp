@@ -40,21 +40,34 @@ QString GetDocKindCaption(int kind, bool singular)
     QString first;
     QString rest;
     switch (kind) {
-    case 1: first = QStringLiteral("Приказ"), rest = QStringLiteral(" о приеме на работу"); break;
-    case 4: first = QStringLiteral("Приказ"), rest = QStringLiteral(" об увольнении"); break;
-    case 5: first = QStringLiteral("Приказ"), rest = QStringLiteral(" о переводе работников"); break;
-    case 6: first = QStringLiteral("Приказ"), rest = QStringLiteral(" об изменении характеристик"); break;
-    case 20: first = QStringLiteral("Документ"), rest = QStringLiteral(" ввода по шаблону"); break;
-    case 21: first = QStringLiteral("Документ"), rest = QStringLiteral(" на ввод заданий"); break;
-    default: return QString();
+    case 1:
+        first = QStringLiteral("Приказ"), rest = QStringLiteral(" о приеме на работу");
+        break;
+    case 4:
+        first = QStringLiteral("Приказ"), rest = QStringLiteral(" об увольнении");
+        break;
+    case 5:
+        first = QStringLiteral("Приказ"), rest = QStringLiteral(" о переводе работников");
+        break;
+    case 6:
+        first = QStringLiteral("Приказ"), rest = QStringLiteral(" об изменении характеристик");
+        break;
+    case 20:
+        first = QStringLiteral("Документ"), rest = QStringLiteral(" ввода по шаблону");
+        break;
+    case 21:
+        first = QStringLiteral("Документ"), rest = QStringLiteral(" на ввод заданий");
+        break;
+    default:
+        return QString();
     }
     return first + (singular ? QString() : QStringLiteral("ы")) + rest;
 }
 
 QString GetPayWayCaption(int way)
 {
-    return Caption(way, {{1, u"Перечислено в банк"}, {2, u"Почтовый перевод"}, {3, u"Перечисл.физ.лицу"},
-                         {4, u"Получ.в кассе"}});
+    return Caption(
+        way, {{1, u"Перечислено в банк"}, {2, u"Почтовый перевод"}, {3, u"Перечисл.физ.лицу"}, {4, u"Получ.в кассе"}});
 }
 
 QString GetTotalsCaption(int kind)
@@ -69,8 +82,11 @@ QString GetAmountKindCaption(int kind)
 
 QString GetTaxBaseCaption(int kind)
 {
-    return Caption(kind, {{0, u"Общий облагаемый доход"}, {1, u"Вычеты на себя"}, {2, u"Вычеты на детей"},
-                          {3, u"Имущественные вычеты"}, {4, u"Выплаченные суммы"},
+    return Caption(kind, {{0, u"Общий облагаемый доход"},
+                          {1, u"Вычеты на себя"},
+                          {2, u"Вычеты на детей"},
+                          {3, u"Имущественные вычеты"},
+                          {4, u"Выплаченные суммы"},
                           {5, u"Вычеты на дополнительные доходы"}});
 }
 
@@ -133,8 +149,8 @@ QString GetSbdFullName(int key)
 }
 
 // The server chooses its own index: the join carries no hint.
-QString MakeClcEmpJoin(const QString& joinKeyword, const QString& alias, const QString& employee,
-                       const QString& month, const QString& calc, const QString& trailing)
+QString MakeClcEmpJoin(const QString& joinKeyword, const QString& alias, const QString& employee, const QString& month,
+                       const QString& calc, const QString& trailing)
 {
     const QString p = Prefix(alias);
     return joinKeyword + QStringLiteral(" ZpClcEmp ") + alias + QStringLiteral(" ON ") + p + QStringLiteral("EmpCode=")
@@ -155,8 +171,9 @@ QString MakeRecipientAddressSql(const QString& alias)
     const QString p = Prefix(alias);
     return QStringLiteral("CASE COALESCE(") + p + QStringLiteral("MainSpr,0)")
            + QStringLiteral(" WHEN 1 THEN (SELECT Firm.Address FROM Firm WHERE Firm.Code=") + p
-           + QStringLiteral("MainCode)") + QStringLiteral(" WHEN 2 THEN (SELECT Flat.Address FROM Flat WHERE Flat.KeyCnt=")
-           + p + QStringLiteral("MainCode)") + QStringLiteral(" ELSE '' END");
+           + QStringLiteral("MainCode)")
+           + QStringLiteral(" WHEN 2 THEN (SELECT Flat.Address FROM Flat WHERE Flat.KeyCnt=") + p
+           + QStringLiteral("MainCode)") + QStringLiteral(" ELSE '' END");
 }
 
 QStringList StaffColumnsDdl()
@@ -177,7 +194,7 @@ QString MakeStaffColumnsList(const QString& alias)
 }
 
 QList<QPair<QString, QString>> StaffColumnValues(const QString& emp, const QString& sbd, const QString& post,
-                                                bool fullName, int topSubdivision)
+                                                 bool fullName, int topSubdivision)
 {
     const QString e = Prefix(emp);
     const QString d = Prefix(sbd);
@@ -185,20 +202,22 @@ QList<QPair<QString, QString>> StaffColumnValues(const QString& emp, const QStri
     // Paths are case-blind text, on which the server refuses a pattern: the
     // prefix is compared as plain text. An employee whose subdivision has no
     // path (none, or one not in the book) is no outsider.
-    const QString top = topSubdivision != 0
-                            ? QStringLiteral("(SELECT COALESCE(Path,'')||COALESCE(Shifr,'') FROM subdivision WHERE KeySbd=")
-                                  + SqlInt(topSubdivision) + QStringLiteral(" LIMIT 1)")
-                            : QStringLiteral("'\\'");
-    const QString outsider = QStringLiteral("NOT starts_with((") + path + QStringLiteral(")::text COLLATE \"C\", (") + top
-                             + QStringLiteral(")::text COLLATE \"C\") AND COALESCE(") + e + QStringLiteral("Podr,-1)<>")
-                             + SqlInt(topSubdivision);
+    const QString top =
+        topSubdivision != 0
+            ? QStringLiteral("(SELECT COALESCE(Path,'')||COALESCE(Shifr,'') FROM subdivision WHERE KeySbd=")
+                  + SqlInt(topSubdivision) + QStringLiteral(" LIMIT 1)")
+            : QStringLiteral("'\\'");
+    const QString outsider = QStringLiteral("NOT starts_with((") + path + QStringLiteral(")::text COLLATE \"C\", (")
+                             + top + QStringLiteral(")::text COLLATE \"C\") AND COALESCE(") + e
+                             + QStringLiteral("Podr,-1)<>") + SqlInt(topSubdivision);
     const auto either = [&outsider](const QString& out, const QString& staff) {
-        return QStringLiteral("CASE WHEN ") + outsider + QStringLiteral(" THEN ") + out + QStringLiteral(" ELSE ") + staff
-               + QStringLiteral(" END");
+        return QStringLiteral("CASE WHEN ") + outsider + QStringLiteral(" THEN ") + out + QStringLiteral(" ELSE ")
+               + staff + QStringLiteral(" END");
     };
     return {
-        {QStringLiteral("Ord"), either(QStringLiteral("1"), QStringLiteral("CASE WHEN ") + e + QStringLiteral("Podr>0 THEN NULL ELSE ")
-                                                              + e + QStringLiteral("Podr END"))},
+        {QStringLiteral("Ord"),
+         either(QStringLiteral("1"), QStringLiteral("CASE WHEN ") + e + QStringLiteral("Podr>0 THEN NULL ELSE ") + e
+                                         + QStringLiteral("Podr END"))},
         {QStringLiteral("StaffPathPodr"), either(QStringLiteral("''"), path)},
         {QStringLiteral("StaffPodr"), either(QStringLiteral("''"), d + QStringLiteral("Shifr"))},
         {QStringLiteral("StaffSbdName"),
@@ -213,13 +232,12 @@ void FillStaffColumns(TLwQuery& query, const QString& table, const QString& keyC
                       int topSubdivision)
 {
     QStringList sets;
-    for (const auto& [column, value] :
-         StaffColumnValues(QStringLiteral("Emp"), QStringLiteral("Sbd"), QStringLiteral("Post"), fullName, topSubdivision))
+    for (const auto& [column, value] : StaffColumnValues(QStringLiteral("Emp"), QStringLiteral("Sbd"),
+                                                         QStringLiteral("Post"), fullName, topSubdivision))
         sets << column + u'=' + value;
     RunQueryLines(&query, false,
                   {QStringLiteral("UPDATE ") + table + QStringLiteral(" Dst SET"), sets.join(QStringLiteral(",\n")),
-                   QStringLiteral("FROM ZpEmp Emp"),
-                   MakeSbdJoin(QStringLiteral("Sbd"), QStringLiteral("Emp.Podr")),
+                   QStringLiteral("FROM ZpEmp Emp"), MakeSbdJoin(QStringLiteral("Sbd"), QStringLiteral("Emp.Podr")),
                    QStringLiteral("LEFT OUTER JOIN RefWithC Post ON Post.Code=Emp.PostCode AND Post.Type='IncPost'"),
                    QStringLiteral("WHERE Dst.") + keyColumn + QStringLiteral("=Emp.KeyEmp")});
 }
@@ -277,7 +295,9 @@ void InitDocRecord(TTableRec& rec, int kind, int itemCode)
 QString BankExportOrderFrom(const QString& saved)
 {
     QStringList items = saved.split(u';', Qt::SkipEmptyParts);
-    items.removeIf([](const QString& item) { return item.trimmed().compare(QStringLiteral("Ved.VedNum"), Qt::CaseInsensitive) == 0; });
+    items.removeIf([](const QString& item) {
+        return item.trimmed().compare(QStringLiteral("Ved.VedNum"), Qt::CaseInsensitive) == 0;
+    });
     const QString list = items.isEmpty() ? QStringLiteral("emp.TabNum") : items.join(u',');
     return QStringLiteral("ORDER BY ") + list;
 }
@@ -285,8 +305,8 @@ QString BankExportOrderFrom(const QString& saved)
 QString GetBankExportOrder()
 {
     IniFile* user = TSetOrder::UserSettingsAccessor ? TSetOrder::UserSettingsAccessor() : nullptr;
-    const QString saved = user ? user->ReadString(QLatin1String(kSortTablesSection),
-                                                  QStringLiteral("GridBankExportLst.Order"), QString())
-                               : QString();
+    const QString saved =
+        user ? user->ReadString(QLatin1String(kSortTablesSection), QStringLiteral("GridBankExportLst.Order"), QString())
+             : QString();
     return BankExportOrderFrom(saved);
 }

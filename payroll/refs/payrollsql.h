@@ -39,8 +39,8 @@ QString MakeNoSbdSql(const QString& expression);
 // The subdivision's name by its key; empty for 0 or a key not found.
 QString GetSbdFullName(int key);
 // The join of the per-employee calculation state ZpClcEmp under alias.
-QString MakeClcEmpJoin(const QString& joinKeyword, const QString& alias, const QString& employee,
-                       const QString& month, const QString& calc, const QString& trailing);
+QString MakeClcEmpJoin(const QString& joinKeyword, const QString& alias, const QString& employee, const QString& month,
+                       const QString& calc, const QString& trailing);
 QString MakeClcEmpJoinByAlias(const QString& joinKeyword, const QString& sourceAlias, const QString& alias,
                               const QString& trailing);
 // The address of a payment recipient: a legal entity (MainSpr 1) or an
@@ -54,7 +54,7 @@ QString MakeStaffColumnsList(const QString& alias);
 // as sbd and post as post: each column's name with its expression, as
 // FillStaffColumns writes them.
 QList<QPair<QString, QString>> StaffColumnValues(const QString& emp, const QString& sbd, const QString& post,
-                                                bool fullName, int topSubdivision);
+                                                 bool fullName, int topSubdivision);
 // Fills the staff columns of the table's rows (keyed by an employee in
 // keyColumn): the employees of the subtree under topSubdivision (the whole
 // tree for 0) keep their subdivision and sort first; the others are

@@ -31,7 +31,7 @@ QString WhereOf(const QString& base, const QString& own)
 
 QString GetPrzTypeCaption(int fmt)
 {
-    static const std::array<const char16_t*, 6> names{u"Числовой",   u"Дата",     u"Логический",
+    static const std::array<const char16_t*, 6> names{u"Числовой",  u"Дата",    u"Логический",
                                                       u"Строковый", u"Выслуга", u"Справочник"};
     if (fmt < 0 || fmt >= int(names.size()))
         return QString();
@@ -69,8 +69,8 @@ void ReadPrzValue(TLwQuery& query, int defCode, int recCode, const QString& cond
         << QStringLiteral("AND Val.BegDate<=") + SqlDate(LastDayOfMonth(date)) << QStringLiteral(")")
         << QStringLiteral(")");
     // A value that ends with its year does not hold in a later one.
-    sql << QStringLiteral("AND (COALESCE(Def.Prz,0)&2=0 OR Val.BegDate>=") + SqlDate(FirstDayOfYear(date)) +
-               QStringLiteral(")");
+    sql << QStringLiteral("AND (COALESCE(Def.Prz,0)&2=0 OR Val.BegDate>=") + SqlDate(FirstDayOfYear(date))
+               + QStringLiteral(")");
     if (!condition.isEmpty())
         sql << QStringLiteral("AND ") + condition;
     // A value without a begin date is the oldest, as it would sort below
@@ -98,18 +98,19 @@ QString PrzTempTableSql(const QString& t, const QString& base, TDateTime periodS
     // The date of the last value before the period, per record and definition.
     sql << QStringLiteral("INSERT INTO ") + t + QStringLiteral("(") << QStringLiteral("NN,BegDate,RecCode,DefCode,Prz")
         << QStringLiteral(") SELECT")
-        << QStringLiteral("1,MAX(COALESCE(Val.BegDate,") + noDate + QStringLiteral(")),COALESCE(Val.RecCode,0),Val.DefCode,Def.Prz")
+        << QStringLiteral("1,MAX(COALESCE(Val.BegDate,") + noDate
+               + QStringLiteral(")),COALESCE(Val.RecCode,0),Val.DefCode,Def.Prz")
         << QStringLiteral("FROM ZpValPrz Val") << QStringLiteral("JOIN ZpDefPrz Def ON Val.DefCode=Def.ID")
         << WhereOf(base, QStringLiteral("COALESCE(Val.BegDate,") + noDate + QStringLiteral(") < ") + first)
         << QStringLiteral("GROUP BY COALESCE(Val.RecCode,0),Val.DefCode,Def.Prz") << QStringLiteral("GO");
     // The value of that date with the highest key.
-    sql << QStringLiteral("INSERT INTO ") + t + QStringLiteral("(") << QStringLiteral("NN,BegDate,RecCode,DefCode,ID,Prz")
-        << QStringLiteral(") SELECT")
+    sql << QStringLiteral("INSERT INTO ") + t + QStringLiteral("(")
+        << QStringLiteral("NN,BegDate,RecCode,DefCode,ID,Prz") << QStringLiteral(") SELECT")
         << QStringLiteral("2,Val.BegDate,COALESCE(Val.RecCode,0),Val.DefCode,MAX(Val.ID),Def.Prz")
         << QStringLiteral("FROM ") + t + QStringLiteral(" Tmp, ZpValPrz Val")
         << QStringLiteral("JOIN ZpDefPrz Def ON Val.DefCode=Def.ID")
-        << WhereOf(base, QStringLiteral("Tmp.NN=1 AND Tmp.BegDate=COALESCE(Val.BegDate,") + noDate +
-                             QStringLiteral(") AND Tmp.RecCode=COALESCE(Val.RecCode,0) AND Tmp.DefCode=Val.DefCode"))
+        << WhereOf(base, QStringLiteral("Tmp.NN=1 AND Tmp.BegDate=COALESCE(Val.BegDate,") + noDate
+                             + QStringLiteral(") AND Tmp.RecCode=COALESCE(Val.RecCode,0) AND Tmp.DefCode=Val.DefCode"))
         << QStringLiteral("GROUP BY COALESCE(Val.RecCode,0),Val.DefCode,Val.BegDate,Def.Prz") << QStringLiteral("GO");
     sql << QStringLiteral("DELETE FROM ") + t << QStringLiteral("WHERE NN=1") << QStringLiteral("GO");
     // Lengths of service taken off hold nothing.
@@ -117,20 +118,21 @@ QString PrzTempTableSql(const QString& t, const QString& base, TDateTime periodS
         << QStringLiteral("JOIN ZpDefPrz Def ON Val.DefCode=Def.ID") << QStringLiteral("WHERE Val.ID=Tmp.ID")
         << QStringLiteral("AND Def.Fmt=4 AND Val.DateVal IS NULL") << QStringLiteral("GO");
     // Every value that begins in the period.
-    sql << QStringLiteral("INSERT INTO ") + t + QStringLiteral("(") << QStringLiteral("NN,ID,BegDate,RecCode,DefCode,Prz")
-        << QStringLiteral(") SELECT") << QStringLiteral("0,Val.ID,Val.BegDate,COALESCE(Val.RecCode,0),Val.DefCode,Def.Prz")
+    sql << QStringLiteral("INSERT INTO ") + t + QStringLiteral("(")
+        << QStringLiteral("NN,ID,BegDate,RecCode,DefCode,Prz") << QStringLiteral(") SELECT")
+        << QStringLiteral("0,Val.ID,Val.BegDate,COALESCE(Val.RecCode,0),Val.DefCode,Def.Prz")
         << QStringLiteral("FROM ZpValPrz Val") << QStringLiteral("JOIN ZpDefPrz Def ON Val.DefCode=Def.ID")
         << WhereOf(base, QStringLiteral("Val.BegDate>=") + first + QStringLiteral(" AND Val.BegDate<=") + last)
         << QStringLiteral("GO");
     // A value begun on the period's first day replaces the carried one.
-    sql << QStringLiteral("DELETE FROM ") + t + QStringLiteral(" Dst") << QStringLiteral("USING ") + t + QStringLiteral(" Src")
-        << QStringLiteral("WHERE Src.DefCode=Dst.DefCode") << QStringLiteral("AND Src.RecCode=Dst.RecCode")
-        << QStringLiteral("AND Src.BegDate=") + first << QStringLiteral("AND Src.NN=0") << QStringLiteral("AND Dst.NN<>0")
-        << QStringLiteral("GO");
+    sql << QStringLiteral("DELETE FROM ") + t + QStringLiteral(" Dst")
+        << QStringLiteral("USING ") + t + QStringLiteral(" Src") << QStringLiteral("WHERE Src.DefCode=Dst.DefCode")
+        << QStringLiteral("AND Src.RecCode=Dst.RecCode") << QStringLiteral("AND Src.BegDate=") + first
+        << QStringLiteral("AND Src.NN=0") << QStringLiteral("AND Dst.NN<>0") << QStringLiteral("GO");
     // Values that end with their year do not carry into a later one.
     sql << QStringLiteral("DELETE FROM ") + t << QStringLiteral("WHERE COALESCE(Prz,0) & 2<>0")
-        << QStringLiteral("AND EXTRACT(YEAR FROM BegDate)<EXTRACT(YEAR FROM ") + SqlDate(periodStart) +
-               QStringLiteral("::timestamp)");
+        << QStringLiteral("AND EXTRACT(YEAR FROM BegDate)<EXTRACT(YEAR FROM ") + SqlDate(periodStart)
+               + QStringLiteral("::timestamp)");
     return sql.join(u'\n');
 }
 

@@ -39,8 +39,7 @@ void CreatePrzTempTable(TLwQuery& query, const QString& table);
 void FillPrzTempTable(TLwQuery& query, const QString& table, const QString& baseCondition, TDateTime periodStart,
                       TDateTime periodEnd);
 // The SQL text of that fill: batches separated by lines "GO".
-QString PrzTempTableSql(const QString& table, const QString& baseCondition, TDateTime periodStart,
-                        TDateTime periodEnd);
+QString PrzTempTableSql(const QString& table, const QString& baseCondition, TDateTime periodStart, TDateTime periodEnd);
 
 // "ZpGetValPrz(def,rec,date)": the ID of the value in force.
 QString MakeGetValPrzSql(const QString& defExpr, const QString& recExpr, const QString& dateExpr);

@@ -34,8 +34,8 @@ QString ShortNameRefusal(TLwQuery& query, int ownId, const QString& name, int ki
     // One statement for the three tables, in the order a refusal names them.
     const QString quoted = SqlQuoteStr(name);
     QStringList sql{QStringLiteral("SELECT fromtbl FROM ("),
-                    QStringLiteral("SELECT 0 fromtbl FROM ZpDefPrz WHERE Shifr=") + quoted +
-                        QStringLiteral(" AND ID<>") + SqlInt(kind == 0 ? ownId : 0)};
+                    QStringLiteral("SELECT 0 fromtbl FROM ZpDefPrz WHERE Shifr=") + quoted + QStringLiteral(" AND ID<>")
+                        + SqlInt(kind == 0 ? ownId : 0)};
     sql << QStringLiteral("UNION ALL SELECT 1 FROM ZpSLst WHERE Shifr=") + quoted;
     if (kind != 2)
         sql << QStringLiteral("UNION ALL SELECT 2 FROM ZPHTab WHERE Shifr=") + quoted;
@@ -49,8 +49,8 @@ QString ShortNameRefusal(TLwQuery& query, int ownId, const QString& name, int ki
         return QString();
     if (fromTable == kind)
         return subject + QStringLiteral(" '") + name + QStringLiteral("' дублируется");
-    return subject + QStringLiteral(" не может совпадать с шифром из таблицы ") + QStringLiteral("\r\n") +
-           TableCaption(fromTable);
+    return subject + QStringLiteral(" не может совпадать с шифром из таблицы ") + QStringLiteral("\r\n")
+           + TableCaption(fromTable);
 }
 
 bool CheckShortName(TLwQuery& query, int ownId, const QString& name, int kind)

@@ -117,8 +117,8 @@ void TSimpleEmpClass::SearchCond(bool byShifr, const QString& text, bool withDel
     AppendAnd(where, OwnCond(withDeleted));
 }
 
-bool TSimpleEmpClass::SelectAllPlaces(bool allPlaces, bool byName, bool required, QVariant& code,
-                                      QString& shifrText, QString& nameText)
+bool TSimpleEmpClass::SelectAllPlaces(bool allPlaces, bool byName, bool required, QVariant& code, QString& shifrText,
+                                      QString& nameText)
 {
     AllPlaces = allPlaces;
     const bool found = Lookup(byName, required, false, false, code, shifrText, nameText);

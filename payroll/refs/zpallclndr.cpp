@@ -56,8 +56,8 @@ QString TZpAllClndr::BuiltInHolidayText()
 {
     static const QString text = [] {
         TIntArray list;
-        const int days[][2] = {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}, {1, 7}, {1, 8},
-                               {2, 23}, {3, 8}, {5, 1}, {5, 9}, {6, 12}, {11, 4}};
+        const int days[][2] = {{1, 1}, {1, 2},  {1, 3}, {1, 4}, {1, 5}, {1, 6},  {1, 7},
+                               {1, 8}, {2, 23}, {3, 8}, {5, 1}, {5, 9}, {6, 12}, {11, 4}};
         for (const auto& d : days)
             list.Add(HolidayCode(d[0], d[1]));
         return list.GetCommaText();

@@ -65,9 +65,8 @@ QList<int> GetClosedCalcs(TLwQuery& query, int employee, const TDateTime& month)
     QList<int> keys;
     RunQueryLines(&query, true,
                   {QStringLiteral("SELECT DISTINCT"), QStringLiteral("ClcID"), QStringLiteral("FROM ZpClcEmp"),
-                   QStringLiteral("WHERE EmpCode=") + SqlInt(employee),
-                   QStringLiteral("AND CalcMY=") + SqlDate(month), QStringLiteral("AND COALESCE(VedCode,0)<>0"),
-                   QStringLiteral("ORDER BY ClcID")});
+                   QStringLiteral("WHERE EmpCode=") + SqlInt(employee), QStringLiteral("AND CalcMY=") + SqlDate(month),
+                   QStringLiteral("AND COALESCE(VedCode,0)<>0"), QStringLiteral("ORDER BY ClcID")});
     TQueryCloser closer(query);
     for (query.First(); !query.Eof(); query.Next())
         keys.append(query.Field(0).AsInteger());
@@ -92,7 +91,8 @@ QString CheckChildCalc(TLwQuery& query, int calc, int child)
         return QString();
     if (child == calc)
         return QStringLiteral("Расчет не может быть дочерним для самого себя.");
-    RunQueryLines(&query, true, {QStringLiteral("SELECT ID FROM ZpCalcs WHERE ID=") + SqlInt(child) + QStringLiteral(" FOR UPDATE")});
+    RunQueryLines(&query, true,
+                  {QStringLiteral("SELECT ID FROM ZpCalcs WHERE ID=") + SqlInt(child) + QStringLiteral(" FOR UPDATE")});
     query.Close();
     const int parent = ReadInt(query, {QStringLiteral("SELECT SrcID FROM TblToTbl"),
                                        QStringLiteral("WHERE DstTbl=") + kCalcTable + QStringLiteral(" AND DstID=")

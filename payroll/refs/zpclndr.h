@@ -34,7 +34,7 @@ struct TZpDayNorm {
 // A day as callers see it.
 struct TZpDay {
     bool Holiday = false;
-    quint8 WeekDay = 0; // 1 Monday .. 7 Sunday
+    quint8 WeekDay = 0;  // 1 Monday .. 7 Sunday
     bool DayOff = false; // no norm
     quint8 Hours = 0;
     quint8 Mins = 0;

@@ -146,11 +146,12 @@ void SaveCalendar(TZpClndr& calendar, const QString& databaseName)
         for (int i = 0; i < calendar.YearCount(); ++i) {
             TZpYear& year = *calendar.YearAt(i);
             if (year.Modified()) {
-                QStringList lines{QStringLiteral("DELETE FROM ZpLClnd WHERE HdrCode = %1 AND cYear = %2;")
-                                      .arg(calendar.ID)
-                                      .arg(year.Year()),
-                                  QStringLiteral("INSERT INTO ZpLClnd (HdrCode, cYear, cMonth, Hol, Hours, Mins, MaskOf)"),
-                                  QStringLiteral("VALUES")};
+                QStringList lines{
+                    QStringLiteral("DELETE FROM ZpLClnd WHERE HdrCode = %1 AND cYear = %2;")
+                        .arg(calendar.ID)
+                        .arg(year.Year()),
+                    QStringLiteral("INSERT INTO ZpLClnd (HdrCode, cYear, cMonth, Hol, Hours, Mins, MaskOf)"),
+                    QStringLiteral("VALUES")};
                 for (int m = 1; m <= 12; ++m) {
                     const TZpMonthRow row = year.MonthRow(m);
                     lines.append(QStringLiteral("(%1, %2, %3, 0, %4, %5, %6)%7")

@@ -39,8 +39,8 @@ TFltSelect* AddSelect(TDBFlt& filter, TFltField* group, int number, bool many, c
                         title, name);
 }
 
-TFltBits* AddBits(TDBFlt& filter, TFltField* group, const QString& fieldName, const QString& title,
-                  const QString& name, const QStringList& items)
+TFltBits* AddBits(TDBFlt& filter, TFltField* group, const QString& fieldName, const QString& title, const QString& name,
+                  const QStringList& items)
 {
     auto* field = new TFltBits(&filter);
     PlaceFltField(field, &filter, group, fieldName, QString(), title, name, FltFieldCount(&filter, group));
@@ -203,7 +203,8 @@ TZpEmpFilter::TZpEmpFilter(TDBFlt& filter) : TZpCommonFilter(filter)
     AddCommonFields();
     AddSelect(filter, this, kIncPostRefNumber, AllowsMany(kIncPostRefNumber), QStringLiteral("PostCode"),
               QStringLiteral("Должность"), QStringLiteral("FltPostCode"));
-    AddField<TFltDate>(filter, this, QStringLiteral("BegDate"), QStringLiteral("Дата приема"), QStringLiteral("BegDate"));
+    AddField<TFltDate>(filter, this, QStringLiteral("BegDate"), QStringLiteral("Дата приема"),
+                       QStringLiteral("BegDate"));
     AddField<TFltDate>(filter, this, QStringLiteral("EndDate"), QStringLiteral("Дата увольнения"),
                        QStringLiteral("EndDate"));
     AddSelect(filter, this, kRefClndRefNumber, false, QStringLiteral("Clndr"), QStringLiteral("Календарь"),
@@ -248,8 +249,8 @@ TZpNuFilter::TZpNuFilter(TDBFlt& filter) : TZpCommonFilter(filter)
     repMY_ = AddField<TFltPeriodSimple>(filter, nullptr, QStringLiteral("RepMY"), QStringLiteral("Отчетный период"),
                                         QStringLiteral("FltRepMY"));
     // Before the group, in this order.
-    for (TFltField* field : {static_cast<TFltField*>(nu_), static_cast<TFltField*>(calc_),
-                             static_cast<TFltField*>(repMY_)}) {
+    for (TFltField* field :
+         {static_cast<TFltField*>(nu_), static_cast<TFltField*>(calc_), static_cast<TFltField*>(repMY_)}) {
         field->SetIndex(Index());
         companions_.append(field);
     }
@@ -268,11 +269,11 @@ TZpZdnFilter::TZpZdnFilter(TDBFlt& filter) : TZpNuFilter(filter)
 TZpResFilter::TZpResFilter(TDBFlt& filter) : TZpNuFilter(filter)
 {
     SetTitle(QStringLiteral("Результат"));
-    nuType_ = AddBits(filter, this, QStringLiteral("Nu.NuType"), QStringLiteral("Типы НУ"), QStringLiteral("FltNuType"),
-                      CodedItems({QStringLiteral("Начисление"), QStringLiteral("Удержание"),
-                                  QStringLiteral("Перечисление"), QStringLiteral("Прочее"),
-                                  QStringLiteral("Системный")},
-                                 1));
+    nuType_ =
+        AddBits(filter, this, QStringLiteral("Nu.NuType"), QStringLiteral("Типы НУ"), QStringLiteral("FltNuType"),
+                CodedItems({QStringLiteral("Начисление"), QStringLiteral("Удержание"), QStringLiteral("Перечисление"),
+                            QStringLiteral("Прочее"), QStringLiteral("Системный")},
+                           1));
     AddField<TFltReal>(filter, this, QStringLiteral("Rez"), QStringLiteral("Результат"), QStringLiteral("FltRez"));
     SetVisible(true);
     Rename(QStringLiteral("FltResult"));
@@ -313,8 +314,8 @@ TFltSelect* AddVidOplFilter(TDBFlt& filter, TFltField* group, const QString& fie
 
 TFltSelect* AddBudFilter(TDBFlt& filter, TFltField* group, const QString& fieldName, const QString& name)
 {
-    return AddSelect(filter, group, kBudgetRefNumber, AllowsMany(kBudgetRefNumber), fieldName,
-                     QStringLiteral("Бюджет"), name);
+    return AddSelect(filter, group, kBudgetRefNumber, AllowsMany(kBudgetRefNumber), fieldName, QStringLiteral("Бюджет"),
+                     name);
 }
 
 TFltZpPlaces* AddPlaceFilter(TDBFlt& filter, TFltField* group, const QString& name, bool userPlacesOnly,
@@ -346,10 +347,9 @@ TFltBits* AddZpFmtFilter(TDBFlt& filter, TFltField* group, const QString& fieldN
 
 TFltBits* AddZpPrzFilter(TDBFlt& filter, TFltField* group, const QString& fieldName)
 {
-    TFltBits* field = AddBits(filter, group, fieldName, QStringLiteral("Признаки"), QStringLiteral("FltZpPrz"),
-                              CodedItems({QStringLiteral("Действует на весь месяц"),
-                                          QStringLiteral("Действует только до конца года")},
-                                         1));
+    TFltBits* field = AddBits(
+        filter, group, fieldName, QStringLiteral("Признаки"), QStringLiteral("FltZpPrz"),
+        CodedItems({QStringLiteral("Действует на весь месяц"), QStringLiteral("Действует только до конца года")}, 1));
     field->SetZoomed(true);
     field->AsList = false;
     return field;

@@ -9,8 +9,7 @@
 TZpNuRec::TZpNuRec(const QString& databaseName)
     : TTableRec(databaseName.isEmpty() ? GetCurDatabaseName() : databaseName, QStringLiteral("ZpNu"),
                 QStringLiteral("Code"))
-{
-}
+{}
 
 TNuTotalCodes& NuTotalCodes()
 {
@@ -22,8 +21,8 @@ void LoadNuDefaults(TLwQuery& query)
 {
     TNuTotalCodes& totals = NuTotalCodes();
     totals = TNuTotalCodes();
-    query.SetSql({QStringLiteral("SELECT Code,NuType,Name"), QStringLiteral("FROM ZpNu"),
-                  QStringLiteral("ORDER BY Code")});
+    query.SetSql(
+        {QStringLiteral("SELECT Code,NuType,Name"), QStringLiteral("FROM ZpNu"), QStringLiteral("ORDER BY Code")});
     RunQuery(&query, true);
     // The names are compared exactly, as they were typed: a code merely
     // named alike is no total.

@@ -31,8 +31,9 @@ QList<int> ReadUserPlaces()
     // Grants are held by the user's code; rows written by name only still count.
     RunQueryLines(&query, true,
                   {QStringLiteral("SELECT DISTINCT"), QStringLiteral("AtrCode"), QStringLiteral("FROM UsrSet"),
-                   QStringLiteral("WHERE (UsrCode=") + SqlInt(db->UserCode()) + QStringLiteral(" OR (UsrCode IS NULL AND UsrName=")
-                       + SqlStr(db->GetShortUserName()) + QStringLiteral("))"),
+                   QStringLiteral("WHERE (UsrCode=") + SqlInt(db->UserCode())
+                       + QStringLiteral(" OR (UsrCode IS NULL AND UsrName=") + SqlStr(db->GetShortUserName())
+                       + QStringLiteral("))"),
                    QStringLiteral("AND SprCode=") + SqlInt(kZpPlaceRefNumber), QStringLiteral("ORDER BY AtrCode")});
     TQueryCloser closer(query);
     for (query.First(); !query.Eof(); query.Next())
@@ -167,11 +168,11 @@ QList<int> PlaceUsers(TLwQuery& query, int placeKey)
 QList<int> GrantedUsers(TLwQuery& query, int sprCode, int atrCode)
 {
     QList<int> codes;
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT DISTINCT u.UsrCode"), QStringLiteral("FROM UsrSet s"),
-                   QStringLiteral("JOIN UsrList u ON u.UsrCode=s.UsrCode OR (s.UsrCode IS NULL AND u.ShrName=s.UsrName)"),
-                   QStringLiteral("WHERE s.SprCode = ") + SqlInt(sprCode),
-                   QStringLiteral("AND s.AtrCode=") + SqlInt(atrCode)});
+    RunQueryLines(
+        &query, true,
+        {QStringLiteral("SELECT DISTINCT u.UsrCode"), QStringLiteral("FROM UsrSet s"),
+         QStringLiteral("JOIN UsrList u ON u.UsrCode=s.UsrCode OR (s.UsrCode IS NULL AND u.ShrName=s.UsrName)"),
+         QStringLiteral("WHERE s.SprCode = ") + SqlInt(sprCode), QStringLiteral("AND s.AtrCode=") + SqlInt(atrCode)});
     TQueryCloser closer(query);
     for (query.First(); !query.Eof(); query.Next())
         codes.append(query.Field(0).AsInteger());

@@ -14,8 +14,7 @@ void StampUserCode(TLogRecCustom& rec)
 
 } // namespace
 
-TRptRec::TRptRec(const QString& databaseName)
-    : TTableRec(databaseName, QStringLiteral("ZpRpt"), QStringLiteral("ID"))
+TRptRec::TRptRec(const QString& databaseName) : TTableRec(databaseName, QStringLiteral("ZpRpt"), QStringLiteral("ID"))
 {}
 
 TZpCfgProvRec::TZpCfgProvRec(const QString& databaseName)
@@ -107,14 +106,12 @@ TZpDenAttAlimRec::TZpDenAttAlimRec(const QString& databaseName)
     : TTableRec(databaseName, QStringLiteral("ZpDenAttDolg"), QStringLiteral("Id"))
 {}
 
-TZpHTabRec::TZpHTabRec()
-    : TLogRecCustom(GetCurDatabaseName(), QStringLiteral("ZPHTab"), QStringLiteral("ID"))
+TZpHTabRec::TZpHTabRec() : TLogRecCustom(GetCurDatabaseName(), QStringLiteral("ZPHTab"), QStringLiteral("ID"))
 {
     StampUserCode(*this);
 }
 
-TZpBTabRec::TZpBTabRec()
-    : TTableRec(GetCurDatabaseName(), QStringLiteral("ZPLTab"), QStringLiteral("ID"))
+TZpBTabRec::TZpBTabRec() : TTableRec(GetCurDatabaseName(), QStringLiteral("ZPLTab"), QStringLiteral("ID"))
 {}
 
 TZPVedomHdrRec::TZPVedomHdrRec(const QString& databaseName)
@@ -125,16 +122,13 @@ TZpInpTemplRec::TZpInpTemplRec(const QString& databaseName)
     : TTableRec(databaseName, QStringLiteral("ZpInpTempl"), QStringLiteral("ID"))
 {}
 
-TIncCardsRec::TIncCardsRec()
-    : TTableRec(GetCurDatabaseName(), QStringLiteral("IncCards"), QStringLiteral("CardKey"))
+TIncCardsRec::TIncCardsRec() : TTableRec(GetCurDatabaseName(), QStringLiteral("IncCards"), QStringLiteral("CardKey"))
 {}
 
-TZpClndRec::TZpClndRec()
-    : TTableRec(GetCurDatabaseName(), QStringLiteral("ZpHClnd"), QStringLiteral("ID"))
+TZpClndRec::TZpClndRec() : TTableRec(GetCurDatabaseName(), QStringLiteral("ZpHClnd"), QStringLiteral("ID"))
 {}
 
-TSumFoBolRec::TSumFoBolRec()
-    : TTableRec(GetCurDatabaseName(), QStringLiteral("ZpSumFoBol"), QStringLiteral("ID"))
+TSumFoBolRec::TSumFoBolRec() : TTableRec(GetCurDatabaseName(), QStringLiteral("ZpSumFoBol"), QStringLiteral("ID"))
 {}
 
 TSumFoBolLstRec::TSumFoBolLstRec()

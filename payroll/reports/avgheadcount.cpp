@@ -28,8 +28,8 @@ QString AvgHeadcountRangeWhere(const TAvgHeadcountParams& p)
 {
     const QString from = SqlDateTime(p.From);
     const QString to = SqlDateTime(p.To);
-    QString where = QStringLiteral("e.BegDate<=") + to + QStringLiteral(" AND (e.EndDate IS NULL OR e.EndDate>=")
-                    + from + u')';
+    QString where =
+        QStringLiteral("e.BegDate<=") + to + QStringLiteral(" AND (e.EndDate IS NULL OR e.EndDate>=") + from + u')';
     if (p.ByResults)
         AppendAnd(where, QStringLiteral("Res.CalcMY<=") + to + QStringLiteral(" AND Res.CalcMY>=") + from);
     return where;
@@ -53,23 +53,25 @@ void FillAvgHeadcount(TLwQuery& query, const TAvgHeadcountParams& p)
     if (p.ByResults)
         lines << QStringLiteral(" LEFT OUTER JOIN ZpRez Res ON Res.EmpCode=e.KeyEmp");
     lines << QStringLiteral(" LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc=e.Place")
-          << QStringLiteral(" LEFT OUTER JOIN LwReg Reg ON Reg.Id=Plc.Reg")
-          << QStringLiteral(" WHERE ") + where + u';'
+          << QStringLiteral(" LEFT OUTER JOIN LwReg Reg ON Reg.Id=Plc.Reg") << QStringLiteral(" WHERE ") + where + u';'
           << QStringLiteral("UPDATE ") + periods + QStringLiteral(" SET EndDate=") + to
                  + QStringLiteral(" WHERE Ord=0 AND EndDate IS NULL;");
     // Without codes to exclude nobody is excluded (rather than every task).
     if (!p.ExcludeWhere.trimmed().isEmpty()) {
-        lines << QStringLiteral("INSERT INTO ") + periods + QStringLiteral("(Ord,MainSpr,MainCode,KeyEmp,NuCode,DekBeg,DekEnd)")
+        lines << QStringLiteral("INSERT INTO ") + periods
+                     + QStringLiteral("(Ord,MainSpr,MainCode,KeyEmp,NuCode,DekBeg,DekEnd)")
               << QStringLiteral(" SELECT DISTINCT 1,e.MainSpr,e.MainCode,e.KeyEmp,Zdn.NuCode,Zdn.BegDate,Zdn.EndDate")
               << QStringLiteral(" FROM ") + periods
-                     + QStringLiteral(" Tmp JOIN ZpEmp e ON e.KeyEmp=Tmp.KeyEmp JOIN ZpZdn Zdn ON Zdn.EmpCode=Tmp.KeyEmp")
+                     + QStringLiteral(
+                         " Tmp JOIN ZpEmp e ON e.KeyEmp=Tmp.KeyEmp JOIN ZpZdn Zdn ON Zdn.EmpCode=Tmp.KeyEmp")
               << QStringLiteral(" WHERE Tmp.Ord=0 AND Zdn.BegDate<=") + to + QStringLiteral(" AND Zdn.EndDate>=") + from
                      + QStringLiteral(" AND ") + p.ExcludeWhere + u';';
     }
     // A row per day and category with somebody counted on that day.
     lines << QStringLiteral("INSERT INTO ") + rows + QStringLiteral("(Ord,Kat,Date,Cnt)")
           << QStringLiteral(" SELECT 0,Dst.Kat,d.Day,COUNT(Dst.KeyEmp) FROM generate_series(CAST(") + from
-                 + QStringLiteral(" AS timestamp),CAST(") + to + QStringLiteral(" AS timestamp),interval '1 day') AS d(Day)")
+                 + QStringLiteral(" AS timestamp),CAST(") + to
+                 + QStringLiteral(" AS timestamp),interval '1 day') AS d(Day)")
           << QStringLiteral(" JOIN ") + periods
                  + QStringLiteral(" Dst ON Dst.Ord=0 AND Dst.BegDate<=d.Day AND Dst.EndDate>=d.Day")
           << QStringLiteral(" WHERE NOT EXISTS (SELECT 1 FROM ") + periods

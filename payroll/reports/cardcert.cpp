@@ -119,14 +119,15 @@ void YearRows(const QString& databaseName, int empCode, int year, const TCardCer
             role[index][query.Field(0).AsInteger()] += query.Field(2).AsFloat();
     }
     query.Close();
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT EXTRACT(MONTH FROM Rez.CalcMY)::int AS mes, Rez.NuCode, SUM(Rez.Rez) AS Rez"),
-                   QStringLiteral("FROM ZpRez Rez JOIN ZpCalcs C ON Rez.ClcID=C.ID"),
-                   QStringLiteral("WHERE Rez.EmpCode=") + SqlInt(empCode) +
-                       QStringLiteral(" AND EXTRACT(YEAR FROM Rez.CalcMY)=") + SqlInt(year),
-                   QStringLiteral("AND Rez.NuCode IN (") + SqlInt(codes.DiffPlus) + u',' + SqlInt(codes.DiffMinus) + u')',
-                   QStringLiteral("AND C.Shifr=") + SqlQuoteStr(codes.CalcShifr),
-                   QStringLiteral("GROUP BY EXTRACT(MONTH FROM Rez.CalcMY), Rez.NuCode")});
+    RunQueryLines(
+        &query, true,
+        {QStringLiteral("SELECT EXTRACT(MONTH FROM Rez.CalcMY)::int AS mes, Rez.NuCode, SUM(Rez.Rez) AS Rez"),
+         QStringLiteral("FROM ZpRez Rez JOIN ZpCalcs C ON Rez.ClcID=C.ID"),
+         QStringLiteral("WHERE Rez.EmpCode=") + SqlInt(empCode) + QStringLiteral(" AND EXTRACT(YEAR FROM Rez.CalcMY)=")
+             + SqlInt(year),
+         QStringLiteral("AND Rez.NuCode IN (") + SqlInt(codes.DiffPlus) + u',' + SqlInt(codes.DiffMinus) + u')',
+         QStringLiteral("AND C.Shifr=") + SqlQuoteStr(codes.CalcShifr),
+         QStringLiteral("GROUP BY EXTRACT(MONTH FROM Rez.CalcMY), Rez.NuCode")});
     for (query.First(); !query.Eof(); query.Next()) {
         const double sum = query.Field(2).AsFloat();
         const int code = query.Field(1).AsInteger();
@@ -227,8 +228,8 @@ TCardCertData CardCertGather(const QString& databaseName, int empCode, TDateTime
 
     TLwQuery query(databaseName);
     RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT ") + SqlQuoteStr(firmName) +
-                       QStringLiteral(" AS FirmName, Sbd.Name AS Podr, e.Fio, e.TabNum, e.BirthDay AS RDate,"),
+                  {QStringLiteral("SELECT ") + SqlQuoteStr(firmName)
+                       + QStringLiteral(" AS FirmName, Sbd.Name AS Podr, e.Fio, e.TabNum, e.BirthDay AS RDate,"),
                    QStringLiteral("Kat.Name AS Kat, '' AS Obr, e.BegDate AS Stag"), QStringLiteral("FROM ZpEmp e"),
                    QStringLiteral("LEFT OUTER JOIN subdivision Sbd ON Sbd.KeySbd=e.Podr"),
                    QStringLiteral("LEFT OUTER JOIN RefWithC Kat ON Kat.Code=e.Kat"),
@@ -255,10 +256,10 @@ TCardCertData CardCertGather(const QString& databaseName, int empCode, TDateTime
          QStringLiteral("ORDER BY Val.DefCode, COALESCE(Val.BegDate, DATE '1900-01-01') DESC, Val.ID DESC) Cur"),
          QStringLiteral("JOIN ZpValPrz Val ON Val.ID=Cur.ID JOIN ZpDefPrz Def ON Val.DefCode=Def.ID"),
          QStringLiteral("LEFT OUTER JOIN RefWithC Ref ON Def.Fmt=5 AND Ref.Code=Val.IntVal"),
-         QStringLiteral("WHERE NOT (Cur.Fmt=4 AND Cur.DateVal IS NULL AND COALESCE(Cur.BegDate, DATE '1900-01-01')<") + x +
-             u')',
-         QStringLiteral("AND NOT (COALESCE(Cur.Prz,0) & 2<>0 AND EXTRACT(YEAR FROM Cur.BegDate)<EXTRACT(YEAR FROM ") + x +
-             QStringLiteral("::date))"),
+         QStringLiteral("WHERE NOT (Cur.Fmt=4 AND Cur.DateVal IS NULL AND COALESCE(Cur.BegDate, DATE '1900-01-01')<")
+             + x + u')',
+         QStringLiteral("AND NOT (COALESCE(Cur.Prz,0) & 2<>0 AND EXTRACT(YEAR FROM Cur.BegDate)<EXTRACT(YEAR FROM ") + x
+             + QStringLiteral("::date))"),
          QStringLiteral("GROUP BY Def.Name, Ref.Name")});
     for (const char* key : {"Zvan", "Oklad", "Wgbk", "Deti"})
         data.Params.insert(QString::fromLatin1(key), QString());
@@ -266,7 +267,8 @@ TCardCertData CardCertGather(const QString& databaseName, int empCode, TDateTime
         const QString name = query.FieldByName(QStringLiteral("Name")).AsString().trimmed();
         const double value = query.FieldByName(QStringLiteral("NumVal")).AsFloat();
         if (name == QStringLiteral("Код звания"))
-            data.Params.insert(QStringLiteral("Zvan"), query.FieldByName(QStringLiteral("RefName")).AsString().trimmed());
+            data.Params.insert(QStringLiteral("Zvan"),
+                               query.FieldByName(QStringLiteral("RefName")).AsString().trimmed());
         else if (name == QStringLiteral("Оклад (тариф)")) {
             const QString text = FormatDisplayNumber(QStringLiteral("#,##0.00;;"), value);
             data.Params.insert(QStringLiteral("Oklad"), text);
@@ -277,15 +279,15 @@ TCardCertData CardCertGather(const QString& databaseName, int empCode, TDateTime
     query.Close();
 
     // The characteristics orders changed up to the month: names v0 … v7.
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT DISTINCT v.DefCode, z.Name FROM ZpDocs d"),
-                   QStringLiteral("JOIN ZpValPrz v ON v.OrdCode=d.ID LEFT OUTER JOIN ZpDefPrz z ON v.DefCode=z.ID"),
-                   QStringLiteral("WHERE v.RecCode=") + emp + QStringLiteral(" AND COALESCE(d.BegDate, v.BegDate)<=") + d,
-                   QStringLiteral("ORDER BY v.DefCode")});
+    RunQueryLines(
+        &query, true,
+        {QStringLiteral("SELECT DISTINCT v.DefCode, z.Name FROM ZpDocs d"),
+         QStringLiteral("JOIN ZpValPrz v ON v.OrdCode=d.ID LEFT OUTER JOIN ZpDefPrz z ON v.DefCode=z.ID"),
+         QStringLiteral("WHERE v.RecCode=") + emp + QStringLiteral(" AND COALESCE(d.BegDate, v.BegDate)<=") + d,
+         QStringLiteral("ORDER BY v.DefCode")});
     QList<int> changed;
     for (query.First(); !query.Eof() && changed.size() < 8; query.Next()) {
-        data.Params.insert(QStringLiteral("v") + QString::number(changed.size()),
-                           query.Field(1).AsString().trimmed());
+        data.Params.insert(QStringLiteral("v") + QString::number(changed.size()), query.Field(1).AsString().trimmed());
         changed << query.Field(0).AsInteger();
     }
     query.Close();
@@ -304,56 +306,59 @@ TCardCertData CardCertGather(const QString& databaseName, int empCode, TDateTime
         const QString set = QStringLiteral(" AND (V.OrdCode=O.ID OR (V.OrdCode IS NULL AND V.BegDate=O.ODate))");
         columns << QStringLiteral(
                        ", COALESCE(NULLIF((SELECT MAX(V.NumVal) FROM ZpValPrz V JOIN ZpDefPrz Dd ON Dd.ID=V.DefCode"
-                       " WHERE ") +
-                       own + set + QStringLiteral(" AND Dd.Fmt=0),0),") +
-                       QStringLiteral(" NULLIF((SELECT MAX(R.Rez) FROM ZpValPrz V JOIN ZpDefPrz Dd ON Dd.ID=V.DefCode"
-                                      " JOIN ZpRez R ON R.EmpCode=V.RecCode AND R.NuCode=") +
-                       SqlInt(codes.MaxCode) +
-                       QStringLiteral(" AND date_trunc('month', R.CalcMY)=date_trunc('month', V.BegDate) WHERE ") + own +
-                       set + QStringLiteral(" AND Dd.Fmt=4),0),") +
-                       QStringLiteral(" (SELECT MAX(L.FixSum) FROM ZpValPrz V JOIN ZpDefPrz Dd ON Dd.ID=V.DefCode"
-                                      " JOIN RefWithC Ref ON Ref.Code=V.IntVal"
-                                      " JOIN ZpLTab L ON L.MinSum=Ref.UsrCode AND L.HdrCode=(SELECT H.ID FROM ZpHTab H"
-                                      " WHERE H.InpDate<=") +
-                       d + QStringLiteral(" AND H.Shifr=") + SqlQuoteStr(codes.GradeTable) +
-                       QStringLiteral(" ORDER BY H.ID DESC LIMIT 1) WHERE ") + own +
-                       QStringLiteral(" AND Dd.Fmt=5 AND V.BegDate=O.ODate)) AS Val") + QString::number(i);
+                       " WHERE ")
+                       + own + set + QStringLiteral(" AND Dd.Fmt=0),0),")
+                       + QStringLiteral(" NULLIF((SELECT MAX(R.Rez) FROM ZpValPrz V JOIN ZpDefPrz Dd ON Dd.ID=V.DefCode"
+                                        " JOIN ZpRez R ON R.EmpCode=V.RecCode AND R.NuCode=")
+                       + SqlInt(codes.MaxCode)
+                       + QStringLiteral(" AND date_trunc('month', R.CalcMY)=date_trunc('month', V.BegDate) WHERE ")
+                       + own + set + QStringLiteral(" AND Dd.Fmt=4),0),")
+                       + QStringLiteral(
+                           " (SELECT MAX(L.FixSum) FROM ZpValPrz V JOIN ZpDefPrz Dd ON Dd.ID=V.DefCode"
+                           " JOIN RefWithC Ref ON Ref.Code=V.IntVal"
+                           " JOIN ZpLTab L ON L.MinSum=Ref.UsrCode AND L.HdrCode=(SELECT H.ID FROM ZpHTab H"
+                           " WHERE H.InpDate<=")
+                       + d + QStringLiteral(" AND H.Shifr=") + SqlQuoteStr(codes.GradeTable)
+                       + QStringLiteral(" ORDER BY H.ID DESC LIMIT 1) WHERE ") + own
+                       + QStringLiteral(" AND Dd.Fmt=5 AND V.BegDate=O.ODate)) AS Val") + QString::number(i);
     }
     TLwQuery orders(databaseName);
     RunQueryLines(
         &orders, true,
         {QStringLiteral("SELECT O.ID, O.Kind, O.RegNum, O.RegDate,"),
-         QStringLiteral("CASE WHEN O.Kind=1 THEN Sbd.Name END AS Podr, CASE WHEN O.Kind=1 THEN Post.Name END AS Dol") +
-             columns.join(QString()),
-         QStringLiteral("FROM (SELECT DISTINCT Doc.ID, Doc.Kind, Doc.RegNum, COALESCE(Doc.RegDate, Mov.BegDate) AS RegDate,"),
+         QStringLiteral("CASE WHEN O.Kind=1 THEN Sbd.Name END AS Podr, CASE WHEN O.Kind=1 THEN Post.Name END AS Dol")
+             + columns.join(QString()),
+         QStringLiteral(
+             "FROM (SELECT DISTINCT Doc.ID, Doc.Kind, Doc.RegNum, COALESCE(Doc.RegDate, Mov.BegDate) AS RegDate,"),
          QStringLiteral("COALESCE(Doc.BegDate, Doc.RegDate, Mov.BegDate) AS ODate"),
          QStringLiteral("FROM ZpDocs Doc JOIN ZpValPrz Mov ON Mov.OrdCode=Doc.ID"),
-         QStringLiteral("WHERE Mov.RecCode=") + emp + QStringLiteral(" AND COALESCE(Doc.BegDate, Mov.BegDate)<=") + d +
-             QStringLiteral(") O"),
+         QStringLiteral("WHERE Mov.RecCode=") + emp + QStringLiteral(" AND COALESCE(Doc.BegDate, Mov.BegDate)<=") + d
+             + QStringLiteral(") O"),
          QStringLiteral("LEFT OUTER JOIN ZpEmp E ON E.KeyEmp=") + emp,
          QStringLiteral("LEFT OUTER JOIN subdivision Sbd ON Sbd.KeySbd=E.Podr"),
-         QStringLiteral("LEFT OUTER JOIN RefWithC Post ON Post.Code=E.PostCode"), QStringLiteral("ORDER BY O.RegDate, O.ID")});
+         QStringLiteral("LEFT OUTER JOIN RefWithC Post ON Post.Code=E.PostCode"),
+         QStringLiteral("ORDER BY O.RegDate, O.ID")});
     data.Orders = Rows(orders);
 
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT s.NuCode, z.pDays, z.BegDate, z.EndDate FROM ZpOtpSet s JOIN ZpZdn z ON s.NuCode=z.NuCode"),
-                   QStringLiteral("WHERE z.EmpCode=") + emp + QStringLiteral(" AND EXTRACT(YEAR FROM z.CalcMY)=") +
-                       SqlInt(year),
-                   QStringLiteral("ORDER BY z.BegDate, z.EndDate")});
-    data.Vacations = Rows(query);
     RunQueryLines(
         &query, true,
-        {QStringLiteral("SELECT DISTINCT z.NuCode, Nu.Name AS Ud, z.BegDate, z.EndDate,"),
-         QStringLiteral("CASE WHEN z.pPrc>0 THEN z.pPrc ELSE z.FixSum END AS PPrc,"),
-         QStringLiteral("COALESCE(c.Name,'')||COALESCE(f.Name,'') AS Name,"),
-         QStringLiteral("COALESCE(a.Address,'')||COALESCE(f.Account,'') AS Adr"), QStringLiteral("FROM ZpZdn z"),
-         QStringLiteral("LEFT OUTER JOIN ZpNu Nu ON Nu.Code=z.NuCode"),
-         QStringLiteral("LEFT OUTER JOIN ZpCorr c ON z.PayRec=c.KeyCorr"),
-         QStringLiteral("LEFT OUTER JOIN Flat a ON a.KeyCnt=c.MainCode AND c.MainSpr=2"),
-         QStringLiteral("LEFT OUTER JOIN Firm f ON f.Code=c.MainCode AND c.MainSpr=1"),
-         QStringLiteral("WHERE Nu.NuType=3 AND z.EmpCode=") + emp + QStringLiteral(" AND EXTRACT(YEAR FROM z.CalcMY)=") +
-             SqlInt(year),
-         QStringLiteral("ORDER BY z.BegDate, z.NuCode")});
+        {QStringLiteral(
+             "SELECT s.NuCode, z.pDays, z.BegDate, z.EndDate FROM ZpOtpSet s JOIN ZpZdn z ON s.NuCode=z.NuCode"),
+         QStringLiteral("WHERE z.EmpCode=") + emp + QStringLiteral(" AND EXTRACT(YEAR FROM z.CalcMY)=") + SqlInt(year),
+         QStringLiteral("ORDER BY z.BegDate, z.EndDate")});
+    data.Vacations = Rows(query);
+    RunQueryLines(&query, true,
+                  {QStringLiteral("SELECT DISTINCT z.NuCode, Nu.Name AS Ud, z.BegDate, z.EndDate,"),
+                   QStringLiteral("CASE WHEN z.pPrc>0 THEN z.pPrc ELSE z.FixSum END AS PPrc,"),
+                   QStringLiteral("COALESCE(c.Name,'')||COALESCE(f.Name,'') AS Name,"),
+                   QStringLiteral("COALESCE(a.Address,'')||COALESCE(f.Account,'') AS Adr"),
+                   QStringLiteral("FROM ZpZdn z"), QStringLiteral("LEFT OUTER JOIN ZpNu Nu ON Nu.Code=z.NuCode"),
+                   QStringLiteral("LEFT OUTER JOIN ZpCorr c ON z.PayRec=c.KeyCorr"),
+                   QStringLiteral("LEFT OUTER JOIN Flat a ON a.KeyCnt=c.MainCode AND c.MainSpr=2"),
+                   QStringLiteral("LEFT OUTER JOIN Firm f ON f.Code=c.MainCode AND c.MainSpr=1"),
+                   QStringLiteral("WHERE Nu.NuType=3 AND z.EmpCode=") + emp
+                       + QStringLiteral(" AND EXTRACT(YEAR FROM z.CalcMY)=") + SqlInt(year),
+                   QStringLiteral("ORDER BY z.BegDate, z.NuCode")});
     data.Transfers = Rows(query);
 
     CardCertMonthCells(databaseName, empCode, year, codes, data.Params);

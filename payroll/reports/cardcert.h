@@ -19,10 +19,10 @@
 // The codes the certificate names; kept in the payroll report settings
 // (section "Карточка-справка"), these values by default.
 struct TCardCertCodes {
-    int DiffPlus = 1008;  // "КодПлюс": added in the difference
-    int DiffMinus = 7020; // "КодМинус": subtracted
-    QString CalcShifr = QStringLiteral("01"); // "ШифрРасчета": the calculation of the difference
-    int MaxCode = 1014;   // "КодМакс": the result an order's date value takes
+    int DiffPlus = 1008;                            // "КодПлюс": added in the difference
+    int DiffMinus = 7020;                           // "КодМинус": subtracted
+    QString CalcShifr = QStringLiteral("01");       // "ШифрРасчета": the calculation of the difference
+    int MaxCode = 1014;                             // "КодМакс": the result an order's date value takes
     QString GradeTable = QStringLiteral("ТЗВАНИЕ"); // "РазрТабл": the grade table of rank values
 };
 

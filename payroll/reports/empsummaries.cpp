@@ -50,7 +50,8 @@ QString Where(QString where, const QStringList& conds)
 // The results' joins every builder reads through.
 QStringList ResultJoins()
 {
-    return {QStringLiteral("FROM ZpRez Res"), QStringLiteral("LEFT OUTER JOIN ZpNu Nu ON Nu.Code=Res.NuCode"),
+    return {QStringLiteral("FROM ZpRez Res"),
+            QStringLiteral("LEFT OUTER JOIN ZpNu Nu ON Nu.Code=Res.NuCode"),
             QStringLiteral("LEFT OUTER JOIN ZpEmp Emp ON Emp.KeyEmp=Res.EmpCode"),
             MakeClcEmpJoinByAlias(QStringLiteral("LEFT OUTER JOIN"), QStringLiteral("Res"), QStringLiteral("ce"),
                                   QString()),
@@ -104,33 +105,38 @@ void TSvVedByEmpBuilder::Fill(const TEmpSummaryConds& c)
     TLwQuery q;
     try {
         // Code texts are kept whole: a long name is not cut.
-        Exec(q, {QStringLiteral("CREATE TEMP TABLE ") + kRep +
-                     QStringLiteral("(Nn smallint NULL, EmpCode int NULL, Reg int NULL, ncode varchar(250) COLLATE ci NULL,"
-                                    " Sum0 numeric(28,3) NULL, Sum1 numeric(28,3) NULL, Sum2 numeric(28,3) NULL);"),
+        Exec(q, {QStringLiteral("CREATE TEMP TABLE ") + kRep
+                     + QStringLiteral(
+                         "(Nn smallint NULL, EmpCode int NULL, Reg int NULL, ncode varchar(250) COLLATE ci NULL,"
+                         " Sum0 numeric(28,3) NULL, Sum1 numeric(28,3) NULL, Sum2 numeric(28,3) NULL);"),
                  QStringLiteral("CREATE TEMP TABLE ") + kVed + QStringLiteral("(EmpCode int NULL, VedCode int NULL);"),
-                 QStringLiteral("CREATE TEMP TABLE ") + kTmp +
-                     QStringLiteral("(vNuCode varchar(250) COLLATE ci NULL, NuName varchar(150) COLLATE ci NULL,"
-                                    " EmpCode int NULL, Place int NULL, VedCode int NULL, Rez0 numeric(28,3) NULL,"
-                                    " Rez1 numeric(28,3) NULL, Rez2 numeric(28,3) NULL)")});
-        const QString period = QStringLiteral("Res.CalcMY BETWEEN ") + SqlDate(c.From) + QStringLiteral(" AND ") +
-                               SqlDate(c.To);
+                 QStringLiteral("CREATE TEMP TABLE ") + kTmp
+                     + QStringLiteral("(vNuCode varchar(250) COLLATE ci NULL, NuName varchar(150) COLLATE ci NULL,"
+                                      " EmpCode int NULL, Place int NULL, VedCode int NULL, Rez0 numeric(28,3) NULL,"
+                                      " Rez1 numeric(28,3) NULL, Rez2 numeric(28,3) NULL)")});
+        const QString period =
+            QStringLiteral("Res.CalcMY BETWEEN ") + SqlDate(c.From) + QStringLiteral(" AND ") + SqlDate(c.To);
         const QString kinds[] = {QStringLiteral("Nu.NuType=1"), QStringLiteral("Nu.NuType IN (2,3)"),
                                  QStringLiteral("Nu.Code=9003")};
         for (int k = 0; k < 3; ++k) {
-            QStringList s{QStringLiteral("INSERT INTO ") + kTmp + QStringLiteral("(vNuCode,NuName,EmpCode,Place,VedCode,Rez") +
-                              QString::number(k) + u')',
-                          QStringLiteral("SELECT CAST(Res.NuCode AS varchar),Nu.Name,Emp.KeyEmp,Emp.Place,ce.VedCode,SUM(Res.Rez)")};
+            QStringList s{
+                QStringLiteral("INSERT INTO ") + kTmp + QStringLiteral("(vNuCode,NuName,EmpCode,Place,VedCode,Rez")
+                    + QString::number(k) + u')',
+                QStringLiteral(
+                    "SELECT CAST(Res.NuCode AS varchar),Nu.Name,Emp.KeyEmp,Emp.Place,ce.VedCode,SUM(Res.Rez)")};
             s << ResultJoins();
             s << QStringLiteral("WHERE ") + Where(period, {c.KatRes, c.Fio, kinds[k], c.CouRes})
               << QStringLiteral("GROUP BY Res.NuCode,Nu.Name,Emp.KeyEmp,Emp.Place,ce.VedCode");
             Exec(q, s);
         }
-        Exec(q, {QStringLiteral("UPDATE ") + kTmp + QStringLiteral(" Dst SET vNuCode=repeat(' ',W.w-length(Dst.vNuCode))||"
-                                                                    "Dst.vNuCode||' '||COALESCE(Dst.NuName,'')"),
+        Exec(q, {QStringLiteral("UPDATE ") + kTmp
+                     + QStringLiteral(" Dst SET vNuCode=repeat(' ',W.w-length(Dst.vNuCode))||"
+                                      "Dst.vNuCode||' '||COALESCE(Dst.NuName,'')"),
                  QStringLiteral("FROM (SELECT MAX(length(vNuCode)) w FROM ") + kTmp + QStringLiteral(") W")});
         Exec(q, {QStringLiteral("INSERT INTO ") + kRep + QStringLiteral("(Nn,EmpCode,Reg,ncode,Sum0,Sum1,Sum2)"),
                  QStringLiteral("SELECT 3,Tmp.EmpCode,Plc.Reg,Tmp.vNuCode,SUM(Tmp.Rez0),SUM(Tmp.Rez1),SUM(Tmp.Rez2)"),
-                 QStringLiteral("FROM ") + kTmp + QStringLiteral(" Tmp"), PlaceJoin(QStringLiteral("Plc"), QStringLiteral("Tmp.Place")),
+                 QStringLiteral("FROM ") + kTmp + QStringLiteral(" Tmp"),
+                 PlaceJoin(QStringLiteral("Plc"), QStringLiteral("Tmp.Place")),
                  QStringLiteral("GROUP BY Tmp.EmpCode,Tmp.vNuCode,Plc.Reg"),
                  QStringLiteral("HAVING SUM(Tmp.Rez0)<>0 OR SUM(Tmp.Rez1)<>0 OR SUM(Tmp.Rez2)<>0")});
         Exec(q, {QStringLiteral("INSERT INTO ") + kVed + QStringLiteral("(EmpCode,VedCode)"),
@@ -138,10 +144,10 @@ void TSvVedByEmpBuilder::Fill(const TEmpSummaryConds& c)
                  QStringLiteral("JOIN LSHPVed LSHdr ON LSHdr.VedKey=Tmp.VedCode"),
                  QStringLiteral("JOIN ZpEmp Emp ON Emp.KeyEmp=Tmp.EmpCode"),
                  PlaceJoin(QStringLiteral("Plc"), QStringLiteral("Emp.Place")),
-                 QStringLiteral("WHERE ") + Where(QStringLiteral("LSHdr.VedPer>=") + SqlDate(c.From) +
-                                                      QStringLiteral(" AND LSHdr.VedPer<") +
-                                                      SqlDate(LastDayOfMonth(c.To) + 1),
-                                                  {c.KatEmp, c.Fio})});
+                 QStringLiteral("WHERE ")
+                     + Where(QStringLiteral("LSHdr.VedPer>=") + SqlDate(c.From) + QStringLiteral(" AND LSHdr.VedPer<")
+                                 + SqlDate(LastDayOfMonth(c.To) + 1),
+                             {c.KatEmp, c.Fio})});
         Exec(q, {QStringLiteral("DROP TABLE ") + kTmp});
 
         QStringList* lists[] = {&Accruals, &Deductions, &PayCodes};
@@ -155,45 +161,48 @@ void TSvVedByEmpBuilder::Fill(const TEmpSummaryConds& c)
             for (int i = 0; i < lists[k]->size(); ++i) {
                 const QString column = QStringLiteral("Sum%1_%2").arg(k).arg(i);
                 added << column;
-                AppendSqlToBatch(&q, QStringLiteral("ALTER TABLE ") + kRep + QStringLiteral(" ADD ") + column +
-                                         QStringLiteral(" numeric(28,3) NULL;"));
+                AppendSqlToBatch(&q, QStringLiteral("ALTER TABLE ") + kRep + QStringLiteral(" ADD ") + column
+                                         + QStringLiteral(" numeric(28,3) NULL;"));
             }
         if (!q.Sql().isEmpty())
             RunQuery(&q, false);
         q.ClearSql();
         for (int k = 0; k < 3; ++k)
             for (int i = 0; i < lists[k]->size(); ++i)
-                AppendSqlToBatch(&q, QStringLiteral("UPDATE ") + kRep + QStringLiteral(" SET Sum%1_%2=Sum%1 WHERE ncode=")
-                                                                             .arg(k)
-                                                                             .arg(i) +
-                                         SqlStr(lists[k]->at(i)) + u';');
+                AppendSqlToBatch(&q, QStringLiteral("UPDATE ") + kRep
+                                         + QStringLiteral(" SET Sum%1_%2=Sum%1 WHERE ncode=").arg(k).arg(i)
+                                         + SqlStr(lists[k]->at(i)) + u';');
         if (!q.Sql().isEmpty())
             RunQuery(&q, false);
         QString sums;
         for (const QString& column : added)
             sums += QStringLiteral(",SUM(") + column + u')';
         const QString addedList = added.isEmpty() ? QString() : u',' + added.join(u',');
-        Exec(q, {QStringLiteral("INSERT INTO ") + kRep + QStringLiteral("(Nn,EmpCode,Reg,Sum0,Sum1,Sum2") + addedList + u')',
-                 QStringLiteral("SELECT 0,EmpCode,Reg,SUM(Sum0),SUM(Sum1),SUM(Sum2)") + sums + QStringLiteral(" FROM ") +
-                     kRep + QStringLiteral(" GROUP BY EmpCode,Reg;"),
+        Exec(q, {QStringLiteral("INSERT INTO ") + kRep + QStringLiteral("(Nn,EmpCode,Reg,Sum0,Sum1,Sum2") + addedList
+                     + u')',
+                 QStringLiteral("SELECT 0,EmpCode,Reg,SUM(Sum0),SUM(Sum1),SUM(Sum2)") + sums + QStringLiteral(" FROM ")
+                     + kRep + QStringLiteral(" GROUP BY EmpCode,Reg;"),
                  QStringLiteral("DELETE FROM ") + kRep + QStringLiteral(" WHERE Nn<>0")});
 
         // Sheets a registry of the period paid, directly or through its
         // link rows, are no cash payments.
-        const QString regPeriod = ColumnExists(QString(), QStringLiteral("ZpBankExportHdr"), QStringLiteral("VedPer"))
-                                      ? QStringLiteral("Hdr.VedPer BETWEEN ") + SqlDate(c.From) + QStringLiteral(" AND ") +
-                                            SqlDate(c.To)
-                                      : QStringLiteral("Hdr.RegDate BETWEEN ") + SqlDate(c.From) +
-                                            QStringLiteral(" AND ") + SqlDate(LastDayOfMonth(c.To));
-        Exec(q, {QStringLiteral("DELETE FROM ") + kVed + QStringLiteral(" Dst USING ZpBankExportLst Lst, ZpBankExportHdr Hdr"),
+        const QString regPeriod =
+            ColumnExists(QString(), QStringLiteral("ZpBankExportHdr"), QStringLiteral("VedPer"))
+                ? QStringLiteral("Hdr.VedPer BETWEEN ") + SqlDate(c.From) + QStringLiteral(" AND ") + SqlDate(c.To)
+                : QStringLiteral("Hdr.RegDate BETWEEN ") + SqlDate(c.From) + QStringLiteral(" AND ")
+                      + SqlDate(LastDayOfMonth(c.To));
+        Exec(q, {QStringLiteral("DELETE FROM ") + kVed
+                     + QStringLiteral(" Dst USING ZpBankExportLst Lst, ZpBankExportHdr Hdr"),
                  QStringLiteral("WHERE Lst.EmpCode=Dst.EmpCode AND Lst.VedCode=Dst.VedCode AND Hdr.Id=Lst.HdrCode"),
-                 QStringLiteral("AND EXISTS (SELECT 1 FROM ") + kRep + QStringLiteral(" Tmp WHERE Tmp.EmpCode=Lst.EmpCode)"),
+                 QStringLiteral("AND EXISTS (SELECT 1 FROM ") + kRep
+                     + QStringLiteral(" Tmp WHERE Tmp.EmpCode=Lst.EmpCode)"),
                  QStringLiteral("AND ") + regPeriod + u';',
-                 QStringLiteral("DELETE FROM ") + kVed +
-                     QStringLiteral(" Dst USING ZpBankExportLst Lst, ZpBankExportHdr Hdr, SvBExpLstVed Lnk"),
+                 QStringLiteral("DELETE FROM ") + kVed
+                     + QStringLiteral(" Dst USING ZpBankExportLst Lst, ZpBankExportHdr Hdr, SvBExpLstVed Lnk"),
                  QStringLiteral("WHERE Lst.EmpCode=Dst.EmpCode AND Hdr.Id=Lst.HdrCode AND Lnk.LstCode=Lst.Id"
                                 " AND Lnk.VedCode=Dst.VedCode"),
-                 QStringLiteral("AND EXISTS (SELECT 1 FROM ") + kRep + QStringLiteral(" Tmp WHERE Tmp.EmpCode=Lst.EmpCode)"),
+                 QStringLiteral("AND EXISTS (SELECT 1 FROM ") + kRep
+                     + QStringLiteral(" Tmp WHERE Tmp.EmpCode=Lst.EmpCode)"),
                  QStringLiteral("AND ") + regPeriod});
 
         // Registries: those of no place first, then those of a place, each
@@ -210,9 +219,11 @@ void TSvVedByEmpBuilder::Fill(const TEmpSummaryConds& c)
             if (ofPlace)
                 s << PlaceJoin(QStringLiteral("Plc"), QStringLiteral("Hdr.Place"));
             s << QStringLiteral("WHERE ") + Where(regPeriod, {ofPlace ? c.CouPlc : QString()})
-              << (ofPlace ? QStringLiteral("AND COALESCE(Hdr.Place,0)<>0") : QStringLiteral("AND COALESCE(Hdr.Place,0)=0"))
+              << (ofPlace ? QStringLiteral("AND COALESCE(Hdr.Place,0)<>0")
+                          : QStringLiteral("AND COALESCE(Hdr.Place,0)=0"))
               << QStringLiteral("GROUP BY Hdr.ID,Hdr.RegNum HAVING SUM(Lst.BankSum)<>0")
-              << QStringLiteral("ORDER BY ") + SqlRightAlign(QStringLiteral("Hdr.RegNum"), 10) + QStringLiteral(",Hdr.ID");
+              << QStringLiteral("ORDER BY ") + SqlRightAlign(QStringLiteral("Hdr.RegNum"), 10)
+                     + QStringLiteral(",Hdr.ID");
             q.SetSql(s);
             RunQuery(&q, true);
             for (; !q.Eof(); q.Next())
@@ -222,16 +233,19 @@ void TSvVedByEmpBuilder::Fill(const TEmpSummaryConds& c)
         for (int i = 0; i < registries.size(); ++i) {
             Registries << registries[i].number;
             const QString column = QStringLiteral("Ree_") + QString::number(i);
-            Exec(q, {QStringLiteral("ALTER TABLE ") + kRep + QStringLiteral(" ADD ") + column + QStringLiteral(" numeric(28,3) NULL;"),
-                     QStringLiteral("UPDATE ") + kRep + QStringLiteral(" Dst SET ") + column +
-                         QStringLiteral("=(SELECT SUM(Lst.BankSum) FROM ZpBankExportLst Lst WHERE Lst.EmpCode=Dst.EmpCode"
-                                        " AND Lst.HdrCode=") +
-                         SqlInt(registries[i].key) + u')'});
+            Exec(q, {QStringLiteral("ALTER TABLE ") + kRep + QStringLiteral(" ADD ") + column
+                         + QStringLiteral(" numeric(28,3) NULL;"),
+                     QStringLiteral("UPDATE ") + kRep + QStringLiteral(" Dst SET ") + column
+                         + QStringLiteral(
+                             "=(SELECT SUM(Lst.BankSum) FROM ZpBankExportLst Lst WHERE Lst.EmpCode=Dst.EmpCode"
+                             " AND Lst.HdrCode=")
+                         + SqlInt(registries[i].key) + u')'});
         }
         QList<Column> sheets;
         q.SetSql({QStringLiteral("SELECT Ved.VedKey,Ved.VedNum FROM ") + kVed + QStringLiteral(" Tmp"),
                   QStringLiteral("JOIN LSHPVed Ved ON Ved.VedKey=Tmp.VedCode GROUP BY Ved.VedKey,Ved.VedNum"),
-                  QStringLiteral("ORDER BY ") + SqlRightAlign(QStringLiteral("Ved.VedNum"), 10) + QStringLiteral(",Ved.VedKey")});
+                  QStringLiteral("ORDER BY ") + SqlRightAlign(QStringLiteral("Ved.VedNum"), 10)
+                      + QStringLiteral(",Ved.VedKey")});
         RunQuery(&q, true);
         for (; !q.Eof(); q.Next())
             sheets.append({q.Field(0).AsInteger(), q.Field(1).AsString()});
@@ -239,11 +253,12 @@ void TSvVedByEmpBuilder::Fill(const TEmpSummaryConds& c)
         for (int i = 0; i < sheets.size(); ++i) {
             CashSheets << sheets[i].number;
             const QString column = QStringLiteral("Ved_") + QString::number(i);
-            Exec(q, {QStringLiteral("ALTER TABLE ") + kRep + QStringLiteral(" ADD ") + column + QStringLiteral(" numeric(28,3) NULL;"),
-                     QStringLiteral("UPDATE ") + kRep + QStringLiteral(" Dst SET ") + column +
-                         QStringLiteral("=(SELECT SUM(Lst.SalSum) FROM LSLPVed Lst WHERE Lst.EmpCode=Dst.EmpCode"
-                                        " AND Lst.VedCode=") +
-                         SqlInt(sheets[i].key) + u')'});
+            Exec(q, {QStringLiteral("ALTER TABLE ") + kRep + QStringLiteral(" ADD ") + column
+                         + QStringLiteral(" numeric(28,3) NULL;"),
+                     QStringLiteral("UPDATE ") + kRep + QStringLiteral(" Dst SET ") + column
+                         + QStringLiteral("=(SELECT SUM(Lst.SalSum) FROM LSLPVed Lst WHERE Lst.EmpCode=Dst.EmpCode"
+                                          " AND Lst.VedCode=")
+                         + SqlInt(sheets[i].key) + u')'});
         }
         QStringList all = added;
         for (int i = 0; i < registries.size(); ++i)
@@ -253,8 +268,8 @@ void TSvVedByEmpBuilder::Fill(const TEmpSummaryConds& c)
         QString totals;
         for (const QString& column : all)
             totals += QStringLiteral(",SUM(") + column + u')';
-        Exec(q, {QStringLiteral("INSERT INTO ") + kRep + QStringLiteral("(Nn,Sum0,Sum1,Sum2") +
-                     (all.isEmpty() ? QString() : u',' + all.join(u',')) + u')',
+        Exec(q, {QStringLiteral("INSERT INTO ") + kRep + QStringLiteral("(Nn,Sum0,Sum1,Sum2")
+                     + (all.isEmpty() ? QString() : u',' + all.join(u',')) + u')',
                  QStringLiteral("SELECT 2,SUM(Sum0),SUM(Sum1),SUM(Sum2)") + totals + QStringLiteral(" FROM ") + kRep});
     } catch (...) {
         q.Close();
@@ -278,8 +293,8 @@ QString TSvVedByEmpBuilder::ListSql() const
     select += QStringLiteral(",Tmp.Sum2");
     add(QStringLiteral("Ree_"), int(Registries.size()));
     add(QStringLiteral("Ved_"), int(CashSheets.size()));
-    return select + QStringLiteral("\nFROM ") + kRep +
-           QStringLiteral(" Tmp LEFT OUTER JOIN ZpEmp Emp ON Emp.KeyEmp=Tmp.EmpCode\nORDER BY Tmp.Nn,Emp.FIO");
+    return select + QStringLiteral("\nFROM ") + kRep
+           + QStringLiteral(" Tmp LEFT OUTER JOIN ZpEmp Emp ON Emp.KeyEmp=Tmp.EmpCode\nORDER BY Tmp.Nn,Emp.FIO");
 }
 
 QStringList TSvVedByEmpBuilder::ColumnDefs() const
@@ -324,8 +339,9 @@ void TOborByEmpBuilder::Drop()
 
 QString TOborByEmpBuilder::ListSql()
 {
-    return QStringLiteral("SELECT Tmp.Nn,Emp.FIO,Tmp.EmpCode,Tmp.Reg,Tmp.BegYear,Tmp.Nach,Tmp.Vypl,Tmp.Ost\nFROM ") + kORep +
-           QStringLiteral(" Tmp LEFT OUTER JOIN ZpEmp Emp ON Emp.KeyEmp=Tmp.EmpCode\nORDER BY Tmp.Nn,Emp.FIO");
+    return QStringLiteral("SELECT Tmp.Nn,Emp.FIO,Tmp.EmpCode,Tmp.Reg,Tmp.BegYear,Tmp.Nach,Tmp.Vypl,Tmp.Ost\nFROM ")
+           + kORep
+           + QStringLiteral(" Tmp LEFT OUTER JOIN ZpEmp Emp ON Emp.KeyEmp=Tmp.EmpCode\nORDER BY Tmp.Nn,Emp.FIO");
 }
 
 void TOborByEmpBuilder::Fill(const TEmpSummaryConds& c)
@@ -333,11 +349,11 @@ void TOborByEmpBuilder::Fill(const TEmpSummaryConds& c)
     Drop();
     TLwQuery q;
     try {
-        Exec(q, {QStringLiteral("CREATE TEMP TABLE ") + kORep +
-                     QStringLiteral("(Nn smallint NULL, EmpCode int NULL, Reg int NULL, BegYear numeric(28,3) NULL,"
-                                    " Nach numeric(28,3) NULL, Vypl numeric(28,3) NULL, Ost numeric(28,3) NULL);"),
-                 QStringLiteral("CREATE TEMP TABLE ") + kOTmp +
-                     QStringLiteral("(EmpCode int NULL, Place int NULL, Rez numeric(28,3) NULL)")});
+        Exec(q, {QStringLiteral("CREATE TEMP TABLE ") + kORep
+                     + QStringLiteral("(Nn smallint NULL, EmpCode int NULL, Reg int NULL, BegYear numeric(28,3) NULL,"
+                                      " Nach numeric(28,3) NULL, Vypl numeric(28,3) NULL, Ost numeric(28,3) NULL);"),
+                 QStringLiteral("CREATE TEMP TABLE ") + kOTmp
+                     + QStringLiteral("(EmpCode int NULL, Place int NULL, Rez numeric(28,3) NULL)")});
         auto column = [&](const QString& where, const QString& name, bool negate) {
             QStringList s{QStringLiteral("TRUNCATE TABLE ") + kOTmp + u';',
                           QStringLiteral("INSERT INTO ") + kOTmp + QStringLiteral("(EmpCode,Place,Rez)"),
@@ -346,8 +362,8 @@ void TOborByEmpBuilder::Fill(const TEmpSummaryConds& c)
             s << QStringLiteral("WHERE ") + Where(where, {c.Fio, c.KatRes, c.Shz, c.NuCodes, c.CouRes})
               << QStringLiteral("GROUP BY Emp.KeyEmp,Emp.Place;")
               << QStringLiteral("INSERT INTO ") + kORep + QStringLiteral("(Nn,EmpCode,Reg,") + name + u')'
-              << QStringLiteral("SELECT 0,Tmp.EmpCode,Plc.Reg,") + (negate ? QStringLiteral("-") : QString()) +
-                     QStringLiteral("SUM(Tmp.Rez) FROM ") + kOTmp + QStringLiteral(" Tmp")
+              << QStringLiteral("SELECT 0,Tmp.EmpCode,Plc.Reg,") + (negate ? QStringLiteral("-") : QString())
+                     + QStringLiteral("SUM(Tmp.Rez) FROM ") + kOTmp + QStringLiteral(" Tmp")
               << PlaceJoin(QStringLiteral("Plc"), QStringLiteral("Tmp.Place"))
               << QStringLiteral("GROUP BY Tmp.EmpCode,Plc.Reg HAVING SUM(Tmp.Rez)<>0");
             Exec(q, s);
@@ -360,22 +376,22 @@ void TOborByEmpBuilder::Fill(const TEmpSummaryConds& c)
                QStringLiteral("BegYear"), true);
         column(QStringLiteral("Res.CalcMY >= ") + from + QStringLiteral(" AND Res.CalcMY <= ") + SqlDate(c.To),
                QStringLiteral("Nach"), false);
-        column(QStringLiteral("LSHdr.ClsDate >= ") + from + QStringLiteral(" AND LSHdr.ClsDate <= ") +
-                   SqlDate(LastDayOfMonth(c.To)) + QStringLiteral(" AND LSHdr.VedKey IS NOT NULL"),
+        column(QStringLiteral("LSHdr.ClsDate >= ") + from + QStringLiteral(" AND LSHdr.ClsDate <= ")
+                   + SqlDate(LastDayOfMonth(c.To)) + QStringLiteral(" AND LSHdr.VedKey IS NOT NULL"),
                QStringLiteral("Vypl"), false);
         Exec(q, {QStringLiteral("DROP TABLE ") + kOTmp + u';',
                  QStringLiteral("INSERT INTO ") + kORep + QStringLiteral("(Nn,EmpCode,Reg,BegYear,Nach,Vypl)"),
-                 QStringLiteral("SELECT 1,EmpCode,Reg,SUM(BegYear),SUM(Nach),SUM(Vypl) FROM ") + kORep +
-                     QStringLiteral(" GROUP BY EmpCode,Reg;"),
+                 QStringLiteral("SELECT 1,EmpCode,Reg,SUM(BegYear),SUM(Nach),SUM(Vypl) FROM ") + kORep
+                     + QStringLiteral(" GROUP BY EmpCode,Reg;"),
                  QStringLiteral("DELETE FROM ") + kORep + QStringLiteral(" WHERE Nn=0;"),
-                 QStringLiteral("UPDATE ") + kORep +
-                     QStringLiteral(" SET Ost=COALESCE(BegYear,0)+COALESCE(Nach,0)-COALESCE(Vypl,0);"),
+                 QStringLiteral("UPDATE ") + kORep
+                     + QStringLiteral(" SET Ost=COALESCE(BegYear,0)+COALESCE(Nach,0)-COALESCE(Vypl,0);"),
                  QStringLiteral("INSERT INTO ") + kORep + QStringLiteral("(Nn,BegYear,Nach,Vypl,Ost)"),
                  QStringLiteral("SELECT 2,SUM(BegYear),SUM(Nach),SUM(Vypl),SUM(Ost) FROM ") + kORep + u';',
                  // Only rows with nothing at all go: a rest alone keeps a row.
-                 QStringLiteral("DELETE FROM ") + kORep +
-                     QStringLiteral(" WHERE COALESCE(BegYear,0)=0 AND COALESCE(Nach,0)=0 AND COALESCE(Vypl,0)=0"
-                                    " AND COALESCE(Ost,0)=0 AND Nn<>2")});
+                 QStringLiteral("DELETE FROM ") + kORep
+                     + QStringLiteral(" WHERE COALESCE(BegYear,0)=0 AND COALESCE(Nach,0)=0 AND COALESCE(Vypl,0)=0"
+                                      " AND COALESCE(Ost,0)=0 AND Nn<>2")});
     } catch (...) {
         q.Close();
         Drop();

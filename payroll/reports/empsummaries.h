@@ -10,15 +10,15 @@ class TLwQuery;
 // The conditions a report's filter gives the builders below; each may be
 // empty (its field switched off). They are the filter fields' own SQL.
 struct TEmpSummaryConds {
-    TDateTime From;   // first calculation month
-    TDateTime To;     // last calculation month
-    QString KatRes;   // category, on Res.Kat
-    QString KatEmp;   // category, on Emp.Kat
-    QString Fio;      // employee's name, on Emp.FIO
-    QString CouRes;   // branch, on ResPlc.Reg
-    QString CouPlc;   // branch, on Plc.Reg (registries of a place)
-    QString Shz;      // expense item, on Res.ShzCode
-    QString NuCodes;  // the codes of the turnover, on NuCode
+    TDateTime From;  // first calculation month
+    TDateTime To;    // last calculation month
+    QString KatRes;  // category, on Res.Kat
+    QString KatEmp;  // category, on Emp.Kat
+    QString Fio;     // employee's name, on Emp.FIO
+    QString CouRes;  // branch, on ResPlc.Reg
+    QString CouPlc;  // branch, on Plc.Reg (registries of a place)
+    QString Shz;     // expense item, on Res.ShzCode
+    QString NuCodes; // the codes of the turnover, on NuCode
 };
 
 // "Сводная ведомость по работникам": one row per employee with the accruals

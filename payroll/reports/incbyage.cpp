@@ -30,8 +30,9 @@ QStringList CollectLines(int nn, const QString& amount, const QString& where, in
                 + QStringLiteral(" THEN COALESCE(Res.Rez,0) ELSE 0 END)"),
             QStringLiteral(" FROM ZpRez Res LEFT OUTER JOIN ZpEmp Emp ON Emp.KeyEmp=Res.EmpCode"),
             // Only months paid through a payment sheet count.
-            u' ' + MakeClcEmpJoinByAlias(QStringLiteral("JOIN"), QStringLiteral("Res"), QStringLiteral("Clc"),
-                                         QStringLiteral("AND Clc.VedCode>0")),
+            u' '
+                + MakeClcEmpJoinByAlias(QStringLiteral("JOIN"), QStringLiteral("Res"), QStringLiteral("Clc"),
+                                        QStringLiteral("AND Clc.VedCode>0")),
             QStringLiteral(" LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc=Emp.Place"
                            " LEFT OUTER JOIN LwReg Reg ON Reg.Id=Plc.Reg"),
             withCodes ? QStringLiteral(" LEFT OUTER JOIN ZpNu NU ON Res.NuCode=NU.Code") : QString(),
@@ -65,7 +66,8 @@ QString Share(const QString& field, int percent, const QString& as)
 QString IncByAgeFixedWhere(int katV_S, int katMlN_S)
 {
     // A result without a category is no command category.
-    return QStringLiteral("Emp.BirthDay IS NOT NULL AND COALESCE(Res.Podr,0)<>0 AND (Res.Kat IS NULL OR NOT Res.Kat IN (")
+    return QStringLiteral(
+               "Emp.BirthDay IS NOT NULL AND COALESCE(Res.Podr,0)<>0 AND (Res.Kat IS NULL OR NOT Res.Kat IN (")
            + SqlInt(katV_S) + u',' + SqlInt(katMlN_S) + QStringLiteral("))");
 }
 
@@ -97,8 +99,8 @@ TIncByAgeCounts FillIncByAge(TLwQuery& query, const TIncByAgeParams& p)
         AppendAnd(deductions, p.Where);
         lines << CollectLines(2, QStringLiteral("-SUM"), deductions, p.StagerKat, false);
     }
-    lines << QStringLiteral("UPDATE ") + kIncomes + QStringLiteral(" SET Podr=") + MakeSbdTopCodeSql(QStringLiteral("Podr"))
-                 + u';';
+    lines << QStringLiteral("UPDATE ") + kIncomes + QStringLiteral(" SET Podr=")
+                 + MakeSbdTopCodeSql(QStringLiteral("Podr")) + u';';
     // Employee rows of either group; both types are summed, so the
     // deductions reduce the incomes.
     for (const auto& [is66, suffix] : {std::pair{1, QStringLiteral("66")}, std::pair{0, QStringLiteral("67")}})
@@ -106,9 +108,11 @@ TIncByAgeCounts FillIncByAge(TLwQuery& query, const TIncByAgeParams& p)
                      + QStringLiteral(",Volno") + suffix + QStringLiteral(",Rez1216)")
               << QStringLiteral(" SELECT 1,0,EmpCode,Podr,SUM(CASE IsStager WHEN 1 THEN Rez ELSE 0 END),"
                                 "SUM(CASE IsStager WHEN 1 THEN 0 ELSE Rez END),SUM(Rez1216) FROM ")
-                     + kIncomes + QStringLiteral(" WHERE Is66=") + SqlInt(is66) + QStringLiteral(" GROUP BY EmpCode,Podr;");
+                     + kIncomes + QStringLiteral(" WHERE Is66=") + SqlInt(is66)
+                     + QStringLiteral(" GROUP BY EmpCode,Podr;");
     const QString totalNN = p.ByNames ? QStringLiteral("2") : QStringLiteral("0");
-    lines << QStringLiteral("INSERT INTO ") + rows + QStringLiteral("(NN,AllNN,Podr,Stager66,Stager67,Volno66,Volno67,Rez1216)")
+    lines << QStringLiteral("INSERT INTO ") + rows
+                 + QStringLiteral("(NN,AllNN,Podr,Stager66,Stager67,Volno66,Volno67,Rez1216)")
           << QStringLiteral(" SELECT ") + totalNN
                  + QStringLiteral(",0,Podr,SUM(Stager66),SUM(Stager67),SUM(Volno66),SUM(Volno67),SUM(Rez1216) FROM ")
                  + rows + QStringLiteral(" WHERE NN=1 GROUP BY Podr;");
@@ -117,24 +121,27 @@ TIncByAgeCounts FillIncByAge(TLwQuery& query, const TIncByAgeParams& p)
                      + QStringLiteral(" WHERE NN=2;");
     else
         lines << QStringLiteral("DELETE FROM ") + rows + QStringLiteral(" WHERE NN=1;");
-    lines << QStringLiteral("INSERT INTO ") + rows + QStringLiteral("(NN,AllNN,Stager66,Stager67,Volno66,Volno67,Rez1216)")
+    lines << QStringLiteral("INSERT INTO ") + rows
+                 + QStringLiteral("(NN,AllNN,Stager66,Stager67,Volno66,Volno67,Rez1216)")
           << QStringLiteral(" SELECT 4,4,SUM(Stager66),SUM(Stager67),SUM(Volno66),SUM(Volno67),SUM(Rez1216) FROM ")
                  + rows + QStringLiteral(" WHERE NN=") + totalNN + u';'
           << QStringLiteral("INSERT INTO ") + rows + QStringLiteral("(NN,AllNN) VALUES (3,3)");
     RunQueryLines(&query, false, lines);
 
     TIncByAgeCounts counts;
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT IsStager,Is66,COUNT(*) AS Cnt FROM (SELECT DISTINCT EmpCode,IsStager,Is66 FROM ")
-                       + kIncomes + QStringLiteral(" WHERE NN=1) Emps GROUP BY IsStager,Is66")});
+    RunQueryLines(
+        &query, true,
+        {QStringLiteral("SELECT IsStager,Is66,COUNT(*) AS Cnt FROM (SELECT DISTINCT EmpCode,IsStager,Is66 FROM ")
+         + kIncomes + QStringLiteral(" WHERE NN=1) Emps GROUP BY IsStager,Is66")});
     for (query.First(); !query.Eof(); query.Next()) {
         const bool stager = query.FieldByName(QStringLiteral("IsStager")).AsInteger() == 1;
         const bool older = query.FieldByName(QStringLiteral("Is66")).AsInteger() == 1;
         const int count = query.FieldByName(QStringLiteral("Cnt")).AsInteger();
         (stager ? (older ? counts.Stager66 : counts.Stager67) : (older ? counts.Volno66 : counts.Volno67)) = count;
     }
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT COUNT(*) AS Cnt FROM ") + kIncomes + QStringLiteral(" Res WHERE Res.Rez1216<>0")});
+    RunQueryLines(
+        &query, true,
+        {QStringLiteral("SELECT COUNT(*) AS Cnt FROM ") + kIncomes + QStringLiteral(" Res WHERE Res.Rez1216<>0")});
     counts.Excess = query.FieldByName(QStringLiteral("Cnt")).AsInteger();
     CloseQuery(&query);
     return counts;

@@ -5,6 +5,7 @@
 #include "libmain/db/runquery.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
+#include "libmain/refs/books/budgetref.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/settings/sqltstrings.h"
@@ -13,7 +14,6 @@
 #include "libmain/util/periods.h"
 #include "libmain/util/sqltext.h"
 #include "libmain/util/strutils.h"
-#include "libmain/refs/books/budgetref.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/core/zpsections.h"
 #include "payroll/refs/payrollsql.h"
@@ -124,7 +124,8 @@ bool ReadRole(TLwQuery& query, const char* role, int empCode, TDateTime date, co
                     QStringLiteral("LEFT OUTER JOIN ZpDefPrz Def ON Def.ID=Val.DefCode")};
     if (!join.isEmpty())
         sql << join;
-    sql << QStringLiteral("WHERE Val.DefCode=") + SqlInt(def) << QStringLiteral("AND COALESCE(Val.RecCode,0)=") + SqlInt(empCode)
+    sql << QStringLiteral("WHERE Val.DefCode=") + SqlInt(def)
+        << QStringLiteral("AND COALESCE(Val.RecCode,0)=") + SqlInt(empCode)
         << QStringLiteral("AND ((COALESCE(Def.Prz,0)&1=0 AND COALESCE(Val.BegDate,DATE '1900-01-01')<=") + SqlDate(date)
                + QStringLiteral(")")
         << QStringLiteral("OR (COALESCE(Def.Prz,0)&1<>0 AND Val.BegDate>=") + SqlDate(FirstDayOfMonth(date))
@@ -266,9 +267,12 @@ Currency DenAttRankSum(TLwQuery& query, int rankCode, TDateTime date)
     } else {
         rankJoin = QStringLiteral("JOIN RefWithC Rank ON Rank.Code=") + SqlInt(rankCode);
     }
-    QStringList sql{QStringLiteral("SELECT Lst.FixSum"), QStringLiteral("FROM ZPLTab Lst"),
-                    QStringLiteral("JOIN ZPHTab Hdr ON Lst.HdrCode=Hdr.ID"), rankJoin,
-                    QStringLiteral("WHERE Hdr.Shifr=:Shifr"), QStringLiteral("AND Rank.UsrCode>=Lst.MinSum"),
+    QStringList sql{QStringLiteral("SELECT Lst.FixSum"),
+                    QStringLiteral("FROM ZPLTab Lst"),
+                    QStringLiteral("JOIN ZPHTab Hdr ON Lst.HdrCode=Hdr.ID"),
+                    rankJoin,
+                    QStringLiteral("WHERE Hdr.Shifr=:Shifr"),
+                    QStringLiteral("AND Rank.UsrCode>=Lst.MinSum"),
                     QStringLiteral("AND Rank.UsrCode<=Lst.MaxSum")};
     if (!date.IsZero())
         sql << QStringLiteral("AND (Hdr.InpDate IS NULL OR Hdr.InpDate<=") + SqlDate(date) + QStringLiteral(")");
@@ -348,9 +352,8 @@ TDenAttFill FillDenAttFromEmployee(TTableRec& rec)
     // 7. Length of service, counted to 1 January of the certificate's year
     // (of the dismissal year for one dismissed before it) unless the value
     // fixes its own date.
-    if (ReadRole(query, "YMD", emp, date,
-                 QStringLiteral("Val.BegDate,Val.DateVal,Val.YMDDate,Doc.RegNum,Doc.RegDate"), OrderJoin(),
-                 QStringLiteral("Val.DateVal IS NOT NULL"))) {
+    if (ReadRole(query, "YMD", emp, date, QStringLiteral("Val.BegDate,Val.DateVal,Val.YMDDate,Doc.RegNum,Doc.RegDate"),
+                 OrderJoin(), QStringLiteral("Val.DateVal IS NOT NULL"))) {
         TDateTime onDate = query.FieldByName(QStringLiteral("YMDDate")).AsDateTime();
         if (onDate.IsZero()) {
             onDate = FirstDayOfYear(regDate.IsZero() ? date : regDate);
@@ -532,8 +535,9 @@ bool BuildDenAttReport(TLwQuery& query, int id, bool budget, TDenAttReport& repo
     if (rankOrg)
         sql << QStringLiteral("Hdr.RankOrg,");
     sql << QStringLiteral("Hdr.FeeSum,Hdr.OtpYear,Hdr.PrivUsed,Hdr.OkDate,Hdr.Comm,Hdr.Reason,")
-        << QStringLiteral("Hdr.NadbZaSlozhPrc,Hdr.NadbJurPrc,") << QStringLiteral("Hdr.NadbZaGosTainuPrc,Hdr.DoplZaClassPrc")
-        << QStringLiteral("FROM ZpDenAttHdr Hdr") << joins << QStringLiteral("WHERE Hdr.ID=") + key;
+        << QStringLiteral("Hdr.NadbZaSlozhPrc,Hdr.NadbJurPrc,")
+        << QStringLiteral("Hdr.NadbZaGosTainuPrc,Hdr.DoplZaClassPrc") << QStringLiteral("FROM ZpDenAttHdr Hdr") << joins
+        << QStringLiteral("WHERE Hdr.ID=") + key;
     query.SetSql(sql);
     RunQuery(&query, true);
     if (query.Eof())
@@ -548,7 +552,8 @@ bool BuildDenAttReport(TLwQuery& query, int id, bool budget, TDenAttReport& repo
     if (budget)
         p << qMakePair(QStringLiteral("Reserv"), QVariant(DocDate(date("Reserv"))));
     QString empName = text("EmpName").trimmed();
-    AppendSep(empName, QStringLiteral(", "), (text("RankName").trimmed() + u' ' + text("RTypeName").trimmed()).trimmed());
+    AppendSep(empName, QStringLiteral(", "),
+              (text("RankName").trimmed() + u' ' + text("RTypeName").trimmed()).trimmed());
     p << qMakePair(QStringLiteral("EmpName"), QVariant(empName));
     p << qMakePair(QStringLiteral("EmpPodp"), QVariant(DenAttShortName(text("EmpName"))));
     const int podr = query.FieldByName(QStringLiteral("Podr")).AsInteger();
@@ -576,8 +581,9 @@ bool BuildDenAttReport(TLwQuery& query, int id, bool budget, TDenAttReport& repo
         p << qMakePair(QStringLiteral("Prikaz"), QVariant(text("AgeNum")));
         p << qMakePair(QStringLiteral("AgeDate"), QVariant(ShortDate(date("AgeDate"))));
     }
-    p << qMakePair(QStringLiteral("OkDate"),
-                   QVariant(date("OkDate").IsZero() ? QString() : QStringLiteral("по ") + DateToDocStr(date("OkDate"))));
+    p << qMakePair(
+        QStringLiteral("OkDate"),
+        QVariant(date("OkDate").IsZero() ? QString() : QStringLiteral("по ") + DateToDocStr(date("OkDate"))));
     p << qMakePair(QStringLiteral("PrivUsed"),
                    QVariant(DenAttPrivUsedText(query.FieldByName(QStringLiteral("OtpYear")).AsInteger(),
                                                query.FieldByName(QStringLiteral("PrivUsed")).AsBoolean())));
@@ -596,10 +602,11 @@ bool BuildDenAttReport(TLwQuery& query, int id, bool budget, TDenAttReport& repo
     // The code lines, accruals and the rest apart.
     QString nuJoin = QStringLiteral("LEFT OUTER JOIN ZpNu NU ON NU.Code=Lst.NuCode");
     for (const bool accruals : {true, false}) {
-        query.SetSql({QStringLiteral("SELECT NU.Name AS NUName, Lst.AllSum"), QStringLiteral("FROM ZpDenAttLst Lst"),
-                      nuJoin, QStringLiteral("WHERE Lst.HdrCode=") + key,
-                      accruals ? QStringLiteral("AND COALESCE(NU.NuType,0)=1") : QStringLiteral("AND COALESCE(NU.NuType,0)<>1"),
-                      QStringLiteral("ORDER BY Lst.NuCode, Lst.ID")});
+        query.SetSql(
+            {QStringLiteral("SELECT NU.Name AS NUName, Lst.AllSum"), QStringLiteral("FROM ZpDenAttLst Lst"), nuJoin,
+             QStringLiteral("WHERE Lst.HdrCode=") + key,
+             accruals ? QStringLiteral("AND COALESCE(NU.NuType,0)=1") : QStringLiteral("AND COALESCE(NU.NuType,0)<>1"),
+             QStringLiteral("ORDER BY Lst.NuCode, Lst.ID")});
         RunQuery(&query, true);
         const QString alias = accruals ? QStringLiteral("QNach") : QStringLiteral("QUd");
         report.Sources << SourceOf(query, alias, alias);
@@ -623,7 +630,8 @@ bool BuildDenAttReport(TLwQuery& query, int id, bool budget, TDenAttReport& repo
                 // Numbers and dates empty, texts blank.
                 for (const QString& field : source.Fields)
                     blank << (field.startsWith(QLatin1String("Doc"), Qt::CaseInsensitive)
-                                      || QStringList{QStringLiteral("Prc"), QStringLiteral("Mes"), QStringLiteral("God")}
+                                      || QStringList{QStringLiteral("Prc"), QStringLiteral("Mes"),
+                                                     QStringLiteral("God")}
                                              .contains(field, Qt::CaseInsensitive)
                                   ? QVariant()
                                   : QVariant(QString()));
@@ -645,9 +653,11 @@ bool BuildDenAttReport(TLwQuery& query, int id, bool budget, TDenAttReport& repo
 
     // Further allowances, numbered after the template's three fixed ones.
     static const char16_t* captions[4] = {u"Процент надбавки за сложность", u"Процент надбавки юристам",
-                                           u"Процент надбавки за гостайну", u"Доплата за классность"};
-    TDenAttSource dop{QStringLiteral("QDop"), QStringLiteral("QDop"),
-                      {QStringLiteral("NN"), QStringLiteral("Caption"), QStringLiteral("Prc")}, {}};
+                                          u"Процент надбавки за гостайну", u"Доплата за классность"};
+    TDenAttSource dop{QStringLiteral("QDop"),
+                      QStringLiteral("QDop"),
+                      {QStringLiteral("NN"), QStringLiteral("Caption"), QStringLiteral("Prc")},
+                      {}};
     int n = 4;
     for (int i = 0; i < 4; ++i) {
         if (std::fabs(percents[i]) < 1e-10)

@@ -6,9 +6,9 @@
 #include "libmain/util/numbers.h"
 #include "libmain/util/periods.h"
 #include "payroll/core/zpcurrent.h"
-#include "payroll/reports/payslipdata.h"
 #include "payroll/refs/zpallclndr.h"
 #include "payroll/refs/zpclndr.h"
+#include "payroll/reports/payslipdata.h"
 #include "platform/exception.h"
 #include "platform/variant.h"
 
@@ -101,8 +101,8 @@ void TPaySlipForm::AddHeader(const HeaderGeometry& g)
     AddHLine(TitlePP, g.lineLeft, g.top + 26, g.lineWidth);
     for (int x : g.columns)
         AddVLine(TitlePP, x, g.top, 27);
-    static const char16_t* const texts[] = {u"Код",  u"Вид начислений", u"удержаний", u"M",     u"Часы/",
-                                            u"Дни",  u"Сумма",          u"начисления", u"Сумма", u"удержания"};
+    static const char16_t* const texts[] = {u"Код", u"Вид начислений", u"удержаний",  u"M",     u"Часы/",
+                                            u"Дни", u"Сумма",          u"начисления", u"Сумма", u"удержания"};
     for (int i = 0; i < 10; ++i)
         AddLabel(TitlePP, g.captions[i][0], g.captions[i][1], QString::fromUtf16(texts[i]));
 }
@@ -128,8 +128,9 @@ TPrShape* TPaySlipForm::AddDetail(const DetailGeometry& g)
                 const QVariant month = DetailValue(QStringLiteral("RepMY"));
                 l.Caption = VarIsEmptyOrNull(month)
                                 ? QString()
-                                : QStringLiteral("%1").arg(DetailQR->FieldByName(QStringLiteral("RepMY")).AsDateTime().ToQDate().month(),
-                                                           2, 10, QLatin1Char('0'));
+                                : QStringLiteral("%1").arg(
+                                    DetailQR->FieldByName(QStringLiteral("RepMY")).AsDateTime().ToQDate().month(), 2,
+                                    10, QLatin1Char('0'));
                 break;
             }
             case 3:
@@ -169,8 +170,8 @@ void TPaySlipForm::PrepareRun()
     bottomLimit_ = ScaleToScreenY(recorder->ContentHeight()) - MulDivScreen(BottomMargin) - FooterPP->Height;
     if (SlipMonth.Value() == 0)
         SlipMonth = ZpCurrent().CurCalcMY;
-    monthText_ = QStringLiteral("за ") + MonthName(SlipMonth.ToQDate().month()) + u' ' + QString::number(SlipMonth.ToQDate().year()) +
-                 QStringLiteral("г.");
+    monthText_ = QStringLiteral("за ") + MonthName(SlipMonth.ToQDate().month()) + u' '
+                 + QString::number(SlipMonth.ToQDate().year()) + QStringLiteral("г.");
     for (Half& half : halves_)
         half.caption->Caption += monthText_;
     if (!Calendars) {
@@ -194,8 +195,8 @@ void TPaySlipForm::TitleBeforePrint()
         double hours = 0;
         const int days = Calendars->FindByCode(t.FieldByName(QStringLiteral("Clndr")).AsInteger())
                              .GetMonthNorm(SlipMonth.ToQDate().year(), SlipMonth.ToQDate().month(), hours, 1);
-        norms = QStringLiteral(" НРД: ") + FormatDisplayNumber(QStringLiteral("0.##"), days) +
-                QStringLiteral(" НРЧ: ") + FormatDisplayNumber(QStringLiteral("0.##"), hours);
+        norms = QStringLiteral(" НРД: ") + FormatDisplayNumber(QStringLiteral("0.##"), days) + QStringLiteral(" НРЧ: ")
+                + FormatDisplayNumber(QStringLiteral("0.##"), hours);
     } catch (const Exception&) {
         // No calendar: the caption goes without the norms.
     }
@@ -234,8 +235,8 @@ void TPaySlipForm::DetailBeforePrint(bool separator)
     // nothing; the lines that follow keep that format.
     if (DetailValue(QStringLiteral("Ord")).toInt() == 0) {
         const QVariant hours = DetailValue(QStringLiteral("Hour"));
-        hourFormat_ = !VarIsEmptyOrNull(hours) && VarToNumber(hours) != 0 ? QStringLiteral("0.00")
-                                                                          : QStringLiteral("#");
+        hourFormat_ =
+            !VarIsEmptyOrNull(hours) && VarToNumber(hours) != 0 ? QStringLiteral("0.00") : QStringLiteral("#");
     }
     for (Half& half : halves_)
         half.separator->Visible = separator;
@@ -334,8 +335,20 @@ TprRLOneForm::TprRLOneForm() : TPaySlipForm(0, 768, 101)
     h.service = AddLabel(TitlePP, 440, 39, QStringLiteral("Выслуга с"), 226);
     h.sheetLabel = AddLabel(TitlePP, 57, 52, QStringLiteral("Платежные ведомости"), 139);
     h.sheets = AddTitleField(204, 52, 516, QStringLiteral("ClcNums"));
-    AddHeader({56, 667, 67, {56, 104, 471, 495, 556, 643, 723},
-               {{70, 73}, {248, 67}, {264, 78}, {479, 71}, {511, 68}, {515, 79}, {583, 67}, {566, 78}, {663, 67}, {650, 78}}});
+    AddHeader({56,
+               667,
+               67,
+               {56, 104, 471, 495, 556, 643, 723},
+               {{70, 73},
+                {248, 67},
+                {264, 78},
+                {479, 71},
+                {511, 68},
+                {515, 79},
+                {583, 67},
+                {566, 78},
+                {663, 67},
+                {650, 78}}});
     h.separator = AddDetail({{{59, 44}, {106, 364}, {475, 19}, {499, 55}, {560, 82}, {647, 75}},
                              {56, 104, 471, 495, 556, 643, 723},
                              56,
@@ -361,14 +374,68 @@ TprRasLstForm::TprRasLstForm() : TPaySlipForm(1, 1039, 109)
         int footerWidth;
     };
     const Place places[] = {
-        {56, 503, 511, 192, u"Лицевой счет ", 57, 94, 86, 184, 227, 66, 298, 262, 57, 145, 184, 256, 57, 107, 180, 298,
-         356, 204, 57, 137, 196, 365, {56, 88, 338, 356, 405, 484, 565},
+        {56,
+         503,
+         511,
+         192,
+         u"Лицевой счет ",
+         57,
+         94,
+         86,
+         184,
+         227,
+         66,
+         298,
+         262,
+         57,
+         145,
+         184,
+         256,
+         57,
+         107,
+         180,
+         298,
+         356,
+         204,
+         57,
+         137,
+         196,
+         365,
+         {56, 88, 338, 356, 405, 484, 565},
          {{62, 82}, {120, 76}, {136, 87}, {342, 80}, {364, 77}, {371, 88}, {428, 76}, {411, 87}, {499, 76}, {490, 87}},
-         {{59, 28}, {92, 246}, {339, 16}, {360, 44}, {407, 75}, {488, 75}}, 511},
-        {591, 425, 432, 687, u"Расчетный листок ", 592, 629, 86, 719, 762, 56, 821, 193, 592, 680, 719, 791, 592, 638,
-         173, 813, 870, 161, 593, 138, 732, 296, {591, 623, 795, 813, 862, 941, 1021},
+         {{59, 28}, {92, 246}, {339, 16}, {360, 44}, {407, 75}, {488, 75}},
+         511},
+        {591,
+         425,
+         432,
+         687,
+         u"Расчетный листок ",
+         592,
+         629,
+         86,
+         719,
+         762,
+         56,
+         821,
+         193,
+         592,
+         680,
+         719,
+         791,
+         592,
+         638,
+         173,
+         813,
+         870,
+         161,
+         593,
+         138,
+         732,
+         296,
+         {591, 623, 795, 813, 862, 941, 1021},
          {{597, 82}, {655, 76}, {671, 87}, {799, 80}, {820, 77}, {828, 88}, {885, 76}, {868, 87}, {956, 76}, {947, 87}},
-         {{594, 28}, {627, 167}, {796, 16}, {816, 44}, {865, 75}, {945, 75}}, 431},
+         {{594, 28}, {627, 167}, {796, 16}, {816, 44}, {865, 75}, {945, 75}},
+         431},
     };
     for (const Place& p : places) {
         Half h;

@@ -24,8 +24,8 @@ public:
     const QString& Name() const { return name_; }
     void Fill(const QString& tail)
     {
-        work_.SetSqlText(QStringLiteral("INSERT INTO ") + name_ + QStringLiteral("(KeyEmp) SELECT Emp.KeyEmp FROM ZpEmp Emp ") +
-                         tail);
+        work_.SetSqlText(QStringLiteral("INSERT INTO ") + name_
+                         + QStringLiteral("(KeyEmp) SELECT Emp.KeyEmp FROM ZpEmp Emp ") + tail);
         RunQuery(&work_, false);
     }
 
@@ -113,8 +113,8 @@ void PreparePaySlipForExcel(TLwQuery& work, const QList<int>& keys, const TPaySl
         DropTable(&work, emp);
     });
     CreatePaySlipEmpTable(work, emp);
-    work.SetSqlText(QStringLiteral("INSERT INTO TmpEmp(KeyEmp) SELECT Emp.KeyEmp FROM ZpEmp Emp WHERE Emp.KeyEmp IN (") +
-                    (keys.isEmpty() ? QStringLiteral("NULL") : KeyList(keys)) + u')');
+    work.SetSqlText(QStringLiteral("INSERT INTO TmpEmp(KeyEmp) SELECT Emp.KeyEmp FROM ZpEmp Emp WHERE Emp.KeyEmp IN (")
+                    + (keys.isEmpty() ? QStringLiteral("NULL") : KeyList(keys)) + u')');
     RunQuery(&work, false);
     TLwQuery title(work.DatabaseName());
     TLwQuery detail(work.DatabaseName());

@@ -88,14 +88,14 @@ int TPaySlipSettingsStore::Exec(const QString& sql)
 
 int TPaySlipSettingsStore::TotalCode(int role)
 {
-    return Count(QStringLiteral("SELECT COALESCE(MAX(hCode),0) FROM zpRlSets WHERE ") + Kind(kRlTotals) +
-                 QStringLiteral(" AND NuCode=") + SqlInt(role));
+    return Count(QStringLiteral("SELECT COALESCE(MAX(hCode),0) FROM zpRlSets WHERE ") + Kind(kRlTotals)
+                 + QStringLiteral(" AND NuCode=") + SqlInt(role));
 }
 
 QString TPaySlipSettingsStore::TotalVersion(int role)
 {
-    query_.SetSql({QStringLiteral("SELECT string_agg(xmin::text, ',' ORDER BY hCode) FROM zpRlSets WHERE ") +
-                   Kind(kRlTotals) + QStringLiteral(" AND NuCode=") + SqlInt(role)});
+    query_.SetSql({QStringLiteral("SELECT string_agg(xmin::text, ',' ORDER BY hCode) FROM zpRlSets WHERE ")
+                   + Kind(kRlTotals) + QStringLiteral(" AND NuCode=") + SqlInt(role)});
     RunQuery(&query_, true);
     const QString version = query_.RowCount() > 0 ? query_.Field(0).AsString() : QString();
     query_.Close();
@@ -108,11 +108,11 @@ TRlSaveResult TPaySlipSettingsStore::SetTotalCode(int role, int code, const QStr
     Lock();
     if (TotalVersion(role) != version)
         return TRlSaveResult::Refused(RowChangedMessage(QString()), QString());
-    Exec(QStringLiteral("DELETE FROM zpRlSets WHERE ") + Kind(kRlTotals) + QStringLiteral(" AND NuCode=") +
-         SqlInt(role));
+    Exec(QStringLiteral("DELETE FROM zpRlSets WHERE ") + Kind(kRlTotals) + QStringLiteral(" AND NuCode=")
+         + SqlInt(role));
     if (code > 0)
-        Exec(QStringLiteral("INSERT INTO zpRlSets(Kind,NuCode,hCode) VALUES (1,") + SqlInt(role) + u',' +
-             SqlInt(code) + u')');
+        Exec(QStringLiteral("INSERT INTO zpRlSets(Kind,NuCode,hCode) VALUES (1,") + SqlInt(role) + u',' + SqlInt(code)
+             + u')');
     transaction.Commit();
     return {};
 }
@@ -146,8 +146,8 @@ TRlSaveResult TPaySlipSettingsStore::SaveHourRow(int mode, int oldSrc, int oldDs
             return NotWritten(rowCond(s, d));
     }
     if (mode == kOpAdd || mode == kOpChange)
-        Exec(QStringLiteral("INSERT INTO zpRlSets(Kind,NuCode,hCode) VALUES (2,") + SqlInt(src) + u',' +
-             SqlInt(dst) + u')');
+        Exec(QStringLiteral("INSERT INTO zpRlSets(Kind,NuCode,hCode) VALUES (2,") + SqlInt(src) + u',' + SqlInt(dst)
+             + u')');
     transaction.Commit();
     return {};
 }
@@ -185,8 +185,8 @@ TRlSaveResult TPaySlipSettingsStore::SaveInfoRow(int mode, int oldCode, int code
 {
     return SaveKeyedRow(kRlInfo, QStringLiteral("hCode"), mode, oldCode, code, QStringLiteral("ENU"),
                         QStringLiteral("NuCode=") + SqlInt(column) + QStringLiteral(", IsMax=") + SqlBool(takeMax),
-                        QStringLiteral("INSERT INTO zpRlSets(Kind,NuCode,hCode,IsMax) VALUES (3,") + SqlInt(column) +
-                            u',' + SqlInt(code) + u',' + SqlBool(takeMax) + u')',
+                        QStringLiteral("INSERT INTO zpRlSets(Kind,NuCode,hCode,IsMax) VALUES (3,") + SqlInt(column)
+                            + u',' + SqlInt(code) + u',' + SqlBool(takeMax) + u')',
                         version);
 }
 
@@ -195,8 +195,8 @@ TRlSaveResult TPaySlipSettingsStore::SaveCodeList(int mode, int oldRole, int rol
 {
     return SaveKeyedRow(kRlLists, QStringLiteral("NuCode"), mode, oldRole, role, QStringLiteral("eNuCode"),
                         QStringLiteral("Codes=") + SqlStr(codes),
-                        QStringLiteral("INSERT INTO zpRlSets(Kind,NuCode,Codes) VALUES (4,") + SqlInt(role) + u',' +
-                            SqlStr(codes) + u')',
+                        QStringLiteral("INSERT INTO zpRlSets(Kind,NuCode,Codes) VALUES (4,") + SqlInt(role) + u','
+                            + SqlStr(codes) + u')',
                         version);
 }
 

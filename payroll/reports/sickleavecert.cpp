@@ -38,19 +38,21 @@ QString PeriodsSql(int mainSpr, int mainCode, int year, int kind, const QList<in
     const QString first = SqlDate(TDateTime::FromDate(year, 1, 1));
     const QString last = SqlDate(TDateTime::FromDate(year, 12, 31));
     return QStringList{
-        QStringLiteral("SELECT ") + SqlInt(year) + QStringLiteral(" AS God, ") + SqlInt(kind) + QStringLiteral(" AS NN,"),
+        QStringLiteral("SELECT ") + SqlInt(year) + QStringLiteral(" AS God, ") + SqlInt(kind)
+            + QStringLiteral(" AS NN,"),
         QStringLiteral("GREATEST(Zdn.BegDate::date, ") + first + QStringLiteral("::date) AS BDate,"),
         QStringLiteral("LEAST(Zdn.EndDate::date, ") + last + QStringLiteral("::date) AS EDate"),
         QStringLiteral("FROM ZpZdn Zdn"),
         QStringLiteral("JOIN ZpEmp Emp ON Emp.KeyEmp=Zdn.EmpCode"),
-        QStringLiteral("WHERE Emp.MainSpr=") + SqlInt(mainSpr) + QStringLiteral(" AND Emp.MainCode=") + SqlInt(mainCode),
+        QStringLiteral("WHERE Emp.MainSpr=") + SqlInt(mainSpr) + QStringLiteral(" AND Emp.MainCode=")
+            + SqlInt(mainCode),
         QStringLiteral("AND Zdn.BegDate<=") + last,
         QStringLiteral("AND Zdn.EndDate>=") + first,
         QStringLiteral("AND Zdn.NuCode IN (") + IntList(unworked) + u')',
         QStringLiteral("AND Zdn.NuCode IN (") + IntList(kindCodes) + u')',
         // A task without a category is no special category's.
-        QStringLiteral("AND (Zdn.Kat IS NULL OR Zdn.Kat NOT IN (") + SqlInt(roles.KatV_S) + u',' +
-            SqlInt(roles.KatMlN_S) + QStringLiteral("))"),
+        QStringLiteral("AND (Zdn.Kat IS NULL OR Zdn.Kat NOT IN (") + SqlInt(roles.KatV_S) + u','
+            + SqlInt(roles.KatMlN_S) + QStringLiteral("))"),
     }
         .join(u'\n');
 }
@@ -100,8 +102,8 @@ TSickCertData SickCertGather(const QString& databaseName, int mainSpr, int mainC
     const QList<TSumFoBolLine> base = SumFoBolFillLines(databaseName, hdr, roles);
     hdr.Year1 = hdr.Year2 = y3;
     const QList<TSumFoBolLine> current = SumFoBolFillLines(databaseName, hdr, roles);
-    data.Years = {{y1, YearEarnings(base, true), 0}, {y2, YearEarnings(base, false), 0},
-                  {y3, YearEarnings(current, true), 0}};
+    data.Years = {
+        {y1, YearEarnings(base, true), 0}, {y2, YearEarnings(base, false), 0}, {y3, YearEarnings(current, true), 0}};
 
     const QList<int> unworked = SumFoBolListCodes(databaseName, roles.ListNerabDeti);
     const QList<int>* kinds[3] = {&codes.VremNetr, &codes.Dekret, &codes.UhodDeti};
@@ -110,8 +112,7 @@ TSickCertData SickCertGather(const QString& databaseName, int mainSpr, int mainC
         for (const TSickCertYear& year : data.Years)
             for (int kind = 1; kind <= 3; ++kind)
                 if (!kinds[kind - 1]->isEmpty())
-                    parts << PeriodsSql(mainSpr, mainCode, year.God, kind,
-                                        unworked, *kinds[kind - 1], roles);
+                    parts << PeriodsSql(mainSpr, mainCode, year.God, kind, unworked, *kinds[kind - 1], roles);
     if (parts.isEmpty())
         return data;
     TLwQuery query(databaseName);

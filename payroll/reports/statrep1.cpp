@@ -106,8 +106,9 @@ void FillStatRep1(TLwQuery& query, const TStatRep1Params& p)
                           QStringLiteral("Res.RepMY=Res.CalcMY"), wholeMonth, paid,
                           QStringLiteral("Tmp.EmpCode=Res.EmpCode"), QStringLiteral("Tmp.N=1")})
                      + u';';
-    lines << QStringLiteral("INSERT INTO ") + pay + QStringLiteral("(N,NN,EmpCode,Rez) SELECT 1,2,EmpCode,SUM(Rez) FROM ")
-                 + pay + QStringLiteral(" WHERE N=1 GROUP BY EmpCode;")
+    lines << QStringLiteral("INSERT INTO ") + pay
+                 + QStringLiteral("(N,NN,EmpCode,Rez) SELECT 1,2,EmpCode,SUM(Rez) FROM ") + pay
+                 + QStringLiteral(" WHERE N=1 GROUP BY EmpCode;")
           << QStringLiteral("DELETE FROM ") + pay + QStringLiteral(" WHERE NN<>2 AND N=1;");
     // Employees on less than one staff rate leave; those without a rate
     // recorded stay. Of several values of the month the newest holds.

@@ -46,24 +46,15 @@ QString SvodColumnCondition(const TSvodLstItem& item)
 
 QStringList SvodGroupSpecs()
 {
-    return {QStringLiteral("Расчет;vClcID;ClcID"),
-            QStringLiteral("Расч.место;vPlace;place"),
-            QStringLiteral("Подразделение;vPodr;podr"),
-            QStringLiteral("Категория;vKat;kateg"),
-            QStringLiteral("Группа;vGrpCode;grp"),
-            QStringLiteral("Система оплат;vVidOpl;VidOpl"),
-            QStringLiteral("Бюджет;vBUD;BUD"),
-            QStringLiteral("Работник;FIO;FIO"),
-            QStringLiteral("Таб.№;TabNum;TabNum"),
-            QStringLiteral("Должность;vPost;PostCode"),
-            QStringLiteral("Вид оплаты;vNuCode;ncode"),
-            QStringLiteral("Тип Н/У;vNuType;NuType"),
-            QStringLiteral("Ведомость;LSName;LSName"),
-            QStringLiteral("За месяц;zm;vzm"),
-            QStringLiteral("В месяце;cm;vcm"),
-            QStringLiteral("RUZ;vReg;Reg"),
-            QStringLiteral("Приказ;vOrder;OrdCode"),
-            QStringLiteral("Статья расходов;ShzName;ShzName")};
+    return {QStringLiteral("Расчет;vClcID;ClcID"),      QStringLiteral("Расч.место;vPlace;place"),
+            QStringLiteral("Подразделение;vPodr;podr"), QStringLiteral("Категория;vKat;kateg"),
+            QStringLiteral("Группа;vGrpCode;grp"),      QStringLiteral("Система оплат;vVidOpl;VidOpl"),
+            QStringLiteral("Бюджет;vBUD;BUD"),          QStringLiteral("Работник;FIO;FIO"),
+            QStringLiteral("Таб.№;TabNum;TabNum"),      QStringLiteral("Должность;vPost;PostCode"),
+            QStringLiteral("Вид оплаты;vNuCode;ncode"), QStringLiteral("Тип Н/У;vNuType;NuType"),
+            QStringLiteral("Ведомость;LSName;LSName"),  QStringLiteral("За месяц;zm;vzm"),
+            QStringLiteral("В месяце;cm;vcm"),          QStringLiteral("RUZ;vReg;Reg"),
+            QStringLiteral("Приказ;vOrder;OrdCode"),    QStringLiteral("Статья расходов;ShzName;ShzName")};
 }
 
 QStringList SvodSumSpecs(const QList<TSvodLstItem>& columns)
@@ -75,8 +66,8 @@ QStringList SvodSumSpecs(const QList<TSvodLstItem>& columns)
         name.replace(u';', u',');
         if (name.isEmpty())
             name = QStringLiteral("Сумма ") + QString::number(i + 1);
-        lines << name + QStringLiteral(";Rez") + QString::number(i) + QStringLiteral(";Sum") + QString::number(i) +
-                     QStringLiteral(";Curr");
+        lines << name + QStringLiteral(";Rez") + QString::number(i) + QStringLiteral(";Sum") + QString::number(i)
+                     + QStringLiteral(";Curr");
     }
     return lines;
 }

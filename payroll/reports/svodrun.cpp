@@ -36,8 +36,8 @@ QString PlaceJoin(const QString& alias, const QString& key)
     if (TCustomRef* book = CurRefOf(kPlacesBook))
         book->GetJoinSql(alias, key, join);
     if (join.isEmpty())
-        join = QStringLiteral("LEFT OUTER JOIN ZpPlace ") + alias + QStringLiteral(" ON ") + alias +
-               QStringLiteral(".KeyPlc=") + key;
+        join = QStringLiteral("LEFT OUTER JOIN ZpPlace ") + alias + QStringLiteral(" ON ") + alias
+               + QStringLiteral(".KeyPlc=") + key;
     return join;
 }
 
@@ -56,8 +56,8 @@ void UpdateName(TLwQuery& q, int number, const QString& column, const QString& k
     if (join.isEmpty() || name.isEmpty())
         return;
     q.SetSql({QStringLiteral("UPDATE ") + T() + QStringLiteral(" Dst SET ") + column + QStringLiteral("=N.n"),
-              QStringLiteral("FROM (SELECT K.k, MAX(") + name + QStringLiteral(") n FROM (SELECT DISTINCT ") + key +
-                  QStringLiteral(" k FROM ") + T() + QStringLiteral(") K"),
+              QStringLiteral("FROM (SELECT K.k, MAX(") + name + QStringLiteral(") n FROM (SELECT DISTINCT ") + key
+                  + QStringLiteral(" k FROM ") + T() + QStringLiteral(") K"),
               join, QStringLiteral("GROUP BY K.k) N"),
               QStringLiteral("WHERE N.k=Dst.") + key + QStringLiteral(" AND Dst.NN=0")});
     RunQuery(&q, false);
@@ -76,8 +76,8 @@ QStringList TSvodRun::FillStatement(int k, const TSvodLstItem& column, const TSv
     const QString A = params.GrpType == 1 ? QStringLiteral("Res") : QStringLiteral("Emp");
     const QString APlc = params.GrpType == 1 ? QStringLiteral("ResPlc") : QStringLiteral("EmpPlc");
     const QString D = params.MYType == 1 ? QStringLiteral("RepMY") : QStringLiteral("CalcMY");
-    QString where = QStringLiteral("Res.") + D + QStringLiteral(" BETWEEN ") + SqlDate(params.BegPer) +
-                    QStringLiteral(" AND ") + SqlDate(params.EndPer);
+    QString where = QStringLiteral("Res.") + D + QStringLiteral(" BETWEEN ") + SqlDate(params.BegPer)
+                    + QStringLiteral(" AND ") + SqlDate(params.EndPer);
     AppendAnd(where, SvodColumnCondition(column));
     AppendAnd(where, params.FilterSql);
     AppendAnd(where, params.CouWhere);
@@ -101,17 +101,19 @@ QStringList TSvodRun::FillStatement(int k, const TSvodLstItem& column, const TSv
         {QStringLiteral("LSName"),
          QStringLiteral("COALESCE('№ '||LSHdr.VedNum,'')||COALESCE(' от '||to_char(LSHdr.VedDate,'DD.MM.YYYY'),'')"),
          QStringLiteral("LSHdr.VedNum,LSHdr.VedDate"), QStringLiteral("LSName")},
-        {QStringLiteral("TabNum"), QStringLiteral("Emp.TabNum"), QStringLiteral("Emp.TabNum"), QStringLiteral("TabNum")},
+        {QStringLiteral("TabNum"), QStringLiteral("Emp.TabNum"), QStringLiteral("Emp.TabNum"),
+         QStringLiteral("TabNum")},
         {QStringLiteral("Fio"), QStringLiteral("Emp.Fio"), QStringLiteral("Emp.Fio"), QStringLiteral("FIO")},
         {QStringLiteral("Place"), A + QStringLiteral(".Place"), A + QStringLiteral(".Place"), QStringLiteral("vPlace")},
         {QStringLiteral("Podr"), A + QStringLiteral(".Podr"), A + QStringLiteral(".Podr"), QStringLiteral("vPodr")},
         {QStringLiteral("Kat"), A + QStringLiteral(".Kat"), A + QStringLiteral(".Kat"), QStringLiteral("vKat")},
-        {QStringLiteral("PostCode"), QStringLiteral("Emp.PostCode"), QStringLiteral("Emp.PostCode"), QStringLiteral("vPost")},
+        {QStringLiteral("PostCode"), QStringLiteral("Emp.PostCode"), QStringLiteral("Emp.PostCode"),
+         QStringLiteral("vPost")},
         {QStringLiteral("GrpCode"), A + QStringLiteral(".GrpCode"), A + QStringLiteral(".GrpCode"),
          QStringLiteral("vGrpCode")},
         {QStringLiteral("Reg"), APlc + QStringLiteral(".Reg"), APlc + QStringLiteral(".Reg"), QStringLiteral("vReg")},
-        {QStringLiteral("OrdCode"), QStringLiteral("COALESCE(Zdn.OrdCode,0)"), QStringLiteral("COALESCE(Zdn.OrdCode,0)"),
-         QStringLiteral("vOrder")},
+        {QStringLiteral("OrdCode"), QStringLiteral("COALESCE(Zdn.OrdCode,0)"),
+         QStringLiteral("COALESCE(Zdn.OrdCode,0)"), QStringLiteral("vOrder")},
         {QStringLiteral("VidOpl"), QStringLiteral("COALESCE(") + A + QStringLiteral(".VidOpl,0)"),
          QStringLiteral("COALESCE(") + A + QStringLiteral(".VidOpl,0)"), QStringLiteral("vVidOpl")},
         {QStringLiteral("Bud"), A + QStringLiteral(".Bud"), A + QStringLiteral(".Bud"), QStringLiteral("vBUD")},
@@ -178,10 +180,11 @@ void TSvodRun::FillBase(TLwQuery& q, const QList<TSvodLstItem>& columns, const T
                        QStringLiteral("TabNum varchar(10) COLLATE ci NULL,"),
                        QStringLiteral("Fio varchar(100) COLLATE ci NULL,"),
                        QStringLiteral("LSName varchar(40) COLLATE ci NULL,")};
-    for (const char* pair : {"Place,vPlace", "Reg,vReg", "OrdCode,vOrder", "Podr,vPodr", "PostCode,vPost",
-                             "Kat,vKat", "GrpCode,vGrpCode", "VidOpl,vVidOpl", "Bud,vBud"}) {
+    for (const char* pair : {"Place,vPlace", "Reg,vReg", "OrdCode,vOrder", "Podr,vPodr", "PostCode,vPost", "Kat,vKat",
+                             "GrpCode,vGrpCode", "VidOpl,vVidOpl", "Bud,vBud"}) {
         const QStringList names = QString::fromLatin1(pair).split(u',');
-        create << names[0] + QStringLiteral(" int NULL,") << names[1] + QStringLiteral(" varchar(150) COLLATE ci NULL,");
+        create << names[0] + QStringLiteral(" int NULL,")
+               << names[1] + QStringLiteral(" varchar(150) COLLATE ci NULL,");
     }
     create << QStringLiteral("vClcID varchar(100) COLLATE ci NULL,") << QStringLiteral("CalcMY date NULL,")
            << QStringLiteral("RepMY date NULL,") << QStringLiteral("zm varchar(20) NULL,")
@@ -229,16 +232,15 @@ void TSvodRun::FillBase(TLwQuery& q, const QList<TSvodLstItem>& columns, const T
 void TSvodRun::DropBase(TLwQuery& query)
 {
     TLwQuery drop(query.DatabaseName());
-    drop.SetSql({QStringLiteral("DROP TABLE IF EXISTS pg_temp.") + T() + QStringLiteral(";DROP TABLE IF EXISTS pg_temp.") +
-                 TQGroups::kWorkTable});
+    drop.SetSql({QStringLiteral("DROP TABLE IF EXISTS pg_temp.") + T()
+                 + QStringLiteral(";DROP TABLE IF EXISTS pg_temp.") + TQGroups::kWorkTable});
     try {
         RunQuery(&drop, false);
     } catch (...) {
     }
 }
 
-void TSvodRun::Run(TLwQuery& query, TQGroups& groups, const QList<TSvodLstItem>& columns,
-                   const TSvodRunParams& params)
+void TSvodRun::Run(TLwQuery& query, TQGroups& groups, const QList<TSvodLstItem>& columns, const TSvodRunParams& params)
 {
     try {
         query.Close();
@@ -268,7 +270,7 @@ QString SvodMonthName(int month, bool genitive)
 {
     static const char16_t* const plain[] = {u"Январь", u"Февраль", u"Март",     u"Апрель",  u"Май",    u"Июнь",
                                             u"Июль",   u"Август",  u"Сентябрь", u"Октябрь", u"Ноябрь", u"Декабрь"};
-    static const char16_t* const of[] = {u"Января", u"Февраля", u"Марта",     u"Апреля",  u"Мая",    u"Июня",
+    static const char16_t* const of[] = {u"Января", u"Февраля", u"Марта",    u"Апреля",  u"Мая",    u"Июня",
                                          u"Июля",   u"Августа", u"Сентября", u"Октября", u"Ноября", u"Декабря"};
     if (month < 1 || month > 12)
         return QString();
@@ -291,9 +293,9 @@ QString SvodReportCaption(const QString& name, const TSvodRunParams& params, con
     const QDate from = params.BegPer.ToQDate();
     const QDate to = params.EndPer.ToQDate();
     QStringList lines{name,
-                      SvodMYTypeText(params.MYType) + QStringLiteral(": с ") + SvodMonthName(from.month(), true) +
-                          u' ' + QString::number(from.year()) + QStringLiteral("г.  По ") +
-                          SvodMonthName(to.month(), false) + u' ' + QString::number(to.year()) + QStringLiteral("г."),
+                      SvodMYTypeText(params.MYType) + QStringLiteral(": с ") + SvodMonthName(from.month(), true) + u' '
+                          + QString::number(from.year()) + QStringLiteral("г.  По ") + SvodMonthName(to.month(), false)
+                          + u' ' + QString::number(to.year()) + QStringLiteral("г."),
                       QStringLiteral("с группировкой по: ") + SvodGrpTypeText(params.GrpType)};
     if (!filterText.isEmpty())
         lines << QStringLiteral("Фильтр: ") + filterText;

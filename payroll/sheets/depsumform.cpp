@@ -30,7 +30,10 @@ TDepSumForm::TDepSumForm() : labels_(std::make_unique<Labels>())
 
 TDepSumForm::~TDepSumForm() = default;
 
-QString TDepSumForm::TotalText() const { return labels_->SumTotal->Caption; }
+QString TDepSumForm::TotalText() const
+{
+    return labels_->SumTotal->Caption;
+}
 
 void TDepSumForm::BuildLayout()
 {
@@ -45,9 +48,12 @@ void TDepSumForm::BuildLayout()
     l.Month = AddFormText(TitlePP, 214, 22, 110, 18, QString(), 2, LwFrBottom);
     l.Year = AddFormText(TitlePP, 328, 22, 60, 18, QString(), 0, LwFrBottom);
     AddFormText(TitlePP, 600, 0, 110, 18, QStringLiteral("КОДЫ"), 2, kFormBox);
-    const QStringList codes = {QStringLiteral("Форма 414 по ОКУД"), QStringLiteral("Дата"),
-                               QStringLiteral("по ОКПО"),          QStringLiteral("по ОКОФ"),
-                               QStringLiteral("по КЦСР"),          QStringLiteral("по КВР"),
+    const QStringList codes = {QStringLiteral("Форма 414 по ОКУД"),
+                               QStringLiteral("Дата"),
+                               QStringLiteral("по ОКПО"),
+                               QStringLiteral("по ОКОФ"),
+                               QStringLiteral("по КЦСР"),
+                               QStringLiteral("по КВР"),
                                QStringLiteral("по ОКЕИ")};
     for (int i = 0; i < codes.size(); ++i) {
         AddFormText(TitlePP, 470, 18 + i * 18, 126, 18, codes[i], 1);
@@ -61,8 +67,8 @@ void TDepSumForm::BuildLayout()
     AddFormText(TitlePP, 0, y, 300, 18, QStringLiteral("Учреждение (централизованная бухгалтерия)"));
     l.Firm = AddFormText(TitlePP, 0, y + 18, 466, 18, QString(), 0, LwFrBottom);
     y += 40;
-    for (const QString& line : {QStringLiteral("Раздел (подраздел)"), QStringLiteral("Целевая статья"),
-                                QStringLiteral("Вид расходов")}) {
+    for (const QString& line :
+         {QStringLiteral("Раздел (подраздел)"), QStringLiteral("Целевая статья"), QStringLiteral("Вид расходов")}) {
         AddFormText(TitlePP, 0, y, 170, 18, line);
         AddFormText(TitlePP, 170, y, 296, 18, QString(), 0, LwFrBottom);
         y += 18;
@@ -88,14 +94,18 @@ void TDepSumForm::BuildLayout()
     const auto field = [this](const char* name) {
         return DetailQR->FieldByName(QLatin1String(name)).AsString().trimmed();
     };
-    AddFormText(DetailPP, 0, 0, 70, 18, QString(), 2, kFormBox)->OnBeforePrint =
-        [field](TPrCustomLabel& label) { label.Caption = field("VedNum"); };
-    AddFormText(DetailPP, 70, 0, 170, 18, QString(), 0, kFormBox)->OnBeforePrint =
-        [field](TPrCustomLabel& label) { label.Caption = field("SbdName"); };
-    AddFormText(DetailPP, 240, 0, 80, 18, QString(), 2, kFormBox)->OnBeforePrint =
-        [field](TPrCustomLabel& label) { label.Caption = field("TabNum"); };
-    AddFormText(DetailPP, 320, 0, 190, 18, QString(), 0, kFormBox)->OnBeforePrint =
-        [field](TPrCustomLabel& label) { label.Caption = ShortFullName(field("EmpName")); };
+    AddFormText(DetailPP, 0, 0, 70, 18, QString(), 2, kFormBox)->OnBeforePrint = [field](TPrCustomLabel& label) {
+        label.Caption = field("VedNum");
+    };
+    AddFormText(DetailPP, 70, 0, 170, 18, QString(), 0, kFormBox)->OnBeforePrint = [field](TPrCustomLabel& label) {
+        label.Caption = field("SbdName");
+    };
+    AddFormText(DetailPP, 240, 0, 80, 18, QString(), 2, kFormBox)->OnBeforePrint = [field](TPrCustomLabel& label) {
+        label.Caption = field("TabNum");
+    };
+    AddFormText(DetailPP, 320, 0, 190, 18, QString(), 0, kFormBox)->OnBeforePrint = [field](TPrCustomLabel& label) {
+        label.Caption = ShortFullName(field("EmpName"));
+    };
     AddFormText(DetailPP, 510, 0, 90, 18, QString(), 0, kFormBox);
     AddFormText(DetailPP, 600, 0, 110, 18, QString(), 1, kFormBox)->OnBeforePrint = [this](TPrCustomLabel& label) {
         label.Caption = PlatVedSum(DetailQR->FieldByName(QStringLiteral("DepSum")).AsCurrency());

@@ -1,7 +1,7 @@
 #include "payroll/sheets/formtext.h"
 
-#include "libmain/print/engine/printerpreview.h"
 #include "libmain/print/engine/prform.h"
+#include "libmain/print/engine/printerpreview.h"
 
 TprLabel* AddFormText(TPrintPanel* panel, int x, int y, int w, int h, const QString& caption, int align,
                       TLwFrameTypes frame)

@@ -21,11 +21,10 @@ QString YearOfBranch(int ruz, int ownKey, TDateTime date)
 {
     int y = 0, m = 0, d = 0;
     (date.Value() == 0 ? Today() : date).Decode(y, m, d);
-    return QStringLiteral("Ved.VedPer>=") + SqlDate(TDateTime::FromDate(y, 1, 1)) +
-           QStringLiteral(" AND Ved.VedPer<=") + SqlDate(TDateTime::FromDate(y, 12, 31)) +
-           QStringLiteral(" AND Ved.VedKey<>") + SqlInt(ownKey) +
-           QStringLiteral(" AND Ved.Place IN (SELECT Plc.KeyPlc FROM ZpPlace Plc WHERE Plc.Reg=") + SqlInt(ruz) +
-           u')';
+    return QStringLiteral("Ved.VedPer>=") + SqlDate(TDateTime::FromDate(y, 1, 1)) + QStringLiteral(" AND Ved.VedPer<=")
+           + SqlDate(TDateTime::FromDate(y, 12, 31)) + QStringLiteral(" AND Ved.VedKey<>") + SqlInt(ownKey)
+           + QStringLiteral(" AND Ved.Place IN (SELECT Plc.KeyPlc FROM ZpPlace Plc WHERE Plc.Reg=") + SqlInt(ruz)
+           + u')';
 }
 
 int YearOf(TDateTime date)
@@ -89,9 +88,10 @@ QString NextSheetNumber(PgConnection& connection, int ruz, int ownKey, TDateTime
         // Digits only: a number holding a sign, point, comma or letter
         // (12-А, 3.1) is someone's own numbering and does not continue.
         const PgResult r = connection.Exec(
-            QStringLiteral("SELECT CAST(btrim(Ved.VedNum) AS numeric) FROM LSHPVed Ved WHERE ") +
-            YearOfBranch(ruz, ownKey, date) +
-            QStringLiteral(" AND btrim(Ved.VedNum) COLLATE \"C.utf8\" ~ '^[0-9]{1,18}$' ORDER BY Ved.VedKey DESC LIMIT 1"));
+            QStringLiteral("SELECT CAST(btrim(Ved.VedNum) AS numeric) FROM LSHPVed Ved WHERE ")
+            + YearOfBranch(ruz, ownKey, date)
+            + QStringLiteral(
+                " AND btrim(Ved.VedNum) COLLATE \"C.utf8\" ~ '^[0-9]{1,18}$' ORDER BY Ved.VedKey DESC LIMIT 1"));
         if (r.RowCount() == 0 || r.IsNullAt(0, 0))
             return QStringLiteral("1");
         return QString::number(r.TextAt(0, 0).toLongLong() + 1);
@@ -103,9 +103,10 @@ QString NextSheetNumber(PgConnection& connection, int ruz, int ownKey, TDateTime
 bool SheetNumberExists(PgConnection& connection, int ruz, int ownKey, const QString& number, TDateTime date)
 {
     return connection
-               .Exec(QStringLiteral("SELECT 1 FROM LSHPVed Ved WHERE Ved.VedNum=") + SqlStr(number) +
-                     QStringLiteral(" AND ") + YearOfBranch(ruz, ownKey, date) + QStringLiteral(" LIMIT 1"))
-               .RowCount() > 0;
+               .Exec(QStringLiteral("SELECT 1 FROM LSHPVed Ved WHERE Ved.VedNum=") + SqlStr(number)
+                     + QStringLiteral(" AND ") + YearOfBranch(ruz, ownKey, date) + QStringLiteral(" LIMIT 1"))
+               .RowCount()
+           > 0;
 }
 
 QStringList TakeSheetNumbers(PgConnection& connection, int ruz, const QString& given, TDateTime date, int count)
@@ -115,8 +116,8 @@ QStringList TakeSheetNumbers(PgConnection& connection, int ruz, const QString& g
         return numbers;
     // One lock per year and branch: the numbers read and the rows written
     // are one step for every clerk numbering sheets of that year.
-    connection.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('LSHPVed.VedNum'), ") +
-                    SqlInt(YearOf(date) * 1000 + ruz % 1000) + u')');
+    connection.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('LSHPVed.VedNum'), ")
+                    + SqlInt(YearOf(date) * 1000 + ruz % 1000) + u')');
     QString number = given.trimmed();
     if (number.isEmpty())
         number = NextSheetNumber(connection, ruz, 0, date);
@@ -128,8 +129,9 @@ QStringList TakeSheetNumbers(PgConnection& connection, int ruz, const QString& g
     // a number is never given twice in a year, so a taken one is skipped.
     QSet<QString> taken;
     {
-        const PgResult r = connection.Exec(QStringLiteral("SELECT DISTINCT btrim(Ved.VedNum) FROM LSHPVed Ved WHERE ") +
-                                           YearOfBranch(ruz, 0, date) + QStringLiteral(" AND Ved.VedNum IS NOT NULL"));
+        const PgResult r =
+            connection.Exec(QStringLiteral("SELECT DISTINCT btrim(Ved.VedNum) FROM LSHPVed Ved WHERE ")
+                            + YearOfBranch(ruz, 0, date) + QStringLiteral(" AND Ved.VedNum IS NOT NULL"));
         for (int i = 0; i < r.RowCount(); ++i)
             taken.insert(r.TextAt(i, 0));
     }
@@ -163,13 +165,12 @@ int InsertSheetHeader(PgConnection& connection, int ruz, const TSheetHeader& hea
     const auto dateOrNull = [](TDateTime d) { return d.Value() == 0 ? QStringLiteral("NULL") : SqlDate(d); };
     const PgResult r = connection.Exec(
         QStringLiteral("INSERT INTO LSHPVed (VedNum, VedDate, VedPer, ClcID, Place, Bud, SbdSrc, SbdCode, BankId,"
-                       " KasCode, BuhCode, Comm, BegDate, EndDate, SalSum, PaySum, DepSum) VALUES (") +
-        SqlStr(number) + u',' + dateOrNull(header.VedDate) + u',' + dateOrNull(header.VedPer) + u',' +
-        SqlInt(header.ClcID) + u',' + SqlInt(header.Place) + u',' + SqlInt(header.Bud) + u',' +
-        SqlInt(header.SbdSrc) + u',' + SqlInt(header.SbdCode) + u',' +
-        (header.BankId == 0 ? QStringLiteral("NULL") : SqlInt(header.BankId)) + u',' + SqlInt(header.KasCode) + u',' +
-        SqlInt(header.BuhCode) + u',' + SqlStr(header.Comm.left(255)) + u',' + dateOrNull(header.BegDate) + u',' +
-        dateOrNull(header.EndDate) + QStringLiteral(",0,0,0) RETURNING VedKey"));
+                       " KasCode, BuhCode, Comm, BegDate, EndDate, SalSum, PaySum, DepSum) VALUES (")
+        + SqlStr(number) + u',' + dateOrNull(header.VedDate) + u',' + dateOrNull(header.VedPer) + u','
+        + SqlInt(header.ClcID) + u',' + SqlInt(header.Place) + u',' + SqlInt(header.Bud) + u',' + SqlInt(header.SbdSrc)
+        + u',' + SqlInt(header.SbdCode) + u',' + (header.BankId == 0 ? QStringLiteral("NULL") : SqlInt(header.BankId))
+        + u',' + SqlInt(header.KasCode) + u',' + SqlInt(header.BuhCode) + u',' + SqlStr(header.Comm.left(255)) + u','
+        + dateOrNull(header.BegDate) + u',' + dateOrNull(header.EndDate) + QStringLiteral(",0,0,0) RETURNING VedKey"));
     const int key = r.TextAt(0, 0).toInt();
     transaction.Commit();
     return key;
@@ -179,8 +180,8 @@ void RecalcSheetTotals(TTableRec& header)
 {
     const PgResult r = header.GetDatabase()->Connection().Exec(
         QStringLiteral("SELECT COALESCE(SUM(SalSum),0), COALESCE(SUM(PaySum),0), COALESCE(SUM(DepSum),0)"
-                       " FROM LSLPVed WHERE VedCode=") +
-        SqlInt(header.FieldByName(QStringLiteral("VedKey"))->GetAsInteger()));
+                       " FROM LSLPVed WHERE VedCode=")
+        + SqlInt(header.FieldByName(QStringLiteral("VedKey"))->GetAsInteger()));
     header.FieldByName(QStringLiteral("SalSum"))->SetAsCurrency(Currency::Parse(r.TextAt(0, 0)));
     header.FieldByName(QStringLiteral("PaySum"))->SetAsCurrency(Currency::Parse(r.TextAt(0, 1)));
     header.FieldByName(QStringLiteral("DepSum"))->SetAsCurrency(Currency::Parse(r.TextAt(0, 2)));

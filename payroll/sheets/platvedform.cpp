@@ -107,9 +107,18 @@ TPlatVedForm::~TPlatVedForm()
     DropWorkTable();
 }
 
-QString TPlatVedForm::Number() const { return title_->Number->Caption; }
-QString TPlatVedForm::Purpose() const { return title_->Purpose->Caption; }
-QString TPlatVedForm::Subdivision() const { return title_->SubdivisionText; }
+QString TPlatVedForm::Number() const
+{
+    return title_->Number->Caption;
+}
+QString TPlatVedForm::Purpose() const
+{
+    return title_->Purpose->Caption;
+}
+QString TPlatVedForm::Subdivision() const
+{
+    return title_->SubdivisionText;
+}
 
 void TPlatVedForm::BuildLayout()
 {
@@ -124,14 +133,21 @@ void TPlatVedForm::BuildLayout()
     t.Number = AddFormText(TitlePP, 424, 0, 70, 18, QString());
     t.Number->Font = bold;
     AddFormText(TitlePP, 600, 0, 110, 18, QStringLiteral("КОДЫ"), 2, kFormBox);
-    const QStringList codes = {QStringLiteral("Форма 389 по ОКУД"), QStringLiteral("Дата"), QStringLiteral("по ОКПО"),
-                               QStringLiteral("по КСП"), QStringLiteral("по ФРК"), QStringLiteral("по КЦСР"),
-                               QStringLiteral("по КВР"), QStringLiteral("по ОКЕИ")};
+    const QStringList codes = {QStringLiteral("Форма 389 по ОКУД"),
+                               QStringLiteral("Дата"),
+                               QStringLiteral("по ОКПО"),
+                               QStringLiteral("по КСП"),
+                               QStringLiteral("по ФРК"),
+                               QStringLiteral("по КЦСР"),
+                               QStringLiteral("по КВР"),
+                               QStringLiteral("по ОКЕИ")};
     for (int i = 0; i < codes.size(); ++i) {
         AddFormText(TitlePP, 470, 18 + i * 18, 126, 18, codes[i], 1);
-        AddFormText(TitlePP, 600, 18 + i * 18, 110, 18, i == 0 ? QStringLiteral("0504403") : i == 7 ? QStringLiteral("0383")
-                                                                                              : QString(),
-             2, kFormBox);
+        AddFormText(TitlePP, 600, 18 + i * 18, 110, 18,
+                    i == 0   ? QStringLiteral("0504403")
+                    : i == 7 ? QStringLiteral("0383")
+                             : QString(),
+                    2, kFormBox);
     }
     AddFormText(TitlePP, 200, 20, 20, 18, QStringLiteral("за"));
     t.Month = AddFormText(TitlePP, 224, 20, 110, 18, QString(), 2, LwFrBottom);
@@ -270,9 +286,9 @@ void TPlatVedForm::PrepareRows()
 {
     PgConnection& c = DetailQR->Database()->Connection();
     DropWorkTable();
-    c.Exec(QStringLiteral("CREATE TEMP TABLE ") + kWorkTable +
-           QStringLiteral(" (EmpCode int NULL, CorrCode int NULL, MainSpr int NULL, MainCode int NULL,"
-                          " SalSum numeric(19,4) NULL, CardKey int NULL, iYear int NULL, DocNum varchar(35) NULL)"));
+    c.Exec(QStringLiteral("CREATE TEMP TABLE ") + kWorkTable
+           + QStringLiteral(" (EmpCode int NULL, CorrCode int NULL, MainSpr int NULL, MainCode int NULL,"
+                            " SalSum numeric(19,4) NULL, CardKey int NULL, iYear int NULL, DocNum varchar(35) NULL)"));
     workTable_ = true;
     Title& t = *title_;
     t.Institution->Caption = Org.Institution.trimmed();
@@ -284,32 +300,33 @@ void TPlatVedForm::PrepareRows()
     if (Options.PrintDocument) {
         // The document is the person's: the tax cards are matched by the
         // person link the row carries, never by the employee's key.
-        c.Exec(QStringLiteral("UPDATE ") + kWorkTable +
-               QStringLiteral(" Dst SET iYear=(SELECT MAX(Card.iYear) FROM IncCards Card"
-                              " WHERE Card.MainSpr=Dst.MainSpr AND Card.MainCode=Dst.MainCode);"
-                              "UPDATE ") +
-               kWorkTable +
-               QStringLiteral(" Dst SET CardKey=(SELECT MAX(Card.CardKey) FROM IncCards Card"
-                              " WHERE Card.MainSpr=Dst.MainSpr AND Card.MainCode=Dst.MainCode AND Card.iYear=Dst.iYear);"
-                              "UPDATE ") +
-               kWorkTable +
-               QStringLiteral(" Dst SET DocNum=LEFT(Card.DocNum,35) FROM IncCards Card WHERE Dst.CardKey=Card.CardKey"));
+        c.Exec(
+            QStringLiteral("UPDATE ") + kWorkTable
+            + QStringLiteral(" Dst SET iYear=(SELECT MAX(Card.iYear) FROM IncCards Card"
+                             " WHERE Card.MainSpr=Dst.MainSpr AND Card.MainCode=Dst.MainCode);"
+                             "UPDATE ")
+            + kWorkTable
+            + QStringLiteral(" Dst SET CardKey=(SELECT MAX(Card.CardKey) FROM IncCards Card"
+                             " WHERE Card.MainSpr=Dst.MainSpr AND Card.MainCode=Dst.MainCode AND Card.iYear=Dst.iYear);"
+                             "UPDATE ")
+            + kWorkTable
+            + QStringLiteral(" Dst SET DocNum=LEFT(Card.DocNum,35) FROM IncCards Card WHERE Dst.CardKey=Card.CardKey"));
     }
     const bool byName = Options.SortedBy == 1;
     if (ByRecipients())
-        DetailQR->SetSqlText(QStringLiteral("SELECT Cr.Shifr TabNum, Cr.Name Fio, Lst.SalSum, Lst.DocNum FROM ") +
-                             kWorkTable +
-                             QStringLiteral(" Lst LEFT OUTER JOIN ZpCorr Cr ON Cr.KeyCorr=Lst.CorrCode ORDER BY ") +
-                             (byName ? QStringLiteral("Cr.Name, Cr.KeyCorr")
-                                     : QStringLiteral("lpad(COALESCE(rtrim(Cr.Shifr),''),10), Cr.KeyCorr")));
+        DetailQR->SetSqlText(QStringLiteral("SELECT Cr.Shifr TabNum, Cr.Name Fio, Lst.SalSum, Lst.DocNum FROM ")
+                             + kWorkTable
+                             + QStringLiteral(" Lst LEFT OUTER JOIN ZpCorr Cr ON Cr.KeyCorr=Lst.CorrCode ORDER BY ")
+                             + (byName ? QStringLiteral("Cr.Name, Cr.KeyCorr")
+                                       : QStringLiteral("lpad(COALESCE(rtrim(Cr.Shifr),''),10), Cr.KeyCorr")));
     else
-        DetailQR->SetSqlText(QStringLiteral("SELECT Emp.TabNum, Emp.Fio, Lst.SalSum, Lst.DocNum FROM ") + kWorkTable +
-                             QStringLiteral(" Lst LEFT OUTER JOIN ZpEmp Emp ON Emp.KeyEmp=Lst.EmpCode ORDER BY ") +
-                             (byName ? QStringLiteral("Emp.Fio, Emp.KeyEmp")
-                                     : QStringLiteral("lpad(COALESCE(rtrim(Emp.TabNum),''),10), Emp.KeyEmp")));
+        DetailQR->SetSqlText(QStringLiteral("SELECT Emp.TabNum, Emp.Fio, Lst.SalSum, Lst.DocNum FROM ") + kWorkTable
+                             + QStringLiteral(" Lst LEFT OUTER JOIN ZpEmp Emp ON Emp.KeyEmp=Lst.EmpCode ORDER BY ")
+                             + (byName ? QStringLiteral("Emp.Fio, Emp.KeyEmp")
+                                       : QStringLiteral("lpad(COALESCE(rtrim(Emp.TabNum),''),10), Emp.KeyEmp")));
     FooterPP->BeforePrint = [this](TPrintPanel&) {
-        const PgResult r = DetailQR->Database()->Connection().Exec(QStringLiteral("SELECT COALESCE(SUM(SalSum),0) FROM ") +
-                                                                   kWorkTable);
+        const PgResult r = DetailQR->Database()->Connection().Exec(
+            QStringLiteral("SELECT COALESCE(SUM(SalSum),0) FROM ") + kWorkTable);
         title_->Total->Caption = PlatVedSum(Currency::Parse(r.TextAt(0, 0)));
     };
 }
@@ -327,8 +344,8 @@ void TPlatVedForm::DropWorkTable()
     workTable_ = false;
     try {
         DetailQR->Close();
-        DetailQR->Database()->Connection().Exec(QStringLiteral("DROP TABLE IF EXISTS ") + kWorkTable +
-                                                QStringLiteral(", tmpLSLPVedRes"));
+        DetailQR->Database()->Connection().Exec(QStringLiteral("DROP TABLE IF EXISTS ") + kWorkTable
+                                                + QStringLiteral(", tmpLSLPVedRes"));
     } catch (const std::exception&) {
         // A lost connection took the temporary table with it.
     }
@@ -351,29 +368,33 @@ void TPlatVedFormByVed::Fill()
 {
     PgConnection& c = DetailQR->Database()->Connection();
     const QString key = SqlInt(SheetKey);
-    c.Exec(QStringLiteral("INSERT INTO ") + kWorkTable +
-           QStringLiteral(" (EmpCode, MainSpr, MainCode, SalSum) SELECT Lst.EmpCode, Emp.MainSpr, Emp.MainCode, Lst.SalSum"
-                          " FROM LSLPVed Lst LEFT OUTER JOIN ZpEmp Emp ON Emp.KeyEmp=Lst.EmpCode WHERE Lst.VedCode=") +
-           key);
+    c.Exec(QStringLiteral("INSERT INTO ") + kWorkTable
+           + QStringLiteral(
+               " (EmpCode, MainSpr, MainCode, SalSum) SELECT Lst.EmpCode, Emp.MainSpr, Emp.MainCode, Lst.SalSum"
+               " FROM LSLPVed Lst LEFT OUTER JOIN ZpEmp Emp ON Emp.KeyEmp=Lst.EmpCode WHERE Lst.VedCode=")
+           + key);
     const PgResult r = c.Exec(
         QStringLiteral("SELECT Ved.VedPer, COALESCE(Ved.VedNum,''), Ved.BegDate, Ved.EndDate, COALESCE(Ved.SalSum,0),"
                        " COALESCE(Clc.VedName,''), COALESCE(Ved.SbdSrc,0),"
                        " CASE WHEN COALESCE(Ved.SbdSrc,0)=1 THEN Grp.Name ELSE Sbd.Name END,"
-                       " concat_ws(' ', NULLIF(btrim(Kas.family),''), NULLIF(btrim(Kas.Name),''), NULLIF(btrim(Kas.Patronymic),'')),"
-                       " concat_ws(' ', NULLIF(btrim(Buh.family),''), NULLIF(btrim(Buh.Name),''), NULLIF(btrim(Buh.Patronymic),''))"
+                       " concat_ws(' ', NULLIF(btrim(Kas.family),''), NULLIF(btrim(Kas.Name),''), "
+                       "NULLIF(btrim(Kas.Patronymic),'')),"
+                       " concat_ws(' ', NULLIF(btrim(Buh.family),''), NULLIF(btrim(Buh.Name),''), "
+                       "NULLIF(btrim(Buh.Patronymic),''))"
                        " FROM LSHPVed Ved LEFT OUTER JOIN ZpCalcs Clc ON Clc.ID=Ved.ClcID"
                        " LEFT OUTER JOIN subdivision Sbd ON Sbd.keysbd=Ved.SbdCode"
                        " LEFT OUTER JOIN ZpRpt Grp ON Grp.ID=Ved.SbdCode AND Grp.Type=10"
                        " LEFT OUTER JOIN Employee Kas ON Kas.keyemp=Ved.KasCode"
-                       " LEFT OUTER JOIN Employee Buh ON Buh.keyemp=Ved.BuhCode WHERE Ved.VedKey=") +
-        key);
+                       " LEFT OUTER JOIN Employee Buh ON Buh.keyemp=Ved.BuhCode WHERE Ved.VedKey=")
+        + key);
     if (r.RowCount() == 0)
         return;
     Title& t = *title_;
     const QString purpose = r.TextAt(0, 5).trimmed();
-    t.Purpose->Caption = purpose.isEmpty() || purpose.compare(QStringLiteral("Список кодов Н/У"), Qt::CaseInsensitive) == 0
-                             ? kDefaultPurpose
-                             : purpose;
+    t.Purpose->Caption =
+        purpose.isEmpty() || purpose.compare(QStringLiteral("Список кодов Н/У"), Qt::CaseInsensitive) == 0
+            ? kDefaultPurpose
+            : purpose;
     SetTotal(Currency::Parse(r.TextAt(0, 4)));
     t.Maker->Caption = Slashed(ShortFullName(r.TextAt(0, 8)));
     t.Checker->Caption = Slashed(ShortFullName(r.TextAt(0, 9)));
@@ -427,10 +448,11 @@ void FillMarked(PgConnection& c, const QList<TPlatVedRow>& rows, const QString& 
     const QString tmp = QStringLiteral("tmpLSLPVedRes");
     c.Exec(QStringLiteral("DROP TABLE IF EXISTS ") + tmp);
     InsertRows(c, tmp, rows);
-    c.Exec(QStringLiteral("INSERT INTO ") + kWorkTable + QStringLiteral(" (") + column +
-           QStringLiteral(", MainSpr, MainCode, SalSum) SELECT Tmp.Code, Src.MainSpr, Src.MainCode, SUM(Tmp.Rez) FROM ") +
-           tmp + QStringLiteral(" Tmp LEFT OUTER JOIN ") + table + QStringLiteral(" Src ON Src.") + key +
-           QStringLiteral("=Tmp.Code GROUP BY Tmp.Code, Src.MainSpr, Src.MainCode;DROP TABLE ") + tmp);
+    c.Exec(
+        QStringLiteral("INSERT INTO ") + kWorkTable + QStringLiteral(" (") + column
+        + QStringLiteral(", MainSpr, MainCode, SalSum) SELECT Tmp.Code, Src.MainSpr, Src.MainCode, SUM(Tmp.Rez) FROM ")
+        + tmp + QStringLiteral(" Tmp LEFT OUTER JOIN ") + table + QStringLiteral(" Src ON Src.") + key
+        + QStringLiteral("=Tmp.Code GROUP BY Tmp.Code, Src.MainSpr, Src.MainCode;DROP TABLE ") + tmp);
 }
 
 } // namespace

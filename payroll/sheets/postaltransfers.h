@@ -21,13 +21,13 @@ class TSqlTStrings;
 // text read as an integer, 0 when missing or no number. Offsets are
 // hundredths of a millimetre (print units).
 struct TTransferPrintSettings {
-    int LMargin = 0;          // "ОтступСлева"
-    int TMargin = 0;          // "ОтступСверху"
-    int CMargin = 0;          // "ОтступПоЦентру": the right form beyond the middle
-    int CenterLineMargin = 0; // "ОтступЛинииПоЦентру": the line and the right form
-    bool NoMessage = false;   // "БезСообщения"
-    bool NoBankAccount = false; // "БезБанковскихРеквизитов"
-    int PrintOrder = 0;       // "ПорядокПечати": 0 all fronts then all backs, 1 by document
+    int LMargin = 0;             // "ОтступСлева"
+    int TMargin = 0;             // "ОтступСверху"
+    int CMargin = 0;             // "ОтступПоЦентру": the right form beyond the middle
+    int CenterLineMargin = 0;    // "ОтступЛинииПоЦентру": the line and the right form
+    bool NoMessage = false;      // "БезСообщения"
+    bool NoBankAccount = false;  // "БезБанковскихРеквизитов"
+    int PrintOrder = 0;          // "ПорядокПечати": 0 all fronts then all backs, 1 by document
     bool PrintDelimiter = false; // "ПечатьРазделительнойЛинии"
 };
 

@@ -39,8 +39,8 @@ TSheetResult SaveSheetCard(PgConnection& connection, const TSheetCardHeader& hea
     const QString key = SqlInt(header.VedKey);
     // A clerk closing the sheet meanwhile is waited for, and his closing
     // then refuses this save.
-    const PgResult sheet =
-        connection.Exec(QStringLiteral("SELECT ClsDate FROM LSHPVed WHERE VedKey=") + key + QStringLiteral(" FOR UPDATE"));
+    const PgResult sheet = connection.Exec(QStringLiteral("SELECT ClsDate FROM LSHPVed WHERE VedKey=") + key
+                                           + QStringLiteral(" FOR UPDATE"));
     if (sheet.RowCount() == 0)
         return {false, QStringLiteral("Ведомость не найдена")};
     if (!sheet.IsNullAt(0, 0))
@@ -65,8 +65,8 @@ TSheetResult SaveSheetCard(PgConnection& connection, const TSheetCardHeader& hea
     return {true, QString()};
 }
 
-int RecreateSheetPostings(PgConnection& connection, int key, const QString& number, TDateTime vedDate,
-                          TDateTime vedPer, const TPostingContext& context, int ruz)
+int RecreateSheetPostings(PgConnection& connection, int key, const QString& number, TDateTime vedDate, TDateTime vedPer,
+                          const TPostingContext& context, int ruz)
 {
     PgTransaction transaction(connection);
     const QString k = SqlInt(key);
@@ -84,9 +84,8 @@ int RecreateSheetPostings(PgConnection& connection, int key, const QString& numb
                        " Doc_Id, HTable_Id, HDoc_Id, OperDocCode, Place, Shuser, Reg, DebReg, CreReg, ChgDate)"
                        " SELECT Doc.Plan_Id, Doc.DateReg, Doc.DateDoc, left(Doc.NumDoc, 10), Doc.Deb, Doc.Cre,"
                        " Doc.SumDoc, Doc.BudCode, 'LSHPVed', ")
-        + k + QStringLiteral(", 'LSHPVed', ") + k
-        + QStringLiteral(", Doc.Code, Doc.Place, Doc.Shuser, ") + reg + QStringLiteral(", ") + reg
-        + QStringLiteral(", ") + reg
+        + k + QStringLiteral(", 'LSHPVed', ") + k + QStringLiteral(", Doc.Code, Doc.Place, Doc.Shuser, ") + reg
+        + QStringLiteral(", ") + reg + QStringLiteral(", ") + reg
         + QStringLiteral(", localtimestamp FROM BuhOperDoc Doc WHERE Doc.HTable_Id='LSHPVed' AND Doc.HDoc_Id=") + k
         + QStringLiteral(" ORDER BY Doc.Code RETURNING KeyProv"));
     transaction.Commit();

@@ -46,5 +46,5 @@ TSheetResult SaveSheetCard(PgConnection& connection, const TSheetCardHeader& hea
 // document, of the branch ruz. Answers the number of postings written;
 // throws "Ведомость не найдена" when the sheet is gone (another clerk's
 // delete is waited for).
-int RecreateSheetPostings(PgConnection& connection, int key, const QString& number, TDateTime vedDate,
-                          TDateTime vedPer, const TPostingContext& context, int ruz);
+int RecreateSheetPostings(PgConnection& connection, int key, const QString& number, TDateTime vedDate, TDateTime vedPer,
+                          const TPostingContext& context, int ruz);

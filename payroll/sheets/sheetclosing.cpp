@@ -18,8 +18,8 @@ namespace {
 // sees its outcome.
 PgResult LockSheet(PgConnection& connection, int key)
 {
-    return connection.Exec(QStringLiteral("SELECT ClsDate, COALESCE(DepSum,0) FROM LSHPVed WHERE VedKey=") +
-                           SqlInt(key) + QStringLiteral(" FOR UPDATE"));
+    return connection.Exec(QStringLiteral("SELECT ClsDate, COALESCE(DepSum,0) FROM LSHPVed WHERE VedKey=") + SqlInt(key)
+                           + QStringLiteral(" FOR UPDATE"));
 }
 
 TSheetResult ClosingRefused(const QString& message)
@@ -48,9 +48,9 @@ TSheetContext CurrentSheetContext()
 // and the user's code itself: a clerk writes no result directly.
 void BuildCloseSheetSql(QString& sql, int key, TDateTime date, bool marks)
 {
-    sql += QStringLiteral("SELECT ZpCloseSheet(") + SqlInt(key) + QStringLiteral(", ") + SqlDate(date) +
-           QStringLiteral("::date, ") + (marks ? QStringLiteral("true") : QStringLiteral("false")) +
-           QStringLiteral(");\n");
+    sql += QStringLiteral("SELECT ZpCloseSheet(") + SqlInt(key) + QStringLiteral(", ") + SqlDate(date)
+           + QStringLiteral("::date, ") + (marks ? QStringLiteral("true") : QStringLiteral("false"))
+           + QStringLiteral(");\n");
 }
 
 TSheetResult CloseSheet(PgConnection& connection, int key, TDateTime date)
@@ -85,17 +85,17 @@ TSheetResult ReopenSheet(PgConnection& connection, int key, bool force, const TS
         // A line merged from several sheets names the first one only; the
         // others are found through its links.
         const bool linked =
-            connection.Exec(QStringLiteral("SELECT to_regclass('svbexplstved') IS NOT NULL")).TextAt(0, 0) ==
-            QStringLiteral("t");
+            connection.Exec(QStringLiteral("SELECT to_regclass('svbexplstved') IS NOT NULL")).TextAt(0, 0)
+            == QStringLiteral("t");
         const PgResult reg = connection.Exec(
             QStringLiteral("SELECT Hdr.Id, COALESCE(Hdr.RegNum,''), Hdr.RegDate, COALESCE(Hdr.IsClosed,0)"
                            " FROM ZpBankExportLst Lst JOIN ZpBankExportHdr Hdr ON Lst.HdrCode=Hdr.Id"
-                           " WHERE (Lst.VedCode=") +
-            SqlInt(key) +
-            (linked ? QStringLiteral(" OR Lst.Id IN (SELECT Sv.LstCode FROM SvBExpLstVed Sv WHERE Sv.VedCode=") +
-                          SqlInt(key) + u')'
-                    : QString()) +
-            QStringLiteral(") ORDER BY COALESCE(Hdr.IsClosed,0) DESC LIMIT 1"));
+                           " WHERE (Lst.VedCode=")
+            + SqlInt(key)
+            + (linked ? QStringLiteral(" OR Lst.Id IN (SELECT Sv.LstCode FROM SvBExpLstVed Sv WHERE Sv.VedCode=")
+                            + SqlInt(key) + u')'
+                      : QString())
+            + QStringLiteral(") ORDER BY COALESCE(Hdr.IsClosed,0) DESC LIMIT 1"));
         if (reg.RowCount() > 0) {
             QString text;
             if (!reg.TextAt(0, 1).trimmed().isEmpty())
@@ -129,11 +129,11 @@ TSheetResult ToggleSheetDeponent(PgConnection& connection, int key)
     const QString k = SqlInt(key);
     connection.Exec(
         (hasDeponent ? QStringLiteral("UPDATE LSLPVed SET DepSum=0 WHERE VedCode=")
-                     : QStringLiteral("UPDATE LSLPVed SET DepSum=COALESCE(SalSum,0)-COALESCE(PaySum,0) WHERE VedCode=")) +
-        k +
-        QStringLiteral(";\nUPDATE LSHPVed Dst SET DepSum=(SELECT COALESCE(SUM(Lst.DepSum),0) FROM LSLPVed Lst"
-                       " WHERE Lst.VedCode=Dst.VedKey) WHERE Dst.VedKey=") +
-        k);
+                     : QStringLiteral("UPDATE LSLPVed SET DepSum=COALESCE(SalSum,0)-COALESCE(PaySum,0) WHERE VedCode="))
+        + k
+        + QStringLiteral(";\nUPDATE LSHPVed Dst SET DepSum=(SELECT COALESCE(SUM(Lst.DepSum),0) FROM LSLPVed Lst"
+                         " WHERE Lst.VedCode=Dst.VedKey) WHERE Dst.VedKey=")
+        + k);
     transaction.Commit();
     return {true, QString()};
 }
@@ -145,7 +145,7 @@ void DeleteSheet(PgConnection& connection, int key)
     // The links go with the parent (its delete removes them): the children
     // are taken first.
     connection.Exec(QStringLiteral("DELETE FROM LSHPVed WHERE VedKey IN (SELECT DstID FROM TblToTbl"
-                                   " WHERE SrcTbl='LSHPVed' AND DstTbl='LSHPVed' AND SrcID=") +
-                    k + QStringLiteral(");\nDELETE FROM LSHPVed WHERE VedKey=") + k);
+                                   " WHERE SrcTbl='LSHPVed' AND DstTbl='LSHPVed' AND SrcID=")
+                    + k + QStringLiteral(");\nDELETE FROM LSHPVed WHERE VedKey=") + k);
     transaction.Commit();
 }

@@ -40,18 +40,19 @@ public:
         if (p_.Podr == 0)
             return QString();
         const PgResult r = c_.Exec(
-            QStringLiteral("SELECT Sbd.KeySbd FROM ZpEmp Emp, subdivision Sbd, subdivision Par WHERE Par.KeySbd=") +
-            SqlInt(p_.Podr) +
-            QStringLiteral(" AND (Sbd.KeySbd=Par.KeySbd OR (Sbd.Path COLLATE \"C.utf8\") LIKE"
-                           " ('\\' || replace(replace(replace(btrim(Par.Shifr COLLATE \"C.utf8\"), '!', '!!'), '%', '!%'), '_', '!_')"
-                           " || '\\%') ESCAPE '!') AND Emp.Podr IN (Par.KeySbd, Sbd.KeySbd)"
-                           " GROUP BY Sbd.KeySbd HAVING COUNT(Emp.KeyEmp)>0 ORDER BY Sbd.KeySbd"));
+            QStringLiteral("SELECT Sbd.KeySbd FROM ZpEmp Emp, subdivision Sbd, subdivision Par WHERE Par.KeySbd=")
+            + SqlInt(p_.Podr)
+            + QStringLiteral(" AND (Sbd.KeySbd=Par.KeySbd OR (Sbd.Path COLLATE \"C.utf8\") LIKE"
+                             " ('\\' || replace(replace(replace(btrim(Par.Shifr COLLATE \"C.utf8\"), '!', '!!'), '%', "
+                             "'!%'), '_', '!_')"
+                             " || '\\%') ESCAPE '!') AND Emp.Podr IN (Par.KeySbd, Sbd.KeySbd)"
+                             " GROUP BY Sbd.KeySbd HAVING COUNT(Emp.KeyEmp)>0 ORDER BY Sbd.KeySbd"));
         return Column(r).join(u',');
     }
     QString GroupCodes(int group) const
     {
-        const PgResult r = c_.Exec(QStringLiteral("SELECT Codes FROM ZpRpt WHERE Type=10 AND Kind=") + SqlInt(p_.Place) +
-                                   QStringLiteral(" AND ID=") + SqlInt(group));
+        const PgResult r = c_.Exec(QStringLiteral("SELECT Codes FROM ZpRpt WHERE Type=10 AND Kind=") + SqlInt(p_.Place)
+                                   + QStringLiteral(" AND ID=") + SqlInt(group));
         return r.RowCount() > 0 ? Keys(r.TextAt(0, 0)) : QString();
     }
 
@@ -60,10 +61,10 @@ public:
     void ForAllSubdivisions()
     {
         const std::vector<PgResult> r = c_.ExecBatch(
-            QStringLiteral("SELECT DISTINCT Podr FROM ZpRez WHERE CalcMY=") + SqlDate(p_.CalcMonth) +
-            QStringLiteral(" AND Place=") + SqlInt(p_.Place) + QStringLiteral(" AND ClcID=") + SqlInt(p_.ClcID) +
-            QStringLiteral(" AND Podr IS NOT NULL ORDER BY Podr;SELECT Codes, ID FROM ZpRpt WHERE Type=10 AND Kind=") +
-            SqlInt(p_.Place) + QStringLiteral(" ORDER BY ID"));
+            QStringLiteral("SELECT DISTINCT Podr FROM ZpRez WHERE CalcMY=") + SqlDate(p_.CalcMonth)
+            + QStringLiteral(" AND Place=") + SqlInt(p_.Place) + QStringLiteral(" AND ClcID=") + SqlInt(p_.ClcID)
+            + QStringLiteral(" AND Podr IS NOT NULL ORDER BY Podr;SELECT Codes, ID FROM ZpRpt WHERE Type=10 AND Kind=")
+            + SqlInt(p_.Place) + QStringLiteral(" ORDER BY ID"));
         QStringList left = Column(r[0]);
         if (left.isEmpty())
             return;
@@ -103,9 +104,9 @@ public:
 private:
     int Related(const QString& from, const QString& to, int clc) const
     {
-        const PgResult r = c_.Exec(QStringLiteral("SELECT ") + to +
-                                   QStringLiteral(" FROM TblToTbl WHERE SrcTbl='ZpCalcs' AND DstTbl='ZpCalcs' AND ") +
-                                   from + u'=' + SqlInt(clc) + QStringLiteral(" ORDER BY Id LIMIT 1"));
+        const PgResult r = c_.Exec(QStringLiteral("SELECT ") + to
+                                   + QStringLiteral(" FROM TblToTbl WHERE SrcTbl='ZpCalcs' AND DstTbl='ZpCalcs' AND ")
+                                   + from + u'=' + SqlInt(clc) + QStringLiteral(" ORDER BY Id LIMIT 1"));
         return r.RowCount() > 0 ? r.TextAt(0, 0).toInt() : 0;
     }
     static QStringList Column(const PgResult& r)
@@ -149,8 +150,8 @@ private:
                 for (const QString& podr : passes[i].Subdivisions.split(u',', Qt::SkipEmptyParts))
                     rows << u'(' + SqlInt(i) + u',' + SqlInt(podr.trimmed().toInt()) + u')';
             passOf = QStringLiteral("p.Pass");
-            from = QStringLiteral(" LEFT JOIN (SELECT Podr, MIN(Pass) AS Pass FROM (VALUES ") + rows.join(u',') +
-                   QStringLiteral(") v (Pass, Podr) GROUP BY Podr) p ON p.Podr=r.Podr");
+            from = QStringLiteral(" LEFT JOIN (SELECT Podr, MIN(Pass) AS Pass FROM (VALUES ") + rows.join(u',')
+                   + QStringLiteral(") v (Pass, Podr) GROUP BY Podr) p ON p.Podr=r.Podr");
         }
         // Whom a sheet takes: an employee on the books, through the account
         // filter and of the bank.
@@ -165,46 +166,53 @@ private:
         // subdivision), rounded to the kopeck once here (the header's total
         // is the sum of its lines); it is made also for a zero total when
         // any accrual, deduction, transfer or sick pay is not zero.
-        const QString toPay = QStringLiteral("COALESCE(SUM(r.Rez) FILTER (WHERE r.NuCode=") + SqlInt(p_.NuCode) +
-                              QStringLiteral("),0)");
+        const QString toPay =
+            QStringLiteral("COALESCE(SUM(r.Rez) FILTER (WHERE r.NuCode=") + SqlInt(p_.NuCode) + QStringLiteral("),0)");
         // Who is closed for the month is left out: by hand (his mark names
         // no sheet), or by a line on a sheet of this budget. His results of
         // another budget still reach that budget's sheet: the mark carries
         // no budget. Within the run each employee gets one line a
         // calculation and budget, on the first sheet that takes him.
         const QString taken =
-            QStringLiteral("SELECT 1 FROM ZpClcEmp Clc WHERE Clc.EmpCode=g.EmpCode AND Clc.CalcMY=") + M +
-            QStringLiteral(" AND Clc.ClcID=g.ClcID AND Clc.VedCode>0"
-                           " AND (NOT EXISTS (SELECT 1 FROM LSHPVed H WHERE H.VedKey=Clc.VedCode)"
-                           " OR EXISTS (SELECT 1 FROM LSHPVed H JOIN LSLPVed L ON L.VedCode=H.VedKey"
-                           " WHERE L.EmpCode=g.EmpCode AND H.ClcID=g.ClcID AND H.Bud=g.Bud AND (H.VedPer=") +
-            M + QStringLiteral(" OR H.VedKey=Clc.VedCode)))");
+            QStringLiteral("SELECT 1 FROM ZpClcEmp Clc WHERE Clc.EmpCode=g.EmpCode AND Clc.CalcMY=") + M
+            + QStringLiteral(" AND Clc.ClcID=g.ClcID AND Clc.VedCode>0"
+                             " AND (NOT EXISTS (SELECT 1 FROM LSHPVed H WHERE H.VedKey=Clc.VedCode)"
+                             " OR EXISTS (SELECT 1 FROM LSHPVed H JOIN LSLPVed L ON L.VedCode=H.VedKey"
+                             " WHERE L.EmpCode=g.EmpCode AND H.ClcID=g.ClcID AND H.Bud=g.Bud AND (H.VedPer=")
+            + M + QStringLiteral(" OR H.VedKey=Clc.VedCode)))");
         // With an employee list the child calculation pays in the budgets
         // where the calculation has results of theirs.
         const QString childBudgets = list && child_ != 0 && p_.Bud == 0
-                                         ? QStringLiteral(" AND (g.ClcID=") + C +
-                                               QStringLiteral(" OR g.Bud IN (SELECT Bud FROM g WHERE ClcID=") + C +
-                                               QStringLiteral(" AND Here))")
+                                         ? QStringLiteral(" AND (g.ClcID=") + C
+                                               + QStringLiteral(" OR g.Bud IN (SELECT Bud FROM g WHERE ClcID=") + C
+                                               + QStringLiteral(" AND Here))")
                                          : QString();
-        return c_.ExecBatch(
-            QStringLiteral("DROP TABLE IF EXISTS gsLine;DROP TABLE IF EXISTS gsSheet;"
-                           "CREATE TEMP TABLE gsLine ON COMMIT DROP AS WITH g AS (SELECT r.ClcID, r.Bud, r.EmpCode, MIN(") +
-            passOf + QStringLiteral(") FILTER (WHERE r.Place=") + P + QStringLiteral(") AS Pass, bool_or(r.Place=") + P +
-            QStringLiteral(") AS Here, round(") + toPay + QStringLiteral(", 2) AS SalSum, ") + toPay +
-            QStringLiteral("<>0 OR COALESCE(bool_or(r.NuCode IN (SELECT N.Code FROM ZpNu N WHERE N.NuType IN (1,2,3)"
-                           " OR N.Code=") +
-            SqlInt(p_.NewBolCode) + QStringLiteral(") AND COALESCE(r.Rez,0)<>0),false) AS Paid FROM ZpRez r") + from +
-            QStringLiteral(" WHERE r.CalcMY=") + M + QStringLiteral(" AND r.ClcID IN (") + calcs +
-            QStringLiteral(") AND ") +
-            (p_.Bud != 0 ? QStringLiteral("r.Bud=") + SqlInt(p_.Bud) : QStringLiteral("r.Bud>0")) +
-            QStringLiteral(" GROUP BY r.ClcID, r.Bud, r.EmpCode) SELECT g.Pass, g.ClcID, g.Bud, g.EmpCode, g.SalSum"
-                           " FROM g WHERE g.Pass IS NOT NULL AND g.Paid") +
-            childBudgets + QStringLiteral(" AND EXISTS (") + employee + u')' +
-            QStringLiteral(" AND NOT EXISTS (") + taken +
-            QStringLiteral(");CREATE TEMP TABLE gsSheet ON COMMIT DROP AS SELECT Pass, ClcID, Bud, SUM(SalSum) AS SalSum,"
-                           " row_number() OVER (ORDER BY Pass, ClcID<>") +
-            C + QStringLiteral(", Bud) AS Ord FROM gsLine GROUP BY Pass, ClcID, Bud;"
-                               "SELECT Ord, Pass, ClcID, Bud FROM gsSheet ORDER BY Ord"))
+        return c_
+            .ExecBatch(
+                QStringLiteral(
+                    "DROP TABLE IF EXISTS gsLine;DROP TABLE IF EXISTS gsSheet;"
+                    "CREATE TEMP TABLE gsLine ON COMMIT DROP AS WITH g AS (SELECT r.ClcID, r.Bud, r.EmpCode, MIN(")
+                + passOf + QStringLiteral(") FILTER (WHERE r.Place=") + P
+                + QStringLiteral(") AS Pass, bool_or(r.Place=") + P + QStringLiteral(") AS Here, round(") + toPay
+                + QStringLiteral(", 2) AS SalSum, ") + toPay
+                + QStringLiteral(
+                    "<>0 OR COALESCE(bool_or(r.NuCode IN (SELECT N.Code FROM ZpNu N WHERE N.NuType IN (1,2,3)"
+                    " OR N.Code=")
+                + SqlInt(p_.NewBolCode) + QStringLiteral(") AND COALESCE(r.Rez,0)<>0),false) AS Paid FROM ZpRez r")
+                + from + QStringLiteral(" WHERE r.CalcMY=") + M + QStringLiteral(" AND r.ClcID IN (") + calcs
+                + QStringLiteral(") AND ")
+                + (p_.Bud != 0 ? QStringLiteral("r.Bud=") + SqlInt(p_.Bud) : QStringLiteral("r.Bud>0"))
+                + QStringLiteral(
+                    " GROUP BY r.ClcID, r.Bud, r.EmpCode) SELECT g.Pass, g.ClcID, g.Bud, g.EmpCode, g.SalSum"
+                    " FROM g WHERE g.Pass IS NOT NULL AND g.Paid")
+                + childBudgets + QStringLiteral(" AND EXISTS (") + employee + u')' + QStringLiteral(" AND NOT EXISTS (")
+                + taken
+                + QStringLiteral(
+                    ");CREATE TEMP TABLE gsSheet ON COMMIT DROP AS SELECT Pass, ClcID, Bud, SUM(SalSum) AS SalSum,"
+                    " row_number() OVER (ORDER BY Pass, ClcID<>")
+                + C
+                + QStringLiteral(", Bud) AS Ord FROM gsLine GROUP BY Pass, ClcID, Bud;"
+                                 "SELECT Ord, Pass, ClcID, Bud FROM gsSheet ORDER BY Ord"))
             .back();
     }
 
@@ -224,7 +232,8 @@ private:
         const int count = sheets.RowCount();
         const QString M = SqlDate(p_.CalcMonth), C = SqlInt(p_.ClcID);
         const QStringList drops{QStringLiteral("DROP TABLE gsLine"), QStringLiteral("DROP TABLE gsSheet"),
-                                QStringLiteral("DROP TABLE IF EXISTS gsKey"), QStringLiteral("DROP TABLE IF EXISTS gsList")};
+                                QStringLiteral("DROP TABLE IF EXISTS gsKey"),
+                                QStringLiteral("DROP TABLE IF EXISTS gsList")};
         const QString dropAll = drops.join(u';');
         if (count == 0) {
             c_.Exec(dropAll);
@@ -246,52 +255,55 @@ private:
         for (int i = 0; i < count; ++i) {
             const int pass = sheets.TextAt(i, 1).toInt();
             const TSheetPass& of = list ? passes.first() : passes.at(pass);
-            rows << u'(' + SqlInt(sheets.TextAt(i, 0).toInt()) + u',' + SqlStr(numbers.at(i)) + u',' +
-                        SqlInt(of.SbdSrc) + u',' + SqlInt(of.S) + u')';
+            rows << u'(' + SqlInt(sheets.TextAt(i, 0).toInt()) + u',' + SqlStr(numbers.at(i)) + u',' + SqlInt(of.SbdSrc)
+                        + u',' + SqlInt(of.S) + u')';
         }
         const std::vector<PgResult> written = c_.ExecBatch(
             QStringLiteral("DROP TABLE IF EXISTS gsKey;CREATE TEMP TABLE gsKey (Ord int, Pass int, ClcID int, Bud int,"
                            " VedKey int, VedNum text) ON COMMIT DROP;"
-                           "WITH v (Ord, VedNum, SbdSrc, SbdCode) AS (VALUES ") +
-            rows.join(u',') +
-            QStringLiteral("), h AS (INSERT INTO LSHPVed (VedNum, VedDate, VedPer, ClcID, Place, Bud, SbdSrc, SbdCode,"
-                           " BankId, KasCode, BuhCode, Comm, BegDate, EndDate, SalSum, PaySum, DepSum) SELECT v.VedNum, ") +
-            dateOrNull(p_.VedDate) + QStringLiteral("::date, ") + dateOrNull(p_.VedPer) +
-            QStringLiteral("::date, s.ClcID, ") + SqlInt(p_.Place) +
-            QStringLiteral(", s.Bud, v.SbdSrc, v.SbdCode, ") + (bank == 0 ? QStringLiteral("NULL") : SqlInt(bank)) +
-            u',' + SqlInt(p_.MakeCode) + u',' + SqlInt(p_.CheckCode) + u',' + SqlStr(p_.Comm.left(255)) +
-            QStringLiteral(", NULL, NULL, s.SalSum, 0, 0 FROM v JOIN gsSheet s ON s.Ord=v.Ord ORDER BY v.Ord"
-                           " RETURNING VedKey, ClcID, Bud, SbdSrc, SbdCode)"
-                           " INSERT INTO gsKey SELECT s.Ord, s.Pass, s.ClcID, s.Bud, h.VedKey, v.VedNum FROM h"
-                           " JOIN gsSheet s ON s.ClcID=h.ClcID AND s.Bud=h.Bud"
-                           " JOIN v ON v.Ord=s.Ord AND v.SbdSrc=h.SbdSrc AND v.SbdCode=h.SbdCode;"
-                           // The index on the lines' sheets takes them in order.
-                           "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) SELECT k.VedKey, l.EmpCode, l.SalSum"
-                           " FROM gsLine l JOIN gsKey k USING (Pass, ClcID, Bud) ORDER BY k.VedKey, l.EmpCode;"
-                           // Results that already carry the item (a sheet
-                           // made again after one was deleted) are not
-                           // written again.
-                           "UPDATE ZpRez Dst SET ShzCode=") +
-            SqlInt(p_.ShzCode) +
-            QStringLiteral(" FROM (SELECT DISTINCT EmpCode, ClcID FROM gsLine) l WHERE Dst.EmpCode=l.EmpCode AND Dst.CalcMY=") +
-            M + QStringLiteral(" AND Dst.ClcID=l.ClcID AND Dst.ShzCode IS DISTINCT FROM ") + SqlInt(p_.ShzCode) +
-            QStringLiteral(";"
-                           "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode, ChgDate) SELECT l.EmpCode, ") +
-            M +
-            QStringLiteral("::date, l.ClcID, (array_agg(k.VedKey ORDER BY k.Ord DESC))[1], localtimestamp"
-                           " FROM gsLine l JOIN gsKey k USING (Pass, ClcID, Bud) GROUP BY l.EmpCode, l.ClcID"
-                           " ON CONFLICT (EmpCode, CalcMY, ClcID) DO UPDATE SET VedCode=EXCLUDED.VedCode;"
-                           "INSERT INTO TblToTbl (SrcId, SrcTbl, DstId, DstTbl) SELECT x.Parent, 'LSHPVed', x.Child,"
-                           " 'LSHPVed' FROM (SELECT Pass, (array_agg(VedKey ORDER BY Ord) FILTER (WHERE ClcID=") +
-            C + QStringLiteral("))[1] AS Parent, (array_agg(VedKey ORDER BY Ord) FILTER (WHERE ClcID<>") + C +
-            QStringLiteral("))[1] AS Child FROM gsKey GROUP BY Pass) x WHERE x.Parent IS NOT NULL AND x.Child IS NOT NULL"
-                           " ORDER BY x.Pass;"
-                           "SELECT Ord, Pass, ClcID, VedKey, VedNum FROM gsKey ORDER BY Ord;") +
-            dropAll);
+                           "WITH v (Ord, VedNum, SbdSrc, SbdCode) AS (VALUES ")
+            + rows.join(u',')
+            + QStringLiteral(
+                "), h AS (INSERT INTO LSHPVed (VedNum, VedDate, VedPer, ClcID, Place, Bud, SbdSrc, SbdCode,"
+                " BankId, KasCode, BuhCode, Comm, BegDate, EndDate, SalSum, PaySum, DepSum) SELECT v.VedNum, ")
+            + dateOrNull(p_.VedDate) + QStringLiteral("::date, ") + dateOrNull(p_.VedPer)
+            + QStringLiteral("::date, s.ClcID, ") + SqlInt(p_.Place) + QStringLiteral(", s.Bud, v.SbdSrc, v.SbdCode, ")
+            + (bank == 0 ? QStringLiteral("NULL") : SqlInt(bank)) + u',' + SqlInt(p_.MakeCode) + u','
+            + SqlInt(p_.CheckCode) + u',' + SqlStr(p_.Comm.left(255))
+            + QStringLiteral(", NULL, NULL, s.SalSum, 0, 0 FROM v JOIN gsSheet s ON s.Ord=v.Ord ORDER BY v.Ord"
+                             " RETURNING VedKey, ClcID, Bud, SbdSrc, SbdCode)"
+                             " INSERT INTO gsKey SELECT s.Ord, s.Pass, s.ClcID, s.Bud, h.VedKey, v.VedNum FROM h"
+                             " JOIN gsSheet s ON s.ClcID=h.ClcID AND s.Bud=h.Bud"
+                             " JOIN v ON v.Ord=s.Ord AND v.SbdSrc=h.SbdSrc AND v.SbdCode=h.SbdCode;"
+                             // The index on the lines' sheets takes them in order.
+                             "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) SELECT k.VedKey, l.EmpCode, l.SalSum"
+                             " FROM gsLine l JOIN gsKey k USING (Pass, ClcID, Bud) ORDER BY k.VedKey, l.EmpCode;"
+                             // Results that already carry the item (a sheet
+                             // made again after one was deleted) are not
+                             // written again.
+                             "UPDATE ZpRez Dst SET ShzCode=")
+            + SqlInt(p_.ShzCode)
+            + QStringLiteral(
+                " FROM (SELECT DISTINCT EmpCode, ClcID FROM gsLine) l WHERE Dst.EmpCode=l.EmpCode AND Dst.CalcMY=")
+            + M + QStringLiteral(" AND Dst.ClcID=l.ClcID AND Dst.ShzCode IS DISTINCT FROM ") + SqlInt(p_.ShzCode)
+            + QStringLiteral(";"
+                             "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode, ChgDate) SELECT l.EmpCode, ")
+            + M
+            + QStringLiteral("::date, l.ClcID, (array_agg(k.VedKey ORDER BY k.Ord DESC))[1], localtimestamp"
+                             " FROM gsLine l JOIN gsKey k USING (Pass, ClcID, Bud) GROUP BY l.EmpCode, l.ClcID"
+                             " ON CONFLICT (EmpCode, CalcMY, ClcID) DO UPDATE SET VedCode=EXCLUDED.VedCode;"
+                             "INSERT INTO TblToTbl (SrcId, SrcTbl, DstId, DstTbl) SELECT x.Parent, 'LSHPVed', x.Child,"
+                             " 'LSHPVed' FROM (SELECT Pass, (array_agg(VedKey ORDER BY Ord) FILTER (WHERE ClcID=")
+            + C + QStringLiteral("))[1] AS Parent, (array_agg(VedKey ORDER BY Ord) FILTER (WHERE ClcID<>") + C
+            + QStringLiteral(
+                "))[1] AS Child FROM gsKey GROUP BY Pass) x WHERE x.Parent IS NOT NULL AND x.Child IS NOT NULL"
+                " ORDER BY x.Pass;"
+                "SELECT Ord, Pass, ClcID, VedKey, VedNum FROM gsKey ORDER BY Ord;")
+            + dropAll);
         const PgResult& made = written.at(written.size() - 1 - drops.size());
         if (made.RowCount() != count)
-            throw Exception(QStringLiteral("Ведомости записаны не все: ") + QString::number(made.RowCount()) +
-                            QStringLiteral(" из ") + QString::number(count));
+            throw Exception(QStringLiteral("Ведомости записаны не все: ") + QString::number(made.RowCount())
+                            + QStringLiteral(" из ") + QString::number(count));
         // The sheet to show: of the first pass with sheets, the child's
         // first sheet when it has one, else the calculation's first.
         for (int i = 0; i < count && result.First == 0; ++i) {
@@ -307,8 +319,8 @@ private:
         result.Count += count;
         if (p_.Postings)
             for (int i = 0; i < count; ++i)
-                RecreateSheetPostings(c_, made.TextAt(i, 3).toInt(), made.TextAt(i, 4).trimmed(), p_.VedDate,
-                                      p_.VedPer, p_.PostingContext, p_.Ruz);
+                RecreateSheetPostings(c_, made.TextAt(i, 3).toInt(), made.TextAt(i, 4).trimmed(), p_.VedDate, p_.VedPer,
+                                      p_.PostingContext, p_.Ruz);
     }
 
     PgConnection& c_;
@@ -322,17 +334,17 @@ namespace {
 
 QString NumberRefusal(PgConnection& connection, const TSheetGenParams& params)
 {
-    if (params.NuCode == 0 ||
-        connection.Exec(QStringLiteral("SELECT 1 FROM ZpNu WHERE Code=") + SqlInt(params.NuCode)).RowCount() == 0)
+    if (params.NuCode == 0
+        || connection.Exec(QStringLiteral("SELECT 1 FROM ZpNu WHERE Code=") + SqlInt(params.NuCode)).RowCount() == 0)
         return kSheetPayCodeRefusal;
     // The lines pay the calculation month's results: a sheet named after
     // another month would pay them under a wrong period.
-    if (!params.VedPer.IsZero() && !params.CalcMonth.IsZero() &&
-        (params.VedPer.ToQDate().year() != params.CalcMonth.ToQDate().year() ||
-         params.VedPer.ToQDate().month() != params.CalcMonth.ToQDate().month()))
+    if (!params.VedPer.IsZero() && !params.CalcMonth.IsZero()
+        && (params.VedPer.ToQDate().year() != params.CalcMonth.ToQDate().year()
+            || params.VedPer.ToQDate().month() != params.CalcMonth.ToQDate().month()))
         return kSheetPeriodRefusal;
-    if (!params.VedNum.trimmed().isEmpty() &&
-        SheetNumberExists(connection, params.Ruz, 0, params.VedNum.trimmed(), params.VedPer))
+    if (!params.VedNum.trimmed().isEmpty()
+        && SheetNumberExists(connection, params.Ruz, 0, params.VedNum.trimmed(), params.VedPer))
         return kSheetNumberRefusal;
     return QString();
 }
@@ -351,8 +363,8 @@ TSheetGenResult GenerateSheets(PgConnection& connection, const TSheetGenParams& 
     // work tables of the run are dropped "if they exist" and made anew: the
     // server's notes about that are of no use to the clerk.
     connection.Exec(QStringLiteral("SET LOCAL client_min_messages=warning;"
-                                   "SELECT pg_advisory_xact_lock(hashtext('LSHPVed.Generate'), ") +
-                    SqlInt(params.Place) + u')');
+                                   "SELECT pg_advisory_xact_lock(hashtext('LSHPVed.Generate'), ")
+                    + SqlInt(params.Place) + u')');
     Generation run(connection, params);
     if (run.ParentOf(params.ClcID) != 0) {
         refused.Refusal = kSheetChildRefusal;
@@ -373,8 +385,7 @@ TSheetGenResult GenerateSheets(PgConnection& connection, const TSheetGenParams& 
     return run.result;
 }
 
-TSheetGenCalcPlan PlanSheetGenCalc(PgConnection& connection, const TSheetGenParams& params,
-                                   const QList<int>* employees)
+TSheetGenCalcPlan PlanSheetGenCalc(PgConnection& connection, const TSheetGenParams& params, const QList<int>* employees)
 {
     TSheetGenCalcPlan plan;
     plan.Refusal = NumberRefusal(connection, params);
@@ -413,8 +424,8 @@ int DefaultExpenseItem(PgConnection& connection, int clcId)
         return 0;
     const PgResult r = connection.Exec(
         QStringLiteral("SELECT Shz.ID FROM ZpShz Shz JOIN TblToTbl Tbl ON Tbl.DstID=Shz.ID AND Tbl.DstTbl='ZpShz'"
-                       " WHERE Tbl.SrcTbl='ZpCalcs' AND Tbl.SrcID=") +
-        SqlInt(clcId) + QStringLiteral(" ORDER BY Tbl.ID LIMIT 1"));
+                       " WHERE Tbl.SrcTbl='ZpCalcs' AND Tbl.SrcID=")
+        + SqlInt(clcId) + QStringLiteral(" ORDER BY Tbl.ID LIMIT 1"));
     return r.RowCount() > 0 ? r.TextAt(0, 0).toInt() : 0;
 }
 

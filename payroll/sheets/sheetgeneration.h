@@ -14,22 +14,22 @@ class PgConnection;
 // place and its calculation month (whose results are paid), and the
 // section's defaults.
 struct TSheetGenParams {
-    QString VedNum;        // the first sheet's number; empty: the next one
+    QString VedNum; // the first sheet's number; empty: the next one
     TDateTime VedDate;
-    TDateTime VedPer;      // written into the headers
-    TDateTime CalcMonth;   // the place's calculation month: the results read
+    TDateTime VedPer;    // written into the headers
+    TDateTime CalcMonth; // the place's calculation month: the results read
     int Place = 0;
-    int Ruz = 0;           // the user's branch, for the numbering
+    int Ruz = 0; // the user's branch, for the numbering
     int ClcID = 0;
-    int ShzCode = 0;       // the expense item written into the results
-    int Bud = 0;           // 0: every budget with results
-    int Podr = 0;          // a subdivision (with those below it)
-    int Ved = 0;           // a group of subdivisions (ZpRpt, Type 10)
+    int ShzCode = 0; // the expense item written into the results
+    int Bud = 0;     // 0: every budget with results
+    int Podr = 0;    // a subdivision (with those below it)
+    int Ved = 0;     // a group of subdivisions (ZpRpt, Type 10)
     QString Comm;
-    int MakeCode = 0;      // KasCode of the headers
-    int CheckCode = 0;     // BuhCode of the headers
-    int NuCode = 0;        // the "to pay" code
-    int NewBolCode = 0;    // the code of role "NewBol"
+    int MakeCode = 0;   // KasCode of the headers
+    int CheckCode = 0;  // BuhCode of the headers
+    int NuCode = 0;     // the "to pay" code
+    int NewBolCode = 0; // the code of role "NewBol"
     // Several banks: only employees of BankId (0 or -1: none given).
     bool SeveralBanks = false;
     int BankId = 0;

@@ -39,8 +39,9 @@ int ChildSheetCount(PgConnection& connection, int key)
 QList<std::pair<int, int>> ChildSheetBudgets(PgConnection& connection, int key)
 {
     const PgResult r = connection.Exec(
-        QStringLiteral("SELECT Dst.VedKey, COALESCE(Dst.Bud,0) FROM LSHPVed Dst JOIN TblToTbl Tbl ON Tbl.DstID=Dst.VedKey"
-                       " WHERE ")
+        QStringLiteral(
+            "SELECT Dst.VedKey, COALESCE(Dst.Bud,0) FROM LSHPVed Dst JOIN TblToTbl Tbl ON Tbl.DstID=Dst.VedKey"
+            " WHERE ")
         + kChildLinks + QStringLiteral(" AND Tbl.SrcID=") + SqlInt(key) + QStringLiteral(" ORDER BY Dst.VedKey"));
     QList<std::pair<int, int>> children;
     for (int row = 0; row < r.RowCount(); ++row)

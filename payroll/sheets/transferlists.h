@@ -23,10 +23,10 @@ enum class TTransferKind { Post, Bank, Cash };
 
 struct TTransferKindInfo {
     TTransferKind Kind;
-    QString Prefix;    // VedPrefix of the headers
-    QString ListTable; // ZpAlimToPost or ZpAlimToBank
-    QString WorkTable; // the session's temporary table
-    QString Title;     // the list's title in menus and prints
+    QString Prefix;     // VedPrefix of the headers
+    QString ListTable;  // ZpAlimToPost or ZpAlimToBank
+    QString WorkTable;  // the session's temporary table
+    QString Title;      // the list's title in menus and prints
     QString Recipients; // the condition on the recipient's kind (alias Cr)
 };
 const TTransferKindInfo& TransferKindInfo(TTransferKind kind);
@@ -116,7 +116,7 @@ struct TPaymentOrderRow {
     Currency Sum;
 };
 struct TPaymentOrderOutcome {
-    QList<int> Numbers;  // the numbers written, in order
+    QList<int> Numbers;   // the numbers written, in order
     QStringList Messages; // one per order, then the end message
     QString Refusal;      // nothing written, and why
 };

@@ -2,16 +2,16 @@
 
 #include "libmain/records/doublekey.h"
 #include "libmain/records/fldrec.h"
+#include "libmain/refs/reflist.h"
+#include "libmain/refs/refreglist.h"
 #include "libmain/util/sqltext.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
-#include "libmain/refs/reflist.h"
-#include "libmain/refs/refreglist.h"
 
 namespace {
 
-const char* const kBankFields[] = {"Name", "Shifr", "Country", "City", "Account", "NameBank",
-                                   "Mfo",  "KaBank", "Inn",   "KaRkc", "Okonh",  "Okpo"};
+const char* const kBankFields[] = {"Name", "Shifr",  "Country", "City",  "Account", "NameBank",
+                                   "Mfo",  "KaBank", "Inn",     "KaRkc", "Okonh",   "Okpo"};
 const char* const kPersonFields[] = {"Phone", "Passport"};
 
 void Empty(TTableRec& rec, const char* name)
@@ -120,8 +120,8 @@ QHash<QString, QString> ReadCorrEntry(PgConnection& connection, int mainSpr, int
     const PgResult r = connection.Exec(
         mainSpr == 1 ? QStringLiteral("SELECT * FROM Firm WHERE code=") + SqlInt(code)
                      : QStringLiteral("SELECT *, concat_ws(' ', NULLIF(btrim(Family),''), NULLIF(btrim(Name),''),"
-                                      " NULLIF(btrim(Patronymic),'')) AS fio FROM Flat WHERE KeyCnt=") +
-                           SqlInt(code));
+                                      " NULLIF(btrim(Patronymic),'')) AS fio FROM Flat WHERE KeyCnt=")
+                           + SqlInt(code));
     if (r.RowCount() == 0)
         return entry;
     for (int i = 0; i < r.ColumnCount(); ++i)

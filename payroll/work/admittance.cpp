@@ -92,8 +92,7 @@ int NextTaxCardNumber(TLwQuery& query, int year)
 }
 
 TAdmittance::TAdmittance(TTableRec& order, TTableRec& emp, TTableRec& card) : order_(order), emp_(emp), card_(card)
-{
-}
+{}
 
 void TAdmittance::Start(int lastCalendar, int lastGroup, const QString& defaultCountry)
 {
@@ -264,8 +263,8 @@ void TAdmittance::AddRoleInserts(QStringList& lines, const QString& empKey, cons
         lines << QStringLiteral("INSERT INTO ZpValPrz(")
               << QStringLiteral("  DefCode,Spr,Fmt,SysNo,RecCode,IntVal,NumVal,StrVal,DateVal,YMDDate,")
               << QStringLiteral("  OrdCode,BegDate,UsrCode,ChgDate)")
-              << QStringLiteral("SELECT ID,Spr,Fmt,SysNo,") + empKey + u',' + values + u',' + ordKey + u',' + begin + u','
-                     + SqlInt(UserCode) + QStringLiteral(",LOCALTIMESTAMP(0)")
+              << QStringLiteral("SELECT ID,Spr,Fmt,SysNo,") + empKey + u',' + values + u',' + ordKey + u',' + begin
+                     + u',' + SqlInt(UserCode) + QStringLiteral(",LOCALTIMESTAMP(0)")
               << QStringLiteral("FROM ZpDefPrz WHERE ID=") + SqlInt(def) + u';';
     };
     if (EmpType == 0 && Rank != 0 && Roles.Rank != 0)
@@ -322,12 +321,12 @@ void TAdmittance::Write(TLwQuery& query)
     const QString tmp = TempTableName(QStringLiteral("#TmpZdnTable"));
     TZpZdnRec tasks(query.DatabaseName());
     const QString columns = tasks.GetFieldListExcept(QStringLiteral("KeyZdn"), QString());
-    QStringList lines{
-        QStringLiteral("UPDATE ") + tmp + QStringLiteral(" SET EmpCode=") + SqlInt(key) + QStringLiteral(", OrdCode=")
-            + SqlInt(ord) + QStringLiteral(", Place=") + SqlInt(Place) + QStringLiteral(" WHERE COALESCE(EmpCode,0)=0;"),
-        QStringLiteral("INSERT INTO ZpZdn(") + columns + QStringLiteral(") SELECT ") + columns + QStringLiteral(" FROM ")
-            + tmp + QStringLiteral(" WHERE EmpCode=") + SqlInt(key) + u';',
-        QStringLiteral("DELETE FROM ") + tmp + QStringLiteral(" WHERE EmpCode=") + SqlInt(key) + u';'};
+    QStringList lines{QStringLiteral("UPDATE ") + tmp + QStringLiteral(" SET EmpCode=") + SqlInt(key)
+                          + QStringLiteral(", OrdCode=") + SqlInt(ord) + QStringLiteral(", Place=") + SqlInt(Place)
+                          + QStringLiteral(" WHERE COALESCE(EmpCode,0)=0;"),
+                      QStringLiteral("INSERT INTO ZpZdn(") + columns + QStringLiteral(") SELECT ") + columns
+                          + QStringLiteral(" FROM ") + tmp + QStringLiteral(" WHERE EmpCode=") + SqlInt(key) + u';',
+                      QStringLiteral("DELETE FROM ") + tmp + QStringLiteral(" WHERE EmpCode=") + SqlInt(key) + u';'};
     if (Characteristics) {
         // The lines were read before the card had a key.
         Characteristics->AddValueInserts(lines, ord);

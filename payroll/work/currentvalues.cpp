@@ -40,8 +40,8 @@ QString GrantedPlacesCond(const QString& column)
     if (!db)
         return QStringLiteral("1=0");
     TLwQuery q;
-    q.SetSql({QStringLiteral("SELECT DISTINCT AtrCode FROM UsrSet WHERE SprCode=") + SqlInt(kPlacesBook) +
-              QStringLiteral(" AND UsrName=") + SqlStr(db->GetShortUserName()) + QStringLiteral(" ORDER BY 1")});
+    q.SetSql({QStringLiteral("SELECT DISTINCT AtrCode FROM UsrSet WHERE SprCode=") + SqlInt(kPlacesBook)
+              + QStringLiteral(" AND UsrName=") + SqlStr(db->GetShortUserName()) + QStringLiteral(" ORDER BY 1")});
     RunQuery(&q, true);
     QStringList keys;
     for (q.First(); !q.Eof(); q.Next())
@@ -117,10 +117,11 @@ QList<TCurrentChoice> UserPlaceChoices()
 
 QList<TCurrentChoice> MainCalcChoices()
 {
-    return ReadChoices({QStringLiteral("SELECT c.ID, c.Name FROM ZpCalcs c"),
-                        QStringLiteral("WHERE COALESCE(c.Del,0)=0 AND c.ID NOT IN (SELECT DISTINCT DstID FROM TblToTbl"),
-                        QStringLiteral(" WHERE SrcTbl='ZpCalcs' AND DstTbl='ZpCalcs' AND DstID IS NOT NULL)"),
-                        QStringLiteral("ORDER BY c.ID")});
+    return ReadChoices(
+        {QStringLiteral("SELECT c.ID, c.Name FROM ZpCalcs c"),
+         QStringLiteral("WHERE COALESCE(c.Del,0)=0 AND c.ID NOT IN (SELECT DISTINCT DstID FROM TblToTbl"),
+         QStringLiteral(" WHERE SrcTbl='ZpCalcs' AND DstTbl='ZpCalcs' AND DstID IS NOT NULL)"),
+         QStringLiteral("ORDER BY c.ID")});
 }
 
 QList<TCurrentChoice> PodrChoices()

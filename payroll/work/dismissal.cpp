@@ -40,8 +40,7 @@ QString DismissalRefusal(const TTableRec& emp, TDateTime end)
 }
 
 TDismissal::TDismissal(TTableRec& order) : order_(order)
-{
-}
+{}
 
 void TDismissal::Write(TLwQuery& query)
 {
@@ -70,12 +69,11 @@ void TDismissal::Write(TLwQuery& query)
             Gathered->Restore(query);
         // Only the rows gathered for this employee are his final tasks; the
         // copied rows leave the session's table with the order.
-        QStringList lines{QStringLiteral("UPDATE IncCards SET EndDate=") + SqlDate(end),
-                          QStringLiteral("WHERE MainCode=")
-                              + SqlInt(emp.FieldByName(QStringLiteral("MainCode"))->GetAsInteger())
-                              + QStringLiteral(" AND MainSpr=")
-                              + SqlInt(emp.FieldByName(QStringLiteral("MainSpr"))->GetAsInteger())
-                              + QStringLiteral(" AND iYear=") + SqlInt(end.ToQDate().year()) + u';'};
+        QStringList lines{
+            QStringLiteral("UPDATE IncCards SET EndDate=") + SqlDate(end),
+            QStringLiteral("WHERE MainCode=") + SqlInt(emp.FieldByName(QStringLiteral("MainCode"))->GetAsInteger())
+                + QStringLiteral(" AND MainSpr=") + SqlInt(emp.FieldByName(QStringLiteral("MainSpr"))->GetAsInteger())
+                + QStringLiteral(" AND iYear=") + SqlInt(end.ToQDate().year()) + u';'};
         lines << SessionTaskCopySql(query.DatabaseName(), EmpKey, ord);
         query.SetSql(lines);
         RunQuery(&query, false);

@@ -18,9 +18,10 @@ void AddSet(QStringList& sets, const char* column, const std::optional<int>& val
 // for every calculation (ClcID 0) is kept when any calculation is closed.
 QString NotClosed(const QString& alias)
 {
-    return QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ZpClcEmp c WHERE c.EmpCode=") + alias +
-           QStringLiteral(".EmpCode AND c.CalcMY=") + alias + QStringLiteral(".CalcMY AND (c.ClcID=") + alias +
-           QStringLiteral(".ClcID OR COALESCE(") + alias + QStringLiteral(".ClcID,0)=0) AND COALESCE(c.VedCode,0)<>0)");
+    return QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM ZpClcEmp c WHERE c.EmpCode=") + alias
+           + QStringLiteral(".EmpCode AND c.CalcMY=") + alias + QStringLiteral(".CalcMY AND (c.ClcID=") + alias
+           + QStringLiteral(".ClcID OR COALESCE(") + alias
+           + QStringLiteral(".ClcID,0)=0) AND COALESCE(c.VedCode,0)<>0)");
 }
 
 // Rows of the table (alias a) that an open card holds: a live session's
@@ -33,14 +34,16 @@ QString HeldBy(const QString& table, const QString& alias, const QString& key)
 }
 
 // The rows of the month that the budget change would touch and a card holds.
-void ReadHeld(PgConnection& connection, const QString& table, const QString& key, const QString& emps,
-              TDateTime month, QList<TEmpMassHeldRow>& held)
+void ReadHeld(PgConnection& connection, const QString& table, const QString& key, const QString& emps, TDateTime month,
+              QList<TEmpMassHeldRow>& held)
 {
     const PgResult rows = connection.Exec(
-        QStringLiteral("SELECT r.") + key + QStringLiteral(", r.NuCode, e.TabNum, e.Fio, l.UsrID, l.ArmID, l.LockDate,"
-                                                           " l.SpId=pg_backend_pid() AND l.BackendStart=LwBackendStart()"
-                                                           " FROM ")
-        + table + QStringLiteral(" r JOIN LwDocLocks l ON l.TableName='") + table + QStringLiteral("' AND l.DocId=r.") + key
+        QStringLiteral("SELECT r.") + key
+        + QStringLiteral(", r.NuCode, e.TabNum, e.Fio, l.UsrID, l.ArmID, l.LockDate,"
+                         " l.SpId=pg_backend_pid() AND l.BackendStart=LwBackendStart()"
+                         " FROM ")
+        + table + QStringLiteral(" r JOIN LwDocLocks l ON l.TableName='") + table + QStringLiteral("' AND l.DocId=r.")
+        + key
         + QStringLiteral("::text JOIN LwLiveProcesses() p ON p.pid=l.SpId AND p.backend_start=l.BackendStart"
                          " LEFT JOIN ZpEmp e ON e.KeyEmp=r.EmpCode WHERE r.CalcMY=")
         + SqlDate(month) + QStringLiteral(" AND r.EmpCode IN (") + emps + u')' + NotClosed(QStringLiteral("r"))
@@ -93,9 +96,9 @@ TEmpMassChangeResult ApplyEmpMassChange(PgConnection& connection, const std::vec
         asked << QString::number(key);
 
     PgTransaction transaction(connection);
-    const PgResult locked =
-        connection.Exec(QStringLiteral("SELECT KeyEmp FROM ZpEmp WHERE KeyEmp IN (") + asked.join(u',') +
-                        QStringLiteral(") AND Place=") + SqlInt(place) + QStringLiteral(" ORDER BY KeyEmp FOR UPDATE"));
+    const PgResult locked = connection.Exec(QStringLiteral("SELECT KeyEmp FROM ZpEmp WHERE KeyEmp IN (")
+                                            + asked.join(u',') + QStringLiteral(") AND Place=") + SqlInt(place)
+                                            + QStringLiteral(" ORDER BY KeyEmp FOR UPDATE"));
     QStringList mine;
     for (int i = 0; i < locked.RowCount(); ++i)
         mine << locked.TextAt(i, 0);
@@ -109,26 +112,28 @@ TEmpMassChangeResult ApplyEmpMassChange(PgConnection& connection, const std::vec
     // run that read them before this commit cannot write them afterwards.
     QString batch = QStringLiteral("SELECT zpEmpStampBump(ARRAY[") + emps + QStringLiteral("]::int[]);");
     if (change.DateMove.Value() > 0)
-        batch += QStringLiteral("INSERT INTO ZpEmpMove (KeyEmp, DateMove, OrdCode, ") + kHistoryColumns +
-                 QStringLiteral(") SELECT KeyEmp, ") + SqlDate(change.DateMove) + QStringLiteral(", 0, ") +
-                 kHistoryColumns + QStringLiteral(" FROM ZpEmp WHERE KeyEmp IN (") + emps +
-                 QStringLiteral(") ORDER BY KeyEmp;");
+        batch += QStringLiteral("INSERT INTO ZpEmpMove (KeyEmp, DateMove, OrdCode, ") + kHistoryColumns
+                 + QStringLiteral(") SELECT KeyEmp, ") + SqlDate(change.DateMove) + QStringLiteral(", 0, ")
+                 + kHistoryColumns + QStringLiteral(" FROM ZpEmp WHERE KeyEmp IN (") + emps
+                 + QStringLiteral(") ORDER BY KeyEmp;");
     if (!sets.isEmpty())
-        batch += QStringLiteral("UPDATE ZpEmp SET ") + sets.join(u',') + QStringLiteral(" WHERE KeyEmp IN (") + emps +
-                 QStringLiteral(");");
+        batch += QStringLiteral("UPDATE ZpEmp SET ") + sets.join(u',') + QStringLiteral(" WHERE KeyEmp IN (") + emps
+                 + QStringLiteral(");");
     if (change.Bud && change.BudInTasks) {
         ReadHeld(connection, QStringLiteral("ZpZdn"), QStringLiteral("KeyZdn"), emps, month, result.Held);
-        batch += QStringLiteral("UPDATE ZpZdn z SET Bud=") + SqlInt(*change.Bud) +
-                 QStringLiteral(" WHERE z.CalcMY=") + SqlDate(month) + QStringLiteral(" AND z.EmpCode IN (") + emps +
-                 u')' + NotClosed(QStringLiteral("z")) + QStringLiteral(" AND NOT EXISTS (") +
-                 HeldBy(QStringLiteral("ZpZdn"), QStringLiteral("z"), QStringLiteral("KeyZdn")) + QStringLiteral(");");
+        batch += QStringLiteral("UPDATE ZpZdn z SET Bud=") + SqlInt(*change.Bud) + QStringLiteral(" WHERE z.CalcMY=")
+                 + SqlDate(month) + QStringLiteral(" AND z.EmpCode IN (") + emps + u')' + NotClosed(QStringLiteral("z"))
+                 + QStringLiteral(" AND NOT EXISTS (")
+                 + HeldBy(QStringLiteral("ZpZdn"), QStringLiteral("z"), QStringLiteral("KeyZdn"))
+                 + QStringLiteral(");");
     }
     if (change.Bud && change.BudInResults) {
         ReadHeld(connection, QStringLiteral("ZpRez"), QStringLiteral("KeyRez"), emps, month, result.Held);
-        batch += QStringLiteral("UPDATE ZpRez r SET Bud=") + SqlInt(*change.Bud) +
-                 QStringLiteral(" WHERE r.CalcMY=") + SqlDate(month) + QStringLiteral(" AND r.EmpCode IN (") + emps +
-                 u')' + NotClosed(QStringLiteral("r")) + QStringLiteral(" AND NOT EXISTS (") +
-                 HeldBy(QStringLiteral("ZpRez"), QStringLiteral("r"), QStringLiteral("KeyRez")) + QStringLiteral(");");
+        batch += QStringLiteral("UPDATE ZpRez r SET Bud=") + SqlInt(*change.Bud) + QStringLiteral(" WHERE r.CalcMY=")
+                 + SqlDate(month) + QStringLiteral(" AND r.EmpCode IN (") + emps + u')' + NotClosed(QStringLiteral("r"))
+                 + QStringLiteral(" AND NOT EXISTS (")
+                 + HeldBy(QStringLiteral("ZpRez"), QStringLiteral("r"), QStringLiteral("KeyRez"))
+                 + QStringLiteral(");");
     }
     connection.Exec(batch);
     transaction.Commit();

@@ -56,8 +56,9 @@ void TEmpTransfer::CheckCardUnchanged(TLwQuery& query) const
 {
     // The row stays locked to the end of the transaction, so nobody changes
     // it between this look and the update.
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT KeyEmp FROM ZpEmp WHERE KeyEmp=") + SqlInt(EmpKey) + QStringLiteral(" FOR UPDATE")});
+    RunQueryLines(
+        &query, true,
+        {QStringLiteral("SELECT KeyEmp FROM ZpEmp WHERE KeyEmp=") + SqlInt(EmpKey) + QStringLiteral(" FOR UPDATE")});
     const bool found = !query.IsEmpty();
     query.Close();
     TZpEmpRec now(emp_.DatabaseName());
@@ -75,8 +76,7 @@ void TEmpTransfer::InsertHistory(TLwQuery& query, int orderKey) const
         throw Exception(TransferRefusalText(TTransferRefusal::BeforeStart));
     // The history is read in date order: a transfer before the latest one
     // would put the values in the wrong place.
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT MAX(DateMove) FROM ZpEmpMove WHERE KeyEmp=") + SqlInt(EmpKey)});
+    RunQueryLines(&query, true, {QStringLiteral("SELECT MAX(DateMove) FROM ZpEmpMove WHERE KeyEmp=") + SqlInt(EmpKey)});
     const TDateTime last = query.Field(0).IsNull() ? TDateTime() : query.Field(0).AsDateTime();
     query.Close();
     if (!last.IsZero() && last.ToQDate() > dateMove.ToQDate())

@@ -43,9 +43,9 @@ bool RunEsnRecalc(PgConnection& connection, const TEsnRecalcRange& range, const 
         QString sql = QStringLiteral("SELECT DISTINCT Rez.EmpCode FROM ZpRez Rez"
                                      " JOIN ZpEmp Emp ON Emp.KeyEmp=Rez.EmpCode"
                                      " LEFT JOIN ZpPlace Plc ON Plc.KeyPlc=Emp.Place"
-                                     " WHERE Rez.CalcMY BETWEEN ") +
-                      SqlDate(range.MinMY) + QStringLiteral(" AND ") + SqlDate(range.MaxMY) +
-                      QStringLiteral(" AND Rez.NuCode=") + SqlInt(kEsnNuCode);
+                                     " WHERE Rez.CalcMY BETWEEN ")
+                      + SqlDate(range.MinMY) + QStringLiteral(" AND ") + SqlDate(range.MaxMY)
+                      + QStringLiteral(" AND Rez.NuCode=") + SqlInt(kEsnNuCode);
         if (range.Cou > 0)
             sql += QStringLiteral(" AND Plc.Reg=") + SqlInt(range.Cou);
         if (range.ByPlace)

@@ -102,8 +102,9 @@ QStringList FillTasksSql(const QList<TFillRow>& rows, const TFillValues& v, cons
     const auto update = [&](const QStringList& keys, bool transfer) {
         if (keys.isEmpty())
             return;
-        QString set = QStringLiteral("UPDATE ZpZdn SET Calced=") + (v.Calced ? QStringLiteral("1") : QStringLiteral("0"))
-                      + QStringLiteral(", UsrCode=") + SqlInt(caller.UsrCode) + QStringLiteral(", ChgDate=LOCALTIMESTAMP");
+        QString set = QStringLiteral("UPDATE ZpZdn SET Calced=")
+                      + (v.Calced ? QStringLiteral("1") : QStringLiteral("0")) + QStringLiteral(", UsrCode=")
+                      + SqlInt(caller.UsrCode) + QStringLiteral(", ChgDate=LOCALTIMESTAMP");
         if (v.Ticked[FillPPrc])
             set += QStringLiteral(", pPrc=") + Float(v.PPrc);
         if (v.Ticked[FillPDays])
@@ -120,7 +121,7 @@ QStringList FillTasksSql(const QList<TFillRow>& rows, const TFillValues& v, cons
         if (v.Ticked[FillEndDate])
             set += QStringLiteral(", EndDate=") + DateSqlOrNull(v.EndDate);
         const std::pair<TFillColumn, std::pair<const char*, int>> ints[] = {
-            {FillPodr, {"Podr", v.Podr}},     {FillKat, {"Kat", v.Kat}}, {FillGrpCode, {"GrpCode", v.GrpCode}},
+            {FillPodr, {"Podr", v.Podr}},       {FillKat, {"Kat", v.Kat}}, {FillGrpCode, {"GrpCode", v.GrpCode}},
             {FillVidOpl, {"VidOpl", v.VidOpl}}, {FillBud, {"Bud", v.Bud}}, {FillPac, {"Pac_ID", v.Pac}},
             {FillClcID, {"ClcID", v.ClcID}}};
         for (const auto& [column, field] : ints)

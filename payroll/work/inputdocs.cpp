@@ -1,7 +1,7 @@
 #include "payroll/work/inputdocs.h"
 
-#include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/querycloser.h"
 #include "libmain/db/runquery.h"
 #include "libmain/records/fldrec.h"
@@ -72,7 +72,8 @@ bool CalcClosed(TLwQuery& query, const TInpDocument& doc, int employee)
 
 QString ClosedMessage(const QString& calcName)
 {
-    return QStringLiteral("У данного работника расчет \"") + calcName + QStringLiteral("\" закрыт. Удаление невозможно.");
+    return QStringLiteral("У данного работника расчет \"") + calcName
+           + QStringLiteral("\" закрыт. Удаление невозможно.");
 }
 
 } // namespace
@@ -127,7 +128,8 @@ void LoadInpDocument(TLwQuery& query, int docId, int itemCode, TInpDocument& doc
     doc.Rows.clear();
     RunQueryLines(&query, true,
                   {QStringLiteral("SELECT NuCode,ParIndex,Title,MDiff FROM ZpITLst"),
-                   QStringLiteral("WHERE HdrCode=") + SqlInt(itemCode), QStringLiteral("ORDER BY Num,NuCode,ParIndex")});
+                   QStringLiteral("WHERE HdrCode=") + SqlInt(itemCode),
+                   QStringLiteral("ORDER BY Num,NuCode,ParIndex")});
     {
         TQueryCloser closer(query);
         for (query.First(); !query.Eof(); query.Next()) {
@@ -207,16 +209,16 @@ void LoadInpDocument(TLwQuery& query, int docId, int itemCode, TInpDocument& doc
             row.Values << QVariant();
 }
 
-QList<TInpEmployee> LoadInpEmployees(TLwQuery& query, int place, TDateTime calcMY, int clcId,
-                                     const QString& hostWhere)
+QList<TInpEmployee> LoadInpEmployees(TLwQuery& query, int place, TDateTime calcMY, int clcId, const QString& hostWhere)
 {
     QStringList sql{QStringLiteral("SELECT Emp.KeyEmp, Emp.Fio, Sbd.Name SbdName, g.Shifr Grp, Emp.TabNum"),
                     QStringLiteral("FROM ZpEmp Emp"),
-                    MakeClcEmpJoin(QStringLiteral("LEFT OUTER JOIN"), QStringLiteral("ce"), QStringLiteral("Emp.KeyEmp"),
-                                   SqlDate(calcMY), SqlInt(clcId), QString()),
+                    MakeClcEmpJoin(QStringLiteral("LEFT OUTER JOIN"), QStringLiteral("ce"),
+                                   QStringLiteral("Emp.KeyEmp"), SqlDate(calcMY), SqlInt(clcId), QString()),
                     QStringLiteral("LEFT OUTER JOIN RefWithC g ON g.Code=Emp.GrpCode"),
                     QStringLiteral("LEFT OUTER JOIN subdivision Sbd ON Sbd.keysbd=Emp.Podr"),
-                    QStringLiteral("WHERE Emp.Place=") + SqlInt(place) + QStringLiteral(" AND COALESCE(ce.VedCode,0)=0")};
+                    QStringLiteral("WHERE Emp.Place=") + SqlInt(place)
+                        + QStringLiteral(" AND COALESCE(ce.VedCode,0)=0")};
     if (!hostWhere.trimmed().isEmpty())
         sql << QStringLiteral(" AND (") + hostWhere + QStringLiteral(")");
     sql << QStringLiteral("ORDER BY Emp.Fio, SbdName, Emp.TabNum");
@@ -259,9 +261,9 @@ bool SaveInpRow(TLwQuery& query, const TInpDocument& doc, TInpRow& row, int user
             sets << QStringLiteral("Calced=") + SqlInt(values[3].isNull() ? 0 : 1)
                  << QStringLiteral("UsrCode=") + SqlInt(userCode) << QStringLiteral("UserID=") + SqlInt(userCode)
                  << QStringLiteral("ChgDate=now()");
-            RunQueryLines(&query, false,
-                          {QStringLiteral("UPDATE ZpZdn SET ") + sets.join(u','),
-                           QStringLiteral("WHERE KeyZdn=") + SqlInt(key)});
+            RunQueryLines(
+                &query, false,
+                {QStringLiteral("UPDATE ZpZdn SET ") + sets.join(u','), QStringLiteral("WHERE KeyZdn=") + SqlInt(key)});
             written = true;
             continue;
         }
@@ -283,12 +285,14 @@ bool SaveInpRow(TLwQuery& query, const TInpDocument& doc, TInpRow& row, int user
         else
             manual->SetNull();
         task.FieldByName(QStringLiteral("Calced"))->SetAsInteger(values[3].isNull() ? 0 : 1);
-        RunQueryLines(&query, true,
-                      {QStringLiteral("SELECT Podr,Kat,Bud,VidOpl,GrpCode FROM ZpEmp WHERE KeyEmp=") + SqlInt(row.EmpCode)});
+        RunQueryLines(
+            &query, true,
+            {QStringLiteral("SELECT Podr,Kat,Bud,VidOpl,GrpCode FROM ZpEmp WHERE KeyEmp=") + SqlInt(row.EmpCode)});
         {
             TQueryCloser closer(query);
             for (const char* field : {"Podr", "Kat", "Bud", "VidOpl", "GrpCode"})
-                task.FieldByName(QLatin1String(field))->SetAsInteger(query.FieldByName(QLatin1String(field)).AsInteger());
+                task.FieldByName(QLatin1String(field))
+                    ->SetAsInteger(query.FieldByName(QLatin1String(field)).AsInteger());
         }
         int shift = 0;
         for (const TInpColumn& column : doc.Columns)

@@ -74,8 +74,7 @@ struct TInpEmployee {
 // The employees of the place whose calculation of the month is not closed,
 // within the host list's filter (a condition on "Emp", empty for none), in
 // name order.
-QList<TInpEmployee> LoadInpEmployees(TLwQuery& query, int place, TDateTime calcMY, int clcId,
-                                     const QString& hostWhere);
+QList<TInpEmployee> LoadInpEmployees(TLwQuery& query, int place, TDateTime calcMY, int clcId, const QString& hostWhere);
 
 // Writes the row's tasks in one transaction: a code with a task rewrites
 // all four parameters of it (0 where the code has no column, the manual

@@ -34,7 +34,8 @@ void RegisterInpTemplRef()
 {
     TRefRegList& registry = RefRegList();
     if (!registry.FindByNumber(TZpInpTemplClass::kNumber))
-        registry.Register(TZpInpTemplClass::kNumber, QStringLiteral("zptempl"), QStringLiteral("Шаблоны быстрого ввода"));
+        registry.Register(TZpInpTemplClass::kNumber, QStringLiteral("zptempl"),
+                          QStringLiteral("Шаблоны быстрого ввода"));
     registry.SetRefClass(RefClassOf<TZpInpTemplClass>(), TZpInpTemplClass::kNumber);
 }
 
@@ -72,5 +73,6 @@ QString TemplateLineRefusal(TLwQuery& query, int hdrCode, int nuCode, int parInd
     TQueryCloser closer(query);
     if (query.Field(0).AsInteger() == 0)
         return {};
-    return QStringLiteral("Данный код параметр для кода ") + QString::number(nuCode) + QStringLiteral(" уже задействован");
+    return QStringLiteral("Данный код параметр для кода ") + QString::number(nuCode)
+           + QStringLiteral(" уже задействован");
 }

@@ -18,8 +18,7 @@ void KeepClosedCalcEmps(int calculation, QList<int>& employees)
     q.SetSql({QStringLiteral("SELECT EmpCode FROM ZpClcEmp"),
               QStringLiteral("WHERE EmpCode IN (") + keys.join(u',') + u')',
               QStringLiteral("  AND ClcID=") + SqlInt(calculation),
-              QStringLiteral("  AND CalcMY=") + SqlDate(ZpCurrent().CurCalcMY),
-              QStringLiteral("  AND VedCode>0"),
+              QStringLiteral("  AND CalcMY=") + SqlDate(ZpCurrent().CurCalcMY), QStringLiteral("  AND VedCode>0"),
               QStringLiteral("ORDER BY EmpCode")});
     RunQuery(&q, true);
     employees.clear();

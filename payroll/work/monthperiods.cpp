@@ -28,8 +28,8 @@ TMonthScope CurrentScope(int empKey)
 // The other clerk's move is taken: the program works in the place's month.
 void FollowPlace(TDateTime placeMonth)
 {
-    ShowMessage(kRefused + QStringLiteral("Расчетный период уже изменен другим пользователем: ") +
-                MonthYearName(placeMonth) + u'.');
+    ShowMessage(kRefused + QStringLiteral("Расчетный период уже изменен другим пользователем: ")
+                + MonthYearName(placeMonth) + u'.');
     if (placeMonth.Value() > 0)
         ZpCurrent().CurCalcMY = placeMonth;
 }

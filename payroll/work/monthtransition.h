@@ -40,11 +40,11 @@ struct TMonthScope {
 
 enum class TMonthMoveResult {
     Done,
-    Unclosed,      // calculations of the month are not closed
-    PlaceMoved,    // another user moved the place meanwhile
-    ClosedPeriod,  // the month to return to is closed
-    HasSheets,     // payment sheets exist in the month
-    HasTransfers,  // employees were transferred in the month
+    Unclosed,     // calculations of the month are not closed
+    PlaceMoved,   // another user moved the place meanwhile
+    ClosedPeriod, // the month to return to is closed
+    HasSheets,    // payment sheets exist in the month
+    HasTransfers, // employees were transferred in the month
 };
 
 // The first day of the next month and of the previous one.

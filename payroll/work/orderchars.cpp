@@ -40,14 +40,12 @@ void WriteOrderInTransaction(TTableRec& order, const std::function<void(int orde
 }
 
 TCharOrder::TCharOrder(TTableRec& order) : order_(order)
-{
-}
+{}
 
 TCharOrder::~TCharOrder() = default;
 
 void TCharOrder::WriteCard(TLwQuery&, int)
-{
-}
+{}
 
 void TCharOrder::Write(TLwQuery& query)
 {

@@ -82,10 +82,10 @@ QString DocDeleteRefusal(TLwQuery& query, int kind, int id)
 {
     if (!DocNumberedAutomatically(kind))
         return {};
-    query.SetSql({QStringLiteral("SELECT COUNT(*) FROM ZpZdn z"),
-                  MakeClcEmpJoinByAlias(QStringLiteral("LEFT OUTER JOIN"), QStringLiteral("z"), QStringLiteral("ce"),
-                                        QString()),
-                  QStringLiteral("WHERE z.OrdCode=") + SqlInt(id) + QStringLiteral(" AND ce.VedCode>0")});
+    query.SetSql(
+        {QStringLiteral("SELECT COUNT(*) FROM ZpZdn z"),
+         MakeClcEmpJoinByAlias(QStringLiteral("LEFT OUTER JOIN"), QStringLiteral("z"), QStringLiteral("ce"), QString()),
+         QStringLiteral("WHERE z.OrdCode=") + SqlInt(id) + QStringLiteral(" AND ce.VedCode>0")});
     RunQuery(&query, true);
     const int closed = query.ValueAt(0).toInt();
     query.Close();

@@ -96,7 +96,8 @@ int FindOrderTemplate(TLwQuery& query, int kind, int podr, int kat, int vidOpl, 
     data.Refresh();
     QStringList podrs{QStringLiteral("0")};
     QStringList kats{QStringLiteral("0")};
-    const QString podrOrder = NearestFirst(QStringLiteral("COALESCE(Podr,0)"), data.EmpAttr().Subdivisions, podr, podrs);
+    const QString podrOrder =
+        NearestFirst(QStringLiteral("COALESCE(Podr,0)"), data.EmpAttr().Subdivisions, podr, podrs);
     const QString katOrder = NearestFirst(QStringLiteral("COALESCE(Kat,0)"), data.EmpAttr().Categories, kat, kats);
     query.SetSql({QStringLiteral("SELECT ID"), QStringLiteral("FROM ZpDocsTemplateHdr"),
                   QStringLiteral("WHERE Kind=") + SqlInt(kind) + QStringLiteral(" AND ") + MadeTemplates(QString()),

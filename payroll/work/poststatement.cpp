@@ -15,44 +15,43 @@ void PostStatement(PgConnection& connection, int vedKey, const QString& vedNum, 
     // the first's documents instead of adding to them.
     connection.Exec(QStringLiteral("SELECT VedKey FROM LSHPVed WHERE VedKey=") + key + QStringLiteral(" FOR UPDATE"));
     connection.Exec(
-        QStringLiteral(
-            "CREATE TEMP TABLE psZpRez ON COMMIT DROP AS"
-            " SELECT NULL::int AS CfgCode, COALESCE(Lst.NuCode,0) AS NuCode, COALESCE(Lst.Podr,0) AS Podr,"
-            " COALESCE(Lst.Kat,0) AS Kat, NULL::int AS KatRoot, COALESCE(Lst.Bud,0) AS Bud, COALESCE(Lst.GrpCode,0) AS GrpCode,"
-            " COALESCE(Lst.ClcID,0) AS ClcID, SUM(Lst.Rez) AS ResSum"
-            " FROM LSHPVed Ved JOIN ZpRez Lst ON Lst.CalcMY=Ved.VedPer AND Lst.ClcID=Ved.ClcID"
-            " JOIN ZpNu N ON N.Code=Lst.NuCode AND N.NuType IN (1,2,3)"
-            " WHERE Ved.VedKey=") +
-        key +
-        QStringLiteral(" AND Lst.EmpCode IN (SELECT LV.EmpCode FROM LSLPVed LV WHERE LV.VedCode=") + key +
-        QStringLiteral(")"
-                       " GROUP BY 2, 3, 4, 6, 7, 8;"
-                       // The group of the category: a row for the group
-                       // posts every category below it.
-                       "UPDATE psZpRez Dst SET KatRoot=(SELECT MAX(Pat.Code) FROM RefWithC Cod, RefWithC Pat"
-                       " WHERE Cod.Code=Dst.Kat AND Cod.Type='kateg' AND Pat.Type='kateg' AND Pat.FlgGrp='*'"
-                       " AND Cod.Path=Pat.Path || Pat.Shifr || '\\') WHERE Dst.Kat<>0;"
-                       "UPDATE psZpRez Dst SET CfgCode=(SELECT Cfg.Id FROM ZpCfgProv Cfg"
-                       " WHERE COALESCE(Cfg.NuCode,0) IN (0,Dst.NuCode) AND COALESCE(Cfg.Podr,0) IN (0,Dst.Podr)"
-                       " AND COALESCE(Cfg.Kat,0) IN (0,Dst.Kat,Dst.KatRoot) AND COALESCE(Cfg.Bud,0) IN (0,Dst.Bud)"
-                       " AND COALESCE(Cfg.GrpCode,0) IN (0,Dst.GrpCode) AND COALESCE(Cfg.ClcID,0) IN (0,Dst.ClcID)"
-                       " ORDER BY COALESCE(Cfg.NuCode,0) DESC, COALESCE(Cfg.Kat,0) DESC, COALESCE(Cfg.Podr,0) DESC,"
-                       " COALESCE(Cfg.Bud,0) DESC, COALESCE(Cfg.GrpCode,0) DESC, COALESCE(Cfg.ClcID,0) DESC,"
-                       " Cfg.Id LIMIT 1);"
-                       "DELETE FROM BuhOperDoc WHERE HTable_Id='LSHPVed' AND HDoc_Id=") +
-        key +
-        QStringLiteral(";INSERT INTO BuhOperDoc (Plan_Id, BudCode, Place, Shuser, NumDoc, DateDoc, DateReg, SumDoc,"
-                       " Comm, Deb, Cre, OperCode, Doc_Id, Table_Id, HDoc_Id, HTable_Id) SELECT ") +
-        SqlStr(context.PlanId) + QStringLiteral(", Tmp.Bud, ") + SqlStr(context.Place) + QStringLiteral(", ") +
-        SqlStr(context.Shuser) + QStringLiteral(", ") + SqlStr(vedNum) + QStringLiteral(", ") + SqlDate(vedDate) +
-        QStringLiteral("::date, ") + SqlDate(vedPer) +
-        QStringLiteral("::date, SUM(Tmp.ResSum), CAST(Zn.NuType AS varchar(10)), Cfg.Deb, Cfg.Cre, Cfg.Oper, ") + key +
-        QStringLiteral(", 'LSHPVed', ") + key +
-        QStringLiteral(", 'LSHPVed' FROM psZpRez Tmp LEFT OUTER JOIN ZpCfgProv Cfg ON Cfg.Id=Tmp.CfgCode"
-                       " JOIN ZpNu Zn ON Zn.Code=Tmp.NuCode"
-                       " GROUP BY Tmp.Bud, Cfg.Deb, Cfg.Cre, Cfg.Oper, Tmp.NuCode, Zn.NuType;"
-                       // A generation posts several sheets in its one
-                       // transaction: the working table goes with each.
-                       "DROP TABLE psZpRez"));
+        QStringLiteral("CREATE TEMP TABLE psZpRez ON COMMIT DROP AS"
+                       " SELECT NULL::int AS CfgCode, COALESCE(Lst.NuCode,0) AS NuCode, COALESCE(Lst.Podr,0) AS Podr,"
+                       " COALESCE(Lst.Kat,0) AS Kat, NULL::int AS KatRoot, COALESCE(Lst.Bud,0) AS Bud, "
+                       "COALESCE(Lst.GrpCode,0) AS GrpCode,"
+                       " COALESCE(Lst.ClcID,0) AS ClcID, SUM(Lst.Rez) AS ResSum"
+                       " FROM LSHPVed Ved JOIN ZpRez Lst ON Lst.CalcMY=Ved.VedPer AND Lst.ClcID=Ved.ClcID"
+                       " JOIN ZpNu N ON N.Code=Lst.NuCode AND N.NuType IN (1,2,3)"
+                       " WHERE Ved.VedKey=")
+        + key + QStringLiteral(" AND Lst.EmpCode IN (SELECT LV.EmpCode FROM LSLPVed LV WHERE LV.VedCode=") + key
+        + QStringLiteral(")"
+                         " GROUP BY 2, 3, 4, 6, 7, 8;"
+                         // The group of the category: a row for the group
+                         // posts every category below it.
+                         "UPDATE psZpRez Dst SET KatRoot=(SELECT MAX(Pat.Code) FROM RefWithC Cod, RefWithC Pat"
+                         " WHERE Cod.Code=Dst.Kat AND Cod.Type='kateg' AND Pat.Type='kateg' AND Pat.FlgGrp='*'"
+                         " AND Cod.Path=Pat.Path || Pat.Shifr || '\\') WHERE Dst.Kat<>0;"
+                         "UPDATE psZpRez Dst SET CfgCode=(SELECT Cfg.Id FROM ZpCfgProv Cfg"
+                         " WHERE COALESCE(Cfg.NuCode,0) IN (0,Dst.NuCode) AND COALESCE(Cfg.Podr,0) IN (0,Dst.Podr)"
+                         " AND COALESCE(Cfg.Kat,0) IN (0,Dst.Kat,Dst.KatRoot) AND COALESCE(Cfg.Bud,0) IN (0,Dst.Bud)"
+                         " AND COALESCE(Cfg.GrpCode,0) IN (0,Dst.GrpCode) AND COALESCE(Cfg.ClcID,0) IN (0,Dst.ClcID)"
+                         " ORDER BY COALESCE(Cfg.NuCode,0) DESC, COALESCE(Cfg.Kat,0) DESC, COALESCE(Cfg.Podr,0) DESC,"
+                         " COALESCE(Cfg.Bud,0) DESC, COALESCE(Cfg.GrpCode,0) DESC, COALESCE(Cfg.ClcID,0) DESC,"
+                         " Cfg.Id LIMIT 1);"
+                         "DELETE FROM BuhOperDoc WHERE HTable_Id='LSHPVed' AND HDoc_Id=")
+        + key
+        + QStringLiteral(";INSERT INTO BuhOperDoc (Plan_Id, BudCode, Place, Shuser, NumDoc, DateDoc, DateReg, SumDoc,"
+                         " Comm, Deb, Cre, OperCode, Doc_Id, Table_Id, HDoc_Id, HTable_Id) SELECT ")
+        + SqlStr(context.PlanId) + QStringLiteral(", Tmp.Bud, ") + SqlStr(context.Place) + QStringLiteral(", ")
+        + SqlStr(context.Shuser) + QStringLiteral(", ") + SqlStr(vedNum) + QStringLiteral(", ") + SqlDate(vedDate)
+        + QStringLiteral("::date, ") + SqlDate(vedPer)
+        + QStringLiteral("::date, SUM(Tmp.ResSum), CAST(Zn.NuType AS varchar(10)), Cfg.Deb, Cfg.Cre, Cfg.Oper, ") + key
+        + QStringLiteral(", 'LSHPVed', ") + key
+        + QStringLiteral(", 'LSHPVed' FROM psZpRez Tmp LEFT OUTER JOIN ZpCfgProv Cfg ON Cfg.Id=Tmp.CfgCode"
+                         " JOIN ZpNu Zn ON Zn.Code=Tmp.NuCode"
+                         " GROUP BY Tmp.Bud, Cfg.Deb, Cfg.Cre, Cfg.Oper, Tmp.NuCode, Zn.NuType;"
+                         // A generation posts several sheets in its one
+                         // transaction: the working table goes with each.
+                         "DROP TABLE psZpRez"));
     transaction.Commit();
 }

@@ -63,15 +63,13 @@ TPrzEditRows::~TPrzEditRows()
     delete own_;
 }
 
-QString TPrzEditRows::TemplateLinesSql(int templateId, int employeeKey, TDateTime calcMonth,
-                                       TDateTime orderDate) const
+QString TPrzEditRows::TemplateLinesSql(int templateId, int employeeKey, TDateTime calcMonth, TDateTime orderDate) const
 {
     if (templateId == 0)
         return QString();
     const bool stop = mode_ == kStop;
     const QString emp = SqlInt(employeeKey);
-    QStringList sql{QStringLiteral("SELECT"),
-                    QStringLiteral("0 RecNo, Hdr.ID HdrID, Hdr.Spr,"),
+    QStringList sql{QStringLiteral("SELECT"), QStringLiteral("0 RecNo, Hdr.ID HdrID, Hdr.Spr,"),
                     stop ? QStringLiteral("2 Fmt, Hdr.Fmt HdrFmt,") : QStringLiteral("Hdr.Fmt, Hdr.Fmt HdrFmt,"),
                     QStringLiteral("Hdr.SysNo, Hdr.Name, ") + emp + QStringLiteral(" RecCode,"),
                     QStringLiteral("CAST(NULL AS date) YMDDate,")};
@@ -93,11 +91,11 @@ QString TPrzEditRows::TemplateLinesSql(int templateId, int employeeKey, TDateTim
     // The employee holds the characteristic when any value of it, a stopped
     // one too, begins before the end of the calculation month (or has no date).
     sql << QStringLiteral("WHERE Prz.HdrCode=") + SqlInt(templateId) + QStringLiteral(" AND Prz.Kind=0")
-        << QStringLiteral("AND ") + QString(mode_ == kInsert ? QStringLiteral("NOT ") : QString()) +
-               QStringLiteral("EXISTS (SELECT 1 FROM ZpValPrz Val")
+        << QStringLiteral("AND ") + QString(mode_ == kInsert ? QStringLiteral("NOT ") : QString())
+               + QStringLiteral("EXISTS (SELECT 1 FROM ZpValPrz Val")
         << QStringLiteral("  WHERE Val.DefCode=Hdr.ID AND Val.RecCode=") + emp + QStringLiteral(" AND Val.Spr=3")
-        << QStringLiteral("  AND COALESCE(Val.BegDate,DATE '1900-01-01')<=") + SqlDate(LastDayOfMonth(calcMonth)) +
-               QStringLiteral(")")
+        << QStringLiteral("  AND COALESCE(Val.BegDate,DATE '1900-01-01')<=") + SqlDate(LastDayOfMonth(calcMonth))
+               + QStringLiteral(")")
         << QStringLiteral("ORDER BY Prz.ID");
     return sql.join(u'\n');
 }
@@ -175,8 +173,8 @@ QString TPrzEditRows::CellText(int row, int column) const
     case 5:
         if (Value(row, QStringLiteral("IntVal")).toInt() == 0)
             return QString();
-        return Value(row, QStringLiteral("RefName")).toString() + QStringLiteral(" (") +
-               Value(row, QStringLiteral("RefUsrCode")).toString() + u')';
+        return Value(row, QStringLiteral("RefName")).toString() + QStringLiteral(" (")
+               + Value(row, QStringLiteral("RefUsrCode")).toString() + u')';
     default:
         return QString();
     }
@@ -248,7 +246,8 @@ void TPrzEditRows::StoreText(int row, int column, const QString& text)
             break;
         }
         case 2:
-            SetValues(row, {{"IntVal", text.trimmed().compare(QStringLiteral("Да"), Qt::CaseInsensitive) == 0 ? 1 : 0}});
+            SetValues(row,
+                      {{"IntVal", text.trimmed().compare(QStringLiteral("Да"), Qt::CaseInsensitive) == 0 ? 1 : 0}});
             break;
         case 3:
             SetValues(row, {{"StrVal", text}});
@@ -294,9 +293,9 @@ void TPrzEditRows::AddValueInserts(QStringList& lines, int orderCode) const
         const int fmt = Fmt(row);
         const double number = Value(row, QStringLiteral("NumVal")).toDouble();
         const TDateTime dateVal = DateOfValue(Value(row, QStringLiteral("DateVal")));
-        const bool empty = (fmt == 0 && SameFloat(number, 0)) || ((fmt == 1 || fmt == 4) && dateVal.IsZero()) ||
-                           (fmt == 3 && Value(row, QStringLiteral("StrVal")).toString().trimmed().isEmpty()) ||
-                           (fmt == 5 && Value(row, QStringLiteral("IntVal")).toInt() == 0);
+        const bool empty = (fmt == 0 && SameFloat(number, 0)) || ((fmt == 1 || fmt == 4) && dateVal.IsZero())
+                           || (fmt == 3 && Value(row, QStringLiteral("StrVal")).toString().trimmed().isEmpty())
+                           || (fmt == 5 && Value(row, QStringLiteral("IntVal")).toInt() == 0);
         if (empty)
             continue;
         const auto integer = [&](const char* field) { return SqlInt(Value(row, QLatin1String(field)).toInt()); };

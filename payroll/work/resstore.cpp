@@ -61,7 +61,8 @@ QStringList ResListSql(const TResListQuery& q)
     inner << QStringLiteral("FROM ZpRez res") << QStringLiteral("LEFT OUTER JOIN ZpEmp emp ON emp.KeyEmp=res.EmpCode")
           << QStringLiteral("LEFT OUTER JOIN ZpNu nu ON nu.Code=res.NuCode")
           << QStringLiteral("LEFT OUTER JOIN ZpZdn Zdn ON Zdn.KeyZdn=res.ZdCode")
-          << MakeClcEmpJoinByAlias(QStringLiteral("LEFT OUTER JOIN"), QStringLiteral("res"), QStringLiteral("Clc"), QString())
+          << MakeClcEmpJoinByAlias(QStringLiteral("LEFT OUTER JOIN"), QStringLiteral("res"), QStringLiteral("Clc"),
+                                   QString())
           << QStringLiteral("LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc=res.Place")
           << QStringLiteral("LEFT OUTER JOIN LwReg Reg ON Reg.Id=Plc.Reg")
           << QStringLiteral("LEFT OUTER JOIN ZpShz Shz ON Shz.ID=res.ShzCode");
@@ -69,8 +70,8 @@ QStringList ResListSql(const TResListQuery& q)
     if (!q.Where.isEmpty())
         where.append(q.Where);
     if (!q.Summed && q.Pack > 0)
-        where.append(QStringLiteral("COALESCE(Zdn.Pac_ID,0)") + (q.PackInverted ? QStringLiteral("<>") : QStringLiteral("="))
-                     + SqlInt(q.Pack));
+        where.append(QStringLiteral("COALESCE(Zdn.Pac_ID,0)")
+                     + (q.PackInverted ? QStringLiteral("<>") : QStringLiteral("=")) + SqlInt(q.Pack));
     if (!where.isEmpty())
         inner.append(QStringLiteral("WHERE ") + where.join(QStringLiteral(" AND ")));
 
@@ -80,7 +81,8 @@ QStringList ResListSql(const TResListQuery& q)
             "VedCode, NuCode, Name, ZdFmt, NuType, EmpCode, TabNum, Fio, CalcMY, RepMY, Prz, Podr, ClcID, Kat, Bud,"
             " GrpCode, VidOpl, Place, PlcName, Reg, RegName, ShzName");
         sql << QStringLiteral("SELECT t.*, CASE WHEN t.Calced=1 THEN '*' ELSE ' ' END ClcName, ") + kAttributeNames
-            << QStringLiteral("FROM (SELECT ") + groups + QStringLiteral(", MAX(Calced) Calced, SUM(Rez)::float8 Rez, NULL::int KeyRez,")
+            << QStringLiteral("FROM (SELECT ") + groups
+                   + QStringLiteral(", MAX(Calced) Calced, SUM(Rez)::float8 Rez, NULL::int KeyRez,")
                    + QStringLiteral(" NULL::int ZdCode, NULL::float8 pPrc, NULL::float8 pDays, NULL::float8 pSum,")
                    + QStringLiteral(" NULL::float8 PrcPost, NULL::int Pac_ID")
             << QStringLiteral("FROM (") << inner << QStringLiteral(") r GROUP BY ") + groups + QStringLiteral(") t");
@@ -99,9 +101,10 @@ QStringList ResListSql(const TResListQuery& q)
 QStringList EmpResRowsSql(const QString& where, const QString& orderBy)
 {
     QStringList sql{
-        QStringLiteral("SELECT * FROM (SELECT Res.KeyRez, Res.EmpCode, Res.NuCode, Res.CalcMY, Res.RepMY, Res.ClcID,"
-                       " Res.Podr, Res.Kat, Res.GrpCode, Res.VidOpl, Res.Bud, Res.Calced, Res.Rez::float8 Rez, Res.Place,"
-                       " Res.ZdCode, CASE WHEN Res.Calced=1 THEN '*' ELSE ' ' END ClcName,"),
+        QStringLiteral(
+            "SELECT * FROM (SELECT Res.KeyRez, Res.EmpCode, Res.NuCode, Res.CalcMY, Res.RepMY, Res.ClcID,"
+            " Res.Podr, Res.Kat, Res.GrpCode, Res.VidOpl, Res.Bud, Res.Calced, Res.Rez::float8 Rez, Res.Place,"
+            " Res.ZdCode, CASE WHEN Res.Calced=1 THEN '*' ELSE ' ' END ClcName,"),
         QStringLiteral(" Zdn.PayRec, Zdn.BegDate, Zdn.EndDate, Zdn.GrpZdn, Zdn.OrdCode, Zdn.pPrc, Zdn.pDays, ")
             + QString(kTaskSum).replace(QStringLiteral("nu."), QStringLiteral("NU."))
             + QStringLiteral(" pSum, Zdn.cSum, Zdn.PrcPost, Zdn.Pac_ID, Zdn.PacItem,"),
@@ -126,10 +129,12 @@ QStringList EmpResCalcsSql(int keyEmp, TDateTime month)
     const QString my = SqlDate(month);
     return {QStringLiteral("SELECT Clc.ID, Clc.Name, MAX(COALESCE(Emp.VedCode,0)) VedCode"),
             QStringLiteral("FROM ZpCalcs Clc"),
-            QStringLiteral("JOIN (SELECT DISTINCT ClcID FROM ZpRez WHERE EmpCode=") + emp + QStringLiteral(" AND CalcMY=")
-                + my + QStringLiteral(") Res ON Res.ClcID=Clc.ID"),
-            MakeClcEmpJoin(QStringLiteral("LEFT OUTER JOIN"), QStringLiteral("Emp"), emp, my, QStringLiteral("Clc.ID"), QString()),
-            QStringLiteral("GROUP BY Clc.Name, Clc.ID"), QStringLiteral("ORDER BY Clc.Name")};
+            QStringLiteral("JOIN (SELECT DISTINCT ClcID FROM ZpRez WHERE EmpCode=") + emp
+                + QStringLiteral(" AND CalcMY=") + my + QStringLiteral(") Res ON Res.ClcID=Clc.ID"),
+            MakeClcEmpJoin(QStringLiteral("LEFT OUTER JOIN"), QStringLiteral("Emp"), emp, my, QStringLiteral("Clc.ID"),
+                           QString()),
+            QStringLiteral("GROUP BY Clc.Name, Clc.ID"),
+            QStringLiteral("ORDER BY Clc.Name")};
 }
 
 namespace {
@@ -145,8 +150,8 @@ QString MarkWhere(int keyEmp, TDateTime month, int clcID)
 QStringList HandResultMarkSql(int keyEmp, TDateTime month, int clcID, int userCode)
 {
     return {QStringLiteral("INSERT INTO ZpClcEmp(EmpCode,CalcMY,ClcID,VedCode,UsrCode,ChgDate)"),
-            QStringLiteral("SELECT ") + SqlInt(keyEmp) + u',' + SqlDate(month) + u',' + SqlInt(clcID) + QStringLiteral(",1,")
-                + SqlInt(userCode) + QStringLiteral(",LOCALTIMESTAMP"),
+            QStringLiteral("SELECT ") + SqlInt(keyEmp) + u',' + SqlDate(month) + u',' + SqlInt(clcID)
+                + QStringLiteral(",1,") + SqlInt(userCode) + QStringLiteral(",LOCALTIMESTAMP"),
             QStringLiteral("ON CONFLICT DO NOTHING")};
 }
 
@@ -175,8 +180,8 @@ TMoveResults MoveResults(const QList<int>& keys, int newEmp)
     // A run of either employee writes under this lock: the move waits for
     // none and is refused while one runs.
     for (int key : employees) {
-        const PgResult taken = connection.Exec(
-            QStringLiteral("SELECT pg_try_advisory_xact_lock(%1,%2)").arg(kCalcLockClass).arg(key));
+        const PgResult taken =
+            connection.Exec(QStringLiteral("SELECT pg_try_advisory_xact_lock(%1,%2)").arg(kCalcLockClass).arg(key));
         if (taken.TextAt(0, 0) != QStringLiteral("t")) {
             out.Refusal = QStringLiteral("Работник рассчитывается другим пользователем. Повторите позже.");
             return out;
@@ -213,8 +218,9 @@ TMoveResults MoveResults(const QList<int>& keys, int newEmp)
                     + QStringLiteral(" r ON r.EmpCode=m.EmpCode AND r.CalcMY=m.CalcMY AND r.ClcID=m.ClcID"
                                      " ON CONFLICT DO NOTHING"));
     const PgResult updated = connection.Exec(
-        QStringLiteral("UPDATE ZpRez r SET EmpCode=e.KeyEmp, Podr=e.Podr, Kat=e.Kat, GrpCode=e.GrpCode, VidOpl=e.VidOpl,"
-                       " Bud=e.Bud, UsrCode=")
+        QStringLiteral(
+            "UPDATE ZpRez r SET EmpCode=e.KeyEmp, Podr=e.Podr, Kat=e.Kat, GrpCode=e.GrpCode, VidOpl=e.VidOpl,"
+            " Bud=e.Bud, UsrCode=")
         + SqlInt(database->UserCode()) + QStringLiteral(", ChgDate=LOCALTIMESTAMP FROM ZpEmp e WHERE e.KeyEmp=") + emp
         + QStringLiteral(" AND r.KeyRez IN (") + list + u')');
     if (updated.RowsAffected() != keys.size()) {
@@ -255,8 +261,9 @@ bool ToggleCalcClosed(int keyEmp, TDateTime month, int clcID, bool& closed, QStr
         closed = false;
     } else {
         closed = mark.TextAt(0, 0).toInt() == 0;
-        connection.Exec(QStringLiteral("UPDATE ZpClcEmp SET VedCode=") + (closed ? QStringLiteral("1") : QStringLiteral("0"))
-                        + QStringLiteral(", UsrCode=") + user + QStringLiteral(", ChgDate=LOCALTIMESTAMP ") + where);
+        connection.Exec(QStringLiteral("UPDATE ZpClcEmp SET VedCode=")
+                        + (closed ? QStringLiteral("1") : QStringLiteral("0")) + QStringLiteral(", UsrCode=") + user
+                        + QStringLiteral(", ChgDate=LOCALTIMESTAMP ") + where);
     }
     transaction.Commit();
     return true;

@@ -68,8 +68,7 @@ void TSessionTasks::Fill(TLwQuery& query)
     const QString table = QStringLiteral("pg_temp.") + kTable;
     // The keys come back as they were; new rows of the list number on.
     RunQueryLines(&query, false,
-                  {QStringLiteral("DELETE FROM ") + table + u';',
-                   QStringLiteral("INSERT INTO ") + table,
+                  {QStringLiteral("DELETE FROM ") + table + u';', QStringLiteral("INSERT INTO ") + table,
                    QStringLiteral("SELECT * FROM json_populate_recordset(NULL::") + table + u',' + SqlStr(rows_)
                        + QStringLiteral("::json);"),
                    QStringLiteral("SELECT setval(pg_get_serial_sequence('") + table

@@ -39,7 +39,8 @@ void TZpRptRef::GetBaseWhere(QString& text) const
     text = text.trimmed().isEmpty() ? own : text + QStringLiteral(" AND") + own;
 }
 
-TZpAlimCommRef::TZpAlimCommRef(TRefListClass* list) : TSprRef(list) {}
+TZpAlimCommRef::TZpAlimCommRef(TRefListClass* list) : TSprRef(list)
+{}
 
 void TZpAlimCommRef::SetupColumns()
 {

@@ -37,8 +37,8 @@ QString CheckCalcsDefaultSql()
 
 QString LoadStoredSql(PgConnection& connection, int code, bool* exists, const QString& defaultText, int userCode)
 {
-    const PgResult r = connection.Exec(QStringLiteral("SELECT Body FROM ZpFrms WHERE NuCode=") + SqlInt(code) +
-                                       QStringLiteral(" ORDER BY ID LIMIT 1"));
+    const PgResult r = connection.Exec(QStringLiteral("SELECT Body FROM ZpFrms WHERE NuCode=") + SqlInt(code)
+                                       + QStringLiteral(" ORDER BY ID LIMIT 1"));
     if (exists)
         *exists = r.RowCount() > 0 || !defaultText.isEmpty();
     if (r.RowCount() > 0)
@@ -56,18 +56,18 @@ bool SaveStoredSql(PgConnection& connection, int code, const QString& body, int 
     PgTransaction transaction(connection);
     connection.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZpFrms'), ") + SqlInt(code) + u')');
     if (expected) {
-        const PgResult stored = connection.Exec(QStringLiteral("SELECT COALESCE(Body,'') FROM ZpFrms WHERE NuCode=") +
-                                                SqlInt(code) + QStringLiteral(" ORDER BY ID LIMIT 1"));
+        const PgResult stored = connection.Exec(QStringLiteral("SELECT COALESCE(Body,'') FROM ZpFrms WHERE NuCode=")
+                                                + SqlInt(code) + QStringLiteral(" ORDER BY ID LIMIT 1"));
         if ((stored.RowCount() > 0 ? stored.TextAt(0, 0) : QString()) != *expected)
             return false;
     }
     const QString stamp = QStringLiteral(", ChgDate=now(), UsrCode=") + SqlInt(userCode);
-    const PgResult updated = connection.Exec(QStringLiteral("UPDATE ZpFrms SET Body=") + SqlStr(body) + stamp +
-                                             QStringLiteral(" WHERE NuCode=") + SqlInt(code));
+    const PgResult updated = connection.Exec(QStringLiteral("UPDATE ZpFrms SET Body=") + SqlStr(body) + stamp
+                                             + QStringLiteral(" WHERE NuCode=") + SqlInt(code));
     if (updated.RowsAffected() == 0)
-        connection.Exec(QStringLiteral("INSERT INTO ZpFrms (NuCode, cType, Body, ChgDate, UsrCode) VALUES (") +
-                        SqlInt(code) + QStringLiteral(", 0, ") + SqlStr(body) + QStringLiteral(", now(), ") +
-                        SqlInt(userCode) + u')');
+        connection.Exec(QStringLiteral("INSERT INTO ZpFrms (NuCode, cType, Body, ChgDate, UsrCode) VALUES (")
+                        + SqlInt(code) + QStringLiteral(", 0, ") + SqlStr(body) + QStringLiteral(", now(), ")
+                        + SqlInt(userCode) + u')');
     transaction.Commit();
     return true;
 }

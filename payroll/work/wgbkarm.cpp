@@ -275,8 +275,7 @@ bool TWgbkArm::HasBankExportVedPer()
 {
     if (!vedPerProbed_) {
         ++probeReads_;
-        hasBankExportVedPer_ =
-            ColumnExists(QString(), QStringLiteral("ZpBankExportHdr"), QStringLiteral("VedPer"));
+        hasBankExportVedPer_ = ColumnExists(QString(), QStringLiteral("ZpBankExportHdr"), QStringLiteral("VedPer"));
         vedPerProbed_ = true;
     }
     return hasBankExportVedPer_;

@@ -24,8 +24,7 @@ int EffectiveTaskOperation(int operation, const TZdnRowState& row)
     return operation;
 }
 
-TZdnButtonStates ZdnButtonStates(bool hasRow, const TZdnRowState& row, const TZdnEditContext& context,
-                                 bool allCalcs)
+TZdnButtonStates ZdnButtonStates(bool hasRow, const TZdnRowState& row, const TZdnEditContext& context, bool allCalcs)
 {
     TZdnButtonStates states;
     if (!context.CurrentPeriod)

@@ -57,8 +57,7 @@ struct TZdnButtonStates {
 // The list's buttons on the current row (hasRow false: an empty list);
 // allCalcs: the calculation choice shows all calculations or those computed
 // always, so that a new task needs no calculation of an existing row.
-TZdnButtonStates ZdnButtonStates(bool hasRow, const TZdnRowState& row, const TZdnEditContext& context,
-                                 bool allCalcs);
+TZdnButtonStates ZdnButtonStates(bool hasRow, const TZdnRowState& row, const TZdnEditContext& context, bool allCalcs);
 
 // ZdPrz of a transfer task as its card's two boxes give it: 0, 1, 8 or 9.
 int TransferZdPrz(bool virtualTask, bool postFee);

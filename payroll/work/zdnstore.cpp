@@ -47,8 +47,9 @@ TRowWriteResult UpdateTaskFields(TTableRec& task, QString& rowVersion, const QLi
 {
     QStringList names;
     for (const auto& [name, value] : values) {
-        const QString column =
-            transfer && name.compare(QStringLiteral("pSum"), Qt::CaseInsensitive) == 0 ? QStringLiteral("FixSum") : name;
+        const QString column = transfer && name.compare(QStringLiteral("pSum"), Qt::CaseInsensitive) == 0
+                                   ? QStringLiteral("FixSum")
+                                   : name;
         task.FieldByName(column)->SetAsVariant(value);
         names << column;
     }
@@ -73,14 +74,17 @@ QStringList ZdnRowsSql(const QString& where, const QString& orderBy, const QStri
         QStringLiteral(" CASE NU.NuType WHEN 3 THEN Zdn.FixSum ELSE Zdn.pSum END pSum,"),
         QStringLiteral(" Zdn.FixSum, Zdn.Calced, Zdn.cSum, Zdn.PayRec, Zdn.PrcPost, COALESCE(Zdn.ZdPrz,0) ZdPrz,"),
         QStringLiteral(" Zdn.Podr, Zdn.Kat, Zdn.GrpCode, Zdn.VidOpl, Zdn.Bud, Zdn.Place, Zdn.OrdCode,"),
-        QStringLiteral(" Zdn.UsrCode, Zdn.ChgDate, ") + RowVersionSql(QStringLiteral("Zdn"), QString::fromLatin1(kTaskRowVersion)) + u',',
+        QStringLiteral(" Zdn.UsrCode, Zdn.ChgDate, ")
+            + RowVersionSql(QStringLiteral("Zdn"), QString::fromLatin1(kTaskRowVersion)) + u',',
         QStringLiteral(" COALESCE(ClcEmp.VedCode,0) VedCode, Emp.KeyEmp, Emp.TabNum, Emp.Fio,"),
         QStringLiteral(" NU.NuType, NU.ZdFmt, NU.Prz, NU.Name ZdName, Clc.Name CalcName,"),
         QStringLiteral(" CASE WHEN Zdn.Calced=1 THEN '*' ELSE ' ' END ClcName,"),
         QStringLiteral(" Plc.Name PlcName, COALESCE(Plc.Reg,0) Reg,"),
-        QStringLiteral(" COALESCE((SELECT MIN(t.SrcId) FROM TblToTbl t WHERE t.SrcTbl='ZpCalcs' AND t.DstTbl='ZpCalcs'"),
+        QStringLiteral(
+            " COALESCE((SELECT MIN(t.SrcId) FROM TblToTbl t WHERE t.SrcTbl='ZpCalcs' AND t.DstTbl='ZpCalcs'"),
         QStringLiteral("   AND t.DstId=Zdn.ClcID),0) ParentCalc,"),
-        QStringLiteral(" COALESCE((SELECT MIN(t.DstId) FROM TblToTbl t WHERE t.SrcTbl='ZpCalcs' AND t.DstTbl='ZpCalcs'"),
+        QStringLiteral(
+            " COALESCE((SELECT MIN(t.DstId) FROM TblToTbl t WHERE t.SrcTbl='ZpCalcs' AND t.DstTbl='ZpCalcs'"),
         QStringLiteral("   AND t.SrcId=Zdn.ClcID),0) ChildClc"),
         QStringLiteral("FROM ") + table + QStringLiteral(" Zdn"),
         QStringLiteral("LEFT OUTER JOIN ZpNu NU ON NU.Code=Zdn.NuCode"),
@@ -113,8 +117,8 @@ bool DeleteMarkedTasks(TLwQuery* query, const QList<TZdnRowState>& marked, const
                        const TZdnEditContext& context)
 {
     const QList<TZdnRowState> rows = marked.isEmpty() ? QList<TZdnRowState>{current} : marked;
-    const QString question = QStringLiteral("Отмечено записей: %1.").arg(rows.size()) + u'\n'
-                             + QStringLiteral("Удалить их?");
+    const QString question =
+        QStringLiteral("Отмечено записей: %1.").arg(rows.size()) + u'\n' + QStringLiteral("Удалить их?");
     if (Dialogs().MessageDlg(question, TMsgDlgType::Confirmation, mbYes | mbNo, QStringLiteral("Удаление отмеченных"))
         != mrYes)
         return false;
@@ -211,8 +215,8 @@ bool FindEmp(int keyEmp, QString& tabNum, QString& fio)
 bool TakeEmpAttributes(TTableRec& task, int keyEmp)
 {
     TLwQuery query(task.DatabaseName());
-    query.SetSql({QStringLiteral("SELECT Podr, Kat, GrpCode, VidOpl, Bud, Clndr FROM ZpEmp WHERE KeyEmp=")
-                  + SqlInt(keyEmp)});
+    query.SetSql(
+        {QStringLiteral("SELECT Podr, Kat, GrpCode, VidOpl, Bud, Clndr FROM ZpEmp WHERE KeyEmp=") + SqlInt(keyEmp)});
     RunQuery(&query, true);
     if (query.IsEmpty())
         return false;
@@ -224,8 +228,8 @@ QList<int> ClosedCalcs(int keyEmp, TDateTime month)
 {
     TLwQuery query(GetCurDatabaseName());
     query.SetSql({QStringLiteral("SELECT ClcID FROM ZpClcEmp WHERE EmpCode=") + SqlInt(keyEmp)
-                      + QStringLiteral(" AND CalcMY=") + SqlDate(month)
-                      + QStringLiteral(" AND COALESCE(VedCode,0)<>0 ORDER BY ClcID")});
+                  + QStringLiteral(" AND CalcMY=") + SqlDate(month)
+                  + QStringLiteral(" AND COALESCE(VedCode,0)<>0 ORDER BY ClcID")});
     RunQuery(&query, true);
     QList<int> calcs;
     for (query.First(); !query.Eof(); query.Next())
@@ -253,8 +257,9 @@ QString TaskChangeText(int usrCode, TDateTime chgDate)
     if (!chgDate.IsZero())
         text = chgDate.ToQDate().toString(QStringLiteral("dd.MM.yyyy"));
     TLwQuery query(GetCurDatabaseName());
-    query.SetSql({QStringLiteral("SELECT u.UsrName, e.Fio FROM UsrList u LEFT OUTER JOIN ZpEmp e ON e.KeyEmp=u.EmpCode"),
-                  QStringLiteral("WHERE u.UsrCode=") + SqlInt(usrCode)});
+    query.SetSql(
+        {QStringLiteral("SELECT u.UsrName, e.Fio FROM UsrList u LEFT OUTER JOIN ZpEmp e ON e.KeyEmp=u.EmpCode"),
+         QStringLiteral("WHERE u.UsrCode=") + SqlInt(usrCode)});
     if (!TryRunQuery(&query, true) || query.IsEmpty())
         return text;
     QString user = query.FieldByName(QStringLiteral("UsrName")).AsString().trimmed();

@@ -5,9 +5,9 @@
 
 #include <QList>
 #include <QPair>
-#include <QVariant>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 class TFldRec;
 class TLwDataSet;

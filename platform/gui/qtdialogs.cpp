@@ -190,8 +190,7 @@ bool QtDialogs::InputQuery(const QString& caption, const QString& prompt, QStrin
     return AskLine(caption, prompt, nullptr, value);
 }
 
-bool QtDialogs::InputChoice(const QString& caption, const QString& prompt, const QStringList& choices,
-                            QString& value)
+bool QtDialogs::InputChoice(const QString& caption, const QString& prompt, const QStringList& choices, QString& value)
 {
     return AskLine(caption, prompt, &choices, value);
 }
@@ -266,8 +265,8 @@ QString QtDialogs::SaveFileName(const QString& caption, const QString& dir, cons
 
 QString QtDialogs::ChooseFolder(const QString& caption, const QString& dir)
 {
-    const QString chosen = QFileDialog::getExistingDirectory(ActiveWindow(), caption, FileDialogStart(dir),
-                                                             QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+    const QString chosen = QFileDialog::getExistingDirectory(
+        ActiveWindow(), caption, FileDialogStart(dir), QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     RememberFileDialogChoice(chosen);
     return chosen;
 }

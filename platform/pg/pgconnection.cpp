@@ -392,8 +392,8 @@ qint64 PgConnection::CopyIn(const QString& statement, const QByteArray& rows)
     // Only a copy into a table is sent: any other text would run before
     // the server's answer could tell that it was no copy.
     static const QRegularExpression copyIn(QStringLiteral("^\\s*COPY\\s.*\\sFROM\\s+STDIN\\s*$"),
-                                           QRegularExpression::CaseInsensitiveOption |
-                                               QRegularExpression::DotMatchesEverythingOption);
+                                           QRegularExpression::CaseInsensitiveOption
+                                               | QRegularExpression::DotMatchesEverythingOption);
     if (statement.contains(u';') || statement.contains(QChar(0)) || !copyIn.match(statement).hasMatch())
         throw EPgError(QStringLiteral("42601"), QStringLiteral("Строки передаются только командой COPY ... FROM STDIN"),
                        {}, {}, statement);
@@ -439,7 +439,10 @@ qint64 PgConnection::CopyIn(const QString& statement, const QByteArray& rows)
     return count;
 }
 
-qint64 PgConnection::RoundTrips() { return roundTrips.load(std::memory_order_relaxed); }
+qint64 PgConnection::RoundTrips()
+{
+    return roundTrips.load(std::memory_order_relaxed);
+}
 
 PgResult PgConnection::Exec(const QString& sql)
 {
@@ -485,8 +488,8 @@ PgResult PgConnection::ExecParams(const QString& sql, const QVariantList& params
 
 bool PgConnection::ReopenedForRetry(const EPgError& e, int session) const
 {
-    return e.IsConnectionLost() && sessions_ != session && IsOpen() && mayRunAgain_ && depth_ == 0
-           && !transactionLost_ && PQstatus(conn_) == CONNECTION_OK;
+    return e.IsConnectionLost() && sessions_ != session && IsOpen() && mayRunAgain_ && depth_ == 0 && !transactionLost_
+           && PQstatus(conn_) == CONNECTION_OK;
 }
 
 void PgConnection::RunReadOnly(const std::function<void()>& f)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/pg/pgerror.h"
 #include "platform/datetime.h"
+#include "platform/pg/pgerror.h"
 #include "platform/pg/pgresult.h"
 
 #include <QList>

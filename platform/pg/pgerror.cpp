@@ -9,17 +9,25 @@ struct StateMap {
 
 // Exact states first, then classes; the first match wins.
 const StateMap kStates[] = {
-    {"40P01", NativeError::kDeadlock},        {"23505", NativeError::kDuplicateKey},
-    {"23503", NativeError::kForeignKey},      {"23502", NativeError::kNotNull},
-    {"22001", NativeError::kStringTruncated}, {"55P03", NativeError::kLockTimeout},
-    {"42P01", NativeError::kUndefinedObject}, {"42883", NativeError::kUndefinedObject},
-    {"42703", NativeError::kUndefinedColumn}, {"42601", NativeError::kSyntax},
-    {"42501", NativeError::kPermission},      {"57014", NativeError::kCancelled},
-    {"57P01", NativeError::kConnectionLost},  {"57P02", NativeError::kConnectionLost},
+    {"40P01", NativeError::kDeadlock},
+    {"23505", NativeError::kDuplicateKey},
+    {"23503", NativeError::kForeignKey},
+    {"23502", NativeError::kNotNull},
+    {"22001", NativeError::kStringTruncated},
+    {"55P03", NativeError::kLockTimeout},
+    {"42P01", NativeError::kUndefinedObject},
+    {"42883", NativeError::kUndefinedObject},
+    {"42703", NativeError::kUndefinedColumn},
+    {"42601", NativeError::kSyntax},
+    {"42501", NativeError::kPermission},
+    {"57014", NativeError::kCancelled},
+    {"57P01", NativeError::kConnectionLost},
+    {"57P02", NativeError::kConnectionLost},
     {"57P03", NativeError::kConnectionLost},
     // A message the server could not take (parameters of a statement that
     // has none) leaves the session as it was.
-    {"08P01", NativeError::kGeneral},         {"08", NativeError::kConnectionLost},
+    {"08P01", NativeError::kGeneral},
+    {"08", NativeError::kConnectionLost},
 };
 
 } // namespace

@@ -24,27 +24,31 @@ TEST_P(BackupSwitchParser, reads_the_switches_of_one_command_line)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BackupSwitchParser,
-    ::testing::Values(
-        SwitchCase{"word_as_written", {QStringLiteral("BackUp")}, true, {}},
-        SwitchCase{"word_in_lower_case", {QStringLiteral("backup")}, true, {}},
-        SwitchCase{"word_after_a_slash", {QStringLiteral("/BackUp")}, false, {}},
-        SwitchCase{"word_after_a_hyphen", {QStringLiteral("-BackUp")}, false, {}},
-        SwitchCase{"quoted_folder_with_a_blank",
-                   {QStringLiteral("BackUp"), QStringLiteral("BackSqlFolder=\"C:\\My Dir\"")}, true,
-                   QStringLiteral("C:\\My Dir")},
-        SwitchCase{"doubled_quote_inside", {QStringLiteral("BACKSQLFOLDER=\"D:\\a\"\"b\"")}, false,
-                   QStringLiteral("D:\\a\"b")},
-        SwitchCase{"unquoted_folder", {QStringLiteral("backsqlfolder=D:\\Архив; --'x")}, false,
-                   QStringLiteral("D:\\Архив; --'x")},
-        SwitchCase{"question_mark_is_no_switch_here", {QStringLiteral("?")}, false, {}}),
+    ::testing::Values(SwitchCase{"word_as_written", {QStringLiteral("BackUp")}, true, {}},
+                      SwitchCase{"word_in_lower_case", {QStringLiteral("backup")}, true, {}},
+                      SwitchCase{"word_after_a_slash", {QStringLiteral("/BackUp")}, false, {}},
+                      SwitchCase{"word_after_a_hyphen", {QStringLiteral("-BackUp")}, false, {}},
+                      SwitchCase{"quoted_folder_with_a_blank",
+                                 {QStringLiteral("BackUp"), QStringLiteral("BackSqlFolder=\"C:\\My Dir\"")},
+                                 true,
+                                 QStringLiteral("C:\\My Dir")},
+                      SwitchCase{"doubled_quote_inside",
+                                 {QStringLiteral("BACKSQLFOLDER=\"D:\\a\"\"b\"")},
+                                 false,
+                                 QStringLiteral("D:\\a\"b")},
+                      SwitchCase{"unquoted_folder",
+                                 {QStringLiteral("backsqlfolder=D:\\Архив; --'x")},
+                                 false,
+                                 QStringLiteral("D:\\Архив; --'x")},
+                      SwitchCase{"question_mark_is_no_switch_here", {QStringLiteral("?")}, false, {}}),
     [](const ::testing::TestParamInfo<SwitchCase>& info) { return std::string(info.param.name); });
 
 TEST(BackupSwitches, every_value_and_flag_reaches_its_field)
 {
-    const TAdmBackupSwitches s = ParseBackupSwitches(
-        {QStringLiteral("BackUp"), QStringLiteral("backdel"), QStringLiteral("BackPack"),
-         QStringLiteral("BackSrcFolder=\"/srv/src\""), QStringLiteral("BackDstFolder=/srv/dst"),
-         QStringLiteral("BackFileName=\"база.bak\"")});
+    const TAdmBackupSwitches s =
+        ParseBackupSwitches({QStringLiteral("BackUp"), QStringLiteral("backdel"), QStringLiteral("BackPack"),
+                             QStringLiteral("BackSrcFolder=\"/srv/src\""), QStringLiteral("BackDstFolder=/srv/dst"),
+                             QStringLiteral("BackFileName=\"база.bak\"")});
     EXPECT_TRUE(s.BackUp);
     EXPECT_TRUE(s.BackDel);
     EXPECT_TRUE(s.BackPack);

@@ -10,16 +10,16 @@ protected:
     void SetUp() override
     {
         TwoConnections::SetUp();
-        admin.Exec(QStringLiteral(
-            "INSERT INTO LwSqlIniFile (Id, Kind, FileId, Section, Ident) OVERRIDING SYSTEM VALUE VALUES"
-            " (9001, 0, 0, 'БУХ-1', 'wagebook.ini');"
-            "INSERT INTO LwSqlIniFile (Kind, FileId, Section, Ident, Value)"
-            " SELECT 2, 9001, 'Печать', 'Ключ' || g, 'старое' FROM generate_series(1, 3000) g"));
+        admin.Exec(
+            QStringLiteral("INSERT INTO LwSqlIniFile (Id, Kind, FileId, Section, Ident) OVERRIDING SYSTEM VALUE VALUES"
+                           " (9001, 0, 0, 'БУХ-1', 'wagebook.ini');"
+                           "INSERT INTO LwSqlIniFile (Kind, FileId, Section, Ident, Value)"
+                           " SELECT 2, 9001, 'Печать', 'Ключ' || g, 'старое' FROM generate_series(1, 3000) g"));
     }
     QList<int> Ids(int count)
     {
-        const PgResult r = admin.Exec(
-            QStringLiteral("SELECT Id FROM LwSqlIniFile WHERE Kind=2 ORDER BY Id LIMIT %1").arg(count));
+        const PgResult r =
+            admin.Exec(QStringLiteral("SELECT Id FROM LwSqlIniFile WHERE Kind=2 ORDER BY Id LIMIT %1").arg(count));
         QList<int> ids;
         for (int i = 0; i < r.RowCount(); ++i)
             ids << r.ValueAt(i, 0).toInt();
@@ -62,11 +62,12 @@ TEST_F(IniValues, a_failure_in_the_last_batch_leaves_every_row_as_it_was)
 {
     const QList<int> ids = Ids(3000);
     // The last row's statement fails on the server.
-    admin.Exec(QStringLiteral(
-        "CREATE FUNCTION refuse_last() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-        "IF NEW.Id = %1 THEN RAISE EXCEPTION 'отказ'; END IF; RETURN NEW; END $$;"
-        "CREATE TRIGGER refuse_last BEFORE UPDATE ON LwSqlIniFile FOR EACH ROW EXECUTE FUNCTION refuse_last()")
-                   .arg(ids.last()));
+    admin.Exec(
+        QStringLiteral(
+            "CREATE FUNCTION refuse_last() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+            "IF NEW.Id = %1 THEN RAISE EXCEPTION 'отказ'; END IF; RETURN NEW; END $$;"
+            "CREATE TRIGGER refuse_last BEFORE UPDATE ON LwSqlIniFile FOR EACH ROW EXECUTE FUNCTION refuse_last()")
+            .arg(ids.last()));
     TLwQuery q;
     EXPECT_THROW(SetIniValues(q, ids, QStringLiteral("новое")), EQueryException);
     EXPECT_EQ(WithValue(QStringLiteral("новое")), 0);

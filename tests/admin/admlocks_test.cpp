@@ -14,8 +14,8 @@ struct AgeCase {
 TEST(LockAge, is_told_in_hours_minutes_and_seconds_without_the_parts_of_zero)
 {
     TestDatabase db;
-    const AgeCase cases[] = {{26 * 3600 + 5 * 60, "26ч 5м"}, {3 * 86400, "72ч"},  {59, "59с"},
-                             {3600 + 1, "1ч 1с"},             {61, "1м 1с"},       {0, ""}};
+    const AgeCase cases[] = {
+        {26 * 3600 + 5 * 60, "26ч 5м"}, {3 * 86400, "72ч"}, {59, "59с"}, {3600 + 1, "1ч 1с"}, {61, "1м 1с"}, {0, ""}};
     for (const AgeCase& c : cases)
         EXPECT_EQ(db.Connection().ExecParams(QStringLiteral("SELECT LwAgeText($1::bigint)"), {c.seconds}).TextAt(0, 0),
                   QString::fromUtf8(c.text))
@@ -47,10 +47,9 @@ TEST_F(AdminUnlock, releases_the_marked_locks_of_another_session_with_a_protocol
 {
     for (const char* doc : {"1", "2", "3"})
         LockInB(QString::fromLatin1(doc));
-    const QStringList protocol =
-        UnlockDocs(*qa, {{QStringLiteral("ZpEmp"), QStringLiteral("1")},
-                         {QStringLiteral("ZpEmp"), QStringLiteral("2")},
-                         {QStringLiteral("ZpEmp"), QStringLiteral("3")}});
+    const QStringList protocol = UnlockDocs(*qa, {{QStringLiteral("ZpEmp"), QStringLiteral("1")},
+                                                  {QStringLiteral("ZpEmp"), QStringLiteral("2")},
+                                                  {QStringLiteral("ZpEmp"), QStringLiteral("3")}});
     EXPECT_EQ(protocol, (QStringList{QStringLiteral("Документ №1 таблица ZpEmp разблокирован."),
                                      QStringLiteral("Документ №2 таблица ZpEmp разблокирован."),
                                      QStringLiteral("Документ №3 таблица ZpEmp разблокирован."),

@@ -58,9 +58,8 @@ TEST_F(Logs, events_read_every_column_of_the_log)
 {
     admin.Exec(QStringLiteral("INSERT INTO LwEventLog (LogID, TblName, EventDate, Comm, Usr, UsrName)"
                               " VALUES ('СКРИПТ', 'ZpEmp', '2024-03-01', 'Обновление', 1, 'ivanov')"));
-    EXPECT_EQ(Rows(LwEventsSql(QString(), QString()),
-                   {QStringLiteral("LogID"), QStringLiteral("TblName"), QStringLiteral("Comm"),
-                    QStringLiteral("UsrName")}),
+    EXPECT_EQ(Rows(LwEventsSql(QString(), QString()), {QStringLiteral("LogID"), QStringLiteral("TblName"),
+                                                       QStringLiteral("Comm"), QStringLiteral("UsrName")}),
               QStringList{QStringLiteral("СКРИПТ|ZpEmp|Обновление|ivanov")});
 }
 

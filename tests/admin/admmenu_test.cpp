@@ -74,9 +74,9 @@ TEST(AdmMenu, the_message_items_follow_the_running_programs_in_the_utilities)
             names << e.Name;
     const qsizetype at = names.indexOf(QStringLiteral("ngrunprograms"));
     ASSERT_GE(at, 0);
-    EXPECT_EQ(names.mid(at + 1, 5), (QStringList{QStringLiteral("NMesSep"), QStringLiteral("NMesSystem"),
-                                                 QStringLiteral("NMessages"), QStringLiteral("nUtilSep"),
-                                                 QStringLiteral("nLoadServicePacket")}));
+    EXPECT_EQ(names.mid(at + 1, 5),
+              (QStringList{QStringLiteral("NMesSep"), QStringLiteral("NMesSystem"), QStringLiteral("NMessages"),
+                           QStringLiteral("nUtilSep"), QStringLiteral("nLoadServicePacket")}));
 }
 
 TEST(AdmMenu, status_panel_names_alias_server_and_database)

@@ -26,8 +26,9 @@ TEST_F(Sessions, connections_list_client_sessions_only)
     EXPECT_TRUE(pids.contains(a->Spid));
     EXPECT_TRUE(pids.contains(b->Spid));
     // The server's own workers (the checkpointer, the writers) have no client.
-    const int workers = admin.Exec(QStringLiteral("SELECT count(*)::int FROM pg_stat_activity "
-                                                  "WHERE backend_type <> 'client backend'"))
+    const int workers = admin
+                            .Exec(QStringLiteral("SELECT count(*)::int FROM pg_stat_activity "
+                                                 "WHERE backend_type <> 'client backend'"))
                             .ValueAt(0, 0)
                             .toInt();
     ASSERT_GT(workers, 0);
@@ -35,7 +36,8 @@ TEST_F(Sessions, connections_list_client_sessions_only)
     // reads, the server's own workers stay: none of them may be listed.
     const QList<int> workerPids = [&] {
         QList<int> list;
-        const PgResult r = admin.Exec(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE backend_type <> 'client backend'"));
+        const PgResult r =
+            admin.Exec(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE backend_type <> 'client backend'"));
         for (int i = 0; i < r.RowCount(); ++i)
             list << r.ValueAt(i, 0).toInt();
         return list;
@@ -71,7 +73,8 @@ TEST_F(Sessions, a_login_outside_the_administrators_may_not_end_a_connection)
 TEST_F(Sessions, running_programs_are_every_registered_live_session)
 {
     UseB();
-    const QList<int> pids = Pids(RunProgramsSql(QStringLiteral("WHERE DbName=") + SqlStr(db.Name()), QString()), "SpId");
+    const QList<int> pids =
+        Pids(RunProgramsSql(QStringLiteral("WHERE DbName=") + SqlStr(db.Name()), QString()), "SpId");
     EXPECT_TRUE(pids.contains(a->Spid));
     EXPECT_TRUE(pids.contains(b->Spid));
     const int pid = b->Spid;

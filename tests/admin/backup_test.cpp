@@ -25,13 +25,13 @@ class BackupTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        db_.Connection().ExecBatch(QStringLiteral(
-            "INSERT INTO ZpEmp (TabNum, Fio, BegDate) VALUES ('1', 'Иванов И.И.', '2024-01-09'),"
-            " ('2', 'O''Brien \\ ; -- Пётр', '2024-01-10'), ('3', 'Сидорова А.А.', '2024-02-01');"
-            "INSERT INTO ZpRez (NuCode, EmpCode, CalcMY, RepMY, Rez, UserName)"
-            " SELECT 1 + n % 5, e.KeyEmp, m, m, 1234567.89 + n, 'бухгалтер'"
-            " FROM ZpEmp e, generate_series(1, 40) n,"
-            " unnest(ARRAY['2024-01-01','2024-02-01','2024-03-01']::date[]) m;"));
+        db_.Connection().ExecBatch(
+            QStringLiteral("INSERT INTO ZpEmp (TabNum, Fio, BegDate) VALUES ('1', 'Иванов И.И.', '2024-01-09'),"
+                           " ('2', 'O''Brien \\ ; -- Пётр', '2024-01-10'), ('3', 'Сидорова А.А.', '2024-02-01');"
+                           "INSERT INTO ZpRez (NuCode, EmpCode, CalcMY, RepMY, Rez, UserName)"
+                           " SELECT 1 + n % 5, e.KeyEmp, m, m, 1234567.89 + n, 'бухгалтер'"
+                           " FROM ZpEmp e, generate_series(1, 40) n,"
+                           " unnest(ARRAY['2024-01-01','2024-02-01','2024-03-01']::date[]) m;"));
         db_.Connection().Close();
         file_ = dir_.filePath(QStringLiteral("Payroll240315.bak"));
     }
@@ -48,8 +48,8 @@ protected:
         // The header names the tool's version; newer tools add a random key
         // that fences the script: neither is the database's.
         for (const QString& line : QString::fromUtf8(dump.readAllStandardOutput()).split(u'\n'))
-            if (!line.startsWith(QLatin1String("\\restrict")) && !line.startsWith(QLatin1String("\\unrestrict")) &&
-                !line.startsWith(QLatin1String("-- Dumped")))
+            if (!line.startsWith(QLatin1String("\\restrict")) && !line.startsWith(QLatin1String("\\unrestrict"))
+                && !line.startsWith(QLatin1String("-- Dumped")))
                 lines << line;
         return lines.join(u'\n');
     }
@@ -74,9 +74,10 @@ protected:
     int Leftovers(bool withRunning = false)
     {
         return Admin()
-            .Exec(QStringLiteral("SELECT count(*) FROM pg_database WHERE (datname LIKE 'lw\\_restore\\_%' "
-                                 "OR datname LIKE 'lw\\_replaced\\_%') AND (%1 OR NOT substring(datname from '[0-9]+$')::int "
-                                 "IN (SELECT pid FROM pg_stat_activity))")
+            .Exec(QStringLiteral(
+                      "SELECT count(*) FROM pg_database WHERE (datname LIKE 'lw\\_restore\\_%' "
+                      "OR datname LIKE 'lw\\_replaced\\_%') AND (%1 OR NOT substring(datname from '[0-9]+$')::int "
+                      "IN (SELECT pid FROM pg_stat_activity))")
                       .arg(withRunning ? QStringLiteral("true") : QStringLiteral("false")))
             .ValueAt(0, 0)
             .toInt();
@@ -176,8 +177,8 @@ TEST_F(BackupTest, a_broken_archive_is_refused_naming_the_file_and_leaves_the_da
         Restore(db_.Name());
         ADD_FAILURE() << "a cut archive restored";
     } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Не удалось восстановить базу %1 с файла %2")
-                                               .arg(db_.Name(), file_)))
+        EXPECT_TRUE(
+            e.Message().startsWith(QStringLiteral("Не удалось восстановить базу %1 с файла %2").arg(db_.Name(), file_)))
             << e.Message().toStdString();
     }
     EXPECT_EQ(Dump(db_.Name()), changed);
@@ -240,10 +241,10 @@ TEST_F(BackupTest, a_swap_whose_last_rename_fails_keeps_the_old_database_under_i
     PgConnection intruder;
     TRestoreSteps steps;
     steps.ReleaseOwn = [&] {
-        const PgResult holder = Admin().ExecParams(
-            QStringLiteral("SELECT pid FROM pg_locks WHERE locktype = 'advisory' AND objsubid = 2 "
-                           "AND objid::bigint = (hashtext($1)::bigint & 4294967295)"),
-            {db_.Name()});
+        const PgResult holder =
+            Admin().ExecParams(QStringLiteral("SELECT pid FROM pg_locks WHERE locktype = 'advisory' AND objsubid = 2 "
+                                              "AND objid::bigint = (hashtext($1)::bigint & 4294967295)"),
+                               {db_.Name()});
         ASSERT_EQ(holder.RowCount(), 1);
         PgParams params = Server();
         params[QStringLiteral("dbname")] = QStringLiteral("lw_restore_") + holder.TextAt(0, 0);
@@ -283,9 +284,8 @@ TEST_F(BackupTest, a_second_administrator_restoring_the_same_database_is_told_wh
     };
     ASSERT_TRUE(Restore(db_.Name(), first));
     EXPECT_FALSE(second);
-    EXPECT_EQ(dialogs_.MessageTexts(),
-              QStringList{QStringLiteral("Базу данных %1 уже восстанавливает %2")
-                              .arg(db_.Name(), Server().value(QStringLiteral("user")))});
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Базу данных %1 уже восстанавливает %2")
+                                                       .arg(db_.Name(), Server().value(QStringLiteral("user")))});
     EXPECT_EQ(Dump(db_.Name()), before);
     EXPECT_EQ(Leftovers(), 0);
 }
@@ -345,9 +345,8 @@ TEST_F(BackupTest, a_restore_refuses_an_empty_name_and_a_missing_file_before_tou
     EXPECT_FALSE(RestoreDatabase(Server(), db_.Name(), QStringLiteral(" "), true, steps));
     const QString missing = dir_.filePath(QStringLiteral("нет.bak"));
     EXPECT_FALSE(RestoreDatabase(Server(), db_.Name(), missing, true, steps));
-    EXPECT_EQ(dialogs_.MessageTexts(),
-              (QStringList{QStringLiteral("Не определено имя файла для восстановления базы"),
-                           QStringLiteral("Файл %1 - не существует!").arg(missing)}));
+    EXPECT_EQ(dialogs_.MessageTexts(), (QStringList{QStringLiteral("Не определено имя файла для восстановления базы"),
+                                                    QStringLiteral("Файл %1 - не существует!").arg(missing)}));
 }
 
 } // namespace

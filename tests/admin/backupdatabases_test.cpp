@@ -24,10 +24,7 @@ protected:
         database_.Open();
         previous_ = SetCurDatabase(&database_);
     }
-    void TearDown() override
-    {
-        SetCurDatabase(previous_);
-    }
+    void TearDown() override { SetCurDatabase(previous_); }
     PgConnection& Admin() { return db_.Connection(); }
     bool Exists(const QString& name) { return server_.Exists(name); }
     QStringList Listed(const QString& where)

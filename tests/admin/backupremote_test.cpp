@@ -112,12 +112,13 @@ protected:
         QProcess python;
         python.start(QStringLiteral("python3"),
                      {QStringLiteral("-c"),
-                      QStringLiteral("import sys, zipfile, hashlib\n"
-                                     "z = zipfile.ZipFile(sys.argv[1])\n"
-                                     "i = z.infolist()[0]\n"
-                                     "enc = i.flag_bits & 1\n"
-                                     "body = '-' if enc else hashlib.md5(z.read(i)).hexdigest()\n"
-                                     "print(','.join(z.namelist()) + '|' + str(enc) + ' ' + str(i.compress_type) + '|' + body)\n"),
+                      QStringLiteral(
+                          "import sys, zipfile, hashlib\n"
+                          "z = zipfile.ZipFile(sys.argv[1])\n"
+                          "i = z.infolist()[0]\n"
+                          "enc = i.flag_bits & 1\n"
+                          "body = '-' if enc else hashlib.md5(z.read(i)).hexdigest()\n"
+                          "print(','.join(z.namelist()) + '|' + str(enc) + ' ' + str(i.compress_type) + '|' + body)\n"),
                       archive});
         EXPECT_TRUE(python.waitForFinished(-1));
         EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().constData();
@@ -150,16 +151,14 @@ TEST_F(RemoteBackupTest, packing_with_a_blank_password_gives_a_plain_zip_of_the_
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write("old");
     old.close();
-    ASSERT_TRUE(RunRemoteBackup(db_.Params(), db_.Name(), backup_, true,
-                                [this](const QString& s) { status_ << s; }));
+    ASSERT_TRUE(RunRemoteBackup(db_.Params(), db_.Name(), backup_, true, [this](const QString& s) { status_ << s; }));
     const QString bak = Server(backup_.FileName);
-    EXPECT_EQ(ReadZip(Local(ZipPathOf(backup_.FileName))),
-              backup_.FileName + QStringLiteral("|0 8|") + Md5(bak));
+    EXPECT_EQ(ReadZip(Local(ZipPathOf(backup_.FileName))), backup_.FileName + QStringLiteral("|0 8|") + Md5(bak));
     EXPECT_EQ(status_.first(), QStringLiteral("Сохраняем %1 на %2").arg(db_.Name(), bak));
     EXPECT_TRUE(status_.contains(QStringLiteral("Сохраняем")));
-    EXPECT_EQ(status_.last(), QStringLiteral("Запаковали %1 в %2")
-                                  .arg(JoinBackupPath(backup_.SrcFolder, backup_.FileName),
-                                       Local(ZipPathOf(backup_.FileName))));
+    EXPECT_EQ(status_.last(),
+              QStringLiteral("Запаковали %1 в %2")
+                  .arg(JoinBackupPath(backup_.SrcFolder, backup_.FileName), Local(ZipPathOf(backup_.FileName))));
     EXPECT_TRUE(QFile::exists(bak));
 }
 
@@ -230,9 +229,9 @@ TEST_F(RemoteBackupTest, an_unattended_run_that_cannot_work_says_why_in_its_log_
 
 TEST_F(RemoteBackupTest, the_settings_of_a_command_line_take_the_days_name_and_the_backup_folder_as_the_source)
 {
-    const TAdmBackupSwitches s = ParseBackupSwitches(
-        {QStringLiteral("BackUp"), QStringLiteral("BackSqlFolder=\"/srv/b\""), QStringLiteral("BackDstFolder=/c"),
-         QStringLiteral("BackPack")});
+    const TAdmBackupSwitches s =
+        ParseBackupSwitches({QStringLiteral("BackUp"), QStringLiteral("BackSqlFolder=\"/srv/b\""),
+                             QStringLiteral("BackDstFolder=/c"), QStringLiteral("BackPack")});
     const TRemoteBackup b = RemoteBackupOf(s, QStringLiteral("Payroll"), QDate(2010, 3, 15));
     EXPECT_EQ(b.SrcFolder, QStringLiteral("/srv/b"));
     EXPECT_EQ(b.FileName, QStringLiteral("Payroll100315.bak"));

@@ -25,8 +25,9 @@ protected:
         group_ = std::make_unique<TestRole>(admin, QStringLiteral("grp"), QStringLiteral("NOLOGIN"));
         clerk_ = std::make_unique<TestRole>(admin, QStringLiteral("clerk"));
         admin.Exec(QStringLiteral("GRANT %1 TO %2").arg(PgQuoteIdent(group_->Name()), PgQuoteIdent(clerk_->Name())));
-        admin.ExecParams(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, IsGrp) VALUES (21384, $1, 1), (10, $2, 0)"),
-                         {group_->Name(), clerk_->Name()});
+        admin.ExecParams(
+            QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, IsGrp) VALUES (21384, $1, 1), (10, $2, 0)"),
+            {group_->Name(), clerk_->Name()});
     }
     void TearDown() override
     {
@@ -37,9 +38,10 @@ protected:
     }
     QString Own(int usr, int rkey)
     {
-        return admin.Exec(QStringLiteral("SELECT string_agg(Value, '|') FROM UsrRights WHERE Usr=%1 AND DefCode=%2")
-                              .arg(usr)
-                              .arg(rkey))
+        return admin
+            .Exec(QStringLiteral("SELECT string_agg(Value, '|') FROM UsrRights WHERE Usr=%1 AND DefCode=%2")
+                      .arg(usr)
+                      .arg(rkey))
             .TextAt(0, 0);
     }
     // The value the rights-by-user list shows for the code.
@@ -60,8 +62,8 @@ protected:
             QStringLiteral("SELECT RKey, Kind, VarLst, DefVal, Value, IsGrp FROM LwUserRightsList(%1) WHERE RKey=%2")
                 .arg(usr)
                 .arg(rkey));
-        return {r.ValueAt(0, 0).toInt(), r.ValueAt(0, 1).toInt(), r.TextAt(0, 2), r.TextAt(0, 3), r.TextAt(0, 4),
-                r.ValueAt(0, 5).toInt() != 0};
+        return {r.ValueAt(0, 0).toInt(), r.ValueAt(0, 1).toInt(), r.TextAt(0, 2),
+                r.TextAt(0, 3),          r.TextAt(0, 4),          r.ValueAt(0, 5).toInt() != 0};
     }
 
     std::unique_ptr<TestRole> group_;
@@ -76,7 +78,9 @@ TEST_F(AdminRights, the_value_that_applies_is_the_own_then_the_groups_then_the_d
     EXPECT_EQ(Shown(903, 21384), QStringLiteral("Высокий"));
     SetUserRights(*qa, {10}, {903}, QStringLiteral("Низкий"));
     EXPECT_EQ(Shown(903, 10), QStringLiteral("Низкий"));
-    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT UrKey IS NOT NULL FROM LwRightByUsers(903) WHERE UsrCode=10")).ValueAt(0, 0).toBool(),
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT UrKey IS NOT NULL FROM LwRightByUsers(903) WHERE UsrCode=10"))
+                  .ValueAt(0, 0)
+                  .toBool(),
               true);
     // "По умолчанию" on the own value: the group's shows again, then the default.
     ResetUserRights(*qa, {10}, {903});
@@ -121,11 +125,14 @@ TEST_F(AdminRights, a_change_of_marked_rows_reaches_those_of_the_same_kind_and_l
 
 TEST_F(AdminRights, the_catalogue_default_of_several_rights_changes_in_one_statement)
 {
-    admin.Exec(QStringLiteral("INSERT INTO DefRights (RKey, Name, Path, Kind, VarLst, DefVal, IsGrp) OVERRIDING SYSTEM VALUE"
-                              " VALUES (906, 'Экспорт', 'Тест', 1, 'Нет;Да', 'Нет', 0), (907, 'Импорт', 'Тест', 1, 'Нет;Да', 'Нет', 0)"));
+    admin.Exec(QStringLiteral(
+        "INSERT INTO DefRights (RKey, Name, Path, Kind, VarLst, DefVal, IsGrp) OVERRIDING SYSTEM VALUE"
+        " VALUES (906, 'Экспорт', 'Тест', 1, 'Нет;Да', 'Нет', 0), (907, 'Импорт', 'Тест', 1, 'Нет;Да', 'Нет', 0)"));
     EXPECT_EQ(SetDefRights(*qa, {902, 906, 907, 901}, QStringLiteral("Да")), 3);
-    EXPECT_EQ(Int(QStringLiteral("SELECT count(*)::int FROM DefRights WHERE DefVal='Да' AND RKey IN (902,906,907)")), 3);
-    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT DefVal IS NULL FROM DefRights WHERE RKey=901")).ValueAt(0, 0).toBool(), true);
+    EXPECT_EQ(Int(QStringLiteral("SELECT count(*)::int FROM DefRights WHERE DefVal='Да' AND RKey IN (902,906,907)")),
+              3);
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT DefVal IS NULL FROM DefRights WHERE RKey=901")).ValueAt(0, 0).toBool(),
+              true);
 }
 
 struct ExtremeCase {
@@ -136,9 +143,9 @@ struct ExtremeCase {
 
 TEST_F(AdminRights, greatest_and_least_values_by_kind)
 {
-    const ExtremeCase cases[] = {{902, true, "Да"},       {902, false, nullptr},      {903, true, "Высокий"},
-                                 {903, false, "Низкий"},  {904, true, "А;Б;В"},     {904, false, "Б"},
-                                 {905, true, nullptr},    {905, false, nullptr}};
+    const ExtremeCase cases[] = {{902, true, "Да"},      {902, false, nullptr}, {903, true, "Высокий"},
+                                 {903, false, "Низкий"}, {904, true, "А;Б;В"},  {904, false, "Б"},
+                                 {905, true, nullptr},   {905, false, nullptr}};
     for (const ExtremeCase& c : cases) {
         SCOPED_TRACE(c.rkey);
         admin.Exec(QStringLiteral("DELETE FROM UsrRights"));
@@ -158,9 +165,11 @@ TEST_F(AdminRights, the_least_value_writes_nothing_when_the_value_is_it_already)
 
 TEST_F(AdminRights, a_failure_in_the_middle_of_greatest_values_leaves_nothing_written)
 {
-    admin.Exec(QStringLiteral("CREATE FUNCTION refuse_rights() RETURNS trigger LANGUAGE plpgsql AS "
-                              "$$ BEGIN IF NEW.DefCode = 904 THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$"));
-    admin.Exec(QStringLiteral("CREATE TRIGGER refuse_rights BEFORE INSERT ON UsrRights FOR EACH ROW EXECUTE FUNCTION refuse_rights()"));
+    admin.Exec(
+        QStringLiteral("CREATE FUNCTION refuse_rights() RETURNS trigger LANGUAGE plpgsql AS "
+                       "$$ BEGIN IF NEW.DefCode = 904 THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$"));
+    admin.Exec(QStringLiteral(
+        "CREATE TRIGGER refuse_rights BEFORE INSERT ON UsrRights FOR EACH ROW EXECUTE FUNCTION refuse_rights()"));
     EXPECT_THROW(SetExtremeRights(*qa, 10, {Row(10, 902), Row(10, 903), Row(10, 904)}, true), EQueryException);
     EXPECT_EQ(Int(QStringLiteral("SELECT count(*)::int FROM UsrRights")), 0);
 }
@@ -223,9 +232,10 @@ TEST_F(AdminRights, the_catalogue_script_rebuilds_the_catalogue_on_an_empty_data
 {
     admin.Exec(QStringLiteral("UPDATE DefRights SET DefVal='«Кавычки» и ''апостроф''' WHERE RKey=905"));
     const QString script = RightsCatalogueScript(*qa);
-    const QString catalogue = QStringLiteral(
-        "SELECT string_agg(concat_ws('|', Name, COALESCE(Path, ''), Kind, COALESCE(VarLst, ''), COALESCE(DefVal, ''), IsGrp), E'\\n' ORDER BY Path, Name, IsGrp)"
-        " FROM DefRights");
+    const QString catalogue =
+        QStringLiteral("SELECT string_agg(concat_ws('|', Name, COALESCE(Path, ''), Kind, COALESCE(VarLst, ''), "
+                       "COALESCE(DefVal, ''), IsGrp), E'\\n' ORDER BY Path, Name, IsGrp)"
+                       " FROM DefRights");
     const QString before = admin.Exec(catalogue).TextAt(0, 0);
     TestDatabase other;
     PgConnection& o = other.Connection();
@@ -248,17 +258,20 @@ TEST_F(AdminRights, the_script_of_an_empty_catalogue_is_valid_and_removes_nothin
     const QString script = RightsCatalogueScript(*qa);
     EXPECT_FALSE(script.contains(QStringLiteral("del_rights_def")));
     TestDatabase other;
-    const int before = other.Connection().Exec(QStringLiteral("SELECT count(*)::int FROM DefRights")).ValueAt(0, 0).toInt();
+    const int before =
+        other.Connection().Exec(QStringLiteral("SELECT count(*)::int FROM DefRights")).ValueAt(0, 0).toInt();
     for (const QString& batch : script.split(QStringLiteral("\nGO\n")))
         if (!batch.trimmed().isEmpty())
             other.Connection().ExecBatch(batch);
-    EXPECT_EQ(other.Connection().Exec(QStringLiteral("SELECT count(*)::int FROM DefRights")).ValueAt(0, 0).toInt(), before);
+    EXPECT_EQ(other.Connection().Exec(QStringLiteral("SELECT count(*)::int FROM DefRights")).ValueAt(0, 0).toInt(),
+              before);
 }
 
 TEST(RightsOrder, group_rows_head_their_rights)
 {
     EXPECT_EQ(GroupRowsFirst(QStringLiteral("ORDER BY Path,Name")), QStringLiteral("ORDER BY Path,IsGrp DESC,Name"));
-    EXPECT_EQ(GroupRowsFirst(QStringLiteral("ORDER BY Name,Path DESC")), QStringLiteral("ORDER BY Name,Path DESC,IsGrp DESC"));
+    EXPECT_EQ(GroupRowsFirst(QStringLiteral("ORDER BY Name,Path DESC")),
+              QStringLiteral("ORDER BY Name,Path DESC,IsGrp DESC"));
     EXPECT_EQ(GroupRowsFirst(QStringLiteral("ORDER BY Name")), QStringLiteral("ORDER BY Name"));
 }
 

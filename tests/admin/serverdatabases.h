@@ -34,7 +34,8 @@ public:
         return Admin()
                    .ExecParams(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = $1"), {name})
                    .ValueAt(0, 0)
-                   .toInt() == 1;
+                   .toInt()
+               == 1;
     }
 
 private:

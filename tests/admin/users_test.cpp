@@ -13,10 +13,11 @@ protected:
     {
         for (const QString& name : std::as_const(made_)) {
             try {
-                admin.Exec(QStringLiteral("DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = %1) THEN "
-                                          "EXECUTE format('REVOKE ALL ON DATABASE %I FROM %I', current_database(), %1); "
-                                          "EXECUTE format('DROP ROLE %I', %1); END IF; END $$")
-                               .arg(PgQuoteLiteral(name)));
+                admin.Exec(
+                    QStringLiteral("DO $$ BEGIN IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = %1) THEN "
+                                   "EXECUTE format('REVOKE ALL ON DATABASE %I FROM %I', current_database(), %1); "
+                                   "EXECUTE format('DROP ROLE %I', %1); END IF; END $$")
+                        .arg(PgQuoteLiteral(name)));
             } catch (...) {
             }
         }
@@ -41,7 +42,8 @@ protected:
     {
         return admin.ExecParams(QStringLiteral("SELECT count(*)::int FROM pg_roles WHERE rolname=$1"), {name})
                    .ValueAt(0, 0)
-                   .toInt() > 0;
+                   .toInt()
+               > 0;
     }
     // Connects as a clerk does from any client: over the network, with the
     // login's password. False when the server refuses.
@@ -76,9 +78,10 @@ TEST_F(AdminUsers, a_new_user_is_a_login_a_user_of_the_database_and_a_row_with_c
     EXPECT_EQ(code, 5000);
     EXPECT_EQ(Text(QStringLiteral("SELECT ShrName FROM UsrList WHERE UsrCode=5000")), QStringLiteral("Иванов"));
     EXPECT_EQ(Text(QStringLiteral("SELECT Comm FROM UsrList WHERE UsrCode=5000")), login);
-    EXPECT_TRUE(admin.ExecParams(QStringLiteral("SELECT LwIsDbUser($1) AND pg_has_role($1, 'lw_users', 'MEMBER')"
-                                                " AND has_database_privilege($1, current_database(), 'CONNECT')"),
-                                 {login})
+    EXPECT_TRUE(admin
+                    .ExecParams(QStringLiteral("SELECT LwIsDbUser($1) AND pg_has_role($1, 'lw_users', 'MEMBER')"
+                                               " AND has_database_privilege($1, current_database(), 'CONNECT')"),
+                                {login})
                     .ValueAt(0, 0)
                     .toBool());
     // The next user takes the next code; a group starts its own range.
@@ -91,7 +94,8 @@ TEST_F(AdminUsers, a_user_code_beyond_16383_is_never_given_the_first_free_one_is
 {
     admin.Exec(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES (5000, 'u5000'), (16383, 'ulast')"));
     EXPECT_EQ(CreateUser(*qa, {Name(QStringLiteral("gap")), QStringLiteral("x"), QString(), QString(), 0, 0}), 5001);
-    admin.Exec(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) SELECT c, 'u' || c FROM generate_series(5002, 16382) c"));
+    admin.Exec(QStringLiteral(
+        "INSERT INTO UsrList (UsrCode, UsrName) SELECT c, 'u' || c FROM generate_series(5002, 16382) c"));
     const QString full = Name(QStringLiteral("full"));
     EXPECT_THROW(CreateUser(*qa, {full, QStringLiteral("x"), QString(), QString(), 0, 0}), EQueryException);
     EXPECT_FALSE(RoleExists(full));
@@ -105,7 +109,8 @@ TEST_F(AdminUsers, a_login_made_here_connects_with_its_password_and_not_after_it
     EXPECT_TRUE(Connects(login, password));
     EXPECT_FALSE(Connects(login, QStringLiteral("wrong")));
     // The password never stood in a statement as text.
-    EXPECT_EQ(Int(QStringLiteral("SELECT count(*)::int FROM LwLogSql WHERE SQL::text COLLATE \"C\" LIKE '%П''ароль%'")), 0);
+    EXPECT_EQ(Int(QStringLiteral("SELECT count(*)::int FROM LwLogSql WHERE SQL::text COLLATE \"C\" LIKE '%П''ароль%'")),
+              0);
     SetLoginPassword(*qa, login, QStringLiteral("new"));
     EXPECT_TRUE(Connects(login, QStringLiteral("new")));
     DropDbUser(*qa, login);
@@ -145,7 +150,8 @@ TEST_F(AdminUsers, a_duplicate_name_is_refused_and_a_failed_row_leaves_no_login_
     const QString other = Name(QStringLiteral("late"));
     admin.Exec(QStringLiteral("CREATE FUNCTION refuse_rows() RETURNS trigger LANGUAGE plpgsql AS "
                               "$$ BEGIN RAISE EXCEPTION 'refused'; END $$"));
-    admin.Exec(QStringLiteral("CREATE TRIGGER refuse_rows BEFORE INSERT ON UsrList FOR EACH ROW EXECUTE FUNCTION refuse_rows()"));
+    admin.Exec(QStringLiteral(
+        "CREATE TRIGGER refuse_rows BEFORE INSERT ON UsrList FOR EACH ROW EXECUTE FUNCTION refuse_rows()"));
     EXPECT_THROW(CreateUser(*qa, {other, QStringLiteral("x"), QString(), QString(), 0, 0}), EQueryException);
     admin.Exec(QStringLiteral("DROP TRIGGER refuse_rows ON UsrList"));
     EXPECT_FALSE(RoleExists(other));
@@ -155,8 +161,9 @@ TEST_F(AdminUsers, a_duplicate_name_is_refused_and_a_failed_row_leaves_no_login_
 TEST_F(AdminUsers, a_new_user_may_take_the_rights_of_another)
 {
     admin.Exec(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES (7, 'model')"));
-    admin.Exec(QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value) SELECT RKey, 7, Kind, 'Да' FROM DefRights"
-                              " WHERE Path='Вагебук' AND Name IN ('Запуск расчета', 'Общая настройка')"));
+    admin.Exec(
+        QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value) SELECT RKey, 7, Kind, 'Да' FROM DefRights"
+                       " WHERE Path='Вагебук' AND Name IN ('Запуск расчета', 'Общая настройка')"));
     const int code = CreateUser(*qa, {Name(QStringLiteral("copy")), QStringLiteral("x"), QString(), QString(), 0, 7});
     EXPECT_EQ(Int(QStringLiteral("SELECT count(*)::int FROM UsrRights WHERE Usr=%1 AND Value='Да'").arg(code)), 2);
     // Keys are the new rows' own.
@@ -165,8 +172,9 @@ TEST_F(AdminUsers, a_new_user_may_take_the_rights_of_another)
 
 TEST_F(AdminUsers, a_login_for_a_row_without_one_keeps_the_rows_code_and_a_second_is_refused)
 {
-    admin.Exec(QStringLiteral("INSERT INTO UsrList (UslKey, UsrCode, UsrName) OVERRIDING SYSTEM VALUE VALUES (900, 12, %1)")
-                   .arg(PgQuoteLiteral(Name(QStringLiteral("row")))));
+    admin.Exec(
+        QStringLiteral("INSERT INTO UsrList (UslKey, UsrCode, UsrName) OVERRIDING SYSTEM VALUE VALUES (900, 12, %1)")
+            .arg(PgQuoteLiteral(Name(QStringLiteral("row")))));
     CreateLoginForRow(*qa, 900, QStringLiteral("x"));
     EXPECT_EQ(Int(QStringLiteral("SELECT UsrCode FROM UsrList WHERE UslKey=900")), 12);
     EXPECT_TRUE(LoginExists(*qa, made_.last()));
@@ -184,13 +192,15 @@ TEST_F(AdminUsers, a_login_that_is_a_user_of_a_database_is_not_dropped)
     CreateLogin(*qa, login, QStringLiteral("x"));
     EXPECT_EQ(LoginDropRefusal(*qa, login), QString());
     AddDbUser(*qa, login);
-    EXPECT_EQ(LoginDropRefusal(*qa, login), QStringLiteral("Есть пользователь ") + login + QStringLiteral(" на базе ") + db.Name());
+    EXPECT_EQ(LoginDropRefusal(*qa, login),
+              QStringLiteral("Есть пользователь ") + login + QStringLiteral(" на базе ") + db.Name());
     EXPECT_THROW(DropLogin(*qa, login), EQueryException);
     EXPECT_TRUE(RoleExists(login));
     // Another database of the server counts as much as this one.
     DropDbUser(*qa, login);
     admin.Exec(QStringLiteral("GRANT CONNECT ON DATABASE postgres TO %1").arg(PgQuoteIdent(login)));
-    EXPECT_EQ(LoginDropRefusal(*qa, login), QStringLiteral("Есть пользователь ") + login + QStringLiteral(" на базе postgres"));
+    EXPECT_EQ(LoginDropRefusal(*qa, login),
+              QStringLiteral("Есть пользователь ") + login + QStringLiteral(" на базе postgres"));
     EXPECT_THROW(DropLogin(*qa, login), EQueryException);
     admin.Exec(QStringLiteral("REVOKE CONNECT ON DATABASE postgres FROM %1").arg(PgQuoteIdent(login)));
     DropLogin(*qa, login);
@@ -229,11 +239,14 @@ TEST_F(AdminUsers, a_user_put_into_a_group_takes_the_groups_rights_on_the_server
     const QString login = Name(QStringLiteral("member"));
     const int code = CreateUser(*qa, {login, QStringLiteral("x"), QString(), QString(), 0, 0});
     const int group = CreateGroup(*qa, Name(QStringLiteral("calc")), QString());
-    admin.Exec(QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value) SELECT RKey, %1, Kind, 'Да' FROM DefRights"
-                              " WHERE Path='Вагебук' AND Name='Запуск расчета'")
-                   .arg(group));
+    admin.Exec(
+        QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value) SELECT RKey, %1, Kind, 'Да' FROM DefRights"
+                       " WHERE Path='Вагебук' AND Name='Запуск расчета'")
+            .arg(group));
     const auto calcs = [&] {
-        return admin.ExecParams(QStringLiteral("SELECT pg_has_role($1, 'lw_zp_calcrun', 'MEMBER')"), {login}).ValueAt(0, 0).toBool();
+        return admin.ExecParams(QStringLiteral("SELECT pg_has_role($1, 'lw_zp_calcrun', 'MEMBER')"), {login})
+            .ValueAt(0, 0)
+            .toBool();
     };
     EXPECT_FALSE(calcs());
     const int key = Int(QStringLiteral("SELECT UslKey FROM UsrList WHERE UsrCode=%1").arg(code));
@@ -259,13 +272,15 @@ TEST_F(AdminUsers, a_user_put_into_a_group_takes_the_groups_rights_on_the_server
 
 TEST_F(AdminUsers, a_row_changed_by_another_administrator_meanwhile_is_not_overwritten)
 {
-    admin.Exec(QStringLiteral("INSERT INTO UsrList (UslKey, UsrCode, UsrName, ShrName) OVERRIDING SYSTEM VALUE VALUES (800, 30, 'row', 'Первый')"));
+    admin.Exec(QStringLiteral("INSERT INTO UsrList (UslKey, UsrCode, UsrName, ShrName) OVERRIDING SYSTEM VALUE VALUES "
+                              "(800, 30, 'row', 'Первый')"));
     const TUserRow before = ReadUserRow(*qa, 800);
     admin.Exec(QStringLiteral("UPDATE UsrList SET ShrName='Второй' WHERE UslKey=800"));
     TUserRow after = before;
     after.Comm = QStringLiteral("мой");
     EXPECT_FALSE(SaveUserRow(*qa, before, after));
-    EXPECT_EQ(Text(QStringLiteral("SELECT ShrName || '/' || COALESCE(Comm, '') FROM UsrList WHERE UslKey=800")), QStringLiteral("Второй/"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT ShrName || '/' || COALESCE(Comm, '') FROM UsrList WHERE UslKey=800")),
+              QStringLiteral("Второй/"));
 }
 
 TEST_F(AdminUsers, a_clerk_makes_no_login_and_no_user)
@@ -299,8 +314,9 @@ TEST_F(AdminUsers, two_administrators_adding_users_at_once_get_different_codes)
     });
     waiter->start();
     const QDeadlineTimer deadline(10000);
-    while (Int(QStringLiteral("SELECT count(*)::int FROM pg_locks WHERE NOT granted AND pid=%1").arg(cb.BackendPid())) == 0 &&
-           !deadline.hasExpired())
+    while (Int(QStringLiteral("SELECT count(*)::int FROM pg_locks WHERE NOT granted AND pid=%1").arg(cb.BackendPid()))
+               == 0
+           && !deadline.hasExpired())
         QThread::msleep(10);
     ta.Commit();
     waiter->wait();

@@ -10,11 +10,11 @@
 #include <QEvent>
 #include <QHash>
 #include <QLabel>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <gtest/gtest.h>

@@ -17,10 +17,7 @@
 // the budget "Местный" the hiring asks for.
 class FirstMonth : public MonthPlay {
 protected:
-    FirstMonth()
-        : MonthPlay(Joined())
-    {
-    }
+    FirstMonth() : MonthPlay(Joined()) {}
     // The month is March 2024 and is paid at the start of April: the
     // accounting's open period (from the first day of today's year while no
     // balances are kept) then takes the sheets' postings, and the play runs
@@ -54,7 +51,8 @@ protected:
             "INSERT INTO ZpDefPrz (ID, Shifr, Name, Spr, Fmt) VALUES (3, 'Окл', 'Оклад', 3, 0);"
             "SELECT setval(pg_get_serial_sequence('zpdefprz', 'id'), 100);"
             "INSERT INTO ZpIniFile (Section, Name, IntVal) VALUES ('Prz', 'OKL', 3);"
-            "INSERT INTO RefWithC (Code, UsrCode, Name, Shifr, Path, Type) VALUES (13, 13, 'Основная', 'О', '\\', 'ZPGROUPS');"
+            "INSERT INTO RefWithC (Code, UsrCode, Name, Shifr, Path, Type) VALUES (13, 13, 'Основная', 'О', '\\', "
+            "'ZPGROUPS');"
             "SELECT setval(pg_get_serial_sequence('refwithc', 'code'), 100);"
             "INSERT INTO BuhSrcFin (Id, shifr, name) VALUES (15, 'М', 'Местный');"
             "SELECT setval(pg_get_serial_sequence('buhsrcfin', 'id'), 100);"
@@ -67,12 +65,13 @@ protected:
     void SeedClerk(int code, const QString& login, const QString& shortName)
     {
         db_.Connection().Exec(
-            QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES (%1, %2, %3);"
-                           "INSERT INTO UsrSet (SprCode, AtrCode, UsrName) VALUES (229, 1, %3);"
-                           "INSERT INTO UsrRights (DefCode, Usr, Kind, Value)"
-                           " SELECT RKey, %1, CASE WHEN Kind=3 THEN 3 ELSE 1 END, CASE WHEN Kind=2 THEN split_part(VarLst, ';',"
-                           "  array_length(string_to_array(VarLst, ';'), 1)) WHEN Kind=3 THEN VarLst ELSE 'Да' END"
-                           " FROM DefRights WHERE Path='Вагебук' AND COALESCE(IsGrp, 0)=0")
+            QStringLiteral(
+                "INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES (%1, %2, %3);"
+                "INSERT INTO UsrSet (SprCode, AtrCode, UsrName) VALUES (229, 1, %3);"
+                "INSERT INTO UsrRights (DefCode, Usr, Kind, Value)"
+                " SELECT RKey, %1, CASE WHEN Kind=3 THEN 3 ELSE 1 END, CASE WHEN Kind=2 THEN split_part(VarLst, ';',"
+                "  array_length(string_to_array(VarLst, ';'), 1)) WHEN Kind=3 THEN VarLst ELSE 'Да' END"
+                " FROM DefRights WHERE Path='Вагебук' AND COALESCE(IsGrp, 0)=0")
                 .arg(code)
                 .arg(PgQuoteLiteral(login), PgQuoteLiteral(shortName)));
     }
@@ -150,7 +149,8 @@ protected:
         auto* tasks = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridZdn")));
         ASSERT_NE(tasks, nullptr);
         AddTask(tasks, tabNum, 100);
-        EXPECT_TRUE(QTest::qWaitFor([this] { return Scalar(QStringLiteral("SELECT count(*) FROM ZpZdn")) == u'2'; }, 90000))
+        EXPECT_TRUE(
+            QTest::qWaitFor([this] { return Scalar(QStringLiteral("SELECT count(*) FROM ZpZdn")) == u'2'; }, 90000))
             << "the other clerk's task did not come";
         PressTool(tasks, "BtnRefresh");
         EXPECT_EQ(TabNumsShown(tasks), (QStringList{QStringLiteral("7001"), QStringLiteral("7002")}));
@@ -172,8 +172,8 @@ protected:
         other.setProcessChannelMode(QProcess::MergedChannels);
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
         other.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(test->test_suite_name()),
-                                                                 QString::fromLatin1(test->name()))});
+                    {QStringLiteral("--gtest_filter=%1.%2")
+                         .arg(QString::fromLatin1(test->test_suite_name()), QString::fromLatin1(test->name()))});
         ASSERT_TRUE(other.waitForStarted());
     }
     // Waits for the second clerk's process to end (stopped after timeout
@@ -203,7 +203,8 @@ protected:
 inline void FirstMonth::SetUpBooksAndCodes()
 {
     // A subdivision, through "Справочники" > "Список подразделений".
-    EXPECT_EQ(AddSubdivision(QStringLiteral("01"), QStringLiteral("Бухгалтерия")), QStringList{QStringLiteral("Бухгалтерия")});
+    EXPECT_EQ(AddSubdivision(QStringLiteral("01"), QStringLiteral("Бухгалтерия")),
+              QStringList{QStringLiteral("Бухгалтерия")});
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(shifr || ' ' || name, ',') FROM subdivision")),
               QStringLiteral("01 Бухгалтерия"));
 
@@ -213,13 +214,15 @@ inline void FirstMonth::SetUpBooksAndCodes()
     ASSERT_NE(codes, nullptr);
     // The salary is paid on a task that lasts from month to month.
     AddCode(codes, 1, 100, QStringLiteral("Оклад"), QStringLiteral("НАЧАЛО РЕЗ = Окл; КОНЕЦ"), true);
-    AddCode(codes, 2, 200, QStringLiteral("Налог"),
-            QStringLiteral("НАЧАЛО РЕЗ = (СумТек([100]) - ПС) * 0.13; КОНЕЦ"));
-    AddCode(codes, 4, 300, QStringLiteral("К выдаче"), QStringLiteral("НАЧАЛО РЕЗ = СумТек([100]) - СумТек([200]); КОНЕЦ"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Code || ' ' || NuType || ' ' || Name || ' ' || (Prz & 257), ',' ORDER BY Code)"
-                                    " FROM ZpNu WHERE Code IN (100, 200, 300)")),
+    AddCode(codes, 2, 200, QStringLiteral("Налог"), QStringLiteral("НАЧАЛО РЕЗ = (СумТек([100]) - ПС) * 0.13; КОНЕЦ"));
+    AddCode(codes, 4, 300, QStringLiteral("К выдаче"),
+            QStringLiteral("НАЧАЛО РЕЗ = СумТек([100]) - СумТек([200]); КОНЕЦ"));
+    EXPECT_EQ(Scalar(QStringLiteral(
+                  "SELECT string_agg(Code || ' ' || NuType || ' ' || Name || ' ' || (Prz & 257), ',' ORDER BY Code)"
+                  " FROM ZpNu WHERE Code IN (100, 200, 300)")),
               QStringLiteral("100 1 Оклад 257,200 2 Налог 256,300 4 К выдаче 256"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(NuCode || ':' || Body, ',' ORDER BY NuCode) FROM ZpFrms WHERE NuCode IN (100, 200, 300)")),
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(NuCode || ':' || Body, ',' ORDER BY NuCode) FROM ZpFrms WHERE "
+                                    "NuCode IN (100, 200, 300)")),
               QStringLiteral("100:НАЧАЛО РЕЗ = Окл; КОНЕЦ,200:НАЧАЛО РЕЗ = (СумТек([100]) - ПС) * 0.13; КОНЕЦ,"
                              "300:НАЧАЛО РЕЗ = СумТек([100]) - СумТек([200]); КОНЕЦ"));
     // The pay slip's totals, for a clerk who prints pay slips: reference
@@ -235,14 +238,17 @@ inline void FirstMonth::SetUpBooksAndCodes()
     const QString always = QStringLiteral("нет (вычисл.всегда)");
     if (slipTotals_) {
         const QStringList order = OrderCodes({"901", "900", "300", "200", "100"});
-        EXPECT_EQ(order, (QStringList{QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("300"),
-                                      QStringLiteral("900"), QStringLiteral("901"), always, always, always, always, always}));
+        EXPECT_EQ(order,
+                  (QStringList{QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("300"),
+                               QStringLiteral("900"), QStringLiteral("901"), always, always, always, always, always}));
         EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Num || ':' || RzCode, ',' ORDER BY Num) FROM ZpRange")),
                   QStringLiteral("1:100,2:200,3:300,4:900,5:901"));
     } else {
         const QStringList order = OrderCodes({"300", "200", "100"});
-        EXPECT_EQ(order, (QStringList{QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("300"), always, always, always}));
-        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Num || ':' || RzCode || ':' || ZdCodes, ',' ORDER BY Num) FROM ZpRange")),
+        EXPECT_EQ(order, (QStringList{QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("300"), always,
+                                      always, always}));
+        EXPECT_EQ(Scalar(QStringLiteral(
+                      "SELECT string_agg(Num || ':' || RzCode || ':' || ZdCodes, ',' ORDER BY Num) FROM ZpRange")),
                   QStringLiteral("1:100:,2:200:,3:300:"));
     }
 
@@ -260,9 +266,10 @@ inline void FirstMonth::SetUpBooksAndCodes()
     EXPECT_EQ(Clerk::Column(kats->Grid(), Clerk::ColumnOf(kats->Grid(), QStringLiteral("Наименование"))),
               QStringList{QStringLiteral("Специалисты")});
     kats->close();
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Shifr || ' ' || Name, ',') FROM RefWithC WHERE lower(Type COLLATE \"C.utf8\")='kateg'")),
-              QStringLiteral("С Специалисты"));
-
+    EXPECT_EQ(
+        Scalar(QStringLiteral(
+            "SELECT string_agg(Shifr || ' ' || Name, ',') FROM RefWithC WHERE lower(Type COLLATE \"C.utf8\")='kateg'")),
+        QStringLiteral("С Специалисты"));
 }
 
 inline void FirstMonth::HireAndCalculate(const QString& account1, const QString& account2, const QString& podr2)
@@ -273,11 +280,12 @@ inline void FirstMonth::HireAndCalculate(const QString& account1, const QString&
          QStringLiteral("01.03.2024"), account1);
     Hire(QStringLiteral("7002"), QStringLiteral("25000"), QStringLiteral("123-456-789 64"), QStringLiteral("2-л"),
          QStringLiteral("01.03.2024"), account2, podr2);
-    EXPECT_EQ(Scalar(QStringLiteral(
-                  "SELECT string_agg(e.TabNum || ' ' || e.Fio || ' ' || k.Shifr || ' ' || v.NumVal::numeric(12,2),"
-                  " ',' ORDER BY e.TabNum) FROM ZpEmp e JOIN subdivision s ON s.keysbd=e.Podr JOIN RefWithC k ON k.Code=e.Kat"
-                  " JOIN ZpValPrz v ON v.RecCode=e.KeyEmp AND v.DefCode=3 WHERE e.Place=1 AND e.BegDate='2024-03-01'")),
-              QStringLiteral("7001 Смирнов Павел Олегович С 30000.00,7002 Белова Ольга Ивановна С 25000.00"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral(
+            "SELECT string_agg(e.TabNum || ' ' || e.Fio || ' ' || k.Shifr || ' ' || v.NumVal::numeric(12,2),"
+            " ',' ORDER BY e.TabNum) FROM ZpEmp e JOIN subdivision s ON s.keysbd=e.Podr JOIN RefWithC k ON k.Code=e.Kat"
+            " JOIN ZpValPrz v ON v.RecCode=e.KeyEmp AND v.DefCode=3 WHERE e.Place=1 AND e.BegDate='2024-03-01'")),
+        QStringLiteral("7001 Смирнов Павел Олегович С 30000.00,7002 Белова Ольга Ивановна С 25000.00"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(e.TabNum || ' ' || s.shifr, ',' ORDER BY e.TabNum) FROM ZpEmp e"
                                     " JOIN subdivision s ON s.keysbd=e.Podr")),
               QStringLiteral("7001 01,7002 ") + podr2);
@@ -296,9 +304,10 @@ inline void FirstMonth::HireAndCalculate(const QString& account1, const QString&
     };
     for (const Task& t : {Task{"7001", 100, ""}, Task{"7002", 100, ""}, Task{"7002", 200, "1400"}})
         AddTask(tasks, QString::fromLatin1(t.tabNum), t.code, QString::fromLatin1(t.sum));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(e.TabNum || ':' || z.NuCode || '=' || COALESCE(z.pSum, 0)::numeric(12,2), ','"
-                                    " ORDER BY e.TabNum, z.NuCode) FROM ZpZdn z JOIN ZpEmp e ON e.KeyEmp=z.EmpCode"
-                                    " WHERE z.CalcMY='2024-03-01' AND z.ClcID=1")),
+    EXPECT_EQ(Scalar(QStringLiteral(
+                  "SELECT string_agg(e.TabNum || ':' || z.NuCode || '=' || COALESCE(z.pSum, 0)::numeric(12,2), ','"
+                  " ORDER BY e.TabNum, z.NuCode) FROM ZpZdn z JOIN ZpEmp e ON e.KeyEmp=z.EmpCode"
+                  " WHERE z.CalcMY='2024-03-01' AND z.ClcID=1")),
               QStringLiteral("7001:100=0.00,7002:100=0.00,7002:200=1400.00"));
     EXPECT_EQ(tasks->GetDataSet()->RowCount(), 3);
     tasks->close();
@@ -307,9 +316,10 @@ inline void FirstMonth::HireAndCalculate(const QString& account1, const QString&
     // deduction) and what is paid out.
     CalculateAll();
     if (slipTotals_)
-        EXPECT_EQ(Results("2024-03-01"),
-                  QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,7001:900=30000.00,7001:901=3900.00,"
-                                 "7002:100=25000.00,7002:200=3068.00,7002:300=21932.00,7002:900=25000.00,7002:901=3068.00"));
+        EXPECT_EQ(
+            Results("2024-03-01"),
+            QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,7001:900=30000.00,7001:901=3900.00,"
+                           "7002:100=25000.00,7002:200=3068.00,7002:300=21932.00,7002:900=25000.00,7002:901=3068.00"));
     else
         EXPECT_EQ(Results("2024-03-01"), QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,"
                                                         "7002:100=25000.00,7002:200=3068.00,7002:300=21932.00"));

@@ -25,19 +25,18 @@
 #include "payroll/work/currentvalues.h"
 #include "payroll/work/wgbkarm.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QProcess>
+#include <QRadioButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QWizard>
-#include <QRadioButton>
-#include <QComboBox>
-#include <QCheckBox>
-#include <QTemporaryDir>
-#include <QProcess>
 
 #include "tests/e2e/firstmonth.h"
-
 
 TEST_F(FirstMonth, a_clerk_sets_up_hires_pays_and_dismisses_from_the_main_window)
 {
@@ -62,7 +61,8 @@ TEST_F(FirstMonthOnCentralServer, two_clerks_hire_and_pay_their_own_employees_at
         // The second clerk, started by the first in a process of its own on
         // the database the first set up.
         EXPECT_EQ(Sessions(), QStringLiteral("127.0.0.1 ") + db_.Name());
-        PayOwnEmployee(QStringLiteral("7002"), QStringLiteral("25000"), QStringLiteral("123-456-789 64"), QStringLiteral("2-л"));
+        PayOwnEmployee(QStringLiteral("7002"), QStringLiteral("25000"), QStringLiteral("123-456-789 64"),
+                       QStringLiteral("2-л"));
         return;
     }
     SetUpBooksAndCodes();
@@ -72,16 +72,19 @@ TEST_F(FirstMonthOnCentralServer, two_clerks_hire_and_pay_their_own_employees_at
         return;
     EXPECT_EQ(Sessions(), QStringLiteral("127.0.0.1 ") + db_.Name());
 
-    PayOwnEmployee(QStringLiteral("7001"), QStringLiteral("30000"), QStringLiteral("112-233-445 95"), QStringLiteral("1-л"));
+    PayOwnEmployee(QStringLiteral("7001"), QStringLiteral("30000"), QStringLiteral("112-233-445 95"),
+                   QStringLiteral("1-л"));
 
     AwaitSecondClerk(other, 120000);
 
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(TabNum || ' ' || Fio || ' ' || BegDate::date, ',' ORDER BY TabNum)"
-                                    " || ' / ' || count(DISTINCT KeyEmp) FROM ZpEmp")),
-              QStringLiteral("7001 Смирнов Павел Олегович 2024-03-01,7002 Белова Ольга Ивановна 2024-03-01 / 2"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(e.TabNum || ':' || v.NumVal::numeric(12,2), ',' ORDER BY e.TabNum)"
-                                    " FROM ZpEmp e JOIN ZpValPrz v ON v.RecCode=e.KeyEmp AND v.DefCode=3")),
-              QStringLiteral("7001:30000.00,7002:25000.00"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(TabNum || ' ' || Fio || ' ' || BegDate::date, ',' ORDER BY TabNum)"
+                              " || ' / ' || count(DISTINCT KeyEmp) FROM ZpEmp")),
+        QStringLiteral("7001 Смирнов Павел Олегович 2024-03-01,7002 Белова Ольга Ивановна 2024-03-01 / 2"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(e.TabNum || ':' || v.NumVal::numeric(12,2), ',' ORDER BY e.TabNum)"
+                              " FROM ZpEmp e JOIN ZpValPrz v ON v.RecCode=e.KeyEmp AND v.DefCode=3")),
+        QStringLiteral("7001:30000.00,7002:25000.00"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(e.TabNum || ':' || z.NuCode, ',' ORDER BY e.TabNum)"
                                     " FROM ZpZdn z JOIN ZpEmp e ON e.KeyEmp=z.EmpCode")),
               QStringLiteral("7001:100,7002:100"));
@@ -114,7 +117,8 @@ void FirstMonth::PayTheMonth()
     ASSERT_TRUE(code >= 0 && tab >= 0 && sum >= 0) << headings.join(u'|').toStdString();
     QStringList rows;
     for (int row = 0; row < view->model()->rowCount(); ++row)
-        rows << Clerk::Column(view, tab)[row] + u':' + Clerk::Column(view, code)[row] + u'=' + Clerk::Column(view, sum)[row];
+        rows << Clerk::Column(view, tab)[row] + u':' + Clerk::Column(view, code)[row] + u'='
+                    + Clerk::Column(view, sum)[row];
     EXPECT_EQ(rows.join(u';'), QStringLiteral("7001:100=30000,00;7001:200=3900,00;7001:300=26100,00;"
                                               "7002:100=25000,00;7002:200=3068,00;7002:300=21932,00"));
     results->close();
@@ -145,8 +149,9 @@ void FirstMonth::PayTheMonth()
     ASSERT_NE(dismissals, nullptr);
     PressTool(dismissals, "BtnStep");
     EXPECT_TRUE(dismissed);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(TabNum || ':' || COALESCE(EndDate::date::text, '-'), ',' ORDER BY TabNum)"
-                                    " FROM ZpEmp")),
+    EXPECT_EQ(Scalar(QStringLiteral(
+                  "SELECT string_agg(TabNum || ':' || COALESCE(EndDate::date::text, '-'), ',' ORDER BY TabNum)"
+                  " FROM ZpEmp")),
               QStringLiteral("7001:2024-03-31,7002:-"));
     dismissals->close();
 

@@ -22,8 +22,7 @@ const char* const kMonthNames[] = {"Январь", "Февраль", "Март",
 // the windows.
 class FirstStart : public MonthPlay {
 protected:
-    FirstStart()
-        : MonthPlay(EmptyDatabase())
+    FirstStart() : MonthPlay(EmptyDatabase())
     {
         firstStart_ = true;
         calcName_ = QStringLiteral("Основной расчет");
@@ -75,7 +74,10 @@ protected:
         list->close();
     }
     // The first day of the month, as the clerk types a date.
-    QString Day(int day) const { return QDate(month_.year(), month_.month(), day).toString(QStringLiteral("dd.MM.yyyy")); }
+    QString Day(int day) const
+    {
+        return QDate(month_.year(), month_.month(), day).toString(QStringLiteral("dd.MM.yyyy"));
+    }
     // The month as the status bar names it.
     static QString Period(QDate month)
     {
@@ -138,11 +140,13 @@ TEST_F(FirstStart, a_new_organisation_pays_its_first_month_from_the_windows_alon
 
     // The start offered the place and the calculation the new database
     // holds, and "OK" made them current.
-    EXPECT_EQ(offered_, (QStringList{QStringLiteral("Основной расчет"), QStringLiteral("Основное расчетное место"), QString()}));
+    EXPECT_EQ(offered_,
+              (QStringList{QStringLiteral("Основной расчет"), QStringLiteral("Основное расчетное место"), QString()}));
     EXPECT_EQ(Label("ECurClc"), QStringLiteral("Расчет: Основной расчет"));
     EXPECT_EQ(Label("EPlace"), QStringLiteral("Место: Основное расчетное место"));
-    EXPECT_EQ(Label("ECalcMY"),
-              QStringLiteral("Период: %1 %2").arg(QString::fromUtf8(kMonthNames[month_.month() - 1])).arg(month_.year()));
+    EXPECT_EQ(
+        Label("ECalcMY"),
+        QStringLiteral("Период: %1 %2").arg(QString::fromUtf8(kMonthNames[month_.month() - 1])).arg(month_.year()));
     EXPECT_EQ(Label("PMess"), QStringLiteral("Филиал-1 (Центральный)"));
 
     // The administrator finds the place in "Справочники" > "Список
@@ -197,7 +201,8 @@ TEST_F(FirstStart, a_new_organisation_pays_its_first_month_from_the_windows_alon
     ASSERT_TRUE(code >= 0 && tab >= 0 && sum >= 0);
     QStringList rows;
     for (int row = 0; row < view->model()->rowCount(); ++row)
-        rows << Clerk::Column(view, tab)[row] + u':' + Clerk::Column(view, code)[row] + u'=' + Clerk::Column(view, sum)[row];
+        rows << Clerk::Column(view, tab)[row] + u':' + Clerk::Column(view, code)[row] + u'='
+                    + Clerk::Column(view, sum)[row];
     EXPECT_EQ(rows.join(u','), QStringLiteral("7001:100=30000,00,7001:200=3900,00"));
     results->close();
     EXPECT_EQ(Results(qPrintable(month_.toString(Qt::ISODate))), QStringLiteral("7001:100=30000.00,7001:200=3900.00"));
@@ -268,15 +273,16 @@ TEST_F(FirstStart, a_new_organisation_pays_its_first_month_and_calculates_the_ne
     // personal account on the card's.
     AddGroupWhenAsked();
     Menu("nDocAdmittance");
-    Hire(QStringLiteral("7001"), QStringLiteral("30000"), QStringLiteral("112-233-445 95"), QStringLiteral("1-л"), Day(1),
-         QStringLiteral("4081781000000001"));
-    Hire(QStringLiteral("7002"), QStringLiteral("25000"), QStringLiteral("123-456-789 64"), QStringLiteral("2-л"), Day(1),
-         QStringLiteral("4081781000000002"));
+    Hire(QStringLiteral("7001"), QStringLiteral("30000"), QStringLiteral("112-233-445 95"), QStringLiteral("1-л"),
+         Day(1), QStringLiteral("4081781000000001"));
+    Hire(QStringLiteral("7002"), QStringLiteral("25000"), QStringLiteral("123-456-789 64"), QStringLiteral("2-л"),
+         Day(1), QStringLiteral("4081781000000002"));
     Clerk::Window(QStringLiteral("GridDocs"))->close();
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(e.TabNum || ' ' || d.Shifr || '=' || v.NumVal::numeric(12,2), ','"
-                                    " ORDER BY e.TabNum) FROM ZpEmp e JOIN ZpValPrz v ON v.RecCode=e.KeyEmp"
-                                    " JOIN ZpDefPrz d ON d.ID=v.DefCode")),
-              QStringLiteral("7001 Окл=30000.00,7002 Окл=25000.00"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(e.TabNum || ' ' || d.Shifr || '=' || v.NumVal::numeric(12,2), ','"
+                              " ORDER BY e.TabNum) FROM ZpEmp e JOIN ZpValPrz v ON v.RecCode=e.KeyEmp"
+                              " JOIN ZpDefPrz d ON d.ID=v.DefCode")),
+        QStringLiteral("7001 Окл=30000.00,7002 Окл=25000.00"));
 
     // 5. The salary's task of each: no sum, the formula reads the salary.
     OpenTaskList();
@@ -289,9 +295,10 @@ TEST_F(FirstStart, a_new_organisation_pays_its_first_month_and_calculates_the_ne
     // 6. The month calculated.
     CalculateAll();
     EXPECT_TRUE(calcMessages_.isEmpty()) << calcMessages_.toStdString();
-    EXPECT_EQ(Results(qPrintable(month)),
-              QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,7001:900=30000.00,7001:901=3900.00,"
-                             "7002:100=25000.00,7002:200=3250.00,7002:300=21750.00,7002:900=25000.00,7002:901=3250.00"));
+    EXPECT_EQ(
+        Results(qPrintable(month)),
+        QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,7001:900=30000.00,7001:901=3900.00,"
+                       "7002:100=25000.00,7002:200=3250.00,7002:300=21750.00,7002:900=25000.00,7002:901=3250.00"));
 
     // 7. The results, as the list shows them at its own size: the sum's
     // column within sight.
@@ -366,9 +373,11 @@ TEST_F(FirstStart, a_new_organisation_pays_its_first_month_and_calculates_the_ne
     // 12. The next month calculated: the salaries' tasks went on.
     CalculateAll();
     EXPECT_TRUE(calcMessages_.isEmpty()) << calcMessages_.toStdString();
-    EXPECT_EQ(Results(qPrintable(next.toString(Qt::ISODate))),
-              QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,7001:900=30000.00,7001:901=3900.00,"
-                             "7002:100=25000.00,7002:200=3250.00,7002:300=21750.00,7002:900=25000.00,7002:901=3250.00"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT SUM(Rez)::numeric(12,2) FROM ZpRez WHERE CalcMY='%1' AND NuCode=300").arg(month)),
-              toPay);
+    EXPECT_EQ(
+        Results(qPrintable(next.toString(Qt::ISODate))),
+        QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,7001:900=30000.00,7001:901=3900.00,"
+                       "7002:100=25000.00,7002:200=3250.00,7002:300=21750.00,7002:900=25000.00,7002:901=3250.00"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT SUM(Rez)::numeric(12,2) FROM ZpRez WHERE CalcMY='%1' AND NuCode=300").arg(month)),
+        toPay);
 }

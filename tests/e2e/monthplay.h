@@ -13,8 +13,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QTableWidget>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QToolBar>
 #include <QWizard>
 
@@ -236,8 +236,9 @@ protected:
                 dialogs_.AnswerInput(QString::fromLatin1(codes[row]));
                 Clerk::Click(page, "BtnChange");
             }
-            EXPECT_EQ(Clerk::Column(grid, 2), (QStringList{QStringLiteral("Итого начислено"),
-                                                          QStringLiteral("Итого удержано"), QStringLiteral("К выдаче")}));
+            EXPECT_EQ(Clerk::Column(grid, 2),
+                      (QStringList{QStringLiteral("Итого начислено"), QStringLiteral("Итого удержано"),
+                                   QStringLiteral("К выдаче")}));
             Clerk::Click(form, "BtnOk");
         });
         Menu("NRlCfg");
@@ -284,7 +285,8 @@ protected:
     // typed, "Создать проводки" ticked when post, F2; the sheet made is
     // printed at once, which the clerk saves to PDF and closes. The sheet
     // list is left open.
-    TGridCustomDataSet* GenerateSheet(bool post = false, const QString& podr = QString(), const QString& comment = QString())
+    TGridCustomDataSet* GenerateSheet(bool post = false, const QString& podr = QString(),
+                                      const QString& comment = QString())
     {
         Menu("nLSHdr");
         auto* sheets = qobject_cast<TGridCustomDataSet*>(Clerk::Window(QStringLiteral("GridLsHVed")));
@@ -310,8 +312,9 @@ protected:
             // takes the next free number ("...") and generates again.
             const auto numberTaken = [this] {
                 const QStringList said = dialogs_.MessageTexts();
-                return !said.isEmpty() && (said.last() == QStringLiteral("Есть ведомость с таким же номером!") ||
-                                           said.last().endsWith(QStringLiteral(" уже существует")));
+                return !said.isEmpty()
+                       && (said.last() == QStringLiteral("Есть ведомость с таким же номером!")
+                           || said.last().endsWith(QStringLiteral(" уже существует")));
             };
             for (int tries = 0; tries < 5 && dialog->isVisible() && numberTaken(); ++tries) {
                 Clerk::Click(dialog, "BtnNextNum");

@@ -29,7 +29,8 @@ protected:
             "SELECT setval(pg_get_serial_sequence('zpdefprz', 'id'), 100);"
             "INSERT INTO ZpIniFile (Section, Name, IntVal) VALUES ('Prz', 'OKL', 3);"
             "INSERT INTO subdivision (keysbd, shifr, name) VALUES (10, '01', 'Бухгалтерия');"
-            "INSERT INTO RefWithC (Code, UsrCode, Name, Shifr, Path, Type) VALUES (14, 14, 'Специалисты', 'С', '\\', 'KATEG');"
+            "INSERT INTO RefWithC (Code, UsrCode, Name, Shifr, Path, Type) VALUES (14, 14, 'Специалисты', 'С', '\\', "
+            "'KATEG');"
             "SELECT setval(pg_get_serial_sequence('refwithc', 'code'), 100);"
             "INSERT INTO ZpNu (Code, NuType, Name, Prz, cRound) VALUES"
             " (100, 1, 'Оклад', 257, 2), (200, 2, 'Налог', 256, 2), (300, 4, 'К выдаче', 256, 2);"
@@ -40,7 +41,8 @@ protected:
             "INSERT INTO ZpRange (Num, RzCode, ZdCodes) VALUES (1, 100, ''), (2, 200, ''), (3, 300, '');"
             "INSERT INTO Employee (keyemp, tabnum, family, Name, Patronymic) VALUES"
             " (700, '7001', 'Смирнов', 'Павел', 'Олегович'), (701, '7002', 'Белова', 'Ольга', 'Ивановна');"
-            "INSERT INTO ZpEmp (KeyEmp, MainSpr, MainCode, TabNum, Fio, Place, Podr, Kat, Clndr, BegDate, EndDate) VALUES"
+            "INSERT INTO ZpEmp (KeyEmp, MainSpr, MainCode, TabNum, Fio, Place, Podr, Kat, Clndr, BegDate, EndDate) "
+            "VALUES"
             " (1, 3, 700, '7001', 'Смирнов Павел Олегович', 1, 10, 14, 1, '2024-03-01', '2024-03-31'),"
             " (2, 3, 701, '7002', 'Белова Ольга Ивановна', 1, 10, 14, 1, '2024-03-01', NULL);"
             "SELECT setval(pg_get_serial_sequence('zpemp', 'keyemp'), 100);"
@@ -55,10 +57,11 @@ protected:
         // keeps for it; a new database has neither. This statement notes
         // how many results of the place its range holds, so that the test
         // sees it ran with the dialog's values in place.
-        Exec(QStringLiteral("INSERT INTO ZpFrms (NuCode, Body) VALUES (-1, 'INSERT INTO ZpIniFile (Section, Name, IntVal)"
-                            " SELECT ''Пересчет'', ''Результатов'', COUNT(*) FROM ZpRez Rez"
-                            " JOIN ZpEmp Emp ON Emp.KeyEmp=Rez.EmpCode"
-                            " WHERE Rez.CalcMY BETWEEN <#MinMY> AND <#MaxMY> <#EmpWhere>')"));
+        Exec(QStringLiteral(
+            "INSERT INTO ZpFrms (NuCode, Body) VALUES (-1, 'INSERT INTO ZpIniFile (Section, Name, IntVal)"
+            " SELECT ''Пересчет'', ''Результатов'', COUNT(*) FROM ZpRez Rez"
+            " JOIN ZpEmp Emp ON Emp.KeyEmp=Rez.EmpCode"
+            " WHERE Rez.CalcMY BETWEEN <#MinMY> AND <#MaxMY> <#EmpWhere>')"));
         Start();
         // The shared section of the settings lives in the database, reached
         // once the program is connected.
@@ -129,10 +132,11 @@ TEST_F(NextMonth, a_paid_month_moves_on_with_its_long_term_tasks_and_the_next_is
     EXPECT_EQ(Scalar(QStringLiteral("SELECT CalcMY::date FROM ZpPlace WHERE KeyPlc=1")), QStringLiteral("2024-04-01"));
     // Only Белова's salary goes on: the deduction was March's alone and
     // Смирнов left in March.
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(e.TabNum || ':' || z.NuCode || ':' || z.RepMY::date || ':' || z.ClcID,"
-                                    " ',' ORDER BY e.TabNum, z.NuCode) FROM ZpZdn z JOIN ZpEmp e ON e.KeyEmp=z.EmpCode"
-                                    " WHERE z.CalcMY='2024-04-01'")),
-              QStringLiteral("7002:100:2024-04-01:1"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(e.TabNum || ':' || z.NuCode || ':' || z.RepMY::date || ':' || z.ClcID,"
+                              " ',' ORDER BY e.TabNum, z.NuCode) FROM ZpZdn z JOIN ZpEmp e ON e.KeyEmp=z.EmpCode"
+                              " WHERE z.CalcMY='2024-04-01'")),
+        QStringLiteral("7002:100:2024-04-01:1"));
     // March stays as it was paid.
     EXPECT_EQ(Results("2024-03-01"), QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,"
                                                     "7002:100=25000.00,7002:200=3068.00,7002:300=21932.00"));
@@ -164,9 +168,11 @@ TEST_F(NextMonth, a_month_another_clerk_moved_meanwhile_is_moved_once_and_the_ma
     });
     dialogs_.AnswerMessage(mrYes);
     Menu("nNewPeriod");
-    EXPECT_EQ(dialogs_.MessageTexts(),
-              (QStringList{QStringLiteral("Новый расчетный период: Апрель 2024"),
-                           QStringLiteral("Операция недопустима.\nРасчетный период уже изменен другим пользователем: Апрель 2024.")}));
+    EXPECT_EQ(
+        dialogs_.MessageTexts(),
+        (QStringList{
+            QStringLiteral("Новый расчетный период: Апрель 2024"),
+            QStringLiteral("Операция недопустима.\nРасчетный период уже изменен другим пользователем: Апрель 2024.")}));
     // The program works in the place's month now, and says so.
     EXPECT_EQ(Label("ECalcMY"), QStringLiteral("Период: Апрель 2024"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT CalcMY::date FROM ZpPlace WHERE KeyPlc=1")), QStringLiteral("2024-04-01"));

@@ -8,11 +8,11 @@
 
 #include <QCheckBox>
 #include <QFile>
-#include <QPlainTextEdit>
 #include <QListWidget>
-#include <QTableWidget>
+#include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QThread>
 
 #include <atomic>
@@ -69,9 +69,10 @@ public:
             watcher.Open(params);
             const QString holder = QString::number(holder_.BackendPid());
             for (int i = 0; i < 6000 && killed_.load() == 0; ++i) {
-                const PgResult waiting = watcher.Exec(
-                    QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname=current_database()"
-                                   " AND wait_event_type='Lock' AND pid<>") + holder);
+                const PgResult waiting =
+                    watcher.Exec(QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname=current_database()"
+                                                " AND wait_event_type='Lock' AND pid<>")
+                                 + holder);
                 if (waiting.RowCount() > 0) {
                     watcher.Exec(QStringLiteral("SELECT pg_terminate_backend(") + waiting.TextAt(0, 0)
                                  + QStringLiteral(", 30000)"));
@@ -119,8 +120,9 @@ TEST_F(PayMonth, a_clerk_pays_the_month_from_the_windows_and_every_total_agrees_
               QStringLiteral("7001:4081781000000001,7002:4081781000000002"));
     // What the month pays out, to the kopeck: 26 100 + 21 932.
     const QString toPay = QStringLiteral("48032.00");
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT SUM(Rez)::numeric(12,2) FROM ZpRez WHERE CalcMY='2024-03-01' AND NuCode=300")),
-              toPay);
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT SUM(Rez)::numeric(12,2) FROM ZpRez WHERE CalcMY='2024-03-01' AND NuCode=300")),
+        toPay);
 
     // The pay slips, printed to PDF from the preview and read back by
     // pdftotext: each employee's name, codes and sums, and what he is paid.
@@ -138,9 +140,10 @@ TEST_F(PayMonth, a_clerk_pays_the_month_from_the_windows_and_every_total_agrees_
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(VedNum || ' ' || VedPer || ' ' || SalSum::numeric(12,2) || ' '"
                                     " || COALESCE(ClsDate::text, 'open'), ',') FROM LSHPVed")),
               QStringLiteral("1 2024-03-01 48032.00 open"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(e.TabNum || '=' || l.SalSum::numeric(12,2), ',' ORDER BY e.TabNum)"
-                                    " FROM LSLPVed l JOIN ZpEmp e ON e.KeyEmp=l.EmpCode")),
-              QStringLiteral("7001=26100.00,7002=21932.00"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(e.TabNum || '=' || l.SalSum::numeric(12,2), ',' ORDER BY e.TabNum)"
+                              " FROM LSLPVed l JOIN ZpEmp e ON e.KeyEmp=l.EmpCode")),
+        QStringLiteral("7001=26100.00,7002=21932.00"));
     const QString sheetText = PdfText(sheetPdf_);
     EXPECT_TRUE(sheetText.contains(QStringLiteral("48 032,00")) || sheetText.contains(QStringLiteral("48032-00")))
         << sheetText.toStdString();
@@ -148,7 +151,9 @@ TEST_F(PayMonth, a_clerk_pays_the_month_from_the_windows_and_every_total_agrees_
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(Clerk::Column(grid, Clerk::ColumnOf(grid, QStringLiteral("Номер"))), QStringList{QStringLiteral("1")});
     EXPECT_EQ(Clerk::Column(grid, Clerk::ColumnOf(grid, QStringLiteral("Человек"))), QStringList{QStringLiteral("2")});
-    EXPECT_TRUE(Clerk::Column(grid, Clerk::ColumnOf(grid, QStringLiteral("К выплате"))).value(0).contains(QStringLiteral("032,00")));
+    EXPECT_TRUE(Clerk::Column(grid, Clerk::ColumnOf(grid, QStringLiteral("К выплате")))
+                    .value(0)
+                    .contains(QStringLiteral("032,00")));
     sheets->close();
 
     // The bank registry from the sheet: it pays the sheet's lines and
@@ -158,11 +163,13 @@ TEST_F(PayMonth, a_clerk_pays_the_month_from_the_windows_and_every_total_agrees_
     TGridCustomDataSet* registries = SendToBank(QStringLiteral("№ 1 "), file);
     ASSERT_NE(registries, nullptr);
     EXPECT_EQ(registrySum_, QStringLiteral("48 032,00"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(RegNum || ' ' || IsClosed || ' ' || SavesCount, ',') FROM ZpBankExportHdr")),
+    EXPECT_EQ(Scalar(QStringLiteral(
+                  "SELECT string_agg(RegNum || ' ' || IsClosed || ' ' || SavesCount, ',') FROM ZpBankExportHdr")),
               QStringLiteral("1 1 1"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT SUM(BankSum)::numeric(12,2) FROM ZpBankExportLst")), toPay);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COALESCE(ClsDate::text, 'open') || ' ' || PaySum::numeric(12,2) FROM LSHPVed")),
-              QStringLiteral("2024-04-02 ") + toPay);
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT COALESCE(ClsDate::text, 'open') || ' ' || PaySum::numeric(12,2) FROM LSHPVed")),
+        QStringLiteral("2024-04-02 ") + toPay);
     registries->close();
     QFile written(file);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << file.toStdString();
@@ -179,17 +186,19 @@ TEST_F(PayMonth, a_clerk_pays_the_month_from_the_windows_and_every_total_agrees_
 
     // The sheet's accounting documents, made with it: what was accrued and
     // what was withheld, whose difference the sheet pays.
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(NumDoc || ' ' || DateReg || ' ' || Comm || '=' || SumDoc::numeric(12,2),"
-                                    " ',' ORDER BY Comm) FROM BuhOperDoc WHERE HTable_Id='LSHPVed'")),
+    EXPECT_EQ(Scalar(QStringLiteral(
+                  "SELECT string_agg(NumDoc || ' ' || DateReg || ' ' || Comm || '=' || SumDoc::numeric(12,2),"
+                  " ',' ORDER BY Comm) FROM BuhOperDoc WHERE HTable_Id='LSHPVed'")),
               QStringLiteral("1 2024-03-01 1=55000.00,1 2024-03-01 2=6968.00"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT (SUM(SumDoc) FILTER (WHERE Comm='1') - SUM(SumDoc) FILTER (WHERE Comm='2'))"
                                     "::numeric(12,2) FROM BuhOperDoc")),
               toPay);
 
     // And their postings, one per document, dated the sheet's month.
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(NumDoc || ' ' || DateReg::date || ' ' || SumPrv::numeric(12,2), ','"
-                                    " ORDER BY SumPrv) FROM BUHPROV WHERE HTable_Id='LSHPVed'")),
-              QStringLiteral("1 2024-03-01 6968.00,1 2024-03-01 55000.00"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(NumDoc || ' ' || DateReg::date || ' ' || SumPrv::numeric(12,2), ','"
+                              " ORDER BY SumPrv) FROM BUHPROV WHERE HTable_Id='LSHPVed'")),
+        QStringLiteral("1 2024-03-01 6968.00,1 2024-03-01 55000.00"));
 
     // The sheet list shows the sheet closed by the registry: its button
     // offers to open it again.
@@ -231,7 +240,8 @@ TEST_F(PayMonth, a_clerk_pays_the_month_from_the_windows_and_every_total_agrees_
     }
     QApplication::processEvents();
     shownPostings.sort();
-    EXPECT_EQ(shownPostings, (QStringList{QStringLiteral("01.03.2024 55 000,00р."), QStringLiteral("01.03.2024 6 968,00р.")}));
+    EXPECT_EQ(shownPostings,
+              (QStringList{QStringLiteral("01.03.2024 55 000,00р."), QStringLiteral("01.03.2024 6 968,00р.")}));
     sheets->close();
 
     // April: "Настройка" > "Переход к новому периоду", "Да". The tax
@@ -276,12 +286,14 @@ TEST_F(PayMonth, a_clerk_pays_the_month_from_the_windows_and_every_total_agrees_
     // April calculated with the salaries carried; Белова's deduction was
     // March's alone.
     CalculateAll();
-    EXPECT_EQ(Results("2024-04-01"),
-              QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,7001:900=30000.00,7001:901=3900.00,"
-                             "7002:100=25000.00,7002:200=3250.00,7002:300=21750.00,7002:900=25000.00,7002:901=3250.00"));
+    EXPECT_EQ(
+        Results("2024-04-01"),
+        QStringLiteral("7001:100=30000.00,7001:200=3900.00,7001:300=26100.00,7001:900=30000.00,7001:901=3900.00,"
+                       "7002:100=25000.00,7002:200=3250.00,7002:300=21750.00,7002:900=25000.00,7002:901=3250.00"));
     // March stays as it was paid.
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT SUM(Rez)::numeric(12,2) FROM ZpRez WHERE CalcMY='2024-03-01' AND NuCode=300")),
-              toPay);
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT SUM(Rez)::numeric(12,2) FROM ZpRez WHERE CalcMY='2024-03-01' AND NuCode=300")),
+        toPay);
 }
 
 // The clerk closes the sheet from the list while his server session ends at
@@ -296,10 +308,13 @@ TEST_F(PayMonth, a_sheet_whose_closing_loses_its_server_session_stays_open_and_w
     ASSERT_NE(sheets, nullptr);
     const QString sheetQuery = QStringLiteral(
         "SELECT h.VedNum || ' ' || COALESCE(h.ClsDate::text, 'open') || ' ' || COALESCE(h.PaySum, 0)::numeric(12,2)"
-        " || ' ' || string_agg(l.EmpCode || '=' || l.SalSum::numeric(12,2) || '/' || COALESCE(l.PaySum, 0)::numeric(12,2),"
-        " ',' ORDER BY l.EmpCode) FROM LSHPVed h JOIN LSLPVed l ON l.VedCode=h.VedKey GROUP BY h.VedNum, h.ClsDate, h.PaySum");
-    const QString marks = QStringLiteral("SELECT string_agg(EmpCode || ':' || COALESCE(VedCode, 0), ',' ORDER BY EmpCode)"
-                                         " FROM ZpClcEmp WHERE CalcMY='2024-03-01'");
+        " || ' ' || string_agg(l.EmpCode || '=' || l.SalSum::numeric(12,2) || '/' || COALESCE(l.PaySum, "
+        "0)::numeric(12,2),"
+        " ',' ORDER BY l.EmpCode) FROM LSHPVed h JOIN LSLPVed l ON l.VedCode=h.VedKey GROUP BY h.VedNum, h.ClsDate, "
+        "h.PaySum");
+    const QString marks =
+        QStringLiteral("SELECT string_agg(EmpCode || ':' || COALESCE(VedCode, 0), ',' ORDER BY EmpCode)"
+                       " FROM ZpClcEmp WHERE CalcMY='2024-03-01'");
     const QString before = Scalar(sheetQuery);
     const QString marksBefore = Scalar(marks);
     ASSERT_EQ(before, QStringLiteral("1 open 0.00 1=26100.00/0.00,2=21932.00/0.00"));
@@ -352,7 +367,8 @@ TEST_F(PayMonth, a_registry_file_whose_save_loses_its_server_session_is_absent_a
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT IsClosed || ' ' || COALESCE(SavesCount, 0) FROM ZpBankExportHdr")),
               QStringLiteral("1 0"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LwEventLog WHERE TblName='ZpBankExportHdr'")), QStringLiteral("0"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LwEventLog WHERE TblName='ZpBankExportHdr'")),
+              QStringLiteral("0"));
     EXPECT_FALSE(dialogs_.MessageTexts().contains(QStringLiteral("Сохранение завершено.")));
 
     dialogs_.AnswerFile(file);
@@ -383,8 +399,8 @@ TEST_F(PayMonthOnCentralServer, two_clerks_generate_and_send_their_subdivisions_
     if (HasFatalFailure())
         return;
     // Both at work: the second clerk's program has connected.
-    const QString secondSessions = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename=%1")
-                                       .arg(PgQuoteLiteral(second_->Name()));
+    const QString secondSessions =
+        QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE usename=%1").arg(PgQuoteLiteral(second_->Name()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Scalar(secondSessions) != u'0'; }, 120000));
 
     PaySubdivision(QStringLiteral("01"), QStringLiteral("Бухгалтерия"));
@@ -396,15 +412,18 @@ TEST_F(PayMonthOnCentralServer, two_clerks_generate_and_send_their_subdivisions_
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(DISTINCT VedNum, ',' ORDER BY VedNum) || ' / ' || count(*)"
                                     " FROM LSHPVed")),
               QStringLiteral("1,2 / 2"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(h.Comm || ':' || e.TabNum || '=' || l.SalSum::numeric(12,2) || '/'"
-                                    " || l.PaySum::numeric(12,2) || ':' || (h.ClsDate IS NOT NULL), ',' ORDER BY e.TabNum)"
-                                    " FROM LSHPVed h JOIN LSLPVed l ON l.VedCode=h.VedKey JOIN ZpEmp e ON e.KeyEmp=l.EmpCode")),
+    EXPECT_EQ(Scalar(QStringLiteral(
+                  "SELECT string_agg(h.Comm || ':' || e.TabNum || '=' || l.SalSum::numeric(12,2) || '/'"
+                  " || l.PaySum::numeric(12,2) || ':' || (h.ClsDate IS NOT NULL), ',' ORDER BY e.TabNum)"
+                  " FROM LSHPVed h JOIN LSLPVed l ON l.VedCode=h.VedKey JOIN ZpEmp e ON e.KeyEmp=l.EmpCode")),
               QStringLiteral("Бухгалтерия:7001=26100.00/26100.00:true,Склад:7002=21932.00/21932.00:true"));
     // Two registries numbered apart, each with its sheet's line, each saved.
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(DISTINCT RegNum, ',' ORDER BY RegNum) || ' / ' || count(*) || ' / '"
-                                    " || sum(SavesCount) FROM ZpBankExportHdr")),
-              QStringLiteral("1,2 / 2 / 2"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(e.TabNum || '=' || l.BankSum::numeric(12,2), ',' ORDER BY e.TabNum)"
-                                    " || ' / ' || count(DISTINCT l.HdrCode) FROM ZpBankExportLst l JOIN ZpEmp e ON e.KeyEmp=l.EmpCode")),
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(DISTINCT RegNum, ',' ORDER BY RegNum) || ' / ' || count(*) || ' / '"
+                              " || sum(SavesCount) FROM ZpBankExportHdr")),
+        QStringLiteral("1,2 / 2 / 2"));
+    EXPECT_EQ(Scalar(QStringLiteral(
+                  "SELECT string_agg(e.TabNum || '=' || l.BankSum::numeric(12,2), ',' ORDER BY e.TabNum)"
+                  " || ' / ' || count(DISTINCT l.HdrCode) FROM ZpBankExportLst l JOIN ZpEmp e ON e.KeyEmp=l.EmpCode")),
               QStringLiteral("7001=26100.00,7002=21932.00 / 2"));
 }

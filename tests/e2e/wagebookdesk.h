@@ -4,12 +4,12 @@
 
 #include "libmain/forms/lwformlist.h"
 #include "libmain/forms/programstart.h"
-#include "payroll/calc/gui/formcalc.h"
 #include "libmain/settings/aliasfile.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/settings/programsettings.h"
 #include "libmain/update/versioninfo.h"
+#include "payroll/calc/gui/formcalc.h"
 #include "payroll/reports/gui/wholewagebook.h"
 #include "payroll/work/wgbkarm.h"
 #include "tests/e2e/clerk.h"
@@ -22,12 +22,12 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
-#include <QProcess>
-#include <QToolBar>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -60,10 +60,7 @@ class WagebookDesk : public ::testing::Test {
 protected:
     // database: a database another process's run made, to join it; empty:
     // a fresh one.
-    explicit WagebookDesk(const QString& database = QString())
-        : db_(database)
-    {
-    }
+    explicit WagebookDesk(const QString& database = QString()) : db_(database) {}
 
     static void SetUpTestSuite()
     {
@@ -140,9 +137,8 @@ protected:
     void TearDown() override
     {
         // What the program said tells why a window stayed open.
-        EXPECT_TRUE(clerk_.Surprises().isEmpty())
-            << clerk_.Surprises().join(u',').toStdString()
-            << "; messages: " << dialogs_.MessageTexts().join(u'|').toStdString();
+        EXPECT_TRUE(clerk_.Surprises().isEmpty()) << clerk_.Surprises().join(u',').toStdString()
+                                                  << "; messages: " << dialogs_.MessageTexts().join(u'|').toStdString();
         EXPECT_EQ(dialogs_.PendingAnswers(), 0);
         EXPECT_TRUE(clerk_.AllDone()) << clerk_.Pending().join(u',').toStdString();
         EndWagebook(form_, arm_);
@@ -186,12 +182,15 @@ protected:
             Clerk::Click(dialog, "BtnOk");
         });
         calcMessages_.clear();
-        clerk_.Whenever(QStringLiteral("FormCalc"), [this](QWidget* progress) {
-            auto* messages = progress->findChild<QPlainTextEdit*>(QStringLiteral("RList"));
-            ASSERT_NE(messages, nullptr);
-            calcMessages_ = messages->toPlainText().trimmed();
-            Clerk::Click(progress, "BtnCancel");
-        }, RunEnded);
+        clerk_.Whenever(
+            QStringLiteral("FormCalc"),
+            [this](QWidget* progress) {
+                auto* messages = progress->findChild<QPlainTextEdit*>(QStringLiteral("RList"));
+                ASSERT_NE(messages, nullptr);
+                calcMessages_ = messages->toPlainText().trimmed();
+                Clerk::Click(progress, "BtnCancel");
+            },
+            RunEnded);
         Menu("nCalcPlace");
     }
     // The end of a run, as the clerk sees it in the run's window: its button

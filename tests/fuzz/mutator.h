@@ -77,8 +77,8 @@ private:
 
     void MutateOnce(QByteArray& data)
     {
-        static const quint32 edges[] = {0u, 1u, 0x7Fu, 0x80u, 0xFFu, 0x7FFFu, 0xFFFFu, 0x7FFFFFFFu, 0x80000000u,
-                                        0xFFFFFFFFu, 0xCAA00000u};
+        static const quint32 edges[] = {0u,      1u,          0x7Fu,       0x80u,       0xFFu,      0x7FFFu,
+                                        0xFFFFu, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0xCAA00000u};
         const qsizetype at = Below(data.size() + 1);
         switch (Below(8)) {
         case 0:
@@ -124,7 +124,19 @@ private:
 
     QList<QByteArray> corpus_;
     QList<QByteArray> tokens_;
-    const QList<QByteArray> numbers_{"0", "-1", "1e300", "-1e300", "nan", "inf", "1e12", "2147483647", "2147483648",
-                                     "-2147483649", "9223372036854775808", "99999999999999999999", "0.5", "1,5"};
+    const QList<QByteArray> numbers_{"0",
+                                     "-1",
+                                     "1e300",
+                                     "-1e300",
+                                     "nan",
+                                     "inf",
+                                     "1e12",
+                                     "2147483647",
+                                     "2147483648",
+                                     "-2147483649",
+                                     "9223372036854775808",
+                                     "99999999999999999999",
+                                     "0.5",
+                                     "1,5"};
     std::mt19937_64 rng_;
 };

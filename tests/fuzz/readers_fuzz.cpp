@@ -107,7 +107,8 @@ QByteArray RowsetSeed(const QString& path)
         {QStringLiteral("Год"), 2147483647, -32768, qlonglong(-9223372036854775807LL), 0.1,
          QVariant::fromValue(Currency::Parse(QStringLiteral("-1234.5678"))), QVariant::fromValue(TDateTime(46096.75)),
          true, QStringLiteral("строка\r\nвторая\x01"), QByteArray("\x00\xff", 2)},
-        {QString(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), false, QString(), QVariant()},
+        {QString(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), false, QString(),
+         QVariant()},
     };
     for (const QVariantList& row : rows) {
         table.Append();
@@ -126,9 +127,10 @@ TEST(FuzzShort, the_rowset_reader_refuses_or_reads_every_input)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = QDir(dir.path()).filePath(QStringLiteral("rows.xml"));
-    TFuzzRun run({RowsetSeed(path)}, {"<r>", "</r>", "<n/>", "<v enc=\"base64\">", "</v>", "<v>", "size=\"-1\"",
-                                      "type=\"date\"", "type=\"bytes\"", "type=\"guid\"", "type=\"variant\"",
-                                      "<?xml version=\"1.0\" encoding=\"windows-1251\"?>", "<!DOCTYPE x [<!ENTITY a \"b\">]>"});
+    TFuzzRun run({RowsetSeed(path)},
+                 {"<r>", "</r>", "<n/>", "<v enc=\"base64\">", "</v>", "<v>", "size=\"-1\"", "type=\"date\"",
+                  "type=\"bytes\"", "type=\"guid\"", "type=\"variant\"",
+                  "<?xml version=\"1.0\" encoding=\"windows-1251\"?>", "<!DOCTYPE x [<!ENTITY a \"b\">]>"});
     run.Run(TFuzzRun::Runs(1500), [&](const QByteArray& input) {
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

@@ -90,9 +90,10 @@ protected:
         admin->ExecParams(QStringLiteral("DELETE FROM UsrRights WHERE Usr = $1 AND DefCode IN"
                                          " (SELECT RKey FROM DefRights WHERE Path = 'Вагебук' AND Name = $2)"),
                           {usr, name});
-        admin->ExecParams(QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value)"
-                                         " SELECT RKey, $1, Kind, $3 FROM DefRights WHERE Path = 'Вагебук' AND Name = $2"),
-                          {usr, name, value});
+        admin->ExecParams(
+            QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value)"
+                           " SELECT RKey, $1, Kind, $3 FROM DefRights WHERE Path = 'Вагебук' AND Name = $2"),
+            {usr, name, value});
         admin->Exec(QStringLiteral("COMMIT"));
     }
     // Runs the statement as the clerk and takes it back; the refusal's

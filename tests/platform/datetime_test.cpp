@@ -11,8 +11,13 @@ namespace {
 // overflow, a double cast to an integer it does not fit) and a garbage day.
 TEST(DateTimeOutOfRange, has_no_day_and_gives_invalid_dates_instead_of_garbage)
 {
-    const double values[] = {1e12, -1e12, 1e300, -1e300, std::numeric_limits<double>::quiet_NaN(),
-                             std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+    const double values[] = {1e12,
+                             -1e12,
+                             1e300,
+                             -1e300,
+                             std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
                              std::numeric_limits<double>::max()};
     for (double days : values) {
         const TDateTime value(days);
@@ -33,10 +38,8 @@ TEST(DateTimeOutOfRange, leaves_the_days_of_the_calendar_as_they_were)
         QDateTime moment;
     };
     const Case cases[] = {
-        {0, QDateTime(QDate(1899, 12, 30), QTime(0, 0))},
-        {46096.75, QDateTime(QDate(2026, 3, 15), QTime(18, 0))},
-        {-1.25, QDateTime(QDate(1899, 12, 29), QTime(6, 0))},
-        {2958465, QDateTime(QDate(9999, 12, 31), QTime(0, 0))},
+        {0, QDateTime(QDate(1899, 12, 30), QTime(0, 0))},     {46096.75, QDateTime(QDate(2026, 3, 15), QTime(18, 0))},
+        {-1.25, QDateTime(QDate(1899, 12, 29), QTime(6, 0))}, {2958465, QDateTime(QDate(9999, 12, 31), QTime(0, 0))},
         {-693593, QDateTime(QDate(1, 1, 1), QTime(0, 0))},
     };
     for (const Case& c : cases) {

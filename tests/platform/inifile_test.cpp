@@ -4,10 +4,10 @@
 #include "tests/support/casenames.h"
 
 #include <QDir>
-#include <QLockFile>
-#include <QThread>
 #include <QFile>
+#include <QLockFile>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 

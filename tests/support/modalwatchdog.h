@@ -49,8 +49,7 @@ public:
     };
 
     // graceMs: how long a window nobody claims may wait for the user.
-    explicit ModalWatchdog(int graceMs)
-        : ticks_(std::max(2, (graceMs + kTickMs - 1) / kTickMs))
+    explicit ModalWatchdog(int graceMs) : ticks_(std::max(2, (graceMs + kTickMs - 1) / kTickMs))
     {
         tick_.setInterval(kTickMs);
         QObject::connect(&tick_, &QTimer::timeout, [this] { Look(); });

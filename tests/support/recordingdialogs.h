@@ -15,8 +15,8 @@ struct DialogCall {
     TMsgDlgType type = TMsgDlgType::Custom; // messages only
     TMsgDlgButtons buttons = 0;             // messages only
     QString caption;
-    QString value;  // input: the value offered; file choices: the folder
-    QString filter; // file choices
+    QString value;    // input: the value offered; file choices: the folder
+    QString filter;   // file choices
     QString detail{}; // messages with a detail (MessageDlgDetailed)
 };
 

@@ -26,7 +26,8 @@ inline QByteArray ZipParts(const TZipParts& parts, bool compress = false)
     for (const auto& [name, data] : parts) {
         zip_source_t* source = zip_source_buffer(archive, data.constData(), zip_uint64_t(data.size()), 0);
         const zip_int64_t index = zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
-        if (index < 0 || zip_set_file_compression(archive, zip_uint64_t(index), compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) < 0)
+        if (index < 0
+            || zip_set_file_compression(archive, zip_uint64_t(index), compress ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0) < 0)
             throw std::runtime_error("zip part not added");
     }
     if (zip_close(archive) != 0)
@@ -70,7 +71,7 @@ inline TZipParts MinimalWorkbookParts(const QByteArray& rows = QByteArray(), con
          "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
          "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
          "<sheets><sheet name=\"Лист1\" sheetId=\"1\" r:id=\"rId1\"/></sheets>"
-         + (names.isEmpty() ? QByteArray() : "<definedNames>" + names + "</definedNames>") + "</workbook>"},
+             + (names.isEmpty() ? QByteArray() : "<definedNames>" + names + "</definedNames>") + "</workbook>"},
         {QStringLiteral("xl/_rels/workbook.xml.rels"),
          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
          "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
@@ -80,6 +81,6 @@ inline TZipParts MinimalWorkbookParts(const QByteArray& rows = QByteArray(), con
         {QStringLiteral("xl/worksheets/sheet1.xml"),
          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
          "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
-         + rows + "</sheetData></worksheet>"},
+             + rows + "</sheetData></worksheet>"},
     };
 }

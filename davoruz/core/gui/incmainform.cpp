@@ -112,7 +112,8 @@ QAction* TMainForm::AddCommand(QMenu* menu, const QString& name, const QString& 
 void TMainForm::BuildMenus()
 {
     QAction* before = RefMenu()->menuAction();
-    menuBar()->insertAction(before, AddCommand(nullptr, QStringLiteral("nCards"), QStringLiteral("Налоговые карточки")));
+    menuBar()->insertAction(before,
+                            AddCommand(nullptr, QStringLiteral("nCards"), QStringLiteral("Налоговые карточки")));
     menuBar()->insertAction(before, AddCommand(nullptr, QStringLiteral("nCardsESN"), QStringLiteral("Карточки ЕСН")));
 
     QMenu* docs = AddMenu(nullptr, QStringLiteral("nDocs"), QStringLiteral("Справки о доходах"));
@@ -124,11 +125,12 @@ void TMainForm::BuildMenus()
     QMenu* reports = AddMenu(nullptr, QStringLiteral("nRpt"), QStringLiteral("Отчеты"));
     AddCommand(reports, QStringLiteral("nRsvRptByMonth"), QStringLiteral("Расчет РСВ по месяцам с 2014 г"));
     AddCommand(reports, QStringLiteral("nPfrRptByMonth"), QStringLiteral("Расчет с ПФР по месяцам до 2013 г"));
-    AddCommand(reports, QStringLiteral("nEsnRptByMonth"), QStringLiteral("Расчеты авансовых платежей по ЕСН (по месяцам)"));
+    AddCommand(reports, QStringLiteral("nEsnRptByMonth"),
+               QStringLiteral("Расчеты авансовых платежей по ЕСН (по месяцам)"));
     AddCommand(reports, QStringLiteral("nEsnRptByQuarter"),
-            QStringLiteral("Расчеты авансовых платежей по ЕСН (по кварталам)"));
+               QStringLiteral("Расчеты авансовых платежей по ЕСН (по кварталам)"));
     AddCommand(reports, QStringLiteral("nStrahRptByMonth"),
-            QStringLiteral("Расчет по авансовым платежам по страховым взносам за месяц"));
+               QStringLiteral("Расчет по авансовым платежам по страховым взносам за месяц"));
     AddCommand(reports, QStringLiteral("nSocPay"), QStringLiteral("Социальные платежи"));
     AddCommand(reports, QStringLiteral("nIndSved"), QStringLiteral("Индивидуальные сведения для ПФР"));
     AddCommand(reports, QStringLiteral("nIndSvedPacks"), QStringLiteral("Пачки индивидуальных сведений для ПФР"));
@@ -141,7 +143,8 @@ void TMainForm::BuildMenus()
 
     QMenu* utils = AddMenu(nullptr, QStringLiteral("nUtils"), QStringLiteral("Сервис"));
     AddCommand(utils, QStringLiteral("nShowQR"), QStringLiteral("Просмотр отчетов"));
-    AddCommand(utils, QStringLiteral("nChangePlace"), QStringLiteral("Сменить расчетное место"), [this] { ChangePlace(); });
+    AddCommand(utils, QStringLiteral("nChangePlace"), QStringLiteral("Сменить расчетное место"),
+               [this] { ChangePlace(); });
     AddCommand(utils, QStringLiteral("nChkImp"), QStringLiteral("Сверка данных с \"Вагебуком\""));
     AddCommand(utils, QStringLiteral("nWgbkImport"), QStringLiteral("Импорт данных из \"Вагебука\""));
     AddCommand(utils, QStringLiteral("nKlImp"), QStringLiteral("Импорт КЛАДРА "));
@@ -150,7 +153,7 @@ void TMainForm::BuildMenus()
     QMenu* config = AddMenu(nullptr, QStringLiteral("NMFConfig"), QStringLiteral("Настройка"));
     AddCommand(config, QStringLiteral("nARMCfg"), QStringLiteral("Конфигурация АРМа"));
     AddCommand(config, QStringLiteral("nCurFirmCfg"), QStringLiteral("Параметры предприятия"),
-            [this] { EditEnterpriseParameters(); });
+               [this] { EditEnterpriseParameters(); });
     menuBar()->insertAction(WindowMenu()->menuAction(), config->menuAction());
 }
 
@@ -229,15 +232,15 @@ void TMainForm::UpdateRightsItems()
     SetRightItem(QStringLiteral("nDocs"), rights.CanDocs(0), TIncRights::RightName(TIncRights::Docs));
     // The card list is not in the program yet: the item says so whatever the right.
     QAction* cards = Item(QStringLiteral("nCards"));
-    const QString cardsTip = rights.CanCards(0) ? NotBuiltTip()
-                                                : QStringLiteral("Нет права \"") +
-                                                      TIncRights::RightName(TIncRights::Cards) + u'"';
+    const QString cardsTip = rights.CanCards(0)
+                                 ? NotBuiltTip()
+                                 : QStringLiteral("Нет права \"") + TIncRights::RightName(TIncRights::Cards) + u'"';
     cards->setToolTip(cardsTip);
     cards->setStatusTip(cardsTip);
     QAction* armCfg = Item(QStringLiteral("nARMCfg"));
-    const QString cfgTip = rights.CanConfig(0) ? NotBuiltTip()
-                                               : QStringLiteral("Нет права \"") +
-                                                     TIncRights::RightName(TIncRights::Config) + u'"';
+    const QString cfgTip = rights.CanConfig(0)
+                               ? NotBuiltTip()
+                               : QStringLiteral("Нет права \"") + TIncRights::RightName(TIncRights::Config) + u'"';
     armCfg->setEnabled(false);
     armCfg->setToolTip(cfgTip);
     armCfg->setStatusTip(cfgTip);
@@ -249,8 +252,8 @@ void TMainForm::UpdatePlaceStatus()
 {
     const TIncMainPars& pars = IncMainParams();
     statusPlace_->setText(QStringLiteral("Расчетное место: ") + pars.Name);
-    statusPeriod_->setText(QStringLiteral("Расчетный период: ") +
-                           (pars.Month >= 1 ? MonthName(pars.Month) + u' ' + QString::number(pars.Year) : QString()));
+    statusPeriod_->setText(QStringLiteral("Расчетный период: ")
+                           + (pars.Month >= 1 ? MonthName(pars.Month) + u' ' + QString::number(pars.Year) : QString()));
     Item(QStringLiteral("nWgbkImport"))->setVisible(pars.IsZpPlace);
 }
 
@@ -259,8 +262,8 @@ void TMainForm::UpdateBottomBar()
     const TZpCurrentState& current = ZpCurrent();
     int year = 0, month = 0, day = 0;
     current.CurCalcMY.Decode(year, month, day);
-    eCalcMY_->setText(QStringLiteral("Период: ") +
-                      (current.CurCalcMY.Value() == 0 ? QString() : MonthName(month) + u' ' + QString::number(year)));
+    eCalcMY_->setText(QStringLiteral("Период: ")
+                      + (current.CurCalcMY.Value() == 0 ? QString() : MonthName(month) + u' ' + QString::number(year)));
     const TLwDatabase* db = CurDatabase();
     eShuser_->setText(QStringLiteral("Пользователь: ") + (db ? db->GetShortUserName() : QString()));
     ePlace_->setText(QStringLiteral("Место: ") + current.CurPlaceName);
@@ -279,9 +282,9 @@ void TMainForm::EditEnterpriseParameters()
     TIncSqlTStrings* list = CurrentEnterprisePars();
     if (!list)
         return;
-    EditSqlStringsLocked(*list, QStringLiteral("IncFirmPars:") + QString::number(list->Cou),
-                         QStringLiteral("Параметры предприятия"), IncRights().CanConfig(0),
-                         QStringLiteral("IncFirmPars"), [list] { list->LoadForBranch(list->Cou); }, this);
+    EditSqlStringsLocked(
+        *list, QStringLiteral("IncFirmPars:") + QString::number(list->Cou), QStringLiteral("Параметры предприятия"),
+        IncRights().CanConfig(0), QStringLiteral("IncFirmPars"), [list] { list->LoadForBranch(list->Cou); }, this);
 }
 
 void TMainForm::FinishArm()

@@ -76,5 +76,4 @@ private:
     bool boundToCurrent_ = false;
 };
 
-
 } // namespace davoruz

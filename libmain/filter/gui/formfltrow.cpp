@@ -233,8 +233,9 @@ void TFormFltRow::BuildStrPanel()
 void TFormFltRow::BuildSelectPanels()
 {
     pAsterisk_ = AddPanel(QStringLiteral("PAsterisk"));
-    eRightAsteriskAdd_ = AddSelectCheck(pAsterisk_, QStringLiteral("ERightAsteriskAdd"),
-                                        QStringLiteral("Добавлять правую звездочку (*)"), &TFltSelect::RightAsteriskAdd);
+    eRightAsteriskAdd_ =
+        AddSelectCheck(pAsterisk_, QStringLiteral("ERightAsteriskAdd"),
+                       QStringLiteral("Добавлять правую звездочку (*)"), &TFltSelect::RightAsteriskAdd);
     eRightAsterisk_ = AddSelectText(pAsterisk_, QStringLiteral("ERightAsterisk"),
                                     QStringLiteral("Заменитель правой звездочки (*)"), &TFltSelect::RightAsterisk);
     eLeftAsteriskAdd_ = AddSelectCheck(pAsterisk_, QStringLiteral("ELeftAsteriskAdd"),

@@ -61,8 +61,8 @@ TFormMessageMon::TFormMessageMon(QWidget* parent) : QMainWindow(parent)
     list_->setRootIsDecorated(false);
     list_->setSelectionBehavior(QAbstractItemView::SelectRows);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    list_->setHeaderLabels({QStringLiteral("№"), QStringLiteral("АРМ"), QStringLiteral("От кого"), QStringLiteral("Тема"),
-                            QStringLiteral("Дата"), QStringLiteral("Время")});
+    list_->setHeaderLabels({QStringLiteral("№"), QStringLiteral("АРМ"), QStringLiteral("От кого"),
+                            QStringLiteral("Тема"), QStringLiteral("Дата"), QStringLiteral("Время")});
     const int widths[] = {40, 100, 200, 200, 80, 60};
     for (int i = 0; i < 6; ++i)
         list_->setColumnWidth(i, widths[i]);
@@ -175,10 +175,9 @@ void TFormMessageMon::AddListItem(TMessageItem* item)
     if (!item)
         return;
     const QDateTime at = item->RegDate.ToQDateTime();
-    auto* row = new QTreeWidgetItem(
-        {QString::number(item->Number()), item->Arm, item->Sender, item->Subject,
-         item->RegDate.IsZero() ? QString() : at.toString(QStringLiteral("dd.MM.yyyy")),
-         item->RegDate.IsZero() ? QString() : at.toString(QStringLiteral("hh:mm:ss"))});
+    auto* row = new QTreeWidgetItem({QString::number(item->Number()), item->Arm, item->Sender, item->Subject,
+                                     item->RegDate.IsZero() ? QString() : at.toString(QStringLiteral("dd.MM.yyyy")),
+                                     item->RegDate.IsZero() ? QString() : at.toString(QStringLiteral("hh:mm:ss"))});
     row->setData(0, Qt::UserRole, item->Id);
     list_->addTopLevelItem(row);
 }
@@ -239,9 +238,10 @@ void TFormMessageMon::ShowLastUnread()
 
 QStringList TFormMessageMon::MessageLines(const TMessageItem& item)
 {
-    const QString at = item.RegDate.IsZero()
-                           ? QString()
-                           : item.RegDate.ToQDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + QLatin1Char(':');
+    const QString at =
+        item.RegDate.IsZero()
+            ? QString()
+            : item.RegDate.ToQDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")) + QLatin1Char(':');
     return {QStringLiteral("Сообщение № ") + QString::number(item.Number()),
             QStringLiteral("АРМ: ") + item.Arm,
             QStringLiteral("От: ") + item.Sender,
@@ -271,8 +271,8 @@ void TFormMessageMon::SaveLines(const QString& caption, const QStringList& lines
         name += QStringLiteral(".txt");
     lastFolder_ = QFileInfo(name).absolutePath();
     QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) < 0 || !file.flush())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8()) < 0 || !file.flush())
         ShowError(QStringLiteral("Не удалось записать файл %1: %2").arg(name, file.errorString()));
 }
 
@@ -351,8 +351,7 @@ void NewMessageArrived(TMessageItem& item)
         if (monitor->isVisible())
             monitor->AddListItem(&item);
         monitor->UpdateTrayIcon();
-    }
-    else
+    } else
         ShowPopupMessage(&item);
 }
 

@@ -164,10 +164,22 @@ void TFormPopupMessage::SetEmbedded()
     buttons_->hide();
 }
 
-QString TFormPopupMessage::Subject() const { return compose_ ? eSubj_->currentText() : lSubj_->text(); }
-QString TFormPopupMessage::Text() const { return eMess_->toPlainText(); }
-void TFormPopupMessage::SetSubject(const QString& subject) { eSubj_->setCurrentText(subject); }
-void TFormPopupMessage::SetText(const QString& text) { eMess_->setPlainText(text); }
+QString TFormPopupMessage::Subject() const
+{
+    return compose_ ? eSubj_->currentText() : lSubj_->text();
+}
+QString TFormPopupMessage::Text() const
+{
+    return eMess_->toPlainText();
+}
+void TFormPopupMessage::SetSubject(const QString& subject)
+{
+    eSubj_->setCurrentText(subject);
+}
+void TFormPopupMessage::SetText(const QString& text)
+{
+    eMess_->setPlainText(text);
+}
 
 void TFormPopupMessage::showEvent(QShowEvent* event)
 {
@@ -175,7 +187,8 @@ void TFormPopupMessage::showEvent(QShowEvent* event)
     const TLwSqlIniFile* ini = ProgramSettings();
     if (compose_ && ini && eSubj_->count() == 0) {
         const QString last = ini->ReadString(kPopupSection, kSubjectKey, QString());
-        eSubj_->addItems(ini->ReadString(kPopupSection, kSubjectsKey, QString()).split(QLatin1Char(';'), Qt::SkipEmptyParts));
+        eSubj_->addItems(
+            ini->ReadString(kPopupSection, kSubjectsKey, QString()).split(QLatin1Char(';'), Qt::SkipEmptyParts));
         const int at = eSubj_->findText(last, Qt::MatchFixedString);
         if (at >= 0)
             eSubj_->setCurrentIndex(at);
@@ -214,7 +227,8 @@ void TFormPopupMessage::SendClick()
     SetText(text);
     if (subject.isEmpty() || text.isEmpty()) {
         if (Dialogs().MessageDlg(QStringLiteral("Сообщение заполненно не полностью. Отправить как есть?"),
-                                 TMsgDlgType::Confirmation, mbYes | mbNo, QStringLiteral("Незаконченное сообщение")) != mrYes) {
+                                 TMsgDlgType::Confirmation, mbYes | mbNo, QStringLiteral("Незаконченное сообщение"))
+            != mrYes) {
             if (subject.isEmpty())
                 eSubj_->setFocus();
             else
@@ -223,7 +237,8 @@ void TFormPopupMessage::SendClick()
         }
     }
     if (text.size() > kMaxText) {
-        ShowMessage(QStringLiteral("Текст не должен превышать ") + QString::number(kMaxText) + QStringLiteral(" символов"));
+        ShowMessage(QStringLiteral("Текст не должен превышать ") + QString::number(kMaxText)
+                    + QStringLiteral(" символов"));
         eMess_->setFocus();
         return;
     }
@@ -280,8 +295,8 @@ void TFormPopupMessage::RememberText(const QString& text)
 void TFormPopupMessage::LoadClick()
 {
     QString value;
-    if (Dialogs().InputChoice(QStringLiteral("Сообщения"), QStringLiteral("Значение"), SavedTexts(), value) &&
-        !value.isEmpty())
+    if (Dialogs().InputChoice(QStringLiteral("Сообщения"), QStringLiteral("Значение"), SavedTexts(), value)
+        && !value.isEmpty())
         SetText(value);
 }
 

@@ -20,8 +20,7 @@ DefaultSet& Defaults()
     return set;
 }
 
-void WriteString(TLwSqlIniFile* ini, const QString& section, const char* key, const QString& value,
-                 const QString& def)
+void WriteString(TLwSqlIniFile* ini, const QString& section, const char* key, const QString& value, const QString& def)
 {
     ini->WriteStringDef(section, QLatin1String(key), def, value);
 }
@@ -48,11 +47,11 @@ const struct {
     int code;
     QPageSize::PageSizeId id;
 } kPapers[] = {
-    {1, QPageSize::Letter},     {3, QPageSize::Tabloid},    {4, QPageSize::Ledger},     {5, QPageSize::Legal},
-    {7, QPageSize::Executive},  {8, QPageSize::A3},         {9, QPageSize::A4},         {11, QPageSize::A5},
-    {12, QPageSize::B4},        {13, QPageSize::B5},        {14, QPageSize::Folio},     {20, QPageSize::Envelope10},
+    {1, QPageSize::Letter},      {3, QPageSize::Tabloid},     {4, QPageSize::Ledger},      {5, QPageSize::Legal},
+    {7, QPageSize::Executive},   {8, QPageSize::A3},          {9, QPageSize::A4},          {11, QPageSize::A5},
+    {12, QPageSize::B4},         {13, QPageSize::B5},         {14, QPageSize::Folio},      {20, QPageSize::Envelope10},
     {27, QPageSize::EnvelopeDL}, {28, QPageSize::EnvelopeC5}, {29, QPageSize::EnvelopeC3}, {30, QPageSize::EnvelopeC4},
-    {31, QPageSize::EnvelopeC6}, {34, QPageSize::EnvelopeB5}, {66, QPageSize::A2},        {70, QPageSize::A6},
+    {31, QPageSize::EnvelopeC6}, {34, QPageSize::EnvelopeB5}, {66, QPageSize::A2},         {70, QPageSize::A6},
 };
 
 } // namespace

@@ -41,8 +41,8 @@ public:
             out.writeRawData(e.name.constData(), int(e.name.size()));
         }
         const quint32 size = quint32(result.size()) - start;
-        out << quint32(0x06054b50) << quint16(0) << quint16(0) << quint16(entries_.size())
-            << quint16(entries_.size()) << size << start << quint16(0);
+        out << quint32(0x06054b50) << quint16(0) << quint16(0) << quint16(entries_.size()) << quint16(entries_.size())
+            << size << start << quint16(0);
         return result;
     }
 
@@ -94,11 +94,7 @@ QByteArray PictureParagraph(int n, qint64 cx, qint64 cy, bool breakBefore)
         "<pic:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"%2\" cy=\"%3\"/></a:xfrm>"
         "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></pic:spPr></pic:pic></a:graphicData></a:graphic>"
         "</wp:inline></w:drawing></w:r></w:p>");
-    return xml.arg(breakBefore ? QStringLiteral("<w:pageBreakBefore/>") : QString())
-        .arg(cx)
-        .arg(cy)
-        .arg(n)
-        .toUtf8();
+    return xml.arg(breakBefore ? QStringLiteral("<w:pageBreakBefore/>") : QString()).arg(cx).arg(cy).arg(n).toUtf8();
 }
 
 } // namespace
@@ -179,14 +175,13 @@ bool SavePagesToDocx(const TPrinterPreview& recorder, const QString& fileName)
             .arg(sheetHeight * kTwipsPerPoint)
             .arg(landscape ? QStringLiteral(" w:orient=\"landscape\"") : QString())
             .arg(margin * kTwipsPerPoint);
-    const QByteArray document =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-        "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
-        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
-        "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
-        "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
-        "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><w:body>"
-        + body + section.toUtf8() + "</w:body></w:document>";
+    const QByteArray document = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                                "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+                                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\" "
+                                "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\" "
+                                "xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\" "
+                                "xmlns:pic=\"http://schemas.openxmlformats.org/drawingml/2006/picture\"><w:body>"
+                                + body + section.toUtf8() + "</w:body></w:document>";
     zip.Add("word/_rels/document.xml.rels", rels);
     zip.Add("word/document.xml", document);
 

@@ -28,7 +28,11 @@ public:
     virtual void SetPrinterIndex(int index) { Q_UNUSED(index); }
     virtual void SelectDefault() {}
     // Selects the printer of that device name; false when there is none.
-    virtual bool SelectByName(const QString& device) { Q_UNUSED(device); return false; }
+    virtual bool SelectByName(const QString& device)
+    {
+        Q_UNUSED(device);
+        return false;
+    }
 
     // The printer's device, or nullptr when it cannot be opened (the
     // "device context" the printer check asks for).

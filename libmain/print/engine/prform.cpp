@@ -26,8 +26,7 @@ constexpr int kNumberSpace = 15;
 // however it ends.
 class ReportRun {
 public:
-    ReportRun(TPrinterPreview* recorder, bool previewMode)
-        : recorder_(recorder), savedMode_(recorder->ShowPreviewMode)
+    ReportRun(TPrinterPreview* recorder, bool previewMode) : recorder_(recorder), savedMode_(recorder->ShowPreviewMode)
     {
         recorder_->ShowPreviewMode = previewMode;
     }

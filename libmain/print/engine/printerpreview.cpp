@@ -73,7 +73,8 @@ void PlayPicture(QPainter& painter, qreal x, qreal y, const QPicture& picture)
     const QPaintDevice* device = painter.device();
     painter.save();
     painter.translate(x, y);
-    painter.scale(qreal(plain.logicalDpiX()) / device->logicalDpiX(), qreal(plain.logicalDpiY()) / device->logicalDpiY());
+    painter.scale(qreal(plain.logicalDpiX()) / device->logicalDpiX(),
+                  qreal(plain.logicalDpiY()) / device->logicalDpiY());
     painter.drawPicture(0, 0, picture);
     painter.restore();
 }
@@ -335,8 +336,8 @@ void TPrinterPreview::DrawPage(QPainter& painter, int n) const
     const int page = (n - 1) / parts;
     const int part = (n - 1) % parts + 1;
     painter.save();
-    painter.setClipRect(QRect(QPoint(LeftMargin, TopMargin),
-                              QPoint(PageWidthFixed() - RightMargin, PageHeightFixed() - BottomMargin)));
+    painter.setClipRect(
+        QRect(QPoint(LeftMargin, TopMargin), QPoint(PageWidthFixed() - RightMargin, PageHeightFixed() - BottomMargin)));
     PlayPicture(painter, LeftMargin - self->PartWidth() * (part - 1), TopOffset(), *pages_[size_t(page)]);
     painter.restore();
 }
@@ -455,8 +456,8 @@ void TPrinterPreview::DrawPageNumbers()
         const QString text = QString::number((pageNumber - 1) * parts + part);
         const int x = AlignOffset(pagination_.Alignment, partWidth, qRound(metrics.horizontalAdvance(text)))
                       + partWidth * (part - 1);
-        const int y = pagination_.Position == 0 ? -NumberHeight()
-                                                 : PageHeightFixed() - TopMargin - BottomMargin - NumberHeight();
+        const int y =
+            pagination_.Position == 0 ? -NumberHeight() : PageHeightFixed() - TopMargin - BottomMargin - NumberHeight();
         TextOutAt(*canvas, x, y, text);
     }
     canvas->restore();

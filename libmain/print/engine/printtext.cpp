@@ -2,8 +2,8 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QtMath>
 #include <QRegularExpression>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -189,7 +189,8 @@ void DrawTextLines(QPainter& painter, const QRect& rect, const QStringList& line
         const int lineTop = y + k * lineHeight;
         if (lineTop > bottom)
             break;
-        const QRect band(QPoint(left, std::max(top, lineTop)), QPoint(right - 1, std::min(bottom, lineTop + lineHeight) - 1));
+        const QRect band(QPoint(left, std::max(top, lineTop)),
+                         QPoint(right - 1, std::min(bottom, lineTop + lineHeight) - 1));
         draw(lines.at(k), band, lineTop);
     }
 }

@@ -300,8 +300,8 @@ void TFormXLReport::SetupDropDowns()
                 int column = -1;
                 for (int c = 0; c < q.FieldCount() && column < 0; ++c) {
                     const TFieldType type = q.FieldDataType(c);
-                    if (type == ftString || type == ftWideString || type == ftMemo || type == ftFixedChar ||
-                        type == ftFmtMemo)
+                    if (type == ftString || type == ftWideString || type == ftMemo || type == ftFixedChar
+                        || type == ftFmtMemo)
                         column = c;
                 }
                 for (q.First(); column >= 0 && !q.Eof(); q.Next())

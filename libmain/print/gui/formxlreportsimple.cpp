@@ -4,11 +4,11 @@
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
 #include "libmain/print/gui/officefiles.h"
-#include "libmain/records/fldrec.h"
 #include "libmain/print/gui/xlobjectsimple.h"
 #include "libmain/print/xlreports/xlexchange.h"
 #include "libmain/print/xlreports/xlreportrun.h"
 #include "libmain/print/xlreports/xlreptables.h"
+#include "libmain/records/fldrec.h"
 #include "platform/exception.h"
 #include "platform/pg/pgconnection.h"
 
@@ -165,8 +165,8 @@ void TFormXLReportSimple::TakeEditedFile()
         throw Exception(QStringLiteral("Не удалось прочитать файл ") + QDir::toNativeSeparators(editPath_));
     const QByteArray bytes = file.readAll();
     if (TXlsxTemplate::IsBinaryWorkbook(bytes) || !bytes.startsWith("PK\x03\x04"))
-        throw Exception(QStringLiteral("Шаблон сохранен не как книга .xlsx: сохраните файл ") +
-                        QDir::toNativeSeparators(editPath_) + QStringLiteral(" в формате .xlsx"));
+        throw Exception(QStringLiteral("Шаблон сохранен не как книга .xlsx: сохраните файл ")
+                        + QDir::toNativeSeparators(editPath_) + QStringLiteral(" в формате .xlsx"));
     template_ = bytes;
     templateChanged_ = true;
     editStamp_ = info.lastModified();
@@ -199,9 +199,9 @@ void TFormXLReportSimple::Save()
         LockXLReportName(database, report_.Arm, report_.ReportName());
         int id = 0;
         if (NewestXLReport(database, report_.Arm, report_.ReportName(), id, user))
-            throw Exception(QStringLiteral("Шаблон отчета \"") + report_.ReportName() +
-                            QStringLiteral("\" уже добавил пользователь ") + user +
-                            QStringLiteral(". Закройте окно и откройте шаблон снова."));
+            throw Exception(QStringLiteral("Шаблон отчета \"") + report_.ReportName()
+                            + QStringLiteral("\" уже добавил пользователь ") + user
+                            + QStringLiteral(". Закройте окно и откройте шаблон снова."));
         hdr.FieldByName(QStringLiteral("Name"))->SetAsString(report_.ReportName());
         hdr.FieldByName(QStringLiteral("Arm"))->SetAsString(report_.Arm);
         hdr.FieldByName(QStringLiteral("Comm"))->SetAsString(report_.Comm);
@@ -209,9 +209,9 @@ void TFormXLReportSimple::Save()
         if (!RowStamp(database, report_.HdrCode(), true, stamp, user))
             throw Exception(QStringLiteral("Шаблон отчета удален другим пользователем"));
         if (stamp != seenStamp_)
-            throw Exception(QStringLiteral("Шаблон отчета изменил пользователь ") + user +
-                            QStringLiteral(" после того, как окно было открыто. Закройте окно и откройте шаблон "
-                                           "снова."));
+            throw Exception(QStringLiteral("Шаблон отчета изменил пользователь ") + user
+                            + QStringLiteral(" после того, как окно было открыто. Закройте окно и откройте шаблон "
+                                             "снова."));
     }
     if (TFldRec* version = hdr.FindField(QStringLiteral("Version")))
         version->SetAsString(eVersion_->text().trimmed());

@@ -60,7 +60,10 @@ int Chosen(const QComboBox* box)
 
 TGridPPForm::TGridPPForm(TGridPrintParms& parms, std::function<void()> printSelected, std::function<void()> printAll,
                          bool isDefaultSet, QWidget* parent)
-    : QDialog(parent), parms_(parms), printSelected_(std::move(printSelected)), printAll_(std::move(printAll)),
+    : QDialog(parent),
+      parms_(parms),
+      printSelected_(std::move(printSelected)),
+      printAll_(std::move(printAll)),
       isDefaultSet_(isDefaultSet)
 {
     setObjectName(QStringLiteral("GridPPForm"));
@@ -121,14 +124,14 @@ TGridPPForm::TGridPPForm(TGridPrintParms& parms, std::function<void()> printSele
     eIsLargeCaption_ = check("EIsLargeCaption", QStringLiteral("Заголовок крупно"));
     eByPageWidth_ = check("EByPageWidth", QStringLiteral("По ширине страницы"));
     eByPageWidth_->setToolTip(QStringLiteral("Автоматический подбор ширины колонок по ширине страницы"));
-    const QList<QCheckBox*> boxes = {eRepeatFirstColumn_, eIsShowPreview_, eDirectToPrinter_, ePrintSqlCaption_,
-                                     eCutColumn_,         eDetailAutoHeight_, eIsLargeCaption_, eByPageWidth_};
+    const QList<QCheckBox*> boxes = {eRepeatFirstColumn_, eIsShowPreview_,    eDirectToPrinter_, ePrintSqlCaption_,
+                                     eCutColumn_,         eDetailAutoHeight_, eIsLargeCaption_,  eByPageWidth_};
     for (int i = 0; i < boxes.size(); ++i)
         checks->addWidget(boxes.at(i), i / 2, i % 2);
     mainForm->addRow(checks);
-    auto* warning = named(new QLabel(QStringLiteral("Все расстояния измеряются в сотых долях миллиметра \r\n(100 = 1мм)"),
-                                     this),
-                          "LWarning");
+    auto* warning =
+        named(new QLabel(QStringLiteral("Все расстояния измеряются в сотых долях миллиметра \r\n(100 = 1мм)"), this),
+              "LWarning");
     warning->setAlignment(Qt::AlignCenter);
     mainForm->addRow(warning);
     layout->addWidget(main);

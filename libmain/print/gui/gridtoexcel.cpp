@@ -2,8 +2,8 @@
 
 #include "libmain/comp/gridexport.h"
 #include "libmain/comp/ilwdbgrid.h"
-#include "libmain/print/engine/waitcursor.h"
 #include "libmain/memtable/mtable.h"
+#include "libmain/print/engine/waitcursor.h"
 #include "libmain/print/excelcells.h"
 #include "libmain/print/gui/officefiles.h"
 #include "platform/currency.h"
@@ -51,7 +51,8 @@ std::optional<double> PastedNumber(const QString& text)
 
 } // namespace
 
-TDataToExcel::TDataToExcel() : table_(std::make_unique<TMTable>()) {}
+TDataToExcel::TDataToExcel() : table_(std::make_unique<TMTable>())
+{}
 
 TDataToExcel::~TDataToExcel() = default;
 
@@ -68,8 +69,7 @@ void TDataToExcel::FillSheet(TXlsxSheet& sheet)
             const QString format = table.RowValue(row, 2 * column + 1).toString();
             TXlsxStyle style;
             style.NumberFormat = format;
-            const std::optional<double> number =
-                format == QStringLiteral("@") ? std::nullopt : PastedNumber(text);
+            const std::optional<double> number = format == QStringLiteral("@") ? std::nullopt : PastedNumber(text);
             if (number)
                 sheet.WriteNumber(row, column, *number, style);
             else if (!text.isEmpty())
@@ -257,9 +257,9 @@ int TGridToExcel::WriteRows(TXlsxSheet& sheet, int row)
             TXlsxStyle style = styles[k];
             style.NumberFormat = CellFormat(r, columns_[k]);
             const QVariant value = CellValue(r, columns_[k]);
-            const bool number = !VarIsEmptyOrNull(value) && value.typeId() != QMetaType::QString
-                                && (VarIsInteger(value) || VarHolds<double>(value) || VarHolds<Currency>(value)
-                                    || VarIsDate(value));
+            const bool number =
+                !VarIsEmptyOrNull(value) && value.typeId() != QMetaType::QString
+                && (VarIsInteger(value) || VarHolds<double>(value) || VarHolds<Currency>(value) || VarIsDate(value));
             if (VarIsEmptyOrNull(value)) {
                 sheet.WriteBlank(row, k, style);
             } else if (number && style.NumberFormat != QStringLiteral("@")) {

@@ -6,11 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QUrl>
 
 #include <algorithm>
@@ -33,8 +33,8 @@ bool RunTool(const QString& program, const QStringList& arguments, QString& erro
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForStarted() || !process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
+    if (!process.waitForStarted() || !process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
         error = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
         if (error.isEmpty())
             error = process.errorString();
@@ -65,9 +65,11 @@ bool PrintThroughOffice(const QString& path, int copies, bool dialog)
     }
     QTemporaryDir dir;
     QString error;
-    if (!dir.isValid() || !RunTool(office, {QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                                            QStringLiteral("pdf"), QStringLiteral("--outdir"), dir.path(), path},
-                                   error)) {
+    if (!dir.isValid()
+        || !RunTool(office,
+                    {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                     QStringLiteral("--outdir"), dir.path(), path},
+                    error)) {
         ShowError(QStringLiteral("Не удалось подготовить отчет к печати: ") + error);
         return false;
     }
@@ -95,13 +97,15 @@ QString ConvertWorkbookToXlsx(const QString& path)
 {
     const QString office = OfficeProgram();
     if (office.isEmpty()) {
-        ShowError(QStringLiteral("Для перевода шаблона в формат .xlsx нужен LibreOffice: программа soffice не найдена"));
+        ShowError(
+            QStringLiteral("Для перевода шаблона в формат .xlsx нужен LibreOffice: программа soffice не найдена"));
         return QString();
     }
     const QFileInfo info(path);
     QString error;
-    if (!RunTool(office, {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xlsx"),
-                          QStringLiteral("--outdir"), info.absolutePath(), path},
+    if (!RunTool(office,
+                 {QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xlsx"),
+                  QStringLiteral("--outdir"), info.absolutePath(), path},
                  error)) {
         ShowError(QStringLiteral("Не удалось перевести шаблон в формат .xlsx: ") + error);
         return QString();

@@ -60,9 +60,10 @@ TPreviewForm::TPreviewForm(QWidget* parent) : QDialog(parent)
     const struct {
         const char* name;
         const char* caption;
-    } items[] = {{"mni500", "500%"},  {"mni200", "200%"}, {"mni150", "150%"}, {"mni100", "100%"},
-                 {"mni75", "75%"},    {"mni50", "50%"},   {"mni25", "25%"},   {"mni10", "10%"},
-                 {"mniWidth", "По ширине страницы"},      {"mniFull", "Вся страница"}};
+    } items[] = {{"mni500", "500%"},         {"mni200", "200%"}, {"mni150", "150%"},
+                 {"mni100", "100%"},         {"mni75", "75%"},   {"mni50", "50%"},
+                 {"mni25", "25%"},           {"mni10", "10%"},   {"mniWidth", "По ширине страницы"},
+                 {"mniFull", "Вся страница"}};
     for (int tag = 0; tag < 10; ++tag) {
         QAction* item = scaleMenu->addAction(QString::fromUtf8(items[tag].caption));
         item->setObjectName(QLatin1String(items[tag].name));
@@ -207,8 +208,8 @@ bool TPreviewForm::SaveToPdf(const QString& fileName)
 
 void TPreviewForm::ToWord()
 {
-    const QString fileName = Dialogs().SaveFileName(QStringLiteral("Сохранить в Word"), QString(),
-                                                    QStringLiteral("Документ Word (*.docx)"));
+    const QString fileName =
+        Dialogs().SaveFileName(QStringLiteral("Сохранить в Word"), QString(), QStringLiteral("Документ Word (*.docx)"));
     if (fileName.isEmpty())
         return;
     bool saved;
@@ -222,8 +223,8 @@ void TPreviewForm::ToWord()
 
 void TPreviewForm::ToPdf()
 {
-    const QString fileName = Dialogs().SaveFileName(QStringLiteral("Сохранить в PDF"), QString(),
-                                                    QStringLiteral("Документ PDF (*.pdf)"));
+    const QString fileName =
+        Dialogs().SaveFileName(QStringLiteral("Сохранить в PDF"), QString(), QStringLiteral("Документ PDF (*.pdf)"));
     if (fileName.isEmpty())
         return;
     bool saved;

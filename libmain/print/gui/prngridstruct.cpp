@@ -179,8 +179,8 @@ bool TPrnGridStruct::Print()
     // By page width: the screen widths are put back afterwards.
     QList<QPair<TLwGridColumn*, int>> snapshot;
     if (parms_.ByPageWidth) {
-        const int available = ScaleToScreen(recorder->GetPageWidth()) - MulDivScreen(parms_.LMargin)
-                              - MulDivScreen(parms_.RMargin);
+        const int available =
+            ScaleToScreen(recorder->GetPageWidth()) - MulDivScreen(parms_.LMargin) - MulDivScreen(parms_.RMargin);
         int total = 0;
         for (int i = 0; i < grid_->GetColumnCount(); ++i) {
             TLwGridColumn* column = grid_->GetColumn(i);
@@ -527,7 +527,9 @@ void TPrnGridStruct::BuildFooter(int group, const TPrnPageColumns& columns)
     if (group == 0 && FooterPanel) {
         const int top = height;
         TPrintPanel* own = FooterPanel;
-        footer->AfterPrint = [own, top](TPrintPanel& panel) { PrintPanel(*own, panel.PrintTop + top, panel.PrintLeft); };
+        footer->AfterPrint = [own, top](TPrintPanel& panel) {
+            PrintPanel(*own, panel.PrintTop + top, panel.PrintLeft);
+        };
         height += own->ClientHeight();
     }
     if (height < 1)

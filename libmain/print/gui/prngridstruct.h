@@ -1,7 +1,7 @@
 #pragma once
 
-#include "libmain/print/engine/prform.h"
 #include "libmain/print/engine/gridprintparms.h"
+#include "libmain/print/engine/prform.h"
 
 #include <QList>
 #include <QPointer>

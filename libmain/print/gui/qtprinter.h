@@ -4,7 +4,6 @@
 
 #include <QPrinter>
 
-
 // The system's printers (through the print system's list) as the page
 // recorder's printer. Documents print on the selected printer in the page
 // geometry: the painter is scaled from 600 pixels per inch to the printer's

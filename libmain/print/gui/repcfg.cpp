@@ -30,14 +30,8 @@ struct KindInfo {
 };
 
 const KindInfo kKinds[] = {
-    {"Печать", 7},
-    {"Просмотр", 9},
-    {"Печать выбранных", 18},
-    {"Печать с тек. позиции", -1},
-    {"Печать всех", -1},
-    {"Настройка", 10},
-    {"Редакция шаблона", 42},
-    {"Редакция шаблона Excel", 45},
+    {"Печать", 7},       {"Просмотр", 9},   {"Печать выбранных", 18}, {"Печать с тек. позиции", -1},
+    {"Печать всех", -1}, {"Настройка", 10}, {"Редакция шаблона", 42}, {"Редакция шаблона Excel", 45},
 };
 
 // The copies dialog: "Количество копий:", "Выполнить", "Отмена".
@@ -199,8 +193,7 @@ bool TRepCfg::Edit()
 {
     if (CheckPrinter())
         return false;
-    std::unique_ptr<TFormRepCfg> dialog =
-        SettingsFormClass ? SettingsFormClass() : std::make_unique<TFormRepCfg>();
+    std::unique_ptr<TFormRepCfg> dialog = SettingsFormClass ? SettingsFormClass() : std::make_unique<TFormRepCfg>();
     if (!dialog)
         return false;
     dialog->SetReport(Name);

@@ -336,8 +336,7 @@ TDocFontForm::TDocFontForm(const QString& reportName, QWidget* parent) : QDialog
         row.choose->setObjectName(QStringLiteral("Btn") + QLatin1String(name));
         row.choose->setText(QStringLiteral("?"));
         row.isDefault = new QCheckBox(QStringLiteral("По умолчанию"), this);
-        row.isDefault->setObjectName(QStringLiteral("Cb") + QLatin1String(name).chopped(4)
-                                     + QStringLiteral("Default"));
+        row.isDefault->setObjectName(QStringLiteral("Cb") + QLatin1String(name).chopped(4) + QStringLiteral("Default"));
         row.isDefault->setChecked(!stored);
         grid->addWidget(label, line, 0);
         grid->addWidget(row.text, line, 1);

@@ -7,10 +7,10 @@
 #include "libmain/forms/modalrunner.h"
 #include "libmain/print/engine/waitcursor.h"
 #include "libmain/print/gui/reportslistform.h"
-#include "libmain/settings/lwinifile.h"
-#include "libmain/settings/lwsqlinifile.h"
 #include "libmain/print/recordsetfile.h"
 #include "libmain/print/savedreports.h"
+#include "libmain/settings/lwinifile.h"
+#include "libmain/settings/lwsqlinifile.h"
 #include "libmain/util/numbers.h"
 #include "platform/dialogs.h"
 
@@ -34,8 +34,9 @@ int AlignmentCode(Qt::Alignment alignment)
 
 Qt::Alignment AlignmentOfCode(int code)
 {
-    return code == 1 ? Qt::AlignRight | Qt::AlignVCenter
-                     : code == 2 ? Qt::AlignHCenter | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter;
+    return code == 1   ? Qt::AlignRight | Qt::AlignVCenter
+           : code == 2 ? Qt::AlignHCenter | Qt::AlignVCenter
+                       : Qt::AlignLeft | Qt::AlignVCenter;
 }
 
 } // namespace
@@ -204,8 +205,8 @@ void ShowQueryReport(TLwDataSet* data, const QString& caption, TShowQueryForm* w
     RunQueryReport(data, caption, window, {});
 }
 
-void ShowQueryReportEx(TLwDataSet* data, const QString& caption, const QString& buttonCaption,
-                       TShowQueryForm* window, std::function<void()> onClick)
+void ShowQueryReportEx(TLwDataSet* data, const QString& caption, const QString& buttonCaption, TShowQueryForm* window,
+                       std::function<void()> onClick)
 {
     RunQueryReport(data, caption, window, [&](TShowQueryForm& form) {
         QAction* button = form.Button(QStringLiteral("BtnFilter"));

@@ -45,8 +45,8 @@ QString& QueryReportKey();
 void ShowQueryReport(TLwDataSet* data, const QString& caption, TShowQueryForm* window = nullptr);
 // As ShowQueryReport, with the window's (hidden) filter button turned into a
 // button of the caller's: its caption (kept when empty) and click handler.
-void ShowQueryReportEx(TLwDataSet* data, const QString& caption, const QString& buttonCaption,
-                       TShowQueryForm* window, std::function<void()> onClick);
+void ShowQueryReportEx(TLwDataSet* data, const QString& caption, const QString& buttonCaption, TShowQueryForm* window,
+                       std::function<void()> onClick);
 
 // "Сохранить отчет ...": what the grid shows saved under a name the user
 // gives (the proposal offered), with the print caption. The data file is

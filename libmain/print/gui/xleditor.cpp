@@ -2,9 +2,9 @@
 
 #include "libmain/print/xlreports/xlreporteditor.h"
 
+#include "libmain/arm/virtualarm.h"
 #include "libmain/comp/fldcheckbox.h"
 #include "libmain/comp/lweditcustom.h"
-#include "libmain/arm/virtualarm.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
@@ -79,7 +79,8 @@ QStringList LinesOf(const TFldRec* field)
 } // namespace
 
 TFormXLBuild::TFormXLBuild(QWidget* parent, TXLObject* object)
-    : TChildFormAvto(parent), ownObject_(object ? nullptr : std::make_unique<TXLObject>()),
+    : TChildFormAvto(parent),
+      ownObject_(object ? nullptr : std::make_unique<TXLObject>()),
       object_(object ? object : ownObject_.get())
 {
     setObjectName(QStringLiteral("FormXLBuild"));
@@ -302,8 +303,8 @@ void TFormXLBuild::FormShow()
         TLwQuery q(copy_->DatabaseName());
         try {
             RunQueryLines(&q, true,
-                          {QStringLiteral("SELECT Template") +
-                               (HasColumn(QStringLiteral("Picture")) ? QStringLiteral(", Picture") : QString()),
+                          {QStringLiteral("SELECT Template")
+                               + (HasColumn(QStringLiteral("Picture")) ? QStringLiteral(", Picture") : QString()),
                            QStringLiteral("FROM XLReportHdr WHERE ID=") + SqlInt(sourceKey_)});
             if (!q.IsEmpty()) {
                 template_ = q.ValueAt(0).toByteArray();
@@ -365,7 +366,9 @@ QWidget* TFormXLBuild::PageForm(int index)
             form = new TFormXLParam(*object_, page);
             break;
         case pgPoint:
-            form = new TFormXLPoint(*object_, GetKeyValue().toInt(), copy_ ? copy_->FieldByName(QStringLiteral("Name"))->GetAsString() : QString(), page);
+            form =
+                new TFormXLPoint(*object_, GetKeyValue().toInt(),
+                                 copy_ ? copy_->FieldByName(QStringLiteral("Name"))->GetAsString() : QString(), page);
             break;
         }
         page->layout()->addWidget(form);
@@ -407,8 +410,8 @@ void TFormXLBuild::FillAccess()
 {
     grid_->clear();
     accessFilled_ = false;
-    if (!copy_ || !TableExists(QStringLiteral("UsrList"), copy_->DatabaseName()) ||
-        !TableExists(QStringLiteral("TblToTbl"), copy_->DatabaseName()))
+    if (!copy_ || !TableExists(QStringLiteral("UsrList"), copy_->DatabaseName())
+        || !TableExists(QStringLiteral("TblToTbl"), copy_->DatabaseName()))
         return;
     TLwQuery q(copy_->DatabaseName());
     const int key = GetKeyValue().toInt();
@@ -488,8 +491,8 @@ void TFormXLBuild::BtnTemplateClick()
     }
     // The workbook opens in the desktop's program; what is saved there is
     // taken back when the card saves.
-    const QString path = OfficeTempFile(eName_->text(), template_.startsWith("PK") ? QStringLiteral(".xlsx")
-                                                                                   : QStringLiteral(".xls"));
+    const QString path =
+        OfficeTempFile(eName_->text(), template_.startsWith("PK") ? QStringLiteral(".xlsx") : QStringLiteral(".xls"));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(template_) != template_.size()) {
         ShowError(QStringLiteral("Не удалось записать файл ") + path);
@@ -515,8 +518,8 @@ void TFormXLBuild::IcoImageClick()
     QImage image;
     const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     if (!image.loadFromData(bytes) || image.height() != 16 || image.width() != 16) {
-        ShowMessage(QStringLiteral("Размер картинки должен быть ") + QString::number(image.height()) + u'х' +
-                    QString::number(image.width()));
+        ShowMessage(QStringLiteral("Размер картинки должен быть ") + QString::number(image.height()) + u'х'
+                    + QString::number(image.width()));
         picture_.clear();
         icoImage_->setIcon(QIcon());
         pictureChanged_ = true;
@@ -554,7 +557,8 @@ bool TFormXLBuild::CanSave()
         if (!q)
             continue;
         if (!q->MasterAlias.isEmpty() && q->RangeName.trimmed().isEmpty()) {
-            ShowMessage(QStringLiteral("Подчиненный запрос ") + q->Name + QStringLiteral(" не должен содержать пустой области"));
+            ShowMessage(QStringLiteral("Подчиненный запрос ") + q->Name
+                        + QStringLiteral(" не должен содержать пустой области"));
             return false;
         }
         if (q->MasterAlias.isEmpty() && q->Lines.join(u'\n').trimmed().isEmpty()) {
@@ -574,9 +578,9 @@ void TFormXLBuild::WriteAccess(int key, bool remove)
     if (!accessFilled_ && !remove)
         return;
     TLwQuery q(copy_->DatabaseName());
-    const QString where = QStringLiteral("WHERE SrcTbl=") + SqlStr(QStringLiteral("UsrList")) +
-                          QStringLiteral(" AND DstTbl=") + SqlStr(copy_->TableName()) + QStringLiteral(" AND DstID=") +
-                          SqlInt(key);
+    const QString where = QStringLiteral("WHERE SrcTbl=") + SqlStr(QStringLiteral("UsrList"))
+                          + QStringLiteral(" AND DstTbl=") + SqlStr(copy_->TableName()) + QStringLiteral(" AND DstID=")
+                          + SqlInt(key);
     if (remove) {
         RunQueryLines(&q, false, {QStringLiteral("DELETE FROM TblToTbl"), where});
         return;
@@ -589,17 +593,17 @@ void TFormXLBuild::WriteAccess(int key, bool remove)
     }
     const QString codes = QStringLiteral("ARRAY[") + ticked.join(u',') + QStringLiteral("]::int[]");
     // Users no longer ticked lose the report; the newly ticked get it.
-    RunQueryLines(&q, false, {QStringLiteral("DELETE FROM TblToTbl"), where,
-                              QStringLiteral("AND NOT (SrcID = ANY(") + codes + QStringLiteral("))")});
+    RunQueryLines(&q, false,
+                  {QStringLiteral("DELETE FROM TblToTbl"), where,
+                   QStringLiteral("AND NOT (SrcID = ANY(") + codes + QStringLiteral("))")});
     if (ticked.isEmpty())
         return;
     RunQueryLines(&q, false,
                   {QStringLiteral("INSERT INTO TblToTbl (SrcTbl, SrcID, DstTbl, DstID)"),
-                   QStringLiteral("SELECT ") + SqlStr(QStringLiteral("UsrList")) + QStringLiteral(", u, ") +
-                       SqlStr(copy_->TableName()) + u',' + SqlInt(key),
+                   QStringLiteral("SELECT ") + SqlStr(QStringLiteral("UsrList")) + QStringLiteral(", u, ")
+                       + SqlStr(copy_->TableName()) + u',' + SqlInt(key),
                    QStringLiteral("FROM unnest(") + codes + QStringLiteral(") u"),
-                   QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM TblToTbl"), where,
-                   QStringLiteral("AND SrcID=u)")});
+                   QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM TblToTbl"), where, QStringLiteral("AND SrcID=u)")});
 }
 
 void TFormXLBuild::WriteExtras(int key)
@@ -618,8 +622,9 @@ void TFormXLBuild::WriteExtras(int key)
     if (pictureChanged_ && HasColumn(QStringLiteral("Picture")))
         sets << QStringLiteral("Picture=") + (picture_.isEmpty() ? QStringLiteral("NULL") : SqlBinary(picture_));
     TLwQuery q(copy_->DatabaseName());
-    RunQueryLines(&q, false, {QStringLiteral("UPDATE XLReportHdr SET ") + sets.join(QStringLiteral(", ")),
-                              QStringLiteral("WHERE ID=") + SqlInt(key)});
+    RunQueryLines(&q, false,
+                  {QStringLiteral("UPDATE XLReportHdr SET ") + sets.join(QStringLiteral(", ")),
+                   QStringLiteral("WHERE ID=") + SqlInt(key)});
     if (q.RowsAffected() != 1)
         throw Exception(QStringLiteral("Отчет удален другим пользователем. Определение не записано."));
 }

@@ -220,7 +220,8 @@ void TXLTreeView::dropEvent(QDropEvent* event)
 
 // ---- model and grid
 
-TXLPropModel::TXLPropModel(TCustomXLLstForm& form) : QAbstractTableModel(&form), form_(form) {}
+TXLPropModel::TXLPropModel(TCustomXLLstForm& form) : QAbstractTableModel(&form), form_(form)
+{}
 
 int TXLPropModel::rowCount(const QModelIndex& parent) const
 {
@@ -289,8 +290,8 @@ TXLPropGrid::TXLPropGrid(TCustomXLLstForm& form, QWidget* parent)
     setItemDelegate(new TXLPropDelegate(form, this));
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed |
-                    QAbstractItemView::AnyKeyPressed);
+    setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
+                    | QAbstractItemView::AnyKeyPressed);
     setTextElideMode(Qt::ElideRight);
     setGridStyle(Qt::DotLine);
     verticalHeader()->hide();
@@ -370,17 +371,15 @@ TCustomXLLstForm::TCustomXLLstForm(QWidget* parent) : QWidget(parent)
             TreeContextMenu(node, pos);
     });
     tree_->OnDragOver = [this](TXLTreeNode* source, TXLTreeNode* target) {
-        if (!editable_ || !source || !target || source == target || source->Key == 0 ||
-            source == tree_->topLevelItem(0) || target == source->parent())
+        if (!editable_ || !source || !target || source == target || source->Key == 0 || source == tree_->topLevelItem(0)
+            || target == source->parent())
             return false;
         for (QTreeWidgetItem* up = target; up; up = up->parent())
             if (up == source)
                 return false;
         return CanDrop(source, target);
     };
-    tree_->OnDragDrop = [this](TXLTreeNode* source, TXLTreeNode* target, bool ctrl) {
-        DropNode(source, target, ctrl);
-    };
+    tree_->OnDragDrop = [this](TXLTreeNode* source, TXLTreeNode* target, bool ctrl) { DropNode(source, target, ctrl); };
 }
 
 TCustomXLLstForm::~TCustomXLLstForm()
@@ -405,8 +404,8 @@ void TCustomXLLstForm::showEvent(QShowEvent* event)
     shown_ = true;
     const TLwSqlIniFile* ini = ProgramSettings();
     const int width = ini ? ini->ReadInteger(SettingsSection(), QStringLiteral("PropWidths"), kPropWidth) : kPropWidth;
-    const int column = ini ? ini->ReadInteger(SettingsSection(), QStringLiteral("PropColumn"), kPropColumn)
-                           : kPropColumn;
+    const int column =
+        ini ? ini->ReadInteger(SettingsSection(), QStringLiteral("PropColumn"), kPropColumn) : kPropColumn;
     splitter_->setSizes({qMax(100, this->width() - width), width});
     grid_->setColumnWidth(0, column);
     RebuildTree();
@@ -457,7 +456,8 @@ TXLEditStyle TCustomXLLstForm::GetEditStyle(int) const
     return TXLEditStyle::Simple;
 }
 
-void TCustomXLLstForm::SetEditText(int, const QString&) {}
+void TCustomXLLstForm::SetEditText(int, const QString&)
+{}
 
 QStringList TCustomXLLstForm::GetEditList(int) const
 {
@@ -474,14 +474,16 @@ bool TCustomXLLstForm::EditAcceptKey(int, QChar) const
     return true;
 }
 
-void TCustomXLLstForm::EditButtonPress(int) {}
+void TCustomXLLstForm::EditButtonPress(int)
+{}
 
 bool TCustomXLLstForm::GetEditCanModify(int) const
 {
     return true;
 }
 
-void TCustomXLLstForm::EditChange(int, const QString&) {}
+void TCustomXLLstForm::EditChange(int, const QString&)
+{}
 
 bool TCustomXLLstForm::EditSelectNext(int)
 {
@@ -493,7 +495,8 @@ QString TCustomXLLstForm::GetEditMask(int) const
     return {};
 }
 
-void TCustomXLLstForm::NodeChanged(TXLTreeNode*) {}
+void TCustomXLLstForm::NodeChanged(TXLTreeNode*)
+{}
 
 void TCustomXLLstForm::TreeContextMenu(TXLTreeNode* node, const QPoint& pos)
 {
@@ -512,7 +515,8 @@ bool TCustomXLLstForm::CanDrop(TXLTreeNode*, TXLTreeNode*) const
     return true;
 }
 
-void TCustomXLLstForm::DropNode(TXLTreeNode*, TXLTreeNode*, bool) {}
+void TCustomXLLstForm::DropNode(TXLTreeNode*, TXLTreeNode*, bool)
+{}
 
 TXLTreeNode* TCustomXLLstForm::FindNodeByKey(int key, TXLTreeNode* def) const
 {
@@ -582,7 +586,8 @@ void TCustomXLLstForm::Renumber(TXLTreeData& data)
 bool TCustomXLLstForm::AskDelete(const QString& question, const QString& name, const QString& title)
 {
     return Dialogs().MessageDlg(question + QStringLiteral(" \"") + name + QStringLiteral("\" ?"),
-                                TMsgDlgType::Confirmation, mbYes | mbNo, title) == mrYes;
+                                TMsgDlgType::Confirmation, mbYes | mbNo, title)
+           == mrYes;
 }
 
 bool TCustomXLLstForm::DeleteLeaf(TXLTreeData& data, TXLTreeItem* item, const QString& question, const QString& name,

@@ -1,7 +1,7 @@
 #include "libmain/print/gui/xleditorflt.h"
 
-#include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/fieldtype.h"
+#include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
@@ -147,7 +147,9 @@ void TFormXLFlt::BuildRows()
     rows_.clear();
     if (root_) {
         TRow row{QStringLiteral("Дополнительное условие"), 'B'};
-        row.Get = [this] { return FixFltWhere && !FixFltWhere->isEmpty() ? QStringLiteral("(SQL)") : QStringLiteral("(sql)"); };
+        row.Get = [this] {
+            return FixFltWhere && !FixFltWhere->isEmpty() ? QStringLiteral("(SQL)") : QStringLiteral("(sql)");
+        };
         row.Press = [this] {
             if (!FixFltWhere)
                 return;
@@ -189,53 +191,60 @@ void TFormXLFlt::BuildRows()
         return registered ? QStringLiteral("Зарегистрированное в АРМе") : XLFltTypeCaption(item->FltType);
     };
     rows_.push_back(type);
-    rows_.push_back(typed(QStringLiteral("Наименование"), 'W', [item] { return item->Name; },
-                          [this, item](const QString& text) {
-                              const TXLTreeItem* other = object_.Filters.FindByName(text);
-                              if (other && other != item)
-                                  throw Exception(QStringLiteral("Имя поля должно быть уникально"));
-                              if (TXLTreeData::IsReservedName(text))
-                                  throw Exception(QStringLiteral("Имя поля не должно совпадать с зарезервированными функциями"));
-                              item->Name = text;
-                          }));
+    rows_.push_back(typed(
+        QStringLiteral("Наименование"), 'W', [item] { return item->Name; },
+        [this, item](const QString& text) {
+            const TXLTreeItem* other = object_.Filters.FindByName(text);
+            if (other && other != item)
+                throw Exception(QStringLiteral("Имя поля должно быть уникально"));
+            if (TXLTreeData::IsReservedName(text))
+                throw Exception(QStringLiteral("Имя поля не должно совпадать с зарезервированными функциями"));
+            item->Name = text;
+        }));
     if (!field)
         return;
-    rows_.push_back(typed(QStringLiteral("Заголовок"), 'T', [field] { return field->Title(); },
-                          [this, field, item](const QString& text) {
-                              field->SetTitle(text);
-                              item->Title = text;
-                              if (TXLTreeNode* node = Selected())
-                                  node->setText(0, text);
-                          }));
+    rows_.push_back(typed(
+        QStringLiteral("Заголовок"), 'T', [field] { return field->Title(); },
+        [this, field, item](const QString& text) {
+            field->SetTitle(text);
+            item->Title = text;
+            if (TXLTreeNode* node = Selected())
+                node->setText(0, text);
+        }));
     auto tableField = [&] {
-        return typed(QStringLiteral("Поле таблицы"), 'T', [field] { return field->FieldName(); },
-                     [field, item](const QString& text) {
-                         field->SetFieldName(text);
-                         item->FieldName = text;
-                     });
+        return typed(
+            QStringLiteral("Поле таблицы"), 'T', [field] { return field->FieldName(); },
+            [field, item](const QString& text) {
+                field->SetFieldName(text);
+                item->FieldName = text;
+            });
     };
     auto toSql = [&] {
-        return flag(QStringLiteral("Используется в общем WHERE"), [field] { return field->ToSQL; },
-                    [field, item](bool on) {
-                        field->ToSQL = on;
-                        item->ToSql = on;
-                    });
+        return flag(
+            QStringLiteral("Используется в общем WHERE"), [field] { return field->ToSQL; },
+            [field, item](bool on) {
+                field->ToSQL = on;
+                item->ToSql = on;
+            });
     };
     auto required = [&] {
-        return flag(QStringLiteral("Обязательное поле"), [item] { return item->Required; },
-                    [item](bool on) { item->Required = on; });
+        return flag(
+            QStringLiteral("Обязательное поле"), [item] { return item->Required; },
+            [item](bool on) { item->Required = on; });
     };
     auto alwaysOn = [&] {
-        return flag(QStringLiteral("Всегда включено"), [field] { return !field->UsrEdit(); },
-                    [field](bool on) { field->SetUsrEdit(!on); });
+        return flag(
+            QStringLiteral("Всегда включено"), [field] { return !field->UsrEdit(); },
+            [field](bool on) { field->SetUsrEdit(!on); });
     };
     auto zoomed = [&] {
-        return flag(QStringLiteral("Развернуто"), [field] { return field->Zoomed(); },
-                    [field](bool on) { field->SetZoomed(on); });
+        return flag(
+            QStringLiteral("Развернуто"), [field] { return field->Zoomed(); },
+            [field](bool on) { field->SetZoomed(on); });
     };
     auto isOn = [&] {
-        return flag(QStringLiteral("Включено"), [field] { return field->IsOn(); },
-                    [field](bool on) { field->SetIsOn(on); });
+        return flag(
+            QStringLiteral("Включено"), [field] { return field->IsOn(); }, [field](bool on) { field->SetIsOn(on); });
     };
     auto listQuery = [&] {
         TRow row{QStringLiteral("Запрос по созданию списка"), 'B'};
@@ -255,38 +264,46 @@ void TFormXLFlt::BuildRows()
     };
     auto* numeric = dynamic_cast<TFltNumeric*>(field);
     auto bounds = [&] {
-        rows_.push_back(flag(QStringLiteral("Включая границы"), [numeric] { return numeric->IncBounds; },
-                             [numeric](bool on) { numeric->IncBounds = on; }));
-        rows_.push_back(flag(QStringLiteral("Включена левая часть"), [numeric] { return numeric->GetByIndex(0); },
-                             [numeric](bool on) { numeric->SetByIndex(0, on); }));
-        rows_.push_back(flag(QStringLiteral("Включена правая часть"), [numeric] { return numeric->GetByIndex(1); },
-                             [numeric](bool on) { numeric->SetByIndex(1, on); }));
+        rows_.push_back(flag(
+            QStringLiteral("Включая границы"), [numeric] { return numeric->IncBounds; },
+            [numeric](bool on) { numeric->IncBounds = on; }));
+        rows_.push_back(flag(
+            QStringLiteral("Включена левая часть"), [numeric] { return numeric->GetByIndex(0); },
+            [numeric](bool on) { numeric->SetByIndex(0, on); }));
+        rows_.push_back(flag(
+            QStringLiteral("Включена правая часть"), [numeric] { return numeric->GetByIndex(1); },
+            [numeric](bool on) { numeric->SetByIndex(1, on); }));
     };
     auto withTime = [&](const QString& caption) {
         if (auto* date = dynamic_cast<TCustomFltDate*>(field))
-            return flag(caption, [date] { return date->WithTime; }, [date](bool on) { date->WithTime = on; });
+            return flag(
+                caption, [date] { return date->WithTime; }, [date](bool on) { date->WithTime = on; });
         auto* list = dynamic_cast<TFltCustomDateList*>(field);
-        return flag(caption, [list] { return list && list->WithTime; }, [list](bool on) {
-            if (list)
-                list->WithTime = on;
-        });
+        return flag(
+            caption, [list] { return list && list->WithTime; },
+            [list](bool on) {
+                if (list)
+                    list->WithTime = on;
+            });
     };
     auto round = [&] {
         auto* real = dynamic_cast<TCustomFltReal*>(field);
-        return typed(QStringLiteral("Округлять до знаков после запятой"), 'D',
-                     [real] { return QString::number(real ? real->Round : 0); },
-                     [real](const QString& text) {
-                         if (real)
-                             real->Round = IntOf(text);
-                     });
+        return typed(
+            QStringLiteral("Округлять до знаков после запятой"), 'D',
+            [real] { return QString::number(real ? real->Round : 0); },
+            [real](const QString& text) {
+                if (real)
+                    real->Round = IntOf(text);
+            });
     };
     auto seconds = [&] {
         auto* time = dynamic_cast<TCustomFltTime*>(field);
-        return flag(QStringLiteral("Время с секундами"), [time] { return time && time->WithSeconds(); },
-                    [time](bool on) {
-                        if (time)
-                            time->SetWithSeconds(on);
-                    });
+        return flag(
+            QStringLiteral("Время с секундами"), [time] { return time && time->WithSeconds(); },
+            [time](bool on) {
+                if (time)
+                    time->SetWithSeconds(on);
+            });
     };
 
     if (registered) {
@@ -307,12 +324,15 @@ void TFormXLFlt::BuildRows()
     case 0: {
         auto* s = dynamic_cast<TFltString*>(field);
         rows_.push_back(isOn());
-        rows_.push_back(typed(QStringLiteral("Маска"), 'T', [field] { return field->EditMask; },
-                              [field](const QString& text) { field->EditMask = text; }));
-        rows_.push_back(typed(QStringLiteral("Максимальная длина"), 'D', [s] { return QString::number(s->MaxLength); },
-                              [s](const QString& text) { s->MaxLength = IntOf(text); }));
-        rows_.push_back(typed(QStringLiteral("Разделитель"), 'T', [s] { return s->Separator(); },
-                              [s](const QString& text) { s->SetSeparator(text); }));
+        rows_.push_back(typed(
+            QStringLiteral("Маска"), 'T', [field] { return field->EditMask; },
+            [field](const QString& text) { field->EditMask = text; }));
+        rows_.push_back(typed(
+            QStringLiteral("Максимальная длина"), 'D', [s] { return QString::number(s->MaxLength); },
+            [s](const QString& text) { s->MaxLength = IntOf(text); }));
+        rows_.push_back(typed(
+            QStringLiteral("Разделитель"), 'T', [s] { return s->Separator(); },
+            [s](const QString& text) { s->SetSeparator(text); }));
         rows_.push_back(choiceList([field] { return field->ChoiceList(); },
                                    [field](const QStringList& list) { field->SetChoiceList(list); }));
         rows_.push_back(listQuery());
@@ -333,10 +353,12 @@ void TFormXLFlt::BuildRows()
     case 3: {
         auto* b = dynamic_cast<TFltBoolean*>(field);
         rows_.push_back(isOn());
-        rows_.push_back(flag(QStringLiteral("Проверка на пустое"), [b] { return b && b->IsNull; }, [b](bool on) {
-            if (b)
-                b->IsNull = on;
-        }));
+        rows_.push_back(flag(
+            QStringLiteral("Проверка на пустое"), [b] { return b && b->IsNull; },
+            [b](bool on) {
+                if (b)
+                    b->IsNull = on;
+            }));
         break;
     }
     case 4:
@@ -391,11 +413,12 @@ void TFormXLFlt::BuildRows()
         auto* bits = dynamic_cast<TFltBits*>(field);
         rows_.push_back(choiceList([field] { return field->ChoiceList(); },
                                    [field](const QStringList& list) { field->SetChoiceList(list); }));
-        rows_.push_back(flag(QStringLiteral("Использовать как маску"), [bits] { return bits && !bits->AsList; },
-                             [bits](bool on) {
-                                 if (bits)
-                                     bits->AsList = !on;
-                             }));
+        rows_.push_back(flag(
+            QStringLiteral("Использовать как маску"), [bits] { return bits && !bits->AsList; },
+            [bits](bool on) {
+                if (bits)
+                    bits->AsList = !on;
+            }));
         rows_.push_back(zoomed());
         break;
     }
@@ -593,7 +616,6 @@ void TFormXLFlt::TreeKey(int key)
     }
 }
 
-
 bool TFormXLFlt::CanDrop(TXLTreeNode* source, TXLTreeNode*) const
 {
     return object_.Filters.FindByID(source->Key) != nullptr;
@@ -622,8 +644,8 @@ void TFormXLFlt::DropNode(TXLTreeNode* source, TXLTreeNode* target, bool ctrl)
             field->SetParentField(targetItem->Field);
         target->insertChild(0, source);
     } else {
-        const bool before = field && targetItem->Field && item->Ord < targetItem->Ord &&
-                            item->ParentID == targetItem->ParentID;
+        const bool before =
+            field && targetItem->Field && item->Ord < targetItem->Ord && item->ParentID == targetItem->ParentID;
         item->ParentID = targetItem->ParentID;
         auto* master = static_cast<TXLFltItem*>(data.FindByID(targetItem->ParentID));
         if (field && targetItem->Field) {

@@ -85,7 +85,7 @@ void TFormXLParam::CheckBinding() const
 QString TFormXLParam::GetCellText(int column, int row) const
 {
     static const char* const captions[kRows] = {"Наименование", "Поле фильтра", "Тип", "Значение по умолчанию",
-                                                 "Обязательный параметр"};
+                                                "Обязательный параметр"};
     if (!current_ || row < 0 || row >= kRows)
         return {};
     if (column == 0)
@@ -128,8 +128,8 @@ TXLEditStyle TFormXLParam::GetEditStyle(int row) const
 
 bool TFormXLParam::GetCellReadOnly(int row) const
 {
-    return row == rType || row == rRequired ||
-           (row == rDefault && current_ && current_->ParType == TXLParamItem::ptBoolean);
+    return row == rType || row == rRequired
+           || (row == rDefault && current_ && current_->ParType == TXLParamItem::ptBoolean);
 }
 
 QStringList TFormXLParam::GetEditList(int row) const
@@ -153,7 +153,7 @@ QStringList TFormXLParam::GetEditList(int row) const
 QString TFormXLParam::GetEditMask(int row) const
 {
     return row == rDefault && current_ && current_->ParType == TXLParamItem::ptDate ? QStringLiteral("99.99.9999;_")
-                                                                                     : QString();
+                                                                                    : QString();
 }
 
 bool TFormXLParam::EditAcceptKey(int row, QChar key) const

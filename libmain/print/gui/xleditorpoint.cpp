@@ -177,8 +177,8 @@ void TFormXLPoint::SelectCurrentNode()
     QTreeWidgetItem* found = nullptr;
     for (QTreeWidgetItemIterator it(eTree()); *it && !found; ++it) {
         auto* node = dynamic_cast<TXLTreeNode*>(*it);
-        if (node && node->data(0, Qt::UserRole).toString().compare(selectName_, Qt::CaseInsensitive) == 0 &&
-            !selectName_.isEmpty() && node->Key == SelectKey)
+        if (node && node->data(0, Qt::UserRole).toString().compare(selectName_, Qt::CaseInsensitive) == 0
+            && !selectName_.isEmpty() && node->Key == SelectKey)
             found = node;
     }
     if (!found)
@@ -265,10 +265,11 @@ void TFormXLPoint::BtnUnLinkClick(bool ask)
 {
     if (!Editable() || !current_ || !current_->Attachment(reportID_))
         return;
-    if (ask &&
-        Dialogs().MessageDlg(QStringLiteral("Отключить отчет от точки вызова \"") + current_->Caption +
-                                 QStringLiteral("\" ?"),
-                             TMsgDlgType::Confirmation, mbYes | mbNo, QStringLiteral("Отключение отчета")) != mrYes)
+    if (ask
+        && Dialogs().MessageDlg(QStringLiteral("Отключить отчет от точки вызова \"") + current_->Caption
+                                    + QStringLiteral("\" ?"),
+                                TMsgDlgType::Confirmation, mbYes | mbNo, QStringLiteral("Отключение отчета"))
+               != mrYes)
         return;
     SelectKey = 0;
     selectName_ = current_->PointID;
@@ -336,9 +337,10 @@ int TFormXLPoint::RowKind(int row) const
 
 QString TFormXLPoint::GetCellText(int column, int row) const
 {
-    static const char* const captions[] = {"Точка вызова", "Наименование для запросов", "Список параметров",
-                                           "Используется форма", "Количество копий по умолчанию",
-                                           "Выгружать Excel из памяти после печати", "Комментарий"};
+    static const char* const captions[] = {
+        "Точка вызова",       "Наименование для запросов",     "Список параметров",
+        "Используется форма", "Количество копий по умолчанию", "Выгружать Excel из памяти после печати",
+        "Комментарий"};
     const int kind = RowKind(row);
     if (kind < 0 || kind > rComment)
         return {};
@@ -442,8 +444,8 @@ void TFormXLPoint::EditButtonPress(int row)
         for (int i = 0; i < current_->Params.size(); ++i) {
             const TXLPointParam& param = current_->Params[i];
             lines << u'[' + QString::number(i + 1) + u']' << QStringLiteral("Название    : ") + param.Name
-                  << QStringLiteral("Тип         : ") +
-                         (param.Kind == 0 ? QStringLiteral("Значение") : QStringLiteral("Таблица"))
+                  << QStringLiteral("Тип         : ")
+                         + (param.Kind == 0 ? QStringLiteral("Значение") : QStringLiteral("Таблица"))
                   << QStringLiteral("Комментарий : ") + param.Caption << QString();
         }
         EditStringsDialog(QStringLiteral("Просмотр списка параметров"), lines, false, this);

@@ -13,8 +13,7 @@ enum : int { rAlias, rRange, rMaster, rMacroBefore, rMacroAfter, rDisabled, rSql
 
 bool IsAliasChar(QChar c)
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' ||
-           c == u'.';
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'.';
 }
 
 } // namespace

@@ -109,7 +109,9 @@ QList<TXLCompletionEntry> XLCompletions(const TXLObject& object)
 }
 
 TFormXLSqlEdit::TFormXLSqlEdit(const TXLObject& object, QWidget* parent)
-    : TformSqlExec(parent), entries_(XLCompletions(object)), model_(new QStandardItemModel(this)),
+    : TformSqlExec(parent),
+      entries_(XLCompletions(object)),
+      model_(new QStandardItemModel(this)),
       completer_(new QCompleter(this))
 {
     setObjectName(QStringLiteral("FormXLSqlEdit"));
@@ -200,9 +202,8 @@ void TFormXLSqlEdit::SaveScript()
 void TFormXLSqlEdit::done(int result)
 {
     if (eSql()->document()->isModified()) {
-        const int answer = Dialogs().MessageDlg(QStringLiteral("Сохранить изменения в скрипте?"),
-                                                TMsgDlgType::Warning, mbYes | mbNo | mbCancel,
-                                                QStringLiteral("Сохранение изменений"));
+        const int answer = Dialogs().MessageDlg(QStringLiteral("Сохранить изменения в скрипте?"), TMsgDlgType::Warning,
+                                                mbYes | mbNo | mbCancel, QStringLiteral("Сохранение изменений"));
         if (answer == mrCancel || answer == mrNone)
             return;
         if (answer == mrYes)
@@ -240,7 +241,8 @@ void TFormXLSqlEdit::OpenCompletion()
     auto* view = static_cast<QTreeView*>(completer_->popup());
     for (int column = 0; column < 3; ++column)
         view->resizeColumnToContents(column);
-    view->setColumnWidth(0, qMax(view->columnWidth(0), view->fontMetrics().horizontalAdvance(QStringLiteral("Параметр")) + 12));
+    view->setColumnWidth(
+        0, qMax(view->columnWidth(0), view->fontMetrics().horizontalAdvance(QStringLiteral("Параметр")) + 12));
 }
 
 void TFormXLSqlEdit::InsertCompletion(const QString& text)
@@ -257,8 +259,8 @@ bool TFormXLSqlEdit::eventFilter(QObject* watched, QEvent* event)
     if (watched == eSql() && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         QAbstractItemView* popup = completer_->popup();
-        if (popup->isVisible() && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return ||
-                                   key->key() == Qt::Key_Enter)) {
+        if (popup->isVisible()
+            && (key->key() == Qt::Key_Space || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
             const QModelIndex current = popup->currentIndex();
             const QString text = current.isValid() ? current.sibling(current.row(), 1).data().toString()
                                                    : completer_->currentCompletion();

@@ -5,11 +5,11 @@
 #include "libmain/db/runquery.h"
 #include "libmain/forms/modalrunner.h"
 #include "libmain/print/gui/formxlcfg.h"
-#include "libmain/records/fldrec.h"
 #include "libmain/print/gui/formxlreportsimple.h"
 #include "libmain/print/gui/officefiles.h"
 #include "libmain/print/xlreports/xlreportrun.h"
 #include "libmain/print/xlreports/xlreptables.h"
+#include "libmain/records/fldrec.h"
 #include "libmain/refs/gui/formref.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "platform/dialogs.h"
@@ -17,10 +17,10 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 struct TXLSimpleEngine::TSource {
@@ -271,9 +271,9 @@ bool TXLObjectSimple::PrintEx(bool keepOpen, const QString& fileName, bool toPri
             return fileName.isEmpty() || keepOpen ? OpenDocument(path) : true;
         }
         // A file of the run's own goes with its folder; the caller's stays.
-        const QString path =
-            fileName.isEmpty() ? dir.filePath(TXLReportRun::TemplateFileName(reportName_, workbook.HasMacros()))
-                               : fileName;
+        const QString path = fileName.isEmpty()
+                                 ? dir.filePath(TXLReportRun::TemplateFileName(reportName_, workbook.HasMacros()))
+                                 : fileName;
         workbook.Fill(Engine.Bands(), Engine, path);
         if (showDialog)
             return PrintWorkbook(path, copies, true);
@@ -313,10 +313,10 @@ bool TXLObjectSimple::PrintInOrder(const QString& path, int copies)
         int choice = 0;
         if (TLwSqlIniFile* settings = ProgramSettings())
             choice = settings->ReadInteger(QStringLiteral("SimpleExcel"), key, 0) == 1 ? 1 : 0;
-        if (!ChooseFromListDialog(QStringLiteral("Выбор режима печати"), QStringLiteral("Последовательность печати:"),
-                                  {QStringLiteral("Печать лицевых, потом обратных сторон"),
-                                   QStringLiteral("Печать листов по порядку")},
-                                  false, choice))
+        if (!ChooseFromListDialog(
+                QStringLiteral("Выбор режима печати"), QStringLiteral("Последовательность печати:"),
+                {QStringLiteral("Печать лицевых, потом обратных сторон"), QStringLiteral("Печать листов по порядку")},
+                false, choice))
             return false;
         if (TLwSqlIniFile* settings = ProgramSettings())
             settings->WriteIntegerDef(QStringLiteral("SimpleExcel"), key, 0, choice);
@@ -332,9 +332,10 @@ bool TXLObjectSimple::PrintInOrder(const QString& path, int copies)
         for (int i = 1; i <= sheets.size(); ++i)
             all << i;
         for (int p = 0; p < list.size(); ++p) {
-            if (p % 2 == 1 &&
-                Dialogs().MessageDlg(QStringLiteral("Перевернули печатный лист?"), TMsgDlgType::Confirmation,
-                                     mbYes | mbNo) != mrYes)
+            if (p % 2 == 1
+                && Dialogs().MessageDlg(QStringLiteral("Перевернули печатный лист?"), TMsgDlgType::Confirmation,
+                                        mbYes | mbNo)
+                       != mrYes)
                 return true;
             QSet<int> hidden = all;
             hidden.remove(list[p]);
@@ -351,8 +352,8 @@ bool TXLObjectSimple::PrintInOrder(const QString& path, int copies)
     if (!fronts.isEmpty()) {
         if (!PrintShowing(path, folder, backs, copies))
             return false;
-        if (Dialogs().MessageDlg(QStringLiteral("Перевернули листы?"), TMsgDlgType::Confirmation, mbYes | mbNo) !=
-            mrYes)
+        if (Dialogs().MessageDlg(QStringLiteral("Перевернули листы?"), TMsgDlgType::Confirmation, mbYes | mbNo)
+            != mrYes)
             return true;
     }
     if (!backs.isEmpty())

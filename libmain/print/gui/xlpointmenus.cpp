@@ -13,8 +13,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QIcon>
-#include <QPixmap>
 #include <QMenu>
+#include <QPixmap>
 #include <QScreen>
 #include <QWidget>
 
@@ -80,9 +80,9 @@ void TXLPointControlItem::Update(const QList<TXLReportObjectItem>& reports, bool
     if (!control_)
         return;
     if (QString::fromLatin1(control_->metaObject()->className()) != ControlClass) {
-        Dialogs().MessageDlg(QStringLiteral("Не освобожден компонент ") + ControlName + QStringLiteral(": ") +
-                                 ControlClass + QStringLiteral(" принадлежащий ") + FormName + QStringLiteral(": ") +
-                                 FormClass,
+        Dialogs().MessageDlg(QStringLiteral("Не освобожден компонент ") + ControlName + QStringLiteral(": ")
+                                 + ControlClass + QStringLiteral(" принадлежащий ") + FormName + QStringLiteral(": ")
+                                 + FormClass,
                              TMsgDlgType::Error, mbOK, QStringLiteral("Ошибка регистрации"));
         return;
     }
@@ -218,7 +218,8 @@ bool TXLPointControlItem::RunReport(int reportId, bool print, int copies, bool d
     runObject_ = std::make_unique<TXLObject>();
     TXLObject& object = *runObject_;
     if (!object.Hdr().ReadByKey(reportId)) {
-        ShowError(QStringLiteral("Отчет \"") + report->Name + QStringLiteral("\" не найден: его удалил другой пользователь"));
+        ShowError(QStringLiteral("Отчет \"") + report->Name
+                  + QStringLiteral("\" не найден: его удалил другой пользователь"));
         return false;
     }
     object.SetHdrCode(reportId);

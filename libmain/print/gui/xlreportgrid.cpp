@@ -19,8 +19,8 @@
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/util/sqltext.h"
-#include "platform/dialogs.h"
 #include "platform/datetime.h"
+#include "platform/dialogs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -47,9 +47,9 @@ void BodyCondition(TFltField* field, const QString&, QString& value, TReplaceSql
         pattern = u'%' + pattern + u'%';
     const QString like = QStringLiteral(" ILIKE ") + SqlQuoteStr(pattern);
     value = QStringLiteral("((Hdr.ID IN (SELECT DISTINCT Qry.HdrCode FROM XLReportQry Qry WHERE Qry.HdrCode = Hdr.ID "
-                           "AND Qry.Body") +
-            like + QStringLiteral(")) OR (Hdr.QueryBefore") + like + QStringLiteral(") OR (Hdr.QueryAfter") + like +
-            QStringLiteral("))");
+                           "AND Qry.Body")
+            + like + QStringLiteral(")) OR (Hdr.QueryBefore") + like + QStringLiteral(") OR (Hdr.QueryAfter") + like
+            + QStringLiteral("))");
     replace = rsReplace;
 }
 
@@ -133,9 +133,10 @@ void TXLReportGrid::PrepareQuery()
     const QString database = qSelect()->DatabaseName();
     const bool users = TableExists(QStringLiteral("UsrList"), database);
     const bool version = ColumnExists(database, QStringLiteral("XLReportHdr"), QStringLiteral("Version"));
-    QStringList lines{QStringLiteral("SELECT"),
-                      QStringLiteral("  Hdr.ID,Hdr.Name,Hdr.ActiveSheet,Hdr.MacroBefore,Hdr.MacroAfter,Hdr.Comm,Hdr.ChgDate,"),
-                      QStringLiteral("  left(Hdr.QueryBefore, 30) QBefore, left(Hdr.QueryAfter, 30) QAfter")};
+    QStringList lines{
+        QStringLiteral("SELECT"),
+        QStringLiteral("  Hdr.ID,Hdr.Name,Hdr.ActiveSheet,Hdr.MacroBefore,Hdr.MacroAfter,Hdr.Comm,Hdr.ChgDate,"),
+        QStringLiteral("  left(Hdr.QueryBefore, 30) QBefore, left(Hdr.QueryAfter, 30) QAfter")};
     if (users)
         lines << QStringLiteral("  ,") + ShrNameCommExpr(QStringLiteral("Usl.")) + QStringLiteral(" UsrName");
     else
@@ -156,9 +157,9 @@ void TXLReportGrid::PrepareQuery()
 
 void TXLReportGrid::GetColumnDefs(QStringList& lines)
 {
-    lines = QStringList{QStringLiteral("Наименование;Name;20"),  QStringLiteral("Активный лист;ActiveSheet;20"),
+    lines = QStringList{QStringLiteral("Наименование;Name;20"),     QStringLiteral("Активный лист;ActiveSheet;20"),
                         QStringLiteral("Макрос до;MacroBefore;10"), QStringLiteral("Макрос после;MacroAfter;10"),
-                        QStringLiteral("Комментарий;Comm;20"),   QStringLiteral("Последнее изменение;ChgDate;20"),
+                        QStringLiteral("Комментарий;Comm;20"),      QStringLiteral("Последнее изменение;ChgDate;20"),
                         QStringLiteral("Кто менял;UsrName;20")};
     if (ColumnExists(qSelect()->DatabaseName(), QStringLiteral("XLReportHdr"), QStringLiteral("Version")))
         lines << QStringLiteral("Версия;Version;10");

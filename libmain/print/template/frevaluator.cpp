@@ -84,8 +84,8 @@ QString TFrEvaluator::LongTimeText(TDateTime d)
 
 bool TFrEvaluator::TryParseDate(const QString& text, TDateTime& d)
 {
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*(\\d{1,2})\\.(\\d{1,2})\\.(\\d{2}|\\d{4})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?\\s*$"));
+    static const QRegularExpression re(QStringLiteral(
+        "^\\s*(\\d{1,2})\\.(\\d{1,2})\\.(\\d{2}|\\d{4})(?:\\s+(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?\\s*$"));
     const auto m = re.match(text);
     if (!m.hasMatch())
         return false;
@@ -244,7 +244,7 @@ enum class TTok { End, Number, String, Name, Op, LParen, RParen, Comma, Semicolo
 
 struct TToken {
     TTok kind = TTok::End;
-    QString text;  // the name, the operator, the string's value
+    QString text; // the name, the operator, the string's value
     double number = 0;
     bool isInt = false;
     int start = 0; // position in the source

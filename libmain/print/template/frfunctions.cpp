@@ -19,12 +19,53 @@ const QString kOther = QStringLiteral("Прочие");
 const QString kSql = QStringLiteral("SQL");
 
 enum TAddFunc {
-    fAbs, fChr, fCompareStr, fCreateDate, fCreateNum, fCreateStr, fDateDiff, fDateToStr, fDaysPerMonth,
-    fDelete, fEndPos, fExtractWord, fFirstDayOfNextMonth, fFirstDayOfPrevMonth, fIncDate, fIncDay,
-    fIncMonth, fIncTime, fIncYear, fInsert, fIsLeapYear, fIsRangeDate, fIsRangeNum, fIsWordPresent,
-    fLastDayOfPrevMonth, fLeftCopy, fNPos, fPadCenter, fPadLeft, fPadRight, fReplaceStr, fReplicate,
-    fRightCopy, fStrToDateDef, fStrToFloat, fStrToFloatDef, fStrToInt, fStrToIntDef, fSwap, fTimeToStr,
-    fTrimLeft, fTrimRight, fValidDate, fValidFloat, fValidInt, fWordCount, fWordPosition,
+    fAbs,
+    fChr,
+    fCompareStr,
+    fCreateDate,
+    fCreateNum,
+    fCreateStr,
+    fDateDiff,
+    fDateToStr,
+    fDaysPerMonth,
+    fDelete,
+    fEndPos,
+    fExtractWord,
+    fFirstDayOfNextMonth,
+    fFirstDayOfPrevMonth,
+    fIncDate,
+    fIncDay,
+    fIncMonth,
+    fIncTime,
+    fIncYear,
+    fInsert,
+    fIsLeapYear,
+    fIsRangeDate,
+    fIsRangeNum,
+    fIsWordPresent,
+    fLastDayOfPrevMonth,
+    fLeftCopy,
+    fNPos,
+    fPadCenter,
+    fPadLeft,
+    fPadRight,
+    fReplaceStr,
+    fReplicate,
+    fRightCopy,
+    fStrToDateDef,
+    fStrToFloat,
+    fStrToFloatDef,
+    fStrToInt,
+    fStrToIntDef,
+    fSwap,
+    fTimeToStr,
+    fTrimLeft,
+    fTrimRight,
+    fValidDate,
+    fValidFloat,
+    fValidInt,
+    fWordCount,
+    fWordPosition,
 };
 
 struct TAddDesc {
@@ -36,11 +77,14 @@ struct TAddDesc {
 const TAddDesc kAddFunctions[] = {
     {"ABS", &kMath, "ABS(<Number>)/Returns the absolute value of the number."},
     {"CHR", &kStr, "CHR(<Code>)/Returns the character of the given code."},
-    {"COMPARESTR", &kStr, "COMPARESTR(<String1>,<String2>)/Returns the position of the first difference of two strings, 0 when they are equal."},
+    {"COMPARESTR", &kStr,
+     "COMPARESTR(<String1>,<String2>)/Returns the position of the first difference of two strings, 0 when they are "
+     "equal."},
     {"CREATEDATE", &kSql, "CREATEDATE(<String>)/Returns the date as an SQL literal, or null."},
     {"CREATENUM", &kSql, "CREATENUM(<String>)/Returns the number as an SQL literal, or null."},
     {"CREATESTR", &kSql, "CREATESTR(<String>)/Returns the string as an SQL literal, or null."},
-    {"DATEDIFF", &kDate, "DATEDIFF(<Date1>,<Date2>,<var String>)/Assigns the difference of two dates as days;months;years."},
+    {"DATEDIFF", &kDate,
+     "DATEDIFF(<Date1>,<Date2>,<var String>)/Assigns the difference of two dates as days;months;years."},
     {"DATETOSTR", &kStr, "DATETOSTR(<Date>)/Returns the date as a string."},
     {"DAYSPERMONTH", &kDate, "DAYSPERMONTH(<Year>,<Month>)/Returns the number of days in the month."},
     {"DELETE", &kStr, "DELETE(<String>,<DelFrom>,<DelCount>)/Deletes characters from the string."},
@@ -55,23 +99,29 @@ const TAddDesc kAddFunctions[] = {
     {"INCYEAR", &kDate, "INCYEAR(<Date>,<Number>)/Adds years to the date."},
     {"INSERT", &kStr, "INSERT(<SubStr>,<String>,<InsertFrom>)/Inserts the substring into the string."},
     {"ISLEAPYEAR", &kDate, "ISLEAPYEAR(<Year>)/Returns true for a leap year."},
-    {"ISRANGEDATE", &kDate, "ISRANGEDATE(<Date1>,<Date2>,<Date3>)/Returns true when Date3 lies between Date1 and Date2."},
-    {"ISRANGENUM", &kMath, "ISRANGENUM(<Number1>,<Number2>,<Number3>)/Returns true when Number3 lies between Number1 and Number2."},
-    {"ISWORDPRESENT", &kStr, "ISWORDPRESENT(<Word>,<String>,<Delimiters>)/Returns true when the word is one of the words of the string."},
+    {"ISRANGEDATE", &kDate,
+     "ISRANGEDATE(<Date1>,<Date2>,<Date3>)/Returns true when Date3 lies between Date1 and Date2."},
+    {"ISRANGENUM", &kMath,
+     "ISRANGENUM(<Number1>,<Number2>,<Number3>)/Returns true when Number3 lies between Number1 and Number2."},
+    {"ISWORDPRESENT", &kStr,
+     "ISWORDPRESENT(<Word>,<String>,<Delimiters>)/Returns true when the word is one of the words of the string."},
     {"LASTDAYOFPREVMONTH", &kDate, "LASTDAYOFPREVMONTH(<Date>)/Returns the last day of the previous month."},
     {"LEFTCOPY", &kStr, "LEFTCOPY(<String>,<Count>)/Returns the first characters of the string."},
     {"NPOS", &kStr, "NPOS(<SubStr>,<String>,<SubStrNo>)/Returns the position of the n-th occurrence of the substring."},
     {"PADCENTER", &kStr, "PADCENTER(<String>,<Length>,<Symbol>)/Centres the string in the given length."},
     {"PADLEFT", &kStr, "PADLEFT(<String>,<Length>,<Symbol>)/Pads the string on the left."},
     {"PADRIGHT", &kStr, "PADRIGHT(<String>,<Length>,<Symbol>)/Pads the string on the right."},
-    {"REPLACESTR", &kStr, "REPLACESTR(<String>,<SubStr1>,<SubStr2>)/Replaces every occurrence of SubStr1 with SubStr2."},
+    {"REPLACESTR", &kStr,
+     "REPLACESTR(<String>,<SubStr1>,<SubStr2>)/Replaces every occurrence of SubStr1 with SubStr2."},
     {"REPLICATE", &kStr, "REPLICATE(<Symbol>,<Length>)/Returns the symbol repeated."},
     {"RIGHTCOPY", &kStr, "RIGHTCOPY(<String>,<Count>)/Returns the last characters of the string."},
     {"STRTODATEDEF", &kDate, "STRTODATEDEF(<String>,<DefDate>)/Converts the string to a date, or returns the default."},
     {"STRTOFLOAT", &kMath, "STRTOFLOAT(<String>)/Converts the string to a number."},
-    {"STRTOFLOATDEF", &kMath, "STRTOFLOATDEF(<String>,<DefValue>)/Converts the string to a number, or returns the default."},
+    {"STRTOFLOATDEF", &kMath,
+     "STRTOFLOATDEF(<String>,<DefValue>)/Converts the string to a number, or returns the default."},
     {"STRTOINT", &kMath, "STRTOINT(<String>)/Converts the string to an integer."},
-    {"STRTOINTDEF", &kMath, "STRTOINTDEF(<String>,<DefValue>)/Converts the string to an integer, or returns the default."},
+    {"STRTOINTDEF", &kMath,
+     "STRTOINTDEF(<String>,<DefValue>)/Converts the string to an integer, or returns the default."},
     {"SWAP", &kOther, "SWAP(<var var1>,<var var2>)/Swaps the values of two variables."},
     {"TIMETOSTR", &kStr, "TIMETOSTR(<Time>)/Returns the time as a string."},
     {"TRIMLEFT", &kStr, "TRIMLEFT(<String>)/Removes leading blanks."},
@@ -80,7 +130,8 @@ const TAddDesc kAddFunctions[] = {
     {"VALIDFLOAT", &kMath, "VALIDFLOAT(<String>)/Returns true when the string is a valid number."},
     {"VALIDINT", &kMath, "VALIDINT(<String>)/Returns true when the string is a valid integer."},
     {"WORDCOUNT", &kStr, "WORDCOUNT(<String>,<Delimiters>)/Returns the number of words."},
-    {"WORDPOSITION", &kStr, "WORDPOSITION(<WordNo>,<String>,<Delimiters>)/Returns the position of the word with the given number."},
+    {"WORDPOSITION", &kStr,
+     "WORDPOSITION(<WordNo>,<String>,<Delimiters>)/Returns the position of the word with the given number."},
 };
 
 bool IsBlank(const QString& s)
@@ -184,8 +235,8 @@ TDateTime IncDate(TDateTime d, int days, int months, int years)
 
 TDateTime IncTime(TDateTime t, int hours, int minutes, int seconds, int msec)
 {
-    double result = hours / 24 + t.Value()
-                    + ((hours % 24) * 3600000.0 + minutes * 60000.0 + seconds * 1000.0 + msec) / 86400000.0;
+    double result =
+        hours / 24 + t.Value() + ((hours % 24) * 3600000.0 + minutes * 60000.0 + seconds * 1000.0 + msec) / 86400000.0;
     if (result < 0)
         result += 1;
     return TDateTime(result);
@@ -337,9 +388,9 @@ void TAddFunctionLibrary::DoFunction(int index, const QStringList& args, QVarian
         // A quote inside the text is doubled: the literal stays one literal
         // whatever the text holds.
         QString text = str(0);
-        result = IsBlank(text) ? QStringLiteral("null")
-                               : QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("''"))
-                                     + QLatin1Char('\'');
+        result = IsBlank(text)
+                     ? QStringLiteral("null")
+                     : QLatin1Char('\'') + text.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
         break;
     }
     case fDateDiff: {

@@ -33,8 +33,8 @@ TFltDefItem& TFltDefList::Add()
 TFltDefItem* TFltDefList::FindDef(const QString& section, const QString& name) const
 {
     for (const auto& item : items_) {
-        if (item->Section.compare(section, Qt::CaseInsensitive) == 0 &&
-            item->Name.compare(name, Qt::CaseInsensitive) == 0)
+        if (item->Section.compare(section, Qt::CaseInsensitive) == 0
+            && item->Name.compare(name, Qt::CaseInsensitive) == 0)
             return item.get();
     }
     return nullptr;

@@ -115,12 +115,12 @@ void XLSavePoints(TLwQuery& query, const QString& arm, int repCode, const QList<
 QList<TXLPointReport> XLPointReports(TLwQuery& query, const QString& arm, const QString& pointID)
 {
     QList<TXLPointReport> reports;
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT Hdr.ID, Hdr.Name, Pnt.Options"), QStringLiteral("FROM XLReportPoint Pnt"),
-                   QStringLiteral("JOIN XLReportHdr Hdr ON Hdr.ID=Pnt.RepCode"),
-                   QStringLiteral("WHERE Pnt.Arm=") + SqlStr(arm) + QStringLiteral(" AND Pnt.PointID=") +
-                       SqlStr(pointID),
-                   QStringLiteral("ORDER BY Hdr.Name, Hdr.ID")});
+    RunQueryLines(
+        &query, true,
+        {QStringLiteral("SELECT Hdr.ID, Hdr.Name, Pnt.Options"), QStringLiteral("FROM XLReportPoint Pnt"),
+         QStringLiteral("JOIN XLReportHdr Hdr ON Hdr.ID=Pnt.RepCode"),
+         QStringLiteral("WHERE Pnt.Arm=") + SqlStr(arm) + QStringLiteral(" AND Pnt.PointID=") + SqlStr(pointID),
+         QStringLiteral("ORDER BY Hdr.Name, Hdr.ID")});
     for (; !query.Eof(); query.Next()) {
         const TXLPointOptions options = TXLPointOptions::Decode(query.ValueAt(2).toString());
         reports.append({query.ValueAt(0).toInt(), query.ValueAt(1).toString(), options.Copies, options.Separated});

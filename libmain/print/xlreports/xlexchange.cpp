@@ -101,7 +101,8 @@ void FillCollection(TXLTreeData& data, const QString& table, const TMTable* rows
     for (const QString& name : data.FieldNames.split(u';', Qt::SkipEmptyParts)) {
         const int column = rows->FieldIndex(name.trimmed());
         if (column < 0)
-            throw Exception(QStringLiteral("В таблице ") + table + QStringLiteral(" не найдено поле ") + name.trimmed());
+            throw Exception(QStringLiteral("В таблице ") + table + QStringLiteral(" не найдено поле ")
+                            + name.trimmed());
         columns << column;
     }
     for (int r = 0; r < rows->RowCount(); ++r) {
@@ -144,9 +145,9 @@ TActionSet GetXLRights(const TUsrRights* rights, const QString& rightsGroup)
     }
     const bool actions = dynamic_cast<const TSetOfRight*>(right) != nullptr;
     if (actions) {
-        static const QList<QPair<QString, int>> kNames{{QStringLiteral("Просмотр"), 4},  {QStringLiteral("Добавление"), 1},
-                                                      {QStringLiteral("Изменение"), 2}, {QStringLiteral("Удаление"), 3},
-                                                      {QStringLiteral("Импорт"), 15},   {QStringLiteral("Экспорт"), 14}};
+        static const QList<QPair<QString, int>> kNames{
+            {QStringLiteral("Просмотр"), 4}, {QStringLiteral("Добавление"), 1}, {QStringLiteral("Изменение"), 2},
+            {QStringLiteral("Удаление"), 3}, {QStringLiteral("Импорт"), 15},    {QStringLiteral("Экспорт"), 14}};
         for (const auto& [name, code] : kNames) {
             if (right->IsValue(name))
                 set.set(size_t(code));
@@ -301,7 +302,8 @@ int TXLObject::ImportReport(int replaceId, const QString& given, int* exportedId
         const std::unique_ptr<TMTable> hdr = ReadTable(dir, kHdr);
         if (hdr->RowCount() == 0)
             throw Exception(QStringLiteral("В файле ") + TableFile(dir, kHdr) + QStringLiteral(" нет строки отчета"));
-        for (const QString& blob : {QStringLiteral("Template"), QStringLiteral("QueryBefore"), QStringLiteral("QueryAfter")}) {
+        for (const QString& blob :
+             {QStringLiteral("Template"), QStringLiteral("QueryBefore"), QStringLiteral("QueryAfter")}) {
             if (hdr->FieldIndex(blob) < 0)
                 throw Exception(QStringLiteral("В таблице ") + kHdr + QStringLiteral(" не найдено поле ") + blob);
         }
@@ -329,10 +331,10 @@ int TXLObject::ImportReport(int replaceId, const QString& given, int* exportedId
             }
         } else if (NewestXLReport(database, arm, name, seen, user)) {
             const int answer = Dialogs().MessageDlg(
-                QStringLiteral("Отчет с именем \"") + name + QStringLiteral("\" уже есть.\n") +
-                    QStringLiteral("Чтобы заменить отчет нажмите \"Да\", \n") +
-                    QStringLiteral("Добавить новый нажмите \"Нет\", \n") +
-                    QStringLiteral("Отменить импорт нажмите \"Отказ\""),
+                QStringLiteral("Отчет с именем \"") + name + QStringLiteral("\" уже есть.\n")
+                    + QStringLiteral("Чтобы заменить отчет нажмите \"Да\", \n")
+                    + QStringLiteral("Добавить новый нажмите \"Нет\", \n")
+                    + QStringLiteral("Отменить импорт нажмите \"Отказ\""),
                 TMsgDlgType::Confirmation, mbYes | mbNo | mbCancel, QStringLiteral("Дублирование отчетов"));
             if (answer != mrYes && answer != mrNo)
                 return 0;
@@ -348,12 +350,12 @@ int TXLObject::ImportReport(int replaceId, const QString& given, int* exportedId
             int now = 0;
             NewestXLReport(database, arm, name, now, user);
             if (now != seen)
-                throw Exception(now != 0 ? QStringLiteral("Отчет \"") + name +
-                                               QStringLiteral("\" тем временем записал пользователь ") + user +
-                                               QStringLiteral(". Повторите импорт.")
-                                         : QStringLiteral("Отчет \"") + name +
-                                               QStringLiteral("\" тем временем удален другим пользователем. "
-                                                              "Повторите импорт."));
+                throw Exception(now != 0 ? QStringLiteral("Отчет \"") + name
+                                               + QStringLiteral("\" тем временем записал пользователь ") + user
+                                               + QStringLiteral(". Повторите импорт.")
+                                         : QStringLiteral("Отчет \"") + name
+                                               + QStringLiteral("\" тем временем удален другим пользователем. "
+                                                                "Повторите импорт."));
         }
         // The header: the file's columns that the table has, this
         // workstation, stamped now by this user.
@@ -376,14 +378,15 @@ int TXLObject::ImportReport(int replaceId, const QString& given, int* exportedId
             QStringList assigns;
             for (int i = 0; i < columns.size(); ++i)
                 assigns << columns[i] + u'=' + params[i];
-            q.SetSql({QStringLiteral("UPDATE XLReportHdr SET ") + assigns.join(u',') +
-                          QStringLiteral(",Arm=:Arm,ChgDate=LOCALTIMESTAMP(3),UserID=:UserID,UserName=:UserName"),
+            q.SetSql({QStringLiteral("UPDATE XLReportHdr SET ") + assigns.join(u',')
+                          + QStringLiteral(",Arm=:Arm,ChgDate=LOCALTIMESTAMP(3),UserID=:UserID,UserName=:UserName"),
                       QStringLiteral("WHERE ID=:ID RETURNING ID")});
             q.SetParam(QStringLiteral("ID"), target);
         } else {
-            q.SetSql({QStringLiteral("INSERT INTO XLReportHdr (") + ColumnList(columns, QString()) + u',' + stampNames +
-                          u')',
-                      QStringLiteral("VALUES (") + params.join(u',') + u',' + stampValues + QStringLiteral(") RETURNING ID")});
+            q.SetSql({QStringLiteral("INSERT INTO XLReportHdr (") + ColumnList(columns, QString()) + u',' + stampNames
+                          + u')',
+                      QStringLiteral("VALUES (") + params.join(u',') + u',' + stampValues
+                          + QStringLiteral(") RETURNING ID")});
         }
         for (int i = 0; i < columns.size(); ++i)
             q.SetParam(QStringLiteral("P%1").arg(i), hdr->RowValue(0, hdr->FieldIndex(columns[i])));

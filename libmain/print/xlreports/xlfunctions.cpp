@@ -149,14 +149,13 @@ QString TXLDataSetFuncData::Compute(const TXLDataSetFuncItem& item, const TRowVa
         const QVariant to = row(Arg(e, 1));
         if (!from.isValid() || !to.isValid())
             return QString();
-        return PeriodToStr(Arg(e, 3).contains(QLatin1String("ByMonth"), Qt::CaseInsensitive), ToDate(from),
-                           ToDate(to));
+        return PeriodToStr(Arg(e, 3).contains(QLatin1String("ByMonth"), Qt::CaseInsensitive), ToDate(from), ToDate(to));
     }
     case dfNumber: {
         const QString g = Arg(e, 1).trimmed().toLower();
         const int gender = g == QStringLiteral("с") || g == QLatin1String("c") ? kNeuter
                            : g == QStringLiteral("ж")                          ? kFeminine
-                                                                              : kMasculine;
+                                                                               : kMasculine;
         return NumberInWords(gender, e.isEmpty() ? QStringLiteral("Ноль") : e[0],
                              VarIsEmptyOrNull(v) ? 0.0 : VarToNumber(v));
     }
@@ -176,8 +175,8 @@ QString TXLDataSetFuncData::Compute(const TXLDataSetFuncItem& item, const TRowVa
         return month >= 1 && month <= 12 ? MonthName(month) : QString();
     }
     case dfMonthShort: {
-        static const char* const kShort[] = {"Янв.",  "Фев.", "Март",  "Апр.", "Май",   "Июнь",
-                                             "Июль",  "Авг.", "Сент.", "Окт.", "Нояб.", "Дек."};
+        static const char* const kShort[] = {"Янв.", "Фев.", "Март",  "Апр.", "Май",   "Июнь",
+                                             "Июль", "Авг.", "Сент.", "Окт.", "Нояб.", "Дек."};
         const int month = VarIsEmptyOrNull(v) ? 0 : v.toInt();
         return month >= 1 && month <= 12 ? QString::fromUtf8(kShort[month - 1]) : QString();
     }
@@ -322,9 +321,7 @@ QString TXLTagResolver::TemplateFunction(int number, const QStringList& args)
     const QString a0 = Arg(args, 0);
     const QString a1 = Arg(args, 1);
     const QString a2 = Arg(args, 2);
-    auto orDefault = [](const QString& value, const QString& fallback) {
-        return value.isEmpty() ? fallback : value;
-    };
+    auto orDefault = [](const QString& value, const QString& fallback) { return value.isEmpty() ? fallback : value; };
     auto prefixed = [](const QString& word, const QString& text) {
         return word.isEmpty() || text.isEmpty() ? text : u' ' + word + u' ' + text;
     };

@@ -14,19 +14,19 @@
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/filter/fltreglist.h"
 #include "libmain/filter/fltselectvalue.h"
-#include "libmain/filter/flttime.h"
 #include "libmain/filter/fltstring.h"
+#include "libmain/filter/flttime.h"
 #include "libmain/print/xlreports/fltdefs.h"
 #include "libmain/print/xlreports/xlreptables.h"
 #include "libmain/records/fldrec.h"
-#include "libmain/settings/lwinifile.h"
 #include "libmain/records/fldsrec.h"
+#include "libmain/settings/lwinifile.h"
 #include "libmain/util/componentname.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/sqltext.h"
+#include "platform/dialogs.h"
 #include "platform/exception.h"
 #include "platform/pg/pgconnection.h"
-#include "platform/dialogs.h"
 #include "platform/variant.h"
 
 #include <QDate>
@@ -90,30 +90,23 @@ TDateTime DateFromText(const QString& text)
 const QStringList& XLTemplateFunctionNames()
 {
     static const QStringList names{
-        QStringLiteral("GetPointName"), QStringLiteral("FilterSQL"),   QStringLiteral("FilterOn"),
-        QStringLiteral("FltOn"),        QStringLiteral("FltMinOn"),    QStringLiteral("FltMaxOn"),
-        QStringLiteral("FltValue"),     QStringLiteral("FltMinValue"), QStringLiteral("FltMaxValue"),
-        QStringLiteral("FltSqlValue"),  QStringLiteral("ParValue"),    QStringLiteral("ParSqlValue"),
+        QStringLiteral("GetPointName"),   QStringLiteral("FilterSQL"),   QStringLiteral("FilterOn"),
+        QStringLiteral("FltOn"),          QStringLiteral("FltMinOn"),    QStringLiteral("FltMaxOn"),
+        QStringLiteral("FltValue"),       QStringLiteral("FltMinValue"), QStringLiteral("FltMaxValue"),
+        QStringLiteral("FltSqlValue"),    QStringLiteral("ParValue"),    QStringLiteral("ParSqlValue"),
         QStringLiteral("IsNullSqlValue"), QStringLiteral("IsNullValue")};
     return names;
 }
 
 const QStringList& XLDataSetFunctionNames()
 {
-    static const QStringList names{QStringLiteral("Дата_прописью"),
-                                   QStringLiteral("Дата_прописью_Доп"),
-                                   QStringLiteral("Дата_прописью_Год"),
-                                   QStringLiteral("Период_прописью"),
-                                   QStringLiteral("Число_прописью"),
-                                   QStringLiteral("Вес_прописью"),
-                                   QStringLiteral("Сумма_прописью"),
-                                   QStringLiteral("Сумма_прописью_без_копеек"),
-                                   QStringLiteral("Сумма_центробанка"),
-                                   QStringLiteral("Сумма_центробанка_прописью"),
-                                   QStringLiteral("Месяц_прописью"),
-                                   QStringLiteral("Месяц_короткий_прописью"),
-                                   QStringLiteral("ФИО_Инициалы"),
-                                   QStringLiteral("РубКоп")};
+    static const QStringList names{QStringLiteral("Дата_прописью"),     QStringLiteral("Дата_прописью_Доп"),
+                                   QStringLiteral("Дата_прописью_Год"), QStringLiteral("Период_прописью"),
+                                   QStringLiteral("Число_прописью"),    QStringLiteral("Вес_прописью"),
+                                   QStringLiteral("Сумма_прописью"),    QStringLiteral("Сумма_прописью_без_копеек"),
+                                   QStringLiteral("Сумма_центробанка"), QStringLiteral("Сумма_центробанка_прописью"),
+                                   QStringLiteral("Месяц_прописью"),    QStringLiteral("Месяц_короткий_прописью"),
+                                   QStringLiteral("ФИО_Инициалы"),      QStringLiteral("РубКоп")};
     return names;
 }
 
@@ -280,7 +273,8 @@ bool TXLParamItem::AsBoolean() const
 
 // ---- collections
 
-TXLTreeData::TXLTreeData(TItemClass itemClass) : TDataCollection(std::move(itemClass)) {}
+TXLTreeData::TXLTreeData(TItemClass itemClass) : TDataCollection(std::move(itemClass))
+{}
 
 TXLTreeItem* TXLTreeData::AddNew()
 {
@@ -331,8 +325,8 @@ QString TXLTreeData::UniqueName(const QString& base) const
 
 bool TXLTreeData::IsReservedName(const QString& name)
 {
-    return XLTemplateFunctionNames().contains(name, Qt::CaseInsensitive) ||
-           XLDataSetFunctionNames().contains(name, Qt::CaseInsensitive);
+    return XLTemplateFunctionNames().contains(name, Qt::CaseInsensitive)
+           || XLDataSetFunctionNames().contains(name, Qt::CaseInsensitive);
 }
 
 void TXLTreeData::PrepareQuery()
@@ -394,10 +388,10 @@ void TXLQueryData::Save()
             Query(),
             {QStringLiteral("INSERT INTO XLReportQry (HdrCode, ParentID, Ord, AliasName, RangeName, MasterAlias, "
                             "MacroBefore, MacroAfter, Disabled, Body)"),
-             QStringLiteral("VALUES (") + SqlInt(HdrCode) + u',' + SqlInt(parent ? parent->NewID : 0) + u',' +
-                 SqlInt(counter) + u',' + SqlStr(item->Name) + u',' + SqlStr(item->RangeName) + u',' +
-                 SqlStr(item->MasterAlias) + u',' + SqlStr(item->MacroBefore) + u',' + SqlStr(item->MacroAfter) +
-                 u',' + SqlBool(item->Disabled) + u',' + SqlTextOrNull(item->Lines) + u')'});
+             QStringLiteral("VALUES (") + SqlInt(HdrCode) + u',' + SqlInt(parent ? parent->NewID : 0) + u','
+                 + SqlInt(counter) + u',' + SqlStr(item->Name) + u',' + SqlStr(item->RangeName) + u','
+                 + SqlStr(item->MasterAlias) + u',' + SqlStr(item->MacroBefore) + u',' + SqlStr(item->MacroAfter) + u','
+                 + SqlBool(item->Disabled) + u',' + SqlTextOrNull(item->Lines) + u')'});
         ++counter;
     }
 }
@@ -405,7 +399,8 @@ void TXLQueryData::Save()
 TXLFltData::TXLFltData()
     : TXLTreeData([] { return std::make_unique<TXLFltItem>(); }), filter_(std::make_unique<TDBFlt>())
 {
-    FieldNames = QStringLiteral("ID;ParentID;Ord;Name;Title;FieldName;FltType;ToSql;Required;RegSection;RegName;Options");
+    FieldNames =
+        QStringLiteral("ID;ParentID;Ord;Name;Title;FieldName;FltType;ToSql;Required;RegSection;RegName;Options");
     filter_->OnCheckField = [this](TDBFlt*, TFltField* field, bool& checked, QString& message) {
         const TXLFltItem* item = FindByField(field);
         if (item && item->Required && !field->IsOn()) {
@@ -581,7 +576,8 @@ void TXLFltData::EncodeOptions(TXLFltItem& item)
     lines << QStringLiteral("UsrIsOn=") + (field->IsOn() ? u'1' : u'0');
     auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
     if (auto* s = dynamic_cast<TFltString*>(field)) {
-        lines << QStringLiteral("EditMask=") + s->EditMask << QStringLiteral("MaxLength=") + QString::number(s->MaxLength)
+        lines << QStringLiteral("EditMask=") + s->EditMask
+              << QStringLiteral("MaxLength=") + QString::number(s->MaxLength)
               << QStringLiteral("Separator=") + s->Separator()
               << QStringLiteral("ChoiceStrings=") + ToCommaText(s->ChoiceList());
     } else if (dynamic_cast<TCustomFltPeriod*>(field)) {
@@ -616,11 +612,11 @@ void TXLFltData::Save()
             Query(),
             {QStringLiteral("INSERT INTO XLReportFlt (HdrCode, ParentID, Ord, Name, Title, FieldName, FltType, ToSql, "
                             "Required, RegSection, RegName, Options)"),
-             QStringLiteral("VALUES (") + SqlInt(HdrCode) + u',' + SqlInt(parent ? parent->NewID : 0) + u',' +
-                 SqlInt(counter) + u',' + SqlStr(item->Name) + u',' + SqlStr(item->Title) + u',' +
-                 SqlStr(item->FieldName) + u',' + SqlInt(item->FltType) + u',' + SqlBool(item->ToSql) + u',' +
-                 SqlBool(item->Required) + u',' + SqlStr(item->RegSection) + u',' + SqlStr(item->RegName) + u',' +
-                 SqlTextOrNull(item->Lines) + u')'});
+             QStringLiteral("VALUES (") + SqlInt(HdrCode) + u',' + SqlInt(parent ? parent->NewID : 0) + u','
+                 + SqlInt(counter) + u',' + SqlStr(item->Name) + u',' + SqlStr(item->Title) + u','
+                 + SqlStr(item->FieldName) + u',' + SqlInt(item->FltType) + u',' + SqlBool(item->ToSql) + u','
+                 + SqlBool(item->Required) + u',' + SqlStr(item->RegSection) + u',' + SqlStr(item->RegName) + u','
+                 + SqlTextOrNull(item->Lines) + u')'});
         ++counter;
     }
 }
@@ -636,11 +632,12 @@ void TXLParamData::Save()
     int counter = 0;
     for (TXLTreeItem* base : InOrder()) {
         auto* item = static_cast<TXLParamItem*>(base);
-        RunQueryLines(&Query(), false,
-                      {QStringLiteral("INSERT INTO XLReportPar (HdrCode, Ord, Name, ParType, DefValue, FltName, Required)"),
-                       QStringLiteral("VALUES (") + SqlInt(HdrCode) + u',' + SqlInt(counter) + u',' +
-                           SqlStr(item->Name) + u',' + SqlInt(item->ParType) + u',' + SqlStr(item->DefValue) + u',' +
-                           SqlStr(item->FltName) + u',' + SqlBool(item->Required) + u')'});
+        RunQueryLines(
+            &Query(), false,
+            {QStringLiteral("INSERT INTO XLReportPar (HdrCode, Ord, Name, ParType, DefValue, FltName, Required)"),
+             QStringLiteral("VALUES (") + SqlInt(HdrCode) + u',' + SqlInt(counter) + u',' + SqlStr(item->Name) + u','
+                 + SqlInt(item->ParType) + u',' + SqlStr(item->DefValue) + u',' + SqlStr(item->FltName) + u','
+                 + SqlBool(item->Required) + u')'});
         ++counter;
     }
 }
@@ -749,8 +746,8 @@ bool TXLObject::SaveDefinition()
         TLwQuery& q = Queries.Query();
         q.Close();
         RunQueryLines(&q, true,
-                      {QStringLiteral("SELECT ID FROM XLReportHdr WHERE ID=") + SqlInt(hdrCode_) +
-                       QStringLiteral(" FOR UPDATE SKIP LOCKED")});
+                      {QStringLiteral("SELECT ID FROM XLReportHdr WHERE ID=") + SqlInt(hdrCode_)
+                       + QStringLiteral(" FOR UPDATE SKIP LOCKED")});
         const bool locked = !q.IsEmpty();
         q.Close();
         if (!locked) {

@@ -21,8 +21,8 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QHash>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 
 struct TXLReportRun::TSource {
@@ -179,11 +179,11 @@ void TXLReportRun::CheckMasters() const
         auto* q = static_cast<TXLQueryItem*>(object_.Queries.Item(ord));
         const QString master = q->MasterAlias.trimmed();
         if (!master.isEmpty() && master.compare(q->Name, Qt::CaseInsensitive) == 0)
-            throw Exception(QStringLiteral("Источник данных \"") + q->Name +
-                            QStringLiteral("\" не может быть главным сам для себя"));
+            throw Exception(QStringLiteral("Источник данных \"") + q->Name
+                            + QStringLiteral("\" не может быть главным сам для себя"));
         if (!master.isEmpty() && !before.contains(master, Qt::CaseInsensitive))
-            throw Exception(QStringLiteral("Главный источник \"") + master + QStringLiteral("\" источника \"") +
-                            q->Name + QStringLiteral("\" должен стоять в списке раньше него"));
+            throw Exception(QStringLiteral("Главный источник \"") + master + QStringLiteral("\" источника \"") + q->Name
+                            + QStringLiteral("\" должен стоять в списке раньше него"));
         before << q->Name;
     }
 }
@@ -238,9 +238,9 @@ bool TXLReportRun::ConfirmDefinition()
     q.Close();
     if (who.isEmpty())
         return true;
-    if (!AskYesNo(QStringLiteral("Отчет \"") + object_.HdrText(QStringLiteral("Name")).trimmed() +
-                      QStringLiteral("\" изменен пользователем ") + who +
-                      QStringLiteral(".\nЗапросы отчета выполняются с вашими правами. Выполнить отчет?"),
+    if (!AskYesNo(QStringLiteral("Отчет \"") + object_.HdrText(QStringLiteral("Name")).trimmed()
+                      + QStringLiteral("\" изменен пользователем ") + who
+                      + QStringLiteral(".\nЗапросы отчета выполняются с вашими правами. Выполнить отчет?"),
                   QStringLiteral("Excel отчеты"), false))
         return false;
     RunQueryLines(&q, false, {QStringLiteral("SELECT XLReportTrusted(") + id + u')'});
@@ -277,8 +277,8 @@ QString TXLReportRun::Build(const QString& path)
         TXlsxTemplate workbook(bytes);
         if (workbook.HasMacros())
             Notes << QStringLiteral("Макросы шаблона сохранены в книге, но не выполнялись");
-        bool macros = !object_.HdrText(QStringLiteral("MacroBefore")).trimmed().isEmpty() ||
-                      !object_.HdrText(QStringLiteral("MacroAfter")).trimmed().isEmpty();
+        bool macros = !object_.HdrText(QStringLiteral("MacroBefore")).trimmed().isEmpty()
+                      || !object_.HdrText(QStringLiteral("MacroAfter")).trimmed().isEmpty();
         QList<TXlsxBand> bands;
         for (const auto& s : sources_) {
             macros = macros || !s->Item->MacroBefore.trimmed().isEmpty() || !s->Item->MacroAfter.trimmed().isEmpty();

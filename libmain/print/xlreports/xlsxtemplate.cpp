@@ -1,10 +1,10 @@
 #include "libmain/print/xlreports/xlsxtemplate.h"
 
+#include "libmain/util/numbers.h"
+#include "libmain/util/strutils.h"
 #include "platform/currency.h"
 #include "platform/datetime.h"
 #include "platform/exception.h"
-#include "libmain/util/numbers.h"
-#include "libmain/util/strutils.h"
 #include "platform/variant.h"
 
 #include <QFile>
@@ -38,7 +38,7 @@ struct TXmlAttr {
 };
 
 struct TCell {
-    int Column = 0; // from 1
+    int Column = 0;        // from 1
     QList<TXmlAttr> Attrs; // without r and t
     QString Type;          // t
     QString Formula;
@@ -104,7 +104,9 @@ bool SplitCellRef(const QString& ref, int& column, int& row)
 QString XmlEscape(const QString& text)
 {
     QString out = text;
-    out.replace(u'&', QStringLiteral("&amp;")).replace(u'<', QStringLiteral("&lt;")).replace(u'>', QStringLiteral("&gt;"));
+    out.replace(u'&', QStringLiteral("&amp;"))
+        .replace(u'<', QStringLiteral("&lt;"))
+        .replace(u'>', QStringLiteral("&gt;"));
     return out;
 }
 
@@ -418,8 +420,7 @@ private:
     {
         int found = -1;
         for (int i = 0; i < int(bands_.size()); ++i) {
-            if (row >= bands_[i].First && row <= bands_[i].Last &&
-                (found < 0 || bands_[i].Depth > bands_[found].Depth))
+            if (row >= bands_[i].First && row <= bands_[i].Last && (found < 0 || bands_[i].Depth > bands_[found].Depth))
                 found = i;
         }
         return found;
@@ -523,8 +524,8 @@ QString TSheetFiller::ReplaceTags(const QString& text, bool& changed)
         const QString name = m.captured(1).trimmed();
         QVariant value;
         const int dot = int(name.indexOf(u'.'));
-        const bool found = dot > 0 ? data_.FieldValue(name.left(dot), name.mid(dot + 1), value)
-                                   : data_.ParamValue(name, value);
+        const bool found =
+            dot > 0 ? data_.FieldValue(name.left(dot), name.mid(dot + 1), value) : data_.ParamValue(name, value);
         if (!found)
             return m.captured(0);
         changed = true;
@@ -541,8 +542,8 @@ TCell TSheetFiller::FillCell(const TCell& cell)
         out.Value.clear();
         out.FormulaAttrs.erase(std::remove_if(out.FormulaAttrs.begin(), out.FormulaAttrs.end(),
                                               [](const TXmlAttr& a) {
-                                                  return a.Name == QLatin1String("t") || a.Name == QLatin1String("ref") ||
-                                                         a.Name == QLatin1String("si");
+                                                  return a.Name == QLatin1String("t") || a.Name == QLatin1String("ref")
+                                                         || a.Name == QLatin1String("si");
                                               }),
                                out.FormulaAttrs.end());
         if (out.Formula.isEmpty())
@@ -560,8 +561,8 @@ TCell TSheetFiller::FillCell(const TCell& cell)
         const QString name = m.captured(1).trimmed();
         QVariant value;
         const int dot = int(name.indexOf(u'.'));
-        const bool found = dot > 0 ? data_.FieldValue(name.left(dot), name.mid(dot + 1), value)
-                                   : data_.ParamValue(name, value);
+        const bool found =
+            dot > 0 ? data_.FieldValue(name.left(dot), name.mid(dot + 1), value) : data_.ParamValue(name, value);
         if (found) {
             out.HasInline = false;
             out.InlineText.clear();
@@ -575,8 +576,8 @@ TCell TSheetFiller::FillCell(const TCell& cell)
                 const TDateTime d = VarToDateTime(value);
                 if (!d.IsZero())
                     out.Value = NumberText(d.Value());
-            } else if (VarIsInteger(value) || value.metaType().id() == QMetaType::Double ||
-                       value.metaType().id() == QMetaType::Float || VarHolds<Currency>(value)) {
+            } else if (VarIsInteger(value) || value.metaType().id() == QMetaType::Double
+                       || value.metaType().id() == QMetaType::Float || VarHolds<Currency>(value)) {
                 out.Value = NumberText(VarToNumber(value));
             } else {
                 out.Type = QStringLiteral("inlineStr");
@@ -599,8 +600,8 @@ TCell TSheetFiller::FillCell(const TCell& cell)
 
 void TSheetFiller::FixFormulas(TOutRow& out)
 {
-    static const QRegularExpression ref(QStringLiteral(
-        "(\"[^\"]*\")|(?<![A-Za-z_\\d.!$])(\\$?)([A-Z]{1,3})(\\$?)(\\d+)(?::(\\$?)([A-Z]{1,3})(\\$?)(\\d+))?(?![\\d(A-Za-z_])"));
+    static const QRegularExpression ref(QStringLiteral("(\"[^\"]*\")|(?<![A-Za-z_\\d.!$])(\\$?)([A-Z]{1,3})(\\$?)(\\d+)"
+                                                       "(?::(\\$?)([A-Z]{1,3})(\\$?)(\\d+))?(?![\\d(A-Za-z_])"));
     for (TCell& cell : out.Cells) {
         if (!cell.HasFormula)
             continue;
@@ -750,8 +751,8 @@ void TXlsxTemplate::Fill(const QList<TXlsxBand>& bands, TXlsxTemplateData& data,
         TBandRows rows;
         QString sheet;
         if (!ParseRowRange(*it, sheet, rows.First, rows.Last))
-            throw Exception(QStringLiteral("Область \"") + band.RangeName +
-                            QStringLiteral("\" шаблона должна быть диапазоном строк одного листа"));
+            throw Exception(QStringLiteral("Область \"") + band.RangeName
+                            + QStringLiteral("\" шаблона должна быть диапазоном строк одного листа"));
         rows.Alias = band.Alias;
         sheetBands[sheet].push_back(rows);
     }
@@ -762,10 +763,11 @@ void TXlsxTemplate::Fill(const QList<TXlsxBand>& bands, TXlsxTemplateData& data,
             for (size_t j = 0; j < list.size(); ++j) {
                 if (i == j)
                     continue;
-                const bool inside = list[i].First >= list[j].First && list[i].Last <= list[j].Last &&
-                                    (list[i].First != list[j].First || list[i].Last != list[j].Last || j < i);
-                if (inside && (list[i].Parent < 0 || (list[j].Last - list[j].First) <
-                                                          (list[list[i].Parent].Last - list[list[i].Parent].First)))
+                const bool inside = list[i].First >= list[j].First && list[i].Last <= list[j].Last
+                                    && (list[i].First != list[j].First || list[i].Last != list[j].Last || j < i);
+                if (inside
+                    && (list[i].Parent < 0
+                        || (list[j].Last - list[j].First) < (list[list[i].Parent].Last - list[list[i].Parent].First)))
                     list[i].Parent = int(j);
             }
         }
@@ -778,8 +780,8 @@ void TXlsxTemplate::Fill(const QList<TXlsxBand>& bands, TXlsxTemplateData& data,
                 const bool overlap = list[i].First <= list[j].Last && list[j].First <= list[i].Last;
                 const bool nested = list[i].Parent == int(j) || list[j].Parent == int(i);
                 if (overlap && !nested && list[i].Parent == list[j].Parent)
-                    throw Exception(QStringLiteral("Области источников \"") + list[i].Alias + QStringLiteral("\" и \"") +
-                                    list[j].Alias + QStringLiteral("\" пересекаются"));
+                    throw Exception(QStringLiteral("Области источников \"") + list[i].Alias + QStringLiteral("\" и \"")
+                                    + list[j].Alias + QStringLiteral("\" пересекаются"));
             }
         }
         const QString relId = sheetIds.value(sheet);
@@ -827,7 +829,8 @@ void TXlsxTemplate::Fill(const QList<TXlsxBand>& bands, TXlsxTemplateData& data,
     // Named ranges follow their rows; the computed results go away.
     QString workbook = QString::fromUtf8(*Part(kWorkbook));
     static const QRegularExpression definedName(QStringLiteral("(<definedName\\b[^>]*>)([^<]*)(</definedName>)"));
-    static const QRegularExpression rowRef(QStringLiteral("(\\$?[A-Za-z]{0,3}\\$?)(\\d+)(?::(\\$?[A-Za-z]{0,3}\\$?)(\\d+))?$"));
+    static const QRegularExpression rowRef(
+        QStringLiteral("(\\$?[A-Za-z]{0,3}\\$?)(\\d+)(?::(\\$?[A-Za-z]{0,3}\\$?)(\\d+))?$"));
     QString rewritten = ReplaceEachMatch(workbook, definedName, [&](const QRegularExpressionMatch& m) {
         QString formula = XmlUnescape(m.captured(2));
         QString sheet;
@@ -838,8 +841,8 @@ void TXlsxTemplate::Fill(const QList<TXlsxBand>& bands, TXlsxTemplateData& data,
             const qsizetype bang = formula.lastIndexOf(u'!');
             const auto rm = rowRef.match(formula.mid(bang + 1));
             if (rm.hasMatch())
-                formula = formula.left(bang + 1) + rm.captured(1) + QString::number(from) + u':' +
-                          (rm.captured(3).isEmpty() ? rm.captured(1) : rm.captured(3)) + QString::number(to);
+                formula = formula.left(bang + 1) + rm.captured(1) + QString::number(from) + u':'
+                          + (rm.captured(3).isEmpty() ? rm.captured(1) : rm.captured(3)) + QString::number(to);
         }
         return m.captured(1) + XmlEscape(formula) + m.captured(3);
     });
@@ -850,11 +853,10 @@ void TXlsxTemplate::Fill(const QList<TXlsxBand>& bands, TXlsxTemplateData& data,
             rewritten.insert(cm.capturedStart(1), QStringLiteral(" fullCalcOnLoad=\"1\""));
     } else {
         const qsizetype end = rewritten.indexOf(QStringLiteral("</workbook>"));
-        static const QStringList before{QStringLiteral("<oleSize"), QStringLiteral("<customWorkbookViews"),
-                                        QStringLiteral("<pivotCaches"), QStringLiteral("<smartTagPr"),
-                                        QStringLiteral("<smartTagTypes"), QStringLiteral("<webPublishing"),
-                                        QStringLiteral("<fileRecoveryPr"), QStringLiteral("<webPublishObjects"),
-                                        QStringLiteral("<extLst")};
+        static const QStringList before{
+            QStringLiteral("<oleSize"),        QStringLiteral("<customWorkbookViews"), QStringLiteral("<pivotCaches"),
+            QStringLiteral("<smartTagPr"),     QStringLiteral("<smartTagTypes"),       QStringLiteral("<webPublishing"),
+            QStringLiteral("<fileRecoveryPr"), QStringLiteral("<webPublishObjects"),   QStringLiteral("<extLst")};
         qsizetype at = end;
         for (const QString& tag : before) {
             const qsizetype p = rewritten.indexOf(tag);
@@ -879,13 +881,13 @@ void TXlsxTemplate::Fill(const QList<TXlsxBand>& bands, TXlsxTemplateData& data,
 
 bool TXlsxTemplate::FillPageHeaders(TXlsxTemplateData& data)
 {
-    static const QRegularExpression part(
-        QStringLiteral("(<(oddHeader|oddFooter|evenHeader|evenFooter|firstHeader|firstFooter)\\b[^>]*>)([^<]*)(</\\2>)"));
+    static const QRegularExpression part(QStringLiteral(
+        "(<(oddHeader|oddFooter|evenHeader|evenFooter|firstHeader|firstFooter)\\b[^>]*>)([^<]*)(</\\2>)"));
     static const QRegularExpression tag(QStringLiteral("\\{([^{}\\s.][^{}.]*)\\}"));
     bool replaced = false;
     for (Entry& e : entries_) {
-        if (!e.Name.startsWith(QLatin1String("xl/worksheets/")) || !e.Name.endsWith(QLatin1String(".xml")) ||
-            (!e.Data.contains("Header>") && !e.Data.contains("Footer>")))
+        if (!e.Name.startsWith(QLatin1String("xl/worksheets/")) || !e.Name.endsWith(QLatin1String(".xml"))
+            || (!e.Data.contains("Header>") && !e.Data.contains("Footer>")))
             continue;
         bool changed = false;
         const QString text = ReplaceEachMatch(QString::fromUtf8(e.Data), part, [&](const QRegularExpressionMatch& m) {
@@ -896,15 +898,14 @@ bool TXlsxTemplate::FillPageHeaders(TXlsxTemplateData& data)
             const QString text = element.readElementText();
             if (element.hasError())
                 return m.captured(0);
-            const QString filled =
-                ReplaceEachMatch(text, tag, [&](const QRegularExpressionMatch& t) {
-                    QVariant value;
-                    if (!data.ParamValue(t.captured(1).trimmed(), value))
-                        return t.captured(0);
-                    changed = true;
-                    // "&" starts a code of the header language.
-                    return TXlsxTemplate::ValueText(value).replace(u'&', QStringLiteral("&&"));
-                });
+            const QString filled = ReplaceEachMatch(text, tag, [&](const QRegularExpressionMatch& t) {
+                QVariant value;
+                if (!data.ParamValue(t.captured(1).trimmed(), value))
+                    return t.captured(0);
+                changed = true;
+                // "&" starts a code of the header language.
+                return TXlsxTemplate::ValueText(value).replace(u'&', QStringLiteral("&&"));
+            });
             return m.captured(1) + XmlEscape(filled) + m.captured(4);
         });
         if (changed) {
@@ -928,7 +929,8 @@ void TXlsxTemplate::Write(const QString& path)
         if (e.Name == kCalcChain)
             continue;
         zip_source_t* source = zip_source_buffer(archive, e.Data.constData(), zip_uint64_t(e.Data.size()), 0);
-        if (!source || zip_file_add(archive, e.Name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        if (!source
+            || zip_file_add(archive, e.Name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
             if (source)
                 zip_source_free(source);
             zip_discard(archive);
@@ -953,8 +955,8 @@ QList<TXlsxSheetState> TXlsxTemplate::Sheets() const
             xml.readNext();
             if (xml.isStartElement() && xml.name() == QLatin1String("sheet"))
                 sheets.append({xml.attributes().value(QStringLiteral("name")).toString(),
-                               xml.attributes().value(QStringLiteral("state")).isEmpty() ||
-                                   xml.attributes().value(QStringLiteral("state")) == QLatin1String("visible")});
+                               xml.attributes().value(QStringLiteral("state")).isEmpty()
+                                   || xml.attributes().value(QStringLiteral("state")) == QLatin1String("visible")});
         }
     }
     return sheets;

@@ -12,8 +12,8 @@
 #include "libmain/records/recsource.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/books/cbcref.h"
-#include "libmain/refs/reflist.h"
 #include "libmain/refs/refeventers.h"
+#include "libmain/refs/reflist.h"
 #include "libmain/refs/refreglist.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/util/sqltext.h"
@@ -63,8 +63,9 @@ void ReadCurBudget(int code)
     if (code == 0)
         return;
     TLwQuery query;
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT shifr, name FROM ") + kBudgetTable + QStringLiteral(" WHERE Id=") + SqlInt(code)});
+    RunQueryLines(
+        &query, true,
+        {QStringLiteral("SELECT shifr, name FROM ") + kBudgetTable + QStringLiteral(" WHERE Id=") + SqlInt(code)});
     TQueryCloser closer(query);
     if (query.IsEmpty())
         return;
@@ -189,8 +190,8 @@ TFltSelect* AddFltBudgetLook(TDBFlt& filter, TFltField* subFilter, const QString
 
 namespace {
 
-TFltBits* AddSrcFinField(TDBFlt& filter, TFltField* parent, int index, const QString& column,
-                         const QStringList& items, bool asList)
+TFltBits* AddSrcFinField(TDBFlt& filter, TFltField* parent, int index, const QString& column, const QStringList& items,
+                         bool asList)
 {
     auto* field = new TFltBits(&filter);
     PlaceFltField(field, &filter, parent, column, QString(), QStringLiteral("Источник финансирования"),

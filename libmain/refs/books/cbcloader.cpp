@@ -54,8 +54,8 @@ void ImportRecords(const QString& fileName, const TDbfTable& table, const CbcFie
         if (vid.isEmpty())
             continue;
         const QString statia = table.Text(r, f.statia);
-        const QString shifr = table.Text(r, f.glava).trimmed() + table.Text(r, f.podRazdel).trimmed()
-                              + statia.trimmed() + vid;
+        const QString shifr =
+            table.Text(r, f.glava).trimmed() + table.Text(r, f.podRazdel).trimmed() + statia.trimmed() + vid;
         // The server's refusal (a code longer than the column) names
         // neither the file nor the record: the user is told both.
         try {
@@ -85,8 +85,7 @@ bool LoadCbcFile(const QString& fileName, bool windowsFormat)
         return false;
     }
     try {
-        const TDbfTable table(fileName,
-                              windowsFormat ? TDbfTable::Encoding::Windows1251 : TDbfTable::Encoding::Oem866);
+        const TDbfTable table(fileName, windowsFormat ? TDbfTable::Encoding::Windows1251 : TDbfTable::Encoding::Oem866);
         CbcFields fields{};
         if (!FindFields(table, fields)) {
             ShowMessage(QStringLiteral("Не та структура файла!"));

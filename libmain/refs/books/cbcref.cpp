@@ -50,8 +50,8 @@ void TCBCRef::SetupColumns()
 void TCbcLengthRef::ActiveCond(QString& text) const
 {
     TCBCRef::ActiveCond(text);
-    AppendAnd(text, QStringLiteral("length(") + AliasPrefix() + ColumnName(QStringLiteral("shifr")) + QStringLiteral(")=")
-                        + QString::number(length_));
+    AppendAnd(text, QStringLiteral("length(") + AliasPrefix() + ColumnName(QStringLiteral("shifr"))
+                        + QStringLiteral(")=") + QString::number(length_));
 }
 
 QString CbcShifrError(const QString& shifr)

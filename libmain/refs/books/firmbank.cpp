@@ -125,8 +125,7 @@ QString BankChangeMessage(TBankChangeCheck check)
     }
 }
 
-void ChangeFirmsBank(const QString& databaseName, const QList<int>& codes, const TFirmBank& old,
-                     const TFirmBank& typed)
+void ChangeFirmsBank(const QString& databaseName, const QList<int>& codes, const TFirmBank& old, const TFirmBank& typed)
 {
     const TBankChangeCheck check = CheckBankChange(old, typed);
     if (check != TBankChangeCheck::Ok)
@@ -141,7 +140,8 @@ void ChangeFirmsBank(const QString& databaseName, const QList<int>& codes, const
     PgTransaction transaction(query.Database()->Connection());
     TFirmBank now;
     if (!ReadBank(query, codes, now, true) || now != old)
-        throw Exception(QStringLiteral("Банк выбранных фирм изменил другой пользователь. Откройте замену банка снова."));
+        throw Exception(
+            QStringLiteral("Банк выбранных фирм изменил другой пользователь. Откройте замену банка снова."));
     RunQueryLines(&query, false,
                   {QStringLiteral("UPDATE Firm SET ") + sets.join(u','),
                    QStringLiteral("WHERE code IN (") + CodeList(codes) + u')'});

@@ -63,12 +63,13 @@ LockedFirm LockFirm(TCustomRef& firms, TLwQuery& query, const QString& code)
     const auto column = [&rec](const char* name) {
         return rec.FindField(QLatin1String(name)) ? QLatin1String(name) : QLatin1String("NULL");
     };
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT ") + firms.ColumnName(QStringLiteral("shifr")) + u','
-                       + firms.ColumnName(QStringLiteral("name")) + u',' + column("Address") + u',' + column("GuidID")
-                       + u',' + (del.isEmpty() ? QStringLiteral("0") : QStringLiteral("COALESCE(") + del + QStringLiteral(",0)")),
-                   QStringLiteral("FROM ") + rec.TableName(),
-                   QStringLiteral("WHERE ") + rec.PrimaryFields() + u'=' + code, QStringLiteral("FOR UPDATE")});
+    RunQueryLines(
+        &query, true,
+        {QStringLiteral("SELECT ") + firms.ColumnName(QStringLiteral("shifr")) + u','
+             + firms.ColumnName(QStringLiteral("name")) + u',' + column("Address") + u',' + column("GuidID") + u','
+             + (del.isEmpty() ? QStringLiteral("0") : QStringLiteral("COALESCE(") + del + QStringLiteral(",0)")),
+         QStringLiteral("FROM ") + rec.TableName(), QStringLiteral("WHERE ") + rec.PrimaryFields() + u'=' + code,
+         QStringLiteral("FOR UPDATE")});
     LockedFirm firm;
     if (!query.IsEmpty() && query.ValueAt(4).toInt() != 2)
         firm = {true, query.ValueAt(0).toString().trimmed(), query.ValueAt(1).toString().trimmed(),
@@ -104,7 +105,8 @@ QStringList SplitAtAnd(const QString& condition)
             ++depth;
         else if (!quoted && c == u')')
             --depth;
-        else if (!quoted && depth == 0 && c.isSpace() && condition.mid(i + 1, 4).compare(QStringLiteral("AND "), Qt::CaseInsensitive) == 0) {
+        else if (!quoted && depth == 0 && c.isSpace()
+                 && condition.mid(i + 1, 4).compare(QStringLiteral("AND "), Qt::CaseInsensitive) == 0) {
             parts.append(condition.mid(start, i - start));
             i += 4;
             start = i + 1;
@@ -164,12 +166,13 @@ QList<TFirmUsage> CountFirmUsage(TCustomRef& firms, const QList<TDependItem>& de
         sum += QStringLiteral(" + COALESCE(") + CountColumn(n) + QStringLiteral(",0)");
     }
     RunQueryLines(&query, false, {QStringLiteral("UPDATE ") + table + QStringLiteral(" SET CntAll = ") + sum});
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT Frm.") + firms.ColumnName(QStringLiteral("name")) + QStringLiteral(", Tmp.*"),
-                   QStringLiteral("FROM ") + table + QStringLiteral(" Tmp"),
-                   QStringLiteral("JOIN ") + firms.Rec->TableName() + QStringLiteral(" Frm ON Frm.")
-                       + firms.Rec->PrimaryFields() + QStringLiteral("=Tmp.Code"),
-                   QStringLiteral("ORDER BY Frm.") + firms.ColumnName(QStringLiteral("name")) + QStringLiteral(", Tmp.ID")});
+    RunQueryLines(
+        &query, true,
+        {QStringLiteral("SELECT Frm.") + firms.ColumnName(QStringLiteral("name")) + QStringLiteral(", Tmp.*"),
+         QStringLiteral("FROM ") + table + QStringLiteral(" Tmp"),
+         QStringLiteral("JOIN ") + firms.Rec->TableName() + QStringLiteral(" Frm ON Frm.") + firms.Rec->PrimaryFields()
+             + QStringLiteral("=Tmp.Code"),
+         QStringLiteral("ORDER BY Frm.") + firms.ColumnName(QStringLiteral("name")) + QStringLiteral(", Tmp.ID")});
     TQueryCloser closer(query);
     for (query.First(); !query.Eof(); query.Next()) {
         TFirmUsage firm;
@@ -316,8 +319,8 @@ int TransferFirmToIndividual(TCustomRef& firms, TCustomRef& individuals, const T
         RunQueryLines(&query, false,
                       {QStringLiteral("LOCK TABLE ") + personTable + QStringLiteral(" IN SHARE ROW EXCLUSIVE MODE")});
         columns.prepend(personKey);
-        values.prepend(QStringLiteral("(SELECT COALESCE(MAX(") + personKey + QStringLiteral("),0)+1 FROM ") + personTable
-                       + u')');
+        values.prepend(QStringLiteral("(SELECT COALESCE(MAX(") + personKey + QStringLiteral("),0)+1 FROM ")
+                       + personTable + u')');
     }
     RunQueryLines(&query, true,
                   {QStringLiteral("INSERT INTO ") + personTable + u'(' + columns.join(u',') + u')',

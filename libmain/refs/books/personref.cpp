@@ -71,7 +71,7 @@ void TPersonRefClass::QualifyField(const QString& alias, const QString& column, 
 }
 
 void TPersonRefClass::SearchCond(bool byShifr, const QString& text, bool withDeleted, bool singleValue,
-                              QString& where) const
+                                 QString& where) const
 {
     if (HasFIO || (byShifr && HasColumn(QStringLiteral("shifr")))) {
         TGrpRefClass::SearchCond(byShifr, text, withDeleted, singleValue, where);

@@ -37,8 +37,10 @@ bool TRefRWSTable::DoDelete()
     // user is writing is either waited for and removed with the others, or
     // waits and is refused once the station is gone.
     QStringList lines{QStringLiteral("SELECT Id FROM RefRWS WHERE Id=") + id + QStringLiteral(" FOR UPDATE;"),
-                      QStringLiteral("DELETE FROM RefFirmRWS"), QStringLiteral("WHERE RWSCode=") + id + u';',
-                      QStringLiteral("UPDATE Firm SET"), QStringLiteral("DefRWS=0"),
+                      QStringLiteral("DELETE FROM RefFirmRWS"),
+                      QStringLiteral("WHERE RWSCode=") + id + u';',
+                      QStringLiteral("UPDATE Firm SET"),
+                      QStringLiteral("DefRWS=0"),
                       QStringLiteral("WHERE DefRWS=") + id};
     return DeleteAfter(lines);
 }

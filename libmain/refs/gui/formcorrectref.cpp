@@ -18,9 +18,9 @@
 #include "libmain/refs/gui/gridrefdst.h"
 #include "libmain/refs/gui/gridspr.h"
 #include "libmain/refs/refusage.h"
-#include "libmain/util/sqltext.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/util/progress.h"
+#include "libmain/util/sqltext.h"
 #include "platform/dialogs.h"
 
 #include <QAction>
@@ -185,8 +185,7 @@ void TFormCorrectRef::SetRef(TCustomRef* book)
     book_ = book;
     // The width of the left pane is kept per window class.
     section_ = QString::fromLatin1(metaObject()->className()).mid(1);
-    const int width =
-        UserSettings() ? UserSettings()->ReadInteger(section_, QStringLiteral("SrcWidth"), 300) : 300;
+    const int width = UserSettings() ? UserSettings()->ReadInteger(section_, QStringLiteral("SrcWidth"), 300) : 300;
     split_->setSizes({width, 500});
     hasGuid_ = book && book->Rec && book->Rec->FindField(QStringLiteral("GuidID"));
     tmpTable_ = QStringLiteral("TmpID") + book->GetTableName();
@@ -206,8 +205,8 @@ void TFormCorrectRef::SetRef(TCustomRef* book)
         sourceOps.set(op);
     source_->SetOperations(sourceOps);
     source_->SetSubType(QStringLiteral("Src") + book->GetTableName());
-    btnSearch_ = new QAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Поиск"),
-                             source_);
+    btnSearch_ =
+        new QAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Поиск"), source_);
     btnSearch_->setObjectName(QStringLiteral("BtnSearch"));
     btnSearch_->setToolTip(QStringLiteral("Поиск похожих записей"));
     source_->ButtonBar()->addAction(btnSearch_);
@@ -229,10 +228,10 @@ void TFormCorrectRef::MakeTmpTable()
     TLwQuery query(book_->GetDatabaseName());
     // A window of this book left the table behind on this session when its
     // drop failed; it starts empty all the same.
-    const QStringList make{QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS ") + tmpTable_ + QStringLiteral("(ID INT NULL);"),
-                           QStringLiteral("TRUNCATE TABLE ") + tmpTable_ + u';',
-                           QStringLiteral("CREATE INDEX IF NOT EXISTS TmpRefTableByID ON ") + tmpTable_
-                               + QStringLiteral("(ID)")};
+    const QStringList make{
+        QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS ") + tmpTable_ + QStringLiteral("(ID INT NULL);"),
+        QStringLiteral("TRUNCATE TABLE ") + tmpTable_ + u';',
+        QStringLiteral("CREATE INDEX IF NOT EXISTS TmpRefTableByID ON ") + tmpTable_ + QStringLiteral("(ID)")};
     RunQueryLines(&query, false, make);
     // Every search fills it anew: after a reconnect it is made again empty.
     if (TLwVirtualDatabase* database = query.Database())
@@ -436,14 +435,17 @@ void TFormCorrectRef::BtnDoClick()
     OpenProgressWindow(QStringLiteral("Объединение справочника"));
     bool done = false;
     try {
-        done = ConsolidateRefs(*book_, receiver, receiverGuid, duplicates, [](const QString& line) {
-            try {
-                ShowProgressMessage(line);
-                return true;
-            } catch (const std::exception&) {
-                return false; // the user closed the progress window
-            }
-        }, choices);
+        done = ConsolidateRefs(
+            *book_, receiver, receiverGuid, duplicates,
+            [](const QString& line) {
+                try {
+                    ShowProgressMessage(line);
+                    return true;
+                } catch (const std::exception&) {
+                    return false; // the user closed the progress window
+                }
+            },
+            choices);
     } catch (const std::exception& e) {
         FreeProgressWindow();
         ShowQueryError(e);

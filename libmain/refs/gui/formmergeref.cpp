@@ -98,8 +98,8 @@ void TFormMergeRef::Execute(const QVariant& receiver, const QList<QVariant>& dup
     for (const QVariant& code : bands)
         literals.append(RefKeyLiteral(rec, code));
     RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT"), QStringLiteral("  ") + columns.join(u',')
-                       + (shifr.isEmpty() ? QString() : u',' + shifr),
+                  {QStringLiteral("SELECT"),
+                   QStringLiteral("  ") + columns.join(u',') + (shifr.isEmpty() ? QString() : u',' + shifr),
                    QStringLiteral("FROM ") + rec.TableName(),
                    QStringLiteral("WHERE ") + key + QStringLiteral(" IN (") + literals.join(u',') + u')'});
     QStringList shifrs(bands.size());

@@ -56,7 +56,7 @@ QString TGridRefDst::RowName(int row) const
     TLwDataSet* data = GetDataSet();
     const int index = data ? data->FieldIndex(nameColumn_) : -1;
     return index >= 0 && row >= 0 && row < data->RowCount() ? data->RowValue(row, index).toString().trimmed()
-                                                           : QString();
+                                                            : QString();
 }
 
 QString TGridRefDst::GetSelectFields()
@@ -68,8 +68,8 @@ QString TGridRefDst::GetSelectFields()
     // The book's name item is a column, or an expression that may already
     // carry the name column as its alias (a name composed of parts).
     const QString name = book_->GetNameExpr();
-    const bool named = name == book_->AliasPrefix() + nameColumn_
-                       || name.endsWith(u' ' + nameColumn_, Qt::CaseInsensitive);
+    const bool named =
+        name == book_->AliasPrefix() + nameColumn_ || name.endsWith(u' ' + nameColumn_, Qt::CaseInsensitive);
     if (!name.isEmpty())
         fields.append(named ? name : name + u' ' + nameColumn_);
     return fields.join(u',');
@@ -199,9 +199,9 @@ bool TGridRefDst::DeleteRow()
                != mrYes)
         return false;
     TLwQuery query(book_->GetDatabaseName());
-    RunQueryLines(&query, false,
-                  {QStringLiteral("DELETE FROM ") + tmpTable_,
-                   QStringLiteral("WHERE ID = ") + RefKeyLiteral(*book_->Rec, key)});
+    RunQueryLines(
+        &query, false,
+        {QStringLiteral("DELETE FROM ") + tmpTable_, QStringLiteral("WHERE ID = ") + RefKeyLiteral(*book_->Rec, key)});
     Reopen();
     return true;
 }

@@ -228,7 +228,8 @@ QString TGridTreeGrp::GetOrderFields()
     return QString();
 }
 
-void TGridTreeGrp::PrepareSelect() {}
+void TGridTreeGrp::PrepareSelect()
+{}
 
 void TGridTreeGrp::OpenSelect()
 {
@@ -332,7 +333,8 @@ void TGridTreeGrp::SetSelectedGroup(const QVariant& code)
         }
 }
 
-void TGridTreeGrp::NodeClicked() {}
+void TGridTreeGrp::NodeClicked()
+{}
 
 bool TGridTreeGrp::IsListGrid(const QObject* control) const
 {
@@ -439,8 +441,8 @@ QString TGridTreePath::GetGroupCondition()
     book->ActiveCond(active);
     AppendAnd(where, active);
     if (book->HasColumn(QStringLiteral("type")))
-        AppendAnd(where, book->AliasPrefix() + book->ColumnName(QStringLiteral("type")) + u'='
-                             + SqlQuoteStr(book->Name));
+        AppendAnd(where,
+                  book->AliasPrefix() + book->ColumnName(QStringLiteral("type")) + u'=' + SqlQuoteStr(book->Name));
     TFltBoolean* del = OwnerList() ? OwnerList()->DelField() : nullptr;
     if (del && del->IsOn() && !delColumn.isEmpty()) {
         const QString prefix = del->Prefix();
@@ -626,8 +628,7 @@ bool TGridTreePath::MoveToGroup(QTreeWidgetItem* target)
     const QVariant targetId = NodeId(target);
     if (!VarIsBlank(targetId) && !SameId(targetId, book->EmptyCode())) {
         TQueryCloser closer(query);
-        QStringList reread{QStringLiteral("SELECT"), pathColumn + u',' + shifrColumn,
-                           QStringLiteral("FROM ") + table,
+        QStringList reread{QStringLiteral("SELECT"), pathColumn + u',' + shifrColumn, QStringLiteral("FROM ") + table,
                            QStringLiteral("WHERE ") + codeColumn + u'=' + SqlValueOrNull(targetId),
                            QStringLiteral("AND ") + flgGrpColumn + QStringLiteral("='*'")};
         if (!ownRows.isEmpty())
@@ -641,12 +642,14 @@ bool TGridTreePath::MoveToGroup(QTreeWidgetItem* target)
             throw Exception(QStringLiteral("Группа изменена другим пользователем. Обновите список."));
     }
     QList<QStringList> statements;
-    statements.append({QStringLiteral("UPDATE ") + table + QStringLiteral(" SET"),
-                       pathColumn + u'=' + SqlQuoteStr(t), QStringLiteral("WHERE ") + codeColumn + u'=' + k});
+    statements.append({QStringLiteral("UPDATE ") + table + QStringLiteral(" SET"), pathColumn + u'=' + SqlQuoteStr(t),
+                       QStringLiteral("WHERE ") + codeColumn + u'=' + k});
     if (isGroup) {
         {
             TQueryCloser closer(query);
-            QStringList check{QStringLiteral("SELECT"), pathColumn, QStringLiteral("FROM ") + table,
+            QStringList check{QStringLiteral("SELECT"),
+                              pathColumn,
+                              QStringLiteral("FROM ") + table,
                               QStringLiteral("WHERE ") + pathColumn + u'=' + SqlQuoteStr(t),
                               QStringLiteral("AND ") + shifrColumn + u'=' + SqlQuoteStr(s),
                               QStringLiteral("AND ") + flgGrpColumn + QStringLiteral("='*'")};

@@ -150,8 +150,8 @@ bool EditSqlStringsLocked(TSqlTStrings& list, const QString& lockId, const QStri
         if (lock == ldLockedByOther) {
             const QString text =
                 LockedByText(caption, date, user, workstation) + QStringLiteral("\r\nОткрыть на просмотр?");
-            if (Dialogs().MessageDlg(text, TMsgDlgType::Confirmation, mbYes | mbNo, QStringLiteral("Блокировка")) !=
-                mrYes)
+            if (Dialogs().MessageDlg(text, TMsgDlgType::Confirmation, mbYes | mbNo, QStringLiteral("Блокировка"))
+                != mrYes)
                 return false;
         }
         editable = locked;

@@ -124,11 +124,14 @@ TFormDbSpy::TFormDbSpy(QWidget* parent) : TChildFormAvto(parent)
     eServer_ = ValueField("EServer", top);
     eConnectionTimeout_ = ValueField("EConnectionTimeout", top);
     eCommandTimeout_ = ValueField("ECommandTimeout", top);
-    const QList<QPair<QString, QWidget*>> fields{
-        {QStringLiteral("DatabaseName"), eDatabase_},     {QStringLiteral("ADO Version"), eAdoVersion_},
-        {QStringLiteral("ProviderName"), eProviderName_}, {QStringLiteral("Connected"), eConnected_},
-        {QStringLiteral("KeepConnection"), eKeepConnection_}, {QStringLiteral("Сервер"), eServer_},
-        {QStringLiteral("ConnectionTimeout"), eConnectionTimeout_}, {QStringLiteral("CommandTimeout"), eCommandTimeout_}};
+    const QList<QPair<QString, QWidget*>> fields{{QStringLiteral("DatabaseName"), eDatabase_},
+                                                 {QStringLiteral("ADO Version"), eAdoVersion_},
+                                                 {QStringLiteral("ProviderName"), eProviderName_},
+                                                 {QStringLiteral("Connected"), eConnected_},
+                                                 {QStringLiteral("KeepConnection"), eKeepConnection_},
+                                                 {QStringLiteral("Сервер"), eServer_},
+                                                 {QStringLiteral("ConnectionTimeout"), eConnectionTimeout_},
+                                                 {QStringLiteral("CommandTimeout"), eCommandTimeout_}};
     for (int i = 0; i < fields.size(); ++i) {
         grid->addWidget(new QLabel(fields[i].first, top), i / 2, (i % 2) * 2);
         grid->addWidget(fields[i].second, i / 2, (i % 2) * 2 + 1);
@@ -141,8 +144,7 @@ TFormDbSpy::TFormDbSpy(QWidget* parent) : TChildFormAvto(parent)
     pages_->setObjectName(QStringLiteral("PageControl1"));
     const char* names[] = {"PgLwDatabase", "PgParams", "PgRefReg", "PgRef", "PgRights"};
     const QString captions[] = {QStringLiteral("LwDatabase"), QStringLiteral("Params"),
-                                QStringLiteral("№ Справочников"), QStringLiteral("Созданные"),
-                                QStringLiteral("Права")};
+                                QStringLiteral("№ Справочников"), QStringLiteral("Созданные"), QStringLiteral("Права")};
     for (int i = 0; i < 5; ++i) {
         QWidget* sheet = nullptr;
         if (i == kPageParams) {
@@ -282,7 +284,8 @@ void TFormDbSpy::FillLwDatabase()
             fact([](TLwDatabase& d) { return QString::number(d.UserCode()); }));
     AddFact(QStringLiteral("  Короткое имя"), QStringLiteral("UsrName"),
             fact([](TLwDatabase& d) { return d.GetShortUserName(); }));
-    AddFact(QStringLiteral("  Имя"), QStringLiteral("UserName"), fact([](TLwDatabase& d) { return d.GetSqlUserName(); }));
+    AddFact(QStringLiteral("  Имя"), QStringLiteral("UserName"),
+            fact([](TLwDatabase& d) { return d.GetSqlUserName(); }));
     AddFact(QStringLiteral("  Комментарий"), QStringLiteral("UsrComm"),
             fact([](TLwDatabase& d) { return d.GetUserComm(); }));
     AddFact(QStringLiteral("  Системный код"), QStringLiteral("UserId"),
@@ -337,8 +340,8 @@ void TFormDbSpy::FillRefReg(bool present, bool absent)
         mRefReg_.FieldByName(QStringLiteral("Id")).SetValue(item->Name);
         QString className = QStringLiteral("nil");
         if (item->RefClass) {
-            TCustomRef* made = database_ && database_->RefList ? database_->RefList->FindByNumber(item->Number)
-                                                                : nullptr;
+            TCustomRef* made =
+                database_ && database_->RefList ? database_->RefList->FindByNumber(item->Number) : nullptr;
             className = made ? DemangledTypeName(typeid(*made)) : QString();
         }
         mRefReg_.FieldByName(QStringLiteral("Class")).SetValue(className);
@@ -418,9 +421,7 @@ void TFormDbSpy::SetupPageCard(QWidget* form, int index)
     if (index != kPageRefReg)
         return;
     if (auto* reg = qobject_cast<TGridRefReg_*>(form))
-        reg->OnToggle = [this, reg] {
-            FillRefReg(reg->BtnPresent()->isChecked(), reg->BtnAbsent()->isChecked());
-        };
+        reg->OnToggle = [this, reg] { FillRefReg(reg->BtnPresent()->isChecked(), reg->BtnAbsent()->isChecked()); };
 }
 
 void TFormDbSpy::SetupPageForm(QWidget* form, int index, TTableRec* rec, int mode)

@@ -137,14 +137,11 @@ TformSqlExec::TformSqlExec(QWidget* parent) : QDialog(parent)
     ++OpenConsoles();
     setObjectName(QStringLiteral("formSqlExec"));
     setWindowTitle(QStringLiteral("Выполнение запросов"));
-    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     query_ = std::make_unique<TLwQuery>();
     query_->ParamCheck = false;
     runner_ = std::make_unique<TSqlExecRunner>(*query_);
-    runner_->OnText = [this](const QStringList& lines) {
-        eRes_->appendPlainText(lines.join(u'\n'));
-    };
+    runner_->OnText = [this](const QStringList& lines) { eRes_->appendPlainText(lines.join(u'\n')); };
     runner_->OnGrid = [this](TLwDataSet& rows) { AddGrid(rows); };
     runner_->OnBatchDone = [this](const QString& firstLine) { UpdateEntryAfterBatch(firstLine); };
 
@@ -276,8 +273,8 @@ void TformSqlExec::BuildMenu()
 {
     QMenu* file = menu_->addMenu(QStringLiteral("Файл"));
     file->setObjectName(QStringLiteral("nFile"));
-    connect(AddItem(file, "nLoad", QStringLiteral("Открыть"), QKeySequence(Qt::CTRL | Qt::Key_O)),
-            &QAction::triggered, this, &TformSqlExec::nLoadClick);
+    connect(AddItem(file, "nLoad", QStringLiteral("Открыть"), QKeySequence(Qt::CTRL | Qt::Key_O)), &QAction::triggered,
+            this, &TformSqlExec::nLoadClick);
     nSave_ = AddItem(file, "nSave", QStringLiteral("Сохранить"), QKeySequence(Qt::CTRL | Qt::Key_S));
     connect(nSave_, &QAction::triggered, this, &TformSqlExec::nSaveClick);
     nSaveAs_ = AddItem(file, "nSaveAs", QStringLiteral("Сохранить как ..."), {});
@@ -293,8 +290,8 @@ void TformSqlExec::BuildMenu()
             &QAction::triggered, this, &TformSqlExec::nChangePageClick);
     connect(AddItem(query, "nFind", QStringLiteral("Найти текст ..."), QKeySequence(Qt::CTRL | Qt::Key_F)),
             &QAction::triggered, this, &TformSqlExec::nFindClick);
-    connect(AddItem(query, "nFindAgain", QStringLiteral("Найти далее"), QKeySequence(Qt::Key_F3)),
-            &QAction::triggered, this, &TformSqlExec::nFindAgainClick);
+    connect(AddItem(query, "nFindAgain", QStringLiteral("Найти далее"), QKeySequence(Qt::Key_F3)), &QAction::triggered,
+            this, &TformSqlExec::nFindAgainClick);
     connect(AddItem(query, "nReplace", QStringLiteral("Заменить текст ..."), QKeySequence(Qt::CTRL | Qt::Key_R)),
             &QAction::triggered, this, &TformSqlExec::nReplaceClick);
     nResultAsGrid_ = AddItem(query, "nResultAsGrid", QStringLiteral("Результат как таблица"), {});
@@ -303,9 +300,9 @@ void TformSqlExec::BuildMenu()
 
     QMenu* utils = menu_->addMenu(QStringLiteral("Утилиты"));
     utils->setObjectName(QStringLiteral("nUtils"));
-    connect(AddItem(utils, "nView", QStringLiteral("Просмотр таблицы ..."),
-                    QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T)),
-            &QAction::triggered, this, &TformSqlExec::nViewClick);
+    connect(
+        AddItem(utils, "nView", QStringLiteral("Просмотр таблицы ..."), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_T)),
+        &QAction::triggered, this, &TformSqlExec::nViewClick);
     connect(AddItem(utils, "nGenSql", QStringLiteral("Скрипт создания таблицы..."),
                     QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_C)),
             &QAction::triggered, this, &TformSqlExec::nGenSqlClick);
@@ -410,8 +407,8 @@ void TformSqlExec::UpdateReadOnly()
 
 void TformSqlExec::SetDatabase(const QString& databaseName)
 {
-    TLwVirtualDatabase* database =
-        databaseName.isEmpty() ? static_cast<TLwVirtualDatabase*>(CurDatabase()) : DatabaseList().FindByName(databaseName);
+    TLwVirtualDatabase* database = databaseName.isEmpty() ? static_cast<TLwVirtualDatabase*>(CurDatabase())
+                                                          : DatabaseList().FindByName(databaseName);
     databaseName_ = database ? database->DatabaseName() : QString();
     const QString alias = database && database->Connected() ? database->AliasName() : GetCurAliasName();
     query_->Close();
@@ -620,9 +617,8 @@ void TformSqlExec::UpdateEntryAfterBatch(const QString& firstLine)
         return;
     const int line = eQuerys_->findData(item->Id);
     if (line >= 0)
-        eQuerys_->setItemText(line, QStringLiteral("№ %1 %2")
-                                        .arg(data.IndexOfId(item->Id) + 1)
-                                        .arg(firstLine.trimmed().left(30)));
+        eQuerys_->setItemText(
+            line, QStringLiteral("№ %1 %2").arg(data.IndexOfId(item->Id) + 1).arg(firstLine.trimmed().left(30)));
     StoreCurrentEntry();
 }
 

@@ -18,8 +18,8 @@ TGridQuery::TGridQuery(QWidget* parent) : TGridMTable(parent)
         add->setText(QStringLiteral("Заполнение"));
         add->setToolTip(QStringLiteral("Скрипт заполнения таблицы"));
     }
-    for (const char* name : {"BtnCopy", "BtnChange", "BtnView", "BtnDelete", "BtnFilter", "BtnRefresh", "BtnSelect",
-                             "BtnExit"})
+    for (const char* name :
+         {"BtnCopy", "BtnChange", "BtnView", "BtnDelete", "BtnFilter", "BtnRefresh", "BtnSelect", "BtnExit"})
         if (QAction* a = Button(QString::fromLatin1(name)))
             a->setVisible(false);
     SetDataSet(&table_);
@@ -50,8 +50,8 @@ void ShowFillScript(TGridMTable* grid, const TLwDataSet& rows, const QString& da
     QStringList fields;
     if (grid && !grid->GetVisibleFieldNames().isEmpty())
         fields = grid->GetVisibleFieldNames().split(u';', Qt::SkipEmptyParts);
-    const QStringList script = BuildFillScript(rows, fields, identStyle,
-                                               tableName.trimmed().isEmpty() ? QStringLiteral("Table1") : tableName);
+    const QStringList script =
+        BuildFillScript(rows, fields, identStyle, tableName.trimmed().isEmpty() ? QStringLiteral("Table1") : tableName);
     if (script.isEmpty())
         return;
     ShowSqlConsole(databaseName, QString(), false, script);

@@ -31,8 +31,8 @@ QString MemorySpyText()
 {
     const TProcessMemory process = ReadProcessMemory();
     const TSystemMemory system = ReadSystemMemory();
-    return QStringLiteral("AllocMemSize ") + Grouped(process.ResidentKb * 1024) + QStringLiteral("\r\n") +
-           QStringLiteral("AvailablePhys ") + Grouped(system.AvailableKb * 1024);
+    return QStringLiteral("AllocMemSize ") + Grouped(process.ResidentKb * 1024) + QStringLiteral("\r\n")
+           + QStringLiteral("AvailablePhys ") + Grouped(system.AvailableKb * 1024);
 }
 
 void InstallSqlToolSpies()
@@ -40,14 +40,18 @@ void InstallSqlToolSpies()
     TLwSpyList& list = SpyList();
     list.AddSpy(
         QStringLiteral("SqlMonitorSpy"), {Qt::Key_M},
-        [](TLwSpy&, int, QList<TSpyItem>& items) { items.append({QStringLiteral("SqlMonitor"), {}}); },
+        [](TLwSpy&, int, QList<TSpyItem>& items) {
+            items.append({QStringLiteral("SqlMonitor"), {}});
+        },
         [](TLwSpy&, const QVariant&) {
             AutoOpenSqlMonitor();
             ToggleSqlMonitor();
         });
     list.AddSpy(
         QStringLiteral("SqlExecSpy"), {Qt::Key_E},
-        [](TLwSpy&, int, QList<TSpyItem>& items) { items.append({QStringLiteral("SqExec"), {}}); },
+        [](TLwSpy&, int, QList<TSpyItem>& items) {
+            items.append({QStringLiteral("SqExec"), {}});
+        },
         [](TLwSpy&, const QVariant&) { ShowSqlConsole(); });
     list.AddSpy(
         QStringLiteral("DatabaseSpy"), {Qt::Key_U},
@@ -65,7 +69,9 @@ void InstallSqlToolSpies()
         });
     list.AddSpy(
         QStringLiteral("AllocMemSizeSpy"), {Qt::Key_A},
-        [](TLwSpy&, int, QList<TSpyItem>& items) { items.append({QStringLiteral("AllocMemSize"), {}}); },
+        [](TLwSpy&, int, QList<TSpyItem>& items) {
+            items.append({QStringLiteral("AllocMemSize"), {}});
+        },
         [](TLwSpy&, const QVariant&) { ShowMessage(MemorySpyText()); });
     TLwSpy* record = list.AddSpy(
         QStringLiteral("TableRecSpy"), {Qt::Key_I},

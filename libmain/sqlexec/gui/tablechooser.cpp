@@ -47,8 +47,7 @@ QStringList TTableChooser::Chosen() const
     return current ? QStringList{current->text()} : QStringList();
 }
 
-bool ChooseTables(QWidget* parent, const QStringList& names, bool multiple, const QString& start,
-                  QStringList& chosen)
+bool ChooseTables(QWidget* parent, const QStringList& names, bool multiple, const QString& start, QStringList& chosen)
 {
     TTableChooser chooser(names, multiple, start, parent);
     if (RunSqlDialog(chooser) != QDialog::Accepted)

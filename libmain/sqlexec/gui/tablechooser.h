@@ -26,5 +26,4 @@ private:
 };
 
 // Runs the chooser; false when it was cancelled or nothing came of it.
-bool ChooseTables(QWidget* parent, const QStringList& names, bool multiple, const QString& start,
-                  QStringList& chosen);
+bool ChooseTables(QWidget* parent, const QStringList& names, bool multiple, const QString& start, QStringList& chosen);

@@ -161,7 +161,8 @@ TFormOtpSet::TFormOtpSet(QWidget* parent) : TAbsenceSetForm(QStringLiteral("Ко
 
 TGridAbsenceSet* ShowAbsenceSettings(QWidget* mainForm, bool sickLeave)
 {
-    TGridAbsenceSet* list = sickLeave ? static_cast<TGridAbsenceSet*>(new TGridBolSet(mainForm)) : new TGridOtpSet(mainForm);
+    TGridAbsenceSet* list =
+        sickLeave ? static_cast<TGridAbsenceSet*>(new TGridBolSet(mainForm)) : new TGridOtpSet(mainForm);
     list->IsChild = true;
     list->setAttribute(Qt::WA_DeleteOnClose);
     list->Execute();

@@ -7,13 +7,13 @@
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/listoperations.h"
+#include "libmain/print/gui/repcfg.h"
+#include "libmain/print/xlreports/xlreptables.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"
-#include "libmain/print/gui/repcfg.h"
-#include "libmain/print/xlreports/xlreptables.h"
 #include "payroll/absence/gui/gridabsence.h"
 #include "payroll/absence/gui/gridclcval.h"
 #include "payroll/absence/gui/repclcval.h"
@@ -35,9 +35,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QToolButton>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
 
 namespace {
 
@@ -105,9 +105,8 @@ TFormAbsence::TFormAbsence(bool sickLeave, QWidget* parent) : TFormZdnBase(paren
                            {u"Группа", "eGrpCode", "GrpCode"},
                            {u"Расч. место", "ePlace", "Place"}});
     AddDocField(QStringLiteral("Приказ"), new TDocsOrdInputEventer());
-    AddEdits(CharsForm(), {{u"Бюджет", "eBud", "Bud"},
-                           {u"Источник", "ePac_id", "Pac_ID"},
-                           {u"Система оплат", "eVidOpl", "VidOpl"}});
+    AddEdits(CharsForm(),
+             {{u"Бюджет", "eBud", "Bud"}, {u"Источник", "ePac_id", "Pac_ID"}, {u"Система оплат", "eVidOpl", "VidOpl"}});
 
     Pages()->setTabText(0, QStringLiteral("Параметры задания"));
     Pages()->setTabText(1, QStringLiteral("Характеристики задания"));
@@ -262,8 +261,8 @@ void TFormAbsence::UpdateButtons()
     if (!GetRec() || !btnCalc_)
         return;
     // A document of another month is not saved from the card.
-    const bool current = MonthOf(Rec().FieldByName(QStringLiteral("CalcMY"))->GetAsDateTime())
-                         == MonthOf(ZpCurrent().CurCalcMY);
+    const bool current =
+        MonthOf(Rec().FieldByName(QStringLiteral("CalcMY"))->GetAsDateTime()) == MonthOf(ZpCurrent().CurCalcMY);
     const bool editing = InEditMode();
     BtnOk()->setVisible(current && editing);
     const int emp = EEmpCode()->isEnabled() ? FindEmpByTabNum(EEmpCode()->text(), 0) : IntOf(Rec(), "EmpCode");

@@ -8,8 +8,8 @@
 #include "libmain/comp/fldmemoedit.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldreflookup.h"
-#include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
@@ -337,34 +337,36 @@ TFormReeFss::TFormReeFss(QWidget* parent) : TChildFormAvto(parent)
            {QStringLiteral("FSS_Payment_Flag"),
             QStringLiteral("Есть оплата периода , за который начисляется пособие за счет ФСС"), kCheck}});
 
-    Build(page[PageLpu],
-          {{QStringLiteral("Ln_Code"), QStringLiteral("Номер листка нетрудоспособности"), kText},
-           {QStringLiteral("Primary_Flag"), QStringLiteral("Первичный"), kCheck},
-           {QStringLiteral("Duplicate_Flag"), QStringLiteral("Дубликат"), kCheck},
-           {QStringLiteral("Prev_Ln_Code"), QStringLiteral("Продолжение листка № "), kText},
-           {QStringLiteral("Ln_Date"), QStringLiteral("Дата выдачи ЛН"), kDate},
-           {QStringLiteral("Reason1"), QStringLiteral("Причина нетрудоспособности 1"), kCombo, int(TReeFssList::Reason)},
-           {QStringLiteral("Reason2"), QStringLiteral("Условия лечения"), kCombo, int(TReeFssList::Treatment)},
-           {QStringLiteral("Reason3"), QStringLiteral("Причина нетрудоспособности 2"), kCombo, int(TReeFssList::Reason)},
-           {QStringLiteral("Hospital_Dt1"), QStringLiteral("Находился в стационаре С "), kDate},
-           {QStringLiteral("Hospital_Dt2"), QStringLiteral("ПО"), kDate},
-           {QStringLiteral("Lpu_Id"), QStringLiteral("Медицинское учреждение"), kBook, kLpuRefNumber},
-           {QStringLiteral("Date1"),
-            QStringLiteral("Дата изменения причины нетрудоспособности, предполагаемая дата родов, дата начала путевки."),
-            kDate},
-           {QStringLiteral("Date2"), QStringLiteral("Дата окончания путевки"), kDate},
-           {QStringLiteral("VOUCHER_NO"), QStringLiteral("Номер путевки"), kText},
-           {QStringLiteral("VOUCHER_OGRN"), QStringLiteral("ОГРН санатория или клиники НИИ"), kText},
-           {QStringLiteral("gReturn"), QStringLiteral("Приступить к работе "), kGroup},
-           {QStringLiteral("Return_Date_Lpu"), QStringLiteral("1. Приступить к работе С  "), kDate},
-           {QStringLiteral("Other_State_Dt"), QStringLiteral("2. Иное дата"), kDate},
-           {QStringLiteral("Mse_result"), QStringLiteral("код"), kCombo, int(TReeFssList::MseResult)},
-           {QStringLiteral("NEXT_LN_CODE"), QStringLiteral("3. № ЛН - продолжения текущего"), kText}});
+    Build(
+        page[PageLpu],
+        {{QStringLiteral("Ln_Code"), QStringLiteral("Номер листка нетрудоспособности"), kText},
+         {QStringLiteral("Primary_Flag"), QStringLiteral("Первичный"), kCheck},
+         {QStringLiteral("Duplicate_Flag"), QStringLiteral("Дубликат"), kCheck},
+         {QStringLiteral("Prev_Ln_Code"), QStringLiteral("Продолжение листка № "), kText},
+         {QStringLiteral("Ln_Date"), QStringLiteral("Дата выдачи ЛН"), kDate},
+         {QStringLiteral("Reason1"), QStringLiteral("Причина нетрудоспособности 1"), kCombo, int(TReeFssList::Reason)},
+         {QStringLiteral("Reason2"), QStringLiteral("Условия лечения"), kCombo, int(TReeFssList::Treatment)},
+         {QStringLiteral("Reason3"), QStringLiteral("Причина нетрудоспособности 2"), kCombo, int(TReeFssList::Reason)},
+         {QStringLiteral("Hospital_Dt1"), QStringLiteral("Находился в стационаре С "), kDate},
+         {QStringLiteral("Hospital_Dt2"), QStringLiteral("ПО"), kDate},
+         {QStringLiteral("Lpu_Id"), QStringLiteral("Медицинское учреждение"), kBook, kLpuRefNumber},
+         {QStringLiteral("Date1"),
+          QStringLiteral("Дата изменения причины нетрудоспособности, предполагаемая дата родов, дата начала путевки."),
+          kDate},
+         {QStringLiteral("Date2"), QStringLiteral("Дата окончания путевки"), kDate},
+         {QStringLiteral("VOUCHER_NO"), QStringLiteral("Номер путевки"), kText},
+         {QStringLiteral("VOUCHER_OGRN"), QStringLiteral("ОГРН санатория или клиники НИИ"), kText},
+         {QStringLiteral("gReturn"), QStringLiteral("Приступить к работе "), kGroup},
+         {QStringLiteral("Return_Date_Lpu"), QStringLiteral("1. Приступить к работе С  "), kDate},
+         {QStringLiteral("Other_State_Dt"), QStringLiteral("2. Иное дата"), kDate},
+         {QStringLiteral("Mse_result"), QStringLiteral("код"), kCombo, int(TReeFssList::MseResult)},
+         {QStringLiteral("NEXT_LN_CODE"), QStringLiteral("3. № ЛН - продолжения текущего"), kText}});
 
     QList<TField> treat;
     for (int n = 1; n <= 3; ++n) {
         const QString t = QStringLiteral("Treat%1_").arg(n);
-        treat << TField{t + QStringLiteral("Dt1"), QStringLiteral("%1 запись освобождение от работы    C").arg(n), kDate}
+        treat << TField{t + QStringLiteral("Dt1"), QStringLiteral("%1 запись освобождение от работы    C").arg(n),
+                        kDate}
               << TField{t + QStringLiteral("Dt2"), QStringLiteral("ПО"), kDate}
               << TField{QString(), QString(), kDoctors, n}
               << TField{t + QStringLiteral("DoctorFio_Code"), QStringLiteral("ФИО врача %1").arg(n), kBook,
@@ -374,8 +376,8 @@ TFormReeFss::TFormReeFss(QWidget* parent) : TChildFormAvto(parent)
               << TField{t + QStringLiteral("Doc_Id"), QStringLiteral("Идентификационный номер врача %1").arg(n), kText}
               << TField{t + QStringLiteral("DoctorFio2_Code"), QStringLiteral("ФИО врача председателя ВК %1").arg(n),
                         kBook, kDoctorFioRefNumber}
-              << TField{t + QStringLiteral("Doctor2_Code"),
-                        QStringLiteral("Должность врача председателя ВК %1").arg(n), kBook, kDoctorPostRefNumber}
+              << TField{t + QStringLiteral("Doctor2_Code"), QStringLiteral("Должность врача председателя ВК %1").arg(n),
+                        kBook, kDoctorPostRefNumber}
               << TField{t + QStringLiteral("Doc2_Id"),
                         QStringLiteral("Идентификац.номер врача председателя ВК %1").arg(n), kText}
               << TField{QString(), QString(), kEndGroup};
@@ -398,60 +400,60 @@ TFormReeFss::TFormReeFss(QWidget* parent) : TChildFormAvto(parent)
            {QStringLiteral("ID2_DT"), QStringLiteral("Дата выдачи"), kDate},
            {QStringLiteral("ID2_Dept"), QStringLiteral("Кем выдан"), kText}});
 
-    Build(page[PageChild],
-          {{QStringLiteral("gCert"), QStringLiteral("Свидетельство"), kGroup},
-           {QStringLiteral("CERT_NO"), QStringLiteral("Серия и номер свидетельства"), kText},
-           {QStringLiteral("CERT_DT"), QStringLiteral("Дата выдачи"), kDate},
-           {QStringLiteral("CERT_BR"), QStringLiteral("Дата рождения"), kDate},
-           {QStringLiteral("CERT_DT_DATE"), QStringLiteral("Дата смерти"), kDate},
-           {QStringLiteral("CERT_SURNAME"), QStringLiteral("Фамилия"), kText},
-           {QStringLiteral("CERT_NAME"), QStringLiteral("Имя"), kText},
-           {QStringLiteral("CERT_PATRONIMIC"), QStringLiteral("Отчество"), kText},
-           {QStringLiteral("REF_TYPE"), QStringLiteral("Вид справки о рождении: "), kNumCombo,
-            int(TReeFssList::RefType)},
-           {QStringLiteral("REF_24_NO"), QStringLiteral("Серия и номер"), kText},
-           {QStringLiteral("REF_24_DT"), QStringLiteral("Дата выдачи"), kDate},
-           {QStringLiteral("O_CERT_NO"), QStringLiteral("Иной документ о рождении №"), kText},
-           {QStringLiteral("O_CERT_DT"), QStringLiteral("Дата выдачи"), kDate},
-           {QStringLiteral("gOrder"), QStringLiteral("Приказ о предоставлении отпуска по уходу за ребенком"), kGroup},
-           {QStringLiteral("HOLID_ORD_NO"), QStringLiteral("№ приказа о предоставлении отпуска по уходу за ребенком"),
-            kText},
-           {QStringLiteral("HOLID_ORD_DT"), QStringLiteral("Дата приказа"), kDate},
-           {QStringLiteral("HOLID_DT_ST"), QStringLiteral("Начало отпуска"), kDate},
-           {QStringLiteral("HOLID_DT_FN"), QStringLiteral("Окончание "), kDate},
-           {QStringLiteral("HOLID_CH_ORD_NO"),
-            QStringLiteral("№ приказа о замене послеродового отпуска на отпуск по уходу за ребенком"), kText},
-           {QStringLiteral("HOLID_CH_ORD_DT"), QStringLiteral("Дата приказа"), kDate},
-           {QStringLiteral("gEarly"), QStringLiteral("Ранние сроки беременности"), kGroup},
-           {QStringLiteral("Pregn12W_Flag"), QStringLiteral("Поставлена на учет до 12 нед беременности"), kCheck},
-           {QStringLiteral("REF_12WEEK_NO"), QStringLiteral("Номер справки"), kText},
-           {QStringLiteral("REF_12WEEK_DT"), QStringLiteral("Дата справки"), kDate},
-           {QStringLiteral("Calc_Mh_Period_Start"), QStringLiteral("Расчетный период для пособий по материнству С "),
-            kDate},
-           {QStringLiteral("Calc_Mh_Period_Finish"), QStringLiteral("ПО"), kDate},
-           {QStringLiteral("CHILD_SER"), QStringLiteral("Очередность рождения ( серийно начиная с 1)"), kInt},
-           {QStringLiteral("MultPatr"), QStringLiteral("Несколько детей до 1.5 лет"), kCheck},
-           {QStringLiteral("Role_Wage"), QStringLiteral("Оклад"), kMoney},
-           {QStringLiteral("Avg_Sal"), QStringLiteral("Среднемесячный заработок "), kMoney},
-           {QStringLiteral("OTHER_CHILD_FLAG_BR"), QStringLiteral("Наличие документа о другом ребенке\\детей: о рождении"),
-            kCheck},
-           {QStringLiteral("OTHER_CHILD_FLAG_DT"), QStringLiteral("Наличие документа о другом ребенке\\детей: о смерти"),
-            kCheck},
-           {QStringLiteral("gOther"), QStringLiteral("Справка от другого родителя о неполучении пособия"), kGroup},
-           {QStringLiteral("Ref_NPay_Other_No"),
-            QStringLiteral("Справка от другого родителя о неполучении пособия:Серия и номер "), kText},
-           {QStringLiteral("Ref_NPay_Other_Dt"), QStringLiteral("Дата справки"), kDate},
-           {QStringLiteral("gFamily"), QStringLiteral("Справка от матери о неполучении пособия"), kGroup},
-           {QStringLiteral("REF_FAMILY_NO"), QStringLiteral("Договор передачи в другую семью:Серия и номер "), kText},
-           {QStringLiteral("REF_FAMILY_DT"), QStringLiteral("Дата выдачи"), kDate},
-           {QStringLiteral("gFather"), QStringLiteral("Справка от отца о неполучении пособия"), kGroup},
-           {QStringLiteral("Ref_NPay_Father_No"), QStringLiteral("Справка от отца о неполучении пособия:Серия и номер "),
-            kText},
-           {QStringLiteral("Ref_NPay_Father_Dt"), QStringLiteral("Дата справки"), kDate},
-           {QStringLiteral("gMother"), QStringLiteral("Справка от матери о неполучении пособия"), kGroup},
-           {QStringLiteral("Ref_NPay_Mother_No"),
-            QStringLiteral("Справка от матери о неполучении пособия:Серия и номер "), kText},
-           {QStringLiteral("Ref_NPay_Mother_Dt"), QStringLiteral("Дата справки"), kDate}});
+    Build(
+        page[PageChild],
+        {{QStringLiteral("gCert"), QStringLiteral("Свидетельство"), kGroup},
+         {QStringLiteral("CERT_NO"), QStringLiteral("Серия и номер свидетельства"), kText},
+         {QStringLiteral("CERT_DT"), QStringLiteral("Дата выдачи"), kDate},
+         {QStringLiteral("CERT_BR"), QStringLiteral("Дата рождения"), kDate},
+         {QStringLiteral("CERT_DT_DATE"), QStringLiteral("Дата смерти"), kDate},
+         {QStringLiteral("CERT_SURNAME"), QStringLiteral("Фамилия"), kText},
+         {QStringLiteral("CERT_NAME"), QStringLiteral("Имя"), kText},
+         {QStringLiteral("CERT_PATRONIMIC"), QStringLiteral("Отчество"), kText},
+         {QStringLiteral("REF_TYPE"), QStringLiteral("Вид справки о рождении: "), kNumCombo, int(TReeFssList::RefType)},
+         {QStringLiteral("REF_24_NO"), QStringLiteral("Серия и номер"), kText},
+         {QStringLiteral("REF_24_DT"), QStringLiteral("Дата выдачи"), kDate},
+         {QStringLiteral("O_CERT_NO"), QStringLiteral("Иной документ о рождении №"), kText},
+         {QStringLiteral("O_CERT_DT"), QStringLiteral("Дата выдачи"), kDate},
+         {QStringLiteral("gOrder"), QStringLiteral("Приказ о предоставлении отпуска по уходу за ребенком"), kGroup},
+         {QStringLiteral("HOLID_ORD_NO"), QStringLiteral("№ приказа о предоставлении отпуска по уходу за ребенком"),
+          kText},
+         {QStringLiteral("HOLID_ORD_DT"), QStringLiteral("Дата приказа"), kDate},
+         {QStringLiteral("HOLID_DT_ST"), QStringLiteral("Начало отпуска"), kDate},
+         {QStringLiteral("HOLID_DT_FN"), QStringLiteral("Окончание "), kDate},
+         {QStringLiteral("HOLID_CH_ORD_NO"),
+          QStringLiteral("№ приказа о замене послеродового отпуска на отпуск по уходу за ребенком"), kText},
+         {QStringLiteral("HOLID_CH_ORD_DT"), QStringLiteral("Дата приказа"), kDate},
+         {QStringLiteral("gEarly"), QStringLiteral("Ранние сроки беременности"), kGroup},
+         {QStringLiteral("Pregn12W_Flag"), QStringLiteral("Поставлена на учет до 12 нед беременности"), kCheck},
+         {QStringLiteral("REF_12WEEK_NO"), QStringLiteral("Номер справки"), kText},
+         {QStringLiteral("REF_12WEEK_DT"), QStringLiteral("Дата справки"), kDate},
+         {QStringLiteral("Calc_Mh_Period_Start"), QStringLiteral("Расчетный период для пособий по материнству С "),
+          kDate},
+         {QStringLiteral("Calc_Mh_Period_Finish"), QStringLiteral("ПО"), kDate},
+         {QStringLiteral("CHILD_SER"), QStringLiteral("Очередность рождения ( серийно начиная с 1)"), kInt},
+         {QStringLiteral("MultPatr"), QStringLiteral("Несколько детей до 1.5 лет"), kCheck},
+         {QStringLiteral("Role_Wage"), QStringLiteral("Оклад"), kMoney},
+         {QStringLiteral("Avg_Sal"), QStringLiteral("Среднемесячный заработок "), kMoney},
+         {QStringLiteral("OTHER_CHILD_FLAG_BR"),
+          QStringLiteral("Наличие документа о другом ребенке\\детей: о рождении"), kCheck},
+         {QStringLiteral("OTHER_CHILD_FLAG_DT"), QStringLiteral("Наличие документа о другом ребенке\\детей: о смерти"),
+          kCheck},
+         {QStringLiteral("gOther"), QStringLiteral("Справка от другого родителя о неполучении пособия"), kGroup},
+         {QStringLiteral("Ref_NPay_Other_No"),
+          QStringLiteral("Справка от другого родителя о неполучении пособия:Серия и номер "), kText},
+         {QStringLiteral("Ref_NPay_Other_Dt"), QStringLiteral("Дата справки"), kDate},
+         {QStringLiteral("gFamily"), QStringLiteral("Справка от матери о неполучении пособия"), kGroup},
+         {QStringLiteral("REF_FAMILY_NO"), QStringLiteral("Договор передачи в другую семью:Серия и номер "), kText},
+         {QStringLiteral("REF_FAMILY_DT"), QStringLiteral("Дата выдачи"), kDate},
+         {QStringLiteral("gFather"), QStringLiteral("Справка от отца о неполучении пособия"), kGroup},
+         {QStringLiteral("Ref_NPay_Father_No"), QStringLiteral("Справка от отца о неполучении пособия:Серия и номер "),
+          kText},
+         {QStringLiteral("Ref_NPay_Father_Dt"), QStringLiteral("Дата справки"), kDate},
+         {QStringLiteral("gMother"), QStringLiteral("Справка от матери о неполучении пособия"), kGroup},
+         {QStringLiteral("Ref_NPay_Mother_No"),
+          QStringLiteral("Справка от матери о неполучении пособия:Серия и номер "), kText},
+         {QStringLiteral("Ref_NPay_Mother_Dt"), QStringLiteral("Дата справки"), kDate}});
 
     Build(page[PageCare],
           {{QStringLiteral("SERV1_FIO"), QStringLiteral("ФИО родственника, за которым осуществляется уход"), kText},
@@ -694,8 +696,7 @@ void TFormReeFss::ReadTaxCard()
     if (!key.isValid() || key.isNull())
         return;
     if (!card_ || card_->DatabaseName() != rec->DatabaseName()) {
-        card_ = std::make_unique<TTableRec>(rec->DatabaseName(), QStringLiteral("IncCards"),
-                                            QStringLiteral("CardKey"));
+        card_ = std::make_unique<TTableRec>(rec->DatabaseName(), QStringLiteral("IncCards"), QStringLiteral("CardKey"));
         card_->GuardRowVersion = true;
     }
     cardBound_ = card_->ReadByKey(key);
@@ -901,9 +902,9 @@ bool TFormReeFss::eventFilter(QObject* watched, QEvent* event)
 void TFormReeFss::TakePerson()
 {
     TLwQuery query(GetRec()->DatabaseName());
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT MainSpr, MainCode FROM ZpEmp WHERE KeyEmp=")
-                   + SqlInt(Int(QStringLiteral("EmpCode")))});
+    RunQueryLines(
+        &query, true,
+        {QStringLiteral("SELECT MainSpr, MainCode FROM ZpEmp WHERE KeyEmp=") + SqlInt(Int(QStringLiteral("EmpCode")))});
     if (!query.IsEmpty()) {
         SetInt(QStringLiteral("MainSpr"), query.FieldByName(QStringLiteral("MainSpr")).AsInteger());
         SetInt(QStringLiteral("MainCode"), query.FieldByName(QStringLiteral("MainCode")).AsInteger());
@@ -930,9 +931,9 @@ void TFormReeFss::CopyDoctor(const QString& column)
     const int n = TreatNumber(column);
     const bool chairman = column.contains(QLatin1String("Fio2"), Qt::CaseInsensitive);
     TLwQuery query(GetRec()->DatabaseName());
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT Doctor_Fio, Doctor_Id, Doc_Id FROM ZpLpuDoctorFio WHERE Id=")
-                   + SqlInt(Int(column))});
+    RunQueryLines(
+        &query, true,
+        {QStringLiteral("SELECT Doctor_Fio, Doctor_Id, Doc_Id FROM ZpLpuDoctorFio WHERE Id=") + SqlInt(Int(column))});
     if (!query.IsEmpty()) {
         const QString t = QStringLiteral("Treat%1_").arg(n);
         SetText(t + (chairman ? QStringLiteral("CHAIRMAN_VK") : QStringLiteral("Doctor")),

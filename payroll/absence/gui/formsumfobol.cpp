@@ -27,8 +27,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QToolButton>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -130,8 +130,8 @@ TFormSumFoBol::TFormSumFoBol(QWidget* parent) : TChildFormAvto(parent)
     yearPair(QStringLiteral("Неотработано дней с предыдущего места работы"), "EcNerab1", "Nerab1", "EcNerab2",
              "Nerab2");
 
-    static const char16_t* totalTitles[] = {u"Начислено за год 1", u"Начислено за год 2",
-                                            u"Неотработано дней за 1 год", u"Неотработано дней за 2 год"};
+    static const char16_t* totalTitles[] = {u"Начислено за год 1", u"Начислено за год 2", u"Неотработано дней за 1 год",
+                                            u"Неотработано дней за 2 год"};
     for (int i = 0; i < 4; ++i) {
         grid->addWidget(new QLabel(QString::fromUtf16(totalTitles[i]), main), row + i / 2, (i % 2) * 2);
         lTotals_[i] = new QLabel(main);
@@ -161,7 +161,8 @@ TFormSumFoBol::TFormSumFoBol(QWidget* parent) : TChildFormAvto(parent)
     btnPrint_->setPopupMode(QToolButton::InstantPopup);
     // The kinds of the certificate's template report; none without the
     // spreadsheet report tables.
-    printItem_ = AddXLReportItem(this, QStringLiteral("Печать справки о ср.дн."), [this](int kind) { PrintCertificate(kind); });
+    printItem_ =
+        AddXLReportItem(this, QStringLiteral("Печать справки о ср.дн."), [this](int kind) { PrintCertificate(kind); });
     if (printItem_ && printItem_->SubMenu())
         btnPrint_->setMenu(printItem_->SubMenu());
     else if (printItem_)
@@ -215,8 +216,8 @@ void TFormSumFoBol::BindControls()
                        + QStringLiteral(" AND MainCode=") + SqlInt(IntField(rec, "MainCode")),
                    QStringLiteral("ORDER BY COALESCE(FlgMain,0) DESC, KeyEmp LIMIT 1")});
     lEmployee_->setText(query.IsEmpty() ? QString()
-                                        : (query.FieldByName(QStringLiteral("TabNum")).AsString() + u' ' +
-                                           query.FieldByName(QStringLiteral("Fio")).AsString())
+                                        : (query.FieldByName(QStringLiteral("TabNum")).AsString() + u' '
+                                           + query.FieldByName(QStringLiteral("Fio")).AsString())
                                               .trimmed());
     query.Close();
     ShowTotals();

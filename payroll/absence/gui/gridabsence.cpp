@@ -25,10 +25,10 @@
 #include "payroll/core/zpsections.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/fltcou.h"
+#include "payroll/refs/zpfilters.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/sheets/gui/gridlshved.h"
 #include "payroll/work/gui/empform.h"
-#include "payroll/refs/zpfilters.h"
 #include "payroll/work/gui/listfilterfields.h"
 #include "payroll/work/monthtransition.h"
 #include "payroll/work/zdnrules.h"
@@ -70,11 +70,10 @@ TGridAbsence::TGridAbsence(bool sickLeave, QWidget* parent) : TGridTools(parent)
 
     QMenu* print = MenuBar()->addMenu(QStringLiteral("Печать"));
     print->menuAction()->setObjectName(QStringLiteral("nPrint"));
-    nPrintReestr_ = print->addAction(sickLeave ? QStringLiteral("Печать реестра")
-                                               : QStringLiteral("Печать реестра отпускных"));
+    nPrintReestr_ =
+        print->addAction(sickLeave ? QStringLiteral("Печать реестра") : QStringLiteral("Печать реестра отпускных"));
     nPrintReestr_->setObjectName(QStringLiteral("nPrintReestr"));
-    connect(nPrintReestr_, &QAction::triggered, this,
-            [this] { ShowAbsenceRegisterPrint(parentWidget(), sickLeave_); });
+    connect(nPrintReestr_, &QAction::triggered, this, [this] { ShowAbsenceRegisterPrint(parentWidget(), sickLeave_); });
 
     TDateTime from, to;
     DefaultAbsencePeriod(ZpCurrent().CurCalcMY, from, to);
@@ -90,13 +89,14 @@ TGridAbsence::TGridAbsence(bool sickLeave, QWidget* parent) : TGridTools(parent)
                               : QStringLiteral("Отсутствует настройка отпускных"));
     }
 
-    fltNuCode_ = AddListFilterField<TFltIntSimple>(this, "FltNUCode", QStringLiteral("Код НУ"),
-                                                   QStringLiteral("Zdn.NuCode"));
+    fltNuCode_ =
+        AddListFilterField<TFltIntSimple>(this, "FltNUCode", QStringLiteral("Код НУ"), QStringLiteral("Zdn.NuCode"));
     fltLS_ = AddListFilterField<TFltIntSimple>(this, "FltLS", QStringLiteral("Ведомость"),
                                                sickLeave ? QStringLiteral("VedCode")
                                                          : QStringLiteral("COALESCE(VedCode,0)"));
     fltLS_->ToSQL = false;
-    const TPlaceCouFields placeCou = AddPlaceCouFields(this, QStringLiteral("Расчетное место"), QStringLiteral("Zdn.Place"));
+    const TPlaceCouFields placeCou =
+        AddPlaceCouFields(this, QStringLiteral("Расчетное место"), QStringLiteral("Zdn.Place"));
     fltPlace_ = placeCou.Place;
     fltCou_ = placeCou.Cou;
     // The employees' own fields, for the registers of many employees; the
@@ -243,8 +243,7 @@ void TGridAbsence::GetColumnDefs(QStringList& lines)
         lines << QStringLiteral("% опл;pPrc;10") << QStringLiteral("Метод расч;CMet;10");
     lines << QStringLiteral("Начало;BegDate;10") << QStringLiteral("Конец;EndDate;10")
           << QStringLiteral("Дней/часов;pDays;10") << QStringLiteral("За месяц;RepMY;15")
-          << QStringLiteral("Продолж;GrpZdn;8") << QStringLiteral("Ручная;Calced;6")
-          << QStringLiteral("Сумма;Rez;10");
+          << QStringLiteral("Продолж;GrpZdn;8") << QStringLiteral("Ручная;Calced;6") << QStringLiteral("Сумма;Rez;10");
     if (hasMonthCnt_)
         lines << QStringLiteral("Месяцев;MonthCnt;10");
     lines << QStringLiteral("№ вед-ти;VedNum;10") << QStringLiteral("Дата вед-ти;VedDate;10");
@@ -369,8 +368,7 @@ bool TGridAbsence::RunCard(int code, QDialog* card)
 
 int ChooseContinuation(bool sickLeave, int empKey, int excludeKey)
 {
-    std::unique_ptr<TGridAbsence> list(sickLeave ? static_cast<TGridAbsence*>(new TGridBol())
-                                                 : new TGridOtp());
+    std::unique_ptr<TGridAbsence> list(sickLeave ? static_cast<TGridAbsence*>(new TGridBol()) : new TGridOtp());
     list->SetRegisterMode(3);
     list->SetPeriodEnd(ZpCurrent().CurCalcMY);
     list->ExcludeKey = excludeKey;
@@ -437,14 +435,12 @@ TGridAbsence* ShowAbsenceRegisterBySheets(QWidget* parent, bool sickLeave, const
 
 void RegisterAbsenceCommands()
 {
-    RegisterSheetListPrint({QStringLiteral("NBolReestr"), QStringLiteral("Реестр больничных по выделенным"),
-                            [](QWidget* list, const QList<int>& sheets) {
-                                ShowAbsenceRegisterBySheets(list, true, sheets);
-                            }});
-    RegisterSheetListPrint({QStringLiteral("NOtpReestr"), QStringLiteral("Реестр отпускных по выделенным"),
-                            [](QWidget* list, const QList<int>& sheets) {
-                                ShowAbsenceRegisterBySheets(list, false, sheets);
-                            }});
+    RegisterSheetListPrint(
+        {QStringLiteral("NBolReestr"), QStringLiteral("Реестр больничных по выделенным"),
+         [](QWidget* list, const QList<int>& sheets) { ShowAbsenceRegisterBySheets(list, true, sheets); }});
+    RegisterSheetListPrint(
+        {QStringLiteral("NOtpReestr"), QStringLiteral("Реестр отпускных по выделенным"),
+         [](QWidget* list, const QList<int>& sheets) { ShowAbsenceRegisterBySheets(list, false, sheets); }});
     RegisterPayrollCommand(QStringLiteral("nBol"), [](QWidget* main) { ShowAbsenceRegister(main, true); });
     RegisterPayrollCommand(QStringLiteral("nOtp"), [](QWidget* main) { ShowAbsenceRegister(main, false); });
     RegisterPayrollCommand(QStringLiteral("NBolReestr"), [](QWidget* main) { ShowAbsenceRegisterPrint(main, true); });

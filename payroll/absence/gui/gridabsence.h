@@ -1,8 +1,8 @@
 #pragma once
 
 #include "libmain/forms/gridtools.h"
-#include "payroll/absence/gui/monthperiodpanel.h"
 #include "payroll/absence/absenceregister.h"
+#include "payroll/absence/gui/monthperiodpanel.h"
 
 class TFltCou;
 class TFltField;

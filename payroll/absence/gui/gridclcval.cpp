@@ -125,8 +125,8 @@ void TGridClcVal::SetFieldFormats(TLwDataSet* dataSet)
 
 QStringList TGridClcVal::HeadingLines() const
 {
-    return {title_->Caption, heading_->Caption, period_->Caption, fio_->Caption, post_->Caption,
-            accountant_->Caption, date_->Caption};
+    return {title_->Caption, heading_->Caption,    period_->Caption, fio_->Caption,
+            post_->Caption,  accountant_->Caption, date_->Caption};
 }
 
 void TGridClcVal::BeforePrint()

@@ -242,7 +242,8 @@ void TGridReeFSS::PrepareQuery()
     if (fltPlace_)
         fltPlace_->ToSQL = !page;
     QString where = TGridTools::GetWhere();
-    AppendAnd(where, QStringLiteral("Fss.CalcMY BETWEEN ") + SqlDate(period_->From()) + QStringLiteral(" AND ") + SqlDate(period_->To()));
+    AppendAnd(where, QStringLiteral("Fss.CalcMY BETWEEN ") + SqlDate(period_->From()) + QStringLiteral(" AND ")
+                         + SqlDate(period_->To()));
     if (page)
         AppendAnd(where, QStringLiteral("Fss.MainSpr=") + SqlInt(masterSpr_) + QStringLiteral(" AND Fss.MainCode=")
                              + SqlInt(masterCode_));
@@ -322,7 +323,8 @@ void TGridReeFSS::UpdateCaption()
 {
     if (mode_ != 2)
         return;
-    setWindowTitle(QStringLiteral("Реестр больничных листов ") + PeriodToStr(true, period_->From(), period_->LastDay()));
+    setWindowTitle(QStringLiteral("Реестр больничных листов ")
+                   + PeriodToStr(true, period_->From(), period_->LastDay()));
 }
 
 QString TGridReeFSS::RowText(const char* field) const

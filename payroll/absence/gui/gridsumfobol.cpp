@@ -14,8 +14,8 @@
 #include "payroll/absence/gui/xlreportitem.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/refs/zptablerecs.h"
-#include "payroll/work/zdnrules.h"
 #include "payroll/work/gui/empform.h"
+#include "payroll/work/zdnrules.h"
 #include "platform/variant.h"
 
 #include <QAction>
@@ -30,7 +30,8 @@ TGridSumFoBol::TGridSumFoBol(QWidget* parent) : TGridTools(parent)
     DefaultOrderBy = QStringLiteral("fs.RegDate, fs.ID");
     CardClass = CardClassOf<TFormSumFoBol>();
     // "Печать справки о ср.дн." right after "Удалить".
-    printItem_ = AddXLReportItem(this, QStringLiteral("Печать справки о ср.дн."), [this](int kind) { PrintCertificate(kind); });
+    printItem_ =
+        AddXLReportItem(this, QStringLiteral("Печать справки о ср.дн."), [this](int kind) { PrintCertificate(kind); });
     if (printItem_) {
         printItem_->setObjectName(QStringLiteral("nPrintSprav"));
         const QList<QAction*> bar = ButtonBar()->actions();
@@ -78,8 +79,8 @@ void TGridSumFoBol::PrepareQuery()
     QStringList lines{QStringLiteral("SELECT fs.ID, fs.MainSpr, fs.MainCode, fs.RegDate, fs.cMSum1, fs.cMSum2,"
                                      " fs.cYear1, fs.cYear2, fs.MidSum, fs.MidSumDeti"),
                       QStringLiteral("FROM ZpSumFoBol fs")};
-    QString where = QStringLiteral("fs.MainSpr=") + SqlInt(mainSpr_) + QStringLiteral(" AND fs.MainCode=") +
-                    SqlInt(mainCode_);
+    QString where =
+        QStringLiteral("fs.MainSpr=") + SqlInt(mainSpr_) + QStringLiteral(" AND fs.MainCode=") + SqlInt(mainCode_);
     AppendAnd(where, GetWhere());
     lines << QStringLiteral("WHERE ") + where << GetOrderByClause();
     lines.removeAll(QString());

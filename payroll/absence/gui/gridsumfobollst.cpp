@@ -49,7 +49,7 @@ void TGridSumFoBolLst::ShowLines(const QList<TSumFoBolLine>& lines, const QHash<
 
 void TGridSumFoBolLst::GetColumnDefs(QStringList& lines)
 {
-    lines = QStringList{QStringLiteral("Н/У;NuCode;15"),       QStringLiteral("Начисление;NuName;15"),
+    lines = QStringList{QStringLiteral("Н/У;NuCode;15"),        QStringLiteral("Начисление;NuName;15"),
                         QStringLiteral("Сумма 1;cSum1;15"),     QStringLiteral("Сумма 2;cSum2;15"),
                         QStringLiteral("Неотр дн 1;NeRab1;10"), QStringLiteral("Неотр дн 2;NeRab2;10")};
 }

@@ -153,7 +153,8 @@ void TJPanel::paintEvent(QPaintEvent* event)
     if (pressed_)
         arrow.rect.translate(1, 1);
     const bool vertical = orientation_ == clVertical;
-    const QStyle::PrimitiveElement element = vertical ? (minimized_ ? QStyle::PE_IndicatorArrowDown : QStyle::PE_IndicatorArrowUp)
-                                                      : (minimized_ ? QStyle::PE_IndicatorArrowRight : QStyle::PE_IndicatorArrowLeft);
+    const QStyle::PrimitiveElement element =
+        vertical ? (minimized_ ? QStyle::PE_IndicatorArrowDown : QStyle::PE_IndicatorArrowUp)
+                 : (minimized_ ? QStyle::PE_IndicatorArrowRight : QStyle::PE_IndicatorArrowLeft);
     style()->drawPrimitive(element, &arrow, &painter, this);
 }

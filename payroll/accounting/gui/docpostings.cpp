@@ -216,17 +216,16 @@ QString TGridParProv::GetDbCbc() const
 void TGridParProv::PrepareQuery()
 {
     TGridTools::PrepareQuery();
-    QStringList lines{
-        QStringLiteral("SELECT Prv.KeyProv,Prv.NumDoc,Prv.DateDoc,Prv.DateReg,"
-                       "Prv.Deb,Deb.Code DebCode,Deb.TypeSub DebTypeSub,"
-                       "Prv.Cre,Cre.Code CreCode,Cre.TypeSub CreTypeSub,"
-                       "Prv.DebCBC,Prv.DebCOSGU,Deb.SrcFin DebSrcFin,"
-                       "Prv.CreCBC,Prv.CreCOSGU,Cre.SrcFin CreSrcFin,Prv.Reg,"
-                       "Prv.SumPrv,Prv.Comm,Prv.Sign,Prv.Value,Prv.ZhoCode,Z.Shifr ZhoShifr"),
-        QStringLiteral("FROM BUHPROV Prv"),
-        QStringLiteral("LEFT OUTER JOIN buhplan Deb ON Deb.Path=Prv.Deb AND Prv.Plan_Id=Deb.Plan_Id"),
-        QStringLiteral("LEFT OUTER JOIN buhplan Cre ON Cre.Path=Prv.Cre AND Prv.Plan_Id=Cre.Plan_Id"),
-        QStringLiteral("LEFT OUTER JOIN BUHZHO Z ON Z.Id=Prv.ZhoCode")};
+    QStringList lines{QStringLiteral("SELECT Prv.KeyProv,Prv.NumDoc,Prv.DateDoc,Prv.DateReg,"
+                                     "Prv.Deb,Deb.Code DebCode,Deb.TypeSub DebTypeSub,"
+                                     "Prv.Cre,Cre.Code CreCode,Cre.TypeSub CreTypeSub,"
+                                     "Prv.DebCBC,Prv.DebCOSGU,Deb.SrcFin DebSrcFin,"
+                                     "Prv.CreCBC,Prv.CreCOSGU,Cre.SrcFin CreSrcFin,Prv.Reg,"
+                                     "Prv.SumPrv,Prv.Comm,Prv.Sign,Prv.Value,Prv.ZhoCode,Z.Shifr ZhoShifr"),
+                      QStringLiteral("FROM BUHPROV Prv"),
+                      QStringLiteral("LEFT OUTER JOIN buhplan Deb ON Deb.Path=Prv.Deb AND Prv.Plan_Id=Deb.Plan_Id"),
+                      QStringLiteral("LEFT OUTER JOIN buhplan Cre ON Cre.Path=Prv.Cre AND Prv.Plan_Id=Cre.Plan_Id"),
+                      QStringLiteral("LEFT OUTER JOIN BUHZHO Z ON Z.Id=Prv.ZhoCode")};
     AppendWhereAndOrder(lines);
     qSelect()->SetSql(lines);
 }
@@ -238,14 +237,10 @@ QString TGridParProv::GetWhere()
 
 void TGridParProv::GetColumnDefs(QStringList& lines)
 {
-    lines = QStringList{QStringLiteral("Дата пров.;DateReg;10"),
-                        QStringLiteral("Дебет;Deb;12"),
-                        QStringLiteral("Кредит;Cre;12"),
-                        QStringLiteral("Сумма;SumPrv;17"),
-                        QStringLiteral("Операция;Comm;40"),
-                        QStringLiteral("Зн.;Sign;3"),
-                        QStringLiteral("Коэфф.;Value;6"),
-                        ZhoNumCaption() + QStringLiteral(";ZhoShifr;8"),
+    lines = QStringList{QStringLiteral("Дата пров.;DateReg;10"), QStringLiteral("Дебет;Deb;12"),
+                        QStringLiteral("Кредит;Cre;12"),         QStringLiteral("Сумма;SumPrv;17"),
+                        QStringLiteral("Операция;Comm;40"),      QStringLiteral("Зн.;Sign;3"),
+                        QStringLiteral("Коэфф.;Value;6"),        ZhoNumCaption() + QStringLiteral(";ZhoShifr;8"),
                         QStringLiteral("Добавил RUZ;Reg;12")};
 }
 

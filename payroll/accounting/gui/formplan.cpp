@@ -93,8 +93,8 @@ TFormPlan::TFormPlan(QWidget* parent) : TFormRef(parent)
     eSrcFin_->setObjectName(QStringLiteral("ESrcFin"));
     eSrcFin_->SetFieldName(QStringLiteral("SrcFin"));
     eSrcFin_->SetIsNumeric(true);
-    eSrcFin_->SetChoiceList({QStringLiteral(";0"), QStringLiteral("Бюджет;1"), QStringLiteral("ПД;2"),
-                             QStringLiteral("ЦС и БП;3")});
+    eSrcFin_->SetChoiceList(
+        {QStringLiteral(";0"), QStringLiteral("Бюджет;1"), QStringLiteral("ПД;2"), QStringLiteral("ЦС и БП;3")});
     form->addRow(QStringLiteral("Источник финансирования"), eSrcFin_);
 
     lDeb_ = new QLabel(QStringLiteral("Остаток по дебету"), panel);
@@ -226,8 +226,7 @@ void TFormPlan::SetupControls()
     ShowKindPanels();
     // A new account starts on its balances, an existing one on its КОСГУ.
     pages_->setCurrentIndex(InModeSet(Mode(), TModeSet::Add) ? 0 : 1);
-    if (InModeSet(Mode(), TModeSet::Add))
-    {
+    if (InModeSet(Mode(), TModeSet::Add)) {
         eDeb_->setText(MoneyText(Currency()));
         eCre_->setText(MoneyText(Currency()));
     } else
@@ -519,7 +518,8 @@ bool TFormNewSub::CheckAll()
     else if (Sub().contains(u'.'))
         message = QStringLiteral("Недопустимая точка в номере субсчета");
     else if (full.size() > AccountWidth())
-        message = QStringLiteral("Длина счета \"") + full + QStringLiteral("\" больше ") + QString::number(AccountWidth());
+        message =
+            QStringLiteral("Длина счета \"") + full + QStringLiteral("\" больше ") + QString::number(AccountWidth());
     if (message.isEmpty())
         return true;
     ShowMessage(message);

@@ -128,11 +128,12 @@ void TGridPlanOst_::PrepareQuery()
     // moves to itself with "УВО".
     const int ownCou = CurCou() == GetHeadCouCode() ? 0 : CurCou();
     const QString cou = MakeCouWhere(QStringLiteral("AND"), ownCou, nullptr, QStringLiteral("o.Reg"));
-    const QString budJoin = QStringLiteral(" FROM buhost o LEFT OUTER JOIN BuhSrcFin Bud ON Bud.Id=o.BudCode WHERE o.Plan_Id=")
-                            + plan + QStringLiteral(" AND o.DateClose=") + date
-                            + QStringLiteral(" AND COALESCE(o.BudCode,0)<>0 AND (COALESCE(Bud.Del,0)=0 OR"
-                                             " COALESCE(o.DebBeg,0)<>0 OR COALESCE(o.CreBeg,0)<>0) ")
-                            + cou;
+    const QString budJoin =
+        QStringLiteral(" FROM buhost o LEFT OUTER JOIN BuhSrcFin Bud ON Bud.Id=o.BudCode WHERE o.Plan_Id=") + plan
+        + QStringLiteral(" AND o.DateClose=") + date
+        + QStringLiteral(" AND COALESCE(o.BudCode,0)<>0 AND (COALESCE(Bud.Del,0)=0 OR"
+                         " COALESCE(o.DebBeg,0)<>0 OR COALESCE(o.CreBeg,0)<>0) ")
+        + cou;
     QStringList sql;
     if (!AccountHasSub()) {
         sql << QStringLiteral("SELECT o.Id,o.DebBeg,o.CreBeg,o.Reg,o.BudCode,Bud.Shifr BudShifr,Bud.Name BudName,"
@@ -237,8 +238,8 @@ void TGridPlanOst_::ActionStateChanging(QAction* action, bool& enabled)
     const int reg = GetDataSet()->FieldValue(QStringLiteral("Reg")).toInt();
     const int operation = TagOperation(ActionTag(action));
     if (action == btnUvo_)
-        enabled = !GetDataSet()->FieldValue(QStringLiteral("COSGU")).toString().trimmed().isEmpty()
-                  && !AccountHasSub() && reg != kUvoCou;
+        enabled = !GetDataSet()->FieldValue(QStringLiteral("COSGU")).toString().trimmed().isEmpty() && !AccountHasSub()
+                  && reg != kUvoCou;
     else if (operation == kOpChange || operation == kOpDelete)
         enabled = CurCou() == GetHeadCouCode() || CurCou() == reg || CurCou() == kUvoCou;
 }

@@ -217,7 +217,7 @@ void TFormProv::PrepareRec()
     const bool docFixed = DocMode && (Mode() == kOpAdd || Mode() == kOpChange || Mode() == kOpCopy);
     TChildFormAvto::PrepareRec();
     eSumPrv_->SetButtonEditStyle(Mode() == kOpAdd && DocMode && startSum_.Raw() != 0 ? TLwButtonEditStyle::LwBESCustom
-                                                                                    : TLwButtonEditStyle::LwBESNone);
+                                                                                     : TLwButtonEditStyle::LwBESNone);
     if (docFixed) {
         eNumDoc_->setEnabled(false);
         eDateDoc_->setEnabled(false);
@@ -259,7 +259,8 @@ void TFormProv::RestrictCosgu(bool debit)
 {
     TLwFldRefLookup* lookup = debit ? eDebCosgu_ : eCreCosgu_;
     const TCustomRef* book = lookup->Ref();
-    const QString column = book ? book->AliasPrefix() + book->ColumnName(QStringLiteral("shifr")) : QStringLiteral("Shifr");
+    const QString column =
+        book ? book->AliasPrefix() + book->ColumnName(QStringLiteral("shifr")) : QStringLiteral("Shifr");
     lookup->SetExternalWhere(CosguByPlanCond(Text("Plan_Id"), Text(debit ? "Deb" : "Cre"), column));
     // The list is read again, for the new account.
     lookup->Query()->Close();
@@ -331,8 +332,8 @@ void TFormProv::SetCheckRequired(bool on)
 bool TFormProv::CheckSide(bool debit)
 {
     QString message;
-    const TPostingAccFault fault = CheckPostingAcc(Text(debit ? "Deb" : "Cre"), Text(debit ? "DebCBC" : "CreCBC"),
-                                                   message);
+    const TPostingAccFault fault =
+        CheckPostingAcc(Text(debit ? "Deb" : "Cre"), Text(debit ? "DebCBC" : "CreCBC"), message);
     if (fault == TPostingAccFault::None)
         return true;
     if (!message.isEmpty())

@@ -13,9 +13,9 @@
 #include "payroll/accounting/buhcbcchange.h"
 #include "payroll/accounting/buhfilters.h"
 #include "payroll/accounting/buhsection.h"
-#include "payroll/accounting/gui/docpostings.h"
 #include "payroll/accounting/buhsql.h"
 #include "payroll/accounting/buhtableids.h"
+#include "payroll/accounting/gui/docpostings.h"
 #include "payroll/accounting/gui/formcngcbc.h"
 #include "payroll/refs/coubranches.h"
 #include "platform/dialogs.h"
@@ -79,9 +79,12 @@ void TGridCngCbc::RebuildColumns()
 
 void TGridCngCbc::GetColumnDefs(QStringList& lines)
 {
-    lines = QStringList{QStringLiteral("Счет;Path;15"),        QStringLiteral("КВК в базе;OstCbc;30"),
-                        QStringLiteral("Старое КВК;TmpCbc;30"), QStringLiteral("Новое  КВК;NewCbc;30"),
-                        QStringLiteral("Дебет;DebBeg;14"),     QStringLiteral("Кредит;CreBeg;15"),
+    lines = QStringList{QStringLiteral("Счет;Path;15"),
+                        QStringLiteral("КВК в базе;OstCbc;30"),
+                        QStringLiteral("Старое КВК;TmpCbc;30"),
+                        QStringLiteral("Новое  КВК;NewCbc;30"),
+                        QStringLiteral("Дебет;DebBeg;14"),
+                        QStringLiteral("Кредит;CreBeg;15"),
                         QStringLiteral("RUZ;Reg;15")};
 }
 

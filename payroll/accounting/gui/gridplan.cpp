@@ -306,21 +306,22 @@ void TGridPlan::PrepareQuery()
                    QStringLiteral("CREATE INDEX ON ") + kListTable + QStringLiteral(" (Path);")});
     listTableMade_ = true;
     const QString where = GetWhere();
-    RunQueryLines(
-        &query, false,
-        {QStringLiteral("INSERT INTO ") + kListTable + QStringLiteral(" (Code,Shifr,Name,")
-             + (groups ? QStringLiteral("Grp,") : QString())
-             + QStringLiteral("TypeBalance,TypeSub,TypeSaldo,SrcFin") + markColumns + rptDel
-             + QStringLiteral(",Path,BudCode)"),
-         QStringLiteral("SELECT DISTINCT Acc.Code,Acc.Shifr,Acc.Name,") + (groups ? QStringLiteral("Grp.Grp,") : QString())
-             + QStringLiteral("Acc.TypeBalance,Acc.TypeSub,Acc.TypeSaldo,Acc.SrcFin")
-             + (marks.isEmpty() ? QString() : QStringLiteral(",Acc.") + marks.join(QStringLiteral(",Acc.")))
-             + (s.HasRptDel ? QStringLiteral(",Acc.RptDel") : QString()) + QStringLiteral(",Acc.Path,")
-             + SqlInt(0) + QStringLiteral(" FROM buhplan Acc")
-             + (groups ? QStringLiteral(" LEFT OUTER JOIN BuhAccGrp Grp ON (") + AccTreeColCond(QStringLiteral("Acc.Path"), QStringLiteral("Grp.Acc"))
-                             + QStringLiteral(") AND Acc.Plan_Id=Grp.Plan_Id")
-                       : QString()),
-         where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where});
+    RunQueryLines(&query, false,
+                  {QStringLiteral("INSERT INTO ") + kListTable + QStringLiteral(" (Code,Shifr,Name,")
+                       + (groups ? QStringLiteral("Grp,") : QString())
+                       + QStringLiteral("TypeBalance,TypeSub,TypeSaldo,SrcFin") + markColumns + rptDel
+                       + QStringLiteral(",Path,BudCode)"),
+                   QStringLiteral("SELECT DISTINCT Acc.Code,Acc.Shifr,Acc.Name,")
+                       + (groups ? QStringLiteral("Grp.Grp,") : QString())
+                       + QStringLiteral("Acc.TypeBalance,Acc.TypeSub,Acc.TypeSaldo,Acc.SrcFin")
+                       + (marks.isEmpty() ? QString() : QStringLiteral(",Acc.") + marks.join(QStringLiteral(",Acc.")))
+                       + (s.HasRptDel ? QStringLiteral(",Acc.RptDel") : QString()) + QStringLiteral(",Acc.Path,")
+                       + SqlInt(0) + QStringLiteral(" FROM buhplan Acc")
+                       + (groups ? QStringLiteral(" LEFT OUTER JOIN BuhAccGrp Grp ON (")
+                                       + AccTreeColCond(QStringLiteral("Acc.Path"), QStringLiteral("Grp.Acc"))
+                                       + QStringLiteral(") AND Acc.Plan_Id=Grp.Plan_Id")
+                                 : QString()),
+                   where.isEmpty() ? QString() : QStringLiteral("WHERE ") + where});
     if (!Choosing()) {
         TBuhOstCalc calc;
         calc.TableName = kListTable;
@@ -478,7 +479,8 @@ void TGridPlan::WriteAccountScript()
     QString name = QString(path).replace(u'.', u'_') + QStringLiteral(".sql");
     if (!last.isEmpty())
         name = QFileInfo(last).absoluteDir().filePath(name);
-    QString fileName = Dialogs().SaveFileName(QStringLiteral("SQL добавления счета"), name, QStringLiteral("SQL (*.sql)"));
+    QString fileName =
+        Dialogs().SaveFileName(QStringLiteral("SQL добавления счета"), name, QStringLiteral("SQL (*.sql)"));
     if (fileName.isEmpty())
         return;
     if (QFileInfo(fileName).suffix().isEmpty())
@@ -775,8 +777,7 @@ void TGridPlan::ClearBalances()
     if (acc.isEmpty() || CurrentIsCbcRow() || !Rights().test(kOpChange) || !IsHeadCou())
         return;
     if (Dialogs().MessageDlg(QStringLiteral("Вы уверены, что хотите удалить остатки ПО ВСЕМ RUZ по счету ") + acc,
-                             TMsgDlgType::Confirmation, mbYes | mbNo,
-                             QStringLiteral("Удаление остатков по счету"))
+                             TMsgDlgType::Confirmation, mbYes | mbNo, QStringLiteral("Удаление остатков по счету"))
         != mrYes)
         return;
     if (ChartGuarded([&] {

@@ -7,8 +7,8 @@
 #include "libmain/records/fldrec.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/buhsql.h"
-#include "payroll/accounting/optemplates.h"
 #include "payroll/accounting/buhtables.h"
+#include "payroll/accounting/optemplates.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
 

@@ -206,8 +206,7 @@ bool TFormDbo::CheckAll()
 {
     if (!TChildFormAvto::CheckAll())
         return false;
-    const QString error =
-        TemplateLineError(Text("Sign"), GetRec()->FieldByName(QStringLiteral("value"))->GetAsFloat());
+    const QString error = TemplateLineError(Text("Sign"), GetRec()->FieldByName(QStringLiteral("value"))->GetAsFloat());
     if (error.isEmpty())
         return true;
     ShowMessage(error);
@@ -507,7 +506,8 @@ void TGridHbo::SetRef(TCustomRef* book)
     if (!HboRef() || !HboRef()->HasSrcFin())
         return;
     // Templates without a source of financing serve every source.
-    srcFin_ = AddFltSrcFinBits(*GetFilter(), nullptr, GetFilter()->Count(), book->AliasPrefix() + QStringLiteral("SrcFin"));
+    srcFin_ =
+        AddFltSrcFinBits(*GetFilter(), nullptr, GetFilter()->Count(), book->AliasPrefix() + QStringLiteral("SrcFin"));
     srcFin_->OnSqlValue = [](TFltField* field, const QString& name, QString& value, TReplaceSql& replace) {
         value = SrcFinTemplateCond(field->GetCondition(), name, field->GetInverted());
         replace = rsReplace;
@@ -534,8 +534,8 @@ void TGridHbo::FillShifrList()
 int TGridHbo::Execute()
 {
     if (Book())
-        DefaultOrderBy = Book()->AliasPrefix() + QStringLiteral("Shifr,") + Book()->AliasPrefix()
-                         + QStringLiteral("BaseAcc");
+        DefaultOrderBy =
+            Book()->AliasPrefix() + QStringLiteral("Shifr,") + Book()->AliasPrefix() + QStringLiteral("BaseAcc");
     const bool selecting = GetOperations().test(kOpSelect);
     const TTemplateChoice& choice = TemplateChoice();
     pDate_->setVisible(selecting && choice.AskDate);
@@ -770,8 +770,7 @@ void TGridDbo::PrepareQuery()
                           + (srcFin ? QStringLiteral("Hdr.SrcFin,") : QString())
                           + QStringLiteral("Hdr.Place,Lst.Code,Lst.Deb,Lst.Cre,Lst.DebCBC,Lst.DebCOSGU,Lst.CreCBC,"
                                            "Lst.CreCOSGU,Lst.Sign,Lst.Value,Zho.Shifr ZhoShifr,Lst.Comm"),
-                      QStringLiteral("FROM buhhoper Hdr"),
-                      QStringLiteral("JOIN buhdoper Lst ON Hdr.Code=Lst.HCode"),
+                      QStringLiteral("FROM buhhoper Hdr"), QStringLiteral("JOIN buhdoper Lst ON Hdr.Code=Lst.HCode"),
                       QStringLiteral("LEFT OUTER JOIN BUHZHO Zho ON Zho.Id=Lst.ZhoCode")};
     AppendWhereAndOrder(lines);
     qSelect()->SetSql(lines);
@@ -783,8 +782,8 @@ QString TGridDbo::GetWhere()
     for (int code : Templates)
         codes << SqlInt(code);
     QString where = TGridTools::GetWhere();
-    AppendAnd(where, codes.isEmpty() ? QStringLiteral("1=0")
-                                     : QStringLiteral("Hdr.Code IN (") + codes.join(u',') + u')');
+    AppendAnd(where,
+              codes.isEmpty() ? QStringLiteral("1=0") : QStringLiteral("Hdr.Code IN (") + codes.join(u',') + u')');
     return where;
 }
 
@@ -796,11 +795,16 @@ QString TGridDbo::GetOrderBy()
 
 void TGridDbo::GetColumnDefs(QStringList& lines)
 {
-    lines = QStringList{QStringLiteral("Баз.счет;BaseAcc;10"),   QStringLiteral("Шифр;Shifr;10"),
-                        QStringLiteral("Наименование;Name;20"),  QStringLiteral("Раб.место;Place;10"),
-                        QStringLiteral("Дебет;Deb;10"),          QStringLiteral("Кредит;Cre;10"),
-                        QStringLiteral("Ф;Sign;2"),              QStringLiteral("Коэфф-т;Value;8"),
-                        QStringLiteral("Содержание проводки;Comm;30"), ZhoNumCaption() + QStringLiteral(";ZhoShifr;8")};
+    lines = QStringList{QStringLiteral("Баз.счет;BaseAcc;10"),
+                        QStringLiteral("Шифр;Shifr;10"),
+                        QStringLiteral("Наименование;Name;20"),
+                        QStringLiteral("Раб.место;Place;10"),
+                        QStringLiteral("Дебет;Deb;10"),
+                        QStringLiteral("Кредит;Cre;10"),
+                        QStringLiteral("Ф;Sign;2"),
+                        QStringLiteral("Коэфф-т;Value;8"),
+                        QStringLiteral("Содержание проводки;Comm;30"),
+                        ZhoNumCaption() + QStringLiteral(";ZhoShifr;8")};
     if (HboRef() && HboRef()->HasSrcFin())
         lines << QStringLiteral("Источник финансирования;SrcFin;10");
 }
@@ -931,6 +935,7 @@ bool TFormTemplsChg::CheckAll()
 
 void RegisterOpTemplateWindows()
 {
-    RegisterRefListClass(QStringLiteral("TGridHbo"), [](QWidget* owner) -> TFormDataSet* { return new TGridHbo(owner); });
+    RegisterRefListClass(QStringLiteral("TGridHbo"),
+                         [](QWidget* owner) -> TFormDataSet* { return new TGridHbo(owner); });
     RegisterRefCardClass(QStringLiteral("TFormHbo"), [](QWidget* owner) -> TFormRef* { return new TFormHbo(owner); });
 }

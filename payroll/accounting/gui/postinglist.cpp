@@ -24,8 +24,8 @@
 #include "libmain/util/numbers.h"
 #include "libmain/util/personname.h"
 #include "libmain/util/sqltext.h"
-#include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/buhfilters.h"
+#include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/buhsql.h"
 #include "payroll/accounting/buhtableids.h"
 #include "payroll/accounting/buhtables.h"
@@ -66,8 +66,9 @@ void AddSideFields(TDBFlt& filter, bool debit)
 {
     const QString side = debit ? QStringLiteral("Deb") : QStringLiteral("Cre");
     auto* group = new TFltLook(&filter);
-    PlaceFltField(group, &filter, nullptr, QString(), QString(), debit ? QStringLiteral("Дебет") : QStringLiteral("Кредит"),
-                  QStringLiteral("FltGrp") + side, FltFieldCount(&filter, nullptr));
+    PlaceFltField(group, &filter, nullptr, QString(), QString(),
+                  debit ? QStringLiteral("Дебет") : QStringLiteral("Кредит"), QStringLiteral("FltGrp") + side,
+                  FltFieldCount(&filter, nullptr));
     AddFltAccSelect(filter, group, 0, false, QStringLiteral("Prv.") + side, QString(), QStringLiteral("Счет"),
                     QStringLiteral("Flt") + side);
     TFltBits* srcFin = AddFltSrcFin(filter, group, 1, side + QStringLiteral(".SrcFin"));
@@ -80,9 +81,9 @@ void AddSideFields(TDBFlt& filter, bool debit)
     auto* typeSub = new TFltBoolean(&filter);
     PlaceFltField(typeSub, &filter, group, QStringLiteral("TypeSub"), side, QStringLiteral("Есть субсчета"),
                   QStringLiteral("Flt") + side + QStringLiteral("TypeSub"), FltFieldCount(&filter, group));
-    AddFltAccGrpSelect(filter, group, FltFieldCount(&filter, group), false, QStringLiteral("Grp") + side
-                       + QStringLiteral(".Grp"), QString(), QStringLiteral("Группа счетов"),
-                       QStringLiteral("Flt") + side + QStringLiteral("Grp"));
+    AddFltAccGrpSelect(filter, group, FltFieldCount(&filter, group), false,
+                       QStringLiteral("Grp") + side + QStringLiteral(".Grp"), QString(),
+                       QStringLiteral("Группа счетов"), QStringLiteral("Flt") + side + QStringLiteral("Grp"));
 }
 
 // A yes/no field that writes no condition of its own: the list reads it.
@@ -127,9 +128,8 @@ TGridProv::TGridProv(QWidget* parent) : TGridTools(parent)
     sums->menuAction()->setObjectName(QStringLiteral("nSums"));
     nAllSum_ = sums->addAction(QStringLiteral("Общая сумма"));
     nAllSum_->setObjectName(QStringLiteral("NAllSum"));
-    connect(nAllSum_, &QAction::triggered, this, [this] {
-        ShowMessage(QStringLiteral("Сумма проводок по фильтру: ") + SumText());
-    });
+    connect(nAllSum_, &QAction::triggered, this,
+            [this] { ShowMessage(QStringLiteral("Сумма проводок по фильтру: ") + SumText()); });
     nAccSum_ = sums->addAction(QStringLiteral("Сумма по счетам"));
     nAccSum_->setObjectName(QStringLiteral("NAccSum"));
     connect(nAccSum_, &QAction::triggered, this, [this] { ShowSums(false, nAccSum_->text()); });
@@ -240,7 +240,7 @@ QString TGridProv::FilterJoins() const
     for (const char* side : {"Deb", "Cre"}) {
         const QString s = QString::fromLatin1(side);
         TFltField* group = GetFilter()->FindFieldByName(QStringLiteral("Flt") + s + QStringLiteral("Grp"),
-                                                            QStringLiteral("TFltAccGrpSelect"));
+                                                        QStringLiteral("TFltAccGrpSelect"));
         if (group && group->IsOn())
             lines << QStringLiteral("LEFT OUTER JOIN BuhAccGrp Grp") + s + QStringLiteral(" ON (Prv.") + s
                          + QStringLiteral("=Grp") + s + QStringLiteral(".Acc OR ")
@@ -260,8 +260,7 @@ void TGridProv::PrepareQuery()
                        "Deb.Code DebCode,Deb.TypeSub DebTypeSub,Cre.Code CreCode,Cre.TypeSub CreTypeSub,"
                        "Prv.DebCBC,Prv.DebCOSGU,Deb.SrcFin DebSrcFin,Prv.CreCBC,Prv.CreCOSGU,Cre.SrcFin CreSrcFin,"
                        "Prv.BudCode,Bud.Name BudName,Prv.DebReg,Prv.CreReg,Prv.Reg"),
-        QStringLiteral("FROM BUHPROV Prv"),
-        QStringLiteral("LEFT OUTER JOIN BuhSrcFin Bud ON Bud.Id=Prv.BudCode"),
+        QStringLiteral("FROM BUHPROV Prv"), QStringLiteral("LEFT OUTER JOIN BuhSrcFin Bud ON Bud.Id=Prv.BudCode"),
         QStringLiteral("LEFT OUTER JOIN UsrList Usr ON Usr.UsrCode=Prv.UserID")};
     lines << FilterJoins().split(u'\n');
     AppendWhereAndOrder(lines);
@@ -398,8 +397,10 @@ void TGridProv::CellStyle(int row, int column, bool current, bool marked, QColor
         textColor = kRed;
     else if (value(QStringLiteral("DebSrcFin")).toInt() != value(QStringLiteral("CreSrcFin")).toInt())
         textColor = kGreen;
-    else if (value(QStringLiteral("DebCBC")).toString().trimmed().compare(
-                 value(QStringLiteral("CreCBC")).toString().trimmed(), Qt::CaseInsensitive)
+    else if (value(QStringLiteral("DebCBC"))
+                 .toString()
+                 .trimmed()
+                 .compare(value(QStringLiteral("CreCBC")).toString().trimmed(), Qt::CaseInsensitive)
              != 0)
         textColor = kOtherCbc;
 }
@@ -435,9 +436,8 @@ std::unique_ptr<TTableRec> TGridProv::CreateDataRecord()
 void TGridProv::BeforeOperation(int& code, QVariant& key)
 {
     operation_ = false;
-    const Currency rowSum = HasRows() && code != kOpAdd
-                                ? GetDataSet()->FieldValue(QStringLiteral("SumPrv")).value<Currency>()
-                                : Currency();
+    const Currency rowSum =
+        HasRows() && code != kOpAdd ? GetDataSet()->FieldValue(QStringLiteral("SumPrv")).value<Currency>() : Currency();
     TGridTools::BeforeOperation(code, key);
     TTableRec* rec = DataRec();
     if (!rec || code == kOpNone)
@@ -452,10 +452,10 @@ void TGridProv::BeforeOperation(int& code, QVariant& key)
     if (code == kOpChange || code == kOpDelete) {
         // A posting written from a source document changes only there (a
         // deleted document leaves its postings to the list).
-        const bool fromDoc = !tableId.isEmpty()
-                             && (code == kOpChange
-                                 || DocExists(query.get(), tableId,
-                                              rec->FieldByName(QStringLiteral("HDoc_Id"))->GetAsInteger()));
+        const bool fromDoc =
+            !tableId.isEmpty()
+            && (code == kOpChange
+                || DocExists(query.get(), tableId, rec->FieldByName(QStringLiteral("HDoc_Id"))->GetAsInteger()));
         if (fromDoc) {
             ShowMessage(QStringLiteral("Проводка добавлена из документа"));
             code = kOpNone;
@@ -463,9 +463,10 @@ void TGridProv::BeforeOperation(int& code, QVariant& key)
         }
     }
     if (docId != 0) {
-        RunQueryLines(query.get(), true,
-                      {QStringLiteral("SELECT MIN(KeyProv),COUNT(*) FROM BUHPROV"),
-                       QStringLiteral("WHERE ") + DocPostingsCond(QString(), TPostingDoc{QString(), 0, tableId, docId})});
+        RunQueryLines(
+            query.get(), true,
+            {QStringLiteral("SELECT MIN(KeyProv),COUNT(*) FROM BUHPROV"),
+             QStringLiteral("WHERE ") + DocPostingsCond(QString(), TPostingDoc{QString(), 0, tableId, docId})});
         const int first = query->Field(0).AsInteger();
         const int count = query->Field(1).AsInteger();
         query->Close();

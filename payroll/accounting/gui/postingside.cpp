@@ -54,8 +54,8 @@ TPostingSide AddPostingSide(QWidget* parent, QObject* keyFilter, bool debit, boo
         side.Name->setObjectName(QString::fromLatin1(name("L", "Name")));
         form->addRow(QString(), side.Name);
     }
-    side.Cbc = AddFieldEdit(form, side.Box, QStringLiteral("КБК"), name("E", "CBC").constData(),
-                            (p + "CBC").constData(), 70);
+    side.Cbc =
+        AddFieldEdit(form, side.Box, QStringLiteral("КБК"), name("E", "CBC").constData(), (p + "CBC").constData(), 70);
     if (posting) {
         side.CosguBook = new TLwFldRefLookup(side.Box);
         side.CosguBook->setObjectName(QString::fromLatin1(name("E", "COSGU")));
@@ -70,8 +70,8 @@ TPostingSide AddPostingSide(QWidget* parent, QObject* keyFilter, bool debit, boo
                                   (p + "COSGU").constData(), 3);
     }
     if (posting) {
-        side.Reg = AddFieldCombo(form, side.Box, QStringLiteral("RUZ"), name("E", "Reg").constData(),
-                                 (p + "Reg").constData());
+        side.Reg =
+            AddFieldCombo(form, side.Box, QStringLiteral("RUZ"), name("E", "Reg").constData(), (p + "Reg").constData());
         side.Reg->setEnabled(true);
     }
     return side;

@@ -9,9 +9,9 @@
 #include "libmain/refs/books/budgetref.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/accounting/buhsection.h"
-#include "payroll/accounting/gui/docpostings.h"
 #include "payroll/accounting/buhsql.h"
 #include "payroll/accounting/buhtableids.h"
+#include "payroll/accounting/gui/docpostings.h"
 #include "payroll/accounting/postingsums.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/fltcou.h"
@@ -113,16 +113,11 @@ void TGridChange::RebuildColumns()
 
 void TGridChange::GetColumnDefs(QStringList& lines)
 {
-    lines = QStringList{QStringLiteral("Дата док.;DateDoc;10"),
-                        QStringLiteral("№ док-та;NumDoc;10"),
-                        QStringLiteral("Дебет;Deb;10"),
-                        QStringLiteral("Кредит;Cre;10"),
-                        QStringLiteral("Сумма;SumPrv;14"),
-                        ZhoNumCaption() + QStringLiteral(";ZhoShifr;8"),
-                        QStringLiteral("Бюджет;BudName;15"),
-                        QStringLiteral("Дебет RUZ;DebReg;12"),
-                        QStringLiteral("Кредит RUZ;CreReg;12"),
-                        QStringLiteral("Добавил RUZ;Reg;12")};
+    lines = QStringList{QStringLiteral("Дата док.;DateDoc;10"), QStringLiteral("№ док-та;NumDoc;10"),
+                        QStringLiteral("Дебет;Deb;10"),         QStringLiteral("Кредит;Cre;10"),
+                        QStringLiteral("Сумма;SumPrv;14"),      ZhoNumCaption() + QStringLiteral(";ZhoShifr;8"),
+                        QStringLiteral("Бюджет;BudName;15"),    QStringLiteral("Дебет RUZ;DebReg;12"),
+                        QStringLiteral("Кредит RUZ;CreReg;12"), QStringLiteral("Добавил RUZ;Reg;12")};
 }
 
 void TGridChange::SetFieldFormats(TLwDataSet* dataSet)
@@ -156,7 +151,8 @@ TGridProvDblClick::~TGridProvDblClick()
 namespace {
 
 // A filter field of the list by its component name, whatever its kind.
-template <class T> T* Field(TGridProv* list, const char* name)
+template <class T>
+T* Field(TGridProv* list, const char* name)
 {
     for (const char* kind : {"TFltSelect", "TFltAccSelect", "TFltAccGrpSelect", "TFltBits", "TFltCou"})
         if (auto* field = dynamic_cast<T*>(

@@ -369,7 +369,8 @@ void TCalcSetForm::DeleteParam()
     const int parIndex = item->data(Qt::UserRole).toInt();
     const QString title = item->text();
     if (Dialogs().MessageDlg(QStringLiteral("Удалить параметр ") + title, TMsgDlgType::Confirmation, mbYes | mbNo,
-                             QStringLiteral("Удалание параметра из списка")) != mrYes)
+                             QStringLiteral("Удалание параметра из списка"))
+        != mrYes)
         return;
     TLwQuery query;
     RunQueryLines(&query, true,
@@ -380,8 +381,8 @@ void TCalcSetForm::DeleteParam()
         codes << query.Field(0).AsString();
     query.Close();
     if (!codes.isEmpty()) {
-        ShowMessage(QStringLiteral("Параметр '") + title + QStringLiteral("' задействован в кодах:\r\n") +
-                    codes.join(u','));
+        ShowMessage(QStringLiteral("Параметр '") + title + QStringLiteral("' задействован в кодах:\r\n")
+                    + codes.join(u','));
         return;
     }
     TNuParamList& params = NuParamList();

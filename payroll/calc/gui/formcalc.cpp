@@ -302,9 +302,9 @@ bool RunCalcForSelection(int clcID, const QString& list, bool onlyClosed, bool s
     TLwQuery query;
     RunQueryLines(&query, true,
                   {QStringLiteral("SELECT e.KeyEmp FROM ZpEmp e WHERE ") + cond,
-                   QStringLiteral("  AND NOT EXISTS (SELECT 1 FROM ZpClcEmp c WHERE c.EmpCode=e.KeyEmp AND c.CalcMY=") +
-                       SqlDate(month) + QStringLiteral(" AND c.ClcID=") + SqlInt(clcID) +
-                       (onlyClosed ? QStringLiteral(" AND COALESCE(c.VedCode,0)<>0)") : QStringLiteral(")")),
+                   QStringLiteral("  AND NOT EXISTS (SELECT 1 FROM ZpClcEmp c WHERE c.EmpCode=e.KeyEmp AND c.CalcMY=")
+                       + SqlDate(month) + QStringLiteral(" AND c.ClcID=") + SqlInt(clcID)
+                       + (onlyClosed ? QStringLiteral(" AND COALESCE(c.VedCode,0)<>0)") : QStringLiteral(")")),
                    QStringLiteral("ORDER BY e.KeyEmp")});
     std::vector<int> keys;
     for (query.First(); !query.Eof(); query.Next())

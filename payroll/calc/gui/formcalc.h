@@ -2,8 +2,8 @@
 
 #include "payroll/calc/zpcalculator.h"
 
-#include <QElapsedTimer>
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include <memory>
 #include <vector>

@@ -252,8 +252,7 @@ TFormForml::TFormForml(QWidget* parent) : TChildFormAvto(parent)
         if (after == tokens.begin())
             return false;
         const TWgbkToken& t = *std::prev(after);
-        return column < t.Start + t.Length
-               && (t.Kind == TWgbkTokenKind::Keyword || t.Kind == TWgbkTokenKind::Symbol);
+        return column < t.Start + t.Length && (t.Kind == TWgbkTokenKind::Keyword || t.Kind == TWgbkTokenKind::Symbol);
     });
     settings_.Font = DefaultWgbkFont();
     static_cast<TFormulaEdit*>(editor_)->ShowFont(settings_.Font);

@@ -340,8 +340,9 @@ bool TFormNU::CheckAll()
     Field(rec, "Code")->SetAsInteger(code);
     Field(rec, "NuType")->SetAsInteger(typeIndex_ + 1);
     Field(rec, "Prz")->SetAsInteger(prz);
-    Field(rec, "ZdFmt")->SetAsInteger(
-        MakeZdFmt(cbPar_[0]->currentData().toInt(), cbPar_[1]->currentData().toInt(), cbPar_[2]->currentData().toInt()));
+    Field(rec, "ZdFmt")
+        ->SetAsInteger(MakeZdFmt(cbPar_[0]->currentData().toInt(), cbPar_[1]->currentData().toInt(),
+                                 cbPar_[2]->currentData().toInt()));
     Field(rec, "cRound")->SetAsInteger(cbRoundDir_->currentIndex() == 1 ? -eRound_->value() : eRound_->value());
     Field(rec, "BrkOkr")->SetAsInteger(cbBrkOkr_->currentIndex());
     return true;

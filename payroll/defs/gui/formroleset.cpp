@@ -265,8 +265,8 @@ bool TFormRoleSet::ApplyRec(int state, TTableRec* rec)
         // Under a lock of the section: what others saved meanwhile is read
         // in, and the whole section is written back with this user's changes.
         PgTransaction transaction(db->Connection());
-        db->Connection().Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZpIniFile'), hashtext(") +
-                              SqlQuoteStr(section_.Name()) + QStringLiteral("))"));
+        db->Connection().Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZpIniFile'), hashtext(")
+                              + SqlQuoteStr(section_.Name()) + QStringLiteral("))"));
         if (!section_.LoadFromTable())
             return false;
         for (const TRoleDef& role : roles_) {
@@ -300,9 +300,9 @@ bool TFormRoleSet::ApplyRec(int state, TTableRec* rec)
             if (pages_->widget(i)->isAncestorOf(edit))
                 pages_->setCurrentIndex(i);
         edit->setFocus();
-        ShowMessage(QStringLiteral("\"") + QString::fromUtf16(conflict->caption).trimmed() +
-                    QStringLiteral("\" изменено другим пользователем: ") + edit->text() +
-                    QStringLiteral(". Изменения не сохранены."));
+        ShowMessage(QStringLiteral("\"") + QString::fromUtf16(conflict->caption).trimmed()
+                    + QStringLiteral("\" изменено другим пользователем: ") + edit->text()
+                    + QStringLiteral(". Изменения не сохранены."));
         return false;
     }
     for (const TRoleDef& role : roles_)
@@ -322,7 +322,8 @@ TPrzSetForm::TPrzSetForm(QWidget* parent) : TFormRoleSet(*GetPrzSection(), PrzPa
 void TPrzSetForm::BindExtra()
 {
     bool ok = false;
-    const int value = GetZpRepSection()->GetBudgetSettings().GetValue(QStringLiteral("Федеральный")).trimmed().toInt(&ok);
+    const int value =
+        GetZpRepSection()->GetBudgetSettings().GetValue(QStringLiteral("Федеральный")).trimmed().toInt(&ok);
     budget_->setText(ok && value ? QString::number(value) : QString());
 }
 

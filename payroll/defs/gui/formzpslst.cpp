@@ -124,9 +124,9 @@ bool TFormZpSLst::ChooseCodes(bool alwaysShow)
     if (eCodes_->isReadOnly())
         return false;
     QString codes = eCodes_->text().trimmed();
-    const bool accepted = SelectNuCodes(QStringLiteral("Настройка кодов Н/У для списка суммирования ") +
-                                            eShifr_->text().trimmed(),
-                                        alwaysShow, codes, QString(), NonSystemNuTypes);
+    const bool accepted =
+        SelectNuCodes(QStringLiteral("Настройка кодов Н/У для списка суммирования ") + eShifr_->text().trimmed(),
+                      alwaysShow, codes, QString(), NonSystemNuTypes);
     if (accepted) {
         eCodes_->setText(codes);
         checkedCodes_ = codes;

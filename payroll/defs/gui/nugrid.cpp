@@ -369,8 +369,8 @@ bool TNUGrid::OwnConditions(QString& where, QString& message) const
             return false;
         }
         if (!cond.isEmpty())
-            AppendAnd(where, QStringLiteral("EXISTS (SELECT 1 FROM ZpRange rg WHERE rg.RzCode = nu.Code AND ") + cond
-                                 + u')');
+            AppendAnd(where,
+                      QStringLiteral("EXISTS (SELECT 1 FROM ZpRange rg WHERE rg.RzCode = nu.Code AND ") + cond + u')');
     }
     if (fltFragment_->IsOn() && !fltFragment_->Value().isEmpty()) {
         const TFltStrOptions options = fltFragment_->Options();

@@ -38,15 +38,14 @@ bool StyleEqualsDefaults(const TStyleItem& item)
 }
 
 TDefNUStyleData::TDefNUStyleData()
-    : TCustomGridStyle(QStringLiteral("TDefNUStyleData"),
-                       {{u"Начисление", 0, 0},
-                        {u"Удержание", 255, 0},
-                        {u"Перечисление", 255, 0},
-                        {u"Прочее", 8388608, 0},
-                        {u"Системный", 8421440, 0},
-                        {kTotalAccrued, 0, fsBold | fsItalic},
-                        {kTotalDeducted, 255, fsBold | fsItalic},
-                        {kTotalToPay, 0, fsBold}})
+    : TCustomGridStyle(QStringLiteral("TDefNUStyleData"), {{u"Начисление", 0, 0},
+                                                           {u"Удержание", 255, 0},
+                                                           {u"Перечисление", 255, 0},
+                                                           {u"Прочее", 8388608, 0},
+                                                           {u"Системный", 8421440, 0},
+                                                           {kTotalAccrued, 0, fsBold | fsItalic},
+                                                           {kTotalDeducted, 255, fsBold | fsItalic},
+                                                           {kTotalToPay, 0, fsBold}})
 {
     for (int i = 0; i < Count(); ++i)
         Item(i).DefKind = Item(i).Kind = i < kTypeItems ? THighlightKind::Color : THighlightKind::ColorAndStyle;

@@ -24,8 +24,8 @@
 #include <QBoxLayout>
 #include <QGridLayout>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTabWidget>
 
 namespace {
@@ -223,7 +223,8 @@ void TGridCouLstRights::PrepareQuery()
     TGridTools::PrepareQuery();
     qSelect()->SetSql({QStringLiteral("SELECT"), QStringLiteral("Ref.Id,"),
                        QStringLiteral("CASE WHEN COALESCE(Lst.Id,0)<>0 THEN '*' ELSE ' ' END Chg,"),
-                       QStringLiteral("Ref.Name RefName"), QStringLiteral("FROM ") + BranchTable() + QStringLiteral(" Ref"),
+                       QStringLiteral("Ref.Name RefName"),
+                       QStringLiteral("FROM ") + BranchTable() + QStringLiteral(" Ref"),
                        QStringLiteral("LEFT OUTER JOIN CouLstRights Lst ON Lst.CouCode=Ref.Id AND Lst.HdrCode=")
                            + SqlInt(GetMasterValue().toInt()),
                        QStringLiteral("WHERE COALESCE(Ref.Del,0)=0"), QStringLiteral("ORDER BY Ref.Id")});
@@ -269,7 +270,8 @@ void TGridCouLstRights::RebuildColumns()
 bool TGridCouLstRights::OnChangeColumn(int column) const
 {
     TLwDataSet* data = GetDataSet();
-    return data && column >= 0 && Grid()->model()->headerData(column, Qt::Horizontal).toString() == QStringLiteral("Изменение");
+    return data && column >= 0
+           && Grid()->model()->headerData(column, Qt::Horizontal).toString() == QStringLiteral("Изменение");
 }
 
 bool TGridCouLstRights::eventFilter(QObject* watched, QEvent* event)

@@ -20,8 +20,14 @@
 TGridCouRef::TGridCouRef(QWidget* parent) : TGridBookExtras(QStringLiteral("GridCouRef"), parent)
 {
     UseStandardOrder = true;
-    Columns = {{QStringLiteral("Закрыт"), {}, QStringLiteral("CASE cou.IsClose WHEN 1 THEN 'Закрыт' ELSE '' END IsClose"),
-                QStringLiteral("IsClose"), 10, {}, true, {}}};
+    Columns = {{QStringLiteral("Закрыт"),
+                {},
+                QStringLiteral("CASE cou.IsClose WHEN 1 THEN 'Закрыт' ELSE '' END IsClose"),
+                QStringLiteral("IsClose"),
+                10,
+                {},
+                true,
+                {}}};
     btnRegion_ = new QAction(QStringLiteral("Область"), this);
     btnRegion_->setObjectName(QStringLiteral("BtnRegion"));
     btnRegion_->setToolTip(QStringLiteral("Отметить область"));
@@ -48,8 +54,14 @@ void TGridCouRef::PrepareQuery()
     // The organisation's name where the database keeps legal entities.
     const bool firms = TableExists(QStringLiteral("Firm"), GetRef()->GetDatabaseName());
     if (firms && Columns.size() == 1) {
-        Columns.append({QStringLiteral("Организация"), {}, QStringLiteral("Frm.name FirmName"),
-                        QStringLiteral("FirmName"), 40, {}, true, {}});
+        Columns.append({QStringLiteral("Организация"),
+                        {},
+                        QStringLiteral("Frm.name FirmName"),
+                        QStringLiteral("FirmName"),
+                        40,
+                        {},
+                        true,
+                        {}});
         Joins = {SqlLeftJoin(QStringLiteral("Firm Frm"), QStringLiteral("Frm.code=cou.FirmCode"))};
     }
     TGridBookExtras::PrepareQuery();

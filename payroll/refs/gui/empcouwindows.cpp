@@ -46,7 +46,8 @@ QString TGridEmpCou::GetSelectSql()
 void TGridEmpCou::DoSelectGroup(QStringList& sql)
 {
     TGridEmpRef::DoSelectGroup(sql);
-    sql.append(QStringLiteral("LEFT OUTER JOIN LwReg Cou ON Cou.Id=") + GetRef()->AliasPrefix() + QStringLiteral("Reg"));
+    sql.append(QStringLiteral("LEFT OUTER JOIN LwReg Cou ON Cou.Id=") + GetRef()->AliasPrefix()
+               + QStringLiteral("Reg"));
 }
 
 void TGridEmpCou::GetColumnDefs(QStringList& lines)
@@ -122,8 +123,8 @@ void TFormEmpCou::SetupControls()
     const int code = reg ? reg->GetAsInteger() : CurCou();
     const bool byList = GetCouRightsKind() == 1;
     eRuz_->clear();
-    const QStringList items = byList ? CouLookupItems(code, 1, false, false, true)
-                                     : CouLookupItems(code, 1, false, !IsHeadCou(), false);
+    const QStringList items =
+        byList ? CouLookupItems(code, 1, false, false, true) : CouLookupItems(code, 1, false, !IsHeadCou(), false);
     for (const QString& line : items) {
         const qsizetype cut = line.lastIndexOf(u';');
         const int item = line.mid(cut + 1).toInt();

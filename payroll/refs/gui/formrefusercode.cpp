@@ -16,9 +16,9 @@
 #include "payroll/refs/gui/simplebookwindows.h"
 #include "payroll/refs/gui/userrefwindows.h"
 #include "payroll/refs/gui/zpcalcwindows.h"
-#include "payroll/refs/gui/zptabwindows.h"
 #include "payroll/refs/gui/zpplaceeventer.h"
 #include "payroll/refs/gui/zpplacewindows.h"
+#include "payroll/refs/gui/zptabwindows.h"
 #include "payroll/refs/zpplace.h"
 #include "platform/dialogs.h"
 
@@ -66,8 +66,8 @@ bool TFormRefUserCode::CanSave()
         return true;
     if (CheckUnique(*rec, rec->PrimaryFields(), QStringLiteral("usrcode;type")))
         return true;
-    ShowMessage(QStringLiteral("Код %1 уже задействован")
-                    .arg(rec->FieldByName(QStringLiteral("usrcode"))->GetAsString()));
+    ShowMessage(
+        QStringLiteral("Код %1 уже задействован").arg(rec->FieldByName(QStringLiteral("usrcode"))->GetAsString()));
     if (eUsrCode_->isEnabled() && eUsrCode_->isVisible())
         eUsrCode_->setFocus();
     return false;

@@ -162,7 +162,8 @@ void TGridCouChgRef::SetLink(const QVariant& branchKey, int cou, const QString& 
 {
     TLwQuery query(book_->GetDatabaseName());
     RunQueryLines(&query, false,
-                  {QStringLiteral("UPDATE ") + StagingTable() + QStringLiteral(" SET"), QStringLiteral("NewCouId=") + newKey,
+                  {QStringLiteral("UPDATE ") + StagingTable() + QStringLiteral(" SET"),
+                   QStringLiteral("NewCouId=") + newKey,
                    QStringLiteral("WHERE ") + KeyColumn() + u'=' + SqlValue(branchKey),
                    QStringLiteral("AND Cou=") + SqlInt(cou)});
 }

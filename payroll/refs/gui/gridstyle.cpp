@@ -6,9 +6,9 @@
 #include "libmain/settings/lwinifile.h"
 #include "payroll/refs/gui/gridstyleform.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QPalette>
-#include <QApplication>
 
 namespace {
 

@@ -173,7 +173,7 @@ TDistTypeCfgForm::TDistTypeCfgForm(TCustomGridStyle& style, QWidget* parent) : Q
                             + 2 * scroll->frameWidth());
     const int framesHeight = box->sizeHint().height() + 2 * scroll->frameWidth();
     scroll->setMinimumHeight(style.Count() <= kMaxFramesWithoutScroll ? framesHeight
-                                                                       : std::min(framesHeight, kDesignedScrollHeight));
+                                                                      : std::min(framesHeight, kDesignedScrollHeight));
 
     auto* buttons = new QFrame(this);
     buttons->setObjectName(QStringLiteral("PanelBtn"));

@@ -100,7 +100,7 @@ void TKlAddress::SetEnabled(bool on)
             continue;
         const bool region = part == Region;
         const QString key = region ? QStringLiteral("GNINMB") : QStringLiteral("Name");
-        lookup->SetDropDownFieldNames(region            ? QStringLiteral("GNINMB;Name")
+        lookup->SetDropDownFieldNames(region           ? QStringLiteral("GNINMB;Name")
                                       : part == Street ? QStringLiteral("PostIndex;Name;KladrCode")
                                                        : QStringLiteral("Name"));
         lookup->DropDownKeyName = key;

@@ -336,14 +336,15 @@ void TFormKlAdr::ParentChanged(int index)
     if (index > 0 && chosen.isValid() && !chosen.toString().isEmpty()) {
         // The chosen element's own parents.
         TLwQuery query(GetRec()->DatabaseName());
-        RunQueryLines(&query, true,
-                      {QStringLiteral("SELECT Region, Raion, City FROM LwKlAdr WHERE Id=") +
-                       SqlQuoteStr(chosen.toString())});
+        RunQueryLines(
+            &query, true,
+            {QStringLiteral("SELECT Region, Raion, City FROM LwKlAdr WHERE Id=") + SqlQuoteStr(chosen.toString())});
         if (!query.IsEmpty())
             for (int upper = 0; upper < index; ++upper) {
                 const QVariant value = query.Field(upper).Value();
                 const QString text = query.Field(upper).IsNull() ? QString() : query.Field(upper).AsString();
-                if (Shown(upper) && !text.isEmpty() && text.compare(ParentValue(upper).toString(), Qt::CaseInsensitive) != 0)
+                if (Shown(upper) && !text.isEmpty()
+                    && text.compare(ParentValue(upper).toString(), Qt::CaseInsensitive) != 0)
                     SetParentValue(upper, value);
             }
     }
@@ -388,5 +389,6 @@ void RegisterKlAdrWindows()
                          [](QWidget* owner) -> TFormDataSet* { return new TGridKlAdr_(owner); });
     RegisterRefListClass(QStringLiteral("TGridKlShort_"),
                          [](QWidget* owner) -> TFormDataSet* { return new TGridKlShort_(owner); });
-    RegisterRefCardClass(QStringLiteral("TFormKlAdr"), [](QWidget* owner) -> TFormRef* { return new TFormKlAdr(owner); });
+    RegisterRefCardClass(QStringLiteral("TFormKlAdr"),
+                         [](QWidget* owner) -> TFormRef* { return new TFormKlAdr(owner); });
 }

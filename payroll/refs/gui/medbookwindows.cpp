@@ -26,10 +26,14 @@ TFormZpLpu::TFormZpLpu(QWidget* parent) : TFormRef(parent), address_(new TKlAddr
         TKlAddress::Part part;
     };
     const Row rows[] = {
-        {"Lpu_Addr_Post_INDEX", "Индекс", TKlAddress::PostIndex}, {"Lpu_Addr_A1", "Регион", TKlAddress::Region},
-        {"Lpu_Addr_A2", "Район", TKlAddress::District},           {"Lpu_Addr_A3", "Город", TKlAddress::City},
-        {"Lpu_Addr_A4", "Населенный пункт", TKlAddress::Settlement}, {"Lpu_Addr_A5", "Улица", TKlAddress::Street},
-        {"Lpu_Addr_House", "Дом", TKlAddress::House},             {"Lpu_Addr_Building", "Корпус", TKlAddress::Building},
+        {"Lpu_Addr_Post_INDEX", "Индекс", TKlAddress::PostIndex},
+        {"Lpu_Addr_A1", "Регион", TKlAddress::Region},
+        {"Lpu_Addr_A2", "Район", TKlAddress::District},
+        {"Lpu_Addr_A3", "Город", TKlAddress::City},
+        {"Lpu_Addr_A4", "Населенный пункт", TKlAddress::Settlement},
+        {"Lpu_Addr_A5", "Улица", TKlAddress::Street},
+        {"Lpu_Addr_House", "Дом", TKlAddress::House},
+        {"Lpu_Addr_Building", "Корпус", TKlAddress::Building},
         {"Lpu_Addr_Flat", "Квартира", TKlAddress::Flat},
     };
     for (const Row& row : rows) {
@@ -62,7 +66,8 @@ TLwEditCustom* TFormZpLpu::Editor(const char* name) const
 TGridDoctorFio::TGridDoctorFio(QWidget* parent) : TGridBookExtras(QStringLiteral("GridDoctorFio"), parent)
 {
     Columns = {
-        {QStringLiteral("Идентификационный номер"), QStringLiteral("Fio.Doc_Id"), QString(), QStringLiteral("Doc_Id"), 15},
+        {QStringLiteral("Идентификационный номер"), QStringLiteral("Fio.Doc_Id"), QString(), QStringLiteral("Doc_Id"),
+         15},
         {QStringLiteral("Мед.учреждение"), QString(), QStringLiteral("Lpu.Lpu_Name LpuName"), QStringLiteral("LpuName"),
          15},
         {QStringLiteral("Должность"), QString(), QStringLiteral("Doc.Name DocName"), QStringLiteral("DocName"), 15},
@@ -103,7 +108,8 @@ void RegisterMedBookWindows()
 {
     RegisterRefListClass(QStringLiteral("TGridDoctorFio"),
                          [](QWidget* owner) -> TFormDataSet* { return new TGridDoctorFio(owner); });
-    RegisterRefCardClass(QStringLiteral("TFormZpLpu"), [](QWidget* owner) -> TFormRef* { return new TFormZpLpu(owner); });
+    RegisterRefCardClass(QStringLiteral("TFormZpLpu"),
+                         [](QWidget* owner) -> TFormRef* { return new TFormZpLpu(owner); });
     RegisterRefCardClass(QStringLiteral("TFormDoctorFio"),
                          [](QWidget* owner) -> TFormRef* { return new TFormDoctorFio(owner); });
     RegisterRefCardClass(QStringLiteral("TFormZpBankRef"),

@@ -44,8 +44,7 @@ void TSimpleEmpByNameEventer::Sql(const QString& part, QString& text)
 void RegisterPayrollEventers()
 {
     SetRefEventerMaker(kTabEventerKind, [](QObject* editor) -> QObject* { return new TLwFldTabEventer(editor); });
-    SetRefEventerMaker(kSimpleEmpEventerKind,
-                       [](QObject* editor) -> QObject* { return new TLwFldEmpEventer(editor); });
+    SetRefEventerMaker(kSimpleEmpEventerKind, [](QObject* editor) -> QObject* { return new TLwFldEmpEventer(editor); });
     SetRefEventerMaker(kSimpleEmpByNameEventerKind,
                        [](QObject* editor) -> QObject* { return new TSimpleEmpByNameEventer(editor); });
 }

@@ -14,8 +14,8 @@
 #include "libmain/refs/refreglist.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/refs/przqueries.h"
-#include "payroll/refs/zpfilters.h"
 #include "payroll/refs/rankrefs.h"
+#include "payroll/refs/zpfilters.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -139,8 +139,8 @@ void TGridPrzRef::CheckEmptyFilter()
         PlaceFltField(field, filter, nullptr, p + column, QString(), title, name, filter->Count());
         QStringList lines;
         for (int value = first; value <= last; ++value)
-            lines << (column == QLatin1String("Spr") ? GetPrzScopeCaption(value, false) : GetPrzTypeCaption(value)) +
-                         u'=' + QString::number(value);
+            lines << (column == QLatin1String("Spr") ? GetPrzScopeCaption(value, false) : GetPrzTypeCaption(value))
+                         + u'=' + QString::number(value);
         field->SetStrings(lines);
     };
     if (Kind() == 0)
@@ -158,8 +158,8 @@ TPrzForm::TPrzForm(QWidget* parent) : TFormRef(parent)
 
     pSpr_ = Panel(Body(), "pSpr");
     eSpr_ = NumericBox(pSpr_, "eSpr", QStringLiteral("Spr"), QStringLiteral("Принадлежность"));
-    eSpr_->SetChoiceList({QStringLiteral("предприятие;1"), QStringLiteral("подразделение;2"),
-                          QStringLiteral("работники;3")});
+    eSpr_->SetChoiceList(
+        {QStringLiteral("предприятие;1"), QStringLiteral("подразделение;2"), QStringLiteral("работники;3")});
     eSpr_->Required = true;
 
     pFormat_ = Panel(Body(), "pFormat");
@@ -181,7 +181,8 @@ TPrzForm::TPrzForm(QWidget* parent) : TFormRef(parent)
 
     if (body) {
         int at = body->indexOf(PName()) + 1;
-        for (QWidget* w : {pSpr_, pFormat_, pOther_, static_cast<QWidget*>(eAllMonth_), static_cast<QWidget*>(eOnlyYear_)})
+        for (QWidget* w :
+             {pSpr_, pFormat_, pOther_, static_cast<QWidget*>(eAllMonth_), static_cast<QWidget*>(eOnlyYear_)})
             body->insertWidget(at++, w);
     }
 }
@@ -205,14 +206,15 @@ void TPrzForm::FillRefTable()
     QStringList lines;
     TLwQuery query(Book ? Book->GetDatabaseName() : QString());
     try {
-        RunQueryLines(&query, true,
-                      {QStringLiteral("SELECT UsrCode+") + QString::number(kUserBookBase) + QStringLiteral(" SysNo, Name"),
-                       QStringLiteral("FROM RefWithC"),
-                       QStringLiteral("WHERE UPPER(Type) = ") + SqlQuoteStr(name.toUpper()) + QStringLiteral(" AND Del = 0"),
-                       QStringLiteral("ORDER BY Name")});
+        RunQueryLines(
+            &query, true,
+            {QStringLiteral("SELECT UsrCode+") + QString::number(kUserBookBase) + QStringLiteral(" SysNo, Name"),
+             QStringLiteral("FROM RefWithC"),
+             QStringLiteral("WHERE UPPER(Type) = ") + SqlQuoteStr(name.toUpper()) + QStringLiteral(" AND Del = 0"),
+             QStringLiteral("ORDER BY Name")});
         for (query.First(); !query.Eof(); query.Next())
-            lines << query.FieldByName(QStringLiteral("Name")).AsString().trimmed() + u';' +
-                         QString::number(query.FieldByName(QStringLiteral("SysNo")).AsInteger());
+            lines << query.FieldByName(QStringLiteral("Name")).AsString().trimmed() + u';'
+                         + QString::number(query.FieldByName(QStringLiteral("SysNo")).AsInteger());
     } catch (const std::exception& e) {
         ShowQueryError(e);
     }

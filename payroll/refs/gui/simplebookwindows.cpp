@@ -53,7 +53,8 @@ bool TSmpEmpGrid_::ShowsPlaces() const
 bool TSmpEmpGrid_::HasAccount() const
 {
     if (hasAccount_ < 0)
-        hasAccount_ = ColumnExists(Book()->GetDatabaseName(), QStringLiteral("ZpEmp"), QStringLiteral("Account")) ? 1 : 0;
+        hasAccount_ =
+            ColumnExists(Book()->GetDatabaseName(), QStringLiteral("ZpEmp"), QStringLiteral("Account")) ? 1 : 0;
     return hasAccount_ == 1;
 }
 

@@ -224,5 +224,6 @@ void RegisterUserRefWindows()
 {
     RegisterRefListClass(QStringLiteral("TGridUserRef_"),
                          [](QWidget* owner) -> TFormDataSet* { return new TGridUserRef_(owner); });
-    RegisterRefCardClass(QStringLiteral("TFormUserRef"), [](QWidget* owner) -> TFormRef* { return new TFormUserRef(owner); });
+    RegisterRefCardClass(QStringLiteral("TFormUserRef"),
+                         [](QWidget* owner) -> TFormRef* { return new TFormUserRef(owner); });
 }

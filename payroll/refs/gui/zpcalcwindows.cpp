@@ -89,8 +89,7 @@ void TGridCalc::DoSelectGroup(QStringList& sql)
     TGridSpr::DoSelectGroup(sql);
     const QString code = GetRef()->AliasPrefix() + GetRef()->ColumnName(QStringLiteral("code"));
     sql << QStringLiteral("LEFT OUTER JOIN TblToTbl Tbl ON Tbl.SrcID=") + code + QStringLiteral(" AND")
-        << QStringLiteral("  Tbl.SrcTbl='ZpCalcs' AND")
-        << QStringLiteral("  Tbl.DstTbl='ZpCalcs'")
+        << QStringLiteral("  Tbl.SrcTbl='ZpCalcs' AND") << QStringLiteral("  Tbl.DstTbl='ZpCalcs'")
         << QStringLiteral("LEFT OUTER JOIN ZpCalcs Child ON Child.ID=Tbl.DstID")
         << QStringLiteral("LEFT OUTER JOIN TblToTbl ShzTbl ON ShzTbl.SrcID=") + code + QStringLiteral(" AND")
         << QStringLiteral("  ShzTbl.SrcTbl='ZpCalcs' AND ShzTbl.DstTbl='ZpShz'")
@@ -158,7 +157,8 @@ void TFormZpCalc::FillChoices()
           QStringLiteral("ORDER BY Name")},
          parent_ != 0 ? parent_ : links.child);
     Fill(eShzCode_, query,
-         {QStringLiteral("SELECT ID, Name FROM ZpShz"), QStringLiteral("WHERE COALESCE(Del,0)=0 OR ID=") + SqlInt(links.expenseItem),
+         {QStringLiteral("SELECT ID, Name FROM ZpShz"),
+          QStringLiteral("WHERE COALESCE(Del,0)=0 OR ID=") + SqlInt(links.expenseItem),
           QStringLiteral("ORDER BY Name")},
          links.expenseItem);
     const bool edits = InModeSet(Mode(), TModeSet::Edit);
@@ -215,7 +215,8 @@ bool TFormZpCalc::ApplyRec(int state, TTableRec* rec)
 
 void RegisterZpCalcWindows()
 {
-    RegisterRefListClass(QStringLiteral("TGridCalc"), [](QWidget* owner) -> TFormDataSet* { return new TGridCalc(owner); });
+    RegisterRefListClass(QStringLiteral("TGridCalc"),
+                         [](QWidget* owner) -> TFormDataSet* { return new TGridCalc(owner); });
     RegisterRefCardClass(QStringLiteral("TFormZpCalc"),
                          [](QWidget* owner) -> TFormRef* { return new TFormZpCalc(owner); });
 }

@@ -30,10 +30,10 @@ namespace {
 
 const QStringList& MonthNames()
 {
-    static const QStringList names = {
-        QStringLiteral("Январь"), QStringLiteral("Февраль"), QStringLiteral("Март"),    QStringLiteral("Апрель"),
-        QStringLiteral("Май"),    QStringLiteral("Июнь"),    QStringLiteral("Июль"),    QStringLiteral("Август"),
-        QStringLiteral("Сентябрь"), QStringLiteral("Октябрь"), QStringLiteral("Ноябрь"), QStringLiteral("Декабрь")};
+    static const QStringList names = {QStringLiteral("Январь"),  QStringLiteral("Февраль"), QStringLiteral("Март"),
+                                      QStringLiteral("Апрель"),  QStringLiteral("Май"),     QStringLiteral("Июнь"),
+                                      QStringLiteral("Июль"),    QStringLiteral("Август"),  QStringLiteral("Сентябрь"),
+                                      QStringLiteral("Октябрь"), QStringLiteral("Ноябрь"),  QStringLiteral("Декабрь")};
     return names;
 }
 
@@ -84,14 +84,14 @@ bool TZpPlaceGrid::CanChangeCurrentRow() const
 QString TZpPlaceGrid::GetSelectSql()
 {
     const QString p = GetRef()->AliasPrefix();
-    return TGridSpr::GetSelectSql() + u',' + p + QStringLiteral("CalcMY,") + p
-           + QStringLiteral("Reg,Cou.Name RegName");
+    return TGridSpr::GetSelectSql() + u',' + p + QStringLiteral("CalcMY,") + p + QStringLiteral("Reg,Cou.Name RegName");
 }
 
 void TZpPlaceGrid::DoSelectGroup(QStringList& sql)
 {
     TGridSpr::DoSelectGroup(sql);
-    sql.append(QStringLiteral("LEFT OUTER JOIN LwReg Cou ON Cou.Id=") + GetRef()->AliasPrefix() + QStringLiteral("Reg"));
+    sql.append(QStringLiteral("LEFT OUTER JOIN LwReg Cou ON Cou.Id=") + GetRef()->AliasPrefix()
+               + QStringLiteral("Reg"));
 }
 
 void TZpPlaceGrid::GetColumnDefs(QStringList& lines)

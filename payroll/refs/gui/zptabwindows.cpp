@@ -349,9 +349,9 @@ bool TFormHTab::ApplyRec(int state, TTableRec* rec)
     auto* stamped = dynamic_cast<TLogRecCustom*>(rec);
     if (stamped && InModeSet(state, TModeSet::Change)) {
         const bool isNew = Mode() == kOpAdd || Mode() == kOpCopy;
-        const bool headerChanged = Mode() == kOpChange
-                                   && (Field("Shifr") != shifrAtOpen_ || Field("Name") != nameAtOpen_
-                                       || Field("InpDate") != dateAtOpen_);
+        const bool headerChanged =
+            Mode() == kOpChange
+            && (Field("Shifr") != shifrAtOpen_ || Field("Name") != nameAtOpen_ || Field("InpDate") != dateAtOpen_);
         stamped->Stamping = isNew || linesChanged_ || headerChanged;
     }
     const bool written = TFormRef::ApplyRec(state, rec);

@@ -28,7 +28,8 @@ TFormPer::TFormPer(QWidget* parent) : TChildFormAvto(parent)
     FixedCaptions = true;
     DbBound = false;
     rec_ = std::make_unique<TTableRec>();
-    rec_->AddFields({QStringLiteral("Period SMALLDATETIME"), QStringLiteral("Isp VARCHAR(100)"), QStringLiteral("Dol VARCHAR(100)")});
+    rec_->AddFields({QStringLiteral("Period SMALLDATETIME"), QStringLiteral("Isp VARCHAR(100)"),
+                     QStringLiteral("Dol VARCHAR(100)")});
     auto* grid = new QGridLayout(Body());
     grid->addWidget(new QLabel(QStringLiteral("Период"), Body()), 0, 0);
     ePeriod_ = new TMonthYearEdit(Body());
@@ -51,8 +52,10 @@ TFormPer::TFormPer(QWidget* parent) : TChildFormAvto(parent)
 
     rec_->FieldByName(QStringLiteral("Period"))->SetAsDateTime(ZpCurrent().CurCalcMY);
     if (const IniFile* settings = ProgramSettings()) {
-        rec_->FieldByName(QStringLiteral("Isp"))->SetAsString(settings->ReadString(kBoot, QStringLiteral("Isp"), QString()));
-        rec_->FieldByName(QStringLiteral("Dol"))->SetAsString(settings->ReadString(kBoot, QStringLiteral("Dol"), QString()));
+        rec_->FieldByName(QStringLiteral("Isp"))
+            ->SetAsString(settings->ReadString(kBoot, QStringLiteral("Isp"), QString()));
+        rec_->FieldByName(QStringLiteral("Dol"))
+            ->SetAsString(settings->ReadString(kBoot, QStringLiteral("Dol"), QString()));
     }
     OpenWith(kOpChange, rec_.get());
 }

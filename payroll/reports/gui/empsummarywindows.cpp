@@ -23,8 +23,8 @@ TGridEmpSummary::TGridEmpSummary(QWidget* parent) : TGridPrint(parent)
     calcMY_ = AddCalcMYFilter(filter, nullptr, QStringLiteral("Res.CalcMY"));
     calcMY_->SetDateValue(1, ZpCurrent().CurCalcMY);
     kat_ = AddKatFilter(filter, nullptr, QStringLiteral("Res.Kat"));
-    fio_ = AddFltString(&filter, nullptr, filter.Count(), TFltStrOptions(), QStringLiteral("FIO"), QStringLiteral("Emp"),
-                        QStringLiteral("ФИО"), QStringLiteral("FltFio"));
+    fio_ = AddFltString(&filter, nullptr, filter.Count(), TFltStrOptions(), QStringLiteral("FIO"),
+                        QStringLiteral("Emp"), QStringLiteral("ФИО"), QStringLiteral("FltFio"));
     qSelect()->SetOnGetText(QStringLiteral("FIO"), [](const TLwField& field, QString& text, bool) {
         const int nn = field.DataSet().FindField(QStringLiteral("Nn"));
         text = nn >= 0 && field.DataSet().Field(nn).AsInteger() == 2 ? QStringLiteral("ВСЕГО:") : field.AsString();

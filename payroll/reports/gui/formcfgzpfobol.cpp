@@ -117,27 +117,28 @@ void TRepSrFoBol::FillEngine()
     Engine.AddParam(QStringLiteral("Date"), Today().ToQDate().toString(QStringLiteral("dd.MM.yyyy")));
 
     // The person's income-tax card of the latest year up to the current one.
-    const QStringList hdrFields{QStringLiteral("FIO"),     QStringLiteral("BegDate"),  QStringLiteral("EndDate"),
-                                QStringLiteral("DocNum1"), QStringLiteral("DocNum2"),  QStringLiteral("Doc"),
-                                QStringLiteral("CntrCode"), QStringLiteral("Rajon"),   QStringLiteral("Street"),
-                                QStringLiteral("Ind"),     QStringLiteral("City"),     QStringLiteral("BldNum"),
-                                QStringLiteral("KorpNum"), QStringLiteral("RegCode"),  QStringLiteral("NasPunkt"),
-                                QStringLiteral("AprNum"),  QStringLiteral("Phone"),    QStringLiteral("PostAddress"),
-                                QStringLiteral("StNom")};
+    const QStringList hdrFields{
+        QStringLiteral("FIO"),     QStringLiteral("BegDate"),     QStringLiteral("EndDate"),  QStringLiteral("DocNum1"),
+        QStringLiteral("DocNum2"), QStringLiteral("Doc"),         QStringLiteral("CntrCode"), QStringLiteral("Rajon"),
+        QStringLiteral("Street"),  QStringLiteral("Ind"),         QStringLiteral("City"),     QStringLiteral("BldNum"),
+        QStringLiteral("KorpNum"), QStringLiteral("RegCode"),     QStringLiteral("NasPunkt"), QStringLiteral("AprNum"),
+        QStringLiteral("Phone"),   QStringLiteral("PostAddress"), QStringLiteral("StNom")};
     QList<QVariantList> hdr;
     TLwQuery query;
     RunQueryLines(
         &query, true,
         {QStringLiteral("SELECT"),
-         QStringLiteral("TRIM(COALESCE(Card.iFamily,'')||' '||COALESCE(Card.iName,'')||' '||COALESCE(Card.iPatronymic,'')) AS FIO,"),
+         QStringLiteral("TRIM(COALESCE(Card.iFamily,'')||' '||COALESCE(Card.iName,'')||' "
+                        "'||COALESCE(Card.iPatronymic,'')) AS FIO,"),
          QStringLiteral("Card.BegDate, Card.EndDate,"),
-         QStringLiteral("SUBSTRING(Card.DocNum FROM 1 FOR 5) AS DocNum1, SUBSTRING(Card.DocNum FROM 7 FOR 6) AS DocNum2,"),
+         QStringLiteral(
+             "SUBSTRING(Card.DocNum FROM 1 FOR 5) AS DocNum1, SUBSTRING(Card.DocNum FROM 7 FOR 6) AS DocNum2,"),
          QStringLiteral("COALESCE(TO_CHAR(Card.DocDate,'DD.MM.YYYY'),'')||'    '||COALESCE(Card.DocDistr,'') AS Doc,"),
          QStringLiteral("Card.CntrCode, Card.Rajon, Card.Street, Card.Ind, Card.City, Card.BldNum, Card.KorpNum,"),
          QStringLiteral("Card.RegCode, Card.NasPunkt, Card.AprNum, Card.Phone, Card.PostAddress, Card.StNom"),
          QStringLiteral("FROM IncCards Card"),
-         QStringLiteral("WHERE Card.MainSpr=") + SqlInt(IntOf(Rec, "MainSpr")) +
-             QStringLiteral(" AND Card.MainCode=") + SqlInt(IntOf(Rec, "MainCode")),
+         QStringLiteral("WHERE Card.MainSpr=") + SqlInt(IntOf(Rec, "MainSpr")) + QStringLiteral(" AND Card.MainCode=")
+             + SqlInt(IntOf(Rec, "MainCode")),
          QStringLiteral("AND Card.iYear<=") + SqlInt(IntOf(Rec, "Y3")),
          QStringLiteral("ORDER BY Card.iYear DESC, Card.CardKey DESC LIMIT 1")});
     if (!query.IsEmpty()) {
@@ -162,11 +163,12 @@ void TRepSrFoBol::FillEngine()
     }
     if (Data)
         for (const TSickCertPeriod& p : Data->Periods)
-            periods << QVariantList{p.God, DayText(p.BDate), DayText(p.EDate), p.Days, p.Kind, SickCertKindName(p.Kind)};
+            periods << QVariantList{p.God,  DayText(p.BDate), DayText(p.EDate),
+                                    p.Days, p.Kind,           SickCertKindName(p.Kind)};
     Engine.AddRows(QStringLiteral("LstS"), QStringLiteral("LstS_Range"),
                    {QStringLiteral("God"), QStringLiteral("CSum"), QStringLiteral("PropSum")}, sums);
-    Engine.AddRows(QStringLiteral("LstP"), QStringLiteral("LstP_Range"), {QStringLiteral("God"), QStringLiteral("cDay")},
-                   days);
+    Engine.AddRows(QStringLiteral("LstP"), QStringLiteral("LstP_Range"),
+                   {QStringLiteral("God"), QStringLiteral("cDay")}, days);
     Engine.AddRows(QStringLiteral("Lst3"), QStringLiteral("Lst3_Range"),
                    {QStringLiteral("God"), QStringLiteral("BDate"), QStringLiteral("EDate"), QStringLiteral("cDay"),
                     QStringLiteral("NN"), QStringLiteral("Name")},
@@ -187,15 +189,28 @@ TFormCfgZpFoBol::TFormCfgZpFoBol(QWidget* parent) : TChildFormAvto(parent)
     // The record is of the dialog alone; the save writes settings.
     DbBound = false;
     rec_ = std::make_unique<TTableRec>();
-    rec_->AddFields({QStringLiteral("Name VARCHAR(512)"), QStringLiteral("Adres VARCHAR(512)"),
-                     QStringLiteral("INN VARCHAR(12)"), QStringLiteral("KPPU VARCHAR(9)"),
-                     QStringLiteral("TerOrgStr VARCHAR(256)"), QStringLiteral("RegNomStr VARCHAR(256)"),
-                     QStringLiteral("KodPod VARCHAR(256)"), QStringLiteral("BossDol VARCHAR(100)"),
-                     QStringLiteral("Boss VARCHAR(100)"), QStringLiteral("GlBuh VARCHAR(100)"),
-                     QStringLiteral("Phone VARCHAR(20)"), QStringLiteral("NomSprav INT"), QStringLiteral("Y1 INT"),
-                     QStringLiteral("Y2 INT"), QStringLiteral("Y3 INT"), QStringLiteral("MainSpr TINYINT"),
-                     QStringLiteral("MainCode INT"), QStringLiteral("Sum1 MONEY"), QStringLiteral("Sum2 MONEY"),
-                     QStringLiteral("Sum3 MONEY"), QStringLiteral("cDay1 INT"), QStringLiteral("cDay2 INT"),
+    rec_->AddFields({QStringLiteral("Name VARCHAR(512)"),
+                     QStringLiteral("Adres VARCHAR(512)"),
+                     QStringLiteral("INN VARCHAR(12)"),
+                     QStringLiteral("KPPU VARCHAR(9)"),
+                     QStringLiteral("TerOrgStr VARCHAR(256)"),
+                     QStringLiteral("RegNomStr VARCHAR(256)"),
+                     QStringLiteral("KodPod VARCHAR(256)"),
+                     QStringLiteral("BossDol VARCHAR(100)"),
+                     QStringLiteral("Boss VARCHAR(100)"),
+                     QStringLiteral("GlBuh VARCHAR(100)"),
+                     QStringLiteral("Phone VARCHAR(20)"),
+                     QStringLiteral("NomSprav INT"),
+                     QStringLiteral("Y1 INT"),
+                     QStringLiteral("Y2 INT"),
+                     QStringLiteral("Y3 INT"),
+                     QStringLiteral("MainSpr TINYINT"),
+                     QStringLiteral("MainCode INT"),
+                     QStringLiteral("Sum1 MONEY"),
+                     QStringLiteral("Sum2 MONEY"),
+                     QStringLiteral("Sum3 MONEY"),
+                     QStringLiteral("cDay1 INT"),
+                     QStringLiteral("cDay2 INT"),
                      QStringLiteral("cDay3 INT")});
 
     auto* layout = new QVBoxLayout(Body());
@@ -204,8 +219,8 @@ TFormCfgZpFoBol::TFormCfgZpFoBol(QWidget* parent) : TChildFormAvto(parent)
     toolBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     layout->addWidget(toolBar_);
     if (HasXLReportTables()) {
-        reportItem_ = RepCfgList().AddReportMenuItem(this, kReportName,
-                                                     [this](TRepMenuItem& item) { RunReport(item.Kind); }, {1, 2, 6, 7});
+        reportItem_ = RepCfgList().AddReportMenuItem(
+            this, kReportName, [this](TRepMenuItem& item) { RunReport(item.Kind); }, {1, 2, 6, 7});
         reportItem_->setObjectName(QStringLiteral("SrFoBol"));
         toolBar_->insertAction(toolBar_->actions().value(0), reportItem_);
     }
@@ -232,8 +247,8 @@ TFormCfgZpFoBol::TFormCfgZpFoBol(QWidget* parent) : TChildFormAvto(parent)
     addEdit(kRequisites[3], QStringLiteral("КПП"), tax, taxGrid, 1)->Required = true;
     grid->addWidget(tax, row++, 0, 1, 2);
     addEdit(kRequisites[4],
-            QStringLiteral("Наименование территориального органа страховщика по месту регистрации страхователя "), panel,
-            grid, row++);
+            QStringLiteral("Наименование территориального органа страховщика по месту регистрации страхователя "),
+            panel, grid, row++);
     addEdit(kRequisites[5], QStringLiteral("Регистрационный номер страхователя"), panel, grid, row++);
     addEdit(kRequisites[6], QStringLiteral("Код подчиненности"), panel, grid, row++);
     auto* boss = new QGroupBox(QStringLiteral("Руководитель"), panel);
@@ -307,12 +322,12 @@ void TFormCfgZpFoBol::Prepare(int mainSpr, int mainCode)
     rec_->FieldByName(QStringLiteral("MainCode"))->SetAsInteger(mainCode);
     TLwQuery query;
     RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT TabNum, Fio FROM ZpEmp WHERE MainSpr=") + SqlInt(mainSpr) +
-                       QStringLiteral(" AND MainCode=") + SqlInt(mainCode),
+                  {QStringLiteral("SELECT TabNum, Fio FROM ZpEmp WHERE MainSpr=") + SqlInt(mainSpr)
+                       + QStringLiteral(" AND MainCode=") + SqlInt(mainCode),
                    QStringLiteral("ORDER BY COALESCE(FlgMain,0) DESC, KeyEmp DESC LIMIT 1")});
     employee_->setText(query.IsEmpty() ? QString()
-                                       : query.FieldByName(QStringLiteral("TabNum")).AsString().trimmed() + u' ' +
-                                             query.FieldByName(QStringLiteral("Fio")).AsString().trimmed());
+                                       : query.FieldByName(QStringLiteral("TabNum")).AsString().trimmed() + u' '
+                                             + query.FieldByName(QStringLiteral("Fio")).AsString().trimmed());
     query.Close();
     yearsChanged_ = true;
     requisitesChanged_ = false;
@@ -403,8 +418,8 @@ bool TFormCfgZpFoBol::SaveSettings()
             transaction = std::make_unique<PgTransaction>(db->Connection());
             // Two clerks take turns: what the other saved is read after
             // the lock.
-            db->Connection().Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZpIniFile'), hashtext(") +
-                                  SqlQuoteStr(kNomKey) + QStringLiteral("))"));
+            db->Connection().Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZpIniFile'), hashtext(")
+                                  + SqlQuoteStr(kNomKey) + QStringLiteral("))"));
         }
         const int storedNom = StoredNumber();
         if (storedNom != shownNom_ && nom <= storedNom) {
@@ -448,9 +463,9 @@ bool TFormCfgZpFoBol::SaveSettings()
         shownNom_ = conflictNom;
         rec_->FieldByName(QStringLiteral("NomSprav"))->SetAsInteger(conflictNom + 1);
         ::BindControls(this, rec_.get());
-        ShowMessage(QStringLiteral("Справку № ") + QString::number(conflictNom) +
-                    QStringLiteral(" тем временем записал другой пользователь. Предложен № ") +
-                    QString::number(conflictNom + 1) + QStringLiteral(". Изменения не сохранены."));
+        ShowMessage(QStringLiteral("Справку № ") + QString::number(conflictNom)
+                    + QStringLiteral(" тем временем записал другой пользователь. Предложен № ")
+                    + QString::number(conflictNom + 1) + QStringLiteral(". Изменения не сохранены."));
         return false;
     }
     if (!conflict.isEmpty()) {
@@ -464,9 +479,9 @@ bool TFormCfgZpFoBol::SaveSettings()
                 ::BindControls(this, rec_.get());
                 if (TFldEdit* edit = Editor(QString::fromLatin1(r.editor)))
                     edit->setFocus();
-                ShowMessage(QStringLiteral("\"") + QString::fromUtf16(r.setting) +
-                            QStringLiteral("\" изменено другим пользователем: ") + now +
-                            QStringLiteral(". Изменения не сохранены."));
+                ShowMessage(QStringLiteral("\"") + QString::fromUtf16(r.setting)
+                            + QStringLiteral("\" изменено другим пользователем: ") + now
+                            + QStringLiteral(". Изменения не сохранены."));
             }
         return false;
     }
@@ -489,8 +504,7 @@ void ShowCfgZpFoBol(int mainSpr, int mainCode, QWidget* parent)
 void ShowCfgZpFoBolForEmployee(int keyEmp, QWidget* parent)
 {
     TLwQuery query;
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT MainSpr, MainCode FROM ZpEmp WHERE KeyEmp=") + SqlInt(keyEmp)});
+    RunQueryLines(&query, true, {QStringLiteral("SELECT MainSpr, MainCode FROM ZpEmp WHERE KeyEmp=") + SqlInt(keyEmp)});
     if (query.IsEmpty())
         return;
     const int mainSpr = query.FieldByName(QStringLiteral("MainSpr")).AsInteger();

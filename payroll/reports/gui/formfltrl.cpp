@@ -3,11 +3,11 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltdate.h"
 #include "libmain/filter/fltselect.h"
 #include "libmain/filter/fltselectvalue.h"
+#include "libmain/forms/modalrunner.h"
 #include "libmain/refs/books/sbdref.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/core/zpcurrent.h"
@@ -59,10 +59,10 @@ TFltRL::TFltRL(const QString& ident, QObject* owner) : TDBFlt(owner)
     FltCalcMY->ToSQL = false;
     FltSbdCode = AddFltSbd(*this, nullptr, Count(), QStringLiteral("Emp.Podr"), QStringLiteral("FltSbdCode"));
     FltCalc = AddCalcFilter(*this, nullptr, QStringLiteral("Res.ClcID"), QStringLiteral("FltCalc"));
-    FltPrintEmpty = AddYesNo(*this, QStringLiteral("FltPrintEmpty"), QStringLiteral("Печатать пустые расчетные листки"),
-                             false);
-    FltOneByList = AddYesNo(*this, QStringLiteral("FltOneByList"), QStringLiteral("Один расчетный листок на лист"),
-                            false);
+    FltPrintEmpty =
+        AddYesNo(*this, QStringLiteral("FltPrintEmpty"), QStringLiteral("Печатать пустые расчетные листки"), false);
+    FltOneByList =
+        AddYesNo(*this, QStringLiteral("FltOneByList"), QStringLiteral("Один расчетный листок на лист"), false);
     FltByNU = AddYesNo(*this, QStringLiteral("FltByNU"), QStringLiteral("Группировать по Н/У"), true);
     FltByCalc = AddYesNo(*this, QStringLiteral("FltByCalc"), QStringLiteral("Группировать по расчету"), false);
     FltOrder = new TFltSelectValue(this);
@@ -154,25 +154,27 @@ void DialogLoop(const QString& ident, QWidget* parent, const std::function<bool(
 
 void ShowPaySlipsDialog(QWidget* parent)
 {
-    DialogLoop(QStringLiteral("ALL"), parent,
-               [](TFltRL& filter, bool preview) {
-                   TLwQuery work;
-                   return PrintPaySlipsOfPlace(work, ZpCurrent().CurPlaceCode, filter.EmployeeCondition(),
+    DialogLoop(
+        QStringLiteral("ALL"), parent,
+        [](TFltRL& filter, bool preview) {
+            TLwQuery work;
+            return PrintPaySlipsOfPlace(work, ZpCurrent().CurPlaceCode, filter.EmployeeCondition(),
                                         filter.MakeRun(work, preview));
-               },
-               false);
+        },
+        false);
 }
 
 void ShowPaySlipsDialogForRows(const QList<int>& keys, QWidget* parent)
 {
     if (keys.isEmpty())
         return;
-    DialogLoop(QStringLiteral("Query"), parent,
-               [&keys](TFltRL& filter, bool preview) {
-                   TLwQuery work;
-                   return PrintPaySlipsOfEmployees(work, keys, filter.MakeRun(work, preview));
-               },
-               true);
+    DialogLoop(
+        QStringLiteral("Query"), parent,
+        [&keys](TFltRL& filter, bool preview) {
+            TLwQuery work;
+            return PrintPaySlipsOfEmployees(work, keys, filter.MakeRun(work, preview));
+        },
+        true);
 }
 
 bool PreparePaySlipForExcelDialog(const QList<int>& keys, TDateTime& month, QWidget* parent)

@@ -123,8 +123,9 @@ void TFormHSvod::BindControls()
     columns.SetSheet(id);
     groups_.SumFields.LoadSpecs(SvodSumSpecs(columns.Items()));
     groups_.GrpFields.LoadSpecs(SvodGroupSpecs());
-    const QString layout = rec->FindField(QStringLiteral("Groups")) ? rec->FieldByName(QStringLiteral("Groups"))->GetAsString()
-                                                                     : QString();
+    const QString layout = rec->FindField(QStringLiteral("Groups"))
+                               ? rec->FieldByName(QStringLiteral("Groups"))->GetAsString()
+                               : QString();
     if (!layout.isEmpty())
         groups_.ApplyLayout(layout);
     groups_.SetReportId(rec->FieldByName(QStringLiteral("Name"))->GetAsString().trimmed());
@@ -195,6 +196,7 @@ void RegisterSvodWindows()
 {
     RegisterRefListClass(QStringLiteral("TGridSvodRef_"),
                          [](QWidget* owner) -> TFormDataSet* { return new TGridSvodRef_(owner); });
-    RegisterRefCardClass(QStringLiteral("TFormHSvod"), [](QWidget* owner) -> TFormRef* { return new TFormHSvod(owner); });
+    RegisterRefCardClass(QStringLiteral("TFormHSvod"),
+                         [](QWidget* owner) -> TFormRef* { return new TFormHSvod(owner); });
     SvodRefWindows() = {QStringLiteral("TGridSvodRef_"), QStringLiteral("TFormHSvod")};
 }

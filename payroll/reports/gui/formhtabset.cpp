@@ -111,8 +111,8 @@ bool TFormHTabSet::ApplyRec(int state, TTableRec* rec)
             // Under a lock of the section: what another user saved meanwhile
             // is read in before the section is written back.
             transaction = std::make_unique<PgTransaction>(db->Connection());
-            db->Connection().Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZpIniFile'), hashtext(") +
-                                  SqlQuoteStr(kSection) + QStringLiteral("))"));
+            db->Connection().Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZpIniFile'), hashtext(")
+                                  + SqlQuoteStr(kSection) + QStringLiteral("))"));
         }
         // What is stored now, read apart from the program's list, which
         // keeps the defaults of entries never saved.
@@ -163,9 +163,9 @@ bool TFormHTabSet::ApplyRec(int state, TTableRec* rec)
         rec_->FieldByName(QString::fromLatin1(e.field))->SetAsString(now);
         ::BindControls(this, rec_.get());
         edit->setFocus();
-        ShowMessage(QStringLiteral("\"") + QString::fromUtf16(e.caption) +
-                    QStringLiteral("\" изменено другим пользователем: ") + now +
-                    QStringLiteral(". Изменения не сохранены."));
+        ShowMessage(QStringLiteral("\"") + QString::fromUtf16(e.caption)
+                    + QStringLiteral("\" изменено другим пользователем: ") + now
+                    + QStringLiteral(". Изменения не сохранены."));
         return false;
     }
     shown_ = typed;

@@ -40,7 +40,8 @@ QStringList TGridPrintGroups::HeaderCaptions() const
         // Under the spread every column of a summed item stands under its
         // title: the spread values, then "Всего".
         if (spread && column.SumIndex >= 0 && column.SumIndex < summed.size())
-            caption = summed[column.SumIndex]->Title + u'\n' + (column.IsSpread ? column.Title : QStringLiteral("Всего"));
+            caption =
+                summed[column.SumIndex]->Title + u'\n' + (column.IsSpread ? column.Title : QStringLiteral("Всего"));
         captions << caption;
     }
     return captions;

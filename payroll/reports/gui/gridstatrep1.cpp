@@ -20,8 +20,8 @@
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/fltcou.h"
 #include "payroll/refs/zpfilters.h"
-#include "payroll/reports/gui/repcodefields.h"
 #include "payroll/refs/zptablerecs.h"
+#include "payroll/reports/gui/repcodefields.h"
 #include "payroll/reports/statrep1.h"
 #include "payroll/work/gui/empform.h"
 
@@ -82,7 +82,8 @@ TGridStatRep1::TGridStatRep1(QWidget* parent) : TGridTools(parent)
 
     TDBFlt& filter = *GetFilter();
     calcMY_ = AddMonth(filter, QStringLiteral("FltCalcMY"), QStringLiteral("Расчетный период"));
-    calcMYPrem_ = AddMonth(filter, QStringLiteral("FltCalcMYPrem"), QStringLiteral("Расчетный период квартальной премии"));
+    calcMYPrem_ =
+        AddMonth(filter, QStringLiteral("FltCalcMYPrem"), QStringLiteral("Расчетный период квартальной премии"));
     common_ = new TResCommonFilter(filter);
     denDov_ = AddReportCodes(filter, QStringLiteral("FltDenDov"), QStringLiteral("Денежное довольствию"));
     kvartPrem_ = AddReportCodes(filter, QStringLiteral("FltKvartPrem"), QStringLiteral("Квартальная премия"));
@@ -335,13 +336,12 @@ void TGridStatRep1Lst::PrepareQuery()
     QString select = QStringLiteral("SELECT Emp.KeyEmp,Emp.TabNum,Emp.FIO,Tmp.Rez,Plc.Name AS PlcName");
     if (head)
         select += QStringLiteral(",Reg.Name AS RegName");
-    qSelect()->SetSql({select,
-                       QStringLiteral("FROM ") + kStatRepPay
-                           + QStringLiteral(" Tmp JOIN ZpEmp Emp ON Emp.KeyEmp=Tmp.EmpCode"),
-                       QStringLiteral("LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc=Emp.Place"),
-                       QStringLiteral("LEFT OUTER JOIN LwReg Reg ON Reg.Id=Plc.Reg"),
-                       QStringLiteral("WHERE Tmp.N=1 AND ") + StatRep1GroupWhere(minSum_, maxSum_),
-                       GetOrderByClause()});
+    qSelect()->SetSql(
+        {select,
+         QStringLiteral("FROM ") + kStatRepPay + QStringLiteral(" Tmp JOIN ZpEmp Emp ON Emp.KeyEmp=Tmp.EmpCode"),
+         QStringLiteral("LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc=Emp.Place"),
+         QStringLiteral("LEFT OUTER JOIN LwReg Reg ON Reg.Id=Plc.Reg"),
+         QStringLiteral("WHERE Tmp.N=1 AND ") + StatRep1GroupWhere(minSum_, maxSum_), GetOrderByClause()});
 }
 
 void TGridStatRep1Lst::GetColumnDefs(QStringList& lines)

@@ -10,7 +10,6 @@
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
-#include "libmain/records/gui/fldcontrols.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
@@ -21,6 +20,7 @@
 #include "libmain/forms/modalrunner.h"
 #include "libmain/print/gui/repcfg.h"
 #include "libmain/records/fldrec.h"
+#include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/stamprec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/books/budgetref.h"
@@ -136,19 +136,21 @@ TGridDenAtt::TGridDenAtt(QWidget* parent) : TGridTools(parent)
     TableName = QStringLiteral("ZpDenAttHdr");
     CardClass = CardClassOf<TFormDenAtt>();
     DefaultOrderBy = QStringLiteral("Att.RegDate,Att.ID");
-    AllOperations(this, {kOpAdd, kOpChange, kOpDelete, kOpView, kOpCopy, kOpFilter, kOpSort, kOpPrint, kOpExport,
-                         kOpRefresh});
+    AllOperations(
+        this, {kOpAdd, kOpChange, kOpDelete, kOpView, kOpCopy, kOpFilter, kOpSort, kOpPrint, kOpExport, kOpRefresh});
     // The filter is asked before the list first opens.
     Filtered = true;
     GetFilter()->Title = QStringLiteral("Фильтр");
     AddListFilterField<TFltString>(this, "FltRegNum", QStringLiteral("Рег.№"), QStringLiteral("Att.RegNum"));
-    fltRegDate_ = AddListFilterField<TFltDate>(this, "FltRegDate", QStringLiteral("Дата"), QStringLiteral("Att.RegDate"));
+    fltRegDate_ =
+        AddListFilterField<TFltDate>(this, "FltRegDate", QStringLiteral("Дата"), QStringLiteral("Att.RegDate"));
     fltRegDate_->SetZoomed(true);
     if (const TDateTime month = ZpCurrent().CurCalcMY; !month.IsZero()) {
         fltRegDate_->SetDateValue(0, FirstDayOfMonth(month));
         fltRegDate_->SetDateValue(1, LastDayOfMonth(month));
     }
-    const TPlaceCouFields placeCou = AddPlaceCouFields(this, QStringLiteral("Расчетное место"), QStringLiteral("Emp.Place"));
+    const TPlaceCouFields placeCou =
+        AddPlaceCouFields(this, QStringLiteral("Расчетное место"), QStringLiteral("Emp.Place"));
     fltPlace_ = placeCou.Place;
     fltCou_ = placeCou.Cou;
 
@@ -223,8 +225,8 @@ void TGridDenAtt::PrepareQuery()
 
 void TGridDenAtt::GetColumnDefs(QStringList& lines)
 {
-    lines = QStringList{QStringLiteral("Таб.№;Emp.TabNum;8"),  QStringLiteral("ФИО;Emp.Fio;30"),
-                        QStringLiteral("№ атт-та;Att.RegNum;10"), QStringLiteral("Дата;Att.RegDate;10"),
+    lines = QStringList{QStringLiteral("Таб.№;Emp.TabNum;8"),      QStringLiteral("ФИО;Emp.Fio;30"),
+                        QStringLiteral("№ атт-та;Att.RegNum;10"),  QStringLiteral("Дата;Att.RegDate;10"),
                         QStringLiteral("Начислено;Att.FeeSum;12"), QStringLiteral("Выдан в связи;Att.Reason;30")};
     if (CurCou() == 20)
         lines << QStringLiteral("Место;PlcName;20") << QStringLiteral("RUZ;RegName;15");
@@ -597,22 +599,24 @@ void TGridDenAttLst::PrepareOpen()
     const QString hdr = SqlInt(GetMasterValue().toInt());
     RunQueryLines(&query, false, {QStringLiteral("DROP TABLE IF EXISTS ") + kLinesView});
     RunQueryLines(&query, false,
-                  {QStringLiteral("CREATE TEMP TABLE ") + kLinesView + QStringLiteral("("), QStringLiteral("ID INT NULL,"),
-                   QStringLiteral("NuCode INT NULL,"), QStringLiteral("AllSum numeric(19,4) NULL,"),
-                   QStringLiteral("Name VARCHAR(80) NULL,"), QStringLiteral("IsNach SMALLINT NULL,"),
-                   QStringLiteral("IsAll SMALLINT NULL)")});
+                  {QStringLiteral("CREATE TEMP TABLE ") + kLinesView + QStringLiteral("("),
+                   QStringLiteral("ID INT NULL,"), QStringLiteral("NuCode INT NULL,"),
+                   QStringLiteral("AllSum numeric(19,4) NULL,"), QStringLiteral("Name VARCHAR(80) NULL,"),
+                   QStringLiteral("IsNach SMALLINT NULL,"), QStringLiteral("IsAll SMALLINT NULL)")});
     try {
-        RunQueryLines(&query, false,
-                      {QStringLiteral("INSERT INTO ") + kLinesView + QStringLiteral("(IsAll,ID,NuCode,AllSum,IsNach,Name)"),
-                       QStringLiteral("SELECT 0,Lst.ID,Lst.NuCode,Lst.AllSum,"),
-                       QStringLiteral("CASE COALESCE(NU.NuType,0) WHEN 1 THEN 1 ELSE 0 END,LEFT(NU.Name,80)"),
-                       QStringLiteral("FROM ZpDenAttLst Lst"), QStringLiteral("LEFT OUTER JOIN ZpNu NU ON NU.Code=Lst.NuCode"),
-                       QStringLiteral("WHERE Lst.HdrCode=") + hdr});
+        RunQueryLines(
+            &query, false,
+            {QStringLiteral("INSERT INTO ") + kLinesView + QStringLiteral("(IsAll,ID,NuCode,AllSum,IsNach,Name)"),
+             QStringLiteral("SELECT 0,Lst.ID,Lst.NuCode,Lst.AllSum,"),
+             QStringLiteral("CASE COALESCE(NU.NuType,0) WHEN 1 THEN 1 ELSE 0 END,LEFT(NU.Name,80)"),
+             QStringLiteral("FROM ZpDenAttLst Lst"), QStringLiteral("LEFT OUTER JOIN ZpNu NU ON NU.Code=Lst.NuCode"),
+             QStringLiteral("WHERE Lst.HdrCode=") + hdr});
         RunQueryLines(&query, false,
                       {QStringLiteral("INSERT INTO ") + kLinesView + QStringLiteral("(IsAll,AllSum,IsNach,Name)"),
                        QStringLiteral("SELECT 1,SUM(AllSum),IsNach,"),
                        QStringLiteral("CASE IsNach WHEN 1 THEN 'ИТОГО НАЧИСЛЕНО' ELSE 'ИТОГО УДЕРЖАНО' END"),
-                       QStringLiteral("FROM ") + kLinesView + QStringLiteral(" Lst"), QStringLiteral("GROUP BY IsNach")});
+                       QStringLiteral("FROM ") + kLinesView + QStringLiteral(" Lst"),
+                       QStringLiteral("GROUP BY IsNach")});
         TGridTools::PrepareOpen();
     } catch (...) {
         DropView();
@@ -821,8 +825,8 @@ void TFormDenAttAlim::RecipientChosen()
     if (!rec)
         return;
     TLwQuery query(rec->DatabaseName());
-    query.SetSql({QStringLiteral("SELECT * FROM ZpCorr WHERE KeyCorr=") +
-                  SqlInt(rec->FieldByName(QStringLiteral("PayRec"))->GetAsInteger())});
+    query.SetSql({QStringLiteral("SELECT * FROM ZpCorr WHERE KeyCorr=")
+                  + SqlInt(rec->FieldByName(QStringLiteral("PayRec"))->GetAsInteger())});
     RunQuery(&query, true);
     if (query.Eof())
         return;
@@ -830,8 +834,9 @@ void TFormDenAttAlim::RecipientChosen()
     const QString place = query.FieldIndex(QStringLiteral("Address")) >= 0
                               ? query.FieldByName(QStringLiteral("Address")).AsString()
                               : query.FieldByName(QStringLiteral("City")).AsString();
-    rec->FieldByName(QStringLiteral("Comm"))->SetAsString(
-        (query.FieldByName(QStringLiteral("Name")).AsString().trimmed() + u' ' + place.trimmed()).trimmed());
+    rec->FieldByName(QStringLiteral("Comm"))
+        ->SetAsString(
+            (query.FieldByName(QStringLiteral("Name")).AsString().trimmed() + u' ' + place.trimmed()).trimmed());
     ::BindControls(Body(), rec);
 }
 
@@ -912,7 +917,8 @@ bool TFormDenAttCfg::CanSave()
 
 // --- the printed forms ---
 
-TRepDenAtt::TRepDenAtt() : TRepDenAtt(false) {}
+TRepDenAtt::TRepDenAtt() : TRepDenAtt(false)
+{}
 
 TRepDenAtt::TRepDenAtt(bool budget) : budget_(budget)
 {
@@ -921,7 +927,8 @@ TRepDenAtt::TRepDenAtt(bool budget) : budget_(budget)
     Comm = budget ? QStringLiteral("Денежный аттестат (Бюджет)") : QStringLiteral("Денежный аттестат");
 }
 
-TRepDenAttBud::TRepDenAttBud() : TRepDenAtt(true) {}
+TRepDenAttBud::TRepDenAttBud() : TRepDenAtt(true)
+{}
 
 bool TRepDenAtt::Fill()
 {

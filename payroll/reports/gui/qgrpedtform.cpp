@@ -317,7 +317,8 @@ TQGrpEdtForm::TQGrpEdtForm(QWidget* parent) : QDialog(parent)
     };
     btnCancel_ = button("BtnCancel", QStringLiteral("Отмена изм."), QStringLiteral("Отменить последние изменения"));
     btnSave_ = button("BtnSave", QStringLiteral("Сохранить"), QStringLiteral("Сохранить вид отчета"));
-    btnRead_ = button("BtnRead", QStringLiteral("Прочитать"), QStringLiteral("Считать ранее сохраненный вид ведомости"));
+    btnRead_ =
+        button("BtnRead", QStringLiteral("Прочитать"), QStringLiteral("Считать ранее сохраненный вид ведомости"));
     btnOk_ = button("BtnOk", QStringLiteral("Применить"), QStringLiteral("Составить отчет по выбранной форме"));
     btnExit_ = button("BtnExit", QStringLiteral("Отказ"), QString());
     btnAuto_ = button("BtnAuto", QStringLiteral("Авто"), QString());
@@ -409,8 +410,8 @@ void TQGrpEdtForm::BtnReadClick()
         return;
     QString name;
     if (EditStringWithChoices(QStringLiteral("Чтение формы отчета"), QStringLiteral("Название отчета"), name,
-                              groups_->LayoutNames(), true, kOpChange) &&
-        groups_->LoadLayout(name))
+                              groups_->LayoutNames(), true, kOpChange)
+        && groups_->LoadLayout(name))
         RefreshLists();
 }
 
@@ -438,8 +439,7 @@ void TQGrpEdtForm::SetupAuto()
     btnAuto_->setVisible(canAuto);
     if (!canAuto)
         return;
-    groups_->AutoRead =
-        ProgramSettings()->ReadBool(QStringLiteral("QGroups_AutoRead"), groups_->ReportId(), false);
+    groups_->AutoRead = ProgramSettings()->ReadBool(QStringLiteral("QGroups_AutoRead"), groups_->ReportId(), false);
     btnAuto_->setChecked(groups_->AutoRead);
     if (groups_->AutoRead) {
         groups_->LoadLayout(groups_->LayoutName());

@@ -2,8 +2,8 @@
 
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/forms/listoperations.h"
+#include "libmain/forms/modalrunner.h"
 #include "libmain/records/rowversion.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"
@@ -273,7 +273,8 @@ void TRLHourForm::accept()
             return;
     }
     const int src = ESrc->text().toInt(), dst = EDst->text().toInt();
-    if (TrySave(this, [&](TPaySlipSettingsStore& s) { return s.SaveHourRow(mode_, oldSrc_, oldDst_, src, dst, version_); }))
+    if (TrySave(this,
+                [&](TPaySlipSettingsStore& s) { return s.SaveHourRow(mode_, oldSrc_, oldDst_, src, dst, version_); }))
         QDialog::accept();
 }
 
@@ -363,9 +364,7 @@ void TFormRLList::accept()
         return;
     const int role = eNuCode->currentData().toInt();
     const QString codes = ECodes->text().trimmed();
-    if (TrySave(this, [&](TPaySlipSettingsStore& s) {
-            return s.SaveCodeList(mode_, oldRole_, role, codes, version_);
-        }))
+    if (TrySave(this, [&](TPaySlipSettingsStore& s) { return s.SaveCodeList(mode_, oldRole_, role, codes, version_); }))
         QDialog::accept();
 }
 
@@ -379,9 +378,9 @@ TRLSetForm::TRLSetForm(bool canChange, QWidget* parent) : QDialog(parent), canCh
     pages_->setObjectName(QStringLiteral("PageControl"));
     layout->addWidget(pages_, 1);
 
-    auto* common = new TRLPage(QStringLiteral("pgMain"), {QStringLiteral("Колонка"), QStringLiteral("Код Н/У"),
-                                                          QStringLiteral("Название")},
-                               pages_);
+    auto* common =
+        new TRLPage(QStringLiteral("pgMain"),
+                    {QStringLiteral("Колонка"), QStringLiteral("Код Н/У"), QStringLiteral("Название")}, pages_);
     common->BtnDelete()->setText(QStringLiteral("Очистить"));
     common->BtnDelete()->setToolTip(QStringLiteral("Очистить Н/У"));
     common->ReadRows = [] {
@@ -415,7 +414,8 @@ TRLSetForm::TRLSetForm(bool canChange, QWidget* parent) : QDialog(parent), canCh
         }
         try {
             TLwQuery query;
-            const TRlSaveResult saved = TPaySlipSettingsStore(query).SetTotalCode(role, code, values.value(2).toString());
+            const TRlSaveResult saved =
+                TPaySlipSettingsStore(query).SetTotalCode(role, code, values.value(2).toString());
             if (!saved.ok) {
                 ShowError(saved.message);
                 return false;
@@ -428,20 +428,23 @@ TRLSetForm::TRLSetForm(bool canChange, QWidget* parent) : QDialog(parent), canCh
     };
     pages_->addTab(common, QStringLiteral("Общая настройка"));
 
-    auto* hours = new TRLPage(QStringLiteral("pgHour"), {QStringLiteral("Код Н/У"), QStringLiteral("Название"),
-                                                          QStringLiteral("Доп. код"), QStringLiteral("Доп. название")},
+    auto* hours = new TRLPage(QStringLiteral("pgHour"),
+                              {QStringLiteral("Код Н/У"), QStringLiteral("Название"), QStringLiteral("Доп. код"),
+                               QStringLiteral("Доп. название")},
                               pages_);
     hours->ReadRows = [] {
-        return ReadSql(QStringLiteral("SELECT s.NuCode, nu.Name zdname, s.hCode, h.Name hName, ") +
-                           RowVersionSql(QStringLiteral("s")) + QStringLiteral(" FROM zpRlSets s"
-                                      " LEFT OUTER JOIN ZpNu nu ON nu.Code=s.NuCode LEFT OUTER JOIN ZpNu h ON h.Code=s.hCode"
-                                      " WHERE s.Kind=2 ORDER BY s.NuCode, s.hCode"),
-                       [](const TLwQuery& q) {
-                           return TRLPage::Row{{CodeText(q, "NuCode"), CodeText(q, "zdname"), CodeText(q, "hCode"),
-                                                CodeText(q, "hName")},
-                                               {q.FieldByName(QStringLiteral("NuCode")).AsInteger(),
-                                                q.FieldByName(QStringLiteral("hCode")).AsInteger(), CodeText(q, "RowVer")}};
-                       });
+        return ReadSql(
+            QStringLiteral("SELECT s.NuCode, nu.Name zdname, s.hCode, h.Name hName, ")
+                + RowVersionSql(QStringLiteral("s"))
+                + QStringLiteral(" FROM zpRlSets s"
+                                 " LEFT OUTER JOIN ZpNu nu ON nu.Code=s.NuCode LEFT OUTER JOIN ZpNu h ON h.Code=s.hCode"
+                                 " WHERE s.Kind=2 ORDER BY s.NuCode, s.hCode"),
+            [](const TLwQuery& q) {
+                return TRLPage::Row{
+                    {CodeText(q, "NuCode"), CodeText(q, "zdname"), CodeText(q, "hCode"), CodeText(q, "hName")},
+                    {q.FieldByName(QStringLiteral("NuCode")).AsInteger(),
+                     q.FieldByName(QStringLiteral("hCode")).AsInteger(), CodeText(q, "RowVer")}};
+            });
     };
     hours->Operate = [this](int op, const QList<QVariant>& v) {
         TRLHourForm card(op, v.value(0).toInt(), v.value(1).toInt(), v.value(2).toString(), this);
@@ -449,21 +452,23 @@ TRLSetForm::TRLSetForm(bool canChange, QWidget* parent) : QDialog(parent), canCh
     };
     pages_->addTab(hours, QStringLiteral("Выводить с часами"));
 
-    auto* info = new TRLPage(QStringLiteral("pgInfo"), {QStringLiteral("Код Н/У"), QStringLiteral("Название"),
-                                                         QStringLiteral("Колонка"), QStringLiteral("Брать максимальный")},
+    auto* info = new TRLPage(QStringLiteral("pgInfo"),
+                             {QStringLiteral("Код Н/У"), QStringLiteral("Название"), QStringLiteral("Колонка"),
+                              QStringLiteral("Брать максимальный")},
                              pages_);
     info->ReadRows = [] {
-        return ReadSql(QStringLiteral("SELECT s.hCode, s.NuCode, nu.Name zdname, s.IsMax, ") +
-                           RowVersionSql(QStringLiteral("s")) + QStringLiteral(" FROM zpRlSets s"
-                                      " LEFT OUTER JOIN ZpNu nu ON nu.Code=s.hCode WHERE s.Kind=3 ORDER BY s.hCode"),
-                       [](const TLwQuery& q) {
-                           const int column = q.FieldByName(QStringLiteral("NuCode")).AsInteger();
-                           const bool max = q.FieldByName(QStringLiteral("IsMax")).AsInteger() != 0;
-                           return TRLPage::Row{{CodeText(q, "hCode"), CodeText(q, "zdname"),
-                                                PaySlipColumnCaption(column), max ? QStringLiteral("Да") : QStringLiteral("Нет")},
-                                               {q.FieldByName(QStringLiteral("hCode")).AsInteger(), column, max,
-                                                CodeText(q, "RowVer")}};
-                       });
+        return ReadSql(
+            QStringLiteral("SELECT s.hCode, s.NuCode, nu.Name zdname, s.IsMax, ") + RowVersionSql(QStringLiteral("s"))
+                + QStringLiteral(" FROM zpRlSets s"
+                                 " LEFT OUTER JOIN ZpNu nu ON nu.Code=s.hCode WHERE s.Kind=3 ORDER BY s.hCode"),
+            [](const TLwQuery& q) {
+                const int column = q.FieldByName(QStringLiteral("NuCode")).AsInteger();
+                const bool max = q.FieldByName(QStringLiteral("IsMax")).AsInteger() != 0;
+                return TRLPage::Row{
+                    {CodeText(q, "hCode"), CodeText(q, "zdname"), PaySlipColumnCaption(column),
+                     max ? QStringLiteral("Да") : QStringLiteral("Нет")},
+                    {q.FieldByName(QStringLiteral("hCode")).AsInteger(), column, max, CodeText(q, "RowVer")}};
+            });
     };
     info->Operate = [this](int op, const QList<QVariant>& v) {
         TRLInfoForm card(op, v.value(0).toInt(), v.value(1).toInt(), v.value(2).toBool(), v.value(3).toString(), this);
@@ -473,16 +478,16 @@ TRLSetForm::TRLSetForm(bool canChange, QWidget* parent) : QDialog(parent), canCh
 
     TLwQuery probe;
     if (TPaySlipSettingsStore(probe).HasCodesColumn()) {
-        auto* lists = new TRLPage(QStringLiteral("pgDop"), {QStringLiteral("Название"), QStringLiteral("Список кодов")},
-                                  pages_);
+        auto* lists =
+            new TRLPage(QStringLiteral("pgDop"), {QStringLiteral("Название"), QStringLiteral("Список кодов")}, pages_);
         lists->ReadRows = [] {
-            return ReadSql(QStringLiteral("SELECT s.NuCode, s.Codes, ") + RowVersionSql(QStringLiteral("s")) +
-                               QStringLiteral(" FROM zpRlSets s WHERE s.Kind=4 ORDER BY s.NuCode"),
+            return ReadSql(QStringLiteral("SELECT s.NuCode, s.Codes, ") + RowVersionSql(QStringLiteral("s"))
+                               + QStringLiteral(" FROM zpRlSets s WHERE s.Kind=4 ORDER BY s.NuCode"),
                            [](const TLwQuery& q) {
                                const int role = q.FieldByName(QStringLiteral("NuCode")).AsInteger();
-                               return TRLPage::Row{{PaySlipCodeListCaption(role), CodeText(q, "Codes")},
-                                                   {role, q.FieldByName(QStringLiteral("Codes")).AsString(),
-                                                    CodeText(q, "RowVer")}};
+                               return TRLPage::Row{
+                                   {PaySlipCodeListCaption(role), CodeText(q, "Codes")},
+                                   {role, q.FieldByName(QStringLiteral("Codes")).AsString(), CodeText(q, "RowVer")}};
                            });
         };
         lists->Operate = [this](int op, const QList<QVariant>& v) {

@@ -37,14 +37,14 @@ void TGridLSvod::PrepareQuery()
     TGridTools::PrepareQuery();
     QStringList types;
     for (int set = 1; set <= 15; ++set)
-        types << QStringLiteral("WHEN ") + QString::number(set) + QStringLiteral(" THEN ") +
-                     SqlStr(SvodNuTypesCaption(set));
-    qSelect()->SetSql({QStringLiteral("SELECT ID, hCode, Name,"),
-                       QStringLiteral("CASE COALESCE(NuCodes,'') WHEN '' THEN 'все' ELSE NuCodes END NuCodes,"),
-                       QStringLiteral("CASE COALESCE(NuTypes,0) ") + types.join(u' ') +
-                           QStringLiteral(" ELSE 'все' END NuTypes"),
-                       QStringLiteral("FROM ZpLSvod WHERE hCode=") + SqlInt(GetMasterValue().toInt()),
-                       QStringLiteral("ORDER BY Name")});
+        types << QStringLiteral("WHEN ") + QString::number(set) + QStringLiteral(" THEN ")
+                     + SqlStr(SvodNuTypesCaption(set));
+    qSelect()->SetSql(
+        {QStringLiteral("SELECT ID, hCode, Name,"),
+         QStringLiteral("CASE COALESCE(NuCodes,'') WHEN '' THEN 'все' ELSE NuCodes END NuCodes,"),
+         QStringLiteral("CASE COALESCE(NuTypes,0) ") + types.join(u' ') + QStringLiteral(" ELSE 'все' END NuTypes"),
+         QStringLiteral("FROM ZpLSvod WHERE hCode=") + SqlInt(GetMasterValue().toInt()),
+         QStringLiteral("ORDER BY Name")});
 }
 
 void TGridLSvod::GetColumnDefs(QStringList& lines)
@@ -123,8 +123,8 @@ bool TFormLSvod::CheckAll()
         return true;
     // The column's type bits are the code types' own (1 << (type - 1)).
     const TNuTypeSet types = TNuTypeSet(CheckedTypes());
-    if (!SelectNuCodes(QStringLiteral("Настройка кодов Н/У для включения в колонку: ") +
-                           rec->FieldByName(QStringLiteral("Name"))->GetAsString(),
+    if (!SelectNuCodes(QStringLiteral("Настройка кодов Н/У для включения в колонку: ")
+                           + rec->FieldByName(QStringLiteral("Name"))->GetAsString(),
                        false, codes, QString(), types))
         return false;
     rec->FieldByName(QStringLiteral("NuCodes"))->SetAsString(codes);
@@ -139,8 +139,8 @@ void TFormLSvod::ChooseCodes()
     QString codes = rec->FieldByName(QStringLiteral("NuCodes"))->GetAsString().trimmed();
     // The column's type bits are the code types' own (1 << (type - 1)).
     const TNuTypeSet types = TNuTypeSet(CheckedTypes());
-    if (SelectNuCodes(QStringLiteral("Настройка кодов Н/У для включения в колонку: ") +
-                          rec->FieldByName(QStringLiteral("Name"))->GetAsString(),
+    if (SelectNuCodes(QStringLiteral("Настройка кодов Н/У для включения в колонку: ")
+                          + rec->FieldByName(QStringLiteral("Name"))->GetAsString(),
                       true, codes, QString(), types))
         rec->FieldByName(QStringLiteral("NuCodes"))->SetAsString(codes);
     ::BindControls(this, rec);

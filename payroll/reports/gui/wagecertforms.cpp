@@ -201,22 +201,24 @@ bool TPrWageCertificate::Prepare()
     query.Close();
 
     const QString key = SqlInt(Key);
-    const QString period = QStringLiteral("CalcMY>=") + SqlDate(from_) + QStringLiteral(" AND CalcMY<") +
-                           SqlDate(IncMonthEx(1, to_));
+    const QString period =
+        QStringLiteral("CalcMY>=") + SqlDate(from_) + QStringLiteral(" AND CalcMY<") + SqlDate(IncMonthEx(1, to_));
     Run({QStringLiteral("DROP TABLE IF EXISTS TmpRes")});
     Run({QStringLiteral("CREATE TEMP TABLE TmpRes (NN smallint NULL, Nach numeric(19,4) NULL, Ud numeric(19,4) NULL,"
                         " CalcMY timestamp NULL)")});
     tableMade_ = true;
     if (ud_->IsOn())
-        Run({QStringLiteral("INSERT INTO TmpRes (CalcMY, ") + (midForm_ ? QStringLiteral("Ud") : QStringLiteral("Nach")) +
-                 u')',
+        Run({QStringLiteral("INSERT INTO TmpRes (CalcMY, ") + (midForm_ ? QStringLiteral("Ud") : QStringLiteral("Nach"))
+                 + u')',
              QStringLiteral("SELECT CalcMY, ") + (midForm_ ? QStringLiteral("SUM(Rez)") : QStringLiteral("-SUM(Rez)")),
              QStringLiteral("FROM ZpRez"), QStringLiteral("WHERE EmpCode=") + key, QStringLiteral("AND ") + period,
              QStringLiteral("AND ") + CodeCondition(ud_), QStringLiteral("GROUP BY CalcMY")});
     QStringList accruals{QStringLiteral("INSERT INTO TmpRes (CalcMY, Nach)"),
-                         QStringLiteral("SELECT Res.CalcMY, SUM(Res.Rez)"), QStringLiteral("FROM ZpRez Res"),
+                         QStringLiteral("SELECT Res.CalcMY, SUM(Res.Rez)"),
+                         QStringLiteral("FROM ZpRez Res"),
                          QStringLiteral("JOIN ZpNu NU ON Res.NuCode=NU.Code"),
-                         QStringLiteral("WHERE Res.EmpCode=") + key, QStringLiteral("AND Res.") + period};
+                         QStringLiteral("WHERE Res.EmpCode=") + key,
+                         QStringLiteral("AND Res.") + period};
     // "AND Res.CalcMY>=… AND CalcMY<…" names the same column twice.
     accruals.last().replace(QStringLiteral(" AND CalcMY<"), QStringLiteral(" AND Res.CalcMY<"));
     if (noNach_->IsOn())
@@ -237,10 +239,10 @@ bool TPrWageCertificate::Prepare()
 
     FillCaptions(nach, ud);
     DetailQR->SetSqlText((midForm_ ? QStringLiteral("SELECT t0.CalcMY, SUM(t1.Ud) AS Ud, SUM(t1.Nach) AS Nach")
-                                   : QStringLiteral("SELECT t0.CalcMY, SUM(t1.Nach) AS Nach")) +
-                         QStringLiteral(" FROM TmpRes t0"
-                                        " LEFT OUTER JOIN TmpRes t1 ON t0.CalcMY=t1.CalcMY AND t1.NN IS NULL"
-                                        " WHERE t0.NN=1 GROUP BY t0.CalcMY ORDER BY t0.CalcMY"));
+                                   : QStringLiteral("SELECT t0.CalcMY, SUM(t1.Nach) AS Nach"))
+                         + QStringLiteral(" FROM TmpRes t0"
+                                          " LEFT OUTER JOIN TmpRes t1 ON t0.CalcMY=t1.CalcMY AND t1.NN IS NULL"
+                                          " WHERE t0.NN=1 GROUP BY t0.CalcMY ORDER BY t0.CalcMY"));
     return true;
 }
 
@@ -420,7 +422,8 @@ void TPrMonWgbk::BuildLayout()
     };
     AddLabel(DetailPP, "prDBText2", 200, 0, 300, 20, QString(), 1)->OnBeforePrint = [this](TPrCustomLabel& label) {
         const TLwField value = DetailQR->FieldByName(QStringLiteral("Nach"));
-        label.Caption = value.IsNull() ? QString() : FormatDisplayNumber(QStringLiteral("#0.00"), value.AsCurrency().ToDouble());
+        label.Caption =
+            value.IsNull() ? QString() : FormatDisplayNumber(QStringLiteral("#0.00"), value.AsCurrency().ToDouble());
     };
     PageFooterPP->Height = 0;
     PageFooterPP->Border = false;

@@ -19,8 +19,8 @@
 #include "payroll/reports/gui/rasplat/prrasplat.h"
 #include "payroll/reports/gui/svrepform.h"
 #include "payroll/reports/gui/taxreports/taxreportwindows.h"
-#include "payroll/sheets/gui/registries/gridbankexporthdr.h"
 #include "payroll/sheets/gui/gridvedomhdr.h"
+#include "payroll/sheets/gui/registries/gridbankexporthdr.h"
 #include "payroll/sheets/gui/sheetcommands.h"
 #include "payroll/work/gui/wagebookprogram.h"
 

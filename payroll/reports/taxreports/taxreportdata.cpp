@@ -1,7 +1,7 @@
 #include "payroll/reports/taxreports/taxreportdata.h"
 
-#include "libmain/db/lwquery.h"
 #include "libmain/db/lwdatabase.h"
+#include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/util/sqltext.h"
@@ -10,10 +10,10 @@
 const QList<TTaxColumn>& TaxColumns()
 {
     static const QList<TTaxColumn> columns = {
-        {QStringLiteral("SumAll"), QStringLiteral("Отч_Доход"), QStringLiteral("Включаются в доход (помимо начислений)"),
-         QStringLiteral("eAll")},
-        {QStringLiteral("SumAllWithMinus"), QStringLiteral("Отч_Доход_С_Минусом"), QStringLiteral("в том числе с минусом"),
-         QStringLiteral("EAllWithMinus")},
+        {QStringLiteral("SumAll"), QStringLiteral("Отч_Доход"),
+         QStringLiteral("Включаются в доход (помимо начислений)"), QStringLiteral("eAll")},
+        {QStringLiteral("SumAllWithMinus"), QStringLiteral("Отч_Доход_С_Минусом"),
+         QStringLiteral("в том числе с минусом"), QStringLiteral("EAllWithMinus")},
         {QStringLiteral("SumNeObl"), QStringLiteral("Отч_Необлагаемые"), QStringLiteral("Необлагаемые"),
          QStringLiteral("eNeObl")},
         {QStringLiteral("Sum2000"), QStringLiteral("Отч_Необлагаемые2000"), QStringLiteral("Необлагаемые до 2000"),
@@ -35,14 +35,14 @@ QString TaxSettingsSection()
 
 namespace {
 
-const QString kMoneyColumns = QStringLiteral(
-    "SumAll numeric(19,4) NULL, SumAllWithMinus numeric(19,4) NULL, SumNeObl numeric(19,4) NULL,"
-    " Sum2000 numeric(19,4) NULL, SumVych numeric(19,4) NULL, SumVych2000 numeric(19,4) NULL,"
-    " SumBase numeric(19,4) NULL, NalIs numeric(19,4) NULL, NalUd numeric(19,4) NULL");
-const QString kResColumns = QStringLiteral(
-    "SumAll numeric(19,4) NULL, SumNeObl numeric(19,4) NULL, Sum2000 numeric(19,4) NULL,"
-    " SumVych numeric(19,4) NULL, SumVych2000 numeric(19,4) NULL, SumBase numeric(19,4) NULL,"
-    " NalIs numeric(19,4) NULL, NalUd numeric(19,4) NULL");
+const QString kMoneyColumns =
+    QStringLiteral("SumAll numeric(19,4) NULL, SumAllWithMinus numeric(19,4) NULL, SumNeObl numeric(19,4) NULL,"
+                   " Sum2000 numeric(19,4) NULL, SumVych numeric(19,4) NULL, SumVych2000 numeric(19,4) NULL,"
+                   " SumBase numeric(19,4) NULL, NalIs numeric(19,4) NULL, NalUd numeric(19,4) NULL");
+const QString kResColumns =
+    QStringLiteral("SumAll numeric(19,4) NULL, SumNeObl numeric(19,4) NULL, Sum2000 numeric(19,4) NULL,"
+                   " SumVych numeric(19,4) NULL, SumVych2000 numeric(19,4) NULL, SumBase numeric(19,4) NULL,"
+                   " NalIs numeric(19,4) NULL, NalUd numeric(19,4) NULL");
 
 // The seven calls of one procedure, income first.
 QStringList ColumnCalls(const QString& head)
@@ -50,7 +50,8 @@ QStringList ColumnCalls(const QString& head)
     QStringList lines;
     bool first = true;
     for (const TTaxColumn& c : TaxColumns()) {
-        lines << head + SqlStr(c.Column) + u',' + SqlStr(c.ListName) + u',' + SqlInt(first ? 1 : 0) + QStringLiteral(");");
+        lines << head + SqlStr(c.Column) + u',' + SqlStr(c.ListName) + u',' + SqlInt(first ? 1 : 0)
+                     + QStringLiteral(");");
         first = false;
     }
     return lines;

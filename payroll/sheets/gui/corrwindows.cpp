@@ -8,8 +8,8 @@
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"
-#include "libmain/refs/reflist.h"
 #include "libmain/refs/gui/refwindows.h"
+#include "libmain/refs/reflist.h"
 #include "payroll/sheets/zpcorr.h"
 
 #include <QGridLayout>
@@ -24,9 +24,9 @@ struct Detail {
 };
 
 const Detail kDetails[] = {
-    {"NameBank", u"Банк"}, {"Account", u"Р/с"},   {"Inn", u"ИНН"},          {"Mfo", u"БИК"},
-    {"KaBank", u"К/с"},    {"KaRkc", u"К/с РКЦ"}, {"Okonh", u"ОКОНХ"},      {"Okpo", u"ОКПО"},
-    {"Country", u"Страна"}, {"City", u"Город"},   {"Phone", u"Телефон"},    {"Passport", u"Паспорт"},
+    {"NameBank", u"Банк"},  {"Account", u"Р/с"},   {"Inn", u"ИНН"},       {"Mfo", u"БИК"},
+    {"KaBank", u"К/с"},     {"KaRkc", u"К/с РКЦ"}, {"Okonh", u"ОКОНХ"},   {"Okpo", u"ОКПО"},
+    {"Country", u"Страна"}, {"City", u"Город"},    {"Phone", u"Телефон"}, {"Passport", u"Паспорт"},
 };
 
 } // namespace
@@ -45,9 +45,9 @@ TCorrGrid::TCorrGrid(QWidget* parent) : TGridSpr(parent)
 QString TCorrGrid::GetSelectSql()
 {
     const QString alias = Book()->AliasPrefix();
-    return TGridSpr::GetSelectSql() + QStringLiteral(",CASE ") + alias +
-           QStringLiteral("MainSpr WHEN 1 THEN 'юр.лицо' WHEN 2 THEN 'физ.лицо' END SpName,") + alias +
-           QStringLiteral("cType");
+    return TGridSpr::GetSelectSql() + QStringLiteral(",CASE ") + alias
+           + QStringLiteral("MainSpr WHEN 1 THEN 'юр.лицо' WHEN 2 THEN 'физ.лицо' END SpName,") + alias
+           + QStringLiteral("cType");
 }
 
 void TCorrGrid::GetColumnDefs(QStringList& lines)
@@ -127,7 +127,8 @@ TRefFieldEdit* TCorrForm::Edit(const QString& field) const
 void TCorrForm::SetupControls()
 {
     TTableRec* rec = GetRec();
-    if (rec && (Mode() == kOpAdd || Mode() == kOpCopy) && rec->FieldByName(QStringLiteral("MainSpr"))->GetAsInteger() == 0) {
+    if (rec && (Mode() == kOpAdd || Mode() == kOpCopy)
+        && rec->FieldByName(QStringLiteral("MainSpr"))->GetAsInteger() == 0) {
         copying_ = true;
         rec->FieldByName(QStringLiteral("MainSpr"))->SetAsInteger(2);
         rec->FieldByName(QStringLiteral("cType"))->SetAsInteger(2);
@@ -176,8 +177,8 @@ void TCorrForm::BindEntryBook()
 {
     TTableRec* rec = GetRec();
     const int source = rec ? rec->FieldByName(QStringLiteral("MainSpr"))->GetAsInteger() : 0;
-    TCustomRef* book = (source == 1 || source == 2) && Book && Book->List() ? Book->List()->RefByNumber(source)
-                                                                             : nullptr;
+    TCustomRef* book =
+        (source == 1 || source == 2) && Book && Book->List() ? Book->List()->RefByNumber(source) : nullptr;
     if (eMainCode_->Ref() != book) {
         eMainCode_->SetRef(book);
         // Shown again in the light of the book, with the entry's name.
@@ -209,6 +210,7 @@ void TCorrForm::ShowAddress()
 
 void RegisterCorrWindows()
 {
-    RegisterRefListClass(QStringLiteral("TCorrGrid"), [](QWidget* owner) -> TFormDataSet* { return new TCorrGrid(owner); });
+    RegisterRefListClass(QStringLiteral("TCorrGrid"),
+                         [](QWidget* owner) -> TFormDataSet* { return new TCorrGrid(owner); });
     RegisterRefCardClass(QStringLiteral("TCorrForm"), [](QWidget* owner) -> TFormRef* { return new TCorrForm(owner); });
 }

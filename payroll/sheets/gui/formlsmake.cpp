@@ -44,12 +44,12 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QRadioButton>
-#include <QVBoxLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -66,7 +66,6 @@ TWgbkArm* PayrollArm()
 {
     return dynamic_cast<TWgbkArm*>(GetCustomArm());
 }
-
 
 // The focus after a refusal: the field the refusal is about.
 QWidget* RefusalField(const TFormLSMake& form, const QString& refusal)
@@ -236,10 +235,10 @@ void TFormLSMake::SetSource(TGridTools* list, int empKey)
     cbNoAccount_->setVisible(accounts);
     TLwDatabase* db = CurDatabase();
     if (empKey_ > 0 && db) {
-        const PgResult emp = db->Connection().Exec(
-            QStringLiteral("SELECT COALESCE(Podr,0), COALESCE(Bud,0)") +
-            (severalBanks_ ? QStringLiteral(", COALESCE(BankId,0)") : QString()) +
-            QStringLiteral(" FROM ZpEmp WHERE KeyEmp=") + SqlInt(empKey_));
+        const PgResult emp =
+            db->Connection().Exec(QStringLiteral("SELECT COALESCE(Podr,0), COALESCE(Bud,0)")
+                                  + (severalBanks_ ? QStringLiteral(", COALESCE(BankId,0)") : QString())
+                                  + QStringLiteral(" FROM ZpEmp WHERE KeyEmp=") + SqlInt(empKey_));
         if (emp.RowCount() > 0) {
             rec_->FieldByName(QStringLiteral("Podr"))->SetAsInteger(emp.TextAt(0, 0).toInt());
             rec_->FieldByName(QStringLiteral("Bud"))->SetAsInteger(emp.TextAt(0, 1).toInt());
@@ -402,8 +401,7 @@ bool TFormLSMake::Generate()
             return true;
         // A clerk who may not run the calculation generates from the results
         // as they stand (the server would refuse his run anyway).
-        const QList<int> calculations =
-            ZpRights().Value(TZpRights::CalcRun) ? plan.Calculations : QList<int>();
+        const QList<int> calculations = ZpRights().Value(TZpRights::CalcRun) ? plan.Calculations : QList<int>();
         for (int clc : calculations)
             if (!RunCalcForSelection(clc, plan.Everyone ? QString() : plan.Subdivisions, false, false,
                                      plan.ListIsKeys)) {

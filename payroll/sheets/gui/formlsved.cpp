@@ -144,8 +144,7 @@ QWidget* LookupPanel(QWidget* parent, const char* panel, const char* name, const
 
 QString TGridAllLstProv::GetWhere()
 {
-    return QStringLiteral("Prv.HTable_Id=") + SqlStr(HTableName) + QStringLiteral(" AND Prv.HDoc_ID=")
-           + SqlInt(HDocId);
+    return QStringLiteral("Prv.HTable_Id=") + SqlStr(HTableName) + QStringLiteral(" AND Prv.HDoc_ID=") + SqlInt(HDocId);
 }
 
 int TGridAllLstProv::GetBudCode() const
@@ -211,8 +210,8 @@ TFormLsVed::TFormLsVed(QWidget* parent) : TChildFormAvto(parent)
         grid->setColumnStretch(column, 1);
     body->addWidget(head);
 
-    pSbd_ = LookupPanel(Body(), "PSbd", "ESbdCode", QStringLiteral("Подразделение"), "SbdCode", kSbdRefNumber,
-                        eSbdCode_);
+    pSbd_ =
+        LookupPanel(Body(), "PSbd", "ESbdCode", QStringLiteral("Подразделение"), "SbdCode", kSbdRefNumber, eSbdCode_);
     body->addWidget(pSbd_);
     pVed_ = new QWidget(Body());
     pVed_->setObjectName(QStringLiteral("PVed"));
@@ -256,10 +255,10 @@ TFormLsVed::TFormLsVed(QWidget* parent) : TChildFormAvto(parent)
     term->addWidget(eEndDate_);
     term->addStretch(1);
     extraGrid->addLayout(term, row++, 1, 1, 2);
-    eKasCode_ = AddBookLookup(*extra, *extraGrid, row, "EKasCode", QStringLiteral("Составил"), "KasCode",
-                              kEmpRefNumber, false);
-    eBuhCode_ = AddBookLookup(*extra, *extraGrid, row, "EBuhCode", QStringLiteral("Проверил"), "BuhCode",
-                              kEmpRefNumber, false);
+    eKasCode_ =
+        AddBookLookup(*extra, *extraGrid, row, "EKasCode", QStringLiteral("Составил"), "KasCode", kEmpRefNumber, false);
+    eBuhCode_ =
+        AddBookLookup(*extra, *extraGrid, row, "EBuhCode", QStringLiteral("Проверил"), "BuhCode", kEmpRefNumber, false);
     extraGrid->addWidget(new QLabel(QStringLiteral("Закрыта"), extra), row, 0);
     eClsDate_ = AddDate(extra, "EClsDate", "ClsDate");
     extraGrid->addWidget(eClsDate_, row++, 1);
@@ -380,7 +379,8 @@ void TFormLsVed::ShowGroupName()
         return;
     try {
         const PgResult r = rec->GetDatabase()->Connection().Exec(
-            QStringLiteral("SELECT COALESCE(Name,'') FROM ZpRpt WHERE Type=10 AND ID=") + SqlInt(IntOf(rec, "SbdCode")));
+            QStringLiteral("SELECT COALESCE(Name,'') FROM ZpRpt WHERE Type=10 AND ID=")
+            + SqlInt(IntOf(rec, "SbdCode")));
         if (r.RowCount() > 0)
             eVed_->setText(r.TextAt(0, 0).trimmed());
     } catch (const std::exception& e) {
@@ -406,8 +406,8 @@ void TFormLsVed::ApplyModeToControls()
 {
     TChildFormAvto::ApplyModeToControls();
     // What generation decided, and what the lines and the closing keep.
-    for (QWidget* w : std::initializer_list<QWidget*>{eClcID_, ePlace_, eSbdCode_, eVed_, eSalSum_, ePaySum_,
-                                                      eDepSum_, eClsDate_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{eClcID_, ePlace_, eSbdCode_, eVed_, eSalSum_, ePaySum_, eDepSum_, eClsDate_})
         w->setEnabled(false);
 }
 

@@ -325,9 +325,9 @@ void TGridLsHVed::ActionStateChanging(QAction* action, bool& enabled)
         // A deponent is what was not paid: nothing to put on it once the
         // paid sum is the sum to pay.
         const TLSSection* section = Section();
-        enabled = section && section->CanChange() && !CurrentClosed() &&
-                  GetDataSet()->FieldValue(QStringLiteral("PaySum")).value<Currency>() !=
-                      GetDataSet()->FieldValue(QStringLiteral("SalSum")).value<Currency>();
+        enabled = section && section->CanChange() && !CurrentClosed()
+                  && GetDataSet()->FieldValue(QStringLiteral("PaySum")).value<Currency>()
+                         != GetDataSet()->FieldValue(QStringLiteral("SalSum")).value<Currency>();
     } else if (action == btnPlp_) {
         // Payment orders belong to a sheet that was paid out.
         enabled = CurrentClosed();

@@ -14,11 +14,10 @@ class TZpLSHVedFilter;
 // "Платежные ведомости": the sheets of the user's branch with their totals
 // and state. Sheets come from "Генерация"; "Изменить" and "Просмотр" open
 // the sheet's card, held under the sheet's document lock while it is
-// changed (a second clerk is told who holds it and may only view it); "Закрыть"/"Открыть" and "На депонент"/"С депонента"
-// work on the current sheet; deleting a sheet takes its lines and its
-// employees' marks, and asks about the sheets of its child calculations.
-// Closed sheets are neither changed nor deleted; a sheet of a month before
-// the current one is deleted only with "Удал. пл.вед. в закр.периоде".
+// changed (a second clerk is told who holds it and may only view it); "Закрыть"/"Открыть" and "На депонент"/"С
+// депонента" work on the current sheet; deleting a sheet takes its lines and its employees' marks, and asks about the
+// sheets of its child calculations. Closed sheets are neither changed nor deleted; a sheet of a month before the
+// current one is deleted only with "Удал. пл.вед. в закр.периоде".
 class TGridLsHVed : public TGridSpr {
     Q_OBJECT
 

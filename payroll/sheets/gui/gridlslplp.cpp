@@ -22,7 +22,8 @@ TGridLslPlp::TGridLslPlp(int sheet, QWidget* parent) : TGridTools(parent), sheet
     // Two clerks never edit one order at once.
     DocLocking = true;
     SetOperations(ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpFilter, kOpSort, kOpPrint, kOpExport}));
-    SetRights(ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpFilter, kOpSort, kOpPrint, kOpExport, kOpRefresh}));
+    SetRights(
+        ActionSetOf({kOpAdd, kOpChange, kOpDelete, kOpView, kOpFilter, kOpSort, kOpPrint, kOpExport, kOpRefresh}));
     resize(420, 360);
 }
 

@@ -66,10 +66,10 @@ void TGridVedomHdr::UpdateCaption()
 void TGridVedomHdr::PrepareQuery()
 {
     TGridTools::PrepareQuery();
-    QStringList lines{QStringLiteral("SELECT VH.ID, VH.NumVed, VH.Name, VH.Created, Reg.Name RegName, Typ.Name TypName"),
-                      QStringLiteral("FROM ZpVedomHdr VH"),
-                      QStringLiteral("LEFT OUTER JOIN RefWithC Typ ON Typ.Code=VH.CodeType"),
-                      QStringLiteral("LEFT OUTER JOIN LwReg Reg ON Reg.Id=VH.Reg")};
+    QStringList lines{
+        QStringLiteral("SELECT VH.ID, VH.NumVed, VH.Name, VH.Created, Reg.Name RegName, Typ.Name TypName"),
+        QStringLiteral("FROM ZpVedomHdr VH"), QStringLiteral("LEFT OUTER JOIN RefWithC Typ ON Typ.Code=VH.CodeType"),
+        QStringLiteral("LEFT OUTER JOIN LwReg Reg ON Reg.Id=VH.Reg")};
     AppendWhereAndOrder(lines);
     qSelect()->SetSql(lines);
 }
@@ -114,8 +114,8 @@ bool TGridVedomHdr::RunCard(int code, QDialog* card)
     bool newLocked = false;
     if (code == kOpAdd) {
         try {
-            const TStatementHeader header = InsertStatementHeader(
-                connection, TransferKindInfo(kind_).Prefix, CurCou(), Now());
+            const TStatementHeader header =
+                InsertStatementHeader(connection, TransferKindInfo(kind_).Prefix, CurCou(), Now());
             id = header.Id;
         } catch (const Exception& e) {
             ShowError(e.Message());

@@ -1,7 +1,7 @@
 #include "payroll/sheets/gui/gridvedomlst.h"
 
-#include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/comp/dmbmp.h"
+#include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/comp/lwdbgridview.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/data/datasource.h"
@@ -139,8 +139,8 @@ TGridVedomLst::TGridVedomLst(TTransferKind kind, QWidget* parent)
     eComm_->setObjectName(QStringLiteral("EComm"));
     eComm_->setText(QString());
     form->addRow(QStringLiteral("Комментарий"), eComm_);
-    for (QWidget* w : {static_cast<QWidget*>(eNumVed_), static_cast<QWidget*>(eName_),
-                       static_cast<QWidget*>(eTypeSum_), static_cast<QWidget*>(eComm_)})
+    for (QWidget* w : {static_cast<QWidget*>(eNumVed_), static_cast<QWidget*>(eName_), static_cast<QWidget*>(eTypeSum_),
+                       static_cast<QWidget*>(eComm_)})
         w->setProperty("tag", kEditTag);
     lTitle_ = new QLabel(PanelGrid());
     lTitle_->setObjectName(QStringLiteral("lTitle"));
@@ -176,14 +176,13 @@ TGridVedomLst::TGridVedomLst(TTransferKind kind, QWidget* parent)
     fltRes_->FltRepMY()->SetDateValue(0, MonthOf(ZpCurrent().CurCalcMY));
     fltRes_->FltRepMY()->SetIsOn(true);
     auto* place = AddListFilterField<TFltIntSimple>(this, "FltPlace", QStringLiteral("Расчетное место"),
-                                                   QStringLiteral("res.Place"));
+                                                    QStringLiteral("res.Place"));
     if (ZpCurrent().CurPlaceCode != 0) {
         place->SetRowText(0, QString::number(ZpCurrent().CurPlaceCode));
         place->SetIsOn(true);
     }
     if (TFltCou* cou = AddCouBitsFilter(*GetFilter(), QStringLiteral("Plc.Reg")))
         cou->UsrReadOnly = true;
-
 }
 
 TGridVedomLst::~TGridVedomLst()
@@ -487,9 +486,9 @@ TGridAlimToPost::TGridAlimToPost(QWidget* parent) : TGridVedomLst(TTransferKind:
                                QStringLiteral("res.NuCode"), QStringLiteral("Почтовый сбор"));
     fltCodes_->ToSQL = false;
     fltSbor_->ToSQL = false;
-    fltPayRec_ = AddFltSelect(GetFilter(), nullptr, FltFieldCount(GetFilter(), nullptr), QString(), true,
-                              kZpCorrRefNumber, QStringLiteral("Zdn.PayRec"), QString(), QStringLiteral("Истец"),
-                              QStringLiteral("FltPayRec"));
+    fltPayRec_ =
+        AddFltSelect(GetFilter(), nullptr, FltFieldCount(GetFilter(), nullptr), QString(), true, kZpCorrRefNumber,
+                     QStringLiteral("Zdn.PayRec"), QString(), QStringLiteral("Истец"), QStringLiteral("FltPayRec"));
     fltPayRec_->ToSQL = false;
     BindStoredCodes(fltCodes_, QStringLiteral("Отч_ПочтПерев"));
     BindStoredCodes(fltSbor_, QStringLiteral("Отч_ПочтСбор"));
@@ -581,14 +580,16 @@ QStringList TGridAlimToPost::ListSql(const QString& sumCondition) const
     QStringList sql{
         QStringLiteral("SELECT Tmp.ID, Tmp.NN, Cr.MainSpr, Cr.MainCode, Tmp.EmpCode, Tmp.Podr,"),
         QStringLiteral(" CASE WHEN Tmp.NN=2 THEN 'ВСЕГО' ELSE Cr.Name END NameRec,"),
-        QStringLiteral(" CASE WHEN Tmp.NN=2 THEN '' ELSE COALESCE(emp.fio,'') || E'\\n' || COALESCE(Sbd.name,'') END fio,"),
+        QStringLiteral(
+            " CASE WHEN Tmp.NN=2 THEN '' ELSE COALESCE(emp.fio,'') || E'\\n' || COALESCE(Sbd.name,'') END fio,"),
         QStringLiteral(" Tmp.Address, Sbd.name SbdName, Kat.Name KatName, Tmp.AllNach, Tmp.NalogNaDoh,"),
         QStringLiteral(" SUM(Tmp.PostPerev) PostPerev, SUM(Tmp.PostSbor) PostSbor, '' Comm"),
         QStringLiteral("FROM TmpZpAlimToPost Tmp"),
     };
-    AppendTransferListTail(sql, sumCondition,
-                           QStringLiteral("Tmp.ID, Tmp.NN, Cr.MainSpr, Cr.MainCode, Tmp.EmpCode, Tmp.Podr, Cr.Name, emp.fio,"
-                                          " Tmp.Address, Sbd.name, Kat.Name, Tmp.AllNach, Tmp.NalogNaDoh"));
+    AppendTransferListTail(
+        sql, sumCondition,
+        QStringLiteral("Tmp.ID, Tmp.NN, Cr.MainSpr, Cr.MainCode, Tmp.EmpCode, Tmp.Podr, Cr.Name, emp.fio,"
+                       " Tmp.Address, Sbd.name, Kat.Name, Tmp.AllNach, Tmp.NalogNaDoh"));
     return sql;
 }
 

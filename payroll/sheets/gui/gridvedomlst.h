@@ -94,8 +94,8 @@ protected:
     bool AskFilter() override;
 
     TZpResFilter* fltRes_ = nullptr;
-    TFltNuCode* fltCodes_ = nullptr; // the transferred codes
-    TFltNuCode* fltSbor_ = nullptr;  // the postal fee, by post only
+    TFltNuCode* fltCodes_ = nullptr;  // the transferred codes
+    TFltNuCode* fltSbor_ = nullptr;   // the postal fee, by post only
     TFltSelect* fltPayRec_ = nullptr; // the recipients, by post only
 
 private:

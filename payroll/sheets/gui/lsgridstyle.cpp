@@ -5,7 +5,8 @@
 #include <QVariant>
 
 TLSGridStyle::TLSGridStyle()
-    : TCustomGridStyle(QStringLiteral("TLSGridStyle"), {{u"Открытые", clWindowText, 0}, {u"Закрытые", static_cast<TColor>(0x808080), 0}})
+    : TCustomGridStyle(QStringLiteral("TLSGridStyle"),
+                       {{u"Открытые", clWindowText, 0}, {u"Закрытые", static_cast<TColor>(0x808080), 0}})
 {}
 
 int TLSGridStyle::GetRowStyleIndex(const TLwDataSet& dataset, int row) const

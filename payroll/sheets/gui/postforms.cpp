@@ -36,8 +36,8 @@ QStringList Names(const QString& first, const QString& prefix, int from, int to)
 
 } // namespace
 
-TprLabel* TPostFormBase::Text(TPrintPanel& page, double x, double y, double w, double h, const QString& text,
-                              int align, double pt, bool bold, TLwFrameTypes frame)
+TprLabel* TPostFormBase::Text(TPrintPanel& page, double x, double y, double w, double h, const QString& text, int align,
+                              double pt, bool bold, TLwFrameTypes frame)
 {
     TprLabel* label = AddFormText(&page, Px(x), Px(y), Px(w), Px(h), text, align, frame);
     label->Font = QFont(QStringLiteral("Times New Roman"));
@@ -332,8 +332,8 @@ void TprPostForm::SetSenderAddress(const QString& text)
     const TSplitAddress a = SplitPostAddress(text);
     Fit({QStringLiteral("lAdrSrc"), QStringLiteral("lAdrSrc1"), QStringLiteral("lAdrSrc2")}, a.Rest);
     FillCells(QStringLiteral("lIndSrc"), 6, a.Index);
-    Fit({QStringLiteral("lAdrSrc_0"), QStringLiteral("lAdrSrc_"), QStringLiteral("lAdrSrc_1"), QStringLiteral("lAdrSrc_2"),
-         QStringLiteral("lAdrSrc_3")},
+    Fit({QStringLiteral("lAdrSrc_0"), QStringLiteral("lAdrSrc_"), QStringLiteral("lAdrSrc_1"),
+         QStringLiteral("lAdrSrc_2"), QStringLiteral("lAdrSrc_3")},
         a.Index + u' ' + a.Rest);
 }
 
@@ -354,7 +354,8 @@ void TprPostForm::SetRecord(const TPerLstRow& row)
     Fit({QStringLiteral("lAdrDst"), QStringLiteral("lAdrDst1")}, a.Rest);
     Fit({QStringLiteral("lNameRec_"), QStringLiteral("lNameRec_1")}, row.NameRec);
     FillCells(QStringLiteral("lIndDst_"), 6, a.Index);
-    Fit({QStringLiteral("lAdrDst_"), QStringLiteral("lAdrDst_1"), QStringLiteral("lAdrDst_2"), QStringLiteral("lAdrDst_3")},
+    Fit({QStringLiteral("lAdrDst_"), QStringLiteral("lAdrDst_1"), QStringLiteral("lAdrDst_2"),
+         QStringLiteral("lAdrDst_3")},
         a.Rest);
     SetText(QStringLiteral("lSumAll"), Amount(row.SumNach));
     SetText(QStringLiteral("lSumTax"), Amount(row.SumNal));
@@ -492,15 +493,14 @@ void TPrPostFormNew::BuildBack()
     Text(p, 130, 54, 58, 3, QStringLiteral("(подпись адресата)"), 2, 5.5);
     IdentityDocument(p, 58);
     Text(p, 10, 67, 178, 4, QStringLiteral("Для нерезидентов России"), 0, 7, true);
-    Text(p, 10, 71, 178, 5,
-         QStringLiteral("Дата срока пребывания с ______._____20____г., по ______.______20____г."), 0, 8);
+    Text(p, 10, 71, 178, 5, QStringLiteral("Дата срока пребывания с ______._____20____г., по ______.______20____г."), 0,
+         8);
     Text(p, 10, 77, 24, 5, QStringLiteral("Гражданство:"), 0, 8);
     Text(p, 34, 77, 154, 4, QString(), 0, 8, false, LwFrBottom);
     Text(p, 10, 83, 178, 3,
          QStringLiteral("Укажите адрес места жительства (регистрации) или места пребывания адресата"), 0, 5.5);
     Rule(p, 10, 91, 178);
-    Text(p, 10, 94, 178, 4, QStringLiteral("Заполняется при выплате перевода в адресс юридического лица"), 0, 7,
-         true);
+    Text(p, 10, 94, 178, 4, QStringLiteral("Заполняется при выплате перевода в адресс юридического лица"), 0, 7, true);
     Text(p, 10, 99, 22, 5, QStringLiteral("Получатель:"), 0, 8);
     Text(p, 32, 99, 156, 4, QString(), 0, 8, false, LwFrBottom);
     Text(p, 10, 105, 10, 5, QStringLiteral("ИНН"), 0, 8);
@@ -511,14 +511,12 @@ void TPrPostFormNew::BuildBack()
     Text(p, 10, 116, 178, 3, QStringLiteral("(адрес местонахождения по месту государственной регистрации)"), 2, 5.5);
     Rule(p, 10, 124, 178);
     Text(p, 10, 125, 178, 3,
-         QStringLiteral("(фактический адрес, указать при несовпадении с местом государственной регистрации)"), 2,
-         5.5);
+         QStringLiteral("(фактический адрес, указать при несовпадении с местом государственной регистрации)"), 2, 5.5);
     Text(p, 10, 130, 14, 5, QStringLiteral("Оплатил"), 0, 8);
     Text(p, 24, 130, 40, 4, QString(), 0, 8, false, LwFrBottom);
     Text(p, 24, 134, 40, 3, QStringLiteral("(перечислено)"), 2, 5.5);
     Text(p, 10, 138, 100, 4, QStringLiteral("Отметки о досылке, возвращении и причинах неоплаты"), 0, 7);
-    Text(p, 110, 138, 78, 6, QStringLiteral("(оттиск КПШ ОПС места получ.            или дня перечисления)"), 2,
-         5.5);
+    Text(p, 110, 138, 78, 6, QStringLiteral("(оттиск КПШ ОПС места получ.            или дня перечисления)"), 2, 5.5);
     Text(p, 0, 148, 190, 4, QStringLiteral("линия отреза"), 2, 7);
     Text(p, 10, 154, 20, 5, QStringLiteral("ТАЛОН"), 0, 9, true);
     Text(p, 30, 154, 50, 5, QStringLiteral("к почтовому переводу"), 0, 8);
@@ -548,8 +546,8 @@ void TPrPostFormNew::SetSenderAddress(const QString& text)
     const TSplitAddress a = SplitPostAddress(text);
     Fit({QStringLiteral("lAdrSrc"), QStringLiteral("lAdrSrc1")}, a.Rest);
     FillCells(QStringLiteral("lIndSrc"), 6, a.Index);
-    Fit({QStringLiteral("lAdrSrc_0"), QStringLiteral("lAdrSrc_"), QStringLiteral("lAdrSrc_1"), QStringLiteral("lAdrSrc_2"),
-         QStringLiteral("lAdrSrc_3")},
+    Fit({QStringLiteral("lAdrSrc_0"), QStringLiteral("lAdrSrc_"), QStringLiteral("lAdrSrc_1"),
+         QStringLiteral("lAdrSrc_2"), QStringLiteral("lAdrSrc_3")},
         a.Index + u' ' + a.Rest);
 }
 

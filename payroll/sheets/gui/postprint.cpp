@@ -10,8 +10,8 @@
 #include "libmain/settings/sqltstrings.h"
 #include "libmain/util/periods.h"
 #include "payroll/sheets/gui/dialogkeys.h"
-#include "payroll/sheets/gui/sheetwidgets.h"
 #include "payroll/sheets/gui/postforms.h"
+#include "payroll/sheets/gui/sheetwidgets.h"
 #include "platform/dialogs.h"
 #include "platform/pg/pgconnection.h"
 

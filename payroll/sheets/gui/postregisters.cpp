@@ -231,7 +231,9 @@ void TPrPostRegister::BuildRegister()
                                      {980, 90, QStringLiteral("Номер\nквитанции")}};
     AddColumnsAndRowNumber(columns);
     Add(DetailPP, QStringLiteral("lNameRec"), 40, 0, 260, 36, QString(), 0, kFormBox)->OnBeforePrint =
-        [this](TPrCustomLabel& l) { l.Caption = DetailQR->FieldByName(QStringLiteral("NameRec")).AsString().trimmed(); };
+        [this](TPrCustomLabel& l) {
+            l.Caption = DetailQR->FieldByName(QStringLiteral("NameRec")).AsString().trimmed();
+        };
     Add(DetailPP, QString(), 300, 0, 380, 36, QString(), 0, kFormBox);
     TprLabel* second = Add(DetailPP, QStringLiteral("lAddressRec1"), 302, 18, 376, 18, QString());
     Add(DetailPP, QStringLiteral("lAddressRec"), 302, 0, 376, 18, QString())->OnBeforePrint =
@@ -289,8 +291,8 @@ void TPrPostRegister::Build2014()
     TprLabel* second = Add(DetailPP, QStringLiteral("lAddressRec1"), 42, 18, 556, 18, QString());
     Add(DetailPP, QStringLiteral("lAddressRec"), 42, 0, 556, 18, QString())->OnBeforePrint =
         [this, second](TPrCustomLabel& l) {
-            FitLabelTexts({&l, second}, DetailQR->FieldByName(QStringLiteral("Address")).AsString().trimmed()
-                                            + u' ' + DetailQR->FieldByName(QStringLiteral("NameRec")).AsString().trimmed());
+            FitLabelTexts({&l, second}, DetailQR->FieldByName(QStringLiteral("Address")).AsString().trimmed() + u' '
+                                            + DetailQR->FieldByName(QStringLiteral("NameRec")).AsString().trimmed());
         };
     Add(DetailPP, QStringLiteral("lSumTrns"), 600, 0, 110, 36, QString(), 1, kFormBox)->OnBeforePrint =
         [this](TPrCustomLabel& l) {
@@ -328,8 +330,8 @@ void TPrPostRegister::AddSignatures(int y)
             i == 0 ? QStringLiteral("Руководитель") : QStringLiteral("Главный бухгалтер"));
         Add(FooterPP, QString(), 300, top, 140, 18, QString(), 0, LwFrBottom);
         Add(FooterPP, QString(), 300, top + 18, 140, 12, QStringLiteral("подпись"), 2);
-        Add(FooterPP, i == 0 ? QStringLiteral("LblChefName") : QStringLiteral("LblBuhName"), 450, top, 240, 18, QString(),
-            2, LwFrBottom);
+        Add(FooterPP, i == 0 ? QStringLiteral("LblChefName") : QStringLiteral("LblBuhName"), 450, top, 240, 18,
+            QString(), 2, LwFrBottom);
         Add(FooterPP, QString(), 450, top + 18, 240, 12, QStringLiteral("расшифровка подписи"), 2);
     }
 }
@@ -350,8 +352,8 @@ void TPrPostRegister::BeforePrint()
     set("LblBuhName", RegisterSignName(Org("Главный бухгалтер")));
 
     PgConnection& c = DetailQR->Database()->Connection();
-    const PgResult r = c.Exec(QStringLiteral("SELECT COUNT(*), COALESCE(SUM(SumTrns),0), COALESCE(SUM(SumPost),0) FROM ")
-                              + kPerLstTable);
+    const PgResult r = c.Exec(
+        QStringLiteral("SELECT COUNT(*), COALESCE(SUM(SumTrns),0), COALESCE(SUM(SumPost),0) FROM ") + kPerLstTable);
     const int count = r.TextAt(0, 0).toInt();
     const Currency trns = Currency::Parse(r.TextAt(0, 1));
     const Currency post = Currency::Parse(r.TextAt(0, 2));

@@ -13,8 +13,8 @@
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/fltcou.h"
 #include "payroll/refs/zpfilters.h"
-#include "payroll/sheets/gui/sheetwidgets.h"
 #include "payroll/sheets/depsumform.h"
+#include "payroll/sheets/gui/sheetwidgets.h"
 #include "payroll/sheets/lshvedfilter.h"
 
 #include <QAction>

@@ -48,8 +48,8 @@ bool RunOnSheet(const QString& what, const std::function<TSheetResult(PgConnecti
     } catch (const std::exception& e) {
         const auto* pg = dynamic_cast<const EPgError*>(&e);
         if (IsConnectionLost(e) || (pg && pg->SqlState() == QLatin1String(kSqlStateTransactionFailed)))
-            ShowError(QStringLiteral("Связь с сервером базы данных прервалась, ") + what +
-                      QStringLiteral(" могло не сохраниться. Обновите список ведомостей и проверьте ведомость."));
+            ShowError(QStringLiteral("Связь с сервером базы данных прервалась, ") + what
+                      + QStringLiteral(" могло не сохраниться. Обновите список ведомостей и проверьте ведомость."));
         else
             ShowError(QString::fromUtf8(e.what()));
         return false;
@@ -69,9 +69,10 @@ bool CloseSheetAsked(int sheetKey)
 
 bool OpenSheetAsked(int sheetKey)
 {
-    return RunOnSheet(QStringLiteral("открытие ведомости"),
-                      [&](PgConnection& c) { return ReopenSheet(c, sheetKey, false, CurrentSheetContext()); },
-                      QStringLiteral("Платежная ведомость открыта"));
+    return RunOnSheet(
+        QStringLiteral("открытие ведомости"),
+        [&](PgConnection& c) { return ReopenSheet(c, sheetKey, false, CurrentSheetContext()); },
+        QStringLiteral("Платежная ведомость открыта"));
 }
 
 bool ToggleDeponentAsked(int sheetKey)

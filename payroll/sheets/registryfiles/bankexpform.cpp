@@ -119,7 +119,8 @@ TprBankExpForm::TprBankExpForm(bool withPersonnelHead)
         x.Caption = field("Account");
     };
     AddFormText(DetailPP, 580, 0, 130, 18, QString(), 1, kFormBox)->OnBeforePrint = [this](TPrCustomLabel& x) {
-        x.Caption = FormatSum2(DetailQR->FieldByName(QStringLiteral("BankSum")).AsCurrency(), u',', QStringLiteral(" "));
+        x.Caption =
+            FormatSum2(DetailQR->FieldByName(QStringLiteral("BankSum")).AsCurrency(), u',', QStringLiteral(" "));
     };
 
     const int blocks = withPersonnelHead_ ? 3 : 2;
@@ -147,8 +148,9 @@ TprBankExpForm::TprBankExpForm(bool withPersonnelHead)
     l.PageNumber = AddFormText(PageFooterPP, 300, 0, 110, 18, QString(), 2);
     signatures(PageFooterPP, 22);
     PageFooterPP->BeforePrint = [this](TPrintPanel&) {
-        labels_->PageNumber->Caption =
-            QStringLiteral("- ") + QString::number(GetPrinterPreview()->GetPageNumber() - PageBase) + QStringLiteral(" -");
+        labels_->PageNumber->Caption = QStringLiteral("- ")
+                                       + QString::number(GetPrinterPreview()->GetPageNumber() - PageBase)
+                                       + QStringLiteral(" -");
     };
 }
 
@@ -164,11 +166,11 @@ void TprBankExpForm::BeforePrint()
                                              " (SELECT COALESCE(SUM(Lst.BankSum),0) FROM ZpBankExportLst Lst"
                                              "  WHERE Lst.HdrCode=h.ID)"
                                              " FROM ZpBankExportHdr h LEFT OUTER JOIN BuhSrcFin B ON B.Id=h.Bud"
-                                             " WHERE h.ID=") +
-                              key);
+                                             " WHERE h.ID=")
+                              + key);
     if (h.RowCount() > 0) {
-        const TDateTime date = h.IsNullAt(0, 0) ? TDateTime()
-                                                : TDateTime::FromQDate(QDate::fromString(h.TextAt(0, 0), Qt::ISODate));
+        const TDateTime date =
+            h.IsNullAt(0, 0) ? TDateTime() : TDateTime::FromQDate(QDate::fromString(h.TextAt(0, 0), Qt::ISODate));
         l.Title->Caption = TitleText(h.TextAt(0, 1), date);
         l.Comment->Caption = h.TextAt(0, 2).trimmed();
         l.Budget->Caption = h.TextAt(0, 3).trimmed();
@@ -192,8 +194,8 @@ void TprBankExpForm::BeforePrint()
                                         " FROM ZpBankExportLst Lst"
                                         " LEFT OUTER JOIN ZpBankExportHdr h ON Lst.HdrCode=h.ID"
                                         " LEFT OUTER JOIN ZpEmp emp ON emp.KeyEmp=Lst.EmpCode"
-                                        " WHERE Lst.HdrCode=") +
-                         key + QStringLiteral(" ORDER BY ") +
-                         SafeRegistryOrder(OrderBy.isEmpty() ? QStringLiteral("emp.TabNum") : OrderBy) +
-                         QStringLiteral(", Lst.Id"));
+                                        " WHERE Lst.HdrCode=")
+                         + key + QStringLiteral(" ORDER BY ")
+                         + SafeRegistryOrder(OrderBy.isEmpty() ? QStringLiteral("emp.TabNum") : OrderBy)
+                         + QStringLiteral(", Lst.Id"));
 }

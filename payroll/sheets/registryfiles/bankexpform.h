@@ -12,12 +12,12 @@ class TprBankExpForm : public TPrDetailForm {
 public:
     // The names and posts the signatures print.
     struct Signers {
-        QString Institution;   // "Название организации"
-        QString Head;          // "Руководитель"
-        QString HeadPost;      // "Должность руководителя"
-        QString Accountant;    // "Главный бухгалтер"
+        QString Institution;    // "Название организации"
+        QString Head;           // "Руководитель"
+        QString HeadPost;       // "Должность руководителя"
+        QString Accountant;     // "Главный бухгалтер"
         QString AccountantPost; // "Должность (главного бухгалтера)"
-        QString Personnel;     // "Начальник кадрового подразделения"
+        QString Personnel;      // "Начальник кадрового подразделения"
         QString PersonnelPost; // "Должность (начальника кадрового подразделения)"
         // From the organisation settings of the current place's branch.
         static Signers Current();

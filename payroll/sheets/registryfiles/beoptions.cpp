@@ -161,9 +161,9 @@ void TBEOptions::Save() const
 
 bool TBEOptions::operator==(const TBEOptions& o) const
 {
-    return Columns == o.Columns && TitleLines == o.TitleLines && DecimalSeparator == o.DecimalSeparator &&
-           ThousandSeparator == o.ThousandSeparator && DefaultFolder == o.DefaultFolder && TotalStr == o.TotalStr &&
-           TotalProp == o.TotalProp;
+    return Columns == o.Columns && TitleLines == o.TitleLines && DecimalSeparator == o.DecimalSeparator
+           && ThousandSeparator == o.ThousandSeparator && DefaultFolder == o.DefaultFolder && TotalStr == o.TotalStr
+           && TotalProp == o.TotalProp;
 }
 
 bool TBEOptions::SaveOver(const TBEOptions& loaded) const

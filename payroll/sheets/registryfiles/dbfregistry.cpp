@@ -33,9 +33,8 @@ void WarnTruncations(const TDbfWriter& writer)
     if (!writer.Losses().isEmpty()) {
         QStringList rows;
         for (const auto& l : writer.Losses())
-            rows.append(QStringLiteral("запись %1, поле %2: %3 (символы %4)")
-                            .arg(l.Record + 1)
-                            .arg(l.Field, l.Value, l.Lost));
+            rows.append(
+                QStringLiteral("запись %1, поле %2: %3 (символы %4)").arg(l.Record + 1).arg(l.Field, l.Value, l.Lost));
         parts.append(QStringLiteral("В кодировке файла нет некоторых символов, они записаны как \"?\":\r\n")
                      + rows.join(QStringLiteral("\r\n")));
     }
@@ -55,8 +54,8 @@ bool Finish(const TDbfWriter& writer, const QString& fileName)
 
 QString PassCode(const QString& kindCode)
 {
-    static const QList<QPair<QString, QString>> codes{{"1", "1"},  {"2", "2"},  {"10", "3"}, {"4", "4"},
-                                                     {"7", "5"},  {"26", "6"}, {"12", "7"}, {"21", "8"}};
+    static const QList<QPair<QString, QString>> codes{{"1", "1"}, {"2", "2"},  {"10", "3"}, {"4", "4"},
+                                                      {"7", "5"}, {"26", "6"}, {"12", "7"}, {"21", "8"}};
     const QString code = kindCode.trimmed();
     for (const auto& [kind, pass] : codes) {
         if (kind == code)
@@ -95,12 +94,12 @@ TDbfWriter BuildImportDbf(PgConnection& connection, const TRegistryFileHeader& h
             " JOIN ZpEmp Emp ON Emp.KeyEmp = Lst.EmpCode"
             " LEFT OUTER JOIN subdivision Sbd ON Sbd.KeySbd = Emp.Podr"
             " LEFT JOIN LATERAL (SELECT Inc.* FROM IncCards Inc"
-            "   WHERE Inc.MainCode = Emp.MainCode AND Inc.MainSpr = Emp.MainSpr AND Inc.iYear <= ") +
-        SqlInt(year) +
-        QStringLiteral("   ORDER BY Inc.iYear DESC, Inc.CardKey DESC LIMIT 1) Src ON true"
-                       " LEFT OUTER JOIN IncTypes Doc ON Doc.IncKey = Src.RefCode"
-                       " WHERE Lst.HdrCode = ") +
-        SqlInt(header.Id) + QStringLiteral(" ORDER BY Emp.TabNum, Emp.FIO, Lst.Id"));
+            "   WHERE Inc.MainCode = Emp.MainCode AND Inc.MainSpr = Emp.MainSpr AND Inc.iYear <= ")
+        + SqlInt(year)
+        + QStringLiteral("   ORDER BY Inc.iYear DESC, Inc.CardKey DESC LIMIT 1) Src ON true"
+                         " LEFT OUTER JOIN IncTypes Doc ON Doc.IncKey = Src.RefCode"
+                         " WHERE Lst.HdrCode = ")
+        + SqlInt(header.Id) + QStringLiteral(" ORDER BY Emp.TabNum, Emp.FIO, Lst.Id"));
 
     TDbfWriter dbf;
     dbf.AddField(QStringLiteral("TAB_N"), 'C', 10);
@@ -134,15 +133,15 @@ TDbfWriter BuildSberDbf(const TRegistryFileHeader& header, const TOrgRequisites&
     for (const char* name : {"A", "B", "C", "D", "E", "F", "G"})
         dbf.AddField(QString::fromLatin1(name), 'C', 30);
     dbf.AddRecord({header.BnkName + u' ' + header.BnkShifr});
-    dbf.AddRecord({QStringLiteral("К платежному поручению №"), header.PPNum, QStringLiteral("от"),
-                   DateToStrDMY(header.PPDate)});
+    dbf.AddRecord(
+        {QStringLiteral("К платежному поручению №"), header.PPNum, QStringLiteral("от"), DateToStrDMY(header.PPDate)});
     dbf.AddRecord({QStringLiteral("Зачисление"), QStringLiteral("01"), QStringLiteral("810")});
     // The caption is longer than its field by design of the bank's form:
     // it is cut here on purpose and not reported.
-    dbf.AddRecord({QStringLiteral("Наименование, ОГРН, № банк.счета").left(30), org.Name + u',' + org.Ogrn,
-                   org.Account});
-    dbf.AddRecord({QStringLiteral("По договору"), header.BnkRegNum, QStringLiteral("от"),
-                   DateToStrDMY(header.BnkRegDate)});
+    dbf.AddRecord(
+        {QStringLiteral("Наименование, ОГРН, № банк.счета").left(30), org.Name + u',' + org.Ogrn, org.Account});
+    dbf.AddRecord(
+        {QStringLiteral("По договору"), header.BnkRegNum, QStringLiteral("от"), DateToStrDMY(header.BnkRegDate)});
     dbf.AddRecord({QStringLiteral("№ п/п"), QStringLiteral("Номер счета"), QStringLiteral("Фамилия"),
                    QStringLiteral("Имя"), QStringLiteral("Отчество"), QStringLiteral("Сумма"),
                    QStringLiteral("Примечание")});
@@ -158,8 +157,8 @@ TDbfWriter BuildSberDbf(const TRegistryFileHeader& header, const TOrgRequisites&
 
 QString SberDbfFileName(const TRegistryFileHeader& header, const TOrgRequisites& org)
 {
-    return org.Inn + u'_' + org.FinInstitute + u'_' + org.ClientUnk + u'_' + DateDdMmYyyy(header.RegDate) + u'_' +
-           ZeroPadded(header.RegNum, 3) + QStringLiteral(".dbf");
+    return org.Inn + u'_' + org.FinInstitute + u'_' + org.ClientUnk + u'_' + DateDdMmYyyy(header.RegDate) + u'_'
+           + ZeroPadded(header.RegNum, 3) + QStringLiteral(".dbf");
 }
 
 bool ExportImportDbf(PgConnection& connection, int registryId, const QString& fileName)

@@ -60,17 +60,19 @@ TRegistryWorkbookData RegistryExcelData(PgConnection& connection, int id, const 
                 << qMakePair(QStringLiteral("Signat2"), QVariant(choice.Signat2));
     // A line of several sheets (link mode) names them all and counts them.
     const QString sheets =
-        linkMode ? QStringLiteral("GetVedNumStr(Lst.ID) AS \"VedNum\","
-                                  " (SELECT COUNT(Sv.VedCode) FROM SvBExpLstVed Sv WHERE Sv.LstCode=Lst.ID) AS \"VedKey\",")
-                 : QStringLiteral("Ved.VedKey AS \"VedKey\", Ved.VedNum AS \"VedNum\", Lst.VedCode AS \"VedCode\",");
+        linkMode
+            ? QStringLiteral("GetVedNumStr(Lst.ID) AS \"VedNum\","
+                             " (SELECT COUNT(Sv.VedCode) FROM SvBExpLstVed Sv WHERE Sv.LstCode=Lst.ID) AS \"VedKey\",")
+            : QStringLiteral("Ved.VedKey AS \"VedKey\", Ved.VedNum AS \"VedNum\", Lst.VedCode AS \"VedCode\",");
     const PgResult r = connection.ExecParams(
-        QStringLiteral("SELECT Lst.Id AS \"id\", Lst.EmpCode AS \"EmpCode\", emp.FIO AS \"FIO\", emp.TabNum AS \"TabNum\", ") +
-            sheets +
-            QStringLiteral(" emp.Account AS \"Account\", Lst.BankSum AS \"BankSum\""
-                           " FROM ZpBankExportLst Lst JOIN ZpEmp emp ON emp.KeyEmp = Lst.EmpCode") +
-            (linkMode ? QString() : QStringLiteral(" LEFT OUTER JOIN LSHPVed Ved ON Ved.VedKey = Lst.VedCode")) +
-            QStringLiteral(" WHERE Lst.HdrCode = $1 ORDER BY ") + SafeRegistryOrder(orderBy) +
-            QStringLiteral(", Lst.Id"),
+        QStringLiteral(
+            "SELECT Lst.Id AS \"id\", Lst.EmpCode AS \"EmpCode\", emp.FIO AS \"FIO\", emp.TabNum AS \"TabNum\", ")
+            + sheets
+            + QStringLiteral(" emp.Account AS \"Account\", Lst.BankSum AS \"BankSum\""
+                             " FROM ZpBankExportLst Lst JOIN ZpEmp emp ON emp.KeyEmp = Lst.EmpCode")
+            + (linkMode ? QString() : QStringLiteral(" LEFT OUTER JOIN LSHPVed Ved ON Ved.VedKey = Lst.VedCode"))
+            + QStringLiteral(" WHERE Lst.HdrCode = $1 ORDER BY ") + SafeRegistryOrder(orderBy)
+            + QStringLiteral(", Lst.Id"),
         {id});
     TakeRows(r, data);
     return data;

@@ -2,8 +2,8 @@
 
 #include "libmain/util/sqltext.h"
 #include "payroll/defs/zpmainlists.h"
-#include "payroll/refs/payrollsql.h"
 #include "payroll/refs/cousqltstrings.h"
+#include "payroll/refs/payrollsql.h"
 #include "platform/exception.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
@@ -44,8 +44,8 @@ TRegistryFileHeader LoadRegistryHeader(PgConnection& connection, int id, bool lo
                        "   WHERE (COALESCE(be.BankId,0)<>0 AND b.ID=be.BankId)"
                        "      OR (COALESCE(be.BankId,0)=0 AND COALESCE(b.Del,0)=0)"
                        "   ORDER BY b.ID LIMIT 1) Bnk ON true"
-                       " WHERE be.Id=") +
-        SqlInt(id) + (lock ? QStringLiteral(" FOR UPDATE OF be") : QString()));
+                       " WHERE be.Id=")
+        + SqlInt(id) + (lock ? QStringLiteral(" FOR UPDATE OF be") : QString()));
     if (r.RowCount() == 0)
         throw Exception(QStringLiteral("Реестр не найден"));
     TRegistryFileHeader h;
@@ -93,8 +93,8 @@ QList<TRegistryLine> LoadRegistryLines(PgConnection& connection, int id, const Q
         QStringLiteral("SELECT COALESCE(emp.TabNum,''), COALESCE(emp.FIO,''), COALESCE(emp.Account,''),"
                        " COALESCE(Lst.BankSum,0)"
                        " FROM ZpBankExportLst Lst JOIN ZpEmp emp ON emp.KeyEmp = Lst.EmpCode"
-                       " WHERE Lst.HdrCode = ") +
-        SqlInt(id) + QStringLiteral(" ORDER BY ") + SafeRegistryOrder(orderBy) + QStringLiteral(", Lst.Id"));
+                       " WHERE Lst.HdrCode = ")
+        + SqlInt(id) + QStringLiteral(" ORDER BY ") + SafeRegistryOrder(orderBy) + QStringLiteral(", Lst.Id"));
     QList<TRegistryLine> lines;
     lines.reserve(r.RowCount());
     for (int i = 0; i < r.RowCount(); ++i)

@@ -43,8 +43,7 @@ TRegistryFileHeader LoadRegistryHeader(PgConnection& connection, int id, bool lo
 // The lines of registry id in the order given: an ORDER BY list of the
 // registry line columns (emp.TabNum, emp.FIO, emp.Account, Lst.BankSum,
 // each optionally DESC); anything else falls back to the default order.
-QList<TRegistryLine> LoadRegistryLines(PgConnection& connection, int id,
-                                       const QString& orderBy = QString());
+QList<TRegistryLine> LoadRegistryLines(PgConnection& connection, int id, const QString& orderBy = QString());
 
 // The order the registry lines list was last sorted by, without the sheet
 // number (GetBankExportOrder), as LoadRegistryLines takes it.
@@ -55,14 +54,14 @@ QString SafeRegistryOrder(const QString& orderBy);
 // The organisation's requisites the files and prints need (the branch's
 // "ZpMainPars").
 struct TOrgRequisites {
-    QString Name;          // "Название организации"
-    QString ShortName;     // "Короткое название организации"
-    QString Account;       // "Расчетный счет"
-    QString Inn;           // "ИНН"
-    QString Kpp;           // "КПП"
-    QString Ogrn;          // "ОГРН"
-    QString FinInstitute;  // "№ финансового института"
-    QString ClientUnk;     // "УНК клиента в Бисквите"
+    QString Name;         // "Название организации"
+    QString ShortName;    // "Короткое название организации"
+    QString Account;      // "Расчетный счет"
+    QString Inn;          // "ИНН"
+    QString Kpp;          // "КПП"
+    QString Ogrn;         // "ОГРН"
+    QString FinInstitute; // "№ финансового института"
+    QString ClientUnk;    // "УНК клиента в Бисквите"
 
     // Read from the organisation's settings list held by the program;
     // empty values when it is not loaded.

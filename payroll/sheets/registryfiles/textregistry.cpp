@@ -14,8 +14,8 @@
 
 namespace {
 
-const QString kCannotSave =
-    QStringLiteral("Невозможно сохранить файл.\r\nДля выяснения причины обратитесь к своему системному администратору.");
+const QString kCannotSave = QStringLiteral(
+    "Невозможно сохранить файл.\r\nДля выяснения причины обратитесь к своему системному администратору.");
 const QString kCannotRead = QStringLiteral(
     "Ошибка чтения при проверке файла.\r\nДля выяснения причины обратитесь к своему системному администратору.");
 
@@ -42,11 +42,10 @@ QString ColumnValue(const TBEOptions& options, const TBEColumn& column, const TR
 // that the check does not take the writer's word for it.
 Currency AccountLinesTotal(PgConnection& connection, int id)
 {
-    const PgResult r = connection.Exec(
-        QStringLiteral("SELECT COALESCE(SUM(Lst.BankSum),0) FROM ZpBankExportLst Lst"
-                       " JOIN ZpEmp emp ON emp.KeyEmp = Lst.EmpCode"
-                       " WHERE Lst.HdrCode = ") +
-        SqlInt(id) + QStringLiteral(" AND COALESCE(btrim(emp.Account),'')<>''"));
+    const PgResult r = connection.Exec(QStringLiteral("SELECT COALESCE(SUM(Lst.BankSum),0) FROM ZpBankExportLst Lst"
+                                                      " JOIN ZpEmp emp ON emp.KeyEmp = Lst.EmpCode"
+                                                      " WHERE Lst.HdrCode = ")
+                                       + SqlInt(id) + QStringLiteral(" AND COALESCE(btrim(emp.Account),'')<>''"));
     return Currency::Parse(r.TextAt(0, 0));
 }
 
@@ -60,8 +59,8 @@ QString OmittedText(const QList<TRegistryLine>& omitted)
     }
     return QStringLiteral("Работники без лицевого счета не записаны в файл (%1, на сумму %2):\r\n")
                .arg(omitted.size())
-               .arg(sum.ToShortString()) +
-           rows.join(QStringLiteral("\r\n"));
+               .arg(sum.ToShortString())
+           + rows.join(QStringLiteral("\r\n"));
 }
 
 } // namespace
@@ -173,23 +172,22 @@ QString TextRegistryFileName(const TRegistryFileHeader& header)
 
 QString RegistrySaveLogText(const TRegistryFileHeader& header, const QString& fileName)
 {
-    return QStringLiteral("Реестр № ") + header.RegNum + QStringLiteral(" от ") + DateToStrDMY(header.RegDate) +
-           QStringLiteral("; Записей: ") + QString::number(header.RecCount) + QStringLiteral("; Сумма: ") +
-           header.RSum.ToShortString() + QStringLiteral("; Код реестра: ") + QString::number(header.Id) +
-           QStringLiteral("; Имя файла: ") + fileName;
+    return QStringLiteral("Реестр № ") + header.RegNum + QStringLiteral(" от ") + DateToStrDMY(header.RegDate)
+           + QStringLiteral("; Записей: ") + QString::number(header.RecCount) + QStringLiteral("; Сумма: ")
+           + header.RSum.ToShortString() + QStringLiteral("; Код реестра: ") + QString::number(header.Id)
+           + QStringLiteral("; Имя файла: ") + fileName;
 }
 
 void RecordRegistrySave(PgConnection& connection, const TRegistryFileHeader& header, const QString& fileName)
 {
-    connection.Exec(QStringLiteral("UPDATE ZpBankExportHdr SET SavesCount=COALESCE(SavesCount,0)+1 WHERE Id=") +
-                    SqlInt(header.Id));
-    connection.Exec(QStringLiteral("SELECT LwWriteLog(") + SqlStr(QStringLiteral("Сохранение реестра")) + u',' +
-                    SqlStr(QStringLiteral("ZpBankExportHdr")) + u',' +
-                    SqlStr(RegistrySaveLogText(header, fileName)) + u')');
+    connection.Exec(QStringLiteral("UPDATE ZpBankExportHdr SET SavesCount=COALESCE(SavesCount,0)+1 WHERE Id=")
+                    + SqlInt(header.Id));
+    connection.Exec(QStringLiteral("SELECT LwWriteLog(") + SqlStr(QStringLiteral("Сохранение реестра")) + u','
+                    + SqlStr(QStringLiteral("ZpBankExportHdr")) + u',' + SqlStr(RegistrySaveLogText(header, fileName))
+                    + u')');
 }
 
-bool SaveRegistryFile(PgConnection& connection, int registryId, const QString& fileName,
-                      const TRegistryFileKind& kind)
+bool SaveRegistryFile(PgConnection& connection, int registryId, const QString& fileName, const TRegistryFileKind& kind)
 {
     // The registry stays locked from reading its lines to counting the
     // save: a clerk cannot reopen and change it in between, and a second

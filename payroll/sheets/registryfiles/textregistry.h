@@ -60,8 +60,7 @@ struct TRegistryFileKind {
     std::function<TBuiltRegistry(const TRegistryFileHeader&, const QList<TRegistryLine>&)> Build;
     std::function<bool(const QStringList& lines, Currency expected)> Check;
 };
-bool SaveRegistryFile(PgConnection& connection, int registryId, const QString& fileName,
-                      const TRegistryFileKind& kind);
+bool SaveRegistryFile(PgConnection& connection, int registryId, const QString& fileName, const TRegistryFileKind& kind);
 
 // The fixed-width file ("Сохранить": closed registries only) and the Moscow
 // bank's layout of it (any registry); the options are loaded afresh.

@@ -6,8 +6,8 @@ TBuiltRegistry BuildVtb24Lines(const TRegistryFileHeader& header, const QString&
                                const QList<TRegistryLine>& lines)
 {
     TBuiltRegistry built;
-    built.Lines.append(QStringLiteral("START;") + DateDdMmYyyy(header.RegDate) + u';' + header.RegNum +
-                       QStringLiteral(";CREDIT;") + orgName);
+    built.Lines.append(QStringLiteral("START;") + DateDdMmYyyy(header.RegDate) + u';' + header.RegNum
+                       + QStringLiteral(";CREDIT;") + orgName);
     for (const TRegistryLine& line : lines) {
         if (line.Account.trimmed().isEmpty()) {
             built.Omitted.append(line);
@@ -17,8 +17,8 @@ TBuiltRegistry BuildVtb24Lines(const TRegistryFileHeader& header, const QString&
         built.Total += line.BankSum;
         ++built.Written;
     }
-    built.Lines.append(QStringLiteral("END;") + QString::number(built.Written) + u';' +
-                       FormatSum2(built.Total, u',') + QStringLiteral(";RUR"));
+    built.Lines.append(QStringLiteral("END;") + QString::number(built.Written) + u';' + FormatSum2(built.Total, u',')
+                       + QStringLiteral(";RUR"));
     return built;
 }
 
@@ -42,8 +42,8 @@ bool CheckVtb24FileSum(const QStringList& lines, Currency expected)
 
 QString Vtb24FileName(const TRegistryFileHeader& header, const TOrgRequisites& org)
 {
-    return org.Inn + u'_' + org.FinInstitute + u'_' + org.ClientUnk + u'_' + DateDdMmYyyy(header.RegDate) + u'_' +
-           ZeroPadded(header.RegNum, 3) + QStringLiteral(".txt");
+    return org.Inn + u'_' + org.FinInstitute + u'_' + org.ClientUnk + u'_' + DateDdMmYyyy(header.RegDate) + u'_'
+           + ZeroPadded(header.RegNum, 3) + QStringLiteral(".txt");
 }
 
 bool SaveVtb24File(PgConnection& connection, int registryId, const QString& fileName, const TOrgRequisites& org)

@@ -118,8 +118,8 @@ bool ExportXmlRegistry(PgConnection& connection, int registryId, const TXmlExpor
         const QString fileName = XmlRegistryFileName(params, header);
         QSaveFile file(fileName);
         if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-            throw Exception(QStringLiteral("Невозможно записать файл ") + fileName + QStringLiteral(": ") +
-                            file.errorString());
+            throw Exception(QStringLiteral("Невозможно записать файл ") + fileName + QStringLiteral(": ")
+                            + file.errorString());
         ShowMessage(QStringLiteral("Экспорт завершен"));
         return true;
     } catch (const EAbort&) {

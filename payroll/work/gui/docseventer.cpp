@@ -58,7 +58,8 @@ void TDocsEventer::ButtonClick()
         Take(code.toInt());
 }
 
-TDocsOrdInputEventer::TDocsOrdInputEventer(QObject* owner) : TDocsEventer(kDocTaskInput, owner) {}
+TDocsOrdInputEventer::TDocsOrdInputEventer(QObject* owner) : TDocsEventer(kDocTaskInput, owner)
+{}
 
 void TDocsOrdInputEventer::ButtonClick()
 {

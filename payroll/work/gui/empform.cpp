@@ -25,12 +25,12 @@
 #include "payroll/core/zprights.h"
 #include "payroll/refs/gui/zpplacewindows.h"
 #include "payroll/work/empcardops.h"
-#include "payroll/work/monthtransition.h"
 #include "payroll/work/gui/empnotes.h"
 #include "payroll/work/gui/formadddoc.h"
 #include "payroll/work/gui/formchgemp.h"
 #include "payroll/work/gui/gridempbase.h"
 #include "payroll/work/gui/gridemprec.h"
+#include "payroll/work/monthtransition.h"
 #include "payroll/work/wgbkarm.h"
 #include "platform/dialogs.h"
 #include "platform/pg/pgconnection.h"
@@ -56,9 +56,9 @@ std::array<TPageFormClass, TEmpForm::PageTotal>& RegisteredPages()
     return pages;
 }
 
-const char* const kPageCaptions[TEmpForm::PageTotal] = {
-    "Карточка", "Карточка", "Доп.характеристики", "Задание", "Результаты", "Отпуска",
-    "Больничные", "Заметки", "Календарь", "Справки по зп", "Реестры ФСС"};
+const char* const kPageCaptions[TEmpForm::PageTotal] = {"Карточка",   "Карточка",      "Доп.характеристики", "Задание",
+                                                        "Результаты", "Отпуска",       "Больничные",         "Заметки",
+                                                        "Календарь",  "Справки по зп", "Реестры ФСС"};
 
 TWgbkArm* WgbkArmOrNull()
 {
@@ -130,9 +130,10 @@ TEmpForm::TEmpForm(QWidget* parent) : TChildFormAvto(parent)
     connect(btnCalc_, &QToolButton::clicked, this, &TEmpForm::PrepareCalc);
     btnOrder_ = AddButton(bar, Body(), "BtnOrder", QStringLiteral("Приказ"), QStringLiteral("Добавить приказ"));
     connect(btnOrder_, &QToolButton::clicked, this, &TEmpForm::AddOrder);
-    btnMonthBack_ = AddButton(bar, Body(), "BtnPriorMonth", QStringLiteral("<<"),
-                              QStringLiteral("Возврат к предыдущему месяцу"));
-    btnMonthNext_ = AddButton(bar, Body(), "BtnNextMonth", QStringLiteral(">>"), QStringLiteral("Переход к новому месяцу"));
+    btnMonthBack_ =
+        AddButton(bar, Body(), "BtnPriorMonth", QStringLiteral("<<"), QStringLiteral("Возврат к предыдущему месяцу"));
+    btnMonthNext_ =
+        AddButton(bar, Body(), "BtnNextMonth", QStringLiteral(">>"), QStringLiteral("Переход к новому месяцу"));
     connect(btnMonthBack_, &QToolButton::clicked, this, [this] { MoveMonth(-1); });
     connect(btnMonthNext_, &QToolButton::clicked, this, [this] { MoveMonth(1); });
     btnPrior_ = AddButton(bar, Body(), "BtnPrior", QStringLiteral("<"), QStringLiteral("Предыдущая карточка"));
@@ -655,8 +656,8 @@ bool TEmpForm::ApplyTransfer()
         if (RecordsDiffer(*rec, *saved_, field, true) == 0)
             continue;
         if (Dialogs().MessageDlg(QString::fromUtf8(q.text), TMsgDlgType::Confirmation, mbYes | mbNo, title) == mrYes)
-            ok = UpdateTaxCardDate(field, rec->FieldByName(field)->GetAsDateTime(), CalcYear(), mainCode, mainSpr)
-                 && ok;
+            ok =
+                UpdateTaxCardDate(field, rec->FieldByName(field)->GetAsDateTime(), CalcYear(), mainCode, mainSpr) && ok;
     }
     saved_ = std::make_unique<TFldsRec>(*rec);
     return ok;
@@ -687,8 +688,7 @@ void TEmpForm::lFioButtonClick()
         return;
     }
     // A card of no person yet has no book row or tax card to follow it.
-    const QStringList statements =
-        IntField(rec, "MainCode") != 0 ? ChgEmpStatements(*rec, copy) : QStringList();
+    const QStringList statements = IntField(rec, "MainCode") != 0 ? ChgEmpStatements(*rec, copy) : QStringList();
     const bool written = RunInTransaction(*rec, [&] {
         if (!statements.isEmpty()) {
             TLwQuery q;

@@ -5,11 +5,11 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/forms/controlvalues.h"
+#include "libmain/forms/listoperations.h"
 #include "libmain/forms/modalrunner.h"
-#include "libmain/util/typednumber.h"
 #include "libmain/util/sqltext.h"
+#include "libmain/util/typednumber.h"
 #include "payroll/calc/gui/formcalc.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/core/zpnutypes.h"
@@ -65,9 +65,9 @@ QLineEdit* NumberEdit(QWidget* parent, const char* name)
 int BatchFormulaCount(int pac)
 {
     TLwQuery query(GetCurDatabaseName());
-    query.SetSql({QStringLiteral("SELECT COUNT(*) FROM ZpFrms"),
-                  QStringLiteral("WHERE NuCode=") + SqlInt(pac) + QStringLiteral(" AND cType=") +
-                      SqlInt(kBatchFormulaKind)});
+    query.SetSql(
+        {QStringLiteral("SELECT COUNT(*) FROM ZpFrms"),
+         QStringLiteral("WHERE NuCode=") + SqlInt(pac) + QStringLiteral(" AND cType=") + SqlInt(kBatchFormulaKind)});
     if (!TryRunQuery(&query, true) || query.IsEmpty())
         return 0;
     return query.Field(0).AsInteger();
@@ -113,8 +113,8 @@ TAddPacForm::TAddPacForm(const std::vector<int>& keys, QWidget* parent) : TChild
                    {QStringLiteral("SELECT code, TRIM(COALESCE(shifr,'')) || '  ' || COALESCE(name,'') FROM ZpPac"),
                     QStringLiteral("WHERE COALESCE(del,0)=0 ORDER BY shifr, code")});
     form->addRow(QStringLiteral("Пачка"), ePac_);
-    eCalc_ = Lookup(Body(), "eCalc",
-                    {QStringLiteral("SELECT ID, Name FROM ZpCalcs WHERE COALESCE(Del,0)=0 ORDER BY ID")});
+    eCalc_ =
+        Lookup(Body(), "eCalc", {QStringLiteral("SELECT ID, Name FROM ZpCalcs WHERE COALESCE(Del,0)=0 ORDER BY ID")});
     form->addRow(QStringLiteral("Расчет"), eCalc_);
     eMY_ = new TMonthYearEdit(Body());
     eMY_->setObjectName(QStringLiteral("eMY"));
@@ -274,8 +274,8 @@ bool TAddPacForm::ReadTypedValues(TBatchTaskValues& values)
 
 bool TAddPacForm::CheckAll()
 {
-    if (!Require(eNU_, QStringLiteral("Код Н/У")) || !Require(ePac_, QStringLiteral("Пачка")) ||
-        !Require(eCalc_, QStringLiteral("Расчет")))
+    if (!Require(eNU_, QStringLiteral("Код Н/У")) || !Require(ePac_, QStringLiteral("Пачка"))
+        || !Require(eCalc_, QStringLiteral("Расчет")))
         return false;
     const bool formula = cbFormul_->isChecked() && hasFormulas_;
     if (formula && ePar_->currentIndex() < 0) {

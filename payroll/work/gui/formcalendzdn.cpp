@@ -124,7 +124,8 @@ TFormCalendZdn::TFormCalendZdn(QWidget* parent) : TChildFormAvto(parent), days_(
     eBudCode_->setObjectName(QStringLiteral("eBudCode"));
     eBudCode_->addItem(QString(), 0);
     TLwQuery query(GetCurDatabaseName());
-    query.SetSql({QStringLiteral("SELECT Id, COALESCE(name,'') FROM BuhSrcFin WHERE COALESCE(del,0)=0 ORDER BY name, Id")});
+    query.SetSql(
+        {QStringLiteral("SELECT Id, COALESCE(name,'') FROM BuhSrcFin WHERE COALESCE(del,0)=0 ORDER BY name, Id")});
     if (TryRunQuery(&query, true))
         for (query.First(); !query.Eof(); query.Next())
             eBudCode_->addItem(query.Field(1).AsString().trimmed(), query.Field(0).AsInteger());
@@ -227,8 +228,8 @@ void TFormCalendZdn::Rebuild()
     emp.Bud = IntOf(rec, "Bud");
     std::vector<TEmpMove> moves;
     TLwQuery query(GetCurDatabaseName());
-    query.SetSql({QStringLiteral("SELECT DateMove, COALESCE(Bud,0) FROM ZpEmpMove WHERE KeyEmp=") + SqlInt(key) +
-                  QStringLiteral(" ORDER BY DateMove, ID")});
+    query.SetSql({QStringLiteral("SELECT DateMove, COALESCE(Bud,0) FROM ZpEmpMove WHERE KeyEmp=") + SqlInt(key)
+                  + QStringLiteral(" ORDER BY DateMove, ID")});
     if (TryRunQuery(&query, true))
         for (query.First(); !query.Eof(); query.Next())
             moves.push_back(TEmpMove{query.Field(0).AsDateTime(), query.Field(1).AsInteger()});
@@ -330,8 +331,8 @@ TFormMonthZdn::TFormMonthZdn(const TFormCalendZdn& yearPage, int month, QWidget*
         if (row < 0 || row >= int(weeks_.size()) || column < 0 || column > 6)
             return;
         const TMonthCell& cell = weeks_[size_t(row)][size_t(column)];
-        yearPage_.OpenDayTasks(cell.Date, cell.State, TDateTime::FromDate(yearPage_.EYear()->GetYear(),
-                                                                           eMonth_->GetMonth(), 1));
+        yearPage_.OpenDayTasks(cell.Date, cell.State,
+                               TDateTime::FromDate(yearPage_.EYear()->GetYear(), eMonth_->GetMonth(), 1));
     });
     eMonth_->OnUpdateRecord = [this](QObject*) { Rebuild(); };
     eMonth_->OnChange = [this](QObject*) { Rebuild(); };

@@ -143,8 +143,9 @@ bool TFormCustomDocs::ApplyRec(int state, TTableRec* rec)
         if (InModeSet(state, TModeSet::Add))
             logged->Stamping = true;
         else
-            logged->Stamping = rec->Modified()
-                               || (received_ && RecordsDiffer(*received_, *rec, QStringLiteral("ID,UserID,ChgDate"), false) != 0);
+            logged->Stamping =
+                rec->Modified()
+                || (received_ && RecordsDiffer(*received_, *rec, QStringLiteral("ID,UserID,ChgDate"), false) != 0);
     }
     return TChildFormAvto::ApplyRec(state, rec);
 }

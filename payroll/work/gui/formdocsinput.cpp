@@ -49,13 +49,13 @@ int TFormDocsInput::BeginEdit(int mode, TTableRec* rec)
     const TDateTime calcMY = rec->FieldByName(QStringLiteral("CalcMY"))->GetAsDateTime();
     eCalcMY_->setDate(calcMY.IsZero() ? QDate(1990, 1, 1) : calcMY.ToQDate());
     rows_->Load(DocId(), rec->FieldByName(QStringLiteral("ItemCode"))->GetAsInteger(),
-                rec->FieldByName(QStringLiteral("Place"))->GetAsInteger(), calcMY,
-                InModeSet(Mode(), TModeSet::Edit));
+                rec->FieldByName(QStringLiteral("Place"))->GetAsInteger(), calcMY, InModeSet(Mode(), TModeSet::Edit));
     eClc_->clear();
     eClc_->addItem(QString(), 0);
     TLwQuery query(rec->DatabaseName());
-    RunQueryLines(&query, true, {QStringLiteral("SELECT ID, Name FROM ZpCalcs WHERE COALESCE(Del,0)=0 OR ID=")
-                                     + QString::number(rows_->CalcId()) + QStringLiteral(" ORDER BY Name")});
+    RunQueryLines(&query, true,
+                  {QStringLiteral("SELECT ID, Name FROM ZpCalcs WHERE COALESCE(Del,0)=0 OR ID=")
+                   + QString::number(rows_->CalcId()) + QStringLiteral(" ORDER BY Name")});
     {
         TQueryCloser closer(query);
         for (query.First(); !query.Eof(); query.Next())

@@ -31,10 +31,10 @@ struct TFillDef {
     const char* Name;
 };
 const TFillDef kFillDefs[FillColumnCount] = {
-    {u"Пар.1", "PPrc"},           {u"Пар.2", "PDays"},         {u"Пар.3", "PSum"},       {u"Сумма вручную", "Calced"},
-    {u"За период", "RepMY"},      {u"Действует с", "BegDate"}, {u"по дату", "EndDate"},  {u"Подразделение", "Podr"},
-    {u"Категория", "Kat"},        {u"Группа", "GrpCode"},      {u"Система оплат", "VidOpl"}, {u"Бюджет", "Bud"},
-    {u"Пачка", "Pac"},            {u"Расчет", "ClcID"},
+    {u"Пар.1", "PPrc"},      {u"Пар.2", "PDays"},         {u"Пар.3", "PSum"},           {u"Сумма вручную", "Calced"},
+    {u"За период", "RepMY"}, {u"Действует с", "BegDate"}, {u"по дату", "EndDate"},      {u"Подразделение", "Podr"},
+    {u"Категория", "Kat"},   {u"Группа", "GrpCode"},      {u"Система оплат", "VidOpl"}, {u"Бюджет", "Bud"},
+    {u"Пачка", "Pac"},       {u"Расчет", "ClcID"},
 };
 
 bool IsDate(int column)
@@ -77,8 +77,7 @@ TFormFillZdn::TFormFillZdn(int nuCode, bool needsCalc, QWidget* parent) : QDialo
     if (nuCode != 0) {
         TLwQuery query;
         query.SetSql({QStringLiteral("SELECT NuType, ZdFmt FROM ZpNu WHERE Code=") + SqlInt(nuCode)});
-        if (TryRunQuery(&query, true) && !query.IsEmpty())
-        {
+        if (TryRunQuery(&query, true) && !query.IsEmpty()) {
             // A transfer takes its percentage and its fixed sum.
             const int nuType = query.FieldByName(QStringLiteral("NuType")).AsInteger();
             TaskParamTitles(nuType, query.FieldByName(QStringLiteral("ZdFmt")).AsInteger(), nuType != 3, titles);
@@ -141,9 +140,11 @@ TFillValues TFormFillZdn::Values() const
 void TFormFillZdn::accept()
 {
     const TFillValues v = Values();
-    const std::pair<TFillColumn, bool> required[] = {
-        {FillClcID, needsCalc_ && v.ClcID == 0}, {FillPodr, v.Podr == 0}, {FillKat, v.Kat == 0},
-        {FillGrpCode, v.GrpCode == 0},           {FillRepMY, v.RepMY.IsZero()}};
+    const std::pair<TFillColumn, bool> required[] = {{FillClcID, needsCalc_ && v.ClcID == 0},
+                                                     {FillPodr, v.Podr == 0},
+                                                     {FillKat, v.Kat == 0},
+                                                     {FillGrpCode, v.GrpCode == 0},
+                                                     {FillRepMY, v.RepMY.IsZero()}};
     for (const TFillColumn column : {FillPPrc, FillPDays, FillPSum, FillCalced}) {
         double x = 0;
         if (v.Ticked[column] && !ReadTypedNumber(edits_[column]->text(), x)) {

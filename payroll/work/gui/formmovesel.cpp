@@ -85,13 +85,14 @@ TFormMoveSel::TFormMoveSel(QWidget* parent) : TChildFormAvto(parent)
     dateLabel->setBuddy(eMoveDate_);
     grid->addWidget(dateLabel, row, 0);
     grid->addWidget(eMoveDate_, row++, 1);
-    AddLookup(grid, row++, "cbBud", QStringLiteral("Бюджет"), "EBud",
-              {QStringLiteral("SELECT Id, COALESCE(name,'') FROM BuhSrcFin WHERE COALESCE(del,0)=0 ORDER BY name, Id")});
+    AddLookup(
+        grid, row++, "cbBud", QStringLiteral("Бюджет"), "EBud",
+        {QStringLiteral("SELECT Id, COALESCE(name,'') FROM BuhSrcFin WHERE COALESCE(del,0)=0 ORDER BY name, Id")});
     auto* targets = new QHBoxLayout;
-    for (const auto& [name, caption] : {std::pair{"cbBudCards", QStringLiteral("В карточках")},
-                                        std::pair{"cbBudStaff", QStringLiteral("В штатном")},
-                                        std::pair{"cbBudZdn", QStringLiteral("В заданиях")},
-                                        std::pair{"cbBudRez", QStringLiteral("В результатах")}}) {
+    for (const auto& [name, caption] :
+         {std::pair{"cbBudCards", QStringLiteral("В карточках")}, std::pair{"cbBudStaff", QStringLiteral("В штатном")},
+          std::pair{"cbBudZdn", QStringLiteral("В заданиях")},
+          std::pair{"cbBudRez", QStringLiteral("В результатах")}}) {
         auto* target = new QCheckBox(caption, Body());
         target->setObjectName(QString::fromLatin1(name));
         targets->addWidget(target);
@@ -140,9 +141,9 @@ bool TFormMoveSel::Required(const char* check, const char* editor)
 
 bool TFormMoveSel::CheckAll()
 {
-    for (const auto& [check, editor] : {std::pair{"cbGrp", "EGrpCode"}, std::pair{"cbClnd", "eClnd"},
-                                        std::pair{"cbPlace", "ePlace"}, std::pair{"cbKat", "EKat"},
-                                        std::pair{"cbBud", "EBud"}})
+    for (const auto& [check, editor] :
+         {std::pair{"cbGrp", "EGrpCode"}, std::pair{"cbClnd", "eClnd"}, std::pair{"cbPlace", "ePlace"},
+          std::pair{"cbKat", "EKat"}, std::pair{"cbBud", "EBud"}})
         if (!Required(check, editor))
             return false;
     const bool transfer = Check("cbGrp")->isChecked() || Check("cbClnd")->isChecked() || Check("cbPlace")->isChecked();

@@ -175,14 +175,14 @@ bool TFormRecalcEsn::Run()
     wait.setWindowModality(Qt::NonModal);
     wait.setMinimumDuration(0);
     int step = 0;
-    const bool done = RunEsnRecalc(CurDatabase()->Connection(), range, SqlBody(), codes, CurDatabase()->UserCode(),
-                                   [&wait, &step] {
-                                       QCoreApplication::processEvents();
-                                       if (wait.wasCanceled())
-                                           return true;
-                                       wait.setValue(++step);
-                                       return false;
-                                   });
+    const bool done =
+        RunEsnRecalc(CurDatabase()->Connection(), range, SqlBody(), codes, CurDatabase()->UserCode(), [&wait, &step] {
+            QCoreApplication::processEvents();
+            if (wait.wasCanceled())
+                return true;
+            wait.setValue(++step);
+            return false;
+        });
     // A stop leaves the dialog open without a word.
     return done;
 }

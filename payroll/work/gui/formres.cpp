@@ -60,9 +60,14 @@ struct TAttrDef {
     const char* Field;
 };
 const TAttrDef kAttrs[8] = {
-    {u"Подразделение", "ePodr", "Podr"},  {u"Категория", "eKat", "Kat"},        {u"Группа", "eGrpCode", "GrpCode"},
-    {u"Расч. место", "ePlace", "Place"},   {u"Бюджет", "eBud", "Bud"},          {u"Источник", "ePac", nullptr},
-    {u"Система оплат", "eVidOpl", "VidOpl"}, {u"Статья расходов", "eShzCode", "ShzCode"},
+    {u"Подразделение", "ePodr", "Podr"},
+    {u"Категория", "eKat", "Kat"},
+    {u"Группа", "eGrpCode", "GrpCode"},
+    {u"Расч. место", "ePlace", "Place"},
+    {u"Бюджет", "eBud", "Bud"},
+    {u"Источник", "ePac", nullptr},
+    {u"Система оплат", "eVidOpl", "VidOpl"},
+    {u"Статья расходов", "eShzCode", "ShzCode"},
 };
 
 } // namespace

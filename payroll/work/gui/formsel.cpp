@@ -107,11 +107,11 @@ bool TFormSel::CheckAll()
         ShowEmp();
     }
     if (empKey_ == 0 && !NewEmployee) {
-        Dialogs().MessageDlg(eEmpCode_->text().trimmed().isEmpty()
-                                 ? QStringLiteral("Не заполнено поле \"Таб.№\"")
-                                 : QStringLiteral("Работник с табельным номером \"%1\" не найден")
-                                       .arg(eEmpCode_->text().trimmed()),
-                             TMsgDlgType::Warning, mbOK);
+        Dialogs().MessageDlg(
+            eEmpCode_->text().trimmed().isEmpty()
+                ? QStringLiteral("Не заполнено поле \"Таб.№\"")
+                : QStringLiteral("Работник с табельным номером \"%1\" не найден").arg(eEmpCode_->text().trimmed()),
+            TMsgDlgType::Warning, mbOK);
         eEmpCode_->setFocus();
         return false;
     }

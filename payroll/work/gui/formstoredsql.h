@@ -129,4 +129,3 @@ private:
 // The report window of rows the program lists (the unclosed calculations,
 // the state of the calculations); shown modally through the dialog seam.
 void ShowRowsReport(const QString& title, const QStringList& headers, const QList<QStringList>& rows);
-

@@ -259,7 +259,8 @@ void TFormValPrz::ApplyModeToControls()
     const bool edit = InModeSet(Mode(), TModeSet::Edit);
     EnableControl(eDefCode_, edit && (kind == 1 || (FromValueList && InModeSet(Mode(), TModeSet::Add))));
     pOwner_->setVisible(kind != 1);
-    EnableControl(eRecCode_, (Mode() == kOpAdd || Mode() == kOpChange || Mode() == kOpCopy) && IntField("RecCode") == 0);
+    EnableControl(eRecCode_,
+                  (Mode() == kOpAdd || Mode() == kOpChange || Mode() == kOpCopy) && IntField("RecCode") == 0);
     lOrder_->setEnabled(false);
 }
 

@@ -58,7 +58,6 @@ T* BoundControl(QWidget* parent, const char* name, const char* field)
     return edit;
 }
 
-
 TFldComboBox* Choice(QWidget* parent, const char* name, const char* field, const QStringList& items)
 {
     auto* box = BoundControl<TFldComboBox>(parent, name, field);
@@ -78,7 +77,8 @@ TWgbkArm* WizardArmOrNull()
 
 } // namespace
 
-TAdmZdnGrid::TAdmZdnGrid(TTableRec& emp, QWidget* parent) : TGridEmpZdn(parent), emp_(emp) {}
+TAdmZdnGrid::TAdmZdnGrid(TTableRec& emp, QWidget* parent) : TGridEmpZdn(parent), emp_(emp)
+{}
 
 void TAdmZdnGrid::PresetNewTask(TTableRec& task)
 {
@@ -86,12 +86,16 @@ void TAdmZdnGrid::PresetNewTask(TTableRec& task)
     for (const char* name : {"Podr", "Kat", "GrpCode", "VidOpl", "Bud"})
         task.FieldByName(QString::fromLatin1(name))->SetAsInteger(IntOfEmp(emp_, name));
     if (StartsWithCard)
-        task.FieldByName(QStringLiteral("BegDate"))->SetAsDateTime(emp_.FieldByName(QStringLiteral("BegDate"))->GetAsDateTime());
+        task.FieldByName(QStringLiteral("BegDate"))
+            ->SetAsDateTime(emp_.FieldByName(QStringLiteral("BegDate"))->GetAsDateTime());
 }
 
 TFormWizAdmittance::TFormWizAdmittance(TTableRec& order, QWidget* parent)
-    : TOrderWizard(parent), order_(order), emp_(std::make_unique<TZpEmpRec>(order.DatabaseName())),
-      card_(std::make_unique<TIncCardsRec>()), query_(std::make_unique<TLwQuery>(order.DatabaseName()))
+    : TOrderWizard(parent),
+      order_(order),
+      emp_(std::make_unique<TZpEmpRec>(order.DatabaseName())),
+      card_(std::make_unique<TIncCardsRec>()),
+      query_(std::make_unique<TLwQuery>(order.DatabaseName()))
 {
     setObjectName(QStringLiteral("FormWizAdmittance"));
     setWindowTitle(QStringLiteral("Приказ о приеме на работу"));
@@ -163,7 +167,8 @@ QWizardPage* TFormWizAdmittance::BuildEmployeePage()
     fio->Required = true;
     fio->setReadOnly(true);
     form->addRow(QStringLiteral("Ф.И.О."), fio);
-    form->addRow(QStringLiteral("Пол"), Choice(page, "eSex", "Sex", {QStringLiteral("Мужской;М"), QStringLiteral("Женский;Ж")}));
+    form->addRow(QStringLiteral("Пол"),
+                 Choice(page, "eSex", "Sex", {QStringLiteral("Мужской;М"), QStringLiteral("Женский;Ж")}));
     auto* begDate = BoundControl<TDateEdit>(page, "eEmpBegDate", "BegDate");
     begDate->Required = true;
     form->addRow(QStringLiteral("Прием на работу"), begDate);
@@ -332,7 +337,8 @@ QWizardPage* TFormWizAdmittance::BuildTasksPage()
 
 QWizardPage* TFormWizAdmittance::BuildFinishPage()
 {
-    return NewFinishPage(QStringLiteral("Добавление работника в базу"), QStringLiteral("Можно добавлять работника в базу"));
+    return NewFinishPage(QStringLiteral("Добавление работника в базу"),
+                         QStringLiteral("Можно добавлять работника в базу"));
 }
 
 void TFormWizAdmittance::initializePage(int id)

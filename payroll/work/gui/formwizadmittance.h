@@ -1,8 +1,8 @@
 #pragma once
 
 #include "payroll/work/admittance.h"
-#include "payroll/work/sessiontasks.h"
 #include "payroll/work/gui/gridzdn.h"
+#include "payroll/work/sessiontasks.h"
 
 #include "payroll/work/gui/orderwizard.h"
 

@@ -19,8 +19,11 @@
 #include <QWizardPage>
 
 TFormWizChangeChar::TFormWizChangeChar(TTableRec& order, QWidget* parent)
-    : TOrderWizard(parent), order_(order), emp_(std::make_unique<TZpEmpRec>(order.DatabaseName())),
-      query_(std::make_unique<TLwQuery>(order.DatabaseName())), changes_(std::make_unique<TCharOrder>(order))
+    : TOrderWizard(parent),
+      order_(order),
+      emp_(std::make_unique<TZpEmpRec>(order.DatabaseName())),
+      query_(std::make_unique<TLwQuery>(order.DatabaseName())),
+      changes_(std::make_unique<TCharOrder>(order))
 {
     setObjectName(QStringLiteral("FormWizChangeChar"));
     setWindowTitle(QStringLiteral("Приказ об изменении характеристик"));
@@ -38,7 +41,8 @@ TFormWizChangeChar::TFormWizChangeChar(TTableRec& order, QWidget* parent)
     setPage(StepChange, steps_->NewGridPage(TPrzEditRows::kChange));
     setPage(StepStop, steps_->NewGridPage(TPrzEditRows::kStop));
     setPage(StepTasks, steps_->NewTasksPage());
-    setPage(StepFinish, NewFinishPage(QStringLiteral("Добавление заданий и признаков"), QStringLiteral("Можно добавлять")));
+    setPage(StepFinish,
+            NewFinishPage(QStringLiteral("Добавление заданий и признаков"), QStringLiteral("Можно добавлять")));
     setStartId(StepOrder);
     BindControls(page(StepOrder), &order_);
     empField_->Bind();

@@ -2,8 +2,8 @@
 
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/fldrec.h"
+#include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/dismissal.h"
@@ -17,7 +17,10 @@
 #include <QWizardPage>
 
 TFormWizDismissal::TFormWizDismissal(TTableRec& order, QWidget* parent)
-    : TOrderWizard(parent), order_(order), query_(std::make_unique<TLwQuery>(order.DatabaseName())), dismissal_(std::make_unique<TDismissal>(order))
+    : TOrderWizard(parent),
+      order_(order),
+      query_(std::make_unique<TLwQuery>(order.DatabaseName())),
+      dismissal_(std::make_unique<TDismissal>(order))
 {
     setObjectName(QStringLiteral("FormWizDismissal"));
     dismissal_->Gathered = &gathered_;

@@ -30,7 +30,9 @@
 #include <QWizardPage>
 
 TFormWizMove::TFormWizMove(TTableRec& emp, QWidget* parent)
-    : TOrderWizard(parent), emp_(emp), order_(std::make_unique<TZpDocsRec>(emp.DatabaseName())),
+    : TOrderWizard(parent),
+      emp_(emp),
+      order_(std::make_unique<TZpDocsRec>(emp.DatabaseName())),
       query_(std::make_unique<TLwQuery>(emp.DatabaseName()))
 {
     setObjectName(QStringLiteral("FormWizMove"));
@@ -145,7 +147,9 @@ namespace {
 // to that holder.
 class TEmpLock {
 public:
-    explicit TEmpLock(TTableRec& emp) : emp_(emp), key_(DocKeyText(emp.FieldByName(QStringLiteral("KeyEmp"))->GetValue())) {}
+    explicit TEmpLock(TTableRec& emp)
+        : emp_(emp), key_(DocKeyText(emp.FieldByName(QStringLiteral("KeyEmp"))->GetValue()))
+    {}
     ~TEmpLock()
     {
         if (held_)

@@ -157,8 +157,8 @@ void TFormZdn::BegDateChanged()
 void TFormZdn::RecalcDays()
 {
     const bool workDays = (Rec().FieldByName(QStringLiteral("ZdPrz"))->GetAsInteger() & ZdnFlag::WorkDays) != 0;
-    const int days = CountTaskDays(vacationCalendar_, workDays, countHolidays_, EditDate(eBegDate_),
-                                   EditDate(eEndDate_));
+    const int days =
+        CountTaskDays(vacationCalendar_, workDays, countHolidays_, EditDate(eBegDate_), EditDate(eEndDate_));
     eParams_[1]->setText(days == 0 ? QString() : QString::number(days));
 }
 

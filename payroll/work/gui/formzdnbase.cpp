@@ -63,8 +63,8 @@ QLabel* NameLabel(QWidget* parent, const char* name)
 
 } // namespace
 
-void AddCodeNameRow(QFormLayout* form, QWidget* parent, const QString& caption, const char* editName,
-                    QLineEdit*& edit, const char* labelName, QLabel*& label)
+void AddCodeNameRow(QFormLayout* form, QWidget* parent, const QString& caption, const char* editName, QLineEdit*& edit,
+                    const char* labelName, QLabel*& label)
 {
     auto* row = new QHBoxLayout();
     edit = new QLineEdit(parent);
@@ -392,8 +392,9 @@ bool TFormZdnBase::ReadControls()
     if (eEmpCode_->isEnabled()) {
         const int key = FindEmpByTabNum(eEmpCode_->text(), 0);
         if (key == 0)
-            return Refuse(eEmpCode_, QStringLiteral("Работник с табельным номером \"%1\" не найден")
-                                         .arg(eEmpCode_->text().trimmed()));
+            return Refuse(
+                eEmpCode_,
+                QStringLiteral("Работник с табельным номером \"%1\" не найден").arg(eEmpCode_->text().trimmed()));
         rec.FieldByName(QStringLiteral("EmpCode"))->SetAsInteger(key);
     }
     if (rec.FieldByName(QStringLiteral("NuCode"))->GetAsInteger() == 0)
@@ -461,8 +462,8 @@ bool TFormZdnBase::ApplyRec(int state, TTableRec* rec)
         if (state == kOpAdd || state == kOpCopy)
             task->Stamping = true;
         else if (state == kOpChange)
-            task->Stamping = received_
-                             && RecordsDiffer(*received_, *rec, QStringLiteral("KeyZdn,UserID,ChgDate"), false) != 0;
+            task->Stamping =
+                received_ && RecordsDiffer(*received_, *rec, QStringLiteral("KeyZdn,UserID,ChgDate"), false) != 0;
     }
     return TChildFormAvto::ApplyRec(state, rec);
 }

@@ -25,8 +25,8 @@ void ShowEmpControls(int keyEmp, QLineEdit* tabNum, QLabel* fio);
 // A row of the form: an editor of the code and, beside it, the label that
 // names what the code stands for (the task and result cards' "Код Н/У" and
 // "Работник").
-void AddCodeNameRow(QFormLayout* form, QWidget* parent, const QString& caption, const char* editName,
-                    QLineEdit*& edit, const char* labelName, QLabel*& label);
+void AddCodeNameRow(QFormLayout* form, QWidget* parent, const QString& caption, const char* editName, QLineEdit*& edit,
+                    const char* labelName, QLabel*& label);
 
 // An editor of a task field: its caption, object name and field.
 struct TZdnEditDef {

@@ -38,9 +38,8 @@ TFormZdnSend::TFormZdnSend(QWidget* parent) : TFormZdnBase(parent)
                            {u"Расчетное место", "ePlace", "Place"}});
     // "Документ": a transfer document of their book.
     AddDocField(QStringLiteral("Документ"), new TDocsEventer(kDocTransferBook));
-    AddEdits(CharsForm(), {{u"Бюджет", "eBud", "Bud"},
-                           {u"Источник", "ePac_id", "Pac_ID"},
-                           {u"Система оплат", "eVidOpl", "VidOpl"}});
+    AddEdits(CharsForm(),
+             {{u"Бюджет", "eBud", "Bud"}, {u"Источник", "ePac_id", "Pac_ID"}, {u"Система оплат", "eVidOpl", "VidOpl"}});
 
     connect(ePrzPost_, &QCheckBox::toggled, this, [this](bool on) { ePrcPost_->setEnabled(InEditMode() && on); });
 }
@@ -95,6 +94,7 @@ bool TFormZdnSend::ReadControls()
     // flags are exactly what the boxes show, also for a copy.
     if (!ECalced()->isChecked())
         rec.FieldByName(QStringLiteral("cSum"))->SetNull();
-    rec.FieldByName(QStringLiteral("ZdPrz"))->SetAsInteger(TransferZdPrz(EVirtual()->isChecked(), ePrzPost_->isChecked()));
+    rec.FieldByName(QStringLiteral("ZdPrz"))
+        ->SetAsInteger(TransferZdPrz(EVirtual()->isChecked(), ePrzPost_->isChecked()));
     return true;
 }

@@ -96,28 +96,28 @@ bool TFormZpDef::CanSave()
         // another user's change of the other value stays; one changed under
         // the user's eyes refuses the save.
         PgTransaction transaction(connection);
-        connection.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZpIniFile'), hashtext(") +
-                        SqlStr(kList) + QStringLiteral("))"));
+        connection.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZpIniFile'), hashtext(") + SqlStr(kList)
+                        + QStringLiteral("))"));
         for (const Entry& e : entries) {
             const int typed = MonthsOf(e.edit->text());
             if (typed == e.shown)
                 continue;
             const QString name = QString::fromLatin1(e.name);
-            const QString where = QStringLiteral(" WHERE Section=") + SqlStr(kList) + QStringLiteral(" AND Name=") +
-                                  SqlStr(name);
-            const PgResult stored = connection.Exec(QStringLiteral("SELECT Value FROM ZpIniFile") + where +
-                                                    QStringLiteral(" ORDER BY Id LIMIT 1"));
+            const QString where =
+                QStringLiteral(" WHERE Section=") + SqlStr(kList) + QStringLiteral(" AND Name=") + SqlStr(name);
+            const PgResult stored = connection.Exec(QStringLiteral("SELECT Value FROM ZpIniFile") + where
+                                                    + QStringLiteral(" ORDER BY Id LIMIT 1"));
             if (stored.RowCount() > 0 && MonthsOf(stored.TextAt(0, 0)) != e.shown) {
                 conflict = &e;
                 now = MonthsOf(stored.TextAt(0, 0));
                 break;
             }
-            const PgResult updated = connection.Exec(QStringLiteral("UPDATE ZpIniFile SET Value=") +
-                                                     SqlStr(QString::number(typed)) + where);
+            const PgResult updated =
+                connection.Exec(QStringLiteral("UPDATE ZpIniFile SET Value=") + SqlStr(QString::number(typed)) + where);
             if (updated.RowsAffected() == 0)
-                connection.Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value) VALUES (") +
-                                SqlStr(kList) + QStringLiteral(", ") + SqlStr(name) + QStringLiteral(", ") +
-                                SqlStr(QString::number(typed)) + u')');
+                connection.Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value) VALUES (") + SqlStr(kList)
+                                + QStringLiteral(", ") + SqlStr(name) + QStringLiteral(", ")
+                                + SqlStr(QString::number(typed)) + u')');
             written.append({name, typed});
         }
         if (!conflict)
@@ -131,9 +131,9 @@ bool TFormZpDef::CanSave()
         (conflict->edit == eBolMonthCnt_ ? shownBol_ : shownOtp_) = now;
         conflict->edit->setText(QString::number(now));
         conflict->edit->setFocus();
-        ShowMessage(QStringLiteral("\"") + QString::fromUtf16(conflict->caption) +
-                    QStringLiteral("\" изменено другим пользователем: ") + QString::number(now) +
-                    QStringLiteral(". Изменения не сохранены."));
+        ShowMessage(QStringLiteral("\"") + QString::fromUtf16(conflict->caption)
+                    + QStringLiteral("\" изменено другим пользователем: ") + QString::number(now)
+                    + QStringLiteral(". Изменения не сохранены."));
         return false;
     }
     for (const auto& [name, months] : written)

@@ -30,8 +30,8 @@
 #include "platform/dialogs.h"
 
 #include <QAction>
-#include <QToolBar>
 #include <QScopeGuard>
+#include <QToolBar>
 
 namespace {
 
@@ -73,14 +73,16 @@ void TGridDocs::AddFilterFields()
 {
     GetFilter()->Title = QStringLiteral("Фильтр приказов");
     FltRegNum = AddListFilterField<TFltString>(this, "FltRegNum", QStringLiteral("№"), QStringLiteral("Dc.RegNum"));
-    auto* regDate = AddListFilterField<TFltDate>(this, "FltRegDate", QStringLiteral("Дата"), QStringLiteral("Dc.RegDate"));
+    auto* regDate =
+        AddListFilterField<TFltDate>(this, "FltRegDate", QStringLiteral("Дата"), QStringLiteral("Dc.RegDate"));
     regDate->SetZoomed(true);
     AddListFilterField<TFltDate>(this, "FltBegDate", QStringLiteral("Начало"), QStringLiteral("Dc.BegDate"));
     AddListFilterField<TFltDate>(this, "FltEndDate", QStringLiteral("Окончание"), QStringLiteral("Dc.EndDate"));
     AddListFilterField<TFltString>(this, "FltComm", QStringLiteral("Комментарий"), QStringLiteral("Dc.Comm"));
     // The branch field writes no condition of its own: GetWhere applies it
     // through the branch rules.
-    const TPlaceCouFields placeCou = AddPlaceCouFields(this, QStringLiteral("Место расчета"), QStringLiteral("Dc.Place"));
+    const TPlaceCouFields placeCou =
+        AddPlaceCouFields(this, QStringLiteral("Место расчета"), QStringLiteral("Dc.Place"));
     fltPlace_ = placeCou.Place;
     fltCou_ = placeCou.Cou;
 }
@@ -107,8 +109,7 @@ void TGridDocs::UpdateStepButton()
     if (!btnStep_)
         return;
     const QAction* add = FindActionByOperation(kOpAdd);
-    btnStep_->setVisible(add && add->isVisible() && IsActionAvailable(const_cast<QAction*>(add))
-                         && StepKind(kind_));
+    btnStep_->setVisible(add && add->isVisible() && IsActionAvailable(const_cast<QAction*>(add)) && StepKind(kind_));
 }
 
 void TGridDocs::ApplyRights()
@@ -127,8 +128,10 @@ void TGridDocs::RunStepByStep()
 void TGridDocs::PrepareQuery()
 {
     TGridTools::PrepareQuery();
-    QStringList lines{QStringLiteral("SELECT"), QStringLiteral("  Dc.*, Plc.Name PlcName,"),
-                      QStringLiteral("  Plc.Reg, Reg.Name RegName"), QStringLiteral("FROM ZpDocs Dc"),
+    QStringList lines{QStringLiteral("SELECT"),
+                      QStringLiteral("  Dc.*, Plc.Name PlcName,"),
+                      QStringLiteral("  Plc.Reg, Reg.Name RegName"),
+                      QStringLiteral("FROM ZpDocs Dc"),
                       QStringLiteral("LEFT OUTER JOIN ZpPlace Plc ON Plc.KeyPlc=Dc.Place"),
                       QStringLiteral("LEFT OUTER JOIN LwReg Reg ON Reg.Id=Plc.Reg")};
     AppendWhereAndOrder(lines);
@@ -155,8 +158,8 @@ QString TGridDocs::GetWhere()
 
 void TGridDocs::GetColumnDefs(QStringList& lines)
 {
-    lines = QStringList{QStringLiteral("№;Dc.RegNum;10"), QStringLiteral("Дата;Dc.RegDate;10"),
-                        QStringLiteral("Начало;Dc.BegDate;10"), QStringLiteral("Окончание;Dc.EndDate;10"),
+    lines = QStringList{QStringLiteral("№;Dc.RegNum;10"),         QStringLiteral("Дата;Dc.RegDate;10"),
+                        QStringLiteral("Начало;Dc.BegDate;10"),   QStringLiteral("Окончание;Dc.EndDate;10"),
                         QStringLiteral("Комментарий;Dc.Comm;80"), QStringLiteral("Расч.период;Dc.CalcMY;8")};
     if (CurCou() == kCityHeadCou)
         lines << QStringLiteral("Место;PlcName;20") << QStringLiteral("RUZ;RegName;15");

@@ -8,6 +8,8 @@
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/filter/fltstring.h"
 #include "libmain/forms/listoperations.h"
+#include "libmain/refs/customref.h"
+#include "libmain/refs/reflist.h"
 #include "libmain/util/dates.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/refs/coubranches.h"
@@ -16,8 +18,6 @@
 #include "payroll/refs/zpfilters.h"
 #include "payroll/work/currentvalues.h"
 #include "payroll/work/empdubl.h"
-#include "libmain/refs/customref.h"
-#include "libmain/refs/reflist.h"
 #include "payroll/work/gui/listfilterfields.h"
 #include "payroll/work/gui/sheetgenhook.h"
 #include "payroll/work/wgbkarm.h"
@@ -84,7 +84,8 @@ void TGridEmp::TakeCurrentValues()
 
 void TGridEmp::AddFilterFields()
 {
-    auto* date = AddListFilterField<TFltDateBounds>(this, "FltBegDate", QStringLiteral("Дата"), QStringLiteral("BegDate"));
+    auto* date =
+        AddListFilterField<TFltDateBounds>(this, "FltBegDate", QStringLiteral("Дата"), QStringLiteral("BegDate"));
     date->SetPrefix(QStringLiteral("Emp"));
     date->EndFieldName = QStringLiteral("EndDate");
     date->SetDateValue(0, Today());
@@ -102,7 +103,8 @@ void TGridEmp::AddFilterFields()
         AddListFilterField<TFltString>(this, "FltAccount", QStringLiteral("Лицевой счет"),
                                        QStringLiteral("COALESCE(Emp.Account,'')"));
 
-    fltPlace_ = AddListFilterField<TFltIntSimple>(this, "FltPlace", QStringLiteral("Место расчета"), QStringLiteral("Emp.Place"));
+    fltPlace_ = AddListFilterField<TFltIntSimple>(this, "FltPlace", QStringLiteral("Место расчета"),
+                                                  QStringLiteral("Emp.Place"));
     // Only the head branch picks the places of other branches.
     fltPlace_->UsrReadOnly = CurCou() != GetHeadCouCode();
 
@@ -233,13 +235,13 @@ void TGridEmp::FillOrderFromColumns(QStringList& items)
 void TGridEmp::GetColumnDefs(QStringList& lines)
 {
     lines = QStringList{
-        QStringLiteral("Таб.№;TabNum;8"),       QStringLiteral("ФИО;Fio;30"),
-        QStringLiteral("Подр.;ShPodr;18"),      QStringLiteral("Катег.;SKat;18"),
-        QStringLiteral("Группа;SGrp;18"),       QStringLiteral("Система оплат;SVidOpl;15"),
+        QStringLiteral("Таб.№;TabNum;8"),        QStringLiteral("ФИО;Fio;30"),
+        QStringLiteral("Подр.;ShPodr;18"),       QStringLiteral("Катег.;SKat;18"),
+        QStringLiteral("Группа;SGrp;18"),        QStringLiteral("Система оплат;SVidOpl;15"),
         QStringLiteral("Должность;PostName;18"), QStringLiteral("Календ.;SClnd;18"),
-        QStringLiteral("Принят;BegDate;10"),    QStringLiteral("Уволен;EndDate;10"),
-        QStringLiteral("ДатаРожд;BirthDay;10"), QStringLiteral("Пол;Sex;2"),
-        QStringLiteral("Бюджет;BudName;10"),    QStringLiteral("Место;PlcName;20"),
+        QStringLiteral("Принят;BegDate;10"),     QStringLiteral("Уволен;EndDate;10"),
+        QStringLiteral("ДатаРожд;BirthDay;10"),  QStringLiteral("Пол;Sex;2"),
+        QStringLiteral("Бюджет;BudName;10"),     QStringLiteral("Место;PlcName;20"),
         QStringLiteral("RUZ;RegName;15"),
     };
 }

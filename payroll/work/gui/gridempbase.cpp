@@ -232,10 +232,8 @@ void TGridEmpBase::BuildHistorySql(QStringList& sql, QStringList& captions, QStr
         if (!nu.IsEmpty()) {
             QString t1, t2, t3;
             NuParamList().GetNuParamTitles(nu.FieldByName(QStringLiteral("ZdFmt")).AsInteger(),
-                                           nu.FieldByName(QStringLiteral("NuType")).AsInteger() == 3, true, t1, t2,
-                                           t3);
-            captions << QStringLiteral("pPrc=") + t1 << QStringLiteral("pDays=") + t2
-                     << QStringLiteral("pSum=") + t3;
+                                           nu.FieldByName(QStringLiteral("NuType")).AsInteger() == 3, true, t1, t2, t3);
+            captions << QStringLiteral("pPrc=") + t1 << QStringLiteral("pDays=") + t2 << QStringLiteral("pSum=") + t3;
         }
         extra = QStringLiteral("r.pPrc,r.pDays,r.pSum,");
     } else {

@@ -126,8 +126,9 @@ void TGridEmpCard::AddInputMenu()
             if (old->property("templateId").toInt() > 0)
                 delete old;
         TLwQuery query(GetCurDatabaseName());
-        RunQueryLines(&query, true, {QStringLiteral("SELECT ID, Name FROM ZpInpTempl"),
-                                     QStringLiteral("WHERE COALESCE(Del,0)=0 ORDER BY ID")});
+        RunQueryLines(
+            &query, true,
+            {QStringLiteral("SELECT ID, Name FROM ZpInpTempl"), QStringLiteral("WHERE COALESCE(Del,0)=0 ORDER BY ID")});
         TQueryCloser closer(query);
         for (query.First(); !query.Eof(); query.Next()) {
             const int id = query.Field(0).AsInteger();

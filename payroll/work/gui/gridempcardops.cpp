@@ -83,9 +83,8 @@ void TGridEmpCard::AddMassItems()
     recalc->setObjectName(QStringLiteral("nRecalcNakop"));
     connect(recalc, &QAction::triggered, this, [this] { RecalcNakop(); });
     // Batch tasks for the marked rows only while some are marked.
-    connect(utils, &QMenu::aboutToShow, this, [this, pacSel, pacAll] {
-        pacSel->setEnabled(pacAll->isEnabled() && !MarkedKeys().empty());
-    });
+    connect(utils, &QMenu::aboutToShow, this,
+            [this, pacSel, pacAll] { pacSel->setEnabled(pacAll->isEnabled() && !MarkedKeys().empty()); });
 
     // The pay slip in the workbook waits for the workbook reports.
     if (auto* prints = MenuBar()->findChild<QMenu*>(QStringLiteral("nPrintsMenu"))) {
@@ -289,8 +288,8 @@ void TGridEmpCard::MoveSel()
         }
         QString holder = user, station = workstation;
         TDateTime date;
-        const TLockDocResult lock = LockDoc(&lockQuery, QStringLiteral("ZpEmp"), QString::number(key), QString(),
-                                            true, holder, station, date);
+        const TLockDocResult lock =
+            LockDoc(&lockQuery, QStringLiteral("ZpEmp"), QString::number(key), QString(), true, holder, station, date);
         if (lock == ldNotLocked)
             keys.push_back(key);
         else if (lock == ldLockedByOther)
@@ -300,10 +299,10 @@ void TGridEmpCard::MoveSel()
         const TEmpMassChangeResult result = ApplyEmpMassChange(CurDatabase()->Connection(), keys, dialog.Change(),
                                                                ZpCurrent().CurPlaceCode, ZpCurrent().CurCalcMY);
         for (const TEmpMassHeldRow& held : result.Held) {
-            const QString what = (held.Table.compare(QStringLiteral("ZpZdn"), Qt::CaseInsensitive) == 0
-                                      ? QStringLiteral("Задание")
-                                      : QStringLiteral("Результат"))
-                                 + QStringLiteral(" кода %1: %2 %3").arg(held.NuCode).arg(held.TabNum, held.Fio);
+            const QString what =
+                (held.Table.compare(QStringLiteral("ZpZdn"), Qt::CaseInsensitive) == 0 ? QStringLiteral("Задание")
+                                                                                       : QStringLiteral("Результат"))
+                + QStringLiteral(" кода %1: %2 %3").arg(held.NuCode).arg(held.TabNum, held.Fio);
             refused << (held.Here ? what + QStringLiteral("\r\n") + kOpenHere
                                   : LockedByText(what, held.LockDate, held.User, held.Workstation));
         }

@@ -132,8 +132,8 @@ void TGridEmpRes::SetFieldFormats(TLwDataSet* dataSet)
     });
     // The task's parameters and the sums; an unused zero stays blank.
     SetFieldsDisplayFormat(*query,
-                           {QStringLiteral("pPrc"), QStringLiteral("pDays"), QStringLiteral("pSum"), QStringLiteral("cSum"),
-                            QStringLiteral("Rez")},
+                           {QStringLiteral("pPrc"), QStringLiteral("pDays"), QStringLiteral("pSum"),
+                            QStringLiteral("cSum"), QStringLiteral("Rez")},
                            QStringLiteral("###0.##;; "));
 }
 
@@ -152,10 +152,10 @@ void TGridEmpRes::FillCalcChoice()
     query.SetSql(EmpResCalcsSql(GetMasterValue().toInt(), GetPeriodDate()));
     if (TryRunQuery(&query, true))
         for (query.First(); !query.Eof(); query.Next())
-            eClc_->addItem((query.FieldByName(QStringLiteral("VedCode")).AsInteger() != 0 ? QStringLiteral("*  ")
-                                                                                          : QString())
-                               + query.FieldByName(QStringLiteral("Name")).AsString(),
-                           query.FieldByName(QStringLiteral("ID")).AsInteger());
+            eClc_->addItem(
+                (query.FieldByName(QStringLiteral("VedCode")).AsInteger() != 0 ? QStringLiteral("*  ") : QString())
+                    + query.FieldByName(QStringLiteral("Name")).AsString(),
+                query.FieldByName(QStringLiteral("ID")).AsInteger());
     const int index = eClc_->findData(chosen_);
     eClc_->setCurrentIndex(index < 0 ? 0 : index);
     filling_ = false;
@@ -210,7 +210,8 @@ bool TGridEmpRes::eventFilter(QObject* watched, QEvent* event)
 bool TGridEmpRes::ToggleClosed()
 {
     if (Dialogs().MessageDlg(QStringLiteral("Перезакрыть расчет \"") + eClc_->currentText() + u'"',
-                             TMsgDlgType::Confirmation, TMsgDlgButtons(mbYes) | mbNo, QStringLiteral("Скрытые возможности"))
+                             TMsgDlgType::Confirmation, TMsgDlgButtons(mbYes) | mbNo,
+                             QStringLiteral("Скрытые возможности"))
         != mrYes)
         return false;
     if (chosen_ < 0) {

@@ -185,25 +185,29 @@ QString TGridInpEmp::FieldCaption(TFltField* field) const
             return QStringLiteral("(Вычисляется всегда)");
         TLwQuery query;
         query.SetSql({QStringLiteral("SELECT Name FROM ZpCalcs WHERE ID=") + SqlInt(ClcID())});
-        return TryRunQuery(&query, true) && !query.IsEmpty() ? query.FieldByName(QStringLiteral("Name")).AsString().trimmed()
-                                                             : QString::number(ClcID());
+        return TryRunQuery(&query, true) && !query.IsEmpty()
+                   ? query.FieldByName(QStringLiteral("Name")).AsString().trimmed()
+                   : QString::number(ClcID());
     }
     if (field == fltZdn_->FltRepMY())
         return MonthYearStr(ListMonth());
     TLwQuery query;
     query.SetSql({QStringLiteral("SELECT Name FROM ZpNu WHERE Code=") + SqlInt(NuCode())});
-    return TryRunQuery(&query, true) && !query.IsEmpty() ? query.FieldByName(QStringLiteral("Name")).AsString().trimmed()
-                                                         : QString::number(NuCode());
+    return TryRunQuery(&query, true) && !query.IsEmpty()
+               ? query.FieldByName(QStringLiteral("Name")).AsString().trimmed()
+               : QString::number(NuCode());
 }
 
 void TGridInpEmp::ApplyFilterCaption()
 {
-    lTitle_->setText(fltZdn_->FltNu()->Title() + QStringLiteral(": ") + FieldCaption(fltZdn_->FltNu()) + QStringLiteral("; ")
-                     + fltZdn_->FltCalc()->Title() + QStringLiteral(": ") + FieldCaption(fltZdn_->FltCalc()) + QStringLiteral("; ")
-                     + fltZdn_->FltRepMY()->Title() + QStringLiteral(": ") + FieldCaption(fltZdn_->FltRepMY()));
+    lTitle_->setText(fltZdn_->FltNu()->Title() + QStringLiteral(": ") + FieldCaption(fltZdn_->FltNu())
+                     + QStringLiteral("; ") + fltZdn_->FltCalc()->Title() + QStringLiteral(": ")
+                     + FieldCaption(fltZdn_->FltCalc()) + QStringLiteral("; ") + fltZdn_->FltRepMY()->Title()
+                     + QStringLiteral(": ") + FieldCaption(fltZdn_->FltRepMY()));
     // An order opened on the list is named after what it enters.
     TTableRec* order = MasterRec();
-    if (!order || !order->FindField(QStringLiteral("Comm")) || !order->FieldByName(QStringLiteral("Comm"))->GetAsString().trimmed().isEmpty())
+    if (!order || !order->FindField(QStringLiteral("Comm"))
+        || !order->FieldByName(QStringLiteral("Comm"))->GetAsString().trimmed().isEmpty())
         return;
     QString comm = FieldCaption(fltZdn_->FltNu()) + QStringLiteral(" за ") + MonthYearStr(ListMonth()) + u'.';
     if (const int podr = fltEmp_->SingleSbdCode(); podr != 0) {
@@ -234,17 +238,19 @@ QStringList TGridInpEmp::RowsSql() const
     const QString clc = SqlInt(ClcID());
     const QString calcMY = SqlDate(MonthOf(ZpCurrent().CurCalcMY));
     QString task = QStringLiteral("Zdn.ClcID=") + clc + QStringLiteral(" AND Zdn.NuCode=") + code
-                   + QStringLiteral(" AND Zdn.Place=") + SqlInt(ZpCurrent().CurPlaceCode) + QStringLiteral(" AND Zdn.CalcMY=")
-                   + calcMY + QStringLiteral(" AND Zdn.RepMY=") + SqlDate(ListMonth());
+                   + QStringLiteral(" AND Zdn.Place=") + SqlInt(ZpCurrent().CurPlaceCode)
+                   + QStringLiteral(" AND Zdn.CalcMY=") + calcMY + QStringLiteral(" AND Zdn.RepMY=")
+                   + SqlDate(ListMonth());
     if (fltZdn_->FltBud()->IsOn())
         task += QStringLiteral(" AND Zdn.Bud=") + SqlInt(FieldInt(fltZdn_->FltBud()));
     QStringList sql{
         QStringLiteral("SELECT Emp.KeyEmp, Emp.TabNum, Emp.Fio, Emp.Podr, Emp.Kat, Emp.GrpCode, Emp.VidOpl, Emp.Bud,"
                        " Child.DstID ChildClc, Parent.SrcID ParentCalc, Zdn.ZdPrz, Plc.Reg, Reg.Name RegName,"),
-        QStringLiteral(" Zdn.KeyZdn, Zdn.BegDate, Zdn.EndDate, Zdn.Pac_ID, Zdn.PacItem, Zdn.pPrc, Zdn.pDays,"
-                       " CASE NU.NuType WHEN 3 THEN Zdn.FixSum ELSE Zdn.pSum END pSum, Zdn.cSum, Zdn.Calced, Zdn.PrcPost,"
-                       " CASE WHEN Zdn.Calced=1 THEN '*' ELSE ' ' END ClcName, Zdn.RepMY, NU.NuType, NU.ZdFmt, NU.Prz,"
-                       " COALESCE(Clc.VedCode,0) VedCode, Zdn.ClcID, Sbd.Shifr SPodr, Sbd.Path PathPodr, Post.Shifr SPost,"),
+        QStringLiteral(
+            " Zdn.KeyZdn, Zdn.BegDate, Zdn.EndDate, Zdn.Pac_ID, Zdn.PacItem, Zdn.pPrc, Zdn.pDays,"
+            " CASE NU.NuType WHEN 3 THEN Zdn.FixSum ELSE Zdn.pSum END pSum, Zdn.cSum, Zdn.Calced, Zdn.PrcPost,"
+            " CASE WHEN Zdn.Calced=1 THEN '*' ELSE ' ' END ClcName, Zdn.RepMY, NU.NuType, NU.ZdFmt, NU.Prz,"
+            " COALESCE(Clc.VedCode,0) VedCode, Zdn.ClcID, Sbd.Shifr SPodr, Sbd.Path PathPodr, Post.Shifr SPost,"),
         QStringLiteral(" ") + RowVersionSql(QStringLiteral("Zdn"), QString::fromLatin1(kTaskRowVersion)) + u',',
         QStringLiteral(" ") + MakeStaffColumnsList(QStringLiteral("t")),
         QStringLiteral("FROM ZpEmp Emp"),
@@ -259,8 +265,8 @@ QStringList TGridInpEmp::RowsSql() const
         QStringLiteral("LEFT OUTER JOIN subdivision Sbd ON Sbd.KeySbd=Emp.Podr"),
         QStringLiteral("LEFT OUTER JOIN RefWithC Post ON Post.Code=Emp.PostCode"),
         QStringLiteral("LEFT OUTER JOIN ZpNu NU ON NU.Code=") + code,
-        MakeClcEmpJoin(QStringLiteral("LEFT OUTER JOIN"), QStringLiteral("Clc"), QStringLiteral("Emp.KeyEmp"), calcMY, clc,
-                       QString()),
+        MakeClcEmpJoin(QStringLiteral("LEFT OUTER JOIN"), QStringLiteral("Clc"), QStringLiteral("Emp.KeyEmp"), calcMY,
+                       clc, QString()),
     };
     return sql;
 }
@@ -310,7 +316,7 @@ void TGridInpEmp::GetColumnDefs(QStringList& lines)
     QString titles[3] = {QStringLiteral("-"), QStringLiteral("-"), QStringLiteral("-")};
     if (HasRows())
         TaskParamTitles(RowInt("NuType"), RowInt("ZdFmt"), false, titles);
-    lines = QStringList{QStringLiteral("Таб.№;TabNum;8"),      QStringLiteral("Ф.И.О.;FIO;20"),
+    lines = QStringList{QStringLiteral("Таб.№;TabNum;8"),       QStringLiteral("Ф.И.О.;FIO;20"),
                         titles[0] + QStringLiteral(";pprc;12"), titles[1] + QStringLiteral(";pdays;12"),
                         titles[2] + QStringLiteral(";psum;12"), QStringLiteral("Действ.с;BegDate;10"),
                         QStringLiteral("Действ.до;EndDate;10"), QStringLiteral("Выч.вруч.;ClcName;8"),
@@ -352,7 +358,10 @@ bool TGridInpEmp::CanEditCell() const
     const QString name = GetDataSet()->FieldName(field).toLower();
     if (name == QStringLiteral("csum"))
         return RowInt("Calced") == 1;
-    const int param = name == QStringLiteral("pprc") ? 0 : name == QStringLiteral("pdays") ? 1 : name == QStringLiteral("psum") ? 2 : -1;
+    const int param = name == QStringLiteral("pprc")    ? 0
+                      : name == QStringLiteral("pdays") ? 1
+                      : name == QStringLiteral("psum")  ? 2
+                                                        : -1;
     if (param < 0)
         return false;
     if (RowInt("NuType") == 3)
@@ -392,7 +401,8 @@ bool TGridInpEmp::SaveRow(int row, const QStringList& fields)
         task.FieldByName(QStringLiteral("Kat"))->SetAsInteger(own(fltZdn_->FltKat(), "Kat"));
         task.FieldByName(QStringLiteral("GrpCode"))->SetAsInteger(own(fltZdn_->FltGrpCode(), "GrpCode"));
         task.FieldByName(QStringLiteral("VidOpl"))->SetAsInteger(own(fltZdn_->FltVidOpl(), "VidOpl"));
-        task.FieldByName(QStringLiteral("Bud"))->SetAsInteger(fltZdn_->FltBud()->IsOn() ? FieldInt(fltZdn_->FltBud()) : RowInt("Bud"));
+        task.FieldByName(QStringLiteral("Bud"))
+            ->SetAsInteger(fltZdn_->FltBud()->IsOn() ? FieldInt(fltZdn_->FltBud()) : RowInt("Bud"));
         task.FieldByName(QStringLiteral("Place"))->SetAsInteger(ZpCurrent().CurPlaceCode);
         task.FieldByName(QStringLiteral("RepMY"))->SetAsDateTime(ListMonth());
         task.FieldByName(QStringLiteral("CalcMY"))->SetAsDateTime(MonthOf(ZpCurrent().CurCalcMY));
@@ -425,7 +435,8 @@ bool TGridInpEmp::SaveRow(int row, const QStringList& fields)
             saving_ = false;
         } else if (written == TRowWriteResult::Changed || written == TRowWriteResult::Vanished) {
             // The list shows what the other user saved.
-            QMetaObject::invokeMethod(this, [this] { Reopen(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { Reopen(); }, Qt::QueuedConnection);
         }
     } else {
         task.FieldByName(QStringLiteral("pPrc"))->SetAsVariant(value("pPrc"));
@@ -441,8 +452,10 @@ bool TGridInpEmp::SaveRow(int row, const QStringList& fields)
         return false;
     if (key == 0) {
         saving_ = true;
-        rows_->SetRowValue(row, rows_->FieldIndex(QStringLiteral("KeyZdn")), task.FieldByName(QStringLiteral("KeyZdn"))->GetAsInteger());
-        rows_->SetRowValue(row, rows_->FieldIndex(QStringLiteral("RepMY")), task.FieldByName(QStringLiteral("RepMY"))->GetValue());
+        rows_->SetRowValue(row, rows_->FieldIndex(QStringLiteral("KeyZdn")),
+                           task.FieldByName(QStringLiteral("KeyZdn"))->GetAsInteger());
+        rows_->SetRowValue(row, rows_->FieldIndex(QStringLiteral("RepMY")),
+                           task.FieldByName(QStringLiteral("RepMY"))->GetValue());
         rows_->SetRowValue(row, rows_->FieldIndex(QString::fromLatin1(kTaskRowVersion)), ReadRowVersion(task));
         saving_ = false;
         SetKeyValue(task.FieldByName(QStringLiteral("KeyZdn"))->GetAsInteger());
@@ -548,7 +561,8 @@ void TGridInpEmp::BeforeOperation(int& code, QVariant& key)
     rec->FieldByName(QStringLiteral("Kat"))->SetAsInteger(own(fltZdn_->FltKat(), "Kat"));
     rec->FieldByName(QStringLiteral("GrpCode"))->SetAsInteger(own(fltZdn_->FltGrpCode(), "GrpCode"));
     rec->FieldByName(QStringLiteral("VidOpl"))->SetAsInteger(own(fltZdn_->FltVidOpl(), "VidOpl"));
-    rec->FieldByName(QStringLiteral("Bud"))->SetAsInteger(fltZdn_->FltBud()->IsOn() ? FieldInt(fltZdn_->FltBud()) : RowInt("Bud"));
+    rec->FieldByName(QStringLiteral("Bud"))
+        ->SetAsInteger(fltZdn_->FltBud()->IsOn() ? FieldInt(fltZdn_->FltBud()) : RowInt("Bud"));
     rec->FieldByName(QStringLiteral("Place"))->SetAsInteger(ZpCurrent().CurPlaceCode);
     rec->FieldByName(QStringLiteral("RepMY"))->SetAsDateTime(ListMonth());
     rec->FieldByName(QStringLiteral("CalcMY"))->SetAsDateTime(MonthOf(ZpCurrent().CurCalcMY));

@@ -37,7 +37,6 @@ public:
     // The order of the new tasks (0 none).
     int NewOrdCode = 0;
 
-
     // The month of new tasks and of the rows: the period field's, or the
     // current calculation month.
     TDateTime ListMonth() const;

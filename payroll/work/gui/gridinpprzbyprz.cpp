@@ -118,8 +118,8 @@ TGridInpPrzByPrz::TGridInpPrzByPrz(QWidget* parent) : TGridTools(parent), rows_(
                                                 QStringLiteral("Val.DefCode"));
     // The characteristic chooses the values, not the employees.
     fltPrz_->ToSQL = false;
-    fltPodr_ = AddListFilterField<TFltIntSimple>(this, "FltPodr", QStringLiteral("Подразделение"),
-                                                 QStringLiteral("Emp.Podr"));
+    fltPodr_ =
+        AddListFilterField<TFltIntSimple>(this, "FltPodr", QStringLiteral("Подразделение"), QStringLiteral("Emp.Podr"));
     if (GetCurrentPodr() != 0) {
         fltPodr_->SetRowText(0, QString::number(GetCurrentPodr()));
         fltPodr_->SetIsOn(true);
@@ -134,8 +134,8 @@ TGridInpPrzByPrz::TGridInpPrzByPrz(QWidget* parent) : TGridTools(parent), rows_(
     Grid()->SetMultiSelected(true);
     Grid()->OnCanEditShow = [this](bool& enabled) {
         const int field = Grid()->SelectedField();
-        enabled = enabled && field >= 0 && rows_->Active() &&
-                  rows_->FieldName(field).compare(QStringLiteral("NumVal"), Qt::CaseInsensitive) == 0;
+        enabled = enabled && field >= 0 && rows_->Active()
+                  && rows_->FieldName(field).compare(QStringLiteral("NumVal"), Qt::CaseInsensitive) == 0;
     };
     // A number typed is written at once.
     connect(Grid()->model(), &QAbstractItemModel::dataChanged, this,
@@ -235,8 +235,8 @@ void TGridInpPrzByPrz::PrepareQuery()
     qSelect()->SetSql({QStringLiteral("SELECT Emp.KeyEmp, Emp.TabNum, Emp.Fio, Val.ID, Val.NumVal, Val.NumVal Saved"),
                        QStringLiteral("FROM ZpEmp Emp"),
                        QStringLiteral("LEFT OUTER JOIN ZpValPrz Val ON Val.ID=(SELECT MAX(V.ID) FROM ZpValPrz V"),
-                       QStringLiteral("  WHERE V.OrdCode=") + SqlInt(OrderCode()) + QStringLiteral(" AND V.DefCode=") +
-                           SqlInt(PrzCode()) + QStringLiteral(" AND V.Spr=3 AND V.RecCode=Emp.KeyEmp)"),
+                       QStringLiteral("  WHERE V.OrdCode=") + SqlInt(OrderCode()) + QStringLiteral(" AND V.DefCode=")
+                           + SqlInt(PrzCode()) + QStringLiteral(" AND V.Spr=3 AND V.RecCode=Emp.KeyEmp)"),
                        QStringLiteral("WHERE ") + GetWhere(),
                        QStringLiteral("ORDER BY ") + (order.isEmpty() ? DefaultOrderBy : order)});
 }
@@ -293,21 +293,22 @@ bool TGridInpPrzByPrz::SaveRow(int row)
     QStringList sql;
     if (id == 0) {
         // Added only while no clerk gave this employee a value of the order.
-        sql << QStringLiteral("INSERT INTO ZpValPrz(DefCode,Spr,SysNo,RecCode,Fmt,NumVal,OrdCode,BegDate,UsrCode,ChgDate,UserName)")
-            << QStringLiteral("SELECT ") + SqlInt(PrzCode()) + QStringLiteral(",3,") + SqlInt(kEmpListRefNumber) + u',' +
-                   SqlInt(emp) + QStringLiteral(",0,") + SqlFloatExact(number.toDouble()) + u',' + SqlInt(OrderCode()) +
-                   u',' + SqlDate(OrderDate()) + u',' + user + QStringLiteral(",now(),session_user")
-            << QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM ZpValPrz WHERE OrdCode=") + SqlInt(OrderCode()) +
-                   QStringLiteral(" AND DefCode=") + SqlInt(PrzCode()) + QStringLiteral(" AND Spr=3 AND RecCode=") +
-                   SqlInt(emp) + u')'
+        sql << QStringLiteral(
+            "INSERT INTO ZpValPrz(DefCode,Spr,SysNo,RecCode,Fmt,NumVal,OrdCode,BegDate,UsrCode,ChgDate,UserName)")
+            << QStringLiteral("SELECT ") + SqlInt(PrzCode()) + QStringLiteral(",3,") + SqlInt(kEmpListRefNumber) + u','
+                   + SqlInt(emp) + QStringLiteral(",0,") + SqlFloatExact(number.toDouble()) + u',' + SqlInt(OrderCode())
+                   + u',' + SqlDate(OrderDate()) + u',' + user + QStringLiteral(",now(),session_user")
+            << QStringLiteral("WHERE NOT EXISTS (SELECT 1 FROM ZpValPrz WHERE OrdCode=") + SqlInt(OrderCode())
+                   + QStringLiteral(" AND DefCode=") + SqlInt(PrzCode()) + QStringLiteral(" AND Spr=3 AND RecCode=")
+                   + SqlInt(emp) + u')'
             << QStringLiteral("RETURNING ID");
     } else if (number.isNull()) {
         sql << QStringLiteral("DELETE FROM ZpValPrz WHERE ID=") + SqlInt(id) + QStringLiteral(" AND ") + stored
             << QStringLiteral("RETURNING ID");
     } else {
         // Changed only while it holds what this window showed.
-        sql << QStringLiteral("UPDATE ZpValPrz SET NumVal=") + SqlFloatExact(number.toDouble()) +
-                   QStringLiteral(",UsrCode=") + user + QStringLiteral(",ChgDate=now(),UserName=session_user")
+        sql << QStringLiteral("UPDATE ZpValPrz SET NumVal=") + SqlFloatExact(number.toDouble())
+                   + QStringLiteral(",UsrCode=") + user + QStringLiteral(",ChgDate=now(),UserName=session_user")
             << QStringLiteral("WHERE ID=") + SqlInt(id) + QStringLiteral(" AND ") + stored
             << QStringLiteral("RETURNING ID");
     }
@@ -317,12 +318,13 @@ bool TGridInpPrzByPrz::SaveRow(int row)
     if (query.IsEmpty()) {
         // Another clerk got there first: his value is shown, ours is not written.
         TLwQuery current(qSelect()->DatabaseName());
-        current.SetSql({QStringLiteral("SELECT ID, NumVal FROM ZpValPrz WHERE OrdCode=") + SqlInt(OrderCode()) +
-                            QStringLiteral(" AND DefCode=") + SqlInt(PrzCode()) +
-                            QStringLiteral(" AND Spr=3 AND RecCode=") + SqlInt(emp),
+        current.SetSql({QStringLiteral("SELECT ID, NumVal FROM ZpValPrz WHERE OrdCode=") + SqlInt(OrderCode())
+                            + QStringLiteral(" AND DefCode=") + SqlInt(PrzCode())
+                            + QStringLiteral(" AND Spr=3 AND RecCode=") + SqlInt(emp),
                         QStringLiteral("ORDER BY ID DESC LIMIT 1")});
         RunQuery(&current, true);
-        const QVariant otherId = current.IsEmpty() ? QVariant() : QVariant(current.FieldByName(QStringLiteral("ID")).AsInteger());
+        const QVariant otherId =
+            current.IsEmpty() ? QVariant() : QVariant(current.FieldByName(QStringLiteral("ID")).AsInteger());
         const QVariant otherNumber =
             current.IsEmpty() ? QVariant() : QVariant(current.FieldByName(QStringLiteral("NumVal")).AsFloat());
         SetRowValues(row, otherId, otherNumber);

@@ -96,19 +96,24 @@ TGridRes::TGridRes(QWidget* parent) : TGridTools(parent)
     fltRes_ = new TZpResFilter(*GetFilter());
     if (GetCurrentPodr() != 0)
         fltRes_->FltSbd()->SetValue(GetCurrentPodr());
-    fltPac_ = AddListFilterField<TFltIntSimple>(this, "FltPac", QStringLiteral("Пачка из задания"), QStringLiteral("Pac_id"));
+    fltPac_ =
+        AddListFilterField<TFltIntSimple>(this, "FltPac", QStringLiteral("Пачка из задания"), QStringLiteral("Pac_id"));
     fltPac_->ToSQL = false;
-    auto* fromTask = AddListFilterField<TFltExist>(this, "FltZdCode", QStringLiteral("Из задания"), QStringLiteral("res.ZdCode"));
+    auto* fromTask =
+        AddListFilterField<TFltExist>(this, "FltZdCode", QStringLiteral("Из задания"), QStringLiteral("res.ZdCode"));
     fromTask->IsNull = true;
-    AddListFilterField<TFltExist>(this, "FltVedCode", QStringLiteral("По ведомости"), QStringLiteral("Clc.VedCode"))->IsNull = true;
+    AddListFilterField<TFltExist>(this, "FltVedCode", QStringLiteral("По ведомости"), QStringLiteral("Clc.VedCode"))
+        ->IsNull = true;
     fltEmp_ = new TZpEmpFilter(*GetFilter());
-    fltPlace_ = AddListFilterField<TFltIntSimple>(this, "FltPlace", QStringLiteral("Место расчета"), QStringLiteral("res.Place"));
+    fltPlace_ = AddListFilterField<TFltIntSimple>(this, "FltPlace", QStringLiteral("Место расчета"),
+                                                  QStringLiteral("res.Place"));
     // Only the head branch looks into the places of other branches.
     fltPlace_->UsrReadOnly = CurCou() != GetHeadCouCode();
     fltCou_ = AddCouBitsFilter(*GetFilter(), QStringLiteral("Plc.Reg"));
     if (fltCou_)
         fltCou_->ToSQL = false;
-    AddListFilterField<TFltIntSimple>(this, "FltShzCode", QStringLiteral("Статья расходов"), QStringLiteral("res.ShzCode"));
+    AddListFilterField<TFltIntSimple>(this, "FltShzCode", QStringLiteral("Статья расходов"),
+                                      QStringLiteral("res.ShzCode"));
     SetPlace(ZpCurrent().CurPlaceCode);
 
     SetPeriod(ZpCurrent().CurCalcMY, ZpCurrent().CurCalcMY);
@@ -258,15 +263,15 @@ void TGridRes::GetColumnDefs(QStringList& lines)
     // The sum stands beside whose and what it is: behind the eleven columns
     // of attributes it was out of sight in a window of ordinary width.
     lines = QStringList{
-        QStringLiteral("Код Н/У;nucode;8"),       QStringLiteral("Наименование;name;14"),
-        QStringLiteral("Таб.№;tabnum;8"),         QStringLiteral("Ф.И.О.;fio;14"),
-        QStringLiteral("Результат;Rez;10"),
-        QStringLiteral("Подразделение;spodr;15"), QStringLiteral("Расчет;sClcID;15"),
-        QStringLiteral("Категория;sKat;15"),      QStringLiteral("Группа;sGrp;15"),
-        QStringLiteral("Система оплат;sVidOpl;15"), QStringLiteral("Бюджет;sBud;15"),
-        QStringLiteral("Расч. период;CalcMY;20"), QStringLiteral("За период;RepMY;20"),
-        QStringLiteral("-;pprc;10"),              QStringLiteral("-;pdays;10"),
-        QStringLiteral("-;psum;10"),              QStringLiteral("Вручную;ClcName;8"),
+        QStringLiteral("Код Н/У;nucode;8"),   QStringLiteral("Наименование;name;14"),
+        QStringLiteral("Таб.№;tabnum;8"),     QStringLiteral("Ф.И.О.;fio;14"),
+        QStringLiteral("Результат;Rez;10"),   QStringLiteral("Подразделение;spodr;15"),
+        QStringLiteral("Расчет;sClcID;15"),   QStringLiteral("Категория;sKat;15"),
+        QStringLiteral("Группа;sGrp;15"),     QStringLiteral("Система оплат;sVidOpl;15"),
+        QStringLiteral("Бюджет;sBud;15"),     QStringLiteral("Расч. период;CalcMY;20"),
+        QStringLiteral("За период;RepMY;20"), QStringLiteral("-;pprc;10"),
+        QStringLiteral("-;pdays;10"),         QStringLiteral("-;psum;10"),
+        QStringLiteral("Вручную;ClcName;8"),
     };
     if (CurCou() == GetHeadCouCode())
         lines << QStringLiteral("Место;PlcName;20") << QStringLiteral("RUZ;RegName;15");
@@ -429,7 +434,8 @@ bool TGridRes::ChangeEmployee()
         TDateTime date;
         TZpEmpRec emp(qSelect()->DatabaseName());
         CurrentLockIdentity(&emp, user, workstation);
-        if (LockDoc(&lockQuery, QStringLiteral("ZpEmp"), QString::number(owner), QString(), false, user, workstation, date)
+        if (LockDoc(&lockQuery, QStringLiteral("ZpEmp"), QString::number(owner), QString(), false, user, workstation,
+                    date)
             == ldLockedByOther) {
             ShowMessage(LockedByText(QString(), date, user, workstation));
             return false;

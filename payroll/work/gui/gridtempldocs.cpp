@@ -58,7 +58,6 @@ bool KindHasCard(int kind)
     return kind == kDocAdmittance || kind == kDocDismissal || kind == kDocTransfer || kind == kDocChangeChar;
 }
 
-
 } // namespace
 
 TGridTemplDocs::TGridTemplDocs(QWidget* parent) : TGridTools(parent)
@@ -89,7 +88,8 @@ void TGridTemplDocs::SetKind(int kind)
 void TGridTemplDocs::PrepareQuery()
 {
     TGridTools::PrepareQuery();
-    QStringList lines{QStringLiteral("SELECT"), QStringLiteral("  Hdr.ID, Hdr.Name,"),
+    QStringList lines{QStringLiteral("SELECT"),
+                      QStringLiteral("  Hdr.ID, Hdr.Name,"),
                       QStringLiteral("  COALESCE(Kat.Name,'все') KatName,"),
                       QStringLiteral("  COALESCE(Grp.Name,'все') GrpName,"),
                       QStringLiteral("  COALESCE(VO.Name,'все') VOName,"),

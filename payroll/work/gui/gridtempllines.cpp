@@ -42,8 +42,6 @@ TChildFormAvto* OwnerCard(const QWidget* w)
     return nullptr;
 }
 
-
-
 void BuildSql(TLwQuery* query, const QStringList& head, const QString& where, const QString& order)
 {
     QStringList lines = head;
@@ -122,19 +120,21 @@ void TGridDocsTemplPrz::PrepareQuery()
     TGridTools::PrepareQuery();
     BuildSql(qSelect(),
              {QStringLiteral("SELECT Lst.ID, Lst.PrzCode DefCode, Hdr.Name, Hdr.Fmt,"),
-              QStringLiteral("  CASE COALESCE(Hdr.Fmt,0) WHEN 0 THEN 'Числовой' WHEN 1 THEN 'Дата' WHEN 2 THEN 'Логический'"),
+              QStringLiteral(
+                  "  CASE COALESCE(Hdr.Fmt,0) WHEN 0 THEN 'Числовой' WHEN 1 THEN 'Дата' WHEN 2 THEN 'Логический'"),
               QStringLiteral("    WHEN 3 THEN 'Строковый' WHEN 4 THEN 'Выслуга' WHEN 5 THEN 'Справочник' END FmtName,"),
               QStringLiteral("  CASE COALESCE(Hdr.Fmt,0)"),
               QStringLiteral("    WHEN 0 THEN CASE WHEN COALESCE(Lst.NumVal,0)=0 THEN ''"),
               QStringLiteral("      ELSE rtrim(to_char(Lst.NumVal,'FM999999999990.99'),'.') END"),
-              QStringLiteral("    WHEN 1 THEN CASE WHEN Lst.DateVal>DATE '1900-01-01' THEN to_char(Lst.DateVal,'DD.MM.YYYY')"),
+              QStringLiteral(
+                  "    WHEN 1 THEN CASE WHEN Lst.DateVal>DATE '1900-01-01' THEN to_char(Lst.DateVal,'DD.MM.YYYY')"),
               QStringLiteral("      ELSE '' END"),
               QStringLiteral("    WHEN 2 THEN CASE WHEN COALESCE(Lst.IntVal,0)<>0 THEN 'Да' ELSE 'Нет' END"),
               QStringLiteral("    WHEN 3 THEN Lst.StrVal"),
               QStringLiteral("    WHEN 5 THEN CASE WHEN Ref.Code IS NULL THEN ''"),
-              QStringLiteral("      WHEN COALESCE(Ref.UsrCode,0)<>0 THEN Ref.Name||' ('||Ref.UsrCode||')' ELSE Ref.Name END"),
-              QStringLiteral("    ELSE '' END Val"),
-              QStringLiteral("FROM ZpDocsTemplateLst Lst"),
+              QStringLiteral(
+                  "      WHEN COALESCE(Ref.UsrCode,0)<>0 THEN Ref.Name||' ('||Ref.UsrCode||')' ELSE Ref.Name END"),
+              QStringLiteral("    ELSE '' END Val"), QStringLiteral("FROM ZpDocsTemplateLst Lst"),
               QStringLiteral("LEFT OUTER JOIN ZpDefPrz Hdr ON Hdr.ID=Lst.PrzCode"),
               QStringLiteral("LEFT OUTER JOIN RefWithC Ref ON COALESCE(Hdr.Fmt,0)=5 AND Ref.Code=Lst.IntVal")},
              GetWhere(), GetOrderBy());
@@ -156,13 +156,11 @@ void TGridDocsTemplPrz::GetColumnDefs(QStringList& lines)
                         QStringLiteral("Значение;Val;20")};
 }
 
-
 QDialog* TGridDocsTemplPrz::CreateCardForm(int code)
 {
     Q_UNUSED(code);
     return new TFormDocsTemplPrz();
 }
-
 
 void TGridDocsTemplPrz::BeforeOperation(int& code, QVariant& key)
 {
@@ -180,8 +178,8 @@ void TGridDocsTemplPrz::BeforeOperation(int& code, QVariant& key)
             except << QStringLiteral("SELECT ") + SqlInt(role);
     TLwQuery query(qSelect()->DatabaseName());
     query.SetSql({QStringLiteral("SELECT ID, Name FROM ZpDefPrz"),
-                  QStringLiteral("WHERE Spr=3 AND COALESCE(Del,0)=0 AND ID NOT IN (") + except.join(QStringLiteral(" UNION "))
-                      + u')',
+                  QStringLiteral("WHERE Spr=3 AND COALESCE(Del,0)=0 AND ID NOT IN (")
+                      + except.join(QStringLiteral(" UNION ")) + u')',
                   QStringLiteral("ORDER BY Name")});
     QStringList names;
     QList<int> ids;
@@ -193,9 +191,10 @@ void TGridDocsTemplPrz::BeforeOperation(int& code, QVariant& key)
         query.Close();
     }
     QString chosen;
-    const int index = Dialogs().InputChoice(QStringLiteral("Характеристика"), QStringLiteral("Наименование"), names, chosen)
-                          ? int(names.indexOf(chosen))
-                          : -1;
+    const int index =
+        Dialogs().InputChoice(QStringLiteral("Характеристика"), QStringLiteral("Наименование"), names, chosen)
+            ? int(names.indexOf(chosen))
+            : -1;
     if (index < 0) {
         code = kOpNone;
         return;
@@ -232,14 +231,15 @@ TGridDocsTemplZdn::TGridDocsTemplZdn(QWidget* parent)
 void TGridDocsTemplZdn::PrepareQuery()
 {
     TGridTools::PrepareQuery();
-    BuildSql(qSelect(),
-             {QStringLiteral("SELECT Zdn.ID, Zdn.NUCode, Zdn.ClcID, Zdn.pPrc, Zdn.pDays, Zdn.pSum, Zdn.cSum, Zdn.Calced,"),
-              QStringLiteral("  Zdn.PrcPost, CASE WHEN Zdn.Calced=1 THEN '*' ELSE ' ' END ClcName,"),
-              QStringLiteral("  NU.NUType, NU.ZdFmt, NU.Prz, NU.Name ZdName, Clc.Name CalcName"),
-              QStringLiteral("FROM ZpDocsTemplateLst Zdn"),
-              QStringLiteral("LEFT OUTER JOIN ZpNu NU ON NU.Code = Zdn.NUCode"),
-              QStringLiteral("LEFT OUTER JOIN ZpCalcs Clc ON Clc.ID = Zdn.ClcID")},
-             GetWhere(), GetOrderBy());
+    BuildSql(
+        qSelect(),
+        {QStringLiteral("SELECT Zdn.ID, Zdn.NUCode, Zdn.ClcID, Zdn.pPrc, Zdn.pDays, Zdn.pSum, Zdn.cSum, Zdn.Calced,"),
+         QStringLiteral("  Zdn.PrcPost, CASE WHEN Zdn.Calced=1 THEN '*' ELSE ' ' END ClcName,"),
+         QStringLiteral("  NU.NUType, NU.ZdFmt, NU.Prz, NU.Name ZdName, Clc.Name CalcName"),
+         QStringLiteral("FROM ZpDocsTemplateLst Zdn"),
+         QStringLiteral("LEFT OUTER JOIN ZpNu NU ON NU.Code = Zdn.NUCode"),
+         QStringLiteral("LEFT OUTER JOIN ZpCalcs Clc ON Clc.ID = Zdn.ClcID")},
+        GetWhere(), GetOrderBy());
 }
 
 QString TGridDocsTemplZdn::GetWhere()
@@ -294,13 +294,11 @@ void TGridDocsTemplZdn::FillCalcChoice()
     eClc_->setCurrentIndex(index < 0 ? 0 : index);
 }
 
-
 QDialog* TGridDocsTemplZdn::CreateCardForm(int code)
 {
     Q_UNUSED(code);
     return new TFormDocsTemplZdn();
 }
-
 
 void TGridDocsTemplZdn::BeforeOperation(int& code, QVariant& key)
 {
@@ -420,7 +418,8 @@ TFormDocsTemplZdn::TFormDocsTemplZdn(QWidget* parent) : TChildFormAvto(parent)
     eCalced_ = calced;
     form->addRow(calced);
     connect(eCode_, &QLineEdit::editingFinished, this, [this] {
-        QMetaObject::invokeMethod(this, [this] { CodeChanged(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { CodeChanged(); }, Qt::QueuedConnection);
     });
     connect(calced, &QCheckBox::toggled, this, [this] { ManualChanged(); });
 }

@@ -21,10 +21,10 @@
 #include "payroll/core/payrollcommands.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/refs/coubranches.h"
+#include "payroll/refs/fltcou.h"
 #include "payroll/refs/gui/przwindows.h"
 #include "payroll/refs/przqueries.h"
 #include "payroll/refs/zpfilters.h"
-#include "payroll/refs/fltcou.h"
 #include "payroll/work/gui/empform.h"
 #include "payroll/work/gui/formdocs.h"
 #include "payroll/work/gui/formvalprz.h"
@@ -198,8 +198,8 @@ void TGridValPrz::SetDataSetActive(bool active)
     TLwQuery work(qSelect()->DatabaseName());
     RunQueryLines(&work, false, {QStringLiteral("DROP TABLE IF EXISTS ") + kMonthValues});
     CreatePrzTempTable(work, kMonthValues);
-    const auto drop = qScopeGuard(
-        [&work] { RunQueryLines(&work, false, {QStringLiteral("DROP TABLE IF EXISTS ") + kMonthValues}); });
+    const auto drop =
+        qScopeGuard([&work] { RunQueryLines(&work, false, {QStringLiteral("DROP TABLE IF EXISTS ") + kMonthValues}); });
     const TDateTime month = GetPeriodDate();
     FillPrzTempTable(work, kMonthValues, GetWhere(), month, month);
     TGridEmpBase::SetDataSetActive(true);
@@ -355,8 +355,8 @@ bool TGridValPrzByDoc::UpdateMarked(const QString& assignment, bool numbersOnly)
     if (keys.isEmpty())
         return false;
     TLwQuery query(qSelect()->DatabaseName());
-    query.SetSql({QStringLiteral("UPDATE ZpValPrz SET"), assignment,
-                  QStringLiteral("WHERE ID IN (") + keys.join(u',') + u')'});
+    query.SetSql(
+        {QStringLiteral("UPDATE ZpValPrz SET"), assignment, QStringLiteral("WHERE ID IN (") + keys.join(u',') + u')'});
     if (!TryRunQuery(&query, false))
         return false;
     Changed();

@@ -24,17 +24,17 @@
 #include "payroll/core/zpnutypes.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/fltcou.h"
-#include "payroll/refs/zpfilters.h"
 #include "payroll/refs/gui/zpplacewindows.h"
+#include "payroll/refs/zpfilters.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/empform.h"
-#include "payroll/work/sessiontasks.h"
 #include "payroll/work/gui/formchgzdndate.h"
 #include "payroll/work/gui/formfillzdn.h"
 #include "payroll/work/gui/formsel.h"
 #include "payroll/work/gui/formzdn.h"
 #include "payroll/work/gui/formzdnsend.h"
 #include "payroll/work/gui/gridinpemp.h"
+#include "payroll/work/sessiontasks.h"
 #include "payroll/work/zdnstore.h"
 #include "platform/dialogs.h"
 #include "platform/variant.h"
@@ -183,7 +183,10 @@ bool TGridZdnCustom::CanEditCell() const
     const int zdFmt = GetDataSet()->FieldValue(QStringLiteral("ZdFmt")).toInt();
     if (name == QStringLiteral("csum"))
         return GetDataSet()->FieldValue(QStringLiteral("Calced")).toInt() == 1;
-    const int param = name == QStringLiteral("pprc") ? 0 : name == QStringLiteral("pdays") ? 1 : name == QStringLiteral("psum") ? 2 : -1;
+    const int param = name == QStringLiteral("pprc")    ? 0
+                      : name == QStringLiteral("pdays") ? 1
+                      : name == QStringLiteral("psum")  ? 2
+                                                        : -1;
     if (param < 0)
         return false;
     // A transfer takes its percentage and its fixed sum here.
@@ -251,16 +254,17 @@ bool TGridZdnCustom::SaveRow(int row, const QStringList& fields)
     if (saved)
         DoChange();
     // The list shows what the table now holds, the refused edit undone.
-    QMetaObject::invokeMethod(this, [this] { Reopen(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { Reopen(); }, Qt::QueuedConnection);
     return saved;
 }
 
 void TGridZdnCustom::SetPeriodDate(TDateTime month)
 {
     periodDate_ = MonthOf(month);
-    lPeriod_->setText(periodDate_.IsZero() ? QString()
-                                           : QStringLiteral("За месяц: ")
-                                                 + periodDate_.ToQDate().toString(QStringLiteral("MM.yyyy")));
+    lPeriod_->setText(periodDate_.IsZero()
+                          ? QString()
+                          : QStringLiteral("За месяц: ") + periodDate_.ToQDate().toString(QStringLiteral("MM.yyyy")));
 }
 
 void TGridZdnCustom::UseSessionTasks(TSessionTasks& kept)
@@ -325,9 +329,10 @@ void TGridZdnCustom::SetFieldFormats(TLwDataSet* dataSet)
     } else if (auto* query = dynamic_cast<TLwQuery*>(dataSet)) {
         SetFieldsDisplayFormat(*query, params, kParamFormat);
         if (query->FieldIndex(QStringLiteral("RepMY")) >= 0)
-            query->SetOnGetText(QStringLiteral("RepMY"), [month](const TLwField& field, QString& text, bool displayText) {
-                text = displayText ? month(field.Value()) : field.AsString();
-            });
+            query->SetOnGetText(QStringLiteral("RepMY"),
+                                [month](const TLwField& field, QString& text, bool displayText) {
+                                    text = displayText ? month(field.Value()) : field.AsString();
+                                });
     }
 }
 
@@ -555,7 +560,8 @@ TGridZdn::TGridZdn(QWidget* parent) : TGridZdnCustom(parent)
     fltEmp_ = new TZpEmpFilter(*GetFilter());
     // Only the head branch looks into the tasks of other places.
     if (CurCou() == GetHeadCouCode()) {
-        fltPlace_ = AddPlaceFilter(*GetFilter(), nullptr, QStringLiteral("FltPlace"), false, QStringLiteral("Zdn.Place"));
+        fltPlace_ =
+            AddPlaceFilter(*GetFilter(), nullptr, QStringLiteral("FltPlace"), false, QStringLiteral("Zdn.Place"));
         if (ZpCurrent().CurPlaceCode != 0)
             fltPlace_->SetValue(ZpCurrent().CurPlaceCode);
     }
@@ -583,11 +589,11 @@ void TGridZdn::GetColumnDefs(QStringList& lines)
     if (ClcFilter() < 0)
         lines.append(QStringLiteral("Расчет;CalcName;10"));
     lines << QStringLiteral("Код Н/У;nucode;6") << QStringLiteral("Наименование;zdname;25")
-          << QStringLiteral("Таб.№;TabNum;8") << QStringLiteral("Ф.И.О.;FIO;30") << titles[0] + QStringLiteral(";pprc;5")
-          << titles[1] + QStringLiteral(";pdays;5") << titles[2] + QStringLiteral(";psum;8")
-          << QStringLiteral("Действ.с;BegDate;10") << QStringLiteral("Действ.до;EndDate;10")
-          << QStringLiteral("Выч.вруч.;ClcName;4") << QStringLiteral("Сумма ручн.;csum;8")
-          << QStringLiteral("За месяц;RepMY;10");
+          << QStringLiteral("Таб.№;TabNum;8") << QStringLiteral("Ф.И.О.;FIO;30")
+          << titles[0] + QStringLiteral(";pprc;5") << titles[1] + QStringLiteral(";pdays;5")
+          << titles[2] + QStringLiteral(";psum;8") << QStringLiteral("Действ.с;BegDate;10")
+          << QStringLiteral("Действ.до;EndDate;10") << QStringLiteral("Выч.вруч.;ClcName;4")
+          << QStringLiteral("Сумма ручн.;csum;8") << QStringLiteral("За месяц;RepMY;10");
 }
 
 void TGridZdn::UpdateCaption()

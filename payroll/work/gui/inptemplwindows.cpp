@@ -85,8 +85,7 @@ void TGridInpTempl::BeforeOperation(int& code, QVariant& key)
         rec->FieldByName(QStringLiteral("HdrCode"))->SetAsInteger(header);
     // A new column comes after the last one.
     TLwQuery query(rec->DatabaseName());
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT MAX(Num) FROM ZpITLst WHERE HdrCode=") + SqlInt(header)});
+    RunQueryLines(&query, true, {QStringLiteral("SELECT MAX(Num) FROM ZpITLst WHERE HdrCode=") + SqlInt(header)});
     TQueryCloser closer(query);
     rec->FieldByName(QStringLiteral("Num"))->SetAsInteger(1 + query.Field(0).AsInteger());
 }
@@ -165,7 +164,8 @@ void TFormITLst::BindControls()
     shownCode_ = -1;
     eParam_->clear();
     CodeChanged();
-    const int index = Mode() == kOpAdd ? 0 : eParam_->findData(rec->FieldByName(QStringLiteral("ParIndex"))->GetAsInteger());
+    const int index =
+        Mode() == kOpAdd ? 0 : eParam_->findData(rec->FieldByName(QStringLiteral("ParIndex"))->GetAsInteger());
     eParam_->setCurrentIndex(index < 0 ? 0 : index);
     eParam_->setEnabled(InModeSet(Mode(), TModeSet::Edit));
 }
@@ -197,11 +197,10 @@ bool TFormITLst::CanSave()
         return true;
     TLwQuery query(rec->DatabaseName());
     const TFldRec* id = rec->FindField(QStringLiteral("ID"));
-    const QString refusal = TemplateLineRefusal(
-        query, rec->FieldByName(QStringLiteral("HdrCode"))->GetAsInteger(),
-        rec->FieldByName(QStringLiteral("NuCode"))->GetAsInteger(),
-        rec->FieldByName(QStringLiteral("ParIndex"))->GetAsInteger(),
-        Mode() == kOpChange && id && !id->IsNull() ? id->GetAsInteger() : 0);
+    const QString refusal = TemplateLineRefusal(query, rec->FieldByName(QStringLiteral("HdrCode"))->GetAsInteger(),
+                                                rec->FieldByName(QStringLiteral("NuCode"))->GetAsInteger(),
+                                                rec->FieldByName(QStringLiteral("ParIndex"))->GetAsInteger(),
+                                                Mode() == kOpChange && id && !id->IsNull() ? id->GetAsInteger() : 0);
     if (refusal.isEmpty())
         return true;
     ShowWarning(refusal);
@@ -260,8 +259,9 @@ void TFormInpTempl::SetupControls()
     eClc_->clear();
     eClc_->addItem(QString(), 0);
     TLwQuery query(rec->DatabaseName());
-    RunQueryLines(&query, true, {QStringLiteral("SELECT ID, Name FROM ZpCalcs WHERE COALESCE(Del,0)=0 OR ID=")
-                                     + SqlInt(clc) + QStringLiteral(" ORDER BY Name")});
+    RunQueryLines(&query, true,
+                  {QStringLiteral("SELECT ID, Name FROM ZpCalcs WHERE COALESCE(Del,0)=0 OR ID=") + SqlInt(clc)
+                   + QStringLiteral(" ORDER BY Name")});
     {
         TQueryCloser closer(query);
         for (query.First(); !query.Eof(); query.Next())

@@ -8,8 +8,8 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/lwapplication.h"
 #include "libmain/forms/formdataset.h"
+#include "libmain/forms/lwapplication.h"
 #include "libmain/forms/lwformlist.h"
 #include "libmain/records/recsource.h"
 #include "libmain/refs/customref.h"
@@ -48,10 +48,11 @@ namespace {
 
 // Items that are there for the organisations that use them and hidden
 // everywhere else.
-const char* const kHiddenAtStart[] = {"nBuh",   "nRepNad",  "NZpSvod",  "nCfgProvVd", "nStaffs",
-                                      "nStaffLst", "nDocsStaffLst", "NHelpProg", "prPL2012", "NListCnt",
-                                      "nDocPostOff", "nRPlatVed", "NIncByAge", "NVznosNaPensStrah",
-                                      "NGridLsVedNachDenDov", "nCloseCalcMY"};
+const char* const kHiddenAtStart[] = {
+    "nBuh",        "nRepNad",       "NZpSvod",   "nCfgProvVd",        "nStaffs",
+    "nStaffLst",   "nDocsStaffLst", "NHelpProg", "prPL2012",          "NListCnt",
+    "nDocPostOff", "nRPlatVed",     "NIncByAge", "NVznosNaPensStrah", "NGridLsVedNachDenDov",
+    "nCloseCalcMY"};
 
 TWgbkArm* PayrollArm()
 {
@@ -156,9 +157,12 @@ void TMainForm::BuildOrdersMenus()
     AddItem(tasks, QStringLiteral("nOtp"), QStringLiteral("Отпускные"));
     AddItem(tasks, QStringLiteral("nReeFss"), QStringLiteral("Реестры ФСС"));
     tasks->addSeparator();
-    AddItem(tasks, QStringLiteral("nEmplPrz"), QStringLiteral("Доп. характеристики работников"))->setProperty("orderKind", 3);
-    AddItem(tasks, QStringLiteral("nSbdPrz"), QStringLiteral("Доп. характеристики подразделений"))->setProperty("orderKind", 2);
-    AddItem(tasks, QStringLiteral("nPlantPrz"), QStringLiteral("Доп. характеристики предприятия"))->setProperty("orderKind", 1);
+    AddItem(tasks, QStringLiteral("nEmplPrz"), QStringLiteral("Доп. характеристики работников"))
+        ->setProperty("orderKind", 3);
+    AddItem(tasks, QStringLiteral("nSbdPrz"), QStringLiteral("Доп. характеристики подразделений"))
+        ->setProperty("orderKind", 2);
+    AddItem(tasks, QStringLiteral("nPlantPrz"), QStringLiteral("Доп. характеристики предприятия"))
+        ->setProperty("orderKind", 1);
 
     QMenu* sheets = AddMenu(nullptr, QStringLiteral("NVed"), QStringLiteral("Ведомости"));
     AddRefItem(sheets, QStringLiteral("nLSHdr"), QStringLiteral("Платежные ведомости"), 261);
@@ -209,9 +213,11 @@ void TMainForm::BuildOrdersMenus()
     AddItem(reports, QStringLiteral("nSrSpis"), QStringLiteral("Средне-списочная численность"));
     AddItem(reports, QStringLiteral("NZpSvod"), QStringLiteral("Свод"));
     AddItem(reports, QStringLiteral("nRepNad"), QStringLiteral("Надбавки к заработной плате"));
-    AddItem(reports, QStringLiteral("NGridLsVedNachDenDov"), QStringLiteral("Ведомость начисления денежного довольствия"));
+    AddItem(reports, QStringLiteral("NGridLsVedNachDenDov"),
+            QStringLiteral("Ведомость начисления денежного довольствия"));
     AddItem(reports, QStringLiteral("NIncByAge"), QStringLiteral("Доходы по возрастным категориям"));
-    AddItem(reports, QStringLiteral("NVznosNaPensStrah"), QStringLiteral("Взносы на обязательное пенсионное страхование"));
+    AddItem(reports, QStringLiteral("NVznosNaPensStrah"),
+            QStringLiteral("Взносы на обязательное пенсионное страхование"));
     AddItem(reports, QStringLiteral("NSvVedByEmp"), QStringLiteral("Сводная ведомость по работникам"));
     AddItem(reports, QStringLiteral("NOborByEmpOneNu"), QStringLiteral("Оборотная ведомость по жилью, вещевке и пр."));
     AddItem(reports, QStringLiteral("NGStatRep1"), QStringLiteral("Статистический отчет №1"));
@@ -267,7 +273,8 @@ void TMainForm::BuildSettingsMenu()
     QMenu* templates = AddMenu(calcs, QStringLiteral("NTemplDocs"), QStringLiteral("Шаблоны по приказам"));
     AddItem(templates, QStringLiteral("nTemplAdmitt"), QStringLiteral("Прием на работу"))->setProperty("orderKind", 1);
     AddItem(templates, QStringLiteral("nTemplDismis"), QStringLiteral("Увольнение"))->setProperty("orderKind", 4);
-    AddItem(templates, QStringLiteral("nTemplChar"), QStringLiteral("Изменение характеристик"))->setProperty("orderKind", 6);
+    AddItem(templates, QStringLiteral("nTemplChar"), QStringLiteral("Изменение характеристик"))
+        ->setProperty("orderKind", 6);
     AddItem(templates, QStringLiteral("nTemplMove"), QStringLiteral("Перевод"))->setProperty("orderKind", 5);
     QMenu* utils = AddMenu(s, QStringLiteral("NUtils"), QStringLiteral("Утилиты"));
     AddItem(utils, QStringLiteral("NRecalcOsnDox"), QStringLiteral("Пересчет основного дохода"));
@@ -402,9 +409,10 @@ void TMainForm::EditOrganisationSettings()
     // The branch's list is that of the current place, read again under the lock.
     ReloadZpMainSettings();
     TCouSqlTStrings* list = ZpMainParsList();
-    if (EditSqlStringsLocked(*list, QStringLiteral("ZpMainPars:") + QString::number(list->Cou),
-                             QStringLiteral("Параметры предприятия"), ZpRights().Value(TZpRights::GeneralSettings),
-                             QStringLiteral("ZpMainPars"), [] { ReloadZpMainSettings(); }, this))
+    if (EditSqlStringsLocked(
+            *list, QStringLiteral("ZpMainPars:") + QString::number(list->Cou), QStringLiteral("Параметры предприятия"),
+            ZpRights().Value(TZpRights::GeneralSettings), QStringLiteral("ZpMainPars"), [] { ReloadZpMainSettings(); },
+            this))
         ReloadZpMainSettings();
 }
 
@@ -414,8 +422,8 @@ void TMainForm::CalcPlaceCommand()
     // and those whose calculation is closed.
     TCalcSelection rows;
     TLwQuery query;
-    query.SetSql({QStringLiteral("SELECT KeyEmp FROM ZpEmp WHERE Place=") + SqlInt(ZpCurrent().CurPlaceCode) +
-                  QStringLiteral(" ORDER BY KeyEmp")});
+    query.SetSql({QStringLiteral("SELECT KeyEmp FROM ZpEmp WHERE Place=") + SqlInt(ZpCurrent().CurPlaceCode)
+                  + QStringLiteral(" ORDER BY KeyEmp")});
     if (!TryRunQuery(&query, true))
         return;
     for (query.First(); !query.Eof(); query.Next())
@@ -426,9 +434,10 @@ void TMainForm::CalcPlaceCommand()
 
 const QList<int>& TMainForm::RefMenuNumbers()
 {
-    static const QList<int> numbers{10, 257, 254, 236, 212, 211, 224, 0,   242, 230,  256,  260,  234,  0,   31,  225, 0,
-                                    24, 25,  26,  27,  28,  29,  0,   248, 0,   1,    2,    3,    3017, 3019, 3018, 3020,
-                                    0,  14,  301, 39,  40,  0,   304, 305, 303, 0,    103,  108,  109,  0,    98,   799};
+    static const QList<int> numbers{10,  257, 254, 236,  212,  211,  224,  0,  242, 230, 256, 260, 234,
+                                    0,   31,  225, 0,    24,   25,   26,   27, 28,  29,  0,   248, 0,
+                                    1,   2,   3,   3017, 3019, 3018, 3020, 0,  14,  301, 39,  40,  0,
+                                    304, 305, 303, 0,    103,  108,  109,  0,  98,  799};
     return numbers;
 }
 
@@ -493,16 +502,16 @@ void TMainForm::ApplyRightsVisibility()
 void TMainForm::RefreshStatus()
 {
     const TZpCurrentState& current = ZpCurrent();
-    eCurClc_->setText(QStringLiteral("Расчет: ") +
-                      (GetCurrentClcID() == 0 || current.CurClcName.isEmpty() ? QStringLiteral("Не определен")
-                                                                              : current.CurClcName));
-    ePodr_->setText(QStringLiteral("Подр.: ") + (GetCurrentPodr() == 0 || current.CurPodrName.isEmpty()
-                                                     ? QStringLiteral("Не определено")
-                                                     : current.CurPodrName));
+    eCurClc_->setText(QStringLiteral("Расчет: ")
+                      + (GetCurrentClcID() == 0 || current.CurClcName.isEmpty() ? QStringLiteral("Не определен")
+                                                                                : current.CurClcName));
+    ePodr_->setText(QStringLiteral("Подр.: ")
+                    + (GetCurrentPodr() == 0 || current.CurPodrName.isEmpty() ? QStringLiteral("Не определено")
+                                                                              : current.CurPodrName));
     int year = 0, month = 0, day = 0;
     current.CurCalcMY.Decode(year, month, day);
-    eCalcMY_->setText(QStringLiteral("Период: ") +
-                      (current.CurCalcMY.Value() == 0 ? QString() : MonthName(month) + u' ' + QString::number(year)));
+    eCalcMY_->setText(QStringLiteral("Период: ")
+                      + (current.CurCalcMY.Value() == 0 ? QString() : MonthName(month) + u' ' + QString::number(year)));
     TLwDatabase* db = CurDatabase();
     eShuser_->setText(QStringLiteral("Пользователь: ") + (db ? db->GetShortUserName() : QString()));
     ePlace_->setText(QStringLiteral("Место: ") + current.CurPlaceName);

@@ -83,9 +83,8 @@ QLineEdit* ButtonEdit(QWidget* parent, TPrzEditGrid* grid, int row, int column)
     QAction* button = edit->addAction(QIcon::fromTheme(QStringLiteral("document-open")), QLineEdit::TrailingPosition);
     button->setObjectName(QStringLiteral("CellButton"));
     button->setText(QStringLiteral("..."));
-    QObject::connect(button, &QAction::triggered, edit, [grid, row, column, edit] {
-        grid->PressButton(row, column, edit);
-    });
+    QObject::connect(button, &QAction::triggered, edit,
+                     [grid, row, column, edit] { grid->PressButton(row, column, edit); });
     return edit;
 }
 
@@ -97,8 +96,7 @@ bool IsDateCell(const TPrzEditGrid& grid, int row, int column)
 } // namespace
 
 TPrzEditGrid::TPrzEditGrid(int mode, QObject* parent) : QObject(parent), TPrzEditRows(mode)
-{
-}
+{}
 
 TPrzEditGrid::~TPrzEditGrid()
 {
@@ -126,8 +124,8 @@ void TPrzEditGrid::Attach(QTableView* view)
     view->setItemDelegate(new TPrzEditDelegate(this));
     // A cell opens on a double click, F2 or a typed key; a click only
     // moves, so that a click and F2 do not race a delayed editor.
-    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                          QAbstractItemView::AnyKeyPressed);
+    view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                          | QAbstractItemView::AnyKeyPressed);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->horizontalHeader()->setStretchLastSection(true);
     view->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
@@ -269,8 +267,7 @@ void TPrzEditGrid::RestoreWidths()
 // --- the editors ---
 
 TPrzEditDelegate::TPrzEditDelegate(TPrzEditGrid* grid) : QStyledItemDelegate(grid), grid_(grid)
-{
-}
+{}
 
 QWidget* TPrzEditDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                                         const QModelIndex& index) const
@@ -336,8 +333,7 @@ bool TPrzEditDelegate::eventFilter(QObject* watched, QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         const int row = edit->property("row").toInt();
         const int column = edit->property("column").toInt();
-        if (key->key() == Qt::Key_Down && (key->modifiers() & Qt::ControlModifier) &&
-            IsDateCell(*grid_, row, column)) {
+        if (key->key() == Qt::Key_Down && (key->modifiers() & Qt::ControlModifier) && IsDateCell(*grid_, row, column)) {
             grid_->PressButton(row, column, edit);
             return true;
         }

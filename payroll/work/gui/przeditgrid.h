@@ -4,8 +4,8 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QTableView>
 #include <QStyledItemDelegate>
+#include <QTableView>
 
 class QLineEdit;
 class QTableView;

@@ -112,7 +112,7 @@ bool ConfirmOrderEntry()
 {
     return Dialogs().MessageDlg(QStringLiteral("Если вы уверены в правильности введенных данных нажмите \"Да\""),
                                 TMsgDlgType::Warning, mbYes | mbNo, QStringLiteral("Предупреждение"))
-        == mrYes;
+           == mrYes;
 }
 
 bool CancelOnF10(QWizard& wizard, QKeyEvent* event)

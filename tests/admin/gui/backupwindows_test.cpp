@@ -8,9 +8,9 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
+#include "libmain/db/runquery.h"
 #include "libmain/forms/formdataset.h"
 #include "libmain/forms/gridtools.h"
-#include "libmain/db/runquery.h"
 #include "tests/admin/gui/admstart.h"
 #include "tests/admin/serverdatabases.h"
 #include "tests/libmain/forms/modaldriver.h"
@@ -64,9 +64,11 @@ protected:
     // server process goes a moment after the client).
     void WaitGone(int pid)
     {
-        while (Admin().Exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(pid))
+        while (Admin()
+                   .Exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(pid))
                    .ValueAt(0, 0)
-                   .toInt() > 0)
+                   .toInt()
+               > 0)
             QThread::msleep(20);
     }
     void Press(QToolBar* bar, QAction* action)

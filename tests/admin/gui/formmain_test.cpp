@@ -17,12 +17,13 @@ TEST_F(FormMainTest, an_administrator_gets_the_caption_the_status_and_the_server
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Администратор"));
     TLwDatabase* db = CurDatabase();
     ASSERT_NE(db, nullptr);
-    EXPECT_EQ(form.StatusPanel()->text(), QStringLiteral("Alias: ") + db->AliasName() + QStringLiteral(",Server: ") +
-                                              (db->ServerName.isEmpty() ? QStringLiteral("Не определен") : db->ServerName) +
-                                              QStringLiteral(",Database: ") + db->DbName);
+    EXPECT_EQ(form.StatusPanel()->text(),
+              QStringLiteral("Alias: ") + db->AliasName() + QStringLiteral(",Server: ")
+                  + (db->ServerName.isEmpty() ? QStringLiteral("Не определен") : db->ServerName)
+                  + QStringLiteral(",Database: ") + db->DbName);
     EXPECT_TRUE(form.StatusPanel()->text().endsWith(db_.Name()));
-    for (const char* name : {"ngSysLogins", "ngSysUsers", "NDatabases", "NMFRef", "NBaseSave", "NBaseLoad",
-                             "NBaseMove", "NTransfer", "nLock", "NGSysObj", "NProcesses", "ngrunprograms"})
+    for (const char* name : {"ngSysLogins", "ngSysUsers", "NDatabases", "NMFRef", "NBaseSave", "NBaseLoad", "NBaseMove",
+                             "NTransfer", "nLock", "NGSysObj", "NProcesses", "ngrunprograms"})
         EXPECT_TRUE(Shown(name)) << name;
     // The start is logged under the program's id.
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*)::int FROM LwProgramLog WHERE ProgID='Gatehouse'")), 1);

@@ -40,7 +40,10 @@ protected:
                 return row;
         return -1;
     }
-    QString Value(int id) { return db_.Connection().Exec(QStringLiteral("SELECT Value FROM LwSqlIniFile WHERE Id=%1").arg(id)).TextAt(0, 0); }
+    QString Value(int id)
+    {
+        return db_.Connection().Exec(QStringLiteral("SELECT Value FROM LwSqlIniFile WHERE Id=%1").arg(id)).TextAt(0, 0);
+    }
     ModalDriver TypeValue(const QString& value)
     {
         return ModalDriver([value](QDialog& dialog) {

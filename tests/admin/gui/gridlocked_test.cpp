@@ -76,7 +76,8 @@ TEST_F(GridLockedTest, a_lock_held_for_a_day_and_more_shows_its_age_in_bold)
         ASSERT_GE(fresh, 0);
         const TLwDataSet* data = list.GetDataSet();
         // Seconds may have passed since the lock was dated.
-        EXPECT_TRUE(data->RowText(old, data->FieldIndex(QStringLiteral("Locked"))).startsWith(QStringLiteral("26ч 5м")));
+        EXPECT_TRUE(
+            data->RowText(old, data->FieldIndex(QStringLiteral("Locked"))).startsWith(QStringLiteral("26ч 5м")));
         EXPECT_TRUE(Bold(list, old));
         EXPECT_FALSE(Bold(list, fresh));
         EXPECT_TRUE(ListRowTexts(list).join(u'\n').contains(QStringLiteral("petrov")));
@@ -114,7 +115,8 @@ TEST_F(GridLockedTest, unlocking_three_marked_rows_releases_them_with_a_protocol
         ASSERT_EQ(list.Grid()->Marks().size(), 3);
         PressListButton(list, "BtnDelete");
         EXPECT_EQ(list.Protocol().size(), 4);
-        EXPECT_EQ(list.Protocol().last(), QStringLiteral("Разблокировка документов завершена. 3 успешно разблокировано."));
+        EXPECT_EQ(list.Protocol().last(),
+                  QStringLiteral("Разблокировка документов завершена. 3 успешно разблокировано."));
         EXPECT_TRUE(list.Protocol().first().startsWith(QStringLiteral("Документ №")));
         EXPECT_EQ(list.GetDataSet()->RowCount(), 1);
     });

@@ -38,11 +38,11 @@ protected:
 
 TEST_F(LogListsTest, the_last_starts_show_one_row_per_computer_and_every_start_on_a_click)
 {
-    db_.Connection().Exec(QStringLiteral(
-        "INSERT INTO LwProgramLog (LastDate, ProgID, ProgName, CompName, UsrName, VerName) VALUES"
-        " ('2024-03-02 09:00', 'Wagebook', 'wagebook', 'БУХ-1', 'petrov', '1.0.0.2'),"
-        " ('2024-03-02 09:00', 'Wagebook', 'wagebook', 'БУХ-1', 'sidorov', '1.0.0.3'),"
-        " ('2024-03-01 08:00', 'Wagebook', 'wagebook', 'БУХ-1', 'ivanov', '1.0.0.1')"));
+    db_.Connection().Exec(
+        QStringLiteral("INSERT INTO LwProgramLog (LastDate, ProgID, ProgName, CompName, UsrName, VerName) VALUES"
+                       " ('2024-03-02 09:00', 'Wagebook', 'wagebook', 'БУХ-1', 'petrov', '1.0.0.2'),"
+                       " ('2024-03-02 09:00', 'Wagebook', 'wagebook', 'БУХ-1', 'sidorov', '1.0.0.3'),"
+                       " ('2024-03-01 08:00', 'Wagebook', 'wagebook', 'БУХ-1', 'ivanov', '1.0.0.1')"));
     Open();
     auto& list = OpenList<TGridLwPrograms>("nglwprograms");
     EXPECT_TRUE(list.LastItem()->isChecked());
@@ -81,9 +81,9 @@ TEST_F(LogListsTest, a_new_minimum_version_is_entered_in_its_card_and_shown_whol
     steps.Start();
     PressListButton(list, "BtnAdd");
     EXPECT_TRUE(steps.Finished());
-    const PgResult row = db_.Connection().Exec(QStringLiteral(
-        "SELECT ProgID, concat_ws('.',MajorVersion,MinorVersion,Release,Build), Comm, CheckP, "
-        "EventDate > localtimestamp - interval '1 day' FROM LwVersionLog WHERE MajorVersion=3"));
+    const PgResult row = db_.Connection().Exec(
+        QStringLiteral("SELECT ProgID, concat_ws('.',MajorVersion,MinorVersion,Release,Build), Comm, CheckP, "
+                       "EventDate > localtimestamp - interval '1 day' FROM LwVersionLog WHERE MajorVersion=3"));
     ASSERT_EQ(row.RowCount(), 1);
     EXPECT_EQ(row.TextAt(0, 0), QStringLiteral("Даворуз 'x'; --"));
     EXPECT_EQ(row.TextAt(0, 1), QStringLiteral("3.0.0.1024"));

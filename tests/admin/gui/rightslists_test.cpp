@@ -29,14 +29,15 @@ protected:
     {
         AdmStartTest::SetUp();
         PgConnection& c = db_.Connection();
-        c.Exec(QStringLiteral("DELETE FROM UsrRights; DELETE FROM DefRights;"
-                              "INSERT INTO DefRights (RKey, Name, Path, Kind, VarLst, DefVal, IsGrp) OVERRIDING SYSTEM VALUE VALUES"
-                              " (901, 'Тест', NULL, 0, 'Нет;Да', NULL, 1),"
-                              " (902, 'Печать', 'Тест', 1, NULL, 'Нет', 0),"
-                              " (903, 'Экспорт', 'Тест', 1, NULL, 'Нет', 0),"
-                              " (904, 'Импорт', 'Тест', 1, 'Нет;Да;Всегда', 'Нет', 0),"
-                              " (905, 'Уровень', 'Тест', 2, 'Низкий;Средний;Высокий', 'Средний', 0),"
-                              " (906, 'Формы', 'Тест', 3, 'А;Б;В', 'Б;В', 0)"));
+        c.Exec(QStringLiteral(
+            "DELETE FROM UsrRights; DELETE FROM DefRights;"
+            "INSERT INTO DefRights (RKey, Name, Path, Kind, VarLst, DefVal, IsGrp) OVERRIDING SYSTEM VALUE VALUES"
+            " (901, 'Тест', NULL, 0, 'Нет;Да', NULL, 1),"
+            " (902, 'Печать', 'Тест', 1, NULL, 'Нет', 0),"
+            " (903, 'Экспорт', 'Тест', 1, NULL, 'Нет', 0),"
+            " (904, 'Импорт', 'Тест', 1, 'Нет;Да;Всегда', 'Нет', 0),"
+            " (905, 'Уровень', 'Тест', 2, 'Низкий;Средний;Высокий', 'Средний', 0),"
+            " (906, 'Формы', 'Тест', 3, 'А;Б;В', 'Б;В', 0)"));
         group_ = std::make_unique<TestRole>(c, QStringLiteral("grp"), QStringLiteral("NOLOGIN"));
         clerk_ = std::make_unique<TestRole>(c, QStringLiteral("clerk"));
         c.Exec(QStringLiteral("GRANT %1 TO %2").arg(PgQuoteIdent(group_->Name()), PgQuoteIdent(clerk_->Name())));
@@ -96,7 +97,7 @@ TEST_F(RightsWindows, the_catalogue_shows_group_rows_first_in_bold_with_the_righ
     EXPECT_EQ(rows.value(group), QStringLiteral("Тест|||Нет;Да"));
     EXPECT_EQ(rows.value(group + 1), QStringLiteral("Тест|Импорт|Нет|Нет;Да;Всегда"));
     EXPECT_EQ(rows.value(group + 5), QStringLiteral("Тест|Экспорт|Нет|Нет;Да"));
-        QFont font;
+    QFont font;
     list.Grid()->OnRowFont(group, font);
     EXPECT_TRUE(font.bold());
     EXPECT_TRUE(list.BtnRightUsr()->isVisible());
@@ -126,7 +127,8 @@ TEST_F(RightsWindows, a_default_given_to_marked_rows_reaches_those_of_the_kind_a
         QTest::keyClick(list.Grid(), Qt::Key_Return);
         EXPECT_EQ(driver.Runs(), 1);
     }
-    EXPECT_EQ(Text(QStringLiteral("SELECT string_agg(RKey || '=' || COALESCE(DefVal, ''), ',' ORDER BY RKey) FROM DefRights")),
+    EXPECT_EQ(Text(QStringLiteral(
+                  "SELECT string_agg(RKey || '=' || COALESCE(DefVal, ''), ',' ORDER BY RKey) FROM DefRights")),
               QStringLiteral("901=,902=Да,903=Да,904=Нет,905=Средний,906=Б;В"));
 }
 
@@ -150,7 +152,8 @@ TEST_F(RightsWindows, a_login_that_does_not_distribute_rights_sees_the_catalogue
 
 TEST_F(RightsWindows, the_right_by_users_shows_own_group_and_default_values_and_changes_them)
 {
-    db_.Connection().Exec(QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value) VALUES (905, 21384, 2, 'Высокий')"));
+    db_.Connection().Exec(
+        QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value) VALUES (905, 21384, 2, 'Высокий')"));
     TGridDefRight& list = OpenCatalogue();
     ClickListRow(list, RowOf(list, QStringLiteral("RKey"), 901));
     Press(list, list.BtnRightUsr());
@@ -186,16 +189,21 @@ TEST_F(RightsWindows, the_right_by_users_shows_own_group_and_default_values_and_
         });
         QTest::keyClick(byUsers->Grid(), Qt::Key_Return);
     }
-    EXPECT_EQ(Text(QStringLiteral("SELECT Value FROM UsrRights WHERE Usr=10 AND DefCode=905")), QStringLiteral("Низкий"));
-    EXPECT_EQ(byUsers->GetDataSet()->RowValue(RowOf(*byUsers, QStringLiteral("UsrCode"), 10),
-                                              byUsers->GetDataSet()->FieldIndex(QStringLiteral("UrValue"))).toString(),
+    EXPECT_EQ(Text(QStringLiteral("SELECT Value FROM UsrRights WHERE Usr=10 AND DefCode=905")),
+              QStringLiteral("Низкий"));
+    EXPECT_EQ(byUsers->GetDataSet()
+                  ->RowValue(RowOf(*byUsers, QStringLiteral("UsrCode"), 10),
+                             byUsers->GetDataSet()->FieldIndex(QStringLiteral("UrValue")))
+                  .toString(),
               QStringLiteral("Низкий"));
     // "По умолчанию": the group's value applies again.
     ClickListRow(*byUsers, RowOf(*byUsers, QStringLiteral("UsrCode"), 10));
     Press(*byUsers, byUsers->BtnDefault());
     EXPECT_EQ(Text(QStringLiteral("SELECT count(*) FROM UsrRights WHERE Usr=10")), QStringLiteral("0"));
-    EXPECT_EQ(byUsers->GetDataSet()->RowValue(RowOf(*byUsers, QStringLiteral("UsrCode"), 10),
-                                              byUsers->GetDataSet()->FieldIndex(QStringLiteral("UrValue"))).toString(),
+    EXPECT_EQ(byUsers->GetDataSet()
+                  ->RowValue(RowOf(*byUsers, QStringLiteral("UsrCode"), 10),
+                             byUsers->GetDataSet()->FieldIndex(QStringLiteral("UrValue")))
+                  .toString(),
               QStringLiteral("Высокий"));
     byUsers->close();
 }
@@ -211,7 +219,8 @@ TEST_F(RightsWindows, the_text_button_puts_the_catalogue_script_into_the_console
     });
     Press(list, list.BtnScript());
     SetSqlDialogRunner(previous);
-    EXPECT_TRUE(text.contains(QStringLiteral("SELECT add_rights_def('Уровень','Тест',2 /*rkRGroup*/,'Низкий;Средний;Высокий','Средний',0);")))
+    EXPECT_TRUE(text.contains(
+        QStringLiteral("SELECT add_rights_def('Уровень','Тест',2 /*rkRGroup*/,'Низкий;Средний;Высокий','Средний',0);")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("PERFORM del_rights_def(k);")));
 }
@@ -233,7 +242,8 @@ TEST_F(RightsWindows, a_users_rights_list_sets_values_defaults_and_extremes)
             QListWidget* checks = card.EChecks();
             EXPECT_TRUE(checks->isVisible());
             for (int i = 0; i < checks->count(); ++i) {
-                QTest::mouseClick(checks->viewport(), Qt::LeftButton, Qt::NoModifier, checks->visualItemRect(checks->item(i)).center());
+                QTest::mouseClick(checks->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                  checks->visualItemRect(checks->item(i)).center());
                 if (checks->item(i)->checkState() == Qt::Checked)
                     QTest::keyClick(checks, Qt::Key_Space);
             }
@@ -257,7 +267,9 @@ TEST_F(RightsWindows, a_users_rights_list_sets_values_defaults_and_extremes)
     ClickListRow(list, shown);
     Press(list, list.BtnDefault());
     EXPECT_EQ(Text(QStringLiteral("SELECT count(*) FROM UsrRights WHERE Usr=10 AND DefCode=902")), QStringLiteral("0"));
-    EXPECT_TRUE(ListRowTexts(list).value(RowOf(list, QStringLiteral("RKey"), 902)).startsWith(QStringLiteral("Тест|Печать|Нет|Нет")));
+    EXPECT_TRUE(ListRowTexts(list)
+                    .value(RowOf(list, QStringLiteral("RKey"), 902))
+                    .startsWith(QStringLiteral("Тест|Печать|Нет|Нет")));
     list.close();
 }
 
@@ -266,7 +278,8 @@ TEST_F(RightsWindows, a_second_administrator_sees_the_first_ones_change_on_refre
     TGridDefRight& list = OpenCatalogue();
     db_.Connection().Exec(QStringLiteral("SELECT LwSetDefRights(ARRAY[903], 'Да')"));
     list.Reopen();
-    EXPECT_EQ(ListRowTexts(list).value(RowOf(list, QStringLiteral("RKey"), 903)), QStringLiteral("Тест|Экспорт|Да|Нет;Да"));
+    EXPECT_EQ(ListRowTexts(list).value(RowOf(list, QStringLiteral("RKey"), 903)),
+              QStringLiteral("Тест|Экспорт|Да|Нет;Да"));
 }
 
 } // namespace

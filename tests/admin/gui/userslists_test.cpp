@@ -49,9 +49,11 @@ protected:
     }
     bool RoleExists(const QString& name)
     {
-        return db_.Connection().ExecParams(QStringLiteral("SELECT count(*)::int FROM pg_roles WHERE rolname=$1"), {name})
+        return db_.Connection()
+                   .ExecParams(QStringLiteral("SELECT count(*)::int FROM pg_roles WHERE rolname=$1"), {name})
                    .ValueAt(0, 0)
-                   .toInt() > 0;
+                   .toInt()
+               > 0;
     }
     template <class List>
     int RowOf(List& list, const QString& field, const QString& value)
@@ -106,7 +108,8 @@ TEST_F(UsersWindows, a_login_is_added_with_its_password_and_an_empty_one_is_refu
         Press(list, list.Button(QStringLiteral("BtnAdd")));
         EXPECT_EQ(driver.Runs(), 1);
     }
-    EXPECT_EQ(dialogs_.MessageTexts(), (QStringList{QStringLiteral("Введите Login!"), QStringLiteral("Введите пароль!")}));
+    EXPECT_EQ(dialogs_.MessageTexts(),
+              (QStringList{QStringLiteral("Введите Login!"), QStringLiteral("Введите пароль!")}));
     EXPECT_TRUE(RoleExists(login));
     PgConnection clerk;
     EXPECT_NO_THROW(clerk.Open(db_.NetworkParams(login, QStringLiteral("П'ароль"))));
@@ -144,10 +147,16 @@ TEST_F(UsersWindows, marked_logins_become_users_and_rows_except_those_that_are_u
     list.ItemAddUsers()->trigger();
     QApplication::processEvents();
     EXPECT_EQ(dialogs_.MessageTexts().value(0), QStringLiteral("Операция завершена"));
-    EXPECT_EQ(db_.Connection().Exec(QStringLiteral("SELECT count(*)::int FROM UsrList WHERE UsrCode>=5000")).ValueAt(0, 0).toInt(), 2);
+    EXPECT_EQ(db_.Connection()
+                  .Exec(QStringLiteral("SELECT count(*)::int FROM UsrList WHERE UsrCode>=5000"))
+                  .ValueAt(0, 0)
+                  .toInt(),
+              2);
     for (const QString& login : logins)
-        EXPECT_EQ(list.GetDataSet()->RowValue(RowOf(list, QStringLiteral("Name"), login),
-                                              list.GetDataSet()->FieldIndex(QStringLiteral("UsrCnt"))).toInt(),
+        EXPECT_EQ(list.GetDataSet()
+                      ->RowValue(RowOf(list, QStringLiteral("Name"), login),
+                                 list.GetDataSet()->FieldIndex(QStringLiteral("UsrCnt")))
+                      .toInt(),
                   1);
     // All of them users now: nothing to add.
     for (const QString& login : logins) {
@@ -174,7 +183,8 @@ TEST_F(UsersWindows, a_new_user_gets_a_login_a_database_user_and_a_row_with_the_
         Press(list, list.BtnNew());
         EXPECT_EQ(driver.Runs(), 1);
     }
-    PgResult row = db_.Connection().ExecParams(QStringLiteral("SELECT UsrCode, ShrName, Comm FROM UsrList WHERE UsrName=$1"), {name});
+    PgResult row = db_.Connection().ExecParams(
+        QStringLiteral("SELECT UsrCode, ShrName, Comm FROM UsrList WHERE UsrName=$1"), {name});
     ASSERT_EQ(row.RowCount(), 1);
     EXPECT_EQ(row.ValueAt(0, 0).toInt(), 5000);
     EXPECT_EQ(row.TextAt(0, 1), QStringLiteral("Иванов"));
@@ -209,7 +219,8 @@ TEST_F(UsersWindows, a_name_taken_meanwhile_by_another_administrator_keeps_the_c
         Press(list, list.BtnNew());
     }
     EXPECT_EQ(dialogs_.MessageTexts().value(0), QStringLiteral("Пользователь уже есть!"));
-    EXPECT_EQ(db_.Connection().ExecParams(QStringLiteral("SELECT count(*)::int FROM UsrList WHERE UsrName=$1"), {name})
+    EXPECT_EQ(db_.Connection()
+                  .ExecParams(QStringLiteral("SELECT count(*)::int FROM UsrList WHERE UsrName=$1"), {name})
                   .ValueAt(0, 0)
                   .toInt(),
               1);
@@ -219,7 +230,8 @@ TEST_F(UsersWindows, a_login_for_a_row_that_has_one_is_refused)
 {
     const QString name = Name(QStringLiteral("sys"));
     MakeLogin(name, true);
-    db_.Connection().ExecParams(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES (40, $1, 'sys')"), {name});
+    db_.Connection().ExecParams(
+        QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES (40, $1, 'sys')"), {name});
     auto& list = OpenList<TGridUsrList>("NUsers");
     ClickListRow(list, RowOf(list, QStringLiteral("UsrName"), name));
     ModalDriver driver;
@@ -254,11 +266,13 @@ TEST_F(UsersWindows, copying_from_a_tree_group_lists_its_members_and_nothing_tic
         logins << Name(QStringLiteral("m"));
         MakeLogin(logins.last(), true);
     }
-    c.ExecParams(QStringLiteral("INSERT INTO UsrList (UslKey, UsrCode, UsrName, ShrName, path, flggrp) OVERRIDING SYSTEM VALUE VALUES"
-                                " (700, 50, 'Отдел', 'Отд', '\\', '*'),"
-                                " (701, 51, $1, 'm1', '\\Отд\\', NULL), (702, 52, $2, 'm2', '\\Отд\\', NULL),"
-                                " (703, 53, $3, 'm3', '\\', NULL)"),
-                 {logins[0], logins[1], logins[2]});
+    c.ExecParams(
+        QStringLiteral(
+            "INSERT INTO UsrList (UslKey, UsrCode, UsrName, ShrName, path, flggrp) OVERRIDING SYSTEM VALUE VALUES"
+            " (700, 50, 'Отдел', 'Отд', '\\', '*'),"
+            " (701, 51, $1, 'm1', '\\Отд\\', NULL), (702, 52, $2, 'm2', '\\Отд\\', NULL),"
+            " (703, 53, $3, 'm3', '\\', NULL)"),
+        {logins[0], logins[1], logins[2]});
     c.Exec(QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value) SELECT RKey, 50, Kind, 'Да' FROM DefRights"
                           " WHERE Path='Вагебук' AND IsGrp=0 LIMIT 3"));
     auto& list = OpenList<TGridUsrList>("NUsers");
@@ -280,18 +294,19 @@ TEST_F(UsersWindows, copying_from_a_tree_group_lists_its_members_and_nothing_tic
     EXPECT_EQ(c.Exec(QStringLiteral("SELECT count(*)::int FROM UsrRights WHERE Usr<>50")).ValueAt(0, 0).toInt(), 0);
     // Ticked (all are, for a tree group) they take the group's rights.
     {
-        ModalDriver driver([&](QDialog& dialog) {
-            QTest::mouseClick(static_cast<TFormCopyRights&>(dialog).BtnOk(), Qt::LeftButton);
-        });
+        ModalDriver driver(
+            [&](QDialog& dialog) { QTest::mouseClick(static_cast<TFormCopyRights&>(dialog).BtnOk(), Qt::LeftButton); });
         Press(list, list.BtnCopyRights());
     }
-    EXPECT_EQ(c.Exec(QStringLiteral("SELECT count(*)::int FROM UsrRights WHERE Usr IN (51,52)")).ValueAt(0, 0).toInt(), 6);
+    EXPECT_EQ(c.Exec(QStringLiteral("SELECT count(*)::int FROM UsrRights WHERE Usr IN (51,52)")).ValueAt(0, 0).toInt(),
+              6);
 }
 
 TEST_F(UsersWindows, the_rights_of_the_row_open_on_a_double_click)
 {
     auto& list = OpenList<TGridUsrList>("NUsers");
-    db_.Connection().Exec(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES (42, 'Сидоров', 'Сид')"));
+    db_.Connection().Exec(
+        QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES (42, 'Сидоров', 'Сид')"));
     // A row without a login shows once the filter is off.
     list.Reopen();
     EXPECT_EQ(RowOf(list, QStringLiteral("UsrCode"), QStringLiteral("42")), -1);
@@ -306,7 +321,8 @@ TEST_F(UsersWindows, the_rights_of_the_row_open_on_a_double_click)
 TEST_F(UsersWindows, the_user_card_saves_the_permissions_and_refuses_a_row_changed_meanwhile)
 {
     PgConnection& c = db_.Connection();
-    c.Exec(QStringLiteral("INSERT INTO UsrList (UslKey, UsrCode, UsrName, ShrName) OVERRIDING SYSTEM VALUE VALUES (810, 43, 'Кассир', 'Касс')"));
+    c.Exec(QStringLiteral("INSERT INTO UsrList (UslKey, UsrCode, UsrName, ShrName) OVERRIDING SYSTEM VALUE VALUES "
+                          "(810, 43, 'Кассир', 'Касс')"));
     auto& list = OpenList<TGridUsrList>("NUsers");
     ShowAll(list);
     ClickListRow(list, RowOf(list, QStringLiteral("UslKey"), QStringLiteral("810")));
@@ -337,7 +353,8 @@ TEST_F(UsersWindows, the_user_card_saves_the_permissions_and_refuses_a_row_chang
         });
         QTest::keyClick(list.Grid(), Qt::Key_Return);
     }
-    EXPECT_TRUE(dialogs_.MessageTexts().value(0).startsWith(QStringLiteral("Пользователь изменен другим администратором")));
+    EXPECT_TRUE(
+        dialogs_.MessageTexts().value(0).startsWith(QStringLiteral("Пользователь изменен другим администратором")));
     EXPECT_EQ(c.Exec(QStringLiteral("SELECT ShrName || '/' || Comm FROM UsrList WHERE UslKey=810")).TextAt(0, 0),
               QStringLiteral("Другой/Кассир О'Нил"));
 }

@@ -14,21 +14,32 @@
 struct KladrFiles {
     // Name, Socr, Code, Index, GNINMB (and Korp for houses).
     QList<QStringList> objects{
-        {QStringLiteral("Новосибирская"), QStringLiteral("обл"), QStringLiteral("5400000000000"), QStringLiteral("630000"), QStringLiteral("5400")},
-        {QStringLiteral("Баганский"), QStringLiteral("р-н"), QStringLiteral("5400100000000"), QStringLiteral("632770"), QStringLiteral("5451")},
-        {QStringLiteral("Новосибирск"), QStringLiteral("г"), QStringLiteral("5400000100000"), QStringLiteral("630001"), QStringLiteral("5406")},
-        {QStringLiteral("Вознесенка"), QStringLiteral("с"), QStringLiteral("5400100000200"), QStringLiteral("632771"), QStringLiteral("5451")},
-        {QStringLiteral("Старое"), QStringLiteral("с"), QStringLiteral("5400100000351"), QStringLiteral("632772"), QStringLiteral("5451")},
+        {QStringLiteral("Новосибирская"), QStringLiteral("обл"), QStringLiteral("5400000000000"),
+         QStringLiteral("630000"), QStringLiteral("5400")},
+        {QStringLiteral("Баганский"), QStringLiteral("р-н"), QStringLiteral("5400100000000"), QStringLiteral("632770"),
+         QStringLiteral("5451")},
+        {QStringLiteral("Новосибирск"), QStringLiteral("г"), QStringLiteral("5400000100000"), QStringLiteral("630001"),
+         QStringLiteral("5406")},
+        {QStringLiteral("Вознесенка"), QStringLiteral("с"), QStringLiteral("5400100000200"), QStringLiteral("632771"),
+         QStringLiteral("5451")},
+        {QStringLiteral("Старое"), QStringLiteral("с"), QStringLiteral("5400100000351"), QStringLiteral("632772"),
+         QStringLiteral("5451")},
     };
     QList<QStringList> streets{
-        {QStringLiteral("Ленина"), QStringLiteral("ул"), QStringLiteral("54000001000000100"), QStringLiteral("630099"), QStringLiteral("5406")},
-        {QStringLiteral("Школьная"), QStringLiteral("ул"), QStringLiteral("54001000002000200"), QStringLiteral("632771"), QStringLiteral("5451")},
-        {QStringLiteral("Снесенная"), QStringLiteral("ул"), QStringLiteral("54000001000000399"), QStringLiteral("630099"), QStringLiteral("5406")},
+        {QStringLiteral("Ленина"), QStringLiteral("ул"), QStringLiteral("54000001000000100"), QStringLiteral("630099"),
+         QStringLiteral("5406")},
+        {QStringLiteral("Школьная"), QStringLiteral("ул"), QStringLiteral("54001000002000200"),
+         QStringLiteral("632771"), QStringLiteral("5451")},
+        {QStringLiteral("Снесенная"), QStringLiteral("ул"), QStringLiteral("54000001000000399"),
+         QStringLiteral("630099"), QStringLiteral("5406")},
     };
     QList<QStringList> houses{
-        {QStringLiteral("1,3,5"), QStringLiteral("ДОМ"), QStringLiteral("5400000100000010001"), QStringLiteral("630099"), QStringLiteral("5406"), QStringLiteral("2")},
-        {QStringLiteral("Ч(2-20)"), QStringLiteral("ДОМ"), QStringLiteral("5400100000200020001"), QStringLiteral("632771"), QStringLiteral("5451"), QString()},
-        {QStringLiteral("7"), QStringLiteral("ДОМ"), QStringLiteral("5400000100099990001"), QStringLiteral("630099"), QStringLiteral("5406"), QString()},
+        {QStringLiteral("1,3,5"), QStringLiteral("ДОМ"), QStringLiteral("5400000100000010001"),
+         QStringLiteral("630099"), QStringLiteral("5406"), QStringLiteral("2")},
+        {QStringLiteral("Ч(2-20)"), QStringLiteral("ДОМ"), QStringLiteral("5400100000200020001"),
+         QStringLiteral("632771"), QStringLiteral("5451"), QString()},
+        {QStringLiteral("7"), QStringLiteral("ДОМ"), QStringLiteral("5400000100099990001"), QStringLiteral("630099"),
+         QStringLiteral("5406"), QString()},
     };
     TDbfTable::Encoding encoding = TDbfTable::Encoding::Oem866;
 

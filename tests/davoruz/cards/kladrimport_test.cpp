@@ -21,23 +21,26 @@ protected:
         import_.HomeFile = dir_.filePath(QStringLiteral("DOMA.DBF"));
         return import_.Run();
     }
-    QString Id(const QString& code) { return Scalar(QStringLiteral("SELECT Id FROM LwKlAdr WHERE Code='%1'").arg(code)); }
+    QString Id(const QString& code)
+    {
+        return Scalar(QStringLiteral("SELECT Id FROM LwKlAdr WHERE Code='%1'").arg(code));
+    }
     // "column=name of the parent" for each parent column that is set.
     QString Parents(const QString& code)
     {
-        return Scalar(QStringLiteral(
-                          "SELECT concat_ws(',', 'Region=' || r.Name, 'Raion=' || d.Name, 'City=' || c.Name,"
-                          " 'Point=' || p.Name) FROM LwKlAdr k LEFT JOIN LwKlAdr r ON r.Id=k.Region"
-                          " LEFT JOIN LwKlAdr d ON d.Id=k.Raion LEFT JOIN LwKlAdr c ON c.Id=k.City"
-                          " LEFT JOIN LwKlAdr p ON p.Id=k.Point WHERE k.Code='%1'")
+        return Scalar(QStringLiteral("SELECT concat_ws(',', 'Region=' || r.Name, 'Raion=' || d.Name, 'City=' || c.Name,"
+                                     " 'Point=' || p.Name) FROM LwKlAdr k LEFT JOIN LwKlAdr r ON r.Id=k.Region"
+                                     " LEFT JOIN LwKlAdr d ON d.Id=k.Raion LEFT JOIN LwKlAdr c ON c.Id=k.City"
+                                     " LEFT JOIN LwKlAdr p ON p.Id=k.Point WHERE k.Code='%1'")
                           .arg(code));
     }
     QString Snapshot()
     {
-        return Scalar(QStringLiteral("SELECT md5(string_agg(Id::text || Type::text || Name || Code || COALESCE(PostIndex,'') ||"
-                                     " COALESCE(GNINMB,'') || COALESCE(Region::text,'') || COALESCE(Raion::text,''),"
-                                     " ',' ORDER BY Code)) || (SELECT string_agg(Number || StrCode::text, ',' ORDER BY Number)"
-                                     " FROM LwKlAdrHome) FROM LwKlAdr"));
+        return Scalar(
+            QStringLiteral("SELECT md5(string_agg(Id::text || Type::text || Name || Code || COALESCE(PostIndex,'') ||"
+                           " COALESCE(GNINMB,'') || COALESCE(Region::text,'') || COALESCE(Raion::text,''),"
+                           " ',' ORDER BY Code)) || (SELECT string_agg(Number || StrCode::text, ',' ORDER BY Number)"
+                           " FROM LwKlAdrHome) FROM LwKlAdr"));
     }
 
     QTemporaryDir dir_;
@@ -127,7 +130,8 @@ TEST_F(KladrImportTest, a_refused_or_broken_file_leaves_the_classifier_as_it_was
     const Case cases[] = {
         {"a main file that is no dbf",
          [](KladrFiles& f, const QDir& d) { f.WriteInto(d, QStringLiteral("KLADR.TXT")); },
-         QStringLiteral("KLADR.TXT"), {QStringLiteral("Выбирайте, пожалуйста только файлы dbf!")}},
+         QStringLiteral("KLADR.TXT"),
+         {QStringLiteral("Выбирайте, пожалуйста только файлы dbf!")}},
         {"a file without the tax office field",
          [](KladrFiles& f, const QDir& d) {
              f.WriteInto(d);
@@ -139,7 +143,8 @@ TEST_F(KladrImportTest, a_refused_or_broken_file_leaves_the_classifier_as_it_was
              writer.AddRecord({QStringLiteral("Ленина"), QStringLiteral("ул"), QStringLiteral("54000001000000100")});
              writer.Save(d.filePath(QStringLiteral("STREET.DBF")), QDate(2026, 1, 15));
          },
-         QStringLiteral("KLADR.DBF"), {QStringLiteral("Не та структура файла!"), QStringLiteral("GNINMB")}},
+         QStringLiteral("KLADR.DBF"),
+         {QStringLiteral("Не та структура файла!"), QStringLiteral("GNINMB")}},
         {"a houses file cut short",
          [](KladrFiles& f, const QDir& d) {
              f.houses[0][0] = QStringLiteral("11");
@@ -148,14 +153,16 @@ TEST_F(KladrImportTest, a_refused_or_broken_file_leaves_the_classifier_as_it_was
              ASSERT_TRUE(file.open(QIODevice::ReadWrite));
              file.resize(file.size() - 40);
          },
-         QStringLiteral("KLADR.DBF"), {QStringLiteral("DOMA.DBF"), QStringLiteral("поврежден")}},
+         QStringLiteral("KLADR.DBF"),
+         {QStringLiteral("DOMA.DBF"), QStringLiteral("поврежден")}},
         {"a malformed code",
          [](KladrFiles& f, const QDir& d) {
              f.objects[1][0] = QStringLiteral("Новое имя");
              f.streets[1][2] = QStringLiteral("5400100000200A200");
              f.WriteInto(d);
          },
-         QStringLiteral("KLADR.DBF"), {QStringLiteral("Неверный код"), QStringLiteral("STREET.DBF, запись 2")}},
+         QStringLiteral("KLADR.DBF"),
+         {QStringLiteral("Неверный код"), QStringLiteral("STREET.DBF, запись 2")}},
     };
     for (const Case& c : cases) {
         KladrFiles files;
@@ -192,7 +199,8 @@ TEST_F(KladrImportTest, an_import_started_while_another_runs_waits_and_matches_t
     watcher.Open(db_.Params());
     other.Exec(QStringLiteral("BEGIN"));
     other.Exec(QStringLiteral("LOCK TABLE LwKlAdr IN SHARE ROW EXCLUSIVE MODE"));
-    other.Exec(QStringLiteral("INSERT INTO LwKlAdr (Type, Name, Code) VALUES (1, 'Новосибирская обл', '5400000000000')"));
+    other.Exec(
+        QStringLiteral("INSERT INTO LwKlAdr (Type, Name, Code) VALUES (1, 'Новосибирская обл', '5400000000000')"));
     const QString pid = database_.Connection().Exec(QStringLiteral("SELECT pg_backend_pid()")).TextAt(0, 0);
     std::thread commit([&] {
         WaitUntilBlocked(watcher, pid.toInt());
@@ -215,8 +223,8 @@ TEST(KladrCodeLevel, the_level_is_the_deepest_part_that_is_not_zeros)
         int level;
     };
     const Case cases[] = {
-        {"54000000000", false, 1},     {"54001000000", false, 2}, {"54000001000", false, 3},
-        {"54001000002", false, 4},     {"00000000000", false, 255}, {"540000010000001", true, 5},
+        {"54000000000", false, 1},    {"54001000000", false, 2},   {"54000001000", false, 3},
+        {"54001000002", false, 4},    {"00000000000", false, 255}, {"540000010000001", true, 5},
         {"540000010000000", true, 3},
     };
     for (const Case& c : cases)

@@ -85,14 +85,16 @@ TEST_F(IncCatalogueTest, a_failing_group_save_keeps_the_members_as_they_were)
     TIncCfgRec* group = IncCatalogue()->Config.FindGroup(kGroupStdDeductions);
     AddMember(group->IncKey, 1);
     // The last statement of the save fails.
-    Exec(QStringLiteral("CREATE FUNCTION inc_refuse() RETURNS trigger LANGUAGE plpgsql AS $$"
-                        " BEGIN IF NEW.Code = 99 THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$;"
-                        "CREATE TRIGGER inc_refuse BEFORE INSERT ON IncTypeLst FOR EACH ROW EXECUTE FUNCTION inc_refuse()"));
+    Exec(QStringLiteral(
+        "CREATE FUNCTION inc_refuse() RETURNS trigger LANGUAGE plpgsql AS $$"
+        " BEGIN IF NEW.Code = 99 THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$;"
+        "CREATE TRIGGER inc_refuse BEFORE INSERT ON IncTypeLst FOR EACH ROW EXECUTE FUNCTION inc_refuse()"));
     group->Codes = {2, 99};
     EXPECT_FALSE(group->Save());
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Code::text, ',') FROM IncTypeLst WHERE HdrCode=%1")
-                         .arg(group->IncKey)),
-              QStringLiteral("1"));
+    EXPECT_EQ(
+        Scalar(
+            QStringLiteral("SELECT string_agg(Code::text, ',') FROM IncTypeLst WHERE HdrCode=%1").arg(group->IncKey)),
+        QStringLiteral("1"));
 }
 
 } // namespace

@@ -31,11 +31,12 @@ protected:
     }
     QString Lines(int kind)
     {
-        return Scalar(QStringLiteral("SELECT string_agg(l.iMonth || ':' || l.LstSum || ':' || COALESCE(l.SrcId, 0) || ':'"
-                                     " || l.Reg, ' ' ORDER BY l.iMonth, l.LstSum) FROM IncLst l"
-                                     " JOIN IncTypes t ON t.IncKey = l.IncCode WHERE l.CardCode=%1 AND t.Kind=%2")
-                          .arg(card_)
-                          .arg(kind));
+        return Scalar(
+            QStringLiteral("SELECT string_agg(l.iMonth || ':' || l.LstSum || ':' || COALESCE(l.SrcId, 0) || ':'"
+                           " || l.Reg, ' ' ORDER BY l.iMonth, l.LstSum) FROM IncLst l"
+                           " JOIN IncTypes t ON t.IncKey = l.IncCode WHERE l.CardCode=%1 AND t.Kind=%2")
+                .arg(card_)
+                .arg(kind));
     }
 
     int income_ = 0;
@@ -67,9 +68,10 @@ TEST_F(IncLstSaveTest, a_save_failing_at_its_last_statement_leaves_the_lines_as_
     list.SourceMode = kSourceBoth;
     ASSERT_TRUE(list.SetCard(card_));
     list.SetSum(income_, 3, Currency::FromInt(777));
-    Exec(QStringLiteral("CREATE FUNCTION inc_refuse() RETURNS trigger LANGUAGE plpgsql AS $$"
-                        " BEGIN IF NEW.LstSum = 777 THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$;"
-                        "CREATE TRIGGER inc_refuse BEFORE INSERT ON IncLst FOR EACH ROW EXECUTE FUNCTION inc_refuse()"));
+    Exec(
+        QStringLiteral("CREATE FUNCTION inc_refuse() RETURNS trigger LANGUAGE plpgsql AS $$"
+                       " BEGIN IF NEW.LstSum = 777 THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$;"
+                       "CREATE TRIGGER inc_refuse BEFORE INSERT ON IncLst FOR EACH ROW EXECUTE FUNCTION inc_refuse()"));
     EXPECT_FALSE(list.Save());
     EXPECT_EQ(Lines(0), QStringLiteral("1:100.0000:0:1"));
 }

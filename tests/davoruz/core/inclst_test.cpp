@@ -40,9 +40,9 @@ protected:
         catalogue_.Config.Add({kGroupInterest, 54, {kInterest}});
         catalogue_.Config.Add({kGroupPrizeDeduction, 55, {kPrizeDeduction}});
         int key = 100;
-        for (const QString& shifr : {kKeyBasicTax, kKeyBasicExact, kKeyBasicReturn, kKeyBeginDuty, kKeyEndDuty,
-                                     kKeyDividends, kKeyDividendTax, kKeyDividendExact, kKeyDividendReturn,
-                                     kKeyPrizeTax, kKeyPrizeExact, kKeyPrizeReturn})
+        for (const QString& shifr :
+             {kKeyBasicTax, kKeyBasicExact, kKeyBasicReturn, kKeyBeginDuty, kKeyEndDuty, kKeyDividends, kKeyDividendTax,
+              kKeyDividendExact, kKeyDividendReturn, kKeyPrizeTax, kKeyPrizeExact, kKeyPrizeReturn})
             catalogue_.List(kIncKindTaxFigure)->Add({shifr, key++, 0, shifr});
         list_ = std::make_unique<TIncLst>(&catalogue_);
     }
@@ -74,8 +74,8 @@ TEST_P(BasicRateTest, the_tax_is_thirteen_percent_of_the_cumulative_base_in_whol
 }
 
 INSTANTIATE_TEST_SUITE_P(Bases, BasicRateTest,
-                         ::testing::Values(BaseCase{"1150.00", 150}, BaseCase{"1146.10", 149},
-                                           BaseCase{"1142.00", 148}, BaseCase{"-500", 0}, BaseCase{"0", 0}));
+                         ::testing::Values(BaseCase{"1150.00", 150}, BaseCase{"1146.10", 149}, BaseCase{"1142.00", 148},
+                                           BaseCase{"-500", 0}, BaseCase{"0", 0}));
 
 struct DividendCase {
     const char* dividends;
@@ -254,7 +254,8 @@ TEST(EsnRows, rows_add_up_their_income_kinds_and_row_b3_never_goes_below_zero)
     TEsnIncLst list(&catalogue);
     list.MonthLimit = 3;
     const auto line = [&](const char* code, int month, int sum) {
-        list.AddLine({QString(), *catalogue.ResolveKey(QString::fromLatin1(code)), 10, month, Currency::FromInt(sum), 0, 1});
+        list.AddLine(
+            {QString(), *catalogue.ResolveKey(QString::fromLatin1(code)), 10, month, Currency::FromInt(sum), 0, 1});
     };
     line("01", 1, 1000);
     line("02", 1, 100);

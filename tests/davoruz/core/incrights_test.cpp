@@ -13,8 +13,8 @@ class IncRightsTest : public ::testing::Test {
 protected:
     void Open(const QString& userValues)
     {
-        db_.Connection().Exec(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES (1, user_name());") +
-                              userValues);
+        db_.Connection().Exec(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES (1, user_name());")
+                              + userValues);
         database_.SetDatabaseName(QStringLiteral("IncRightsDb"));
         database_.UsrExist = true;
         database_.SetWithRights(true);
@@ -50,10 +50,10 @@ TEST_F(IncRightsTest, a_new_installation_opens_certificates_cards_and_reports_bu
 
 TEST_F(IncRightsTest, the_users_levels_are_the_ordinals_of_his_values)
 {
-    Open(SetRight(QStringLiteral("Справка о доходах"), QStringLiteral("Нет")) +
-         SetRight(QStringLiteral("Налоговая карточка"), QStringLiteral("Просмотр")) +
-         SetRight(QStringLiteral("Общая настройка"), QStringLiteral("Изменение")) +
-         SetRight(QStringLiteral("Изменение данных из \"Вагебука\""), QStringLiteral("Да")));
+    Open(SetRight(QStringLiteral("Справка о доходах"), QStringLiteral("Нет"))
+         + SetRight(QStringLiteral("Налоговая карточка"), QStringLiteral("Просмотр"))
+         + SetRight(QStringLiteral("Общая настройка"), QStringLiteral("Изменение"))
+         + SetRight(QStringLiteral("Изменение данных из \"Вагебука\""), QStringLiteral("Да")));
     TIncRights rights;
     rights.LoadFromRights(*database_.Rights);
     EXPECT_EQ(rights.DocsLevel, 0);

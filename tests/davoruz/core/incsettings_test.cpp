@@ -98,7 +98,10 @@ TEST_F(IncSettingsTest, the_import_period_column_is_one_of_the_two_known_columns
     const struct {
         const char* stored;
         const char* column;
-    } cases[] = {{"RepMY", "RepMY"}, {"repmy ", "RepMY"}, {"CalcMY", "CalcMY"}, {"", "CalcMY"},
+    } cases[] = {{"RepMY", "RepMY"},
+                 {"repmy ", "RepMY"},
+                 {"CalcMY", "CalcMY"},
+                 {"", "CalcMY"},
                  {"CalcMY; DROP TABLE IncLst", "CalcMY"}};
     for (const auto& c : cases) {
         Exec(QStringLiteral("DELETE FROM ZpIniFile WHERE Section='IncMainPars';"

@@ -54,8 +54,9 @@ protected:
 
 TEST_F(GridExport, clipboard_text_has_titles_and_rows_of_visible_columns)
 {
-    EXPECT_EQ(GridClipboardText(Face(), true, false),
-              QStringLiteral("Имя\tСумма\tПримечание\r\nАндреев\t1234.5\t12,5 руб.\r\nБо\t\t\r\nВасильев\t0.25\t3 шт."));
+    EXPECT_EQ(
+        GridClipboardText(Face(), true, false),
+        QStringLiteral("Имя\tСумма\tПримечание\r\nАндреев\t1234.5\t12,5 руб.\r\nБо\t\t\r\nВасильев\t0.25\t3 шт."));
 }
 
 TEST_F(GridExport, clipboard_text_of_marked_rows_follows_the_mark_order)

@@ -15,8 +15,8 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
-#include <QStyleOptionViewItem>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -233,7 +233,9 @@ TEST_P(GridCellText, is_drawn_as_the_painter_draws_a_line_in_the_cell)
 {
     const CellTextCase& c = GetParam();
     if (c.alignment)
-        grid->OnCellAlignment = [&c](int, int, Qt::Alignment& alignment) { alignment = c.alignment | Qt::AlignVCenter; };
+        grid->OnCellAlignment = [&c](int, int, Qt::Alignment& alignment) {
+            alignment = c.alignment | Qt::AlignVCenter;
+        };
     const QModelIndex index = grid->model()->index(c.row, c.column);
     const QString text = index.data().toString();
     const Qt::Alignment alignment =
@@ -266,8 +268,9 @@ TEST_P(GridCellText, is_drawn_as_the_painter_draws_a_line_in_the_cell)
         p.setFont(option.font);
         p.setPen(option.palette.color(QPalette::Active, QPalette::Text));
         p.drawText(rect, int(alignment) | Qt::TextSingleLine,
-                   metrics.horizontalAdvance(text) > rect.width() ? metrics.elidedText(text, Qt::ElideRight, rect.width())
-                                                                : text);
+                   metrics.horizontalAdvance(text) > rect.width()
+                       ? metrics.elidedText(text, Qt::ElideRight, rect.width())
+                       : text);
     });
     ASSERT_FALSE(text.isEmpty());
     EXPECT_EQ(drawn, wanted) << text.toStdString();
@@ -328,29 +331,28 @@ TEST_P(GridLines, lie_where_the_views_own_lines_lie)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, GridLines,
-    ::testing::Values(
-        GridLinesCase{"rows_and_columns_short_of_the_view", QSize(500, 300), nullptr, QRect()},
-        GridLinesCase{"scrolled_down_and_right", QSize(160, 90),
-                      [](TLwDBGrid& g) {
-                          g.verticalScrollBar()->setValue(g.verticalScrollBar()->maximum());
-                          g.horizontalScrollBar()->setValue(g.horizontalScrollBar()->maximum() / 2);
-                      },
-                      QRect()},
-        GridLinesCase{"a_hidden_row_and_column", QSize(400, 200),
-                      [](TLwDBGrid& g) {
-                          g.setColumnHidden(1, true);
-                          g.setRowHidden(2, true);
-                      },
-                      QRect()},
-        GridLinesCase{"right_to_left", QSize(500, 300),
-                      [](TLwDBGrid& g) { g.setLayoutDirection(Qt::RightToLeft); }, QRect()},
-        GridLinesCase{"without_headers", QSize(300, 200),
-                      [](TLwDBGrid& g) {
-                          g.horizontalHeader()->hide();
-                          g.verticalHeader()->hide();
-                      },
-                      QRect()},
-        GridLinesCase{"a_part_repainted", QSize(500, 300), nullptr, QRect(37, 29, 121, 47)}),
+    ::testing::Values(GridLinesCase{"rows_and_columns_short_of_the_view", QSize(500, 300), nullptr, QRect()},
+                      GridLinesCase{"scrolled_down_and_right", QSize(160, 90),
+                                    [](TLwDBGrid& g) {
+                                        g.verticalScrollBar()->setValue(g.verticalScrollBar()->maximum());
+                                        g.horizontalScrollBar()->setValue(g.horizontalScrollBar()->maximum() / 2);
+                                    },
+                                    QRect()},
+                      GridLinesCase{"a_hidden_row_and_column", QSize(400, 200),
+                                    [](TLwDBGrid& g) {
+                                        g.setColumnHidden(1, true);
+                                        g.setRowHidden(2, true);
+                                    },
+                                    QRect()},
+                      GridLinesCase{"right_to_left", QSize(500, 300),
+                                    [](TLwDBGrid& g) { g.setLayoutDirection(Qt::RightToLeft); }, QRect()},
+                      GridLinesCase{"without_headers", QSize(300, 200),
+                                    [](TLwDBGrid& g) {
+                                        g.horizontalHeader()->hide();
+                                        g.verticalHeader()->hide();
+                                    },
+                                    QRect()},
+                      GridLinesCase{"a_part_repainted", QSize(500, 300), nullptr, QRect(37, 29, 121, 47)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A grid over an in-memory table that the user edits in place.

@@ -74,9 +74,9 @@ TEST_F(GridView, keeps_the_selection_in_dataset_order_whatever_the_order_of_clic
     for (int row : {4, 0, 2})
         CtrlClick(row);
     ASSERT_EQ(Face()->GetSelectedCount(), 3);
-    EXPECT_EQ((QList<int>{*Face()->GetSelectedBookmark(0), *Face()->GetSelectedBookmark(1),
-                          *Face()->GetSelectedBookmark(2)}),
-              (QList<int>{0, 2, 4}));
+    EXPECT_EQ(
+        (QList<int>{*Face()->GetSelectedBookmark(0), *Face()->GetSelectedBookmark(1), *Face()->GetSelectedBookmark(2)}),
+        (QList<int>{0, 2, 4}));
     int position = -1;
     EXPECT_FALSE(grid->Bookmarks().Find(3, position));
     EXPECT_EQ(position, 2);

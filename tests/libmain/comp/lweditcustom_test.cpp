@@ -11,8 +11,8 @@
 #include "tests/support/casenames.h"
 
 #include <QClipboard>
-#include <QFormLayout>
 #include <QContextMenuEvent>
+#include <QFormLayout>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMenu>

@@ -5,8 +5,8 @@
 #include "libmain/refs/refreglist.h"
 #include "libmain/settings/programsettings.h"
 #include "libmain/util/variants.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/libmain/comp/popuprows.h"
+#include "tests/libmain/refs/gui/refwindowsupport.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -194,7 +194,7 @@ TEST_F(RefLookupForm, the_list_offers_the_active_rows_of_the_book_by_name)
     QTest::keyClick(lookup, Qt::Key_Down);
     ASSERT_TRUE(lookup->Dropped());
     EXPECT_EQ(PopupRows(lookup), (QStringList{QStringLiteral("Иванов Иван"), QStringLiteral("Иванова Мария"),
-                                       QStringLiteral("Петров Пётр"), QStringLiteral("Сиваков Олег")}));
+                                              QStringLiteral("Петров Пётр"), QStringLiteral("Сиваков Олег")}));
     QTest::keyClick(lookup, Qt::Key_Escape);
 }
 

@@ -126,8 +126,9 @@ INSTANTIATE_TEST_SUITE_P(
                             v.horizontalHeader()->setPalette(colours);
                         });
                     }},
-        TitleChange{"colour_of_one_title", "",
-                    [](TwoTables& t) { t.model.setHeaderData(0, Qt::Horizontal, QColor(Qt::red), Qt::ForegroundRole); }},
+        TitleChange{
+            "colour_of_one_title", "",
+            [](TwoTables& t) { t.model.setHeaderData(0, Qt::Horizontal, QColor(Qt::red), Qt::ForegroundRole); }},
         TitleChange{"size_of_its_own", "",
                     [](TwoTables& t) { t.model.setHeaderData(1, Qt::Horizontal, QSize(200, 60), Qt::SizeHintRole); }},
         TitleChange{"wider_column", "",

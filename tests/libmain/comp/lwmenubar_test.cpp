@@ -107,8 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                       item->setFont(font);
                   }},
         BarChange{"given_an_icon", "", [](QAction* item) { item->setIcon(SomeIcon()); }},
-        BarChange{"disabled_under_a_sheet_that_widens_disabled_items",
-                  "QMenuBar::item:disabled { padding: 4px 30px; }", [](QAction* item) { item->setEnabled(false); }}),
+        BarChange{"disabled_under_a_sheet_that_widens_disabled_items", "QMenuBar::item:disabled { padding: 4px 30px; }",
+                  [](QAction* item) { item->setEnabled(false); }}),
     [](const testing::TestParamInfo<BarChange>& info) { return std::string(info.param.name); });
 
 // Disabling an item under a sheet that widens disabled items moves the items

@@ -322,10 +322,10 @@ namespace {
 struct LostCase {
     const char* name;
     const char* statement;
-    bool open;             // read with rows (true) or executed
-    bool inTransaction;    // run inside a transaction begun before the loss
-    const char* rows;      // its rows joined by ",", when it ran
-    int nativeCode;        // the error it ends with, 0 when it ran
+    bool open;          // read with rows (true) or executed
+    bool inTransaction; // run inside a transaction begun before the loss
+    const char* rows;   // its rows joined by ",", when it ran
+    int nativeCode;     // the error it ends with, 0 when it ran
 };
 
 void PrintTo(const LostCase& c, std::ostream* os)

@@ -128,11 +128,13 @@ const WhereCase kWhereCases[] = {
          SubString(g, QStringLiteral("Name"), QStringLiteral("ив"));
          SubString(g, QStringLiteral("Town"), QStringLiteral("*ск"));
      },
-     "(((((((UPPER(kids.Name)::text COLLATE \"C.utf8\" ILIKE 'ИВ%' ESCAPE '!')))) AND ((((UPPER(kids.Town)::text COLLATE "
+     "(((((((UPPER(kids.Name)::text COLLATE \"C.utf8\" ILIKE 'ИВ%' ESCAPE '!')))) AND ((((UPPER(kids.Town)::text "
+     "COLLATE "
      "\"C.utf8\" ILIKE '%СК%' ESCAPE '!')))))))"},
     {"group_as_a_sub_select",
      [](TDBFlt& f) { SubString(Group(f, false), QStringLiteral("Name"), QStringLiteral("ив")); },
-     "((emp.Id IN (SELECT DISTINCT EmpId FROM kids WHERE ((((UPPER(kids.Name)::text COLLATE \"C.utf8\" ILIKE 'ИВ%' ESCAPE "
+     "((emp.Id IN (SELECT DISTINCT EmpId FROM kids WHERE ((((UPPER(kids.Name)::text COLLATE \"C.utf8\" ILIKE 'ИВ%' "
+     "ESCAPE "
      "'!')))))))"},
     {"inverted_group_with_or",
      [](TDBFlt& f) {
@@ -142,7 +144,8 @@ const WhereCase kWhereCases[] = {
          SubString(g, QStringLiteral("B"), QStringLiteral("2"));
          g->SetInverted(true);
      },
-     "((NOT (((((((UPPER(kids.A)::text COLLATE \"C.utf8\" ILIKE '1%' ESCAPE '!')))) OR ((((UPPER(kids.B)::text COLLATE \"C.utf8\" "
+     "((NOT (((((((UPPER(kids.A)::text COLLATE \"C.utf8\" ILIKE '1%' ESCAPE '!')))) OR ((((UPPER(kids.B)::text COLLATE "
+     "\"C.utf8\" "
      "ILIKE '2%' ESCAPE '!')))))))))"},
     {"fixed_conditions_of_a_group_and_its_sub_fields",
      [](TDBFlt& f) {

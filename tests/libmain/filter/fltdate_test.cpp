@@ -40,23 +40,25 @@ protected:
     void SetUp() override
     {
         FilterTable::SetUp();
-        RunQueryLines(query.get(), false,
-                      {QStringLiteral("CREATE TABLE ev (Id int PRIMARY KEY, D date, Ts timestamp(3), Tm time, EndD date);"),
-                       QStringLiteral("INSERT INTO ev VALUES"
-                                      " (1, '2026-11-30', '2026-11-30 23:59:59', '21:59:59', NULL),"
-                                      " (2, '2026-12-01', '2026-12-01 00:00:00', '22:00:00', '2026-12-31'),"
-                                      " (3, '2026-12-15', '2026-12-15 13:45:00', '23:30:00', NULL),"
-                                      " (4, '2026-12-31', '2026-12-31 23:59:59.5', '00:00:00', NULL),"
-                                      " (5, '2027-01-01', '2027-01-01 00:00:00', '05:59:59', '2026-12-10'),"
-                                      " (6, '2027-02-28', '2027-02-28 10:00:00', '06:00:00', NULL),"
-                                      " (7, '2027-03-01', '2027-03-01 00:00:00', '06:00:30', NULL),"
-                                      " (8, '2026-12-10', '2026-12-10 08:30:00', '08:30:00', '2026-12-11'),"
-                                      " (9, NULL, NULL, NULL, NULL)")});
+        RunQueryLines(
+            query.get(), false,
+            {QStringLiteral("CREATE TABLE ev (Id int PRIMARY KEY, D date, Ts timestamp(3), Tm time, EndD date);"),
+             QStringLiteral("INSERT INTO ev VALUES"
+                            " (1, '2026-11-30', '2026-11-30 23:59:59', '21:59:59', NULL),"
+                            " (2, '2026-12-01', '2026-12-01 00:00:00', '22:00:00', '2026-12-31'),"
+                            " (3, '2026-12-15', '2026-12-15 13:45:00', '23:30:00', NULL),"
+                            " (4, '2026-12-31', '2026-12-31 23:59:59.5', '00:00:00', NULL),"
+                            " (5, '2027-01-01', '2027-01-01 00:00:00', '05:59:59', '2026-12-10'),"
+                            " (6, '2027-02-28', '2027-02-28 10:00:00', '06:00:00', NULL),"
+                            " (7, '2027-03-01', '2027-03-01 00:00:00', '06:00:30', NULL),"
+                            " (8, '2026-12-10', '2026-12-10 08:30:00', '08:30:00', '2026-12-11'),"
+                            " (9, NULL, NULL, NULL, NULL)")});
     }
     QList<int> EventIds(TFltField* field)
     {
         const QString where = field->GetSql();
-        RunQueryLines(query.get(), true, {QStringLiteral("SELECT Id FROM ev WHERE ") + where + QStringLiteral(" ORDER BY Id")});
+        RunQueryLines(query.get(), true,
+                      {QStringLiteral("SELECT Id FROM ev WHERE ") + where + QStringLiteral(" ORDER BY Id")});
         QList<int> ids;
         for (query->First(); !query->Eof(); query->Next())
             ids << query->FieldByName(QStringLiteral("Id")).AsInteger();

@@ -199,7 +199,8 @@ TEST_F(FltFile, a_value_that_could_not_be_read_back_is_refused_naming_the_field)
 {
     auto f = SetUpFilter();
     // Outside the file's code page, or a line break that would cut the value.
-    for (const QString& value : {QStringLiteral("漢字"), QStringLiteral("Иванов\nПетров"), QStringLiteral("Иванов\r")}) {
+    for (const QString& value :
+         {QStringLiteral("漢字"), QStringLiteral("Иванов\nПетров"), QStringLiteral("Иванов\r")}) {
         f->Set(value, 1, 2);
         dialogs.Clear();
         dialogs.AnswerInput(QStringLiteral("Годовая"));
@@ -208,7 +209,8 @@ TEST_F(FltFile, a_value_that_could_not_be_read_back_is_refused_naming_the_field)
         EXPECT_EQ(dialogs.MessageTexts(),
                   QStringList{QStringLiteral("Значение поля \"ФИО\" содержит символы, которые нельзя сохранить в файле "
                                              "конфигураций фильтров")});
-        EXPECT_EQ(IniFltList().FindSection(QStringLiteral("Emp"))->ConfigCount(), 0) << "no empty configuration is left";
+        EXPECT_EQ(IniFltList().FindSection(QStringLiteral("Emp"))->ConfigCount(), 0)
+            << "no empty configuration is left";
         EXPECT_EQ(f->filter.CurrentConfig, -1);
     }
 

@@ -58,9 +58,9 @@ TEST(FltString, renders_the_pattern_conditions_of_each_piece)
     field.SetFieldName(QStringLiteral("FIO"));
     field.SetPrefix(QStringLiteral("emp"));
     field.SetRowText(0, QStringLiteral("ив,,"));
-    EXPECT_EQ(
-        field.GetCondition(),
-        QStringLiteral("((((UPPER(emp.FIO)::text COLLATE \"C.utf8\" ILIKE 'ИВ%' ESCAPE '!'))) OR (UPPER(emp.FIO)=''))"));
+    EXPECT_EQ(field.GetCondition(),
+              QStringLiteral(
+                  "((((UPPER(emp.FIO)::text COLLATE \"C.utf8\" ILIKE 'ИВ%' ESCAPE '!'))) OR (UPPER(emp.FIO)=''))"));
     field.WithSeparator = false;
     field.SetRowText(0, QStringLiteral("o'k, ив"));
     EXPECT_EQ(field.GetCondition(),

@@ -106,5 +106,6 @@ TEST(AboutBoxTitle, a_long_title_is_broken_after_delimiters_into_lines_that_fit)
         EXPECT_LT(metrics.horizontalAdvance(line), width) << line.toStdString();
     EXPECT_EQ(lines.join(u' ').simplified(), title);
     EXPECT_TRUE(lines.first().endsWith(u',') || lines.first().endsWith(u'-')) << lines.first().toStdString();
-    EXPECT_EQ(TAboutBox::BreakTitle(QStringLiteral("  Коротко  "), metrics, 500), QStringList{QStringLiteral("Коротко")});
+    EXPECT_EQ(TAboutBox::BreakTitle(QStringLiteral("  Коротко  "), metrics, 500),
+              QStringList{QStringLiteral("Коротко")});
 }

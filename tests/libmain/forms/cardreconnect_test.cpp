@@ -40,7 +40,8 @@ protected:
     QString Name() { return admin.Exec(QStringLiteral("SELECT name FROM doc WHERE id = 1")).TextAt(0, 0); }
     int LockPid()
     {
-        const PgResult r = admin.Exec(QStringLiteral("SELECT SpId FROM LwDocLocks WHERE TableName = 'doc' AND DocId = '1'"));
+        const PgResult r =
+            admin.Exec(QStringLiteral("SELECT SpId FROM LwDocLocks WHERE TableName = 'doc' AND DocId = '1'"));
         return r.RowCount() == 1 ? r.ValueAt(0, 0).toInt() : 0;
     }
     // B asks for the document's lock.

@@ -11,10 +11,10 @@
 #include "libmain/refs/reflist.h"
 #include "libmain/refs/refreglist.h"
 #include "libmain/refs/sprref.h"
+#include "libmain/settings/lwinifile.h"
 #include "libmain/settings/programsettings.h"
 #include "libmain/update/ftpupdate.h"
 #include "libmain/update/versioncheck.h"
-#include "libmain/settings/lwinifile.h"
 #include "platform/exception.h"
 #include "tests/libmain/forms/testwindows.h"
 #include "tests/support/recordingdialogs.h"
@@ -224,8 +224,9 @@ protected:
         RefRegList().Register(9901, QStringLiteral("TstTax"), QStringLiteral("Тестовые налоги"));
         RefRegList().SetRefClass(RefClassOf<TSprRef>(), 9901);
         RefRegList().Register(9902, QStringLiteral("TstNone"), QStringLiteral("Без класса"));
-        db.Connection().Exec(QStringLiteral("INSERT INTO reference (code, type, shifr, name, del) VALUES"
-                                            " (1, 'TstTax', 'N1', 'Налог один', 0), (2, 'TstTax', 'N2', 'Налог два', 0)"));
+        db.Connection().Exec(
+            QStringLiteral("INSERT INTO reference (code, type, shifr, name, del) VALUES"
+                           " (1, 'TstTax', 'N1', 'Налог один', 0), (2, 'TstTax', 'N2', 'Налог два', 0)"));
         InstallRefWindows();
         arm = std::make_unique<TCustomArm>(QStringList{QStringLiteral("wagebook")});
         arm->SetCurrent();
@@ -272,8 +273,8 @@ protected:
 
 TEST_F(MainFormBooks, the_reference_menu_offers_the_known_books_and_opens_their_lists)
 {
-    EXPECT_EQ(MenuTexts(), (QStringList{QStringLiteral("Тестовые налоги"), QStringLiteral("-"),
-                                        QStringLiteral("Без класса")}));
+    EXPECT_EQ(MenuTexts(),
+              (QStringList{QStringLiteral("Тестовые налоги"), QStringLiteral("-"), QStringLiteral("Без класса")}));
     form->FindRefItem(9901)->trigger();
     TGridSpr* list = OpenList();
     ASSERT_NE(list, nullptr);
@@ -329,7 +330,6 @@ TEST_F(MainFormBooks, closing_asks_first_only_when_the_settings_say_so)
     form->ExitItem()->trigger();
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(arm->Started);
-
 }
 
 TEST_F(MainFormBooks, without_the_setting_the_program_closes_without_a_question)

@@ -15,7 +15,10 @@ namespace {
 // The date question (TFormDate) answered by a user at the keyboard.
 class DateDialog : public ::testing::Test {
 protected:
-    void SetUp() override { SetTodayClock([] { return D(2024, 5, 20); }); }
+    void SetUp() override
+    {
+        SetTodayClock([] { return D(2024, 5, 20); });
+    }
     void TearDown() override { SetTodayClock(nullptr); }
 
     static TFormDate& Form(QDialog& d) { return static_cast<TFormDate&>(d); }

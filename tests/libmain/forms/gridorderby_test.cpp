@@ -100,7 +100,8 @@ TEST_F(SortDialog, without_apply_the_order_stays)
 TEST_F(SortDialog, a_long_caption_is_shown_whole_and_the_window_widens_to_it_within_the_screen)
 {
     const QString longCaption = QStringLiteral("Табельный номер работника в подразделении");
-    order.SetFields({QStringLiteral("Наименование;name"), longCaption + QStringLiteral(";tn"), QStringLiteral("Код;id")});
+    order.SetFields(
+        {QStringLiteral("Наименование;name"), longCaption + QStringLiteral(";tn"), QStringLiteral("Код;id")});
     dialog = std::make_unique<TGridOrderBy>();
     dialog->IsChild = true;
     dialog->SetOrder(&order);
@@ -118,7 +119,6 @@ TEST_F(SortDialog, a_long_caption_is_shown_whole_and_the_window_widens_to_it_wit
     // Its answer is not needed: the checks below say what was seen.
     static_cast<void>(QTest::qWaitFor([&] { return right() <= view->viewport()->width() + 1; }, 2000));
     EXPECT_GT(view->columnWidth(column), textWidth) << "the caption would be cut with an ellipsis";
-    EXPECT_LE(right(), view->viewport()->width() + 1)
-        << "the caption column runs past the window's edge";
+    EXPECT_LE(right(), view->viewport()->width() + 1) << "the caption column runs past the window's edge";
     EXPECT_LE(dialog->width(), dialog->screen()->availableGeometry().width());
 }

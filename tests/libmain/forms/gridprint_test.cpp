@@ -2,23 +2,23 @@
 
 #include "libmain/comp/lwdbgridview.h"
 #include "libmain/forms/custommainform.h"
-#include "libmain/print/gui/gridppform.h"
-#include "libmain/print/gui/officefiles.h"
+#include "libmain/print/engine/printerpreview.h"
 #include "libmain/print/engine/printpanel.h"
 #include "libmain/print/engine/printunits.h"
+#include "libmain/print/gui/gridppform.h"
+#include "libmain/print/gui/officefiles.h"
 #include "libmain/util/strutils.h"
 #include "platform/codepage.h"
 #include "tests/libmain/comp/actionnames.h"
 #include "tests/libmain/forms/docreport.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "libmain/print/engine/printerpreview.h"
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/support/casenames.h"
 #include "tests/support/xlsxread.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QAction>
 #include <QFile>
 #include <QMenu>
 #include <QPrintDialog>

@@ -328,8 +328,8 @@ TEST_F(RecordSpy, the_create_table_script_of_a_record_is_accepted_by_the_server)
     ASSERT_FALSE(script.isEmpty());
     const QString sql = script.join(u'\n').replace(QStringLiteral("spydoc"), QStringLiteral("spycopy"));
     admin.Exec(sql);
-    EXPECT_EQ(Db(QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE table_name = 'spycopy'")).toInt(),
-              6);
+    EXPECT_EQ(
+        Db(QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE table_name = 'spycopy'")).toInt(), 6);
 }
 
 TEST_F(RecordSpy, a_dataset_without_a_script_builder_says_so)
@@ -400,16 +400,14 @@ TEST_P(SpyDates, are_written_day_first_with_the_time_when_there_is_one)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, SpyDates,
-    ::testing::Values(DateCase{"date", TDateTime::FromDate(2024, 3, 5), "05.03.2024"},
-                      DateCase{"date_and_time",
-                               TDateTime::FromDate(2024, 3, 5) + TDateTime::FromTime(10, 20, 30).Value(),
-                               "05.03.2024 10:20:30"},
-                      DateCase{"milliseconds",
-                               TDateTime::FromDate(1999, 12, 31) + TDateTime::FromTime(23, 59, 59, 45).Value(),
-                               "31.12.1999 23:59:59.045"},
-                      DateCase{"time_alone", TDateTime::FromTime(8, 5), "08:05:00"},
-                      DateCase{"no_date", TDateTime(), ""},
-                      DateCase{"before_1901_shows_no_date", TDateTime::FromDate(1900, 6, 1), ""}),
+    ::testing::Values(
+        DateCase{"date", TDateTime::FromDate(2024, 3, 5), "05.03.2024"},
+        DateCase{"date_and_time", TDateTime::FromDate(2024, 3, 5) + TDateTime::FromTime(10, 20, 30).Value(),
+                 "05.03.2024 10:20:30"},
+        DateCase{"milliseconds", TDateTime::FromDate(1999, 12, 31) + TDateTime::FromTime(23, 59, 59, 45).Value(),
+                 "31.12.1999 23:59:59.045"},
+        DateCase{"time_alone", TDateTime::FromTime(8, 5), "08:05:00"}, DateCase{"no_date", TDateTime(), ""},
+        DateCase{"before_1901_shows_no_date", TDateTime::FromDate(1900, 6, 1), ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SpyDateText, that_is_no_date_is_refused)

@@ -59,10 +59,10 @@ TEST_F(ClassicList, arranges_the_commands_in_the_classic_menu)
 {
     window->Execute();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("GridToolBar"));
-    EXPECT_EQ(Items(window->MenuBar()->actions()),
-              (QStringList{"Настройка", "Поиск", "Выделение", "Окна", "Печать"}));
-    EXPECT_EQ(Items(window->MenuItem(QStringLiteral("nSetup"))->menu()->actions()),
-              (QStringList{"Cтиль отображения ...", "Авто-ширина", "-", "Сохранить отчет ...", "Курсор по ширине таблицы"}));
+    EXPECT_EQ(Items(window->MenuBar()->actions()), (QStringList{"Настройка", "Поиск", "Выделение", "Окна", "Печать"}));
+    EXPECT_EQ(
+        Items(window->MenuItem(QStringLiteral("nSetup"))->menu()->actions()),
+        (QStringList{"Cтиль отображения ...", "Авто-ширина", "-", "Сохранить отчет ...", "Курсор по ширине таблицы"}));
     EXPECT_EQ(window->Grid()->model()->rowCount(), 5);
     EXPECT_FALSE(window->Grid()->ShowCellTips());
 }

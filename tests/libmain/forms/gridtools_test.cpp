@@ -24,8 +24,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QScreen>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTest>
 #include <QToolBar>
 
@@ -169,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(Keys, ModalChoiceList,
 
 TEST_F(StandardList, a_size_saved_off_the_screen_opens_on_it)
 {
-    settings->WriteString(QStringLiteral("FormSize"), QStringLiteral("DocTools_"), QStringLiteral("5000,4000,640,420,0"));
+    settings->WriteString(QStringLiteral("FormSize"), QStringLiteral("DocTools_"),
+                          QStringLiteral("5000,4000,640,420,0"));
     Open();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_TRUE(screen.contains(list->geometry())) << list->geometry().x() << "," << list->geometry().y();
@@ -492,8 +493,8 @@ TEST_F(StandardList, a_text_file_names_the_characters_code_page_1251_cannot_hold
     list->MenuItem(QStringLiteral("nSaveAsTxt"))->trigger();
     ASSERT_EQ(dialogs.MessageTexts().size(), 1);
     const QString warning = dialogs.MessageTexts().first();
-    EXPECT_TRUE(warning.startsWith(QStringLiteral("Символы Ә → нельзя записать в файл"))) << warning.toStdString()
-        << ": the letters the page holds are not named";
+    EXPECT_TRUE(warning.startsWith(QStringLiteral("Символы Ә → нельзя записать в файл")))
+        << warning.toStdString() << ": the letters the page holds are not named";
     EXPECT_FALSE(QFile::exists(path)) << "declined: nothing written";
 
     dialogs.AnswerFile(path);

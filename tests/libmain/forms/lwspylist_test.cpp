@@ -64,8 +64,7 @@ protected:
                 for (const QString& caption : captions)
                     items.append({caption, caption});
             },
-            [this](TLwSpy& spy, const QVariant& data) { runs << spy.objectName() + u':' + data.toString(); },
-            autoShow);
+            [this](TLwSpy& spy, const QVariant& data) { runs << spy.objectName() + u':' + data.toString(); }, autoShow);
     }
     QStringList MenuLayout()
     {

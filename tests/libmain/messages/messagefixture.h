@@ -61,7 +61,8 @@ protected:
     {
         TListenerSettings s;
         s.Params = db.Params();
-        s.Params[QStringLiteral("user")] = db.LoginName().isEmpty() ? db.Params().value(QStringLiteral("user")) : db.LoginName();
+        s.Params[QStringLiteral("user")] =
+            db.LoginName().isEmpty() ? db.Params().value(QStringLiteral("user")) : db.LoginName();
         s.Arm = arm;
         s.UserCode = db.UserCode();
         s.ParentSpid = db.Spid;

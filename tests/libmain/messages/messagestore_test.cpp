@@ -27,8 +27,9 @@ TEST_F(MailStore, a_sending_to_three_writes_one_row_each_of_one_group_and_tells_
     TMessageThread& boris = Listen(borisDb_, QStringLiteral("wgbk"));
     QList<TReceivedMessage> notes;
     QObject context;
-    QObject::connect(&boris, &TMessageThread::MessageArrived, &context,
-                     [&](const TReceivedMessage& m) { notes << m; }, Qt::QueuedConnection);
+    QObject::connect(
+        &boris, &TMessageThread::MessageArrived, &context, [&](const TReceivedMessage& m) { notes << m; },
+        Qt::QueuedConnection);
     QList<TPlMessage> rows;
     ASSERT_TRUE(SendPlMessage(nullptr, QString(), QStringLiteral("Отпуска"), three_, QStringLiteral("Сдать до 20.12"),
                               &rows, &annaDb_));
@@ -101,9 +102,10 @@ TEST_F(MailStore, a_receipt_row_is_counted_in_no_folder_and_ends_the_wait_for_an
 
 TEST_F(MailStore, a_failure_in_the_last_statement_of_a_sending_leaves_nothing_behind)
 {
-    db_.Connection().Exec(QStringLiteral("REVOKE EXECUTE ON FUNCTION LwNotifyUser(int, int, text, text, text) FROM lw_users"));
-    EXPECT_FALSE(SendPlMessage(nullptr, QString(), QStringLiteral("Тема"), three_, QStringLiteral("Текст"), nullptr,
-                               &annaDb_));
+    db_.Connection().Exec(
+        QStringLiteral("REVOKE EXECUTE ON FUNCTION LwNotifyUser(int, int, text, text, text) FROM lw_users"));
+    EXPECT_FALSE(
+        SendPlMessage(nullptr, QString(), QStringLiteral("Тема"), three_, QStringLiteral("Текст"), nullptr, &annaDb_));
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM PlMessages")), 0);
     ASSERT_EQ(dialogs_.Calls().size(), 1);
 }
@@ -156,8 +158,10 @@ TEST(MesSection, a_notification_of_new_mail_tells_the_subscribers_and_is_not_lis
     QStringList told;
     section.Notifier << [&](const QString& id) { told << id; };
     const QString id = QStringLiteral("{6f9619ff-8b86-d011-b42d-00c04fc964ff}");
-    EXPECT_TRUE(section.HandleGuidMessage({TDateTime(), QString(), QString(), QString(), QStringLiteral("GUID: ") + id}));
-    EXPECT_FALSE(section.HandleGuidMessage({TDateTime(), QString(), QString(), QString(), QStringLiteral("GUID: нет")}));
+    EXPECT_TRUE(
+        section.HandleGuidMessage({TDateTime(), QString(), QString(), QString(), QStringLiteral("GUID: ") + id}));
+    EXPECT_FALSE(
+        section.HandleGuidMessage({TDateTime(), QString(), QString(), QString(), QStringLiteral("GUID: нет")}));
     EXPECT_FALSE(section.HandleGuidMessage({TDateTime(), QString(), QString(), QString(), QStringLiteral("Привет")}));
     EXPECT_EQ(told, QStringList{id});
 }

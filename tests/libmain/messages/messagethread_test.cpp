@@ -16,8 +16,9 @@ using Listener = MessageFixture;
 struct Inbox {
     explicit Inbox(TMessageThread& l)
     {
-        QObject::connect(&l, &TMessageThread::MessageArrived, &context,
-                         [this](const TReceivedMessage& m) { messages << m; }, Qt::QueuedConnection);
+        QObject::connect(
+            &l, &TMessageThread::MessageArrived, &context, [this](const TReceivedMessage& m) { messages << m; },
+            Qt::QueuedConnection);
     }
     QObject context;
     QList<TReceivedMessage> messages;
@@ -55,9 +56,8 @@ TEST_F(Listener, stops_at_once_and_leaves_neither_its_wait_row_nor_its_server_se
     EXPECT_FALSE(boris.Listening());
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM LwMessageWait")), 0);
     // The server ends the session once the client has gone.
-    EXPECT_TRUE(WaitFor([&] {
-        return Count(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(spid)) == 0;
-    }));
+    EXPECT_TRUE(WaitFor(
+        [&] { return Count(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(spid)) == 0; }));
 }
 
 TEST_F(Listener, a_wait_whose_session_died_is_pruned_and_refuses_messages)
@@ -70,9 +70,8 @@ TEST_F(Listener, a_wait_whose_session_died_is_pruned_and_refuses_messages)
         lost.Exec(QStringLiteral("SELECT LwRegisterWait('wgbk', 12, NULL, NULL)::text")).TextAt(0, 0);
     const int pid = lost.BackendPid();
     db_.Connection().Exec(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid));
-    ASSERT_TRUE(WaitFor([&] {
-        return Count(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(pid)) == 0;
-    }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Count(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(pid)) == 0; }));
     // Until pruned the row is there, but nobody can be sent to it.
     EXPECT_THROW(SendSystemMessage(waitId, QStringLiteral("Тема"), QStringLiteral("Текст"), &annaDb_), std::exception);
     EXPECT_EQ(ClearDeadWaits(&annaDb_), 1);
@@ -136,9 +135,11 @@ TEST_F(Listener, messages_of_two_senders_at_once_all_arrive_in_the_order_each_se
 TEST_F(Listener, a_clerk_reads_only_the_messages_sent_to_him_or_by_him)
 {
     TMessageThread& boris = Listen(borisDb_, QStringLiteral("wgbk"));
-    const int number = SendSystemMessage(boris.WaitId(), QStringLiteral("Личное"), QStringLiteral("только Борису"), &annaDb_);
+    const int number =
+        SendSystemMessage(boris.WaitId(), QStringLiteral("Личное"), QStringLiteral("только Борису"), &annaDb_);
     TestRole other(db_.Connection(), QStringLiteral("mesother"));
-    db_.Connection().ExecParams(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES (13, $1)"), {other.Name()});
+    db_.Connection().ExecParams(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES (13, $1)"),
+                                {other.Name()});
     PgConnection c;
     PgParams p = db_.Params();
     p[QStringLiteral("user")] = other.Name();
@@ -168,10 +169,10 @@ TEST_F(Listener, a_clerk_sends_under_his_own_code_and_broadcasts_only_with_the_r
     c.ExecParams(QStringLiteral("SELECT LwSendMessage($1, 12, 'wgbk', 'Я Борис', 'подделка')"), {boris.WaitId()});
     EXPECT_EQ(Count(QStringLiteral("SELECT Sender FROM LwMessages")), kAnna);
     EXPECT_THROW(BroadcastSystemMessage(QStringLiteral("Всем"), QStringLiteral("текст"), &annaDb_), std::exception);
-    db_.Connection().Exec(QStringLiteral(
-        "INSERT INTO DefRights (Name, Path, Kind, IsGrp) VALUES ('Сообщения', NULL, 0, 1);"
-        "INSERT INTO DefRights (Name, Path, Kind, VarLst, DefVal, IsGrp)"
-        " VALUES ('Отправлять системные сообщения', 'Сообщения', 1, 'Нет;Да', 'Да', 0)"));
+    db_.Connection().Exec(
+        QStringLiteral("INSERT INTO DefRights (Name, Path, Kind, IsGrp) VALUES ('Сообщения', NULL, 0, 1);"
+                       "INSERT INTO DefRights (Name, Path, Kind, VarLst, DefVal, IsGrp)"
+                       " VALUES ('Отправлять системные сообщения', 'Сообщения', 1, 'Нет;Да', 'Да', 0)"));
     Listen(annaDb_, QStringLiteral("gate"));
     EXPECT_EQ(BroadcastSystemMessage(QStringLiteral("Всем"), QStringLiteral("текст"), &annaDb_), 2);
 }
@@ -180,7 +181,8 @@ TEST_F(Listener, a_raise_without_a_message_and_an_empty_message_list_nothing)
 {
     TMessageThread& boris = Listen(borisDb_, QStringLiteral("wgbk"));
     Inbox inbox(boris);
-    db_.Connection().ExecParams(QStringLiteral("SELECT LwRaiseEvent($1, '')"), {QLatin1Char('{') + boris.WaitId() + QLatin1Char('}')});
+    db_.Connection().ExecParams(QStringLiteral("SELECT LwRaiseEvent($1, '')"),
+                                {QLatin1Char('{') + boris.WaitId() + QLatin1Char('}')});
     SendSystemMessage(boris.WaitId(), QStringLiteral("Последнее"), QStringLiteral("после пустого"), &annaDb_);
     ASSERT_TRUE(WaitFor([&] { return !inbox.messages.isEmpty(); }));
     EXPECT_EQ(inbox.messages.size(), 1);
@@ -192,7 +194,8 @@ TEST(MessageList, lists_messages_in_arrival_order_and_skips_empty_ones_and_those
     TMessageList list;
     list.OnFilter = [](const TReceivedMessage& m) { return m.Message.startsWith(QStringLiteral("GUID: ")); };
     const TDateTime at = TDateTime::FromDate(2026, 12, 14) + 0.5;
-    EXPECT_TRUE(list.AddMessage({at, QStringLiteral("Анна"), QStringLiteral("wgbk"), QStringLiteral("Т"), QStringLiteral("1")}));
+    EXPECT_TRUE(list.AddMessage(
+        {at, QStringLiteral("Анна"), QStringLiteral("wgbk"), QStringLiteral("Т"), QStringLiteral("1")}));
     EXPECT_FALSE(list.AddMessage({TDateTime(), QString(), QStringLiteral("wgbk"), QStringLiteral("тема"), QString()}));
     EXPECT_FALSE(list.AddMessage({at, QStringLiteral("Анна"), QString(), QString(),
                                   QStringLiteral("GUID: {6f9619ff-8b86-d011-b42d-00c04fc964ff}")}));

@@ -32,23 +32,21 @@ TEST_P(ExcelFormat, follows_the_display_pattern_and_the_value)
     EXPECT_EQ(ExcelFormatFromDisplay(display, c.value, ExcelInvariant()), QString::fromUtf8(c.invariant));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ExcelFormat,
-    ::testing::Values(
-        // A whole value shows no decimals when they are all optional.
-        FormatCase{"#,##0.##", 12.0, "# ##0;-# ##0;", "#,##0;-#,##0;"},
-        FormatCase{"#,##0.##", 12.5, "# ##0,##;-# ##0,##;", "#,##0.##;-#,##0.##;"},
-        FormatCase{"#,##0.00", 12.0, "# ##0,00;-# ##0,00;", "#,##0.00;-#,##0.00;"},
-        FormatCase{"#,##0.00", 12.5, "# ##0,00;-# ##0,00;", "#,##0.00;-#,##0.00;"},
-        // The third section is kept, its leading blanks dropped.
-        FormatCase{"#,##0.00;-#,##0.00; 0", 0.0, "# ##0,00;-# ##0,00;0", "#,##0.00;-#,##0.00;0"},
-        // The money pattern: the currency string stays at the end, quoted.
-        FormatCase{"#,##0.00\"р.\";; ", 1500.5, "# ##0,00\"р.\";-# ##0,00\"р.\";",
-                   "#,##0.00\"р.\";-#,##0.00\"р.\";"},
-        // A null counts as a whole value.
-        FormatCase{"0.###", QVariant(), "0;-0;", "0;-0;"},
-        FormatCase{"", 1.0, "", ""}),
-    PrintedCaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, ExcelFormat,
+                         ::testing::Values(
+                             // A whole value shows no decimals when they are all optional.
+                             FormatCase{"#,##0.##", 12.0, "# ##0;-# ##0;", "#,##0;-#,##0;"},
+                             FormatCase{"#,##0.##", 12.5, "# ##0,##;-# ##0,##;", "#,##0.##;-#,##0.##;"},
+                             FormatCase{"#,##0.00", 12.0, "# ##0,00;-# ##0,00;", "#,##0.00;-#,##0.00;"},
+                             FormatCase{"#,##0.00", 12.5, "# ##0,00;-# ##0,00;", "#,##0.00;-#,##0.00;"},
+                             // The third section is kept, its leading blanks dropped.
+                             FormatCase{"#,##0.00;-#,##0.00; 0", 0.0, "# ##0,00;-# ##0,00;0", "#,##0.00;-#,##0.00;0"},
+                             // The money pattern: the currency string stays at the end, quoted.
+                             FormatCase{"#,##0.00\"р.\";; ", 1500.5, "# ##0,00\"р.\";-# ##0,00\"р.\";",
+                                        "#,##0.00\"р.\";-#,##0.00\"р.\";"},
+                             // A null counts as a whole value.
+                             FormatCase{"0.###", QVariant(), "0;-0;", "0;-0;"}, FormatCase{"", 1.0, "", ""}),
+                         PrintedCaseName());
 
 TEST(ExcelTypeFormat, gives_text_three_decimals_money_or_general_by_kind)
 {

@@ -41,10 +41,12 @@ protected:
     }
     QString Rows()
     {
-        return admin.Exec(QStringLiteral("SELECT string_agg(id || ':' || coalesce(name, '-') || ':' || "
-                                               "coalesce(summa::text, '-') || ':' || coalesce(dt::text, '-') || ':' "
-                                               "|| coalesce(flag::text, '-') || ':' || coalesce(part::text, '-'), "
-                                               "'|' ORDER BY id) FROM ZpFile")).TextAt(0, 0);
+        return admin
+            .Exec(QStringLiteral("SELECT string_agg(id || ':' || coalesce(name, '-') || ':' || "
+                                 "coalesce(summa::text, '-') || ':' || coalesce(dt::text, '-') || ':' "
+                                 "|| coalesce(flag::text, '-') || ':' || coalesce(part::text, '-'), "
+                                 "'|' ORDER BY id) FROM ZpFile"))
+            .TextAt(0, 0);
     }
 
     QTemporaryDir dir;
@@ -105,8 +107,8 @@ TEST_F(RowsetFiles, a_file_cut_short_is_called_damaged_and_where)
         ReadRowsetFile(path, table);
         FAIL() << "half a file was read";
     } catch (const Exception& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral(" поврежден: он обрывается, не дописан до конца (строка %1,")
-                                              .arg(lines)))
+        EXPECT_TRUE(e.Message().contains(
+            QStringLiteral(" поврежден: он обрывается, не дописан до конца (строка %1,").arg(lines)))
             << e.Message().toStdString();
         EXPECT_FALSE(e.Message().contains(QStringLiteral("не является файлом данных")));
     }
@@ -119,14 +121,15 @@ TEST_F(RowsetFiles, loading_replaces_the_rows_keeps_the_ids_and_the_next_id_foll
     EXPECT_EQ(Rows(), QStringLiteral("5:") + kNastyTwoLines
                           + QStringLiteral(":1234.5678:2026-03-15 10:30:00:true:0.1|9:Пётр:-0.0100:-:false:-"));
     admin.Exec(QStringLiteral("INSERT INTO ZpFile (name) VALUES ('новая')"));
-    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT id FROM ZpFile WHERE name = 'новая'")).TextAt(0, 0), QStringLiteral("10"));
+    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT id FROM ZpFile WHERE name = 'новая'")).TextAt(0, 0),
+              QStringLiteral("10"));
 }
 
 TEST_F(RowsetFiles, a_missing_table_is_named_and_nothing_is_written)
 {
     const QString path = WriteSample();
-    for (const QString& name : {QStringLiteral("ZpНет"), QStringLiteral("ZpFile; DROP TABLE ZpFile; --"),
-                                QStringLiteral("x' OR '1'='1")}) {
+    for (const QString& name :
+         {QStringLiteral("ZpНет"), QStringLiteral("ZpFile; DROP TABLE ZpFile; --"), QStringLiteral("x' OR '1'='1")}) {
         try {
             LoadTableFromFile(path, name);
             ADD_FAILURE() << "loaded into " << name.toStdString();

@@ -113,7 +113,8 @@ TEST_F(RowsetValues, values_as_the_writer_writes_them_are_read_exactly)
         {"float", 0, QStringLiteral("-1.0000000000000001e-05"), -1e-05},
         {"datetime", 0, QStringLiteral("46096.75"), QVariant::fromValue(TDateTime(46096.75))},
         {"boolean", 0, QStringLiteral("0"), false},
-        {"currency", 0, QStringLiteral("-1234.5678"), QVariant::fromValue(Currency::Parse(QStringLiteral("-1234.5678")))},
+        {"currency", 0, QStringLiteral("-1234.5678"),
+         QVariant::fromValue(Currency::Parse(QStringLiteral("-1234.5678")))},
         {"string", 3, QStringLiteral("Год"), QStringLiteral("Год")},
     };
     for (const GoodValue& c : cases) {

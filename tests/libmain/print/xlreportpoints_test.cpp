@@ -24,8 +24,7 @@ TEST(XLReportPoints, registering_a_known_point_again_returns_it_unchanged)
     TXLReportPointItem& first =
         points.RegisterPoint(QStringLiteral("P"), QStringLiteral("Первый"), 1, {0}, {QStringLiteral("Период")});
     first.Params[0].Caption = QStringLiteral("Строка");
-    TXLReportPointItem& again =
-        points.RegisterPoint(QStringLiteral("p"), QStringLiteral("Второй"), 2, {}, {}, true);
+    TXLReportPointItem& again = points.RegisterPoint(QStringLiteral("p"), QStringLiteral("Второй"), 2, {}, {}, true);
     EXPECT_EQ(&again, &first);
     EXPECT_EQ(points.Count(), 1);
     EXPECT_EQ(again.Caption, QStringLiteral("Первый"));

@@ -28,7 +28,12 @@ protected:
         return d;
     }
     QString Row() { return admin.Exec(QStringLiteral("SELECT concat_ws('|', A, B, UserName) FROM Doc")).TextAt(0, 0); }
-    QString Seen() { return admin.Exec(QStringLiteral("SELECT ") + RowVersionSql(QStringLiteral("d")) + QStringLiteral(" FROM Doc d")).TextAt(0, 0); }
+    QString Seen()
+    {
+        return admin
+            .Exec(QStringLiteral("SELECT ") + RowVersionSql(QStringLiteral("d")) + QStringLiteral(" FROM Doc d"))
+            .TextAt(0, 0);
+    }
 
     TestDatabase db;
     PgConnection& admin = db.Connection();

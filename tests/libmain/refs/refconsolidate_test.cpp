@@ -103,9 +103,8 @@ TEST_F(RefConsolidate, stopping_at_the_second_duplicate_changes_nothing)
 {
     const QString before = State();
     int shown = 0;
-    EXPECT_FALSE(ConsolidateRefs(*book, 1, QVariant(), Duplicates({2, 3}), [&](const QString&) {
-        return ++shown < 2;
-    }));
+    EXPECT_FALSE(
+        ConsolidateRefs(*book, 1, QVariant(), Duplicates({2, 3}), [&](const QString&) { return ++shown < 2; }));
     EXPECT_EQ(State(), before);
 }
 
@@ -148,7 +147,8 @@ TEST_F(RefConsolidate, a_book_without_a_del_column_loses_its_duplicates)
                               "CREATE TABLE trips (id int, town int); GRANT SELECT, UPDATE ON trips TO lw_users;"
                               "INSERT INTO trips VALUES (1, 2), (2, 1);"
                               "INSERT INTO LwDepend VALUES ('towns', 'code', 'trips', 'town', NULL)"));
-    std::unique_ptr<TCustomRef> towns(CreateRef<TNoDelBook>(a->RefList, QStringLiteral("Towns"), QStringLiteral("Города")));
+    std::unique_ptr<TCustomRef> towns(
+        CreateRef<TNoDelBook>(a->RefList, QStringLiteral("Towns"), QStringLiteral("Города")));
     EXPECT_TRUE(ConsolidateRefs(*towns, 1, QVariant(), {{2, QStringLiteral("Два"), QVariant()}}, nullptr));
     EXPECT_EQ(admin.Exec(QStringLiteral("SELECT string_agg(code::text, ',') FROM towns")).ValueAt(0, 0).toString(),
               QStringLiteral("1"));
@@ -186,8 +186,7 @@ TEST_F(RefConsolidate, the_values_a_fold_takes_from_its_duplicates_come_in_with_
         "CREATE FUNCTION refuse_three() RETURNS trigger LANGUAGE plpgsql AS"
         " $$ BEGIN IF OLD.city = 3 THEN RAISE EXCEPTION 'no'; END IF; RETURN NEW; END $$;"
         "CREATE TRIGGER refuse_three BEFORE UPDATE ON orders FOR EACH ROW EXECUTE FUNCTION refuse_three()"));
-    EXPECT_ANY_THROW(
-        ConsolidateRefs(*book, 1, QVariant(), Duplicates({2, 3}), nullptr, {{QStringLiteral("name"), 2}}));
+    EXPECT_ANY_THROW(ConsolidateRefs(*book, 1, QVariant(), Duplicates({2, 3}), nullptr, {{QStringLiteral("name"), 2}}));
     EXPECT_EQ(State(), before);
 
     admin.Exec(QStringLiteral("DROP TRIGGER refuse_three ON orders"));

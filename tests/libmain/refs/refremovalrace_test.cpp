@@ -75,7 +75,8 @@ protected:
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (!done && std::chrono::steady_clock::now() < limit) {
             const PgResult r = watcher.ExecParams(
-                QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = $1 AND wait_event_type = 'Lock'"), {pid});
+                QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = $1 AND wait_event_type = 'Lock'"),
+                {pid});
             if (r.ValueAt(0, 0).toInt() > 0)
                 return;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -180,7 +181,8 @@ TEST_P(RefRemovalRace, the_second_waits_for_the_first_and_no_order_is_left_on_a_
 
     EXPECT_EQ(removed, c.removal == Removal::Fold || c.del == 2);
     if (c.writerRefused)
-        EXPECT_EQ(refusal, QStringLiteral("Запись справочника reference с кодом 5 удалена: ссылку на нее записать нельзя"));
+        EXPECT_EQ(refusal,
+                  QStringLiteral("Запись справочника reference с кодом 5 удалена: ссылку на нее записать нельзя"));
     else
         EXPECT_EQ(refusal, QString());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT del FROM reference WHERE code=5")).toInt(), c.del);
@@ -196,16 +198,16 @@ TEST_P(RefRemovalRace, the_second_waits_for_the_first_and_no_order_is_left_on_a_
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clerks, RefRemovalRace,
-    ::testing::Values(
-        RaceCase{"purge_after_an_uncommitted_order_sees_it_and_is_refused", Removal::Purge, First::Writer, false, 0,
-                 "1:1,2:2,9:5"},
-        RaceCase{"an_order_during_a_purge_waits_and_is_refused", Removal::Purge, First::Removal, true, 2, "1:1,2:2"},
-        RaceCase{"fold_after_an_uncommitted_order_moves_it_to_the_receiver", Removal::Fold, First::Writer, false, 2,
-                 "1:1,2:2,9:1"},
-        RaceCase{"an_order_during_a_fold_waits_and_is_refused", Removal::Fold, First::Removal, true, 2, "1:1,2:2"}),
-    PrintedCaseName());
+INSTANTIATE_TEST_SUITE_P(Clerks, RefRemovalRace,
+                         ::testing::Values(RaceCase{"purge_after_an_uncommitted_order_sees_it_and_is_refused",
+                                                    Removal::Purge, First::Writer, false, 0, "1:1,2:2,9:5"},
+                                           RaceCase{"an_order_during_a_purge_waits_and_is_refused", Removal::Purge,
+                                                    First::Removal, true, 2, "1:1,2:2"},
+                                           RaceCase{"fold_after_an_uncommitted_order_moves_it_to_the_receiver",
+                                                    Removal::Fold, First::Writer, false, 2, "1:1,2:2,9:1"},
+                                           RaceCase{"an_order_during_a_fold_waits_and_is_refused", Removal::Fold,
+                                                    First::Removal, true, 2, "1:1,2:2"}),
+                         PrintedCaseName());
 
 namespace {
 
@@ -256,19 +258,19 @@ TEST_P(RefGuardWrites, a_reference_to_an_entry_removed_for_good_is_refused_and_n
 
 INSTANTIATE_TEST_SUITE_P(
     Clerks, RefGuardWrites,
-    ::testing::Values(
-        WriteCase{"an_active_entry", "INSERT INTO orders VALUES (3, 2)", ""},
-        WriteCase{"an_entry_marked_deleted_only", "INSERT INTO orders VALUES (3, 5)", ""},
-        WriteCase{"an_entry_removed_for_good",
-                  "INSERT INTO orders VALUES (3, 4)", "Запись справочника reference с кодом 4 удалена"},
-        WriteCase{"an_update_onto_an_entry_removed_for_good",
-                  "UPDATE orders SET city = 4 WHERE id = 1", "Запись справочника reference с кодом 4 удалена"},
-        WriteCase{"an_update_that_keeps_an_old_reference", "UPDATE orders SET id = 7 WHERE id = 2", ""},
-        WriteCase{"a_key_no_entry_has", "INSERT INTO orders VALUES (3, 99)", ""},
-        WriteCase{"no_reference", "INSERT INTO orders VALUES (3, NULL)", ""},
-        WriteCase{"a_row_outside_the_dependencys_condition", "INSERT INTO addresses VALUES (2, 2, 4)", ""},
-        WriteCase{"a_row_inside_the_dependencys_condition",
-                  "INSERT INTO addresses VALUES (2, 1, 4)", "Запись справочника reference с кодом 4 удалена"}),
+    ::testing::Values(WriteCase{"an_active_entry", "INSERT INTO orders VALUES (3, 2)", ""},
+                      WriteCase{"an_entry_marked_deleted_only", "INSERT INTO orders VALUES (3, 5)", ""},
+                      WriteCase{"an_entry_removed_for_good", "INSERT INTO orders VALUES (3, 4)",
+                                "Запись справочника reference с кодом 4 удалена"},
+                      WriteCase{"an_update_onto_an_entry_removed_for_good", "UPDATE orders SET city = 4 WHERE id = 1",
+                                "Запись справочника reference с кодом 4 удалена"},
+                      WriteCase{"an_update_that_keeps_an_old_reference", "UPDATE orders SET id = 7 WHERE id = 2", ""},
+                      WriteCase{"a_key_no_entry_has", "INSERT INTO orders VALUES (3, 99)", ""},
+                      WriteCase{"no_reference", "INSERT INTO orders VALUES (3, NULL)", ""},
+                      WriteCase{"a_row_outside_the_dependencys_condition", "INSERT INTO addresses VALUES (2, 2, 4)",
+                                ""},
+                      WriteCase{"a_row_inside_the_dependencys_condition", "INSERT INTO addresses VALUES (2, 1, 4)",
+                                "Запись справочника reference с кодом 4 удалена"}),
     PrintedCaseName());
 
 namespace {
@@ -355,9 +357,10 @@ TEST_P(GroupMemberRace, the_second_waits_for_the_first_and_no_member_is_left_und
         return;
     }
     EXPECT_EQ(refusal, QString());
-    const QString what = c.removal == Removal::Purge ? QStringLiteral("Навсегда удалить") : QStringLiteral("Объединить");
-    const QString expected =
-        QStringLiteral("Группа \"Пустая\" содержит записей: 1. ") + what + QStringLiteral(" можно только пустую группу.");
+    const QString what =
+        c.removal == Removal::Purge ? QStringLiteral("Навсегда удалить") : QStringLiteral("Объединить");
+    const QString expected = QStringLiteral("Группа \"Пустая\" содержит записей: 1. ") + what
+                             + QStringLiteral(" можно только пустую группу.");
     if (c.removal == Removal::Purge) {
         ASSERT_FALSE(dialogs.MessageTexts().isEmpty());
         EXPECT_EQ(dialogs.MessageTexts().last(), expected);
@@ -366,20 +369,18 @@ TEST_P(GroupMemberRace, the_second_waits_for_the_first_and_no_member_is_left_und
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clerks, GroupMemberRace,
-    ::testing::Values(
-        GroupRaceCase{"purge_after_an_uncommitted_member_counts_it_and_is_refused", Removal::Purge, First::Writer,
-                      kNewMember, false, "9"},
-        GroupRaceCase{"a_member_added_during_a_purge_waits_and_is_refused", Removal::Purge, First::Removal,
-                      kNewMember, true, ""},
-        GroupRaceCase{"a_row_moved_in_during_a_purge_waits_and_is_refused", Removal::Purge, First::Removal, kMovedIn,
-                      true, ""},
-        GroupRaceCase{"fold_after_an_uncommitted_move_counts_it_and_is_refused", Removal::Fold, First::Writer,
-                      kMovedIn, false, "7"},
-        GroupRaceCase{"a_member_added_during_a_fold_waits_and_is_refused", Removal::Fold, First::Removal, kNewMember,
-                      true, ""}),
-    PrintedCaseName());
+INSTANTIATE_TEST_SUITE_P(Clerks, GroupMemberRace,
+                         ::testing::Values(GroupRaceCase{"purge_after_an_uncommitted_member_counts_it_and_is_refused",
+                                                         Removal::Purge, First::Writer, kNewMember, false, "9"},
+                                           GroupRaceCase{"a_member_added_during_a_purge_waits_and_is_refused",
+                                                         Removal::Purge, First::Removal, kNewMember, true, ""},
+                                           GroupRaceCase{"a_row_moved_in_during_a_purge_waits_and_is_refused",
+                                                         Removal::Purge, First::Removal, kMovedIn, true, ""},
+                                           GroupRaceCase{"fold_after_an_uncommitted_move_counts_it_and_is_refused",
+                                                         Removal::Fold, First::Writer, kMovedIn, false, "7"},
+                                           GroupRaceCase{"a_member_added_during_a_fold_waits_and_is_refused",
+                                                         Removal::Fold, First::Removal, kNewMember, true, ""}),
+                         PrintedCaseName());
 
 namespace {
 
@@ -433,20 +434,20 @@ TEST_P(StationRace, the_second_waits_for_the_first_and_nothing_is_left_naming_th
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM RefFirmRWS WHERE RWSCode = 1")), QStringLiteral("0"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM Firm WHERE DefRWS = 1")), QStringLiteral("0"));
     if (c.first == First::Removal)
-        EXPECT_EQ(refusal, QStringLiteral("Запись справочника RefRWS с кодом 1 удалена: ссылку на нее записать нельзя"));
+        EXPECT_EQ(refusal,
+                  QStringLiteral("Запись справочника RefRWS с кодом 1 удалена: ссылку на нее записать нельзя"));
     else
         EXPECT_EQ(refusal, QString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Clerks, StationRace,
-    ::testing::Values(
-        StationRaceCase{"a_link_written_before_the_delete_goes_with_the_station", First::Writer,
-                        "INSERT INTO RefFirmRWS (FrmCode, RWSCode) VALUES (11, 1)"},
-        StationRaceCase{"a_firms_own_station_set_before_the_delete_is_cleared", First::Writer,
-                        "UPDATE Firm SET DefRWS = 1 WHERE code = 11"},
-        StationRaceCase{"a_link_written_during_the_delete_waits_and_is_refused", First::Removal,
-                        "INSERT INTO RefFirmRWS (FrmCode, RWSCode) VALUES (11, 1)"},
-        StationRaceCase{"a_firms_own_station_set_during_the_delete_waits_and_is_refused", First::Removal,
-                        "UPDATE Firm SET DefRWS = 1 WHERE code = 11"}),
+    ::testing::Values(StationRaceCase{"a_link_written_before_the_delete_goes_with_the_station", First::Writer,
+                                      "INSERT INTO RefFirmRWS (FrmCode, RWSCode) VALUES (11, 1)"},
+                      StationRaceCase{"a_firms_own_station_set_before_the_delete_is_cleared", First::Writer,
+                                      "UPDATE Firm SET DefRWS = 1 WHERE code = 11"},
+                      StationRaceCase{"a_link_written_during_the_delete_waits_and_is_refused", First::Removal,
+                                      "INSERT INTO RefFirmRWS (FrmCode, RWSCode) VALUES (11, 1)"},
+                      StationRaceCase{"a_firms_own_station_set_during_the_delete_waits_and_is_refused", First::Removal,
+                                      "UPDATE Firm SET DefRWS = 1 WHERE code = 11"}),
     PrintedCaseName());

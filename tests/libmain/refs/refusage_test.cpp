@@ -389,8 +389,8 @@ TEST_F(ClerkGroups, a_group_with_members_is_neither_purged_nor_replaced_and_says
 TEST_F(ClerkGroups, a_group_with_members_is_not_folded_into_another_entry_and_an_empty_one_is)
 {
     const auto fold = [&](int receiver, int duplicate) {
-        return ConsolidateRefs(*book, receiver, QVariant(),
-                               {{duplicate, QStringLiteral("Группа"), QVariant()}}, nullptr);
+        return ConsolidateRefs(*book, receiver, QVariant(), {{duplicate, QStringLiteral("Группа"), QVariant()}},
+                               nullptr);
     };
     try {
         fold(7, 5);

@@ -46,8 +46,8 @@ TEST_F(AliasFileTest, an_alias_is_read_back_with_its_parameters_and_time_outs)
 
 TEST_F(AliasFileTest, an_alias_file_is_readable_by_its_owner_alone_whether_new_or_older)
 {
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
-                                            | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    const QFileDevice::Permissions others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     const QString name = dir_.filePath(QStringLiteral("Aliases.ini"));
     WriteAlias(QStringLiteral("Main"), {QStringLiteral("host=db"), QStringLiteral("password=секрет")});
     EXPECT_EQ(QFile::permissions(name) & others, 0);

@@ -13,9 +13,9 @@ TEST(SqlBatches, go_lines_split_a_script_and_a_leading_blank_keeps_go_in_the_bat
 
 TEST(SqlBatches, trailing_blanks_and_empty_lines_are_dropped_and_empty_batches_vanish)
 {
-    const QList<QStringList> batches = SplitSqlBatches(
-        {QStringLiteral("SELECT 1   "), QString(), QStringLiteral("GO  "), QStringLiteral("Go"), QString(),
-         QStringLiteral("GO"), QStringLiteral("SELECT 2"), QStringLiteral("  "), QString()});
+    const QList<QStringList> batches =
+        SplitSqlBatches({QStringLiteral("SELECT 1   "), QString(), QStringLiteral("GO  "), QStringLiteral("Go"),
+                         QString(), QStringLiteral("GO"), QStringLiteral("SELECT 2"), QStringLiteral("  "), QString()});
     ASSERT_EQ(batches.size(), 2);
     EXPECT_EQ(batches[0], QStringList{QStringLiteral("SELECT 1")});
     EXPECT_EQ(batches[1], QStringList{QStringLiteral("SELECT 2")});

@@ -35,7 +35,10 @@ protected:
         qa->SetSql(SplitSqlLines(script));
         runner->RunBatches();
     }
-    int RowsWithId(int id) { return admin.Exec(QStringLiteral("SELECT count(*) FROM t WHERE id = %1").arg(id)).ValueAt(0, 0).toInt(); }
+    int RowsWithId(int id)
+    {
+        return admin.Exec(QStringLiteral("SELECT count(*) FROM t WHERE id = %1").arg(id)).ValueAt(0, 0).toInt();
+    }
 
     std::unique_ptr<TSqlExecRunner> runner;
     QStringList text;
@@ -50,9 +53,9 @@ TEST_F(SqlExecRun, go_lines_make_batches_and_a_final_update_reports_that_it_retu
     Run(QStringLiteral("SELECT 1 AS one\r\ngo\r\nUPDATE t SET name = 'два' WHERE id = 2\r\nGO"));
     EXPECT_EQ(batches, (QStringList{QStringLiteral("SELECT 1 AS one"),
                                     QStringLiteral("UPDATE t SET name = 'два' WHERE id = 2")}));
-    EXPECT_EQ(text, (QStringList{QStringLiteral("one"), QStringLiteral("---"), QStringLiteral("1  "), QString(),
-                                 QStringLiteral("(1 row(s) affected)"), QString(),
-                                 QString::fromLatin1(kSqlNoDataMessage)}));
+    EXPECT_EQ(text,
+              (QStringList{QStringLiteral("one"), QStringLiteral("---"), QStringLiteral("1  "), QString(),
+                           QStringLiteral("(1 row(s) affected)"), QString(), QString::fromLatin1(kSqlNoDataMessage)}));
     EXPECT_TRUE(runner->HasResultSet);
     EXPECT_FALSE(runner->HadError);
     EXPECT_EQ(admin.Exec(QStringLiteral("SELECT name FROM t WHERE id = 2")).ValueAt(0, 0).toString(),
@@ -71,12 +74,20 @@ TEST_F(SqlExecRun, a_go_after_leading_blanks_stays_in_its_batch)
 TEST_F(SqlExecRun, two_selects_in_one_batch_give_two_text_tables)
 {
     Run(QStringLiteral("SELECT id FROM t ORDER BY id;\nSELECT name, pic FROM t ORDER BY id"));
-    const QStringList expected{
-        QStringLiteral("id"),   QStringLiteral("--"),     QStringLiteral("1 "),     QStringLiteral("2 "),
-        QString(),              QStringLiteral("(2 row(s) affected)"),              QString(),
-        QStringLiteral("name   pic   "),                  QStringLiteral("------ ------"),
-        QStringLiteral("один   (BLOB)"),                  QStringLiteral("(null) (blob)"),
-        QString(),              QStringLiteral("(2 row(s) affected)"),              QString()};
+    const QStringList expected{QStringLiteral("id"),
+                               QStringLiteral("--"),
+                               QStringLiteral("1 "),
+                               QStringLiteral("2 "),
+                               QString(),
+                               QStringLiteral("(2 row(s) affected)"),
+                               QString(),
+                               QStringLiteral("name   pic   "),
+                               QStringLiteral("------ ------"),
+                               QStringLiteral("один   (BLOB)"),
+                               QStringLiteral("(null) (blob)"),
+                               QString(),
+                               QStringLiteral("(2 row(s) affected)"),
+                               QString()};
     EXPECT_EQ(text, expected);
 }
 

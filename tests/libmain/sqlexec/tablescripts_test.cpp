@@ -51,13 +51,14 @@ TEST_F(ConsoleTableScripts, the_creation_script_makes_a_table_of_the_same_column
     script << BuildFillScript(rows, {}, 0, QStringLiteral("copy"));
     RunScript(script);
 
-    const QString compare = QStringLiteral(
-        "SELECT count(*) FROM (SELECT * FROM src EXCEPT SELECT * FROM copy) d");
+    const QString compare = QStringLiteral("SELECT count(*) FROM (SELECT * FROM src EXCEPT SELECT * FROM copy) d");
     EXPECT_EQ(admin.Exec(compare).ValueAt(0, 0).toInt(), 0);
     EXPECT_EQ(admin.Exec(QStringLiteral("SELECT count(*) FROM copy")).ValueAt(0, 0).toInt(), 2);
     // Declared like the source: the key, the case-blind collation, the identity.
     EXPECT_EQ(admin.Exec(QStringLiteral("SELECT count(*) FROM copy WHERE name = 'пусто'")).ValueAt(0, 0).toInt(), 1);
-    EXPECT_EQ(admin.Exec(QStringLiteral("INSERT INTO copy (id, name) VALUES (3, 'x') RETURNING id")).ValueAt(0, 0).toInt(), 3);
+    EXPECT_EQ(
+        admin.Exec(QStringLiteral("INSERT INTO copy (id, name) VALUES (3, 'x') RETURNING id")).ValueAt(0, 0).toInt(),
+        3);
     EXPECT_ANY_THROW(admin.Exec(QStringLiteral("INSERT INTO copy (id, name) VALUES (1, 'dup')")));
 }
 

@@ -40,8 +40,8 @@ TEST_F(AbsenceRegisterTest, lists_each_document_with_its_sum_earliest_month_days
         "KeyZdn, TabNum, NuCode, ClcShifr, CMet, COALESCE(RepMY::text,'-'), pDays, Rez, COALESCE(VedNum,'-'),"
         " GrpZdn, Calced");
     EXPECT_EQ(Rows(Sick(), columns),
-              (QStringList{"201|11|400|Основной|М1|2024-02-01|5|1500.5|7||",
-                           "202|41|401|Основной|М1|-|0|0|-|*|", "203|51|400|Основной|М1|2024-02-01|0|300|-||*"}));
+              (QStringList{"201|11|400|Основной|М1|2024-02-01|5|1500.5|7||", "202|41|401|Основной|М1|-|0|0|-|*|",
+                           "203|51|400|Основной|М1|2024-02-01|0|300|-||*"}));
     // Without the days code every document's days are 0.
     TAbsenceRegisterQuery noDays = Sick();
     noDays.BolDaysCode = 0;
@@ -66,7 +66,12 @@ TEST_F(AbsenceRegisterTest, the_conditions_choose_the_documents)
         {"no settings: the list -1 gives no row", [](TAbsenceRegisterQuery& q) { q.Codes.clear(); }, {}},
         {"March only", [](TAbsenceRegisterQuery& q) { q.From = D(2024, 3, 1); }, {"201", "202"}},
         {"January to March", [](TAbsenceRegisterQuery& q) { q.From = D(2024, 1, 1); }, {"201", "205", "202", "203"}},
-        {"one employee", [](TAbsenceRegisterQuery& q) { q.MasterEmp = 1; q.From = D(2024, 1, 1); }, {"201", "205"}},
+        {"one employee",
+         [](TAbsenceRegisterQuery& q) {
+             q.MasterEmp = 1;
+             q.From = D(2024, 1, 1);
+         },
+         {"201", "205"}},
         {"one employee without a document",
          [](TAbsenceRegisterQuery& q) {
              q.MasterEmp = 1;
@@ -74,17 +79,18 @@ TEST_F(AbsenceRegisterTest, the_conditions_choose_the_documents)
              q.ExcludeKey = 201;
          },
          {"205"}},
-        {"the code field chooses", [](TAbsenceRegisterQuery& q) {
+        {"the code field chooses",
+         [](TAbsenceRegisterQuery& q) {
              q.CodeFilterOn = true;
              q.FilterWhere = QStringLiteral("Zdn.NuCode IN (401)");
-         }, {"202"}},
+         },
+         {"202"}},
         {"another place", [](TAbsenceRegisterQuery& q) { q.OwnPlace = 2; }, {}},
         {"the sheet field keeps the documents of sheet 11",
-         [](TAbsenceRegisterQuery& q) { q.SheetWhere = QStringLiteral("VedCode IN (11)"); }, {"201"}},
+         [](TAbsenceRegisterQuery& q) { q.SheetWhere = QStringLiteral("VedCode IN (11)"); },
+         {"201"}},
         {"a filter text with quotes is a value",
-         [](TAbsenceRegisterQuery& q) {
-             q.FilterWhere = QStringLiteral("Emp.Fio <> 'О''Брайен \\ ; -- Ё'");
-         },
+         [](TAbsenceRegisterQuery& q) { q.FilterWhere = QStringLiteral("Emp.Fio <> 'О''Брайен \\ ; -- Ё'"); },
          {"201", "202", "203"}},
     };
     for (const Case& c : cases) {
@@ -100,8 +106,8 @@ TEST_F(AbsenceRegisterTest, mode_2_adds_the_total_the_breakdown_and_the_code_tot
 {
     EXPECT_EQ(Rows(Sick(2), QStringLiteral("NN, TabNum, COALESCE(FIO,'-'), COALESCE(NuCode::text,'-'), pDays, Rez")),
               (QStringList{"0|11|Иванов Иван Иванович|400|5|1500.5", "0|41|Кузнецова Мария Ильинична|401|0|0",
-                           "0|51|Орлов Пётр Андреевич|400|0|300", "1|Итого:|-|-|5|1800.5",
-                           "2|В том числе:|-|-", "3|400|Больничный|-|5|1800.5", "3|401|Больничный ФСС|-|0|0"}));
+                           "0|51|Орлов Пётр Андреевич|400|0|300", "1|Итого:|-|-|5|1800.5", "2|В том числе:|-|-",
+                           "3|400|Больничный|-|5|1800.5", "3|401|Больничный ФСС|-|0|0"}));
 }
 
 // A document paid by two sheets of its month is listed once (marked with one

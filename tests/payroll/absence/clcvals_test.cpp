@@ -10,8 +10,8 @@ TEST(ClcValues, the_printed_amount_has_a_comma_and_two_decimals)
         double value;
         const char* text;
     } const cases[] = {
-        {1234.5, "1234,50"}, {-3.25, "-3,25"}, {0.5, "0,50"}, {0, "0,00"}, {2.005, "2,01"}, {1e6, "1000000,00"},
-        {-0.004, "0,00"},
+        {1234.5, "1234,50"}, {-3.25, "-3,25"},    {0.5, "0,50"},    {0, "0,00"},
+        {2.005, "2,01"},     {1e6, "1000000,00"}, {-0.004, "0,00"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ClcAmountText(c.value), QString::fromUtf8(c.text)) << c.value;

@@ -41,16 +41,15 @@ struct TReadFile {
 
 TReadFile ReadBack(const QString& path)
 {
-    static const QString script = QStringLiteral(
-        "import sys, xml.etree.ElementTree as ET\n"
-        "r = ET.parse(sys.argv[1]).getroot()\n"
-        "out = [r.tag] + ['@%s=%s' % (k, v) for k, v in r.attrib.items()]\n"
-        "for row in r:\n"
-        "    out.append('#' + row.tag)\n"
-        "    out += ['%s=%s' % (e.tag, e.text or '') for e in row]\n"
-        "sys.stdout.buffer.write('\\n'.join(out).encode('utf-8'))\n");
-    const QStringList lines = RunTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path})
-                                  .split(u'\n');
+    static const QString script = QStringLiteral("import sys, xml.etree.ElementTree as ET\n"
+                                                 "r = ET.parse(sys.argv[1]).getroot()\n"
+                                                 "out = [r.tag] + ['@%s=%s' % (k, v) for k, v in r.attrib.items()]\n"
+                                                 "for row in r:\n"
+                                                 "    out.append('#' + row.tag)\n"
+                                                 "    out += ['%s=%s' % (e.tag, e.text or '') for e in row]\n"
+                                                 "sys.stdout.buffer.write('\\n'.join(out).encode('utf-8'))\n");
+    const QStringList lines =
+        RunTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path}).split(u'\n');
     TReadFile file;
     for (const QString& line : lines) {
         if (line.startsWith(u'@'))
@@ -83,7 +82,8 @@ protected:
     {
         PayrollDatabaseTest::SetUp();
         Exec(QStringLiteral(
-            "DELETE FROM IncTypes; INSERT INTO IncTypes (IncKey, Shifr, Name) VALUES (21, '21', 'Паспорт гражданина РФ');"
+            "DELETE FROM IncTypes; INSERT INTO IncTypes (IncKey, Shifr, Name) VALUES (21, '21', 'Паспорт гражданина "
+            "РФ');"
             "INSERT INTO LwKlAdr (Id, Type, GNINMB, Name, Code) VALUES"
             " ('00000000-0000-0000-0000-000000000001', 1, '77', 'Москва', '7700000000000');"
             "INSERT INTO LwKlAdr (Id, Type, Name, Code, Region) VALUES"
@@ -193,24 +193,35 @@ TEST_P(FssRegistryFile, writes_the_records_as_the_fund_reads_them_and_marks_them
         while (at < bytes.size() && at < agreed.size() && bytes[at] == agreed[at])
             ++at;
         const qsizetype from = std::max<qsizetype>(0, at - 40);
-        ADD_FAILURE() << "differs from golden " << golden.toStdString() << " at byte " << at << "\n written: "
-                      << bytes.mid(from, 120).toStdString() << "\n golden:  " << agreed.mid(from, 120).toStdString();
+        ADD_FAILURE() << "differs from golden " << golden.toStdString() << " at byte " << at
+                      << "\n written: " << bytes.mid(from, 120).toStdString()
+                      << "\n golden:  " << agreed.mid(from, 120).toStdString();
     }
     EXPECT_EQ(RunTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path}), QString());
 
     const TReadFile file = ReadBack(path);
     const QStringList attributes =
-        utf8 ? QStringList{QStringLiteral("version=1.7.2"), QStringLiteral("version_software=5.01"),
-                           QStringLiteral("author=Кузнецова Т.А."), QStringLiteral("email=buh@school5.ru"),
-                           QStringLiteral("phone=+7 (495) 123-45-67"), QStringLiteral("software=Вагебук"),
-                           QStringLiteral("EMPL_KPP= 770101001"), QStringLiteral("EMPL_INN=7701000001"),
-                           QStringLiteral("EMPL_OGRN=1027700000002"), QStringLiteral("EMPL_REG_NO= 7701234567 ")}
-             : QStringList{QStringLiteral("version=1.7.2"), QStringLiteral("version_software=5.01"),
-                           QStringLiteral("email=buh@school5.ru"), QStringLiteral("phone=+7 (495) 123-45-67"),
+        utf8 ? QStringList{QStringLiteral("version=1.7.2"),
+                           QStringLiteral("version_software=5.01"),
+                           QStringLiteral("author=Кузнецова Т.А."),
+                           QStringLiteral("email=buh@school5.ru"),
+                           QStringLiteral("phone=+7 (495) 123-45-67"),
                            QStringLiteral("software=Вагебук"),
-                           QStringLiteral("{http://www.w3.org/2001/XMLSchema-instance}noNamespaceSchemaLocation=XSD.xsd"),
-                           QStringLiteral("EMPL_KPP=770101001"), QStringLiteral("EMPL_INN=7701000001"),
-                           QStringLiteral("EMPL_OGRN=1027700000002"), QStringLiteral("EMPL_REG_NO=7701234567")};
+                           QStringLiteral("EMPL_KPP= 770101001"),
+                           QStringLiteral("EMPL_INN=7701000001"),
+                           QStringLiteral("EMPL_OGRN=1027700000002"),
+                           QStringLiteral("EMPL_REG_NO= 7701234567 ")}
+             : QStringList{
+                 QStringLiteral("version=1.7.2"),
+                 QStringLiteral("version_software=5.01"),
+                 QStringLiteral("email=buh@school5.ru"),
+                 QStringLiteral("phone=+7 (495) 123-45-67"),
+                 QStringLiteral("software=Вагебук"),
+                 QStringLiteral("{http://www.w3.org/2001/XMLSchema-instance}noNamespaceSchemaLocation=XSD.xsd"),
+                 QStringLiteral("EMPL_KPP=770101001"),
+                 QStringLiteral("EMPL_INN=7701000001"),
+                 QStringLiteral("EMPL_OGRN=1027700000002"),
+                 QStringLiteral("EMPL_REG_NO=7701234567")};
     EXPECT_EQ(file.Attributes, attributes);
     ASSERT_EQ(file.Rows.size(), 2);
     // Read in the order of their keys: the sick leave first.
@@ -258,8 +269,7 @@ TEST_P(FssRegistryFile, writes_the_records_as_the_fund_reads_them_and_marks_them
         {1, "TREAT1_DT1", u"<absent>"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(file.Value(c.row, QString::fromLatin1(c.tag)), QString::fromUtf16(c.value))
-            << c.row << ' ' << c.tag;
+        EXPECT_EQ(file.Value(c.row, QString::fromLatin1(c.tag)), QString::fromUtf16(c.value)) << c.row << ' ' << c.tag;
 
     EXPECT_EQ(StatusOf(kSick), QStringLiteral("1|E_7701234567_2024_03_20_01"));
     EXPECT_EQ(StatusOf(kMaternity), QStringLiteral("1|E_old_01"));
@@ -283,15 +293,14 @@ TEST_F(FssRegistryTest, the_certificate_blocks_share_the_person_at_the_first_pla
     const QStringList tags = file.Tags(0);
     const int from = tags.indexOf(QStringLiteral("CERT_NO"));
     ASSERT_GE(from, 0);
-    EXPECT_EQ(tags.mid(from), (QStringList{QStringLiteral("CERT_NO"), QStringLiteral("CERT_DT"),
-                                           QStringLiteral("CERT_BR"), QStringLiteral("CERT_DT_DATE"),
-                                           QStringLiteral("CERT_SURNAME"), QStringLiteral("CERT_NAME"),
-                                           QStringLiteral("REF_TYPE"), QStringLiteral("REF_24_NO"),
-                                           QStringLiteral("REF_24_DT")}));
+    EXPECT_EQ(tags.mid(from),
+              (QStringList{QStringLiteral("CERT_NO"), QStringLiteral("CERT_DT"), QStringLiteral("CERT_BR"),
+                           QStringLiteral("CERT_DT_DATE"), QStringLiteral("CERT_SURNAME"), QStringLiteral("CERT_NAME"),
+                           QStringLiteral("REF_TYPE"), QStringLiteral("REF_24_NO"), QStringLiteral("REF_24_DT")}));
     // The fund's order from the start of the row to the person.
-    EXPECT_EQ(tags.mid(0, 6), (QStringList{QStringLiteral("BATCH_NO"), QStringLiteral("TYPE_INFO"),
-                                           QStringLiteral("DOC_TYPE"), QStringLiteral("DOC_DT1"),
-                                           QStringLiteral("SNILS"), QStringLiteral("INN_PERSON")}));
+    EXPECT_EQ(tags.mid(0, 6),
+              (QStringList{QStringLiteral("BATCH_NO"), QStringLiteral("TYPE_INFO"), QStringLiteral("DOC_TYPE"),
+                           QStringLiteral("DOC_DT1"), QStringLiteral("SNILS"), QStringLiteral("INN_PERSON")}));
     EXPECT_EQ(tags.count(), QSet<QString>(tags.begin(), tags.end()).size());
 }
 
@@ -309,7 +318,10 @@ TEST_F(FssRegistryTest, refusals_write_no_file_and_mark_nothing)
         QStringList protocol;
     };
     const Case cases[] = {
-        {"an empty parameter", {kSick}, [](TFssRegistryParams& p) { p.Ogrn = QStringLiteral("  "); }, "",
+        {"an empty parameter",
+         {kSick},
+         [](TFssRegistryParams& p) { p.Ogrn = QStringLiteral("  "); },
+         "",
          {kParam.arg(QStringLiteral("ОГРН"))}},
         {"two empty parameters, in the fund's order",
          {kSick},
@@ -324,12 +336,18 @@ TEST_F(FssRegistryTest, refusals_write_no_file_and_mark_nothing)
          nullptr,
          "",
          {QString(), QStringLiteral("Реестр больничных для  ЛН №900000000004"),
-          QStringLiteral("Не заполнен \"Фамилия (нет карточки)\""), QStringLiteral("Не заполнен \"СНИЛС\""),
-          QString(), QStringLiteral("-----------------------------")}},
-        {"a card of another year", {3}, nullptr, "UPDATE ZpReeFss SET CalcMY=DATE '2023-03-01' WHERE Id=3",
+          QStringLiteral("Не заполнен \"Фамилия (нет карточки)\""), QStringLiteral("Не заполнен \"СНИЛС\""), QString(),
+          QStringLiteral("-----------------------------")}},
+        {"a card of another year",
+         {3},
+         nullptr,
+         "UPDATE ZpReeFss SET CalcMY=DATE '2023-03-01' WHERE Id=3",
          {QString(), QStringLiteral("Реестр больничных для Сидоров ЛН №900000000003"),
           QStringLiteral("Не заполнен \"СНИЛС\""), QString(), QStringLiteral("-----------------------------")}},
-        {"a required date missing", {kSick}, nullptr, "UPDATE ZpReeFss SET CERT_DT=NULL WHERE Id=1",
+        {"a required date missing",
+         {kSick},
+         nullptr,
+         "UPDATE ZpReeFss SET CERT_DT=NULL WHERE Id=1",
          {QString(), QStringLiteral("Реестр больничных для Иванова ЛН №900000000001"),
           QStringLiteral("Не заполнен \"CERT_DT\""), QString(), QStringLiteral("-----------------------------")}},
     };
@@ -405,10 +423,9 @@ TEST_F(FssRegistryTest, no_registry_file_exists_before_its_marks_are_committed)
         EXPECT_EQ(exported, !lost);
         EXPECT_EQ(QFile::exists(path), !lost);
         EXPECT_EQ(StatusOf(kSick), lost ? QStringLiteral("0|") : QStringLiteral("1|E_kept"));
-        EXPECT_EQ(QDir(QFileInfo(path).absolutePath())
-                      .entryList(QDir::Files | QDir::Hidden)
-                      .filter(QStringLiteral(".E_")),
-                  QStringList())
+        EXPECT_EQ(
+            QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files | QDir::Hidden).filter(QStringLiteral(".E_")),
+            QStringList())
             << "no temporary file is left";
         if (lost) {
             ASSERT_TRUE(database_.Connection().Reset());
@@ -438,12 +455,16 @@ TEST_F(FssRegistryTest, the_proposed_name_never_repeats_an_earlier_export)
 {
     const TDateTime day = TDateTime::FromDate(2024, 3, 20);
     const QString regNo = QStringLiteral(" 7701234567 ");
-    EXPECT_EQ(ProposedFssFileName(dir_.path(), QString(), regNo, day), Path(QStringLiteral("E_7701234567_2024_03_20_01.xml")));
+    EXPECT_EQ(ProposedFssFileName(dir_.path(), QString(), regNo, day),
+              Path(QStringLiteral("E_7701234567_2024_03_20_01.xml")));
     QFile(Path(QStringLiteral("E_7701234567_2024_03_20_01.xml"))).open(QIODevice::WriteOnly);
-    EXPECT_EQ(ProposedFssFileName(dir_.path(), QString(), regNo, day), Path(QStringLiteral("E_7701234567_2024_03_20_02.xml")));
+    EXPECT_EQ(ProposedFssFileName(dir_.path(), QString(), regNo, day),
+              Path(QStringLiteral("E_7701234567_2024_03_20_02.xml")));
     Exec(QStringLiteral("UPDATE ZpReeFss SET ReeXml_No='e_7701234567_2024_03_20_02' WHERE Id=3"));
-    EXPECT_EQ(ProposedFssFileName(dir_.path(), QString(), regNo, day), Path(QStringLiteral("E_7701234567_2024_03_20_03.xml")));
-    EXPECT_EQ(ProposedFssFileName(dir_.path(), QStringLiteral("E_old_01"), regNo, day), Path(QStringLiteral("E_old_01.xml")));
+    EXPECT_EQ(ProposedFssFileName(dir_.path(), QString(), regNo, day),
+              Path(QStringLiteral("E_7701234567_2024_03_20_03.xml")));
+    EXPECT_EQ(ProposedFssFileName(dir_.path(), QStringLiteral("E_old_01"), regNo, day),
+              Path(QStringLiteral("E_old_01.xml")));
 
     EXPECT_EQ(FssRegistryNo(QStringLiteral("/tmp/a.b/E_1_01.xml.bak")), QStringLiteral("E_1_01"));
     EXPECT_EQ(FssFileNameRefusal(QStringLiteral("77/01")),

@@ -118,7 +118,8 @@ protected:
     {
         QStringList texts;
         for (int i = 0; i < rec.Count(); ++i)
-            texts << rec.Field(i)->FieldName() + u'=' + (rec.Field(i)->IsNull() ? QStringLiteral("null") : rec.Field(i)->GetAsText());
+            texts << rec.Field(i)->FieldName() + u'='
+                         + (rec.Field(i)->IsNull() ? QStringLiteral("null") : rec.Field(i)->GetAsText());
         return texts;
     }
     TReeFssFillContext Context(bool severalBanks = false) const
@@ -139,8 +140,9 @@ protected:
 TEST_F(ReeFssTest, new_records_and_copies_start_with_their_defaults)
 {
     auto rec = Record(1, 100, 2024);
-    EXPECT_EQ(Text(*rec, "MainSpr,MainCode,EmpCode,Primary_Flag,KF_SHORT_DAY,Owner_Flag,Payment_Type,Calc_Method,KF_Reg,"
-                         "FSS_Payment_Flag"),
+    EXPECT_EQ(Text(*rec,
+                   "MainSpr,MainCode,EmpCode,Primary_Flag,KF_SHORT_DAY,Owner_Flag,Payment_Type,Calc_Method,KF_Reg,"
+                   "FSS_Payment_Flag"),
               QStringLiteral("3|100|1|1|1|1|1|1|120|1"));
     EXPECT_EQ(rec->FieldByName(QStringLiteral("CalcMY"))->GetAsDateTime(), TDateTime::FromDate(2024, 3, 1));
     EXPECT_EQ(rec->FieldByName(QStringLiteral("Doc_Dt1"))->GetAsDateTime(), TDateTime::FromDate(2024, 3, 14));
@@ -221,7 +223,8 @@ TEST_F(ReeFssTest, without_employee_or_certificate_the_clerk_is_told)
     auto none = Record(0, 100, 2012);
     none->FieldByName(QStringLiteral("Doc_Type"))->SetAsInteger(1);
     const QStringList before = All(*none);
-    EXPECT_EQ(ChooseReeFssBenefitKind(*none, 1, Context(true)), QStringLiteral("Нет справки для начисления больничных"));
+    EXPECT_EQ(ChooseReeFssBenefitKind(*none, 1, Context(true)),
+              QStringLiteral("Нет справки для начисления больничных"));
     EXPECT_EQ(All(*none), before);
 
     // Person 500 has no certificate at all; person 100 none made in 2015.

@@ -64,7 +64,8 @@ TEST(SumFoBolAverages, divides_capped_earnings_by_730_and_by_the_days_worked)
     };
     const Case cases[] = {
         // 2020 is a leap year: D = 731, but the average still takes 730.
-        {Years(2019, 2020), "100000", "200000", "0", "0", 0, 0, 0, 0, "100000", "200000", "410.9589", "410.3967", 731, u""},
+        {Years(2019, 2020), "100000", "200000", "0", "0", 0, 0, 0, 0, "100000", "200000", "410.9589", "410.3967", 731,
+         u""},
         // Year 1 above its cap, the previous employer's sum counting towards it.
         {Years(2019, 2020, "865000", "912000"), "800000", "100000", "100000", "0", 0, 0, 0, 0, "865000", "100000",
          "1321.9178", "1320.1094", 731, u""},
@@ -146,15 +147,17 @@ TEST_F(SumFoBolFillTest, the_maximum_base_of_a_year_is_its_newest_value)
 // calculation year of the main card, or a new one on 1 January.
 TEST_F(SumFoBolFillTest, saving_replaces_the_lines_and_stores_the_averages_on_the_main_card)
 {
-    Exec(QStringLiteral("INSERT INTO ZpSumFoBol (ID, MainSpr, MainCode, RegDate, cYear1, cYear2)"
-                        " VALUES (7, 3, 100, DATE '2024-03-01', 2022, 2023);"
-                        "INSERT INTO ZpSumFoBolLst (HdrCode, TypeCode, EmpCode, NuCode, cSum1) VALUES (7, 0, 1, 999, 5);"
-                        "INSERT INTO ZpValPrz (DefCode, Spr, RecCode, NumVal, BegDate) VALUES"
-                        " (61, 3, 1, 1, DATE '2024-02-01'), (61, 3, 1, 2, DATE '2023-12-01'),"
-                        " (61, 3, 1, 3, DATE '2024-04-01'), (62, 3, 2, 4, DATE '2024-01-01')"));
+    Exec(
+        QStringLiteral("INSERT INTO ZpSumFoBol (ID, MainSpr, MainCode, RegDate, cYear1, cYear2)"
+                       " VALUES (7, 3, 100, DATE '2024-03-01', 2022, 2023);"
+                       "INSERT INTO ZpSumFoBolLst (HdrCode, TypeCode, EmpCode, NuCode, cSum1) VALUES (7, 0, 1, 999, 5);"
+                       "INSERT INTO ZpValPrz (DefCode, Spr, RecCode, NumVal, BegDate) VALUES"
+                       " (61, 3, 1, 1, DATE '2024-02-01'), (61, 3, 1, 2, DATE '2023-12-01'),"
+                       " (61, 3, 1, 3, DATE '2024-04-01'), (62, 3, 2, 4, DATE '2024-01-01')"));
     const TSumFoBolRoles roles = Roles();
     const QList<TSumFoBolLine> lines = SumFoBolFillLines(QString(), Hdr(), roles);
-    SaveSumFoBolResults(QString(), 7, Hdr(), lines, roles, C("347.9452"), C("350.1234"), TDateTime::FromDate(2024, 3, 1));
+    SaveSumFoBolResults(QString(), 7, Hdr(), lines, roles, C("347.9452"), C("350.1234"),
+                        TDateTime::FromDate(2024, 3, 1));
     EXPECT_EQ(SumFoBolReadLines(QString(), 7), lines);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(concat_ws(':', RecCode, NumVal, BegDate), ' ' ORDER BY ID)"
                                     " FROM ZpValPrz WHERE DefCode=61")),

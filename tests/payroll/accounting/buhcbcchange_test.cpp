@@ -2,10 +2,10 @@
 
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
-#include "platform/pg/pgconnection.h"
 #include "libmain/db/runquery.h"
 #include "payroll/accounting/buhsql.h"
 #include "payroll/refs/coubranches.h"
+#include "platform/pg/pgconnection.h"
 #include "tests/payroll/accounting/buhfixture.h"
 
 namespace {
@@ -23,12 +23,12 @@ protected:
     {
         BuhDatabaseTest::SetUp();
         Exec(QStringLiteral(
-            "INSERT INTO buhost (Plan_Id, Path, DateClose, BudCode, CBC, Reg, DebBeg, CreBeg) VALUES"
-            " ('ПЛАН','302.11','2024-01-01',1,'%1',5,100,0), ('ПЛАН','302.12','2024-01-01',1,'%2',5,0,50),"
-            " ('ПЛАН','101.1','2024-01-01',1,NULL,5,7,0), ('ПЛАН','302.13','2024-01-01',1,'%1',7,1,0),"
-            " ('ПЛАН','302.14','2023-01-01',1,'%1',5,1,0), ('ДРУГОЙ','302.11','2024-01-01',1,'%1',5,1,0);"
-            "INSERT INTO CBCRef (Shifr, Name, BegDate, EndDate) VALUES ('%3','Новый','2023-01-01',NULL),"
-            " ('55555555555555555555','Истекший',NULL,'2023-12-31'), ('666','Короткий',NULL,NULL)")
+                 "INSERT INTO buhost (Plan_Id, Path, DateClose, BudCode, CBC, Reg, DebBeg, CreBeg) VALUES"
+                 " ('ПЛАН','302.11','2024-01-01',1,'%1',5,100,0), ('ПЛАН','302.12','2024-01-01',1,'%2',5,0,50),"
+                 " ('ПЛАН','101.1','2024-01-01',1,NULL,5,7,0), ('ПЛАН','302.13','2024-01-01',1,'%1',7,1,0),"
+                 " ('ПЛАН','302.14','2023-01-01',1,'%1',5,1,0), ('ДРУГОЙ','302.11','2024-01-01',1,'%1',5,1,0);"
+                 "INSERT INTO CBCRef (Shifr, Name, BegDate, EndDate) VALUES ('%3','Новый','2023-01-01',NULL),"
+                 " ('55555555555555555555','Истекший',NULL,'2023-12-31'), ('666','Короткий',NULL,NULL)")
                  .arg(kOld1, kOld2, kNew));
         SetCurCou(5);
         date_ = TDateTime::FromDate(2024, 1, 1);
@@ -42,7 +42,8 @@ protected:
     QString List(int onlyOld)
     {
         auto query = NewBuhQuery();
-        RunQueryLines(query.get(), true, CngCbcSelectSql(date_, QString(), onlyOld, QStringLiteral("ORDER BY Ost.Path")));
+        RunQueryLines(query.get(), true,
+                      CngCbcSelectSql(date_, QString(), onlyOld, QStringLiteral("ORDER BY Ost.Path")));
         QStringList rows;
         for (query->First(); !query->Eof(); query->Next())
             rows << QStringLiteral("%1 %2 %3 %4")
@@ -68,8 +69,9 @@ TEST_F(CbcChangeTest, the_first_opening_records_the_codes_and_a_replacement_show
 {
     auto query = NewBuhQuery();
     RecordOldCbc(*query, date_);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Path || ' ' || left(Cbc,2), '|' ORDER BY Path) FROM TempCbcCng")),
-              QStringLiteral("302.11 11|302.12 22"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(Path || ' ' || left(Cbc,2), '|' ORDER BY Path) FROM TempCbcCng")),
+        QStringLiteral("302.11 11|302.12 22"));
     EXPECT_EQ(List(-1), QStringLiteral("302.11 11 11 |302.12 22 22 "));
 
     EXPECT_EQ(ReplaceCbc(*query, Shown(), kNew), 2);
@@ -99,9 +101,10 @@ TEST_F(CbcChangeTest, a_failing_record_update_leaves_the_balances_as_they_were)
 {
     auto query = NewBuhQuery();
     RecordOldCbc(*query, date_);
-    Exec(QStringLiteral("CREATE FUNCTION RefuseCbc() RETURNS trigger LANGUAGE plpgsql AS"
-                        " $$BEGIN RAISE EXCEPTION 'отказ'; END$$;"
-                        "CREATE TRIGGER RefuseCbc BEFORE UPDATE ON TempCbcCng FOR EACH ROW EXECUTE FUNCTION RefuseCbc()"));
+    Exec(QStringLiteral(
+        "CREATE FUNCTION RefuseCbc() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$BEGIN RAISE EXCEPTION 'отказ'; END$$;"
+        "CREATE TRIGGER RefuseCbc BEFORE UPDATE ON TempCbcCng FOR EACH ROW EXECUTE FUNCTION RefuseCbc()"));
     EXPECT_ANY_THROW(ReplaceCbc(*query, Shown(), kNew));
     EXPECT_FALSE(query->Database()->Connection().InTransaction());
     EXPECT_EQ(List(-1), QStringLiteral("302.11 11 11 |302.12 22 22 "));

@@ -65,7 +65,10 @@ protected:
         return Scalar(QStringLiteral("SELECT string_agg(Plan_Id || ':' || Deb || '/' || Cre, ' ' ORDER BY KeyProv)"
                                      " FROM BUHPROV"));
     }
-    QString Everything() { return Chart() + u'\n' + Chart("ДРУГОЙ") + u'\n' + Balances(QStringLiteral("true")) + u'\n' + Postings(); }
+    QString Everything()
+    {
+        return Chart() + u'\n' + Chart("ДРУГОЙ") + u'\n' + Balances(QStringLiteral("true")) + u'\n' + Postings();
+    }
     int Code(const char* path)
     {
         return Scalar(QStringLiteral("SELECT Code FROM buhplan WHERE Plan_Id='ПЛАН' AND Path='%1'")
@@ -87,12 +90,9 @@ TEST_F(BuhChartTest, the_tree_lists_a_level_or_everything_below_it)
         bool expanded;
         const char* paths;
     } cases[] = {
-        {"", false, "20 200 21 2_ 30 40"},
-        {"20", false, "20 20.1 20.2 20.7"},
-        {"20.1", false, "20.1 20.1.5"},
-        {"20", true, "20 20.1 20.1.5 20.2 20.7"},
-        {"2_", true, "2_ 2_.1"},
-        {"", true, "20 20.1 20.1.5 20.2 20.7 200 21 2_ 2_.1 30 40 40.1-2 40.А"},
+        {"", false, "20 200 21 2_ 30 40"}, {"20", false, "20 20.1 20.2 20.7"},
+        {"20.1", false, "20.1 20.1.5"},    {"20", true, "20 20.1 20.1.5 20.2 20.7"},
+        {"2_", true, "2_ 2_.1"},           {"", true, "20 20.1 20.1.5 20.2 20.7 200 21 2_ 2_.1 30 40 40.1-2 40.А"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.zoom);
@@ -205,7 +205,8 @@ TEST_F(BuhChartTest, copying_sub_accounts_is_checked_field_by_field)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        const TCopySubCheck check = CheckCopySubAccounts(*query_, QString::fromUtf8(c.oldAcc), QString::fromUtf8(c.newAcc));
+        const TCopySubCheck check =
+            CheckCopySubAccounts(*query_, QString::fromUtf8(c.oldAcc), QString::fromUtf8(c.newAcc));
         EXPECT_EQ(check.Message, QString::fromUtf8(c.message));
         EXPECT_EQ(check.Field, c.field);
     }
@@ -230,8 +231,8 @@ TEST_F(BuhChartTest, copied_sub_accounts_keep_names_kinds_and_marks_and_take_the
     CopySubAccounts(*query_, QStringLiteral("20"), odd, 0);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Path || ':' || SrcFin, ' ' ORDER BY Path COLLATE \"C\")"
                                     " FROM buhplan WHERE Plan_Id='ПЛАН' AND Path COLLATE \"C\" LIKE '9%'")),
-              odd + QStringLiteral(".1:1 ") + odd + QStringLiteral(".1.5:1 ") + odd
-                  + QStringLiteral(".2:1 ") + odd + QStringLiteral(".7:1"));
+              odd + QStringLiteral(".1:1 ") + odd + QStringLiteral(".1.5:1 ") + odd + QStringLiteral(".2:1 ") + odd
+                  + QStringLiteral(".7:1"));
 }
 
 TEST_F(BuhChartTest, clearing_balances_zeroes_the_tree_of_the_balance_date_and_keeps_the_rows)
@@ -250,30 +251,34 @@ TEST_F(BuhChartTest, the_kbk_row_of_an_account_by_kosgu_is_the_sum_of_its_kosgu_
                         " ('ПЛАН','30','2024-01-01',1,'К','212',5,100,0), ('ПЛАН','30','2024-01-01',1,'Л','211',5,8,0),"
                         " ('ПЛАН','30','2024-01-01',1,'М','',5,3,0)"));
     RecalcCbcRows(*query_, QStringLiteral("30"), date_);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(CBC || ':' || COALESCE(COSGU,'') || ':' || DebBeg::numeric(19,0),"
-                                    " ' ' ORDER BY CBC, COSGU) FROM buhost")),
-              QStringLiteral("К::160 К:211:60 К:212:100 Л::8 Л:211:8 М::3"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(CBC || ':' || COALESCE(COSGU,'') || ':' || DebBeg::numeric(19,0),"
+                              " ' ' ORDER BY CBC, COSGU) FROM buhost")),
+        QStringLiteral("К::160 К:211:60 К:212:100 Л::8 Л:211:8 М::3"));
     // The КОСГУ rows of К are gone: so is its КБК row; М never had any.
     Exec(QStringLiteral("DELETE FROM buhost WHERE CBC='К' AND COSGU<>''"));
     RecalcCbcRows(*query_, QStringLiteral("30"), date_, {TBalanceKey{1, 5, QStringLiteral("К")}});
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(CBC || ':' || COALESCE(COSGU,'') || ':' || DebBeg::numeric(19,0),"
-                                    " ' ' ORDER BY CBC, COSGU) FROM buhost")),
-              QStringLiteral("Л::8 Л:211:8 М::3"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(CBC || ':' || COALESCE(COSGU,'') || ':' || DebBeg::numeric(19,0),"
+                              " ' ' ORDER BY CBC, COSGU) FROM buhost")),
+        QStringLiteral("Л::8 Л:211:8 М::3"));
 }
 
 TEST_F(BuhChartTest, a_kosgu_row_moved_to_uvo_merges_with_the_row_already_there)
 {
-    Exec(QStringLiteral("DELETE FROM buhost;"
-                        "INSERT INTO buhost (Plan_Id, Path, DateClose, BudCode, CBC, COSGU, Reg, DebBeg, CreBeg) VALUES"
-                        " ('ПЛАН','30','2024-01-01',1,'К','211',5,60,0), ('ПЛАН','30','2024-01-01',1,'К','',5,60,0),"
-                        " ('ПЛАН','30','2024-01-01',1,'К','211',100,15,1), ('ПЛАН','30','2024-01-01',1,'К','',100,15,1)"));
+    Exec(QStringLiteral(
+        "DELETE FROM buhost;"
+        "INSERT INTO buhost (Plan_Id, Path, DateClose, BudCode, CBC, COSGU, Reg, DebBeg, CreBeg) VALUES"
+        " ('ПЛАН','30','2024-01-01',1,'К','211',5,60,0), ('ПЛАН','30','2024-01-01',1,'К','',5,60,0),"
+        " ('ПЛАН','30','2024-01-01',1,'К','211',100,15,1), ('ПЛАН','30','2024-01-01',1,'К','',100,15,1)"));
     const int id = Scalar(QStringLiteral("SELECT Id FROM buhost WHERE Reg=5 AND COSGU='211'")).toInt();
     ASSERT_TRUE(MoveBalanceToUvo(*query_, id));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Id || ':' || Reg || ':' || COALESCE(COSGU,'') || ':'"
-                                    " || DebBeg::numeric(19,0) || ':' || CreBeg::numeric(19,0), ' ' ORDER BY COSGU, Reg)"
-                                    " FROM buhost")),
-              QStringLiteral("%1:100::75:1 %2:100:211:75:1")
-                  .arg(Scalar(QStringLiteral("SELECT Id FROM buhost WHERE COSGU='' AND Reg=100")), QString::number(id)));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(Id || ':' || Reg || ':' || COALESCE(COSGU,'') || ':'"
+                              " || DebBeg::numeric(19,0) || ':' || CreBeg::numeric(19,0), ' ' ORDER BY COSGU, Reg)"
+                              " FROM buhost")),
+        QStringLiteral("%1:100::75:1 %2:100:211:75:1")
+            .arg(Scalar(QStringLiteral("SELECT Id FROM buhost WHERE COSGU='' AND Reg=100")), QString::number(id)));
     EXPECT_FALSE(MoveBalanceToUvo(*query_, 999999));
     EXPECT_FALSE(InTransaction());
 }
@@ -320,8 +325,9 @@ TEST_F(BuhChartTest, a_saved_card_applies_its_sub_accounts_and_source_of_financi
 TEST_F(BuhChartTest, a_hidden_mark_flips_on_its_account_only_and_only_for_the_mark_columns)
 {
     const auto del = [this] {
-        return Scalar(QStringLiteral("SELECT string_agg(Path || ':' || COALESCE(Del,0), ' ' ORDER BY Path COLLATE \"C\")"
-                                     " FROM buhplan WHERE Path IN ('20.1.5','20.2')"));
+        return Scalar(
+            QStringLiteral("SELECT string_agg(Path || ':' || COALESCE(Del,0), ' ' ORDER BY Path COLLATE \"C\")"
+                           " FROM buhplan WHERE Path IN ('20.1.5','20.2')"));
     };
     ToggleAccFlag(*query_, Code("20.2"), QStringLiteral("Del"));
     ToggleAccFlag(*query_, Code("20.1.5"), QStringLiteral("Del"));
@@ -362,15 +368,16 @@ TEST_F(BuhChartTest, the_account_script_makes_the_missing_accounts_again_once_wi
 
 TEST_F(BuhChartTest, a_move_to_uvo_failing_at_its_last_statement_leaves_every_balance_as_it_was)
 {
-    Exec(QStringLiteral("DELETE FROM buhost;"
-                        "INSERT INTO buhost (Plan_Id, Path, DateClose, BudCode, CBC, COSGU, Reg, DebBeg, CreBeg) VALUES"
-                        " ('ПЛАН','30','2024-01-01',1,'К','211',5,60,0), ('ПЛАН','30','2024-01-01',1,'К','',5,60,0),"
-                        " ('ПЛАН','30','2024-01-01',1,'К','211',100,15,1), ('ПЛАН','30','2024-01-01',1,'К','',100,15,1);"
-                        // The КБК row of RUZ 100 is recomputed last.
-                        "CREATE FUNCTION fail_uvo() RETURNS trigger LANGUAGE plpgsql AS"
-                        " $$BEGIN RAISE EXCEPTION 'отказ сервера'; END$$;"
-                        "CREATE TRIGGER fail_uvo BEFORE UPDATE ON buhost FOR EACH ROW"
-                        " WHEN (NEW.Reg=100 AND COALESCE(NEW.COSGU,'')='') EXECUTE FUNCTION fail_uvo()"));
+    Exec(
+        QStringLiteral("DELETE FROM buhost;"
+                       "INSERT INTO buhost (Plan_Id, Path, DateClose, BudCode, CBC, COSGU, Reg, DebBeg, CreBeg) VALUES"
+                       " ('ПЛАН','30','2024-01-01',1,'К','211',5,60,0), ('ПЛАН','30','2024-01-01',1,'К','',5,60,0),"
+                       " ('ПЛАН','30','2024-01-01',1,'К','211',100,15,1), ('ПЛАН','30','2024-01-01',1,'К','',100,15,1);"
+                       // The КБК row of RUZ 100 is recomputed last.
+                       "CREATE FUNCTION fail_uvo() RETURNS trigger LANGUAGE plpgsql AS"
+                       " $$BEGIN RAISE EXCEPTION 'отказ сервера'; END$$;"
+                       "CREATE TRIGGER fail_uvo BEFORE UPDATE ON buhost FOR EACH ROW"
+                       " WHEN (NEW.Reg=100 AND COALESCE(NEW.COSGU,'')='') EXECUTE FUNCTION fail_uvo()"));
     const auto balances = [this] {
         return Scalar(QStringLiteral("SELECT string_agg(Id || ':' || Reg || ':' || COALESCE(COSGU,'') || ':'"
                                      " || DebBeg::numeric(19,0), ' ' ORDER BY Id) FROM buhost"));

@@ -76,8 +76,9 @@ TEST_F(BuhPostingsTest, a_template_posts_its_lines_under_the_first_postings_key_
     const int first = MakePostingsFromTemplate(Args(QStringLiteral("korder"), 0));
     ASSERT_NE(first, 0);
     const QString key = QString::number(first);
-    EXPECT_EQ(Postings(), QStringLiteral("401.20.5 302.11 500.0000 %1 5 5 5 3 КБК1|101.1 302.11 1000.0000 %1 5 5 5 4 КБК2")
-                              .arg(key));
+    EXPECT_EQ(
+        Postings(),
+        QStringLiteral("401.20.5 302.11 500.0000 %1 5 5 5 3 КБК1|101.1 302.11 1000.0000 %1 5 5 5 4 КБК2").arg(key));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT MIN(KeyProv) FROM BUHPROV")), key);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Comm, '|' ORDER BY KeyProv) FROM BUHPROV")),
               QStringLiteral("Половина 'аванс'; --|Вся сумма"));
@@ -89,8 +90,9 @@ TEST_F(BuhPostingsTest, a_template_posts_its_lines_under_the_first_postings_key_
     a.ZhoCode = 9;
     a.DebCbc = QStringLiteral("Мой'КБК");
     ASSERT_NE(MakePostingsFromTemplate(a), 0);
-    EXPECT_EQ(Postings(), QStringLiteral("401.20.5 302.11 500.0000 88 5 5 5 9 Мой'КБК|101.1 302.11 1000.0000 88 5 5 5 9 "
-                                         "Мой'КБК"));
+    EXPECT_EQ(Postings(),
+              QStringLiteral("401.20.5 302.11 500.0000 88 5 5 5 9 Мой'КБК|101.1 302.11 1000.0000 88 5 5 5 9 "
+                             "Мой'КБК"));
 }
 
 TEST_F(BuhPostingsTest, only_a_universal_document_keeps_the_given_ruz_as_the_postings_own)
@@ -177,9 +179,8 @@ TEST_F(BuhPostingsTest, an_account_takes_postings_only_when_it_is_a_leaf_of_the_
         const char* acc;
         bool bad;
     } cases[] = {
-        {"", true},          {"   ", true},        {"401.*", true},    {"999", true},
-        {"777", true},       {"401.20", true},     {"401.20.5", false}, {" 401.20.5 ", false},
-        {"Счет'; --", true}, {"401.2_", true},
+        {"", true},       {"   ", true},       {"401.*", true},       {"999", true},       {"777", true},
+        {"401.20", true}, {"401.20.5", false}, {" 401.20.5 ", false}, {"Счет'; --", true}, {"401.2_", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.acc);
@@ -196,10 +197,10 @@ TEST_F(BuhPostingsTest, a_forbidden_pair_forbids_its_accounts_and_those_below_th
         const char* cre;
         bool allowed;
     } cases[] = {
-        {"401.20", "302.11", false},  {"401.20.5", "302.11", false}, {"401.20.5.1", "302.11", false},
-        {"401.201", "302.11", true},  {"401.2", "302.11", true},     {"401", "302.11", true},
-        {"302.11", "401.20", true},   {"101.1", "302.11", true},     {"401.25", "101.1", true},
-        {"401.2_", "101.1", false},   {"Счет'; --", "302.11", true},
+        {"401.20", "302.11", false}, {"401.20.5", "302.11", false}, {"401.20.5.1", "302.11", false},
+        {"401.201", "302.11", true}, {"401.2", "302.11", true},     {"401", "302.11", true},
+        {"302.11", "401.20", true},  {"101.1", "302.11", true},     {"401.25", "101.1", true},
+        {"401.2_", "101.1", false},  {"Счет'; --", "302.11", true},
     };
     auto query = NewBuhQuery();
     for (const auto& c : cases) {

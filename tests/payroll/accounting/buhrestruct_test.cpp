@@ -3,8 +3,8 @@
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwquery.h"
 #include "payroll/accounting/buhsql.h"
-#include "platform/dialogs.h"
 #include "payroll/work/poststatement.h"
+#include "platform/dialogs.h"
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgerror.h"
 #include "tests/payroll/accounting/buhfixture.h"
@@ -72,14 +72,13 @@ protected:
     // Everything else that names accounts.
     QString Others()
     {
-        return Scalar(QStringLiteral(
-            "SELECT concat_ws(' | ', (SELECT string_agg(BaseAcc, ',') FROM buhhoper),"
-            " (SELECT string_agg(Deb || '/' || Cre, ',') FROM buhdoper),"
-            " (SELECT string_agg(Deb || '/' || Cre, ',') FROM BuhOperDoc),"
-            " (SELECT string_agg(Plan_Id || ':' || Acc, ',' ORDER BY Id) FROM BuhSetCbcAcc),"
-            " (SELECT string_agg(Acc401 || '/' || Acc106, ',') FROM BuhSetAnIspBud),"
-            " (SELECT string_agg(Deb || '/' || Cre, ',') FROM BuhPrvRule),"
-            " (SELECT string_agg(Deb || '/' || Cre, ',') FROM BuhPrvInvalid))"));
+        return Scalar(QStringLiteral("SELECT concat_ws(' | ', (SELECT string_agg(BaseAcc, ',') FROM buhhoper),"
+                                     " (SELECT string_agg(Deb || '/' || Cre, ',') FROM buhdoper),"
+                                     " (SELECT string_agg(Deb || '/' || Cre, ',') FROM BuhOperDoc),"
+                                     " (SELECT string_agg(Plan_Id || ':' || Acc, ',' ORDER BY Id) FROM BuhSetCbcAcc),"
+                                     " (SELECT string_agg(Acc401 || '/' || Acc106, ',') FROM BuhSetAnIspBud),"
+                                     " (SELECT string_agg(Deb || '/' || Cre, ',') FROM BuhPrvRule),"
+                                     " (SELECT string_agg(Deb || '/' || Cre, ',') FROM BuhPrvInvalid))"));
     }
     QString Everything() { return Chart() + u'\n' + Balances() + u'\n' + Postings() + u'\n' + Others(); }
 };
@@ -90,14 +89,15 @@ TEST_F(BuhRestructTest, a_renumbered_account_takes_its_sub_accounts_balances_and
 {
     const QString otherChart = Chart("ДРУГОЙ");
     const QString otherBalances = Balances(QStringLiteral("Plan_Id='ДРУГОЙ'"));
-    ASSERT_TRUE(ChangeAccount(QStringLiteral("401.30"), QStringLiteral("Расходы 'новые'; --"), QStringLiteral("401.20"),
-                              true));
+    ASSERT_TRUE(
+        ChangeAccount(QStringLiteral("401.30"), QStringLiteral("Расходы 'новые'; --"), QStringLiteral("401.20"), true));
     EXPECT_TRUE(dialogs_.Calls().isEmpty());
     EXPECT_EQ(Chart(), QStringLiteral("101:101:1 101.1:1:0 302:302:1 302.11:11:0 302.12:12:0 401:401:1 401.2_:2_:0"
                                       " 401.30:30:1 401.30.1:1:0 401.30.2:2:0"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM buhplan WHERE Path='401.30'")),
               QStringLiteral("Расходы 'новые'; --"));
-    EXPECT_EQ(Balances(QStringLiteral("Plan_Id='ПЛАН' AND Path COLLATE \"C\" LIKE '401%'")), QStringLiteral("401.30.1:::100:0 401.30.2:::0:40"));
+    EXPECT_EQ(Balances(QStringLiteral("Plan_Id='ПЛАН' AND Path COLLATE \"C\" LIKE '401%'")),
+              QStringLiteral("401.30.1:::100:0 401.30.2:::0:40"));
     EXPECT_EQ(Postings(), QStringLiteral("ПЛАН:401.30.1/302.11 ПЛАН:302.12/401.30.2 ПЛАН:401.2_/101.1"
                                          " ДРУГОЙ:401.20.1/302.11"));
     EXPECT_EQ(Others(), QStringLiteral("401.30 | 401.30.2/ДБ | 401.30.1/302.12 | ПЛАН:302.11,401.30,ПЛАН:101.1,302.12,"
@@ -296,8 +296,9 @@ class BuhMoveUnder : public BuhRestructTest, public ::testing::WithParamInterfac
 
 const MoveCase kMoveCases[] = {
     // Into an account with sub-accounts: its sub-account "0".
-    {"into_an_account_with_sub_accounts", "401", "101.1", "101 302 302.11 302.12 401 401.0 401.20 401.20.1 401.20.2 401.2_",
-     "401.20.1/302.11 302.12/401.20.2 401.2_/401.0", "302.12:А::7:0 302.12:А:211:5:0 302.12:А:213:3:0"},
+    {"into_an_account_with_sub_accounts", "401", "101.1",
+     "101 302 302.11 302.12 401 401.0 401.20 401.20.1 401.20.2 401.2_", "401.20.1/302.11 302.12/401.20.2 401.2_/401.0",
+     "302.12:А::7:0 302.12:А:211:5:0 302.12:А:213:3:0"},
     // Under a leaf: the leaf first becomes one with sub-accounts, its data
     // and references going to its sub-account "0".
     {"under_a_leaf", "302.12.7", "101.1", "101 302 302.11 302.12 302.12.0 302.12.7 401 401.20 401.20.1 401.20.2 401.2_",
@@ -327,8 +328,9 @@ TEST_F(BuhRestructTest, a_new_sub_level_takes_the_accounts_balances_and_referenc
 {
     auto query = NewBuhQuery();
     ASSERT_TRUE(AddSubLevelTx(*query, QStringLiteral("302.11"), QStringLiteral("x")));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Path || ':' || TypeSub || ':' || Name, ' ' ORDER BY Path COLLATE \"C\")"
-                                    " FROM buhplan WHERE Plan_Id='ПЛАН' AND Path COLLATE \"C\" LIKE '302.11%'")),
+    EXPECT_EQ(Scalar(QStringLiteral(
+                  "SELECT string_agg(Path || ':' || TypeSub || ':' || Name, ' ' ORDER BY Path COLLATE \"C\")"
+                  " FROM buhplan WHERE Plan_Id='ПЛАН' AND Path COLLATE \"C\" LIKE '302.11%'")),
               QStringLiteral("302.11:1:Зарплата 302.11.x:0:Зарплата"));
     EXPECT_EQ(Balances(QStringLiteral("Path COLLATE \"C\" LIKE '302.11%'")),
               QStringLiteral("302.11:А::10:0 302.11:А:211:100:0 302.11.x:А::10:0 302.11.x:А:211:100:0"));

@@ -134,7 +134,6 @@ TEST_F(BuhSectionTest, settings_go_to_the_workstation_and_come_back)
     EXPECT_EQ(BuhValues().BuhBaseAcc, QStringLiteral("302.11"));
     EXPECT_EQ(BuhValues().BuhCurReg, 3);
     EXPECT_EQ(BuhValues().BuhCurRegName, QStringLiteral("Заельцовский 'З'"));
-
 }
 
 TEST_F(BuhSectionTest, a_budget_setting_that_is_no_number_stops_the_start_in_russian_naming_the_setting)

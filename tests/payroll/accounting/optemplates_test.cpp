@@ -69,8 +69,8 @@ protected:
             " ORDER BY KeyProv) FROM BUHPROV"));
     }
     // A posting of the document (table, id) with its dates.
-    void Posting(const char* table, int doc, const char* dateDoc, const char* dateReg, const char* deb,
-                 const char* cre, const char* sum)
+    void Posting(const char* table, int doc, const char* dateDoc, const char* dateReg, const char* deb, const char* cre,
+                 const char* sum)
     {
         Exec(QStringLiteral("INSERT INTO BUHPROV (Plan_Id, Table_Id, Doc_Id, HTable_Id, HDoc_Id, NumDoc, DateDoc,"
                             " DateReg, Deb, Cre, SumPrv) VALUES ('ПЛАН','%1',%2,'%1',%2,'5','%3','%4','%5','%6',%7)")
@@ -102,8 +102,8 @@ TEST(OpTemplateLine, only_a_division_by_zero_is_refused)
         const char* sign;
         double value;
         bool refused;
-    } cases[] = {{"/", 0, true}, {" / ", 0, true}, {"/", 2, false}, {"%", 0, false},
-                 {"*", 0, false}, {" ", 0, false}, {"", 0, false}};
+    } cases[] = {{"/", 0, true},  {" / ", 0, true}, {"/", 2, false}, {"%", 0, false},
+                 {"*", 0, false}, {" ", 0, false},  {"", 0, false}};
     for (const auto& c : cases)
         EXPECT_EQ(TemplateLineError(QString::fromUtf8(c.sign), c.value),
                   c.refused ? QStringLiteral("Недопустимое значение!") : QString())
@@ -143,10 +143,9 @@ TEST_F(OpTemplates, a_change_of_marked_templates_writes_the_ticked_fields_of_all
     EXPECT_EQ(TemplateChangeSql(change, 7),
               QStringLiteral("UPDATE buhhoper SET SrcFin=5,Name='Аванс ''за'' \\ март; --' WHERE Code=7"));
     // The last statement fails: none of the three changes.
-    Exec(QStringLiteral(
-        "CREATE FUNCTION NoThird() RETURNS trigger LANGUAGE plpgsql AS"
-        " $$BEGIN IF NEW.Code=3 THEN RAISE EXCEPTION 'запрещено'; END IF; RETURN NEW; END$$;"
-        "CREATE TRIGGER NoThird BEFORE UPDATE ON buhhoper FOR EACH ROW EXECUTE FUNCTION NoThird()"));
+    Exec(QStringLiteral("CREATE FUNCTION NoThird() RETURNS trigger LANGUAGE plpgsql AS"
+                        " $$BEGIN IF NEW.Code=3 THEN RAISE EXCEPTION 'запрещено'; END IF; RETURN NEW; END$$;"
+                        "CREATE TRIGGER NoThird BEFORE UPDATE ON buhhoper FOR EACH ROW EXECUTE FUNCTION NoThird()"));
     EXPECT_ANY_THROW(ChangeTemplates(*query_, change, {1, 2, 3}));
     EXPECT_FALSE(database_.Connection().InTransaction());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Name, ',' ORDER BY Code) FROM buhhoper")),
@@ -210,8 +209,7 @@ class UpdateDocDates : public OpTemplates, public ::testing::WithParamInterface<
 const DateMove kDateMoves[] = {
     {"equal_dates_move_together", "2024-03-01", "2024-04-05", "2024-04-05 2024-04-05"},
     {"a_registration_date_of_its_own_stays", "2024-03-03", "2024-04-05", "2024-04-05 2024-03-03"},
-    {"a_new_date_in_the_closed_period_moves_no_registration_date", "2024-03-01", "2023-12-20",
-     "2023-12-20 2024-03-01"},
+    {"a_new_date_in_the_closed_period_moves_no_registration_date", "2024-03-01", "2023-12-20", "2023-12-20 2024-03-01"},
 };
 
 } // namespace
@@ -236,9 +234,9 @@ TEST_P(UpdateDocDates, the_number_and_date_reach_every_posting_and_registration_
 TEST_F(OpTemplates, a_registration_date_in_the_closed_period_never_moves_out_of_it)
 {
     Posting("", 7, "2023-12-01", "2023-12-01", "401.20.5", "302.11", "1");
-    EXPECT_EQ(UpdateDocPostings(*query_, {QString(), 7, QString(), 7}, QStringLiteral("5"),
-                                TDateTime::FromDate(2024, 2, 1)),
-              1);
+    EXPECT_EQ(
+        UpdateDocPostings(*query_, {QString(), 7, QString(), 7}, QStringLiteral("5"), TDateTime::FromDate(2024, 2, 1)),
+        1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT DateDoc::date || ' ' || DateReg::date FROM BUHPROV")),
               QStringLiteral("2024-02-01 2023-12-01"));
 }
@@ -332,10 +330,9 @@ TEST_F(OpTemplates, a_line_the_clerk_must_complete_goes_to_the_card_and_a_cancel
 
 TEST_F(OpTemplates, a_failure_on_the_last_posting_leaves_none_and_no_open_transaction)
 {
-    Exec(QStringLiteral(
-        "CREATE FUNCTION NoTenth() RETURNS trigger LANGUAGE plpgsql AS"
-        " $$BEGIN IF NEW.Comm='Десятая' THEN RAISE EXCEPTION 'запрещено'; END IF; RETURN NEW; END$$;"
-        "CREATE TRIGGER NoTenth BEFORE INSERT ON BUHPROV FOR EACH ROW EXECUTE FUNCTION NoTenth()"));
+    Exec(QStringLiteral("CREATE FUNCTION NoTenth() RETURNS trigger LANGUAGE plpgsql AS"
+                        " $$BEGIN IF NEW.Comm='Десятая' THEN RAISE EXCEPTION 'запрещено'; END IF; RETURN NEW; END$$;"
+                        "CREATE TRIGGER NoTenth BEFORE INSERT ON BUHPROV FOR EACH ROW EXECUTE FUNCTION NoTenth()"));
     EXPECT_EQ(ApplyTemplateToDoc(Args(7), nullptr), 0);
     EXPECT_FALSE(database_.Connection().InTransaction());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM BUHPROV")), QStringLiteral("0"));

@@ -60,11 +60,11 @@ protected:
                 .arg(t.clc)
                 .arg(t.calced)
                 .arg(SqlFloatExact(t.cSum), SqlFloatExact(t.pSum))
-                .arg(t.ord) +
-            QStringLiteral("%1,%2,%3,%4,1) RETURNING KeyZdn")
-                .arg(t.bud)
-                .arg(SqlDate(t.beg), SqlDate(t.end))
-                .arg(t.zdPrz));
+                .arg(t.ord)
+            + QStringLiteral("%1,%2,%3,%4,1) RETURNING KeyZdn")
+                  .arg(t.bud)
+                  .arg(SqlDate(t.beg), SqlDate(t.end))
+                  .arg(t.zdPrz));
         return r.ValueAt(0, 0).toInt();
     }
 

@@ -15,21 +15,23 @@ protected:
     // value, an absence and a transfer each, written set-based.
     void AddEmployees(int n)
     {
-        admin.ExecBatch(QStringLiteral(
-            "INSERT INTO ZpDefPrz(ID,Shifr,Fmt,Spr,Prz) VALUES(1,'Разряд',0,3,0) ON CONFLICT DO NOTHING;"
-            "INSERT INTO ZpEmp(KeyEmp,MainSpr,MainCode,TabNum,Fio,Place,Bud,Clndr,BegDate)"
-            " SELECT g,3,g,g::text,'Работник '||g,1,0,1,'2020-01-01' FROM generate_series(1,%1) g;"
-            "INSERT INTO ZpZdn(EmpCode,NuCode,CalcMY,RepMY,ClcID,pSum) SELECT g,100,'2024-03-01','2024-03-01',1,g"
-            " FROM generate_series(1,%1) g;"
-            "INSERT INTO ZpZdn(EmpCode,NuCode,CalcMY,RepMY,ClcID,BegDate,EndDate) SELECT g,500,'2024-03-01',"
-            "'2024-03-01',1,'2024-03-04','2024-03-06' FROM generate_series(1,%1) g;"
-            "INSERT INTO ZpRez(NuCode,EmpCode,CalcMY,RepMY,ClcID,Rez) SELECT 100,g,'2024-02-01','2024-02-01',1,g"
-            " FROM generate_series(1,%1) g;"
-            "INSERT INTO ZpClcEmp(EmpCode,CalcMY,ClcID,VedCode) SELECT g,'2024-02-01',1,5 FROM generate_series(1,%1) g;"
-            "INSERT INTO ZpValPrz(DefCode,RecCode,Spr,BegDate,NumVal) SELECT 1,g,3,'2024-01-01',g"
-            " FROM generate_series(1,%1) g;"
-            "INSERT INTO ZpEmpMove(KeyEmp,DateMove,Bud) SELECT g,'2023-01-01',0 FROM generate_series(1,%1) g")
-                            .arg(n));
+        admin.ExecBatch(
+            QStringLiteral(
+                "INSERT INTO ZpDefPrz(ID,Shifr,Fmt,Spr,Prz) VALUES(1,'Разряд',0,3,0) ON CONFLICT DO NOTHING;"
+                "INSERT INTO ZpEmp(KeyEmp,MainSpr,MainCode,TabNum,Fio,Place,Bud,Clndr,BegDate)"
+                " SELECT g,3,g,g::text,'Работник '||g,1,0,1,'2020-01-01' FROM generate_series(1,%1) g;"
+                "INSERT INTO ZpZdn(EmpCode,NuCode,CalcMY,RepMY,ClcID,pSum) SELECT g,100,'2024-03-01','2024-03-01',1,g"
+                " FROM generate_series(1,%1) g;"
+                "INSERT INTO ZpZdn(EmpCode,NuCode,CalcMY,RepMY,ClcID,BegDate,EndDate) SELECT g,500,'2024-03-01',"
+                "'2024-03-01',1,'2024-03-04','2024-03-06' FROM generate_series(1,%1) g;"
+                "INSERT INTO ZpRez(NuCode,EmpCode,CalcMY,RepMY,ClcID,Rez) SELECT 100,g,'2024-02-01','2024-02-01',1,g"
+                " FROM generate_series(1,%1) g;"
+                "INSERT INTO ZpClcEmp(EmpCode,CalcMY,ClcID,VedCode) SELECT g,'2024-02-01',1,5 FROM "
+                "generate_series(1,%1) g;"
+                "INSERT INTO ZpValPrz(DefCode,RecCode,Spr,BegDate,NumVal) SELECT 1,g,3,'2024-01-01',g"
+                " FROM generate_series(1,%1) g;"
+                "INSERT INTO ZpEmpMove(KeyEmp,DateMove,Bud) SELECT g,'2023-01-01',0 FROM generate_series(1,%1) g")
+                .arg(n));
         reader.Params.UnworkedCodes = QStringLiteral("500");
     }
 
@@ -75,15 +77,15 @@ TEST_F(CalcInputs, a_block_gives_each_employee_its_own_inputs_and_those_of_its_o
     AddEmployee(1, QStringLiteral("Петров"), 0, 100, D(2020, 1, 1));
     AddEmployee(2, QStringLiteral("Петров"), 0, 100, D(2021, 1, 1)); // the same person's other card
     AddEmployee(3, QStringLiteral("Сидоров"));
-    admin.ExecBatch(QStringLiteral(
-        "UPDATE ZpPlace SET CalcMY='2024-04-01' WHERE KeyPlc=1;"
-        "INSERT INTO ZpDefPrz(ID,Shifr,Fmt,Spr,Prz) VALUES(1,'Разряд',5,3,0);"
-        "INSERT INTO RefWithC(Code,UsrCode,Type) VALUES(40,4,'Ранги');"
-        "INSERT INTO ZpValPrz(DefCode,RecCode,Spr,BegDate,IntVal) VALUES(1,1,3,'2024-01-01',40);"
-        "INSERT INTO ZpEmpMove(KeyEmp,DateMove,Bud) VALUES(1,'2023-06-01',5),(1,'2022-01-01',4)"));
+    admin.ExecBatch(
+        QStringLiteral("UPDATE ZpPlace SET CalcMY='2024-04-01' WHERE KeyPlc=1;"
+                       "INSERT INTO ZpDefPrz(ID,Shifr,Fmt,Spr,Prz) VALUES(1,'Разряд',5,3,0);"
+                       "INSERT INTO RefWithC(Code,UsrCode,Type) VALUES(40,4,'Ранги');"
+                       "INSERT INTO ZpValPrz(DefCode,RecCode,Spr,BegDate,IntVal) VALUES(1,1,3,'2024-01-01',40);"
+                       "INSERT INTO ZpEmpMove(KeyEmp,DateMove,Bud) VALUES(1,'2023-06-01',5),(1,'2022-01-01',4)"));
     AddTask({.emp = 1, .code = 100, .pSum = 1});
     AddTask({.emp = 3, .code = 100});
-    AddTask({.emp = 2, .code = 700, .clc = 1, .pSum = 15});          // accumulator of the other card
+    AddTask({.emp = 2, .code = 700, .clc = 1, .pSum = 15}); // accumulator of the other card
     AddTask({.emp = 2, .code = 700, .clc = 1, .pSum = 99, .calcMonth = D(2024, 2, 1)});
     AddClosedResult(1, 100, D(2024, 2, 1), D(2024, 2, 1), 10);
     AddClosedResult(2, 100, D(2024, 2, 1), D(2024, 2, 1), 20);
@@ -187,7 +189,8 @@ TEST_F(CalcInputs, the_period_data_of_an_employee_is_prepared_from_its_block)
     reader.ReadBlock(*qa, {1}, in);
     TEmpPeriodData data;
     data.SetCodeLists(QStringLiteral("500"), QString(), QStringLiteral("500"), QString());
-    data.Results.AddResult(TZpResult{.NuCode = 100, .CalcMY = March, .RepMY = March, .Rez = 99}); // a previous employee's
+    data.Results.AddResult(
+        TZpResult{.NuCode = 100, .CalcMY = March, .RepMY = March, .Rez = 99}); // a previous employee's
     data.Prepare(in[0], 1, nullptr);
     data.Results.SetMonth(March);
     EXPECT_EQ(data.Results.PrevMonthsSum(1, {100}), 10);

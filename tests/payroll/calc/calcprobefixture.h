@@ -34,12 +34,13 @@ protected:
         Formula(500, QStringLiteral("НАЧАЛО РЕЗ = 1000 + (%1); КОНЕЦ").arg(value));
         calc->Messages.Clear();
         calc->CalcEmployees({emp}, 1);
-        return admin.Exec(QStringLiteral("SELECT COALESCE(SUM(Rez),0) FROM ZpRez WHERE EmpCode=%1 AND NuCode=500"
-                                         " AND CalcMY='2024-03-01'")
-                              .arg(emp))
+        return admin
+                   .Exec(QStringLiteral("SELECT COALESCE(SUM(Rez),0) FROM ZpRez WHERE EmpCode=%1 AND NuCode=500"
+                                        " AND CalcMY='2024-03-01'")
+                             .arg(emp))
                    .TextAt(0, 0)
-                   .toDouble() -
-               1000;
+                   .toDouble()
+               - 1000;
     }
     QString Listing() const { return calc->Messages.Items().join(u'\n'); }
 

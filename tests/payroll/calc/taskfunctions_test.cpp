@@ -101,7 +101,8 @@ TEST_F(TaskFunctionsTest, a_code_counting_all_cards_adds_what_the_other_card_acc
     AddTask({.emp = 7, .code = 100, .pSum = 1});
     AddTask({.emp = 7, .code = 410, .pSum = 100});
     AddTask({.emp = 17, .code = 410, .pSum = 15, .calcMonth = D(2024, 1, 1)});
-    admin.ExecBatch(QStringLiteral("UPDATE ZpEmp SET Place=2 WHERE KeyEmp=17; UPDATE ZpZdn SET Place=2 WHERE EmpCode=17"));
+    admin.ExecBatch(
+        QStringLiteral("UPDATE ZpEmp SET Place=2 WHERE KeyEmp=17; UPDATE ZpZdn SET Place=2 WHERE EmpCode=17"));
     AddClosedResult(17, 410, D(2024, 2, 1), D(2024, 2, 1), 7);
     EXPECT_EQ(Evaluate("ПарЗдн(410, 'ПС')"), 100);
     admin.Exec(QStringLiteral("UPDATE ZpNu SET Prz=8 WHERE Code=500"));

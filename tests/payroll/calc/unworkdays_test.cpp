@@ -71,8 +71,8 @@ TEST_F(UnWorkDays, a_cancelling_task_entered_later_makes_the_day_a_working_day_a
         int cancelKey;
         bool fifthUnworked;
     };
-    for (const Case& c : {Case{"cancel with the larger key", 10, 20, false},
-                          Case{"cancel with the smaller key", 20, 10, true}}) {
+    for (const Case& c :
+         {Case{"cancel with the larger key", 10, 20, false}, Case{"cancel with the smaller key", 20, 10, true}}) {
         Build({{c.vacationKey, kVacation, D(2024, 3, 1), D(2024, 3, 10), 0},
                {c.cancelKey, kCancel, D(2024, 3, 5), D(2024, 3, 5), 0}});
         EXPECT_EQ(days.FindDay(D(2024, 3, 5)).has_value(), c.fifthUnworked) << c.name;
@@ -167,7 +167,11 @@ TEST_F(UnWorkDaysDb, loading_reads_closed_tasks_and_open_ones_of_this_calculatio
     AddEmployee(1, QString(), 0, 0, D(2020, 1, 1));
     AddTask({.emp = 1, .code = kVacation, .clc = 1, .beg = D(2024, 3, 1), .end = D(2024, 3, 3)});
     AddTask({.emp = 1, .code = kVacation, .clc = 2, .beg = D(2024, 3, 4), .end = D(2024, 3, 5)});
-    AddTask({.emp = 1, .code = kVacation, .clc = 2, .beg = D(2024, 2, 5), .end = D(2024, 2, 6),
+    AddTask({.emp = 1,
+             .code = kVacation,
+             .clc = 2,
+             .beg = D(2024, 2, 5),
+             .end = D(2024, 2, 6),
              .calcMonth = D(2024, 2, 1)});
     admin.Exec(QStringLiteral("INSERT INTO ZpClcEmp(EmpCode,CalcMY,ClcID,VedCode) VALUES(1,'2024-02-01',2,7)"));
     TEmpUnWorkDays days;

@@ -105,10 +105,7 @@ TEST_F(TZdnTableTest, task_selection_per_order_step)
          {{.code = 100, .rep = D(2024, 1, 1)}},
          {100, {}, 0},
          {"task/1/computed", "implicit/3/computed/temporary"}},
-        {"a step whose task codes have no task evaluates nothing",
-         {{.code = 999}},
-         {500, {600}, 0},
-         {}},
+        {"a step whose task codes have no task evaluates nothing", {{.code = 999}}, {500, {600}, 0}, {}},
         {"task codes feed the step in their order",
          {{.code = 600}, {.code = 500}},
          {500, {600}, 0},
@@ -221,7 +218,8 @@ TEST_F(TZdnTableTest, old_results_are_deleted_per_employee_and_a_closed_calculat
     qa->SetSqlText(table.OldResultsSql(1));
     RunQuery(qa.get(), false);
     a->Commit();
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE EmpCode=1 AND CalcMY='2024-03-01' AND ClcID=1")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE EmpCode=1 AND CalcMY='2024-03-01' AND ClcID=1")),
+              0);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpClcEmp WHERE EmpCode=1")), 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE EmpCode=1")), 2); // other calculation, other month
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE EmpCode=2")), 1);
@@ -257,8 +255,8 @@ TEST_F(TZdnTableTest, two_users_writing_one_employee_at_once_leave_one_whole_set
         r.ClcID = 1;
         r.Rez = rez;
         store.AddResult(r);
-        return replace + QStringLiteral(";\n") + store.InsertSql(March, 1, 5) +
-               QStringLiteral(";\nINSERT INTO ZpClcEmp(EmpCode,CalcMY,ClcID,VedCode) VALUES(1,'2024-03-01',1,0)");
+        return replace + QStringLiteral(";\n") + store.InsertSql(March, 1, 5)
+               + QStringLiteral(";\nINSERT INTO ZpClcEmp(EmpCode,CalcMY,ClcID,VedCode) VALUES(1,'2024-03-01',1,0)");
     };
     const QString secondError = SecondWritesWhileFirstHolds(write(111), write(222));
     EXPECT_TRUE(secondError.isEmpty()) << secondError.toStdString();
@@ -270,8 +268,8 @@ TEST_F(TZdnTableTest, two_users_writing_one_employee_at_once_leave_one_whole_set
 TEST_F(TZdnTableTest, the_current_tasks_values_and_its_vacation_kind_reach_the_formulas)
 {
     AddEmployee(1);
-    const int key = AddTask({.emp = 1, .code = 100, .calced = 1, .cSum = 7, .pSum = 300, .end = D(2024, 3, 20),
-                             .zdPrz = 4 | 1});
+    const int key =
+        AddTask({.emp = 1, .code = 100, .calced = 1, .cSum = 7, .pSum = 300, .end = D(2024, 3, 20), .zdPrz = 4 | 1});
     TZdnTable table(reader);
     table.Load(*qa, {1});
     ASSERT_TRUE(table.NextEmployee(*qa));

@@ -24,7 +24,8 @@ TZpResult R(int code, TDateTime calc, TDateTime rep, double rez, int clc = 1)
 
 } // namespace
 
-TEST(TZpAllRes, a_correction_sits_in_the_calculated_view_of_its_month_and_the_reference_view_of_its_reference_month_only)
+TEST(TZpAllRes,
+     a_correction_sits_in_the_calculated_view_of_its_month_and_the_reference_view_of_its_reference_month_only)
 {
     TZpAllRes store;
     store.SetEmployee(7, 1);
@@ -158,8 +159,8 @@ TEST(TZpAllRes, insert_writes_only_the_runs_results_rounded_to_kopecks_in_one_st
     store.SetEmployee(7, 1);
     store.AddResult(R(100, M(2024, 3), M(2024, 3), 1234.5678, 1));
     store.AddResult(R(200, M(2024, 3), M(2024, 3), 100, 1));
-    store.AddResult(R(300, M(2024, 3), M(2024, 3), 99, 2));  // closed, another calculation
-    store.AddResult(R(300, M(2024, 2), M(2024, 2), 77, 1));  // closed, an earlier month
+    store.AddResult(R(300, M(2024, 3), M(2024, 3), 99, 2)); // closed, another calculation
+    store.AddResult(R(300, M(2024, 2), M(2024, 2), 77, 1)); // closed, an earlier month
     const QString sql = store.InsertSql(M(2024, 3), 1, 5);
     EXPECT_EQ(sql.count(QStringLiteral("INSERT")), 1);
     EXPECT_TRUE(sql.contains(QStringLiteral(",1234.57,")));
@@ -194,8 +195,8 @@ TEST_F(TZpAllResDb, written_results_read_back_with_two_decimals_and_every_column
         "SELECT NuCode,EmpCode,CalcMY::text,RepMY::text,ClcID,Podr,Kat,GrpCode,VidOpl,Bud,Calced,Rez::text,ZdCode,"
         "Place,UsrCode,ChgDate IS NOT NULL FROM ZpRez ORDER BY NuCode"));
     ASSERT_EQ(rows.RowCount(), 2);
-    const QStringList expected = {"100", "7", "2024-03-01", "2024-01-01", "1", "10", "20", "30", "40", "2",
-                                  "1",   "1234.5700", "55", "1", "5", "true"};
+    const QStringList expected = {"100", "7", "2024-03-01", "2024-01-01", "1",  "10", "20", "30",
+                                  "40",  "2", "1",          "1234.5700",  "55", "1",  "5",  "true"};
     for (int c = 0; c < expected.size(); ++c)
         EXPECT_EQ(rows.ValueAt(0, c).toString(), expected[c]) << "column " << c;
     EXPECT_EQ(rows.ValueAt(1, 11).toString(), QStringLiteral("100.0000"));

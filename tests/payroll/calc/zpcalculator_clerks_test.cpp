@@ -58,10 +58,12 @@ protected:
     // one: their waiting sessions must not count.
     void WaitUntilAnyBlocked(int count)
     {
-        for (int i = 0; i < 6000 && Count(QStringLiteral("SELECT COUNT(DISTINCT l.pid) FROM pg_locks l"
-                                                         " JOIN pg_stat_activity a ON a.pid=l.pid"
-                                                         " WHERE NOT l.granted AND l.pid<>pg_backend_pid()"
-                                                         " AND a.datname=current_database()")) < count;
+        for (int i = 0; i < 6000
+                        && Count(QStringLiteral("SELECT COUNT(DISTINCT l.pid) FROM pg_locks l"
+                                                " JOIN pg_stat_activity a ON a.pid=l.pid"
+                                                " WHERE NOT l.granted AND l.pid<>pg_backend_pid()"
+                                                " AND a.datname=current_database()"))
+                               < count;
              ++i)
             QThread::msleep(10);
     }
@@ -214,7 +216,8 @@ TEST_F(CalculatorClerksTest, tasks_entered_after_the_run_read_them_leave_the_emp
     EXPECT_EQ(UnmarkedResults(), 3);
 }
 
-TEST_F(CalculatorClerksTest, any_change_of_a_card_or_task_committed_before_the_blocks_write_leaves_only_that_employee_out)
+TEST_F(CalculatorClerksTest,
+       any_change_of_a_card_or_task_committed_before_the_blocks_write_leaves_only_that_employee_out)
 {
     // Employees 7 and 8 are read and written in one block; B's change of
     // 7's inputs, by a plain statement of any kind, commits after the read.

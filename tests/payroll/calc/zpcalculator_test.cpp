@@ -68,20 +68,36 @@ TEST_F(ZpCalculatorTest, rules_of_a_tasks_value)
         QStringList expected; // results of code 100
     };
     const Case cases[] = {
-        {"a hand-entered sum is taken without running the formula", 0, "НАЧАЛО РЕЗ = 1 / 0; КОНЕЦ",
-         {{.emp = 7, .code = 100, .calced = 1, .cSum = 500}}, {"100=500.00"}},
-        {"a negative value of a code that zeroes negatives gives no row", 1024, "НАЧАЛО РЕЗ = -5; КОНЕЦ",
-         {{.emp = 7, .code = 100}}, {}},
-        {"a negative value of another code is kept", 0, "НАЧАЛО РЕЗ = -5; КОНЕЦ", {{.emp = 7, .code = 100}},
+        {"a hand-entered sum is taken without running the formula",
+         0,
+         "НАЧАЛО РЕЗ = 1 / 0; КОНЕЦ",
+         {{.emp = 7, .code = 100, .calced = 1, .cSum = 500}},
+         {"100=500.00"}},
+        {"a negative value of a code that zeroes negatives gives no row",
+         1024,
+         "НАЧАЛО РЕЗ = -5; КОНЕЦ",
+         {{.emp = 7, .code = 100}},
+         {}},
+        {"a negative value of another code is kept",
+         0,
+         "НАЧАЛО РЕЗ = -5; КОНЕЦ",
+         {{.emp = 7, .code = 100}},
          {"100=-5.00"}},
-        {"counting the current month takes off what the month already has", 16, "НАЧАЛО РЕЗ = ПС; КОНЕЦ",
+        {"counting the current month takes off what the month already has",
+         16,
+         "НАЧАЛО РЕЗ = ПС; КОНЕЦ",
          {{.emp = 7, .code = 100, .pSum = 300}, {.emp = 7, .code = 100, .pSum = 1000, .ord = 4}},
          {"100=300.00", "100=700.00"}},
-        {"counting the current month does not touch a hand-entered sum", 16, "НАЧАЛО РЕЗ = ПС; КОНЕЦ",
+        {"counting the current month does not touch a hand-entered sum",
+         16,
+         "НАЧАЛО РЕЗ = ПС; КОНЕЦ",
          {{.emp = 7, .code = 100, .pSum = 300}, {.emp = 7, .code = 100, .calced = 1, .cSum = 1000, .ord = 4}},
          {"100=300.00", "100=1000.00"}},
-        {"a code without formulas takes the task's sum", 2048, "НАЧАЛО РЕЗ = 1 / 0; КОНЕЦ",
-         {{.emp = 7, .code = 100, .pSum = 42}}, {"100=42.00"}},
+        {"a code without formulas takes the task's sum",
+         2048,
+         "НАЧАЛО РЕЗ = 1 / 0; КОНЕЦ",
+         {{.emp = 7, .code = 100, .pSum = 42}},
+         {"100=42.00"}},
         {"a zero value is not stored", 0, "НАЧАЛО РЕЗ = 0; КОНЕЦ", {{.emp = 7, .code = 100}}, {}},
     };
     for (const Case& c : cases) {
@@ -150,7 +166,8 @@ TEST_F(ZpCalculatorTest, formula_errors_cost_only_their_code)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        admin.ExecBatch(QStringLiteral("DELETE FROM ZpZdn; DELETE FROM ZpRez; DELETE FROM ZpClcEmp; DELETE FROM ZpEmp;"));
+        admin.ExecBatch(
+            QStringLiteral("DELETE FROM ZpZdn; DELETE FROM ZpRez; DELETE FROM ZpClcEmp; DELETE FROM ZpEmp;"));
         calc->Messages.Clear();
         Formula(200, c.formula);
         AddEmployee(7);
@@ -223,12 +240,11 @@ TEST_F(ZpCalculatorTest, one_two_and_four_workers_write_the_same_rows)
     // Salary by the days worked on the calendar, less sick leave, plus the
     // child calculation's month, plus a result calculated long before for
     // this month (an advance), counted against the month's earlier results.
-    admin.ExecBatch(QStringLiteral(
-        "UPDATE ZpNu SET Prz=16 WHERE Code=100;"
-        "INSERT INTO ZpNu(Code,NuType,Name) VALUES(150,1,'Больничный'),(500,1,'Аванс');"
-        "INSERT INTO ZpBolSet(NuCode,Clnd) VALUES(150,1);"
-        "INSERT INTO ZpCalcs(ID,Name) VALUES(1,'Основной'),(2,'Дочерний');"
-        "INSERT INTO TblToTbl(SrcTbl,SrcID,DstTbl,DstID) VALUES('ZpCalcs',1,'ZpCalcs',2);"));
+    admin.ExecBatch(QStringLiteral("UPDATE ZpNu SET Prz=16 WHERE Code=100;"
+                                   "INSERT INTO ZpNu(Code,NuType,Name) VALUES(150,1,'Больничный'),(500,1,'Аванс');"
+                                   "INSERT INTO ZpBolSet(NuCode,Clnd) VALUES(150,1);"
+                                   "INSERT INTO ZpCalcs(ID,Name) VALUES(1,'Основной'),(2,'Дочерний');"
+                                   "INSERT INTO TblToTbl(SrcTbl,SrcID,DstTbl,DstID) VALUES('ZpCalcs',1,'ZpCalcs',2);"));
     Formula(100, QStringLiteral("НАЧАЛО РЕЗ = ПС * (НРД - НеотрабДней(СозДату(1,3,2024), СозДату(31,3,2024), 0, 0))"
                                 " / НРД + СумРасДоч([100]) + ПСумТек([500]) + СумПр(2,[100]); КОНЕЦ"));
     for (int emp = 1; emp <= 23; ++emp) {
@@ -328,11 +344,10 @@ TEST_F(ZpCalculatorTest, the_server_is_asked_as_often_for_twenty_employees_as_fo
 {
     // Days worked on the calendar, sick leave, the child calculation's month
     // and history: all of it comes with the block, none per employee.
-    admin.ExecBatch(QStringLiteral(
-        "INSERT INTO ZpNu(Code,NuType,Name) VALUES(150,1,'Больничный');"
-        "INSERT INTO ZpBolSet(NuCode,Clnd) VALUES(150,1);"
-        "INSERT INTO ZpCalcs(ID,Name) VALUES(1,'Основной'),(2,'Дочерний');"
-        "INSERT INTO TblToTbl(SrcTbl,SrcID,DstTbl,DstID) VALUES('ZpCalcs',1,'ZpCalcs',2);"));
+    admin.ExecBatch(QStringLiteral("INSERT INTO ZpNu(Code,NuType,Name) VALUES(150,1,'Больничный');"
+                                   "INSERT INTO ZpBolSet(NuCode,Clnd) VALUES(150,1);"
+                                   "INSERT INTO ZpCalcs(ID,Name) VALUES(1,'Основной'),(2,'Дочерний');"
+                                   "INSERT INTO TblToTbl(SrcTbl,SrcID,DstTbl,DstID) VALUES('ZpCalcs',1,'ZpCalcs',2);"));
     Formula(100, QStringLiteral("НАЧАЛО РЕЗ = ПС * (НРД - НеотрабДней(СозДату(1,3,2024), СозДату(31,3,2024), 0, 0))"
                                 " / НРД + СумРасДоч([100]) + СумПр(3,[100]); КОНЕЦ"));
     std::vector<int> five, twenty;

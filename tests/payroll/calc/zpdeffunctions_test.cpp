@@ -60,7 +60,8 @@ TEST(FunctionTable, every_function_tells_the_editor_what_it_gives)
         {u"МужскойПол", u"Пол работника: мужской/женский = 1/0"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(table.Items(table.IndexOf(QString::fromUtf16(c.name))).Description, QString::fromUtf16(c.description));
+        EXPECT_EQ(table.Items(table.IndexOf(QString::fromUtf16(c.name))).Description,
+                  QString::fromUtf16(c.description));
 }
 
 TEST_P(FunctionLookup, finds_the_first_function_by_either_name)

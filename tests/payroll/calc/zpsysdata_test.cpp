@@ -22,7 +22,8 @@ protected:
             "INSERT INTO ZPLTab(HdrCode,MinSum,MaxSum,Prc,FixSum) VALUES (1,0,1000,10,0),(1,1000,5000,20,100),"
             " (2,0,1000000,50,0);"
             "INSERT INTO RefWithC(Code,UsrCode,Name,Shifr,Path,Type) VALUES"
-            " (10,1,'Все','A','\\','KATEG'),(11,2,'Офицеры','B','\\A\\','KATEG'),(12,3,'Младшие','C','\\A\\B\\','KATEG'),"
+            " (10,1,'Все','A','\\','KATEG'),(11,2,'Офицеры','B','\\A\\','KATEG'),(12,3,'Младшие','C','\\A\\B\\','KATEG'"
+            "),"
             " (13,4,'Прочие','D','\\','KATEG');"
             "INSERT INTO subdivision(keysbd,shifr,name,path) VALUES (100,'01','Управление','\\'),"
             " (101,'02','Отдел','\\01\\');"));
@@ -173,7 +174,7 @@ TEST_F(ZpSysDataTest, trees_answer_ancestry)
     struct Case {
         int code, ancestor;
         bool under;
-    } cases[] = {{5, 0, true},   {5, 5, true},   {12, 11, true}, {12, 10, true},
+    } cases[] = {{5, 0, true},    {5, 5, true},    {12, 11, true},  {12, 10, true},
                  {11, 12, false}, {13, 10, false}, {99, 10, false}, {10, 99, false}};
     for (const Case& c : cases)
         EXPECT_EQ(kat.IsUnder(c.code, c.ancestor), c.under) << c.code << " under " << c.ancestor;
@@ -218,8 +219,7 @@ TEST_F(ZpSysDataTest, names_are_checked_against_the_rules_and_the_other_books)
     const int own = Scalar(QStringLiteral("SELECT ID FROM ZpDefPrz WHERE Shifr='Стаж'")).toInt();
     EXPECT_TRUE(sys.CheckName(own, QStringLiteral("Стаж"), 0));
     EXPECT_FALSE(sys.CheckName(0, QStringLiteral("2НДФЛ"), 0));
-    EXPECT_EQ(dialogs_.MessageTexts(),
-              QStringList{QStringLiteral("Шифр не может начинаться с цифры и символа \"_\"")});
+    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Шифр не может начинаться с цифры и символа \"_\"")});
 }
 
 } // namespace

@@ -86,7 +86,8 @@ TEST_F(ZpSysParseDataTest, two_users_saving_global_variables_never_undo_each_oth
     mine.AddIfAbsent(QStringLiteral("Мой"));
     EXPECT_FALSE(SaveGlobalVariables(mine));
     EXPECT_EQ(dialogs_.MessageTexts(),
-              QStringList{QStringLiteral("Глобальные переменные уже изменены другим пользователем; изменения не сохранены.")});
+              QStringList{
+                  QStringLiteral("Глобальные переменные уже изменены другим пользователем; изменения не сохранены.")});
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Name, ',' ORDER BY Id) FROM ZpIniFile"
                                     " WHERE Section='Глобальные переменные'")),
               QStringLiteral("Бонус,Их"));

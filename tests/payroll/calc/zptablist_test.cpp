@@ -44,17 +44,17 @@ TEST_F(GradeTables, a_band_takes_its_percent_of_the_base_above_the_band_below_pl
         const char* value;
     };
     const Case cases[] = {
-        {"НДФЛ", "1000", "100"},      // the upper bound belongs to the band
-        {"НДФЛ", "3000", "500"},      // (3000 − 1000) × 20 % + 100
-        {"НДФЛ", "8000", "1500"},     // the top band is open
+        {"НДФЛ", "1000", "100"},  // the upper bound belongs to the band
+        {"НДФЛ", "3000", "500"},  // (3000 − 1000) × 20 % + 100
+        {"НДФЛ", "8000", "1500"}, // the top band is open
         {"НДФЛ", "0", "0"},
-        {"ПЛОСК", "3000", "700"},     // not below the minimum: 3000 × 20 % + 100
+        {"ПЛОСК", "3000", "700"}, // not below the minimum: 3000 × 20 % + 100
         {"ПУСТО", "3000", "0"},
         {"НЕТТАКОЙ", "3000", "0"},
-        {"ДРОБЬ", "0.0003", "0"},     // 0.0000375 rounds down
-        {"ДРОБЬ", "0.0005", "0.0001"}, // 0.0000625 rounds up
-        {"ДРОБЬ", "0.0004", "0"},     // 0.00005 half to even: 0
-        {"ДРОБЬ", "0.0012", "0.0002"}, // 0.00015 half to even: 0.0002
+        {"ДРОБЬ", "0.0003", "0"},                  // 0.0000375 rounds down
+        {"ДРОБЬ", "0.0005", "0.0001"},             // 0.0000625 rounds up
+        {"ДРОБЬ", "0.0004", "0"},                  // 0.00005 half to even: 0
+        {"ДРОБЬ", "0.0012", "0.0002"},             // 0.00015 half to even: 0.0002
         {"ДРОБЬ", "90000000.01", "11250000.0012"}, // 11250000.00125 exactly, half to even
     };
     for (const Case& c : cases) {
@@ -73,14 +73,13 @@ TEST_F(GradeTables, the_version_in_force_is_the_newest_entered_on_or_before_the_
     };
     const Case cases[] = {
         {D(2024, 3, 15), "500", D(2024, 1, 1)},
-        {D(2024, 7, 1), "150", D(2024, 7, 1)},  // one band continues above its top: 5 % of 3000
+        {D(2024, 7, 1), "150", D(2024, 7, 1)}, // one band continues above its top: 5 % of 3000
         {D(2024, 8, 20), "150", D(2024, 7, 1)},
         {D(2023, 12, 31), "500", D(2024, 1, 1)}, // before every version: the oldest, its date returned
     };
     for (const Case& c : cases) {
         TDateTime date = c.asked;
-        EXPECT_EQ(Value("НДФЛ", date, "3000"), Currency::Parse(QLatin1String(c.value)).ToString())
-            << c.asked.Value();
+        EXPECT_EQ(Value("НДФЛ", date, "3000"), Currency::Parse(QLatin1String(c.value)).ToString()) << c.asked.Value();
         EXPECT_EQ(date.Value(), c.used.Value()) << c.asked.Value();
     }
 }

@@ -15,9 +15,9 @@ QStringList Catalogue(const TNuParamList& list)
 }
 
 const QStringList kDefaults = {
-    "0.0 -/-/",        "0.1 %/%/ПП",      "0.2 коэф/кф/ПК",   "0.3 нрд/дн/",     "0.4 нрч/чс/",
-    "1.0 -/-/",        "1.1 дни/дн/ПД",   "1.2 часы/чс/ПЧ",   "2.0 -/-/",        "2.1 сумма/р./ПС",
-    "2.2 оклад/р./",   "2.3 тариф/р./",   "2.4 ч.мес/чм/",
+    "0.0 -/-/",      "0.1 %/%/ПП",    "0.2 коэф/кф/ПК", "0.3 нрд/дн/", "0.4 нрч/чс/",
+    "1.0 -/-/",      "1.1 дни/дн/ПД", "1.2 часы/чс/ПЧ", "2.0 -/-/",    "2.1 сумма/р./ПС",
+    "2.2 оклад/р./", "2.3 тариф/р./", "2.4 ч.мес/чм/",
 };
 
 using NuParamListTest = PayrollDatabaseTest;
@@ -170,8 +170,9 @@ TEST_F(NuParamListTest, two_users_saving_the_catalogue_never_undo_each_other_uns
     ASSERT_TRUE(first.Save());
     ASSERT_NE(other->AddValue(1, QStringLiteral("смены"), QStringLiteral("см"), QString(), QString()), nullptr);
     EXPECT_FALSE(other->Save());
-    EXPECT_EQ(dialogs_.MessageTexts(),
-              QStringList{QStringLiteral("Параметры заданий уже изменены другим пользователем; изменения не сохранены.")});
+    EXPECT_EQ(
+        dialogs_.MessageTexts(),
+        QStringList{QStringLiteral("Параметры заданий уже изменены другим пользователем; изменения не сохранены.")});
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Title, ',' ORDER BY ParNum, ParIndex) FROM ZpNuPars"
                                     " WHERE ParIndex > 4")),
               QStringLiteral("аванс"));

@@ -77,10 +77,7 @@ const QStringList kUnguardedTables{
     "zpempstamp",   // the calculation's change counters, written by the server only
     "coulstrights", // the branch rights themselves, which the guards read
     "buhhoper",     // accounting, by accounting workplace (names no branch)
-    "buhoperdoc",
-    "buhorved",
-    "plp",
-    "wrkplace",
+    "buhoperdoc",   "buhorved", "plp", "wrkplace",
 };
 
 TEST_F(ClerkOnServer, every_privileged_function_searches_only_the_schema_and_clerks_open_only_the_reviewed_ones)
@@ -88,13 +85,14 @@ TEST_F(ClerkOnServer, every_privileged_function_searches_only_the_schema_and_cle
     const QString privileged = QStringLiteral(
         "FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = 'public' AND p.prosecdef");
     // A temporary table of the session is searched last, after the schema.
-    EXPECT_EQ(Column(super, QStringLiteral("SELECT p.oid::regprocedure::text ") + privileged +
-                                QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM unnest(COALESCE(p.proconfig, '{}')) c"
-                                               " WHERE c ~ '^search_path=.*pg_temp$') ORDER BY 1")),
+    EXPECT_EQ(Column(super, QStringLiteral("SELECT p.oid::regprocedure::text ") + privileged
+                                + QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM unnest(COALESCE(p.proconfig, '{}')) c"
+                                                 " WHERE c ~ '^search_path=.*pg_temp$') ORDER BY 1")),
               QStringList());
-    const QStringList open = Column(super, QStringLiteral("SELECT p.oid::regprocedure::text ") + privileged +
-                                               QStringLiteral(" AND has_function_privilege('lw_users', p.oid, 'EXECUTE')"
-                                                              " AND p.prorettype <> 'trigger'::regtype ORDER BY 1"));
+    const QStringList open =
+        Column(super, QStringLiteral("SELECT p.oid::regprocedure::text ") + privileged
+                          + QStringLiteral(" AND has_function_privilege('lw_users', p.oid, 'EXECUTE')"
+                                           " AND p.prorettype <> 'trigger'::regtype ORDER BY 1"));
     for (const QString& f : open)
         EXPECT_TRUE(kClerksDoors.contains(f)) << "a privileged function every clerk may call: " << f.toStdString();
     for (const QString& f : kClerksDoors)
@@ -104,14 +102,15 @@ TEST_F(ClerkOnServer, every_privileged_function_searches_only_the_schema_and_cle
 TEST_F(ClerkOnServer, every_table_naming_an_employee_a_place_or_a_branch_has_its_row_guard)
 {
     const QStringList unguarded = Column(
-        super, QStringLiteral("SELECT DISTINCT c.table_name::text FROM information_schema.columns c"
-                              " JOIN pg_class t ON t.relname = c.table_name AND t.relkind IN ('r', 'p')"
-                              " JOIN pg_namespace n ON n.oid = t.relnamespace AND n.nspname = c.table_schema"
-                              " WHERE c.table_schema = 'public'"
-                              "   AND c.column_name IN ('empcode', 'keyemp', 'place', 'keyplc', 'reg', 'coucode',"
-                              "                         'debreg', 'crereg')"
-                              "   AND NOT (t.relrowsecurity AND EXISTS (SELECT 1 FROM pg_policy p WHERE p.polrelid = t.oid))"
-                              " ORDER BY 1"));
+        super,
+        QStringLiteral("SELECT DISTINCT c.table_name::text FROM information_schema.columns c"
+                       " JOIN pg_class t ON t.relname = c.table_name AND t.relkind IN ('r', 'p')"
+                       " JOIN pg_namespace n ON n.oid = t.relnamespace AND n.nspname = c.table_schema"
+                       " WHERE c.table_schema = 'public'"
+                       "   AND c.column_name IN ('empcode', 'keyemp', 'place', 'keyplc', 'reg', 'coucode',"
+                       "                         'debreg', 'crereg')"
+                       "   AND NOT (t.relrowsecurity AND EXISTS (SELECT 1 FROM pg_policy p WHERE p.polrelid = t.oid))"
+                       " ORDER BY 1"));
     for (const QString& t : unguarded)
         EXPECT_TRUE(kUnguardedTables.contains(t)) << "a table without a row guard: " << t.toStdString();
     // The schema's own list of reasons is the reviewed one.
@@ -150,15 +149,17 @@ TEST_F(ClerkOnServer, another_branchs_registries_tax_cards_notes_and_documents_a
         const QString table = QString::fromLatin1(c.table);
         const QString key = QString::fromLatin1(c.key);
         SCOPED_TRACE(c.table);
-        super.Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3), (%4)")
-                       .arg(table, QString::fromLatin1(c.columns), QString::fromUtf8(c.own), QString::fromUtf8(c.other)));
-        EXPECT_EQ(Seen(QStringLiteral("SELECT string_agg(%1::text, ',') FROM %2").arg(key, table)), QStringLiteral("1"));
+        super.Exec(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3), (%4)")
+                .arg(table, QString::fromLatin1(c.columns), QString::fromUtf8(c.own), QString::fromUtf8(c.other)));
+        EXPECT_EQ(Seen(QStringLiteral("SELECT string_agg(%1::text, ',') FROM %2").arg(key, table)),
+                  QStringLiteral("1"));
         EXPECT_EQ(clerk->Exec(QStringLiteral("UPDATE %1 SET %2 = %2").arg(table, key)).RowsAffected(), 1);
-        EXPECT_TRUE(RefusedOn(Try(*clerk, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                              .arg(table, QString::fromLatin1(c.columns),
-                                                   QString::fromUtf8(c.other).replace(QStringLiteral("2, "),
-                                                                                      QStringLiteral("3, ")))),
-                              u'"' + table.toLower() + u'"'));
+        EXPECT_TRUE(RefusedOn(
+            Try(*clerk, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(table, QString::fromLatin1(c.columns),
+                                 QString::fromUtf8(c.other).replace(QStringLiteral("2, "), QStringLiteral("3, ")))),
+            u'"' + table.toLower() + u'"'));
         EXPECT_EQ(clerk->Exec(QStringLiteral("DELETE FROM %1").arg(table)).RowsAffected(), 1);
         EXPECT_EQ(super.Exec(QStringLiteral("SELECT string_agg(%1::text, ',') FROM %2").arg(key, table)).TextAt(0, 0),
                   QStringLiteral("2"));
@@ -174,8 +175,9 @@ TEST_F(ClerkOnServer, a_clerk_reads_every_posting_but_writes_only_his_branchs)
     EXPECT_EQ(Seen(QStringLiteral("SELECT SUM(SumPrv)::int FROM BUHPROV")), QStringLiteral("60"));
     EXPECT_EQ(clerk->Exec(QStringLiteral("UPDATE BUHPROV SET SumPrv = SumPrv")).RowsAffected(), 1);
     EXPECT_EQ(clerk->Exec(QStringLiteral("DELETE FROM BUHPROV WHERE SumPrv > 10")).RowsAffected(), 0);
-    EXPECT_TRUE(RefusedOn(Try(*clerk, QStringLiteral("INSERT INTO BUHPROV (Reg, DebReg, CreReg, SumPrv) VALUES (5, 5, 101, 1)")),
-                          QStringLiteral("\"buhprov\"")));
+    EXPECT_TRUE(RefusedOn(
+        Try(*clerk, QStringLiteral("INSERT INTO BUHPROV (Reg, DebReg, CreReg, SumPrv) VALUES (5, 5, 101, 1)")),
+        QStringLiteral("\"buhprov\"")));
     EXPECT_EQ(Try(*clerk, QStringLiteral("INSERT INTO BUHPROV (Reg, DebReg, CreReg, SumPrv) VALUES (5, 5, 5, 1)")),
               std::nullopt);
 }
@@ -203,8 +205,9 @@ TEST_F(ClerkOnServer, a_clerk_taking_on_the_group_role_keeps_his_branch_and_a_st
     TestRole strangerLogin{super, QStringLiteral("lwt_stranger")};
     std::unique_ptr<PgConnection> stranger = Connect(strangerLogin.Name());
     for (const char* table : {"ZpEmp", "ZpRez", "ZpZdn", "ZpPlace", "ZpClcEmp", "IncCards"})
-        EXPECT_EQ(stranger->Exec(QStringLiteral("SELECT count(*) FROM %1").arg(QString::fromLatin1(table))).TextAt(0, 0),
-                  QStringLiteral("0"))
+        EXPECT_EQ(
+            stranger->Exec(QStringLiteral("SELECT count(*) FROM %1").arg(QString::fromLatin1(table))).TextAt(0, 0),
+            QStringLiteral("0"))
             << table;
     EXPECT_EQ(stranger->Exec(QStringLiteral("SELECT count(*) FROM ZpValPrz WHERE Spr = 3")).TextAt(0, 0),
               QStringLiteral("0"));
@@ -225,8 +228,9 @@ TEST_F(ClerkOnServer, a_clerks_temporary_tables_named_like_the_counters_catch_no
         QStringLiteral("SELECT COALESCE((SELECT Cnt FROM public.ZpSetChgCnt WHERE Tbl = 'GlbVars'), 0)");
     const qlonglong stampBefore = super.Exec(stamp).TextAt(0, 0).toLongLong();
     const qlonglong varsBefore = super.Exec(vars).TextAt(0, 0).toLongLong();
-    clerk->Exec(QStringLiteral("UPDATE ZpZdn SET NuCode = NuCode WHERE EmpCode = 5;"
-                               "INSERT INTO ZpIniFile (Section, Name, Value) VALUES ('Глобальные переменные', 'x', '1')"));
+    clerk->Exec(
+        QStringLiteral("UPDATE ZpZdn SET NuCode = NuCode WHERE EmpCode = 5;"
+                       "INSERT INTO ZpIniFile (Section, Name, Value) VALUES ('Глобальные переменные', 'x', '1')"));
     EXPECT_EQ(super.Exec(stamp).TextAt(0, 0).toLongLong(), stampBefore + 1);
     EXPECT_EQ(super.Exec(vars).TextAt(0, 0).toLongLong(), varsBefore + 1);
     EXPECT_EQ(Seen(QStringLiteral("SELECT (SELECT count(*) FROM pg_temp.ZpEmpStamp) + (SELECT count(*) FROM"
@@ -255,13 +259,15 @@ TEST_F(ClerkOnServer, the_stamp_helpers_open_only_to_their_rights_and_only_for_t
 
     SetRight(QStringLiteral("Запуск расчета"), true);
     clerk->Exec(QStringLiteral("BEGIN"));
-    EXPECT_EQ(clerk->Exec(QStringLiteral("SELECT string_agg(h::text, ',') FROM"
-                                         " zpCalcEmpsHold(ARRAY[1, 5, 101], ARRAY[1, 1, 1]::bigint[]) h"))
+    EXPECT_EQ(clerk
+                  ->Exec(QStringLiteral("SELECT string_agg(h::text, ',') FROM"
+                                        " zpCalcEmpsHold(ARRAY[1, 5, 101], ARRAY[1, 1, 1]::bigint[]) h"))
                   .TextAt(0, 0),
               QStringLiteral("5"));
     // His own employee is held by his open transaction, no other branch's.
-    EXPECT_EQ(super.Exec(QStringLiteral("SELECT string_agg(EmpCode::text, ',' ORDER BY EmpCode) FROM"
-                                        " (SELECT EmpCode FROM ZpEmpStamp FOR UPDATE SKIP LOCKED) s"))
+    EXPECT_EQ(super
+                  .Exec(QStringLiteral("SELECT string_agg(EmpCode::text, ',' ORDER BY EmpCode) FROM"
+                                       " (SELECT EmpCode FROM ZpEmpStamp FOR UPDATE SKIP LOCKED) s"))
                   .TextAt(0, 0),
               QStringLiteral("1,101"));
     clerk->Exec(QStringLiteral("COMMIT"));
@@ -289,9 +295,11 @@ TEST_F(ClerkOnServer, calculation_marks_change_only_with_the_rights_that_make_th
             return Try(*clerk, QString::fromLatin1(sql)).value_or(QStringLiteral("done"));
         };
         EXPECT_EQ(outcome("DELETE FROM ZpClcEmp WHERE EmpCode = 5"),
-                  c.dropsOpenMark ? QStringLiteral("done") : QStringLiteral("42501: Нет доступа на удаление отметок расчета"));
+                  c.dropsOpenMark ? QStringLiteral("done")
+                                  : QStringLiteral("42501: Нет доступа на удаление отметок расчета"));
         EXPECT_EQ(outcome("UPDATE ZpClcEmp SET VedCode = 9 WHERE EmpCode = 5"),
-                  c.closesMonth ? QStringLiteral("done") : QStringLiteral("42501: Нет доступа на изменение отметок расчета"));
+                  c.closesMonth ? QStringLiteral("done")
+                                : QStringLiteral("42501: Нет доступа на изменение отметок расчета"));
         EXPECT_EQ(outcome("TRUNCATE ZpClcEmp").left(5), QStringLiteral("42501"));
     }
     EXPECT_EQ(super.Exec(QStringLiteral("SELECT count(*) FROM ZpClcEmp WHERE COALESCE(VedCode, 0) = 0")).TextAt(0, 0),
@@ -303,17 +311,19 @@ TEST_F(ClerkOnServer, calculation_marks_change_only_with_the_rights_that_make_th
 TEST_F(ClerkOnServer, a_login_name_differing_from_a_users_only_in_case_is_refused)
 {
     const QString twin = clerkLogin.Name().toUpper();
-    const QString message = QStringLiteral("23505: Имя \"%1\" отличается от имени пользователя \"%2\" только регистром букв")
-                                .arg(twin, clerkLogin.Name());
+    const QString message =
+        QStringLiteral("23505: Имя \"%1\" отличается от имени пользователя \"%2\" только регистром букв")
+            .arg(twin, clerkLogin.Name());
     EXPECT_EQ(Try(super, QStringLiteral("SELECT LwAddUser(%1, 'Двойник')").arg(PgQuoteLiteral(twin))), message);
     EXPECT_EQ(super.ExecParams(QStringLiteral("SELECT count(*) FROM pg_roles WHERE rolname = $1"), {twin}).TextAt(0, 0),
               QStringLiteral("0"));
-    EXPECT_EQ(Try(*admin, QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES (60, %1)").arg(PgQuoteLiteral(twin))),
-              message);
-    EXPECT_EQ(Try(*admin, QStringLiteral("UPDATE UsrList SET UsrName = %1 WHERE UsrCode = %2")
-                              .arg(PgQuoteLiteral(twin))
-                              .arg(kOther)),
-              message);
+    EXPECT_EQ(
+        Try(*admin, QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES (60, %1)").arg(PgQuoteLiteral(twin))),
+        message);
+    EXPECT_EQ(
+        Try(*admin,
+            QStringLiteral("UPDATE UsrList SET UsrName = %1 WHERE UsrCode = %2").arg(PgQuoteLiteral(twin)).arg(kOther)),
+        message);
     // The user himself, added again, is restored as he was.
     EXPECT_EQ(super.ExecParams(QStringLiteral("SELECT LwAddUser($1, 'Клерк')"), {clerkLogin.Name()}).TextAt(0, 0),
               QString::number(kClerk));
@@ -348,8 +358,8 @@ TEST_F(ClerkOnServer, excel_report_definitions_change_only_with_their_right_and_
     };
     for (const char* sql : plants) {
         const QString refusal = Try(*clerk, QString::fromUtf8(sql)).value_or(QString());
-        EXPECT_TRUE(refusal.startsWith(QStringLiteral("42501: Нет доступа на ")) &&
-                    refusal.endsWith(QStringLiteral(" Excel отчетов")))
+        EXPECT_TRUE(refusal.startsWith(QStringLiteral("42501: Нет доступа на "))
+                    && refusal.endsWith(QStringLiteral(" Excel отчетов")))
             << sql << " -> " << refusal.toStdString();
     }
 

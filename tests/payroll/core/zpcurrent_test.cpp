@@ -17,10 +17,11 @@ protected:
         PayrollDatabaseTest::SetUp();
         ini_ = std::make_unique<TLwSqlIniFile>(dir_.filePath(QStringLiteral("wagebook.ini")));
         SetProgramSettings(ini_.get());
-        Exec(QStringLiteral("INSERT INTO ZpPlace(KeyPlc,Shifr,Name,Reg,CalcMY) VALUES (4,'04','Четвертое',0,'2024-05-01');"
-                            "INSERT INTO subdivision(keysbd,shifr,name,path) VALUES (100,'01','Управление','\\');"
-                            "CREATE TABLE IF NOT EXISTS ZpCalcs (ID integer PRIMARY KEY, Shifr varchar(20), Name varchar(100));"
-                            "INSERT INTO ZpCalcs(ID,Shifr,Name) VALUES (3,'1','Основной')"));
+        Exec(QStringLiteral(
+            "INSERT INTO ZpPlace(KeyPlc,Shifr,Name,Reg,CalcMY) VALUES (4,'04','Четвертое',0,'2024-05-01');"
+            "INSERT INTO subdivision(keysbd,shifr,name,path) VALUES (100,'01','Управление','\\');"
+            "CREATE TABLE IF NOT EXISTS ZpCalcs (ID integer PRIMARY KEY, Shifr varchar(20), Name varchar(100));"
+            "INSERT INTO ZpCalcs(ID,Shifr,Name) VALUES (3,'1','Основной')"));
     }
     void TearDown() override
     {

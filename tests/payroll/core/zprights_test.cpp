@@ -25,14 +25,14 @@ TEST(ZpRights, the_payroll_group_of_the_catalogue_gives_the_flags_and_absent_one
     TestDatabase db;
     RecordingDialogs dialogs;
     ScopedDialogs scoped{dialogs};
-    db.Connection().Exec(QStringLiteral(
-        "INSERT INTO UsrList (UsrCode, UsrName) VALUES (1, user_name());"
-        // The catalogue of this test is only what it names.
-        "DELETE FROM DefRights WHERE Path='Вагебук' OR (Name='Вагебук' AND Path IS NULL);"
-        "INSERT INTO DefRights (Name, Path, Kind, IsGrp) VALUES ('Вагебук', NULL, 0, 1);"
-        "INSERT INTO DefRights (Name, Path, Kind, DefVal, IsGrp) VALUES"
-        " ('Настройка расчетов', 'Вагебук', 1, 'Да', 0), ('Запуск расчета', 'Вагебук', 1, 'Нет', 0),"
-        " ('Восстановление системных настр', 'Вагебук', 1, 'Да', 0)"));
+    db.Connection().Exec(
+        QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES (1, user_name());"
+                       // The catalogue of this test is only what it names.
+                       "DELETE FROM DefRights WHERE Path='Вагебук' OR (Name='Вагебук' AND Path IS NULL);"
+                       "INSERT INTO DefRights (Name, Path, Kind, IsGrp) VALUES ('Вагебук', NULL, 0, 1);"
+                       "INSERT INTO DefRights (Name, Path, Kind, DefVal, IsGrp) VALUES"
+                       " ('Настройка расчетов', 'Вагебук', 1, 'Да', 0), ('Запуск расчета', 'Вагебук', 1, 'Нет', 0),"
+                       " ('Восстановление системных настр', 'Вагебук', 1, 'Да', 0)"));
     TLwDatabase database;
     database.SetDatabaseName(QStringLiteral("RightsDb"));
     database.UsrExist = true;

@@ -19,10 +19,7 @@ protected:
     }
 
     // The sections as a workstation makes them: created, initialised, loaded.
-    void Start()
-    {
-        StartZpSections(arm_, database_);
-    }
+    void Start() { StartZpSections(arm_, database_); }
 
     TVirtualArm arm_{QStringList{QStringLiteral("/opt/wagebook")}};
 };
@@ -75,7 +72,8 @@ TEST_F(ZpSectionsTest, the_special_categories_are_left_out_by_their_condition)
 
 TEST_F(ZpSectionsTest, month_counts_read_0_for_text_and_are_written_at_once)
 {
-    Exec(QStringLiteral("INSERT INTO ZpIniFile(Section,Name,Value) VALUES ('CalcOtherCfg','BolMonthCnt','двенадцать')"));
+    Exec(
+        QStringLiteral("INSERT INTO ZpIniFile(Section,Name,Value) VALUES ('CalcOtherCfg','BolMonthCnt','двенадцать')"));
     Start();
     TZpRepSection* rep = GetZpRepSection();
     EXPECT_EQ(rep->GetBolMonthCnt(), 0);
@@ -92,8 +90,9 @@ TEST_F(ZpSectionsTest, a_missing_section_is_the_frameworks_error)
 
 TEST_F(ZpSectionsTest, a_place_names_its_branch_only_when_it_has_a_known_one)
 {
-    Exec(QStringLiteral("INSERT INTO ZpPlace(KeyPlc,Shifr,Name,Reg,CalcMY) VALUES"
-                        " (1,'01','Без филиала',0,'2024-03-01'),(2,'02','Центр',3,'2024-03-01'),(3,'03','Чужой',77,NULL)"));
+    Exec(QStringLiteral(
+        "INSERT INTO ZpPlace(KeyPlc,Shifr,Name,Reg,CalcMY) VALUES"
+        " (1,'01','Без филиала',0,'2024-03-01'),(2,'02','Центр',3,'2024-03-01'),(3,'03','Чужой',77,NULL)"));
     SetCouNameLookup([](int code, QString& name) {
         if (code != 3)
             return false;

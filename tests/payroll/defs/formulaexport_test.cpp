@@ -160,10 +160,9 @@ TEST_F(FormulaExport, the_user_names_the_file_and_a_name_without_extension_gets_
 
 TEST_F(FormulaExport, names_and_texts_that_look_like_comments_or_batch_ends_come_back_whole)
 {
-    admin.ExecBatch(QStringLiteral(
-        "UPDATE ZpNu SET Name='Оклад /* начало' WHERE Code=100;"
-        "UPDATE RefWithC SET Name='*/ DROP TABLE ZpFrms; /*/' WHERE Code=20 AND Type='Kat';"
-        "UPDATE ZpFrms SET Body=E'/* РЕЗ */ РЕЗ = 1; -- */\\nGO\\n/*' WHERE NuCode=300;"));
+    admin.ExecBatch(QStringLiteral("UPDATE ZpNu SET Name='Оклад /* начало' WHERE Code=100;"
+                                   "UPDATE RefWithC SET Name='*/ DROP TABLE ZpFrms; /*/' WHERE Code=20 AND Type='Kat';"
+                                   "UPDATE ZpFrms SET Body=E'/* РЕЗ */ РЕЗ = 1; -- */\\nGO\\n/*' WHERE NuCode=300;"));
     const QString script = Export({100, 300});
     ASSERT_TRUE(RunOnTarget(script)) << errorWindow.join(u'|').toStdString() << "\n" << script.toStdString();
     const QStringList expected{

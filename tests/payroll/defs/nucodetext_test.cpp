@@ -16,14 +16,8 @@ TEST(NuCodeText, a_code_field_reads_only_comma_lists_of_integers)
         QList<int> codes;
     };
     const Case cases[] = {
-        {"", true, {}},
-        {"   ", true, {}},
-        {"100", true, {100}},
-        {"200, 100 ,150", true, {200, 100, 150}},
-        {"1;2", false, {}},
-        {"1,,2", false, {}},
-        {"1,abc", false, {}},
-        {"1 2", false, {}},
+        {"", true, {}},     {"   ", true, {}},   {"100", true, {100}}, {"200, 100 ,150", true, {200, 100, 150}},
+        {"1;2", false, {}}, {"1,,2", false, {}}, {"1,abc", false, {}}, {"1 2", false, {}},
     };
     for (const Case& c : cases) {
         QList<int> codes{999};
@@ -39,7 +33,8 @@ TEST(NuCodeText, a_code_field_reads_only_comma_lists_of_integers)
 TEST(NuCodeText, a_selection_of_512_characters_or_more_is_refused)
 {
     EXPECT_TRUE(NuCodeTextLengthRefusal(QString(511, u'1')).isEmpty());
-    EXPECT_EQ(NuCodeTextLengthRefusal(QString(512, u'1')), QStringLiteral("Слишком много кодов.\r\nРазбейте список на два."));
+    EXPECT_EQ(NuCodeTextLengthRefusal(QString(512, u'1')),
+              QStringLiteral("Слишком много кодов.\r\nРазбейте список на два."));
 }
 
 TEST(NuCodeText, codes_that_are_missing_or_not_allowed_are_dropped)

@@ -39,8 +39,8 @@ TEST_F(NuInSLst, the_table_shows_each_list_in_force_and_the_built_in_ones_sorted
     QStringList shown;
     for (const TNuInSLstItem& item : table.Items())
         shown << QStringLiteral("%1:%2:%3").arg(item.Name).arg(item.ID).arg(item.Included);
-    EXPECT_EQ(shown, (QStringList{"Больничные:3:1", "Все начисления:0:1", "Все перечисления:0:0",
-                                  "Все удержания:0:0", "Отпускные:1:1"}));
+    EXPECT_EQ(shown, (QStringList{"Больничные:3:1", "Все начисления:0:1", "Все перечисления:0:0", "Все удержания:0:0",
+                                  "Отпускные:1:1"}));
     ASSERT_TRUE(table.Load(150, Day(2026, 8, 1)));
     EXPECT_EQ(Find(table, QStringLiteral("Отпускные"))->ID, 2);
     EXPECT_FALSE(Find(table, QStringLiteral("Отпускные"))->Included);

@@ -13,11 +13,11 @@ protected:
     {
         PayrollDatabaseTest::SetUp();
         Exec(QStringLiteral(
-            "INSERT INTO ZpNu(Code,NuType,Name,Prz,ZdFmt) VALUES"
-            " (1,1,'Оклад',5,%1),(2,1,'Премия',1,%2),(3,2,'Налог',4,%3),(4,2,'Взнос',13,%1),(5,3,'Банк',0,0);"
-            "INSERT INTO ZpFrms(NuCode,cType,Body) VALUES"
-            " (1,0,'Р := ОКЛАД;'),(2,0,'Р := Т(''А'') * 0.5;'),(3,0,'Р := 100%_ДОЛЯ;'),(4,11,'Р := Т(''А'');');"
-            "INSERT INTO ZpRange(Num,RzCode,ZdCodes) VALUES (1,3,'1'),(2,4,'12,2'),(3,5,'21')")
+                 "INSERT INTO ZpNu(Code,NuType,Name,Prz,ZdFmt) VALUES"
+                 " (1,1,'Оклад',5,%1),(2,1,'Премия',1,%2),(3,2,'Налог',4,%3),(4,2,'Взнос',13,%1),(5,3,'Банк',0,0);"
+                 "INSERT INTO ZpFrms(NuCode,cType,Body) VALUES"
+                 " (1,0,'Р := ОКЛАД;'),(2,0,'Р := Т(''А'') * 0.5;'),(3,0,'Р := 100%_ДОЛЯ;'),(4,11,'Р := Т(''А'');');"
+                 "INSERT INTO ZpRange(Num,RzCode,ZdCodes) VALUES (1,3,'1'),(2,4,'12,2'),(3,5,'21')")
                  .arg(MakeZdFmt(1, 1, 1))
                  .arg(MakeZdFmt(1, 2, 1))
                  .arg(MakeZdFmt(2, 1, 3)));
@@ -89,14 +89,10 @@ TEST_F(NuListFilter, a_formula_fragment_is_matched_as_typed_quotes_and_wildcards
         QList<int> codes;
     };
     const Case cases[] = {
-        {"Т('А')", TFragmentMatch::Anywhere, false, {2}},
-        {"'", TFragmentMatch::Anywhere, false, {2}},
-        {"100%_", TFragmentMatch::Anywhere, false, {3}},
-        {"%", TFragmentMatch::Anywhere, false, {3}},
-        {"_", TFragmentMatch::Anywhere, false, {3}},
-        {"р := о", TFragmentMatch::BeginsWith, false, {1}},
-        {"ОКЛАД", TFragmentMatch::BeginsWith, false, {}},
-        {"0.5;", TFragmentMatch::EndsWith, false, {2}},
+        {"Т('А')", TFragmentMatch::Anywhere, false, {2}}, {"'", TFragmentMatch::Anywhere, false, {2}},
+        {"100%_", TFragmentMatch::Anywhere, false, {3}},  {"%", TFragmentMatch::Anywhere, false, {3}},
+        {"_", TFragmentMatch::Anywhere, false, {3}},      {"р := о", TFragmentMatch::BeginsWith, false, {1}},
+        {"ОКЛАД", TFragmentMatch::BeginsWith, false, {}}, {"0.5;", TFragmentMatch::EndsWith, false, {2}},
         {"'", TFragmentMatch::Anywhere, true, {1, 3}},
     };
     for (const Case& c : cases)

@@ -25,18 +25,18 @@ TEST_P(FormulaSyntax, reports_the_parsers_message_and_line)
     EXPECT_EQ(check.Line, c.line);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formula, FormulaSyntax,
-    ::testing::Values(
-        SyntaxCase{"a_complete_formula", u"НАЧАЛО РЕЗ = 1; КОНЕЦ", true, u"", 0},
-        // The template leaves the expression for the accountant to write.
-        SyntaxCase{"the_template_of_a_new_formula", u"{\r\nРез=;\r\n}", false,
-                   u"Ожидается число,переменная или функция", 2},
-        SyntaxCase{"the_template_completed", u"{\r\nРез=1;\r\n}", true, u"", 0},
-        SyntaxCase{"a_missing_semicolon", u"НАЧАЛО РЕЗ = 1 КОНЕЦ", false, u"Пропущен оператор или \";\"", 1},
-        SyntaxCase{"an_error_on_the_third_line", u"НАЧАЛО\r\nРЕЗ = 1;\r\nРЕЗ = 2 +; КОНЕЦ", false,
-                   u"Ожидается число,переменная или функция", 3}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formula, FormulaSyntax,
+                         ::testing::Values(SyntaxCase{"a_complete_formula", u"НАЧАЛО РЕЗ = 1; КОНЕЦ", true, u"", 0},
+                                           // The template leaves the expression for the accountant to write.
+                                           SyntaxCase{"the_template_of_a_new_formula", u"{\r\nРез=;\r\n}", false,
+                                                      u"Ожидается число,переменная или функция", 2},
+                                           SyntaxCase{"the_template_completed", u"{\r\nРез=1;\r\n}", true, u"", 0},
+                                           SyntaxCase{"a_missing_semicolon", u"НАЧАЛО РЕЗ = 1 КОНЕЦ", false,
+                                                      u"Пропущен оператор или \";\"", 1},
+                                           SyntaxCase{"an_error_on_the_third_line",
+                                                      u"НАЧАЛО\r\nРЕЗ = 1;\r\nРЕЗ = 2 +; КОНЕЦ", false,
+                                                      u"Ожидается число,переменная или функция", 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FormulaErrorCaret, stands_past_the_error_or_at_the_end_of_the_text)
 {

@@ -104,10 +104,12 @@ TEST_F(ClerkOnServer, two_administrators_granting_at_once_both_reach_the_clerk)
     // The second waits on the first's lock.
     QDeadlineTimer deadline(60000);
     while (!secondDone && !deadline.hasExpired()
-           && super.Exec(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1 AND wait_event_type = 'Lock'")
+           && super.Exec(QStringLiteral(
+                             "SELECT count(*) FROM pg_stat_activity WHERE pid = %1 AND wait_event_type = 'Lock'")
                              .arg(secondPid))
                       .ValueAt(0, 0)
-                      .toInt() == 0)
+                      .toInt()
+                  == 0)
         QThread::msleep(20);
     EXPECT_FALSE(secondDone.load()) << "the second did not wait: " << secondError.toStdString();
     admin->Exec(QStringLiteral("COMMIT"));
@@ -168,14 +170,15 @@ TEST_F(ClerkOnServer, the_rights_the_branches_and_other_branches_places_stay_the
 // definition's card with its list unchanged.
 TEST_F(ClerkOnServer, the_users_of_a_user_book_are_granted_by_administrators_only)
 {
-    for (const char* right : {"Настройка расчетов", "Списки/Разрядные таблицы", "Общая настройка",
-                              "Изменение доступов к RUZ"})
+    for (const char* right :
+         {"Настройка расчетов", "Списки/Разрядные таблицы", "Общая настройка", "Изменение доступов к RUZ"})
         SetRight(QString::fromUtf8(right), true);
     super.Exec(QStringLiteral("INSERT INTO RefWithC (Code, Name, Type) VALUES (900, 'Мой справочник', 'userref');"
                               "SELECT ZpSetUserRefUsers(900, ARRAY[52])"));
     const auto granted = [&] {
-        return super.Exec(QStringLiteral("SELECT string_agg(UsrCode::text, ',' ORDER BY UsrCode) FROM UsrSet"
-                                         " WHERE SprCode = 248 AND AtrCode = 900"))
+        return super
+            .Exec(QStringLiteral("SELECT string_agg(UsrCode::text, ',' ORDER BY UsrCode) FROM UsrSet"
+                                 " WHERE SprCode = 248 AND AtrCode = 900"))
             .ValueAt(0, 0)
             .toString();
     };
@@ -217,11 +220,14 @@ TEST_F(ClerkOnServer, a_clerk_sees_the_rows_of_his_branch_a_head_branch_sees_its
         EXPECT_EQ(Seen(QStringLiteral("SELECT string_agg(Rez::text, ',' ORDER BY Rez) FROM ZpRez")),
                   QString::fromUtf8(c.results));
         // Tasks, marks and characteristic values go with their employees.
-        const QString employees = Seen(QStringLiteral("SELECT string_agg(KeyEmp::text, ',' ORDER BY KeyEmp) FROM ZpEmp"));
+        const QString employees =
+            Seen(QStringLiteral("SELECT string_agg(KeyEmp::text, ',' ORDER BY KeyEmp) FROM ZpEmp"));
         EXPECT_EQ(Seen(QStringLiteral("SELECT string_agg(EmpCode::text, ',' ORDER BY EmpCode) FROM ZpZdn")), employees);
-        EXPECT_EQ(Seen(QStringLiteral("SELECT string_agg(EmpCode::text, ',' ORDER BY EmpCode) FROM ZpClcEmp")),
-                  Seen(QStringLiteral("SELECT string_agg(KeyEmp::text, ',' ORDER BY KeyEmp) FROM ZpEmp WHERE KeyEmp < 100")));
-        EXPECT_EQ(Seen(QStringLiteral("SELECT string_agg(NumVal::text, ',' ORDER BY NumVal) FROM ZpValPrz")), employees);
+        EXPECT_EQ(
+            Seen(QStringLiteral("SELECT string_agg(EmpCode::text, ',' ORDER BY EmpCode) FROM ZpClcEmp")),
+            Seen(QStringLiteral("SELECT string_agg(KeyEmp::text, ',' ORDER BY KeyEmp) FROM ZpEmp WHERE KeyEmp < 100")));
+        EXPECT_EQ(Seen(QStringLiteral("SELECT string_agg(NumVal::text, ',' ORDER BY NumVal) FROM ZpValPrz")),
+                  employees);
     }
     // An administrator sees every branch.
     EXPECT_EQ(admin->Exec(QStringLiteral("SELECT count(*) FROM ZpEmp")).ValueAt(0, 0).toInt(), 3);
@@ -229,7 +235,8 @@ TEST_F(ClerkOnServer, a_clerk_sees_the_rows_of_his_branch_a_head_branch_sees_its
 
 TEST_F(ClerkOnServer, a_user_code_is_unique_within_its_book_whoever_writes_it)
 {
-    super.Exec(QStringLiteral("INSERT INTO RefWithC (Shifr, Name, Type, UsrCode) VALUES ('1', 'Первый', 'profess', 7)"));
+    super.Exec(
+        QStringLiteral("INSERT INTO RefWithC (Shifr, Name, Type, UsrCode) VALUES ('1', 'Первый', 'profess', 7)"));
     struct Case {
         const char* what;
         const char* type;
@@ -243,9 +250,10 @@ TEST_F(ClerkOnServer, a_user_code_is_unique_within_its_book_whoever_writes_it)
         {"rows without a code", "Doctor", "NULL", false},
     };
     for (const Case& c : cases) {
-        const QString sql = QStringLiteral("INSERT INTO RefWithC (Shifr, Name, Type, UsrCode) VALUES ('2', 'Второй', '%1', %2);"
-                                           "INSERT INTO RefWithC (Shifr, Name, Type, UsrCode) VALUES ('3', 'Третий', 'Doctor', NULL)")
-                                .arg(QString::fromUtf8(c.type), QString::fromUtf8(c.code));
+        const QString sql =
+            QStringLiteral("INSERT INTO RefWithC (Shifr, Name, Type, UsrCode) VALUES ('2', 'Второй', '%1', %2);"
+                           "INSERT INTO RefWithC (Shifr, Name, Type, UsrCode) VALUES ('3', 'Третий', 'Doctor', NULL)")
+                .arg(QString::fromUtf8(c.type), QString::fromUtf8(c.code));
         const std::optional<QString> refused = Try(*clerk, sql);
         EXPECT_EQ(refused.has_value(), c.refused) << c.what << " " << refused.value_or(QString()).toStdString();
         if (refused) {

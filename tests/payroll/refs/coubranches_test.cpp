@@ -60,19 +60,19 @@ protected:
     void SetUp() override
     {
         CouBranches::SetUp();
-        admin.ExecParams(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES ($1, $2)"), {kUser, user.Name()});
+        admin.ExecParams(QStringLiteral("INSERT INTO UsrList (UsrCode, UsrName) VALUES ($1, $2)"),
+                         {kUser, user.Name()});
     }
     void Grant(const QString& group, int kind, const QString& value)
     {
         admin.ExecParams(QStringLiteral("INSERT INTO DefRights (Name, Path, Kind, IsGrp) VALUES ($1, NULL, 0, 1)"),
                          {group});
-        const int right =
-            admin
-                .ExecParams(QStringLiteral("INSERT INTO DefRights (Name, Path, Kind, VarLst) VALUES"
-                                           " ('Текущий', $1, $2, $3) RETURNING RKey"),
-                            {group, kind, QStringLiteral("Центр.;Железн.;Город;Бар;Бер;Бол")})
-                .ValueAt(0, 0)
-                .toInt();
+        const int right = admin
+                              .ExecParams(QStringLiteral("INSERT INTO DefRights (Name, Path, Kind, VarLst) VALUES"
+                                                         " ('Текущий', $1, $2, $3) RETURNING RKey"),
+                                          {group, kind, QStringLiteral("Центр.;Железн.;Город;Бар;Бер;Бол")})
+                              .ValueAt(0, 0)
+                              .toInt();
         admin.ExecParams(QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Value) VALUES ($1, $2, $3)"),
                          {right, kUser, value});
     }
@@ -159,7 +159,8 @@ TEST_F(CouBranches, names_come_from_the_branch_table)
         const char* formatted;
         const char* shortName;
     };
-    const Case cases[] = {{0, "", ""}, {15, "15 - ", ""}, {102, "102 - Бердский", "Бер"}, {1, "1 - Центральный", "Центр."}};
+    const Case cases[] = {
+        {0, "", ""}, {15, "15 - ", ""}, {102, "102 - Бердский", "Бер"}, {1, "1 - Центральный", "Центр."}};
     for (const Case& c : cases) {
         EXPECT_EQ(FormatCouName(c.code), QString::fromUtf8(c.formatted)) << c.code;
         EXPECT_EQ(GetCouShortName(c.code), QString::fromUtf8(c.shortName)) << c.code;
@@ -293,14 +294,16 @@ TEST_F(CouBranches, rights_on_branches_by_kind)
     for (const Case& c : cases) {
         admin.Exec(QStringLiteral("DELETE FROM CouLstRights; DELETE FROM CouHdrRights"));
         if (c.kind >= 0) {
-            const int hdr = admin.Exec(QStringLiteral("INSERT INTO CouHdrRights (UsrCode, Kind) VALUES (%1, %2)"
-                                                      " RETURNING Id")
-                                           .arg(user)
-                                           .arg(c.kind))
+            const int hdr = admin
+                                .Exec(QStringLiteral("INSERT INTO CouHdrRights (UsrCode, Kind) VALUES (%1, %2)"
+                                                     " RETURNING Id")
+                                          .arg(user)
+                                          .arg(c.kind))
                                 .ValueAt(0, 0)
                                 .toInt();
             for (int code : c.listed)
-                admin.Exec(QStringLiteral("INSERT INTO CouLstRights (HdrCode, CouCode) VALUES (%1, %2)").arg(hdr).arg(code));
+                admin.Exec(
+                    QStringLiteral("INSERT INTO CouLstRights (HdrCode, CouCode) VALUES (%1, %2)").arg(hdr).arg(code));
         }
         ResetCouRights();
         EXPECT_EQ(HasCouRight(c.code), c.allowed) << c.what;
@@ -340,8 +343,9 @@ TEST_F(CouBranches, branch_settings_lists_keep_one_copy_per_branch)
     berdsk.SetValue(QStringLiteral("Орг"), QStringLiteral("Бердский отдел"));
     berdsk.SetValue(QStringLiteral("Счет"), QStringLiteral("40101"));
     ASSERT_TRUE(berdsk.Save());
-    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT string_agg(Name || '=' || Value || '/' || COALESCE(Branch, 0), ';'"
-                                        " ORDER BY COALESCE(Branch, 0), Name) FROM ZpIniFile"))
+    EXPECT_EQ(admin
+                  .Exec(QStringLiteral("SELECT string_agg(Name || '=' || Value || '/' || COALESCE(Branch, 0), ';'"
+                                       " ORDER BY COALESCE(Branch, 0), Name) FROM ZpIniFile"))
                   .ValueAt(0, 0)
                   .toString(),
               QStringLiteral("ИНН=5400000000/0;Орг=Центральный отдел/1;Орг=Бердский отдел/102;Счет=40101/102"));
@@ -368,14 +372,16 @@ TEST_F(CouBranches, the_branch_choice_starts_on_the_users_branch_or_offers_only_
     for (const Case& c : cases) {
         admin.Exec(QStringLiteral("DELETE FROM CouLstRights; DELETE FROM CouHdrRights"));
         if (c.kind >= 0) {
-            const int hdr = admin.Exec(QStringLiteral("INSERT INTO CouHdrRights (UsrCode, Kind) VALUES (%1, %2)"
-                                                      " RETURNING Id")
-                                           .arg(user)
-                                           .arg(c.kind))
+            const int hdr = admin
+                                .Exec(QStringLiteral("INSERT INTO CouHdrRights (UsrCode, Kind) VALUES (%1, %2)"
+                                                     " RETURNING Id")
+                                          .arg(user)
+                                          .arg(c.kind))
                                 .ValueAt(0, 0)
                                 .toInt();
             for (int code : c.listed)
-                admin.Exec(QStringLiteral("INSERT INTO CouLstRights (HdrCode, CouCode) VALUES (%1, %2)").arg(hdr).arg(code));
+                admin.Exec(
+                    QStringLiteral("INSERT INTO CouLstRights (HdrCode, CouCode) VALUES (%1, %2)").arg(hdr).arg(code));
         }
         ResetCouRights();
         SetCurCou(c.curCou);

@@ -17,7 +17,8 @@ protected:
         ResetKlAdrTableExists();
         Exec(QStringLiteral(
             "INSERT INTO LwKlAdr (Id, Type, GNINMB, Name, PostIndex, Code, Region, Raion, City, Point) VALUES"
-            " ('00000000-0000-0000-0000-000000000001', 1, '50', 'Московская обл', NULL, '5000000000000', NULL, NULL, NULL, NULL),"
+            " ('00000000-0000-0000-0000-000000000001', 1, '50', 'Московская обл', NULL, '5000000000000', NULL, NULL, "
+            "NULL, NULL),"
             " ('00000000-0000-0000-0000-000000000002', 2, NULL, 'Одинцовский р-н', NULL, NULL,"
             "  '00000000-0000-0000-0000-000000000001', NULL, NULL, NULL),"
             " ('00000000-0000-0000-0000-000000000003', 3, NULL, 'Одинцово г', '143000', NULL,"
@@ -55,7 +56,10 @@ TEST_F(KlAdrData, each_level_list_is_limited_by_the_parts_entered_above_it)
         {1, " = '50'", {}, {QStringLiteral("Московская обл")}},
         {2, "", {QStringLiteral("50")}, {QStringLiteral("Одинцовский р-н")}},
         {2, "", {QStringLiteral("77")}, {}},
-        {3, " = 'Одинцово г'", {QStringLiteral("50"), QStringLiteral("Одинцовский р-н")}, {QStringLiteral("Одинцово г")}},
+        {3,
+         " = 'Одинцово г'",
+         {QStringLiteral("50"), QStringLiteral("Одинцовский р-н")},
+         {QStringLiteral("Одинцово г")}},
         {5, "", {QString(), QString(), QStringLiteral("Одинцово г")}, {QStringLiteral("Ленина ул")}},
         {5, "", {QString(), QString(), QStringLiteral("Москва г")}, {}},
     };
@@ -74,14 +78,29 @@ TEST_F(KlAdrData, the_classifier_table_is_noticed_and_its_absence_too)
 
 TEST(KlAddressText, the_composed_address_keeps_empty_parts_and_survives_a_comma_inside_a_part)
 {
-    const QStringList cityAndStreet{QString(), QString(), QString(), QString(), QStringLiteral("Одинцово г"),
-                                    QString(), QStringLiteral("Ленина ул"), QString(), QString(), QString()};
+    const QStringList cityAndStreet{QString(),
+                                    QString(),
+                                    QString(),
+                                    QString(),
+                                    QStringLiteral("Одинцово г"),
+                                    QString(),
+                                    QStringLiteral("Ленина ул"),
+                                    QString(),
+                                    QString(),
+                                    QString()};
     EXPECT_EQ(ComposeKlAddress(cityAndStreet), QStringLiteral(",,,,Одинцово г,,Ленина ул,,,"));
     EXPECT_EQ(SplitKlAddress(QStringLiteral(",,,,Одинцово г,,Ленина ул,,,")), cityAndStreet);
 
-    const QStringList tricky{QStringLiteral("643"), QStringLiteral("143001"), QString(), QString(),
-                             QStringLiteral("Одинцово г"), QString(), QStringLiteral("Ленина ул, дом \"Б\""),
-                             QStringLiteral("5"), QString(), QStringLiteral("12")};
+    const QStringList tricky{QStringLiteral("643"),
+                             QStringLiteral("143001"),
+                             QString(),
+                             QString(),
+                             QStringLiteral("Одинцово г"),
+                             QString(),
+                             QStringLiteral("Ленина ул, дом \"Б\""),
+                             QStringLiteral("5"),
+                             QString(),
+                             QStringLiteral("12")};
     const QString composed = ComposeKlAddress(tricky);
     EXPECT_EQ(composed, QStringLiteral("643,143001,,,Одинцово г,,\"Ленина ул, дом \"\"Б\"\"\",5,,12"));
     EXPECT_EQ(SplitKlAddress(composed), tricky);
@@ -91,12 +110,15 @@ TEST_F(KlAdrData, the_streets_of_a_city_are_read_by_the_citys_key_not_by_a_walk_
 {
     // 200 cities of 100 streets each under the region.
     Exec(QStringLiteral(
-        "INSERT INTO LwKlAdr (Id, Type, Name, Region) SELECT ('00000000-0000-0000-0001-' || lpad(c::text, 12, '0'))::uuid,"
+        "INSERT INTO LwKlAdr (Id, Type, Name, Region) SELECT ('00000000-0000-0000-0001-' || lpad(c::text, 12, "
+        "'0'))::uuid,"
         " 3, 'Город ' || c, '00000000-0000-0000-0000-000000000001' FROM generate_series(1, 200) c;"
-        "INSERT INTO LwKlAdr (Type, Name, Region, City) SELECT 5, 'Улица ' || s, '00000000-0000-0000-0000-000000000001',"
+        "INSERT INTO LwKlAdr (Type, Name, Region, City) SELECT 5, 'Улица ' || s, "
+        "'00000000-0000-0000-0000-000000000001',"
         " ('00000000-0000-0000-0001-' || lpad((1 + s % 200)::text, 12, '0'))::uuid FROM generate_series(1, 20000) s;"
         "ANALYZE LwKlAdr"));
-    const QStringList sql = KlAddressListSql(5, QString(), {QStringLiteral("50"), QString(), QStringLiteral("Город 7")});
+    const QStringList sql =
+        KlAddressListSql(5, QString(), {QStringLiteral("50"), QString(), QStringLiteral("Город 7")});
     EXPECT_EQ(Names(sql).size(), 100);
     TLwQuery plan(QStringLiteral("PayDb"));
     RunQueryLines(&plan, true, QStringList{QStringLiteral("EXPLAIN")} + sql);

@@ -47,9 +47,10 @@ TEST(BankExportOrder, the_sheet_number_is_left_out_and_the_table_number_stands_f
         const char* saved;
         const char* order;
     };
-    for (const Case c : {Case{"Ved.VedNum;emp.Name", "ORDER BY emp.Name"}, Case{"emp.Name;Ved.VedNum", "ORDER BY emp.Name"},
-                         Case{"emp.Name;Ved.VedNum;emp.Sum DESC", "ORDER BY emp.Name,emp.Sum DESC"},
-                         Case{"Ved.VedNum", "ORDER BY emp.TabNum"}, Case{"", "ORDER BY emp.TabNum"}})
+    for (const Case c :
+         {Case{"Ved.VedNum;emp.Name", "ORDER BY emp.Name"}, Case{"emp.Name;Ved.VedNum", "ORDER BY emp.Name"},
+          Case{"emp.Name;Ved.VedNum;emp.Sum DESC", "ORDER BY emp.Name,emp.Sum DESC"},
+          Case{"Ved.VedNum", "ORDER BY emp.TabNum"}, Case{"", "ORDER BY emp.TabNum"}})
         EXPECT_EQ(BankExportOrderFrom(QString::fromUtf8(c.saved)), QString::fromUtf8(c.order)) << c.saved;
 }
 
@@ -69,7 +70,8 @@ TEST(PayrollSqlPieces, joins_and_server_calls_read_as_the_queries_expect)
 {
     EXPECT_EQ(MakeClcEmpJoinByAlias(QStringLiteral("LEFT JOIN"), QStringLiteral("Z"), QStringLiteral("C"), QString()),
               QStringLiteral("LEFT JOIN ZpClcEmp C ON C.EmpCode=Z.EmpCode AND C.CalcMY=Z.CalcMY AND C.ClcID=Z.ClcID "));
-    EXPECT_EQ(MakeStaffColumnsList(QStringLiteral("T")), QStringLiteral("T.Ord,T.StaffPathPodr,T.StaffPodr,T.StaffPost"));
+    EXPECT_EQ(MakeStaffColumnsList(QStringLiteral("T")),
+              QStringLiteral("T.Ord,T.StaffPathPodr,T.StaffPodr,T.StaffPost"));
     EXPECT_EQ(MakeStaffColumnsList(QString()), QStringLiteral("Ord,StaffPathPodr,StaffPodr,StaffPost"));
 }
 
@@ -115,7 +117,8 @@ TEST_F(PayrollSqlOnServer, staff_outside_the_chosen_subtree_are_gathered_under_t
     EXPECT_EQ(Row(11), QStringLiteral("1||Отдел внештатных сотрудников|-"));
 }
 
-TEST_F(PayrollSqlOnServer, without_a_top_subdivision_the_whole_tree_keeps_its_places_and_full_names_are_asked_of_the_server)
+TEST_F(PayrollSqlOnServer,
+       without_a_top_subdivision_the_whole_tree_keeps_its_places_and_full_names_are_asked_of_the_server)
 {
     FillStaffColumns(*qa, QStringLiteral("staff_report"), QStringLiteral("EmpKey"), true, 0);
     EXPECT_EQ(Row(10), QStringLiteral("-|\\A\\B\\|Администрация / Бухгалтерия|Бухгалтер"));
@@ -142,10 +145,10 @@ TEST_F(PayrollSqlOnServer, a_subdivision_is_named_by_its_key_and_joined_by_the_b
     EXPECT_EQ(GetSbdFullName(99), QString());
     EXPECT_EQ(MakeNoSbdSql(QStringLiteral("Emp.Podr")), QString());
     // The join and the name column read together as a report's query does.
-    const PgResult r = admin.Exec(QStringLiteral("SELECT Emp.KeyEmp, ") + MakeSbdNameSql(QStringLiteral("Sbd"))
-                                  + QStringLiteral(" FROM ZpEmp Emp ") + MakeSbdJoin(QStringLiteral("Sbd"),
-                                                                                   QStringLiteral("Emp.Podr"))
-                                  + QStringLiteral(" ORDER BY Emp.KeyEmp"));
+    const PgResult r =
+        admin.Exec(QStringLiteral("SELECT Emp.KeyEmp, ") + MakeSbdNameSql(QStringLiteral("Sbd"))
+                   + QStringLiteral(" FROM ZpEmp Emp ") + MakeSbdJoin(QStringLiteral("Sbd"), QStringLiteral("Emp.Podr"))
+                   + QStringLiteral(" ORDER BY Emp.KeyEmp"));
     ASSERT_EQ(r.RowCount(), 3);
     EXPECT_EQ(r.ColumnName(1).toLower(), QStringLiteral("sbdname"));
     EXPECT_EQ(r.ValueAt(0, 1).toString(), QStringLiteral("Бухгалтерия"));
@@ -155,9 +158,10 @@ TEST_F(PayrollSqlOnServer, a_subdivision_is_named_by_its_key_and_joined_by_the_b
 
 TEST_F(PayrollSqlOnServer, the_change_line_names_the_date_the_user_and_his_employee)
 {
-    admin.Exec(QStringLiteral("INSERT INTO Employee (keyemp, family, Name, Patronymic) VALUES (700, 'Петрова', 'Анна', NULL);"
-                              "INSERT INTO UsrList (UsrCode, UsrName, ShrName, EmpCode) VALUES"
-                              " (901, 'petrova', 'petrova', 700), (902, 'ivanov', 'ivanov', NULL)"));
+    admin.Exec(
+        QStringLiteral("INSERT INTO Employee (keyemp, family, Name, Patronymic) VALUES (700, 'Петрова', 'Анна', NULL);"
+                       "INSERT INTO UsrList (UsrCode, UsrName, ShrName, EmpCode) VALUES"
+                       " (901, 'petrova', 'petrova', 700), (902, 'ivanov', 'ivanov', NULL)"));
     const TDateTime date = TDateTime::FromDate(2024, 3, 5);
     EXPECT_EQ(GetUserEmpName(*qa, 2, 901, date), QStringLiteral("05.03.2024; petrova (Петрова Анна)"));
     EXPECT_EQ(GetUserEmpName(*qa, 2, 902, date), QStringLiteral("05.03.2024; ivanov"));

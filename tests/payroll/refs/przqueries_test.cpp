@@ -29,7 +29,8 @@ protected:
     // Inserts a value with its ID; begin date as 'YYYY-MM-DD' or NULL.
     void Value(int id, int def, int rec, const char* beg, double num = 0)
     {
-        Exec(QStringLiteral("INSERT INTO ZpValPrz (ID, DefCode, RecCode, Spr, BegDate, NumVal) VALUES (%1,%2,%3,3,%4,%5)")
+        Exec(QStringLiteral(
+                 "INSERT INTO ZpValPrz (ID, DefCode, RecCode, Spr, BegDate, NumVal) VALUES (%1,%2,%3,3,%4,%5)")
                  .arg(id)
                  .arg(def)
                  .arg(rec)
@@ -44,9 +45,10 @@ protected:
     }
     int ServerId(int def, int rec, TDateTime date)
     {
-        return Scalar(QStringLiteral("SELECT COALESCE(") + MakeGetValPrzSql(QString::number(def), QString::number(rec),
-                                                                          SqlDate(date) + QStringLiteral("::timestamp")) +
-                      QStringLiteral(",0)"))
+        return Scalar(QStringLiteral("SELECT COALESCE(")
+                      + MakeGetValPrzSql(QString::number(def), QString::number(rec),
+                                         SqlDate(date) + QStringLiteral("::timestamp"))
+                      + QStringLiteral(",0)"))
             .toInt();
     }
 };
@@ -160,8 +162,7 @@ TEST_F(PrzValues, the_period_table_keeps_the_carried_value_unless_a_new_one_star
     TLwQuery query(QStringLiteral("PayDb"));
     CreatePrzTempTable(query, QStringLiteral("TmpPrz"));
     FillPrzTempTable(query, QStringLiteral("TmpPrz"), QStringLiteral("Val.Spr=3"), D(2007, 3, 1), D(2007, 3, 31));
-    RunQueryLines(&query, true,
-                  {QStringLiteral("SELECT string_agg(NN || ':' || ID, ' ' ORDER BY ID) FROM TmpPrz")});
+    RunQueryLines(&query, true, {QStringLiteral("SELECT string_agg(NN || ':' || ID, ' ' ORDER BY ID) FROM TmpPrz")});
     EXPECT_EQ(query.ValueAt(0).toString(), QStringLiteral("2:11 0:13 0:14 2:31 2:41"));
     query.Close();
     RunQueryLines(&query, false, {QStringLiteral("DROP TABLE TmpPrz")});
@@ -181,11 +182,10 @@ TEST_F(PrzValues, the_server_shows_each_type_of_value_as_the_user_reads_it)
         " (7, 4, 7, '2007-01-01', NULL, NULL, NULL, NULL, NULL),"
         " (8, 4, 7, '2007-01-01', NULL, '2001-12-15', NULL, NULL, '2007-03-15'),"
         " (9, 8, 7, '2007-01-01', NULL, NULL, NULL, 501, NULL)"));
-    const char* expected[] = {"1.50", "", "15.12.2001", "Да", "Нет", "текст", "снята", "05л 03м 00д на 15.03.2007",
-                              "Капитан (12)"};
+    const char* expected[] = {
+        "1.50", "", "15.12.2001", "Да", "Нет", "текст", "снята", "05л 03м 00д на 15.03.2007", "Капитан (12)"};
     for (int id = 1; id <= 9; ++id)
-        EXPECT_EQ(Scalar(QStringLiteral("SELECT ZpValPrzStr(%1)").arg(id)), QString::fromUtf8(expected[id - 1]))
-            << id;
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT ZpValPrzStr(%1)").arg(id)), QString::fromUtf8(expected[id - 1])) << id;
 }
 
 TEST_F(PrzValues, the_program_shows_each_type_of_value_as_the_server_does)

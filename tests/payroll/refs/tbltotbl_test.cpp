@@ -7,10 +7,7 @@ namespace {
 
 class TblLinks : public TwoConnections {
 protected:
-    int Links()
-    {
-        return admin.Exec(QStringLiteral("SELECT COUNT(*) FROM TblToTbl")).ValueAt(0, 0).toInt();
-    }
+    int Links() { return admin.Exec(QStringLiteral("SELECT COUNT(*) FROM TblToTbl")).ValueAt(0, 0).toInt(); }
     void Link(TLwQuery& query, const QString& src, int srcId, const QString& dst, int dstId)
     {
         RunQueryLines(&query, false, {TblLinkStatement(src, srcId, dst, dstId)});

@@ -35,15 +35,9 @@ TEST(ZpClndrTemplate, template_texts_parse_or_are_refused_as_a_whole)
         const char* first;
     };
     const Case cases[] = {
-        {"", true, 7, "8:12"},
-        {"8;0;", true, 2, "8:0"},
-        {"8:30;0", true, 2, "8:30"},
-        {"12;0;0", true, 3, "12:0"},
-        {"8;a;0", false, 0, ""},
-        {"8::0", false, 0, ""},
-        {";8", false, 0, ""},
-        {"300;0", false, 0, ""},
-        {"8:", false, 0, ""},
+        {"", true, 7, "8:12"},       {"8;0;", true, 2, "8:0"}, {"8:30;0", true, 2, "8:30"},
+        {"12;0;0", true, 3, "12:0"}, {"8;a;0", false, 0, ""},  {"8::0", false, 0, ""},
+        {";8", false, 0, ""},        {"300;0", false, 0, ""},  {"8:", false, 0, ""},
     };
     for (const Case& c : cases) {
         TZpClndr calendar;
@@ -153,8 +147,7 @@ TEST(ZpClndr, counts_days_and_working_days_over_year_ends)
         // Sat 30, Sun 31 Dec 2023 off; Mon 1, Tue 2 Jan 2024 working.
         {"working days 30 Dec - 2 Jan", calendar.CountWorkDays(D(2023, 12, 30), D(2024, 1, 2)), 2},
         {"working days reversed", calendar.CountWorkDays(D(2024, 1, 2), D(2023, 12, 30)), 0},
-        {"working days over three years", calendar.CountWorkDays(D(2022, 1, 1), D(2024, 12, 31)),
-         260 + 260 + 262},
+        {"working days over three years", calendar.CountWorkDays(D(2022, 1, 1), D(2024, 12, 31)), 260 + 260 + 262},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, c.expected) << c.what;

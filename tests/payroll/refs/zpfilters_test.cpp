@@ -11,8 +11,8 @@
 #include "payroll/refs/rankrefs.h"
 #include "payroll/refs/simplebooks.h"
 #include "payroll/refs/zpplace.h"
-#include "tests/payroll/refs/registryguard.h"
 #include "tests/libmain/refs/refsupport.h"
+#include "tests/payroll/refs/registryguard.h"
 
 namespace {
 
@@ -39,15 +39,16 @@ protected:
         arm.SetCurrent();
         ResetUserPlaces();
         admin.Exec(QStringLiteral(
-            "INSERT INTO subdivision (ikey, keysbd, shifr, name, del, path, flggrp) VALUES"
-            " (1, 1, 'A', 'Бухгалтерия', 0, '\\', ' '), (2, 2, 'B', 'Склад', 0, '\\', ' ');"
-            "INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Type, Reg) VALUES (1, '01', 'Первое', 'ВАГЕБУК', 5),"
-            " (2, '02', 'Второе', 'ВАГЕБУК', 5);"
-            "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Sex, Podr, Place, EndDate, IsEmpty) OVERRIDING SYSTEM VALUE VALUES"
-            " (1, '1', 'Иванова', 'Ж', 1, 1, NULL, 0), (2, '2', 'Петров', 'М', 1, 1, '2020-05-31', 0),"
-            " (3, '3', 'Сидорова', 'Ж', 2, 2, NULL, 1), (4, '4', 'Кузнецова', 'Ж', 2, 2, NULL, NULL);"
-            "INSERT INTO UsrSet (SprCode, AtrCode, UsrName, UsrCode) VALUES (229, 1, 'nobody', ")
-            + QString::number(a->UserCode()) + u')');
+                       "INSERT INTO subdivision (ikey, keysbd, shifr, name, del, path, flggrp) VALUES"
+                       " (1, 1, 'A', 'Бухгалтерия', 0, '\\', ' '), (2, 2, 'B', 'Склад', 0, '\\', ' ');"
+                       "INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Type, Reg) VALUES (1, '01', 'Первое', 'ВАГЕБУК', 5),"
+                       " (2, '02', 'Второе', 'ВАГЕБУК', 5);"
+                       "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Sex, Podr, Place, EndDate, IsEmpty) OVERRIDING SYSTEM "
+                       "VALUE VALUES"
+                       " (1, '1', 'Иванова', 'Ж', 1, 1, NULL, 0), (2, '2', 'Петров', 'М', 1, 1, '2020-05-31', 0),"
+                       " (3, '3', 'Сидорова', 'Ж', 2, 2, NULL, 1), (4, '4', 'Кузнецова', 'Ж', 2, 2, NULL, NULL);"
+                       "INSERT INTO UsrSet (SprCode, AtrCode, UsrName, UsrCode) VALUES (229, 1, 'nobody', ")
+                   + QString::number(a->UserCode()) + u')');
     }
     void TearDown() override
     {
@@ -94,14 +95,17 @@ TEST_F(ZpFilters, the_employee_group_renders_each_chosen_value_on_the_employee_c
         QList<int> employees;
     };
     const std::vector<Case> cases = {
-        {"women", [](TZpEmpFilter& g) { g.FltSex()->SetRowText(0, QStringLiteral("Женский")); },
-         QStringLiteral("((((Emp.sex='Ж'))))"), {1, 3, 4}},
+        {"women",
+         [](TZpEmpFilter& g) { g.FltSex()->SetRowText(0, QStringLiteral("Женский")); },
+         QStringLiteral("((((Emp.sex='Ж'))))"),
+         {1, 3, 4}},
         {"dismissed",
          [](TZpEmpFilter& g) {
              g.FltIsUv()->SetRowText(0, QStringLiteral("Да"));
              g.FltIsUv()->SetIsOn(true);
          },
-         QStringLiteral("(((Emp.EndDate IS NOT NULL)))"), {2}},
+         QStringLiteral("(((Emp.EndDate IS NOT NULL)))"),
+         {2}},
         {"second subdivision", [](TZpEmpFilter& g) { g.FltSbd()->SetValue(2); }, QString(), {3, 4}},
         {"name beginning", [](TZpEmpFilter& g) { g.FltFio()->SetRowText(0, QStringLiteral("Си")); }, QString(), {3}},
     };

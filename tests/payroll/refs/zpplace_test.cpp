@@ -130,11 +130,12 @@ TEST_F(Places, look_ups_keep_to_the_users_branch_unless_he_is_a_head_or_all_are_
     }
     SetCurCou(5);
     SetAllCouVisible(false);
-    const QString rows = admin
-                             .Exec(QStringLiteral("SELECT string_agg(KeyPlc::text, ',' ORDER BY KeyPlc) FROM ZpPlace Plc WHERE ")
-                                   + PlaceBranchCond(QStringLiteral("Plc.")))
-                             .ValueAt(0, 0)
-                             .toString();
+    const QString rows =
+        admin
+            .Exec(QStringLiteral("SELECT string_agg(KeyPlc::text, ',' ORDER BY KeyPlc) FROM ZpPlace Plc WHERE ")
+                  + PlaceBranchCond(QStringLiteral("Plc.")))
+            .ValueAt(0, 0)
+            .toString();
     EXPECT_EQ(rows, QStringLiteral("1,2"));
 }
 

@@ -30,10 +30,12 @@ protected:
     QStringList Rows()
     {
         TLwQuery q(QStringLiteral("PayDb"));
-        RunQueryLines(&q, true,
-                      {QStringLiteral("SELECT Ord, Kat, COALESCE(Mes, Kv, 0) AS Part, God, round(Cnt::numeric, 4) AS Cnt,"
-                                      " Kol FROM ") + kAvgHeadcountRows,
-                       QStringLiteral("WHERE Ord>0 ORDER BY Ord, Kat, Kol")});
+        RunQueryLines(
+            &q, true,
+            {QStringLiteral("SELECT Ord, Kat, COALESCE(Mes, Kv, 0) AS Part, God, round(Cnt::numeric, 4) AS Cnt,"
+                            " Kol FROM ")
+                 + kAvgHeadcountRows,
+             QStringLiteral("WHERE Ord>0 ORDER BY Ord, Kat, Kol")});
         QStringList rows;
         for (q.First(); !q.Eof(); q.Next())
             rows << QStringLiteral("%1/%2/%3/%4: %5 over %6")
@@ -80,7 +82,8 @@ TEST_F(AvgHeadcount, the_exclusion_starts_the_count_the_day_after_the_task)
                    QStringLiteral("WHERE Ord=0 AND Kat=2 AND Date IN ('2024-06-15', '2024-06-16') ORDER BY Date")});
     QStringList days;
     for (q.First(); !q.Eof(); q.Next())
-        days << q.FieldByName(QStringLiteral("Day")).AsString() + u'=' + q.FieldByName(QStringLiteral("Cnt")).AsString();
+        days << q.FieldByName(QStringLiteral("Day")).AsString() + u'='
+                    + q.FieldByName(QStringLiteral("Cnt")).AsString();
     EXPECT_EQ(days, (QStringList{QStringLiteral("15=1"), QStringLiteral("16=2")}));
 }
 
@@ -94,11 +97,20 @@ TEST_F(AvgHeadcount, the_month_rows_follow_the_conditions)
         QStringList categoryMonths; // "Kat: Cnt over Kol" of the month rows by category
     };
     const QList<Case> cases{
-        {"only employees with results of the codes", true, QStringLiteral("Zdn.NuCode IN (12)"),
-         QStringLiteral("Res.NuCode IN (1220)"), {QStringLiteral("1: 1.0000 over 21")}},
-        {"no codes to exclude: nobody is excluded", false, QString(), QString(),
+        {"only employees with results of the codes",
+         true,
+         QStringLiteral("Zdn.NuCode IN (12)"),
+         QStringLiteral("Res.NuCode IN (1220)"),
+         {QStringLiteral("1: 1.0000 over 21")}},
+        {"no codes to exclude: nobody is excluded",
+         false,
+         QString(),
+         QString(),
          {QStringLiteral("1: 1.0000 over 21"), QStringLiteral("2: 2.0000 over 30")}},
-        {"the category condition", false, QStringLiteral("Zdn.NuCode IN (12)"), QStringLiteral("e.Kat=2"),
+        {"the category condition",
+         false,
+         QStringLiteral("Zdn.NuCode IN (12)"),
+         QStringLiteral("e.Kat=2"),
          {QStringLiteral("2: 1.5000 over 30")}},
     };
     for (const Case& c : cases) {

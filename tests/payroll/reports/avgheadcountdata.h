@@ -16,12 +16,14 @@ protected:
             "INSERT INTO RefWithC (Code, UsrCode, Name, Type) VALUES (1, 1, 'Врачи', 'kateg'),"
             " (2, 2, 'Сестры', 'kateg');"
             "INSERT INTO ZpNu (Code, NuType, Name) VALUES (12, 1, 'Отпуск по уходу за ребенком'),"
-            " (99, 1, 'Доплата'), (1220, 1, 'Оклад'), (23, 1, 'Отпуск б/с'), (40, 1, 'Декрет'), (41, 1, 'Уход'), (140, 1, 'Прогул');"
+            " (99, 1, 'Доплата'), (1220, 1, 'Оклад'), (23, 1, 'Отпуск б/с'), (40, 1, 'Декрет'), (41, 1, 'Уход'), (140, "
+            "1, 'Прогул');"
             "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Kat, Place, BegDate, EndDate) VALUES"
             " (1, '1', 'Петров', 1, 1, '2024-06-10', NULL), (2, '2', 'Сидорова', 2, 1, '2020-01-01', NULL),"
             " (3, '3', 'Козлов', 2, 1, '2020-01-01', NULL), (4, '4', 'Орлова', 2, 1, '2020-01-01', '2024-05-31');"
             "INSERT INTO ZpZdn (EmpCode, NuCode, BegDate, EndDate) VALUES (2, 12, '2024-06-01', '2024-06-15'),"
             " (3, 99, '2024-06-01', '2024-06-30');"
-            "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez) VALUES (1, 1220, '2024-06-01', '2024-06-01', 100)"));
+            "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez) VALUES (1, 1220, '2024-06-01', '2024-06-01', "
+            "100)"));
     }
 };

@@ -54,12 +54,12 @@ TEST_F(CardCert, month_cells_by_column_and_row)
         double value;
     };
     const Case cases[] = {
-        {"z2_3", 78},  {"z4_3", 1},   {"z5_3", 2},   {"z14_3", 11}, // January accruals
-        {"z15_4", 5},  {"z17_4", 5},  {"z18_4", 0},                // deductions
-        {"z1_5", 70},  {"z2_5", 3},   {"z15_5", 5},  {"z24_5", 3}, // difference, roles 0, 1, 4
-        {"z2_6", 0},   {"z4_6", 0},   {"z1_8", 0},   {"z24_8", 0}, // February: nothing
-        {"z26_3", 7},  {"z28_3", 7},  {"z25_5", 0},  {"z26_5", 7}, // July
-        {"z2_18", 0},  {"z48_20", 0},
+        {"z2_3", 78}, {"z4_3", 1},   {"z5_3", 2},  {"z14_3", 11}, // January accruals
+        {"z15_4", 5}, {"z17_4", 5},  {"z18_4", 0},                // deductions
+        {"z1_5", 70}, {"z2_5", 3},   {"z15_5", 5}, {"z24_5", 3},  // difference, roles 0, 1, 4
+        {"z2_6", 0},  {"z4_6", 0},   {"z1_8", 0},  {"z24_8", 0},  // February: nothing
+        {"z26_3", 7}, {"z28_3", 7},  {"z25_5", 0}, {"z26_5", 7},  // July
+        {"z2_18", 0}, {"z48_20", 0},
     };
     for (const Case& c : cases)
         EXPECT_EQ(cells.value(QLatin1String(c.cell)).toString(), CardCertSum(c.value)) << c.cell;
@@ -102,8 +102,10 @@ TEST_F(CardCert, the_certificate_gathers_the_year)
     EXPECT_EQ(data.Params.value(QStringLiteral("Day")).toString(), QStringLiteral("31"));
     EXPECT_EQ(data.Params.value(QStringLiteral("Mes")).toString(), QStringLiteral("декабря"));
     EXPECT_EQ(data.Params.value(QStringLiteral("God")).toString(), QStringLiteral("2024"));
-    EXPECT_EQ(data.Params.value(QStringLiteral("Oklad")).toString(), FormatDisplayNumber(QStringLiteral("#,##0.00"), 15000));
-    EXPECT_EQ(data.Params.value(QStringLiteral("Wgbk")).toString(), data.Params.value(QStringLiteral("Oklad")).toString());
+    EXPECT_EQ(data.Params.value(QStringLiteral("Oklad")).toString(),
+              FormatDisplayNumber(QStringLiteral("#,##0.00"), 15000));
+    EXPECT_EQ(data.Params.value(QStringLiteral("Wgbk")).toString(),
+              data.Params.value(QStringLiteral("Oklad")).toString());
     EXPECT_EQ(data.Params.value(QStringLiteral("Deti")).toString(), QStringLiteral("2"));
     EXPECT_EQ(data.Params.value(QStringLiteral("v0")).toString(), QStringLiteral("Оклад (тариф)"));
     EXPECT_EQ(data.Params.value(QStringLiteral("v1")).toString(), QString());
@@ -118,8 +120,7 @@ TEST_F(CardCert, the_certificate_gathers_the_year)
     EXPECT_DOUBLE_EQ(data.Orders.Rows[0][val0].toDouble(), 20000);
     ASSERT_EQ(data.Vacations.Rows.size(), 1);
     ASSERT_EQ(data.Transfers.Rows.size(), 1);
-    EXPECT_EQ(data.Transfers.Rows[0][Col(data.Transfers, "Name")].toString(),
-              QStringLiteral("Петрова"));
+    EXPECT_EQ(data.Transfers.Rows[0][Col(data.Transfers, "Name")].toString(), QStringLiteral("Петрова"));
 
     // Before the order's month no order and no changed characteristic.
     const TCardCertData february =

@@ -179,6 +179,5 @@ TEST_F(OborByEmp, a_later_range_sees_what_earlier_sheets_paid)
     conds.From = conds.To = TDateTime::FromDate(2024, 4, 1);
     builder.Build(list, conds);
     EXPECT_EQ(Rows(list, {"BegYear", "Nach", "Vypl", "Ost"}),
-              (QStringList{"Иванов|200|-|-|200", "Петров|-200|-|-|-200", "Сидоров|50|-|-|50",
-                           "ВСЕГО:|50|-|-|50"}));
+              (QStringList{"Иванов|200|-|-|200", "Петров|-200|-|-|-200", "Сидоров|50|-|-|50", "ВСЕГО:|50|-|-|50"}));
 }

@@ -14,8 +14,8 @@ protected:
     {
         IncByAgeData::SetUp();
         work_ = std::make_unique<TLwQuery>(QStringLiteral("PayDb"));
-        params_.Where = IncByAgeFixedWhere(8, 9)
-                        + QStringLiteral(" AND Res.CalcMY>='2024-03-01' AND Res.CalcMY<'2024-04-01'");
+        params_.Where =
+            IncByAgeFixedWhere(8, 9) + QStringLiteral(" AND Res.CalcMY>='2024-03-01' AND Res.CalcMY<'2024-04-01'");
         params_.ExcessWhere = QStringLiteral("Res.NuCode IN (1216)");
         params_.DeductWhere = QStringLiteral("Res.NuCode IN (300)");
         params_.StagerKat = 5;
@@ -100,9 +100,9 @@ TEST_F(IncByAge, without_names_a_row_per_top_level_subdivision_the_count_row_and
 TEST_F(IncByAge, the_contributions_are_20_percent_for_the_older_and_p_and_20_less_p_for_the_younger)
 {
     FillIncByAge(*work_, params_);
-    const QStringList rows = List(2, {QStringLiteral("Volno66"), QStringLiteral("Volno66Prc14"),
-                                      QStringLiteral("Volno67"), QStringLiteral("Volno67Prc4"),
-                                      QStringLiteral("Volno67Prc10")});
+    const QStringList rows =
+        List(2, {QStringLiteral("Volno66"), QStringLiteral("Volno66Prc14"), QStringLiteral("Volno67"),
+                 QStringLiteral("Volno67Prc4"), QStringLiteral("Volno67Prc10")});
     EXPECT_TRUE(rows.contains(QStringLiteral("1 Аистов|1000.00|200.00|||"))) << rows.join(u'\n').toStdString();
     EXPECT_TRUE(rows.contains(QStringLiteral("1 Бобров|||1000.00|60.00|140.00"))) << rows.join(u'\n').toStdString();
 }

@@ -19,8 +19,14 @@ QVariant Cell(const TDenAttSource& source, int row, const char* field)
 
 class MoneyCert : public MoneyCertData {
 protected:
-    QString Text(TTableRec& rec, const char* field) { return rec.FieldByName(QString::fromLatin1(field))->GetAsString(); }
-    double Number(TTableRec& rec, const char* field) { return rec.FieldByName(QString::fromLatin1(field))->GetAsFloat(); }
+    QString Text(TTableRec& rec, const char* field)
+    {
+        return rec.FieldByName(QString::fromLatin1(field))->GetAsString();
+    }
+    double Number(TTableRec& rec, const char* field)
+    {
+        return rec.FieldByName(QString::fromLatin1(field))->GetAsFloat();
+    }
     QString Date(TTableRec& rec, const char* field)
     {
         const TDateTime d = rec.FieldByName(QString::fromLatin1(field))->GetAsDateTime();
@@ -191,8 +197,10 @@ TEST_F(MoneyCert, the_signature_name_is_the_surname_and_initials)
                  {"  Петрова Анна Сергеевна ", "Петрова А.С."}};
     for (const auto& c : cases)
         EXPECT_EQ(DenAttShortName(QString::fromUtf8(c.full)), QString::fromUtf8(c.shortName)) << c.full;
-    EXPECT_EQ(DenAttPrivUsedText(2023, false), QStringLiteral("Льготу на проезд на членов семьи в 2023 году не использовал"));
-    EXPECT_EQ(DenAttPrivUsedText(2023, true), QStringLiteral("Льготу на проезд на членов семьи в 2023 году использовал"));
+    EXPECT_EQ(DenAttPrivUsedText(2023, false),
+              QStringLiteral("Льготу на проезд на членов семьи в 2023 году не использовал"));
+    EXPECT_EQ(DenAttPrivUsedText(2023, true),
+              QStringLiteral("Льготу на проезд на членов семьи в 2023 году использовал"));
     EXPECT_EQ(DenAttPrivUsedText(0, false), QString());
 }
 
@@ -222,8 +230,7 @@ TEST_F(MoneyCert, the_printed_forms_get_their_parameters_and_sources)
     EXPECT_FALSE(report.Param(QStringLiteral("Age")).isValid());
     const TDenAttSource* title = report.Source(QStringLiteral("QTitle"));
     ASSERT_NE(title, nullptr);
-    EXPECT_EQ(Cell(*title, 0, "RegNum").toString(),
-              QStringLiteral("№1'\\;--"));
+    EXPECT_EQ(Cell(*title, 0, "RegNum").toString(), QStringLiteral("№1'\\;--"));
     QStringList aliases;
     for (const TDenAttSource& s : report.Sources)
         aliases << s.Alias;
@@ -240,8 +247,7 @@ TEST_F(MoneyCert, the_printed_forms_get_their_parameters_and_sources)
     // No alimony: one blank row whose sum reads as zero in words.
     const TDenAttSource* alim = report.Source(QStringLiteral("QAlim"));
     ASSERT_EQ(alim->Rows.size(), 1);
-    EXPECT_EQ(Cell(*alim, 0, "DocSum").toString(),
-              SumInWords(Currency()));
+    EXPECT_EQ(Cell(*alim, 0, "DocSum").toString(), SumInWords(Currency()));
     EXPECT_EQ(report.Source(QStringLiteral("QDolg"))->Rows.size(), 1);
 
     // The plain form: the length of service as one text; no percentages,
@@ -250,7 +256,8 @@ TEST_F(MoneyCert, the_printed_forms_get_their_parameters_and_sources)
     ASSERT_TRUE(BuildDenAttReport(query, id, false, report));
     EXPECT_EQ(report.Param(QStringLiteral("Age")).toString(),
               QStringLiteral("Выслуга лет по состоянию на « 01 » января 2023 г. приказом 7-л"));
-    EXPECT_EQ(report.Param(QStringLiteral("Days")).toString(), QStringLiteral("определена 12 лет, 9 месяцев, 22 дней."));
+    EXPECT_EQ(report.Param(QStringLiteral("Days")).toString(),
+              QStringLiteral("определена 12 лет, 9 месяцев, 22 дней."));
     EXPECT_TRUE(report.Source(QStringLiteral("QDop"))->Rows.isEmpty());
     EXPECT_EQ(report.Source(QStringLiteral("QAlim")), nullptr);
 

@@ -3,16 +3,16 @@
 #include "libmain/arm/virtualarm.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/records/fldrec.h"
+#include "libmain/refs/books/commonbooks.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/core/zpsections.h"
-#include "libmain/refs/books/commonbooks.h"
 #include "payroll/refs/nuref.h"
 #include "payroll/refs/payrollrefs.h"
 #include "payroll/refs/simplebooks.h"
 #include "payroll/refs/zptablerecs.h"
-#include "tests/payroll/refs/registryguard.h"
 #include "tests/payroll/core/zpsectionsstart.h"
 #include "tests/payroll/paydatabase.h"
+#include "tests/payroll/refs/registryguard.h"
 
 #include <memory>
 
@@ -46,8 +46,13 @@ protected:
         RegisterNuRef();
         arm.SetCurrent();
         StartZpSections(arm, database_);
-        for (const auto& [role, def] : {std::pair{"Rank", 11}, {"OKL", 12}, {"YMD", 13}, {"NadbZaSlozhPrc", 14},
-                                        {"NadbJurPrc", 15}, {"NadbZaGosTainuPrc", 16}, {"DoplZaClassPrc", 17}})
+        for (const auto& [role, def] : {std::pair{"Rank", 11},
+                                        {"OKL", 12},
+                                        {"YMD", 13},
+                                        {"NadbZaSlozhPrc", 14},
+                                        {"NadbJurPrc", 15},
+                                        {"NadbZaGosTainuPrc", 16},
+                                        {"DoplZaClassPrc", 17}})
             GetPrzSection()->FieldByName(QString::fromLatin1(role))->SetAsInteger(def);
         GetNUSection()->FieldByName(QStringLiteral("AgePrc"))->SetAsInteger(1014);
         saved = ZpCurrent();
@@ -118,9 +123,10 @@ protected:
     // "code=sum" of the certificate's lines by code.
     QString Lines(int id)
     {
-        return Scalar(QStringLiteral("SELECT string_agg(NuCode || '=' || AllSum::numeric(19,2), ';' ORDER BY NuCode, Id)"
-                                     " FROM ZpDenAttLst WHERE HdrCode=%1")
-                          .arg(id));
+        return Scalar(
+            QStringLiteral("SELECT string_agg(NuCode || '=' || AllSum::numeric(19,2), ';' ORDER BY NuCode, Id)"
+                           " FROM ZpDenAttLst WHERE HdrCode=%1")
+                .arg(id));
     }
 
     RegistryGuard registry;

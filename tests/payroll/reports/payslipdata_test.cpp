@@ -122,7 +122,8 @@ TEST_F(PaySlipBuild, title_rows_carry_the_subdivision_dependants_and_sheet_numbe
         bool ved, pp;
         QString nums;
     };
-    for (const Case& c : {Case{true, false, "15"}, Case{false, true, "77 от 05.04.24"}, Case{true, true, "15,77 от 05.04.24"}}) {
+    for (const Case& c :
+         {Case{true, false, "15"}, Case{false, true, "77 от 05.04.24"}, Case{true, true, "15,77 от 05.04.24"}}) {
         options.PrNumVed = c.ved;
         options.PrNumPP = c.pp;
         Build();
@@ -138,8 +139,9 @@ TEST_F(PaySlipBuild, a_long_list_of_sheets_is_kept_whole)
 {
     QStringList expected;
     for (int i = 0; i < 60; ++i) {
-        Exec(QStringLiteral("INSERT INTO LSHPVed(VedKey, VedNum) VALUES (%1, 'В-%1');"
-                            "INSERT INTO ZpClcEmp(EmpCode, CalcMY, ClcID, VedCode) VALUES (1, DATE '2024-03-01', %1, %1)")
+        Exec(QStringLiteral(
+                 "INSERT INTO LSHPVed(VedKey, VedNum) VALUES (%1, 'В-%1');"
+                 "INSERT INTO ZpClcEmp(EmpCode, CalcMY, ClcID, VedCode) VALUES (1, DATE '2024-03-01', %1, %1)")
                  .arg(100 + i));
         expected << QStringLiteral("В-%1").arg(100 + i);
     }

@@ -98,8 +98,8 @@ protected:
                     return f.AsString();
                 return QString::number(f.AsFloat(), 'f', 2);
             };
-            out << QStringList{text("NuCode"), text("NuName"), text("RepMY"), text("Hour"), text("nSum"),
-                               text("uSum"), text("Ord")}
+            out << QStringList{text("NuCode"), text("NuName"), text("RepMY"), text("Hour"),
+                               text("nSum"),   text("uSum"),   text("Ord")}
                        .join(u'|');
         }
         return out;
@@ -110,8 +110,8 @@ protected:
     {
         TLwQuery q;
         q.SetSqlText(QStringLiteral("SELECT COUNT(*) FROM pg_class c JOIN pg_namespace n ON n.oid=c.relnamespace"
-                                    " WHERE n.oid=pg_my_temp_schema() AND c.relkind='r' AND c.relname LIKE '") +
-                     prefix.toLower() + QStringLiteral("%'"));
+                                    " WHERE n.oid=pg_my_temp_schema() AND c.relkind='r' AND c.relname LIKE '")
+                     + prefix.toLower() + QStringLiteral("%'"));
         q.Open();
         return q.Field(0).AsInteger();
     }

@@ -26,8 +26,8 @@ protected:
     // The version of the rows of kind under where, as the window reads it.
     QString Ver(int kind, const QString& where)
     {
-        return Scalar(QStringLiteral("SELECT string_agg(xmin::text, ',') FROM zpRlSets WHERE Kind=%1 AND ").arg(kind) +
-                      where);
+        return Scalar(QStringLiteral("SELECT string_agg(xmin::text, ',') FROM zpRlSets WHERE Kind=%1 AND ").arg(kind)
+                      + where);
     }
     TLwQuery query;
     TPaySlipSettingsStore store{query};
@@ -78,7 +78,8 @@ TEST_F(PaySlipSettings, code_lists_keep_user_text_and_refuse_a_used_role)
 {
     const QString codes = QStringLiteral("101,102 'а' \\ ; -- ё");
     EXPECT_TRUE(store.SaveCodeList(kOpAdd, 0, 2, codes, QString()).ok);
-    EXPECT_EQ(store.SaveCodeList(kOpAdd, 0, 2, QStringLiteral("1"), QString()).message, QStringLiteral("Код 2 уже задействован"));
+    EXPECT_EQ(store.SaveCodeList(kOpAdd, 0, 2, QStringLiteral("1"), QString()).message,
+              QStringLiteral("Код 2 уже задействован"));
     EXPECT_EQ(Rows(4), QStringLiteral("2/0/") + codes);
     EXPECT_TRUE(store.HasCodesColumn());
     Exec(QStringLiteral("ALTER TABLE zpRlSets DROP COLUMN Codes"));
@@ -89,10 +90,10 @@ TEST_F(PaySlipSettings, a_change_whose_insert_fails_keeps_the_old_row)
 {
     ASSERT_TRUE(store.SaveHourRow(kOpAdd, 0, 0, 102, 501, QString()).ok);
     ASSERT_TRUE(store.SaveInfoRow(kOpAdd, 0, 123, 2, false, QString()).ok);
-    Exec(QStringLiteral(
-        "CREATE FUNCTION rl_refuse() RETURNS trigger LANGUAGE plpgsql AS"
-        " $$ BEGIN IF NEW.hCode=502 THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$;"
-        "CREATE TRIGGER rl_refuse BEFORE INSERT ON zpRlSets FOR EACH ROW EXECUTE FUNCTION rl_refuse()"));
+    Exec(
+        QStringLiteral("CREATE FUNCTION rl_refuse() RETURNS trigger LANGUAGE plpgsql AS"
+                       " $$ BEGIN IF NEW.hCode=502 THEN RAISE EXCEPTION 'refused'; END IF; RETURN NEW; END $$;"
+                       "CREATE TRIGGER rl_refuse BEFORE INSERT ON zpRlSets FOR EACH ROW EXECUTE FUNCTION rl_refuse()"));
     EXPECT_THROW(store.SaveHourRow(kOpChange, 102, 501, 102, 502, Ver(2, QStringLiteral("hCode=501"))), std::exception);
     EXPECT_THROW(store.SaveInfoRow(kOpChange, 123, 502, 0, false, Ver(3, QStringLiteral("hCode=123"))), std::exception);
     EXPECT_EQ(Rows(2), QStringLiteral("102/501/0"));
@@ -103,7 +104,8 @@ TEST_F(PaySlipSettings, a_second_clerk_sees_the_first_clerks_row)
 {
     // Both opened an empty card; the other clerk saves first.
     Exec(QStringLiteral("INSERT INTO zpRlSets(Kind, NuCode, hCode) VALUES (2, 102, 501)"));
-    EXPECT_EQ(store.SaveHourRow(kOpAdd, 0, 0, 102, 501, QString()).message, QStringLiteral("Данные коды уже задействованы"));
+    EXPECT_EQ(store.SaveHourRow(kOpAdd, 0, 0, 102, 501, QString()).message,
+              QStringLiteral("Данные коды уже задействованы"));
     // A row the other clerk removed is not written back unseen.
     const QString seen = Ver(2, QStringLiteral("hCode=501"));
     Exec(QStringLiteral("DELETE FROM zpRlSets WHERE Kind=2"));

@@ -16,7 +16,7 @@ namespace {
 struct ReportRow {
     int type = 0;
     int level = 0;
-    QStringList texts; // display texts of the result columns, in order
+    QStringList texts;    // display texts of the result columns, in order
     QList<double> values; // values of the number columns, NULL as 0
 };
 
@@ -227,7 +227,9 @@ TEST_F(QGroupsEngine, edge_layouts_give_the_rows_their_rules_ask)
          },
          {"0|A|30"}},
     };
-    Fill({{"A", "K", "E1", "x", "10"}, {"A", "K", "E2", "x", "-10"}, {"A", "M", "E3", "x", "30"},
+    Fill({{"A", "K", "E1", "x", "10"},
+          {"A", "K", "E2", "x", "-10"},
+          {"A", "M", "E3", "x", "30"},
           {"B", "K", "E4", "x", "0"}});
     for (const EdgeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,8 +246,11 @@ TEST_F(QGroupsEngine, edge_layouts_give_the_rows_their_rules_ask)
 
 TEST_F(QGroupsEngine, sums_equal_a_hand_written_group_by)
 {
-    Fill({{"A", "K", "E1", "x", "10.5", "1.25"}, {"A", "K", "E2", "y", "20", "2"}, {"B", "M", "E3", "x", "30", "3"},
-          {"B", "M", "E3", "y", "0.125", "4"}, {"C", "K", "E5", "x", "7", "0"}});
+    Fill({{"A", "K", "E1", "x", "10.5", "1.25"},
+          {"A", "K", "E2", "y", "20", "2"},
+          {"B", "M", "E3", "x", "30", "3"},
+          {"B", "M", "E3", "y", "0.125", "4"},
+          {"C", "K", "E5", "x", "7", "0"}});
     Specs(kThree, {QStringLiteral("Сумма;s1;Sum0"), QStringLiteral("Деньги;s2;Sum1;Curr")});
     groups.ApplyLayout(QStringLiteral("podr:s1,s2:"));
     const QList<ReportRow> rows = Report();
@@ -271,8 +276,8 @@ TEST_F(QGroupsEngine, sums_equal_a_hand_written_group_by)
 TEST_F(QGroupsEngine, a_bad_field_line_raises_the_format_error_and_keeps_the_items)
 {
     Specs(kThree, kOneSum);
-    const QList<QStringList> bad{{QStringLiteral("Подразделение;")}, {QStringLiteral(";podr")},
-                                 {QStringLiteral("Подразделение")}};
+    const QList<QStringList> bad{
+        {QStringLiteral("Подразделение;")}, {QStringLiteral(";podr")}, {QStringLiteral("Подразделение")}};
     for (const QStringList& lines : bad) {
         try {
             groups.GrpFields.LoadSpecs(lines);

@@ -45,8 +45,9 @@ protected:
     // "NN|MinSum|MaxSum|Cnt|SumPay" of the list rows.
     QStringList Rows()
     {
-        return Lines(QStringLiteral("SELECT NN, MinSum::numeric(19,2)::text, MaxSum::numeric(19,2)::text, Cnt,"
-                                    " SumPay::numeric(19,2)::text FROM StatRep1 ORDER BY NN, StatRep1.MinSum, StatRep1.MaxSum"));
+        return Lines(
+            QStringLiteral("SELECT NN, MinSum::numeric(19,2)::text, MaxSum::numeric(19,2)::text, Cnt,"
+                           " SumPay::numeric(19,2)::text FROM StatRep1 ORDER BY NN, StatRep1.MinSum, StatRep1.MaxSum"));
     }
     // "Fio=pay" of the employees of a group, as the breakdown selects them.
     QStringList Employees(Currency minSum, Currency maxSum)
@@ -68,8 +69,7 @@ TEST_F(StatRep1, whole_month_employees_on_a_full_rate_fall_into_the_group_of_the
     // bonus adds a third of 3000; the hired on the 2nd, the dismissed on the
     // 29th, the half rate and the excluded payment for June are not counted.
     EXPECT_EQ(Rows(), (QStringList{QStringLiteral("1|0.00|10000.00|4|25000.00"),
-                                   QStringLiteral("1|10000.00|0.00|1|10000.01"),
-                                   QStringLiteral("2|||5|35000.01")}));
+                                   QStringLiteral("1|10000.00|0.00|1|10000.01"), QStringLiteral("2|||5|35000.01")}));
     EXPECT_EQ(Employees(Currency::FromInt(0), Currency::FromInt(10000)),
               (QStringList{QStringLiteral("Зуев=3000.00"), QStringLiteral("Иванов=10000.00"),
                            QStringLiteral("Лебедев=4000.00"), QStringLiteral("Сидоров=8000.00")}));
@@ -80,11 +80,10 @@ TEST_F(StatRep1, overlapping_groups_count_each_employee_once_in_the_total)
 {
     Exec(QStringLiteral("INSERT INTO ZpStatRep1 (MinSum, MaxSum) VALUES (0, 0), (5000, 20000)"));
     FillStatRep1(*work_, params_);
-    EXPECT_EQ(Rows(), (QStringList{QStringLiteral("1|0.00|0.00|5|35000.01"),
-                                   QStringLiteral("1|0.00|10000.00|4|25000.00"),
-                                   QStringLiteral("1|5000.00|20000.00|3|28000.01"),
-                                   QStringLiteral("1|10000.00|0.00|1|10000.01"),
-                                   QStringLiteral("2|||5|35000.01")}));
+    EXPECT_EQ(Rows(),
+              (QStringList{QStringLiteral("1|0.00|0.00|5|35000.01"), QStringLiteral("1|0.00|10000.00|4|25000.00"),
+                           QStringLiteral("1|5000.00|20000.00|3|28000.01"),
+                           QStringLiteral("1|10000.00|0.00|1|10000.01"), QStringLiteral("2|||5|35000.01")}));
     // The total's breakdown lists everybody counted, once.
     EXPECT_EQ(Employees(Currency(), Currency()).size(), 5);
 }
@@ -108,19 +107,32 @@ TEST_F(StatRep1, the_code_fields_decide_what_is_pay_and_who_leaves)
         QStringList pay; // "Fio=pay" of everybody counted
     };
     const QList<Case> cases{
-        {"no bonus: Сидоров has his allowance only", QStringLiteral("Res.NuCode IN (1)"), QString(),
-         QStringLiteral("Res.NuCode IN (30)"), 7,
+        {"no bonus: Сидоров has his allowance only",
+         QStringLiteral("Res.NuCode IN (1)"),
+         QString(),
+         QStringLiteral("Res.NuCode IN (30)"),
+         7,
          {QStringLiteral("Зуев=3000.00"), QStringLiteral("Иванов=10000.00"), QStringLiteral("Лебедев=4000.00"),
           QStringLiteral("Петров=10000.01"), QStringLiteral("Сидоров=7000.00")}},
-        {"no excluded payments: Ершов stays", QStringLiteral("Res.NuCode IN (1)"), QStringLiteral("Res.NuCode=20"),
-         QString(), 7,
+        {"no excluded payments: Ершов stays",
+         QStringLiteral("Res.NuCode IN (1)"),
+         QStringLiteral("Res.NuCode=20"),
+         QString(),
+         7,
          {QStringLiteral("Ершов=5000.00"), QStringLiteral("Зуев=3000.00"), QStringLiteral("Иванов=10000.00"),
           QStringLiteral("Лебедев=4000.00"), QStringLiteral("Петров=10000.01"), QStringLiteral("Сидоров=8000.00")}},
-        {"no rates kept: the half rate stays", QStringLiteral("Res.NuCode IN (1)"), QStringLiteral("Res.NuCode=20"),
-         QStringLiteral("Res.NuCode IN (30)"), 0,
+        {"no rates kept: the half rate stays",
+         QStringLiteral("Res.NuCode IN (1)"),
+         QStringLiteral("Res.NuCode=20"),
+         QStringLiteral("Res.NuCode IN (30)"),
+         0,
          {QStringLiteral("Зуев=3000.00"), QStringLiteral("Иванов=10000.00"), QStringLiteral("Козлов=5000.00"),
           QStringLiteral("Лебедев=4000.00"), QStringLiteral("Петров=10000.01"), QStringLiteral("Сидоров=8000.00")}},
-        {"the bonus alone", QString(), QStringLiteral("Res.NuCode=20"), QString(), 7,
+        {"the bonus alone",
+         QString(),
+         QStringLiteral("Res.NuCode=20"),
+         QString(),
+         7,
          {QStringLiteral("Сидоров=1000.00")}},
     };
     for (const Case& c : cases) {

@@ -60,7 +60,8 @@ TEST(SvodColumn, the_condition_joins_the_codes_and_the_types_it_has)
         TSvodLstItem item;
         QString expected;
     } cases[] = {
-        {{QString(), QStringLiteral("1,2"), 1 | 2}, QStringLiteral("((Nu.Code IN (1,2)) AND ((Nu.NuType=1)OR(Nu.NuType=2)))")},
+        {{QString(), QStringLiteral("1,2"), 1 | 2},
+         QStringLiteral("((Nu.Code IN (1,2)) AND ((Nu.NuType=1)OR(Nu.NuType=2)))")},
         {{QString(), QString(), 4 | 8}, QStringLiteral("(((Nu.NuType=3)OR(Nu.NuType=4)))")},
         {{QString(), QStringLiteral(" 101 , 102 "), 0}, QStringLiteral("((Nu.Code IN (101,102)))")},
         {{QString(), QString(), 0}, QString()},
@@ -154,8 +155,9 @@ TEST(SvodCaption, names_the_sheet_the_period_the_grouping_the_filter_and_the_org
     p.EndPer = TDateTime::FromDate(2024, 3, 1);
     p.MYType = 1;
     p.GrpType = 1;
-    EXPECT_EQ(SvodReportCaption(QStringLiteral("Свод"), p, QString(), QStringLiteral("ГБУ")),
-              QStringLiteral("Свод\rЗа период: с Января 2024г.  По Март 2024г.\rс группировкой по: Результатам\r(ГБУ)"));
+    EXPECT_EQ(
+        SvodReportCaption(QStringLiteral("Свод"), p, QString(), QStringLiteral("ГБУ")),
+        QStringLiteral("Свод\rЗа период: с Января 2024г.  По Март 2024г.\rс группировкой по: Результатам\r(ГБУ)"));
     EXPECT_EQ(SvodReportCaption(QStringLiteral("Свод"), TSvodRunParams{}, QStringLiteral("Категория: 1"), QString())
                   .split(u'\r')
                   .value(3),

@@ -78,8 +78,12 @@ TEST_F(SheetDataTest, numbers_taken_together_follow_one_another)
         const char* given;
         int count;
         const char* numbers;
-    } cases[] = {{"", 3, "8 9 10"},           {" 40 ", 3, "40 41 42"}, {"12-А", 3, "12-А 8 9"},
-                 {"9999999999", 2, "9999999999 1000000000"}, {"", 0, ""},  {"5", 1, "5"}};
+    } cases[] = {{"", 3, "8 9 10"},
+                 {" 40 ", 3, "40 41 42"},
+                 {"12-А", 3, "12-А 8 9"},
+                 {"9999999999", 2, "9999999999 1000000000"},
+                 {"", 0, ""},
+                 {"5", 1, "5"}};
     PgConnection& c = database_.Connection();
     for (const auto& k : cases)
         EXPECT_EQ(TakeSheetNumbers(c, 1, QString::fromUtf8(k.given), D(2024, 3, 1), k.count).join(u' '),
@@ -147,7 +151,8 @@ TEST_F(SheetDataTest, two_clerks_numbering_at_once_get_different_numbers)
 
 TEST_F(SheetDataTest, totals_are_the_sums_of_the_lines)
 {
-    Sheet(1, QStringLiteral("1"), QStringLiteral("2024-03-01"), {{1, QStringLiteral("1500.5")}, {2, QStringLiteral("0.25")}});
+    Sheet(1, QStringLiteral("1"), QStringLiteral("2024-03-01"),
+          {{1, QStringLiteral("1500.5")}, {2, QStringLiteral("0.25")}});
     Exec(QStringLiteral("UPDATE LSLPVed SET PaySum=100, DepSum=NULL WHERE EmpCode=1;"
                         "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum, PaySum, DepSum) VALUES (2, 3, 99, 99, 99)"));
     TLsHTable header(database_.DatabaseName());

@@ -26,18 +26,15 @@ TEST_P(PostAddressSplit, takes_six_leading_digits_as_the_index)
     EXPECT_EQ(split.Rest, QString::fromUtf8(c.rest)) << c.address;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Addresses, PostAddressSplit,
-    ::testing::Values(SplitCase{"123456, ул. Речная, 5", "123456", " ул. Речная, 5"},
-                      SplitCase{"  170001 г. Тверь", "170001", "г. Тверь"},
-                      SplitCase{"170001,г. Тверь", "170001", "г. Тверь"},
-                      SplitCase{"12345 ул", "", "12345 ул"},
-                      SplitCase{"12345", "", "12345"},
-                      SplitCase{"1234", "", "1234"},
-                      SplitCase{"123456", "123456", ""},
-                      SplitCase{"+12345 ул", "", "+12345 ул"},
-                      SplitCase{"г. Тверь, 170001", "", "г. Тверь, 170001"},
-                      SplitCase{"", "", ""}));
+INSTANTIATE_TEST_SUITE_P(Addresses, PostAddressSplit,
+                         ::testing::Values(SplitCase{"123456, ул. Речная, 5", "123456", " ул. Речная, 5"},
+                                           SplitCase{"  170001 г. Тверь", "170001", "г. Тверь"},
+                                           SplitCase{"170001,г. Тверь", "170001", "г. Тверь"},
+                                           SplitCase{"12345 ул", "", "12345 ул"}, SplitCase{"12345", "", "12345"},
+                                           SplitCase{"1234", "", "1234"}, SplitCase{"123456", "123456", ""},
+                                           SplitCase{"+12345 ул", "", "+12345 ул"},
+                                           SplitCase{"г. Тверь, 170001", "", "г. Тверь, 170001"},
+                                           SplitCase{"", "", ""}));
 
 TEST(PostFormCells, cut_the_text_to_the_cells_and_empty_the_rest)
 {
@@ -107,20 +104,19 @@ TEST_P(PostPrintOrder, places_fronts_and_backs_as_the_sheets_are_turned)
 
 INSTANTIATE_TEST_SUITE_P(
     Plans, PostPrintOrder,
-    ::testing::Values(
-        PlanCase{"old form, all fronts then all backs, odd count", true, 0, false, false, 3,
-                 "B F0L F1R P F2L E M:Переверните листы B K0R K1L P K2R E"},
-        PlanCase{"the dividing line after each first form of a sheet", true, 0, false, true, 2,
-                 "B F0L L F1R E M:Переверните листы B K0R L K1L E"},
-        PlanCase{"no message asked", true, 0, true, false, 1, "B F0L E B K0R E"},
-        PlanCase{"old form, document by document", true, 1, false, true, 2,
-                 "B F0L L E M:Переверните лист B K0R L E B F1L L E M:Переверните лист B K1R L E"},
-        PlanCase{"document by document without the message", true, 1, true, false, 1, "B F0L E B K0R E"},
-        PlanCase{"new form, one side a sheet", false, 0, true, true, 3,
-                 "B F0L P F1L P F2L E M:Переверните листы B K0L P K1L P K2L E"},
-        PlanCase{"new form, document by document", false, 1, false, false, 2,
-                 "B F0L E M:Переверните листы B K0L E B F1L E M:Переверните листы B K1L E"},
-        PlanCase{"nothing to print", true, 0, false, true, 0, ""}));
+    ::testing::Values(PlanCase{"old form, all fronts then all backs, odd count", true, 0, false, false, 3,
+                               "B F0L F1R P F2L E M:Переверните листы B K0R K1L P K2R E"},
+                      PlanCase{"the dividing line after each first form of a sheet", true, 0, false, true, 2,
+                               "B F0L L F1R E M:Переверните листы B K0R L K1L E"},
+                      PlanCase{"no message asked", true, 0, true, false, 1, "B F0L E B K0R E"},
+                      PlanCase{"old form, document by document", true, 1, false, true, 2,
+                               "B F0L L E M:Переверните лист B K0R L E B F1L L E M:Переверните лист B K1R L E"},
+                      PlanCase{"document by document without the message", true, 1, true, false, 1, "B F0L E B K0R E"},
+                      PlanCase{"new form, one side a sheet", false, 0, true, true, 3,
+                               "B F0L P F1L P F2L E M:Переверните листы B K0L P K1L P K2L E"},
+                      PlanCase{"new form, document by document", false, 1, false, false, 2,
+                               "B F0L E M:Переверните листы B K0L E B F1L E M:Переверните листы B K1L E"},
+                      PlanCase{"nothing to print", true, 0, false, true, 0, ""}));
 
 TEST(PostFormPlaces, zero_offsets_put_the_right_form_and_the_line_at_mid_page)
 {
@@ -131,9 +127,9 @@ TEST(PostFormPlaces, zero_offsets_put_the_right_form_and_the_line_at_mid_page)
     EXPECT_EQ(p.Y, 0);
     EXPECT_EQ(p.RightX, landscapeWidth / 2);
     EXPECT_EQ(p.LineX, landscapeWidth / 2);
-    s.LMargin = 500;           // 5 mm
-    s.TMargin = 1000;          // 10 mm
-    s.CMargin = 250;           // 2.5 mm beyond the line
+    s.LMargin = 500;            // 5 mm
+    s.TMargin = 1000;           // 10 mm
+    s.CMargin = 250;            // 2.5 mm beyond the line
     s.CenterLineMargin = -2500; // an inch to the left
     p = PostFormPlaces(s, landscapeWidth);
     EXPECT_EQ(p.LeftX, 120);
@@ -151,8 +147,7 @@ TEST(PostSender, bank_details_follow_the_name_unless_left_out)
     s.Inn = QStringLiteral("6901000001");
     s.CorrAccount = QStringLiteral("30101810000000000679");
     s.Bik = QStringLiteral("042809679");
-    EXPECT_EQ(PostSenderLine(s, false),
-              QStringLiteral("Школа № 5 р/с 40702810000000000001 в Отделение Тверь"));
+    EXPECT_EQ(PostSenderLine(s, false), QStringLiteral("Школа № 5 р/с 40702810000000000001 в Отделение Тверь"));
     EXPECT_EQ(PostSenderLine(s, true), QStringLiteral("Школа № 5"));
     TPostSender noBank = s;
     noBank.Bank.clear();
@@ -194,10 +189,10 @@ protected:
     void SetUp() override
     {
         PayrollDatabaseTest::SetUp();
-        Exec(QStringLiteral(
-            "INSERT INTO subdivision (keysbd, shifr, name, path) VALUES (1, '01', 'Цех 1', '\\'), (2, '02', 'Аптека', '\\');"
-            "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Podr) VALUES (1, '7', 'Иванов Иван Иванович', 1),"
-            " (2, '3', 'Петров Петр Петрович', 2), (3, '1', 'Сидоров Сидор', 1);"));
+        Exec(QStringLiteral("INSERT INTO subdivision (keysbd, shifr, name, path) VALUES (1, '01', 'Цех 1', '\\'), (2, "
+                            "'02', 'Аптека', '\\');"
+                            "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Podr) VALUES (1, '7', 'Иванов Иван Иванович', 1),"
+                            " (2, '3', 'Петров Петр Петрович', 2), (3, '1', 'Сидоров Сидор', 1);"));
     }
     void TearDown() override
     {
@@ -243,7 +238,8 @@ TEST_F(PostalTransferTest, the_work_table_takes_positions_only_and_keeps_their_t
     for (const TPerLstRow& r : ReadPerLst(Mine(), false))
         names << r.NameRec;
     EXPECT_EQ(names, (QStringList{QStringLiteral("Кузнецова"), QStringLiteral("Смирнова"), odd}));
-    EXPECT_EQ(Mine().Exec(QStringLiteral("SELECT TabNum || '|' || FIO || '|' || Podr FROM PerLst WHERE EmpCode=1"))
+    EXPECT_EQ(Mine()
+                  .Exec(QStringLiteral("SELECT TabNum || '|' || FIO || '|' || Podr FROM PerLst WHERE EmpCode=1"))
                   .TextAt(0, 0),
               QStringLiteral("7|Иванов Иван Иванович|Цех 1"));
 }
@@ -284,10 +280,11 @@ TEST_F(PostalTransferTest, two_clerks_saving_at_once_leave_one_whole_list)
         mine->SetValue(name, QStringLiteral("7"));
     PgConnection& other = db_.Connection();
     other.Exec(QStringLiteral("BEGIN"));
-    other.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZpIniFile'), hashtext('Печать перечислений'));"
-                              "DELETE FROM ZpIniFile WHERE Section='Печать перечислений';"
-                              "INSERT INTO ZpIniFile (Section, Name, Value) VALUES"
-                              " ('Печать перечислений', 'ОтступСлева', '1'), ('Печать перечислений', 'ОтступСверху', '1')"));
+    other.Exec(
+        QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('ZpIniFile'), hashtext('Печать перечислений'));"
+                       "DELETE FROM ZpIniFile WHERE Section='Печать перечислений';"
+                       "INSERT INTO ZpIniFile (Section, Name, Value) VALUES"
+                       " ('Печать перечислений', 'ОтступСлева', '1'), ('Печать перечислений', 'ОтступСверху', '1')"));
     const int pid = Mine().Exec(QStringLiteral("SELECT pg_backend_pid()")).TextAt(0, 0).toInt();
     bool saved = false;
     std::thread clerk([&] { saved = SaveTransferPrintList(*mine); });

@@ -19,12 +19,12 @@ protected:
         SheetDataTest::SetUp();
         Sheet(1, QStringLiteral("1"), QStringLiteral("2024-03-01"), {{1, QStringLiteral("100")}});
         Sheet(2, QStringLiteral("2"), QStringLiteral("2024-03-01"), {{2, QStringLiteral("50")}});
-        Exec(QStringLiteral(
-            "UPDATE LSHPVed SET VedDate='2024-03-05', Comm='старое' WHERE VedKey=1;"
-            "INSERT INTO BUHPROV (HTable_Id, HDoc_Id, NumDoc, DateDoc, DateReg, Deb, Cre, SumPrv) VALUES"
-            " ('LSHPVed', 1, '1', '2024-03-05', '2024-03-01', '401.20', '302.11', 100),"
-            " ('LSHPVed', 1, '1', '2024-03-05', '2024-03-01', '302.11', '201.11', 100),"
-            " ('LSHPVed', 2, '2', '2024-03-05', '2024-03-01', '401.20', '302.11', 50)"));
+        Exec(
+            QStringLiteral("UPDATE LSHPVed SET VedDate='2024-03-05', Comm='старое' WHERE VedKey=1;"
+                           "INSERT INTO BUHPROV (HTable_Id, HDoc_Id, NumDoc, DateDoc, DateReg, Deb, Cre, SumPrv) VALUES"
+                           " ('LSHPVed', 1, '1', '2024-03-05', '2024-03-01', '401.20', '302.11', 100),"
+                           " ('LSHPVed', 1, '1', '2024-03-05', '2024-03-01', '302.11', '201.11', 100),"
+                           " ('LSHPVed', 2, '2', '2024-03-05', '2024-03-01', '401.20', '302.11', 50)"));
     }
     TSheetCardHeader Header()
     {
@@ -79,23 +79,25 @@ TEST_P(SheetCardSaves, write_the_header_and_carry_number_and_date_into_the_sheet
 
 INSTANTIATE_TEST_SUITE_P(
     SheetCard, SheetCardSaves,
-    ::testing::Values(
-        SaveCase{"number_and_date", "15", 2, 4, "15|02.04.2024|04.2024|Аванс 'за' \\март; -- цех",
-                 "1:15/02.04.2024 1:15/02.04.2024 2:2/05.03.2024"},
-        SaveCase{"a_number_that_is_no_whole_number_leaves_theirs", "12-А", 20, 3,
-                 "12-А|20.03.2024|03.2024|Аванс 'за' \\март; -- цех", "1:1/20.03.2024 1:1/20.03.2024 2:2/05.03.2024"},
-        SaveCase{"a_number_with_quotes_and_dashes", "7'\\;--Ж", 5, 3, "7'\\;--Ж|05.03.2024|03.2024|Аванс 'за' \\март; -- цех",
-                 "1:1/05.03.2024 1:1/05.03.2024 2:2/05.03.2024"},
-        SaveCase{"neither_changed", "1", 5, 3, "1|05.03.2024|03.2024|Аванс 'за' \\март; -- цех",
-                 "1:1/05.03.2024 1:1/05.03.2024 2:2/05.03.2024"}),
+    ::testing::Values(SaveCase{"number_and_date", "15", 2, 4, "15|02.04.2024|04.2024|Аванс 'за' \\март; -- цех",
+                               "1:15/02.04.2024 1:15/02.04.2024 2:2/05.03.2024"},
+                      SaveCase{"a_number_that_is_no_whole_number_leaves_theirs", "12-А", 20, 3,
+                               "12-А|20.03.2024|03.2024|Аванс 'за' \\март; -- цех",
+                               "1:1/20.03.2024 1:1/20.03.2024 2:2/05.03.2024"},
+                      SaveCase{"a_number_with_quotes_and_dashes", "7'\\;--Ж", 5, 3,
+                               "7'\\;--Ж|05.03.2024|03.2024|Аванс 'за' \\март; -- цех",
+                               "1:1/05.03.2024 1:1/05.03.2024 2:2/05.03.2024"},
+                      SaveCase{"neither_changed", "1", 5, 3, "1|05.03.2024|03.2024|Аванс 'за' \\март; -- цех",
+                               "1:1/05.03.2024 1:1/05.03.2024 2:2/05.03.2024"}),
     [](const ::testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SheetCardSave, a_failure_at_the_last_statement_leaves_the_header_and_postings_as_they_were)
 {
-    Exec(QStringLiteral("CREATE FUNCTION prov_fail() RETURNS trigger LANGUAGE plpgsql AS"
-                        " $$ BEGIN IF NEW.DateDoc<>OLD.DateDoc THEN RAISE EXCEPTION 'отказ'; END IF;"
-                        " RETURN NEW; END $$;"
-                        "CREATE TRIGGER buhprov_fail BEFORE UPDATE ON BUHPROV FOR EACH ROW EXECUTE FUNCTION prov_fail()"));
+    Exec(QStringLiteral(
+        "CREATE FUNCTION prov_fail() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$ BEGIN IF NEW.DateDoc<>OLD.DateDoc THEN RAISE EXCEPTION 'отказ'; END IF;"
+        " RETURN NEW; END $$;"
+        "CREATE TRIGGER buhprov_fail BEFORE UPDATE ON BUHPROV FOR EACH ROW EXECUTE FUNCTION prov_fail()"));
     TSheetCardHeader h = Header();
     h.VedNum = QStringLiteral("15");
     h.VedDate = D(2024, 4, 2);
@@ -149,13 +151,13 @@ TEST_F(SheetCardSave, recreating_the_postings_replaces_the_sheets_own_by_one_per
         EXPECT_EQ(RecreateSheetPostings(database_.Connection(), 1, QStringLiteral("15"), D(2024, 4, 2), D(2024, 3, 1),
                                         context, 1),
                   1);
-    EXPECT_EQ(Scalar(QStringLiteral(
-                  "SELECT string_agg(concat_ws(' ', HDoc_Id || ':' || btrim(NumDoc) || '/' ||"
-                  " to_char(DateDoc, 'DD.MM.YYYY') || '/' || to_char(DateReg, 'DD.MM.YYYY'),"
-                  " Deb || '-' || Cre || '=' || SumPrv::numeric(19,2), btrim(Plan_Id), Reg, BudCode), ', '"
-                  " ORDER BY HDoc_Id, KeyProv) FROM BUHPROV")),
-              QStringLiteral("1:15/02.04.2024/01.03.2024 401.20-302.11=100.00 ПЛАН 1 5,"
-                             " 2:2/05.03.2024/01.03.2024 401.20-302.11=50.00"))
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(concat_ws(' ', HDoc_Id || ':' || btrim(NumDoc) || '/' ||"
+                              " to_char(DateDoc, 'DD.MM.YYYY') || '/' || to_char(DateReg, 'DD.MM.YYYY'),"
+                              " Deb || '-' || Cre || '=' || SumPrv::numeric(19,2), btrim(Plan_Id), Reg, BudCode), ', '"
+                              " ORDER BY HDoc_Id, KeyProv) FROM BUHPROV")),
+        QStringLiteral("1:15/02.04.2024/01.03.2024 401.20-302.11=100.00 ПЛАН 1 5,"
+                       " 2:2/05.03.2024/01.03.2024 401.20-302.11=50.00"))
         << "the sheet's earlier postings are gone, another sheet's stay";
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM BUHPROV Prv JOIN BuhOperDoc Doc ON Doc.Code=Prv.OperDocCode"
                                     " WHERE Doc.HTable_Id='LSHPVed' AND Doc.HDoc_Id=1")),

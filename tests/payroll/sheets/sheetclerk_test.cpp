@@ -64,10 +64,8 @@ TEST_F(SheetClerk, two_clerks_closing_one_sheet_the_second_is_refused_once_the_f
     clerk->Begin();
     ASSERT_EQ(Refusal([&] { return Close(5); }), QString());
     QString secondRefusal;
-    std::thread other([&] {
-        secondRefusal =
-            Refusal([&] { return CloseSheet(*second, 5, TDateTime::FromDate(2024, 4, 3)); });
-    });
+    std::thread other(
+        [&] { secondRefusal = Refusal([&] { return CloseSheet(*second, 5, TDateTime::FromDate(2024, 4, 3)); }); });
     WaitUntilBlocked(super, second->BackendPid());
     clerk->Commit();
     other.join();
@@ -122,8 +120,9 @@ TEST_F(SheetClerk, the_sheets_server_functions_take_no_code_from_the_clerk_and_r
                               "INSERT INTO ZpRez (EmpCode, Place, NuCode, CalcMY, ClcID, Bud, Rez, Calced, ZdCode)"
                               " VALUES (5, 5, 100, '2024-03-01', 1, 5, 42, 0, 0)"));
     const auto results = [this] {
-        return Super(QStringLiteral("SELECT string_agg(concat_ws('/', EmpCode, NuCode, Rez::numeric(19,2), UsrCode), ' '"
-                                    " ORDER BY EmpCode, NuCode) FROM ZpRez WHERE Rez = 42 OR NuCode IN (999, 7900, 7950)"));
+        return Super(
+            QStringLiteral("SELECT string_agg(concat_ws('/', EmpCode, NuCode, Rez::numeric(19,2), UsrCode), ' '"
+                           " ORDER BY EmpCode, NuCode) FROM ZpRez WHERE Rez = 42 OR NuCode IN (999, 7900, 7950)"));
     };
     ASSERT_EQ(Refusal([&] { return Close(5); }), QString());
     EXPECT_EQ(results(), QStringLiteral("5/100/42.00 5/7950/700.00/51"));
@@ -143,7 +142,8 @@ TEST_F(SheetClerk, a_registry_clerk_closes_a_sheet_into_his_registry_but_reopens
         EXPECT_EQ(Try(*clerk, sql + QStringLiteral("COMMIT")).value_or(QString()), QString());
         EXPECT_EQ(SheetState(5), QStringLiteral("2024-04-05/700.00/0.00"));
         EXPECT_TRUE(Try(*clerk, QStringLiteral("SELECT ZpReopenSheet(5)")).has_value());
-        super.Exec(QStringLiteral("UPDATE LSHPVed SET ClsDate = NULL WHERE VedKey = 5; DELETE FROM ZpRez WHERE NuCode = 7900"));
+        super.Exec(QStringLiteral(
+            "UPDATE LSHPVed SET ClsDate = NULL WHERE VedKey = 5; DELETE FROM ZpRez WHERE NuCode = 7900"));
     }
 }
 
@@ -207,7 +207,8 @@ TEST_F(SheetClerk, each_road_needs_its_own_action_on_the_server)
     const auto sheets = [&] {
         return Super(QStringLiteral(
             "SELECT string_agg(concat_ws('/', CASE WHEN VedKey > 101 THEN 'new' ELSE VedKey::text END, Place, Bud,"
-            " COALESCE(SalSum, 0)::numeric(19,2), COALESCE(PaySum, 0)::numeric(19,2), COALESCE(DepSum, 0)::numeric(19,2),"
+            " COALESCE(SalSum, 0)::numeric(19,2), COALESCE(PaySum, 0)::numeric(19,2), COALESCE(DepSum, "
+            "0)::numeric(19,2),"
             " (SELECT string_agg(concat_ws(':', EmpCode, COALESCE(SalSum, 0)::numeric(19,2),"
             " COALESCE(PaySum, 0)::numeric(19,2), COALESCE(DepSum, 0)::numeric(19,2)), ',' ORDER BY EmpCode)"
             " FROM LSLPVed L WHERE L.VedCode = H.VedKey)), ' ' ORDER BY VedKey) FROM LSHPVed H"));
@@ -267,13 +268,15 @@ TEST_F(SheetClerk, each_road_needs_its_own_action_on_the_server)
         SetRightValue(kSheetRight, QStringLiteral("Просмотр;") + QString::fromUtf8(road.action));
         road.run();
         EXPECT_EQ(sheets(), road.after);
-        super.Exec(QStringLiteral(
-            "DELETE FROM LSHPVed WHERE VedKey > 101; DELETE FROM LSHPVed WHERE VedKey = 5;"
-            "INSERT INTO LSHPVed (VedKey, VedNum, VedDate, VedPer, ClcID, Place, Bud, SalSum, PaySum, DepSum) VALUES"
-            " (5, '1', '2024-03-25', '2024-03-01', 1, 5, 5, 700, 0, 0);"
-            "INSERT INTO LSLPVed (ikey, VedCode, EmpCode, SalSum, PaySum, DepSum) VALUES (%1, 5, 5, 700, 0, 0);"
-            "UPDATE ZpClcEmp SET VedCode = NULL; UPDATE ZpRez SET ShzCode = NULL")
-                       .arg(line5));
+        super.Exec(
+            QStringLiteral(
+                "DELETE FROM LSHPVed WHERE VedKey > 101; DELETE FROM LSHPVed WHERE VedKey = 5;"
+                "INSERT INTO LSHPVed (VedKey, VedNum, VedDate, VedPer, ClcID, Place, Bud, SalSum, PaySum, DepSum) "
+                "VALUES"
+                " (5, '1', '2024-03-25', '2024-03-01', 1, 5, 5, 700, 0, 0);"
+                "INSERT INTO LSLPVed (ikey, VedCode, EmpCode, SalSum, PaySum, DepSum) VALUES (%1, 5, 5, 700, 0, 0);"
+                "UPDATE ZpClcEmp SET VedCode = NULL; UPDATE ZpRez SET ShzCode = NULL")
+                .arg(line5));
     }
 }
 
@@ -302,11 +305,10 @@ TEST_F(SheetClerk, adding_alone_changes_no_sums_of_a_sheet)
     for (const char* sql : refused)
         EXPECT_EQ(Try(*clerk, QString::fromUtf8(sql)).value_or(QString()).left(5), QStringLiteral("42501")) << sql;
     // A sheet he makes he fills and totals in the same transaction.
-    EXPECT_EQ(Try(*clerk, QStringLiteral(
-                              "WITH h AS (INSERT INTO LSHPVed (VedKey, VedNum, VedPer, Place, SalSum) VALUES"
-                              " (77, '2', '2024-03-01', 5, 0) RETURNING VedKey) SELECT count(*) FROM h;"
-                              "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) VALUES (77, 5, 10);"
-                              "UPDATE LSHPVed SET SalSum = 10 WHERE VedKey = 77")),
+    EXPECT_EQ(Try(*clerk, QStringLiteral("WITH h AS (INSERT INTO LSHPVed (VedKey, VedNum, VedPer, Place, SalSum) VALUES"
+                                         " (77, '2', '2024-03-01', 5, 0) RETURNING VedKey) SELECT count(*) FROM h;"
+                                         "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) VALUES (77, 5, 10);"
+                                         "UPDATE LSHPVed SET SalSum = 10 WHERE VedKey = 77")),
               std::nullopt);
     // A registry gives a sheet back with its paid sums zeroed, nothing more.
     SetRightValue(kSheetRight, QStringLiteral("Просмотр"));
@@ -314,10 +316,12 @@ TEST_F(SheetClerk, adding_alone_changes_no_sums_of_a_sheet)
     EXPECT_EQ(Try(*clerk, QStringLiteral("UPDATE LSLPVed SET PaySum = 0 WHERE VedCode = 5;"
                                          "UPDATE LSHPVed SET PaySum = 0 WHERE VedKey = 5")),
               std::nullopt);
-    EXPECT_EQ(Try(*clerk, QStringLiteral("UPDATE LSLPVed SET PaySum = 700 WHERE VedCode = 5")).value_or(QString()).left(5),
-              QStringLiteral("42501"));
-    EXPECT_EQ(Try(*clerk, QStringLiteral("UPDATE LSLPVed SET DepSum = 700 WHERE VedCode = 5")).value_or(QString()).left(5),
-              QStringLiteral("42501"));
+    EXPECT_EQ(
+        Try(*clerk, QStringLiteral("UPDATE LSLPVed SET PaySum = 700 WHERE VedCode = 5")).value_or(QString()).left(5),
+        QStringLiteral("42501"));
+    EXPECT_EQ(
+        Try(*clerk, QStringLiteral("UPDATE LSLPVed SET DepSum = 700 WHERE VedCode = 5")).value_or(QString()).left(5),
+        QStringLiteral("42501"));
 }
 
 } // namespace

@@ -113,10 +113,10 @@ TEST_F(SheetClosingTest, a_whole_sheet_on_deponent_is_paid_nothing_and_back_agai
 
 struct RefusalCase {
     const char* name;
-    bool change;         // the "Изменение" action on sheets
-    bool cardChange;     // the "Изменение" action on registries
-    bool accounts;       // employees carry bank accounts
-    int registryClosed;  // -1: the sheet is in no registry
+    bool change;        // the "Изменение" action on sheets
+    bool cardChange;    // the "Изменение" action on registries
+    bool accounts;      // employees carry bank accounts
+    int registryClosed; // -1: the sheet is in no registry
     bool force;
     const char* message; // empty: reopened
     friend void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
@@ -129,8 +129,9 @@ TEST_P(ReopenRefusalTest, refuses_with_the_users_message_and_leaves_the_sheet_cl
     const RefusalCase& c = GetParam();
     ASSERT_TRUE(Close().Done);
     if (c.registryClosed >= 0)
-        Exec(QStringLiteral("INSERT INTO ZpBankExportHdr (Id, RegNum, RegDate, IsClosed) VALUES (4, '7', '2012-03-05', %1);"
-                            "INSERT INTO ZpBankExportLst (HdrCode, VedCode) VALUES (4, 1)")
+        Exec(QStringLiteral(
+                 "INSERT INTO ZpBankExportHdr (Id, RegNum, RegDate, IsClosed) VALUES (4, '7', '2012-03-05', %1);"
+                 "INSERT INTO ZpBankExportLst (HdrCode, VedCode) VALUES (4, 1)")
                  .arg(c.registryClosed));
     context_.SheetActions = c.change ? ActionSetOf({2, 4}) : ActionSetOf({1, 3, 4});
     context_.CardActions = c.cardChange ? ActionSetOf({2, 4}) : ActionSetOf({4});
@@ -144,17 +145,17 @@ TEST_P(ReopenRefusalTest, refuses_with_the_users_message_and_leaves_the_sheet_cl
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReopenRefusalTest,
-    ::testing::Values(
-        RefusalCase{"without_the_change_right", false, true, true, -1, true, "Нет доступа на изменение плат.ведомостей"},
-        RefusalCase{"in_an_open_registry", true, false, true, 0, false,
-                    "Ведомость включена в банковский реестр № 7 от 05.03.2012"},
-        RefusalCase{"in_an_open_registry_forced", true, false, true, 0, true, ""},
-        RefusalCase{"in_a_closed_registry_without_its_right", true, false, true, 1, true,
-                    "Банковский реестр № 7 от 05.03.2012 - закрыт"},
-        RefusalCase{"in_a_closed_registry_with_its_right", true, true, true, 1, false,
-                    "Ведомость включена в банковский реестр № 7 от 05.03.2012"},
-        RefusalCase{"in_a_closed_registry_with_its_right_forced", true, true, true, 1, true, ""},
-        RefusalCase{"without_accounts_no_registry_is_read", true, false, false, 1, false, ""}),
+    ::testing::Values(RefusalCase{"without_the_change_right", false, true, true, -1, true,
+                                  "Нет доступа на изменение плат.ведомостей"},
+                      RefusalCase{"in_an_open_registry", true, false, true, 0, false,
+                                  "Ведомость включена в банковский реестр № 7 от 05.03.2012"},
+                      RefusalCase{"in_an_open_registry_forced", true, false, true, 0, true, ""},
+                      RefusalCase{"in_a_closed_registry_without_its_right", true, false, true, 1, true,
+                                  "Банковский реестр № 7 от 05.03.2012 - закрыт"},
+                      RefusalCase{"in_a_closed_registry_with_its_right", true, true, true, 1, false,
+                                  "Ведомость включена в банковский реестр № 7 от 05.03.2012"},
+                      RefusalCase{"in_a_closed_registry_with_its_right_forced", true, true, true, 1, true, ""},
+                      RefusalCase{"without_accounts_no_registry_is_read", true, false, false, 1, false, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SheetClosingTest, a_registry_without_number_or_date_is_named_by_what_it_has)
@@ -179,10 +180,12 @@ TEST_F(SheetClosingTest, closing_lets_the_month_move_on)
     ASSERT_EQ(CarryToNextMonth(database_.Connection(), scope, {}, &unclosed), TMonthMoveResult::Unclosed);
     EXPECT_EQ(unclosed.size(), 2);
     ASSERT_TRUE(Close().Done);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(EmpCode || ':' || VedCode, ' ' ORDER BY EmpCode) FROM ZpClcEmp")),
-              QStringLiteral("1:1 2:1 3:1"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(EmpCode || ':' || VedCode, ' ' ORDER BY EmpCode) FROM ZpClcEmp")),
+        QStringLiteral("1:1 2:1 3:1"));
     EXPECT_EQ(CarryToNextMonth(database_.Connection(), scope, {}, &unclosed), TMonthMoveResult::Done);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT CalcMY FROM ZpPlace WHERE KeyPlc=1")).left(10), QStringLiteral("2024-04-01"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT CalcMY FROM ZpPlace WHERE KeyPlc=1")).left(10),
+              QStringLiteral("2024-04-01"));
 }
 
 TEST_F(SheetClosingTest, closing_keeps_the_mark_of_a_sheet_that_took_the_month_first)
@@ -190,15 +193,17 @@ TEST_F(SheetClosingTest, closing_keeps_the_mark_of_a_sheet_that_took_the_month_f
     Exec(QStringLiteral("INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode) VALUES (1, '2024-03-01', 1, 44),"
                         " (2, '2024-03-01', 1, 0)"));
     ASSERT_TRUE(Close().Done);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(EmpCode || ':' || VedCode, ' ' ORDER BY EmpCode) FROM ZpClcEmp")),
-              QStringLiteral("1:44 2:1 3:1"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(EmpCode || ':' || VedCode, ' ' ORDER BY EmpCode) FROM ZpClcEmp")),
+        QStringLiteral("1:44 2:1 3:1"));
 }
 
 TEST_F(SheetClosingTest, a_failure_at_the_last_step_leaves_nothing_behind)
 {
-    Exec(QStringLiteral("CREATE FUNCTION sheet_fail() RETURNS trigger LANGUAGE plpgsql AS"
-                        " $$ BEGIN RAISE EXCEPTION 'отказ'; END $$;"
-                        "CREATE TRIGGER zpclcemp_fail BEFORE INSERT ON ZpClcEmp FOR EACH ROW EXECUTE FUNCTION sheet_fail()"));
+    Exec(QStringLiteral(
+        "CREATE FUNCTION sheet_fail() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$ BEGIN RAISE EXCEPTION 'отказ'; END $$;"
+        "CREATE TRIGGER zpclcemp_fail BEFORE INSERT ON ZpClcEmp FOR EACH ROW EXECUTE FUNCTION sheet_fail()"));
     EXPECT_ANY_THROW(Close());
     EXPECT_EQ(Lines("PaySum::numeric(19,2)"), QStringLiteral("0.00 0.00 0.00"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COALESCE(ClsDate::text,'open') FROM LSHPVed WHERE VedKey=1")),

@@ -35,8 +35,8 @@ protected:
 
     // A sheet of place 1, calculation 1 and budget 5 (or those given),
     // month m with lines (employee, sum to pay); its key.
-    int Sheet(int key, const QString& number, const QString& month, QList<std::pair<int, QString>> lines,
-              int clc = 1, int bud = 5)
+    int Sheet(int key, const QString& number, const QString& month, QList<std::pair<int, QString>> lines, int clc = 1,
+              int bud = 5)
     {
         Exec(QStringLiteral("INSERT INTO LSHPVed (VedKey, VedNum, VedDate, VedPer, ClcID, Place, Bud, SalSum,"
                             " PaySum, DepSum) VALUES (%1, '%2', '%3', '%3', %4, 1, %5, 0, 0, 0)")

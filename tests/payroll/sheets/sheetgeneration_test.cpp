@@ -17,14 +17,13 @@ protected:
     void SetUp() override
     {
         SheetDataTest::SetUp();
-        Exec(QStringLiteral(
-            "INSERT INTO ZpNu (Code, NuType, Name) VALUES (50, 4, 'К выдаче'), (9, 5, 'Справочный');"
-            "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Place, Podr) VALUES (4, '4', 'Четвертов', 1, 7),"
-            " (5, '5', 'Пятов', 1, 5);"
-            "UPDATE ZpEmp SET Podr=3 WHERE KeyEmp IN (1,2); UPDATE ZpEmp SET Podr=5 WHERE KeyEmp=3;"
-            "INSERT INTO ZpShz (ID, Name) VALUES (8, 'Зарплата') ON CONFLICT DO NOTHING;"
-            "INSERT INTO subdivision (keysbd, shifr, name, path) VALUES (3, '03', 'Третье', '\\'),"
-            " (5, '05', 'Пятое', '\\'), (7, '07', 'Седьмое', '\\')"));
+        Exec(QStringLiteral("INSERT INTO ZpNu (Code, NuType, Name) VALUES (50, 4, 'К выдаче'), (9, 5, 'Справочный');"
+                            "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Place, Podr) VALUES (4, '4', 'Четвертов', 1, 7),"
+                            " (5, '5', 'Пятов', 1, 5);"
+                            "UPDATE ZpEmp SET Podr=3 WHERE KeyEmp IN (1,2); UPDATE ZpEmp SET Podr=5 WHERE KeyEmp=3;"
+                            "INSERT INTO ZpShz (ID, Name) VALUES (8, 'Зарплата') ON CONFLICT DO NOTHING;"
+                            "INSERT INTO subdivision (keysbd, shifr, name, path) VALUES (3, '03', 'Третье', '\\'),"
+                            " (5, '05', 'Пятое', '\\'), (7, '07', 'Седьмое', '\\')"));
         Result(1, 50, 1, 1000);
         Result(1, 1, 1, 1200);
         Result(2, 1, 1, 300); // nothing to pay, but accrued
@@ -47,13 +46,14 @@ protected:
     }
     void Result(int emp, int code, int bud, double sum, int clc = 1)
     {
-        Exec(QStringLiteral("INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr)"
-                            " SELECT %1, %2, '2024-03-01', '2024-03-01', %4, %5, 1, %3, Podr FROM ZpEmp WHERE KeyEmp=%1")
-                 .arg(emp)
-                 .arg(code)
-                 .arg(bud)
-                 .arg(sum)
-                 .arg(clc));
+        Exec(
+            QStringLiteral("INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr)"
+                           " SELECT %1, %2, '2024-03-01', '2024-03-01', %4, %5, 1, %3, Podr FROM ZpEmp WHERE KeyEmp=%1")
+                .arg(emp)
+                .arg(code)
+                .arg(bud)
+                .arg(sum)
+                .arg(clc));
     }
     TSheetGenResult Generate(const QList<int>* employees = nullptr)
     {
@@ -78,8 +78,9 @@ TEST_F(SheetGenerationTest, every_subdivision_gets_a_sheet_per_budget_and_employ
     EXPECT_EQ(result.First, 1);
     EXPECT_EQ(Sheets(), QStringLiteral("1:3/0:1:1=1 1000.00,2 0.00 2:5/0:1:1=3 500.00 3:5/0:2:1=5 70.00"
                                        " 4:7/0:1:1=4 40.00"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(EmpCode || ':' || VedCode, ' ' ORDER BY EmpCode) FROM ZpClcEmp")),
-              QStringLiteral("1:1 2:1 3:2 4:4 5:3"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(EmpCode || ':' || VedCode, ' ' ORDER BY EmpCode) FROM ZpClcEmp")),
+        QStringLiteral("1:1 2:1 3:2 4:4 5:3"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT KasCode || ' ' || BuhCode || ' ' || Comm || ' ' || SalSum::numeric(19,2)"
                                     " FROM LSHPVed WHERE VedKey=1")),
               QStringLiteral("11 12 Аванс 'март'; -- 1000.00"));
@@ -91,7 +92,8 @@ TEST_F(SheetGenerationTest, an_employee_on_a_sheet_never_gets_a_second_line)
     ASSERT_EQ(Generate().Count, 4);
     const TSheetGenResult again = Generate();
     EXPECT_EQ(again.Count, 0);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSHPVed")), QStringLiteral("4")) << "empty sheets are not kept";
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSHPVed")), QStringLiteral("4"))
+        << "empty sheets are not kept";
 }
 
 TEST_F(SheetGenerationTest, a_group_takes_its_subdivisions_out_of_the_pass)
@@ -120,7 +122,8 @@ TEST_F(SheetGenerationTest, an_employee_of_two_subdivisions_gets_one_line_on_the
     for (const auto& k : cases) {
         Exec(QStringLiteral("DELETE FROM LSHPVed; DELETE FROM ZpRpt"));
         if (*k.groups)
-            Exec(QStringLiteral("INSERT INTO ZpRpt (ID, Type, Kind, Name, Codes) VALUES ") + QString::fromUtf8(k.groups));
+            Exec(QStringLiteral("INSERT INTO ZpRpt (ID, Type, Kind, Name, Codes) VALUES ")
+                 + QString::fromUtf8(k.groups));
         EXPECT_EQ(Generate().Count, 3);
         EXPECT_EQ(Sheets(), QString::fromUtf8(k.sheets)) << k.groups;
         EXPECT_EQ(Scalar(QStringLiteral("SELECT SUM(SalSum)::numeric(19,2) || '/' || (SELECT SUM(SalSum)::numeric(19,2)"
@@ -194,12 +197,13 @@ TEST_F(SheetGenerationTest, numbers_already_taken_in_the_year_are_skipped)
         SCOPED_TRACE(c.existing);
         Exec(QStringLiteral("DELETE FROM LSHPVed; DELETE FROM ZpClcEmp"));
         for (const QString& number : QString::fromUtf8(c.existing).split(u' '))
-            Exec(QStringLiteral("INSERT INTO LSHPVed (VedNum, VedPer, Place) VALUES ('%1', '2024-03-01', 2)").arg(number));
+            Exec(QStringLiteral("INSERT INTO LSHPVed (VedNum, VedPer, Place) VALUES ('%1', '2024-03-01', 2)")
+                     .arg(number));
         const QString before = Scalar(QStringLiteral("SELECT COALESCE(MAX(VedKey),0) FROM LSHPVed"));
         params_.VedNum = QString::fromUtf8(c.typed);
         ASSERT_EQ(Generate().Count, 4);
-        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(VedNum, ' ' ORDER BY VedKey) FROM LSHPVed WHERE VedKey>") +
-                         before),
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(VedNum, ' ' ORDER BY VedKey) FROM LSHPVed WHERE VedKey>")
+                         + before),
                   QString::fromUtf8(c.made));
         EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT VedNum) FROM LSHPVed")), QStringLiteral("0"));
     }
@@ -243,9 +247,10 @@ TEST_F(SheetGenerationTest, a_child_calculation_gets_a_linked_sheet_and_cannot_b
 
 TEST_F(SheetGenerationTest, a_failure_in_the_middle_leaves_no_sheet_behind)
 {
-    Exec(QStringLiteral("CREATE FUNCTION gen_fail() RETURNS trigger LANGUAGE plpgsql AS"
-                        " $$ BEGIN IF NEW.EmpCode=4 THEN RAISE EXCEPTION 'отказ'; END IF; RETURN NEW; END $$;"
-                        "CREATE TRIGGER lslpved_fail BEFORE INSERT ON LSLPVed FOR EACH ROW EXECUTE FUNCTION gen_fail()"));
+    Exec(QStringLiteral(
+        "CREATE FUNCTION gen_fail() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$ BEGIN IF NEW.EmpCode=4 THEN RAISE EXCEPTION 'отказ'; END IF; RETURN NEW; END $$;"
+        "CREATE TRIGGER lslpved_fail BEFORE INSERT ON LSLPVed FOR EACH ROW EXECUTE FUNCTION gen_fail()"));
     EXPECT_ANY_THROW(Generate());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM LSHPVed")), QStringLiteral("0"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpClcEmp")), QStringLiteral("0"));
@@ -295,13 +300,15 @@ TEST_F(SheetGenerationTest, results_in_two_budgets_reach_both_budgets_sheets)
     result = Generate();
     EXPECT_EQ(result.Count, 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(EmpCode || ' ' || SalSum::numeric(19,2), ',') FROM LSLPVed"
-                                    " WHERE VedCode=%1").arg(result.First)),
+                                    " WHERE VedCode=%1")
+                         .arg(result.First)),
               QStringLiteral("1 250.00"));
     // A calculation closed by hand (a mark that names no sheet) gets no line.
     Exec(QStringLiteral("DELETE FROM LSHPVed; UPDATE ZpClcEmp SET VedCode=999 WHERE EmpCode=2"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT VedCode FROM ZpClcEmp WHERE EmpCode=1")), QStringLiteral("0"));
     EXPECT_EQ(Generate().Count, 2);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(DISTINCT EmpCode::text, ',') FROM LSLPVed")), QStringLiteral("1"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(DISTINCT EmpCode::text, ',') FROM LSLPVed")),
+              QStringLiteral("1"));
 }
 
 // The account boxes and the bank as the generation reads them, over the
@@ -378,10 +385,11 @@ TEST_F(SheetGenerationTest, postings_are_made_for_every_sheet_kept)
                                     " || ' ' || Deb || '/' || Cre || ' ' || SumDoc::numeric(19,2) || ' ' || Shuser,"
                                     " ',' ORDER BY HDoc_Id) FROM BuhOperDoc WHERE HTable_Id='LSHPVed'")),
               QStringLiteral("1:70 2024-04-05 2024-03-01 401.20/302.11 800.00 kassir"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(HDoc_Id || ':' || btrim(NumDoc) || ' ' || Deb || '/' || Cre || ' '"
-                                    " || SumPrv::numeric(19,2), ',' ORDER BY HDoc_Id) FROM BUHPROV"
-                                    " WHERE HTable_Id='LSHPVed'")),
-              QStringLiteral("1:70 401.20/302.11 800.00"))
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(HDoc_Id || ':' || btrim(NumDoc) || ' ' || Deb || '/' || Cre || ' '"
+                              " || SumPrv::numeric(19,2), ',' ORDER BY HDoc_Id) FROM BUHPROV"
+                              " WHERE HTable_Id='LSHPVed'")),
+        QStringLiteral("1:70 401.20/302.11 800.00"))
         << "the card's postings page shows them";
 }
 

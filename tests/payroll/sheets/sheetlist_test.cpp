@@ -185,19 +185,18 @@ TEST_F(SheetListTest, a_sheet_of_an_earlier_month_is_deleted_with_the_right)
 // place 1, for its employees), and nothing else of their month.
 TEST_F(SheetListTest, a_sheet_of_an_earlier_month_takes_only_the_results_its_closing_wrote)
 {
-    Exec(QStringLiteral(
-        "UPDATE LSHPVed SET VedPer='2024-02-01';"
-        "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, Rez, ClcID, Bud, Place, Calced, ZdCode) VALUES"
-        " (1, 7900, '2024-02-01', 1500.5, 1, 5, 1, 0, 0),"   // paid by this sheet: goes
-        " (3, 7900, '2024-02-01', 300, 1, 5, 1, 0, NULL),"   // paid by this sheet: goes
-        " (1, 1, '2024-02-01', 1500.5, 1, 5, 1, 1, 0),"      // the accrual
-        " (1, 7900, '2024-02-01', 20, 1, 6, 1, 0, 0),"       // another budget's sheet
-        " (1, 7900, '2024-02-01', 30, 2, 5, 1, 0, 0),"       // another calculation
-        " (1, 7900, '2024-03-01', 40, 1, 5, 1, 0, 0),"       // another month
-        " (1, 7900, '2024-02-01', 50, 1, 5, 1, 1, 0),"       // calculated
-        " (1, 7900, '2024-02-01', 60, 1, 5, 1, 0, 9),"       // of a task
-        " (1, 7900, '2024-02-01', 70, 1, 5, 2, 0, 0),"       // another place
-        " (4, 7900, '2024-02-01', 80, 1, 5, 1, 0, 0)"));      // not on the sheet
+    Exec(QStringLiteral("UPDATE LSHPVed SET VedPer='2024-02-01';"
+                        "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, Rez, ClcID, Bud, Place, Calced, ZdCode) VALUES"
+                        " (1, 7900, '2024-02-01', 1500.5, 1, 5, 1, 0, 0)," // paid by this sheet: goes
+                        " (3, 7900, '2024-02-01', 300, 1, 5, 1, 0, NULL)," // paid by this sheet: goes
+                        " (1, 1, '2024-02-01', 1500.5, 1, 5, 1, 1, 0),"    // the accrual
+                        " (1, 7900, '2024-02-01', 20, 1, 6, 1, 0, 0),"     // another budget's sheet
+                        " (1, 7900, '2024-02-01', 30, 2, 5, 1, 0, 0),"     // another calculation
+                        " (1, 7900, '2024-03-01', 40, 1, 5, 1, 0, 0),"     // another month
+                        " (1, 7900, '2024-02-01', 50, 1, 5, 1, 1, 0),"     // calculated
+                        " (1, 7900, '2024-02-01', 60, 1, 5, 1, 0, 9),"     // of a task
+                        " (1, 7900, '2024-02-01', 70, 1, 5, 2, 0, 0),"     // another place
+                        " (4, 7900, '2024-02-01', 80, 1, 5, 1, 0, 0)"));   // not on the sheet
     const QString kept = QStringLiteral("20.00 30.00 40.00 50.00 60.00 70.00 80.00 1500.50");
     const auto results = [this] {
         return Scalar(QStringLiteral("SELECT string_agg(Rez::numeric(19,2)::text, ' ' ORDER BY Rez) FROM ZpRez"));

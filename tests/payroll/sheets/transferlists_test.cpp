@@ -35,7 +35,8 @@ protected:
             "INSERT INTO ZpZdn (KeyZdn, EmpCode, NuCode, PayRec) VALUES (11, 1, 801, 1), (12, 1, 801, 2),"
             " (13, 2, 801, 3), (14, 2, 801, 4), (15, 2, 801, 5), (16, 1, 611, 1);"
             "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, ClcID, Place, Rez, ZdCode) VALUES"
-            " (1, 801, '2024-03-01', '2024-03-01', 1, 1, 100.004, 11), (1, 801, '2024-03-01', '2024-03-01', 1, 1, 200, 12),"
+            " (1, 801, '2024-03-01', '2024-03-01', 1, 1, 100.004, 11), (1, 801, '2024-03-01', '2024-03-01', 1, 1, 200, "
+            "12),"
             " (1, 611, '2024-03-01', '2024-03-01', 1, 1, 5, 16), (1, 9000, '2024-03-01', '2024-03-01', 1, 1, 1000, 0),"
             " (1, 540, '2024-03-01', '2024-03-01', 1, 1, 130, 0), (2, 9000, '2024-03-01', '2024-03-01', 1, 1, 2000, 0),"
             " (2, 801, '2024-03-01', '2024-03-01', 1, 1, 300, 13), (2, 801, '2024-03-01', '2024-03-01', 1, 1, 400, 14),"
@@ -88,10 +89,11 @@ protected:
 TEST_F(TransferListTest, an_employee_with_two_postal_recipients_has_two_positions_with_his_full_accrued)
 {
     GenerateTransferList(Mine(), TTransferKind::Post, March());
-    EXPECT_EQ(Rows(Mine(), QStringLiteral("SELECT EmpCode, Podr, PayRec, AllNach, NalogNaDoh, PostPerev, PostSbor, Address"
-                                          " FROM TmpZpAlimToPost WHERE TS=1 ORDER BY PayRec")),
-              QStringLiteral("1|1|1|1000.0000|130.0000|100.0000|5.0000|г. Тверь, ул. Речная, 5;"
-                             "1|1|2|1000.0000|130.0000|200.0000||"));
+    EXPECT_EQ(
+        Rows(Mine(), QStringLiteral("SELECT EmpCode, Podr, PayRec, AllNach, NalogNaDoh, PostPerev, PostSbor, Address"
+                                    " FROM TmpZpAlimToPost WHERE TS=1 ORDER BY PayRec")),
+        QStringLiteral("1|1|1|1000.0000|130.0000|100.0000|5.0000|г. Тверь, ул. Речная, 5;"
+                       "1|1|2|1000.0000|130.0000|200.0000||"));
     // Each position has its correction row, starting at 0.
     EXPECT_EQ(Work(QStringLiteral("SELECT COUNT(*) FROM TmpZpAlimToPost a JOIN TmpZpAlimToPost b ON b.ID=a.ID"
                                   " AND b.TS=2 AND b.PostPerev=0 AND b.PostSbor=0 WHERE a.TS=1")),
@@ -126,8 +128,9 @@ TEST_F(TransferListTest, each_kind_of_list_takes_its_recipients_only)
     for (const auto& c : cases) {
         GenerateTransferList(Mine(), c.kind, March());
         const QString table = TransferKindInfo(c.kind).WorkTable;
-        EXPECT_EQ(Work(QStringLiteral("SELECT string_agg(PayRec::text, ',' ORDER BY PayRec) FROM %1 WHERE TS=1").arg(table)),
-                  QString::fromLatin1(c.recipients))
+        EXPECT_EQ(
+            Work(QStringLiteral("SELECT string_agg(PayRec::text, ',' ORDER BY PayRec) FROM %1 WHERE TS=1").arg(table)),
+            QString::fromLatin1(c.recipients))
             << TransferKindInfo(c.kind).Prefix.toStdString();
     }
     EXPECT_EQ(Work(QStringLiteral("SELECT SumAlim FROM TmpZpAlimToBank WHERE NN=2")), QStringLiteral("400.0000"));
@@ -139,8 +142,9 @@ TEST_F(TransferListTest, a_correction_goes_into_the_correction_row_as_a_number)
         const char* typed;
         const char* stored;
     } cases[] = {
-        {"12,5", "12.5000"},   {"1 234.5678", "1234.5680"}, {"абв", "0.0000"},
-        {"1'; DROP TABLE plp; --", "0.0000"}, {"\\", "0.0000"}, {"", "0.0000"},
+        {"12,5", "12.5000"}, {"1 234.5678", "1234.5680"},
+        {"абв", "0.0000"},   {"1'; DROP TABLE plp; --", "0.0000"},
+        {"\\", "0.0000"},    {"", "0.0000"},
     };
     GenerateTransferList(Mine(), TTransferKind::Post, March());
     const int id = Work(QStringLiteral("SELECT ID FROM TmpZpAlimToPost WHERE TS=1 AND PayRec=1")).toInt();
@@ -160,7 +164,8 @@ TEST_F(TransferListTest, a_correction_goes_into_the_correction_row_as_a_number)
 
 TEST_F(TransferListTest, a_saved_list_loads_back_with_its_ids_and_corrections)
 {
-    const TStatementHeader h = InsertStatementHeader(Mine(), QStringLiteral("ZpAlimToPost"), 1, TDateTime::FromDate(2024, 3, 5));
+    const TStatementHeader h =
+        InsertStatementHeader(Mine(), QStringLiteral("ZpAlimToPost"), 1, TDateTime::FromDate(2024, 3, 5));
     GenerateTransferList(Mine(), TTransferKind::Post, March());
     const int id = Work(QStringLiteral("SELECT ID FROM TmpZpAlimToPost WHERE TS=1 AND PayRec=2")).toInt();
     WriteCorrection(Mine(), TTransferKind::Post, QStringLiteral("PostSbor"), id, QStringLiteral("7,25"));
@@ -170,18 +175,21 @@ TEST_F(TransferListTest, a_saved_list_loads_back_with_its_ids_and_corrections)
                                                       " ORDER BY ID, TS"));
     DropWorkTable(Mine(), TTransferKind::Post);
     LoadTransferList(Mine(), TTransferKind::Post, h.Id);
-    EXPECT_EQ(Rows(Mine(), QStringLiteral("SELECT ID, TS, NN, PostPerev, PostSbor FROM TmpZpAlimToPost ORDER BY ID, TS")),
-              saved);
+    EXPECT_EQ(
+        Rows(Mine(), QStringLiteral("SELECT ID, TS, NN, PostPerev, PostSbor FROM TmpZpAlimToPost ORDER BY ID, TS")),
+        saved);
     EXPECT_EQ(Rows(db_.Connection(), QStringLiteral("SELECT NumVed, Name FROM ZpVedomHdr WHERE ID=%1").arg(h.Id)),
               QStringLiteral("5|Март \\ 'почта'; -- ё"));
 }
 
 TEST_F(TransferListTest, a_bank_list_corrected_while_new_reloads_into_its_generation_table_with_the_same_ids)
 {
-    const TStatementHeader h = InsertStatementHeader(Mine(), QStringLiteral("ZpAlimToBank"), 1, TDateTime::FromDate(2024, 3, 5));
+    const TStatementHeader h =
+        InsertStatementHeader(Mine(), QStringLiteral("ZpAlimToBank"), 1, TDateTime::FromDate(2024, 3, 5));
     GenerateTransferList(Mine(), TTransferKind::Bank, March());
-    const QString ids = Work(QStringLiteral("SELECT string_agg(ID::text || '/' || COALESCE(TS::text,'-'), ',' ORDER BY ID, TS)"
-                                            " FROM TmpZpAlimToBank"));
+    const QString ids =
+        Work(QStringLiteral("SELECT string_agg(ID::text || '/' || COALESCE(TS::text,'-'), ',' ORDER BY ID, TS)"
+                            " FROM TmpZpAlimToBank"));
     const int id = Work(QStringLiteral("SELECT ID FROM TmpZpAlimToBank WHERE TS=1 AND PayRec=3")).toInt();
     WriteCorrection(Mine(), TTransferKind::Bank, QStringLiteral("SumAlim"), id, QStringLiteral("-10"));
     SaveTransferList(Mine(), TTransferKind::Bank, h.Id);
@@ -190,23 +198,28 @@ TEST_F(TransferListTest, a_bank_list_corrected_while_new_reloads_into_its_genera
     EXPECT_EQ(Work(QStringLiteral("SELECT string_agg(ID::text || '/' || COALESCE(TS::text,'-'), ',' ORDER BY ID, TS)"
                                   " FROM TmpZpAlimToBank")),
               ids);
-    EXPECT_EQ(Work(QStringLiteral("SELECT SUM(SumAlim) FROM TmpZpAlimToBank WHERE ID=%1").arg(id)), QStringLiteral("290.0000"));
+    EXPECT_EQ(Work(QStringLiteral("SELECT SUM(SumAlim) FROM TmpZpAlimToBank WHERE ID=%1").arg(id)),
+              QStringLiteral("290.0000"));
     SaveTransferList(Mine(), TTransferKind::Bank, h.Id);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpAlimToBank WHERE HdrCode=%1").arg(h.Id)), QStringLiteral("5"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpAlimToBank WHERE HdrCode=%1").arg(h.Id)),
+              QStringLiteral("5"));
 }
 
 TEST_F(TransferListTest, a_save_failing_at_its_last_statement_keeps_the_saved_list)
 {
     const int hdr = SavedList(TTransferKind::Post);
-    const QString before = Rows(db_.Connection(), QStringLiteral("SELECT ID, TS, PostPerev FROM ZpAlimToPost ORDER BY ID, TS"));
+    const QString before =
+        Rows(db_.Connection(), QStringLiteral("SELECT ID, TS, PostPerev FROM ZpAlimToPost ORDER BY ID, TS"));
     const int id = Work(QStringLiteral("SELECT ID FROM TmpZpAlimToPost WHERE TS=1 AND PayRec=1")).toInt();
     WriteCorrection(Mine(), TTransferKind::Post, QStringLiteral("PostPerev"), id, QStringLiteral("1"));
-    Exec(QStringLiteral("CREATE FUNCTION post_fail() RETURNS trigger LANGUAGE plpgsql AS"
-                        " $$ BEGIN RAISE EXCEPTION 'отказ'; END $$;"
-                        "CREATE TRIGGER post_fail BEFORE INSERT ON ZpAlimToPost FOR EACH ROW EXECUTE FUNCTION post_fail()"));
+    Exec(QStringLiteral(
+        "CREATE FUNCTION post_fail() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$ BEGIN RAISE EXCEPTION 'отказ'; END $$;"
+        "CREATE TRIGGER post_fail BEFORE INSERT ON ZpAlimToPost FOR EACH ROW EXECUTE FUNCTION post_fail()"));
     TStatementHeaderEdit edit{9, QStringLiteral("Другое"), 0};
     EXPECT_THROW(SaveTransferList(Mine(), TTransferKind::Post, hdr, &edit), EPgError);
-    EXPECT_EQ(Rows(db_.Connection(), QStringLiteral("SELECT ID, TS, PostPerev FROM ZpAlimToPost ORDER BY ID, TS")), before);
+    EXPECT_EQ(Rows(db_.Connection(), QStringLiteral("SELECT ID, TS, PostPerev FROM ZpAlimToPost ORDER BY ID, TS")),
+              before);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT NumVed FROM ZpVedomHdr WHERE ID=%1").arg(hdr)), QStringLiteral("1"));
 }
 
@@ -230,11 +243,14 @@ TEST_F(TransferListTest, deleting_a_list_takes_its_invoices_but_not_an_order_of_
              .arg(hdr)
              .arg(other));
     DeleteTransferList(Mine(), TTransferKind::Bank, hdr);
-    EXPECT_EQ(Rows(db_.Connection(), QStringLiteral("SELECT string_agg(KeyBill::text, ',') FROM Bill")), QStringLiteral("8"));
-    EXPECT_EQ(Rows(db_.Connection(), QStringLiteral("SELECT string_agg(Name, ',') FROM ListPay")), QStringLiteral("чужая"));
+    EXPECT_EQ(Rows(db_.Connection(), QStringLiteral("SELECT string_agg(KeyBill::text, ',') FROM Bill")),
+              QStringLiteral("8"));
+    EXPECT_EQ(Rows(db_.Connection(), QStringLiteral("SELECT string_agg(Name, ',') FROM ListPay")),
+              QStringLiteral("чужая"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM plp WHERE keyplp=8")), QStringLiteral("1"));
     EXPECT_EQ(Rows(db_.Connection(), QStringLiteral("SELECT HdrCode FROM ZpVedomLink")), QString::number(other));
-    EXPECT_EQ(Rows(db_.Connection(), QStringLiteral("SELECT DISTINCT HdrCode FROM ZpAlimToBank")), QString::number(other));
+    EXPECT_EQ(Rows(db_.Connection(), QStringLiteral("SELECT DISTINCT HdrCode FROM ZpAlimToBank")),
+              QString::number(other));
     EXPECT_EQ(Rows(db_.Connection(), QStringLiteral("SELECT ID FROM ZpVedomHdr")), QString::number(other));
 }
 
@@ -248,9 +264,10 @@ TEST_F(TransferListTest, a_delete_failing_at_its_last_statement_leaves_the_list_
                         "CREATE TRIGGER hdr_fail BEFORE DELETE ON ZpVedomHdr FOR EACH ROW EXECUTE FUNCTION hdr_fail()")
              .arg(hdr));
     EXPECT_THROW(DeleteTransferList(Mine(), TTransferKind::Bank, hdr), EPgError);
-    EXPECT_EQ(Rows(db_.Connection(), QStringLiteral("SELECT (SELECT COUNT(*) FROM Bill), (SELECT COUNT(*) FROM ListPay),"
-                                                    " (SELECT COUNT(*) FROM ZpVedomLink), (SELECT COUNT(*) FROM ZpAlimToBank),"
-                                                    " (SELECT COUNT(*) FROM ZpVedomHdr)")),
+    EXPECT_EQ(Rows(db_.Connection(),
+                   QStringLiteral("SELECT (SELECT COUNT(*) FROM Bill), (SELECT COUNT(*) FROM ListPay),"
+                                  " (SELECT COUNT(*) FROM ZpVedomLink), (SELECT COUNT(*) FROM ZpAlimToBank),"
+                                  " (SELECT COUNT(*) FROM ZpVedomHdr)")),
               QStringLiteral("1|1|1|5|1"));
 }
 
@@ -265,9 +282,10 @@ TEST_F(TransferListTest, each_family_numbers_its_statements_from_one)
         const TStatementHeader h = InsertStatementHeader(Mine(), QString::fromLatin1(c.prefix), 3, now);
         EXPECT_EQ(h.NumVed, c.number) << c.prefix;
         EXPECT_EQ(h.Name, QStringLiteral("Ведомость от 05.03.2024 14:30"));
-        EXPECT_EQ(Rows(db_.Connection(), QStringLiteral("SELECT NumVed, Name, Created, VedPrefix, Reg FROM ZpVedomHdr WHERE ID=%1")
-                                             .arg(h.Id)),
-                  QStringLiteral("%1|Ведомость от 05.03.2024 14:30|2024-03-05 14:30:00|%2|3").arg(c.number).arg(c.prefix));
+        EXPECT_EQ(
+            Rows(db_.Connection(),
+                 QStringLiteral("SELECT NumVed, Name, Created, VedPrefix, Reg FROM ZpVedomHdr WHERE ID=%1").arg(h.Id)),
+            QStringLiteral("%1|Ведомость от 05.03.2024 14:30|2024-03-05 14:30:00|%2|3").arg(c.number).arg(c.prefix));
     }
 }
 
@@ -277,9 +295,12 @@ TEST_F(TransferListTest, two_clerks_adding_statements_at_once_get_different_numb
     PgConnection other;
     other.Open(db_.Params());
     mine.Begin();
-    const TStatementHeader first = InsertStatementHeader(mine, QStringLiteral("ZpAlimToKas"), 1, TDateTime::FromDate(2024, 3, 5));
+    const TStatementHeader first =
+        InsertStatementHeader(mine, QStringLiteral("ZpAlimToKas"), 1, TDateTime::FromDate(2024, 3, 5));
     TStatementHeader second;
-    std::thread clerk([&] { second = InsertStatementHeader(other, QStringLiteral("ZpAlimToKas"), 1, TDateTime::FromDate(2024, 3, 5)); });
+    std::thread clerk([&] {
+        second = InsertStatementHeader(other, QStringLiteral("ZpAlimToKas"), 1, TDateTime::FromDate(2024, 3, 5));
+    });
     WaitUntilBlocked(db_.Connection(), other.BackendPid());
     mine.Commit();
     clerk.join();
@@ -304,18 +325,20 @@ TEST_F(TransferListTest, payment_orders_are_numbered_on_from_the_start_and_linke
     p.Firm = 12;
     p.Date = TDateTime::FromDate(2024, 3, 20);
     p.HdrId = hdr;
-    const TPaymentOrderOutcome out = GeneratePaymentOrders(
-        Mine(), p,
-        {{bank, 5, Currency::Parse(QStringLiteral("50"))}, {totals, 0, Currency::Parse(QStringLiteral("750"))},
-         {fund, 3, Currency::Parse(QStringLiteral("300"))}});
+    const TPaymentOrderOutcome out = GeneratePaymentOrders(Mine(), p,
+                                                           {{bank, 5, Currency::Parse(QStringLiteral("50"))},
+                                                            {totals, 0, Currency::Parse(QStringLiteral("750"))},
+                                                            {fund, 3, Currency::Parse(QStringLiteral("300"))}});
     EXPECT_TRUE(out.Refusal.isEmpty());
     EXPECT_EQ(out.Messages, (QStringList{QStringLiteral("Документ № 42 успешно сформирован."),
                                          QStringLiteral("Документ № 43 успешно сформирован."),
                                          QStringLiteral("Формирование платежных поручений завершено.")}));
-    EXPECT_EQ(Rows(db_.Connection(), QStringLiteral("SELECT NumDoc, DateReg, Post, coderec, codesrc, FlgExec, CodePay, CodeDst,"
-                                                    " Place, SumDoc, FixText, Fix FROM plp WHERE NumDoc>41 ORDER BY NumDoc")),
-              QStringLiteral("42|2024-03-20|электронно|12|12|0|5|5|БУХ|50.0000|%1|%1;43|2024-03-20|электронно|12|12|0|3|3|БУХ|"
-                             "300.0000|%1|%1")
+    EXPECT_EQ(Rows(db_.Connection(),
+                   QStringLiteral("SELECT NumDoc, DateReg, Post, coderec, codesrc, FlgExec, CodePay, CodeDst,"
+                                  " Place, SumDoc, FixText, Fix FROM plp WHERE NumDoc>41 ORDER BY NumDoc")),
+              QStringLiteral(
+                  "42|2024-03-20|электронно|12|12|0|5|5|БУХ|50.0000|%1|%1;43|2024-03-20|электронно|12|12|0|3|3|БУХ|"
+                  "300.0000|%1|%1")
                   .arg(p.Fix));
     // "ПЛ" follows the links to orders that exist.
     Exec(QStringLiteral("INSERT INTO ZpVedomLink (HdrCode, PosCode, DocTable, DocCode) VALUES (%1, %2, 'Plp', 99999),"
@@ -352,12 +375,14 @@ TEST_F(TransferListTest, a_number_already_taken_refuses_the_whole_run)
 TEST_F(TransferListTest, orders_failing_at_the_last_link_leave_no_order)
 {
     const int hdr = SavedList(TTransferKind::Bank);
-    Exec(QStringLiteral("CREATE FUNCTION link_fail() RETURNS trigger LANGUAGE plpgsql AS"
-                        " $$ BEGIN IF NEW.PosCode=2 THEN RAISE EXCEPTION 'отказ'; END IF; RETURN NEW; END $$;"
-                        "CREATE TRIGGER link_fail BEFORE INSERT ON ZpVedomLink FOR EACH ROW EXECUTE FUNCTION link_fail()"));
+    Exec(QStringLiteral(
+        "CREATE FUNCTION link_fail() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$ BEGIN IF NEW.PosCode=2 THEN RAISE EXCEPTION 'отказ'; END IF; RETURN NEW; END $$;"
+        "CREATE TRIGGER link_fail BEFORE INSERT ON ZpVedomLink FOR EACH ROW EXECUTE FUNCTION link_fail()"));
     TPaymentOrderParams p;
     p.HdrId = hdr;
-    EXPECT_THROW(GeneratePaymentOrders(Mine(), p, {{1, 3, Currency::FromInt(1)}, {2, 5, Currency::FromInt(2)}}), EPgError);
+    EXPECT_THROW(GeneratePaymentOrders(Mine(), p, {{1, 3, Currency::FromInt(1)}, {2, 5, Currency::FromInt(2)}}),
+                 EPgError);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM plp")), QStringLiteral("0"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpVedomLink")), QStringLiteral("0"));
 }

@@ -64,7 +64,10 @@ protected:
         hiring->Characteristics = lines.get();
         FillTemplateTasks(*query, 3, *emp, true, *order, hiring->CalcMonth, 1);
     }
-    int Rows(const char* table) { return Scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QString::fromLatin1(table))).toInt(); }
+    int Rows(const char* table)
+    {
+        return Scalar(QStringLiteral("SELECT count(*) FROM %1").arg(QString::fromLatin1(table))).toInt();
+    }
 
     std::unique_ptr<TLwQuery> query;
     std::unique_ptr<TZpDocsRec> order;
@@ -87,20 +90,24 @@ TEST_F(AdmittanceTest, hiring_writes_the_order_the_employee_with_his_place_the_t
     hiring->Write(*query);
 
     const QString ord = Scalar(QStringLiteral("SELECT ID FROM ZpDocs WHERE RegNum='15-л'"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', Kind, RegDate, BegDate, Place, ChgDate IS NOT NULL) FROM ZpDocs"
-                                    " WHERE ID=") + ord),
-              QStringLiteral("1|2024-02-28|2024-03-01|1|t"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT concat_ws('|', Kind, RegDate, BegDate, Place, ChgDate IS NOT NULL) FROM ZpDocs"
+                              " WHERE ID=")
+               + ord),
+        QStringLiteral("1|2024-02-28|2024-03-01|1|t"));
     const QString key = Scalar(QStringLiteral("SELECT KeyEmp FROM ZpEmp WHERE MainCode=700"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', MainSpr, TabNum, Fio, Place, Podr, Clndr, GrpCode, FlgMain,"
-                                    " IsEmpty, BegDate) FROM ZpEmp WHERE KeyEmp=") + key),
+                                    " IsEmpty, BegDate) FROM ZpEmp WHERE KeyEmp=")
+                     + key),
               QStringLiteral("3|7001|Смирнов Павел Олегович|1|11|2|13|1|0|2024-03-01"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', CardNum, iYear, iFamily, iName, iPatronymic, EmpCode, Place,"
                                     " Sex, Status, CountryCode, BegDate) FROM IncCards WHERE MainCode=700")),
               QStringLiteral("58|2024|Смирнов|Павел|Олегович|") + key + QStringLiteral("|1|1|1|643|2024-03-01"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(concat_ws(' ', NuCode, ClcID, RepMY, BegDate, EmpCode=%1, OrdCode=%2),"
-                                    " ',' ORDER BY NuCode) FROM ZpZdn WHERE KeyZdn>100")
-                         .arg(key, ord)),
-              QStringLiteral("101 1 2024-03-01 2024-03-01 t t,102 0 2024-03-01 2024-03-01 t t"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(concat_ws(' ', NuCode, ClcID, RepMY, BegDate, EmpCode=%1, OrdCode=%2),"
+                              " ',' ORDER BY NuCode) FROM ZpZdn WHERE KeyZdn>100")
+                   .arg(key, ord)),
+        QStringLiteral("101 1 2024-03-01 2024-03-01 t t,102 0 2024-03-01 2024-03-01 t t"));
     // The template's lines with a value, the rank, the service and the
     // salary; the grade that is no number is left out, as is the empty
     // length of service of the template.
@@ -239,11 +246,12 @@ TEST_P(AdmittanceRaceTest, the_finish_checks_again_what_another_clerk_wrote_mean
     EXPECT_EQ(order->FieldByName(QStringLiteral("ID"))->GetAsInteger(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AdmittanceRaceTest,
-    ::testing::Values(TOtherCard{"the_same_person", 700, "7001", "Смирнов Павел Олегович уже принят на работу: таб.№ 7001"},
-                      TOtherCard{"the_same_number", 701, "7001", "Таб.№ 7001 уже занят: Белова Ольга Ивановна"}),
-    [](const ::testing::TestParamInfo<TOtherCard>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cases, AdmittanceRaceTest,
+                         ::testing::Values(TOtherCard{"the_same_person", 700, "7001",
+                                                      "Смирнов Павел Олегович уже принят на работу: таб.№ 7001"},
+                                           TOtherCard{"the_same_number", 701, "7001",
+                                                      "Таб.№ 7001 уже занят: Белова Ольга Ивановна"}),
+                         [](const ::testing::TestParamInfo<TOtherCard>& info) { return std::string(info.param.what); });
 
 TEST_F(AdmittanceTest, a_number_another_card_of_the_place_holds_is_refused_naming_the_holder)
 {
@@ -339,8 +347,9 @@ TEST_F(AdmittanceTest, a_salary_or_grade_that_would_not_be_kept_is_refused_with_
         {"", "7", false, true, "", ""},
         {"0", "", false, false, "", ""},
         {"", "", false, false, "", ""},
-        {"30000", "", false, true, "Оклад не будет сохранен: не задана характеристика работника с ролью \"Оклад\".\r\n"
-                                   "Задайте ее в меню \"Настройка\" > \"Расчеты\" > \"Соответствия кодов дополнительных признаков\"",
+        {"30000", "", false, true,
+         "Оклад не будет сохранен: не задана характеристика работника с ролью \"Оклад\".\r\n"
+         "Задайте ее в меню \"Настройка\" > \"Расчеты\" > \"Соответствия кодов дополнительных признаков\"",
          "eOklad"},
         {"", "7", true, false, "Разряд не будет сохранен", "eRazr"},
         {"тридцать", "", true, true, "Оклад: \"тридцать\" - не число", "eOklad"},

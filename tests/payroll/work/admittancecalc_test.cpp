@@ -19,8 +19,10 @@ protected:
         admin.ExecBatch(QStringLiteral(
             "INSERT INTO ZpCalcs (ID, Shifr, Name) VALUES (1, '1', 'Основной') ON CONFLICT DO NOTHING;"
             "INSERT INTO ZpPlace (KeyPlc, Shifr, Name) VALUES (1, '01', 'Больница') ON CONFLICT DO NOTHING;"
-            "INSERT INTO Employee (keyemp, tabnum, family, Name, Patronymic) VALUES (700, '7001', 'Смирнов', 'Павел', 'Олегович');"
-            "INSERT INTO ZpDocsTemplateHdr (ID, Kind, Name, Podr, Kat, GrpCode, VidOpl) VALUES (1, 1, 'Для всех', 0, 0, 0, 0);"
+            "INSERT INTO Employee (keyemp, tabnum, family, Name, Patronymic) VALUES (700, '7001', 'Смирнов', 'Павел', "
+            "'Олегович');"
+            "INSERT INTO ZpDocsTemplateHdr (ID, Kind, Name, Podr, Kat, GrpCode, VidOpl) VALUES (1, 1, 'Для всех', 0, "
+            "0, 0, 0);"
             "INSERT INTO ZpDocsTemplateLst (HdrCode, Kind, NUCode, ClcID, pPrc, pDays, pSum, cSum, Calced)"
             " VALUES (1, 1, 100, 1, 0, 0, 20000, 0, 0);"
             "SELECT setval(pg_get_serial_sequence('zpemp', 'keyemp'), 100);"));

@@ -18,13 +18,12 @@ protected:
     void SetUp() override
     {
         PayrollDatabaseTest::SetUp();
-        Exec(QStringLiteral(
-            "INSERT INTO ZpNu (Code, NuType, Name, cRound) VALUES (100, 1, 'Премия', 2);"
-            "INSERT INTO ZpEmp (KeyEmp, Fio, Place, Podr, Kat, GrpCode, VidOpl, Bud) VALUES"
-            " (7, 'Иванов', 1, 10, 20, 30, 40, 1), (8, 'Петров', 2, 11, 21, 31, 41, 2),"
-            " (9, 'Сидоров', 1, 12, 22, 32, 42, 3);"
-            "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode) VALUES"
-            " (7, '2024-03-01', 1, 0), (9, '2024-03-01', 1, 5), (7, '2024-03-01', 2, 0)"));
+        Exec(QStringLiteral("INSERT INTO ZpNu (Code, NuType, Name, cRound) VALUES (100, 1, 'Премия', 2);"
+                            "INSERT INTO ZpEmp (KeyEmp, Fio, Place, Podr, Kat, GrpCode, VidOpl, Bud) VALUES"
+                            " (7, 'Иванов', 1, 10, 20, 30, 40, 1), (8, 'Петров', 2, 11, 21, 31, 41, 2),"
+                            " (9, 'Сидоров', 1, 12, 22, 32, 42, 3);"
+                            "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode) VALUES"
+                            " (7, '2024-03-01', 1, 0), (9, '2024-03-01', 1, 5), (7, '2024-03-01', 2, 0)"));
     }
     TBatchTaskEntry Entry()
     {
@@ -40,10 +39,10 @@ protected:
     }
     QStringList Tasks()
     {
-        const PgResult r = db_.Connection().Exec(QStringLiteral(
-            "SELECT concat_ws('|', EmpCode, Place, Pac_ID, PacItem, ClcID, to_char(RepMY, 'YYYY-MM'),"
-            " Podr, Kat, GrpCode, VidOpl, Bud, Calced, cSum, pPrc, pDays, pSum, UsrCode)"
-            " FROM ZpZdn ORDER BY EmpCode"));
+        const PgResult r = db_.Connection().Exec(
+            QStringLiteral("SELECT concat_ws('|', EmpCode, Place, Pac_ID, PacItem, ClcID, to_char(RepMY, 'YYYY-MM'),"
+                           " Podr, Kat, GrpCode, VidOpl, Bud, Calced, cSum, pPrc, pDays, pSum, UsrCode)"
+                           " FROM ZpZdn ORDER BY EmpCode"));
         QStringList rows;
         for (int i = 0; i < r.RowCount(); ++i)
             rows << r.TextAt(i, 0);

@@ -150,8 +150,8 @@ TEST_F(EmpMassChangeTest, tasks_and_results_a_card_holds_open_keep_their_budget_
     const QString resultOf7 = Scalar(QStringLiteral("SELECT KeyRez FROM ZpRez WHERE EmpCode=7"));
     // Another clerk has the task open in its card, this session the result.
     Exec(QStringLiteral("SELECT * FROM LwLockDoc('ZpZdn', '%1', '', 1, 'petrov', 'КАДР-2')").arg(taskOf7));
-    database_.Connection().Exec(QStringLiteral("SELECT * FROM LwLockDoc('ZpRez', '%1', '', 1, 'ivanova', 'БУХ-1')")
-                                    .arg(resultOf7));
+    database_.Connection().Exec(
+        QStringLiteral("SELECT * FROM LwLockDoc('ZpRez', '%1', '', 1, 'ivanova', 'БУХ-1')").arg(resultOf7));
     TEmpMassChange change;
     change.Bud = 4;
     change.BudInTasks = true;

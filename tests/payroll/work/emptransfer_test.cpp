@@ -28,10 +28,11 @@ protected:
     }
     QString State()
     {
-        return Scalar(QStringLiteral("SELECT concat_ws('|', (SELECT Podr FROM ZpEmp WHERE KeyEmp=1),"
-                                     " (SELECT count(*) FROM ZpDocs), (SELECT count(*) FROM ZpEmpMove),"
-                                     " (SELECT string_agg(concat_ws(':', KeyZdn, COALESCE(Podr,0)), ',' ORDER BY KeyZdn)"
-                                     "  FROM ZpZdn))"));
+        return Scalar(
+            QStringLiteral("SELECT concat_ws('|', (SELECT Podr FROM ZpEmp WHERE KeyEmp=1),"
+                           " (SELECT count(*) FROM ZpDocs), (SELECT count(*) FROM ZpEmpMove),"
+                           " (SELECT string_agg(concat_ws(':', KeyZdn, COALESCE(Podr,0)), ',' ORDER BY KeyZdn)"
+                           "  FROM ZpZdn))"));
     }
 
     void TearDown() override

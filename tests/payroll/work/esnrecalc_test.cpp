@@ -120,9 +120,11 @@ TEST_F(EsnRecalcTest, two_users_recarrying_the_same_employees_leave_one_accumula
     other.Begin();
     RecalcAccumulators(other, {1, 2}, Month(2011, 1), 1, codes_);
     std::thread user([&] { RecalcAccumulators(database_.Connection(), {1, 2}, Month(2011, 1), 1, codes_); });
-    for (int i = 0; i < 1000 && other.Exec(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted AND pid=%1")
-                                                  .arg(database_.Spid))
-                                        .TextAt(0, 0) == QStringLiteral("0");
+    for (int i = 0;
+         i < 1000
+         && other.Exec(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted AND pid=%1").arg(database_.Spid))
+                    .TextAt(0, 0)
+                == QStringLiteral("0");
          ++i)
         QThread::msleep(10);
     other.Commit();

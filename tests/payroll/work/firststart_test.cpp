@@ -20,13 +20,15 @@ protected:
     // The places, each as "shifr name type branch month", and their grants.
     QString Places()
     {
-        return Scalar(QStringLiteral("SELECT string_agg(Shifr || ' ' || Name || ' ' || COALESCE(Type, '') || ' ' || Reg || ' ' || CalcMY,"
-                                     " ',' ORDER BY KeyPlc) FROM ZpPlace"));
+        return Scalar(QStringLiteral(
+            "SELECT string_agg(Shifr || ' ' || Name || ' ' || COALESCE(Type, '') || ' ' || Reg || ' ' || CalcMY,"
+            " ',' ORDER BY KeyPlc) FROM ZpPlace"));
     }
     QString Grants()
     {
-        return Scalar(QStringLiteral("SELECT string_agg(s.UsrName || ':' || s.UsrCode || ':' || p.Name, ',' ORDER BY s.Id)"
-                                     " FROM UsrSet s JOIN ZpPlace p ON p.KeyPlc = s.AtrCode WHERE s.SprCode = 229"));
+        return Scalar(
+            QStringLiteral("SELECT string_agg(s.UsrName || ':' || s.UsrCode || ':' || p.Name, ',' ORDER BY s.Id)"
+                           " FROM UsrSet s JOIN ZpPlace p ON p.KeyPlc = s.AtrCode WHERE s.SprCode = 229"));
     }
     // The payroll's rights of the user that say "Да", and all of them.
     QString Rights(int user)
@@ -38,7 +40,10 @@ protected:
     }
     // The first start takes its month from the server's clock, as does
     // this, so that the test holds for any date it runs on.
-    QDate ServerToday() { return QDate::fromString(Scalar(QStringLiteral("SELECT localtimestamp::date")), Qt::ISODate); }
+    QDate ServerToday()
+    {
+        return QDate::fromString(Scalar(QStringLiteral("SELECT localtimestamp::date")), Qt::ISODate);
+    }
     QString ThisMonth()
     {
         const QDate today = ServerToday();
@@ -101,7 +106,8 @@ TEST_F(FirstStartSeed, the_salary_characteristic_and_the_tax_recalculation_are_r
 
     // A later first user finds the role as it was, and no second of anything.
     EXPECT_TRUE(RegisterFirstUser(db_.Connection(), QStringLiteral("kassir")));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) || '/' || (SELECT count(*) FROM ZpFrms WHERE NuCode = -1) FROM ZpDefPrz")),
+    EXPECT_EQ(Scalar(QStringLiteral(
+                  "SELECT count(*) || '/' || (SELECT count(*) FROM ZpFrms WHERE NuCode = -1) FROM ZpDefPrz")),
               QStringLiteral("1/1"));
 }
 
@@ -131,7 +137,8 @@ TEST_F(FirstStartSeed, the_place_is_in_the_branch_of_the_database_when_it_names_
         db.Connection().Exec(QStringLiteral("DELETE FROM RkcRegion; INSERT INTO RkcRegion (Code, Name) VALUES ")
                              + QString::fromLatin1(c.regions));
         ASSERT_TRUE(RegisterFirstUser(db.Connection(), QStringLiteral("buh")));
-        EXPECT_EQ(db.Connection().Exec(QStringLiteral("SELECT Reg FROM ZpPlace")).TextAt(0, 0), QString::fromLatin1(c.branch));
+        EXPECT_EQ(db.Connection().Exec(QStringLiteral("SELECT Reg FROM ZpPlace")).TextAt(0, 0),
+                  QString::fromLatin1(c.branch));
     }
 }
 
@@ -161,9 +168,10 @@ TEST_F(FirstStartSeed, an_upgrade_gives_the_one_user_of_an_older_database_his_pl
         c.Exec(QStringLiteral("DELETE FROM LwSchemaVersion WHERE FileName LIKE '390!_%' ESCAPE '!'"));
         EXPECT_EQ(PrepareDatabase(c), 1);
         const bool alone = QString::fromLatin1(users).count(u'(') == 1;
-        EXPECT_EQ(c.Exec(QStringLiteral("SELECT string_agg(UsrName || ':' || UsrCode, ',') FROM UsrSet WHERE SprCode = 229"))
-                      .TextAt(0, 0),
-                  alone ? QStringLiteral("buh:3") : QString());
+        EXPECT_EQ(
+            c.Exec(QStringLiteral("SELECT string_agg(UsrName || ':' || UsrCode, ',') FROM UsrSet WHERE SprCode = 229"))
+                .TextAt(0, 0),
+            alone ? QStringLiteral("buh:3") : QString());
     }
 }
 

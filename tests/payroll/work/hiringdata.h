@@ -78,9 +78,10 @@ protected:
         otherOpen.emplace(otherClerk->Connection());
         TLwQuery other(QStringLiteral("PayDb2"));
         const int number = NextTaxCardNumber(other, 2024);
-        RunQueryLines(&other, false,
-                      {QStringLiteral("INSERT INTO IncCards (iYear, CardNum, MainSpr, MainCode) VALUES (2024, %1, 3, 701)")
-                           .arg(number)});
+        RunQueryLines(
+            &other, false,
+            {QStringLiteral("INSERT INTO IncCards (iYear, CardNum, MainSpr, MainCode) VALUES (2024, %1, 3, 701)")
+                 .arg(number)});
         otherCommit = std::thread([this] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             otherOpen->Commit();
@@ -99,10 +100,7 @@ protected:
     }
     // The clerk's server session dies, as when the network drops: the
     // program learns of it at its next statement.
-    void KillClerkSession()
-    {
-        Exec(QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(database_.Spid));
-    }
+    void KillClerkSession() { Exec(QStringLiteral("SELECT pg_terminate_backend(%1, 5000)").arg(database_.Spid)); }
     void TearDown() override
     {
         if (otherCommit.joinable())

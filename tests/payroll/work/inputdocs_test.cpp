@@ -15,13 +15,12 @@ protected:
     void SetUp() override
     {
         TaskDataTest::SetUp();
-        Exec(QStringLiteral(
-            "INSERT INTO ZpInpTempl (ID, Shifr, Name, ClcID) VALUES (5, 'П', 'Премия', 1);"
-            "INSERT INTO ZpITLst (HdrCode, Num, NuCode, ParIndex, Title, MDiff) VALUES"
-            " (5, 1, 102, 2, 'Премия', -1), (5, 2, 101, 7, 'Вручную', 0);"
-            "INSERT INTO ZpDocs (ID, Kind, RegNum, Place, ItemCode, CalcMY) VALUES"
-            " (60, 20, '1', 1, 5, DATE '2024-03-01');"
-            "SELECT setval(pg_get_serial_sequence('zpdocs', 'id'), 100);"));
+        Exec(QStringLiteral("INSERT INTO ZpInpTempl (ID, Shifr, Name, ClcID) VALUES (5, 'П', 'Премия', 1);"
+                            "INSERT INTO ZpITLst (HdrCode, Num, NuCode, ParIndex, Title, MDiff) VALUES"
+                            " (5, 1, 102, 2, 'Премия', -1), (5, 2, 101, 7, 'Вручную', 0);"
+                            "INSERT INTO ZpDocs (ID, Kind, RegNum, Place, ItemCode, CalcMY) VALUES"
+                            " (60, 20, '1', 1, 5, DATE '2024-03-01');"
+                            "SELECT setval(pg_get_serial_sequence('zpdocs', 'id'), 100);"));
     }
     TInpDocument Load(int clc = 1)
     {
@@ -151,7 +150,8 @@ TEST_F(InputDocsTest, a_document_shows_its_tasks_by_employee_with_columns_for_co
     QStringList titles;
     for (const TInpColumn& column : doc.Columns)
         titles << column.Title;
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Премия"), QStringLiteral("Вручную"), QStringLiteral("Отпуск(Дни)")}));
+    EXPECT_EQ(titles,
+              (QStringList{QStringLiteral("Премия"), QStringLiteral("Вручную"), QStringLiteral("Отпуск(Дни)")}));
     ASSERT_EQ(doc.Rows.size(), 2);
     EXPECT_EQ(doc.Rows.at(0).EmpCode, 6);
     EXPECT_EQ(doc.Rows.at(0).Values, (QVariantList{300.0, QVariant(), 5.0}));
@@ -170,11 +170,10 @@ TEST_F(InputDocsTest, a_document_without_tasks_takes_the_templates_calculation_o
 
 TEST_F(InputDocsTest, deleting_a_template_document_keeps_only_the_tasks_of_closed_calculations)
 {
-    Exec(QStringLiteral(
-        "INSERT INTO ZpZdn(KeyZdn, EmpCode, NuCode, CalcMY, RepMY, ClcID, Place, OrdCode) VALUES"
-        " (70, 1, 102, DATE '2024-03-01', DATE '2024-03-01', 2, 1, 60),"
-        " (71, 6, 102, DATE '2024-03-01', DATE '2024-03-01', 2, 1, 60),"
-        " (72, 1, 101, DATE '2024-03-01', DATE '2024-03-01', 1, 1, 60)"));
+    Exec(QStringLiteral("INSERT INTO ZpZdn(KeyZdn, EmpCode, NuCode, CalcMY, RepMY, ClcID, Place, OrdCode) VALUES"
+                        " (70, 1, 102, DATE '2024-03-01', DATE '2024-03-01', 2, 1, 60),"
+                        " (71, 6, 102, DATE '2024-03-01', DATE '2024-03-01', 2, 1, 60),"
+                        " (72, 1, 101, DATE '2024-03-01', DATE '2024-03-01', 1, 1, 60)"));
     TLwQuery query(QStringLiteral("PayDb"));
     DeleteInputDocTasks(query, 60);
     EXPECT_EQ(Tasks(QStringLiteral("KeyZdn")), QStringLiteral("70"));
@@ -184,8 +183,9 @@ TEST_F(InputDocsTest, the_employees_of_a_document_come_from_its_tasks_else_from_
 {
     TLwQuery query(QStringLiteral("PayDb"));
     EXPECT_EQ(DocEmployeesText(query, 60), QString());
-    Exec(QStringLiteral("INSERT INTO ZpEmpMove (ID, KeyEmp, DateMove, OrdCode, TabNum, Fio, Place, Podr, BegDate) VALUES"
-                        " (1, 8, DATE '2024-03-01', 60, '51', 'Орлов Пётр Андреевич', 1, 11, DATE '2024-03-01')"));
+    Exec(
+        QStringLiteral("INSERT INTO ZpEmpMove (ID, KeyEmp, DateMove, OrdCode, TabNum, Fio, Place, Podr, BegDate) VALUES"
+                       " (1, 8, DATE '2024-03-01', 60, '51', 'Орлов Пётр Андреевич', 1, 11, DATE '2024-03-01')"));
     EXPECT_EQ(DocEmployeesText(query, 60), QStringLiteral("(51) Орлов Пётр Андреевич"));
     Exec(QStringLiteral("UPDATE ZpZdn SET OrdCode=60 WHERE KeyZdn IN (1, 2, 5)"));
     EXPECT_EQ(DocEmployeesText(query, 60), QStringLiteral("(11) Иванов Иван Иванович, (41) Кузнецова Мария Ильинична"));
@@ -212,7 +212,8 @@ TEST_F(InputDocsTest, a_template_fills_each_parameter_of_a_code_in_one_column_at
     // Code 101 fills its hand-given sum already; its first parameter may
     // have a column of its own, its hand-given sum not a second one.
     EXPECT_EQ(TemplateLineRefusal(query, 5, 101, 0, 0), QString());
-    EXPECT_EQ(TemplateLineRefusal(query, 5, 101, 7, 0), QStringLiteral("Данный код параметр для кода 101 уже задействован"));
+    EXPECT_EQ(TemplateLineRefusal(query, 5, 101, 7, 0),
+              QStringLiteral("Данный код параметр для кода 101 уже задействован"));
     const QString own = Scalar(QStringLiteral("SELECT ID FROM ZpITLst WHERE HdrCode=5 AND NuCode=101"));
     EXPECT_EQ(TemplateLineRefusal(query, 5, 101, 7, own.toInt()), QString()) << "the line itself is no repetition";
     EXPECT_ANY_THROW(Exec(QStringLiteral("INSERT INTO ZpITLst (HdrCode, NuCode, ParIndex) VALUES (5, 101, 7)")));

@@ -34,7 +34,8 @@ protected:
             " (102, 1, 4, 'Накопитель'), (200, 1, 1, 'Долг1'), (201, 1, 1, 'Долг2'), (202, 1, 1, 'Долг3'),"
             " (300, 3, 0, 'Перевод'), (1801, 2, 0, 'Сумма'), (7812, 2, 0, 'Дни'), (5, 1, 0, 'Разовый');"
             "INSERT INTO ZpCalcs (ID, Name) VALUES (1, 'Основной');"
-            "INSERT INTO ZpPlace (KeyPlc, Name, CalcMY) VALUES (1, 'Главная', '2024-03-01'), (2, 'Вторая', '2024-03-01')"));
+            "INSERT INTO ZpPlace (KeyPlc, Name, CalcMY) VALUES (1, 'Главная', '2024-03-01'), (2, 'Вторая', "
+            "'2024-03-01')"));
         codes_.PSum = {1801};
         codes_.PDays = {7812};
     }
@@ -43,7 +44,8 @@ protected:
     void FillMonth(TDateTime m, const QString& dismissed)
     {
         const QString M = Iso(m);
-        const QString last = QStringLiteral("(") + M + QStringLiteral(" + interval '1 month' - interval '1 day')::date");
+        const QString last =
+            QStringLiteral("(") + M + QStringLiteral(" + interval '1 month' - interval '1 day')::date");
         const QString next = QStringLiteral("(") + M + QStringLiteral(" + interval '1 month')::date");
         Exec(QStringLiteral("INSERT INTO ZpEmp (KeyEmp, Fio, Place, Podr, EndDate) VALUES (1, 'Иванов', 1, 10, NULL),"
                             " (2, 'Петров', 1, 20, %1);"
@@ -80,8 +82,8 @@ protected:
     {
         const PgResult r = db_.Connection().Exec(
             QStringLiteral("SELECT EmpCode || ':' || NuCode || ':' || to_char(RepMY, 'YYYY-MM') || ':' || pSum"
-                           " || COALESCE(':' || pDays, '') FROM ZpZdn WHERE CalcMY=") +
-            Iso(m) + QStringLiteral(" ORDER BY EmpCode, NuCode"));
+                           " || COALESCE(':' || pDays, '') FROM ZpZdn WHERE CalcMY=")
+            + Iso(m) + QStringLiteral(" ORDER BY EmpCode, NuCode"));
         QStringList rows;
         for (int i = 0; i < r.RowCount(); ++i)
             rows << r.TextAt(i, 0);
@@ -115,15 +117,17 @@ TEST_F(MonthTransitionTest, the_move_carries_what_goes_on_into_the_next_month)
     // transfer's balance takes the month's results; code 101 at zero and the
     // one-off code 5 are not carried; code 100 restarts in January.
     const Case cases[] = {
-        {Month(2024, 3), QStringLiteral("2024-04"),
+        {Month(2024, 3),
+         QStringLiteral("2024-04"),
          {"1:100:2024-04:15:1", "1:201:2024-04:2", "1:202:2024-04:3", "1:300:2024-04:130:8", "2:102:2024-04:7:0"}},
-        {Month(2023, 12), QStringLiteral("2024-01"),
+        {Month(2023, 12),
+         QStringLiteral("2024-01"),
          {"1:100:2024-01:0:1", "1:201:2024-01:2", "1:202:2024-01:3", "1:300:2024-01:130:8", "2:102:2024-01:7:0"}},
     };
     for (const Case& c : cases) {
         Exec(QStringLiteral("DELETE FROM ZpZdn; DELETE FROM ZpRez; DELETE FROM ZpEmp;"
-                            "UPDATE ZpPlace SET CalcMY=") +
-             Iso(c.from));
+                            "UPDATE ZpPlace SET CalcMY=")
+             + Iso(c.from));
         FillMonth(c.from, QStringLiteral("(") + Iso(c.from) + QStringLiteral(" + 14)"));
         ASSERT_EQ(CarryToNextMonth(database_.Connection(), Scope(c.from), codes_), TMonthMoveResult::Done);
         EXPECT_EQ(Tasks(NextMonthStart(c.from)), c.carried) << c.next.toStdString();
@@ -132,8 +136,8 @@ TEST_F(MonthTransitionTest, the_move_carries_what_goes_on_into_the_next_month)
         // with the task they came from.
         EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(DISTINCT Podr::text, ',') || '/' ||"
                                         " bool_and(GrpZdn<>0) || '/' || min(UsrCode) || '/' || min(Place)"
-                                        " FROM ZpZdn WHERE CalcMY=") +
-                         Iso(NextMonthStart(c.from))),
+                                        " FROM ZpZdn WHERE CalcMY=")
+                         + Iso(NextMonthStart(c.from))),
                   QStringLiteral("10,20/true/7/1"));
     }
 }
@@ -209,8 +213,8 @@ TEST_F(MonthTransitionTest, the_return_removes_what_the_month_made_unless_someth
               TMonthMoveResult::Done);
     EXPECT_EQ(PlaceMonth(), QStringLiteral("2024-03"));
     EXPECT_EQ(Tasks(Month(2024, 4)), (QStringList{"1:5:2024-04:9"}));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE CalcMY='2024-04-01'") ) +
-                  Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpClcEmp")),
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE CalcMY='2024-04-01'"))
+                  + Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpClcEmp")),
               QStringLiteral("00"));
     // March itself is untouched.
     EXPECT_EQ(Tasks(Month(2024, 3)).size(), 10);
@@ -236,8 +240,7 @@ TEST_F(MonthTransitionTest, recalculating_accumulators_replaces_only_the_accumul
                         " (1, 100, '2024-03-01', '2024-03-01', 20, 0), (2, 102, '2024-03-01', '2024-03-01', 1, 0)"));
     RecalcAccumulators(database_.Connection(), {1}, Month(2024, 3), 1, codes_, 7);
     EXPECT_EQ(Tasks(Month(2024, 4)), (QStringList{"1:100:2024-04:35:1", "1:201:2024-04:2", "1:202:2024-04:3",
-                                                  "1:300:2024-04:130:8", "2:102:2024-04:7:0",
-                                                  "2:201:2024-04:5"}));
+                                                  "1:300:2024-04:130:8", "2:102:2024-04:7:0", "2:201:2024-04:5"}));
 }
 
 TEST_F(MonthTransitionTest, two_clerks_moving_the_same_month_at_once_move_it_once)

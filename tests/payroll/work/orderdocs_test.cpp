@@ -1,10 +1,10 @@
 #include "payroll/work/orderdocs.h"
 
 #include "libmain/db/lwquery.h"
-#include "libmain/records/nextkey.h"
-#include "platform/pg/pgconnection.h"
 #include "libmain/records/fldrec.h"
+#include "libmain/records/nextkey.h"
 #include "payroll/refs/zptablerecs.h"
+#include "platform/pg/pgconnection.h"
 #include "tests/payroll/work/taskdata.h"
 
 #include <chrono>
@@ -21,12 +21,11 @@ protected:
     void SetUp() override
     {
         TaskDataTest::SetUp();
-        Exec(QStringLiteral(
-            "INSERT INTO ZpDocs (ID, Kind, RegNum, Place, ItemCode, CalcMY) VALUES"
-            " (50, 21, '17', 1, 0, DATE '2024-03-01'), (51, 21, '9', 1, 0, DATE '2024-03-01'),"
-            " (52, 21, '40', 2, 0, DATE '2024-03-01'), (53, 20, '3', 1, 5, DATE '2024-03-01'),"
-            " (54, 20, '7', 1, 6, DATE '2024-03-01'), (55, 4, '12-к', 1, 0, DATE '2024-03-01');"
-            "SELECT setval(pg_get_serial_sequence('zpdocs', 'id'), 100);"));
+        Exec(QStringLiteral("INSERT INTO ZpDocs (ID, Kind, RegNum, Place, ItemCode, CalcMY) VALUES"
+                            " (50, 21, '17', 1, 0, DATE '2024-03-01'), (51, 21, '9', 1, 0, DATE '2024-03-01'),"
+                            " (52, 21, '40', 2, 0, DATE '2024-03-01'), (53, 20, '3', 1, 5, DATE '2024-03-01'),"
+                            " (54, 20, '7', 1, 6, DATE '2024-03-01'), (55, 4, '12-к', 1, 0, DATE '2024-03-01');"
+                            "SELECT setval(pg_get_serial_sequence('zpdocs', 'id'), 100);"));
     }
     // A new document as the list prepares it, on the given connection.
     std::unique_ptr<TZpDocsRec> NewDoc(const QString& database, int kind, int place, int item)
@@ -65,7 +64,8 @@ TEST_F(OrderDocsTest, input_documents_are_numbered_per_place_and_kind_or_templat
         ASSERT_TRUE(InsertDoc(*doc)) << c.what;
         EXPECT_EQ(Number(*doc), QString::fromLatin1(c.number)) << c.what;
         const int id = doc->FieldByName(QStringLiteral("ID"))->GetAsInteger();
-        EXPECT_EQ(Scalar(QStringLiteral("SELECT RegNum FROM ZpDocs WHERE ID=%1").arg(id)), QString::fromLatin1(c.number))
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT RegNum FROM ZpDocs WHERE ID=%1").arg(id)),
+                  QString::fromLatin1(c.number))
             << c.what;
         Exec(QStringLiteral("DELETE FROM ZpDocs WHERE ID=%1").arg(id));
     }
@@ -97,16 +97,15 @@ TEST_F(OrderDocsTest, two_users_adding_task_documents_at_once_get_18_and_19)
     EXPECT_EQ(Number(*other), QStringLiteral("18"));
     EXPECT_EQ(Number(*mine), QStringLiteral("19"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(RegNum, ',' ORDER BY RegNum) FROM ZpDocs"
-                                     " WHERE Kind=21 AND Place=1 AND ID>100")),
+                                    " WHERE Kind=21 AND Place=1 AND ID>100")),
               QStringLiteral("18,19"));
 }
 
 TEST_F(OrderDocsTest, the_template_comment_lists_each_code_and_month_once)
 {
-    Exec(QStringLiteral(
-        "INSERT INTO ZpInpTempl (ID, Shifr, Name) VALUES (5, 'П', 'Премия'), (6, 'П2', 'Пустой');"
-        "INSERT INTO ZpITLst (HdrCode, Num, NuCode, ParIndex, Title, MDiff) VALUES"
-        " (5, 1, 100, 0, '%', 0), (5, 2, 100, 1, 'дни', 0), (5, 3, 200, 0, 'сумма', -1);"));
+    Exec(QStringLiteral("INSERT INTO ZpInpTempl (ID, Shifr, Name) VALUES (5, 'П', 'Премия'), (6, 'П2', 'Пустой');"
+                        "INSERT INTO ZpITLst (HdrCode, Num, NuCode, ParIndex, Title, MDiff) VALUES"
+                        " (5, 1, 100, 0, '%', 0), (5, 2, 100, 1, 'дни', 0), (5, 3, 200, 0, 'сумма', -1);"));
     TLwQuery query(QStringLiteral("PayDb"));
     const TDateTime march = TDateTime::FromDate(2024, 3, 1);
     EXPECT_EQ(ComposeInputDocComment(query, 5, march),
@@ -164,7 +163,8 @@ TEST_F(OrderDocsTest, a_template_takes_one_line_per_code_and_parameter)
 {
     Exec(QStringLiteral("INSERT INTO ZpInpTempl (ID, Shifr, Name) VALUES (5, 'П', 'Премия');"
                         "INSERT INTO ZpITLst (HdrCode, Num, NuCode, ParIndex) VALUES (5, 1, 100, 0), (5, 2, 100, 1)"));
-    EXPECT_ANY_THROW(Exec(QStringLiteral("INSERT INTO ZpITLst (HdrCode, Num, NuCode, ParIndex) VALUES (5, 3, 100, 1)")));
+    EXPECT_ANY_THROW(
+        Exec(QStringLiteral("INSERT INTO ZpITLst (HdrCode, Num, NuCode, ParIndex) VALUES (5, 3, 100, 1)")));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpITLst")), QStringLiteral("2"));
 }
 

@@ -34,9 +34,10 @@ protected:
     // The session's tasks as "RepMY CalcMY BegDate NuCode ClcID OrdCode" lines.
     QStringList Gathered()
     {
-        query_->SetSql({QStringLiteral("SELECT concat_ws(' ', RepMY, CalcMY, COALESCE(BegDate::text,'-'), NuCode, ClcID,"
-                                     " OrdCode, EmpCode, Podr, Bud, Place, UsrCode)"),
-                      QStringLiteral("FROM TmpZdnTable ORDER BY RepMY, NuCode")});
+        query_->SetSql(
+            {QStringLiteral("SELECT concat_ws(' ', RepMY, CalcMY, COALESCE(BegDate::text,'-'), NuCode, ClcID,"
+                            " OrdCode, EmpCode, Podr, Bud, Place, UsrCode)"),
+             QStringLiteral("FROM TmpZdnTable ORDER BY RepMY, NuCode")});
         QStringList rows;
         query_->Open();
         for (query_->First(); !query_->Eof(); query_->Next())
@@ -88,7 +89,8 @@ TEST_F(OrderTemplatesTest, templates_differing_only_in_the_payment_system_are_on
 TEST_F(OrderTemplatesTest, an_order_two_months_back_gives_three_sets_all_calculated_in_the_current_month)
 {
     // A task left by an earlier order goes.
-    query_->SetSql({QStringLiteral("INSERT INTO TmpZdnTable (EmpCode, NuCode, CalcMY) VALUES (0, 900, DATE '2024-03-01')")});
+    query_->SetSql(
+        {QStringLiteral("INSERT INTO TmpZdnTable (EmpCode, NuCode, CalcMY) VALUES (0, 900, DATE '2024-03-01')")});
     query_->ExecSQL();
     auto emp = Emp(6);
     FillTemplateTasks(*query_, 3, *emp, true, *Order(77, TDateTime::FromDate(2024, 1, 15)), march, 1);
@@ -112,7 +114,8 @@ TEST_F(OrderTemplatesTest, an_order_two_months_back_gives_three_sets_all_calcula
 
 TEST_F(OrderTemplatesTest, the_months_of_the_sets_cross_the_year)
 {
-    const QList<TDateTime> months = TemplateTaskMonths(TDateTime::FromDate(2023, 11, 30), TDateTime::FromDate(2024, 1, 1));
+    const QList<TDateTime> months =
+        TemplateTaskMonths(TDateTime::FromDate(2023, 11, 30), TDateTime::FromDate(2024, 1, 1));
     EXPECT_EQ(months, (QList<TDateTime>{TDateTime::FromDate(2023, 11, 1), TDateTime::FromDate(2023, 12, 1),
                                         TDateTime::FromDate(2024, 1, 1)}));
 }
@@ -143,7 +146,8 @@ TEST_F(OrderTemplatesTest, a_new_admittance_template_gets_every_employee_charact
         {6, "1 - ,2 1899-12-30,3 - ,4 - ,5 - ,6 - ,7 1899-12-30"},
     };
     for (const Case& c : cases) {
-        Exec(QStringLiteral("INSERT INTO ZpDocsTemplateHdr (ID, Kind, Name) VALUES (%1, %1, 'Новый')").arg(c.kind + 50));
+        Exec(
+            QStringLiteral("INSERT INTO ZpDocsTemplateHdr (ID, Kind, Name) VALUES (%1, %1, 'Новый')").arg(c.kind + 50));
         AddTemplateCharacteristics(*query_, c.kind + 50, c.kind, roles.Set());
         EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(PrzCode || ' ' || COALESCE(DateVal::text, '- '), ','"
                                         " ORDER BY PrzCode) FROM ZpDocsTemplateLst WHERE HdrCode=%1 AND Kind=0")

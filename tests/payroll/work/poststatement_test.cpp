@@ -21,7 +21,8 @@ protected:
         Exec(QStringLiteral(
             "INSERT INTO ZpNu (Code, NuType, Prz, Name) VALUES (1, 1, 0, 'Оклад'), (2, 2, 0, 'Налог'),"
             " (9, 5, 0, 'Справочный');"
-            "INSERT INTO LSHPVed (VedKey, VedNum, VedDate, VedPer, ClcID) VALUES (1, '7', '2024-04-05', '2024-03-01', 1);"
+            "INSERT INTO LSHPVed (VedKey, VedNum, VedDate, VedPer, ClcID) VALUES (1, '7', '2024-04-05', '2024-03-01', "
+            "1);"
             "INSERT INTO LSLPVed (VedCode, EmpCode) VALUES (1, 1), (1, 1), (1, 2), (2, 3);"
             "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, Rez, ClcID, Podr) VALUES"
             " (1, 1, '2024-03-01', 100, 1, 10), (2, 1, '2024-03-01', 50, 1, 20), (1, 2, '2024-03-01', 30, 1, 10),"
@@ -42,7 +43,8 @@ protected:
     {
         return Scalar(QStringLiteral(
             "SELECT string_agg(Comm || ':' || COALESCE(Deb,'-') || '/' || COALESCE(Cre,'-') || '/' || OperCode || '='"
-            " || SumDoc::numeric(19,2), ' ' ORDER BY Deb, Comm) FROM BuhOperDoc WHERE HTable_Id='LSHPVed' AND HDoc_Id=1"));
+            " || SumDoc::numeric(19,2), ' ' ORDER BY Deb, Comm) FROM BuhOperDoc WHERE HTable_Id='LSHPVed' AND "
+            "HDoc_Id=1"));
     }
     TPostingContext context_;
 };
@@ -64,14 +66,13 @@ TEST_F(PostStatementTest, a_row_for_a_category_group_posts_its_categories_unless
 {
     // Group G (50) holds categories 51 and 52; 60 stands outside any group.
     // Employee 1 is of 51, employee 2 of 52, which has a row of its own.
-    Exec(QStringLiteral(
-        "INSERT INTO RefWithC (Code, Type, Shifr, Name, FlgGrp, Path) VALUES"
-        " (50, 'kateg', 'G', 'Группа', '*', '\\'), (51, 'kateg', 'A', 'Рядовые', NULL, '\\G\\'),"
-        " (52, 'kateg', 'B', 'Сержанты', NULL, '\\G\\'), (60, 'kateg', 'X', 'Вне групп', NULL, '\\'),"
-        " (70, 'Rank', 'G', 'Не категория', '*', '\\');"
-        "UPDATE ZpRez SET Kat=51 WHERE EmpCode=1; UPDATE ZpRez SET Kat=52 WHERE EmpCode=2;"
-        "INSERT INTO ZpCfgProv (NuCode, Kat, Podr, ClcID, Deb, Cre, Oper) VALUES"
-        " (0, 50, 0, 0, '69', '70', 4), (0, 52, 0, 0, '73', '70', 5)"));
+    Exec(QStringLiteral("INSERT INTO RefWithC (Code, Type, Shifr, Name, FlgGrp, Path) VALUES"
+                        " (50, 'kateg', 'G', 'Группа', '*', '\\'), (51, 'kateg', 'A', 'Рядовые', NULL, '\\G\\'),"
+                        " (52, 'kateg', 'B', 'Сержанты', NULL, '\\G\\'), (60, 'kateg', 'X', 'Вне групп', NULL, '\\'),"
+                        " (70, 'Rank', 'G', 'Не категория', '*', '\\');"
+                        "UPDATE ZpRez SET Kat=51 WHERE EmpCode=1; UPDATE ZpRez SET Kat=52 WHERE EmpCode=2;"
+                        "INSERT INTO ZpCfgProv (NuCode, Kat, Podr, ClcID, Deb, Cre, Oper) VALUES"
+                        " (0, 50, 0, 0, '69', '70', 4), (0, 52, 0, 0, '73', '70', 5)"));
     Post();
     EXPECT_EQ(Documents(), QStringLiteral("1:26/70/2=150.00 2:69/70/4=30.00 2:73/70/5=4.00"));
 
@@ -98,9 +99,11 @@ TEST_F(PostStatementTest, two_clerks_posting_one_sheet_at_once_leave_one_set)
     other.Begin();
     other.Exec(QStringLiteral("SELECT VedKey FROM LSHPVed WHERE VedKey=1 FOR UPDATE"));
     std::thread clerk([&] { Post(); });
-    for (int i = 0; i < 1000 && other.Exec(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted AND pid=%1")
-                                                  .arg(database_.Spid))
-                                        .TextAt(0, 0) == QStringLiteral("0");
+    for (int i = 0;
+         i < 1000
+         && other.Exec(QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE NOT granted AND pid=%1").arg(database_.Spid))
+                    .TextAt(0, 0)
+                == QStringLiteral("0");
          ++i)
         QThread::msleep(10);
     // The other clerk's posting completes while this one waits.

@@ -18,10 +18,9 @@ protected:
         CalcProbeFixture::SetUp();
         saved = ZpCurrent();
         ZpCurrent().CurCalcMY = March;
-        admin.ExecBatch(QStringLiteral(
-            "INSERT INTO ZpDefPrz(ID,Shifr,Name,Spr,Fmt) VALUES(11,'ОКЛХАР','Оклад',3,0);"
-            "INSERT INTO ZpDocsTemplateHdr(ID,Kind,Name) VALUES(3,1,'Прием');"
-            "INSERT INTO ZpDocsTemplateLst(HdrCode,Kind,PrzCode,NumVal) VALUES(3,0,11,0);"));
+        admin.ExecBatch(QStringLiteral("INSERT INTO ZpDefPrz(ID,Shifr,Name,Spr,Fmt) VALUES(11,'ОКЛХАР','Оклад',3,0);"
+                                       "INSERT INTO ZpDocsTemplateHdr(ID,Kind,Name) VALUES(3,1,'Прием');"
+                                       "INSERT INTO ZpDocsTemplateLst(HdrCode,Kind,PrzCode,NumVal) VALUES(3,0,11,0);"));
         AddEmployee(7);
         AddTask({.emp = 7, .code = 100, .pSum = 100});
     }

@@ -38,11 +38,21 @@ TEST(CheckWorkCodeList, houses_match_single_numbers_ranges_and_odd_or_even_range
         bool expected;
     };
     const Case cases[] = {
-        {"Н(1-21),Ч(2-30)", "7", true},   {"Н(1-21),Ч(2-30)", "10", true},  {"Н(1-21),Ч(2-30)", "23", false},
-        {"Н(1-21),Ч(2-30)", "31", false}, {"H(1-21)", "9", true},           {"Ч(2-30)", "9", false},
-        {"5-9", "5", true},               {"5-9", "9", true},               {"5-9", "10", false},
-        {"12,14", "12", true},            {"12,14", "14", true},            {"12,14", "13", false},
-        {"Н(5)", "5", false},             {"12А,14", "12а", true},          {"x-y", "0", false},
+        {"Н(1-21),Ч(2-30)", "7", true},
+        {"Н(1-21),Ч(2-30)", "10", true},
+        {"Н(1-21),Ч(2-30)", "23", false},
+        {"Н(1-21),Ч(2-30)", "31", false},
+        {"H(1-21)", "9", true},
+        {"Ч(2-30)", "9", false},
+        {"5-9", "5", true},
+        {"5-9", "9", true},
+        {"5-9", "10", false},
+        {"12,14", "12", true},
+        {"12,14", "14", true},
+        {"12,14", "13", false},
+        {"Н(5)", "5", false},
+        {"12А,14", "12а", true},
+        {"x-y", "0", false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CheckWorkCodeList(QString::fromUtf8(c.list), QString::fromUtf8(c.house)), c.expected)

@@ -76,14 +76,14 @@ TEST_F(StoredSqlTest, a_stored_text_runs_whole_or_not_at_all)
 
 TEST_F(StoredSqlTest, parameters_go_in_as_literals_and_unknown_ones_as_nothing)
 {
-    const TStoredSqlParams params = RecalcOsnDoxParams(TDateTime::FromDate(2024, 1, 1), TDateTime::FromDate(2024, 3, 1));
-    const QString expanded =
-        ExpandStoredSql(QStringLiteral("BETWEEN <#minmy> AND <#MaxMY><#Other>;"), params);
-    EXPECT_EQ(expanded, QStringLiteral("BETWEEN ") + params.value(QStringLiteral("minmy")) + QStringLiteral(" AND ") +
-                            params.value(QStringLiteral("maxmy")) + u';');
+    const TStoredSqlParams params =
+        RecalcOsnDoxParams(TDateTime::FromDate(2024, 1, 1), TDateTime::FromDate(2024, 3, 1));
+    const QString expanded = ExpandStoredSql(QStringLiteral("BETWEEN <#minmy> AND <#MaxMY><#Other>;"), params);
+    EXPECT_EQ(expanded, QStringLiteral("BETWEEN ") + params.value(QStringLiteral("minmy")) + QStringLiteral(" AND ")
+                            + params.value(QStringLiteral("maxmy")) + u';');
     EXPECT_EQ(database_.Connection()
-                  .Exec(QStringLiteral("SELECT to_char(") + params.value(QStringLiteral("maxmy")) +
-                        QStringLiteral("::date, 'YYYY-MM-DD')"))
+                  .Exec(QStringLiteral("SELECT to_char(") + params.value(QStringLiteral("maxmy"))
+                        + QStringLiteral("::date, 'YYYY-MM-DD')"))
                   .TextAt(0, 0),
               QStringLiteral("2024-03-01"));
     EXPECT_EQ(ExpandStoredSql(QStringLiteral("Place=<#Place>"), CheckCalcsParams(TDateTime(), 7)),

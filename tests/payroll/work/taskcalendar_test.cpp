@@ -63,8 +63,8 @@ TEST(TaskCalendar, days_before_hiring_and_from_dismissal_on_are_outside_and_hide
     };
     const TDateTime hired = D(2024, 3, 11);
     const TDateTime dismissed = D(2024, 3, 20);
-    const Case cases[] = {{9, kCalOutside}, {10, kCalOutside}, {11, kCalUnworked}, {12, kCalUnworked},
-                          {13, kCalWorkDay}, {19, kCalWorkDay}, {20, kCalOutside}, {21, kCalOutside}};
+    const Case cases[] = {{9, kCalOutside},  {10, kCalOutside}, {11, kCalUnworked}, {12, kCalUnworked},
+                          {13, kCalWorkDay}, {19, kCalWorkDay}, {20, kCalOutside},  {21, kCalOutside}};
     for (const Case& c : cases)
         EXPECT_EQ(CalendarDayState(D(2024, 3, c.day), hired, dismissed, March10To12), c.state) << c.day;
     EXPECT_EQ(CalendarDayState(D(2030, 1, 1), hired, TDateTime(), March10To12), kCalWorkDay);

@@ -13,8 +13,8 @@ namespace {
 QStringList ColumnsOf(const QString& table)
 {
     TLwQuery q;
-    q.SetSql({QStringLiteral("SELECT column_name::text FROM information_schema.columns WHERE table_name=lower('") +
-              table + QStringLiteral("') ORDER BY ordinal_position")});
+    q.SetSql({QStringLiteral("SELECT column_name::text FROM information_schema.columns WHERE table_name=lower('")
+              + table + QStringLiteral("') ORDER BY ordinal_position")});
     RunQuery(&q, true);
     QStringList names;
     for (q.First(); !q.Eof(); q.Next())
@@ -28,13 +28,13 @@ TEST(WgbkArm, the_help_lists_r_f_m_and_t_after_the_frameworks_switches)
     const QStringList lines = arm.CmdInfoLines();
     const qsizetype alias = lines.indexOf(QStringLiteral("  /Alias - Выбор алиаса"));
     ASSERT_GE(alias, 0) << lines.join(u'\n').toStdString();
-    EXPECT_EQ(lines.mid(alias + 1, 5),
-              (QStringList{QStringLiteral("  /r - Только для разработчиков. \r\nИспользование может привести к потере "
-                                          "списка работников и всех справочников"),
-                           QStringLiteral("  /f - Запуск на стадии внедрения."),
-                           QStringLiteral("  /m - Многооконный стиль."),
-                           QStringLiteral("  /t - Информация о времени расчета"),
-                           QStringLiteral("  /? или /h - Это сообщение")}));
+    EXPECT_EQ(
+        lines.mid(alias + 1, 5),
+        (QStringList{QStringLiteral("  /r - Только для разработчиков. \r\nИспользование может привести к потере "
+                                    "списка работников и всех справочников"),
+                     QStringLiteral("  /f - Запуск на стадии внедрения."), QStringLiteral("  /m - Многооконный стиль."),
+                     QStringLiteral("  /t - Информация о времени расчета"),
+                     QStringLiteral("  /? или /h - Это сообщение")}));
     EXPECT_EQ(arm.GetArmLabel(), QStringLiteral("wgbk"));
 }
 
@@ -187,8 +187,8 @@ TEST_F(WgbkStartTest, several_banks_need_the_bank_table_the_account_columns_and_
         SCOPED_TRACE(c.what);
         db_.Connection().Exec(QStringLiteral("DROP TABLE IF EXISTS ZpBank; CREATE TABLE IF NOT EXISTS ZpEmp (Id int);"
                                              "ALTER TABLE ZpEmp ADD COLUMN IF NOT EXISTS Account varchar(20),"
-                                             " ADD COLUMN IF NOT EXISTS BankId int;") +
-                              QString::fromLatin1(c.sql));
+                                             " ADD COLUMN IF NOT EXISTS BankId int;")
+                              + QString::fromLatin1(c.sql));
         TWgbkArm arm({QStringLiteral("wagebook")});
         arm.GetDatabase()->SetConnectParams(db_.Params());
         arm.GetDatabase()->Open();
@@ -225,14 +225,15 @@ TEST_F(WgbkStartTest, closing_a_period_keeps_the_month_for_every_workstation)
 
 } // namespace
 
-TEST_F(WgbkStartTest, the_start_reads_the_branchs_organisation_settings_cash_codes_and_calendars_and_the_finish_frees_them)
+TEST_F(WgbkStartTest,
+       the_start_reads_the_branchs_organisation_settings_cash_codes_and_calendars_and_the_finish_frees_them)
 {
-    db_.Connection().Exec(QStringLiteral(
-        "INSERT INTO ZpIniFile (Section, Name, Value, IntVal) VALUES"
-        " ('ZpMainPars', 'ИНН', '5401000000', 1), ('ZpMainPars', 'ИНН', '7700000000', 5),"
-        " ('ZpMainPars', 'Руководитель', 'Петров П.П.', 1),"
-        " ('Бухгалтерия', 'InKasCode', '12', NULL), ('Бухгалтерия', 'OutKasCode', 'нет', NULL);"
-        "INSERT INTO ZpHClnd (ID, Shifr, Name, Mask) VALUES (7, '5д', 'Пятидневка', '8;8;8;8;8;0;0')"));
+    db_.Connection().Exec(
+        QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value, IntVal) VALUES"
+                       " ('ZpMainPars', 'ИНН', '5401000000', 1), ('ZpMainPars', 'ИНН', '7700000000', 5),"
+                       " ('ZpMainPars', 'Руководитель', 'Петров П.П.', 1),"
+                       " ('Бухгалтерия', 'InKasCode', '12', NULL), ('Бухгалтерия', 'OutKasCode', 'нет', NULL);"
+                       "INSERT INTO ZpHClnd (ID, Shifr, Name, Mask) VALUES (7, '5д', 'Пятидневка', '8;8;8;8;8;0;0')"));
     Remember(1);
     ASSERT_TRUE(Start());
     // Place 1 is of branch 1: its texts, not those of branch 5.

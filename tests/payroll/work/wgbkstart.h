@@ -93,15 +93,17 @@ protected:
     }
     void Deny(const char* right)
     {
-        db_.Connection().Exec(QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value)"
-                                             " SELECT RKey, 1, 1, 'Нет' FROM DefRights WHERE Path='Вагебук' AND Name='%1'")
-                                  .arg(QString::fromUtf8(right)));
+        db_.Connection().Exec(
+            QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value)"
+                           " SELECT RKey, 1, 1, 'Нет' FROM DefRights WHERE Path='Вагебук' AND Name='%1'")
+                .arg(QString::fromUtf8(right)));
     }
     void Grant(const char* right)
     {
-        db_.Connection().Exec(QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value)"
-                                             " SELECT RKey, 1, 1, 'Да' FROM DefRights WHERE Path='Вагебук' AND Name='%1'")
-                                  .arg(QString::fromUtf8(right)));
+        db_.Connection().Exec(
+            QStringLiteral("INSERT INTO UsrRights (DefCode, Usr, Kind, Value)"
+                           " SELECT RKey, 1, 1, 'Да' FROM DefRights WHERE Path='Вагебук' AND Name='%1'")
+                .arg(QString::fromUtf8(right)));
     }
     void Remember(int place, int clc = 0, int podr = 0)
     {

@@ -18,8 +18,7 @@ protected:
         QStringList list;
         for (int key : keys)
             list.append(QString::number(key));
-        query.SetSql(ZdnRowsSql(QStringLiteral("Zdn.KeyZdn IN (") + list.join(u',') + u')',
-                                QStringLiteral("KeyZdn")));
+        query.SetSql(ZdnRowsSql(QStringLiteral("Zdn.KeyZdn IN (") + list.join(u',') + u')', QStringLiteral("KeyZdn")));
         query.Open();
         QList<TZdnRowState> rows;
         for (query.First(); !query.Eof(); query.Next())
@@ -146,8 +145,8 @@ TEST_F(TaskStore, only_codes_that_take_tasks_are_found)
         bool found;
         int nuType;
     };
-    for (const Case& c : {Case{101, true, 1}, Case{300, true, 3}, Case{103, false, 0}, Case{900, false, 0},
-                          Case{777, false, 0}}) {
+    for (const Case& c :
+         {Case{101, true, 1}, Case{300, true, 3}, Case{103, false, 0}, Case{900, false, 0}, Case{777, false, 0}}) {
         int nuType = 0;
         QString name;
         EXPECT_EQ(FindTaskCode(c.code, nuType, name), c.found) << c.code;

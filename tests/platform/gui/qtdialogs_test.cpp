@@ -241,7 +241,8 @@ TEST(QtDialogs, the_file_dialog_is_qts_own_and_speaks_russian_whatever_the_local
     const QLocale before;
     QLocale::setDefault(QLocale::c());
     ASSERT_TRUE(LoadQtTranslations());
-    auto dialog = CreateFileDialog(false, QStringLiteral("Открыть шаблон"), QString(), QStringLiteral("Книги (*.xlsx)"));
+    auto dialog =
+        CreateFileDialog(false, QStringLiteral("Открыть шаблон"), QString(), QStringLiteral("Книги (*.xlsx)"));
     EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
     dialog->show();
     QStringList seen;

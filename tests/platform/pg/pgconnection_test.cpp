@@ -9,8 +9,8 @@
 
 #include <libpq-fe.h>
 
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 #include <ostream>
 
 namespace {
@@ -363,9 +363,8 @@ TEST_F(PgConnectionTest, rows_copied_in_arrive_as_they_were_given)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(c.ExecParams(QStringLiteral("SELECT s FROM t WHERE n=$1"), {i + 1}).ValueAt(0, 0).toString(),
                   texts[i]);
-    EXPECT_TRUE(c.Exec(QStringLiteral("SELECT s IS NULL AND d IS NULL AND m IS NULL FROM t WHERE n=6"))
-                    .ValueAt(0, 0)
-                    .toBool());
+    EXPECT_TRUE(
+        c.Exec(QStringLiteral("SELECT s IS NULL AND d IS NULL AND m IS NULL FROM t WHERE n=6")).ValueAt(0, 0).toBool());
     EXPECT_EQ(c.Exec(QStringLiteral("SELECT sum(m) FROM t WHERE n<6")).TextAt(0, 0), QStringLiteral("-61.7280"));
     EXPECT_EQ(c.CopyIn(QStringLiteral("COPY t FROM STDIN"), QByteArray()), 0);
 }

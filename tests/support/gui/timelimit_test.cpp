@@ -14,8 +14,8 @@ namespace {
 // The limit is watched in a child process: the one that runs past it ends.
 struct LimitCase {
     const char* name;
-    bool endsInTime; // the test ends before its limit
-    int exitCode;    // how the child process ends
+    bool endsInTime;  // the test ends before its limit
+    int exitCode;     // how the child process ends
     const char* said; // what it says on its error stream
 };
 
@@ -26,7 +26,7 @@ TEST_P(TimeLimitCases, a_test_past_its_limit_is_named_and_ends_its_process_one_i
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const LimitCase c = GetParam();
     const std::string name = std::string(::testing::UnitTest::GetInstance()->current_test_suite()->name()) + '.'
-        + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+                             + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     EXPECT_EXIT(
         {
             qputenv("LW_TEST_TIME_LIMIT", "1");
@@ -45,10 +45,10 @@ TEST_P(TimeLimitCases, a_test_past_its_limit_is_named_and_ends_its_process_one_i
         ::testing::ExitedWithCode(c.exitCode), c.endsInTime ? std::string(c.said) : name + c.said);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Hangs, TimeLimitCases,
-    ::testing::Values(LimitCase{"runs_past_its_limit", false, 1, " ran longer than 1 s and was stopped"},
-                      LimitCase{"ends_in_time", true, 0, "ended by itself"}),
-    [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Hangs, TimeLimitCases,
+                         ::testing::Values(LimitCase{"runs_past_its_limit", false, 1,
+                                                     " ran longer than 1 s and was stopped"},
+                                           LimitCase{"ends_in_time", true, 0, "ended by itself"}),
+                         [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 
 } // namespace

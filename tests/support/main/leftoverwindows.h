@@ -70,7 +70,7 @@ private:
     {
         const QByteArray cls = w->metaObject()->className();
         return cls == "QTipLabel" || cls == "QMenu" || cls == "QCompleterPopup" || cls.startsWith("QComboBox")
-            || !w->isWindow();
+               || !w->isWindow();
     }
     static QString Describe(const QWidget* w)
     {

@@ -88,9 +88,9 @@ void MakeThrowaway(LocalServer& server)
     {
         PgConnection admin;
         admin.Open(server.Params(QStringLiteral("postgres")));
-        for (const char* setting : {"fsync = off", "full_page_writes = off", "synchronous_commit = off",
-                                    "timezone = 'Europe/Moscow'", "autovacuum = off", "shared_buffers = '16MB'",
-                                    "jit = off", "shared_preload_libraries = 'plpgsql'"})
+        for (const char* setting :
+             {"fsync = off", "full_page_writes = off", "synchronous_commit = off", "timezone = 'Europe/Moscow'",
+              "autovacuum = off", "shared_buffers = '16MB'", "jit = off", "shared_preload_libraries = 'plpgsql'"})
             admin.Exec(QStringLiteral("ALTER SYSTEM SET %1").arg(QLatin1String(setting)));
     }
     server.Stop();

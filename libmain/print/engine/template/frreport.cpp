@@ -44,10 +44,9 @@ namespace {
 
 bool KindOf(const QString& name, int& kind)
 {
-    static const QStringList names = {QStringLiteral("title"),  QStringLiteral("page-header"),
-                                      QStringLiteral("header"), QStringLiteral("data"),
-                                      QStringLiteral("footer"), QStringLiteral("page-footer"),
-                                      QStringLiteral("summary")};
+    static const QStringList names = {
+        QStringLiteral("title"),  QStringLiteral("page-header"), QStringLiteral("header"), QStringLiteral("data"),
+        QStringLiteral("footer"), QStringLiteral("page-footer"), QStringLiteral("summary")};
     kind = int(names.indexOf(name.trimmed().toLower()));
     return kind >= 0;
 }

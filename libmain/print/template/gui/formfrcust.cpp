@@ -65,7 +65,9 @@ TFrPrintDialog SetFrPrintDialog(TFrPrintDialog runner)
 }
 
 TFormFrCust::TFormFrCust(QWidget* parent)
-    : TChildFormAvto(parent), report_(std::make_unique<TFrReport>()), ownRec_(std::make_unique<TTableRec>()),
+    : TChildFormAvto(parent),
+      report_(std::make_unique<TFrReport>()),
+      ownRec_(std::make_unique<TTableRec>()),
       query_(std::make_unique<TLwQuery>(GetCurDatabaseName()))
 {
     setObjectName(QStringLiteral("FormFrCust"));
@@ -310,7 +312,8 @@ void TFormFrCust::keyPressEvent(QKeyEvent* event)
     TChildFormAvto::keyPressEvent(event);
     if (event->isAccepted() && event->key() != Qt::Key_F5)
         return;
-    if (event->key() == Qt::Key_F5 && (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0) {
+    if (event->key() == Qt::Key_F5
+        && (event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) == 0) {
         event->accept();
         if (btnPrint_->isVisible() && btnPrint_->isEnabled()) {
             btnPrint_->setFocus();

@@ -13,13 +13,13 @@ class TLwFldRefLookup;
 // offered only where the table has it.
 struct TBookColumn {
     QString title;
-    QString column;       // of the book's table, qualified by its alias; empty: Select names it
-    QString select;       // an expression "<expr> <name>" instead of the column
-    QString gridField;    // the field the grid line shows (default: column)
+    QString column;    // of the book's table, qualified by its alias; empty: Select names it
+    QString select;    // an expression "<expr> <name>" instead of the column
+    QString gridField; // the field the grid line shows (default: column)
     int width = 10;
-    QString filterIdent{};  // a text filter on the column
+    QString filterIdent{}; // a text filter on the column
     bool fromStart = true;
-    QString orderExpr{};    // an order item on this expression (default none)
+    QString orderExpr{}; // an order item on this expression (default none)
 };
 
 // A reference list with more columns, joins and filters.

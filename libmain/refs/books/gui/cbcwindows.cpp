@@ -154,7 +154,8 @@ void TGridCbcRef::BeforeOperation(int& code, QVariant& key)
     // Several marked rows: their deletion marks are turned over together.
     code = 0;
     const QList<int> keys = ChosenKeys();
-    if (!AskYesNo(QStringLiteral("Удалить %1 запись(и,ей)?").arg(keys.size()), QStringLiteral("Удаление списком"), true))
+    if (!AskYesNo(QStringLiteral("Удалить %1 запись(и,ей)?").arg(keys.size()), QStringLiteral("Удаление списком"),
+                  true))
         return;
     TLwQuery query(GetDatabase() ? GetDatabase()->DatabaseName() : QString());
     ToggleDelMarks(query, QString::fromLatin1(kCbcTable), GetKeyFieldName().trimmed(), keys);
@@ -306,8 +307,10 @@ void RegisterCbcWindows()
 {
     RegisterRefListClass(QStringLiteral("TGridBudget"),
                          [](QWidget* owner) -> TFormDataSet* { return new TGridBudget(owner); });
-    RegisterRefCardClass(QStringLiteral("TFormBudget"), [](QWidget* owner) -> TFormRef* { return new TFormBudget(owner); });
+    RegisterRefCardClass(QStringLiteral("TFormBudget"),
+                         [](QWidget* owner) -> TFormRef* { return new TFormBudget(owner); });
     RegisterRefListClass(QStringLiteral("TGridCbcRef"),
                          [](QWidget* owner) -> TFormDataSet* { return new TGridCbcRef(owner); });
-    RegisterRefCardClass(QStringLiteral("TFormCbcRef"), [](QWidget* owner) -> TFormRef* { return new TFormCbcRef(owner); });
+    RegisterRefCardClass(QStringLiteral("TFormCbcRef"),
+                         [](QWidget* owner) -> TFormRef* { return new TFormCbcRef(owner); });
 }

@@ -62,7 +62,6 @@ public:
     bool CanSave() override;
 
 private:
-
     TRefFieldEdit* eName1_;
     TRefFieldEdit* eName2_;
     QWidget* pAddress_;

@@ -8,13 +8,13 @@
 #include "libmain/db/querycloser.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltreglist.h"
 #include "libmain/filter/fltselect.h"
 #include "libmain/filter/fltstring.h"
 #include "libmain/forms/listoperations.h"
+#include "libmain/forms/modalrunner.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/books/addressrefs.h"
@@ -23,9 +23,9 @@
 #include "libmain/refs/books/firmref.h"
 #include "libmain/refs/books/gui/formchgbank.h"
 #include "libmain/refs/books/gui/formcorrectfirm.h"
-#include "libmain/refs/gui/formcorrectref.h"
 #include "libmain/refs/books/gui/refpopup.h"
 #include "libmain/refs/customref.h"
+#include "libmain/refs/gui/formcorrectref.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/util/sqltext.h"
 #include "libmain/util/variants.h"
@@ -47,8 +47,8 @@ struct FirmColumn {
     const char* column;
     const char* title;
 };
-constexpr FirmColumn kListColumns[] = {{"INN", "ИНН"},       {"KPP", "КПП"},     {"City", "Город"},
-                                       {"NameBank", "Банк"}, {"MFO", "БИК"},     {"Account", "Расч.счет"},
+constexpr FirmColumn kListColumns[] = {{"INN", "ИНН"},       {"KPP", "КПП"},       {"City", "Город"},
+                                       {"NameBank", "Банк"}, {"MFO", "БИК"},       {"Account", "Расч.счет"},
                                        {"ecode", "Тип"},     {"Address", "Адрес"}, {"OFKCode", "ОФК"}};
 
 // Books the card looks up, by their numbers.
@@ -67,11 +67,10 @@ TGridFirm::TGridFirm(QWidget* parent) : TGridSpr(parent)
     UseStandardOrder = true;
     nUtils_ = MenuBar()->addMenu(QStringLiteral("Утилиты"));
     nUtils_->setObjectName(QStringLiteral("NUtils"));
-    for (const auto& [name, caption] : {std::pair{"NMerge", "Сведение справочника"}, std::pair{"NToFlat", "Переброска в физ.лица"},
-                                        std::pair{"NCheckUse", "Проверка на используемость"},
-                                        std::pair{"NClearUnused", "Очистка неиспользуемых"},
-                                        std::pair{"NClearSelected", "Очистка выбранных"},
-                                        std::pair{"NChgBank", "Замена банка"}}) {
+    for (const auto& [name, caption] :
+         {std::pair{"NMerge", "Сведение справочника"}, std::pair{"NToFlat", "Переброска в физ.лица"},
+          std::pair{"NCheckUse", "Проверка на используемость"}, std::pair{"NClearUnused", "Очистка неиспользуемых"},
+          std::pair{"NClearSelected", "Очистка выбранных"}, std::pair{"NChgBank", "Замена банка"}}) {
         QAction* item = nUtils_->addAction(QString::fromUtf8(caption));
         item->setObjectName(QLatin1String(name));
         item->setEnabled(false);
@@ -144,8 +143,8 @@ void TGridFirm::DoSelectGroup(QStringList& sql)
 {
     TGridSpr::DoSelectGroup(sql);
     if (HasRgnCode)
-        sql.append(
-            SqlLeftJoin(QStringLiteral("reference Rgn"), QStringLiteral("Rgn.code=") + GetRef()->AliasPrefix() + "RgnCode"));
+        sql.append(SqlLeftJoin(QStringLiteral("reference Rgn"),
+                               QStringLiteral("Rgn.code=") + GetRef()->AliasPrefix() + "RgnCode"));
 }
 
 void TGridFirm::CheckEmptyFilter()
@@ -162,8 +161,7 @@ void TGridFirm::CheckEmptyFilter()
         NameField()->SetIndex(0);
         position = 1;
     }
-    auto text = [&](const char* column, const QString& title, const char* ident, TFltStrOptions options,
-                    int at = -1) {
+    auto text = [&](const char* column, const QString& title, const char* ident, TFltStrOptions options, int at = -1) {
         if (Has(QLatin1String(column)))
             AddFltString(filter, nullptr, at < 0 ? filter->Count() : at, options, p + QLatin1String(column), QString(),
                          title, QLatin1String(ident));
@@ -178,8 +176,8 @@ void TGridFirm::CheckEmptyFilter()
     text("ecode", QStringLiteral("Тип"), "Fltecode", anywhere);
     text("Address", QStringLiteral("Адрес"), "FltAddress", anywhere);
     if (HasRgnCode)
-        AddFltSelect(filter, nullptr, filter->Count(), QString(), false, kDistrictRefNumber, p + QStringLiteral("RgnCode"),
-                     QString(), QStringLiteral("Район"), QStringLiteral("FltRgnCode"));
+        AddFltSelect(filter, nullptr, filter->Count(), QString(), false, kDistrictRefNumber,
+                     p + QStringLiteral("RgnCode"), QString(), QStringLiteral("Район"), QStringLiteral("FltRgnCode"));
     if (HasOldCode) {
         auto* imported = new TFltExist(filter);
         imported->IsNull = true;
@@ -187,8 +185,8 @@ void TGridFirm::CheckEmptyFilter()
                       QStringLiteral("Импортированные"), QStringLiteral("FltImported"), filter->Count());
     }
     if (BankTableExists()) {
-        fltBank_ = AddFltSelect(filter, nullptr, filter->Count(), QString(), false, kBankRefNumber, QStringLiteral("ID"),
-                                QString(), QStringLiteral("Банк"), QStringLiteral("FltBank"));
+        fltBank_ = AddFltSelect(filter, nullptr, filter->Count(), QString(), false, kBankRefNumber,
+                                QStringLiteral("ID"), QString(), QStringLiteral("Банк"), QStringLiteral("FltBank"));
         if (fltBank_)
             fltBank_->ToSQL = false;
     }
@@ -426,8 +424,8 @@ TFormFrm::TFormFrm(QWidget* parent) : TFormRef(parent)
             FindBankByMfo();
         }
     };
-    QAction* choose = eNameBank_->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                                            QLineEdit::TrailingPosition);
+    QAction* choose =
+        eNameBank_->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
     choose->setObjectName(QStringLiteral("BtnChooseBank"));
     connect(choose, &QAction::triggered, this, [this] { ChooseBank(); });
     resize(640, 560);
@@ -612,8 +610,8 @@ void TFormFrm::ChooseBank()
     QVariant code;
     if (!banks->SelectCode(code) || !banks->LocateCode(code))
         return;
-    for (const auto& [own, theirs] : {std::pair{"NameBank", "Name"}, std::pair{"Kabank", "Kabank"},
-                                      std::pair{"MFO", "MFO"}})
+    for (const auto& [own, theirs] :
+         {std::pair{"NameBank", "Name"}, std::pair{"Kabank", "Kabank"}, std::pair{"MFO", "MFO"}})
         if (TFldRec* field = rec->FindField(QLatin1String(own)))
             field->SetAsString(banks->Rec->FieldByName(QLatin1String(theirs))->GetAsString());
     for (const Control& c : controls_)
@@ -625,6 +623,7 @@ void TFormFrm::ChooseBank()
 
 void RegisterFirmWindows()
 {
-    RegisterRefListClass(QStringLiteral("TGridFirm"), [](QWidget* owner) -> TFormDataSet* { return new TGridFirm(owner); });
+    RegisterRefListClass(QStringLiteral("TGridFirm"),
+                         [](QWidget* owner) -> TFormDataSet* { return new TGridFirm(owner); });
     RegisterRefCardClass(QStringLiteral("TFormFrm"), [](QWidget* owner) -> TFormRef* { return new TFormFrm(owner); });
 }

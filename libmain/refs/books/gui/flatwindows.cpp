@@ -48,30 +48,29 @@ const char* const kGisGmpHint =
     " буквы прописные, дополненные слева нулями до 20 знаков;\r\n"
     "23-25 знаки - цифровой код страны гражданства: \"643\" для граждан Российской Федерации,"
     " \"999\" для лиц без гражданства.";
-const char* const kDocTypesHint =
-    "Коды типов документов\r\n"
-    "01 Паспорт гражданина Российской Федерации\r\n"
-    "02 Свидетельство органов ЗАГС, органа исполнительной власти\r\n"
-    "или органа местного самоуправления о рождении гражданина\r\n"
-    "03 Паспорт моряка (удостоверение личности моряка)\r\n"
-    "04 Удостоверение личности военнослужащего\r\n"
-    "05 Военный билет военнослужащего\r\n"
-    "06 Временное удостоверение личности гражданина Российской Федерации\r\n"
-    "07 Справка об освобождении из мест лишения свободы\r\n"
-    "08 Паспорт иностранного гражданина либо иной документ...\r\n"
-    "09 Вид на жительство\r\n"
-    "10 Разрешение на временное проживание (для лиц без гражданства)\r\n"
-    "11 Удостоверение беженца\r\n"
-    "12 Миграционная карта\r\n"
-    "13 Паспорт гражданина СССР\r\n"
-    "14 CНИЛС\r\n"
-    "15 Удостоверение личности гражданина Российской Федерации\r\n"
-    "16 - 20Зарезервировано\r\n"
-    "21 ИНН\r\n"
-    "22 Водительское удостоверение\r\n"
-    "23 Зарезервировано\r\n"
-    "24 Свидетельство о регистрации транспортного средства\r\n"
-    "в органах Министерства внутренних дел Российской Федерации";
+const char* const kDocTypesHint = "Коды типов документов\r\n"
+                                  "01 Паспорт гражданина Российской Федерации\r\n"
+                                  "02 Свидетельство органов ЗАГС, органа исполнительной власти\r\n"
+                                  "или органа местного самоуправления о рождении гражданина\r\n"
+                                  "03 Паспорт моряка (удостоверение личности моряка)\r\n"
+                                  "04 Удостоверение личности военнослужащего\r\n"
+                                  "05 Военный билет военнослужащего\r\n"
+                                  "06 Временное удостоверение личности гражданина Российской Федерации\r\n"
+                                  "07 Справка об освобождении из мест лишения свободы\r\n"
+                                  "08 Паспорт иностранного гражданина либо иной документ...\r\n"
+                                  "09 Вид на жительство\r\n"
+                                  "10 Разрешение на временное проживание (для лиц без гражданства)\r\n"
+                                  "11 Удостоверение беженца\r\n"
+                                  "12 Миграционная карта\r\n"
+                                  "13 Паспорт гражданина СССР\r\n"
+                                  "14 CНИЛС\r\n"
+                                  "15 Удостоверение личности гражданина Российской Федерации\r\n"
+                                  "16 - 20Зарезервировано\r\n"
+                                  "21 ИНН\r\n"
+                                  "22 Водительское удостоверение\r\n"
+                                  "23 Зарезервировано\r\n"
+                                  "24 Свидетельство о регистрации транспортного средства\r\n"
+                                  "в органах Министерства внутренних дел Российской Федерации";
 
 } // namespace
 
@@ -138,11 +137,12 @@ void TGridFlat::GetColumnDefs(QStringList& lines)
         const char* column;
         const char* title;
         int width;
-    } columns[] = {{"Address", "Адрес", 40}, {"Passport", "Документ", 20}, {"Phone", "Телефон", 12},
-                   {"Account", "Лиц.счет", 10}};
+    } columns[] = {
+        {"Address", "Адрес", 40}, {"Passport", "Документ", 20}, {"Phone", "Телефон", 12}, {"Account", "Лиц.счет", 10}};
     for (const auto& c : columns)
         if (Has(QLatin1String(c.column)))
-            lines.append(QStringLiteral("%1;%2;%3").arg(QString::fromUtf8(c.title), QLatin1String(c.column)).arg(c.width));
+            lines.append(
+                QStringLiteral("%1;%2;%3").arg(QString::fromUtf8(c.title), QLatin1String(c.column)).arg(c.width));
     lines.append(QStringLiteral("Ключ;keycnt;8"));
 }
 
@@ -162,8 +162,8 @@ void TGridFlat::DoSelectGroup(QStringList& sql)
 {
     TGridSpr::DoSelectGroup(sql);
     if (hasRgnCode_)
-        sql.append(
-            SqlLeftJoin(QStringLiteral("reference Rgn"), QStringLiteral("Rgn.code=") + GetRef()->AliasPrefix() + "RgnCode"));
+        sql.append(SqlLeftJoin(QStringLiteral("reference Rgn"),
+                               QStringLiteral("Rgn.code=") + GetRef()->AliasPrefix() + "RgnCode"));
 }
 
 void TGridFlat::CheckEmptyFilter()
@@ -188,7 +188,8 @@ void TGridFlat::CheckEmptyFilter()
         const char* column;
         const char* title;
         const char* ident;
-    } texts[] = {{"Address", "Адрес", "FltAddress"}, {"Passport", "Документ", "FltPassport"}, {"Phone", "Телефон", "FltPhone"}};
+    } texts[] = {
+        {"Address", "Адрес", "FltAddress"}, {"Passport", "Документ", "FltPassport"}, {"Phone", "Телефон", "FltPhone"}};
     for (const auto& t : texts)
         if (Has(QLatin1String(t.column)))
             AddFltString(filter, nullptr, at++, anywhere, p + QLatin1String(t.column), QString(),
@@ -202,8 +203,8 @@ void TGridFlat::CheckEmptyFilter()
                           account ? QStringLiteral("FltAccount") : QStringLiteral("FltINN"), filter->Count());
         }
     if (hasRgnCode_)
-        AddFltSelect(filter, nullptr, filter->Count(), QString(), false, kDistrictRefNumber, p + QStringLiteral("RgnCode"),
-                     QString(), QStringLiteral("Район"), QStringLiteral("FltRgnCode"));
+        AddFltSelect(filter, nullptr, filter->Count(), QString(), false, kDistrictRefNumber,
+                     p + QStringLiteral("RgnCode"), QString(), QStringLiteral("Район"), QStringLiteral("FltRgnCode"));
 }
 
 // --- the history ---
@@ -246,9 +247,12 @@ void TGridFlatHistory::PrepareQuery()
 
 void TGridFlatHistory::GetColumnDefs(QStringList& lines)
 {
-    lines = {QStringLiteral("Шифр;NumCnt;10"),       QStringLiteral("Ф.И.О.;FIO;30"),
-             QStringLiteral("Адрес;Address;40"),     QStringLiteral("Документ;Passport;20"),
-             QStringLiteral("Телефон;Phone;10"),     QStringLiteral("Пользователь;UsrName;10"),
+    lines = {QStringLiteral("Шифр;NumCnt;10"),
+             QStringLiteral("Ф.И.О.;FIO;30"),
+             QStringLiteral("Адрес;Address;40"),
+             QStringLiteral("Документ;Passport;20"),
+             QStringLiteral("Телефон;Phone;10"),
+             QStringLiteral("Пользователь;UsrName;10"),
              QStringLiteral("Дата изменения;DateChange;10")};
 }
 
@@ -401,6 +405,7 @@ bool TFormFlat::SameAsSaved(const TTableRec& rec) const
 
 void RegisterFlatWindows()
 {
-    RegisterRefListClass(QStringLiteral("TGridFlat"), [](QWidget* owner) -> TFormDataSet* { return new TGridFlat(owner); });
+    RegisterRefListClass(QStringLiteral("TGridFlat"),
+                         [](QWidget* owner) -> TFormDataSet* { return new TGridFlat(owner); });
     RegisterRefCardClass(QStringLiteral("TFormFlat"), [](QWidget* owner) -> TFormRef* { return new TFormFlat(owner); });
 }

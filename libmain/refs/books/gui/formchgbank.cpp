@@ -32,8 +32,8 @@ TFormChgBank::TFormChgBank(QWidget* parent) : TChildFormAvto(parent)
     eNameBank_ = AddPair(1, "EOldNameBank", "ENameBank", QStringLiteral("Банк"));
     eMFO_ = AddPair(2, "EOldMFO", "EMFO", QStringLiteral("БИК"));
     eKabank_ = AddPair(3, "EOldKabank", "EKabank", QStringLiteral("К/с"));
-    QAction* choose = eNameBank_->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),
-                                            QLineEdit::TrailingPosition);
+    QAction* choose =
+        eNameBank_->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QLineEdit::TrailingPosition);
     choose->setObjectName(QStringLiteral("BtnChooseBank"));
     connect(choose, &QAction::triggered, this, [this] { ChooseBank(); });
     connect(eMFO_, &QLineEdit::editingFinished, this, [this] { FindBankByMfo(); });

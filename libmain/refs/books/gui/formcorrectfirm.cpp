@@ -174,7 +174,9 @@ void TFormCorrectFirm::AfterCreateLists()
 QString TFormCorrectFirm::GetSearchWhere()
 {
     TTableRec* criteria = SearchRec();
-    auto on = [criteria](const char* field) { return criteria->FieldByName(QLatin1String(field))->GetAsInteger() == 1; };
+    auto on = [criteria](const char* field) {
+        return criteria->FieldByName(QLatin1String(field))->GetAsInteger() == 1;
+    };
     TFirmCriteria chosen{on("Name"), on("INN"), on("KPP"), on("Account"),
                          criteria->FieldByName(QStringLiteral("NameOpt"))->GetAsInteger()};
     // The values of the firm the search starts from, as stored now.

@@ -8,7 +8,6 @@
 
 #include <QList>
 
-
 // The firms a consolidation starts from: only the codes handed in while
 // there are any, one row chosen at a time, no utilities.
 class TGridFirmSrc : public TGridFirm {

@@ -17,11 +17,10 @@ struct FlatCriterion {
     const char* field;
     bool TFlatCriteria::*on;
 };
-constexpr FlatCriterion kCriteria[] = {
-    {"FIO", &TFlatCriteria::FIO},           {"Family", &TFlatCriteria::Family},
-    {"Name", &TFlatCriteria::Name},         {"Patronymic", &TFlatCriteria::Patronymic},
-    {"Address", &TFlatCriteria::Address},   {"Passport", &TFlatCriteria::Passport},
-    {"Phone", &TFlatCriteria::Phone},       {"FIOExists", &TFlatCriteria::FIOExists}};
+constexpr FlatCriterion kCriteria[] = {{"FIO", &TFlatCriteria::FIO},         {"Family", &TFlatCriteria::Family},
+                                       {"Name", &TFlatCriteria::Name},       {"Patronymic", &TFlatCriteria::Patronymic},
+                                       {"Address", &TFlatCriteria::Address}, {"Passport", &TFlatCriteria::Passport},
+                                       {"Phone", &TFlatCriteria::Phone},     {"FIOExists", &TFlatCriteria::FIOExists}};
 
 bool HasColumn(const TCustomRef* book, const char* column)
 {
@@ -114,10 +113,10 @@ void TFormMergeFlat::GetMergeFields(QStringList& fields)
 {
     // The merge offers only the columns the table has: FIO or the three
     // name columns, whichever the book keeps.
-    fields = QStringList{QStringLiteral("FIO=Ф.И.О."),      QStringLiteral("Family=Фамилия"),
-                         QStringLiteral("Name=Имя"),        QStringLiteral("Patronymic=Отчество"),
-                         QStringLiteral("Address=Адрес"),   QStringLiteral("Passport=Документ"),
-                         QStringLiteral("Phone=Телефон"),   QStringLiteral("Account=Лиц.счет")};
+    fields = QStringList{QStringLiteral("FIO=Ф.И.О."),    QStringLiteral("Family=Фамилия"),
+                         QStringLiteral("Name=Имя"),      QStringLiteral("Patronymic=Отчество"),
+                         QStringLiteral("Address=Адрес"), QStringLiteral("Passport=Документ"),
+                         QStringLiteral("Phone=Телефон"), QStringLiteral("Account=Лиц.счет")};
 }
 
 // --- the window ---

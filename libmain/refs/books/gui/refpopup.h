@@ -25,7 +25,6 @@ public:
     void ItemChosen(int index);
 
 private:
-
     QPointer<QLineEdit> editor_;
     QPointer<QLineEdit> served_;
     QStringList bookNames_;

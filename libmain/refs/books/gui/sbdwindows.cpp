@@ -1,13 +1,13 @@
 #include "libmain/refs/books/gui/sbdwindows.h"
 
 #include "libmain/records/fldrec.h"
+#include "libmain/records/tablerec.h"
 #include "libmain/refs/books/gui/bookeventers.h"
 #include "libmain/refs/books/gui/cbcwindows.h"
 #include "libmain/refs/books/gui/empwindows.h"
-#include "libmain/refs/books/gui/flatwindows.h"
 #include "libmain/refs/books/gui/firmwindows.h"
+#include "libmain/refs/books/gui/flatwindows.h"
 #include "libmain/refs/books/gui/smallbookwindows.h"
-#include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/gui/refwindows.h"
 
@@ -78,7 +78,8 @@ void TFormSbd::FollowName()
 
 void RegisterCommonBookWindows()
 {
-    RegisterRefListClass(QStringLiteral("TGridSbd"), [](QWidget* owner) -> TFormDataSet* { return new TGridSbd(owner); });
+    RegisterRefListClass(QStringLiteral("TGridSbd"),
+                         [](QWidget* owner) -> TFormDataSet* { return new TGridSbd(owner); });
     RegisterRefCardClass(QStringLiteral("TFormSbd"), [](QWidget* owner) -> TFormRef* { return new TFormSbd(owner); });
     RegisterEmpWindows();
     RegisterFlatWindows();

@@ -22,17 +22,30 @@ namespace {
 TGridBookExtras* BankList(QWidget* owner)
 {
     auto* list = new TGridBookExtras(QStringLiteral("GridBank"), owner);
-    list->Columns = {{QStringLiteral("БИК"), QStringLiteral("MFO"), {}, {}, 10, QStringLiteral("FltMFO"), true,
+    list->Columns = {{QStringLiteral("БИК"),
+                      QStringLiteral("MFO"),
+                      {},
+                      {},
+                      10,
+                      QStringLiteral("FltMFO"),
+                      true,
                       QStringLiteral("Bank.MFO")},
-                     {QStringLiteral("Кор/Счет"), QStringLiteral("Kabank"), {}, {}, 15, QStringLiteral("FltKabank"),
-                      true, QStringLiteral("Bank.Kabank")}};
+                     {QStringLiteral("Кор/Счет"),
+                      QStringLiteral("Kabank"),
+                      {},
+                      {},
+                      15,
+                      QStringLiteral("FltKabank"),
+                      true,
+                      QStringLiteral("Bank.Kabank")}};
     return list;
 }
 
 TGridBookExtras* CountryList(QWidget* owner)
 {
     auto* list = new TGridBookExtras(QStringLiteral("GridCountry"), owner);
-    list->Columns = {{QStringLiteral("Код"), QStringLiteral("Code"), {}, {}, 4, QStringLiteral("FltRefCode"), false, {}}};
+    list->Columns = {
+        {QStringLiteral("Код"), QStringLiteral("Code"), {}, {}, 4, QStringLiteral("FltRefCode"), false, {}}};
     return list;
 }
 
@@ -46,15 +59,22 @@ TGridBookExtras* OfkList(QWidget* owner)
 TGridBookExtras* RailwayList(QWidget* owner)
 {
     auto* list = new TGridBookExtras(QStringLiteral("GridRWay"), owner);
-    list->Columns = {{QStringLiteral("Код"), QStringLiteral("Code"), {}, {}, 10, QStringLiteral("FltRefCode"), true, {}}};
+    list->Columns = {
+        {QStringLiteral("Код"), QStringLiteral("Code"), {}, {}, 10, QStringLiteral("FltRefCode"), true, {}}};
     return list;
 }
 
 TGridBookExtras* DepartmentList(QWidget* owner)
 {
     auto* list = new TGridBookExtras(QStringLiteral("GridRWDep"), owner);
-    list->Columns = {{QStringLiteral("Ж/д"), {}, QStringLiteral("RW.Name RWName"), QStringLiteral("RWName"), 30, {},
-                      true, QStringLiteral("RW.Name")}};
+    list->Columns = {{QStringLiteral("Ж/д"),
+                      {},
+                      QStringLiteral("RW.Name RWName"),
+                      QStringLiteral("RWName"),
+                      30,
+                      {},
+                      true,
+                      QStringLiteral("RW.Name")}};
     list->Joins = {SqlLeftJoin(QStringLiteral("RefRWay RW"), QStringLiteral("RWD.RWCode=RW.Id"))};
     list->Selects = {{QStringLiteral("Ж/д"), kRailwayRefNumber, QStringLiteral("RWCode"), QStringLiteral("FltRWCode")}};
     return list;
@@ -66,12 +86,30 @@ TGridBookExtras* StationList(QWidget* owner)
     list->Columns = {
         {QStringLiteral("Тип станции"), QStringLiteral("SType"), {}, {}, 10, {}, true, {}},
         {QStringLiteral("Код"), QStringLiteral("Code"), {}, {}, 10, QStringLiteral("FltRefCode"), true, {}},
-        {QStringLiteral("Страна"), {}, QStringLiteral("Cnt.Name CntName"), QStringLiteral("CntName"), 20, {}, true,
+        {QStringLiteral("Страна"),
+         {},
+         QStringLiteral("Cnt.Name CntName"),
+         QStringLiteral("CntName"),
+         20,
+         {},
+         true,
          QStringLiteral("Cnt.Name")},
-        {QStringLiteral("Ж/д"), {}, QStringLiteral("RW.Name RWName"), QStringLiteral("RWName"), 20, {}, true,
+        {QStringLiteral("Ж/д"),
+         {},
+         QStringLiteral("RW.Name RWName"),
+         QStringLiteral("RWName"),
+         20,
+         {},
+         true,
          QStringLiteral("RW.Name")},
-        {QStringLiteral("Отделение ж/д"), {}, QStringLiteral("RWD.Name RWDName"), QStringLiteral("RWDName"), 20, {},
-         true, QStringLiteral("RWD.Name")}};
+        {QStringLiteral("Отделение ж/д"),
+         {},
+         QStringLiteral("RWD.Name RWDName"),
+         QStringLiteral("RWDName"),
+         20,
+         {},
+         true,
+         QStringLiteral("RWD.Name")}};
     list->Joins = {SqlLeftJoin(QStringLiteral("RefCountry Cnt"), QStringLiteral("RWS.CountryCode=Cnt.Id")),
                    SqlLeftJoin(QStringLiteral("RefRWay RW"), QStringLiteral("RWS.RWCode=RW.Id")),
                    SqlLeftJoin(QStringLiteral("RefRWDep RWD"), QStringLiteral("RWS.RWDepCode=RWD.Id"))};
@@ -194,10 +232,10 @@ bool TFormUsl::CheckAll()
         return true;
     const TFldRec* key = rec->FindField(QStringLiteral("UslKey"));
     TLwQuery query(rec->DatabaseName());
-    query.SetSql({QStringLiteral("SELECT COUNT(*) FROM UsrList"),
-                  QStringLiteral("WHERE UsrName=") + rec->FieldByName(QStringLiteral("UsrName"))->GetSqlValue(),
-                  QStringLiteral("AND UslKey<>") + (key && !key->IsNull() ? SqlInt(key->GetAsInteger())
-                                                                           : QStringLiteral("0"))});
+    query.SetSql(
+        {QStringLiteral("SELECT COUNT(*) FROM UsrList"),
+         QStringLiteral("WHERE UsrName=") + rec->FieldByName(QStringLiteral("UsrName"))->GetSqlValue(),
+         QStringLiteral("AND UslKey<>") + (key && !key->IsNull() ? SqlInt(key->GetAsInteger()) : QStringLiteral("0"))});
     // A check that could not run refuses the save: its error was shown.
     if (!TryRunQuery(&query, true))
         return false;

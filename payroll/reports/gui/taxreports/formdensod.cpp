@@ -99,7 +99,8 @@ void TFormDenSod::BeforeRun()
         if (!c.isEmpty())
             parts << c;
     }
-    const QString condition = parts.isEmpty() ? QString() : QStringLiteral("AND ") + parts.join(QStringLiteral(" AND "));
+    const QString condition =
+        parts.isEmpty() ? QString() : QStringLiteral("AND ") + parts.join(QStringLiteral(" AND "));
 
     rTable_ = std::make_unique<TLwQuery>();
     rTable_->SetSql({QStringLiteral("SELECT Emp.FIO, '' RankName, p.Name PostName"),
@@ -111,11 +112,12 @@ void TFormDenSod::BeforeRun()
 
     // Accruals are type 1; deductions and transfers both show as 2.
     nuQuery_ = std::make_unique<TLwQuery>();
-    nuQuery_->SetSql({QStringLiteral("SELECT Res.CalcMY, Res.NuCode, Nu.Name, CASE Nu.NuType WHEN 1 THEN 1 ELSE 2 END NuType,"),
-                      QStringLiteral(" SUM(Rez) NuSum FROM ZpRez Res LEFT OUTER JOIN ZpNu Nu ON Nu.Code=Res.NuCode"),
-                      QStringLiteral("WHERE Res.EmpCode=:Emp ") + condition + QStringLiteral(" AND Nu.NuType IN (1,2,3)"),
-                      QStringLiteral("GROUP BY Res.CalcMY, CASE Nu.NuType WHEN 1 THEN 1 ELSE 2 END, Res.NuCode, Nu.Name"),
-                      QStringLiteral("ORDER BY Res.CalcMY, 4, Res.NuCode")});
+    nuQuery_->SetSql(
+        {QStringLiteral("SELECT Res.CalcMY, Res.NuCode, Nu.Name, CASE Nu.NuType WHEN 1 THEN 1 ELSE 2 END NuType,"),
+         QStringLiteral(" SUM(Rez) NuSum FROM ZpRez Res LEFT OUTER JOIN ZpNu Nu ON Nu.Code=Res.NuCode"),
+         QStringLiteral("WHERE Res.EmpCode=:Emp ") + condition + QStringLiteral(" AND Nu.NuType IN (1,2,3)"),
+         QStringLiteral("GROUP BY Res.CalcMY, CASE Nu.NuType WHEN 1 THEN 1 ELSE 2 END, Res.NuCode, Nu.Name"),
+         QStringLiteral("ORDER BY Res.CalcMY, 4, Res.NuCode")});
     nuQuery_->SetParam(QStringLiteral("Emp"), EmpCode);
     RunQuery(nuQuery_.get(), true);
     Report().AddDataset(QStringLiteral("frDBDataSet1"), nuQuery_.get());
@@ -123,7 +125,8 @@ void TFormDenSod::BeforeRun()
     // Totals by code, then accrued, deducted and paid out (accrued less
     // deducted; empty when there is nothing).
     const QString codes = QStringLiteral(" SUM(Res.Rez) TotSum FROM ZpRez Res JOIN ZpNu Nu ON Nu.Code=Res.NuCode"
-                                         " WHERE Res.EmpCode=:Emp ") + condition;
+                                         " WHERE Res.EmpCode=:Emp ")
+                          + condition;
     queryTotal_ = std::make_unique<TLwQuery>();
     queryTotal_->SetSql(
         {QStringLiteral("WITH Tot AS ("),

@@ -328,8 +328,8 @@ void TFormRepNalog::BeforeRun()
         const bool inverted = fltSbdCode_->GetInverted();
         const QString& chosen = sbdCondition;
         sbdQuery_->SetSql({QStringLiteral("SELECT s.KeySbd, ") + MakeSbdFullNameSql(QStringLiteral("s.KeySbd"))
-                               + QStringLiteral(" SbdName FROM subdivision s WHERE ") + chosen
-                               + QStringLiteral(" ORDER BY 2")});
+                           + QStringLiteral(" SbdName FROM subdivision s WHERE ") + chosen
+                           + QStringLiteral(" ORDER BY 2")});
         RunQuery(sbdQuery_.get(), true);
         ev.SetVariable(QStringLiteral("SbdInverted"), qint64(inverted ? 1 : 0));
         ev.SetVariable(QStringLiteral("SbdCnt"), qint64(sbdQuery_->RowCount()));

@@ -109,15 +109,17 @@ TBEOptionsForm::TBEOptionsForm(QWidget* parent) : QDialog(parent)
     auto* colsLayout = new QVBoxLayout(colsPage);
     auto* colsBar = new QHBoxLayout;
     mark_ = Button(colsPage, "btnMark", QStringLiteral("Убрать"));
-    auto* showAll = Button(colsPage, "btnShowAll", QStringLiteral("Показать все"), QStringLiteral("Показать все колонки"));
+    auto* showAll =
+        Button(colsPage, "btnShowAll", QStringLiteral("Показать все"), QStringLiteral("Показать все колонки"));
     auto* up = Button(colsPage, "btnUp", QStringLiteral("Выше"));
     auto* down = Button(colsPage, "btnDown", QStringLiteral("Ниже"));
     for (QPushButton* b : {mark_, showAll, up, down})
         colsBar->addWidget(b);
     colsBar->addStretch();
     colsLayout->addLayout(colsBar);
-    columns_ = Grid(colsPage, "GridBEColsOpt",
-                    {QStringLiteral("Колонка"), QStringLiteral("Видна"), QStringLiteral("Позиция"), QStringLiteral("Ширина")});
+    columns_ =
+        Grid(colsPage, "GridBEColsOpt",
+             {QStringLiteral("Колонка"), QStringLiteral("Видна"), QStringLiteral("Позиция"), QStringLiteral("Ширина")});
     columns_->setAccessibleName(QStringLiteral("Настройка колонок"));
     colsLayout->addWidget(columns_);
     pages_->addTab(colsPage, QStringLiteral("Колонки"));

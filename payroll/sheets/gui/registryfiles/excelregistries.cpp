@@ -46,8 +46,7 @@ void WriteSetting(const QString& section, const QString& key, const QString& val
         settings->WriteString(section, key, value);
 }
 
-void FillEngine(TXLSimpleEngine& engine, const TRegistryWorkbookData& data, const QString& alias,
-                const QString& range)
+void FillEngine(TXLSimpleEngine& engine, const TRegistryWorkbookData& data, const QString& alias, const QString& range)
 {
     engine.Clear();
     for (const auto& p : data.Params)
@@ -193,7 +192,7 @@ QString TRepReestr::Extension()
     QTemporaryDir dir;
     try {
         return TXlsxTemplate(XLTemplateBytes(&Hdr(), dir.path())).HasMacros() ? QStringLiteral("xlsm")
-                                                                                : QStringLiteral("xlsx");
+                                                                              : QStringLiteral("xlsx");
     } catch (const std::exception&) {
         // Building says what is wrong with the template.
         return QStringLiteral("xlsx");

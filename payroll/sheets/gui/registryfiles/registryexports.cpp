@@ -97,8 +97,8 @@ void RegisterRegistryFileExports()
     RegisterBankExportAction(QStringLiteral("nExpVTB24"), [](const TBankExportRequest& r) {
         return GuardedRun([&] {
             const TOrgRequisites org = TOrgRequisites::Current();
-            const QString file = AskFile(QStringLiteral("ReestrBtb24Path"), Vtb24FileName(Header(r), org),
-                                         kTextFilter, QStringLiteral("txt"));
+            const QString file = AskFile(QStringLiteral("ReestrBtb24Path"), Vtb24FileName(Header(r), org), kTextFilter,
+                                         QStringLiteral("txt"));
             return !file.isEmpty() && SaveVtb24File(ExportsConnection(), r.RegistryId, file, org);
         });
     });
@@ -106,8 +106,8 @@ void RegisterRegistryFileExports()
         GuardedRun([&] {
             const QString last =
                 ReadExportSetting(QStringLiteral("ExportPlant"), QStringLiteral("File"), QStringLiteral("IMPORT.DBF"));
-            const QString file =
-                Dialogs().SaveFileName(QStringLiteral("Экспорт для банка"), last, QStringLiteral("Файлы DBase (*.DBF)"));
+            const QString file = Dialogs().SaveFileName(QStringLiteral("Экспорт для банка"), last,
+                                                        QStringLiteral("Файлы DBase (*.DBF)"));
             if (file.isEmpty())
                 return false;
             WriteExportSetting(QStringLiteral("ExportPlant"), QStringLiteral("File"), file);
@@ -118,7 +118,8 @@ void RegisterRegistryFileExports()
     RegisterBankExportAction(QStringLiteral("nExpSB"), [](const TBankExportRequest& r) {
         GuardedRun([&] {
             const TOrgRequisites org = TOrgRequisites::Current();
-            const QString file = AskFile(QStringLiteral("DbfPath"), SberDbfFileName(Header(r), org), kDbfFilter, QString());
+            const QString file =
+                AskFile(QStringLiteral("DbfPath"), SberDbfFileName(Header(r), org), kDbfFilter, QString());
             return !file.isEmpty() && ExportSberDbf(ExportsConnection(), r.RegistryId, file, org);
         });
         return false;

@@ -2,9 +2,9 @@
 
 #include "libmain/comp/statusitem.h"
 #include "libmain/settings/gui/sqlstreditform.h"
-#include "tests/support/shots.h"
 #include "tests/davoruz/core/gui/incstart.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 
 #include <QApplication>
@@ -210,9 +210,9 @@ TEST_F(IncMainFormTest, while_another_user_edits_the_parameters_they_open_only_f
     }
     PgConnection other;
     other.Open(db_.Params());
-    const PgResult held = other.Exec(QStringLiteral(
-        "SELECT IsLock FROM LwLockDoc('ZpIniFile'::varchar, 'IncFirmPars:1'::varchar, ''::varchar, 1,"
-        " 'petrova'::varchar, 'Другая программа'::varchar)"));
+    const PgResult held = other.Exec(
+        QStringLiteral("SELECT IsLock FROM LwLockDoc('ZpIniFile'::varchar, 'IncFirmPars:1'::varchar, ''::varchar, 1,"
+                       " 'petrova'::varchar, 'Другая программа'::varchar)"));
     ASSERT_EQ(held.ValueAt(0, 0).toInt(), 0);
     dialogs_.AnswerMessage(mrYes);
     bool okShown = true;

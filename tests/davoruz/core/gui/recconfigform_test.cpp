@@ -1,8 +1,8 @@
 #include "davoruz/core/gui/recconfigform.h"
 
-#include "tests/support/shots.h"
 #include "tests/davoruz/incdatabase.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/support/shots.h"
 
 #include <QLabel>
 #include <QPushButton>

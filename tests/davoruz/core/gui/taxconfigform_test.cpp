@@ -6,14 +6,14 @@
 #include "libmain/forms/listoperations.h"
 #include "libmain/refs/books/commonbooks.h"
 #include "libmain/refs/books/gui/sbdwindows.h"
+#include "libmain/refs/customref.h"
 #include "libmain/refs/gui/gridspr.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/refs/refclass.h"
-#include "tests/libmain/refs/refregsnapshot.h"
-#include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"
 #include "tests/davoruz/core/gui/incstart.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/libmain/refs/refregsnapshot.h"
 #include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 
@@ -82,7 +82,8 @@ TEST_F(TaxConfigTest, a_cancelled_window_leaves_the_code_as_it_was)
 {
     int code = 300;
     auto clerk = TypeCode(QStringLiteral("301"), Qt::Key_Escape);
-    EXPECT_FALSE(EditTaxCode(code, QStringLiteral("Налог исчисленный"), QStringLiteral("Настройка налогов"), kOpChange));
+    EXPECT_FALSE(
+        EditTaxCode(code, QStringLiteral("Налог исчисленный"), QStringLiteral("Настройка налогов"), kOpChange));
     EXPECT_EQ(code, 300);
 }
 

@@ -49,9 +49,10 @@ protected:
         admin.Exec(GroupBookFilterRows());
         admin.Exec(QStringLiteral("CREATE TABLE emp (Id int PRIMARY KEY, Tax int, Podr int, Sh varchar(10) COLLATE ci,"
                                   " D date)"));
-        admin.Exec(QStringLiteral("INSERT INTO emp VALUES (1, 1, 2, '12', '2026-12-05'), (2, 2, 4, '125', '2026-11-20'),"
-                                  " (3, 3, 5, '15', '2027-01-10'), (4, NULL, NULL, '16', NULL),"
-                                  " (5, 1, 0, NULL, '2026-12-31'), (6, 2, 3, '1', '2026-12-01')"));
+        admin.Exec(
+            QStringLiteral("INSERT INTO emp VALUES (1, 1, 2, '12', '2026-12-05'), (2, 2, 4, '125', '2026-11-20'),"
+                           " (3, 3, 5, '15', '2027-01-10'), (4, NULL, NULL, '16', NULL),"
+                           " (5, 1, 0, NULL, '2026-12-31'), (6, 2, 3, '1', '2026-12-01')"));
         RefRegList().Register(kTax, QStringLiteral("Tax"), QStringLiteral("Налоги"));
         RefRegList().SetRefClass(RefClassOf<TSprRef>(), kTax);
         RefRegList().Register(kGoods, QStringLiteral("Goods"), QStringLiteral("Товары"));

@@ -23,7 +23,10 @@ protected:
         return picture;
     }
     // The inside of a button (the style may round the corners).
-    static QImage Inside(const QImage& button) { return button.copy(QRect(QPoint(), button.size()).adjusted(3, 3, -3, -3)); }
+    static QImage Inside(const QImage& button)
+    {
+        return button.copy(QRect(QPoint(), button.size()).adjusted(3, 3, -3, -3));
+    }
     // The user opens the bounds of "Дата" (Shift+Down on its line).
     void ExpandDate()
     {
@@ -60,8 +63,7 @@ TEST_F(ChooserLines, reference_and_date_lines_show_the_glyph_of_their_chooser)
     const Case cases[] = {
         {"a book searched by its shifrs", QStringLiteral("Налог..."), nullptr, 34},
         {"a book searched by name", QStringLiteral("Налог..."), [this] { tax->ByName = true; }, 33},
-        {"a selection without a book", QStringLiteral("Налог..."), [this] { tax->SetSprNum(0); },
-         32},
+        {"a selection without a book", QStringLiteral("Налог..."), [this] { tax->SetSprNum(0); }, 32},
         {"a bound of a date range", QStringLiteral("Мин.дата"), nullptr, 35},
     };
     for (const Case& c : cases) {

@@ -39,10 +39,10 @@ TEST_F(FormFltRowSelect, shows_the_asterisk_group_and_list_options_by_the_kind_o
     };
     const Case cases[] = {
         {"shifr patterns", QStringLiteral("Шифр"), nullptr, true, false, false},
-        {"several goods chosen", QStringLiteral("Товар..."),
-         [this] { goods->SetRowText(0, QStringLiteral("A1,C")); }, false, true, true},
-        {"goods whose group option is not the user's", QStringLiteral("Товар..."),
-         [this] { goods->UsrByPath = false; }, false, false, true},
+        {"several goods chosen", QStringLiteral("Товар..."), [this] { goods->SetRowText(0, QStringLiteral("A1,C")); },
+         false, true, true},
+        {"goods whose group option is not the user's", QStringLiteral("Товар..."), [this] { goods->UsrByPath = false; },
+         false, false, true},
         {"goods typed as shifr patterns", QStringLiteral("Товар..."),
          [this] {
              goods->UsrByPath = true;
@@ -51,8 +51,7 @@ TEST_F(FormFltRowSelect, shows_the_asterisk_group_and_list_options_by_the_kind_o
          true, false, true},
         {"taxes, a book without groups, chosen", QStringLiteral("Налог..."),
          [this] { tax->SetRowText(0, QStringLiteral("B")); }, false, false, true},
-        {"nothing chosen yet", QStringLiteral("Налог..."),
-         [this] { tax->Selection()->Close(); }, false, false, false},
+        {"nothing chosen yet", QStringLiteral("Налог..."), [this] { tax->Selection()->Close(); }, false, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,10 +2,10 @@
 
 #include "libmain/comp/lwdbgrid.h"
 
-#include <QAction>
-#include <QMenu>
 #include "tests/libmain/filter/gui/fltbookfixture.h"
 #include "tests/libmain/filter/gui/formfltrowdriver.h"
+#include <QAction>
+#include <QMenu>
 
 namespace {
 

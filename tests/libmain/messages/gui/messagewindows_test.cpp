@@ -60,7 +60,10 @@ protected:
                 shown << p;
         return shown;
     }
-    static QString Text(QWidget* w, const char* name) { return w->findChild<QLabel*>(QString::fromLatin1(name))->text(); }
+    static QString Text(QWidget* w, const char* name)
+    {
+        return w->findChild<QLabel*>(QString::fromLatin1(name))->text();
+    }
     void Deliver(TMesSection& section, const QString& subject, const QString& text)
     {
         section.DeliverMessage({TDateTime::FromDate(2026, 12, 14) + 0.75, QStringLiteral("Анна Петрова"),
@@ -81,8 +84,8 @@ TEST_F(MessageWindows, a_message_sent_by_anna_pops_up_on_boriss_screen_and_his_c
     ASSERT_TRUE(boris.ListenerAvailable);
     ASSERT_TRUE(WaitFor([&] { return !boris.Listener()->WaitId().isEmpty(); }));
     CurArmLabel() = QStringLiteral("Расчетчик");
-    SendSystemMessage(boris.Listener()->WaitId(), QStringLiteral("Аванс"), QStringLiteral("Ведомость закрыта.\nПроверьте."),
-                      &annaDb_);
+    SendSystemMessage(boris.Listener()->WaitId(), QStringLiteral("Аванс"),
+                      QStringLiteral("Ведомость закрыта.\nПроверьте."), &annaDb_);
     ASSERT_TRUE(WaitFor([&] { return !Popups().isEmpty(); }));
     TFormPopupMessage* popup = Popups().first();
     EXPECT_EQ(popup->windowTitle(), QStringLiteral("Сообщение"));
@@ -111,9 +114,8 @@ TEST_F(MessageWindows, a_message_sent_by_anna_pops_up_on_boriss_screen_and_his_c
         EXPECT_TRUE(time.match(ini_->ReadString(QStringLiteral("MessageThread"), QString::fromLatin1(step), QString()))
                         .hasMatch())
             << step;
-    EXPECT_TRUE(WaitFor([&] {
-        return Count(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(spid)) == 0;
-    }));
+    EXPECT_TRUE(WaitFor(
+        [&] { return Count(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(spid)) == 0; }));
 }
 
 TEST_F(MessageWindows, a_database_without_the_listeners_objects_starts_no_listener)
@@ -160,7 +162,8 @@ TEST_F(MessageWindows, the_compose_mode_asks_about_an_incomplete_message_and_ref
     form.SetText(QString(2000, QLatin1Char('x')));
     QTest::mouseClick(send, Qt::LeftButton);
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(ini_->ReadString(QStringLiteral("PopupMessage"), QStringLiteral("Subject"), QString()), QStringLiteral("Табель"));
+    EXPECT_EQ(ini_->ReadString(QStringLiteral("PopupMessage"), QStringLiteral("Subject"), QString()),
+              QStringLiteral("Табель"));
 }
 
 TEST_F(MessageWindows, the_subject_history_keeps_32_entries_newest_first_and_saved_texts_keep_one_of_each)

@@ -8,8 +8,8 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
-#include <QPicture>
 #include <QPainterPath>
+#include <QPicture>
 #include <QPolygonF>
 #include <QRectF>
 #include <QString>
@@ -181,8 +181,8 @@ private:
         }
         void drawTextItem(const QPointF& p, const QTextItem& item) override
         {
-            const qreal size = item.font().pixelSize() > 0 ? item.font().pixelSize()
-                                                            : item.font().pointSizeF() * 600 / 72;
+            const qreal size =
+                item.font().pixelSize() > 0 ? item.font().pixelSize() : item.font().pointSizeF() * 600 / 72;
             sink_->texts << PageReader::Text{sink_->page, transform_.map(p), item.text(), size * transform_.m22()};
         }
         Type type() const override { return User; }

@@ -59,7 +59,8 @@ protected:
         recorder = GetPrinterPreview();
         recorder->Box = &box;
         recorder->ShowPreviewMode = true;
-        admin.Exec(QStringLiteral("CREATE TABLE slipline (id int PRIMARY KEY, name varchar(100), summa numeric(19,4))"));
+        admin.Exec(
+            QStringLiteral("CREATE TABLE slipline (id int PRIMARY KEY, name varchar(100), summa numeric(19,4))"));
         for (int id = 1; id <= 40; ++id)
             admin.ExecParams(QStringLiteral("INSERT INTO slipline VALUES ($1, $2, $3)"),
                              {id, QStringLiteral("Сотрудник %1").arg(id), QStringLiteral("%1.50").arg(id * 100)});
@@ -154,13 +155,12 @@ TEST_P(BandFlow, rows_break_pages_at_the_bottom)
         EXPECT_EQ(reader.PageTexts(page).first(), QStringLiteral("Шапка")) << page;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, BandFlow,
-    ::testing::Values(FlowCase{"a_row_ending_above_the_bottom_stays", 40, 30, true, {23, 7}},
-                      FlowCase{"a_row_ending_at_the_bottom_moves_on", 41, 30, true, {22, 8}},
-                      FlowCase{"the_last_row_goes_to_the_footer_page", 40, 23, true, {22, 1}},
-                      FlowCase{"without_keeping_the_last_row_stays", 40, 23, false, {23}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, BandFlow,
+                         ::testing::Values(FlowCase{"a_row_ending_above_the_bottom_stays", 40, 30, true, {23, 7}},
+                                           FlowCase{"a_row_ending_at_the_bottom_moves_on", 41, 30, true, {22, 8}},
+                                           FlowCase{"the_last_row_goes_to_the_footer_page", 40, 23, true, {22, 1}},
+                                           FlowCase{"without_keeping_the_last_row_stays", 40, 23, false, {23}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FormReportTest, copies_build_the_whole_report_again_each_numbered_from_its_first_page)
 {

@@ -106,7 +106,8 @@ TEST_F(TextOnPage, wrapped_lines_run_down_from_the_top)
     DrawTextInRect(painter, QRect(100, 100, qRound(word * 1.5), line * 5), QStringLiteral("Петров Иван Сидорович"),
                    true, false, false, 0, true, 0);
     const PageReader reader = Read();
-    ASSERT_EQ(reader.All(), (QStringList{QStringLiteral("Петров"), QStringLiteral("Иван"), QStringLiteral("Сидорович")}));
+    ASSERT_EQ(reader.All(),
+              (QStringList{QStringLiteral("Петров"), QStringLiteral("Иван"), QStringLiteral("Сидорович")}));
     EXPECT_NEAR(reader.texts[1].at.y() - reader.texts[0].at.y(), line, 1);
     EXPECT_NEAR(reader.texts[0].at.x(), 100, 1);
 }

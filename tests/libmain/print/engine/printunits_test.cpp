@@ -27,17 +27,16 @@ TEST_P(PrintUnits, convert_with_2500_units_an_inch_96_screen_and_600_printer_pix
     EXPECT_EQ(GetParam().convert(GetParam().value), GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, PrintUnits,
-    ::testing::Values(UnitCase{"screen_from_1000_units", MulDivScreen, 1000, 38},
-                      UnitCase{"screen_from_an_inch", MulDivScreen, 2500, 96},
-                      UnitCase{"printer_from_an_inch", UnitsToPrinterX, 2500, 600},
-                      UnitCase{"printer_y_from_a_millimetre", UnitsToPrinterY, 100, 24},
-                      UnitCase{"printer_from_a_screen_inch", ScaleToPrinterX, 96, 600},
-                      UnitCase{"printer_y_from_a_screen_pixel", ScaleToPrinterY, 1, 6},
-                      UnitCase{"screen_from_the_page_width", ScaleToScreen, 4676, 748},
-                      UnitCase{"screen_from_the_page_height", ScaleToScreenY, 6744, 1079}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, PrintUnits,
+                         ::testing::Values(UnitCase{"screen_from_1000_units", MulDivScreen, 1000, 38},
+                                           UnitCase{"screen_from_an_inch", MulDivScreen, 2500, 96},
+                                           UnitCase{"printer_from_an_inch", UnitsToPrinterX, 2500, 600},
+                                           UnitCase{"printer_y_from_a_millimetre", UnitsToPrinterY, 100, 24},
+                                           UnitCase{"printer_from_a_screen_inch", ScaleToPrinterX, 96, 600},
+                                           UnitCase{"printer_y_from_a_screen_pixel", ScaleToPrinterY, 1, 6},
+                                           UnitCase{"screen_from_the_page_width", ScaleToScreen, 4676, 748},
+                                           UnitCase{"screen_from_the_page_height", ScaleToScreenY, 6744, 1079}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PrintUnits, muldiv_rounds_halves_away_from_zero)
 {
@@ -74,7 +73,10 @@ protected:
         ResetPrinterNote();
         RecorderTest::TearDown();
     }
-    bool Note() const { return settings->ReadBool(QStringLiteral("Printer"), QStringLiteral("NoPrinterMessaged"), false); }
+    bool Note() const
+    {
+        return settings->ReadBool(QStringLiteral("Printer"), QStringLiteral("NoPrinterMessaged"), false);
+    }
 
     QTemporaryDir dir;
     std::unique_ptr<TLwSqlIniFile> settings;

@@ -4,8 +4,8 @@
 #include "libmain/filter/fltstring.h"
 #include "libmain/print/gui/officefiles.h"
 #include "tests/libmain/print/xlreports/xlfixture.h"
-#include "tests/support/typetext.h"
 #include "tests/support/shots.h"
+#include "tests/support/typetext.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -182,7 +182,8 @@ TEST_F(ReportWindow, print_takes_at_least_one_copy_and_leaves_no_file_behind)
     copies->clear();
     QTest::keyClicks(copies, QStringLiteral("0"));
     QTest::mouseClick(Child<QPushButton>("BtnPrint"), Qt::LeftButton);
-    EXPECT_EQ(printed, QStringList{QStringLiteral("Отчет.xlsx 1 0")}) << dialogs.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(printed, QStringList{QStringLiteral("Отчет.xlsx 1 0")})
+        << dialogs.MessageTexts().join(u'\n').toStdString();
     EXPECT_EQ(copies->text(), QStringLiteral("1"));
     EXPECT_FALSE(QFileInfo::exists(printedPath)) << "the run's file goes with the run";
     copies->clear();

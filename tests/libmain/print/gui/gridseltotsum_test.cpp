@@ -59,8 +59,8 @@ TEST_F(Totals, without_marks_the_window_counts_none_marked_and_sums_every_row)
     EXPECT_EQ(caption, QStringLiteral("Итоги (Отмечено 0 из 25)"));
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Колонка"), QStringLiteral("Сумма")}));
     const QChar nbsp(0x00A0);
-    EXPECT_EQ(rows, (QStringList{QStringLiteral("Код=325"),
-                                 QStringLiteral("Сумма=1") + nbsp + QStringLiteral("002") + nbsp + QStringLiteral("412")}));
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("Код=325"), QStringLiteral("Сумма=1") + nbsp + QStringLiteral("002")
+                                                                + nbsp + QStringLiteral("412")}));
     ASSERT_FALSE(picture.isNull());
     Shot(picture, "totals");
 }
@@ -82,8 +82,8 @@ TEST_F(Totals, two_marked_rows_sum_only_them)
     list->MenuSumButton()->trigger();
     EXPECT_EQ(caption, QStringLiteral("Итоги (Отмечено 2 из 25)"));
     const QChar nbsp(0x00A0);
-    EXPECT_EQ(rows, (QStringList{QStringLiteral("Код=4"),
-                                 QStringLiteral("Сумма=1") + nbsp + QStringLiteral("000") + nbsp + QStringLiteral("100,5")}));
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("Код=4"), QStringLiteral("Сумма=1") + nbsp + QStringLiteral("000")
+                                                              + nbsp + QStringLiteral("100,5")}));
 }
 
 } // namespace

@@ -24,7 +24,6 @@ TGridPrintParms LandscapeParms()
     return parms;
 }
 
-
 // The documents' list; the workbooks it hands to the desktop are caught.
 class ExcelExport : public DocReportTest {
 protected:
@@ -55,7 +54,8 @@ protected:
         const QString path = dir.filePath(QStringLiteral("list.xlsx"));
         EXPECT_TRUE(excel.ExportToFile(path));
         const QJsonObject book = ReadXlsx(path);
-        EXPECT_FALSE(book.contains(QStringLiteral("error"))) << book.value(QStringLiteral("error")).toString().toStdString();
+        EXPECT_FALSE(book.contains(QStringLiteral("error")))
+            << book.value(QStringLiteral("error")).toString().toStdString();
         return book;
     }
     static QString Borders(const QJsonObject& book, const QString& cell)
@@ -78,7 +78,8 @@ TEST_F(ExcelExport, the_menu_item_shows_the_marked_rows_in_mark_order_under_a_fr
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(QFileInfo(opened[0]).fileName().startsWith(QStringLiteral("Реестр документов")));
     const QJsonObject book = ReadXlsx(opened[0]);
-    ASSERT_FALSE(book.contains(QStringLiteral("error"))) << book.value(QStringLiteral("error")).toString().toStdString();
+    ASSERT_FALSE(book.contains(QStringLiteral("error")))
+        << book.value(QStringLiteral("error")).toString().toStdString();
 
     EXPECT_EQ(XlsxCell(book, QStringLiteral("A1")).value(QStringLiteral("v")).toString(),
               QStringLiteral("Реестр документов"));
@@ -148,7 +149,7 @@ TEST_P(ExcelLines, follow_the_drawing_type_and_the_header_always_has_its_frame)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ExcelLines,
                          ::testing::Values(LinesCase{0, "", ""}, LinesCase{1, "TB", "TB"}, LinesCase{2, "LR", "LR"},
-                                          LinesCase{3, "LTRB", "LTRB"}),
+                                           LinesCase{3, "LTRB", "LTRB"}),
                          PrintedCaseName());
 
 TEST_F(ExcelExport, one_visible_column_gets_its_edges_and_no_more)
@@ -263,7 +264,8 @@ TEST(TableToExcel, texts_that_read_as_numbers_become_numbers_with_their_format_a
     const QString path = dir.filePath(QStringLiteral("t.xlsx"));
     ASSERT_TRUE(excel.ExportToFile(path));
     const QJsonObject book = ReadXlsx(path);
-    ASSERT_FALSE(book.contains(QStringLiteral("error"))) << book.value(QStringLiteral("error")).toString().toStdString();
+    ASSERT_FALSE(book.contains(QStringLiteral("error")))
+        << book.value(QStringLiteral("error")).toString().toStdString();
     EXPECT_EQ(XlsxCell(book, QStringLiteral("A1")).value(QStringLiteral("v")).toString(), QStringLiteral("Код"));
     EXPECT_EQ(XlsxCell(book, QStringLiteral("A2")).value(QStringLiteral("v")).toString(), QStringLiteral("0123"));
     EXPECT_EQ(XlsxCell(book, QStringLiteral("A2")).value(QStringLiteral("t")).toString(), QStringLiteral("s"));

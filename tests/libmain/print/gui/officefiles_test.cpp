@@ -43,7 +43,8 @@ protected:
 TEST_F(OfficeFiles, a_workbook_written_here_reads_back_in_an_independent_reader)
 {
     const QJsonObject book = ReadXlsx(Workbook());
-    ASSERT_FALSE(book.contains(QStringLiteral("error"))) << book.value(QStringLiteral("error")).toString().toStdString();
+    ASSERT_FALSE(book.contains(QStringLiteral("error")))
+        << book.value(QStringLiteral("error")).toString().toStdString();
     EXPECT_EQ(XlsxCell(book, QStringLiteral("A1")).value(QStringLiteral("v")).toString(), QStringLiteral("{Emp.Name}"));
     EXPECT_DOUBLE_EQ(XlsxCell(book, QStringLiteral("A2")).value(QStringLiteral("v")).toDouble(), 1500.5);
     EXPECT_EQ(XlsxCell(book, QStringLiteral("A2")).value(QStringLiteral("f")).toString(),
@@ -100,7 +101,10 @@ TEST_P(RefusedTemplates, leave_the_previous_template_and_say_why)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, RefusedTemplates,
-    ::testing::Values(RefusedCase{"письмо.docx", QByteArray("PK\x03\x04" "word/document.xml"), "Необходимо выбрать Excel файл"},
+    ::testing::Values(RefusedCase{"письмо.docx",
+                                  QByteArray("PK\x03\x04"
+                                             "word/document.xml"),
+                                  "Необходимо выбрать Excel файл"},
                       RefusedCase{"текст.txt", QByteArray("просто текст"), "Необходимо выбрать Excel файл"},
                       RefusedCase{"старый.xls", QByteArray::fromHex("D0CF11E0A1B11AE1000000"), "старом формате"}),
     PrintedCaseName());

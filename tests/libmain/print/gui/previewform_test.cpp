@@ -2,9 +2,9 @@
 
 #include "libmain/print/engine/pagesdocx.h"
 #include "libmain/print/engine/prform.h"
-#include "libmain/util/numbers.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/print/gui/lwpreviewbox.h"
+#include "libmain/util/numbers.h"
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/print/engine/pagereader.h"
@@ -269,13 +269,13 @@ TEST_F(PreviewWindow, the_word_document_has_a_page_picture_for_every_page)
         Click(w, "NToWord");
         Click(w, "BtnClose");
     });
-    const QString script = QStringLiteral(
-        "import docx, sys\n"
-        "d = docx.Document(sys.argv[1])\n"
-        "s = d.sections[0]\n"
-        "breaks = sum(1 for p in d.paragraphs if p.paragraph_format.page_break_before)\n"
-        "print(len(d.inline_shapes), breaks, round(s.page_width.mm), round(s.page_height.mm),"
-        " round(s.top_margin.pt), round(s.left_margin.pt))\n");
+    const QString script =
+        QStringLiteral("import docx, sys\n"
+                       "d = docx.Document(sys.argv[1])\n"
+                       "s = d.sections[0]\n"
+                       "breaks = sum(1 for p in d.paragraphs if p.paragraph_format.page_break_before)\n"
+                       "print(len(d.inline_shapes), breaks, round(s.page_width.mm), round(s.page_height.mm),"
+                       " round(s.top_margin.pt), round(s.left_margin.pt))\n");
     EXPECT_EQ(RunTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, file}).trimmed(),
               QStringLiteral("3 2 210 297 38 0"));
 }

@@ -180,7 +180,8 @@ TEST_F(PrintDialog, printing_from_the_dialog_uses_the_screen_and_leaves_the_set_
         dialog.findChild<QAction*>(QStringLiteral("BtnPrintAll"))->trigger();
         QTest::mouseClick(Child<QPushButton>(dialog, "BtnCancel"), Qt::LeftButton);
     });
-    EXPECT_FALSE(ShowGridPrintParams(parms, [] {}, [] {}, nullptr));
+    EXPECT_FALSE(ShowGridPrintParams(
+        parms, [] {}, [] {}, nullptr));
     EXPECT_EQ(parms.Caption, QStringLiteral("Новое")) << "printing from the dialog changes nothing";
 }
 
@@ -230,8 +231,8 @@ TEST_P(ReportMenus, a_report_item_offers_its_kinds)
     QObject owner;
     TRepCfgList list;
     QList<int> clicked;
-    TRepMenuItem* item =
-        list.AddReportMenuItem(&owner, QStringLiteral("Ведомость"), [&](TRepMenuItem& i) { clicked << i.Kind; }, c.kinds);
+    TRepMenuItem* item = list.AddReportMenuItem(
+        &owner, QStringLiteral("Ведомость"), [&](TRepMenuItem& i) { clicked << i.Kind; }, c.kinds);
     MayEditReportTemplates() = true;
     EXPECT_EQ(item->text(), QStringLiteral("Ведомость")) << "no settings entry: the name";
     EXPECT_EQ(item->menu() != nullptr, c.dropDown);
@@ -249,12 +250,12 @@ TEST_P(ReportMenus, a_report_item_offers_its_kinds)
 
 INSTANTIATE_TEST_SUITE_P(
     Print, ReportMenus,
-    ::testing::Values(MenuCase{"one_kind_a_plain_button", {1}, true, true, false, 1, {}},
-                      MenuCase{"print_and_preview_preview_first", {1, 2}, true, true, true, 2, {"Печать", "Просмотр"}},
-                      MenuCase{"print_and_preview_print_first", {1, 2}, false, true, true, 1, {"Печать", "Просмотр"}},
-                      MenuCase{"settings_and_template_no_default", {6, 7}, true, true, true, 0,
-                               {"Настройка", "Редакция шаблона"}},
-                      MenuCase{"templates_hidden_without_the_right", {1, 7}, true, false, true, 1, {"Печать"}}),
+    ::testing::Values(
+        MenuCase{"one_kind_a_plain_button", {1}, true, true, false, 1, {}},
+        MenuCase{"print_and_preview_preview_first", {1, 2}, true, true, true, 2, {"Печать", "Просмотр"}},
+        MenuCase{"print_and_preview_print_first", {1, 2}, false, true, true, 1, {"Печать", "Просмотр"}},
+        MenuCase{"settings_and_template_no_default", {6, 7}, true, true, true, 0, {"Настройка", "Редакция шаблона"}},
+        MenuCase{"templates_hidden_without_the_right", {1, 7}, true, false, true, 1, {"Печать"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PrintSettings, report_settings_names_are_unique_and_a_missing_one_is_named)
@@ -400,7 +401,8 @@ TEST_F(PrintSettings, the_dbf_dialog_refuses_a_missing_file_to_load_and_asks_bef
     QTest::keyClick(windows, Qt::Key_Space);
     dialogs.AnswerMessage(mrNo);
     QTest::mouseClick(save.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
-    EXPECT_EQ(dialogs.MessageTexts().last(), QStringLiteral("Файл :") + existing + QStringLiteral(" существует! Переписать?"));
+    EXPECT_EQ(dialogs.MessageTexts().last(),
+              QStringLiteral("Файл :") + existing + QStringLiteral(" существует! Переписать?"));
     EXPECT_EQ(save.result(), 0);
     dialogs.AnswerMessage(mrYes);
     QTest::mouseClick(save.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);

@@ -102,40 +102,39 @@ TEST_P(GridPrintGroups, the_columns_are_distributed_over_groups_that_fit_the_pag
         EXPECT_EQ(print.PageWidth(), 748);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    GridPrint, GridPrintGroups,
-    ::testing::Values(
-        GroupCase{"a_column_wider_than_the_page_alone_cut_to_it",
-                  {100, 800, 100},
-                  false,
-                  false,
-                  {{"Код:100"}, {"Название:748"}, {"Сумма:100"}}},
-        GroupCase{"a_used_width_equal_to_the_page_opens_a_new_group",
-                  {400, 348, 100},
-                  false,
-                  false,
-                  {{"Код:400"}, {"Название:348", "Сумма:100"}}},
-        GroupCase{"the_first_column_of_half_the_page_is_not_repeated",
-                  {374, 300, 300},
-                  true,
-                  false,
-                  {{"Код:374", "Название:300"}, {"Сумма:300"}}},
-        GroupCase{"a_narrow_first_column_is_repeated",
-                  {100, 500, 500},
-                  true,
-                  false,
-                  {{"Код:100", "Название:500"}, {"Код:100", "Сумма:500"}}},
-        GroupCase{"a_column_that_does_not_fit_beside_the_repeated_one_gets_the_page_alone",
-                  {100, 700, 700},
-                  true,
-                  false,
-                  {{"Код:100"}, {"Название:700"}, {"Сумма:700"}}},
-        GroupCase{"cut_columns_make_one_group_at_full_width",
-                  {100, 800, 100},
-                  false,
-                  true,
-                  {{"Код:100", "Название:800", "Сумма:100"}}}),
-    PrintedCaseName());
+INSTANTIATE_TEST_SUITE_P(GridPrint, GridPrintGroups,
+                         ::testing::Values(GroupCase{"a_column_wider_than_the_page_alone_cut_to_it",
+                                                     {100, 800, 100},
+                                                     false,
+                                                     false,
+                                                     {{"Код:100"}, {"Название:748"}, {"Сумма:100"}}},
+                                           GroupCase{"a_used_width_equal_to_the_page_opens_a_new_group",
+                                                     {400, 348, 100},
+                                                     false,
+                                                     false,
+                                                     {{"Код:400"}, {"Название:348", "Сумма:100"}}},
+                                           GroupCase{"the_first_column_of_half_the_page_is_not_repeated",
+                                                     {374, 300, 300},
+                                                     true,
+                                                     false,
+                                                     {{"Код:374", "Название:300"}, {"Сумма:300"}}},
+                                           GroupCase{"a_narrow_first_column_is_repeated",
+                                                     {100, 500, 500},
+                                                     true,
+                                                     false,
+                                                     {{"Код:100", "Название:500"}, {"Код:100", "Сумма:500"}}},
+                                           GroupCase{
+                                               "a_column_that_does_not_fit_beside_the_repeated_one_gets_the_page_alone",
+                                               {100, 700, 700},
+                                               true,
+                                               false,
+                                               {{"Код:100"}, {"Название:700"}, {"Сумма:700"}}},
+                                           GroupCase{"cut_columns_make_one_group_at_full_width",
+                                                     {100, 800, 100},
+                                                     false,
+                                                     true,
+                                                     {{"Код:100", "Название:800", "Сумма:100"}}}),
+                         PrintedCaseName());
 
 TEST_F(GridPrintLayout, cut_columns_are_split_into_sheets_by_the_recorder)
 {
@@ -207,7 +206,8 @@ TEST_F(GridPrintLayout, printing_the_marked_rows_sums_only_them)
 
     grid->ClearSelection();
     GetPrinterPreview()->Abort();
-    EXPECT_FALSE(PrintGrid(report->Grid(), true, QStringLiteral("Реестр"), &parms)) << "nothing marked, nothing printed";
+    EXPECT_FALSE(PrintGrid(report->Grid(), true, QStringLiteral("Реестр"), &parms))
+        << "nothing marked, nothing printed";
 }
 
 TEST_F(GridPrintLayout, by_page_width_leaves_the_screen_widths_as_they_were)

@@ -1,6 +1,6 @@
 #include "libmain/comp/fldcombobox.h"
-#include "libmain/db/lwdatabase.h"
 #include "libmain/comp/lweditcustom.h"
+#include "libmain/db/lwdatabase.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/print/engine/printunits.h"
 #include "libmain/print/gui/repcfg.h"
@@ -12,8 +12,8 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/support/recordingdialogs.h"
-#include "tests/support/testdatabase.h"
 #include "tests/support/shots.h"
+#include "tests/support/testdatabase.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -315,7 +315,8 @@ TEST_F(ReportSettings, the_fonts_dialog_keeps_chosen_fonts_and_forgets_default_o
     });
     EXPECT_FALSE(cfg->Edit()) << "the settings dialog itself was cancelled";
     EXPECT_EQ(user.Runs(), 2);
-    EXPECT_EQ(program->ReadString(kReport, QStringLiteral("BlankFont.Name"), QString()), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(program->ReadString(kReport, QStringLiteral("BlankFont.Name"), QString()),
+              QStringLiteral("DejaVu Serif"));
     EXPECT_EQ(program->ReadInteger(kReport, QStringLiteral("BlankFont.Size"), 0), 14);
     EXPECT_TRUE(fontKeys(QStringLiteral("DataFont")).isEmpty());
 

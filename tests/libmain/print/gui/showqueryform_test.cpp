@@ -1,8 +1,8 @@
 #include "libmain/print/gui/showqueryform.h"
 
 #include "libmain/comp/lwdbgrid.h"
-#include "libmain/print/gui/reportslistform.h"
 #include "libmain/print/engine/gridprintparms.h"
+#include "libmain/print/gui/reportslistform.h"
 #include "libmain/print/savedreports.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "tests/libmain/forms/doctools.h"
@@ -233,9 +233,9 @@ TEST_F(SavedReports, a_keyed_query_report_keeps_its_print_settings_under_its_key
     QueryReportKey() = QStringLiteral("Сводная_ведомость1");
     ShowQueryReport(qa.get(), QStringLiteral("Свод"));
     EXPECT_EQ(landscapeSeen, 0);
-    EXPECT_EQ(program.ReadString(QStringLiteral("ShowQuery_Сводная_ведомость1"), QStringLiteral("Orientation"),
-                                 QString()),
-              QStringLiteral("Landscape"));
+    EXPECT_EQ(
+        program.ReadString(QStringLiteral("ShowQuery_Сводная_ведомость1"), QStringLiteral("Orientation"), QString()),
+        QStringLiteral("Landscape"));
     EXPECT_TRUE(QueryReportKey().isEmpty());
 
     QueryReportKey() = QStringLiteral("Сводная_ведомость1");
@@ -266,7 +266,8 @@ TEST_F(SavedReports, the_query_report_with_a_button_of_the_callers_runs_the_call
         text = button->text();
         QWidget* tool = nullptr;
         for (QObject* object : button->associatedObjects())
-            if (auto* widget = qobject_cast<QWidget*>(object); widget && qobject_cast<QToolBar*>(widget->parentWidget()))
+            if (auto* widget = qobject_cast<QWidget*>(object);
+                widget && qobject_cast<QToolBar*>(widget->parentWidget()))
                 tool = widget;
         if (tool)
             QTest::mouseClick(tool, Qt::LeftButton);
@@ -275,8 +276,7 @@ TEST_F(SavedReports, the_query_report_with_a_button_of_the_callers_runs_the_call
         return int(QDialog::Rejected);
     });
     TShowQueryForm window;
-    ShowQueryReportEx(qa.get(), QStringLiteral("Выплаты"), QStringLiteral("Расшифровка"), &window,
-                      [&] { ++clicks; });
+    ShowQueryReportEx(qa.get(), QStringLiteral("Выплаты"), QStringLiteral("Расшифровка"), &window, [&] { ++clicks; });
     SetListRunner(previous);
     EXPECT_TRUE(visible);
     EXPECT_EQ(text, QStringLiteral("Расшифровка"));

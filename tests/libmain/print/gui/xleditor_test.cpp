@@ -31,11 +31,11 @@
 #include <QCompleter>
 #include <QFile>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -60,10 +60,11 @@ protected:
         hdr = admin.Exec(QStringLiteral("INSERT INTO XLReportHdr (Name, Arm) VALUES ('Мой отчет', 'ZP') RETURNING ID"))
                   .ValueAt(0, 0)
                   .toInt();
-        const int emp = admin.ExecParams(QStringLiteral("INSERT INTO XLReportQry (HdrCode, ParentID, Ord, AliasName, "
-                                                        "RangeName, Body) VALUES ($1, 0, 0, 'Emp', 'Emp_Range', "
-                                                        "'SELECT 1') RETURNING ID"),
-                                         {hdr})
+        const int emp = admin
+                            .ExecParams(QStringLiteral("INSERT INTO XLReportQry (HdrCode, ParentID, Ord, AliasName, "
+                                                       "RangeName, Body) VALUES ($1, 0, 0, 'Emp', 'Emp_Range', "
+                                                       "'SELECT 1') RETURNING ID"),
+                                        {hdr})
                             .ValueAt(0, 0)
                             .toInt();
         admin.ExecParams(QStringLiteral("INSERT INTO XLReportQry (HdrCode, ParentID, Ord, AliasName, RangeName, "
@@ -120,7 +121,10 @@ protected:
         ADD_FAILURE() << text.toStdString();
         return nullptr;
     }
-    static QString Value(TCustomXLLstForm& page, int row) { return page.Grid()->Model().index(row, 1).data().toString(); }
+    static QString Value(TCustomXLLstForm& page, int row)
+    {
+        return page.Grid()->Model().index(row, 1).data().toString();
+    }
     static QString Caption(TCustomXLLstForm& page, int row)
     {
         return page.Grid()->Model().index(row, 0).data().toString();
@@ -258,7 +262,8 @@ TEST_F(XLEditor, a_failing_last_statement_leaves_the_definition_the_header_and_t
     admin.Exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN "
                               "IF NEW.Name = 'Сбой' THEN RAISE EXCEPTION 'отказ'; END IF; RETURN NEW; END $$ "
                               "LANGUAGE plpgsql"));
-    admin.Exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON XLReportHdr FOR EACH ROW EXECUTE FUNCTION refuse()"));
+    admin.Exec(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON XLReportHdr FOR EACH ROW EXECUTE FUNCTION refuse()"));
     TFormXLBuild& c = Open();
     auto* name = c.findChild<QLineEdit*>(QStringLiteral("eName"));
     name->setFocus();
@@ -374,8 +379,10 @@ TEST_F(XLEditor, the_sources_page_keeps_aliases_unique_and_masters_with_their_de
     EXPECT_EQ(dialogs.Calls().first().caption, QStringLiteral("Удаление запроса"));
     Shot(c, "xleditor_sources");
     Ok();
-    EXPECT_EQ(Sources(), QStringLiteral("0:_Staff.1<>Emp_Range 1:Lines<_Staff.1>Lines_Range 2:Alias<Lines>Alias_Range"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Disabled FROM XLReportQry WHERE HdrCode=$1 AND Ord=0")), QStringLiteral("1"));
+    EXPECT_EQ(Sources(),
+              QStringLiteral("0:_Staff.1<>Emp_Range 1:Lines<_Staff.1>Lines_Range 2:Alias<Lines>Alias_Range"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Disabled FROM XLReportQry WHERE HdrCode=$1 AND Ord=0")),
+              QStringLiteral("1"));
     // The detail's master is the master's row of this save.
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM XLReportQry d JOIN XLReportQry m ON m.ID=d.ParentID "
                                     "WHERE d.HdrCode=$1 AND m.AliasName=d.MasterAlias")),
@@ -393,8 +400,8 @@ TEST_F(XLEditor, the_script_editor_offers_functions_fields_free_parameters_and_p
     auto* bound = static_cast<TXLParamItem*>(object->Params.AddNew());
     bound->Name = QStringLiteral("ОтделПар");
     bound->FltName = QStringLiteral("Отдел");
-    TXLReportPointItem& point = GetXLReportPoints().RegisterPoint(QStringLiteral("EmpList"), QStringLiteral("Сотрудники"),
-                                                                  0, {0}, {QStringLiteral("EmpCode")});
+    TXLReportPointItem& point = GetXLReportPoints().RegisterPoint(
+        QStringLiteral("EmpList"), QStringLiteral("Сотрудники"), 0, {0}, {QStringLiteral("EmpCode")});
     point.Params[0].Caption = QStringLiteral("Код сотрудника\nтекущей строки");
 
     const QList<TXLCompletionEntry> entries = XLCompletions(*object);
@@ -509,8 +516,9 @@ TEST_F(XLEditor, the_filter_page_names_fields_places_them_and_refuses_a_long_ext
             EXPECT_TRUE(dialogs.MessageTexts().isEmpty());
             EXPECT_EQ(c.FixFltWhere.size(), 255);
         } else {
-            EXPECT_EQ(dialogs.MessageTexts(),
-                      QStringList{QStringLiteral("Длина дополнительного условия не должна превышать длину 255 символов")});
+            EXPECT_EQ(
+                dialogs.MessageTexts(),
+                QStringList{QStringLiteral("Длина дополнительного условия не должна превышать длину 255 символов")});
             EXPECT_EQ(c.FixFltWhere.size(), 255);
         }
     }
@@ -786,9 +794,8 @@ TEST_F(XLEditor, an_added_copy_takes_the_definition_and_template_of_its_original
 {
     admin.ExecParams(QStringLiteral("UPDATE XLReportHdr SET Template='\\x504b0304'::bytea WHERE ID=$1"), {hdr});
     ModalSteps steps;
-    steps.Then(QStringLiteral("FormXLBuild"), [](QWidget* w) {
-        QTest::mouseClick(static_cast<TFormXLBuild*>(w)->BtnOk(), Qt::LeftButton);
-    });
+    steps.Then(QStringLiteral("FormXLBuild"),
+               [](QWidget* w) { QTest::mouseClick(static_cast<TFormXLBuild*>(w)->BtnOk(), Qt::LeftButton); });
     steps.Start();
     int key = hdr;
     ASSERT_TRUE(EditXLReportDefinition(nullptr, key, kOpCopy));

@@ -11,8 +11,8 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/print/xlreports/xlfixture.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
-#include "tests/support/xlsxread.h"
 #include "tests/support/shots.h"
+#include "tests/support/xlsxread.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -127,8 +127,9 @@ protected:
     int AddRow(const QString& name, const QString& arm, const QByteArray& bytes)
     {
         return admin
-            .ExecParams(QStringLiteral("INSERT INTO XLReportHdr (Name, Arm, Template) VALUES ($1, $2, $3) RETURNING ID"),
-                        {name, arm, bytes})
+            .ExecParams(
+                QStringLiteral("INSERT INTO XLReportHdr (Name, Arm, Template) VALUES ($1, $2, $3) RETURNING ID"),
+                {name, arm, bytes})
             .ValueAt(0, 0)
             .toInt();
     }
@@ -162,8 +163,11 @@ TEST_F(FixedTemplate, the_newest_template_of_the_name_and_workstation_is_filled_
     ASSERT_TRUE(RunXLSimpleReport(report, 2)) << dialogs.MessageTexts().join(u'|').toStdString();
     ASSERT_EQ(shown.size(), 1);
     const QJsonObject book = ReadXlsx(shown[0]);
-    ASSERT_FALSE(book.contains(QStringLiteral("error"))) << book.value(QStringLiteral("error")).toString().toStdString();
-    auto cell = [&](const char* c) { return XlsxCell(book, QString::fromLatin1(c)).value(QStringLiteral("v")).toVariant(); };
+    ASSERT_FALSE(book.contains(QStringLiteral("error")))
+        << book.value(QStringLiteral("error")).toString().toStdString();
+    auto cell = [&](const char* c) {
+        return XlsxCell(book, QString::fromLatin1(c)).value(QStringLiteral("v")).toVariant();
+    };
     EXPECT_EQ(cell("A1").toString(), QStringLiteral("Справка: ") + kNasty);
     EXPECT_EQ(cell("A2").toString(), QStringLiteral("Иванов"));
     EXPECT_DOUBLE_EQ(cell("B2").toDouble(), 1234.56);
@@ -192,8 +196,7 @@ sys.stdout.buffer.write(openpyxl.load_workbook(sys.argv[1])['Оборот']['A1'
     report.Engine.AddParam(QStringLiteral("Заголовок"), kNasty);
     report.Engine.AddDataSource(QStringLiteral("Lst"), QStringLiteral("Lst_range"), report.data.get());
     ASSERT_TRUE(report.PrintEx(false, path, false, false));
-    EXPECT_EQ(QString::fromUtf8(RunPython(backScript, path)),
-              QStringLiteral("Оборотная сторона ") + kNasty);
+    EXPECT_EQ(QString::fromUtf8(RunPython(backScript, path)), QStringLiteral("Оборотная сторона ") + kNasty);
 }
 
 TEST_F(FixedTemplate, a_workbook_built_into_a_named_file_stays_and_opens_only_when_kept_open)
@@ -278,13 +281,14 @@ TEST_F(FixedTemplate, without_a_template_row_printing_says_so_and_the_editor_add
     });
     ASSERT_TRUE(RunXLSimpleReport(report, 7)) << dialogs.MessageTexts().join(u'|').toStdString();
     EXPECT_EQ(mode, 1);
-    const QJsonObject row = QJsonDocument::fromJson(
-                                Scalar(QStringLiteral("SELECT json_build_object('name', Name, 'arm', Arm, 'comm', Comm, "
-                                                      "'version', Version, 'user', UserName, 'tpl', md5(Template))::text "
-                                                      "FROM XLReportHdr"))
-                                    .toString()
-                                    .toUtf8())
-                                .object();
+    const QJsonObject row =
+        QJsonDocument::fromJson(
+            Scalar(QStringLiteral("SELECT json_build_object('name', Name, 'arm', Arm, 'comm', Comm, "
+                                  "'version', Version, 'user', UserName, 'tpl', md5(Template))::text "
+                                  "FROM XLReportHdr"))
+                .toString()
+                .toUtf8())
+            .object();
     EXPECT_EQ(row.value(QStringLiteral("name")).toString(), kName);
     EXPECT_EQ(row.value(QStringLiteral("arm")).toString(), kArm);
     EXPECT_EQ(row.value(QStringLiteral("comm")).toString(), QStringLiteral("Справка о доходах"));
@@ -320,8 +324,13 @@ TEST_F(FixedTemplate, what_the_clerk_saved_in_the_desktop_program_becomes_the_te
         auto& form = static_cast<TFormXLReportSimple&>(d);
         QTest::mouseClick(form.BtnEditTemplate(), Qt::LeftButton);
         ASSERT_FALSE(handed.isEmpty());
-        EXPECT_EQ(ReadXlsx(handed).value(QStringLiteral("cells")).toObject().value(QStringLiteral("A1")).toObject()
-                      .value(QStringLiteral("v")).toString(),
+        EXPECT_EQ(ReadXlsx(handed)
+                      .value(QStringLiteral("cells"))
+                      .toObject()
+                      .value(QStringLiteral("A1"))
+                      .toObject()
+                      .value(QStringLiteral("v"))
+                      .toString(),
                   QStringLiteral("Справка: {Заголовок}"));
         // The clerk changes the heading and saves the workbook there.
         RunPython(R"(
@@ -329,10 +338,12 @@ import sys, openpyxl
 wb = openpyxl.load_workbook(sys.argv[1])
 wb.active['A1'] = 'Новая справка: {Заголовок}'
 wb.save(sys.argv[1])
-)", handed);
+)",
+                  handed);
         QFile file(handed);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(10), QFileDevice::FileModificationTime);
+        file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(10),
+                         QFileDevice::FileModificationTime);
         edited = file.readAll();
         file.close();
         QTest::mouseClick(form.BtnOk(), Qt::LeftButton);

@@ -12,10 +12,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
-#include <QImage>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QImage>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
@@ -41,11 +41,13 @@ protected:
         GetXLReportPoints().RegisterPoint(kPoint, QStringLiteral("Картотека"), 0, {0}, {QStringLiteral("Год")});
         GetXLReportPoints().RegisterPoint(kFormPoint, QStringLiteral("Список"), 0, {0}, {QStringLiteral("Год")}, true);
         GetXLReportPoints().Loaded = false;
-        other = admin.ExecParams(QStringLiteral("INSERT INTO XLReportHdr (Name, Arm, Template) "
-                                                "SELECT 'Второй', 'ZP', Template FROM XLReportHdr WHERE ID=$1 RETURNING ID"),
-                                 {hdr})
-                    .ValueAt(0, 0)
-                    .toInt();
+        other =
+            admin
+                .ExecParams(QStringLiteral("INSERT INTO XLReportHdr (Name, Arm, Template) "
+                                           "SELECT 'Второй', 'ZP', Template FROM XLReportHdr WHERE ID=$1 RETURNING ID"),
+                            {hdr})
+                .ValueAt(0, 0)
+                .toInt();
         admin.ExecParams(QStringLiteral("INSERT INTO XLReportPoint VALUES ('ZP', $1, $3, 'Copies=2'), "
                                         "('ZP', $2, $3, 'Copies=3'), ('ZP', $1, $4, ''), ('BUH', $2, $4, '')"),
                          {hdr, other, kPoint, kFormPoint});
@@ -81,10 +83,7 @@ protected:
                          {a->UserCode(), report});
     }
     // The point's year for every run.
-    static void GiveYear(TXLPointControlItem& item)
-    {
-        item.Params.FindByName(QStringLiteral("Год"))->Value = 2023;
-    }
+    static void GiveYear(TXLPointControlItem& item) { item.Params.FindByName(QStringLiteral("Год"))->Value = 2023; }
     QAction* Find(QMenu* menu, const QString& text)
     {
         for (QAction* a : menu->actions())
@@ -194,10 +193,11 @@ TEST_F(PointMenus, a_button_offers_the_choice_and_remembers_the_last_report)
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(preselected, 1);
     admin.ExecParams(QStringLiteral("DELETE FROM XLReportPoint WHERE RepCode=$1"), {hdr});
-    admin.ExecParams(QStringLiteral("INSERT INTO XLReportPoint VALUES ('ZP', $1, $2, '')"),
-                     {admin.Exec(QStringLiteral("INSERT INTO XLReportHdr (Name, Arm) VALUES ('Третий', 'ZP') RETURNING ID"))
-                          .ValueAt(0, 0),
-                      kPoint});
+    admin.ExecParams(
+        QStringLiteral("INSERT INTO XLReportPoint VALUES ('ZP', $1, $2, '')"),
+        {admin.Exec(QStringLiteral("INSERT INTO XLReportHdr (Name, Arm) VALUES ('Третий', 'ZP') RETURNING ID"))
+             .ValueAt(0, 0),
+         kPoint});
     admin.Exec(QStringLiteral("INSERT INTO TblToTbl (SrcTbl, SrcId, DstTbl, DstId) SELECT 'UsrList', SrcId, "
                               "'XLReportHdr', (SELECT max(ID) FROM XLReportHdr) FROM TblToTbl LIMIT 1"));
     ASSERT_TRUE(GetXLReportPoints().Refresh());
@@ -224,7 +224,8 @@ TEST_F(PointMenus, with_the_run_window_one_report_opens_at_once_and_two_are_only
         d.reject();
     });
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(opened, QStringList{QStringLiteral("TFormXLReport")}) << dialogs.MessageTexts().join(u'|').toStdString() << errorWindow.join(u'|').toStdString();
+    EXPECT_EQ(opened, QStringList{QStringLiteral("TFormXLReport")})
+        << dialogs.MessageTexts().join(u'|').toStdString() << errorWindow.join(u'|').toStdString();
 
     // A second report bound for this workstation: the choice, without the
     // print panel, then the run window.

@@ -6,8 +6,8 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltstring.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/forms/childformavto.h"
+#include "libmain/forms/listoperations.h"
 #include "libmain/print/xlreports/xlexchange.h"
 #include "libmain/print/xlreports/xlreporteditor.h"
 #include "libmain/rights/usrright.h"
@@ -34,9 +34,10 @@ protected:
         XLReportDb::SetUp();
         previousArm = CurArmLabel();
         CurArmLabel() = QStringLiteral("ZP");
-        second = admin.ExecParams(QStringLiteral("INSERT INTO XLReportHdr (Name, Arm, Comm, QueryBefore) "
-                                                 "VALUES ('Отчет 2/итог:А', 'ZP', 'второй', $1) RETURNING ID"),
-                                  {QStringLiteral("SELECT ") + kNasty})
+        second = admin
+                     .ExecParams(QStringLiteral("INSERT INTO XLReportHdr (Name, Arm, Comm, QueryBefore) "
+                                                "VALUES ('Отчет 2/итог:А', 'ZP', 'второй', $1) RETURNING ID"),
+                                 {QStringLiteral("SELECT ") + kNasty})
                      .ValueAt(0, 0)
                      .toInt();
         admin.Exec(QStringLiteral("INSERT INTO XLReportHdr (Name, Arm) VALUES ('Чужой', 'BUH')"));
@@ -78,8 +79,8 @@ TEST_F(ReportList, shows_the_reports_of_this_workstation_and_the_utilities_menu)
     QStringList captions;
     for (int c = 0; c < model->columnCount(); ++c)
         captions << model->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(captions.mid(0, 3),
-              (QStringList{QStringLiteral("Наименование"), QStringLiteral("Активный лист"), QStringLiteral("Макрос до")}));
+    EXPECT_EQ(captions.mid(0, 3), (QStringList{QStringLiteral("Наименование"), QStringLiteral("Активный лист"),
+                                               QStringLiteral("Макрос до")}));
     EXPECT_TRUE(captions.contains(QStringLiteral("Версия")));
     EXPECT_TRUE(list->MultiExportItem()->isVisible());
     EXPECT_TRUE(list->MultiImportItem()->isVisible());
@@ -121,10 +122,12 @@ TEST_F(ReportList, the_marked_reports_go_to_folders_of_their_names_and_come_back
     list->MultiImportItem()->trigger();
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Импорт произведен")});
     EXPECT_EQ(Names(), (QStringList{QStringLiteral("Мой отчет"), QStringLiteral("Отчет 2/итог:А")}));
-    EXPECT_EQ(Count("SELECT count(*) FROM XLReportQry q JOIN XLReportHdr h ON h.ID = q.HdrCode WHERE h.Name = 'Мой отчет'"),
-              2);
-    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT QueryBefore FROM XLReportHdr WHERE Name = 'Отчет 2/итог:А'")).TextAt(0, 0),
-              QStringLiteral("SELECT ") + kNasty);
+    EXPECT_EQ(
+        Count("SELECT count(*) FROM XLReportQry q JOIN XLReportHdr h ON h.ID = q.HdrCode WHERE h.Name = 'Мой отчет'"),
+        2);
+    EXPECT_EQ(
+        admin.Exec(QStringLiteral("SELECT QueryBefore FROM XLReportHdr WHERE Name = 'Отчет 2/итог:А'")).TextAt(0, 0),
+        QStringLiteral("SELECT ") + kNasty);
 
     // A folder without reports says so.
     dialogs.Clear();

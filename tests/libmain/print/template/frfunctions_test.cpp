@@ -73,30 +73,28 @@ INSTANTIATE_TEST_SUITE_P(
         TFuncCase{"", "PADLEFT('abcdef',3,'*')", QString("abcdef")},
         TFuncCase{"", "PADRIGHT(' ab',4,'-')", QString("ab--")},
         TFuncCase{"", "PADCENTER('ab',6,'*')", QString("**ab**")},
-        TFuncCase{"", "PADCENTER('ab',6,' ')", QString("ab    ")},
-        TFuncCase{"", "TRIMLEFT('  ab ')", QString("ab ")}, TFuncCase{"", "TRIMRIGHT('  ab ')", QString("  ab")},
+        TFuncCase{"", "PADCENTER('ab',6,' ')", QString("ab    ")}, TFuncCase{"", "TRIMLEFT('  ab ')", QString("ab ")},
+        TFuncCase{"", "TRIMRIGHT('  ab ')", QString("  ab")},
         // Words.
         TFuncCase{"", "WORDCOUNT(';;a;b;;c;',';')", qint64(3)},
-        TFuncCase{"", "WORDPOSITION(2,' ab  cd',' ')", qint64(6)},
-        TFuncCase{"", "WORDPOSITION(0,'ab',' ')", qint64(0)},
+        TFuncCase{"", "WORDPOSITION(2,' ab  cd',' ')", qint64(6)}, TFuncCase{"", "WORDPOSITION(0,'ab',' ')", qint64(0)},
         TFuncCase{"", "EXTRACTWORD(2,'Иванов, Петр',', ')", QString("Петр")},
-        TFuncCase{"", "EXTRACTWORD(3,'a b',' ')", QString()},
-        TFuncCase{"", "ISWORDPRESENT('b','a,b,c',',')", true}, TFuncCase{"", "ISWORDPRESENT('B','a,b',',')", false},
+        TFuncCase{"", "EXTRACTWORD(3,'a b',' ')", QString()}, TFuncCase{"", "ISWORDPRESENT('b','a,b,c',',')", true},
+        TFuncCase{"", "ISWORDPRESENT('B','a,b',',')", false},
         // Dates by the calendar and the time rule.
         TFuncCase{"", "INCMONTH('31.01.2004',1)", Date(2004, 2, 29)},
         TFuncCase{"", "INCYEAR('29.02.2004',1)", Date(2005, 2, 28)},
         TFuncCase{"", "INCMONTH('15.03.2004',-13)", Date(2003, 2, 15)},
         TFuncCase{"", "INCMONTH('15.01.2004',-1)", Date(2003, 12, 15)},
         TFuncCase{"", "INCDATE('31.01.2004','1;1;1')", Date(2005, 3, 1)},
-        TFuncCase{"", "INCDAY('28.02.2004',2)", Date(2004, 3, 1)},
-        TFuncCase{"", "INCTIME(0.25,'30;0;0;0')", 1.5},
+        TFuncCase{"", "INCDAY('28.02.2004',2)", Date(2004, 3, 1)}, TFuncCase{"", "INCTIME(0.25,'30;0;0;0')", 1.5},
         TFuncCase{"", "INCTIME(0,'-6;0;0;0')", 0.75},
         TFuncCase{"", "FIRSTDAYOFNEXTMONTH('15.12.2003')", Date(2004, 1, 1)},
         TFuncCase{"", "FIRSTDAYOFPREVMONTH('15.01.2004')", Date(2003, 12, 1)},
         TFuncCase{"", "LASTDAYOFPREVMONTH('15.03.2004')", Date(2004, 2, 29)},
         TFuncCase{"", "DAYSPERMONTH(1900,2)", qint64(28)}, TFuncCase{"", "DAYSPERMONTH(2000,2)", qint64(29)},
-        TFuncCase{"", "DAYSPERMONTH(2000,13)", qint64(0)},
-        TFuncCase{"", "ISLEAPYEAR(2100)", false}, TFuncCase{"", "ISLEAPYEAR(2000)", true},
+        TFuncCase{"", "DAYSPERMONTH(2000,13)", qint64(0)}, TFuncCase{"", "ISLEAPYEAR(2100)", false},
+        TFuncCase{"", "ISLEAPYEAR(2000)", true},
         TFuncCase{"", "ISRANGEDATE('01.01.2004','31.01.2004','15.01.2004')", true},
         TFuncCase{"", "ISRANGEDATE('31.01.2004','01.01.2004','15.01.2004')", false},
         TFuncCase{"", "DATETOSTR(INCMONTH('31.01.2004',1))", QString("29.02.2004")},
@@ -147,9 +145,9 @@ TEST(FunctionLibrary, lists_its_functions_in_table_order_with_categories)
 
 TEST(FunctionLibrary, bad_text_stops_the_conversions_that_must_not_guess)
 {
-    for (const char* expr : {"STRTOINT('12a')", "STRTOFLOAT('1.2.3')", "INCDATE('01.01.2004','1;2')",
-                             "INCTIME(0,'1;x;0;0')", "INCMONTH('31.02.2004',1)", "NOSUCHFUNC(1)", "PADLEFT('a',",
-                             "UNKNOWNVAR + 1"}) {
+    for (const char* expr :
+         {"STRTOINT('12a')", "STRTOFLOAT('1.2.3')", "INCDATE('01.01.2004','1;2')", "INCTIME(0,'1;x;0;0')",
+          "INCMONTH('31.02.2004',1)", "NOSUCHFUNC(1)", "PADLEFT('a',", "UNKNOWNVAR + 1"}) {
         TFrEvaluator ev;
         EXPECT_THROW(ev.Evaluate(QString::fromUtf8(expr)), Exception) << expr;
     }

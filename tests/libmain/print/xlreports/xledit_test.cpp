@@ -53,7 +53,10 @@ struct ScriptCase {
 TEST(XLSavePointsScript, writes_the_copies_only_from_two_and_the_own_program_only_when_set)
 {
     const ScriptCase cases[] = {
-        {0, false, "''"}, {1, false, "''"}, {2, false, "'Copies=2'"}, {1, true, "'Separated=1'"},
+        {0, false, "''"},
+        {1, false, "''"},
+        {2, false, "'Copies=2'"},
+        {1, true, "'Separated=1'"},
         {3, true, "'Copies=3;Separated=1'"},
     };
     for (const ScriptCase& c : cases) {

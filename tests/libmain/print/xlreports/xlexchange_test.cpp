@@ -113,7 +113,8 @@ protected:
         return admin
             .ExecParams(
                 QStringLiteral(
-                    "SELECT concat_ws('|', h.Name, h.Arm, h.Title, h.Comm, md5(h.Template), h.QueryBefore, h.QueryAfter, "
+                    "SELECT concat_ws('|', h.Name, h.Arm, h.Title, h.Comm, md5(h.Template), h.QueryBefore, "
+                    "h.QueryAfter, "
                     "(SELECT string_agg(concat_ws(',', q.Ord, q.AliasName, q.RangeName, q.MasterAlias, q.Body, "
                     "  (SELECT m.AliasName FROM XLReportQry m WHERE m.ID = q.ParentID)), ';' ORDER BY q.Ord) "
                     "   FROM XLReportQry q WHERE q.HdrCode = h.ID), "
@@ -125,10 +126,7 @@ protected:
             .TextAt(0, 0);
     }
     int Count(const char* sql) { return admin.Exec(QString::fromUtf8(sql)).ValueAt(0, 0).toInt(); }
-    QStringList Files(const QString& folder)
-    {
-        return QDir(folder).entryList(QDir::Files, QDir::Name);
-    }
+    QStringList Files(const QString& folder) { return QDir(folder).entryList(QDir::Files, QDir::Name); }
 
     QString previousArm;
     QTemporaryDir exchange;
@@ -210,9 +208,10 @@ TEST_F(XLExchange, a_reused_folder_holds_only_the_last_report_and_missing_files_
     ASSERT_TRUE(object->ExportReport(hdr, folder));
     // Another report without parameters into the same folder: the first's
     // parameter file is gone, so the import does not mix them.
-    const int other = admin.Exec(QStringLiteral("INSERT INTO XLReportHdr (Name, Arm) VALUES ('Другой', 'ZP') RETURNING ID"))
-                          .ValueAt(0, 0)
-                          .toInt();
+    const int other =
+        admin.Exec(QStringLiteral("INSERT INTO XLReportHdr (Name, Arm) VALUES ('Другой', 'ZP') RETURNING ID"))
+            .ValueAt(0, 0)
+            .toInt();
     QFile stale(QDir(folder).filePath(QStringLiteral("XLReportFlt.adtg")));
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.close();
@@ -221,8 +220,8 @@ TEST_F(XLExchange, a_reused_folder_holds_only_the_last_report_and_missing_files_
     EXPECT_EQ(Files(folder), QStringList{QStringLiteral("XLReportHdr.xml")});
     dialogs.AnswerMessage(mrYes);
     EXPECT_EQ(second.ImportReport(0, folder), other);
-    EXPECT_EQ(Count("SELECT count(*) FROM XLReportPar p JOIN XLReportHdr h ON h.ID = p.HdrCode WHERE h.Name = 'Другой'"),
-              0);
+    EXPECT_EQ(
+        Count("SELECT count(*) FROM XLReportPar p JOIN XLReportHdr h ON h.ID = p.HdrCode WHERE h.Name = 'Другой'"), 0);
 
     dialogs.Clear();
     const QString empty = Folder(QStringLiteral("empty"));
@@ -257,8 +256,8 @@ void DamageFirstRow(const QString& path, const QString& field, const std::functi
         it.next();
     const QRegularExpressionMatch m = it.next();
     ASSERT_TRUE(m.hasMatch());
-    text.replace(m.capturedStart(), m.capturedLength(), QStringLiteral("<v>") + damage(m.captured(1)) +
-                                                            QStringLiteral("</v>"));
+    text.replace(m.capturedStart(), m.capturedLength(),
+                 QStringLiteral("<v>") + damage(m.captured(1)) + QStringLiteral("</v>"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(text.toUtf8());
 }
@@ -293,7 +292,8 @@ TEST_F(XLExchange, a_damaged_value_refuses_the_import_naming_the_file_the_row_an
         TXLObject into;
         EXPECT_EQ(into.ImportReport(0, folder), 0);
         const QString said = (dialogs.MessageTexts() + errorWindow).join(u'|');
-        EXPECT_TRUE(said.contains(QStringLiteral("Файл ") + QDir::toNativeSeparators(path) + QStringLiteral(", строка ")))
+        EXPECT_TRUE(
+            said.contains(QStringLiteral("Файл ") + QDir::toNativeSeparators(path) + QStringLiteral(", строка ")))
             << said.toStdString();
         EXPECT_TRUE(said.contains(QStringLiteral("(запись 1), поле \"") + c.field + QStringLiteral("\": "),
                                   Qt::CaseInsensitive))
@@ -311,7 +311,8 @@ TEST_F(XLExchange, an_import_that_fails_at_its_last_statement_leaves_nothing)
     admin.Exec(QStringLiteral("DELETE FROM XLReportHdr"));
     admin.Exec(QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS "
                               "$$BEGIN RAISE EXCEPTION 'точка запрещена'; END$$"));
-    admin.Exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON XLReportPoint FOR EACH ROW EXECUTE FUNCTION refuse()"));
+    admin.Exec(
+        QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON XLReportPoint FOR EACH ROW EXECUTE FUNCTION refuse()"));
     TXLObject into;
     EXPECT_EQ(into.ImportReport(0, folder), 0);
     EXPECT_TRUE((dialogs.MessageTexts() + errorWindow).join(u'|').contains(QStringLiteral("точка запрещена")));
@@ -373,7 +374,8 @@ TEST_F(XLExchange, two_clerks_importing_one_report_the_second_is_told_who_was_fi
     ScopedDialogs scoped(racing);
     EXPECT_EQ(onA.ImportReport(0, folder), 0);
     EXPECT_TRUE(deleted);
-    EXPECT_TRUE((dialogs.MessageTexts() + errorWindow).join(u'|').contains(QStringLiteral("удален другим пользователем")));
+    EXPECT_TRUE(
+        (dialogs.MessageTexts() + errorWindow).join(u'|').contains(QStringLiteral("удален другим пользователем")));
     EXPECT_EQ(Count("SELECT count(*) FROM XLReportHdr"), 0);
     EXPECT_EQ(Count("SELECT count(*) FROM XLReportQry"), 0);
 }

@@ -79,11 +79,12 @@ protected:
         admin.ExecParams(QStringLiteral("INSERT INTO emp VALUES (1, 'Иванов', 1234.56), (2, $1, 0.5)"), {kNasty});
         admin.Exec(QStringLiteral("INSERT INTO lines VALUES (1, 10, 'а'), (1, 20, 'б'), (1, 30, 'в'), "
                                   "(2, 1, 'г'), (2, 2, 'д'), (2, 3, 'е'), (3, 99, 'чужая')"));
-        hdr = admin.ExecParams(QStringLiteral("INSERT INTO XLReportHdr (Name, Arm, Template, QueryBefore, QueryAfter) "
-                                              "VALUES ('Мой отчет', 'ZP', $1, "
-                                              "'INSERT INTO runlog VALUES (''before '' || <#Год>)', "
-                                              "'INSERT INTO runlog VALUES (''after'')') RETURNING ID"),
-                               {templateBytes})
+        hdr = admin
+                  .ExecParams(QStringLiteral("INSERT INTO XLReportHdr (Name, Arm, Template, QueryBefore, QueryAfter) "
+                                             "VALUES ('Мой отчет', 'ZP', $1, "
+                                             "'INSERT INTO runlog VALUES (''before '' || <#Год>)', "
+                                             "'INSERT INTO runlog VALUES (''after'')') RETURNING ID"),
+                              {templateBytes})
                   .ValueAt(0, 0)
                   .toInt();
         object = std::make_unique<TXLObject>();

@@ -125,8 +125,8 @@ TEST_F(XLTemplateFunctions, filter_sql_joins_the_fields_the_fixed_condition_and_
     auto* f = static_cast<TFltNumeric*>(number);
     f->SetBoundValue(0, 7);
     f->SetByIndex(0, true);
-    EXPECT_EQ(Expand(QStringLiteral("<#FILTERSQL>")), QStringLiteral("WHERE ") + object->Filters.Filter().GetSql() +
-                                                          QStringLiteral(" AND a=1"));
+    EXPECT_EQ(Expand(QStringLiteral("<#FILTERSQL>")),
+              QStringLiteral("WHERE ") + object->Filters.Filter().GetSql() + QStringLiteral(" AND a=1"));
     EXPECT_EQ(Expand(QStringLiteral("<#FltValue F 0>")), QStringLiteral("7"));
     EXPECT_EQ(Expand(QStringLiteral("<#FilterOn>")), QStringLiteral("1"));
     EXPECT_EQ(Expand(QStringLiteral("<#IsNullSqlValue F P e.Code>")), number->GetSql());
@@ -151,14 +151,15 @@ TEST_F(XLTemplateFunctions, typed_text_reaches_the_server_as_a_literal_and_comes
 TEST(XLDataSetFunctions, a_function_tag_registers_one_column_per_target)
 {
     TXLDataSetFuncData functions;
-    EXPECT_TRUE(functions.AddFunction(QStringLiteral("сумма_прописью"), {QStringLiteral("Sum"), QStringLiteral("SumTxt")}));
+    EXPECT_TRUE(
+        functions.AddFunction(QStringLiteral("сумма_прописью"), {QStringLiteral("Sum"), QStringLiteral("SumTxt")}));
     EXPECT_FALSE(functions.AddFunction(QStringLiteral("РубКоп"), {QStringLiteral("Sum2"), QStringLiteral("sumtxt")}))
         << "the target is taken";
     EXPECT_FALSE(functions.AddFunction(QStringLiteral("РубКоп"), {QStringLiteral("Sum")})) << "two arguments at least";
     EXPECT_FALSE(functions.AddFunction(QStringLiteral("Период_прописью"), {QStringLiteral("B"), QStringLiteral("E")}));
     EXPECT_FALSE(functions.AddFunction(QStringLiteral("Нет_такой"), {QStringLiteral("a"), QStringLiteral("b")}));
-    EXPECT_TRUE(functions.AddFunction(QStringLiteral("Период_прописью"),
-                                      {QStringLiteral("B"), QStringLiteral("E"), QStringLiteral("Per"), QStringLiteral("x")}));
+    EXPECT_TRUE(functions.AddFunction(QStringLiteral("Период_прописью"), {QStringLiteral("B"), QStringLiteral("E"),
+                                                                          QStringLiteral("Per"), QStringLiteral("x")}));
     ASSERT_EQ(functions.Items().size(), 2u);
     EXPECT_EQ(functions.Items()[0].FuncName, QStringLiteral("Сумма_прописью"));
     EXPECT_EQ(functions.Items()[1].SourceField, QStringLiteral("B"));
@@ -180,11 +181,15 @@ TEST(XLDataSetFunctions, computed_columns_write_the_words_of_the_row)
         const char* text;
     };
     const Case cases[] = {
-        {"Вес_прописью", 1.002, {QStringLiteral("Ноль"), QStringLiteral("да"), QStringLiteral("истина")},
+        {"Вес_прописью",
+         1.002,
+         {QStringLiteral("Ноль"), QStringLiteral("да"), QStringLiteral("истина")},
          "Одна тонна 2 килограмма"},
         {"Вес_прописью", 1.002, {}, "Одна тонна 2 кг"},
         {"Вес_прописью", 0.0, {QStringLiteral("-")}, "-"},
-        {"Сумма_прописью", QVariant::fromValue(Currency::Parse(QStringLiteral("1234.56"))), {},
+        {"Сумма_прописью",
+         QVariant::fromValue(Currency::Parse(QStringLiteral("1234.56"))),
+         {},
          "Одна тысяча двести тридцать четыре рубля 56 копеек"},
         {"Сумма_центробанка", 12.0, {}, "12="},
         {"Сумма_центробанка", 12.34, {}, "12-34"},
@@ -203,8 +208,8 @@ TEST(XLDataSetFunctions, computed_columns_write_the_words_of_the_row)
         ASSERT_TRUE(functions.AddFunction(QString::fromUtf8(c.func), QStringList{"v", "t"} + c.args)) << c.func;
         QVariantMap values = row;
         values[QStringLiteral("v")] = c.value;
-        const QString text = TXLDataSetFuncData::Compute(
-            functions.Items()[0], [&](const QString& column) { return values.value(column); });
+        const QString text = TXLDataSetFuncData::Compute(functions.Items()[0],
+                                                         [&](const QString& column) { return values.value(column); });
         EXPECT_EQ(text.trimmed(), QString::fromUtf8(c.text).trimmed()) << c.func;
     }
 }
@@ -225,9 +230,9 @@ TEST(XLDataSetFunctions, a_period_is_written_in_months_only_with_by_month_as_its
     for (const auto& [args, text] : cases) {
         TXLDataSetFuncData functions;
         ASSERT_TRUE(functions.AddFunction(QStringLiteral("Период_прописью"), args));
-        EXPECT_EQ(TXLDataSetFuncData::Compute(functions.Items()[0],
-                                              [&](const QString& column) { return row.value(column); }),
-                  QString::fromUtf8(text))
+        EXPECT_EQ(
+            TXLDataSetFuncData::Compute(functions.Items()[0], [&](const QString& column) { return row.value(column); }),
+            QString::fromUtf8(text))
             << args.join(u' ').toStdString();
     }
 }

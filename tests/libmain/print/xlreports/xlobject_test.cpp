@@ -27,9 +27,15 @@ struct PointOptionsCase {
 TEST(XLPointOptions, reading_the_stored_text_gives_at_least_one_copy_and_the_shared_program_by_default)
 {
     const PointOptionsCase cases[] = {
-        {"", 1, false},          {"Copies=0", 1, false},   {"Copies=abc", 1, false},
-        {"Separated=1", 1, true}, {"Separated=7", 1, true}, {"Separated=x", 1, false},
-        {"Copies=3", 3, false},  {"Copies=3;Separated=1", 3, true}, {"Separated=0;Copies=2", 2, false},
+        {"", 1, false},
+        {"Copies=0", 1, false},
+        {"Copies=abc", 1, false},
+        {"Separated=1", 1, true},
+        {"Separated=7", 1, true},
+        {"Separated=x", 1, false},
+        {"Copies=3", 3, false},
+        {"Copies=3;Separated=1", 3, true},
+        {"Separated=0;Copies=2", 2, false},
     };
     for (const auto& c : cases) {
         const TXLPointOptions o = TXLPointOptions::Decode(QString::fromLatin1(c.text));
@@ -41,7 +47,11 @@ TEST(XLPointOptions, reading_the_stored_text_gives_at_least_one_copy_and_the_sha
 TEST(XLPointOptions, writing_leaves_out_what_is_default)
 {
     const PointOptionsCase cases[] = {
-        {"", 1, false}, {"", 0, false}, {"Copies=3", 3, false}, {"Separated=1", 1, true}, {"Copies=3;Separated=1", 3, true},
+        {"", 1, false},
+        {"", 0, false},
+        {"Copies=3", 3, false},
+        {"Separated=1", 1, true},
+        {"Copies=3;Separated=1", 3, true},
     };
     for (const auto& c : cases) {
         TXLPointOptions o;
@@ -85,7 +95,7 @@ TEST(XLCollections, new_items_take_the_next_id_and_free_names)
 TEST(XLCollections, function_names_are_reserved_in_any_case)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"filtersql", true}, {"FILTERSQL", true},      {"IsNullValue", true}, {"Сумма_прописью", true},
+        {"filtersql", true},      {"FILTERSQL", true}, {"IsNullValue", true}, {"Сумма_прописью", true},
         {"сумма_ПРОПИСЬЮ", true}, {"РубКоп", true},    {"Период", false},     {"FilterSQL2", false},
     };
     for (const auto& [name, reserved] : cases)
@@ -143,9 +153,10 @@ protected:
     }
     QString Rows(const QString& table, const QString& columns)
     {
-        return admin.Exec(QStringLiteral("SELECT coalesce(string_agg(concat_ws(':', ") + columns +
-                          QStringLiteral("), '|' ORDER BY Ord), '') FROM ") + table +
-                          QStringLiteral(" WHERE HdrCode = ") + QString::number(hdr))
+        return admin
+            .Exec(QStringLiteral("SELECT coalesce(string_agg(concat_ws(':', ") + columns
+                  + QStringLiteral("), '|' ORDER BY Ord), '') FROM ") + table + QStringLiteral(" WHERE HdrCode = ")
+                  + QString::number(hdr))
             .TextAt(0, 0);
     }
 
@@ -176,7 +187,7 @@ TEST_F(XLDefinitions, filter_fields_keep_their_kind_settings_through_a_save_and_
         ASSERT_TRUE(object->SaveDefinition()) << dialogs.MessageTexts().join(u'\n').toStdString();
     }
     EXPECT_TRUE(Rows(QStringLiteral("XLReportFlt"), QStringLiteral("Ord, Name, FltType, Required"))
-                    == QStringLiteral("0:Сумма:6:0|1:Даты:17:0|2:Имя:0:1"));
+                == QStringLiteral("0:Сумма:6:0|1:Даты:17:0|2:Имя:0:1"));
     auto object = Loaded();
     ASSERT_EQ(object->Filters.Count(), 3);
     auto* real = dynamic_cast<TCustomFltReal*>(object->Filters.Item(0)->Field);
@@ -324,18 +335,18 @@ TEST_F(XLDefinitions, a_save_that_fails_at_its_last_row_leaves_the_stored_defini
                               "IF NEW.Name = 'Плохой' THEN RAISE EXCEPTION 'отказ'; END IF; RETURN NEW; END $$"));
     admin.Exec(QStringLiteral("CREATE TRIGGER refuse_bad BEFORE INSERT ON XLReportPar FOR EACH ROW "
                               "EXECUTE FUNCTION refuse_bad()"));
-    const QString before = Rows(QStringLiteral("XLReportQry"), QStringLiteral("Ord, AliasName")) + u'/' +
-                           Rows(QStringLiteral("XLReportFlt"), QStringLiteral("Ord, Name")) + u'/' +
-                           Rows(QStringLiteral("XLReportPar"), QStringLiteral("Ord, Name"));
+    const QString before = Rows(QStringLiteral("XLReportQry"), QStringLiteral("Ord, AliasName")) + u'/'
+                           + Rows(QStringLiteral("XLReportFlt"), QStringLiteral("Ord, Name")) + u'/'
+                           + Rows(QStringLiteral("XLReportPar"), QStringLiteral("Ord, Name"));
     auto object = Loaded();
     object->Queries.Item(0)->Name = QStringLiteral("Новый");
     static_cast<TXLQueryItem*>(object->Queries.AddNew())->Name = QStringLiteral("Второй");
     AddParam(*object, QStringLiteral("Плохой"), 0, QString());
     EXPECT_FALSE(object->SaveDefinition());
     EXPECT_FALSE(errorWindow.isEmpty() && dialogs.MessageTexts().isEmpty()) << "the error is shown";
-    const QString after = Rows(QStringLiteral("XLReportQry"), QStringLiteral("Ord, AliasName")) + u'/' +
-                          Rows(QStringLiteral("XLReportFlt"), QStringLiteral("Ord, Name")) + u'/' +
-                          Rows(QStringLiteral("XLReportPar"), QStringLiteral("Ord, Name"));
+    const QString after = Rows(QStringLiteral("XLReportQry"), QStringLiteral("Ord, AliasName")) + u'/'
+                          + Rows(QStringLiteral("XLReportFlt"), QStringLiteral("Ord, Name")) + u'/'
+                          + Rows(QStringLiteral("XLReportPar"), QStringLiteral("Ord, Name"));
     EXPECT_EQ(after, before);
     EXPECT_EQ(before, QStringLiteral("0:Старый/0:Поле/0:Год"));
     EXPECT_EQ(object->Queries.Item(0)->NewID, 0);
@@ -350,8 +361,8 @@ TEST_F(XLDefinitions, a_second_user_saving_while_the_first_saves_is_refused_and_
     }
     // User B is in the middle of a save: the header row is B's.
     b->Connection().Begin();
-    qb->SetSqlText(QStringLiteral("SELECT ID FROM XLReportHdr WHERE ID = ") + QString::number(hdr) +
-                   QStringLiteral(" FOR UPDATE"));
+    qb->SetSqlText(QStringLiteral("SELECT ID FROM XLReportHdr WHERE ID = ") + QString::number(hdr)
+                   + QStringLiteral(" FOR UPDATE"));
     RunQuery(qb.get(), true);
     qb->Close();
     auto object = Loaded();

@@ -7,8 +7,8 @@
 #include "libmain/util/sqltext.h"
 #include "platform/currency.h"
 #include "platform/datetime.h"
-#include "platform/variant.h"
 #include "platform/exception.h"
+#include "platform/variant.h"
 #include "tests/libmain/db/twoconnections.h"
 #include "tests/libmain/print/xlreports/xlfixture.h"
 #include "tests/support/testdatabase.h"
@@ -22,8 +22,8 @@
 
 namespace {
 
-using xltest::kNasty;
 using xltest::kNamesScript;
+using xltest::kNasty;
 using xltest::RunPython;
 
 TEST(XLReportRun, file_names_and_copies_from_what_the_user_typed)
@@ -65,7 +65,8 @@ TEST(XLReportRun, a_masters_value_naming_another_parameter_lets_no_value_out_of_
         literal = SqlValue(QVariant(name == QLatin1String("Name") ? QStringLiteral(":Extra") : extra));
         return true;
     });
-    EXPECT_EQ(out, QStringLiteral("SELECT ':Extra' || '|' || ' || (SELECT max(rolname) FROM pg_roles WHERE rolsuper) || '"));
+    EXPECT_EQ(out,
+              QStringLiteral("SELECT ':Extra' || '|' || ' || (SELECT max(rolname) FROM pg_roles WHERE rolsuper) || '"));
     TestDatabase db;
     EXPECT_EQ(db.Connection().Exec(out).TextAt(0, 0), QStringLiteral(":Extra|") + extra);
 }
@@ -86,8 +87,8 @@ TEST(XLReportRun, a_template_in_the_old_binary_format_is_refused_with_advice)
 // new workbook as wb and the active sheet as ws.
 TXlsxTemplate MadeByReader(const char* lines, const QString& path)
 {
-    const QByteArray script =
-        QByteArray("import sys, openpyxl\nwb = openpyxl.Workbook()\nws = wb.active\n") + lines + "\nwb.save(sys.argv[1])\n";
+    const QByteArray script = QByteArray("import sys, openpyxl\nwb = openpyxl.Workbook()\nws = wb.active\n") + lines
+                              + "\nwb.save(sys.argv[1])\n";
     RunPython(script.constData(), path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -123,7 +124,8 @@ ws.oddHeader.center.text = 'от {Дата}'
 ws.oddFooter.left.text = '{подпись}'
 ws.oddFooter.right.text = '{Нет} {Data.Field} &P'
 wb.create_sheet('Второй').evenFooter.left.text = 'Второй {Подпись}'
-)", path);
+)",
+                                          path);
     TFooterValues values;
     EXPECT_TRUE(workbook.FillPageHeaders(values));
     const QString out = dir.filePath(QStringLiteral("out.xlsx"));
@@ -134,7 +136,9 @@ wb = openpyxl.load_workbook(sys.argv[1])
 a, b = wb.worksheets
 print(json.dumps([a.oddHeader.center.text, a.oddFooter.left.text, a.oddFooter.right.text, b.evenFooter.left.text],
                  ensure_ascii=False))
-)", out)).trimmed();
+)",
+                                                     out))
+                             .trimmed();
     const QString signedBy = QString(kNasty).replace(u'&', QStringLiteral("&&")) + QStringLiteral(" && <Ко>");
     EXPECT_EQ(QJsonDocument::fromJson(read.toUtf8()).array(),
               (QJsonArray{QStringLiteral("от 05.03.2012"), signedBy, QStringLiteral("{Нет} {Data.Field} &P"),
@@ -196,7 +200,8 @@ TEST(XLReportRun, an_amount_inside_a_text_cell_keeps_its_digits)
     TXlsxTemplate workbook = MadeByReader(R"(
 ws['A1'] = 'Сумма: {Сумма} руб. на {Дата}'
 ws['A2'] = '{Сумма}'
-)", path);
+)",
+                                          path);
     TAmountValue values;
     const QString out = dir.filePath(QStringLiteral("out.xlsx"));
     workbook.Fill({}, values, out);
@@ -204,10 +209,13 @@ ws['A2'] = '{Сумма}'
 import sys, json, openpyxl
 ws = openpyxl.load_workbook(sys.argv[1]).active
 print(json.dumps([ws['A1'].value, ws['A2'].value], ensure_ascii=False))
-)", out)).trimmed();
+)",
+                                                     out))
+                             .trimmed();
     const QJsonArray cells = QJsonDocument::fromJson(read.toUtf8()).array();
     ASSERT_EQ(cells.size(), 2) << read.toStdString();
-    EXPECT_EQ(cells[0].toString(), QStringLiteral("Сумма: 1") + QChar(0x00A0) + QStringLiteral("500,50 руб. на 05.03.2012"));
+    EXPECT_EQ(cells[0].toString(),
+              QStringLiteral("Сумма: 1") + QChar(0x00A0) + QStringLiteral("500,50 руб. на 05.03.2012"));
     EXPECT_DOUBLE_EQ(cells[1].toDouble(), 1500.5);
 }
 
@@ -227,7 +235,8 @@ TEST_F(XLReportRuns, a_master_with_details_fills_its_band_once_per_row_with_the_
     EXPECT_FALSE(QDir(folder).exists()) << "the run's temporary folder goes with it";
     EXPECT_EQ(Log(), QStringLiteral("before 2024|after"));
     const QJsonObject book = ReadXlsx(path);
-    ASSERT_FALSE(book.contains(QStringLiteral("error"))) << book.value(QStringLiteral("error")).toString().toStdString();
+    ASSERT_FALSE(book.contains(QStringLiteral("error")))
+        << book.value(QStringLiteral("error")).toString().toStdString();
     EXPECT_EQ(Cell(book, "A1"), QStringLiteral("Отчет за 2024 год"));
     EXPECT_EQ(Cell(book, "A2"), QStringLiteral("Иванов"));
     EXPECT_EQ(XlsxCell(book, QStringLiteral("B2")).value(QStringLiteral("t")).toString(), QStringLiteral("n"));

@@ -36,9 +36,9 @@ void DeclareSize(QByteArray& zip, const QString& part, quint32 size)
 
 TEST(XlsxTemplateReading, the_smallest_workbook_is_taken_with_its_names)
 {
-    const QByteArray bytes = ZipParts(MinimalWorkbookParts(
-        "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>{Emp.Name}</t></is></c></row>",
-        "<definedName name=\"Emp_Range\">'Лист1'!$1:$1</definedName>"));
+    const QByteArray bytes =
+        ZipParts(MinimalWorkbookParts("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>{Emp.Name}</t></is></c></row>",
+                                      "<definedName name=\"Emp_Range\">'Лист1'!$1:$1</definedName>"));
     TXlsxTemplate workbook(bytes);
     EXPECT_EQ(workbook.DefinedNames(), QStringList{QStringLiteral("Emp_Range")});
     EXPECT_FALSE(workbook.HasMacros());
@@ -65,8 +65,8 @@ TEST(XlsxTemplateReading, a_part_declared_larger_or_smaller_than_it_is_is_refuse
         QByteArray huge = whole;
         DeclareSize(huge, kSheet, 3400u * 1024 * 1024);
         const QString tooLarge = Refusal(huge);
-        EXPECT_TRUE(tooLarge.startsWith(QStringLiteral("Шаблон отчета поврежден или слишком велик: часть ") + kSheet +
-                                        QStringLiteral(" занимает 3400 МБ")))
+        EXPECT_TRUE(tooLarge.startsWith(QStringLiteral("Шаблон отчета поврежден или слишком велик: часть ") + kSheet
+                                        + QStringLiteral(" занимает 3400 МБ")))
             << tooLarge.toStdString();
         QByteArray small = whole;
         DeclareSize(small, kSheet, 10);

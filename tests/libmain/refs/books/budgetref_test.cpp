@@ -49,7 +49,10 @@ protected:
         SetCurBudCode(0);
         BooksWithSettings::TearDown();
     }
-    QString Stored() const { return settings->ReadString(QStringLiteral("Type budget"), QStringLiteral("Code"), QStringLiteral("none")); }
+    QString Stored() const
+    {
+        return settings->ReadString(QStringLiteral("Type budget"), QStringLiteral("Code"), QStringLiteral("none"));
+    }
 };
 
 } // namespace
@@ -120,12 +123,14 @@ TEST_F(CurrentBudget, the_record_source_hears_a_change_only_when_the_code_differ
 
 TEST_F(CurrentBudget, the_budget_book_knows_whether_its_table_keeps_a_closing_date)
 {
-    std::unique_ptr<TBudgetRef> book(CreateRef<TBudgetRef>(a->RefList, QStringLiteral("Budzh"), QStringLiteral("Бюджеты")));
+    std::unique_ptr<TBudgetRef> book(
+        CreateRef<TBudgetRef>(a->RefList, QStringLiteral("Budzh"), QStringLiteral("Бюджеты")));
     EXPECT_TRUE(book->HasDateClose());
     EXPECT_TRUE(book->LocateCode(2));
     EXPECT_EQ(book->GetRecName(), QStringLiteral("Областной"));
     admin.Exec(QStringLiteral("ALTER TABLE BuhSrcFin DROP COLUMN DateClose"));
-    std::unique_ptr<TBudgetRef> older(CreateRef<TBudgetRef>(b->RefList, QStringLiteral("Budzh"), QStringLiteral("Бюджеты")));
+    std::unique_ptr<TBudgetRef> older(
+        CreateRef<TBudgetRef>(b->RefList, QStringLiteral("Budzh"), QStringLiteral("Бюджеты")));
     EXPECT_FALSE(older->HasDateClose());
 }
 
@@ -138,15 +143,16 @@ protected:
     void SetUp() override
     {
         BooksWithSettings::SetUp();
-        admin.Exec(QStringLiteral("CREATE TABLE SrcRows (Id int, Kind int, Kinds int);"
-                                  "INSERT INTO SrcRows VALUES (1, 1, 1), (2, 2, 3), (3, 3, 4), (4, 0, 0), (5, NULL, 6)"));
+        admin.Exec(
+            QStringLiteral("CREATE TABLE SrcRows (Id int, Kind int, Kinds int);"
+                           "INSERT INTO SrcRows VALUES (1, 1, 1), (2, 2, 3), (3, 3, 4), (4, 0, 0), (5, NULL, 6)"));
     }
     QList<int> Ids(TDBFlt& filter)
     {
         const QString where = filter.GetSql();
-        const PgResult r = admin.Exec(QStringLiteral("SELECT Id FROM SrcRows") +
-                                      (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where) +
-                                      QStringLiteral(" ORDER BY Id"));
+        const PgResult r = admin.Exec(QStringLiteral("SELECT Id FROM SrcRows")
+                                      + (where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + where)
+                                      + QStringLiteral(" ORDER BY Id"));
         QList<int> ids;
         for (int i = 0; i < r.RowCount(); ++i)
             ids << r.TextAt(i, 0).toInt();
@@ -193,8 +199,8 @@ TEST_F(SrcFinFields, a_kind_column_shows_the_kinds_names_and_nothing_for_other_n
     QStringList texts;
     for (int row = 0; row < qa->RowCount(); ++row)
         texts << qa->RowText(row, 1);
-    EXPECT_EQ(texts, (QStringList{QStringLiteral("Бюджет"), QStringLiteral("ПД"), QStringLiteral("ЦС и БП"),
-                                  QString(), QString()}));
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("Бюджет"), QStringLiteral("ПД"), QStringLiteral("ЦС и БП"), QString(),
+                                  QString()}));
 }
 
 TEST_F(SrcFinFields, budget_fields_choose_from_their_books_appended_at_the_end)
@@ -205,8 +211,8 @@ TEST_F(SrcFinFields, budget_fields_choose_from_their_books_appended_at_the_end)
     ASSERT_NE(budget, nullptr);
     EXPECT_EQ(budget->objectName(), QStringLiteral("FltBudget"));
     EXPECT_TRUE(budget->Title().startsWith(QStringLiteral("Бюджет")));
-    TFltSelect* kbk = AddFltBudgetLook(filter, nullptr, QStringLiteral("Kbk"), QStringLiteral("КБК"),
-                                       QStringLiteral("FltKbk"));
+    TFltSelect* kbk =
+        AddFltBudgetLook(filter, nullptr, QStringLiteral("Kbk"), QStringLiteral("КБК"), QStringLiteral("FltKbk"));
     ASSERT_NE(kbk, nullptr);
     EXPECT_TRUE(kbk->ByShifr);
     EXPECT_EQ(kbk->objectName(), QStringLiteral("FltKbk"));

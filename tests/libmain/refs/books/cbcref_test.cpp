@@ -37,15 +37,15 @@ protected:
                                         " (3, $3, 'Семнадцать', 0, now() + interval '1 year')"),
                          {Code(20, '1'), Code(23, '2'), Code(17, '3')});
     }
-    template <class Book> std::unique_ptr<TCustomRef> Make()
+    template <class Book>
+    std::unique_ptr<TCustomRef> Make()
     {
         return std::unique_ptr<TCustomRef>(CreateRef<Book>(a->RefList, QStringLiteral("CBC"), kCaption));
     }
     // The keys of the rows a condition selects, in order.
     QString Keys(const QString& where)
     {
-        return admin
-            .Exec(QStringLiteral("SELECT string_agg(Id::text, ',' ORDER BY Id) FROM CBCRef Ref WHERE ") + where)
+        return admin.Exec(QStringLiteral("SELECT string_agg(Id::text, ',' ORDER BY Id) FROM CBCRef Ref WHERE ") + where)
             .TextAt(0, 0);
     }
     QString Column(const QString& column)
@@ -72,8 +72,11 @@ protected:
     }
     static QList<DbfColumn> Columns()
     {
-        return {{QStringLiteral("GLAVA"), 3},  {QStringLiteral("PODRAZDEL"), 4}, {QStringLiteral("STATIA"), 7},
-                {QStringLiteral("VID"), 3},    {QStringLiteral("NAME"), 60}};
+        return {{QStringLiteral("GLAVA"), 3},
+                {QStringLiteral("PODRAZDEL"), 4},
+                {QStringLiteral("STATIA"), 7},
+                {QStringLiteral("VID"), 3},
+                {QStringLiteral("NAME"), 60}};
     }
     static QList<QStringList> Rows()
     {
@@ -129,7 +132,8 @@ TEST_F(CbcBooks, books_45_and_46_offer_only_codes_of_twenty_and_of_twenty_three_
         // The book's alias, if any, stands in the query under "Ref".
         if (!c.book->Alias.isEmpty())
             where.replace(c.book->AliasPrefix(), QStringLiteral("Ref."));
-        EXPECT_EQ(Keys(where.isEmpty() ? QStringLiteral("true") : where), QString::fromLatin1(c.keys)) << where.toStdString();
+        EXPECT_EQ(Keys(where.isEmpty() ? QStringLiteral("true") : where), QString::fromLatin1(c.keys))
+            << where.toStdString();
     }
     // The same through the book's own look-up by shifr.
     EXPECT_EQ(Make<TCbc20Ref>()->FindByShifr(Code(20, '1'), true), 0);
@@ -230,7 +234,8 @@ TEST_F(CbcLoader, a_truncated_file_imports_nothing_and_says_where_it_broke)
     EXPECT_FALSE(LoadCbcFile(File(whole.left(whole.size() - 20)), false));
     EXPECT_EQ(Column(QStringLiteral("Id")), QString());
     ASSERT_EQ(dialogs.MessageTexts().size(), 1);
-    EXPECT_TRUE(dialogs.MessageTexts().front().contains(QStringLiteral("запись 3 из 3"))) << dialogs.MessageTexts().front().toStdString();
+    EXPECT_TRUE(dialogs.MessageTexts().front().contains(QStringLiteral("запись 3 из 3")))
+        << dialogs.MessageTexts().front().toStdString();
     EXPECT_FALSE(dialogs.MessageTexts().front().contains(QStringLiteral("Загрузка закончена")));
 }
 

@@ -50,8 +50,8 @@ TEST_P(TwoUsersAdding, at_the_same_moment_get_different_keys)
     std::unique_ptr<TTableRec> second = c.make(QStringLiteral("B"));
     for (TTableRec* rec : {first.get(), second.get()}) {
         rec->Clear();
-        rec->FieldByName(QStringLiteral("Name"))->SetAsString(rec == first.get() ? QStringLiteral("Первый")
-                                                                                   : QStringLiteral("Второй"));
+        rec->FieldByName(QStringLiteral("Name"))
+            ->SetAsString(rec == first.get() ? QStringLiteral("Первый") : QStringLiteral("Второй"));
     }
     {
         // The first user's row is not committed yet while the second adds.
@@ -66,10 +66,11 @@ TEST_P(TwoUsersAdding, at_the_same_moment_get_different_keys)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Name, ',' ORDER BY Name) FROM %1").arg(QLatin1String(c.table)))
                   .toString(),
               QStringLiteral("Второй,Первый"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM %1 WHERE %2=%3").arg(QLatin1String(c.table), QLatin1String(c.key))
-                         .arg(k1))
-                  .toString(),
-              QStringLiteral("Первый"));
+    EXPECT_EQ(
+        Scalar(
+            QStringLiteral("SELECT Name FROM %1 WHERE %2=%3").arg(QLatin1String(c.table), QLatin1String(c.key)).arg(k1))
+            .toString(),
+        QStringLiteral("Первый"));
 }
 
 INSTANTIATE_TEST_SUITE_P(CommonBooks, TwoUsersAdding, ::testing::ValuesIn(kKeyCases),
@@ -88,8 +89,18 @@ protected:
                                   "INSERT INTO Firm (code, name, DefRWS) VALUES (10, 'Ромашка', 1), (11, 'Лютик', 2);"
                                   "INSERT INTO RefFirmRWS (FrmCode, RWSCode) VALUES (10, 1), (11, 1), (11, 2)"));
     }
-    QString Links() { return Scalar(QStringLiteral("SELECT string_agg(FrmCode || ':' || RWSCode, ',' ORDER BY FrmCode, RWSCode) FROM RefFirmRWS")).toString(); }
-    QString Defaults() { return Scalar(QStringLiteral("SELECT string_agg(code || ':' || DefRWS, ',' ORDER BY code) FROM Firm")).toString(); }
+    QString Links()
+    {
+        return Scalar(
+                   QStringLiteral(
+                       "SELECT string_agg(FrmCode || ':' || RWSCode, ',' ORDER BY FrmCode, RWSCode) FROM RefFirmRWS"))
+            .toString();
+    }
+    QString Defaults()
+    {
+        return Scalar(QStringLiteral("SELECT string_agg(code || ':' || DefRWS, ',' ORDER BY code) FROM Firm"))
+            .toString();
+    }
 };
 
 } // namespace

@@ -64,9 +64,8 @@ protected:
     int Consolidate(TFormCorrectRef* w, bool cancel = false)
     {
         ModalSteps user;
-        user.Then(QStringLiteral("FormMergeRef"), [cancel](QWidget* d) {
-            QTest::keyClick(d, cancel ? Qt::Key_F10 : Qt::Key_F2);
-        });
+        user.Then(QStringLiteral("FormMergeRef"),
+                  [cancel](QWidget* d) { QTest::keyClick(d, cancel ? Qt::Key_F10 : Qt::Key_F2); });
         user.Start();
         if (!cancel)
             dialogs.AnswerMessage(mrYes);
@@ -76,10 +75,10 @@ protected:
     QString State()
     {
         return admin
-            .Exec(QStringLiteral(
-                "SELECT (SELECT string_agg(city::text, ',' ORDER BY id) FROM orders) || ' | ' ||"
-                " (SELECT string_agg(code || ':' || del, ',' ORDER BY code) FROM reference) || ' | ' ||"
-                " (SELECT count(*) FROM LwTablesLink)"))
+            .Exec(
+                QStringLiteral("SELECT (SELECT string_agg(city::text, ',' ORDER BY id) FROM orders) || ' | ' ||"
+                               " (SELECT string_agg(code || ':' || del, ',' ORDER BY code) FROM reference) || ' | ' ||"
+                               " (SELECT count(*) FROM LwTablesLink)"))
             .ValueAt(0, 0)
             .toString();
     }
@@ -214,6 +213,7 @@ TEST_F(CorrectRefWindow, a_duplicate_another_user_folded_first_is_refused_and_no
     EXPECT_EQ(afterA, QStringLiteral("1,1,3,4,1 | 1:0,2:2,3:0,4:0,5:0 | 1"));
     EXPECT_EQ(Consolidate(windowB.get()), 1);
     EXPECT_EQ(State(), afterA) << "B's fold of C3 is not kept without C2";
-    EXPECT_TRUE(dialogs.Calls().last().text.contains(QStringLiteral("(Код: 2)"))) << dialogs.Calls().last().text.toStdString();
+    EXPECT_TRUE(dialogs.Calls().last().text.contains(QStringLiteral("(Код: 2)")))
+        << dialogs.Calls().last().text.toStdString();
     EXPECT_FALSE(windowB->Consolidated());
 }

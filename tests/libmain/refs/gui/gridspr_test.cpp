@@ -1,7 +1,7 @@
 #include "libmain/refs/gui/gridspr.h"
 
-#include "libmain/filter/dbflt.h"
 #include "libmain/db/sortorder.h"
+#include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltinilist.h"
 #include "libmain/forms/lwformlist.h"

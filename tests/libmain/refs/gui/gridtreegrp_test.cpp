@@ -376,19 +376,18 @@ TEST_P(StaleGroupMove, is_refused_when_another_user_moved_the_row_or_the_target_
     } catch (const Exception& e) {
         EXPECT_EQ(e.Message(), QString::fromUtf8(GetParam().message));
     }
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(shifr || '=' || path, ',' ORDER BY code) FROM grpbook"))
-                  .toString(),
-              before);
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(shifr || '=' || path, ',' ORDER BY code) FROM grpbook")).toString(),
+        before);
     EXPECT_EQ(Orphans(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    GroupTree, StaleGroupMove,
-    ::testing::Values(
-        StaleMoveCase{"the_group_moved_elsewhere",
-                        "UPDATE grpbook SET path='\\C\\' WHERE code=2;"
-                        " UPDATE grpbook SET path='\\C\\B\\' WHERE path='\\A\\B\\'",
-                        "Запись изменена другим пользователем. Обновите список."},
-        StaleMoveCase{"the_target_moved_elsewhere", "UPDATE grpbook SET path='\\C\\' WHERE code=20",
-                        "Группа изменена другим пользователем. Обновите список."}),
-    PrintedCaseName());
+INSTANTIATE_TEST_SUITE_P(GroupTree, StaleGroupMove,
+                         ::testing::Values(StaleMoveCase{"the_group_moved_elsewhere",
+                                                         "UPDATE grpbook SET path='\\C\\' WHERE code=2;"
+                                                         " UPDATE grpbook SET path='\\C\\B\\' WHERE path='\\A\\B\\'",
+                                                         "Запись изменена другим пользователем. Обновите список."},
+                                           StaleMoveCase{"the_target_moved_elsewhere",
+                                                         "UPDATE grpbook SET path='\\C\\' WHERE code=20",
+                                                         "Группа изменена другим пользователем. Обновите список."}),
+                         PrintedCaseName());

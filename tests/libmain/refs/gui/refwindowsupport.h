@@ -61,9 +61,8 @@ private:
     QPointer<QWidget> last_;
     int done_ = 0;
     // The window of the next step is the steps' to answer.
-    ModalWatchdog::Plan plan_{[this](QWidget* w) {
-        return w != last_ && !steps_.empty() && w->objectName() == steps_.front().name;
-    }};
+    ModalWatchdog::Plan plan_{
+        [this](QWidget* w) { return w != last_ && !steps_.empty() && w->objectName() == steps_.front().name; }};
 };
 
 // Reference-book windows over the real server: books of session A, a

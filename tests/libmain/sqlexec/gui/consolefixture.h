@@ -57,7 +57,8 @@ protected:
         a->SetAliasName(QStringLiteral("Good"));
         a->Open();
         admin.Exec(QStringLiteral("CREATE TABLE person (id int PRIMARY KEY, name varchar(30), photo bytea)"));
-        admin.Exec(QStringLiteral("INSERT INTO person VALUES (1, 'Иванов', '\\x01'), (2, NULL, NULL), (3, 'Петров', NULL)"));
+        admin.Exec(
+            QStringLiteral("INSERT INTO person VALUES (1, 'Иванов', '\\x01'), (2, NULL, NULL), (3, 'Петров', NULL)"));
         admin.Exec(QStringLiteral("CREATE TABLE dept (code int PRIMARY KEY, title varchar(40) NOT NULL)"));
         admin.Exec(QStringLiteral("INSERT INTO dept VALUES (10, 'Бухгалтерия')"));
         previousRunner = SetSqlDialogRunner([this](QDialog& d) {
@@ -84,10 +85,7 @@ protected:
         SetUserSettings(nullptr);
         TwoConnections::TearDown();
     }
-    virtual QString AliasFileText() const
-    {
-        return QStringLiteral("[Good]\nServer=x\n[Bad]\nServer=x\n");
-    }
+    virtual QString AliasFileText() const { return QStringLiteral("[Good]\nServer=x\n[Bad]\nServer=x\n"); }
 
     // The console as ShowSqlConsole makes it, shown as a free window.
     TformSqlExec* Open(bool aliasChoice = false)

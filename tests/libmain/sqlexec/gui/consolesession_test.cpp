@@ -180,7 +180,8 @@ TEST_F(ReadOnlyConsole, holds_nobody_up_with_a_lock_or_a_statement_that_never_en
 {
     OpenAsUser();
     auto freeForOthers = [&](const QString& key) {
-        const bool taken = admin.Exec(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(key)).ValueAt(0, 0).toBool();
+        const bool taken =
+            admin.Exec(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(key)).ValueAt(0, 0).toBool();
         if (taken)
             admin.Exec(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(key));
         return taken;
@@ -212,17 +213,17 @@ TEST_F(ReadOnlyConsole, holds_nobody_up_with_a_lock_or_a_statement_that_never_en
     // does not lift the limit for the statements after it.
     window->Runner().ReadOnlyBatchTimeoutMs = 300;
     Run(QStringLiteral("SET statement_timeout = 0;\nSELECT pg_sleep(600)"));
-    EXPECT_TRUE(Result().contains(QStringLiteral("statement timeout")) ||
-                Result().contains(QStringLiteral("тайм-аут")) || Result().contains(QStringLiteral("время ожидания")))
+    EXPECT_TRUE(Result().contains(QStringLiteral("statement timeout")) || Result().contains(QStringLiteral("тайм-аут"))
+                || Result().contains(QStringLiteral("время ожидания")))
         << Result().toStdString();
     EXPECT_FALSE(SqlExecDatabase()->Connection().InTransaction());
     // The limit is the whole batch's: statements each shorter than it,
     // together longer, do not all run.
     window->Runner().ReadOnlyBatchTimeoutMs = 1000;
     Run(QStringLiteral("SELECT pg_sleep(0.6);\nSELECT pg_sleep(0.6);\nSELECT 'третий' AS s"));
-    EXPECT_TRUE(Result().contains(QStringLiteral("statement timeout")) ||
-                Result().contains(QStringLiteral("тайм-аут")) || Result().contains(QStringLiteral("время ожидания")) ||
-                Result().contains(QStringLiteral("Время выполнения пакета истекло")))
+    EXPECT_TRUE(Result().contains(QStringLiteral("statement timeout")) || Result().contains(QStringLiteral("тайм-аут"))
+                || Result().contains(QStringLiteral("время ожидания"))
+                || Result().contains(QStringLiteral("Время выполнения пакета истекло")))
         << Result().toStdString();
     EXPECT_FALSE(Result().contains(QStringLiteral("третий"))) << Result().toStdString();
     window->Runner().ReadOnlyBatchTimeoutMs = 120000;

@@ -53,8 +53,9 @@ TEST_F(SqlConsoleTest, ctrl_e_runs_the_batches_and_shows_each_set_of_rows_as_a_g
               QStringLiteral("Бухгалтерия"));
     EXPECT_EQ(Page(), kGridPage);
     EXPECT_EQ(window->Pages()->tabText(kTextPage), QStringLiteral("Сообщения"));
-    EXPECT_EQ(Result(), QStringLiteral("(3 row(s) affected)\n\n(1 row(s) affected)\n\n%1")
-                            .arg(QString::fromLatin1(kSqlNoDataMessage)));
+    EXPECT_EQ(
+        Result(),
+        QStringLiteral("(3 row(s) affected)\n\n(1 row(s) affected)\n\n%1").arg(QString::fromLatin1(kSqlNoDataMessage)));
     EXPECT_EQ(admin.Exec(QStringLiteral("SELECT title FROM dept")).ValueAt(0, 0).toString(), QStringLiteral("Касса"));
     // The run leaves the query closed and empty; the entry shows its position and first line.
     EXPECT_FALSE(window->Query().Active());
@@ -246,8 +247,9 @@ TEST_F(SqlConsoleTest, creation_scripts_of_the_ticked_tables_go_into_the_editor_
     // On another database the script makes the same tables.
     admin.Exec(QStringLiteral("DROP TABLE dept; DROP TABLE person"));
     Execute();
-    EXPECT_EQ(admin.Exec(QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE table_name IN "
-                                        "('dept', 'person')"))
+    EXPECT_EQ(admin
+                  .Exec(QStringLiteral("SELECT count(*) FROM information_schema.columns WHERE table_name IN "
+                                       "('dept', 'person')"))
                   .ValueAt(0, 0)
                   .toInt(),
               5);
@@ -329,10 +331,7 @@ TEST_F(SqlConsoleTest, the_status_bar_follows_the_caret_changes_and_insert_mode)
 
 class SqlConsoleRefreshAlias : public SqlConsoleTest {
 protected:
-    QString AliasFileText() const override
-    {
-        return QStringLiteral("[Good]\nServer=x\n[<Обновить>]\nServer=x\n");
-    }
+    QString AliasFileText() const override { return QStringLiteral("[Good]\nServer=x\n[<Обновить>]\nServer=x\n"); }
 };
 
 TEST_F(SqlConsoleRefreshAlias, an_alias_named_like_the_refresh_entry_changes_it)

@@ -12,9 +12,9 @@
 #include <QComboBox>
 #include <QLayout>
 #include <QLineEdit>
-#include <QVBoxLayout>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace {

@@ -50,7 +50,8 @@ TEST_F(SearchDialog, ok_takes_the_typed_text_and_options_and_puts_the_text_on_to
     EXPECT_TRUE(dialog.SearchWholeWords());
     EXPECT_TRUE(dialog.SearchBackwards());
     EXPECT_FALSE(dialog.SearchRegularExpression());
-    EXPECT_EQ(dialog.SearchHistory(), (QStringList{QStringLiteral("select"), QStringLiteral("FROM"), QStringLiteral("WHERE")}));
+    EXPECT_EQ(dialog.SearchHistory(),
+              (QStringList{QStringLiteral("select"), QStringLiteral("FROM"), QStringLiteral("WHERE")}));
 }
 
 TEST_F(SearchDialog, a_text_from_the_history_moves_to_the_top_and_is_not_listed_twice)

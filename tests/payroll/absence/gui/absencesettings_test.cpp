@@ -8,8 +8,8 @@
 #include "payroll/core/payrollcommands.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/libmain/refs/refregsnapshot.h"
-#include "tests/payroll/work/gui/wizardplay.h"
 #include "tests/payroll/work/gui/mainformclerk.h"
+#include "tests/payroll/work/gui/wizardplay.h"
 #include "tests/support/shots.h"
 
 #include <QAbstractItemModel>
@@ -96,7 +96,6 @@ protected:
         EXPECT_EQ(user.Done(), 1);
     }
     QString Value(const QString& sql) { return Scalar(sql); }
-
 };
 
 } // namespace
@@ -122,7 +121,8 @@ TEST_F(AbsenceSettingsClerk, the_vacation_list_marks_only_codes_that_count_holid
     EXPECT_TRUE(list->windowTitle().startsWith(QStringLiteral("Настройка отпускных")));
     EXPECT_EQ(Headers(list).value(3), QStringLiteral("Вкл.празд."));
     // A code with no calendar is still a vacation code.
-    EXPECT_EQ(Rows(list), (QStringList{QStringLiteral("500|Отпуск|Пятидневка|*"), QStringLiteral("501|Отпуск учебный||")}));
+    EXPECT_EQ(Rows(list),
+              (QStringList{QStringLiteral("500|Отпуск|Пятидневка|*"), QStringLiteral("501|Отпуск учебный||")}));
     Shot(*list, "gridotpset");
 }
 

@@ -2,25 +2,25 @@
 
 #include "libmain/comp/lwdbgridview.h"
 #include "libmain/forms/listoperations.h"
-#include "payroll/absence/gui/gridclcval.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/print/gui/officefiles.h"
 #include "libmain/util/dates.h"
+#include "payroll/absence/gui/gridclcval.h"
 #include "payroll/calc/gui/formcalc.h"
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/libmain/print/engine/printfixture.h"
 #include "tests/libmain/print/xlreports/xlfixture.h"
 #include "tests/support/modalwatchdog.h"
-#include "tests/support/xlsxread.h"
 #include "tests/support/shots.h"
+#include "tests/support/xlsxread.h"
 
 #include <QAbstractButton>
-#include <QHeaderView>
 #include <QComboBox>
-#include <QTimer>
+#include <QHeaderView>
 #include <QMenu>
-#include <QToolButton>
 #include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -126,8 +126,7 @@ TEST_F(AbsenceCards, a_vacation_counts_its_days_and_keeps_its_flags)
     // 4..11 March less the weekend: the calendar's 8th keeps its norm (a
     // working day counts by its norm, not by the holiday mark).
     EXPECT_EQ(workDays, QStringLiteral("6"));
-    EXPECT_EQ(Row(QStringLiteral("BegDate, EndDate, pDays, ZdPrz"), 206),
-              QStringLiteral("2024-03-04|2024-03-11|6|29"));
+    EXPECT_EQ(Row(QStringLiteral("BegDate, EndDate, pDays, ZdPrz"), 206), QStringLiteral("2024-03-04|2024-03-11|6|29"));
 }
 
 // "Продолжение": the choice lists the employee's other documents of the
@@ -316,9 +315,12 @@ TEST_F(AbsenceCards, the_values_workbook_is_built_from_the_users_template)
     SetTodayClock(nullptr);
     ASSERT_EQ(opened.size(), 1) << Messages().join(u';').toStdString();
     const QJsonObject book = ReadXlsx(opened[0]);
-    ASSERT_FALSE(book.contains(QStringLiteral("error"))) << book.value(QStringLiteral("error")).toString().toStdString();
+    ASSERT_FALSE(book.contains(QStringLiteral("error")))
+        << book.value(QStringLiteral("error")).toString().toStdString();
     const QJsonObject cells = book.value(QStringLiteral("cells")).toObject();
-    const auto v = [&](const char* cell) { return cells.value(QLatin1String(cell)).toObject().value(QStringLiteral("v")); };
+    const auto v = [&](const char* cell) {
+        return cells.value(QLatin1String(cell)).toObject().value(QStringLiteral("v"));
+    };
     EXPECT_EQ(v("A1").toString(), QStringLiteral("Начисления больничных"));
     EXPECT_EQ(v("A2").toString(), QStringLiteral("За период за март 2024 г."));
     EXPECT_EQ(v("A3").toString(), QStringLiteral("Иванов Иван Иванович"));

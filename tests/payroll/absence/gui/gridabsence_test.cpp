@@ -31,7 +31,8 @@ TEST_F(AbsenceWindowsTest, empty_settings_are_said_and_give_no_rows)
 {
     Exec(QStringLiteral("DELETE FROM ZpBolSet"));
     Open<TGridBol>();
-    EXPECT_TRUE(Messages().contains(QStringLiteral("Отсутствует настройка больничных"))) << Messages().join(u';').toStdString();
+    EXPECT_TRUE(Messages().contains(QStringLiteral("Отсутствует настройка больничных")))
+        << Messages().join(u';').toStdString();
     EXPECT_EQ(list->CodeList(), QStringLiteral("-1"));
     EXPECT_TRUE(Shown().isEmpty());
 }
@@ -53,7 +54,8 @@ TEST_F(AbsenceWindowsTest, the_period_starts_a_month_before_and_refuses_an_end_b
     end->setFocus();
     end->setCurrentIndex(end->findText(QStringLiteral("Январь")));
     QApplication::processEvents();
-    EXPECT_TRUE(Messages().contains(QStringLiteral("Измените расчетный период"))) << Messages().join(u';').toStdString();
+    EXPECT_TRUE(Messages().contains(QStringLiteral("Измените расчетный период")))
+        << Messages().join(u';').toStdString();
     EXPECT_EQ(list->To().ToQDate(), QDate(2024, 3, 1));
     EXPECT_EQ(Shown(), (QList<int>{201, 202, 203}));
     // The list's period panel holds both editors; the refused end is shown

@@ -2,8 +2,8 @@
 
 #include "libmain/arm/virtualarm.h"
 #include "libmain/data/dataset.h"
-#include "libmain/forms/formdataset.h"
 #include "libmain/forms/childformavto.h"
+#include "libmain/forms/formdataset.h"
 #include "libmain/forms/modalrunner.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/refs/reflist.h"

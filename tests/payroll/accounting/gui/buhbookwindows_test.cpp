@@ -10,8 +10,8 @@
 #include "libmain/forms/listoperations.h"
 #include "libmain/util/strutils.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
-#include "tests/support/typetext.h"
 #include "tests/support/shots.h"
+#include "tests/support/typetext.h"
 
 #include <QAction>
 
@@ -269,11 +269,11 @@ TEST_F(BuhBookWindows, each_book_opens_its_own_list_window)
         QStringList shown;
     };
     const Case cases[] = {
-        {PlanRef(), "GridPlan", "Path", {"20"}},                            // TGridPlan, the top level
-        {ZhoRef(), "GridZho", "Shifr", {"4"}},                             // TGridZho
-        {OrvVedRef(), "GridOrvRef", nullptr, {}},                          // TGridOrvRef
-        {WrpRef(), "GridWrp", "place", {"БУХ1"}},                          // TGridWrp
-        {HboRef(), "GridHbo", nullptr, {}},                                // TGridBuhChart
+        {PlanRef(), "GridPlan", "Path", {"20"}},  // TGridPlan, the top level
+        {ZhoRef(), "GridZho", "Shifr", {"4"}},    // TGridZho
+        {OrvVedRef(), "GridOrvRef", nullptr, {}}, // TGridOrvRef
+        {WrpRef(), "GridWrp", "place", {"БУХ1"}}, // TGridWrp
+        {HboRef(), "GridHbo", nullptr, {}},       // TGridBuhChart
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.window);

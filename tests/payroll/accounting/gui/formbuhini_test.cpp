@@ -6,8 +6,8 @@
 #include "libmain/forms/modalrunner.h"
 #include "libmain/util/strutils.h"
 #include "tests/payroll/accounting/buhfixture.h"
-#include "tests/support/typetext.h"
 #include "tests/support/shots.h"
+#include "tests/support/typetext.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -8,8 +8,8 @@
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/accounting/gui/accwindowsfixture.h"
 #include "tests/payroll/accounting/gui/windowdriver.h"
-#include "tests/support/typetext.h"
 #include "tests/support/shots.h"
+#include "tests/support/typetext.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -64,10 +64,11 @@ TEST_F(NewCbcWindow, replace_takes_only_a_valid_code_and_refusal_keeps_the_old_o
     EXPECT_TRUE(AskNewCbcDialog(QStringLiteral("Новое КВК "), cbc));
     EXPECT_EQ(cbc, QStringLiteral("44444444444444444444"));
     EXPECT_TRUE(stayed);
-    EXPECT_EQ(captions, (QStringList{QStringLiteral("Новое КВК"), QStringLiteral("Заменить"), QStringLiteral("Отказ")}));
-    EXPECT_EQ(dialogs_.MessageTexts(),
-              QStringList{QStringLiteral(
-                  "КВК 55555555555555555555 нет в справочнике или оно не действует на 01.01.2024")});
+    EXPECT_EQ(captions,
+              (QStringList{QStringLiteral("Новое КВК"), QStringLiteral("Заменить"), QStringLiteral("Отказ")}));
+    EXPECT_EQ(
+        dialogs_.MessageTexts(),
+        QStringList{QStringLiteral("КВК 55555555555555555555 нет в справочнике или оно не действует на 01.01.2024")});
 
     Drive([](TFormCngCbc& w) { Type(w.ECbc(), QStringLiteral("Код'; --")); });
     cbc = QStringLiteral("старый");

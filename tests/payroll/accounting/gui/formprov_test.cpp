@@ -4,20 +4,20 @@
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldreflookup.h"
-#include "libmain/forms/formdataset.h"
 #include "libmain/comp/lwspeedbutton.h"
+#include "libmain/forms/formdataset.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/modalrunner.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/util/strutils.h"
 #include "payroll/accounting/buhtables.h"
 #include "payroll/refs/coubranches.h"
-#include "tests/payroll/accounting/gui/accwindowsfixture.h"
 #include "tests/libmain/comp/popuprows.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/payroll/accounting/gui/accwindowsfixture.h"
 #include "tests/payroll/accounting/gui/windowdriver.h"
-#include "tests/support/typetext.h"
 #include "tests/support/shots.h"
+#include "tests/support/typetext.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -177,13 +177,14 @@ TEST_F(PostingCard, a_clerk_types_a_posting_and_it_is_written_on_ok)
     EXPECT_EQ(comm, QStringLiteral("Оплата труда-Расчеты по зарплате"));
     EXPECT_EQ(debFull, QStringLiteral("30201-5.401.20-211"));
     EXPECT_EQ(plan, QStringLiteral("План счетов: ПЛАН"));
-    EXPECT_EQ(Scalar(QStringLiteral(
-                  "SELECT concat_ws(' ', trim(NumDoc), DateDoc::date, DateReg::date, SumPrv, Deb, DebCBC, DebCOSGU, Cre,"
-                  " CreCBC, CreCOSGU, DebReg, CreReg, ZhoCode, Comm, trim(Plan_Id),"
-                  " (Doc_Id=KeyProv)::text) FROM BUHPROV")),
-              QStringLiteral("Б-7 2024-03-01 2024-03-01 1234.5600 401.20.5 30201 211 302.11 30201 213 5 20 %1 "
-                             "Аванс 'за' \\ март; -- ПЛАН true")
-                  .arg(zho_));
+    EXPECT_EQ(
+        Scalar(QStringLiteral(
+            "SELECT concat_ws(' ', trim(NumDoc), DateDoc::date, DateReg::date, SumPrv, Deb, DebCBC, DebCOSGU, Cre,"
+            " CreCBC, CreCOSGU, DebReg, CreReg, ZhoCode, Comm, trim(Plan_Id),"
+            " (Doc_Id=KeyProv)::text) FROM BUHPROV")),
+        QStringLiteral("Б-7 2024-03-01 2024-03-01 1234.5600 401.20.5 30201 211 302.11 30201 213 5 20 %1 "
+                       "Аванс 'за' \\ март; -- ПЛАН true")
+            .arg(zho_));
     // The journal chosen is the one the next posting starts with.
     EXPECT_EQ(BuhValues().BuhZhoCode, zho_);
 }
@@ -319,9 +320,8 @@ TEST_F(PostingCard, the_kbk_buttons_choose_in_the_book_warn_of_dates_and_copy_as
         QTest::keyClick(&w, Qt::Key_F2);
     });
     EXPECT_TRUE(EditPosting(kOpAdd, rec, true, false));
-    EXPECT_EQ(dialogs_.MessageTexts(),
-              (QStringList{QStringLiteral("Даты документа и КВК не соответствуют!"),
-                           QStringLiteral("Проставить 11111111111111111111 в кредит?")}));
+    EXPECT_EQ(dialogs_.MessageTexts(), (QStringList{QStringLiteral("Даты документа и КВК не соответствуют!"),
+                                                    QStringLiteral("Проставить 11111111111111111111 в кредит?")}));
     EXPECT_EQ(debit, QStringLiteral("11111111111111111111 11111111111111111111"));
     EXPECT_EQ(credit, QStringLiteral("11111111111111111111 22222222222222222222"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT DebCBC || ' ' || CreCBC FROM BUHPROV")),
@@ -349,8 +349,8 @@ const Refusal kRefusals[] = {
     {"budget_account_without_kbk", "CreCBC", "", "Введите КБК", "ECreCBC"},
     {"neither_ruz_the_users", "DebReg", "7", "Хоть один RUZ должен быть 5 - Дзержинский", "EDebReg"},
     {"forbidden_pair", "", "", "Недопустимая проводка", "EDeb"},
-    {"closed_period", "datereg", "2023-12-31",
-     "Дата регистрации меньше даты\nпоследнего закрытого периода проводок", "EDateReg"},
+    {"closed_period", "datereg", "2023-12-31", "Дата регистрации меньше даты\nпоследнего закрытого периода проводок",
+     "EDateReg"},
 };
 
 } // namespace
@@ -398,7 +398,8 @@ TEST_F(PostingCard, a_sum_typed_by_hand_no_longer_follows_the_templates_coeffici
     ASSERT_TRUE(made.Insert());
     const int key = made.FieldByName(QStringLiteral("KeyProv"))->GetAsInteger();
     const auto signValue = [&] {
-        return Scalar(QStringLiteral("SELECT Sign || ' ' || Value || ' ' || SumPrv FROM BUHPROV WHERE KeyProv=%1").arg(key));
+        return Scalar(
+            QStringLiteral("SELECT Sign || ' ' || Value || ' ' || SumPrv FROM BUHPROV WHERE KeyProv=%1").arg(key));
     };
     const struct {
         const char* sum;

@@ -9,12 +9,11 @@
 #include "libmain/comp/lwspeedbutton.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/forms/listoperations.h"
+#include "libmain/forms/modalrunner.h"
 #include "libmain/refs/books/budgetref.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/util/numbers.h"
-#include "payroll/refs/coubranches.h"
 #include "payroll/accounting/buhrefs.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/buhsql.h"
@@ -23,19 +22,20 @@
 #include "payroll/accounting/gui/formplan.h"
 #include "payroll/accounting/gui/formplanost.h"
 #include "payroll/accounting/gui/gridcngcbc.h"
+#include "payroll/refs/coubranches.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/accounting/gui/cbcbook.h"
-#include "tests/support/typetext.h"
 #include "tests/support/shots.h"
+#include "tests/support/typetext.h"
 
 #include <QAction>
-#include <QFile>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -144,7 +144,8 @@ TEST_F(ChartWindow, the_clerk_walks_the_tree_in_and_out_and_sees_the_balances)
     TGridPlan* l = Open();
     EXPECT_EQ(Shown(l, QStringLiteral("Path")),
               (QStringList{QStringLiteral("20"), QStringLiteral("21"), QStringLiteral("30"), QStringLiteral("31")}));
-    EXPECT_EQ(Cell(l, QStringLiteral("20"), QStringLiteral("DebBeg")), FormatDisplayNumber(FormatMoneyDisplay(), 1334.5));
+    EXPECT_EQ(Cell(l, QStringLiteral("20"), QStringLiteral("DebBeg")),
+              FormatDisplayNumber(FormatMoneyDisplay(), 1334.5));
     EXPECT_EQ(Cell(l, QStringLiteral("31"), QStringLiteral("CreBeg")), FormatDisplayNumber(FormatMoneyDisplay(), 70));
     EXPECT_EQ(Cell(l, QStringLiteral("20"), QStringLiteral("TypeBalance")), QStringLiteral("А/П"));
     EXPECT_EQ(Cell(l, QStringLiteral("20"), QStringLiteral("SrcFin")), QStringLiteral("ПД"));
@@ -507,7 +508,8 @@ TEST_F(ChartWindow, the_filter_breaks_the_balances_down_by_kbk_and_its_expanded_
     const auto money = [](double sum) { return FormatDisplayNumber(FormatMoneyDisplay(), sum); };
     const int at = int(rows.indexOf(QStringLiteral("30/Касса/") + money(700)));
     ASSERT_GE(at, 0) << rows.join(u'|').toStdString();
-    EXPECT_EQ(rows.mid(at + 1, 2), (QStringList{QStringLiteral("/К1/") + money(500), QStringLiteral("/К2/") + money(200)}));
+    EXPECT_EQ(rows.mid(at + 1, 2),
+              (QStringList{QStringLiteral("/К1/") + money(500), QStringLiteral("/К2/") + money(200)}));
     EXPECT_TRUE(rows.contains(QStringLiteral("20.1.5/Участок/") + money(100))) << rows.join(u'|').toStdString();
     Shot(*l, "gridplan_cbc");
     // The chart opens expanded from now on.
@@ -660,8 +662,9 @@ TEST_F(ChartWindow, the_kosgu_page_adds_from_the_book_marks_one_code_a_side_and_
     QTest::keyClick(page.Grid(), Qt::Key_Insert);
     ASSERT_EQ(choose.Done(), 1);
     ASSERT_GE(rowOf(QStringLiteral("226")), 0);
-    EXPECT_EQ(page.GetDataSet()->RowText(rowOf(QStringLiteral("226")), page.GetDataSet()->FieldIndex(QStringLiteral("Name"))),
-              QStringLiteral("Прочие 'работы', услуги"));
+    EXPECT_EQ(
+        page.GetDataSet()->RowText(rowOf(QStringLiteral("226")), page.GetDataSet()->FieldIndex(QStringLiteral("Name"))),
+        QStringLiteral("Прочие 'работы', услуги"));
 
     // Space on "Для ДБ": one code of the side holds the mark.
     ClickCell(&page, rowOf(QStringLiteral("211")), QStringLiteral("Deb"));
@@ -669,8 +672,9 @@ TEST_F(ChartWindow, the_kosgu_page_adds_from_the_book_marks_one_code_a_side_and_
     ClickCell(&page, rowOf(QStringLiteral("226")), QStringLiteral("Deb"));
     QTest::keyClick(page.Grid(), Qt::Key_Space);
     EXPECT_EQ(marks(), QStringLiteral("211:-- 212:-- 226:Д-"));
-    EXPECT_EQ(page.GetDataSet()->RowText(rowOf(QStringLiteral("226")), page.GetDataSet()->FieldIndex(QStringLiteral("Deb"))),
-              QStringLiteral("Да"));
+    EXPECT_EQ(
+        page.GetDataSet()->RowText(rowOf(QStringLiteral("226")), page.GetDataSet()->FieldIndex(QStringLiteral("Deb"))),
+        QStringLiteral("Да"));
 
     // Another clerk marks 212 for the credit meanwhile; this clerk, who
     // sees it unmarked, marks it too: it stays marked, not flipped off.
@@ -755,8 +759,9 @@ TEST_F(ChartWindow, the_head_office_clicks_uvo_and_the_kosgu_balance_moves_to_it
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Поменять RUZ 105 на 100?")});
     const auto balances = [this] {
         return admin
-            .Exec(QStringLiteral("SELECT string_agg(CBC || ':' || COALESCE(COSGU,'') || ':' || Reg || ':'"
-                                 " || DebBeg::numeric(19,0), ' ' ORDER BY CBC, COSGU, Reg) FROM buhost WHERE Path='40.1'"))
+            .Exec(QStringLiteral(
+                "SELECT string_agg(CBC || ':' || COALESCE(COSGU,'') || ':' || Reg || ':'"
+                " || DebBeg::numeric(19,0), ' ' ORDER BY CBC, COSGU, Reg) FROM buhost WHERE Path='40.1'"))
             .ValueAt(0, 0)
             .toString();
     };

@@ -38,14 +38,15 @@ protected:
     int Posting(const QString& table, int doc, const QString& deb, const QString& cre, const QString& sum,
                 const QString& dateReg = QStringLiteral("2024-03-01"))
     {
-        return Scalar(QStringLiteral("INSERT INTO BUHPROV (Plan_Id, Table_Id, Doc_Id, HTable_Id, HDoc_Id, NumDoc,"
-                                     " DateDoc, DateReg, Deb, Cre, SumPrv, BudCode, Reg, DebReg, CreReg, ZhoCode)"
-                                     " VALUES ('ПЛАН',$$%1$$,%2,$$%1$$,%2,'5','2024-03-01','%6','%3','%4',%5,1,5,5,5,%7)"
-                                     " RETURNING KeyProv")
-                          .arg(table)
-                          .arg(doc)
-                          .arg(deb, cre, sum, dateReg)
-                          .arg(zho_))
+        return Scalar(
+                   QStringLiteral("INSERT INTO BUHPROV (Plan_Id, Table_Id, Doc_Id, HTable_Id, HDoc_Id, NumDoc,"
+                                  " DateDoc, DateReg, Deb, Cre, SumPrv, BudCode, Reg, DebReg, CreReg, ZhoCode)"
+                                  " VALUES ('ПЛАН',$$%1$$,%2,$$%1$$,%2,'5','2024-03-01','%6','%3','%4',%5,1,5,5,5,%7)"
+                                  " RETURNING KeyProv")
+                       .arg(table)
+                       .arg(doc)
+                       .arg(deb, cre, sum, dateReg)
+                       .arg(zho_))
             .toInt();
     }
     // A payment sheet's postings page over a document record.
@@ -242,8 +243,8 @@ protected:
     // An operation of three postings; answers its first posting's key.
     int Operation(const QString& dateReg = QStringLiteral("2024-03-01"))
     {
-        const int first = Posting(QString(), 0, QStringLiteral("401.20.5"), QStringLiteral("302.11"),
-                                  QStringLiteral("100"), dateReg);
+        const int first =
+            Posting(QString(), 0, QStringLiteral("401.20.5"), QStringLiteral("302.11"), QStringLiteral("100"), dateReg);
         Exec(QStringLiteral("UPDATE BUHPROV SET Doc_Id=KeyProv, HDoc_Id=KeyProv, Table_Id='', HTable_Id=''"));
         Posting(QString(), first, QStringLiteral("401.20.6"), QStringLiteral("302.11"), QStringLiteral("20"), dateReg);
         Posting(QString(), first, QStringLiteral("101.1"), QStringLiteral("302.11"), QStringLiteral("3"), dateReg);
@@ -389,8 +390,8 @@ TEST_F(OperationCard, an_operation_another_clerk_holds_opens_for_viewing_with_th
 
 TEST_F(DocPostings, marked_postings_are_deleted_together_after_the_question)
 {
-    const int one =
-        Posting(QStringLiteral("LSHPVed"), 77, QStringLiteral("401.20.5"), QStringLiteral("302.11"), QStringLiteral("1"));
+    const int one = Posting(QStringLiteral("LSHPVed"), 77, QStringLiteral("401.20.5"), QStringLiteral("302.11"),
+                            QStringLiteral("1"));
     Posting(QStringLiteral("LSHPVed"), 77, QStringLiteral("101.1"), QStringLiteral("302.11"), QStringLiteral("2"));
     Posting(QStringLiteral("LSHPVed"), 77, QStringLiteral("101.1"), QStringLiteral("302.11"), QStringLiteral("3"));
     Posting(QStringLiteral("LSHPVed"), 78, QStringLiteral("101.1"), QStringLiteral("302.11"), QStringLiteral("4"));

@@ -66,10 +66,9 @@ protected:
     {
         const int row = Shown().indexOf(shifr);
         ASSERT_GE(row, 0);
-        list_->GetDataSet()->Locate(QStringLiteral("code"),
-                                    list_->GetDataSet()->RowValue(row, list_->GetDataSet()->FieldIndex(
-                                                                           QStringLiteral("code"))),
-                                    0);
+        list_->GetDataSet()->Locate(
+            QStringLiteral("code"),
+            list_->GetDataSet()->RowValue(row, list_->GetDataSet()->FieldIndex(QStringLiteral("code"))), 0);
     }
     QString Lines(const QString& where)
     {
@@ -92,7 +91,8 @@ TEST_F(TemplateWindows, the_list_shows_the_charts_templates_with_their_sources_o
 {
     Open();
     EXPECT_EQ(Shown(), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
-    EXPECT_EQ(Shown(QStringLiteral("SrcFin")), (QStringList{QStringLiteral("Бюджет"), QString(), QStringLiteral("ЦС и БП")}));
+    EXPECT_EQ(Shown(QStringLiteral("SrcFin")),
+              (QStringList{QStringLiteral("Бюджет"), QString(), QStringLiteral("ЦС и БП")}));
     // Outside a choice there is neither date nor sum to ask.
     EXPECT_FALSE(list_->PDate()->isVisibleTo(list_.get()));
     EXPECT_FALSE(list_->PSum()->isVisibleTo(list_.get()));

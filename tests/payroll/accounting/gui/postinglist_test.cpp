@@ -2,9 +2,9 @@
 #include "payroll/accounting/gui/postingsums.h"
 
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldreflookup.h"
-#include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
@@ -45,8 +45,8 @@ protected:
         AccWindows::TearDown();
     }
     // A posting as another program wrote it; returns its key.
-    int Posting(const QString& deb, const QString& cre, const QString& sum, int debReg = 5, int creReg = 5,
-                int reg = 5, const QString& table = QString(), int doc = 0, const QString& comm = QString())
+    int Posting(const QString& deb, const QString& cre, const QString& sum, int debReg = 5, int creReg = 5, int reg = 5,
+                const QString& table = QString(), int doc = 0, const QString& comm = QString())
     {
         return Scalar(QStringLiteral("INSERT INTO BUHPROV (Plan_Id, Table_Id, Doc_Id, HTable_Id, HDoc_Id, NumDoc,"
                                      " DateDoc, DateReg, Deb, Cre, SumPrv, BudCode, Reg, DebReg, CreReg, ZhoCode,"
@@ -108,7 +108,8 @@ TEST_F(PostingList, a_clerk_of_a_branch_sees_the_postings_with_his_branch_on_eit
     EXPECT_EQ(Keys(), (QList<int>{both, debit, credit}));
     EXPECT_TRUE(l->windowTitle().startsWith(QStringLiteral("КНИГА УЧЕТА ХОЗЯЙСТВЕННЫХ ОПЕРАЦИЙ")))
         << l->windowTitle().toStdString();
-    EXPECT_EQ(l->LTotal()->text().replace(QChar(0xA0), u' '), QStringLiteral(" Кол-во проводок : 3 на сумму : 1 530,5"));
+    EXPECT_EQ(l->LTotal()->text().replace(QChar(0xA0), u' '),
+              QStringLiteral(" Кол-во проводок : 3 на сумму : 1 530,5"));
     const TLwDataSet* data = l->GetDataSet();
     StandOn(debit);
     const int row = data->CurrentRow();
@@ -320,8 +321,7 @@ TEST_F(PostingList, the_city_head_changes_the_comment_of_his_marked_rows_and_lea
               (QStringList{QStringLiteral("Нет отмеченных"), QStringLiteral("Обязательный ввод!")}));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Comm || ' ' || COALESCE(UserID::text,'-'), '|' ORDER BY KeyProv)"
                                     " FROM BUHPROV")),
-              QStringLiteral("Новое 'содержание' \\; -- %1|старый -")
-                  .arg(CurDatabase()->UserCode()));
+              QStringLiteral("Новое 'содержание' \\; -- %1|старый -").arg(CurDatabase()->UserCode()));
     ASSERT_EQ(l->Grid()->Marks().size(), 1);
     const int row = l->GetDataSet()->BookmarkRow(l->Grid()->Marks().first());
     EXPECT_EQ(l->GetDataSet()->RowValue(row, l->GetDataSet()->FieldIndex(QStringLiteral("KeyProv"))).toInt(), region);
@@ -361,9 +361,9 @@ TEST(PostingChangeScope, the_heads_reach_their_side_and_others_their_own)
     const struct {
         int cou, reg;
         bool all, expected;
-    } cases[] = {{20, 5, false, true},    {20, 20, false, true},  {20, 105, false, false}, {100, 105, false, true},
-                 {100, 5, false, false},  {5, 5, false, true},    {5, 7, false, false},    {5, 7, true, true},
-                 {20, 0, false, true},    {105, 100, false, false}};
+    } cases[] = {{20, 5, false, true},   {20, 20, false, true},   {20, 105, false, false}, {100, 105, false, true},
+                 {100, 5, false, false}, {5, 5, false, true},     {5, 7, false, false},    {5, 7, true, true},
+                 {20, 0, false, true},   {105, 100, false, false}};
     for (const auto& c : cases)
         EXPECT_EQ(PostingInChangeScope(c.cou, c.reg, c.all), c.expected) << c.cou << " " << c.reg << " " << c.all;
 }
@@ -372,15 +372,16 @@ class PostingCommBatch : public PostingList {};
 
 TEST_F(PostingCommBatch, five_thousand_postings_change_in_several_batches_of_one_transaction)
 {
-    Exec(QStringLiteral("INSERT INTO BUHPROV (Plan_Id, Deb, Cre, SumPrv, BudCode, Reg, DebReg, CreReg)"
-                        " SELECT 'ПЛАН','401.20.5','302.11',g,1,5,5,5 FROM generate_series(1,5000) g;"
-                        "CREATE TABLE BatchSeen (At timestamptz);"
-                        "CREATE FUNCTION BatchSeen() RETURNS trigger LANGUAGE plpgsql AS"
-                        " $$BEGIN INSERT INTO BatchSeen VALUES (statement_timestamp()); RETURN NULL; END$$;"
-                        "CREATE TRIGGER BatchSeen AFTER UPDATE ON BUHPROV FOR EACH STATEMENT EXECUTE FUNCTION BatchSeen()"));
+    Exec(QStringLiteral(
+        "INSERT INTO BUHPROV (Plan_Id, Deb, Cre, SumPrv, BudCode, Reg, DebReg, CreReg)"
+        " SELECT 'ПЛАН','401.20.5','302.11',g,1,5,5,5 FROM generate_series(1,5000) g;"
+        "CREATE TABLE BatchSeen (At timestamptz);"
+        "CREATE FUNCTION BatchSeen() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$BEGIN INSERT INTO BatchSeen VALUES (statement_timestamp()); RETURN NULL; END$$;"
+        "CREATE TRIGGER BatchSeen AFTER UPDATE ON BUHPROV FOR EACH STATEMENT EXECUTE FUNCTION BatchSeen()"));
     QList<int> keys;
-    for (const QString& k : Scalar(QStringLiteral("SELECT string_agg(KeyProv::text, ',' ORDER BY KeyProv) FROM BUHPROV"))
-                                .split(u','))
+    for (const QString& k :
+         Scalar(QStringLiteral("SELECT string_agg(KeyProv::text, ',' ORDER BY KeyProv) FROM BUHPROV")).split(u','))
         keys << k.toInt();
     auto query = NewBuhQuery();
     const QString comm = QStringLiteral("Пачка 'x' \\; --");
@@ -391,9 +392,10 @@ TEST_F(PostingCommBatch, five_thousand_postings_change_in_several_batches_of_one
     // Each batch is one message to the server, at most 35000 characters:
     // some 90 characters a posting make more than a dozen.
     const int batches = Scalar(QStringLiteral("SELECT COUNT(DISTINCT At) FROM BatchSeen")).toInt();
-    const int statement = (QStringLiteral("UPDATE BUHPROV SET Comm=") + SqlStr(comm)
-                           + QStringLiteral(",ChgDate=now(),UserID=51 WHERE KeyProv=") + QString::number(keys.last()) + u';')
-                              .size();
+    const int statement =
+        (QStringLiteral("UPDATE BUHPROV SET Comm=") + SqlStr(comm)
+         + QStringLiteral(",ChgDate=now(),UserID=51 WHERE KeyProv=") + QString::number(keys.last()) + u';')
+            .size();
     EXPECT_GE(batches, statement * 5000 / 35000);
     EXPECT_LE(batches, statement * 5000 / 30000 + 1);
 }
@@ -402,8 +404,8 @@ TEST_F(PostingCommBatch, a_failing_last_update_leaves_every_comment_as_it_was)
 {
     QList<int> keys;
     for (int i = 0; i < 3; ++i)
-        keys << Posting(QStringLiteral("401.20.5"), QStringLiteral("302.11"), QStringLiteral("1"), 5, 5, 5, QString(), 0,
-                        QStringLiteral("старый"));
+        keys << Posting(QStringLiteral("401.20.5"), QStringLiteral("302.11"), QStringLiteral("1"), 5, 5, 5, QString(),
+                        0, QStringLiteral("старый"));
     Exec(QStringLiteral("CREATE FUNCTION RefuseLast() RETURNS trigger LANGUAGE plpgsql AS"
                         " $$BEGIN IF NEW.KeyProv=%1 THEN RAISE EXCEPTION 'отказ'; END IF; RETURN NEW; END$$;"
                         "CREATE TRIGGER RefuseLast BEFORE UPDATE ON BUHPROV FOR EACH ROW EXECUTE FUNCTION RefuseLast()")
@@ -413,7 +415,6 @@ TEST_F(PostingCommBatch, a_failing_last_update_leaves_every_comment_as_it_was)
     EXPECT_FALSE(query->Database()->Connection().InTransaction());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(DISTINCT Comm, ',') FROM BUHPROV")), QStringLiteral("старый"));
 }
-
 
 // The sums, the grouped postings and the drill-down of the list.
 class PostingSums : public PostingList {
@@ -474,10 +475,10 @@ TEST_F(PostingSums, an_account_counts_into_its_first_two_parts_and_by_analytics_
                            QStringLiteral("401.20|Расходы|150,25р.|"), QStringLiteral("ИТОГО||150,25р.|150,25р.")}));
     EXPECT_EQ(title_, QStringLiteral("Сумма по счетам за март 2024 г."));
     EXPECT_EQ(byAnalytics_, 0);
-    EXPECT_EQ(Shown(l->NSubSum(), fields),
-              (QStringList{QStringLiteral("302.11|Расчеты по зарплате||150,25р."),
-                           QStringLiteral("401.20|Расходы|50,00р.|"), QStringLiteral("5.401.20|Оплата труда|100,25р.|"),
-                           QStringLiteral("ИТОГО||150,25р.|150,25р.")}));
+    EXPECT_EQ(
+        Shown(l->NSubSum(), fields),
+        (QStringList{QStringLiteral("302.11|Расчеты по зарплате||150,25р."), QStringLiteral("401.20|Расходы|50,00р.|"),
+                     QStringLiteral("5.401.20|Оплата труда|100,25р.|"), QStringLiteral("ИТОГО||150,25р.|150,25р.")}));
     EXPECT_EQ(byAnalytics_, 1);
     // The working tables went with the window.
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM pg_class WHERE relname IN ('prvsum','prvsumend')")),
@@ -509,8 +510,9 @@ TEST_F(PostingSums, grouped_postings_sum_a_group_and_leave_out_the_groups_of_zer
     Posting(QStringLiteral("401.20.6"), QStringLiteral("302.11"), QStringLiteral("100"));
     Posting(QStringLiteral("401.20.6"), QStringLiteral("302.11"), QStringLiteral("-100"));
     TGridProv* l = Open();
-    EXPECT_EQ(Shown(l->NGroup(), {QStringLiteral("Deb"), QStringLiteral("Cre"), QStringLiteral("SumPrv"),
-                                  QStringLiteral("ZhoShifr"), QStringLiteral("DebReg")},
+    EXPECT_EQ(Shown(l->NGroup(),
+                    {QStringLiteral("Deb"), QStringLiteral("Cre"), QStringLiteral("SumPrv"), QStringLiteral("ZhoShifr"),
+                     QStringLiteral("DebReg")},
                     QStringLiteral("gridchange")),
               QStringList{QStringLiteral("30201-5.401.20|30201-302.11|50,00р.|2|5 - ") + GetCouName(5)});
     EXPECT_EQ(title_, QStringLiteral("Группированные проводки"));
@@ -564,7 +566,6 @@ TEST_F(PostingSums, a_drill_down_lists_the_postings_behind_an_amount)
     }
     SetCurBudCode(0);
 }
-
 
 // "Бюджет" of the list: the budget chosen becomes the current one and the
 // list's.
@@ -674,9 +675,10 @@ TEST_F(CbcReplacement, the_marked_rows_get_the_new_code_and_a_row_another_clerk_
               QStringList{QStringLiteral("КВК не заменено в строках, измененных другим пользователем: 1")});
     EXPECT_EQ(Rows(l), (QStringList{QStringLiteral("302.11 44444444 11111111 44444444 ") + ruz,
                                     QStringLiteral("401.20.5 55555555 22222222  ") + ruz}));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Path || ':' || CBC, ' ' ORDER BY Path) FROM buhost"
-                                    " WHERE CBC IS NOT NULL")),
-              QStringLiteral("302.11:44444444444444444444 401.20.5:55555555555555555555 401.20.6:11111111111111111111"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(Path || ':' || CBC, ' ' ORDER BY Path) FROM buhost"
+                              " WHERE CBC IS NOT NULL")),
+        QStringLiteral("302.11:44444444444444444444 401.20.5:55555555555555555555 401.20.6:11111111111111111111"));
     l.resize(1100, 300);
     Shot(l, "gridcngcbc");
 

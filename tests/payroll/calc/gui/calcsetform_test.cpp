@@ -210,7 +210,8 @@ TEST_F(CalcSetFormTest, the_limit_of_server_sessions_is_shown_and_kept_and_anoth
     form.show();
     auto* sessions = form.findChild<QSpinBox*>(QStringLiteral("eSessions"));
     EXPECT_EQ(sessions->value(), 3);
-    Exec(QStringLiteral("UPDATE ZpIniFile SET IntVal=6 WHERE Section='НастройкаКалькулятора' AND Name='СеансовРасчета'"));
+    Exec(QStringLiteral(
+        "UPDATE ZpIniFile SET IntVal=6 WHERE Section='НастройкаКалькулятора' AND Name='СеансовРасчета'"));
     sessions->setFocus();
     sessions->selectAll();
     QTest::keyClicks(sessions, QStringLiteral("2"));
@@ -224,7 +225,8 @@ TEST_F(CalcSetFormTest, the_limit_of_server_sessions_is_shown_and_kept_and_anoth
 
 TEST_F(CalcSetFormTest, a_user_without_the_right_sees_the_limit_and_cannot_change_it)
 {
-    Exec(QStringLiteral("INSERT INTO ZpIniFile(Section,Name,IntVal) VALUES ('НастройкаКалькулятора','СеансовРасчета',5)"));
+    Exec(QStringLiteral(
+        "INSERT INTO ZpIniFile(Section,Name,IntVal) VALUES ('НастройкаКалькулятора','СеансовРасчета',5)"));
     TCalcSetForm form(*calc, false, false);
     form.show();
     auto* sessions = form.findChild<QSpinBox*>(QStringLiteral("eSessions"));

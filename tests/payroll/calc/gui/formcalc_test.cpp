@@ -70,8 +70,9 @@ TEST_F(FormCalcTest, a_run_with_messages_stays_open_to_be_read_and_saved)
     auto* save = Find<QToolButton>(form, "BtnSave");
     EXPECT_EQ(cancel->text(), QStringLiteral("Закрыть"));
     EXPECT_TRUE(save->isVisible());
-    EXPECT_TRUE(Find<QPlainTextEdit>(form, "RList")->toPlainText().startsWith(
-        QStringLiteral("Таб.№ 7, код=200: Ошибка в формуле НУ 200:")));
+    EXPECT_TRUE(Find<QPlainTextEdit>(form, "RList")
+                    ->toPlainText()
+                    .startsWith(QStringLiteral("Таб.№ 7, код=200: Ошибка в формуле НУ 200:")));
 
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("listing.txt"));
@@ -156,8 +157,9 @@ TEST_F(FormCalcBatchTest, a_batch_shows_who_has_no_formula_and_gives_the_others_
     EXPECT_EQ(values, (std::vector<double>{100, 0, 300}));
     EXPECT_EQ(form.Result(), 1);
     EXPECT_TRUE(form.isVisible());
-    EXPECT_TRUE(Find<QPlainTextEdit>(form, "RList")->toPlainText().startsWith(
-        QStringLiteral("Таб.№ 8, код=100: Не найдена формула для категории")));
+    EXPECT_TRUE(Find<QPlainTextEdit>(form, "RList")
+                    ->toPlainText()
+                    .startsWith(QStringLiteral("Таб.№ 8, код=100: Не найдена формула для категории")));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE CalcMY='2024-03-01'")), 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpClcEmp WHERE CalcMY='2024-03-01'")), 0);
     auto* cancel = Find<QPushButton>(form, "BtnCancel");
@@ -173,7 +175,8 @@ TEST_F(FormCalcBatchTest, an_empty_batch_says_so)
     // A run without messages closes its window by a posted call: none came.
     QApplication::processEvents();
     EXPECT_TRUE(values.empty());
-    EXPECT_EQ(Find<QPlainTextEdit>(form, "RList")->toPlainText(), QStringLiteral("Список сотрудников для расчётов пуст."));
+    EXPECT_EQ(Find<QPlainTextEdit>(form, "RList")->toPlainText(),
+              QStringLiteral("Список сотрудников для расчётов пуст."));
     form.close();
 }
 

@@ -286,4 +286,3 @@ TEST_F(CodeCard, a_new_code_is_written_before_its_formulas_page_or_its_place_in_
     EXPECT_FALSE(c.isVisible());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpNu WHERE Code=160")), QStringLiteral("1"));
 }
-

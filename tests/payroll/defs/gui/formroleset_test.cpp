@@ -33,7 +33,12 @@ protected:
         GetZpRepSection()->GetBudgetSettings().SetValue(QStringLiteral("Федеральный"), QStringLiteral("1"));
         GetZpRepSection()->GetBudgetSettings().Save();
     }
-    QString Stored() { return Scalar(QStringLiteral("SELECT string_agg(Section||'.'||Name||'='||COALESCE(IntVal::text,'')||'/'||COALESCE(Value,''), ' ' ORDER BY Section, Name) FROM ZpIniFile")); }
+    QString Stored()
+    {
+        return Scalar(QStringLiteral(
+            "SELECT string_agg(Section||'.'||Name||'='||COALESCE(IntVal::text,'')||'/'||COALESCE(Value,''), ' ' ORDER "
+            "BY Section, Name) FROM ZpIniFile"));
+    }
 
     TVirtualArm arm_{QStringList{QStringLiteral("/opt/wagebook")}};
 };

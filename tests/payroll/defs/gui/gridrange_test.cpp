@@ -287,7 +287,7 @@ TEST_F(OrderEditor, a_save_that_fails_midway_leaves_the_stored_order_whole)
 
 TEST_F(OrderEditor, a_second_user_saving_an_order_read_before_the_first_users_save_is_refused)
 {
-    UseB();  // the other user's order is read over session B, found by its name
+    UseB(); // the other user's order is read over session B, found by its name
     TCalcOrder other(QStringLiteral("B"));
     ASSERT_TRUE(other.Load());
     ASSERT_TRUE(other.Move(0, 2));

@@ -12,10 +12,10 @@
 #include "tests/payroll/paydatabase.h"
 
 #include <QApplication>
-#include <QPointer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -64,7 +64,11 @@ protected:
         return *card;
     }
     void Save() { QTest::keyClick(card.get(), Qt::Key_F2); }
-    QString Lists() { return Scalar(QStringLiteral("SELECT string_agg(ID||':'||Shifr||'='||COALESCE(Codes,''), ' ' ORDER BY ID) FROM ZpSLst")); }
+    QString Lists()
+    {
+        return Scalar(
+            QStringLiteral("SELECT string_agg(ID||':'||Shifr||'='||COALESCE(Codes,''), ' ' ORDER BY ID) FROM ZpSLst"));
+    }
 
     std::unique_ptr<TZpSLstRec> rec;
     std::unique_ptr<TFormZpSLst> card;
@@ -155,7 +159,8 @@ TEST_F(SumListWindows, typed_codes_of_other_types_open_the_chooser_without_them)
     c.EName()->setFocus();
     QApplication::processEvents();
     EXPECT_EQ(driver.Runs(), 1);
-    EXPECT_EQ(shown, (QStringList{"100    Оклад+", "150    Премия", "200    Надбавка", "300    Налог+", "400    Банк"}));
+    EXPECT_EQ(shown,
+              (QStringList{"100    Оклад+", "150    Премия", "200    Надбавка", "300    Налог+", "400    Банк"}));
     EXPECT_EQ(c.ECodes()->text(), QStringLiteral("100,200,300"));
     Save();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Codes FROM ZpSLst WHERE ID=3")), QStringLiteral("100,200,300"));
@@ -200,7 +205,8 @@ TEST_F(SumListWindows, the_chooser_refuses_a_choice_of_512_characters_and_stays_
         form->SetAllChecks(true);
         dialog.accept();
         firstResult = dialog.result();
-        EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Слишком много кодов.\r\nРазбейте список на два.")});
+        EXPECT_EQ(dialogs_.MessageTexts(),
+                  QStringList{QStringLiteral("Слишком много кодов.\r\nРазбейте список на два.")});
         SetChecked(form->LView(), 1000, false);
         for (int code = 1001; code < 1110; ++code)
             SetChecked(form->LView(), code, false);
@@ -249,8 +255,8 @@ TEST_F(SumListWindows, the_inclusion_table_ticks_and_writes_the_lists_of_the_cod
             shown << view->item(i)->text() + (view->item(i)->checkState() == Qt::Checked ? "+" : "");
             EXPECT_FALSE(view->item(i)->flags() & Qt::ItemIsUserCheckable);
         }
-        EXPECT_EQ(shown, (QStringList{"Больничные", "Все начисления+", "Все перечисления", "Все удержания",
-                                      "Отпускные+"}));
+        EXPECT_EQ(shown,
+                  (QStringList{"Больничные", "Все начисления+", "Все перечисления", "Все удержания", "Отпускные+"}));
         dialog.reject();
     });
     EXPECT_FALSE(ShowCodeInclusion(kOpView, 150, QStringLiteral("Премия")));

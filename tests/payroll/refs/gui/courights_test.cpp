@@ -92,7 +92,8 @@ TEST_F(CouRights, the_list_names_the_kinds_and_draws_deleted_users_bold)
     admin.Exec(QStringLiteral("INSERT INTO CouHdrRights (UsrCode, Kind) VALUES (902, 2)"));
     TGridCouHdrRights* l = OpenRights();
     EXPECT_EQ(Column(l, QStringLiteral("UsrName")), (QStringList{QStringLiteral("Иванов"), QStringLiteral("Петров")}));
-    EXPECT_EQ(Column(l, QStringLiteral("Kind"), true), (QStringList{QStringLiteral("по списку"), QStringLiteral("ко всем")}));
+    EXPECT_EQ(Column(l, QStringLiteral("Kind"), true),
+              (QStringList{QStringLiteral("по списку"), QStringLiteral("ко всем")}));
     QFont font;
     l->Grid()->OnRowFont(1, font);
     EXPECT_TRUE(font.bold());
@@ -122,7 +123,10 @@ TEST_F(CouRights, branches_are_listed_and_unlisted_with_space_while_the_card_edi
         Shot(*w, "courights");
         QTest::keyClick(page->Grid(), Qt::Key_Space);
         marks = Column(page, QStringLiteral("Chg"));
-        EXPECT_EQ(page->Grid()->model()->index(page->GetDataSet()->CurrentRow(), 1).data(Qt::CheckStateRole)
+        EXPECT_EQ(page->Grid()
+                      ->model()
+                      ->index(page->GetDataSet()->CurrentRow(), 1)
+                      .data(Qt::CheckStateRole)
                       .value<Qt::CheckState>(),
                   Qt::Unchecked);
         QTest::keyClick(w, Qt::Key_F2);

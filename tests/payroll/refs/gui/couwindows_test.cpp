@@ -18,8 +18,9 @@ protected:
     {
         RefWindows::SetUp();
         RegisterPayrollRefWindows();
-        admin.Exec(QStringLiteral("INSERT INTO Firm (code, shifr, name) VALUES (1, 'F1', 'Ромашка'), (2, 'F2', 'Лютик');"
-                                  "UPDATE LwReg SET Del=1 WHERE Id=11"));
+        admin.Exec(
+            QStringLiteral("INSERT INTO Firm (code, shifr, name) VALUES (1, 'F1', 'Ромашка'), (2, 'F2', 'Лютик');"
+                           "UPDATE LwReg SET Del=1 WHERE Id=11"));
     }
     TCouRef* CouRefBook() { return Book<TCouRef>(QStringLiteral("799"), QStringLiteral("RUZ")); }
     TGridSpr* OpenCou(TCouRef* book)

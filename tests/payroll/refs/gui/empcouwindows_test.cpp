@@ -57,7 +57,8 @@ protected:
                                    .arg(kind))
                             .toInt();
         for (int code : listed)
-            admin.Exec(QStringLiteral("INSERT INTO CouLstRights (HdrCode, CouCode) VALUES (%1, %2)").arg(hdr).arg(code));
+            admin.Exec(
+                QStringLiteral("INSERT INTO CouLstRights (HdrCode, CouCode) VALUES (%1, %2)").arg(hdr).arg(code));
         ResetCouRights();
     }
     TEmpCouRef* Employees() { return Book<TEmpCouRef>(QStringLiteral("Employee"), QStringLiteral("Сотрудники")); }

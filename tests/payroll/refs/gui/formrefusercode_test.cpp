@@ -71,7 +71,8 @@ TEST_F(UserCodeBook, the_list_shows_and_sorts_by_the_user_code)
 TEST_F(UserCodeBook, a_code_used_in_the_book_is_refused_and_one_of_another_book_accepted)
 {
     TGridSpr* l = Open();
-    EXPECT_EQ(AddRank(l, QStringLiteral("К"), QStringLiteral("Капитан"), {QStringLiteral("5"), QStringLiteral("6")}), 2);
+    EXPECT_EQ(AddRank(l, QStringLiteral("К"), QStringLiteral("Капитан"), {QStringLiteral("5"), QStringLiteral("6")}),
+              2);
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Код 5 уже задействован")});
     EXPECT_EQ(Rows(QStringLiteral("Type='Rank' AND Name='Капитан' AND UsrCode=6")), 1);
     EXPECT_EQ(Rows(QStringLiteral("UsrCode=5")), 1);

@@ -89,11 +89,12 @@ protected:
 TEST_F(CouConsolidation, the_window_shows_the_branchs_staged_rows_beside_their_head_records)
 {
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Отделы (Сведение)"));
-    EXPECT_EQ(Column(QStringLiteral("OldName")),
-              (QStringList{QStringLiteral("Бухгалтерия филиала"), QStringLiteral("Гараж"), QStringLiteral("Котельная")}));
+    EXPECT_EQ(Column(QStringLiteral("OldName")), (QStringList{QStringLiteral("Бухгалтерия филиала"),
+                                                              QStringLiteral("Гараж"), QStringLiteral("Котельная")}));
     EXPECT_EQ(Column(QStringLiteral("NewName")), (QStringList{QStringLiteral("Бухгалтерия"), QString(), QString()}));
     // A name differing from the head one, or a row not tied, is marked.
-    EXPECT_EQ(Column(QStringLiteral("NotEqual")), (QStringList{QStringLiteral("*"), QStringLiteral("*"), QStringLiteral("*")}));
+    EXPECT_EQ(Column(QStringLiteral("NotEqual")),
+              (QStringList{QStringLiteral("*"), QStringLiteral("*"), QStringLiteral("*")}));
 }
 
 TEST_F(CouConsolidation, tying_a_row_to_a_chosen_head_record_sets_its_link)
@@ -128,9 +129,10 @@ TEST_F(CouConsolidation, copying_the_marked_rows_makes_head_records_and_skips_ti
     const int boiler = Tie(13);
     ASSERT_GT(garage, 2);
     ASSERT_GT(boiler, 2);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT name || '|' || type || '|' || del FROM Reference WHERE code=%1").arg(garage))
-                  .toString(),
-              QStringLiteral("Гараж|test|0"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT name || '|' || type || '|' || del FROM Reference WHERE code=%1").arg(garage))
+            .toString(),
+        QStringLiteral("Гараж|test|0"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Reference WHERE type='test'")).toInt(), 4);
     ASSERT_FALSE(dialogs.MessageTexts().isEmpty());
     EXPECT_EQ(dialogs.MessageTexts().last(), QStringLiteral("Сведено записей: 3 из 3"));
@@ -141,14 +143,16 @@ TEST_F(CouConsolidation, a_tie_that_fails_leaves_no_head_record_behind)
     RecordingDialogs dialogs;
     ScopedDialogs seam(dialogs);
     // The staged row cannot take the link: the new head record goes too.
-    admin.Exec(QStringLiteral("ALTER TABLE CouReference ADD CONSTRAINT no_links CHECK (NewCouId IS NULL OR NewCouId < 3)"));
+    admin.Exec(
+        QStringLiteral("ALTER TABLE CouReference ADD CONSTRAINT no_links CHECK (NewCouId IS NULL OR NewCouId < 3)"));
     ClickStaged(QStringLiteral("Гараж"), true);
     ClickStaged(QStringLiteral("Котельная"), true);
     Press("BtnCopy");
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM Reference WHERE type='test'")).toInt(), 2);
     EXPECT_EQ(Tie(12), 0);
     ASSERT_FALSE(dialogs.MessageTexts().isEmpty());
-    EXPECT_TRUE(dialogs.MessageTexts().last().startsWith(QStringLiteral("Сведено записей: 0 из 2\nНе сведены:\nГараж: ")))
+    EXPECT_TRUE(
+        dialogs.MessageTexts().last().startsWith(QStringLiteral("Сведено записей: 0 из 2\nНе сведены:\nГараж: ")))
         << dialogs.MessageTexts().last().toStdString();
 }
 
@@ -159,8 +163,9 @@ TEST_F(CouConsolidation, a_row_another_clerk_tied_after_the_list_was_read_is_not
     ClickStaged(QStringLiteral("Гараж"), true);
     ClickStaged(QStringLiteral("Котельная"), true);
     // The other clerk copied "Гараж" while this list was open.
-    admin.Exec(QStringLiteral("INSERT INTO Reference (code, type, shifr, name, del) VALUES (50, 'test', '05', 'Гараж', 0);"
-                              "UPDATE CouReference SET NewCouId=50 WHERE code=12 AND Cou=7"));
+    admin.Exec(
+        QStringLiteral("INSERT INTO Reference (code, type, shifr, name, del) VALUES (50, 'test', '05', 'Гараж', 0);"
+                       "UPDATE CouReference SET NewCouId=50 WHERE code=12 AND Cou=7"));
     Press("BtnCopy");
     EXPECT_EQ(Tie(12), 50);
     EXPECT_GT(Tie(13), 2);

@@ -32,9 +32,12 @@ public:
 class TSixKinds : public TCustomGridStyle {
 public:
     TSixKinds()
-        : TCustomGridStyle(QStringLiteral("TSixKinds"), {{u"1", clWindowText, 0}, {u"2", clWindowText, 0},
-                                                         {u"3", clWindowText, 0}, {u"4", clWindowText, 0},
-                                                         {u"5", clWindowText, 0}, {u"6", clWindowText, 0}})
+        : TCustomGridStyle(QStringLiteral("TSixKinds"), {{u"1", clWindowText, 0},
+                                                         {u"2", clWindowText, 0},
+                                                         {u"3", clWindowText, 0},
+                                                         {u"4", clWindowText, 0},
+                                                         {u"5", clWindowText, 0},
+                                                         {u"6", clWindowText, 0}})
     {}
     int GetRowStyleIndex(const TLwDataSet&, int) const override { return -1; }
 };
@@ -63,7 +66,8 @@ protected:
     {
         return d.findChild<QWidget*>(QStringLiteral("GridStyleFrame") + QString::number(i));
     }
-    template <class W> static W* In(QWidget* frame, const char* name)
+    template <class W>
+    static W* In(QWidget* frame, const char* name)
     {
         return frame ? frame->findChild<W*>(QString::fromLatin1(name)) : nullptr;
     }
@@ -144,7 +148,8 @@ TEST_F(HighlightStyles, a_style_chosen_in_the_dialog_colours_its_rows_and_surviv
     // Closing the window and opening it again: the same highlight.
     style.reset();
     EXPECT_EQ(settings->ReadInteger(QStringLiteral("GridStyle_TDeletedRowStyle"), QStringLiteral("Помеченные"), -1), 3);
-    EXPECT_EQ(settings->ReadString(QStringLiteral("GridStyle_TDeletedRowStyle"), QStringLiteral("Помеченные_Style"), QString()),
+    EXPECT_EQ(settings->ReadString(QStringLiteral("GridStyle_TDeletedRowStyle"), QStringLiteral("Помеченные_Style"),
+                                   QString()),
               QStringLiteral("FSBOLD"));
     // The untouched kind stores nothing.
     EXPECT_FALSE(settings->ValueExists(QStringLiteral("GridStyle_TDeletedRowStyle"), QStringLiteral("Прочие")));

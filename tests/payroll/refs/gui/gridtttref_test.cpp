@@ -180,8 +180,9 @@ TEST_F(LinkPage, a_page_without_a_book_says_so)
 TEST_F(LinkPage, two_users_linking_the_same_rank_make_one_link)
 {
     Open(false);
-    RunQueryLines(qb.get(), false,
-                  {QStringLiteral("INSERT INTO TblToTbl (SrcTbl, SrcId, DstTbl, DstId) VALUES ('cathost', 1, 'RefWithC', 13)")});
+    RunQueryLines(
+        qb.get(), false,
+        {QStringLiteral("INSERT INTO TblToTbl (SrcTbl, SrcId, DstTbl, DstId) VALUES ('cathost', 1, 'RefWithC', 13)")});
     Add(QStringLiteral("М"));
     EXPECT_EQ(Links(), 1);
     EXPECT_EQ(Listed(), QStringList{QStringLiteral("Майор")});

@@ -28,13 +28,15 @@ protected:
         RegisterKlAdrRefs();
         ResetKlAdrTableExists();
         admin.Exec(QStringLiteral(
-            "INSERT INTO LwKlAdr (Id, Type, GNINMB, Name, PostIndex, Code, Region, Raion, City) VALUES"
-            " ('%1', 1, '50', 'Московская обл', NULL, NULL, NULL, NULL, NULL),"
-            " ('00000000-0000-0000-0000-000000000009', 1, '77', 'Москва г', NULL, NULL, NULL, NULL, NULL),"
-            " ('%2', 2, NULL, 'Одинцовский р-н', NULL, NULL, '%1', NULL, NULL),"
-            " ('%3', 3, NULL, 'Одинцово г', '143000', NULL, '%1', '%2', NULL),"
-            " ('00000000-0000-0000-0000-000000000004', 5, NULL, 'Ленина ул', '143001', '50000010000001', '%1', '%2', '%3'),"
-            " ('00000000-0000-0000-0000-000000000005', 5, NULL, 'Садовая ул', NULL, '50000010000002', '%1', '%2', '%3')")
+                       "INSERT INTO LwKlAdr (Id, Type, GNINMB, Name, PostIndex, Code, Region, Raion, City) VALUES"
+                       " ('%1', 1, '50', 'Московская обл', NULL, NULL, NULL, NULL, NULL),"
+                       " ('00000000-0000-0000-0000-000000000009', 1, '77', 'Москва г', NULL, NULL, NULL, NULL, NULL),"
+                       " ('%2', 2, NULL, 'Одинцовский р-н', NULL, NULL, '%1', NULL, NULL),"
+                       " ('%3', 3, NULL, 'Одинцово г', '143000', NULL, '%1', '%2', NULL),"
+                       " ('00000000-0000-0000-0000-000000000004', 5, NULL, 'Ленина ул', '143001', '50000010000001', "
+                       "'%1', '%2', '%3'),"
+                       " ('00000000-0000-0000-0000-000000000005', 5, NULL, 'Садовая ул', NULL, '50000010000002', '%1', "
+                       "'%2', '%3')")
                        .arg(QLatin1String(kRegion), QLatin1String(kDistrict), QLatin1String(kCity)));
     }
     void TearDown() override
@@ -86,8 +88,10 @@ TEST_F(KlAdrWindows, a_street_card_shows_four_parents_and_a_region_card_none)
 TEST_F(KlAdrWindows, the_street_list_shows_the_names_of_the_enclosing_elements)
 {
     TGridSpr* l = OpenList(Level(kKlStreetRefNumber), nullptr, std::make_unique<TGridKlAdr_>());
-    EXPECT_EQ(Shown(l, QStringLiteral("name")), (QStringList{QStringLiteral("Ленина ул"), QStringLiteral("Садовая ул")}));
-    EXPECT_EQ(Shown(l, QStringLiteral("CitName")), (QStringList{QStringLiteral("Одинцово г"), QStringLiteral("Одинцово г")}));
+    EXPECT_EQ(Shown(l, QStringLiteral("name")),
+              (QStringList{QStringLiteral("Ленина ул"), QStringLiteral("Садовая ул")}));
+    EXPECT_EQ(Shown(l, QStringLiteral("CitName")),
+              (QStringList{QStringLiteral("Одинцово г"), QStringLiteral("Одинцово г")}));
     EXPECT_EQ(Shown(l, QStringLiteral("RegGNINMB")), (QStringList{QStringLiteral("50"), QStringLiteral("50")}));
     EXPECT_EQ(Shown(l, QStringLiteral("PostIndex")), (QStringList{QStringLiteral("143001"), QString()}));
 }
@@ -111,7 +115,8 @@ TEST_F(KlAdrWindows, choosing_a_district_on_a_new_city_fixes_its_region)
     ASSERT_EQ(user.Done(), 1);
     EXPECT_TRUE(dialogs.MessageTexts().isEmpty()) << dialogs.MessageTexts().join(u'|').toStdString();
     EXPECT_EQ(regionShown, QStringLiteral("50"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Type || ' ' || Region || ' ' || Raion FROM LwKlAdr WHERE Name='Кубинка г'")).toString(),
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Type || ' ' || Region || ' ' || Raion FROM LwKlAdr WHERE Name='Кубинка г'"))
+                  .toString(),
               QStringLiteral("3 %1 %2").arg(QLatin1String(kRegion), QLatin1String(kDistrict)));
 }
 
@@ -146,8 +151,10 @@ TEST_F(KlAdrWindows, a_designation_is_unique_within_its_level_only)
     EXPECT_FALSE(dialogs.MessageTexts().isEmpty());
     for (const QString& text : dialogs.MessageTexts())
         EXPECT_EQ(text, QStringLiteral("Дублирование поля \"Сокращение\"!"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(Type::text, ',' ORDER BY Type) FROM LwShortNames WHERE Shifr='ул'")).toString(),
-              QStringLiteral("1,5"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(Type::text, ',' ORDER BY Type) FROM LwShortNames WHERE Shifr='ул'"))
+            .toString(),
+        QStringLiteral("1,5"));
 }
 
 namespace {
@@ -178,8 +185,8 @@ protected:
         form = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(form.get());
         address = std::make_unique<TKlAddress>();
-        const char* fields[] = {"country", "postindex", "region", "district", "city", "point", "street", "house",
-                                "building", "flat"};
+        const char* fields[] = {"country", "postindex", "region", "district", "city",
+                                "point",   "street",    "house",  "building", "flat"};
         for (int p = 0; p < TKlAddress::PartCount; ++p) {
             const bool lookup = p >= TKlAddress::Region && p <= TKlAddress::Street;
             TLwEditCustom* editor = lookup ? new TLwFldSqlLookup : new TLwEditCustom;
@@ -240,8 +247,9 @@ TEST_F(AddressCard, choosing_a_street_fills_the_empty_upper_parts_the_post_index
     EXPECT_TRUE(houseLookups.isEmpty());
     EXPECT_EQ(full->text(), QStringLiteral(",143001,Московская обл,Одинцовский р-н,Одинцово г,,Ленина ул,,,"));
     ASSERT_TRUE(rec->Update());
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT region || '|' || city || '|' || postindex || '|' || kladr FROM addr")).toString(),
-              QStringLiteral("50|Одинцово г|143001|50000010000001"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT region || '|' || city || '|' || postindex || '|' || kladr FROM addr")).toString(),
+        QStringLiteral("50|Одинцово г|143001|50000010000001"));
 
     // A street without its own index leaves the index and asks the host.
     Enter(TKlAddress::Street, QStringLiteral("Садовая ул"));

@@ -38,7 +38,10 @@ protected:
         FreeNuParamList();
         RefWindows::TearDown();
     }
-    TGridSpr* Open(int number) { return OpenList(a->RefList->RefByNumber(number), nullptr, std::make_unique<TGridPrzRef>()); }
+    TGridSpr* Open(int number)
+    {
+        return OpenList(a->RefList->RefByNumber(number), nullptr, std::make_unique<TGridPrzRef>());
+    }
     // The texts a column shows, by its title.
     static QStringList ColumnTexts(TGridSpr* l, const QString& title)
     {
@@ -68,7 +71,8 @@ protected:
     }
     QVariant Def(const QString& column, const QString& shifr)
     {
-        return Scalar(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ZpDefPrz WHERE Shifr='") + shifr + u'\'');
+        return Scalar(QStringLiteral("SELECT ") + column + QStringLiteral(" FROM ZpDefPrz WHERE Shifr='") + shifr
+                      + u'\'');
     }
 };
 
@@ -108,8 +112,9 @@ TEST_F(PrzBooks, the_book_of_all_definitions_shows_whom_each_is_for_and_locks_th
 {
     TGridSpr* l = Open(kPrzRefNumber);
     EXPECT_EQ(Shown(l), (QStringList{QStringLiteral("Окл"), QStringLiteral("Разр"), QStringLiteral("Стаж")}));
-    EXPECT_EQ(ColumnTexts(l, QStringLiteral("Предназначена для")),
-              (QStringList{QStringLiteral("Работников"), QStringLiteral("Подразделений"), QStringLiteral("Работников")}));
+    EXPECT_EQ(
+        ColumnTexts(l, QStringLiteral("Предназначена для")),
+        (QStringList{QStringLiteral("Работников"), QStringLiteral("Подразделений"), QStringLiteral("Работников")}));
     ClickRow(l, QStringLiteral("Стаж"));
     bool holderShown = false;
     bool typeEnabled = true;
@@ -155,7 +160,8 @@ TEST_F(PrzBooks, a_code_the_formulas_cannot_use_keeps_the_card_open_with_the_rea
     const QStringList shown = dialogs.MessageTexts();
     EXPECT_TRUE(shown.contains(QStringLiteral("Шифр не может начинаться с цифры и символа \"_\"")))
         << shown.join(u'|').toStdString();
-    EXPECT_TRUE(shown.contains(QStringLiteral("Шифр совпадает с именем параметра Н/У"))) << shown.join(u'|').toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Шифр совпадает с именем параметра Н/У")))
+        << shown.join(u'|').toStdString();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpDefPrz WHERE Name='Проба'")).toInt(), 0);
 }
 
@@ -168,8 +174,9 @@ TEST_F(PrzBooks, a_code_another_user_saved_meanwhile_is_refused)
         auto* card = static_cast<TPrzForm*>(w);
         Type(card->EShifr(), QStringLiteral("Надб"));
         Type(card->EName(), QStringLiteral("Надбавка"));
-        RunQueryLines(qb.get(), false,
-                      {QStringLiteral("INSERT INTO ZpDefPrz (Shifr, Name, Spr, Fmt, Prz) VALUES ('Надб', 'Чужая', 3, 0, 0)")});
+        RunQueryLines(
+            qb.get(), false,
+            {QStringLiteral("INSERT INTO ZpDefPrz (Shifr, Name, Spr, Fmt, Prz) VALUES ('Надб', 'Чужая', 3, 0, 0)")});
         PressOk(card);
         stayedOpen = card->isVisible();
         QTest::keyClick(card, Qt::Key_F10);
@@ -218,10 +225,10 @@ TEST_F(PrzBooks, a_reference_typed_definition_offers_the_books_and_another_type_
 
 TEST_F(PrzBooks, the_history_window_lists_the_values_of_one_holder_oldest_first)
 {
-    admin.Exec(QStringLiteral(
-        "INSERT INTO ZpValPrz (DefCode, RecCode, Spr, BegDate, DateVal, YMDDate) VALUES"
-        " (3, 7, 3, '2007-03-15', '2001-12-15', '2007-03-15'), (3, 7, 3, '2006-01-10', NULL, NULL),"
-        " (3, 8, 3, '2005-01-01', NULL, NULL)"));
+    admin.Exec(
+        QStringLiteral("INSERT INTO ZpValPrz (DefCode, RecCode, Spr, BegDate, DateVal, YMDDate) VALUES"
+                       " (3, 7, 3, '2007-03-15', '2001-12-15', '2007-03-15'), (3, 7, 3, '2006-01-10', NULL, NULL),"
+                       " (3, 8, 3, '2005-01-01', NULL, NULL)"));
     QString title;
     QStringList rows;
     ModalSteps viewer;
@@ -242,7 +249,8 @@ TEST_F(PrzBooks, the_history_window_lists_the_values_of_one_holder_oldest_first)
 
 TEST_F(PrzBooks, the_flags_field_of_the_filter_window_lists_the_definitions_with_the_flag_checked)
 {
-    admin.Exec(QStringLiteral("UPDATE ZpDefPrz SET Prz=2 WHERE Shifr='Стаж'; UPDATE ZpDefPrz SET Prz=1 WHERE Shifr='Окл'"));
+    admin.Exec(
+        QStringLiteral("UPDATE ZpDefPrz SET Prz=2 WHERE Shifr='Стаж'; UPDATE ZpDefPrz SET Prz=1 WHERE Shifr='Окл'"));
     TGridSpr* l = Open(kPrzRefNumber);
     ASSERT_EQ(Shown(l).size(), 3);
     // The user ticks "Действует только до конца года" under "Признаки" and confirms.
@@ -251,7 +259,8 @@ TEST_F(PrzBooks, the_flags_field_of_the_filter_window_lists_the_definitions_with
         auto* form = static_cast<TFltForm*>(w);
         TFltGrid* grid = form->Grid();
         for (int row = 0; row < grid->VisibleCount(); ++row)
-            if (grid->VisibleRow(row)->Field()->Name() == QStringLiteral("FltZpPrz") && grid->VisibleRow(row)->Item() == 2)
+            if (grid->VisibleRow(row)->Field()->Name() == QStringLiteral("FltZpPrz")
+                && grid->VisibleRow(row)->Item() == 2)
                 grid->SetCurrentLine(row);
         QTest::keyClick(grid->Editor(), Qt::Key_Space);
         QTest::mouseClick(form->findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);

@@ -21,11 +21,12 @@ protected:
         registered = std::make_unique<TRefRegSnapshot>();
         if (!RefRegList().FindByNumber(kKatRefNumber))
             RegisterRankRefs();
-        admin.Exec(QStringLiteral("INSERT INTO RefWithC (Code, Type, Shifr, Name, Del, UsrCode, FlgGrp) VALUES"
-                                  " (11, 'Rank', 'Л', 'Лейтенант', 0, 2, NULL), (12, 'Rank', 'К', 'Капитан', 0, 1, NULL),"
-                                  " (20, 'kateg', 'G', 'Группа', 0, 9, '*'),"
-                                  " (21, 'kateg', 'О', 'Оперативный', 0, 1, NULL),"
-                                  " (22, 'kateg', 'Т', 'Тыловой', 0, 2, ' ')"));
+        admin.Exec(
+            QStringLiteral("INSERT INTO RefWithC (Code, Type, Shifr, Name, Del, UsrCode, FlgGrp) VALUES"
+                           " (11, 'Rank', 'Л', 'Лейтенант', 0, 2, NULL), (12, 'Rank', 'К', 'Капитан', 0, 1, NULL),"
+                           " (20, 'kateg', 'G', 'Группа', 0, 9, '*'),"
+                           " (21, 'kateg', 'О', 'Оперативный', 0, 1, NULL),"
+                           " (22, 'kateg', 'Т', 'Тыловой', 0, 2, ' ')"));
         ranks = a->RefList->RefByNumber(kRankRefNumber);
         kats = a->RefList->RefByNumber(kKatRefNumber);
     }
@@ -71,7 +72,8 @@ TEST_F(RankCards, the_category_book_lists_no_groups_and_opens_for_viewing_only)
     int mode = kOpChange;
     EXPECT_TRUE(kats->AllowedMode(mode));
     EXPECT_EQ(mode, kOpView);
-    EXPECT_FALSE(l->Button(QStringLiteral("BtnChange"))->isVisible() && l->Button(QStringLiteral("BtnChange"))->isEnabled());
+    EXPECT_FALSE(l->Button(QStringLiteral("BtnChange"))->isVisible()
+                 && l->Button(QStringLiteral("BtnChange"))->isEnabled());
 }
 
 TEST_F(RankCards, a_category_linked_on_the_rank_card_is_listed_on_the_category_card)
@@ -93,12 +95,11 @@ TEST_F(RankCards, a_category_linked_on_the_rank_card_is_listed_on_the_category_c
                   QTest::keyClick(page->Grid(), Qt::Key_Insert);
                   PressOk(card);
               })
-        .Then(QStringLiteral("GridRefUserCode"),
-              [](QWidget* w) {
-                  auto* kl = static_cast<TGridSpr*>(w);
-                  ClickRow(kl, QStringLiteral("Т"));
-                  QTest::keyClick(kl->Grid(), Qt::Key_Return);
-              });
+        .Then(QStringLiteral("GridRefUserCode"), [](QWidget* w) {
+            auto* kl = static_cast<TGridSpr*>(w);
+            ClickRow(kl, QStringLiteral("Т"));
+            QTest::keyClick(kl->Grid(), Qt::Key_Return);
+        });
     user.Start();
     QTest::keyClick(l->Grid(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_EQ(user.Done(), 2);
@@ -106,7 +107,8 @@ TEST_F(RankCards, a_category_linked_on_the_rank_card_is_listed_on_the_category_c
     EXPECT_EQ(Links(QStringLiteral("SrcTbl='RefWithC' AND SrcId=12 AND DstTbl='RefWithC' AND DstId=22")), 1);
 
     // The category's page lists the rank, ranks in the order of their codes.
-    admin.Exec(QStringLiteral("INSERT INTO TblToTbl (SrcTbl, SrcId, DstTbl, DstId) VALUES ('RefWithC', 11, 'RefWithC', 22)"));
+    admin.Exec(
+        QStringLiteral("INSERT INTO TblToTbl (SrcTbl, SrcId, DstTbl, DstId) VALUES ('RefWithC', 11, 'RefWithC', 22)"));
     ASSERT_TRUE(kats->LocateCode(22));
     QStringList listed;
     ModalSteps viewer;

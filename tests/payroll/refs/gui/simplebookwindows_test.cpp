@@ -109,15 +109,23 @@ TEST_F(SimpleBooks, every_simple_book_is_registered_once_with_its_name_and_class
         return [](TCustomRef* book) { return dynamic_cast<T*>(book) != nullptr; };
     };
     const Case cases[] = {
-        {250, "BankExp", is((TSprRef*)nullptr)},          {226, "SmpEmp", is((TSimpleEmpClass*)nullptr)},
-        {227, "227", is((TSimpleEmpByNameRef*)nullptr)}, {213, "zpgroups", is((TRefUserCode*)nullptr)},
-        {214, "profess", is((TRefUserCode*)nullptr)},    {215, "NCalc", is((TRefUserCode*)nullptr)},
-        {216, "cMet", is((TRefUserCode*)nullptr)},       {235, "EmpDoc", is((TIncEmpDocClass*)nullptr)},
-        {3019, "ZpLpu", is((TZpLpuClass*)nullptr)},      {3018, "Doctor", is((TRefWithUC*)nullptr)},
+        {250, "BankExp", is((TSprRef*)nullptr)},
+        {226, "SmpEmp", is((TSimpleEmpClass*)nullptr)},
+        {227, "227", is((TSimpleEmpByNameRef*)nullptr)},
+        {213, "zpgroups", is((TRefUserCode*)nullptr)},
+        {214, "profess", is((TRefUserCode*)nullptr)},
+        {215, "NCalc", is((TRefUserCode*)nullptr)},
+        {216, "cMet", is((TRefUserCode*)nullptr)},
+        {235, "EmpDoc", is((TIncEmpDocClass*)nullptr)},
+        {3019, "ZpLpu", is((TZpLpuClass*)nullptr)},
+        {3018, "Doctor", is((TRefWithUC*)nullptr)},
         {3020, "ZpLpuDoctorFio", is((TDoctorFioClass*)nullptr)},
-        {254, "kateg", is((TKatGrpClass*)nullptr)},      {253, "StOrType", is((TSprRef*)nullptr)},
-        {259, "RPPType", is((TSprRef*)nullptr)},         {211, "VIDOPL", is((TRefUserCode*)nullptr)},
-        {3017, "Банки", is((TZpBankRef*)nullptr)},       {225, "ZpShz", is((TZpShzRef*)nullptr)},
+        {254, "kateg", is((TKatGrpClass*)nullptr)},
+        {253, "StOrType", is((TSprRef*)nullptr)},
+        {259, "RPPType", is((TSprRef*)nullptr)},
+        {211, "VIDOPL", is((TRefUserCode*)nullptr)},
+        {3017, "Банки", is((TZpBankRef*)nullptr)},
+        {225, "ZpShz", is((TZpShzRef*)nullptr)},
         {120, "СКЛАДЫ", is((TSprRef*)nullptr)},
     };
     // The workstation registers them at each start: a second run changes nothing.
@@ -163,7 +171,8 @@ TEST_F(SimpleBooks, the_employee_list_keeps_to_the_current_place_unless_all_plac
 
     list.reset();
     l = Employees(kSimpleEmpRefNumber, true);
-    EXPECT_EQ(Shown(l, QStringLiteral("TabNum")), (QStringList{QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("201")}));
+    EXPECT_EQ(Shown(l, QStringLiteral("TabNum")),
+              (QStringList{QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("201")}));
     EXPECT_TRUE(static_cast<TSmpEmpGrid_*>(l)->PlaceFilter()->UsrEdit());
     EXPECT_FALSE(static_cast<TSmpEmpGrid_*>(l)->PlaceFilter()->IsOn());
 
@@ -227,13 +236,15 @@ TEST_F(SimpleBooks, the_document_kinds_list_and_add_only_their_kind)
     EXPECT_EQ(r.ValueAt(0, 1).toString(), QStringLiteral("Военный билет"));
     EXPECT_EQ(r.ValueAt(0, 2).toString(), QStringLiteral("RR NNNNNNN"));
     EXPECT_EQ(r.ValueAt(0, 3).toString(), QStringLiteral("для мужчин"));
-    EXPECT_EQ(Shown(l, QStringLiteral("Shifr")), (QStringList{QStringLiteral("21"), QStringLiteral("03"), QStringLiteral("07")}));
+    EXPECT_EQ(Shown(l, QStringLiteral("Shifr")),
+              (QStringList{QStringLiteral("21"), QStringLiteral("03"), QStringLiteral("07")}));
 }
 
 TEST_F(SimpleBooks, a_doctor_is_added_with_institution_and_post_chosen_from_their_books)
 {
-    admin.Exec(QStringLiteral("INSERT INTO ZpLpu (Lpu_OGRN, Lpu_Name) VALUES ('1027700000001', 'Городская больница');"
-                              "INSERT INTO RefWithC (Shifr, Name, Del, Type, UsrCode) VALUES ('1', 'Терапевт', 0, 'Doctor', 1)"));
+    admin.Exec(QStringLiteral(
+        "INSERT INTO ZpLpu (Lpu_OGRN, Lpu_Name) VALUES ('1027700000001', 'Городская больница');"
+        "INSERT INTO RefWithC (Shifr, Name, Del, Type, UsrCode) VALUES ('1', 'Терапевт', 0, 'Doctor', 1)"));
     TGridSpr* l = OpenList(a->RefList->RefByNumber(kDoctorFioRefNumber), nullptr, std::make_unique<TGridDoctorFio>());
     ModalSteps user;
     user.Then(QStringLiteral("FormDoctorFio"), [](QWidget* w) {
@@ -263,7 +274,8 @@ TEST_F(SimpleBooks, a_doctor_is_added_with_institution_and_post_chosen_from_thei
 
 TEST_F(SimpleBooks, a_calendar_of_the_calendars_list_opens_in_the_calendar_card)
 {
-    admin.Exec(QStringLiteral("INSERT INTO ZpHClnd (Shifr, Name, Mask) VALUES ('ПЯТИД', 'Пятидневка', '8;8;8;8;8;0;0')"));
+    admin.Exec(
+        QStringLiteral("INSERT INTO ZpHClnd (Shifr, Name, Mask) VALUES ('ПЯТИД', 'Пятидневка', '8;8;8;8;8;0;0')"));
     CreateAllCalendars(QStringLiteral("A"));
     // The list and its card go before the program's calendars.
     const auto free = qScopeGuard([this] {
@@ -300,8 +312,8 @@ TEST_F(SimpleBooks, a_medical_institution_is_written_with_its_ogrn_and_address)
         SaveOrCancel(card);
     });
     AddThrough(l, user);
-    const PgResult r = admin.Exec(QStringLiteral(
-        "SELECT Lpu_Name, Lpu_Addr_Post_INDEX, Lpu_Addr_House, Lpu_Addr_Flat FROM ZpLpu WHERE Lpu_OGRN='1027700000001'"));
+    const PgResult r = admin.Exec(QStringLiteral("SELECT Lpu_Name, Lpu_Addr_Post_INDEX, Lpu_Addr_House, Lpu_Addr_Flat "
+                                                 "FROM ZpLpu WHERE Lpu_OGRN='1027700000001'"));
     ASSERT_EQ(r.RowCount(), 1);
     EXPECT_EQ(r.ValueAt(0, 0).toString(), QStringLiteral("Поликлиника №3"));
     EXPECT_EQ(r.ValueAt(0, 1).toString(), QStringLiteral("101000"));

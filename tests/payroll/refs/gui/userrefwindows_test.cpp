@@ -3,8 +3,8 @@
 #include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/refs/gui/userrefwindows.h"
 #include "payroll/refs/userrefs.h"
-#include "tests/payroll/refs/registryguard.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
+#include "tests/payroll/refs/registryguard.h"
 
 #include <QMenu>
 #include <QTreeWidget>
@@ -96,15 +96,15 @@ TEST_F(UserBooks, the_first_definition_makes_book_2050_with_its_users_and_the_me
     EXPECT_EQ(MenuItems(), QStringList{});
     TGridSpr* l = Definitions();
     ModalSteps user;
-    user.Then(QStringLiteral("FormUserRef"), NewDefinition(QStringLiteral("ДОП"), QStringLiteral("Надбавки"),
-                                                            QStringLiteral("petrov")));
+    user.Then(QStringLiteral("FormUserRef"),
+              NewDefinition(QStringLiteral("ДОП"), QStringLiteral("Надбавки"), QStringLiteral("petrov")));
     user.Start();
     QTest::keyClick(l->Grid(), Qt::Key_Insert);
     ASSERT_EQ(user.Done(), 1);
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{});
-    const PgResult r = admin.Exec(QStringLiteral(
-        "SELECT d.UsrCode, s.UsrName, s.UsrCode FROM RefWithC d LEFT JOIN UsrSet s ON s.SprCode=248 AND s.AtrCode=d.Code"
-        " WHERE d.Type='userref'"));
+    const PgResult r = admin.Exec(QStringLiteral("SELECT d.UsrCode, s.UsrName, s.UsrCode FROM RefWithC d LEFT JOIN "
+                                                 "UsrSet s ON s.SprCode=248 AND s.AtrCode=d.Code"
+                                                 " WHERE d.Type='userref'"));
     ASSERT_EQ(r.RowCount(), 1);
     EXPECT_EQ(r.ValueAt(0, 0).toInt(), 0);
     EXPECT_EQ(r.ValueAt(0, 1).toString(), QStringLiteral("petrov"));
@@ -134,7 +134,8 @@ TEST_F(UserBooks, codes_run_up_to_23_and_the_next_definition_is_refused_with_the
     QTest::keyClick(l->Grid(), Qt::Key_Insert);
     ASSERT_EQ(user.Done(), 2);
     EXPECT_EQ(admin.Exec(QStringLiteral("SELECT UsrCode FROM RefWithC WHERE Shifr='П23'")).ValueAt(0, 0).toInt(), 23);
-    EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Превышено максимальное количество справочников : 24")});
+    EXPECT_EQ(dialogs.MessageTexts(),
+              QStringList{QStringLiteral("Превышено максимальное количество справочников : 24")});
     EXPECT_EQ(admin.Exec(QStringLiteral("SELECT COUNT(*) FROM RefWithC WHERE Shifr='П24'")).ValueAt(0, 0).toInt(), 0);
 }
 
@@ -143,7 +144,8 @@ TEST_F(UserBooks, a_system_definition_cannot_be_deleted_and_a_users_one_goes_wit
     AddDefinition(30, QStringLiteral("Системная"), QStringLiteral("ivanov"));
     AddDefinition(5, QStringLiteral("Своя"), QStringLiteral("ivanov"));
     TGridSpr* l = Definitions();
-    for (const auto& [shifr, deleted] : {std::pair{QStringLiteral("30"), false}, std::pair{QStringLiteral("5"), true}}) {
+    for (const auto& [shifr, deleted] :
+         {std::pair{QStringLiteral("30"), false}, std::pair{QStringLiteral("5"), true}}) {
         SCOPED_TRACE(shifr.toStdString());
         dialogs.Clear();
         ClickRow(l, shifr);
@@ -165,7 +167,8 @@ TEST_F(UserBooks, a_system_definition_cannot_be_deleted_and_a_users_one_goes_wit
         if (deleted)
             EXPECT_EQ(dialogs.MessageTexts(), QStringList{});
         else
-            EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Справочник системный!\r\nУдаление запрещено!")});
+            EXPECT_EQ(dialogs.MessageTexts(),
+                      QStringList{QStringLiteral("Справочник системный!\r\nУдаление запрещено!")});
     }
     EXPECT_EQ(MenuItems(), QStringList{QStringLiteral("NRef2080=Системная")}) << "the menu lost the deleted book";
 }
@@ -201,7 +204,8 @@ TEST_F(UserBooks, two_users_adding_books_at_once_get_two_codes)
     const int otherCode = TakeUserRefCode(*qb);
     RunQueryLines(qb.get(), false,
                   {QStringLiteral("INSERT INTO RefWithC (Shifr, Name, Del, Type, UsrCode) VALUES ('Б', 'Книга Б', 0, "
-                                  "'userref', ") + QString::number(otherCode) + u')'});
+                                  "'userref', ")
+                   + QString::number(otherCode) + u')'});
     qb->Close();
     std::thread other([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));

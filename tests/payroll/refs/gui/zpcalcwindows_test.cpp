@@ -195,7 +195,8 @@ TEST_F(CalcWindows, a_parent_given_by_another_user_while_the_card_is_open_refuse
         Pick(card->EChildCode(), QStringLiteral("Отпускные"));
         Type(card->EName(), QStringLiteral("Премия годовая"));
         // Another user makes "Отпускные" the child of "Основной" meanwhile.
-        admin.Exec(QStringLiteral("INSERT INTO TblToTbl (SrcTbl, SrcID, DstTbl, DstID) VALUES ('ZpCalcs', 2, 'ZpCalcs', 4)"));
+        admin.Exec(
+            QStringLiteral("INSERT INTO TblToTbl (SrcTbl, SrcID, DstTbl, DstID) VALUES ('ZpCalcs', 2, 'ZpCalcs', 4)"));
         PressOk(card);
         Close(card);
     });

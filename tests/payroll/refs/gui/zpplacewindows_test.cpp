@@ -34,14 +34,15 @@ protected:
         ResetCouNames();
         ResetCouRights();
         SetCurCou(5);
-        admin.Exec(QStringLiteral("INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Type, Reg, CalcMY) VALUES"
-                                  " (1, '01', 'Первое', 'ВАГЕБУК', 5, '2007-03-01'),"
-                                  " (2, '02', 'Второе', 'ВАГЕБУК', 7, '2008-12-01'),"
-                                  " (3, '03', 'Кадры', 'Кадры', 5, NULL);"
-                                  "SELECT setval(pg_get_serial_sequence('zpplace','keyplc'), 3);"
-                                  "INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES"
-                                  " (901, 'ivanov', 'ivanov'), (902, 'petrov', 'petrov');"
-                                  "INSERT INTO UsrSet (SprCode, AtrCode, UsrName, UsrCode) VALUES (229, 1, 'ivanov', 901)"));
+        admin.Exec(
+            QStringLiteral("INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Type, Reg, CalcMY) VALUES"
+                           " (1, '01', 'Первое', 'ВАГЕБУК', 5, '2007-03-01'),"
+                           " (2, '02', 'Второе', 'ВАГЕБУК', 7, '2008-12-01'),"
+                           " (3, '03', 'Кадры', 'Кадры', 5, NULL);"
+                           "SELECT setval(pg_get_serial_sequence('zpplace','keyplc'), 3);"
+                           "INSERT INTO UsrList (UsrCode, UsrName, ShrName) VALUES"
+                           " (901, 'ivanov', 'ivanov'), (902, 'petrov', 'petrov');"
+                           "INSERT INTO UsrSet (SprCode, AtrCode, UsrName, UsrCode) VALUES (229, 1, 'ivanov', 901)"));
         const int hdr = Scalar(QStringLiteral("INSERT INTO CouHdrRights (UsrCode, Kind) VALUES (%1, 1) RETURNING Id")
                                    .arg(a->UserCode()))
                             .toInt();
@@ -96,7 +97,10 @@ protected:
         return out;
     }
     std::unique_ptr<TVirtualArm> arm;
-    TZpPlaceRef* PlaceBook() { return Book<TZpPlaceRef>(QStringLiteral("ВАГЕБУК"), QStringLiteral("Список расчетных мест")); }
+    TZpPlaceRef* PlaceBook()
+    {
+        return Book<TZpPlaceRef>(QStringLiteral("ВАГЕБУК"), QStringLiteral("Список расчетных мест"));
+    }
 };
 
 QStringList Texts(TGridSpr* l, const QString& column)
@@ -114,8 +118,10 @@ TEST_F(PlaceWindows, the_list_shows_payroll_places_with_branch_and_month_in_russ
 {
     TGridSpr* l = Places(PlaceBook(), std::make_unique<TZpPlaceGrid>());
     EXPECT_EQ(Shown(l), (QStringList{QStringLiteral("01"), QStringLiteral("02")}));
-    EXPECT_EQ(Texts(l, QStringLiteral("CalcMY")), (QStringList{QStringLiteral("Март 2007"), QStringLiteral("Декабрь 2008")}));
-    EXPECT_EQ(Shown(l, QStringLiteral("RegName")), (QStringList{QStringLiteral("Дзержинский"), QStringLiteral("Ленинский")}));
+    EXPECT_EQ(Texts(l, QStringLiteral("CalcMY")),
+              (QStringList{QStringLiteral("Март 2007"), QStringLiteral("Декабрь 2008")}));
+    EXPECT_EQ(Shown(l, QStringLiteral("RegName")),
+              (QStringList{QStringLiteral("Дзержинский"), QStringLiteral("Ленинский")}));
 }
 
 TEST_F(PlaceWindows, a_branch_user_sees_the_places_of_his_branch_and_cannot_widen_the_choice)
@@ -252,6 +258,7 @@ TEST_F(PlaceWindows, a_place_another_program_holds_is_refused_with_the_holders_n
         EXPECT_TRUE(dialogs.MessageTexts().first().contains(QStringLiteral("petrov")))
             << dialogs.MessageTexts().join(u'|').toStdString();
         EXPECT_EQ(mode, kOpView);
-        EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM ZpPlace WHERE KeyPlc=1")).toString(), QStringLiteral("Первое"));
+        EXPECT_EQ(Scalar(QStringLiteral("SELECT Name FROM ZpPlace WHERE KeyPlc=1")).toString(),
+                  QStringLiteral("Первое"));
     }
 }

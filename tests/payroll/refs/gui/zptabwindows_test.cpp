@@ -46,8 +46,9 @@ protected:
     TGridSpr* Tables() { return OpenList(book, nullptr, std::make_unique<TGridTabRef_>()); }
     QString Bands(int header)
     {
-        return Scalar(QStringLiteral("SELECT string_agg(MinSum::numeric(19,2) || '-' || MaxSum::numeric(19,2) || ':' || Prc"
-                                     " || '+' || FixSum::numeric(19,2), ',' ORDER BY MinSum) FROM ZPLTab WHERE HdrCode=%1")
+        return Scalar(QStringLiteral(
+                          "SELECT string_agg(MinSum::numeric(19,2) || '-' || MaxSum::numeric(19,2) || ':' || Prc"
+                          " || '+' || FixSum::numeric(19,2), ',' ORDER BY MinSum) FROM ZPLTab WHERE HdrCode=%1")
                           .arg(header))
             .toString();
     }
@@ -205,8 +206,8 @@ TEST_F(GradeTableWindows, a_new_band_starts_at_the_top_of_the_last_and_saving_st
     EXPECT_EQ(Currency::Parse(min).ToString(), Currency::Parse(QStringLiteral("5000")).ToString());
     EXPECT_EQ(Currency::Parse(fix).ToString(), Currency::Parse(QStringLiteral("1000")).ToString());
     EXPECT_EQ(Bands(1), QStringLiteral("0.00-1000.00:10+0.00,1000.00-5000.00:20+100.00,5000.00-10000.00:30+1000.00"));
-    EXPECT_TRUE(Scalar(QStringLiteral("SELECT UsrCode IS NOT NULL AND ChgDate IS NOT NULL FROM ZPHTab WHERE ID=1"))
-                    .toBool());
+    EXPECT_TRUE(
+        Scalar(QStringLiteral("SELECT UsrCode IS NOT NULL AND ChgDate IS NOT NULL FROM ZPHTab WHERE ID=1")).toBool());
 }
 
 TEST_F(GradeTableWindows, saving_an_unchanged_version_leaves_its_stamp_alone)

@@ -80,10 +80,7 @@ protected:
             QTest::mouseClick(save ? form->BtnOk() : form->BtnCancel(), Qt::LeftButton);
         });
     }
-    static QString MonthNameOf(int month)
-    {
-        return TMonthYearEdit::DefaultMonthList().value(month);
-    }
+    static QString MonthNameOf(int month) { return TMonthYearEdit::DefaultMonthList().value(month); }
 
     QTemporaryDir dir;
     std::unique_ptr<TLwSqlIniFile> program;
@@ -96,7 +93,11 @@ protected:
 
 QString Cell(const QJsonObject& book, const char* cell)
 {
-    return book[QStringLiteral("cells")].toObject()[QLatin1String(cell)].toObject()[QStringLiteral("v")].toVariant().toString();
+    return book[QStringLiteral("cells")]
+        .toObject()[QLatin1String(cell)]
+        .toObject()[QStringLiteral("v")]
+        .toVariant()
+        .toString();
 }
 
 } // namespace

@@ -1,11 +1,11 @@
 #include "payroll/reports/gui/certcommands.h"
 
+#include "libmain/records/fldrec.h"
+#include "libmain/records/tablerec.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/reports/gui/formcfgzpfobol.h"
 #include "payroll/work/gui/gridempcard.h"
 #include "payroll/work/gui/mainform.h"
-#include "libmain/records/fldrec.h"
-#include "libmain/records/tablerec.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/work/wgbkstart.h"
 

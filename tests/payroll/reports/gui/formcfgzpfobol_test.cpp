@@ -75,7 +75,8 @@ protected:
             " ('ZpMainPars', 'Название организации', 'Филиал', 5);"
             "INSERT INTO LwSqlIniFile (Kind, FileId, Section, Ident, Value) VALUES (2, 0, 'Общая', 'ZpNomSprav', '41');"
             "INSERT INTO IncCards (iYear, MainSpr, MainCode, iFamily, iName, iPatronymic, DocNum, StNom, BegDate)"
-            " VALUES (2023, 3, 100, 'Петрова', 'Анна', 'Ивановна', '45 06 123456', '123-456-789 00', DATE '2019-04-01'),"
+            " VALUES (2023, 3, 100, 'Петрова', 'Анна', 'Ивановна', '45 06 123456', '123-456-789 00', DATE "
+            "'2019-04-01'),"
             " (2025, 3, 100, 'Будущая', 'Анна', 'Ивановна', '', '', NULL)"));
         ReloadZpMainSettings();
         QFile file(TestSourceDir() + QStringLiteral("/reports/sick-leave-earnings.xlsx"));
@@ -162,7 +163,11 @@ protected:
 
 QString CellText(const QJsonObject& book, const char* cell)
 {
-    return book[QStringLiteral("cells")].toObject()[QLatin1String(cell)].toObject()[QStringLiteral("v")].toVariant().toString();
+    return book[QStringLiteral("cells")]
+        .toObject()[QLatin1String(cell)]
+        .toObject()[QStringLiteral("v")]
+        .toVariant()
+        .toString();
 }
 
 } // namespace
@@ -196,8 +201,7 @@ TEST_F(SickCertDialog, the_clerk_shows_the_certificate_filled_from_the_dialog_an
     EXPECT_EQ(dialog.Rec()->FieldByName(QStringLiteral("Sum1"))->GetAsCurrency(), Currency::FromInt(104000));
     const QJsonObject book = ReadXlsx(shown[0]);
     ASSERT_FALSE(book.contains(QStringLiteral("error"))) << book[QStringLiteral("error")].toString().toStdString();
-    EXPECT_EQ(CellText(book, "A1"),
-              QStringLiteral("СПРАВКА № 42 от 02.04.2024"));
+    EXPECT_EQ(CellText(book, "A1"), QStringLiteral("СПРАВКА № 42 от 02.04.2024"));
     EXPECT_EQ(CellText(book, "A6"), QStringLiteral("Страхователь: Школа № 5"));
     EXPECT_EQ(CellText(book, "A8"), QStringLiteral("ИНН 7701234567   КПП 770101001"));
     // The income-tax card of the latest year up to the current one.
@@ -337,10 +341,10 @@ TEST_F(SickCertDialog, two_clerks_do_not_overwrite_each_other)
 // the requisites written before it are gone too.
 TEST_F(SickCertDialog, a_failing_last_statement_leaves_nothing)
 {
-    Exec(QStringLiteral(
-        "CREATE OR REPLACE FUNCTION refuse_nom() RETURNS trigger LANGUAGE plpgsql AS $$"
-        " BEGIN IF NEW.Ident = 'ZpNomSprav' THEN RAISE EXCEPTION 'отказ'; END IF; RETURN NEW; END $$;"
-        "CREATE TRIGGER refuse_nom BEFORE INSERT OR UPDATE ON LwSqlIniFile FOR EACH ROW EXECUTE FUNCTION refuse_nom()"));
+    Exec(QStringLiteral("CREATE OR REPLACE FUNCTION refuse_nom() RETURNS trigger LANGUAGE plpgsql AS $$"
+                        " BEGIN IF NEW.Ident = 'ZpNomSprav' THEN RAISE EXCEPTION 'отказ'; END IF; RETURN NEW; END $$;"
+                        "CREATE TRIGGER refuse_nom BEFORE INSERT OR UPDATE ON LwSqlIniFile FOR EACH ROW EXECUTE "
+                        "FUNCTION refuse_nom()"));
     TFormCfgZpFoBol& dialog = Open();
     Type("EName", QStringLiteral("Новое имя"));
     QTest::mouseClick(dialog.BtnOk(), Qt::LeftButton);

@@ -75,8 +75,9 @@ TEST_F(PaySlipDialog, the_excel_way_asks_again_when_there_are_no_lines)
     int shown = 0;
     ModalDriver driver([&](QDialog& dialog) {
         ++shown;
-        QTest::mouseClick(dialog.findChild<QPushButton*>(shown == 1 ? QStringLiteral("ButOk") : QStringLiteral("ButCancel")),
-                          Qt::LeftButton);
+        QTest::mouseClick(
+            dialog.findChild<QPushButton*>(shown == 1 ? QStringLiteral("ButOk") : QStringLiteral("ButCancel")),
+            Qt::LeftButton);
     });
     TDateTime month;
     EXPECT_FALSE(PreparePaySlipForExcelDialog({3}, month));
@@ -97,8 +98,9 @@ TEST_F(PaySlipDialog, the_employee_lists_way_prints_the_given_employees_only)
         ++shown;
         // The rows fix the employees: the subdivision is not the user's.
         EXPECT_TRUE(PaySlipFilter(QStringLiteral("Query")).FltSbdCode->UsrReadOnly);
-        QTest::mouseClick(dialog.findChild<QPushButton*>(shown == 1 ? QStringLiteral("ButOk") : QStringLiteral("ButCancel")),
-                          Qt::LeftButton);
+        QTest::mouseClick(
+            dialog.findChild<QPushButton*>(shown == 1 ? QStringLiteral("ButOk") : QStringLiteral("ButCancel")),
+            Qt::LeftButton);
     });
     PaySlipFilter(QStringLiteral("Query")).FltCalcMY->SetDateValue(0, ZpCurrent().CurCalcMY);
     ShowPaySlipsDialogForRows({2});

@@ -13,8 +13,8 @@
 #include "tests/payroll/core/zpsectionsstart.h"
 #include "tests/payroll/reports/incbyagedata.h"
 #include "tests/payroll/work/gui/fltlines.h"
-#include "tests/support/xlsxread.h"
 #include "tests/support/shots.h"
+#include "tests/support/xlsxread.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -144,7 +144,8 @@ TEST_F(IncByAgeWindow, the_contributions_window_shows_the_parts_of_the_percent_t
     // 1000 → 80 funded and 120 insurance.
     const QStringList rows = Shown(*list);
     ASSERT_EQ(rows.size(), 4) << rows.join(u'\n').toStdString();
-    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("Цех О'Нил \\ ; --|3 000,00р.|600,00р.|1 000,00р.|80,00р.|120,00р.|")))
+    EXPECT_TRUE(
+        rows[1].startsWith(QStringLiteral("Цех О'Нил \\ ; --|3 000,00р.|600,00р.|1 000,00р.|80,00р.|120,00р.|")))
         << rows[1].toStdString();
     // "По фамилиям" is switched on again for the next time.
     EXPECT_TRUE(list->FltByFio()->IsOn());
@@ -196,7 +197,8 @@ TEST_F(IncByAgeWindow, the_workbook_holds_amounts_as_numbers_and_the_counts_in_t
     SetDocumentOpener(previous);
     ASSERT_EQ(opened.size(), 1);
     const QJsonObject book = ReadXlsx(opened[0]);
-    ASSERT_FALSE(book.contains(QStringLiteral("error"))) << book.value(QStringLiteral("error")).toString().toStdString();
+    ASSERT_FALSE(book.contains(QStringLiteral("error")))
+        << book.value(QStringLiteral("error")).toString().toStdString();
     // The wide report prints across the page.
     EXPECT_TRUE(book.value(QStringLiteral("landscape")).toBool());
     const QJsonObject cells = book.value(QStringLiteral("cells")).toObject();
@@ -204,7 +206,8 @@ TEST_F(IncByAgeWindow, the_workbook_holds_amounts_as_numbers_and_the_counts_in_t
     int countRow = 0;
     int subdivisionRow = 0;
     for (int row = 1; row < 20; ++row) {
-        const QString text = cells.value(QStringLiteral("A%1").arg(row)).toObject().value(QStringLiteral("v")).toString();
+        const QString text =
+            cells.value(QStringLiteral("A%1").arg(row)).toObject().value(QStringLiteral("v")).toString();
         if (text == QStringLiteral("ВСЕГО человек"))
             countRow = row;
         if (text.startsWith(QStringLiteral("Цех")))

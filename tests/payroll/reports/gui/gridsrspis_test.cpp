@@ -83,7 +83,8 @@ TEST_F(SrSpisWindow, the_menu_item_asks_the_filter_and_shows_the_month_quarter_a
 
 TEST_F(SrSpisWindow, cleared_codes_to_count_by_take_everybody_on_the_books)
 {
-    AnswerFilter([](TFltForm& form) { TypeIntoFltLine(&form, QStringLiteral("Коды, по которым учитывать..."), QString()); });
+    AnswerFilter(
+        [](TFltForm& form) { TypeIntoFltLine(&form, QStringLiteral("Коды, по которым учитывать..."), QString()); });
     TGridSrSpis list;
     list.IsChild = true;
     list.Execute();

@@ -154,10 +154,10 @@ TEST_F(StatRep1Window, the_total_row_offers_no_change_and_its_breakdown_lists_ev
     SetListRunner(previous);
     EXPECT_EQ(caption, QStringLiteral("Расшифровка"));
     // Таб.№ | ФИО | Сумма | Место, by name.
-    EXPECT_EQ(breakdown, (QStringList{QStringLiteral("9|Зуев|3 000,00р.|Центр"), QStringLiteral("1|Иванов|10 000,00р.|Центр"),
-                                      QStringLiteral("7|Лебедев|4 000,00р.|Центр"),
-                                      QStringLiteral("2|Петров|10 000,01р.|Центр"),
-                                      QStringLiteral("3|Сидоров|8 000,00р.|Центр")}))
+    EXPECT_EQ(breakdown,
+              (QStringList{QStringLiteral("9|Зуев|3 000,00р.|Центр"), QStringLiteral("1|Иванов|10 000,00р.|Центр"),
+                           QStringLiteral("7|Лебедев|4 000,00р.|Центр"), QStringLiteral("2|Петров|10 000,01р.|Центр"),
+                           QStringLiteral("3|Сидоров|8 000,00р.|Центр")}))
         << breakdown.join(u'\n').toStdString();
     // The report is not read again.
     EXPECT_EQ(driver_->Runs(), 1);
@@ -190,7 +190,8 @@ TEST_F(StatRep1Window, a_group_added_starts_from_the_largest_upper_bound)
                                     " ORDER BY Id DESC LIMIT 1")),
               QStringLiteral("10000.00-20000.00"));
     // The list shows the new group with its employees.
-    EXPECT_TRUE(Shown(list).contains(QStringLiteral("10 000 - 20 000|1|10 000,01р."))) << Shown(list).join(u'\n').toStdString();
+    EXPECT_TRUE(Shown(list).contains(QStringLiteral("10 000 - 20 000|1|10 000,01р.")))
+        << Shown(list).join(u'\n').toStdString();
 }
 
 TEST_F(StatRep1Window, a_group_another_user_holds_is_refused_with_the_holders_name)

@@ -97,7 +97,10 @@ protected:
     // The rows a grid shows, cells joined by "|".
     // The rows as the grid shows them, the amounts' thousands apart by a
     // plain blank.
-    static QStringList Shown(TGridTools& grid) { return ListRowTexts(grid).replaceInStrings(QChar(0xA0), QStringLiteral(" ")); }
+    static QStringList Shown(TGridTools& grid)
+    {
+        return ListRowTexts(grid).replaceInStrings(QChar(0xA0), QStringLiteral(" "));
+    }
     static void TypeInto(QWidget& window, const char* name, const QString& text)
     {
         auto* edit = window.findChild<QLineEdit*>(QString::fromLatin1(name));
@@ -126,7 +129,8 @@ protected:
     static QString WorkbookTexts(const QString& path)
     {
         const QJsonObject book = ReadXlsx(path);
-        EXPECT_FALSE(book.contains(QStringLiteral("error"))) << book.value(QStringLiteral("error")).toString().toStdString();
+        EXPECT_FALSE(book.contains(QStringLiteral("error")))
+            << book.value(QStringLiteral("error")).toString().toStdString();
         QStringList texts;
         const QJsonObject cells = book.value(QStringLiteral("cells")).toObject();
         for (auto it = cells.begin(); it != cells.end(); ++it) {
@@ -144,8 +148,9 @@ protected:
     {
         QFile file(TestSourceDir() + QStringLiteral("/reports/") + name + QStringLiteral(".xlsx"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        db_.Connection().ExecParams(QStringLiteral("INSERT INTO XLReportHdr (Name, Arm, Template) VALUES ($1, 'Wgbk', $2)"),
-                                    {name, file.readAll()});
+        db_.Connection().ExecParams(
+            QStringLiteral("INSERT INTO XLReportHdr (Name, Arm, Template) VALUES ($1, 'Wgbk', $2)"),
+            {name, file.readAll()});
     }
 
     QTemporaryDir dir;
@@ -178,10 +183,11 @@ TEST_F(MoneyCertWindows, a_clerk_adds_a_certificate_filled_from_the_employee_and
         EXPECT_EQ(card.windowTitle().left(17), QStringLiteral("Денежный аттестат"));
         TypeInto(card, "ERegNum", QStringLiteral("7'\\;--Я"));
         TypeInto(card, "EEmpCode", QStringLiteral("101"));
-        filled = QStringList{TextOf(card, "EPostSum"), TextOf(card, "ERankSum"), TextOf(card, "EOkDate"),
-                             TextOf(card, "ERankNum"), TextOf(card, "EAgeOnDate"),
-                             card.findChild<QLabel*>(QStringLiteral("EEmpCodeName"))->text()}
-                     .join(u'|');
+        filled =
+            QStringList{TextOf(card, "EPostSum"),   TextOf(card, "ERankSum"),
+                        TextOf(card, "EOkDate"),    TextOf(card, "ERankNum"),
+                        TextOf(card, "EAgeOnDate"), card.findChild<QLabel*>(QStringLiteral("EEmpCodeName"))->text()}
+                .join(u'|');
         Shot(card, "denatt-card");
         EXPECT_TRUE(card.RankOrgRow()->isVisible());
         // Another month: the service percentage of that month's results
@@ -222,23 +228,26 @@ TEST_F(MoneyCertWindows, a_clerk_adds_a_certificate_filled_from_the_employee_and
     EXPECT_EQ(agePrc, (QStringList{QStringLiteral("0"), QStringLiteral("25")}));
     EXPECT_EQ(linesBefore, QString());
     EXPECT_EQ(messages, QStringList{QStringLiteral("Взять суммы из результатов?")});
-    EXPECT_EQ(lines, (QStringList{QStringLiteral("101|Оклад|25 000,00р."), QStringLiteral("103|Подъемные|7 000,00р."),
-                                  QStringLiteral("|ИТОГО НАЧИСЛЕНО|32 000,00р."), QStringLiteral("201|Налог|3 250,00р."),
-                                  QStringLiteral("|ИТОГО УДЕРЖАНО|3 250,00р.")}));
+    EXPECT_EQ(lines,
+              (QStringList{QStringLiteral("101|Оклад|25 000,00р."), QStringLiteral("103|Подъемные|7 000,00р."),
+                           QStringLiteral("|ИТОГО НАЧИСЛЕНО|32 000,00р."), QStringLiteral("201|Налог|3 250,00р."),
+                           QStringLiteral("|ИТОГО УДЕРЖАНО|3 250,00р.")}));
     EXPECT_EQ(fee, QStringLiteral("32000"));
     EXPECT_TRUE(lineOpens);
     EXPECT_FALSE(totalOpens);
     const int id = Scalar(QStringLiteral("SELECT max(Id) FROM ZpDenAttHdr")).toInt();
-    EXPECT_EQ(Row(id, QStringLiteral("RegNum, EmpCode, RankCode, PostSum::numeric(19,2), RankSum::numeric(19,2),"
-                                     " FeeSum::numeric(19,2), EdPosob::numeric(19,2), OkDate, CalcMY, RegDate IS NOT NULL,"
-                                     " ChgDate IS NOT NULL")),
-              QStringLiteral("7'\\;--Я|1|501|20000.00|1000.00|32000.00|7000.00|2023-12-15|2024-03-01|t|t"));
+    EXPECT_EQ(
+        Row(id, QStringLiteral("RegNum, EmpCode, RankCode, PostSum::numeric(19,2), RankSum::numeric(19,2),"
+                               " FeeSum::numeric(19,2), EdPosob::numeric(19,2), OkDate, CalcMY, RegDate IS NOT NULL,"
+                               " ChgDate IS NOT NULL")),
+        QStringLiteral("7'\\;--Я|1|501|20000.00|1000.00|32000.00|7000.00|2023-12-15|2024-03-01|t|t"));
     EXPECT_EQ(Lines(id), QStringLiteral("101=25000.00;103=7000.00;201=3250.00"));
     Shot(l, "denatt-list");
     // Dated the day the server registered it.
-    EXPECT_EQ(Shown(l).value(0).section(u'|', 0, 3),
-              QStringLiteral("101|Иванов Иван Иванович|7'\\;--Я|") +
-                  Scalar(QStringLiteral("SELECT to_char(RegDate, 'DD.MM.YYYY') FROM ZpDenAttHdr WHERE Id=%1").arg(id)));
+    EXPECT_EQ(
+        Shown(l).value(0).section(u'|', 0, 3),
+        QStringLiteral("101|Иванов Иван Иванович|7'\\;--Я|")
+            + Scalar(QStringLiteral("SELECT to_char(RegDate, 'DD.MM.YYYY') FROM ZpDenAttHdr WHERE Id=%1").arg(id)));
 }
 
 // "Из результатов" over existing lines asks whether to drop them: Cancel
@@ -344,7 +353,8 @@ TEST_F(MoneyCertWindows, alimony_and_debts_are_entered_on_their_pages)
                                     " DocSum::numeric(19,2), PayRec, Comm), ';' ORDER BY Kind DESC)"
                                     " FROM ZpDenAttDolg WHERE HdrCode=%1")
                          .arg(id)),
-              QStringLiteral("2|Суд \"Центральный\"; --'|2-15|25.00|1500.50|5|Петрова О.В. г. Омск;1|Подотчет||0.00|300.00|0|"));
+              QStringLiteral(
+                  "2|Суд \"Центральный\"; --'|2-15|25.00|1500.50|5|Петрова О.В. г. Омск;1|Подотчет||0.00|300.00|0|"));
 }
 
 // The settings dialog from the list's menu shows and writes the three code
@@ -448,9 +458,10 @@ TEST_F(MoneyCertWindows, the_plain_form_is_built_from_the_shipped_template)
 {
     StoreTemplate(QStringLiteral("DenAtt"));
     const int id = AddCert(1, QStringLiteral("2024-03-05"));
-    Exec(QStringLiteral("UPDATE ZpDenAttHdr SET RegDate=CURRENT_DATE, RegNum='15', RankCode=501, AgeOnDate='2023-01-01',"
-                        " AgeNum='7-л', AgeYear=12, AgeMonth=9, AgeDay=22, NadbJurPrc=12.5 WHERE Id=%1")
-             .arg(id));
+    Exec(
+        QStringLiteral("UPDATE ZpDenAttHdr SET RegDate=CURRENT_DATE, RegNum='15', RankCode=501, AgeOnDate='2023-01-01',"
+                       " AgeNum='7-л', AgeYear=12, AgeMonth=9, AgeDay=22, NadbJurPrc=12.5 WHERE Id=%1")
+            .arg(id));
     TGridDenAtt& l = OpenList();
     TRepMenuItem* item = l.ReportItem(0);
     ASSERT_NE(item, nullptr);
@@ -513,8 +524,8 @@ TEST_F(MoneyCertWindows, a_cancelled_new_certificate_leaves_no_row_and_no_lines)
     QTest::keyClick(l.Grid(), Qt::Key_Insert);
     QApplication::processEvents();
     EXPECT_EQ(lines, 1);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpDenAttHdr")) + u'/' +
-                  Scalar(QStringLiteral("SELECT count(*) FROM ZpDenAttLst")),
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpDenAttHdr")) + u'/'
+                  + Scalar(QStringLiteral("SELECT count(*) FROM ZpDenAttLst")),
               QStringLiteral("0/0"));
 }
 

@@ -58,7 +58,8 @@ TEST_F(PaySlipPages, the_caption_names_the_month_and_the_norms_of_the_calendar)
     run.OneByList = true;
     const PageReader pages = Print();
     const QStringList texts = pages.All();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Расчетный листок за Март 2024г. НРД: 21 НРЧ: 168"))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Расчетный листок за Март 2024г. НРД: 21 НРЧ: 168")))
+        << texts.join(u'|').toStdString();
     // Employee 2's calendar is not found: the caption has no norms, and
     // nothing of employee 1's title (the dependants) carries over.
     EXPECT_TRUE(texts.contains(QStringLiteral("Расчетный листок за Март 2024г.")));
@@ -101,8 +102,8 @@ TEST_F(PaySlipPages, the_double_layout_prints_the_account_beside_the_slip)
     EXPECT_EQ(texts.count(QStringLiteral("Лиц.счет")), 2);
     EXPECT_EQ(texts.count(QStringLiteral("Звание")), 0);
     // Amounts as accountants read them; a zero prints blank.
-    EXPECT_EQ(texts.count(QStringLiteral("1\u00A0500,00")) + texts.count(QStringLiteral("1 500,00")) +
-                  texts.count(QStringLiteral("1,500.00")),
+    EXPECT_EQ(texts.count(QStringLiteral("1\u00A0500,00")) + texts.count(QStringLiteral("1 500,00"))
+                  + texts.count(QStringLiteral("1,500.00")),
               2);
 }
 
@@ -126,8 +127,8 @@ TEST_F(PaySlipPages, a_slip_that_does_not_fit_starts_a_new_page_after_a_closing_
     QStringList rows;
     for (int i = 0; i < 60; ++i)
         rows << QStringLiteral("(2, 101, DATE '2024-03-01', DATE '2024-03-01', 1, %1, 0)").arg(10 + i);
-    Exec(QStringLiteral("INSERT INTO ZpRez(EmpCode, NuCode, CalcMY, RepMY, ClcID, Rez, ZdCode) VALUES ") +
-         rows.join(u','));
+    Exec(QStringLiteral("INSERT INTO ZpRez(EmpCode, NuCode, CalcMY, RepMY, ClcID, Rez, ZdCode) VALUES ")
+         + rows.join(u','));
     run.Options.GroupByCode = false;
     const PageReader pages = Print();
     ASSERT_GE(recorder->PageCount(), 2);
@@ -159,10 +160,12 @@ TEST_F(PaySlipPages, the_pdf_of_the_slips_reads_back_with_the_names_and_amounts)
     process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
     ASSERT_TRUE(process.waitForFinished(60000));
     const QString text = QString::fromUtf8(process.readAllStandardOutput());
-    EXPECT_TRUE(text.contains(QStringLiteral("Расчетный листок за Март 2024г. НРД: 21 НРЧ: 168"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Расчетный листок за Март 2024г. НРД: 21 НРЧ: 168")))
+        << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Иванов Иван Иванович")));
     static const QRegularExpression salary(QStringLiteral("101\\s+Оклад\\s+03\\s+21[,.]00\\s+1[\\s\u00A0]?500[,.]00"));
     EXPECT_TRUE(salary.match(text).hasMatch()) << text.toStdString();
-    static const QRegularExpression total(QStringLiteral("Всего\\s+03\\s+2[\\s\u00A0]?800[,.]00\\s+1[\\s\u00A0]?260[,.]00"));
+    static const QRegularExpression total(
+        QStringLiteral("Всего\\s+03\\s+2[\\s\u00A0]?800[,.]00\\s+1[\\s\u00A0]?260[,.]00"));
     EXPECT_TRUE(total.match(text).hasMatch());
 }

@@ -1,17 +1,17 @@
 #include "payroll/reports/gui/rlsetform.h"
 
+#include "libmain/records/rowversion.h"
+#include "libmain/settings/lwsqlinifile.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/core/zprights.h"
 #include "payroll/defs/gui/defscommands.h"
-#include "payroll/reports/gui/formfltrl.h"
-#include "libmain/records/rowversion.h"
-#include "libmain/settings/lwsqlinifile.h"
-#include "payroll/work/wgbkarm.h"
 #include "payroll/defs/gui/selectnucodes.h"
+#include "payroll/reports/gui/formfltrl.h"
+#include "payroll/work/wgbkarm.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
-#include "tests/payroll/work/gui/fltlines.h"
 #include "tests/payroll/paydatabase.h"
+#include "tests/payroll/work/gui/fltlines.h"
 #include "tests/support/shots.h"
 
 #include <QApplication>
@@ -20,9 +20,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -65,8 +65,8 @@ TEST_F(PaySlipSettingsWindow, the_common_page_shows_the_three_roles_and_sets_a_c
     TRLPage* page = form.Page(QStringLiteral("pgMain"));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Настройка печати Расчетного листка"));
-    EXPECT_EQ(Column(page->Grid(), 0),
-              (QStringList{QStringLiteral("Итого начислено"), QStringLiteral("Итого удержано"), QStringLiteral("К выдаче")}));
+    EXPECT_EQ(Column(page->Grid(), 0), (QStringList{QStringLiteral("Итого начислено"), QStringLiteral("Итого удержано"),
+                                                    QStringLiteral("К выдаче")}));
     EXPECT_EQ(Column(page->Grid(), 1), (QStringList{QString(), QString(), QString()}));
     EXPECT_FALSE(page->BtnAdd()->isVisible());
     EXPECT_EQ(page->BtnDelete()->text(), QStringLiteral("Очистить"));
@@ -157,8 +157,9 @@ TEST_F(PaySlipSettingsWindow, a_code_list_is_added_under_its_role_and_a_used_rol
             dialog.reject();
     });
     Click(page->BtnAdd());
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(concat_ws('/', NuCode, Codes), ';') FROM zpRlSets WHERE Kind=4")),
-              QStringLiteral("1/101,102"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(concat_ws('/', NuCode, Codes), ';') FROM zpRlSets WHERE Kind=4")),
+        QStringLiteral("1/101,102"));
     EXPECT_EQ(Column(page->Grid(), 0), QStringList{QStringLiteral("Вычеты на себя")});
     EXPECT_TRUE(dialogs_.MessageTexts().isEmpty()) << dialogs_.MessageTexts().join(u'|').toStdString();
 

@@ -2,35 +2,35 @@
 
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwdbgridview.h"
+#include "libmain/comp/lwfldlookup.h"
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltfield.h"
+#include "libmain/forms/listoperations.h"
 #include "libmain/memtable/mtable.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/print/gui/gridtoexcel.h"
+#include "libmain/records/fldrec.h"
+#include "libmain/records/tablerec.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/core/zprights.h"
-#include "libmain/comp/lwfldlookup.h"
-#include "libmain/forms/listoperations.h"
-#include "libmain/records/fldrec.h"
-#include "libmain/records/tablerec.h"
 #include "payroll/reports/gui/empsummarywindows.h"
 #include "payroll/reports/gui/formhsvod.h"
-#include "tests/support/typetext.h"
 #include "payroll/reports/gui/gridprintgroups.h"
 #include "payroll/reports/gui/qgrpedtform.h"
 #include "payroll/reports/gui/svodcolumns.h"
 #include "payroll/reports/svoddefs.h"
 #include "payroll/work/svodsheets.h"
+#include "tests/libmain/print/engine/pagereader.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/paydatabase.h"
 #include "tests/payroll/reports/svodfixture.h"
-#include "tests/libmain/print/engine/pagereader.h"
-#include "tests/support/xlsxread.h"
 #include "tests/support/shots.h"
+#include "tests/support/typetext.h"
+#include "tests/support/xlsxread.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -162,9 +162,10 @@ TEST_F(SvodWindows, the_run_shows_the_grouped_report_that_reads_back_from_its_wo
     EXPECT_TRUE(cells.contains(QStringLiteral("1873")));
     EXPECT_TRUE(cells.contains(QStringLiteral("Свод «О'Нил»; --")));
     EXPECT_FALSE(TableExists(QStringLiteral("SvTmp")));
-    for (const QString& text : {QStringLiteral("Свод «О'Нил»; --"), QStringLiteral("В периоде: с Марта 2024г.  По Март 2024г."),
-                                QStringLiteral("с группировкой по: Работнику"), QStringLiteral("Всего по Администрация города"),
-                                QStringLiteral("ИТОГО"), QStringLiteral("Иванов"), QStringLiteral("Все коды")})
+    for (const QString& text :
+         {QStringLiteral("Свод «О'Нил»; --"), QStringLiteral("В периоде: с Марта 2024г.  По Март 2024г."),
+          QStringLiteral("с группировкой по: Работнику"), QStringLiteral("Всего по Администрация города"),
+          QStringLiteral("ИТОГО"), QStringLiteral("Иванов"), QStringLiteral("Все коды")})
         EXPECT_TRUE(printed.contains(text)) << text.toStdString() << " in " << printed.join(u'|').toStdString();
 }
 
@@ -225,7 +226,8 @@ TEST_F(SvodWindows, saving_the_layout_never_overwrites_another_clerks_change_uns
     form.Editor()->RefreshLists();
     form.nSaveSetClick();
     ASSERT_EQ(dialogs_.MessageTexts().size(), 1);
-    EXPECT_TRUE(dialogs_.MessageTexts()[0].startsWith(QStringLiteral("Настройку свода уже изменил другой пользователь")));
+    EXPECT_TRUE(
+        dialogs_.MessageTexts()[0].startsWith(QStringLiteral("Настройку свода уже изменил другой пользователь")));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Groups FROM ZpHSvod WHERE ID=%1").arg(sheet)), QStringLiteral("FIO:Rez1:"));
     // Read again, the clerk sees the other's layout and saves his own over it.
     form.nRefreshSetClick();
@@ -235,9 +237,9 @@ TEST_F(SvodWindows, saving_the_layout_never_overwrites_another_clerks_change_uns
     form.Editor()->RefreshLists();
     form.nSaveSetClick();
     EXPECT_EQ(dialogs_.MessageTexts().size(), 1);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Groups || '/' || Nulls || '/' || ShowSums FROM ZpHSvod WHERE ID=%1")
-                         .arg(sheet)),
-              QStringLiteral("vKat:Rez0:/0/1"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT Groups || '/' || Nulls || '/' || ShowSums FROM ZpHSvod WHERE ID=%1").arg(sheet)),
+        QStringLiteral("vKat:Rez0:/0/1"));
 }
 
 TEST_F(SvodWindows, the_editor_changes_the_grouping_with_marks_and_undoes_back_to_the_attached_state)

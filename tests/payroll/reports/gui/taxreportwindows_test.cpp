@@ -1,11 +1,11 @@
 #include "payroll/reports/gui/taxreports/taxreportwindows.h"
 
 #include "libmain/filter/fltdate.h"
+#include "libmain/print/gui/officefiles.h"
 #include "libmain/settings/sqltstrings.h"
 #include "payroll/refs/zpfilters.h"
 #include "payroll/reports/gui/rasplat/prrasplat.h"
 #include "payroll/reports/gui/taxreports/formdensod.h"
-#include "libmain/print/gui/officefiles.h"
 
 #include "libmain/arm/virtualarm.h"
 #include "libmain/filter/fltboolean.h"
@@ -81,10 +81,7 @@ protected:
             out << c.text;
         return out;
     }
-    int TempTables()
-    {
-        return Scalar(TaxWorkTablesSql()).toInt();
-    }
+    int TempTables() { return Scalar(TaxWorkTablesSql()).toInt(); }
 
     TVirtualArm arm_{QStringList{QStringLiteral("/opt/wagebook")}};
     TZpCurrentState saved_;
@@ -113,7 +110,8 @@ TEST_F(TaxReportWindows, the_employee_report_asks_the_year_and_shows_the_months_
     QTest::mouseClick(form.BtnOk(), Qt::LeftButton);
     EXPECT_EQ(box_.opened, 1);
     QStringList texts = Printed();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Отчет по налогу на доходы за 2023 год"))) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Отчет по налогу на доходы за 2023 год")))
+        << texts.join(" | ").toStdString();
     EXPECT_TRUE(texts.contains(Money("99 999,00"))); // December 2023 only
     EXPECT_FALSE(texts.contains(Money("10 600,00")));
 
@@ -121,7 +119,8 @@ TEST_F(TaxReportWindows, the_employee_report_asks_the_year_and_shows_the_months_
     EXPECT_EQ(box_.opened, 2);
     EXPECT_TRUE(form.isVisible());
     texts = Printed();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Работник: Иванов, табельный номер 1"))) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Работник: Иванов, табельный номер 1")))
+        << texts.join(" | ").toStdString();
     for (const char* amount : {"10 600,00", "1 378,00", "1 118,00", "10 203,85", "1 327,00", "-1 000,00", "20 803,85",
                                "2 705,00", "2 418,00"})
         EXPECT_TRUE(texts.contains(Money(amount))) << amount;
@@ -209,16 +208,20 @@ TEST_F(TaxReportWindows, the_settings_keep_the_seven_lists_and_refuse_a_text_tha
     QTest::keyClick(&form, Qt::Key_F2);
     EXPECT_TRUE(form.isVisible());
     ASSERT_EQ(Messages().size(), 1) << Messages().join(" | ").toStdString();
-    EXPECT_EQ(Messages()[0], QStringLiteral("Неверно задан список: '150; --''. \r\nНужно перечислить коды через запятую."));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Value FROM ZpIniFile WHERE Section = 'Отч_Налог' AND Name = 'Отч_Необлагаемые'")),
-              QStringLiteral("150"));
+    EXPECT_EQ(Messages()[0],
+              QStringLiteral("Неверно задан список: '150; --''. \r\nНужно перечислить коды через запятую."));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT Value FROM ZpIniFile WHERE Section = 'Отч_Налог' AND Name = 'Отч_Необлагаемые'")),
+        QStringLiteral("150"));
 
     ModalDriver::Retype(form.Edit(QStringLiteral("eNeObl")), QStringLiteral("150, 101"));
     QTest::keyClick(&form, Qt::Key_F2);
     EXPECT_FALSE(form.isVisible());
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Value FROM ZpIniFile WHERE Section = 'Отч_Налог' AND Name = 'Отч_Необлагаемые'")),
-              QStringLiteral("150,101"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpIniFile WHERE Section = 'Отч_Налог'")), QStringLiteral("7"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT Value FROM ZpIniFile WHERE Section = 'Отч_Налог' AND Name = 'Отч_Необлагаемые'")),
+        QStringLiteral("150,101"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM ZpIniFile WHERE Section = 'Отч_Налог'")),
+              QStringLiteral("7"));
 }
 
 // The salary certificate in January: the whole previous year, with the
@@ -269,9 +272,9 @@ TEST_F(DenSodWindow, in_january_the_certificate_covers_last_year_with_totals_and
     EXPECT_TRUE(HasLine(texts, QStringLiteral("К выдаче")));
     EXPECT_TRUE(texts.contains(Money("99 999,00")));
     EXPECT_TRUE(texts.contains(Money("13 000,00")));
-    EXPECT_TRUE(texts.contains(Money("86 999,00")));    // accrued less deducted
+    EXPECT_TRUE(texts.contains(Money("86 999,00")));        // accrued less deducted
     EXPECT_FALSE(texts.contains(QStringLiteral("500,00"))); // code 150 left out
-    EXPECT_FALSE(texts.contains(Money("7 777,00")));     // before the period
+    EXPECT_FALSE(texts.contains(Money("7 777,00")));        // before the period
 
     excludeOn = false;
     QTest::mouseClick(form.BtnOk(), Qt::LeftButton);
@@ -315,8 +318,9 @@ TEST_F(TaxReportWindows, the_payment_settlement_sheet_lists_the_place_for_the_mo
 {
     ZpCurrent().CurCalcMY = TDateTime::FromDate(2024, 2, 1);
     ZpCurrent().CurPlaceName = QStringLiteral("Больница №1");
-    Exec(QStringLiteral("UPDATE ZpEmp SET Fio = 'О''Брайен; -- \\ Ёж' WHERE KeyEmp = 2;"
-                        "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez) VALUES (2, 101, '2024-02-01', '2024-02-01', 700)"));
+    Exec(QStringLiteral(
+        "UPDATE ZpEmp SET Fio = 'О''Брайен; -- \\ Ёж' WHERE KeyEmp = 2;"
+        "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez) VALUES (2, 101, '2024-02-01', '2024-02-01', 700)"));
     QStringList opened;
     const TDocumentOpener previous = SetDocumentOpener([&](const QString& path) {
         opened << path;
@@ -333,7 +337,7 @@ TEST_F(TaxReportWindows, the_payment_settlement_sheet_lists_the_place_for_the_mo
     // Иванов in February: accrued 12003.85 + 4000, deducted 1300.
     EXPECT_TRUE(texts.contains(Money("16 003,85")));
     EXPECT_TRUE(texts.contains(Money("14 703,85")));
-    EXPECT_TRUE(texts.contains(Money("15 403,85"))); // the total to pay
+    EXPECT_TRUE(texts.contains(Money("15 403,85")));  // the total to pay
     EXPECT_FALSE(texts.contains(Money("10 000,00"))); // January
     Shot(form, "prRasPlat");
     QTest::mouseClick(form.Button1(), Qt::LeftButton);

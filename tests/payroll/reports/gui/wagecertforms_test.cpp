@@ -60,30 +60,32 @@ protected:
     // The clerk's filter: the period and, when given, the codes left out
     // and taken in (kept from the last run), then "Применить" clicked (or
     // "Отказ").
-    ModalDriver Clerk(TPrWageCertificate& form, TDateTime from, TDateTime to, const QString& noNach,
-                      const QString& ud, bool apply = true)
+    ModalDriver Clerk(TPrWageCertificate& form, TDateTime from, TDateTime to, const QString& noNach, const QString& ud,
+                      bool apply = true)
     {
-        const QString list = dynamic_cast<TPrFormMidWgbk*>(&form) ? QStringLiteral("Отч_СредЗар")
-                                                                    : QStringLiteral("Отч_МесЗар");
+        const QString list =
+            dynamic_cast<TPrFormMidWgbk*>(&form) ? QStringLiteral("Отч_СредЗар") : QStringLiteral("Отч_МесЗар");
         db_.Connection().ExecParams(QStringLiteral("DELETE FROM ZpIniFile WHERE Section=$1"), {list});
         form.FltCalcMY()->SetDateValue(0, from);
         form.FltCalcMY()->SetDateValue(1, to);
-        for (auto [field, codes, key] : {std::tuple{form.FltNoNach(), noNach, "Отч_НачНет"},
-                                         std::tuple{form.FltUd(), ud, "Отч_УдДа"}}) {
+        for (auto [field, codes, key] :
+             {std::tuple{form.FltNoNach(), noNach, "Отч_НачНет"}, std::tuple{form.FltUd(), ud, "Отч_УдДа"}}) {
             if (codes.isEmpty())
                 continue;
             field->SetValue(codes.toInt());
             field->SetIsOn(true);
-            db_.Connection().ExecParams(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value) VALUES ($1, $2, $3)"),
-                                        {list, QString::fromUtf8(key), field->GetRowText(0)});
+            db_.Connection().ExecParams(
+                QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value) VALUES ($1, $2, $3)"),
+                {list, QString::fromUtf8(key), field->GetRowText(0)});
         }
         return ModalDriver([apply, this](QDialog& dialog) {
             ++filterShown;
             EXPECT_TRUE(qobject_cast<TFltForm*>(&dialog));
             if (filterShown == 1)
                 Shot(dialog, "wagecert-filter");
-            QTest::mouseClick(dialog.findChild<QPushButton*>(apply ? QStringLiteral("ButOk") : QStringLiteral("ButCancel")),
-                              Qt::LeftButton);
+            QTest::mouseClick(
+                dialog.findChild<QPushButton*>(apply ? QStringLiteral("ButOk") : QStringLiteral("ButCancel")),
+                Qt::LeftButton);
         });
     }
     PageReader Pages() const
@@ -109,8 +111,9 @@ protected:
     QString Stored(const QString& section, const QString& name)
     {
         return db_.Connection()
-            .ExecParams(QStringLiteral("SELECT COALESCE((SELECT Value FROM ZpIniFile WHERE Section=$1 AND Name=$2), '')"),
-                        {section, name})
+            .ExecParams(
+                QStringLiteral("SELECT COALESCE((SELECT Value FROM ZpIniFile WHERE Section=$1 AND Name=$2), '')"),
+                {section, name})
             .TextAt(0, 0);
     }
 
@@ -145,7 +148,7 @@ TEST(WageCertArithmetic, months_and_averages)
         const char* average;
     };
     const Case cases[] = {{"100999", 12, "8416.58"}, {"99999", 12, "8333.25"}, {"0.05", 2, "0.03"},
-                          {"-0.05", 2, "-0.03"},    {"100", 3, "33.33"},      {"200", 3, "66.67"}};
+                          {"-0.05", 2, "-0.03"},     {"100", 3, "33.33"},      {"200", 3, "66.67"}};
     for (const Case& c : cases)
         EXPECT_EQ(WageCertAverage(Currency::Parse(QLatin1String(c.total)), c.months),
                   Currency::Parse(QLatin1String(c.average)))
@@ -240,13 +243,13 @@ TEST_F(WageCertificates, the_salary_certificate_names_years_only_across_a_year_e
     recorder = GetPrinterPreview();
     recorder->Box = &box;
     TPrMonWgbk form;
-    const ModalDriver driver = Clerk(form, TDateTime::FromDate(2023, 8, 1), TDateTime::FromDate(2023, 9, 1), QString(),
-                                     QStringLiteral("601"));
+    const ModalDriver driver =
+        Clerk(form, TDateTime::FromDate(2023, 8, 1), TDateTime::FromDate(2023, 9, 1), QString(), QStringLiteral("601"));
     ASSERT_TRUE(PrintWageCertificate(form, 1, 2)) << dialogs_.MessageTexts().join(u'|').toStdString();
     const QStringList texts = Pages().All();
     EXPECT_TRUE(texts.contains(QStringLiteral("Август")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Сентябрь")));
-    EXPECT_TRUE(texts.contains(FormatDisplayNumber(QStringLiteral("#0.00"), -200.25))) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(FormatDisplayNumber(QStringLiteral("#0.00"), -200.25)))
+        << texts.join(u'|').toStdString();
     EXPECT_EQ(form.Caption("lbMidWgbk"), FormatDisplayNumber(QStringLiteral("#0.00"), -200.25));
 }
-

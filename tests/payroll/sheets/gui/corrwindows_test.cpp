@@ -163,8 +163,8 @@ TEST_F(RecipientWindows, a_new_recipient_takes_an_individuals_number_name_and_do
     user.Start();
     QTest::keyClick(l->Grid(), Qt::Key_Insert);
     ASSERT_EQ(user.Done(), 1);
-    const PgResult r = admin.Exec(QStringLiteral(
-        "SELECT MainSpr, MainCode, cType, Shifr, Name, Phone, Passport FROM ZpCorr WHERE Shifr='077'"));
+    const PgResult r = admin.Exec(
+        QStringLiteral("SELECT MainSpr, MainCode, cType, Shifr, Name, Phone, Passport FROM ZpCorr WHERE Shifr='077'"));
     ASSERT_EQ(r.RowCount(), 1);
     EXPECT_EQ(r.ValueAt(0, 0).toInt(), 2);
     EXPECT_EQ(r.ValueAt(0, 1).toInt(), 7);

@@ -5,10 +5,10 @@
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/data/dataset.h"
+#include "libmain/filter/fltdate.h"
 #include "payroll/sheets/gui/gridlslplp.h"
 #include "payroll/sheets/gui/gridlslved.h"
 #include "payroll/sheets/lshvedfilter.h"
-#include "libmain/filter/fltdate.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/sheets/gui/sheetlistwindow.h"
@@ -112,8 +112,8 @@ TEST_P(SheetCardClose, writes_header_and_postings_together_only_when_saved)
         ModalDriver::Retype(card->EComm(), QStringLiteral("Аванс 'за' \\март; -- цех"));
         ModalDriver::Key(Qt::Key_Tab);
         EXPECT_EQ(card->EVedPer()->GetMonth(), 4) << "the period follows the date";
-        seen << card->Lines()->GetDataSet()->RowText(0, card->Lines()->GetDataSet()->FieldIndex(
-                                                           QStringLiteral("StrEmpCode")));
+        seen << card->Lines()->GetDataSet()->RowText(
+            0, card->Lines()->GetDataSet()->FieldIndex(QStringLiteral("StrEmpCode")));
         ClickTab(card, TFormLsVed::PageExtra);
         EXPECT_EQ(card->EBegDate()->isEnabled(), true);
         EXPECT_FALSE(card->EClsDate()->isEnabled());
@@ -121,8 +121,8 @@ TEST_P(SheetCardClose, writes_header_and_postings_together_only_when_saved)
         ClickTab(card, TFormLsVed::PagePostings);
         seen << QString::number(card->Postings()->GetRecordCount());
         ClickTab(card, TFormLsVed::PageOrders);
-        seen << card->Orders()->GetDataSet()->RowText(0, card->Orders()->GetDataSet()->FieldIndex(
-                                                            QStringLiteral("Plp")));
+        seen << card->Orders()->GetDataSet()->RowText(0,
+                                                      card->Orders()->GetDataSet()->FieldIndex(QStringLiteral("Plp")));
         ClickTab(card, TFormLsVed::PagePostings);
         Shot(*card, "formlsved");
         EXPECT_EQ(Header(), QStringLiteral("1|05.03.2024|03.2024|старое")) << "nothing written before the save";
@@ -264,7 +264,8 @@ TEST_F(SheetCardWindow, postings_are_made_again_when_the_clerk_says_yes)
 TEST_F(SheetCardWindow, a_second_clerk_is_refused_with_the_holders_name)
 {
     ASSERT_TRUE(Start());
-    db_.Connection().Exec(QStringLiteral("SELECT * FROM LwLockDoc('LSHPVed','1','Платежная ведомость',1,'Петрова','БУХ2')"));
+    db_.Connection().Exec(
+        QStringLiteral("SELECT * FROM LwLockDoc('LSHPVed','1','Платежная ведомость',1,'Петрова','БУХ2')"));
     int mode = 0;
     bool saveShown = true;
     ASSERT_TRUE(OnCard([&](TFormLsVed* card) {
@@ -288,8 +289,8 @@ TEST_F(SheetCardWindow, a_second_clerk_is_refused_with_the_holders_name)
     QString refused;
     QString holder;
     ASSERT_TRUE(OnCard([&](TFormLsVed* card) {
-        const PgResult r = db_.Connection().Exec(
-            QStringLiteral("SELECT IsLock, UsrID FROM LwLockDoc('LSHPVed','1','Платежная ведомость',1,'Петрова','БУХ2')"));
+        const PgResult r = db_.Connection().Exec(QStringLiteral(
+            "SELECT IsLock, UsrID FROM LwLockDoc('LSHPVed','1','Платежная ведомость',1,'Петрова','БУХ2')"));
         refused = r.TextAt(0, 0);
         holder = r.TextAt(0, 1);
         QTest::keyClick(card, Qt::Key_F10);

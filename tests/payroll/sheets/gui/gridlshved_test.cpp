@@ -9,6 +9,7 @@
 #include "libmain/filter/fltselect.h"
 #include "libmain/forms/formdataset.h"
 #include "libmain/forms/formdate.h"
+#include "libmain/print/engine/printerpreview.h"
 #include "libmain/refs/books/commonbooks.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/util/dates.h"
@@ -25,10 +26,9 @@
 #include "payroll/sheets/gui/sheetcommands.h"
 #include "payroll/sheets/lshvedfilter.h"
 #include "payroll/sheets/lsrecords.h"
-#include "libmain/print/engine/printerpreview.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/libmain/print/engine/printfixture.h"
+#include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/refs/registryguard.h"
 #include "tests/payroll/sheets/gui/sheetlistwindow.h"
 #include "tests/payroll/sheets/sheetdata.h"
@@ -158,11 +158,13 @@ TEST_F(SheetListWindow, the_payment_orders_of_a_sheet_are_added_there_and_one_an
     QStringList orders;
     int viewMode = 0;
     ModalSteps cards;
-    cards.Then(QStringLiteral("FormLslPlp"), [&](QWidget* w) {
-             auto* card = static_cast<TFormLslPlp*>(w);
-             viewMode = card->Mode();
-             QTest::keyClick(card, Qt::Key_Escape);
-         })
+    cards
+        .Then(QStringLiteral("FormLslPlp"),
+              [&](QWidget* w) {
+                  auto* card = static_cast<TFormLslPlp*>(w);
+                  viewMode = card->Mode();
+                  QTest::keyClick(card, Qt::Key_Escape);
+              })
         .Then(QStringLiteral("FormLslPlp"), [](QWidget* w) {
             auto* card = static_cast<TFormLslPlp*>(w);
             ModalDriver::Retype(card->EPlp(), QStringLiteral("П-1 'x' \\; --"));
@@ -315,7 +317,8 @@ TEST_F(SheetListWindow, with_several_banks_a_sheet_pays_one_bank_and_the_list_sh
         " (6, '6', 'Новиков Ной', 1, 100, '40817810000000000006', 1),"
         " (7, '7', 'Орлов Олег', 1, 100, '40817810000000000007', 2);"
         "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr) VALUES"
-        " (6, 50, '2024-03-01', '2024-03-01', 900, 1, 1, 1, 100), (7, 50, '2024-03-01', '2024-03-01', 400, 1, 1, 1, 100);"
+        " (6, 50, '2024-03-01', '2024-03-01', 900, 1, 1, 1, 100), (7, 50, '2024-03-01', '2024-03-01', 400, 1, 1, 1, "
+        "100);"
         "INSERT INTO ZpIniFile (Section, Name, Value) VALUES ('LS', 'NuCode', '50')"));
     db_.Connection().Exec(MonthCalculatedSql(1, QStringLiteral("2024-03-01"), 1));
     db_.Connection().Exec(MonthCalculatedSql(1, QStringLiteral("2024-03-01"), 2));
@@ -604,8 +607,7 @@ TEST_F(DeponentReport, by_employees_sums_an_employees_sheets_in_one_row)
 TEST_F(DeponentReport, the_register_lists_the_lines_with_their_sheets_in_roubles_and_kopecks_with_the_total)
 {
     ASSERT_TRUE(Start());
-    db_.Connection().Exec(QStringLiteral(
-        "UPDATE ZpEmp SET Fio='Петров-Водкин Кузьма Сергеевич' WHERE KeyEmp=1"));
+    db_.Connection().Exec(QStringLiteral("UPDATE ZpEmp SET Fio='Петров-Водкин Кузьма Сергеевич' WHERE KeyEmp=1"));
     FreePrinterPreview();
     TPlatformPrinter* previousPrinter = SetPlatformPrinter(nullptr);
     CountingBox box;

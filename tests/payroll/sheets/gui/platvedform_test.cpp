@@ -88,7 +88,8 @@ protected:
     {
         return database_.Connection()
                    .Exec(QStringLiteral("SELECT 1 FROM pg_tables WHERE tablename IN ('tmplslpved','tmplslpvedres')"))
-                   .RowCount() > 0;
+                   .RowCount()
+               > 0;
     }
 
     FakePrinter printer_;
@@ -251,8 +252,8 @@ TEST_F(SheetPrintTest, the_pdf_of_the_sheet_reads_back_its_texts)
     process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), file, QStringLiteral("-")});
     ASSERT_TRUE(process.waitForFinished(60000));
     const QString text = QString::fromUtf8(process.readAllStandardOutput());
-    for (const char* expected : {"ПЛАТЕЖНАЯ ВЕДОМОСТЬ №", "0504403", "Иванов И. И.", "1500-50", "1500-00",
-                                 "О'Брайен Ё. Ж.", "3000-50"})
+    for (const char* expected :
+         {"ПЛАТЕЖНАЯ ВЕДОМОСТЬ №", "0504403", "Иванов И. И.", "1500-50", "1500-00", "О'Брайен Ё. Ж.", "3000-50"})
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
 }
 

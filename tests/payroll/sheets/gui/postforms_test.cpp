@@ -68,7 +68,8 @@ public:
         QImage image(wide ? 1686 : 1169, wide ? 1169 : 1686, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
-        painter.scale(image.width() / double(recorder.GetPageWidth()), image.height() / double(recorder.GetPageHeight()));
+        painter.scale(image.width() / double(recorder.GetPageWidth()),
+                      image.height() / double(recorder.GetPageHeight()));
         recorder.DrawPage(painter, 1);
         painter.end();
         image.save(file);
@@ -98,13 +99,12 @@ protected:
         });
         savedOrg_ = ZpMainSettings().Values;
         RememberedRegisterParams() = TRegisterParams();
-        Exec(QStringLiteral(
-            "INSERT INTO subdivision (keysbd, shifr, name, path) VALUES (1, '01', 'Цех 1', '\\');"
-            "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Podr) VALUES (1, '1', 'Иванов И. И.', 1),"
-            " (2, '2', 'Петров П. П.', 1), (3, '3', 'Сидоров С. С.', 1);"
-            "INSERT INTO Firm (code, name, address, Account, NameBank, Inn, Kabank, MFO, KPP) VALUES"
-            " (10, 'Школа № 5', '170001, г. Тверь, ул. Школьная, 1', '40702810000000000001',"
-            " 'Отделение Тверь', '6901000001', '30101810000000000679', '04452522', '690101001')"));
+        Exec(QStringLiteral("INSERT INTO subdivision (keysbd, shifr, name, path) VALUES (1, '01', 'Цех 1', '\\');"
+                            "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Podr) VALUES (1, '1', 'Иванов И. И.', 1),"
+                            " (2, '2', 'Петров П. П.', 1), (3, '3', 'Сидоров С. С.', 1);"
+                            "INSERT INTO Firm (code, name, address, Account, NameBank, Inn, Kabank, MFO, KPP) VALUES"
+                            " (10, 'Школа № 5', '170001, г. Тверь, ул. Школьная, 1', '40702810000000000001',"
+                            " 'Отделение Тверь', '6901000001', '30101810000000000679', '04452522', '690101001')"));
     }
     void TearDown() override
     {
@@ -205,17 +205,20 @@ TEST_F(PostFormsTest, three_forms_print_fronts_then_backs_behind_them_with_one_m
     EXPECT_EQ(Half(backs[1], QStringLiteral("Васильева")), QStringLiteral("R"));
 
     const QStringList front = Trimmed(fronts[0].All());
-    for (const char* text : {"ПОЧТОВЫЙ  ПЕРЕВОД  на", "300 руб. 00 коп.", "ТАЛОН",
-                             "ИЗВЕЩЕНИЕ", "200 руб. 50 коп.", "1", "2", "3", "4", "5", "6"})
+    for (const char* text : {"ПОЧТОВЫЙ  ПЕРЕВОД  на", "300 руб. 00 коп.", "ТАЛОН", "ИЗВЕЩЕНИЕ", "200 руб. 50 коп.", "1",
+                             "2", "3", "4", "5", "6"})
         EXPECT_TRUE(front.contains(QString::fromUtf8(text))) << text;
     EXPECT_FALSE(front.filter(QRegularExpression(QStringLiteral("^Триста рублей 00 копеек"))).isEmpty());
     const QStringList back = backs[0].All();
     for (const char* text : {"Март", "1000,00", "130,00", "300,00", "4,50", "РАСПИСКА АДРЕСАТА"})
-        EXPECT_TRUE(back.contains(QString::fromUtf8(text)) || back.contains(QString::fromUtf8(text).replace(u',', u'.')))
+        EXPECT_TRUE(back.contains(QString::fromUtf8(text))
+                    || back.contains(QString::fromUtf8(text).replace(u',', u'.')))
             << text;
     bool dashed = false;
     for (const PageReader::Line& l : fronts[0].lines)
-        dashed = dashed || (std::lround(l.line.x1()) == kLandscapeWidth / 2 && std::lround(l.line.x2()) == kLandscapeWidth / 2);
+        dashed =
+            dashed
+            || (std::lround(l.line.x1()) == kLandscapeWidth / 2 && std::lround(l.line.x2()) == kLandscapeWidth / 2);
     EXPECT_TRUE(dashed) << "the dividing line at mid-page";
     EXPECT_EQ(WorkTable(), QStringLiteral("t"));
 }
@@ -355,8 +358,9 @@ TEST_F(PostFormsTest, the_pdf_of_the_fronts_reads_back_with_the_right_form_at_mi
                                  "ул. Речная, 5", "12345 ул. Лесная"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(expected))) << expected << "\n" << all.toStdString();
     QProcess boxes;
-    boxes.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
-                                               QStringLiteral("-l"), QStringLiteral("1"), box_.pdf, QStringLiteral("-")});
+    boxes.start(QStringLiteral("pdftotext"),
+                {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                 QStringLiteral("1"), box_.pdf, QStringLiteral("-")});
     ASSERT_TRUE(boxes.waitForFinished(60000));
     const QString html = QString::fromUtf8(boxes.readAllStandardOutput());
     const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>Ф\\.112</word>"));
@@ -379,10 +383,12 @@ TEST_F(PostFormsTest, the_settings_window_stores_what_the_clerk_typed_and_ticked
         Shot(d, "transfercfg");
         ModalDriver::Retype(form.ETMargin(), QStringLiteral("-25"));
         ModalDriver::Retype(form.ECMargin(), QStringLiteral("абв"));
-        QTest::mouseClick(form.ChkBankAccount(), Qt::LeftButton, Qt::NoModifier, QPoint(5, form.ChkBankAccount()->height() / 2));
+        QTest::mouseClick(form.ChkBankAccount(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(5, form.ChkBankAccount()->height() / 2));
         form.ChkDelimiter()->setFocus();
         QTest::keyClick(form.ChkDelimiter(), Qt::Key_Space);
-        QTest::mouseClick(form.OrderByPages(), Qt::LeftButton, Qt::NoModifier, QPoint(5, form.OrderByPages()->height() / 2));
+        QTest::mouseClick(form.OrderByPages(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(5, form.OrderByPages()->height() / 2));
         QTest::mouseClick(form.BtnSave(), Qt::LeftButton);
     });
     EXPECT_TRUE(ShowTransferSettings());
@@ -475,8 +481,11 @@ TEST_F(PostRegisterTest, the_dialog_refuses_a_list_number_that_is_no_integer_and
 
 TEST_F(PostRegisterTest, the_register_counts_and_sums_its_lines_in_figures_and_words)
 {
-    Org({{"Название организации", "Школа"}, {"ИНН", "6901000001"}, {"КПП", "690101001"},
-         {"Руководитель", "Директоров Д. Д."}, {"Должность (главного бухгалтера)", "Главбух"}});
+    Org({{"Название организации", "Школа"},
+         {"ИНН", "6901000001"},
+         {"КПП", "690101001"},
+         {"Руководитель", "Директоров Д. Д."},
+         {"Должность (главного бухгалтера)", "Главбух"}});
     ModalDriver driver([](QDialog& d) {
         auto& form = static_cast<TFormReestr2&>(d);
         EXPECT_EQ(form.ESrc()->text(), QStringLiteral("ИНН 6901000001 КПП 690101001 Школа"));
@@ -491,10 +500,10 @@ TEST_F(PostRegisterTest, the_register_counts_and_sums_its_lines_in_figures_and_w
         const QString t = QString::fromUtf8(text);
         return all.contains(t) || all.contains(QString(t).replace(u',', u'.'));
     };
-    for (const char* text : {"Список №", "Заявка на кассовый расход от 31 декабря 2024г.", "Итого переводов", "Три",
-                             "650,50", "13,50", "664,00", "304,50", "Шестьсот пятьдесят рублей 50 копеек",
-                             "Тринадцать рублей 50 копеек", "Шестьсот шестьдесят четыре рубля 00 копеек",
-                             "/Директоров Д. Д./", "Главбух", "Руководитель", "1", "2", "3"})
+    for (const char* text :
+         {"Список №", "Заявка на кассовый расход от 31 декабря 2024г.", "Итого переводов", "Три", "650,50", "13,50",
+          "664,00", "304,50", "Шестьсот пятьдесят рублей 50 копеек", "Тринадцать рублей 50 копеек",
+          "Шестьсот шестьдесят четыре рубля 00 копеек", "/Директоров Д. Д./", "Главбух", "Руководитель", "1", "2", "3"})
         EXPECT_TRUE(has(text)) << text;
     EXPECT_FALSE(has("ВСЕГО")) << "the totals row is never printed";
     EXPECT_FALSE(has("4")) << "three lines";
@@ -510,8 +519,9 @@ TEST_F(PostRegisterTest, the_2014_register_puts_address_and_name_together_and_to
         const QString t = QString::fromUtf8(text);
         return all.contains(t) || all.contains(QString(t).replace(u',', u'.'));
     };
-    for (const char* text : {"Список №", "Отправитель:", "Школа", "Адрес получателя , Ф.И.О", "123456, ул. Речная, 5 Алексеева", "г. Тверь Васильева",
-                             "Итого :", "650,50", "13,50", "Принял", "К.Ш.", "М.П."})
+    for (const char* text :
+         {"Список №", "Отправитель:", "Школа", "Адрес получателя , Ф.И.О", "123456, ул. Речная, 5 Алексеева",
+          "г. Тверь Васильева", "Итого :", "650,50", "13,50", "Принял", "К.Ш.", "М.П."})
         EXPECT_TRUE(has(text)) << text;
     EXPECT_FALSE(has("Заявка на кассовый расход")) << "the 2014 layout has no request line";
 }

@@ -1,10 +1,10 @@
+#include "libmain/print/engine/printerpreview.h"
+#include "libmain/print/gui/repcfg.h"
 #include "payroll/sheets/gui/formgenplp.h"
 #include "payroll/sheets/gui/gridvedomhdr.h"
 #include "payroll/sheets/gui/gridvedomlst.h"
 #include "payroll/sheets/gui/postprint.h"
 #include "payroll/sheets/gui/postregisters.h"
-#include "libmain/print/engine/printerpreview.h"
-#include "libmain/print/gui/repcfg.h"
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/support/recordingdialogs.h"
 
@@ -13,20 +13,20 @@
 #include "libmain/data/dataset.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltdate.h"
-#include "payroll/refs/zpfilters.h"
-#include "platform/pg/pgconnection.h"
-#include "platform/pg/pgresult.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/refs/books/commonbooks.h"
 #include "libmain/settings/sqltstrings.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/core/zpsections.h"
 #include "payroll/refs/payrollrefs.h"
+#include "payroll/refs/zpfilters.h"
+#include "platform/pg/pgconnection.h"
+#include "platform/pg/pgresult.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/refs/registryguard.h"
 #include "tests/payroll/work/wgbkstart.h"
-#include "tests/support/typetext.h"
 #include "tests/support/shots.h"
+#include "tests/support/typetext.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -70,7 +70,8 @@ protected:
             " (1, 801, '2024-03-01', '2024-03-01', 1, 1, 100, 11), (1, 801, '2024-03-01', '2024-03-01', 1, 1, 200, 12),"
             " (1, 611, '2024-03-01', '2024-03-01', 1, 1, 5, 16), (1, 9000, '2024-03-01', '2024-03-01', 1, 1, 1000, 0),"
             " (1, 540, '2024-03-01', '2024-03-01', 1, 1, 130, 0), (2, 9000, '2024-03-01', '2024-03-01', 1, 1, 2000, 0),"
-            " (2, 801, '2024-03-01', '2024-03-01', 1, 1, 1234.5, 13), (2, 801, '2024-03-01', '2024-03-01', 1, 1, 400, 14),"
+            " (2, 801, '2024-03-01', '2024-03-01', 1, 1, 1234.5, 13), (2, 801, '2024-03-01', '2024-03-01', 1, 1, 400, "
+            "14),"
             " (2, 801, '2024-03-01', '2024-03-01', 1, 1, 50, 15)"));
         Remember(1, 1);
         driver_ = std::make_unique<ModalDriver>([this](QDialog& dialog) {
@@ -113,7 +114,11 @@ protected:
         QApplication::processEvents();
         return hdr_.get();
     }
-    void Operate(int op) { hdr_->FindActionByOperation(op)->trigger(); QApplication::processEvents(); }
+    void Operate(int op)
+    {
+        hdr_->FindActionByOperation(op)->trigger();
+        QApplication::processEvents();
+    }
     void ConfirmFilter()
     {
         steps_.insert(QStringLiteral("FltForm"), [](QDialog& dialog) {
@@ -161,7 +166,8 @@ protected:
         grid->setFocus();
         grid->setCurrentIndex(grid->model()->index(row, Column(lines, title)));
         QApplication::processEvents();
-        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, grid->visualRect(grid->currentIndex()).center());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          grid->visualRect(grid->currentIndex()).center());
         TypeText(grid, text.left(1));
         auto* edit = grid->findChild<QLineEdit*>(QStringLiteral("InplaceEdit"));
         if (!edit || !edit->isVisible())
@@ -203,8 +209,9 @@ TEST_F(TransferListWindows, a_new_post_list_is_generated_corrected_and_saved)
         recipients.sort();
         EXPECT_EQ(recipients, (QStringList{QStringLiteral("Кузнецова"), QStringLiteral("Сидорова")}));
         // Both positions show Иванов's whole accrued; the totals count it once.
-        EXPECT_EQ(Shown(lines, QStringLiteral("Итого начислено")),
-                  (QStringList{QStringLiteral("1 000,00р."), QStringLiteral("1 000,00р."), QStringLiteral("1 000,00р.")}));
+        EXPECT_EQ(
+            Shown(lines, QStringLiteral("Итого начислено")),
+            (QStringList{QStringLiteral("1 000,00р."), QStringLiteral("1 000,00р."), QStringLiteral("1 000,00р.")}));
         EXPECT_EQ(Shown(lines, QStringLiteral("Почтовый перевод")).last(), QStringLiteral("300,00р."));
         EXPECT_TRUE(Shown(lines, QStringLiteral("Ф.И.О. у кого удержано. Подразделение"))
                         .first()
@@ -235,9 +242,10 @@ TEST_F(TransferListWindows, a_new_post_list_is_generated_corrected_and_saved)
     Operate(kOpAdd);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', NumVed, Name, VedPrefix) FROM ZpVedomHdr")),
               QStringLiteral("1|Март \\ 'почта'; -- ё|ZpAlimToPost"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(concat_ws('/', TS, NN, PostPerev, PostSbor), ',' ORDER BY NN, PayRec,"
-                                    " TS) FROM ZpAlimToPost")),
-              QStringLiteral("1/1/100.0000/5.0000,2/1/12.5000/0.0000,1/1/200.0000,2/1/0.0000/0.0000,2/300.0000/5.0000"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(concat_ws('/', TS, NN, PostPerev, PostSbor), ',' ORDER BY NN, PayRec,"
+                              " TS) FROM ZpAlimToPost")),
+        QStringLiteral("1/1/100.0000/5.0000,2/1/12.5000/0.0000,1/1/200.0000,2/1/0.0000/0.0000,2/300.0000/5.0000"));
 }
 
 TEST_F(TransferListWindows, a_new_list_given_up_leaves_no_header)
@@ -250,7 +258,8 @@ TEST_F(TransferListWindows, a_new_list_given_up_leaves_no_header)
     // Closed in the window.
     ConfirmFilter();
     linesStep_ = [](TGridVedomLst& lines) {
-        EXPECT_EQ(Shown(lines, QStringLiteral("Истец ФИО")), (QStringList{QStringLiteral("Кассовая"), QStringLiteral("ВСЕГО")}));
+        EXPECT_EQ(Shown(lines, QStringLiteral("Истец ФИО")),
+                  (QStringList{QStringLiteral("Кассовая"), QStringLiteral("ВСЕГО")}));
         QTest::mouseClick(lines.BtnExitPan(), Qt::LeftButton);
     };
     Operate(kOpAdd);
@@ -283,7 +292,8 @@ TEST_F(TransferListWindows, payment_orders_of_a_bank_list_are_numbered_on_and_ma
         QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("BtnOk")), Qt::LeftButton);
     });
     linesStep_ = [this](TGridVedomLst& lines) {
-        EXPECT_EQ(lines.windowTitle(), QStringLiteral("Изменение Список по перечислениям и алиментам, перечисляемых в банк"));
+        EXPECT_EQ(lines.windowTitle(),
+                  QStringLiteral("Изменение Список по перечислениям и алиментам, перечисляемых в банк"));
         EXPECT_EQ(Shown(lines, QStringLiteral("ПЛ")), (QStringList{QString(), QString(), QString()}));
         // Only the current row when none is marked: the fund.
         TLwDBGridView* grid = lines.Grid();
@@ -321,9 +331,10 @@ TEST_F(TransferListWindows, a_list_being_made_is_held_against_a_second_clerk)
     EXPECT_NE(holder, QStringLiteral("1|petrov"));
     // Once the list is saved the second clerk may take it.
     const QString id = Scalar(QStringLiteral("SELECT ID FROM ZpVedomHdr"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT IsLock FROM LwLockDoc('ZpVedomHdr', '%1', '', 1, 'petrov', 'Бухгалтерия-2')")
-                         .arg(id)),
-              QStringLiteral("0"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT IsLock FROM LwLockDoc('ZpVedomHdr', '%1', '', 1, 'petrov', 'Бухгалтерия-2')")
+                   .arg(id)),
+        QStringLiteral("0"));
 }
 
 TEST_F(TransferListWindows, a_list_another_clerk_holds_is_refused_with_his_name)
@@ -334,14 +345,16 @@ TEST_F(TransferListWindows, a_list_another_clerk_holds_is_refused_with_his_name)
     linesStep_ = [](TGridVedomLst& lines) { Select(lines); };
     Operate(kOpAdd);
     const QString id = Scalar(QStringLiteral("SELECT ID FROM ZpVedomHdr"));
-    db_.Connection().Exec(QStringLiteral("SELECT * FROM LwLockDoc('ZpVedomHdr', '%1', '', 1, 'petrov', 'Бухгалтерия-2')").arg(id));
+    db_.Connection().Exec(
+        QStringLiteral("SELECT * FROM LwLockDoc('ZpVedomHdr', '%1', '', 1, 'petrov', 'Бухгалтерия-2')").arg(id));
     bool opened = false;
     linesStep_ = [&opened](TGridVedomLst&) { opened = true; };
     dialogs_.Clear();
     Operate(kOpDelete);
     EXPECT_FALSE(opened);
     ASSERT_FALSE(dialogs_.MessageTexts().isEmpty());
-    EXPECT_TRUE(dialogs_.MessageTexts().last().contains(QStringLiteral("petrov"))) << dialogs_.MessageTexts().last().toStdString();
+    EXPECT_TRUE(dialogs_.MessageTexts().last().contains(QStringLiteral("petrov")))
+        << dialogs_.MessageTexts().last().toStdString();
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpAlimToBank")), QStringLiteral("5"));
 }
 
@@ -353,7 +366,8 @@ TEST_F(TransferListWindows, deleting_a_list_in_its_window_removes_it_whole)
     linesStep_ = [](TGridVedomLst& lines) { Select(lines); };
     Operate(kOpAdd);
     linesStep_ = [](TGridVedomLst& lines) {
-        EXPECT_EQ(lines.windowTitle(), QStringLiteral("Удаление Список по перечислениям и алиментам, перечисляемых в банк"));
+        EXPECT_EQ(lines.windowTitle(),
+                  QStringLiteral("Удаление Список по перечислениям и алиментам, перечисляемых в банк"));
         EXPECT_FALSE(lines.EName()->isEnabled());
         EXPECT_FALSE(lines.ETypeSum()->isEnabled());
         Select(lines);
@@ -366,11 +380,11 @@ TEST_F(TransferListWindows, deleting_a_list_in_its_window_removes_it_whole)
 TEST_F(TransferListWindows, the_codes_of_a_list_are_the_stored_ones_and_a_confirmed_filter_stores_its_own)
 {
     ASSERT_TRUE(Start());
-    db_.Connection().Exec(QStringLiteral(
-        "INSERT INTO ZpNu (Code, NuType, Name) VALUES (802, 3, 'Исполнительный лист');"
-        "INSERT INTO ZpZdn (KeyZdn, EmpCode, NuCode, PayRec) VALUES (17, 2, 802, 4);"
-        "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, ClcID, Place, Rez, ZdCode) VALUES"
-        " (2, 802, '2024-03-01', '2024-03-01', 1, 1, 77, 17)"));
+    db_.Connection().Exec(
+        QStringLiteral("INSERT INTO ZpNu (Code, NuType, Name) VALUES (802, 3, 'Исполнительный лист');"
+                       "INSERT INTO ZpZdn (KeyZdn, EmpCode, NuCode, PayRec) VALUES (17, 2, 802, 4);"
+                       "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, ClcID, Place, Rez, ZdCode) VALUES"
+                       " (2, 802, '2024-03-01', '2024-03-01', 1, 1, 77, 17)"));
     TSqlTStrings& settings = GetZpRepSection()->GetAlimonySettings();
     settings.SetValue(QStringLiteral("Отч_Касса"), QStringLiteral("802"));
     settings.Save();
@@ -491,7 +505,8 @@ private:
 TEST_F(TransferListWindows, the_post_list_prints_its_marked_positions_on_forms_and_a_register)
 {
     ASSERT_TRUE(Start());
-    db_.Connection().Exec(QStringLiteral("INSERT INTO Firm (code, name, address) VALUES (10, 'Школа', '170001, Тверь')"));
+    db_.Connection().Exec(
+        QStringLiteral("INSERT INTO Firm (code, name, address) VALUES (10, 'Школа', '170001, Тверь')"));
     FreePrinterPreview();
     TPlatformPrinter* printer = SetPlatformPrinter(nullptr);
     PrintedJobs jobs(dialogs_);
@@ -520,7 +535,8 @@ TEST_F(TransferListWindows, the_post_list_prints_its_marked_positions_on_forms_a
         // The clerk marks Сидорова and the totals row with Ctrl and the mouse.
         const QStringList recipients = Shown(lines, QStringLiteral("Истец"));
         for (const QString& name : {QStringLiteral("Сидорова"), QStringLiteral("ВСЕГО")}) {
-            const QModelIndex cell = grid->model()->index(int(recipients.indexOf(name)), Column(lines, QStringLiteral("Адрес")));
+            const QModelIndex cell =
+                grid->model()->index(int(recipients.indexOf(name)), Column(lines, QStringLiteral("Адрес")));
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, grid->visualRect(cell).center());
         }
         QApplication::processEvents();

@@ -14,10 +14,7 @@ protected:
     PgConnection& Mine() { return database_.Connection(); }
     // Closes sheet key as a registry takes it would not: a sheet paid at
     // the cash desk.
-    void CloseAtDesk(int key)
-    {
-        ASSERT_TRUE(CloseSheet(Mine(), key, TDateTime::FromDate(2024, 4, 1)).Done);
-    }
+    void CloseAtDesk(int key) { ASSERT_TRUE(CloseSheet(Mine(), key, TDateTime::FromDate(2024, 4, 1)).Done); }
 };
 
 struct RegistryNumberCase {

@@ -36,7 +36,8 @@ protected:
     QString Registries()
     {
         return Super(QStringLiteral(
-            "SELECT string_agg(CASE WHEN H.Id > 101 THEN 'new' ELSE H.Id::text END || ':' || H.Place || ':' || COALESCE(H.Bud, 0) || ':' || COALESCE(H.IsClosed, 0)"
+            "SELECT string_agg(CASE WHEN H.Id > 101 THEN 'new' ELSE H.Id::text END || ':' || H.Place || ':' || "
+            "COALESCE(H.Bud, 0) || ':' || COALESCE(H.IsClosed, 0)"
             " || '=' || COALESCE((SELECT string_agg(L.EmpCode || '/' || L.BankSum::numeric(19,2) || '/'"
             " || COALESCE((SELECT string_agg(S.VedCode::text, '+' ORDER BY S.VedCode) FROM SvBExpLstVed S"
             " WHERE S.LstCode = L.Id), ''), ',' ORDER BY L.Id) FROM ZpBankExportLst L WHERE L.HdrCode = H.Id), ''),"
@@ -139,8 +140,8 @@ TEST_F(RegistryClerk, each_road_needs_its_own_action_on_the_server)
          [&] {
              const int id = NewRegistry();
              const TImportResult taken = ImportSheets(*clerk, id, {5}, registry);
-             clerk->Exec(QStringLiteral("INSERT INTO ZpBankExportLst (HdrCode, EmpCode, BankSum) VALUES (%1, 5, 3)")
-                             .arg(id));
+             clerk->Exec(
+                 QStringLiteral("INSERT INTO ZpBankExportLst (HdrCode, EmpCode, BankSum) VALUES (%1, 5, 3)").arg(id));
              return taken.ErrorText();
          },
          "1:1:0:0=1/10.00/1 5:5:0:0=5/50.00/5 101:101:0:0=101/1010.00/101 new:5:5:0=5/700.00/5,5/3.00/"},
@@ -161,8 +162,7 @@ TEST_F(RegistryClerk, each_road_needs_its_own_action_on_the_server)
          },
          "1:1:0:0=1/10.00/1 5:5:5:1=5/50.00/5,5/700.00/5 101:101:0:0=101/1010.00/101"},
         {"another's registry deleted", "Удаление", "Нет доступа на удаление реестров",
-         [&] { return Refusal(DeleteRegistry(*clerk, 5, registry)); },
-         "1:1:0:0=1/10.00/1 101:101:0:0=101/1010.00/101"},
+         [&] { return Refusal(DeleteRegistry(*clerk, 5, registry)); }, "1:1:0:0=1/10.00/1 101:101:0:0=101/1010.00/101"},
     };
     const QStringList actions{QStringLiteral("Добавление"), QStringLiteral("Изменение"), QStringLiteral("Удаление")};
     for (const Road& road : roads) {
@@ -223,8 +223,8 @@ TEST_F(RegistryClerk, adding_alone_fills_only_his_own_open_registry)
                   .left(5),
               QStringLiteral("42501"));
     super.Exec(QStringLiteral("UPDATE ZpBankExportHdr SET IsClosed = 1 WHERE Id = ") + o);
-    EXPECT_EQ(Try(*clerk, QStringLiteral("INSERT INTO ZpBankExportLst (HdrCode, EmpCode, BankSum) VALUES (%1, 5, 1)")
-                              .arg(own))
+    EXPECT_EQ(Try(*clerk,
+                  QStringLiteral("INSERT INTO ZpBankExportLst (HdrCode, EmpCode, BankSum) VALUES (%1, 5, 1)").arg(own))
                   .value_or(QString())
                   .left(5),
               QStringLiteral("42501"));

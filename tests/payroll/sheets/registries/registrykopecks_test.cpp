@@ -18,17 +18,16 @@ protected:
     void SetUp() override
     {
         RegistryDataTest::SetUp();
-        Exec(QStringLiteral(
-            "INSERT INTO ZpNu (Code, NuType, Name) VALUES (50, 4, 'К выдаче'), (60, 4, 'Перечислить');"
-            "UPDATE ZpEmp SET Account='408178100000000' || KeyEmp, Podr=10 WHERE KeyEmp<=3;"
-            "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr)"
-            " SELECT e.KeyEmp, v.Code, '2024-03-01', '2024-03-01', v.Rez, 1, 1, v.Bud, e.Podr"
-            " FROM (VALUES (1, 50, 1, 1000.1250), (2, 50, 1, 333.3349), (3, 50, 1, 250.0050),"
-            " (1, 50, 2, 100.0049), (2, 50, 2, 0.0051), (3, 50, 2, 99.9950),"
-            " (1, 60, 1, 10.0050), (2, 60, 1, 20.0049), (3, 60, 1, 0.0050)) v (Emp, Code, Bud, Rez)"
-            " JOIN ZpEmp e ON e.KeyEmp=v.Emp;"
-            // Code 60 is a month no sheet pays.
-            "UPDATE ZpRez SET CalcMY='2024-04-01', RepMY='2024-04-01' WHERE NuCode=60"));
+        Exec(QStringLiteral("INSERT INTO ZpNu (Code, NuType, Name) VALUES (50, 4, 'К выдаче'), (60, 4, 'Перечислить');"
+                            "UPDATE ZpEmp SET Account='408178100000000' || KeyEmp, Podr=10 WHERE KeyEmp<=3;"
+                            "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID, Place, Bud, Podr)"
+                            " SELECT e.KeyEmp, v.Code, '2024-03-01', '2024-03-01', v.Rez, 1, 1, v.Bud, e.Podr"
+                            " FROM (VALUES (1, 50, 1, 1000.1250), (2, 50, 1, 333.3349), (3, 50, 1, 250.0050),"
+                            " (1, 50, 2, 100.0049), (2, 50, 2, 0.0051), (3, 50, 2, 99.9950),"
+                            " (1, 60, 1, 10.0050), (2, 60, 1, 20.0049), (3, 60, 1, 0.0050)) v (Emp, Code, Bud, Rez)"
+                            " JOIN ZpEmp e ON e.KeyEmp=v.Emp;"
+                            // Code 60 is a month no sheet pays.
+                            "UPDATE ZpRez SET CalcMY='2024-04-01', RepMY='2024-04-01' WHERE NuCode=60"));
         params_.VedDate = TDateTime::FromDate(2024, 4, 5);
         params_.VedPer = TDateTime::FromDate(2024, 3, 1);
         params_.CalcMonth = TDateTime::FromDate(2024, 3, 1);

@@ -36,8 +36,7 @@ TEST_P(StoredColumnValue, sets_what_it_holds_and_keeps_the_defaults_of_the_rest)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoredColumnValue,
-                         ::testing::Values(ColumnCase{"true;33", true, 33, 17, 2},
-                                           ColumnCase{"TRUE", false, 33, 17, 2},
+                         ::testing::Values(ColumnCase{"true;33", true, 33, 17, 2}, ColumnCase{"TRUE", false, 33, 17, 2},
                                            ColumnCase{"false;40;5;0", false, 40, 5, 0},
                                            ColumnCase{"true;20;0;4", true, 20, 0, 4}),
                          PrintedCaseName());
@@ -72,18 +71,16 @@ TEST_P(FormattedSum, follows_the_picture_of_the_separators)
     const QString text = options.FormatSum(Currency::Parse(QString::fromUtf8(c.sum)));
     EXPECT_EQ(text, QString::fromUtf8(c.text));
     // What is written reads back as the sum to the kopeck.
-    EXPECT_EQ(options.ParseSum(text), Currency::Parse(QString::fromUtf8(c.text).remove(QString::fromUtf8(c.thousands))
+    EXPECT_EQ(options.ParseSum(text), Currency::Parse(QString::fromUtf8(c.text)
+                                                          .remove(QString::fromUtf8(c.thousands))
                                                           .replace(QString::fromUtf8(c.decimal), QStringLiteral("."))));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FormattedSum,
-                         ::testing::Values(SumCase{".", "", "1500", "1500.00"},
-                                           SumCase{".", "", "0", "0.00"},
-                                           SumCase{".", "", "250.505", "250.51"},
-                                           SumCase{".", "", "-12.3", "-12.30"},
+                         ::testing::Values(SumCase{".", "", "1500", "1500.00"}, SumCase{".", "", "0", "0.00"},
+                                           SumCase{".", "", "250.505", "250.51"}, SumCase{".", "", "-12.3", "-12.30"},
                                            SumCase{",", " ", "1234567.5", "1 234 567,50"},
-                                           SumCase{",", " ", "1234.5", "1 234,50"},
-                                           SumCase{",", " ", "999", "999,00"},
+                                           SumCase{",", " ", "1234.5", "1 234,50"}, SumCase{",", " ", "999", "999,00"},
                                            SumCase{".", "'", "1234567", "1'234'567.00"}),
                          PrintedCaseName());
 
@@ -187,9 +184,10 @@ TEST_F(BEOptionsStore, a_save_that_fails_at_its_last_section_changes_nothing)
     first.TotalStr = QStringLiteral("Было");
     first.Save();
     // The title section is the last one written: make its insert fail.
-    Exec(QStringLiteral("CREATE FUNCTION bf_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
-                        " IF NEW.Section = 'BETitStr' THEN RAISE EXCEPTION 'отказ'; END IF; RETURN NEW; END $$;"
-                        "CREATE TRIGGER bf_refuse BEFORE INSERT ON ZpIniFile FOR EACH ROW EXECUTE FUNCTION bf_refuse()"));
+    Exec(QStringLiteral(
+        "CREATE FUNCTION bf_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+        " IF NEW.Section = 'BETitStr' THEN RAISE EXCEPTION 'отказ'; END IF; RETURN NEW; END $$;"
+        "CREATE TRIGGER bf_refuse BEFORE INSERT ON ZpIniFile FOR EACH ROW EXECUTE FUNCTION bf_refuse()"));
     TBEOptions second;
     second.TotalStr = QStringLiteral("Стало");
     second.TitleLines = {{QStringLiteral("Строка"), QStringLiteral("1")}};

@@ -55,8 +55,9 @@ TEST_F(DbfFiles, import_dbf_has_the_dbase_header_and_fields_in_order)
                                      "PGOROD C 80 0;OTDEL C 80 0;SUM_PAY N 12 2;BIRTHDAY D 8 0;POSTINDEX C 6 0;"
                                      "COUNTRY C 80 0;CITY C 80 0;STREET C 80 0;TEL C 30 0"));
     // In order of personnel number: 12, 3, 31. Missing dates stay empty.
-    EXPECT_EQ(out[2], QStringLiteral("12|Иванов Иван Иванович|45 01 123456|8|2001-02-03|ОВД 'Центр'||Бухгалтерия|1500.0|"
-                                     "1970-04-05|101000|643|77, Москва|Тверская, 1, 5|123-45-67"));
+    EXPECT_EQ(out[2],
+              QStringLiteral("12|Иванов Иван Иванович|45 01 123456|8|2001-02-03|ОВД 'Центр'||Бухгалтерия|1500.0|"
+                             "1970-04-05|101000|643|77, Москва|Тверская, 1, 5|123-45-67"));
     EXPECT_EQ(out[3], QStringLiteral("3|Петров Петр Петрович|||None|||Отдел кадров|300.0|None|||||"));
     EXPECT_EQ(out[4], QStringLiteral("31|Сидоров Сидор Сидорович|12||None|||Бухгалтерия|250.5|None|||||"));
     EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Экспорт завершен")});
@@ -132,7 +133,8 @@ TEST_F(DbfFiles, characters_the_files_code_page_lacks_are_named_to_the_clerk_as_
     ASSERT_TRUE(ExportSberDbf(database_.Connection(), kRegistry, path, org));
     const QStringList messages = dialogs_.MessageTexts();
     ASSERT_EQ(messages.size(), 2);
-    EXPECT_TRUE(messages[0].contains(QStringLiteral("записаны как \"?\"")) && messages[0].contains(QStringLiteral("«»")))
+    EXPECT_TRUE(messages[0].contains(QStringLiteral("записаны как \"?\""))
+                && messages[0].contains(QStringLiteral("«»")))
         << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains(QStringLiteral("поле B: ООО «Ромашка»"))) << messages[0].toStdString();
     EXPECT_EQ(messages[1], QStringLiteral("Экспорт завершен"));

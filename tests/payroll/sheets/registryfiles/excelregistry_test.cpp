@@ -13,14 +13,13 @@ protected:
         RegistryFixture::SetUp();
         // Иванов's line was paid from sheet "5а", Сидоров's from "6" and,
         // through the link table, from "5а" as well.
-        Exec(QStringLiteral(
-            "INSERT INTO LSHPVed (VedKey, VedNum) VALUES (5, '5а'), (6, '6');"
-            "UPDATE ZpBankExportLst SET VedCode = 5 WHERE EmpCode = 1;"
-            "UPDATE ZpBankExportLst SET VedCode = 6 WHERE EmpCode = 3;"
-            "INSERT INTO SvBExpLstVed (LstCode, VedCode, BankSum)"
-            " SELECT Id, 5, 1500 FROM ZpBankExportLst WHERE EmpCode = 1 UNION ALL"
-            " SELECT Id, 6, 200 FROM ZpBankExportLst WHERE EmpCode = 3 UNION ALL"
-            " SELECT Id, 5, 50.5 FROM ZpBankExportLst WHERE EmpCode = 3"));
+        Exec(QStringLiteral("INSERT INTO LSHPVed (VedKey, VedNum) VALUES (5, '5а'), (6, '6');"
+                            "UPDATE ZpBankExportLst SET VedCode = 5 WHERE EmpCode = 1;"
+                            "UPDATE ZpBankExportLst SET VedCode = 6 WHERE EmpCode = 3;"
+                            "INSERT INTO SvBExpLstVed (LstCode, VedCode, BankSum)"
+                            " SELECT Id, 5, 1500 FROM ZpBankExportLst WHERE EmpCode = 1 UNION ALL"
+                            " SELECT Id, 6, 200 FROM ZpBankExportLst WHERE EmpCode = 3 UNION ALL"
+                            " SELECT Id, 5, 50.5 FROM ZpBankExportLst WHERE EmpCode = 3"));
     }
     PgConnection& Connection() { return database_.Connection(); }
 
@@ -32,7 +31,7 @@ protected:
         QStringList values;
         for (const QVariantList& row : data.Rows) {
             const QVariant v = row.value(c);
-            values << (VarIsEmptyOrNull(v) ? QStringLiteral("-")
+            values << (VarIsEmptyOrNull(v)     ? QStringLiteral("-")
                        : VarHolds<Currency>(v) ? QString::number(VarToNumber(v))
                                                : v.toString());
         }
@@ -41,8 +40,8 @@ protected:
 
     TRegistryExcelChoice Choice() const
     {
-        return {TDateTime::FromDate(2012, 2, 1), QStringLiteral("Директор"), kNasty, QStringLiteral("Главный бухгалтер"),
-                QStringLiteral("Сидорова А.А.")};
+        return {TDateTime::FromDate(2012, 2, 1), QStringLiteral("Директор"), kNasty,
+                QStringLiteral("Главный бухгалтер"), QStringLiteral("Сидорова А.А.")};
     }
 
     const QString kNasty = QStringLiteral("О'Брайен \\ ; -- Ё");
@@ -65,14 +64,21 @@ TEST_F(ExcelRegistryData, the_registry_for_crediting_carries_its_total_month_sig
     EXPECT_EQ(Column(data, QStringLiteral("FIO")),
               (QStringList{QStringLiteral("Сидоров Сидор Сидорович"), QStringLiteral("Петров Петр Петрович"),
                            QStringLiteral("Иванов Иван Иванович")}));
-    EXPECT_EQ(Column(data, QStringLiteral("TabNum")), (QStringList{QStringLiteral("31"), QStringLiteral("3"), QStringLiteral("12")}));
-    EXPECT_EQ(Column(data, QStringLiteral("Account")),
-              (QStringList{QStringLiteral("4081781000000002"), QStringLiteral("-"), QStringLiteral("4081781000000001")}));
-    EXPECT_EQ(Column(data, QStringLiteral("BankSum")), (QStringList{QStringLiteral("250.5"), QStringLiteral("300"), QStringLiteral("1500")}));
-    EXPECT_EQ(Column(data, QStringLiteral("VedNum")), (QStringList{QStringLiteral("6"), QStringLiteral("-"), QStringLiteral("5а")}));
-    EXPECT_EQ(Column(data, QStringLiteral("VedKey")), (QStringList{QStringLiteral("6"), QStringLiteral("-"), QStringLiteral("5")}));
-    EXPECT_EQ(Column(data, QStringLiteral("VedCode")), (QStringList{QStringLiteral("6"), QStringLiteral("-"), QStringLiteral("5")}));
-    EXPECT_EQ(Column(data, QStringLiteral("EmpCode")), (QStringList{QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1")}));
+    EXPECT_EQ(Column(data, QStringLiteral("TabNum")),
+              (QStringList{QStringLiteral("31"), QStringLiteral("3"), QStringLiteral("12")}));
+    EXPECT_EQ(
+        Column(data, QStringLiteral("Account")),
+        (QStringList{QStringLiteral("4081781000000002"), QStringLiteral("-"), QStringLiteral("4081781000000001")}));
+    EXPECT_EQ(Column(data, QStringLiteral("BankSum")),
+              (QStringList{QStringLiteral("250.5"), QStringLiteral("300"), QStringLiteral("1500")}));
+    EXPECT_EQ(Column(data, QStringLiteral("VedNum")),
+              (QStringList{QStringLiteral("6"), QStringLiteral("-"), QStringLiteral("5а")}));
+    EXPECT_EQ(Column(data, QStringLiteral("VedKey")),
+              (QStringList{QStringLiteral("6"), QStringLiteral("-"), QStringLiteral("5")}));
+    EXPECT_EQ(Column(data, QStringLiteral("VedCode")),
+              (QStringList{QStringLiteral("6"), QStringLiteral("-"), QStringLiteral("5")}));
+    EXPECT_EQ(Column(data, QStringLiteral("EmpCode")),
+              (QStringList{QStringLiteral("3"), QStringLiteral("2"), QStringLiteral("1")}));
     EXPECT_TRUE(data.Fields.contains(QStringLiteral("id")));
 }
 
@@ -80,8 +86,10 @@ TEST_F(ExcelRegistryData, in_link_mode_a_line_names_and_counts_all_its_sheets)
 {
     const TRegistryWorkbookData data = RegistryExcelData(Connection(), kRegistry, Choice(), true, QString());
     EXPECT_EQ(Column(data, QStringLiteral("FIO")).first(), QStringLiteral("Иванов Иван Иванович"));
-    EXPECT_EQ(Column(data, QStringLiteral("VedNum")), (QStringList{QStringLiteral("5а"), QString(), QStringLiteral("5а, 6")}));
-    EXPECT_EQ(Column(data, QStringLiteral("VedKey")), (QStringList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("2")}));
+    EXPECT_EQ(Column(data, QStringLiteral("VedNum")),
+              (QStringList{QStringLiteral("5а"), QString(), QStringLiteral("5а, 6")}));
+    EXPECT_EQ(Column(data, QStringLiteral("VedKey")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("0"), QStringLiteral("2")}));
     EXPECT_FALSE(data.Fields.contains(QStringLiteral("VedCode")));
 }
 
@@ -122,11 +130,13 @@ TEST_F(ExcelRegistryData, the_bank_form_numbers_every_line_and_sums_them_in_word
     // By personnel number as text, then name: "12", "3", "31".
     EXPECT_EQ(data.Fields, (QStringList{QStringLiteral("Num"), QStringLiteral("SumAll"), QStringLiteral("FIO"),
                                         QStringLiteral("Account")}));
-    EXPECT_EQ(Column(data, QStringLiteral("Num")), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    EXPECT_EQ(Column(data, QStringLiteral("Num")),
+              (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
     EXPECT_EQ(Column(data, QStringLiteral("FIO")),
               (QStringList{QStringLiteral("Иванов Иван Иванович"), QStringLiteral("Петров Петр Петрович"),
                            QStringLiteral("Сидоров Сидор Сидорович")}));
-    EXPECT_EQ(Column(data, QStringLiteral("SumAll")), (QStringList{QStringLiteral("1500"), QStringLiteral("300"), QStringLiteral("250.5")}));
+    EXPECT_EQ(Column(data, QStringLiteral("SumAll")),
+              (QStringList{QStringLiteral("1500"), QStringLiteral("300"), QStringLiteral("250.5")}));
 }
 
 TEST_F(ExcelRegistryData, the_bank_form_of_a_registry_without_payment_order_leaves_its_dates_empty)

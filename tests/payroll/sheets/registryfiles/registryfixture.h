@@ -51,7 +51,10 @@ protected:
     {
         return ReadBytes(TestSourceDir() + QStringLiteral("/tests/payroll/sheets/registryfiles/golden/") + name);
     }
-    int SavesCount() { return Scalar(QStringLiteral("SELECT COALESCE(SavesCount,0) FROM ZpBankExportHdr WHERE Id=7")).toInt(); }
+    int SavesCount()
+    {
+        return Scalar(QStringLiteral("SELECT COALESCE(SavesCount,0) FROM ZpBankExportHdr WHERE Id=7")).toInt();
+    }
     int LogRows()
     {
         return Scalar(QStringLiteral("SELECT COUNT(*) FROM LwEventLog WHERE LogID='Сохранение реестра'")).toInt();

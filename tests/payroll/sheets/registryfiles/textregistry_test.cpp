@@ -1,8 +1,8 @@
 #include "payroll/sheets/registryfiles/textregistry.h"
-#include "tests/payroll/lockwait.h"
-#include "tests/payroll/sheets/registryfiles/registryfixture.h"
 #include "platform/codepage.h"
 #include "platform/exception.h"
+#include "tests/payroll/lockwait.h"
+#include "tests/payroll/sheets/registryfiles/registryfixture.h"
 
 #include <QFileInfo>
 
@@ -26,8 +26,8 @@ TEST_F(TextRegistryFile, default_options_write_the_account_lines_and_count_the_s
     EXPECT_EQ(SavesCount(), 1);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT TblName || '|' || Comm FROM LwEventLog WHERE LogID='Сохранение реестра'")),
               QStringLiteral("ZpBankExportHdr|Реестр № 7 от 05.03.2012; Записей: 3; Сумма: 2050.5; Код реестра: 7;"
-                             " Имя файла: ") +
-                  path);
+                             " Имя файла: ")
+                  + path);
     const QStringList messages = dialogs_.MessageTexts();
     ASSERT_EQ(messages.size(), 2);
     // The employee without an account is named, not lost silently.
@@ -177,9 +177,9 @@ TEST(TextRegistryLayout, sums_without_a_fixed_start_are_found_where_the_cells_pu
     ASSERT_EQ(built.Lines.size(), 2);
     // Each cell without a start is its width and one blank, on the side
     // away from its alignment.
-    EXPECT_EQ(built.Lines[0], QStringLiteral("1").leftJustified(7) + QStringLiteral("Иванов И.И.").leftJustified(34) +
-                                  QStringLiteral("123").leftJustified(17) + u' ' +
-                                  QStringLiteral("1 234 567.89").rightJustified(14));
+    EXPECT_EQ(built.Lines[0], QStringLiteral("1").leftJustified(7) + QStringLiteral("Иванов И.И.").leftJustified(34)
+                                  + QStringLiteral("123").leftJustified(17) + u' '
+                                  + QStringLiteral("1 234 567.89").rightJustified(14));
     EXPECT_TRUE(CheckTextFileSum(options, built.Lines, Currency::Parse(QStringLiteral("1234568"))));
 }
 
@@ -189,10 +189,8 @@ TEST(TextRegistryName, takes_the_number_and_the_date_and_ends_in_txt_exactly)
     h.RegNum = QStringLiteral("7");
     h.RegDate = TDateTime::FromDate(2012, 3, 5);
     EXPECT_EQ(TextRegistryFileName(h), QStringLiteral("r7_050312.txt"));
-    const QList<std::pair<QString, QString>> cases{{"реестр.TXT", "реестр.txt"},
-                                                   {"r7", "r7.txt"},
-                                                   {"a.b.csv", "a.b.txt"},
-                                                   {"/tmp/x.txt", "/tmp/x.txt"}};
+    const QList<std::pair<QString, QString>> cases{
+        {"реестр.TXT", "реестр.txt"}, {"r7", "r7.txt"}, {"a.b.csv", "a.b.txt"}, {"/tmp/x.txt", "/tmp/x.txt"}};
     for (const auto& [typed, saved] : cases)
         EXPECT_EQ(WithExtension(typed, QStringLiteral("txt")), saved) << typed.toStdString();
 }

@@ -35,7 +35,8 @@ TEST_F(Vtb24File, without_account_lines_has_start_and_a_zero_end)
     Exec(QStringLiteral("UPDATE ZpEmp SET Account=''"));
     const QString path = FilePath(QStringLiteral("vtb.txt"));
     ASSERT_TRUE(SaveVtb24File(database_.Connection(), kRegistry, path, Org()));
-    EXPECT_EQ(ReadBytes(path), ToCp1251(QStringLiteral("START;05032012;7;CREDIT;ООО \"Ромашка\"\r\nEND;0;0,00;RUR\r\n")));
+    EXPECT_EQ(ReadBytes(path),
+              ToCp1251(QStringLiteral("START;05032012;7;CREDIT;ООО \"Ромашка\"\r\nEND;0;0,00;RUR\r\n")));
 }
 
 TEST_F(Vtb24File, offers_the_name_of_the_organisation_codes_date_and_number)

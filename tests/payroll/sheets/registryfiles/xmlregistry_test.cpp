@@ -48,8 +48,7 @@ TEST_F(XmlFile, holds_every_line_and_the_control_sums_as_xmllint_reads_them)
     EXPECT_EQ(xpath(QStringLiteral("string(/СчетаПК/КонтрольныеСуммы/СуммаИтого)")), QStringLiteral("1100.00"));
     EXPECT_EQ(xpath(QStringLiteral("string(/СчетаПК/@НаименованиеОрганизации)")), org.Name);
     EXPECT_EQ(xpath(QStringLiteral("string(/СчетаПК/@ИНН)")), QStringLiteral("7701234567\\770101001"));
-    EXPECT_EQ(xpath(QStringLiteral("string(/СчетаПК/@ДатаФормирования)")),
-              Today().ToQDate().toString(Qt::ISODate));
+    EXPECT_EQ(xpath(QStringLiteral("string(/СчетаПК/@ДатаФормирования)")), Today().ToQDate().toString(Qt::ISODate));
     EXPECT_EQ(xpath(QStringLiteral("string(/СчетаПК/ЗачислениеЗарплаты/Сотрудник[@Нпп='2']/Отчество)")),
               QStringLiteral("Мамед-оглы"));
     EXPECT_EQ(xpath(QStringLiteral("string(/СчетаПК/ЗачислениеЗарплаты/Сотрудник[@Нпп='2']/Имя)")),
@@ -71,8 +70,8 @@ TEST(XmlFioSplit, takes_two_words_and_the_rest)
     };
     for (const Case& c : {Case{"Иванов  Иван   Иванович", "Иванов", "Иван", "Иванович"},
                           Case{"Алиев Рустам Мамед-оглы", "Алиев", "Рустам", "Мамед-оглы"},
-                          Case{"Ким Ир Сен Младший", "Ким", "Ир", "Сен Младший"},
-                          Case{"Мононим", "Мононим", "", ""}, Case{" Два  Слова ", "Два", "Слова", ""}}) {
+                          Case{"Ким Ир Сен Младший", "Ким", "Ир", "Сен Младший"}, Case{"Мононим", "Мононим", "", ""},
+                          Case{" Два  Слова ", "Два", "Слова", ""}}) {
         const TFioParts parts = SplitFio(QString::fromUtf8(c.fio));
         EXPECT_EQ(parts.Family, QString::fromUtf8(c.family)) << c.fio;
         EXPECT_EQ(parts.Name, QString::fromUtf8(c.name)) << c.fio;

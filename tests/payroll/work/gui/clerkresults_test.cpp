@@ -63,7 +63,8 @@ protected:
             out << QStringLiteral("%1:%2=%3")
                        .arg(rows->RowValue(row, rows->FieldIndex(QStringLiteral("TabNum"))).toString().trimmed(),
                             rows->RowValue(row, rows->FieldIndex(QStringLiteral("NuCode"))).toString(),
-                            QString::number(rows->RowValue(row, rows->FieldIndex(QStringLiteral("Rez"))).toDouble(), 'f', 2));
+                            QString::number(rows->RowValue(row, rows->FieldIndex(QStringLiteral("Rez"))).toDouble(),
+                                            'f', 2));
         return out;
     }
     void Press(const char* name)

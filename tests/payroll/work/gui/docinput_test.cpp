@@ -117,8 +117,8 @@ TEST_F(DocInputTest, a_clerk_types_employees_and_sums_row_by_row_and_each_filled
     EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', RegNum, Kind, ItemCode) FROM ZpDocs WHERE ID=") + doc),
               QStringLiteral("2|20|5"));
     EXPECT_EQ(Tasks(QStringLiteral("EmpCode, NuCode, COALESCE(pSum::text, '-'), COALESCE(cSum::text, '-'), Calced,"
-                                 " RepMY, ClcID"),
-                  QStringLiteral("OrdCode=") + doc),
+                                   " RepMY, ClcID"),
+                    QStringLiteral("OrdCode=") + doc),
               QStringLiteral("6|101|-|0|1|2024-03-01|1;6|102|1500.5|-|0|2024-02-01|1;8|102|-|-|0|2024-02-01|1"));
 }
 
@@ -192,7 +192,8 @@ TEST_F(DocInputTest, a_document_another_user_holds_is_refused_and_a_calculation_
     QStringList shown;
     cardStep = [&](QDialog& card) {
         otherLock = Scalar(QStringLiteral("SELECT IsLock FROM LwLockDoc('ZpDocs', '60', '', 1, 'petrov', 'Другая')"));
-        Exec(QStringLiteral("INSERT INTO ZpClcEmp(EmpCode, CalcMY, ClcID, VedCode) VALUES (6, DATE '2024-03-01', 2, 9)"));
+        Exec(QStringLiteral(
+            "INSERT INTO ZpClcEmp(EmpCode, CalcMY, ClcID, VedCode) VALUES (6, DATE '2024-03-01', 2, 9)"));
         TypeInto(Table(card), 1, 1, QStringLiteral("900"), Qt::Key_Return);
         Save(card);
         shown = ShownCells(Table(card));
@@ -224,7 +225,8 @@ TEST_F(DocInputTest, a_typed_name_with_a_quote_finds_its_employee_and_namesakes_
         Save(card);
     };
     Press("BtnAdd");
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("Д'Артаньян Шарль|100|"), QStringLiteral("Иванов Иван Иванович|200|")}));
+    EXPECT_EQ(shown,
+              (QStringList{QStringLiteral("Д'Артаньян Шарль|100|"), QStringLiteral("Иванов Иван Иванович|200|")}));
     EXPECT_EQ(Tasks(QStringLiteral("EmpCode, NuCode, pSum"), QStringLiteral("OrdCode>100")),
               QStringLiteral("2|102|200;10|102|100"));
 }

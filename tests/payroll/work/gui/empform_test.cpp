@@ -24,7 +24,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QToolBar>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -32,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
 namespace {
@@ -203,10 +203,10 @@ TEST_F(EmpFormTest, calculate_without_tasks_says_so_and_saves_nothing)
 
 TEST_F(EmpFormTest, calculate_offers_open_calculations_with_tasks_and_runs_the_chosen_one)
 {
-    admin.ExecBatch(QStringLiteral(
-        "INSERT INTO ZpCalcs (ID, Shifr, Name) VALUES (3, '3', 'Дочерний'), (4, '4', 'Закрытый');"
-        "INSERT INTO TblToTbl (SrcTbl, SrcId, DstTbl, DstId) VALUES ('ZpCalcs', 1, 'ZpCalcs', 3);"
-        "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode) VALUES (1, '2024-03-01', 4, 12)"));
+    admin.ExecBatch(
+        QStringLiteral("INSERT INTO ZpCalcs (ID, Shifr, Name) VALUES (3, '3', 'Дочерний'), (4, '4', 'Закрытый');"
+                       "INSERT INTO TblToTbl (SrcTbl, SrcId, DstTbl, DstId) VALUES ('ZpCalcs', 1, 'ZpCalcs', 3);"
+                       "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode) VALUES (1, '2024-03-01', 4, 12)"));
     for (int clc : {1, 3, 4})
         AddTask({.emp = 1, .code = 100, .clc = clc, .pSum = 1000});
     TZpCalculator& calc = GetCalculator();
@@ -229,8 +229,8 @@ TEST_F(EmpFormTest, calculate_offers_open_calculations_with_tasks_and_runs_the_c
     EXPECT_EQ(item->text(), QStringLiteral("Основной"));
     item->trigger();
     QApplication::processEvents();
-    EXPECT_EQ(Results(1), (QStringList{QStringLiteral("100=1000.00"), QStringLiteral("200=130.00"),
-                                       QStringLiteral("300=870.00")}))
+    EXPECT_EQ(Results(1),
+              (QStringList{QStringLiteral("100=1000.00"), QStringLiteral("200=130.00"), QStringLiteral("300=870.00")}))
         << EnsureCalcForm().ListingText().toStdString();
     EXPECT_TRUE(Results(1, 3).isEmpty());
     EXPECT_EQ(form->ChosenCalc(), -1);
@@ -292,8 +292,9 @@ TEST_F(EmpFormTest, a_card_open_for_change_refuses_a_second_program_with_its_hol
     ASSERT_TRUE(card->LockHeld());
     // Another program asks for the card as its framework does.
     auto otherLocks = [this] {
-        return admin.Exec(QStringLiteral("SELECT UsrID || '/' || IsLock FROM LwLockDoc('ZpEmp', '1', '', 1,"
-                                         " 'petrov', 'КАДР-2')"))
+        return admin
+            .Exec(QStringLiteral("SELECT UsrID || '/' || IsLock FROM LwLockDoc('ZpEmp', '1', '', 1,"
+                                 " 'petrov', 'КАДР-2')"))
             .TextAt(0, 0);
     };
     EXPECT_EQ(otherLocks(), a->LoginName() + QStringLiteral("/1"));
@@ -383,7 +384,8 @@ TEST_F(EmpFormTest, the_previous_month_button_moves_the_employee_back_and_the_ca
     QApplication::processEvents();
     EXPECT_EQ(ZpCurrent().CurCalcMY, TDateTime::FromDate(2024, 2, 1));
     EXPECT_EQ(Value(QStringLiteral("SELECT COUNT(*) FROM ZpRez WHERE EmpCode=1")), QStringLiteral("0"));
-    EXPECT_TRUE(card->windowTitle().contains(QStringLiteral("Расчетный период: "))) << card->windowTitle().toStdString();
+    EXPECT_TRUE(card->windowTitle().contains(QStringLiteral("Расчетный период: ")))
+        << card->windowTitle().toStdString();
     dialogs.Clear();
     card->close();
     QApplication::processEvents();

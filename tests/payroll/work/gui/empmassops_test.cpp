@@ -444,7 +444,8 @@ TEST_F(EmpMassOps, a_card_open_here_keeps_its_values_and_its_lock_and_a_task_ope
     EXPECT_EQ(said[0], QStringLiteral("Белова Ольга Юрьевна"));
     EXPECT_EQ(said[1], QStringLiteral("С этим документом вы уже работаете"));
     EXPECT_EQ(said[2], QStringLiteral("Задание кода 100: 001 Орлов Пётр Андреевич"));
-    EXPECT_TRUE(said[3].startsWith(QStringLiteral("Запись заблокирована ")) && said[3].endsWith(QStringLiteral("(petrov КАДР-2)")))
+    EXPECT_TRUE(said[3].startsWith(QStringLiteral("Запись заблокирована "))
+                && said[3].endsWith(QStringLiteral("(petrov КАДР-2)")))
         << said[3].toStdString();
     // The card's lock is still the program's: another program finds the card taken.
     EXPECT_TRUE(IsDocLockedHere(QStringLiteral("ZpEmp"), QStringLiteral("501")));

@@ -1,9 +1,9 @@
 #include "tests/payroll/work/gui/zdnwindows.h"
 
 #include "libmain/forms/childformavto.h"
+#include "libmain/records/fldrec.h"
 #include "payroll/calc/gui/formcalc.h"
 #include "payroll/calc/zpcalculator.h"
-#include "libmain/records/fldrec.h"
 #include "payroll/refs/zptablerecs.h"
 
 #include <QLabel>
@@ -40,10 +40,9 @@ protected:
     void SetUp() override
     {
         TaskWindowsTest::SetUp();
-        Exec(QStringLiteral(
-            "INSERT INTO ZpRange(Num, RzCode, ZdCodes) VALUES (1, 101, ''), (2, 102, ''), (3, 500, '');"
-            "INSERT INTO ZpFrms(NuCode, Body) VALUES (101, 'НАЧАЛО РЕЗ = ПП * 10; КОНЕЦ'),"
-            " (102, 'НАЧАЛО РЕЗ = ПС; КОНЕЦ'), (500, 'НАЧАЛО РЕЗ = ПД * 100; КОНЕЦ')"));
+        Exec(QStringLiteral("INSERT INTO ZpRange(Num, RzCode, ZdCodes) VALUES (1, 101, ''), (2, 102, ''), (3, 500, '');"
+                            "INSERT INTO ZpFrms(NuCode, Body) VALUES (101, 'НАЧАЛО РЕЗ = ПП * 10; КОНЕЦ'),"
+                            " (102, 'НАЧАЛО РЕЗ = ПС; КОНЕЦ'), (500, 'НАЧАЛО РЕЗ = ПД * 100; КОНЕЦ')"));
         emp = std::make_unique<TZpEmpRec>(QStringLiteral("PayDb"));
         ASSERT_TRUE(emp->ReadByKey(6));
     }
@@ -132,13 +131,15 @@ TEST_F(EmpTaskPage, a_clerk_enters_three_tasks_changes_one_and_calculates_the_em
         Ok(card);
     });
     ASSERT_EQ(Shown().size(), 3);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(NuCode || ':' || COALESCE(pDays,0) || ':' || ClcID, ',' ORDER BY NuCode)"
-                                    " FROM ZpZdn WHERE EmpCode=6 AND CalcMY=DATE '2024-03-01'")),
+    EXPECT_EQ(Scalar(QStringLiteral(
+                  "SELECT string_agg(NuCode || ':' || COALESCE(pDays,0) || ':' || ClcID, ',' ORDER BY NuCode)"
+                  " FROM ZpZdn WHERE EmpCode=6 AND CalcMY=DATE '2024-03-01'")),
               QStringLiteral("101:0:1,102:0:0,500:5:1"));
 
     // The salary goes up from 150 to 200 percent in the place's task list.
     const int salary = Scalar(QStringLiteral("SELECT KeyZdn FROM ZpZdn WHERE EmpCode=6 AND NuCode=101"
-                                               " AND CalcMY=DATE '2024-03-01'")).toInt();
+                                             " AND CalcMY=DATE '2024-03-01'"))
+                           .toInt();
     (void)list.release();
     Open<TGridZdn>();
     TypeInto(salary, "pprc", QStringLiteral("200"));

@@ -98,8 +98,8 @@ TEST_F(FillTasks, the_third_parameter_of_a_transfer_goes_into_its_fixed_sum)
     QApplication::processEvents();
     EXPECT_EQ(Row(QStringLiteral("pSum, FixSum"), 12), QStringLiteral("0|123.5"));
     const int row = RowOf(12);
-    EXPECT_DOUBLE_EQ(list->GetDataSet()->RowValue(row, list->GetDataSet()->FieldIndex(QStringLiteral("pSum"))).toDouble(),
-                     123.5);
+    EXPECT_DOUBLE_EQ(
+        list->GetDataSet()->RowValue(row, list->GetDataSet()->FieldIndex(QStringLiteral("pSum"))).toDouble(), 123.5);
 }
 
 TEST_F(FillTasks, with_the_calculation_ticked_every_row_of_an_employee_whose_calculation_is_paid_stays)

@@ -92,8 +92,10 @@ TEST_F(OrderValuesPageTest, a_value_that_is_no_number_changes_nothing_and_a_numb
     MarkAll();
     Answer("FormString", "EValue", QStringLiteral("13000,125"));
     Run("nChgVal");
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', NumVal, IntVal) FROM ZpValPrz WHERE ID=61")), QStringLiteral("13000.125"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', NumVal, IntVal) FROM ZpValPrz WHERE ID=62")), QStringLiteral("1"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', NumVal, IntVal) FROM ZpValPrz WHERE ID=61")),
+              QStringLiteral("13000.125"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', NumVal, IntVal) FROM ZpValPrz WHERE ID=62")),
+              QStringLiteral("1"));
 }
 
 TEST_F(OrderValuesPageTest, the_marked_values_take_a_new_date_and_the_order_date_unlocks_when_its_values_go)
@@ -103,8 +105,9 @@ TEST_F(OrderValuesPageTest, the_marked_values_take_a_new_date_and_the_order_date
     MarkAll();
     Answer("FormDate", "eDate", QStringLiteral("20032024"));
     Run("nChgDate");
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(BegDate::text, ',' ORDER BY ID) FROM ZpValPrz WHERE OrdCode=60")),
-              QStringLiteral("2024-03-20,2024-03-20"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(BegDate::text, ',' ORDER BY ID) FROM ZpValPrz WHERE OrdCode=60")),
+        QStringLiteral("2024-03-20,2024-03-20"));
     MarkAll();
     dialogs_.AnswerMessage(mrYes);
     Run("nDelSel");
@@ -123,7 +126,8 @@ TEST_F(OrderValuesPageTest, an_admittance_order_shows_its_values_read_only)
         ASSERT_TRUE(item) << action;
         EXPECT_FALSE(item->isVisible() && item->isEnabled()) << action;
     }
-    EXPECT_FALSE(page->Button(QStringLiteral("BtnAdd"))->isVisible() && page->Button(QStringLiteral("BtnAdd"))->isEnabled());
+    EXPECT_FALSE(page->Button(QStringLiteral("BtnAdd"))->isVisible()
+                 && page->Button(QStringLiteral("BtnAdd"))->isEnabled());
 }
 
 TEST_F(OrderValuesPageTest, values_added_by_list_show_on_the_page_and_keep_the_order_date)

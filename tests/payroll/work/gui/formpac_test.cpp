@@ -21,10 +21,9 @@ protected:
         FormulaListOpener() = [this](QWidget* parent, const TFormulaListRequest& request) {
             requests.push_back(request);
             // The batch is in the database by the time its formulas open.
-            keysAtOpen.push_back(
-                Scalar(QStringLiteral("SELECT COUNT(*) FROM reference WHERE type='ZpPac' AND code=") +
-                       QString::number(request.OwnerKey))
-                    .toInt());
+            keysAtOpen.push_back(Scalar(QStringLiteral("SELECT COUNT(*) FROM reference WHERE type='ZpPac' AND code=")
+                                        + QString::number(request.OwnerKey))
+                                     .toInt());
             openedOver = parent;
         };
         batches = a->RefList->RefByNumber(TPackRef::kNumber);
@@ -75,13 +74,15 @@ TEST_F(FormPacCards, a_new_batchs_formulas_open_after_it_is_saved_once_for_its_k
     EXPECT_FALSE(requests[0].Editable);
     // Saving before the formulas did not make a second batch at OK.
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM reference WHERE type='ZpPac'")).toInt(), 1);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT name FROM reference WHERE type='ZpPac'")).toString().trimmed(), QStringLiteral("Премия"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT name FROM reference WHERE type='ZpPac'")).toString().trimmed(),
+              QStringLiteral("Премия"));
 }
 
 TEST_F(FormPacCards, the_formulas_button_works_only_while_the_batch_is_edited)
 {
     ASSERT_NE(batches, nullptr);
-    admin.Exec(QStringLiteral("INSERT INTO reference (code, type, shifr, name, del) VALUES (5, 'ZpPac', 'П5', 'Отпуск', 0)"));
+    admin.Exec(
+        QStringLiteral("INSERT INTO reference (code, type, shifr, name, del) VALUES (5, 'ZpPac', 'П5', 'Отпуск', 0)"));
     const struct {
         int mode;
         bool enabled;
@@ -109,7 +110,8 @@ TEST_F(FormPacCards, the_formulas_button_works_only_while_the_batch_is_edited)
 
 TEST_F(FormPacCards, a_batch_held_by_another_user_opens_for_viewing_without_its_formulas)
 {
-    admin.Exec(QStringLiteral("INSERT INTO reference (code, type, shifr, name, del) VALUES (5, 'ZpPac', 'П5', 'Отпуск', 0)"));
+    admin.Exec(
+        QStringLiteral("INSERT INTO reference (code, type, shifr, name, del) VALUES (5, 'ZpPac', 'П5', 'Отпуск', 0)"));
     ReopenAsClerks({});
     batches = a->RefList->RefByNumber(TPackRef::kNumber);
     PgParams params = db.Params();
@@ -139,7 +141,8 @@ TEST_F(FormPacCards, a_batch_held_by_another_user_opens_for_viewing_without_its_
     QTest::keyClick(l->Grid(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_EQ(user.Done(), 1);
     ASSERT_EQ(dialogs.MessageTexts().size(), 1);
-    EXPECT_TRUE(dialogs.MessageTexts().first().contains(clerkB->Name())) << dialogs.MessageTexts().first().toStdString();
+    EXPECT_TRUE(dialogs.MessageTexts().first().contains(clerkB->Name()))
+        << dialogs.MessageTexts().first().toStdString();
     EXPECT_EQ(mode, kOpView);
     EXPECT_FALSE(formulas);
     EXPECT_TRUE(requests.empty());

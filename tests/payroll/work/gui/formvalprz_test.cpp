@@ -104,8 +104,9 @@ TEST_F(FormValPrzTest, a_length_of_service_is_stored_as_the_date_it_counts_from)
     Type("eService", QStringLiteral("050300"));
     Type("eYMDDate", QStringLiteral("15032024"));
     ASSERT_TRUE(Save()) << dialogs_.MessageTexts().join(u'|').toStdString();
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', DateVal, YMDDate, BegDate, Fmt) FROM ZpValPrz WHERE RecCode=6")),
-              QStringLiteral("2018-12-15|2024-03-15|2024-03-01|4"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT concat_ws('|', DateVal, YMDDate, BegDate, Fmt) FROM ZpValPrz WHERE RecCode=6")),
+        QStringLiteral("2018-12-15|2024-03-15|2024-03-01|4"));
     // An empty length on a date is no service at all.
     Exec(QStringLiteral("DELETE FROM ZpValPrz WHERE RecCode=6"));
     Add(5);
@@ -165,7 +166,8 @@ TEST_F(FormValPrzTest, a_value_one_clerk_changes_is_refused_to_the_other_with_th
     }
     EXPECT_NE(card->Mode(), kOpChange);
     ASSERT_FALSE(dialogs_.Calls().isEmpty());
-    EXPECT_TRUE(dialogs_.Calls().last().text.contains(QStringLiteral("petrov"))) << dialogs_.Calls().last().text.toStdString();
+    EXPECT_TRUE(dialogs_.Calls().last().text.contains(QStringLiteral("petrov")))
+        << dialogs_.Calls().last().text.toStdString();
     db_.Connection().Exec(QStringLiteral("SELECT LwUnlockDoc('ZpValPrz', '2')"));
     card.reset();
 

@@ -12,8 +12,8 @@
 #include "payroll/work/gui/gridzdn.h"
 #include "payroll/work/gui/przeditgrid.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/payroll/work/hiringdata.h"
 #include "tests/payroll/work/gui/wizardplay.h"
+#include "tests/payroll/work/hiringdata.h"
 #include "tests/support/typetext.h"
 
 #include <QAbstractButton>
@@ -38,10 +38,11 @@ protected:
         ASSERT_TRUE(dir.isValid());
         settings = std::make_unique<TLwIniFile>(dir.filePath(QStringLiteral("user.usr")));
         SetUserSettings(settings.get());
-        Exec(QStringLiteral("INSERT INTO RefWithC (Code, UsrCode, Name, Shifr, Path, Type) VALUES"
-                            " (40, 40, 'Лейтенант', 'Л', '\\', 'RANK'), (13, 13, 'Дежурные', 'Д', '\\', 'ZPGROUPS'),"
-                            " (21, 21, 'Офицеры', 'О', '\\', 'KATEG');"
-                            "INSERT INTO TblToTbl (SrcTbl, SrcId, DstTbl, DstId) VALUES ('RefWithC', 40, 'RefWithC', 21)"));
+        Exec(QStringLiteral(
+            "INSERT INTO RefWithC (Code, UsrCode, Name, Shifr, Path, Type) VALUES"
+            " (40, 40, 'Лейтенант', 'Л', '\\', 'RANK'), (13, 13, 'Дежурные', 'Д', '\\', 'ZPGROUPS'),"
+            " (21, 21, 'Офицеры', 'О', '\\', 'KATEG');"
+            "INSERT INTO TblToTbl (SrcTbl, SrcId, DstTbl, DstId) VALUES ('RefWithC', 40, 'RefWithC', 21)"));
         driver = std::make_unique<ModalDriver>([this](QDialog& dialog) {
             opened.append(dialog.objectName());
             if (auto* step = qobject_cast<TFormWizAdmittance*>(&dialog)) {
@@ -172,13 +173,15 @@ protected:
     // whether it carries the order's key.
     QString WrittenTasks()
     {
-        return Row(QStringLiteral("SELECT string_agg(NuCode || ':' || (OrdCode=(SELECT max(ID) FROM ZpDocs))::text, ','"
-                                  " ORDER BY NuCode) FROM ZpZdn WHERE EmpCode=(SELECT max(KeyEmp) FROM ZpEmp WHERE MainCode=700)"));
+        return Row(QStringLiteral(
+            "SELECT string_agg(NuCode || ':' || (OrdCode=(SELECT max(ID) FROM ZpDocs))::text, ','"
+            " ORDER BY NuCode) FROM ZpZdn WHERE EmpCode=(SELECT max(KeyEmp) FROM ZpEmp WHERE MainCode=700)"));
     }
     QString Row(const QString& sql) { return Scalar(sql); }
     int Count(const char* table, const char* where = "TRUE")
     {
-        return Scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(QString::fromLatin1(table), QString::fromLatin1(where)))
+        return Scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2")
+                          .arg(QString::fromLatin1(table), QString::fromLatin1(where)))
             .toInt();
     }
 
@@ -202,7 +205,9 @@ TEST_F(WizAdmittanceTest, a_clerk_hires_step_by_step_and_all_is_written_only_whe
     // A task an earlier order of this session left behind.
     TLwQuery mine(QStringLiteral("PayDb"));
     PrepareTmpZdnTable(mine);
-    RunQueryLines(&mine, false, {QStringLiteral("INSERT INTO TmpZdnTable (EmpCode, NuCode, CalcMY) VALUES (0, 900, DATE '2024-03-01')")});
+    RunQueryLines(
+        &mine, false,
+        {QStringLiteral("INSERT INTO TmpZdnTable (EmpCode, NuCode, CalcMY) VALUES (0, 900, DATE '2024-03-01')")});
     snils = QStringLiteral("112-233-445 96");
     QStringList titles;
     int przRows = -1;
@@ -256,16 +261,20 @@ TEST_F(WizAdmittanceTest, a_clerk_hires_step_by_step_and_all_is_written_only_whe
     EXPECT_TRUE(asked.contains(QStringLiteral("Если вы уверены в правильности введенных данных нажмите \"Да\"")));
 
     const QString ord = Row(QStringLiteral("SELECT ID FROM ZpDocs"));
-    EXPECT_EQ(Row(QStringLiteral("SELECT concat_ws('|', Kind, RegNum, RegDate, BegDate, Comm, Place, CalcMY) FROM ZpDocs")),
-              QStringLiteral("1|15-л|2024-02-28|2024-03-01|Прием Смирнова|1|2024-03-01"));
+    EXPECT_EQ(
+        Row(QStringLiteral("SELECT concat_ws('|', Kind, RegNum, RegDate, BegDate, Comm, Place, CalcMY) FROM ZpDocs")),
+        QStringLiteral("1|15-л|2024-02-28|2024-03-01|Прием Смирнова|1|2024-03-01"));
     const QString key = Row(QStringLiteral("SELECT KeyEmp FROM ZpEmp WHERE MainCode=700"));
     EXPECT_EQ(Row(QStringLiteral("SELECT concat_ws('|', TabNum, Fio, Place, Podr, Kat, GrpCode, Bud, Clndr, BegDate)"
-                                 " FROM ZpEmp WHERE KeyEmp=") + key),
+                                 " FROM ZpEmp WHERE KeyEmp=")
+                  + key),
               QStringLiteral("7001|Смирнов Павел Олегович|1|11|21|14|15|2|2024-03-01"));
-    EXPECT_EQ(Row(QStringLiteral("SELECT concat_ws('|', CardNum, StNom, DocNum, EmpCode) FROM IncCards WHERE MainCode=700")),
-              QStringLiteral("58|112-233-445 95|45 02 123456|") + key);
-    EXPECT_EQ(Row(QStringLiteral("SELECT concat_ws('|', City, Street, BldNum, PostAddress COLLATE \"C.utf8\" LIKE '%Тверь%Ленина%5%')"
-                                 " FROM IncCards WHERE MainCode=700")),
+    EXPECT_EQ(
+        Row(QStringLiteral("SELECT concat_ws('|', CardNum, StNom, DocNum, EmpCode) FROM IncCards WHERE MainCode=700")),
+        QStringLiteral("58|112-233-445 95|45 02 123456|") + key);
+    EXPECT_EQ(Row(QStringLiteral(
+                  "SELECT concat_ws('|', City, Street, BldNum, PostAddress COLLATE \"C.utf8\" LIKE '%Тверь%Ленина%5%')"
+                  " FROM IncCards WHERE MainCode=700")),
               QStringLiteral("Тверь|Ленина|5|t"));
     EXPECT_EQ(Row(QStringLiteral("SELECT string_agg(DefCode || ':' || (OrdCode=%1)::text, ',' ORDER BY DefCode)"
                                  " FROM ZpValPrz WHERE RecCode=%2")
@@ -372,7 +381,8 @@ TEST_F(WizAdmittanceTest, a_task_the_clerk_adds_on_the_tasks_step_is_written_wit
     EXPECT_EQ(shown, 3) << opened.join(u',').toStdString() << " / " << dialogs_.MessageTexts().join(u'|').toStdString();
     const QString key = Row(QStringLiteral("SELECT KeyEmp FROM ZpEmp WHERE MainCode=700"));
     EXPECT_EQ(Row(QStringLiteral("SELECT string_agg(NuCode || ':' || (OrdCode=(SELECT ID FROM ZpDocs))::text, ','"
-                                 " ORDER BY NuCode) FROM ZpZdn WHERE EmpCode=") + key),
+                                 " ORDER BY NuCode) FROM ZpZdn WHERE EmpCode=")
+                  + key),
               QStringLiteral("101:true,102:true,500:true"));
     EXPECT_EQ(Row(QStringLiteral("SELECT concat_ws('|', BegDate, EndDate, Podr, Bud) FROM ZpZdn WHERE NuCode=500")),
               QStringLiteral("2024-03-01|2024-03-05|11|15"));
@@ -402,9 +412,10 @@ TEST_F(WizAdmittanceTest, a_second_card_of_an_employee_takes_no_insurance_check_
         QStringLiteral("Контрольное число Страхового номера не совпадает с расчитанным. Желаете исправить?")));
     // Person 400 now has three cards, the new one not the main one, and
     // still no tax card of his own from the hiring.
-    EXPECT_EQ(Row(QStringLiteral("SELECT concat_ws('|', count(*), sum(CASE WHEN KeyEmp>100 THEN COALESCE(FlgMain,0) END))"
-                                 " FROM ZpEmp WHERE MainSpr=3 AND MainCode=400")),
-              QStringLiteral("3|0"));
+    EXPECT_EQ(
+        Row(QStringLiteral("SELECT concat_ws('|', count(*), sum(CASE WHEN KeyEmp>100 THEN COALESCE(FlgMain,0) END))"
+                           " FROM ZpEmp WHERE MainSpr=3 AND MainCode=400")),
+        QStringLiteral("3|0"));
     EXPECT_EQ(Count("IncCards", "MainCode=400"), 1);
 }
 
@@ -532,7 +543,8 @@ TEST_F(WizAdmittanceTest, a_person_another_clerk_hired_meanwhile_is_refused_at_t
     };
     OpenList();
     StepByStep();
-    EXPECT_TRUE(dialogs_.MessageTexts().contains(QStringLiteral("Смирнов Павел Олегович уже принят на работу: таб.№ 7001")))
+    EXPECT_TRUE(
+        dialogs_.MessageTexts().contains(QStringLiteral("Смирнов Павел Олегович уже принят на работу: таб.№ 7001")))
         << dialogs_.MessageTexts().join(u'|').toStdString();
     EXPECT_EQ(Count("ZpDocs"), 1);
     EXPECT_EQ(Count("ZpEmp", "MainCode=700"), 1);

@@ -65,7 +65,8 @@ protected:
         QStringList rows;
         auto* view = Find<QTableView>(wizard, QString::fromLatin1(grid));
         for (int row = 0; view && row < view->model()->rowCount(); ++row)
-            rows << view->model()->index(row, 0).data().toString() + u'=' + view->model()->index(row, 2).data().toString();
+            rows << view->model()->index(row, 0).data().toString() + u'='
+                        + view->model()->index(row, 2).data().toString();
         return rows;
     }
     QString Values()
@@ -199,7 +200,8 @@ TEST_F(WizChangeCharTest, step_input_of_the_list_of_changes_runs_the_wizard_and_
     };
     EXPECT_EQ(StepInput(), 1);
     EXPECT_EQ(opened, QStringList{QStringLiteral("FormWizChangeChar")});
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(concat_ws('|', DefCode, NumVal), ',' ORDER BY DefCode) FROM ZpValPrz"
-                                    " WHERE OrdCode=(SELECT ID FROM ZpDocs WHERE Kind=6)")),
-              QStringLiteral("5|25,6|0"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(concat_ws('|', DefCode, NumVal), ',' ORDER BY DefCode) FROM ZpValPrz"
+                              " WHERE OrdCode=(SELECT ID FROM ZpDocs WHERE Kind=6)")),
+        QStringLiteral("5|25,6|0"));
 }

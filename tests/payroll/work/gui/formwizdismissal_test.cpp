@@ -16,8 +16,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QToolBar>
 #include <QTest>
+#include <QToolBar>
 
 namespace {
 
@@ -57,20 +57,23 @@ protected:
     {
         return Scalar(QStringLiteral(
             "SELECT md5(concat("
-            " (SELECT string_agg(concat_ws('|', KeyEmp, Place, CASE WHEN KeyEmp=8 THEN NULL ELSE Podr END, Kat, GrpCode, Bud, BegDate, FlgMain,"
+            " (SELECT string_agg(concat_ws('|', KeyEmp, Place, CASE WHEN KeyEmp=8 THEN NULL ELSE Podr END, Kat, "
+            "GrpCode, Bud, BegDate, FlgMain,"
             "    CASE WHEN KeyEmp=8 THEN NULL ELSE EndDate END), ',' ORDER BY KeyEmp) FROM ZpEmp),"
-            " (SELECT string_agg(concat_ws('|', KeyZdn, EmpCode, NuCode, CalcMY, ClcID, pPrc, pSum), ',' ORDER BY KeyZdn)"
+            " (SELECT string_agg(concat_ws('|', KeyZdn, EmpCode, NuCode, CalcMY, ClcID, pPrc, pSum), ',' ORDER BY "
+            "KeyZdn)"
             "    FROM ZpZdn WHERE COALESCE(OrdCode,0)=0),"
             " (SELECT string_agg(concat_ws('|', ID, RecCode, DefCode, BegDate), ',' ORDER BY ID) FROM ZpValPrz),"
             " (SELECT string_agg(concat_ws('|', CardKey, iYear, CardNum,"
-            "    CASE WHEN MainCode=500 AND iYear=2024 THEN NULL ELSE EndDate END), ',' ORDER BY CardKey) FROM IncCards)))"));
+            "    CASE WHEN MainCode=500 AND iYear=2024 THEN NULL ELSE EndDate END), ',' ORDER BY CardKey) FROM "
+            "IncCards)))"));
     }
     QString EndDates()
     {
-        return Scalar(QStringLiteral(
-            "SELECT concat_ws('|', (SELECT COALESCE(EndDate::text, '-') FROM ZpEmp WHERE KeyEmp=8),"
-            " (SELECT string_agg(iYear || ':' || COALESCE(EndDate::text, '-'), ',' ORDER BY iYear)"
-            "  FROM IncCards WHERE MainCode=500))"));
+        return Scalar(
+            QStringLiteral("SELECT concat_ws('|', (SELECT COALESCE(EndDate::text, '-') FROM ZpEmp WHERE KeyEmp=8),"
+                           " (SELECT string_agg(iYear || ':' || COALESCE(EndDate::text, '-'), ',' ORDER BY iYear)"
+                           "  FROM IncCards WHERE MainCode=500))"));
     }
     using OrderWizardTest::AddOrder;
     // Runs "Добавить приказ" for employee 8 with admittance not allowed.
@@ -86,8 +89,9 @@ TEST_F(WizDismissalTest, dismissal_dated_15_03_2024_ends_the_card_and_only_the_2
     // A task an earlier order of this session left for the same employee.
     TLwQuery mine(QStringLiteral("PayDb"));
     PrepareTmpZdnTable(mine);
-    RunQueryLines(&mine, false,
-                  {QStringLiteral("INSERT INTO TmpZdnTable (EmpCode, NuCode, CalcMY) VALUES (8, 900, DATE '2024-03-01')")});
+    RunQueryLines(
+        &mine, false,
+        {QStringLiteral("INSERT INTO TmpZdnTable (EmpCode, NuCode, CalcMY) VALUES (8, 900, DATE '2024-03-01')")});
     const QString before = Untouched();
     QString fio;
     int writtenBeforeFinish = -1;
@@ -189,10 +193,11 @@ TEST_F(WizDismissalTest, add_order_without_admittance_offers_three_kinds_and_a_h
     const struct {
         bool admittance;
         QStringList kinds;
-    } cases[] = {{false, {QStringLiteral("Изменение характеристик"), QStringLiteral("Перевод"), QStringLiteral("Увольнение")}},
-                 {true,
-                  {QStringLiteral("Изменение характеристик"), QStringLiteral("Перевод"), QStringLiteral("Прием на работу"),
-                   QStringLiteral("Увольнение")}}};
+    } cases[] = {
+        {false, {QStringLiteral("Изменение характеристик"), QStringLiteral("Перевод"), QStringLiteral("Увольнение")}},
+        {true,
+         {QStringLiteral("Изменение характеристик"), QStringLiteral("Перевод"), QStringLiteral("Прием на работу"),
+          QStringLiteral("Увольнение")}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.admittance);
         QStringList kinds;
@@ -252,8 +257,9 @@ TEST_F(WizDismissalTest, the_final_task_is_written_after_the_connection_was_lost
     EXPECT_TRUE(AddOrder());
     EXPECT_TRUE(Told(QStringLiteral("Соединимся снова?")));
     EXPECT_EQ(EndDates(), QStringLiteral("2024-03-15|2023:-,2024:2024-03-15"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(concat_ws('|', EmpCode, NuCode, pSum, OrdCode=(SELECT ID FROM ZpDocs)),"
-                                    " ',') FROM ZpZdn WHERE KeyZdn>100")),
+    EXPECT_EQ(Scalar(QStringLiteral(
+                  "SELECT string_agg(concat_ws('|', EmpCode, NuCode, pSum, OrdCode=(SELECT ID FROM ZpDocs)),"
+                  " ',') FROM ZpZdn WHERE KeyZdn>100")),
               QStringLiteral("8|102|900|t"));
 }
 

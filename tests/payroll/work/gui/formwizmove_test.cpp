@@ -15,17 +15,17 @@
 #include "payroll/work/gui/wizcharsteps.h"
 #include "tests/payroll/work/gui/orderwizardtest.h"
 
-#include <QApplication>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QScopeGuard>
-#include <QToolBar>
-#include <QToolButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -97,7 +97,8 @@ protected:
             "    ',' ORDER BY KeyEmp) FROM ZpEmp),"
             " (SELECT string_agg(concat_ws('|', KeyZdn, EmpCode, NuCode, Podr, Kat, Bud, GrpCode, VidOpl, OrdCode), ','"
             "    ORDER BY KeyZdn) FROM ZpZdn),"
-            " (SELECT string_agg(concat_ws('|', ID, RecCode, DefCode, NumVal, BegDate), ',' ORDER BY ID) FROM ZpValPrz),"
+            " (SELECT string_agg(concat_ws('|', ID, RecCode, DefCode, NumVal, BegDate), ',' ORDER BY ID) FROM "
+            "ZpValPrz),"
             " (SELECT string_agg(concat_ws('|', keyemp, SbdCode), ',' ORDER BY keyemp) FROM Employee),"
             " (SELECT count(*) FROM ZpEmpMove), (SELECT count(*) FROM ZpDocs)))"));
     }
@@ -135,10 +136,11 @@ TEST_F(WizMoveTest, a_changed_subdivision_keeps_the_old_values_in_the_history_an
     EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', Kind, RegNum, RegDate, BegDate, Place) FROM ZpDocs")),
               QStringLiteral("5|5-п|2024-03-09|2024-03-10|1"));
     // The values before, dated the order's start, with the order's key.
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', KeyEmp, DateMove, OrdCode=%1, TabNum, Podr, Kat, GrpCode, Bud,"
-                                    " Place, BegDate) FROM ZpEmpMove")
-                         .arg(ord)),
-              QStringLiteral("1|2024-03-10|t|11|11|12|13|15|1|2020-01-01"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT concat_ws('|', KeyEmp, DateMove, OrdCode=%1, TabNum, Podr, Kat, GrpCode, Bud,"
+                              " Place, BegDate) FROM ZpEmpMove")
+                   .arg(ord)),
+        QStringLiteral("1|2024-03-10|t|11|11|12|13|15|1|2020-01-01"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Podr FROM ZpEmp WHERE KeyEmp=1")), QStringLiteral("12"));
     // The main card's person follows it.
     EXPECT_EQ(Scalar(QStringLiteral("SELECT SbdCode FROM Employee WHERE keyemp=100")), QStringLiteral("12"));
@@ -164,8 +166,9 @@ TEST_F(WizMoveTest, nothing_changed_on_the_card_writes_the_order_characteristics
     // A task an earlier order of this session left for the same card.
     TLwQuery mine(QStringLiteral("PayDb"));
     PrepareTmpZdnTable(mine);
-    RunQueryLines(&mine, false,
-                  {QStringLiteral("INSERT INTO TmpZdnTable (EmpCode, NuCode, CalcMY) VALUES (1, 900, DATE '2024-03-01')")});
+    RunQueryLines(
+        &mine, false,
+        {QStringLiteral("INSERT INTO TmpZdnTable (EmpCode, NuCode, CalcMY) VALUES (1, 900, DATE '2024-03-01')")});
     const QString tasksBefore = Scalar(QStringLiteral(
         "SELECT string_agg(concat_ws('|', KeyZdn, Podr, Kat, Bud, GrpCode, VidOpl), ',' ORDER BY KeyZdn) FROM ZpZdn"));
     int addRows = -1;
@@ -185,9 +188,10 @@ TEST_F(WizMoveTest, nothing_changed_on_the_card_writes_the_order_characteristics
     const QString ord = Scalar(QStringLiteral("SELECT ID FROM ZpDocs WHERE Kind=5"));
     ASSERT_FALSE(ord.isEmpty());
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpEmpMove")), 0);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', RecCode, DefCode, NumVal, BegDate, OrdCode=%1) FROM ZpValPrz")
-                         .arg(ord)),
-              QStringLiteral("1|5|20|2024-03-10|t"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT concat_ws('|', RecCode, DefCode, NumVal, BegDate, OrdCode=%1) FROM ZpValPrz")
+                   .arg(ord)),
+        QStringLiteral("1|5|20|2024-03-10|t"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(concat_ws('|', NuCode, pSum), ',') FROM ZpZdn WHERE OrdCode=%1")
                          .arg(ord)),
               QStringLiteral("102|700"));
@@ -268,9 +272,10 @@ TEST_F(WizMoveTest, the_main_card_flag_and_the_persons_subdivision_follow_only_a
 
 TEST_F(WizMoveTest, a_failing_last_insert_leaves_the_database_as_before_and_says_so)
 {
-    Exec(QStringLiteral("CREATE FUNCTION NoNewValues() RETURNS trigger LANGUAGE plpgsql AS"
-                        " $$ BEGIN RAISE EXCEPTION 'характеристики не принимаются'; END $$;"
-                        "CREATE TRIGGER NoNewValues BEFORE INSERT ON ZpValPrz FOR EACH ROW EXECUTE FUNCTION NoNewValues()"));
+    Exec(QStringLiteral(
+        "CREATE FUNCTION NoNewValues() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$ BEGIN RAISE EXCEPTION 'характеристики не принимаются'; END $$;"
+        "CREATE TRIGGER NoNewValues BEFORE INSERT ON ZpValPrz FOR EACH ROW EXECUTE FUNCTION NoNewValues()"));
     const QString before = Untouched();
     play = [&] {
         FillOrder();
@@ -286,7 +291,8 @@ TEST_F(WizMoveTest, a_failing_last_insert_leaves_the_database_as_before_and_says
         Press(QWizard::CancelButton);
     };
     EXPECT_TRUE(Transfer(1));
-    EXPECT_TRUE(Told(QStringLiteral("характеристики не принимаются"))) << dialogs_.MessageTexts().join(u'\n').toStdString();
+    EXPECT_TRUE(Told(QStringLiteral("характеристики не принимаются")))
+        << dialogs_.MessageTexts().join(u'\n').toStdString();
     EXPECT_EQ(Untouched(), before);
 }
 
@@ -342,8 +348,10 @@ TEST_F(WizMoveTest, a_card_changed_by_another_user_meanwhile_is_not_overwritten)
     };
     EXPECT_TRUE(Transfer(1));
     EXPECT_NE(otherHeldLock, 0);
-    EXPECT_TRUE(Told(QStringLiteral("изменил другой пользователь"))) << dialogs_.MessageTexts().join(u'\n').toStdString();
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', Podr, Kat) FROM ZpEmp WHERE KeyEmp=1")), QStringLiteral("11|99"));
+    EXPECT_TRUE(Told(QStringLiteral("изменил другой пользователь")))
+        << dialogs_.MessageTexts().join(u'\n').toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', Podr, Kat) FROM ZpEmp WHERE KeyEmp=1")),
+              QStringLiteral("11|99"));
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpDocs")), 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpEmpMove")), 0);
     // The lock went with the wizard.

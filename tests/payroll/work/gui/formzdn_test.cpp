@@ -8,11 +8,11 @@
 #include "payroll/work/gui/formzdnsend.h"
 
 #include <QDateEdit>
-#include <QTabBar>
-#include <QTabWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 
 namespace {
 
@@ -235,7 +235,6 @@ TEST_F(TaskCards, while_the_card_is_open_another_user_is_refused_the_task)
               QStringLiteral("0"));
 }
 
-
 namespace {
 
 // Task input documents 50 "17" and 51 "9" of place 1, one of place 2 with
@@ -354,7 +353,8 @@ TEST_F(TaskOrderField, the_button_chooses_among_the_task_input_documents_filtere
         (void)QTest::qWaitForWindowActive(&card);
         PressOk(card);
     });
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Документы на ввод заданий"), QStringLiteral("Документы на ввод заданий")}));
+    EXPECT_EQ(titles,
+              (QStringList{QStringLiteral("Документы на ввод заданий"), QStringLiteral("Документы на ввод заданий")}));
     EXPECT_EQ(offered, (QList<QList<int>>{{50}, {51, 50}})) << "the number in the field filters the list";
     EXPECT_EQ(standing, (QList<int>{50, 50}));
     EXPECT_EQ(chosen, QStringLiteral("9|от 15.03.2024 Приказ"));

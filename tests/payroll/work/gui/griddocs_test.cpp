@@ -19,18 +19,17 @@ protected:
     void SetUp() override
     {
         DocWindowsTest::SetUp();
-        Exec(QStringLiteral(
-            "INSERT INTO ZpInpTempl (ID, Shifr, Name, ClcID) VALUES (5, 'П', 'Премия', 1);"
-            "INSERT INTO ZpITLst (HdrCode, Num, NuCode, ParIndex, Title, MDiff) VALUES"
-            " (5, 1, 101, 0, '%', 0), (5, 2, 101, 1, 'дни', 0), (5, 3, 102, 2, 'сумма', -1);"
-            "INSERT INTO ZpDocs (ID, Kind, RegNum, RegDate, Place, ItemCode, CalcMY, Comm) VALUES"
-            " (50, 21, '17', DATE '2024-03-05', 1, 0, DATE '2024-03-01', 'Премии'),"
-            " (51, 21, '9', DATE '2024-03-04', 1, 0, DATE '2024-03-01', 'Оклады'),"
-            " (52, 21, '40', DATE '2024-03-04', 2, 0, DATE '2024-03-01', 'Чужое место'),"
-            " (53, 20, '3', DATE '2024-02-10', 1, 5, DATE '2024-02-01', 'Премия'),"
-            " (55, 4, '12-к', DATE '2024-03-02', 1, 0, DATE '2024-03-01', 'Увольнение Петрова');"
-            "UPDATE ZpZdn SET OrdCode=50 WHERE KeyZdn=2; UPDATE ZpZdn SET OrdCode=51 WHERE KeyZdn=1;"
-            "SELECT setval(pg_get_serial_sequence('zpdocs', 'id'), 100);"));
+        Exec(QStringLiteral("INSERT INTO ZpInpTempl (ID, Shifr, Name, ClcID) VALUES (5, 'П', 'Премия', 1);"
+                            "INSERT INTO ZpITLst (HdrCode, Num, NuCode, ParIndex, Title, MDiff) VALUES"
+                            " (5, 1, 101, 0, '%', 0), (5, 2, 101, 1, 'дни', 0), (5, 3, 102, 2, 'сумма', -1);"
+                            "INSERT INTO ZpDocs (ID, Kind, RegNum, RegDate, Place, ItemCode, CalcMY, Comm) VALUES"
+                            " (50, 21, '17', DATE '2024-03-05', 1, 0, DATE '2024-03-01', 'Премии'),"
+                            " (51, 21, '9', DATE '2024-03-04', 1, 0, DATE '2024-03-01', 'Оклады'),"
+                            " (52, 21, '40', DATE '2024-03-04', 2, 0, DATE '2024-03-01', 'Чужое место'),"
+                            " (53, 20, '3', DATE '2024-02-10', 1, 5, DATE '2024-02-01', 'Премия'),"
+                            " (55, 4, '12-к', DATE '2024-03-02', 1, 0, DATE '2024-03-01', 'Увольнение Петрова');"
+                            "UPDATE ZpZdn SET OrdCode=50 WHERE KeyZdn=2; UPDATE ZpZdn SET OrdCode=51 WHERE KeyZdn=1;"
+                            "SELECT setval(pg_get_serial_sequence('zpdocs', 'id'), 100);"));
     }
 };
 
@@ -154,7 +153,8 @@ TEST_F(DocListTest, an_order_another_user_holds_is_only_viewed_and_one_being_cha
     ClickRow(55);
     Press("BtnChange");
     ASSERT_FALSE(dialogs_.MessageTexts().isEmpty());
-    EXPECT_TRUE(dialogs_.MessageTexts().first().contains(QStringLiteral("petrov"))) << dialogs_.MessageTexts().first().toStdString();
+    EXPECT_TRUE(dialogs_.MessageTexts().first().contains(QStringLiteral("petrov")))
+        << dialogs_.MessageTexts().first().toStdString();
     EXPECT_EQ(Doc(QStringLiteral("Comm, ChgDate IS NULL"), QStringLiteral("ID=55")),
               QStringLiteral("Увольнение Петрова|t"));
     Exec(QStringLiteral("SELECT * FROM LwUnlockDoc('ZpDocs', '55')"));
@@ -163,7 +163,8 @@ TEST_F(DocListTest, an_order_another_user_holds_is_only_viewed_and_one_being_cha
     QString otherLock;
     cardStep = [&](QDialog& card) {
         Retype(card, "eComm", QStringLiteral("Увольнение Петрова П.П."));
-        otherLock = Scalar(QStringLiteral("SELECT IsLock FROM LwLockDoc('ZpDocs', '55', '', 1, 'petrov', 'Другая программа')"));
+        otherLock =
+            Scalar(QStringLiteral("SELECT IsLock FROM LwLockDoc('ZpDocs', '55', '', 1, 'petrov', 'Другая программа')"));
         Save(card);
     };
     dialogs_.Clear();

@@ -28,10 +28,7 @@ public:
         IsChild = true;
         SetKeyFieldName(QStringLiteral("KeyZdn"));
     }
-    std::unique_ptr<TTableRec> CreateDataRecord() override
-    {
-        return std::make_unique<TZpZdnRec>(GetCurDatabaseName());
-    }
+    std::unique_ptr<TTableRec> CreateDataRecord() override { return std::make_unique<TZpZdnRec>(GetCurDatabaseName()); }
     void PrepareQuery() override
     {
         TGridEmpBase::PrepareQuery();
@@ -52,15 +49,15 @@ protected:
         SetUserSettings(settings.get());
         saved = ZpCurrent();
         ZpCurrent().CurCalcMY = TDateTime::FromDate(2024, 3, 1);
-        Exec(QStringLiteral(
-            "INSERT INTO ZpNu (Code, NuType, Name) VALUES (100, 1, 'Оклад');"
-            "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Place) VALUES (1, '11', 'Иванов Иван Иванович', 1);"
-            "INSERT INTO ZpCalcs (ID, Shifr, Name) VALUES (1, '1', 'Основной');"
-            "INSERT INTO ZpZdn (EmpCode, NuCode, CalcMY, RepMY, ClcID, Calced, pSum) VALUES"
-            " (1, 100, DATE '2023-12-01', DATE '2023-12-01', 1, 0, 10),"
-            " (1, 100, DATE '2024-01-01', DATE '2024-01-01', 1, 0, 20),"
-            " (1, 100, DATE '2024-02-01', DATE '2024-02-01', 1, 1, 30),"
-            " (1, 100, DATE '2024-03-01', DATE '2024-03-01', 1, 0, 40)"));
+        Exec(
+            QStringLiteral("INSERT INTO ZpNu (Code, NuType, Name) VALUES (100, 1, 'Оклад');"
+                           "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Place) VALUES (1, '11', 'Иванов Иван Иванович', 1);"
+                           "INSERT INTO ZpCalcs (ID, Shifr, Name) VALUES (1, '1', 'Основной');"
+                           "INSERT INTO ZpZdn (EmpCode, NuCode, CalcMY, RepMY, ClcID, Calced, pSum) VALUES"
+                           " (1, 100, DATE '2023-12-01', DATE '2023-12-01', 1, 0, 10),"
+                           " (1, 100, DATE '2024-01-01', DATE '2024-01-01', 1, 0, 20),"
+                           " (1, 100, DATE '2024-02-01', DATE '2024-02-01', 1, 1, 30),"
+                           " (1, 100, DATE '2024-03-01', DATE '2024-03-01', 1, 0, 40)"));
     }
     void TearDown() override
     {

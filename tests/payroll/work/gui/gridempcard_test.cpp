@@ -27,14 +27,14 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMenu>
 
 #include <algorithm>
 #include <functional>
@@ -49,13 +49,13 @@ protected:
     void SetUp() override
     {
         WgbkStartTest::SetUp();
-        db_.Connection().Exec(QStringLiteral(
-            "INSERT INTO RefWithC (Code, Name, Shifr, Type) VALUES (212001, 'Врачи', 'ВР', 'kateg')"
-            " ON CONFLICT DO NOTHING;"
-            "INSERT INTO ZpEmp (KeyEmp, MainSpr, MainCode, TabNum, Fio, Place, BegDate, IsEmpty) VALUES"
-            " (500, 3, 50, '001', 'Орлов Пётр Андреевич', 1, DATE '2018-01-01', 0),"
-            " (501, 3, 51, '002', 'Белова Ольга Юрьевна', 1, DATE '2018-01-01', 0);"
-            "SELECT setval(pg_get_serial_sequence('zpemp', 'keyemp'), 600)"));
+        db_.Connection().Exec(
+            QStringLiteral("INSERT INTO RefWithC (Code, Name, Shifr, Type) VALUES (212001, 'Врачи', 'ВР', 'kateg')"
+                           " ON CONFLICT DO NOTHING;"
+                           "INSERT INTO ZpEmp (KeyEmp, MainSpr, MainCode, TabNum, Fio, Place, BegDate, IsEmpty) VALUES"
+                           " (500, 3, 50, '001', 'Орлов Пётр Андреевич', 1, DATE '2018-01-01', 0),"
+                           " (501, 3, 51, '002', 'Белова Ольга Юрьевна', 1, DATE '2018-01-01', 0);"
+                           "SELECT setval(pg_get_serial_sequence('zpemp', 'keyemp'), 600)"));
         Remember(1);
         Grant("Изменение задания");
         RegisterEmpListCommands();
@@ -165,13 +165,14 @@ TEST_F(EmpListClerk, adds_finds_changes_and_deletes_an_employee_while_another_pr
     TGridEmpCard* list = OpenList();
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->isVisible());
-    EXPECT_EQ(Shown(list), (QStringList{QStringLiteral("002 Белова Ольга Юрьевна"),
-                                        QStringLiteral("001 Орлов Пётр Андреевич")}));
+    EXPECT_EQ(Shown(list),
+              (QStringList{QStringLiteral("002 Белова Ольга Юрьевна"), QStringLiteral("001 Орлов Пётр Андреевич")}));
     QAbstractItemModel* model = list->Grid()->model();
     QStringList headers;
     for (int column = 0; column < model->columnCount(); ++column)
         headers << model->headerData(column, Qt::Horizontal).toString();
-    EXPECT_EQ(headers.mid(0, 3), (QStringList{QStringLiteral("Таб.№"), QStringLiteral("ФИО"), QStringLiteral("Подр.")}));
+    EXPECT_EQ(headers.mid(0, 3),
+              (QStringList{QStringLiteral("Таб.№"), QStringLiteral("ФИО"), QStringLiteral("Подр.")}));
     EXPECT_TRUE(headers.contains(QStringLiteral("RUZ")));
     EXPECT_EQ(list->windowTitle(), QStringLiteral("Список работников. Филиал-1 (Центральный)"));
 
@@ -256,12 +257,12 @@ TEST_F(EmpListClerk, adds_finds_changes_and_deletes_an_employee_while_another_pr
 TEST_F(EmpListClerk, only_the_latest_transfer_is_returned_and_the_card_gets_its_values_back)
 {
     Grant("Изменение карточки работника");
-    db_.Connection().Exec(QStringLiteral(
-        "UPDATE ZpEmp SET Podr=30 WHERE KeyEmp=500;"
-        "INSERT INTO ZpDocs (ID) VALUES (9);"
-        "INSERT INTO ZpEmpMove (ID, KeyEmp, DateMove, OrdCode, TabNum, Fio, Place, Podr, BegDate) VALUES"
-        " (1, 500, DATE '2024-01-10', 0, '001', 'Орлов Пётр Андреевич', 1, 10, DATE '2018-01-01'),"
-        " (2, 500, DATE '2024-03-05', 9, '001', 'Орлов Пётр Андреевич', 1, 20, DATE '2018-01-01')"));
+    db_.Connection().Exec(
+        QStringLiteral("UPDATE ZpEmp SET Podr=30 WHERE KeyEmp=500;"
+                       "INSERT INTO ZpDocs (ID) VALUES (9);"
+                       "INSERT INTO ZpEmpMove (ID, KeyEmp, DateMove, OrdCode, TabNum, Fio, Place, Podr, BegDate) VALUES"
+                       " (1, 500, DATE '2024-01-10', 0, '001', 'Орлов Пётр Андреевич', 1, 10, DATE '2018-01-01'),"
+                       " (2, 500, DATE '2024-03-05', 9, '001', 'Орлов Пётр Андреевич', 1, 20, DATE '2018-01-01')"));
     TGridEmpCard* list = OpenList();
     ASSERT_NE(list, nullptr);
     list->MenuItem(QStringLiteral("nMoveList"))->trigger();
@@ -285,7 +286,8 @@ TEST_F(EmpListClerk, only_the_latest_transfer_is_returned_and_the_card_gets_its_
     QTest::mouseClick(moved->ButtonBar()->widgetForAction(back), Qt::LeftButton);
     QApplication::processEvents();
     auto* card = qobject_cast<TEmpForm*>(moved->CardForm());
-    ASSERT_NE(card, nullptr) << (dialogs_.Calls().isEmpty() ? std::string("-") : dialogs_.Calls().last().text.toStdString());
+    ASSERT_NE(card, nullptr) << (dialogs_.Calls().isEmpty() ? std::string("-")
+                                                            : dialogs_.Calls().last().text.toStdString());
     EXPECT_EQ(card->Mode(), kOpReturn);
     EXPECT_EQ(card->BtnOk()->text(), QStringLiteral("Возвратить"));
     QTest::mouseClick(card->BtnOk(), Qt::LeftButton);
@@ -326,8 +328,9 @@ TEST_F(EmpListClerk, next_card_saves_this_one_and_opens_the_following_row)
 
 TEST_F(EmpListClerk, next_card_walks_the_marked_rows_in_the_order_they_were_marked)
 {
-    db_.Connection().Exec(QStringLiteral("INSERT INTO ZpEmp (KeyEmp, MainSpr, MainCode, TabNum, Fio, Place, BegDate,"
-                                         " IsEmpty) VALUES (502, 3, 52, '003', 'Юдин Иван Ильич', 1, DATE '2018-01-01', 0)"));
+    db_.Connection().Exec(
+        QStringLiteral("INSERT INTO ZpEmp (KeyEmp, MainSpr, MainCode, TabNum, Fio, Place, BegDate,"
+                       " IsEmpty) VALUES (502, 3, 52, '003', 'Юдин Иван Ильич', 1, DATE '2018-01-01', 0)"));
     TGridEmpCard* list = OpenList();
     ASSERT_NE(list, nullptr);
     // Marked: Юдин first, then Орлов; the clerk stands on Юдин.
@@ -342,10 +345,11 @@ TEST_F(EmpListClerk, next_card_walks_the_marked_rows_in_the_order_they_were_mark
 
 TEST_F(EmpListClerk, next_card_keeps_to_the_marked_rows_when_the_card_saves_and_the_list_reads_itself_again)
 {
-    db_.Connection().Exec(QStringLiteral("INSERT INTO ZpEmp (KeyEmp, MainSpr, MainCode, TabNum, Fio, Place, BegDate,"
-                                         " IsEmpty) VALUES (502, 3, 52, '003', 'Юдин Иван Ильич', 1, DATE '2018-01-01', 0),"
-                                         " (503, 3, 53, '004', 'Анисимов Олег Ильич', 1, DATE '2018-01-01', 0),"
-                                         " (504, 3, 54, '005', 'Власов Юрий Ильич', 1, DATE '2018-01-01', 0)"));
+    db_.Connection().Exec(
+        QStringLiteral("INSERT INTO ZpEmp (KeyEmp, MainSpr, MainCode, TabNum, Fio, Place, BegDate,"
+                       " IsEmpty) VALUES (502, 3, 52, '003', 'Юдин Иван Ильич', 1, DATE '2018-01-01', 0),"
+                       " (503, 3, 53, '004', 'Анисимов Олег Ильич', 1, DATE '2018-01-01', 0),"
+                       " (504, 3, 54, '005', 'Власов Юрий Ильич', 1, DATE '2018-01-01', 0)"));
     TGridEmpCard* list = OpenList();
     ASSERT_NE(list, nullptr);
     for (const char* tabNum : {"001", "003", "005"}) {
@@ -367,10 +371,10 @@ TEST_F(EmpListClerk, next_card_keeps_to_the_marked_rows_when_the_card_saves_and_
 
 TEST_F(EmpListClerk, the_notes_list_shows_the_notes_of_the_place_to_filter_and_sort_only)
 {
-    db_.Connection().Exec(QStringLiteral(
-        "INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Place) VALUES (502, '003', 'Чужой Работник', 2);"
-        "INSERT INTO ZpEmpAdd (EmpCode, RegDate, Comm) VALUES (500, CURRENT_DATE, 'Отпуск перенесен'),"
-        " (502, CURRENT_DATE, 'Другое место')"));
+    db_.Connection().Exec(
+        QStringLiteral("INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, Place) VALUES (502, '003', 'Чужой Работник', 2);"
+                       "INSERT INTO ZpEmpAdd (EmpCode, RegDate, Comm) VALUES (500, CURRENT_DATE, 'Отпуск перенесен'),"
+                       " (502, CURRENT_DATE, 'Другое место')"));
     OpenList();
     form_->Item(QStringLiteral("nZam"))->trigger();
     QApplication::processEvents();
@@ -505,7 +509,7 @@ TEST_F(EmpListClerk, the_transfer_item_is_offered_only_with_the_right_to_change_
 TEST_F(EmpListClerk, the_input_menu_opens_the_documents_of_each_template_for_the_employees_the_list_shows)
 {
     db_.Connection().Exec(QStringLiteral("INSERT INTO ZpInpTempl (ID, Shifr, Name, Del) VALUES (5, 'П', 'Премия', 0),"
-                        " (6, 'У', 'Удаленный', 1), (7, 'Д', 'Доплаты', NULL)"));
+                                         " (6, 'У', 'Удаленный', 1), (7, 'Д', 'Доплаты', NULL)"));
     TGridEmpCard* list = OpenList();
     ASSERT_NE(list, nullptr);
     auto* menu = list->findChild<QMenu*>(QStringLiteral("nInput"));

@@ -5,13 +5,13 @@
 #include "libmain/filter/gui/fltgrid.h"
 #include "libmain/filter/gui/fltinplace.h"
 #include "libmain/forms/formdataset.h"
-#include "payroll/work/gui/gridzdn.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/rowversion.h"
 #include "libmain/records/tablerec.h"
+#include "payroll/refs/zpfilters.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/gridinpemp.h"
-#include "payroll/refs/zpfilters.h"
+#include "payroll/work/gui/gridzdn.h"
 #include "tests/payroll/work/gui/fltlines.h"
 #include "tests/payroll/work/gui/reswindows.h"
 #include "tests/support/typetext.h"
@@ -164,8 +164,9 @@ TEST_F(GroupInput, typing_parameters_into_an_empty_row_adds_the_task_with_the_fi
     EXPECT_EQ(Column("KeyZdn").at(RowOfEmp(8)), key);
     // The next value goes into the same task.
     TypeAt(RowOfEmp(8), "pDays", QStringLiteral("3"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', COUNT(*), MAX(pPrc), MAX(pDays)) FROM ZpZdn WHERE EmpCode=8")),
-              QStringLiteral("1|15|3"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT concat_ws('|', COUNT(*), MAX(pPrc), MAX(pDays)) FROM ZpZdn WHERE EmpCode=8")),
+        QStringLiteral("1|15|3"));
 }
 
 TEST_F(GroupInput, the_employee_filter_chooses_the_rows_and_the_task_filter_gives_new_tasks_their_values)
@@ -230,7 +231,8 @@ TEST_F(GroupInput, a_row_another_clerk_saved_since_the_list_read_it_is_refused_n
     Exec(QStringLiteral("UPDATE ZpZdn SET pDays=5, Calced=1, cSum=300, UserName='Петров П.П.' WHERE KeyZdn=1"));
     TypeAt(RowOfEmp(1), "pPrc", QStringLiteral("1250"));
     EXPECT_EQ(dialogs_.MessageTexts(), QStringList{RowChangedMessage(QStringLiteral("Петров П.П."))});
-    EXPECT_EQ(Row(QStringLiteral("pPrc, pDays, Calced, cSum, UserName"), 1), QStringLiteral("1000|5|1|300|Петров П.П."));
+    EXPECT_EQ(Row(QStringLiteral("pPrc, pDays, Calced, cSum, UserName"), 1),
+              QStringLiteral("1000|5|1|300|Петров П.П."));
     QApplication::processEvents();
     EXPECT_EQ(Column("pDays").at(RowOfEmp(1)), QStringLiteral("5"));
     // Typed again over what he saved, the value goes in beside his.
@@ -290,7 +292,6 @@ TEST_F(GroupInput, filling_the_marked_rows_adds_tasks_to_empty_rows_and_fills_th
     EXPECT_TRUE(list->Grid()->Marks().isEmpty());
 }
 
-
 TEST_F(GroupInput, added_by_list_from_a_document_the_tasks_belong_to_it_and_name_it)
 {
     Exec(QStringLiteral("INSERT INTO ZpDocs(ID, Kind, Place) VALUES (40, 21, 1)"));
@@ -306,8 +307,10 @@ TEST_F(GroupInput, added_by_list_from_a_document_the_tasks_belong_to_it_and_name
     Step(QStringLiteral("FltForm"), [](QDialog& dialog) {
         auto& form = static_cast<TFltForm&>(dialog);
         TDBFlt* filter = form.Grid()->Filter();
-        TypeIntoFltField(form, filter->FindFieldByName(QStringLiteral("FltNu"), QStringLiteral("TFltNuCode")), QStringLiteral("101"));
-        TypeIntoFltField(form, filter->FindFieldByName(QStringLiteral("FltCalc"), QStringLiteral("TFltSelect")), QStringLiteral("1"));
+        TypeIntoFltField(form, filter->FindFieldByName(QStringLiteral("FltNu"), QStringLiteral("TFltNuCode")),
+                         QStringLiteral("101"));
+        TypeIntoFltField(form, filter->FindFieldByName(QStringLiteral("FltCalc"), QStringLiteral("TFltSelect")),
+                         QStringLiteral("1"));
         QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("ButOk")), Qt::LeftButton);
     });
     bool ran = false;

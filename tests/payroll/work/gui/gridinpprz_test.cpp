@@ -1,13 +1,13 @@
 #include "payroll/work/gui/gridvalprz.h"
 
+#include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/filter/fltstring.h"
-#include "libmain/comp/lwdbgrid.h"
-#include "payroll/refs/zpfilters.h"
 #include "libmain/forms/listoperations.h"
 #include "payroll/refs/coubranches.h"
+#include "payroll/refs/zpfilters.h"
 #include "tests/payroll/work/gui/przdata.h"
 
 #include <QPushButton>
@@ -60,8 +60,9 @@ protected:
         TLwDataSet* data = values->GetDataSet();
         for (int row = 0; row < data->RowCount(); ++row) {
             data->SetCurrentRow(row);
-            QString line = data->DisplayText(QStringLiteral("Shifr")).trimmed() + u' ' +
-                           data->DisplayText(QStringLiteral("BegDate")) + u' ' + data->DisplayText(QStringLiteral("Val"));
+            QString line = data->DisplayText(QStringLiteral("Shifr")).trimmed() + u' '
+                           + data->DisplayText(QStringLiteral("BegDate")) + u' '
+                           + data->DisplayText(QStringLiteral("Val"));
             if (values->OwnerKind() == 3)
                 line += u' ' + data->DisplayText(QStringLiteral("RecCode"));
             rows << line;
@@ -128,17 +129,17 @@ TEST_F(OwnerValuesTest, organisation_values_without_an_owner_code_are_listed_wit
 TEST_F(OwnerValuesTest, the_employees_list_shows_the_values_of_the_current_place_in_force_in_the_month)
 {
     Open(3);
-    EXPECT_EQ(Rows(), (QStringList{"ОКЛ 01.01.2024 10000,00 Иванов Иван Иванович",
-                                   "ОКЛ 20.03.2024 12000,00 Иванов Иван Иванович",
-                                   "СОВ 01.05.2023 Да Иванов Иван Иванович"}));
+    EXPECT_EQ(Rows(),
+              (QStringList{"ОКЛ 01.01.2024 10000,00 Иванов Иван Иванович",
+                           "ОКЛ 20.03.2024 12000,00 Иванов Иван Иванович", "СОВ 01.05.2023 Да Иванов Иван Иванович"}));
 }
 
 TEST_F(OwnerValuesTest, a_value_added_for_the_characteristic_of_the_filter_is_the_organisations)
 {
     // A branch other than the head one only reads the organisation's values.
     Open(1, 8);
-    EXPECT_FALSE(values->Button(QStringLiteral("BtnAdd"))->isEnabled() &&
-                 values->Button(QStringLiteral("BtnAdd"))->isVisible());
+    EXPECT_FALSE(values->Button(QStringLiteral("BtnAdd"))->isEnabled()
+                 && values->Button(QStringLiteral("BtnAdd"))->isVisible());
     SetCurCou(GetHeadCouCode());
     Open(1, 8);
     Step(QStringLiteral("FormValPrz"), [](QDialog& dialog) {
@@ -201,11 +202,12 @@ TEST_F(OwnerValuesTest, the_employees_list_has_the_flags_type_employee_and_branc
     values->NDelSel()->trigger();
     QApplication::processEvents();
     EXPECT_EQ(Count(QStringLiteral("SELECT count(*) FROM ZpValPrz WHERE ID=1")), 0);
-    EXPECT_EQ(Rows(), (QStringList{"ОКЛ 20.03.2024 12000,00 Иванов Иван Иванович",
-                                   "СОВ 01.05.2023 Да Иванов Иван Иванович"}));
+    EXPECT_EQ(Rows(),
+              (QStringList{"ОКЛ 20.03.2024 12000,00 Иванов Иван Иванович", "СОВ 01.05.2023 Да Иванов Иван Иванович"}));
 }
 
-TEST_F(OwnerValuesTest, in_the_city_head_the_list_shows_place_and_branch_and_rows_of_a_branch_without_rights_are_read_only)
+TEST_F(OwnerValuesTest,
+       in_the_city_head_the_list_shows_place_and_branch_and_rows_of_a_branch_without_rights_are_read_only)
 {
     SetCurCou(kCityHeadCou);
     Open(3);
@@ -227,7 +229,8 @@ TEST_F(OwnerValuesTest, in_the_city_head_the_list_shows_place_and_branch_and_row
     values->Reopen();
     EXPECT_EQ(Rows().size(), 4);
     GoTo(1);
-    EXPECT_EQ(values->GetDataSet()->FieldValue(QStringLiteral("PlcName")).toString().trimmed(), QStringLiteral("Больница"));
+    EXPECT_EQ(values->GetDataSet()->FieldValue(QStringLiteral("PlcName")).toString().trimmed(),
+              QStringLiteral("Больница"));
     // The user's right reaches his own branch only; the rows are of branch 5.
     EXPECT_FALSE(Enabled("BtnChange"));
     EXPECT_FALSE(Enabled("BtnDelete"));

@@ -93,9 +93,10 @@ protected:
     }
     QString Written(int emp)
     {
-        return Scalar(QStringLiteral("SELECT string_agg(concat_ws('|', NumVal, BegDate, SysNo, Fmt, Spr), ';' ORDER BY ID)"
-                                     " FROM ZpValPrz WHERE OrdCode=60 AND DefCode=1 AND RecCode=%1")
-                          .arg(emp));
+        return Scalar(
+            QStringLiteral("SELECT string_agg(concat_ws('|', NumVal, BegDate, SysNo, Fmt, Spr), ';' ORDER BY ID)"
+                           " FROM ZpValPrz WHERE OrdCode=60 AND DefCode=1 AND RecCode=%1")
+                .arg(emp));
     }
 
     std::unique_ptr<TZpDocsRec> order;
@@ -110,7 +111,8 @@ TEST_F(InputByPrzTest, a_number_typed_is_written_at_once_changed_in_place_and_de
     EXPECT_EQ(opened, QStringList{QStringLiteral("FltForm")});
     EXPECT_EQ(Shown(6), QString());
     TypeNumber(6, QStringLiteral("1000,25"));
-    EXPECT_EQ(Written(6), QStringLiteral("1000.25|2024-03-15|226|0|3")) << dialogs_.MessageTexts().join(u'/').toStdString();
+    EXPECT_EQ(Written(6), QStringLiteral("1000.25|2024-03-15|226|0|3"))
+        << dialogs_.MessageTexts().join(u'/').toStdString();
     TypeNumber(6, QStringLiteral("1100"));
     EXPECT_EQ(Written(6), QStringLiteral("1100|2024-03-15|226|0|3"));
     TypeNumber(6, QString());

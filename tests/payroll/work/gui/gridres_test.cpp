@@ -1,9 +1,9 @@
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/filter/fltfield.h"
+#include "payroll/refs/zpfilters.h"
 #include "payroll/work/gui/formres.h"
 #include "payroll/work/gui/gridres.h"
-#include "payroll/refs/zpfilters.h"
 #include "tests/payroll/work/gui/fltlines.h"
 #include "tests/payroll/work/gui/reswindows.h"
 
@@ -138,8 +138,8 @@ TEST_F(GridResTest, a_hand_result_marks_the_calculation_closed_only_where_it_had
         EXPECT_TRUE(opened.contains(QStringLiteral("FormRes")));
         EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', NuCode, Rez::numeric(10,2), Calced, ClcID, CalcMY, Podr,"
                                         " UsrCode=%1, ChgDate IS NOT NULL) FROM ZpRez WHERE EmpCode=%2 AND KeyRez>100")
-                                .arg(CurDatabase()->UserCode())
-                                .arg(c.emp)),
+                             .arg(CurDatabase()->UserCode())
+                             .arg(c.emp)),
                   QStringLiteral("101|123.45|1|1|2024-03-01|11|t|t"));
         EXPECT_EQ(Mark(c.emp, 1), QLatin1String(c.markAfter));
         EXPECT_EQ(LastResultEmp(), c.emp);
@@ -152,9 +152,8 @@ TEST_F(GridResTest, the_mark_goes_with_the_last_result_of_the_calculation)
     Open();
     const auto deleteRow = [this](int key) {
         ClickKey(key);
-        Step(QStringLiteral("FormRes"), [](QDialog& dialog) {
-            QTest::mouseClick(static_cast<TFormRes&>(dialog).BtnOk(), Qt::LeftButton);
-        });
+        Step(QStringLiteral("FormRes"),
+             [](QDialog& dialog) { QTest::mouseClick(static_cast<TFormRes&>(dialog).BtnOk(), Qt::LeftButton); });
         Press("BtnDelete");
     };
     deleteRow(2);
@@ -301,9 +300,8 @@ protected:
     {
         GridResTest::SetUp();
         Exec(FilterBooksRowsSql());
-        Exec(QStringLiteral(
-            "UPDATE ZpRez SET Podr=12 WHERE KeyRez=3;"
-            "UPDATE ZpEmp SET EndDate=DATE '2024-03-20' WHERE KeyEmp=6;"));
+        Exec(QStringLiteral("UPDATE ZpRez SET Podr=12 WHERE KeyRez=3;"
+                            "UPDATE ZpEmp SET EndDate=DATE '2024-03-20' WHERE KeyEmp=6;"));
     }
     // Each case starts from no filter the list kept.
     void FreshSettings(const char* name)

@@ -115,9 +115,8 @@ TEST_F(TemplDocsTest, each_kind_lists_its_templates_with_all_for_an_empty_select
     EXPECT_EQ(Column(list.get(), "Name"),
               (QList<QString>{QStringLiteral("Для всех"), QStringLiteral("Отдел"), QStringLiteral("Отдел, группа 13"),
                               QStringLiteral("Управление")}));
-    EXPECT_EQ(Column(list.get(), "GrpName"),
-              (QList<QString>{QStringLiteral("все"), QStringLiteral("все"), QStringLiteral("Дежурные"),
-                              QStringLiteral("все")}));
+    EXPECT_EQ(Column(list.get(), "GrpName"), (QList<QString>{QStringLiteral("все"), QStringLiteral("все"),
+                                                             QStringLiteral("Дежурные"), QStringLiteral("все")}));
     Open(5);
     EXPECT_EQ(list->windowTitle(), QStringLiteral("Шаблоны по приказам о переводе работников"));
     EXPECT_EQ(Column(list.get(), "Name"), QList<QString>{QStringLiteral("Перевод")});
@@ -154,7 +153,8 @@ TEST_F(TemplDocsTest, a_new_transfer_template_gets_every_characteristic_and_take
     };
     Press(list.get(), "BtnAdd");
     EXPECT_EQ(opened, (QStringList{QStringLiteral("FormTemplDocsHdr"), QStringLiteral("FormDocsTemplZdn")}));
-    EXPECT_TRUE(caption.startsWith(QStringLiteral("Шаблон по приказам о переводе работников"))) << caption.toStdString();
+    EXPECT_TRUE(caption.startsWith(QStringLiteral("Шаблон по приказам о переводе работников")))
+        << caption.toStdString();
     EXPECT_EQ(przNames.size(), 7);
     EXPECT_EQ(param2Title, QStringLiteral("-"));
     EXPECT_FALSE(param2Enabled);

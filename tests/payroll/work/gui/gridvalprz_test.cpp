@@ -53,8 +53,9 @@ protected:
         TLwDataSet* data = page->GetDataSet();
         for (int row = 0; row < data->RowCount(); ++row) {
             data->SetCurrentRow(row);
-            rows << data->DisplayText(QStringLiteral("Name")).trimmed() + u' ' +
-                        data->DisplayText(QStringLiteral("BegDate")) + u' ' + data->DisplayText(QStringLiteral("Val"));
+            rows << data->DisplayText(QStringLiteral("Name")).trimmed() + u' '
+                        + data->DisplayText(QStringLiteral("BegDate")) + u' '
+                        + data->DisplayText(QStringLiteral("Val"));
         }
         return rows;
     }
@@ -77,17 +78,21 @@ TEST_F(EmpPrzPageTest, the_page_shows_the_values_in_force_at_the_month_start_and
 {
     ASSERT_TRUE(OpenPage());
     EXPECT_EQ(page->Mode(), 1);
-    EXPECT_EQ(Rows(), (QStringList{"Оклад 01.01.2024 10000,00", "Оклад 20.03.2024 12000,00", "Совместитель 01.05.2023 Да"}));
+    EXPECT_EQ(Rows(),
+              (QStringList{"Оклад 01.01.2024 10000,00", "Оклад 20.03.2024 12000,00", "Совместитель 01.05.2023 Да"}));
     // February: the salary of January, and the length of service stopped
     // in February shows as taken off.
     page->SetPeriodDate(TDateTime::FromDate(2024, 2, 1));
     page->PeriodChanged();
-    EXPECT_EQ(Rows(), (QStringList{"Оклад 01.01.2024 10000,00", "Совместитель 01.05.2023 Да", "Стаж 01.02.2024 снята"}));
+    EXPECT_EQ(Rows(),
+              (QStringList{"Оклад 01.01.2024 10000,00", "Совместитель 01.05.2023 Да", "Стаж 01.02.2024 снята"}));
     // A value begun on the first day of the month replaces the one carried.
-    Exec(QStringLiteral("INSERT INTO ZpValPrz (DefCode, RecCode, Spr, Fmt, BegDate, NumVal) VALUES (1, 1, 3, 0, DATE '2024-03-01', 11000)"));
+    Exec(QStringLiteral("INSERT INTO ZpValPrz (DefCode, RecCode, Spr, Fmt, BegDate, NumVal) VALUES (1, 1, 3, 0, DATE "
+                        "'2024-03-01', 11000)"));
     page->SetPeriodDate(TDateTime::FromDate(2024, 3, 1));
     page->PeriodChanged();
-    EXPECT_EQ(Rows(), (QStringList{"Оклад 01.03.2024 11000,00", "Оклад 20.03.2024 12000,00", "Совместитель 01.05.2023 Да"}));
+    EXPECT_EQ(Rows(),
+              (QStringList{"Оклад 01.03.2024 11000,00", "Оклад 20.03.2024 12000,00", "Совместитель 01.05.2023 Да"}));
 }
 
 TEST_F(EmpPrzPageTest, a_value_added_on_the_page_is_the_employees_and_of_the_characteristic_under_the_cursor)

@@ -198,8 +198,8 @@ TEST_F(TaskLists, the_add_task_dialog_offers_task_codes_and_proposes_the_previou
     QString proposedEmp;
     int proposedCode = 0;
     Step(QStringLiteral("FormSel"), [&](QDialog& dialog) {
-        proposedEmp = Child<QLineEdit>(dialog, "EmpCode")->text() + QStringLiteral(" ")
-                      + Child<QLabel>(dialog, "lFio")->text();
+        proposedEmp =
+            Child<QLineEdit>(dialog, "EmpCode")->text() + QStringLiteral(" ") + Child<QLabel>(dialog, "lFio")->text();
         proposedCode = Child<QComboBox>(dialog, "NUCode")->currentData().toInt();
         ChooseTask(dialog, QString(), 300);
         EXPECT_EQ(qobject_cast<TFormSel*>(&dialog)->ResultKind(), 2);

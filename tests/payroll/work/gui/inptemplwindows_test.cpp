@@ -123,7 +123,8 @@ TEST_F(TemplateCard, a_code_fills_one_column_per_parameter_and_a_repeated_parame
     AddColumn(QStringLiteral("102"), QStringLiteral("сумма"), QStringLiteral("Еще"), QStringLiteral("0"));
     ASSERT_EQ(offered.size(), 3);
     EXPECT_EQ(offered.at(0), QStringLiteral("Сумма вручную,сумма")) << "code 102 has only its third parameter";
-    EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Данный код параметр для кода 102 уже задействован")});
+    EXPECT_EQ(dialogs_.MessageTexts(),
+              QStringList{QStringLiteral("Данный код параметр для кода 102 уже задействован")});
     QTest::keyClick(&c, Qt::Key_F2);
     QApplication::processEvents();
     EXPECT_FALSE(c.isVisible());

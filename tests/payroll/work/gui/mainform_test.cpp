@@ -84,9 +84,9 @@ TEST_F(MainFormTest, the_status_bar_shows_a_fresh_users_current_values)
 
 TEST_F(MainFormTest, at_the_default_size_every_status_item_is_in_sight_and_reads_as_text)
 {
-    db_.Connection().Exec(QStringLiteral(
-        "UPDATE ZpPlace SET Name='Централизованная бухгалтерия управления образования' WHERE KeyPlc=1;"
-        "UPDATE ZpCalcs SET Name='Основной расчет заработной платы' WHERE ID=1"));
+    db_.Connection().Exec(
+        QStringLiteral("UPDATE ZpPlace SET Name='Централизованная бухгалтерия управления образования' WHERE KeyPlc=1;"
+                       "UPDATE ZpCalcs SET Name='Основной расчет заработной платы' WHERE ID=1"));
     Remember(1, 1, 100);
     TMainForm& form = Open();
     form.resize(1024, 768);
@@ -198,7 +198,8 @@ TEST_F(MainFormTest, the_period_close_and_the_branch_imports_follow_the_branch_a
         const QList<QAction*> items = form.Menu(QStringLiteral("NSettings"))->actions();
         const qsizetype import = items.indexOf(form.Item(QStringLiteral("NImport")));
         QStringList added;
-        for (qsizetype i = import + 1; i < items.size() && items[i]->text() != QStringLiteral("Настройка Excel отчетов"); ++i)
+        for (qsizetype i = import + 1;
+             i < items.size() && items[i]->text() != QStringLiteral("Настройка Excel отчетов"); ++i)
             added << items[i]->text();
         EXPECT_EQ(added, c.added);
         CloseForm();
@@ -217,7 +218,8 @@ TEST_F(MainFormTest, items_behind_rights_show_only_with_them)
     EXPECT_FALSE(Shown("BtnChgCOU"));
     CloseForm();
 
-    db_.Connection().Exec(QStringLiteral("UPDATE DefRights SET DefVal='Просмотр' WHERE Name='Перевод на пласт. карточки'"));
+    db_.Connection().Exec(
+        QStringLiteral("UPDATE DefRights SET DefVal='Просмотр' WHERE Name='Перевод на пласт. карточки'"));
     Grant("Сохранение системных настроек");
     Grant("Изменение доступов к RUZ");
     Open();
@@ -235,10 +237,10 @@ TEST_F(MainFormTest, the_menu_bar_holds_the_payroll_menus_and_items_without_a_wi
     for (QAction* a : form.menuBar()->actions())
         if (a->isVisible())
             bar << a->text().remove(u'&');
-    EXPECT_EQ(bar.mid(0, 8), (QStringList{QStringLiteral("Картотека"), QStringLiteral("Приказы"),
-                                          QStringLiteral("Задания"), QStringLiteral("Ведомости"),
-                                          QStringLiteral("Результаты"), QStringLiteral("Отчеты"),
-                                          QStringLiteral("Справочники"), QStringLiteral("Настройка")}));
+    EXPECT_EQ(bar.mid(0, 8),
+              (QStringList{QStringLiteral("Картотека"), QStringLiteral("Приказы"), QStringLiteral("Задания"),
+                           QStringLiteral("Ведомости"), QStringLiteral("Результаты"), QStringLiteral("Отчеты"),
+                           QStringLiteral("Справочники"), QStringLiteral("Настройка")}));
     // The framework's configuration items close the payroll's settings menu.
     EXPECT_FALSE(bar.contains(QStringLiteral("Конфигурация")));
     // Only the message items, when the database has messages, follow them.
@@ -249,8 +251,8 @@ TEST_F(MainFormTest, the_menu_bar_holds_the_payroll_menus_and_items_without_a_wi
     ASSERT_GE(style, 0);
     EXPECT_EQ(settings.value(style + 1), QStringLiteral("Параметры печати таблиц"));
     for (const QString& after : settings.mid(style + 2))
-        EXPECT_TRUE(after.isEmpty() || after == QStringLiteral("Сообщения") ||
-                    after == QStringLiteral("Системные сообщения"))
+        EXPECT_TRUE(after.isEmpty() || after == QStringLiteral("Сообщения")
+                    || after == QStringLiteral("Системные сообщения"))
             << after.toStdString();
     EXPECT_FALSE(form.Item(QStringLiteral("nAllZdn"))->isEnabled());
     EXPECT_EQ(form.Item(QStringLiteral("nAllZdn"))->text(), QStringLiteral("Список заданий"));
@@ -398,7 +400,8 @@ TEST_F(MainFormTest, a_running_wagebook_shows_a_message_sent_to_its_user_and_end
         return condition();
     };
     ASSERT_TRUE(waitFor([&] { return !section->Listener()->WaitId().isEmpty(); }));
-    EXPECT_EQ(db_.Connection().Exec(QStringLiteral("SELECT ARM FROM LwMessageWait")).TextAt(0, 0), QStringLiteral("wgbk"));
+    EXPECT_EQ(db_.Connection().Exec(QStringLiteral("SELECT ARM FROM LwMessageWait")).TextAt(0, 0),
+              QStringLiteral("wgbk"));
     db_.Connection().ExecParams(QStringLiteral("SELECT LwSendMessage($1, 1, 'gate', 'Проверка', 'Закройте программу')"),
                                 {section->Listener()->WaitId()});
     auto popup = [] {
@@ -611,10 +614,9 @@ TEST_F(MainFormTest, the_organisation_parameters_are_only_read_without_the_right
 
 TEST_F(MainFormTest, a_place_of_another_branch_brings_that_branchs_organisation_parameters)
 {
-    db_.Connection().Exec(QStringLiteral(
-        "INSERT INTO ZpIniFile (Section, Name, Value, IntVal) VALUES"
-        " ('ZpMainPars', 'ИНН', '5401', 1), ('ZpMainPars', 'ИНН', '7700', 5);"
-        "INSERT INTO UsrSet (SprCode, AtrCode, UsrName) VALUES (229, 2, 'kassir')"));
+    db_.Connection().Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value, IntVal) VALUES"
+                                         " ('ZpMainPars', 'ИНН', '5401', 1), ('ZpMainPars', 'ИНН', '7700', 5);"
+                                         "INSERT INTO UsrSet (SprCode, AtrCode, UsrName) VALUES (229, 2, 'kassir')"));
     Remember(1);
     Open();
     ASSERT_EQ(ZpMainSettings().Value(QStringLiteral("ИНН")), QStringLiteral("5401"));

@@ -14,13 +14,12 @@ protected:
     void SetUp() override
     {
         WgbkStartTest::SetUp();
-        db_.Connection().Exec(QStringLiteral(
-            "INSERT INTO ZpNu (Code, NuType, Prz, Name) VALUES (1, 1, 1, 'Оклад');"
-            "INSERT INTO ZpEmp (KeyEmp, Fio, Place) VALUES (1, 'Иванов И.И.', 1);"
-            "INSERT INTO ZpZdn (EmpCode, NuCode, CalcMY, RepMY, pSum, ClcID) VALUES"
-            " (1, 1, '2024-03-01', '2024-03-01', 1000, 0);"
-            "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID) VALUES"
-            " (1, 1, '2024-03-01', '2024-03-01', 1000, 1)"));
+        db_.Connection().Exec(QStringLiteral("INSERT INTO ZpNu (Code, NuType, Prz, Name) VALUES (1, 1, 1, 'Оклад');"
+                                             "INSERT INTO ZpEmp (KeyEmp, Fio, Place) VALUES (1, 'Иванов И.И.', 1);"
+                                             "INSERT INTO ZpZdn (EmpCode, NuCode, CalcMY, RepMY, pSum, ClcID) VALUES"
+                                             " (1, 1, '2024-03-01', '2024-03-01', 1000, 0);"
+                                             "INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, ClcID) VALUES"
+                                             " (1, 1, '2024-03-01', '2024-03-01', 1000, 1)"));
         UnclosedReportHook() = [this](const QString& title, const QList<TUnclosedCalc>& rows) {
             reportTitle_ = title;
             for (const TUnclosedCalc& row : rows)
@@ -52,7 +51,10 @@ protected:
         return texts.size() > 1 ? texts.last() : QString();
     }
     QString Status() { return form_->findChild<QLabel*>(QStringLiteral("ECalcMY"))->text(); }
-    QString PlaceMonth() { return Scalar(QStringLiteral("SELECT to_char(CalcMY, 'YYYY-MM') FROM ZpPlace WHERE KeyPlc=1")); }
+    QString PlaceMonth()
+    {
+        return Scalar(QStringLiteral("SELECT to_char(CalcMY, 'YYYY-MM') FROM ZpPlace WHERE KeyPlc=1"));
+    }
 
     std::unique_ptr<TMainForm> form_;
     QString reportTitle_;
@@ -80,7 +82,8 @@ TEST_F(MonthPeriodsTest, the_next_month_comes_only_with_its_codes_set_and_every_
     EXPECT_EQ(PlaceMonth(), QStringLiteral("2024-03"));
 
     // Answered No, nothing happens.
-    db_.Connection().Exec(QStringLiteral("INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode) VALUES (1, '2024-03-01', 1, 9)"));
+    db_.Connection().Exec(
+        QStringLiteral("INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode) VALUES (1, '2024-03-01', 1, 9)"));
     dialogs_.Clear();
     dialogs_.AnswerMessage(mrNo);
     form_->Item(QStringLiteral("nNewPeriod"))->trigger();
@@ -95,10 +98,11 @@ TEST_F(MonthPeriodsTest, the_next_month_comes_only_with_its_codes_set_and_every_
 
 TEST_F(MonthPeriodsTest, the_return_stops_at_a_closed_month_and_at_the_months_sheets)
 {
-    db_.Connection().Exec(QStringLiteral("UPDATE ZpPlace SET CalcMY='2024-05-01' WHERE KeyPlc=1;"
-                                         "UPDATE ZpZdn SET CalcMY='2024-05-01', RepMY='2024-05-01';"
-                                         "UPDATE ZpRez SET CalcMY='2024-05-01', RepMY='2024-05-01';"
-                                         "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode) VALUES (1, '2024-05-01', 1, 9)"));
+    db_.Connection().Exec(
+        QStringLiteral("UPDATE ZpPlace SET CalcMY='2024-05-01' WHERE KeyPlc=1;"
+                       "UPDATE ZpZdn SET CalcMY='2024-05-01', RepMY='2024-05-01';"
+                       "UPDATE ZpRez SET CalcMY='2024-05-01', RepMY='2024-05-01';"
+                       "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode) VALUES (1, '2024-05-01', 1, 9)"));
     ZpCurrent().CurCalcMY = TDateTime::FromDate(2024, 5, 1);
     ZpCalcMYClose() = TDateTime::FromDate(2024, 3, 1).Value();
     EXPECT_EQ(Run("nOldPeriod"), QStringLiteral("Операция недопустима.\nЕсть ведомости в текущем периоде."));

@@ -4,8 +4,8 @@
 #include "payroll/work/gui/formadddoc.h"
 #include "payroll/work/gui/griddocs.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/payroll/work/hiringdata.h"
 #include "tests/payroll/work/gui/wizardplay.h"
+#include "tests/payroll/work/hiringdata.h"
 
 #include <QApplication>
 #include <QPushButton>

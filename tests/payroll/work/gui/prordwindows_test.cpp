@@ -34,7 +34,8 @@ TEST_F(TransferDocsBook, the_book_lists_only_the_transfer_documents_with_their_n
 {
     TGridSpr* l = List();
     EXPECT_EQ(Shown(l, QStringLiteral("RegNum")), (QStringList{QStringLiteral("П-1"), QStringLiteral("П-2")}));
-    EXPECT_EQ(Shown(l, QStringLiteral("Comm")), (QStringList{QStringLiteral("Перечисление в банк"), QStringLiteral("Алименты")}));
+    EXPECT_EQ(Shown(l, QStringLiteral("Comm")),
+              (QStringList{QStringLiteral("Перечисление в банк"), QStringLiteral("Алименты")}));
     QStringList titles;
     for (int c = 0; c < l->Grid()->model()->columnCount(); ++c)
         if (!l->Grid()->isColumnHidden(c))
@@ -58,7 +59,8 @@ TEST_F(TransferDocsBook, a_document_added_in_the_book_is_a_transfer_document)
     user.Start();
     QTest::keyClick(l->Grid(), Qt::Key_Insert);
     EXPECT_EQ(user.Done(), 1);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', Kind, RegNum, RegDate, Comm) FROM ZpDocs WHERE ID>10")).toString(),
-              QStringLiteral("10|П-3|2024-04-01|Взносы O'Брайена"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT concat_ws('|', Kind, RegNum, RegDate, Comm) FROM ZpDocs WHERE ID>10")).toString(),
+        QStringLiteral("10|П-3|2024-04-01|Взносы O'Брайена"));
     EXPECT_TRUE(Shown(l, QStringLiteral("RegNum")).contains(QStringLiteral("П-3")));
 }

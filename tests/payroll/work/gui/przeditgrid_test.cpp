@@ -89,7 +89,8 @@ TEST_F(PrzEditGridTest, each_mode_lists_the_template_characteristics_the_employe
 {
     // Employee 1 holds "Оклад", "Совместитель" and a stopped "Стаж";
     // employee 6 holds nothing. A value begun after March does not count.
-    Exec(QStringLiteral("INSERT INTO ZpValPrz (DefCode, RecCode, Spr, BegDate, StrVal) VALUES (4, 1, 3, DATE '2024-04-01', 'x')"));
+    Exec(QStringLiteral(
+        "INSERT INTO ZpValPrz (DefCode, RecCode, Spr, BegDate, StrVal) VALUES (4, 1, 3, DATE '2024-04-01', 'x')"));
     struct Case {
         int mode;
         int emp;
@@ -136,7 +137,8 @@ TEST_F(PrzEditGridTest, only_lines_holding_a_value_are_written_and_a_no_is_a_val
     EXPECT_EQ(Values(3, 6), QStringLiteral("15.03.2024=Нет"));
     EXPECT_EQ(Values(6, 6), QStringLiteral("15.03.2024=Капитан (12)"));
     EXPECT_EQ(Values(1, 6), QString());
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', Spr, Fmt, SysNo, OrdCode) FROM ZpValPrz WHERE DefCode=6 AND RecCode=6")),
+    EXPECT_EQ(Scalar(QStringLiteral(
+                  "SELECT concat_ws('|', Spr, Fmt, SysNo, OrdCode) FROM ZpValPrz WHERE DefCode=6 AND RecCode=6")),
               QStringLiteral("3|5|400|60"));
 }
 
@@ -145,7 +147,8 @@ TEST_F(PrzEditGridTest, a_number_keeps_every_decimal_typed)
     Load(1, 6);
     grid->StoreText(RowOf(QStringLiteral("Оклад")), 2, QStringLiteral("1,2345"));
     Save();
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT NumVal FROM ZpValPrz WHERE DefCode=1 AND RecCode=6")), QStringLiteral("1.2345"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT NumVal FROM ZpValPrz WHERE DefCode=1 AND RecCode=6")),
+              QStringLiteral("1.2345"));
 }
 
 TEST_F(PrzEditGridTest, a_number_cell_takes_one_minus_and_one_comma_and_never_a_point)
@@ -209,12 +212,14 @@ TEST_F(PrzEditGridTest, a_length_of_service_is_typed_on_the_value_card_and_writt
     ASSERT_TRUE(button);
     button->trigger();
     EXPECT_EQ(opened, QStringList{QStringLiteral("FormValPrz")});
-    EXPECT_EQ(edit->text(), QStringLiteral("05л 03м 00д на 15.03.2024")) << dialogs_.MessageTexts().join(u'|').toStdString();
+    EXPECT_EQ(edit->text(), QStringLiteral("05л 03м 00д на 15.03.2024"))
+        << dialogs_.MessageTexts().join(u'|').toStdString();
     QTest::keyClick(edit, Qt::Key_Return);
     QApplication::processEvents();
     Save();
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT concat_ws('|', DateVal, YMDDate) FROM ZpValPrz WHERE DefCode=5 AND RecCode=6")),
-              QStringLiteral("2018-12-15|2024-03-15"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT concat_ws('|', DateVal, YMDDate) FROM ZpValPrz WHERE DefCode=5 AND RecCode=6")),
+        QStringLiteral("2018-12-15|2024-03-15"));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM ZpValPrz WHERE RecCode=6 AND ID<100")), 0);
 }
 

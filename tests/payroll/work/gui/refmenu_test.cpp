@@ -66,12 +66,12 @@ TEST_F(RefMenu, each_common_book_has_its_item_under_the_reference_books)
         EXPECT_TRUE(item->isVisible()) << number;
         captions << item->text();
     }
-    EXPECT_EQ(captions, (QStringList{QStringLiteral("Юридические лица"), QStringLiteral("Банки"), QStringLiteral("Страны"),
-                                     QStringLiteral("Органы Федерального казначейства"),
-                                     QStringLiteral("Бюджетополучатели"), QStringLiteral("Железные дороги"),
-                                     QStringLiteral("Отделения ж/д"), QStringLiteral("ЖД станции"), QStringLiteral("Улицы"),
-                                     QStringLiteral("Населенные пункты"), QStringLiteral("Районы"),
-                                     QStringLiteral("Пользователи"), QStringLiteral("Филиалы")}));
+    EXPECT_EQ(captions,
+              (QStringList{QStringLiteral("Юридические лица"), QStringLiteral("Банки"), QStringLiteral("Страны"),
+                           QStringLiteral("Органы Федерального казначейства"), QStringLiteral("Бюджетополучатели"),
+                           QStringLiteral("Железные дороги"), QStringLiteral("Отделения ж/д"),
+                           QStringLiteral("ЖД станции"), QStringLiteral("Улицы"), QStringLiteral("Населенные пункты"),
+                           QStringLiteral("Районы"), QStringLiteral("Пользователи"), QStringLiteral("Филиалы")}));
 }
 
 namespace {

@@ -152,6 +152,7 @@ protected:
             action->trigger();
         QApplication::processEvents();
     }
+
 public:
     void Step(const QString& dialog, std::function<void(QDialog&)> step) { steps.insert(dialog, std::move(step)); }
 

@@ -95,7 +95,10 @@ protected:
                                   .arg(PgQuoteLiteral(body)));
     }
     void SetClosedYear(int year) { ini_->WriteInteger(QStringLiteral("Общая"), QStringLiteral("ZpGodEsnClose"), year); }
-    QString Log() { return Scalar(QStringLiteral("SELECT COALESCE(string_agg(Txt, ' | ' ORDER BY Id), '') FROM UtilLog")); }
+    QString Log()
+    {
+        return Scalar(QStringLiteral("SELECT COALESCE(string_agg(Txt, ' | ' ORDER BY Id), '') FROM UtilLog"));
+    }
     // The user presses "Выполнить"; the messages it brought.
     QStringList Execute(TFormStoredSql& form)
     {
@@ -147,9 +150,10 @@ TEST_F(UtilityWindows, the_tax_recalculation_recarries_the_places_accumulators_t
     SetClosedYear(2023);
     // An organisation of several branches: branch 1 is not its head.
     db_.Connection().Exec(QStringLiteral("INSERT INTO RkcRegion (Code, Name) VALUES (2, 'Второй')"));
-    StoreSql(-1, QStringLiteral("INSERT INTO UtilLog (Txt) SELECT 'RUZ <#COU>: ' || string_agg(DISTINCT Emp.KeyEmp::text, ',')"
-                                " FROM ZpEmp Emp JOIN ZpRez Rez ON Rez.EmpCode=Emp.KeyEmp"
-                                " WHERE Rez.NuCode=1200 AND Rez.CalcMY BETWEEN <#MinMY> AND <#MaxMY> <#EmpWhere>"));
+    StoreSql(-1, QStringLiteral(
+                     "INSERT INTO UtilLog (Txt) SELECT 'RUZ <#COU>: ' || string_agg(DISTINCT Emp.KeyEmp::text, ',')"
+                     " FROM ZpEmp Emp JOIN ZpRez Rez ON Rez.EmpCode=Emp.KeyEmp"
+                     " WHERE Rez.NuCode=1200 AND Rez.CalcMY BETWEEN <#MinMY> AND <#MaxMY> <#EmpWhere>"));
     ModalDriver driver([this](QDialog& d) {
         auto& f = dynamic_cast<TFormRecalcEsn&>(d);
         // Only the head branch edits the branch and the closed year.

@@ -218,8 +218,9 @@ TEST_F(FormFrCust, the_print_dialog_setting_is_kept_per_window_class)
         EXPECT_TRUE(other.EShowPrintDialog()->isChecked());
     }
     EXPECT_FALSE(settings->ReadBool(QStringLiteral("Reports"), QStringLiteral("FormFrTest_DialogPrint"), true));
-    EXPECT_EQ(settings->ReadString(QStringLiteral("Reports"), QStringLiteral("FormOther_DialogPrint"), QStringLiteral("-")),
-              QStringLiteral("-"));
+    EXPECT_EQ(
+        settings->ReadString(QStringLiteral("Reports"), QStringLiteral("FormOther_DialogPrint"), QStringLiteral("-")),
+        QStringLiteral("-"));
     TFormFrTest again(templateName);
     EXPECT_FALSE(again.EShowPrintDialog()->isChecked());
     TFormFrTest other(templateName, QStringLiteral("TFormOther"));

@@ -4,8 +4,8 @@
 #include "libmain/db/doclocks.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/refs/books/budgetref.h"
-#include "libmain/refs/books/gui/bookeventers.h"
 #include "libmain/refs/books/cbcref.h"
+#include "libmain/refs/books/gui/bookeventers.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/dbffile.h"
@@ -31,17 +31,18 @@ protected:
     {
         RefWindows::SetUp();
         RegisterCbcWindows();
-        admin.ExecParams(QStringLiteral("INSERT INTO CBCRef (Id, Shifr, Name, Del, UsrName, EndDate) VALUES"
-                                        " (1, $1, 'Первый', 0, 'п1', NULL), (2, $2, 'Второй', 1, 'п2', NULL),"
-                                        " (3, $3, 'Третий', 0, 'п3', '2001-01-01'), (4, $4, 'Четвертый', 0, 'п4', NULL)"),
-                         {Code(20, '1'), Code(20, '2'), Code(23, '3'), Code(23, '4')});
+        admin.ExecParams(
+            QStringLiteral("INSERT INTO CBCRef (Id, Shifr, Name, Del, UsrName, EndDate) VALUES"
+                           " (1, $1, 'Первый', 0, 'п1', NULL), (2, $2, 'Второй', 1, 'п2', NULL),"
+                           " (3, $3, 'Третий', 0, 'п3', '2001-01-01'), (4, $4, 'Четвертый', 0, 'п4', NULL)"),
+            {Code(20, '1'), Code(20, '2'), Code(23, '3'), Code(23, '4')});
         admin.Exec(QStringLiteral("SELECT setval(pg_get_serial_sequence('cbcref', 'id'), 4)"));
         book = Book<TCBCRef>(QStringLiteral("CBC"), QStringLiteral("Коды бюджетной классификации"));
     }
     TGridCbcRef* Open()
     {
-        return static_cast<TGridCbcRef*>(
-            OpenList(book, [](TGridSpr& g) { g.SetFull(true); }, std::make_unique<TGridCbcRef>()));
+        return static_cast<TGridCbcRef*>(OpenList(
+            book, [](TGridSpr& g) { g.SetFull(true); }, std::make_unique<TGridCbcRef>()));
     }
     // True when another user's program could lock the code now.
     bool FreeForOthers(int id)
@@ -50,7 +51,10 @@ protected:
                    .toInt()
                == 0;
     }
-    QString Dels() { return Scalar(QStringLiteral("SELECT string_agg(Del::text, ',' ORDER BY Id) FROM CBCRef")).toString(); }
+    QString Dels()
+    {
+        return Scalar(QStringLiteral("SELECT string_agg(Del::text, ',' ORDER BY Id) FROM CBCRef")).toString();
+    }
     static void CtrlClick(TGridSpr* l, const QString& shifr)
     {
         const QRect cell = l->Grid()->visualRect(l->Grid()->model()->index(RowOf(l, shifr), 1));
@@ -65,7 +69,8 @@ TEST_F(CbcList, shows_codes_in_force_with_their_short_names_and_actual_off_only_
 {
     TGridCbcRef* l = Open();
     EXPECT_EQ(Shown(l), (QStringList{Code(20, '1'), Code(20, '2'), Code(23, '4')}));
-    EXPECT_EQ(Shown(l, QStringLiteral("UsrName")), (QStringList{QStringLiteral("п1"), QStringLiteral("п2"), QStringLiteral("п4")}));
+    EXPECT_EQ(Shown(l, QStringLiteral("UsrName")),
+              (QStringList{QStringLiteral("п1"), QStringLiteral("п2"), QStringLiteral("п4")}));
     l->ActualField()->SetRowText(0, QStringLiteral("Нет"));
     l->Reopen();
     EXPECT_EQ(Shown(l), QStringList{Code(23, '3')});
@@ -78,8 +83,11 @@ TEST_F(CbcList, a_new_organisation_loads_its_first_codes_from_a_file_into_the_em
     ASSERT_TRUE(Shown(l).isEmpty());
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("kbk.dbf"));
-    WriteFileBytes(file, DbfBytes({{QStringLiteral("GLAVA"), 3}, {QStringLiteral("PODRAZDEL"), 4},
-                                   {QStringLiteral("STATIA"), 7}, {QStringLiteral("VID"), 3}, {QStringLiteral("NAME"), 60}},
+    WriteFileBytes(file, DbfBytes({{QStringLiteral("GLAVA"), 3},
+                                   {QStringLiteral("PODRAZDEL"), 4},
+                                   {QStringLiteral("STATIA"), 7},
+                                   {QStringLiteral("VID"), 3},
+                                   {QStringLiteral("NAME"), 60}},
                                   {{QStringLiteral("001"), QStringLiteral("0102"), QStringLiteral("0010000"),
                                     QStringLiteral("500"), QStringLiteral("Высшее должностное лицо")}},
                                   true));
@@ -214,7 +222,8 @@ protected:
 
 TEST_F(BudgetList, lists_budgets_and_adds_one_from_the_card_that_shows_the_closing_date)
 {
-    auto* l = static_cast<TGridBudget*>(OpenList(book, [](TGridSpr&) {}, std::make_unique<TGridBudget>()));
+    auto* l = static_cast<TGridBudget*>(OpenList(
+        book, [](TGridSpr&) {}, std::make_unique<TGridBudget>()));
     ASSERT_EQ(Shown(l).size(), 2);
     // The closing date is a column of its own, shown as a date.
     QAbstractItemModel* m = l->Grid()->model();
@@ -240,8 +249,9 @@ TEST_F(BudgetList, lists_budgets_and_adds_one_from_the_card_that_shows_the_closi
     QTest::keyClick(l->Grid(), Qt::Key_Insert);
     EXPECT_TRUE(closingShown);
     EXPECT_EQ(errorWindow, QStringList());
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(shifr || ' ' || name, ',' ORDER BY Id) FROM BuhSrcFin")).toString(),
-              QStringLiteral("Ф Федеральный,С Старый,М Местный"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(shifr || ' ' || name, ',' ORDER BY Id) FROM BuhSrcFin")).toString(),
+        QStringLiteral("Ф Федеральный,С Старый,М Местный"));
 }
 
 TEST_F(BudgetList, a_budget_look_up_is_labelled_budget_and_shows_its_list_at_once)

@@ -40,13 +40,17 @@ protected:
     void SetUp() override
     {
         CommonBooks::SetUp();
-        admin.Exec(QStringLiteral("INSERT INTO subdivision (ikey, keysbd, shifr, name, Del, path, flggrp, FullName) VALUES"
-                                  " (1, 1, 'A', 'Бухгалтерия', 0, '', ' ', 'Бухгалтерия'),"
-                                  " (2, 2, 'B', 'Склад', 0, NULL, ' ', 'Центральный склад'),"
-                                  " (3, 3, 'C', 'Кадры', 0, '\\', ' ', NULL);"
-                                  "SELECT setval(pg_get_serial_sequence('subdivision','ikey'), 3)"));
+        admin.Exec(
+            QStringLiteral("INSERT INTO subdivision (ikey, keysbd, shifr, name, Del, path, flggrp, FullName) VALUES"
+                           " (1, 1, 'A', 'Бухгалтерия', 0, '', ' ', 'Бухгалтерия'),"
+                           " (2, 2, 'B', 'Склад', 0, NULL, ' ', 'Центральный склад'),"
+                           " (3, 3, 'C', 'Кадры', 0, '\\', ' ', NULL);"
+                           "SELECT setval(pg_get_serial_sequence('subdivision','ikey'), 3)"));
     }
-    TCustomRef* SbdBook() { return Book<TSbdRefClass>(QStringLiteral("subdivision"), QStringLiteral("Список подразделений")); }
+    TCustomRef* SbdBook()
+    {
+        return Book<TSbdRefClass>(QStringLiteral("subdivision"), QStringLiteral("Список подразделений"));
+    }
     void Rename(const QString& shifr, const QString& name)
     {
         TGridSpr* l = OpenList(SbdBook(), nullptr, std::make_unique<TGridSbd>());
@@ -91,7 +95,8 @@ TEST_F(Subdivisions, the_full_name_follows_the_name_only_while_they_were_equal)
     EXPECT_EQ(FullName(1), QStringLiteral("Главная бухгалтерия"));
     Rename(QStringLiteral("B"), QStringLiteral("Склад №1"));
     EXPECT_EQ(FullName(2), QStringLiteral("Центральный склад"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT name FROM subdivision WHERE ikey=2")).toString(), QStringLiteral("Склад №1"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT name FROM subdivision WHERE ikey=2")).toString(),
+              QStringLiteral("Склад №1"));
 }
 
 namespace {
@@ -187,7 +192,8 @@ TEST_F(Employees, the_responsible_persons_list_offers_flagged_rows_and_flags_a_n
     user.Start();
     QTest::keyClick(l->Grid(), Qt::Key_Insert);
     EXPECT_EQ(user.Done(), 1);
-    const PgResult r = admin.Exec(QStringLiteral("SELECT FlgRsp, Name, COALESCE(WhoseType,0) FROM Employee WHERE tabnum='50'"));
+    const PgResult r =
+        admin.Exec(QStringLiteral("SELECT FlgRsp, Name, COALESCE(WhoseType,0) FROM Employee WHERE tabnum='50'"));
     ASSERT_EQ(r.RowCount(), 1);
     EXPECT_EQ(r.ValueAt(0, 0).toInt(), 1);
     EXPECT_EQ(r.ValueAt(0, 1).toString(), QStringLiteral("Олег"));
@@ -204,7 +210,8 @@ TEST_F(Employees, a_responsible_person_lookup_asks_only_for_flagged_rows)
     QString where = QStringLiteral("emp.del=0");
     eventer.Sql(QStringLiteral("WHERE"), where);
     const QString rows =
-        Scalar(QStringLiteral("SELECT string_agg(tabnum, ',' ORDER BY tabnum) FROM Employee emp WHERE ") + where).toString();
+        Scalar(QStringLiteral("SELECT string_agg(tabnum, ',' ORDER BY tabnum) FROM Employee emp WHERE ") + where)
+            .toString();
     EXPECT_EQ(rows, QStringLiteral("30,40"));
 }
 

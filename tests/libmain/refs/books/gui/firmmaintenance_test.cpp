@@ -121,13 +121,13 @@ TEST_F(FirmMaintenance, the_usage_check_reports_each_used_firm_with_its_tables_a
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Начать проверку используемости 2 юр.лиц(а)?")});
     EXPECT_EQ(caption, QStringLiteral("Задействованно 2 юр.лиц(а)"));
     const QString dashes(42, u'-');
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("Иванов Иван Иванович"), dashes,
-                                  QStringLiteral("Таблица: payments Поле: payee Встречается: 2 раз(а)"),
-                                  QStringLiteral("Таблица: receipts Поле: payer Встречается: 1 раз(а)"), dashes,
-                                  QString(), QStringLiteral("Ромашка"), dashes,
-                                  QStringLiteral("Таблица: contracts Поле: firm Встречается: 1 раз(а)"),
-                                  QStringLiteral("Таблица: payments Поле: payee Встречается: 1 раз(а)"), dashes,
-                                  QString()}));
+    EXPECT_EQ(shown,
+              (QStringList{QStringLiteral("Иванов Иван Иванович"), dashes,
+                           QStringLiteral("Таблица: payments Поле: payee Встречается: 2 раз(а)"),
+                           QStringLiteral("Таблица: receipts Поле: payer Встречается: 1 раз(а)"), dashes, QString(),
+                           QStringLiteral("Ромашка"), dashes,
+                           QStringLiteral("Таблица: contracts Поле: firm Встречается: 1 раз(а)"),
+                           QStringLiteral("Таблица: payments Поле: payee Встречается: 1 раз(а)"), dashes, QString()}));
     EXPECT_EQ(Firms(), QStringLiteral("F1:0,F2:0,F3:0,F4:0"));
 }
 
@@ -164,11 +164,12 @@ TEST_F(FirmMaintenance, the_check_and_the_search_for_unused_firms_say_when_there
 
 TEST_F(FirmMaintenance, two_hundred_fifty_firms_are_counted_each_with_its_own_references)
 {
-    admin.Exec(QStringLiteral("INSERT INTO Firm (code, shifr, name, del) SELECT n, 'M' || n, 'Фирма ' || n, 0"
-                              " FROM generate_series(101, 350) n;"
-                              "INSERT INTO payments SELECT 100 + n, n, 1, NULL FROM generate_series(101, 350) n"
-                              " WHERE n % 3 <> 0;"
-                              "INSERT INTO contracts SELECT 100 + n, n FROM generate_series(101, 350) n WHERE n % 5 = 0"));
+    admin.Exec(
+        QStringLiteral("INSERT INTO Firm (code, shifr, name, del) SELECT n, 'M' || n, 'Фирма ' || n, 0"
+                       " FROM generate_series(101, 350) n;"
+                       "INSERT INTO payments SELECT 100 + n, n, 1, NULL FROM generate_series(101, 350) n"
+                       " WHERE n % 3 <> 0;"
+                       "INSERT INTO contracts SELECT 100 + n, n FROM generate_series(101, 350) n WHERE n % 5 = 0"));
     QList<int> codes;
     for (int code = 101; code <= 350; ++code)
         codes.append(code);
@@ -212,11 +213,10 @@ TEST_F(FirmMaintenance, a_firm_referenced_after_the_clean_up_list_was_made_is_no
     Run(l, "NClearUnused");
     EXPECT_EQ(offered, (QStringList{QStringLiteral("F3"), QStringLiteral("F4")}));
     EXPECT_TRUE(checkHidden);
-    EXPECT_EQ(dialogs.MessageTexts(),
-              (QStringList{QStringLiteral("Начать проверку для очистки 3 юр.лиц(а)?"),
-                           QStringLiteral("Найдено 2 юр.лиц(а) подходящих для очистки"),
-                           QStringLiteral("Начать очистку 2 юр.лиц(а)?"),
-                           QStringLiteral("Используются и не очищены:\r\nПетров Петр")}));
+    EXPECT_EQ(dialogs.MessageTexts(), (QStringList{QStringLiteral("Начать проверку для очистки 3 юр.лиц(а)?"),
+                                                   QStringLiteral("Найдено 2 юр.лиц(а) подходящих для очистки"),
+                                                   QStringLiteral("Начать очистку 2 юр.лиц(а)?"),
+                                                   QStringLiteral("Используются и не очищены:\r\nПетров Петр")}));
     EXPECT_EQ(Firms(), QStringLiteral("F1:0,F2:0,F3:2,F4:0"));
     EXPECT_EQ(Audit(), QStringLiteral("Firm:3>Удален:-"));
     EXPECT_EQ(Shown(l), (QStringList{QStringLiteral("F1"), QStringLiteral("F2"), QStringLiteral("F4")}));
@@ -263,21 +263,20 @@ TEST_F(FirmMaintenance, a_firm_with_individual_counterparts_becomes_an_individua
     // The payments to firm 1 now go to the person, marked as an individual's
     // with both values of the condition; the payment to individual 1 and
     // the one to firm 2 are as they were.
-    EXPECT_EQ(Payments(), person + QStringLiteral("/2/a and b,") + person
-                              + QStringLiteral("/2/a and b,2/1/-,1/2/a and b"));
+    EXPECT_EQ(Payments(),
+              person + QStringLiteral("/2/a and b,") + person + QStringLiteral("/2/a and b,2/1/-,1/2/a and b"));
     EXPECT_EQ(Scalar(QStringLiteral("SELECT payer FROM receipts")).toString(), person);
     EXPECT_EQ(Firms(), QStringLiteral("F1:2,F2:0,F3:0,F4:0"));
     EXPECT_EQ(Audit(), QStringLiteral("Firm:1>Flat:") + person);
     EXPECT_EQ(progress.caption, QStringLiteral("Переброска юр.лиц в физические лица"));
     const QString dashes(42, u'-');
-    EXPECT_EQ(progress.Lines(),
-              (QStringList{QStringLiteral("Подготовка"), dashes, QStringLiteral("Иванов Иван Иванович"),
-                           QStringLiteral("Проверка"), QStringLiteral("Проверка завершена"), QStringLiteral("Переброска"),
-                           QStringLiteral("Переброска завершена"), dashes, QStringLiteral("Ромашка"),
-                           QStringLiteral("Проверка"),
-                           QStringLiteral("Таблица: contracts Поле: firm Встречается: 1 раз(а)"),
-                           QStringLiteral("Замена  невозможна"), dashes,
-                           QStringLiteral("1 записей успешно переброшено")}));
+    EXPECT_EQ(
+        progress.Lines(),
+        (QStringList{QStringLiteral("Подготовка"), dashes, QStringLiteral("Иванов Иван Иванович"),
+                     QStringLiteral("Проверка"), QStringLiteral("Проверка завершена"), QStringLiteral("Переброска"),
+                     QStringLiteral("Переброска завершена"), dashes, QStringLiteral("Ромашка"),
+                     QStringLiteral("Проверка"), QStringLiteral("Таблица: contracts Поле: firm Встречается: 1 раз(а)"),
+                     QStringLiteral("Замена  невозможна"), dashes, QStringLiteral("1 записей успешно переброшено")}));
     EXPECT_EQ(Shown(l), (QStringList{QStringLiteral("F2"), QStringLiteral("F3"), QStringLiteral("F4")}));
 }
 

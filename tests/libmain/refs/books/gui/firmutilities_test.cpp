@@ -68,10 +68,7 @@ protected:
         steps.Start();
         action->trigger();
     }
-    static void TypeInto(QWidget* w, const char* name, const QString& text)
-    {
-        Type(Child<QLineEdit>(w, name), text);
-    }
+    static void TypeInto(QWidget* w, const char* name, const QString& text) { Type(Child<QLineEdit>(w, name), text); }
 };
 
 } // namespace
@@ -207,60 +204,63 @@ TEST_F(FirmUtilities, the_search_needs_a_criterion_and_finds_the_similar_firms_w
     QStringList candidates;
     int mergeRows = 0;
     ModalSteps user;
-    user.Then(QStringLiteral("FormCorrectFirm"), [&](QWidget* w) {
-            auto* window = static_cast<TFormCorrectFirm*>(w);
-            EXPECT_EQ(window->windowTitle(), QStringLiteral("Сведение юр.лиц"));
-            // The firm lists of the window: the source list and the candidates.
-            EXPECT_NE(dynamic_cast<TGridFirmSrc*>(window->SourceList()), nullptr);
-            EXPECT_NE(dynamic_cast<TGridFirmDst*>(window->DestList()), nullptr);
-            sources = Shown(window->SourceList());
-            window->SourceList()->Grid()->setFocus();
-            window->BtnSearch()->trigger();
-            TGridRefDst* dst = window->DestList();
-            TLwDataSet* data = dst->GetDataSet();
-            candidates.clear();
-            for (int row = 0; row < data->RowCount(); ++row)
-                candidates << data->RowValue(row, data->FieldIndex(QStringLiteral("shifr"))).toString().trimmed();
-            candidates.sort();
-            // F1 is the receiver, F2 and F3 its duplicates.
-            auto click = [&](const QString& shifr) {
-                int found = -1;
-                for (int r = 0; r < data->RowCount(); ++r)
-                    if (data->RowValue(r, data->FieldIndex(QStringLiteral("shifr"))).toString().trimmed() == shifr)
-                        found = r;
-                ASSERT_GE(found, 0) << shifr.toStdString();
-                int shown = 0;
-                while (dst->Grid()->isColumnHidden(shown))
-                    ++shown;
-                QTest::mouseClick(dst->Grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
-                                  dst->Grid()->visualRect(dst->Grid()->model()->index(found, shown)).center());
-            };
-            click(QStringLiteral("F1"));
-            QTest::keyClick(dst->Grid(), Qt::Key_Return);
-            click(QStringLiteral("F2"));
-            QTest::keyClick(dst->Grid(), Qt::Key_Space);
-            click(QStringLiteral("F3"));
-            QTest::keyClick(dst->Grid(), Qt::Key_Space);
-            dialogs.AnswerMessage(mrYes);
-            QTest::mouseClick(window->BtnDo(), Qt::LeftButton);
-            QTest::mouseClick(window->BtnCancel(), Qt::LeftButton);
-        })
-        .Then(QStringLiteral("FormFindFirm"), [&](QWidget* w) {
-            auto* criteria = static_cast<TFormFindFirm*>(w);
-            EXPECT_TRUE(criteria->Criterion("INN")->isChecked()) << "the taxpayer number to begin with";
-            EXPECT_FALSE(Child<QWidget>(w, "eNameOpt")->isEnabled());
-            auto tick = [](QAbstractButton* box) {
-                box->setFocus();
-                QTest::keyClick(box, Qt::Key_Space);
-            };
-            tick(criteria->Criterion("INN"));
-            PressOk(w); // no criterion
-            EXPECT_TRUE(w->isVisible());
-            tick(criteria->Criterion("Name"));
-            EXPECT_TRUE(Child<QWidget>(w, "eNameOpt")->isEnabled());
-            tick(Child<QRadioButton>(w, "eNameOpt2")); // "Подстрока"
-            PressOk(w);
-        })
+    user.Then(QStringLiteral("FormCorrectFirm"),
+              [&](QWidget* w) {
+                  auto* window = static_cast<TFormCorrectFirm*>(w);
+                  EXPECT_EQ(window->windowTitle(), QStringLiteral("Сведение юр.лиц"));
+                  // The firm lists of the window: the source list and the candidates.
+                  EXPECT_NE(dynamic_cast<TGridFirmSrc*>(window->SourceList()), nullptr);
+                  EXPECT_NE(dynamic_cast<TGridFirmDst*>(window->DestList()), nullptr);
+                  sources = Shown(window->SourceList());
+                  window->SourceList()->Grid()->setFocus();
+                  window->BtnSearch()->trigger();
+                  TGridRefDst* dst = window->DestList();
+                  TLwDataSet* data = dst->GetDataSet();
+                  candidates.clear();
+                  for (int row = 0; row < data->RowCount(); ++row)
+                      candidates << data->RowValue(row, data->FieldIndex(QStringLiteral("shifr"))).toString().trimmed();
+                  candidates.sort();
+                  // F1 is the receiver, F2 and F3 its duplicates.
+                  auto click = [&](const QString& shifr) {
+                      int found = -1;
+                      for (int r = 0; r < data->RowCount(); ++r)
+                          if (data->RowValue(r, data->FieldIndex(QStringLiteral("shifr"))).toString().trimmed()
+                              == shifr)
+                              found = r;
+                      ASSERT_GE(found, 0) << shifr.toStdString();
+                      int shown = 0;
+                      while (dst->Grid()->isColumnHidden(shown))
+                          ++shown;
+                      QTest::mouseClick(dst->Grid()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                                        dst->Grid()->visualRect(dst->Grid()->model()->index(found, shown)).center());
+                  };
+                  click(QStringLiteral("F1"));
+                  QTest::keyClick(dst->Grid(), Qt::Key_Return);
+                  click(QStringLiteral("F2"));
+                  QTest::keyClick(dst->Grid(), Qt::Key_Space);
+                  click(QStringLiteral("F3"));
+                  QTest::keyClick(dst->Grid(), Qt::Key_Space);
+                  dialogs.AnswerMessage(mrYes);
+                  QTest::mouseClick(window->BtnDo(), Qt::LeftButton);
+                  QTest::mouseClick(window->BtnCancel(), Qt::LeftButton);
+              })
+        .Then(QStringLiteral("FormFindFirm"),
+              [&](QWidget* w) {
+                  auto* criteria = static_cast<TFormFindFirm*>(w);
+                  EXPECT_TRUE(criteria->Criterion("INN")->isChecked()) << "the taxpayer number to begin with";
+                  EXPECT_FALSE(Child<QWidget>(w, "eNameOpt")->isEnabled());
+                  auto tick = [](QAbstractButton* box) {
+                      box->setFocus();
+                      QTest::keyClick(box, Qt::Key_Space);
+                  };
+                  tick(criteria->Criterion("INN"));
+                  PressOk(w); // no criterion
+                  EXPECT_TRUE(w->isVisible());
+                  tick(criteria->Criterion("Name"));
+                  EXPECT_TRUE(Child<QWidget>(w, "eNameOpt")->isEnabled());
+                  tick(Child<QRadioButton>(w, "eNameOpt2")); // "Подстрока"
+                  PressOk(w);
+              })
         .Then(QStringLiteral("FormMergeFirm"), [&](QWidget* w) {
             auto* grid = Child<QTableWidget>(w, "Grid");
             mergeRows = grid->rowCount();
@@ -281,10 +281,12 @@ TEST_F(FirmUtilities, the_search_needs_a_criterion_and_finds_the_similar_firms_w
     EXPECT_GE(mergeRows, 20);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(payee::text, ',' ORDER BY id) FROM payments")).toString(),
               QStringLiteral("1,1,1,4,1"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(shifr || ':' || name || ':' || del, ',' ORDER BY code) FROM Firm"))
-                  .toString(),
-              QStringLiteral("F1:Ромашка ООО:0,F2:Ромашка:2,F3:Ромашка ООО:2,F4:Лютик:0"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM LwTablesLink WHERE SrcTBL='Firm' AND DstCode='1'")).toInt(), 2);
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT string_agg(shifr || ':' || name || ':' || del, ',' ORDER BY code) FROM Firm"))
+            .toString(),
+        QStringLiteral("F1:Ромашка ООО:0,F2:Ромашка:2,F3:Ромашка ООО:2,F4:Лютик:0"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT count(*) FROM LwTablesLink WHERE SrcTBL='Firm' AND DstCode='1'")).toInt(),
+              2);
     QStringList listed = Shown(l);
     listed.sort();
     EXPECT_EQ(listed, (QStringList{"F1", "F4"})) << "the list is read again";
@@ -292,8 +294,9 @@ TEST_F(FirmUtilities, the_search_needs_a_criterion_and_finds_the_similar_firms_w
 
 TEST_F(FirmUtilities, the_name_criterion_matches_by_its_option_and_the_firms_own_wildcards_match_themselves)
 {
-    admin.Exec(QStringLiteral("INSERT INTO Firm (code, shifr, name) VALUES (5, 'F5', 'Рома_ка'), (6, 'F6', '50% скидка'),"
-                              " (7, 'F7', 'Большая РОМАШКА'), (8, 'F8', '50 скидка')"));
+    admin.Exec(
+        QStringLiteral("INSERT INTO Firm (code, shifr, name) VALUES (5, 'F5', 'Рома_ка'), (6, 'F6', '50% скидка'),"
+                       " (7, 'F7', 'Большая РОМАШКА'), (8, 'F8', '50 скидка')"));
     auto found = [&](const QString& name, int option) {
         TFirmCriteria criteria;
         criteria.Name = true;
@@ -312,7 +315,8 @@ TEST_F(FirmUtilities, the_name_criterion_matches_by_its_option_and_the_firms_own
 
     TFirmCriteria numbers;
     numbers.KPP = true;
-    EXPECT_EQ(FirmSearchWhere(TFirmCriteria{false, false, false, false, 3}, QStringLiteral("x"), {}, {}, {}), QString());
+    EXPECT_EQ(FirmSearchWhere(TFirmCriteria{false, false, false, false, 3}, QStringLiteral("x"), {}, {}, {}),
+              QString());
     EXPECT_EQ(Scalar(QStringLiteral("SELECT string_agg(shifr, ',' ORDER BY code) FROM Firm ")
                      + FirmSearchWhere(numbers, QString(), QStringLiteral("5401"), QStringLiteral("540102"), QString()))
                   .toString(),

@@ -2,11 +2,11 @@
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltfield.h"
+#include "libmain/filter/fltselect.h"
 #include "libmain/filter/fltstring.h"
 #include "libmain/refs/books/firmref.h"
 #include "libmain/refs/books/gui/firmwindows.h"
 #include "libmain/refs/books/gui/formfirmcode.h"
-#include "libmain/filter/fltselect.h"
 #include "libmain/refs/books/gui/refpopup.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "tests/libmain/refs/books/gui/commonbooksupport.h"
@@ -179,7 +179,8 @@ TEST_F(Firms, a_copy_is_neither_registered_nor_imported_and_imported_rows_are_gr
         Type(static_cast<TFormFrm*>(w)->EShifr(), QStringLiteral("F2K"));
         PressOk(w);
     });
-    const PgResult r = admin.Exec(QStringLiteral("SELECT GuidID IS NULL, OldCode, name, Inn FROM Firm WHERE shifr='F2K'"));
+    const PgResult r =
+        admin.Exec(QStringLiteral("SELECT GuidID IS NULL, OldCode, name, Inn FROM Firm WHERE shifr='F2K'"));
     ASSERT_EQ(r.RowCount(), 1);
     EXPECT_TRUE(r.ValueAt(0, 0).toBool());
     EXPECT_EQ(r.ValueAt(0, 1).toInt(), 0);
@@ -203,7 +204,8 @@ TEST_F(Firms, the_address_takes_a_street_from_the_address_books)
         EXPECT_EQ(address->toolTip(), kRefPopupHint);
         QTest::keyClick(w, Qt::Key_F10);
     });
-    EXPECT_EQ(items, (QStringList{QStringLiteral("Улицы"), QStringLiteral("Районы"), QStringLiteral("Населенные пункты")}));
+    EXPECT_EQ(items,
+              (QStringList{QStringLiteral("Улицы"), QStringLiteral("Районы"), QStringLiteral("Населенные пункты")}));
 }
 
 namespace {
@@ -255,9 +257,8 @@ TEST_F(CurrentFirm, the_choice_is_kept_in_the_database_settings)
     SetCurFirmCode(2);
     SaveCurFirmCode();
     EXPECT_EQ(ini->ReadInteger(QStringLiteral("boot"), QStringLiteral("CurFirmCode"), 0), 2);
-    EXPECT_GE(Scalar(QStringLiteral("SELECT COUNT(*) FROM LwSqlIniFile WHERE Ident='CurFirmCode' AND Value='2'"))
-                  .toInt(),
-              1);
+    EXPECT_GE(
+        Scalar(QStringLiteral("SELECT COUNT(*) FROM LwSqlIniFile WHERE Ident='CurFirmCode' AND Value='2'")).toInt(), 1);
     SetCurFirmCode(0);
     EXPECT_TRUE(LoadCurFirmCode());
     EXPECT_EQ(CurFirmCode(), 2);

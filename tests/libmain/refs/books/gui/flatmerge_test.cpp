@@ -1,7 +1,7 @@
+#include "libmain/forms/formdataset.h"
 #include "libmain/refs/books/flatref.h"
 #include "libmain/refs/books/gui/flatwindows.h"
 #include "libmain/refs/books/gui/formcorrectflat.h"
-#include "libmain/forms/formdataset.h"
 #include "libmain/util/progress.h"
 #include "tests/libmain/refs/books/gui/commonbooksupport.h"
 #include "tests/libmain/refs/gui/correctrefsupport.h"
@@ -126,12 +126,12 @@ protected:
     // and phones, and the audit rows.
     QString State()
     {
-        return Scalar(QStringLiteral(
-                          "SELECT (SELECT string_agg(person::text, ',' ORDER BY id) FROM salaries) || ' | ' ||"
-                          " (SELECT string_agg(payee::text, ',' ORDER BY id) FROM deductions) || ' | ' ||"
-                          " (SELECT string_agg(NumCnt || ':' || del || ':' || COALESCE(Phone, '-'), ','"
-                          " ORDER BY KeyCnt) FROM Flat) || ' | ' ||"
-                          " (SELECT count(*) FROM LwTablesLink)"))
+        return Scalar(
+                   QStringLiteral("SELECT (SELECT string_agg(person::text, ',' ORDER BY id) FROM salaries) || ' | ' ||"
+                                  " (SELECT string_agg(payee::text, ',' ORDER BY id) FROM deductions) || ' | ' ||"
+                                  " (SELECT string_agg(NumCnt || ':' || del || ':' || COALESCE(Phone, '-'), ','"
+                                  " ORDER BY KeyCnt) FROM Flat) || ' | ' ||"
+                                  " (SELECT count(*) FROM LwTablesLink)"))
             .toString();
     }
 
@@ -161,35 +161,37 @@ TEST_F(FlatMerge, duplicates_found_by_their_names_fold_into_the_receiver_with_ev
     bool namePanel = false;
     bool fioPanel = true;
     ModalSteps user;
-    user.Then(QStringLiteral("FormCorrectFlat"), [&](QWidget* w) {
-            auto* correct = static_cast<TFormCorrectFlat*>(w);
-            EXPECT_EQ(correct->windowTitle(), QStringLiteral("Сведение справочника"));
-            // The window's two lists are the individuals' own.
-            EXPECT_NE(dynamic_cast<TGridFlatSrc*>(correct->SourceList()), nullptr);
-            EXPECT_NE(dynamic_cast<TGridFlatDst*>(correct->DestList()), nullptr);
-            EXPECT_FALSE(static_cast<TGridFlat*>(correct->SourceList())->NUtils()->menuAction()->isVisible());
-            sources = Shown(correct->SourceList(), kNumCnt);
-            PressSearch(correct);
-            candidates = CandidatesOf(correct, kNumCnt);
-            SetReceiverByList(correct, kNumCnt, QStringLiteral("001"));
-            MarkCandidate(correct, kNumCnt, QStringLiteral("002"));
-            MarkCandidate(correct, kNumCnt, QStringLiteral("003"));
-            dialogs.AnswerMessage(mrYes);
-            QTest::mouseClick(correct->BtnDo(), Qt::LeftButton);
-            QTest::mouseClick(correct->BtnCancel(), Qt::LeftButton);
-        })
-        .Then(QStringLiteral("FormFindFlat"), [&](QWidget* w) {
-            auto* criteria = static_cast<TFormFindFlat*>(w);
-            // The criteria dialog is the one the firms' stands on too.
-            EXPECT_NE(dynamic_cast<TFormFindRef*>(w), nullptr);
-            EXPECT_EQ(w->windowTitle(), QStringLiteral("Критерии нахождения физ.лица"));
-            namePanel = criteria->PName()->isVisible();
-            fioPanel = criteria->PFio()->isVisible();
-            EXPECT_TRUE(criteria->Criterion("Family")->isChecked()) << "the family name to begin with";
-            Tick(criteria->Criterion("Name"));
-            Tick(criteria->Criterion("Patronymic"));
-            PressOk(w);
-        })
+    user.Then(QStringLiteral("FormCorrectFlat"),
+              [&](QWidget* w) {
+                  auto* correct = static_cast<TFormCorrectFlat*>(w);
+                  EXPECT_EQ(correct->windowTitle(), QStringLiteral("Сведение справочника"));
+                  // The window's two lists are the individuals' own.
+                  EXPECT_NE(dynamic_cast<TGridFlatSrc*>(correct->SourceList()), nullptr);
+                  EXPECT_NE(dynamic_cast<TGridFlatDst*>(correct->DestList()), nullptr);
+                  EXPECT_FALSE(static_cast<TGridFlat*>(correct->SourceList())->NUtils()->menuAction()->isVisible());
+                  sources = Shown(correct->SourceList(), kNumCnt);
+                  PressSearch(correct);
+                  candidates = CandidatesOf(correct, kNumCnt);
+                  SetReceiverByList(correct, kNumCnt, QStringLiteral("001"));
+                  MarkCandidate(correct, kNumCnt, QStringLiteral("002"));
+                  MarkCandidate(correct, kNumCnt, QStringLiteral("003"));
+                  dialogs.AnswerMessage(mrYes);
+                  QTest::mouseClick(correct->BtnDo(), Qt::LeftButton);
+                  QTest::mouseClick(correct->BtnCancel(), Qt::LeftButton);
+              })
+        .Then(QStringLiteral("FormFindFlat"),
+              [&](QWidget* w) {
+                  auto* criteria = static_cast<TFormFindFlat*>(w);
+                  // The criteria dialog is the one the firms' stands on too.
+                  EXPECT_NE(dynamic_cast<TFormFindRef*>(w), nullptr);
+                  EXPECT_EQ(w->windowTitle(), QStringLiteral("Критерии нахождения физ.лица"));
+                  namePanel = criteria->PName()->isVisible();
+                  fioPanel = criteria->PFio()->isVisible();
+                  EXPECT_TRUE(criteria->Criterion("Family")->isChecked()) << "the family name to begin with";
+                  Tick(criteria->Criterion("Name"));
+                  Tick(criteria->Criterion("Patronymic"));
+                  PressOk(w);
+              })
         .Then(QStringLiteral("FormMergeFlat"), [&](QWidget* w) {
             auto* grid = Child<QTableWidget>(w, "Grid");
             for (int row = 0; row < grid->rowCount(); ++row)
@@ -270,8 +272,8 @@ TEST_F(FlatMerge, the_one_name_layout_matches_the_full_name_by_the_chosen_option
         int option;
         QStringList found;
     };
-    for (const Case& c : {Case{0, {"001", "002"}}, Case{1, {"002", "003"}}, Case{2, {"001", "002", "003"}},
-                          Case{3, {"002"}}}) {
+    for (const Case& c :
+         {Case{0, {"001", "002"}}, Case{1, {"002", "003"}}, Case{2, {"001", "002", "003"}}, Case{3, {"002"}}}) {
         Search(window.get(), [&](QWidget* w) {
             Tick(Child<QRadioButton>(w, QStringLiteral("eFIOOpt%1").arg(c.option).toLatin1().constData()));
             PressOk(w);
@@ -361,7 +363,8 @@ TEST_F(FlatMerge, a_person_whose_card_another_user_has_open_is_not_folded_until_
                 && refusal.contains(user))
         << refusal.toStdString();
     EXPECT_EQ(State(), before);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Address FROM Flat WHERE KeyCnt=2")).toString(), QStringLiteral("ул. Мира, 7"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT Address FROM Flat WHERE KeyCnt=2")).toString(),
+              QStringLiteral("ул. Мира, 7"));
 
     // Once the card is closed the fold goes through, and the rows are free
     // again afterwards.

@@ -92,7 +92,8 @@ TEST_F(Individuals, saving_unchanged_writes_nothing_and_a_change_leaves_its_hist
         if (history && history->GetDataSet())
             for (int row = 0; row < history->GetDataSet()->RowCount(); ++row)
                 shown << history->GetDataSet()->RowText(row, history->GetDataSet()->FieldIndex(QStringLiteral("FIO")))
-                      << history->GetDataSet()->RowText(row, history->GetDataSet()->FieldIndex(QStringLiteral("Address")));
+                      << history->GetDataSet()->RowText(row,
+                                                        history->GetDataSet()->FieldIndex(QStringLiteral("Address")));
         QTest::keyClick(card, Qt::Key_F10);
     });
     EXPECT_EQ(shown, (QStringList{QStringLiteral("Петров Пётр"), QStringLiteral("ул. Ленина, 1")}));
@@ -122,5 +123,6 @@ TEST_F(Individuals, the_one_name_layout_shows_one_editor_and_no_history_page_wit
     });
     EXPECT_TRUE(oneEditor);
     EXPECT_FALSE(historyShown);
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT FIO FROM Flat WHERE KeyCnt=1")).toString(), QStringLiteral("Петров Пётр Петрович"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT FIO FROM Flat WHERE KeyCnt=1")).toString(),
+              QStringLiteral("Петров Пётр Петрович"));
 }

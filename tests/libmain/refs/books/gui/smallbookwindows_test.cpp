@@ -1,6 +1,6 @@
 #include "libmain/comp/fldcheckbox.h"
-#include "libmain/records/fldrec.h"
 #include "libmain/comp/lwfldreflookup.h"
+#include "libmain/records/fldrec.h"
 #include "libmain/refs/books/gui/bookextras.h"
 #include "libmain/refs/books/gui/railwindows.h"
 #include "libmain/refs/books/gui/refpopup.h"
@@ -63,8 +63,7 @@ TEST_P(SmallBook, a_row_is_added_changed_and_deleted_through_its_card)
     const BookCase& c = GetParam();
     TCustomRef* book = BookNo(c.number);
     ASSERT_NE(book, nullptr);
-    TGridSpr* l = OpenList(book, nullptr,
-                           ListOf(book));
+    TGridSpr* l = OpenList(book, nullptr, ListOf(book));
     WithCard(l, Qt::Key_Insert, Qt::NoModifier, QLatin1String(c.card), [&](QWidget* w) {
         auto* card = static_cast<TFormRef*>(w);
         if (card->EShifr()->isVisible())
@@ -118,8 +117,7 @@ TEST_F(Countries, the_full_name_follows_the_name_only_while_they_read_alike)
     admin.Exec(QStringLiteral("INSERT INTO RefCountry (Shifr, Name, FlName, del) VALUES"
                               " ('1', 'Россия', 'РОССИЯ', 0), ('2', 'Франция', 'Французская Республика', 0)"));
     TCustomRef* book = BookNo(301);
-    TGridSpr* l = OpenList(book, nullptr,
-                           ListOf(book));
+    TGridSpr* l = OpenList(book, nullptr, ListOf(book));
     for (const auto& [shifr, name] : {std::pair{"1", "Российская Федерация"}, std::pair{"2", "Франция (ФР)"}}) {
         ClickRow(l, QLatin1String(shifr));
         WithCard(l, Qt::Key_Return, Qt::ControlModifier, QStringLiteral("FormCountry"), [name](QWidget* w) {
@@ -217,9 +215,10 @@ TEST_F(Railways, a_station_changed_on_its_card_keeps_its_railway_department_and_
         PressOk(w);
     });
     EXPECT_EQ(names, (QStringList{QStringLiteral("Западная"), QStringLiteral("Север"), QStringLiteral("Россия")}));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Name || ':' || CountryCode || ':' || RWCode || ':' || RWDepCode FROM RefRWS"))
-                  .toString(),
-              QStringLiteral("Узловая-2:7:1:2"));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT Name || ':' || CountryCode || ':' || RWCode || ':' || RWDepCode FROM RefRWS"))
+            .toString(),
+        QStringLiteral("Узловая-2:7:1:2"));
 }
 
 namespace {
@@ -296,7 +295,8 @@ TEST_F(AddressPopup, offers_the_three_address_books_with_their_hint)
     QStringList items;
     for (QAction* a : menu->actions())
         items << a->text();
-    EXPECT_EQ(items, (QStringList{QStringLiteral("Улицы"), QStringLiteral("Районы"), QStringLiteral("Населенные пункты")}));
+    EXPECT_EQ(items,
+              (QStringList{QStringLiteral("Улицы"), QStringLiteral("Районы"), QStringLiteral("Населенные пункты")}));
     EXPECT_EQ(QApplication::focusWidget() == editor || menu->ServedEditor() == editor, true);
     menu->hide();
 }
@@ -392,7 +392,8 @@ TEST_F(Users, a_login_another_user_has_is_refused)
         QTest::keyClick(w, Qt::Key_F10);
     });
     EXPECT_EQ(dialogs.MessageTexts(), QStringList{QStringLiteral("Пользователь уже есть!")});
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT UsrName FROM UsrList WHERE UsrCode=502")).toString(), QStringLiteral("petrov"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT UsrName FROM UsrList WHERE UsrCode=502")).toString(),
+              QStringLiteral("petrov"));
 }
 
 TEST_F(Users, a_duplicate_check_that_fails_refuses_the_save)
@@ -407,7 +408,8 @@ TEST_F(Users, a_duplicate_check_that_fails_refuses_the_save)
         QTest::keyClick(w, Qt::Key_F10);
     });
     EXPECT_FALSE(errorWindow.isEmpty() && dialogs.MessageTexts().isEmpty());
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT ShrName FROM UsrList WHERE UsrCode=502")).toString(), QStringLiteral("Петров"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT ShrName FROM UsrList WHERE UsrCode=502")).toString(),
+              QStringLiteral("Петров"));
 }
 
 TEST_F(Users, deleting_a_user_removes_his_rights_rows)

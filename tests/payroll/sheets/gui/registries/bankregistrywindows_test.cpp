@@ -21,13 +21,13 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QToolBar>
 

@@ -1,17 +1,17 @@
 #include "payroll/sheets/gui/registryfiles/beoptionsform.h"
 #include "tests/payroll/paydatabase.h"
 #include "tests/support/findchild.h"
-#include "tests/support/typetext.h"
 #include "tests/support/shots.h"
+#include "tests/support/typetext.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QPointer>
 #include <QTest>
 
 namespace {

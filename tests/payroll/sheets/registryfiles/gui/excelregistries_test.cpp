@@ -11,9 +11,9 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/payroll/sheets/registryfiles/registryfixture.h"
 #include "tests/support/findchild.h"
+#include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 #include "tests/support/xlsxread.h"
-#include "tests/support/shots.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -149,7 +149,8 @@ protected:
 TEST_F(ExcelRegistries, the_registry_for_crediting_takes_the_newest_template_asks_month_and_signatures_and_fills_them)
 {
     const QString name = QStringLiteral("Реестр для зачисления денежных средств");
-    AddTemplate(name, QStringLiteral("Wgbk"), Workbook(kBankScript, FilePath(QStringLiteral("old.xlsx")), QStringLiteral("Старый")));
+    AddTemplate(name, QStringLiteral("Wgbk"),
+                Workbook(kBankScript, FilePath(QStringLiteral("old.xlsx")), QStringLiteral("Старый")));
     AddTemplate(name, QStringLiteral("Wgbk"), Workbook(kCreditScript, FilePath(QStringLiteral("credit.xlsx"))));
     AddTemplate(name, QStringLiteral("Davoruz"), QByteArray("другая программа"));
     ini_->WriteString(QStringLiteral("FormReestrExcel"), QStringLiteral("Dol1"), QStringLiteral("Директор"));
@@ -176,7 +177,8 @@ TEST_F(ExcelRegistries, the_registry_for_crediting_takes_the_newest_template_ask
     ASSERT_EQ(shown_.size(), 1) << dialogs_.MessageTexts().join(u'|').toStdString();
     EXPECT_TRUE(printed_.isEmpty());
     const QJsonObject& book = shown_.first();
-    ASSERT_FALSE(book.contains(QStringLiteral("error"))) << book.value(QStringLiteral("error")).toString().toStdString();
+    ASSERT_FALSE(book.contains(QStringLiteral("error")))
+        << book.value(QStringLiteral("error")).toString().toStdString();
     EXPECT_EQ(Cell(book, "A1"), QStringLiteral("Реестр № 7 от 05 марта 2012г. за Февраль 2012"));
     EXPECT_EQ(Cell(book, "B2"), QStringLiteral("Иванов Иван Иванович"));
     EXPECT_EQ(Cell(book, "C2"), QStringLiteral("4081781000000001"));
@@ -186,11 +188,11 @@ TEST_F(ExcelRegistries, the_registry_for_crediting_takes_the_newest_template_ask
     EXPECT_EQ(Cell(book, "A5"), QStringLiteral("Итого"));
     EXPECT_EQ(Cell(book, "D5"), QStringLiteral("2050.5"));
     // The footer signs every page; an "&" of a name stays an "&".
-    const QString footer = QString::fromUtf8(RunTool(QStringLiteral("/usr/bin/python3"),
-                                                     {QStringLiteral("-c"), QString::fromUtf8(kFooterScript),
-                                                      shownPaths_.first()})
-                                                 .toUtf8())
-                               .trimmed();
+    const QString footer =
+        QString::fromUtf8(RunTool(QStringLiteral("/usr/bin/python3"),
+                                  {QStringLiteral("-c"), QString::fromUtf8(kFooterScript), shownPaths_.first()})
+                              .toUtf8())
+            .trimmed();
     EXPECT_EQ(QJsonDocument::fromJson(footer.toUtf8()).array(),
               (QJsonArray{QStringLiteral("Директор ") + QString(kNastyName).replace(u'&', QStringLiteral("&&")),
                           QStringLiteral("Главный бухгалтер Сидорова А.А. &P")}))
@@ -226,7 +228,8 @@ TEST_F(ExcelRegistries, without_a_template_either_registry_says_so_and_asks_noth
     }
     dialogs_.Clear();
     // The additional workbook alone does not make the bank's form.
-    AddTemplate(TRepReestr::AdditionalName(), TRepReestr().Arm, Workbook(kBankScript, FilePath(QStringLiteral("b.xlsx"))));
+    AddTemplate(TRepReestr::AdditionalName(), TRepReestr().Arm,
+                Workbook(kBankScript, FilePath(QStringLiteral("b.xlsx"))));
     Run("nPrintReestrAlfa", 1);
     EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Нет шаблона")});
     EXPECT_EQ(driver.Runs(), 0);
@@ -280,7 +283,8 @@ TEST_F(ExcelRegistries, with_the_additional_template_the_file_goes_into_the_chos
     EXPECT_TRUE(Cell(printed_.first(), "A1").startsWith(QStringLiteral("Основной")));
     ASSERT_TRUE(QFileInfo::exists(target)) << QDir(folder).entryList().join(u',').toStdString();
     const QJsonObject file = ReadXlsx(target);
-    ASSERT_FALSE(file.contains(QStringLiteral("error"))) << file.value(QStringLiteral("error")).toString().toStdString();
+    ASSERT_FALSE(file.contains(QStringLiteral("error")))
+        << file.value(QStringLiteral("error")).toString().toStdString();
     EXPECT_TRUE(Cell(file, "A1").startsWith(QStringLiteral("Файл"))) << Cell(file, "A1").toStdString();
     EXPECT_EQ(Cell(file, "A3"), QStringLiteral("2"));
     EXPECT_EQ(Cell(file, "C3"), QString());
@@ -316,15 +320,17 @@ TEST_F(ExcelRegistries, the_additional_templates_own_item_makes_a_template_of_it
     });
     Run("nPrintReestrAlfa", 7, TRepReestr::AdditionalName());
     EXPECT_EQ(name, TRepReestr::AdditionalName());
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT Name || '|' || COALESCE(Arm,'') || '|' || length(Template) FROM XLReportHdr")),
-              TRepReestr::AdditionalName() + u'|' + TRepReestr().Arm + u'|' + QString::number(bytes.size()));
+    EXPECT_EQ(
+        Scalar(QStringLiteral("SELECT Name || '|' || COALESCE(Arm,'') || '|' || length(Template) FROM XLReportHdr")),
+        TRepReestr::AdditionalName() + u'|' + TRepReestr().Arm + u'|' + QString::number(bytes.size()));
     EXPECT_TRUE(dialogs_.MessageTexts().isEmpty()) << dialogs_.MessageTexts().join(u'|').toStdString();
 }
 
 TEST_F(ExcelRegistries, a_failed_print_of_the_bank_form_makes_no_file)
 {
     AddTemplate(TRepReestr::MainName(), TRepReestr().Arm, Workbook(kBankScript, FilePath(QStringLiteral("bank.xlsx"))));
-    AddTemplate(TRepReestr::AdditionalName(), TRepReestr().Arm, Workbook(kBankScript, FilePath(QStringLiteral("x.xlsx"))));
+    AddTemplate(TRepReestr::AdditionalName(), TRepReestr().Arm,
+                Workbook(kBankScript, FilePath(QStringLiteral("x.xlsx"))));
     SetWorkbookPrinter([](const QString&, int, bool) { return false; });
     const QString folder = FilePath(QStringLiteral("files"));
     ASSERT_TRUE(QDir().mkpath(folder));

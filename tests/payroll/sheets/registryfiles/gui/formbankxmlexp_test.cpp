@@ -1,9 +1,9 @@
-#include "payroll/sheets/gui/registryfiles/formbankxmlexp.h"
 #include "libmain/settings/lwsqlinifile.h"
+#include "payroll/sheets/gui/registryfiles/formbankxmlexp.h"
 #include "tests/payroll/paydatabase.h"
 #include "tests/support/findchild.h"
-#include "tests/support/typetext.h"
 #include "tests/support/shots.h"
+#include "tests/support/typetext.h"
 
 #include <QApplication>
 #include <QDir>

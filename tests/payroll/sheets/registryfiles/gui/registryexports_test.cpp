@@ -1,5 +1,5 @@
-#include "payroll/sheets/gui/registryfiles/registryexports.h"
 #include "libmain/settings/lwsqlinifile.h"
+#include "payroll/sheets/gui/registryfiles/registryexports.h"
 #include "payroll/sheets/registries/bankexportactions.h"
 #include "tests/payroll/sheets/registryfiles/registryfixture.h"
 
