@@ -105,7 +105,7 @@ int IndexOf(const QList<TDbfField>& fields, const QString& name)
     return -1;
 }
 
-QString Decode(const QByteArray& raw, TDbfTable::Encoding encoding)
+QString DecodeField(const QByteArray& raw, TDbfTable::Encoding encoding)
 {
     return encoding == TDbfTable::Encoding::Oem866 ? FromOem866(raw) : FromCp1251(raw);
 }
@@ -171,7 +171,7 @@ bool TDbfStream::IsDeleted() const
 QString TDbfStream::Text(int field) const
 {
     const TDbfField& f = fields_[field];
-    return Decode(record_.mid(f.offset, f.length), encoding_);
+    return DecodeField(record_.mid(f.offset, f.length), encoding_);
 }
 
 std::optional<TDbfTable::Encoding> TDbfTable::DeclaredEncoding(const QByteArray& header)
@@ -211,5 +211,5 @@ bool TDbfTable::IsDeleted(int record) const
 QString TDbfTable::Text(int record, int field) const
 {
     const TDbfField& f = fields_[field];
-    return Decode(bytes_.mid(headerLength_ + record * recordLength_ + f.offset, f.length), encoding_);
+    return DecodeField(bytes_.mid(headerLength_ + record * recordLength_ + f.offset, f.length), encoding_);
 }

@@ -1,4 +1,5 @@
 #include "admin/gui/backupcommands.h"
+#include "libmain/util/dates.h"
 
 #include "admin/admcmdline.h"
 #include "admin/admsessions.h"
@@ -116,12 +117,11 @@ void BindBackupCommands(TFormMain& form)
 int RunProgramUnattendedBackup(const TAdmBackupSwitches& switches)
 {
     const QString database = CurrentDatabaseName();
-    return RunUnattendedBackup(ProgramServerParams(), database,
-                               RemoteBackupOf(switches, database, QDate::currentDate()), [](const QString& text) {
-                                   const QString line =
-                                       QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss "))
-                                       + text + u'\n';
-                                   std::fputs(line.toLocal8Bit().constData(), stderr);
-                                   std::fflush(stderr);
-                               });
+    return RunUnattendedBackup(
+        ProgramServerParams(), database, RemoteBackupOf(switches, database, Today().ToQDate()),
+        [](const QString& text) {
+            const QString line = Now().ToQDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss ")) + text + u'\n';
+            std::fputs(line.toLocal8Bit().constData(), stderr);
+            std::fflush(stderr);
+        });
 }

@@ -2,6 +2,7 @@
 
 #include "admin/backupremote.h"
 #include "libmain/forms/childformavto.h"
+#include "libmain/util/dates.h"
 
 class QCheckBox;
 class QLabel;
@@ -33,7 +34,7 @@ public:
 
     // The database backed up and the day of the default name.
     QString Database;
-    QDate Today = QDate::currentDate();
+    QDate Today = ::Today().ToQDate();
 
     TRemoteBackup Settings() const;
     void SetSettings(const TRemoteBackup& backup);

@@ -157,7 +157,7 @@ void Exec(TLwQuery& query, const QString& sql)
     RunQuery(&query, false);
 }
 
-int ScalarInt(TLwQuery& query, const QString& sql)
+int CountOf(TLwQuery& query, const QString& sql)
 {
     query.SetSql({sql});
     RunQuery(&query, true);
@@ -186,9 +186,9 @@ void MergeObjects(TLwQuery& query, int& added, int& updated)
     Exec(query, QStringLiteral("DELETE FROM KlImpTmp a USING KlImpTmp b WHERE a.FCode=b.FCode AND a.ctid<b.ctid"));
     Exec(query, QStringLiteral(
                     "UPDATE KlImpTmp t SET Id=k.Id FROM LwKlAdr k WHERE k.Code=t.FCode COLLATE ci AND k.Type=t.FType"));
-    updated = ScalarInt(query, QStringLiteral("WITH u AS (UPDATE LwKlAdr k SET Name=t.FName,"
-                                              " PostIndex=NULLIF(t.FPostIndex,''), GNINMB=NULLIF(t.FGNINMB,'')"
-                                              " FROM KlImpTmp t WHERE k.Id=t.Id RETURNING 1) SELECT COUNT(*) FROM u"));
+    updated = CountOf(query, QStringLiteral("WITH u AS (UPDATE LwKlAdr k SET Name=t.FName,"
+                                            " PostIndex=NULLIF(t.FPostIndex,''), GNINMB=NULLIF(t.FGNINMB,'')"
+                                            " FROM KlImpTmp t WHERE k.Id=t.Id RETURNING 1) SELECT COUNT(*) FROM u"));
     Exec(query, QStringLiteral("UPDATE KlImpTmp SET Id=gen_random_uuid(), IsNew=true WHERE Id IS NULL"));
     // The parents of the new objects are found in the working set (whose
     // statistics the planner has) before anything is written, so that the
@@ -225,10 +225,10 @@ void MergeObjects(TLwQuery& query, int& added, int& updated)
                         .arg(level)
                         .arg(none, ParentCode(level)));
     }
-    added = ScalarInt(query, QStringLiteral("WITH i AS (INSERT INTO LwKlAdr (Id,Type,Region,Raion,City,Point,Name,Code,"
-                                            "PostIndex,GNINMB) SELECT Id,FType,Region,Raion,City,Point,FName,FCode,"
-                                            "NULLIF(FPostIndex,''),NULLIF(FGNINMB,'') FROM KlImpTmp WHERE IsNew"
-                                            " ORDER BY FType,FCode RETURNING 1) SELECT COUNT(*) FROM i"));
+    added = CountOf(query, QStringLiteral("WITH i AS (INSERT INTO LwKlAdr (Id,Type,Region,Raion,City,Point,Name,Code,"
+                                          "PostIndex,GNINMB) SELECT Id,FType,Region,Raion,City,Point,FName,FCode,"
+                                          "NULLIF(FPostIndex,''),NULLIF(FGNINMB,'') FROM KlImpTmp WHERE IsNew"
+                                          " ORDER BY FType,FCode RETURNING 1) SELECT COUNT(*) FROM i"));
 }
 
 // The houses file into KlImpHome, then the houses replaced by those of the
@@ -259,12 +259,12 @@ int LoadHouses(PgConnection& connection, TLwQuery& query, const QString& fileNam
     Exec(query, QStringLiteral("ANALYZE KlImpHome"));
     Exec(query, QStringLiteral("DELETE FROM LwKlAdrHome"));
     // Codes are digits: compared byte-wise, the join can hash them.
-    return ScalarInt(query,
-                     QStringLiteral("WITH i AS (INSERT INTO LwKlAdrHome (Number,Korp,Code,PostIndex,GNINMB,StrCode)"
-                                    " SELECT h.FName,NULLIF(h.FKorp,''),h.FCode,NULLIF(h.FPostIndex,''),"
-                                    "NULLIF(h.FGNINMB,''),s.Id FROM KlImpHome h JOIN LwKlAdr s ON s.Type=5"
-                                    " AND left(s.Code,length(s.Code)-2) COLLATE \"C\"=h.FCode COLLATE \"C\""
-                                    " RETURNING 1) SELECT COUNT(*) FROM i"));
+    return CountOf(query,
+                   QStringLiteral("WITH i AS (INSERT INTO LwKlAdrHome (Number,Korp,Code,PostIndex,GNINMB,StrCode)"
+                                  " SELECT h.FName,NULLIF(h.FKorp,''),h.FCode,NULLIF(h.FPostIndex,''),"
+                                  "NULLIF(h.FGNINMB,''),s.Id FROM KlImpHome h JOIN LwKlAdr s ON s.Type=5"
+                                  " AND left(s.Code,length(s.Code)-2) COLLATE \"C\"=h.FCode COLLATE \"C\""
+                                  " RETURNING 1) SELECT COUNT(*) FROM i"));
 }
 
 } // namespace

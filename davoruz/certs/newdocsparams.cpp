@@ -1,4 +1,5 @@
 #include "davoruz/certs/newdocsparams.h"
+#include "libmain/util/dates.h"
 
 #include <QDate>
 
@@ -7,7 +8,7 @@ namespace {
 TNewDocsParams StartParams(bool createEmpty)
 {
     TNewDocsParams params;
-    params.DateReg = TDateTime::FromQDate(QDate::currentDate());
+    params.DateReg = Today();
     params.CreateEmpty = createEmpty;
     params.SetInn = true;
     return params;

@@ -1,4 +1,5 @@
 #include "davoruz/xml/ndfl2xml.h"
+#include "libmain/util/dates.h"
 
 #include "davoruz/core/incmoney.h"
 #include "davoruz/xml/govxmlwriter.h"
@@ -317,7 +318,7 @@ bool SaveNdfl2Xml(const QList<int>& keys, int year, const TSqlTStrings& pars, co
         ShowProtocol(protocol);
         return false;
     }
-    const QString proposed = Ndfl2FileName(pars, QDate::currentDate(), QUuid::createUuid(), protocol);
+    const QString proposed = Ndfl2FileName(pars, Today().ToQDate(), QUuid::createUuid(), protocol);
     if (proposed.isEmpty()) {
         ShowProtocol(protocol);
         return false;

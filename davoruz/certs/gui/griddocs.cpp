@@ -1,4 +1,5 @@
 #include "davoruz/certs/gui/griddocs.h"
+#include "libmain/util/dates.h"
 
 #include "davoruz/certs/certdocs.h"
 #include "davoruz/certs/certlistops.h"
@@ -247,7 +248,7 @@ void TGridDocs::BeforeOperation(int& code, QVariant& key)
         rec->FieldByName(QString::fromLatin1(name))->SetAsVariant(value);
     };
     set("FlgDir", direction_);
-    set("DateReg", QVariant::fromValue(TDateTime::FromQDate(QDate::currentDate())));
+    set("DateReg", QVariant::fromValue(Today()));
     set("iYear", main.Year);
     set("Place", main.IsZpPlace ? 0 : main.Place);
     if (direction_ == kDocOutgoing) {

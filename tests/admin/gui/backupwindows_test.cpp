@@ -3,6 +3,7 @@
 #include "admin/gui/formbackupremote.h"
 #include "admin/gui/formbackupsave.h"
 #include "admin/gui/gridbackupdatabases.h"
+#include "libmain/util/dates.h"
 
 #include "libmain/arm/messection.h"
 #include "libmain/comp/lwdbgrid.h"
@@ -293,7 +294,7 @@ TEST_F(BackupWindowsTest, the_remote_backup_packs_the_days_file_and_shows_its_co
                                                     QStringLiteral("Папка резервной копии на сервере - не определена"),
                                                     QStringLiteral("Сохранить базу с сервера?"),
                                                     QStringLiteral("Сохранение успешно закончено")}));
-    const QString day = DefaultBackupName(db_.Name(), QDate::currentDate());
+    const QString day = DefaultBackupName(db_.Name(), Today().ToQDate());
     const DialogCall* params = nullptr;
     for (const DialogCall& call : dialogs_.Calls())
         if (call.kind == DialogCall::Kind::Input)
