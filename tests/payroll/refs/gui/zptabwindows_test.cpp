@@ -140,7 +140,7 @@ TEST_F(GradeTableWindows, add_copy_makes_a_version_of_today_with_the_bands_of_th
     const int copy = Scalar(QStringLiteral("SELECT MAX(ID) FROM ZPHTab WHERE Shifr='НДФЛ'")).toInt();
     EXPECT_EQ(Bands(copy), Bands(1));
     EXPECT_EQ(Bands(1), QStringLiteral("0.00-1000.00:10+0.00,1000.00-5000.00:20+100.00"));
-    EXPECT_EQ(Scalar(QStringLiteral("SELECT InpDate = CURRENT_DATE AND UsrCode IS NOT NULL AND ChgDate IS NOT NULL"
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT InpDate = DATE '2024-08-20' AND UsrCode IS NOT NULL AND ChgDate IS NOT NULL"
                                     " FROM ZPHTab WHERE ID=%1")
                          .arg(copy))
                   .toBool(),
