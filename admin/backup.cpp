@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryFile>
+#include <QUrl>
 
 #include <filesystem>
 
@@ -19,14 +20,6 @@ namespace {
 // (the second is the name's hash): two administrators never restore one
 // database at once.
 constexpr int kRestoreLockKey = 19162;
-
-QString ConnValue(const QString& value)
-{
-    QString quoted = value;
-    quoted.replace(u'\\', QStringLiteral("\\\\"));
-    quoted.replace(u'\'', QStringLiteral("\\'"));
-    return u'\'' + quoted + u'\'';
-}
 
 // Holds the restore lock of the database on the maintenance connection (it
 // goes with the connection); false, with the holder named, when another
@@ -138,16 +131,21 @@ QString PgToolPath(const QString& tool)
     return onPath;
 }
 
+// The tools' connection as a URI whose every value is percent-encoded, so
+// no name or path needs a quoting of its own.
 QString ToolConnInfo(const PgParams& server, const QString& database)
 {
-    QStringList parts;
+    const auto encoded = [](const QString& value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); };
+    QStringList query;
     for (auto it = server.cbegin(); it != server.cend(); ++it) {
         if (it.key() == QLatin1String("password") || it.key() == QLatin1String("dbname") || it.value().isEmpty())
             continue;
-        parts << it.key() + u'=' + ConnValue(it.value());
+        query << it.key() + u'=' + encoded(it.value());
     }
-    parts << QStringLiteral("dbname=") + ConnValue(database);
-    return parts.join(u' ');
+    QString uri = QStringLiteral("postgresql:///") + encoded(database);
+    if (!query.isEmpty())
+        uri += u'?' + query.join(u'&');
+    return uri;
 }
 
 bool RunPgTool(const QString& tool, const QStringList& arguments, const PgParams& server, const QString& what,

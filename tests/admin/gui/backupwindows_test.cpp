@@ -145,6 +145,8 @@ TEST_F(BackupWindowsTest, a_backup_from_the_menu_remembers_its_file_and_asks_bef
     ModalSteps steps;
     steps.Then(QStringLiteral("FormBaseSave"), [this, file](QWidget* window) {
         auto& dialog = static_cast<TFormBaseSave&>(*window);
+        // The file dialog both backup and restore share.
+        ASSERT_NE(qobject_cast<TFormBaseFile*>(window), nullptr);
         EXPECT_EQ(dialog.BtnOk()->text(), QStringLiteral("Сохранить"));
         dialog.EFileName()->setFocus();
         TypeText(dialog.EFileName(), file);

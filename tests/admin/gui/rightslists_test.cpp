@@ -135,7 +135,10 @@ TEST_F(RightsWindows, a_default_given_to_marked_rows_reaches_those_of_the_kind_a
 TEST_F(RightsWindows, a_login_that_does_not_distribute_rights_sees_the_catalogue_read_only)
 {
     TGridDefRight& list = OpenCatalogue(clerk_->Name());
-    EXPECT_FALSE(list.CanManageRights());
+    // The permission is the one every rights list shares.
+    const auto* shared = qobject_cast<TGridRightsBase*>(&list);
+    ASSERT_NE(shared, nullptr);
+    EXPECT_FALSE(shared->CanManageRights());
     EXPECT_FALSE(list.BtnRightUsr()->isVisible());
     EXPECT_FALSE(list.BtnScript()->isVisible());
     ClickListRow(list, RowOf(list, QStringLiteral("RKey"), 902));

@@ -208,8 +208,8 @@ TEST_F(Ndfl2XmlTest, the_file_name_needs_an_inn_and_kpp_of_nineteen_characters)
                                                            " сумме давать 19 символов")});
         }
     }
-    EXPECT_EQ(Ndfl2FileId(QStringLiteral("/tmp/отчёт/NO_NDFL2_A.B.xml")), QStringLiteral("NO_NDFL2_A"));
-    EXPECT_EQ(Ndfl2FileId(QStringLiteral("/tmp/без точки")), QStringLiteral("без точки"));
+    EXPECT_EQ(Ndfl2FileId(QStringLiteral("/srv/отчёт/NO_NDFL2_A.B.xml")), QStringLiteral("NO_NDFL2_A"));
+    EXPECT_EQ(Ndfl2FileId(QStringLiteral("/srv/без точки")), QStringLiteral("без точки"));
 }
 
 TEST_F(Ndfl2XmlTest, the_file_is_saved_where_the_clerk_chose_and_a_missing_parameter_asks_nothing)

@@ -226,6 +226,7 @@ TEST_F(CertWindowsTest, negative_sums_come_in_the_protocol_window_under_one_head
     Open();
     QString shown;
     step_ = [&](QDialog& dialog) {
+        ASSERT_NE(qobject_cast<TFormLog*>(&dialog), nullptr);
         shown = dialog.findChild<QPlainTextEdit*>(QStringLiteral("Memo"))->toPlainText();
         Shot(dialog, QStringLiteral("protocol"));
         Press(dialog, "BtnExit");
@@ -244,6 +245,7 @@ TEST_F(CertWindowsTest, renumbering_refuses_a_number_that_is_not_one_and_numbers
     QStringList shownValues;
     int refusals = 0;
     step_ = [&](QDialog& dialog) {
+        ASSERT_NE(qobject_cast<TFormGetRenum*>(&dialog), nullptr);
         shownValues << Edit(dialog, "eStart")->text() << Edit(dialog, "eStep")->text();
         ModalDriver::Retype(Edit(dialog, "eStart"), QStringLiteral("1о"));
         Press(dialog, "BtnOk");

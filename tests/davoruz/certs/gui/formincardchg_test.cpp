@@ -40,6 +40,7 @@ TEST_F(CardMassChangeTest, status_alone_leaves_the_address_and_an_index_rebuilds
     Exec(QStringLiteral("UPDATE IncCards SET City='Тверь', Street=NULL WHERE CardKey=%1").arg(other));
     bool refusedEmpty = false;
     ModalDriver driver([&](QDialog& dialog) {
+        ASSERT_NE(qobject_cast<TFormIncCardChg*>(&dialog), nullptr);
         Ok(dialog);
         refusedEmpty = dialog.isVisible() && dialogs_.MessageTexts() == QStringList{QStringLiteral("Нет отмеченных")};
         Tick(dialog, "cbStatus");

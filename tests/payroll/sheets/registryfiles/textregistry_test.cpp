@@ -190,7 +190,7 @@ TEST(TextRegistryName, takes_the_number_and_the_date_and_ends_in_txt_exactly)
     h.RegDate = TDateTime::FromDate(2012, 3, 5);
     EXPECT_EQ(TextRegistryFileName(h), QStringLiteral("r7_050312.txt"));
     const QList<std::pair<QString, QString>> cases{
-        {"реестр.TXT", "реестр.txt"}, {"r7", "r7.txt"}, {"a.b.csv", "a.b.txt"}, {"/tmp/x.txt", "/tmp/x.txt"}};
+        {"реестр.TXT", "реестр.txt"}, {"r7", "r7.txt"}, {"a.b.csv", "a.b.txt"}, {"/srv/x.txt", "/srv/x.txt"}};
     for (const auto& [typed, saved] : cases)
         EXPECT_EQ(WithExtension(typed, QStringLiteral("txt")), saved) << typed.toStdString();
 }
