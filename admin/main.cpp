@@ -4,8 +4,8 @@
 #include "libmain/arm/virtualarm.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/forms/lwapplication.h"
-#include "libmain/forms/programstart.h"
 #include "libmain/settings/aliasfile.h"
+#include "libmain/start/programstart.h"
 #include "platform/dialogs.h"
 
 #include <cstdio>

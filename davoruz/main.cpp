@@ -1,5 +1,5 @@
 #include "davoruz/core/gui/davoruzprogram.h"
-#include "libmain/forms/programstart.h"
+#include "libmain/start/programstart.h"
 
 int main(int argc, char** argv)
 {

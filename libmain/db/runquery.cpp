@@ -3,8 +3,8 @@
 #include "libmain/db/equeryexception.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
+#include "libmain/db/querywatch.h"
 #include "libmain/db/slowquerylog.h"
-#include "libmain/sqlmon/sqlmonitor.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
 #include "platform/pg/pgerror.h"
@@ -95,10 +95,9 @@ bool HasStatement(const TLwQuery& query)
 void Execute(TLwQuery* query)
 {
     try {
-        AutoOpenSqlMonitor();
-        SqlMonBeforeQuery(query);
+        QueryStarting(query);
         query->ExecSQL();
-        SqlMonAfterQuery(query);
+        QueryFinished(query);
     } catch (const std::exception& e) {
         // A lost connection has been offered to reopen already, by the
         // connection itself (see TLwVirtualDatabase), for every statement.

@@ -1,5 +1,6 @@
 #include "payroll/reports/moneycert.h"
 
+#include "libmain/books/budgetref.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
@@ -13,7 +14,6 @@
 #include "libmain/util/periods.h"
 #include "libmain/util/sqltext.h"
 #include "libmain/util/strutils.h"
-#include "libmain/refs/books/budgetref.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/core/zpsections.h"
 #include "payroll/refs/payrollsql.h"

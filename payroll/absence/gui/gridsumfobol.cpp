@@ -1,9 +1,9 @@
 #include "payroll/absence/gui/gridsumfobol.h"
 
+#include "libmain/comp/modalrunner.h"
 #include "libmain/data/datasource.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/forms/listoperations.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/print/gui/repcfg.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
@@ -14,8 +14,8 @@
 #include "payroll/absence/gui/xlreportitem.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/refs/zptablerecs.h"
-#include "payroll/work/zdnrules.h"
 #include "payroll/work/gui/empform.h"
+#include "payroll/work/zdnrules.h"
 #include "platform/variant.h"
 
 #include <QAction>

@@ -2,13 +2,13 @@
 
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/lweditcustom.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/forms/listoperations.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/records/fldrec.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/buhsql.h"
-#include "payroll/accounting/optemplates.h"
 #include "payroll/accounting/buhtables.h"
+#include "payroll/accounting/optemplates.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
 

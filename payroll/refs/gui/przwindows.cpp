@@ -1,21 +1,21 @@
 #include "payroll/refs/gui/przwindows.h"
 
 #include "libmain/comp/fldcombobox.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltreglist.h"
 #include "libmain/filter/fltselectvalue.h"
 #include "libmain/forms/listoperations.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/refs/refreglist.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/refs/przqueries.h"
-#include "payroll/refs/zpfilters.h"
 #include "payroll/refs/rankrefs.h"
+#include "payroll/refs/zpfilters.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

@@ -1,18 +1,18 @@
 #pragma once
 
 #include "libmain/arm/virtualarm.h"
+#include "libmain/books/commonbooks.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/records/fldrec.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/core/zpsections.h"
-#include "libmain/refs/books/commonbooks.h"
 #include "payroll/refs/nuref.h"
 #include "payroll/refs/payrollrefs.h"
 #include "payroll/refs/simplebooks.h"
 #include "payroll/refs/zptablerecs.h"
-#include "tests/payroll/refs/registryguard.h"
 #include "tests/payroll/core/zpsectionsstart.h"
 #include "tests/payroll/paydatabase.h"
+#include "tests/payroll/refs/registryguard.h"
 
 #include <memory>
 

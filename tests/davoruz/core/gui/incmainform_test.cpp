@@ -1,10 +1,10 @@
 #include "davoruz/core/gui/incmainform.h"
 
 #include "libmain/comp/statusitem.h"
-#include "libmain/settings/gui/sqlstreditform.h"
-#include "tests/support/shots.h"
+#include "libmain/forms/sqlstreditform.h"
 #include "tests/davoruz/core/gui/incstart.h"
 #include "tests/libmain/forms/modaldriver.h"
+#include "tests/support/shots.h"
 #include "tests/support/typetext.h"
 
 #include <QApplication>

@@ -1,19 +1,19 @@
+#include "libmain/arm/reportsettings.h"
 #include "libmain/comp/fldcombobox.h"
-#include "libmain/db/lwdatabase.h"
 #include "libmain/comp/lweditcustom.h"
+#include "libmain/db/lwdatabase.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/print/engine/printunits.h"
 #include "libmain/print/gui/repcfg.h"
 #include "libmain/print/gui/repcfgform.h"
-#include "libmain/print/reportsettings.h"
 #include "libmain/settings/gui/fontsettings.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/print/engine/pagereader.h"
 #include "tests/support/recordingdialogs.h"
-#include "tests/support/testdatabase.h"
 #include "tests/support/shots.h"
+#include "tests/support/testdatabase.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -2,14 +2,14 @@
 
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwspeedbutton.h"
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/accounting/gui/accwindowsfixture.h"
 #include "tests/payroll/accounting/gui/windowdriver.h"
-#include "tests/support/typetext.h"
 #include "tests/support/shots.h"
+#include "tests/support/typetext.h"
 
 #include <QApplication>
 #include <QLineEdit>
