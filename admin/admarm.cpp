@@ -1,7 +1,7 @@
 #include "admin/admarm.h"
 
-#include "libmain/arm/messection.h"
 #include "libmain/db/lwdatabase.h"
+#include "libmain/messages/messection.h"
 
 TAdmArm::TAdmArm(const QStringList& arguments) : TCustomArm(arguments)
 {}

@@ -6,8 +6,8 @@
 #include "libmain/arm/virtualarm.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/forms/lwapplication.h"
-#include "libmain/forms/programstart.h"
 #include "libmain/settings/aliasfile.h"
+#include "libmain/start/programstart.h"
 #include "libmain/settings/programsettings.h"
 #include "platform/dialogs.h"
 

@@ -1,7 +1,7 @@
 #include "davoruz/cards/gui/cardcommands.h"
 #include "davoruz/certs/gui/certcommands.h"
 #include "davoruz/core/gui/davoruzprogram.h"
-#include "libmain/forms/programstart.h"
+#include "libmain/start/programstart.h"
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,4 @@
-#include "libmain/forms/programstart.h"
+#include "libmain/start/programstart.h"
 #include "payroll/reports/gui/wholewagebook.h"
 
 int main(int argc, char** argv)

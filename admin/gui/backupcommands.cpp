@@ -9,7 +9,7 @@
 #include "admin/gui/formmain.h"
 #include "admin/gui/gridbackupdatabases.h"
 #include "admin/gui/gridsessions.h"
-#include "libmain/arm/messection.h"
+#include "libmain/messages/messection.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"

@@ -1,7 +1,7 @@
 #include "admin/gui/formbackupremote.h"
 
 #include "admin/gui/backupcommands.h"
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "platform/dialogs.h"

@@ -2,7 +2,7 @@
 
 #include "admin/backup.h"
 #include "admin/gui/backupcommands.h"
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "platform/dialogs.h"

@@ -9,7 +9,7 @@
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/forms/listoperations.h"
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/sqlexec/gui/formsqlexec.h"
 #include "platform/dialogs.h"
 

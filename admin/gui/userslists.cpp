@@ -11,7 +11,7 @@
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/forms/listoperations.h"
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/util/sqltext.h"
 #include "platform/dialogs.h"
 #include "platform/pg/pgconnection.h"

@@ -1,10 +1,10 @@
 #include "libmain/arm/customarm.h"
 
+#include "libmain/arm/reportsettings.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/runquery.h"
 #include "libmain/db/schema.h"
-#include "libmain/print/reportsettings.h"
 #include "libmain/rights/usrright.h"
 #include "libmain/rights/usrrights.h"
 #include "libmain/update/versioncheck.h"

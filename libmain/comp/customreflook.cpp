@@ -1,6 +1,6 @@
 #include "libmain/comp/customreflook.h"
 
-#include "libmain/forms/controlvalues.h"
+#include "libmain/comp/controlvalues.h"
 
 #include <QApplication>
 #include <QScopeGuard>

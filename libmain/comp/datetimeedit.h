@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libmain/records/gui/fldcontrols.h"
+#include "libmain/comp/fldcontrols.h"
 #include "platform/datetime.h"
 
 #include <QWidget>

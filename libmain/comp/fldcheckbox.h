@@ -1,7 +1,7 @@
 #pragma once
 
 #include "libmain/comp/controlreclink.h"
-#include "libmain/records/gui/fldcontrols.h"
+#include "libmain/comp/fldcontrols.h"
 
 #include <QCheckBox>
 

@@ -1,6 +1,6 @@
 #include "libmain/comp/fldcombobox.h"
 
-#include "libmain/forms/controlvalues.h"
+#include "libmain/comp/controlvalues.h"
 #include "libmain/records/fldrec.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"

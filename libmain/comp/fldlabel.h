@@ -1,8 +1,8 @@
 #pragma once
 
 #include "libmain/comp/controlreclink.h"
+#include "libmain/comp/fldcontrols.h"
 #include "libmain/comp/lwlabel.h"
-#include "libmain/records/gui/fldcontrols.h"
 
 // A label that shows one field of a record; unbound it is empty.
 class TFldLabel : public TLwLabel, public IRecBoundControl {

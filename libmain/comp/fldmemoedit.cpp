@@ -1,6 +1,6 @@
 #include "libmain/comp/fldmemoedit.h"
 
-#include "libmain/forms/controlvalues.h"
+#include "libmain/comp/controlvalues.h"
 #include "libmain/records/fldrec.h"
 
 #include <QFocusEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "libmain/comp/controlreclink.h"
-#include "libmain/forms/fieldeditors.h"
-#include "libmain/records/gui/fldcontrols.h"
+#include "libmain/comp/fieldeditors.h"
+#include "libmain/comp/fldcontrols.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>

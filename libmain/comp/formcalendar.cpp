@@ -2,7 +2,7 @@
 
 #include "libmain/comp/dmbmp.h"
 #include "libmain/comp/lwcalendar.h"
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/settings/programsettings.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/periods.h"

@@ -2,8 +2,8 @@
 
 #include "libmain/comp/ilwdbgrid.h"
 #include "libmain/data/datasource.h"
-#include "libmain/db/fieldtype.h"
 #include "libmain/print/engine/waitcursor.h"
+#include "libmain/util/fieldtype.h"
 #include "libmain/util/gui/clipboard.h"
 #include "libmain/util/gui/codepagecheck.h"
 #include "libmain/util/msgbox.h"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "libmain/comp/ilwdbgrid.h"
+#include "libmain/data/datasource.h"
 
 #include <QAbstractTableModel>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "libmain/comp/lweditcustom.h"
 
+#include "libmain/comp/controlvalues.h"
 #include "libmain/comp/keys.h"
 #include "libmain/comp/lwcontroleventer.h"
 #include "libmain/comp/lwspeedbutton.h"
-#include "libmain/forms/controlvalues.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/settings/programsettings.h"
 #include "libmain/util/gui/clipboard.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "libmain/comp/controlreclink.h"
+#include "libmain/comp/fieldeditors.h"
+#include "libmain/comp/fldcontrols.h"
 #include "libmain/comp/lwcontroleventer.h"
-#include "libmain/forms/fieldeditors.h"
-#include "libmain/records/gui/fldcontrols.h"
 
 #include <QColor>
 #include <QLineEdit>

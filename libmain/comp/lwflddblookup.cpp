@@ -1,11 +1,11 @@
 #include "libmain/comp/lwflddblookup.h"
 
+#include "libmain/comp/fldcontrols.h"
 #include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/data/datasource.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/records/fldrec.h"
-#include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/variants.h"
 #include "platform/exception.h"

@@ -1,8 +1,8 @@
 #include "libmain/comp/monthyearedit.h"
 
+#include "libmain/comp/controlvalues.h"
 #include "libmain/comp/keys.h"
 #include "libmain/comp/lwspeedbutton.h"
-#include "libmain/forms/controlvalues.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/dates.h"

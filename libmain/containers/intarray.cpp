@@ -1,8 +1,8 @@
 #include "libmain/containers/intarray.h"
 
 #include "libmain/containers/bookmarkstr.h"
+#include "libmain/db/columntypes.h"
 #include "libmain/db/lwquery.h"
-#include "libmain/records/columntypes.h"
 #include "platform/dialogs.h"
 
 #include "libmain/containers/intconv.h"

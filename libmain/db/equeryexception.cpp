@@ -1,14 +1,14 @@
 #include "libmain/db/equeryexception.h"
 
 #include "libmain/db/lwquery.h"
-#include "libmain/sqlmon/sqlmonitor.h"
+#include "libmain/db/querywatch.h"
 #include "platform/pg/pgerror.h"
 
 EQueryException::EQueryException(const std::exception* e, const TLwQuery* query) : Exception(QString())
 {
     SetQuery(query);
     ReadErrors(e);
-    SqlMonQueryError(query, Message());
+    QueryFailed(query, Message());
 }
 
 EQueryException::EQueryException(const QString& message, int nativeCode, const QString& databaseName,

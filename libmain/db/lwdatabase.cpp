@@ -3,8 +3,6 @@
 #include "libmain/db/equeryexception.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "libmain/rights/usrrights.h"
-#include "libmain/settings/inidata.h"
 #include "platform/variant.h"
 
 #include <QCoreApplication>
@@ -39,7 +37,8 @@ TLwDatabase::TLwDatabase()
 
 TLwDatabase::~TLwDatabase()
 {
-    delete IniData;
+    if (IniData && FreeIniData)
+        FreeIniData(IniData);
 }
 
 void TLwDatabase::ClearIdentity()
@@ -312,11 +311,6 @@ void TLwDatabase::ResolveUser()
 
 void TLwDatabase::LoadRights()
 {
-    Rights->SetActive(false);
-    Rights->SetDatabaseName(DatabaseName());
-    Rights->SetUsrExist(UsrExist);
-    Rights->SetUsrCode(UserCode());
-    Rights->SetIsGrp(IsGrp);
-    Rights->SetGrpCode(GrpCode);
-    Rights->SetActive(true);
+    if (Rights && RightsHooks.Load)
+        RightsHooks.Load(*Rights, *this);
 }

@@ -51,8 +51,9 @@ public:
     TIniData* IniData = nullptr; // attached by the work-group settings
 
     // Attached by the work-group subsystem: binds the workstation settings
-    // after a connect.
+    // after a connect, and frees them with the connection.
     static inline std::function<void(TLwDatabase&)> IniDataBinder;
+    static inline void (*FreeIniData)(TIniData* data) = nullptr;
 
     // Called after each of the two fact readings with the facts read.
     std::function<void(TLwDatabase&, TLwQuery&, TDbFacts&)> OnSessionFacts;

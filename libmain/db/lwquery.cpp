@@ -1,10 +1,10 @@
 #include "libmain/db/lwquery.h"
 
+#include "libmain/db/columntypes.h"
 #include "libmain/db/equeryexception.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwvirtualdatabase.h"
-#include "libmain/records/columntypes.h"
-#include "libmain/sqlmon/sqlmonitor.h"
+#include "libmain/db/querywatch.h"
 #include "libmain/util/numbers.h"
 #include "platform/exception.h"
 #include "platform/pg/pgerror.h"
@@ -272,8 +272,7 @@ void TLwQuery::SetActive(bool active)
     }
     if (active_)
         return;
-    AutoOpenSqlMonitor();
-    SqlMonBeforeQuery(this);
+    QueryStarting(this);
     Run(true);
     active_ = true;
     row_ = 0;
@@ -282,7 +281,7 @@ void TLwQuery::SetActive(bool active)
     InvalidateRows();
     if (IsFiltering())
         row_ = FindAccepted(0, 1);
-    SqlMonAfterQuery(this);
+    QueryFinished(this);
     Notify(&TLwQueryObserver::QueryOpened);
     NotifyDataEvent(TDataEvent::Opened);
 }

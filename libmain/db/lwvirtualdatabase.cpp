@@ -6,8 +6,6 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/db/schema.h"
-#include "libmain/refs/reflist.h"
-#include "libmain/rights/usrrights.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
 #include "platform/pg/pgerror.h"
@@ -57,8 +55,10 @@ TLwVirtualDatabase::TLwVirtualDatabase()
 {
     DatabaseList().Add(this);
     query_ = std::make_unique<TLwQuery>(this);
-    Rights = std::make_unique<TUsrRights>(this);
-    RefList = new TRefListClass(this);
+    if (RightsHooks.Make)
+        Rights.reset(RightsHooks.Make(this));
+    if (RefListHooks.Make)
+        RefList = RefListHooks.Make(this);
     // Every statement of the session, BEGIN included, meets a lost
     // connection on this one road.
     connection_.SetLostHandler([this] {
@@ -77,7 +77,8 @@ TLwVirtualDatabase::~TLwVirtualDatabase()
 {
     // Books save their settings and leave the rights tree before it goes;
     // the tree's query detaches from this connection, so it goes next.
-    delete RefList;
+    if (RefList && RefListHooks.Free)
+        RefListHooks.Free(RefList);
     RefList = nullptr;
     Rights.reset();
     if (TableRecList && FreeTableRecList)
@@ -90,6 +91,12 @@ TLwVirtualDatabase::~TLwVirtualDatabase()
     connection_.Close();
     DatabaseList().Remove(this);
     ForgetCurDatabase(this);
+}
+
+void TLwVirtualDatabase::FreeRights(TUsrRights* rights)
+{
+    if (rights && RightsHooks.Free)
+        RightsHooks.Free(rights);
 }
 
 void TLwVirtualDatabase::CheckInactive() const
@@ -201,7 +208,8 @@ void TLwVirtualDatabase::Close()
     if (!connection_.Handle())
         return;
     query_->Close();
-    Rights->SetActive(false);
+    if (Rights && RightsHooks.Deactivate)
+        RightsHooks.Deactivate(*Rights);
     DoDisconnect();
 }
 

@@ -11,9 +11,13 @@
 #include <memory>
 
 class TLwQuery;
-class TUsrRights;    // the user's rights tree (libmain/rights/usrrights.h)
-class TRefListClass; // the connection's reference-book list (libmain/refs/reflist.h)
-// Attached later by its own subsystem; until then the pointer stays null.
+class TLwDatabase;
+class TLwVirtualDatabase;
+// What the layers above keep on every connection. Each layer installs the
+// hooks that make and free its part as the program starts; this layer only
+// holds the pointers and never looks inside.
+class TUsrRights;    // the user's rights tree
+class TRefListClass; // the connection's reference books
 class TTableRecList; // the connection's table-record templates
 
 // Finds the connection parameters and time-outs (seconds) of an alias.
@@ -23,6 +27,24 @@ using TAliasResolver = std::function<PgParams(const QString& alias, int& command
 // knows only the alias "" or "Default": the private local server). Returns the
 // previous one.
 TAliasResolver SetAliasResolver(TAliasResolver resolver);
+
+// What the rights layer does for every connection, installed by it as the
+// program starts; without it a connection has no rights tree.
+struct TConnectionRightsHooks {
+    TUsrRights* (*Make)(TLwVirtualDatabase* database) = nullptr;
+    void (*Free)(TUsrRights* rights) = nullptr;
+    // Loads the user's rights after the connect step read the user.
+    void (*Load)(TUsrRights& rights, const TLwDatabase& database) = nullptr;
+    // Empties the tree when the connection closes.
+    void (*Deactivate)(TUsrRights& rights) = nullptr;
+};
+
+// What the reference-book layer does for every connection, installed by it
+// as the program starts; without it a connection has no book list.
+struct TConnectionRefListHooks {
+    TRefListClass* (*Make)(TLwVirtualDatabase* database) = nullptr;
+    void (*Free)(TRefListClass* list) = nullptr;
+};
 
 // A connection to the database, found by queries and settings through its
 // DatabaseName. It joins DatabaseList when created and leaves it when
@@ -102,9 +124,12 @@ public:
     QString ServerName;
     QString DbName;
 
+    static inline TConnectionRightsHooks RightsHooks;
+    static inline TConnectionRefListHooks RefListHooks;
+
     // The user's rights tree, owned; created with the connection, loaded by
     // the connect step of TLwDatabase and emptied when the connection closes.
-    std::unique_ptr<TUsrRights> Rights;
+    std::unique_ptr<TUsrRights, void (*)(TUsrRights*)> Rights{nullptr, &FreeRights};
     // The connection's reference books; created with the connection, owned
     // and freed by it.
     TRefListClass* RefList = nullptr;
@@ -121,6 +146,7 @@ protected:
 
 private:
     friend class TLwQuery;
+    static void FreeRights(TUsrRights* rights);
     void AttachQuery(TLwQuery* q) { queries_.append(q); }
     void DetachQuery(TLwQuery* q) { queries_.removeAll(q); }
     PgParams EffectiveParams() const;

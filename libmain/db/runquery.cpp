@@ -3,8 +3,8 @@
 #include "libmain/db/equeryexception.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
+#include "libmain/db/querywatch.h"
 #include "libmain/db/slowquerylog.h"
-#include "libmain/sqlmon/sqlmonitor.h"
 #include "libmain/util/dates.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
@@ -93,10 +93,9 @@ bool HasStatement(const TLwQuery& query)
 void Execute(TLwQuery* query)
 {
     try {
-        AutoOpenSqlMonitor();
-        SqlMonBeforeQuery(query);
+        QueryStarting(query);
         query->ExecSQL();
-        SqlMonAfterQuery(query);
+        QueryFinished(query);
     } catch (const std::exception& e) {
         // A lost connection has been offered to reopen already, by the
         // connection itself (see TLwVirtualDatabase), for every statement.

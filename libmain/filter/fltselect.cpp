@@ -1,7 +1,6 @@
 #include "libmain/filter/fltselect.h"
 
 #include "libmain/arm/virtualarm.h"
-#include "libmain/db/fieldtype.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/memtable/lwmultiselect.h"
 #include "libmain/records/fldrec.h"
@@ -12,6 +11,7 @@
 #include "libmain/refs/refroles.h"
 #include "libmain/refs/sprref.h"
 #include "libmain/settings/programsettings.h"
+#include "libmain/util/fieldtype.h"
 #include "libmain/util/numbers.h"
 #include "libmain/util/periods.h"
 #include "libmain/util/sqltext.h"

@@ -1,6 +1,6 @@
 #include "libmain/forms/editstrings.h"
 
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>

@@ -1,5 +1,7 @@
 #include "libmain/forms/formdataset.h"
 
+#include "libmain/comp/fldcontrols.h"
+#include "libmain/comp/validate.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwvirtualdatabase.h"
@@ -10,9 +12,7 @@
 #include "libmain/forms/childformavto.h"
 #include "libmain/forms/lwformini.h"
 #include "libmain/forms/lwformlist.h"
-#include "libmain/forms/validate.h"
 #include "libmain/records/fldrec.h"
-#include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/util/numbers.h"

@@ -1,8 +1,8 @@
 #include "libmain/forms/formdate.h"
 
+#include "libmain/comp/controlvalues.h"
 #include "libmain/comp/dateedit.h"
-#include "libmain/forms/controlvalues.h"
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "libmain/db/fieldtype.h"
 #include "libmain/memtable/mtablefield.h"
+#include "libmain/util/fieldtype.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libmain/db/fieldtype.h"
+#include "libmain/util/fieldtype.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "libmain/records/rechelpers.h"
 
+#include "libmain/db/columntypes.h"
 #include "libmain/db/lwquery.h"
-#include "libmain/records/columntypes.h"
 #include "libmain/records/fielddecl.h"
 #include "libmain/records/fldrec.h"
 #include "platform/variant.h"

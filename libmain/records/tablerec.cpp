@@ -2,13 +2,13 @@
 
 #include "libmain/records/rowversion.h"
 
+#include "libmain/db/columntypes.h"
 #include "libmain/db/equeryexception.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/queryrec.h"
 #include "libmain/db/runquery.h"
-#include "libmain/records/columntypes.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/nextkey.h"
 #include "libmain/records/recsource.h"

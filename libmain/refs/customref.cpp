@@ -4,6 +4,7 @@
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
+#include "libmain/refs/reflist.h"
 #include "libmain/rights/usrrights.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/util/sqltext.h"
@@ -44,6 +45,9 @@ QString TrimLeadingBlanks(const QString& s)
         ++i;
     return s.mid(i);
 }
+
+// A book lives in the list of its connection (reflist.cpp).
+[[maybe_unused]] const bool g_refListsOfBooks = AttachRefListsToConnections();
 
 } // namespace
 

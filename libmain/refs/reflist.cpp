@@ -29,7 +29,23 @@ TCustomRef* MakeRef(TRefListClass* list, const TRefRegItem* item)
     return book;
 }
 
+// The books attach themselves to the connections of every program that
+// links them: the connection layer below knows only the hooks.
+[[maybe_unused]] const bool g_refListsAttached = AttachRefListsToConnections();
+
 } // namespace
+
+bool AttachRefListsToConnections()
+{
+    static const bool attached = [] {
+        TConnectionRefListHooks hooks;
+        hooks.Make = [](TLwVirtualDatabase* database) { return new TRefListClass(database); };
+        hooks.Free = [](TRefListClass* list) { delete list; };
+        TLwVirtualDatabase::RefListHooks = hooks;
+        return true;
+    }();
+    return attached;
+}
 
 TRefListClass::TRefListClass(TLwVirtualDatabase* database) : database_(database)
 {

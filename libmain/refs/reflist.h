@@ -44,6 +44,12 @@ private:
     QList<TCustomRef*> items_;
 };
 
+// Makes every connection carry its list of books, made with the connection
+// and freed with it (the books save their settings then). Runs by itself as
+// the program starts, in every program that uses the books; calling it again
+// does nothing. Returns true.
+bool AttachRefListsToConnections();
+
 // The list of the workstation's current database; nullptr without one.
 TRefListClass* CurRefList();
 // The book through the workstation, which picks the database that serves the

@@ -1,6 +1,14 @@
 #include "libmain/refs/refreglist.h"
 
+#include "libmain/refs/reflist.h"
 #include "platform/exception.h"
+
+namespace {
+
+// A registered book is made in the list of a connection (reflist.cpp).
+[[maybe_unused]] const bool g_refListsOfRegistry = AttachRefListsToConnections();
+
+} // namespace
 
 TRefRegItem* TRefRegList::Register(int number, const QString& name, const QString& caption)
 {

@@ -37,6 +37,9 @@ int IndexOfNoCase(const QStringList& list, const QString& text)
     return -1;
 }
 
+// Whoever uses a right uses the tree of a connection (usrrights.cpp).
+[[maybe_unused]] const bool g_rightsUsed = AttachRightsToConnections();
+
 } // namespace
 
 TUsrRightsList::~TUsrRightsList() = default;

@@ -1,5 +1,6 @@
 #include "libmain/rights/usrrights.h"
 
+#include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
@@ -29,6 +30,11 @@ TUsrRight* FindInList(const TUsrRightsList& list, QString path, const QString& n
     const TUsrRight* node = list.FindByName(head);
     return node ? FindInList(node->Rights(), rest, name) : nullptr;
 }
+
+// The rights attach themselves to the connections of every program that
+// links them (this file or usrright.cpp): the connection layer below knows
+// only the hooks.
+[[maybe_unused]] const bool g_rightsAttached = AttachRightsToConnections();
 
 } // namespace
 
@@ -256,6 +262,28 @@ TActionSet RightToActions(const TUsrRight* right)
     TActionSet actions;
     RightToActions(right, actions);
     return actions;
+}
+
+bool AttachRightsToConnections()
+{
+    static const bool attached = [] {
+        TConnectionRightsHooks hooks;
+        hooks.Make = [](TLwVirtualDatabase* database) -> TUsrRights* { return new TUsrRights(database); };
+        hooks.Free = [](TUsrRights* rights) { delete rights; };
+        hooks.Load = [](TUsrRights& rights, const TLwDatabase& database) {
+            rights.SetActive(false);
+            rights.SetDatabaseName(database.DatabaseName());
+            rights.SetUsrExist(database.UsrExist);
+            rights.SetUsrCode(database.UserCode());
+            rights.SetIsGrp(database.IsGrp);
+            rights.SetGrpCode(database.GrpCode);
+            rights.SetActive(true);
+        };
+        hooks.Deactivate = [](TUsrRights& rights) { rights.SetActive(false); };
+        TLwVirtualDatabase::RightsHooks = hooks;
+        return true;
+    }();
+    return attached;
 }
 
 TUsrRights* CurrentRights()

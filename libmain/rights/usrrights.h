@@ -161,6 +161,12 @@ void RightToActions(const TUsrRight* right, TActionSet& actions);
 // nullptr, leaves actions unchanged.
 void AddNamedActions(const TUsrRight* right, TActionSet& actions, const QStringList& elements, const QList<int>& codes);
 
+// Makes every connection carry the user's rights tree: made with the
+// connection, loaded after its connect step, emptied when it closes. Runs
+// by itself as the program starts, in every program that uses the rights;
+// calling it again does nothing. Returns true.
+bool AttachRightsToConnections();
+
 // The rights tree of the program's current database (the first connection
 // when none is current); nullptr when there is none. No database is created
 // for this.

@@ -298,6 +298,7 @@ bool TIniData::Load()
 
 void InstallIniDataBinder()
 {
+    TLwDatabase::FreeIniData = [](TIniData* data) { delete data; };
     TLwDatabase::IniDataBinder = [](TLwDatabase& database) {
         if (!database.IniData)
             database.IniData = new TIniData;

@@ -1,17 +1,15 @@
 #include "libmain/sqlmon/sqlmonitor.h"
 
 #include "libmain/db/queryrec.h"
+#include "libmain/db/querywatch.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/sqlmon/sqldata.h"
 
 #include <QCoreApplication>
 #include <QThread>
 
-#include <atomic>
 
 namespace {
-
-std::atomic<quint64> g_statements{0};
 
 // The store and its list belong to the main thread (the window shows them);
 // a statement of another thread is counted but not recorded.
@@ -26,6 +24,48 @@ bool Recording()
     const TSqlMonState& s = SqlMonState();
     return s.Active && s.Recording && InMainThread();
 }
+
+void WatchBefore(const TLwQuery& query, const TQueryRec& context)
+{
+    if (!Recording())
+        return;
+    try {
+        SqlData().AddStatement(query, context.Kind, context.Name, context.Action);
+    } catch (const std::exception&) {
+    }
+}
+
+void WatchFailed(const TLwQuery& query, const QString& message)
+{
+    if (!Recording())
+        return;
+    try {
+        SqlData().SetError(&query, message);
+    } catch (const std::exception&) {
+    }
+}
+
+void WatchAfter(const TLwQuery& query)
+{
+    if (!Recording())
+        return;
+    try {
+        SqlData().SetFinished(&query);
+    } catch (const std::exception&) {
+    }
+}
+
+// The monitor watches the query wrapper from the start of every program that
+// links it: the wrapper below knows only the hooks.
+[[maybe_unused]] const bool g_watching = [] {
+    TQueryWatcher watcher;
+    watcher.Starting = &AutoOpenSqlMonitor;
+    watcher.Before = &WatchBefore;
+    watcher.Failed = &WatchFailed;
+    watcher.After = &WatchAfter;
+    SetQueryWatcher(watcher);
+    return true;
+}();
 
 } // namespace
 
@@ -86,44 +126,6 @@ void AutoOpenSqlMonitor()
     }
 }
 
-void SqlMonBeforeQuery(const TLwQuery* query)
-{
-    if (!query)
-        return;
-    g_statements.fetch_add(1, std::memory_order_relaxed);
-    if (!InMainThread())
-        return;
-    // The caller's context belongs to this statement, recorded or not.
-    const TQueryRec context = QueryRec();
-    QueryRec().Clear();
-    if (!Recording())
-        return;
-    try {
-        SqlData().AddStatement(*query, context.Kind, context.Name, context.Action);
-    } catch (const std::exception&) {
-    }
-}
-
-void SqlMonQueryError(const TLwQuery* query, const QString& message)
-{
-    if (!query || message.isEmpty() || !Recording())
-        return;
-    try {
-        SqlData().SetError(query, message);
-    } catch (const std::exception&) {
-    }
-}
-
-void SqlMonAfterQuery(const TLwQuery* query)
-{
-    if (!query || !Recording())
-        return;
-    try {
-        SqlData().SetFinished(query);
-    } catch (const std::exception&) {
-    }
-}
-
 bool SqlMonRecording()
 {
     return SqlMonState().Active && SqlMonState().Recording;
@@ -131,5 +133,5 @@ bool SqlMonRecording()
 
 quint64 SqlMonStatementCount()
 {
-    return g_statements.load(std::memory_order_relaxed);
+    return QueryStatementCount();
 }

@@ -5,33 +5,24 @@
 
 #include <functional>
 
-class TLwQuery;
 class TSqlData;
 
-// The SQL monitor's hooks that the query wrapper and the query component call
-// around every statement, and the monitor's program-wide state. The hooks
-// record only while the monitor is active and recording, and only statements
-// run in the program's main thread; none of them ever throws.
+// The SQL monitor's program-wide state. The monitor watches the query
+// wrapper through its hooks (libmain/db/querywatch.h), which it installs as
+// the program starts: it records only while active and recording, and only
+// statements run in the program's main thread; it never throws.
 
 // Decides once, as soon as the program's main window exists, whether the
 // monitor starts with the program: the database setting boot/Monitor (yes
 // when the program has no settings). Starting records in the background,
 // without showing the window.
 void AutoOpenSqlMonitor();
-// A statement is about to run: registered (not listed yet), with the
-// caller's context of QueryRec, which is then cleared.
-void SqlMonBeforeQuery(const TLwQuery* query);
-// The statement failed with the message: listed whatever the filter says.
-void SqlMonQueryError(const TLwQuery* query, const QString& message);
-// The statement has run: listed when it passes the filter.
-void SqlMonAfterQuery(const TLwQuery* query);
 
 // True while statements are being recorded.
 bool SqlMonRecording();
 
-// Statements started through the hooks since the process began, on every
-// connection and thread, recorded or not (the cost of an operation in
-// statements is read as the difference of two counts).
+// Statements started since the process began, on every connection and
+// thread, recorded or not (QueryStatementCount of the query wrapper).
 quint64 SqlMonStatementCount();
 
 // The monitor's flags. Active: the hooks may record (set by the automatic

@@ -1,5 +1,6 @@
 #include "payroll/accounting/buhfilters.h"
 
+#include "libmain/books/cbcref.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
@@ -7,7 +8,6 @@
 #include "libmain/filter/fltdate.h"
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/filter/fltreglist.h"
-#include "libmain/refs/books/cbcref.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/util/sqltext.h"

@@ -1,9 +1,9 @@
 #include "payroll/accounting/buhostcalc.h"
 
+#include "libmain/books/budgetref.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
-#include "libmain/refs/books/budgetref.h"
 #include "libmain/util/progress.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/accounting/buhsection.h"

@@ -1,12 +1,12 @@
 #include "payroll/accounting/buhsection.h"
 
 #include "libmain/arm/virtualarm.h"
+#include "libmain/books/budgetref.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/records/fldsrec.h"
-#include "libmain/refs/books/budgetref.h"
 #include "libmain/rights/usrrights.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/settings/programsettings.h"

@@ -1,10 +1,10 @@
 #include "payroll/accounting/buhtableids.h"
 
+#include "libmain/books/empref.h"
+#include "libmain/books/firmref.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
-#include "libmain/refs/books/empref.h"
-#include "libmain/refs/books/firmref.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/util/sqltext.h"

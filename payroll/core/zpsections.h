@@ -1,7 +1,7 @@
 #pragma once
 
 #include "libmain/arm/armsection.h"
-#include "libmain/arm/recarmsection.h"
+#include "libmain/settings/recarmsection.h"
 
 #include <QString>
 

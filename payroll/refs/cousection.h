@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libmain/arm/recarmsection.h"
+#include "libmain/settings/recarmsection.h"
 
 class TUsrRights;
 

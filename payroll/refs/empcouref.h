@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libmain/refs/books/empref.h"
+#include "libmain/books/empref.h"
 
 // The employee book (3) as the payroll program serves it: every person
 // belongs to a branch (column Reg); lists and cards show it, a new person

@@ -1,5 +1,6 @@
 #include "payroll/refs/payrollsql.h"
 
+#include "libmain/books/sbdref.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
@@ -8,7 +9,6 @@
 #include "libmain/db/sortorder.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
-#include "libmain/refs/books/sbdref.h"
 #include "libmain/refs/customref.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/sqltext.h"

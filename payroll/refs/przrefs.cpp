@@ -1,8 +1,8 @@
 #include "payroll/refs/przrefs.h"
 
+#include "libmain/books/sbdref.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/records/fldrec.h"
-#include "libmain/refs/books/sbdref.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/refs/refreglist.h"
 #include "libmain/util/numbers.h"

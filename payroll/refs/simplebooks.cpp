@@ -1,8 +1,8 @@
 #include "payroll/refs/simplebooks.h"
 
+#include "libmain/books/empref.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
-#include "libmain/refs/books/empref.h"
 #include "libmain/refs/refeventers.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/refs/refreglist.h"

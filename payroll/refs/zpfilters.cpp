@@ -1,5 +1,7 @@
 #include "payroll/refs/zpfilters.h"
 
+#include "libmain/books/budgetref.h"
+#include "libmain/books/sbdref.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltbits.h"
 #include "libmain/filter/fltboolean.h"
@@ -9,8 +11,6 @@
 #include "libmain/filter/fltselectvalue.h"
 #include "libmain/filter/fltstring.h"
 #include "libmain/memtable/lwmultiselect.h"
-#include "libmain/refs/books/budgetref.h"
-#include "libmain/refs/books/sbdref.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/util/sqltext.h"

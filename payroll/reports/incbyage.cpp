@@ -1,9 +1,9 @@
 #include "payroll/reports/incbyage.h"
 
+#include "libmain/books/sbdref.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
-#include "libmain/refs/books/sbdref.h"
 #include "libmain/refs/customref.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/refs/payrollsql.h"

@@ -1,11 +1,12 @@
 #include "payroll/reports/moneycert.h"
 
+#include "libmain/books/budgetref.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
-#include "libmain/refs/books/budgetref.h"
+#include "libmain/books/budgetref.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/settings/sqltstrings.h"

@@ -1,6 +1,7 @@
 #include "payroll/sheets/lshvedfilter.h"
 
 #include "libmain/arm/customarm.h"
+#include "libmain/books/sbdref.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltdate.h"
@@ -8,7 +9,6 @@
 #include "libmain/filter/fltreglist.h"
 #include "libmain/filter/fltselect.h"
 #include "libmain/filter/fltstring.h"
-#include "libmain/refs/books/sbdref.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/refs/simplebooks.h"

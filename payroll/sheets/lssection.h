@@ -1,7 +1,7 @@
 #pragma once
 
-#include "libmain/arm/recarmsection.h"
 #include "libmain/rights/actionset.h"
+#include "libmain/settings/recarmsection.h"
 
 #include <functional>
 

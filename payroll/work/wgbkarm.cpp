@@ -1,11 +1,11 @@
 #include "payroll/work/wgbkarm.h"
 
 #include "libmain/arm/armsection.h"
-#include "libmain/arm/messection.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
+#include "libmain/messages/messection.h"
 #include "libmain/print/xlreportpoints.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"

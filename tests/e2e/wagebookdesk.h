@@ -3,11 +3,11 @@
 #include "payroll/work/gui/mainform.h"
 
 #include "libmain/forms/lwformlist.h"
-#include "libmain/forms/programstart.h"
 #include "libmain/settings/aliasfile.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/settings/programsettings.h"
+#include "libmain/start/programstart.h"
 #include "libmain/update/versioninfo.h"
 #include "payroll/calc/gui/formcalc.h"
 #include "payroll/reports/gui/wholewagebook.h"

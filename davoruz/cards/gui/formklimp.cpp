@@ -3,7 +3,7 @@
 #include "davoruz/cards/kladrimport.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/forms/listoperations.h"
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 #include "platform/dialogs.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "davoruz/certs/gui/formgetrenum.h"
 
 #include "libmain/forms/listoperations.h"
-#include "libmain/forms/modalrunner.h"
-#include "libmain/forms/validate.h"
+#include "libmain/comp/modalrunner.h"
+#include "libmain/comp/validate.h"
 
 #include <QFormLayout>
 #include <QLabel>

@@ -2,8 +2,8 @@
 
 #include "libmain/db/runquery.h"
 #include "libmain/forms/listoperations.h"
-#include "libmain/forms/modalrunner.h"
-#include "libmain/forms/validate.h"
+#include "libmain/comp/modalrunner.h"
+#include "libmain/comp/validate.h"
 #include "platform/dialogs.h"
 
 #include <QCheckBox>

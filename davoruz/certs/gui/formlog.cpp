@@ -1,7 +1,7 @@
 #include "davoruz/certs/gui/formlog.h"
 
 #include "davoruz/xml/incprotocol.h"
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/settings/programsettings.h"
 #include "platform/dialogs.h"

@@ -6,11 +6,11 @@
 #include "libmain/comp/statusitem.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
+#include "libmain/forms/sqlstreditform.h"
 #include "libmain/records/recsource.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/gui/gridspr.h"
 #include "libmain/rights/usrrights.h"
-#include "libmain/settings/gui/sqlstreditform.h"
 #include "libmain/util/periods.h"
 #include "payroll/core/zpcurrent.h"
 

@@ -1,9 +1,9 @@
 #include "davoruz/core/gui/incplaceform.h"
 
 #include "davoruz/core/incarm.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/util/periods.h"
 
 #include <QDialogButtonBox>

@@ -1,9 +1,9 @@
 #include "davoruz/core/gui/recconfigform.h"
 
 #include "davoruz/core/inccatalogue.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/util/sqltext.h"
 
 #include <QBoxLayout>

@@ -1,7 +1,7 @@
 #include "davoruz/core/gui/taxconfigform.h"
 
 #include "libmain/comp/lwfldreflookup.h"
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 #include "payroll/refs/nuref.h"
 
 #include <QBoxLayout>

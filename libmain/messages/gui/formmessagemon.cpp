@@ -1,8 +1,8 @@
 #include "libmain/messages/gui/formmessagemon.h"
 
-#include "libmain/arm/messection.h"
 #include "libmain/messages/gui/formpopupmessage.h"
 #include "libmain/messages/messagelist.h"
+#include "libmain/messages/messection.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "platform/dialogs.h"

@@ -1,6 +1,6 @@
 #include "libmain/print/gui/gridppform.h"
 
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/print/gui/qtprinter.h"
 #include "platform/dialogs.h"

@@ -1,6 +1,6 @@
 #include "libmain/print/gui/lwpreviewbox.h"
 
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/print/engine/platformprinter.h"
 #include "libmain/print/gui/qtprinter.h"
 #include "platform/dialogs.h"

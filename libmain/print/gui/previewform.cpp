@@ -1,7 +1,7 @@
 #include "libmain/print/gui/previewform.h"
 
 #include "libmain/comp/dmbmp.h"
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/print/engine/pagesdocx.h"
 #include "libmain/print/engine/pdfprinter.h"
 #include "libmain/print/engine/platformprinter.h"

@@ -2,11 +2,11 @@
 
 #include "libmain/comp/ilwdbgrid.h"
 #include "libmain/data/datasource.h"
-#include "libmain/db/fieldtype.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/print/engine/printtext.h"
 #include "libmain/print/engine/waitcursor.h"
 #include "libmain/util/dates.h"
+#include "libmain/util/fieldtype.h"
 #include "libmain/util/numbers.h"
 #include "libmain/util/periods.h"
 #include "platform/dialogs.h"

@@ -1,10 +1,10 @@
 #include "libmain/print/gui/showqueryform.h"
 
 #include "libmain/comp/ilwdbgrid.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/listoperations.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/print/engine/waitcursor.h"
 #include "libmain/print/gui/reportslistform.h"
 #include "libmain/print/recordsetfile.h"

@@ -1,6 +1,5 @@
 #include "libmain/print/gui/xleditorflt.h"
 
-#include "libmain/db/fieldtype.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
@@ -22,6 +21,7 @@
 #include "libmain/print/xlreports/xlobject.h"
 #include "libmain/print/xlreports/xlreptables.h"
 #include "libmain/util/componentname.h"
+#include "libmain/util/fieldtype.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"
 

@@ -1,6 +1,6 @@
 #include "libmain/print/gui/xleditorsql.h"
 
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/print/xlreportpoints.h"
 #include "libmain/print/xlreports/xlobject.h"
 #include "libmain/sqlmon/gui/sqledit.h"

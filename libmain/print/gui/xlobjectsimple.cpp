@@ -1,9 +1,9 @@
 #include "libmain/print/gui/xlobjectsimple.h"
 
+#include "libmain/comp/modalrunner.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/print/gui/formxlcfg.h"
 #include "libmain/print/gui/formxlreportsimple.h"
 #include "libmain/print/gui/officefiles.h"

@@ -1,8 +1,8 @@
 #include "libmain/print/gui/xlpointmenus.h"
 
+#include "libmain/comp/modalrunner.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltfield.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/print/gui/formselreport.h"
 #include "libmain/print/gui/formxlreport.h"
 #include "libmain/print/xlreports/xlreptables.h"

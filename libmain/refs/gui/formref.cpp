@@ -1,8 +1,8 @@
 #include "libmain/refs/gui/formref.h"
 
+#include "libmain/comp/fldcontrols.h"
 #include "libmain/forms/formdataset.h"
 #include "libmain/records/fldrec.h"
-#include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/refroles.h"

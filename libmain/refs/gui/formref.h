@@ -1,7 +1,7 @@
 #pragma once
 
+#include "libmain/comp/fldcontrols.h"
 #include "libmain/forms/childformavto.h"
-#include "libmain/records/gui/fldcontrols.h"
 
 #include <QLineEdit>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "libmain/sqlmon/gui/sqldialogrunner.h"
 
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 
 TSqlDialogRunner SetSqlDialogRunner(TSqlDialogRunner runner)
 {

@@ -1,6 +1,7 @@
 #include "payroll/absence/gui/formsumfobol.h"
 
 #include "libmain/comp/dateedit.h"
+#include "libmain/comp/fldcontrols.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldupdown.h"
 #include "libmain/db/lwdatabase.h"
@@ -9,7 +10,6 @@
 #include "libmain/forms/listoperations.h"
 #include "libmain/print/gui/repcfg.h"
 #include "libmain/records/fldrec.h"
-#include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/numbers.h"

@@ -1,5 +1,6 @@
 #include "payroll/absence/gui/gridabsence.h"
 
+#include "libmain/comp/modalrunner.h"
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/data/dataset.h"
 #include "libmain/data/datasource.h"
@@ -9,7 +10,6 @@
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/forms/listoperations.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/dates.h"

@@ -1,6 +1,7 @@
 #include "payroll/absence/gui/gridreefss.h"
 
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/data/dataset.h"
 #include "libmain/data/datasource.h"
@@ -11,7 +12,6 @@
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/filter/fltstring.h"
 #include "libmain/forms/listoperations.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/print/gui/repcfg.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"

@@ -1,9 +1,9 @@
 #include "payroll/absence/gui/gridsumfobol.h"
 
+#include "libmain/comp/modalrunner.h"
 #include "libmain/data/datasource.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/forms/listoperations.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/print/gui/repcfg.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"

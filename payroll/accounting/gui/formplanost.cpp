@@ -1,5 +1,6 @@
 #include "payroll/accounting/gui/formplanost.h"
 
+#include "libmain/books/budgetref.h"
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lweditcustom.h"
@@ -12,7 +13,6 @@
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
-#include "libmain/refs/books/budgetref.h"
 #include "libmain/refs/customref.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/accounting/buhchart.h"

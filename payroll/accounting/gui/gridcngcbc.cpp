@@ -1,6 +1,8 @@
 #include "payroll/accounting/gui/gridcngcbc.h"
 
+#include "libmain/books/budgetref.h"
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
@@ -8,8 +10,6 @@
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltreglist.h"
 #include "libmain/forms/listoperations.h"
-#include "libmain/forms/modalrunner.h"
-#include "libmain/refs/books/budgetref.h"
 #include "payroll/accounting/buhcbcchange.h"
 #include "payroll/accounting/buhfilters.h"
 #include "payroll/accounting/buhsection.h"

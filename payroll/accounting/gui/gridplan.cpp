@@ -1,5 +1,6 @@
 #include "payroll/accounting/gui/gridplan.h"
 
+#include "libmain/books/budgetref.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/data/datasource.h"
@@ -13,7 +14,6 @@
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
-#include "libmain/refs/books/budgetref.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/settings/lwinifile.h"

@@ -2,8 +2,8 @@
 
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/lweditcustom.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/forms/listoperations.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/records/fldrec.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/buhsql.h"

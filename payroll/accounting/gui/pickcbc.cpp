@@ -1,6 +1,6 @@
 #include "payroll/accounting/gui/pickcbc.h"
 
-#include "libmain/refs/books/cbcref.h"
+#include "libmain/books/cbcref.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/util/sqltext.h"

@@ -1,12 +1,12 @@
 #include "payroll/accounting/gui/postingsums.h"
 
+#include "libmain/books/budgetref.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltbits.h"
 #include "libmain/filter/fltdate.h"
 #include "libmain/filter/fltselect.h"
-#include "libmain/refs/books/budgetref.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/buhsql.h"

@@ -1,7 +1,7 @@
 #include "payroll/defs/gui/gridformuls.h"
 
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwquery.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/records/fldrec.h"
 #include "payroll/core/zprights.h"
 #include "payroll/defs/formulasql.h"

@@ -1,6 +1,6 @@
 #include "payroll/defs/gui/gridrange.h"
 
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/core/zprights.h"
 #include "platform/dialogs.h"

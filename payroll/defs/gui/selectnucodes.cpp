@@ -7,7 +7,7 @@
 #include "payroll/defs/nucodetext.h"
 #include "platform/dialogs.h"
 
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 
 #include <QPushButton>
 

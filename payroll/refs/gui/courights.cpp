@@ -1,5 +1,6 @@
 #include "payroll/refs/gui/courights.h"
 
+#include "libmain/books/usrref.h"
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwdbgridmodel.h"
@@ -14,7 +15,6 @@
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
-#include "libmain/refs/books/usrref.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/util/sqltext.h"

@@ -1,12 +1,12 @@
 #include "payroll/refs/gui/couwindows.h"
 
+#include "libmain/books/firmref.h"
 #include "libmain/comp/fldcheckbox.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/records/tablerec.h"
-#include "libmain/refs/books/firmref.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/util/sqltext.h"

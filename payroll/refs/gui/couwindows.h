@@ -1,7 +1,7 @@
 #pragma once
 
+#include "libmain/books/gui/bookextras.h"
 #include "libmain/comp/lwcontroleventer.h"
-#include "libmain/refs/books/gui/bookextras.h"
 
 class QAction;
 class TFldCheckBox;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libmain/refs/books/gui/empwindows.h"
+#include "libmain/books/gui/empwindows.h"
 
 class QComboBox;
 class TFltField;

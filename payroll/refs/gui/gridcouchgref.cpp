@@ -1,5 +1,6 @@
 #include "payroll/refs/gui/gridcouchgref.h"
 
+#include "libmain/books/empref.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwdatabase.h"
@@ -9,7 +10,6 @@
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
-#include "libmain/refs/books/empref.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/refs/refclass.h"

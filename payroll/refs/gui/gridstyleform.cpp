@@ -1,7 +1,7 @@
 #include "payroll/refs/gui/gridstyleform.h"
 
 #include "libmain/comp/colorchooser.h"
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 #include "payroll/refs/gui/gridstyle.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libmain/refs/books/gui/bookextras.h"
+#include "libmain/books/gui/bookextras.h"
 
 class QLineEdit;
 class TFldCheckBox;

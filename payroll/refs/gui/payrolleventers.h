@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libmain/refs/books/gui/empwindows.h"
+#include "libmain/books/gui/empwindows.h"
 
 // Grade-table look-ups: the code is typed and shown, the name beside it,
 // and the list drops down by itself.

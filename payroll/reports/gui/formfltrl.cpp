@@ -1,5 +1,7 @@
 #include "payroll/reports/gui/formfltrl.h"
 
+#include "libmain/books/sbdref.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
@@ -7,8 +9,6 @@
 #include "libmain/filter/fltdate.h"
 #include "libmain/filter/fltselect.h"
 #include "libmain/filter/fltselectvalue.h"
-#include "libmain/forms/modalrunner.h"
-#include "libmain/refs/books/sbdref.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/refs/zpfilters.h"

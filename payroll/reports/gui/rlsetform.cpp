@@ -1,9 +1,10 @@
 #include "payroll/reports/gui/rlsetform.h"
 
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/listoperations.h"
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/records/rowversion.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libmain/forms/programstart.h"
+#include "libmain/start/programstart.h"
 
 // Wagebook whole: the workplace's registrations (WagebookProgram) and those
 // of the folders above it — budget accounting's section and books, payment

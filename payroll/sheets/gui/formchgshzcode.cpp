@@ -1,11 +1,11 @@
 #include "payroll/sheets/gui/formchgshzcode.h"
 
+#include "libmain/comp/fldcontrols.h"
 #include "libmain/comp/lwfldreflookup.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/records/fldrec.h"
-#include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
 #include "payroll/refs/simplebooks.h"
 #include "payroll/sheets/gui/dialogkeys.h"

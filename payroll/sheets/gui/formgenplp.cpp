@@ -1,9 +1,9 @@
 #include "payroll/sheets/gui/formgenplp.h"
 
+#include "libmain/books/firmref.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
-#include "libmain/forms/modalrunner.h"
-#include "libmain/refs/books/firmref.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/progress.h"
 #include "payroll/sheets/gui/gridvedomlst.h"

@@ -1,5 +1,8 @@
 #include "payroll/sheets/gui/formlsved.h"
 
+#include "libmain/books/budgetref.h"
+#include "libmain/books/empref.h"
+#include "libmain/books/sbdref.h"
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldreflookup.h"
@@ -10,9 +13,6 @@
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
-#include "libmain/refs/books/budgetref.h"
-#include "libmain/refs/books/empref.h"
-#include "libmain/refs/books/sbdref.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/numbers.h"
 #include "libmain/util/sqltext.h"

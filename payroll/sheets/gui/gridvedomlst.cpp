@@ -1,6 +1,8 @@
 #include "payroll/sheets/gui/gridvedomlst.h"
 
+#include "libmain/books/firmref.h"
 #include "libmain/comp/dmbmp.h"
+#include "libmain/comp/fldcontrols.h"
 #include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/comp/lwdbgridview.h"
 #include "libmain/comp/lweditcustom.h"
@@ -16,9 +18,7 @@
 #include "libmain/forms/listoperations.h"
 #include "libmain/print/gui/repcfg.h"
 #include "libmain/records/fldrec.h"
-#include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
-#include "libmain/refs/books/firmref.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/settings/sqltstrings.h"

@@ -1,10 +1,10 @@
 #include "payroll/sheets/gui/lssetform.h"
 
 #include "libmain/comp/fldcombobox.h"
+#include "libmain/comp/fldcontrols.h"
 #include "libmain/comp/lwfldreflookup.h"
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/records/fldrec.h"
-#include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"

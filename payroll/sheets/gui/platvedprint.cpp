@@ -1,6 +1,6 @@
 #include "payroll/sheets/gui/platvedprint.h"
 
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 #include "payroll/sheets/gui/dialogkeys.h"
 #include "payroll/sheets/lssection.h"
 

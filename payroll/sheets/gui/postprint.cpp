@@ -1,11 +1,11 @@
 #include "payroll/sheets/gui/postprint.h"
 
+#include "libmain/books/firmref.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/print/engine/printpanel.h"
-#include "libmain/refs/books/firmref.h"
 #include "libmain/refs/customref.h"
 #include "libmain/settings/sqltstrings.h"
 #include "libmain/util/periods.h"

@@ -1,11 +1,11 @@
 #include "payroll/sheets/gui/postregisters.h"
 
+#include "libmain/books/firmref.h"
 #include "libmain/comp/dateedit.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/print/gui/prngridstruct.h"
-#include "libmain/refs/books/firmref.h"
 #include "libmain/util/numwords.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/sheets/formtext.h"

@@ -1,9 +1,9 @@
 #include "payroll/work/gui/formadddoc.h"
 
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/refs/payrollsql.h"

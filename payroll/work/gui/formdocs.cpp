@@ -1,12 +1,12 @@
 #include "payroll/work/gui/formdocs.h"
 
 #include "libmain/comp/dateedit.h"
+#include "libmain/comp/fldcontrols.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
 #include "libmain/records/fldrec.h"
-#include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/rechelpers.h"
 #include "libmain/records/stamprec.h"
 #include "libmain/records/tablerec.h"

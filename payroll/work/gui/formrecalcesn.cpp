@@ -1,10 +1,10 @@
 #include "payroll/work/gui/formrecalcesn.h"
 
+#include "libmain/comp/modalrunner.h"
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/util/sqltext.h"

@@ -2,12 +2,12 @@
 
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/fldcombobox.h"
+#include "libmain/comp/fldcontrols.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
-#include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/recsource.h"
 #include "libmain/records/stamprec.h"
 #include "libmain/records/tablerec.h"

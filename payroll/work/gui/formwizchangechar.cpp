@@ -1,9 +1,9 @@
 #include "payroll/work/gui/formwizchangechar.h"
 
+#include "libmain/comp/fldcontrols.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/records/fldrec.h"
-#include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/wizardsteps.h"

@@ -1,9 +1,10 @@
 #include "payroll/work/gui/formwizdismissal.h"
 
+#include "libmain/comp/fldcontrols.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/records/fldrec.h"
-#include "libmain/records/gui/fldcontrols.h"
+#include "libmain/comp/fldcontrols.h"
 #include "libmain/records/tablerec.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/dismissal.h"

@@ -2,11 +2,11 @@
 
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/lwfldsqllookup.h"
+#include "libmain/comp/validate.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/listoperations.h"
-#include "libmain/forms/validate.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/rechelpers.h"
 #include "libmain/records/tablerec.h"

@@ -1,5 +1,6 @@
 #include "payroll/work/gui/griddocs.h"
 
+#include "libmain/comp/modalrunner.h"
 #include "libmain/data/datasource.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/filter/dbflt.h"
@@ -7,7 +8,6 @@
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/filter/fltstring.h"
 #include "libmain/forms/listoperations.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/sqltext.h"

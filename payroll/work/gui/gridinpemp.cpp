@@ -2,6 +2,7 @@
 
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwdbgridmodel.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/data/dataset.h"
 #include "libmain/data/datasource.h"
 #include "libmain/db/doclocks.h"
@@ -15,7 +16,6 @@
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/filter/fltstring.h"
 #include "libmain/forms/listoperations.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/memtable/mtable.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"

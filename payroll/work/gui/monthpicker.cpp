@@ -1,6 +1,6 @@
 #include "payroll/work/gui/monthpicker.h"
 
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/periods.h"
 

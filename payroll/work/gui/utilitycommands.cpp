@@ -1,6 +1,6 @@
 #include "payroll/work/gui/utilitycommands.h"
 
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/print/gui/xlreportgrid.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/work/gui/formrecalcesn.h"

@@ -1,7 +1,7 @@
 #include "payroll/work/gui/wagebookprogram.h"
 
+#include "libmain/books/gui/formfirmcode.h"
 #include "libmain/messages/gui/formmessagemon.h"
-#include "libmain/refs/books/gui/formfirmcode.h"
 #include "libmain/settings/programsettings.h"
 #include "payroll/calc/gui/calcsetform.h"
 #include "payroll/core/payrollcommands.h"

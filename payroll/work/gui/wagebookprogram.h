@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libmain/forms/programstart.h"
+#include "libmain/start/programstart.h"
 
 // Registers Wagebook's books, windows and menu commands and returns what the
 // framework needs to run the program: the program itself and a test that

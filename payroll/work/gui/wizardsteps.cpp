@@ -1,11 +1,11 @@
 #include "payroll/work/gui/wizardsteps.h"
 
 #include "libmain/comp/dateedit.h"
+#include "libmain/comp/fldcontrols.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/records/fldrec.h"
-#include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/work/gui/bookfield.h"

@@ -5,7 +5,7 @@
 #include "admin/gui/gridbackupdatabases.h"
 #include "libmain/util/dates.h"
 
-#include "libmain/arm/messection.h"
+#include "libmain/messages/messection.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"

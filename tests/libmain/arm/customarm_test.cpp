@@ -1,8 +1,8 @@
 #include "libmain/arm/customarm.h"
 
+#include "libmain/arm/reportsettings.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
-#include "libmain/print/reportsettings.h"
 #include "platform/exception.h"
 #include "tests/support/recordingdialogs.h"
 #include "tests/support/testdatabase.h"

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "libmain/comp/fldcontrols.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/records/fldrec.h"
-#include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/settings/programsettings.h"
 #include "tests/support/recordingdialogs.h"

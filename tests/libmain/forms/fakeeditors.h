@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libmain/forms/fieldeditors.h"
+#include "libmain/comp/fieldeditors.h"
 
 #include <QLabel>
 #include <QLineEdit>

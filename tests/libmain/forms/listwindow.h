@@ -1,10 +1,10 @@
 #pragma once
 
+#include "libmain/comp/fldcontrols.h"
 #include "libmain/data/datasource.h"
 #include "libmain/forms/childformavto.h"
 #include "libmain/forms/formdataset.h"
 #include "libmain/records/fldrec.h"
-#include "libmain/records/gui/fldcontrols.h"
 #include "libmain/records/tablerec.h"
 #include "platform/exception.h"
 #include "tests/support/typetext.h"

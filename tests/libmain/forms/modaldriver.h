@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 #include "tests/support/typetext.h"
 
 #include <QApplication>

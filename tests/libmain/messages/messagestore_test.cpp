@@ -1,6 +1,6 @@
 #include "libmain/messages/messagestore.h"
 
-#include "libmain/arm/messection.h"
+#include "libmain/messages/messection.h"
 #include "tests/libmain/messages/messagefixture.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "libmain/refs/books/railrefs.h"
+#include "libmain/books/railrefs.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/refusage.h"
 

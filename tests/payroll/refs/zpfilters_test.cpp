@@ -1,12 +1,12 @@
 #include "payroll/refs/zpfilters.h"
 
 #include "libmain/arm/virtualarm.h"
+#include "libmain/books/sbdref.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltbits.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltselectvalue.h"
 #include "libmain/filter/fltstring.h"
-#include "libmain/refs/books/sbdref.h"
 #include "libmain/refs/refreglist.h"
 #include "payroll/refs/rankrefs.h"
 #include "payroll/refs/simplebooks.h"

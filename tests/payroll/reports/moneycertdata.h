@@ -1,9 +1,10 @@
 #pragma once
 
 #include "libmain/arm/virtualarm.h"
+#include "libmain/books/commonbooks.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/records/fldrec.h"
-#include "libmain/refs/books/commonbooks.h"
+#include "libmain/books/commonbooks.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/core/zpsections.h"
 #include "payroll/refs/nuref.h"

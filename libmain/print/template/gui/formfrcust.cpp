@@ -1,9 +1,9 @@
 #include "libmain/print/template/gui/formfrcust.h"
 
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/print/engine/platformprinter.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/print/engine/printunits.h"

@@ -1,6 +1,6 @@
 #include "payroll/reports/gui/rasplat/prrasplat.h"
 
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/core/zpcurrent.h"
 

@@ -1,11 +1,11 @@
 #include "payroll/reports/gui/taxreports/formdensod.h"
 
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltdate.h"
 #include "libmain/filter/gui/fltform.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/settings/sqltstrings.h"
 #include "libmain/util/dates.h"
 #include "payroll/core/payrollcommands.h"

@@ -1,6 +1,8 @@
-#include "payroll/reports/gui/taxreports/taxreportwindows.h"
 #include "payroll/reports/gui/taxreports/formdensod.h"
+#include "payroll/reports/gui/taxreports/taxreportwindows.h"
 
+#include "libmain/books/sbdref.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
@@ -8,8 +10,6 @@
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/filter/fltselect.h"
 #include "libmain/filter/gui/fltform.h"
-#include "libmain/forms/modalrunner.h"
-#include "libmain/refs/books/sbdref.h"
 #include "libmain/settings/sqltstrings.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/sqltext.h"

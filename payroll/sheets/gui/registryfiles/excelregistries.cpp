@@ -1,10 +1,10 @@
 #include "payroll/sheets/gui/registryfiles/excelregistries.h"
 
 #include "libmain/arm/virtualarm.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/print/xlreports/xlreportrun.h"
 #include "libmain/print/xlreports/xlreptables.h"
 #include "libmain/print/xlreports/xlsxtemplate.h"

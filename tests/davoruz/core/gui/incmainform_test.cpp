@@ -1,7 +1,7 @@
 #include "davoruz/core/gui/incmainform.h"
 
 #include "libmain/comp/statusitem.h"
-#include "libmain/settings/gui/sqlstreditform.h"
+#include "libmain/forms/sqlstreditform.h"
 #include "tests/davoruz/core/gui/incstart.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/support/shots.h"

@@ -1,3 +1,4 @@
+#include "libmain/arm/reportsettings.h"
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/db/lwdatabase.h"
@@ -5,7 +6,6 @@
 #include "libmain/print/engine/printunits.h"
 #include "libmain/print/gui/repcfg.h"
 #include "libmain/print/gui/repcfgform.h"
-#include "libmain/print/reportsettings.h"
 #include "libmain/settings/gui/fontsettings.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "libmain/arm/virtualarm.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/data/dataset.h"
 #include "libmain/forms/childformavto.h"
 #include "libmain/forms/formdataset.h"
-#include "libmain/forms/modalrunner.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/settings/lwinifile.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "libmain/refs/books/cbcref.h"
-#include "libmain/refs/books/gui/cbcwindows.h"
+#include "libmain/books/cbcref.h"
+#include "libmain/books/gui/cbcwindows.h"
 #include "libmain/refs/refreglist.h"
 
 // The КБК books with their windows for the workstations made after it; the

@@ -3,7 +3,7 @@
 
 #include "libmain/arm/armsection.h"
 #include "libmain/arm/virtualarm.h"
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/util/strutils.h"
 #include "tests/payroll/accounting/buhfixture.h"
 #include "tests/support/shots.h"

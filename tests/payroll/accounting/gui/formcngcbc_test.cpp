@@ -2,7 +2,7 @@
 
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwspeedbutton.h"
-#include "libmain/forms/modalrunner.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"

@@ -1,6 +1,7 @@
 #include "payroll/accounting/gui/postinglist.h"
 #include "payroll/accounting/gui/postingsums.h"
 
+#include "libmain/books/budgetref.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/comp/lweditcustom.h"
@@ -16,7 +17,6 @@
 #include "libmain/forms/formdataset.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
-#include "libmain/refs/books/budgetref.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/accounting/buhsql.h"
 #include "payroll/accounting/buhtables.h"

@@ -1,7 +1,7 @@
 #include "libmain/arm/virtualarm.h"
+#include "libmain/books/usrref.h"
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/lwfldreflookup.h"
-#include "libmain/refs/books/usrref.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/couref.h"
 #include "payroll/refs/gui/courights.h"

@@ -1,10 +1,10 @@
 #include "payroll/sheets/gui/corrwindows.h"
 
 #include "libmain/arm/virtualarm.h"
+#include "libmain/books/commonbooks.h"
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/forms/listoperations.h"
-#include "libmain/refs/books/commonbooks.h"
 #include "libmain/refs/refreglist.h"
 #include "payroll/sheets/zpcorr.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"

@@ -1,5 +1,6 @@
 #include "payroll/sheets/gui/gridlshved.h"
 
+#include "libmain/books/commonbooks.h"
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwfldreflookup.h"
@@ -10,7 +11,6 @@
 #include "libmain/forms/formdataset.h"
 #include "libmain/forms/formdate.h"
 #include "libmain/print/engine/printerpreview.h"
-#include "libmain/refs/books/commonbooks.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/numbers.h"

@@ -1,5 +1,6 @@
 #include "payroll/sheets/gui/sheetcommands.h"
 
+#include "libmain/books/commonbooks.h"
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/lwdbgrid.h"
@@ -8,7 +9,6 @@
 #include "libmain/data/dataset.h"
 #include "libmain/forms/formdate.h"
 #include "libmain/print/engine/printerpreview.h"
-#include "libmain/refs/books/commonbooks.h"
 #include "libmain/refs/gui/formref.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/refs/refclass.h"

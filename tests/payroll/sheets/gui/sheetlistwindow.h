@@ -1,7 +1,7 @@
 #pragma once
 
+#include "libmain/books/commonbooks.h"
 #include "libmain/comp/lwdbgrid.h"
-#include "libmain/refs/books/commonbooks.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/util/dates.h"
 #include "payroll/calc/gui/formcalc.h"

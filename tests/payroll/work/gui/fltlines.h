@@ -1,6 +1,8 @@
 #pragma once
 
 #include "libmain/arm/virtualarm.h"
+#include "libmain/books/budgetref.h"
+#include "libmain/books/sbdref.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltfield.h"
 #include "libmain/filter/fltstring.h"
@@ -8,8 +10,6 @@
 #include "libmain/filter/gui/fltgrid.h"
 #include "libmain/filter/gui/fltgridrow.h"
 #include "libmain/filter/gui/fltinplace.h"
-#include "libmain/refs/books/budgetref.h"
-#include "libmain/refs/books/sbdref.h"
 #include "libmain/refs/refreglist.h"
 #include "payroll/refs/nuref.h"
 #include "payroll/refs/rankrefs.h"

@@ -1,11 +1,11 @@
 #include "payroll/sheets/gui/registries/gridbankexporthdr.h"
 
+#include "libmain/books/commonbooks.h"
 #include "libmain/comp/dateedit.h"
 #include "libmain/data/dataset.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltfield.h"
 #include "libmain/print/gui/repcfg.h"
-#include "libmain/refs/books/commonbooks.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/refs/payrollrefs.h"
 #include "payroll/sheets/gui/registries/begridstyle.h"
