@@ -173,7 +173,7 @@ TEST_F(ReportList, without_an_editor_nothing_is_added_and_with_one_a_new_report_
 TEST_F(ReportList, rights_decide_the_menu_and_whether_the_list_opens)
 {
     auto rightsWith = [&](const char* level) {
-        a->Rights = std::make_unique<TUsrRights>();
+        a->Rights.reset(new TUsrRights());
         TUsrRight* group = a->Rights->AddRight<TUsrRight>();
         group->IsGrp = true;
         group->Name = QStringLiteral("Справочники");
