@@ -7,8 +7,8 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/forms/lwapplication.h"
 #include "libmain/settings/aliasfile.h"
-#include "libmain/start/programstart.h"
 #include "libmain/settings/programsettings.h"
+#include "libmain/start/programstart.h"
 #include "platform/dialogs.h"
 
 #include <cstdio>

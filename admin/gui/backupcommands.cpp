@@ -9,12 +9,12 @@
 #include "admin/gui/formmain.h"
 #include "admin/gui/gridbackupdatabases.h"
 #include "admin/gui/gridsessions.h"
-#include "libmain/messages/messection.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/forms/listoperations.h"
 #include "libmain/forms/lwformlist.h"
+#include "libmain/messages/messection.h"
 #include "libmain/util/sqltext.h"
 
 #include <QDateTime>

@@ -14,6 +14,7 @@
 #include "libmain/db/runquery.h"
 #include "libmain/forms/formdataset.h"
 #include "libmain/forms/gridalias.h"
+#include "libmain/forms/lwapplication.h"
 #include "libmain/forms/lwformlist.h"
 #include "libmain/messages/messection.h"
 #include "libmain/refs/customref.h"
@@ -118,9 +119,10 @@ void TFormMain::BuildMenus()
         menu->setToolTipsVisible(true);
         item->setEnabled(false);
         item->setToolTip(entry.Reason);
+        // A menu command: what it throws ends at this edge, not in Qt's own code.
         connect(item, &QAction::triggered, this, [this, name = entry.Name] {
             if (const auto command = commands_.value(name))
-                command();
+                TLwApplication::RunCommand(command);
         });
     }
     menuBar()->insertAction(HelpMenu()->menuAction(), WindowMenu()->menuAction());

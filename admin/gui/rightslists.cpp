@@ -4,12 +4,12 @@
 #include "admin/gui/rightscard.h"
 #include "admin/gui/usersguihelp.h"
 #include "libmain/comp/lwdbgrid.h"
+#include "libmain/comp/modalrunner.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/forms/listoperations.h"
-#include "libmain/comp/modalrunner.h"
 #include "libmain/sqlexec/gui/formsqlexec.h"
 #include "platform/dialogs.h"
 

@@ -124,10 +124,11 @@ QAction* TCustomMainForm::AddItem(QMenu* menu, const QString& name, const QStrin
     QAction* item = menu ? menu->addAction(caption) : new QAction(caption, this);
     item->setObjectName(name);
     items_.insert(name, item);
+    // A menu command: what it throws ends at this edge, not in Qt's own code.
     if (action)
-        connect(item, &QAction::triggered, this, action);
+        connect(item, &QAction::triggered, this, [action] { TLwApplication::RunCommand(action); });
     else
-        connect(item, &QAction::triggered, this, [this, item] { RunItem(item); });
+        connect(item, &QAction::triggered, this, [this, item] { TLwApplication::RunCommand([&] { RunItem(item); }); });
     return item;
 }
 

@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QThread>
 
-
 namespace {
 
 // The store and its list belong to the main thread (the window shows them);

@@ -6,7 +6,6 @@
 #include "libmain/db/runquery.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
-#include "libmain/books/budgetref.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/settings/sqltstrings.h"

@@ -7,7 +7,17 @@
 #include "platform/pg/pgconnection.h"
 #include "platform/pg/pgresult.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 namespace {
+
+// A date as a statement's value: an empty date is NULL.
+QVariant SheetDateParam(TDateTime d)
+{
+    return d.Value() == 0 ? QVariant() : QVariant(d.DatePart().ToQDate());
+}
 
 // The sheets of code S (a subdivision, or a group with SbdSrc 1) over the
 // subdivisions of a comma list, one per budget, of the calculation and then
@@ -19,9 +29,10 @@ struct TSheetPass {
 };
 
 // One run of the generation. Its sheets are worked out together: one
-// statement chooses every line of the run, and one batch writes the
-// headers, lines, marks, expense items and links of all of them, so the
-// statements sent do not grow with the sheets, nor the rows read with them.
+// statement chooses every line of the run, and one statement each writes
+// the headers, lines, marks, expense items and links of all of them, with
+// the run's values as parameters, so the statements sent do not grow with
+// the sheets, nor the rows read with them.
 class Generation {
 public:
     Generation(PgConnection& c, const TSheetGenParams& p) : c_(c), p_(p) {}
@@ -230,7 +241,6 @@ private:
             return;
         const PgResult sheets = ChooseLines(passes, list);
         const int count = sheets.RowCount();
-        const QString M = SqlDate(p_.CalcMonth), C = SqlInt(p_.ClcID);
         const QStringList drops{QStringLiteral("DROP TABLE gsLine"), QStringLiteral("DROP TABLE gsSheet"),
                                 QStringLiteral("DROP TABLE IF EXISTS gsKey"),
                                 QStringLiteral("DROP TABLE IF EXISTS gsList")};
@@ -249,58 +259,65 @@ private:
                     return;
                 }
         const QStringList numbers = TakeSheetNumbers(c_, p_.Ruz, p_.VedNum, p_.VedPer, count);
-        const auto dateOrNull = [](TDateTime d) { return d.Value() == 0 ? QStringLiteral("NULL") : SqlDate(d); };
         const int bank = p_.SeveralBanks ? p_.BankId : 0;
-        QStringList rows;
+        QJsonArray sheetRows;
         for (int i = 0; i < count; ++i) {
             const int pass = sheets.TextAt(i, 1).toInt();
             const TSheetPass& of = list ? passes.first() : passes.at(pass);
-            rows << u'(' + SqlInt(sheets.TextAt(i, 0).toInt()) + u',' + SqlStr(numbers.at(i)) + u',' + SqlInt(of.SbdSrc)
-                        + u',' + SqlInt(of.S) + u')';
+            sheetRows.append(QJsonObject{{QStringLiteral("ord"), sheets.TextAt(i, 0).toInt()},
+                                         {QStringLiteral("vednum"), numbers.at(i)},
+                                         {QStringLiteral("sbdsrc"), of.SbdSrc},
+                                         {QStringLiteral("sbdcode"), of.S}});
         }
-        const std::vector<PgResult> written = c_.ExecBatch(
-            QStringLiteral("DROP TABLE IF EXISTS gsKey;CREATE TEMP TABLE gsKey (Ord int, Pass int, ClcID int, Bud int,"
-                           " VedKey int, VedNum text) ON COMMIT DROP;"
-                           "WITH v (Ord, VedNum, SbdSrc, SbdCode) AS (VALUES ")
-            + rows.join(u',')
-            + QStringLiteral(
-                "), h AS (INSERT INTO LSHPVed (VedNum, VedDate, VedPer, ClcID, Place, Bud, SbdSrc, SbdCode,"
-                " BankId, KasCode, BuhCode, Comm, BegDate, EndDate, SalSum, PaySum, DepSum) SELECT v.VedNum, ")
-            + dateOrNull(p_.VedDate) + QStringLiteral("::date, ") + dateOrNull(p_.VedPer)
-            + QStringLiteral("::date, s.ClcID, ") + SqlInt(p_.Place) + QStringLiteral(", s.Bud, v.SbdSrc, v.SbdCode, ")
-            + (bank == 0 ? QStringLiteral("NULL") : SqlInt(bank)) + u',' + SqlInt(p_.MakeCode) + u','
-            + SqlInt(p_.CheckCode) + u',' + SqlStr(p_.Comm.left(255))
-            + QStringLiteral(", NULL, NULL, s.SalSum, 0, 0 FROM v JOIN gsSheet s ON s.Ord=v.Ord ORDER BY v.Ord"
-                             " RETURNING VedKey, ClcID, Bud, SbdSrc, SbdCode)"
-                             " INSERT INTO gsKey SELECT s.Ord, s.Pass, s.ClcID, s.Bud, h.VedKey, v.VedNum FROM h"
-                             " JOIN gsSheet s ON s.ClcID=h.ClcID AND s.Bud=h.Bud"
-                             " JOIN v ON v.Ord=s.Ord AND v.SbdSrc=h.SbdSrc AND v.SbdCode=h.SbdCode;"
-                             // The index on the lines' sheets takes them in order.
-                             "INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) SELECT k.VedKey, l.EmpCode, l.SalSum"
-                             " FROM gsLine l JOIN gsKey k USING (Pass, ClcID, Bud) ORDER BY k.VedKey, l.EmpCode;"
-                             // Results that already carry the item (a sheet
-                             // made again after one was deleted) are not
-                             // written again.
-                             "UPDATE ZpRez Dst SET ShzCode=")
-            + SqlInt(p_.ShzCode)
-            + QStringLiteral(
-                " FROM (SELECT DISTINCT EmpCode, ClcID FROM gsLine) l WHERE Dst.EmpCode=l.EmpCode AND Dst.CalcMY=")
-            + M + QStringLiteral(" AND Dst.ClcID=l.ClcID AND Dst.ShzCode IS DISTINCT FROM ") + SqlInt(p_.ShzCode)
-            + QStringLiteral(";"
-                             "INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode, ChgDate) SELECT l.EmpCode, ")
-            + M
-            + QStringLiteral("::date, l.ClcID, (array_agg(k.VedKey ORDER BY k.Ord DESC))[1], localtimestamp"
-                             " FROM gsLine l JOIN gsKey k USING (Pass, ClcID, Bud) GROUP BY l.EmpCode, l.ClcID"
-                             " ON CONFLICT (EmpCode, CalcMY, ClcID) DO UPDATE SET VedCode=EXCLUDED.VedCode;"
-                             "INSERT INTO TblToTbl (SrcId, SrcTbl, DstId, DstTbl) SELECT x.Parent, 'LSHPVed', x.Child,"
-                             " 'LSHPVed' FROM (SELECT Pass, (array_agg(VedKey ORDER BY Ord) FILTER (WHERE ClcID=")
-            + C + QStringLiteral("))[1] AS Parent, (array_agg(VedKey ORDER BY Ord) FILTER (WHERE ClcID<>") + C
-            + QStringLiteral(
-                "))[1] AS Child FROM gsKey GROUP BY Pass) x WHERE x.Parent IS NOT NULL AND x.Child IS NOT NULL"
-                " ORDER BY x.Pass;"
-                "SELECT Ord, Pass, ClcID, VedKey, VedNum FROM gsKey ORDER BY Ord;")
-            + dropAll);
-        const PgResult& made = written.at(written.size() - 1 - drops.size());
+        const QVariant month = SheetDateParam(p_.CalcMonth);
+        // The headers, numbered as taken, with the run's sheet of each
+        // number kept in gsKey for the statements after.
+        c_.Exec(QStringLiteral("DROP TABLE IF EXISTS gsKey;CREATE TEMP TABLE gsKey (Ord int, Pass int, ClcID int,"
+                               " Bud int, VedKey int, VedNum text) ON COMMIT DROP"));
+        c_.ExecParams(
+            QStringLiteral("WITH v AS (SELECT * FROM json_to_recordset($1::json)"
+                           " AS x (ord int, vednum text, sbdsrc int, sbdcode int)),"
+                           " h AS (INSERT INTO LSHPVed (VedNum, VedDate, VedPer, ClcID, Place, Bud, SbdSrc, SbdCode,"
+                           " BankId, KasCode, BuhCode, Comm, BegDate, EndDate, SalSum, PaySum, DepSum) SELECT v.vednum,"
+                           " $2::date, $3::date, s.ClcID, $4, s.Bud, v.sbdsrc, v.sbdcode, $5, $6, $7, $8, NULL, NULL,"
+                           " s.SalSum, 0, 0 FROM v JOIN gsSheet s ON s.Ord=v.ord ORDER BY v.ord"
+                           " RETURNING VedKey, ClcID, Bud, SbdSrc, SbdCode)"
+                           " INSERT INTO gsKey SELECT s.Ord, s.Pass, s.ClcID, s.Bud, h.VedKey, v.vednum FROM h"
+                           " JOIN gsSheet s ON s.ClcID=h.ClcID AND s.Bud=h.Bud"
+                           " JOIN v ON v.ord=s.Ord AND v.sbdsrc=h.SbdSrc AND v.sbdcode=h.SbdCode"),
+            {QString::fromUtf8(QJsonDocument(sheetRows).toJson(QJsonDocument::Compact)), SheetDateParam(p_.VedDate),
+             SheetDateParam(p_.VedPer), p_.Place, bank == 0 ? QVariant() : QVariant(bank), p_.MakeCode, p_.CheckCode,
+             p_.Comm.left(255)});
+        // The lines, in the order of the index on their sheets.
+        c_.Exec(QStringLiteral("INSERT INTO LSLPVed (VedCode, EmpCode, SalSum) SELECT k.VedKey, l.EmpCode, l.SalSum"
+                               " FROM gsLine l JOIN gsKey k USING (Pass, ClcID, Bud) ORDER BY k.VedKey, l.EmpCode"));
+        // The expense item in the paid employees' results; results that
+        // already carry it (a sheet made again after one was deleted) are
+        // not written again.
+        c_.ExecParams(
+            QStringLiteral("UPDATE ZpRez Dst SET ShzCode=$1 FROM (SELECT DISTINCT EmpCode, ClcID FROM gsLine) l"
+                           " WHERE Dst.EmpCode=l.EmpCode AND Dst.CalcMY=$2::date AND Dst.ClcID=l.ClcID"
+                           " AND Dst.ShzCode IS DISTINCT FROM $1"),
+            {p_.ShzCode, month});
+        // Each employee's mark names his last sheet of the run.
+        c_.ExecParams(
+            QStringLiteral("INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode, ChgDate)"
+                           " SELECT l.EmpCode, $1::date, l.ClcID, (array_agg(k.VedKey ORDER BY k.Ord DESC))[1],"
+                           " localtimestamp FROM gsLine l JOIN gsKey k USING (Pass, ClcID, Bud)"
+                           " GROUP BY l.EmpCode, l.ClcID"
+                           " ON CONFLICT (EmpCode, CalcMY, ClcID) DO UPDATE SET VedCode=EXCLUDED.VedCode"),
+            {month});
+        // The first sheet of the calculation and of its child, linked per pass.
+        c_.ExecParams(
+            QStringLiteral("INSERT INTO TblToTbl (SrcId, SrcTbl, DstId, DstTbl) SELECT x.Parent, 'LSHPVed', x.Child,"
+                           " 'LSHPVed' FROM (SELECT Pass, (array_agg(VedKey ORDER BY Ord) FILTER (WHERE ClcID=$1))[1]"
+                           " AS Parent, (array_agg(VedKey ORDER BY Ord) FILTER (WHERE ClcID<>$1))[1] AS Child"
+                           " FROM gsKey GROUP BY Pass) x WHERE x.Parent IS NOT NULL AND x.Child IS NOT NULL"
+                           " ORDER BY x.Pass"),
+            {p_.ClcID});
+        const PgResult made =
+            c_.Exec(QStringLiteral("SELECT Ord, Pass, ClcID, VedKey, VedNum FROM gsKey ORDER BY Ord"));
+        c_.Exec(dropAll);
         if (made.RowCount() != count)
             throw Exception(QStringLiteral("Ведомости записаны не все: ") + QString::number(made.RowCount())
                             + QStringLiteral(" из ") + QString::number(count));

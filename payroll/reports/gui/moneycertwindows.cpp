@@ -23,7 +23,6 @@
 #include "libmain/forms/listoperations.h"
 #include "libmain/print/gui/repcfg.h"
 #include "libmain/records/fldrec.h"
-#include "libmain/comp/fldcontrols.h"
 #include "libmain/records/stamprec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/dates.h"

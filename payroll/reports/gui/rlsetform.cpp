@@ -4,7 +4,6 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/listoperations.h"
-#include "libmain/comp/modalrunner.h"
 #include "libmain/records/rowversion.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"

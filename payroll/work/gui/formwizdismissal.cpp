@@ -4,7 +4,6 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/records/fldrec.h"
-#include "libmain/comp/fldcontrols.h"
 #include "libmain/records/tablerec.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/dismissal.h"

@@ -19,7 +19,7 @@ void HeardBefore(const TLwQuery& query, const TQueryRec& context)
 void HeardFailed(const TLwQuery&, const QString& message)
 {
     g_heard << (message.contains(QStringLiteral("no_such_table")) ? QStringLiteral("failed naming the table")
-                                                                 : QStringLiteral("failed: ") + message);
+                                                                  : QStringLiteral("failed: ") + message);
 }
 
 void HeardAfter(const TLwQuery& query)

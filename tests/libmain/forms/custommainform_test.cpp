@@ -4,6 +4,7 @@
 #include "libmain/comp/lwskin.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
+#include "libmain/forms/lwapplication.h"
 #include "libmain/forms/lwformlist.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/gui/gridspr.h"
@@ -356,3 +357,25 @@ TEST_F(MainFormBooks, the_update_item_shows_only_with_a_download_source)
 }
 
 } // namespace
+
+// A program's main window adds its own menus and commands.
+class TProgramMainForm : public TCustomMainForm {
+public:
+    using TCustomMainForm::AddItem;
+    using TCustomMainForm::AddMenu;
+};
+
+TEST_F(MainFormTest, what_a_menu_command_throws_ends_at_the_menu_item)
+{
+    TProgramMainForm form;
+    QMenu* menu = form.AddMenu(nullptr, QStringLiteral("NTest"), QStringLiteral("Проба"));
+    QStringList handled;
+    TLwApplication::SetExceptionHandler([&](const std::exception& e) { handled << QString::fromUtf8(e.what()); });
+    QAction* failing = form.AddItem(menu, QStringLiteral("NFails"), QStringLiteral("Ошибка"),
+                                    [] { throw Exception(QStringLiteral("Команда не выполнена")); });
+    QAction* refused = form.AddItem(menu, QStringLiteral("NRefused"), QStringLiteral("Отказ"), [] { throw EAbort(); });
+    EXPECT_NO_THROW(failing->trigger());
+    EXPECT_NO_THROW(refused->trigger());
+    TLwApplication::SetExceptionHandler(nullptr);
+    EXPECT_EQ(handled, QStringList{QStringLiteral("Команда не выполнена")}) << "a refusal has said its word already";
+}

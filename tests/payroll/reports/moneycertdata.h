@@ -4,7 +4,6 @@
 #include "libmain/books/commonbooks.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/records/fldrec.h"
-#include "libmain/books/commonbooks.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/core/zpsections.h"
 #include "payroll/refs/nuref.h"

@@ -1,5 +1,5 @@
-#include "payroll/reports/gui/taxreports/formdensod.h"
 #include "payroll/reports/gui/taxreports/taxreportwindows.h"
+#include "payroll/reports/gui/taxreports/formdensod.h"
 
 #include "libmain/books/sbdref.h"
 #include "libmain/comp/modalrunner.h"

@@ -1,11 +1,11 @@
 #include "davoruz/core/gui/taxconfigform.h"
 
 #include "davoruz/core/inccatalogue.h"
+#include "libmain/books/commonbooks.h"
+#include "libmain/books/gui/sbdwindows.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/forms/formdataset.h"
 #include "libmain/forms/listoperations.h"
-#include "libmain/books/commonbooks.h"
-#include "libmain/books/gui/sbdwindows.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/gui/gridspr.h"
 #include "libmain/refs/gui/refwindows.h"

@@ -39,9 +39,25 @@ public:
     int runs = 0;
     bool allow = true;
     QString dirSeenInRun;
+    // The folder the window entered as the program's own, before the test
+    // moved on into the run's stand-in for it.
+    QString programDirEntered;
+    // The run's stand-in for the program's folder (its Reports/ holds the
+    // test's template), so that nothing is written beside the real program.
+    static QString& StandInProgramDir()
+    {
+        static QString dir;
+        return dir;
+    }
 
 protected:
     bool CanRun() override { return allow; }
+    void EnterProgramDir() override
+    {
+        TFormFrCust::EnterProgramDir();
+        programDirEntered = QDir::currentPath();
+        QDir::setCurrent(StandInProgramDir());
+    }
     void BeforeRun() override
     {
         ++runs;
@@ -91,9 +107,10 @@ protected:
         GetPrinterPreview()->Box = &box;
         savedTemplatesDir = ReportTemplatesDir();
         ReportTemplatesDir() = QStringLiteral("Reports");
-        // The shipped folder beside the program holds the test's template
-        // under a name of its own, removed afterwards.
-        const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Reports"));
+        // The folder beside the program (the run's stand-in for it) holds
+        // the test's template.
+        TFormFrTest::StandInProgramDir() = dir.filePath(QStringLiteral("program"));
+        const QString folder = QDir(TFormFrTest::StandInProgramDir()).filePath(QStringLiteral("Reports"));
         QDir().mkpath(folder);
         templateName = QStringLiteral("frTest-%1.xml").arg(QUuid::createUuid().toString(QUuid::Id128));
         templatePath = QDir(folder).filePath(templateName);
@@ -112,7 +129,7 @@ protected:
         SetDocumentOpener(previousOpener);
         SetFrPrintDialog(nullptr);
         QDir::setCurrent(savedCurrent);
-        QFile::remove(templatePath);
+        TFormFrTest::StandInProgramDir().clear();
         ReportTemplatesDir() = savedTemplatesDir;
         GetPrinterPreview()->Box = nullptr;
         FreePrinterPreview();
@@ -155,7 +172,8 @@ TEST_F(FormFrCust, ok_previews_the_template_found_beside_the_program_and_the_win
     QTest::mouseClick(form.BtnOk(), Qt::LeftButton);
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(box.opened, 1);
-    EXPECT_EQ(form.dirSeenInRun, QDir(QCoreApplication::applicationDirPath()).canonicalPath());
+    EXPECT_EQ(form.programDirEntered, QDir(QCoreApplication::applicationDirPath()).canonicalPath());
+    EXPECT_EQ(form.dirSeenInRun, QDir(TFormFrTest::StandInProgramDir()).canonicalPath());
     EXPECT_EQ(QDir::currentPath(), QDir(dir.path()).canonicalPath());
     const QStringList texts = RecordedTexts();
     EXPECT_TRUE(texts.contains(QStringLiteral("Заголовок: ") + kNastyHeading)) << texts.join(" | ").toStdString();
