@@ -71,16 +71,16 @@ public:
     // each with its subdivisions, then the subdivisions left, each alone.
     void ForAllSubdivisions()
     {
-        const std::vector<PgResult> r = c_.ExecBatch(
-            QStringLiteral("SELECT DISTINCT Podr FROM ZpRez WHERE CalcMY=") + SqlDate(p_.CalcMonth)
-            + QStringLiteral(" AND Place=") + SqlInt(p_.Place) + QStringLiteral(" AND ClcID=") + SqlInt(p_.ClcID)
-            + QStringLiteral(" AND Podr IS NOT NULL ORDER BY Podr;SELECT Codes, ID FROM ZpRpt WHERE Type=10 AND Kind=")
-            + SqlInt(p_.Place) + QStringLiteral(" ORDER BY ID"));
-        QStringList left = Column(r[0]);
+        const PgResult subdivisions = c_.ExecParams(
+            QStringLiteral("SELECT DISTINCT Podr FROM ZpRez WHERE CalcMY=$1::date AND Place=$2 AND ClcID=$3"
+                           " AND Podr IS NOT NULL ORDER BY Podr"),
+            {SheetDateParam(p_.CalcMonth), p_.Place, p_.ClcID});
+        QStringList left = Column(subdivisions);
         if (left.isEmpty())
             return;
         QList<TSheetPass> passes;
-        const PgResult& groups = r[1];
+        const PgResult groups = c_.ExecParams(
+            QStringLiteral("SELECT Codes, ID FROM ZpRpt WHERE Type=10 AND Kind=$1 ORDER BY ID"), {p_.Place});
         for (int i = 0; i < groups.RowCount(); ++i) {
             const QString codes = Keys(groups.TextAt(i, 0));
             for (const QString& code : codes.split(u',', Qt::SkipEmptyParts))
@@ -198,33 +198,29 @@ private:
                                                + QStringLiteral(" OR g.Bud IN (SELECT Bud FROM g WHERE ClcID=") + C
                                                + QStringLiteral(" AND Here))")
                                          : QString();
-        return c_
-            .ExecBatch(
-                QStringLiteral(
-                    "DROP TABLE IF EXISTS gsLine;DROP TABLE IF EXISTS gsSheet;"
-                    "CREATE TEMP TABLE gsLine ON COMMIT DROP AS WITH g AS (SELECT r.ClcID, r.Bud, r.EmpCode, MIN(")
-                + passOf + QStringLiteral(") FILTER (WHERE r.Place=") + P
-                + QStringLiteral(") AS Pass, bool_or(r.Place=") + P + QStringLiteral(") AS Here, round(") + toPay
-                + QStringLiteral(", 2) AS SalSum, ") + toPay
-                + QStringLiteral(
-                    "<>0 OR COALESCE(bool_or(r.NuCode IN (SELECT N.Code FROM ZpNu N WHERE N.NuType IN (1,2,3)"
-                    " OR N.Code=")
-                + SqlInt(p_.NewBolCode) + QStringLiteral(") AND COALESCE(r.Rez,0)<>0),false) AS Paid FROM ZpRez r")
-                + from + QStringLiteral(" WHERE r.CalcMY=") + M + QStringLiteral(" AND r.ClcID IN (") + calcs
-                + QStringLiteral(") AND ")
-                + (p_.Bud != 0 ? QStringLiteral("r.Bud=") + SqlInt(p_.Bud) : QStringLiteral("r.Bud>0"))
-                + QStringLiteral(
-                    " GROUP BY r.ClcID, r.Bud, r.EmpCode) SELECT g.Pass, g.ClcID, g.Bud, g.EmpCode, g.SalSum"
-                    " FROM g WHERE g.Pass IS NOT NULL AND g.Paid")
-                + childBudgets + QStringLiteral(" AND EXISTS (") + employee + u')' + QStringLiteral(" AND NOT EXISTS (")
-                + taken
-                + QStringLiteral(
-                    ");CREATE TEMP TABLE gsSheet ON COMMIT DROP AS SELECT Pass, ClcID, Bud, SUM(SalSum) AS SalSum,"
-                    " row_number() OVER (ORDER BY Pass, ClcID<>")
-                + C
-                + QStringLiteral(", Bud) AS Ord FROM gsLine GROUP BY Pass, ClcID, Bud;"
-                                 "SELECT Ord, Pass, ClcID, Bud FROM gsSheet ORDER BY Ord"))
-            .back();
+        c_.Exec(QStringLiteral("DROP TABLE IF EXISTS gsLine;DROP TABLE IF EXISTS gsSheet"));
+        // Every line of the run, with the pass that takes it.
+        c_.Exec(
+            QStringLiteral(
+                "CREATE TEMP TABLE gsLine ON COMMIT DROP AS WITH g AS (SELECT r.ClcID, r.Bud, r.EmpCode, MIN(")
+            + passOf + QStringLiteral(") FILTER (WHERE r.Place=") + P + QStringLiteral(") AS Pass, bool_or(r.Place=")
+            + P + QStringLiteral(") AS Here, round(") + toPay + QStringLiteral(", 2) AS SalSum, ") + toPay
+            + QStringLiteral("<>0 OR COALESCE(bool_or(r.NuCode IN (SELECT N.Code FROM ZpNu N WHERE N.NuType IN (1,2,3)"
+                             " OR N.Code=")
+            + SqlInt(p_.NewBolCode) + QStringLiteral(") AND COALESCE(r.Rez,0)<>0),false) AS Paid FROM ZpRez r") + from
+            + QStringLiteral(" WHERE r.CalcMY=") + M + QStringLiteral(" AND r.ClcID IN (") + calcs
+            + QStringLiteral(") AND ")
+            + (p_.Bud != 0 ? QStringLiteral("r.Bud=") + SqlInt(p_.Bud) : QStringLiteral("r.Bud>0"))
+            + QStringLiteral(" GROUP BY r.ClcID, r.Bud, r.EmpCode) SELECT g.Pass, g.ClcID, g.Bud, g.EmpCode, g.SalSum"
+                             " FROM g WHERE g.Pass IS NOT NULL AND g.Paid")
+            + childBudgets + QStringLiteral(" AND EXISTS (") + employee + u')' + QStringLiteral(" AND NOT EXISTS (")
+            + taken + u')');
+        // The sheets: one a pass, calculation and budget, in the order they
+        // are numbered (the calculation's before its child's).
+        c_.Exec(QStringLiteral("CREATE TEMP TABLE gsSheet ON COMMIT DROP AS SELECT Pass, ClcID, Bud, SUM(SalSum)"
+                               " AS SalSum, row_number() OVER (ORDER BY Pass, ClcID<>")
+                + C + QStringLiteral(", Bud) AS Ord FROM gsLine GROUP BY Pass, ClcID, Bud"));
+        return c_.Exec(QStringLiteral("SELECT Ord, Pass, ClcID, Bud FROM gsSheet ORDER BY Ord"));
     }
 
     // The sheets of the passes: their headers (numbered in order, with
