@@ -4,10 +4,12 @@
 
 #include <xlsxwriter.h>
 
-TXlsxBook::TXlsxBook(const QString& path) : path_(path)
+TXlsxBook::TXlsxBook(const QString& path, TRowOrder order) : path_(path)
 {
     const QByteArray name = path.toUtf8();
-    book_ = workbook_new(name.constData());
+    lxw_workbook_options options{};
+    options.constant_memory = order == kRowsInOrder ? LXW_TRUE : LXW_FALSE;
+    book_ = workbook_new_opt(name.constData(), &options);
     if (!book_)
         throw Exception(QStringLiteral("Не удалось создать книгу ") + path);
 }

@@ -65,7 +65,13 @@ private:
 // throw Exception with a Russian message naming the file.
 class TXlsxBook {
 public:
-    explicit TXlsxBook(const QString& path);
+    // How the cells arrive. kRowsInOrder: every row is written after the
+    // rows above it are complete (a list exported top to bottom), so each
+    // row goes to the file as the next begins and the book holds one row in
+    // memory, not all of them; a write to a row above the current one then
+    // fails with the writer's error.
+    enum TRowOrder { kAnyOrder, kRowsInOrder };
+    explicit TXlsxBook(const QString& path, TRowOrder order = kAnyOrder);
     ~TXlsxBook();
     TXlsxBook(const TXlsxBook&) = delete;
     TXlsxBook& operator=(const TXlsxBook&) = delete;

@@ -97,7 +97,9 @@ bool TDataToExcel::ExportToFile(const QString& path)
         return false;
     TWaitCursor wait;
     try {
-        TXlsxBook book(path);
+        // A list is written top to bottom: the book keeps one row in memory
+        // instead of every cell of a long list.
+        TXlsxBook book(path, TXlsxBook::kRowsInOrder);
         FillSheet(book.AddSheet());
         book.Close();
     } catch (...) {
