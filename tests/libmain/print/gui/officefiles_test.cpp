@@ -1,5 +1,6 @@
 #include "libmain/print/gui/officefiles.h"
 
+#include "platform/exception.h"
 #include "platform/xlsxbook.h"
 #include "tests/support/casenames.h"
 #include "tests/support/recordingdialogs.h"
@@ -7,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -49,6 +51,33 @@ TEST_F(OfficeFiles, a_workbook_written_here_reads_back_in_an_independent_reader)
     EXPECT_DOUBLE_EQ(XlsxCell(book, QStringLiteral("A2")).value(QStringLiteral("v")).toDouble(), 1500.5);
     EXPECT_EQ(XlsxCell(book, QStringLiteral("A2")).value(QStringLiteral("f")).toString(),
               QStringLiteral("#,##0.00;-#,##0.00;"));
+}
+
+TEST_F(OfficeFiles, a_book_written_row_by_row_keeps_every_cell_and_refuses_a_row_above)
+{
+    const QString path = dir.filePath(QStringLiteral("rows.xlsx"));
+    TXlsxBook book(path, TXlsxBook::kRowsInOrder);
+    TXlsxSheet& sheet = book.AddSheet();
+    sheet.Merge(0, 0, 0, 1, QStringLiteral("Список сотрудников"));
+    sheet.SetRowHeight(0, 30);
+    for (int row = 1; row <= 3; ++row) {
+        sheet.WriteNumber(row, 0, row);
+        sheet.WriteText(row, 1, QStringLiteral("Сотрудник ") + QString::number(row));
+    }
+    EXPECT_THROW(sheet.WriteText(1, 1, QStringLiteral("поздно")), Exception) << "a row already written";
+    sheet.SetColumnWidth(1, 1, 24);
+    book.Close();
+    const QJsonObject read = ReadXlsx(path);
+    ASSERT_FALSE(read.contains(QStringLiteral("error")))
+        << read.value(QStringLiteral("error")).toString().toStdString();
+    EXPECT_EQ(XlsxCell(read, QStringLiteral("A1")).value(QStringLiteral("v")).toString(),
+              QStringLiteral("Список сотрудников"));
+    EXPECT_EQ(read.value(QStringLiteral("merged")).toArray().first().toString(), QStringLiteral("A1:B1"));
+    EXPECT_DOUBLE_EQ(XlsxCell(read, QStringLiteral("A3")).value(QStringLiteral("v")).toDouble(), 2);
+    EXPECT_EQ(XlsxCell(read, QStringLiteral("B4")).value(QStringLiteral("v")).toString(),
+              QStringLiteral("Сотрудник 3"));
+    EXPECT_EQ(XlsxCell(read, QStringLiteral("B2")).value(QStringLiteral("v")).toString(),
+              QStringLiteral("Сотрудник 1"));
 }
 
 TEST_F(OfficeFiles, a_workbook_never_closed_leaves_no_file)
