@@ -1,8 +1,10 @@
 #include "payroll/exchange/periodexport.h"
 
 #include "tests/payroll/exchange/exchangefixture.h"
+#include "tests/support/testpaths.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 
 namespace {
@@ -179,4 +181,30 @@ TEST_F(PeriodExport, changes_nothing_in_the_database)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT (SELECT count(*) FROM ZpRez)||'/'||(SELECT count(*) FROM ZpEmp)||'/'||"
                                     "(SELECT count(*) FROM Employee)")),
               before);
+}
+
+TEST_F(PeriodExport, is_read_back_by_a_reader_of_its_own_in_python)
+{
+    Exec(QStringLiteral("UPDATE ZpEmp SET Fio='Ӑлия O''Brien' WHERE KeyEmp=2"));
+    TPeriodExport().Run(Params());
+    const ExchangeFileRead read = ReadExchangeFile(Params().FileName);
+    ASSERT_EQ(read.Error, QString());
+    QStringList expected = {QStringLiteral("header Ver=1"),           QStringLiteral("header Date=01.02.2023"),
+                            QStringLiteral("header Prefix=A.B"),      QStringLiteral("header Comm=Филиал; '--"),
+                            QStringLiteral("header Type=Date"),       QStringLiteral("header MinMY=01.03.2023"),
+                            QStringLiteral("header MaxMY=31.03.2023")};
+    for (const QString& block : read.Order) {
+        expected << QStringLiteral("block ") + block << QStringLiteral("columns ") + read.Blocks[block].Columns;
+        for (const QString& row : read.Blocks[block].Rows)
+            expected << QStringLiteral("row ") + row;
+    }
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {TestSourceDir() + QStringLiteral("/tests/payroll/exchange/readexchange.py"), Params().FileName});
+    ASSERT_TRUE(python.waitForFinished(120000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(u'\n');
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(lines.contains(QStringLiteral("columns ") + read.Blocks["#ZpEmp"].Columns));
+    EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("''+NCHAR(1232)+'лия O''Brien'")));
 }
