@@ -192,21 +192,21 @@ public:
     explicit BitWriter(QIODevice& device) : device_(device) { out_.reserve(kChunk + 16); }
     void Put(quint64 bits, int length)
     {
-        for (int i = length - 1; i >= 0; --i) {
-            acc_ = uchar((acc_ << 1) | ((bits >> i) & 1));
-            if (++count_ == 8) {
-                out_.append(char(acc_));
-                acc_ = 0;
-                count_ = 0;
-                if (out_.size() >= kChunk)
-                    Flush();
-            }
+        // At most 7 bits wait in the accumulator, and a code is at most 40.
+        acc_ = (acc_ << length) | (bits & ((quint64(1) << length) - 1));
+        count_ += length;
+        while (count_ >= 8) {
+            count_ -= 8;
+            out_.append(char(uchar(acc_ >> count_)));
         }
+        acc_ &= (quint64(1) << count_) - 1;
+        if (out_.size() >= kChunk)
+            Flush();
     }
     void Finish()
     {
         if (count_ > 0)
-            out_.append(char(acc_ << (8 - count_)));
+            out_.append(char(uchar(acc_ << (8 - count_))));
         count_ = 0;
         Flush();
     }
@@ -220,7 +220,7 @@ private:
     }
     QIODevice& device_;
     QByteArray out_;
-    uchar acc_ = 0;
+    quint64 acc_ = 0;
     int count_ = 0;
 };
 

@@ -208,3 +208,30 @@ TEST_F(PeriodExport, is_read_back_by_a_reader_of_its_own_in_python)
     EXPECT_TRUE(lines.contains(QStringLiteral("columns ") + read.Blocks["#ZpEmp"].Columns));
     EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("''+NCHAR(1232)+'лия O''Brien'")));
 }
+
+TEST_F(PeriodExport, sees_one_moment_of_the_database_while_another_clerk_writes)
+{
+    TPeriodExport exporter;
+    bool written = false;
+    exporter.OnStep = [&](const QString& step) {
+        // Another clerk adds a task and a result while the results are
+        // already in the file and the tasks are not yet.
+        if (step == QStringLiteral("Задания") && !written) {
+            Exec(QStringLiteral("INSERT INTO ZpZdn (EmpCode, Place, Podr, NuCode, CalcMY) VALUES"
+                                " (2, 1, 10, 200, '2023-03-01');"
+                                "INSERT INTO ZpRez (EmpCode, Place, Podr, NuCode, CalcMY, Rez) VALUES"
+                                " (2, 1, 10, 200, '2023-03-01', 5)"));
+            written = true;
+        }
+    };
+    exporter.Run(Params());
+    ASSERT_TRUE(written);
+    const ExchangeFileRead before = ReadExchangeFile(Params().FileName);
+    EXPECT_EQ(Keys(before, "#ZpZdn", "EmpCode"), QStringList({"1"}));
+    EXPECT_EQ(before.Blocks["#ZpRez"].Rows.size(), 2);
+
+    TPeriodExport().Run(Params());
+    const ExchangeFileRead after = ReadExchangeFile(Params().FileName);
+    EXPECT_EQ(Keys(after, "#ZpZdn", "EmpCode"), QStringList({"1", "2"}));
+    EXPECT_EQ(after.Blocks["#ZpRez"].Rows.size(), 3);
+}
