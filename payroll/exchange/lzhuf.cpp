@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -294,6 +295,20 @@ public:
                 }
             }
             int i = 1;
+            if constexpr (std::endian::native == std::endian::little) {
+                // Eight bytes at a time up to the first that differs; the
+                // byte loop below then gives its sign, as it would alone.
+                for (; i + 8 <= kLookAhead; i += 8) {
+                    quint64 a;
+                    quint64 b;
+                    std::memcpy(&a, key + i, 8);
+                    std::memcpy(&b, &text[p + i], 8);
+                    if (a != b) {
+                        i += std::countr_zero(a ^ b) / 8;
+                        break;
+                    }
+                }
+            }
             for (; i < kLookAhead; ++i)
                 if ((cmp = int(key[i]) - int(text[p + i])) != 0)
                     break;
