@@ -248,3 +248,25 @@ TEST_F(ExchangeDialog, a_failed_export_keeps_the_old_file_and_writes_no_settings
     EXPECT_FALSE(dialogs_.MessageTexts().contains(QStringLiteral("Экспорт прошел успешно!")));
     EXPECT_EQ(Setting("Prefix"), QStringLiteral("-"));
 }
+
+TEST_F(ExchangeDialog, a_folder_that_cannot_be_made_stops_the_export_with_its_name)
+{
+    // A file stands where the folder should be.
+    QFile blocker(dir_.filePath(QStringLiteral("busy")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString folder = dir_.filePath(QStringLiteral("busy/sub"));
+    driver_.SetDrive([&](QDialog& d) {
+        TFormZpExchange& f = Form(d);
+        ModalDriver::Retype(f.EPrefix(), QStringLiteral("P"));
+        ModalDriver::Retype(f.EComm(), QStringLiteral("c"));
+        ModalDriver::Retype(f.EFile(), folder + QStringLiteral("/P.dat"));
+        QTest::mouseClick(f.BtnOk(), Qt::LeftButton);
+        EXPECT_EQ(dialogs_.MessageTexts(), QStringList{QStringLiteral("Невозможно создать папку \"")
+                                                       + QDir::toNativeSeparators(folder) + QStringLiteral("\".")});
+        EXPECT_FALSE(f.BtSend()->isEnabled());
+        QTest::mouseClick(f.BtnCancel(), Qt::LeftButton);
+    });
+    OpenFromMenu();
+    EXPECT_EQ(driver_.Runs(), 1);
+}
