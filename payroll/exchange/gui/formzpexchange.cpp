@@ -238,7 +238,7 @@ void TFormZpExchange::BrowseFile()
 
 void TFormZpExchange::ShowExchangeStep(const QString& text)
 {
-    lMess_->setText(text + u' ' + QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+    lMess_->setText(text + u' ' + Now().ToQTime().toString(QStringLiteral("HH:mm:ss")));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
