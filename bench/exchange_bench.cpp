@@ -1,0 +1,168 @@
+// The export of a period of 5 000 employees × 3 months (results, tasks, pay
+// sheets and their lines) beside COPY … TO of the same rows on the server,
+// zlib level 1 and the LZHUF coder alone over the same body: megabytes of
+// body per second of each, and the process's peak memory, which the streamed
+// blocks keep bounded.
+//
+//   cmake --build build --target run_exchange_bench
+// Smaller or larger: LW_BENCH_EMPLOYEES=1000.
+
+#include "bench/benchdatabase.h"
+#include "payroll/exchange/exchangefile.h"
+#include "payroll/exchange/lzhuf.h"
+#include "payroll/exchange/periodexport.h"
+#include "platform/pg/pgconnection.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+#include <zlib.h>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+long PeakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+struct Fixture {
+    Fixture()
+    {
+        const int asked = qEnvironmentVariableIntValue("LW_BENCH_EMPLOYEES");
+        employees = asked > 0 ? asked : 5000;
+        database = OpenBenchDatabase(db, QStringLiteral("ExchangeBench"));
+        PgConnection& c = db.Connection();
+        c.ExecParams(QStringLiteral("INSERT INTO ZpEmp (KeyEmp, TabNum, Fio, MainSpr, MainCode, Place, Podr)"
+                                    " SELECT e, e::text, 'Работник ' || e, 2, e, 1, 1 + e % 20"
+                                    " FROM generate_series(1, $1) e"),
+                     {employees});
+        c.ExecParams(QStringLiteral("INSERT INTO Flat (KeyCnt, Family, Name) SELECT e, 'Фамилия' || e, 'Имя'"
+                                    " FROM generate_series(1, $1) e"),
+                     {employees});
+        c.ExecParams(QStringLiteral("INSERT INTO ZpRez (EmpCode, Place, Podr, NuCode, CalcMY, RepMY, Rez, ChgDate)"
+                                    " SELECT e, 1, 1 + e % 20, 100 + n, m, m, round((e * 37 + n * 11) / 3.0, 2),"
+                                    " m + time '12:34:56.789'"
+                                    " FROM generate_series(1, $1) e, generate_series(1, 10) n,"
+                                    " generate_series(date '2023-01-01', date '2023-03-01', interval '1 month') m"),
+                     {employees});
+        c.ExecParams(QStringLiteral("INSERT INTO ZpZdn (EmpCode, Place, Podr, NuCode, CalcMY)"
+                                    " SELECT e, 1, 1 + e % 20, 100 + n, m FROM generate_series(1, $1) e,"
+                                    " generate_series(1, 5) n,"
+                                    " generate_series(date '2023-01-01', date '2023-03-01', interval '1 month') m"),
+                     {employees});
+        c.Exec(QStringLiteral("INSERT INTO LSHPVed (VedKey, VedPer, Place) VALUES"
+                              " (1, '2023-01-01', 1), (2, '2023-02-01', 1), (3, '2023-03-01', 1)"));
+        c.ExecParams(QStringLiteral("INSERT INTO LSLPVed (VedCode, EmpCode) SELECT v, e"
+                                    " FROM generate_series(1, $1) e, generate_series(1, 3) v"),
+                     {employees});
+        c.Exec(QStringLiteral("ANALYZE"));
+        params.FileName = QDir(dir.path()).filePath(QStringLiteral("bench.dat"));
+        params.Prefix = QStringLiteral("Bench");
+        params.Comm = QStringLiteral("Бенчмарк");
+        params.Date = TDateTime::FromDate(2023, 4, 1);
+        params.MinMY = TDateTime::FromDate(2023, 1, 1);
+        params.MaxMY = TDateTime::FromDate(2023, 3, 1);
+    }
+    // The unpacked body of the file the export wrote.
+    QByteArray Body() const
+    {
+        QFile file(params.FileName);
+        file.open(QIODevice::ReadOnly);
+        ReadExchangeHeader(file);
+        QByteArray body;
+        QBuffer out(&body);
+        out.open(QIODevice::WriteOnly);
+        LzhUnpack(file, out);
+        return body;
+    }
+    TestDatabase db;
+    std::unique_ptr<TLwDatabase> database;
+    QTemporaryDir dir;
+    TExportParams params;
+    int employees = 0;
+};
+
+Fixture& Data()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
+void SetBytes(benchmark::State& state, qint64 bytes)
+{
+    state.counters["MB_per_s"] =
+        benchmark::Counter(double(bytes) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+    state.counters["peak_MB"] = double(PeakKilobytes()) / 1024.0;
+}
+
+void PeriodExport(benchmark::State& state)
+{
+    Fixture& f = Data();
+    for (auto _ : state)
+        TPeriodExport().Run(f.params);
+    SetBytes(state, f.Body().size());
+}
+BENCHMARK(PeriodExport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// The server's own reading and formatting of the same rows, written nowhere.
+void CopyToOfTheSameRows(benchmark::State& state)
+{
+    Fixture& f = Data();
+    PgConnection& c = f.db.Connection();
+    for (auto _ : state) {
+        for (const char* sql :
+             {"COPY (SELECT * FROM ZpRez WHERE CalcMY BETWEEN '2023-01-01' AND '2023-03-31') TO '/dev/null'",
+              "COPY (SELECT * FROM ZpZdn WHERE CalcMY BETWEEN '2023-01-01' AND '2023-03-31') TO '/dev/null'",
+              "COPY (SELECT * FROM ZpEmp) TO '/dev/null'", "COPY (SELECT * FROM LSLPVed) TO '/dev/null'",
+              "COPY (SELECT * FROM Flat) TO '/dev/null'"})
+            c.Exec(QString::fromLatin1(sql));
+    }
+    SetBytes(state, f.Body().size());
+}
+BENCHMARK(CopyToOfTheSameRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void Zlib1OfTheSameBody(benchmark::State& state)
+{
+    const QByteArray body = Data().Body();
+    QByteArray out(int(compressBound(uLong(body.size()))), Qt::Uninitialized);
+    for (auto _ : state) {
+        uLongf size = uLongf(out.size());
+        compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(body.constData()),
+                  uLong(body.size()), 1);
+        benchmark::DoNotOptimize(size);
+    }
+    SetBytes(state, body.size());
+}
+BENCHMARK(Zlib1OfTheSameBody)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void LzhufOfTheSameBody(benchmark::State& state)
+{
+    QByteArray body = Data().Body();
+    for (auto _ : state) {
+        QBuffer in(&body);
+        in.open(QIODevice::ReadOnly);
+        QByteArray packed;
+        QBuffer out(&packed);
+        out.open(QIODevice::WriteOnly);
+        LzhPack(in, out);
+        benchmark::DoNotOptimize(packed.size());
+    }
+    SetBytes(state, body.size());
+}
+BENCHMARK(LzhufOfTheSameBody)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

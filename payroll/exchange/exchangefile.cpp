@@ -1,0 +1,264 @@
+#include "payroll/exchange/exchangefile.h"
+
+#include "libmain/util/periods.h"
+#include "libmain/util/sqltext.h"
+#include "platform/codepage.h"
+#include "platform/pg/pgresult.h"
+#include "platform/variant.h"
+
+#include <QDate>
+#include <QIODevice>
+
+namespace {
+
+constexpr char kBegHeader[] = "BegHeader";
+constexpr int kBegHeaderSize = 9;
+const QByteArray kEndHeader = QByteArrayLiteral("EndHeader");
+constexpr unsigned kUuidOid = 2950;
+
+void PutEntry(QIODevice& out, const QString& key, const QString& value)
+{
+    WriteLenString(ToCp1251(key + u'=' + value), out);
+}
+
+// Text whose characters all fit code page 1251 is one quoted piece; each
+// character that does not is spelt out by its code between pieces, so that
+// the text arrives whole instead of with question marks.
+QString QuotedText(QStringView text)
+{
+    bool plain = true;
+    for (QChar ch : text)
+        if (ch.unicode() >= 0x80) {
+            plain = false;
+            break;
+        }
+    if (plain || Cp1251Losses(text.toString()).isEmpty())
+        return SqlQuoteStr(text.toString());
+    const QString losses = Cp1251Losses(text.toString());
+    QString result;
+    QString piece;
+    bool open = false;
+    for (QChar ch : text) {
+        if (!losses.contains(ch)) {
+            piece += ch;
+            continue;
+        }
+        if (!piece.isEmpty() || !open) {
+            if (open)
+                result += u'+';
+            result += SqlQuoteStr(piece);
+            piece.clear();
+            open = true;
+        }
+        result += QStringLiteral("+NCHAR(") + QString::number(ch.unicode()) + u')';
+    }
+    if (!piece.isEmpty())
+        result += u'+' + SqlQuoteStr(piece);
+    return result;
+}
+
+QString ExactNumber(const QByteArray& raw)
+{
+    if (raw.isEmpty() || !(QChar::fromLatin1(raw.back()).isDigit()) || raw.contains("inity") || raw.contains("NaN"))
+        throw Exception(QStringLiteral("Число ") + QString::fromLatin1(raw)
+                        + QStringLiteral(" нельзя записать в файл обмена"));
+    QString text = QString::fromLatin1(raw);
+    if (text.contains(u'.') && !text.contains(u'e') && !text.contains(u'E')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+        if (text == QLatin1String("-0"))
+            text = QStringLiteral("0");
+    }
+    return text;
+}
+
+} // namespace
+
+void WriteLenString(const QByteArray& bytes, QIODevice& out)
+{
+    const qint32 size = qint32(bytes.size());
+    char count[4];
+    for (int i = 0; i < 4; ++i)
+        count[i] = char((quint32(size) >> (8 * i)) & 0xff);
+    if (out.write(count, 4) != 4 || out.write(bytes) != bytes.size())
+        throw EExchangeError(QStringLiteral("Ошибка записи в файл: ") + out.errorString());
+}
+
+bool ReadLenString(QIODevice& in, QByteArray& out)
+{
+    out.clear();
+    char count[4];
+    if (in.read(count, 4) != 4)
+        return false;
+    quint32 value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | uchar(count[i]);
+    const qint32 size = qint32(value);
+    if (size < 0)
+        return false;
+    if (size == 0)
+        return true;
+    // A damaged count must not make it allocate what the device cannot give.
+    if (!in.isSequential() && in.bytesAvailable() < size)
+        return false;
+    out = in.read(size);
+    if (out.size() != size) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+void WriteExchangeHeader(const TExchangeHeader& header, QIODevice& out)
+{
+    if (out.write(kBegHeader, kBegHeaderSize) != kBegHeaderSize)
+        throw EExchangeError(QStringLiteral("Ошибка записи в файл: ") + out.errorString());
+    PutEntry(out, QStringLiteral("Ver"), header.Ver);
+    PutEntry(out, QStringLiteral("Date"), DateToStrDMY(header.Date));
+    PutEntry(out, QStringLiteral("Prefix"), header.Prefix);
+    PutEntry(out, QStringLiteral("Comm"), header.Comm);
+    PutEntry(out, QStringLiteral("Type"), header.Type);
+    PutEntry(out, QStringLiteral("MinMY"), DateToStrDMY(header.MinMY));
+    PutEntry(out, QStringLiteral("MaxMY"), DateToStrDMY(header.MaxMY));
+    if (header.Cou != 0)
+        PutEntry(out, QStringLiteral("Cou"), QString::number(header.Cou));
+    WriteLenString(kEndHeader, out);
+}
+
+TExchangeHeader ReadExchangeHeader(QIODevice& in)
+{
+    const QByteArray start = in.read(kBegHeaderSize);
+    if (start.compare(QByteArray(kBegHeader), Qt::CaseInsensitive) != 0)
+        throw EExchangeError(QStringLiteral("Чужой файл"));
+    TExchangeHeader header;
+    header.Ver.clear();
+    header.Type.clear();
+    auto readDate = [](const QString& text) {
+        const QDate date = QDate::fromString(text.trimmed(), QStringLiteral("dd.MM.yyyy"));
+        return date.isValid() ? TDateTime::FromQDate(date) : TDateTime();
+    };
+    QByteArray entry;
+    for (;;) {
+        if (!ReadLenString(in, entry))
+            throw EExchangeError(QStringLiteral("Неправильный заголовок"));
+        if (entry.compare(kEndHeader, Qt::CaseInsensitive) == 0)
+            break;
+        const QString text = FromCp1251(entry);
+        const qsizetype eq = text.indexOf(u'=');
+        if (eq < 0)
+            throw EExchangeError(QStringLiteral("Неправильные данные"));
+        const QString key = text.left(eq);
+        const QString value = text.mid(eq + 1);
+        auto is = [&](const char* name) { return key.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+        if (is("Ver"))
+            header.Ver = value;
+        else if (is("Date"))
+            header.Date = readDate(value);
+        else if (is("Prefix"))
+            header.Prefix = value;
+        else if (is("Comm"))
+            header.Comm = value;
+        else if (is("Type"))
+            header.Type = value;
+        else if (is("MinMY"))
+            header.MinMY = readDate(value);
+        else if (is("MaxMY"))
+            header.MaxMY = readDate(value);
+        else if (is("Cou")) {
+            bool ok = false;
+            const int cou = value.trimmed().toInt(&ok);
+            header.Cou = ok ? cou : 0;
+        }
+    }
+    if (header.Type.compare(QLatin1String("Date"), Qt::CaseInsensitive) != 0)
+        throw EExchangeError(QStringLiteral("Неизвестный тип данных"));
+    return header;
+}
+
+QString PeriodCondition(const QString& monthColumn, const QString& yearColumn, TDateTime first, TDateTime last)
+{
+    const QDate from = first.ToQDate();
+    const QDate to = last.ToQDate();
+    const QString y1 = QString::number(from.year());
+    const QString m1 = QString::number(from.month());
+    const QString y2 = QString::number(to.year());
+    const QString m2 = QString::number(to.month());
+    if (from.year() == to.year()) {
+        QString text = yearColumn + u'=' + y1 + QStringLiteral(" AND ");
+        if (from.month() == to.month())
+            return text + monthColumn + u'=' + m1;
+        return text + monthColumn + QStringLiteral(" BETWEEN ") + m1 + QStringLiteral(" AND ") + m2;
+    }
+    return u'(' + y1 + u'<' + yearColumn + QStringLiteral(" OR ") + u'(' + y1 + u'=' + yearColumn
+           + QStringLiteral(" AND ") + m1 + QStringLiteral("<=") + monthColumn + u')' + QStringLiteral(") ")
+           + QStringLiteral("AND (") + y2 + u'>' + yearColumn + QStringLiteral(" OR ") + u'(' + y2 + u'=' + yearColumn
+           + QStringLiteral(" AND ") + m2 + QStringLiteral(">=") + monthColumn + u')' + u')';
+}
+
+TExchangeKind ExchangeKindOf(unsigned typeOid)
+{
+    switch (typeOid) {
+    case PgOid::kChar:
+    case PgOid::kName:
+    case PgOid::kText:
+    case PgOid::kBpchar:
+    case PgOid::kVarchar:
+        return TExchangeKind::Text;
+    case PgOid::kInt2:
+    case PgOid::kInt4:
+    case PgOid::kInt8:
+    case PgOid::kOid:
+        return TExchangeKind::Integer;
+    case PgOid::kBool:
+        return TExchangeKind::Boolean;
+    case PgOid::kFloat4:
+    case PgOid::kFloat8:
+    case PgOid::kNumeric:
+        return TExchangeKind::Number;
+    case PgOid::kDate:
+    case PgOid::kTimestamp:
+        return TExchangeKind::Date;
+    case PgOid::kTime:
+        return TExchangeKind::Time;
+    case kUuidOid:
+        return TExchangeKind::Guid;
+    case PgOid::kBytea:
+        return TExchangeKind::Bytes;
+    default:
+        return TExchangeKind::Other;
+    }
+}
+
+QString ExchangeLiteral(const PgResult& result, int row, int column, TExchangeKind kind)
+{
+    if (result.IsNullAt(row, column))
+        return QStringLiteral("NULL");
+    const QByteArrayView raw = result.RawAt(row, column);
+    switch (kind) {
+    case TExchangeKind::Text:
+    case TExchangeKind::Other:
+        return QuotedText(QString::fromUtf8(raw));
+    case TExchangeKind::Integer:
+        return QString::fromLatin1(raw);
+    case TExchangeKind::Boolean:
+        return raw == "t" ? QStringLiteral("1") : QStringLiteral("0");
+    case TExchangeKind::Number:
+        return ExactNumber(raw.toByteArray());
+    case TExchangeKind::Date: {
+        TDateTime value;
+        if (!result.DateTimeAt(row, column, value))
+            return QuotedText(QString::fromUtf8(raw));
+        return SqlDateTime(value);
+    }
+    case TExchangeKind::Time:
+        return SqlDateTime(VarToDateTime(result.ValueAt(row, column)));
+    case TExchangeKind::Guid:
+        return QStringLiteral("'{") + QString::fromLatin1(raw).toUpper() + QStringLiteral("}'");
+    case TExchangeKind::Bytes:
+        // The server's hex form: "\x" and lower-case digits.
+        return QStringLiteral("0x") + QString::fromLatin1(raw.sliced(qMin<qsizetype>(2, raw.size())));
+    }
+    return QStringLiteral("NULL");
+}

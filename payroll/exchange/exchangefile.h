@@ -1,0 +1,77 @@
+#pragma once
+
+#include "platform/datetime.h"
+#include "platform/exception.h"
+
+#include <QByteArray>
+#include <QString>
+
+class QIODevice;
+class PgResult;
+
+// The period exchange file (.dat) that carries a period's payroll and income
+// data between two databases of the system. Its layout, in order: the 9 bytes
+// "BegHeader"; length-prefixed "Key=Value" entries; the length-prefixed
+// "EndHeader"; the packed body (payroll/exchange/lzhuf.h). The body is a run
+// of length-prefixed strings that form table blocks: "#" and the table name,
+// the column names joined by ",", then one string per row of the columns'
+// literals joined by ",". A block without rows is not written. A
+// length-prefixed string is a signed 32-bit little-endian byte count and the
+// bytes; every text is in code page 1251. docs/exchange-file.md describes the
+// literals.
+
+// Raised for a file that is not an exchange file or whose header is damaged;
+// the message is the system's own.
+class EExchangeError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Writes one length-prefixed string; throws EExchangeError when the device
+// refuses the bytes.
+void WriteLenString(const QByteArray& bytes, QIODevice& out);
+// Reads one; false (out empty) at the end of the device, or when the count is
+// negative or more than the device holds.
+bool ReadLenString(QIODevice& in, QByteArray& out);
+
+struct TExchangeHeader {
+    QString Ver = QStringLiteral("1");
+    TDateTime Date; // the day of the export
+    QString Prefix; // the sender's prefix
+    QString Comm;   // the sender's comment
+    QString Type = QStringLiteral("Date");
+    TDateTime MinMY; // the first day of the period's first month
+    TDateTime MaxMY; // the last day of its last month
+    int Cou = 0;     // the branch of the data; written only when not 0
+};
+
+// "BegHeader", the entries Ver, Date, Prefix, Comm, Type, MinMY, MaxMY (dates
+// as dd.mm.yyyy), Cou when set, and "EndHeader".
+void WriteExchangeHeader(const TExchangeHeader& header, QIODevice& out);
+// Reads a header from the device's position and leaves it at the packed body.
+// Throws EExchangeError "Чужой файл" (the first 9 bytes are not "BegHeader",
+// case ignored), "Неправильные данные" (an entry without "="), "Неправильный
+// заголовок" (the file ends before "EndHeader"), "Неизвестный тип данных"
+// (Type is not "Date", case ignored). Keys are compared without regard to
+// case and unknown ones are skipped; a date that does not read as dd.mm.yyyy
+// is 0, a Cou that is not a number 0.
+TExchangeHeader ReadExchangeHeader(QIODevice& in);
+
+// The SQL condition for the months of first..last on separate month and year
+// columns: "Y=2023 AND M=3", "Y=2023 AND M BETWEEN 1 AND 4", or across years
+// "(2022<Y OR (2022=Y AND 11<=M)) AND (2023>Y OR (2023=Y AND 2>=M))".
+QString PeriodCondition(const QString& monthColumn, const QString& yearColumn, TDateTime first, TDateTime last);
+
+// How a result column's values are written, chosen by the column's type.
+enum class TExchangeKind { Text, Integer, Boolean, Number, Date, Time, Guid, Bytes, Other };
+TExchangeKind ExchangeKindOf(unsigned typeOid);
+
+// The literal of one value of a result: every NULL is NULL; text in single
+// quotes with inner quotes doubled, a character that code page 1251 cannot
+// hold written as +NCHAR(code)+ between quoted pieces; integers decimal;
+// booleans 1 or 0; numbers exact, "." as separator, trailing zeros dropped;
+// dates 'MM/DD/YYYY' with " HH:NN:SS.ZZZ" when the time is not midnight (the
+// zero date is NULL); GUIDs '{…}' in upper case; bytes 0x and lower-case
+// hexadecimal digits. Throws Exception for a number without a literal (NaN,
+// infinity).
+QString ExchangeLiteral(const PgResult& result, int row, int column, TExchangeKind kind);

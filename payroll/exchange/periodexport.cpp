@@ -1,0 +1,559 @@
+#include "payroll/exchange/periodexport.h"
+
+#include "libmain/db/lwquery.h"
+#include "libmain/db/lwvirtualdatabase.h"
+#include "libmain/db/queryrec.h"
+#include "libmain/db/runquery.h"
+#include "libmain/util/dates.h"
+#include "libmain/util/sqltext.h"
+#include "payroll/exchange/exchangefile.h"
+#include "payroll/exchange/lzhuf.h"
+#include "platform/codepage.h"
+#include "platform/pg/pgconnection.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSaveFile>
+#include <QSet>
+#include <QTemporaryFile>
+
+#include <vector>
+
+namespace {
+
+constexpr int kFetchRows = 2000;
+const QString kCursor = QStringLiteral("lw_exchange_rows");
+
+// The key tables of the export: the keys of the records that the period's
+// rows name, collected while the blocks are written.
+enum TKey { kCard, kEmp, kFlat, kFirm, kSbd, kPlc, kBank, kCorr, kKeyCount };
+const char* const kKeyTables[kKeyCount] = {"lw_exp_card", "lw_exp_emp", "lw_exp_flat", "lw_exp_firm",
+                                           "lw_exp_sbd",  "lw_exp_plc", "lw_exp_bank", "lw_exp_corr"};
+const QString kIncCard = QStringLiteral("lw_exp_inccard");
+
+QString KeyTable(TKey key)
+{
+    return QString::fromLatin1(kKeyTables[key]);
+}
+
+} // namespace
+
+bool ExportPeriodBounds(TDateTime from, TDateTime to, TDateTime& first, TDateTime& last)
+{
+    first = from.IsZero() ? TDateTime() : FirstDayOfMonth(from);
+    last = LastDayOfMonth(to);
+    return !first.IsZero() && !last.IsZero() && !(last < first);
+}
+
+class TPeriodExport::TRun {
+public:
+    TRun(TPeriodExport& owner, const TExportParams& params, TDateTime first, TDateTime last)
+        : owner_(owner), params_(params), query_(owner.databaseName_), first_(first), last_(last)
+    {
+        inPeriod_ = QStringLiteral(" BETWEEN ") + SqlDateTime(first) + QStringLiteral(" AND ") + SqlDateTime(last);
+        inYears_ = QStringLiteral(" BETWEEN ") + QString::number(first.ToQDate().year()) + QStringLiteral(" AND ")
+                   + QString::number(last.ToQDate().year());
+    }
+
+    void Body(QIODevice& body, bool ownTransaction)
+    {
+        body_ = &body;
+        if (ownTransaction)
+            Statement(QStringLiteral("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"));
+        ReadCatalogue();
+        CreateKeyTable(KeyTable(kCard));
+        if (!params_.FullRefs)
+            for (int k = kEmp; k < kKeyCount; ++k)
+                CreateKeyTable(KeyTable(TKey(k)));
+        PeriodBlocks();
+        TaxCardBlocks();
+        IncomeReportBlocks();
+        WholeTables();
+        ReferenceBooks();
+    }
+
+private:
+    void Statement(const QString& sql)
+    {
+        QueryRec().Kind = QStringLiteral("Экспорт");
+        QueryRec().Action = step_;
+        RunQueryLines(&query_, false, {sql});
+    }
+
+    void ReadCatalogue()
+    {
+        query_.SetSql({QStringLiteral("SELECT lower(c.relname), lower(a.attname) FROM pg_class c"),
+                       QStringLiteral("JOIN pg_attribute a ON a.attrelid=c.oid AND a.attnum>0 AND NOT a.attisdropped"),
+                       QStringLiteral("WHERE c.relkind IN ('r','p','v') AND pg_table_is_visible(c.oid)")});
+        RunQuery(&query_, true);
+        const PgResult& r = query_.Result();
+        for (int row = 0; row < r.RowCount(); ++row)
+            columns_[r.TextAt(row, 0)].insert(r.TextAt(row, 1));
+        query_.Close();
+    }
+
+    bool Has(const QString& table) const { return columns_.contains(table.toLower()); }
+    bool Has(const QString& table, const QString& column) const
+    {
+        const auto it = columns_.constFind(table.toLower());
+        return it != columns_.cend() && it->contains(column.toLower());
+    }
+
+    void CreateKeyTable(const QString& name)
+    {
+        Statement(QStringLiteral("CREATE TEMP TABLE ") + name
+                  + QStringLiteral(" (NN smallint NULL, Id int NULL) ON COMMIT DROP"));
+    }
+
+    void Step(const QString& text)
+    {
+        step_ = text;
+        if (owner_.OnStep)
+            owner_.OnStep(text);
+    }
+
+    void Status(const QString& text)
+    {
+        if (owner_.OnStatus)
+            owner_.OnStatus(text);
+    }
+
+    // One block: its rows through a cursor, so that memory holds one batch.
+    void ExportQuery(const QString& table, const QString& select)
+    {
+        Status(QStringLiteral("Зачитываем ") + table);
+        Statement(QStringLiteral("DECLARE ") + kCursor + QStringLiteral(" SCROLL CURSOR FOR ") + select);
+        Statement(QStringLiteral("MOVE FORWARD ALL IN ") + kCursor);
+        const qint64 rows = query_.RowsAffected();
+        if (owner_.OnProgress)
+            owner_.OnProgress(0, rows);
+        if (rows > 0) {
+            Statement(QStringLiteral("MOVE ABSOLUTE 0 IN ") + kCursor);
+            Status(QStringLiteral("Сохраняем ") + QString::number(rows) + QStringLiteral(" записей таблицы ") + table);
+            WriteLenString(ToCp1251(u'#' + table), *body_);
+            qint64 written = 0;
+            bool first = true;
+            std::vector<TExchangeKind> kinds;
+            for (;;) {
+                query_.SetSql({QStringLiteral("FETCH FORWARD ") + QString::number(kFetchRows) + QStringLiteral(" FROM ")
+                               + kCursor});
+                QueryRec().Kind = QStringLiteral("Экспорт");
+                QueryRec().Action = step_;
+                RunQuery(&query_, true);
+                const PgResult& r = query_.Result();
+                if (first) {
+                    QStringList names;
+                    for (int c = 0; c < r.ColumnCount(); ++c) {
+                        names << r.ColumnName(c);
+                        kinds.push_back(ExchangeKindOf(r.ColumnTypeOid(c)));
+                    }
+                    WriteLenString(ToCp1251(names.join(u',')), *body_);
+                    first = false;
+                }
+                QString line;
+                for (int row = 0; row < r.RowCount(); ++row) {
+                    line.clear();
+                    for (int c = 0; c < r.ColumnCount(); ++c) {
+                        if (c > 0)
+                            line += u',';
+                        line += ExchangeLiteral(r, row, c, kinds[size_t(c)]);
+                    }
+                    WriteLenString(ToCp1251(line), *body_);
+                    ++written;
+                    if (owner_.OnProgress)
+                        owner_.OnProgress(written, rows);
+                }
+                const int got = r.RowCount();
+                query_.Close();
+                if (got < kFetchRows)
+                    break;
+            }
+            owner_.written_.append({table, written});
+        }
+        Statement(QStringLiteral("CLOSE ") + kCursor);
+    }
+
+    // Keys of the records that a table's rows name: column of the table
+    // aliased Src, with the joins and condition of tail. Each key is kept once.
+    void Collect(TKey key, const QString& table, const QString& column, const QString& tail, bool referenceOnly = true)
+    {
+        if (referenceOnly && params_.FullRefs)
+            return;
+        if (!Has(table, column))
+            return;
+        const QString k = KeyTable(key);
+        const int n = counters_[key];
+        Statement(QStringLiteral("INSERT INTO ") + k + QStringLiteral("(NN,Id) SELECT DISTINCT ") + QString::number(n)
+                  + QStringLiteral(",Src.") + column + QStringLiteral(" FROM ") + table + QStringLiteral(" Src")
+                  + (tail.isEmpty() ? QString() : u' ' + tail));
+        if (n > 0)
+            Statement(QStringLiteral("DELETE FROM ") + k + QStringLiteral(" Dst USING ") + k
+                      + QStringLiteral(" Src WHERE Src.Id=Dst.Id AND Dst.NN=") + QString::number(n)
+                      + QStringLiteral(" AND Src.NN<>") + QString::number(n));
+        counters_[key] = n + 1;
+    }
+
+    QString Card(const QString& column) const
+    {
+        return QStringLiteral("JOIN ") + KeyTable(kCard) + QStringLiteral(" Card ON Card.Id=") + column;
+    }
+
+    void PeriodBlocks()
+    {
+        const QString p = inPeriod_;
+        Step(QStringLiteral("Результаты"));
+        if (Has(QStringLiteral("ZpRez"))) {
+            ExportQuery(QStringLiteral("ZpRez"), QStringLiteral("SELECT Src.* FROM ZpRez Src WHERE Src.CalcMY") + p);
+            const QString w = QStringLiteral("WHERE Src.CalcMY") + p;
+            Collect(kCard, QStringLiteral("ZpRez"), QStringLiteral("EmpCode"), w, false);
+            Collect(kSbd, QStringLiteral("ZpRez"), QStringLiteral("Podr"), w);
+            Collect(kPlc, QStringLiteral("ZpRez"), QStringLiteral("Place"), w);
+        }
+        Step(QStringLiteral("Признаки рассчитанности работников"));
+        if (Has(QStringLiteral("ZpClcEmp"))) {
+            ExportQuery(QStringLiteral("ZpClcEmp"),
+                        QStringLiteral("SELECT Src.* FROM ZpClcEmp Src WHERE Src.CalcMY") + p);
+            Collect(kCard, QStringLiteral("ZpClcEmp"), QStringLiteral("EmpCode"),
+                    QStringLiteral("WHERE Src.CalcMY") + p, false);
+        }
+        Step(QStringLiteral("Платежные ведомости"));
+        if (Has(QStringLiteral("LSHPVed"))) {
+            ExportQuery(QStringLiteral("LSHPVed"),
+                        QStringLiteral("SELECT Hdr.* FROM LSHPVed Hdr WHERE Hdr.VedPer") + p);
+            const QString w = QStringLiteral("WHERE Src.VedPer") + p;
+            Collect(kEmp, QStringLiteral("LSHPVed"), QStringLiteral("KasCode"), w);
+            Collect(kEmp, QStringLiteral("LSHPVed"), QStringLiteral("BuhCode"), w);
+            if (Has(QStringLiteral("LSHPVed"), QStringLiteral("SbdSrc")))
+                Collect(kSbd, QStringLiteral("LSHPVed"), QStringLiteral("SbdCode"),
+                        QStringLiteral("WHERE COALESCE(Src.SbdSrc,0)=0 AND Src.VedPer") + p);
+            Collect(kPlc, QStringLiteral("LSHPVed"), QStringLiteral("Place"), w);
+            Collect(kBank, QStringLiteral("LSHPVed"), QStringLiteral("BankId"), w);
+        }
+        Step(QStringLiteral("Платежные ведомости (позиции)"));
+        if (Has(QStringLiteral("LSLPVed")) && Has(QStringLiteral("LSHPVed"))) {
+            ExportQuery(QStringLiteral("LSLPVed"),
+                        QStringLiteral("SELECT Lst.* FROM LSLPVed Lst JOIN LSHPVed Hdr ON Hdr.VedKey=Lst.VedCode"
+                                       " WHERE Hdr.VedPer")
+                            + p);
+            Collect(kCard, QStringLiteral("LSLPVed"), QStringLiteral("EmpCode"),
+                    QStringLiteral("JOIN LSHPVed Hdr ON Hdr.VedKey=Src.VedCode WHERE Hdr.VedPer") + p, false);
+        }
+        Step(QStringLiteral("Реестры перечислений в банк"));
+        if (Has(QStringLiteral("ZpBankExportHdr"))) {
+            ExportQuery(QStringLiteral("ZpBankExportHdr"),
+                        QStringLiteral("SELECT Hdr.* FROM ZpBankExportHdr Hdr WHERE Hdr.RegDate") + p);
+            Collect(kBank, QStringLiteral("ZpBankExportHdr"), QStringLiteral("BankId"),
+                    QStringLiteral("WHERE Src.RegDate") + p);
+        }
+        Step(QStringLiteral("Реестры перечислений в банк (позиции)"));
+        if (Has(QStringLiteral("ZpBankExportLst")) && Has(QStringLiteral("ZpBankExportHdr"))) {
+            const bool bySheet = Has(QStringLiteral("SvBExpLstVed"));
+            const QString sheetJoin =
+                bySheet ? QStringLiteral(" JOIN SvBExpLstVed Sv ON Sv.LstCode=Lst.ID") : QString();
+            ExportQuery(QStringLiteral("ZpBankExportLst"),
+                        (bySheet ? QStringLiteral("SELECT Lst.ID,Lst.HdrCode,Lst.EmpCode,Sv.VedCode,Sv.BankSum")
+                                 : QStringLiteral("SELECT Lst.*"))
+                            + QStringLiteral(" FROM ZpBankExportLst Lst JOIN ZpBankExportHdr Hdr ON Hdr.Id=Lst.HdrCode")
+                            + sheetJoin + QStringLiteral(" WHERE Hdr.RegDate") + p);
+            QString tail = QStringLiteral("JOIN ZpBankExportHdr Hdr ON Hdr.Id=Src.HdrCode");
+            if (bySheet)
+                tail += QStringLiteral(" JOIN SvBExpLstVed Sv ON Sv.LstCode=Src.ID");
+            Collect(kCard, QStringLiteral("ZpBankExportLst"), QStringLiteral("EmpCode"),
+                    tail + QStringLiteral(" WHERE Hdr.RegDate") + p, false);
+        }
+        Step(QStringLiteral("Денежный аттестат"));
+        if (Has(QStringLiteral("ZpDenAttHdr")))
+            ExportQuery(QStringLiteral("ZpDenAttHdr"),
+                        QStringLiteral("SELECT Hdr.* FROM ZpDenAttHdr Hdr WHERE Hdr.CalcMY") + p);
+        Step(QStringLiteral("Денежный аттестат (позиции)"));
+        if (Has(QStringLiteral("ZpDenAttLst")) && Has(QStringLiteral("ZpDenAttHdr"))) {
+            ExportQuery(QStringLiteral("ZpDenAttLst"),
+                        QStringLiteral("SELECT Lst.* FROM ZpDenAttLst Lst JOIN ZpDenAttHdr Hdr ON Hdr.Id=Lst.HdrCode"
+                                       " WHERE Hdr.CalcMY")
+                            + p);
+            const QString w = QStringLiteral("WHERE Src.CalcMY") + p;
+            Collect(kCard, QStringLiteral("ZpDenAttHdr"), QStringLiteral("EmpCode"), w, false);
+            Collect(kSbd, QStringLiteral("ZpDenAttHdr"), QStringLiteral("Podr"), w);
+        }
+        Step(QStringLiteral("Заголовок списка ведомостей"));
+        if (Has(QStringLiteral("ZpVedomHdr")))
+            ExportQuery(QStringLiteral("ZpVedomHdr"),
+                        QStringLiteral("SELECT Hdr.* FROM ZpVedomHdr Hdr WHERE Hdr.Created") + p);
+        TransferList(QStringLiteral("ZpAlimToBank"), QStringLiteral("Алименты в банк"),
+                     QStringLiteral("Hdr.VedPrefix IN ('ZpAlimToBank','ZpAlimToKas')"));
+        TransferList(QStringLiteral("ZpAlimToPost"), QStringLiteral("Алименты на почту"),
+                     QStringLiteral("Hdr.VedPrefix='ZpAlimToPost'"));
+        Step(QStringLiteral("Задания"));
+        if (Has(QStringLiteral("ZpZdn"))) {
+            ExportQuery(QStringLiteral("ZpZdn"), QStringLiteral("SELECT Src.* FROM ZpZdn Src ")
+                                                     + Card(QStringLiteral("Src.EmpCode"))
+                                                     + QStringLiteral(" WHERE Src.CalcMY") + p);
+            const QString tail = Card(QStringLiteral("Src.EmpCode")) + QStringLiteral(" WHERE Src.CalcMY") + p;
+            Collect(kCorr, QStringLiteral("ZpZdn"), QStringLiteral("PayRec"), tail);
+            Collect(kSbd, QStringLiteral("ZpZdn"), QStringLiteral("Podr"), tail);
+            Collect(kPlc, QStringLiteral("ZpZdn"), QStringLiteral("Place"), tail);
+        }
+        Step(QStringLiteral("Результаты промежуточных вычислений"));
+        if (Has(QStringLiteral("ZpClcVals")) && Has(QStringLiteral("ZpZdn")))
+            ExportQuery(QStringLiteral("ZpClcVals"),
+                        QStringLiteral("SELECT Lst.* FROM ZpClcVals Lst JOIN ZpZdn Hdr ON Hdr.KeyZdn=Lst.ZdCode ")
+                            + Card(QStringLiteral("Hdr.EmpCode")) + QStringLiteral(" WHERE Hdr.CalcMY") + p);
+        EmployeeCards(QStringLiteral("ZpEmp"), QStringLiteral("Карточки работников"));
+        EmployeeCards(QStringLiteral("ZpEmpMove"), QStringLiteral("Перевод работников"));
+        Step(QStringLiteral("Заметки по работникам"));
+        if (Has(QStringLiteral("ZpEmpAdd")))
+            ExportQuery(QStringLiteral("ZpEmpAdd"),
+                        QStringLiteral("SELECT Src.* FROM ZpEmpAdd Src ") + Card(QStringLiteral("Src.EmpCode")));
+        Step(QStringLiteral("Значения дополнительных характеристик"));
+        if (Has(QStringLiteral("ZpValPrz"))) {
+            ExportQuery(QStringLiteral("ZpValPrz"),
+                        QStringLiteral("SELECT Src.* FROM ZpValPrz Src LEFT OUTER JOIN ") + KeyTable(kCard)
+                            + QStringLiteral(" Card ON Card.Id=Src.RecCode AND Src.Spr=3"
+                                             " WHERE (COALESCE(Src.Spr,0)<>3 OR Card.Id IS NOT NULL)"));
+            Collect(kSbd, QStringLiteral("ZpValPrz"), QStringLiteral("RecCode"), QStringLiteral("WHERE Src.Spr=2"));
+        }
+    }
+
+    void TransferList(const QString& table, const QString& step, const QString& prefixCond)
+    {
+        Step(step);
+        if (!Has(table) || !Has(QStringLiteral("ZpVedomHdr")))
+            return;
+        const QString where = QStringLiteral(" WHERE Hdr.Created") + inPeriod_ + QStringLiteral(" AND ") + prefixCond;
+        ExportQuery(table, QStringLiteral("SELECT Lst.* FROM ") + table
+                               + QStringLiteral(" Lst JOIN ZpVedomHdr Hdr ON Hdr.Id=Lst.HdrCode") + where);
+        const QString tail = QStringLiteral("JOIN ZpVedomHdr Hdr ON Hdr.Id=Src.HdrCode") + where;
+        Collect(kCard, table, QStringLiteral("EmpCode"), tail, false);
+        Collect(kCorr, table, QStringLiteral("PayRec"), tail);
+        Collect(kSbd, table, QStringLiteral("Podr"), tail);
+    }
+
+    void EmployeeCards(const QString& table, const QString& step)
+    {
+        Step(step);
+        if (!Has(table))
+            return;
+        const QString tail = Card(QStringLiteral("Src.KeyEmp"));
+        ExportQuery(table, QStringLiteral("SELECT Src.* FROM ") + table + QStringLiteral(" Src ") + tail);
+        Step(step + QStringLiteral(" (ссылки)"));
+        if (Has(table, QStringLiteral("MainSpr"))) {
+            Collect(kEmp, table, QStringLiteral("MainCode"), tail + QStringLiteral(" WHERE Src.MainSpr=3"));
+            Collect(kFlat, table, QStringLiteral("MainCode"), tail + QStringLiteral(" WHERE Src.MainSpr=2"));
+        }
+        Collect(kSbd, table, QStringLiteral("Podr"), tail);
+        Collect(kPlc, table, QStringLiteral("Place"), tail);
+        if (table == QLatin1String("ZpEmp"))
+            Collect(kBank, table, QStringLiteral("BankId"), tail);
+    }
+
+    void TaxCardBlocks()
+    {
+        const bool cards = Has(QStringLiteral("IncCards")) && Has(QStringLiteral("ZpEmp"));
+        Step(QStringLiteral("Налоговые карточки"));
+        if (!cards)
+            return;
+        Statement(QStringLiteral("CREATE TEMP TABLE ") + kIncCard
+                  + QStringLiteral(" (CardKey int NULL) ON COMMIT DROP"));
+        Statement(QStringLiteral("INSERT INTO ") + kIncCard
+                  + QStringLiteral("(CardKey) SELECT DISTINCT Src.CardKey FROM IncCards Src"
+                                   " JOIN ZpEmp Emp ON Emp.MainCode=Src.MainCode AND Emp.MainSpr=Src.MainSpr ")
+                  + Card(QStringLiteral("Emp.KeyEmp")) + QStringLiteral(" WHERE Src.iYear") + inYears_);
+        const QString byCard = QStringLiteral(" JOIN ") + kIncCard + QStringLiteral(" Card ON Card.CardKey=");
+        ExportQuery(QStringLiteral("IncCards"),
+                    QStringLiteral("SELECT Src.* FROM IncCards Src") + byCard + QStringLiteral("Src.CardKey"));
+        Collect(kPlc, QStringLiteral("IncCards"), QStringLiteral("Place"),
+                byCard.mid(1) + QStringLiteral("Src.CardKey"));
+        const QString period =
+            PeriodCondition(QStringLiteral("Lst.iMonth"), QStringLiteral("Hdr.iYear"), first_, last_);
+        auto block = [&](const QString& table, const QString& step, const QString& select, bool needs = true) {
+            Step(step);
+            if (Has(table) && needs)
+                ExportQuery(table, select);
+        };
+        block(QStringLiteral("IncLst"), QStringLiteral("Суммы для налоговых карточек"),
+              QStringLiteral("SELECT Lst.* FROM IncLst Lst") + byCard
+                  + QStringLiteral("Lst.CardCode JOIN IncCards Hdr ON Card.CardKey=Hdr.CardKey WHERE ") + period);
+        block(QStringLiteral("IncIndSved"), QStringLiteral("Записи об индивидуальных сведениях застрахованного лица"),
+              QStringLiteral("SELECT Lst.* FROM IncIndSved Lst") + byCard + QStringLiteral("Lst.CardCode"));
+        block(QStringLiteral("IncInvSprav"), QStringLiteral("Справки инвалидов"),
+              QStringLiteral("SELECT Lst.* FROM IncInvSprav Lst") + byCard + QStringLiteral("Lst.CardCode"));
+        block(QStringLiteral("IncISStag"), QStringLiteral("Записи о трудовом стаже"),
+              QStringLiteral("SELECT Lst1.* FROM IncISStag Lst1 JOIN IncIndSved Lst ON Lst1.HdrCode=Lst.ID") + byCard
+                  + QStringLiteral("Lst.CardCode"),
+              Has(QStringLiteral("IncIndSved")));
+        block(QStringLiteral("IncReTax"), QStringLiteral("Перерасчеты за предшествующие годы"),
+              QStringLiteral("SELECT Lst.* FROM IncReTax Lst") + byCard + QStringLiteral("Lst.CardCode WHERE Lst.iYear")
+                  + inYears_);
+        block(QStringLiteral("IncDocs"), QStringLiteral("Справки о доходах физических лиц"),
+              QStringLiteral("SELECT Hdr.* FROM IncDocs Hdr") + byCard + QStringLiteral("Hdr.CardCode WHERE Hdr.iYear")
+                  + inYears_);
+        if (Has(QStringLiteral("IncDocs")))
+            Collect(kPlc, QStringLiteral("IncDocs"), QStringLiteral("Place"),
+                    byCard.mid(1) + QStringLiteral("Src.CardCode WHERE Src.iYear") + inYears_);
+        const QString docs = QStringLiteral(" JOIN IncDocs Hdr ON Hdr.DocKey=Lst.DocCode") + byCard
+                             + QStringLiteral("Hdr.CardCode WHERE Hdr.iYear") + inYears_;
+        block(QStringLiteral("IncDocLst"), QStringLiteral("Суммы по справкам"),
+              QStringLiteral("SELECT Lst.* FROM IncDocLst Lst") + docs + QStringLiteral(" AND ") + period,
+              Has(QStringLiteral("IncDocs")));
+        block(QStringLiteral("IncDocLst1"), QStringLiteral("Сведения о перечислении налога в бюджет"),
+              QStringLiteral("SELECT Lst.* FROM IncDocLst1 Lst") + docs, Has(QStringLiteral("IncDocs")));
+        Statement(QStringLiteral("DROP TABLE ") + kIncCard);
+    }
+
+    void IncomeReportBlocks()
+    {
+        Step(QStringLiteral("Социальные платежи"));
+        if (Has(QStringLiteral("IncPay")))
+            ExportQuery(QStringLiteral("IncPay"), QStringLiteral("SELECT * FROM IncPay WHERE RepMY") + inPeriod_);
+        const QPair<const char*, const char16_t*> reports[] = {
+            {"IncEsnRptLst", u"Суммы для Расчета по авансовым платежам по ЕСН"},
+            {"IncStrahRptLst", u"Суммы для Расчета по авансовым платежам по страховым взносам"},
+            {"IncPfrRptLst", u"Суммы для Расчета по ПФР"},
+            {"IncRsvRptLst", nullptr}};
+        for (const auto& [name, step] : reports) {
+            const QString table = QString::fromLatin1(name);
+            if (step)
+                Step(QString::fromUtf16(step));
+            if (Has(table))
+                ExportQuery(table,
+                            QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" WHERE LstMY") + inPeriod_);
+        }
+    }
+
+    void WholeTables()
+    {
+        const QPair<const char*, const char16_t*> tables[] = {
+            {"TblToTbl", u"Ссылки"},
+            {"reference", u"Общие справочники"},
+            {"RefWithC", u"Зарплатные общие справочники"},
+            {"BuhSrcFin", u"Бюджеты"},
+            {"ZpNu", u"Н/У"},
+            {"ZpFrms", u"Формулы"},
+            {"ZpNuPars", u"Псевдонимы параметров"},
+            {"ZpSLst", u"списки суммирования"},
+            {"ZPHTab", u"Заголовки разрядных таблиц"},
+            {"ZPLTab", u"Содержимое разрядных таблиц"},
+            {"ZpDefPrz", u"Справочник дополнительных характеристик"},
+            {"ZpRange", u"Порядок расчета"},
+            {"ZpHClnd", u"Календари"},
+            {"ZpLClnd", u"Содержимое календарей"},
+            {"ZpHoliday", u"Праздничные дни и минимальная зарплата"},
+            {"ZpCalcs", u"Расчеты"},
+            {"ZpRpt", u"Настройка отчетов"},
+            {"ZpBolSet", u"Настройка больничных"},
+            {"ZpOtpSet", u"Настройка отпускных"},
+            {"ZpInpTempl", u"Шаблоны ввода"},
+            {"ZpITLst", u"Листочки шаблонов ввода"},
+            {"ZpIniFile", u"Файл настройки"},
+            {"ZpStatRep1", u"Статистический отчет №1"},
+            {"ZpHSvod", u"Сводные ведомости"},
+            {"ZpLSvod", u"Сводные ведомости (позиции)"},
+            {"IncTypes", u"Справочник Доходов, Скидок, Вычетов, Настройки"},
+            {"IncTypeLst", u"Настройка позиций"},
+            {"IncDocSet", u"Настройка копирования доходов из справки о доходах в задание"}};
+        for (const auto& [name, step] : tables) {
+            const QString table = QString::fromLatin1(name);
+            Step(QString::fromUtf16(step));
+            if (!Has(table))
+                continue;
+            ExportQuery(table, QStringLiteral("SELECT Src.* FROM ") + table + QStringLiteral(" Src"));
+            if (table == QLatin1String("ZpFrms"))
+                Collect(kSbd, table, QStringLiteral("Podr"), QString());
+        }
+    }
+
+    // A reference book: whole, or only the rows whose keys were collected.
+    void Book(const QString& table, const QString& step, const QString& keyColumn, TKey key)
+    {
+        Step(step);
+        if (!Has(table))
+            return;
+        if (params_.FullRefs)
+            ExportQuery(table, QStringLiteral("SELECT Src.* FROM ") + table + QStringLiteral(" Src"));
+        else
+            ExportQuery(table, QStringLiteral("SELECT Dst.* FROM ") + table + QStringLiteral(" Dst WHERE Dst.")
+                                   + keyColumn + QStringLiteral(" IN (SELECT Id FROM ") + KeyTable(key)
+                                   + QStringLiteral(") ORDER BY Dst.") + keyColumn);
+    }
+
+    void ReferenceBooks()
+    {
+        Book(QStringLiteral("ZpCorr"), QStringLiteral("Получатели платежей"), QStringLiteral("KeyCorr"), kCorr);
+        Step(QStringLiteral("Получатели платежей (ссылки)"));
+        if (Has(QStringLiteral("ZpCorr"), QStringLiteral("MainSpr"))) {
+            const QString tail =
+                QStringLiteral("JOIN ") + KeyTable(kCorr) + QStringLiteral(" Hdr ON Hdr.Id=Src.KeyCorr");
+            Collect(kFirm, QStringLiteral("ZpCorr"), QStringLiteral("MainCode"),
+                    tail + QStringLiteral(" WHERE Src.MainSpr=1"));
+            Collect(kFlat, QStringLiteral("ZpCorr"), QStringLiteral("MainCode"),
+                    tail + QStringLiteral(" WHERE Src.MainSpr=2"));
+        }
+        Book(QStringLiteral("Employee"), QStringLiteral("Сотрудники"), QStringLiteral("KeyEmp"), kEmp);
+        Collect(kSbd, QStringLiteral("Employee"), QStringLiteral("SbdCode"),
+                QStringLiteral("JOIN ") + KeyTable(kEmp) + QStringLiteral(" Card ON Card.Id=Src.KeyEmp"));
+        Book(QStringLiteral("Flat"), QStringLiteral("Физ.лица"), QStringLiteral("KeyCnt"), kFlat);
+        Book(QStringLiteral("Firm"), QStringLiteral("Юр.лица"), QStringLiteral("Code"), kFirm);
+        Book(QStringLiteral("subdivision"), QStringLiteral("Подразделения"), QStringLiteral("KeySbd"), kSbd);
+        Book(QStringLiteral("ZpPlace"), QStringLiteral("Расчетные места"), QStringLiteral("KeyPlc"), kPlc);
+        Book(QStringLiteral("ZpBank"), QStringLiteral("Банки"), QStringLiteral("ID"), kBank);
+    }
+
+    TPeriodExport& owner_;
+    const TExportParams& params_;
+    TLwQuery query_;
+    TDateTime first_;
+    TDateTime last_;
+    QString inPeriod_;
+    QString inYears_;
+    QString step_;
+    QIODevice* body_ = nullptr;
+    QHash<QString, QSet<QString>> columns_;
+    int counters_[kKeyCount] = {};
+};
+
+TPeriodExport::TPeriodExport(const QString& databaseName) : databaseName_(databaseName)
+{}
+
+TPeriodExport::~TPeriodExport() = default;
+
+void TPeriodExport::Run(const TExportParams& params)
+{
+    TDateTime first;
+    TDateTime last;
+    if (!ExportPeriodBounds(params.MinMY, params.MaxMY, first, last))
+        throw Exception(QString::fromUtf16(kBadPeriod));
+    written_.clear();
+    QTemporaryFile body;
+    if (!body.open())
+        throw Exception(QStringLiteral("Не удалось создать временный файл: ") + body.errorString());
+    TRun run(*this, params, first, last);
+    {
+        TLwQuery probe(databaseName_);
+        if (!probe.Database())
+            throw Exception(QStringLiteral("Нет соединения с базой данных"));
+        // One snapshot for every block; the key tables go with it.
+        PgConnection& connection = probe.Database()->Connection();
+        const bool own = connection.TransactionDepth() == 0;
+        PgTransaction transaction(connection);
+        run.Body(body, own);
+    }
+    if (!body.flush())
+        throw Exception(QStringLiteral("Ошибка записи во временный файл: ") + body.errorString());
+    if (OnStep)
+        OnStep(QStringLiteral("Пакуем"));
+    QSaveFile out(params.FileName);
+    if (!out.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("Не удалось создать файл \"") + params.FileName + QStringLiteral("\": ")
+                        + out.errorString());
+    TExchangeHeader header;
+    header.Date = params.Date;
+    header.Prefix = params.Prefix;
+    header.Comm = params.Comm;
+    header.MinMY = first;
+    header.MaxMY = last;
+    WriteExchangeHeader(header, out);
+    LzhPack(body, out);
+    if (!out.commit())
+        throw Exception(QStringLiteral("Не удалось записать файл \"") + params.FileName + QStringLiteral("\": ")
+                        + out.errorString());
+}

@@ -1,0 +1,237 @@
+#include "payroll/exchange/periodexport.h"
+
+#include "tests/payroll/exchange/exchangefixture.h"
+#include "tests/support/testpaths.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+namespace {
+
+QByteArray LenString(const QByteArray& s)
+{
+    const qint32 n = qint32(s.size());
+    return QByteArray(reinterpret_cast<const char*>(&n), 4) + s;
+}
+
+} // namespace
+
+class PeriodExport : public ExchangePeriod {
+protected:
+    TExportParams Params(bool fullRefs = false)
+    {
+        TExportParams p;
+        p.FileName = dir_.filePath(QStringLiteral("A_B_01_02_2023.dat"));
+        p.Prefix = QStringLiteral("A.B");
+        p.Comm = QStringLiteral("Филиал; '--");
+        p.Date = Day(2023, 2, 1);
+        p.MinMY = Day(2023, 3, 15);
+        p.MaxMY = Day(2023, 3, 2);
+        p.FullRefs = fullRefs;
+        return p;
+    }
+    QTemporaryDir dir_;
+};
+
+TEST_F(PeriodExport, writes_the_header_bytes_then_the_packed_body)
+{
+    TPeriodExport exporter;
+    exporter.Run(Params());
+    const ExchangeFileRead read = ReadExchangeFile(Params().FileName);
+    ASSERT_EQ(read.Error, QString());
+    QByteArray header = QByteArrayLiteral("BegHeader");
+    for (const QByteArray& entry :
+         {QByteArrayLiteral("Ver=1"), QByteArrayLiteral("Date=01.02.2023"), QByteArrayLiteral("Prefix=A.B"),
+          ToCp1251(QStringLiteral("Comm=Филиал; '--")), QByteArrayLiteral("Type=Date"),
+          QByteArrayLiteral("MinMY=01.03.2023"), QByteArrayLiteral("MaxMY=31.03.2023"), QByteArrayLiteral("EndHeader")})
+        header += LenString(entry);
+    EXPECT_EQ(read.Raw.left(header.size()).toHex(' '), header.toHex(' '));
+    EXPECT_EQ(read.Raw.mid(header.size(), 4), QByteArrayLiteral("@LHC"));
+
+    // The body holds the period's blocks, the results first, each with its
+    // column list (no blanks) and a row per record.
+    ASSERT_FALSE(read.Order.isEmpty());
+    EXPECT_EQ(read.Order.first(), QStringLiteral("#ZpRez"));
+    for (const QString& block : read.Order)
+        EXPECT_FALSE(read.Blocks[block].Columns.contains(u' ')) << block.toStdString();
+    EXPECT_EQ(Keys(read, "#ZpRez", "EmpCode"), QStringList({"1", "2"}));
+    const ExchangeBlock rez = read.Blocks["#ZpRez"];
+    const QStringList columns = rez.Columns.split(u',');
+    const int amount = columns.indexOf(QStringLiteral("rez"));
+    ASSERT_GE(amount, 0);
+    EXPECT_EQ(rez.Rows[0].split(u',')[amount], QStringLiteral("1250.5"));
+    EXPECT_EQ(rez.Rows[1].split(u',')[amount], QStringLiteral("NULL"));
+    EXPECT_EQ(rez.Rows[0].split(u',')[columns.indexOf(QStringLiteral("calcmy"))], QStringLiteral("'03/01/2023'"));
+    EXPECT_TRUE(read.Blocks["#ZpEmp"].Rows.join(u'\n').contains(QStringLiteral("'O''Brien; --'")));
+    EXPECT_TRUE(read.Blocks["#ZpEmp"].Rows.join(u'\n').contains(QStringLiteral("'Иванов И.И.'")));
+    EXPECT_EQ(read.Blocks["#ZpNu"].Rows.size(), 1);
+
+    QStringList written;
+    for (const TPeriodExport::TBlock& block : exporter.Written())
+        written << u'#' + block.Table;
+    EXPECT_EQ(written, read.Order);
+}
+
+TEST_F(PeriodExport, carries_only_the_reference_rows_that_the_period_names)
+{
+    TPeriodExport().Run(Params());
+    const ExchangeFileRead read = ReadExchangeFile(Params().FileName);
+    ASSERT_EQ(read.Error, QString());
+    EXPECT_EQ(Keys(read, "#ZpEmp", "KeyEmp"), QStringList({"1", "2"}));
+    EXPECT_EQ(Keys(read, "#ZpZdn", "EmpCode"), QStringList({"1"}));
+    EXPECT_EQ(Keys(read, "#Employee", "KeyEmp"), QStringList({"7"}));
+    EXPECT_EQ(Keys(read, "#Flat", "KeyCnt"), QStringList({"20"}));
+    EXPECT_EQ(Keys(read, "#Firm", "Code"), QStringList({"40"}));
+    EXPECT_EQ(Keys(read, "#subdivision", "KeySbd"), QStringList({"10"}));
+    EXPECT_EQ(Keys(read, "#ZpPlace", "KeyPlc"), QStringList({"1"}));
+    EXPECT_EQ(Keys(read, "#ZpBank", "ID"), QStringList({"50"}));
+    EXPECT_EQ(Keys(read, "#ZpCorr", "KeyCorr"), QStringList({"30"}));
+    // Tables without rows in the period have no block at all.
+    for (const char* empty : {"#LSHPVed", "#ZpDenAttHdr", "#ZpBankExportHdr", "#IncCards", "#ZpVedomHdr"})
+        EXPECT_FALSE(read.Order.contains(QString::fromLatin1(empty))) << empty;
+}
+
+TEST_F(PeriodExport, with_full_reference_books_carries_every_reference_row)
+{
+    TPeriodExport().Run(Params(true));
+    const ExchangeFileRead read = ReadExchangeFile(Params().FileName);
+    ASSERT_EQ(read.Error, QString());
+    EXPECT_EQ(Keys(read, "#Employee", "KeyEmp"), QStringList({"7", "8"}));
+    EXPECT_EQ(Keys(read, "#Flat", "KeyCnt").size(), 2);
+    EXPECT_EQ(Keys(read, "#subdivision", "KeySbd").size(), 2);
+    EXPECT_EQ(Keys(read, "#ZpPlace", "KeyPlc").size(), 2);
+    EXPECT_EQ(Keys(read, "#ZpCorr", "KeyCorr").size(), 2);
+    EXPECT_EQ(Keys(read, "#ZpEmp", "KeyEmp"), QStringList({"1", "2"}));
+}
+
+TEST_F(PeriodExport, tells_its_steps_and_the_rows_it_saves)
+{
+    TPeriodExport exporter;
+    QStringList steps;
+    QStringList statuses;
+    qint64 lastPosition = -1;
+    qint64 lastMaximum = -1;
+    exporter.OnStep = [&](const QString& s) { steps << s; };
+    exporter.OnStatus = [&](const QString& s) { statuses << s; };
+    exporter.OnProgress = [&](qint64 position, qint64 maximum) {
+        if (maximum == 2 && statuses.last().endsWith(QStringLiteral("ZpRez"))) {
+            lastPosition = position;
+            lastMaximum = maximum;
+        }
+    };
+    exporter.Run(Params());
+    EXPECT_EQ(steps.first(), QStringLiteral("Результаты"));
+    EXPECT_EQ(steps.last(), QStringLiteral("Пакуем"));
+    EXPECT_TRUE(steps.contains(QStringLiteral("Карточки работников (ссылки)")));
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Зачитываем ZpRez")));
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Сохраняем 2 записей таблицы ZpRez")));
+    EXPECT_EQ(lastPosition, 2);
+    EXPECT_EQ(lastMaximum, 2);
+}
+
+TEST_F(PeriodExport, refuses_a_backward_period_before_touching_the_file)
+{
+    TExportParams p = Params();
+    p.MinMY = Day(2023, 5, 1);
+    p.MaxMY = Day(2023, 3, 1);
+    QFile old(p.FileName);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old file");
+    old.close();
+    try {
+        TPeriodExport().Run(p);
+        FAIL() << "exported";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Неверно установлен период."));
+    }
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArrayLiteral("old file"));
+}
+
+TEST_F(PeriodExport, failing_midway_leaves_the_old_file_and_nothing_else)
+{
+    // A value without a literal stops the export while it writes the body.
+    Exec(QStringLiteral("UPDATE ZpRez SET Rez='NaN' WHERE EmpCode=2"));
+    TExportParams p = Params();
+    QFile old(p.FileName);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old file");
+    old.close();
+    EXPECT_THROW(TPeriodExport().Run(p), Exception);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArrayLiteral("old file"));
+    EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList({"A_B_01_02_2023.dat"}));
+    // The key tables went with the export's transaction; the connection
+    // works on.
+    EXPECT_EQ(database_.Connection().Exec(QStringLiteral("SELECT to_regclass('lw_exp_card') IS NULL")).TextAt(0, 0),
+              QStringLiteral("t"));
+    EXPECT_EQ(database_.Connection().TransactionDepth(), 0);
+
+    Exec(QStringLiteral("UPDATE ZpRez SET Rez=7 WHERE EmpCode=2"));
+    TPeriodExport().Run(p);
+    EXPECT_EQ(ReadExchangeFile(p.FileName).Error, QString());
+}
+
+TEST_F(PeriodExport, changes_nothing_in_the_database)
+{
+    const QString before = Scalar(QStringLiteral("SELECT (SELECT count(*) FROM ZpRez)||'/'||(SELECT count(*) FROM "
+                                                 "ZpEmp)||'/'||(SELECT count(*) FROM Employee)"));
+    TPeriodExport().Run(Params());
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT (SELECT count(*) FROM ZpRez)||'/'||(SELECT count(*) FROM ZpEmp)||'/'||"
+                                    "(SELECT count(*) FROM Employee)")),
+              before);
+}
+
+TEST_F(PeriodExport, is_read_back_by_a_reader_of_its_own_in_python)
+{
+    Exec(QStringLiteral("UPDATE ZpEmp SET Fio='Ӑлия O''Brien' WHERE KeyEmp=2"));
+    TPeriodExport().Run(Params());
+    const ExchangeFileRead read = ReadExchangeFile(Params().FileName);
+    ASSERT_EQ(read.Error, QString());
+    QStringList expected = {QStringLiteral("header Ver=1"),           QStringLiteral("header Date=01.02.2023"),
+                            QStringLiteral("header Prefix=A.B"),      QStringLiteral("header Comm=Филиал; '--"),
+                            QStringLiteral("header Type=Date"),       QStringLiteral("header MinMY=01.03.2023"),
+                            QStringLiteral("header MaxMY=31.03.2023")};
+    for (const QString& block : read.Order) {
+        expected << QStringLiteral("block ") + block << QStringLiteral("columns ") + read.Blocks[block].Columns;
+        for (const QString& row : read.Blocks[block].Rows)
+            expected << QStringLiteral("row ") + row;
+    }
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {TestSourceDir() + QStringLiteral("/tests/payroll/exchange/readexchange.py"), Params().FileName});
+    ASSERT_TRUE(python.waitForFinished(120000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QStringList lines = QString::fromUtf8(python.readAllStandardOutput()).split(u'\n');
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(lines.contains(QStringLiteral("columns ") + read.Blocks["#ZpEmp"].Columns));
+    EXPECT_TRUE(lines.join(u'\n').contains(QStringLiteral("''+NCHAR(1232)+'лия O''Brien'")));
+}
+
+TEST_F(PeriodExport, sees_one_moment_of_the_database_while_another_clerk_writes)
+{
+    TPeriodExport exporter;
+    bool written = false;
+    exporter.OnStep = [&](const QString& step) {
+        // Another clerk adds a task and a result while the results are
+        // already in the file and the tasks are not yet.
+        if (step == QStringLiteral("Задания") && !written) {
+            Exec(QStringLiteral("INSERT INTO ZpZdn (EmpCode, Place, Podr, NuCode, CalcMY) VALUES"
+                                " (2, 1, 10, 200, '2023-03-01');"
+                                "INSERT INTO ZpRez (EmpCode, Place, Podr, NuCode, CalcMY, Rez) VALUES"
+                                " (2, 1, 10, 200, '2023-03-01', 5)"));
+            written = true;
+        }
+    };
+    exporter.Run(Params());
+    ASSERT_TRUE(written);
+    const ExchangeFileRead before = ReadExchangeFile(Params().FileName);
+    EXPECT_EQ(Keys(before, "#ZpZdn", "EmpCode"), QStringList({"1"}));
+    EXPECT_EQ(before.Blocks["#ZpRez"].Rows.size(), 2);
+
+    TPeriodExport().Run(Params());
+    const ExchangeFileRead after = ReadExchangeFile(Params().FileName);
+    EXPECT_EQ(Keys(after, "#ZpZdn", "EmpCode"), QStringList({"1", "2"}));
+    EXPECT_EQ(after.Blocks["#ZpRez"].Rows.size(), 3);
+}
