@@ -276,44 +276,50 @@ QStringList UnreadIncomingIds(TLwDatabase* db)
     return ids;
 }
 
-QList<TOnlineRow> LoadOnlineRows(bool connectedOnly, TLwDatabase* db)
+QString OnlineRowsSql(bool connectedOnly)
 {
-    TLwDatabase* d = MesDatabase(db);
     // A wait is live while its listener's server process runs (the process
     // and its start, as the server's activity knows them).
-    const PgResult r = d->Connection().ExecParams(
-        QStringLiteral(
-            "WITH live AS (SELECT pid, backend_start FROM LwLiveProcesses()), "
-            "w AS (SELECT w.*, EXISTS (SELECT 1 FROM live a WHERE a.pid = w.SPID AND a.backend_start = w.BackendStart) "
-            "AS alive FROM LwMessageWait w), "
-            "u AS (SELECT Usl.UsrCode, Usl.UsrName, (SELECT count(*) FROM w WHERE w.UserID = Usl.UsrCode AND w.alive) "
-            "AS n FROM UsrList Usl WHERE COALESCE(Usl.Del,0)=0 AND COALESCE(Usl.IsGrp,0)=0) "
-            "SELECT 0 AS IsMess, u.UsrCode, u.UsrName, NULL::text, NULL::text, NULL::text, NULL::int, "
-            "NULL::timestamp, u.n::int, false, u.UsrName AS ord1, ''::text AS ord2 FROM u "
-            "WHERE NOT $1 OR u.n > 0 "
-            "UNION ALL "
-            "SELECT 1, u.UsrCode, u.UsrName, '{' || w.ID::text || '}', w.ARM, p.HostName, "
-            "CASE WHEN w.alive THEN w.SPID END, CASE WHEN w.alive THEN w.LoginTime END, NULL::int, NOT w.alive, "
-            "u.UsrName, COALESCE(w.ARM,'') || w.ID::text FROM w JOIN u ON u.UsrCode = w.UserID "
-            "LEFT JOIN LwProcInfoLive p ON p.SpId = w.ParentSPID AND p.LoginTime = w.ParentLoginTime "
-            "WHERE NOT $1 OR u.n > 0 "
-            "ORDER BY ord1, 2, IsMess, ord2"),
-        {connectedOnly});
+    const QString only = connectedOnly ? QStringLiteral("u.n > 0") : QStringLiteral("true");
+    return QStringLiteral(
+               "WITH live AS (SELECT pid, backend_start FROM LwLiveProcesses()), "
+               "w AS (SELECT w.*, EXISTS (SELECT 1 FROM live a WHERE a.pid = w.SPID AND a.backend_start = "
+               "w.BackendStart) AS alive FROM LwMessageWait w), "
+               "u AS (SELECT Usl.UsrCode, Usl.UsrName, (SELECT count(*) FROM w WHERE w.UserID = Usl.UsrCode AND "
+               "w.alive) AS n FROM UsrList Usl WHERE COALESCE(Usl.Del,0)=0 AND COALESCE(Usl.IsGrp,0)=0) "
+               "SELECT * FROM ("
+               "SELECT 'U' || u.UsrCode::text AS TreeKey, 0 AS IsMess, u.UsrCode, u.UsrName::text AS loginame, "
+               "u.UsrName::text AS UsrName, NULL::text AS AddressInfo, NULL::text AS Arm, NULL::text AS hostname, "
+               "NULL::int AS spid, NULL::timestamp AS LoginTime, u.n::int AS ConnectCount, false AS Lost, "
+               "u.UsrName::text AS ord1, ''::text AS ord2 FROM u WHERE ")
+           + only
+           + QStringLiteral(
+               " UNION ALL "
+               "SELECT '{' || w.ID::text || '}', 1, u.UsrCode, NULL::text, u.UsrName::text, '{' || w.ID::text || '}', "
+               "w.ARM::text, p.HostName::text, CASE WHEN w.alive THEN w.SPID END, "
+               "CASE WHEN w.alive THEN w.LoginTime END, NULL::int, NOT w.alive, u.UsrName::text, "
+               "COALESCE(w.ARM,'') || w.ID::text FROM w JOIN u ON u.UsrCode = w.UserID "
+               "LEFT JOIN LwProcInfoLive p ON p.SpId = w.ParentSPID AND p.LoginTime = w.ParentLoginTime WHERE ")
+           + only + QStringLiteral(") t ORDER BY ord1, UsrCode, IsMess, ord2");
+}
+
+QList<TOnlineRow> LoadOnlineRows(bool connectedOnly, TLwDatabase* db)
+{
+    const PgResult r = MesDatabase(db)->Connection().Exec(OnlineRowsSql(connectedOnly));
     QList<TOnlineRow> rows;
     for (int i = 0; i < r.RowCount(); ++i) {
         TOnlineRow row;
-        row.IsMess = r.ValueAt(i, 0).toInt() != 0;
-        row.UsrCode = r.ValueAt(i, 1).toInt();
-        row.UsrName = r.TextAt(i, 2);
+        row.IsMess = r.Value(i, QStringLiteral("ismess")).toInt() != 0;
+        row.UsrCode = r.Value(i, QStringLiteral("usrcode")).toInt();
+        row.UsrName = r.Value(i, QStringLiteral("usrname")).toString();
         row.LoginName = row.UsrName;
-        row.WaitId = r.TextAt(i, 3);
-        row.Arm = r.TextAt(i, 4);
-        row.HostName = r.TextAt(i, 5);
-        row.Spid = r.ValueAt(i, 6).toInt();
-        if (!r.IsNullAt(i, 7))
-            row.LoginTime = r.ValueAt(i, 7).value<TDateTime>();
-        row.ConnectCount = r.ValueAt(i, 8).toInt();
-        row.Lost = r.ValueAt(i, 9).toBool();
+        row.WaitId = r.Value(i, QStringLiteral("addressinfo")).toString();
+        row.Arm = r.Value(i, QStringLiteral("arm")).toString();
+        row.HostName = r.Value(i, QStringLiteral("hostname")).toString();
+        row.Spid = r.Value(i, QStringLiteral("spid")).toInt();
+        row.LoginTime = r.Value(i, QStringLiteral("logintime")).value<TDateTime>();
+        row.ConnectCount = r.Value(i, QStringLiteral("connectcount")).toInt();
+        row.Lost = r.Value(i, QStringLiteral("lost")).toBool();
         rows << row;
     }
     return rows;
@@ -325,15 +331,10 @@ int ClearLostWaits(const QStringList& waitIds, TLwDatabase* db)
     if (waitIds.isEmpty())
         return 0;
     try {
-        PgTransaction transaction(d->Connection());
-        const PgResult r = d->Connection().ExecParams(
-            QStringLiteral("WITH gone AS (DELETE FROM LwMessageWait w WHERE w.ID IN (SELECT btrim(x, '{} ')::uuid "
-                           "FROM json_array_elements_text($1::json) x) AND NOT EXISTS (SELECT 1 FROM "
-                           "LwLiveProcesses() a WHERE a.pid = w.SPID AND a.backend_start = w.BackendStart) "
-                           "RETURNING w.ID) "
-                           "SELECT count(*)::int FROM (SELECT LwRaiseEvent(ID::text, '') FROM gone) x"),
-            {JsonList(waitIds)});
-        transaction.Commit();
+        // Another user's lost rows too: the server removes only rows whose
+        // program is gone.
+        const PgResult r =
+            d->Connection().ExecParams(QStringLiteral("SELECT LwClearLostWaits($1)"), {JsonList(waitIds)});
         return r.ValueAt(0, 0).toInt();
     } catch (const EPgError& e) {
         ShowServerError(e);

@@ -68,7 +68,10 @@ struct TOnlineRow {
     int ConnectCount = 0;
     bool Lost = false;
 };
-// connectedOnly: only users with a live program listening.
+// connectedOnly: only users with a live program listening. The statement
+// gives the columns TreeKey, IsMess, UsrCode, loginame (user rows only),
+// UsrName, AddressInfo, Arm, hostname, spid, LoginTime, ConnectCount, Lost.
+QString OnlineRowsSql(bool connectedOnly);
 QList<TOnlineRow> LoadOnlineRows(bool connectedOnly, TLwDatabase* db = nullptr);
 // Removes the lost wait rows given and wakes their waits; live ones are
 // never touched. Answers how many went.

@@ -90,7 +90,7 @@ TGridPlMessage::TGridPlMessage(QWidget* parent) : TGridDBGridView(parent)
         Operation(kOpCopy);
         forward_ = false;
     });
-    connect(DataSource(), &TLwDataSource::rowChanged, this, [this] { RowChanged(); });
+    connect(DataSource(), &TLwDataSource::scrolled, this, [this] { RowChanged(); });
     TActionSet all;
     all.set();
     SetRights(all);
@@ -252,6 +252,8 @@ void TGridPlMessage::Reopen()
 {
     TGridDBGridView::Reopen();
     RowChanged();
+    if (OnRefreshed && !runningUnread_)
+        OnRefreshed();
     if (!OpenUnread || runningUnread_)
         return;
     runningUnread_ = true;

@@ -3,6 +3,8 @@
 #include "libmain/forms/griddbgridview.h"
 #include "libmain/messages/messagestore.h"
 
+#include <functional>
+
 class TFltField;
 class TFltInteger;
 class TFltSelectValue;
@@ -30,6 +32,8 @@ public:
     // Set just before a refresh: the refresh then shows every unread
     // incoming message in its card, oldest first; cleared after it.
     bool OpenUnread = false;
+    // After every refresh (the folder counters follow the list).
+    std::function<void()> OnRefreshed;
 
     QAction* BtnReply() const { return btnReply_; }
     QAction* BtnForward() const { return btnForward_; }
