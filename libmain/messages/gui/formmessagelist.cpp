@@ -240,3 +240,9 @@ void FreeMessageListWindow()
 {
     delete TheMessageList().data();
 }
+
+void ShowMessageFolders()
+{
+    if (TFormMessageList* window = MessageListWindow())
+        window->ShowMessageList();
+}

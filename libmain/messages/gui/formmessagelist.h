@@ -82,3 +82,5 @@ private:
 TFormMessageList* MessageListWindow(TMesSection* section = nullptr);
 // Frees it (the program's end; tests).
 void FreeMessageListWindow();
+// Opens the program's message folders window (the menu item "Сообщения").
+void ShowMessageFolders();

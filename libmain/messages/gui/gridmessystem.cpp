@@ -22,6 +22,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QToolBar>
 
 namespace {
@@ -350,4 +351,16 @@ bool TGridMessageHst::ExecuteOperation(int code)
     }
     Reopen();
     return true;
+}
+
+void ShowUsersOnLine(QWidget* owner)
+{
+    static QPointer<TGridMesSystem> window;
+    if (!window) {
+        window = new TGridMesSystem(owner);
+        window->setWindowFlag(Qt::Window);
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->IsChild = true;
+    }
+    window->Execute();
 }

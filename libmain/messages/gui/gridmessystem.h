@@ -70,3 +70,7 @@ public:
     QString GetWhere() override;
     bool ExecuteOperation(int code) override;
 };
+
+// The program's window of the users on line, made on first use and brought
+// forward.
+void ShowUsersOnLine(QWidget* owner = nullptr);
