@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 
 namespace {
@@ -327,6 +329,52 @@ TEST_F(PlMessageTest, the_print_shows_the_subject_sender_dates_and_unread_before
     TPrMess viewed;
     FillPrMess(viewed, m, &annaDb_);
     EXPECT_EQ(viewed.prViewDate->Caption, QStringLiteral("05 декабря 2026"));
+}
+
+TEST_F(PlMessageTest, the_view_history_page_lists_who_opened_the_message_where_and_when)
+{
+    const TPlMessage m = SendFromAnna(kNasty);
+    // Boris opens it from his incoming folder: his view is logged.
+    auto borisCard = Card(borisDb_, kOpView, m);
+    QTest::mouseClick(borisCard->BtnCancel(), Qt::LeftButton);
+    auto card = Card(annaDb_, kOpView, m, MesOutgoing);
+    QTabBar* tabs = card->Pages()->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+    ASSERT_NE(card->HistoryPage(), nullptr);
+    const QStringList rows = ListRowTexts(*card->HistoryPage());
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows.first().contains(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}"))))
+        << rows.first().toStdString();
+    EXPECT_TRUE(rows.first().contains(borisDb_.GetSqlUserName() + u'|' + MesProgID() + u'|' + MesCompName()))
+        << rows.first().toStdString();
+    Shot(*card, "message-card-history");
+}
+
+TEST_F(PlMessageTest, a_draft_sent_from_one_program_is_not_overwritten_by_its_stale_copy_in_another)
+{
+    TPlMessage m;
+    m.SrcUsrCode = kAnna;
+    m.SrcUsrName = annaDb_.GetSqlUserName();
+    m.DstUsrCode = kBoris;
+    m.DstUsrName = borisDb_.GetSqlUserName();
+    m.Subject = QStringLiteral("Черновик");
+    m.Body = QStringLiteral("Текст");
+    ASSERT_TRUE(SavePlDraft(m, true, &annaDb_));
+    TLwDatabase second;
+    Connect(second, QStringLiteral("MesAnna2"), anna_.Name());
+    auto first = Card(annaDb_, kOpChange, m, MesPreliminary);
+    auto stale = Card(second, kOpChange, m, MesPreliminary);
+    QTest::mouseClick(first->BtnSend(), Qt::LeftButton);
+    ASSERT_FALSE(first->isVisible());
+    Choose(stale->ESubject(), kNasty);
+    QTest::mouseClick(stale->BtnOk(), Qt::LeftButton);
+    EXPECT_TRUE(stale->isVisible());
+    EXPECT_EQ(dialogs_.MessageTexts().last(), QStringLiteral("Черновик не найден: его отправили или удалили."));
+    const PgResult r = db_.Connection().Exec(QStringLiteral("SELECT Subject, Status FROM PlMessages"));
+    ASSERT_EQ(r.RowCount(), 1);
+    EXPECT_EQ(r.TextAt(0, 0), QStringLiteral("Черновик"));
+    EXPECT_EQ(r.ValueAt(0, 1).toInt(), 1);
+    QTest::mouseClick(stale->BtnCancel(), Qt::LeftButton);
 }
 
 // ---- the list ----
