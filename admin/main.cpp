@@ -6,6 +6,8 @@
 #include "libmain/arm/virtualarm.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/forms/lwapplication.h"
+#include "libmain/messages/gui/formmessagelist.h"
+#include "libmain/messages/gui/gridmessystem.h"
 #include "libmain/settings/aliasfile.h"
 #include "libmain/settings/programsettings.h"
 #include "libmain/start/programstart.h"
@@ -38,6 +40,8 @@ int main(int argc, char** argv)
     setup.CreateArm = [](const QStringList& args) { return std::make_unique<TAdmArm>(args); };
     setup.CreateMainForm = [] { return std::make_unique<TFormMain>(); };
     UnattendedBackupHook() = RunProgramUnattendedBackup;
+    AdmMessageHooks().OpenSystemMessages = [](QWidget* main) { ShowUsersOnLine(main); };
+    AdmMessageHooks().OpenMessages = [](QWidget*) { ShowMessageFolders(); };
     if (!switches.BackUp)
         return RunProgram(argc, argv, setup);
     // An unattended run has nobody to answer a dialog: every message goes to

@@ -119,6 +119,11 @@ void UpdateSent(TLwDatabase* db, TPlMessage& m)
 
 } // namespace
 
+TLwDatabase* MesDatabase(TLwDatabase* db)
+{
+    return Db(db);
+}
+
 QString MesProgID()
 {
     if (!ProgramId().isEmpty())

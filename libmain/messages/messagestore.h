@@ -13,6 +13,9 @@ class TLwDatabase;
 // (the workstation's when none is given) through the query wrapper; errors of
 // the server leave as EQueryException.
 
+// The database the functions work on: the given one, else the workstation's.
+TLwDatabase* MesDatabase(TLwDatabase* db = nullptr);
+
 // Who writes a message: the program's identifier (the executable's name
 // when the program set none), the computer's name (at most 15 characters),
 // the user's code and the session's login.

@@ -1,7 +1,9 @@
 #include "payroll/work/gui/wagebookprogram.h"
 
 #include "libmain/books/gui/formfirmcode.h"
+#include "libmain/messages/gui/formmessagelist.h"
 #include "libmain/messages/gui/formmessagemon.h"
+#include "libmain/messages/gui/gridmessystem.h"
 #include "libmain/settings/programsettings.h"
 #include "payroll/calc/gui/calcsetform.h"
 #include "payroll/core/payrollcommands.h"
@@ -44,6 +46,11 @@ TProgramSetup WagebookProgram()
     InstallCurrentValuesDialog();
     // System messages the listener receives pop up (or go to the monitor).
     InstallMessageWindows();
+    // New mail opens without a question, its unread messages one after another.
+    MessageListOptions().AskBeforeShowingNew = false;
+    MessageListOptions().OpenForNewMessages = true;
+    RegisterPayrollCommand(QStringLiteral("NMessages"), [](QWidget*) { ShowMessageFolders(); });
+    RegisterPayrollCommand(QStringLiteral("NMesSystem"), [](QWidget* main) { ShowUsersOnLine(main); });
     RegisterPayrollCommand(QStringLiteral("nCalcSet"), [](QWidget*) { ShowCalcSettings(); });
     RegisterTaskCommands();
     RegisterValPrzPages();

@@ -50,8 +50,10 @@ const QStringList kClerksDoors{
     // Messages: the sender is the caller's own user whatever the arguments
     // say; a broadcast needs an administrator or the sending right, ending
     // another's listener an administrator; a wait is the caller's own, and
-    // the prune drops only waits whose session is gone.
+    // the prune drops only waits whose session is gone, and so does the
+    // clearing of chosen lost waits.
     "lwbroadcastmessage(integer,text,text,text)",
+    "lwclearlostwaits(text)",
     "lwendlistenersession(text)",
     "lwnotifyuser(integer,integer,text,text,text)",
     "lwprunemessagewaits()",
