@@ -1,14 +1,16 @@
 #include "admin/admarm.h"
+#include "admin/admawp.h"
 #include "admin/admcmdline.h"
 #include "admin/gui/backupcommands.h"
 #include "admin/gui/formmain.h"
+#include "admin/gui/gridcmp.h"
 #include "admin/userslogin.h"
 #include "libmain/arm/virtualarm.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/forms/lwapplication.h"
 #include "libmain/settings/aliasfile.h"
-#include "libmain/start/programstart.h"
 #include "libmain/settings/programsettings.h"
+#include "libmain/start/programstart.h"
 #include "platform/dialogs.h"
 
 #include <cstdio>
@@ -37,6 +39,10 @@ int main(int argc, char** argv)
     setup.SkinsEnabled = true;
     setup.CreateArm = [](const QStringList& args) { return std::make_unique<TAdmArm>(args); };
     setup.CreateMainForm = [] { return std::make_unique<TFormMain>(); };
+    setup.RegisterOwnBooks = [] {
+        RegisterAdmWorkstationRefs();
+        RegisterAdmWorkstationWindows();
+    };
     UnattendedBackupHook() = RunProgramUnattendedBackup;
     if (!switches.BackUp)
         return RunProgram(argc, argv, setup);

@@ -2,6 +2,7 @@
 
 #include "admin/admarm.h"
 #include "admin/gui/backupcommands.h"
+#include "admin/gui/formlinkini.h"
 #include "admin/gui/gridini.h"
 #include "admin/gui/gridlocked.h"
 #include "admin/gui/gridlwlogs.h"
@@ -73,7 +74,10 @@ TFormMain::TFormMain(QWidget* parent) : TCustomMainForm(parent)
     BindOwnCommands();
 }
 
-TFormMain::~TFormMain() = default;
+TFormMain::~TFormMain()
+{
+    FreeLinkIniForm();
+}
 
 QAction* TFormMain::Item(const QString& name) const
 {
@@ -152,6 +156,8 @@ void TFormMain::BindOwnCommands()
     BindCommand(QStringLiteral("NGLwVersions"), [this] { OpenChild(FormClassOf<TGridLwVersions>()); });
     BindCommand(QStringLiteral("nglwprograms"), [this] { OpenChild(FormClassOf<TGridLwPrograms>()); });
     BindCommand(QStringLiteral("NGIni"), [this] { OpenChild(FormClassOf<TGridIni>()); });
+    BindCommand(QStringLiteral("nLinkIni"), [this] { ShowLinkIni(this); });
+    BindCommand(QStringLiteral("nValIni"), [this] { ShowIniValues(); });
     BindBackupCommands(*this);
     const TAdmMessageHooks& messages = AdmMessageHooks();
     if (messages.OpenSystemMessages)
@@ -237,6 +243,21 @@ QWidget* TFormMain::OpenChild(const TLwFormClass& formClass)
     frame->show();
     mdiArea_->setActiveSubWindow(frame);
     return list;
+}
+
+void TFormMain::ShowIniValues()
+{
+    // One window for the run: chosen again, it comes forward on the
+    // installation it holds.
+    if (iniValues_) {
+        iniValues_->RefreshInstallations();
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(iniValues_->parentWidget()))
+            mdiArea_->setActiveSubWindow(frame);
+        return;
+    }
+    iniValues_ = qobject_cast<TFormGValIni*>(OpenChild(FormClassOf<TFormGValIni>()));
+    if (iniValues_)
+        iniValues_->RefreshInstallations();
 }
 
 bool TFormMain::IsServerAdmin() const

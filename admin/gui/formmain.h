@@ -2,9 +2,11 @@
 
 #include "admin/admcmdline.h"
 #include "admin/admmenu.h"
+#include "admin/gui/formlinkini.h"
 #include "libmain/forms/custommainform.h"
 
 #include <QHash>
+#include <QPointer>
 
 #include <functional>
 
@@ -66,6 +68,9 @@ public:
     // says for the connection.
     virtual void UpdateMenus();
     bool IsServerAdmin() const;
+    // "Значения переменных инициализации": the one window of the run.
+    void ShowIniValues();
+    TFormGValIni* IniValuesWindow() const { return iniValues_; }
     const TAdmMenuFacts& Facts() const { return facts_; }
 
     void BuildRefMenu() override;
@@ -92,6 +97,7 @@ private:
     QMdiArea* mdiArea_ = nullptr;
     QLabel* status_ = nullptr;
     TAdmMenuFacts facts_;
+    QPointer<TFormGValIni> iniValues_;
     TAdmBackupSwitches switches_;
     int exitCode_ = 0;
 };
