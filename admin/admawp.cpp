@@ -65,6 +65,12 @@ TCmpRefClass::TCmpRefClass(TRefListClass* list) : TGrpRefClass(list)
 {
     ListFormClass = QStringLiteral("TGridCmp");
     CardFormClass = QStringLiteral("TFormCmp");
+}
+
+void TCmpRefClass::AfterInit()
+{
+    TGrpRefClass::AfterInit();
+    // Duplicates are checked before saving: a name once in its module.
     SetAllowDuplicates(false);
 }
 
@@ -89,6 +95,11 @@ TIniRefClass::TIniRefClass(TRefListClass* list) : TGrpRefClass(list)
 {
     ListFormClass = QStringLiteral("TGridDefIni");
     CardFormClass = QStringLiteral("TFormAWPSect");
+}
+
+void TIniRefClass::AfterInit()
+{
+    TGrpRefClass::AfterInit();
     SetAllowDuplicates(false);
 }
 

@@ -25,6 +25,7 @@ class TCmpRefClass : public TGrpRefClass {
 public:
     explicit TCmpRefClass(TRefListClass* list);
     bool HasFullAccess() const override { return false; }
+    void AfterInit() override;
     TTableRec* CreateRec() override;
     void SetupColumns() override;
 };
@@ -36,6 +37,7 @@ class TIniRefClass : public TGrpRefClass {
 public:
     explicit TIniRefClass(TRefListClass* list);
     bool HasFullAccess() const override { return false; }
+    void AfterInit() override;
     TTableRec* CreateRec() override;
     void SetupColumns() override;
 };
