@@ -103,6 +103,31 @@ protected:
         QApplication::processEvents();
     }
     QString Text(const QString& sql) { return db_.Connection().Exec(sql).TextAt(0, 0); }
+    // Insert on the list: the card of that object name is filled by fill,
+    // then saved with F2.
+    static void AddInCard(TGridSpr& list, const char* cardName, const std::function<void(QWidget*)>& fill)
+    {
+        ModalSteps user;
+        user.Then(QString::fromLatin1(cardName), [fill](QWidget* w) {
+            fill(w);
+            PressOk(w);
+        });
+        user.Start();
+        QTest::keyClick(list.Grid(), Qt::Key_Insert);
+        EXPECT_EQ(user.Done(), 1);
+    }
+    // A connection of another administrator of the server.
+    std::unique_ptr<PgConnection> SecondAdmin()
+    {
+        other_ = std::make_unique<TestRole>(db_.Connection(), QStringLiteral("adm2"));
+        db_.Connection().Exec(QStringLiteral("GRANT lw_admins TO ") + other_->Name());
+        PgParams params = db_.Params();
+        params[QStringLiteral("user")] = other_->Name();
+        auto second = std::make_unique<PgConnection>();
+        second->Open(params);
+        return second;
+    }
+    std::unique_ptr<TestRole> other_;
     // The users of the entry as "short name" in order.
     QString Members(int key)
     {
@@ -126,8 +151,7 @@ TEST_F(WorkstationWindows, a_new_installation_is_saved_with_the_users_checked_in
     EXPECT_EQ(list.windowTitle(), QStringLiteral("Компоненты комплекса (Модули)"));
     Enter(list, QStringLiteral("Wagebook"));
     EXPECT_EQ(list.windowTitle(), QStringLiteral("Компоненты комплекса (Установки)"));
-    ModalSteps user;
-    user.Then(QStringLiteral("FormCmp"), [](QWidget* w) {
+    AddInCard(list, "FormCmp", [](QWidget* w) {
         auto* card = qobject_cast<TFormCmp*>(w);
         ASSERT_NE(card, nullptr);
         EXPECT_TRUE(card->LView()->isVisible());
@@ -137,11 +161,7 @@ TEST_F(WorkstationWindows, a_new_installation_is_saved_with_the_users_checked_in
         TypeInto(card->EName(), kHostile);
         Check(card->LView(), QStringLiteral("ivanov"), true);
         Shot(*card, "gatehouse-cmp-card");
-        PressOk(card);
     });
-    user.Start();
-    QTest::keyClick(list.Grid(), Qt::Key_Insert);
-    EXPECT_EQ(user.Done(), 1);
     const QString key = Text(QStringLiteral("SELECT CmpKey FROM DefCmp WHERE Name='ПЛАН'"));
     EXPECT_EQ(Text(QStringLiteral("SELECT concat_ws('|', Descr, Path, IsGrp) FROM DefCmp WHERE CmpKey=") + key),
               kHostile + QStringLiteral("|\\Wagebook\\| "));
@@ -153,19 +173,14 @@ TEST_F(WorkstationWindows, a_new_installation_is_saved_with_the_users_checked_in
 TEST_F(WorkstationWindows, a_new_module_gets_the_group_mark_and_no_users_panel)
 {
     TGridSpr& list = OpenBook("nDefCmp");
-    ModalSteps user;
-    user.Then(QStringLiteral("FormCmp"), [](QWidget* w) {
+    AddInCard(list, "FormCmp", [](QWidget* w) {
         auto* card = qobject_cast<TFormCmp*>(w);
         ASSERT_NE(card, nullptr);
         EXPECT_FALSE(card->LView()->isVisible());
         EXPECT_FALSE(card->EFlgGrp()->isVisible());
         TypeInto(card->EShifr(), QStringLiteral("Gatehouse"));
         TypeInto(card->EName(), QStringLiteral("Администратор"));
-        PressOk(card);
     });
-    user.Start();
-    QTest::keyClick(list.Grid(), Qt::Key_Insert);
-    EXPECT_EQ(user.Done(), 1);
     EXPECT_EQ(Text(QStringLiteral("SELECT concat_ws('|', Path, IsGrp) FROM DefCmp WHERE Name='Gatehouse'")),
               QStringLiteral("\\|*"));
 }
@@ -202,16 +217,11 @@ TEST_F(WorkstationWindows, the_same_name_under_another_module_is_accepted)
 {
     TGridSpr& list = OpenBook("nDefCmp");
     Enter(list, QStringLiteral("Davoruz"));
-    ModalSteps user;
-    user.Then(QStringLiteral("FormCmp"), [](QWidget* w) {
+    AddInCard(list, "FormCmp", [](QWidget* w) {
         auto* card = qobject_cast<TFormCmp*>(w);
         TypeInto(card->EShifr(), QStringLiteral("КАДРЫ"));
         TypeInto(card->EName(), QStringLiteral("Кадры доходов"));
-        PressOk(card);
     });
-    user.Start();
-    QTest::keyClick(list.Grid(), Qt::Key_Insert);
-    EXPECT_EQ(user.Done(), 1);
     EXPECT_EQ(Text(QStringLiteral("SELECT count(*) FROM DefCmp WHERE Name='КАДРЫ'")), QStringLiteral("2"));
 }
 
@@ -261,13 +271,8 @@ TEST_F(WorkstationWindows, a_failure_writing_the_users_leaves_the_installation_a
 
 TEST_F(WorkstationWindows, a_second_administrator_sees_who_holds_an_installation_and_may_only_view_it)
 {
-    TestRole other(db_.Connection(), QStringLiteral("adm2"));
-    db_.Connection().Exec(QStringLiteral("GRANT lw_admins TO ") + other.Name());
-    PgParams params = db_.Params();
-    params[QStringLiteral("user")] = other.Name();
-    PgConnection second;
-    second.Open(params);
-    second.Exec(QStringLiteral("SELECT * FROM LwLockDoc('DefCmp', '2', '', 1, 'Петров П.', 'Gatehouse')"));
+    const std::unique_ptr<PgConnection> second = SecondAdmin();
+    second->Exec(QStringLiteral("SELECT * FROM LwLockDoc('DefCmp', '2', '', 1, 'Петров П.', 'Gatehouse')"));
     TGridSpr& list = OpenBook("nDefCmp");
     Enter(list, QStringLiteral("Wagebook"));
     ModalSteps user;
@@ -313,8 +318,7 @@ TEST_F(WorkstationWindows, a_section_and_its_value_are_added_with_their_cards)
 {
     TGridSpr& list = OpenBook("nDefIni");
     ASSERT_NE(qobject_cast<TGridDefIni*>(&list), nullptr);
-    ModalSteps user;
-    user.Then(QStringLiteral("FormAWPSect"), [this](QWidget* w) {
+    AddInCard(list, "FormAWPSect", [this](QWidget* w) {
         auto* card = qobject_cast<TFormAWPSect*>(w);
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->LShifr()->text(), QStringLiteral("Секция"));
@@ -326,18 +330,13 @@ TEST_F(WorkstationWindows, a_section_and_its_value_are_added_with_their_cards)
         EXPECT_TRUE(card->isVisible());
         TypeInto(card->EDescr(), kHostile);
         Shot(*card, "gatehouse-ini-section");
-        PressOk(card);
     });
-    user.Start();
-    QTest::keyClick(list.Grid(), Qt::Key_Insert);
-    EXPECT_EQ(user.Done(), 1);
     EXPECT_EQ(Text(QStringLiteral("SELECT concat_ws('|', LongName, Descr, Path, IsGrp) FROM DefIni WHERE "
                                   "Name='Отчёты'")),
               QStringLiteral("Настройки отчётов|") + kHostile + QStringLiteral("|\\|*"));
     list.Reopen();
     Enter(list, QStringLiteral("Отчёты"));
-    ModalSteps value;
-    value.Then(QStringLiteral("FormAWPDef"), [](QWidget* w) {
+    AddInCard(list, "FormAWPDef", [](QWidget* w) {
         auto* card = qobject_cast<TFormAWPDef*>(w);
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->LShifr()->text(), QStringLiteral("Константа"));
@@ -345,11 +344,7 @@ TEST_F(WorkstationWindows, a_section_and_its_value_are_added_with_their_cards)
         TypeInto(card->EName(), QStringLiteral("Папка отчётов"));
         TypeInto(card->EDescr(), QStringLiteral("Куда сохранять"));
         TypeInto(card->EDefVal(), QStringLiteral("C:\\Отчёты"));
-        PressOk(card);
     });
-    value.Start();
-    QTest::keyClick(list.Grid(), Qt::Key_Insert);
-    EXPECT_EQ(value.Done(), 1);
     EXPECT_EQ(Text(QStringLiteral("SELECT concat_ws('|', DefVal, Path, IsGrp) FROM DefIni WHERE Name='Папка'")),
               QStringLiteral("C:\\Отчёты|\\Отчёты\\| "));
     list.resize(800, 300);
@@ -472,13 +467,8 @@ TEST_F(WorkstationWindows, a_second_administrator_sees_the_value_the_first_one_s
     ASSERT_NE(list, nullptr);
     list->SpCmp()->setCurrentIndex(list->SpCmp()->findText(QStringLiteral("Wagebook\\БУХ")));
     // The other administrator writes the same variable meanwhile.
-    TestRole other(db_.Connection(), QStringLiteral("adm2"));
-    db_.Connection().Exec(QStringLiteral("GRANT lw_admins TO ") + other.Name());
-    PgParams params = db_.Params();
-    params[QStringLiteral("user")] = other.Name();
-    PgConnection second;
-    second.Open(params);
-    second.Exec(QStringLiteral("SELECT pIniWrite('Wagebook', 'БУХ', 'Печать', 'Поля', '25')"));
+    const std::unique_ptr<PgConnection> second = SecondAdmin();
+    second->Exec(QStringLiteral("SELECT pIniWrite('Wagebook', 'БУХ', 'Печать', 'Поля', '25')"));
     {
         ModalDriver driver([&](QDialog& d) {
             auto* card = qobject_cast<TFormValIni*>(&d);
@@ -490,7 +480,7 @@ TEST_F(WorkstationWindows, a_second_administrator_sees_the_value_the_first_one_s
     }
     // One row, the later value; the second sees it at once.
     EXPECT_EQ(Text(QStringLiteral("SELECT string_agg(Value, ',') FROM CmpIni WHERE FlgApp=2")), QStringLiteral("30"));
-    EXPECT_EQ(second.Exec(QStringLiteral("SELECT Value FROM CmpIni WHERE FlgApp=2")).TextAt(0, 0),
+    EXPECT_EQ(second->Exec(QStringLiteral("SELECT Value FROM CmpIni WHERE FlgApp=2")).TextAt(0, 0),
               QStringLiteral("30"));
     EXPECT_TRUE(ListRowTexts(*list).at(0).contains(QStringLiteral("|10|30|")));
 }
