@@ -7,6 +7,7 @@
 #include "admin/gui/gridlocked.h"
 #include "admin/gui/gridlwlogs.h"
 #include "admin/gui/gridsessions.h"
+#include "admin/gui/gridwordpar.h"
 #include "admin/gui/usersmenu.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
@@ -318,4 +319,23 @@ void TFormMain::UpdateMenus()
     for (const TAdmMenuEntry& entry : AdmMenuTable())
         if (QAction* item = Item(entry.Name))
             item->setVisible(entry.Visible(facts_));
+    // The templates' menu: one item a registered template, none without.
+    FillWordMenu(Menu(QStringLiteral("NWord")), db->DatabaseName(),
+                 [this](int agrId, const QString& name) { OpenWordTemplate(agrId, name); });
+}
+
+TGridWordPar* TFormMain::OpenWordTemplate(int agrId, const QString& name)
+{
+    // One window a template: an open one comes forward.
+    for (QMdiSubWindow* frame : mdiArea_->subWindowList())
+        if (auto* list = qobject_cast<TGridWordPar*>(frame->widget()); list && list->AgrId() == agrId) {
+            mdiArea_->setActiveSubWindow(frame);
+            return list;
+        }
+    auto* list = qobject_cast<TGridWordPar*>(OpenChild(FormClassOf<TGridWordPar>()));
+    if (list) {
+        list->SetTemplate(agrId, name);
+        list->Reopen();
+    }
+    return list;
 }

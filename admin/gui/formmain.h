@@ -13,6 +13,7 @@
 class QLabel;
 class QMdiArea;
 struct TLwFormClass;
+class TGridWordPar;
 
 // What the message module gives the administrator's main window: the window
 // of the users on line ("Системные сообщения"), the message list
@@ -71,6 +72,8 @@ public:
     // "Значения переменных инициализации": the one window of the run.
     void ShowIniValues();
     TFormGValIni* IniValuesWindow() const { return iniValues_; }
+    // The parameters of a Word template: its one window.
+    TGridWordPar* OpenWordTemplate(int agrId, const QString& name);
     const TAdmMenuFacts& Facts() const { return facts_; }
 
     void BuildRefMenu() override;
