@@ -50,9 +50,17 @@ void SetParamValues(TLwQuery& query, const TWordParam& param)
     query.SetParam(QStringLiteral("path"), param.Path);
 }
 
-bool IsDuplicateKey(const EQueryException& e)
+// Runs the write; false when the key is another row's already.
+bool RunUnlessDuplicate(TLwQuery& query)
 {
-    return e.SqlState() == QLatin1String("23505");
+    try {
+        RunQuery(&query, false);
+    } catch (const EQueryException& e) {
+        if (e.SqlState() == QLatin1String("23505"))
+            return false;
+        throw;
+    }
+    return true;
 }
 
 QString PadWord(const QString& text, int width)
@@ -190,13 +198,8 @@ TWordWrite InsertWordParam(TLwQuery& query, const TWordParam& param, const TWord
                                + (columns.Path ? QStringLiteral(",:path)") : QStringLiteral(")"))});
     SetWordKey(query, param.AgrID, param.Kind, param.Name);
     SetParamValues(query, param);
-    try {
-        RunQuery(&query, false);
-    } catch (const EQueryException& e) {
-        if (IsDuplicateKey(e))
-            return TWordWrite::Duplicate;
-        throw;
-    }
+    if (!RunUnlessDuplicate(query))
+        return TWordWrite::Duplicate;
     return TWordWrite::Done;
 }
 
@@ -227,13 +230,8 @@ TWordWrite UpdateWordParam(TLwQuery& query, const TWordParam& old, const TWordPa
     query.SetParam(QStringLiteral("oldmain"), orNull(old.MainName));
     query.SetParam(QStringLiteral("oldptype"), old.PType);
     query.SetParam(QStringLiteral("oldpath"), orNull(old.Path));
-    try {
-        RunQuery(&query, false);
-    } catch (const EQueryException& e) {
-        if (IsDuplicateKey(e))
-            return TWordWrite::Duplicate;
-        throw;
-    }
+    if (!RunUnlessDuplicate(query))
+        return TWordWrite::Duplicate;
     if (query.RowsAffected() != 1)
         return TWordWrite::Changed;
     if (WordTypeHasOwnQuery(old.PType) && (old.Kind != param.Kind || old.Name != param.Name)) {
