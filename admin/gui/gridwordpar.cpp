@@ -161,6 +161,8 @@ TFormWordPar::TFormWordPar(int mode, const TWordParam& old, const TWordColumns& 
     functionRow->addWidget(cbFunction_, 1);
     functionRow->addWidget(eIdent_, 1);
     lFunction_ = new QLabel(QStringLiteral("Функция"), Body());
+    // The label also reads "Идентификатор": room for the longer one.
+    lFunction_->setMinimumWidth(lFunction_->fontMetrics().horizontalAdvance(QStringLiteral("Идентификатор")));
     form->addRow(lFunction_, functionRow);
     eKind_ = new QSpinBox(Body());
     eKind_->setObjectName(QStringLiteral("eKind"));
