@@ -1,7 +1,9 @@
 #include "admin/admarm.h"
+#include "admin/admawp.h"
 #include "admin/admcmdline.h"
 #include "admin/gui/backupcommands.h"
 #include "admin/gui/formmain.h"
+#include "admin/gui/gridcmp.h"
 #include "admin/userslogin.h"
 #include "libmain/arm/virtualarm.h"
 #include "libmain/db/lwdatabaselist.h"
@@ -39,6 +41,10 @@ int main(int argc, char** argv)
     setup.SkinsEnabled = true;
     setup.CreateArm = [](const QStringList& args) { return std::make_unique<TAdmArm>(args); };
     setup.CreateMainForm = [] { return std::make_unique<TFormMain>(); };
+    setup.RegisterOwnBooks = [] {
+        RegisterAdmWorkstationRefs();
+        RegisterAdmWorkstationWindows();
+    };
     UnattendedBackupHook() = RunProgramUnattendedBackup;
     AdmMessageHooks().OpenSystemMessages = [](QWidget* main) { ShowUsersOnLine(main); };
     AdmMessageHooks().OpenMessages = [](QWidget*) { ShowMessageFolders(); };

@@ -2,10 +2,12 @@
 
 #include "admin/admarm.h"
 #include "admin/gui/backupcommands.h"
+#include "admin/gui/formlinkini.h"
 #include "admin/gui/gridini.h"
 #include "admin/gui/gridlocked.h"
 #include "admin/gui/gridlwlogs.h"
 #include "admin/gui/gridsessions.h"
+#include "admin/gui/gridwordpar.h"
 #include "admin/gui/usersmenu.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
@@ -74,7 +76,10 @@ TFormMain::TFormMain(QWidget* parent) : TCustomMainForm(parent)
     BindOwnCommands();
 }
 
-TFormMain::~TFormMain() = default;
+TFormMain::~TFormMain()
+{
+    FreeLinkIniForm();
+}
 
 QAction* TFormMain::Item(const QString& name) const
 {
@@ -154,6 +159,8 @@ void TFormMain::BindOwnCommands()
     BindCommand(QStringLiteral("NGLwVersions"), [this] { OpenChild(FormClassOf<TGridLwVersions>()); });
     BindCommand(QStringLiteral("nglwprograms"), [this] { OpenChild(FormClassOf<TGridLwPrograms>()); });
     BindCommand(QStringLiteral("NGIni"), [this] { OpenChild(FormClassOf<TGridIni>()); });
+    BindCommand(QStringLiteral("nLinkIni"), [this] { ShowLinkIni(this); });
+    BindCommand(QStringLiteral("nValIni"), [this] { ShowIniValues(); });
     BindBackupCommands(*this);
     const TAdmMessageHooks& messages = AdmMessageHooks();
     if (messages.OpenSystemMessages)
@@ -241,6 +248,21 @@ QWidget* TFormMain::OpenChild(const TLwFormClass& formClass)
     return list;
 }
 
+void TFormMain::ShowIniValues()
+{
+    // One window for the run: chosen again, it comes forward on the
+    // installation it holds.
+    if (iniValues_) {
+        iniValues_->RefreshInstallations();
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(iniValues_->parentWidget()))
+            mdiArea_->setActiveSubWindow(frame);
+        return;
+    }
+    iniValues_ = qobject_cast<TFormGValIni*>(OpenChild(FormClassOf<TFormGValIni>()));
+    if (iniValues_)
+        iniValues_->RefreshInstallations();
+}
+
 bool TFormMain::IsServerAdmin() const
 {
     if (const TAdmArm* arm = GetAdmArm())
@@ -299,4 +321,23 @@ void TFormMain::UpdateMenus()
     for (const TAdmMenuEntry& entry : AdmMenuTable())
         if (QAction* item = Item(entry.Name))
             item->setVisible(entry.Visible(facts_));
+    // The templates' menu: one item a registered template, none without.
+    FillWordMenu(Menu(QStringLiteral("NWord")), db->DatabaseName(),
+                 [this](int agrId, const QString& name) { OpenWordTemplate(agrId, name); });
+}
+
+TGridWordPar* TFormMain::OpenWordTemplate(int agrId, const QString& name)
+{
+    // One window a template: an open one comes forward.
+    for (QMdiSubWindow* frame : mdiArea_->subWindowList())
+        if (auto* list = qobject_cast<TGridWordPar*>(frame->widget()); list && list->AgrId() == agrId) {
+            mdiArea_->setActiveSubWindow(frame);
+            return list;
+        }
+    auto* list = qobject_cast<TGridWordPar*>(OpenChild(FormClassOf<TGridWordPar>()));
+    if (list) {
+        list->SetTemplate(agrId, name);
+        list->Reopen();
+    }
+    return list;
 }

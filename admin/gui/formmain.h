@@ -2,15 +2,18 @@
 
 #include "admin/admcmdline.h"
 #include "admin/admmenu.h"
+#include "admin/gui/formlinkini.h"
 #include "libmain/forms/custommainform.h"
 
 #include <QHash>
+#include <QPointer>
 
 #include <functional>
 
 class QLabel;
 class QMdiArea;
 struct TLwFormClass;
+class TGridWordPar;
 
 // What the message module gives the administrator's main window: the window
 // of the users on line ("Системные сообщения"), the message list
@@ -66,6 +69,11 @@ public:
     // says for the connection.
     virtual void UpdateMenus();
     bool IsServerAdmin() const;
+    // "Значения переменных инициализации": the one window of the run.
+    void ShowIniValues();
+    TFormGValIni* IniValuesWindow() const { return iniValues_; }
+    // The parameters of a Word template: its one window.
+    TGridWordPar* OpenWordTemplate(int agrId, const QString& name);
     const TAdmMenuFacts& Facts() const { return facts_; }
 
     void BuildRefMenu() override;
@@ -92,6 +100,7 @@ private:
     QMdiArea* mdiArea_ = nullptr;
     QLabel* status_ = nullptr;
     TAdmMenuFacts facts_;
+    QPointer<TFormGValIni> iniValues_;
     TAdmBackupSwitches switches_;
     int exitCode_ = 0;
 };
