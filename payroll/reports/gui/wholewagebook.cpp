@@ -7,6 +7,7 @@
 #include "payroll/accounting/gui/formbuhini.h"
 #include "payroll/accounting/gui/optemplatewindows.h"
 #include "payroll/accounting/gui/postinglist.h"
+#include "payroll/accounting/reports/gui/accountwindows.h"
 #include "payroll/reports/gui/certcommands.h"
 #include "payroll/reports/gui/empsummarywindows.h"
 #include "payroll/reports/gui/formfltrl.h"
@@ -40,6 +41,7 @@ TProgramSetup WholeWagebookProgram()
         RegisterOpTemplateWindows();
         RegisterPostingListWindows();
     };
+    RegisterAccountReportCommands();
     RegisterSheetCommands();
     RegisterBankRegistryCommands();
     RegisterTransferListCommands();
