@@ -69,6 +69,11 @@ void ResetAccReportContext()
     ContextSlot().reset();
 }
 
+bool AccountGroupsAvailable()
+{
+    return BuhPlanKind() == 2011 && BuhSchema().HasAccGrp && BuhSchema().HasGrp;
+}
+
 TAccReportCond CondFromContext()
 {
     const TAccReportContext& c = AccReportContext();

@@ -54,6 +54,10 @@ struct TAccReportCond {
 
     bool GroupsMode() const { return GroupsAvailable && !Group.trimmed().isEmpty(); }
 };
+// Account groups are offered: the current chart is of the 2011 kind and the
+// database has both group tables.
+bool AccountGroupsAvailable();
+
 // A condition with the current chart and budget, the context's period,
 // base account, group and sources, the user's RUZ.
 TAccReportCond CondFromContext();

@@ -48,10 +48,13 @@ void WriteBackContext(const TAccReportCond& cond)
 template <class T>
 void OpenReport(QWidget* mainForm, T* window)
 {
+    Q_UNUSED(mainForm);
     window->IsChild = true;
     window->setAttribute(Qt::WA_DeleteOnClose);
-    Q_UNUSED(mainForm);
     window->Execute();
+    // A cancelled filter leaves the window unopened: it goes at once.
+    if (!window->isVisible())
+        delete window;
 }
 
 } // namespace
@@ -147,7 +150,6 @@ void TGridProvAcc::SetFieldFormats(TLwDataSet* dataSet)
     ShowAccount(query, QStringLiteral("Korr"), QStringLiteral("KorrCBC"), QStringLiteral("KorrCOSGU"), WithCbc());
     ShowCouName(query, QStringLiteral("BaseReg"));
     ShowCouName(query, QStringLiteral("KorrReg"));
-    query->SetDisplayFormat(QStringLiteral("DateReg"), QStringLiteral("dd.mm.yyyy"));
 }
 
 void TGridProvAcc::DrillDown(const QString& field)
@@ -171,7 +173,7 @@ TGridProvAccMain::TGridProvAccMain(QWidget* parent) : TGridProvAcc(parent)
 
 int TGridProvAccMain::Execute()
 {
-    Cond.GroupsAvailable = GetBuhSection()->Is2011Plan();
+    Cond.GroupsAvailable = AccountGroupsAvailable();
     return TGridProvAcc::Execute();
 }
 
@@ -310,6 +312,11 @@ void TGridOborAcc::DrillDown(const QString& field)
         else
             drill.SetDebCosgu(cosgu);
     }
+    // The base side as the report took it: its RUZ and a posting of a
+    // budget, so the list holds the postings the amount is made of.
+    const QString baseSide = debit ? QStringLiteral("Prv.Deb") : QStringLiteral("Prv.Cre");
+    AppendAnd(extra, RptBudgetCond(Cond, QStringLiteral("Prv.BudCode")).mid(5));
+    AppendAnd(extra, MakeCouWhere(QString(), Cond.Reg, nullptr, baseSide + QStringLiteral("Reg")));
     drill.ExtraWhere = extra;
     // The list is the drill-down's own: it runs modally and goes with it.
     drill.List()->IsChild = false;
@@ -323,7 +330,7 @@ TGridOborAccMain::TGridOborAccMain(bool analytics, QWidget* parent) : TGridOborA
 
 int TGridOborAccMain::Execute()
 {
-    Cond.GroupsAvailable = GetBuhSection()->Is2011Plan();
+    Cond.GroupsAvailable = AccountGroupsAvailable();
     return TGridOborAcc::Execute();
 }
 

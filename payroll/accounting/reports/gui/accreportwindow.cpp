@@ -286,6 +286,11 @@ void TAccReportWindow::SetFieldFormats(TLwDataSet* dataSet)
     TGridTools::SetFieldFormats(dataSet);
 }
 
+QString TAccReportWindow::GetMoneyFormat() const
+{
+    return QStringLiteral("#,##0.00;; ");
+}
+
 QString TAccReportWindow::CurrentFieldName() const
 {
     ILwDBGrid* grid = GetGrid();

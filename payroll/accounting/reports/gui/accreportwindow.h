@@ -96,6 +96,8 @@ public:
     void UpdateCaption() override;
     void GridDblClick() override;
     void SetFieldFormats(TLwDataSet* dataSet) override;
+    // Amounts as accountants read them: "1 234 567,89", no currency sign.
+    QString GetMoneyFormat() const override;
     // The field of the grid's current column ("" without one).
     QString CurrentFieldName() const;
 
