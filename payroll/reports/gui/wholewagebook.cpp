@@ -8,6 +8,7 @@
 #include "payroll/accounting/gui/optemplatewindows.h"
 #include "payroll/accounting/gui/postinglist.h"
 #include "payroll/accounting/reports/gui/accountwindows.h"
+#include "payroll/accounting/reports/gui/trialwindows.h"
 #include "payroll/reports/gui/certcommands.h"
 #include "payroll/reports/gui/empsummarywindows.h"
 #include "payroll/reports/gui/formfltrl.h"
@@ -42,6 +43,7 @@ TProgramSetup WholeWagebookProgram()
         RegisterPostingListWindows();
     };
     RegisterAccountReportCommands();
+    RegisterTrialBalanceCommands();
     RegisterSheetCommands();
     RegisterBankRegistryCommands();
     RegisterTransferListCommands();

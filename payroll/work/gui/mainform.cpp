@@ -204,6 +204,7 @@ void TMainForm::BuildOrdersMenus()
     AddItem(buhReports, QStringLiteral("nBuhProvAcc"), QStringLiteral("Ведомость операций по счету"));
     AddItem(buhReports, QStringLiteral("nBuhAccObor0"), QStringLiteral("Оборотная ведомость по счету"));
     AddItem(buhReports, QStringLiteral("nBuhAccObor1"), QStringLiteral("Оборотная ведомость по счету с аналитикой"));
+    AddItem(buhReports, QStringLiteral("nBuhObor"), QStringLiteral("Сводная сальдо-оборотная ведомость"));
 
     QMenu* reports = AddMenu(nullptr, QStringLiteral("NReports"), QStringLiteral("Отчеты"));
     AddItem(reports, QStringLiteral("NBolReestr"), QStringLiteral("Реестр больничных"));

@@ -45,18 +45,6 @@ void WriteBackContext(const TAccReportCond& cond)
     context.AccGroup = cond.Group;
 }
 
-template <class T>
-void OpenReport(QWidget* mainForm, T* window)
-{
-    Q_UNUSED(mainForm);
-    window->IsChild = true;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->Execute();
-    // A cancelled filter leaves the window unopened: it goes at once.
-    if (!window->isVisible())
-        delete window;
-}
-
 } // namespace
 
 // --- dialogs ---
@@ -342,9 +330,9 @@ void TGridOborAccMain::FilterAccepted()
 void RegisterAccountReportCommands()
 {
     RegisterPayrollCommand(QStringLiteral("nBuhProvAcc"),
-                           [](QWidget* main) { OpenReport(main, new TGridProvAccMain(main)); });
+                           [](QWidget* main) { OpenAccReport(new TGridProvAccMain(main)); });
     RegisterPayrollCommand(QStringLiteral("nBuhAccObor0"),
-                           [](QWidget* main) { OpenReport(main, new TGridOborAccMain(false, main)); });
+                           [](QWidget* main) { OpenAccReport(new TGridOborAccMain(false, main)); });
     RegisterPayrollCommand(QStringLiteral("nBuhAccObor1"),
-                           [](QWidget* main) { OpenReport(main, new TGridOborAccMain(true, main)); });
+                           [](QWidget* main) { OpenAccReport(new TGridOborAccMain(true, main)); });
 }

@@ -305,3 +305,12 @@ void TAccReportWindow::GridDblClick()
         return;
     DrillDown(CurrentFieldName());
 }
+
+void OpenAccReport(TAccReportWindow* window)
+{
+    window->IsChild = true;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->Execute();
+    if (!window->isVisible())
+        delete window;
+}

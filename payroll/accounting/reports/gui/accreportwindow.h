@@ -107,3 +107,7 @@ protected:
     // The postings behind the current cell of the field; nothing by default.
     virtual void DrillDown(const QString& field) { Q_UNUSED(field); }
 };
+
+// Opens a report window as a free window of its own: its filter first; a
+// cancelled filter frees it at once.
+void OpenAccReport(TAccReportWindow* window);
