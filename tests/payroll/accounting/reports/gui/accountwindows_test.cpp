@@ -7,8 +7,7 @@
 #include "payroll/accounting/gui/postingsums.h"
 #include "payroll/core/payrollcommands.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/payroll/accounting/gui/accwindowsfixture.h"
-#include "tests/payroll/accounting/reports/reportfixture.h"
+#include "tests/payroll/accounting/reports/gui/reportwindowsfixture.h"
 #include "tests/support/listclicks.h"
 #include "tests/support/shots.h"
 
@@ -20,49 +19,8 @@
 
 namespace {
 
-// The report windows over the postings of the report fixture, the clerk in
-// RUZ 5.
-class AccountWindows : public AccWorkstation {
+class AccountWindows : public ReportWindows {
 protected:
-    void SetUp() override
-    {
-        AccWorkstation::SetUp();
-        ResetAccReportContext();
-        FillReportFixture([this](const QString& sql) { Exec(sql); });
-        SetBuhCurrentPlan(QString());
-        SetBuhCurrentPlan(QStringLiteral("ПЛАН"));
-        ReloadCouNames();
-        SetCurCou(5);
-    }
-    void TearDown() override
-    {
-        SetListRunner(nullptr);
-        SetCurCou(0);
-        ResetCouNames();
-        ResetAccReportContext();
-        TGridProvAcc::WithCbc() = false;
-        TGridOborAcc::ByCbc() = false;
-        AccWorkstation::TearDown();
-    }
-
-    // The clerk types February 2024 and the account into the dialog.
-    static void TypePeriodAndAccount(QDialog& dialog, const QString& acc)
-    {
-        auto* filter = qobject_cast<TFormFltAcc*>(&dialog);
-        ASSERT_NE(filter, nullptr);
-        ModalDriver::Retype(filter->EDateBeg(), QStringLiteral("01.02.2024"));
-        ModalDriver::Retype(filter->EDateEnd(), QStringLiteral("29.02.2024"));
-        ModalDriver::Retype(filter->EAcc(), acc);
-        ModalDriver::Key(Qt::Key_Tab);
-    }
-    static void Apply() { ModalDriver::Key(Qt::Key_F2); }
-    // The clerk goes to the box and ticks it with the space bar.
-    static void Tick(QCheckBox* box)
-    {
-        box->setFocus();
-        QTest::keyClick(box, Qt::Key_Space);
-    }
-
     static int Column(TAccReportWindow& window, const char* field)
     {
         QStringList defs;

@@ -1,13 +1,11 @@
 #include "payroll/accounting/reports/gui/trialwindows.h"
 
-#include "libmain/comp/dateedit.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/data/dataset.h"
 #include "payroll/accounting/reports/gui/accountwindows.h"
 #include "tests/libmain/forms/modaldriver.h"
-#include "tests/payroll/accounting/gui/accwindowsfixture.h"
-#include "tests/payroll/accounting/reports/reportfixture.h"
+#include "tests/payroll/accounting/reports/gui/reportwindowsfixture.h"
 #include "tests/support/listclicks.h"
 #include "tests/support/shots.h"
 
@@ -21,45 +19,18 @@
 
 namespace {
 
-class TrialWindows : public AccWorkstation {
+class TrialWindows : public ReportWindows {
 protected:
-    void SetUp() override
-    {
-        AccWorkstation::SetUp();
-        ResetAccReportContext();
-        FillReportFixture([this](const QString& sql) { Exec(sql); });
-        SetBuhCurrentPlan(QString());
-        SetBuhCurrentPlan(QStringLiteral("ПЛАН"));
-        ReloadCouNames();
-        SetCurCou(5);
-        TGridObor::Shared() = TTrialBalanceOptions();
-    }
-    void TearDown() override
-    {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<TAccReportWindow*>(w))
-                w->close();
-        SetCurCou(0);
-        ResetCouNames();
-        ResetAccReportContext();
-        AccWorkstation::TearDown();
-    }
-
     // The clerk asks for February 2024 without breakdowns.
     static void Plain(QDialog& dialog, const QString& acc)
     {
         auto* filter = qobject_cast<TFormFltBuhObor*>(&dialog);
         ASSERT_NE(filter, nullptr);
-        ModalDriver::Retype(filter->EDateBeg(), QStringLiteral("01.02.2024"));
-        ModalDriver::Retype(filter->EDateEnd(), QStringLiteral("29.02.2024"));
-        ModalDriver::Retype(filter->EAcc(), acc);
-        ModalDriver::Key(Qt::Key_Tab);
+        TypePeriodAndAccount(dialog, acc);
         for (QCheckBox* box : {filter->EByCbc(), filter->EByCosgu()})
-            if (box->isChecked()) {
-                box->setFocus();
-                QTest::keyClick(box, Qt::Key_Space);
-            }
-        ModalDriver::Key(Qt::Key_F2);
+            if (box->isChecked())
+                Tick(box);
+        Apply();
     }
     static QStringList Paths(TGridObor& window)
     {
