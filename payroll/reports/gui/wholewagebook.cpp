@@ -7,6 +7,8 @@
 #include "payroll/accounting/gui/formbuhini.h"
 #include "payroll/accounting/gui/optemplatewindows.h"
 #include "payroll/accounting/gui/postinglist.h"
+#include "payroll/accounting/reports/gui/accountwindows.h"
+#include "payroll/accounting/reports/gui/trialwindows.h"
 #include "payroll/reports/gui/certcommands.h"
 #include "payroll/reports/gui/empsummarywindows.h"
 #include "payroll/reports/gui/formfltrl.h"
@@ -40,6 +42,8 @@ TProgramSetup WholeWagebookProgram()
         RegisterOpTemplateWindows();
         RegisterPostingListWindows();
     };
+    RegisterAccountReportCommands();
+    RegisterTrialBalanceCommands();
     RegisterSheetCommands();
     RegisterBankRegistryCommands();
     RegisterTransferListCommands();

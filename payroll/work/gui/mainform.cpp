@@ -198,6 +198,13 @@ void TMainForm::BuildOrdersMenus()
     AddItem(buhBooks, QStringLiteral("nBuhOrvVed"), QStringLiteral("Ведомости"));
     AddItem(buhBooks, QStringLiteral("nBuhWrp"), QStringLiteral("Рабочие места"));
     AddItem(buh, QStringLiteral("nBuhIni"), QStringLiteral("Настройка на план счетов"));
+    // The accounting registers, as the accounting window's report menu
+    // offers them.
+    QMenu* buhReports = AddMenu(buh, QStringLiteral("nBuhReports"), QStringLiteral("Отчеты"));
+    AddItem(buhReports, QStringLiteral("nBuhProvAcc"), QStringLiteral("Ведомость операций по счету"));
+    AddItem(buhReports, QStringLiteral("nBuhAccObor0"), QStringLiteral("Оборотная ведомость по счету"));
+    AddItem(buhReports, QStringLiteral("nBuhAccObor1"), QStringLiteral("Оборотная ведомость по счету с аналитикой"));
+    AddItem(buhReports, QStringLiteral("nBuhObor"), QStringLiteral("Сводная сальдо-оборотная ведомость"));
 
     QMenu* reports = AddMenu(nullptr, QStringLiteral("NReports"), QStringLiteral("Отчеты"));
     AddItem(reports, QStringLiteral("NBolReestr"), QStringLiteral("Реестр больничных"));

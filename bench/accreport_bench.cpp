@@ -1,0 +1,226 @@
+// The accounting reports over a year of a 2 000-account chart (1 000 000
+// postings, two journals, 20 RUZ, КБК and КОСГУ on a third of them), each
+// beside the one hand-written query that gives the same totals, in the
+// same run.
+//
+//   accreport_bench [--accounts=N] [--postings=P]
+//
+// The reports check their totals against their queries before they are
+// timed. A run of a report is a fixed few statements (its work tables, the
+// balance calculator's, its rows, its totals), whatever the number of
+// accounts, days and postings.
+
+#include "bench/benchdatabase.h"
+#include "libmain/db/lwquery.h"
+#include "libmain/db/runquery.h"
+#include "payroll/accounting/buhsection.h"
+#include "payroll/accounting/buhsql.h"
+#include "payroll/accounting/reports/accountreports.h"
+#include "payroll/accounting/reports/trialbalance.h"
+#include "platform/pg/pgconnection.h"
+#include "tests/support/testdatabase.h"
+
+#include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+namespace {
+
+int accounts = 2000;
+int postings = 1000000;
+
+TestDatabase* server = nullptr;
+std::unique_ptr<TLwDatabase> database;
+
+void Generate(PgConnection& c)
+{
+    const int tops = accounts / 50;
+    const int leaves = accounts - tops;
+    c.Exec(QStringLiteral(
+               "INSERT INTO buhplan (Plan_Id, Path, Shifr, Name, TypeSub, TypeBalance, TypeSaldo)"
+               " SELECT 'ПЛАН', (100 + t)::text, (100 + t)::text, 'Счет ' || t, 1, 0, 0 FROM generate_series(1, %1) t;"
+               "INSERT INTO buhplan (Plan_Id, Path, Shifr, Name, TypeSub, TypeBalance, TypeSaldo)"
+               " SELECT 'ПЛАН', (100 + 1 + l % %1)::text || '.' || (l / %1 + 1), (l / %1 + 1)::text, 'Субсчет ' || l,"
+               " 0, 0, 0 FROM generate_series(0, %2 - 1) l;"
+               "INSERT INTO BUHZHO (Plan_Id, Shifr, Name) VALUES ('ПЛАН','1','Касса'), ('ПЛАН','2','Банк');"
+               "CREATE TEMP TABLE Leaf AS SELECT row_number() OVER (ORDER BY Path) - 1 AS N, Path FROM buhplan"
+               " WHERE TypeSub=0;"
+               "INSERT INTO BUHPROV (Plan_Id, DateReg, Deb, Cre, SumPrv, BudCode, ZhoCode, DebReg, CreReg,"
+               " DebCBC, CreCBC, DebCOSGU, CreCOSGU)"
+               " SELECT 'ПЛАН', '2024-01-01'::timestamp + (g % 366) * interval '1 day', D.Path, C.Path,"
+               " (g::bigint * 7919 % 1000000) / 100.0, 1 + g % 3, (SELECT MIN(Id) FROM BUHZHO) + g % 2,"
+               " 1 + g % 20, 1 + (g / 20) % 20,"
+               " CASE WHEN g % 3 = 0 THEN 'К' || g % 7 END, CASE WHEN g % 3 = 0 THEN 'К' || g % 5 END,"
+               " CASE WHEN g % 3 = 0 THEN (210 + g % 5)::text END, CASE WHEN g % 3 = 0 THEN (220 + g % 4)::text END"
+               " FROM generate_series(1, %3) g JOIN Leaf D ON D.N = g % %2 JOIN Leaf C ON C.N = (g * 31 + 7) % %2;"
+               "DROP TABLE Leaf; ANALYZE buhplan; ANALYZE BUHPROV")
+               .arg(tops)
+               .arg(leaves)
+               .arg(postings));
+}
+
+TAccReportCond Year(const QString& acc)
+{
+    TAccReportCond cond;
+    cond.DateBeg = TDateTime::FromDate(2024, 1, 1);
+    cond.DateEnd = TDateTime::FromDate(2024, 12, 31);
+    cond.BaseAcc = acc;
+    cond.Plan = QStringLiteral("ПЛАН");
+    return cond;
+}
+
+QString RunReport(const std::function<void(TLwQuery&)>& build, const QStringList& totals)
+{
+    auto q = NewBuhQuery();
+    QString result;
+    RunReportTransaction(*q, [&] {
+        build(*q);
+        RunQueryLines(q.get(), true, totals);
+        result = q->Field(0).AsString();
+        q->Close();
+    });
+    return result;
+}
+
+// The turnover of 101 (and its sub-accounts) by correspondent, and the
+// trial balance of the top level.
+QString Turnover()
+{
+    return RunReport(
+        [](TLwQuery& q) { BuildOborAcc(q, Year(QStringLiteral("101")), TOborAccOptions()); },
+        {QStringLiteral("SELECT COUNT(*) || '/' || trim_scale(SUM(debsum)) || '/' || trim_scale(SUM(cresum))"
+                        " FROM RptOborRows WHERE no=1")});
+}
+
+const QString kTurnoverHand = QStringLiteral(
+    "SELECT COUNT(*) || '/' || trim_scale(SUM(Db)) || '/' || trim_scale(SUM(Cr)) FROM ("
+    " SELECT CASE WHEN split_part(K COLLATE \"C.utf8\",'.',3)<>'' THEN split_part(K COLLATE \"C.utf8\",'.',1)||'.'||"
+    "split_part(K COLLATE \"C.utf8\",'.',2) ELSE K END AS K, SUM(Db) Db, SUM(Cr) Cr FROM ("
+    "  SELECT Cre K, ROUND(SumPrv,2) Db, 0 Cr FROM BUHPROV WHERE Plan_Id='ПЛАН' AND (Deb='101' OR left(Deb,4)='101.')"
+    "  AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0"
+    "  UNION ALL SELECT Deb, 0, ROUND(SumPrv,2) FROM BUHPROV WHERE Plan_Id='ПЛАН' AND (Cre='101' OR left(Cre,4)='101.')"
+    "  AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0) M GROUP BY 1) T");
+
+QString Trial()
+{
+    return RunReport([](TLwQuery& q) { BuildTrialBalance(q, Year(QString()), TTrialBalanceOptions()); },
+                     {QStringLiteral("SELECT COUNT(*) || '/' || trim_scale(DbObor) || '/' || trim_scale(CrObor)"
+                                     " FROM RptTrialBalance WHERE IsAll=1 GROUP BY DbObor, CrObor")});
+}
+
+const QString kTrialHand =
+    QStringLiteral("SELECT COUNT(*) || '/' || trim_scale(SUM(Db)) || '/' || trim_scale(SUM(Cr)) FROM ("
+                   " SELECT ROUND(SumPrv,2) Db, ROUND(SumPrv,2) Cr FROM BUHPROV WHERE Plan_Id='ПЛАН'"
+                   " AND DateReg>='2024-01-01' AND DateReg<'2025-01-01' AND COALESCE(BudCode,0)<>0) T");
+
+QString Hand(const QString& sql)
+{
+    TLwQuery q(database->DatabaseName());
+    RunQueryLines(&q, true, {sql});
+    return q.Field(0).AsString();
+}
+
+bool Ready(benchmark::State& state)
+{
+    static QString error;
+    static bool done = false;
+    if (!done) {
+        done = true;
+        try {
+            Generate(server->Connection());
+            SetBuhCurrentPlan(QStringLiteral("ПЛАН"));
+            const QString turnover = Turnover(), turnoverHand = Hand(kTurnoverHand);
+            std::printf("turnover of 101: report %s, hand-written %s\n", qPrintable(turnover),
+                        qPrintable(turnoverHand));
+            // The trial balance's total holds every posting once on each
+            // side; the hand-written query counts them once.
+            const QString trial = Trial(), trialHand = Hand(kTrialHand);
+            std::printf("trial balance total: report %s, hand-written %s\n", qPrintable(trial), qPrintable(trialHand));
+            if (turnover != turnoverHand)
+                error = QStringLiteral("the turnover's totals differ");
+            else if (trial.section(u'/', 1) != trialHand.section(u'/', 1))
+                error = QStringLiteral("the trial balance's totals differ");
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+    }
+    if (!error.isEmpty())
+        state.SkipWithError(error.toUtf8().constData());
+    return error.isEmpty();
+}
+
+void BM_TurnoverByAccount(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Turnover());
+}
+BENCHMARK(BM_TurnoverByAccount)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_TurnoverHandWritten(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Hand(kTurnoverHand));
+}
+BENCHMARK(BM_TurnoverHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_OperationsByAccount(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RunReport([](TLwQuery& q) { BuildProvAcc(q, Year(QStringLiteral("101"))); },
+                                           {QStringLiteral("SELECT COUNT(*)::text FROM RptProvRows")}));
+}
+BENCHMARK(BM_OperationsByAccount)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_TrialBalance(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Trial());
+}
+BENCHMARK(BM_TrialBalance)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_TrialHandWritten(benchmark::State& state)
+{
+    if (!Ready(state))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Hand(kTrialHand));
+}
+BENCHMARK(BM_TrialHandWritten)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--accounts=", 11) == 0)
+            accounts = std::atoi(argv[i] + 11);
+        else if (std::strncmp(argv[i], "--postings=", 11) == 0)
+            postings = std::atoi(argv[i] + 11);
+        else
+            rest.push_back(argv[i]);
+    }
+    int restCount = int(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    TestDatabase db;
+    server = &db;
+    database = OpenBenchDatabase(db, QStringLiteral("AccReportBench"));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    database.reset();
+    return 0;
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "platform/datetime.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class TLwQuery;
+
+// What every accounting report shares: the process-wide report context the
+// windows start from and write back, the condition a report is built for,
+// the SQL conditions all reports write the same way, and the one road of a
+// build (its work tables and the reading of its rows in one transaction).
+
+// The values the report windows read when they are made and write back
+// when their filter is accepted. Nothing keeps them between runs.
+struct TAccReportContext {
+    TDateTime BegDate;
+    TDateTime EndDate;
+    QString BaseAcc;
+    QString AccGroup;
+    // Sources of financing (1 budget, 2 business activity, 3 target funds);
+    // empty: all.
+    QSet<int> SrcFin;
+    QString Place; // at most 8 characters
+    QString User;  // at most 8 characters
+    bool OrvWithReg = false;
+    int OrvRegCode = 0;
+};
+// Filled on first use: the current month, the accounting settings' base
+// account, the workplace and the login.
+TAccReportContext& AccReportContext();
+// Forgets the values (a new connection, tests).
+void ResetAccReportContext();
+
+// What one report is built for. The chart and budget are part of it, so a
+// build reads no program-wide value of its own.
+struct TAccReportCond {
+    TDateTime DateBeg;
+    TDateTime DateEnd;
+    QString BaseAcc;
+    QString Group;
+    // Groups are offered (the chart of 2011 with its group tables).
+    bool GroupsAvailable = false;
+    // The user's RUZ (0: what the user may see).
+    int Reg = 0;
+    QSet<int> SrcFin;
+    // 0: all budgets.
+    int BudCode = 0;
+    QString Plan;
+
+    bool GroupsMode() const { return GroupsAvailable && !Group.trimmed().isEmpty(); }
+};
+// Account groups are offered: the current chart is of the 2011 kind and the
+// database has both group tables.
+bool AccountGroupsAvailable();
+
+// A condition with the current chart and budget, the context's period,
+// base account, group and sources, the user's RUZ.
+TAccReportCond CondFromContext();
+
+// The names of the financing sources, in the order of their boxes.
+QStringList SrcFinNames();
+
+// The caption rule: title, the period's text, and the current budget's name
+// on a line of its own in parentheses.
+QString ReportCaption(const QString& title, TDateTime from, TDateTime to, const QString& budgetName);
+
+// --- shared conditions (each a text starting with " AND " or empty) ---
+
+// The chart: Column = the chart.
+QString RptPlanCond(const TAccReportCond& cond, const QString& column);
+// The period of registration dates, the last day to its end.
+QString RptPeriodCond(const TAccReportCond& cond, const QString& column);
+// The report's budget; without one, every posting of a budget (a posting of
+// budget 0 belongs to none and is never counted, as the balances count).
+QString RptBudgetCond(const TAccReportCond& cond, const QString& column);
+// The sources, widened by accounts with sub-accounts and no source of their
+// own (Alias.SrcFin, Alias.TypeSub).
+QString RptSrcFinCond(const QSet<int>& srcFin, const QString& alias);
+// Accounts marked to stay out of reports (when the chart has the mark).
+QString RptDelCond(const QString& alias);
+// The side's account is the report's account with its sub-accounts, or
+// (groups mode) an account of the group or of a group below it: a posting
+// matches once however many of the group's accounts take it in.
+QString RptAccountCond(const TAccReportCond& cond, const QString& column);
+// The group code column is the group or a group below it.
+QString RptGroupCodeCond(const QString& group, const QString& column);
+
+// The balance rows of a report: the base account, or the accounts of the
+// group, without those a group account above them takes in already (their
+// sums would be counted twice).
+QString RptInsertAccounts(const TAccReportCond& cond, const QString& table);
+
+// "САЛЬДО НА НАЧАЛО ПЕРИОДА:", "ОБОРОТ ПО СЧЕТУ:", "САЛЬДО НА КОНЕЦ ПЕРИОДА:".
+extern const QString kRptOpeningText;
+extern const QString kRptTurnoverText;
+extern const QString kRptClosingText;
+// One statement: the three total rows (no 0, 2, 3) of a balance report from
+// the calculator's table.
+QString RptInsertTotals(const QString& table, const QString& noColumn, const QString& textColumn,
+                        const QString& debColumn, const QString& creColumn, const QString& balances);
+
+// Runs body in one REPEATABLE READ transaction of the query's connection:
+// the work tables the body makes (ON COMMIT DROP) and the rows it reads come
+// from one snapshot, and an error leaves nothing behind.
+void RunReportTransaction(TLwQuery& query, const std::function<void()>& body);
+// "CREATE TEMP TABLE name(columns) ON COMMIT DROP".
+QString RptTempTable(const QString& name, const QString& columns);
+
+// The distinct users and places of the postings of the chart registered
+// between from and to (a zero date leaves that bound open), in order.
+QStringList PostingUsers(const QString& plan, TDateTime to, TDateTime from);
+QStringList PostingPlaces(const QString& plan, TDateTime to, TDateTime from);
+
+// The balance calculator over the report's table of accounts, for the
+// condition's period, RUZ and budget, with the given sources and
+// breakdowns. Runs on the accounting database's connection: inside the
+// report's transaction when the report's query is on it.
+struct TRptCalcOptions {
+    QSet<int> SrcFin;
+    bool ByCbc = false;
+    bool ByReg = false;
+    int ZhoCode = 0;
+    bool ShowProgress = false;
+};
+void CalcReportBalances(const TAccReportCond& cond, const QString& table, const TRptCalcOptions& options);
