@@ -2,8 +2,8 @@
 
 #include "davoruz/cards/kladrimport.h"
 #include "libmain/comp/lweditcustom.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/comp/modalrunner.h"
+#include "libmain/forms/listoperations.h"
 #include "platform/dialogs.h"
 
 #include <QDir>
