@@ -60,15 +60,14 @@ public:
         const QString text = static_cast<QLineEdit*>(editor)->text().trimmed();
         model->setData(index, TNumericGrid::IsNumberText(text) ? text : QString(), Qt::EditRole);
     }
-    QString displayText(const QVariant& value, const QLocale& locale) const override
-    {
-        return TNumericGrid::DisplayAmount(TMultiStringDelegate::displayText(value, locale));
-    }
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
         TMultiStringDelegate::initStyleOption(option, index);
-        if (!numeric_->IsFixedCell(index.column(), index.row()))
+        // Amounts as accountants read them; captions as they are.
+        if (!numeric_->IsFixedCell(index.column(), index.row())) {
             option->displayAlignment = Qt::AlignRight | Qt::AlignVCenter;
+            option->text = TNumericGrid::DisplayAmount(option->text);
+        }
     }
 
 protected:
@@ -196,8 +195,9 @@ bool TNumericGrid::EditorKey(TNumericGridEdit* editor, QKeyEvent* event)
             MessageBeep();
             return true;
         }
-        if (editing_)
-            MoveToOpenCell(event->modifiers() & Qt::ShiftModifier);
+        if (!editing_)
+            return false;
+        MoveToOpenCell(event->modifiers() & Qt::ShiftModifier);
         return true;
     case Qt::Key_Backspace:
         valid_ = IsNumberText(WouldBeText(*editor, QString(), true));
@@ -284,11 +284,15 @@ void TNumericGrid::mousePressEvent(QMouseEvent* event)
             closeEditor(editor_, QAbstractItemDelegate::RevertModelCache);
         SetCell(rememberedColumn_, rememberedRow_, QString());
     }
-    TMultiStringGrid::mousePressEvent(event);
-    rememberedColumn_ = currentColumn();
-    rememberedRow_ = currentRow();
     editing_ = false;
     valid_ = true;
+    // The click may open the editor on the cell clicked, which then counts
+    // as the cell being edited.
+    TMultiStringGrid::mousePressEvent(event);
+    if (!editor_) {
+        rememberedColumn_ = currentColumn();
+        rememberedRow_ = currentRow();
+    }
     FireSaveAndFill();
 }
 
