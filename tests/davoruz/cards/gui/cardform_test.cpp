@@ -317,3 +317,25 @@ TEST_F(CardFormTest, the_clerk_brings_the_payroll_results_into_the_open_card_kee
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CardFormTest, each_dividend_figure_stands_under_its_own_caption_and_only_the_withheld_tax_is_stored_as_such)
+{
+    LoadIncCatalogue();
+    OpenCard(901);
+    card_->Pages()->setCurrentIndex(3);
+    QApplication::processEvents();
+    ASSERT_TRUE(card_->DividendPage());
+    TNumericGrid* grid = card_->DividendPage()->Grid();
+    EXPECT_EQ(grid->Cell(0, 2), QStringLiteral("Налог исчисленный"));
+    EXPECT_TRUE(grid->IsClosedCell(1, 2)) << "the calculated tax is computed";
+    EnterAmount(grid, 1, 1, QStringLiteral("1000"));
+    EXPECT_EQ(grid->Value(1, 2).ToString(), QStringLiteral("60.0000")) << "6 % under \"Налог исчисленный\"";
+    EnterAmount(grid, 1, 3, QStringLiteral("50"));
+    EXPECT_EQ(grid->Value(1, 4).ToString(), QStringLiteral("10.0000")) << "the person's debt";
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(Lines(901), QStringLiteral("1DvSum____:1:1000.00:1 1DvTax____:1:50.00:1"));
+}
+
+} // namespace
