@@ -1,5 +1,7 @@
 #include "davoruz/cards/cardcreation.h"
 
+#include "davoruz/cards/cardsql.h"
+
 #include "davoruz/core/incarm.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
@@ -23,21 +25,6 @@ QString CopiedColumns(const QString& alias)
 {
     TIncCardsRec card;
     return card.GetFieldListExcept(QStringLiteral("CardKey,CardNum,iYear,Place"), alias);
-}
-
-int ScalarInt(TLwQuery& query, const QStringList& sql)
-{
-    query.SetSql(sql);
-    RunQuery(&query, true);
-    const int value = query.Eof() ? 0 : query.Field(0).AsInteger();
-    query.Close();
-    return value;
-}
-
-void Run(TLwQuery& query, const QStringList& sql)
-{
-    query.SetSql(sql);
-    RunQuery(&query, false);
 }
 
 // Runs work inside one transaction of the current database; false when it
@@ -67,18 +54,18 @@ int InsertCopy(TLwQuery& query, int cardKey, int place, int year)
 {
     const QString columns = CopiedColumns(QString());
     const int number = NextCardNum(query, year);
-    return ScalarInt(query, {QStringLiteral("INSERT INTO IncCards (CardNum,iYear,Place,") + columns + u')',
-                             QStringLiteral("SELECT ") + SqlInt(number) + u',' + SqlInt(year) + u',' + SqlInt(place)
-                                 + u',' + CopiedColumns(QStringLiteral("Src")),
-                             QStringLiteral("FROM IncCards Src WHERE Src.CardKey=") + SqlInt(cardKey),
-                             QStringLiteral("RETURNING CardKey")});
+    return CardsScalarInt(query, {QStringLiteral("INSERT INTO IncCards (CardNum,iYear,Place,") + columns + u')',
+                                  QStringLiteral("SELECT ") + SqlInt(number) + u',' + SqlInt(year) + u','
+                                      + SqlInt(place) + u',' + CopiedColumns(QStringLiteral("Src")),
+                                  QStringLiteral("FROM IncCards Src WHERE Src.CardKey=") + SqlInt(cardKey),
+                                  QStringLiteral("RETURNING CardKey")});
 }
 
 bool HasCardInYear(TLwQuery& query, int mainCode, int mainSpr, int year)
 {
-    return ScalarInt(query, {QStringLiteral("SELECT COUNT(*) FROM IncCards WHERE MainCode=") + SqlInt(mainCode)
-                             + QStringLiteral(" AND MainSpr=") + SqlInt(mainSpr) + QStringLiteral(" AND iYear=")
-                             + SqlInt(year)})
+    return CardsScalarInt(query, {QStringLiteral("SELECT COUNT(*) FROM IncCards WHERE MainCode=") + SqlInt(mainCode)
+                                  + QStringLiteral(" AND MainSpr=") + SqlInt(mainSpr) + QStringLiteral(" AND iYear=")
+                                  + SqlInt(year)})
            > 0;
 }
 
@@ -117,10 +104,10 @@ void FillKeyEmp(TLwQuery& query, const QString& table, const QString& keyColumn,
                + QStringLiteral("(COALESCE(") + alias + QStringLiteral(".FlgMain,0)<>0) DESC,") + alias
                + QStringLiteral(".EndDate DESC,") + alias + QStringLiteral(".KeyEmp")
         << QStringLiteral("LIMIT 1)") << QStringLiteral("WHERE Dst.") + keyColumn + QStringLiteral(" IS NULL");
-    Run(query, sql);
+    CardsExec(query, sql);
     if (deleteUnbound)
-        Run(query, {QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + keyColumn
-                    + QStringLiteral(" IS NULL")});
+        CardsExec(query, {QStringLiteral("DELETE FROM ") + table + QStringLiteral(" WHERE ") + keyColumn
+                          + QStringLiteral(" IS NULL")});
 }
 
 bool CheckNoCardInYear(int mainCode, int mainSpr, int year)
@@ -146,31 +133,33 @@ bool CopyCardsFromLastYear(int place, int year)
         const int first = NextCardNum(query, year);
         // The working set lives in this transaction only: two windows of one
         // connection never meet over its name.
-        Run(query,
-            {QStringLiteral("CREATE TEMP TABLE IncCardsCopy (CardNum int NULL, OldNum int NULL, CardKey int NULL,"
-                            " KeyEmp int NULL, MainSpr int NULL, MainCode int NULL) ON COMMIT DROP")});
-        Run(query, {QStringLiteral("INSERT INTO IncCardsCopy (OldNum,CardKey,MainSpr,MainCode)"),
-                    QStringLiteral("SELECT Card.CardNum,Card.CardKey,Card.MainSpr,Card.MainCode"),
-                    QStringLiteral("FROM IncCards Card WHERE Card.Place=") + SqlInt(place)
-                        + QStringLiteral(" AND Card.iYear=") + SqlInt(year - 1)});
+        CardsExec(query,
+                  {QStringLiteral("CREATE TEMP TABLE IncCardsCopy (CardNum int NULL, OldNum int NULL, CardKey int NULL,"
+                                  " KeyEmp int NULL, MainSpr int NULL, MainCode int NULL) ON COMMIT DROP")});
+        CardsExec(query, {QStringLiteral("INSERT INTO IncCardsCopy (OldNum,CardKey,MainSpr,MainCode)"),
+                          QStringLiteral("SELECT Card.CardNum,Card.CardKey,Card.MainSpr,Card.MainCode"),
+                          QStringLiteral("FROM IncCards Card WHERE Card.Place=") + SqlInt(place)
+                              + QStringLiteral(" AND Card.iYear=") + SqlInt(year - 1)});
         FillKeyEmp(query, QStringLiteral("IncCardsCopy"), QStringLiteral("KeyEmp"), true,
                    QStringLiteral("(Emp.EndDate IS NULL OR Emp.EndDate>=") + SqlDate(TDateTime::FromDate(year, 1, 1))
                        + u')',
                    QStringLiteral("Emp"), QStringLiteral("MainCode"), QStringLiteral("MainSpr"));
         // The copies are numbered in the order of their old numbers, without gaps.
-        Run(query, {QStringLiteral("UPDATE IncCardsCopy t SET CardNum=n.Num FROM (SELECT CardKey,") + SqlInt(first - 1)
-                    + QStringLiteral("+row_number() OVER (ORDER BY OldNum NULLS LAST,CardKey) Num"
-                                     " FROM IncCardsCopy) n WHERE n.CardKey=t.CardKey")});
+        CardsExec(query,
+                  {QStringLiteral("UPDATE IncCardsCopy t SET CardNum=n.Num FROM (SELECT CardKey,") + SqlInt(first - 1)
+                   + QStringLiteral("+row_number() OVER (ORDER BY OldNum NULLS LAST,CardKey) Num"
+                                    " FROM IncCardsCopy) n WHERE n.CardKey=t.CardKey")});
         // Only the cards that a copy replaces go.
-        Run(query,
-            {QStringLiteral("DELETE FROM IncCards Dst USING IncCardsCopy Src"),
-             QStringLiteral("WHERE Src.MainSpr=Dst.MainSpr AND Src.MainCode=Dst.MainCode"),
-             QStringLiteral("AND Dst.iYear=") + SqlInt(year) + QStringLiteral(" AND Dst.Place=") + SqlInt(place)});
-        Run(query, {QStringLiteral("INSERT INTO IncCards (CardNum,iYear,Place,") + CopiedColumns(QString()) + u')',
-                    QStringLiteral("SELECT Tmp.CardNum,") + SqlInt(year) + u',' + SqlInt(place) + u','
-                        + CopiedColumns(QStringLiteral("Src")),
-                    QStringLiteral("FROM IncCardsCopy Tmp JOIN IncCards Src ON Tmp.CardKey=Src.CardKey"),
-                    QStringLiteral("ORDER BY Tmp.CardNum")});
+        CardsExec(query, {QStringLiteral("DELETE FROM IncCards Dst USING IncCardsCopy Src"),
+                          QStringLiteral("WHERE Src.MainSpr=Dst.MainSpr AND Src.MainCode=Dst.MainCode"),
+                          QStringLiteral("AND Dst.iYear=") + SqlInt(year) + QStringLiteral(" AND Dst.Place=")
+                              + SqlInt(place)});
+        CardsExec(query,
+                  {QStringLiteral("INSERT INTO IncCards (CardNum,iYear,Place,") + CopiedColumns(QString()) + u')',
+                   QStringLiteral("SELECT Tmp.CardNum,") + SqlInt(year) + u',' + SqlInt(place) + u','
+                       + CopiedColumns(QStringLiteral("Src")),
+                   QStringLiteral("FROM IncCardsCopy Tmp JOIN IncCards Src ON Tmp.CardKey=Src.CardKey"),
+                   QStringLiteral("ORDER BY Tmp.CardNum")});
         return true;
     });
     if (ok)
@@ -195,9 +184,9 @@ int CopyCardFromEarlierYear(int cardKey, int mainCode, int mainSpr, const QStrin
     int key = 0;
     InTransaction([&](TLwQuery& query) {
         LockCardNumbers(query);
-        Run(query,
-            {QStringLiteral("DELETE FROM IncCards WHERE iYear=") + SqlInt(year) + QStringLiteral(" AND MainCode=")
-             + SqlInt(mainCode) + QStringLiteral(" AND MainSpr=") + SqlInt(mainSpr)});
+        CardsExec(query,
+                  {QStringLiteral("DELETE FROM IncCards WHERE iYear=") + SqlInt(year) + QStringLiteral(" AND MainCode=")
+                   + SqlInt(mainCode) + QStringLiteral(" AND MainSpr=") + SqlInt(mainSpr)});
         key = InsertCopy(query, cardKey, place, year);
         return key > 0;
     });
@@ -220,8 +209,9 @@ int CreateCardFromLatest(int mainSpr, int mainCode)
             refusal = CardExistsText(pars.Year);
             return false;
         }
-        const int latest = ScalarInt(query, {QStringLiteral("SELECT MAX(CardKey) FROM IncCards WHERE MainCode=")
-                                             + SqlInt(mainCode) + QStringLiteral(" AND MainSpr=") + SqlInt(mainSpr)});
+        const int latest =
+            CardsScalarInt(query, {QStringLiteral("SELECT MAX(CardKey) FROM IncCards WHERE MainCode=")
+                                   + SqlInt(mainCode) + QStringLiteral(" AND MainSpr=") + SqlInt(mainSpr)});
         if (latest == 0) {
             refusal = QStringLiteral("Не найдено ни одной карточки за прошлые годы.\nДобавьте ее вручную.");
             return false;

@@ -80,6 +80,9 @@ public:
     // The version the last read, insert or update of the row saw; empty when
     // not guarded or not known.
     const QString& RowVersion() const { return rowVersion_; }
+    // Puts back the version seen before a write whose transaction was then
+    // rolled back: the row still has it.
+    void RestoreRowVersion(const QString& version) { rowVersion_ = version; }
 
     const QString& PrimaryFields() const { return primaryFields_; }
     // A comma list; names the record lacks are dropped.

@@ -1,4 +1,4 @@
-#include "payroll/work/snilscheck.h"
+#include "payroll/refs/snilscheck.h"
 
 #include <QStringList>
 

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/datetime.h"
+
+#include <QList>
+#include <QString>
+
+class TLwQuery;
+
+// What the tax card editor checks and derives before a card is saved. Every
+// text a clerk types reaches the server through the literal builders.
+
+// "Стандартные вычеты заявлены": stored 1 "Да", 2 "Нет"; 0 (never set)
+// shows as "Да". The index of the radio button, and back.
+int StanDdcIndex(int stored);
+int StanDdcStored(int index);
+// Bit sets of check boxes: box n (from 0) checked when bit n is set.
+bool BitChecked(int value, int bit);
+int BitsOf(const QList<bool>& checked);
+
+// Whether another card of the year carries the tab number.
+bool TabNumInUse(TLwQuery& query, const QString& tabNum, int year, int cardKey);
+
+enum class TCardUnique { Inn, StNom };
+// "Фамилия Имя Отчество RUZ <branch>" of another card of the year with the
+// same INN or insurance number; empty when there is none.
+QString DuplicateCardHolder(TLwQuery& query, TCardUnique what, const QString& value, int year, int cardKey);
+
+// Whether the document number fits its kind's format (an identity document
+// kind, IncTypes of Kind 20 keyed by IncKey): "L" a Latin letter, "R" a
+// Cyrillic one, "S" either, "N" a digit, anything else itself, the same
+// length. Passes without a number, a kind, a known kind or a format.
+bool DocNumFitsKind(TLwQuery& query, const QString& docNum, int refCode);
+
+// The card's person as an entry of the employees book.
+struct TCardPerson {
+    QString TabNum;
+    QString Family;
+    QString Name;
+    QString Patronymic;
+    QString DocKind; // the kind's name
+    QString DocNum;
+    TDateTime DocDate;
+    QString DocDistr;
+    QString Phone;
+    QString PostAddress;
+};
+// "<kind> <number> выданный <dd.mm.yyyy г.> <issuer>", empty parts left out.
+QString PersonDocumentText(const TCardPerson& person);
+// Inserts the person into the employees book at its root (Path "\"); the
+// new entry's key. Throws the query wrapper's exception on failure.
+int InsertBookEmployee(TLwQuery& query, const TCardPerson& person);

@@ -1,0 +1,386 @@
+#include "davoruz/cards/payrollimport.h"
+
+#include "davoruz/core/incarm.h"
+#include "davoruz/core/inccatalogue.h"
+#include "davoruz/core/inclst.h"
+#include "libmain/util/sqltext.h"
+#include "payroll/refs/coubranches.h"
+#include "platform/datetime.h"
+#include "tests/davoruz/incdatabase.h"
+#include "tests/payroll/lockwait.h"
+
+#include <thread>
+
+namespace {
+
+const QString kSuccess = QStringLiteral("Операция выполнена успешно.");
+const QString kFailure = QStringLiteral("Произошла ошибка. Попробуйте повторить операцию.");
+const QString kCardQuestion =
+    QStringLiteral("В карточке имеются данные за выбранный период. Они будут удалены. Продолжить?");
+
+// Places 7 (branch 1) and 8 (branch 2); person 10 with an account in each
+// and a card of 2026; an income (payroll code 101) and the social-tax rows
+// 07 (301), 08 (302) and 09 (derived).
+class PayrollImportTest : public IncDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        IncDatabaseTest::SetUp();
+        Exec(QStringLiteral("INSERT INTO ZpPlace (KeyPlc, Shifr, Name, Reg) VALUES (7, '07', 'Школы', 1),"
+                            " (8, '08', 'Сады', 2)"));
+        income_ = AddType(0, QStringLiteral("2000"), 101);
+        esn07_ = AddType(10, QStringLiteral("07"), 301);
+        esn08_ = AddType(10, QStringLiteral("08"), 302);
+        esn09_ = AddType(10, QStringLiteral("09"), 0);
+        account7_ = Account(10, 7);
+        account8_ = Account(10, 8);
+        card_ = Card(10);
+        SetCurCou(1);
+        IncMainParams().Year = 2026;
+        IncMainParams().Month = 5;
+        IncMainParams().Place = 7;
+        AnswerPeriod(5);
+        AnswerParams(5);
+    }
+    void TearDown() override
+    {
+        PayrollImportDialogs() = TPayrollImportDialogs();
+        IncMainParams() = TIncMainPars();
+        SetCurCou(0);
+        IncDatabaseTest::TearDown();
+    }
+    void LoadCatalogue() { ASSERT_TRUE(LoadIncCatalogue()); }
+    int Account(int code, int place)
+    {
+        return Int(QStringLiteral("INSERT INTO ZpEmp (MainSpr, MainCode, Place, Fio) VALUES (1, %1, %2, 'Работник')"
+                                  " RETURNING KeyEmp")
+                       .arg(code)
+                       .arg(place));
+    }
+    int Card(int code)
+    {
+        return Int(QStringLiteral("INSERT INTO IncCards (iYear, Place, MainSpr, MainCode, CardNum)"
+                                  " VALUES (2026, 7, 1, %1, %1) RETURNING CardKey")
+                       .arg(code));
+    }
+    void Result(int account, int code, int month, const QString& sum, int place = 7, int year = 2026)
+    {
+        const QString day = SqlDate(TDateTime::FromDate(year, month, 1));
+        Exec(QStringLiteral("INSERT INTO ZpRez (EmpCode, NuCode, CalcMY, RepMY, Rez, Place) VALUES (%1, %2, %3, %3, %4,"
+                            " %5)")
+                 .arg(account)
+                 .arg(code)
+                 .arg(day)
+                 .arg(sum)
+                 .arg(place));
+    }
+    void Line(int incCode, int month, const QString& sum, int src, int card = 0)
+    {
+        Exec(QStringLiteral("INSERT INTO IncLst (IncCode, CardCode, iMonth, LstSum, SrcId, Reg) VALUES (%1, %2, %3, %4,"
+                            " %5, 1)")
+                 .arg(incCode)
+                 .arg(card ? card : card_)
+                 .arg(month)
+                 .arg(sum)
+                 .arg(src));
+    }
+    // "shifr:month:sum:src:reg" of the card's lines.
+    QString Lines(int card = 0)
+    {
+        return Scalar(QStringLiteral("SELECT string_agg(t.Shifr || ':' || l.iMonth || ':' || l.LstSum::numeric(19,2)"
+                                     " || ':' || COALESCE(l.SrcId, 0) || ':' || COALESCE(l.Reg, 0), ' '"
+                                     " ORDER BY t.Shifr, l.iMonth, l.Reg, l.SrcId) FROM IncLst l"
+                                     " JOIN IncTypes t ON t.IncKey = l.IncCode WHERE l.CardCode=%1")
+                          .arg(card ? card : card_));
+    }
+    void AnswerPeriod(int month)
+    {
+        PayrollImportDialogs().SelectPeriod = [this, month](int& year, int& chosen, bool fixYear) {
+            ++periodAsked_;
+            EXPECT_TRUE(fixYear);
+            EXPECT_EQ(year, 2026);
+            chosen = month;
+            return true;
+        };
+    }
+    void AnswerParams(int month, bool allPlaces = false, bool allCou = false)
+    {
+        PayrollImportDialogs().AskImportParams = [month, allPlaces, allCou](TImportParams& params, bool) {
+            params.Month = month;
+            params.AllPlaces = allPlaces;
+            params.AllCou = allCou;
+            return true;
+        };
+    }
+    bool ImportCard() { return ImportCardFromPayroll(card_, 2026, 1, 10); }
+    QStringList Messages() { return dialogs_.MessageTexts(); }
+
+    int income_ = 0, esn07_ = 0, esn08_ = 0, esn09_ = 0;
+    int account7_ = 0, account8_ = 0, card_ = 0;
+    int periodAsked_ = 0;
+};
+
+TEST_F(PayrollImportTest, the_period_condition_is_an_equality_for_one_month_and_a_range_otherwise)
+{
+    const QString january = SqlDate(TDateTime::FromDate(2026, 1, 1));
+    const QString may = SqlDate(TDateTime::FromDate(2026, 5, 1));
+    EXPECT_EQ(MakePeriodCondition(2026, 1, 2026, 1), u'=' + january);
+    EXPECT_EQ(MakePeriodCondition(2026, 1, 2026, 5),
+              QStringLiteral(" BETWEEN ") + january + QStringLiteral(" AND ") + may);
+}
+
+TEST_F(PayrollImportTest, an_import_to_january_takes_january_only)
+{
+    Result(account7_, 101, 1, QStringLiteral("100"));
+    Result(account7_, 101, 2, QStringLiteral("200"));
+    AnswerPeriod(1);
+    ASSERT_TRUE(ImportCard());
+    EXPECT_EQ(Lines(), QStringLiteral("2000:1:100.00:0:1"));
+    EXPECT_EQ(Messages().last(), kSuccess);
+}
+
+TEST_F(PayrollImportTest, an_import_to_may_replaces_the_imported_lines_and_keeps_corrections_and_opening_debts)
+{
+    Result(account7_, 101, 1, QStringLiteral("100"));
+    Result(account7_, 101, 5, QStringLiteral("500.25"));
+    Result(account7_, 101, 6, QStringLiteral("600")); // after the chosen month: not imported
+    Result(account7_, 101, 12, QStringLiteral("7"), 7, 2025);
+    Line(income_, 1, QStringLiteral("90"), 0);  // replaced
+    Line(income_, 8, QStringLiteral("800"), 0); // a month after the chosen one: the payroll no longer says so
+    Line(income_, 2, QStringLiteral("15"), 1);  // a correction: stays
+    Line(income_, 0, QStringLiteral("33"), 0);  // the balance carried into the year: stays
+    dialogs_.AnswerMessage(mrYes);
+    ASSERT_TRUE(ImportCard());
+    EXPECT_EQ(Lines(), QStringLiteral("2000:0:33.00:0:1 2000:1:100.00:0:1 2000:2:15.00:1:1 2000:5:500.25:0:1"));
+    EXPECT_EQ(Messages(), (QStringList{kCardQuestion, kSuccess}));
+    EXPECT_EQ(dialogs_.Calls().first().caption, QStringLiteral("Импорт данных из \"Вагебука\""));
+}
+
+TEST_F(PayrollImportTest, sums_that_add_up_to_zero_give_no_line_and_a_code_of_two_incomes_fills_both)
+{
+    const int second = AddType(0, QStringLiteral("2010"), 101);
+    Result(account7_, 101, 3, QStringLiteral("100"));
+    Result(account7_, 101, 3, QStringLiteral("-100"));
+    Result(account7_, 101, 4, QStringLiteral("250"));
+    ASSERT_TRUE(ImportCard());
+    EXPECT_EQ(Lines(), QStringLiteral("2000:4:250.00:0:1 2010:4:250.00:0:1"));
+    EXPECT_GT(second, 0);
+}
+
+TEST_F(PayrollImportTest, a_deduction_takes_the_row_of_the_latest_date_not_after_the_last_month_for_every_month)
+{
+    const int march = AddType(2, QStringLiteral("501"), 201);
+    const int july = AddType(2, QStringLiteral("502"), 201);
+    Exec(QStringLiteral("UPDATE IncTypes SET RegDate='2026-03-01' WHERE IncKey=%1").arg(march));
+    Exec(QStringLiteral("UPDATE IncTypes SET RegDate='2026-07-01' WHERE IncKey=%1").arg(july));
+    Result(account7_, 201, 1, QStringLiteral("400"));
+    Result(account7_, 201, 7, QStringLiteral("1400"));
+    struct Case {
+        int month;
+        QString lines;
+    };
+    const Case cases[] = {
+        {6, QStringLiteral("501:1:400.00:0:1")},
+        {7, QStringLiteral("502:1:400.00:0:1 502:7:1400.00:0:1")},
+    };
+    for (const Case& c : cases) {
+        AnswerPeriod(c.month);
+        dialogs_.SetDefaultMessageAnswer(mrYes);
+        ASSERT_TRUE(ImportCard()) << c.month;
+        EXPECT_EQ(Lines(), c.lines) << "import to month " << c.month;
+    }
+}
+
+TEST_F(PayrollImportTest, the_derived_09_is_08_less_07_per_month_and_branch_and_a_zero_difference_gives_no_line)
+{
+    LoadCatalogue();
+    Result(account7_, 302, 1, QStringLiteral("500"));
+    Result(account7_, 301, 1, QStringLiteral("200"));
+    Result(account8_, 302, 1, QStringLiteral("50"), 8); // the other branch: its own 09
+    Result(account7_, 302, 2, QStringLiteral("300"));
+    Result(account7_, 301, 2, QStringLiteral("300")); // equal: no 09
+    Result(account7_, 301, 3, QStringLiteral("70"));  // 07 without 08: no 09
+    ASSERT_TRUE(ImportCard());
+    EXPECT_EQ(Lines(), QStringLiteral("07:1:200.00:0:1 07:2:300.00:0:1 07:3:70.00:0:1 08:1:500.00:0:1 08:1:50.00:0:2"
+                                      " 08:2:300.00:0:1 09:1:300.00:0:1 09:1:50.00:0:2"));
+}
+
+TEST_F(PayrollImportTest, a_menu_import_of_one_place_takes_every_account_of_its_people_with_each_places_branch)
+{
+    const int other = Account(20, 8); // a person of place 8 only: not chosen
+    const int otherCard = Card(20);
+    Line(income_, 3, QStringLiteral("11"), 0, otherCard);
+    Result(account7_, 101, 2, QStringLiteral("100"));
+    Result(account8_, 101, 2, QStringLiteral("40"), 8);
+    Result(other, 101, 2, QStringLiteral("999"), 8);
+    ASSERT_TRUE(ImportPayrollResults(7));
+    EXPECT_EQ(Lines(), QStringLiteral("2000:2:100.00:0:1 2000:2:40.00:0:2"));
+    EXPECT_EQ(Lines(otherCard), QStringLiteral("2000:3:11.00:0:1"));
+    EXPECT_EQ(Messages(), QStringList{kSuccess}) << "nothing was there to replace: nothing asked";
+}
+
+TEST_F(PayrollImportTest, a_menu_import_says_what_it_replaces_and_no_leaves_the_cards)
+{
+    Result(account7_, 101, 2, QStringLiteral("100"));
+    Line(income_, 2, QStringLiteral("90"), 0);
+    Line(income_, 9, QStringLiteral("95"), 0);
+    Line(income_, 2, QStringLiteral("5"), 1);
+    const QString before = Lines();
+    dialogs_.AnswerMessage(mrNo);
+    EXPECT_TRUE(ImportPayrollResults(7));
+    EXPECT_EQ(Lines(), before);
+    ASSERT_EQ(Messages().size(), 1);
+    EXPECT_EQ(Messages().first(),
+              QStringLiteral("Импорт за январь – май 2026 г. заменит данные, импортированные из \"Вагебука\" ранее.\n"
+                             "Карточек: 1, удаляемых строк: 2 (в том числе за месяцы после выбранного).\n"
+                             "Исправления, внесенные вручную, и долги на начало года сохранятся (строк: 1).\n"
+                             "Продолжить?"));
+}
+
+TEST_F(PayrollImportTest, a_menu_import_clears_the_imported_lines_of_a_chosen_person_without_results_only)
+{
+    Line(income_, 2, QStringLiteral("90"), 0);
+    Line(income_, 2, QStringLiteral("5"), 1);
+    dialogs_.AnswerMessage(mrYes);
+    ASSERT_TRUE(ImportPayrollResults(7));
+    EXPECT_EQ(Lines(), QStringLiteral("2000:2:5.00:1:1"));
+}
+
+TEST_F(PayrollImportTest, the_card_import_asks_only_when_it_replaces_lines)
+{
+    struct Case {
+        const char* what;
+        int src; // -1: no line
+        bool asked;
+    };
+    const Case cases[] = {{"an empty card", -1, false}, {"a correction only", 1, false}, {"an imported line", 0, true}};
+    for (const Case& c : cases) {
+        Exec(QStringLiteral("DELETE FROM IncLst"));
+        dialogs_.Clear();
+        if (c.src >= 0)
+            Line(income_, 3, QStringLiteral("10"), c.src);
+        dialogs_.AnswerMessage(mrYes);
+        if (!c.asked)
+            dialogs_.Clear();
+        ASSERT_TRUE(ImportCard()) << c.what;
+        EXPECT_EQ(Messages().contains(kCardQuestion), c.asked) << c.what;
+        EXPECT_EQ(Messages().last(), kSuccess) << c.what;
+    }
+}
+
+TEST_F(PayrollImportTest, refusing_the_card_question_or_the_period_changes_nothing)
+{
+    Result(account7_, 101, 2, QStringLiteral("100"));
+    Line(income_, 3, QStringLiteral("10"), 0);
+    dialogs_.AnswerMessage(mrNo);
+    EXPECT_FALSE(ImportCard());
+    EXPECT_EQ(Lines(), QStringLiteral("2000:3:10.00:0:1"));
+    EXPECT_EQ(Messages(), QStringList{kCardQuestion});
+
+    PayrollImportDialogs().SelectPeriod = [](int&, int&, bool) { return false; };
+    EXPECT_FALSE(ImportCard());
+    EXPECT_EQ(Lines(), QStringLiteral("2000:3:10.00:0:1"));
+}
+
+TEST_F(PayrollImportTest, closing_the_list_of_people_without_cards_leaves_every_card_and_says_it_failed)
+{
+    const int cardless = Account(30, 7);
+    Result(cardless, 101, 2, QStringLiteral("300"));
+    Result(account7_, 101, 2, QStringLiteral("100"));
+    Line(income_, 2, QStringLiteral("90"), 0);
+    QList<TCardlessPerson> offered;
+    PayrollImportDialogs().ResolveCardless = [&offered](const QList<TCardlessPerson>& persons, int year) {
+        offered = persons;
+        EXPECT_EQ(year, 2026);
+        return false;
+    };
+    EXPECT_FALSE(ImportPayrollResults(7));
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_EQ(offered.first().MainCode, 30);
+    EXPECT_EQ(Lines(), QStringLiteral("2000:2:90.00:0:1"));
+    EXPECT_EQ(Messages(), QStringList{kFailure});
+}
+
+TEST_F(PayrollImportTest, a_card_made_from_the_list_of_people_without_cards_takes_their_sums)
+{
+    const int cardless = Account(30, 7);
+    Result(cardless, 101, 2, QStringLiteral("300"));
+    int made = 0;
+    PayrollImportDialogs().ResolveCardless = [&](const QList<TCardlessPerson>&, int) {
+        made = Card(30);
+        return true;
+    };
+    ASSERT_TRUE(ImportPayrollResults(7));
+    EXPECT_EQ(Lines(made), QStringLiteral("2000:2:300.00:0:1"));
+    EXPECT_EQ(Messages().last(), kSuccess);
+}
+
+TEST_F(PayrollImportTest, a_failure_at_the_last_statement_leaves_the_lines_as_they_were)
+{
+    Result(account7_, 101, 2, QStringLiteral("100"));
+    Line(income_, 2, QStringLiteral("90"), 0);
+    Line(income_, 7, QStringLiteral("70"), 0);
+    Exec(QStringLiteral(
+        "CREATE FUNCTION RefuseLine() RETURNS trigger LANGUAGE plpgsql AS"
+        " $$ BEGIN RAISE EXCEPTION 'отказ записи'; END $$;"
+        " CREATE TRIGGER RefuseLine BEFORE INSERT ON IncLst FOR EACH ROW EXECUTE FUNCTION RefuseLine()"));
+    const QString before = Lines();
+    dialogs_.SetDefaultMessageAnswer(mrYes);
+    EXPECT_FALSE(ImportPayrollResults(7));
+    EXPECT_EQ(Lines(), before);
+    EXPECT_FALSE(Messages().contains(kSuccess));
+    EXPECT_TRUE(Messages().last().contains(QStringLiteral("отказ записи"))) << Messages().join(u'|').toStdString();
+    // The working sets went with the transaction: the next run starts clean.
+    Exec(QStringLiteral("DROP TRIGGER RefuseLine ON IncLst"));
+    dialogs_.Clear();
+    dialogs_.SetDefaultMessageAnswer(mrYes);
+    ASSERT_TRUE(ImportPayrollResults(7));
+    EXPECT_EQ(Lines(), QStringLiteral("2000:2:100.00:0:1"));
+}
+
+TEST_F(PayrollImportTest, an_import_waits_for_another_users_write_to_the_card_and_replaces_it_without_doubling)
+{
+    Result(account7_, 101, 2, QStringLiteral("100"));
+    PgConnection other;
+    other.Open(db_.Params());
+    PgConnection watcher;
+    watcher.Open(db_.Params());
+    // The other user imports into the card and has not committed yet.
+    other.Exec(QStringLiteral("BEGIN"));
+    other.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext('IncLst'), %1)").arg(card_));
+    other.Exec(
+        QStringLiteral("INSERT INTO IncLst (IncCode, CardCode, iMonth, LstSum, SrcId, Reg) VALUES (%1, %2, 2, 80,"
+                       " 0, 1), (%1, %2, 4, 5, 1, 1)")
+            .arg(income_)
+            .arg(card_));
+    const int pid = database_.Connection().Exec(QStringLiteral("SELECT pg_backend_pid()")).TextAt(0, 0).toInt();
+    std::thread commit([&] {
+        WaitUntilBlocked(watcher, pid);
+        other.Exec(QStringLiteral("COMMIT"));
+    });
+    dialogs_.SetDefaultMessageAnswer(mrYes);
+    const bool ok = ImportCard();
+    commit.join();
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(Lines(), QStringLiteral("2000:2:100.00:0:1 2000:4:5.00:1:1"));
+    other.Close();
+    watcher.Close();
+}
+
+TEST_F(PayrollImportTest, a_card_read_before_an_import_is_not_saved_over_it)
+{
+    LoadCatalogue();
+    Result(account7_, 101, 2, QStringLiteral("100"));
+    TIncLst editor;
+    editor.SourceMode = kSourceBoth;
+    ASSERT_TRUE(editor.SetCard(card_));
+    ASSERT_TRUE(ImportCard());
+    editor.SetSum(income_, 3, Currency::FromInt(7));
+    dialogs_.Clear();
+    EXPECT_FALSE(editor.Save());
+    EXPECT_EQ(Lines(), QStringLiteral("2000:2:100.00:0:1"));
+    EXPECT_TRUE(
+        Messages().first().startsWith(QStringLiteral("Суммы карточки тем временем изменил другой пользователь")));
+}
+
+} // namespace
