@@ -94,7 +94,11 @@ protected:
         EXPECT_TRUE(host);
         host->setCurrentIndex(1);
         QApplication::processEvents();
-        return card_->DeductionPage() ? card_->DeductionPage()->Grid() : nullptr;
+        // The page shown is the card's deduction page grid.
+        auto* page = qobject_cast<TChildCardGrid*>(host->currentWidget());
+        EXPECT_TRUE(page);
+        EXPECT_EQ(page, card_->DeductionPage());
+        return page ? page->Grid() : nullptr;
     }
     void EnterAmount(TNumericGrid* grid, int month, int row, const QString& text)
     {

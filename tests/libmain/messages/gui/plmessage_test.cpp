@@ -340,8 +340,12 @@ TEST_F(PlMessageTest, the_view_history_page_lists_who_opened_the_message_where_a
     auto card = Card(annaDb_, kOpView, m, MesOutgoing);
     QTabBar* tabs = card->Pages()->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
-    ASSERT_NE(card->HistoryPage(), nullptr);
-    const QStringList rows = ListRowTexts(*card->HistoryPage());
+    // The tab shows the card's own history list.
+    auto* history = card->findChild<TGridPlMessageLog*>();
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history, card->HistoryPage());
+    EXPECT_TRUE(history->isVisible());
+    const QStringList rows = ListRowTexts(*history);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_TRUE(rows.first().contains(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4}"))))
         << rows.first().toStdString();
