@@ -2,6 +2,7 @@
 
 #include "admin/admawp.h"
 #include "admin/gui/admlists.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwdatabase.h"
@@ -9,7 +10,6 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/querycloser.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"
 #include "platform/dialogs.h"

@@ -1,11 +1,11 @@
 #include "admin/gui/gridcmp.h"
 
 #include "admin/admawp.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/data/dataset.h"
 #include "libmain/data/datasource.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"

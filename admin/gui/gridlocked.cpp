@@ -2,12 +2,12 @@
 
 #include "admin/admlocks.h"
 #include "admin/gui/admlists.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltboolean.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/util/progress.h"
 #include "platform/dialogs.h"
 

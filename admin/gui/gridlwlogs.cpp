@@ -3,11 +3,11 @@
 #include "admin/admlogs.h"
 #include "admin/gui/admlists.h"
 #include "admin/gui/formlwversions.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/filter/dbflt.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/tablerec.h"
 
 #include <QAction>

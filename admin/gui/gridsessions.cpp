@@ -2,10 +2,10 @@
 
 #include "admin/admsessions.h"
 #include "admin/gui/admlists.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/filter/dbflt.h"
-#include "libmain/forms/listoperations.h"
 #include "platform/dialogs.h"
 
 TGridRunPrograms::TGridRunPrograms(QWidget* parent) : TGridTools(parent)

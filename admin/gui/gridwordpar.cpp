@@ -1,12 +1,12 @@
 #include "admin/gui/gridwordpar.h"
 
 #include "admin/gui/admlists.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/sqlexec/gui/formsqlexec.h"
 #include "platform/dialogs.h"
 

@@ -1,7 +1,7 @@
 #include "admin/gui/rightscard.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"
-#include "libmain/forms/listoperations.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -2,6 +2,7 @@
 
 #include "libmain/comp/controlvalues.h"
 #include "libmain/comp/fldcontrols.h"
+#include "libmain/comp/lwformini.h"
 #include "libmain/comp/lwstyle.h"
 #include "libmain/comp/validate.h"
 #include "libmain/data/dataset.h"
@@ -10,7 +11,6 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/forms/formdataset.h"
-#include "libmain/forms/lwformini.h"
 #include "libmain/records/tablerec.h"
 #include "platform/dialogs.h"
 #include "platform/exception.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libmain/forms/listoperations.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/records/recsource.h"
 #include "libmain/rights/actionset.h"
 

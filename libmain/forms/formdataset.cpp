@@ -1,6 +1,7 @@
 #include "libmain/forms/formdataset.h"
 
 #include "libmain/comp/fldcontrols.h"
+#include "libmain/comp/lwformini.h"
 #include "libmain/comp/validate.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
@@ -10,7 +11,6 @@
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltinilist.h"
 #include "libmain/forms/childformavto.h"
-#include "libmain/forms/lwformini.h"
 #include "libmain/forms/lwformlist.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"

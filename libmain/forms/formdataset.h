@@ -1,10 +1,10 @@
 #pragma once
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/data/datasource.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/sortorder.h"
 #include "libmain/forms/formlegend.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/rights/actionset.h"
 

@@ -1,8 +1,8 @@
 #include "libmain/forms/formselectdir.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/forms/formstring.h"
-#include "libmain/forms/listoperations.h"
 #include "platform/dialogs.h"
 
 #include <QComboBox>

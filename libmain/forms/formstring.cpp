@@ -1,8 +1,8 @@
 #include "libmain/forms/formstring.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwfldlookup.h"
 #include "libmain/comp/modalrunner.h"
-#include "libmain/forms/listoperations.h"
 #include "platform/dialogs.h"
 
 #include <QKeyEvent>

@@ -2,9 +2,9 @@
 
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwdxdbgrid.h"
+#include "libmain/comp/lwspylist.h"
 #include "libmain/forms/gridrecedit.h"
 #include "libmain/forms/gridwindows.h"
-#include "libmain/forms/lwspylist.h"
 
 #include <QPointer>
 

@@ -1,8 +1,8 @@
 #include "libmain/forms/griddbgridview.h"
 
 #include "libmain/comp/gridtoolbarstyle.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgridview.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/forms/toolitemclone.h"
 #include "libmain/util/strutils.h"
 

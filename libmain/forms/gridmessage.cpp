@@ -1,6 +1,6 @@
 #include "libmain/forms/gridmessage.h"
 
-#include "libmain/forms/lwformini.h"
+#include "libmain/comp/lwformini.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "libmain/util/progress.h"

@@ -1,9 +1,9 @@
 #include "libmain/forms/gridmtable.h"
 
 #include "libmain/comp/ilwdbgrid.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/db/sortorder.h"
 #include "libmain/forms/gridmtmark.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/memtable/mtable.h"
 #include "libmain/settings/lwinifile.h"
 

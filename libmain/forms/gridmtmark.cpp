@@ -5,9 +5,9 @@
 #include "libmain/comp/cellpaint.h"
 #include "libmain/comp/dmbmp.h"
 #include "libmain/comp/keys.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwdbgridmodel.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/memtable/mtable.h"
 #include "platform/exception.h"
 

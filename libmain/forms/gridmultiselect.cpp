@@ -1,8 +1,8 @@
 #include "libmain/forms/gridmultiselect.h"
 
 #include "libmain/comp/ilwdbgrid.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/forms/gridmtmark.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/memtable/lwmultiselect.h"
 #include "platform/exception.h"
 

@@ -1,6 +1,7 @@
 #include "libmain/forms/gridrecedit.h"
 
 #include "libmain/arm/virtualarm.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/db/doclocks.h"
 #include "libmain/db/lwdatabase.h"
@@ -8,7 +9,6 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/forms/editstrings.h"
 #include "libmain/forms/formdataset.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/fldsrec.h"
 #include "libmain/records/rechelpers.h"

@@ -1,6 +1,6 @@
 #include "libmain/forms/gridstrings.h"
 
-#include "libmain/forms/listoperations.h"
+#include "libmain/comp/listoperations.h"
 
 TgridStrings::TgridStrings(QWidget* parent) : TGridMTable(parent), mtable_(std::make_unique<TMTable>())
 {

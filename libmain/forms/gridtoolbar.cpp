@@ -1,7 +1,7 @@
 #include "libmain/forms/gridtoolbar.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
-#include "libmain/forms/listoperations.h"
 
 #include <QMenu>
 #include <QMenuBar>

@@ -5,11 +5,11 @@
 #include "libmain/comp/gridtemplate.h"
 #include "libmain/comp/ilwdbgrid.h"
 #include "libmain/comp/keys.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwmenubar.h"
-#include "libmain/forms/listoperations.h"
+#include "libmain/forms/showqueryform.h"
 #include "libmain/forms/windowmenu.h"
-#include "libmain/print/gui/showqueryform.h"
 #include "libmain/util/strutils.h"
 #include "platform/dialogs.h"
 

@@ -1,12 +1,12 @@
 #include "libmain/forms/sellstform.h"
 
+#include "libmain/comp/lwformini.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/listviewtext.h"
-#include "libmain/forms/lwformini.h"
 #include "libmain/print/gui/gridppform.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"

@@ -1,6 +1,6 @@
 #include "libmain/forms/toolitemclone.h"
 
-#include "libmain/forms/listoperations.h"
+#include "libmain/comp/listoperations.h"
 
 #include <QAction>
 #include <QMenu>

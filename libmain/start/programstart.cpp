@@ -4,6 +4,7 @@
 #include "libmain/books/commonbooks.h"
 #include "libmain/books/gui/sbdwindows.h"
 #include "libmain/comp/lwskin.h"
+#include "libmain/comp/lwspylist.h"
 #include "libmain/comp/lwstyle.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/filter/fltreglist.h"
@@ -12,14 +13,14 @@
 #include "libmain/forms/custommainform.h"
 #include "libmain/forms/formsqlcall.h"
 #include "libmain/forms/frameworkspies.h"
+#include "libmain/forms/gridfltref.h"
 #include "libmain/forms/gridmessage.h"
 #include "libmain/forms/gridtools.h"
 #include "libmain/forms/loginservices.h"
 #include "libmain/forms/lwapplication.h"
-#include "libmain/forms/lwspylist.h"
 #include "libmain/forms/messageform.h"
 #include "libmain/print/gui/previewform.h"
-#include "libmain/print/gui/xleditor.h"
+#include "libmain/print/xlreports/gui/xleditor.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/refs/refnumbers.h"
 #include "libmain/sqlexec/gui/sqltoolspies.h"
@@ -52,6 +53,7 @@ void InstallProgram(const TProgramSetup& setup)
     InstallSqlMonitorWindow();
     RegisterFltFields();
     InstallFltCalendar();
+    InstallFltSelectionList();
     RegisterCommonRefs();
     AttachCommonRefClasses();
     RegisterCommonBooks();

@@ -1,9 +1,9 @@
 #include "davoruz/cards/gui/formklimp.h"
 
 #include "davoruz/cards/kladrimport.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/modalrunner.h"
-#include "libmain/forms/listoperations.h"
 #include "platform/dialogs.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "davoruz/certs/gui/formgetrenum.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/comp/validate.h"
-#include "libmain/forms/listoperations.h"
 
 #include <QFormLayout>
 #include <QLabel>

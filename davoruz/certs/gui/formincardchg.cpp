@@ -1,9 +1,9 @@
 #include "davoruz/certs/gui/formincardchg.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/comp/validate.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
 #include "platform/dialogs.h"
 
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 
 #include "libmain/books/bankrefs.h"
 #include "libmain/books/firmref.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"

@@ -1,9 +1,9 @@
 #include "libmain/books/gui/formfirmcode.h"
 
 #include "libmain/books/firmref.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/comp/modalrunner.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 

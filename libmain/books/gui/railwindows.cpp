@@ -1,8 +1,8 @@
 #include "libmain/books/gui/railwindows.h"
 
 #include "libmain/books/railrefs.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/db/lwquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libmain/forms/lwspylist.h"
+#include "libmain/comp/lwspylist.h"
 
 class TFltGrid;
 

@@ -7,8 +7,7 @@
 #include "libmain/filter/fltstring.h"
 #include "libmain/filter/gui/fltgrid.h"
 #include "libmain/filter/gui/fltgridrow.h"
-#include "libmain/filter/gui/gridfltref.h"
-#include "libmain/forms/listoperations.h"
+#include "libmain/filter/gui/fltselectionlist.h"
 #include "libmain/memtable/lwmultiselect.h"
 #include "libmain/refs/customref.h"
 
@@ -135,6 +134,11 @@ TFormFltRow::TFormFltRow(QWidget* parent) : QDialog(parent)
 }
 
 TFormFltRow::~TFormFltRow() = default;
+
+QWidget* TFormFltRow::GridRef() const
+{
+    return gridRef_ ? gridRef_->Widget() : nullptr;
+}
 
 QWidget* TFormFltRow::AddPanel(const QString& name)
 {
@@ -328,7 +332,7 @@ void TFormFltRow::UpdateControls()
     auto* select = dynamic_cast<TFltSelect*>(field);
     pAsterisk_->setVisible(select && select->ByShifr);
     pByPath_->setVisible(select && HasByPathOption(select));
-    pGridRef_->setVisible(select && select->HasActiveSelection());
+    pGridRef_->setVisible(select && select->HasActiveSelection() && FltSelectionListMaker());
     if (select) {
         eLeftAsteriskAdd_->setChecked(select->LeftAsteriskAdd);
         eRightAsteriskAdd_->setChecked(select->RightAsteriskAdd);
@@ -344,28 +348,16 @@ void TFormFltRow::UpdateControls()
 void TFormFltRow::ShowSelection(TFltSelect* field)
 {
     if (!gridRef_) {
-        gridRef_ = new TGridFltRef_(this);
-        gridRef_->Dock(pGridRef_);
-        pGridRef_->layout()->addWidget(gridRef_);
-        gridRef_->OnOperation = [this](TFormDataSet*, int code, bool& handled) {
-            handled = code == kOpAdd;
-            if (handled)
-                AddToSelection();
-            // The list is in memory and shows its rows already; a re-read
-            // would close it.
-            return false;
-        };
+        if (!FltSelectionListMaker())
+            return;
+        gridRef_ = FltSelectionListMaker()(this, pGridRef_, [this] { AddToSelection(); });
+        pGridRef_->layout()->addWidget(gridRef_->Widget());
     }
     // The list stays as the user left it while it shows the same field.
     if (listField_ == field)
         return;
     listField_ = field;
-    gridRef_->SetSubType(field->Name());
-    gridRef_->SetSelection(*field->Selection());
-    if (gridRef_->isVisible())
-        gridRef_->ShowSetup();
-    else
-        gridRef_->Execute();
+    gridRef_->ShowSelection(field->Name(), *field->Selection());
 }
 
 void TFormFltRow::AddToSelection()
@@ -460,4 +452,22 @@ void TFormFltRow::keyPressEvent(QKeyEvent* event)
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+namespace {
+TFltSelectionListMaker& SelectionListMakerSlot()
+{
+    static TFltSelectionListMaker maker;
+    return maker;
+}
+} // namespace
+
+void SetFltSelectionListMaker(TFltSelectionListMaker maker)
+{
+    SelectionListMakerSlot() = std::move(maker);
+}
+
+const TFltSelectionListMaker& FltSelectionListMaker()
+{
+    return SelectionListMakerSlot();
 }

@@ -15,7 +15,7 @@ class TFltField;
 class TFltGrid;
 class TFltGridRow;
 class TFltSelect;
-class TGridFltRef_;
+class TFltSelectionList;
 
 // The properties of the field of the filter grid's current line that the
 // grid itself does not offer: on/off and inversion, expansion, the matching
@@ -39,8 +39,9 @@ public:
     TFltGridRow* Row() const;
     virtual void UpdateControls();
     // The list of the records chosen for a multiple reference selection;
-    // nullptr until such a field was shown.
-    TGridFltRef_* GridRef() const { return gridRef_; }
+    // nullptr until such a field was shown (or when no program registered
+    // a list maker).
+    QWidget* GridRef() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -96,7 +97,8 @@ private:
     QWidget* pFltLook_;
     QComboBox* eWithOR_;
     QWidget* pGridRef_;
-    TGridFltRef_* gridRef_ = nullptr;
+    // Its widget belongs to the panel.
+    TFltSelectionList* gridRef_ = nullptr;
     // The field whose records the list shows.
     QPointer<QObject> listField_;
     QWidget* panelBtn_;

@@ -1,6 +1,6 @@
 #include "libmain/messages/gui/formmessagelist.h"
 
-#include "libmain/forms/listoperations.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/messages/gui/gridplmessage.h"
 #include "libmain/messages/messection.h"
 #include "platform/dialogs.h"
@@ -224,16 +224,29 @@ void TFormMessageList::Notified(const QString& messageId)
     RefreshTree();
 }
 
-TFormMessageList* MessageListWindow(TMesSection* section)
+TFormMessageList* MessageListWindow(TMesSection* section, QWidget* owner)
 {
     QPointer<TFormMessageList>& window = TheMessageList();
     if (!window) {
         TMesSection* s = section ? section : GetMesSection();
         if (s && !s->CountsLoaded)
             s->RefreshCounts();
-        window = new TFormMessageList(s);
+        window = new TFormMessageList(s, owner);
+        if (owner)
+            window->setWindowFlag(Qt::Window, true);
     }
     return window;
+}
+
+bool AskShowNewMessages(TMesSection* section)
+{
+    if (!section || !section->NewUnread)
+        return false;
+    section->NewUnread = false;
+    TFormMessageList* window = MessageListWindow(section);
+    if (MessageListOptions().AskBeforeShowingNew)
+        return window->ShowMessageList(QStringLiteral("Есть новые сообщения! Посмотрим?"));
+    return window->OpenUnreadMessages();
 }
 
 void FreeMessageListWindow()

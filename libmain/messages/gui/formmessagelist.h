@@ -78,8 +78,13 @@ private:
 };
 
 // The program's one message folders window for the section (made hidden on
-// first use).
-TFormMessageList* MessageListWindow(TMesSection* section = nullptr);
+// first use; owned by owner, a window of its own, when one is given).
+TFormMessageList* MessageListWindow(TMesSection* section = nullptr, QWidget* owner = nullptr);
+// Unread mail that came before the program asked last: shows the folders
+// window with the question "Есть новые сообщения! Посмотрим?" or, where the
+// program opens new mail without asking, its unread messages. False when
+// there was no new mail or the user declined.
+bool AskShowNewMessages(TMesSection* section);
 // Frees it (the program's end; tests).
 void FreeMessageListWindow();
 // Opens the program's message folders window (the menu item "Сообщения").

@@ -1,10 +1,10 @@
 #include "libmain/messages/gui/formplmessage.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/messages/gui/prmess.h"
 #include "libmain/messages/plmail.h"
 #include "libmain/util/sqltext.h"

@@ -1,6 +1,7 @@
 #include "libmain/messages/gui/gridmessystem.h"
 
 #include "libmain/arm/virtualarm.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/data/dataset.h"
@@ -9,7 +10,6 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltboolean.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/messages/gui/formpopupmessage.h"
 #include "libmain/messages/messagelist.h"
 #include "libmain/messages/messagestore.h"

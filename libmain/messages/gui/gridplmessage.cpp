@@ -1,15 +1,16 @@
 #include "libmain/messages/gui/gridplmessage.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgridview.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/filter/dbflt.h"
+#include "libmain/filter/fltdate.h"
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/filter/fltselectvalue.h"
 #include "libmain/filter/fltstring.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/messages/gui/formplmessage.h"
 #include "libmain/messages/plmail.h"
 #include "libmain/util/dates.h"
@@ -44,11 +45,22 @@ TGridPlMessage::TGridPlMessage(QWidget* parent) : TGridDBGridView(parent)
         const char* column;
     };
     const StringField strings[] = {
-        {"FltDstUsrName", u"Получатель", "Ms.DstUsrName"},     {"FltDstProgID", u"В программу", "Ms.DstProgID"},
-        {"FltDstCompName", u"На компьютер", "Ms.DstCompName"}, {"FltSrcUsrName", u"Отправитель", "Ms.SrcUsrName"},
-        {"FltSrcProgID", u"Из программы", "Ms.SrcProgID"},     {"FltSrcCompName", u"С компьютера", "Ms.SrcCompName"},
-        {"FltSubject", u"Тема сообщения", "Ms.Subject"},       {"FltBody", u"Содержание сообщения", "Ms.Body"},
+        {"FltDstUsrName", u"Получатель", "Ms.DstUsrName"},
+        {"FltDstProgID", u"В программу", "Ms.DstProgID"},
+        {"FltDstCompName", u"На компьютер", "Ms.DstCompName"},
+        {"FltDstNames", u"Копия", "array_to_string(Ms.DstNames, ', ')"},
+        {"FltSrcUsrName", u"Отправитель", "Ms.SrcUsrName"},
+        {"FltSrcProgID", u"Из программы", "Ms.SrcProgID"},
+        {"FltSrcCompName", u"С компьютера", "Ms.SrcCompName"},
+        {"FltSubject", u"Тема сообщения", "Ms.Subject"},
+        {"FltBody", u"Содержание сообщения", "Ms.Body"},
     };
+    auto* regDate = new TFltDate(this);
+    regDate->SetName(QStringLiteral("FltRegDate"));
+    regDate->SetTitle(QStringLiteral("Дата сообщения"));
+    regDate->SetFieldName(QStringLiteral("Ms.RegDate"));
+    regDate->WithTime = true;
+    regDate->SetFilter(GetFilter());
     fltDays_ = new TFltInteger(this);
     fltDays_->SetName(QStringLiteral("FltDays"));
     fltDays_->SetTitle(QStringLiteral("За сколько последних дней"));
@@ -91,6 +103,15 @@ TGridPlMessage::TGridPlMessage(QWidget* parent) : TGridDBGridView(parent)
         forward_ = false;
     });
     connect(DataSource(), &TLwDataSource::scrolled, this, [this] { RowChanged(); });
+    // What the user has not read yet stands out in the incoming folders.
+    Grid()->OnRowFont = [this](int row, QFont& font) {
+        if (!IncomingFolder())
+            return;
+        const TLwDataSet* data = GetDataSet();
+        const int viewed = data ? data->FieldIndex(QStringLiteral("ViewCnt")) : -1;
+        if (viewed >= 0 && row >= 0 && row < data->RowCount() && data->RowValue(row, viewed).toInt() == 0)
+            font.setBold(true);
+    };
     TActionSet all;
     all.set();
     SetRights(all);

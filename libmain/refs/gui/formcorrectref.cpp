@@ -1,5 +1,6 @@
 #include "libmain/refs/gui/formcorrectref.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/comp/modalrunner.h"
@@ -10,7 +11,6 @@
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/formdataset.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"

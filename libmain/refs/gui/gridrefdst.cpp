@@ -1,10 +1,10 @@
 #include "libmain/refs/gui/gridrefdst.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/memtable/lwmultiselect.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"

@@ -2,9 +2,9 @@
 // uses, showing where a row is used, removing rows for good and replacing a
 // row by another in every dependent table.
 #include "libmain/comp/dmbmp.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"

@@ -1,8 +1,8 @@
 #include "libmain/sqlexec/gui/formdbspy.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/refs/refreglist.h"

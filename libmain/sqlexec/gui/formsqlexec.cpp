@@ -1,10 +1,10 @@
 #include "libmain/sqlexec/gui/formsqlexec.h"
 
+#include "libmain/comp/lwformini.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/lwformini.h"
 #include "libmain/settings/aliasfile.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"

@@ -1,7 +1,7 @@
 #include "libmain/sqlexec/gui/gridquery.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/sqlexec/gui/formsqlexec.h"
 #include "libmain/sqlexec/resultcopy.h"
 #include "libmain/sqlexec/tablescripts.h"

@@ -1,10 +1,10 @@
 #include "libmain/sqlexec/gui/sqltoolspies.h"
 
+#include "libmain/comp/lwspylist.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/forms/childformavto.h"
 #include "libmain/forms/gridrecedit.h"
-#include "libmain/forms/lwspylist.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/sqlexec/gui/formdbspy.h"
 #include "libmain/sqlexec/gui/formsqlexec.h"

@@ -1,9 +1,9 @@
 #include "payroll/absence/gui/absencesettings.h"
 
 #include "libmain/comp/fldcheckbox.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/db/lwquery.h"
-#include "libmain/forms/listoperations.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/core/zprights.h"
 #include "payroll/refs/zptablerecs.h"

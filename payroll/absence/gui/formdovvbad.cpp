@@ -2,8 +2,8 @@
 
 #include "libmain/comp/fldcombobox.h"
 #include "libmain/comp/fldmemoedit.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "payroll/absence/reefss.h"

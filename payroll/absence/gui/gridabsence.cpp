@@ -1,5 +1,6 @@
 #include "payroll/absence/gui/gridabsence.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/data/dataset.h"
@@ -9,7 +10,6 @@
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltnumeric.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/dates.h"

@@ -1,9 +1,9 @@
 #include "payroll/absence/gui/gridclcval.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/comp/lwdbgridview.h"
 #include "libmain/db/lwquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/print/engine/printpanel.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/periods.h"

@@ -1,5 +1,6 @@
 #include "payroll/absence/gui/gridreefss.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/comp/monthyearedit.h"
@@ -11,8 +12,7 @@
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/filter/fltstring.h"
-#include "libmain/forms/listoperations.h"
-#include "libmain/print/gui/repcfg.h"
+#include "libmain/print/xlreports/gui/repcfg.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/settings/lwinifile.h"

@@ -1,10 +1,10 @@
 #include "payroll/absence/gui/gridsumfobol.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/data/datasource.h"
 #include "libmain/db/lwquery.h"
-#include "libmain/forms/listoperations.h"
-#include "libmain/print/gui/repcfg.h"
+#include "libmain/print/xlreports/gui/repcfg.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/dates.h"

@@ -1,6 +1,6 @@
 #include "payroll/absence/gui/gridsumfobollst.h"
 
-#include "libmain/forms/listoperations.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/util/numbers.h"
 
 TGridSumFoBolLst::TGridSumFoBolLst(QWidget* parent) : TGridMTable(parent)

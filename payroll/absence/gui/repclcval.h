@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libmain/print/gui/xlobjectsimple.h"
+#include "libmain/print/xlreports/gui/xlobjectsimple.h"
 
 // The calculation of a sick leave or a vacation printed from the users'
 // workbook template of the payroll program named "Печать": the parameters

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libmain/print/gui/xlobjectsimple.h"
+#include "libmain/print/xlreports/gui/xlobjectsimple.h"
 #include "payroll/absence/fssapplication.h"
 
 // "Заявление на выдачу пособия" of one registry record: the boxed form of the

@@ -1,6 +1,6 @@
 #include "payroll/absence/gui/xlreportitem.h"
 
-#include "libmain/print/gui/repcfg.h"
+#include "libmain/print/xlreports/gui/repcfg.h"
 #include "libmain/print/xlreports/xlreptables.h"
 
 TRepMenuItem* AddXLReportItem(QObject* owner, const QString& name, const std::function<void(int kind)>& onKind)

@@ -1,9 +1,9 @@
 #include "payroll/accounting/gui/formcngcbc.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwquery.h"
-#include "libmain/forms/listoperations.h"
 #include "payroll/accounting/buhcbcchange.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/buhsql.h"

@@ -2,6 +2,7 @@
 
 #include "libmain/books/budgetref.h"
 #include "libmain/comp/fldcombobox.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldreflookup.h"
@@ -10,7 +11,6 @@
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"

@@ -1,10 +1,10 @@
 #include "payroll/accounting/gui/formprvdoc.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/util/numbers.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/buhsql.h"

@@ -1,6 +1,7 @@
 #include "payroll/accounting/gui/gridcngcbc.h"
 
 #include "libmain/books/budgetref.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/data/dataset.h"
@@ -9,7 +10,6 @@
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltreglist.h"
-#include "libmain/forms/listoperations.h"
 #include "payroll/accounting/buhcbcchange.h"
 #include "payroll/accounting/buhfilters.h"
 #include "payroll/accounting/buhsection.h"

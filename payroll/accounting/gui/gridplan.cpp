@@ -1,6 +1,7 @@
 #include "payroll/accounting/gui/gridplan.h"
 
 #include "libmain/books/budgetref.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/data/datasource.h"
@@ -11,7 +12,6 @@
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltreglist.h"
 #include "libmain/forms/gridrecedit.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"

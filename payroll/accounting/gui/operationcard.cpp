@@ -1,9 +1,9 @@
 #include "payroll/accounting/gui/operationcard.h"
 
 #include "libmain/comp/dateedit.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/modalrunner.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "payroll/accounting/buhsection.h"
 #include "payroll/accounting/buhsql.h"

@@ -2,6 +2,7 @@
 
 #include "libmain/books/budgetref.h"
 #include "libmain/comp/dmbmp.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/comp/modalrunner.h"
@@ -19,7 +20,6 @@
 #include "libmain/filter/fltreglist.h"
 #include "libmain/forms/childformavto.h"
 #include "libmain/forms/gridrecedit.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/util/numbers.h"
 #include "libmain/util/personname.h"

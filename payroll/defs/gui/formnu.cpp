@@ -1,8 +1,8 @@
 #include "payroll/defs/gui/formnu.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "payroll/core/nuparamlist.h"

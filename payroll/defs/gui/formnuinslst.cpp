@@ -1,7 +1,7 @@
 #include "payroll/defs/gui/formnuinslst.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"
-#include "libmain/forms/listoperations.h"
 
 #include <QHBoxLayout>
 #include <QListWidget>

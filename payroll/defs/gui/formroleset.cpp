@@ -1,10 +1,10 @@
 #include "payroll/defs/gui/formroleset.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/settings/recarmsection.h"
 #include "libmain/settings/sqltstrings.h"

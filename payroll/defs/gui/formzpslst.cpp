@@ -1,7 +1,7 @@
 #include "payroll/defs/gui/formzpslst.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/stamprec.h"
 #include "libmain/records/tablerec.h"

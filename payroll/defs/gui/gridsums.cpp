@@ -1,10 +1,10 @@
 #include "payroll/defs/gui/gridsums.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltdate.h"
 #include "libmain/filter/fltstring.h"
-#include "libmain/forms/listoperations.h"
 #include "payroll/core/zprights.h"
 #include "payroll/defs/gui/formzpslst.h"
 #include "payroll/defs/zpslstrec.h"

@@ -1,6 +1,7 @@
 #include "payroll/defs/gui/nugrid.h"
 
 #include "libmain/comp/ilwdbgrid.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/runquery.h"
@@ -9,7 +10,6 @@
 #include "libmain/filter/fltlook.h"
 #include "libmain/filter/fltselectvalue.h"
 #include "libmain/filter/fltstring.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"

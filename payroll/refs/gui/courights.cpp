@@ -2,6 +2,7 @@
 
 #include "libmain/books/usrref.h"
 #include "libmain/comp/fldcombobox.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/comp/lwfldreflookup.h"
@@ -12,7 +13,6 @@
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltreglist.h"
 #include "libmain/filter/fltstring.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"

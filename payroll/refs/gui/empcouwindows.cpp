@@ -1,11 +1,11 @@
 #include "payroll/refs/gui/empcouwindows.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/data/dataset.h"
 #include "libmain/data/datasource.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltselect.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"

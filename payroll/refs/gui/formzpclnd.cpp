@@ -1,7 +1,7 @@
 #include "payroll/refs/gui/formzpclnd.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/db/lwvirtualdatabase.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/gui/formref.h"

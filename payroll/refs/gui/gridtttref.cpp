@@ -1,9 +1,9 @@
 #include "payroll/refs/gui/gridtttref.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/memtable/lwmultiselect.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"

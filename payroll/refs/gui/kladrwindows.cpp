@@ -1,5 +1,6 @@
 #include "payroll/refs/gui/kladrwindows.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
@@ -7,7 +8,6 @@
 #include "libmain/filter/fltreglist.h"
 #include "libmain/filter/fltselectvalue.h"
 #include "libmain/filter/fltstring.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/gui/refwindows.h"

@@ -1,8 +1,8 @@
 #include "payroll/refs/gui/simplebookwindows.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/filter/dbflt.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"

@@ -1,8 +1,8 @@
 #include "payroll/refs/gui/zpclnddialogs.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/containers/intarray.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/util/numbers.h"
 #include "libmain/util/periods.h"
 #include "payroll/refs/gui/zpdaygrid.h"

@@ -1,12 +1,12 @@
 #include "payroll/refs/gui/zpplacewindows.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/querycloser.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltselect.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"

@@ -2,12 +2,12 @@
 
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/fldcheckbox.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/queryutils.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/stamprec.h"
 #include "libmain/refs/customref.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "libmain/forms/childformavto.h"
-#include "libmain/print/gui/xlobjectsimple.h"
+#include "libmain/print/xlreports/gui/xlobjectsimple.h"
 #include "payroll/reports/cardcert.h"
 
 #include <memory>

@@ -1,6 +1,6 @@
 #include "payroll/reports/gui/formhsvod.h"
 
-#include "libmain/forms/listoperations.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/gui/refwindows.h"

@@ -1,12 +1,12 @@
 #include "payroll/reports/gui/formhtabset.h"
 
 #include "libmain/comp/fldcontrols.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/customref.h"

@@ -1,9 +1,9 @@
 #include "payroll/reports/gui/gridsrspis.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltdate.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/util/dates.h"

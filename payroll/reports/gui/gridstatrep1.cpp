@@ -1,5 +1,6 @@
 #include "payroll/reports/gui/gridstatrep1.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/data/datasource.h"
 #include "libmain/db/lwquery.h"
@@ -7,7 +8,6 @@
 #include "libmain/db/queryutils.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltdate.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/settings/sqltstrings.h"

@@ -2,7 +2,7 @@
 
 #include "libmain/forms/childformavto.h"
 #include "libmain/forms/gridtools.h"
-#include "libmain/print/gui/xlobjectsimple.h"
+#include "libmain/print/xlreports/gui/xlobjectsimple.h"
 
 class QAction;
 class QLabel;

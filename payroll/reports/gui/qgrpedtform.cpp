@@ -1,9 +1,9 @@
 #include "payroll/reports/gui/qgrpedtform.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/forms/formstring.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/memtable/mtable.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"

@@ -1,9 +1,9 @@
 #include "payroll/reports/gui/rlsetform.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/rowversion.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/reflist.h"

@@ -1,11 +1,11 @@
 #include "payroll/reports/gui/svodcolumns.h"
 
 #include "libmain/comp/fldcontrols.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldlookup.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/lwvirtualdatabase.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/sqltext.h"

@@ -1,5 +1,6 @@
 #include "payroll/reports/gui/svrepform.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/db/runquery.h"
@@ -7,7 +8,6 @@
 #include "libmain/filter/fltfield.h"
 #include "libmain/filter/fltselect.h"
 #include "libmain/filter/gui/fltform.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "payroll/core/payrollcommands.h"

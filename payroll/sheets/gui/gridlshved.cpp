@@ -1,6 +1,7 @@
 #include "payroll/sheets/gui/gridlshved.h"
 
 #include "libmain/arm/customarm.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/data/datasource.h"
@@ -10,7 +11,6 @@
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltreglist.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/refs/customref.h"
 #include "libmain/refs/gui/refwindows.h"
 #include "libmain/util/sqltext.h"

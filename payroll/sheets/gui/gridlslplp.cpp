@@ -1,9 +1,9 @@
 #include "payroll/sheets/gui/gridlslplp.h"
 
 #include "libmain/comp/dateedit.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/db/lwquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/sqltext.h"

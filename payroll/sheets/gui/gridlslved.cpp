@@ -1,5 +1,6 @@
 #include "payroll/sheets/gui/gridlslved.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/data/datasource.h"
@@ -7,7 +8,6 @@
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/filter/dbflt.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/core/zpcurrent.h"

@@ -1,5 +1,6 @@
 #include "payroll/sheets/gui/gridvedomhdr.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/db/doclocks.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
@@ -7,7 +8,6 @@
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltdate.h"
 #include "libmain/filter/fltstring.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/dates.h"

@@ -1,11 +1,11 @@
 #include "payroll/sheets/gui/repdeponent.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltdate.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/print/engine/prform.h"
 #include "libmain/util/dates.h"
 #include "libmain/util/sqltext.h"

@@ -1,5 +1,6 @@
 #include "payroll/sheets/gui/sheetwidgets.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/data/dataset.h"
@@ -8,7 +9,6 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/forms/gridtools.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/refs/coubranches.h"

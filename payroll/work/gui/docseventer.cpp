@@ -1,9 +1,9 @@
 #include "payroll/work/gui/docseventer.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwfldsqllookup.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/filter/fltstring.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/refs/reflist.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/core/zpcurrent.h"

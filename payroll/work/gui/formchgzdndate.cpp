@@ -1,9 +1,9 @@
 #include "payroll/work/gui/formchgzdndate.h"
 
 #include "libmain/comp/dateedit.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/validate.h"
 #include "libmain/db/lwdatabaselist.h"
-#include "libmain/forms/listoperations.h"
 #include "payroll/work/zdnstore.h"
 
 #include <QFormLayout>

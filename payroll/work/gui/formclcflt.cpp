@@ -1,7 +1,7 @@
 #include "payroll/work/gui/formclcflt.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"
-#include "libmain/forms/listoperations.h"
 #include "payroll/calc/gui/formcalc.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/work/currentvalues.h"

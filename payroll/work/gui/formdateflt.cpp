@@ -1,9 +1,9 @@
 #include "payroll/work/gui/formdateflt.h"
 
 #include "libmain/comp/dateedit.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/comp/validate.h"
-#include "libmain/forms/listoperations.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "payroll/work/gui/formdocszdn.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/db/lwquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "payroll/core/zpcurrent.h"

@@ -1,10 +1,10 @@
 #include "payroll/work/gui/formmovesel.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/validate.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
 #include "payroll/work/currentvalues.h"
 #include "platform/dialogs.h"
 

@@ -1,11 +1,11 @@
 #include "payroll/work/gui/formres.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/validate.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/stamprec.h"
 #include "libmain/records/tablerec.h"

@@ -1,9 +1,9 @@
 #include "payroll/work/gui/formsel.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "payroll/work/gui/formzdnbase.h"

@@ -1,11 +1,11 @@
 #include "payroll/work/gui/formstoredsql.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/sqlmon/gui/sqldialogrunner.h"
 #include "libmain/sqlmon/gui/sqledit.h"
 #include "libmain/util/sqltext.h"

@@ -1,9 +1,9 @@
 #include "payroll/work/gui/formzdn.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwfldsqllookup.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/sqltext.h"

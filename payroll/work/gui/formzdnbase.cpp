@@ -1,12 +1,12 @@
 #include "payroll/work/gui/formzdnbase.h"
 
 #include "libmain/comp/dateedit.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwfldsqllookup.h"
 #include "libmain/comp/validate.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/rechelpers.h"
 #include "libmain/records/tablerec.h"

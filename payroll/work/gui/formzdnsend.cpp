@@ -1,7 +1,7 @@
 #include "payroll/work/gui/formzdnsend.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwfldsqllookup.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "payroll/work/gui/docseventer.h"

@@ -1,11 +1,11 @@
 #include "payroll/work/gui/formzpdef.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/settings/sqltstrings.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/core/zprights.h"

@@ -1,5 +1,6 @@
 #include "payroll/work/gui/griddocs.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/data/datasource.h"
 #include "libmain/db/lwquery.h"
@@ -7,7 +8,6 @@
 #include "libmain/filter/fltdate.h"
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/filter/fltstring.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/sqltext.h"

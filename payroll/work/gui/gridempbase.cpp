@@ -1,9 +1,9 @@
 #include "payroll/work/gui/gridempbase.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/sqltext.h"

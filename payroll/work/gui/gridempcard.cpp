@@ -1,6 +1,7 @@
 #include "payroll/work/gui/gridempcard.h"
 
 #include "libmain/arm/customarm.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwdatabaselist.h"
@@ -9,7 +10,6 @@
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltdate.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/forms/lwformlist.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"

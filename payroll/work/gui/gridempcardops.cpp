@@ -2,7 +2,7 @@
 // the mass change, the calculation and the recalculation of accumulators.
 #include "payroll/work/gui/gridempcard.h"
 
-#include "libmain/print/gui/repcfg.h"
+#include "libmain/print/xlreports/gui/repcfg.h"
 
 #include "payroll/core/payrollcommands.h"
 

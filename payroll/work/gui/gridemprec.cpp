@@ -1,8 +1,8 @@
 #include "payroll/work/gui/gridemprec.h"
 
 #include "libmain/arm/customarm.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "payroll/work/empcardops.h"

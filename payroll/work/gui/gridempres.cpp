@@ -1,12 +1,12 @@
 #include "payroll/work/gui/gridempres.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/util/periods.h"
 #include "libmain/util/sqltext.h"

@@ -1,5 +1,6 @@
 #include "payroll/work/gui/gridinpemp.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/comp/modalrunner.h"
@@ -15,7 +16,6 @@
 #include "libmain/filter/fltdate.h"
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/filter/fltstring.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/memtable/mtable.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"

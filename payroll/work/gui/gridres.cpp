@@ -1,5 +1,6 @@
 #include "payroll/work/gui/gridres.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/comp/monthyearedit.h"
@@ -15,7 +16,6 @@
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/filter/fltstring.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/periods.h"

@@ -2,6 +2,7 @@
 
 #include "libmain/arm/virtualarm.h"
 #include "libmain/comp/fldcontrols.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/comp/modalrunner.h"
@@ -9,7 +10,6 @@
 #include "libmain/db/lwquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltstring.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/fldsrec.h"
 #include "libmain/records/rechelpers.h"

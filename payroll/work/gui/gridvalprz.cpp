@@ -1,6 +1,7 @@
 #include "payroll/work/gui/gridvalprz.h"
 
 #include "libmain/comp/ilwdbgrid.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/data/datasource.h"
@@ -12,7 +13,6 @@
 #include "libmain/filter/fltstring.h"
 #include "libmain/forms/formdate.h"
 #include "libmain/forms/formstring.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/dates.h"

@@ -1,5 +1,6 @@
 #include "payroll/work/gui/gridzdn.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/comp/modalrunner.h"
@@ -12,7 +13,6 @@
 #include "libmain/db/queryutils.h"
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/memtable/mtable.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"

@@ -11,6 +11,7 @@
 #include "libmain/forms/lwapplication.h"
 #include "libmain/forms/lwformlist.h"
 #include "libmain/forms/sqlstreditform.h"
+#include "libmain/messages/gui/formmessagelist.h"
 #include "libmain/messages/messection.h"
 #include "libmain/records/recsource.h"
 #include "libmain/refs/customref.h"
@@ -464,6 +465,12 @@ void TMainForm::AfterStart()
     // The rights window of the connection lists the payroll's group too.
     if (TLwDatabase* db = CurDatabase(); db && db->Rights && !db->Rights->Groups.contains(QStringLiteral("Вагебук")))
         db->Rights->Groups.append(QStringLiteral("Вагебук"));
+    // The folders window waits hidden from the start, so that mail coming
+    // later finds it; mail that came before the start is offered at once.
+    if (TMesSection* messages = GetMesSection(); messages && messages->MailAvailable) {
+        MessageListWindow(messages, this);
+        AskShowNewMessages(messages);
+    }
 }
 
 void TMainForm::BuildRefMenu()

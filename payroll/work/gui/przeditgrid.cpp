@@ -1,12 +1,12 @@
 #include "payroll/work/gui/przeditgrid.h"
 
 #include "libmain/comp/formcalendar.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
 #include "libmain/forms/childformavto.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/memtable/mtable.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/refs/customref.h"

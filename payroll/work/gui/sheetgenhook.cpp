@@ -1,7 +1,7 @@
 #include "payroll/work/gui/sheetgenhook.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/forms/gridtools.h"
-#include "libmain/forms/listoperations.h"
 
 #include <QAction>
 #include <QToolBar>

@@ -1,7 +1,7 @@
 #include "payroll/work/gui/utilitycommands.h"
 
 #include "libmain/comp/modalrunner.h"
-#include "libmain/print/gui/xlreportgrid.h"
+#include "libmain/print/xlreports/gui/xlreportgrid.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/work/gui/formrecalcesn.h"
 #include "payroll/work/gui/formstoredsql.h"

@@ -2,10 +2,10 @@
 
 #include "libmain/comp/fldcheckbox.h"
 #include "libmain/comp/fldcombobox.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwcontroleventer.h"
 #include "libmain/comp/lwspeedbutton.h"
 #include "libmain/forms/childformavto.h"
-#include "libmain/forms/listoperations.h"
 #include "platform/exception.h"
 #include "tests/libmain/comp/editorform.h"
 #include "tests/support/casenames.h"

@@ -1,6 +1,6 @@
 #include "libmain/forms/editform.h"
 
-#include "libmain/forms/lwformini.h"
+#include "libmain/comp/lwformini.h"
 #include "libmain/settings/lwinifile.h"
 
 #include <QApplication>

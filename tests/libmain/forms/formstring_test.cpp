@@ -1,8 +1,8 @@
 #include "libmain/forms/formstring.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwfldlookup.h"
 #include "libmain/comp/lwspeedbutton.h"
-#include "libmain/forms/listoperations.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/support/recordingdialogs.h"
 

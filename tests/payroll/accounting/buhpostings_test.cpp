@@ -1,7 +1,7 @@
 #include "payroll/accounting/buhpostings.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/db/lwquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "payroll/accounting/buhsql.h"
 #include "payroll/accounting/buhtables.h"

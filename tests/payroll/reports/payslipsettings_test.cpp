@@ -1,7 +1,7 @@
 #include "payroll/reports/payslipsettings.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/db/lwquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/rowversion.h"
 #include "tests/payroll/paydatabase.h"
 

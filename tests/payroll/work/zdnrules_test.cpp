@@ -1,6 +1,6 @@
 #include "payroll/work/zdnrules.h"
 
-#include "libmain/forms/listoperations.h"
+#include "libmain/comp/listoperations.h"
 #include "payroll/refs/zpallclndr.h"
 #include "payroll/refs/zpclndr.h"
 #include "tests/payroll/work/taskdata.h"

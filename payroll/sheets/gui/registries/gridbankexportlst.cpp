@@ -3,6 +3,7 @@
 
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/fldcontrols.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/modalrunner.h"
@@ -10,7 +11,6 @@
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/util/dates.h"

@@ -1,9 +1,9 @@
 #include "payroll/sheets/gui/registries/reestrsaveevents.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/filter/fltdate.h"
 #include "libmain/filter/fltstring.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/work/gui/listfilterfields.h"
 

@@ -8,6 +8,7 @@
 #include "libmain/filter/gui/fltgrid.h"
 #include "libmain/filter/gui/fltinplace.h"
 #include "libmain/forms/formdataset.h"
+#include "libmain/forms/gridfltref.h"
 #include "libmain/memtable/lwmultiselect.h"
 #include "libmain/refs/refreglist.h"
 #include "libmain/refs/sprref.h"
@@ -40,6 +41,8 @@ protected:
     void SetUp() override
     {
         RefWindows::SetUp();
+        // The properties window lists chosen records as the programs do.
+        InstallFltSelectionList();
         SetTodayClock([] { return TDateTime::FromDate(2026, 12, 10); });
         AddRow(1, QStringLiteral("Tax"), QStringLiteral("A"), QStringLiteral("Налог на имущество"));
         AddRow(2, QStringLiteral("Tax"), QStringLiteral("B"), QStringLiteral("Сбор"));
@@ -86,6 +89,7 @@ protected:
         RefRegList().Unregister(kTax);
         RefRegList().Unregister(kGoods);
         SetTodayClock(nullptr);
+        SetFltSelectionListMaker(nullptr);
         RefWindows::TearDown();
     }
 

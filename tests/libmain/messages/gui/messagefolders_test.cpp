@@ -1,8 +1,8 @@
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgridview.h"
 #include "libmain/data/dataset.h"
 #include "libmain/filter/fltboolean.h"
 #include "libmain/forms/formdataset.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/messages/gui/formmessagelist.h"
 #include "libmain/messages/gui/formpopupmessage.h"
 #include "libmain/messages/gui/gridmessystem.h"
@@ -151,6 +151,34 @@ TEST_F(MessageFoldersTest, new_mail_asks_once_and_no_opens_nothing_until_newer_m
     EXPECT_EQ(ListRowTexts(*window.List()).size(), 2);
     EXPECT_EQ(window.CurrentFolder, int(MesIncoming));
     boris.Close();
+}
+
+TEST_F(MessageFoldersTest, mail_that_came_before_the_start_is_offered_once_by_the_waiting_folders_window)
+{
+    MessageListOptions().AskBeforeShowingNew = true;
+    Send(kFolderNasty, annaDb_, kBoris, borisDb_.GetSqlUserName());
+    TMesSection boris;
+    ASSERT_TRUE(StartSection(boris));
+    ASSERT_TRUE(boris.NewUnread);
+    QWidget main;
+    TFormMessageList* window = MessageListWindow(&boris, &main);
+    EXPECT_FALSE(window->isVisible()) << "it waits hidden";
+    dialogs_.AnswerMessage(mrNo);
+    EXPECT_FALSE(AskShowNewMessages(&boris));
+    ASSERT_EQ(dialogs_.Calls().size(), 1);
+    EXPECT_EQ(dialogs_.Calls().first().text, QStringLiteral("Есть новые сообщения! Посмотрим?"));
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(AskShowNewMessages(&boris)) << "the same mail is not offered twice";
+    EXPECT_EQ(dialogs_.Calls().size(), 1);
+
+    // Without the question the unread folder opens at once.
+    MessageListOptions().AskBeforeShowingNew = false;
+    Send(QStringLiteral("Отпуск"), annaDb_, kBoris, borisDb_.GetSqlUserName());
+    ASSERT_TRUE(WaitFor([&] { return window->isVisible(); })) << "the waiting window hears the new mail";
+    EXPECT_EQ(window->List()->Folder(), int(MesUnread));
+    EXPECT_EQ(dialogs_.Calls().size(), 1);
+    boris.Close();
+    // The owner takes its window with it.
 }
 
 TEST_F(MessageFoldersTest, new_mail_with_open_for_new_messages_shows_every_unread_message_in_its_card)

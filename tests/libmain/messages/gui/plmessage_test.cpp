@@ -1,6 +1,7 @@
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgridview.h"
+#include "libmain/filter/fltdate.h"
 #include "libmain/filter/fltselectvalue.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/messages/gui/formplmessage.h"
 #include "libmain/messages/gui/gridplmessage.h"
 #include "libmain/messages/gui/prmess.h"
@@ -437,6 +438,61 @@ INSTANTIATE_TEST_SUITE_P(Buttons, ListCopies,
                                            CopyCase{"forward", "BtnForward", "RE:Аванс", false},
                                            CopyCase{"copy", "BtnCopy", "RE:Аванс", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PlMessageTest, unread_rows_are_bold_in_the_incoming_folder_until_the_card_was_opened)
+{
+    const TPlMessage advance = SendFromAnna(QStringLiteral("Аванс"));
+    const TPlMessage leave = SendFromAnna(QStringLiteral("Отпуск"));
+    const auto bold = [](TGridPlMessage& list, int row) {
+        QFont font;
+        list.Grid()->OnRowFont(row, font);
+        return font.bold();
+    };
+    {
+        auto list = List(borisDb_, MesIncoming);
+        EXPECT_TRUE(bold(*list, RowWith(*list, QStringLiteral("Аванс"))));
+        EXPECT_TRUE(bold(*list, RowWith(*list, QStringLiteral("Отпуск"))));
+    }
+    auto card = Card(borisDb_, kOpView, leave);
+    QTest::mouseClick(card->BtnCancel(), Qt::LeftButton);
+    auto list = List(borisDb_, MesIncoming);
+    EXPECT_TRUE(bold(*list, RowWith(*list, QStringLiteral("Аванс"))));
+    EXPECT_FALSE(bold(*list, RowWith(*list, QStringLiteral("Отпуск"))));
+    // Anna's own messages are no news to her.
+    auto sent = List(annaDb_, MesOutgoing);
+    ASSERT_GE(RowWith(*sent, QStringLiteral("Аванс")), 0);
+    EXPECT_FALSE(bold(*sent, RowWith(*sent, QStringLiteral("Аванс"))));
+}
+
+TEST_F(PlMessageTest, the_message_date_filter_takes_the_whole_last_day_and_the_copy_filter_the_copies)
+{
+    const TPlMessage advance = SendFromAnna(QStringLiteral("Аванс"));
+    const TPlMessage leave = SendFromAnna(QStringLiteral("Отпуск"), 0, {QStringLiteral("carl")});
+    db_.Connection().ExecParams(QStringLiteral("UPDATE PlMessages SET RegDate = '2026-12-01 18:30' WHERE ID=$1::uuid"),
+                                {advance.ID});
+    db_.Connection().ExecParams(QStringLiteral("UPDATE PlMessages SET RegDate = '2026-12-02 09:00' WHERE ID=$1::uuid"),
+                                {leave.ID});
+    auto list = List(borisDb_, MesIncoming);
+    auto* date = dynamic_cast<TFltDate*>(list->GetFilter()->FindQualified(QStringLiteral("FltRegDate")));
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->Title(), QStringLiteral("Дата сообщения"));
+    date->SetDateValue(0, TDateTime::FromDate(2026, 11, 30));
+    date->SetDateValue(1, TDateTime::FromDate(2026, 12, 1));
+    date->SetIsOn(true);
+    list->Reopen();
+    EXPECT_GE(RowWith(*list, QStringLiteral("Аванс")), 0) << "an evening of the last day counts";
+    EXPECT_EQ(RowWith(*list, QStringLiteral("Отпуск")), -1);
+    date->SetIsOn(false);
+
+    auto* copy = list->GetFilter()->FindQualified(QStringLiteral("FltDstNames"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Title(), QStringLiteral("Копия"));
+    copy->SetRowText(0, QStringLiteral("carl"));
+    copy->SetIsOn(true);
+    list->Reopen();
+    EXPECT_GE(RowWith(*list, QStringLiteral("Отпуск")), 0);
+    EXPECT_EQ(RowWith(*list, QStringLiteral("Аванс")), -1);
+}
 
 TEST_F(PlMessageTest, receipts_are_hidden_in_every_folder_while_the_filter_says_without_them)
 {

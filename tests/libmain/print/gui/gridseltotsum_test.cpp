@@ -1,4 +1,4 @@
-#include "libmain/print/gui/gridseltotsum.h"
+#include "libmain/forms/gridseltotsum.h"
 
 #include "libmain/comp/lwdbgrid.h"
 #include "tests/libmain/forms/doctools.h"

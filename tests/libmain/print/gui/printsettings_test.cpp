@@ -2,7 +2,7 @@
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/print/gui/dbfexportform.h"
 #include "libmain/print/gui/gridppform.h"
-#include "libmain/print/gui/repcfg.h"
+#include "libmain/print/xlreports/gui/repcfg.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "platform/dbfwriter.h"

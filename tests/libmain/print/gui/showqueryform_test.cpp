@@ -1,4 +1,4 @@
-#include "libmain/print/gui/showqueryform.h"
+#include "libmain/forms/showqueryform.h"
 
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/print/engine/gridprintparms.h"

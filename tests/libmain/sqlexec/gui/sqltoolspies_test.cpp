@@ -1,8 +1,8 @@
 #include "libmain/sqlexec/gui/sqltoolspies.h"
 
+#include "libmain/comp/lwspylist.h"
 #include "libmain/forms/childformavto.h"
 #include "libmain/forms/gridrecedit.h"
-#include "libmain/forms/lwspylist.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/sqlexec/gui/formdbspy.h"
 #include "libmain/sqlmon/gui/sqldialogrunner.h"

@@ -1,9 +1,9 @@
 #include "payroll/absence/gui/absencesettings.h"
 
 #include "libmain/comp/fldcheckbox.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwfldreflookup.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/refs/refnumbers.h"
 #include "payroll/core/payrollcommands.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"

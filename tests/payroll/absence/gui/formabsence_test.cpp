@@ -1,7 +1,7 @@
 #include "tests/payroll/absence/gui/absencewindows.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgridview.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/print/gui/officefiles.h"
 #include "libmain/util/dates.h"

@@ -2,8 +2,8 @@
 
 #include "payroll/absence/gui/monthperiodpanel.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/monthyearedit.h"
-#include "libmain/forms/listoperations.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/core/zpcurrent.h"
 #include "tests/libmain/filter/gui/flttyping.h"

@@ -5,9 +5,9 @@
 
 #include "libmain/arm/virtualarm.h"
 #include "libmain/comp/fldcombobox.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldreflookup.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/util/strutils.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/support/shots.h"

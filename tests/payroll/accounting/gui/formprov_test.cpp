@@ -2,12 +2,12 @@
 
 #include "libmain/comp/dateedit.h"
 #include "libmain/comp/fldcombobox.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldreflookup.h"
 #include "libmain/comp/lwspeedbutton.h"
 #include "libmain/comp/modalrunner.h"
 #include "libmain/forms/formdataset.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/util/strutils.h"
 #include "payroll/accounting/buhtables.h"

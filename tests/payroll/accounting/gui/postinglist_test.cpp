@@ -2,6 +2,7 @@
 #include "payroll/accounting/gui/postingsums.h"
 
 #include "libmain/books/budgetref.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/comp/lweditcustom.h"
@@ -15,7 +16,6 @@
 #include "libmain/filter/fltboolean.h"
 #include "libmain/filter/fltdate.h"
 #include "libmain/forms/formdataset.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/accounting/buhsql.h"

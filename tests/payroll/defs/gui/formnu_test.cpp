@@ -1,5 +1,5 @@
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/refs/reflist.h"
 #include "payroll/defs/gui/formforml.h"

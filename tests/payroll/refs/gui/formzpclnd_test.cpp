@@ -1,4 +1,4 @@
-#include "libmain/forms/listoperations.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "payroll/core/zpcurrent.h"

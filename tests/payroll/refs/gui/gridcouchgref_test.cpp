@@ -1,5 +1,5 @@
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
-#include "libmain/forms/listoperations.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/gui/gridcouchgref.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"

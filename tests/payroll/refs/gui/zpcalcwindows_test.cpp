@@ -1,6 +1,6 @@
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/db/lwquery.h"
-#include "libmain/forms/listoperations.h"
 #include "payroll/refs/gui/formrefusercode.h"
 #include "payroll/refs/gui/zpcalcwindows.h"
 #include "payroll/refs/zpcalcsref.h"

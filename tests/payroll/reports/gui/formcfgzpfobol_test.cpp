@@ -4,7 +4,7 @@
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldupdown.h"
 #include "libmain/print/gui/officefiles.h"
-#include "libmain/print/gui/repcfg.h"
+#include "libmain/print/xlreports/gui/repcfg.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/settings/lwinifile.h"

@@ -1,10 +1,10 @@
 #include "payroll/reports/gui/gridstatrep1.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/filter/fltfield.h"
-#include "libmain/forms/listoperations.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/refs/zpfilters.h"

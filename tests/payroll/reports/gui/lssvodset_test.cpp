@@ -1,10 +1,10 @@
 #include "payroll/reports/gui/lssvodset.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lweditcustom.h"
 #include "libmain/comp/lwfldlookup.h"
 #include "libmain/comp/lwspeedbutton.h"
-#include "libmain/forms/listoperations.h"
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/libmain/refs/gui/refwindowsupport.h"
 #include "tests/payroll/paydatabase.h"

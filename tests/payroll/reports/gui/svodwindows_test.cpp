@@ -1,5 +1,6 @@
 #include "payroll/reports/gui/svrepform.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwdbgridview.h"
 #include "libmain/comp/lwfldlookup.h"
@@ -8,7 +9,6 @@
 #include "libmain/db/runquery.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltfield.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/memtable/mtable.h"
 #include "libmain/print/engine/printerpreview.h"
 #include "libmain/print/gui/gridtoexcel.h"

@@ -1,10 +1,10 @@
 #include "payroll/work/gui/formorderdocs.h"
 
 #include "libmain/comp/dateedit.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/lwdbgridmodel.h"
 #include "libmain/filter/fltnumeric.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/memtable/mtable.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/gridinpprzbyprz.h"

@@ -1,7 +1,7 @@
 #include "payroll/work/gui/formvalprz.h"
 
 #include "libmain/comp/dateedit.h"
-#include "libmain/forms/listoperations.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "payroll/refs/przrefs.h"
 #include "tests/payroll/work/gui/przdata.h"

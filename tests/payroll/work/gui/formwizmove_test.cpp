@@ -1,10 +1,10 @@
 #include "payroll/work/gui/formwizmove.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/doclocks.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/runquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "payroll/core/zprights.h"
 #include "payroll/refs/zptablerecs.h"

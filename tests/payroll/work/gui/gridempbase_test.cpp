@@ -1,10 +1,10 @@
 #include "payroll/work/gui/gridempbase.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/db/lwdatabaselist.h"
 #include "libmain/db/lwquery.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/settings/lwinifile.h"
 #include "libmain/util/sqltext.h"
 #include "payroll/core/zpcurrent.h"

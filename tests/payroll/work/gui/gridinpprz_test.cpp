@@ -1,11 +1,11 @@
 #include "payroll/work/gui/gridvalprz.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltnumeric.h"
 #include "libmain/filter/fltstring.h"
-#include "libmain/forms/listoperations.h"
 #include "payroll/refs/coubranches.h"
 #include "payroll/refs/zpfilters.h"
 #include "tests/payroll/work/gui/przdata.h"

@@ -1,9 +1,9 @@
 #include "payroll/work/gui/gridvalprz.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/data/dataset.h"
-#include "libmain/forms/listoperations.h"
 #include "payroll/refs/zptablerecs.h"
 #include "payroll/work/gui/empform.h"
 #include "payroll/work/gui/formvalprz.h"

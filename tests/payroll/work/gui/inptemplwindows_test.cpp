@@ -1,7 +1,7 @@
 #include "payroll/work/gui/inptemplwindows.h"
 
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lweditcustom.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/records/fldrec.h"
 #include "libmain/records/tablerec.h"
 #include "libmain/refs/gui/refwindows.h"

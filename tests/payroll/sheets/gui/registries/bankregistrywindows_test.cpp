@@ -5,7 +5,7 @@
 #include "libmain/data/dataset.h"
 #include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltfield.h"
-#include "libmain/print/gui/repcfg.h"
+#include "libmain/print/xlreports/gui/repcfg.h"
 #include "payroll/core/payrollcommands.h"
 #include "payroll/refs/payrollrefs.h"
 #include "payroll/sheets/gui/registries/begridstyle.h"

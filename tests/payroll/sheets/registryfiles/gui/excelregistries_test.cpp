@@ -1,8 +1,8 @@
 #include "payroll/sheets/gui/registryfiles/excelregistries.h"
 
 #include "libmain/comp/monthyearedit.h"
-#include "libmain/print/gui/formxlreportsimple.h"
 #include "libmain/print/gui/officefiles.h"
+#include "libmain/print/xlreports/gui/formxlreportsimple.h"
 #include "libmain/settings/lwsqlinifile.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/sheets/gui/registryfiles/registryexports.h"
