@@ -157,8 +157,11 @@ TEST_F(MessageFoldersTest, mail_that_came_before_the_start_is_offered_once_by_th
 {
     MessageListOptions().AskBeforeShowingNew = true;
     Send(kFolderNasty, annaDb_, kBoris, borisDb_.GetSqlUserName());
+    // Boris's program starts: its section counts the folders once.
     TMesSection boris;
-    ASSERT_TRUE(StartSection(boris));
+    boris.SetDatabase(&borisDb_);
+    ASSERT_TRUE(boris.Init());
+    ASSERT_TRUE(WaitFor([&] { return boris.Listener() && !boris.Listener()->WaitId().isEmpty(); }));
     ASSERT_TRUE(boris.NewUnread);
     QWidget main;
     TFormMessageList* window = MessageListWindow(&boris, &main);

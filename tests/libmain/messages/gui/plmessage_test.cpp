@@ -1,5 +1,6 @@
 #include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgridview.h"
+#include "libmain/filter/dbflt.h"
 #include "libmain/filter/fltdate.h"
 #include "libmain/filter/fltselectvalue.h"
 #include "libmain/messages/gui/formplmessage.h"
@@ -473,7 +474,8 @@ TEST_F(PlMessageTest, the_message_date_filter_takes_the_whole_last_day_and_the_c
     db_.Connection().ExecParams(QStringLiteral("UPDATE PlMessages SET RegDate = '2026-12-02 09:00' WHERE ID=$1::uuid"),
                                 {leave.ID});
     auto list = List(borisDb_, MesIncoming);
-    auto* date = dynamic_cast<TFltDate*>(list->GetFilter()->FindQualified(QStringLiteral("FltRegDate")));
+    auto* date = dynamic_cast<TFltDate*>(
+        list->GetFilter()->FindFieldByName(QStringLiteral("FltRegDate"), QStringLiteral("TFltDate")));
     ASSERT_NE(date, nullptr);
     EXPECT_EQ(date->Title(), QStringLiteral("Дата сообщения"));
     date->SetDateValue(0, TDateTime::FromDate(2026, 11, 30));
@@ -484,7 +486,7 @@ TEST_F(PlMessageTest, the_message_date_filter_takes_the_whole_last_day_and_the_c
     EXPECT_EQ(RowWith(*list, QStringLiteral("Отпуск")), -1);
     date->SetIsOn(false);
 
-    auto* copy = list->GetFilter()->FindQualified(QStringLiteral("FltDstNames"));
+    auto* copy = list->GetFilter()->FindFieldByName(QStringLiteral("FltDstNames"), QStringLiteral("TFltString"));
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->Title(), QStringLiteral("Копия"));
     copy->SetRowText(0, QStringLiteral("carl"));
