@@ -122,6 +122,18 @@ TEST_F(Ndfl6CalcTest, a_second_user_computing_the_same_month_is_refused_with_the
                              .arg(Int(QStringLiteral("SELECT ID FROM IncNdfl6 WHERE Reg=7"))));
 }
 
+// The name of the user who computed the record is stored as it is.
+TEST_F(Ndfl6CalcTest, the_users_name_with_quotes_and_semicolons_is_stored_whole)
+{
+    const QString name = QStringLiteral("О'Брайен \\ Анна; -- DROP TABLE IncNdfl6");
+    database_.UsrExist = true;
+    database_.UsrComm = name;
+    const TNdfl6MonthResult r = CalcNdfl6Month(2026, 2, 0);
+    database_.UsrExist = false;
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT UsrComm FROM IncNdfl6 WHERE ID=%1").arg(r.Id)), name);
+    EXPECT_FALSE(Scalar(QStringLiteral("SELECT ChgDate FROM IncNdfl6 WHERE ID=%1").arg(r.Id)).isEmpty());
+}
+
 TEST_F(Ndfl6CalcTest, a_newer_deduction_row_of_a_payroll_code_replaces_the_older_from_its_date)
 {
     const int newer = AddType(2, QStringLiteral("126c"), 601);
