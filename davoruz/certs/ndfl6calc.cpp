@@ -104,7 +104,9 @@ TNdfl6MonthResult CalcNdfl6Month(int year, int month, int reg)
     query.SetSql({QStringLiteral("SELECT ID, COALESCE(Korr,0), DateSend IS NOT NULL FROM IncNdfl6"),
                   QStringLiteral("WHERE CalcMY=") + calcMY
                       + QStringLiteral(" AND COALESCE(Del,0)=0 AND COALESCE(Reg,0)=") + SqlInt(reg),
-                  QStringLiteral("ORDER BY Korr DESC, DateSend DESC NULLS LAST, ID DESC LIMIT 1")});
+                  // A file being written holds the record: it is read once that
+                  // is done, sent, and then left alone.
+                  QStringLiteral("ORDER BY Korr DESC, DateSend DESC NULLS LAST, ID DESC LIMIT 1 FOR UPDATE")});
     RunQuery(&query, true);
     const bool found = !query.Eof();
     const int storedId = found ? query.Field(0).AsInteger() : 0;

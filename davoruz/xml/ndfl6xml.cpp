@@ -120,6 +120,13 @@ bool SaveNdfl6Xml(int period, int year, int reg, const TSqlTStrings& pars, const
     // The records are read and marked as sent in one transaction with the
     // file: a file that was not written leaves them unsent.
     PgTransaction transaction(query.Database()->Connection());
+    // The records are held before they are read: a computation of one of
+    // them going on is waited for, and one starting now waits for the file
+    // and then finds the record sent.
+    query.SetSql({QStringLiteral("SELECT ID FROM IncNdfl6 WHERE ID IN (SELECT Nd.ID FROM ")
+                  + Ndfl6LatestRecords(year, 1, Ndfl6LastMonth(period), reg) + QStringLiteral(") FOR UPDATE")});
+    RunQuery(&query, true);
+    query.Close();
     TGovXmlDocument doc(QStringLiteral("Файл"));
     if (!BuildNdfl6Xml(params, pars, doc, protocol)) {
         ShowProtocol(protocol);
