@@ -17,6 +17,16 @@ TEST_F(Ndfl6CalcTest, a_month_gets_its_persons_totals_and_one_line_per_sheet_dat
     EXPECT_EQ(Scalar(QStringLiteral("SELECT Reg FROM IncNdfl6")), QStringLiteral("0"));
 }
 
+// The tax of a line is the result of the payroll's income-tax code as the
+// payroll settings name it.
+TEST_F(Ndfl6CalcTest, the_lines_tax_is_the_payroll_settings_income_tax_code)
+{
+    Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, IntVal) VALUES ('NU', 'NalogNaDoh', 545)"));
+    AddRez(1, 2, 545, "3901");
+    const TNdfl6MonthResult r = CalcNdfl6Month(2026, 2, 0);
+    EXPECT_EQ(Lines(r.Id), QStringLiteral("%1 10.02 10.02 11.02 30000.00 3901.00").arg(sheet_));
+}
+
 // A sheet paid by two payment orders is one payment of its income: the
 // line is dated by the later order and the income and tax are not doubled.
 TEST_F(Ndfl6CalcTest, a_sheet_paid_by_two_orders_is_one_line_of_its_income_dated_by_the_last_order)
