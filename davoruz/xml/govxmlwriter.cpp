@@ -108,3 +108,18 @@ QByteArray TGovXmlDocument::Bytes(QString* losses) const
         *losses = Cp1251Losses(text);
     return ToCp1251(text);
 }
+
+QString XmlMoney2(Currency c)
+{
+    std::int64_t raw = c.Raw();
+    const bool negative = raw < 0;
+    if (negative)
+        raw = -raw;
+    std::int64_t cents = raw / 100;
+    if (raw % 100 >= 50)
+        ++cents;
+    return QStringLiteral("%1%2.%3")
+        .arg(negative && cents != 0 ? QStringLiteral("-") : QString())
+        .arg(cents / 100)
+        .arg(cents % 100, 2, 10, QLatin1Char('0'));
+}

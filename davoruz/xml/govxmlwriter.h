@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/currency.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>
@@ -61,3 +63,7 @@ private:
 
 // Escapes &, <, >, ' and " as entity references.
 QString XmlEscape(const QString& text);
+
+// An amount with two decimals (halves away from zero), "." and no
+// thousands separator, as the authorities' files write money.
+QString XmlMoney2(Currency c);

@@ -39,22 +39,6 @@ QString KeyArray(const QList<int>& keys)
     return SqlQuoteStr(u'{' + texts.join(u',') + u'}') + QStringLiteral("::int[]");
 }
 
-// Two decimals, halves away from zero, "." and no thousands separator.
-QString Money2(Currency c)
-{
-    std::int64_t raw = c.Raw();
-    const bool negative = raw < 0;
-    if (negative)
-        raw = -raw;
-    std::int64_t cents = raw / 100;
-    if (raw % 100 >= 50)
-        ++cents;
-    return QStringLiteral("%1%2.%3")
-        .arg(negative && cents != 0 ? QStringLiteral("-") : QString())
-        .arg(cents / 100)
-        .arg(cents % 100, 2, 10, QLatin1Char('0'));
-}
-
 QString Roubles(Currency c)
 {
     return QString::number(RoundToRoubles(c).Raw() / Currency::kScale);
@@ -160,11 +144,11 @@ void AddIncomes(TXmlElement& income, const QList<TNdflLine>& lines, const TLwQue
         TXmlElement& sum = incomes.Add(QStringLiteral("СвСумДох"));
         sum.Attr(QStringLiteral("Месяц"), QStringLiteral("%1").arg(line.Month, 2, 10, QLatin1Char('0')))
             .Attr(QStringLiteral("КодДоход"), line.IncShifr)
-            .Attr(QStringLiteral("СумДоход"), Money2(line.LstSum));
+            .Attr(QStringLiteral("СумДоход"), XmlMoney2(line.LstSum));
         if (!line.DedShifr.isEmpty() && line.DedSum != Currency())
             sum.Add(QStringLiteral("СвСумВыч"))
                 .Attr(QStringLiteral("КодВычет"), line.DedShifr)
-                .Attr(QStringLiteral("СумВычет"), Money2(line.DedSum));
+                .Attr(QStringLiteral("СумВычет"), XmlMoney2(line.DedSum));
     }
     TXmlElement* deductions = nullptr;
     bool property = false;
@@ -175,7 +159,7 @@ void AddIncomes(TXmlElement& income, const QList<TNdflLine>& lines, const TLwQue
             deductions = &income.Add(QStringLiteral("НалВычССИ"));
         deductions->Add(QStringLiteral("ПредВычССИ"))
             .Attr(QStringLiteral("КодВычет"), line.DedShifr)
-            .Attr(QStringLiteral("СумВычет"), Money2(line.DedSum));
+            .Attr(QStringLiteral("СумВычет"), XmlMoney2(line.DedSum));
         property = property || IsPropertyDeduction(line.DedShifr);
     }
     // The notice confirms the right to any property deduction of the
@@ -234,8 +218,8 @@ void AddCertificate(TXmlElement& root, const TLwQuery& doc, const QList<TNdflLin
     income.Attr(QStringLiteral("Ставка"), QStringLiteral("13"));
     AddIncomes(income, lines, doc);
     TXmlElement& totals = income.Add(QStringLiteral("СГДНалПер"));
-    totals.Attr(QStringLiteral("СумДохОбщ"), Money2(money("BasicInc")))
-        .Attr(QStringLiteral("НалБаза"), Money2(money("BasicTaxBase")))
+    totals.Attr(QStringLiteral("СумДохОбщ"), XmlMoney2(money("BasicInc")))
+        .Attr(QStringLiteral("НалБаза"), XmlMoney2(money("BasicTaxBase")))
         .Attr(QStringLiteral("НалИсчисл"), Roubles(money("TaxCalc")))
         .Attr(QStringLiteral("НалУдерж"), Roubles(money("Tax")));
     if (doc.FindField(QStringLiteral("TaxSend")) >= 0 && money("TaxSend") > Currency())
@@ -252,7 +236,8 @@ const QStringList& Ndfl2ParameterNames()
     return names;
 }
 
-QString Ndfl2FileName(const TSqlTStrings& pars, const QDate& today, const QUuid& guid, QStringList& protocol)
+QString TaxFileName(const QString& prefix, const TSqlTStrings& pars, const QDate& today, const QUuid& guid,
+                    QStringList& protocol)
 {
     const QString gni = EnterpriseValue(pars, kParGni);
     const QString inn = EnterpriseValue(pars, kParInn);
@@ -264,9 +249,13 @@ QString Ndfl2FileName(const TSqlTStrings& pars, const QDate& today, const QUuid&
         protocol << QStringLiteral("Поля \"ИНН\" и \"КПП\" в параметрах предприятия должны в сумме давать 19 символов");
         return QString();
     }
-    return QStringLiteral("NO_NDFL2_") + gni + u'_' + gni + u'_' + innKpp + u'_'
-           + today.toString(QStringLiteral("yyyyMMdd")) + u'_' + guid.toString(QUuid::WithoutBraces).toUpper()
-           + QStringLiteral(".xml");
+    return prefix + u'_' + gni + u'_' + gni + u'_' + innKpp + u'_' + today.toString(QStringLiteral("yyyyMMdd")) + u'_'
+           + guid.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".xml");
+}
+
+QString Ndfl2FileName(const TSqlTStrings& pars, const QDate& today, const QUuid& guid, QStringList& protocol)
+{
+    return TaxFileName(QStringLiteral("NO_NDFL2"), pars, today, guid, protocol);
 }
 
 QString Ndfl2FileId(const QString& fileName)
@@ -313,15 +302,29 @@ bool BuildNdfl2Xml(const QList<int>& keys, int year, const QString& fileId, cons
 
 bool SaveNdfl2Xml(const QList<int>& keys, int year, const TSqlTStrings& pars, const QString& programCaption)
 {
+    const QString fileName = ChooseTaxFile(QStringLiteral("NO_NDFL2"), pars);
+    if (fileName.isEmpty())
+        return false;
     QStringList protocol;
-    if (CheckEnterpriseParameters(pars, Ndfl2ParameterNames(), protocol) > 0) {
+    TGovXmlDocument doc(QStringLiteral("Файл"));
+    if (!BuildNdfl2Xml(keys, year, Ndfl2FileId(fileName), programCaption, pars, doc, protocol)) {
         ShowProtocol(protocol);
         return false;
     }
-    const QString proposed = Ndfl2FileName(pars, Today().ToQDate(), QUuid::createUuid(), protocol);
+    return WriteTaxFile(fileName, doc);
+}
+
+QString ChooseTaxFile(const QString& prefix, const TSqlTStrings& pars)
+{
+    QStringList protocol;
+    if (CheckEnterpriseParameters(pars, Ndfl2ParameterNames(), protocol) > 0) {
+        ShowProtocol(protocol);
+        return QString();
+    }
+    const QString proposed = TaxFileName(prefix, pars, Today().ToQDate(), QUuid::createUuid(), protocol);
     if (proposed.isEmpty()) {
         ShowProtocol(protocol);
-        return false;
+        return QString();
     }
     TLwSqlIniFile* settings = ProgramSettings();
     const QString folder = settings ? settings->ReadString(kTaxFileSection, kTaxFileSaveDirKey, QString()) : QString();
@@ -329,20 +332,20 @@ bool SaveNdfl2Xml(const QList<int>& keys, int year, const TSqlTStrings& pars, co
                                               folder.isEmpty() ? proposed : QDir(folder).filePath(proposed),
                                               QStringLiteral("Файлы экспорта (*.xml)"));
     if (fileName.isEmpty())
-        return false;
+        return fileName;
     if (QFileInfo(fileName).suffix().isEmpty())
         fileName += QStringLiteral(".xml");
     if (settings)
         settings->WriteString(kTaxFileSection, kTaxFileSaveDirKey, QFileInfo(fileName).absolutePath());
-    TGovXmlDocument doc(QStringLiteral("Файл"));
-    if (!BuildNdfl2Xml(keys, year, Ndfl2FileId(fileName), programCaption, pars, doc, protocol)) {
-        ShowProtocol(protocol);
-        return false;
-    }
+    return fileName;
+}
+
+bool WriteTaxFile(const QString& fileName, const TGovXmlDocument& doc)
+{
     QString losses;
     const QByteArray bytes = doc.Bytes(&losses);
     if (!losses.isEmpty()) {
-        ShowProtocol({QStringLiteral("В справках есть знаки, которых нет в кодировке windows-1251: ") + losses});
+        ShowProtocol({QStringLiteral("В данных есть знаки, которых нет в кодировке windows-1251: ") + losses});
         return false;
     }
     // Written whole or not at all: a file the tax office gets is never cut short.

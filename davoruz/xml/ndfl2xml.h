@@ -19,6 +19,10 @@ const QStringList& Ndfl2ParameterNames();
 // "NO_NDFL2_<ГНИ>_<ГНИ>_<ИНН><КПП>_<yyyymmdd>_<GUID>.xml". Empty, with the
 // reason in the protocol, when INN and KPP do not make 19 characters
 // together (a legal entity's 10 and 9).
+// "<prefix>_<ГНИ>_<ГНИ>_<ИНН><КПП>_<yyyymmdd>_<GUID>.xml", the name every
+// file for the tax office takes; empty as Ndfl2FileName.
+QString TaxFileName(const QString& prefix, const TSqlTStrings& pars, const QDate& today, const QUuid& guid,
+                    QStringList& protocol);
 QString Ndfl2FileName(const TSqlTStrings& pars, const QDate& today, const QUuid& guid, QStringList& protocol);
 // The file's ИдФайл: the name without its folder and without anything from
 // its first "."; a name without "." is taken whole.
@@ -36,3 +40,13 @@ bool BuildNdfl2Xml(const QList<int>& keys, int year, const QString& fileId, cons
 // missing parameter, a wrong INN and KPP, a cancelled dialog, a failed
 // certificate: the protocol is shown). The callers say "Ошибка экспорта".
 bool SaveNdfl2Xml(const QList<int>& keys, int year, const TSqlTStrings& pars, const QString& programCaption);
+
+// The file for the tax office the clerk chooses: the seven parameters are
+// checked and the name made (prefix "NO_NDFL2", "NO_NDFL6"), then the save
+// dialog proposes it in the remembered folder, and the folder chosen is
+// remembered. Empty when a parameter is missing (the protocol shown) or on
+// cancel.
+QString ChooseTaxFile(const QString& prefix, const TSqlTStrings& pars);
+// Writes the document whole or not at all; false after the reason was
+// shown (a character code page 1251 lacks, a failed write).
+bool WriteTaxFile(const QString& fileName, const TGovXmlDocument& doc);

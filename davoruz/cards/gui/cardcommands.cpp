@@ -2,6 +2,7 @@
 
 #include "davoruz/cards/gui/formklimp.h"
 #include "davoruz/cards/gui/formperiod.h"
+#include "davoruz/cards/gui/gridcheckimport.h"
 #include "davoruz/cards/gui/gridempwithoutcards.h"
 #include "davoruz/cards/payrollimport.h"
 #include "davoruz/core/gui/incmainform.h"
@@ -34,4 +35,5 @@ void RegisterCardCommands()
     davoruz::RegisterIncCommand(QStringLiteral("nKlImp"), [](davoruz::TMainForm& form) { RunKladrImport(&form); });
     davoruz::RegisterIncCommand(QStringLiteral("nWgbkImport"),
                                 [](davoruz::TMainForm&) { ImportPayrollResults(IncMainParams().Place); });
+    davoruz::RegisterIncCommand(QStringLiteral("nChkImp"), [](davoruz::TMainForm& form) { ShowImportCheck(&form); });
 }

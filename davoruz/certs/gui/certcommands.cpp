@@ -5,6 +5,7 @@
 #include "davoruz/certs/gui/formcreatedoc.h"
 #include "davoruz/certs/gui/formlog.h"
 #include "davoruz/certs/gui/griddocs.h"
+#include "davoruz/certs/gui/gridndfl6.h"
 #include "davoruz/certs/newdocsparams.h"
 #include "davoruz/core/gui/incmainform.h"
 #include "davoruz/core/incsettings.h"
@@ -42,6 +43,8 @@ void RegisterCertCommands()
                                 [](davoruz::TMainForm& form) { davoruz::ShowDocsList(&form, kDocOutgoing); });
     davoruz::RegisterIncCommand(QStringLiteral("nDocsIn"),
                                 [](davoruz::TMainForm& form) { davoruz::ShowDocsList(&form, kDocIncoming); });
+    davoruz::RegisterIncCommand(QStringLiteral("nNdfl6"),
+                                [](davoruz::TMainForm& form) { davoruz::ShowNdfl6List(&form); });
 }
 
 void CreateCertificateForCard(int cardKey, int cardYear)

@@ -2,6 +2,7 @@
 #include "davoruz/xml/ndfl2xml.h"
 #include "platform/codepage.h"
 #include "tests/davoruz/certs/certfixture.h"
+#include "tests/davoruz/certs/xmllint.h"
 #include "tests/support/testpaths.h"
 
 #include <QFile>
@@ -12,24 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray ReadFileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// xmllint's verdict on the file against the format's schema: empty when valid.
-QString LintAgainstSchema(const QString& path)
-{
-    QProcess lint;
-    lint.start(QStringLiteral("xmllint"),
-               {QStringLiteral("--noout"), QStringLiteral("--schema"),
-                TestSourceDir() + QStringLiteral("/davoruz/xml/schemas/ndfl2-5.01.xsd"), path});
-    if (!lint.waitForFinished(60000))
-        return QStringLiteral("xmllint did not finish");
-    return lint.exitCode() == 0 ? QString() : QString::fromUtf8(lint.readAllStandardError());
-}
 
 // Two certificates of 2026: number 1 with incomes, an aid deducted in
 // part, a standard and a property deduction and the notice, every address
@@ -113,7 +96,7 @@ TEST_F(Ndfl2XmlTest, two_certificates_give_the_stored_file_byte_for_byte_and_the
     const QByteArray golden = ReadFileBytes(TestSourceDir() + QStringLiteral("/tests/davoruz/certs/golden/ndfl2.xml"));
     ASSERT_FALSE(golden.isEmpty());
     EXPECT_EQ(bytes, golden) << FromCp1251(bytes).toStdString();
-    EXPECT_EQ(LintAgainstSchema(path), QString());
+    EXPECT_EQ(LintAgainstSchema(path, QStringLiteral("ndfl2-5.01.xsd")), QString());
     EXPECT_TRUE(bytes.startsWith("<?xml version=\"1.0\" encoding=\"windows-1251\"?>\r\n<"));
     EXPECT_FALSE(FromCp1251(bytes).contains(QRegularExpression(QStringLiteral("[^\\r]\\n"))));
 }
@@ -219,7 +202,7 @@ TEST_F(Ndfl2XmlTest, the_file_is_saved_where_the_clerk_chose_and_a_missing_param
     ASSERT_TRUE(SaveNdfl2Xml({first_, second_}, 2026, pars_, QStringLiteral("Davoruz")));
     const QByteArray bytes = ReadFileBytes(path + QStringLiteral(".xml"));
     EXPECT_TRUE(FromCp1251(bytes).contains(QStringLiteral("ИдФайл=\"справки\"")));
-    EXPECT_EQ(LintAgainstSchema(path + QStringLiteral(".xml")), QString());
+    EXPECT_EQ(LintAgainstSchema(path + QStringLiteral(".xml"), QStringLiteral("ndfl2-5.01.xsd")), QString());
     ASSERT_EQ(dialogs_.Calls().size(), 1);
     EXPECT_TRUE(dialogs_.Calls().first().value.contains(QStringLiteral("NO_NDFL2_7701_7701_7701234567770101001_")));
 

@@ -1,5 +1,6 @@
 #include "davoruz/cards/gui/cardcommands.h"
 #include "davoruz/cards/gui/formperiod.h"
+#include "davoruz/cards/gui/gridcheckimport.h"
 #include "davoruz/cards/gui/gridempwithoutcards.h"
 #include "davoruz/cards/payrollimport.h"
 #include "libmain/comp/monthyearedit.h"
@@ -7,6 +8,7 @@
 #include "tests/libmain/forms/modaldriver.h"
 #include "tests/support/shots.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
@@ -120,6 +122,24 @@ TEST_F(ImportWindowsTest, the_card_import_lets_the_clerk_choose_the_month_but_no
     EXPECT_EQ(minYear, 2026);
     EXPECT_EQ(maxYear, 2026);
     EXPECT_EQ(Lines(QStringLiteral("Петров")), QStringLiteral("2:1234567.89")) << "imported to February";
+}
+
+// "Сверка данных с "Вагебуком"" asks the month and opens the
+// reconciliation of it.
+TEST_F(ImportWindowsTest, the_reconciliation_item_asks_the_month_and_opens_the_list)
+{
+    ModalDriver clerk([](QDialog& dialog) {
+        ASSERT_TRUE(qobject_cast<TPeriodForm*>(&dialog));
+        QTest::keyClick(&dialog, Qt::Key_Return);
+    });
+    QAction* item = form_->Item(QStringLiteral("nChkImp"));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(clerk.Runs(), 1);
+    const QList<TGridCheckImport*> lists = form_->findChildren<TGridCheckImport*>();
+    ASSERT_EQ(lists.size(), 1);
+    EXPECT_EQ(lists.first()->windowTitle(), QStringLiteral("Сверка с данными \"Вагебука\" Март 2026г."));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "davoruz/certs/gui/certcommands.h"
 #include "davoruz/certs/gui/griddocs.h"
+#include "davoruz/certs/gui/gridndfl6.h"
+#include "davoruz/core/incrights.h"
 #include "davoruz/xml/incprotocol.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "tests/davoruz/core/gui/incstart.h"
@@ -9,6 +11,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSpinBox>
 #include <QTest>
 
 namespace {
@@ -29,6 +32,7 @@ protected:
     {
         davoruz::UnregisterIncCommand(QStringLiteral("nDocsOut"));
         davoruz::UnregisterIncCommand(QStringLiteral("nDocsIn"));
+        davoruz::UnregisterIncCommand(QStringLiteral("nNdfl6"));
         SetProtocolWindow(nullptr);
         IncStartTest::TearDown();
     }
@@ -62,6 +66,27 @@ TEST_F(CertMenuTest, outgoing_and_incoming_open_their_lists_of_the_current_place
     EXPECT_EQ(lists.last()->windowTitle(), QStringLiteral("Справки о доходах - входящие"));
     EXPECT_EQ(lists.last()->AllKeys().size(), 1);
     EXPECT_FALSE(lists.last()->MenuItem(QStringLiteral("nTaxEqual"))->isVisible());
+}
+
+// "НДФЛ_6" opens the quarterly return's monthly list of the current year,
+// once.
+TEST_F(CertMenuTest, the_return_item_opens_its_monthly_list_once)
+{
+    {
+        ModalDriver user([](QDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Return); });
+        ASSERT_TRUE(Open());
+    }
+    IncRights().EsnRptLevel = 2;
+    QAction* item = form_->Item(QStringLiteral("nNdfl6"));
+    ASSERT_NE(item, nullptr);
+    item->trigger();
+    QApplication::processEvents();
+    item->trigger();
+    QApplication::processEvents();
+    const QList<davoruz::TGridNdfl6*> lists = form_->findChildren<davoruz::TGridNdfl6*>();
+    ASSERT_EQ(lists.size(), 1);
+    EXPECT_EQ(lists.first()->windowTitle(), QStringLiteral("НДФЛ 6 (по месяцам)"));
+    EXPECT_EQ(lists.first()->YearSpinEdit()->value(), IncMainParams().Year);
 }
 
 } // namespace
