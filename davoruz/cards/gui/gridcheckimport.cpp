@@ -2,11 +2,11 @@
 
 #include "davoruz/cards/gui/formperiod.h"
 #include "davoruz/core/incarm.h"
+#include "libmain/comp/listoperations.h"
 #include "libmain/comp/lwdbgrid.h"
 #include "libmain/data/dataset.h"
 #include "libmain/db/lwquery.h"
 #include "libmain/db/queryutils.h"
-#include "libmain/forms/listoperations.h"
 #include "libmain/util/periods.h"
 #include "libmain/util/sqltext.h"
 #include "platform/datetime.h"

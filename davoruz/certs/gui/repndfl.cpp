@@ -4,7 +4,7 @@
 #include "davoruz/certs/ndfl6form.h"
 #include "davoruz/core/incsettings.h"
 #include "libmain/db/runquery.h"
-#include "libmain/print/gui/repcfg.h"
+#include "libmain/print/xlreports/gui/repcfg.h"
 #include "libmain/print/xlreports/xlreptables.h"
 #include "payroll/refs/coubranches.h"
 #include "platform/dialogs.h"

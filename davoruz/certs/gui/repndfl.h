@@ -1,6 +1,6 @@
 #pragma once
 
-#include "libmain/print/gui/xlobjectsimple.h"
+#include "libmain/print/xlreports/gui/xlobjectsimple.h"
 
 #include <functional>
 

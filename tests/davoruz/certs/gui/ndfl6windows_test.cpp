@@ -9,7 +9,7 @@
 #include "libmain/comp/monthyearedit.h"
 #include "libmain/data/dataset.h"
 #include "libmain/print/gui/officefiles.h"
-#include "libmain/print/gui/repcfg.h"
+#include "libmain/print/xlreports/gui/repcfg.h"
 #include "payroll/core/zpcurrent.h"
 #include "payroll/refs/coubranches.h"
 #include "tests/davoruz/certs/ndfl6fixture.h"
