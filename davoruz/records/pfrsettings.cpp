@@ -1,5 +1,6 @@
 #include "davoruz/records/pfrsettings.h"
 
+#include "davoruz/core/incsettings.h"
 #include "davoruz/records/indsvedcalc.h"
 #include "libmain/db/lwdatabase.h"
 #include "libmain/db/lwdatabaselist.h"
@@ -142,4 +143,13 @@ bool SavePfrSettings(const TPfrSettingsChange& change, QString& conflict)
         PfrList()->SetValue(pair.first, pair.second);
     PackSize() = PackSizeFromText(PfrList()->GetValue(PfrKeys::kMaxPackSize));
     return conflict.isEmpty();
+}
+
+void RegisterPfrSettings()
+{
+    static bool registered = false;
+    if (registered)
+        return;
+    registered = true;
+    IncSettingsModules().append({[] { return LoadPfrSettings(); }, [] { FreePfrSettings(); }});
 }

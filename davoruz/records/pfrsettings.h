@@ -48,3 +48,7 @@ struct TPfrSettingsChange {
 // another user changed such a value since it was shown: nothing is written,
 // and the list takes the stored values. Throws on a database error.
 bool SavePfrSettings(const TPfrSettingsChange& change, QString& conflict);
+
+// Makes the session's settings load and free these with the income
+// program's own (once per run; a second call adds nothing).
+void RegisterPfrSettings();
