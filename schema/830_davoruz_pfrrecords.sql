@@ -32,3 +32,17 @@ BEGIN
     END IF;
 END
 $$;
+
+-- The yearly statement's month lines keep the payments of certified
+-- workplaces beside the base and the payments.
+ALTER TABLE IncIndSvedLst3
+    ADD COLUMN IF NOT EXISTS AttSum numeric(19,4) NULL;
+CREATE INDEX IF NOT EXISTS IncIndSvedLst3_Hdr ON IncIndSvedLst3 (HdrCode);
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_constraint WHERE conname = 'incindsvedlst3_hdr_fk') THEN
+        ALTER TABLE IncIndSvedLst3 ADD CONSTRAINT IncIndSvedLst3_Hdr_Fk FOREIGN KEY (HdrCode)
+            REFERENCES IncIndSved3 (ID) ON DELETE CASCADE NOT VALID;
+    END IF;
+END
+$$;

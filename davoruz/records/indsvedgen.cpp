@@ -13,6 +13,8 @@
 
 #include <QHash>
 
+#include <limits>
+
 namespace {
 
 // Rows of one insert statement: a pass of thousands of cards goes to the
@@ -26,6 +28,7 @@ struct TGenCard {
     QString Name;
     QString Patronymic;
     QString StNom;
+    QString Inn;
     QDate Beg;
     QDate End;
     QString Address;
@@ -100,7 +103,7 @@ QHash<int, TGenCard> ReadCards(TLwQuery& query, const QString& keys)
                   QStringLiteral("  c.BegDate, c.EndDate, c.CntrCode, c.Ind, COALESCE(c.RegCode,''),"),
                   QStringLiteral("  (SELECT k.Name FROM LwKlAdr k WHERE k.Type=1 AND k.GNINMB=c.RegCode"),
                   QStringLiteral("   ORDER BY k.Name LIMIT 1),"),
-                  QStringLiteral("  c.Rajon, c.City, c.NasPunkt, c.Street, c.BldNum, c.KorpNum, c.AprNum"),
+                  QStringLiteral("  c.Rajon, c.City, c.NasPunkt, c.Street, c.BldNum, c.KorpNum, c.AprNum, c.Inn"),
                   QStringLiteral("FROM IncCards c WHERE c.CardKey = ANY(") + keys + u')'});
     RunQuery(&query, true);
     QHash<int, TGenCard> cards;
@@ -126,6 +129,7 @@ QHash<int, TGenCard> ReadCards(TLwQuery& query, const QString& keys)
         address.KorpNum = query.Field(17).AsString();
         address.AprNum = query.Field(18).AsString();
         card.Address = CardAddressText(address);
+        card.Inn = query.Field(19).AsString();
         cards.insert(card.Key, card);
     }
     query.Close();
@@ -232,11 +236,27 @@ bool MakeRecord(const TIndSvedParams& params, const TGenCard& card, const TGenSu
     record.Sums = sums;
     record.Beg = card.Beg;
     record.End = card.End;
-    if (params.Form == TIndSvedForm::Sved) {
+    switch (params.Form) {
+    case TIndSvedForm::Sved:
         ClipRecordDates(record.Beg, record.End, params.FirstDay, params.LastDay);
         record.Days = CalcRecordDays(record.Beg, record.End, tasks);
         record.PackType = PackTypeOf(sums.Str, sums.Nak);
         return sums.Str != Currency() || sums.Nak != Currency() || record.Days.HasSpecial;
+    case TIndSvedForm::Sved3:
+        if (sums.Str == Currency() && !params.IncludeCertified)
+            return false;
+        // The yearly statement reports the base for contributions.
+        record.Sums.Str = sums.Base;
+        if (!params.IncludeCertified)
+            record.Sums.All -= sums.Att;
+        record.PackType = PackTypeOf(record.Sums.Str, record.Sums.All);
+        ClipRecordDates(record.Beg, record.End, params.FirstDay, params.LastDay);
+        return true;
+    case TIndSvedForm::SvedM:
+        record.Sums.Str = sums.Str + sums.Nak;
+        return true;
+    case TIndSvedForm::Sved4:
+        break;
     }
     ClipRecordDatesLate(record.Beg, record.End, params.FirstDay, params.LastDay);
     record.Days = CalcRecordDays(record.Beg, record.End, tasks);
@@ -257,29 +277,50 @@ bool MakeRecord(const TIndSvedParams& params, const TGenCard& card, const TGenSu
     return true;
 }
 
+// The columns a form's record is written with, and a record's values in
+// their order.
+QStringList RecordColumns(TIndSvedForm form)
+{
+    switch (form) {
+    case TIndSvedForm::Sved3:
+        return QStringList{QStringLiteral("CardCode,iYear,Reg,PackNum,Num,PackType,iFamily,iName,iPatronymic,StNom,"
+                                          "Address,BegDate,EndDate,StrSum,AllSum")};
+    case TIndSvedForm::SvedM:
+        return QStringList{QStringLiteral("CardCode,iYear,iMonth,Reg,PackNum,Num,PackType,iFamily,iName,iPatronymic,"
+                                          "INN,StNom,BegDate,EndDate,LstSum")};
+    case TIndSvedForm::Sved:
+    case TIndSvedForm::Sved4:
+        break;
+    }
+    QStringList columns{QStringLiteral("CardCode,iYear,Kvart,Reg,PackNum,Num,PackType,iFamily,iName,iPatronymic,"
+                                       "StNom,Address,BegDate,EndDate,StrSum,NakSum,BolMonths,BolDays,BezMonths,"
+                                       "BezDays")};
+    if (form == TIndSvedForm::Sved4)
+        columns << QStringLiteral("BaseSum,AllSum,BaseSumGod,AllSumGod");
+    return columns;
+}
+
 QString RecordValues(const TIndSvedParams& params, const TGenRecord& r)
 {
     const TGenCard& c = *r.Card;
-    QStringList v{SqlInt(c.Key),
-                  SqlInt(params.Year),
-                  SqlInt(params.Kvart),
-                  SqlInt(params.Reg),
-                  SqlInt(r.PackNum),
-                  SqlInt(r.Num),
-                  SqlInt(r.PackType),
-                  SqlStr(c.Family),
-                  SqlStr(c.Name),
-                  SqlStr(c.Patronymic),
-                  SqlStr(c.StNom),
-                  SqlStr(c.Address),
-                  RecSqlDate(r.Beg),
-                  RecSqlDate(r.End),
-                  SqlMoney(r.Sums.Str),
-                  SqlMoney(r.Sums.Nak),
-                  SqlInt(r.Days.BolMonthsPart()),
-                  SqlInt(r.Days.BolDaysPart()),
-                  SqlInt(r.Days.BezMonthsPart()),
-                  SqlInt(r.Days.BezDaysPart())};
+    QStringList v{SqlInt(c.Key), SqlInt(params.Year)};
+    if (params.Form == TIndSvedForm::SvedM)
+        v << SqlInt(params.LastDay.month());
+    else if (params.Form != TIndSvedForm::Sved3)
+        v << SqlInt(params.Kvart);
+    v << SqlInt(params.Reg) << SqlInt(r.PackNum) << SqlInt(r.Num) << SqlInt(r.PackType) << SqlStr(c.Family)
+      << SqlStr(c.Name) << SqlStr(c.Patronymic);
+    if (params.Form == TIndSvedForm::SvedM)
+        v << SqlStr(c.Inn);
+    v << SqlStr(c.StNom);
+    if (params.Form != TIndSvedForm::SvedM)
+        v << SqlStr(c.Address);
+    v << RecSqlDate(r.Beg) << RecSqlDate(r.End) << SqlMoney(r.Sums.Str);
+    if (params.Form == TIndSvedForm::Sved3)
+        v << SqlMoney(r.Sums.All);
+    if (params.Form == TIndSvedForm::Sved || params.Form == TIndSvedForm::Sved4)
+        v << SqlMoney(r.Sums.Nak) << SqlInt(r.Days.BolMonthsPart()) << SqlInt(r.Days.BolDaysPart())
+          << SqlInt(r.Days.BezMonthsPart()) << SqlInt(r.Days.BezDaysPart());
     if (params.Form == TIndSvedForm::Sved4)
         v << SqlMoney(r.Sums.Base) << SqlMoney(r.Sums.All) << SqlMoney(r.Sums.BaseG) << SqlMoney(r.Sums.AllG);
     return u'(' + v.join(u',') + u')';
@@ -296,10 +337,8 @@ void InsertRows(TLwQuery& query, const QString& head, const QStringList& rows)
 QHash<int, int> WriteRecords(TLwQuery& query, const TIndSvedParams& params, const QList<TGenRecord>& records)
 {
     const bool late = params.Form == TIndSvedForm::Sved4;
-    QString head = QStringLiteral("INSERT INTO ") + IndSvedTable(params.Form)
-                   + QStringLiteral(" (CardCode,iYear,Kvart,Reg,PackNum,Num,PackType,iFamily,iName,iPatronymic,"
-                                    "StNom,Address,BegDate,EndDate,StrSum,NakSum,BolMonths,BolDays,BezMonths,BezDays");
-    head += late ? QStringLiteral(",BaseSum,AllSum,BaseSumGod,AllSumGod)") : QStringLiteral(")");
+    const QString head = QStringLiteral("INSERT INTO ") + IndSvedTable(params.Form) + QStringLiteral(" (")
+                         + RecordColumns(params.Form).join(u',') + u')';
     QHash<int, int> ids;
     for (qsizetype i = 0; i < records.size(); i += kRowsPerInsert) {
         QStringList rows;
@@ -327,19 +366,29 @@ QHash<int, int> WriteRecords(TLwQuery& query, const TIndSvedParams& params, cons
     return ids;
 }
 
+// The month lines of the yearly statement (base, payments, certified
+// workplaces) and of the later form (base, above the limit, payments,
+// certified workplaces), one row per month of the period.
 void WriteMonths(TLwQuery& query, const TIndSvedParams& params, const QList<TGenRecord>& records,
                  const QHash<int, int>& ids, const QHash<QPair<int, int>, TGenMonth>& sums)
 {
+    const bool yearly = params.Form == TIndSvedForm::Sved3;
     QStringList rows;
     for (const TGenRecord& r : records)
         for (int m = params.FirstDay.month(); m <= params.LastDay.month(); ++m) {
             const TGenMonth month = sums.value({r.Card->Key, m});
-            rows.append(u'(' + SqlInt(ids.value(r.Card->Key)) + u',' + SqlInt(m) + u',' + SqlMoney(month.Base) + u','
-                        + SqlMoney(month.Prev) + u',' + SqlMoney(month.All) + u',' + SqlMoney(month.Att) + u')');
+            QStringList v{SqlInt(ids.value(r.Card->Key)), SqlInt(m), SqlMoney(month.Base)};
+            if (!yearly)
+                v << SqlMoney(month.Prev);
+            v << SqlMoney(month.All) << SqlMoney(month.Att);
+            rows.append(u'(' + v.join(u',') + u')');
         }
-    if (!rows.isEmpty())
-        InsertRows(query, QStringLiteral("INSERT INTO IncIndSvedLst4 (HdrCode,iMonth,BaseSum,PrevSum,AllSum,AttSum)"),
-                   rows);
+    if (rows.isEmpty())
+        return;
+    InsertRows(query,
+               yearly ? QStringLiteral("INSERT INTO IncIndSvedLst3 (HdrCode,iMonth,StrSum,AllSum,AttSum)")
+                      : QStringLiteral("INSERT INTO IncIndSvedLst4 (HdrCode,iMonth,BaseSum,PrevSum,AllSum,AttSum)"),
+               rows);
 }
 
 QString SkippedLine(const TGenCard& card, const TGenSums& sums)
@@ -349,11 +398,28 @@ QString SkippedLine(const TGenCard& card, const TGenSums& sums)
            + RecMoney(sums.Str) + QStringLiteral(", накопительная часть ") + RecMoney(sums.Nak) + u'.';
 }
 
+QString UnpaidLine(const TGenCard& card)
+{
+    return card.Family + u' ' + card.Name + u' ' + card.Patronymic + QStringLiteral(", страховой номер ") + card.StNom
+           + QStringLiteral(", ИНН ") + card.Inn + QStringLiteral(", дата устройства ")
+           + (card.Beg.isValid() ? card.Beg.toString(QStringLiteral("dd.MM.yyyy")) : QString());
+}
+
 } // namespace
 
 QString IndSvedTable(TIndSvedForm form)
 {
-    return form == TIndSvedForm::Sved4 ? QStringLiteral("IncIndSved4") : QStringLiteral("IncIndSved");
+    switch (form) {
+    case TIndSvedForm::Sved3:
+        return QStringLiteral("IncIndSved3");
+    case TIndSvedForm::Sved4:
+        return QStringLiteral("IncIndSved4");
+    case TIndSvedForm::SvedM:
+        return QStringLiteral("IncSvedM");
+    case TIndSvedForm::Sved:
+        break;
+    }
+    return QStringLiteral("IncIndSved");
 }
 
 int NextPackNum(TLwQuery& query, int year, const QString& table)
@@ -369,17 +435,22 @@ TIndSvedOutcome RunIndSvedGeneration(TLwQuery& query, const TIndSvedParams& para
     const QString keys = RecIntArray(params.CardKeys);
     const QHash<int, TGenCard> cards = ReadCards(query, keys);
     const QHash<int, TGenSums> sums = ReadSums(query, keys, params);
-    const QHash<int, QList<TSpecialTask>> tasks = ReadTasks(query, keys, params);
+    // Only the quarterly forms report periods.
+    const QHash<int, QList<TSpecialTask>> tasks =
+        params.Form == TIndSvedForm::Sved || params.Form == TIndSvedForm::Sved4 ? ReadTasks(query, keys, params)
+                                                                                : QHash<int, QList<TSpecialTask>>();
 
     // The year's packs are numbered by one pass at a time, to its end.
     CardsExec(query, {QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(") + SqlStr(table) + QStringLiteral("), ")
                       + SqlInt(params.Year) + u')'});
+    const bool monthly = params.Form == TIndSvedForm::SvedM;
     int pack = NextPackNum(query, params.Year, table);
-    // Pack 1 of a year is the name of the payments statement's file.
-    if (pack == 1)
+    // Pack 1 of a year is the name of the payments statement's file; the
+    // monthly form has no such file and puts a pass into one pack.
+    if (pack == 1 && !monthly)
         pack = 2;
     outcome.FirstPack = pack;
-    const int size = MaxPackSize();
+    const int size = monthly ? std::numeric_limits<int>::max() : MaxPackSize();
     int num = 0;
     QList<TGenRecord> records;
     for (int key : params.CardKeys) {
@@ -399,6 +470,8 @@ TIndSvedOutcome RunIndSvedGeneration(TLwQuery& query, const TIndSvedParams& para
         }
         record.PackNum = pack;
         record.Num = ++num;
+        if (monthly && record.Sums.Str == Currency() && !record.End.isValid())
+            outcome.Unpaid.append(UnpaidLine(*card));
         records.append(record);
     }
     outcome.Records = static_cast<int>(records.size());
@@ -406,7 +479,7 @@ TIndSvedOutcome RunIndSvedGeneration(TLwQuery& query, const TIndSvedParams& para
     if (records.isEmpty())
         return outcome;
     const QHash<int, int> ids = WriteRecords(query, params, records);
-    if (params.Form == TIndSvedForm::Sved4)
+    if (params.Form == TIndSvedForm::Sved3 || params.Form == TIndSvedForm::Sved4)
         WriteMonths(query, params, records, ids, ReadMonths(query, keys, params));
     return outcome;
 }

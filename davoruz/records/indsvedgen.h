@@ -19,6 +19,8 @@ class TLwQuery;
 enum class TIndSvedForm {
     Sved,  // the quarterly record with its periods (IncIndSved, IncISStag)
     Sved4, // the later form with its month lines (IncIndSved4, IncISStag4, IncIndSvedLst4)
+    Sved3, // the yearly statement of payments with its month lines (IncIndSved3, IncIndSvedLst3)
+    SvedM, // the monthly list of insured persons (IncSvedM), the month of LastDay
 };
 
 struct TIndSvedParams {
@@ -29,7 +31,8 @@ struct TIndSvedParams {
     QDate FirstDay;
     QDate LastDay;
     QList<int> CardKeys; // numbered in this order
-    // The later form: payments of certified workplaces stay in the totals.
+    // The later form and the yearly statement: payments of certified
+    // workplaces stay in the totals (and the statement takes every card).
     bool IncludeCertified = false;
 };
 
@@ -39,6 +42,9 @@ struct TIndSvedOutcome {
     int LastPack = 0;
     // Cards skipped although contributions were found for them.
     QStringList Protocol;
+    // The monthly form: people with no contributions and no end date, to
+    // be checked.
+    QStringList Unpaid;
 };
 
 // The table a form's records live in.

@@ -251,3 +251,88 @@ TEST_F(IndSvedGenerationTest, two_users_generating_one_year_get_packs_of_their_o
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(IndSvedGenerationTest, the_yearly_statement_reports_the_base_of_people_with_contributions)
+{
+    const int paid = Person(1, QStringLiteral("Платящий"), QStringLiteral("2025-05-01"));
+    const int unpaid = Person(2, QStringLiteral("Неплатящий"));
+    Sum(paid, "18", 2, QStringLiteral("120"));
+    Sum(paid, "08", 2, QStringLiteral("1000"));
+    Sum(paid, "01", 2, QStringLiteral("1500"));
+    Sum(paid, "15", 2, QStringLiteral("200"));
+    Sum(unpaid, "01", 2, QStringLiteral("1500"));
+    TIndSvedParams params = Quarter({paid, unpaid}, 1, TIndSvedForm::Sved3);
+    params.LastDay = QDate(2026, 12, 31);
+    const TIndSvedOutcome outcome = GenerateIndSved(params);
+    EXPECT_EQ(outcome.Records, 1);
+    EXPECT_EQ(Numbers(QStringLiteral("IncIndSved3")), QStringLiteral("2/1 Платящий"));
+    EXPECT_EQ(Field(QStringLiteral("Платящий"),
+                    QStringLiteral("StrSum || '/' || AllSum || '/' || BegDate || '/' || EndDate || '/' || PackType"),
+                    QStringLiteral("IncIndSved3")),
+              QStringLiteral("1000.0000/1300.0000/2026-01-01/2026-12-31/0"));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) || ':' || SUM(StrSum) || ':' || SUM(AllSum) || ':' || SUM(AttSum)"
+                                    " FROM IncIndSvedLst3")),
+              QStringLiteral("12:1000.0000:1500.0000:200.0000"));
+    // With certified workplaces included every card is reported.
+    params.IncludeCertified = true;
+    params.CardKeys = {unpaid};
+    EXPECT_EQ(GenerateIndSved(params).Records, 1);
+    EXPECT_EQ(Field(QStringLiteral("Неплатящий"), QStringLiteral("PackNum || '/' || StrSum || '/' || AllSum"),
+                    QStringLiteral("IncIndSved3")),
+              QStringLiteral("3/0.0000/1500.0000"));
+}
+
+TEST_F(IndSvedGenerationTest, the_monthly_list_takes_every_card_and_names_people_without_contributions)
+{
+    const int paid = Person(1, QStringLiteral("Платящий"));
+    const int unpaid = Person(2, QStringLiteral("Неплатящий"), QStringLiteral("2026-01-10"));
+    const int left = Person(3, QStringLiteral("Уволенный"), QStringLiteral("2025-01-10"), QStringLiteral("2026-01-31"));
+    Exec(QStringLiteral("UPDATE IncCards SET Inn='123456789012' WHERE CardKey=%1").arg(unpaid));
+    Sum(paid, "18", 3, QStringLiteral("10"));
+    Sum(paid, "19", 3, QStringLiteral("5"));
+    Sum(paid, "18", 2, QStringLiteral("1000")); // another month
+    TIndSvedParams params = Quarter({paid, 555555, unpaid, left}, 1, TIndSvedForm::SvedM);
+    params.FirstDay = QDate(2026, 3, 1);
+    const TIndSvedOutcome outcome = GenerateIndSved(params);
+    EXPECT_EQ(outcome.Records, 3);
+    EXPECT_EQ(outcome.FirstPack, 1);
+    EXPECT_EQ(Numbers(QStringLiteral("IncSvedM")), QStringLiteral("1/1 Платящий, 1/2 Неплатящий, 1/3 Уволенный"));
+    EXPECT_EQ(Field(QStringLiteral("Платящий"), QStringLiteral("LstSum || '/' || iMonth || '/' || PackType"),
+                    QStringLiteral("IncSvedM")),
+              QStringLiteral("15.0000/3/0"));
+    EXPECT_EQ(Field(QStringLiteral("Неплатящий"), QStringLiteral("INN || '/' || BegDate"), QStringLiteral("IncSvedM")),
+              QStringLiteral("123456789012/2026-01-10"));
+    ASSERT_EQ(outcome.Unpaid.size(), 1);
+    EXPECT_TRUE(outcome.Unpaid[0].startsWith(QStringLiteral("Неплатящий Иван Иванович")))
+        << outcome.Unpaid[0].toStdString();
+    EXPECT_TRUE(outcome.Unpaid[0].contains(QStringLiteral("10.01.2026")));
+}
+
+TEST_F(IndSvedGenerationTest, the_pack_size_setting_falls_back_to_two_hundred)
+{
+    const QStringList texts{QString(), QStringLiteral("abc"), QStringLiteral("0"), QStringLiteral("150")};
+    for (const QString& text : texts) {
+        Exec(QStringLiteral("DELETE FROM ZpIniFile WHERE Name='МаксимальныйРазмерПачки'"));
+        if (!text.isNull())
+            Setting(PfrKeys::kMaxPackSize, text);
+        ASSERT_TRUE(LoadPfrSettings());
+        EXPECT_EQ(MaxPackSize(), text == QStringLiteral("150") ? 150 : 200) << text.toStdString();
+    }
+}
+
+TEST_F(IndSvedGenerationTest, a_cleared_code_list_switches_its_kind_off)
+{
+    const int card = Person(1, QStringLiteral("Отпускник"));
+    Task(1, 702, QStringLiteral("2026-02-01"), QStringLiteral("2026-02-01"), QStringLiteral("2026-02-03"));
+    Setting(PfrKeys::kProgCodes, QString());
+    ASSERT_TRUE(LoadPfrSettings());
+    EXPECT_EQ(GenerateIndSved(Quarter({card})).Records, 0);
+    Setting(PfrKeys::kProgCodes, QStringLiteral("702"));
+    ASSERT_TRUE(LoadPfrSettings());
+    EXPECT_EQ(GenerateIndSved(Quarter({card})).Records, 1);
+    EXPECT_EQ(Periods(QStringLiteral("Отпускник")), QStringLiteral("01.01-31.01, 01.02-03.02 АДМИНИСТР, 04.02-31.03"));
+}
+
+} // namespace
