@@ -1,3 +1,4 @@
+#include "davoruz/records/gui/cardseventer.h"
 #include "davoruz/records/gui/formchecksum.h"
 #include "davoruz/records/gui/formpfrcfg.h"
 #include "davoruz/records/gui/recordcommands.h"
@@ -195,6 +196,26 @@ TEST_F(PfrWindowsTest, the_null_variant_accepts_zero)
     EXPECT_EQ(str, 0);
     EXPECT_EQ(nak, 0);
     EXPECT_TRUE(dialogs_.MessageTexts().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PfrWindowsTest, a_record_shows_its_card_by_the_card_number)
+{
+    Exec(QStringLiteral("INSERT INTO IncCards (CardKey, iYear, MainSpr, MainCode, CardNum) VALUES (4711, 2026, 1, 5,"
+                        " 38)"));
+    TCardsEventer eventer;
+    QString text = QStringLiteral("старое");
+    QString display = QStringLiteral("старое");
+    eventer.GetTexts(4711, text, display);
+    EXPECT_EQ(text, QStringLiteral("38"));
+    EXPECT_EQ(display, QString());
+    eventer.GetTexts(0, text, display);
+    EXPECT_EQ(text, QString());
+    eventer.GetTexts(99999, text, display);
+    EXPECT_EQ(text, QString());
 }
 
 } // namespace
