@@ -43,7 +43,7 @@ protected:
         edit->setFocus();
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Backspace);
-        QTest::keyClicks(edit, text);
+        TypeText(edit, text);
     }
     // Ticks the chooser's row whose caption starts with the code, as the
     // user does (Space), and chooses.
@@ -216,6 +216,28 @@ TEST_F(PfrWindowsTest, a_record_shows_its_card_by_the_card_number)
     EXPECT_EQ(text, QString());
     eventer.GetTexts(99999, text, display);
     EXPECT_EQ(text, QString());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PfrWindowsTest, a_code_list_kept_as_typed_reaches_the_settings_as_text_and_the_pass_as_numbers_only)
+{
+    const QString tricky = QStringLiteral("703, 9'; DROP TABLE ZpNu; -- \\ Щ");
+    ModalDriver clerk([&](QDialog& dialog) {
+        if (auto* cfg = qobject_cast<TFormPfrCfg*>(&dialog)) {
+            Retype(cfg->CodeEdit(2), tricky);
+            QTest::mouseClick(cfg->BtnOk(), Qt::LeftButton);
+        } else {
+            // The chooser is closed without a choice: the typed text stays.
+            dialog.reject();
+        }
+    });
+    ASSERT_TRUE(ShowPfrCfg(form_.get()));
+    EXPECT_EQ(Stored(QStringLiteral("КодыДекрета")), tricky);
+    EXPECT_EQ(PfrKindCodes(1), QList<int>{703});
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM ZpNu")), QStringLiteral("3"));
 }
 
 } // namespace
