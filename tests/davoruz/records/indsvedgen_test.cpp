@@ -89,6 +89,7 @@ protected:
             Sum(card, "18", 4, QStringLiteral("100"));
             Sum(card, "01", 4, QStringLiteral("700"));
         }
+        Sum(left_, "18", 5, QStringLiteral("1234467.89"));
         Sum(before_, "08", 4, QStringLiteral("700"));
         Sum(plain_, "08", 4, QStringLiteral("700"));
         Task(2, 701, QStringLiteral("2026-04-01"), QStringLiteral("2026-03-21"), QStringLiteral("2026-03-31"));
@@ -106,7 +107,10 @@ TEST_F(ThreePeopleTest, a_skipped_card_uses_no_number_and_is_listed)
     EXPECT_EQ(Numbers(QStringLiteral("IncIndSved4")), QStringLiteral("2/1 Болевший, 2/2 Обычный"));
     ASSERT_EQ(outcome.Protocol.size(), 1);
     EXPECT_TRUE(outcome.Protocol[0].contains(QStringLiteral("Уволенный"))) << outcome.Protocol[0].toStdString();
-    EXPECT_TRUE(outcome.Protocol[0].contains(QStringLiteral("100,00"))) << outcome.Protocol[0].toStdString();
+    // Thousands apart as the system's number format keeps them (a blank that
+    // does not break the line).
+    const QString line = QString(outcome.Protocol[0]).replace(QChar(0x00A0), u' ');
+    EXPECT_TRUE(line.contains(QStringLiteral("страховая часть 1 234 567,89"))) << line.toStdString();
     EXPECT_EQ(Field(QStringLiteral("Обычный"), QStringLiteral("BaseSum || '/' || AllSum || '/' || PackType"),
                     QStringLiteral("IncIndSved4")),
               QStringLiteral("700.0000/700.0000/0"));
