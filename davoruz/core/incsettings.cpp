@@ -136,7 +136,12 @@ bool LoadIncSettings()
         state.enterprise = std::make_unique<TIncSqlTStrings>();
     if (!state.enterprise->LoadForBranch(ZpCurrent().CurPlaceReg))
         return false;
-    return LoadIncCatalogue();
+    if (!LoadIncCatalogue())
+        return false;
+    for (const TIncSettingsModule& module : IncSettingsModules())
+        if (module.Load && !module.Load())
+            return false;
+    return true;
 }
 
 void FreeIncSettings()
@@ -144,6 +149,15 @@ void FreeIncSettings()
     State().mainPars.reset();
     State().enterprise.reset();
     FreeIncCatalogue();
+    for (const TIncSettingsModule& module : IncSettingsModules())
+        if (module.Free)
+            module.Free();
+}
+
+QList<TIncSettingsModule>& IncSettingsModules()
+{
+    static QList<TIncSettingsModule> modules;
+    return modules;
 }
 
 TSqlTStrings* IncMainPars()

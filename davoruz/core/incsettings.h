@@ -2,8 +2,11 @@
 
 #include "payroll/refs/cousqltstrings.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 // The income program's settings in ZpIniFile: its main parameters (section
 // "IncMainPars", one list for all branches) and the enterprise parameters
@@ -39,6 +42,13 @@ void SetImportPeriodColumn(const QString& column);
 // catalogue; false when a statement failed. FreeIncSettings frees them.
 bool LoadIncSettings();
 void FreeIncSettings();
+// The settings of the folders above the core, loaded and freed with the
+// session's (each registers itself once at the program's start).
+struct TIncSettingsModule {
+    std::function<bool()> Load;
+    std::function<void()> Free;
+};
+QList<TIncSettingsModule>& IncSettingsModules();
 TSqlTStrings* IncMainPars();
 TIncSqlTStrings* IncEnterprisePars();
 // The enterprise parameters of the current place's branch, read again when

@@ -135,6 +135,7 @@ void TMainForm::BuildMenus()
     AddCommand(reports, QStringLiteral("nIndSved"), QStringLiteral("Индивидуальные сведения для ПФР"));
     AddCommand(reports, QStringLiteral("nIndSvedPacks"), QStringLiteral("Пачки индивидуальных сведений для ПФР"));
     AddCommand(reports, QStringLiteral("nPfrCfg"), QStringLiteral("Параметры предприятия для ПФР"));
+    AddCommand(reports, QStringLiteral("nPfrExpCfg"), QStringLiteral("Настройка экспорта для ПФР"));
     AddCommand(reports, QStringLiteral("nIndSved3"), QStringLiteral("Индивидуальные сведения СЗВ-6-3"));
     AddCommand(reports, QStringLiteral("nIndSv4"), QStringLiteral("Индивидуальные сведения СЗВ-6-4"));
     AddCommand(reports, QStringLiteral("nszvm"), QStringLiteral("Индивидуальные сведения СЗВ-М"));

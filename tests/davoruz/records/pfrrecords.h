@@ -1,0 +1,102 @@
+#pragma once
+
+#include "davoruz/records/pfrsettings.h"
+#include "tests/davoruz/incdatabase.h"
+
+// A year of tax cards with their contribution sums and the payroll's tasks:
+// the catalogue rows of kind 10 by code, people with a payroll account and a
+// card of 2026, sick leave (code 701), leave without pay (702), maternity
+// (703) and child care (704) as the settings' special periods.
+class PfrRecordsTest : public IncDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        IncDatabaseTest::SetUp();
+        for (const char* shifr : {"18", "19", "01", "08", "15", "16"})
+            types_.insert(QString::fromLatin1(shifr), AddType(10, QString::fromLatin1(shifr)));
+        Setting(PfrKeys::kBolCodes, QStringLiteral("701"));
+        Setting(PfrKeys::kProgCodes, QStringLiteral("702"));
+        Setting(PfrKeys::kDekretCodes, QStringLiteral("703"));
+        Setting(PfrKeys::kDetiCodes, QStringLiteral("704"));
+        ASSERT_TRUE(LoadPfrSettings());
+    }
+    void TearDown() override
+    {
+        FreePfrSettings();
+        IncDatabaseTest::TearDown();
+    }
+    void Setting(const QString& key, const QString& value)
+    {
+        Exec(QStringLiteral("DELETE FROM ZpIniFile WHERE Section='Индивидуальные сведения для ПФР' AND Name='%1'")
+                 .arg(key));
+        Exec(QStringLiteral("INSERT INTO ZpIniFile (Section, Name, Value) VALUES"
+                            " ('Индивидуальные сведения для ПФР', '%1', '%2')")
+                 .arg(key, value));
+    }
+    // A person (payroll account and card of 2026); the card's key.
+    int Person(int code, const QString& family, const QString& beg = QString(), const QString& end = QString())
+    {
+        const int emp = Int(QStringLiteral("INSERT INTO ZpEmp (MainSpr, MainCode, Place, Fio) VALUES (1, %1, 1,"
+                                           " 'Работник') RETURNING KeyEmp")
+                                .arg(code));
+        emps_.insert(code, emp);
+        return Int(QStringLiteral("INSERT INTO IncCards (iYear, MainSpr, MainCode, CardNum, iFamily, iName,"
+                                  " iPatronymic, StNom, BegDate, EndDate, CntrCode, Ind, City)"
+                                  " VALUES (2026, 1, %1, %1, '%2', 'Иван', 'Иванович', '111-222-333 44', %3, %4, 643,"
+                                  " '420000', 'Казань') RETURNING CardKey")
+                       .arg(code)
+                       .arg(family)
+                       .arg(beg.isEmpty() ? QStringLiteral("NULL") : u'\'' + beg + u'\'')
+                       .arg(end.isEmpty() ? QStringLiteral("NULL") : u'\'' + end + u'\''));
+    }
+    void Sum(int card, const char* shifr, int month, const QString& sum)
+    {
+        Exec(QStringLiteral("INSERT INTO IncLst (IncCode, CardCode, iMonth, LstSum) VALUES (%1, %2, %3, %4)")
+                 .arg(types_.value(QString::fromLatin1(shifr)))
+                 .arg(card)
+                 .arg(month)
+                 .arg(sum));
+    }
+    // A task of a person whose month went into a payment sheet (closed) or
+    // not.
+    void Task(int code, int nuCode, const QString& repMY, const QString& beg, const QString& end, bool closed = true)
+    {
+        const int emp = emps_.value(code);
+        Exec(QStringLiteral("INSERT INTO ZpZdn (EmpCode, NuCode, CalcMY, RepMY, ClcID, BegDate, EndDate, Place)"
+                            " VALUES (%1, %2, '%3', '%3', 0, %4, %5, 1)")
+                 .arg(emp)
+                 .arg(nuCode)
+                 .arg(repMY)
+                 .arg(beg.isEmpty() ? QStringLiteral("NULL") : u'\'' + beg + u'\'')
+                 .arg(end.isEmpty() ? QStringLiteral("NULL") : u'\'' + end + u'\''));
+        Exec(QStringLiteral("INSERT INTO ZpClcEmp (EmpCode, CalcMY, ClcID, VedCode) VALUES (%1, '%2', 0, %3)"
+                            " ON CONFLICT (EmpCode, CalcMY, ClcID) DO NOTHING")
+                 .arg(emp)
+                 .arg(repMY)
+                 .arg(closed ? 5 : 0));
+    }
+    // "PackNum/Num family" of the records of a table, in pack order.
+    QString Numbers(const QString& table = QStringLiteral("IncIndSved"))
+    {
+        return Scalar(QStringLiteral("SELECT string_agg(PackNum || '/' || Num || ' ' || iFamily, ', ' ORDER BY"
+                                     " PackNum, Num) FROM %1")
+                          .arg(table));
+    }
+    // "dd.mm-dd.mm CODE" of a person's periods.
+    QString Periods(const QString& family, const QString& table = QStringLiteral("IncIndSved"),
+                    const QString& stag = QStringLiteral("IncISStag"))
+    {
+        return Scalar(QStringLiteral("SELECT string_agg(trim(to_char(s.BegDate, 'DD.MM') || '-' ||"
+                                     " to_char(s.EndDate, 'DD.MM') || ' ' || COALESCE(s.CodUsl, '')), ', '"
+                                     " ORDER BY s.BegDate, s.ID) FROM %2 s JOIN %1 r ON r.ID=s.HdrCode"
+                                     " WHERE r.iFamily='%3'")
+                          .arg(table, stag, family));
+    }
+    QString Field(const QString& family, const QString& expr, const QString& table = QStringLiteral("IncIndSved"))
+    {
+        return Scalar(QStringLiteral("SELECT %1 FROM %2 WHERE iFamily='%3'").arg(expr, table, family));
+    }
+
+    QHash<QString, int> types_;
+    QHash<int, int> emps_;
+};
